@@ -1,0 +1,42 @@
+#pragma once
+// File search, moves and copies, and the program's well-known folders.
+
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Kelvarin::Platform {
+
+struct FoundFile {
+  std::wstring name;            // the file name alone
+  std::filesystem::path path;   // folder and name
+  std::time_t lastWriteTime = 0;
+  bool isDirectory = false;
+};
+
+// Entries of `folder` whose names match the wildcard `pattern` (* and ?, case-sensitive),
+// sorted by name. A missing folder gives an empty list.
+std::vector<FoundFile> FindFiles(const std::filesystem::path& folder, std::wstring_view pattern);
+// The same with the folder and the pattern in one text ("/data/in/*.csv").
+std::vector<FoundFile> FindFiles(std::wstring_view folderAndPattern);
+
+// Moves a file without replacing an existing target; across file systems it copies and
+// removes the source. Returns 0 or the errno of the failure (EEXIST when the target exists).
+int MoveFileNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+// Copies a file; `overwrite` false refuses an existing target. Returns 0 or an errno.
+int CopyFile(const std::filesystem::path& from, const std::filesystem::path& to, bool overwrite);
+// Removes a file. Returns 0 or an errno.
+int DeleteFile(const std::filesystem::path& path);
+
+// Joins two path texts with exactly one "/" between them.
+std::wstring JoinPath(std::wstring_view folder, std::wstring_view name);
+
+// The running executable and its folder.
+std::filesystem::path ModulePath();
+std::filesystem::path ProgramFolder();
+// The folder where all users' application data lives.
+std::filesystem::path CommonAppDataFolder();
+
+}  // namespace Kelvarin::Platform

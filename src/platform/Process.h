@@ -1,0 +1,100 @@
+#pragma once
+// Child processes: spawned into their own process group with the environment overlay merged,
+// waited for on a pidfd (with a time limit and a cancel event), and ended with their group.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Kelvarin::Platform {
+
+constexpr std::uint32_t kInfinite = 0xFFFFFFFFu;
+
+struct SpawnOptions {
+  // argv; the first entry is the program, looked up on the child's PATH when it has no "/".
+  std::vector<std::string> arguments;
+  std::filesystem::path workingDirectory;  // empty: the parent's
+  // Empty paths leave the stream as the parent's; output files are created anew unless appended.
+  std::filesystem::path standardInput;
+  std::filesystem::path standardOutput;
+  std::filesystem::path standardError;
+  bool appendOutput = false;
+  bool errorToOutput = false;  // standard error joins standard output
+  // "NAME=value" entries applied after the overlay; an empty value removes the variable.
+  std::vector<std::string> extraEnvironment;
+  // The child (and its group) ends when this process ends.
+  bool endWithParent = false;
+};
+
+// A manual-reset event that a waiter can watch beside a child.
+class CancelEvent {
+ public:
+  CancelEvent();
+  ~CancelEvent();
+  CancelEvent(const CancelEvent&) = delete;
+  CancelEvent& operator=(const CancelEvent&) = delete;
+
+  void Signal();
+  void Reset();
+  bool IsSignalled() const;
+  int Descriptor() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+enum class WaitResult { Failed, Exited, Timeout, Cancelled };
+
+class ChildProcess {
+ public:
+  // Starts the child. On failure returns nullptr and sets `error` to the errno
+  // (ENOENT for a missing program, or the reason exec failed in the child).
+  static std::unique_ptr<ChildProcess> Spawn(const SpawnOptions& options, int& error);
+
+  // Leaves a running child running.
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  pid_t Id() const { return pid_; }
+
+  // Waits up to `milliseconds` (kInfinite: no limit). `error` receives an errno on Failed.
+  WaitResult Wait(std::uint32_t milliseconds, int* error = nullptr);
+  // As Wait, also returning Cancelled when `cancel` is signalled first; when both are
+  // ready at once the child's exit wins.
+  WaitResult WaitWithCancel(std::uint32_t milliseconds, const CancelEvent& cancel, int* error = nullptr);
+
+  bool HasExited();
+  // The exit status; a child ended by a signal reports 128 + the signal number, and one
+  // ended by Terminate reports the code given there. nullopt while running.
+  std::optional<int> ExitCode();
+  // The signal that ended the child, if one did.
+  std::optional<int> TerminatingSignal();
+
+  // Ends the child and every process of its group. True when the child had already ended
+  // or the kill was delivered.
+  bool Terminate(int exitCode);
+
+ private:
+  ChildProcess(pid_t pid, int pidfd, bool endWithParent);
+  WaitResult WaitFor(std::uint32_t milliseconds, const CancelEvent* cancel, int* error);
+  bool Poll();  // reads the exit status once the child has ended, without reaping it
+
+  pid_t pid_;
+  int pidfd_;
+  bool endWithParent_;
+  bool exited_ = false;
+  int status_ = 0;       // CLD_* code
+  int statusValue_ = 0;  // exit code or signal number
+  std::optional<int> terminateCode_;
+};
+
+// The full path of an executable found on `searchPath` (":"-separated), or empty.
+std::filesystem::path FindExecutable(const std::string& name, const std::string& searchPath);
+
+}  // namespace Kelvarin::Platform

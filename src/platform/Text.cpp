@@ -1,0 +1,209 @@
+#include "platform/Text.h"
+
+#include <algorithm>
+#include <cstring>
+#include <cwctype>
+
+namespace Kelvarin::Platform {
+namespace {
+
+bool IsBlank(wchar_t c) {
+  return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == L'\v' || c == L'\f';
+}
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+wchar_t FoldCase(wchar_t c) { return static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c))); }
+
+}  // namespace
+
+std::wstring TrimLeft(std::wstring_view text) {
+  std::size_t start = 0;
+  while (start < text.size() && IsBlank(text[start])) ++start;
+  return std::wstring(text.substr(start));
+}
+
+std::wstring TrimRight(std::wstring_view text) {
+  std::size_t end = text.size();
+  while (end > 0 && IsBlank(text[end - 1])) --end;
+  return std::wstring(text.substr(0, end));
+}
+
+std::wstring Trim(std::wstring_view text) { return TrimLeft(TrimRight(text)); }
+
+std::string Trim(std::string_view text) {
+  auto blank = [](char c) { return IsBlank(static_cast<unsigned char>(c)); };
+  std::size_t start = 0, end = text.size();
+  while (start < end && blank(text[start])) ++start;
+  while (end > start && blank(text[end - 1])) --end;
+  return std::string(text.substr(start, end - start));
+}
+
+std::wstring ToUpper(std::wstring_view text) {
+  std::wstring out(text);
+  for (auto& c : out) c = FoldCase(c);
+  return out;
+}
+
+std::wstring ToLower(std::wstring_view text) {
+  std::wstring out(text);
+  for (auto& c : out) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+  return out;
+}
+
+std::wstring Replace(std::wstring_view text, std::wstring_view from, std::wstring_view to) {
+  if (from.empty()) return std::wstring(text);
+  std::wstring out;
+  std::size_t pos = 0;
+  while (true) {
+    std::size_t hit = text.find(from, pos);
+    if (hit == std::wstring_view::npos) break;
+    out.append(text.substr(pos, hit - pos));
+    out.append(to);
+    pos = hit + from.size();
+  }
+  out.append(text.substr(pos));
+  return out;
+}
+
+std::vector<std::wstring> Split(std::wstring_view text, wchar_t separator) {
+  std::vector<std::wstring> pieces;
+  std::size_t pos = 0;
+  while (true) {
+    std::size_t hit = text.find(separator, pos);
+    if (hit == std::wstring_view::npos) {
+      pieces.emplace_back(text.substr(pos));
+      return pieces;
+    }
+    pieces.emplace_back(text.substr(pos, hit - pos));
+    pos = hit + 1;
+  }
+}
+
+bool StartsWith(std::wstring_view text, std::wstring_view prefix) { return text.starts_with(prefix); }
+bool EndsWith(std::wstring_view text, std::wstring_view suffix) { return text.ends_with(suffix); }
+
+int CompareNoCase(std::wstring_view a, std::wstring_view b) {
+  std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    wchar_t x = FoldCase(a[i]), y = FoldCase(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+bool EqualsNoCase(std::wstring_view a, std::wstring_view b) {
+  return a.size() == b.size() && CompareNoCase(a, b) == 0;
+}
+
+std::size_t FindNoCase(std::wstring_view text, std::wstring_view needle, std::size_t from) {
+  if (needle.size() > text.size()) return std::wstring_view::npos;
+  for (std::size_t i = from; i + needle.size() <= text.size(); ++i) {
+    if (CompareNoCase(text.substr(i, needle.size()), needle) == 0) return i;
+  }
+  return std::wstring_view::npos;
+}
+
+std::string ToUtf8(std::wstring_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (wchar_t wc : text) {
+    char32_t c = static_cast<char32_t>(wc);
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = kReplacement;
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+std::wstring FromUtf8(std::string_view text) {
+  std::wstring out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    unsigned char b = static_cast<unsigned char>(text[i]);
+    int extra;
+    char32_t c;
+    char32_t minimum;
+    if (b < 0x80) { out.push_back(b); ++i; continue; }
+    if ((b & 0xE0) == 0xC0) { extra = 1; c = b & 0x1F; minimum = 0x80; }
+    else if ((b & 0xF0) == 0xE0) { extra = 2; c = b & 0x0F; minimum = 0x800; }
+    else if ((b & 0xF8) == 0xF0) { extra = 3; c = b & 0x07; minimum = 0x10000; }
+    else { out.push_back(static_cast<wchar_t>(kReplacement)); ++i; continue; }
+    std::size_t j = i + 1;
+    bool valid = true;
+    for (int k = 0; k < extra; ++k, ++j) {
+      if (j >= text.size() || (static_cast<unsigned char>(text[j]) & 0xC0) != 0x80) { valid = false; break; }
+      c = (c << 6) | (static_cast<unsigned char>(text[j]) & 0x3F);
+    }
+    if (!valid || c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+      out.push_back(static_cast<wchar_t>(kReplacement));
+      i = valid ? j : std::max(j, i + 1);
+      continue;
+    }
+    out.push_back(static_cast<wchar_t>(c));
+    i = j;
+  }
+  return out;
+}
+
+std::u16string ToSqlWide(std::wstring_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (wchar_t wc : text) {
+    char32_t c = static_cast<char32_t>(wc);
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = kReplacement;
+    if (c < 0x10000) {
+      out.push_back(static_cast<char16_t>(c));
+    } else {
+      c -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    }
+  }
+  return out;
+}
+
+std::wstring FromSqlWide(std::u16string_view text) {
+  std::wstring out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = kReplacement;
+    }
+    out.push_back(static_cast<wchar_t>(c));
+  }
+  return out;
+}
+
+std::wstring FromSqlWide(const void* units, std::ptrdiff_t count) {
+  if (units == nullptr) return {};
+  const auto* p = static_cast<const char16_t*>(units);
+  std::size_t n = 0;
+  if (count < 0) {
+    while (p[n] != 0) ++n;
+  } else {
+    n = static_cast<std::size_t>(count);
+  }
+  return FromSqlWide(std::u16string_view(p, n));
+}
+
+}  // namespace Kelvarin::Platform

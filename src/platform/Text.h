@@ -1,0 +1,55 @@
+#pragma once
+// Wide-string helpers and the text conversions of the program.
+// Program text is std::wstring (UTF-32); ODBC text is UTF-16; outside text is UTF-8.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/printf.h>
+#include <fmt/xchar.h>
+
+namespace Kelvarin::Platform {
+
+std::wstring Trim(std::wstring_view text);
+std::wstring TrimLeft(std::wstring_view text);
+std::wstring TrimRight(std::wstring_view text);
+std::string Trim(std::string_view text);
+
+std::wstring ToUpper(std::wstring_view text);
+std::wstring ToLower(std::wstring_view text);
+
+// Every occurrence of `from` replaced by `to`; an empty `from` changes nothing.
+std::wstring Replace(std::wstring_view text, std::wstring_view from, std::wstring_view to);
+
+// Pieces between separators, empty pieces kept ("a,,b" gives three pieces).
+std::vector<std::wstring> Split(std::wstring_view text, wchar_t separator);
+
+bool StartsWith(std::wstring_view text, std::wstring_view prefix);
+bool EndsWith(std::wstring_view text, std::wstring_view suffix);
+
+// Case-insensitive comparison: <0, 0, >0 like wcscmp.
+int CompareNoCase(std::wstring_view a, std::wstring_view b);
+bool EqualsNoCase(std::wstring_view a, std::wstring_view b);
+// Position of `needle` in `text` ignoring case, or npos.
+std::size_t FindNoCase(std::wstring_view text, std::wstring_view needle, std::size_t from = 0);
+
+// UTF-8 <-> program text. Invalid input bytes become U+FFFD.
+std::string ToUtf8(std::wstring_view text);
+std::wstring FromUtf8(std::string_view text);
+
+// Program text <-> ODBC wide text (UTF-16, surrogate pairs for characters above U+FFFF).
+// The result of ToSqlWide is null-terminated through std::u16string::c_str().
+std::u16string ToSqlWide(std::wstring_view text);
+std::wstring FromSqlWide(std::u16string_view text);
+// From a buffer of 2-byte units as drivers fill it; `units` < 0 means null-terminated.
+std::wstring FromSqlWide(const void* units, std::ptrdiff_t count);
+
+// Printf-style formatting of wide templates; %s takes wide strings.
+template <typename... Args>
+std::wstring Format(std::wstring_view templ, const Args&... args) {
+  return fmt::sprintf(templ, args...);
+}
+
+}  // namespace Kelvarin::Platform

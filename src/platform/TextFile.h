@@ -1,0 +1,60 @@
+#pragma once
+// UTF-8 text files read and written line by line.
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace Kelvarin::Platform {
+
+enum class LineEnd { Lf, CrLf };
+
+class TextFileReader {
+ public:
+  TextFileReader() = default;
+  explicit TextFileReader(const std::filesystem::path& path);
+  ~TextFileReader();
+  TextFileReader(const TextFileReader&) = delete;
+  TextFileReader& operator=(const TextFileReader&) = delete;
+
+  bool Open(const std::filesystem::path& path);
+  bool IsOpen() const { return file_ != nullptr; }
+  // Next line without its line end (LF, and a CR before it); false at the end of the file.
+  bool ReadLine(std::wstring& line);
+  void Close();
+
+ private:
+  std::FILE* file_ = nullptr;
+};
+
+class TextFileWriter {
+ public:
+  enum class Mode { Create, Append };
+
+  TextFileWriter() = default;
+  TextFileWriter(const std::filesystem::path& path, Mode mode, LineEnd lineEnd = LineEnd::Lf);
+  ~TextFileWriter();
+  TextFileWriter(const TextFileWriter&) = delete;
+  TextFileWriter& operator=(const TextFileWriter&) = delete;
+
+  bool Open(const std::filesystem::path& path, Mode mode, LineEnd lineEnd = LineEnd::Lf);
+  bool IsOpen() const { return file_ != nullptr; }
+  // Writes the text; every LF in it becomes the chosen line end. False when the write failed.
+  bool Write(std::wstring_view text);
+  bool WriteLine(std::wstring_view line);
+  bool Flush();
+  // False when buffered text could not be written.
+  bool Close();
+
+ private:
+  std::FILE* file_ = nullptr;
+  LineEnd lineEnd_ = LineEnd::Lf;
+  bool failed_ = false;
+};
+
+// Whole-file helpers.
+bool ReadTextFile(const std::filesystem::path& path, std::wstring& content);
+bool WriteTextFile(const std::filesystem::path& path, std::wstring_view content, LineEnd lineEnd = LineEnd::Lf);
+
+}  // namespace Kelvarin::Platform

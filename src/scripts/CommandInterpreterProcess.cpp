@@ -1,0 +1,112 @@
+#include "scripts/CommandInterpreterProcess.h"
+
+#include "platform/Environment.h"
+#include "platform/SystemMessage.h"
+#include "platform/Text.h"
+
+namespace Kelvarin {
+namespace {
+
+// The platform's command interpreter: ComSpec when set, else the POSIX shell.
+std::wstring Interpreter() {
+  auto value = Platform::GetEnvironmentVariable(L"ComSpec");
+  if (!value || value->empty()) return L"/bin/sh";
+  return value->substr(0, 2048);
+}
+
+int ToWaitCode(Platform::WaitResult result) {
+  switch (result) {
+    case Platform::WaitResult::Exited: return 1;
+    case Platform::WaitResult::Timeout: return 0;
+    case Platform::WaitResult::Cancelled: return 3;
+    case Platform::WaitResult::Failed: break;
+  }
+  return 2;
+}
+
+}  // namespace
+
+CommandInterpreterProcess::CommandInterpreterProcess(std::wstring command) : command_(Platform::Trim(command)) {}
+
+void CommandInterpreterProcess::Start() {
+  if (command_.empty()) {
+    throw CommandInterpreterProcessException({L"Invalid command line", command_, kInvalidCommandLineError});
+  }
+  std::wstring interpreter = Interpreter();
+  Platform::SpawnOptions options;
+  options.arguments = {Platform::ToUtf8(interpreter), "-c", Platform::ToUtf8(command_)};
+  int error = 0;
+  child_ = Platform::ChildProcess::Spawn(options, error);
+  if (!child_) {
+    throw CommandInterpreterProcessException(
+        {L"Unable to create the new process", L"\"" + interpreter + L"\" -c \"" + command_ + L"\"", error});
+  }
+}
+
+Platform::ChildProcess& CommandInterpreterProcess::ProcessHandle() { return *child_; }
+
+int CommandInterpreterProcess::WaitWithCancel(std::uint32_t milliseconds, const Platform::CancelEvent& cancel,
+                                              int* error) {
+  return ToWaitCode(child_->WaitWithCancel(milliseconds, cancel, error));
+}
+
+int CommandInterpreterProcess::Wait(std::uint32_t milliseconds, int* error) {
+  return ToWaitCode(child_->Wait(milliseconds, error));
+}
+
+bool CommandInterpreterProcess::Terminate(std::uint32_t exitCode) {
+  if (child_->HasExited()) return true;
+  return child_->Terminate(static_cast<int>(exitCode));
+}
+
+bool CommandInterpreterProcess::HasExited() { return child_->HasExited(); }
+
+bool CommandInterpreterProcess::GetExitCode(std::uint32_t& exitCode) {
+  auto code = child_->ExitCode();
+  if (!code) return false;
+  exitCode = static_cast<std::uint32_t>(*code);
+  return true;
+}
+
+std::shared_ptr<ICommandInterpreterProcess> CreateCommandInterpreterProcess(const std::wstring& command) {
+  auto process = std::make_shared<CommandInterpreterProcess>(command);
+  process->Start();
+  return process;
+}
+
+CommandResult WaitForCommandResult(std::shared_ptr<ICommandInterpreterProcess> process) {
+  CommandResult result;
+  const std::wstring quoted = L"\"" + process->CommandLine() + L"\"";
+  if (process->Wait(Platform::kInfinite) != 1) {
+    result.message = L"The command " + quoted + L" run state is unknown";
+    return result;
+  }
+  if (!process->GetExitCode(result.exitCode)) {
+    result.message = L"Failed to execute " + quoted;
+    return result;
+  }
+  if (result.exitCode == 0) {
+    result.status = 1;
+    return result;
+  }
+  if (result.exitCode == 1) result.status = -1;
+  result.message = Platform::Format(L"The command exited with return value %d", static_cast<std::int32_t>(result.exitCode));
+  return result;
+}
+
+CommandResult RunCommandLine(const std::string& command) {
+  std::shared_ptr<ICommandInterpreterProcess> process;
+  try {
+    process = CreateCommandInterpreterProcess(Platform::FromUtf8(command));
+  } catch (const CommandInterpreterProcessException& e) {
+    const auto& payload = e.GetPayload();
+    CommandResult result;
+    result.message = Platform::Format(
+        L"Unhandled exception. Error message: %s",
+        payload.message + L" " + Platform::FromUtf8(Platform::FormatSystemMessage(payload.errorCode)));
+    return result;
+  }
+  return WaitForCommandResult(std::move(process));
+}
+
+}  // namespace Kelvarin

@@ -1,0 +1,83 @@
+#pragma once
+// A command line run by the command interpreter as a child process, and the synchronous
+// runner that turns its outcome into the job classes' result codes.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/Process.h"
+
+namespace Kelvarin {
+
+class ICommandInterpreterProcess {
+ public:
+  virtual const std::wstring& CommandLine() const = 0;
+  virtual Platform::ChildProcess& ProcessHandle() = 0;
+  // 1 ended, 3 cancel signalled first, 0 time-out, 2 the wait failed (errno in `error`).
+  virtual int WaitWithCancel(std::uint32_t milliseconds, const Platform::CancelEvent& cancel,
+                             int* error = nullptr) = 0;
+  // 1 ended, 0 time-out, 2 the wait failed (errno in `error`).
+  virtual int Wait(std::uint32_t milliseconds, int* error = nullptr) = 0;
+  virtual bool Terminate(std::uint32_t exitCode) = 0;
+  virtual bool HasExited() = 0;
+  // False while the process runs.
+  virtual bool GetExitCode(std::uint32_t& exitCode) = 0;
+
+ protected:
+  // Owners hold a shared pointer made for the concrete class.
+  ~ICommandInterpreterProcess() = default;
+};
+
+class CommandInterpreterProcessException {
+ public:
+  struct Payload {
+    std::wstring message;
+    std::wstring command;
+    std::int32_t errorCode = 0;
+  };
+
+  explicit CommandInterpreterProcessException(Payload payload) : payload_(std::move(payload)) {}
+  const Payload& GetPayload() const { return payload_; }
+
+ private:
+  Payload payload_;
+};
+
+class CommandInterpreterProcess final : public ICommandInterpreterProcess {
+ public:
+  explicit CommandInterpreterProcess(std::wstring command);
+
+  // Starts the interpreter on the command; throws CommandInterpreterProcessException.
+  void Start();
+
+  const std::wstring& CommandLine() const override { return command_; }
+  Platform::ChildProcess& ProcessHandle() override;
+  int WaitWithCancel(std::uint32_t milliseconds, const Platform::CancelEvent& cancel, int* error = nullptr) override;
+  int Wait(std::uint32_t milliseconds, int* error = nullptr) override;
+  bool Terminate(std::uint32_t exitCode) override;
+  bool HasExited() override;
+  bool GetExitCode(std::uint32_t& exitCode) override;
+
+ private:
+  std::wstring command_;
+  std::unique_ptr<Platform::ChildProcess> child_;
+};
+
+// Error code of a command that is empty after trimming.
+constexpr std::int32_t kInvalidCommandLineError = 4306;
+
+std::shared_ptr<ICommandInterpreterProcess> CreateCommandInterpreterProcess(const std::wstring& command);
+
+struct CommandResult {
+  std::int32_t status = -3;  // 1 success, -1 success with warnings, -3 failure
+  std::uint32_t exitCode = 0;
+  std::wstring message;
+};
+
+// Runs a UTF-8 command line and waits for it without a time limit; never throws for the
+// child's outcome.
+CommandResult RunCommandLine(const std::string& command);
+CommandResult WaitForCommandResult(std::shared_ptr<ICommandInterpreterProcess> process);
+
+}  // namespace Kelvarin

@@ -1,0 +1,80 @@
+#include "platform/Files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <cerrno>
+#include <fstream>
+
+#include "platform/Text.h"
+#include "tests/support/TempFolder.h"
+
+namespace Kelvarin::Platform {
+namespace {
+
+TEST(Files, WildcardSearchWithLastWriteTimes) {
+  Testing::TempFolder folder;
+  for (const char* name : {"load_1.csv", "load_2.csv", "load_1.txt", ".hidden.csv"}) std::ofstream(folder / name) << "x";
+  utimbuf times{1000000000, 1000000000};
+  ::utime((folder / "load_2.csv").c_str(), &times);
+
+  auto found = FindFiles(folder.Path(), L"load_*.csv");
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].name, L"load_1.csv");
+  EXPECT_EQ(found[1].name, L"load_2.csv");
+  EXPECT_EQ(found[1].lastWriteTime, 1000000000);
+  EXPECT_EQ(found[1].path, folder / "load_2.csv");
+
+  EXPECT_EQ(FindFiles(FromUtf8((folder / "load_?.txt").string())).size(), 1u);
+  EXPECT_TRUE(FindFiles(folder / "missing", L"*").empty());
+}
+
+TEST(Files, MoveNeverReplacesAndCopyRespectsOverwrite) {
+  Testing::TempFolder folder;
+  std::ofstream(folder / "a") << "A";
+  std::ofstream(folder / "b") << "B";
+  EXPECT_EQ(MoveFileNoReplace(folder / "a", folder / "b"), EEXIST);
+  EXPECT_TRUE(std::filesystem::exists(folder / "a"));
+  EXPECT_EQ(MoveFileNoReplace(folder / "a", folder / "c"), 0);
+  EXPECT_FALSE(std::filesystem::exists(folder / "a"));
+
+  EXPECT_EQ(CopyFile(folder / "c", folder / "b", false), EEXIST);
+  EXPECT_EQ(CopyFile(folder / "c", folder / "b", true), 0);
+  std::string content;
+  std::ifstream(folder / "b") >> content;
+  EXPECT_EQ(content, "A");
+  EXPECT_EQ(DeleteFile(folder / "b"), 0);
+  EXPECT_EQ(DeleteFile(folder / "b"), ENOENT);
+  EXPECT_EQ(MoveFileNoReplace(folder / "none", folder / "x"), ENOENT);
+}
+
+TEST(Files, MoveAcrossFileSystemsCopiesAndRemoves) {
+  // /dev/shm is a separate tmpfs on Linux hosts; skip where it is not.
+  std::filesystem::path shm = "/dev/shm";
+  Testing::TempFolder folder;
+  struct stat a {}, b {};
+  if (::stat(shm.c_str(), &a) != 0 || ::stat(folder.Path().c_str(), &b) != 0 || a.st_dev == b.st_dev) {
+    GTEST_SKIP() << "no second file system";
+  }
+  auto source = shm / ("kvtest-move-" + std::to_string(::getpid()));
+  std::ofstream(source) << "moved";
+  EXPECT_EQ(MoveFileNoReplace(source, folder / "moved"), 0);
+  EXPECT_FALSE(std::filesystem::exists(source));
+  std::string content;
+  std::ifstream(folder / "moved") >> content;
+  EXPECT_EQ(content, "moved");
+}
+
+TEST(Files, JoinPathAndProgramFolders) {
+  EXPECT_EQ(JoinPath(L"/work/", L"/file.txt"), L"/work/file.txt");
+  EXPECT_EQ(JoinPath(L"/work", L"file.txt"), L"/work/file.txt");
+  EXPECT_EQ(JoinPath(L"/", L"x"), L"/x");
+  EXPECT_EQ(JoinPath(L"", L"x"), L"x");
+  EXPECT_EQ(ModulePath().filename(), "platform_tests");
+  EXPECT_EQ(ProgramFolder(), ModulePath().parent_path());
+  EXPECT_EQ(CommonAppDataFolder(), "/var/lib");
+}
+
+}  // namespace
+}  // namespace Kelvarin::Platform

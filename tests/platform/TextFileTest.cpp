@@ -1,0 +1,63 @@
+#include "platform/TextFile.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "tests/support/TempFolder.h"
+
+namespace Kelvarin::Platform {
+namespace {
+
+std::vector<std::wstring> ReadAll(const std::filesystem::path& path) {
+  TextFileReader reader(path);
+  std::vector<std::wstring> lines;
+  std::wstring line;
+  while (reader.ReadLine(line)) lines.push_back(line);
+  return lines;
+}
+
+std::string Bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(TextFile, CrLfAndLfFilesReadTheSame) {
+  Testing::TempFolder folder;
+  std::ofstream(folder / "lf.txt", std::ios::binary) << "eins\nzwei \xC3\xBC\n\nlast";
+  std::ofstream(folder / "crlf.txt", std::ios::binary) << "eins\r\nzwei \xC3\xBC\r\n\r\nlast";
+  std::vector<std::wstring> expected{L"eins", L"zwei \u00fc", L"", L"last"};
+  EXPECT_EQ(ReadAll(folder / "lf.txt"), expected);
+  EXPECT_EQ(ReadAll(folder / "crlf.txt"), expected);
+}
+
+TEST(TextFile, WriterUsesTheChosenLineEndAndAppends) {
+  Testing::TempFolder folder;
+  {
+    TextFileWriter writer(folder / "a.txt", TextFileWriter::Mode::Create, LineEnd::CrLf);
+    ASSERT_TRUE(writer.IsOpen());
+    EXPECT_TRUE(writer.WriteLine(L"one"));
+    EXPECT_TRUE(writer.Write(L"two\n\u00e9"));
+  }
+  EXPECT_EQ(Bytes(folder / "a.txt"), "one\r\ntwo\r\n\xC3\xA9");
+  {
+    TextFileWriter writer(folder / "a.txt", TextFileWriter::Mode::Append);
+    EXPECT_TRUE(writer.WriteLine(L"x"));
+    EXPECT_TRUE(writer.Close());
+  }
+  EXPECT_EQ(Bytes(folder / "a.txt"), "one\r\ntwo\r\n\xC3\xA9x\n");
+}
+
+TEST(TextFile, MissingFilesAndFoldersFailCleanly) {
+  Testing::TempFolder folder;
+  TextFileReader reader(folder / "none.txt");
+  EXPECT_FALSE(reader.IsOpen());
+  std::wstring line;
+  EXPECT_FALSE(reader.ReadLine(line));
+  EXPECT_FALSE(WriteTextFile(folder / "no/such/folder.txt", L"x"));
+  std::wstring content;
+  EXPECT_FALSE(ReadTextFile(folder / "none.txt", content));
+}
+
+}  // namespace
+}  // namespace Kelvarin::Platform

@@ -1,0 +1,60 @@
+#include "platform/Text.h"
+
+#include <gtest/gtest.h>
+
+namespace Kelvarin::Platform {
+namespace {
+
+TEST(TextFormat, WideStringArgumentsAndNumbers) {
+  std::wstring name = L"Nächtlicher Lauf";
+  EXPECT_EQ(Format(L"Job: %s, Job Number: %d", name, 42), L"Job: Nächtlicher Lauf, Job Number: 42");
+  EXPECT_EQ(Format(L"%012d_%03d", 17, 2), L"000000000017_002");
+  EXPECT_EQ(Format(L"%s", std::wstring(L"\U0001F600")), L"\U0001F600");
+}
+
+TEST(TextConversion, Utf16RoundTripKeepsCharactersAboveTheBasicPlane) {
+  std::wstring text = L"a\u00e9\u4e2d\U0001F600z";
+  std::u16string wide = ToSqlWide(text);
+  ASSERT_EQ(wide.size(), 6u);  // the emoji is a surrogate pair
+  EXPECT_EQ(wide[4], 0xDE00);
+  EXPECT_EQ(wide[3], 0xD83D);
+  EXPECT_EQ(FromSqlWide(wide), text);
+  EXPECT_EQ(FromSqlWide(wide.c_str(), -1), text);
+  EXPECT_EQ(FromSqlWide(wide.c_str(), 2), L"a\u00e9");
+  // A lone surrogate cannot be represented and becomes the replacement character.
+  EXPECT_EQ(FromSqlWide(std::u16string(u"x\xD800y")), L"x\uFFFDy");
+}
+
+TEST(TextConversion, Utf8RoundTripAndInvalidBytes) {
+  std::wstring text = L"Grüße \U0001F600 日本";
+  EXPECT_EQ(FromUtf8(ToUtf8(text)), text);
+  EXPECT_EQ(ToUtf8(L"\u00e9"), "\xC3\xA9");
+  EXPECT_EQ(FromUtf8("a\xFFz"), L"a\uFFFDz");
+  EXPECT_EQ(FromUtf8("\xC3"), L"\uFFFD");           // truncated sequence
+  EXPECT_EQ(FromUtf8("\xC0\xAF"), L"\uFFFD");       // overlong form
+}
+
+TEST(TextHelpers, TrimReplaceSplit) {
+  EXPECT_EQ(Trim(L" \t abc \r\n"), L"abc");
+  EXPECT_EQ(Trim(L"   "), L"");
+  EXPECT_EQ(TrimLeft(L"  a "), L"a ");
+  EXPECT_EQ(TrimRight(L"  a "), L"  a");
+  EXPECT_EQ(Replace(L"a..b..c", L"..", L"."), L"a.b.c");
+  EXPECT_EQ(Replace(L"aaa", L"a", L"aa"), L"aaaaaa");
+  EXPECT_EQ(Replace(L"abc", L"", L"x"), L"abc");
+  EXPECT_EQ(Split(L"a,,b", L','), (std::vector<std::wstring>{L"a", L"", L"b"}));
+  EXPECT_EQ(Split(L"", L','), (std::vector<std::wstring>{L""}));
+}
+
+TEST(TextHelpers, CaseInsensitiveCompareAndFind) {
+  EXPECT_TRUE(EqualsNoCase(L"KvRepo", L"KVREPO"));
+  EXPECT_FALSE(EqualsNoCase(L"KvRepo", L"KVREP"));
+  EXPECT_LT(CompareNoCase(L"abc", L"ABD"), 0);
+  EXPECT_GT(CompareNoCase(L"abcd", L"ABC"), 0);
+  EXPECT_EQ(FindNoCase(L"select * FROM t", L"from"), 9u);
+  EXPECT_EQ(FindNoCase(L"abc", L"abcd"), std::wstring::npos);
+  EXPECT_EQ(ToUpper(L"load_tab"), L"LOAD_TAB");
+}
+
+}  // namespace
+}  // namespace Kelvarin::Platform

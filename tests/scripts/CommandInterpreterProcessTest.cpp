@@ -1,0 +1,125 @@
+#include "scripts/CommandInterpreterProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "platform/Environment.h"
+#include "platform/Text.h"
+#include "tests/support/TempFolder.h"
+
+namespace Kelvarin {
+namespace {
+
+TEST(RunCommandLine, ExitCodesMapToResultCodes) {
+  struct Case {
+    std::string command;
+    std::int32_t status;
+    std::uint32_t exitCode;
+    std::wstring message;
+  } cases[] = {
+      {"exit 0", 1, 0, L""},
+      {"  true  ", 1, 0, L""},
+      {"exit 1", -1, 1, L"The command exited with return value 1"},
+      {"exit 2", -3, 2, L"The command exited with return value 2"},
+      {"kill -SEGV $$", -3, 139, L"The command exited with return value 139"},
+  };
+  for (const auto& c : cases) {
+    CommandResult result = RunCommandLine(c.command);
+    EXPECT_EQ(result.status, c.status) << c.command;
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.command;
+    EXPECT_EQ(result.message, c.message) << c.command;
+  }
+}
+
+TEST(RunCommandLine, CommandsRunThroughTheInterpreterWithTheirRedirections) {
+  Testing::TempFolder folder;
+  auto out = folder / "out.txt";
+  CommandResult result = RunCommandLine("echo 'Gr\xC3\xBC\xC3\x9F""e' > '" + out.string() + "' && exit 0");
+  EXPECT_EQ(result.status, 1);
+  std::ifstream in(out);
+  std::string text;
+  std::getline(in, text);
+  EXPECT_EQ(text, "Gr\xC3\xBC\xC3\x9F""e");
+}
+
+TEST(RunCommandLine, EmptyCommandFailsWithoutStarting) {
+  for (const char* command : {"", "   \t "}) {
+    CommandResult result = RunCommandLine(command);
+    EXPECT_EQ(result.status, -3);
+    EXPECT_EQ(result.exitCode, 0u);
+    // The code has no system text here, so only the blank follows the message.
+    EXPECT_EQ(result.message, L"Unhandled exception. Error message: Invalid command line ");
+  }
+  try {
+    CreateCommandInterpreterProcess(L"  ");
+    FAIL() << "no exception";
+  } catch (const CommandInterpreterProcessException& e) {
+    EXPECT_EQ(e.GetPayload().message, L"Invalid command line");
+    EXPECT_EQ(e.GetPayload().errorCode, kInvalidCommandLineError);
+  }
+}
+
+TEST(RunCommandLine, MissingInterpreterIsReportedWithTheSystemText) {
+  Platform::SetChildEnvironmentVariable(L"ComSpec", L"/no/such/interpreter");
+  CommandResult result = RunCommandLine("exit 0");
+  try {
+    CreateCommandInterpreterProcess(L"exit 0");
+    ADD_FAILURE() << "no exception";
+  } catch (const CommandInterpreterProcessException& e) {
+    EXPECT_EQ(e.GetPayload().message, L"Unable to create the new process");
+    EXPECT_EQ(e.GetPayload().command, L"\"/no/such/interpreter\" -c \"exit 0\"");
+    EXPECT_EQ(e.GetPayload().errorCode, ENOENT);
+  }
+  Platform::ResetChildEnvironmentVariable(L"ComSpec");
+  EXPECT_EQ(result.status, -3);
+  EXPECT_EQ(result.message, L"Unhandled exception. Error message: Unable to create the new process No such file or directory\n");
+}
+
+TEST(RunCommandLine, ComSpecNamesTheInterpreter) {
+  Testing::TempFolder folder;
+  auto interpreter = folder / "interp";
+  std::ofstream(interpreter) << "#!/bin/sh\n[ \"$1\" = -c ] && exit 5\nexit 9\n";
+  std::filesystem::permissions(interpreter, std::filesystem::perms::owner_all);
+  Platform::SetChildEnvironmentVariable(L"ComSpec", Platform::FromUtf8(interpreter.string()));
+  CommandResult result = RunCommandLine("anything");
+  Platform::ResetChildEnvironmentVariable(L"ComSpec");
+  EXPECT_EQ(result.exitCode, 5u);
+}
+
+TEST(CommandInterpreterProcess, WaitTerminateAndExitCode) {
+  auto process = CreateCommandInterpreterProcess(L"  sleep 30  ");
+  EXPECT_EQ(process->CommandLine(), L"sleep 30");
+  std::uint32_t code = 99;
+  EXPECT_FALSE(process->GetExitCode(code));
+  EXPECT_EQ(code, 99u);
+  EXPECT_EQ(process->Wait(20), 0);
+  EXPECT_FALSE(process->HasExited());
+
+  Platform::CancelEvent cancel;
+  cancel.Signal();
+  EXPECT_EQ(process->WaitWithCancel(Platform::kInfinite, cancel), 3);
+
+  EXPECT_TRUE(process->Terminate(0xC000013A));
+  EXPECT_EQ(process->Wait(Platform::kInfinite), 1);
+  EXPECT_TRUE(process->HasExited());
+  EXPECT_TRUE(process->GetExitCode(code));
+  EXPECT_EQ(code, 0xC000013Au);
+  EXPECT_TRUE(process->Terminate(1));
+  // Both ready: the process comes first.
+  EXPECT_EQ(process->WaitWithCancel(Platform::kInfinite, cancel), 1);
+}
+
+TEST(CommandInterpreterProcess, NegativeExitCodesShowAsSignedNumbers) {
+  auto process = CreateCommandInterpreterProcess(L"sleep 30");
+  process->Terminate(0xC0000005);
+  CommandResult result = WaitForCommandResult(process);
+  EXPECT_EQ(result.status, -3);
+  EXPECT_EQ(result.exitCode, 0xC0000005u);
+  EXPECT_EQ(result.message, L"The command exited with return value -1073741819");
+}
+
+}  // namespace
+}  // namespace Kelvarin
