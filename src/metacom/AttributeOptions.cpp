@@ -1,0 +1,97 @@
+#include "metacom/AttributeOptions.h"
+
+#include <algorithm>
+#include <cwctype>
+#include <limits>
+
+namespace Kelvarin {
+namespace {
+
+constexpr auto npos = std::wstring_view::npos;
+
+std::wstring KeyWith(std::wstring_view key, wchar_t suffix) { return std::wstring(key) + suffix; }
+
+std::int32_t ToInt32(std::size_t value) {
+  return value > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())
+             ? std::numeric_limits<std::int32_t>::max()
+             : static_cast<std::int32_t>(value);
+}
+
+}  // namespace
+
+std::int32_t ReadAttributeNumber(std::wstring_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size() && std::iswspace(static_cast<wint_t>(text[pos]))) ++pos;
+  bool negative = false;
+  if (pos < text.size() && (text[pos] == L'+' || text[pos] == L'-')) negative = text[pos++] == L'-';
+  std::int64_t value = 0;
+  constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+  for (; pos < text.size() && text[pos] >= L'0' && text[pos] <= L'9'; ++pos) {
+    value = std::min(value * 10 + (text[pos] - L'0'), kLimit);
+  }
+  if (negative) return static_cast<std::int32_t>(-value);
+  return static_cast<std::int32_t>(std::min(value, kLimit - 1));
+}
+
+bool HasAttributeText(std::wstring_view text, std::wstring_view item) { return text.find(item) != npos; }
+
+bool HasAttributeKey(std::wstring_view text, std::wstring_view key) {
+  return HasAttributeText(text, KeyWith(key, L'='));
+}
+
+bool HasAttributeFlag(std::wstring_view text, std::wstring_view key) {
+  return HasAttributeText(text, KeyWith(key, L';'));
+}
+
+std::int32_t GetAttributeNumber(std::wstring_view text, std::wstring_view key, std::int32_t defaultValue) {
+  const std::wstring keyWithEquals = KeyWith(key, L'=');
+  std::size_t at = text.find(keyWithEquals);
+  if (at == npos) return defaultValue;
+  std::size_t numberStart = at + keyWithEquals.size();
+  std::size_t end = text.find(L';', numberStart);
+  if (end == npos) return defaultValue;
+  return ReadAttributeNumber(text.substr(numberStart, end - numberStart));
+}
+
+AttributeItem FindAttributeItem(std::wstring_view text, std::wstring_view key) {
+  const std::wstring keyWithEquals = KeyWith(key, L'=');
+  std::size_t at = text.find(keyWithEquals);
+  if (at == npos) return {};
+  std::size_t lengthStart = at + keyWithEquals.size();
+  std::size_t end = text.find(L';', lengthStart);
+  if (end == npos) return {};
+  std::int32_t length = ReadAttributeNumber(text.substr(lengthStart, end - lengthStart));
+  if (length <= 0) return {};
+  std::size_t valueStart = end + 1;
+  std::size_t valueLength = std::min(static_cast<std::size_t>(length), text.size() - valueStart);
+  return {ToInt32(at), ToInt32(valueStart), ToInt32(valueLength), ToInt32(valueStart + valueLength + 1)};
+}
+
+std::wstring GetAttributeValue(std::wstring_view text, std::wstring_view key, std::wstring_view defaultValue) {
+  AttributeItem item = FindAttributeItem(text, key);
+  if (!item.Found()) return std::wstring(defaultValue);
+  return std::wstring(text.substr(static_cast<std::size_t>(item.valueStart), static_cast<std::size_t>(item.valueLength)));
+}
+
+std::optional<std::wstring> GetFixedWidthValue(std::wstring_view text, std::wstring_view key, std::size_t width) {
+  std::size_t at = text.find(key);
+  if (at == npos) return std::nullopt;
+  std::size_t lengthStart = at + key.size();
+  std::int32_t length = ReadAttributeNumber(text.substr(lengthStart, width));
+  if (length <= 0) return std::nullopt;
+  // The separator after the length is skipped whatever it is.
+  std::size_t valueStart = lengthStart + width + 1;
+  if (valueStart >= text.size()) return std::wstring();
+  return std::wstring(text.substr(valueStart, static_cast<std::size_t>(length)));
+}
+
+std::optional<std::wstring> GetDelimitedValue(std::wstring_view text, std::wstring_view key) {
+  std::size_t at = text.find(key);
+  if (at == npos) return std::nullopt;
+  std::size_t valueStart = at + key.size();
+  std::size_t end = text.find(L';', valueStart);
+  if (end == npos || end == valueStart) return std::nullopt;
+  return std::wstring(text.substr(valueStart, end - valueStart));
+}
+
+}  // namespace Kelvarin

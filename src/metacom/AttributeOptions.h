@@ -1,0 +1,54 @@
+#pragma once
+// Readers of the option texts that the repository stores with connections, targets, tables and
+// load tables. Such a text is a run of items found by plain, case-sensitive substring search
+// (the first occurrence anywhere wins, also inside a longer word); there is no grammar for
+// the text as a whole, so a malformed item only ever leaves a default.
+//
+// Item forms, K being the key:
+//   flag                       K ";"
+//   number                     K "=" digits ";"
+//   counted value              K "=" length ";" then exactly `length` characters
+//   fixed-width counted value  K (with its own "="), a length of w digits, one separator, the value
+//   delimited value            K (with its own "="), the value, ";"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Kelvarin {
+
+// A decimal integer from the start of `text`: leading blanks and a sign allowed, reading stops
+// at the first non-digit, no digits give 0; values beyond 32 bits saturate.
+std::int32_t ReadAttributeNumber(std::wstring_view text);
+
+// True when `item` occurs anywhere in `text`.
+bool HasAttributeText(std::wstring_view text, std::wstring_view item);
+// K "=" present.
+bool HasAttributeKey(std::wstring_view text, std::wstring_view key);
+// K ";" present.
+bool HasAttributeFlag(std::wstring_view text, std::wstring_view key);
+// The number between K "=" and the next ";", else `defaultValue`.
+std::int32_t GetAttributeNumber(std::wstring_view text, std::wstring_view key, std::int32_t defaultValue);
+
+struct AttributeItem {
+  std::int32_t itemStart = -1;
+  std::int32_t valueStart = -1;
+  std::int32_t valueLength = 0;  // cut to what the text still holds
+  std::int32_t itemEnd = -1;     // one past the position after the value
+  bool Found() const { return itemStart >= 0; }
+};
+// The counted value of K; not found when K "=" is absent, no ";" follows or the length is not
+// above 0.
+AttributeItem FindAttributeItem(std::wstring_view text, std::wstring_view key);
+std::wstring GetAttributeValue(std::wstring_view text, std::wstring_view key, std::wstring_view defaultValue);
+
+// The fixed-width counted value of `key` (which carries its own "="); no value when the key is
+// absent or the length is not above 0. A value running past the end of the text is cut there.
+std::optional<std::wstring> GetFixedWidthValue(std::wstring_view text, std::wstring_view key, std::size_t width);
+
+// The text between `key` (which carries its own "=") and the next ";"; no value when no ";"
+// follows or nothing stands between them.
+std::optional<std::wstring> GetDelimitedValue(std::wstring_view text, std::wstring_view key);
+
+}  // namespace Kelvarin

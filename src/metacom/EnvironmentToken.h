@@ -1,0 +1,29 @@
+#pragma once
+// References to environment variables ("KVENV~" name "~"), so that secrets published to the
+// environment never appear on a child's command line, and their resolution.
+
+#include <string>
+#include <string_view>
+
+namespace Kelvarin {
+
+inline constexpr std::wstring_view kEnvironmentTokenPrefix = L"KVENV~";
+// Longest value read; a longer one counts as absent rather than being cut.
+inline constexpr std::size_t kMaxEnvironmentValueLength = 2048;
+
+struct EnvironmentValue {
+  std::wstring value;  // empty when absent
+  bool found = false;
+};
+
+// "KVENV~" + name + "~"; an empty name gives an empty text.
+std::wstring MakeEnvironmentToken(std::wstring_view name);
+
+// When `text` starts with "KVENV~", the name is what lies between that prefix and the last
+// character; when that variable exists, `text` becomes its value. Otherwise `text` stays.
+void TranslateEnvironmentToken(std::wstring& text);
+
+// The variable's value as children would see it (the environment overlay first).
+EnvironmentValue GetEnvironmentValue(std::wstring_view name);
+
+}  // namespace Kelvarin

@@ -1,0 +1,92 @@
+#include "metacom/PasswordUnscrambler.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "platform/Environment.h"
+
+namespace Kelvarin {
+namespace {
+
+constexpr std::size_t kPlainFromLength = 250;
+constexpr std::uint32_t kModulus = 126;
+constexpr wchar_t kEscapedMarker = L'z';
+constexpr std::size_t kEscapedHeaderLength = 3;
+
+std::optional<std::wstring> CipherCharacters(std::wstring_view stored) {
+  if (!stored.empty() && stored.front() == kEscapedMarker) {
+    if (stored.size() <= kEscapedHeaderLength) return std::nullopt;
+    const wchar_t placeholder = stored[2];
+    std::wstring cipher(stored.substr(kEscapedHeaderLength));
+    for (wchar_t& c : cipher) {
+      if (c == placeholder) c = L'\0';
+    }
+    return cipher;
+  }
+  if (stored.size() < 2) return std::nullopt;
+  return std::wstring(stored.substr(1));
+}
+
+// A keystream cipher whose state and arithmetic are reduced modulo 126; XOR with the
+// keystream undoes the scrambling.
+void ApplyKeystream(std::wstring& text, std::wstring_view key) {
+  std::array<std::uint32_t, 256> s{};
+  std::array<std::uint32_t, 256> k{};
+  for (std::uint32_t i = 0; i < s.size(); ++i) {
+    s[i] = i % kModulus;
+    k[i] = static_cast<std::uint32_t>(key[i % kScrambleKeyLength]);
+  }
+  std::uint32_t j = 0;
+  for (std::uint32_t i = 0; i < s.size(); ++i) {
+    j = (j + k[i] + s[i]) % kModulus;
+    std::swap(s[i], s[j]);
+  }
+  std::uint32_t i = 0;
+  j = 0;
+  for (wchar_t& c : text) {
+    i = (i + 1) % kModulus;
+    const std::uint32_t b = s[i];
+    j = (j + b) % kModulus;
+    s[i] = s[j];
+    s[j] = b;
+    c = static_cast<wchar_t>(static_cast<std::uint32_t>(c) ^ s[(b + s[i]) % kModulus]);
+  }
+}
+
+bool IsUsableKey(std::wstring_view key) {
+  if (key.size() != kScrambleKeyLength) return false;
+  for (wchar_t c : key) {
+    if (c < L' ' || c > L'~') return false;
+  }
+  return true;
+}
+
+DecryptedText Unreadable(std::wstring error) { return {false, {}, std::move(error)}; }
+
+}  // namespace
+
+DecryptedText DecryptPassword(std::wstring_view stored) {
+  if (stored.size() >= kPlainFromLength) return {true, std::wstring(stored), {}};
+  std::optional<std::wstring> content = CipherCharacters(stored);
+  if (!content) return {true, {}, {}};
+
+  const std::optional<std::wstring> key = Platform::GetEnvironmentVariable(kScrambleKeyVariable);
+  if (!key) {
+    return Unreadable(L"the environment variable KVL_SCRAMBLE_KEY, which holds the scrambling key, is not set");
+  }
+  if (!IsUsableKey(*key)) {
+    return Unreadable(
+        L"the environment variable KVL_SCRAMBLE_KEY must hold a scrambling key of 32 printable ASCII characters");
+  }
+
+  ApplyKeystream(*content, *key);
+  // The first character counts the value plus one; a 0 or the end of the text cuts it short.
+  const std::size_t length = static_cast<std::uint32_t>(content->front());
+  std::wstring_view rest = std::wstring_view(*content).substr(1);
+  rest = rest.substr(0, length == 0 ? 0 : length - 1);
+  rest = rest.substr(0, rest.find(L'\0'));
+  return {true, std::wstring(rest), {}};
+}
+
+}  // namespace Kelvarin

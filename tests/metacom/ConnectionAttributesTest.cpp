@@ -1,0 +1,319 @@
+#include "metacom/ConnectionAttributes.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/Text.h"
+#include "tests/metacom/TestScrambler.h"
+
+namespace Kelvarin {
+namespace {
+
+using Testing::Scramble;
+using Testing::ScopedScrambleKey;
+
+// A fixed-width credential item: key, a three-digit length, one separator, the value.
+std::wstring Item3(std::wstring_view key, std::wstring_view value) {
+  return std::wstring(key) + Platform::Format(L"%03d", static_cast<int>(value.size())) + L";" + std::wstring(value);
+}
+
+ConnectionCredentials StoredCredentials(std::wstring authentication) {
+  ConnectionCredentials c;
+  c.extractUserId = L"extract";
+  c.extractPassword = L"extract-pw";
+  c.adminUserId = L"admin";
+  c.adminPassword = L"admin-pw";
+  c.authentication = std::move(authentication);
+  return c;
+}
+
+TEST(CredentialAttributes, AnEmptyTextKeepsTheStoredValues) {
+  ConnectionCredentials c = StoredCredentials(L"");
+  c.walletUser = L"left over";
+  std::wstring error;
+  EXPECT_TRUE(ParseCredentialAttributes(c, error));
+  EXPECT_EQ(c.plainExtractUserId, L"extract");
+  EXPECT_EQ(c.plainExtractPassword, L"extract-pw");
+  EXPECT_EQ(c.plainAdminUserId, L"admin");
+  EXPECT_EQ(c.plainAdminPassword, L"admin-pw");
+  EXPECT_EQ(c.walletUser, L"");
+  EXPECT_EQ(c.plainWalletUser, L"");
+  EXPECT_EQ(c.walletPassword, L"");
+  EXPECT_EQ(c.defaultOdbcUser, 0);
+  EXPECT_TRUE(error.empty());
+}
+
+TEST(CredentialAttributes, Items) {
+  ScopedScrambleKey key;
+  using Check = std::function<void(const ConnectionCredentials&)>;
+  struct Case {
+    std::wstring name;
+    ConnectionCredentials credentials;
+    Check check;
+  } cases[] = {
+      {L"scrambled extract password", [] {
+         auto c = StoredCredentials(L"ExtPwdSecMode~=1;");
+         c.extractPassword = Scramble(L"s3cr;et'");
+         return c;
+       }(),
+       [](auto& c) { EXPECT_EQ(c.plainExtractPassword, L"s3cr;et'"); }},
+      {L"mode 0 keeps the stored text", StoredCredentials(L"ExtPwdSecMode~=0;"),
+       [](auto& c) { EXPECT_EQ(c.plainExtractPassword, L"extract-pw"); }},
+      {L"all four columns scrambled", [] {
+         auto c = StoredCredentials(L"ExtUserSecMode~=1;ExtPwdSecMode~=1;AdminUserSecMode~=01AdminPwdSecMode~=1;");
+         c.extractUserId = Scramble(L"eu");
+         c.extractPassword = Scramble(L"ep");
+         c.adminUserId = Scramble(L"au");
+         c.adminPassword = Scramble(L"ap");
+         return c;
+       }(),
+       [](auto& c) {
+         EXPECT_EQ(c.plainExtractUserId, L"eu");
+         EXPECT_EQ(c.plainExtractPassword, L"ep");
+         EXPECT_EQ(c.plainAdminUserId, L"au");
+         EXPECT_EQ(c.plainAdminPassword, L"ap");
+         EXPECT_EQ(c.extractUserSecMode, 1);
+         EXPECT_EQ(c.adminUserSecMode, 1);
+       }},
+      {L"wallet length 000 stores nothing", StoredCredentials(L"TDWalletUser~=000;rest"),
+       [](auto& c) { EXPECT_EQ(c.walletUser, L""); }},
+      {L"wallet length beyond the text", StoredCredentials(L"TDWalletUser~=050;wuser"),
+       [](auto& c) {
+         EXPECT_EQ(c.walletUser, L"wuser");
+         EXPECT_EQ(c.plainWalletUser, L"wuser");
+       }},
+      {L"wallet string", StoredCredentials(L"DefODBCUser~=2;" + Item3(L"TDWalletStr~=", L"$tdw;x")),
+       [](auto& c) {
+         EXPECT_EQ(c.defaultOdbcUser, 2);
+         EXPECT_EQ(c.walletString, L"$tdw;x");
+         EXPECT_EQ(c.walletPassword, L"$tdwallet($tdw;x)");
+       }},
+      {L"wallet mode without a wallet string", StoredCredentials(L"DefODBCUser~=2;TDWalletStringSecMode~=1;"),
+       [](auto& c) { EXPECT_EQ(c.walletPassword, L""); }},
+      {L"scrambled wallet and JDBC values",
+       StoredCredentials(Item3(L"TDWalletUser~=", Scramble(L"wu")) + Item3(L"TDWalletStr~=", Scramble(L"ws")) +
+                         Item3(L"JDBCUser~=", Scramble(L"ju")) + Item3(L"JDBCPwd~=", Scramble(L"jp")) +
+                         L"TDWalletUserSecMode~=1;TDWalletStringSecMode~=1;JDBCUserSecMode~=1;JDBCPwdSecMode~=1;"),
+       [](auto& c) {
+         EXPECT_EQ(c.plainWalletUser, L"wu");
+         EXPECT_EQ(c.plainWalletString, L"ws");
+         EXPECT_EQ(c.walletPassword, L"$tdwallet(ws)");
+         EXPECT_EQ(c.plainJdbcUser, L"ju");
+         EXPECT_EQ(c.plainJdbcPassword, L"jp");
+       }},
+      {L"plain JDBC values", StoredCredentials(Item3(L"JDBCUser~=", L"ju") + Item3(L"JDBCPwd~=", L"jp")),
+       [](auto& c) {
+         EXPECT_EQ(c.jdbcUser, L"ju");
+         EXPECT_EQ(c.plainJdbcPassword, L"jp");
+         EXPECT_EQ(c.jdbcPasswordSecMode, 0);
+       }},
+      {L"truncated mode", StoredCredentials(L"ExtPwdSecMode~="),
+       [](auto& c) { EXPECT_EQ(c.plainExtractPassword, L"extract-pw"); }},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::wstring error;
+    EXPECT_TRUE(ParseCredentialAttributes(c.credentials, error));
+    EXPECT_TRUE(error.empty());
+    c.check(c.credentials);
+  }
+}
+
+TEST(CredentialAttributes, WithoutTheScramblingKeyAScrambledPasswordIsAFailureNotAGarbledPassword) {
+  ScopedScrambleKey noKey(L"");
+  ConnectionCredentials c = StoredCredentials(
+      L"ExtPwdSecMode~=1;TDWalletStringSecMode~=1;" + Item3(L"TDWalletStr~=", Scramble(L"wallet")));
+  c.extractPassword = Scramble(L"s3cret");
+  std::wstring error;
+  EXPECT_FALSE(ParseCredentialAttributes(c, error));
+  EXPECT_EQ(c.plainExtractPassword, L"");
+  EXPECT_EQ(c.plainWalletString, L"");
+  EXPECT_EQ(c.walletPassword, L"");
+  EXPECT_EQ(c.plainExtractUserId, L"extract");  // plain values stay usable
+  EXPECT_NE(error.find(L"Unable to read the scrambled extract password of the connection"), std::wstring::npos)
+      << error;
+  EXPECT_NE(error.find(L"KVL_SCRAMBLE_KEY"), std::wstring::npos) << error;
+}
+
+class ConnectionAttributesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitialiseMetadataSettings(L"REPO_DSN", L"kvuser", L"pw", L"KVREPO", L"KVREPO.", L"kvuser", 4,
+                               DsnArchitecture::Bit64);
+  }
+
+  static structKvlConnection Connection(std::wstring attributes, std::int32_t connectionType = 1,
+                                        std::int32_t workingType = 4, std::wstring name = L"conn",
+                                        std::wstring odbcSource = L"OTHER_DSN") {
+    structKvlConnection c;
+    c.attributeValues.attributes = std::move(attributes);
+    c.connectionType = connectionType;
+    c.workingDatabaseType = workingType;
+    c.name = std::move(name);
+    c.odbcSource = std::move(odbcSource);
+    c.credentials.effectiveUser = L"effective";
+    return c;
+  }
+};
+
+TEST_F(ConnectionAttributesTest, Items) {
+  using Check = std::function<void(const ConnectionAttributeValues&)>;
+  struct Case {
+    std::wstring attributes;
+    Check check;
+  } cases[] = {
+      {L"", [](auto& v) {
+         EXPECT_FALSE(v.isDataWarehouse);
+         EXPECT_EQ(v.loadPortStart, -1);
+         EXPECT_EQ(v.loadPortEnd, -1);
+         EXPECT_TRUE(v.createIndexes);
+         EXPECT_FALSE(v.createProceduresInTableTarget);
+         EXPECT_EQ(v.odbcDsnArchitecture, DsnArchitecture::Bit32);
+       }},
+      {L"LoadPortStart~=5000;", [](auto& v) {
+         EXPECT_EQ(v.loadPortStart, 5000);
+         EXPECT_EQ(v.loadPortEnd, 5000);
+       }},
+      {L"LoadPortStart~=5000;LoadPortEnd~=5010;", [](auto& v) { EXPECT_EQ(v.loadPortEnd, 5010); }},
+      {L"DataWarehouse;Notes~=7;a;b=c;dDefLoad~=1;FDefLoadScriptCon~=2;c1DefUpdateScriptCon~=2;c2", [](auto& v) {
+         EXPECT_TRUE(v.isDataWarehouse);
+         EXPECT_EQ(v.notes, L"a;b=c;d");
+         EXPECT_EQ(v.defaultLoadType, L"F");
+         EXPECT_EQ(v.defaultLoadScriptConnection, L"c1");
+         EXPECT_EQ(v.defaultUpdateScriptConnection, L"c2");
+       }},
+      {L"RowCountSQL~=3;cntRowCountSQLBulk~=4;bulkDropTableSQL~=2;dtDropViewSQL~=2;dvTruncateSQL~=2;tr", [](auto& v) {
+         EXPECT_EQ(v.rowCountSql, L"cnt");
+         EXPECT_EQ(v.rowCountSqlBulk, L"bulk");
+         EXPECT_EQ(v.dropTableSql, L"dt");
+         EXPECT_EQ(v.dropViewSql, L"dv");
+         EXPECT_EQ(v.truncateSql, L"tr");
+       }},
+      {L"DBServer~=4;hostDBPort~=4;1025SSISStageDB~=2;sgSSISUSECOLNAME=TRUE;OdbcDsnArch~=2;64", [](auto& v) {
+         EXPECT_EQ(v.dbServer, L"host");
+         EXPECT_EQ(v.dbPort, L"1025");
+         EXPECT_EQ(v.ssisStageDatabase, L"sg");
+         EXPECT_TRUE(v.ssisUseColumnNames);
+         EXPECT_EQ(v.odbcDsnArchitecture, DsnArchitecture::Bit64);
+       }},
+      {L"OdbcDsnArch~=3;64 TptLoadScriptArch~=2;32", [](auto& v) {
+         EXPECT_EQ(v.odbcDsnArchitecture, DsnArchitecture::Bit32);
+         EXPECT_EQ(v.tptLoadScriptArchitecture, DsnArchitecture::Bit32);
+       }},
+      {L"TPTHadoopHost~=2;hhTptODBCSource~=3;dsnTptLoadScriptArch~=2;64MsasDbClientVersion~=4;2016", [](auto& v) {
+         EXPECT_EQ(v.tptHadoopHost, L"hh");
+         EXPECT_EQ(v.tptOdbcSource, L"dsn");
+         EXPECT_EQ(v.tptLoadScriptArchitecture, DsnArchitecture::Bit64);
+         EXPECT_EQ(v.msasClientVersion, L"2016");
+       }},
+      {L"DoNotCreateIndexes;CreateProcsInTableTgt;", [](auto& v) {
+         EXPECT_FALSE(v.createIndexes);
+         EXPECT_TRUE(v.createProceduresInTableTarget);
+       }},
+      {L"Notes~=", [](auto& v) { EXPECT_EQ(v.notes, L""); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.attributes);
+    structKvlConnection connection = Connection(c.attributes);
+    ParseConnectionAttributes(connection);
+    c.check(connection.attributeValues);
+  }
+}
+
+TEST_F(ConnectionAttributesTest, DefaultSchemaByDatabaseType) {
+  struct Case {
+    std::wstring attributes;
+    std::int32_t workingType;
+    std::wstring odbcSource, expected;
+  } cases[] = {
+      {L"", 3, L"REPO_DSN", L"KVREPO"},      // the repository's own data source
+      {L"", 3, L"OTHER_DSN", L"effective"},
+      {L"", 4, L"REPO_DSN", L"KVREPO"},
+      {L"", 4, L"repo_dsn", L"effective"},   // compared case-sensitively
+      {L"", 5, L"REPO_DSN", L"effective"},
+      {L"", 2, L"REPO_DSN", L""},
+      {L"DefSch~=3;dbo", 5, L"REPO_DSN", L"dbo"},
+      {L"DefSch~=0;", 4, L"REPO_DSN", L""},  // present but unusable: empty, no default
+  };
+  for (const auto& c : cases) {
+    structKvlConnection connection = Connection(c.attributes, 1, c.workingType, L"conn", c.odbcSource);
+    ParseConnectionAttributes(connection);
+    EXPECT_EQ(connection.attributeValues.defaultSchema, c.expected) << c.attributes << " type " << c.workingType;
+  }
+}
+
+TEST_F(ConnectionAttributesTest, ScriptShellOfUnixAndHadoopConnections) {
+  struct Case {
+    std::int32_t repositoryType, connectionType;
+    std::wstring name, attributes, expected;
+  } cases[] = {
+      {4, 3, L"my UniX box", L"", L"/bin/ksh"},
+      {4, 3, L"linux box", L"", L"/bin/sh"},
+      {4, 7, L"cluster", L"", L"/bin/sh"},
+      {4, 3, L"unix", L"ScriptShell~=9;/bin/bash", L"/bin/bash"},
+      {3, 3, L"Linux box", L"", L"/bin/sh"},
+      {5, 3, L"unix box", L"", L"/bin/ksh"},
+      {4, 4, L"unix", L"ScriptShell~=9;/bin/bash", L"untouched"},  // Windows connection
+  };
+  for (const auto& c : cases) {
+    InitialiseMetadataSettings(L"REPO_DSN", L"kvuser", L"pw", L"KVREPO", L"KVREPO.", L"kvuser", c.repositoryType,
+                               DsnArchitecture::Bit64);
+    structKvlConnection connection = Connection(c.attributes, c.connectionType, 1, c.name);
+    connection.attributeValues.scriptShell = L"untouched";
+    ParseConnectionAttributes(connection);
+    EXPECT_EQ(connection.attributeValues.scriptShell, c.expected) << c.name << " repository " << c.repositoryType;
+  }
+}
+
+TEST(ConnectStrings, Items) {
+  using Check = std::function<void(const ConnectStrings&)>;
+  struct Case {
+    std::wstring text;
+    Check check;
+  } cases[] = {
+      {L"  Provider=X;Data Source=y  ", [](auto& s) {
+         ASSERT_EQ(s.namedConnectStrings.size(), 1u);
+         EXPECT_EQ(s.namedConnectStrings.at("OLEDB"), L"Provider=X;Data Source=y");
+       }},
+      {L"Provider=X;JDBCDRV=0005;drv.X", [](auto& s) {
+         EXPECT_TRUE(s.namedConnectStrings.empty());
+         EXPECT_EQ(s.jdbcDriver, L"drv.X");
+       }},
+      {L"SSASCON=0005; abc SSISCON=0004;prov", [](auto& s) {
+         EXPECT_EQ(s.ssasConnectString, L"abc");
+         EXPECT_EQ(s.namedConnectStrings.at("OLEDB"), L"prov");
+       }},
+      {L"SSISCON1=6;a:x=1;SSISCON3=4;c:zz", [](auto& s) {
+         ASSERT_EQ(s.namedConnectStrings.size(), 1u);
+         EXPECT_EQ(s.namedConnectStrings.at("a"), L"x=1;");
+       }},
+      {L"SSISCON1=4;none SSISCON2=5;n\u00e4: y", [](auto& s) {
+         ASSERT_EQ(s.namedConnectStrings.size(), 1u);
+         EXPECT_EQ(s.namedConnectStrings.at("n\xC3\xA4"), L" y");  // not trimmed
+       }},
+      {L"SSISCON1=3;:xy", [](auto& s) { EXPECT_TRUE(s.namedConnectStrings.empty()); }},
+      {L"JDBCCON=0008;jdbc:x:y", [](auto& s) {
+         EXPECT_EQ(s.jdbcConnectString, L"jdbc:x:y");
+         EXPECT_TRUE(s.namedConnectStrings.empty());
+       }},
+      {L"SSISCON=0000;", [](auto& s) { EXPECT_TRUE(s.namedConnectStrings.empty()); }},
+      {L"", [](auto& s) { EXPECT_EQ(s.namedConnectStrings.at("OLEDB"), L""); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ConnectStrings strings;
+    strings.connectString = c.text;
+    strings.namedConnectStrings["stale"] = L"x";
+    strings.ssasConnectString = L"stale";
+    ParseConnectStrings(strings);
+    EXPECT_FALSE(strings.namedConnectStrings.contains("stale"));
+    if (c.text.find(L"SSASCON") == std::wstring::npos) {
+      EXPECT_EQ(strings.ssasConnectString, L"");
+    }
+    c.check(strings);
+  }
+}
+
+}  // namespace
+}  // namespace Kelvarin

@@ -1,0 +1,108 @@
+#include "metacom/PasswordUnscrambler.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/metacom/TestScrambler.h"
+
+namespace Kelvarin {
+namespace {
+
+using Testing::Cipher;
+using Testing::Keystream;
+using Testing::Scramble;
+using Testing::ScopedScrambleKey;
+
+std::wstring Decrypted(std::wstring_view stored) {
+  DecryptedText result = DecryptPassword(stored);
+  EXPECT_TRUE(result.readable) << "stored length " << stored.size();
+  EXPECT_TRUE(result.error.empty());
+  return result.value;
+}
+
+TEST(PasswordUnscrambler, RoundTripsOfScrambledValues) {
+  ScopedScrambleKey key;
+  struct Case {
+    std::wstring value;
+    std::wstring filler;
+  } cases[] = {
+      {L"pa'ss\"word", L""},
+      {L"it's O'Brien's", L"fill"},
+      {L"p\u00e4ssw\u00f6rd \u20ac", L""},
+      {L"x", L"0123456789"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Decrypted(Scramble(c.value, c.filler)), c.value) << c.value;
+}
+
+TEST(PasswordUnscrambler, EdgeCasesOfTheStoredForm) {
+  ScopedScrambleKey key;
+  // Characters above 127 never scramble to 0, so this value keeps the plain form's length.
+  const std::wstring value247(247, L'\u00e9');
+  struct Case {
+    std::wstring name;
+    std::wstring stored;
+    std::wstring expected;
+  } cases[] = {
+      {L"empty", L"", L""},
+      {L"marker only", L"A", L""},
+      {L"escaped form of three characters", L"z?#", L""},
+      {L"escaped form of one character", L"z", L""},
+      {L"escaped form of two characters", L"z?", L""},
+      {L"L of 1", Scramble(L"", L"filler"), L""},
+      {L"L of 0", Scramble(L"", L"abc", 0), L""},
+      {L"L beyond the content", Scramble(L"abc", L"", 200), L"abc"},
+      {L"249 characters", Scramble(value247), value247},  // marker, L and 247 value characters
+      {L"250 characters are plain", L"A" + Cipher(value247, L"f"), L"A" + Cipher(value247, L"f")},
+      {L"a zero cuts the value", Scramble(std::wstring(L"ab\0cd", 5)), L"ab"},
+  };
+  ASSERT_EQ(cases[8].stored.size(), 249u);
+  ASSERT_EQ(cases[9].stored.size(), 250u);
+  for (const auto& c : cases) EXPECT_EQ(Decrypted(c.stored), c.expected) << c.name;
+}
+
+TEST(PasswordUnscrambler, AZeroCipherCharacterIsStoredThroughThePlaceholderOfTheEscapedForm) {
+  ScopedScrambleKey key;
+  // A value character equal to its keystream character scrambles to 0.
+  const std::wstring stream = Keystream(8);
+  std::wstring value = L"abcdefg";
+  std::size_t zeroAt = 1;
+  while (stream[zeroAt + 1] == 0) ++zeroAt;
+  value[zeroAt] = stream[zeroAt + 1];
+
+  std::wstring stored = Scramble(value);
+  ASSERT_EQ(stored.front(), L'z');
+  EXPECT_EQ(stored[3 + zeroAt + 1], stored[2]) << "the placeholder stands where the cipher has its 0";
+  EXPECT_EQ(Decrypted(stored), value);
+}
+
+TEST(PasswordUnscrambler, WithoutAUsableKeyAScrambledValueIsReportedUnreadable) {
+  struct Case {
+    std::wstring key;
+    std::wstring errorPart;
+  } cases[] = {
+      {L"", L"KVL_SCRAMBLE_KEY, which holds the scrambling key, is not set"},
+      {L"too short", L"must hold a scrambling key of 32 printable ASCII characters"},
+      {std::wstring(31, L'k') + L"\u00e9", L"must hold a scrambling key of 32 printable ASCII characters"},
+  };
+  const std::wstring stored = Scramble(L"secret");
+  for (const auto& c : cases) {
+    ScopedScrambleKey key(c.key);  // an empty value removes the variable
+    DecryptedText result = DecryptPassword(stored);
+    EXPECT_FALSE(result.readable);
+    EXPECT_TRUE(result.value.empty());
+    EXPECT_NE(result.error.find(c.errorPart), std::wstring::npos) << result.error;
+    EXPECT_EQ(result.error.find(L"secret"), std::wstring::npos);
+  }
+  // Texts that hold nothing scrambled need no key.
+  ScopedScrambleKey noKey(L"");
+  EXPECT_EQ(Decrypted(L""), L"");
+  EXPECT_EQ(Decrypted(std::wstring(250, L'p')), std::wstring(250, L'p'));
+}
+
+TEST(PasswordUnscrambler, AnotherKeyGivesAnotherValue) {
+  const std::wstring stored = Scramble(L"secret");
+  ScopedScrambleKey key(L"a different key of 32 characters");
+  EXPECT_NE(Decrypted(stored), L"secret");
+}
+
+}  // namespace
+}  // namespace Kelvarin
