@@ -237,20 +237,37 @@ void KvOdbcDispatcher::FreeReleased(const ReleasedBinding& released) {
 }
 
 // A connect on a connection that is still bound first gives up the earlier back-end connection,
-// so that it does not leak: it is disconnected (a failed earlier connect has nothing to close)
-// and freed, its statements become unknown, and its back-end environment loses a user.
-void KvOdbcDispatcher::ReleaseEarlierBinding(KvOdbcHandle connection) {
+// so that it does not leak: its statements are dropped (a driver may refuse to disconnect while
+// they exist, and their handles become unknown), it is disconnected (a failed earlier connect has
+// nothing to close) and freed, and its back-end environment loses a user. When the back end
+// refuses to free it, the connection stays bound to it and the refusal is returned.
+SQLRETURN KvOdbcDispatcher::ReleaseEarlierBinding(KvOdbcHandle connection) {
   Binding earlier = FindConnectionBinding(connection);
-  if (earlier.backEnd == nullptr) return;
-  earlier.backEnd->SQLDisconnect(earlier.handle);
-  ReleasedBinding released;
+  if (earlier.backEnd == nullptr) return SQL_SUCCESS;
+  std::vector<KvOdbcHandle> statements;
+  {
+    std::lock_guard lock(mutex_);
+    std::erase_if(statements_, [&](const auto& entry) {
+      if (entry.second.connection != connection) return false;
+      statements.push_back(entry.second.backEndHandle);
+      return true;
+    });
+  }
+  for (KvOdbcHandle statement : statements) earlier.backEnd->SQLFreeStmt(statement, SQL_DROP);
+  SQLRETURN disconnected = earlier.backEnd->SQLDisconnect(earlier.handle);
+  SQLRETURN freed = earlier.backEnd->SQLFreeConnect(earlier.handle);
+  if (!FreeAccepted(freed)) return Succeeded(disconnected) ? freed : disconnected;
+
+  Binding environment;
   {
     std::lock_guard lock(mutex_);
     ConnectionRecord& record = LookUpConnection(connection);
-    if (record.backEnd != earlier.backEnd || record.backEndHandle != earlier.handle) return;
-    released = UnbindConnectionLocked(connection, record);
+    if (record.backEnd == earlier.backEnd && record.backEndHandle == earlier.handle) {
+      environment = UnbindConnectionLocked(connection, record).environment;
+    }
   }
-  FreeReleased(released);
+  FreeReleased({{}, environment});
+  return SQL_SUCCESS;
 }
 
 SQLRETURN KvOdbcDispatcher::SQLConnectWithArchitectureW(KvOdbcHandle connection, const SQLWCHAR* dataSource,
@@ -258,7 +275,7 @@ SQLRETURN KvOdbcDispatcher::SQLConnectWithArchitectureW(KvOdbcHandle connection,
                                                         DsnArchitecture architecture) {
   return Guarded([&] {
     IKvOdbcBackEnd& backEnd = FindBackEnd(architecture);
-    ReleaseEarlierBinding(connection);
+    if (SQLRETURN released = ReleaseEarlierBinding(connection); !Succeeded(released)) return released;
 
     std::shared_ptr<BackEndEnvironment> shared = AcquireBackEndEnvironment(connection, backEnd);
     auto sharedRelease = Platform::MakeScopeExitThatSwallowsExceptions([&] { ReleaseBackEndEnvironment(shared); });

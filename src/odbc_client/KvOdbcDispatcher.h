@@ -138,7 +138,7 @@ class KvOdbcDispatcher {
                                                    KvOdbcHandle backEndConnection,
                                                    std::shared_ptr<BackEndEnvironment> shared);
   ReleasedBinding UnbindConnectionLocked(KvOdbcHandle connection, ConnectionRecord& record);
-  void ReleaseEarlierBinding(KvOdbcHandle connection);
+  SQLRETURN ReleaseEarlierBinding(KvOdbcHandle connection);
   static void FreeReleased(const ReleasedBinding& released);
   SQLRETURN RouteDiagRec(SQLSMALLINT handleType, KvOdbcHandle handle, SQLSMALLINT record, SQLWCHAR* state,
                          SQLINTEGER* nativeError, SQLWCHAR* message, SQLSMALLINT bufferLength,
