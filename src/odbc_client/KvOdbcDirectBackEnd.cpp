@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <odbcinst.h>
 
+#include <algorithm>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -54,6 +56,15 @@ Function Require(Function function, const char* name) {
 }
 
 SQLHANDLE Native(KvOdbcHandle handle) { return handle.ToPointer(); }
+
+// The length of a null-terminated text for the driver manager. Its SQLConnectW reads past the
+// terminator of a text given with SQL_NTS, so connect texts go with their counted length.
+SQLSMALLINT CountedLength(const SQLWCHAR* text) {
+  if (text == nullptr) return SQL_NTS;
+  std::size_t length = 0;
+  while (text[length] != 0) ++length;
+  return static_cast<SQLSMALLINT>(std::min<std::size_t>(length, std::numeric_limits<SQLSMALLINT>::max()));
+}
 
 // The driver manager's prototypes take texts that it only reads as non-const pointers.
 template <typename Char>
@@ -115,8 +126,8 @@ SQLRETURN KvOdbcDirectBackEnd::SQLAllocConnect(KvOdbcHandle environment, KvOdbcH
 
 SQLRETURN KvOdbcDirectBackEnd::SQLConnectW(KvOdbcHandle connection, const SQLWCHAR* dataSource,
                                            const SQLWCHAR* user, const SQLWCHAR* password) {
-  return KV_ENTRY(SQLConnectW)(Native(connection), Writable(dataSource), SQL_NTS, Writable(user), SQL_NTS,
-                               Writable(password), SQL_NTS);
+  return KV_ENTRY(SQLConnectW)(Native(connection), Writable(dataSource), CountedLength(dataSource), Writable(user),
+                               CountedLength(user), Writable(password), CountedLength(password));
 }
 
 SQLRETURN KvOdbcDirectBackEnd::SQLDisconnect(KvOdbcHandle connection) {

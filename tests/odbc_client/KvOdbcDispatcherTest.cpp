@@ -126,6 +126,7 @@ TEST_F(DispatcherOverDriverManagerTest, HandlesComeFromOneCounterAndAreNeverGive
   ASSERT_EQ(dispatcher_.SQLFreeStmt(statement, SQL_DROP), SQL_SUCCESS);
   EXPECT_EQ(dispatcher_.SQLFetch(statement), kInvalidHandle);
   EXPECT_EQ(NewStatement(connection).Value(), 5u);
+  EXPECT_EQ(dispatcher_.SQLAllocEnv(nullptr), SQL_ERROR);
 }
 
 TEST_F(DispatcherOverDriverManagerTest, UnknownHandlesOfEveryKindGiveInvalidHandle) {
@@ -327,6 +328,7 @@ TEST_F(DispatcherDeathTest, StatementOnAConnectionThatIsNotConnectedEndsTheProce
   EXPECT_DEATH(dispatcher_.SQLGetInfoW(connection, SQL_DBMS_NAME, name, sizeof name, &length),
                "Cannot call GetInfo on a disconnected connection handle");
   EXPECT_DEATH(dispatcher_.SQLAllocStmt(connection, nullptr), "Precondition failed at src/odbc_client/");
+  EXPECT_DEATH(dispatcher_.SQLAllocConnect(environments_.front(), nullptr), "Precondition failed at src/odbc_client/");
 }
 
 // ---- What only a recording back end shows ----

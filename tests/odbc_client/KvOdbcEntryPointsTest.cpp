@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "testing/odbc_env/OdbcTestEnvironment.h"
 #include "tests/support/TempFolder.h"
 
@@ -65,7 +67,7 @@ TEST_F(EntryPointsTest, ThirtyTwoBitDataSourcesFailWithAnOdbcErrorWhileTheirBack
 using EntryPointsDeathTest = EntryPointsTest;
 
 TEST_F(EntryPointsDeathTest, AnUnknownArchitectureEndsTheProcessWithTheFatalMessage) {
-  EXPECT_DEATH(Connect(static_cast<DsnArchitecture>(2)),
+  EXPECT_EXIT(Connect(static_cast<DsnArchitecture>(2)), ::testing::KilledBySignal(SIGABRT),
                "^An internal error has occurred and this application will exit.\n\n"
                "No such back end available with that architecture\n$");
 }
