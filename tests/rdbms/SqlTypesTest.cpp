@@ -34,10 +34,10 @@ TEST(CTypeToSqlTypeTest, MapsTheCTypesOfParameters) {
 
 TEST(DetectDatabaseTypesTest, TellsRepositoryTypesFromDbmsAndDriverTexts) {
   EXPECT_THAT(DetectDatabaseTypes(L"Teradata 17.20", L"tdata.so 17.20"), ElementsAre(4));
-  EXPECT_THAT(DetectDatabaseTypes(L"Microsoft SQL Server 16.00", L"msodbcsql 18"), ElementsAre(2));
+  EXPECT_THAT(DetectDatabaseTypes(L"SQL Server 16.00", L"sqlsrv.so 18"), ElementsAre(2));
   EXPECT_THAT(DetectDatabaseTypes(L"DB2/LINUXX8664 11.5", L"libdb2.so 11"), ElementsAre(3));
-  EXPECT_THAT(DetectDatabaseTypes(L"Informix", L"IBM Informix ODBC 4.50"), ElementsAre(3));
-  EXPECT_THAT(DetectDatabaseTypes(L"Oracle 19c", L"SQORA 19"), ElementsAre(5));
+  EXPECT_THAT(DetectDatabaseTypes(L"Some DBMS 4.50", L"IBM driver 4.50"), ElementsAre(3));
+  EXPECT_THAT(DetectDatabaseTypes(L"Oracle 19c", L"ora.so 19"), ElementsAre(5));
   EXPECT_THAT(DetectDatabaseTypes(L"Oracle on Teradata", L""), ElementsAre(5, 4));
   EXPECT_THAT(DetectDatabaseTypes(L"SQLite 3.40", L"sqlite3odbc.so 0.9998"), IsEmpty());
   EXPECT_THAT(DetectDatabaseTypes(L"teradata", L""), IsEmpty());  // the tests are case-sensitive
