@@ -1,0 +1,584 @@
+#include "odbc_client/KvOdbcDispatcher.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "odbc_client/KvOdbcDirectBackEnd.h"
+#include "odbc_client/KvOdbcHandleClosers.h"
+#include "odbc_client/KvOdbcMissingBackEnd.h"
+#include "platform/Precondition.h"
+#include "platform/Text.h"
+
+namespace Kelvarin {
+namespace {
+
+bool Succeeded(SQLRETURN result) { return result == SQL_SUCCESS || result == SQL_SUCCESS_WITH_INFO; }
+
+// A free that the back end did not refuse: the handle is gone (or was never known to it).
+bool FreeAccepted(SQLRETURN result) { return Succeeded(result) || result == SQL_INVALID_HANDLE; }
+
+std::string HandleKind(SQLSMALLINT handleType) {
+  switch (handleType) {
+    case SQL_HANDLE_ENV: return "environment";
+    case SQL_HANDLE_DBC: return "connection";
+    case SQL_HANDLE_STMT: return "statement";
+    default: return std::to_string(handleType);
+  }
+}
+
+std::vector<std::unique_ptr<IKvOdbcBackEnd>> BackEndsOfThisBuild() {
+  std::vector<std::unique_ptr<IKvOdbcBackEnd>> backEnds;
+  backEnds.push_back(std::make_unique<KvOdbcMissingBackEnd>(DsnArchitecture::Bits32, L"shared-memory back end"));
+  backEnds.push_back(std::make_unique<KvOdbcDirectBackEnd>());
+  return backEnds;
+}
+
+}  // namespace
+
+KvOdbcDispatcher::InvalidHandleException::InvalidHandleException(SQLSMALLINT handleType, KvOdbcHandle handle)
+    : std::logic_error("Invalid " + HandleKind(handleType) + " handle: " + std::to_string(handle.Value())) {}
+
+KvOdbcDispatcher& KvOdbcDispatcher::Instance() {
+  static KvOdbcDispatcher instance(BackEndsOfThisBuild());
+  return instance;
+}
+
+KvOdbcDispatcher::KvOdbcDispatcher(std::vector<std::unique_ptr<IKvOdbcBackEnd>> backEnds)
+    : backEnds_(std::move(backEnds)) {}
+
+// Back ends go in list order.
+KvOdbcDispatcher::~KvOdbcDispatcher() {
+  for (auto& backEnd : backEnds_) backEnd.reset();
+}
+
+template <typename Body>
+SQLRETURN KvOdbcDispatcher::Guarded(Body&& body) {
+  try {
+    return body();
+  } catch (const InvalidHandleException&) {
+    return SQL_INVALID_HANDLE;
+  } catch (...) {
+    HandleFatalException(std::current_exception());
+  }
+}
+
+void KvOdbcDispatcher::HandleFatalException(std::exception_ptr exception) {
+  std::wstring message = L"An internal error has occurred and this application will exit.\n\n";
+  try {
+    std::rethrow_exception(exception);
+  } catch (const std::exception& error) {
+    message += Platform::FromUtf8(error.what());
+  } catch (...) {
+    message += L"Unknown exception";
+  }
+  // Taken and never released: only one thread writes a fatal message, then the process ends.
+  mutex_.lock();
+  std::fputs((Platform::ToUtf8(message) + "\n").c_str(), stderr);
+  std::fflush(stderr);
+  std::abort();
+}
+
+IKvOdbcBackEnd& KvOdbcDispatcher::FindBackEnd(DsnArchitecture architecture) const {
+  for (const auto& backEnd : backEnds_) {
+    if (backEnd->GetArchitecture() == architecture) return *backEnd;
+  }
+  throw std::runtime_error("No such back end available with that architecture");
+}
+
+KvOdbcHandle KvOdbcDispatcher::TakeNextHandle() { return KvOdbcHandle(nextHandle_++); }
+
+KvOdbcDispatcher::EnvironmentRecord& KvOdbcDispatcher::LookUpEnvironment(KvOdbcHandle environment) {
+  auto found = environments_.find(environment);
+  if (found == environments_.end()) throw InvalidHandleException(SQL_HANDLE_ENV, environment);
+  return found->second;
+}
+
+KvOdbcDispatcher::ConnectionRecord& KvOdbcDispatcher::LookUpConnection(KvOdbcHandle connection) {
+  auto found = connections_.find(connection);
+  if (found == connections_.end()) throw InvalidHandleException(SQL_HANDLE_DBC, connection);
+  return found->second;
+}
+
+KvOdbcDispatcher::Binding KvOdbcDispatcher::FindConnectionBinding(KvOdbcHandle connection) {
+  std::lock_guard lock(mutex_);
+  const ConnectionRecord& record = LookUpConnection(connection);
+  return {record.backEnd, record.backEndHandle};
+}
+
+KvOdbcDispatcher::Binding KvOdbcDispatcher::FindStatementBinding(KvOdbcHandle statement) {
+  std::lock_guard lock(mutex_);
+  auto found = statements_.find(statement);
+  if (found == statements_.end()) throw InvalidHandleException(SQL_HANDLE_STMT, statement);
+  return {found->second.backEnd, found->second.backEndHandle};
+}
+
+KvOdbcDispatcher::Binding KvOdbcDispatcher::ResolveDiagnosticBinding(SQLSMALLINT handleType, KvOdbcHandle handle) {
+  switch (handleType) {
+    case SQL_HANDLE_ENV: {
+      std::lock_guard lock(mutex_);
+      const EnvironmentRecord& record = LookUpEnvironment(handle);
+      if (record.backEndEnvironments.empty()) return {};
+      // The most recently bound back-end environment of this environment.
+      const BackEndEnvironment& latest = *record.backEndEnvironments.back();
+      return {latest.backEnd, latest.handle};
+    }
+    case SQL_HANDLE_DBC: return FindConnectionBinding(handle);
+    case SQL_HANDLE_STMT: return FindStatementBinding(handle);
+    default: throw InvalidHandleException(handleType, handle);
+  }
+}
+
+// ---- Environments and connections ----
+
+SQLRETURN KvOdbcDispatcher::SQLAllocEnv(KvOdbcHandle* environment) {
+  if (environment == nullptr) return SQL_ERROR;
+  std::lock_guard lock(mutex_);
+  KvOdbcHandle handle = TakeNextHandle();
+  environments_.emplace(handle, EnvironmentRecord{});
+  *environment = handle;
+  return SQL_SUCCESS;
+}
+
+SQLRETURN KvOdbcDispatcher::SQLAllocConnect(KvOdbcHandle environment, KvOdbcHandle* connection) {
+  return Guarded([&] {
+    if (connection != nullptr) *connection = KvOdbcHandle();
+    KV_PRECONDITION(connection != nullptr);
+    std::lock_guard lock(mutex_);
+    LookUpEnvironment(environment);
+    KvOdbcHandle handle = TakeNextHandle();
+    connections_.emplace(handle, ConnectionRecord{nullptr, {}, environment, nullptr, {}});
+    *connection = handle;
+    return SQL_SUCCESS;
+  });
+}
+
+// A connection of the environment that already connected through this back end shares its
+// back-end environment; otherwise a new one is allocated. Either way the connection is counted
+// as a user from here on.
+std::shared_ptr<KvOdbcDispatcher::BackEndEnvironment> KvOdbcDispatcher::AcquireBackEndEnvironment(
+    KvOdbcHandle connection, IKvOdbcBackEnd& backEnd) {
+  KvOdbcHandle owner;
+  {
+    std::lock_guard lock(mutex_);
+    owner = LookUpConnection(connection).environment;
+    for (const auto& shared : LookUpEnvironment(owner).backEndEnvironments) {
+      if (shared->backEnd == &backEnd) {
+        ++shared->connections;
+        return shared;
+      }
+    }
+  }
+  KvOdbcHandle backEndEnvironment;
+  SQLRETURN result = backEnd.SQLAllocEnv(&backEndEnvironment);
+  if (!Succeeded(result)) {
+    throw std::runtime_error("Unable to allocate back end environment handle: " + std::to_string(result));
+  }
+  auto environmentCloser = MakeScopeExitEnvHandleCloser(backEnd, backEndEnvironment);
+  auto shared = std::make_shared<BackEndEnvironment>(BackEndEnvironment{&backEnd, backEndEnvironment, owner, 1, false});
+  {
+    std::lock_guard lock(mutex_);
+    LookUpEnvironment(owner).backEndEnvironments.push_back(shared);
+  }
+  environmentCloser.Dismiss();
+  return shared;
+}
+
+// Under the mutex: one user fewer; the last one takes the back-end environment out of its
+// environment record and returns it for freeing.
+KvOdbcDispatcher::Binding KvOdbcDispatcher::ReleaseBackEndEnvironmentLocked(
+    const std::shared_ptr<BackEndEnvironment>& shared) {
+  if (shared == nullptr || --shared->connections > 0 || shared->freed) return {};
+  shared->freed = true;
+  if (auto owner = environments_.find(shared->owner); owner != environments_.end()) {
+    std::erase(owner->second.backEndEnvironments, shared);
+  }
+  return {shared->backEnd, shared->handle};
+}
+
+void KvOdbcDispatcher::ReleaseBackEndEnvironment(const std::shared_ptr<BackEndEnvironment>& shared) {
+  Binding environment;
+  {
+    std::lock_guard lock(mutex_);
+    environment = ReleaseBackEndEnvironmentLocked(shared);
+  }
+  FreeReleased({{}, environment});
+}
+
+std::vector<KvOdbcDispatcher::PendingConnectOption> KvOdbcDispatcher::BindConnection(
+    KvOdbcHandle connection, IKvOdbcBackEnd& backEnd, KvOdbcHandle backEndConnection,
+    std::shared_ptr<BackEndEnvironment> shared) {
+  std::lock_guard lock(mutex_);
+  ConnectionRecord& record = LookUpConnection(connection);
+  record.backEnd = &backEnd;
+  record.backEndHandle = backEndConnection;
+  record.backEndEnvironment = std::move(shared);
+  return std::exchange(record.pendingOptions, {});
+}
+
+// Under the mutex: the connection's statements go, the connection becomes unbound and lets its
+// back-end environment go.
+KvOdbcDispatcher::ReleasedBinding KvOdbcDispatcher::UnbindConnectionLocked(KvOdbcHandle connection,
+                                                                          ConnectionRecord& record) {
+  std::erase_if(statements_, [connection](const auto& entry) { return entry.second.connection == connection; });
+  ReleasedBinding released{{record.backEnd, record.backEndHandle}, {}};
+  released.environment = ReleaseBackEndEnvironmentLocked(record.backEndEnvironment);
+  record.backEnd = nullptr;
+  record.backEndHandle = KvOdbcHandle();
+  record.backEndEnvironment.reset();
+  return released;
+}
+
+void KvOdbcDispatcher::FreeReleased(const ReleasedBinding& released) {
+  // Results are of no use here: the handles are given up either way.
+  if (released.connection.backEnd != nullptr) released.connection.backEnd->SQLFreeConnect(released.connection.handle);
+  if (released.environment.backEnd != nullptr) released.environment.backEnd->SQLFreeEnv(released.environment.handle);
+}
+
+// A connect on a connection that is still bound first gives up the earlier back-end connection,
+// so that it does not leak: its statements are dropped (a driver may refuse to disconnect while
+// they exist, and their handles become unknown), it is disconnected (a failed earlier connect has
+// nothing to close) and freed, and its back-end environment loses a user. When the back end
+// refuses to free it, the connection stays bound to it and the refusal is returned.
+SQLRETURN KvOdbcDispatcher::ReleaseEarlierBinding(KvOdbcHandle connection) {
+  Binding earlier = FindConnectionBinding(connection);
+  if (earlier.backEnd == nullptr) return SQL_SUCCESS;
+  std::vector<KvOdbcHandle> statements;
+  {
+    std::lock_guard lock(mutex_);
+    std::erase_if(statements_, [&](const auto& entry) {
+      if (entry.second.connection != connection) return false;
+      statements.push_back(entry.second.backEndHandle);
+      return true;
+    });
+  }
+  for (KvOdbcHandle statement : statements) earlier.backEnd->SQLFreeStmt(statement, SQL_DROP);
+  SQLRETURN disconnected = earlier.backEnd->SQLDisconnect(earlier.handle);
+  SQLRETURN freed = earlier.backEnd->SQLFreeConnect(earlier.handle);
+  if (!FreeAccepted(freed)) return Succeeded(disconnected) ? freed : disconnected;
+
+  Binding environment;
+  {
+    std::lock_guard lock(mutex_);
+    ConnectionRecord& record = LookUpConnection(connection);
+    if (record.backEnd == earlier.backEnd && record.backEndHandle == earlier.handle) {
+      environment = UnbindConnectionLocked(connection, record).environment;
+    }
+  }
+  FreeReleased({{}, environment});
+  return SQL_SUCCESS;
+}
+
+SQLRETURN KvOdbcDispatcher::SQLConnectWithArchitectureW(KvOdbcHandle connection, const SQLWCHAR* dataSource,
+                                                        const SQLWCHAR* user, const SQLWCHAR* password,
+                                                        DsnArchitecture architecture) {
+  return Guarded([&] {
+    IKvOdbcBackEnd& backEnd = FindBackEnd(architecture);
+    if (SQLRETURN released = ReleaseEarlierBinding(connection); !Succeeded(released)) return released;
+
+    std::shared_ptr<BackEndEnvironment> shared = AcquireBackEndEnvironment(connection, backEnd);
+    auto sharedRelease = Platform::MakeScopeExitThatSwallowsExceptions([&] { ReleaseBackEndEnvironment(shared); });
+    KvOdbcHandle backEndConnection;
+    SQLRETURN result = backEnd.SQLAllocConnect(shared->handle, &backEndConnection);
+    if (!Succeeded(result)) return result;
+
+    auto connectionCloser = MakeScopeExitDbcHandleCloser(backEnd, backEndConnection);
+    std::vector<PendingConnectOption> options = BindConnection(connection, backEnd, backEndConnection, shared);
+    connectionCloser.Dismiss();
+    sharedRelease.Dismiss();
+
+    // Options recorded before the connect reach the back end once, in call order, before it connects.
+    for (const PendingConnectOption& pending : options) {
+      result = backEnd.SQLSetConnectOptionW(backEndConnection, pending.option, pending.value);
+      if (!Succeeded(result)) return result;
+    }
+
+    Binding bound = FindConnectionBinding(connection);
+    if (bound.backEnd == nullptr) throw std::logic_error("The connection was disconnected while it connected");
+    return bound.backEnd->SQLConnectW(bound.handle, dataSource, user, password);
+  });
+}
+
+SQLRETURN KvOdbcDispatcher::SQLAllocStmt(KvOdbcHandle connection, KvOdbcHandle* statement) {
+  return Guarded([&] {
+    if (statement != nullptr) *statement = KvOdbcHandle();
+    KV_PRECONDITION(statement != nullptr);
+    Binding bound = FindConnectionBinding(connection);
+    if (bound.backEnd == nullptr) throw std::logic_error("Attempting to allocate a statement on an unconnected handle");
+    KvOdbcHandle backEndStatement;
+    SQLRETURN result = bound.backEnd->SQLAllocStmt(bound.handle, &backEndStatement);
+    if (!Succeeded(result)) return result;
+    auto statementCloser = MakeScopeExitStmtHandleCloser(*bound.backEnd, backEndStatement);
+    {
+      std::lock_guard lock(mutex_);
+      KvOdbcHandle handle = TakeNextHandle();
+      statements_.emplace(handle, StatementRecord{connection, bound.backEnd, backEndStatement});
+      *statement = handle;
+    }
+    statementCloser.Dismiss();
+    return result;
+  });
+}
+
+SQLRETURN KvOdbcDispatcher::SQLDisconnect(KvOdbcHandle connection) {
+  return Guarded([&] {
+    Binding bound = FindConnectionBinding(connection);
+    if (bound.backEnd == nullptr) return static_cast<SQLRETURN>(SQL_SUCCESS);
+    SQLRETURN result = bound.backEnd->SQLDisconnect(bound.handle);
+    if (!Succeeded(result)) return result;
+    ReleasedBinding released;
+    {
+      std::lock_guard lock(mutex_);
+      ConnectionRecord& record = LookUpConnection(connection);
+      if (record.backEnd == bound.backEnd && record.backEndHandle == bound.handle) {
+        released = UnbindConnectionLocked(connection, record);
+      }
+    }
+    FreeReleased(released);
+    return result;
+  });
+}
+
+SQLRETURN KvOdbcDispatcher::SQLFreeStmt(KvOdbcHandle statement, SQLUSMALLINT option) {
+  return Guarded([&] {
+    Binding bound = FindStatementBinding(statement);
+    SQLRETURN result = bound.backEnd->SQLFreeStmt(bound.handle, option);
+    if (option == SQL_DROP && FreeAccepted(result)) {
+      std::lock_guard lock(mutex_);
+      statements_.erase(statement);
+    }
+    return result;
+  });
+}
+
+SQLRETURN KvOdbcDispatcher::SQLFreeConnect(KvOdbcHandle connection) {
+  return Guarded([&] {
+    Binding bound = FindConnectionBinding(connection);
+    SQLRETURN result = SQL_SUCCESS;
+    if (bound.backEnd != nullptr) {
+      result = bound.backEnd->SQLFreeConnect(bound.handle);
+      if (!FreeAccepted(result)) return result;
+    }
+    Binding environment;
+    {
+      std::lock_guard lock(mutex_);
+      ConnectionRecord& record = LookUpConnection(connection);
+      // The back-end connection is gone, and with it any statement the back end still had on it.
+      std::erase_if(statements_, [connection](const auto& entry) { return entry.second.connection == connection; });
+      environment = ReleaseBackEndEnvironmentLocked(record.backEndEnvironment);
+      connections_.erase(connection);
+    }
+    FreeReleased({{}, environment});
+    return result;
+  });
+}
+
+// A back-end environment still used by connections is freed here only if its back end agrees
+// (the driver manager refuses while connections exist); such a refusal is returned and the
+// environment record stays.
+SQLRETURN KvOdbcDispatcher::SQLFreeEnv(KvOdbcHandle environment) {
+  return Guarded([&] {
+    std::vector<std::shared_ptr<BackEndEnvironment>> bound;
+    {
+      std::lock_guard lock(mutex_);
+      bound = LookUpEnvironment(environment).backEndEnvironments;
+    }
+    SQLRETURN result = SQL_SUCCESS;
+    for (const auto& shared : bound) {
+      result = shared->backEnd->SQLFreeEnv(shared->handle);
+      if (!FreeAccepted(result)) return result;
+      std::lock_guard lock(mutex_);
+      shared->freed = true;
+      std::erase(LookUpEnvironment(environment).backEndEnvironments, shared);
+    }
+    std::lock_guard lock(mutex_);
+    LookUpEnvironment(environment);
+    environments_.erase(environment);
+    return result;
+  });
+}
+
+SQLRETURN KvOdbcDispatcher::SQLSetConnectOptionW(KvOdbcHandle connection, SQLUSMALLINT option, SQLULEN value) {
+  return Guarded([&] {
+    Binding bound;
+    {
+      std::lock_guard lock(mutex_);
+      ConnectionRecord& record = LookUpConnection(connection);
+      if (record.backEnd == nullptr) {
+        record.pendingOptions.push_back({option, value});
+        return static_cast<SQLRETURN>(SQL_SUCCESS);
+      }
+      bound = {record.backEnd, record.backEndHandle};
+    }
+    return bound.backEnd->SQLSetConnectOptionW(bound.handle, option, value);
+  });
+}
+
+// ---- Diagnostics ----
+
+SQLRETURN KvOdbcDispatcher::RouteDiagRec(SQLSMALLINT handleType, KvOdbcHandle handle, SQLSMALLINT record,
+                                         SQLWCHAR* state, SQLINTEGER* nativeError, SQLWCHAR* message,
+                                         SQLSMALLINT bufferLength, SQLSMALLINT* textLength) {
+  Binding bound = ResolveDiagnosticBinding(handleType, handle);
+  if (bound.backEnd == nullptr) return SQL_NO_DATA;
+  if (record != -1) {
+    return bound.backEnd->SQLGetDiagRecW(handleType, bound.handle, record, state, nativeError, message,
+                                         bufferLength, textLength);
+  }
+  KvOdbcHandle environment = handleType == SQL_HANDLE_ENV ? bound.handle : KvOdbcHandle();
+  KvOdbcHandle connection = handleType == SQL_HANDLE_DBC ? bound.handle : KvOdbcHandle();
+  KvOdbcHandle statement = handleType == SQL_HANDLE_STMT ? bound.handle : KvOdbcHandle();
+  return bound.backEnd->SQLErrorW(environment, connection, statement, state, nativeError, message, bufferLength,
+                                  textLength);
+}
+
+SQLRETURN KvOdbcDispatcher::SQLErrorW(KvOdbcHandle environment, KvOdbcHandle connection, KvOdbcHandle statement,
+                                      SQLWCHAR* state, SQLINTEGER* nativeError, SQLWCHAR* message,
+                                      SQLSMALLINT bufferLength, SQLSMALLINT* textLength) {
+  return Guarded([&] {
+    if (state != nullptr) state[0] = 0;
+    if (message != nullptr && bufferLength > 0) message[0] = 0;
+    if (!statement.IsNull()) {
+      return RouteDiagRec(SQL_HANDLE_STMT, statement, -1, state, nativeError, message, bufferLength, textLength);
+    }
+    if (!connection.IsNull()) {
+      return RouteDiagRec(SQL_HANDLE_DBC, connection, -1, state, nativeError, message, bufferLength, textLength);
+    }
+    if (!environment.IsNull()) {
+      return RouteDiagRec(SQL_HANDLE_ENV, environment, -1, state, nativeError, message, bufferLength, textLength);
+    }
+    return static_cast<SQLRETURN>(SQL_INVALID_HANDLE);
+  });
+}
+
+SQLRETURN KvOdbcDispatcher::SQLGetDiagRecW(SQLSMALLINT handleType, KvOdbcHandle handle, SQLSMALLINT record,
+                                           SQLWCHAR* state, SQLINTEGER* nativeError, SQLWCHAR* message,
+                                           SQLSMALLINT bufferLength, SQLSMALLINT* textLength) {
+  return Guarded([&] {
+    return RouteDiagRec(handleType, handle, record, state, nativeError, message, bufferLength, textLength);
+  });
+}
+
+SQLRETURN KvOdbcDispatcher::SQLGetDiagFieldW(SQLSMALLINT handleType, KvOdbcHandle handle, SQLSMALLINT record,
+                                             SQLSMALLINT identifier, SQLPOINTER value, SQLSMALLINT bufferLength,
+                                             SQLSMALLINT* stringLength) {
+  return Guarded([&] {
+    Binding bound = ResolveDiagnosticBinding(handleType, handle);
+    if (bound.backEnd != nullptr) {
+      return bound.backEnd->SQLGetDiagFieldW(handleType, bound.handle, record, identifier, value, bufferLength,
+                                             stringLength);
+    }
+    if (identifier != SQL_DIAG_NUMBER) return static_cast<SQLRETURN>(SQL_ERROR);
+    if (value != nullptr) *static_cast<SQLINTEGER*>(value) = 0;
+    return static_cast<SQLRETURN>(SQL_SUCCESS);
+  });
+}
+
+// ---- Calls forwarded by handle ----
+
+SQLRETURN KvOdbcDispatcher::SQLGetInfoW(KvOdbcHandle connection, SQLUSMALLINT infoType, SQLPOINTER value,
+                                        SQLSMALLINT bufferLength, SQLSMALLINT* stringLength) {
+  return Guarded([&] {
+    Binding bound = FindConnectionBinding(connection);
+    if (bound.backEnd == nullptr) throw std::logic_error("Cannot call GetInfo on a disconnected connection handle");
+    return bound.backEnd->SQLGetInfoW(bound.handle, infoType, value, bufferLength, stringLength);
+  });
+}
+
+SQLRETURN KvOdbcDispatcher::SQLExecDirectW(KvOdbcHandle statement, const SQLWCHAR* text, SQLINTEGER textLength) {
+  return Guarded([&] {
+    Binding bound = FindStatementBinding(statement);
+    return bound.backEnd->SQLExecDirectW(bound.handle, text, textLength);
+  });
+}
+
+SQLRETURN KvOdbcDispatcher::SQLBindCol(KvOdbcHandle statement, SQLUSMALLINT column, SQLSMALLINT cType,
+                                       SQLPOINTER buffer, SQLLEN bufferLength, SQLLEN* indicator) {
+  return Guarded([&] {
+    Binding bound = FindStatementBinding(statement);
+    return bound.backEnd->SQLBindCol(bound.handle, column, cType, buffer, bufferLength, indicator);
+  });
+}
+
+SQLRETURN KvOdbcDispatcher::SQLFetch(KvOdbcHandle statement) {
+  return Guarded([&] {
+    Binding bound = FindStatementBinding(statement);
+    return bound.backEnd->SQLFetch(bound.handle);
+  });
+}
+
+SQLRETURN KvOdbcDispatcher::SQLRowCount(KvOdbcHandle statement, SQLLEN* rowCount) {
+  return Guarded([&] {
+    Binding bound = FindStatementBinding(statement);
+    return bound.backEnd->SQLRowCount(bound.handle, rowCount);
+  });
+}
+
+SQLRETURN KvOdbcDispatcher::SQLMoreResults(KvOdbcHandle statement) {
+  return Guarded([&] {
+    Binding bound = FindStatementBinding(statement);
+    return bound.backEnd->SQLMoreResults(bound.handle);
+  });
+}
+
+SQLRETURN KvOdbcDispatcher::SQLBindParameter(KvOdbcHandle statement, SQLUSMALLINT parameter, SQLSMALLINT ioType,
+                                             SQLSMALLINT cType, SQLSMALLINT sqlType, SQLULEN columnSize,
+                                             SQLSMALLINT decimalDigits, SQLPOINTER value, SQLLEN bufferLength,
+                                             SQLLEN* indicator) {
+  return Guarded([&] {
+    Binding bound = FindStatementBinding(statement);
+    return bound.backEnd->SQLBindParameter(bound.handle, parameter, ioType, cType, sqlType, columnSize,
+                                           decimalDigits, value, bufferLength, indicator);
+  });
+}
+
+SQLRETURN KvOdbcDispatcher::SQLColumnsW(KvOdbcHandle statement, const SQLWCHAR* catalog, SQLSMALLINT catalogLength,
+                                        const SQLWCHAR* schema, SQLSMALLINT schemaLength, const SQLWCHAR* table,
+                                        SQLSMALLINT tableLength, const SQLWCHAR* column, SQLSMALLINT columnLength) {
+  return Guarded([&] {
+    Binding bound = FindStatementBinding(statement);
+    return bound.backEnd->SQLColumnsW(bound.handle, catalog, catalogLength, schema, schemaLength, table,
+                                      tableLength, column, columnLength);
+  });
+}
+
+SQLRETURN KvOdbcDispatcher::SQLNumResultCols(KvOdbcHandle statement, SQLSMALLINT* columnCount) {
+  return Guarded([&] {
+    Binding bound = FindStatementBinding(statement);
+    return bound.backEnd->SQLNumResultCols(bound.handle, columnCount);
+  });
+}
+
+SQLRETURN KvOdbcDispatcher::SQLColAttributesW(KvOdbcHandle statement, SQLUSMALLINT column,
+                                              SQLUSMALLINT descriptorType, SQLPOINTER text, SQLSMALLINT bufferLength,
+                                              SQLSMALLINT* textLength, SQLLEN* numericValue) {
+  return Guarded([&] {
+    Binding bound = FindStatementBinding(statement);
+    return bound.backEnd->SQLColAttributesW(bound.handle, column, descriptorType, text, bufferLength, textLength,
+                                            numericValue);
+  });
+}
+
+SQLRETURN KvOdbcDispatcher::SQLDescribeColW(KvOdbcHandle statement, SQLUSMALLINT column, SQLWCHAR* name,
+                                            SQLSMALLINT bufferLength, SQLSMALLINT* nameLength, SQLSMALLINT* sqlType,
+                                            SQLULEN* columnSize, SQLSMALLINT* decimalDigits, SQLSMALLINT* nullable) {
+  return Guarded([&] {
+    Binding bound = FindStatementBinding(statement);
+    return bound.backEnd->SQLDescribeColW(bound.handle, column, name, bufferLength, nameLength, sqlType, columnSize,
+                                          decimalDigits, nullable);
+  });
+}
+
+SQLRETURN KvOdbcDispatcher::SQLTablesW(KvOdbcHandle statement, const SQLWCHAR* catalog, SQLSMALLINT catalogLength,
+                                       const SQLWCHAR* schema, SQLSMALLINT schemaLength, const SQLWCHAR* table,
+                                       SQLSMALLINT tableLength, const SQLWCHAR* tableType,
+                                       SQLSMALLINT tableTypeLength) {
+  return Guarded([&] {
+    Binding bound = FindStatementBinding(statement);
+    return bound.backEnd->SQLTablesW(bound.handle, catalog, catalogLength, schema, schemaLength, table, tableLength,
+                                     tableType, tableTypeLength);
+  });
+}
+
+}  // namespace Kelvarin

@@ -1,0 +1,155 @@
+#pragma once
+// The one process-wide object behind the ODBC entry points. It gives out handles of its own (one
+// counter for environments, connections and statements, never reused), binds a connection to a
+// back end when it connects, and routes every later call by handle to that back end with the
+// back end's own handle. An unknown handle answers -2; any other failure inside ends the process
+// through the fatal handler, so no exception leaves an entry point.
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <unordered_map>
+#include <vector>
+
+#include "odbc_client/IKvOdbcBackEnd.h"
+
+namespace Kelvarin {
+
+class KvOdbcDispatcher {
+ public:
+  class InvalidHandleException : public std::logic_error {
+   public:
+    InvalidHandleException(SQLSMALLINT handleType, KvOdbcHandle handle);
+  };
+
+  // Built on first use with this build's back ends; a failure to build (the driver manager
+  // cannot be loaded) leaves the calling entry point, and the next call tries again.
+  static KvOdbcDispatcher& Instance();
+
+  // A dispatcher over the given back ends; a connect takes the first one of its architecture.
+  explicit KvOdbcDispatcher(std::vector<std::unique_ptr<IKvOdbcBackEnd>> backEnds);
+  ~KvOdbcDispatcher();
+  KvOdbcDispatcher(const KvOdbcDispatcher&) = delete;
+  KvOdbcDispatcher& operator=(const KvOdbcDispatcher&) = delete;
+
+  // The operations behind the entry points of the same names (KvOdbcEntryPoints.h).
+  SQLRETURN SQLAllocEnv(KvOdbcHandle* environment);
+  SQLRETURN SQLAllocConnect(KvOdbcHandle environment, KvOdbcHandle* connection);
+  SQLRETURN SQLConnectWithArchitectureW(KvOdbcHandle connection, const SQLWCHAR* dataSource, const SQLWCHAR* user,
+                                        const SQLWCHAR* password, DsnArchitecture architecture);
+  SQLRETURN SQLAllocStmt(KvOdbcHandle connection, KvOdbcHandle* statement);
+  SQLRETURN SQLDisconnect(KvOdbcHandle connection);
+  SQLRETURN SQLFreeStmt(KvOdbcHandle statement, SQLUSMALLINT option);
+  SQLRETURN SQLFreeConnect(KvOdbcHandle connection);
+  SQLRETURN SQLFreeEnv(KvOdbcHandle environment);
+  SQLRETURN SQLSetConnectOptionW(KvOdbcHandle connection, SQLUSMALLINT option, SQLULEN value);
+  SQLRETURN SQLErrorW(KvOdbcHandle environment, KvOdbcHandle connection, KvOdbcHandle statement, SQLWCHAR* state,
+                      SQLINTEGER* nativeError, SQLWCHAR* message, SQLSMALLINT bufferLength, SQLSMALLINT* textLength);
+  SQLRETURN SQLGetDiagRecW(SQLSMALLINT handleType, KvOdbcHandle handle, SQLSMALLINT record, SQLWCHAR* state,
+                           SQLINTEGER* nativeError, SQLWCHAR* message, SQLSMALLINT bufferLength,
+                           SQLSMALLINT* textLength);
+  SQLRETURN SQLGetDiagFieldW(SQLSMALLINT handleType, KvOdbcHandle handle, SQLSMALLINT record,
+                             SQLSMALLINT identifier, SQLPOINTER value, SQLSMALLINT bufferLength,
+                             SQLSMALLINT* stringLength);
+  SQLRETURN SQLGetInfoW(KvOdbcHandle connection, SQLUSMALLINT infoType, SQLPOINTER value, SQLSMALLINT bufferLength,
+                        SQLSMALLINT* stringLength);
+  SQLRETURN SQLExecDirectW(KvOdbcHandle statement, const SQLWCHAR* text, SQLINTEGER textLength);
+  SQLRETURN SQLBindCol(KvOdbcHandle statement, SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER buffer,
+                       SQLLEN bufferLength, SQLLEN* indicator);
+  SQLRETURN SQLFetch(KvOdbcHandle statement);
+  SQLRETURN SQLRowCount(KvOdbcHandle statement, SQLLEN* rowCount);
+  SQLRETURN SQLMoreResults(KvOdbcHandle statement);
+  SQLRETURN SQLBindParameter(KvOdbcHandle statement, SQLUSMALLINT parameter, SQLSMALLINT ioType, SQLSMALLINT cType,
+                             SQLSMALLINT sqlType, SQLULEN columnSize, SQLSMALLINT decimalDigits, SQLPOINTER value,
+                             SQLLEN bufferLength, SQLLEN* indicator);
+  SQLRETURN SQLColumnsW(KvOdbcHandle statement, const SQLWCHAR* catalog, SQLSMALLINT catalogLength,
+                        const SQLWCHAR* schema, SQLSMALLINT schemaLength, const SQLWCHAR* table,
+                        SQLSMALLINT tableLength, const SQLWCHAR* column, SQLSMALLINT columnLength);
+  SQLRETURN SQLNumResultCols(KvOdbcHandle statement, SQLSMALLINT* columnCount);
+  SQLRETURN SQLColAttributesW(KvOdbcHandle statement, SQLUSMALLINT column, SQLUSMALLINT descriptorType,
+                              SQLPOINTER text, SQLSMALLINT bufferLength, SQLSMALLINT* textLength,
+                              SQLLEN* numericValue);
+  SQLRETURN SQLDescribeColW(KvOdbcHandle statement, SQLUSMALLINT column, SQLWCHAR* name, SQLSMALLINT bufferLength,
+                            SQLSMALLINT* nameLength, SQLSMALLINT* sqlType, SQLULEN* columnSize,
+                            SQLSMALLINT* decimalDigits, SQLSMALLINT* nullable);
+  SQLRETURN SQLTablesW(KvOdbcHandle statement, const SQLWCHAR* catalog, SQLSMALLINT catalogLength,
+                       const SQLWCHAR* schema, SQLSMALLINT schemaLength, const SQLWCHAR* table,
+                       SQLSMALLINT tableLength, const SQLWCHAR* tableType, SQLSMALLINT tableTypeLength);
+
+ private:
+  // A back end and a handle of that back end.
+  struct Binding {
+    IKvOdbcBackEnd* backEnd = nullptr;
+    KvOdbcHandle handle;
+  };
+  // One back-end environment, shared by the connections of one environment that connect
+  // through the same back end; freed once, after the last of them lets it go.
+  struct BackEndEnvironment {
+    IKvOdbcBackEnd* backEnd = nullptr;
+    KvOdbcHandle handle;
+    KvOdbcHandle owner;            // the dispatcher's environment handle
+    std::size_t connections = 0;   // connections bound to it, or binding
+    bool freed = false;
+  };
+  struct PendingConnectOption {
+    SQLUSMALLINT option = 0;
+    SQLULEN value = 0;
+  };
+  struct EnvironmentRecord {
+    std::vector<std::shared_ptr<BackEndEnvironment>> backEndEnvironments;
+  };
+  struct ConnectionRecord {
+    IKvOdbcBackEnd* backEnd = nullptr;  // none while not connected
+    KvOdbcHandle backEndHandle;
+    KvOdbcHandle environment;
+    std::shared_ptr<BackEndEnvironment> backEndEnvironment;
+    std::vector<PendingConnectOption> pendingOptions;
+  };
+  struct StatementRecord {
+    KvOdbcHandle connection;
+    IKvOdbcBackEnd* backEnd = nullptr;
+    KvOdbcHandle backEndHandle;
+  };
+  // What an unbinding leaves to free outside the mutex: the back-end connection, then, when it
+  // was the last user, the back-end environment.
+  struct ReleasedBinding {
+    Binding connection;
+    Binding environment;
+  };
+
+  template <typename Body>
+  SQLRETURN Guarded(Body&& body);
+  [[noreturn]] void HandleFatalException(std::exception_ptr exception);
+
+  IKvOdbcBackEnd& FindBackEnd(DsnArchitecture architecture) const;
+  KvOdbcHandle TakeNextHandle();
+  EnvironmentRecord& LookUpEnvironment(KvOdbcHandle environment);
+  ConnectionRecord& LookUpConnection(KvOdbcHandle connection);
+  Binding FindConnectionBinding(KvOdbcHandle connection);
+  Binding FindStatementBinding(KvOdbcHandle statement);
+  Binding ResolveDiagnosticBinding(SQLSMALLINT handleType, KvOdbcHandle handle);
+
+  std::shared_ptr<BackEndEnvironment> AcquireBackEndEnvironment(KvOdbcHandle connection, IKvOdbcBackEnd& backEnd);
+  Binding ReleaseBackEndEnvironmentLocked(const std::shared_ptr<BackEndEnvironment>& shared);
+  void ReleaseBackEndEnvironment(const std::shared_ptr<BackEndEnvironment>& shared);
+  std::vector<PendingConnectOption> BindConnection(KvOdbcHandle connection, IKvOdbcBackEnd& backEnd,
+                                                   KvOdbcHandle backEndConnection,
+                                                   std::shared_ptr<BackEndEnvironment> shared);
+  ReleasedBinding UnbindConnectionLocked(KvOdbcHandle connection, ConnectionRecord& record);
+  SQLRETURN ReleaseEarlierBinding(KvOdbcHandle connection);
+  static void FreeReleased(const ReleasedBinding& released);
+  SQLRETURN RouteDiagRec(SQLSMALLINT handleType, KvOdbcHandle handle, SQLSMALLINT record, SQLWCHAR* state,
+                         SQLINTEGER* nativeError, SQLWCHAR* message, SQLSMALLINT bufferLength,
+                         SQLSMALLINT* textLength);
+
+  std::vector<std::unique_ptr<IKvOdbcBackEnd>> backEnds_;
+  std::uint64_t nextHandle_ = 1;
+  std::unordered_map<KvOdbcHandle, EnvironmentRecord> environments_;
+  std::unordered_map<KvOdbcHandle, ConnectionRecord> connections_;
+  std::unordered_map<KvOdbcHandle, StatementRecord> statements_;
+  std::mutex mutex_;
+};
+
+}  // namespace Kelvarin

@@ -1,0 +1,57 @@
+#pragma once
+// The ODBC entry points of the program. Every subsystem makes its ODBC calls here, never to the
+// driver manager directly. They have the shape of the ODBC functions of the same names, with
+// `KvOdbcHandle` where ODBC has environment, connection and statement handles, plus a connect
+// that names the data source's architecture. They are C++ functions of this namespace, so they
+// never stand in for the driver manager's own symbols. None lets an exception out: an unknown
+// handle gives -2, any other failure ends the process with a fatal message.
+
+#include "odbc_client/DsnArchitecture.h"
+#include "odbc_client/KvOdbcHandle.h"
+#include "odbc_client/OdbcTypes.h"
+
+namespace Kelvarin {
+
+SQLRETURN SQLAllocEnv(KvOdbcHandle* environment);
+SQLRETURN SQLAllocConnect(KvOdbcHandle environment, KvOdbcHandle* connection);
+// The three texts are null-terminated.
+SQLRETURN SQLConnectWithArchitectureW(KvOdbcHandle connection, const SQLWCHAR* dataSource, const SQLWCHAR* user,
+                                      const SQLWCHAR* password, DsnArchitecture architecture);
+SQLRETURN SQLAllocStmt(KvOdbcHandle connection, KvOdbcHandle* statement);
+SQLRETURN SQLDisconnect(KvOdbcHandle connection);
+SQLRETURN SQLFreeStmt(KvOdbcHandle statement, SQLUSMALLINT option);
+SQLRETURN SQLFreeConnect(KvOdbcHandle connection);
+SQLRETURN SQLFreeEnv(KvOdbcHandle environment);
+SQLRETURN SQLSetConnectOptionW(KvOdbcHandle connection, SQLUSMALLINT option, SQLULEN value);
+SQLRETURN SQLErrorW(KvOdbcHandle environment, KvOdbcHandle connection, KvOdbcHandle statement, SQLWCHAR* state,
+                    SQLINTEGER* nativeError, SQLWCHAR* message, SQLSMALLINT bufferLength, SQLSMALLINT* textLength);
+SQLRETURN SQLGetDiagRecW(SQLSMALLINT handleType, KvOdbcHandle handle, SQLSMALLINT record, SQLWCHAR* state,
+                         SQLINTEGER* nativeError, SQLWCHAR* message, SQLSMALLINT bufferLength,
+                         SQLSMALLINT* textLength);
+SQLRETURN SQLGetDiagFieldW(SQLSMALLINT handleType, KvOdbcHandle handle, SQLSMALLINT record, SQLSMALLINT identifier,
+                           SQLPOINTER value, SQLSMALLINT bufferLength, SQLSMALLINT* stringLength);
+SQLRETURN SQLGetInfoW(KvOdbcHandle connection, SQLUSMALLINT infoType, SQLPOINTER value, SQLSMALLINT bufferLength,
+                      SQLSMALLINT* stringLength);
+SQLRETURN SQLExecDirectW(KvOdbcHandle statement, const SQLWCHAR* text, SQLINTEGER textLength);
+SQLRETURN SQLBindCol(KvOdbcHandle statement, SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER buffer,
+                     SQLLEN bufferLength, SQLLEN* indicator);
+SQLRETURN SQLFetch(KvOdbcHandle statement);
+SQLRETURN SQLRowCount(KvOdbcHandle statement, SQLLEN* rowCount);
+SQLRETURN SQLMoreResults(KvOdbcHandle statement);
+SQLRETURN SQLBindParameter(KvOdbcHandle statement, SQLUSMALLINT parameter, SQLSMALLINT ioType, SQLSMALLINT cType,
+                           SQLSMALLINT sqlType, SQLULEN columnSize, SQLSMALLINT decimalDigits, SQLPOINTER value,
+                           SQLLEN bufferLength, SQLLEN* indicator);
+SQLRETURN SQLColumnsW(KvOdbcHandle statement, const SQLWCHAR* catalog, SQLSMALLINT catalogLength,
+                      const SQLWCHAR* schema, SQLSMALLINT schemaLength, const SQLWCHAR* table,
+                      SQLSMALLINT tableLength, const SQLWCHAR* column, SQLSMALLINT columnLength);
+SQLRETURN SQLNumResultCols(KvOdbcHandle statement, SQLSMALLINT* columnCount);
+SQLRETURN SQLColAttributesW(KvOdbcHandle statement, SQLUSMALLINT column, SQLUSMALLINT descriptorType,
+                            SQLPOINTER text, SQLSMALLINT bufferLength, SQLSMALLINT* textLength, SQLLEN* numericValue);
+SQLRETURN SQLDescribeColW(KvOdbcHandle statement, SQLUSMALLINT column, SQLWCHAR* name, SQLSMALLINT bufferLength,
+                          SQLSMALLINT* nameLength, SQLSMALLINT* sqlType, SQLULEN* columnSize,
+                          SQLSMALLINT* decimalDigits, SQLSMALLINT* nullable);
+SQLRETURN SQLTablesW(KvOdbcHandle statement, const SQLWCHAR* catalog, SQLSMALLINT catalogLength,
+                     const SQLWCHAR* schema, SQLSMALLINT schemaLength, const SQLWCHAR* table, SQLSMALLINT tableLength,
+                     const SQLWCHAR* tableType, SQLSMALLINT tableTypeLength);
+
+}  // namespace Kelvarin

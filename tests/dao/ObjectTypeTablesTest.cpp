@@ -1,0 +1,61 @@
+#include "dao/ObjectTypeTables.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace Kelvarin::Dao {
+namespace {
+
+struct ObjectTypeNames {
+  std::int32_t objectType;
+  const wchar_t* table;
+  const wchar_t* tablePrefix;
+  const wchar_t* columnTable;
+  const wchar_t* columnPrefix;
+};
+
+class ObjectTypeTablesTest : public ::testing::TestWithParam<ObjectTypeNames> {};
+
+TEST_P(ObjectTypeTablesTest, NamesTheTablesAndPrefixesOfTheFamily) {
+  const ObjectTypeNames& expected = GetParam();
+  EXPECT_EQ(GetTableName(expected.objectType), expected.table);
+  EXPECT_EQ(GetTablePrefix(expected.objectType), expected.tablePrefix);
+  EXPECT_EQ(GetColumnTableName(expected.objectType), expected.columnTable);
+  EXPECT_EQ(GetColumnTablePrefix(expected.objectType), expected.columnPrefix);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, ObjectTypeTablesTest,
+    ::testing::Values(ObjectTypeNames{2, L"kv_fact_tab", L"ft", L"kv_fact_col", L"fc"},
+                      ObjectTypeNames{5, L"kv_fact_tab", L"ft", L"kv_fact_col", L"fc"},
+                      ObjectTypeNames{12, L"kv_dim_tab", L"dt", L"kv_dim_col", L"dc"},
+                      ObjectTypeNames{7, L"kv_stage_tab", L"st", L"kv_stage_col", L"sc"},
+                      ObjectTypeNames{8, L"kv_load_tab", L"lt", L"kv_load_col", L"lc"},
+                      ObjectTypeNames{9, L"kv_agg_tab", L"at", L"kv_agg_col", L"ac"},
+                      ObjectTypeNames{13, L"kv_export_tab", L"et", L"kv_export_col", L"ec"},
+                      ObjectTypeNames{18, L"kv_view_tab", L"vt", L"kv_view_col", L"vc"},
+                      ObjectTypeNames{20, L"kv_join_tab", L"jt", L"kv_join_col", L"jc"},
+                      ObjectTypeNames{22, L"kv_retro_tab", L"rt", L"kv_retro_col", L"rc"},
+                      ObjectTypeNames{23, L"kv_olap_mgp", L"om", L"kv_olap_mgp_mea", L"omm"},
+                      ObjectTypeNames{24, L"kv_olap_dim", L"od", L"kv_olap_dim_att", L"oda"},
+                      ObjectTypeNames{26, L"kv_ods_tab", L"ot", L"kv_ods_col", L"oc"},
+                      ObjectTypeNames{32, L"kv_normal_tab", L"nt", L"kv_normal_col", L"nc"},
+                      ObjectTypeNames{69, L"kv_source_mapping_tab", L"smt", L"kv_source_mapping_col", L"smc"}));
+
+TEST(ObjectTypeTablesErrorTest, TypesWithoutTablesAreRefusedByEveryName) {
+  for (std::int32_t objectType : {0, 1, 3, 4, 10, 11, 19, 25, 33, 68, -5}) {
+    for (auto name : {GetTableName, GetTablePrefix, GetColumnTableName, GetColumnTablePrefix}) {
+      try {
+        name(objectType);
+        ADD_FAILURE() << "object type " << objectType << " was given a name";
+      } catch (const std::logic_error& error) {
+        EXPECT_STREQ(error.what(), "Object type does not correspond to a table in the MetaData repository");
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace Kelvarin::Dao

@@ -1,0 +1,43 @@
+#pragma once
+// The data sources the Rdbms suite runs against. Each description prepares its own ODBC
+// configuration in a test's folder and names what differs between data sources; the suite is
+// instantiated once per description.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "odbc_client/DsnArchitecture.h"
+
+namespace Kelvarin::Testing {
+
+struct ConnectionSettings {
+  std::wstring dataSource;
+  std::wstring user;
+  std::wstring password;
+  DsnArchitecture architecture = DsnArchitecture::Bits64;
+};
+
+struct DataSourceDescription {
+  std::string name;  // shown in the test names
+  // Writes the ODBC configuration (and whatever else the data source needs) into the folder,
+  // points the driver manager at it, and says how to connect.
+  std::function<ConnectionSettings(const std::filesystem::path& folder)> prepare;
+  // A table (id INTEGER, label VARCHAR(40), stamp TIMESTAMP) named `probeTable`.
+  std::wstring probeTable;
+  std::wstring createProbeTable;
+  std::wstring expectedDbmsName;
+  std::vector<std::int32_t> expectedDatabaseTypes;
+  // Part of the driver's message for the statement "SELEC oops".
+  std::string syntaxErrorText;
+};
+
+// Debian's SQLite ODBC driver over a database file in the folder.
+DataSourceDescription SqliteDataSource();
+
+inline void PrintTo(const DataSourceDescription& description, std::ostream* out) { *out << description.name; }
+
+}  // namespace Kelvarin::Testing

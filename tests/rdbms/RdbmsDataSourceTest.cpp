@@ -1,0 +1,335 @@
+// The Rdbms layer against real data sources, through the entry points, the dispatcher and the
+// driver manager. The suite runs once per data-source description (DataSources.h).
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "dao/ColumnBinding.h"
+#include "odbc_client/KvOdbcEntryPoints.h"
+#include "platform/Text.h"
+#include "rdbms/CompoundDataType.h"
+#include "rdbms/Connection.h"
+#include "rdbms/Environment.h"
+#include "rdbms/MetadataRepository.h"
+#include "rdbms/ScalarDataType.h"
+#include "rdbms/Statement.h"
+#include "tests/rdbms/DataSources.h"
+#include "tests/support/TempFolder.h"
+
+namespace Kelvarin::Rdbms {
+namespace {
+
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+using Testing::DataSourceDescription;
+
+// The row of the probe table with its column map.
+struct ProbeRow {
+  IntegerDataType id;
+  WideTextDataType label;
+  TimestampDataType stamp;
+
+  std::vector<Dao::ColumnBinding> GetColumnBindings(std::uint64_t labelWidth = 40) {
+    return {{L"id", &id, 1, 0}, {L"label", &label, labelWidth, 0}, {L"stamp", &stamp, 1, 0}};
+  }
+};
+
+// Holders carry no setters: parameter values are written where the driver would read them.
+IntegerDataType IntegerParameter(std::int32_t value) {
+  IntegerDataType holder;
+  std::memcpy(holder.GetDataPointer(), &value, sizeof value);
+  *holder.GetIndicatorPointer() = sizeof value;
+  return holder;
+}
+
+WideTextDataType TextParameter(std::wstring_view text) {
+  std::u16string units = Platform::ToSqlWide(text);
+  WideTextDataType source;
+  source.Allocate(units.size(), 0);
+  std::memcpy(source.GetDataPointer(), units.data(), units.size() * sizeof(char16_t));
+  *source.GetIndicatorPointer() = static_cast<SQLLEN>(units.size() * sizeof(char16_t));
+  return WideTextDataType(source);  // the copy knows its length, which binds as the column size
+}
+
+TimestampDataType TimestampParameter(const SQL_TIMESTAMP_STRUCT& value) {
+  TimestampDataType holder;
+  std::memcpy(holder.GetDataPointer(), &value, sizeof value);
+  *holder.GetIndicatorPointer() = sizeof value;
+  return holder;
+}
+
+bool operator==(const SQL_TIMESTAMP_STRUCT& a, const SQL_TIMESTAMP_STRUCT& b) {
+  return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour && a.minute == b.minute &&
+         a.second == b.second && a.fraction == b.fraction;
+}
+
+// A holder whose C type no driver manager accepts, to make a bind fail.
+class UnbindableDataType final : public IDataType {
+ public:
+  void Allocate(std::uint64_t, std::int32_t) override {}
+  SQLSMALLINT GetCType() const override { return 9999; }
+  SQLLEN GetBufferLength() const override { return sizeof buffer_; }
+  SQLPOINTER GetDataPointer() override { return buffer_; }
+  SQLLEN* GetIndicatorPointer() override { return &indicator_; }
+  SQLULEN GetColumnSize() const override { return 0; }
+
+ private:
+  char buffer_[8] = {};
+  SQLLEN indicator_ = SQL_NULL_DATA;
+};
+
+std::string ExceptionText(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const std::exception& error) {
+    return error.what();
+  }
+  return "no exception";
+}
+
+class RdbmsDataSourceTest : public ::testing::TestWithParam<DataSourceDescription> {
+ protected:
+  void SetUp() override {
+    settings_ = GetParam().prepare(folder_.Path());
+    environment_ = Environment::Create(10);
+  }
+
+  std::shared_ptr<IConnection> Connect() {
+    return environment_->CreateConnection(settings_.dataSource, settings_.user, settings_.password,
+                                          settings_.architecture);
+  }
+  PooledStatementLease Lease() {
+    return environment_->LeasePooledStatement(settings_.dataSource, settings_.user, settings_.password,
+                                              settings_.architecture);
+  }
+  const std::wstring& Table() const { return GetParam().probeTable; }
+
+  void CreateProbeTable(IConnection& connection) { connection.CreateStatement()->Execute(GetParam().createProbeTable); }
+  // Inserted through bound parameters, so that no value depends on a data source's literals.
+  void InsertProbe(IConnection& connection, std::int32_t id, std::wstring_view label,
+                   const SQL_TIMESTAMP_STRUCT& stamp) {
+    IntegerDataType idValue = IntegerParameter(id);
+    WideTextDataType labelValue = TextParameter(label);
+    TimestampDataType stampValue = TimestampParameter(stamp);
+    auto statement = connection.CreateStatement();
+    statement->BindParameters({{SQL_PARAM_INPUT, std::nullopt, &idValue, 1, 0},
+                               {SQL_PARAM_INPUT, std::nullopt, &labelValue, labelValue.GetItemCount(), 0},
+                               {SQL_PARAM_INPUT, std::nullopt, &stampValue, 1, 0}});
+    EXPECT_EQ(statement->Execute(L"INSERT INTO " + Table() + L" (id, label, stamp) VALUES (?, ?, ?)"),
+              StatementResult::Success);
+    EXPECT_EQ(statement->RowCount(), 1);
+  }
+
+  Testing::TempFolder folder_;
+  Testing::ConnectionSettings settings_;
+  std::shared_ptr<Environment> environment_;
+};
+
+const SQL_TIMESTAMP_STRUCT kLeapDay{2024, 2, 29, 13, 45, 10, 0};
+
+TEST_P(RdbmsDataSourceTest, ColumnMapBindsAndFetchesIntegerWideTextAndTimestampAndReadsNullAsNull) {
+  auto connection = Connect();
+  CreateProbeTable(*connection);
+  const std::wstring label = L"Grüße aus 東京 𝄞";
+  InsertProbe(*connection, 42, label, kLeapDay);
+  auto statement = connection->CreateStatement();
+  statement->Execute(L"INSERT INTO " + Table() + L" (id, label, stamp) VALUES (7, NULL, NULL)");
+
+  ProbeRow row;
+  statement->Execute(L"SELECT id, label, stamp FROM " + Table() + L" ORDER BY id DESC");
+  EXPECT_EQ(statement->NumResultCols(), 3);
+  statement->BindColumns(row.GetColumnBindings());
+
+  ASSERT_EQ(statement->Fetch(), StatementResult::Success);
+  EXPECT_EQ(row.id.Value(), 42);
+  EXPECT_EQ(ToWString(row.label), label);
+  EXPECT_EQ(row.label.GetItemCount(), Platform::ToSqlWide(label).size());
+  EXPECT_TRUE(row.stamp.Value() == kLeapDay);
+
+  ASSERT_EQ(statement->Fetch(), StatementResult::Success);
+  EXPECT_EQ(row.id.Value(), 7);
+  EXPECT_TRUE(row.label.IsNull());
+  EXPECT_EQ(ToWString(row.label), L"");
+  EXPECT_TRUE(row.stamp.IsNull());
+  EXPECT_EQ(ExceptionText([&] { row.stamp.Value(); }), "Can't access null object");
+
+  EXPECT_EQ(statement->Fetch(), StatementResult::NoData);
+}
+
+TEST_P(RdbmsDataSourceTest, TextLongerThanItsColumnWidthIsRefusedWhenRead) {
+  auto connection = Connect();
+  CreateProbeTable(*connection);
+  InsertProbe(*connection, 1, L"abcdefghij", kLeapDay);
+  auto statement = connection->CreateStatement();
+  ProbeRow exact;
+  ProbeRow narrow;
+
+  statement->Execute(L"SELECT id, label, stamp FROM " + Table());
+  statement->BindColumns(exact.GetColumnBindings(10));
+  ASSERT_EQ(statement->Fetch(), StatementResult::Success);
+  EXPECT_EQ(ToWString(exact.label), L"abcdefghij");
+
+  statement->Execute(L"SELECT id, label, stamp FROM " + Table());
+  statement->BindColumns(narrow.GetColumnBindings(5));
+  EXPECT_EQ(statement->Fetch(), StatementResult::SuccessWithInfo);
+  EXPECT_EQ(ExceptionText([&] { ToWString(narrow.label); }), "Data is not valid");
+  EXPECT_EQ(ExceptionText([&] { WideTextDataType copy(narrow.label); }), "Data is not valid");
+}
+
+TEST_P(RdbmsDataSourceTest, SyntaxErrorThrowsExceptionBaseWithTheReturnCodeAndEveryRecord) {
+  auto statement = Connect()->CreateStatement();
+  try {
+    statement->Execute(L"SELEC oops");
+    FAIL() << "no exception";
+  } catch (const ExceptionBase& error) {
+    ASSERT_FALSE(error.GetRecords().empty());
+    std::string records;
+    for (const DiagnosticRecord& record : error.GetRecords()) {
+      records += "\n" + Platform::ToUtf8(FormatDiagnosticRecord(record));
+    }
+    EXPECT_EQ(std::string(error.what()),
+              "ReturnCode = -1, Message = Execution of a SQL statement returned an error\n" + records);
+    EXPECT_THAT(error.what(), MatchesRegex("ReturnCode = -1, Message = Execution of a SQL statement returned an "
+                                           "error\n\n\\[State=[0-9A-Z]{5}, NativeError=-?[0-9]+, Message=.+\\]"));
+    EXPECT_THAT(error.what(), HasSubstr(GetParam().syntaxErrorText));
+  }
+  // The statement stays usable, and its next error record is still there.
+  ErrorRecord last = statement->GetLastError();
+  EXPECT_EQ(last.returnCode, SQL_SUCCESS);
+  EXPECT_THAT(Platform::ToUtf8(last.message), HasSubstr(GetParam().syntaxErrorText));
+  EXPECT_EQ(statement->Execute(L"SELECT 1"), StatementResult::Success);
+}
+
+TEST_P(RdbmsDataSourceTest, FailedConnectNamesTheDataSourceTheUserAndTheDriverManagersReason) {
+  std::string text = ExceptionText(
+      [&] { environment_->CreateConnection(L"kv_no_such_source", L"someone", L"secret", DsnArchitecture::Bits64); });
+  EXPECT_THAT(text, MatchesRegex("ReturnCode = -1, Message = Failed to connect to the Data Source \\[kv_no_such_source\\] "
+                                 "as \\[someone\\]\nConnection Error Message: \\[State=IM002, NativeError=0, "
+                                 "Message=[^\n]*Data source name not found[^\n]*\\]\n"));
+  EXPECT_THAT(text, ::testing::Not(HasSubstr("secret")));
+}
+
+TEST_P(RdbmsDataSourceTest, ThirtyTwoBitConnectFailsWithTheMissingBackEndNamed) {
+  std::string text = ExceptionText([&] {
+    environment_->CreateConnection(settings_.dataSource, settings_.user, settings_.password, DsnArchitecture::Bits32);
+  });
+  EXPECT_THAT(text, HasSubstr("Failed to connect to the Data Source [" + Platform::ToUtf8(settings_.dataSource) +
+                              "] as [" + Platform::ToUtf8(settings_.user) +
+                              "]\nConnection Error Message: [State=IM003, NativeError=0, Message="));
+  EXPECT_THAT(text, HasSubstr("the shared-memory back end, which is not available in this build]\n"));
+}
+
+TEST_P(RdbmsDataSourceTest, ConnectionReportsWhatItIsConnectedTo) {
+  auto connection = Connect();
+  EXPECT_EQ(connection->GetDbmsName(), GetParam().expectedDbmsName);
+  EXPECT_FALSE(connection->GetDbmsVersion().empty());
+  EXPECT_FALSE(connection->GetDriverName().empty());
+  EXPECT_FALSE(connection->GetDriverVersion().empty());
+  EXPECT_THAT(connection->GetDatabaseTypes(), ElementsAreArray(GetParam().expectedDatabaseTypes));
+  EXPECT_EQ(connection->GetEnvironment(), environment_);
+}
+
+TEST_P(RdbmsDataSourceTest, StatementTracesItsTextCountsRowsAndClosesItsCursor) {
+  auto connection = Connect();
+  CreateProbeTable(*connection);
+  auto statement = connection->CreateStatement();
+  std::vector<std::wstring> traced;
+  statement->SetTraceCallback([&traced](const std::wstring& sql) { traced.push_back(sql); });
+
+  const std::wstring insert = L"INSERT INTO " + Table() + L" (id) VALUES (1)";
+  EXPECT_EQ(statement->Execute(insert), StatementResult::Success);
+  EXPECT_EQ(statement->RowCount(), 1);
+  statement->Execute(L"SELECT id FROM " + Table());
+  statement->CloseCursor();
+  EXPECT_THAT(traced, ElementsAreArray({insert, L"SELECT id FROM " + Table()}));
+  EXPECT_EQ(statement->GetConnection(), connection);
+}
+
+TEST_P(RdbmsDataSourceTest, FailedColumnBindNamesTheColumnAndItsNumber) {
+  auto statement = Connect()->CreateStatement();
+  ProbeRow row;
+  UnbindableDataType broken;
+  statement->Execute(L"SELECT 1, 2, 3");
+  std::vector<Dao::ColumnBinding> columns = {{L"id", &row.id, 1, 0}, {L"stamp", &row.stamp, 1, 0}, {L"broken", &broken, 1, 0}};
+  EXPECT_THAT(ExceptionText([&] { statement->BindColumns(columns); }),
+              MatchesRegex("ReturnCode = -1, Message = Failed to bind the column \\[broken\\]\\[3\\] to a statement "
+                           "handle\n\n\\[State=.*"));
+}
+
+TEST_P(RdbmsDataSourceTest, PoolLeasesPairsLastInFirstOutAndRefusesTheEleventh) {
+  std::vector<PooledStatementLease> leases;
+  EXPECT_FALSE(environment_->IsPoolExhausted());
+  for (int i = 0; i < 10; ++i) leases.push_back(Lease());
+  EXPECT_TRUE(environment_->IsPoolExhausted());
+  EXPECT_EQ(ExceptionText([&] { Lease(); }), "Connection statement pool is exhausted");
+  for (const PooledStatementLease& lease : leases) {
+    EXPECT_EQ(lease.GetStatement()->Execute(L"SELECT 1"), StatementResult::Success);
+    EXPECT_EQ(lease.GetStatement()->GetConnection(), lease.GetConnection());
+  }
+
+  std::shared_ptr<IStatement> first = leases[3].GetStatement();
+  std::shared_ptr<IStatement> second = leases[7].GetStatement();
+  PooledStatementLease copyOfSecond = leases[7];
+  leases.erase(leases.begin() + 7);
+  EXPECT_TRUE(environment_->IsPoolExhausted());  // a copy of the lease still holds the pair
+  leases.erase(leases.begin() + 3);  // first returned
+  copyOfSecond = leases[0];          // second returned, after the first
+  EXPECT_FALSE(environment_->IsPoolExhausted());
+
+  PooledStatementLease next = Lease();
+  PooledStatementLease afterNext = Lease();
+  EXPECT_EQ(next.GetStatement(), second);
+  EXPECT_EQ(afterNext.GetStatement(), first);
+  EXPECT_TRUE(environment_->IsPoolExhausted());
+}
+
+TEST_P(RdbmsDataSourceTest, LeaseReturnedExplicitlyComesBackOnceOnly) {
+  PooledStatementLease lease = Lease();
+  lease.GetPool()->Return(lease);
+  PooledStatementLease again = Lease();
+  EXPECT_EQ(again.GetStatement(), lease.GetStatement());
+  lease = again;  // the first lease's copies going must not return the pair that `again` holds
+  PooledStatementLease other = Lease();
+  EXPECT_NE(other.GetStatement(), again.GetStatement());
+}
+
+TEST_P(RdbmsDataSourceTest, WrappersAroundCallersHandlesLeaveThemToTheCaller) {
+  KvOdbcHandle environmentHandle;
+  KvOdbcHandle connectionHandle;
+  ASSERT_EQ(Kelvarin::SQLAllocEnv(&environmentHandle), SQL_SUCCESS);
+  ASSERT_EQ(Kelvarin::SQLAllocConnect(environmentHandle, &connectionHandle), SQL_SUCCESS);
+  ASSERT_EQ(Kelvarin::SQLConnectWithArchitectureW(connectionHandle, AsSqlWChar(Platform::ToSqlWide(settings_.dataSource)),
+                                                  AsSqlWChar(Platform::ToSqlWide(settings_.user)),
+                                                  AsSqlWChar(Platform::ToSqlWide(settings_.password)),
+                                                  settings_.architecture),
+            SQL_SUCCESS);
+  {
+    auto environment = Environment::CreateFromHandle(environmentHandle, 10);
+    auto connection = Connection::CreateFromHandle(connectionHandle, environment);
+    auto statement = connection->CreateStatement();
+    EXPECT_EQ(statement->Execute(L"SELECT 1"), StatementResult::Success);
+  }
+  EXPECT_EQ(Kelvarin::SQLDisconnect(connectionHandle), SQL_SUCCESS);
+  EXPECT_EQ(Kelvarin::SQLFreeConnect(connectionHandle), SQL_SUCCESS);
+  EXPECT_EQ(Kelvarin::SQLFreeEnv(environmentHandle), SQL_SUCCESS);
+}
+
+TEST_P(RdbmsDataSourceTest, RepositoryDescriptionLeasesFromItsOwnEnvironment) {
+  MetadataRepository repository(4, settings_.dataSource, settings_.user, settings_.password, L"kvrepo.", L"kvrepo.",
+                                L";", settings_.architecture, 10);
+  PooledStatementLease lease = repository.GetEnvironment()->LeasePooledStatement(
+      repository.GetDataSourceName(), repository.GetUserName(), repository.GetPassword(),
+      repository.GetDsnArchitecture());
+  EXPECT_EQ(lease.GetStatement()->Execute(L"SELECT 1"), StatementResult::Success);
+}
+
+INSTANTIATE_TEST_SUITE_P(DataSources, RdbmsDataSourceTest, ::testing::Values(Testing::SqliteDataSource()),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace Kelvarin::Rdbms
