@@ -25,7 +25,7 @@ void ReadCredential(std::wstring_view text, std::wstring_view key, std::wstring&
 }
 
 DsnArchitecture ReadArchitecture(std::wstring_view text, std::wstring_view key) {
-  return DsnArchitectureFromText(GetAttributeValue(text, key, L"")).value_or(DsnArchitecture::Bit32);
+  return DsnArchitectureFromText(GetAttributeValue(text, key, L"")).value_or(DsnArchitecture::Bits32);
 }
 
 std::wstring DefaultSchema(const structKvlConnection& connection) {

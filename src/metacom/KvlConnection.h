@@ -42,8 +42,8 @@ struct ConnectionAttributeValues {
   std::wstring msasClientVersion;
   bool createIndexes = true;
   bool createProceduresInTableTarget = false;
-  DsnArchitecture odbcDsnArchitecture = DsnArchitecture::Bit32;
-  DsnArchitecture tptLoadScriptArchitecture = DsnArchitecture::Bit32;
+  DsnArchitecture odbcDsnArchitecture = DsnArchitecture::Bits32;
+  DsnArchitecture tptLoadScriptArchitecture = DsnArchitecture::Bits32;
 };
 
 // Strings parsed from dc_connect_string.

@@ -18,15 +18,15 @@ MetadataSettings& TheSettings() {
 
 std::wstring DsnArchitectureToText(DsnArchitecture architecture) {
   switch (architecture) {
-    case DsnArchitecture::Bit32: return L"32";
-    case DsnArchitecture::Bit64: return L"64";
+    case DsnArchitecture::Bits32: return L"32";
+    case DsnArchitecture::Bits64: return L"64";
   }
   throw std::out_of_range("Invalid architecture enum");
 }
 
 std::optional<DsnArchitecture> DsnArchitectureFromText(std::wstring_view text) {
-  if (text == L"32") return DsnArchitecture::Bit32;
-  if (text == L"64") return DsnArchitecture::Bit64;
+  if (text == L"32") return DsnArchitecture::Bits32;
+  if (text == L"64") return DsnArchitecture::Bits64;
   return std::nullopt;
 }
 

@@ -7,10 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace Kelvarin {
+#include "odbc_client/DsnArchitecture.h"
 
-// Architecture of an ODBC data source; the numbers are what the access layer's connect takes.
-enum class DsnArchitecture : std::int32_t { Bit32 = 0, Bit64 = 1 };
+namespace Kelvarin {
 
 // "32" or "64"; any other value throws std::out_of_range "Invalid architecture enum".
 std::wstring DsnArchitectureToText(DsnArchitecture architecture);
@@ -19,7 +18,7 @@ std::optional<DsnArchitecture> DsnArchitectureFromText(std::wstring_view text);
 
 struct MetadataSettings {
   std::int32_t repositoryType = 0;  // database type code: 2 SQL Server, 3 DB2, 4 Teradata, 5 Oracle
-  DsnArchitecture dsnArchitecture = DsnArchitecture::Bit32;
+  DsnArchitecture dsnArchitecture = DsnArchitecture::Bits32;
   std::wstring dsn;
   std::wstring sessionIdentifier;  // sent as session identifier on Oracle repositories
   std::wstring userName;

@@ -140,7 +140,7 @@ class ConnectionAttributesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InitialiseMetadataSettings(L"REPO_DSN", L"kvuser", L"pw", L"KVREPO", L"KVREPO.", L"kvuser", 4,
-                               DsnArchitecture::Bit64);
+                               DsnArchitecture::Bits64);
   }
 
   static structKvlConnection Connection(std::wstring attributes, std::int32_t connectionType = 1,
@@ -169,7 +169,7 @@ TEST_F(ConnectionAttributesTest, Items) {
          EXPECT_EQ(v.loadPortEnd, -1);
          EXPECT_TRUE(v.createIndexes);
          EXPECT_FALSE(v.createProceduresInTableTarget);
-         EXPECT_EQ(v.odbcDsnArchitecture, DsnArchitecture::Bit32);
+         EXPECT_EQ(v.odbcDsnArchitecture, DsnArchitecture::Bits32);
        }},
       {L"LoadPortStart~=5000;", [](auto& v) {
          EXPECT_EQ(v.loadPortStart, 5000);
@@ -195,16 +195,16 @@ TEST_F(ConnectionAttributesTest, Items) {
          EXPECT_EQ(v.dbPort, L"1025");
          EXPECT_EQ(v.ssisStageDatabase, L"sg");
          EXPECT_TRUE(v.ssisUseColumnNames);
-         EXPECT_EQ(v.odbcDsnArchitecture, DsnArchitecture::Bit64);
+         EXPECT_EQ(v.odbcDsnArchitecture, DsnArchitecture::Bits64);
        }},
       {L"OdbcDsnArch~=3;64 TptLoadScriptArch~=2;32", [](auto& v) {
-         EXPECT_EQ(v.odbcDsnArchitecture, DsnArchitecture::Bit32);
-         EXPECT_EQ(v.tptLoadScriptArchitecture, DsnArchitecture::Bit32);
+         EXPECT_EQ(v.odbcDsnArchitecture, DsnArchitecture::Bits32);
+         EXPECT_EQ(v.tptLoadScriptArchitecture, DsnArchitecture::Bits32);
        }},
       {L"TPTHadoopHost~=2;hhTptODBCSource~=3;dsnTptLoadScriptArch~=2;64MsasDbClientVersion~=4;2016", [](auto& v) {
          EXPECT_EQ(v.tptHadoopHost, L"hh");
          EXPECT_EQ(v.tptOdbcSource, L"dsn");
-         EXPECT_EQ(v.tptLoadScriptArchitecture, DsnArchitecture::Bit64);
+         EXPECT_EQ(v.tptLoadScriptArchitecture, DsnArchitecture::Bits64);
          EXPECT_EQ(v.msasClientVersion, L"2016");
        }},
       {L"DoNotCreateIndexes;CreateProcsInTableTgt;", [](auto& v) {
@@ -258,7 +258,7 @@ TEST_F(ConnectionAttributesTest, ScriptShellOfUnixAndHadoopConnections) {
   };
   for (const auto& c : cases) {
     InitialiseMetadataSettings(L"REPO_DSN", L"kvuser", L"pw", L"KVREPO", L"KVREPO.", L"kvuser", c.repositoryType,
-                               DsnArchitecture::Bit64);
+                               DsnArchitecture::Bits64);
     structKvlConnection connection = Connection(c.attributes, c.connectionType, 1, c.name);
     connection.attributeValues.scriptShell = L"untouched";
     ParseConnectionAttributes(connection);

@@ -15,8 +15,8 @@ namespace Kelvarin {
 namespace {
 
 TEST(DsnArchitecture, TextConversions) {
-  EXPECT_EQ(DsnArchitectureToText(DsnArchitecture::Bit32), L"32");
-  EXPECT_EQ(DsnArchitectureToText(DsnArchitecture::Bit64), L"64");
+  EXPECT_EQ(DsnArchitectureToText(DsnArchitecture::Bits32), L"32");
+  EXPECT_EQ(DsnArchitectureToText(DsnArchitecture::Bits64), L"64");
   try {
     DsnArchitectureToText(static_cast<DsnArchitecture>(2));
     FAIL() << "no exception";
@@ -28,7 +28,7 @@ TEST(DsnArchitecture, TextConversions) {
     std::wstring text;
     std::optional<DsnArchitecture> architecture;
   } cases[] = {
-      {L"32", DsnArchitecture::Bit32}, {L"64", DsnArchitecture::Bit64}, {L"64 ", std::nullopt},
+      {L"32", DsnArchitecture::Bits32}, {L"64", DsnArchitecture::Bits64}, {L"64 ", std::nullopt},
       {L" 64", std::nullopt},          {L"", std::nullopt},             {L"x64", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(DsnArchitectureFromText(c.text), c.architecture) << c.text;
@@ -41,7 +41,7 @@ TEST(MetadataSettings, StoredValuesAndTheStatementTerminator) {
   } cases[] = {{2, L";"}, {3, L";"}, {4, L";"}, {5, L""}};
   for (const auto& c : cases) {
     InitialiseMetadataSettings(L"REPO", L"kvuser", L"pw", L"D", L"D.", L"dwuser", c.repositoryType,
-                               DsnArchitecture::Bit32);
+                               DsnArchitecture::Bits32);
     const MetadataSettings& s = GetMetadataSettings();
     EXPECT_EQ(s.statementTerminator, c.terminator) << c.repositoryType;
     EXPECT_EQ(s.repositoryType, c.repositoryType);
@@ -52,13 +52,13 @@ TEST(MetadataSettings, StoredValuesAndTheStatementTerminator) {
     EXPECT_EQ(s.database, L"D");
     EXPECT_EQ(s.schemaPrefix, L"D.");
     EXPECT_EQ(s.warehouseUser, L"dwuser");
-    EXPECT_EQ(s.dsnArchitecture, DsnArchitecture::Bit32);
+    EXPECT_EQ(s.dsnArchitecture, DsnArchitecture::Bits32);
   }
 }
 
 TEST(MetadataSettings, InitialisationResetsTheRepositoryObjectTypeNames) {
   SetRepositoryObjectTypeName(5, L"Facts");
-  InitialiseMetadataSettings(L"REPO", L"u", L"p", L"D", L"D.", L"u", 4, DsnArchitecture::Bit64);
+  InitialiseMetadataSettings(L"REPO", L"u", L"p", L"D", L"D.", L"u", 4, DsnArchitecture::Bits64);
   for (std::int32_t type = 1; type <= 32; ++type) EXPECT_NE(GetObjectTypeName(type), L"Unused");
   EXPECT_EQ(GetObjectTypeName(5), L"Fact Table");
 }
@@ -67,7 +67,7 @@ TEST(MetadataSettings, ChildProcessesSeeThePublishedValuesAndTheProcessEnvironme
   const char* before = std::getenv("ORV_META_DSN_ARCH");
   const std::string inherited = before ? before : "";
   InitialiseMetadataSettings(L"KV_REPO_DSN", L"kvuser", L"p\u00e4ss 'w\"rd", L"KVREPO", L"KVREPO.", L"kvuser", 4,
-                             DsnArchitecture::Bit64);
+                             DsnArchitecture::Bits64);
 
   Testing::TempFolder folder;
   Platform::SpawnOptions options;
@@ -91,7 +91,7 @@ TEST(MetadataSettings, ChildProcessesSeeThePublishedValuesAndTheProcessEnvironme
 
 TEST(EnvironmentTokens, AReferenceResolvesThroughThePublishedValues) {
   InitialiseMetadataSettings(L"KV_REPO_DSN", L"kvuser", L"secret", L"KVREPO", L"KVREPO.", L"kvuser", 4,
-                             DsnArchitecture::Bit64);
+                             DsnArchitecture::Bits64);
   std::wstring dsn = MakeEnvironmentToken(L"ORV_META_DSN");
   EXPECT_EQ(dsn, L"KVENV~ORV_META_DSN~");
   TranslateEnvironmentToken(dsn);
@@ -99,7 +99,7 @@ TEST(EnvironmentTokens, AReferenceResolvesThroughThePublishedValues) {
 
   std::wstring architecture = L"KVENV~ORV_META_DSN_ARCH~";
   TranslateEnvironmentToken(architecture);
-  EXPECT_EQ(DsnArchitectureFromText(architecture), DsnArchitecture::Bit64);
+  EXPECT_EQ(DsnArchitectureFromText(architecture), DsnArchitecture::Bits64);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace Kelvarin {
 namespace {
 
 void InitialiseForRepositoryType(std::int32_t repositoryType) {
-  InitialiseMetadataSettings(L"DSN", L"u", L"p", L"DB", L"DB.", L"u", repositoryType, DsnArchitecture::Bit64);
+  InitialiseMetadataSettings(L"DSN", L"u", L"p", L"DB", L"DB.", L"u", repositoryType, DsnArchitecture::Bits64);
 }
 
 TEST(ObjectTypeNames, BuiltInRepositoryAndNumericNames) {

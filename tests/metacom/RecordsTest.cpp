@@ -66,7 +66,7 @@ TEST(ObjectRecord, ResettingTheRepositoryTypeRebuildsTheNamesUnquoted) {
 }
 
 TEST(ObjectRecord, ASourceMappingScopeTurnsTheParentIntoTheSourceMappingOnEveryWayOut) {
-  InitialiseMetadataSettings(L"DSN", L"u", L"p", L"DB", L"DB.", L"u", 4, DsnArchitecture::Bit64);
+  InitialiseMetadataSettings(L"DSN", L"u", L"p", L"DB", L"DB.", L"u", 4, DsnArchitecture::Bits64);
   structKvlObject object;
   object.objectKey = 17;
   object.objectType = 7;

@@ -45,9 +45,9 @@ TEST(SqlDialect, TypedNullsAndTextsThatAreNoTokens) {
 }
 
 TEST(SqlDialect, DefaultsToTheRepositoryType) {
-  InitialiseMetadataSettings(L"D", L"u", L"p", L"DB", L"DB.", L"u", 5, DsnArchitecture::Bit64);
+  InitialiseMetadataSettings(L"D", L"u", L"p", L"DB", L"DB.", L"u", 5, DsnArchitecture::Bits64);
   EXPECT_EQ(ApplySqlDialect(L"%KVCOALESCE%"), L"nvl");
-  InitialiseMetadataSettings(L"D", L"u", L"p", L"DB", L"DB.", L"u", 0, DsnArchitecture::Bit64);
+  InitialiseMetadataSettings(L"D", L"u", L"p", L"DB", L"DB.", L"u", 0, DsnArchitecture::Bits64);
   EXPECT_EQ(ApplySqlDialect(L"%KVCOALESCE%"), L"coalesce");
 }
 
