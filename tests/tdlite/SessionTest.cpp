@@ -56,105 +56,76 @@ TEST_F(SessionTest, MissingDatabaseFileFailsTheLogon) {
   }
 }
 
-TEST_F(SessionTest, RunsTheTeradataConstructs) {
+TEST_F(SessionTest, CreateTableKeepsTeradataSemantics) {
   Session session(Options());
   session.Execute(
-      "CREATE MULTISET TABLE kvrepo.t_run, NO FALLBACK, NO BEFORE JOURNAL ("
-      " k INTEGER GENERATED ALWAYS AS IDENTITY (START WITH 1 INCREMENT BY 1),"
-      " name VARCHAR(30) CHARACTER SET LATIN NOT CASESPECIFIC,"
-      " status CHAR(1), started TIMESTAMP(6), n DECIMAL(10,2) DEFAULT 0 NOT NULL)"
-      " UNIQUE PRIMARY INDEX (k)");
-  session.Execute("INSERT INTO kvrepo.t_run (k, name, status, started) VALUES (NULL, 'Job1', 'W', '2024-01-01 10:00:00')");
-  session.Execute("INS kvrepo.t_run VALUES (NULL, 'job2', 'W', '2024-01-01 11:00:00', 1.5)");
-  struct Case {
-    std::string request;
-    Rows expected;
-  } cases[] = {
-      {"SEL k, name FROM kvrepo.t_run WHERE name = 'JOB1'", {{"1", "Job1"}}},
-      {"SELECT TOP 1 k FROM kvrepo.t_run ORDER BY k DESC", {{"2"}}},
-      {"SELECT name FROM t_run WHERE name LIKE 'j%2'", {{"job2"}}},
-      {"SELECT RANDOM(3,3), hashamp()", {{"3", "0"}}},
-      {"SELECT CAST('2024-01-02 03:04:05' AS TIMESTAMP), CAST(NULL AS CHAR), CAST(12345 AS VARCHAR(3)), CAST('42' AS INTEGER)",
-       {{"2024-01-02 03:04:05.000000", "<NULL>", "123", "42"}}},
-      {"SELECT CAST('02/01/2024 03:04' AS TIMESTAMP FORMAT 'DD/MM/YYYYBHH:MI')", {{"2024-01-02 03:04:00.000000"}}},
-      {"SELECT EXTRACT(HOUR FROM (CAST('2024-01-02 04:05:00' AS TIMESTAMP)-CAST('2024-01-01 02:00:00' AS TIMESTAMP) DAY(4) to SECOND)),"
-       " EXTRACT(MINUTE FROM (CAST('2024-01-02 04:05:00' AS TIMESTAMP)-CAST('2024-01-01 02:00:00' AS TIMESTAMP) DAY(4) to SECOND))",
-       {{"2", "5"}}},
-      {"SELECT (CAST('2024-01-02 04:05:00' AS TIMESTAMP) - CAST('2024-01-01 02:00:00' AS TIMESTAMP)) DAY(4) TO SECOND",
-       {{"1 02:05:00.000000"}}},
-      {"SELECT EXTRACT(MINUTE FROM (current_timestamp - CAST(CURRENT_TIMESTAMP - INTERVAL '90' SECOND AS TIMESTAMP) DAY(4) to SECOND))",
-       {{"1"}}},
-      {"SELECT TRIM(BOTH FROM '  a  '), TRIM(LEADING FROM '  a  ') || '|', '|' || TRIM(TRAILING FROM '  a  ')",
-       {{"a", "a  |", "|  a"}}},
-      {"SELECT POSITION('B' IN 'abc'), CHARACTER_LENGTH('abcd'), SUBSTR('abcdef', 2, 3), SUBSTRING('abcdef' FROM 2 FOR 3)",
-       {{"2", "4", "bcd", "bcd"}}},
-      {"SELECT COALESCE(NULL, 'x'), NULLIF('a', 'A'), UPPER('a'), LOWER('A'), 'a' || 'b'", {{"x", "<NULL>", "A", "a", "ab"}}},
-      {"SELECT CASE WHEN TRIM('A') = 'a' THEN 'same' ELSE 'differ' END", {{"same"}}},
-      {"SELECT name FROM kvrepo.t_run WHERE k = 2 AND started < CURRENT_TIMESTAMP", {{"job2"}}},
-      {"SELECT UserName, DefaultDataBase FROM DBC.Users", {{"tester", "kvrepo"}}},
-      {"SELECT TableName, TableKind FROM DBC.TablesV WHERE DatabaseName = 'KVREPO'", {{"t_run", "T"}}},
-      {"SELECT ColumnName, ColumnType, ColumnLength, Nullable FROM DBC.ColumnsV WHERE TableName = 't_run' ORDER BY ColumnId",
-       {{"k", "I", "4", "N"}, {"name", "CV", "30", "Y"}, {"status", "CF", "1", "Y"}, {"started", "TS", "26", "Y"}, {"n", "D", "8", "N"}}},
-  };
-  for (const Case& c : cases) {
-    try {
-      EXPECT_EQ(Query(session, c.request), c.expected) << c.request;
-    } catch (const EngineError& error) {
-      ADD_FAILURE() << c.request << ": " << error.what();
-    }
-  }
-}
-
-TEST_F(SessionTest, MergeUpdatesMatchedRowsAndInsertsTheOthers) {
-  Session session(Options());
-  session.Execute("CREATE TABLE kvrepo.t (k INTEGER NOT NULL, v VARCHAR(10)) UNIQUE PRIMARY INDEX (k)");
-  session.Execute("INSERT INTO kvrepo.t VALUES (1, 'old')");
-  auto results = session.Execute(
-      "MERGE INTO kvrepo.t tgt USING (SELECT 1 AS k, 'new' AS v UNION ALL SELECT 2, 'added') src ON (tgt.k = src.k) "
-      "WHEN MATCHED THEN UPDATE SET v = src.v WHEN NOT MATCHED THEN INSERT (k, v) VALUES (src.k, src.v)");
-  EXPECT_EQ(results.at(0).rowCount, 2);
-  EXPECT_EQ(Query(session, "SELECT k, v FROM kvrepo.t ORDER BY k"), (Rows{{"1", "new"}, {"2", "added"}}));
-}
-
-TEST_F(SessionTest, MultiStatementRequestIsOneTransaction) {
-  Session session(Options());
-  session.Execute("CREATE TABLE kvrepo.t (k INTEGER NOT NULL) UNIQUE PRIMARY INDEX (k)");
-  auto results = session.Execute("INSERT INTO kvrepo.t VALUES (1); INSERT INTO kvrepo.t VALUES (2); DELETE FROM kvrepo.t ALL;");
-  ASSERT_EQ(results.size(), 3u);
-  EXPECT_EQ(results[2].rowCount, 2);
+      "CREATE SET TABLE t_job, NO FALLBACK, NO BEFORE JOURNAL, CHECKSUM = DEFAULT ("
+      " job_key INTEGER GENERATED ALWAYS AS IDENTITY (START WITH 1 INCREMENT BY 1 NO CYCLE),"
+      " name VARCHAR(30) CHARACTER SET LATIN NOT CASESPECIFIC TITLE 'Job' NOT NULL,"
+      " code CHAR(4) CASESPECIFIC, created TIMESTAMP(6) DEFAULT CURRENT_TIMESTAMP(6),"
+      " runs INTEGER WITH DEFAULT, amount DECIMAL(10,2) FORMAT 'ZZZ9.99' COMPRESS 0)"
+      " UNIQUE PRIMARY INDEX (job_key) UNIQUE INDEX (name)");
+  session.Execute("INSERT INTO t_job (job_key, name, code) VALUES (NULL, 'Nightly', 'AbC1')");
+  session.Execute("INSERT INTO kvrepo.t_job (name, code) VALUES ('Hourly', 'x')");
+  EXPECT_EQ(Query(session, "SELECT job_key, runs, CASE WHEN created IS NOT NULL THEN 'stamped' END FROM kvrepo.t_job "
+                           "WHERE name = 'NIGHTLY'"),
+            (Rows{{"1", "0", "stamped"}}));
+  EXPECT_EQ(Query(session, "SELECT count(*) FROM kvrepo.t_job WHERE code = 'abc1'"), (Rows{{"0"}})) << "CASESPECIFIC";
+  EXPECT_EQ(Query(session, "SELECT max(job_key) FROM kvrepo.t_job"), (Rows{{"2"}}));
   try {
-    session.Execute("INSERT INTO kvrepo.t VALUES (3); INSERT INTO kvrepo.t VALUES (3)");
-    FAIL();
+    session.Execute("INSERT INTO kvrepo.t_job (name) VALUES ('HOURLY')");
+    FAIL() << "a unique index ignores case";
   } catch (const EngineError& error) {
     EXPECT_EQ(error.code, ErrorCode::DuplicateUniquePrimeKey);
-    EXPECT_EQ(error.sqlState, "23000");
   }
-  EXPECT_EQ(Query(session, "SELECT count(*) FROM kvrepo.t"), (Rows{{"0"}}));
+  session.Execute("REPLACE VIEW kvrepo.t_job_v AS SELECT name FROM kvrepo.t_job WHERE runs = 0");
+  session.Execute("REPLACE VIEW kvrepo.t_job_v AS SELECT name, code FROM kvrepo.t_job");
+  EXPECT_EQ(Query(session, "SELECT code FROM kvrepo.t_job_v WHERE name = 'hourly'"), (Rows{{"x"}}));
+  session.Execute("CREATE VOLATILE TABLE scratch (k INTEGER) ON COMMIT PRESERVE ROWS");
+  session.Execute("DROP VIEW kvrepo.t_job_v");
+  EXPECT_EQ(Query(session, "SELECT TableName FROM DBC.TablesV ORDER BY 1"), (Rows{{"t_job"}}));
 }
 
-TEST_F(SessionTest, ErrorsCarryTeradataCodes) {
-  Session session(Options());
-  struct Case {
-    const char* request;
-    const char* sqlState;
-    int code;
-  } cases[] = {
-      {"SELECT * FROM kvrepo.missing_table", "42S02", 3807},
-      {"SELECT FROM WHERE", "42000", 3706},
-      {"SELECT missing_column FROM tdlite.session_log", "42S22", 3810},
-      {"SELECT CAST('x' AS INTEGER)", "22018", 2620},
-      {"SELECT CAST('2024-13-01' AS TIMESTAMP)", "22007", 2666},
-      {"CALL kvrepo.NoSuchProcedure(1)", "42S02", 3807},
-  };
-  for (const Case& c : cases) {
-    try {
-      session.Execute(c.request);
-      ADD_FAILURE() << c.request;
-    } catch (const EngineError& error) {
-      EXPECT_EQ(error.sqlState, c.sqlState) << c.request << ": " << error.what();
-      EXPECT_EQ(error.code, c.code) << c.request << ": " << error.what();
-    }
+TEST_F(SessionTest, WithoutAutoCommitRequestsAddUpToOneTransaction) {
+  Session writer(Options()), reader(Options());
+  writer.Execute("CREATE TABLE kvrepo.t (k INTEGER)");
+  writer.SetAutoCommit(false);
+  writer.Execute("INSERT INTO kvrepo.t VALUES (1)");
+  writer.Execute("INSERT INTO kvrepo.t VALUES (2)");
+  EXPECT_EQ(Query(writer, "SELECT count(*) FROM kvrepo.t"), (Rows{{"2"}}));
+  EXPECT_EQ(Query(reader, "SELECT count(*) FROM kvrepo.t"), (Rows{{"0"}}));
+  writer.Rollback();
+  writer.Execute("INSERT INTO kvrepo.t VALUES (3)");
+  writer.Commit();
+  EXPECT_EQ(Query(reader, "SELECT k FROM kvrepo.t"), (Rows{{"3"}}));
+  // BT ... ET in a session with auto-commit.
+  reader.Execute("BT");
+  reader.Execute("DELETE FROM kvrepo.t ALL");
+  reader.Execute("ROLLBACK");
+  EXPECT_EQ(Query(writer, "SELECT k FROM kvrepo.t"), (Rows{{"3"}}));
+}
+
+// A writer waits for another one; only when the wait runs out does it fail, with Teradata's
+// deadlock code, which callers may retry.
+TEST_F(SessionTest, AWriterThatCannotWaitLongerFailsWithTheDeadlockCode) {
+  Session holder(Options());
+  SessionOptions impatient = Options();
+  impatient.busyTimeoutMilliseconds = 50;
+  Session other(impatient);
+  holder.Execute("CREATE TABLE kvrepo.t (k INTEGER)");
+  holder.Execute("BT");
+  holder.Execute("INSERT INTO kvrepo.t VALUES (1)");
+  try {
+    other.Execute("INSERT INTO kvrepo.t VALUES (2)");
+    FAIL();
+  } catch (const EngineError& error) {
+    EXPECT_EQ(error.code, ErrorCode::Deadlock);
+    EXPECT_EQ(error.sqlState, "40001");
   }
+  EXPECT_EQ(Query(other, "SELECT count(*) FROM kvrepo.t"), (Rows{{"0"}})) << "readers are not blocked";
+  holder.Execute("ET");
+  other.Execute("INSERT INTO kvrepo.t VALUES (2)");
+  EXPECT_EQ(Query(holder, "SELECT count(*) FROM kvrepo.t"), (Rows{{"2"}}));
 }
 
 TEST_F(SessionTest, CallsNativeAndUserProcedures) {

@@ -418,6 +418,31 @@ void RewriteExpressions(Nodes& nodes, RewriteContext& context) {
   RewriteCatalogViews(nodes, context);
 }
 
+namespace {
+
+bool IsComparison(const Node& node) {
+  static const std::set<std::string> comparisons = {"=", "<>", "<", ">", "<=", ">="};
+  return !node.group && node.token.kind == TokenKind::Symbol && comparisons.count(node.token.text) > 0;
+}
+
+// A bare column reference ends at `end` (exclusive) and starts after a boundary.
+bool IsColumnBefore(const Nodes& nodes, std::size_t end) {
+  if (end == 0 || !nodes[end - 1].IsName()) return false;
+  std::size_t start = OperandStart(nodes, end);
+  return start == 0 || IsBoundary(nodes[start - 1]);
+}
+
+// A bare column reference starts at `start` and is followed by a boundary or the end.
+bool IsColumnAfter(const Nodes& nodes, std::size_t start) {
+  std::size_t i = start;
+  if (i >= nodes.size() || !nodes[i].IsName()) return false;
+  ++i;
+  while (i + 1 < nodes.size() && nodes[i].Is(".") && nodes[i + 1].IsName()) i += 2;
+  return i == nodes.size() || IsBoundary(nodes[i]);
+}
+
+}  // namespace
+
 void CollateLiterals(Nodes& nodes) {
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     Node& node = nodes[i];
@@ -428,7 +453,11 @@ void CollateLiterals(Nodes& nodes) {
     bool literal = node.token.kind == TokenKind::String || node.token.kind == TokenKind::Parameter;
     bool collated = i + 1 < nodes.size() && nodes[i + 1].Is("COLLATE");
     bool counting = i > 0 && (nodes[i - 1].Is("LIMIT") || nodes[i - 1].Is("OFFSET"));
-    if (!literal || collated || counting) continue;
+    // Compared with a column as it stands, the column's own collation decides (a CASESPECIFIC
+    // column compares exactly, as on Teradata).
+    bool againstColumn = (i >= 1 && IsComparison(nodes[i - 1]) && IsColumnBefore(nodes, i - 1)) ||
+                         (i + 1 < nodes.size() && IsComparison(nodes[i + 1]) && IsColumnAfter(nodes, i + 2));
+    if (!literal || collated || counting || againstColumn) continue;
     nodes.insert(nodes.begin() + static_cast<std::ptrdiff_t>(i) + 1, {Node::Word("COLLATE"), Node::Word("NOCASE")});
     i += 2;
   }
