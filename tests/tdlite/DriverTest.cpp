@@ -44,7 +44,8 @@ TEST_F(DriverTest, RunsTheTeradataConstructs) {
   Run(s, "CREATE MULTISET TABLE kvrepo.kv_wrk_task_run, NO FALLBACK ("
          " wtr_task_key INTEGER GENERATED ALWAYS AS IDENTITY (START WITH 1),"
          " wtr_name VARCHAR(64) CHARACTER SET LATIN NOT CASESPECIFIC, wtr_run_status CHAR(1),"
-         " wtr_started TIMESTAMP(6), wtr_completed TIMESTAMP(6), wtr_order INTEGER)"
+         " wtr_started TIMESTAMP(6), wtr_completed TIMESTAMP(6), wtr_order INTEGER, wtr_job_key INTEGER,"
+         " wtr_audit_status CHAR(1), wtr_return_msg VARCHAR(1024), wtr_elapsed_hh INTEGER, wtr_elapsed_mi INTEGER)"
          " UNIQUE PRIMARY INDEX (wtr_task_key)");
   Run(s, "INSERT INTO kvrepo.kv_wrk_task_run (wtr_task_key, wtr_name, wtr_run_status, wtr_started, wtr_completed, wtr_order)"
          " VALUES (NULL, 'Load Sales', 'W', '2024-03-01 22:00:00', '2024-03-03 00:05:30.250', 1)");
@@ -116,6 +117,15 @@ TEST_F(DriverTest, RunsTheTeradataConstructs) {
   EXPECT_EQ(s.Query("SELECT wtr_run_status, CASE WHEN wtr_started <= CURRENT_TIMESTAMP THEN 'ok' END FROM kvrepo.kv_wrk_task_run "
                     "WHERE wtr_task_key = 2"),
             (Rows{{"R", "ok"}}));
+  Run(s, "Update kvrepo.kv_wrk_task_run set wtr_started = CURRENT_TIMESTAMP - INTERVAL '26' HOUR - INTERVAL '5' MINUTE "
+         "where wtr_task_key = 2");
+  Run(s, "Update kvrepo.kv_wrk_task_run SET wtr_audit_status = 'S', wtr_run_status = 'C', wtr_return_msg = 'It''s done', "
+         "wtr_completed = current_timestamp , wtr_elapsed_hh = EXTRACT(HOUR FROM (current_timestamp - CAST(wtr_started AS "
+         "TIMESTAMP) DAY(4) to SECOND)) , wtr_elapsed_mi = EXTRACT(MINUTE FROM (current_timestamp - CAST(wtr_started AS "
+         "TIMESTAMP) DAY(4) to SECOND))  where wtr_task_key = 2");
+  EXPECT_EQ(s.Query("SELECT wtr_run_status, wtr_return_msg, wtr_elapsed_hh, wtr_elapsed_mi FROM kvrepo.kv_wrk_task_run "
+                    "WHERE wtr_task_key = 2"),
+            (Rows{{"C", "It's done", "2", "5"}}));
   Run(s, "DELETE FROM kvrepo.kv_wrk_task_run ALL");
   EXPECT_EQ(s.Query("SEL COUNT(*) FROM kvrepo.kv_wrk_task_run"), (Rows{{"0"}}));
 }

@@ -1,14 +1,12 @@
 #include "testing/tdlite/driver/Handles.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 
+#include "platform/Text.h"
 #include "testing/tdlite/driver/InfoValues.h"
 #include "testing/tdlite/driver/OdbcTypes.h"
+#include "testing/tdlite/engine/AsciiText.h"
 #include "testing/tdlite/engine/EngineError.h"
 
 #ifdef TDLITE_WITH_REPOSITORY_PROCEDURES
@@ -19,85 +17,7 @@ namespace Kelvarin::Testing::TdLite::Driver {
 
 namespace {
 
-std::string Upper(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return result;
-}
 
-std::string Trim(std::string_view text) {
-  std::size_t begin = text.find_first_not_of(" \t");
-  if (begin == std::string_view::npos) return {};
-  return std::string(text.substr(begin, text.find_last_not_of(" \t") - begin + 1));
-}
-
-bool IsYes(const std::string& text) {
-  std::string upper = Upper(Trim(text));
-  return upper == "YES" || upper == "Y" || upper == "1" || upper == "TRUE" || upper == "ON";
-}
-
-// The attributes of a data source, read from the user's odbc.ini (ODBCINI, else ~/.odbc.ini) or
-// else the system's (ODBCSYSINI/odbc.ini, else /etc/odbc.ini), the order unixODBC searches them.
-// The files are read at each logon: odbcinst's own lookup caches them per process, which would hide
-// a data source rewritten while the process runs.
-std::optional<std::vector<std::pair<std::string, std::string>>> ReadIniSection(const std::filesystem::path& file,
-                                                                              const std::string& section) {
-  std::ifstream in(file);
-  if (!in) return std::nullopt;
-  std::optional<std::vector<std::pair<std::string, std::string>>> found;
-  bool inSection = false;
-  std::string line;
-  while (std::getline(in, line)) {
-    std::string text = Trim(line);
-    if (!text.empty() && text.back() == '\r') text.pop_back();
-    if (text.empty() || text[0] == '#' || text[0] == ';') continue;
-    if (text.front() == '[') {
-      std::size_t close = text.find(']');
-      inSection = close != std::string::npos && Upper(Trim(text.substr(1, close - 1))) == Upper(section);
-      if (inSection && !found) found.emplace();
-      continue;
-    }
-    std::size_t equals = text.find('=');
-    if (inSection && equals != std::string::npos) found->emplace_back(Trim(text.substr(0, equals)), Trim(text.substr(equals + 1)));
-  }
-  return found;
-}
-
-std::vector<std::filesystem::path> IniFiles() {
-  std::vector<std::filesystem::path> files;
-  const char* user = std::getenv("ODBCINI");
-  const char* home = std::getenv("HOME");
-  if (user && *user) files.emplace_back(user);
-  else if (home) files.push_back(std::filesystem::path(home) / ".odbc.ini");
-  const char* system = std::getenv("ODBCSYSINI");
-  files.push_back(system && *system ? std::filesystem::path(system) / "odbc.ini" : std::filesystem::path("/etc/odbc.ini"));
-  return files;
-}
-
-// Applies one attribute, from odbc.ini or a connection string, to the settings.
-void ApplySetting(DataSourceSettings& settings, const std::string& key, const std::string& value) {
-  std::string k = Upper(key);
-  if (k == "DATABASES") settings.databases = value;
-  else if (k == "DEFAULTDATABASE") settings.defaultDatabase = value;
-  else if (k == "SYSTEMFILE") settings.systemFile = value;
-  else if (k == "DBMSNAME") settings.dbmsName = value;
-  else if (k == "DBMSVERSION") settings.dbmsVersion = value;
-  else if (k == "LOGONUSER") settings.logonUser = value;
-  else if (k == "LOGONPASSWORD") settings.logonPassword = value;
-  else if (k == "CREATEDATABASES") settings.createDatabases = IsYes(value);
-}
-
-DataSourceSettings ReadDataSource(const std::string& name) {
-  DataSourceSettings settings;
-  settings.name = name;
-  for (const std::filesystem::path& file : IniFiles()) {
-    if (auto attributes = ReadIniSection(file, name)) {
-      for (const auto& [key, value] : *attributes) ApplySetting(settings, key, value);
-      break;
-    }
-  }
-  return settings;
-}
 
 // "KEY=value;KEY={value;with;semicolons};..."
 std::vector<std::pair<std::string, std::string>> ParseConnectionString(const std::string& text) {
@@ -106,7 +26,7 @@ std::vector<std::pair<std::string, std::string>> ParseConnectionString(const std
   while (i < text.size()) {
     std::size_t equals = text.find('=', i);
     if (equals == std::string::npos) break;
-    std::string key = Trim(text.substr(i, equals - i));
+    std::string key = Platform::Trim(text.substr(i, equals - i));
     std::size_t start = equals + 1;
     std::string value;
     if (start < text.size() && text[start] == '{') {
@@ -117,7 +37,7 @@ std::vector<std::pair<std::string, std::string>> ParseConnectionString(const std
       i = semicolon == std::string::npos ? text.size() : semicolon + 1;
     } else {
       std::size_t semicolon = text.find(';', start);
-      value = Trim(text.substr(start, semicolon == std::string::npos ? std::string::npos : semicolon - start));
+      value = Platform::Trim(text.substr(start, semicolon == std::string::npos ? std::string::npos : semicolon - start));
       i = semicolon == std::string::npos ? text.size() : semicolon + 1;
     }
     if (!key.empty()) pairs.emplace_back(key, value);
@@ -157,7 +77,8 @@ std::string PatternOf(const std::optional<std::string>& argument, bool identifie
 
 SQLRETURN DriverConnection::Connect(const std::string& dataSource, const std::string& user, const std::string& password) {
   if (session) return diagnostics.Error("08002", "The connection is already open.");
-  settings = ReadDataSource(dataSource);
+  settings = DataSourceSettings::Read(dataSource).value_or(DataSourceSettings{});
+  settings.name = dataSource;
   return Open(user, password);
 }
 
@@ -166,15 +87,16 @@ SQLRETURN DriverConnection::DriverConnect(const std::string& connectionString, s
   auto pairs = ParseConnectionString(connectionString);
   std::string user, password, dataSource;
   for (const auto& [key, value] : pairs) {
-    std::string k = Upper(key);
+    std::string k = UpperAscii(key);
     if (k == "DSN") dataSource = value;
   }
-  settings = dataSource.empty() ? DataSourceSettings{} : ReadDataSource(dataSource);
+  settings = dataSource.empty() ? DataSourceSettings{} : DataSourceSettings::Read(dataSource).value_or(DataSourceSettings{});
+  settings.name = dataSource;
   for (const auto& [key, value] : pairs) {
-    std::string k = Upper(key);
+    std::string k = UpperAscii(key);
     if (k == "UID") user = value;
     else if (k == "PWD") password = value;
-    else ApplySetting(settings, key, value);
+    else settings.Apply(key, value);
   }
   completed = connectionString;
   return Open(user, password);
@@ -182,26 +104,15 @@ SQLRETURN DriverConnection::DriverConnect(const std::string& connectionString, s
 
 SQLRETURN DriverConnection::Open(const std::string& user, const std::string& password) {
   if (settings.databases.empty()) {
-    return diagnostics.Error("IM002", "Data source '" + settings.name + "' not found or it names no Databases.");
+    return diagnostics.Error("IM002", "Data source '" + settings.name + "' not found, or it names no Databases.");
   }
-  if (!settings.logonUser.empty() && (Upper(user) != Upper(settings.logonUser) || password != settings.logonPassword)) {
-    return diagnostics.Error(InvalidLogon());
-  }
-  userName = user.empty() ? settings.logonUser : user;
-  SessionOptions options;
   try {
-    options.databases = SessionOptions::ParseDatabases(settings.databases);
-  } catch (const std::invalid_argument& error) {
-    return diagnostics.Error("08001", std::string("Invalid Databases attribute: ") + error.what());
-  }
-  options.defaultDatabase = settings.defaultDatabase;
-  options.systemFile = settings.systemFile;
-  options.userName = userName;
-  options.createMissingDatabases = settings.createDatabases;
+    settings.CheckLogon(user, password);
+    userName = user.empty() ? settings.logonUser : user;
+    SessionOptions options = settings.ToSessionOptions(userName);
 #ifdef TDLITE_WITH_REPOSITORY_PROCEDURES
-  options.procedures = RepositoryProcedures();
+    options.procedures = RepositoryProcedures();
 #endif
-  try {
     session = std::make_unique<Session>(std::move(options));
   } catch (const EngineError& error) {
     return diagnostics.Error(error);
@@ -609,7 +520,7 @@ SQLRETURN DriverStatement::Tables(const std::optional<std::string>& catalog, con
     std::string list = *types + ",";
     std::size_t start = 0, comma;
     while ((comma = list.find(',', start)) != std::string::npos) {
-      std::string type = Upper(Trim(list.substr(start, comma - start)));
+      std::string type = UpperAscii(Platform::Trim(list.substr(start, comma - start)));
       if (type.size() >= 2 && type.front() == '\'' && type.back() == '\'') type = type.substr(1, type.size() - 2);
       if (!type.empty()) wanted.push_back(type);
       start = comma + 1;

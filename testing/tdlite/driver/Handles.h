@@ -14,6 +14,7 @@
 
 #include "testing/tdlite/driver/Diagnostics.h"
 #include "testing/tdlite/driver/DriverText.h"
+#include "testing/tdlite/engine/DataSourceSettings.h"
 #include "testing/tdlite/engine/Session.h"
 
 namespace Kelvarin::Testing::TdLite::Driver {
@@ -23,19 +24,6 @@ class DriverEnvironment {
   Diagnostics diagnostics;
   SQLINTEGER odbcVersion = SQL_OV_ODBC2;  // the driver manager sets the application's version
   bool Odbc3() const { return odbcVersion != SQL_OV_ODBC2; }
-};
-
-// What a data source says about itself (odbc.ini attributes or connection-string keywords).
-struct DataSourceSettings {
-  std::string name;
-  std::string databases;
-  std::string defaultDatabase;
-  std::string systemFile;
-  std::string dbmsName = "Teradata";
-  std::string dbmsVersion = "17.20.03.09";
-  std::string logonUser;
-  std::string logonPassword;
-  bool createDatabases = false;
 };
 
 class DriverConnection {

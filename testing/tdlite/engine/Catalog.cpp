@@ -1,8 +1,8 @@
 #include "testing/tdlite/engine/Catalog.h"
 
-#include <cctype>
 #include <memory>
 
+#include "testing/tdlite/engine/AsciiText.h"
 #include "testing/tdlite/engine/EngineError.h"
 #include "testing/tdlite/engine/ExpressionRewriter.h"
 #include "testing/tdlite/engine/Tokenizer.h"
@@ -71,11 +71,6 @@ class RowWriter {
   int index_ = 0;
 };
 
-std::string Upper(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return result;
-}
 
 }  // namespace
 
@@ -113,7 +108,7 @@ std::vector<CatalogColumn> Catalog::Columns(const CatalogTable& table) const {
     column.defaultValue = ColumnText(statement.get(), 4);
     bool primaryKey = sqlite3_column_int(statement.get(), 5) > 0;
     primaryKeyColumns += primaryKey ? 1 : 0;
-    column.identity = primaryKey && Upper(column.declaredType) == "INTEGER";
+    column.identity = primaryKey && UpperAscii(column.declaredType) == "INTEGER";
     columns.push_back(std::move(column));
   }
   for (CatalogColumn& column : columns) {
@@ -169,7 +164,7 @@ void Catalog::Materialize(const std::string& view, const std::string& userName, 
 bool MatchesPattern(std::string_view text, std::string_view pattern) {
   if (pattern.empty()) return true;
   std::size_t t = 0, p = 0, starP = std::string_view::npos, starT = 0;
-  auto same = [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b)); };
+  auto same = [](char a, char b) { return EqualsNoCaseAscii(std::string_view(&a, 1), std::string_view(&b, 1)); };
   while (t < text.size()) {
     if (p < pattern.size() && pattern[p] == '\\' && p + 1 < pattern.size() && same(pattern[p + 1], text[t])) {
       p += 2;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/tdlite/engine/AsciiText.h"
+
 namespace Kelvarin::Testing::TdLite {
 
 namespace {
@@ -112,11 +114,6 @@ std::string FieldName(IntervalField field) {
   return "SECOND";
 }
 
-std::string Upper(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return result;
-}
 
 }  // namespace
 
@@ -184,7 +181,7 @@ std::optional<Timestamp> ParseTimestamp(std::string_view text) {
 std::optional<Timestamp> ParseWithFormat(std::string_view text, std::string_view format) {
   Reader reader(text);
   Timestamp t;
-  std::string f = Upper(format);
+  std::string f = UpperAscii(format);
   std::size_t i = 0;
   auto starts = [&](std::string_view element) { return f.compare(i, element.size(), element) == 0; };
   while (i < f.size()) {
@@ -281,7 +278,7 @@ std::string IntervalQualifier::ToText() const {
 }
 
 std::optional<IntervalField> IntervalFieldFromName(std::string_view name) {
-  std::string upper = Upper(name);
+  std::string upper = UpperAscii(name);
   if (upper == "DAY") return IntervalField::Day;
   if (upper == "HOUR") return IntervalField::Hour;
   if (upper == "MINUTE") return IntervalField::Minute;
@@ -292,7 +289,7 @@ std::optional<IntervalField> IntervalFieldFromName(std::string_view name) {
 std::optional<IntervalQualifier> IntervalQualifier::FromText(std::string_view text) {
   // Only texts written by ToText reach this: "DAY(4) TO SECOND(6)", "HOUR(2)", "SECOND(2)(6)".
   IntervalQualifier q;
-  std::string upper = Upper(text);
+  std::string upper = UpperAscii(text);
   std::size_t open = upper.find('(');
   if (open == std::string::npos) return std::nullopt;
   auto first = IntervalFieldFromName(upper.substr(0, open));
@@ -348,7 +345,7 @@ std::optional<std::string> FormatInterval(long long microseconds, const Interval
 }
 
 std::optional<long long> ExtractField(std::string_view text, std::string_view field) {
-  std::string name = Upper(field);
+  std::string name = UpperAscii(field);
   if (auto stamp = ParseTimestamp(text)) {
     if (name == "YEAR") return stamp->year;
     if (name == "MONTH") return stamp->month;
@@ -399,7 +396,7 @@ std::optional<long long> ExtractField(std::string_view text, std::string_view fi
 }
 
 std::optional<Timestamp> AddInterval(const Timestamp& value, double amount, std::string_view unit) {
-  std::string name = Upper(unit);
+  std::string name = UpperAscii(unit);
   if (name == "YEAR" || name == "MONTH") {
     long long months = static_cast<long long>(std::llround(amount)) * (name == "YEAR" ? 12 : 1);
     long long index = value.year * 12LL + (value.month - 1) + months;

@@ -1,8 +1,8 @@
 #include "testing/tdlite/engine/DdlTranslator.h"
 
-#include <cctype>
 #include <set>
 
+#include "testing/tdlite/engine/AsciiText.h"
 #include "testing/tdlite/engine/EngineError.h"
 #include "testing/tdlite/engine/ExpressionRewriter.h"
 #include "testing/tdlite/engine/TypeMapping.h"
@@ -11,11 +11,6 @@ namespace Kelvarin::Testing::TdLite {
 
 namespace {
 
-std::string Upper(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return result;
-}
 
 class Cursor {
  public:
@@ -108,8 +103,8 @@ std::string ColumnDefinition(const Nodes& piece, TableParts& parts) {
 
   // The type: words up to the first attribute, with one argument group.
   std::string type;
-  while (!cursor.AtEnd() && cursor.Peek().IsWord() && !kColumnConstraintWords.count(Upper(cursor.Peek().token.text))) {
-    type += (type.empty() ? "" : " ") + Upper(cursor.Next().token.text);
+  while (!cursor.AtEnd() && cursor.Peek().IsWord() && !kColumnConstraintWords.count(UpperAscii(cursor.Peek().token.text))) {
+    type += (type.empty() ? "" : " ") + UpperAscii(cursor.Next().token.text);
     if (cursor.Peek().group) {
       std::string args;
       for (const Nodes& arg : SplitList(cursor.Next().children)) args += (args.empty() ? "" : ",") + Render(arg);
@@ -124,7 +119,7 @@ std::string ColumnDefinition(const Nodes& piece, TableParts& parts) {
   std::vector<std::string> constraints;
   while (!cursor.AtEnd()) {
     const Node& node = cursor.Next();
-    std::string word = node.IsWord() ? Upper(node.token.text) : std::string();
+    std::string word = node.IsWord() ? UpperAscii(node.token.text) : std::string();
     if (word == "NOT" && cursor.Accept("NULL")) {
       constraints.push_back("NOT NULL");
     } else if (word == "NOT" && (cursor.Accept("CASESPECIFIC") || cursor.Accept("CS"))) {
@@ -282,7 +277,7 @@ std::vector<std::string> CreateView(Cursor& cursor, const std::string& defaultDa
   Nodes select(statement.begin() + static_cast<std::ptrdiff_t>(cursor.Position()), statement.end());
   std::string database = name.database.empty() ? defaultDatabase : name.database;
   for (std::size_t i = 0; i + 2 < select.size(); ++i) {
-    if (select[i].IsName() && select[i + 1].Is(".") && Upper(select[i].token.Name()) == Upper(database)) {
+    if (select[i].IsName() && select[i + 1].Is(".") && UpperAscii(select[i].token.Name()) == UpperAscii(database)) {
       select.erase(select.begin() + static_cast<std::ptrdiff_t>(i), select.begin() + static_cast<std::ptrdiff_t>(i) + 2);
     }
   }

@@ -1,11 +1,11 @@
 #include "testing/tdlite/engine/ExpressionRewriter.h"
 
-#include <cctype>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <optional>
 
+#include "testing/tdlite/engine/AsciiText.h"
 #include "testing/tdlite/engine/DateTime.h"
 #include "testing/tdlite/engine/EngineError.h"
 
@@ -13,13 +13,8 @@ namespace Kelvarin::Testing::TdLite {
 
 namespace {
 
-std::string Upper(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return result;
-}
 
-std::string WordOf(const Node& node) { return node.IsWord() ? Upper(node.token.text) : std::string(); }
+std::string WordOf(const Node& node) { return node.IsWord() ? UpperAscii(node.token.text) : std::string(); }
 
 Nodes Slice(const Nodes& nodes, std::size_t begin, std::size_t end) {
   return Nodes(nodes.begin() + static_cast<std::ptrdiff_t>(begin), nodes.begin() + static_cast<std::ptrdiff_t>(end));
@@ -388,12 +383,12 @@ const std::map<std::string, std::string>& CatalogViews() {
 
 void RewriteCatalogViews(Nodes& nodes, RewriteContext& context) {
   for (std::size_t i = 0; i + 2 < nodes.size(); ++i) {
-    if (!nodes[i].IsName() || Upper(nodes[i].token.Name()) != "DBC" || !nodes[i + 1].Is(".") || !nodes[i + 2].IsName()) {
+    if (!nodes[i].IsName() || UpperAscii(nodes[i].token.Name()) != "DBC" || !nodes[i + 1].Is(".") || !nodes[i + 2].IsName()) {
       continue;
     }
     std::string table = CatalogTableName(nodes[i + 2].token.Name());
     if (table.empty()) continue;
-    context.catalogViews.insert(Upper(nodes[i + 2].token.Name()));
+    context.catalogViews.insert(UpperAscii(nodes[i + 2].token.Name()));
     nodes[i] = Node::Word("temp");
     nodes[i + 2] = Node::Word(table);
   }
@@ -402,7 +397,7 @@ void RewriteCatalogViews(Nodes& nodes, RewriteContext& context) {
 }  // namespace
 
 std::string CatalogTableName(const std::string& view) {
-  auto found = CatalogViews().find(Upper(view));
+  auto found = CatalogViews().find(UpperAscii(view));
   return found == CatalogViews().end() ? std::string() : "tdlite_dbc_" + found->second;
 }
 

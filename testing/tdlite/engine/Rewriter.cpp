@@ -1,7 +1,7 @@
 #include "testing/tdlite/engine/Rewriter.h"
 
-#include <cctype>
 
+#include "testing/tdlite/engine/AsciiText.h"
 #include "testing/tdlite/engine/DdlTranslator.h"
 #include "testing/tdlite/engine/EngineError.h"
 #include "testing/tdlite/engine/ExpressionRewriter.h"
@@ -12,11 +12,6 @@ namespace Kelvarin::Testing::TdLite {
 
 namespace {
 
-std::string Upper(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return result;
-}
 
 // ODBC escape clauses: {call ...}, {?=call ...}, {fn ...}, {d '...'}, {t '...'}, {ts '...'}, {oj ...}
 // lose their braces; the date and time forms become plain literals.
@@ -147,7 +142,7 @@ StatementPlan Rewriter::RewriteStatement(const std::vector<Token>& tokens) const
   Nodes nodes = BuildTree(tokens);
   RemoveLockingModifier(nodes);
   if (nodes.empty()) throw SyntaxError("expected a statement after the LOCKING modifier");
-  std::string verb = nodes[0].IsWord() ? Upper(nodes[0].token.text) : std::string();
+  std::string verb = nodes[0].IsWord() ? UpperAscii(nodes[0].token.text) : std::string();
   RewriteContext context;
   StatementPlan plan;
   auto finishContext = [&] { plan.catalogViews.assign(context.catalogViews.begin(), context.catalogViews.end()); };

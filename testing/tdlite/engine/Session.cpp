@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "platform/Text.h"
+#include "testing/tdlite/engine/AsciiText.h"
 #include "testing/tdlite/engine/EngineError.h"
 #include "testing/tdlite/engine/Tokenizer.h"
 #include "testing/tdlite/engine/UserProcedures.h"
@@ -17,18 +19,7 @@ namespace {
 
 using StatementPtr = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
 
-std::string Upper(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return result;
-}
 
-std::string TrimBlanks(std::string_view text) {
-  std::size_t begin = text.find_first_not_of(" \t");
-  if (begin == std::string_view::npos) return {};
-  std::size_t end = text.find_last_not_of(" \t");
-  return std::string(text.substr(begin, end - begin + 1));
-}
 
 // A file name as an SQLite URI, so that the open mode can forbid creating it.
 std::string FileUri(const std::filesystem::path& path, bool create) {
@@ -86,16 +77,16 @@ std::vector<DatabaseFile> SessionOptions::ParseDatabases(std::string_view text) 
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t end = text.find(';', start);
-    std::string piece = TrimBlanks(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    std::string piece = Platform::Trim(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
     if (!piece.empty()) {
       std::size_t equals = piece.find('=');
       if (equals == std::string::npos) throw std::invalid_argument("expected name=path in the database list: " + piece);
-      DatabaseFile database{TrimBlanks(piece.substr(0, equals)), TrimBlanks(piece.substr(equals + 1))};
+      DatabaseFile database{Platform::Trim(piece.substr(0, equals)), Platform::Trim(piece.substr(equals + 1))};
       if (database.name.empty() || database.path.empty()) {
         throw std::invalid_argument("expected name=path in the database list: " + piece);
       }
       for (const DatabaseFile& other : databases) {
-        if (Upper(other.name) == Upper(database.name)) throw std::invalid_argument("database listed twice: " + database.name);
+        if (UpperAscii(other.name) == UpperAscii(database.name)) throw std::invalid_argument("database listed twice: " + database.name);
       }
       databases.push_back(std::move(database));
     }
@@ -115,7 +106,7 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
   if (options_.databases.empty()) throw EngineError("08001", 0, "The data source names no database.");
   state_.userName = options_.userName;
   state_.defaultDatabase = options_.defaultDatabase.empty() ? options_.databases.front().name : options_.defaultDatabase;
-  auto isDefault = [&](const DatabaseFile& d) { return Upper(d.name) == Upper(state_.defaultDatabase); };
+  auto isDefault = [&](const DatabaseFile& d) { return UpperAscii(d.name) == UpperAscii(state_.defaultDatabase); };
   auto defaultEntry = std::find_if(options_.databases.begin(), options_.databases.end(), isDefault);
   if (defaultEntry == options_.databases.end()) {
     throw EngineError("08001", ErrorCode::DatabaseDoesNotExist, "Database '" + state_.defaultDatabase + "' does not exist.");
@@ -137,7 +128,7 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
     EnsureSystemTables(db_, kSystemSchema);
     AllocateSessionNumber();
     for (const DatabaseFile& database : options_.databases) {
-      if (Upper(database.name) == Upper(kSystemSchema)) {
+      if (UpperAscii(database.name) == UpperAscii(kSystemSchema)) {
         throw EngineError("08001", 0, "The database name " + database.name + " is reserved.");
       }
       Attach(database.name, database.path, options_.createMissingDatabases);
@@ -174,7 +165,7 @@ void Session::Attach(const std::string& name, const std::filesystem::path& path,
   sqlite3_prepare_v2(db_, ("PRAGMA " + schema + ".journal_mode").c_str(), -1, &raw, nullptr);
   mode.reset(raw);
   bool wal = sqlite3_step(mode.get()) == SQLITE_ROW &&
-             Upper(reinterpret_cast<const char*>(sqlite3_column_text(mode.get(), 0))) == "WAL";
+             UpperAscii(reinterpret_cast<const char*>(sqlite3_column_text(mode.get(), 0))) == "WAL";
   mode.reset();
   if (!wal) Exec("PRAGMA " + schema + ".journal_mode=WAL");
   Exec("PRAGMA " + schema + ".synchronous=NORMAL");
@@ -226,7 +217,7 @@ std::vector<StatementResult> Session::Execute(std::string_view request, std::vec
   }
   // A native procedure called alone may keep its own transactions.
   bool nativeCallAlone = plans.size() == 1 && plans[0].kind == StatementKind::Call &&
-                         options_.procedures.count(Upper(plans[0].procedureName)) > 0;
+                         options_.procedures.count(UpperAscii(plans[0].procedureName)) > 0;
   enum class Scope { None, Own, Savepoint } scope = Scope::None;
   if (!autoCommit_ && !inTransaction_) {
     BeginWrite();
@@ -361,7 +352,7 @@ void Session::RunStatement(const std::string& sql, std::vector<Parameter>& param
         const char* collation = nullptr;
         if (sqlite3_table_column_metadata(db_, database, table, origin, &type, &collation, &notNull, &primaryKey,
                                           &autoIncrement) == SQLITE_OK) {
-          column.nullable = notNull == 0 && !(primaryKey && type && Upper(type) == "INTEGER");
+          column.nullable = notNull == 0 && !(primaryKey && type && UpperAscii(type) == "INTEGER");
         }
       }
       rows->columns.push_back(std::move(column));
@@ -412,7 +403,7 @@ void Session::RunCall(const StatementPlan& plan, std::vector<Parameter>& paramet
     for (std::size_t e = 0; e < evaluated.size(); ++e) arguments[evaluated[e]].value = values.rows.front()[e].AsText();
   }
 
-  auto native = options_.procedures.find(Upper(plan.procedureName));
+  auto native = options_.procedures.find(UpperAscii(plan.procedureName));
   if (native != options_.procedures.end()) {
     ProcedureContext context{db_, plan.procedureDatabase, state_.sessionNumber, options_.userName};
     try {

@@ -1,6 +1,5 @@
 #include "testing/tdlite/engine/SqlFunctions.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <string>

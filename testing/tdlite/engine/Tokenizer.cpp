@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "testing/tdlite/engine/AsciiText.h"
 #include "testing/tdlite/engine/EngineError.h"
 
 namespace Kelvarin::Testing::TdLite {
@@ -11,13 +12,6 @@ namespace {
 bool IsWordStart(unsigned char c) { return std::isalpha(c) || c == '_' || c == '$' || c == '#' || c >= 0x80; }
 bool IsWordPart(unsigned char c) { return IsWordStart(c) || std::isdigit(c); }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
 
 std::string Unquote(std::string_view quoted, char quote) {
   std::string value;
@@ -54,7 +48,7 @@ constexpr std::string_view kTwoCharacterSymbols[] = {"||", "<>", "<=", ">=", "^=
 }  // namespace
 
 bool Token::Is(std::string_view wordOrSymbol) const {
-  if (kind == TokenKind::Word) return EqualsNoCase(text, wordOrSymbol);
+  if (kind == TokenKind::Word) return EqualsNoCaseAscii(text, wordOrSymbol);
   if (kind == TokenKind::Symbol) return text == wordOrSymbol;
   return false;
 }

@@ -1,21 +1,16 @@
 #include "testing/tdlite/engine/TypeMapping.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <string>
 
+#include "testing/tdlite/engine/AsciiText.h"
 #include "testing/tdlite/engine/Value.h"
 
 namespace Kelvarin::Testing::TdLite {
 
 namespace {
 
-std::string Upper(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return result;
-}
 
 // "VARCHAR(64) CHARACTER SET LATIN" gives base "VARCHAR" and arguments {64}.
 void SplitDeclaration(const std::string& upper, std::string& base, std::vector<long long>& arguments) {
@@ -44,7 +39,7 @@ long long TimeLength(long long base, int fraction) { return base + (fraction > 0
 }  // namespace
 
 TypeInfo TypeFromDeclaration(std::string_view declared, bool* known) {
-  std::string upper = Upper(declared);
+  std::string upper = UpperAscii(declared);
   std::string base;
   std::vector<long long> args;
   SplitDeclaration(upper, base, args);
