@@ -224,11 +224,18 @@ TEST_F(DriverTest, ErrorsCarryTheirSqlStateAndTeradataCode) {
     EXPECT_EQ(d.nativeError, c.nativeError) << c.request;
     EXPECT_NE(d.message.find(c.message), std::string::npos) << c.request << ": " << d.message;
   }
-  // An ODBC 2 application sees the driver manager's ODBC 2 state for a missing table.
+  // An ODBC 2 application reads the error with SQLErrorW, as the job runner does, and sees the
+  // driver manager's ODBC 2 state for a missing table.
   auto odbc2 = Connect(SQL_OV_ODBC2);
   OdbcStatement old(*odbc2);
   EXPECT_EQ(old.Execute("SELECT * FROM kvrepo.kv_missing"), SQL_ERROR);
-  EXPECT_EQ(old.LastDiagnostic().sqlState, "S0002");
+  SQLWCHAR state[6] = {}, message[255] = {};
+  SQLINTEGER native = 0;
+  SQLSMALLINT length = 0;
+  ASSERT_EQ(SQLErrorW(odbc2->Environment(), odbc2->Handle(), old.Handle(), state, &native, message, 255, &length), SQL_SUCCESS);
+  EXPECT_EQ(Narrow(state), "S0002");
+  EXPECT_EQ(native, -3807);
+  EXPECT_NE(Narrow(message).find("kvrepo.kv_missing"), std::string::npos);
 }
 
 TEST_F(DriverTest, LogonChecksUserAndPasswordAndReportsTheDbms) {
@@ -261,6 +268,33 @@ TEST_F(DriverTest, LogonChecksUserAndPasswordAndReportsTheDbms) {
   EXPECT_STREQ(reinterpret_cast<char*>(name), "SQLite");
 }
 
+TEST_F(DriverTest, ConnectionOptionsAndTransactions) {
+  // An option set before the logon reaches the driver with the logon.
+  OdbcConnection connection;
+  EXPECT_EQ(SQLSetConnectOptionW(connection.Handle(), SQL_LOGIN_TIMEOUT, 5), SQL_SUCCESS);
+  std::u16string in = Wide("DSN=tdlite;UID=dbc;PWD=secret;DefaultDatabase=dwh");
+  SQLWCHAR out[1024];
+  SQLSMALLINT outLength = 0;
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLDriverConnectW(connection.Handle(), nullptr, reinterpret_cast<SQLWCHAR*>(in.data()), SQL_NTS, out,
+                                              1024, &outLength, SQL_DRIVER_NOPROMPT)));
+  SQLUINTEGER timeout = 0;
+  SQLGetConnectAttrW(connection.Handle(), SQL_ATTR_LOGIN_TIMEOUT, &timeout, sizeof timeout, nullptr);
+  EXPECT_EQ(timeout, 5u);
+  OdbcStatement s(connection);
+  Run(s, "CREATE TABLE t (k INTEGER)");  // into the default database named at the logon
+  EXPECT_EQ(s.Query("SEL DatabaseName FROM DBC.TablesV WHERE TableName = 't'"), (Rows{{"dwh"}}));
+
+  ASSERT_EQ(SQLSetConnectAttrW(connection.Handle(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
+            SQL_SUCCESS);
+  Run(s, "INSERT INTO dwh.t VALUES (1)");
+  EXPECT_EQ(SQLEndTran(SQL_HANDLE_DBC, connection.Handle(), SQL_ROLLBACK), SQL_SUCCESS);
+  Run(s, "INSERT INTO dwh.t VALUES (2)");
+  EXPECT_EQ(SQLEndTran(SQL_HANDLE_DBC, connection.Handle(), SQL_COMMIT), SQL_SUCCESS);
+  auto other = Connect();
+  OdbcStatement reader(*other);
+  EXPECT_EQ(reader.Query("SEL k FROM dwh.t"), (Rows{{"2"}}));
+}
+
 TEST_F(DriverTest, BindsColumnsOfEveryKindTheSystemReads) {
   auto connection = Connect();
   OdbcStatement s(*connection);
@@ -280,6 +314,10 @@ TEST_F(DriverTest, BindsColumnsOfEveryKindTheSystemReads) {
   EXPECT_EQ(size, 26u);
   EXPECT_EQ(digits, 6);
   SQLLEN number = 0;
+  SQLColAttributesW(s.Handle(), 2, SQL_COLUMN_LENGTH, nullptr, 0, nullptr, &number);
+  EXPECT_EQ(number, 30);
+  SQLColAttributesW(s.Handle(), 3, SQL_COLUMN_DISPLAY_SIZE, nullptr, 0, nullptr, &number);
+  EXPECT_EQ(number, 26);
   SQLColAttributeW(s.Handle(), 4, SQL_DESC_PRECISION, nullptr, 0, nullptr, &number);
   EXPECT_EQ(number, 10);
   SQLColAttributeW(s.Handle(), 4, SQL_DESC_SCALE, nullptr, 0, nullptr, &number);
