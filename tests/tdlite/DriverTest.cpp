@@ -351,7 +351,24 @@ TEST_F(DriverTest, BindsColumnsOfEveryKindTheSystemReads) {
   EXPECT_EQ(SQLFreeStmt(s.Handle(), SQL_CLOSE), SQL_SUCCESS);
   EXPECT_EQ(SQLFreeStmt(s.Handle(), SQL_UNBIND), SQL_SUCCESS);
   EXPECT_EQ(SQLFreeStmt(s.Handle(), SQL_RESET_PARAMS), SQL_SUCCESS);
-  EXPECT_EQ(s.Query("SELECT name FROM kvrepo.t"), (Rows{{"abcdefghij"}}));
+
+  // A long value read in parts with SQLGetData: each part gives what is left, then no data.
+  ASSERT_TRUE(SQL_SUCCEEDED(s.Execute("SELECT name FROM kvrepo.t")));
+  ASSERT_EQ(SQLFetch(s.Handle()), SQL_SUCCESS);
+  char part[5];
+  SQLLEN left = 0;
+  std::string whole;
+  EXPECT_EQ(SQLGetData(s.Handle(), 1, SQL_C_CHAR, part, sizeof part, &left), SQL_SUCCESS_WITH_INFO);
+  EXPECT_EQ(left, 10);
+  whole += part;
+  EXPECT_EQ(SQLGetData(s.Handle(), 1, SQL_C_CHAR, part, sizeof part, &left), SQL_SUCCESS_WITH_INFO);
+  EXPECT_EQ(left, 6);
+  whole += part;
+  EXPECT_EQ(SQLGetData(s.Handle(), 1, SQL_C_CHAR, part, sizeof part, &left), SQL_SUCCESS);
+  whole += part;
+  EXPECT_EQ(SQLGetData(s.Handle(), 1, SQL_C_CHAR, part, sizeof part, &left), SQL_NO_DATA);
+  EXPECT_EQ(whole, "abcdefghij");
+
 }
 
 TEST_F(DriverTest, BindsInputParameters) {

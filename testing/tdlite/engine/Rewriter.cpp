@@ -1,5 +1,8 @@
 #include "testing/tdlite/engine/Rewriter.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
 
 #include "testing/tdlite/engine/AsciiText.h"
 #include "testing/tdlite/engine/DdlTranslator.h"
@@ -113,6 +116,62 @@ void PrepareDelete(Nodes& nodes) {
   }
 }
 
+// The statements that keep their shape: a verb, its kind, and what SQLite needs changed first.
+struct DmlRule {
+  std::vector<std::string_view> verbs;
+  StatementKind kind;
+  void (*prepare)(Nodes&);
+};
+
+const DmlRule kDmlRules[] = {
+    {{"SEL", "SELECT", "WITH"}, StatementKind::Query, nullptr},
+    {{"INS", "INSERT"}, StatementKind::Insert, PrepareInsert},
+    {{"UPD", "UPDATE"}, StatementKind::Update, PrepareUpdate},
+    {{"DEL", "DELETE"}, StatementKind::Delete, PrepareDelete},
+};
+
+const DmlRule* FindDmlRule(const std::string& verb) {
+  for (const DmlRule& rule : kDmlRules) {
+    if (std::find(rule.verbs.begin(), rule.verbs.end(), verb) != rule.verbs.end()) return &rule;
+  }
+  return nullptr;
+}
+
+std::optional<TransactionVerb> FindTransactionVerb(const std::string& verb) {
+  static const std::pair<std::string_view, TransactionVerb> verbs[] = {
+      {"BT", TransactionVerb::Begin},      {"BEGIN", TransactionVerb::Begin}, {"ET", TransactionVerb::Commit},
+      {"COMMIT", TransactionVerb::Commit}, {"END", TransactionVerb::Commit},   {"ROLLBACK", TransactionVerb::Rollback},
+      {"ABORT", TransactionVerb::Rollback}};
+  for (const auto& [word, transaction] : verbs) {
+    if (verb == word) return transaction;
+  }
+  return std::nullopt;
+}
+
+// CALL [database.]procedure(arguments): "?" arguments are markers, the others expressions.
+void PlanCall(const Nodes& nodes, const std::string& defaultDatabase, RewriteContext& context, StatementPlan& plan) {
+  std::size_t next = 2;
+  if (nodes.size() < 3 || !nodes[1].IsName()) throw SyntaxError("expected CALL procedure(arguments)");
+  plan.procedureDatabase = defaultDatabase;
+  plan.procedureName = nodes[1].token.Name();
+  if (nodes.size() > 3 && nodes[2].Is(".") && nodes[3].IsName()) {
+    plan.procedureDatabase = plan.procedureName;
+    plan.procedureName = nodes[3].token.Name();
+    next = 4;
+  }
+  if (next + 1 != nodes.size() || !nodes[next].group) throw SyntaxError("expected CALL procedure(arguments)");
+  for (Nodes argument : SplitList(nodes[next].children)) {
+    CallArgument call;
+    if (argument.size() == 1 && argument[0].IsKind(TokenKind::Parameter)) {
+      call.marker = std::atoi(argument[0].token.text.c_str() + 1);
+    } else {
+      RewriteExpressions(argument, context);
+      call.expression = Finish(argument);
+    }
+    plan.arguments.push_back(std::move(call));
+  }
+}
+
 }  // namespace
 
 Rewriter::Rewriter(std::string defaultDatabase) : defaultDatabase_(std::move(defaultDatabase)) {}
@@ -145,27 +204,14 @@ StatementPlan Rewriter::RewriteStatement(const std::vector<Token>& tokens) const
   std::string verb = nodes[0].IsWord() ? UpperAscii(nodes[0].token.text) : std::string();
   RewriteContext context;
   StatementPlan plan;
-  auto finishContext = [&] { plan.catalogViews.assign(context.catalogViews.begin(), context.catalogViews.end()); };
-
-  if (verb == "SEL" || verb == "SELECT" || verb == "WITH") {
-    plan.kind = StatementKind::Query;
+  if (const DmlRule* rule = FindDmlRule(verb)) {
+    plan.kind = rule->kind;
+    if (rule->prepare) rule->prepare(nodes);
     RewriteExpressions(nodes, context);
-    plan.statements.push_back({Finish(nodes), false});
-  } else if (verb == "INS" || verb == "INSERT") {
-    plan.kind = StatementKind::Insert;
-    PrepareInsert(nodes);
-    RewriteExpressions(nodes, context);
-    plan.statements.push_back({Finish(nodes), true});
-  } else if (verb == "UPD" || verb == "UPDATE") {
-    plan.kind = StatementKind::Update;
-    PrepareUpdate(nodes);
-    RewriteExpressions(nodes, context);
-    plan.statements.push_back({Finish(nodes), true});
-  } else if (verb == "DEL" || verb == "DELETE") {
-    plan.kind = StatementKind::Delete;
-    PrepareDelete(nodes);
-    RewriteExpressions(nodes, context);
-    plan.statements.push_back({Finish(nodes), true});
+    plan.statements.push_back({Finish(nodes), rule->kind != StatementKind::Query});
+  } else if (auto transaction = FindTransactionVerb(verb)) {
+    plan.kind = StatementKind::Transaction;
+    plan.transaction = *transaction;
   } else if (verb == "MERGE") {
     plan.kind = StatementKind::Merge;
     RewriteExpressions(nodes, context);
@@ -173,41 +219,12 @@ StatementPlan Rewriter::RewriteStatement(const std::vector<Token>& tokens) const
     plan.statements = TranslateMerge(nodes);
   } else if (verb == "CALL") {
     plan.kind = StatementKind::Call;
-    std::size_t end = 1;
-    if (nodes.size() < 3 || !nodes[1].IsName()) throw SyntaxError("expected CALL procedure(arguments)");
-    plan.procedureName = nodes[1].token.Name();
-    plan.procedureDatabase = defaultDatabase_;
-    end = 2;
-    if (nodes.size() > 3 && nodes[2].Is(".") && nodes[3].IsName()) {
-      plan.procedureDatabase = plan.procedureName;
-      plan.procedureName = nodes[3].token.Name();
-      end = 4;
-    }
-    if (end + 1 != nodes.size() || !nodes[end].group) throw SyntaxError("expected CALL procedure(arguments)");
-    for (Nodes argument : SplitList(nodes[end].children)) {
-      CallArgument call;
-      if (argument.size() == 1 && argument[0].IsKind(TokenKind::Parameter)) {
-        call.marker = std::atoi(argument[0].token.text.c_str() + 1);
-      } else {
-        RewriteExpressions(argument, context);
-        call.expression = Finish(argument);
-      }
-      plan.arguments.push_back(std::move(call));
-    }
+    PlanCall(nodes, defaultDatabase_, context, plan);
   } else if (verb == "CREATE" || verb == "REPLACE" || verb == "DROP" || verb == "ALTER" || verb == "RENAME") {
     plan.kind = StatementKind::Ddl;
     for (std::string& sql : TranslateDdl(nodes, defaultDatabase_, context)) plan.statements.push_back({sql, false});
-  } else if (verb == "BT" || verb == "BEGIN") {
-    plan.kind = StatementKind::Transaction;
-    plan.transaction = TransactionVerb::Begin;
-  } else if (verb == "ET" || verb == "COMMIT" || verb == "END") {
-    plan.kind = StatementKind::Transaction;
-    plan.transaction = TransactionVerb::Commit;
-  } else if (verb == "ROLLBACK" || verb == "ABORT") {
-    plan.kind = StatementKind::Transaction;
-    plan.transaction = TransactionVerb::Rollback;
-  } else if (verb == "COLLECT" || verb == "DIAGNOSTIC" || (verb == "SET" && nodes.size() > 1 &&
-                                                          (nodes[1].Is("QUERY_BAND") || nodes[1].Is("SESSION")))) {
+  } else if (verb == "COLLECT" || verb == "DIAGNOSTIC" ||
+             (verb == "SET" && nodes.size() > 1 && (nodes[1].Is("QUERY_BAND") || nodes[1].Is("SESSION")))) {
     // Statistics, diagnostics and session settings change nothing that this data source keeps.
     plan.kind = StatementKind::NoOp;
   } else {
@@ -217,7 +234,7 @@ StatementPlan Rewriter::RewriteStatement(const std::vector<Token>& tokens) const
   plan.writes = plan.kind == StatementKind::Insert || plan.kind == StatementKind::Update ||
                 plan.kind == StatementKind::Delete || plan.kind == StatementKind::Merge ||
                 plan.kind == StatementKind::Call || plan.kind == StatementKind::Ddl;
-  finishContext();
+  plan.catalogViews.assign(context.catalogViews.begin(), context.catalogViews.end());
   return plan;
 }
 
