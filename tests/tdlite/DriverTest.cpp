@@ -346,6 +346,9 @@ TEST_F(DriverTest, BindsColumnsOfEveryKindTheSystemReads) {
   EXPECT_DOUBLE_EQ(amount, 12.5);
   EXPECT_EQ(flagLength, SQL_NULL_DATA);
   EXPECT_EQ(SQLFetch(s.Handle()), SQL_NO_DATA);
+  // As text, the columns show their declared scale, as Teradata returns them.
+  SQLFreeStmt(s.Handle(), SQL_UNBIND);
+  EXPECT_EQ(s.Query("SELECT amount, at FROM kvrepo.t"), (Rows{{"12.50", "2024-03-01 22:00:01.500000"}}));
 
   // Close, unbind and reset, as a pooled statement is handed back.
   EXPECT_EQ(SQLFreeStmt(s.Handle(), SQL_CLOSE), SQL_SUCCESS);

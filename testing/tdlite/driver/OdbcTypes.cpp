@@ -40,6 +40,24 @@ OdbcType DateTimeType(SQLSMALLINT odbc3Type, SQLSMALLINT odbc2Type, SQLSMALLINT 
 
 std::string Text(const Value& value) { return value.AsText().value_or(""); }
 
+// A value as text, laid out as Teradata returns its column type: DECIMAL(p,s) with s digits after
+// the point, TIMESTAMP(n) with n fraction digits, DATE as YYYY-MM-DD.
+std::string DisplayText(const Value& value, const TypeInfo& type) {
+  bool number = value.kind == Value::Kind::Integer || value.kind == Value::Kind::Real;
+  if (type.kind == SqlKind::Decimal && number) {
+    char text[64];
+    double real = value.kind == Value::Kind::Integer ? static_cast<double>(value.integer) : value.real;
+    std::snprintf(text, sizeof text, "%.*f", type.scale, real);
+    return text;
+  }
+  if ((type.kind == SqlKind::Timestamp || type.kind == SqlKind::Date) && value.kind == Value::Kind::Text) {
+    if (auto stamp = ParseTimestamp(value.text)) {
+      return type.kind == SqlKind::Date ? FormatDate(*stamp) : FormatTimestamp(*stamp, type.scale);
+    }
+  }
+  return Text(value);
+}
+
 // A number held by a value; false when the value is text that is not a number.
 bool Number(const Value& value, double& number, long long& integer, bool& isInteger) {
   switch (value.kind) {
@@ -171,11 +189,11 @@ Conversion PutDateTime(const Value& value, SQLSMALLINT cType, SQLPOINTER target,
 }
 
 // Text and binary: the part from `offset` on, cut to the buffer.
-Conversion PutBytes(const Value& value, SQLSMALLINT cType, SQLPOINTER target, SQLLEN bufferLength, SQLLEN* indicator,
-                    std::size_t* offset) {
+Conversion PutBytes(const Value& value, const TypeInfo& type, SQLSMALLINT cType, SQLPOINTER target, SQLLEN bufferLength,
+                    SQLLEN* indicator, std::size_t* offset) {
   std::size_t start = offset ? *offset : 0;
   if (cType == SQL_C_WCHAR) {
-    std::u16string wide = ToUtf16(Text(value));
+    std::u16string wide = ToUtf16(DisplayText(value, type));
     std::size_t total = wide.size();
     std::size_t remaining = start < total ? total - start : 0;
     std::size_t room = bufferLength >= static_cast<SQLLEN>(sizeof(SQLWCHAR)) ? static_cast<std::size_t>(bufferLength) / sizeof(SQLWCHAR) - 1 : 0;
@@ -188,7 +206,7 @@ Conversion PutBytes(const Value& value, SQLSMALLINT cType, SQLPOINTER target, SQ
     if (offset) *offset = start + n;
     return n < remaining ? Conversion::Truncated : Conversion::Ok;
   }
-  std::string bytes = value.kind == Value::Kind::Blob || value.kind == Value::Kind::Text ? value.text : Text(value);
+  std::string bytes = cType == SQL_C_BINARY && value.kind == Value::Kind::Blob ? value.text : DisplayText(value, type);
   std::size_t total = bytes.size();
   std::size_t remaining = start < total ? total - start : 0;
   bool terminated = cType == SQL_C_CHAR;
@@ -257,8 +275,8 @@ Conversion PutValue(const Value& value, const TypeInfo& type, bool odbc3, SQLSMA
   cType = ResolveDefault(cType, type, odbc3);
   switch (cType) {
     case SQL_C_CHAR:
-    case SQL_C_WCHAR: return PutBytes(value, cType, target, bufferLength, indicator, offset);
-    case SQL_C_BINARY: return PutBytes(value, SQL_C_BINARY, target, bufferLength, indicator, offset);
+    case SQL_C_WCHAR: return PutBytes(value, type, cType, target, bufferLength, indicator, offset);
+    case SQL_C_BINARY: return PutBytes(value, type, SQL_C_BINARY, target, bufferLength, indicator, offset);
     case SQL_C_SLONG:
     case SQL_C_LONG: return PutInteger<SQLINTEGER>(value, target, indicator, diagnostics);
     case SQL_C_ULONG: return PutInteger<SQLUINTEGER>(value, target, indicator, diagnostics);

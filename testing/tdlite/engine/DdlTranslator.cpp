@@ -80,7 +80,7 @@ std::string DefaultClause(const Nodes& value) {
   const Node& first = value[0];
   if (first.Is("CURRENT_TIMESTAMP")) return "DEFAULT (strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime'))";
   if (first.Is("CURRENT_DATE") || first.Is("DATE")) return "DEFAULT (date('now', 'localtime'))";
-  if (first.Is("USER")) return "DEFAULT ''";
+  if (first.Is("USER")) throw SyntaxError("DEFAULT USER is not supported by this data source");
   return "DEFAULT " + Render(value);
 }
 
