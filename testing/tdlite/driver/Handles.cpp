@@ -17,8 +17,6 @@ namespace Kelvarin::Testing::TdLite::Driver {
 
 namespace {
 
-
-
 // "KEY=value;KEY={value;with;semicolons};..."
 std::vector<std::pair<std::string, std::string>> ParseConnectionString(const std::string& text) {
   std::vector<std::pair<std::string, std::string>> pairs;

@@ -71,7 +71,6 @@ class RowWriter {
   int index_ = 0;
 };
 
-
 }  // namespace
 
 Catalog::Catalog(sqlite3* db, std::vector<std::string> databases) : db_(db), databases_(std::move(databases)) {}

@@ -15,8 +15,6 @@ namespace Kelvarin::Testing::TdLite {
 
 namespace {
 
-
-
 bool IsYes(const std::string& text) {
   std::string upper = UpperAscii(Platform::Trim(text));
   return upper == "YES" || upper == "Y" || upper == "1" || upper == "TRUE" || upper == "ON";

@@ -114,7 +114,6 @@ std::string FieldName(IntervalField field) {
   return "SECOND";
 }
 
-
 }  // namespace
 
 long long Timestamp::ToMicroseconds() const {

@@ -11,7 +11,6 @@ namespace Kelvarin::Testing::TdLite {
 
 namespace {
 
-
 class Cursor {
  public:
   explicit Cursor(const Nodes& nodes) : nodes_(nodes) {}

@@ -13,7 +13,6 @@ namespace Kelvarin::Testing::TdLite {
 
 namespace {
 
-
 std::string WordOf(const Node& node) { return node.IsWord() ? UpperAscii(node.token.text) : std::string(); }
 
 Nodes Slice(const Nodes& nodes, std::size_t begin, std::size_t end) {
@@ -67,9 +66,6 @@ std::size_t OperandStart(const Nodes& nodes, std::size_t end) {
   return start;
 }
 
-// Index of the first top-level word `word` in `nodes`, or npos.
-std::size_t FindWord(const Nodes& nodes, std::string_view word, std::size_t from = 0) { return Find(nodes, word, from); }
-
 std::size_t FindLastWord(const Nodes& nodes, std::string_view word) {
   for (std::size_t i = nodes.size(); i-- > 0;) {
     if (nodes[i].Is(word)) return i;
@@ -83,8 +79,6 @@ long long NumberArgument(const Node& group, std::size_t index, long long fallbac
   if (index >= args.size() || args[index].empty()) return fallback;
   return std::atoll(args[index].front().token.text.c_str());
 }
-
-EngineError Unsupported(const std::string& what) { return SyntaxError(what); }
 
 // ---- Special-syntax functions ---------------------------------------------------------------
 
@@ -101,8 +95,9 @@ Nodes RewriteCast(const Nodes& content) {
     name += " " + WordOf(type[1]);
     next = 2;
   }
-  Node arguments = next < type.size() && type[next].group ? type[next] : Node::Group({});
-  if (arguments.children.size() > 0 || (next < type.size() && type[next].group)) ++next;
+  bool hasArguments = next < type.size() && type[next].group;
+  Node arguments = hasArguments ? type[next] : Node::Group({});
+  if (hasArguments) ++next;
   std::optional<std::string> format;
   for (std::size_t i = next; i < type.size(); ++i) {
     if (type[i].Is("FORMAT") && i + 1 < type.size() && type[i + 1].IsKind(TokenKind::String)) {
@@ -152,11 +147,11 @@ Nodes RewriteCast(const Nodes& content) {
     return Call("tdlite_date", args);
   }
   if (name == "TIME") return Call("tdlite_time", {expression, {Node::Number(NumberArgument(arguments, 0, 6))}});
-  throw Unsupported("CAST to " + name + " is not supported");
+  throw SyntaxError("CAST to " + name + " is not supported");
 }
 
 Nodes RewriteTrim(const Nodes& content) {
-  std::size_t from = FindWord(content, "FROM");
+  std::size_t from = Find(content, "FROM");
   if (from == std::string::npos) return Call("trim", {content});
   std::string function = "trim";
   std::size_t i = 0;
@@ -170,23 +165,23 @@ Nodes RewriteTrim(const Nodes& content) {
 }
 
 Nodes RewritePosition(const Nodes& content) {
-  std::size_t in = FindWord(content, "IN");
+  std::size_t in = Find(content, "IN");
   if (in == std::string::npos) throw SyntaxError("expected IN in POSITION");
   // Compared without regard to case, as Teradata compares NOT CASESPECIFIC text.
   return Call("instr", {Call("upper", {Slice(content, in + 1, content.size())}), Call("upper", {Slice(content, 0, in)})});
 }
 
 Nodes RewriteSubstring(const Nodes& content) {
-  std::size_t from = FindWord(content, "FROM");
+  std::size_t from = Find(content, "FROM");
   if (from == std::string::npos) return Call("substr", SplitList(content));
-  std::size_t forWord = FindWord(content, "FOR", from);
+  std::size_t forWord = Find(content, "FOR", from);
   std::vector<Nodes> args = {Slice(content, 0, from), Slice(content, from + 1, forWord == std::string::npos ? content.size() : forWord)};
   if (forWord != std::string::npos) args.push_back(Slice(content, forWord + 1, content.size()));
   return Call("substr", args);
 }
 
 Nodes RewriteExtract(const Nodes& content) {
-  std::size_t from = FindWord(content, "FROM");
+  std::size_t from = Find(content, "FROM");
   if (from != 1 || !content[0].IsWord()) throw SyntaxError("expected EXTRACT(field FROM value)");
   return Call("tdlite_extract", {{Node::String(WordOf(content[0]))}, Slice(content, 2, content.size())});
 }
@@ -363,7 +358,7 @@ void RewriteTop(Nodes& nodes) {
     Node count = nodes[i + 1];
     std::size_t end = i + 2;
     if (end < nodes.size() && (nodes[end].Is("PERCENT") || nodes[end].Is("WITH"))) {
-      throw Unsupported("TOP n PERCENT and TOP n WITH TIES are not supported");
+      throw SyntaxError("TOP n PERCENT and TOP n WITH TIES are not supported");
     }
     nodes.erase(nodes.begin() + static_cast<std::ptrdiff_t>(i), nodes.begin() + static_cast<std::ptrdiff_t>(end));
     nodes.push_back(Node::Word("LIMIT"));

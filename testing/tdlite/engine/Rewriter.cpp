@@ -15,7 +15,6 @@ namespace Kelvarin::Testing::TdLite {
 
 namespace {
 
-
 // ODBC escape clauses: {call ...}, {?=call ...}, {fn ...}, {d '...'}, {t '...'}, {ts '...'}, {oj ...}
 // lose their braces; the date and time forms become plain literals.
 std::vector<Token> RemoveEscapes(const std::vector<Token>& tokens) {

@@ -19,8 +19,6 @@ namespace {
 
 using StatementPtr = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
 
-
-
 // A file name as an SQLite URI, so that the open mode can forbid creating it.
 std::string FileUri(const std::filesystem::path& path, bool create) {
   std::string uri = "file:";

@@ -12,7 +12,6 @@ namespace {
 bool IsWordStart(unsigned char c) { return std::isalpha(c) || c == '_' || c == '$' || c == '#' || c >= 0x80; }
 bool IsWordPart(unsigned char c) { return IsWordStart(c) || std::isdigit(c); }
 
-
 std::string Unquote(std::string_view quoted, char quote) {
   std::string value;
   for (std::size_t i = 1; i + 1 < quoted.size(); ++i) {

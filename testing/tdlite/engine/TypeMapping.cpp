@@ -11,7 +11,6 @@ namespace Kelvarin::Testing::TdLite {
 
 namespace {
 
-
 // "VARCHAR(64) CHARACTER SET LATIN" gives base "VARCHAR" and arguments {64}.
 void SplitDeclaration(const std::string& upper, std::string& base, std::vector<long long>& arguments) {
   std::size_t open = upper.find('(');
