@@ -7,6 +7,7 @@
 #include "platform/Files.h"
 #include "platform/Text.h"
 #include "platform/Time.h"
+#include "scheduler/CBroWnd.h"
 
 namespace Kelvarin {
 namespace {
@@ -23,6 +24,13 @@ CMainFrame::~CMainFrame() {
     WriteLog(L"Varnholt closing down", 9);
     CloseLog();
   }
+  jobThread.reset();
+}
+
+void CMainFrame::Run() {
+  PrepareRun();
+  jobThread = std::make_unique<CBroWnd>();
+  jobThread->StartJobThread(*this);
 }
 
 void CMainFrame::PrepareRun() {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 
 namespace Kelvarin {
 
+class CBroWnd;
+
 class CMainFrame {
  public:
   CMainFrame();
@@ -20,7 +23,9 @@ class CMainFrame {
   CMainFrame(const CMainFrame&) = delete;
   CMainFrame& operator=(const CMainFrame&) = delete;
 
-  // Folders, default log name and version text from the version strings (before the job thread runs).
+  // Folders, default log name and version text, then the job thread; returns when it has ended.
+  void Run();
+  // Folders, default log name and version text from the version strings.
   void PrepareRun();
 
   // Writes "<local time> <message>" when the log level reaches `level`.
@@ -65,6 +70,7 @@ class CMainFrame {
   std::wstring defaultLoaderRoutine = L"FastLoad";
   std::wstring metaUserNameForSettings;
   std::wstring loadDateColumnName = L"dw_load_date";
+  std::unique_ptr<CBroWnd> jobThread;
 
  private:
   Platform::TextFileWriter logFile_;
