@@ -189,6 +189,10 @@ CommandLineOptions ParseCommandLine(const std::vector<std::wstring>& words) {
     throw CommandLineError("Invalid command line: " + DescribeOptionError(e));
   } catch (const po::error& e) {
     throw CommandLineError(std::string("Invalid command line: ") + e.what());
+  } catch (const std::exception& e) {
+    // A number option's value with characters outside the narrow character set fails its conversion.
+    throw CommandLineError(std::string("Invalid command line: a number option's value could not be read (") +
+                           e.what() + ")");
   }
   return record;
 }

@@ -87,6 +87,7 @@ TEST(CommandLine, ErrorsNameTheProblem) {
       {L"prog" + kRequired + L" --%canonical_option%", "unrecognised option '--%canonical_option%'"},
       {L"prog" + kRequired + L" --log-level", "log-level"},
       {L"prog garbage \"unclosed", "is required"},
+      {L"prog" + kRequired + L" -LL \u00e9", "number option's value could not be read"},
   };
   for (const auto& c : cases) {
     try {
