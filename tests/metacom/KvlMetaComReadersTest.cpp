@@ -138,6 +138,29 @@ TEST_P(MetaComReadersTest, AnObjectOnATargetTakesItsDatabaseAndNames) {
   EXPECT_EQ(object.fullName, L"sales_db.load_orders");
 }
 
+TEST_P(MetaComReadersTest, ATeradataObjectWithoutDatabaseTakesTheWarehouseUsersDefaultDatabase) {
+  if (!IsTeradataRepository()) GTEST_SKIP() << "DBC.Users is Teradata's";
+  // No target and no tablespace: the database comes from DBC.Users on a target lease, looked
+  // up by the warehouse user o'neil with the quote doubled.
+  const int loadKey = Seed().AddLoadTable({.name = "no_database"});
+  structKvlObject object;
+  object.objectKey = loadKey;
+  ASSERT_EQ(metaCom_->LookupObject(object, false, false), KvlObjectLookupResult::Found)
+      << Platform::ToUtf8(metaCom_->LastError);
+  EXPECT_EQ(object.database, L"kvrepo") << "the default database of the session of o'neil";
+  EXPECT_THAT(targets_.leasedConnectionKeys, ElementsAre(0));
+  EXPECT_EQ(targets_.releases, 1);
+  EXPECT_TRUE(targets_.reportedMessages.empty());
+
+  // Without a lease the warehouse user stands for its own database.
+  targets_.UseDataSource(L"", L"", L"");
+  structKvlObject again;
+  again.objectKey = loadKey;
+  ASSERT_EQ(metaCom_->LookupObject(again, false, false), KvlObjectLookupResult::Found);
+  EXPECT_EQ(again.database, L"o'neil");
+  EXPECT_EQ(targets_.releases, 1);
+}
+
 // ---- Load tables ----
 
 class MetaComLoadTableTest : public MetaComReadersTest {

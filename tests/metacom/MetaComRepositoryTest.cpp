@@ -17,7 +17,7 @@ void MetaComRepositoryTest::SetUp() {
   sqlite3_busy_timeout(raw, 10000);
   seed_.emplace(raw, "main");
   InitialiseSettings(repository_.dataSource);
-  targets_.UseDataSource(repository_.dataSource, repository_.user, repository_.password);
+  targets_.UseDataSource(repository_.dataSource, kWarehouseUser, L"warehouse password");
   metaCom_ = MakeMetaCom();
 }
 

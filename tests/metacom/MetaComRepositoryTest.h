@@ -21,7 +21,8 @@ namespace Kelvarin::Testing {
 
 class MetaComRepositoryTest : public ::testing::TestWithParam<RepositoryDataSource> {
  protected:
-  static constexpr wchar_t kWarehouseUser[] = L"dw_user";
+  // The targets are reached as this user (TestTargetOperations logs on with it).
+  static constexpr wchar_t kWarehouseUser[] = L"o'neil";
   static constexpr wchar_t kRepositoryDatabase[] = L"kvrepo";
 
   void SetUp() override;

@@ -28,6 +28,26 @@ RepositoryDataSource SqliteRepository() {
   return source;
 }
 
-std::vector<RepositoryDataSource> RepositoryDataSources() { return {SqliteRepository()}; }
+RepositoryDataSource TdLiteRepository() {
+  RepositoryDataSource source;
+  source.name = "TdLite";
+  source.repositoryType = DatabaseType::Teradata;
+  source.schemaPrefix = L"kvrepo.";
+  source.runsRepositoryProcedures = true;
+  source.prepare = [](const std::filesystem::path& folder) {
+    const std::filesystem::path file = folder / "kvrepo.db";
+    Repository::CreateRepositoryDatabase(file);
+    const std::string dataSource = "tdlite_" + folder.filename().string();
+    OdbcTestEnvironment odbc(folder / "odbc");
+    odbc.AddDriver("tdlite", TDLITE_DRIVER_PATH);
+    // Any user may log on: the targets are reached as the warehouse user, the repository as its own.
+    odbc.AddDataSource(dataSource, "tdlite", {{"Databases", "kvrepo=" + file.string()}});
+    odbc.Write();
+    return PreparedRepository{Platform::FromUtf8(dataSource), L"kv_user", L"kv_password", file};
+  };
+  return source;
+}
+
+std::vector<RepositoryDataSource> RepositoryDataSources() { return {SqliteRepository(), TdLiteRepository()}; }
 
 }  // namespace Kelvarin::Testing

@@ -32,6 +32,9 @@ struct RepositoryDataSource {
 // described as a SQL Server one (whose parameter SQL is portable) and the procedures are absent.
 RepositoryDataSource SqliteRepository();
 
+// The Teradata test data source over the repository file attached as "kvrepo".
+RepositoryDataSource TdLiteRepository();
+
 std::vector<RepositoryDataSource> RepositoryDataSources();
 
 inline void PrintTo(const RepositoryDataSource& source, std::ostream* out) { *out << source.name; }
