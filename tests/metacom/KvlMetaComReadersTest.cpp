@@ -370,6 +370,19 @@ TEST_P(MetaComReadersTest, ConnectionsAreReadByKeyNameOrWarehouseMark) {
   EXPECT_EQ(metaCom_->LastError, L"The specified connection could not be found.");
 }
 
+TEST_P(MetaComReadersTest, LongTextsArriveCutToTheirColumnAndNullsAsEmptyTexts) {
+  // 63 characters, then one that takes two UTF-16 units: the cut at 64 units falls inside it.
+  const std::string name = std::string(63, 'a') + "\xF0\x9F\x98\x80" + std::string(200, 'b');
+  const int key = Seed().AddConnection({.name = name, .type = ""});
+  structKvlConnection connection;
+  connection.connectionKey = key;
+  ASSERT_TRUE(metaCom_->GetConnectionInfo(connection, false)) << Platform::ToUtf8(metaCom_->LastError);
+  EXPECT_EQ(connection.name, std::wstring(63, L'a'));
+  EXPECT_EQ(connection.connectionType, ConnectionType::None) << "a NULL type";
+  EXPECT_EQ(connection.hostId, L"");
+  EXPECT_EQ(connection.wizardSetKey, 0);
+}
+
 TEST_P(MetaComReadersTest, TheDatabaseOfAConnectionComesFromTheTargetOperations) {
   const int connection = Seed().AddConnection({.name = "Target DB",
                                                .odbcSource = "tgt",

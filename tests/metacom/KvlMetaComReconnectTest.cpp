@@ -34,9 +34,9 @@ TEST(MetaComReconnectTest, ASlotWhoseConnectionWasDroppedIsConnectedAfresh) {
   const std::filesystem::path file = folder / "kvrepo.db";
   Repository::CreateRepositoryDatabase(file);
   OdbcTestEnvironment odbc(folder / "odbc");
-  odbc.AddDriver("droppable", DROPPABLE_DRIVER_PATH);
   const std::string dataSource = "droppable_" + folder.Path().filename().string();
-  odbc.AddDataSource(dataSource, "droppable", {{"Databases", "kvrepo=" + file.string()}});
+  // The data source names its driver library: see RepositoryDataSources.cpp.
+  odbc.AddDataSource(dataSource, DROPPABLE_DRIVER_PATH, {{"Databases", "kvrepo=" + file.string()}});
   odbc.Write();
   InitialiseMetadataSettings(Platform::FromUtf8(dataSource), L"kv_user", L"kv_password", L"kvrepo", L"kvrepo.",
                              L"dw_user", DatabaseType::Teradata, DsnArchitecture::Bits64);

@@ -6,6 +6,19 @@
 #include "testing/repository/RepositorySchema.h"
 
 namespace Kelvarin::Testing {
+namespace {
+
+// The data source names its driver library itself: the driver manager reads the location of
+// odbcinst.ini only once per process, so a test run after another in the same process would
+// not find drivers listed there.
+void WriteDataSource(const std::filesystem::path& folder, const std::string& name, const std::filesystem::path& driver,
+                     const OdbcTestEnvironment::Attributes& attributes) {
+  OdbcTestEnvironment odbc(folder / "odbc");
+  odbc.AddDataSource(name, driver.string(), attributes);
+  odbc.Write();
+}
+
+}  // namespace
 
 RepositoryDataSource SqliteRepository() {
   RepositoryDataSource source;
@@ -19,10 +32,8 @@ RepositoryDataSource SqliteRepository() {
     // Named after the folder: the driver manager keeps what it read of a configuration for a
     // while, and tests run in one process must not see each other's data sources.
     const std::string dataSource = "kvrepo_" + folder.filename().string();
-    OdbcTestEnvironment odbc(folder / "odbc");
-    odbc.AddDriver("SQLite3", OdbcTestEnvironment::SqliteDriverLibrary());
-    odbc.AddDataSource(dataSource, "SQLite3", {{"Database", file.string()}, {"Timeout", "10000"}});
-    odbc.Write();
+    WriteDataSource(folder, dataSource, OdbcTestEnvironment::SqliteDriverLibrary(),
+                    {{"Database", file.string()}, {"Timeout", "10000"}});
     return PreparedRepository{Platform::FromUtf8(dataSource), L"kv_user", L"kv_password", file};
   };
   return source;
@@ -38,11 +49,8 @@ RepositoryDataSource TdLiteRepository() {
     const std::filesystem::path file = folder / "kvrepo.db";
     Repository::CreateRepositoryDatabase(file);
     const std::string dataSource = "tdlite_" + folder.filename().string();
-    OdbcTestEnvironment odbc(folder / "odbc");
-    odbc.AddDriver("tdlite", TDLITE_DRIVER_PATH);
     // Any user may log on: the targets are reached as the warehouse user, the repository as its own.
-    odbc.AddDataSource(dataSource, "tdlite", {{"Databases", "kvrepo=" + file.string()}});
-    odbc.Write();
+    WriteDataSource(folder, dataSource, TDLITE_DRIVER_PATH, {{"Databases", "kvrepo=" + file.string()}});
     return PreparedRepository{Platform::FromUtf8(dataSource), L"kv_user", L"kv_password", file};
   };
   return source;
