@@ -224,10 +224,11 @@ bool CKvlMetaCom::ReleaseStatement(int slotIndex) {
   Slot& slot = slots_[slotIndex];
   bool released = true;
   if (!slot.statement.IsNull()) {
-    const SQLRETURN combined = static_cast<SQLRETURN>(
-        SQLFreeStmt(slot.statement, SQL_CLOSE) | SQLFreeStmt(slot.statement, SQL_UNBIND) |
-        SQLFreeStmt(slot.statement, SQL_RESET_PARAMS));
-    released = Succeeded(combined);
+    // In this order; the codes are judged together.
+    const SQLRETURN closed = SQLFreeStmt(slot.statement, SQL_CLOSE);
+    const SQLRETURN unbound = SQLFreeStmt(slot.statement, SQL_UNBIND);
+    const SQLRETURN reset = SQLFreeStmt(slot.statement, SQL_RESET_PARAMS);
+    released = Succeeded(static_cast<SQLRETURN>(closed | unbound | reset));
   }
   slot.inUse = false;
   slot.acquiredAt = 0;

@@ -75,13 +75,15 @@ CKvlMetaCom::ConnectionReadOutcome CKvlMetaCom::ReadConnection(structKvlConnecti
   } else {
     condition = Format(L"WHERE dc_obj_key = %d ", c.connectionKey);
   }
-  const std::wstring text = ApplySqlDialect(
-      L"SELECT dc_obj_key, dc_name, dc_type, dc_method, dc_host_id, dc_dblink_id, dc_database_id, dc_odbc_source, "
-      L"dc_extract_userid, dc_extract_pwd, dc_admin_userid, dc_admin_pwd, dc_work_dir, dc_database_home, "
-      L"dc_pre_login_act, dc_login_prompt, dc_password_prompt, dc_post_login_act, dc_command_prompt, "
-      L"dc_telnet_attributes, dc_attributes, dc_connect_string, dc_server, dc_wizard_set_key, dc_db_type_ind, "
-      L"dc_authentication FROM " +
-      settings.schemaPrefix + L"kv_dbc_connect " + condition + settings.statementTerminator);
+  // The dialect is applied before the name goes in, so that a name is never read as a token.
+  const std::wstring text =
+      ApplySqlDialect(L"SELECT dc_obj_key, dc_name, dc_type, dc_method, dc_host_id, dc_dblink_id, dc_database_id, "
+                      L"dc_odbc_source, dc_extract_userid, dc_extract_pwd, dc_admin_userid, dc_admin_pwd, dc_work_dir, "
+                      L"dc_database_home, dc_pre_login_act, dc_login_prompt, dc_password_prompt, dc_post_login_act, "
+                      L"dc_command_prompt, dc_telnet_attributes, dc_attributes, dc_connect_string, dc_server, "
+                      L"dc_wizard_set_key, dc_db_type_ind, dc_authentication FROM " +
+                      settings.schemaPrefix + L"kv_dbc_connect ") +
+      condition + settings.statementTerminator;
 
   PooledStatement statement(*this);
   if (!statement.Acquire()) return ConnectionReadOutcome::Failed;

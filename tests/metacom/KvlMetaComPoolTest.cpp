@@ -162,6 +162,16 @@ TEST_P(MetaComPoolTest, AStatementOnAMissingTableLeavesItsErrorAndOneErrorRow) {
   ExpectEverySlotFree(*metaCom_);
 }
 
+TEST_P(MetaComPoolTest, TheLogProceduresAreCalledInTheFormOfTheRepository) {
+  const bool written = metaCom_->WriteAuditLog(L"I", L"J", L"T", 3, L"m", L"c", L"d", 7, 9);
+  EXPECT_EQ(written, Source().runsRepositoryProcedures) << Platform::ToUtf8(metaCom_->LastError);
+  const std::wstring call = L"call " + Source().schemaPrefix + L"KvWrkAudit(\t 'I','J','T', 3 ,'m','c','d', 7 , 9 )";
+  EXPECT_EQ(metaCom_->LastStatement, IsTeradataRepository() ? call : L"{" + call + L"}");
+
+  metaCom_->WriteTaskLog({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+  EXPECT_THAT(metaCom_->LastStatement, HasSubstr(L"KvWrkTask(\t 1 ,2 ,3 ,4 ,5 ,6 ,7 ,8 ,9 ,10 )"));
+}
+
 TEST_P(MetaComPoolTest, TheWritersStoreEachTextCutToItsColumnWithItsQuotesOnce) {
   if (!Source().runsRepositoryProcedures) GTEST_SKIP() << Source().name << " has no repository procedures";
   // The cut at 1024 characters falls right after a quote: it must not split a doubled one.

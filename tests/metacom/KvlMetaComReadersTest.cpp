@@ -364,6 +364,13 @@ TEST_P(MetaComReadersTest, ConnectionsAreReadByKeyNameOrWarehouseMark) {
   EXPECT_TRUE(marked.attributeValues.isDataWarehouse);
   EXPECT_EQ(marked.workingDatabaseType, DatabaseType::Teradata);
 
+  // A name is a value, never a dialect token.
+  const int token = Seed().AddConnection({.name = "x%KVNOW%"});
+  structKvlConnection byTokenName;
+  byTokenName.name = L"x%KVNOW%";
+  ASSERT_TRUE(metaCom_->GetConnectionInfo(byTokenName, false)) << Platform::ToUtf8(metaCom_->LastError);
+  EXPECT_EQ(byTokenName.connectionKey, token);
+
   structKvlConnection missing;
   missing.connectionKey = 4711;
   EXPECT_FALSE(metaCom_->GetConnectionInfo(missing, false));
