@@ -66,9 +66,11 @@ struct CopiedSettings {
 // The statement of a data-access object, shared with the row sets it returns and possibly with
 // other data-access objects. Destroying the object releases only its share.
 class DataAccessObject {
- protected:
+ public:
   // The statement must not be empty.
   explicit DataAccessObject(std::shared_ptr<Rdbms::IStatement> statement);
+
+ protected:
   ~DataAccessObject() = default;
 
   const std::shared_ptr<Rdbms::IStatement>& GetStatement() const { return statement_; }
@@ -88,9 +90,11 @@ class DataAccessObject {
 };
 
 class RepositoryReferenceDao : protected DataAccessObject {
- protected:
+ public:
   RepositoryReferenceDao(const Rdbms::IMetadataRepository& repository, std::shared_ptr<Rdbms::IStatement> statement)
       : DataAccessObject(std::move(statement)), repository_(repository) {}
+
+ protected:
 
   const std::wstring& TableQualifier() const { return repository_.GetTableQualifier(); }
   const std::wstring& StatementTerminator() const { return repository_.GetStatementTerminator(); }
@@ -100,9 +104,11 @@ class RepositoryReferenceDao : protected DataAccessObject {
 };
 
 class CopiedSettingsDao : protected DataAccessObject {
- protected:
+ public:
   CopiedSettingsDao(CopiedSettings settings, std::shared_ptr<Rdbms::IStatement> statement)
       : DataAccessObject(std::move(statement)), settings_(std::move(settings)) {}
+
+ protected:
 
   const std::wstring& TableQualifier() const { return settings_.tableQualifier; }
   const std::wstring& StatementTerminator() const { return settings_.statementTerminator; }
