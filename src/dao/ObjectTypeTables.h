@@ -25,9 +25,9 @@ struct TableNameAndColumnPrefix {
   std::wstring columnPrefix;
 };
 
-// The object table and the column table of a kind, from a fixed table that agrees with the
-// family-based names but knows neither OLAP kind (23, 24): any code it does not know is a logic
-// error naming the function.
+// The object table and the column table of a kind with their column prefixes ("kv_stage_tab",
+// "st"; "kv_stage_col", "sc"), as the family names them, for every kind with tables but the two
+// OLAP kinds (23, 24): any code they do not know is a logic error naming the function.
 TableNameAndColumnPrefix GetMetaTabTableNameAndColumnPrefix(std::int32_t objectType);
 TableNameAndColumnPrefix GetMetaColTableNameAndColumnPrefix(std::int32_t objectType);
 

@@ -423,6 +423,8 @@ TEST_P(DaoDataSourceTest, LeaseFormLeasesIntoTheRecordAndBuildsOnTheNewLease) {
   EXPECT_EQ(first->Statement(), lease.GetStatement());
   EXPECT_NE(lease.GetConnection(), factory_->GetActiveConnection());  // a pooled connection of its own
 
+  lease.GetPool()->Return(Rdbms::PooledStatementLease());  // returning an empty record gives nothing back
+
   std::shared_ptr<Rdbms::IStatement> earlier = lease.GetStatement();
   auto second = factory_->CreateProbeTable(lease);
   EXPECT_NE(lease.GetStatement(), earlier);
