@@ -9,9 +9,7 @@
 #include "testing/tdlite/engine/AsciiText.h"
 #include "testing/tdlite/engine/EngineError.h"
 
-#ifdef TDLITE_WITH_REPOSITORY_PROCEDURES
 #include "testing/repository/RepositoryProcedures.h"
-#endif
 
 namespace Kelvarin::Testing::TdLite::Driver {
 
@@ -108,9 +106,7 @@ SQLRETURN DriverConnection::Open(const std::string& user, const std::string& pas
     settings.CheckLogon(user, password);
     userName = user.empty() ? settings.logonUser : user;
     SessionOptions options = settings.ToSessionOptions(userName);
-#ifdef TDLITE_WITH_REPOSITORY_PROCEDURES
     options.procedures = RepositoryProcedures();
-#endif
     session = std::make_unique<Session>(std::move(options));
   } catch (const EngineError& error) {
     return diagnostics.Error(error);
