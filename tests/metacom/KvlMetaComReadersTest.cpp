@@ -119,6 +119,29 @@ TEST_P(MetaComReadersTest, LookupsStopWhereTheObjectKindEnds) {
   EXPECT_EQ(metaCom_->LastError, L"The specified object detail could not be found.");
 }
 
+TEST_P(MetaComReadersTest, ASourceMappingLookupEndsAsTheSourceMappingOnEveryPath) {
+  // The schema has no source-mapping table yet; the test makes the one it reads.
+  Repository::ExecuteSql(Db(), "CREATE TABLE kv_source_mapping_tab (smt_source_mapping_key INTEGER, "
+                               "smt_parent_obj_key INTEGER, smt_table_name VARCHAR(64), smt_short_name VARCHAR(64), "
+                               "smt_description VARCHAR(256), smt_build_key INTEGER, smt_update_key INTEGER)");
+  Repository::ExecuteSql(Db(), "INSERT INTO kv_source_mapping_tab VALUES (7, 4711, 'map_orders', 'mo', 'd', 1, 2)");
+  structKvlObject mapping;
+  mapping.objectType = ObjectType::SourceMapping;
+  mapping.objectKey = 7;
+  EXPECT_EQ(metaCom_->LookupObject(mapping, false, false), KvlObjectLookupResult::NotFound);
+  EXPECT_EQ(metaCom_->LastError, L"Referenced object (key - 4711) could not be found.");
+  EXPECT_EQ(mapping.objectType, ObjectType::SourceMapping);
+  EXPECT_EQ(mapping.objectKey, 7);
+  EXPECT_EQ(mapping.name, L"map_orders");
+  EXPECT_EQ(mapping.parentKey, 4711);
+
+  structKvlObject missing;
+  missing.objectType = ObjectType::SourceMapping;
+  missing.objectKey = 8;
+  EXPECT_EQ(metaCom_->LookupObject(missing, false, false), KvlObjectLookupResult::NotFound);
+  EXPECT_EQ(metaCom_->LastError, L"Referenced source mapping (key - 8) could not be found.");
+}
+
 TEST_P(MetaComReadersTest, AnObjectOnATargetTakesItsDatabaseAndNames) {
   const int connection = Seed().AddConnection({.name = "Sales DB", .databaseType = 4, .odbcSource = "sales"});
   const int target = Seed().AddTarget({.name = "Sales", .connectionKey = connection, .database = "sales_db",
