@@ -8,6 +8,7 @@
 #include "metacom/ColumnAttributes.h"
 #include "metacom/ConnectionAttributes.h"
 #include "metacom/EnvironmentToken.h"
+#include "metacom/ForwardedLogLine.h"
 #include "metacom/HadoopConnectionAttributes.h"
 #include "metacom/LoadTableAttributes.h"
 #include "metacom/PasswordUnscrambler.h"
@@ -85,6 +86,13 @@ void FuzzOtherAttributes(const std::wstring& text) {
   TranslateEnvironmentToken(reference);
 }
 
+// Message lines of statements run on targets.
+void FuzzForwardedLogLine(const std::wstring& text) {
+  if (auto row = ParseForwardedLogLine(text)) Check(row->status.size() <= 1);
+  ParseForwardedLogLine(L"KvWrkError:" + text);
+  ParseForwardedLogLine(L"KvWrkTask:" + text);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -97,5 +105,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzLoadTable(text, selector);
   FuzzConnection(text, selector);
   FuzzOtherAttributes(text);
+  FuzzForwardedLogLine(text);
   return 0;
 }

@@ -1,0 +1,69 @@
+#include "metacom/BoundColumns.h"
+
+#include <algorithm>
+
+#include "odbc_client/KvOdbcEntryPoints.h"
+#include "platform/Text.h"
+
+namespace Kelvarin {
+namespace {
+
+bool IsHighSurrogate(SQLWCHAR unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+
+// How many units of a buffer of `capacity` units (plus terminator) hold the value: the reported
+// length when the driver gave one that fits, else up to the terminator, never past capacity.
+std::size_t UsedUnits(SQLLEN indicator, std::size_t unitSize, std::size_t capacity, auto isTerminator) {
+  std::size_t limit = capacity;
+  if (indicator >= 0) limit = std::min(limit, static_cast<std::size_t>(indicator) / unitSize);
+  std::size_t used = 0;
+  while (used < limit && !isTerminator(used)) ++used;
+  return used;
+}
+
+}  // namespace
+
+TextColumn::TextColumn(std::size_t capacity) : buffer_(capacity + 1, 0) {}
+
+SQLRETURN TextColumn::Bind(KvOdbcHandle statement, SQLUSMALLINT number) {
+  return SQLBindCol(statement, number, SQL_C_WCHAR, buffer_.data(),
+                    static_cast<SQLLEN>(buffer_.size() * sizeof(SQLWCHAR)), &indicator_);
+}
+
+std::wstring TextColumn::Value() const {
+  if (IsNull()) return {};
+  const std::size_t capacity = buffer_.size() - 1;
+  std::size_t used =
+      UsedUnits(indicator_, sizeof(SQLWCHAR), capacity, [this](std::size_t i) { return buffer_[i] == 0; });
+  // A cut can fall between the two halves of a character outside the basic plane.
+  if (used > 0 && IsHighSurrogate(buffer_[used - 1])) --used;
+  return Platform::FromSqlWide(buffer_.data(), static_cast<std::ptrdiff_t>(used));
+}
+
+NarrowTextColumn::NarrowTextColumn(std::size_t capacity) : buffer_(capacity + 1, 0) {}
+
+SQLRETURN NarrowTextColumn::Bind(KvOdbcHandle statement, SQLUSMALLINT number) {
+  return SQLBindCol(statement, number, SQL_C_CHAR, buffer_.data(), static_cast<SQLLEN>(buffer_.size()), &indicator_);
+}
+
+std::wstring NarrowTextColumn::Value() const {
+  if (IsNull()) return {};
+  const std::size_t used =
+      UsedUnits(indicator_, 1, buffer_.size() - 1, [this](std::size_t i) { return buffer_[i] == 0; });
+  return std::wstring(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(used));
+}
+
+SQLRETURN IntegerColumn::Bind(KvOdbcHandle statement, SQLUSMALLINT number) {
+  return SQLBindCol(statement, number, SQL_C_SLONG, &value_, sizeof value_, &indicator_);
+}
+
+std::optional<std::int32_t> IntegerColumn::OptionalValue() const {
+  if (IsNull()) return std::nullopt;
+  return value_;
+}
+
+void BindColumns(KvOdbcHandle statement, std::initializer_list<BoundColumn*> columns) {
+  SQLUSMALLINT number = 0;
+  for (BoundColumn* column : columns) column->Bind(statement, ++number);
+}
+
+}  // namespace Kelvarin

@@ -1,0 +1,221 @@
+#pragma once
+// The one gateway of a job-thread process to the metadata repository. It keeps a pool of six
+// repository statements (each on a connection of its own, made on first use and kept until job
+// end), judges every ODBC return code with one error handler that writes an error row through
+// the repository's KvWrkError procedure, writes audit, error and task rows, and reads
+// parameters, objects, load tables, targets, views, scripts, connections and table attributes
+// into plain records.
+//
+// The readers return true or false (the object lookup its three-valued result) and leave the
+// reason in LastError and the failed statement in LastStatement; they never throw for data
+// conditions. Every repository value goes into their SQL with its single quotes doubled.
+// One job thread uses the object; nothing is locked.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "metacom/KvlConnection.h"
+#include "metacom/KvlLoadTable.h"
+#include "metacom/KvlObject.h"
+#include "metacom/KvlScript.h"
+#include "metacom/KvlView.h"
+#include "metacom/OdbcErrorCheck.h"
+#include "metacom/TargetOperations.h"
+#include "metacom/TemplateEngineClientSupport.h"
+#include "odbc_client/KvOdbcHandle.h"
+#include "odbc_client/OdbcTypes.h"
+
+namespace Kelvarin {
+
+enum class KvlObjectLookupResult : std::int32_t {
+  Found = 0,
+  NotFound = 1,  // the source mapping or the object does not exist
+  Failed = 2,    // bad arguments, no statement, an ODBC failure or a missing detail row
+};
+
+// The plain data of the metadata access object.
+class CKvlMetaComBase {
+ public:
+  struct KvlObjectLookupParameters {
+    enum class Type : std::int32_t {
+      ObjectKeyOrName = 0,   // by objectKey when above 0, else by name
+      SourceMappingKey = 1,  // objectKey holds a source-mapping key
+    };
+    Type type = Type::ObjectKeyOrName;
+    bool silent = false;  // accepted from the callers; changes nothing
+    bool headerOnly = false;
+    bool resolveDatabase = false;
+  };
+
+  // The job context that error rows carry and the scheduler view copies out. Nothing in this
+  // program assigns it: error rows carry empty names and zero keys.
+  struct JobContext {
+    std::array<std::int32_t, 2> leadingValues{0, 0};
+    std::int32_t sequence = 0;
+    std::wstring jobName;
+    std::wstring taskName;
+    std::int32_t jobKey = 0;
+    std::int32_t taskKey = 0;
+    std::wstring resultMessage = L"No Result Message";
+    std::int32_t resultCode = -3;
+    std::array<std::int32_t, 2> trailingValues{0, -1};
+  };
+
+  const JobContext& GetJobContext() const { return jobContext_; }
+
+  // The diagnostic of the last checked call; the target operations copy them after a failed
+  // repository call and the job classes add LastError and LastStatement to their messages.
+  SQLRETURN lastReturnCode = 0;
+  std::wstring sqlState;
+  std::wstring diagnosticMessage;
+  SQLSMALLINT diagnosticMessageLength = 0;
+  SQLINTEGER nativeError = 0;
+  SQLRETURN diagnosticFetchResult = 0;
+  std::wstring LastError;
+  std::wstring LastStatement;  // label or SQL text of the last statement given to the handler
+
+ protected:
+  JobContext jobContext_;
+};
+
+class CKvlMetaCom : public CKvlMetaComBase {
+ public:
+  static constexpr int kPoolSize = 6;
+
+  // Allocates the environment; on failure LastError says so and every acquisition fails later.
+  CKvlMetaCom();
+  virtual ~CKvlMetaCom();
+  CKvlMetaCom(const CKvlMetaCom&) = delete;
+  CKvlMetaCom& operator=(const CKvlMetaCom&) = delete;
+
+  // Links set by the owner right after construction.
+  void SetTargetOperations(TargetAccess::ITargetOperations* targetOperations) { targetOperations_ = targetOperations; }
+  void SetTemplateEngineSupportFactory(TemplateEngine::ClientSupportFactory factory);
+  // Receives the error handler's recursion message (text, level).
+  void SetLogCallback(std::function<void(const std::wstring&, int)> callback);
+
+  // The template-engine client support, made on first use with log level 3 and the warehouse
+  // user; whatever making it throws passes to the caller. Owned by this object.
+  TemplateEngine::ClientSupport& GetTemplateEngineSupport();
+
+  // ---- Statement pool ----
+
+  // Takes the first free slot, connected and with a statement ready for one statement. The
+  // caller gives it back with ReleaseStatement (or the handler's release) on every path.
+  bool AcquireStatement(int& slot, KvOdbcHandle& environment, KvOdbcHandle& connection, KvOdbcHandle& statement);
+  // Closes the slot's cursor, unbinds its columns, resets its parameters and frees the slot;
+  // false when one of those calls failed (the slot is freed anyway).
+  bool ReleaseStatement(int slot);
+  // Drops every statement and connection and the environment; unless `final`, allocates a
+  // fresh environment (false when that fails).
+  bool ReleaseConnections(bool final);
+
+  // ---- Error handling and log procedures ----
+
+  // Judges a return code of a call on the slot's handles. On a failure: keeps the driver's
+  // diagnostic, sets LastError to `message` (plus the diagnostic when asked), writes one error
+  // row, gives the slot back when asked, and returns true. LastStatement becomes `label` when
+  // that is not empty; every check empties LastError first.
+  bool HandleOdbcError(int slot, SQLRETURN returnCode, const std::wstring& label, const std::wstring& message,
+                       OdbcErrorCheck check);
+
+  bool WriteAuditLog(const std::wstring& status, const std::wstring& jobName, const std::wstring& taskName,
+                     std::int32_t sequence, const std::wstring& message, const std::wstring& code,
+                     const std::wstring& detail, std::int32_t taskKey, std::int32_t jobKey);
+  bool WriteErrorLog(const std::wstring& status, const std::wstring& jobName, const std::wstring& taskName,
+                     std::int32_t sequence, const std::wstring& message, const std::wstring& code,
+                     const std::wstring& detail, std::int32_t taskKey, std::int32_t jobKey,
+                     const std::wstring& messageType);
+  bool WriteTaskLog(const std::array<std::int32_t, 10>& values);
+  // Writes the row a target's message line carries (ForwardedLogLine.h) and empties the line;
+  // false, with the line unchanged, when it carries none or the write fails.
+  bool ForwardLogLine(std::wstring& line);
+
+  // ---- Repository parameters ----
+
+  // The value of the parameter (names compared trimmed and upper-cased); found 1 or 0.
+  std::wstring GetParameterValue(std::wstring name, int& found);
+  // Every parameter whose name matches the LIKE pattern, by name.
+  std::map<std::wstring, std::wstring> GetParametersLike(const std::wstring& pattern);
+  // "$P" name "$" replaced by the parameter's value for every stored parameter.
+  std::wstring SubstituteParameters(const std::wstring& text);
+  // As SubstituteParameters, refused (text unchanged, false) when the result is longer than `limit`.
+  bool SubstituteParametersWithin(std::wstring& text, int limit);
+
+  // ---- Readers ----
+
+  KvlObjectLookupResult GetObject(structKvlObject& object, const KvlObjectLookupParameters& parameters);
+  // By source-mapping key for a record of type 69, else by key or name.
+  KvlObjectLookupResult LookupObject(structKvlObject& object, bool silent, bool headerOnly);
+
+  bool GetLoadTableInfo(structKvlLoadTable& loadTable);
+  bool GetTargetInfo(structKvlTarget& target);
+  bool GetViewInfo(structKvlObject object, structKvlView& view, bool silent);
+
+  bool GetScriptInfo(structKvlScript& script);
+  // The lines joined, each followed by "{KV_EOL}"; the lines read so far when a read fails.
+  std::wstring GetScriptLines(std::int32_t scriptKey);
+  // Appends the file extension of the script's kind to `extension`.
+  bool GetScriptFileKind(std::int32_t scriptKey, std::wstring& extension);
+  bool GetScriptLanguageKey(std::int32_t scriptKey, std::int32_t& languageKey);
+  bool GetScriptLanguageExtension(std::int32_t languageKey, std::wstring& extension);
+
+  // By key, else by name (upper-cased in the record), else (key 0, no name) the connection
+  // marked "DataWarehouse;". Unscrambles the stored credentials; false when one cannot be read.
+  bool GetConnectionInfo(structKvlConnection& connection, bool quiet);
+  // The database of a connection (key 0: the data-warehouse connection) as the target
+  // operations see it.
+  bool GetTargetConnectionDatabase(std::int32_t connectionKey, std::wstring& database);
+  bool GetDefaultSchema(std::wstring& schema, std::int32_t databaseType, std::int32_t connectionKey);
+
+  // Attribute kinds 2 to 21 and 23 of kv_table_attributes; found tells whether a row existed.
+  bool GetTableAttributeText(std::int32_t objectKey, int kind, std::wstring& text, int& found);
+  // The repository-wide meta text, "<EOS>" when there is none.
+  std::wstring GetDefaultMetaText();
+  // The shared secret with the highest identifier.
+  bool GetLatestSharedSecret(std::int32_t& secretId, std::wstring& secret);
+  bool GetUiConfigNames(std::int32_t objectKey, std::wstring& connectionPropertiesName,
+                        std::wstring& loadTablePropertiesName);
+  bool GetConnectionProperties(std::int32_t objectKey, std::wstring& json);
+
+ private:
+  class PooledStatement;
+  struct Slot {
+    KvOdbcHandle connection;
+    KvOdbcHandle statement;
+    bool inUse = false;
+    std::uint32_t acquiredAt = 0;
+  };
+  struct DiagnosticSource {
+    KvOdbcHandle environment;
+    KvOdbcHandle connection;
+    KvOdbcHandle statement;
+  };
+  enum class ConnectionReadOutcome { Read, Failed, CredentialsUnreadable };
+
+  bool ConnectSlot(int slot);
+  void DropSlotHandles(Slot& slot);
+  void DropEveryHandle();
+  void IdentifyOracleSession(KvOdbcHandle statement);
+  bool CheckReturnCode(DiagnosticSource source, int slot, SQLRETURN returnCode, const std::wstring& label,
+                       const std::wstring& message, OdbcErrorCheck check);
+  bool CallLogProcedure(const std::wstring& call, const std::wstring& failureMessage);
+  ConnectionReadOutcome ReadConnection(structKvlConnection& connection);
+  bool ReadTargetKeys(structKvlConnection& connection);
+  bool QueryDefaultSchemaOnTarget(std::wstring& schema, std::int32_t connectionKey, const std::wstring& query);
+  void ReadTeradataDefaultDatabase(structKvlObject& object);
+
+  TemplateEngine::ClientSupportFactory templateEngineFactory_;
+  std::unique_ptr<TemplateEngine::ClientSupport> templateEngineSupport_;
+  TargetAccess::ITargetOperations* targetOperations_ = nullptr;
+  KvOdbcHandle environment_;
+  std::array<Slot, kPoolSize> slots_{};
+  int errorLoggingDepth_ = 0;
+  std::function<void(const std::wstring&, int)> logCallback_;
+};
+
+}  // namespace Kelvarin

@@ -1,0 +1,253 @@
+// The connection reader (kv_dbc_connect with its targets), the database of a connection and
+// the default schema of a database type.
+
+#include "metacom/BoundColumns.h"
+#include "metacom/ConnectionAttributes.h"
+#include "metacom/EnumerationTexts.h"
+#include "metacom/KvlMetaCom.h"
+#include "metacom/KvlMetaComPooledStatement.h"
+#include "metacom/MetadataSettings.h"
+#include "metacom/SqlDialect.h"
+#include "metacom/SqlLiteral.h"
+#include "odbc_client/KvOdbcEntryPoints.h"
+#include "platform/Text.h"
+
+namespace Kelvarin {
+namespace {
+
+using Platform::Format;
+
+constexpr wchar_t kFindMessage[] = L"Attempt to find object target info has failed!\n";
+constexpr std::wstring_view kSshPathKey = L"SSHPATH~=";
+constexpr std::int32_t kUseWallet = 2;
+
+bool Succeeded(SQLRETURN code) { return code == SQL_SUCCESS || code == SQL_SUCCESS_WITH_INFO; }
+
+void ResetConnection(structKvlConnection& c) {
+  c.databaseType = 0;
+  for (std::wstring* text : {&c.method, &c.hostId, &c.dblinkId, &c.databaseId, &c.odbcSource, &c.workDir,
+                             &c.databaseHome, &c.preLoginAction, &c.loginPrompt, &c.passwordPrompt,
+                             &c.postLoginAction, &c.commandPrompt, &c.server, &c.telnetAttributes,
+                             &c.attributeValues.attributes, &c.connectStrings.connectString,
+                             &c.credentials.extractUserId, &c.credentials.extractPassword, &c.credentials.adminUserId,
+                             &c.credentials.adminPassword, &c.credentials.authentication}) {
+    text->clear();
+  }
+  c.connectionType = 0;
+  c.wizardSetKey = 0;
+  c.workingDatabaseType = GetMetadataSettings().repositoryType;
+  c.targetKeys.clear();
+}
+
+// The head of the telnet attributes (up to the first ";") and the SSH path item.
+void SplitTelnetAttributes(structKvlConnection& c) {
+  c.telnetAttributesHead.clear();
+  c.sshPath.clear();
+  const std::wstring& text = c.telnetAttributes;
+  const std::size_t end = text.find(L';');
+  if (end == std::wstring::npos) return;
+  c.telnetAttributesHead = text.substr(0, end);
+  const std::size_t key = text.find(kSshPathKey);
+  if (key == std::wstring::npos) return;
+  const std::size_t start = key + kSshPathKey.size();
+  const std::size_t close = text.find(L';', start);
+  if (close != std::wstring::npos) c.sshPath = text.substr(start, close - start);
+}
+
+}  // namespace
+
+bool CKvlMetaCom::GetConnectionInfo(structKvlConnection& connection, bool /*quiet*/) {
+  return ReadConnection(connection) == ConnectionReadOutcome::Read;
+}
+
+CKvlMetaCom::ConnectionReadOutcome CKvlMetaCom::ReadConnection(structKvlConnection& c) {
+  const MetadataSettings& settings = GetMetadataSettings();
+  const bool byWarehouseMark = c.connectionKey <= 0 && c.name.empty();
+  const bool byName = c.connectionKey <= 0 && !byWarehouseMark;
+  ResetConnection(c);
+
+  std::wstring condition;
+  if (byWarehouseMark) {
+    condition = L"WHERE dc_attributes LIKE '%DataWarehouse;%' ";
+  } else if (byName) {
+    c.name = Platform::ToUpper(c.name);
+    condition = Format(L"WHERE UPPER(dc_name) = '%s' ", DoubleSingleQuotes(c.name));
+  } else {
+    condition = Format(L"WHERE dc_obj_key = %d ", c.connectionKey);
+  }
+  // The dialect is applied before the name goes in, so that a name is never read as a token.
+  const std::wstring text =
+      ApplySqlDialect(L"SELECT dc_obj_key, dc_name, dc_type, dc_method, dc_host_id, dc_dblink_id, dc_database_id, "
+                      L"dc_odbc_source, dc_extract_userid, dc_extract_pwd, dc_admin_userid, dc_admin_pwd, dc_work_dir, "
+                      L"dc_database_home, dc_pre_login_act, dc_login_prompt, dc_password_prompt, dc_post_login_act, "
+                      L"dc_command_prompt, dc_telnet_attributes, dc_attributes, dc_connect_string, dc_server, "
+                      L"dc_wizard_set_key, dc_db_type_ind, dc_authentication FROM " +
+                      settings.schemaPrefix + L"kv_dbc_connect ") +
+      condition + settings.statementTerminator;
+
+  PooledStatement statement(*this);
+  if (!statement.Acquire()) return ConnectionReadOutcome::Failed;
+  if (statement.Failed(statement.Execute(text), text, kFindMessage, kReaderCheck)) return ConnectionReadOutcome::Failed;
+
+  IntegerColumn key, wizardSetKey, databaseType;
+  TextColumn name(64), type(1), method(64), hostId(64), dblinkId(1024), databaseId(1024), odbcSource(64);
+  TextColumn extractUser(1024), extractPassword(1024), adminUser(1024), adminPassword(1024);
+  TextColumn workDir(256), databaseHome(256);
+  TextColumn preLogin(64), loginPrompt(64), passwordPrompt(64), postLogin(64), commandPrompt(64);
+  TextColumn telnet(4000), attributes(4000), connectString(4000), server(4000), authentication(4000);
+  BindColumns(statement.Handle(),
+              {&key, &name, &type, &method, &hostId, &dblinkId, &databaseId, &odbcSource, &extractUser,
+               &extractPassword, &adminUser, &adminPassword, &workDir, &databaseHome, &preLogin, &loginPrompt,
+               &passwordPrompt, &postLogin, &commandPrompt, &telnet, &attributes, &connectString, &server,
+               &wizardSetKey, &databaseType, &authentication});
+
+  int rows = 0;
+  for (SQLRETURN code; (code = SQLFetch(statement.Handle())) != SQL_NO_DATA;) {
+    if (statement.Failed(code, text, L"Attempt to read connection info has failed!\n", kReaderCheck)) {
+      return ConnectionReadOutcome::Failed;
+    }
+    ++rows;
+    // The last row wins when a name or the warehouse mark is not unique.
+    c.connectionKey = key.Value();
+    c.name = name.Value();
+    c.connectionType = GetConnectionTypeCode(type.Value());
+    c.method = method.Value();
+    c.hostId = hostId.Value();
+    c.dblinkId = dblinkId.Value();
+    c.databaseId = databaseId.Value();
+    c.odbcSource = odbcSource.Value();
+    c.credentials.extractUserId = extractUser.Value();
+    c.credentials.extractPassword = extractPassword.Value();
+    c.credentials.adminUserId = adminUser.Value();
+    c.credentials.adminPassword = adminPassword.Value();
+    c.workDir = workDir.Value();
+    c.databaseHome = databaseHome.Value();
+    c.preLoginAction = preLogin.Value();
+    c.loginPrompt = loginPrompt.Value();
+    c.passwordPrompt = passwordPrompt.Value();
+    c.postLoginAction = postLogin.Value();
+    c.commandPrompt = commandPrompt.Value();
+    c.telnetAttributes = telnet.Value();
+    c.attributeValues.attributes = attributes.Value();
+    c.connectStrings.connectString = connectString.Value();
+    c.server = server.Value();
+    c.wizardSetKey = wizardSetKey.Value();
+    c.databaseType = databaseType.Value();
+    c.workingDatabaseType = databaseType.Value();
+    c.credentials.authentication = authentication.Value();
+  }
+  statement.Release();
+  if (rows == 0) {
+    LastError = L"The specified connection could not be found.";
+    return ConnectionReadOutcome::Failed;
+  }
+
+  switch (c.connectionType) {
+    case ConnectionType::AnalysisServer2005:
+    case ConnectionType::AnalysisServer2000:
+      if (c.workingDatabaseType != DatabaseType::Tabular) {
+        c.databaseType = DatabaseType::Multidimensional;
+        c.workingDatabaseType = DatabaseType::Multidimensional;
+      }
+      break;
+    case ConnectionType::UnixLinux:
+    case ConnectionType::Windows:
+    case ConnectionType::Hadoop: c.workingDatabaseType = DatabaseType::Other; break;
+    default: break;
+  }
+  if (c.workingDatabaseType == 0) c.workingDatabaseType = settings.repositoryType;
+
+  std::wstring credentialError;
+  if (!ParseCredentialAttributes(c.credentials, credentialError)) {
+    // Logging on with a text that is still scrambled would only fail later and less clearly.
+    LastError = Format(L"The credentials of connection %s could not be read: %s", c.name, credentialError);
+    return ConnectionReadOutcome::CredentialsUnreadable;
+  }
+  ConnectionCredentials& credentials = c.credentials;
+  if (credentials.defaultOdbcUser == kUseWallet && c.workingDatabaseType != DatabaseType::Teradata) {
+    credentials.defaultOdbcUser = 1;
+  }
+  if (credentials.defaultOdbcUser == kUseWallet) {
+    credentials.effectiveUser = credentials.plainWalletUser;
+    credentials.effectivePassword = credentials.walletPassword;
+  } else {
+    credentials.effectiveUser = credentials.plainExtractUserId;
+    credentials.effectivePassword = credentials.plainExtractPassword;
+  }
+
+  ParseConnectionAttributes(c);
+  ParseConnectStrings(c.connectStrings);
+  SplitTelnetAttributes(c);
+  return ReadTargetKeys(c) ? ConnectionReadOutcome::Read : ConnectionReadOutcome::Failed;
+}
+
+bool CKvlMetaCom::ReadTargetKeys(structKvlConnection& c) {
+  const MetadataSettings& settings = GetMetadataSettings();
+  const std::wstring text = L"SELECT dt_target_key FROM " + settings.schemaPrefix + L"kv_dbc_target " +
+                            Format(L"WHERE dt_connect_key = %d ", c.connectionKey) + settings.statementTerminator;
+  PooledStatement statement(*this);
+  if (!statement.Acquire()) return false;
+  if (statement.Failed(statement.Execute(text), text, kFindMessage, kReaderCheck)) return false;
+  IntegerColumn targetKey;
+  BindColumns(statement.Handle(), {&targetKey});
+  for (SQLRETURN code; (code = SQLFetch(statement.Handle())) != SQL_NO_DATA;) {
+    if (statement.Failed(code, text, L"Attempt to read connection targets has failed!\n", kReaderCheck)) return false;
+    if (!targetKey.IsNull()) c.targetKeys.insert(targetKey.Value());
+  }
+  return true;
+}
+
+bool CKvlMetaCom::GetTargetConnectionDatabase(std::int32_t connectionKey, std::wstring& database) {
+  structKvlConnection connection;
+  connection.connectionKey = connectionKey;
+  if (!GetConnectionInfo(connection, false)) return false;
+  if (targetOperations_ == nullptr) {
+    LastError = L"No target operations are linked to the metadata access object.";
+    return false;
+  }
+  std::wstring server, port, user, password;
+  return targetOperations_->GetConnectionServerAndDatabase(connection, server, port, database, user, password);
+}
+
+bool CKvlMetaCom::GetDefaultSchema(std::wstring& schema, std::int32_t databaseType, std::int32_t connectionKey) {
+  const MetadataSettings& settings = GetMetadataSettings();
+  switch (databaseType) {
+    case DatabaseType::SqlServer: schema = L"dbo"; return true;
+    case DatabaseType::Db2:
+    case DatabaseType::Teradata: schema = settings.database; return true;
+    case DatabaseType::Oracle: schema = settings.userName; return true;
+    case DatabaseType::Hive: schema = L"default"; return true;
+    case DatabaseType::Greenplum: return QueryDefaultSchemaOnTarget(schema, connectionKey, L"SELECT current_schema ");
+    case DatabaseType::Pdw: return QueryDefaultSchemaOnTarget(schema, connectionKey, L"SELECT SCHEMA_NAME() ");
+    default: return false;
+  }
+}
+
+bool CKvlMetaCom::QueryDefaultSchemaOnTarget(std::wstring& schema, std::int32_t connectionKey,
+                                             const std::wstring& query) {
+  if (targetOperations_ == nullptr) return false;
+  int slot = 0;
+  KvOdbcHandle environment, connection, statement;
+  if (!targetOperations_->AcquireTargetConnection(connectionKey, slot, environment, connection, statement)) {
+    return false;
+  }
+  // Failing codes are kept as 0: no error is reported for this query.
+  const auto keep = [this](SQLRETURN code) { lastReturnCode = Succeeded(code) ? code : SQLRETURN{0}; };
+  TextColumn answer(30);
+  const std::u16string text = Platform::ToSqlWide(query + GetMetadataSettings().statementTerminator);
+  const SQLRETURN executed = SQLExecDirectW(statement, AsSqlWChar(text), SQL_NTS);
+  keep(executed);
+  if (Succeeded(executed)) {
+    BindColumns(statement, {&answer});
+    for (SQLRETURN code; (code = SQLFetch(statement)) != SQL_NO_DATA;) {
+      keep(code);
+      if (!Succeeded(code)) break;
+      schema = answer.Value();
+    }
+  }
+  schema = Platform::TrimRight(schema);
+  targetOperations_->ReleaseTargetConnection(slot);
+  return true;
+}
+
+}  // namespace Kelvarin

@@ -1,0 +1,111 @@
+// Repository parameters (dw_parameter) and the "$P" name "$" tokens that stand for them.
+
+#include "metacom/BoundColumns.h"
+#include "metacom/EnumerationTexts.h"
+#include "metacom/KvlMetaCom.h"
+#include "metacom/KvlMetaComPooledStatement.h"
+#include "metacom/MetadataSettings.h"
+#include "metacom/SqlLiteral.h"
+#include "odbc_client/KvOdbcEntryPoints.h"
+#include "platform/Text.h"
+
+namespace Kelvarin {
+namespace {
+
+using Platform::Format;
+
+constexpr std::size_t kParameterTextLength = 4000;
+constexpr std::wstring_view kTokenStart = L"$P";
+
+// "... FROM dw_parameter WHERE" + the name compared trimmed and upper-cased on both sides.
+std::wstring ParameterStatement(const std::wstring& columns, const std::wstring& comparison, const std::wstring& name) {
+  const MetadataSettings& settings = GetMetadataSettings();
+  std::wstring text = L"SELECT " + columns + L" FROM " + settings.schemaPrefix + L"dw_parameter WHERE ";
+  if (settings.repositoryType == DatabaseType::Teradata) {
+    text += L"UPPER(TRIM(BOTH FROM dw_parameter_name)) " + comparison + L" " +
+            Format(L"UPPER(TRIM(BOTH FROM '%s')) ", DoubleSingleQuotes(name));
+  } else {
+    text += L"UPPER(LTRIM(RTRIM(dw_parameter_name))) " + comparison + L" " +
+            Format(L"UPPER(LTRIM(RTRIM('%s'))) ", DoubleSingleQuotes(name));
+  }
+  return text + settings.statementTerminator;
+}
+
+bool Succeeded(SQLRETURN code) { return code == SQL_SUCCESS || code == SQL_SUCCESS_WITH_INFO; }
+
+}  // namespace
+
+std::wstring CKvlMetaCom::GetParameterValue(std::wstring name, int& found) {
+  found = 0;
+  if (name.empty()) return {};
+  PooledStatement statement(*this);
+  if (!statement.Acquire()) return {};
+  // A failure here reads as "not found" and reports nothing.
+  if (!Succeeded(statement.Execute(ParameterStatement(L"dw_parameter_value", L"=", name)))) return {};
+  TextColumn value(kParameterTextLength);
+  BindColumns(statement.Handle(), {&value});
+  const SQLRETURN fetched = SQLFetch(statement.Handle());
+  statement.Release();
+  if (!Succeeded(fetched)) return {};
+  found = 1;
+  return value.Value();
+}
+
+std::map<std::wstring, std::wstring> CKvlMetaCom::GetParametersLike(const std::wstring& pattern) {
+  if (pattern.empty()) return {};
+  PooledStatement statement(*this);
+  if (!statement.Acquire()) return {};
+  const std::wstring text = ParameterStatement(L"dw_parameter_name, dw_parameter_value", L"LIKE", pattern);
+  const std::wstring failure = L"Attempt to read parameters has failed!\n";
+  const OdbcErrorCheck check{true, true, true, false, true};
+  if (statement.Failed(statement.Execute(text), text, failure, check)) return {};
+  TextColumn name(kParameterTextLength);
+  TextColumn value(kParameterTextLength);
+  BindColumns(statement.Handle(), {&name, &value});
+  std::map<std::wstring, std::wstring> parameters;
+  for (SQLRETURN code; (code = SQLFetch(statement.Handle())) != SQL_NO_DATA;) {
+    if (statement.Failed(code, text, failure, check)) return {};
+    if (name.IsNull()) continue;
+    parameters[name.Value()] = value.Value();
+  }
+  return parameters;
+}
+
+std::wstring CKvlMetaCom::SubstituteParameters(const std::wstring& text) {
+  if (text.find(kTokenStart) == std::wstring::npos) return text;
+  std::wstring output;
+  std::wstring_view rest = text;
+  for (std::size_t start; (start = rest.find(kTokenStart)) != std::wstring_view::npos;) {
+    output += rest.substr(0, start);
+    rest.remove_prefix(start + kTokenStart.size());
+    const std::size_t end = rest.find(L'$');
+    if (end == std::wstring_view::npos) {
+      output += kTokenStart;
+      break;
+    }
+    const std::wstring name(rest.substr(0, end));
+    int found = 0;
+    const std::wstring value = GetParameterValue(name, found);
+    if (found) {
+      output += value;
+      rest.remove_prefix(end + 1);
+    } else {
+      // The closing "$" stays: it may open the next token.
+      output += std::wstring(kTokenStart) + name;
+      rest.remove_prefix(end);
+    }
+  }
+  return output + std::wstring(rest);
+}
+
+bool CKvlMetaCom::SubstituteParametersWithin(std::wstring& text, int limit) {
+  std::wstring substituted = SubstituteParameters(text);
+  if (static_cast<long long>(substituted.size()) > limit) {
+    LastError = Format(L"Parameter substitution would have exceeded %d characters.", limit);
+    return false;
+  }
+  text = std::move(substituted);
+  return true;
+}
+
+}  // namespace Kelvarin

@@ -1,0 +1,35 @@
+#pragma once
+// A pool slot held by one reader of the metadata access object: acquired once, given back when
+// the reader leaves by any path, unless the error handler has already given it back.
+
+#include <string>
+
+#include "metacom/KvlMetaCom.h"
+
+namespace Kelvarin {
+
+class CKvlMetaCom::PooledStatement {
+ public:
+  explicit PooledStatement(CKvlMetaCom& owner) : owner_(owner) {}
+  ~PooledStatement() { Release(); }
+  PooledStatement(const PooledStatement&) = delete;
+  PooledStatement& operator=(const PooledStatement&) = delete;
+
+  // False with the pool's LastError when no slot can be had.
+  bool Acquire();
+  KvOdbcHandle Handle() const { return statement_; }
+
+  // Runs the text (null-terminated) and returns the driver's code.
+  SQLRETURN Execute(const std::wstring& text);
+  // Hands the code to the error handler; true when it was a failure, which has been reported.
+  bool Failed(SQLRETURN returnCode, const std::wstring& label, const std::wstring& message, OdbcErrorCheck check);
+  void Release();
+
+ private:
+  CKvlMetaCom& owner_;
+  int slot_ = -1;
+  bool held_ = false;
+  KvOdbcHandle statement_;
+};
+
+}  // namespace Kelvarin

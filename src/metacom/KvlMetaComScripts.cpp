@@ -1,0 +1,218 @@
+// The script readers: header (kv_scr_header) with its object's target, lines (kv_scr_line),
+// and the file extension of a script's kind (kv_script_language for user-defined languages).
+
+#include "metacom/BoundColumns.h"
+#include "metacom/KvlMetaCom.h"
+#include "metacom/KvlMetaComPooledStatement.h"
+#include "metacom/MetadataSettings.h"
+#include "metacom/SqlLiteral.h"
+#include "odbc_client/KvOdbcEntryPoints.h"
+#include "platform/Text.h"
+
+namespace Kelvarin {
+namespace {
+
+using Platform::Format;
+
+constexpr wchar_t kQueryHeaderMessage[] = L"Attempt to query script header record has failed!\n";
+
+bool Succeeded(SQLRETURN code) { return code == SQL_SUCCESS || code == SQL_SUCCESS_WITH_INFO; }
+
+// The extension of a script kind letter; nothing for an unknown or user-defined letter.
+const wchar_t* ExtensionOfKind(wchar_t letter) {
+  switch (letter) {
+    case L'B': return L"txt";
+    case L'O': return L"xml";
+    case L'P': return L"ps1";
+    case L'U': return L"sh";
+    case L'W': return L"bat";
+    default: return L"";
+  }
+}
+
+}  // namespace
+
+bool CKvlMetaCom::GetScriptInfo(structKvlScript& script) {
+  const MetadataSettings& settings = GetMetadataSettings();
+  const std::wstring& p = settings.schemaPrefix;
+  script.templateKey = script.connectionKey = script.targetKey = 0;
+  script.databaseType = script.storedDatabaseType = settings.repositoryType;
+  script.database.clear();
+  script.schema.clear();
+  script.extraText1.clear();
+  script.extraText2.clear();
+  script.statementTerminator = settings.statementTerminator;
+  if (script.scriptKey < 1 && script.name.empty()) {
+    LastError = L"No Script Key or Name Provided for call to Get Script Info";
+    return false;
+  }
+
+  const std::wstring condition = script.scriptKey >= 1
+                                     ? Format(L"WHERE sh_obj_key = %d ", script.scriptKey)
+                                     : Format(L"WHERE sh_name = '%s' ", DoubleSingleQuotes(script.name));
+  const std::wstring text =
+      L"SELECT sh_obj_key, sh_name, sh_lock_ind, sh_type, sh_template_key, sh_connect_key, dc_db_type_ind, "
+      L"dc_db_type_ind, dt_target_key, dt_database, dt_schema, dt_tgt_attributes, sh_purpose, sh_author, sh_status,"
+      L"sh_created, sh_updated, sh_compiled, CASE WHEN sh_user_key = 0 THEN NULL          WHEN ua_name IS NULL "
+      L"THEN 'Unknown User'         ELSE ua_name END,CASE WHEN sh_updated is NULL THEN 'Generated' WHEN "
+      L"sh_created<=sh_updated THEN 'Modified' ELSE 'Generated' END, sh_doc_3, sh_script_language_key, sl_name "
+      L"FROM " +
+      p + L"kv_scr_header JOIN " + p + L"kv_obj_object ON sh_obj_key = oo_obj_key LEFT JOIN " + p +
+      L"kv_dbc_target ON dt_target_key = oo_target_key LEFT JOIN " + p +
+      L"kv_dbc_connect ON dc_obj_key = dt_connect_key LEFT OUTER JOIN " + p +
+      L"kv_user_adm  ON sh_user_key = ua_user_key LEFT OUTER JOIN " + p +
+      L"kv_script_language  ON sh_script_language_key = sl_key " + condition + settings.statementTerminator;
+
+  PooledStatement statement(*this);
+  if (!statement.Acquire()) return false;
+  if (statement.Failed(statement.Execute(text), text, L"Attempt to find Procedure info has failed!\n",
+                       kReaderCheck)) {
+    return false;
+  }
+  IntegerColumn key, templateKey, connectionKey, firstDatabaseType, secondDatabaseType, targetKey, languageKey;
+  TextColumn name(64), lockIndicator(1), code(1), database(1024), schema(1024), targetAttributes(4000),
+      purpose(511), author(64), status(192), created(19), updated(19), compiled(19), userName(64),
+      changeKind(63), documentation3(4000), languageName(63);
+  BindColumns(statement.Handle(),
+              {&key, &name, &lockIndicator, &code, &templateKey, &connectionKey, &firstDatabaseType,
+               &secondDatabaseType, &targetKey, &database, &schema, &targetAttributes, &purpose, &author, &status,
+               &created, &updated, &compiled, &userName, &changeKind, &documentation3, &languageKey, &languageName});
+  int rows = 0;
+  for (SQLRETURN fetched; (fetched = SQLFetch(statement.Handle())) != SQL_NO_DATA;) {
+    if (statement.Failed(fetched, text, L"Attempt to read Script info has failed!\n", kReaderCheck)) return false;
+    ++rows;
+    const auto typeOrRepository = [&settings](const IntegerColumn& column) {
+      return column.Value() != 0 ? column.Value() : settings.repositoryType;
+    };
+    script.scriptKey = key.Value();
+    script.name = name.Value();
+    script.database = database.Value();
+    script.schema = schema.Value();
+    script.targetKey = targetKey.Value();
+    script.connectionKey = connectionKey.Value();
+    script.storedDatabaseType = typeOrRepository(firstDatabaseType);
+    script.databaseType = typeOrRepository(secondDatabaseType);
+    script.templateKey = templateKey.Value();
+    script.lockIndicator = lockIndicator.Value();
+    script.scriptType =
+        ScriptType::FromLanguage(code.Value(), languageKey.Value(), languageKey.Indicator(), languageName.Value());
+    script.purpose = purpose.Value();
+    script.author = author.Value();
+    script.status = status.Value();
+    script.created = created.Value();
+    script.updated = updated.Value();
+    script.compiled = compiled.Value();
+    script.userName = userName.Value();
+    script.changeKind = changeKind.Value();
+    script.documentation3 = documentation3.Value();
+  }
+  statement.Release();
+  if (rows == 0) {
+    LastError = L"The specified script could not be found.";
+    return false;
+  }
+  if (script.targetKey < 1) GetDefaultSchema(script.schema, script.storedDatabaseType, -1);
+  return true;
+}
+
+std::wstring CKvlMetaCom::GetScriptLines(std::int32_t scriptKey) {
+  const MetadataSettings& settings = GetMetadataSettings();
+  const std::wstring text = L"SELECT sl_line FROM " + settings.schemaPrefix + L"kv_scr_line " +
+                            Format(L"WHERE sl_obj_key = %d ", scriptKey) + L"ORDER BY sl_line_no" +
+                            settings.statementTerminator;
+  std::wstring script;
+  PooledStatement statement(*this);
+  if (!statement.Acquire()) return script;
+  if (statement.Failed(statement.Execute(text), text, L"Attempt to find Script code has failed!\n", kReaderCheck)) {
+    return script;
+  }
+  TextColumn line(4000);
+  BindColumns(statement.Handle(), {&line});
+  for (SQLRETURN code; (code = SQLFetch(statement.Handle())) != SQL_NO_DATA;) {
+    if (statement.Failed(code, text, L"Attempt to read Script has failed!\n", kReaderCheck)) break;
+    AppendScriptLine(script, line.Value());
+  }
+  return script;
+}
+
+bool CKvlMetaCom::GetScriptFileKind(std::int32_t scriptKey, std::wstring& extension) {
+  if (scriptKey < 1) return false;
+  const MetadataSettings& settings = GetMetadataSettings();
+  const std::wstring text = L"select * from " + settings.schemaPrefix + L"kv_scr_header where sh_obj_key = " +
+                            Format(L"%ld", scriptKey) + settings.statementTerminator;
+  PooledStatement statement(*this);
+  if (!statement.Acquire()) return false;
+  const SQLRETURN executed = statement.Execute(text);
+  if (statement.Failed(executed, text, kQueryHeaderMessage, kReaderCheck) || !Succeeded(executed)) return false;
+
+  // The fourth column of the header row is the script type letter.
+  NarrowTextColumn letter(9);
+  letter.Bind(statement.Handle(), 4);
+  bool found = false;
+  for (SQLRETURN code; (code = SQLFetch(statement.Handle())) != SQL_NO_DATA;) {
+    if (statement.Failed(code, text, L"Attempt to read Script type has failed!\n", kReaderCheck)) return found;
+    if (!Succeeded(code)) continue;
+    if (letter.IsNull()) {
+      extension.clear();
+      continue;
+    }
+    found = true;
+    const std::wstring kind = letter.Value();
+    if (kind.empty()) continue;
+    if (kind.front() == L'X') {
+      std::int32_t languageKey = 0;
+      if (GetScriptLanguageKey(scriptKey, languageKey)) GetScriptLanguageExtension(languageKey, extension);
+    } else {
+      extension += ExtensionOfKind(kind.front());
+    }
+  }
+  return found;
+}
+
+bool CKvlMetaCom::GetScriptLanguageKey(std::int32_t scriptKey, std::int32_t& languageKey) {
+  const MetadataSettings& settings = GetMetadataSettings();
+  const std::wstring text = L"select * from " + settings.schemaPrefix + L"kv_scr_header where sh_obj_key =" +
+                            Format(L"%ld", scriptKey) + settings.statementTerminator;
+  PooledStatement statement(*this);
+  if (!statement.Acquire()) return false;
+  const SQLRETURN executed = statement.Execute(text);
+  if (statement.Failed(executed, text, kQueryHeaderMessage, kReaderCheck)) return false;
+  if (Succeeded(executed)) {
+    // The 25th column of the header row is the script language key.
+    IntegerColumn key;
+    key.Bind(statement.Handle(), 25);
+    for (SQLRETURN code; (code = SQLFetch(statement.Handle())) != SQL_NO_DATA;) {
+      if (statement.Failed(code, text, L"Attempt to read Script header table has failed!\n", kReaderCheck)) {
+        return false;
+      }
+      languageKey = key.Value();
+    }
+  }
+  return true;
+}
+
+bool CKvlMetaCom::GetScriptLanguageExtension(std::int32_t languageKey, std::wstring& extension) {
+  const MetadataSettings& settings = GetMetadataSettings();
+  const std::wstring text = L"select * from " + settings.schemaPrefix + L"kv_script_language where sl_key = " +
+                            Format(L"%ld", languageKey) + settings.statementTerminator;
+  PooledStatement statement(*this);
+  if (!statement.Acquire()) return false;
+  const SQLRETURN executed = statement.Execute(text);
+  if (statement.Failed(executed, text, L"Attempt to query the kv_script_language has failed!\n", kReaderCheck)) {
+    return false;
+  }
+  if (Succeeded(executed)) {
+    // The fourth column of the language row is its file extension.
+    NarrowTextColumn fileExtension(9);
+    fileExtension.Bind(statement.Handle(), 4);
+    for (SQLRETURN code; (code = SQLFetch(statement.Handle())) != SQL_NO_DATA;) {
+      if (statement.Failed(code, text, L"Attempt to read Script header table has failed!\n", kReaderCheck)) {
+        return false;
+      }
+      extension = fileExtension.Value();
+    }
+  }
+  return true;
+}
+
+}  // namespace Kelvarin

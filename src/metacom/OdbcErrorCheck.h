@@ -1,0 +1,21 @@
+#pragma once
+// How a return code of an ODBC call on a repository or target statement is judged and what is
+// done about a failure.
+
+namespace Kelvarin {
+
+struct OdbcErrorCheck {
+  bool appendDiagnostic = false;      // the failure text gets a blank and the driver's message
+  bool informationIsSuccess = true;   // SQL_SUCCESS_WITH_INFO is no failure
+  bool releaseOnError = false;        // give the statement slot back on a failure
+  bool native100IsSuccess = false;    // a diagnostic with native error 100 is no failure
+  bool enabled = true;                // false: nothing is a failure
+};
+
+// The usual judgements: of the repository readers (no diagnostic appended, the slot given back),
+// of the pool's connects (diagnostic appended, the slot kept) and of the log writers.
+inline constexpr OdbcErrorCheck kReaderCheck{false, true, true, false, true};
+inline constexpr OdbcErrorCheck kConnectCheck{true, true, false, false, true};
+inline constexpr OdbcErrorCheck kWriterCheck{false, true, true, false, true};
+
+}  // namespace Kelvarin

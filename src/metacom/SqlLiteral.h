@@ -1,0 +1,19 @@
+#pragma once
+// Repository values go into SQL text as literals between single quotes, each quote doubled, so
+// that no value can change what a statement does.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace Kelvarin {
+
+// Every "'" of the text doubled.
+std::wstring DoubleSingleQuotes(std::wstring_view text);
+
+// The first `maxLength` characters of the text, then its quotes doubled: a value meant for a
+// column of that length is cut before it is quoted, so that a cut never splits a doubled quote
+// and the stored value holds each quote once.
+std::wstring CutAndDoubleSingleQuotes(std::wstring_view text, std::size_t maxLength);
+
+}  // namespace Kelvarin

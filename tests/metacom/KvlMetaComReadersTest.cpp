@@ -1,0 +1,524 @@
+// The readers of the metadata access object against real repositories: parameters, objects,
+// load tables, targets, views, scripts, connections and table attributes.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "metacom/EnumerationTexts.h"
+#include "metacom/KvlMetaCom.h"
+#include "metacom/LoadTableAttributes.h"
+#include "metacom/ObjectTypes.h"
+#include "platform/Text.h"
+#include "testing/repository/SqliteStatement.h"
+#include "tests/metacom/MetaComRepositoryTest.h"
+#include "tests/metacom/TestScrambler.h"
+
+namespace Kelvarin::Testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Pair;
+using Repository::SqlValue;
+
+SqlValue Number(std::int64_t value) { return SqlValue{value}; }
+SqlValue Text(std::string value) { return SqlValue{std::move(value)}; }
+
+class MetaComReadersTest : public MetaComRepositoryTest {};
+
+// ---- Parameters ----
+
+TEST_P(MetaComReadersTest, ParametersAreFoundByTrimmedUpperCasedNamesAndSubstituted) {
+  Seed().SetParameter("it's", "quoted");
+  Seed().SetParameter("Region", "EU");
+  Seed().SetParameter("REGION_LONG", "Europe");
+  Seed().Insert("dw_parameter", {{"dw_parameter_name", Text("nothing")}, {"dw_parameter_value", nullptr}});
+
+  int found = 0;
+  EXPECT_EQ(metaCom_->GetParameterValue(L"  IT'S ", found), L"quoted");
+  EXPECT_EQ(found, 1);
+  EXPECT_EQ(metaCom_->GetParameterValue(L"absent", found), L"");
+  EXPECT_EQ(found, 0);
+
+  // "a" is not stored: its closing "$" opens the next token. Lower-case "$p" is no token.
+  EXPECT_EQ(metaCom_->SubstituteParameters(L"$Pa$Pregion$ [$Pnothing$] $pregion$ $Pit's$ $Pdangling"),
+            L"$PaEU [] $pregion$ quoted $Pdangling");
+
+  EXPECT_THAT(metaCom_->GetParametersLike(L"reg%"), ElementsAre(Pair(L"REGION_LONG", L"Europe"), Pair(L"Region", L"EU")));
+
+  std::wstring text = L"$Pregion$";
+  EXPECT_FALSE(metaCom_->SubstituteParametersWithin(text, 1));
+  EXPECT_EQ(metaCom_->LastError, L"Parameter substitution would have exceeded 1 characters.");
+  EXPECT_EQ(text, L"$Pregion$");
+  EXPECT_TRUE(metaCom_->SubstituteParametersWithin(text, 2));
+  EXPECT_EQ(text, L"EU");
+}
+
+// ---- Object lookup ----
+
+TEST_P(MetaComReadersTest, AnObjectIsFoundByANameWithAnApostrophe) {
+  const int script = Seed().AddScript({.name = "nightly"});
+  const int loadKey = Seed().AddLoadTable({.name = "o'brien_load", .database = "stage_db", .scriptKey = script});
+  Repository::ExecuteSql(Db(), "UPDATE kv_load_tab SET lt_description = 'Loads it''s data', lt_doc_3 = 'third' "
+                               "WHERE lt_obj_key = " + std::to_string(loadKey));
+
+  structKvlObject object;
+  object.name = L"O'Brien_Load";
+  ASSERT_EQ(metaCom_->LookupObject(object, false, false), KvlObjectLookupResult::Found)
+      << Platform::ToUtf8(metaCom_->LastError);
+  EXPECT_TRUE(object.found);
+  EXPECT_EQ(object.objectKey, loadKey);
+  EXPECT_EQ(object.name, L"o'brien_load");
+  EXPECT_EQ(object.objectType, ObjectType::LoadTable);
+  EXPECT_EQ(object.typeName, L"Load Table");
+  EXPECT_EQ(object.shortName, L"o'brien_load");
+  EXPECT_EQ(object.description, L"Loads it's data");
+  EXPECT_EQ(object.documentation[2], L"third");
+  EXPECT_EQ(object.scriptKey, script);
+  EXPECT_EQ(object.tablespace, L"stage_db");
+  if (IsTeradataRepository()) {
+    // A Teradata object without a target lives in its tablespace.
+    EXPECT_EQ(object.database, L"stage_db");
+    EXPECT_EQ(object.fullName, L"stage_db.o'brien_load");
+  } else {
+    EXPECT_EQ(object.schema, L"dbo");
+    EXPECT_EQ(object.fullName, L"dbo.o'brien_load");
+  }
+
+  structKvlObject missing;
+  missing.name = L"nobody's";
+  EXPECT_EQ(metaCom_->LookupObject(missing, false, false), KvlObjectLookupResult::NotFound);
+  EXPECT_EQ(metaCom_->LastError, L"Referenced object (NOBODY'S) could not be found.");
+  EXPECT_EQ(missing.name, L"NOBODY'S");
+}
+
+TEST_P(MetaComReadersTest, LookupsStopWhereTheObjectKindEnds) {
+  const int script = Seed().AddScript({.name = "host_script"});
+  structKvlObject object;
+  object.objectKey = script;
+  EXPECT_EQ(metaCom_->LookupObject(object, false, false), KvlObjectLookupResult::Found);
+  EXPECT_TRUE(object.found) << "a host script has no detail row";
+  EXPECT_EQ(object.typeName, L"Host Script");
+
+  const int loadKey = Seed().AddLoadTable({.name = "header_only"});
+  structKvlObject header;
+  header.objectKey = loadKey;
+  EXPECT_EQ(metaCom_->LookupObject(header, false, true), KvlObjectLookupResult::Found);
+  EXPECT_FALSE(header.found);
+  EXPECT_EQ(header.name, L"header_only");
+  EXPECT_TRUE(header.fullName.empty());
+
+  structKvlObject nothing;
+  EXPECT_EQ(metaCom_->LookupObject(nothing, false, false), KvlObjectLookupResult::Failed);
+  EXPECT_EQ(metaCom_->LastError, L"No Object Key or Name Provided for GetObject");
+
+  // An object whose family table has no row for it.
+  structKvlObject orphan;
+  orphan.objectKey = Seed().AddObject("orphan", ObjectType::LoadTable);
+  EXPECT_EQ(metaCom_->LookupObject(orphan, false, false), KvlObjectLookupResult::Failed);
+  EXPECT_EQ(metaCom_->LastError, L"The specified object detail could not be found.");
+}
+
+TEST_P(MetaComReadersTest, ASourceMappingLookupEndsAsTheSourceMappingOnEveryPath) {
+  // The schema has no source-mapping table yet; the test makes the one it reads.
+  Repository::ExecuteSql(Db(), "CREATE TABLE kv_source_mapping_tab (smt_source_mapping_key INTEGER, "
+                               "smt_parent_obj_key INTEGER, smt_table_name VARCHAR(64), smt_short_name VARCHAR(64), "
+                               "smt_description VARCHAR(256), smt_build_key INTEGER, smt_update_key INTEGER)");
+  Repository::ExecuteSql(Db(), "INSERT INTO kv_source_mapping_tab VALUES (7, 4711, 'map_orders', 'mo', 'd', 1, 2)");
+  structKvlObject mapping;
+  mapping.objectType = ObjectType::SourceMapping;
+  mapping.objectKey = 7;
+  EXPECT_EQ(metaCom_->LookupObject(mapping, false, false), KvlObjectLookupResult::NotFound);
+  EXPECT_EQ(metaCom_->LastError, L"Referenced object (key - 4711) could not be found.");
+  EXPECT_EQ(mapping.objectType, ObjectType::SourceMapping);
+  EXPECT_EQ(mapping.objectKey, 7);
+  EXPECT_EQ(mapping.name, L"map_orders");
+  EXPECT_EQ(mapping.parentKey, 4711);
+
+  structKvlObject missing;
+  missing.objectType = ObjectType::SourceMapping;
+  missing.objectKey = 8;
+  EXPECT_EQ(metaCom_->LookupObject(missing, false, false), KvlObjectLookupResult::NotFound);
+  EXPECT_EQ(metaCom_->LastError, L"Referenced source mapping (key - 8) could not be found.");
+}
+
+TEST_P(MetaComReadersTest, AnObjectOnATargetTakesItsDatabaseAndNames) {
+  const int connection = Seed().AddConnection({.name = "Sales DB", .databaseType = 4, .odbcSource = "sales"});
+  const int target = Seed().AddTarget({.name = "Sales", .connectionKey = connection, .database = "sales_db",
+                                       .attributes = "TGTOWNER=owner;TGTTEMPDB=work_db;"});
+  const int loadKey = Seed().AddLoadTable({.name = "load_orders", .targetKey = target});
+  structKvlObject object;
+  object.objectKey = loadKey;
+  ASSERT_EQ(metaCom_->LookupObject(object, false, false), KvlObjectLookupResult::Found)
+      << Platform::ToUtf8(metaCom_->LastError);
+  EXPECT_EQ(object.targetKey, target);
+  EXPECT_EQ(object.connectionKey, connection);
+  EXPECT_EQ(object.databaseType, DatabaseType::Teradata);
+  EXPECT_EQ(object.database, L"sales_db");
+  EXPECT_EQ(object.targetOwner, L"owner");
+  EXPECT_EQ(object.tempDatabase, L"work_db");
+  EXPECT_EQ(object.statementTerminator, L";");
+  EXPECT_EQ(object.fullName, L"sales_db.load_orders");
+}
+
+TEST_P(MetaComReadersTest, ATeradataObjectWithoutDatabaseTakesTheWarehouseUsersDefaultDatabase) {
+  if (!IsTeradataRepository()) GTEST_SKIP() << "DBC.Users is Teradata's";
+  // No target and no tablespace: the database comes from DBC.Users on a target lease, looked
+  // up by the warehouse user o'neil with the quote doubled.
+  const int loadKey = Seed().AddLoadTable({.name = "no_database"});
+  structKvlObject object;
+  object.objectKey = loadKey;
+  ASSERT_EQ(metaCom_->LookupObject(object, false, false), KvlObjectLookupResult::Found)
+      << Platform::ToUtf8(metaCom_->LastError);
+  EXPECT_EQ(object.database, L"kvrepo") << "the default database of the session of o'neil";
+  EXPECT_THAT(targets_.leasedConnectionKeys, ElementsAre(0));
+  EXPECT_EQ(targets_.releases, 1);
+  EXPECT_TRUE(targets_.reportedMessages.empty());
+
+  // Without a lease the warehouse user stands for its own database.
+  targets_.UseDataSource(L"", L"", L"");
+  structKvlObject again;
+  again.objectKey = loadKey;
+  ASSERT_EQ(metaCom_->LookupObject(again, false, false), KvlObjectLookupResult::Found);
+  EXPECT_EQ(again.database, L"o'neil");
+  EXPECT_EQ(targets_.releases, 1);
+}
+
+// ---- Load tables ----
+
+class MetaComLoadTableTest : public MetaComReadersTest {
+ protected:
+  int SeedLoadTable() {
+    const int source = Seed().AddConnection(
+        {.name = "Source DB",
+         .type = "O",
+         .odbcSource = "src_dsn",
+         .databaseId = "src_db",
+         .hostId = "srchost",
+         .extractUser = "loader",
+         .extractPassword = Platform::ToUtf8(Scramble(L"pa'ss word")),
+         .attributes = "TPTHadoopHost~=9;hadoop-01",
+         .authentication = "ExtPwdSecMode~=01;"});
+    return Seed().AddLoadTable({.name = "load_customers",
+                                .loadType = "F",
+                                .connectionKey = source,
+                                .loadStatement = "SELECT a\nFROM t",
+                                .loadOptions = "MINSESSION=0001;4;MAXSESSION=0001;8;TGTCASE=LOWER;",
+                                .fileName = "customers.csv",
+                                .fileDelimiter = "|",
+                                .otherColumns = {{"lt_file_header_line", Text("Y")}, {"lt_transform_ind", Text("Y")}}});
+  }
+};
+
+TEST_P(MetaComLoadTableTest, ALoadTableReadsWithItsConnectionUnscrambledOptionsAndLoadKind) {
+  ScopedScrambleKey key;
+  structKvlLoadTable loadTable;
+  loadTable.loadTableKey = SeedLoadTable();
+  loadTable.targetDatabaseType = DatabaseType::Teradata;
+  ASSERT_TRUE(metaCom_->GetLoadTableInfo(loadTable)) << Platform::ToUtf8(metaCom_->LastError);
+
+  EXPECT_EQ(loadTable.sourceConnectionName, L"Source DB");
+  EXPECT_EQ(loadTable.sourceUserId, L"loader");
+  EXPECT_EQ(loadTable.sourcePassword, L"pa'ss word");
+  EXPECT_EQ(loadTable.sourceConnectionTypeLetter, L"O");
+  EXPECT_EQ(loadTable.sourceConnectionType, ConnectionType::Odbc);
+  EXPECT_EQ(loadTable.loadKind, GetLoadKind(L"F", L"O", false));
+  EXPECT_EQ(loadTable.loadKind, 10);
+  EXPECT_EQ(loadTable.minSessions, 4);
+  EXPECT_EQ(loadTable.maxSessions, 8);
+  EXPECT_EQ(loadTable.maxSessionsGiven, 1);
+  EXPECT_EQ(loadTable.transferOptions.targetCase, 2);
+  EXPECT_EQ(loadTable.loadStatement, L"SELECT a\r\nFROM t");
+  EXPECT_EQ(loadTable.tptHadoopHost, L"hadoop-01");
+  EXPECT_EQ(loadTable.fileName, L"customers.csv");
+  EXPECT_EQ(loadTable.fileDelimiter, L"|");
+  EXPECT_EQ(loadTable.hasHeaderLine, 1);
+  EXPECT_EQ(loadTable.noTransform, 0);
+  EXPECT_EQ(loadTable.scriptType.Code(), L"");
+}
+
+TEST_P(MetaComLoadTableTest, AScrambledPasswordThatCannotBeReadFailsTheReadAndIsNotHandedOn) {
+  structKvlLoadTable loadTable;
+  loadTable.loadTableKey = SeedLoadTable();
+  EXPECT_FALSE(metaCom_->GetLoadTableInfo(loadTable));
+  EXPECT_THAT(metaCom_->LastError, HasSubstr(L"The credentials of connection Source DB could not be read"));
+  EXPECT_THAT(metaCom_->LastError, HasSubstr(L"extract password"));
+  EXPECT_TRUE(loadTable.sourcePassword.empty());
+}
+
+TEST_P(MetaComLoadTableTest, ALoadTableWithoutSourceConnectionReadsAsADatabaseSource) {
+  structKvlLoadTable loadTable;
+  loadTable.loadTableKey = Seed().AddLoadTable({.name = "plain", .loadType = "D"});
+  loadTable.targetDatabaseType = DatabaseType::Oracle;
+  ASSERT_TRUE(metaCom_->GetLoadTableInfo(loadTable)) << Platform::ToUtf8(metaCom_->LastError);
+  EXPECT_EQ(loadTable.sourceConnectionTypeLetter, L"D");
+  EXPECT_EQ(loadTable.sourceUserId, L"");
+  EXPECT_EQ(loadTable.minSessions, 1);
+  EXPECT_EQ(loadTable.maxSessionsGiven, 0);
+  EXPECT_EQ(loadTable.transferOptions.targetCase, 1);
+
+  structKvlLoadTable missing;
+  missing.loadTableKey = 4242;
+  EXPECT_FALSE(metaCom_->GetLoadTableInfo(missing));
+  EXPECT_EQ(metaCom_->LastError, L"The specified Load table could not be found");
+}
+
+// ---- Targets and views ----
+
+TEST_P(MetaComReadersTest, ATargetReadsWithItsAttributesAndConnection) {
+  Seed().AddConnection({.name = "Warehouse", .databaseId = "dw", .attributes = "DataWarehouse;"});
+  const int connection = Seed().AddConnection({.name = "Target DB", .odbcSource = "tgt", .databaseId = "tgt_db"});
+  structKvlTarget target;
+  target.targetKey = Seed().AddTarget(
+      {.name = "Sales", .connectionKey = connection, .database = "sales_db", .attributes = "TGTOWNER=owner;"});
+  ASSERT_TRUE(metaCom_->GetTargetInfo(target)) << Platform::ToUtf8(metaCom_->LastError);
+  EXPECT_EQ(target.name, L"Sales");
+  EXPECT_EQ(target.database, L"sales_db");
+  EXPECT_EQ(target.attributes.owner, L"owner");
+  EXPECT_EQ(target.attributes.tempDatabase, L"sales_db");
+  EXPECT_EQ(target.connection.name, L"Target DB");
+  EXPECT_EQ(target.connection.targetKeys, std::set<std::int32_t>{target.targetKey});
+
+  structKvlTarget warehouse;
+  ASSERT_TRUE(metaCom_->GetTargetInfo(warehouse));
+  EXPECT_EQ(warehouse.connection.name, L"Warehouse");
+  EXPECT_TRUE(warehouse.attributes.tempDatabase.empty());
+
+  structKvlTarget missing;
+  missing.targetKey = 999;
+  EXPECT_FALSE(metaCom_->GetTargetInfo(missing));
+  EXPECT_EQ(metaCom_->LastError, L"The specified target could not be found.");
+}
+
+TEST_P(MetaComReadersTest, AUserDefinedViewIsReadAndClassified) {
+  // The schema has no view tables yet; the test makes the one it reads.
+  Repository::ExecuteSql(Db(), "CREATE TABLE kv_view_tab (vt_obj_key INTEGER, vt_view_where VARCHAR(4000), "
+                               "vt_type_ind CHAR(1), vt_where VARCHAR(4000), vt_attributes VARCHAR(4000), "
+                               "vt_gen_spec VARCHAR(4000), vt_post_fix VARCHAR(4000), vt_lock_mode VARCHAR(24))");
+  Repository::ExecuteSql(Db(), "INSERT INTO kv_view_tab VALUES (5, NULL, 'U', NULL, NULL, "
+                               "'~ENDGEN~;REPLACE VIEW v AS SELECT 1', NULL, 'ACCESS   ')");
+  structKvlObject object;
+  object.objectType = ObjectType::View;
+  object.objectKey = 5;
+  object.databaseType = DatabaseType::Db2;
+  structKvlView view;
+  ASSERT_TRUE(metaCom_->GetViewInfo(object, view, false)) << Platform::ToUtf8(metaCom_->LastError);
+  EXPECT_EQ(view.isUserDefined, 1);
+  EXPECT_EQ(view.replaceInPlace, 1);
+  EXPECT_EQ(view.isCompleteStatement, 1);
+  EXPECT_EQ(view.definition, L"REPLACE VIEW v AS SELECT 1");
+  EXPECT_EQ(view.lockMode, L"ACCESS");
+
+  object.objectType = ObjectType::StageTable;
+  EXPECT_FALSE(metaCom_->GetViewInfo(object, view, false));
+  EXPECT_EQ(metaCom_->LastError, L"Invalid object type (7) passed to Get View Info");
+}
+
+// ---- Scripts ----
+
+TEST_P(MetaComReadersTest, ScriptLinesComeBackJoinedAndScriptsAreFoundByName) {
+  const int script = Seed().AddScript({.name = "it's_script", .type = "U", .purpose = "Copies", .lines = {"echo a\r\n", "echo b", "x\ry"}});
+  EXPECT_EQ(metaCom_->GetScriptLines(script), L"echo a{KV_EOL}echo b{KV_EOL}x\ry{KV_EOL}");
+  EXPECT_EQ(metaCom_->GetScriptLines(script + 100), L"");
+
+  structKvlScript info;
+  info.name = L"it's_script";
+  ASSERT_TRUE(metaCom_->GetScriptInfo(info)) << Platform::ToUtf8(metaCom_->LastError);
+  EXPECT_EQ(info.scriptKey, script);
+  EXPECT_EQ(info.scriptType.Code(), L"U");
+  EXPECT_EQ(info.purpose, L"Copies");
+  EXPECT_EQ(info.created, L"2000-01-01 00:00:00");
+  EXPECT_EQ(info.changeKind, L"Generated");
+  EXPECT_EQ(info.userName, L"");
+  EXPECT_EQ(info.statementTerminator, L";");
+  EXPECT_EQ(info.schema, IsTeradataRepository() ? L"kvrepo" : L"dbo") << "the default schema of a script without target";
+
+  std::wstring extension = L"script.";
+  EXPECT_TRUE(metaCom_->GetScriptFileKind(script, extension));
+  EXPECT_EQ(extension, L"script.sh");
+
+  structKvlScript missing;
+  missing.name = L"none";
+  EXPECT_FALSE(metaCom_->GetScriptInfo(missing));
+  EXPECT_EQ(metaCom_->LastError, L"The specified script could not be found.");
+}
+
+TEST_P(MetaComReadersTest, AUserDefinedScriptLanguageGivesItsOwnExtension) {
+  const int language = Seed().AddScriptLanguage({.name = "Python", .fileExtension = "py"});
+  const int script = Seed().AddScript({.name = "report", .type = "X", .languageKey = language});
+  std::wstring extension;
+  EXPECT_TRUE(metaCom_->GetScriptFileKind(script, extension));
+  EXPECT_EQ(extension, L"py");
+
+  structKvlScript info;
+  info.scriptKey = script;
+  ASSERT_TRUE(metaCom_->GetScriptInfo(info));
+  EXPECT_EQ(info.scriptType.Code(), L"X");
+  EXPECT_EQ(info.scriptType.LanguageKey(), language);
+  EXPECT_EQ(info.scriptType.DisplayName(), L"Python");
+}
+
+// ---- Connections ----
+
+TEST_P(MetaComReadersTest, ConnectionsAreReadByKeyNameOrWarehouseMark) {
+  const int warehouse = Seed().AddConnection({.name = "Warehouse", .databaseId = "dw", .attributes = "DataWarehouse;"});
+  const int files = Seed().AddConnection(
+      {.name = "O'Hare Files",
+       .type = "W",
+       .databaseType = 0,
+       .otherColumns = {{"dc_telnet_attributes", Text("head;SSHPATH~=/usr/bin/ssh;")}}});
+  const int first = Seed().AddTarget({.name = "b", .connectionKey = files});
+  const int second = Seed().AddTarget({.name = "a", .connectionKey = files});
+
+  structKvlConnection byName;
+  byName.name = L"o'hare files";
+  ASSERT_TRUE(metaCom_->GetConnectionInfo(byName, false)) << Platform::ToUtf8(metaCom_->LastError);
+  EXPECT_EQ(byName.connectionKey, files);
+  EXPECT_EQ(byName.name, L"O'Hare Files");
+  EXPECT_EQ(byName.connectionType, ConnectionType::Windows);
+  EXPECT_EQ(byName.workingDatabaseType, DatabaseType::Other);
+  EXPECT_EQ(byName.telnetAttributesHead, L"head");
+  EXPECT_EQ(byName.sshPath, L"/usr/bin/ssh");
+  EXPECT_EQ(byName.targetKeys, (std::set<std::int32_t>{first, second}));
+
+  structKvlConnection marked;
+  ASSERT_TRUE(metaCom_->GetConnectionInfo(marked, false));
+  EXPECT_EQ(marked.connectionKey, warehouse);
+  EXPECT_TRUE(marked.attributeValues.isDataWarehouse);
+  EXPECT_EQ(marked.workingDatabaseType, DatabaseType::Teradata);
+
+  // A name is a value, never a dialect token.
+  const int token = Seed().AddConnection({.name = "x%KVNOW%"});
+  structKvlConnection byTokenName;
+  byTokenName.name = L"x%KVNOW%";
+  ASSERT_TRUE(metaCom_->GetConnectionInfo(byTokenName, false)) << Platform::ToUtf8(metaCom_->LastError);
+  EXPECT_EQ(byTokenName.connectionKey, token);
+
+  structKvlConnection missing;
+  missing.connectionKey = 4711;
+  EXPECT_FALSE(metaCom_->GetConnectionInfo(missing, false));
+  EXPECT_EQ(metaCom_->LastError, L"The specified connection could not be found.");
+}
+
+TEST_P(MetaComReadersTest, LongTextsArriveCutToTheirColumnAndNullsAsEmptyTexts) {
+  // 63 characters, then one that takes two UTF-16 units: the cut at 64 units falls inside it.
+  const std::string name = std::string(63, 'a') + "\xF0\x9F\x98\x80" + std::string(200, 'b');
+  const int key = Seed().AddConnection({.name = name, .type = ""});
+  structKvlConnection connection;
+  connection.connectionKey = key;
+  ASSERT_TRUE(metaCom_->GetConnectionInfo(connection, false)) << Platform::ToUtf8(metaCom_->LastError);
+  EXPECT_EQ(connection.name, std::wstring(63, L'a'));
+  EXPECT_EQ(connection.connectionType, ConnectionType::None) << "a NULL type";
+  EXPECT_EQ(connection.hostId, L"");
+  EXPECT_EQ(connection.wizardSetKey, 0);
+}
+
+TEST_P(MetaComReadersTest, TheDatabaseOfAConnectionComesFromTheTargetOperations) {
+  const int connection = Seed().AddConnection({.name = "Target DB",
+                                               .odbcSource = "tgt",
+                                               .databaseId = "tgt_db",
+                                               .attributes = "DBServer~=5;tdsrv"});
+  std::wstring database;
+  EXPECT_TRUE(metaCom_->GetTargetConnectionDatabase(connection, database));
+  EXPECT_EQ(database, L"tgt_db");
+}
+
+TEST_P(MetaComReadersTest, DefaultSchemasFollowTheDatabaseType) {
+  struct Case {
+    std::int32_t databaseType;
+    bool known;
+    std::wstring schema;
+  };
+  for (const Case& c : {Case{DatabaseType::SqlServer, true, L"dbo"}, Case{DatabaseType::Db2, true, L"kvrepo"},
+                        Case{DatabaseType::Teradata, true, L"kvrepo"}, Case{DatabaseType::Oracle, true, L"kv_user"},
+                        Case{DatabaseType::Hive, true, L"default"}, Case{DatabaseType::Netezza, false, L"before"}}) {
+    std::wstring schema = L"before";
+    EXPECT_EQ(metaCom_->GetDefaultSchema(schema, c.databaseType, -1), c.known) << c.databaseType;
+    EXPECT_EQ(schema, c.schema) << c.databaseType;
+  }
+  // Greenplum asks the connection itself; the lease is given back whatever the answer.
+  std::wstring schema = L"public  ";
+  EXPECT_TRUE(metaCom_->GetDefaultSchema(schema, DatabaseType::Greenplum, 17));
+  EXPECT_EQ(schema, L"public");
+  EXPECT_THAT(targets_.leasedConnectionKeys, ElementsAre(17));
+  EXPECT_EQ(targets_.releases, 1);
+}
+
+// ---- Table attributes ----
+
+TEST_P(MetaComReadersTest, AttributeTextsAreReadByKind) {
+  Seed().AddTableAttributes(25, "P", {{"ta_text_3", Text("abc")}, {"ta_text_4", Text("def")}});
+  Seed().AddTableAttributes(-25, "O", {{"ta_text_1", Text("negative key")}});
+  Seed().AddTableAttributes(26, "P", {{"ta_text_4", Text("only four")}});
+  struct Case {
+    std::int32_t key;
+    int kind;
+    std::wstring text;
+    int found;
+  };
+  for (const Case& c : {Case{25, 3, L"abcdef", 1}, Case{25, 14, L"negative key", 1}, Case{26, 3, L"only four", 1},
+                        Case{27, 3, L"", 0}}) {
+    std::wstring text = L"stale";
+    int found = -1;
+    EXPECT_TRUE(metaCom_->GetTableAttributeText(c.key, c.kind, text, found)) << c.kind;
+    EXPECT_EQ(text, c.text) << c.kind;
+    EXPECT_EQ(found, c.found) << c.kind;
+  }
+  std::wstring text;
+  int found = 0;
+  EXPECT_FALSE(metaCom_->GetTableAttributeText(25, 22, text, found));
+  EXPECT_EQ(metaCom_->LastError, L"Unknown Attribute request Type(22)");
+
+  EXPECT_EQ(metaCom_->GetDefaultMetaText(), L"<EOS>");
+  Seed().AddTableAttributes(0, "M", {{"ta_text_3", Text("meta text")}});
+  EXPECT_EQ(metaCom_->GetDefaultMetaText(), L"meta text");
+}
+
+TEST_P(MetaComReadersTest, TheLatestSharedSecretIsTheOneWithTheHighestIdentifier) {
+  std::int32_t id = -1;
+  std::wstring secret;
+  EXPECT_FALSE(metaCom_->GetLatestSharedSecret(id, secret));
+  EXPECT_EQ(metaCom_->LastError, L"No shared secret found");
+
+  Seed().AddSharedSecret(5, "five");
+  Seed().AddSharedSecret(9, "nine");
+  Seed().AddSharedSecret(2, "two");
+  EXPECT_TRUE(metaCom_->GetLatestSharedSecret(id, secret));
+  EXPECT_EQ(id, 9);
+  EXPECT_EQ(secret, L"nine");
+  EXPECT_TRUE(metaCom_->LastError.empty());
+}
+
+TEST_P(MetaComReadersTest, UiConfigNamesAndConnectionPropertiesOfAnObject) {
+  const auto connectionProperties = Seed().Insert(
+      "kv_ui_config", {{"uc_name", Text("Vendor connection")}, {"uc_type", Text("ConnectionProperties")}});
+  const auto loadTableProperties = Seed().Insert(
+      "kv_ui_config", {{"uc_name", Text("Vendor load")}, {"uc_type", Text("LoadTableProperties")}});
+  Seed().AddTableAttributes(30, "N", {{"ta_val_1", Number(connectionProperties)}, {"ta_val_2", Number(loadTableProperties)}});
+  Seed().AddTableAttributes(31, "N", {{"ta_val_1", Number(connectionProperties)}});
+  Seed().Insert("kv_object_attributes", {{"oat_obj_key", Number(30)},
+                                         {"oat_att_type", Text("ConnectionProperties")},
+                                         {"oat_att_values_json", Text(R"({"host":"o'neil"})")}});
+
+  std::wstring connectionName, loadName;
+  EXPECT_TRUE(metaCom_->GetUiConfigNames(30, connectionName, loadName));
+  EXPECT_EQ(connectionName, L"Vendor connection");
+  EXPECT_EQ(loadName, L"Vendor load");
+  std::wstring onlyConnection, noLoad;
+  EXPECT_FALSE(metaCom_->GetUiConfigNames(31, onlyConnection, noLoad));
+  EXPECT_EQ(onlyConnection, L"Vendor connection");
+
+  std::wstring json = L"untouched";
+  EXPECT_TRUE(metaCom_->GetConnectionProperties(31, json));
+  EXPECT_EQ(json, L"untouched");
+  EXPECT_TRUE(metaCom_->GetConnectionProperties(30, json));
+  EXPECT_EQ(json, LR"({"host":"o'neil"})");
+}
+
+INSTANTIATE_TEST_SUITE_P(Repositories, MetaComReadersTest, ::testing::ValuesIn(RepositoryDataSources()),
+                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Repositories, MetaComLoadTableTest, ::testing::ValuesIn(RepositoryDataSources()),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace Kelvarin::Testing

@@ -1,0 +1,61 @@
+#include "tests/metacom/RepositoryDataSources.h"
+
+#include "metacom/EnumerationTexts.h"
+#include "platform/Text.h"
+#include "testing/odbc_env/OdbcTestEnvironment.h"
+#include "testing/repository/RepositorySchema.h"
+
+namespace Kelvarin::Testing {
+namespace {
+
+// The data source names its driver library itself: the driver manager reads the location of
+// odbcinst.ini only once per process, so a test run after another in the same process would
+// not find drivers listed there.
+void WriteDataSource(const std::filesystem::path& folder, const std::string& name, const std::filesystem::path& driver,
+                     const OdbcTestEnvironment::Attributes& attributes) {
+  OdbcTestEnvironment odbc(folder / "odbc");
+  odbc.AddDataSource(name, driver.string(), attributes);
+  odbc.Write();
+}
+
+}  // namespace
+
+RepositoryDataSource SqliteRepository() {
+  RepositoryDataSource source;
+  source.name = "Sqlite";
+  source.repositoryType = DatabaseType::SqlServer;
+  source.schemaPrefix = L"main.";
+  source.runsRepositoryProcedures = false;
+  source.prepare = [](const std::filesystem::path& folder) {
+    const std::filesystem::path file = folder / "kvrepo.sqlite";
+    Repository::CreateRepositoryDatabase(file);
+    // Named after the folder: the driver manager keeps what it read of a configuration for a
+    // while, and tests run in one process must not see each other's data sources.
+    const std::string dataSource = "kvrepo_" + folder.filename().string();
+    WriteDataSource(folder, dataSource, OdbcTestEnvironment::SqliteDriverLibrary(),
+                    {{"Database", file.string()}, {"Timeout", "10000"}});
+    return PreparedRepository{Platform::FromUtf8(dataSource), L"kv_user", L"kv_password", file};
+  };
+  return source;
+}
+
+RepositoryDataSource TdLiteRepository() {
+  RepositoryDataSource source;
+  source.name = "TdLite";
+  source.repositoryType = DatabaseType::Teradata;
+  source.schemaPrefix = L"kvrepo.";
+  source.runsRepositoryProcedures = true;
+  source.prepare = [](const std::filesystem::path& folder) {
+    const std::filesystem::path file = folder / "kvrepo.db";
+    Repository::CreateRepositoryDatabase(file);
+    const std::string dataSource = "tdlite_" + folder.filename().string();
+    // Any user may log on: the targets are reached as the warehouse user, the repository as its own.
+    WriteDataSource(folder, dataSource, TDLITE_DRIVER_PATH, {{"Databases", "kvrepo=" + file.string()}});
+    return PreparedRepository{Platform::FromUtf8(dataSource), L"kv_user", L"kv_password", file};
+  };
+  return source;
+}
+
+std::vector<RepositoryDataSource> RepositoryDataSources() { return {SqliteRepository(), TdLiteRepository()}; }
+
+}  // namespace Kelvarin::Testing
