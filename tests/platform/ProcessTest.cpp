@@ -134,7 +134,8 @@ TEST(ChildProcess, ChildrenMarkedToEndWithTheirParentDoSo) {
     int error = 0;
     auto child = ChildProcess::Spawn(options, error);
     if (!child) ::_exit(1);
-    while (!std::filesystem::exists(folder / "pid")) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Only once the child has written its pid (the file exists a moment before that).
+    if (WaitForPidFile(folder / "pid") <= 0) ::_exit(2);
     ::_exit(0);  // no clean-up: only the kernel can end the child now
   }
   int status = 0;
