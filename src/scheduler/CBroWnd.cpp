@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "metacom/EnvironmentToken.h"
+#include "metacom/KvlMetaCom.h"
 #include "metacom/MetadataSettings.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Text.h"
@@ -146,6 +147,8 @@ void CBroWnd::StartJobThread(CMainFrame& frame) {
 
   ReadSessionNumber();
   frame.dataWarehouseDatabase = GetDataWarehouseDatabase();
+  frame.PrepareCommon(dsnArchitecture);
+  metaCom = frame.metaCom.get();
   detailFlag = currentLogLevel > 3;
   OdbcLogoff();
 }
@@ -291,6 +294,7 @@ std::wstring CBroWnd::GetDataWarehouseDatabase() {
 }
 
 void CBroWnd::OdbcLogoff() {
+  if (metaCom != nullptr) metaCom->ReleaseConnections(true);
   if (!connection2.IsNull()) {
     SQLDisconnect(connection2);
     SQLFreeConnect(connection2);

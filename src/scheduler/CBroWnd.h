@@ -10,6 +10,7 @@
 
 namespace Kelvarin {
 
+class CKvlMetaCom;
 class CMainFrame;
 
 class CBroWnd {
@@ -40,6 +41,7 @@ class CBroWnd {
   std::wstring GetMetaDatabasePrefix() const { return metaDatabasePrefix; }
 
   CMainFrame* mainFrame = nullptr;
+  CKvlMetaCom* metaCom = nullptr;  // owned by the main frame
   std::wstring schedulerLogName;
   std::wstring resultText;
   std::int32_t resultCode = 0;

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "metacom/KvlMetaCom.h"
+#include "metacom/MetadataSettings.h"
 #include "platform/EventLog.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
@@ -14,6 +16,7 @@ namespace {
 
 constexpr std::int32_t kEventError = 1;
 constexpr std::size_t kEventTextLimit = 8191;
+constexpr std::int32_t kRepositoryTypeTeradata = 4;
 
 }  // namespace
 
@@ -24,7 +27,17 @@ CMainFrame::~CMainFrame() {
     WriteLog(L"Varnholt closing down", 9);
     CloseLog();
   }
+  metaCom.reset();
   jobThread.reset();
+}
+
+bool CMainFrame::PrepareCommon(DsnArchitecture dsnArchitecture) {
+  metaCom = std::make_unique<CKvlMetaCom>();
+  metaCom->SetLogCallback([this](const std::wstring& text, int level) { WriteLog(text, level); });
+  InitialiseMetadataSettings(metaDataSource, metaUserNameForSettings, metaPassword, metaDatabase, metaDatabasePrefix,
+                             metaUserName, kRepositoryTypeTeradata, dsnArchitecture);
+  statementTerminator = GetMetadataSettings().statementTerminator;
+  return true;
 }
 
 void CMainFrame::Run() {

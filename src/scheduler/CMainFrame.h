@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "odbc_client/DsnArchitecture.h"
 #include "odbc_client/KvOdbcHandle.h"
 #include "platform/TextFile.h"
 #include "scheduler/VersionResource.h"
@@ -15,6 +16,7 @@
 namespace Kelvarin {
 
 class CBroWnd;
+class CKvlMetaCom;
 
 class CMainFrame {
  public:
@@ -27,6 +29,8 @@ class CMainFrame {
   void Run();
   // Folders, default log name and version text from the version strings.
   void PrepareRun();
+  // After the logon: the metadata access object and the process-wide metadata settings.
+  bool PrepareCommon(DsnArchitecture dsnArchitecture);
 
   // Writes "<local time> <message>" when the log level reaches `level`.
   void WriteLog(const std::wstring& message, std::int32_t level);
@@ -70,6 +74,7 @@ class CMainFrame {
   std::wstring defaultLoaderRoutine = L"FastLoad";
   std::wstring metaUserNameForSettings;
   std::wstring loadDateColumnName = L"dw_load_date";
+  std::unique_ptr<CKvlMetaCom> metaCom;
   std::unique_ptr<CBroWnd> jobThread;
 
  private:

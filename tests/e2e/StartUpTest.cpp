@@ -34,6 +34,7 @@ TEST(StartUp, ValidCommandLineLogsOnAndNamesTheLogAfterTheJob) {
   EXPECT_NE(log.find("Job Number: 42 ODBC logon to DataWarehouse complete\n"), std::string::npos) << log;
   EXPECT_NE(log.find("Job: Nightly, Job Number: 42, Thread 0 starting....\n"), std::string::npos) << log;
   EXPECT_NE(log.find("Task = NO TASK\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(" Varnholt closing down\n"), std::string::npos) << log;
   EXPECT_NE(log.find("Odbc Password = ********\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("Pa55"), std::string::npos) << "the password reached the log";
   // Every line starts with the local time: day/month/year hour:minute:second and one blank.
