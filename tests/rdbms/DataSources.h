@@ -38,6 +38,10 @@ struct DataSourceDescription {
 // Debian's SQLite ODBC driver over a database file in the folder.
 DataSourceDescription SqliteDataSource();
 
+// The same data source reached through the shared-memory server program (architecture "32"),
+// named after it with "32" appended.
+DataSourceDescription ThroughServerProgram(DataSourceDescription direct);
+
 inline void PrintTo(const DataSourceDescription& description, std::ostream* out) { *out << description.name; }
 
 }  // namespace Kelvarin::Testing
