@@ -26,8 +26,8 @@ void ServeChannel(ShmChannel& channel, const ShmChannel::PeerCheck& peerAlive, c
   }
 }
 
-KvOdbcShmServer::KvOdbcShmServer(IKvOdbcBackEnd& driverManager, ManagementChannelOwner client)
-    : handler_(driverManager), client_(client) {}
+KvOdbcShmServer::KvOdbcShmServer(ManagementChannelOwner client, ShmRequestFunction handleRequest)
+    : client_(client), handleRequest_(std::move(handleRequest)) {}
 
 KvOdbcShmServer::~KvOdbcShmServer() {
   Stop();
@@ -73,9 +73,7 @@ TwoWayChoice KvOdbcShmServer::StartServingThread(pid_t clientThread, const std::
     const auto clientProcess = static_cast<pid_t>(client_.processId);
     ServeChannel(
         *channel, [&] { return !stopping_ && ::tgkill(clientProcess, clientThread, 0) == 0; },
-        [this](std::uint32_t code, BufferView& fields, std::uint8_t* buffer, std::uint32_t capacity) {
-          handler_.Handle(code, fields, buffer, capacity);
-        });
+        handleRequest_);
   });
   {
     std::lock_guard lock(threadsMutex_);

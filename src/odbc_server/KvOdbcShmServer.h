@@ -1,8 +1,8 @@
 #pragma once
 // The server side of the shared-memory bridge: it answers the management channel of one client
 // by starting a serving thread for each client thread's channel, and each serving thread runs
-// the requests of its channel until the client thread (or the client) is gone. Requests it
-// cannot read or carry out are answered with a server error, never with silence.
+// the requests of its channel until the client thread (or the client) is gone. Requests that
+// cannot be read or carried out are answered with a server error, never with silence.
 
 #include <sys/types.h>
 
@@ -16,8 +16,7 @@
 
 #include "odbc_bridge/ShmChannel.h"
 #include "odbc_bridge/ShmChannelNames.h"
-#include "odbc_client/IKvOdbcBackEnd.h"
-#include "odbc_server/ShmRequestHandler.h"
+#include "odbc_bridge/BufferView.h"
 
 namespace Kelvarin {
 
@@ -29,8 +28,9 @@ void ServeChannel(ShmChannel& channel, const ShmChannel::PeerCheck& peerAlive, c
 
 class KvOdbcShmServer {
  public:
-  // Serves the client named by the management channel, with the calls running on `driverManager`.
-  KvOdbcShmServer(IKvOdbcBackEnd& driverManager, ManagementChannelOwner client);
+  // Serves the client named by the management channel; `handleRequest` answers the requests of
+  // its thread channels (the program's is a ShmRequestHandler over the driver manager).
+  KvOdbcShmServer(ManagementChannelOwner client, ShmRequestFunction handleRequest);
   // Stops and joins the serving threads.
   ~KvOdbcShmServer();
   KvOdbcShmServer(const KvOdbcShmServer&) = delete;
@@ -40,15 +40,12 @@ class KvOdbcShmServer {
   void Serve(const std::string& managementChannelName, const ShmChannel::PeerCheck& clientAlive);
   void Stop() { stopping_ = true; }
 
-  // The thread-channel requests, for servers that answer some of them otherwise.
-  ShmRequestHandler& Handler() { return handler_; }
-
  private:
   // The reply to the create-server-thread request.
   TwoWayChoice StartServingThread(pid_t clientThread, const std::string& channelName);
 
-  ShmRequestHandler handler_;
   const ManagementChannelOwner client_;
+  const ShmRequestFunction handleRequest_;
   std::atomic<bool> stopping_ = false;
   std::mutex threadsMutex_;
   std::vector<std::thread> threads_;

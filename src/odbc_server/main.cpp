@@ -11,6 +11,7 @@
 #include "odbc_bridge/ShmChannelNames.h"
 #include "odbc_client/KvOdbcDirectBackEnd.h"
 #include "odbc_server/KvOdbcShmServer.h"
+#include "odbc_server/ShmRequestHandler.h"
 
 int main(int argc, char** argv) {
   using namespace Kelvarin;
@@ -31,8 +32,13 @@ int main(int argc, char** argv) {
     return 3;
   }
   try {
-    KvOdbcDirectBackEnd driverManager;
-    auto* server = new KvOdbcShmServer(driverManager, *client);  // its threads may still run at exit
+    // Never destroyed: serving threads may still use them when the process ends.
+    auto* driverManager = new KvOdbcDirectBackEnd();
+    auto* handler = new ShmRequestHandler(*driverManager);
+    auto* server = new KvOdbcShmServer(*client, [handler](std::uint32_t code, BufferView& fields,
+                                                          std::uint8_t* buffer, std::uint32_t capacity) {
+      handler->Handle(code, fields, buffer, capacity);
+    });
     server->Serve(argv[1], [clientProcess] { return ::getppid() == clientProcess; });
   } catch (const std::exception& error) {
     std::fprintf(stderr, "The ODBC server failed: %s\n", error.what());
