@@ -2,6 +2,9 @@
 // One entry of a row type's column map: which column to select, which of the row's value
 // holders receives it and how large a buffer that holder allocates when the column is bound.
 // A map lists the columns in select order; the statement binds them as columns 1, 2, ...
+// The same map gives a query's SELECT list, so the selected and the bound order cannot differ.
+// A map points into its row and must not outlive it; copying the vector copies the entries
+// (the copy points at the same row members), and the vector frees itself.
 
 #include <cstdint>
 #include <string>
@@ -21,5 +24,8 @@ struct ColumnBinding {
 };
 
 using ColumnBindings = std::vector<ColumnBinding>;
+
+// The SELECT list: the names in map order joined with ", "; empty for an empty map.
+std::wstring JoinColumnNames(const ColumnBindings& columns);
 
 }  // namespace Kelvarin::Dao

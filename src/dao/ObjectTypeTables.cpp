@@ -1,5 +1,7 @@
 #include "dao/ObjectTypeTables.h"
 
+#include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/Text.h"
@@ -11,9 +13,7 @@ namespace {
 constexpr std::int32_t kOlapMeasureGroup = 23;
 constexpr std::int32_t kOlapDimension = 24;
 
-}  // namespace
-
-std::wstring GetObjectTypeTableFamily(std::int32_t objectType) {
+std::optional<std::wstring> FindTableFamily(std::int32_t objectType) {
   switch (objectType) {
     case 2:
     case 5: return L"fact";
@@ -37,16 +37,35 @@ std::wstring GetObjectTypeTableFamily(std::int32_t objectType) {
     case 31:
     case 32: return L"normal";
     case 69: return L"source_mapping";
-    default: throw std::logic_error("Object type does not correspond to a table in the MetaData repository");
+    default: return std::nullopt;
   }
 }
 
-std::wstring GetObjectTypeInitials(std::int32_t objectType) {
+std::wstring InitialsOf(const std::wstring& family) {
   std::wstring initials;
-  for (const std::wstring& part : Platform::Split(GetObjectTypeTableFamily(objectType), L'_')) {
+  for (const std::wstring& part : Platform::Split(family, L'_')) {
     if (!part.empty()) initials += part.front();
   }
   return initials;
+}
+
+// The fixed lookups know every kind with tables but the two OLAP kinds, whose tables are named
+// differently; for the others the names follow the family.
+std::optional<std::wstring> FixedLookupFamily(std::int32_t objectType) {
+  if (objectType == kOlapMeasureGroup || objectType == kOlapDimension) return std::nullopt;
+  return FindTableFamily(objectType);
+}
+
+}  // namespace
+
+std::wstring GetObjectTypeTableFamily(std::int32_t objectType) {
+  std::optional<std::wstring> family = FindTableFamily(objectType);
+  if (!family) throw std::logic_error("Object type does not correspond to a table in the MetaData repository");
+  return *family;
+}
+
+std::wstring GetObjectTypeInitials(std::int32_t objectType) {
+  return InitialsOf(GetObjectTypeTableFamily(objectType));
 }
 
 std::wstring GetTableName(std::int32_t objectType) {
@@ -73,6 +92,44 @@ std::wstring GetColumnTablePrefix(std::int32_t objectType) {
   if (objectType == kOlapMeasureGroup) return initials + L"m";
   if (objectType == kOlapDimension) return initials + L"a";
   return initials + L"c";
+}
+
+TableNameAndColumnPrefix GetMetaTabTableNameAndColumnPrefix(std::int32_t objectType) {
+  std::optional<std::wstring> family = FixedLookupFamily(objectType);
+  if (!family) throw std::logic_error("Unknown object type in GetMetaTabTableNameAndColumnPrefix()");
+  return {L"kv_" + *family + L"_tab", InitialsOf(*family) + L"t"};
+}
+
+TableNameAndColumnPrefix GetMetaColTableNameAndColumnPrefix(std::int32_t objectType) {
+  std::optional<std::wstring> family = FixedLookupFamily(objectType);
+  if (!family) throw std::logic_error("Unknown object type in GetMetaColTableNameAndColumnPrefix()");
+  return {L"kv_" + *family + L"_col", InitialsOf(*family) + L"c"};
+}
+
+bool IsTableSourceObjectType(std::int32_t objectType) {
+  switch (objectType) {
+    case 5:
+    case 6:
+    case 7:
+    case 9:
+    case 18:
+    case 20:
+    case 21:
+    case 26:
+    case 27: return true;
+    default: return false;
+  }
+}
+
+const std::vector<std::int32_t>& GetDefaultTypeList() {
+  static const std::vector<std::int32_t> types = {5, 6, 7, 9, 26, 27, 28, 29, 30, 31, 32};
+  return types;
+}
+
+bool IsKeyInDefaultTypeList(std::int32_t objectType, std::int32_t otherObjectType) {
+  if (objectType == 9 || objectType == 12) return false;
+  const std::vector<std::int32_t>& types = GetDefaultTypeList();
+  return std::find(types.begin(), types.end(), otherObjectType) != types.end();
 }
 
 }  // namespace Kelvarin::Dao

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Kelvarin::Dao {
 
@@ -18,5 +19,24 @@ std::wstring GetTableName(std::int32_t objectType);
 std::wstring GetColumnTableName(std::int32_t objectType);
 std::wstring GetTablePrefix(std::int32_t objectType);
 std::wstring GetColumnTablePrefix(std::int32_t objectType);
+
+struct TableNameAndColumnPrefix {
+  std::wstring tableName;
+  std::wstring columnPrefix;
+};
+
+// The object table and the column table of a kind with their column prefixes ("kv_stage_tab",
+// "st"; "kv_stage_col", "sc"), as the family names them, for every kind with tables but the two
+// OLAP kinds (23, 24): any code they do not know is a logic error naming the function.
+TableNameAndColumnPrefix GetMetaTabTableNameAndColumnPrefix(std::int32_t objectType);
+TableNameAndColumnPrefix GetMetaColTableNameAndColumnPrefix(std::int32_t objectType);
+
+// Kinds whose tables can be the source of another table: 5, 6, 7, 9, 18, 20, 21, 26 and 27.
+bool IsTableSourceObjectType(std::int32_t objectType);
+
+// 5, 6, 7, 9, 26, 27, 28, 29, 30, 31, 32.
+const std::vector<std::int32_t>& GetDefaultTypeList();
+// False when the first kind is 9 or 12; otherwise whether the second is in the default list.
+bool IsKeyInDefaultTypeList(std::int32_t objectType, std::int32_t otherObjectType);
 
 }  // namespace Kelvarin::Dao

@@ -39,6 +39,19 @@ class CompoundDataType final : public BaseDataType<CType> {
     std::swap(this->indicator_, copy.indicator_);
     return *this;
   }
+  // A move takes everything over once the source's value is found valid; the source is left NULL
+  // and without a buffer.
+  CompoundDataType(CompoundDataType&& other) : BaseDataType<CType>() {
+    other.Validate();
+    Exchange(other);
+  }
+  CompoundDataType& operator=(CompoundDataType&& other) {
+    other.Validate();
+    CompoundDataType taken;
+    taken.Exchange(other);
+    Exchange(taken);
+    return *this;
+  }
 
   void Allocate(std::uint64_t itemCount, std::int32_t mode) override {
     if (itemCount == 0) throw std::logic_error("Size of buffer cannot be zero items");
@@ -71,6 +84,13 @@ class CompoundDataType final : public BaseDataType<CType> {
   const Char* Data() const { return buffer_.get(); }
 
  private:
+  void Exchange(CompoundDataType& other) noexcept {
+    std::swap(buffer_, other.buffer_);
+    std::swap(mode_, other.mode_);
+    std::swap(capacity_, other.capacity_);
+    std::swap(itemLength_, other.itemLength_);
+    std::swap(this->indicator_, other.indicator_);
+  }
   void EnsureCapacity(std::uint64_t itemCount) {
     const std::size_t needed = itemCount + 1;
     if (buffer_ != nullptr && capacity_ >= needed) return;

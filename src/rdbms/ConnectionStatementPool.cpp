@@ -25,9 +25,26 @@ struct PooledStatementLease::Shared {
 
 PooledStatementLease::PooledStatementLease(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
 
-const std::shared_ptr<ConnectionStatementPool>& PooledStatementLease::GetPool() const { return shared_->pool; }
-const std::shared_ptr<IConnection>& PooledStatementLease::GetConnection() const { return shared_->connection; }
-const std::shared_ptr<IStatement>& PooledStatementLease::GetStatement() const { return shared_->statement; }
+namespace {
+
+// What a record without a lease answers.
+template <typename T>
+const std::shared_ptr<T>& None() {
+  static const std::shared_ptr<T> none;
+  return none;
+}
+
+}  // namespace
+
+const std::shared_ptr<ConnectionStatementPool>& PooledStatementLease::GetPool() const {
+  return shared_ != nullptr ? shared_->pool : None<ConnectionStatementPool>();
+}
+const std::shared_ptr<IConnection>& PooledStatementLease::GetConnection() const {
+  return shared_ != nullptr ? shared_->connection : None<IConnection>();
+}
+const std::shared_ptr<IStatement>& PooledStatementLease::GetStatement() const {
+  return shared_ != nullptr ? shared_->statement : None<IStatement>();
+}
 
 std::shared_ptr<ConnectionStatementPool> ConnectionStatementPool::Create(std::shared_ptr<IEnvironment> environment,
                                                                          std::uint64_t maximum) {
@@ -55,7 +72,9 @@ PooledStatementLease ConnectionStatementPool::Lease(const std::wstring& dataSour
       new PooledStatementLease::Shared{shared_from_this(), pair.connection, pair.statement, false}));
 }
 
-void ConnectionStatementPool::Return(const PooledStatementLease& lease) { lease.shared_->ReturnOnce(); }
+void ConnectionStatementPool::Return(const PooledStatementLease& lease) {
+  if (lease.shared_ != nullptr) lease.shared_->ReturnOnce();
+}
 
 void ConnectionStatementPool::ReturnPair(const Pair& pair) {
   auto found = std::find_if(leased_.begin(), leased_.end(), [&pair](const Pair& leased) {

@@ -19,9 +19,12 @@ class IEnvironment;
 class IStatement;
 
 // Copies of a lease share it: the pair goes back to the pool once, when the last copy goes
-// (or at an explicit ConnectionStatementPool::Return).
+// (or at an explicit ConnectionStatementPool::Return). A default-made record holds no lease:
+// its pool, connection and statement are empty until a lease is assigned to it.
 class PooledStatementLease {
  public:
+  PooledStatementLease() = default;
+
   const std::shared_ptr<ConnectionStatementPool>& GetPool() const;
   const std::shared_ptr<IConnection>& GetConnection() const;
   // The statement to build a data-access object on.

@@ -1,6 +1,12 @@
 #pragma once
 // A procedure of the test data source written in C++: the repository's own procedures are
 // these, called by "CALL db.Name(...)" or "{call db.Name(...)}".
+//
+// Transactions: a CALL that is a request of its own in a session with auto-commit runs outside
+// any transaction, so the procedure may group its writes itself (BEGIN IMMEDIATE ... COMMIT, so
+// that it waits for other writers instead of failing). Inside a transaction (a multi-statement
+// request, auto-commit off, BT) it must neither begin nor end one: sqlite3_get_autocommit(db)
+// returns 0 then, and an error it raises undoes the whole request.
 
 #include <sqlite3.h>
 
@@ -26,6 +32,8 @@ struct ProcedureContext {
 };
 
 // Raised by a procedure; the caller's statement fails with this SQLSTATE, code and text.
+// `nativeError` is the Teradata error code (3807, or a code of the procedure's own); the ODBC
+// driver reports it as a negative native error, as Teradata's own driver does.
 struct ProcedureError : std::runtime_error {
   ProcedureError(std::string sqlState, int nativeError, const std::string& text)
       : std::runtime_error(text), sqlState(std::move(sqlState)), nativeError(nativeError) {}

@@ -1,0 +1,54 @@
+#include "dao/SqlText.h"
+
+#include <stdexcept>
+
+#include <fmt/xchar.h>
+
+namespace Kelvarin::Dao {
+namespace {
+
+constexpr SQLUINTEGER kBillion = 1'000'000'000;
+
+}  // namespace
+
+std::wstring EscapeQuotes(std::wstring_view text) {
+  std::wstring escaped;
+  escaped.reserve(text.size() * 2);
+  for (wchar_t character : text) {
+    if (character == L'\'') escaped += L'\'';
+    escaped += character;
+  }
+  return escaped;
+}
+
+std::wstring QuoteSqlString(std::wstring_view text) { return L"'" + EscapeQuotes(text) + L"'"; }
+
+std::wstring TimestampToSqlText(const SQL_TIMESTAMP_STRUCT& timestamp, std::uint32_t fractionDigits) {
+  if (timestamp.fraction >= kBillion) throw std::logic_error("Data is not valid");
+  std::wstring text = fmt::format(L"{:04}-{:02}-{:02} {:02}:{:02}:{:02}", timestamp.year, timestamp.month,
+                                  timestamp.day, timestamp.hour, timestamp.minute, timestamp.second);
+  if (fractionDigits == 0) return text;
+  std::wstring fraction = fmt::format(L"{:09}", timestamp.fraction);
+  fraction.resize(fractionDigits, L'0');  // cut to the digits asked for, or fill on the right
+  return text + L"." + fraction;
+}
+
+std::wstring OracleDateLiteral(const SQL_TIMESTAMP_STRUCT& timestamp) {
+  return fmt::format(L"TO_DATE('{:04}-{:02}-{:02} {:02}:{:02}:{:02}', 'yyyy-mm-dd hh24:mi:ss')", timestamp.year,
+                     timestamp.month, timestamp.day, timestamp.hour, timestamp.minute, timestamp.second);
+}
+
+std::vector<std::wstring> IntegersToStrings(const std::vector<std::int32_t>& values) {
+  std::vector<std::wstring> texts;
+  texts.reserve(values.size());
+  for (std::int32_t value : values) texts.push_back(std::to_wstring(value));
+  return texts;
+}
+
+std::wstring ToUpperCopy(std::wstring_view text, const std::locale& locale) {
+  std::wstring upper(text);
+  std::use_facet<std::ctype<wchar_t>>(locale).toupper(upper.data(), upper.data() + upper.size());
+  return upper;
+}
+
+}  // namespace Kelvarin::Dao

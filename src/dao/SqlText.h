@@ -1,0 +1,34 @@
+#pragma once
+// The literal forms that data-access statements splice their values in with: quoted text,
+// timestamps, key lists. Every text value goes through EscapeQuotes or QuoteSqlString, so a
+// value can never end its literal early.
+
+#include <cstdint>
+#include <locale>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "odbc_client/OdbcTypes.h"
+
+namespace Kelvarin::Dao {
+
+// Every single quote doubled; nothing else changes and no quotes are added.
+std::wstring EscapeQuotes(std::wstring_view text);
+// The text as a quoted SQL literal: 'O''Neil'.
+std::wstring QuoteSqlString(std::wstring_view text);
+
+// "yyyy-mm-dd hh:mi:ss.f..." with exactly `fractionDigits` digits after the point (the leading
+// digits of the fraction of a second, cut, not rounded); no point at all for 0 digits. No quotes.
+// A fraction of a second or more is refused as not valid.
+std::wstring TimestampToSqlText(const SQL_TIMESTAMP_STRUCT& timestamp, std::uint32_t fractionDigits);
+// TO_DATE('yyyy-mm-dd hh:mi:ss', 'yyyy-mm-dd hh24:mi:ss'); the fraction is not written.
+std::wstring OracleDateLiteral(const SQL_TIMESTAMP_STRUCT& timestamp);
+
+// Each integer in decimal, in order; the caller joins them.
+std::vector<std::wstring> IntegersToStrings(const std::vector<std::int32_t>& values);
+
+// Upper-cased with the locale's wide-character classification.
+std::wstring ToUpperCopy(std::wstring_view text, const std::locale& locale);
+
+}  // namespace Kelvarin::Dao

@@ -1,0 +1,361 @@
+#include "scheduler/CBroWnd.h"
+
+#include <iostream>
+#include <vector>
+
+#include "metacom/EnvironmentToken.h"
+#include "metacom/MetadataSettings.h"
+#include "odbc_client/KvOdbcEntryPoints.h"
+#include "platform/Text.h"
+#include "scheduler/CMainFrame.h"
+#include "scheduler/CommandLine.h"
+
+namespace Kelvarin {
+namespace {
+
+const SQLWCHAR* Sql(const std::u16string& text) { return reinterpret_cast<const SQLWCHAR*>(text.c_str()); }
+
+bool Succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+
+// Teradata's "no rows affected" style completions that the job treats as success.
+constexpr std::int32_t kIgnoredNativeError = 10510;
+
+}  // namespace
+
+CBroWnd::CBroWnd() = default;
+CBroWnd::~CBroWnd() = default;
+
+void CBroWnd::Log(const std::wstring& message, std::int32_t level) {
+  if (currentLogLevel >= level && mainFrame != nullptr) mainFrame->WriteLog(message, level);
+}
+
+void CBroWnd::StartJobThread(CMainFrame& frame) {
+  mainFrame = &frame;
+  versionText = frame.versionText;
+  backgroundTaskNumber = -1;
+  modeFlag = 1;
+
+  Scheduler::CommandLineOptions options;
+  try {
+    options = Scheduler::ParseCommandLine(frame.commandLine);
+  } catch (const Scheduler::CommandLineError& e) {
+    std::wstring text = Platform::FromUtf8(e.what());
+    std::wcerr << text << L"\n";
+    frame.WriteLog(text, 1);
+    return;
+  }
+  if (options.help) {
+    std::cout << Scheduler::DescribeCommandLineOptions();
+    return;
+  }
+  metaDataSource = options.metaDsn;
+  metaUserName = options.metaUserName;
+  metaPassword = options.metaPassword;
+  metaDatabase = options.metaDatabase;
+  logFileName = options.logFileName;
+  workDirectory = options.workDir;
+  threadNumber = options.threadNo;
+  jobKey = options.jobKey;
+  jobSequence = options.jobSequence;
+  jobThreadNumber = options.jobThreadNo;
+  currentLogLevel = options.logLevel;
+  jobName = options.jobName;
+  taskName = options.taskName;
+  flag = options.flag;
+  std::wstring architectureText = options.metaDsnArch;
+
+  frame.logFileName = logFileName;
+  frame.CloseLog();
+  frame.threadNumber = threadNumber;
+  frame.jobThreadNumber = jobThreadNumber;
+  frame.jobKey = jobKey;
+  frame.logLevel = currentLogLevel;
+
+  schedulerLogName = logFileName;
+  Log(Platform::Format(L"Scheduler log variable set as follows: %s", schedulerLogName), 9);
+  frame.WriteLog(Platform::Format(L"%s Starting...", versionText), 3);
+  frame.CloseLog();
+
+  if (metaUserName.empty()) {
+    // No built-in repository or job: the defaults carry none, so the check below refuses them.
+    metaPassword.clear();
+    metaDataSource.clear();
+    metaDatabase.clear();
+    threadNumber = 0;
+    jobKey = 0;
+    jobSequence = 0;
+    jobThreadNumber = 0;
+    currentLogLevel = 9;
+    jobName.clear();
+    taskName.clear();
+    flag = L"NEW";
+  }
+
+  const wchar_t* parametersLine = L"%s: MetaDsn=[%s], MetaUserName=[%s], MetaDatabase=[%s], MetaDsnArchitecture=[%s]";
+  Log(Platform::Format(parametersLine, std::wstring(L"The command line contains"), metaDataSource, metaUserName,
+                       metaDatabase, architectureText),
+      9);
+  TranslateEnvironmentToken(metaDataSource);
+  TranslateEnvironmentToken(metaUserName);
+  TranslateEnvironmentToken(metaPassword);
+  TranslateEnvironmentToken(metaDatabase);
+  TranslateEnvironmentToken(architectureText);
+  Log(Platform::Format(parametersLine, std::wstring(L"After being translated by env vars"), metaDataSource, metaUserName,
+                       metaDatabase, architectureText),
+      9);
+
+  jobName = Platform::TrimRight(jobName);
+  taskName = Platform::ToUpper(Platform::TrimRight(taskName));
+  metaDatabase = Platform::TrimRight(metaDatabase);
+  metaDatabasePrefix = metaDatabase + L".";
+  frame.metaDatabasePrefix = metaDatabasePrefix;
+  currentTaskKey = 0;
+  jobKeyText = Platform::Format(L"%d", jobKey);
+  sequenceText = Platform::Format(L"%d", jobSequence);
+  frame.metaDataSource = metaDataSource;
+  frame.metaUserName = metaUserName;
+  frame.metaPassword = metaPassword;
+  frame.metaDatabase = metaDatabase;
+  // An empty or unknown architecture text means the 32-bit drivers, as the option's default does.
+  dsnArchitecture = DsnArchitectureFromText(architectureText).value_or(DsnArchitecture::Bits32);
+  frame.metaUserNameForSettings = metaUserName;
+  auditJobKey = jobKey;
+  auditTaskKey = 0;
+  scriptJobName = jobName;
+  scriptTaskName = taskName;
+  frame.teradata = 1;
+  frame.sqlServer = 0;
+  frame.oracle = 0;
+  if (currentLogLevel < 1) currentLogLevel = 1;
+
+  LogParameters();
+
+  if (metaUserName.empty() || metaPassword.empty() || metaDataSource.empty() || metaDatabase.empty() ||
+      logFileName.empty() || workDirectory.empty() || jobName.empty() || taskName.empty() || flag.empty() ||
+      jobKey <= 0) {
+    frame.WriteLog(L"Invalid Parameters passed. Aborting....", 1);
+    return;
+  }
+
+  Log(Platform::Format(L"Job: %s, Job Number: %d, Thread %d starting....", jobName, jobKey, jobThreadNumber), 3);
+  if (OdbcLogon() == 0) {
+    Log(Platform::Format(L"Job Number: %d failed ODBC logon to DataWarehouse", jobKey), 1);
+    return;
+  }
+  Log(Platform::Format(L"Job Number: %d ODBC logon to DataWarehouse complete", jobKey), 9);
+
+  ReadSessionNumber();
+  frame.dataWarehouseDatabase = GetDataWarehouseDatabase();
+  detailFlag = currentLogLevel > 3;
+  OdbcLogoff();
+}
+
+void CBroWnd::LogParameters() {
+  CMainFrame& frame = *mainFrame;
+  frame.WriteLog(Scheduler::CommandLineForLog(frame.commandLine), 9);
+  frame.WriteLog(Platform::Format(L"Odbc User = %s", metaUserName), 9);
+  // The password itself never reaches the log.
+  frame.WriteLog(Platform::Format(L"Odbc Password = %s", std::wstring(metaPassword.empty() ? L"" : L"********")), 9);
+  frame.WriteLog(Platform::Format(L"Odbc Source = %s", metaDataSource), 9);
+  frame.WriteLog(Platform::Format(L"DSN Architecture = %s", DsnArchitectureToText(dsnArchitecture)), 9);
+  frame.WriteLog(Platform::Format(L"Meta Database = %s", metaDatabase), 9);
+  frame.WriteLog(Platform::Format(L"Work Dir = %s", workDirectory), 9);
+  frame.WriteLog(Platform::Format(L"Job = %s", jobName), 9);
+  frame.WriteLog(Platform::Format(L"Task = %s", taskName), 9);
+  frame.WriteLog(Platform::Format(L"Flag = %s", flag), 9);
+  frame.WriteLog(Platform::Format(L"Thread Number = %d", threadNumber), 9);
+  frame.WriteLog(Platform::Format(L"Job Number = %d", jobKey), 9);
+  frame.WriteLog(Platform::Format(L"Sequence = %d", jobSequence), 9);
+  frame.WriteLog(Platform::Format(L"Job Thread = %d", jobThreadNumber), 9);
+  frame.WriteLog(Platform::Format(L"Log Level = %d", currentLogLevel), 9);
+}
+
+CBroWnd::Diagnostic CBroWnd::ReadDiagnostic(KvOdbcHandle connection, KvOdbcHandle statement,
+                                            std::size_t messageCharacters) {
+  Diagnostic diagnostic;
+  SQLWCHAR state[6] = {};
+  SQLINTEGER nativeError = 0;
+  std::vector<SQLWCHAR> message(messageCharacters + 1, 0);
+  SQLSMALLINT length = 0;
+  SQLRETURN rc = SQLErrorW(environment, connection, statement, state, &nativeError, message.data(),
+                           static_cast<SQLSMALLINT>(message.size()), &length);
+  if (!Succeeded(rc)) return diagnostic;
+  diagnostic.found = true;
+  diagnostic.state = Platform::FromSqlWide(state, -1);
+  diagnostic.nativeError = nativeError;
+  diagnostic.message = Platform::FromSqlWide(message.data(), -1);
+  return diagnostic;
+}
+
+std::int32_t CBroWnd::OdbcLogon() {
+  if (!Succeeded(SQLAllocEnv(&environment))) {
+    Log(L"Unable to allocate ODBC Environment", 2);
+    return 0;
+  }
+  if (!Succeeded(SQLAllocConnect(environment, &connection1))) {
+    Log(L"Unable to allocate ODBC Connection", 2);
+    return 0;
+  }
+  if (!Succeeded(SQLAllocConnect(environment, &connection2))) {
+    Log(L"Unable to allocate 2nd ODBC Connection", 2);
+    return 0;
+  }
+  auto source = Platform::ToSqlWide(metaDataSource);
+  auto user = Platform::ToSqlWide(metaUserName);
+  auto password = Platform::ToSqlWide(metaPassword);
+  struct Attempt {
+    KvOdbcHandle connection;
+    const wchar_t* failure;
+  } attempts[] = {{connection1, L"ODBC Connection  to %s failed.\n"}, {connection2, L"2nd ODBC Connection  to %s failed.\n"}};
+  for (const auto& attempt : attempts) {
+    if (Succeeded(SQLConnectWithArchitectureW(attempt.connection, Sql(source), Sql(user), Sql(password), dsnArchitecture))) {
+      continue;
+    }
+    Diagnostic diagnostic = ReadDiagnostic(attempt.connection, KvOdbcHandle(), 255);
+    Log(Platform::Format(attempt.failure, metaUserName) + diagnostic.state + L" " + diagnostic.message, 2);
+    return 0;
+  }
+  auto info = [&](SQLUSMALLINT type) {
+    SQLWCHAR buffer[64] = {};
+    SQLSMALLINT length = 0;
+    if (!Succeeded(SQLGetInfoW(connection1, type, buffer, sizeof buffer, &length))) return std::wstring();
+    return Platform::FromSqlWide(buffer, -1);
+  };
+  std::wstring dbms = L" ( " + info(SQL_DBMS_NAME) + L" " + info(SQL_DBMS_VER) + L" )";
+  if (dbms.find(L"Teradata") == std::wstring::npos && dbms.find(L"TDATA") == std::wstring::npos) {
+    Log(Platform::Format(L"Not a Teradata database %s", dbms), 2);
+    return 0;
+  }
+  mainFrame->environment = environment;
+  mainFrame->connection1 = connection1;
+  mainFrame->connection2 = connection2;
+  return 1;
+}
+
+void CBroWnd::ReadSessionNumber() {
+  const std::wstring text = L"select CAST(session as integer)";
+  KvOdbcHandle statement;
+  if (!Succeeded(SQLAllocStmt(connection1, &statement))) return;
+  SQLINTEGER value = 0;
+  SQLLEN indicator = 0;
+  auto sql = Platform::ToSqlWide(text);
+  if (!Succeeded(SQLExecDirectW(statement, Sql(sql), SQL_NTS))) {
+    Log(L"Attempt to read session info has failed!\n" + ReadDiagnostic(connection1, statement, 255).message, 2);
+    Log(text, 2);
+    return;
+  }
+  SQLBindCol(statement, 1, SQL_C_SLONG, &value, sizeof value, &indicator);
+  std::int32_t number = 0;
+  while (true) {
+    SQLRETURN rc = SQLFetch(statement);
+    if (rc == SQL_NO_DATA) break;
+    if (!Succeeded(rc)) {
+      Log(L"Attempt to scan session info has failed!\n" + ReadDiagnostic(connection1, statement, 255).message, 2);
+      Log(text, 2);
+      return;
+    }
+    number = indicator == SQL_NULL_DATA ? 0 : value;
+  }
+  SQLFreeStmt(statement, SQL_CLOSE);
+  SQLFreeStmt(statement, SQL_DROP);
+  sessionNumber = number;
+}
+
+std::wstring CBroWnd::GetDataWarehouseDatabase() {
+  const std::wstring text =
+      L"Select dc_database_id from " + metaDatabasePrefix + L"kv_dbc_connect where dc_attributes LIKE '%DataWarehouse;%' ";
+  KvOdbcHandle statement;
+  if (!Succeeded(SQLAllocStmt(connection1, &statement))) return L"";
+  SQLWCHAR buffer[257] = {};
+  SQLLEN indicator = 0;
+  auto sql = Platform::ToSqlWide(text);
+  std::wstring value;
+  bool failed = !Succeeded(SQLExecDirectW(statement, Sql(sql), SQL_NTS)) ||
+                !Succeeded(SQLBindCol(statement, 1, SQL_C_WCHAR, buffer, sizeof buffer, &indicator));
+  while (!failed) {
+    SQLRETURN rc = SQLFetch(statement);
+    if (rc == SQL_NO_DATA) break;
+    if (!Succeeded(rc)) {
+      failed = true;
+      break;
+    }
+    value = indicator == SQL_NULL_DATA ? L"" : Platform::FromSqlWide(buffer, -1);
+  }
+  if (failed) {
+    mainFrame->RememberMessage(text);
+    ReadDiagnostic(connection1, statement, 255);
+    value.clear();
+  }
+  SQLFreeStmt(statement, SQL_DROP);
+  return value;
+}
+
+void CBroWnd::OdbcLogoff() {
+  if (!connection2.IsNull()) {
+    SQLDisconnect(connection2);
+    SQLFreeConnect(connection2);
+  }
+  if (!connection1.IsNull()) {
+    SQLDisconnect(connection1);
+    SQLFreeConnect(connection1);
+    SQLFreeEnv(environment);
+  }
+}
+
+std::int32_t CBroWnd::ExecuteStatement(const std::wstring& statementText, KvOdbcHandle statement, std::int32_t level,
+                                       const std::wstring& status, const std::wstring& label) {
+  Log(statementText, 9);
+  SQLFreeStmt(statement, SQL_CLOSE);
+  SQLFreeStmt(statement, SQL_UNBIND);
+  auto sql = Platform::ToSqlWide(statementText);
+  SQLRETURN rc = SQLExecDirectW(statement, Sql(sql), SQL_NTS);
+  auto finish = [&](std::int32_t result) {
+    SQLFreeStmt(statement, SQL_CLOSE);
+    SQLFreeStmt(statement, SQL_UNBIND);
+    return result;
+  };
+  // A searched update or delete that touches no row is a success, whatever the driver says.
+  if (Succeeded(rc) || rc == SQL_NO_DATA) return finish(1);
+  Diagnostic diagnostic = ReadDiagnostic(connection1, statement, 255);
+  // Native error 0 is a success only for warnings and "no data"; a driver manager failure
+  // (lost connection, missing driver) also carries 0 and must not pass.
+  bool warningOnly = diagnostic.state.starts_with(L"01") || diagnostic.state.starts_with(L"02");
+  if (diagnostic.found && (diagnostic.nativeError == kIgnoredNativeError || (diagnostic.nativeError == 0 && warningOnly))) {
+    return finish(1);
+  }
+  std::wstring failure = L"Attempt to " + label + L" has failed!\n" + diagnostic.message;
+  Log(failure, level);
+  Log(statementText, level);
+  WriteAuditRow(failure, status);
+  return finish(0);
+}
+
+void CBroWnd::CallLogProcedure(const std::wstring& procedure, const std::wstring& message, const std::wstring& status,
+                               bool cutMessage, const std::wstring& extraArguments) {
+  KvOdbcHandle statement;
+  if (!Succeeded(SQLAllocStmt(connection1, &statement))) return;
+  auto quoted = [](const std::wstring& value) { return Platform::Replace(value, L"'", L"''"); };
+  std::wstring text = message;
+  if (cutMessage && text.size() > 256) text.resize(256);
+  std::wstring call = L"call " + metaDatabasePrefix + procedure +
+                      Platform::Format(L"('%s','%s','%s',%d,'%s',NULL,NULL,%d,%d", quoted(status), quoted(jobName),
+                                       quoted(taskName), jobSequence, quoted(text), auditTaskKey, auditJobKey) +
+                      extraArguments + L")";
+  auto sql = Platform::ToSqlWide(call);
+  if (!Succeeded(SQLExecDirectW(statement, Sql(sql), SQL_NTS)) && currentLogLevel >= 2) {
+    Log(L"Attempt to call " + procedure + L" has failed!\n" + ReadDiagnostic(connection1, statement, 255).message, 2);
+    Log(call, 2);
+  }
+  SQLFreeStmt(statement, SQL_CLOSE);
+  SQLFreeStmt(statement, SQL_DROP);
+}
+
+void CBroWnd::WriteAuditRow(const std::wstring& message, const std::wstring& status) {
+  CallLogProcedure(L"KvWrkAudit", message, status, true, L"");
+}
+
+void CBroWnd::WriteErrorRow(const std::wstring& message, const std::wstring& status) {
+  CallLogProcedure(L"KvWrkError", message, status, false, L",NULL");
+}
+
+}  // namespace Kelvarin

@@ -1,0 +1,108 @@
+#include "scheduler/CMainFrame.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/EventLog.h"
+#include "platform/Files.h"
+#include "platform/Text.h"
+#include "platform/Time.h"
+#include "scheduler/CBroWnd.h"
+
+namespace Kelvarin {
+namespace {
+
+constexpr std::int32_t kEventError = 1;
+constexpr std::size_t kEventTextLimit = 8191;
+
+}  // namespace
+
+CMainFrame::CMainFrame() = default;
+
+CMainFrame::~CMainFrame() {
+  if (logOpen) {
+    WriteLog(L"Varnholt closing down", 9);
+    CloseLog();
+  }
+  jobThread.reset();
+}
+
+void CMainFrame::Run() {
+  PrepareRun();
+  jobThread = std::make_unique<CBroWnd>();
+  jobThread->StartJobThread(*this);
+}
+
+void CMainFrame::PrepareRun() {
+  std::wstring folder = modulePath;
+  std::size_t slash = folder.rfind(L'/');
+  programDirectory = slash == std::wstring::npos ? L"" : folder.substr(0, slash + 1);
+  if (programDirectory.empty()) {
+    ReportEvent(kEventError, 1, L"Varnholt \u2013 Directory path is empty");
+    programDirectory = L"/";
+  }
+  std::wstring appData = Platform::FromUtf8(Platform::CommonAppDataFolder().string());
+  if (!companyFolderName.empty() && !appData.empty()) {
+    defaultWorkDirectory = Platform::JoinPath(Platform::JoinPath(appData, companyFolderName), L"Work");
+  } else {
+    defaultWorkDirectory = programDirectory;
+  }
+  indentationWidth = 2;
+  logFileName = programDirectory + L"Varnholt.log";
+  threadNumber = 0;
+  jobThreadNumber = 0;
+  jobKey = 0;
+  logLevel = 9;
+  std::wstring version = versionStrings.fileVersion.empty() ? L"1.0.0.0" : versionStrings.fileVersion;
+  std::wstring build = versionStrings.specialBuild.empty() ? L"1" : versionStrings.specialBuild;
+  versionText = L"Varnholt Version " + version + L" (build " + build + L")";
+}
+
+std::wstring CMainFrame::LogPathForJob(const std::wstring& name, std::int32_t key, std::int32_t jobThreadNo) {
+  if (key == 0) return name;
+  std::wstring suffix = Platform::Format(L"_%012d_%03d.log", key, jobThreadNo);
+  if (name.find(L".log") == std::wstring::npos) return name + suffix;
+  return Platform::Replace(name, L".log", suffix);
+}
+
+void CMainFrame::WriteLog(const std::wstring& message, std::int32_t level) {
+  if (logLevel < level) return;
+  if (!logOpen) {
+    logPath = LogPathForJob(logFileName, jobKey, jobThreadNumber);
+    // Appends to an existing file, creates a missing one.
+    if (!logFile_.Open(Platform::ToUtf8(logPath), Platform::TextFileWriter::Mode::Append)) {
+      int error = errno;
+      std::wstring text = Platform::Format(L"%s %s %s %d.%s", std::wstring(L"An attempt by Varnholt to create the file"),
+                                           logPath, std::wstring(L" Has Failed.!!! Error Number "), error, message);
+      ReportEvent(kEventError, 0, text);
+      return;
+    }
+    logOpen = true;
+  }
+  logFile_.Write(Platform::FormatLocalTimeNow(L"%d/%m/%y %H:%M:%S ") + message + L"\n");
+  logFile_.Flush();
+  // Until the job key is known the file name is not final.
+  if (jobKey == 0) CloseLog();
+}
+
+void CMainFrame::CloseLog() {
+  if (!logOpen) return;
+  logFile_.Close();
+  logOpen = false;
+}
+
+void CMainFrame::ReportEvent(std::int32_t eventType, std::int32_t eventNumber, const std::wstring& text) {
+  (void)eventNumber;
+  Platform::EventType type = eventType == kEventError ? Platform::EventType::Error
+                             : eventType == 2         ? Platform::EventType::Warning
+                                                      : Platform::EventType::Information;
+  Platform::ReportEvent(type, text.substr(0, kEventTextLimit));
+}
+
+void CMainFrame::RememberMessage(const std::wstring& text) {
+  messageHistory[2] = messageHistory[1];
+  messageHistory[1] = messageHistory[0];
+  messageHistory[0] = text;
+}
+
+}  // namespace Kelvarin

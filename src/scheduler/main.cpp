@@ -1,0 +1,20 @@
+// varnholt-td-runner: runs one thread of one job against the metadata repository.
+#include <clocale>
+#include <string>
+#include <vector>
+
+#include "platform/Text.h"
+#include "scheduler/CqmtApp.h"
+
+int main(int argc, char** argv) {
+  // Case rules and wide output follow UTF-8 text; formats of numbers and times stay "C".
+  std::setlocale(LC_CTYPE, "C.UTF-8");
+  std::vector<std::wstring> arguments;
+  for (int i = 0; i < argc; ++i) arguments.push_back(Kelvarin::Platform::FromUtf8(argv[i]));
+  {
+    Kelvarin::CqmtApp app;
+    app.Run(std::move(arguments));
+  }
+  // A job's outcome is in the repository, never in the exit code.
+  return 0;
+}

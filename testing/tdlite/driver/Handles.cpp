@@ -1,0 +1,690 @@
+#include "testing/tdlite/driver/Handles.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/Text.h"
+#include "testing/tdlite/driver/InfoValues.h"
+#include "testing/tdlite/driver/OdbcTypes.h"
+#include "testing/tdlite/engine/AsciiText.h"
+#include "testing/tdlite/engine/EngineError.h"
+
+#include "testing/repository/RepositoryProcedures.h"
+
+namespace Kelvarin::Testing::TdLite::Driver {
+
+namespace {
+
+// "KEY=value;KEY={value;with;semicolons};..."
+std::vector<std::pair<std::string, std::string>> ParseConnectionString(const std::string& text) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t equals = text.find('=', i);
+    if (equals == std::string::npos) break;
+    std::string key = Platform::Trim(text.substr(i, equals - i));
+    std::size_t start = equals + 1;
+    std::string value;
+    if (start < text.size() && text[start] == '{') {
+      std::size_t close = text.find('}', start);
+      value = text.substr(start + 1, close == std::string::npos ? std::string::npos : close - start - 1);
+      i = close == std::string::npos ? text.size() : close + 1;
+      std::size_t semicolon = text.find(';', i);
+      i = semicolon == std::string::npos ? text.size() : semicolon + 1;
+    } else {
+      std::size_t semicolon = text.find(';', start);
+      value = Platform::Trim(text.substr(start, semicolon == std::string::npos ? std::string::npos : semicolon - start));
+      i = semicolon == std::string::npos ? text.size() : semicolon + 1;
+    }
+    if (!key.empty()) pairs.emplace_back(key, value);
+  }
+  return pairs;
+}
+
+TypeInfo NameType() { return TypeFromDeclaration("VARCHAR(128)"); }
+TypeInfo ShortType() { return TypeFromDeclaration("SMALLINT"); }
+TypeInfo IntegerType() { return TypeFromDeclaration("INTEGER"); }
+
+ColumnInfo ResultColumn(const char* name, TypeInfo type) {
+  ColumnInfo column;
+  column.name = name;
+  column.type = std::move(type);
+  return column;
+}
+
+Value Text(const std::string& text) { return Value::Of(text); }
+Value Number(long long number) { return Value::Of(number); }
+
+// A catalog argument as an ODBC search pattern; with SQL_ATTR_METADATA_ID an identifier, matched as written.
+std::string PatternOf(const std::optional<std::string>& argument, bool identifier) {
+  if (!argument) return "%";
+  if (!identifier) return *argument;
+  std::string escaped;
+  for (char c : *argument) {
+    if (c == '%' || c == '_' || c == '\\') escaped += '\\';
+    escaped += c;
+  }
+  return escaped;
+}
+
+}  // namespace
+
+// ---- Connection ---------------------------------------------------------------------------------
+
+SQLRETURN DriverConnection::Connect(const std::string& dataSource, const std::string& user, const std::string& password) {
+  if (session) return diagnostics.Error("08002", "The connection is already open.");
+  settings = DataSourceSettings::Read(dataSource).value_or(DataSourceSettings{});
+  settings.name = dataSource;
+  return Open(user, password);
+}
+
+SQLRETURN DriverConnection::DriverConnect(const std::string& connectionString, std::string& completed) {
+  if (session) return diagnostics.Error("08002", "The connection is already open.");
+  auto pairs = ParseConnectionString(connectionString);
+  std::string user, password, dataSource;
+  for (const auto& [key, value] : pairs) {
+    std::string k = UpperAscii(key);
+    if (k == "DSN") dataSource = value;
+  }
+  settings = dataSource.empty() ? DataSourceSettings{} : DataSourceSettings::Read(dataSource).value_or(DataSourceSettings{});
+  settings.name = dataSource;
+  for (const auto& [key, value] : pairs) {
+    std::string k = UpperAscii(key);
+    if (k == "UID") user = value;
+    else if (k == "PWD") password = value;
+    else settings.Apply(key, value);
+  }
+  completed = connectionString;
+  return Open(user, password);
+}
+
+SQLRETURN DriverConnection::Open(const std::string& user, const std::string& password) {
+  if (settings.databases.empty()) {
+    return diagnostics.Error("IM002", "Data source '" + settings.name + "' not found, or it names no Databases.");
+  }
+  try {
+    settings.CheckLogon(user, password);
+    userName = user.empty() ? settings.logonUser : user;
+    SessionOptions options = settings.ToSessionOptions(userName);
+    options.procedures = RepositoryProcedures();
+    session = std::make_unique<Session>(std::move(options));
+  } catch (const EngineError& error) {
+    return diagnostics.Error(error);
+  }
+  return SQL_SUCCESS;
+}
+
+SQLRETURN DriverConnection::Disconnect() {
+  if (!session) return diagnostics.Error("08003", "The connection is not open.");
+  session.reset();
+  return SQL_SUCCESS;
+}
+
+SQLRETURN DriverConnection::GetInfo(SQLUSMALLINT type, SQLPOINTER value, SQLSMALLINT bufferLength,
+                                    SQLSMALLINT* stringLength, Encoding encoding) {
+  auto info = LookupInfo(type, *this);
+  if (!info) return diagnostics.Error("HY096", "Information type " + std::to_string(type) + " is not supported.");
+  if (auto* text = std::get_if<std::string>(&*info)) {
+    if (!PutText(*text, value, bufferLength, encoding, LengthUnit::Bytes, stringLength)) {
+      diagnostics.Warning("01004", "String data, right truncated.");
+    }
+  } else if (auto* small = std::get_if<SQLUSMALLINT>(&*info)) {
+    if (value) std::memcpy(value, small, sizeof *small);
+    if (stringLength) *stringLength = sizeof *small;
+  } else {
+    SQLUINTEGER number = std::get<SQLUINTEGER>(*info);
+    if (value) std::memcpy(value, &number, sizeof number);
+    if (stringLength) *stringLength = sizeof number;
+  }
+  return SQL_SUCCESS;
+}
+
+SQLRETURN DriverConnection::SetAttribute(SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER, Encoding) {
+  SQLULEN number = reinterpret_cast<SQLULEN>(value);
+  switch (attribute) {
+    case SQL_ATTR_AUTOCOMMIT:
+      if (!session) return diagnostics.Error("08003", "Auto-commit is set on an open connection.");
+      try {
+        session->SetAutoCommit(number != SQL_AUTOCOMMIT_OFF);
+      } catch (const EngineError& error) {
+        return diagnostics.Error(error);
+      }
+      return SQL_SUCCESS;
+    case SQL_ATTR_LOGIN_TIMEOUT: loginTimeout = static_cast<SQLUINTEGER>(number); return SQL_SUCCESS;
+    case SQL_ATTR_CONNECTION_TIMEOUT: connectionTimeout = static_cast<SQLUINTEGER>(number); return SQL_SUCCESS;
+    case SQL_ATTR_ACCESS_MODE: accessMode = static_cast<SQLUINTEGER>(number); return SQL_SUCCESS;
+    case SQL_ATTR_PACKET_SIZE: packetSize = static_cast<SQLUINTEGER>(number); return SQL_SUCCESS;
+    case SQL_ATTR_TXN_ISOLATION:
+    case SQL_ATTR_QUIET_MODE:
+    case SQL_ATTR_TRACE:
+    case SQL_ATTR_TRACEFILE:
+    case SQL_ATTR_TRANSLATE_LIB:
+    case SQL_ATTR_TRANSLATE_OPTION:
+    case SQL_ATTR_ODBC_CURSORS:
+    case SQL_ATTR_CURRENT_CATALOG: return SQL_SUCCESS;
+    default: return diagnostics.Error("HY092", "Connection attribute " + std::to_string(attribute) + " is not supported.");
+  }
+}
+
+SQLRETURN DriverConnection::GetAttribute(SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER bufferLength,
+                                         SQLINTEGER* stringLength, Encoding encoding) {
+  auto put = [&](SQLUINTEGER number) {
+    if (value) std::memcpy(value, &number, sizeof number);
+    if (stringLength) *stringLength = sizeof number;
+    return SQL_SUCCESS;
+  };
+  switch (attribute) {
+    case SQL_ATTR_AUTOCOMMIT: return put(!session || session->AutoCommit() ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF);
+    case SQL_ATTR_LOGIN_TIMEOUT: return put(loginTimeout);
+    case SQL_ATTR_CONNECTION_TIMEOUT: return put(connectionTimeout);
+    case SQL_ATTR_ACCESS_MODE: return put(accessMode);
+    case SQL_ATTR_PACKET_SIZE: return put(packetSize);
+    case SQL_ATTR_TXN_ISOLATION: return put(SQL_TXN_SERIALIZABLE);
+    case SQL_ATTR_CONNECTION_DEAD: return put(session ? SQL_CD_FALSE : SQL_CD_TRUE);
+    case SQL_ATTR_CURRENT_CATALOG: {
+      SQLLEN length = 0;
+      bool fits = PutText("", value, bufferLength, encoding, LengthUnit::Bytes, &length);
+      if (stringLength) *stringLength = static_cast<SQLINTEGER>(length);
+      if (!fits) diagnostics.Warning("01004", "String data, right truncated.");
+      return SQL_SUCCESS;
+    }
+    default: return diagnostics.Error("HY092", "Connection attribute " + std::to_string(attribute) + " is not supported.");
+  }
+}
+
+SQLRETURN DriverConnection::EndTransaction(SQLSMALLINT completion) {
+  if (!session) return diagnostics.Error("08003", "The connection is not open.");
+  try {
+    if (completion == SQL_COMMIT) session->Commit();
+    else session->Rollback();
+  } catch (const EngineError& error) {
+    return diagnostics.Error(error);
+  }
+  return SQL_SUCCESS;
+}
+
+// ---- Statement ----------------------------------------------------------------------------------
+
+void DriverStatement::Reset() {
+  results_.clear();
+  current_ = 0;
+  cursorOpen_ = false;
+  nextRow_ = 0;
+  getDataColumn_ = 0;
+  getDataOffset_ = 0;
+  getDataDone_ = false;
+}
+
+SQLRETURN DriverStatement::ExecDirect(const std::string& text) {
+  prepared_ = false;
+  return Run(text);
+}
+
+SQLRETURN DriverStatement::Prepare(const std::string& text) {
+  Reset();
+  try {
+    CountParameterMarkers(text);  // refuses unterminated literals now, as a real prepare would
+  } catch (const EngineError& error) {
+    return diagnostics.Error(error);
+  }
+  preparedText_ = text;
+  prepared_ = true;
+  return SQL_SUCCESS;
+}
+
+SQLRETURN DriverStatement::Execute() {
+  if (!prepared_) return diagnostics.Error("HY010", "Function sequence error: no statement is prepared.");
+  return Run(preparedText_);
+}
+
+SQLRETURN DriverStatement::Run(const std::string& text) {
+  Reset();
+  if (!connection.session) return diagnostics.Error("08003", "The connection is not open.");
+  std::vector<Parameter> parameters;
+  if (!parameters_.empty()) parameters.resize(parameters_.rbegin()->first);
+  for (const auto& [number, bound] : parameters_) {
+    Parameter& parameter = parameters[number - 1];
+    parameter.isInput = bound.ioType != SQL_PARAM_OUTPUT;
+    parameter.isOutput = bound.ioType != SQL_PARAM_INPUT;
+    if (parameter.isInput &&
+        !ReadParameter(bound.cType, bound.sqlType, bound.value, bound.bufferLength, bound.indicator, parameter.value, diagnostics)) {
+      return SQL_ERROR;
+    }
+  }
+  try {
+    results_ = connection.session->Execute(text, parameters);
+  } catch (const EngineError& error) {
+    return diagnostics.Error(error);
+  }
+  for (const auto& [number, bound] : parameters_) {
+    if (bound.ioType == SQL_PARAM_INPUT) continue;
+    const Parameter& parameter = parameters[number - 1];
+    Value value = parameter.output ? Value::Of(*parameter.output) : Value::Null();
+    Conversion conversion = PutValue(value, TypeFromDeclaration("VARCHAR(64000)"), Odbc3(), bound.cType, bound.value,
+                                     bound.bufferLength, bound.indicator, nullptr, diagnostics);
+    if (conversion == Conversion::Failed) return SQL_ERROR;
+    if (conversion == Conversion::Truncated) diagnostics.Warning("01004", "String data, right truncated.");
+  }
+  for (StatementResult& result : results_) {
+    if (maxRows_ > 0 && result.resultSet && result.resultSet->rows.size() > maxRows_) result.resultSet->rows.resize(maxRows_);
+  }
+  const StatementResult& first = results_.front();
+  cursorOpen_ = first.resultSet.has_value();
+  bool searched = first.kind == StatementKind::Update || first.kind == StatementKind::Delete || first.kind == StatementKind::Merge;
+  // A searched change that touched no row is "no data" to an ODBC 3 application only.
+  if (searched && first.rowCount == 0 && Odbc3()) return SQL_NO_DATA;
+  return SQL_SUCCESS;
+}
+
+SQLRETURN DriverStatement::BindColumn(SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER target, SQLLEN bufferLength,
+                                      SQLLEN* indicator) {
+  if (column == 0) return diagnostics.Error("07009", "Bookmark columns are not supported.");
+  if (bufferLength < 0) return diagnostics.Error("HY090", "Invalid string or buffer length.");
+  if (!target && !indicator) {
+    columns_.erase(column);
+  } else {
+    columns_[column] = BoundColumn{cType, target, bufferLength, indicator};
+  }
+  return SQL_SUCCESS;
+}
+
+SQLRETURN DriverStatement::BindParameter(SQLUSMALLINT number, const BoundParameter& parameter) {
+  if (number == 0) return diagnostics.Error("07009", "Invalid descriptor index.");
+  if (parameter.ioType != SQL_PARAM_INPUT && parameter.ioType != SQL_PARAM_OUTPUT && parameter.ioType != SQL_PARAM_INPUT_OUTPUT) {
+    return diagnostics.Error("HY105", "Invalid parameter type.");
+  }
+  parameters_[number] = parameter;
+  return SQL_SUCCESS;
+}
+
+const ResultSet* DriverStatement::CurrentResultSet() const {
+  if (!cursorOpen_ || current_ >= results_.size() || !results_[current_].resultSet) return nullptr;
+  return &*results_[current_].resultSet;
+}
+
+const ColumnInfo* DriverStatement::Column(SQLUSMALLINT column) {
+  const ResultSet* rows = current_ < results_.size() && results_[current_].resultSet ? &*results_[current_].resultSet : nullptr;
+  if (!rows) {
+    diagnostics.Error("07005", "The statement did not return a result set.");
+    return nullptr;
+  }
+  if (column < 1 || column > rows->columns.size()) {
+    diagnostics.Error("07009", "Invalid descriptor index " + std::to_string(column) + ".");
+    return nullptr;
+  }
+  return &rows->columns[column - 1];
+}
+
+SQLRETURN DriverStatement::Fetch() {
+  const ResultSet* rows = CurrentResultSet();
+  if (!rows) return diagnostics.Error("24000", "Invalid cursor state: no result set is open.");
+  if (nextRow_ >= rows->rows.size()) {
+    if (rowsFetched_) *rowsFetched_ = 0;
+    return SQL_NO_DATA;
+  }
+  const std::vector<Value>& row = rows->rows[nextRow_++];
+  getDataColumn_ = 0;
+  getDataOffset_ = 0;
+  getDataDone_ = false;
+  bool truncated = false;
+  for (const auto& [number, bound] : columns_) {
+    if (number > row.size()) continue;
+    Conversion conversion = PutValue(row[number - 1], rows->columns[number - 1].type, Odbc3(), bound.cType, bound.target,
+                                     bound.bufferLength, bound.indicator, nullptr, diagnostics);
+    if (conversion == Conversion::Failed) {
+      if (rowStatus_) rowStatus_[0] = SQL_ROW_ERROR;
+      return SQL_ERROR;
+    }
+    truncated = truncated || conversion == Conversion::Truncated;
+  }
+  if (truncated) diagnostics.Warning("01004", "String data, right truncated.");
+  if (rowsFetched_) *rowsFetched_ = 1;
+  if (rowStatus_) rowStatus_[0] = truncated ? SQL_ROW_SUCCESS_WITH_INFO : SQL_ROW_SUCCESS;
+  return SQL_SUCCESS;
+}
+
+SQLRETURN DriverStatement::FetchScroll(SQLSMALLINT orientation, SQLLEN) {
+  if (orientation != SQL_FETCH_NEXT) return diagnostics.Error("HY106", "Only SQL_FETCH_NEXT is supported: the cursor is forward-only.");
+  return Fetch();
+}
+
+SQLRETURN DriverStatement::GetData(SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER target, SQLLEN bufferLength,
+                                   SQLLEN* indicator) {
+  const ResultSet* rows = CurrentResultSet();
+  if (!rows || nextRow_ == 0 || nextRow_ > rows->rows.size()) return diagnostics.Error("24000", "Invalid cursor state: no current row.");
+  if (column < 1 || column > rows->columns.size()) return diagnostics.Error("07009", "Invalid descriptor index " + std::to_string(column) + ".");
+  if (column != getDataColumn_) {
+    getDataColumn_ = column;
+    getDataOffset_ = 0;
+    getDataDone_ = false;
+  }
+  if (getDataDone_) return SQL_NO_DATA;
+  const Value& value = rows->rows[nextRow_ - 1][column - 1];
+  Conversion conversion = PutValue(value, rows->columns[column - 1].type, Odbc3(), cType, target, bufferLength, indicator,
+                                   &getDataOffset_, diagnostics);
+  if (conversion == Conversion::Failed) return SQL_ERROR;
+  if (conversion == Conversion::Truncated) {
+    diagnostics.Warning("01004", "String data, right truncated.");
+    return SQL_SUCCESS;
+  }
+  getDataDone_ = true;
+  return SQL_SUCCESS;
+}
+
+SQLRETURN DriverStatement::NumResultColumns(SQLSMALLINT* count) {
+  SQLSMALLINT n = 0;
+  if (current_ < results_.size() && results_[current_].resultSet) {
+    n = static_cast<SQLSMALLINT>(results_[current_].resultSet->columns.size());
+  }
+  if (count) *count = n;
+  return SQL_SUCCESS;
+}
+
+SQLRETURN DriverStatement::RowCount(SQLLEN* count) {
+  SQLLEN n = -1;
+  if (current_ < results_.size()) {
+    const StatementResult& result = results_[current_];
+    // Like Teradata's activity count, a query counts the rows it selected.
+    n = result.resultSet ? static_cast<SQLLEN>(result.resultSet->rows.size()) : static_cast<SQLLEN>(result.rowCount);
+  }
+  if (count) *count = n;
+  return SQL_SUCCESS;
+}
+
+SQLRETURN DriverStatement::MoreResults() {
+  if (current_ + 1 < results_.size()) {
+    ++current_;
+    cursorOpen_ = results_[current_].resultSet.has_value();
+    nextRow_ = 0;
+    getDataColumn_ = 0;
+    return SQL_SUCCESS;
+  }
+  Reset();
+  return SQL_NO_DATA;
+}
+
+SQLRETURN DriverStatement::DescribeColumn(SQLUSMALLINT column, SQLPOINTER name, SQLSMALLINT bufferLength,
+                                          SQLSMALLINT* nameLength, SQLSMALLINT* dataType, SQLULEN* columnSize,
+                                          SQLSMALLINT* decimalDigits, SQLSMALLINT* nullable, Encoding encoding) {
+  const ColumnInfo* info = Column(column);
+  if (!info) return SQL_ERROR;
+  OdbcType type = DescribeType(info->type, Odbc3());
+  if (!PutText(info->name, name, bufferLength, encoding, LengthUnit::Characters, nameLength)) {
+    diagnostics.Warning("01004", "String data, right truncated.");
+  }
+  if (dataType) *dataType = type.sqlType;
+  if (columnSize) *columnSize = type.columnSize;
+  if (decimalDigits) *decimalDigits = type.decimalDigits;
+  if (nullable) *nullable = info->nullable ? SQL_NULLABLE : SQL_NO_NULLS;
+  return SQL_SUCCESS;
+}
+
+SQLRETURN DriverStatement::ColumnAttribute(SQLUSMALLINT column, SQLUSMALLINT field, SQLPOINTER text, SQLSMALLINT bufferLength,
+                                           SQLSMALLINT* textLength, SQLLEN* number, Encoding encoding) {
+  if (field == SQL_DESC_COUNT || field == SQL_COLUMN_COUNT) {
+    SQLSMALLINT count = 0;
+    NumResultColumns(&count);
+    if (number) *number = count;
+    return SQL_SUCCESS;
+  }
+  const ColumnInfo* info = Column(column);
+  if (!info) return SQL_ERROR;
+  OdbcType type = DescribeType(info->type, Odbc3());
+  auto putText = [&](const std::string& value) {
+    if (!PutText(value, text, bufferLength, encoding, LengthUnit::Bytes, textLength)) {
+      diagnostics.Warning("01004", "String data, right truncated.");
+    }
+    return SQL_SUCCESS;
+  };
+  auto putNumber = [&](SQLLEN value) {
+    if (number) *number = value;
+    return SQL_SUCCESS;
+  };
+  switch (field) {
+    case SQL_DESC_NAME:
+    case SQL_DESC_LABEL:
+    case SQL_COLUMN_NAME: return putText(info->name);
+    case SQL_DESC_BASE_COLUMN_NAME: return putText(info->baseColumnName);
+    case SQL_DESC_TABLE_NAME:
+    case SQL_DESC_BASE_TABLE_NAME: return putText(info->tableName);
+    case SQL_DESC_SCHEMA_NAME: return putText(info->databaseName);
+    case SQL_DESC_CATALOG_NAME: return putText("");
+    case SQL_DESC_TYPE_NAME:
+    case SQL_DESC_LOCAL_TYPE_NAME: return putText(type.typeName);
+    case SQL_DESC_LITERAL_PREFIX:
+    case SQL_DESC_LITERAL_SUFFIX: return putText(type.text ? "'" : "");
+    case SQL_DESC_CONCISE_TYPE: return putNumber(type.sqlType);
+    case SQL_DESC_TYPE: return putNumber(Odbc3() ? type.verboseType : type.sqlType);
+    case SQL_DESC_DATETIME_INTERVAL_CODE: return putNumber(type.datetimeCode);
+    case SQL_DESC_LENGTH:
+    case SQL_COLUMN_PRECISION: return putNumber(static_cast<SQLLEN>(type.columnSize));
+    case SQL_COLUMN_LENGTH:
+    case SQL_DESC_OCTET_LENGTH: return putNumber(type.octetLength);
+    case SQL_DESC_PRECISION: return putNumber(type.numericRadix ? static_cast<SQLLEN>(type.columnSize) : type.decimalDigits);
+    case SQL_DESC_SCALE:
+    case SQL_COLUMN_SCALE: return putNumber(type.decimalDigits);
+    case SQL_DESC_DISPLAY_SIZE: return putNumber(type.displaySize);
+    case SQL_DESC_NULLABLE:
+    case SQL_COLUMN_NULLABLE: return putNumber(info->nullable ? SQL_NULLABLE : SQL_NO_NULLS);
+    case SQL_DESC_UNSIGNED: return putNumber(type.numericRadix ? SQL_FALSE : SQL_TRUE);
+    case SQL_DESC_FIXED_PREC_SCALE: return putNumber(SQL_FALSE);
+    case SQL_DESC_AUTO_UNIQUE_VALUE: return putNumber(SQL_FALSE);
+    case SQL_DESC_CASE_SENSITIVE: return putNumber(SQL_FALSE);
+    case SQL_DESC_SEARCHABLE: return putNumber(SQL_PRED_SEARCHABLE);
+    case SQL_DESC_UPDATABLE: return putNumber(SQL_ATTR_READWRITE_UNKNOWN);
+    case SQL_DESC_UNNAMED: return putNumber(info->name.empty() ? SQL_UNNAMED : SQL_NAMED);
+    case SQL_DESC_NUM_PREC_RADIX: return putNumber(type.numericRadix);
+    default: return diagnostics.Error("HY091", "Column attribute " + std::to_string(field) + " is not supported.");
+  }
+}
+
+SQLRETURN DriverStatement::ShowCatalog(ResultSet rows) {
+  Reset();
+  StatementResult result;
+  result.kind = StatementKind::Query;
+  result.resultSet = std::move(rows);
+  results_.push_back(std::move(result));
+  cursorOpen_ = true;
+  return SQL_SUCCESS;
+}
+
+SQLRETURN DriverStatement::Tables(const std::optional<std::string>& catalog, const std::optional<std::string>& schema,
+                                  const std::optional<std::string>& table, const std::optional<std::string>& types) {
+  if (!connection.session) return diagnostics.Error("08003", "The connection is not open.");
+  ResultSet rows;
+  rows.columns = {ResultColumn("TABLE_CAT", NameType()), ResultColumn("TABLE_SCHEM", NameType()),
+                  ResultColumn("TABLE_NAME", NameType()), ResultColumn("TABLE_TYPE", NameType()),
+                  ResultColumn("REMARKS", NameType())};
+  bool identifiers = metadataId_ == SQL_TRUE;
+  auto empty = [](const std::optional<std::string>& s) { return s && s->empty(); };
+  if (schema && *schema == SQL_ALL_SCHEMAS && empty(catalog) && empty(table)) {
+    for (const DatabaseFile& database : connection.session->Databases()) {
+      rows.rows.push_back({Value::Null(), Text(database.name), Value::Null(), Value::Null(), Value::Null()});
+    }
+    std::sort(rows.rows.begin(), rows.rows.end(), [](const auto& a, const auto& b) { return a[1].text < b[1].text; });
+    return ShowCatalog(std::move(rows));
+  }
+  if (types && *types == SQL_ALL_TABLE_TYPES && empty(catalog) && empty(schema) && empty(table)) {
+    for (const char* type : {"TABLE", "VIEW"}) rows.rows.push_back({Value::Null(), Value::Null(), Value::Null(), Text(type), Value::Null()});
+    return ShowCatalog(std::move(rows));
+  }
+  if (catalog && !catalog->empty() && *catalog != "%") return ShowCatalog(std::move(rows));  // no catalogs here
+  std::vector<std::string> wanted;
+  if (types && !types->empty() && *types != "%") {
+    std::string list = *types + ",";
+    std::size_t start = 0, comma;
+    while ((comma = list.find(',', start)) != std::string::npos) {
+      std::string type = UpperAscii(Platform::Trim(list.substr(start, comma - start)));
+      if (type.size() >= 2 && type.front() == '\'' && type.back() == '\'') type = type.substr(1, type.size() - 2);
+      if (!type.empty()) wanted.push_back(type);
+      start = comma + 1;
+    }
+  }
+  std::string schemaPattern = PatternOf(schema, identifiers), tablePattern = PatternOf(table, identifiers);
+  try {
+    for (const CatalogTable& t : connection.session->Tables()) {
+      std::string type = t.kind == "V" ? "VIEW" : "TABLE";
+      if (!MatchesPattern(t.database, schemaPattern) || !MatchesPattern(t.name, tablePattern)) continue;
+      if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), type) == wanted.end()) continue;
+      rows.rows.push_back({Value::Null(), Text(t.database), Text(t.name), Text(type), Value::Null()});
+    }
+  } catch (const EngineError& error) {
+    return diagnostics.Error(error);
+  }
+  return ShowCatalog(std::move(rows));
+}
+
+SQLRETURN DriverStatement::Columns(const std::optional<std::string>& catalog, const std::optional<std::string>& schema,
+                                   const std::optional<std::string>& table, const std::optional<std::string>& column) {
+  if (!connection.session) return diagnostics.Error("08003", "The connection is not open.");
+  ResultSet rows;
+  rows.columns = {ResultColumn("TABLE_CAT", NameType()),         ResultColumn("TABLE_SCHEM", NameType()),
+                  ResultColumn("TABLE_NAME", NameType()),        ResultColumn("COLUMN_NAME", NameType()),
+                  ResultColumn("DATA_TYPE", ShortType()),        ResultColumn("TYPE_NAME", NameType()),
+                  ResultColumn("COLUMN_SIZE", IntegerType()),    ResultColumn("BUFFER_LENGTH", IntegerType()),
+                  ResultColumn("DECIMAL_DIGITS", ShortType()),   ResultColumn("NUM_PREC_RADIX", ShortType()),
+                  ResultColumn("NULLABLE", ShortType()),         ResultColumn("REMARKS", NameType()),
+                  ResultColumn("COLUMN_DEF", NameType()),        ResultColumn("SQL_DATA_TYPE", ShortType()),
+                  ResultColumn("SQL_DATETIME_SUB", ShortType()), ResultColumn("CHAR_OCTET_LENGTH", IntegerType()),
+                  ResultColumn("ORDINAL_POSITION", IntegerType()), ResultColumn("IS_NULLABLE", NameType())};
+  if (catalog && !catalog->empty() && *catalog != "%") return ShowCatalog(std::move(rows));
+  bool identifiers = metadataId_ == SQL_TRUE;
+  std::string schemaPattern = PatternOf(schema, identifiers), tablePattern = PatternOf(table, identifiers),
+              columnPattern = PatternOf(column, identifiers);
+  try {
+    for (const CatalogTable& t : connection.session->Tables()) {
+      if (!MatchesPattern(t.database, schemaPattern) || !MatchesPattern(t.name, tablePattern)) continue;
+      for (const CatalogColumn& c : connection.session->Columns(t)) {
+        if (!MatchesPattern(c.name, columnPattern)) continue;
+        OdbcType type = DescribeType(c.type, Odbc3());
+        bool dateTime = type.verboseType == SQL_DATETIME;
+        rows.rows.push_back({Value::Null(), Text(c.database), Text(c.table), Text(c.name), Number(type.sqlType),
+                             Text(type.typeName), Number(static_cast<long long>(type.columnSize)), Number(type.octetLength),
+                             type.numericRadix || dateTime ? Number(type.decimalDigits) : Value::Null(),
+                             type.numericRadix ? Number(type.numericRadix) : Value::Null(),
+                             Number(c.nullable ? SQL_NULLABLE : SQL_NO_NULLS), Value::Null(),
+                             c.defaultValue.empty() ? Value::Null() : Text(c.defaultValue), Number(type.verboseType),
+                             dateTime ? Number(type.datetimeCode) : Value::Null(),
+                             type.text ? Number(type.octetLength) : Value::Null(), Number(c.ordinal),
+                             Text(c.nullable ? "YES" : "NO")});
+      }
+    }
+  } catch (const EngineError& error) {
+    return diagnostics.Error(error);
+  }
+  return ShowCatalog(std::move(rows));
+}
+
+SQLRETURN DriverStatement::Free(SQLUSMALLINT option) {
+  switch (option) {
+    case SQL_CLOSE: return CloseCursor(false);
+    case SQL_UNBIND: columns_.clear(); return SQL_SUCCESS;
+    case SQL_RESET_PARAMS: parameters_.clear(); return SQL_SUCCESS;
+    default: return diagnostics.Error("HY092", "Invalid SQLFreeStmt option " + std::to_string(option) + ".");
+  }
+}
+
+SQLRETURN DriverStatement::CloseCursor(bool mustBeOpen) {
+  if (mustBeOpen && !cursorOpen_) return diagnostics.Error("24000", "Invalid cursor state: no cursor is open.");
+  Reset();
+  return SQL_SUCCESS;
+}
+
+SQLRETURN DriverStatement::SetAttribute(SQLINTEGER attribute, SQLPOINTER value) {
+  SQLULEN number = reinterpret_cast<SQLULEN>(value);
+  auto onlyOne = [&](SQLULEN allowed, const char* what) {
+    if (number != allowed) diagnostics.Warning("01S02", std::string("Option value changed: only ") + what + " is supported.");
+    return SQL_SUCCESS;
+  };
+  switch (attribute) {
+    case SQL_ATTR_METADATA_ID: metadataId_ = number; return SQL_SUCCESS;
+    case SQL_ATTR_MAX_ROWS: maxRows_ = number; return SQL_SUCCESS;
+    case SQL_ATTR_QUERY_TIMEOUT: queryTimeout_ = number; return SQL_SUCCESS;
+    case SQL_ATTR_ROWS_FETCHED_PTR: rowsFetched_ = static_cast<SQLULEN*>(value); return SQL_SUCCESS;
+    case SQL_ATTR_ROW_STATUS_PTR: rowStatus_ = static_cast<SQLUSMALLINT*>(value); return SQL_SUCCESS;
+    case SQL_ATTR_NOSCAN: noScan_ = number; return SQL_SUCCESS;
+    case SQL_ATTR_RETRIEVE_DATA: retrieveData_ = number; return SQL_SUCCESS;
+    case SQL_ATTR_MAX_LENGTH:
+    case SQL_ATTR_PARAMS_PROCESSED_PTR:
+    case SQL_ATTR_PARAM_STATUS_PTR:
+    case SQL_ATTR_PARAM_BIND_TYPE:
+    case SQL_ATTR_CURSOR_SENSITIVITY: return SQL_SUCCESS;
+    case SQL_ATTR_ROW_ARRAY_SIZE:
+    case SQL_ROWSET_SIZE:
+    case SQL_ATTR_PARAMSET_SIZE: return onlyOne(1, "one row at a time");
+    case SQL_ATTR_CURSOR_TYPE: return onlyOne(SQL_CURSOR_FORWARD_ONLY, "a forward-only cursor");
+    case SQL_ATTR_CONCURRENCY: return onlyOne(SQL_CONCUR_READ_ONLY, "read-only concurrency");
+    case SQL_ATTR_CURSOR_SCROLLABLE: return onlyOne(SQL_NONSCROLLABLE, "a cursor that does not scroll");
+    case SQL_ATTR_ASYNC_ENABLE: return onlyOne(SQL_ASYNC_ENABLE_OFF, "synchronous execution");
+    case SQL_ATTR_USE_BOOKMARKS: return onlyOne(SQL_UB_OFF, "a cursor without bookmarks");
+    case SQL_ATTR_ROW_BIND_TYPE:
+      if (number != SQL_BIND_BY_COLUMN) return diagnostics.Error("HYC00", "Only column-wise binding is supported.");
+      return SQL_SUCCESS;
+    case SQL_ATTR_ROW_BIND_OFFSET_PTR:
+    case SQL_ATTR_PARAM_BIND_OFFSET_PTR:
+      if (value) return diagnostics.Error("HYC00", "Binding offsets are not supported.");
+      return SQL_SUCCESS;
+    default: return diagnostics.Error("HY092", "Statement attribute " + std::to_string(attribute) + " is not supported.");
+  }
+}
+
+SQLRETURN DriverStatement::GetAttribute(SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER, SQLINTEGER* stringLength) {
+  auto put = [&](SQLULEN number) {
+    if (value) std::memcpy(value, &number, sizeof number);
+    if (stringLength) *stringLength = sizeof number;
+    return SQL_SUCCESS;
+  };
+  auto putPointer = [&](void* pointer) {
+    if (value) std::memcpy(value, &pointer, sizeof pointer);
+    if (stringLength) *stringLength = sizeof pointer;
+    return SQL_SUCCESS;
+  };
+  switch (attribute) {
+    case SQL_ATTR_METADATA_ID: return put(metadataId_);
+    case SQL_ATTR_MAX_ROWS: return put(maxRows_);
+    case SQL_ATTR_QUERY_TIMEOUT: return put(queryTimeout_);
+    case SQL_ATTR_NOSCAN: return put(noScan_);
+    case SQL_ATTR_RETRIEVE_DATA: return put(retrieveData_);
+    case SQL_ATTR_ROW_ARRAY_SIZE:
+    case SQL_ROWSET_SIZE:
+    case SQL_ATTR_PARAMSET_SIZE: return put(1);
+    case SQL_ATTR_CURSOR_TYPE: return put(SQL_CURSOR_FORWARD_ONLY);
+    case SQL_ATTR_CONCURRENCY: return put(SQL_CONCUR_READ_ONLY);
+    case SQL_ATTR_CURSOR_SCROLLABLE: return put(SQL_NONSCROLLABLE);
+    case SQL_ATTR_CURSOR_SENSITIVITY: return put(SQL_INSENSITIVE);
+    case SQL_ATTR_ASYNC_ENABLE: return put(SQL_ASYNC_ENABLE_OFF);
+    case SQL_ATTR_USE_BOOKMARKS: return put(SQL_UB_OFF);
+    case SQL_ATTR_ROW_BIND_TYPE: return put(SQL_BIND_BY_COLUMN);
+    case SQL_ATTR_MAX_LENGTH: return put(0);
+    case SQL_ATTR_ROW_NUMBER: return put(nextRow_);
+    case SQL_ATTR_ROWS_FETCHED_PTR: return putPointer(rowsFetched_);
+    case SQL_ATTR_ROW_STATUS_PTR: return putPointer(rowStatus_);
+    default: return diagnostics.Error("HY092", "Statement attribute " + std::to_string(attribute) + " is not supported.");
+  }
+}
+
+SQLRETURN DriverStatement::NumParams(SQLSMALLINT* count) {
+  if (!prepared_) return diagnostics.Error("HY010", "Function sequence error: no statement is prepared.");
+  try {
+    if (count) *count = static_cast<SQLSMALLINT>(CountParameterMarkers(preparedText_));
+  } catch (const EngineError& error) {
+    return diagnostics.Error(error);
+  }
+  return SQL_SUCCESS;
+}
+
+SQLRETURN DriverStatement::DescribeParam(SQLUSMALLINT number, SQLSMALLINT* dataType, SQLULEN* size, SQLSMALLINT* digits,
+                                         SQLSMALLINT* nullable) {
+  SQLSMALLINT count = 0;
+  SQLRETURN rc = NumParams(&count);
+  if (rc != SQL_SUCCESS) return rc;
+  if (number < 1 || number > count) return diagnostics.Error("07009", "Invalid descriptor index.");
+  // Parameters take their type from where they are used; describe them as text, which converts to any.
+  if (dataType) *dataType = SQL_VARCHAR;
+  if (size) *size = 64000;
+  if (digits) *digits = 0;
+  if (nullable) *nullable = SQL_NULLABLE;
+  return SQL_SUCCESS;
+}
+
+}  // namespace Kelvarin::Testing::TdLite::Driver

@@ -1,0 +1,41 @@
+#pragma once
+// What a tdlite data source says about itself: its odbc.ini section (or the keywords of a
+// connection string). The ODBC driver and programs that open the same databases without ODBC
+// read them alike. The attributes are listed at the top of the driver's TdLiteDriver.cpp.
+
+#include <optional>
+#include <string>
+
+#include "testing/tdlite/engine/Session.h"
+
+namespace Kelvarin::Testing::TdLite {
+
+struct DataSourceSettings {
+  std::string name;
+  std::string databases;  // "name=path;name=path"
+  std::string defaultDatabase;
+  std::string systemFile;
+  std::string dbmsName = "Teradata";
+  std::string dbmsVersion = "17.20.03.09";
+  std::string logonUser;
+  std::string logonPassword;
+  bool createDatabases = false;
+
+  // Takes one attribute; unknown names are ignored, as a driver ignores what is not its own.
+  void Apply(const std::string& key, const std::string& value);
+
+  // The section of the data source in the user's odbc.ini (ODBCINI, else ~/.odbc.ini), else the
+  // system's (ODBCSYSINI/odbc.ini, else /etc/odbc.ini), the order unixODBC searches them; nullopt
+  // when neither has it. The files are read at each call: odbcinst's own lookup caches them per
+  // process, which would hide a data source rewritten while the process runs.
+  static std::optional<DataSourceSettings> Read(const std::string& name);
+
+  // Throws EngineError 28000 (Teradata's 8017) for a logon the data source does not accept.
+  void CheckLogon(const std::string& user, const std::string& password) const;
+
+  // The options of a session that logs on as `user`; throws EngineError 08001 for a malformed
+  // database list.
+  SessionOptions ToSessionOptions(const std::string& user) const;
+};
+
+}  // namespace Kelvarin::Testing::TdLite

@@ -1,0 +1,343 @@
+#include "testing/tdlite/engine/DdlTranslator.h"
+
+#include <set>
+
+#include "testing/tdlite/engine/AsciiText.h"
+#include "testing/tdlite/engine/EngineError.h"
+#include "testing/tdlite/engine/ExpressionRewriter.h"
+#include "testing/tdlite/engine/TypeMapping.h"
+
+namespace Kelvarin::Testing::TdLite {
+
+namespace {
+
+class Cursor {
+ public:
+  explicit Cursor(const Nodes& nodes) : nodes_(nodes) {}
+  bool AtEnd() const { return pos_ >= nodes_.size(); }
+  const Node& Peek(std::size_t ahead = 0) const {
+    static const Node none = Node::Symbol("");
+    return pos_ + ahead < nodes_.size() ? nodes_[pos_ + ahead] : none;
+  }
+  const Node& Next() {
+    if (AtEnd()) throw SyntaxError("unexpected end of statement");
+    return nodes_[pos_++];
+  }
+  bool Accept(std::string_view word) {
+    if (!Peek().Is(word)) return false;
+    ++pos_;
+    return true;
+  }
+  void Expect(std::string_view word) {
+    if (!Accept(word)) throw SyntaxError("expected " + std::string(word));
+  }
+  std::size_t Position() const { return pos_; }
+
+ private:
+  const Nodes& nodes_;
+  std::size_t pos_ = 0;
+};
+
+struct ObjectName {
+  std::string database;  // empty when unqualified
+  std::string name;
+  std::string Qualified(const std::string& defaultDatabase) const {
+    std::string db = database.empty() ? defaultDatabase : database;
+    return db.empty() ? QuoteName(name) : QuoteName(db) + "." + QuoteName(name);
+  }
+  std::string AsWritten() const { return database.empty() ? QuoteName(name) : QuoteName(database) + "." + QuoteName(name); }
+};
+
+ObjectName ReadName(Cursor& cursor) {
+  const Node& first = cursor.Next();
+  if (!first.IsName()) throw SyntaxError("expected a name");
+  ObjectName name{"", first.token.Name()};
+  if (cursor.Peek().Is(".")) {
+    cursor.Next();
+    const Node& second = cursor.Next();
+    if (!second.IsName()) throw SyntaxError("expected a name after '.'");
+    name.database = name.name;
+    name.name = second.token.Name();
+  }
+  return name;
+}
+
+std::string ColumnList(const Node& group) {
+  std::string list;
+  for (const Nodes& column : SplitList(group.children)) {
+    if (column.size() != 1 || !column[0].IsName()) throw SyntaxError("expected a column name list");
+    if (!list.empty()) list += ", ";
+    list += QuoteName(column[0].token.Name());
+  }
+  return "(" + list + ")";
+}
+
+// The default of a column as SQLite stores it; CURRENT_TIMESTAMP and CURRENT_DATE use SQLite's own
+// clock so that rows written by plain SQLite connections get them too.
+std::string DefaultClause(const Nodes& value) {
+  if (value.empty()) throw SyntaxError("expected a DEFAULT value");
+  const Node& first = value[0];
+  if (first.Is("CURRENT_TIMESTAMP")) return "DEFAULT (strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime'))";
+  if (first.Is("CURRENT_DATE") || first.Is("DATE")) return "DEFAULT (date('now', 'localtime'))";
+  if (first.Is("USER")) throw SyntaxError("DEFAULT USER is not supported by this data source");
+  return "DEFAULT " + Render(value);
+}
+
+struct TableParts {
+  std::vector<std::string> definitions;
+  std::string identityColumn;
+  std::string primaryKeyColumns;  // of a PRIMARY KEY column or constraint
+};
+
+const std::set<std::string> kColumnConstraintWords = {"NOT",       "NULL",   "DEFAULT", "WITH",      "GENERATED", "CHARACTER",
+                                                      "CASESPECIFIC", "CS", "UPPERCASE", "UC",     "FORMAT",    "TITLE",
+                                                      "NAMED",     "COMPRESS", "UNIQUE", "PRIMARY", "CHECK",    "REFERENCES",
+                                                      "CONSTRAINT", "COLLATE"};
+
+std::string ColumnDefinition(const Nodes& piece, TableParts& parts) {
+  Cursor cursor(piece);
+  const Node& nameNode = cursor.Next();
+  if (!nameNode.IsName()) throw SyntaxError("expected a column name");
+  std::string name = nameNode.token.Name();
+
+  // The type: words up to the first attribute, with one argument group.
+  std::string type;
+  while (!cursor.AtEnd() && cursor.Peek().IsWord() && !kColumnConstraintWords.count(UpperAscii(cursor.Peek().token.text))) {
+    type += (type.empty() ? "" : " ") + UpperAscii(cursor.Next().token.text);
+    if (cursor.Peek().group) {
+      std::string args;
+      for (const Nodes& arg : SplitList(cursor.Next().children)) args += (args.empty() ? "" : ",") + Render(arg);
+      type += "(" + args + ")";
+    }
+  }
+  if (type.empty()) throw SyntaxError("expected a data type for column " + name);
+  bool known = false;
+  TypeInfo info = TypeFromDeclaration(type, &known);
+
+  bool caseSpecific = false, identity = false;
+  std::vector<std::string> constraints;
+  while (!cursor.AtEnd()) {
+    const Node& node = cursor.Next();
+    std::string word = node.IsWord() ? UpperAscii(node.token.text) : std::string();
+    if (word == "NOT" && cursor.Accept("NULL")) {
+      constraints.push_back("NOT NULL");
+    } else if (word == "NOT" && (cursor.Accept("CASESPECIFIC") || cursor.Accept("CS"))) {
+      caseSpecific = false;
+    } else if (word == "CASESPECIFIC" || word == "CS") {
+      caseSpecific = true;
+    } else if (word == "NULL" || word == "UPPERCASE" || word == "UC") {
+    } else if (word == "CHARACTER") {
+      cursor.Expect("SET");
+      cursor.Next();
+    } else if (word == "FORMAT" || word == "TITLE" || word == "NAMED") {
+      cursor.Next();
+    } else if (word == "COMPRESS") {
+      if (!cursor.AtEnd() && !cursor.Peek().IsWord()) cursor.Next();
+    } else if (word == "DEFAULT") {
+      Nodes value{cursor.Next()};
+      if ((value[0].Is("-") || value[0].Is("+")) && !cursor.AtEnd()) value.push_back(cursor.Next());
+      if (value[0].Is("CURRENT_TIMESTAMP") && cursor.Peek().group) cursor.Next();
+      constraints.push_back(DefaultClause(value));
+    } else if (word == "WITH") {
+      cursor.Expect("DEFAULT");
+      constraints.push_back(info.IsText() ? "DEFAULT ''"
+                            : info.kind == SqlKind::Date ? "DEFAULT (date('now', 'localtime'))"
+                                                         : "DEFAULT 0");
+    } else if (word == "GENERATED") {
+      if (!cursor.Accept("ALWAYS")) {
+        cursor.Expect("BY");
+        cursor.Expect("DEFAULT");
+      }
+      cursor.Expect("AS");
+      cursor.Expect("IDENTITY");
+      if (cursor.Peek().group) cursor.Next();
+      identity = true;
+    } else if (word == "UNIQUE") {
+      constraints.push_back("UNIQUE");
+    } else if (word == "PRIMARY") {
+      cursor.Expect("KEY");
+      parts.primaryKeyColumns = QuoteName(name);
+      constraints.push_back("PRIMARY KEY");
+    } else if (word == "CHECK" && cursor.Peek().group) {
+      constraints.push_back("CHECK (" + Render(cursor.Next().children) + ")");
+    } else if (word == "REFERENCES") {
+      ReadName(cursor);
+      if (cursor.Peek().group) cursor.Next();
+    } else if (word == "CONSTRAINT") {
+      cursor.Next();
+    } else {
+      throw SyntaxError("unexpected '" + Render(node) + "' in the definition of column " + name);
+    }
+  }
+  if (identity) {
+    // SQLite generates the key of an INTEGER PRIMARY KEY column when a row gives it NULL.
+    parts.identityColumn = name;
+    parts.primaryKeyColumns = QuoteName(name);
+    return QuoteName(name) + " INTEGER PRIMARY KEY";
+  }
+  std::string definition = QuoteName(name) + " " + type;
+  if (info.IsText()) definition += caseSpecific ? " COLLATE BINARY" : " COLLATE NOCASE";
+  for (const std::string& constraint : constraints) definition += " " + constraint;
+  return definition;
+}
+
+void TableElement(const Nodes& piece, TableParts& parts) {
+  Nodes element = piece;
+  if (!element.empty() && element[0].Is("CONSTRAINT")) element.erase(element.begin(), element.begin() + 2);
+  if (element.empty()) throw SyntaxError("empty table element");
+  if (element[0].Is("PRIMARY") && element.size() >= 3 && element[1].Is("KEY") && element[2].group) {
+    parts.primaryKeyColumns = ColumnList(element[2]);
+    parts.definitions.push_back("PRIMARY KEY " + parts.primaryKeyColumns);
+  } else if (element[0].Is("UNIQUE") && element.size() >= 2 && element[1].group) {
+    parts.definitions.push_back("UNIQUE " + ColumnList(element[1]));
+  } else if (element[0].Is("CHECK") && element.size() >= 2 && element[1].group) {
+    parts.definitions.push_back("CHECK (" + Render(element[1].children) + ")");
+  } else if (element[0].Is("FOREIGN")) {
+    // Not enforced here, as on Teradata with soft referential integrity.
+  } else {
+    parts.definitions.push_back(ColumnDefinition(element, parts));
+  }
+}
+
+// Index clauses after the column definitions: [UNIQUE] PRIMARY INDEX [name] (columns),
+// NO PRIMARY INDEX, [UNIQUE] INDEX [name] (columns), PARTITION BY ..., ON COMMIT ... ROWS.
+void IndexClauses(Cursor& cursor, TableParts& parts) {
+  while (!cursor.AtEnd()) {
+    if (cursor.Accept(",")) continue;
+    bool unique = cursor.Accept("UNIQUE");
+    if (cursor.Accept("NO")) {
+      cursor.Expect("PRIMARY");
+      cursor.Expect("INDEX");
+    } else if (cursor.Accept("PRIMARY") || cursor.Peek().Is("INDEX")) {
+      cursor.Expect("INDEX");
+      if (cursor.Peek().IsName()) cursor.Next();
+      if (!cursor.Peek().group) throw SyntaxError("expected the index columns");
+      std::string columns = ColumnList(cursor.Next());
+      if (unique && columns != "(" + parts.primaryKeyColumns + ")" && columns != parts.primaryKeyColumns) {
+        parts.definitions.push_back("UNIQUE " + columns);
+      }
+    } else if (cursor.Accept("PARTITION")) {
+      while (!cursor.AtEnd() && !cursor.Peek().Is(",")) cursor.Next();
+    } else if (cursor.Accept("ON")) {
+      cursor.Expect("COMMIT");
+      cursor.Next();
+      cursor.Expect("ROWS");
+    } else {
+      throw SyntaxError("unexpected '" + Render(cursor.Peek()) + "' after the column definitions");
+    }
+  }
+}
+
+std::string SelectText(Nodes select, RewriteContext& context) {
+  RewriteExpressions(select, context);
+  CollateLiterals(select);
+  return Render(select);
+}
+
+std::vector<std::string> CreateTable(Cursor& cursor, const std::string& defaultDatabase, bool temporary,
+                                     RewriteContext& context) {
+  ObjectName name = ReadName(cursor);
+  std::string target = temporary ? "temp." + QuoteName(name.name) : name.Qualified(defaultDatabase);
+  // Table options (", NO FALLBACK, NO BEFORE JOURNAL, ...") run up to the definitions group.
+  while (!cursor.AtEnd() && !cursor.Peek().group && !cursor.Peek().Is("AS")) cursor.Next();
+  if (cursor.Accept("AS")) {
+    std::string select;
+    if (cursor.Peek().group) {
+      select = SelectText(cursor.Next().children, context);
+    } else {
+      select = "SELECT * FROM " + ReadName(cursor).AsWritten();
+    }
+    cursor.Expect("WITH");
+    bool noData = cursor.Accept("NO");
+    cursor.Expect("DATA");
+    TableParts ignored;
+    IndexClauses(cursor, ignored);
+    std::string sql = "CREATE TABLE " + target + " AS SELECT * FROM (" + select + ")";
+    if (noData) sql += " WHERE 0";
+    return {sql};
+  }
+  if (cursor.AtEnd()) throw SyntaxError("expected the column definitions");
+  TableParts parts;
+  for (const Nodes& piece : SplitList(cursor.Next().children)) TableElement(piece, parts);
+  IndexClauses(cursor, parts);
+  std::string sql = "CREATE " + std::string(temporary ? "TEMP " : "") + "TABLE " + target + " (";
+  for (std::size_t i = 0; i < parts.definitions.size(); ++i) sql += (i ? ", " : "") + parts.definitions[i];
+  return {sql + ")"};
+}
+
+// A view lives in one database; SQLite lets it name only objects of that database, written
+// without their database.
+std::vector<std::string> CreateView(Cursor& cursor, const std::string& defaultDatabase, bool replace,
+                                    const Nodes& statement, RewriteContext& context) {
+  ObjectName name = ReadName(cursor);
+  std::string columns;
+  if (cursor.Peek().group) columns = " " + ColumnList(cursor.Next());
+  cursor.Expect("AS");
+  Nodes select(statement.begin() + static_cast<std::ptrdiff_t>(cursor.Position()), statement.end());
+  std::string database = name.database.empty() ? defaultDatabase : name.database;
+  for (std::size_t i = 0; i + 2 < select.size(); ++i) {
+    if (select[i].IsName() && select[i + 1].Is(".") && UpperAscii(select[i].token.Name()) == UpperAscii(database)) {
+      select.erase(select.begin() + static_cast<std::ptrdiff_t>(i), select.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+    }
+  }
+  std::string target = name.Qualified(defaultDatabase);
+  std::vector<std::string> statements;
+  if (replace) statements.push_back("DROP VIEW IF EXISTS " + target);
+  statements.push_back("CREATE VIEW " + target + columns + " AS " + SelectText(select, context));
+  return statements;
+}
+
+}  // namespace
+
+std::vector<std::string> TranslateDdl(Nodes statement, const std::string& defaultDatabase, RewriteContext& context) {
+  Cursor cursor(statement);
+  if (cursor.Accept("CREATE") || cursor.Peek().Is("REPLACE")) {
+    bool replace = cursor.Accept("REPLACE");
+    if (!replace && !cursor.Accept("SET")) cursor.Accept("MULTISET");
+    bool temporary = false;
+    if (cursor.Accept("VOLATILE")) {
+      temporary = true;
+    } else if (cursor.Accept("GLOBAL")) {
+      cursor.Expect("TEMPORARY");
+      temporary = true;
+    }
+    if (!replace && !cursor.Accept("SET")) cursor.Accept("MULTISET");
+    if (!replace && cursor.Accept("TABLE")) return CreateTable(cursor, defaultDatabase, temporary, context);
+    if (cursor.Accept("VIEW")) return CreateView(cursor, defaultDatabase, replace, statement, context);
+    throw SyntaxError("only CREATE TABLE, CREATE VIEW and REPLACE VIEW are supported");
+  }
+  if (cursor.Accept("DROP")) {
+    std::string kind = "VIEW";
+    if (!cursor.Accept("VIEW")) {
+      cursor.Expect("TABLE");
+      kind = "TABLE";
+    }
+    ObjectName name = ReadName(cursor);
+    if (!cursor.AtEnd()) throw SyntaxError("unexpected text after DROP " + kind);
+    return {"DROP " + kind + " " + name.AsWritten()};
+  }
+  if (cursor.Accept("RENAME")) {
+    cursor.Expect("TABLE");
+    ObjectName from = ReadName(cursor);
+    if (!cursor.Accept("TO")) cursor.Expect("AS");
+    ObjectName to = ReadName(cursor);
+    return {"ALTER TABLE " + from.AsWritten() + " RENAME TO " + QuoteName(to.name)};
+  }
+  if (cursor.Accept("ALTER")) {
+    cursor.Expect("TABLE");
+    ObjectName name = ReadName(cursor);
+    std::vector<std::string> statements;
+    while (!cursor.AtEnd()) {
+      cursor.Accept(",");
+      cursor.Expect("ADD");
+      Nodes column;
+      while (!cursor.AtEnd() && !cursor.Peek().Is(",")) column.push_back(cursor.Next());
+      TableParts parts;
+      statements.push_back("ALTER TABLE " + name.AsWritten() + " ADD COLUMN " + ColumnDefinition(column, parts));
+    }
+    return statements;
+  }
+  throw SyntaxError("unsupported DDL statement");
+}
+
+}  // namespace Kelvarin::Testing::TdLite

@@ -1,0 +1,27 @@
+#pragma once
+// Rewrites the Teradata expressions of one statement into SQLite's: special-syntax functions
+// (CAST, TRIM, POSITION, SUBSTRING, EXTRACT), renamed functions, CURRENT_TIMESTAMP and SESSION,
+// typed literals, interval arithmetic, SELECT TOP n and the DBC catalog views. Each rule works on
+// the nodes of one parenthesis level; levels are rewritten from the innermost outwards.
+
+#include <set>
+#include <string>
+
+#include "testing/tdlite/engine/SqlTree.h"
+
+namespace Kelvarin::Testing::TdLite {
+
+struct RewriteContext {
+  std::set<std::string> catalogViews;  // DBC views the statement reads ("TABLESV", ...)
+};
+
+void RewriteExpressions(Nodes& nodes, RewriteContext& context);
+
+// Text literals and parameter markers compare without regard to case, as in a Teradata session:
+// each gets COLLATE NOCASE. Applied last, to the whole statement.
+void CollateLiterals(Nodes& nodes);
+
+// The name of the temporary table that stands for a DBC view, or empty when `view` is none.
+std::string CatalogTableName(const std::string& view);
+
+}  // namespace Kelvarin::Testing::TdLite

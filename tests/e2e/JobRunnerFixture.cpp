@@ -1,0 +1,87 @@
+#include "tests/e2e/JobRunnerFixture.h"
+
+#include <fstream>
+#include <stdexcept>
+
+#include "platform/Process.h"
+#include "testing/repository/RepositorySchema.h"
+
+namespace Kelvarin::Testing {
+
+JobRunnerFixture::JobRunnerFixture() : odbc_(folder_ / "odbc") {
+  Repository::CreateRepositoryDatabase(RepositoryFile());
+  odbc_.AddDriver("tdlite", TDLITE_DRIVER_PATH);
+  OdbcTestEnvironment::Attributes common{{"Databases", "kvrepo=" + RepositoryFile().string()},
+                                         {"LogonUser", "kvuser"},
+                                         {"LogonPassword", "Pa55'word"}};
+  odbc_.AddDataSource("kvrepo", "tdlite", common);
+  auto other = common;
+  other.emplace_back("DbmsName", "SQLite");
+  other.emplace_back("DbmsVersion", "3.40");
+  odbc_.AddDataSource("notteradata", "tdlite", other);
+  odbc_.Write();
+}
+
+JobRunnerFixture::~JobRunnerFixture() {
+  if (db_ != nullptr) sqlite3_close(db_);
+}
+
+sqlite3* JobRunnerFixture::Repository() {
+  if (db_ == nullptr) {
+    if (sqlite3_open(RepositoryFile().c_str(), &db_) != SQLITE_OK) throw std::runtime_error("cannot open the repository");
+    sqlite3_busy_timeout(db_, 30000);
+  }
+  return db_;
+}
+
+std::vector<std::string> JobRunnerFixture::CommandLine(const std::string& logFile) const {
+  return {"--meta-dsn",  "kvrepo",      "--meta-dsn-arch", "64",      "--meta-user-name", "kvuser",
+          "--meta-password", "Pa55'word", "--meta-database", "kvrepo", "--log-file-name",  (folder_ / logFile).string(),
+          "--work-dir",  folder_.Path().string(), "--thread-no", "1",   "--job-key",        "42",
+          "--job-sequence", "1",        "--job-thread-no", "0",        "--log-level",      "9",
+          "--job-name",  "Nightly",     "--task-name",     "No Task",  "--flag",           "NEW"};
+}
+
+JobRunnerFixture::Run JobRunnerFixture::RunJobRunner(const std::vector<std::string>& arguments) const {
+  Platform::SpawnOptions options;
+  options.arguments = {JOB_RUNNER_PATH};
+  options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+  options.standardOutput = folder_ / "stdout.txt";
+  options.standardError = folder_ / "stderr.txt";
+  options.workingDirectory = folder_.Path();
+  options.extraEnvironment = odbc_.EnvironmentEntries();
+  int error = 0;
+  auto child = Platform::ChildProcess::Spawn(options, error);
+  if (!child) throw std::runtime_error("cannot start the job runner: " + std::to_string(error));
+  child->Wait(Platform::kInfinite);
+  Run run;
+  run.exitCode = child->ExitCode().value_or(-1);
+  run.standardOutput = LogText("stdout.txt");
+  run.standardError = LogText("stderr.txt");
+  return run;
+}
+
+std::string JobRunnerFixture::LogText(const std::string& fileName) const {
+  std::ifstream in(folder_ / fileName);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::vector<std::string>> JobRunnerFixture::Query(const std::string& sql) {
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(Repository(), sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+    throw std::runtime_error(sqlite3_errmsg(Repository()));
+  }
+  std::vector<std::vector<std::string>> rows;
+  while (sqlite3_step(statement) == SQLITE_ROW) {
+    std::vector<std::string> row;
+    for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+      const unsigned char* text = sqlite3_column_text(statement, i);
+      row.emplace_back(text == nullptr ? "<NULL>" : reinterpret_cast<const char*>(text));
+    }
+    rows.push_back(std::move(row));
+  }
+  sqlite3_finalize(statement);
+  return rows;
+}
+
+}  // namespace Kelvarin::Testing

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "tests/e2e/JobRunnerFixture.h"
+
+namespace Kelvarin::Testing {
+namespace {
+
+const std::string kJobLog = "job_000000000042_000.log";
+
+std::vector<std::string> Replace(std::vector<std::string> words, const std::string& option, const std::string& value) {
+  for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+    if (words[i] == option) words[i + 1] = value;
+  }
+  return words;
+}
+
+std::vector<std::string> Without(std::vector<std::string> words, const std::string& option) {
+  for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+    if (words[i] == option) {
+      words.erase(words.begin() + static_cast<std::ptrdiff_t>(i), words.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+      break;
+    }
+  }
+  return words;
+}
+
+TEST(StartUp, ValidCommandLineLogsOnAndNamesTheLogAfterTheJob) {
+  JobRunnerFixture fixture;
+  auto run = fixture.RunJobRunner(fixture.CommandLine());
+  EXPECT_EQ(run.exitCode, 0);
+  std::string log = fixture.LogText(kJobLog);
+  EXPECT_NE(log.find("Job Number: 42 ODBC logon to DataWarehouse complete\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Job: Nightly, Job Number: 42, Thread 0 starting....\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Task = NO TASK\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Odbc Password = ********\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Pa55"), std::string::npos) << "the password reached the log";
+  // Every line starts with the local time: day/month/year hour:minute:second and one blank.
+  EXPECT_TRUE(std::regex_search(
+      log, std::regex("(^|\n)\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d Job Number: 42 ODBC logon to DataWarehouse complete\n")))
+      << log;
+  EXPECT_TRUE(std::regex_search(log, std::regex("Varnholt Version [0-9.]+ \\(build \\w+\\) Starting...\n"))) << log;
+  EXPECT_FALSE(std::filesystem::exists(fixture.Folder() / "job.log"));
+}
+
+TEST(StartUp, LogLevelLimitsTheLines) {
+  JobRunnerFixture fixture;
+  auto run = fixture.RunJobRunner(Replace(fixture.CommandLine(), "--log-level", "3"));
+  EXPECT_EQ(run.exitCode, 0);
+  std::string log = fixture.LogText(kJobLog);
+  EXPECT_NE(log.find("Thread 0 starting...."), std::string::npos) << log;
+  EXPECT_EQ(log.find("ODBC logon to DataWarehouse complete"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Odbc User ="), std::string::npos) << log;
+}
+
+TEST(StartUp, RepositoryThatIsNotTeradataIsRefused) {
+  JobRunnerFixture fixture;
+  auto run = fixture.RunJobRunner(Replace(fixture.CommandLine(), "--meta-dsn", "notteradata"));
+  EXPECT_EQ(run.exitCode, 0);
+  std::string log = fixture.LogText(kJobLog);
+  EXPECT_NE(log.find("Not a Teradata database  ( SQLite 3.40 )\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Job Number: 42 failed ODBC logon to DataWarehouse\n"), std::string::npos) << log;
+}
+
+TEST(StartUp, WrongPasswordLogsTheConnectionFailure) {
+  JobRunnerFixture fixture;
+  auto run = fixture.RunJobRunner(Replace(fixture.CommandLine(), "--meta-password", "wrong"));
+  EXPECT_EQ(run.exitCode, 0);
+  std::string log = fixture.LogText(kJobLog);
+  EXPECT_TRUE(std::regex_search(log, std::regex("ODBC Connection  to kvuser failed\\.\n28000 .+\n"))) << log;
+  EXPECT_NE(log.find("failed ODBC logon to DataWarehouse"), std::string::npos) << log;
+  EXPECT_EQ(log.find("wrong"), std::string::npos) << "the password reached the log";
+}
+
+TEST(StartUp, EachMissingParameterIsRefused) {
+  JobRunnerFixture fixture;
+  auto base = fixture.CommandLine();
+  std::vector<std::pair<std::string, std::vector<std::string>>> cases{
+      {"empty user", Replace(base, "--meta-user-name", "")},
+      {"no user", Without(base, "--meta-user-name")},
+      {"no password", Without(base, "--meta-password")},
+      {"no database", Without(base, "--meta-database")},
+      {"empty data source", Replace(base, "--meta-dsn", "")},
+      {"empty work dir", Replace(base, "--work-dir", "")},
+      {"empty job", Replace(base, "--job-name", "  ")},
+      {"empty task", Replace(base, "--task-name", "")},
+      {"empty flag", Replace(base, "--flag", "")},
+      {"job key 0", Replace(base, "--job-key", "0")},
+  };
+  for (const auto& [name, words] : cases) {
+    auto run = fixture.RunJobRunner(words);
+    EXPECT_EQ(run.exitCode, 0) << name;
+    std::string log = fixture.LogText("job.log") + fixture.LogText(kJobLog) + fixture.LogText("job_000000000000_000.log");
+    EXPECT_NE(log.find("Invalid Parameters passed. Aborting....\n"), std::string::npos) << name << "\n" << log;
+    EXPECT_EQ(log.find("logon to DataWarehouse"), std::string::npos) << name;
+    std::filesystem::remove(fixture.Folder() / "job.log");
+    std::filesystem::remove(fixture.Folder() / kJobLog);
+  }
+}
+
+TEST(StartUp, BadCommandLinesEndWithAMessageAndExitZero) {
+  JobRunnerFixture fixture;
+  auto run = fixture.RunJobRunner({"--job-key", "x"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.standardError.find("Invalid command line: "), std::string::npos) << run.standardError;
+  run = fixture.RunJobRunner({"--help"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.standardOutput.find("General Arguments"), std::string::npos) << run.standardOutput;
+}
+
+}  // namespace
+}  // namespace Kelvarin::Testing

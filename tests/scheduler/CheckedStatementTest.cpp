@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include "odbc_client/KvOdbcEntryPoints.h"
+#include "platform/Text.h"
+#include "scheduler/CBroWnd.h"
+#include "scheduler/CMainFrame.h"
+#include "tests/e2e/JobRunnerFixture.h"
+
+namespace Kelvarin {
+namespace {
+
+class CheckedStatementTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    frame_.logFileName = Platform::FromUtf8((fixture_.Folder() / "unit.log").string());
+    frame_.jobKey = 42;
+    job_.mainFrame = &frame_;
+    job_.metaDataSource = L"kvrepo";
+    job_.metaUserName = L"kvuser";
+    job_.metaPassword = L"Pa55'word";
+    job_.dsnArchitecture = DsnArchitecture::Bits64;
+    job_.metaDatabasePrefix = L"kvrepo.";
+    job_.jobName = L"O'Neil's job";
+    job_.taskName = L"LOAD";
+    job_.jobSequence = 3;
+    job_.auditJobKey = 42;
+    job_.auditTaskKey = 7;
+    job_.currentLogLevel = 9;
+    ASSERT_EQ(job_.OdbcLogon(), 1);
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocStmt(job_.connection1, &statement_)));
+  }
+  void TearDown() override {
+    SQLFreeStmt(statement_, SQL_DROP);
+    job_.OdbcLogoff();
+  }
+
+  Testing::JobRunnerFixture fixture_;
+  CMainFrame frame_;
+  CBroWnd job_;
+  KvOdbcHandle statement_;
+};
+
+TEST_F(CheckedStatementTest, FailedStepWritesOneAuditRowAndTwoLogLines) {
+  frame_.logLevel = 9;
+  EXPECT_EQ(job_.ExecuteStatement(L"insert into kvrepo.kv_no_such_table values (1)", statement_, 2, L"F",
+                                  L"create job run (JN0009)"),
+            0);
+  auto rows = fixture_.Query("SELECT wa_status, wa_job, wa_task, wa_sequence, wa_message, wa_task_key, wa_job_key "
+                             "FROM kv_wrk_audit_log");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0], "F");
+  EXPECT_EQ(rows[0][1], "O'Neil's job");
+  EXPECT_EQ(rows[0][3], "3");
+  EXPECT_TRUE(rows[0][4].starts_with("Attempt to create job run (JN0009) has failed!\n")) << rows[0][4];
+  EXPECT_GT(rows[0][4].size(), std::string("Attempt to create job run (JN0009) has failed!\n").size());
+  EXPECT_EQ(rows[0][5], "7");
+  EXPECT_EQ(rows[0][6], "42");
+  std::string log = fixture_.LogText("unit_000000000042_000.log");
+  EXPECT_NE(log.find(" Attempt to create job run (JN0009) has failed!\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(" insert into kvrepo.kv_no_such_table values (1)\n"), std::string::npos) << log;
+}
+
+TEST_F(CheckedStatementTest, UpdatesThatTouchNothingSucceedQuietly) {
+  EXPECT_EQ(job_.ExecuteStatement(L"update kvrepo.kv_wrk_job_run set wjr_status = 'C' where wjr_job_key = -1",
+                                  statement_, 2, L"F", L"complete job (JN0003)"),
+            1);
+  EXPECT_EQ(job_.ExecuteStatement(L"delete from kvrepo.kv_wrk_job_run where wjr_job_key = -1", statement_, 2, L"F",
+                                  L"delete job run (JN0005)"),
+            1);
+  EXPECT_TRUE(fixture_.Query("SELECT * FROM kv_wrk_audit_log").empty());
+}
+
+TEST_F(CheckedStatementTest, AtLevelOneTheAuditRowStillArrives) {
+  job_.currentLogLevel = 1;
+  EXPECT_EQ(job_.ExecuteStatement(L"select * from kvrepo.kv_missing", statement_, 2, L"F", L"fail job (JN0002)"), 0);
+  EXPECT_EQ(fixture_.Query("SELECT count(*) FROM kv_wrk_audit_log")[0][0], "1");
+  EXPECT_EQ(fixture_.LogText("unit_000000000042_000.log").find("has failed"), std::string::npos);
+}
+
+TEST_F(CheckedStatementTest, AuditMessagesAreCutErrorMessagesAreNot) {
+  std::wstring quotes = L"''''''''''";
+  std::wstring message = quotes + std::wstring(290, L'x');
+  job_.WriteAuditRow(message, L"I");
+  job_.WriteErrorRow(message, L"I");
+  auto audit = fixture_.Query("SELECT wa_message FROM kv_wrk_audit_log");
+  auto error = fixture_.Query("SELECT wd_message FROM kv_wrk_error_log");
+  ASSERT_EQ(audit.size(), 1u);
+  ASSERT_EQ(error.size(), 1u);
+  EXPECT_EQ(audit[0][0], Platform::ToUtf8(message.substr(0, 256)));
+  EXPECT_EQ(error[0][0], Platform::ToUtf8(message));
+}
+
+}  // namespace
+}  // namespace Kelvarin

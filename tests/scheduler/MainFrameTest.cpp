@@ -1,0 +1,110 @@
+#include "scheduler/CMainFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+
+#include "platform/Text.h"
+#include "tests/support/TempFolder.h"
+
+namespace Kelvarin {
+namespace {
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(LogFile, JobSuffixIsWorkedIntoTheName) {
+  struct Case {
+    std::wstring name;
+    std::int32_t key;
+    std::wstring expected;
+  } cases[] = {
+      {L"/logs/job.log", 1234, L"/logs/job_000000001234_002.log"},
+      {L"/logs/job.txt", 1234, L"/logs/job.txt_000000001234_002.log"},
+      {L"/logs.log/job.log", 7, L"/logs_000000000007_002.log/job_000000000007_002.log"},
+      {L"/logs/job.log", 0, L"/logs/job.log"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CMainFrame::LogPathForJob(c.name, c.key, 2), c.expected);
+}
+
+TEST(LogFile, LinesCarryTheTimeAndRespectTheLevel) {
+  Testing::TempFolder folder;
+  std::ofstream(folder / "run_000000000042_001.log") << "earlier line\n";
+  {
+    CMainFrame frame;
+    frame.logFileName = Platform::FromUtf8((folder / "run.log").string());
+    frame.logLevel = 3;
+    frame.WriteLog(L"before the key", 3);  // goes to run.log, which is closed again
+    EXPECT_FALSE(frame.logOpen);
+    frame.jobKey = 42;
+    frame.jobThreadNumber = 1;
+    frame.WriteLog(L"failed statement", 2);
+    frame.WriteLog(L"statement text", 9);
+    EXPECT_TRUE(frame.logOpen);
+  }
+  std::string jobLog = ReadAll(folder / "run_000000000042_001.log");
+  EXPECT_TRUE(std::regex_match(jobLog, std::regex("earlier line\n\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d failed statement\n")))
+      << jobLog;
+  EXPECT_NE(ReadAll(folder / "run.log").find(" before the key\n"), std::string::npos);
+}
+
+TEST(LogFile, ClosingLineAtLevelNineAndNothingAtLevelZero) {
+  Testing::TempFolder folder;
+  {
+    CMainFrame frame;
+    frame.logFileName = Platform::FromUtf8((folder / "a.log").string());
+    frame.jobKey = 1;
+    frame.WriteLog(L"hello", 9);
+  }
+  EXPECT_NE(ReadAll(folder / "a_000000000001_000.log").find("Varnholt closing down"), std::string::npos);
+  {
+    CMainFrame frame;
+    frame.logFileName = Platform::FromUtf8((folder / "b.log").string());
+    frame.logLevel = 0;
+    frame.WriteLog(L"grave", 1);
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder / "b.log"));
+}
+
+TEST(LogFile, UnwritableLogLosesOnlyThatLine) {
+  CMainFrame frame;
+  frame.logFileName = L"/no/such/folder/x.log";
+  frame.WriteLog(L"goes to the system log", 1);
+  EXPECT_FALSE(frame.logOpen);
+}
+
+TEST(MainFrame, HistoryKeepsThreeMessages) {
+  CMainFrame frame;
+  for (const wchar_t* m : {L"1", L"2", L"3", L"4"}) frame.RememberMessage(m);
+  EXPECT_EQ(frame.messageHistory, (std::array<std::wstring, 3>{L"4", L"3", L"2"}));
+}
+
+TEST(MainFrame, VersionTextAndFolders) {
+  Util::OemStrings strings;
+  EXPECT_EQ(Util::GetOEMStringsFromVersionTable({{L"04090000", L"", L"9", L"9", L""},
+                                                 {L"040904b0", L"Varnholt", L"2, 5 ,1", L"77", L"STD"}},
+                                                strings),
+            L"");
+  EXPECT_EQ(strings.fileVersion, L"2.5.1");
+  EXPECT_EQ(strings.specialBuild, L"77");
+  EXPECT_EQ(Util::GetOEMStringsFromVersionTable({{L"04090000", L"", L"9", L"9", L""}}, strings),
+            L"Failed to determine Program details.");
+  EXPECT_EQ(Util::GetOEMStringsFromVersionTable({}, strings), L"Failure to enumerate the available version languages.");
+
+  CMainFrame frame;
+  ASSERT_EQ(Util::GetOEMStringsFromVersionResource(frame.versionStrings), L"");
+  frame.modulePath = frame.versionStrings.modulePath;
+  frame.companyFolderName = SetEditionBranding(frame.versionStrings.privateBuild).companyFolderName;
+  frame.PrepareRun();
+  EXPECT_TRUE(frame.versionText.starts_with(L"Varnholt Version 1.0.0.0 (build ")) << Platform::ToUtf8(frame.versionText);
+  EXPECT_EQ(frame.defaultWorkDirectory, L"/var/lib/Varnholt/Work");
+  EXPECT_TRUE(frame.logFileName.ends_with(L"/Varnholt.log"));
+  EXPECT_EQ(SetEditionBranding(L"dev").companyFolderName, L"Varnholt Development");
+  EXPECT_EQ(SetEditionBranding(L"unknown").companyFolderName, L"Varnholt");
+}
+
+}  // namespace
+}  // namespace Kelvarin

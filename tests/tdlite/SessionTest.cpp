@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/tdlite/engine/EngineError.h"
+#include "testing/tdlite/engine/Session.h"
+#include "testing/tdlite/engine/UserProcedures.h"
+#include "tests/support/TempFolder.h"
+
+namespace Kelvarin::Testing::TdLite {
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+Rows RowsOf(const StatementResult& result) {
+  Rows rows;
+  if (!result.resultSet) return rows;
+  for (const auto& row : result.resultSet->rows) {
+    std::vector<std::string> texts;
+    for (const Value& value : row) texts.push_back(value.AsText().value_or("<NULL>"));
+    rows.push_back(texts);
+  }
+  return rows;
+}
+
+class SessionTest : public ::testing::Test {
+ protected:
+  SessionOptions Options(const std::string& user = "tester") {
+    SessionOptions options;
+    options.databases = {{"kvrepo", folder_ / "kvrepo.db"}, {"dwh", folder_ / "dwh.db"}};
+    options.createMissingDatabases = true;
+    options.userName = user;
+    return options;
+  }
+  Rows Query(Session& session, const std::string& sql) { return RowsOf(session.Execute(sql).at(0)); }
+
+  TempFolder folder_;
+};
+
+TEST_F(SessionTest, SessionNumbersAreUniquePerConnection) {
+  Session a(Options()), b(Options());
+  EXPECT_NE(a.SessionNumber(), b.SessionNumber());
+  EXPECT_EQ(Query(a, "select CAST(session as integer)"), (Rows{{std::to_string(a.SessionNumber())}}));
+}
+
+TEST_F(SessionTest, MissingDatabaseFileFailsTheLogon) {
+  SessionOptions options = Options();
+  options.createMissingDatabases = false;
+  options.databases[1].path = folder_ / "absent.db";
+  try {
+    Session session(options);
+    FAIL();
+  } catch (const EngineError& error) {
+    EXPECT_EQ(error.sqlState, "08001");
+  }
+}
+
+TEST_F(SessionTest, CreateTableKeepsTeradataSemantics) {
+  Session session(Options());
+  session.Execute(
+      "CREATE SET TABLE t_job, NO FALLBACK, NO BEFORE JOURNAL, CHECKSUM = DEFAULT ("
+      " job_key INTEGER GENERATED ALWAYS AS IDENTITY (START WITH 1 INCREMENT BY 1 NO CYCLE),"
+      " name VARCHAR(30) CHARACTER SET LATIN NOT CASESPECIFIC TITLE 'Job' NOT NULL,"
+      " code CHAR(4) CASESPECIFIC, created TIMESTAMP(6) DEFAULT CURRENT_TIMESTAMP(6),"
+      " runs INTEGER WITH DEFAULT, amount DECIMAL(10,2) FORMAT 'ZZZ9.99' COMPRESS 0)"
+      " UNIQUE PRIMARY INDEX (job_key) UNIQUE INDEX (name)");
+  session.Execute("INSERT INTO t_job (job_key, name, code) VALUES (NULL, 'Nightly', 'AbC1')");
+  session.Execute("INSERT INTO kvrepo.t_job (name, code) VALUES ('Hourly', 'x')");
+  EXPECT_EQ(Query(session, "SELECT job_key, runs, CASE WHEN created IS NOT NULL THEN 'stamped' END FROM kvrepo.t_job "
+                           "WHERE name = 'NIGHTLY'"),
+            (Rows{{"1", "0", "stamped"}}));
+  EXPECT_EQ(Query(session, "SELECT count(*) FROM kvrepo.t_job WHERE code = 'abc1'"), (Rows{{"0"}})) << "CASESPECIFIC";
+  EXPECT_EQ(Query(session, "SELECT max(job_key) FROM kvrepo.t_job"), (Rows{{"2"}}));
+  try {
+    session.Execute("INSERT INTO kvrepo.t_job (name) VALUES ('HOURLY')");
+    FAIL() << "a unique index ignores case";
+  } catch (const EngineError& error) {
+    EXPECT_EQ(error.code, ErrorCode::DuplicateUniquePrimeKey);
+  }
+  session.Execute("REPLACE VIEW kvrepo.t_job_v AS SELECT name FROM kvrepo.t_job WHERE runs = 0");
+  session.Execute("REPLACE VIEW kvrepo.t_job_v AS SELECT name, code FROM kvrepo.t_job");
+  EXPECT_EQ(Query(session, "SELECT code FROM kvrepo.t_job_v WHERE name = 'hourly'"), (Rows{{"x"}}));
+  session.Execute("CREATE VOLATILE TABLE scratch (k INTEGER) ON COMMIT PRESERVE ROWS");
+  session.Execute("DROP VIEW kvrepo.t_job_v");
+  EXPECT_EQ(Query(session, "SELECT TableName FROM DBC.TablesV ORDER BY 1"), (Rows{{"t_job"}}));
+}
+
+TEST_F(SessionTest, WithoutAutoCommitRequestsAddUpToOneTransaction) {
+  Session writer(Options()), reader(Options());
+  writer.Execute("CREATE TABLE kvrepo.t (k INTEGER)");
+  writer.SetAutoCommit(false);
+  writer.Execute("INSERT INTO kvrepo.t VALUES (1)");
+  writer.Execute("INSERT INTO kvrepo.t VALUES (2)");
+  EXPECT_EQ(Query(writer, "SELECT count(*) FROM kvrepo.t"), (Rows{{"2"}}));
+  EXPECT_EQ(Query(reader, "SELECT count(*) FROM kvrepo.t"), (Rows{{"0"}}));
+  writer.Rollback();
+  writer.Execute("INSERT INTO kvrepo.t VALUES (3)");
+  writer.Commit();
+  EXPECT_EQ(Query(reader, "SELECT k FROM kvrepo.t"), (Rows{{"3"}}));
+  // BT ... ET in a session with auto-commit.
+  reader.Execute("BT");
+  reader.Execute("DELETE FROM kvrepo.t ALL");
+  reader.Execute("ROLLBACK");
+  EXPECT_EQ(Query(writer, "SELECT k FROM kvrepo.t"), (Rows{{"3"}}));
+}
+
+// A writer waits for another one; only when the wait runs out does it fail, with Teradata's
+// deadlock code, which callers may retry.
+TEST_F(SessionTest, AWriterThatCannotWaitLongerFailsWithTheDeadlockCode) {
+  Session holder(Options());
+  SessionOptions impatient = Options();
+  impatient.busyTimeoutMilliseconds = 50;
+  Session other(impatient);
+  holder.Execute("CREATE TABLE kvrepo.t (k INTEGER)");
+  holder.Execute("BT");
+  holder.Execute("INSERT INTO kvrepo.t VALUES (1)");
+  try {
+    other.Execute("INSERT INTO kvrepo.t VALUES (2)");
+    FAIL();
+  } catch (const EngineError& error) {
+    EXPECT_EQ(error.code, ErrorCode::Deadlock);
+    EXPECT_EQ(error.sqlState, "40001");
+  }
+  EXPECT_EQ(Query(other, "SELECT count(*) FROM kvrepo.t"), (Rows{{"0"}})) << "readers are not blocked";
+  holder.Execute("ET");
+  other.Execute("INSERT INTO kvrepo.t VALUES (2)");
+  EXPECT_EQ(Query(holder, "SELECT count(*) FROM kvrepo.t"), (Rows{{"2"}}));
+}
+
+TEST_F(SessionTest, CallsNativeAndUserProcedures) {
+  SessionOptions options = Options();
+  options.procedures["ECHOUPPER"] = [](const ProcedureContext& context, std::vector<ProcedureArgument>& arguments) {
+    if (!arguments.at(0).value) throw ProcedureError("22000", 7001, "nothing to echo");
+    std::string text = *arguments.at(0).value;
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    arguments.at(1).value = text + "@" + context.database;
+  };
+  Session session(options);
+  session.Execute("CREATE TABLE kvrepo.calls (v VARCHAR(20))");
+  DefineUserProcedure(options.EffectiveSystemFile(),
+                      {"kvrepo", "Script", "INSERT INTO kvrepo.calls VALUES (?1)", {"S", std::nullopt}, "", "HY000", 0, ""});
+
+  std::vector<Parameter> parameters(2);
+  parameters[0].value = Value::Of(std::string("abc"));
+  parameters[1].isOutput = true;
+  parameters[1].isInput = false;
+  session.Execute("CALL kvrepo.EchoUpper(?, ?)", parameters);
+  EXPECT_EQ(parameters[1].output, "ABC@kvrepo");
+
+  std::vector<Parameter> outputs(2);
+  for (Parameter& p : outputs) p.isOutput = true, p.isInput = false;
+  session.Execute("{call kvrepo.Script('x' || 'y', ?, ?)}", outputs);
+  EXPECT_EQ(outputs[0].output, "S");
+  EXPECT_EQ(outputs[1].output, std::nullopt);
+  EXPECT_EQ(Query(session, "SELECT v FROM kvrepo.calls"), (Rows{{"xy"}}));
+
+  try {
+    session.Execute("CALL kvrepo.EchoUpper(NULL, ?)", parameters);
+    FAIL();
+  } catch (const EngineError& error) {
+    EXPECT_EQ(error.code, 7001);
+    EXPECT_EQ(error.sqlState, "22000");
+  }
+}
+
+}  // namespace
+}  // namespace Kelvarin::Testing::TdLite
