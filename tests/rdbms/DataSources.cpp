@@ -73,6 +73,30 @@ DataSourceDescription SqliteDataSource() {
   return description;
 }
 
+DataSourceDescription TdLiteDataSource() {
+  DataSourceDescription description;
+  description.name = "TdLite";
+  description.prepare = [](const std::filesystem::path& folder) {
+    std::string dataSource = "kv_" + folder.filename().string();
+    OdbcTestEnvironment odbc(folder);
+    odbc.AddDataSource(dataSource, TDLITE_DRIVER_PATH,
+                       {{"Databases", "kvrepo=" + (folder / "kvrepo.db").string()},
+                        {"CreateDatabases", "Yes"},
+                        {"LogonUser", "probe_user"},
+                        {"LogonPassword", "probe_password"}});
+    odbc.Write();
+    return ConnectionSettings{Platform::FromUtf8(dataSource), L"probe_user", L"probe_password",
+                              DsnArchitecture::Bits64};
+  };
+  description.probeTable = L"kvrepo.kv_rdbms_probe";
+  description.createProbeTable =
+      L"CREATE TABLE kvrepo.kv_rdbms_probe (id INTEGER, label VARCHAR(40), stamp TIMESTAMP(6))";
+  description.expectedDbmsName = L"Teradata";
+  description.expectedDatabaseTypes = {4};
+  description.syntaxErrorText = "Syntax error";
+  return description;
+}
+
 DataSourceDescription ThroughServerProgram(DataSourceDescription direct) {
   DataSourceDescription description = std::move(direct);
   description.name += "32";

@@ -38,6 +38,9 @@ struct DataSourceDescription {
 // Debian's SQLite ODBC driver over a database file in the folder.
 DataSourceDescription SqliteDataSource();
 
+// The Teradata-dialect test data source (tdlite) over a database file in the folder.
+DataSourceDescription TdLiteDataSource();
+
 // The same data source reached through the shared-memory server program (architecture "32"),
 // named after it with "32" appended.
 DataSourceDescription ThroughServerProgram(DataSourceDescription direct);

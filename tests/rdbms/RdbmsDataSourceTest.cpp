@@ -320,7 +320,9 @@ TEST_P(RdbmsDataSourceTest, RepositoryDescriptionLeasesFromItsOwnEnvironment) {
 
 INSTANTIATE_TEST_SUITE_P(DataSources, RdbmsDataSourceTest,
                          ::testing::Values(Testing::SqliteDataSource(),
-                                           Testing::ThroughServerProgram(Testing::SqliteDataSource())),
+                                           Testing::ThroughServerProgram(Testing::SqliteDataSource()),
+                                           Testing::TdLiteDataSource(),
+                                           Testing::ThroughServerProgram(Testing::TdLiteDataSource())),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace
