@@ -68,6 +68,9 @@ TwoWayChoice KvOdbcShmServer::StartServingThread(pid_t clientThread, const std::
     } catch (const ShmChannelError& error) {
       started.set_value({1, static_cast<std::uint32_t>(error.Code())});
       return;
+    } catch (const std::exception&) {
+      started.set_value({1, EIO});
+      return;
     }
     started.set_value({0, static_cast<std::uint32_t>(::gettid())});
     const auto clientProcess = static_cast<pid_t>(client_.processId);
