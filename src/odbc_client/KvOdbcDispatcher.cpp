@@ -7,7 +7,7 @@
 
 #include "odbc_client/KvOdbcDirectBackEnd.h"
 #include "odbc_client/KvOdbcHandleClosers.h"
-#include "odbc_client/KvOdbcMissingBackEnd.h"
+#include "odbc_client/KvOdbcShmBackEnd.h"
 #include "platform/Precondition.h"
 #include "platform/Text.h"
 
@@ -30,7 +30,7 @@ std::string HandleKind(SQLSMALLINT handleType) {
 
 std::vector<std::unique_ptr<IKvOdbcBackEnd>> BackEndsOfThisBuild() {
   std::vector<std::unique_ptr<IKvOdbcBackEnd>> backEnds;
-  backEnds.push_back(std::make_unique<KvOdbcMissingBackEnd>(DsnArchitecture::Bits32, L"shared-memory back end"));
+  backEnds.push_back(std::make_unique<KvOdbcShmBackEnd>(DsnArchitecture::Bits32));
   backEnds.push_back(std::make_unique<KvOdbcDirectBackEnd>());
   return backEnds;
 }

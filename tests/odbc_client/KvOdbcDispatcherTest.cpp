@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "odbc_client/KvOdbcDirectBackEnd.h"
-#include "odbc_client/KvOdbcMissingBackEnd.h"
+#include "odbc_client/KvOdbcShmBackEnd.h"
 #include "platform/Text.h"
 #include "testing/odbc_env/OdbcTestEnvironment.h"
 #include "tests/odbc_client/RecordingBackEnd.h"
@@ -23,7 +23,7 @@ constexpr SQLRETURN kInvalidHandle = SQL_INVALID_HANDLE;
 
 std::vector<std::unique_ptr<IKvOdbcBackEnd>> BackEndsOverDriverManager() {
   std::vector<std::unique_ptr<IKvOdbcBackEnd>> backEnds;
-  backEnds.push_back(std::make_unique<KvOdbcMissingBackEnd>(DsnArchitecture::Bits32, L"shared-memory back end"));
+  backEnds.push_back(std::make_unique<KvOdbcShmBackEnd>(DsnArchitecture::Bits32));
   backEnds.push_back(std::make_unique<KvOdbcDirectBackEnd>());
   return backEnds;
 }
@@ -287,17 +287,19 @@ TEST_F(DispatcherOverDriverManagerTest, ConnectingABoundConnectionAgainGivesUpTh
   EXPECT_EQ(SelectNumber(NewStatement(connection), 3), 3);
 }
 
-TEST_F(DispatcherOverDriverManagerTest, TheArchitectureWithoutItsBackEndFailsWithAClearOdbcError) {
+TEST_F(DispatcherOverDriverManagerTest, ThirtyTwoBitConnectionsRunThroughTheServerProgram) {
   KvOdbcHandle environment = NewEnvironment();
   KvOdbcHandle connection = NewConnection(environment);
   EXPECT_EQ(dispatcher_.SQLSetConnectOptionW(connection, SQL_LOGIN_TIMEOUT, 5), SQL_SUCCESS);
-  EXPECT_EQ(ConnectTo(connection, u"kvtest", DsnArchitecture::Bits32), SQL_ERROR);
-  EXPECT_EQ(FirstRecord(dispatcher_, SQL_HANDLE_DBC, connection),
-            "IM003 [Kelvarin][ODBC access layer]Cannot connect to the data source [kvtest]: data sources of "
-            "architecture \"32\" are reached through the shared-memory back end, which is not available in this "
-            "build");
-  EXPECT_EQ(dispatcher_.SQLFreeConnect(connection), SQL_SUCCESS);
-  EXPECT_EQ(dispatcher_.SQLFreeEnv(environment), SQL_SUCCESS);
+  ASSERT_EQ(Connect(connection, DsnArchitecture::Bits32), SQL_SUCCESS);
+  KvOdbcHandle used = NewStatement(connection);
+  EXPECT_EQ(SelectNumber(used, 32), 32);
+  ASSERT_EQ(dispatcher_.SQLFreeStmt(used, SQL_DROP), SQL_SUCCESS);
+  KvOdbcHandle idle = NewStatement(connection);
+  ASSERT_EQ(dispatcher_.SQLDisconnect(connection), SQL_SUCCESS) << FirstRecord(dispatcher_, SQL_HANDLE_DBC, connection);
+  EXPECT_EQ(dispatcher_.SQLFetch(idle), kInvalidHandle);
+  EXPECT_EQ(ConnectTo(connection, u"kv_no_such_source", DsnArchitecture::Bits32), SQL_ERROR);
+  EXPECT_THAT(FirstRecord(dispatcher_, SQL_HANDLE_DBC, connection), HasSubstr("IM002 "));
 }
 
 TEST(KvOdbcDirectBackEndTest, ServesThe64BitArchitectureWithoutPayloadLimit) {

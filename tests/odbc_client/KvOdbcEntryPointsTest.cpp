@@ -52,16 +52,19 @@ TEST_F(EntryPointsTest, RunAQueryThroughTheDriverManager) {
   EXPECT_EQ(Kelvarin::SQLFreeStmt(statement, SQL_DROP), SQL_SUCCESS);
 }
 
-TEST_F(EntryPointsTest, ThirtyTwoBitDataSourcesFailWithAnOdbcErrorWhileTheirBackEndIsMissing) {
-  EXPECT_EQ(Connect(DsnArchitecture::Bits32), SQL_ERROR);
-  SQLWCHAR state[6] = {};
-  SQLINTEGER nativeError = -1;
-  SQLWCHAR message[512];
-  SQLSMALLINT length = 0;
-  ASSERT_EQ(Kelvarin::SQLGetDiagRecW(SQL_HANDLE_DBC, connection_, 1, state, &nativeError, message, 512, &length),
-            SQL_SUCCESS);
-  EXPECT_EQ(std::u16string(reinterpret_cast<char16_t*>(state)), u"IM003");
-  EXPECT_EQ(nativeError, 0);
+TEST_F(EntryPointsTest, ThirtyTwoBitDataSourcesRunThroughTheServerProgram) {
+  ASSERT_EQ(Connect(DsnArchitecture::Bits32), SQL_SUCCESS);
+  KvOdbcHandle statement;
+  ASSERT_EQ(Kelvarin::SQLAllocStmt(connection_, &statement), SQL_SUCCESS);
+  ASSERT_EQ(Kelvarin::SQLExecDirectW(statement, AsSqlWChar(u"SELECT 6 * 7"), SQL_NTS), SQL_SUCCESS);
+  SQLINTEGER value = 0;
+  SQLLEN indicator = 0;
+  ASSERT_EQ(Kelvarin::SQLBindCol(statement, 1, SQL_C_SLONG, &value, sizeof value, &indicator), SQL_SUCCESS);
+  EXPECT_EQ(Kelvarin::SQLFetch(statement), SQL_SUCCESS);
+  EXPECT_EQ(value, 42);
+  EXPECT_EQ(indicator, 4);
+  EXPECT_EQ(Kelvarin::SQLFetch(statement), SQL_NO_DATA);
+  EXPECT_EQ(Kelvarin::SQLFreeStmt(statement, SQL_DROP), SQL_SUCCESS);
 }
 
 using EntryPointsDeathTest = EntryPointsTest;

@@ -1,9 +1,55 @@
 #include "tests/rdbms/DataSources.h"
 
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <sstream>
+
 #include "platform/Text.h"
 #include "testing/odbc_env/OdbcTestEnvironment.h"
+#include "tests/support/TempFolder.h"
 
 namespace Kelvarin::Testing {
+namespace {
+
+std::string ReadWhole(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The server program keeps the ODBC configuration of the environment it was started with, and
+// one server serves a whole test process. So the data sources reached through it are gathered
+// in one configuration for the process, which each test adds its own data source to (the
+// names differ per test).
+class ProcessOdbcConfiguration {
+ public:
+  static ProcessOdbcConfiguration& Instance() {
+    static ProcessOdbcConfiguration instance;
+    return instance;
+  }
+
+  // Adds the drivers and data sources that a test wrote into `folder` and points the driver
+  // manager (and the server, when it starts) at the gathered configuration.
+  void Add(const std::filesystem::path& folder) {
+    std::lock_guard lock(mutex_);
+    if (std::string drivers = ReadWhole(folder / "odbcinst.ini"); drivers_.insert(drivers).second) {
+      std::ofstream(folder_.Path() / "odbcinst.ini", std::ios::app) << drivers;
+    }
+    std::ofstream(folder_.Path() / "odbc.ini", std::ios::app) << ReadWhole(folder / "odbc.ini");
+    ::setenv("ODBCSYSINI", folder_.Path().c_str(), 1);
+    ::setenv("ODBCINI", (folder_.Path() / "odbc.ini").c_str(), 1);
+  }
+
+ private:
+  std::mutex mutex_;
+  TempFolder folder_;
+  std::set<std::string> drivers_;
+};
+
+}  // namespace
 
 DataSourceDescription SqliteDataSource() {
   DataSourceDescription description;
@@ -24,6 +70,42 @@ DataSourceDescription SqliteDataSource() {
   description.expectedDbmsName = L"SQLite";
   description.expectedDatabaseTypes = {};
   description.syntaxErrorText = "syntax error";
+  return description;
+}
+
+DataSourceDescription TdLiteDataSource() {
+  DataSourceDescription description;
+  description.name = "TdLite";
+  description.prepare = [](const std::filesystem::path& folder) {
+    std::string dataSource = "kv_" + folder.filename().string();
+    OdbcTestEnvironment odbc(folder);
+    odbc.AddDataSource(dataSource, TDLITE_DRIVER_PATH,
+                       {{"Databases", "kvrepo=" + (folder / "kvrepo.db").string()},
+                        {"CreateDatabases", "Yes"},
+                        {"LogonUser", "probe_user"},
+                        {"LogonPassword", "probe_password"}});
+    odbc.Write();
+    return ConnectionSettings{Platform::FromUtf8(dataSource), L"probe_user", L"probe_password",
+                              DsnArchitecture::Bits64};
+  };
+  description.probeTable = L"kvrepo.kv_rdbms_probe";
+  description.createProbeTable =
+      L"CREATE TABLE kvrepo.kv_rdbms_probe (id INTEGER, label VARCHAR(40), stamp TIMESTAMP(6))";
+  description.expectedDbmsName = L"Teradata";
+  description.expectedDatabaseTypes = {4};
+  description.syntaxErrorText = "Syntax error";
+  return description;
+}
+
+DataSourceDescription ThroughServerProgram(DataSourceDescription direct) {
+  DataSourceDescription description = std::move(direct);
+  description.name += "32";
+  description.prepare = [prepare = std::move(description.prepare)](const std::filesystem::path& folder) {
+    ConnectionSettings settings = prepare(folder);
+    ProcessOdbcConfiguration::Instance().Add(folder);
+    settings.architecture = DsnArchitecture::Bits32;
+    return settings;
+  };
   return description;
 }
 

@@ -38,6 +38,13 @@ struct DataSourceDescription {
 // Debian's SQLite ODBC driver over a database file in the folder.
 DataSourceDescription SqliteDataSource();
 
+// The Teradata-dialect test data source (tdlite) over a database file in the folder.
+DataSourceDescription TdLiteDataSource();
+
+// The same data source reached through the shared-memory server program (architecture "32"),
+// named after it with "32" appended.
+DataSourceDescription ThroughServerProgram(DataSourceDescription direct);
+
 inline void PrintTo(const DataSourceDescription& description, std::ostream* out) { *out << description.name; }
 
 }  // namespace Kelvarin::Testing

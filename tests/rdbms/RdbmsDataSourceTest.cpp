@@ -207,21 +207,11 @@ TEST_P(RdbmsDataSourceTest, SyntaxErrorThrowsExceptionBaseWithTheReturnCodeAndEv
 
 TEST_P(RdbmsDataSourceTest, FailedConnectNamesTheDataSourceTheUserAndTheDriverManagersReason) {
   std::string text = ExceptionText(
-      [&] { environment_->CreateConnection(L"kv_no_such_source", L"someone", L"secret", DsnArchitecture::Bits64); });
+      [&] { environment_->CreateConnection(L"kv_no_such_source", L"someone", L"secret", settings_.architecture); });
   EXPECT_THAT(text, MatchesRegex("ReturnCode = -1, Message = Failed to connect to the Data Source \\[kv_no_such_source\\] "
                                  "as \\[someone\\]\nConnection Error Message: \\[State=IM002, NativeError=0, "
                                  "Message=[^\n]*Data source name not found[^\n]*\\]\n"));
   EXPECT_THAT(text, ::testing::Not(HasSubstr("secret")));
-}
-
-TEST_P(RdbmsDataSourceTest, ThirtyTwoBitConnectFailsWithTheMissingBackEndNamed) {
-  std::string text = ExceptionText([&] {
-    environment_->CreateConnection(settings_.dataSource, settings_.user, settings_.password, DsnArchitecture::Bits32);
-  });
-  EXPECT_THAT(text, HasSubstr("Failed to connect to the Data Source [" + Platform::ToUtf8(settings_.dataSource) +
-                              "] as [" + Platform::ToUtf8(settings_.user) +
-                              "]\nConnection Error Message: [State=IM003, NativeError=0, Message="));
-  EXPECT_THAT(text, HasSubstr("the shared-memory back end, which is not available in this build]\n"));
 }
 
 TEST_P(RdbmsDataSourceTest, ConnectionReportsWhatItIsConnectedTo) {
@@ -328,7 +318,11 @@ TEST_P(RdbmsDataSourceTest, RepositoryDescriptionLeasesFromItsOwnEnvironment) {
   EXPECT_EQ(lease.GetStatement()->Execute(L"SELECT 1"), StatementResult::Success);
 }
 
-INSTANTIATE_TEST_SUITE_P(DataSources, RdbmsDataSourceTest, ::testing::Values(Testing::SqliteDataSource()),
+INSTANTIATE_TEST_SUITE_P(DataSources, RdbmsDataSourceTest,
+                         ::testing::Values(Testing::SqliteDataSource(),
+                                           Testing::ThroughServerProgram(Testing::SqliteDataSource()),
+                                           Testing::TdLiteDataSource(),
+                                           Testing::ThroughServerProgram(Testing::TdLiteDataSource())),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

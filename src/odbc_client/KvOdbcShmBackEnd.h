@@ -1,22 +1,30 @@
 #pragma once
-// Stands in for a back end that this build does not have yet. Environments and connections can
-// be allocated, options are accepted and dropped, and every connect fails as an ODBC error:
-// return code -1 with one diagnostic record on the connection, SQLSTATE IM003 and a message that
-// names the missing back end and the data source. Nothing here ends the process.
+// The shared-memory back end: every ODBC call of a data source of architecture "32" becomes one
+// request to the ODBC server program, which runs the call on its own driver manager and answers
+// with the return code and the call's outputs. Around each request the back end does what the
+// ODBC contract asks of the caller's side: it narrows handles to the server's 32-bit numbers,
+// turns text arguments into counted texts, keeps each statement's bindings (the server cannot
+// reach the caller's buffers), sends input values with an execute, stores returned values into
+// the bound buffers, serves the rows of one fetch reply one per SQLFetch, and refuses the few
+// options and attributes it cannot forward. Its own failures are exceptions, never return codes.
 
-#include <cstdint>
-#include <mutex>
-#include <string>
-#include <unordered_map>
+#include <memory>
 
 #include "odbc_client/IKvOdbcBackEnd.h"
+#include "odbc_client/IShmServer.h"
 
 namespace Kelvarin {
 
-class KvOdbcMissingBackEnd final : public IKvOdbcBackEnd {
+class SharedMemoryBufferClient;
+
+class KvOdbcShmBackEnd final : public IKvOdbcBackEnd {
  public:
-  // `backEndName` completes the message, e.g. L"shared-memory back end".
-  KvOdbcMissingBackEnd(DsnArchitecture architecture, std::wstring backEndName);
+  // Without a factory the server program is started from the program's folder. No server
+  // starts before the first request.
+  explicit KvOdbcShmBackEnd(DsnArchitecture architecture, std::unique_ptr<IShmServerFactory> serverFactory = nullptr);
+  ~KvOdbcShmBackEnd() override;
+  KvOdbcShmBackEnd(const KvOdbcShmBackEnd&) = delete;
+  KvOdbcShmBackEnd& operator=(const KvOdbcShmBackEnd&) = delete;
 
   DsnArchitecture GetArchitecture() const override;
   std::optional<std::uint64_t> GetMaxPayloadSize(std::uint16_t itemCount) const override;
@@ -105,21 +113,7 @@ class KvOdbcMissingBackEnd final : public IKvOdbcBackEnd {
   SQLRETURN SQLNumParams(KvOdbcHandle statement, SQLSMALLINT* parameterCount) override;
 
  private:
-  struct HandleState {
-    SQLSMALLINT type = 0;          // SQL_HANDLE_ENV or SQL_HANDLE_DBC
-    std::u16string failure;        // message of the last failed connect, UTF-16
-    bool failureRead = false;      // SQLErrorW hands each record out once
-  };
-
-  bool IsKnown(KvOdbcHandle handle, SQLSMALLINT type) const;
-  SQLRETURN WriteFailure(KvOdbcHandle connection, bool consume, SQLWCHAR* state, SQLINTEGER* nativeError,
-                         SQLWCHAR* message, SQLSMALLINT bufferLength, SQLSMALLINT* textLength);
-
-  const DsnArchitecture architecture_;
-  const std::wstring backEndName_;
-  mutable std::mutex mutex_;
-  std::uint64_t nextHandle_ = 1;
-  std::unordered_map<std::uint64_t, HandleState> handles_;
+  std::unique_ptr<SharedMemoryBufferClient> client_;
 };
 
 }  // namespace Kelvarin

@@ -1,0 +1,150 @@
+#include "odbc_bridge/ShmChannel.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <new>
+#include <stdexcept>
+
+namespace Kelvarin {
+namespace {
+
+constexpr long kWaitSliceNanoseconds = 50'000'000;
+
+std::string ObjectName(const std::string& channel, const char* suffix) { return "/" + channel + suffix; }
+
+[[noreturn]] void Fail(const char* text, int error) { throw ShmChannelError(text, error); }
+
+constexpr const char* kRequestFailure = "Unable to create/open thread management request event: ";
+constexpr const char* kResponseFailure = "Unable to create/open thread management response event: ";
+constexpr const char* kMappingFailure = "Unable to create/open file mapping object for thread: ";
+constexpr const char* kViewFailure = "Unable to map view of file mapping object for thread: ";
+
+// Creates a named semaphore that did not exist; a leftover of the same name is replaced.
+sem_t* CreateSemaphore(const std::string& name, const char* failureText) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    sem_t* semaphore = ::sem_open(name.c_str(), O_CREAT | O_EXCL, 0600, 0);
+    if (semaphore != SEM_FAILED) return semaphore;
+    if (errno != EEXIST || attempt > 0) break;
+    ::sem_unlink(name.c_str());
+  }
+  Fail(failureText, errno);
+}
+
+int CreateSharedMemory(const std::string& name) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    int fd = ::shm_open(name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST || attempt > 0) break;
+    ::shm_unlink(name.c_str());
+  }
+  Fail(kMappingFailure, errno);
+}
+
+}  // namespace
+
+// After the buffer, outside the bytes of the wire format.
+struct ShmChannel::Control {
+  std::atomic<std::int32_t> serverProcessId;
+};
+
+ShmChannel::ShmChannel(std::string name, std::uint32_t capacity) : name_(std::move(name)), capacity_(capacity) {
+  // The control block starts on an 8-byte boundary after the buffer.
+  mappingSize_ = (std::size_t{capacity} + 7) / 8 * 8 + sizeof(Control);
+}
+
+std::unique_ptr<ShmChannel> ShmChannel::Create(const std::string& name, std::uint32_t capacity) {
+  std::unique_ptr<ShmChannel> channel(new ShmChannel(name, capacity));
+  channel->linked_ = true;
+  channel->request_ = CreateSemaphore(ObjectName(name, "_RequestEvent"), kRequestFailure);
+  channel->response_ = CreateSemaphore(ObjectName(name, "_ResponseEvent"), kResponseFailure);
+  int fd = CreateSharedMemory(ObjectName(name, "_Mapping"));
+  if (::ftruncate(fd, static_cast<off_t>(channel->mappingSize_)) != 0) {
+    int error = errno;
+    ::close(fd);
+    Fail(kMappingFailure, error);
+  }
+  void* mapping = ::mmap(nullptr, channel->mappingSize_, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  int error = errno;
+  ::close(fd);
+  if (mapping == MAP_FAILED) Fail(kViewFailure, error);
+  channel->buffer_ = static_cast<std::uint8_t*>(mapping);
+  channel->control_ = new (channel->buffer_ + channel->mappingSize_ - sizeof(Control)) Control{};
+  return channel;
+}
+
+std::unique_ptr<ShmChannel> ShmChannel::Open(const std::string& name, std::uint32_t capacity) {
+  std::unique_ptr<ShmChannel> channel(new ShmChannel(name, capacity));
+  channel->request_ = ::sem_open(ObjectName(name, "_RequestEvent").c_str(), 0);
+  if (channel->request_ == SEM_FAILED) Fail(kRequestFailure, errno);
+  channel->response_ = ::sem_open(ObjectName(name, "_ResponseEvent").c_str(), 0);
+  if (channel->response_ == SEM_FAILED) Fail(kResponseFailure, errno);
+  int fd = ::shm_open(ObjectName(name, "_Mapping").c_str(), O_RDWR | O_CLOEXEC, 0);
+  if (fd < 0) Fail(kMappingFailure, errno);
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || status.st_uid != ::geteuid() || (status.st_mode & 077) != 0 ||
+      static_cast<std::size_t>(status.st_size) < channel->mappingSize_) {
+    ::close(fd);
+    Fail(kMappingFailure, EACCES);
+  }
+  void* mapping = ::mmap(nullptr, channel->mappingSize_, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  int error = errno;
+  ::close(fd);
+  if (mapping == MAP_FAILED) Fail(kViewFailure, error);
+  channel->buffer_ = static_cast<std::uint8_t*>(mapping);
+  channel->control_ = reinterpret_cast<Control*>(channel->buffer_ + channel->mappingSize_ - sizeof(Control));
+  return channel;
+}
+
+ShmChannel::~ShmChannel() {
+  if (buffer_ != nullptr) ::munmap(buffer_, mappingSize_);
+  if (response_ != SEM_FAILED) ::sem_close(response_);
+  if (request_ != SEM_FAILED) ::sem_close(request_);
+  Unlink();
+}
+
+void ShmChannel::Unlink() {
+  if (!linked_) return;
+  linked_ = false;
+  ::shm_unlink(ObjectName(name_, "_Mapping").c_str());
+  ::sem_unlink(ObjectName(name_, "_ResponseEvent").c_str());
+  ::sem_unlink(ObjectName(name_, "_RequestEvent").c_str());
+}
+
+void ShmChannel::SignalRequest() { ::sem_post(request_); }
+void ShmChannel::SignalResponse() { ::sem_post(response_); }
+
+bool ShmChannel::WaitForRequest(const PeerCheck& peerAlive) {
+  return WaitFor(request_, peerAlive, "Error waiting for request: ");
+}
+
+bool ShmChannel::WaitForResponse(const PeerCheck& peerAlive) {
+  return WaitFor(response_, peerAlive, "Error waiting for response: ");
+}
+
+bool ShmChannel::WaitFor(sem_t* signal, const PeerCheck& peerAlive, const char* failureText) {
+  while (true) {
+    timespec deadline{};
+    ::clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_nsec += kWaitSliceNanoseconds;
+    if (deadline.tv_nsec >= 1'000'000'000) {
+      deadline.tv_sec += 1;
+      deadline.tv_nsec -= 1'000'000'000;
+    }
+    if (::sem_clockwait(signal, CLOCK_MONOTONIC, &deadline) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno != ETIMEDOUT) Fail(failureText, errno);
+    // A signal given just before the peer went still counts.
+    if (!peerAlive()) return ::sem_trywait(signal) == 0;
+  }
+}
+
+void ShmChannel::SetServerProcessId(pid_t processId) { control_->serverProcessId.store(processId); }
+
+pid_t ShmChannel::ServerProcessId() const { return control_->serverProcessId.load(); }
+
+}  // namespace Kelvarin

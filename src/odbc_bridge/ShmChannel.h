@@ -1,0 +1,79 @@
+#pragma once
+// One request/reply slot shared between a client thread and the server thread that serves it
+// (or between the client and the server's management side): a shared buffer and two
+// semaphores, the request signal and the response signal. The client creates the three named
+// objects, owner-only and never reusing existing ones; the server opens them by name. Once the
+// server holds them the client removes the names, so that no one else can open them.
+//
+// Waits run in short slices; between slices the waiter asks whether its peer is still there,
+// and gives up when it is not, so that a peer that dies never leaves the other side waiting.
+
+#include <semaphore.h>
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace Kelvarin {
+
+// A channel object that could not be made or opened; the system's error number is kept.
+class ShmChannelError : public std::runtime_error {
+ public:
+  ShmChannelError(const char* text, int code) : std::runtime_error(text + std::to_string(code)), code_(code) {}
+  int Code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+class ShmChannel {
+ public:
+  using PeerCheck = std::function<bool()>;
+
+  // Creates the objects; names left over from an earlier channel of the same name (a thread of
+  // this process that ended uncleanly) are removed first.
+  static std::unique_ptr<ShmChannel> Create(const std::string& name, std::uint32_t capacity);
+  // Opens the objects that a client created; they must belong to this user.
+  static std::unique_ptr<ShmChannel> Open(const std::string& name, std::uint32_t capacity);
+
+  ~ShmChannel();
+  ShmChannel(const ShmChannel&) = delete;
+  ShmChannel& operator=(const ShmChannel&) = delete;
+
+  const std::string& Name() const { return name_; }
+  std::uint8_t* Buffer() const { return buffer_; }
+  std::uint32_t Capacity() const { return capacity_; }
+
+  // Removes the names (the creator's objects stay usable by those who hold them).
+  void Unlink();
+
+  void SignalRequest();
+  void SignalResponse();
+  // True when the signal came; false when `peerAlive` said no before it did.
+  bool WaitForRequest(const PeerCheck& peerAlive);
+  bool WaitForResponse(const PeerCheck& peerAlive);
+
+  // The process that serves the channel writes its id here when it opens it.
+  void SetServerProcessId(pid_t processId);
+  pid_t ServerProcessId() const;
+
+ private:
+  struct Control;
+  ShmChannel(std::string name, std::uint32_t capacity);
+  bool WaitFor(sem_t* signal, const PeerCheck& peerAlive, const char* failureText);
+
+  std::string name_;
+  std::uint32_t capacity_;
+  bool linked_ = false;  // the creator still has to remove the names
+  std::uint8_t* buffer_ = nullptr;
+  std::size_t mappingSize_ = 0;
+  Control* control_ = nullptr;
+  sem_t* request_ = SEM_FAILED;
+  sem_t* response_ = SEM_FAILED;
+};
+
+}  // namespace Kelvarin

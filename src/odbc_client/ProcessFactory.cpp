@@ -1,0 +1,81 @@
+#include "odbc_client/ProcessFactory.h"
+
+#include <sys/wait.h>
+
+#include <future>
+#include <stdexcept>
+
+#include "platform/Files.h"
+#include "platform/Process.h"
+
+namespace Kelvarin {
+
+std::filesystem::path GetServerExecutablePath(const std::filesystem::path& folder, DsnArchitecture architecture) {
+  return folder / (architecture == DsnArchitecture::Bits64 ? "KvOdbcShmServer64" : "KvOdbcShmServer32");
+}
+
+std::filesystem::path GetServerExecutablePath(DsnArchitecture architecture) {
+  return GetServerExecutablePath(Platform::ProgramFolder(), architecture);
+}
+
+ProcessFactory::ProcessFactory() : folder_(Platform::ProgramFolder()) {}
+
+ProcessFactory::ProcessFactory(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+bool ProcessFactory::Exists(DsnArchitecture architecture) const {
+  std::error_code error;
+  return std::filesystem::is_regular_file(GetServerExecutablePath(folder_, architecture), error);
+}
+
+std::unique_ptr<IShmServer> ProcessFactory::Start(DsnArchitecture architecture,
+                                                  const std::string& managementChannelName) {
+  return std::make_unique<Process>(GetServerExecutablePath(folder_, architecture), managementChannelName);
+}
+
+// The child is told to die with the thread that forks it, so a thread of our own forks it and
+// stays until the server is to end: no caller's thread can take the server down by ending.
+Process::Process(const std::filesystem::path& executable, const std::string& managementChannelName) {
+  std::promise<int> started;
+  std::future<int> outcome = started.get_future();
+  keeper_ = std::thread([this, executable, managementChannelName, started = std::move(started)]() mutable {
+    Platform::SpawnOptions options;
+    options.arguments = {executable.string(), managementChannelName};
+    options.endWithParent = true;
+    int error = 0;
+    std::unique_ptr<Platform::ChildProcess> child = Platform::ChildProcess::Spawn(options, error);
+    if (child == nullptr) {
+      started.set_value(error);
+      return;
+    }
+    processId_ = child->Id();
+    started.set_value(0);
+    {
+      std::unique_lock lock(mutex_);
+      stopRequested_.wait(lock, [this] { return stopping_; });
+    }
+    child->Terminate(1);
+    child->Wait(Platform::kInfinite);
+  });
+  if (int error = outcome.get(); error != 0) {
+    keeper_.join();
+    throw std::runtime_error("CreateProcess failed: " + std::to_string(error));
+  }
+}
+
+Process::~Process() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  stopRequested_.notify_one();
+  keeper_.join();
+}
+
+bool Process::IsRunning() const {
+  // Looks without reaping: the keeper reaps the child when the server object goes.
+  siginfo_t info{};
+  if (::waitid(P_PID, static_cast<id_t>(processId_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return false;
+  return info.si_pid == 0;
+}
+
+}  // namespace Kelvarin

@@ -1,0 +1,225 @@
+#include "odbc_client/SharedMemoryBufferClient.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "odbc_bridge/ShmChannelNames.h"
+#include "platform/Precondition.h"
+
+namespace Kelvarin {
+
+struct SharedMemoryBufferClient::ThreadChannel {
+  std::unique_ptr<ShmChannel> channel;
+  ServingThread server;
+};
+
+namespace {
+
+std::uint64_t ClientId(const SharedMemoryBufferClient* client) { return reinterpret_cast<std::uintptr_t>(client); }
+
+bool ThreadIsAlive(pid_t process, pid_t thread) { return ::tgkill(process, thread, 0) == 0; }
+
+// Writes the request into the channel, signals it and waits for the reply while the peer lives.
+std::vector<std::uint8_t> RoundTrip(ShmChannel& channel, std::uint32_t code,
+                                    const SharedMemoryBufferClient::FieldWriter& writeFields,
+                                    const ShmChannel::PeerCheck& peerAlive, std::uint64_t peerHandle) {
+  BufferView message = BufferView::StartMessage(channel.Buffer(), channel.Capacity());
+  message.Write(code);
+  writeFields(message);
+  message.FinishMessage();
+  channel.SignalRequest();
+  if (!channel.WaitForResponse(peerAlive)) throw SharedMemoryBufferClient::SendCanceledException(peerHandle);
+  return SharedMemoryBufferClient::ReadReply(channel.Buffer(), channel.Capacity());
+}
+
+}  // namespace
+
+SharedMemoryBufferClient::SendCanceledException::SendCanceledException(std::uint64_t handle)
+    : std::runtime_error("Send canceled by handle " + std::to_string(handle)), handle_(handle) {}
+
+void SharedMemoryBufferClient::StatementState::ReplaceFetchCache(std::vector<std::uint8_t> rows) {
+  fetchCache = std::move(rows);
+  fetchCursor = BufferView(fetchCache.data(), fetchCache.size());
+}
+
+void SharedMemoryBufferClient::StatementState::DiscardFetchCache() {
+  fetchCache.clear();
+  fetchCursor = BufferView();
+}
+
+SQLRETURN SharedMemoryBufferClient::StatementState::ServeCachedRow() {
+  SQLRETURN result = fetchCursor.Read<std::int16_t>();
+  const bool truncated = ReadReturnedValues(fetchCursor, columns);
+  if (result != SQL_SUCCESS && result != SQL_SUCCESS_WITH_INFO) KV_PRECONDITION(fetchCursor.Remaining() == 0);
+  return truncated && result == SQL_SUCCESS ? SQL_SUCCESS_WITH_INFO : result;
+}
+
+SharedMemoryBufferClient::SharedMemoryBufferClient(DsnArchitecture architecture,
+                                                   std::unique_ptr<IShmServerFactory> serverFactory)
+    : architecture_(architecture),
+      serverFactory_(std::move(serverFactory)),
+      managementChannelName_(ManagementChannelName(static_cast<std::uint32_t>(::getpid()), ClientId(this))) {
+  if (int error = ::pthread_key_create(&threadExitKey_, &SharedMemoryBufferClient::ForgetExitingThread); error != 0) {
+    throw std::runtime_error("Error calling FlsAlloc: " + std::to_string(error));
+  }
+  try {
+    managementChannel_ = ShmChannel::Create(managementChannelName_, kManagementChannelCapacity);
+  } catch (...) {
+    ::pthread_key_delete(threadExitKey_);
+    throw;
+  }
+}
+
+SharedMemoryBufferClient::~SharedMemoryBufferClient() {
+  // Threads that end from now on leave the client alone.
+  ::pthread_key_delete(threadExitKey_);
+  statements_.clear();
+  server_.reset();
+  managementChannel_.reset();
+  threadChannels_.clear();
+}
+
+void SharedMemoryBufferClient::ForgetExitingThread(void* client) {
+  auto* self = static_cast<SharedMemoryBufferClient*>(client);
+  std::shared_ptr<ThreadChannel> released;  // closed after the lock is let go
+  std::lock_guard lock(self->channelsMutex_);
+  if (auto found = self->threadChannels_.find(::gettid()); found != self->threadChannels_.end()) {
+    released = std::move(found->second);
+    self->threadChannels_.erase(found);
+  }
+}
+
+std::vector<std::uint8_t> SharedMemoryBufferClient::SendRequest(ShmRequest code, const FieldWriter& writeFields) {
+  try {
+    std::shared_ptr<ThreadChannel> thread = GetThreadChannel();
+    const ServingThread server = thread->server;
+    return RoundTrip(*thread->channel, static_cast<std::uint32_t>(code), writeFields,
+                     [server] { return ThreadIsAlive(server.process, server.thread); },
+                     static_cast<std::uint64_t>(server.thread));
+  } catch (const SendCanceledException&) {
+    ReleaseThreadChannel();
+    throw;
+  }
+}
+
+std::shared_ptr<SharedMemoryBufferClient::ThreadChannel> SharedMemoryBufferClient::GetThreadChannel() {
+  const pid_t self = ::gettid();
+  {
+    std::lock_guard lock(channelsMutex_);
+    if (auto found = threadChannels_.find(self); found != threadChannels_.end()) return found->second;
+  }
+  auto thread = std::make_shared<ThreadChannel>();
+  const std::string name = ThreadChannelName(static_cast<std::uint32_t>(::getpid()), ClientId(this),
+                                             static_cast<std::uint32_t>(self));
+  thread->channel = ShmChannel::Create(name, kThreadChannelCapacity);
+  thread->server = CreateServerThread(self, name);
+  thread->channel->Unlink();  // the serving thread holds the objects now
+  {
+    std::lock_guard lock(channelsMutex_);
+    threadChannels_[self] = thread;
+  }
+  ::pthread_setspecific(threadExitKey_, this);
+  return thread;
+}
+
+void SharedMemoryBufferClient::ReleaseThreadChannel() {
+  std::shared_ptr<ThreadChannel> released;
+  std::lock_guard lock(channelsMutex_);
+  if (auto found = threadChannels_.find(::gettid()); found != threadChannels_.end()) {
+    released = std::move(found->second);
+    threadChannels_.erase(found);
+  }
+}
+
+void SharedMemoryBufferClient::StartServer() {
+  server_ = serverFactory_->Start(architecture_, managementChannelName_);
+}
+
+// The old server is gone: every thread's channel goes with it, and a new server gets a fresh
+// management channel under the same name.
+void SharedMemoryBufferClient::RestartServer() {
+  {
+    std::lock_guard lock(channelsMutex_);
+    threadChannels_.clear();
+  }
+  server_.reset();
+  managementChannel_.reset();
+  managementChannel_ = ShmChannel::Create(managementChannelName_, kManagementChannelCapacity);
+  StartServer();
+}
+
+SharedMemoryBufferClient::ServingThread SharedMemoryBufferClient::CreateServerThread(pid_t clientThread,
+                                                                                     const std::string& channelName) {
+  std::lock_guard lock(serverMutex_);
+  if (server_ == nullptr) StartServer();
+  const pid_t serverProcess = server_->ProcessId();
+  std::vector<std::uint8_t> payload;
+  try {
+    const std::u16string name(channelName.begin(), channelName.end());
+    payload = RoundTrip(
+        *managementChannel_, kCreateServerThreadRequest,
+        [&](BufferView& fields) {
+          fields.Write(static_cast<std::uint32_t>(clientThread));
+          fields.WriteWideText(name);
+        },
+        [this] { return server_->IsRunning(); }, static_cast<std::uint64_t>(serverProcess));
+  } catch (const SendCanceledException&) {
+    RestartServer();
+    throw;
+  }
+  // Only the process we started may answer.
+  if (const pid_t answering = managementChannel_->ServerProcessId(); answering != serverProcess) {
+    throw std::runtime_error("The ODBC server channel is served by process " + std::to_string(answering) +
+                             ", not by the server program started as process " + std::to_string(serverProcess));
+  }
+  managementChannel_->Unlink();  // the server holds the objects now
+  BufferView reply(payload.data(), payload.size());
+  const TwoWayChoice answer = reply.ReadChoice();
+  if (answer.choice == 1) throw std::runtime_error("Server failed to create thread: " + std::to_string(answer.value));
+  const auto thread = static_cast<pid_t>(answer.value);
+  if (thread <= 0 || !ThreadIsAlive(serverProcess, thread)) {
+    throw std::runtime_error("Error opening server thread: " + std::to_string(thread <= 0 ? ESRCH : errno));
+  }
+  return {serverProcess, thread};
+}
+
+std::vector<std::uint8_t> SharedMemoryBufferClient::ReadReply(const std::uint8_t* buffer, std::uint64_t capacity) {
+  BufferView channel(buffer, capacity);
+  const auto length = channel.Read<std::uint32_t>();
+  BufferView reply = channel.ReadSubView(length);
+  const auto type = reply.Read<std::uint32_t>();
+  switch (static_cast<ReplyType>(type)) {
+    case ReplyType::Result: return reply.TakeRemaining();
+    case ReplyType::ServerError: throw ServerException(reply.ReadNarrowText());
+  }
+  throw std::logic_error("Unexpected response type: " + std::to_string(type));
+}
+
+std::unique_lock<std::mutex> SharedMemoryBufferClient::LockStatements() { return std::unique_lock(statementMutex_); }
+
+SharedMemoryBufferClient::StatementState& SharedMemoryBufferClient::FindStatement(std::int32_t statement) {
+  auto found = statements_.find(statement);
+  if (found == statements_.end()) throw std::out_of_range("invalid unordered_map<K, T> key");
+  return found->second;
+}
+
+SharedMemoryBufferClient::StatementState* SharedMemoryBufferClient::FindStatementIfAny(std::int32_t statement) {
+  auto found = statements_.find(statement);
+  return found == statements_.end() ? nullptr : &found->second;
+}
+
+void SharedMemoryBufferClient::AddStatement(std::int32_t statement, std::int32_t connection) {
+  auto [entry, added] = statements_.try_emplace(statement);
+  if (added) entry->second.connection = connection;
+}
+
+void SharedMemoryBufferClient::EraseStatement(std::int32_t statement) { statements_.erase(statement); }
+
+void SharedMemoryBufferClient::EraseStatementsOfConnection(std::int32_t connection) {
+  std::erase_if(statements_, [connection](const auto& entry) { return entry.second.connection == connection; });
+}
+
+}  // namespace Kelvarin

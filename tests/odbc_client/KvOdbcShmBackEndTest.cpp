@@ -1,0 +1,412 @@
+// The shared-memory back end against a server in the test process whose answers each test
+// writes: what goes out for each call, what comes back into the caller's buffers, and the
+// failures a faulty server must cause rather than harm.
+
+#include "odbc_client/KvOdbcShmBackEnd.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <map>
+
+#include "odbc_client/KvOdbcShmOutputs.h"
+#include "odbc_client/SharedMemoryBufferClient.h"
+#include "tests/odbc_client/InProcessShmServer.h"
+
+namespace Kelvarin {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using Testing::ServerScript;
+using Testing::WriteResult;
+
+std::string ExceptionText(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const std::exception& error) {
+    return error.what();
+  }
+  return "no exception";
+}
+
+struct Value {
+  std::uint16_t index;
+  std::int32_t indicator;
+  std::vector<std::uint8_t> bytes;
+};
+
+void WriteValues(BufferView& reply, const std::vector<Value>& values) {
+  reply.Write(static_cast<std::uint32_t>(values.size()));
+  for (const Value& value : values) {
+    reply.Write(value.index);
+    reply.Write(value.indicator);
+    reply.Write(static_cast<std::uint32_t>(value.bytes.size()));
+    reply.WriteBytes(value.bytes.data(), value.bytes.size());
+  }
+}
+
+template <typename T>
+std::vector<std::uint8_t> Bytes(const T& value) {
+  std::vector<std::uint8_t> bytes(sizeof value);
+  std::memcpy(bytes.data(), &value, sizeof value);
+  return bytes;
+}
+
+std::vector<std::uint8_t> WideBytes(std::u16string_view text) {
+  std::vector<std::uint8_t> bytes(text.size() * 2);
+  std::memcpy(bytes.data(), text.data(), bytes.size());
+  return bytes;
+}
+
+class ShmBackEndTest : public ::testing::Test {
+ protected:
+  using Payload = std::function<void(BufferView&)>;
+
+  ShmBackEndTest() {
+    script_->respond = [this](std::uint32_t code, BufferView&, std::uint8_t* buffer, std::uint32_t capacity) {
+      auto answer = answers_.find(static_cast<ShmRequest>(code));
+      if (answer != answers_.end()) return answer->second(buffer, capacity);
+      // Success, then zeros for whatever fields the slot reads after the return code.
+      WriteResult(buffer, capacity, [](BufferView& reply) {
+        reply.Write<std::int16_t>(SQL_SUCCESS);
+        const std::uint8_t zeros[64] = {};
+        reply.WriteBytes(zeros, sizeof zeros);
+      });
+    };
+    Answer(ShmRequest::AllocStmt, [](BufferView& reply) {
+      reply.Write<std::int16_t>(SQL_SUCCESS);
+      reply.Write<std::int32_t>(5);
+    });
+  }
+
+  void Answer(ShmRequest code, Payload payload) {
+    answers_[code] = [payload](std::uint8_t* buffer, std::uint32_t capacity) { WriteResult(buffer, capacity, payload); };
+  }
+  void AnswerRaw(ShmRequest code, std::function<void(std::uint8_t*, std::uint32_t)> answer) {
+    answers_[code] = std::move(answer);
+  }
+
+  KvOdbcHandle NewStatement() {
+    KvOdbcHandle statement;
+    EXPECT_EQ(backEnd_.SQLAllocStmt(KvOdbcHandle(2), &statement), SQL_SUCCESS);
+    return statement;
+  }
+
+  std::shared_ptr<ServerScript> script_ = std::make_shared<ServerScript>();
+  std::map<ShmRequest, std::function<void(std::uint8_t*, std::uint32_t)>> answers_;
+  KvOdbcShmBackEnd backEnd_{DsnArchitecture::Bits32, std::make_unique<Testing::InProcessShmServerFactory>(script_)};
+};
+
+TEST_F(ShmBackEndTest, ThreeRowsAreServedByOneFetchRequest) {
+  Answer(ShmRequest::Fetch, [](BufferView& reply) {
+    for (std::int32_t id : {1, 2, 3}) {
+      reply.Write<std::int16_t>(SQL_SUCCESS);
+      WriteValues(reply, {{1, 4, Bytes(id)}});
+    }
+    reply.Write<std::int16_t>(SQL_NO_DATA);
+    WriteValues(reply, {});
+  });
+  KvOdbcHandle statement = NewStatement();
+  SQLINTEGER id = 0;
+  SQLLEN indicator = 0;
+  ASSERT_EQ(backEnd_.SQLBindCol(statement, 1, SQL_C_SLONG, &id, sizeof id, &indicator), SQL_SUCCESS);
+
+  for (SQLINTEGER expected : {1, 2, 3}) {
+    ASSERT_EQ(backEnd_.SQLFetch(statement), SQL_SUCCESS);
+    EXPECT_EQ(id, expected);
+    EXPECT_EQ(indicator, 4);
+  }
+  EXPECT_EQ(backEnd_.SQLFetch(statement), SQL_NO_DATA);
+  EXPECT_EQ(script_->Count(ShmRequest::Fetch), 1u);
+  EXPECT_EQ(backEnd_.SQLFetch(statement), SQL_SUCCESS);  // the cache is used up: a new request
+  EXPECT_EQ(script_->Count(ShmRequest::Fetch), 2u);
+}
+
+TEST_F(ShmBackEndTest, ClosingTheCursorDiscardsTheRowsNotYetServed) {
+  Answer(ShmRequest::Fetch, [](BufferView& reply) {
+    for (SQLRETURN result : {SQL_SUCCESS, SQL_SUCCESS, SQL_NO_DATA}) {
+      reply.Write<std::int16_t>(result);
+      WriteValues(reply, {});
+    }
+  });
+  KvOdbcHandle statement = NewStatement();
+  ASSERT_EQ(backEnd_.SQLFetch(statement), SQL_SUCCESS);
+  ASSERT_EQ(backEnd_.SQLFreeStmt(statement, SQL_CLOSE), SQL_SUCCESS);
+  ASSERT_EQ(backEnd_.SQLFetch(statement), SQL_SUCCESS);
+  EXPECT_EQ(script_->Count(ShmRequest::Fetch), 2u);
+  // A new execution does not serve rows of the earlier one either.
+  ASSERT_EQ(backEnd_.SQLExecDirectW(statement, AsSqlWChar(u"SELECT 1"), SQL_NTS), SQL_SUCCESS);
+  ASSERT_EQ(backEnd_.SQLFetch(statement), SQL_SUCCESS);
+  EXPECT_EQ(script_->Count(ShmRequest::Fetch), 3u);
+}
+
+TEST_F(ShmBackEndTest, ARowThatEndsTheResultEndsItsReply) {
+  KvOdbcHandle statement = NewStatement();
+  SQLINTEGER id = 0;
+  SQLLEN indicator = 0;
+  ASSERT_EQ(backEnd_.SQLBindCol(statement, 1, SQL_C_SLONG, &id, sizeof id, &indicator), SQL_SUCCESS);
+  // Last in its reply: returned, after its values are stored.
+  Answer(ShmRequest::Fetch, [](BufferView& reply) {
+    reply.Write<std::int16_t>(SQL_ERROR);
+    WriteValues(reply, {{1, 4, Bytes(std::int32_t{9})}});
+  });
+  EXPECT_EQ(backEnd_.SQLFetch(statement), SQL_ERROR);
+  EXPECT_EQ(id, 9);
+  // Followed by more rows: a broken invariant.
+  Answer(ShmRequest::Fetch, [](BufferView& reply) {
+    for (SQLRETURN result : {SQL_ERROR, SQL_SUCCESS}) {
+      reply.Write<std::int16_t>(result);
+      WriteValues(reply, {});
+    }
+  });
+  EXPECT_THAT(ExceptionText([&] { backEnd_.SQLFetch(statement); }),
+              StartsWith("Precondition failed at src/odbc_client/SharedMemoryBufferClient.cpp:"));
+}
+
+TEST_F(ShmBackEndTest, ExecuteSendsTheInputValuesAndStoresTheOutputValues) {
+  Answer(ShmRequest::ExecDirectW, [](BufferView& reply) {
+    reply.Write<std::int16_t>(SQL_SUCCESS);
+    WriteValues(reply, {{2, 6, WideBytes(std::u16string(u"abc\0", 4))}});
+  });
+  KvOdbcHandle statement = NewStatement();
+  SQLINTEGER input = 7;
+  SQLLEN inputIndicator = sizeof input;
+  SQLWCHAR output[8] = {};
+  SQLLEN outputIndicator = 0;
+  ASSERT_EQ(backEnd_.SQLBindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &input, 0,
+                                      &inputIndicator),
+            SQL_SUCCESS);
+  ASSERT_EQ(backEnd_.SQLBindParameter(statement, 2, SQL_PARAM_OUTPUT, SQL_C_WCHAR, SQL_WVARCHAR, 7, 0, output,
+                                      sizeof output, &outputIndicator),
+            SQL_SUCCESS);
+  ASSERT_EQ(backEnd_.SQLExecDirectW(statement, AsSqlWChar(u"CALL p(?, ?)"), 6), SQL_SUCCESS);
+
+  EXPECT_EQ(std::u16string(reinterpret_cast<char16_t*>(output)), u"abc");
+  EXPECT_EQ(outputIndicator, 6);
+  // Sent: the handle, "CALL p" with a terminator, and the input parameter alone.
+  ServerScript::Request sent = script_->Last(ShmRequest::ExecDirectW);
+  BufferView fields(sent.fields.data(), sent.fields.size());
+  EXPECT_EQ(fields.Read<std::int32_t>(), 5);
+  EXPECT_EQ(fields.ReadWideText(), std::u16string(u"CALL p\0", 7));
+  EXPECT_EQ(fields.Read<std::uint32_t>(), 1u);
+  EXPECT_EQ(fields.Read<std::uint16_t>(), 1);
+  EXPECT_EQ(fields.Read<std::int32_t>(), 4);
+  EXPECT_EQ(fields.Read<std::uint32_t>(), 4u);
+  EXPECT_EQ(fields.Read<std::int32_t>(), 7);
+  EXPECT_EQ(fields.Remaining(), 0u);
+}
+
+TEST_F(ShmBackEndTest, AValueLongerThanItsBufferIsCutToItAndReportedAsTruncation) {
+  Answer(ShmRequest::Fetch, [](BufferView& reply) {
+    reply.Write<std::int16_t>(SQL_SUCCESS);
+    WriteValues(reply, {{1, 18, WideBytes(std::u16string(u"abcdefghi\0", 10))}, {2, 4, Bytes(std::int32_t{11})}});
+  });
+  KvOdbcHandle statement = NewStatement();
+  struct {
+    SQLWCHAR text[4];
+    std::uint8_t guard[16];
+  } target{};
+  std::memset(target.guard, 0xAB, sizeof target.guard);
+  SQLLEN textIndicator = 0;
+  SQLINTEGER number = 0;  // a fixed-length type: its buffer length is ignored, as by ODBC
+  ASSERT_EQ(backEnd_.SQLBindCol(statement, 1, SQL_C_WCHAR, target.text, sizeof target.text, &textIndicator),
+            SQL_SUCCESS);
+  ASSERT_EQ(backEnd_.SQLBindCol(statement, 2, SQL_C_SLONG, &number, 0, nullptr), SQL_SUCCESS);
+
+  EXPECT_EQ(backEnd_.SQLFetch(statement), SQL_SUCCESS_WITH_INFO);
+  EXPECT_EQ(std::u16string(reinterpret_cast<char16_t*>(target.text)), u"abc");
+  EXPECT_EQ(textIndicator, 18);  // the whole length, as a driver reports a cut value
+  EXPECT_EQ(number, 11);
+  for (std::uint8_t byte : target.guard) ASSERT_EQ(byte, 0xAB);
+}
+
+TEST_F(ShmBackEndTest, BufferLengthsAreKeptWholeAndSentClampedNegativeOnesRefused) {
+  KvOdbcHandle statement = NewStatement();
+  char buffer[8];
+  ASSERT_EQ(backEnd_.SQLBindCol(statement, 3, SQL_C_BINARY, buffer, 3000000000LL, nullptr), SQL_SUCCESS);
+  ServerScript::Request sent = script_->Last(ShmRequest::BindCol);
+  BufferView fields(sent.fields.data(), sent.fields.size());
+  fields.ReadBytes(4 + 2 + 2 + 2);  // handle, column, C type, the descriptor's column
+  EXPECT_EQ(fields.Read<std::int32_t>(), 2147483647);
+
+  EXPECT_EQ(ExceptionText([&] { backEnd_.SQLBindCol(statement, 1, SQL_C_BINARY, buffer, -1, nullptr); }),
+            "-1 is out of range: < 0");
+  EXPECT_EQ(ExceptionText([&] {
+              backEnd_.SQLBindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_BINARY, 8, 0, buffer, -1,
+                                        nullptr);
+            }),
+            "-1 is out of range: < 0");
+}
+
+TEST_F(ShmBackEndTest, WhatCannotBeForwardedFailsBeforeAnyRequest) {
+  KvOdbcHandle statement = NewStatement();
+  const std::size_t requests = script_->Total();
+  char buffer[8];
+  const std::vector<std::pair<std::function<void()>, std::string>> cases = {
+      {[&] { backEnd_.SQLBindParameter(statement, 1, SQL_PARAM_INPUT_OUTPUT, SQL_C_CHAR, SQL_CHAR, 8, 0, buffer, 8, nullptr); },
+       "Unsupported parameter type for SQLBindParameter: 2"},
+      {[&] { backEnd_.SQLSetStmtAttrW(statement, 0, nullptr, 0); }, "SQLSetStmtAttr: unsupported attribute: 0"},
+      {[&] { backEnd_.SQLSetStmtAttrW(statement, SQL_ATTR_METADATA_ID, reinterpret_cast<SQLPOINTER>(0x100000000), 0); },
+       "4294967296 is out of range: > 4294967295"},
+      {[&] { backEnd_.SQLSetConnectOptionW(KvOdbcHandle(2), 104, 1); }, "SQLSetConnectOption: unsupported option: 104"},
+      {[&] { backEnd_.SQLSetConnectAttrW(KvOdbcHandle(2), SQL_ATTR_ACCESS_MODE, nullptr, 0); },
+       "SQLSetConnectAttrW: unsupported attribute: 101"},
+      {[&] { backEnd_.SQLFreeStmt(KvOdbcHandle(3000000000), SQL_CLOSE); }, "3000000000 is out of range: > 2147483647"},
+  };
+  for (const auto& [call, text] : cases) EXPECT_EQ(ExceptionText(call), text);
+  EXPECT_EQ(script_->Total(), requests);
+
+  EXPECT_EQ(backEnd_.SQLSetStmtAttrW(statement, SQL_ATTR_METADATA_ID, reinterpret_cast<SQLPOINTER>(1), 0), SQL_SUCCESS);
+  EXPECT_EQ(backEnd_.SQLSetConnectOptionW(KvOdbcHandle(2), SQL_LOGIN_TIMEOUT, 5), SQL_SUCCESS);
+  EXPECT_EQ(backEnd_.SQLSetConnectAttrW(KvOdbcHandle(2), SQL_ATTR_AUTOCOMMIT, nullptr, 0), SQL_SUCCESS);
+  EXPECT_EQ(script_->Total(), requests + 3);
+}
+
+TEST_F(ShmBackEndTest, CallsWithoutARequestNeverStartTheServer) {
+  EXPECT_EQ(backEnd_.GetArchitecture(), DsnArchitecture::Bits32);
+  EXPECT_EQ(backEnd_.GetMaxPayloadSize(0), 16777216u - 14);
+  EXPECT_EQ(backEnd_.GetMaxPayloadSize(3), 16777216u - 44);
+  EXPECT_EQ(backEnd_.SQLDriversW(KvOdbcHandle(1), SQL_FETCH_FIRST, nullptr, 0, nullptr, nullptr, 0, nullptr),
+            SQL_NO_DATA);
+  EXPECT_EQ(backEnd_.SQLInstallerErrorW(1, nullptr, nullptr, 0, nullptr), SQL_NO_DATA);
+  EXPECT_EQ(backEnd_.SQLConfigDataSourceW(nullptr, 1, AsSqlWChar(u"driver"), AsSqlWChar(u"DSN=x")), 0);
+  SQLSMALLINT count = 7;
+  EXPECT_EQ(backEnd_.SQLNumParams(KvOdbcHandle(5), &count), SQL_ERROR);
+  EXPECT_EQ(count, 7);
+  EXPECT_EQ(script_->starts, 0);
+}
+
+TEST_F(ShmBackEndTest, StatementStatesFollowTheServersAnswers) {
+  char buffer[8];
+  auto bind = [&](KvOdbcHandle statement) {
+    return ExceptionText([&] { backEnd_.SQLBindCol(statement, 1, SQL_C_BINARY, buffer, sizeof buffer, nullptr); });
+  };
+  auto freeAnswered = [&](SQLRETURN result) {
+    Answer(ShmRequest::FreeStmt, [result](BufferView& reply) { reply.Write<std::int16_t>(result); });
+  };
+  // A failed allocation still names a handle, and it gets a state.
+  Answer(ShmRequest::AllocStmt, [](BufferView& reply) {
+    reply.Write<std::int16_t>(SQL_ERROR);
+    reply.Write<std::int32_t>(9);
+  });
+  KvOdbcHandle statement;
+  EXPECT_EQ(backEnd_.SQLAllocStmt(KvOdbcHandle(2), &statement), SQL_ERROR);
+  EXPECT_EQ(statement, KvOdbcHandle(9));
+  EXPECT_EQ(bind(statement), "no exception");
+
+  freeAnswered(SQL_ERROR);
+  EXPECT_EQ(backEnd_.SQLFreeStmt(statement, SQL_DROP), SQL_ERROR);
+  EXPECT_EQ(bind(statement), "no exception");
+  freeAnswered(SQL_INVALID_HANDLE);
+  EXPECT_EQ(backEnd_.SQLFreeStmt(statement, SQL_DROP), SQL_INVALID_HANDLE);
+  EXPECT_EQ(bind(statement), "invalid unordered_map<K, T> key");
+
+  // A disconnect takes the states of its own connection's statements only.
+  Answer(ShmRequest::AllocStmt, [](BufferView& reply) {
+    reply.Write<std::int16_t>(SQL_SUCCESS);
+    reply.Write<std::int32_t>(10);
+  });
+  backEnd_.SQLAllocStmt(KvOdbcHandle(3), &statement);
+  EXPECT_EQ(backEnd_.SQLDisconnect(KvOdbcHandle(2)), SQL_SUCCESS);
+  EXPECT_EQ(bind(statement), "no exception");
+  EXPECT_EQ(backEnd_.SQLDisconnect(KvOdbcHandle(3)), SQL_SUCCESS);
+  EXPECT_EQ(bind(statement), "invalid unordered_map<K, T> key");
+}
+
+TEST_F(ShmBackEndTest, OutputsAreWrittenWhatEverTheCodeOnlyWhereTheCallSaysSo) {
+  Answer(ShmRequest::NumResultCols, [](BufferView& reply) {
+    reply.Write<std::int16_t>(SQL_ERROR);
+    reply.Write<std::int16_t>(3);
+  });
+  Answer(ShmRequest::RowCount, [](BufferView& reply) {
+    reply.Write<std::int16_t>(SQL_ERROR);
+    reply.Write<std::int64_t>(12);
+  });
+  SQLSMALLINT columns = 0;
+  SQLLEN rows = -7;
+  EXPECT_EQ(backEnd_.SQLNumResultCols(KvOdbcHandle(5), &columns), SQL_ERROR);
+  EXPECT_EQ(backEnd_.SQLRowCount(KvOdbcHandle(5), &rows), SQL_ERROR);
+  EXPECT_EQ(columns, 3);
+  EXPECT_EQ(rows, -7);
+}
+
+TEST_F(ShmBackEndTest, TextsMustFitTheBufferTheCallerNamed) {
+  Answer(ShmRequest::GetDiagRecW, [](BufferView& reply) {
+    reply.Write<std::int16_t>(SQL_SUCCESS);
+    reply.WriteBytes(u"HY000", 12);
+    reply.Write<std::int32_t>(42);
+    reply.WriteWideText(std::u16string(u"oops\0", 5));
+    reply.Write<std::int16_t>(4);
+  });
+  SQLWCHAR state[6];
+  SQLINTEGER native = 0;
+  SQLWCHAR message[5];
+  SQLSMALLINT length = 0;
+  EXPECT_EQ(backEnd_.SQLGetDiagRecW(SQL_HANDLE_DBC, KvOdbcHandle(2), 1, state, &native, message, 5, &length),
+            SQL_SUCCESS);
+  EXPECT_EQ(std::u16string(reinterpret_cast<char16_t*>(state)), u"HY000");
+  EXPECT_EQ(std::u16string(reinterpret_cast<char16_t*>(message)), u"oops");
+  EXPECT_EQ(native, 42);
+  EXPECT_EQ(length, 4);
+  EXPECT_THAT(ExceptionText([&] {
+                backEnd_.SQLGetDiagRecW(SQL_HANDLE_DBC, KvOdbcHandle(2), 1, state, &native, message, 4, &length);
+              }),
+              StartsWith("Precondition failed at src/odbc_client/KvOdbcShmOutputs.cpp:"));
+  EXPECT_EQ(backEnd_.SQLGetDiagRecW(SQL_HANDLE_DBC, KvOdbcHandle(2), 1, state, &native, nullptr, -1, &length),
+            SQL_SUCCESS);
+}
+
+TEST_F(ShmBackEndTest, ServerErrorsAndUnknownReplyTypesAreFailures) {
+  AnswerRaw(ShmRequest::Cancel, [](std::uint8_t* buffer, std::uint32_t capacity) {
+    WriteServerErrorReply(buffer, capacity, "cannot cancel");
+  });
+  AnswerRaw(ShmRequest::MoreResults, [](std::uint8_t* buffer, std::uint32_t capacity) {
+    BufferView reply = BufferView::StartMessage(buffer, capacity);
+    reply.Write<std::uint32_t>(2);
+    reply.FinishMessage();
+  });
+  try {
+    backEnd_.SQLCancel(KvOdbcHandle(5));
+    FAIL() << "no exception";
+  } catch (const SharedMemoryBufferClient::ServerException& error) {
+    EXPECT_STREQ(error.what(), "cannot cancel");
+  }
+  EXPECT_EQ(ExceptionText([&] { backEnd_.SQLMoreResults(KvOdbcHandle(5)); }), "Unexpected response type: 2");
+  // The channel stays usable.
+  EXPECT_EQ(backEnd_.SQLRowCount(KvOdbcHandle(5), nullptr), SQL_SUCCESS);
+}
+
+TEST(ShmBackEndPeerTest, OnlyTheServerProcessThatWasStartedMayAnswer) {
+  auto script = std::make_shared<ServerScript>();
+  script->claimedProcessId = ::getppid();
+  script->respond = [](std::uint32_t, BufferView&, std::uint8_t* buffer, std::uint32_t capacity) {
+    WriteResult(buffer, capacity, [](BufferView& reply) { reply.Write<std::int16_t>(SQL_SUCCESS); });
+  };
+  KvOdbcShmBackEnd backEnd(DsnArchitecture::Bits32, std::make_unique<Testing::InProcessShmServerFactory>(script));
+  EXPECT_THAT(ExceptionText([&] { backEnd.SQLCancel(KvOdbcHandle(5)); }),
+              HasSubstr("The ODBC server channel is served by process " + std::to_string(::getpid())));
+}
+
+TEST(ShmOutputsTest, ValueRecordsAreStoredByTheirTagWithinTheirBuffer) {
+  std::uint8_t buffer[32];
+  auto store = [&](std::uint32_t tag, std::int64_t integer, std::u16string wide, std::int32_t length) {
+    return ExceptionText([&] { SetVariantOutParam(buffer, length, ValueRecord{tag, integer, "", std::move(wide)}); });
+  };
+  const std::u16string tenUnits = u"0123456789";
+  EXPECT_EQ(store(0, 40000, u"", 2), "40000 is out of range: > 32767");
+  EXPECT_EQ(store(1, -3000000000, u"", 4), "-3000000000 is out of range: < -2147483648");
+  EXPECT_EQ(store(2, -1, u"", 4), "-1 is out of range: < 0");
+  EXPECT_EQ(store(4, 0, tenUnits, 20), "no exception");
+  EXPECT_THAT(store(4, 0, tenUnits, 18), StartsWith("Precondition failed at src/odbc_client/KvOdbcShmOutputs.cpp:"));
+  // A negative length is no room at all, never an unlimited one.
+  EXPECT_THAT(store(4, 0, tenUnits, -1), StartsWith("Precondition failed at src/odbc_client/KvOdbcShmOutputs.cpp:"));
+  EXPECT_EQ(store(9, 0, u"", 4), "SetVariantOutParam: unexepcted value type: 9");
+  EXPECT_EQ(ExceptionText([] { SetVariantOutParam(nullptr, 0, ValueRecord{4, 0, "", u"text"}); }), "no exception");
+}
+
+}  // namespace
+}  // namespace Kelvarin

@@ -1,0 +1,242 @@
+// The server's request handler over the driver manager and Debian's SQLite driver, reached
+// through the shared-memory back end with the server running in this process, so that its
+// requests can be counted.
+
+#include "odbc_server/ShmRequestHandler.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "odbc_client/KvOdbcDirectBackEnd.h"
+#include "odbc_client/KvOdbcShmBackEnd.h"
+#include "platform/Text.h"
+#include "testing/odbc_env/OdbcTestEnvironment.h"
+#include "tests/odbc_client/InProcessShmServer.h"
+#include "tests/support/TempFolder.h"
+
+namespace Kelvarin {
+namespace {
+
+using ::testing::HasSubstr;
+
+std::u16string Wide(const SQLWCHAR* text, SQLSMALLINT length) {
+  return std::u16string(reinterpret_cast<const char16_t*>(text), static_cast<std::size_t>(length));
+}
+
+class ShmRequestHandlerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Testing::OdbcTestEnvironment odbc(folder_.Path());
+    odbc.AddDriver("SQLite3", Testing::OdbcTestEnvironment::SqliteDriverLibrary());
+    odbc.AddDataSource(Platform::ToUtf8(Platform::FromSqlWide(dataSource_)), "SQLite3",
+                       {{"Database", (folder_ / "test.db").string()}});
+    odbc.Write();
+    script_->respond = [this](std::uint32_t code, BufferView& fields, std::uint8_t* buffer, std::uint32_t capacity) {
+      handler_.Handle(code, fields, buffer, capacity);
+    };
+    ASSERT_EQ(backEnd_.SQLAllocEnv(&environment_), SQL_SUCCESS);
+    ASSERT_EQ(backEnd_.SQLAllocConnect(environment_, &connection_), SQL_SUCCESS);
+    ASSERT_EQ(backEnd_.SQLConnectW(connection_, AsSqlWChar(dataSource_), AsSqlWChar(u""), AsSqlWChar(u"")),
+              SQL_SUCCESS);
+    ASSERT_EQ(backEnd_.SQLAllocStmt(connection_, &statement_), SQL_SUCCESS);
+  }
+  void TearDown() override {
+    backEnd_.SQLFreeStmt(statement_, SQL_DROP);
+    backEnd_.SQLDisconnect(connection_);
+    backEnd_.SQLFreeConnect(connection_);
+    backEnd_.SQLFreeEnv(environment_);
+  }
+
+  SQLRETURN Execute(const char16_t* sql) {
+    backEnd_.SQLFreeStmt(statement_, SQL_CLOSE);
+    return backEnd_.SQLExecDirectW(statement_, AsSqlWChar(sql), SQL_NTS);
+  }
+  std::string FirstRecord(SQLSMALLINT type, KvOdbcHandle handle) {
+    SQLWCHAR state[6] = {};
+    SQLINTEGER nativeError = 0;
+    SQLWCHAR message[512] = {};
+    SQLSMALLINT length = 0;
+    SQLRETURN result = backEnd_.SQLGetDiagRecW(type, handle, 1, state, &nativeError, message, 512, &length);
+    if (result != SQL_SUCCESS) return "no record (" + std::to_string(result) + ")";
+    return Platform::ToUtf8(Platform::FromSqlWide(state, 5) + L" " + Platform::FromSqlWide(message, length));
+  }
+
+  Testing::TempFolder folder_;
+  const std::u16string dataSource_ = u"kv_" + Platform::ToSqlWide(Platform::FromUtf8(folder_.Path().filename().string()));
+  KvOdbcDirectBackEnd driverManager_;
+  ShmRequestHandler handler_{driverManager_};
+  std::shared_ptr<Testing::ServerScript> script_ = std::make_shared<Testing::ServerScript>();
+  KvOdbcShmBackEnd backEnd_{DsnArchitecture::Bits32, std::make_unique<Testing::InProcessShmServerFactory>(script_)};
+  KvOdbcHandle environment_;
+  KvOdbcHandle connection_;
+  KvOdbcHandle statement_;
+};
+
+TEST_F(ShmRequestHandlerTest, ThreeRowsAreServedByOneFetchRequest) {
+  ASSERT_EQ(Execute(u"SELECT 1 UNION ALL SELECT 2 UNION ALL SELECT 3"), SQL_SUCCESS);
+  SQLINTEGER value = 0;
+  SQLLEN indicator = 0;
+  ASSERT_EQ(backEnd_.SQLBindCol(statement_, 1, SQL_C_SLONG, &value, sizeof value, &indicator), SQL_SUCCESS);
+  for (SQLINTEGER expected : {1, 2, 3}) {
+    ASSERT_EQ(backEnd_.SQLFetch(statement_), SQL_SUCCESS);
+    EXPECT_EQ(value, expected);
+  }
+  EXPECT_EQ(backEnd_.SQLFetch(statement_), SQL_NO_DATA);
+  EXPECT_EQ(script_->Count(ShmRequest::Fetch), 1u);
+}
+
+TEST_F(ShmRequestHandlerTest, LongResultsComeInGrowingReplies) {
+  ASSERT_EQ(Execute(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) SELECT i FROM n"),
+            SQL_SUCCESS);
+  SQLINTEGER value = 0;
+  ASSERT_EQ(backEnd_.SQLBindCol(statement_, 1, SQL_C_SLONG, &value, 0, nullptr), SQL_SUCCESS);
+  SQLINTEGER sum = 0;
+  while (backEnd_.SQLFetch(statement_) == SQL_SUCCESS) sum += value;
+  EXPECT_EQ(sum, 5050);
+  EXPECT_EQ(script_->Count(ShmRequest::Fetch), 4u);  // 8, 16, 32 and the rest
+}
+
+TEST_F(ShmRequestHandlerTest, ARowWithInformationEndsItsReplyAndKeepsItsDiagnostics) {
+  ASSERT_EQ(Execute(u"SELECT 'abcdef' UNION ALL SELECT 'x'"), SQL_SUCCESS);
+  SQLWCHAR text[4] = {};
+  SQLLEN indicator = 0;
+  ASSERT_EQ(backEnd_.SQLBindCol(statement_, 1, SQL_C_WCHAR, text, sizeof text, &indicator), SQL_SUCCESS);
+  ASSERT_EQ(backEnd_.SQLFetch(statement_), SQL_SUCCESS_WITH_INFO);
+  EXPECT_EQ(Wide(text, 3), u"abc");
+  EXPECT_EQ(indicator, 12);
+  EXPECT_THAT(FirstRecord(SQL_HANDLE_STMT, statement_), ::testing::StartsWith("01004 "));
+  ASSERT_EQ(backEnd_.SQLFetch(statement_), SQL_SUCCESS);
+  EXPECT_EQ(Wide(text, 1), u"x");
+  EXPECT_EQ(script_->Count(ShmRequest::Fetch), 2u);
+}
+
+TEST_F(ShmRequestHandlerTest, AnInputValueLongerThanItsBoundLengthArrivesWhole) {
+  ASSERT_EQ(Execute(u"CREATE TABLE t (label VARCHAR(400))"), SQL_SUCCESS);
+  const std::u16string label(300, u'q');
+  SQLLEN nts = SQL_NTS;
+  ASSERT_EQ(backEnd_.SQLBindParameter(statement_, 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 400, 0,
+                                      const_cast<char16_t*>(label.c_str()), 0, &nts),
+            SQL_SUCCESS);
+  ASSERT_EQ(Execute(u"INSERT INTO t VALUES (?)"), SQL_SUCCESS);
+  ASSERT_EQ(backEnd_.SQLFreeStmt(statement_, SQL_RESET_PARAMS), SQL_SUCCESS);
+  ASSERT_EQ(Execute(u"SELECT length(label) FROM t"), SQL_SUCCESS);
+  SQLINTEGER length = 0;
+  ASSERT_EQ(backEnd_.SQLBindCol(statement_, 1, SQL_C_SLONG, &length, 0, nullptr), SQL_SUCCESS);
+  ASSERT_EQ(backEnd_.SQLFetch(statement_), SQL_SUCCESS);
+  EXPECT_EQ(length, 300);
+}
+
+TEST_F(ShmRequestHandlerTest, ErrorsComeWithTheDriversDiagnosticsInEveryForm) {
+  ASSERT_EQ(Execute(u"SELEC oops"), SQL_ERROR);
+  EXPECT_THAT(FirstRecord(SQL_HANDLE_STMT, statement_), HasSubstr("syntax error"));
+  SQLINTEGER records = 0;
+  EXPECT_EQ(backEnd_.SQLGetDiagFieldW(SQL_HANDLE_STMT, statement_, 0, SQL_DIAG_NUMBER, &records, 0, nullptr),
+            SQL_SUCCESS);
+  EXPECT_EQ(records, 1);
+  SQLWCHAR state[6] = {};
+  SQLINTEGER nativeError = 0;
+  SQLWCHAR message[256] = {};
+  SQLSMALLINT length = 0;
+  ASSERT_EQ(backEnd_.SQLErrorW(KvOdbcHandle(), KvOdbcHandle(), statement_, state, &nativeError, message, 256, &length),
+            SQL_SUCCESS);
+  EXPECT_THAT(Platform::ToUtf8(Platform::FromSqlWide(message, length)), HasSubstr("syntax error"));
+  // A message cut to a small buffer still fits it, terminator included.
+  SQLWCHAR small[8];
+  ASSERT_EQ(Execute(u"SELEC oops"), SQL_ERROR);
+  EXPECT_EQ(backEnd_.SQLGetDiagRecW(SQL_HANDLE_STMT, statement_, 1, state, &nativeError, small, 8, &length),
+            SQL_SUCCESS_WITH_INFO);
+  EXPECT_EQ(std::char_traits<char16_t>::length(reinterpret_cast<char16_t*>(small)), 7u);
+}
+
+TEST_F(ShmRequestHandlerTest, InformationAndAttributesKeepTheirKinds) {
+  SQLSMALLINT length = 0;
+  ASSERT_EQ(backEnd_.SQLGetInfoW(connection_, SQL_DBMS_NAME, nullptr, 0, &length), SQL_SUCCESS);
+  EXPECT_EQ(length, 12);
+  SQLWCHAR name[7] = {};
+  ASSERT_EQ(backEnd_.SQLGetInfoW(connection_, SQL_DBMS_NAME, name, sizeof name, &length), SQL_SUCCESS);
+  EXPECT_EQ(Wide(name, 6), u"SQLite");
+  SQLUSMALLINT transactions = 99;
+  ASSERT_EQ(backEnd_.SQLGetInfoW(connection_, SQL_TXN_CAPABLE, &transactions, sizeof transactions, nullptr),
+            SQL_SUCCESS);
+  EXPECT_NE(transactions, 99);
+  SQLUINTEGER autocommit = 7;
+  ASSERT_EQ(backEnd_.SQLGetConnectAttrW(connection_, SQL_ATTR_AUTOCOMMIT, &autocommit, sizeof autocommit, nullptr),
+            SQL_SUCCESS);
+  EXPECT_EQ(autocommit, SQL_AUTOCOMMIT_ON);
+
+  ASSERT_EQ(Execute(u"SELECT 42 AS answer"), SQL_SUCCESS);
+  SQLWCHAR column[16] = {};
+  SQLSMALLINT sqlType = 0;
+  SQLULEN size = 0;
+  SQLSMALLINT digits = 0;
+  SQLSMALLINT nullable = 0;
+  ASSERT_EQ(backEnd_.SQLDescribeColW(statement_, 1, column, 16, &length, &sqlType, &size, &digits, &nullable),
+            SQL_SUCCESS);
+  EXPECT_EQ(Wide(column, length), u"answer");
+  SQLLEN number = 0;
+  ASSERT_EQ(backEnd_.SQLColAttributesW(statement_, 1, SQL_COLUMN_NAME, column, sizeof column, &length, &number),
+            SQL_SUCCESS);
+  EXPECT_EQ(Wide(column, length / 2), u"answer");
+  ASSERT_EQ(backEnd_.SQLColAttributesW(statement_, 1, SQL_COLUMN_TYPE, column, sizeof column, &length, &number),
+            SQL_SUCCESS);
+  EXPECT_EQ(number, sqlType);
+}
+
+TEST_F(ShmRequestHandlerTest, CatalogCallsAnswerWithRows) {
+  ASSERT_EQ(Execute(u"CREATE TABLE catalogued (first INTEGER, second TEXT)"), SQL_SUCCESS);
+  ASSERT_EQ(backEnd_.SQLFreeStmt(statement_, SQL_CLOSE), SQL_SUCCESS);
+  ASSERT_EQ(backEnd_.SQLColumnsW(statement_, nullptr, 0, nullptr, 0, AsSqlWChar(u"catalogued"), SQL_NTS, nullptr, 0),
+            SQL_SUCCESS);
+  SQLWCHAR name[32];
+  SQLLEN indicator = 0;
+  ASSERT_EQ(backEnd_.SQLBindCol(statement_, 4, SQL_C_WCHAR, name, sizeof name, &indicator), SQL_SUCCESS);
+  std::vector<std::u16string> names;
+  while (backEnd_.SQLFetch(statement_) == SQL_SUCCESS) names.push_back(Wide(name, static_cast<SQLSMALLINT>(indicator / 2)));
+  EXPECT_THAT(names, ::testing::ElementsAre(u"first", u"second"));
+}
+
+TEST_F(ShmRequestHandlerTest, HandlesTheServerNeverGaveOutAreInvalid) {
+  const KvOdbcHandle unknown(999);
+  SQLINTEGER nativeError = 0;
+  SQLSMALLINT count = 0;
+  SQLLEN rows = 0;
+  KvOdbcHandle made;
+  const std::vector<std::pair<const char*, SQLRETURN>> results = {
+      {"SQLFreeEnv", backEnd_.SQLFreeEnv(unknown)},
+      {"SQLFreeConnect", backEnd_.SQLFreeConnect(unknown)},
+      {"SQLAllocConnect", backEnd_.SQLAllocConnect(unknown, &made)},
+      {"SQLConnectW", backEnd_.SQLConnectW(unknown, AsSqlWChar(u"x"), AsSqlWChar(u""), AsSqlWChar(u""))},
+      {"SQLDisconnect", backEnd_.SQLDisconnect(unknown)},
+      {"SQLAllocStmt", backEnd_.SQLAllocStmt(unknown, &made)},
+      {"SQLFreeStmt", backEnd_.SQLFreeStmt(unknown, SQL_DROP)},
+      {"SQLRowCount", backEnd_.SQLRowCount(unknown, &rows)},
+      {"SQLNumResultCols", backEnd_.SQLNumResultCols(unknown, &count)},
+      {"SQLGetInfoW", backEnd_.SQLGetInfoW(unknown, SQL_DBMS_NAME, nullptr, 0, &count)},
+      {"SQLGetDiagRecW", backEnd_.SQLGetDiagRecW(SQL_HANDLE_STMT, unknown, 1, nullptr, &nativeError, nullptr, 0, &count)},
+      {"SQLErrorW", backEnd_.SQLErrorW(KvOdbcHandle(), unknown, KvOdbcHandle(), nullptr, &nativeError, nullptr, 0, &count)},
+  };
+  for (const auto& [call, result] : results) EXPECT_EQ(result, SQL_INVALID_HANDLE) << call;
+}
+
+TEST_F(ShmRequestHandlerTest, ARequestItCannotCarryOutIsAServerError) {
+  std::uint8_t buffer[64] = {};
+  BufferView fields(buffer, 0);
+  EXPECT_THROW(
+      {
+        try {
+          handler_.Handle(11, fields, buffer, sizeof buffer);
+        } catch (const std::runtime_error& error) {
+          EXPECT_STREQ(error.what(), "Unknown request code 11");
+          throw;
+        }
+      },
+      std::runtime_error);
+  // A request shorter than its fields: the reader's broken invariant, answered as a server error.
+  EXPECT_THROW(handler_.Handle(static_cast<std::uint32_t>(ShmRequest::FreeStmt), fields, buffer, sizeof buffer),
+               std::logic_error);
+}
+
+}  // namespace
+}  // namespace Kelvarin
