@@ -45,6 +45,15 @@ TEST(StartUp, ValidCommandLineLogsOnAndNamesTheLogAfterTheJob) {
   EXPECT_FALSE(std::filesystem::exists(fixture.Folder() / "job.log"));
 }
 
+TEST(StartUp, ArchitectureThirtyTwoLogsOnThroughTheServerProgram) {
+  JobRunnerFixture fixture;
+  auto run = fixture.RunJobRunner(Replace(fixture.CommandLine(), "--meta-dsn-arch", "32"));
+  EXPECT_EQ(run.exitCode, 0);
+  std::string log = fixture.LogText(kJobLog);
+  EXPECT_NE(log.find("DSN Architecture = 32\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Job Number: 42 ODBC logon to DataWarehouse complete\n"), std::string::npos) << log;
+}
+
 TEST(StartUp, LogLevelLimitsTheLines) {
   JobRunnerFixture fixture;
   auto run = fixture.RunJobRunner(Replace(fixture.CommandLine(), "--log-level", "3"));
