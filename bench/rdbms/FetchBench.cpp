@@ -1,7 +1,8 @@
 // Fetching 100,000 rows of three columns (integer, wide text, timestamp) from Debian's SQLite
-// driver through the Rdbms layer: once with the data source's architecture "32", through the
-// shared-memory back end and the server program, and once with "64", in process. Prints the
-// ratio of the two.
+// driver three ways: directly on the driver manager in this process, through the Rdbms layer in
+// process (architecture "64"), and through the Rdbms layer, the shared-memory back end and the
+// server program (architecture "32"). Prints the ratios of the layer to the driver manager and of
+// the shared-memory back end to the in-process one.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "dao/ColumnBinding.h"
+#include "platform/Text.h"
 #include "rdbms/CompoundDataType.h"
 #include "rdbms/Environment.h"
 #include "rdbms/IConnection.h"
@@ -26,8 +28,9 @@ using namespace Kelvarin;
 constexpr int kRows = 100000;
 constexpr SQLLEN kLabelWidth = 40;
 const std::wstring kQuery = L"SELECT id, label, stamp FROM bench_rows";
-const char* const kBridgeName = "FetchThroughSharedMemory";
+const char* const kDirectName = "FetchDirectlyOnDriverManager";
 const char* const kInProcessName = "FetchInProcess";
+const char* const kBridgeName = "FetchThroughSharedMemory";
 
 struct BenchDataSource {
   Testing::TempFolder folder;
@@ -49,7 +52,7 @@ struct BenchDataSource {
 
 BenchDataSource* dataSource = nullptr;
 
-void FetchAllRows(benchmark::State& state, DsnArchitecture architecture) {
+void FetchThroughRdbmsLayer(benchmark::State& state, DsnArchitecture architecture) {
   auto environment = Rdbms::Environment::Create(1);
   auto statement = environment->CreateConnection(dataSource->name, L"", L"", architecture)->CreateStatement();
   Rdbms::IntegerDataType id;
@@ -69,8 +72,42 @@ void FetchAllRows(benchmark::State& state, DsnArchitecture architecture) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-void FetchThroughSharedMemory(benchmark::State& state) { FetchAllRows(state, DsnArchitecture::Bits32); }
-void FetchInProcess(benchmark::State& state) { FetchAllRows(state, DsnArchitecture::Bits64); }
+void FetchInProcess(benchmark::State& state) { FetchThroughRdbmsLayer(state, DsnArchitecture::Bits64); }
+void FetchThroughSharedMemory(benchmark::State& state) { FetchThroughRdbmsLayer(state, DsnArchitecture::Bits32); }
+
+void FetchDirectlyOnDriverManager(benchmark::State& state) {
+  SQLHENV environment = SQL_NULL_HENV;
+  SQLHDBC connection = SQL_NULL_HDBC;
+  SQLHSTMT statement = SQL_NULL_HSTMT;
+  ::SQLAllocEnv(&environment);
+  ::SQLAllocConnect(environment, &connection);
+  std::u16string name = Platform::ToSqlWide(dataSource->name);
+  ::SQLConnectW(connection, const_cast<SQLWCHAR*>(AsSqlWChar(name)), SQL_NTS, nullptr, 0, nullptr, 0);
+  ::SQLAllocStmt(connection, &statement);
+  std::u16string query = Platform::ToSqlWide(kQuery);
+
+  SQLINTEGER id = 0;
+  SQLWCHAR label[kLabelWidth + 1];
+  SQL_TIMESTAMP_STRUCT stamp{};
+  SQLLEN indicators[3] = {};
+  for (auto _ : state) {
+    ::SQLFreeStmt(statement, SQL_CLOSE);
+    ::SQLExecDirectW(statement, const_cast<SQLWCHAR*>(AsSqlWChar(query)), SQL_NTS);
+    ::SQLFreeStmt(statement, SQL_UNBIND);
+    ::SQLBindCol(statement, 1, SQL_C_SLONG, &id, sizeof id, &indicators[0]);
+    ::SQLBindCol(statement, 2, SQL_C_WCHAR, label, sizeof label, &indicators[1]);
+    ::SQLBindCol(statement, 3, SQL_C_TIMESTAMP, &stamp, sizeof stamp, &indicators[2]);
+    std::int64_t sum = 0;
+    while (::SQLFetch(statement) != SQL_NO_DATA) sum += id + indicators[1] / 2 + stamp.day;
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+
+  ::SQLFreeStmt(statement, SQL_DROP);
+  ::SQLDisconnect(connection);
+  ::SQLFreeConnect(connection);
+  ::SQLFreeEnv(environment);
+}
 
 // Keeps the median time per iteration of each benchmark (or its single run when it is not
 // repeated), to print their ratio at the end.
@@ -84,21 +121,26 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  void PrintRatio() const {
-    auto bridge = seconds_.find(kBridgeName);
-    auto inProcess = seconds_.find(kInProcessName);
-    if (bridge == seconds_.end() || inProcess == seconds_.end() || inProcess->second <= 0) return;
-    std::printf("\nShared-memory back end / in-process back end, %d rows of three columns: %.3f (aim: at most 2)\n",
-                kRows, bridge->second / inProcess->second);
+  void PrintRatios() const {
+    PrintRatio("Rdbms layer / direct driver manager", kInProcessName, kDirectName, "1.2");
+    PrintRatio("Shared-memory back end / in-process back end", kBridgeName, kInProcessName, "2");
   }
 
  private:
+  void PrintRatio(const char* title, const char* measured, const char* baseline, const char* aim) const {
+    auto a = seconds_.find(measured);
+    auto b = seconds_.find(baseline);
+    if (a == seconds_.end() || b == seconds_.end() || b->second <= 0) return;
+    std::printf("\n%s, %d rows of three columns: %.3f (aim: at most %s)\n", title, kRows, a->second / b->second, aim);
+  }
+
   std::map<std::string, double> seconds_;
 };
 
 }  // namespace
 
 // Repeated, and compared by their medians, because a shared machine makes single runs noisy.
+BENCHMARK(FetchDirectlyOnDriverManager)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(FetchInProcess)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(FetchThroughSharedMemory)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
@@ -108,7 +150,7 @@ int main(int argc, char** argv) {
   dataSource = &source;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio();
+  reporter.PrintRatios();
   benchmark::Shutdown();
   return 0;
 }
