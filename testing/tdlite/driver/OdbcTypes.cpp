@@ -91,14 +91,19 @@ bool Number(const Value& value, double& number, long long& integer, bool& isInte
   }
 }
 
+// SQLSTATE 22018: a text that is not a value of the bound C type.
+Conversion InvalidCharacterValue(const Value& value, Diagnostics& diagnostics) {
+  diagnostics.Error("22018", "Invalid character value for conversion: '" + Text(value) + "'.");
+  return Conversion::Failed;
+}
+
 template <typename T>
 Conversion PutInteger(const Value& value, SQLPOINTER target, SQLLEN* indicator, Diagnostics& diagnostics) {
   double number = 0;
   long long integer = 0;
   bool isInteger = false;
   if (!Number(value, number, integer, isInteger)) {
-    diagnostics.Error("22018", "Invalid character value for cast specification: '" + Text(value) + "'.");
-    return Conversion::Failed;
+    return InvalidCharacterValue(value, diagnostics);
   }
   if (!isInteger) {
     number = std::trunc(number);
@@ -132,8 +137,7 @@ Conversion PutReal(const Value& value, SQLPOINTER target, SQLLEN* indicator, Dia
   long long integer = 0;
   bool isInteger = false;
   if (!Number(value, number, integer, isInteger)) {
-    diagnostics.Error("22018", "Invalid character value for cast specification: '" + Text(value) + "'.");
-    return Conversion::Failed;
+    return InvalidCharacterValue(value, diagnostics);
   }
   if (target) *static_cast<T*>(target) = static_cast<T>(number);
   if (indicator) *indicator = sizeof(T);
@@ -156,8 +160,7 @@ bool ParseStamp(const Value& value, Timestamp& stamp) {
 Conversion PutDateTime(const Value& value, SQLSMALLINT cType, SQLPOINTER target, SQLLEN* indicator, Diagnostics& diagnostics) {
   Timestamp stamp;
   if (!ParseStamp(value, stamp)) {
-    diagnostics.Error("22018", "Invalid character value for cast specification: '" + Text(value) + "'.");
-    return Conversion::Failed;
+    return InvalidCharacterValue(value, diagnostics);
   }
   switch (cType) {
     case SQL_C_TYPE_TIMESTAMP:
