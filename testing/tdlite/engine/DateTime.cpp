@@ -93,10 +93,12 @@ class Reader {
   std::size_t pos_ = 0;
 };
 
+// Digits beyond the sixth (the seven of some repository writers) are cut, never rounded.
 bool ReadFraction(Reader& reader, int maxDigits, int& microsecond) {
   int digits = 0, value = 0;
   if (!reader.Digits(1, maxDigits, value, &digits)) return false;
   for (int i = digits; i < 6; ++i) value *= 10;
+  for (int i = digits; i > 6; --i) value /= 10;
   microsecond = value;
   return true;
 }
@@ -168,7 +170,7 @@ std::optional<Timestamp> ParseTimestamp(std::string_view text) {
     if (reader.Take(':')) {
       if (!reader.Digits(1, 2, t.second)) return std::nullopt;
       if (reader.Take('.') && !reader.AtEnd() && std::isdigit(static_cast<unsigned char>(reader.Peek()))) {
-        if (!ReadFraction(reader, 6, t.microsecond)) return std::nullopt;
+        if (!ReadFraction(reader, 9, t.microsecond)) return std::nullopt;
       }
     }
   }
