@@ -174,25 +174,26 @@ SQLRETURN KvOdbcShmBackEnd::SQLSetConnectOptionW(KvOdbcHandle connection, SQLUSM
 SQLRETURN KvOdbcShmBackEnd::SQLErrorW(KvOdbcHandle environment, KvOdbcHandle connection, KvOdbcHandle statement,
                                       SQLWCHAR* state, SQLINTEGER* nativeError, SQLWCHAR* message,
                                       SQLSMALLINT bufferLength, SQLSMALLINT* textLength) {
-  auto payload = client_->SendRequest(ShmRequest::ErrorW, [&](BufferView& fields) {
-    fields.WriteOptionalHandle(ToOptionalServerHandle(environment));
-    fields.WriteOptionalHandle(ToOptionalServerHandle(connection));
-    fields.WriteOptionalHandle(ToOptionalServerHandle(statement));
-    fields.Write<std::int16_t>(bufferLength);
-  });
-  return ReadDiagnosticReply(payload, state, nativeError, message, bufferLength, textLength);
+  return ReadDiagnosticReply(SendErrorRequest(ShmRequest::ErrorW, environment, connection, statement, bufferLength),
+                             state, nativeError, message, bufferLength, textLength);
 }
 
 SQLRETURN KvOdbcShmBackEnd::SQLErrorA(KvOdbcHandle environment, KvOdbcHandle connection, KvOdbcHandle statement,
                                       SQLCHAR* state, SQLINTEGER* nativeError, SQLCHAR* message,
                                       SQLSMALLINT bufferLength, SQLSMALLINT* textLength) {
-  auto payload = client_->SendRequest(ShmRequest::ErrorA, [&](BufferView& fields) {
+  return ReadDiagnosticReply(SendErrorRequest(ShmRequest::ErrorA, environment, connection, statement, bufferLength),
+                             state, nativeError, message, bufferLength, textLength);
+}
+
+std::vector<std::uint8_t> KvOdbcShmBackEnd::SendErrorRequest(ShmRequest request, KvOdbcHandle environment,
+                                                             KvOdbcHandle connection, KvOdbcHandle statement,
+                                                             SQLSMALLINT bufferLength) {
+  return client_->SendRequest(request, [&](BufferView& fields) {
     fields.WriteOptionalHandle(ToOptionalServerHandle(environment));
     fields.WriteOptionalHandle(ToOptionalServerHandle(connection));
     fields.WriteOptionalHandle(ToOptionalServerHandle(statement));
     fields.Write<std::int16_t>(bufferLength);
   });
-  return ReadDiagnosticReply(payload, state, nativeError, message, bufferLength, textLength);
 }
 
 SQLRETURN KvOdbcShmBackEnd::SQLGetInfoA(KvOdbcHandle connection, SQLUSMALLINT infoType, SQLPOINTER value,

@@ -8,8 +8,11 @@
 // the bound buffers, serves the rows of one fetch reply one per SQLFetch, and refuses the few
 // options and attributes it cannot forward. Its own failures are exceptions, never return codes.
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "odbc_bridge/ShmRequestCode.h"
 #include "odbc_client/IKvOdbcBackEnd.h"
 #include "odbc_client/IShmServer.h"
 
@@ -113,6 +116,10 @@ class KvOdbcShmBackEnd final : public IKvOdbcBackEnd {
   SQLRETURN SQLNumParams(KvOdbcHandle statement, SQLSMALLINT* parameterCount) override;
 
  private:
+  // The request of SQLError in either width: the three handles (each may be absent) and the length.
+  std::vector<std::uint8_t> SendErrorRequest(ShmRequest request, KvOdbcHandle environment, KvOdbcHandle connection,
+                                             KvOdbcHandle statement, SQLSMALLINT bufferLength);
+
   std::unique_ptr<SharedMemoryBufferClient> client_;
 };
 

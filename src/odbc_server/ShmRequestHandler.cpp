@@ -188,6 +188,23 @@ void WriteDiagnostic(BufferView& reply, SQLRETURN result, const Unit* state, SQL
   reply.Write<std::int16_t>(filled ? textLength : 0);
 }
 
+// Reads one diagnostic record into buffers of the request's character width (when `result` is
+// still a success) and writes the reply; `fetch` makes the driver call with those buffers.
+template <typename Unit, typename SqlChar, typename Fetch>
+void FetchAndWriteDiagnostic(SQLRETURN result, SQLSMALLINT bufferLength, std::uint8_t* buffer,
+                             std::uint32_t capacity, Fetch&& fetch) {
+  SqlChar state[6] = {};
+  std::vector<Unit> message = TextBuffer<Unit>(bufferLength);
+  SQLINTEGER nativeError = 0;
+  SQLSMALLINT textLength = 0;
+  if (result == SQL_SUCCESS) {
+    result = fetch(state, &nativeError, reinterpret_cast<SqlChar*>(message.data()), &textLength);
+  }
+  WriteReply(buffer, capacity, [&](BufferView& reply) {
+    WriteDiagnostic(reply, result, reinterpret_cast<Unit*>(state), nativeError, message, bufferLength, textLength);
+  });
+}
+
 }  // namespace
 
 void ShmRequestHandler::Handle(std::uint32_t code, BufferView& fields, std::uint8_t* buffer, std::uint32_t capacity) {
@@ -250,28 +267,20 @@ void ShmRequestHandler::Error(bool wide, BufferView& fields, Out out) {
   const KvOdbcHandle nativeEnvironment = resolve(environment, SQL_HANDLE_ENV);
   const KvOdbcHandle nativeConnection = resolve(connection, SQL_HANDLE_DBC);
   const KvOdbcHandle nativeStatement = resolve(statement, SQL_HANDLE_STMT);
-  SQLINTEGER nativeError = 0;
-  SQLSMALLINT textLength = 0;
   if (wide) {
-    SQLWCHAR state[6] = {};
-    std::vector<char16_t> message = TextBuffer<char16_t>(bufferLength);
-    if (result == SQL_SUCCESS) {
-      result = odbc_.SQLErrorW(nativeEnvironment, nativeConnection, nativeStatement, state, &nativeError,
-                               reinterpret_cast<SQLWCHAR*>(message.data()), bufferLength, &textLength);
-    }
-    WriteReply(out.buffer, out.capacity, [&](BufferView& reply) {
-      WriteDiagnostic(reply, result, reinterpret_cast<char16_t*>(state), nativeError, message, bufferLength, textLength);
-    });
+    FetchAndWriteDiagnostic<char16_t, SQLWCHAR>(
+        result, bufferLength, out.buffer, out.capacity,
+        [&](SQLWCHAR* state, SQLINTEGER* nativeError, SQLWCHAR* message, SQLSMALLINT* textLength) {
+          return odbc_.SQLErrorW(nativeEnvironment, nativeConnection, nativeStatement, state, nativeError, message,
+                                 bufferLength, textLength);
+        });
   } else {
-    SQLCHAR state[6] = {};
-    std::vector<char> message = TextBuffer<char>(bufferLength);
-    if (result == SQL_SUCCESS) {
-      result = odbc_.SQLErrorA(nativeEnvironment, nativeConnection, nativeStatement, state, &nativeError,
-                               reinterpret_cast<SQLCHAR*>(message.data()), bufferLength, &textLength);
-    }
-    WriteReply(out.buffer, out.capacity, [&](BufferView& reply) {
-      WriteDiagnostic(reply, result, reinterpret_cast<char*>(state), nativeError, message, bufferLength, textLength);
-    });
+    FetchAndWriteDiagnostic<char, SQLCHAR>(
+        result, bufferLength, out.buffer, out.capacity,
+        [&](SQLCHAR* state, SQLINTEGER* nativeError, SQLCHAR* message, SQLSMALLINT* textLength) {
+          return odbc_.SQLErrorA(nativeEnvironment, nativeConnection, nativeStatement, state, nativeError, message,
+                                 bufferLength, textLength);
+        });
   }
 }
 
@@ -281,29 +290,21 @@ void ShmRequestHandler::GetDiagRec(bool wide, BufferView& fields, Out out) {
   const auto record = fields.Read<std::int16_t>();
   const auto bufferLength = fields.Read<std::int16_t>();
   const std::optional<KvOdbcHandle> native = handles_.Find(handleType, handle);
-  SQLRETURN result = SQL_INVALID_HANDLE;
-  SQLINTEGER nativeError = 0;
-  SQLSMALLINT textLength = 0;
+  const SQLRETURN result = native.has_value() ? SQL_SUCCESS : SQL_INVALID_HANDLE;
   if (wide) {
-    SQLWCHAR state[6] = {};
-    std::vector<char16_t> message = TextBuffer<char16_t>(bufferLength);
-    if (native.has_value()) {
-      result = odbc_.SQLGetDiagRecW(handleType, *native, record, state, &nativeError,
-                                    reinterpret_cast<SQLWCHAR*>(message.data()), bufferLength, &textLength);
-    }
-    WriteReply(out.buffer, out.capacity, [&](BufferView& reply) {
-      WriteDiagnostic(reply, result, reinterpret_cast<char16_t*>(state), nativeError, message, bufferLength, textLength);
-    });
+    FetchAndWriteDiagnostic<char16_t, SQLWCHAR>(
+        result, bufferLength, out.buffer, out.capacity,
+        [&](SQLWCHAR* state, SQLINTEGER* nativeError, SQLWCHAR* message, SQLSMALLINT* textLength) {
+          return odbc_.SQLGetDiagRecW(handleType, *native, record, state, nativeError, message, bufferLength,
+                                      textLength);
+        });
   } else {
-    SQLCHAR state[6] = {};
-    std::vector<char> message = TextBuffer<char>(bufferLength);
-    if (native.has_value()) {
-      result = odbc_.SQLGetDiagRecA(handleType, *native, record, state, &nativeError,
-                                    reinterpret_cast<SQLCHAR*>(message.data()), bufferLength, &textLength);
-    }
-    WriteReply(out.buffer, out.capacity, [&](BufferView& reply) {
-      WriteDiagnostic(reply, result, reinterpret_cast<char*>(state), nativeError, message, bufferLength, textLength);
-    });
+    FetchAndWriteDiagnostic<char, SQLCHAR>(
+        result, bufferLength, out.buffer, out.capacity,
+        [&](SQLCHAR* state, SQLINTEGER* nativeError, SQLCHAR* message, SQLSMALLINT* textLength) {
+          return odbc_.SQLGetDiagRecA(handleType, *native, record, state, nativeError, message, bufferLength,
+                                      textLength);
+        });
   }
 }
 
