@@ -17,6 +17,10 @@ namespace Kelvarin::Dao {
 std::wstring EscapeQuotes(std::wstring_view text);
 // The text as a quoted SQL literal: 'O''Neil'.
 std::wstring QuoteSqlString(std::wstring_view text);
+// For the few statements that take their callers' texts with the quotes already doubled: a text
+// with a single quote that is not doubled ("o'clock", not "o''clock") would end its literal
+// early, so it is refused (std::invalid_argument) before any statement is built.
+void RequireQuotesDoubled(std::wstring_view text);
 
 // "yyyy-mm-dd hh:mi:ss.f..." with exactly `fractionDigits` digits after the point (the leading
 // digits of the fraction of a second, cut, not rounded); no point at all for 0 digits. No quotes.
