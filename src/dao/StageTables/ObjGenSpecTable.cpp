@@ -2,6 +2,8 @@
 
 #include <sstream>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "dao/ObjectTypeTables.h"
 #include "dao/SqlText.h"
@@ -38,6 +40,23 @@ struct PartPlaces {
   std::wstring extensionTable;
   std::wstring extensionCondition;
 };
+
+// What a MERGE does with its source row: sets the parts of the matched row, or inserts a row of
+// the owner's key columns and the parts.
+std::wstring MergeActions(std::wstring_view keyColumns, std::wstring_view keyValues,
+                          const std::vector<std::pair<std::wstring_view, std::wstring>>& columns) {
+  std::wstring update = L"WHEN MATCHED THEN UPDATE SET";
+  std::wstring insert = L"WHEN NOT MATCHED THEN INSERT (" + std::wstring(keyColumns);
+  std::wstring values = L"VALUES (" + std::wstring(keyValues);
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const bool last = i + 1 == columns.size();
+    const std::wstring part = EscapeQuotes(columns[i].second);
+    update += L" " + std::wstring(columns[i].first) + L" = '" + part + (last ? L"' " : L"',");
+    insert += L", " + std::wstring(columns[i].first);
+    values += L" '" + part + (last ? L"')" : L"',");
+  }
+  return update + insert + L") " + values;
+}
 
 wchar_t RequireKind(std::optional<wchar_t> kind) {
   if (!kind || (*kind != L'1' && *kind != L'2')) throw std::runtime_error("invalid operation type");
@@ -160,72 +179,47 @@ void ObjGenSpecTable::UpdateSourceMappingGenSpec(std::int32_t objKey, const Part
 }
 
 void ObjGenSpecTable::MergeTableGenSpecExtension(std::int32_t objKey, const Parts& parts) {
-  const std::wstring p2 = EscapeQuotes(parts.extension1);
-  const std::wstring p3 = EscapeQuotes(parts.extension2);
-  std::wostringstream sql;
-  sql << L"MERGE INTO " << TableQualifier() << L"kv_table_attributes tgt "
-      << L"USING (SELECT oo_obj_key, ta_obj_key" << L" FROM " << TableQualifier() << L"kv_obj_object"
-      << L" LEFT JOIN " << TableQualifier() << L"kv_table_attributes"
-      << L" ON ta_obj_key = oo_obj_key AND ta_type = 'P'" << L" WHERE oo_obj_key = " << objKey << L") src "
-      << L"ON (src.ta_obj_key IS NOT NULL AND tgt.ta_obj_key = oo_obj_key AND tgt.ta_type = 'P') "
-      << L"WHEN MATCHED THEN UPDATE SET" << L" ta_text_6 = '" << p2 << L"'," << L" ta_text_7 = '" << p3 << L"' "
-      << L"WHEN NOT MATCHED THEN INSERT (ta_obj_key, ta_type, ta_text_6, ta_text_7) " << L"VALUES (oo_obj_key, 'P',"
-      << L" '" << p2 << L"'," << L" '" << p3 << L"')" << StatementTerminator();
-  Execute(sql.str());
+  MergeTableAttributesRow(objKey, L'P', {{L"ta_text_6", parts.extension1}, {L"ta_text_7", parts.extension2}});
 }
 
 void ObjGenSpecTable::MergeSourceMappingGenSpecExtension(std::int32_t objKey, const Parts& parts) {
-  const std::wstring p2 = EscapeQuotes(parts.extension1);
-  const std::wstring p3 = EscapeQuotes(parts.extension2);
-  std::wostringstream sql;
-  sql << L"MERGE INTO " << TableQualifier() << L"kv_source_mapping_att tgt "
-      << L"USING (SELECT smt_source_mapping_key, sma_source_mapping_key" << L" FROM " << TableQualifier()
-      << L"kv_source_mapping_tab" << L" LEFT JOIN " << TableQualifier() << L"kv_source_mapping_att"
-      << L" ON sma_source_mapping_key = smt_source_mapping_key" << L" WHERE smt_source_mapping_key = " << objKey
-      << L") src "
-      << L"ON (src.sma_source_mapping_key IS NOT NULL AND tgt.sma_source_mapping_key = smt_source_mapping_key) "
-      << L"WHEN MATCHED THEN UPDATE SET" << L" sma_gen_spec_extend_1 = '" << p2 << L"',"
-      << L" sma_gen_spec_extend_2 = '" << p3 << L"' "
-      << L"WHEN NOT MATCHED THEN INSERT (sma_source_mapping_key, sma_gen_spec_extend_1, sma_gen_spec_extend_2) "
-      << L"VALUES (smt_source_mapping_key," << L" '" << p2 << L"'," << L" '" << p3 << L"')" << StatementTerminator();
-  Execute(sql.str());
+  MergeSourceMappingRow(objKey, L"kv_source_mapping_att", L"sma_source_mapping_key",
+                        {{L"sma_gen_spec_extend_1", parts.extension1}, {L"sma_gen_spec_extend_2", parts.extension2}});
 }
 
 void ObjGenSpecTable::MergeTableCustomGenSpec(std::int32_t objKey, const Parts& parts) {
-  const std::wstring p1 = EscapeQuotes(parts.main);
-  const std::wstring p2 = EscapeQuotes(parts.extension1);
-  const std::wstring p3 = EscapeQuotes(parts.extension2);
+  MergeTableAttributesRow(
+      objKey, L'C', {{L"ta_text_1", parts.main}, {L"ta_text_2", parts.extension1}, {L"ta_text_3", parts.extension2}});
+}
+
+void ObjGenSpecTable::MergeSourceMappingCustomGenSpec(std::int32_t objKey, const Parts& parts) {
+  MergeSourceMappingRow(objKey, L"kv_source_mapping_xat", L"smx_source_mapping_key",
+                        {{L"smx_custom_gen_spec", parts.main},
+                         {L"smx_custom_gen_spec_extend_1", parts.extension1},
+                         {L"smx_custom_gen_spec_extend_2", parts.extension2}});
+}
+
+void ObjGenSpecTable::MergeTableAttributesRow(std::int32_t objKey, wchar_t kind, const PartColumns& columns) {
   std::wostringstream sql;
   sql << L"MERGE INTO " << TableQualifier() << L"kv_table_attributes tgt "
       << L"USING (SELECT oo_obj_key, ta_obj_key" << L" FROM " << TableQualifier() << L"kv_obj_object"
-      << L" LEFT JOIN " << TableQualifier() << L"kv_table_attributes"
-      << L" ON ta_obj_key = oo_obj_key AND ta_type = 'C'" << L" WHERE oo_obj_key = " << objKey << L") src "
-      << L"ON (src.ta_obj_key IS NOT NULL AND tgt.ta_obj_key = oo_obj_key AND tgt.ta_type = 'C') "
-      << L"WHEN MATCHED THEN UPDATE SET" << L" ta_text_1 = '" << p1 << L"'," << L" ta_text_2 = '" << p2 << L"',"
-      << L" ta_text_3 = '" << p3 << L"' "
-      << L"WHEN NOT MATCHED THEN INSERT (ta_obj_key, ta_type, ta_text_1, ta_text_2, ta_text_3) "
-      << L"VALUES (oo_obj_key, 'C'," << L" '" << p1 << L"'," << L" '" << p2 << L"'," << L" '" << p3 << L"')"
+      << L" LEFT JOIN " << TableQualifier() << L"kv_table_attributes" << L" ON ta_obj_key = oo_obj_key AND ta_type = '"
+      << kind << L"'" << L" WHERE oo_obj_key = " << objKey << L") src "
+      << L"ON (src.ta_obj_key IS NOT NULL AND tgt.ta_obj_key = oo_obj_key AND tgt.ta_type = '" << kind << L"') "
+      << MergeActions(L"ta_obj_key, ta_type", L"oo_obj_key, '" + std::wstring(1, kind) + L"',", columns)
       << StatementTerminator();
   Execute(sql.str());
 }
 
-void ObjGenSpecTable::MergeSourceMappingCustomGenSpec(std::int32_t objKey, const Parts& parts) {
-  const std::wstring p1 = EscapeQuotes(parts.main);
-  const std::wstring p2 = EscapeQuotes(parts.extension1);
-  const std::wstring p3 = EscapeQuotes(parts.extension2);
+void ObjGenSpecTable::MergeSourceMappingRow(std::int32_t objKey, std::wstring_view table, std::wstring_view keyColumn,
+                                            const PartColumns& columns) {
   std::wostringstream sql;
-  sql << L"MERGE INTO " << TableQualifier() << L"kv_source_mapping_xat tgt "
-      << L"USING (SELECT smt_source_mapping_key, smx_source_mapping_key" << L" FROM " << TableQualifier()
-      << L"kv_source_mapping_tab" << L" LEFT JOIN " << TableQualifier() << L"kv_source_mapping_xat"
-      << L" ON smx_source_mapping_key = smt_source_mapping_key" << L" WHERE smt_source_mapping_key = " << objKey
-      << L") src "
-      << L"ON (src.smx_source_mapping_key IS NOT NULL AND tgt.smx_source_mapping_key = smt_source_mapping_key) "
-      << L"WHEN MATCHED THEN UPDATE SET" << L" smx_custom_gen_spec = '" << p1 << L"',"
-      << L" smx_custom_gen_spec_extend_1 = '" << p2 << L"'," << L" smx_custom_gen_spec_extend_2 = '" << p3 << L"' "
-      << L"WHEN NOT MATCHED THEN INSERT (smx_source_mapping_key, smx_custom_gen_spec, smx_custom_gen_spec_extend_1, "
-         L"smx_custom_gen_spec_extend_2) "
-      << L"VALUES (smt_source_mapping_key," << L" '" << p1 << L"'," << L" '" << p2 << L"'," << L" '" << p3 << L"')"
-      << StatementTerminator();
+  sql << L"MERGE INTO " << TableQualifier() << table << L" tgt "
+      << L"USING (SELECT smt_source_mapping_key, " << keyColumn << L" FROM " << TableQualifier()
+      << L"kv_source_mapping_tab" << L" LEFT JOIN " << TableQualifier() << table << L" ON " << keyColumn
+      << L" = smt_source_mapping_key" << L" WHERE smt_source_mapping_key = " << objKey << L") src " << L"ON (src."
+      << keyColumn << L" IS NOT NULL AND tgt." << keyColumn << L" = smt_source_mapping_key) "
+      << MergeActions(keyColumn, L"smt_source_mapping_key,", columns) << StatementTerminator();
   Execute(sql.str());
 }
 

@@ -22,6 +22,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "dao/DaoCreation.h"
 #include "dao/DataAccessObject.h"
@@ -70,6 +73,14 @@ class ObjGenSpecTable : public IObjGenSpecTable, private CopiedSettingsDao {
   void MergeSourceMappingGenSpecExtension(std::int32_t objKey, const Parts& parts);
   void MergeTableCustomGenSpec(std::int32_t objKey, const Parts& parts);
   void MergeSourceMappingCustomGenSpec(std::int32_t objKey, const Parts& parts);
+
+  // A dependent row's columns and the parts written into them.
+  using PartColumns = std::vector<std::pair<std::wstring_view, std::wstring>>;
+  // The row of the kind of an object of kv_obj_object; nothing when the object does not exist.
+  void MergeTableAttributesRow(std::int32_t objKey, wchar_t kind, const PartColumns& columns);
+  // The row of `table` of a source mapping; nothing when the source mapping does not exist.
+  void MergeSourceMappingRow(std::int32_t objKey, std::wstring_view table, std::wstring_view keyColumn,
+                             const PartColumns& columns);
 
   static Parts Split(const std::wstring& text);
 };

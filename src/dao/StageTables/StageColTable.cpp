@@ -5,19 +5,15 @@
 
 #include "dao/OptionalColumns.h"
 #include "dao/SqlText.h"
+#include "dao/StageTables/ColumnLiterals.h"
 #include "platform/Text.h"
 
 namespace Kelvarin::Dao {
 namespace {
 
-struct ColumnValue {
-  std::wstring name;
-  std::wstring literal;
-};
-
 // The 47 written columns in column-map order with their literals.
-std::vector<ColumnValue> ColumnValues(const StageColTableValues& v) {
-  std::vector<ColumnValue> columns;
+ColumnLiterals ColumnValues(const StageColTableValues& v) {
+  ColumnLiterals columns;
   auto text = [&](std::wstring name, const std::wstring& value) {
     columns.push_back({std::move(name), QuoteSqlString(value)});
   };
@@ -109,19 +105,12 @@ ColumnBindings StageColTableRow::GetColumnBindings() {
 }
 
 std::int32_t StageColTable::Insert(std::int32_t objKey, const StageColTableValues& values) {
-  std::wostringstream names;
-  std::wostringstream literals;
-  if (!keyGeneration_.keyValue.empty()) {
-    names << L"sc_col_key, ";
-    literals << keyGeneration_.keyValue << L", ";
-  }
-  names << L"sc_obj_key";
-  literals << objKey;
-  for (const ColumnValue& column : ColumnValues(values)) {
-    names << L", " << column.name;
-    literals << L", " << column.literal;
-  }
-  Execute(L"INSERT INTO " + TableQualifier() + L"kv_stage_col (" + names.str() + L") VALUES (" + literals.str() +
+  ColumnLiterals columns;
+  if (!keyGeneration_.keyValue.empty()) columns.push_back({L"sc_col_key", std::wstring(keyGeneration_.keyValue)});
+  columns.push_back({L"sc_obj_key", std::to_wstring(objKey)});
+  for (ColumnLiteral& column : ColumnValues(values)) columns.push_back(std::move(column));
+  const OptionalColumnInsertLists lists = ToInsertLists(columns);
+  Execute(L"INSERT INTO " + TableQualifier() + L"kv_stage_col (" + lists.columns + L") VALUES (" + lists.values +
           L")" + StatementTerminator());
 
   auto rows = QueryUnlessNoData<StageColKeyRow>(KeyStatement(objKey, values.sc_col_name));
@@ -175,15 +164,9 @@ IStageColTable::Rows StageColTable::GetByObjKeyAndKeyTypes(std::int32_t objKey, 
 }
 
 bool StageColTable::UpdateByColKey(std::int32_t colKey, const StageColTableValues& values) {
-  std::wostringstream sql;
-  sql << L"UPDATE " << TableQualifier() << L"kv_stage_col SET ";
-  const wchar_t* separator = L"";
-  for (const ColumnValue& column : ColumnValues(values)) {
-    sql << separator << L"    " << column.name << L" = " << column.literal;
-    separator = L", ";
-  }
-  sql << L" " << L"WHERE sc_col_key = " << colKey << StatementTerminator();
-  return ExecuteReportsData(sql.str());
+  return ExecuteReportsData(L"UPDATE " + TableQualifier() + L"kv_stage_col SET " +
+                            ToAssignments(ColumnValues(values), {}) + L" " + L"WHERE sc_col_key = " +
+                            std::to_wstring(colKey) + StatementTerminator());
 }
 
 bool StageColTable::DeleteByObjKey(std::int32_t objKey) {

@@ -1,18 +1,11 @@
 #include "dao/StageTables/StageTabTable.h"
 
-#include <sstream>
-#include <stdexcept>
-#include <vector>
 
 #include "dao/SqlText.h"
+#include "dao/StageTables/ColumnLiterals.h"
 
 namespace Kelvarin::Dao {
 namespace {
-
-struct ColumnValue {
-  std::wstring name;
-  std::wstring literal;
-};
 
 // The callers' texts are written as they come, their quotes doubled already.
 std::wstring TextLiteral(const std::wstring& text) {
@@ -22,8 +15,8 @@ std::wstring TextLiteral(const std::wstring& text) {
 
 // All 49 columns in column-map order with their literals; every text is checked before any
 // statement is built.
-std::vector<ColumnValue> ColumnValues(const StageTabTableValues& v, std::uint32_t fractionDigits) {
-  std::vector<ColumnValue> columns;
+ColumnLiterals ColumnValues(const StageTabTableValues& v, std::uint32_t fractionDigits) {
+  ColumnLiterals columns;
   auto number = [&](const wchar_t* name, std::int32_t value) { columns.push_back({name, std::to_wstring(value)}); };
   auto text = [&](std::wstring name, const std::wstring& value) {
     columns.push_back({std::move(name), TextLiteral(value)});
@@ -70,13 +63,6 @@ std::vector<ColumnValue> ColumnValues(const StageTabTableValues& v, std::uint32_
   text(L"st_tablespace2", v.st_tablespace2);
   text(L"st_indexspace", v.st_indexspace);
   return columns;
-}
-
-const std::wstring& LiteralOf(const std::vector<ColumnValue>& columns, std::wstring_view name) {
-  for (const ColumnValue& column : columns) {
-    if (column.name == name) return column.literal;
-  }
-  throw std::logic_error("no such stage table column");
 }
 
 // Names compare without regard to case, keys exactly.
@@ -129,15 +115,9 @@ ColumnBindings StageTabTableRow::GetColumnBindings() {
 }
 
 bool StageTabTable::Insert(const StageTabTableValues& values) {
-  const std::vector<ColumnValue> columns = ColumnValues(values, fractionDigits_);
-  std::wostringstream names;
-  std::wostringstream literals;
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    names << (i == 0 ? L"" : L", ") << columns[i].name;
-    literals << (i == 0 ? L"" : L", ") << columns[i].literal;
-  }
-  return ExecuteReportsData(L"INSERT INTO " + TableQualifier() + L"kv_stage_tab (" + names.str() + L") VALUES (" +
-                            literals.str() + L")" + StatementTerminator());
+  const OptionalColumnInsertLists lists = ToInsertLists(ColumnValues(values, fractionDigits_));
+  return ExecuteReportsData(L"INSERT INTO " + TableQualifier() + L"kv_stage_tab (" + lists.columns + L") VALUES (" +
+                            lists.values + L")" + StatementTerminator());
 }
 
 IStageTabTable::Rows StageTabTable::GetByObjKey(std::int32_t objKey) {
@@ -184,15 +164,9 @@ IStageTabTable::Rows StageTabTable::Select(std::wstring_view keyColumn, const st
 
 // Sets every column but st_obj_key and the selecting key.
 bool StageTabTable::Update(const StageTabTableValues& values, std::wstring_view keyColumn) {
-  const std::vector<ColumnValue> columns = ColumnValues(values, fractionDigits_);
-  std::wostringstream set;
-  const wchar_t* separator = L"";
-  for (const ColumnValue& column : columns) {
-    if (column.name == L"st_obj_key" || column.name == keyColumn) continue;
-    set << separator << L"    " << column.name << L" = " << column.literal;
-    separator = L", ";
-  }
-  return ExecuteReportsData(L"UPDATE " + TableQualifier() + L"kv_stage_tab SET " + set.str() + L" " +
+  const ColumnLiterals columns = ColumnValues(values, fractionDigits_);
+  return ExecuteReportsData(L"UPDATE " + TableQualifier() + L"kv_stage_tab SET " +
+                            ToAssignments(columns, {L"st_obj_key", keyColumn}) + L" " +
                             Filter(keyColumn, LiteralOf(columns, keyColumn)) + StatementTerminator());
 }
 

@@ -82,13 +82,8 @@ TEST(DisabledLoadTypeMappingsFlavourTest, EachFlavourWritesTheListWithOneText) {
   for (const Case& c : cases) {
     const auto settings = Testing::RepositoryOfType(c.repositoryType);
     auto statement = std::make_shared<Testing::RecordingStatement>();
-    std::unique_ptr<IDisabledLoadTypeMappingsTable> table;
-    switch (c.repositoryType) {
-      case 2: table = std::make_unique<DisabledLoadTypeMappingsTableSqlServer>(*settings, statement); break;
-      case 3: table = std::make_unique<DisabledLoadTypeMappingsTableDb2>(*settings, statement); break;
-      case 4: table = std::make_unique<DisabledLoadTypeMappingsTableTeradata>(*settings, statement); break;
-      default: table = std::make_unique<DisabledLoadTypeMappingsTableOracle>(*settings, statement); break;
-    }
+    auto table = Testing::MakeFlavour<IDisabledLoadTypeMappingsTable, DisabledLoadTypeMappingsTableSqlServer, DisabledLoadTypeMappingsTableDb2, DisabledLoadTypeMappingsTableTeradata, DisabledLoadTypeMappingsTableOracle>(
+        *settings, statement);
     table->Insert({Mapping(1, 2, 3, 4), Mapping(-5, 6, 7, 8)});
     ASSERT_EQ(statement->Texts().size(), 1u) << c.repositoryType;
     EXPECT_EQ(statement->Texts()[0], c.text) << c.repositoryType;

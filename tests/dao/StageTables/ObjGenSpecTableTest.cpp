@@ -8,9 +8,12 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "dao/StageTables/ObjGenSpecTable.h"
 #include "tests/dao/DaoRepositoryTest.h"
+#include "tests/dao/StageTables/FlavourSettings.h"
+#include "tests/support/RecordingStatement.h"
 
 namespace Kelvarin::Dao {
 namespace {
@@ -142,6 +145,44 @@ TEST_F(ObjGenSpecTableTest, RefusesAnUnknownKindAndAKind1TypeWithoutRecordTable)
   }
   EXPECT_THROW(Table()->GetGenSpec(3, 1, L'1'), std::logic_error);
   EXPECT_THROW(Table()->SetGenSpec(3, 1, L'1', L"x"), std::logic_error);
+}
+
+TEST(ObjGenSpecTableTextTest, TheWritesAndTheViewReadOfTheCommonClass) {
+  const auto settings = Testing::RepositoryOfType(5);
+  auto statement = std::make_shared<Testing::RecordingStatement>();
+  ObjGenSpecTable table({settings->GetTableQualifier(), settings->GetStatementTerminator()}, statement);
+
+  table.SetGenSpec(kStageTable, -3, L'1', L"it's");
+  ASSERT_EQ(statement->Texts().size(), 2u);
+  EXPECT_EQ(statement->Texts()[0], L"UPDATE kvrepo.kv_stage_tab SET st_gen_spec = 'it''s' WHERE st_obj_key = -3");
+  EXPECT_EQ(statement->Texts()[1],
+            L"MERGE INTO kvrepo.kv_table_attributes tgt USING (SELECT oo_obj_key, ta_obj_key FROM kvrepo.kv_obj_object "
+            L"LEFT JOIN kvrepo.kv_table_attributes ON ta_obj_key = oo_obj_key AND ta_type = 'P' WHERE oo_obj_key = -3) "
+            L"src ON (src.ta_obj_key IS NOT NULL AND tgt.ta_obj_key = oo_obj_key AND tgt.ta_type = 'P') WHEN MATCHED "
+            L"THEN UPDATE SET ta_text_6 = '', ta_text_7 = '' WHEN NOT MATCHED THEN INSERT (ta_obj_key, ta_type, "
+            L"ta_text_6, ta_text_7) VALUES (oo_obj_key, 'P', '', '')");
+
+  statement->Clear();
+  table.SetGenSpec(kSourceMapping, 8, L'2', L"x");
+  EXPECT_EQ(statement->Texts().back(),
+            L"MERGE INTO kvrepo.kv_source_mapping_xat tgt USING (SELECT smt_source_mapping_key, smx_source_mapping_key "
+            L"FROM kvrepo.kv_source_mapping_tab LEFT JOIN kvrepo.kv_source_mapping_xat ON smx_source_mapping_key = "
+            L"smt_source_mapping_key WHERE smt_source_mapping_key = 8) src ON (src.smx_source_mapping_key IS NOT NULL "
+            L"AND tgt.smx_source_mapping_key = smt_source_mapping_key) WHEN MATCHED THEN UPDATE SET smx_custom_gen_spec "
+            L"= 'x', smx_custom_gen_spec_extend_1 = '', smx_custom_gen_spec_extend_2 = '' WHEN NOT MATCHED THEN INSERT "
+            L"(smx_source_mapping_key, smx_custom_gen_spec, smx_custom_gen_spec_extend_1, smx_custom_gen_spec_extend_2) "
+            L"VALUES (smt_source_mapping_key, 'x', '', '')");
+
+  statement->Clear();
+  statement->AnswerNext(std::vector<Testing::ScriptedRow>{{std::wstring(L"SELECT 1")}});
+  EXPECT_EQ(table.GetGenSpec(kView, 9, L'1'), L"") << "no end marker: no specification";
+  EXPECT_EQ(statement->Texts().back(), L"SELECT vt_gen_spec FROM kvrepo.kv_view_tab WHERE vt_obj_key = 9");
+  statement->AnswerNext(std::vector<Testing::ScriptedRow>{{std::wstring(L"EXTENDED~abc")}});
+  statement->AnswerNext(std::vector<Testing::ScriptedRow>{{std::wstring(L"def"), std::nullopt}});
+  EXPECT_EQ(table.GetGenSpec(kSourceMapping, 9, L'2'), L"abcdef");
+  EXPECT_EQ(statement->Texts().back(),
+            L"SELECT smx_custom_gen_spec_extend_1, smx_custom_gen_spec_extend_2 FROM kvrepo.kv_source_mapping_xat WHERE "
+            L"smx_source_mapping_key = 9");
 }
 
 }  // namespace

@@ -141,13 +141,8 @@ TEST(StageColTableFlavourTest, EachFlavourMakesAndReadsBackTheKeyItsWay) {
            {5, L"INSERT INTO kvrepo.kv_stage_col (sc_col_key, " + columns, lookup}}) {
     const auto settings = Testing::RepositoryOfType(c.repositoryType);
     auto statement = std::make_shared<Testing::RecordingStatement>();
-    std::unique_ptr<IStageColTable> table;
-    switch (c.repositoryType) {
-      case 2: table = std::make_unique<StageColTableSqlServer>(*settings, statement); break;
-      case 3: table = std::make_unique<StageColTableDb2>(*settings, statement); break;
-      case 4: table = std::make_unique<StageColTableTeradata>(*settings, statement); break;
-      default: table = std::make_unique<StageColTableOracle>(*settings, statement); break;
-    }
+    auto table = Testing::MakeFlavour<IStageColTable, StageColTableSqlServer, StageColTableDb2, StageColTableTeradata, StageColTableOracle>(
+        *settings, statement);
     const std::wstring values = c.repositoryType == 4   ? L") VALUES (NULL, 5, 'a''b', "
                                 : c.repositoryType == 5 ? L") VALUES (kv_stage_col_seq.nextval, 5, 'a''b', "
                                                         : L") VALUES (5, 'a''b', ";

@@ -145,13 +145,8 @@ TEST(StageTabTableFlavourTest, EveryFlavourStoresTheProcedureKeysAndTeradataWrit
                                          {5, L"'2024-02-29 13:45:10.1234567'", L""}}) {
     const auto settings = Testing::RepositoryOfType(c.repositoryType);
     auto statement = std::make_shared<Testing::RecordingStatement>();
-    std::unique_ptr<IStageTabTable> table;
-    switch (c.repositoryType) {
-      case 2: table = std::make_unique<StageTabTableSqlServer>(*settings, statement); break;
-      case 3: table = std::make_unique<StageTabTableDb2>(*settings, statement); break;
-      case 4: table = std::make_unique<StageTabTableTeradata>(*settings, statement); break;
-      default: table = std::make_unique<StageTabTableOracle>(*settings, statement); break;
-    }
+    auto table = Testing::MakeFlavour<IStageTabTable, StageTabTableSqlServer, StageTabTableDb2, StageTabTableTeradata, StageTabTableOracle>(
+        *settings, statement);
     table->Insert(StageTable(5, L"stage_a"));
     const std::wstring& insert = statement->Texts().back();
     EXPECT_THAT(insert, StartsWith(L"INSERT INTO kvrepo.kv_stage_tab (st_obj_key, st_table_name, st_short_name, "));
