@@ -24,7 +24,8 @@ class CallerHandles {
                                                     AsSqlWChar(Platform::ToSqlWide(settings.password)),
                                                     settings.architecture),
               SQL_SUCCESS)
-        << Platform::ToUtf8(Rdbms::FormatDiagnosticRecords(Rdbms::CollectDiagnosticRecords(SQL_HANDLE_DBC, connection)));
+        << Platform::ToUtf8(
+               Rdbms::FormatDiagnosticRecords(Rdbms::CollectDiagnosticRecords(SQL_HANDLE_DBC, connection)));
   }
   ~CallerHandles() {
     if (released_) return;

@@ -1,8 +1,6 @@
 // What the layouts give every data-access class beyond running text: the truth value of a change,
 // one integer of a query (a count, a key read back after an insert).
 
-#include "dao/DataAccessObject.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dao/DataAccessObject.h"
 #include "tests/support/RecordingStatement.h"
 
 namespace Kelvarin::Dao {

@@ -123,8 +123,8 @@ void ProHeaderTable::InsertAll(const Dialect& dialect, const ProHeaderTableValue
       << dialect.timestamp(values.created) << L", " << dialect.timestamp(values.updated) << L", "
       << dialect.timestamp(values.compiled) << L", " << QuoteSqlString(values.author) << L", "
       << QuoteSqlString(values.status) << L", " << QuoteSqlString(values.lockInd) << L", "
-      << QuoteSqlString(values.kvlInd) << L", " << QuoteSqlString(values.doc1) << L", "
-      << QuoteSqlString(values.doc2) << L", " << QuoteSqlString(values.doc3) << L", " << values.checkoutBy << L", "
+      << QuoteSqlString(values.kvlInd) << L", " << QuoteSqlString(values.doc1) << L", " << QuoteSqlString(values.doc2)
+      << L", " << QuoteSqlString(values.doc3) << L", " << values.checkoutBy << L", "
       << dialect.timestamp(values.checkoutTill) << L", " << QuoteSqlString(values.checkoutReason) << L", "
       << QuoteSqlString(values.modified) << L", " << QuoteSqlString(values.createdBy) << L", "
       << QuoteSqlString(values.lastModifyBy) << L", " << QuoteSqlString(values.modifyHistory) << L", "
@@ -150,18 +150,18 @@ void ProHeaderTable::SetUpdatedNow(const Dialect& dialect, std::int32_t objKey, 
                  executedSql);
 }
 
-#define KV_PRO_HEADER_FLAVOUR_OPERATIONS(Name, dialect)                                                             \
-  bool ProHeaderTable##Name::Insert(std::int32_t objKey, const std::wstring& name, const std::wstring& purpose,     \
+#define KV_PRO_HEADER_FLAVOUR_OPERATIONS(Name, dialect)                                                               \
+  bool ProHeaderTable##Name::Insert(std::int32_t objKey, const std::wstring& name, const std::wstring& purpose,       \
                                     const std::wstring& type, const std::wstring& author, const std::wstring& status, \
-                                    bool setUpdated, std::int32_t connectKey) {                                     \
-    return InsertHeader(dialect, objKey, name, purpose, type, author, status, setUpdated, connectKey);             \
-  }                                                                                                                 \
-  void ProHeaderTable##Name::InsertAllColumns(const ProHeaderTableValues& values) { InsertAll(dialect, values); }  \
-  void ProHeaderTable##Name::SetCompiled(std::int32_t objKey, std::wstring* executedSql) {                         \
-    SetCompiledNow(dialect, objKey, executedSql);                                                                   \
-  }                                                                                                                 \
-  void ProHeaderTable##Name::SetUpdated(std::int32_t objKey, std::wstring* executedSql) {                          \
-    SetUpdatedNow(dialect, objKey, executedSql);                                                                    \
+                                    bool setUpdated, std::int32_t connectKey) {                                       \
+    return InsertHeader(dialect, objKey, name, purpose, type, author, status, setUpdated, connectKey);                \
+  }                                                                                                                   \
+  void ProHeaderTable##Name::InsertAllColumns(const ProHeaderTableValues& values) { InsertAll(dialect, values); }     \
+  void ProHeaderTable##Name::SetCompiled(std::int32_t objKey, std::wstring* executedSql) {                            \
+    SetCompiledNow(dialect, objKey, executedSql);                                                                     \
+  }                                                                                                                   \
+  void ProHeaderTable##Name::SetUpdated(std::int32_t objKey, std::wstring* executedSql) {                             \
+    SetUpdatedNow(dialect, objKey, executedSql);                                                                      \
   }
 
 KV_PRO_HEADER_FLAVOUR_OPERATIONS(SqlServer, kSqlServer)

@@ -82,8 +82,8 @@ class IProHeaderTable {
   // User key 0, created now, compiled NULL, updated NULL or (with `setUpdated`) a moment before
   // now. False when the database reports that no row was written.
   virtual bool Insert(std::int32_t objKey, const std::wstring& name, const std::wstring& purpose,
-                      const std::wstring& type, const std::wstring& author, const std::wstring& status,
-                      bool setUpdated, std::int32_t connectKey) = 0;
+                      const std::wstring& type, const std::wstring& author, const std::wstring& status, bool setUpdated,
+                      std::int32_t connectKey) = 0;
   // Writes no NULL: every text as a literal (empty ones too) and every timestamp.
   virtual void InsertAllColumns(const ProHeaderTableValues& values) = 0;
   virtual void CopyToVersion(std::int32_t version, std::int32_t objKey) = 0;
@@ -120,17 +120,17 @@ class ProHeaderTable : public IProHeaderTable, protected CopiedSettingsDao {
 
   // What a flavour writes differently.
   struct Dialect {
-    const wchar_t* table;      // that the inserts and time-stamp updates write
-    const wchar_t* now;        // the current time
-    const wchar_t* beforeNow;  // the time that marks an updated header
-    const wchar_t* noTime;     // a NULL timestamp
+    const wchar_t* table;                                    // that the inserts and time-stamp updates write
+    const wchar_t* now;                                      // the current time
+    const wchar_t* beforeNow;                                // the time that marks an updated header
+    const wchar_t* noTime;                                   // a NULL timestamp
     std::wstring (*timestamp)(const SQL_TIMESTAMP_STRUCT&);  // a timestamp literal
   };
 
  protected:
-  bool InsertHeader(const Dialect& dialect, std::int32_t objKey, const std::wstring& name,
-                    const std::wstring& purpose, const std::wstring& type, const std::wstring& author,
-                    const std::wstring& status, bool setUpdated, std::int32_t connectKey);
+  bool InsertHeader(const Dialect& dialect, std::int32_t objKey, const std::wstring& name, const std::wstring& purpose,
+                    const std::wstring& type, const std::wstring& author, const std::wstring& status, bool setUpdated,
+                    std::int32_t connectKey);
   void InsertAll(const Dialect& dialect, const ProHeaderTableValues& values);
   void SetCompiledNow(const Dialect& dialect, std::int32_t objKey, std::wstring* executedSql);
   void SetUpdatedNow(const Dialect& dialect, std::int32_t objKey, std::wstring* executedSql);
@@ -140,16 +140,16 @@ class ProHeaderTable : public IProHeaderTable, protected CopiedSettingsDao {
   void ExecuteAndKeep(std::wstring sql, std::wstring* executedSql);
 };
 
-#define KV_PRO_HEADER_FLAVOUR(Name)                                                                                  \
-  class ProHeaderTable##Name final : public ProHeaderTable {                                                         \
-   public:                                                                                                           \
-    using ProHeaderTable::ProHeaderTable;                                                                            \
+#define KV_PRO_HEADER_FLAVOUR(Name)                                                                                   \
+  class ProHeaderTable##Name final : public ProHeaderTable {                                                          \
+   public:                                                                                                            \
+    using ProHeaderTable::ProHeaderTable;                                                                             \
     bool Insert(std::int32_t objKey, const std::wstring& name, const std::wstring& purpose, const std::wstring& type, \
-                const std::wstring& author, const std::wstring& status, bool setUpdated,                             \
-                std::int32_t connectKey) override;                                                                   \
-    void InsertAllColumns(const ProHeaderTableValues& values) override;                                              \
-    void SetCompiled(std::int32_t objKey, std::wstring* executedSql) override;                                       \
-    void SetUpdated(std::int32_t objKey, std::wstring* executedSql) override;                                        \
+                const std::wstring& author, const std::wstring& status, bool setUpdated,                              \
+                std::int32_t connectKey) override;                                                                    \
+    void InsertAllColumns(const ProHeaderTableValues& values) override;                                               \
+    void SetCompiled(std::int32_t objKey, std::wstring* executedSql) override;                                        \
+    void SetUpdated(std::int32_t objKey, std::wstring* executedSql) override;                                         \
   };
 KV_PRO_HEADER_FLAVOUR(SqlServer)
 KV_PRO_HEADER_FLAVOUR(Db2)

@@ -25,9 +25,9 @@ void ProLineTable::InsertInto(const std::wstring& table, std::int32_t objKey, st
 }
 
 void ProLineTable::CopyToVersionOf(const std::wstring& table, std::int32_t version, std::int32_t objKey) {
-  Execute(VersionCopyStatement<ProLineTableRow>(TableQualifier(), table, L"pl_version_no", L"pl_obj_key", version,
-                                                objKey) +
-          StatementTerminator());
+  Execute(
+      VersionCopyStatement<ProLineTableRow>(TableQualifier(), table, L"pl_version_no", L"pl_obj_key", version, objKey) +
+      StatementTerminator());
 }
 
 std::shared_ptr<IRowSet<ProLineTableRow>> ProLineTable::GetByObjectKeyFrom(const std::wstring& table,

@@ -101,14 +101,14 @@ void ScrHeaderTable::DeleteByKey(std::int32_t objKey) {
           StatementTerminator());
 }
 
-#define KV_SCR_HEADER_FLAVOUR_OPERATIONS(Name, Now, BeforeNow, NoTime)                                              \
-  bool ScrHeaderTable##Name::Insert(std::int32_t objKey, const std::wstring& name, const std::wstring& purpose,     \
+#define KV_SCR_HEADER_FLAVOUR_OPERATIONS(Name, Now, BeforeNow, NoTime)                                                \
+  bool ScrHeaderTable##Name::Insert(std::int32_t objKey, const std::wstring& name, const std::wstring& purpose,       \
                                     const std::wstring& type, const std::wstring& author, const std::wstring& status, \
-                                    bool setUpdated, std::optional<std::int32_t> scriptLanguageKey,                 \
-                                    std::int32_t connectKey) {                                                      \
-    return InsertHeader({Now, BeforeNow, NoTime}, objKey, name, purpose, type, author, status, setUpdated,         \
-                        scriptLanguageKey, connectKey);                                                             \
-  }                                                                                                                 \
+                                    bool setUpdated, std::optional<std::int32_t> scriptLanguageKey,                   \
+                                    std::int32_t connectKey) {                                                        \
+    return InsertHeader({Now, BeforeNow, NoTime}, objKey, name, purpose, type, author, status, setUpdated,            \
+                        scriptLanguageKey, connectKey);                                                               \
+  }                                                                                                                   \
   void ScrHeaderTable##Name::SetUpdated(std::int32_t objKey) { SetUpdatedTo(Now, objKey); }
 
 // Current time, the time that marks an updated header, a NULL timestamp.

@@ -52,8 +52,8 @@ class IScrHeaderTable {
   // The caller's key; user key 0, created now, compiled NULL, updated NULL or (with
   // `setUpdated`) a moment before now. False when the database reports that no row was written.
   virtual bool Insert(std::int32_t objKey, const std::wstring& name, const std::wstring& purpose,
-                      const std::wstring& type, const std::wstring& author, const std::wstring& status,
-                      bool setUpdated, std::optional<std::int32_t> scriptLanguageKey, std::int32_t connectKey) = 0;
+                      const std::wstring& type, const std::wstring& author, const std::wstring& status, bool setUpdated,
+                      std::optional<std::int32_t> scriptLanguageKey, std::int32_t connectKey) = 0;
   virtual void CopyToVersion(std::int32_t version, std::int32_t objKey) = 0;
   virtual std::shared_ptr<IRowSet<ScrHeaderTableRow>> GetByKey(std::int32_t objKey) = 0;
   // Ordered by the upper-cased name.
@@ -98,14 +98,14 @@ class ScrHeaderTable : public IScrHeaderTable, protected RepositoryReferenceDao 
   std::wstring SelectFromTable() const;
 };
 
-#define KV_SCR_HEADER_FLAVOUR(Name)                                                                                  \
-  class ScrHeaderTable##Name final : public ScrHeaderTable {                                                         \
-   public:                                                                                                           \
-    using ScrHeaderTable::ScrHeaderTable;                                                                            \
+#define KV_SCR_HEADER_FLAVOUR(Name)                                                                                   \
+  class ScrHeaderTable##Name final : public ScrHeaderTable {                                                          \
+   public:                                                                                                            \
+    using ScrHeaderTable::ScrHeaderTable;                                                                             \
     bool Insert(std::int32_t objKey, const std::wstring& name, const std::wstring& purpose, const std::wstring& type, \
-                const std::wstring& author, const std::wstring& status, bool setUpdated,                             \
-                std::optional<std::int32_t> scriptLanguageKey, std::int32_t connectKey) override;                   \
-    void SetUpdated(std::int32_t objKey) override;                                                                   \
+                const std::wstring& author, const std::wstring& status, bool setUpdated,                              \
+                std::optional<std::int32_t> scriptLanguageKey, std::int32_t connectKey) override;                     \
+    void SetUpdated(std::int32_t objKey) override;                                                                    \
   };
 KV_SCR_HEADER_FLAVOUR(SqlServer)
 KV_SCR_HEADER_FLAVOUR(Db2)

@@ -44,8 +44,8 @@ void ScriptLanguageTable::InsertLanguage(std::wstring_view key, const std::wstri
                                          const std::wstring& description, const std::wstring& fileExtension,
                                          const std::wstring& command) {
   std::wostringstream sql;
-  sql << L"INSERT INTO " << TableQualifier() << L"kv_script_language\n("
-      << (key.empty() ? L"" : L"sl_key, ") << L"sl_name, sl_description, sl_file_extension, sl_command)\nVALUES (\n";
+  sql << L"INSERT INTO " << TableQualifier() << L"kv_script_language\n(" << (key.empty() ? L"" : L"sl_key, ")
+      << L"sl_name, sl_description, sl_file_extension, sl_command)\nVALUES (\n";
   if (!key.empty()) sql << key << L",\n";
   sql << QuoteSqlString(name) << L",\n"
       << QuoteSqlString(description) << L",\n"
@@ -59,8 +59,8 @@ void ScriptLanguageTable::Update(std::int32_t key, const std::wstring& name, con
   std::wostringstream sql;
   sql << L"UPDATE " << TableQualifier() << L"kv_script_language\n   SET sl_name = " << QuoteSqlString(name)
       << L",\n       sl_description = " << QuoteSqlString(description) << L",\n       sl_file_extension = "
-      << QuoteSqlString(fileExtension) << L",\n       sl_command = " << QuoteSqlString(command)
-      << L"\n WHERE sl_key = " << key << StatementTerminator();
+      << QuoteSqlString(fileExtension) << L",\n       sl_command = " << QuoteSqlString(command) << L"\n WHERE sl_key = "
+      << key << StatementTerminator();
   Execute(sql.str());
 }
 

@@ -89,12 +89,12 @@ class ScriptLanguageTable : public IScriptLanguageTable, protected CopiedSetting
   std::wstring SelectFromTable() const;
 };
 
-#define KV_SCRIPT_LANGUAGE_FLAVOUR(Name)                                                                         \
-  class ScriptLanguageTable##Name final : public ScriptLanguageTable {                                          \
-   public:                                                                                                      \
-    using ScriptLanguageTable::ScriptLanguageTable;                                                             \
-    void Insert(const std::wstring& name, const std::wstring& description, const std::wstring& fileExtension,   \
-                const std::wstring& command) override;                                                          \
+#define KV_SCRIPT_LANGUAGE_FLAVOUR(Name)                                                                      \
+  class ScriptLanguageTable##Name final : public ScriptLanguageTable {                                        \
+   public:                                                                                                    \
+    using ScriptLanguageTable::ScriptLanguageTable;                                                           \
+    void Insert(const std::wstring& name, const std::wstring& description, const std::wstring& fileExtension, \
+                const std::wstring& command) override;                                                        \
   };
 KV_SCRIPT_LANGUAGE_FLAVOUR(SqlServer)
 KV_SCRIPT_LANGUAGE_FLAVOUR(Db2)

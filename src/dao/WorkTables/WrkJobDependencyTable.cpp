@@ -7,9 +7,12 @@
 namespace Kelvarin::Dao {
 
 ColumnBindings WrkJobDependencyTableRow::GetColumnBindings() {
-  return {{L"wjd_sequence", &sequence, 1, 0},           {L"wjd_parent_job_name", &parentJobName, 64, 0},
-          {L"wjd_child_job_name", &childJobName, 64, 0}, {L"wjd_first_check_lag", &firstCheckLag, 1, 0},
-          {L"wjd_wait_interval", &waitInterval, 1, 0},   {L"wjd_require_parent", &requireParent, 1, 0}};
+  return {{L"wjd_sequence", &sequence, 1, 0},
+          {L"wjd_parent_job_name", &parentJobName, 64, 0},
+          {L"wjd_child_job_name", &childJobName, 64, 0},
+          {L"wjd_first_check_lag", &firstCheckLag, 1, 0},
+          {L"wjd_wait_interval", &waitInterval, 1, 0},
+          {L"wjd_require_parent", &requireParent, 1, 0}};
 }
 
 std::wstring WrkJobDependencyTable::SelectFromTable() const {
@@ -17,8 +20,7 @@ std::wstring WrkJobDependencyTable::SelectFromTable() const {
          L"kv_wrk_job_dependency\n";
 }
 
-std::shared_ptr<IRowSet<WrkJobDependencyTableRow>> WrkJobDependencyTable::GetByParentJobName(
-    const std::wstring& name) {
+std::shared_ptr<IRowSet<WrkJobDependencyTableRow>> WrkJobDependencyTable::GetByParentJobName(const std::wstring& name) {
   return Query<WrkJobDependencyTableRow>(SelectFromTable() + L"WHERE UPPER(wjd_parent_job_name) = UPPER(" +
                                          QuoteSqlString(name) + L")" + StatementTerminator());
 }
@@ -41,8 +43,8 @@ bool WrkJobDependencyTable::UpdateByParentJobName(const std::wstring& parentJobN
   sql << L"UPDATE " << TableQualifier() << L"kv_wrk_job_dependency SET     wjd_sequence = " << sequence
       << L",     wjd_child_job_name = " << QuoteSqlString(childJobName) << L",     wjd_first_check_lag = "
       << firstCheckLag << L",     wjd_wait_interval = " << waitInterval << L",     wjd_require_parent = "
-      << QuoteSqlString(requireParent) << L" WHERE UPPER(wjd_parent_job_name) = UPPER("
-      << QuoteSqlString(parentJobName) << L")" << StatementTerminator();
+      << QuoteSqlString(requireParent) << L" WHERE UPPER(wjd_parent_job_name) = UPPER(" << QuoteSqlString(parentJobName)
+      << L")" << StatementTerminator();
   return ExecuteChange(sql.str());
 }
 
@@ -59,24 +61,26 @@ bool WrkJobDependencyTable::UpdateByChildJobName(const std::wstring& childJobNam
 }
 
 bool WrkJobDependencyTable::DeleteByParentJobName(const std::wstring& name) {
-  return ExecuteChange(L"DELETE FROM " + TableQualifier() + L"kv_wrk_job_dependency WHERE UPPER(wjd_parent_job_name) = UPPER(" +
-                       QuoteSqlString(name) + L")" + StatementTerminator());
+  return ExecuteChange(L"DELETE FROM " + TableQualifier() +
+                       L"kv_wrk_job_dependency WHERE UPPER(wjd_parent_job_name) = UPPER(" + QuoteSqlString(name) +
+                       L")" + StatementTerminator());
 }
 
 bool WrkJobDependencyTable::DeleteOrphanedByChildJobName(const std::wstring& name) {
   // The sub-select compares the stored child name as it is, with the database's own equality.
-  return ExecuteChange(L"DELETE FROM " + TableQualifier() + L"kv_wrk_job_dependency WHERE UPPER(wjd_child_job_name) = UPPER(" +
-                       QuoteSqlString(name) + L")\nAND wjd_child_job_name NOT IN (\n    SELECT wjc_name\n    FROM " +
-                       TableQualifier() + L"kv_wrk_job_ctrl\n)" + StatementTerminator());
+  return ExecuteChange(L"DELETE FROM " + TableQualifier() +
+                       L"kv_wrk_job_dependency WHERE UPPER(wjd_child_job_name) = UPPER(" + QuoteSqlString(name) +
+                       L")\nAND wjd_child_job_name NOT IN (\n    SELECT wjc_name\n    FROM " + TableQualifier() +
+                       L"kv_wrk_job_ctrl\n)" + StatementTerminator());
 }
 
 void WrkJobDependencyTable::InsertRow(std::wstring_view key, const std::wstring& parentJobName,
                                       const std::wstring& childJobName, std::int32_t firstCheckLag,
                                       std::int32_t waitInterval, const std::wstring& requireParent) {
   std::wostringstream sql;
-  sql << L"INSERT INTO " << TableQualifier() << L"kv_wrk_job_dependency ("
-      << (key.empty() ? L"" : L"wjd_sequence, ")
-      << L"wjd_parent_job_name, wjd_child_job_name, wjd_first_check_lag, wjd_wait_interval, wjd_require_parent) VALUES ("
+  sql << L"INSERT INTO " << TableQualifier() << L"kv_wrk_job_dependency (" << (key.empty() ? L"" : L"wjd_sequence, ")
+      << L"wjd_parent_job_name, wjd_child_job_name, wjd_first_check_lag, wjd_wait_interval, wjd_require_parent) VALUES "
+         L"("
       << key << (key.empty() ? L"" : L", ") << QuoteSqlString(parentJobName) << L", " << QuoteSqlString(childJobName)
       << L", " << firstCheckLag << L", " << waitInterval << L", " << QuoteSqlString(requireParent) << L")"
       << StatementTerminator();

@@ -60,11 +60,11 @@ class WrkJobDependencyTable : public IWrkJobDependencyTable, protected Repositor
   std::shared_ptr<IRowSet<WrkJobDependencyTableRow>> GetByParentJobName(const std::wstring& name) override;
   std::shared_ptr<IRowSet<WrkJobDependencyTableRow>> GetByChildJobName(const std::wstring& name) override;
   void UpdateChildJobName(const std::wstring& currentName, const std::wstring& newName) override;
-  bool UpdateByParentJobName(const std::wstring& parentJobName, std::int32_t sequence,
-                             const std::wstring& childJobName, std::int32_t firstCheckLag, std::int32_t waitInterval,
+  bool UpdateByParentJobName(const std::wstring& parentJobName, std::int32_t sequence, const std::wstring& childJobName,
+                             std::int32_t firstCheckLag, std::int32_t waitInterval,
                              const std::wstring& requireParent) override;
-  bool UpdateByChildJobName(const std::wstring& childJobName, std::int32_t sequence,
-                            const std::wstring& parentJobName, std::int32_t firstCheckLag, std::int32_t waitInterval,
+  bool UpdateByChildJobName(const std::wstring& childJobName, std::int32_t sequence, const std::wstring& parentJobName,
+                            std::int32_t firstCheckLag, std::int32_t waitInterval,
                             const std::wstring& requireParent) override;
   bool DeleteByParentJobName(const std::wstring& name) override;
   bool DeleteOrphanedByChildJobName(const std::wstring& name) override;
@@ -111,8 +111,8 @@ class WrkJobDependencyTableOracle final : public WrkJobDependencyTable {
 
 struct WrkJobDependencyTableCreation : DaoCreationDefaults {
   using Interface = IWrkJobDependencyTable;
-  using Classes = FourFlavours<WrkJobDependencyTableSqlServer, WrkJobDependencyTableDb2,
-                               WrkJobDependencyTableTeradata, WrkJobDependencyTableOracle>;
+  using Classes = FourFlavours<WrkJobDependencyTableSqlServer, WrkJobDependencyTableDb2, WrkJobDependencyTableTeradata,
+                               WrkJobDependencyTableOracle>;
 };
 
 }  // namespace Kelvarin::Dao

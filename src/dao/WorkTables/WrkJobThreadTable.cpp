@@ -49,8 +49,9 @@ bool WrkJobThreadTableTeradata::DeleteForJobRuns(std::int32_t checkpointCount, s
 }
 
 bool WrkJobThreadTableOracle::DeleteForJobRuns(std::int32_t checkpointCount, std::int32_t sequence) {
-  return MergeDelete({kTargetWithAlias, L") SubJobs ", L"WHEN MATCHED THEN UPDATE set wjt_thread = null DELETE WHERE 1=1 "},
-                     checkpointCount, sequence);
+  return MergeDelete(
+      {kTargetWithAlias, L") SubJobs ", L"WHEN MATCHED THEN UPDATE set wjt_thread = null DELETE WHERE 1=1 "},
+      checkpointCount, sequence);
 }
 
 }  // namespace Kelvarin::Dao

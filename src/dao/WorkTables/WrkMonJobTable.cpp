@@ -29,14 +29,22 @@ void AppendCheckPoint(ColumnBindings& columns, const std::wstring& infix, WrkMon
 
 ColumnBindings WrkMonJobTableRow::GetColumnBindings() {
   ColumnBindings columns = {
-      {L"wmj_job_key", &jobKey, 1, 0},          {L"wmj_job_name", &jobName, 64, 0},
-      {L"wmj_mon", &monday, 1, 0},              {L"wmj_tue", &tuesday, 1, 0},
-      {L"wmj_wed", &wednesday, 1, 0},           {L"wmj_thu", &thursday, 1, 0},
-      {L"wmj_fri", &friday, 1, 0},              {L"wmj_sat", &saturday, 1, 0},
-      {L"wmj_sun", &sunday, 1, 0},              {L"wmj_first_day", &firstDay, 1, 0},
-      {L"wmj_last_day", &lastDay, 1, 0},        {L"wmj_nominal_hh", &nominalHours, 1, 0},
-      {L"wmj_nominal_mm", &nominalMinutes, 1, 0}, {L"wmj_period_hh", &periodHours, 1, 0},
-      {L"wmj_period_mm", &periodMinutes, 1, 0}, {L"wmj_prior_start_elapsed", &priorStartElapsed, 1, 0},
+      {L"wmj_job_key", &jobKey, 1, 0},
+      {L"wmj_job_name", &jobName, 64, 0},
+      {L"wmj_mon", &monday, 1, 0},
+      {L"wmj_tue", &tuesday, 1, 0},
+      {L"wmj_wed", &wednesday, 1, 0},
+      {L"wmj_thu", &thursday, 1, 0},
+      {L"wmj_fri", &friday, 1, 0},
+      {L"wmj_sat", &saturday, 1, 0},
+      {L"wmj_sun", &sunday, 1, 0},
+      {L"wmj_first_day", &firstDay, 1, 0},
+      {L"wmj_last_day", &lastDay, 1, 0},
+      {L"wmj_nominal_hh", &nominalHours, 1, 0},
+      {L"wmj_nominal_mm", &nominalMinutes, 1, 0},
+      {L"wmj_period_hh", &periodHours, 1, 0},
+      {L"wmj_period_mm", &periodMinutes, 1, 0},
+      {L"wmj_prior_start_elapsed", &priorStartElapsed, 1, 0},
   };
   AppendEvent(columns, L"start", L"elapsed", start);
   AppendEvent(columns, L"finish", L"elapsed", finish);

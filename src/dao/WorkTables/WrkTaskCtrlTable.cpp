@@ -24,19 +24,32 @@ std::wstring SetList(const std::vector<std::pair<std::wstring_view, std::wstring
 }  // namespace
 
 ColumnBindings WrkTaskCtrlTableRow::GetColumnBindings() {
-  return {{L"wtc_task_key", &taskKey, 1, 0},       {L"wtc_job_key", &jobKey, 1, 0},
-          {L"wtc_obj_key", &objKey, 1, 0},         {L"wtc_name", &name, 64, 0},
-          {L"wtc_type", &type, 1, 0},              {L"wtc_sequence", &sequence, 1, 0},
-          {L"wtc_obj_type", &objType, 1, 0},       {L"wtc_action_type", &actionType, 1, 0},
-          {L"wtc_order", &order, 1, 0},            {L"wtc_order_a", &orderA, 1, 0},
-          {L"wtc_order_b", &orderB, 1, 0},         {L"wtc_order_c", &orderC, 1, 0},
-          {L"wtc_run_status", &runStatus, 1, 0},   {L"wtc_audit_status", &auditStatus, 1, 0},
-          {L"wtc_started", &started, 1, 0},        {L"wtc_completed", &completed, 1, 0},
-          {L"wtc_avg_elapsed", &avgElapsed, 1, 0}, {L"wtc_avg_count", &avgCount, 1, 0},
-          {L"wtc_task_fatal", &taskFatal, 1, 0},   {L"wtc_task_error", &taskError, 1, 0},
-          {L"wtc_task_warning", &taskWarning, 1, 0}, {L"wtc_task_info", &taskInfo, 1, 0},
-          {L"wtc_task_okay", &taskOkay, 1, 0},     {L"wtc_chkp_number", &chkpNumber, 1, 0},
-          {L"wtc_abort_level", &abortLevel, 1, 0}, {L"wtc_action_ind", &actionInd, 1, 0}};
+  return {{L"wtc_task_key", &taskKey, 1, 0},
+          {L"wtc_job_key", &jobKey, 1, 0},
+          {L"wtc_obj_key", &objKey, 1, 0},
+          {L"wtc_name", &name, 64, 0},
+          {L"wtc_type", &type, 1, 0},
+          {L"wtc_sequence", &sequence, 1, 0},
+          {L"wtc_obj_type", &objType, 1, 0},
+          {L"wtc_action_type", &actionType, 1, 0},
+          {L"wtc_order", &order, 1, 0},
+          {L"wtc_order_a", &orderA, 1, 0},
+          {L"wtc_order_b", &orderB, 1, 0},
+          {L"wtc_order_c", &orderC, 1, 0},
+          {L"wtc_run_status", &runStatus, 1, 0},
+          {L"wtc_audit_status", &auditStatus, 1, 0},
+          {L"wtc_started", &started, 1, 0},
+          {L"wtc_completed", &completed, 1, 0},
+          {L"wtc_avg_elapsed", &avgElapsed, 1, 0},
+          {L"wtc_avg_count", &avgCount, 1, 0},
+          {L"wtc_task_fatal", &taskFatal, 1, 0},
+          {L"wtc_task_error", &taskError, 1, 0},
+          {L"wtc_task_warning", &taskWarning, 1, 0},
+          {L"wtc_task_info", &taskInfo, 1, 0},
+          {L"wtc_task_okay", &taskOkay, 1, 0},
+          {L"wtc_chkp_number", &chkpNumber, 1, 0},
+          {L"wtc_abort_level", &abortLevel, 1, 0},
+          {L"wtc_action_ind", &actionInd, 1, 0}};
 }
 
 std::wstring WrkTaskCtrlTable::TimestampLiteral(const SQL_TIMESTAMP_STRUCT& timestamp) const {
@@ -169,13 +182,13 @@ bool WrkTaskCtrlTable::DeleteByTaskKey(std::int32_t taskKey) {
 }
 
 bool WrkTaskCtrlTable::DeleteByJobKey(std::int32_t jobKey) {
-  return ExecuteChange(L"DELETE FROM " + TableQualifier() + L"kv_wrk_task_ctrl WHERE wtc_job_key = " +
-                       Decimal(jobKey) + StatementTerminator());
+  return ExecuteChange(L"DELETE FROM " + TableQualifier() + L"kv_wrk_task_ctrl WHERE wtc_job_key = " + Decimal(jobKey) +
+                       StatementTerminator());
 }
 
 bool WrkTaskCtrlTable::DeleteByObjKeyAndObjType(std::int32_t objKey, std::int32_t objType) {
-  return ExecuteChange(L"DELETE FROM " + TableQualifier() + L"kv_wrk_task_ctrl WHERE wtc_obj_key = " +
-                       Decimal(objKey) + L" AND wtc_obj_type = " + Decimal(objType) + StatementTerminator());
+  return ExecuteChange(L"DELETE FROM " + TableQualifier() + L"kv_wrk_task_ctrl WHERE wtc_obj_key = " + Decimal(objKey) +
+                       L" AND wtc_obj_type = " + Decimal(objType) + StatementTerminator());
 }
 
 void WrkTaskCtrlTable::DeleteByObjectNameAndType(const std::wstring& objectName, wchar_t type) {
@@ -212,11 +225,11 @@ std::int32_t WrkTaskCtrlTableTeradata::Insert(std::int32_t, std::int32_t jobKey,
   InsertRow(L"NULL", jobKey, objKey, values);
   std::wostringstream sql;
   sql << L"SELECT wtc_task_key FROM " << TableQualifier() << L"kv_wrk_task_ctrl WHERE wtc_job_key = " << jobKey
-      << L" AND wtc_obj_key = " << objKey << L" AND wtc_name = " << QuoteSqlString(values.name)
-      << L" AND wtc_type = " << QuoteSqlString(values.type) << L" AND wtc_sequence = " << values.sequence
-      << L" AND wtc_obj_type = " << values.objType << L" AND wtc_action_type = " << values.actionType
-      << L" AND wtc_order = " << values.order << L" AND wtc_order_a = " << values.orderA << L" AND wtc_order_b = "
-      << values.orderB << L" AND wtc_order_c = " << values.orderC << StatementTerminator();
+      << L" AND wtc_obj_key = " << objKey << L" AND wtc_name = " << QuoteSqlString(values.name) << L" AND wtc_type = "
+      << QuoteSqlString(values.type) << L" AND wtc_sequence = " << values.sequence << L" AND wtc_obj_type = "
+      << values.objType << L" AND wtc_action_type = " << values.actionType << L" AND wtc_order = " << values.order
+      << L" AND wtc_order_a = " << values.orderA << L" AND wtc_order_b = " << values.orderB << L" AND wtc_order_c = "
+      << values.orderC << StatementTerminator();
   return ReadBackKey(sql.str());
 }
 

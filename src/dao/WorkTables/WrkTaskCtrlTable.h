@@ -208,8 +208,8 @@ class WrkTaskCtrlTableOracle final : public WrkTaskCtrlTable {
 
 struct WrkTaskCtrlTableCreation : DaoCreationDefaults {
   using Interface = IWrkTaskCtrlTable;
-  using Classes = FourFlavours<WrkTaskCtrlTableSqlServer, WrkTaskCtrlTableDb2, WrkTaskCtrlTableTeradata,
-                               WrkTaskCtrlTableOracle>;
+  using Classes =
+      FourFlavours<WrkTaskCtrlTableSqlServer, WrkTaskCtrlTableDb2, WrkTaskCtrlTableTeradata, WrkTaskCtrlTableOracle>;
 };
 
 }  // namespace Kelvarin::Dao

@@ -2,8 +2,6 @@
 // data source (its inserts and time stamps go to kv_zt_pro_header, everything else to
 // kv_pro_header), and what the other flavours write differently.
 
-#include "dao/Procedures/ProHeaderTable.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dao/Procedures/ProHeaderTable.h"
 #include "rdbms/CompoundDataType.h"
 #include "tests/dao/RepositoryDaoTest.h"
 #include "tests/support/RecordingStatement.h"
@@ -55,10 +54,10 @@ TEST_F(ProHeaderTableTest, InsertsAndTimeStampsGoToTheTeradataProcedureTable) {
   EXPECT_TRUE(table->Insert(10, L"Load's", L"It's", L"B", L"O'Hara", L"", false, 3));
   EXPECT_TRUE(table->Insert(11, L"Marked", L"", L"P", L"", L"", true, 0));
   table->InsertAllColumns(AllColumns());
-  EXPECT_THAT(Rows("SELECT ph_obj_key, ph_name, ph_purpose, ph_type, ph_user_key, ph_author, ph_status, "
-                   "ph_connect_key, ph_updated IS NULL, ph_compiled IS NULL FROM kv_zt_pro_header ORDER BY ph_obj_key"),
-              ElementsAre("10|Load's|It's|B|0|O'Hara||3|1|1", "11|Marked||P|0|||0|0|1",
-                          "12|O'Neil's Proc||B|-1|Ann||9|0|0"));
+  EXPECT_THAT(
+      Rows("SELECT ph_obj_key, ph_name, ph_purpose, ph_type, ph_user_key, ph_author, ph_status, "
+           "ph_connect_key, ph_updated IS NULL, ph_compiled IS NULL FROM kv_zt_pro_header ORDER BY ph_obj_key"),
+      ElementsAre("10|Load's|It's|B|0|O'Hara||3|1|1", "11|Marked||P|0|||0|0|1", "12|O'Neil's Proc||B|-1|Ann||9|0|0"));
   EXPECT_EQ(Value("SELECT CAST(ROUND((julianday(ph_created) - julianday(ph_updated)) * 86400) AS INTEGER) "
                   "FROM kv_zt_pro_header WHERE ph_obj_key = 11"),
             "1");
@@ -135,10 +134,10 @@ TEST(ProHeaderTableFlavourTest, EachFlavourWritesItsTablesTimesAndTimestampLiter
        L", -1, TO_DATE('2021-03-04 05:06:07', 'yyyy-mm-dd hh24:mi:ss'), ",
        L"UPDATE kvrepo.kv_pro_header\nSET ph_compiled = SYSDATE WHERE ph_obj_key = 42"},
   };
-  const std::vector<std::wstring> times = {L", 0, GETDATE(), GETDATE() - 1, NULL, ",
-                                           L", 0, CURRENT TIMESTAMP, CURRENT TIMESTAMP - 1 DAY, CAST(NULL AS TIMESTAMP), ",
-                                           L", 0, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP - INTERVAL '1' SECOND, NULL, ",
-                                           L", 0, SYSDATE, SYSDATE - 1, NULL, "};
+  const std::vector<std::wstring> times = {
+      L", 0, GETDATE(), GETDATE() - 1, NULL, ",
+      L", 0, CURRENT TIMESTAMP, CURRENT TIMESTAMP - 1 DAY, CAST(NULL AS TIMESTAMP), ",
+      L", 0, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP - INTERVAL '1' SECOND, NULL, ", L", 0, SYSDATE, SYSDATE - 1, NULL, "};
   for (std::size_t index = 0; index < std::size(cases); ++index) {
     const Case& c = cases[index];
     auto statement = std::make_shared<Testing::RecordingStatement>();

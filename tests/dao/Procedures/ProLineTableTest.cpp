@@ -1,14 +1,13 @@
 // The procedure line table: the Teradata class through the factory against the Teradata test data
 // source (every statement on kv_zt_pro_line), and the common class of the other repository types.
 
-#include "dao/Procedures/ProLineTable.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "dao/Procedures/ProLineTable.h"
 #include "rdbms/CompoundDataType.h"
 #include "tests/dao/RepositoryDaoTest.h"
 #include "tests/support/RecordingStatement.h"
@@ -59,9 +58,11 @@ TEST(ProLineTableFlavourTest, EveryOtherRepositoryTypeUsesTheProcedureLineTables
               (std::vector<std::wstring>{
                   L"INSERT INTO kvrepo.kv_pro_line (pl_obj_key, pl_line_no, pl_line) VALUES (7, 1, 'O''Neil')" + end,
                   L"INSERT INTO kvrepo.kv_pro_line_v (pl_version_no, pl_obj_key, pl_line_no, pl_line) SELECT 2, "
-                  L"pl_obj_key, pl_line_no, pl_line FROM kvrepo.kv_pro_line WHERE pl_obj_key = 7" + end,
+                  L"pl_obj_key, pl_line_no, pl_line FROM kvrepo.kv_pro_line WHERE pl_obj_key = 7" +
+                      end,
                   L"SELECT pl_obj_key, pl_line_no, pl_line\nFROM kvrepo.kv_pro_line\nWHERE pl_obj_key = 7\n"
-                  L"ORDER BY pl_line_no" + end,
+                  L"ORDER BY pl_line_no" +
+                      end,
                   L"UPDATE kvrepo.kv_pro_line\nSET pl_line = 'x'\nWHERE pl_obj_key = 7 AND pl_line_no = 1" + end,
                   L"DELETE FROM kvrepo.kv_pro_line WHERE pl_obj_key = 7" + end}))
         << type;

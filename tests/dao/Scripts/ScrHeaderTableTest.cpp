@@ -1,14 +1,13 @@
 // The script header table: the Teradata flavour through the factory against the Teradata test
 // data source, and the time functions of the other flavours.
 
-#include "dao/Scripts/ScrHeaderTable.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "dao/Scripts/ScrHeaderTable.h"
 #include "rdbms/CompoundDataType.h"
 #include "tests/dao/RepositoryDaoTest.h"
 #include "tests/support/RecordingStatement.h"
@@ -24,8 +23,8 @@ using ScrHeaderTableTest = TdLiteRepositoryTest;
 
 TEST_F(ScrHeaderTableTest, InsertWritesTheCallersKeyAndTheRepositorysTimes) {
   auto table = Factory().CreateScrHeaderTable(nullptr);
-  EXPECT_TRUE(table->Insert(41, L"O'Neil's Copy", L"Copies 'files'", L"U", L"Ann O'Hara", L"Draft's", false,
-                            std::nullopt, 5));
+  EXPECT_TRUE(
+      table->Insert(41, L"O'Neil's Copy", L"Copies 'files'", L"U", L"Ann O'Hara", L"Draft's", false, std::nullopt, 5));
   EXPECT_TRUE(table->Insert(42, L"Marked", L"", L"X", L"", L"", true, 7, -6));
   EXPECT_THAT(Rows("SELECT sh_obj_key, sh_name, sh_purpose, sh_type, sh_user_key, sh_connect_key, sh_author, "
                    "sh_status, sh_script_language_key, sh_updated IS NULL, sh_compiled IS NULL, sh_created IS NULL "
@@ -47,7 +46,8 @@ TEST_F(ScrHeaderTableTest, ReadsByKeyNameAndAllInUpperCaseNameOrder) {
   table->Insert(3, L"Load_Customers", L"", L"W", L"", L"", false, 9, 0);
 
   std::vector<std::wstring> names;
-  for (auto rows = table->GetAll(); !rows->IsEnd(); rows->MoveNext()) names.push_back(Rdbms::ToWString(rows->Current().name));
+  for (auto rows = table->GetAll(); !rows->IsEnd(); rows->MoveNext())
+    names.push_back(Rdbms::ToWString(rows->Current().name));
   EXPECT_THAT(names, ElementsAre(L"A'first", L"b'second", L"Load_Customers"));
 
   std::optional<ScrHeaderTableRow> found = table->GetByName(L"LOAD_customers");

@@ -1,13 +1,12 @@
 // The script line tables through the factory against the Teradata test data source.
 
-#include "dao/Scripts/ScrLineTable.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "dao/Scripts/ScrLineTable.h"
 #include "tests/dao/RepositoryDaoTest.h"
 
 namespace Kelvarin::Dao {

@@ -1,14 +1,13 @@
 // The script language tables: the Teradata flavour through the factory against the Teradata test
 // data source, and how the other flavours supply the key.
 
-#include "dao/Scripts/ScriptLanguageTable.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "dao/Scripts/ScriptLanguageTable.h"
 #include "rdbms/CompoundDataType.h"
 #include "tests/dao/RepositoryDaoTest.h"
 #include "tests/support/RecordingStatement.h"
@@ -27,12 +26,14 @@ TEST_F(ScriptLanguageTableTest, InsertsReadsAndUpdatesLanguages) {
   EXPECT_FALSE(table->GetByKey(1).has_value());
   table->Insert(L"PowerShell", L"Windows' shell", L"ps1", L"pwsh -File '$SCRIPT_NAME$'");
   table->Insert(L"Bash", L"", L"sh", L"bash $SCRIPT_NAME$");
-  EXPECT_THAT(Rows("SELECT sl_key, sl_name, sl_description, sl_file_extension, sl_command FROM kv_script_language "
-                   "ORDER BY sl_key"),
-              ElementsAre("1|PowerShell|Windows' shell|ps1|pwsh -File '$SCRIPT_NAME$'", "2|Bash||sh|bash $SCRIPT_NAME$"));
+  EXPECT_THAT(
+      Rows("SELECT sl_key, sl_name, sl_description, sl_file_extension, sl_command FROM kv_script_language "
+           "ORDER BY sl_key"),
+      ElementsAre("1|PowerShell|Windows' shell|ps1|pwsh -File '$SCRIPT_NAME$'", "2|Bash||sh|bash $SCRIPT_NAME$"));
 
   std::vector<std::wstring> names;
-  for (auto rows = table->GetAll(); !rows->IsEnd(); rows->MoveNext()) names.push_back(Rdbms::ToWString(rows->Current().name));
+  for (auto rows = table->GetAll(); !rows->IsEnd(); rows->MoveNext())
+    names.push_back(Rdbms::ToWString(rows->Current().name));
   EXPECT_THAT(names, ElementsAre(L"Bash", L"PowerShell"));
 
   std::optional<ScriptLanguageTableRow> powerShell = table->GetByName(L"powershell");

@@ -1,13 +1,12 @@
 // The audit and error log tables through the factory against the Teradata test data source.
 
-#include "dao/WorkTables/WrkAuditLogTable.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "dao/WorkTables/WrkAuditLogTable.h"
 #include "rdbms/CompoundDataType.h"
 #include "tests/dao/RepositoryDaoTest.h"
 

@@ -1,13 +1,12 @@
 // The task dependency table through the factory against the Teradata test data source.
 
-#include "dao/WorkTables/WrkDependencyTable.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "dao/WorkTables/WrkDependencyTable.h"
 #include "tests/dao/RepositoryDaoTest.h"
 
 namespace Kelvarin::Dao {

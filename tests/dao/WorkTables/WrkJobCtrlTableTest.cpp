@@ -1,13 +1,12 @@
 // The job control table through the factory against the Teradata test data source.
 
-#include "dao/WorkTables/WrkJobCtrlTable.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "dao/WorkTables/WrkJobCtrlTable.h"
 #include "rdbms/CompoundDataType.h"
 #include "tests/dao/RepositoryDaoTest.h"
 
@@ -35,9 +34,11 @@ TEST_F(WrkJobCtrlTableTest, ReadsEveryColumnInNameOrder) {
   empty.reset();
 
   const std::string longDoc(4000, 'd');
-  Seed().AddJob({.name = "Weekly", .idleThreadWait = 45, .otherColumns = {{"wjc_doc_16", longDoc},
-                                                                           {"wjc_attribute8", std::string("last")},
-                                                                           {"wjc_run_pwd", std::string("p")}}});
+  Seed().AddJob(
+      {.name = "Weekly",
+       .idleThreadWait = 45,
+       .otherColumns = {
+           {"wjc_doc_16", longDoc}, {"wjc_attribute8", std::string("last")}, {"wjc_run_pwd", std::string("p")}}});
   Seed().AddJob({.name = "Nightly", .maxThreads = 3});
 
   auto rows = table->GetAll();

@@ -1,14 +1,13 @@
 // The job dependency table: the Teradata flavour through the factory against the Teradata test
 // data source, and what the other flavours send differently.
 
-#include "dao/WorkTables/WrkJobDependencyTable.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "dao/WorkTables/WrkJobDependencyTable.h"
 #include "rdbms/CompoundDataType.h"
 #include "tests/dao/RepositoryDaoTest.h"
 #include "tests/support/RecordingStatement.h"

@@ -1,13 +1,12 @@
 // The job run table through the factory against the Teradata test data source.
 
-#include "dao/WorkTables/WrkJobRunTable.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "dao/WorkTables/WrkJobRunTable.h"
 #include "rdbms/CompoundDataType.h"
 #include "tests/dao/RepositoryDaoTest.h"
 

@@ -1,14 +1,13 @@
 // The job thread table: the Teradata flavour through the factory against the Teradata test data
 // source, and the MERGE forms of the other flavours.
 
-#include "dao/WorkTables/WrkJobThreadTable.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "dao/WorkTables/WrkJobThreadTable.h"
 #include "tests/dao/RepositoryDaoTest.h"
 #include "tests/support/RecordingStatement.h"
 

@@ -1,12 +1,11 @@
 // The job monitoring table through the factory against the Teradata test data source.
 
-#include "dao/WorkTables/WrkMonJobTable.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "dao/WorkTables/WrkMonJobTable.h"
 #include "rdbms/CompoundDataType.h"
 #include "tests/dao/RepositoryDaoTest.h"
 

@@ -1,14 +1,13 @@
 // The task control table: the Teradata flavour through the factory against the Teradata test data
 // source, and what the flavours send differently.
 
-#include "dao/WorkTables/WrkTaskCtrlTable.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "dao/WorkTables/WrkTaskCtrlTable.h"
 #include "rdbms/CompoundDataType.h"
 #include "tests/dao/RepositoryDaoTest.h"
 #include "tests/support/RecordingStatement.h"
@@ -62,13 +61,12 @@ TEST_F(WrkTaskCtrlTableTest, InsertKeepsTheTasksJobAndObjectAndReturnsTheNewTask
   const std::int32_t first = table->Insert(999, 7, 70, Task(L"Load O'Neil's", 10));
   const std::int32_t second = table->Insert(999, 7, 70, Task(L"Load O'Neil's", 20));
   EXPECT_NE(first, second);
-  EXPECT_THAT(Rows(std::string(kStoredRow) + " ORDER BY wtc_task_key"),
-              ElementsAre(std::to_string(first) +
-                              "|7|70|Load O'Neil's|P|2|3|7|10|1|W|S|2021-03-07 04:05:06.123456|2021-03-07 "
-                              "05:00:00.000000|12|-1|2|A",
-                          std::to_string(second) +
-                              "|7|70|Load O'Neil's|P|2|3|7|20|1|W|S|2021-03-07 04:05:06.123456|2021-03-07 "
-                              "05:00:00.000000|12|-1|2|A"));
+  EXPECT_THAT(
+      Rows(std::string(kStoredRow) + " ORDER BY wtc_task_key"),
+      ElementsAre(std::to_string(first) + "|7|70|Load O'Neil's|P|2|3|7|10|1|W|S|2021-03-07 04:05:06.123456|2021-03-07 "
+                                          "05:00:00.000000|12|-1|2|A",
+                  std::to_string(second) + "|7|70|Load O'Neil's|P|2|3|7|20|1|W|S|2021-03-07 04:05:06.123456|2021-03-07 "
+                                           "05:00:00.000000|12|-1|2|A"));
 
   // A second task that the same values describe cannot be told from the first.
   try {
@@ -178,8 +176,7 @@ TEST(WrkTaskCtrlTableFlavourTest, KeysTimestampsAndTheCurrentSequenceDifferByFla
        L"wtc_task_fatal, wtc_task_error, wtc_task_warning, wtc_task_info, wtc_task_okay, wtc_chkp_number, "
        L"wtc_abort_level, wtc_action_ind) VALUES (NULL, 7, 70, 'O''Neil', ",
        L"'2021-03-07 04:05:06.123456'", L"", L"wtc_job_key = 7 "},
-      {Testing::kOracle,
-       L"INSERT INTO kvrepo.kv_wrk_task_ctrl (wtc_task_key, wtc_job_key, wtc_obj_key, wtc_name, ",
+      {Testing::kOracle, L"INSERT INTO kvrepo.kv_wrk_task_ctrl (wtc_task_key, wtc_job_key, wtc_obj_key, wtc_name, ",
        L"'2021-03-07 04:05:06.1234567'", L"SELECT kv_wrk_task_ctrl_seq.currval FROM dual", L"wtc_job_key = 7 "},
   };
   for (const Case& c : cases) {
