@@ -1,6 +1,7 @@
 // What the layouts give every data-access class beyond running text: the truth value of a change,
 // one integer of a query (a count, a key read back after an insert).
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -47,12 +48,8 @@ TEST_F(DataAccessObjectIntegerTest, IntegerOfAQueryIsItsOneValueOrNoneAndNullIsR
   statement_->AnswerNext(std::vector<ScriptedRow>{{std::nullopt}});
   EXPECT_THROW(dao_.QueryInteger(L"SELECT NULL"), std::logic_error);
   statement_->AnswerNext(std::vector<ScriptedRow>{{1}, {2}});
-  try {
-    dao_.QueryInteger(L"SELECT k");
-    FAIL() << "no failure";
-  } catch (const std::runtime_error& error) {
-    EXPECT_STREQ(error.what(), kMoreThanOneRowText);
-  }
+  EXPECT_THAT([&] { dao_.QueryInteger(L"SELECT k"); },
+              ::testing::ThrowsMessage<std::runtime_error>(::testing::StrEq(kMoreThanOneRowText)));
 }
 
 TEST_F(DataAccessObjectIntegerTest, KeyReadBackIsMinusOneWithoutARowAndFailsWhenRowsCannotBeToldApart) {
@@ -60,12 +57,8 @@ TEST_F(DataAccessObjectIntegerTest, KeyReadBackIsMinusOneWithoutARowAndFailsWhen
   EXPECT_EQ(dao_.ReadBackKey(L"SELECT k"), 42);
   EXPECT_EQ(dao_.ReadBackKey(L"SELECT k"), -1);
   statement_->AnswerNext(std::vector<ScriptedRow>{{42}, {43}});
-  try {
-    dao_.ReadBackKey(L"SELECT k");
-    FAIL() << "no failure";
-  } catch (const std::runtime_error& error) {
-    EXPECT_STREQ(error.what(), kNewRowKeyNotUniqueText);
-  }
+  EXPECT_THAT([&] { dao_.ReadBackKey(L"SELECT k"); },
+              ::testing::ThrowsMessage<std::runtime_error>(::testing::StrEq(kNewRowKeyNotUniqueText)));
 }
 
 }  // namespace

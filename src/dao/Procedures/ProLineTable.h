@@ -47,23 +47,17 @@ class ProLineTable : public IProLineTable, protected CopiedSettingsDao {
   bool DeleteByObjectKey(std::int32_t objKey) override;
 
  protected:
-  void InsertInto(const std::wstring& table, std::int32_t objKey, std::int32_t lineNo, const std::wstring& line);
-  void CopyToVersionOf(const std::wstring& table, std::int32_t version, std::int32_t objKey);
-  std::shared_ptr<IRowSet<ProLineTableRow>> GetByObjectKeyFrom(const std::wstring& table, std::int32_t objKey);
-  bool UpdateLineOf(const std::wstring& table, std::int32_t objKey, std::int32_t lineNo, const std::wstring& line);
-  bool DeleteByObjectKeyFrom(const std::wstring& table, std::int32_t objKey);
+  // The table of the lines; its version twin has "_v" appended.
+  virtual const wchar_t* LineTable() const { return L"kv_pro_line"; }
 };
 
-// The lines in kv_zt_pro_line.
+// The lines in kv_zt_pro_line, with the same statements.
 class ProLineTableTeradata final : public ProLineTable {
  public:
   using ProLineTable::ProLineTable;
 
-  void Insert(std::int32_t objKey, std::int32_t lineNo, const std::wstring& line) override;
-  void CopyToVersion(std::int32_t version, std::int32_t objKey) override;
-  std::shared_ptr<IRowSet<ProLineTableRow>> GetByObjectKey(std::int32_t objKey) override;
-  bool UpdateLine(std::int32_t objKey, std::int32_t lineNo, const std::wstring& line) override;
-  bool DeleteByObjectKey(std::int32_t objKey) override;
+ protected:
+  const wchar_t* LineTable() const override { return L"kv_zt_pro_line"; }
 };
 
 // The common class for every repository type but Teradata, also one that is no repository type.

@@ -36,28 +36,31 @@ void WrkJobDependencyTable::UpdateChildJobName(const std::wstring& currentName, 
           StatementTerminator());
 }
 
+bool WrkJobDependencyTable::UpdateByJobName(const wchar_t* nameColumn, const std::wstring& name, std::int32_t sequence,
+                                            const wchar_t* otherNameColumn, const std::wstring& otherName,
+                                            std::int32_t firstCheckLag, std::int32_t waitInterval,
+                                            const std::wstring& requireParent) {
+  std::wostringstream sql;
+  sql << L"UPDATE " << TableQualifier() << L"kv_wrk_job_dependency SET     wjd_sequence = " << sequence << L",     "
+      << otherNameColumn << L" = " << QuoteSqlString(otherName) << L",     wjd_first_check_lag = " << firstCheckLag
+      << L",     wjd_wait_interval = " << waitInterval << L",     wjd_require_parent = "
+      << QuoteSqlString(requireParent) << L" WHERE UPPER(" << nameColumn << L") = UPPER(" << QuoteSqlString(name)
+      << L")" << StatementTerminator();
+  return ExecuteChange(sql.str());
+}
+
 bool WrkJobDependencyTable::UpdateByParentJobName(const std::wstring& parentJobName, std::int32_t sequence,
                                                   const std::wstring& childJobName, std::int32_t firstCheckLag,
                                                   std::int32_t waitInterval, const std::wstring& requireParent) {
-  std::wostringstream sql;
-  sql << L"UPDATE " << TableQualifier() << L"kv_wrk_job_dependency SET     wjd_sequence = " << sequence
-      << L",     wjd_child_job_name = " << QuoteSqlString(childJobName) << L",     wjd_first_check_lag = "
-      << firstCheckLag << L",     wjd_wait_interval = " << waitInterval << L",     wjd_require_parent = "
-      << QuoteSqlString(requireParent) << L" WHERE UPPER(wjd_parent_job_name) = UPPER(" << QuoteSqlString(parentJobName)
-      << L")" << StatementTerminator();
-  return ExecuteChange(sql.str());
+  return UpdateByJobName(L"wjd_parent_job_name", parentJobName, sequence, L"wjd_child_job_name", childJobName,
+                         firstCheckLag, waitInterval, requireParent);
 }
 
 bool WrkJobDependencyTable::UpdateByChildJobName(const std::wstring& childJobName, std::int32_t sequence,
                                                  const std::wstring& parentJobName, std::int32_t firstCheckLag,
                                                  std::int32_t waitInterval, const std::wstring& requireParent) {
-  std::wostringstream sql;
-  sql << L"UPDATE " << TableQualifier() << L"kv_wrk_job_dependency SET     wjd_sequence = " << sequence
-      << L",     wjd_parent_job_name = " << QuoteSqlString(parentJobName) << L",     wjd_first_check_lag = "
-      << firstCheckLag << L",     wjd_wait_interval = " << waitInterval << L",     wjd_require_parent = "
-      << QuoteSqlString(requireParent) << L" WHERE UPPER(wjd_child_job_name) = UPPER(" << QuoteSqlString(childJobName)
-      << L")" << StatementTerminator();
-  return ExecuteChange(sql.str());
+  return UpdateByJobName(L"wjd_child_job_name", childJobName, sequence, L"wjd_parent_job_name", parentJobName,
+                         firstCheckLag, waitInterval, requireParent);
 }
 
 bool WrkJobDependencyTable::DeleteByParentJobName(const std::wstring& name) {

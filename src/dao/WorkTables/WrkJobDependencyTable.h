@@ -77,6 +77,11 @@ class WrkJobDependencyTable : public IWrkJobDependencyTable, protected Repositor
 
  private:
   std::wstring SelectFromTable() const;
+  // The full update of the rows whose `nameColumn` matches `name`; `otherNameColumn` is the other
+  // job name column, which takes `otherName`.
+  bool UpdateByJobName(const wchar_t* nameColumn, const std::wstring& name, std::int32_t sequence,
+                       const wchar_t* otherNameColumn, const std::wstring& otherName, std::int32_t firstCheckLag,
+                       std::int32_t waitInterval, const std::wstring& requireParent);
 };
 
 class WrkJobDependencyTableSqlServer final : public WrkJobDependencyTable {

@@ -13,7 +13,6 @@
 namespace Kelvarin::Dao {
 namespace {
 
-using ::testing::ElementsAre;
 using Testing::TdLiteRepositoryTest;
 
 class WrkAuditLogTableTest : public TdLiteRepositoryTest {

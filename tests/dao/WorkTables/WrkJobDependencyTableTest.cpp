@@ -16,7 +16,6 @@ namespace Kelvarin::Dao {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using Testing::TdLiteRepositoryTest;
 
@@ -47,12 +46,8 @@ TEST_F(WrkJobDependencyTableTest, InsertReturnsTheKeyOfTheRowItWrote) {
 TEST_F(WrkJobDependencyTableTest, InsertThatCannotTellItsRowFromAnotherFailsAndKeepsTheRow) {
   auto table = Factory().CreateWrkJobDependencyTable(nullptr);
   table->Insert(L"Staging", L"Marts", 0, 30, L"N");
-  try {
-    table->Insert(L"STAGING", L"marts", 0, 30, L"N");
-    FAIL() << "no failure";
-  } catch (const std::runtime_error& error) {
-    EXPECT_STREQ(error.what(), kNewRowKeyNotUniqueText);
-  }
+  EXPECT_THAT([&] { table->Insert(L"STAGING", L"marts", 0, 30, L"N"); },
+              ::testing::ThrowsMessage<std::runtime_error>(::testing::StrEq(kNewRowKeyNotUniqueText)));
   EXPECT_EQ(Count("kv_wrk_job_dependency"), 2);
 }
 

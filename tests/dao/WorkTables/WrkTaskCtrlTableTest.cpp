@@ -69,12 +69,8 @@ TEST_F(WrkTaskCtrlTableTest, InsertKeepsTheTasksJobAndObjectAndReturnsTheNewTask
                                            "05:00:00.000000|12|-1|2|A"));
 
   // A second task that the same values describe cannot be told from the first.
-  try {
-    table->Insert(999, 7, 70, Task(L"LOAD o'neil's", 10));
-    FAIL() << "no failure";
-  } catch (const std::runtime_error& error) {
-    EXPECT_STREQ(error.what(), kNewRowKeyNotUniqueText);
-  }
+  EXPECT_THAT([&] { table->Insert(999, 7, 70, Task(L"LOAD o'neil's", 10)); },
+              ::testing::ThrowsMessage<std::runtime_error>(::testing::StrEq(kNewRowKeyNotUniqueText)));
   EXPECT_EQ(Count("kv_wrk_task_ctrl"), 3);
 }
 
