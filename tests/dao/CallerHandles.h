@@ -1,19 +1,19 @@
 #pragma once
-// The ODBC handles of a caller of the data-access factory.
+// An environment and a connection as a job thread holds them: allocated and connected through
+// the access layer's entry points, and freed by their holder. Factories are made over them.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "odbc_client/KvOdbcEntryPoints.h"
+#include "odbc_client/OdbcTypes.h"
 #include "platform/Text.h"
 #include "rdbms/ExceptionBase.h"
 #include "tests/dao/DaoDataSources.h"
 
 namespace Kelvarin::Testing {
 
-// An environment and a connection as a job thread holds them: allocated and connected through
-// the access layer's entry points, and freed by their holder.
 class CallerHandles {
  public:
   explicit CallerHandles(const DaoConnectionSettings& settings) {
@@ -24,7 +24,8 @@ class CallerHandles {
                                                     AsSqlWChar(Platform::ToSqlWide(settings.password)),
                                                     settings.architecture),
               SQL_SUCCESS)
-        << Platform::ToUtf8(Rdbms::FormatDiagnosticRecords(Rdbms::CollectDiagnosticRecords(SQL_HANDLE_DBC, connection)));
+        << Platform::ToUtf8(
+               Rdbms::FormatDiagnosticRecords(Rdbms::CollectDiagnosticRecords(SQL_HANDLE_DBC, connection)));
   }
   ~CallerHandles() {
     if (released_) return;
@@ -32,6 +33,8 @@ class CallerHandles {
     Kelvarin::SQLFreeConnect(connection);
     Kelvarin::SQLFreeEnv(environment);
   }
+  CallerHandles(const CallerHandles&) = delete;
+  CallerHandles& operator=(const CallerHandles&) = delete;
 
   // Runs a statement on a statement handle of the caller's own.
   SQLRETURN ExecuteOwnStatement(const std::wstring& sql) const {

@@ -58,7 +58,6 @@ bool SameTimestamp(const SQL_TIMESTAMP_STRUCT& a, const SQL_TIMESTAMP_STRUCT& b)
          a.second == b.second && a.fraction == b.fraction;
 }
 
-
 const SQL_TIMESTAMP_STRUCT kLeapDay{2024, 2, 29, 13, 45, 10, 0};
 const SQL_TIMESTAMP_STRUCT kWithFraction{2021, 3, 7, 4, 5, 6, 250000000};
 

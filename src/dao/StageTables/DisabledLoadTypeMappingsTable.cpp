@@ -14,8 +14,9 @@ ColumnBindings DisabledLoadTypeMappingsTableRow::GetColumnBindings() {
 
 std::shared_ptr<IRowSet<DisabledLoadTypeMappingsTableRow>> DisabledLoadTypeMappingsTable::GetAll() {
   std::wostringstream sql;
-  sql << L"SELECT " << SelectList<DisabledLoadTypeMappingsTableRow>() << L"\n" << L"FROM " << TableQualifier()
-      << L"kv_table_attributes \n" << L"WHERE ta_type = 'Y' AND ta_obj_key < 0" << StatementTerminator();
+  sql << L"SELECT " << SelectList<DisabledLoadTypeMappingsTableRow>() << L"\n"
+      << L"FROM " << TableQualifier() << L"kv_table_attributes \n"
+      << L"WHERE ta_type = 'Y' AND ta_obj_key < 0" << StatementTerminator();
   return Query<DisabledLoadTypeMappingsTableRow>(sql.str());
 }
 
@@ -23,17 +24,18 @@ void DisabledLoadTypeMappingsTable::Insert(const std::vector<DisabledLoadTypeMap
   if (mappings.empty()) return;
   // Every value is read while the text is built, so a NULL one stops the call before it runs.
   const std::wstring sql = InsertText(mappings);
-  if (!ExecuteReportsData(sql)) throw std::runtime_error("Can't add disabled load type mappings");
+  if (!ExecuteChange(sql)) throw std::runtime_error("Can't add disabled load type mappings");
 }
 
 void DisabledLoadTypeMappingsTable::DeleteAll() {
   std::wostringstream sql;
-  sql << L"DELETE FROM " << TableQualifier() << L"kv_table_attributes\n" << L"WHERE ta_type = 'Y' AND ta_obj_key < 0"
-      << StatementTerminator();
+  sql << L"DELETE FROM " << TableQualifier() << L"kv_table_attributes\n"
+      << L"WHERE ta_type = 'Y' AND ta_obj_key < 0" << StatementTerminator();
   Execute(sql.str());
 }
 
-std::wstring DisabledLoadTypeMappingsTable::KeyAndValues(std::size_t i, const DisabledLoadTypeMappingsTableRow& mapping) {
+std::wstring DisabledLoadTypeMappingsTable::KeyAndValues(std::size_t i,
+                                                         const DisabledLoadTypeMappingsTableRow& mapping) {
   std::wostringstream text;
   text << -static_cast<std::int64_t>(i) << L", " << mapping.ta_val_1.Value() << L", " << mapping.ta_val_2.Value()
        << L", " << mapping.ta_val_3.Value() << L", " << mapping.ta_val_4.Value();

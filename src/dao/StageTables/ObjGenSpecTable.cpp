@@ -84,8 +84,12 @@ PartPlaces FindPartPlaces(std::int32_t objectType, std::int32_t objKey, wchar_t 
   }
   if (objectType == kSourceMapping) {
     const std::wstring condition = L"smx_source_mapping_key = " + key;
-    return {L"smx_custom_gen_spec", L"kv_source_mapping_xat", condition,
-            L"smx_custom_gen_spec_extend_1, smx_custom_gen_spec_extend_2", L"kv_source_mapping_xat", condition};
+    return {L"smx_custom_gen_spec",
+            L"kv_source_mapping_xat",
+            condition,
+            L"smx_custom_gen_spec_extend_1, smx_custom_gen_spec_extend_2",
+            L"kv_source_mapping_xat",
+            condition};
   }
   const std::wstring condition = L"ta_obj_key = " + key + L" AND ta_type = 'C'";
   return {L"ta_text_1", L"kv_table_attributes", condition, L"ta_text_2, ta_text_3", L"kv_table_attributes", condition};
@@ -98,10 +102,9 @@ std::wstring ObjGenSpecTable::GetGenSpec(std::int32_t objectType, std::int32_t o
 
   std::wstring text;
   {
-    auto rows = QueryUnlessNoData<MainPartRow>(L"SELECT " + places.mainColumn + L" FROM " + TableQualifier() +
-                                               places.mainTable + L" WHERE " + places.mainCondition +
-                                               StatementTerminator());
-    if (rows == nullptr || rows->IsEmpty()) return {};
+    auto rows = Query<MainPartRow>(L"SELECT " + places.mainColumn + L" FROM " + TableQualifier() + places.mainTable +
+                                   L" WHERE " + places.mainCondition + StatementTerminator());
+    if (rows->IsEmpty()) return {};
     text = Rdbms::ToWString(rows->Current().part);
   }
 
@@ -118,10 +121,10 @@ std::wstring ObjGenSpecTable::GetGenSpec(std::int32_t objectType, std::int32_t o
 
   if (!text.starts_with(kExtendedMarker)) return text;
   text.erase(0, kExtendedMarker.size());
-  auto rows = QueryUnlessNoData<ExtensionPartsRow>(L"SELECT " + places.extensionColumns + L" FROM " +
-                                                   TableQualifier() + places.extensionTable + L" WHERE " +
-                                                   places.extensionCondition + StatementTerminator());
-  if (rows != nullptr && !rows->IsEmpty()) {
+  auto rows =
+      Query<ExtensionPartsRow>(L"SELECT " + places.extensionColumns + L" FROM " + TableQualifier() +
+                               places.extensionTable + L" WHERE " + places.extensionCondition + StatementTerminator());
+  if (!rows->IsEmpty()) {
     text += Rdbms::ToWString(rows->Current().first);
     text += Rdbms::ToWString(rows->Current().second);
   }
@@ -166,8 +169,8 @@ void ObjGenSpecTable::UpdateTableGenSpec(std::int32_t objectType, std::int32_t o
   const TableNameAndColumnPrefix record = GetMetaTabTableNameAndColumnPrefix(objectType);
   std::wostringstream sql;
   sql << L"UPDATE " << TableQualifier() << record.tableName << L" " << L"SET " << record.columnPrefix
-      << L"_gen_spec = '" << EscapeQuotes(parts.main) << L"' " << L"WHERE " << record.columnPrefix
-      << L"_obj_key = " << objKey << StatementTerminator();
+      << L"_gen_spec = '" << EscapeQuotes(parts.main) << L"' " << L"WHERE " << record.columnPrefix << L"_obj_key = "
+      << objKey << StatementTerminator();
   Execute(sql.str());
 }
 
@@ -201,10 +204,10 @@ void ObjGenSpecTable::MergeSourceMappingCustomGenSpec(std::int32_t objKey, const
 
 void ObjGenSpecTable::MergeTableAttributesRow(std::int32_t objKey, wchar_t kind, const PartColumns& columns) {
   std::wostringstream sql;
-  sql << L"MERGE INTO " << TableQualifier() << L"kv_table_attributes tgt "
-      << L"USING (SELECT oo_obj_key, ta_obj_key" << L" FROM " << TableQualifier() << L"kv_obj_object"
-      << L" LEFT JOIN " << TableQualifier() << L"kv_table_attributes" << L" ON ta_obj_key = oo_obj_key AND ta_type = '"
-      << kind << L"'" << L" WHERE oo_obj_key = " << objKey << L") src "
+  sql << L"MERGE INTO " << TableQualifier() << L"kv_table_attributes tgt " << L"USING (SELECT oo_obj_key, ta_obj_key"
+      << L" FROM " << TableQualifier() << L"kv_obj_object" << L" LEFT JOIN " << TableQualifier()
+      << L"kv_table_attributes" << L" ON ta_obj_key = oo_obj_key AND ta_type = '" << kind << L"'"
+      << L" WHERE oo_obj_key = " << objKey << L") src "
       << L"ON (src.ta_obj_key IS NOT NULL AND tgt.ta_obj_key = oo_obj_key AND tgt.ta_type = '" << kind << L"') "
       << MergeActions(L"ta_obj_key, ta_type", L"oo_obj_key, '" + std::wstring(1, kind) + L"',", columns)
       << StatementTerminator();
@@ -214,12 +217,12 @@ void ObjGenSpecTable::MergeTableAttributesRow(std::int32_t objKey, wchar_t kind,
 void ObjGenSpecTable::MergeSourceMappingRow(std::int32_t objKey, std::wstring_view table, std::wstring_view keyColumn,
                                             const PartColumns& columns) {
   std::wostringstream sql;
-  sql << L"MERGE INTO " << TableQualifier() << table << L" tgt "
-      << L"USING (SELECT smt_source_mapping_key, " << keyColumn << L" FROM " << TableQualifier()
-      << L"kv_source_mapping_tab" << L" LEFT JOIN " << TableQualifier() << table << L" ON " << keyColumn
-      << L" = smt_source_mapping_key" << L" WHERE smt_source_mapping_key = " << objKey << L") src " << L"ON (src."
-      << keyColumn << L" IS NOT NULL AND tgt." << keyColumn << L" = smt_source_mapping_key) "
-      << MergeActions(keyColumn, L"smt_source_mapping_key,", columns) << StatementTerminator();
+  sql << L"MERGE INTO " << TableQualifier() << table << L" tgt " << L"USING (SELECT smt_source_mapping_key, "
+      << keyColumn << L" FROM " << TableQualifier() << L"kv_source_mapping_tab" << L" LEFT JOIN " << TableQualifier()
+      << table << L" ON " << keyColumn << L" = smt_source_mapping_key" << L" WHERE smt_source_mapping_key = " << objKey
+      << L") src " << L"ON (src." << keyColumn << L" IS NOT NULL AND tgt." << keyColumn
+      << L" = smt_source_mapping_key) " << MergeActions(keyColumn, L"smt_source_mapping_key,", columns)
+      << StatementTerminator();
   Execute(sql.str());
 }
 

@@ -97,8 +97,8 @@ class ObjGenSpecTableTeradata final : public ObjGenSpecTable {
 // The Teradata class for a Teradata repository, the common class for any other type.
 struct ObjGenSpecTableCreation : DaoCreationDefaults {
   using Interface = IObjGenSpecTable;
-  using Classes =
-      ClassesByRepositoryType<ObjGenSpecTable, ObjGenSpecTable, ObjGenSpecTableTeradata, ObjGenSpecTable, ObjGenSpecTable>;
+  using Classes = ClassesByRepositoryType<ObjGenSpecTable, ObjGenSpecTable, ObjGenSpecTableTeradata, ObjGenSpecTable,
+                                          ObjGenSpecTable>;
 };
 
 }  // namespace Kelvarin::Dao

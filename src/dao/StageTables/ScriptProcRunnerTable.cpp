@@ -50,8 +50,9 @@ std::wstring ScriptProcRunnerTableRow::ToSqlValueList() const {
 
 ScriptProcRunnerTableRow ScriptProcRunnerTable::Get() {
   std::wostringstream sql;
-  sql << L"SELECT " << SelectList<ScriptProcRunnerTableRow>() << L"\n" << L"FROM " << TableQualifier()
-      << L"kv_table_attributes \n" << L"WHERE ta_type = 'R' AND ta_obj_key = 0" << StatementTerminator();
+  sql << L"SELECT " << SelectList<ScriptProcRunnerTableRow>() << L"\n"
+      << L"FROM " << TableQualifier() << L"kv_table_attributes \n"
+      << L"WHERE ta_type = 'R' AND ta_obj_key = 0" << StatementTerminator();
   auto rows = Query<ScriptProcRunnerTableRow>(sql.str());
   if (rows->IsEmpty()) return {};
   // Further rows are dropped without complaint: the first one counts.
@@ -67,20 +68,20 @@ void ScriptProcRunnerTable::Replace(const ScriptProcRunnerTableRow& settings) {
 
 void ScriptProcRunnerTable::Delete() {
   std::wostringstream sql;
-  sql << L"DELETE FROM " << TableQualifier() << L"kv_table_attributes \n" << L"WHERE ta_type = 'R' AND ta_obj_key = 0"
-      << StatementTerminator();
+  sql << L"DELETE FROM " << TableQualifier() << L"kv_table_attributes \n"
+      << L"WHERE ta_type = 'R' AND ta_obj_key = 0" << StatementTerminator();
   Execute(sql.str());
 }
 
 void ScriptProcRunnerTable::Insert(const std::wstring& sql) {
-  if (!ExecuteReportsData(sql)) throw std::runtime_error("Can't add script or procedure runner row");
+  if (!ExecuteChange(sql)) throw std::runtime_error("Can't add script or procedure runner row");
 }
 
 std::wstring ScriptProcRunnerTable::InsertText(const ScriptProcRunnerTableRow& settings) const {
   std::wostringstream sql;
   sql << L"INSERT INTO " << TableQualifier() << L"kv_table_attributes " << L"(ta_obj_key, ta_type, "
-      << SelectList<ScriptProcRunnerTableRow>() << L")\n" << L"VALUES (0, 'R', " << settings.ToSqlValueList() << L")"
-      << StatementTerminator();
+      << SelectList<ScriptProcRunnerTableRow>() << L")\n"
+      << L"VALUES (0, 'R', " << settings.ToSqlValueList() << L")" << StatementTerminator();
   return sql.str();
 }
 

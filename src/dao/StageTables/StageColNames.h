@@ -29,7 +29,7 @@ class IStageColNames {
   virtual ~IStageColNames() = default;
 
   virtual std::shared_ptr<IRowSet<StageColNameRow>> GetByObjKeyAndSourceColumn(std::int32_t objKey,
-                                                                              const std::wstring& sourceColumn) = 0;
+                                                                               const std::wstring& sourceColumn) = 0;
 };
 
 class StageColNames final : public IStageColNames, private RepositoryReferenceDao {
@@ -37,7 +37,7 @@ class StageColNames final : public IStageColNames, private RepositoryReferenceDa
   using RepositoryReferenceDao::RepositoryReferenceDao;
 
   std::shared_ptr<IRowSet<StageColNameRow>> GetByObjKeyAndSourceColumn(std::int32_t objKey,
-                                                                      const std::wstring& sourceColumn) override;
+                                                                       const std::wstring& sourceColumn) override;
 };
 
 struct StageColNamesCreation : DaoCreationDefaults {

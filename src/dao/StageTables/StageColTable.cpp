@@ -6,7 +6,6 @@
 #include "dao/OptionalColumns.h"
 #include "dao/SqlText.h"
 #include "dao/StageTables/ColumnLiterals.h"
-#include "platform/Text.h"
 
 namespace Kelvarin::Dao {
 namespace {
@@ -56,12 +55,6 @@ std::wstring UpperMatch(std::wstring_view column, const std::wstring& value) {
   return L"WHERE UPPER(" + std::wstring(column) + L") = UPPER('" + EscapeQuotes(value) + L"')";
 }
 
-// The new column's key as its one value.
-struct StageColKeyRow {
-  Rdbms::IntegerDataType key;
-  ColumnBindings GetColumnBindings() { return {{L"", &key, 1, 0}}; }
-};
-
 }  // namespace
 
 ColumnBindings StageColTableRow::GetColumnBindings() {
@@ -86,9 +79,7 @@ ColumnBindings StageColTableRow::GetColumnBindings() {
                           {L"sc_transform_type", &sc_transform_type, 1, 0},
                           {L"sc_transform_model", &sc_transform_model, 4000, 0},
                           {L"sc_transform_code", &sc_transform_code, 4000, 0}};
-  for (std::size_t n = 1; n <= kStageColDocuments; ++n) {
-    bindings.push_back({L"sc_doc_" + std::to_wstring(n), &sc_doc[n - 1], 4000, 0});
-  }
+  AppendNumberedColumns(bindings, L"sc_doc_", sc_doc, 4000);
   bindings.insert(bindings.end(), {{L"sc_primary_index_ind", &sc_primary_index_ind, 1, 0},
                                    {L"sc_default_value", &sc_default_value, 1024, 0},
                                    {L"sc_case_flag", &sc_case_flag, 1, 0},
@@ -110,19 +101,10 @@ std::int32_t StageColTable::Insert(std::int32_t objKey, const StageColTableValue
   columns.push_back({L"sc_obj_key", std::to_wstring(objKey)});
   for (ColumnLiteral& column : ColumnValues(values)) columns.push_back(std::move(column));
   const OptionalColumnInsertLists lists = ToInsertLists(columns);
-  Execute(L"INSERT INTO " + TableQualifier() + L"kv_stage_col (" + lists.columns + L") VALUES (" + lists.values +
-          L")" + StatementTerminator());
+  Execute(L"INSERT INTO " + TableQualifier() + L"kv_stage_col (" + lists.columns + L") VALUES (" + lists.values + L")" +
+          StatementTerminator());
 
-  auto rows = QueryUnlessNoData<StageColKeyRow>(KeyStatement(objKey, values.sc_col_name));
-  if (rows == nullptr || rows->IsEmpty()) return -1;
-  const std::int32_t key = rows->Current().key.Value();
-  rows->MoveNext();
-  if (!rows->IsEnd()) {
-    throw std::runtime_error("The key of the new stage column cannot be told: more than one column of stage table " +
-                             std::to_string(objKey) + " is named " + Platform::ToUtf8(values.sc_col_name) +
-                             " (the new column is stored)");
-  }
-  return key;
+  return ReadBackKey(KeyStatement(objKey, values.sc_col_name));
 }
 
 std::wstring StageColTable::KeyStatement(std::int32_t objKey, const std::wstring& name) const {
@@ -164,9 +146,8 @@ IStageColTable::Rows StageColTable::GetByObjKeyAndKeyTypes(std::int32_t objKey, 
 }
 
 bool StageColTable::UpdateByColKey(std::int32_t colKey, const StageColTableValues& values) {
-  return ExecuteReportsData(L"UPDATE " + TableQualifier() + L"kv_stage_col SET " +
-                            ToAssignments(ColumnValues(values), {}) + L" " + L"WHERE sc_col_key = " +
-                            std::to_wstring(colKey) + StatementTerminator());
+  return ExecuteChange(L"UPDATE " + TableQualifier() + L"kv_stage_col SET " + ToAssignments(ColumnValues(values), {}) +
+                       L" " + L"WHERE sc_col_key = " + std::to_wstring(colKey) + StatementTerminator());
 }
 
 bool StageColTable::DeleteByObjKey(std::int32_t objKey) {
@@ -196,7 +177,7 @@ IStageColTable::Rows StageColTable::Select(const std::wstring& condition) {
 }
 
 bool StageColTable::Delete(const std::wstring& condition) {
-  return ExecuteReportsData(L"DELETE FROM " + TableQualifier() + L"kv_stage_col " + condition + StatementTerminator());
+  return ExecuteChange(L"DELETE FROM " + TableQualifier() + L"kv_stage_col " + condition + StatementTerminator());
 }
 
 }  // namespace Kelvarin::Dao

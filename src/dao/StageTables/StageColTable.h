@@ -11,7 +11,8 @@
 // leave sc_col_key to the database, Oracle takes it from kv_stage_col_seq, Teradata writes NULL
 // for the database to fill. SQL Server reads @@IDENTITY; the others look the new row up by stage
 // table and column name, and when two columns of the stage table carry that name (without
-// regard to case) the insert fails clearly instead of returning either key (the row stays).
+// regard to case) the insert fails (kNewRowKeyNotUniqueText) instead of returning either key;
+// the new row stays.
 
 #include <array>
 #include <cstdint>

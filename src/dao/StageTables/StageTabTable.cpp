@@ -1,6 +1,5 @@
 #include "dao/StageTables/StageTabTable.h"
 
-
 #include "dao/SqlText.h"
 #include "dao/StageTables/ColumnLiterals.h"
 
@@ -116,8 +115,8 @@ ColumnBindings StageTabTableRow::GetColumnBindings() {
 
 bool StageTabTable::Insert(const StageTabTableValues& values) {
   const OptionalColumnInsertLists lists = ToInsertLists(ColumnValues(values, fractionDigits_));
-  return ExecuteReportsData(L"INSERT INTO " + TableQualifier() + L"kv_stage_tab (" + lists.columns + L") VALUES (" +
-                            lists.values + L")" + StatementTerminator());
+  return ExecuteChange(L"INSERT INTO " + TableQualifier() + L"kv_stage_tab (" + lists.columns + L") VALUES (" +
+                       lists.values + L")" + StatementTerminator());
 }
 
 IStageTabTable::Rows StageTabTable::GetByObjKey(std::int32_t objKey) {
@@ -152,7 +151,9 @@ bool StageTabTable::DeleteByTableName(const std::wstring& tableName) {
 bool StageTabTable::DeleteByShortName(const std::wstring& shortName) {
   return Delete(L"st_short_name", TextLiteral(shortName));
 }
-bool StageTabTable::DeleteByBuildKey(std::int32_t buildKey) { return Delete(L"st_build_key", std::to_wstring(buildKey)); }
+bool StageTabTable::DeleteByBuildKey(std::int32_t buildKey) {
+  return Delete(L"st_build_key", std::to_wstring(buildKey));
+}
 bool StageTabTable::DeleteByUpdateKey(std::int32_t updateKey) {
   return Delete(L"st_update_key", std::to_wstring(updateKey));
 }
@@ -165,14 +166,14 @@ IStageTabTable::Rows StageTabTable::Select(std::wstring_view keyColumn, const st
 // Sets every column but st_obj_key and the selecting key.
 bool StageTabTable::Update(const StageTabTableValues& values, std::wstring_view keyColumn) {
   const ColumnLiterals columns = ColumnValues(values, fractionDigits_);
-  return ExecuteReportsData(L"UPDATE " + TableQualifier() + L"kv_stage_tab SET " +
-                            ToAssignments(columns, {L"st_obj_key", keyColumn}) + L" " +
-                            Filter(keyColumn, LiteralOf(columns, keyColumn)) + StatementTerminator());
+  return ExecuteChange(L"UPDATE " + TableQualifier() + L"kv_stage_tab SET " +
+                       ToAssignments(columns, {L"st_obj_key", keyColumn}) + L" " +
+                       Filter(keyColumn, LiteralOf(columns, keyColumn)) + StatementTerminator());
 }
 
 bool StageTabTable::Delete(std::wstring_view keyColumn, const std::wstring& keyLiteral) {
-  return ExecuteReportsData(L"DELETE FROM " + TableQualifier() + L"kv_stage_tab " + Filter(keyColumn, keyLiteral) +
-                            StatementTerminator());
+  return ExecuteChange(L"DELETE FROM " + TableQualifier() + L"kv_stage_tab " + Filter(keyColumn, keyLiteral) +
+                       StatementTerminator());
 }
 
 }  // namespace Kelvarin::Dao

@@ -17,15 +17,9 @@ constexpr std::wstring_view kOptionalColumnPrefix = L"\n    ";
 }  // namespace
 
 void TableAttributeGeneralColumns::AppendColumnBindings(ColumnBindings& bindings) {
-  for (std::size_t i = 0; i < kTableAttributeSlots; ++i) {
-    bindings.push_back({L"ta_text_" + std::to_wstring(i + 1), &ta_text[i], 4000, 0});
-  }
-  for (std::size_t i = 0; i < kTableAttributeSlots; ++i) {
-    bindings.push_back({L"ta_ind_" + std::to_wstring(i + 1), &ta_ind[i], 1, 0});
-  }
-  for (std::size_t i = 0; i < kTableAttributeSlots; ++i) {
-    bindings.push_back({L"ta_val_" + std::to_wstring(i + 1), &ta_val[i], 1, 0});
-  }
+  AppendNumberedColumns(bindings, L"ta_text_", ta_text, 4000);
+  AppendNumberedColumns(bindings, L"ta_ind_", ta_ind, 1);
+  AppendNumberedColumns(bindings, L"ta_val_", ta_val, 1);
 }
 
 ColumnBindings TableAttributesTableRow::GetColumnBindings() {
@@ -92,10 +86,10 @@ void TableAttributesTable::Insert(std::int32_t objKey, const std::wstring& kind,
 bool TableAttributesTable::HasMRow() { return GetOptionalSingleRow(GetByObjKeyAndType(0, L"M")).has_value(); }
 
 void TableAttributesTable::InsertOrUpdateMRow(const std::wstring& text1, const std::wstring& text2,
-                                              const std::wstring& text3, const std::wstring& text4,
-                                              std::int32_t value1, std::int32_t value2, std::int32_t value3,
-                                              const std::wstring& indicator1, const std::wstring& indicator2,
-                                              const std::wstring& indicator3, const std::wstring& indicator4,
+                                              const std::wstring& text3, const std::wstring& text4, std::int32_t value1,
+                                              std::int32_t value2, std::int32_t value3, const std::wstring& indicator1,
+                                              const std::wstring& indicator2, const std::wstring& indicator3,
+                                              const std::wstring& indicator4,
                                               const std::optional<std::wstring>& indicator6,
                                               const std::wstring& indicator7) {
   std::wostringstream sql;
@@ -118,12 +112,11 @@ void TableAttributesTable::InsertOrUpdateMRow(const std::wstring& text1, const s
   } else {
     sql << L"INSERT INTO " << TableQualifier() << L"kv_table_attributes"
         << L"(ta_obj_key, ta_type, ta_text_1, ta_text_2, ta_text_3, ta_text_4, ta_val_1, ta_val_2, ta_val_3,"
-        << L" ta_ind_1, ta_ind_2, ta_ind_3, ta_ind_4, ta_ind_6, ta_ind_7)" << L" VALUES (0, 'M'"
-        << L", '" << EscapeQuotes(text1) << L"'" << L", '" << EscapeQuotes(text2) << L"'"
-        << L", '" << EscapeQuotes(text3) << L"'" << L", '" << EscapeQuotes(text4) << L"'"
-        << L", " << value1 << L", " << value2 << L", " << value3
-        << L", '" << EscapeQuotes(indicator1) << L"'" << L", '" << EscapeQuotes(indicator2) << L"'"
-        << L", '" << EscapeQuotes(indicator3) << L"'" << L", '" << EscapeQuotes(indicator4) << L"'";
+        << L" ta_ind_1, ta_ind_2, ta_ind_3, ta_ind_4, ta_ind_6, ta_ind_7)" << L" VALUES (0, 'M'" << L", '"
+        << EscapeQuotes(text1) << L"'" << L", '" << EscapeQuotes(text2) << L"'" << L", '" << EscapeQuotes(text3) << L"'"
+        << L", '" << EscapeQuotes(text4) << L"'" << L", " << value1 << L", " << value2 << L", " << value3 << L", '"
+        << EscapeQuotes(indicator1) << L"'" << L", '" << EscapeQuotes(indicator2) << L"'" << L", '"
+        << EscapeQuotes(indicator3) << L"'" << L", '" << EscapeQuotes(indicator4) << L"'";
     if (indicator6) {
       sql << L", '" << EscapeQuotes(*indicator6) << L"'";
     } else {
@@ -135,20 +128,17 @@ void TableAttributesTable::InsertOrUpdateMRow(const std::wstring& text1, const s
 }
 
 void TableAttributesTable::CopyToVersion(std::int32_t versionNo, std::int32_t objKey) {
-  const std::wstring columns = SelectList<TableAttributesTableRow>();
-  std::wostringstream sql;
-  sql << L"INSERT INTO " << TableQualifier() << L"kv_table_attributes_v " << L"(ta_version_no, " << columns << L") "
-      << L"SELECT " << versionNo << L", " << columns << L" " << L"FROM " << TableQualifier()
-      << L"kv_table_attributes " << L"WHERE ta_obj_key = " << objKey << StatementTerminator();
-  Execute(sql.str());
+  Execute(VersionCopyStatement<TableAttributesTableRow>(TableQualifier(), L"kv_table_attributes", L"ta_version_no",
+                                                        L"ta_obj_key", versionNo, objKey) +
+          StatementTerminator());
 }
 
 std::shared_ptr<IRowSet<TableAttributesTableRow>> TableAttributesTable::GetByObjKeyAndType(std::int32_t objKey,
-                                                                                         const std::wstring& kind) {
+                                                                                           const std::wstring& kind) {
   std::wostringstream sql;
-  sql << L"SELECT " << SelectList<TableAttributesTableRow>() << L"\n" << L"FROM " << TableQualifier()
-      << L"kv_table_attributes\n" << L"WHERE ta_obj_key = " << objKey << L" AND ta_type = '" << EscapeQuotes(kind)
-      << L"'" << StatementTerminator();
+  sql << L"SELECT " << SelectList<TableAttributesTableRow>() << L"\n"
+      << L"FROM " << TableQualifier() << L"kv_table_attributes\n"
+      << L"WHERE ta_obj_key = " << objKey << L" AND ta_type = '" << EscapeQuotes(kind) << L"'" << StatementTerminator();
   return Query<TableAttributesTableRow>(sql.str());
 }
 
@@ -158,8 +148,8 @@ void TableAttributesTable::UpdateByObjKeyAndType(std::int32_t objKey, const std:
       BuildOptionalColumnUpdateList(kOptionalColumnPrefix, TableAttributesOptionalColumnTable(), columns);
   if (set.empty()) return;
   std::wostringstream sql;
-  sql << L"UPDATE " << TableQualifier() << L"kv_table_attributes SET" << set << L"\n" << L"WHERE ta_obj_key = "
-      << objKey << L" AND ta_type = '" << EscapeQuotes(kind) << L"'" << StatementTerminator();
+  sql << L"UPDATE " << TableQualifier() << L"kv_table_attributes SET" << set << L"\n"
+      << L"WHERE ta_obj_key = " << objKey << L" AND ta_type = '" << EscapeQuotes(kind) << L"'" << StatementTerminator();
   Execute(sql.str());
 }
 
@@ -175,8 +165,9 @@ void TableAttributesTable::UpdateText1ByObjKeyAndType(std::int32_t objKey, const
 void TableAttributesTable::InsertOrUpdateMRowText10(const std::wstring& text) {
   std::wostringstream sql;
   if (HasMRow()) {
-    sql << L"UPDATE " << TableQualifier() << L"kv_table_attributes SET\n" << L"    ta_text_10 = '"
-        << EscapeQuotes(text) << L"'\n" << L"WHERE ta_obj_key = 0 AND ta_type = 'M'" << StatementTerminator();
+    sql << L"UPDATE " << TableQualifier() << L"kv_table_attributes SET\n"
+        << L"    ta_text_10 = '" << EscapeQuotes(text) << L"'\n"
+        << L"WHERE ta_obj_key = 0 AND ta_type = 'M'" << StatementTerminator();
   } else {
     sql << L"INSERT INTO " << TableQualifier() << L"kv_table_attributes" << L"(ta_obj_key, ta_type, ta_text_10)"
         << L" VALUES (0, 'M', '" << EscapeQuotes(text) << L"')" << StatementTerminator();
@@ -195,7 +186,7 @@ bool TableAttributesTable::DeleteByObjKeyAndType(std::int32_t objKey, const std:
   std::wostringstream sql;
   sql << L"DELETE FROM " << TableQualifier() << L"kv_table_attributes " << L"WHERE ta_obj_key = " << objKey
       << L" AND ta_type = '" << EscapeQuotes(kind) << L"'" << StatementTerminator();
-  return ExecuteReportsData(sql.str());
+  return ExecuteChange(sql.str());
 }
 
 bool TableAttributesTable::IsUiConfigurationInUse(std::int32_t uiConfigKey, const std::wstring& configurationType) {

@@ -49,8 +49,8 @@ class ITableAttributesTable {
  public:
   // The general columns an insert or update may set; an empty member leaves its column out.
   struct OptionalColumns {
-    std::optional<std::wstring> ta_text_1, ta_text_2, ta_text_3, ta_text_4, ta_text_5, ta_text_6, ta_text_7,
-        ta_text_8, ta_text_9, ta_text_10, ta_text_11, ta_text_12;
+    std::optional<std::wstring> ta_text_1, ta_text_2, ta_text_3, ta_text_4, ta_text_5, ta_text_6, ta_text_7, ta_text_8,
+        ta_text_9, ta_text_10, ta_text_11, ta_text_12;
     std::optional<std::wstring> ta_ind_1, ta_ind_2, ta_ind_3, ta_ind_4, ta_ind_5, ta_ind_6, ta_ind_7, ta_ind_8,
         ta_ind_9, ta_ind_10, ta_ind_11, ta_ind_12;
     std::optional<std::int32_t> ta_val_1, ta_val_2, ta_val_3, ta_val_4, ta_val_5, ta_val_6, ta_val_7, ta_val_8,
@@ -71,12 +71,10 @@ class ITableAttributesTable {
   // Copies every row of the owner into kv_table_attributes_v under the caller's version number.
   virtual void CopyToVersion(std::int32_t versionNo, std::int32_t objKey) = 0;
   virtual std::shared_ptr<IRowSet<TableAttributesTableRow>> GetByObjKeyAndType(std::int32_t objKey,
-                                                                             const std::wstring& kind) = 0;
+                                                                               const std::wstring& kind) = 0;
   // Runs nothing when no member is set.
-  virtual void UpdateByObjKeyAndType(std::int32_t objKey, const std::wstring& kind,
-                                     const OptionalColumns& columns) = 0;
-  virtual void UpdateText1ByObjKeyAndType(std::int32_t objKey, const std::wstring& kind,
-                                          const std::wstring& text) = 0;
+  virtual void UpdateByObjKeyAndType(std::int32_t objKey, const std::wstring& kind, const OptionalColumns& columns) = 0;
+  virtual void UpdateText1ByObjKeyAndType(std::int32_t objKey, const std::wstring& kind, const std::wstring& text) = 0;
   // ta_text_10 of the 'M' row, which is made with only that column when there is none.
   virtual void InsertOrUpdateMRowText10(const std::wstring& text) = 0;
   virtual void DeleteByObjKey(std::int32_t objKey) = 0;
@@ -104,7 +102,7 @@ class TableAttributesTable final : public ITableAttributesTable, private CopiedS
                           const std::optional<std::wstring>& indicator6, const std::wstring& indicator7) override;
   void CopyToVersion(std::int32_t versionNo, std::int32_t objKey) override;
   std::shared_ptr<IRowSet<TableAttributesTableRow>> GetByObjKeyAndType(std::int32_t objKey,
-                                                                     const std::wstring& kind) override;
+                                                                       const std::wstring& kind) override;
   void UpdateByObjKeyAndType(std::int32_t objKey, const std::wstring& kind, const OptionalColumns& columns) override;
   void UpdateText1ByObjKeyAndType(std::int32_t objKey, const std::wstring& kind, const std::wstring& text) override;
   void InsertOrUpdateMRowText10(const std::wstring& text) override;

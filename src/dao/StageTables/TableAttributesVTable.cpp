@@ -15,8 +15,9 @@ ColumnBindings TableAttributesVTableRow::GetColumnBindings() {
 
 std::shared_ptr<IRowSet<TableAttributesVTableRow>> TableAttributesVTable::GetByObjKey(std::int32_t objKey) {
   std::wostringstream sql;
-  sql << L"SELECT " << SelectList<TableAttributesVTableRow>() << L"\n" << L"FROM " << TableQualifier()
-      << L"kv_table_attributes_v\n" << L"WHERE ta_obj_key = " << objKey << StatementTerminator();
+  sql << L"SELECT " << SelectList<TableAttributesVTableRow>() << L"\n"
+      << L"FROM " << TableQualifier() << L"kv_table_attributes_v\n"
+      << L"WHERE ta_obj_key = " << objKey << StatementTerminator();
   return Query<TableAttributesVTableRow>(sql.str());
 }
 
@@ -40,14 +41,14 @@ bool TableAttributesVTable::UpdateByObjKey(std::int32_t objKey, std::int32_t ver
     sql << L"    ta_val_" << i + 1 << L" = " << values[i] << (i + 1 < kTableAttributeSlots ? L", " : L" ");
   }
   sql << L"WHERE ta_obj_key = " << objKey << StatementTerminator();
-  return ExecuteReportsData(sql.str());
+  return ExecuteChange(sql.str());
 }
 
 bool TableAttributesVTable::DeleteByObjKey(std::int32_t objKey) {
   std::wostringstream sql;
   sql << L"DELETE FROM " << TableQualifier() << L"kv_table_attributes_v " << L"WHERE ta_obj_key = " << objKey
       << StatementTerminator();
-  return ExecuteReportsData(sql.str());
+  return ExecuteChange(sql.str());
 }
 
 }  // namespace Kelvarin::Dao

@@ -34,9 +34,7 @@ ColumnBindings ViewTabTableRow::GetColumnBindings() {
                           {L"vt_attributes", &vt_attributes, 4000, 0},
                           {L"vt_pct_free", &vt_pct_free, 1, 0},
                           {L"vt_buffer_pool_ind", &vt_buffer_pool_ind, 1, 0}};
-  for (std::size_t n = 1; n <= vt_doc.size(); ++n) {
-    bindings.push_back({L"vt_doc_" + std::to_wstring(n), &vt_doc[n - 1], 4000, 0});
-  }
+  AppendNumberedColumns(bindings, L"vt_doc_", vt_doc, 4000);
   bindings.insert(bindings.end(), {{L"vt_primary_index_unique", &vt_primary_index_unique, 1, 0},
                                    {L"vt_comments", &vt_comments, 256, 0},
                                    {L"vt_lock_mode", &vt_lock_mode, 24, 0},

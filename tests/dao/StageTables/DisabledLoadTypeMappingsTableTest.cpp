@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "dao/StageTables/DisabledLoadTypeMappingsTable.h"
-#include "tests/dao/DaoRepositoryTest.h"
-#include "tests/dao/StageTables/FlavourSettings.h"
+#include "tests/dao/RepositoryDaoTest.h"
 #include "tests/support/HolderValues.h"
 #include "tests/support/RecordingStatement.h"
 
@@ -29,11 +28,12 @@ DisabledLoadTypeMappingsTableRow Mapping(std::int32_t a, std::int32_t b, std::in
   return row;
 }
 
-class DisabledLoadTypeMappingsTableTest : public Testing::DaoRepositoryTest {
+class DisabledLoadTypeMappingsTableTest : public Testing::TdLiteRepositoryTest {
  protected:
   std::string Stored() const {
-    return Value("SELECT group_concat(ta_obj_key || ':' || ta_val_1 || ',' || ta_val_2 || ',' || ta_val_3 || ',' || "
-                 "ta_val_4, ' ') FROM (SELECT * FROM kv_table_attributes WHERE ta_type = 'Y' ORDER BY ta_obj_key DESC)")
+    return Value(
+               "SELECT group_concat(ta_obj_key || ':' || ta_val_1 || ',' || ta_val_2 || ',' || ta_val_3 || ',' || "
+               "ta_val_4, ' ') FROM (SELECT * FROM kv_table_attributes WHERE ta_type = 'Y' ORDER BY ta_obj_key DESC)")
         .value_or("");
   }
 };
@@ -69,21 +69,22 @@ TEST(DisabledLoadTypeMappingsFlavourTest, EachFlavourWritesTheListWithOneText) {
     std::int32_t repositoryType;
     std::wstring text;
   };
-  const std::wstring into = L"kvrepo.kv_table_attributes (ta_type, ta_obj_key, ta_val_1, ta_val_2, ta_val_3, ta_val_4)\n";
+  const std::wstring into =
+      L"kvrepo.kv_table_attributes (ta_type, ta_obj_key, ta_val_1, ta_val_2, ta_val_3, ta_val_4)\n";
   const std::vector<Case> cases{
       {2, L"INSERT INTO " + into + L"VALUES ('Y', -1, 1, 2, 3, 4),\n\t('Y', -2, -5, 6, 7, 8);"},
-      {3, L"INSERT INTO " + into + L"SELECT 'Y', -1, 1, 2, 3, 4 FROM SYSIBM.SYSDUMMY1 UNION ALL\n"
-                                   L"SELECT 'Y', -2, -5, 6, 7, 8 FROM SYSIBM.SYSDUMMY1;"},
+      {3, L"INSERT INTO " + into +
+              L"SELECT 'Y', -1, 1, 2, 3, 4 FROM SYSIBM.SYSDUMMY1 UNION ALL\n"
+              L"SELECT 'Y', -2, -5, 6, 7, 8 FROM SYSIBM.SYSDUMMY1;"},
       {4, L"INSERT INTO " + into + L"VALUES ('Y', -1, 1, 2, 3, 4)\n;INSERT INTO " + into +
               L"VALUES ('Y', -2, -5, 6, 7, 8)\n;"},
       {5, L"INSERT ALL\nINTO " + into + L"VALUES ('Y', -1, 1, 2, 3, 4)\nINTO " + into +
               L"VALUES ('Y', -2, -5, 6, 7, 8)\nSELECT 1 FROM DUAL"},
   };
   for (const Case& c : cases) {
-    const auto settings = Testing::RepositoryOfType(c.repositoryType);
+    const auto factory = Testing::FactoryOfRepositoryType(c.repositoryType);
     auto statement = std::make_shared<Testing::RecordingStatement>();
-    auto table = Testing::MakeFlavour<IDisabledLoadTypeMappingsTable, DisabledLoadTypeMappingsTableSqlServer, DisabledLoadTypeMappingsTableDb2, DisabledLoadTypeMappingsTableTeradata, DisabledLoadTypeMappingsTableOracle>(
-        *settings, statement);
+    auto table = factory->CreateDisabledLoadTypeMappingsTable(statement);
     table->Insert({Mapping(1, 2, 3, 4), Mapping(-5, 6, 7, 8)});
     ASSERT_EQ(statement->Texts().size(), 1u) << c.repositoryType;
     EXPECT_EQ(statement->Texts()[0], c.text) << c.repositoryType;

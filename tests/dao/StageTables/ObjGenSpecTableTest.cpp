@@ -11,15 +11,14 @@
 #include <vector>
 
 #include "dao/StageTables/ObjGenSpecTable.h"
-#include "tests/dao/DaoRepositoryTest.h"
-#include "tests/dao/StageTables/FlavourSettings.h"
+#include "tests/dao/RepositoryDaoTest.h"
 #include "tests/support/RecordingStatement.h"
 
 namespace Kelvarin::Dao {
 namespace {
 
 using ::testing::HasSubstr;
-using Testing::DaoRepositoryTest;
+using Testing::TdLiteRepositoryTest;
 
 constexpr std::int32_t kStageTable = 7;
 constexpr std::int32_t kView = 18;
@@ -32,7 +31,7 @@ std::wstring QuotedText(std::size_t length) {
   return text;
 }
 
-class ObjGenSpecTableTest : public DaoRepositoryTest {
+class ObjGenSpecTableTest : public TdLiteRepositoryTest {
  protected:
   std::shared_ptr<IObjGenSpecTable> Table() {
     if (table_ == nullptr) table_ = Factory().CreateObjGenSpecTable(nullptr);
@@ -46,10 +45,11 @@ class ObjGenSpecTableTest : public DaoRepositoryTest {
   }
   int AddView(const std::string& name, const std::string& genSpec) {
     const int key = Seed().AddObject(name, kView);
-    Seed().Insert("kv_view_tab", {{"vt_obj_key", std::int64_t{key}}, {"vt_table_name", name}, {"vt_gen_spec", genSpec}});
+    Seed().Insert("kv_view_tab",
+                  {{"vt_obj_key", std::int64_t{key}}, {"vt_table_name", name}, {"vt_gen_spec", genSpec}});
     return key;
   }
-  std::int64_t Rows(const std::string& table) const { return Count("SELECT COUNT(*) FROM " + table); }
+  std::int64_t Rows(const std::string& table) const { return Count("" + table); }
 
  private:
   std::shared_ptr<IObjGenSpecTable> table_;
@@ -57,7 +57,8 @@ class ObjGenSpecTableTest : public DaoRepositoryTest {
 
 TEST_F(ObjGenSpecTableTest, TextsRoundTripAcrossThePartEdgesForEveryKindAndOwner) {
   const int stage = AddStageTable("stage_a");
-  const int mapping = static_cast<int>(Seed().Insert("kv_source_mapping_tab", {{"smt_table_name", std::string("map_a")}}));
+  const int mapping =
+      static_cast<int>(Seed().Insert("kv_source_mapping_tab", {{"smt_table_name", std::string("map_a")}}));
   struct Owner {
     std::int32_t objectType;
     int key;
@@ -83,7 +84,8 @@ TEST_F(ObjGenSpecTableTest, ALongTextIsStoredAsMarkedMainPartAndTwoExtensions) {
   const int stage = AddStageTable("stage_a");
   const std::wstring text = QuotedText(7992);
   Table()->SetGenSpec(kStageTable, stage, L'1', text);
-  EXPECT_EQ(Value("SELECT length(st_gen_spec) || ' ' || substr(st_gen_spec, 1, 9) FROM kv_stage_tab"), "4000 EXTENDED~");
+  EXPECT_EQ(Value("SELECT length(st_gen_spec) || ' ' || substr(st_gen_spec, 1, 9) FROM kv_stage_tab"),
+            "4000 EXTENDED~");
   EXPECT_EQ(Value("SELECT length(ta_text_6) || ' ' || length(ta_text_7) FROM kv_table_attributes WHERE ta_type = 'P'"),
             "4000 1");
 
@@ -115,7 +117,8 @@ TEST_F(ObjGenSpecTableTest, AViewReadsWhatPrecedesTheEndMarkerAndWithoutOneDepen
   EXPECT_EQ(Table()->GetGenSpec(kView, markerInExtension, L'1'), QuotedText(4500) + L"~ENDGEN~;after");
 
   // The common class, which a repository of another type gets, reads no specification there.
-  auto common = MakeFactory(2)->CreateObjGenSpecTable(nullptr);
+  auto common =
+      Testing::FactoryOfRepositoryType(Testing::kSqlServer)->CreateObjGenSpecTable(Factory().NewActiveStatement());
   EXPECT_EQ(common->GetGenSpec(kView, marked, L'1'), L"SELECT a");
   EXPECT_EQ(common->GetGenSpec(kView, unmarked, L'1'), L"");
   EXPECT_EQ(common->GetGenSpec(kView, markerInExtension, L'1'), L"");
@@ -148,11 +151,10 @@ TEST_F(ObjGenSpecTableTest, RefusesAnUnknownKindAndAKind1TypeWithoutRecordTable)
 }
 
 TEST(ObjGenSpecTableTextTest, TheWritesAndTheViewReadOfTheCommonClass) {
-  const auto settings = Testing::RepositoryOfType(5);
   auto statement = std::make_shared<Testing::RecordingStatement>();
-  ObjGenSpecTable table({settings->GetTableQualifier(), settings->GetStatementTerminator()}, statement);
+  const auto table = Testing::FactoryOfRepositoryType(Testing::kOracle)->CreateObjGenSpecTable(statement);
 
-  table.SetGenSpec(kStageTable, -3, L'1', L"it's");
+  table->SetGenSpec(kStageTable, -3, L'1', L"it's");
   ASSERT_EQ(statement->Texts().size(), 2u);
   EXPECT_EQ(statement->Texts()[0], L"UPDATE kvrepo.kv_stage_tab SET st_gen_spec = 'it''s' WHERE st_obj_key = -3");
   EXPECT_EQ(statement->Texts()[1],
@@ -163,26 +165,28 @@ TEST(ObjGenSpecTableTextTest, TheWritesAndTheViewReadOfTheCommonClass) {
             L"ta_text_6, ta_text_7) VALUES (oo_obj_key, 'P', '', '')");
 
   statement->Clear();
-  table.SetGenSpec(kSourceMapping, 8, L'2', L"x");
-  EXPECT_EQ(statement->Texts().back(),
-            L"MERGE INTO kvrepo.kv_source_mapping_xat tgt USING (SELECT smt_source_mapping_key, smx_source_mapping_key "
-            L"FROM kvrepo.kv_source_mapping_tab LEFT JOIN kvrepo.kv_source_mapping_xat ON smx_source_mapping_key = "
-            L"smt_source_mapping_key WHERE smt_source_mapping_key = 8) src ON (src.smx_source_mapping_key IS NOT NULL "
-            L"AND tgt.smx_source_mapping_key = smt_source_mapping_key) WHEN MATCHED THEN UPDATE SET smx_custom_gen_spec "
-            L"= 'x', smx_custom_gen_spec_extend_1 = '', smx_custom_gen_spec_extend_2 = '' WHEN NOT MATCHED THEN INSERT "
-            L"(smx_source_mapping_key, smx_custom_gen_spec, smx_custom_gen_spec_extend_1, smx_custom_gen_spec_extend_2) "
-            L"VALUES (smt_source_mapping_key, 'x', '', '')");
+  table->SetGenSpec(kSourceMapping, 8, L'2', L"x");
+  EXPECT_EQ(
+      statement->Texts().back(),
+      L"MERGE INTO kvrepo.kv_source_mapping_xat tgt USING (SELECT smt_source_mapping_key, smx_source_mapping_key "
+      L"FROM kvrepo.kv_source_mapping_tab LEFT JOIN kvrepo.kv_source_mapping_xat ON smx_source_mapping_key = "
+      L"smt_source_mapping_key WHERE smt_source_mapping_key = 8) src ON (src.smx_source_mapping_key IS NOT NULL "
+      L"AND tgt.smx_source_mapping_key = smt_source_mapping_key) WHEN MATCHED THEN UPDATE SET smx_custom_gen_spec "
+      L"= 'x', smx_custom_gen_spec_extend_1 = '', smx_custom_gen_spec_extend_2 = '' WHEN NOT MATCHED THEN INSERT "
+      L"(smx_source_mapping_key, smx_custom_gen_spec, smx_custom_gen_spec_extend_1, smx_custom_gen_spec_extend_2) "
+      L"VALUES (smt_source_mapping_key, 'x', '', '')");
 
   statement->Clear();
   statement->AnswerNext(std::vector<Testing::ScriptedRow>{{std::wstring(L"SELECT 1")}});
-  EXPECT_EQ(table.GetGenSpec(kView, 9, L'1'), L"") << "no end marker: no specification";
+  EXPECT_EQ(table->GetGenSpec(kView, 9, L'1'), L"") << "no end marker: no specification";
   EXPECT_EQ(statement->Texts().back(), L"SELECT vt_gen_spec FROM kvrepo.kv_view_tab WHERE vt_obj_key = 9");
   statement->AnswerNext(std::vector<Testing::ScriptedRow>{{std::wstring(L"EXTENDED~abc")}});
   statement->AnswerNext(std::vector<Testing::ScriptedRow>{{std::wstring(L"def"), std::nullopt}});
-  EXPECT_EQ(table.GetGenSpec(kSourceMapping, 9, L'2'), L"abcdef");
-  EXPECT_EQ(statement->Texts().back(),
-            L"SELECT smx_custom_gen_spec_extend_1, smx_custom_gen_spec_extend_2 FROM kvrepo.kv_source_mapping_xat WHERE "
-            L"smx_source_mapping_key = 9");
+  EXPECT_EQ(table->GetGenSpec(kSourceMapping, 9, L'2'), L"abcdef");
+  EXPECT_EQ(
+      statement->Texts().back(),
+      L"SELECT smx_custom_gen_spec_extend_1, smx_custom_gen_spec_extend_2 FROM kvrepo.kv_source_mapping_xat WHERE "
+      L"smx_source_mapping_key = 9");
 }
 
 }  // namespace

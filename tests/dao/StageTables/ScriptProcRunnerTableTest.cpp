@@ -6,7 +6,7 @@
 #include <string>
 
 #include "dao/StageTables/ScriptProcRunnerTable.h"
-#include "tests/dao/DaoRepositoryTest.h"
+#include "tests/dao/RepositoryDaoTest.h"
 #include "tests/support/HolderValues.h"
 
 namespace Kelvarin::Dao {
@@ -15,12 +15,13 @@ namespace {
 using Testing::IntegerHolder;
 using Testing::TextHolder;
 
-class ScriptProcRunnerTableTest : public Testing::DaoRepositoryTest {
+class ScriptProcRunnerTableTest : public Testing::TdLiteRepositoryTest {
  protected:
   std::string Stored() const {
-    return Value("SELECT group_concat(coalesce(ta_val_1, 'N') || '/' || coalesce(ta_text_1, 'N') || ' ' || "
-                 "coalesce(ta_val_7, 'N') || '/' || coalesce(ta_text_7, 'N') || ' ' || coalesce(ta_val_2, 'N'), ';') "
-                 "FROM kv_table_attributes WHERE ta_type = 'R' AND ta_obj_key = 0")
+    return Value(
+               "SELECT group_concat(coalesce(ta_val_1, 'N') || '/' || coalesce(ta_text_1, 'N') || ' ' || "
+               "coalesce(ta_val_7, 'N') || '/' || coalesce(ta_text_7, 'N') || ' ' || coalesce(ta_val_2, 'N'), ';') "
+               "FROM kv_table_attributes WHERE ta_type = 'R' AND ta_obj_key = 0")
         .value_or("none");
   }
 };

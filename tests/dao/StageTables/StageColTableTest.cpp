@@ -11,8 +11,7 @@
 #include <vector>
 
 #include "dao/StageTables/StageColTable.h"
-#include "tests/dao/DaoRepositoryTest.h"
-#include "tests/dao/StageTables/FlavourSettings.h"
+#include "tests/dao/RepositoryDaoTest.h"
 #include "tests/support/RecordingStatement.h"
 
 namespace Kelvarin::Dao {
@@ -44,7 +43,7 @@ std::vector<int> KeysOf(std::shared_ptr<IRowSet<StageColTableRow>> rows) {
   return keys;
 }
 
-class StageColTableTest : public Testing::DaoRepositoryTest {
+class StageColTableTest : public Testing::TdLiteRepositoryTest {
  protected:
   std::shared_ptr<IStageColTable> Table() {
     if (table_ == nullptr) table_ = Factory().CreateStageColTable(nullptr);
@@ -94,9 +93,9 @@ TEST_F(StageColTableTest, AKeyThatCannotBeToldApartFailsTheInsertAndTheRowStays)
     Table()->Insert(5, Column(L"AMOUNT", L"A", 2));
     ADD_FAILURE() << "a key was returned for one of two columns of the same name";
   } catch (const std::runtime_error& error) {
-    EXPECT_THAT(error.what(), HasSubstr("more than one column of stage table 5 is named AMOUNT"));
+    EXPECT_STREQ(error.what(), kNewRowKeyNotUniqueText);
   }
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM kv_stage_col WHERE sc_obj_key = 5"), 2);
+  EXPECT_EQ(Count("kv_stage_col WHERE sc_obj_key = 5"), 2);
 }
 
 TEST_F(StageColTableTest, UpdatesEveryColumnButTheKeysAndDeletesByEachCriterion) {
@@ -118,7 +117,7 @@ TEST_F(StageColTableTest, UpdatesEveryColumnButTheKeysAndDeletesByEachCriterion)
   EXPECT_TRUE(Table()->DeleteByKeyType(L"k"));
   EXPECT_TRUE(Table()->DeleteByDisplayName(L"DISPLAY B"));
   EXPECT_TRUE(Table()->DeleteByColKeys({third, second}));
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM kv_stage_col"), 0);
+  EXPECT_EQ(Count("kv_stage_col"), 0);
 
   Table()->Insert(7, Column(L"d", L"D", 1));
   EXPECT_FALSE(Table()->DeleteByObjKey(5));
@@ -139,10 +138,9 @@ TEST(StageColTableFlavourTest, EachFlavourMakesAndReadsBackTheKeyItsWay) {
            {3, L"INSERT INTO kvrepo.kv_stage_col (" + columns + L"sc_nulls_flag, ", lookup + L";"},
            {4, L"INSERT INTO kvrepo.kv_stage_col (sc_col_key, " + columns, lookup + L";"},
            {5, L"INSERT INTO kvrepo.kv_stage_col (sc_col_key, " + columns, lookup}}) {
-    const auto settings = Testing::RepositoryOfType(c.repositoryType);
+    const auto factory = Testing::FactoryOfRepositoryType(c.repositoryType);
     auto statement = std::make_shared<Testing::RecordingStatement>();
-    auto table = Testing::MakeFlavour<IStageColTable, StageColTableSqlServer, StageColTableDb2, StageColTableTeradata, StageColTableOracle>(
-        *settings, statement);
+    auto table = factory->CreateStageColTable(statement);
     const std::wstring values = c.repositoryType == 4   ? L") VALUES (NULL, 5, 'a''b', "
                                 : c.repositoryType == 5 ? L") VALUES (kv_stage_col_seq.nextval, 5, 'a''b', "
                                                         : L") VALUES (5, 'a''b', ";

@@ -13,14 +13,14 @@
 #include "dao/StageTables/TableSpaceTable.h"
 #include "dao/StageTables/ViewReplTable.h"
 #include "dao/StageTables/ViewTabTable.h"
-#include "tests/dao/DaoRepositoryTest.h"
+#include "tests/dao/RepositoryDaoTest.h"
 
 namespace Kelvarin::Dao {
 namespace {
 
 using Testing::Repository::ColumnValues;
 
-class StageLookupsTest : public Testing::DaoRepositoryTest {
+class StageLookupsTest : public Testing::TdLiteRepositoryTest {
  protected:
   int AddStageTable(const std::string& name, const std::string& tablespace = {}) {
     const int key = Seed().AddObject(name, 7);
@@ -81,11 +81,14 @@ TEST_F(StageLookupsTest, TablespacesByObjectTypeAndName) {
   AddStageTable("stage_a", "stage_space");
   AddStageTable("stage_null");
   const int view = Seed().AddObject("view_a", 18);
-  Seed().Insert("kv_view_tab", {{"vt_obj_key", std::int64_t{view}}, {"vt_table_name", std::string("view_a")},
+  Seed().Insert("kv_view_tab", {{"vt_obj_key", std::int64_t{view}},
+                                {"vt_table_name", std::string("view_a")},
                                 {"vt_tablespace", std::string("view_space")}});
   const int index = Seed().AddObject("index_a", 10);
-  Seed().Insert("kv_index_header", {{"ih_obj_key", std::int64_t{index}}, {"ih_index_name", std::string("index_a")},
-                                    {"ih_table", std::string("stage_a")}, {"ih_tablespace", std::string("index_space")}});
+  Seed().Insert("kv_index_header", {{"ih_obj_key", std::int64_t{index}},
+                                    {"ih_index_name", std::string("index_a")},
+                                    {"ih_table", std::string("stage_a")},
+                                    {"ih_tablespace", std::string("index_space")}});
 
   auto table = Factory().CreateTableSpaceTable(nullptr);
   struct Case {
@@ -117,9 +120,10 @@ TEST_F(StageLookupsTest, ViewsAndTheirReplications) {
                                 {"vt_lock_mode", std::string("ACCESS")}});
   std::vector<int> replications;
   for (int order = 1; order <= 3; ++order) {
-    replications.push_back(static_cast<int>(Seed().Insert(
-        "kv_view_repl", {{"vr_obj_key", std::int64_t{view}}, {"vr_order", std::int64_t{order}},
-                         {"vr_view_name", "copy_" + std::to_string(order)}})));
+    replications.push_back(
+        static_cast<int>(Seed().Insert("kv_view_repl", {{"vr_obj_key", std::int64_t{view}},
+                                                        {"vr_order", std::int64_t{order}},
+                                                        {"vr_view_name", "copy_" + std::to_string(order)}})));
   }
   Seed().Insert("kv_view_repl", {{"vr_obj_key", std::int64_t{view + 1}}});
 

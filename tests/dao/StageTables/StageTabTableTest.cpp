@@ -11,8 +11,7 @@
 #include <vector>
 
 #include "dao/StageTables/StageTabTable.h"
-#include "tests/dao/DaoRepositoryTest.h"
-#include "tests/dao/StageTables/FlavourSettings.h"
+#include "tests/dao/RepositoryDaoTest.h"
 #include "tests/support/RecordingStatement.h"
 
 namespace Kelvarin::Dao {
@@ -49,7 +48,7 @@ StageTabTableValues StageTable(std::int32_t objKey, const std::wstring& name) {
   return values;
 }
 
-class StageTabTableTest : public Testing::DaoRepositoryTest {
+class StageTabTableTest : public Testing::TdLiteRepositoryTest {
  protected:
   std::shared_ptr<IStageTabTable> Table() {
     if (table_ == nullptr) table_ = Factory().CreateStageTabTable(nullptr);
@@ -115,11 +114,11 @@ TEST_F(StageTabTableTest, LooksUpUpdatesAndDeletesByEachKey) {
   EXPECT_FALSE(Table()->UpdateByObjKey(StageTable(7, L"none")));
   EXPECT_FALSE(Table()->UpdateByTableName(StageTable(7, L"none")));
   EXPECT_TRUE(Table()->UpdateByUpdateKey(changed));
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM kv_stage_tab WHERE st_table_name = 'stage_b' AND st_update_key = 12"), 2);
+  EXPECT_EQ(Count("kv_stage_tab WHERE st_table_name = 'stage_b' AND st_update_key = 12"), 2);
 
   EXPECT_FALSE(Table()->DeleteByBuildKey(11));
   EXPECT_TRUE(Table()->DeleteByTableName(L"STAGE_B"));
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM kv_stage_tab"), 0);
+  EXPECT_EQ(Count("kv_stage_tab"), 0);
 }
 
 TEST_F(StageTabTableTest, ATextWithAQuoteThatIsNotDoubledIsRefusedBeforeAnyStatement) {
@@ -143,10 +142,9 @@ TEST(StageTabTableFlavourTest, EveryFlavourStoresTheProcedureKeysAndTeradataWrit
                                          {3, L"'2024-02-29 13:45:10.1234567'", L";"},
                                          {4, L"'2024-02-29 13:45:10.123456'", L";"},
                                          {5, L"'2024-02-29 13:45:10.1234567'", L""}}) {
-    const auto settings = Testing::RepositoryOfType(c.repositoryType);
+    const auto factory = Testing::FactoryOfRepositoryType(c.repositoryType);
     auto statement = std::make_shared<Testing::RecordingStatement>();
-    auto table = Testing::MakeFlavour<IStageTabTable, StageTabTableSqlServer, StageTabTableDb2, StageTabTableTeradata, StageTabTableOracle>(
-        *settings, statement);
+    auto table = factory->CreateStageTabTable(statement);
     table->Insert(StageTable(5, L"stage_a"));
     const std::wstring& insert = statement->Texts().back();
     EXPECT_THAT(insert, StartsWith(L"INSERT INTO kvrepo.kv_stage_tab (st_obj_key, st_table_name, st_short_name, "));

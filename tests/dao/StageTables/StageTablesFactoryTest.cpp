@@ -1,7 +1,6 @@
 // The factory makes every class of the stage-table, table-attribute and view family for each
 // repository type, through both creation forms.
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -15,49 +14,51 @@
 #include "dao/StageTables/StageColTable.h"
 #include "dao/StageTables/StageTabTable.h"
 #include "rdbms/ConnectionStatementPool.h"
-#include "tests/dao/DaoRepositoryTest.h"
+#include "tests/dao/RepositoryDaoTest.h"
+#include "tests/support/RecordingStatement.h"
 
 namespace Kelvarin::Dao {
 namespace {
+
+using Testing::FactoryOfRepositoryType;
 
 template <typename Expected, typename Interface>
 bool Is(const std::shared_ptr<Interface>& object) {
   return object != nullptr && typeid(*object) == typeid(Expected);
 }
 
-class StageTablesFactoryTest : public Testing::DaoRepositoryTest {};
-
-TEST_F(StageTablesFactoryTest, EveryPairBuildsItsClassForEachRepositoryType) {
-  for (const std::int32_t type : {2, 3, 4, 5}) {
-    auto factory = MakeFactory(type);
+TEST(StageTablesFactoryTest, EveryPairBuildsItsClassForEachRepositoryType) {
+  const auto statement = std::make_shared<Testing::RecordingStatement>();
+  for (const std::int32_t type : {Testing::kSqlServer, Testing::kDb2, Testing::kTeradata, Testing::kOracle}) {
+    const auto factory = FactoryOfRepositoryType(type);
     SCOPED_TRACE(type);
-    EXPECT_NE(factory->CreateScriptProcRunnerTable(nullptr), nullptr);
-    EXPECT_NE(factory->CreateTableAttributesTable(nullptr), nullptr);
-    EXPECT_NE(factory->CreateTableAttributesVTable(nullptr), nullptr);
-    EXPECT_NE(factory->CreateStageTabKeys(nullptr), nullptr);
-    EXPECT_NE(factory->CreateStageColSourceTables(nullptr), nullptr);
-    EXPECT_NE(factory->CreateStageColNames(nullptr), nullptr);
-    EXPECT_NE(factory->CreateTableSpaceTable(nullptr), nullptr);
-    EXPECT_NE(factory->CreateViewReplTable(nullptr), nullptr);
-    EXPECT_NE(factory->CreateViewTabTable(nullptr), nullptr);
+    EXPECT_NE(factory->CreateScriptProcRunnerTable(statement), nullptr);
+    EXPECT_NE(factory->CreateTableAttributesTable(statement), nullptr);
+    EXPECT_NE(factory->CreateTableAttributesVTable(statement), nullptr);
+    EXPECT_NE(factory->CreateStageTabKeys(statement), nullptr);
+    EXPECT_NE(factory->CreateStageColSourceTables(statement), nullptr);
+    EXPECT_NE(factory->CreateStageColNames(statement), nullptr);
+    EXPECT_NE(factory->CreateTableSpaceTable(statement), nullptr);
+    EXPECT_NE(factory->CreateViewReplTable(statement), nullptr);
+    EXPECT_NE(factory->CreateViewTabTable(statement), nullptr);
 
-    const auto genSpec = factory->CreateObjGenSpecTable(nullptr);
-    EXPECT_TRUE(type == 4 ? Is<ObjGenSpecTableTeradata>(genSpec) : Is<ObjGenSpecTable>(genSpec));
-    const auto mappings = factory->CreateDisabledLoadTypeMappingsTable(nullptr);
-    const auto stageColumns = factory->CreateStageColTable(nullptr);
-    const auto stageTables = factory->CreateStageTabTable(nullptr);
+    const auto genSpec = factory->CreateObjGenSpecTable(statement);
+    EXPECT_TRUE(type == Testing::kTeradata ? Is<ObjGenSpecTableTeradata>(genSpec) : Is<ObjGenSpecTable>(genSpec));
+    const auto mappings = factory->CreateDisabledLoadTypeMappingsTable(statement);
+    const auto stageColumns = factory->CreateStageColTable(statement);
+    const auto stageTables = factory->CreateStageTabTable(statement);
     switch (type) {
-      case 2:
+      case Testing::kSqlServer:
         EXPECT_TRUE(Is<DisabledLoadTypeMappingsTableSqlServer>(mappings));
         EXPECT_TRUE(Is<StageColTableSqlServer>(stageColumns));
         EXPECT_TRUE(Is<StageTabTableSqlServer>(stageTables));
         break;
-      case 3:
+      case Testing::kDb2:
         EXPECT_TRUE(Is<DisabledLoadTypeMappingsTableDb2>(mappings));
         EXPECT_TRUE(Is<StageColTableDb2>(stageColumns));
         EXPECT_TRUE(Is<StageTabTableDb2>(stageTables));
         break;
-      case 4:
+      case Testing::kTeradata:
         EXPECT_TRUE(Is<DisabledLoadTypeMappingsTableTeradata>(mappings));
         EXPECT_TRUE(Is<StageColTableTeradata>(stageColumns));
         EXPECT_TRUE(Is<StageTabTableTeradata>(stageTables));
@@ -71,15 +72,16 @@ TEST_F(StageTablesFactoryTest, EveryPairBuildsItsClassForEachRepositoryType) {
   }
 }
 
-TEST_F(StageTablesFactoryTest, AnUnknownRepositoryTypeRefusesOnlyTheFlavouredPairsButGenerationSpecifications) {
-  auto factory = MakeFactory(0);
-  EXPECT_TRUE(Is<ObjGenSpecTable>(factory->CreateObjGenSpecTable(nullptr)));
-  EXPECT_NE(factory->CreateViewTabTable(nullptr), nullptr);
-  EXPECT_NE(factory->CreateTableAttributesTable(nullptr), nullptr);
+TEST(StageTablesFactoryTest, AnUnknownRepositoryTypeRefusesTheFlavouredPairsButGenerationSpecifications) {
+  const auto statement = std::make_shared<Testing::RecordingStatement>();
+  const auto factory = FactoryOfRepositoryType(0);
+  EXPECT_TRUE(Is<ObjGenSpecTable>(factory->CreateObjGenSpecTable(statement)));
+  EXPECT_NE(factory->CreateViewTabTable(statement), nullptr);
+  EXPECT_NE(factory->CreateTableAttributesTable(statement), nullptr);
   for (const auto& create : std::vector<std::function<void()>>{
-           [&] { factory->CreateDisabledLoadTypeMappingsTable(nullptr); },
-           [&] { factory->CreateStageColTable(nullptr); },
-           [&] { factory->CreateStageTabTable(nullptr); },
+           [&] { factory->CreateDisabledLoadTypeMappingsTable(statement); },
+           [&] { factory->CreateStageColTable(statement); },
+           [&] { factory->CreateStageTabTable(statement); },
        }) {
     try {
       create();
@@ -88,13 +90,11 @@ TEST_F(StageTablesFactoryTest, AnUnknownRepositoryTypeRefusesOnlyTheFlavouredPai
       EXPECT_STREQ(error.what(), "Unsupported metadata repository type");
     }
   }
-  // A lease form leases first, and the record keeps the lease after the refusal.
-  Rdbms::PooledStatementLease lease;
-  EXPECT_THROW(factory->CreateStageColTable(lease), std::runtime_error);
-  EXPECT_NE(lease.GetStatement(), nullptr);
 }
 
-TEST_F(StageTablesFactoryTest, TheLeaseFormsWorkOnTheLeasedStatement) {
+using StageTablesLeaseTest = Testing::TdLiteRepositoryTest;
+
+TEST_F(StageTablesLeaseTest, TheLeaseFormsWorkOnTheLeasedStatement) {
   Rdbms::PooledStatementLease lease;
   auto keys = Factory().CreateStageTabKeys(lease);
   ASSERT_NE(lease.GetStatement(), nullptr);

@@ -12,16 +12,16 @@
 #include "dao/StageTables/TableAttributesTable.h"
 #include "dao/StageTables/TableAttributesVTable.h"
 #include "rdbms/ConnectionStatementPool.h"
-#include "tests/dao/DaoRepositoryTest.h"
+#include "tests/dao/RepositoryDaoTest.h"
 
 namespace Kelvarin::Dao {
 namespace {
 
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-using Testing::DaoRepositoryTest;
+using Testing::TdLiteRepositoryTest;
 
-class TableAttributesTableTest : public DaoRepositoryTest {
+class TableAttributesTableTest : public TdLiteRepositoryTest {
  protected:
   // The table on a statement whose texts the test sees.
   std::shared_ptr<ITableAttributesTable> Table() {
@@ -51,9 +51,10 @@ TEST_F(TableAttributesTableTest, InsertWritesTheSetColumnsInTableOrderAndTheUpda
   columns.ta_ind_1 = L"";
   Table()->Insert(42, L"A", columns);
 
-  EXPECT_EQ(texts_.back(),
-            L"INSERT INTO kvrepo.kv_table_attributes (ta_obj_key, ta_type, \n    ta_text_2, \n    ta_ind_1, \n    ta_val_3)"
-            L" VALUES (42, 'A', \n    'O''Neil', \n    '', \n    -7);");
+  EXPECT_EQ(
+      texts_.back(),
+      L"INSERT INTO kvrepo.kv_table_attributes (ta_obj_key, ta_type, \n    ta_text_2, \n    ta_ind_1, \n    ta_val_3)"
+      L" VALUES (42, 'A', \n    'O''Neil', \n    '', \n    -7);");
   EXPECT_EQ(Value("SELECT ta_text_2 || '|' || ta_ind_1 || '|' || ta_val_3 FROM kv_table_attributes"), "O'Neil||-7");
   EXPECT_EQ(Value("SELECT ta_text_1 FROM kv_table_attributes"), std::nullopt);
 
@@ -85,14 +86,15 @@ TEST_F(TableAttributesTableTest, TheMRowIsInsertedThenUpdatedAndTwoMRowsWriteNot
 
   Table()->InsertOrUpdateMRow(L"a", L"b", L"c", L"d", 1, 2, 3, L"W", L"X", L"Y", L"Z", L"6", L"7");
   EXPECT_THAT(texts_.back(), StartsWith(L"UPDATE kvrepo.kv_table_attributes SET\n    ta_text_1 = 'a',\n"));
-  EXPECT_THAT(texts_.back(), HasSubstr(L"    ta_ind_7 = '7',\n    ta_ind_6 = '6'\nWHERE ta_obj_key = 0 AND ta_type = 'M';"));
+  EXPECT_THAT(texts_.back(),
+              HasSubstr(L"    ta_ind_7 = '7',\n    ta_ind_6 = '6'\nWHERE ta_obj_key = 0 AND ta_type = 'M';"));
   EXPECT_EQ(MRow("ta_text_1 || ta_text_4 || ta_val_3 || ta_ind_1 || ta_ind_4 || ta_ind_6 || ta_ind_7 || ta_text_10"),
             "ad3WZ67ten's");
 
   // Without indicator 6 the update keeps the stored one.
   Table()->InsertOrUpdateMRow(L"o'k", L"b", L"c", L"d", -1, 2, 3, L"W", L"X", L"Y", L"Z", std::nullopt, L"8");
   EXPECT_EQ(MRow("ta_text_1 || ta_val_1 || ta_ind_6 || ta_ind_7"), "o'k-168");
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM kv_table_attributes"), 1);
+  EXPECT_EQ(Count("kv_table_attributes"), 1);
 
   Seed().AddTableAttributes(0, "M", {{"ta_text_1", std::string("second")}});
   EXPECT_THROW(
@@ -106,7 +108,7 @@ TEST_F(TableAttributesTableTest, TheMRowIsInsertedThenUpdatedAndTwoMRowsWriteNot
       },
       std::runtime_error);
   EXPECT_THROW(Table()->InsertOrUpdateMRowText10(L"x"), std::runtime_error);
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM kv_table_attributes WHERE ta_text_1 = 'x' OR ta_text_10 = 'x'"), 0);
+  EXPECT_EQ(Count("kv_table_attributes WHERE ta_text_1 = 'x' OR ta_text_10 = 'x'"), 0);
 }
 
 TEST_F(TableAttributesTableTest, TheFirstMRowInsertLeavesIndicatorSixNull) {
@@ -122,7 +124,7 @@ TEST_F(TableAttributesTableTest, CopiesToVersionsWhichAreReadUpdatedAndDeleted) 
   Seed().AddTableAttributes(6, "A", {{"ta_text_1", std::string("other owner")}});
   Table()->CopyToVersion(1, 5);
   Table()->CopyToVersion(2, 5);
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM kv_table_attributes_v WHERE ta_obj_key = 5"), 4);
+  EXPECT_EQ(Count("kv_table_attributes_v WHERE ta_obj_key = 5"), 4);
 
   auto versions = Factory().CreateTableAttributesVTable(nullptr);
   {
@@ -143,20 +145,21 @@ TEST_F(TableAttributesTableTest, CopiesToVersionsWhichAreReadUpdatedAndDeleted) 
   TableAttributeValues values{};
   values[11] = -12;
   EXPECT_TRUE(versions->UpdateByObjKey(5, 3, L"C", texts, indicators, values));
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM kv_table_attributes_v WHERE ta_obj_key = 5 AND ta_version_no = 3 AND "
-                  "ta_type = 'C' AND ta_text_1 = 'o''clock' AND ta_text_2 = '' AND ta_ind_12 = 'Z' AND ta_val_12 = -12"),
-            4);
+  EXPECT_EQ(
+      Count("kv_table_attributes_v WHERE ta_obj_key = 5 AND ta_version_no = 3 AND "
+            "ta_type = 'C' AND ta_text_1 = 'o''clock' AND ta_text_2 = '' AND ta_ind_12 = 'Z' AND ta_val_12 = -12"),
+      4);
   EXPECT_FALSE(versions->UpdateByObjKey(7, 3, L"C", texts, indicators, values));
 
   // The update takes its texts with their quotes doubled; a lone quote is refused before any SQL.
   texts[3] = L"o'clock";
   EXPECT_THROW(versions->UpdateByObjKey(5, 4, L"C", texts, indicators, values), std::invalid_argument);
   EXPECT_THROW(versions->UpdateByObjKey(5, 4, L"'", {}, {}, {}), std::invalid_argument);
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM kv_table_attributes_v WHERE ta_version_no = 4"), 0);
+  EXPECT_EQ(Count("kv_table_attributes_v WHERE ta_version_no = 4"), 0);
 
   EXPECT_TRUE(versions->DeleteByObjKey(5));
   EXPECT_FALSE(versions->DeleteByObjKey(5));
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM kv_table_attributes"), 3) << "the attribute rows stay";
+  EXPECT_EQ(Count("kv_table_attributes"), 3) << "the attribute rows stay";
 }
 
 TEST_F(TableAttributesTableTest, DeletesByOwnerAndKind) {
@@ -202,14 +205,14 @@ TEST_F(TableAttributesTableTest, TheLeaseFormBuildsOnTheStatementTheRecordHolds)
   auto table = Factory().CreateTableAttributesTable(lease);
   EXPECT_EQ(lease.GetStatement(), leased) << "nothing more was leased";
   table->Insert(1, L"A", {});
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM kv_table_attributes"), 1);
+  EXPECT_EQ(Count("kv_table_attributes"), 1);
 
   // A record without a statement gives an object on a new statement of the active connection.
   Rdbms::PooledStatementLease empty;
   auto onNew = Factory().CreateTableAttributesTable(empty);
   EXPECT_EQ(empty.GetStatement(), nullptr);
   onNew->Insert(2, L"A", {});
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM kv_table_attributes"), 2);
+  EXPECT_EQ(Count("kv_table_attributes"), 2);
 }
 
 }  // namespace
