@@ -48,7 +48,11 @@ bool IsDue(const std::wstring& frequency, bool preDrop, std::time_t now) {
 
 bool CKvlMetaCom::GetIndexHeaders(bool byIndexKey, IndexList& list, bool preDropOnly, bool dueOnly,
                                   bool excludePrimary) {
+  // A list used before starts afresh, so that its entries and its count agree.
   list.count = 0;
+  list.keys.clear();
+  list.names.clear();
+  list.preDropFlags.clear();
   const std::time_t now = clock_->Now();
   const MetadataSettings& settings = GetMetadataSettings();
   std::wstring text = Format(L"SELECT ih_index_name, ih_index_key, ih_pre_drop_flag, ih_rebuild_freq FROM   "
