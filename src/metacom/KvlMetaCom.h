@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -304,8 +305,9 @@ class CKvlMetaCom : public CKvlMetaComBase, public ISpineDiagramDataAccess {
   // Runs a statement of one text column and joins the right-trimmed, non-empty values with ",".
   bool ReadColumnList(const std::wstring& text, const std::wstring& findMessage, const std::wstring& readMessage,
                       std::wstring& columns);
-  // Reads one column of the object's statistics row (key 0: the repository's); false on failure.
-  bool ReadStoredStatistics(std::int32_t objectKey, const std::wstring& column, std::wstring& statement);
+  // Runs a statement of one text column and reads its first row, when there is one, into `value`.
+  bool ReadFirstText(const std::wstring& text, std::size_t capacity, const std::wstring& findMessage,
+                     const std::wstring& readMessage, std::optional<std::wstring>& value);
 
   TemplateEngine::ClientSupportFactory templateEngineFactory_;
   std::unique_ptr<TemplateEngine::ClientSupport> templateEngineSupport_;

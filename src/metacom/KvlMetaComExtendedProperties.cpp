@@ -2,6 +2,7 @@
 // columns.
 
 #include "metacom/BoundColumns.h"
+#include "metacom/DollarTokens.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/KvlMetaComPooledStatement.h"
 #include "metacom/MetadataSettings.h"
@@ -15,6 +16,16 @@ namespace {
 
 constexpr std::wstring_view kTokenStart = L"$KVL_EXP_";
 constexpr std::wstring_view kNotUsedByWarehouse = L"KVL_NOT_USED_BY_DW";
+
+// The system columns whose entry holds only a name.
+using Entry = std::optional<DefaultColumnName> DefaultColumnNames::*;
+constexpr std::pair<std::wstring_view, Entry> kNameOnlyColumns[] = {
+    {L"dw_update_time", &DefaultColumnNames::updateTime},     {L"dw_start_date", &DefaultColumnNames::startDate},
+    {L"dw_end_date", &DefaultColumnNames::endDate},           {L"dw_version", &DefaultColumnNames::version},
+    {L"dw_current_flag", &DefaultColumnNames::currentFlag},   {L"dw_file_name", &DefaultColumnNames::fileName},
+    {L"dw_load_date", &DefaultColumnNames::loadDate},         {L"dw_record_source", &DefaultColumnNames::recordSource},
+    {L"dw_change_hash", &DefaultColumnNames::changeHash},
+};
 
 bool Succeeded(SQLRETURN code) { return code == SQL_SUCCESS || code == SQL_SUCCESS_WITH_INFO; }
 
@@ -77,30 +88,12 @@ std::wstring CKvlMetaCom::GetExtendedPropertyValue(std::wstring propertyName, st
 }
 
 std::wstring CKvlMetaCom::ExpandExtendedPropertyTokens(const std::wstring& text, const std::wstring& objectName) {
-  if (text.find(kTokenStart) == std::wstring::npos) return text;
-  std::wstring output;
-  std::wstring_view rest = text;
-  for (std::size_t start; (start = rest.find(kTokenStart)) != std::wstring_view::npos;) {
-    output += rest.substr(0, start);
-    rest.remove_prefix(start + kTokenStart.size());
-    const std::size_t end = rest.find(L'$');
-    if (end == std::wstring_view::npos) {
-      output += kTokenStart;
-      break;
-    }
-    const std::wstring name(rest.substr(0, end));
+  return ReplaceDollarTokens(text, kTokenStart, [&](const std::wstring& name) -> std::optional<std::wstring> {
     bool found = false;
-    const std::wstring value = GetExtendedPropertyValue(name, objectName, found);
-    if (found) {
-      output += value;
-      rest.remove_prefix(end + 1);
-    } else {
-      // The closing "$" stays, so that the token comes out as it was.
-      output += std::wstring(kTokenStart) + name;
-      rest.remove_prefix(end);
-    }
-  }
-  return output + std::wstring(rest);
+    std::wstring value = GetExtendedPropertyValue(name, objectName, found);
+    if (!found) return std::nullopt;
+    return value;
+  });
 }
 
 bool CKvlMetaCom::LoadDefaultColumnNames(DefaultColumnNames& names) {
@@ -148,24 +141,10 @@ bool CKvlMetaCom::LoadDefaultColumnNames(DefaultColumnNames& names) {
       DefaultColumnName entry = Named(value);
       entry.numberColumnName = entry.name + L"_number";
       names.batchTable = std::move(entry);
-    } else if (kind == L"dw_update_time") {
-      names.updateTime = Named(value);
-    } else if (kind == L"dw_start_date") {
-      names.startDate = Named(value);
-    } else if (kind == L"dw_end_date") {
-      names.endDate = Named(value);
-    } else if (kind == L"dw_version") {
-      names.version = Named(value);
-    } else if (kind == L"dw_current_flag") {
-      names.currentFlag = Named(value);
-    } else if (kind == L"dw_file_name") {
-      names.fileName = Named(value);
-    } else if (kind == L"dw_load_date") {
-      names.loadDate = Named(value);
-    } else if (kind == L"dw_record_source") {
-      names.recordSource = Named(value);
-    } else if (kind == L"dw_change_hash") {
-      names.changeHash = Named(value);
+    } else {
+      for (const auto& [column, entry] : kNameOnlyColumns) {
+        if (kind == column) names.*entry = Named(value);
+      }
     }
   }
   return true;

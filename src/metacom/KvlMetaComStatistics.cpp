@@ -1,14 +1,11 @@
 // The statement that collects optimizer statistics for a table or an index: stored for the
 // object, else for the repository, else built in for the database type.
 
-#include "metacom/BoundColumns.h"
 #include "metacom/EnumerationTexts.h"
 #include "metacom/KvlMetaCom.h"
-#include "metacom/KvlMetaComPooledStatement.h"
 #include "metacom/MetadataSettings.h"
 #include "metacom/ObjectTypes.h"
 #include "metacom/SqlLiteral.h"
-#include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Text.h"
 
 namespace Kelvarin {
@@ -33,42 +30,36 @@ std::wstring StatisticsColumn(std::int32_t kind, bool repositoryIndexRow) {
   }
 }
 
+// The statement of the object's statistics row (key 0: the repository's) in one column.
+std::wstring StoredStatisticsSql(std::int32_t objectKey, const std::wstring& column) {
+  const MetadataSettings& settings = GetMetadataSettings();
+  return L"SELECT " + column + L" " +
+         Format(L"FROM %skv_table_attributes WHERE ta_obj_key = %d AND ta_type = 'S' ", settings.schemaPrefix,
+                objectKey) +
+         settings.statementTerminator;
+}
+
 std::wstring SamplingRefused(const std::wstring& databaseName) {
   return Format(L"Quick Statistics/Analyze (Sampling) not available for %s Tables", databaseName);
 }
 
 }  // namespace
 
-bool CKvlMetaCom::ReadStoredStatistics(std::int32_t objectKey, const std::wstring& column, std::wstring& statement) {
-  const MetadataSettings& settings = GetMetadataSettings();
-  const std::wstring text = L"SELECT " + column + L" " +
-                            Format(L"FROM %skv_table_attributes WHERE ta_obj_key = %d AND ta_type = 'S' ",
-                                   settings.schemaPrefix, objectKey) +
-                            settings.statementTerminator;
-  PooledStatement pooled(*this);
-  if (!pooled.Acquire()) return false;
-  if (pooled.Failed(pooled.Execute(text), text, L"Attempt to find object stats has failed!\n", kReaderCheck)) {
-    return false;
-  }
-  TextColumn value(3999);
-  BindColumns(pooled.Handle(), {&value});
-  const SQLRETURN fetched = SQLFetch(pooled.Handle());
-  if (fetched != SQL_NO_DATA) {
-    if (pooled.Failed(fetched, text, L"Attempt to read object stats has failed!\n", kReaderCheck)) return false;
-    statement = value.Value();
-  }
-  statement = Platform::Trim(statement);
-  return true;
-}
-
 bool CKvlMetaCom::GetObjectStatistics(structKvlObject object, std::int32_t kind, std::wstring& statement) {
   statement.clear();
   const bool index = object.objectType == ObjectType::Index;
+  // The object's own row, then the repository's; a statement of blanks counts as none.
   std::wstring stored;
-  if (object.objectKey > 0 && !ReadStoredStatistics(object.objectKey, StatisticsColumn(kind, false), stored)) {
-    return false;
-  }
-  if (stored.empty() && !ReadStoredStatistics(0, StatisticsColumn(kind, index), stored)) return false;
+  const auto readStored = [&](std::int32_t key, bool repositoryIndexRow) {
+    std::optional<std::wstring> value;
+    const bool read = ReadFirstText(StoredStatisticsSql(key, StatisticsColumn(kind, repositoryIndexRow)), 3999,
+                                    L"Attempt to find object stats has failed!\n",
+                                    L"Attempt to read object stats has failed!\n", value);
+    stored = Platform::Trim(value.value_or(L""));
+    return read;
+  };
+  if (object.objectKey > 0 && !readStored(object.objectKey, false)) return false;
+  if (stored.empty() && !readStored(0, index)) return false;
   structKvlObject table = object;
   if (index && !LookupIndexOwner(table)) return false;
 

@@ -52,6 +52,12 @@ std::wstring FlaggedColumnsSql(const std::wstring& indicator, std::int32_t objec
   return Terminated(RewriteGenericObjectSql(text, objectType, kColumnTableKind));
 }
 
+// The columns of an index row, in their order in the index.
+std::wstring IndexColumnsSql(std::int32_t indexKey) {
+  return Terminated(L"SELECT ic_column FROM " + GetMetadataSettings().schemaPrefix +
+                    Format(L"kv_index_col WHERE ic_index_key = %d ORDER BY ic_column_no", indexKey));
+}
+
 std::wstring PrimaryIndexColumnsSql(std::int32_t objectType, std::int32_t objectKey) {
   return FlaggedColumnsSql(L"primary_index_ind", objectType, objectKey, true);
 }
@@ -72,6 +78,20 @@ bool CKvlMetaCom::ReadColumnList(const std::wstring& text, const std::wstring& f
     if (!columns.empty()) columns += L",";
     columns += value;
   }
+  return true;
+}
+
+bool CKvlMetaCom::ReadFirstText(const std::wstring& text, std::size_t capacity, const std::wstring& findMessage,
+                                const std::wstring& readMessage, std::optional<std::wstring>& value) {
+  PooledStatement statement(*this);
+  if (!statement.Acquire()) return false;
+  if (statement.Failed(statement.Execute(text), text, findMessage, kReaderCheck)) return false;
+  TextColumn column(capacity);
+  BindColumns(statement.Handle(), {&column});
+  const SQLRETURN fetched = SQLFetch(statement.Handle());
+  if (fetched == SQL_NO_DATA) return true;
+  if (statement.Failed(fetched, text, readMessage, kReaderCheck)) return false;
+  value = column.Value();
   return true;
 }
 
@@ -104,8 +124,7 @@ bool CKvlMetaCom::GetPrimaryIndex(std::int32_t objectType, std::int32_t objectKe
     }
   }
   if (indexKey != 0) {
-    const std::wstring text = Terminated(L"SELECT ic_column FROM " + prefix +
-                                         Format(L"kv_index_col WHERE ic_index_key = %d ORDER BY ic_column_no", indexKey));
+    const std::wstring text = IndexColumnsSql(indexKey);
     if (!ReadColumnList(text, L"Attempt to find index columns for PI has failed!\n",
                         L"Attempt to read index columns for PI has failed!\n", columns)) {
       return false;
@@ -115,25 +134,15 @@ bool CKvlMetaCom::GetPrimaryIndex(std::int32_t objectType, std::int32_t objectKe
   }
 
   // Without an index row the table's own settings and flagged columns say it.
-  {
-    const std::wstring text = TableSql(
-        Format(L"SELECT kv_ZA_primary_index_unique FROM   kv_ZAAA_tab WHERE kv_ZA_obj_key = %d ", objectKey), objectType);
-    PooledStatement statement(*this);
-    if (!statement.Acquire()) return false;
-    if (statement.Failed(statement.Execute(text), text, L"Attempt to find PI unique setting has failed!\n",
-                         kReaderCheck)) {
-      return false;
-    }
-    TextColumn uniqueIndicator(1);
-    BindColumns(statement.Handle(), {&uniqueIndicator});
-    const SQLRETURN fetched = SQLFetch(statement.Handle());
-    if (fetched != SQL_NO_DATA) {
-      if (statement.Failed(fetched, text, L"Attempt to read PI unique setting has failed!\n", kReaderCheck)) {
-        return false;
-      }
-      unique = uniqueIndicator.Value() == L"Y" ? 1 : 0;
-    }
+  std::optional<std::wstring> uniqueIndicator;
+  if (!ReadFirstText(TableSql(Format(L"SELECT kv_ZA_primary_index_unique FROM   kv_ZAAA_tab WHERE kv_ZA_obj_key = %d ",
+                                     objectKey),
+                              objectType),
+                     1, L"Attempt to find PI unique setting has failed!\n",
+                     L"Attempt to read PI unique setting has failed!\n", uniqueIndicator)) {
+    return false;
   }
+  if (uniqueIndicator) unique = *uniqueIndicator == L"Y" ? 1 : 0;
   if (!ReadColumnList(PrimaryIndexColumnsSql(objectType, objectKey), L"Attempt to find PI Columns has failed!\n",
                       L"Attempt to read PI Columns has failed!\n", columns)) {
     return false;
@@ -185,33 +194,22 @@ bool CKvlMetaCom::GetClusteredIndex(std::int32_t objectType, std::int32_t object
     hasIndex = objectType == ObjectType::LoadTable ? 0 : 1;
     return true;
   }
-  const std::wstring text = Terminated(L"SELECT ic_column FROM " + prefix +
-                                       Format(L"kv_index_col WHERE ic_index_key = %d ORDER BY ic_column_no", indexKey));
+  const std::wstring text = IndexColumnsSql(indexKey);
   const std::wstring message = L"Attempt to find index columns for Table Index has failed!\n";
   return ReadColumnList(text, message, message, columns);
 }
 
 bool CKvlMetaCom::GetDistribution(std::int32_t databaseType, std::int32_t objectType, std::int32_t objectKey,
                                   std::wstring& distribution, std::wstring& columns) {
-  {
-    const std::wstring text = TableSql(
-        Format(L"SELECT kv_ZA_primary_index_unique FROM   kv_ZAAA_tab WHERE kv_ZA_obj_key = %d ", objectKey), objectType);
-    PooledStatement statement(*this);
-    if (!statement.Acquire()) return false;
-    if (statement.Failed(statement.Execute(text), text, L"Attempt to find distribution type has failed!\n",
-                         kReaderCheck)) {
-      return false;
-    }
-    TextColumn letter(1);
-    BindColumns(statement.Handle(), {&letter});
-    const SQLRETURN fetched = SQLFetch(statement.Handle());
-    if (fetched != SQL_NO_DATA) {
-      if (statement.Failed(fetched, text, L"Attempt to read distribution type has failed!\n", kReaderCheck)) {
-        return false;
-      }
-      distribution = GetDistributionName(databaseType, objectType, letter.Value());
-    }
+  std::optional<std::wstring> letter;
+  if (!ReadFirstText(TableSql(Format(L"SELECT kv_ZA_primary_index_unique FROM   kv_ZAAA_tab WHERE kv_ZA_obj_key = %d ",
+                                     objectKey),
+                              objectType),
+                     1, L"Attempt to find distribution type has failed!\n",
+                     L"Attempt to read distribution type has failed!\n", letter)) {
+    return false;
   }
+  if (letter) distribution = GetDistributionName(databaseType, objectType, *letter);
   if (!Platform::EqualsNoCase(distribution, L"HASH")) return true;
   return ReadColumnList(PrimaryIndexColumnsSql(objectType, objectKey), L"Attempt to find distribution columns has failed!\n",
                         L"Attempt to read distribution columns has failed!\n", columns);
@@ -367,23 +365,16 @@ bool CKvlMetaCom::GetTableStorage(TableStorageInfo& s, std::int32_t defaultHasPr
   if (!UsesStorageClause(s.objectType, s.databaseType) || typeIndicator == L"E") s.options.isPartitioned = 0;
   if (s.databaseType == DatabaseType::Hive && !GetHiveColumnLists(s)) return false;
 
-  std::wstring bufferPool;
-  if (s.databaseType == DatabaseType::Oracle && s.objectType == ObjectType::Dimension) {
-    const std::wstring text = TableSql(
-        Format(L"SELECT kv_ZA_buffer_pool_ind FROM kv_ZAAA_tab WHERE kv_ZA_obj_key = %d ", s.objectKey), s.objectType);
-    PooledStatement statement(*this);
-    if (!statement.Acquire()) return false;
-    if (statement.Failed(statement.Execute(text), text, L"Attempt to find buffer pool has failed!\n", kReaderCheck)) {
-      return false;
-    }
-    TextColumn indicator(1);
-    BindColumns(statement.Handle(), {&indicator});
-    const SQLRETURN fetched = SQLFetch(statement.Handle());
-    if (fetched != SQL_NO_DATA) {
-      if (statement.Failed(fetched, text, L"Attempt to read buffer pool has failed!\n", kReaderCheck)) return false;
-      bufferPool = Platform::ToUpper(indicator.Value());
-    }
+  std::optional<std::wstring> bufferPoolIndicator;
+  if (s.databaseType == DatabaseType::Oracle && s.objectType == ObjectType::Dimension &&
+      !ReadFirstText(
+          TableSql(Format(L"SELECT kv_ZA_buffer_pool_ind FROM kv_ZAAA_tab WHERE kv_ZA_obj_key = %d ", s.objectKey),
+                   s.objectType),
+          1, L"Attempt to find buffer pool has failed!\n", L"Attempt to read buffer pool has failed!\n",
+          bufferPoolIndicator)) {
+    return false;
   }
+  const std::wstring bufferPool = Platform::ToUpper(bufferPoolIndicator.value_or(L""));
   s.bufferPool = bufferPool == L"K" ? L"Keep" : bufferPool == L"R" ? L"Recycle" : bufferPool == L"D" ? L"Default" : L"(None)";
 
   if (s.databaseType == DatabaseType::SqlServer && s.options.isPartitioned) {

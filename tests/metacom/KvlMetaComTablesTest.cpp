@@ -19,9 +19,6 @@ namespace {
 using ::testing::ElementsAre;
 using Repository::SqlValue;
 
-SqlValue Number(std::int64_t value) { return SqlValue{value}; }
-SqlValue Text(std::string value) { return SqlValue{std::move(value)}; }
-
 // Noon of a local calendar date.
 class FixedClock : public Platform::IClock {
  public:

@@ -17,9 +17,6 @@ namespace {
 using ::testing::ElementsAre;
 using Repository::SqlValue;
 
-SqlValue Number(std::int64_t value) { return SqlValue{value}; }
-SqlValue Text(std::string value) { return SqlValue{std::move(value)}; }
-
 class MetaComTokensTest : public MetaComRepositoryTest {
  protected:
   int AddProperty(const std::string& name) {

@@ -77,68 +77,60 @@ void ValidateUiConfigFieldAttributes(const value& field, UiConfigType type, UiCo
   }
 }
 
-void ValidateListViewSettings(const value& field, UiConfigMessages& messages) {
-  if (!Has(field, L"listViewSettings")) {
-    messages.push_back(L"listViewSettings missing from list uiConfig Item");
-    return;
+// The settings object a field type needs, or nothing with its message appended.
+const value* SettingsObject(const value& field, const wchar_t* member, const std::wstring& fieldKind,
+                            UiConfigMessages& messages) {
+  const std::wstring name = member;
+  if (!Has(field, member)) {
+    messages.push_back(name + L" missing from " + fieldKind + L" uiConfig Item");
+    return nullptr;
   }
-  const value& settings = Member(field, L"listViewSettings");
+  const value& settings = Member(field, member);
   if (!settings.is_object()) {
-    messages.push_back(L"listViewSettings should be a json object");
-    return;
+    messages.push_back(name + L" should be a json object");
+    return nullptr;
   }
-  if (!CheckUiConfigObject(ListUiConfigFieldSchema, settings, messages)) return;
-  for (const value& item : Member(settings, L"list").as_array()) {
+  return &settings;
+}
+
+void ValidateListViewSettings(const value& field, UiConfigMessages& messages) {
+  const value* settings = SettingsObject(field, L"listViewSettings", L"list", messages);
+  if (!settings || !CheckUiConfigObject(ListUiConfigFieldSchema, *settings, messages)) return;
+  for (const value& item : Member(*settings, L"list").as_array()) {
     if (!item.is_string()) {
       messages.push_back(L"listViewSettings list doesn't contain valid items. It can contain only strings.");
       return;
     }
   }
-  if (Has(settings, L"defaultListItem") && !IsIntegral(Member(settings, L"defaultListItem"))) {
+  if (Has(*settings, L"defaultListItem") && !IsIntegral(Member(*settings, L"defaultListItem"))) {
     messages.push_back(L"listViewSettings default item should be an integer (position)");
     return;
   }
-  if (!Member(settings, L"editable").as_bool()) return;
-  if (!Has(settings, L"length")) {
+  if (!Member(*settings, L"editable").as_bool()) return;
+  if (!Has(*settings, L"length")) {
     messages.push_back(L"length should be provided for editable list item");
-  } else if (!IsIntegral(Member(settings, L"length"))) {
+  } else if (!IsIntegral(Member(*settings, L"length"))) {
     messages.push_back(L"length should be integer for editable list item");
   }
 }
 
 void ValidateTextBoxSettings(const value& field, UiConfigMessages& messages) {
-  if (!Has(field, L"textBoxSettings")) {
-    messages.push_back(L"textBoxSettings missing from list uiConfig Item");
-    return;
-  }
-  const value& settings = Member(field, L"textBoxSettings");
-  if (!settings.is_object()) {
-    messages.push_back(L"textBoxSettings should be a json object");
-    return;
-  }
-  if (!CheckUiConfigObject(TextBoxUiConfigFieldSchema, settings, messages)) return;
-  if (Has(settings, L"default") && !Member(settings, L"default").is_string()) {
+  // The text box's missing-settings message speaks of a list item too.
+  const value* settings = SettingsObject(field, L"textBoxSettings", L"list", messages);
+  if (!settings || !CheckUiConfigObject(TextBoxUiConfigFieldSchema, *settings, messages)) return;
+  if (Has(*settings, L"default") && !Member(*settings, L"default").is_string()) {
     messages.push_back(L"Default Value for textbox should be string");
   }
 }
 
-// The settings object of a numeric or checkbox field, whose only examined member is an
-// optional "defaultValue".
+// The settings of a numeric or checkbox field, whose only examined member is an optional
+// "defaultValue".
 void ValidateDefaultValueSettings(const value& field, const wchar_t* member, const std::wstring& fieldKind,
                                   bool (*matches)(const value&), const std::wstring& kindMessage,
                                   UiConfigMessages& messages) {
-  const std::wstring name = member;
-  if (!Has(field, member)) {
-    messages.push_back(name + L" missing from " + fieldKind + L" uiConfig Item");
-    return;
-  }
-  const value& settings = Member(field, member);
-  if (!settings.is_object()) {
-    messages.push_back(name + L" should be a json object");
-    return;
-  }
-  if (Has(settings, L"defaultValue") && !matches(Member(settings, L"defaultValue"))) {
-    messages.push_back(name + L" defaultValue should be " + kindMessage);
+  const value* settings = SettingsObject(field, member, fieldKind, messages);
+  if (settings && Has(*settings, L"defaultValue") && !matches(Member(*settings, L"defaultValue"))) {
+    messages.push_back(std::wstring(member) + L" defaultValue should be " + kindMessage);
   }
 }
 
