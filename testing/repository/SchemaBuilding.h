@@ -12,12 +12,12 @@
 #define KV_REPOSITORY_SCHEMA_PARTS(PART) \
   PART(WorkTables)                       \
   PART(ScriptTables)                     \
+  PART(TemplateTables)                   \
   PART(MetadataTables)                   \
   PART(StageTables)                      \
   PART(IndexTables)                      \
   PART(JoinTables)                       \
   PART(ExportTables)                     \
-  PART(TemplateTables)                   \
   PART(OlapTables)
 
 namespace Kelvarin::Testing::Repository {
