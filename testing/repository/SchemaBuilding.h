@@ -16,7 +16,10 @@
   PART(MetadataTables)                   \
   PART(StageTables)                      \
   PART(SourceMappingTables)              \
-  PART(IndexTables)
+  PART(IndexTables)                      \
+  PART(JoinTables)                       \
+  PART(ExportTables)                     \
+  PART(OlapTables)
 
 namespace Kelvarin::Testing::Repository {
 
