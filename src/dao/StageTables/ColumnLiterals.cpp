@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "dao/SqlText.h"
+
 namespace Kelvarin::Dao {
 
 OptionalColumnInsertLists ToInsertLists(const ColumnLiterals& columns) {
@@ -16,13 +18,11 @@ OptionalColumnInsertLists ToInsertLists(const ColumnLiterals& columns) {
 }
 
 std::wstring ToAssignments(const ColumnLiterals& columns, std::initializer_list<std::wstring_view> left) {
-  std::wstring assignments;
+  ColumnLiterals set;
   for (const ColumnLiteral& column : columns) {
-    if (std::find(left.begin(), left.end(), column.name) != left.end()) continue;
-    if (!assignments.empty()) assignments += L", ";
-    assignments += L"    " + column.name + L" = " + column.literal;
+    if (std::find(left.begin(), left.end(), column.name) == left.end()) set.push_back(column);
   }
-  return assignments;
+  return AssignmentList(set);
 }
 
 const std::wstring& LiteralOf(const ColumnLiterals& columns, std::wstring_view name) {
