@@ -130,8 +130,8 @@ std::shared_ptr<IRowSet<WrkTaskCtrlTableRow>> WrkTaskCtrlTable::GetByNameJobKeyA
 }
 
 bool WrkTaskCtrlTable::Update(Items items, const std::wstring& condition) {
-  return ExecuteChange(L"UPDATE " + TableQualifier() + L"kv_wrk_task_ctrl SET " + AssignmentList(items) + L" " + condition +
-                       StatementTerminator());
+  return ExecuteChange(L"UPDATE " + TableQualifier() + L"kv_wrk_task_ctrl SET " + AssignmentList(items) + L" " +
+                       condition + StatementTerminator());
 }
 
 bool WrkTaskCtrlTable::UpdateByTaskKey(std::int32_t taskKey, std::int32_t jobKey, std::int32_t,
