@@ -5,6 +5,25 @@
 //   PAIR(ScrLineTable, ScrLineTableCreation)
 // gives the factory the pair CreateScrLineTable(statement) and CreateScrLineTable(lease).
 
+#include "dao/MetaTables/LoadTabTable.h"
+#include "dao/MetaTables/MetaAdminTable.h"
+#include "dao/MetaTables/MetaDbFunctionsTable.h"
+#include "dao/MetaTables/MetaNamesTable.h"
+#include "dao/MetaTables/MetaTabCols.h"
+#include "dao/MetaTables/MetaTable.h"
+#include "dao/MetaTables/MetaTablesTable.h"
+#include "dao/MetaTables/SysColumnsTable.h"
+#include "dao/MetaTables/VersionSequenceTable.h"
+#include "dao/Olap/CubeDimTable.h"
+#include "dao/Olap/CubeHieTable.h"
+#include "dao/Olap/CubeTabTable.h"
+#include "dao/Olap/OlapCubeActTable.h"
+#include "dao/Olap/OlapCubeDimTable.h"
+#include "dao/Olap/OlapDbTable.h"
+#include "dao/Olap/OlapDimAttTable.h"
+#include "dao/Olap/OlapDimHieTable.h"
+#include "dao/Olap/OlapMgpMeaTable.h"
+#include "dao/Olap/OlapMgpTable.h"
 #include "dao/Procedures/ProHeaderTable.h"
 #include "dao/Procedures/ProLineTable.h"
 #include "dao/Scripts/ScrHeaderTable.h"
@@ -35,6 +54,12 @@
 #define KV_DAO_CREATION_PAIRS(PAIR)                                          \
   PAIR(ScriptProcRunnerTable, ScriptProcRunnerTableCreation)                 \
   PAIR(DisabledLoadTypeMappingsTable, DisabledLoadTypeMappingsTableCreation) \
+  PAIR(MetaAdminTable, MetaAdminTableCreation)                               \
+  PAIR(MetaNamesTable, MetaNamesTableCreation)                               \
+  PAIR(MetaTablesTable, MetaTablesTableCreation)                             \
+  PAIR(MetaTable, MetaTableCreation)                                         \
+  PAIR(MetaDbFunctionsTable, MetaDbFunctionsTableCreation)                   \
+  PAIR(LoadTabTable, LoadTabTableCreation)                                   \
   PAIR(ObjGenSpecTable, ObjGenSpecTableCreation)                             \
   PAIR(WrkAuditLogTable, WrkAuditLogTableCreation)                           \
   PAIR(WrkDependencyTable, WrkDependencyTableCreation)                       \
@@ -48,6 +73,7 @@
   PAIR(TableAttributesTable, TableAttributesTableCreation)                   \
   PAIR(TableAttributesVTable, TableAttributesVTableCreation)                 \
   PAIR(ProHeaderTable, ProHeaderTableCreation)                               \
+  PAIR(MetaTabCols, MetaTabColsCreation)                                     \
   PAIR(ProLineTable, ProLineTableCreation)                                   \
   PAIR(ScrHeaderTable, ScrHeaderTableCreation)                               \
   PAIR(ScrLineTable, ScrLineTableCreation)                                   \
@@ -56,6 +82,19 @@
   PAIR(StageTabKeys, StageTabKeysCreation)                                   \
   PAIR(StageColSourceTables, StageColSourceTablesCreation)                   \
   PAIR(StageColNames, StageColNamesCreation)                                 \
+  PAIR(OlapDimAttTable, OlapDimAttTableCreation)                             \
+  PAIR(OlapMgpMeaTable, OlapMgpMeaTableCreation)                             \
+  PAIR(OlapDbTable, OlapDbTableCreation)                                     \
+  PAIR(CubeDbTable, CubeDbTableCreation)                                     \
+  PAIR(CubeHieTable, CubeHieTableCreation)                                   \
+  PAIR(CubeDimTable, CubeDimTableCreation)                                   \
+  PAIR(CubeTabTable, CubeTabTableCreation)                                   \
+  PAIR(OlapDimHieTable, OlapDimHieTableCreation)                             \
+  PAIR(OlapMgpTable, OlapMgpTableCreation)                                   \
+  PAIR(OlapCubeActTable, OlapCubeActTableCreation)                           \
+  PAIR(OlapCubeDimTable, OlapCubeDimTableCreation)                           \
+  PAIR(VersionSequenceTable, VersionSequenceTableCreation)                   \
+  PAIR(SysColumnsTable, SysColumnsTableCreation)                             \
   PAIR(TableSpaceTable, TableSpaceTableCreation)                             \
   PAIR(ViewReplTable, ViewReplTableCreation)                                 \
   PAIR(ViewTabTable, ViewTabTableCreation)                                   \

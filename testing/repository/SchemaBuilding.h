@@ -19,7 +19,9 @@
   PART(IndexTables)                      \
   PART(JoinTables)                       \
   PART(ExportTables)                     \
-  PART(OlapTables)
+  PART(OlapTables)                       \
+  PART(MetaTables)                       \
+  PART(ObjectTables)
 
 namespace Kelvarin::Testing::Repository {
 
