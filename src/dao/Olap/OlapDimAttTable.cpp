@@ -53,10 +53,9 @@ ColumnBindings OlapDimAttTableRow::GetColumnBindings() {
 }
 
 std::shared_ptr<IRowSet<OlapDimAttObjObjectJoinRow>> OlapDimAttTable::GetByObjectKeyWithObject(std::int32_t objectKey) {
-  return Query<OlapDimAttObjObjectJoinRow>(L"SELECT " + SelectList<OlapDimAttObjObjectJoinRow>() + L"\nFROM " +
-                                           TableQualifier() + L"kv_olap_dim_att, " + TableQualifier() +
-                                           L"kv_obj_object\nWHERE oda_obj_key = " + std::to_wstring(objectKey) +
-                                           L"\nAND oda_obj_key = oo_obj_key" + StatementTerminator());
+  return Query<OlapDimAttObjObjectJoinRow>(
+      L"SELECT " + SelectList<OlapDimAttObjObjectJoinRow>() + L"\n" +
+      FromTableWithItsObject(TableQualifier(), L"kv_olap_dim_att", L"oda_obj_key", objectKey) + StatementTerminator());
 }
 
 std::shared_ptr<IRowSet<OlapDimAttTableRow>> OlapDimAttTable::GetByObjectNameAndAttName(const std::wstring& objectName,

@@ -52,10 +52,9 @@ ColumnBindings OlapMgpMeaObjObjectJoinRow::GetColumnBindings() {
 }
 
 std::shared_ptr<IRowSet<OlapMgpMeaObjObjectJoinRow>> OlapMgpMeaTable::GetByObjectKeyWithObject(std::int32_t objectKey) {
-  return Query<OlapMgpMeaObjObjectJoinRow>(L"SELECT " + SelectList<OlapMgpMeaObjObjectJoinRow>() + L"\nFROM " +
-                                           TableQualifier() + L"kv_olap_mgp_mea, " + TableQualifier() +
-                                           L"kv_obj_object\nWHERE omm_obj_key = " + std::to_wstring(objectKey) +
-                                           L"\nAND omm_obj_key = oo_obj_key" + StatementTerminator());
+  return Query<OlapMgpMeaObjObjectJoinRow>(
+      L"SELECT " + SelectList<OlapMgpMeaObjObjectJoinRow>() + L"\n" +
+      FromTableWithItsObject(TableQualifier(), L"kv_olap_mgp_mea", L"omm_obj_key", objectKey) + StatementTerminator());
 }
 
 std::shared_ptr<IRowSet<OlapMgpMeaTableRow>> OlapMgpMeaTable::SelectByNames(const std::wstring& objectName,

@@ -18,4 +18,11 @@ std::wstring DimensionKeyOfNameAndSourceTable(const std::wstring& qualifier, con
          QuoteSqlString(sourceTable) + L")\n)";
 }
 
+std::wstring FromTableWithItsObject(const std::wstring& qualifier, const wchar_t* table, const wchar_t* keyColumn,
+                                    std::int32_t objectKey) {
+  const std::wstring key = keyColumn;
+  return L"FROM " + qualifier + table + L", " + qualifier + L"kv_obj_object\nWHERE " + key + L" = " +
+         std::to_wstring(objectKey) + L"\nAND " + key + L" = oo_obj_key";
+}
+
 }  // namespace Kelvarin::Dao
