@@ -5,6 +5,8 @@
 
 #include "platform/Process.h"
 #include "testing/repository/RepositorySchema.h"
+#include "testing/standins/StandInJournal.h"
+#include "testing/tdlite/engine/UserProcedures.h"
 
 namespace Kelvarin::Testing {
 
@@ -42,22 +44,68 @@ std::vector<std::string> JobRunnerFixture::CommandLine(const std::string& logFil
           "--job-name",  "Nightly",     "--task-name",     "No Task",  "--flag",           "NEW"};
 }
 
-JobRunnerFixture::Run JobRunnerFixture::RunJobRunner(const std::vector<std::string>& arguments) const {
+std::vector<std::string> JobRunnerFixture::JobCommandLine(const std::string& jobName, int jobKey, int sequence,
+                                                          int jobThread, const std::string& flag) const {
+  auto words = CommandLine();
+  auto set = [&](const std::string& option, const std::string& value) {
+    for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+      if (words[i] == option) words[i + 1] = value;
+    }
+  };
+  set("--job-name", jobName);
+  set("--job-key", std::to_string(jobKey));
+  set("--job-sequence", std::to_string(sequence));
+  set("--job-thread-no", std::to_string(jobThread));
+  set("--flag", flag);
+  return words;
+}
+
+void JobRunnerFixture::WriteScenario(const std::string& text) const { std::ofstream(ScenarioFile()) << text; }
+
+void JobRunnerFixture::DefineProcedure(const std::string& name, const std::vector<std::optional<std::string>>& outputs,
+                                       const std::string& sql, int errorCode, const std::string& errorText) {
+  TdLite::UserProcedure procedure;
+  procedure.database = "kvrepo";
+  procedure.name = name;
+  procedure.sql = sql;
+  procedure.outputs = outputs;
+  procedure.errorCode = errorCode;
+  procedure.errorText = errorText;
+  TdLite::DefineUserProcedure(folder_ / "tdlite_system.db", procedure);
+}
+
+std::vector<std::string> JobRunnerFixture::RunnerEnvironment() const {
+  std::vector<std::string> entries = odbc_.EnvironmentEntries();
+  entries.push_back(std::string(StandIns::kJournalVariable) + "=" + JournalFolder().string());
+  entries.push_back(std::string(StandIns::kScenarioVariable) + "=" + ScenarioFile().string());
+  entries.insert(entries.end(), environment_.begin(), environment_.end());
+  return entries;
+}
+
+std::unique_ptr<Platform::ChildProcess> JobRunnerFixture::StartJobRunner(const std::vector<std::string>& arguments,
+                                                                         const std::string& outputName) const {
   Platform::SpawnOptions options;
   options.arguments = {JOB_RUNNER_PATH};
   options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
-  options.standardOutput = folder_ / "stdout.txt";
-  options.standardError = folder_ / "stderr.txt";
+  options.standardInput = "/dev/null";
+  options.standardOutput = folder_ / (outputName + ".out");
+  options.standardError = folder_ / (outputName + ".err");
   options.workingDirectory = folder_.Path();
-  options.extraEnvironment = odbc_.EnvironmentEntries();
+  options.extraEnvironment = RunnerEnvironment();
+  options.endWithParent = true;
   int error = 0;
   auto child = Platform::ChildProcess::Spawn(options, error);
   if (!child) throw std::runtime_error("cannot start the job runner: " + std::to_string(error));
+  return child;
+}
+
+JobRunnerFixture::Run JobRunnerFixture::RunJobRunner(const std::vector<std::string>& arguments) const {
+  auto child = StartJobRunner(arguments, "std");
   child->Wait(Platform::kInfinite);
   Run run;
   run.exitCode = child->ExitCode().value_or(-1);
-  run.standardOutput = LogText("stdout.txt");
-  run.standardError = LogText("stderr.txt");
+  run.standardOutput = LogText("std.out");
+  run.standardError = LogText("std.err");
   return run;
 }
 

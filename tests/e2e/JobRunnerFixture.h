@@ -5,8 +5,12 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/Process.h"
 
 #include "testing/odbc_env/OdbcTestEnvironment.h"
 #include "tests/support/TempFolder.h"
@@ -27,6 +31,23 @@ class JobRunnerFixture {
 
   // The long-option command line of a valid job thread; tests change or drop pieces of it.
   std::vector<std::string> CommandLine(const std::string& logFile = "job.log") const;
+  // The command line of one thread of a job run, logging to "job.log".
+  std::vector<std::string> JobCommandLine(const std::string& jobName, int jobKey, int sequence, int jobThread,
+                                          const std::string& flag = "NEW") const;
+
+  // Environment entries ("NAME=value") that every job runner started from now on receives.
+  void AddEnvironment(const std::string& entry) { environment_.push_back(entry); }
+  // Every fixed wait of the job runners cut to this share (1 to 99 percent).
+  void ShortenWaits(int percent) { AddEnvironment("KVL_TEST_WAIT_PERCENT=" + std::to_string(percent)); }
+  // The stand-in programs' journal (outside the work directory) and scenario file.
+  std::filesystem::path JournalFolder() const { return folder_ / "journal"; }
+  std::filesystem::path ScenarioFile() const { return folder_ / "scenario.txt"; }
+  void WriteScenario(const std::string& text) const;
+
+  // A user procedure of the repository (its SQL with ?1, ?2 for the call's arguments, and the
+  // values of its output markers).
+  void DefineProcedure(const std::string& name, const std::vector<std::optional<std::string>>& outputs,
+                       const std::string& sql = {}, int errorCode = 0, const std::string& errorText = {});
 
   struct Run {
     int exitCode = -1;
@@ -34,14 +55,20 @@ class JobRunnerFixture {
     std::string standardError;
   };
   Run RunJobRunner(const std::vector<std::string>& arguments) const;
+  // Starts a job runner and returns at once; it ends with this process at the latest.
+  std::unique_ptr<Platform::ChildProcess> StartJobRunner(const std::vector<std::string>& arguments,
+                                                         const std::string& outputName = "runner") const;
 
   // Every log file in the folder, concatenated.
   std::string LogText(const std::string& fileName) const;
   std::vector<std::vector<std::string>> Query(const std::string& sql);
 
  private:
+  std::vector<std::string> RunnerEnvironment() const;
+
   TempFolder folder_;
   OdbcTestEnvironment odbc_;
+  std::vector<std::string> environment_;
   sqlite3* db_ = nullptr;
 };
 
