@@ -7,8 +7,8 @@
 // "KVENV~" references, resolved from the environment. The block is the object's own procedure
 // lines (a procedure object) or those of its update procedure (a load table).
 //
-// A scenario section with standard output lines replaces the work: its lines are the result
-// file, its "sql-out=" settings the SQL output file's lines.
+// A scenario section for the run replaces the work: its standard output lines are the result
+// file, its "sql-out=" settings the SQL output file's lines, its exit code the program's.
 
 #include <fstream>
 #include <ostream>
@@ -36,7 +36,7 @@ class KvlSqlPersonality final : public Personality {
       invocation.err << "KvlSQL: the password reference " << args[2] << " names no variable\n";
       return 3;
     }
-    if (invocation.scenario && !invocation.scenario->standardOutput.empty()) {
+    if (invocation.scenario) {
       std::ofstream sqlOutput(args[7]);
       for (const auto& line : invocation.scenario->Values("sql-out")) sqlOutput << line << "\n";
       return WriteScenarioOutput(invocation);

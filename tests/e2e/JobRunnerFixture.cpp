@@ -24,6 +24,8 @@ JobRunnerFixture::JobRunnerFixture() : odbc_(folder_ / "odbc") {
   odbc_.Write();
 }
 
+std::filesystem::path JobRunnerFixture::RunnerFolder() { return std::filesystem::path(JOB_RUNNER_PATH).parent_path(); }
+
 JobRunnerFixture::~JobRunnerFixture() {
   if (db_ != nullptr) sqlite3_close(db_);
 }

@@ -25,6 +25,8 @@ class JobRunnerFixture {
   ~JobRunnerFixture();
 
   const std::filesystem::path& Folder() const { return folder_.Path(); }
+  // The job runner's folder, where its companion programs (the stand-ins) are.
+  static std::filesystem::path RunnerFolder();
   std::filesystem::path RepositoryFile() const { return folder_ / "kvrepo.db"; }
   // An open connection to the repository file for seeding and reading rows.
   sqlite3* Repository();
