@@ -82,7 +82,7 @@ void CBroWnd::FreeStatement(KvOdbcHandle statement) {
 }
 
 RepositoryRead CBroWnd::NewRead(KvOdbcHandle statement, KvOdbcHandle connection) {
-  return RepositoryRead(environment, connection, statement, &repositoryStatements);
+  return RepositoryRead(environment, connection, statement);
 }
 
 void CBroWnd::ReportFailedRead(const std::wstring& failure, const RepositoryRead& read, const std::wstring& text,
@@ -365,7 +365,7 @@ std::int32_t CBroWnd::ExecuteStatement(const std::wstring& statementText, KvOdbc
   Log(statementText, 9);
   SQLFreeStmt(statement, SQL_CLOSE);
   SQLFreeStmt(statement, SQL_UNBIND);
-  SQLRETURN rc = ExecuteCounted(statement, statementText, &repositoryStatements);
+  SQLRETURN rc = ExecuteText(statement, statementText);
   auto finish = [&](std::int32_t result) {
     SQLFreeStmt(statement, SQL_CLOSE);
     SQLFreeStmt(statement, SQL_UNBIND);
@@ -398,7 +398,7 @@ void CBroWnd::CallLogProcedure(const std::wstring& procedure, const std::wstring
                                        DoubleSingleQuotes(jobName), DoubleSingleQuotes(taskName), jobSequence,
                                        DoubleSingleQuotes(text), auditTaskKey, auditJobKey) +
                       extraArguments + L")";
-  if (!Succeeded(ExecuteCounted(statement, call, &repositoryStatements)) && currentLogLevel >= 2) {
+  if (!Succeeded(ExecuteText(statement, call)) && currentLogLevel >= 2) {
     Log(L"Attempt to call " + procedure + L" has failed!\n" + ReadFirstDiagnostic(environment, connection1, statement).message, 2);
     Log(call, 2);
   }

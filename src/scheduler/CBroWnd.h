@@ -127,8 +127,6 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   // The sleeper of every fixed wait of the job (2,000 ms after a task, 200 ms between idle
   // scans, the idle-thread wait, the secondary threads' polls); tests replace it.
   Platform::ISleeper* sleeper = &Platform::SystemSleeper();
-  // Repository statements executed by this object so far.
-  std::uint64_t repositoryStatements = 0;
 
   std::unique_ptr<CObjTeraCom> teradataObject;
   std::unique_ptr<CObjLoadTeraCom> loadObject;

@@ -339,7 +339,7 @@ void CBroWnd::ClearOldLogs(std::int32_t avgCount) {
                                    DoubleSingleQuotes(taskName), jobKey, currentTaskKey, DoubleSingleQuotes(jobName),
                                    avgCount);
   ProcedureOutputs outputs({L"", L"", L""}, 1024);
-  if (Succeeded(outputs.Call(statement, call, &repositoryStatements))) {
+  if (Succeeded(outputs.Call(statement, call))) {
     Log(outputs.Value(1), 3);
     WriteAuditRow(outputs.Value(1), outputs.Value(0));
   } else {
@@ -357,7 +357,7 @@ bool CBroWnd::RescheduleJob(KvOdbcHandle statement) {
   KvOdbcHandle callStatement = NewStatement(connection1);
   const std::wstring call = L"CALL " + metaDatabasePrefix + L"Kv_Job_Get_Start" + Format(L"(%s,?,?,?,?)", jobKeyText);
   ProcedureOutputs outputs({L"", L"", L"", L""}, 1024);
-  const bool called = Succeeded(outputs.Call(callStatement, call, &repositoryStatements));
+  const bool called = Succeeded(outputs.Call(callStatement, call));
   std::wstring failure;
   if (!called) {
     failure = L"Attempt to call Kv_Job_Get_Start has failed!\n" +

@@ -261,8 +261,8 @@ bool CBroWnd::RunObjectProcedureCall(const std::wstring& name, const std::wstrin
   ProcedureOutputs outputs({L"Result status unknown", L"1"}, 1024);
   const bool validName = IsPlainProcedureName(name);
   const SQLRETURN rc = !validName ? SQL_ERROR
-                       : escaped  ? ExecuteCounted(statement, call, &repositoryStatements)
-                                  : outputs.Call(statement, call, &repositoryStatements);
+                       : escaped  ? ExecuteText(statement, call)
+                                  : outputs.Call(statement, call);
   if (Succeeded(rc)) {
     std::int32_t code = 0;
     ParseLeadingInteger(Platform::Trim(outputs.Value(1)), code);

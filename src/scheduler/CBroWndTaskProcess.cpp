@@ -218,7 +218,7 @@ std::int32_t CBroWnd::CallRepositoryProcedure(const std::wstring& name, const st
   // The message, then the status; a call without markers keeps the presets.
   ProcedureOutputs outputs({L"Result status unknown", L"1"}, 1024);
   const SQLRETURN rc =
-      escaped ? ExecuteCounted(statement, text, &repositoryStatements) : outputs.Call(statement, text, &repositoryStatements);
+      escaped ? ExecuteText(statement, text) : outputs.Call(statement, text);
   std::int32_t status = 0;
   if (!Succeeded(rc)) {
     Log(L"procedure execute failed!!!!", 9);

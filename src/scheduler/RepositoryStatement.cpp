@@ -63,15 +63,13 @@ std::wstring ProcedureCallText(const std::wstring& prefix, const std::wstring& n
                           DoubleSingleQuotes(jobName), DoubleSingleQuotes(taskName), jobKey, taskKey);
 }
 
-SQLRETURN ExecuteCounted(KvOdbcHandle statement, const std::wstring& text, std::uint64_t* counter) {
-  if (counter != nullptr) ++*counter;
+SQLRETURN ExecuteText(KvOdbcHandle statement, const std::wstring& text) {
   std::u16string sql = Platform::ToSqlWide(text);
   return SQLExecDirectW(statement, reinterpret_cast<const SQLWCHAR*>(sql.c_str()), SQL_NTS);
 }
 
-RepositoryRead::RepositoryRead(KvOdbcHandle environment, KvOdbcHandle connection, KvOdbcHandle statement,
-                               std::uint64_t* counter)
-    : environment_(environment), connection_(connection), statement_(statement), counter_(counter) {}
+RepositoryRead::RepositoryRead(KvOdbcHandle environment, KvOdbcHandle connection, KvOdbcHandle statement)
+    : environment_(environment), connection_(connection), statement_(statement) {}
 
 std::size_t RepositoryRead::BindInteger() {
   columns_.push_back(Column{});
@@ -94,7 +92,7 @@ void RepositoryRead::Reset() {
 RepositoryRead::Outcome RepositoryRead::Run(const std::wstring& text, const std::function<void()>& onRow) {
   rows_ = 0;
   Reset();
-  if (!Succeeded(ExecuteCounted(statement_, text, counter_))) {
+  if (!Succeeded(ExecuteText(statement_, text))) {
     diagnostic_ = ReadFirstDiagnostic(environment_, connection_, statement_);
     Reset();
     return Outcome::ExecuteFailed;
@@ -147,14 +145,14 @@ ProcedureOutputs::ProcedureOutputs(std::vector<std::wstring> presets, std::size_
   }
 }
 
-SQLRETURN ProcedureOutputs::Call(KvOdbcHandle statement, const std::wstring& text, std::uint64_t* counter) {
+SQLRETURN ProcedureOutputs::Call(KvOdbcHandle statement, const std::wstring& text) {
   for (std::size_t i = 0; i < outputs_.size(); ++i) {
     Output& output = outputs_[i];
     SQLBindParameter(statement, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_OUTPUT, SQL_C_WCHAR, SQL_VARCHAR, 0, 0,
                      output.buffer.data(), static_cast<SQLLEN>(output.buffer.size() * sizeof(SQLWCHAR)),
                      &output.indicator);
   }
-  return ExecuteCounted(statement, text, counter);
+  return ExecuteText(statement, text);
 }
 
 std::wstring ProcedureOutputs::Value(std::size_t index) const {

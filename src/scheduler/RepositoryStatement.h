@@ -1,8 +1,7 @@
 #pragma once
 // The job thread's statements on the repository, in the shapes its Parts use again and again: a
 // read that binds a few integer and text columns and fetches every row, a procedure call with
-// wide-text output parameters, and the first diagnostic record of a failure. Every execution is
-// counted, so that the repository statements a job thread makes can be measured.
+// wide-text output parameters, and the first diagnostic record of a failure.
 
 #include <cstddef>
 #include <cstdint>
@@ -37,8 +36,8 @@ std::wstring ProcedureCallText(const std::wstring& prefix, const std::wstring& n
                                std::int32_t sequence, const std::wstring& jobName, const std::wstring& taskName,
                                std::int32_t jobKey, std::int32_t taskKey);
 
-// Executes the text on the statement and adds one to `counter` when it is given.
-SQLRETURN ExecuteCounted(KvOdbcHandle statement, const std::wstring& text, std::uint64_t* counter);
+// Executes the program text on the statement.
+SQLRETURN ExecuteText(KvOdbcHandle statement, const std::wstring& text);
 
 // One read on a caller's statement. Columns are declared in select-list order; Run executes,
 // binds, fetches every row (calling `onRow` after each) and leaves the cursor closed and the
@@ -48,8 +47,7 @@ class RepositoryRead {
  public:
   enum class Outcome { Done, ExecuteFailed, FetchFailed };
 
-  RepositoryRead(KvOdbcHandle environment, KvOdbcHandle connection, KvOdbcHandle statement,
-                 std::uint64_t* counter = nullptr);
+  RepositoryRead(KvOdbcHandle environment, KvOdbcHandle connection, KvOdbcHandle statement);
 
   // The number of the column (from 1).
   std::size_t BindInteger();
@@ -76,7 +74,6 @@ class RepositoryRead {
   KvOdbcHandle environment_;
   KvOdbcHandle connection_;
   KvOdbcHandle statement_;
-  std::uint64_t* counter_;
   std::vector<Column> columns_;
   std::size_t rows_ = 0;
   OdbcDiagnostic diagnostic_;
@@ -90,7 +87,7 @@ class ProcedureOutputs {
   ProcedureOutputs(std::vector<std::wstring> presets, std::size_t characters);
 
   // Binds the outputs and executes the call; the outputs hold what the call returned.
-  SQLRETURN Call(KvOdbcHandle statement, const std::wstring& text, std::uint64_t* counter);
+  SQLRETURN Call(KvOdbcHandle statement, const std::wstring& text);
   // An output returned as NULL reads empty; a value is cut to the buffer's room.
   std::wstring Value(std::size_t index) const;
 
