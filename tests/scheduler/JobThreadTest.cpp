@@ -135,6 +135,24 @@ TEST_F(JobThreadTest, TwoTasksThatWaitForEachOtherEndAsAPossibleDependencyLoop) 
   EXPECT_EQ(Query("SELECT count(*) FROM kv_wrk_job_thread")[0][0], "0");
 }
 
+// A job name with a quote and shell syntax: its SQL literals keep it, and the finisher's publish
+// command gets it as one word.
+TEST_F(JobThreadTest, ThePublishCommandTakesTheJobNameAsOneWord) {
+  const auto published = fixture_.Folder() / "published.txt";
+  const std::string name = "Night's $(touch pwned) job";
+  const int job = Seed().AddJob({.name = name, .publishOkay = "cd " + fixture_.Folder().string() +
+                                                              " && printf '%s|' $JOB_NAME$ $JOB_THREAD$ > " +
+                                                              published.string()});
+  job_.jobKey = job;
+  job_.jobName = job_.scriptJobName = Platform::FromUtf8(name);
+  AddProcedureTask(job, "ONLY", 10);
+  job_.RunJob();
+  EXPECT_EQ(Tasks("kv_wrk_task_log"), (Rows{{"ONLY", "C", "S", "done"}})) << Log();
+  EXPECT_EQ(fixture_.LogText("published.txt"), name + "|0|");
+  EXPECT_FALSE(std::filesystem::exists(fixture_.Folder() / "pwned"));
+  EXPECT_EQ(Query("SELECT wa_job FROM kv_wrk_audit_log WHERE wa_status = 'S'"), (Rows{{name}}));
+}
+
 TEST_F(JobThreadTest, AnErrorParentKeepsItsChildWaitingAndTheJobFails) {
   const int job = AddJob();
   const int parent = AddProcedureTask(job, "BROKEN", 10, "-2");
