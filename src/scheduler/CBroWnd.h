@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "odbc_client/DsnArchitecture.h"
@@ -233,11 +234,16 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   void WriteFinalTaskStatus(TaskOutcome& outcome);
 
   // Actions.
+  // Logs the action, empties the frame's last error and statement, presets the result.
+  void PrepareJobClassCall(const std::wstring& action);
   void ReportJobClassOutcome(bool returned, bool skipDuplicateOfLastError);
   bool RunTabularUpdateTool();
   std::wstring ReadPrimaryIndexColumnList(KvOdbcHandle statement, const std::wstring& text,
                                           const wchar_t* readFailure, const wchar_t* scanFailure, bool& failed);
   std::int32_t ReadProcedureKey(std::int32_t objectType, std::int32_t objectKey, bool update);
+  // The first row's value of a one-column read on connection 1; nullopt when the read failed or
+  // gave no row.
+  std::optional<std::wstring> ReadFirstText(const std::wstring& text, std::size_t characters);
   bool RunObjectProcedureCall(const std::wstring& name, const std::wstring& type, std::int32_t objectKey,
                               const std::wstring& objectName, std::int32_t objectType);
   void WriteLookupFailure(const std::wstring& failure, const RepositoryRead& read, const std::wstring& text);

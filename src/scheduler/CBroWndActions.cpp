@@ -80,23 +80,9 @@ void CBroWnd::ReportJobClassOutcome(bool returned, bool skipDuplicateOfLastError
   Log(resultText, 9);
 }
 
-bool CBroWnd::RunLoad() {
+void CBroWnd::PrepareJobClassCall(const std::wstring& action) {
   if (currentLogLevel > 8) {
-    Log(Format(L"Action Load for Task %s, Type %d, Action %d, Object %d", taskName, objectType, actionType, objectKey),
-        9);
-  }
-  mainFrame->lastError.clear();
-  mainFrame->LastStatement().clear();
-  resultText = L"No return information provided";
-  resultCode = -3;
-  const bool returned = RunLoadTask(objectKey, taskName, 1, 0) != 0;
-  ReportJobClassOutcome(returned, true);
-  return returned;
-}
-
-bool CBroWnd::RunExport() {
-  if (currentLogLevel > 8) {
-    Log(Format(L"Action Export for Task %s, Type %d, Action %d, Object %d", taskName, objectType, actionType,
+    Log(Format(L"Action %s for Task %s, Type %d, Action %d, Object %d", action, taskName, objectType, actionType,
                objectKey),
         9);
   }
@@ -104,6 +90,17 @@ bool CBroWnd::RunExport() {
   mainFrame->LastStatement().clear();
   resultText = L"No return information provided";
   resultCode = -3;
+}
+
+bool CBroWnd::RunLoad() {
+  PrepareJobClassCall(L"Load");
+  const bool returned = RunLoadTask(objectKey, taskName, 1, 0) != 0;
+  ReportJobClassOutcome(returned, true);
+  return returned;
+}
+
+bool CBroWnd::RunExport() {
+  PrepareJobClassCall(L"Export");
   CObjExportTeraCom& exporter = *exportObject;
   exporter.resultText = resultText;
   exporter.resultCode = resultCode;
@@ -122,15 +119,7 @@ bool CBroWnd::RunExport() {
 }
 
 bool CBroWnd::RunRetroLoad() {
-  if (currentLogLevel > 8) {
-    Log(Format(L"Action Retro Load for Task %s, Type %d, Action %d, Object %d", taskName, objectType, actionType,
-               objectKey),
-        9);
-  }
-  mainFrame->lastError.clear();
-  mainFrame->LastStatement().clear();
-  resultText = L"No return information provided";
-  resultCode = -3;
+  PrepareJobClassCall(L"Retro Load");
   const std::wstring text = L"Select rt_source_connect_key  from " + mainFrame->metaDatabasePrefix +
                             L"kv_retro_tab where rt_obj_key = " + Format(L"%d", objectKey) +
                             (mainFrame->oracle != 0 ? L"" : L";");

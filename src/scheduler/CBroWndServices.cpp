@@ -367,33 +367,31 @@ std::int32_t CBroWnd::GetUpdateProcedureKey(std::int32_t type, std::int32_t key)
   return ReadProcedureKey(type, key, true);
 }
 
-std::wstring CBroWnd::GetProcedureType(std::int32_t procedureKey) {
-  const std::wstring text =
-      L"Select ph_type from " + metaDatabasePrefix + L"kv_pro_header where ph_obj_key = " + Format(L"%d", procedureKey);
+std::optional<std::wstring> CBroWnd::ReadFirstText(const std::wstring& text, std::size_t characters) {
   KvOdbcHandle statement = NewStatement(connection1);
   RepositoryRead read = NewRead(statement, connection1);
-  read.BindText(1);
+  read.BindText(characters);
   std::optional<std::wstring> first;
   auto outcome = read.Run(text, [&] {
     if (!first) first = read.Text(1);
   });
   FreeStatement(statement);
-  if (outcome != RepositoryRead::Outcome::Done || !first || Platform::Trim(*first).empty()) return L"P";
-  return Platform::ToUpper(*first);
+  return outcome == RepositoryRead::Outcome::Done ? first : std::nullopt;
+}
+
+std::wstring CBroWnd::GetProcedureType(std::int32_t procedureKey) {
+  std::optional<std::wstring> type = ReadFirstText(
+      L"Select ph_type from " + metaDatabasePrefix + L"kv_pro_header where ph_obj_key = " + Format(L"%d", procedureKey),
+      1);
+  if (!type || Platform::Trim(*type).empty()) return L"P";
+  return Platform::ToUpper(*type);
 }
 
 std::wstring CBroWnd::GetObjectName(std::int32_t key) {
-  const std::wstring text =
-      L"Select oo_name from " + metaDatabasePrefix + L"kv_obj_object where oo_obj_key = " + Format(L"%d", key);
-  KvOdbcHandle statement = NewStatement(connection1);
-  RepositoryRead read = NewRead(statement, connection1);
-  read.BindText(64);
-  std::optional<std::wstring> first;
-  auto outcome = read.Run(text, [&] {
-    if (!first) first = read.Text(1);
-  });
-  FreeStatement(statement);
-  return outcome == RepositoryRead::Outcome::Done ? first.value_or(L"") : L"";
+  return ReadFirstText(L"Select oo_name from " + metaDatabasePrefix + L"kv_obj_object where oo_obj_key = " +
+                           Format(L"%d", key),
+                       64)
+      .value_or(L"");
 }
 
 std::int32_t CBroWnd::GetObjectKeyByName(const std::wstring& name) {

@@ -108,6 +108,11 @@ class JobThreadTest : public ::testing::Test {
     return Query("SELECT wtr_name, wtr_run_status, wtr_audit_status, wtr_return_msg FROM " + table +
                  " ORDER BY wtr_order, wtr_task_key");
   }
+  // The audit status, run status and return message of the named task's run row.
+  Rows Outcome(const std::string& task) {
+    return Query("SELECT wtr_audit_status, wtr_run_status, wtr_return_msg FROM kv_wrk_task_run WHERE wtr_name = '" +
+                 task + "'");
+  }
   Rows Audit(const std::string& status) {
     return Query("SELECT wa_message FROM kv_wrk_audit_log WHERE wa_status = '" + status +
                  "' COLLATE BINARY ORDER BY rowid");
@@ -246,12 +251,7 @@ TEST_F(JobThreadTest, EveryRoadEndsInTheTaskRowWithItsStatusesAndMessage) {
   int order = 0;
   for (const auto& c : cases) AddTask(job, c.name, c.objectKey, c.objectType, c.action, order += 10);
   job_.RunJob();
-  for (const auto& c : cases) {
-    EXPECT_EQ(Query("SELECT wtr_audit_status, wtr_run_status, wtr_return_msg FROM kv_wrk_task_run WHERE wtr_name = '" +
-                    c.name + "'"),
-              c.expected)
-        << c.name;
-  }
+  for (const auto& c : cases) EXPECT_EQ(Outcome(c.name), c.expected) << c.name;
   EXPECT_EQ(Audit("F"), (Rows{{"Job Nightly sequence 1 FAILED. "}}));
 }
 
@@ -282,14 +282,8 @@ TEST_F(JobThreadTest, ProcedureTasksRunByTheirType) {
   fixture_.DefineProcedure("FAILING", {}, "", 3807, "Object 'kvrepo.missing' does not exist.");
   AddTask(job, "FAILING", failing, ObjectType::Procedure, ActionType::Execute, order += 10);
   job_.RunJob();
-  for (const auto& c : cases) {
-    EXPECT_EQ(Query("SELECT wtr_audit_status, wtr_run_status, wtr_return_msg FROM kv_wrk_task_run WHERE wtr_name = '" +
-                    c.name + "'"),
-              c.expected)
-        << c.name;
-  }
-  auto failed = Query("SELECT wtr_audit_status, wtr_run_status, wtr_return_msg FROM kv_wrk_task_run "
-                      "WHERE wtr_name = 'FAILING'");
+  for (const auto& c : cases) EXPECT_EQ(Outcome(c.name), c.expected) << c.name;
+  auto failed = Outcome("FAILING");
   ASSERT_EQ(failed.size(), 1u);
   EXPECT_EQ(failed[0][0] + failed[0][1], "EE");
   EXPECT_TRUE(failed[0][2].starts_with("Execute of FAILING has failed. ")) << failed[0][2];
