@@ -12,6 +12,7 @@
 #define KV_REPOSITORY_SCHEMA_PARTS(PART) \
   PART(WorkTables)                       \
   PART(ScriptTables)                     \
+  PART(TemplateTables)                   \
   PART(MetadataTables)
 
 namespace Kelvarin::Testing::Repository {

@@ -1,0 +1,18 @@
+// Templates:
+//   kv_tem_header  one header row per template
+
+#include "testing/repository/SchemaBuilding.h"
+
+namespace Kelvarin::Testing::Repository {
+
+std::vector<TableDefinition> TemplateTables() {
+  return {
+      {"kv_tem_header",
+       {Key("th_obj_key"), Text("th_name", 64), LongText("th_purpose"), Flag("th_type"), Stamp("th_created"),
+        Stamp("th_updated"), Text("th_author", 64), Int("th_user_key"), Text("th_status", 64),
+        Int("th_script_language_key")},
+       {{"th_name"}}},
+  };
+}
+
+}  // namespace Kelvarin::Testing::Repository
