@@ -64,7 +64,16 @@ std::int32_t CBroWnd::TaskProcess() {
                         9);
   }
   TaskOutcome outcome;
-  DispatchTask(outcome);
+  // Tasks on big-data targets belong to the adapter service, whatever their action.
+  std::int32_t adapterConnection = 0;
+  bool targetIsHive = false;
+  if (metaCom->IsThereAnyHiveTargetConnection() &&
+      metaCom->GetAdapterConnectionKey(objectKey, adapterConnection, targetIsHive) && targetIsHive) {
+    Log(Format(L"Processing Task %s, Sequence %d, TaskKey %d", taskName, jobSequence, objectKey), 9);
+    RefuseUnbuiltRoad(L"Adapter-service tasks", outcome);
+  } else {
+    DispatchTask(outcome);
+  }
   WriteFinalTaskStatus(outcome);
   return 1;
 }

@@ -13,7 +13,12 @@
   PART(WorkTables)                       \
   PART(ScriptTables)                     \
   PART(TemplateTables)                   \
-  PART(MetadataTables)
+  PART(MetadataTables)                   \
+  PART(StageTables)                      \
+  PART(IndexTables)                      \
+  PART(JoinTables)                       \
+  PART(ExportTables)                     \
+  PART(OlapTables)
 
 namespace Kelvarin::Testing::Repository {
 

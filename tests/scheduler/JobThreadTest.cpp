@@ -255,6 +255,20 @@ TEST_F(JobThreadTest, EveryRoadEndsInTheTaskRowWithItsStatusesAndMessage) {
   EXPECT_EQ(Audit("F"), (Rows{{"Job Nightly sequence 1 FAILED. "}}));
 }
 
+TEST_F(JobThreadTest, TasksOnAHiveTargetBelongToTheAdapterService) {
+  const int job = AddJob();
+  const int hive = Seed().AddConnection({.name = "lake", .type = "H", .databaseType = 8});
+  const int target = Seed().AddTarget({.name = "lake_target", .connectionKey = hive});
+  const int lakeTable = Seed().AddLoadTable({.name = "load_lake", .targetKey = target});
+  const int procedure = AddProcedure("STILL_LOCAL");
+  AddTask(job, "LOAD_LAKE", lakeTable, ObjectType::LoadTable, ActionType::Create, 10);
+  AddTask(job, "STILL_LOCAL", procedure, ObjectType::Procedure, ActionType::Execute, 20);
+  job_.RunJob();
+  EXPECT_EQ(Outcome("LOAD_LAKE"),
+            (Rows{{"E", "E", "Adapter-service tasks are not supported in this build of the job runner."}}));
+  EXPECT_EQ(Outcome("STILL_LOCAL"), (Rows{{"S", "C", "done"}}));
+}
+
 TEST_F(JobThreadTest, ProcedureTasksRunByTheirType) {
   const int job = AddJob();
   const std::string quoted = "it's done";
@@ -461,10 +475,23 @@ TEST_F(JobThreadTest, TheServicesForTheJobClasses) {
   EXPECT_EQ(job_.GetUpdateProcedureKey(ObjectType::LoadTable, load), 0);
   EXPECT_EQ(job_.GetCustomProcedureKey(ObjectType::LoadTable, load), -1);
   EXPECT_EQ(job_.GetUpdateProcedureKey(99, load), -1);
-  // The index tables are not in this repository: the lookup says so and gives no columns.
-  EXPECT_EQ(job_.GetPrimaryIndexColumns(load, ObjectType::LoadTable), L"");
-  ASSERT_EQ(Audit("w").size(), 1u);
-  EXPECT_TRUE(Audit("w")[0][0].starts_with("Attempt to get index primary Active status has failed")) << Audit("w")[0][0];
+  // Without a primary index header, the columns flagged for it in indicator order.
+  EXPECT_EQ(job_.GetPrimaryIndexColumns(load, ObjectType::LoadTable), L"customer,order_id");
+  EXPECT_EQ(job_.GetPrimaryIndexName(ObjectType::LoadTable, load, L""), L"");
+  Seed().Insert("kv_index_header", {{"ih_obj_key", std::int64_t{load}}, {"ih_index_name", std::string("pi_orders")},
+                                    {"ih_index_type", std::string("P")}, {"ih_active", std::string("Y")}});
+  const auto index = Query("SELECT ih_index_key FROM kv_index_header")[0][0];
+  for (const auto& [number, column] : {std::pair{2, "amount"}, std::pair{1, "order_id"}}) {
+    Seed().Insert("kv_index_col", {{"ic_obj_key", std::int64_t{load}}, {"ic_index_key", std::int64_t{std::stoi(index)}},
+                                   {"ic_column_no", std::int64_t{number}}, {"ic_column", std::string(column)}});
+  }
+  EXPECT_EQ(job_.GetPrimaryIndexColumns(load, ObjectType::LoadTable), L"order_id,amount");
+  EXPECT_EQ(job_.GetPrimaryIndexName(ObjectType::LoadTable, load, L""), L"pi_orders");
+  // A primary index switched off: no primary index, and none at all for a join index.
+  fixture_.Query("UPDATE kv_index_header SET ih_active = 'N'");
+  EXPECT_EQ(job_.GetPrimaryIndexColumns(load, ObjectType::LoadTable), L"KV_NOPI");
+  EXPECT_EQ(job_.GetPrimaryIndexColumns(load, 20), L"");
+  EXPECT_TRUE(Audit("w").empty());
 
   job_.ReportMessage(1, 0, L"", L"", L"detail line", L"", 0);
   job_.ReportMessage(4, 0, L"", L"", L"careful", L"", 0);
