@@ -259,7 +259,8 @@ TEST_F(JobThreadTest, TasksOnAHiveTargetBelongToTheAdapterService) {
   const int job = AddJob();
   const int hive = Seed().AddConnection({.name = "lake", .type = "H", .databaseType = 8});
   const int target = Seed().AddTarget({.name = "lake_target", .connectionKey = hive});
-  const int lakeTable = Seed().AddLoadTable({.name = "load_lake", .targetKey = target});
+  const int source = Seed().AddConnection({.name = "files", .type = "W"});
+  const int lakeTable = Seed().AddLoadTable({.name = "load_lake", .connectionKey = source, .targetKey = target});
   const int procedure = AddProcedure("STILL_LOCAL");
   AddTask(job, "LOAD_LAKE", lakeTable, ObjectType::LoadTable, ActionType::Create, 10);
   AddTask(job, "STILL_LOCAL", procedure, ObjectType::Procedure, ActionType::Execute, 20);
