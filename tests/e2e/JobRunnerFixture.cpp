@@ -3,7 +3,6 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "platform/Process.h"
 #include "testing/repository/RepositorySchema.h"
 
 namespace Kelvarin::Testing {
@@ -42,20 +41,39 @@ std::vector<std::string> JobRunnerFixture::CommandLine(const std::string& logFil
           "--job-name",  "Nightly",     "--task-name",     "No Task",  "--flag",           "NEW"};
 }
 
-JobRunnerFixture::Run JobRunnerFixture::RunJobRunner(const std::vector<std::string>& arguments) const {
+std::filesystem::path JobRunnerFixture::CopyJobRunnerAlone(const std::string& folderName) const {
+  const std::filesystem::path folder = folder_ / folderName;
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path program = folder / std::filesystem::path(JOB_RUNNER_PATH).filename();
+  std::filesystem::copy_file(JOB_RUNNER_PATH, program);
+  return program;
+}
+
+std::unique_ptr<Platform::ChildProcess> JobRunnerFixture::StartJobRunner(const std::vector<std::string>& arguments,
+                                                                         const std::filesystem::path& program,
+                                                                         const std::vector<std::string>& environment) const {
   Platform::SpawnOptions options;
-  options.arguments = {JOB_RUNNER_PATH};
+  options.arguments = {program.empty() ? std::string(JOB_RUNNER_PATH) : program.string()};
   options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
   options.standardOutput = folder_ / "stdout.txt";
   options.standardError = folder_ / "stderr.txt";
   options.workingDirectory = folder_.Path();
   options.extraEnvironment = odbc_.EnvironmentEntries();
+  options.extraEnvironment.insert(options.extraEnvironment.end(), environment.begin(), environment.end());
   int error = 0;
   auto child = Platform::ChildProcess::Spawn(options, error);
   if (!child) throw std::runtime_error("cannot start the job runner: " + std::to_string(error));
+  return child;
+}
+
+JobRunnerFixture::Run JobRunnerFixture::RunJobRunner(const std::vector<std::string>& arguments,
+                                                     const std::filesystem::path& program,
+                                                     const std::vector<std::string>& environment) const {
+  auto child = StartJobRunner(arguments, program, environment);
   child->Wait(Platform::kInfinite);
   Run run;
   run.exitCode = child->ExitCode().value_or(-1);
+  run.processId = child->Id();
   run.standardOutput = LogText("stdout.txt");
   run.standardError = LogText("stderr.txt");
   return run;

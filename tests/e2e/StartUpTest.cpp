@@ -111,10 +111,13 @@ TEST(StartUp, EachMissingParameterIsRefused) {
 
 TEST(StartUp, BadCommandLinesEndWithAMessageAndExitZero) {
   JobRunnerFixture fixture;
-  auto run = fixture.RunJobRunner({"--job-key", "x"});
+  // Before the command line is read the log is the program folder's: a folder of this test's own.
+  const std::filesystem::path runner = fixture.CopyJobRunnerAlone("bin");
+  auto run = fixture.RunJobRunner({"--job-key", "x"}, runner);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_NE(run.standardError.find("Invalid command line: "), std::string::npos) << run.standardError;
-  run = fixture.RunJobRunner({"--help"});
+  EXPECT_NE(fixture.LogText("bin/Varnholt.log").find(" Invalid command line: "), std::string::npos);
+  run = fixture.RunJobRunner({"--help"}, runner);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_NE(run.standardOutput.find("General Arguments"), std::string::npos) << run.standardOutput;
 }
