@@ -1,11 +1,10 @@
 #include "odbc_bridge/ShmChannel.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <signal.h>
 
 #include <atomic>
 #include <cerrno>
@@ -31,20 +30,23 @@ std::string ObjectName(const std::string& channel, const char* suffix) { return 
 // Removes the three objects of a channel. Also called from a signal handler: it builds the
 // names on the stack and calls nothing that allocates.
 void UnlinkChannelObjects(const char* channel) {
+  struct Object {
+    const char* suffix;
+    int (*unlink)(const char*);
+  };
+  static constexpr Object kObjects[] = {{"_Mapping", ::shm_unlink},
+                                        {"_ResponseEvent", ::sem_unlink},
+                                        {"_RequestEvent", ::sem_unlink}};
   constexpr std::size_t kRoom = 192;
   const std::size_t length = std::strlen(channel);
-  for (const char* suffix : {"_Mapping", "_ResponseEvent", "_RequestEvent"}) {
+  for (const Object& object : kObjects) {
     char name[kRoom];
-    const std::size_t suffixLength = std::strlen(suffix);
+    const std::size_t suffixLength = std::strlen(object.suffix);
     if (length + suffixLength + 2 > kRoom) return;
     name[0] = '/';
     std::memcpy(name + 1, channel, length);
-    std::memcpy(name + 1 + length, suffix, suffixLength + 1);
-    if (suffix[1] == 'M') {
-      ::shm_unlink(name);
-    } else {
-      ::sem_unlink(name);
-    }
+    std::memcpy(name + 1 + length, object.suffix, suffixLength + 1);
+    object.unlink(name);
   }
 }
 

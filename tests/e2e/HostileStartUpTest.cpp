@@ -22,23 +22,6 @@ namespace {
 
 const std::string kJobLog = "job_000000000042_000.log";
 
-std::vector<std::string> Replace(std::vector<std::string> words, const std::string& option, const std::string& value) {
-  for (std::size_t i = 0; i + 1 < words.size(); ++i) {
-    if (words[i] == option) words[i + 1] = value;
-  }
-  return words;
-}
-
-std::vector<std::string> Without(std::vector<std::string> words, const std::string& option) {
-  for (std::size_t i = 0; i + 1 < words.size(); ++i) {
-    if (words[i] == option) {
-      words.erase(words.begin() + static_cast<std::ptrdiff_t>(i), words.begin() + static_cast<std::ptrdiff_t>(i) + 2);
-      break;
-    }
-  }
-  return words;
-}
-
 // Every row of every table of the repository, to show that a run changed nothing.
 std::string Snapshot(JobRunnerFixture& fixture) {
   std::string all;
@@ -75,7 +58,7 @@ TEST(HostileStartUp, ARunnerInstalledWithoutItsServerProgramSaysWhichIsMissingAn
   JobRunnerFixture fixture;
   const std::filesystem::path runner = fixture.CopyJobRunnerAlone("bin");
   // The architecture is left to its default, "32": through the server program.
-  auto run = fixture.RunJobRunner(Without(fixture.CommandLine(), "--meta-dsn-arch"), runner);
+  auto run = fixture.RunJobRunner(WithoutOption(fixture.CommandLine(), "--meta-dsn-arch"), runner);
   const std::string missing =
       "CreateProcess failed: 2 (No such file or directory) starting " + (fixture.Folder() / "bin/KvOdbcShmServer32").string();
   const std::string log = fixture.LogText(kJobLog);
@@ -105,7 +88,7 @@ TEST(HostileStartUp, AMistypedPasswordOptionIsRefusedWithoutShowingThePassword) 
   const std::string before = Snapshot(fixture);
   const std::filesystem::path runner = fixture.CopyJobRunnerAlone("bin");
   for (const std::string mistyped : {"--meta-passwd=Pa55'word", "--meta-pass=Pa55'word"}) {
-    auto words = Without(fixture.CommandLine(), "--meta-password");
+    auto words = WithoutOption(fixture.CommandLine(), "--meta-password");
     words.push_back(mistyped);
     auto run = fixture.RunJobRunner(words, runner);
     EXPECT_EQ(run.exitCode, 0);
@@ -128,9 +111,9 @@ TEST(HostileStartUp, ACraftedRepositoryDatabaseIsRefusedBeforeAnyStatement) {
     std::vector<std::string> words;
     std::vector<std::string> environment;
   } cases[] = {
-      {Replace(fixture.CommandLine(), "--meta-database", crafted), {}},
-      {Replace(fixture.CommandLine(), "--meta-database", "KVENV~KV_REPOSITORY_DB~"), {"KV_REPOSITORY_DB=" + crafted}},
-      {Replace(fixture.CommandLine(), "--meta-database", std::string(129, 'k')), {}},
+      {WithOptionValue(fixture.CommandLine(), "--meta-database", crafted), {}},
+      {WithOptionValue(fixture.CommandLine(), "--meta-database", "KVENV~KV_REPOSITORY_DB~"), {"KV_REPOSITORY_DB=" + crafted}},
+      {WithOptionValue(fixture.CommandLine(), "--meta-database", std::string(129, 'k')), {}},
   };
   for (const Case& c : cases) {
     auto run = fixture.RunJobRunner(c.words, {}, c.environment);
@@ -150,8 +133,8 @@ TEST(HostileStartUp, AJobNameWithALineBreakCannotForgeLogLines) {
   JobRunnerFixture fixture;
   const std::string before = Snapshot(fixture);
   const std::string forged = "01/01/24 00:00:00 Job Number: 42 ODBC logon to DataWarehouse complete";
-  auto words = Replace(fixture.CommandLine(), "--job-name", "Nightly\n" + forged);
-  auto run = fixture.RunJobRunner(Replace(words, "--meta-password", "wrong"));
+  auto words = WithOptionValue(fixture.CommandLine(), "--job-name", "Nightly\n" + forged);
+  auto run = fixture.RunJobRunner(WithOptionValue(words, "--meta-password", "wrong"));
   EXPECT_EQ(run.exitCode, 0);
   const std::string log = fixture.LogText(kJobLog);
   EXPECT_NE(log.find("Job Number: 42 failed ODBC logon to DataWarehouse\n"), std::string::npos) << log;
@@ -196,7 +179,7 @@ std::filesystem::path RunnerWithSilentServer(JobRunnerFixture& fixture) {
 TEST(HostileStartUp, ARunnerEndedBeforeItsServerAttachedLeavesNoChannelBehind) {
   JobRunnerFixture fixture;
   const std::filesystem::path runner = RunnerWithSilentServer(fixture);
-  const auto words = Without(fixture.CommandLine(), "--meta-dsn-arch");
+  const auto words = WithoutOption(fixture.CommandLine(), "--meta-dsn-arch");
   for (int signal : {SIGTERM, SIGINT}) {
     auto child = fixture.StartJobRunner(words, runner);
     ASSERT_TRUE(WaitFor([&] { return !ChannelObjectsOf(child->Id()).empty(); }));
@@ -212,7 +195,7 @@ TEST(HostileStartUp, ARunnerEndedBeforeItsServerAttachedLeavesNoChannelBehind) {
   ::kill(killedId, SIGKILL);
   killed->Wait(Platform::kInfinite);
   killed.reset();  // reaped, as the outside scheduler reaps the runners it started
-  auto next = fixture.RunJobRunner(Replace(fixture.CommandLine(), "--meta-dsn-arch", "32"));
+  auto next = fixture.RunJobRunner(WithOptionValue(fixture.CommandLine(), "--meta-dsn-arch", "32"));
   EXPECT_NE(fixture.LogText(kJobLog).find("ODBC logon to DataWarehouse complete"), std::string::npos);
   EXPECT_EQ(ChannelObjectsOf(killedId), std::vector<std::string>{});
   EXPECT_EQ(ChannelObjectsOf(next.processId), std::vector<std::string>{});

@@ -7,6 +7,24 @@
 
 namespace Kelvarin::Testing {
 
+std::vector<std::string> WithOptionValue(std::vector<std::string> words, const std::string& option,
+                                         const std::string& value) {
+  for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+    if (words[i] == option) words[i + 1] = value;
+  }
+  return words;
+}
+
+std::vector<std::string> WithoutOption(std::vector<std::string> words, const std::string& option) {
+  for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+    if (words[i] == option) {
+      words.erase(words.begin() + static_cast<std::ptrdiff_t>(i), words.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+      break;
+    }
+  }
+  return words;
+}
+
 JobRunnerFixture::JobRunnerFixture() : odbc_(folder_ / "odbc") {
   Repository::CreateRepositoryDatabase(RepositoryFile());
   odbc_.AddDriver("tdlite", TDLITE_DRIVER_PATH);

@@ -18,6 +18,11 @@
 
 namespace Kelvarin::Testing {
 
+// A command line with the value of `option` replaced, or with the option and its value left out.
+std::vector<std::string> WithOptionValue(std::vector<std::string> words, const std::string& option,
+                                         const std::string& value);
+std::vector<std::string> WithoutOption(std::vector<std::string> words, const std::string& option);
+
 class JobRunnerFixture {
  public:
   // The repository file kvrepo.db with its schema, and the data sources "kvrepo" (Teradata,
