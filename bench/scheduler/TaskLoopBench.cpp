@@ -116,7 +116,8 @@ void TaskLoop(benchmark::State& state) {
     fixture.DefineProcedure("BENCH_TASK", {"done", "1"});
     const int procedure = seed.AddProcedure({.name = "BENCH_TASK", .type = "P"});
     for (int i = 0; i < kTasks; ++i) {
-      seed.AddTask(jobKey, {.name = "BENCH_TASK", .objectKey = procedure, .objectType = 1, .actionType = 7, .order = 10});
+      seed.AddTask(jobKey,
+                   {.name = "BENCH_TASK", .objectKey = procedure, .objectType = 1, .actionType = 7, .order = 10});
     }
     if (taskWorkSeconds == 0) taskWorkSeconds = ProcedureCallSeconds(fixture);
     std::vector<std::unique_ptr<JobThread>> jobThreads;

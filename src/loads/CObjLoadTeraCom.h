@@ -24,8 +24,8 @@ class CObjLoadTeraCom {
   // The load of one load table; its outcome is left in the result text and code, and a failure's
   // reason in the frame's last error text.
   bool Load(std::int32_t objectKey, const std::wstring& taskName, std::int32_t first, std::int32_t second);
-  std::int32_t NativeLoad(std::int32_t objectKey, const std::wstring& taskName, std::int32_t first,
-                          std::int32_t second, std::int32_t sourceConnectionKey, std::int32_t objectType);
+  std::int32_t NativeLoad(std::int32_t objectKey, const std::wstring& taskName, std::int32_t first, std::int32_t second,
+                          std::int32_t sourceConnectionKey, std::int32_t objectType);
   // True when the procedure's BTEQ script was written, run and ended without a failure code.
   bool RunBteqProcedure(const std::wstring& procedureName, std::int32_t sequence, std::int32_t objectKey,
                         std::int32_t number);

@@ -37,6 +37,9 @@ std::size_t FindNoCase(std::wstring_view text, std::wstring_view needle, std::si
 
 // The text as one word for /bin/sh: between single quotes, each "'" written as '\''.
 std::wstring QuoteForShell(std::wstring_view text);
+// The text with its control characters written out ("\n", "\r", "\t", else "\x" and the code
+// in hexadecimal), so that a value placed in a log line keeps the line one line.
+std::wstring EscapeControlCharacters(std::wstring_view text);
 
 // UTF-8 <-> program text. Invalid input bytes become U+FFFD.
 std::string ToUtf8(std::wstring_view text);

@@ -191,6 +191,8 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   };
   enum class ReadKind { Job, Loop };
 
+  // Values from outside in a log line: one line stays one line.
+  static std::wstring Shown(const std::wstring& value);
   void CallLogProcedure(const std::wstring& procedure, const std::wstring& message, const std::wstring& status,
                         bool cutMessage, const std::wstring& extraArguments);
   KvOdbcHandle NewStatement(KvOdbcHandle connection);

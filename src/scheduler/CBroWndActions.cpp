@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "exports/CObjExportTeraCom.h"
-#include "metacom/KvlMetaCom.h"
 #include "metacom/EnvironmentToken.h"
+#include "metacom/KvlMetaCom.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
@@ -82,7 +82,7 @@ void CBroWnd::ReportJobClassOutcome(bool returned, bool skipDuplicateOfLastError
 
 void CBroWnd::PrepareJobClassCall(const std::wstring& action) {
   if (currentLogLevel > 8) {
-    Log(Format(L"Action %s for Task %s, Type %d, Action %d, Object %d", action, taskName, objectType, actionType,
+    Log(Format(L"Action %s for Task %s, Type %d, Action %d, Object %d", action, Shown(taskName), objectType, actionType,
                objectKey),
         9);
   }
@@ -240,7 +240,7 @@ std::int32_t CBroWnd::RunTabularUpdate(std::wstring& auditStatus, std::wstring& 
   if (object.databaseType != kTabularDatabaseType) return 2;
   if (currentLogLevel > 8) {
     mainFrame->WriteLog(Format(L"Running tabular update for Job %d, Task %d, Sequence %d, Table %s", jobKey,
-                               currentTaskKey, jobSequence, object.name),
+                               currentTaskKey, jobSequence, Shown(object.name)),
                         9);
   }
   if (RunTabularUpdateTool()) {

@@ -52,9 +52,10 @@ std::int32_t CBroWnd::RestartJob() {
 
 std::int32_t CBroWnd::RestartJobPrimary(KvOdbcHandle statement) {
   // The run's own maximum of threads orders the scan after a restart, as after a NEW start.
-  const std::wstring text = L"select wjr_status, wjr_job_key, COALESCE(wjr_idle_thread_wait,30), "
-                            L"COALESCE(wjr_max_threads,9) from " +
-                            metaDatabasePrefix + L"kv_wrk_job_run" + RunByNameCondition(jobName, sequenceText);
+  const std::wstring text =
+      L"select wjr_status, wjr_job_key, COALESCE(wjr_idle_thread_wait,30), "
+      L"COALESCE(wjr_max_threads,9) from " +
+      metaDatabasePrefix + L"kv_wrk_job_run" + RunByNameCondition(jobName, sequenceText);
   idleThreadWait = 30;
   RepositoryRead read = NewRead(statement, connection1);
   read.BindText(1);
@@ -70,7 +71,7 @@ std::int32_t CBroWnd::RestartJobPrimary(KvOdbcHandle statement) {
   });
   if (outcome != RepositoryRead::Outcome::Done) {
     ReportFailedRead(outcome == RepositoryRead::Outcome::ExecuteFailed ? L"Attempt to read failed job has failed!\n"
-                                                                      : L"Attempt to scan failed job has failed!\n",
+                                                                       : L"Attempt to scan failed job has failed!\n",
                      read, text, 2, L"");
     return 0;
   }
@@ -106,9 +107,10 @@ std::int32_t CBroWnd::RestartJobPrimary(KvOdbcHandle statement) {
 std::int32_t CBroWnd::WaitForRunningJob(KvOdbcHandle statement, bool restart) {
   Log(L"Secondary thread waiting for start", 9);
   sleeper->Sleep(kFirstPollWait);
-  const std::wstring text = L"select wjr_status, wjr_job_key, COALESCE(wjr_idle_thread_wait,30), "
-                            L"COALESCE(wjr_max_threads,9) from " +
-                            metaDatabasePrefix + L"kv_wrk_job_run" + RunByNameCondition(jobName, sequenceText);
+  const std::wstring text =
+      L"select wjr_status, wjr_job_key, COALESCE(wjr_idle_thread_wait,30), "
+      L"COALESCE(wjr_max_threads,9) from " +
+      metaDatabasePrefix + L"kv_wrk_job_run" + RunByNameCondition(jobName, sequenceText);
   for (int poll = 1;; ++poll) {
     idleThreadWait = 30;
     maxThreads = 9;
@@ -164,17 +166,19 @@ std::int32_t CBroWnd::CountRuns(KvOdbcHandle statement, const std::wstring& text
   read.BindInteger();
   auto outcome = read.Run(text);
   ok = outcome == RepositoryRead::Outcome::Done;
-  if (!ok) ReportFailedRead(outcome == RepositoryRead::Outcome::ExecuteFailed ? readFailure : scanFailure, read, text,
-                            2, L"F");
+  if (!ok)
+    ReportFailedRead(outcome == RepositoryRead::Outcome::ExecuteFailed ? readFailure : scanFailure, read, text, 2,
+                     L"F");
   return read.Integer(1);
 }
 
 std::int32_t CBroWnd::StartNewJobPrimary(KvOdbcHandle statement) {
   const std::wstring& prefix = metaDatabasePrefix;
-  const std::wstring jobText = L"select wjc_max_threads, wjc_type, COALESCE(wjc_avg_count,0), wjc_job_key, "
-                               L"wjc_sequence, COALESCE(wjc_idle_thread_wait,30) from " +
-                               prefix + L"kv_wrk_job_ctrl where TRIM(TRAILING FROM UPPER(wjc_name)) = '" +
-                               DoubleSingleQuotes(Platform::ToUpper(jobName)) + L"'";
+  const std::wstring jobText =
+      L"select wjc_max_threads, wjc_type, COALESCE(wjc_avg_count,0), wjc_job_key, "
+      L"wjc_sequence, COALESCE(wjc_idle_thread_wait,30) from " +
+      prefix + L"kv_wrk_job_ctrl where TRIM(TRAILING FROM UPPER(wjc_name)) = '" +
+      DoubleSingleQuotes(Platform::ToUpper(jobName)) + L"'";
   idleThreadWait = 30;
   RepositoryRead job = NewRead(statement, connection1);
   const std::size_t threads = job.BindInteger();
@@ -191,7 +195,7 @@ std::int32_t CBroWnd::StartNewJobPrimary(KvOdbcHandle statement) {
   });
   if (outcome != RepositoryRead::Outcome::Done) {
     ReportFailedRead(outcome == RepositoryRead::Outcome::ExecuteFailed ? L"Attempt to read job has failed!\n"
-                                                                      : L"Attempt to scan job has failed!\n",
+                                                                       : L"Attempt to scan job has failed!\n",
                      job, jobText, 2, L"");
     return 0;
   }
@@ -210,9 +214,9 @@ std::int32_t CBroWnd::StartNewJobPrimary(KvOdbcHandle statement) {
 
   bool ok = false;
   const std::wstring runs = L"select count(*) from " + prefix + L"kv_wrk_job_run where wjr_job_key = " + jobKeyText;
-  const std::int32_t sameRuns = CountRuns(statement, runs + L" and wjr_sequence = " + sequenceText,
-                                          L"Attempt to read job run has failed!\n",
-                                          L"Attempt to scan job run has failed!\n", ok);
+  const std::int32_t sameRuns =
+      CountRuns(statement, runs + L" and wjr_sequence = " + sequenceText, L"Attempt to read job run has failed!\n",
+                L"Attempt to scan job run has failed!\n", ok);
   if (!ok) return 0;
   if (sameRuns > 0) {
     std::wstring message = Format(L"Job %s is already running.", jobName);
@@ -220,13 +224,13 @@ std::int32_t CBroWnd::StartNewJobPrimary(KvOdbcHandle statement) {
     WriteAuditRow(message, L"F");
     return 0;
   }
-  const std::int32_t allRuns =
-      CountRuns(statement, runs, L"Attempt to read job run (2) has failed!\n", L"Attempt to scan job run (2) has failed!\n", ok);
+  const std::int32_t allRuns = CountRuns(statement, runs, L"Attempt to read job run (2) has failed!\n",
+                                         L"Attempt to scan job run (2) has failed!\n", ok);
   if (!ok) return 0;
   if (allRuns > 0) {
-    const std::int32_t failedRuns = CountRuns(statement, runs + L" and wjr_status = 'F'",
-                                              L"Attempt to read job run (3) has failed!\n",
-                                              L"Attempt to scan job run (4) has failed!\n", ok);
+    const std::int32_t failedRuns =
+        CountRuns(statement, runs + L" and wjr_status = 'F'", L"Attempt to read job run (3) has failed!\n",
+                  L"Attempt to scan job run (4) has failed!\n", ok);
     if (!ok) return 0;
     if (failedRuns != allRuns) {
       if (ExecuteStatement(L"Update " + prefix + L"kv_wrk_job_ctrl Set wjc_status = 'B' where wjc_job_key = " +
@@ -249,8 +253,9 @@ std::int32_t CBroWnd::StartNewJobPrimary(KvOdbcHandle statement) {
     old.BindText(1);
     auto oldOutcome = old.Run(oldRuns);
     if (oldOutcome != RepositoryRead::Outcome::Done) {
-      ReportFailedRead(oldOutcome == RepositoryRead::Outcome::ExecuteFailed ? L"Attempt to read job run (5) has failed!\n"
-                                                                          : L"Attempt to scan job run (3) has failed!\n",
+      ReportFailedRead(oldOutcome == RepositoryRead::Outcome::ExecuteFailed
+                           ? L"Attempt to read job run (5) has failed!\n"
+                           : L"Attempt to scan job run (3) has failed!\n",
                        old, oldRuns, 2, L"F");
       return 0;
     }
@@ -305,8 +310,9 @@ std::int32_t CBroWnd::StartNewJobPrimary(KvOdbcHandle statement) {
            L"wtc_obj_type, wtc_action_type, wtc_obj_key, wtc_order, wtc_order, wtc_action_ind from " +
            prefix + L"kv_wrk_task_ctrl where wtc_job_key = " + jobKeyText,
        L"create task run (JN0010)"},
-      {L"Update " + prefix + L"kv_wrk_job_run Set wjr_status = 'R', wjr_started = current_timestamp where wjr_job_key = " +
-           jobKeyText + L" and wjr_sequence = " + sequenceText,
+      {L"Update " + prefix +
+           L"kv_wrk_job_run Set wjr_status = 'R', wjr_started = current_timestamp where wjr_job_key = " + jobKeyText +
+           L" and wjr_sequence = " + sequenceText,
        L"set job running (JN0011)"},
   };
   for (const auto& [step, label] : create) {
@@ -321,10 +327,10 @@ std::int32_t CBroWnd::StartNewJobPrimary(KvOdbcHandle statement) {
   if (avgCount > 0) ClearOldLogs(avgCount);
   Log(L"Rescheduling/deleting or Holding control job", 9);
   if (jobType == L"O") {
-    if (ExecuteStatement(L"Delete from " + prefix + L"kv_wrk_job_ctrl where wjc_job_key = " + jobKeyText, statement,
-                         2, L"F", L"delete once only job (JN0014)") == 0 ||
-        ExecuteStatement(L"Delete from " + prefix + L"kv_wrk_task_ctrl where wtc_job_key = " + jobKeyText, statement,
-                         2, L"F", L"delete once only tasks (JN0015)") == 0) {
+    if (ExecuteStatement(L"Delete from " + prefix + L"kv_wrk_job_ctrl where wjc_job_key = " + jobKeyText, statement, 2,
+                         L"F", L"delete once only job (JN0014)") == 0 ||
+        ExecuteStatement(L"Delete from " + prefix + L"kv_wrk_task_ctrl where wtc_job_key = " + jobKeyText, statement, 2,
+                         L"F", L"delete once only tasks (JN0015)") == 0) {
       return 0;
     }
     return 1;
@@ -334,17 +340,17 @@ std::int32_t CBroWnd::StartNewJobPrimary(KvOdbcHandle statement) {
 
 void CBroWnd::ClearOldLogs(std::int32_t avgCount) {
   KvOdbcHandle statement = NewStatement(connection1);
-  const std::wstring call = L"call " + metaDatabasePrefix + L"Kv_Job_Clear_logs" +
-                            Format(L"(%d,'%s','%s',%d,%d,'%s',%d, ?, ?, ?)", jobSequence, DoubleSingleQuotes(jobName),
-                                   DoubleSingleQuotes(taskName), jobKey, currentTaskKey, DoubleSingleQuotes(jobName),
-                                   avgCount);
+  const std::wstring call =
+      L"call " + metaDatabasePrefix + L"Kv_Job_Clear_logs" +
+      Format(L"(%d,'%s','%s',%d,%d,'%s',%d, ?, ?, ?)", jobSequence, DoubleSingleQuotes(jobName),
+             DoubleSingleQuotes(taskName), jobKey, currentTaskKey, DoubleSingleQuotes(jobName), avgCount);
   ProcedureOutputs outputs({L"", L"", L""}, 1024);
   if (Succeeded(outputs.Call(statement, call))) {
     Log(outputs.Value(1), 3);
     WriteAuditRow(outputs.Value(1), outputs.Value(0));
   } else {
-    std::wstring message =
-        L"Attempt to call Kv_Job_Clear_Logs has failed!\n" + ReadFirstDiagnostic(environment, connection1, statement).message;
+    std::wstring message = L"Attempt to call Kv_Job_Clear_Logs has failed!\n" +
+                           ReadFirstDiagnostic(environment, connection1, statement).message;
     Log(message, 3);
     Log(call, 3);
     WriteAuditRow(message, L"W");

@@ -30,16 +30,29 @@ struct ObjectTable {
 // The detail table of an object type, for its procedure keys.
 std::optional<ObjectTable> ProcedureTable(std::int32_t objectType) {
   switch (objectType) {
-    case 2: case 5: return ObjectTable{L"kv_fact_tab", L"ft"};
-    case 6: case 12: return ObjectTable{L"kv_dim_tab", L"dt"};
-    case 7: return ObjectTable{L"kv_stage_tab", L"st"};
-    case 8: return ObjectTable{L"kv_load_tab", L"lt"};
-    case 9: return ObjectTable{L"kv_agg_tab", L"at"};
-    case 13: return ObjectTable{L"kv_export_tab", L"et"};
-    case 18: return ObjectTable{L"kv_view_tab", L"vt"};
-    case 21: case 22: return ObjectTable{L"kv_retro_tab", L"rt"};
-    case 26: return ObjectTable{L"kv_ods_tab", L"ot"};
-    default: break;
+    case 2:
+    case 5:
+      return ObjectTable{L"kv_fact_tab", L"ft"};
+    case 6:
+    case 12:
+      return ObjectTable{L"kv_dim_tab", L"dt"};
+    case 7:
+      return ObjectTable{L"kv_stage_tab", L"st"};
+    case 8:
+      return ObjectTable{L"kv_load_tab", L"lt"};
+    case 9:
+      return ObjectTable{L"kv_agg_tab", L"at"};
+    case 13:
+      return ObjectTable{L"kv_export_tab", L"et"};
+    case 18:
+      return ObjectTable{L"kv_view_tab", L"vt"};
+    case 21:
+    case 22:
+      return ObjectTable{L"kv_retro_tab", L"rt"};
+    case 26:
+      return ObjectTable{L"kv_ods_tab", L"ot"};
+    default:
+      break;
   }
   if (objectType >= 27 && objectType <= 32) return ObjectTable{L"kv_normal_tab", L"nt"};
   return std::nullopt;
@@ -48,16 +61,31 @@ std::optional<ObjectTable> ProcedureTable(std::int32_t objectType) {
 // The column table of an object type.
 std::optional<ObjectTable> ColumnTable(std::int32_t objectType, bool withExports) {
   switch (objectType) {
-    case 2: case 5: return ObjectTable{L"kv_fact_col", L"fc"};
-    case 6: case 12: return ObjectTable{L"kv_dim_col", L"dc"};
-    case 7: return ObjectTable{L"kv_stage_col", L"sc"};
-    case 8: return ObjectTable{L"kv_load_col", L"lc"};
-    case 9: return ObjectTable{L"kv_agg_col", L"ac"};
-    case 13: if (withExports) return ObjectTable{L"kv_export_col", L"ec"}; break;
-    case 18: return ObjectTable{L"kv_view_col", L"vc"};
-    case 20: return ObjectTable{L"kv_join_col", L"jc"};
-    case 21: case 22: if (!withExports) return ObjectTable{L"kv_retro_col", L"rc"}; break;
-    default: break;
+    case 2:
+    case 5:
+      return ObjectTable{L"kv_fact_col", L"fc"};
+    case 6:
+    case 12:
+      return ObjectTable{L"kv_dim_col", L"dc"};
+    case 7:
+      return ObjectTable{L"kv_stage_col", L"sc"};
+    case 8:
+      return ObjectTable{L"kv_load_col", L"lc"};
+    case 9:
+      return ObjectTable{L"kv_agg_col", L"ac"};
+    case 13:
+      if (withExports) return ObjectTable{L"kv_export_col", L"ec"};
+      break;
+    case 18:
+      return ObjectTable{L"kv_view_col", L"vc"};
+    case 20:
+      return ObjectTable{L"kv_join_col", L"jc"};
+    case 21:
+    case 22:
+      if (!withExports) return ObjectTable{L"kv_retro_col", L"rc"};
+      break;
+    default:
+      break;
   }
   return std::nullopt;
 }
@@ -72,8 +100,8 @@ void CBroWnd::WriteLookupFailure(const std::wstring& failure, const RepositoryRe
 }
 
 std::wstring CBroWnd::GetPrimaryIndexName(std::int32_t, std::int32_t key, const std::wstring&) {
-  const std::wstring text = L"Select ih_index_name from " + metaDatabasePrefix + L"kv_index_header where ih_obj_key = " +
-                            Format(L"%d", key) + L" and ih_index_type = 'P'";
+  const std::wstring text = L"Select ih_index_name from " + metaDatabasePrefix +
+                            L"kv_index_header where ih_obj_key = " + Format(L"%d", key) + L" and ih_index_type = 'P'";
   KvOdbcHandle statement = NewStatement(connection2);
   RepositoryRead read = NewRead(statement, connection2);
   read.BindText(64);
@@ -90,8 +118,7 @@ std::wstring CBroWnd::GetPrimaryIndexName(std::int32_t, std::int32_t key, const 
 }
 
 std::wstring CBroWnd::ReadPrimaryIndexColumnList(KvOdbcHandle statement, const std::wstring& text,
-                                                 const wchar_t* readFailure, const wchar_t* scanFailure,
-                                                 bool& failed) {
+                                                 const wchar_t* readFailure, const wchar_t* scanFailure, bool& failed) {
   std::wstring list;
   RepositoryRead read = NewRead(statement, connection2);
   read.BindText(64);
@@ -234,7 +261,7 @@ bool CBroWnd::RunObjectProcedureCall(const std::wstring& name, const std::wstrin
   const wchar_t letter = type.empty() ? L' ' : type.front();
   if (letter == L'T') return RunBteqProcedure(name, jobSequence, key, 0);
   if (letter == L'B') {
-    Log(Format(L"Processing Task %s, Sequence %d, TaskKey %d", taskName, jobSequence, objectKey), 9);
+    Log(Format(L"Processing Task %s, Sequence %d, TaskKey %d", Shown(taskName), jobSequence, objectKey), 9);
     RunSqlBlock(name, jobSequence, objectKey, 0);
     if (objectTypeOfCall == 8) {
       loadObject->resultText = resultText;
@@ -260,17 +287,15 @@ bool CBroWnd::RunObjectProcedureCall(const std::wstring& name, const std::wstrin
   KvOdbcHandle statement = NewStatement(connection2);
   ProcedureOutputs outputs({L"Result status unknown", L"1"}, 1024);
   const bool validName = IsPlainProcedureName(name);
-  const SQLRETURN rc = !validName ? SQL_ERROR
-                       : escaped  ? ExecuteText(statement, call)
-                                  : outputs.Call(statement, call);
+  const SQLRETURN rc = !validName ? SQL_ERROR : escaped ? ExecuteText(statement, call) : outputs.Call(statement, call);
   if (Succeeded(rc)) {
     std::int32_t code = 0;
     ParseLeadingInteger(Platform::Trim(outputs.Value(1)), code);
     keep(outputs.Value(0), code);
   } else {
-    const OdbcDiagnostic diagnostic =
-        validName ? ReadFirstDiagnostic(environment, connection2, statement) : OdbcDiagnostic{true, L"42000", 0,
-                                                                                              L"It is not a valid procedure name."};
+    const OdbcDiagnostic diagnostic = validName
+                                          ? ReadFirstDiagnostic(environment, connection2, statement)
+                                          : OdbcDiagnostic{true, L"42000", 0, L"It is not a valid procedure name."};
     std::wstring failure;
     if (diagnostic.nativeError == 20003) {
       failure = L"Procedure " + name + L" is in an Invalid state\n" + L"Please re-compile the procedure and try again";
@@ -297,11 +322,15 @@ std::wstring CBroWnd::SubstituteParameters(const std::wstring& text) { return me
 void CBroWnd::ReportMessage(std::int32_t messageType, std::int32_t, const std::wstring&, const std::wstring&,
                             const std::wstring& message, const std::wstring&, std::int32_t) {
   switch (messageType) {
-    case 1: return WriteErrorRow(message, L"I");
+    case 1:
+      return WriteErrorRow(message, L"I");
     case 2:
-    case 3: return WriteAuditRow(message, L"I");
-    case 4: return WriteAuditRow(message, L"W");
-    default: return WriteAuditRow(message, L"E");
+    case 3:
+      return WriteAuditRow(message, L"I");
+    case 4:
+      return WriteAuditRow(message, L"W");
+    default:
+      return WriteAuditRow(message, L"E");
   }
 }
 
@@ -324,8 +353,8 @@ void CBroWnd::WriteResultMessage(std::int32_t messageType, const std::wstring&, 
   ReportMessage(messageType + 1, 0, L"", L"", message, L"", 0);
 }
 
-void CBroWnd::WriteResultMessage(std::int32_t messageType, const std::wstring& objectName,
-                                 const std::wstring& category, const std::wstring& message, std::int32_t context) {
+void CBroWnd::WriteResultMessage(std::int32_t messageType, const std::wstring& objectName, const std::wstring& category,
+                                 const std::wstring& message, std::int32_t context) {
   WriteResultMessage(messageType, objectName, category, message, message, context);
 }
 
@@ -340,15 +369,18 @@ bool CBroWnd::RunBteqProcedure(const std::wstring& procedureName, std::int32_t s
 std::int32_t CBroWnd::ReadProcedureKey(std::int32_t type, std::int32_t key, bool update) {
   std::wstring text;
   if (type == 69) {
-    text = std::wstring(L"SELECT ") + (update ? L"smt_update_key" : L"smt_build_key") + L" FROM " +
-           metaDatabasePrefix + L"kv_source_mapping_tab WHERE smt_source_mapping_key = " + Format(L"%d", key);
+    text = std::wstring(L"SELECT ") + (update ? L"smt_update_key" : L"smt_build_key") + L" FROM " + metaDatabasePrefix +
+           L"kv_source_mapping_tab WHERE smt_source_mapping_key = " + Format(L"%d", key);
   } else {
     auto table = ProcedureTable(type);
     // Exports have no build or update procedure here; load tables only an update procedure.
     if (!table || type == 13 || (type == 8 && !update)) return -1;
     const std::wstring p = table->prefix;
-    text = L"Select " + p + (type == 8 ? L"_procedure_key" : update ? L"_update_key" : L"_build_key") + L" from " +
-           metaDatabasePrefix + table->table + L" where " + p + L"_obj_key = " + Format(L"%d", key);
+    text = L"Select " + p +
+           (type == 8 ? L"_procedure_key"
+            : update  ? L"_update_key"
+                      : L"_build_key") +
+           L" from " + metaDatabasePrefix + table->table + L" where " + p + L"_obj_key = " + Format(L"%d", key);
   }
   KvOdbcHandle statement = NewStatement(connection1);
   RepositoryRead read = NewRead(statement, connection1);
@@ -388,9 +420,9 @@ std::wstring CBroWnd::GetProcedureType(std::int32_t procedureKey) {
 }
 
 std::wstring CBroWnd::GetObjectName(std::int32_t key) {
-  return ReadFirstText(L"Select oo_name from " + metaDatabasePrefix + L"kv_obj_object where oo_obj_key = " +
-                           Format(L"%d", key),
-                       64)
+  return ReadFirstText(
+             L"Select oo_name from " + metaDatabasePrefix + L"kv_obj_object where oo_obj_key = " + Format(L"%d", key),
+             64)
       .value_or(L"");
 }
 

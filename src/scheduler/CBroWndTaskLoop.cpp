@@ -50,22 +50,22 @@ std::wstring PublishWord(const std::wstring& text) {
 void CBroWnd::RunJob() {
   const bool started = [&] {
     if (flag.compare(0, 3, L"NEW") == 0) {
-      Log(Format(L"New job: %s", jobName), 9);
+      Log(Format(L"New job: %s", Shown(jobName)), 9);
       if (StartNewJob() != 0) return true;
-      Log(Format(L"Job initialization failed for job %s", jobName), 3);
+      Log(Format(L"Job initialization failed for job %s", Shown(jobName)), 3);
     } else if (flag.compare(0, 7, L"RESTART") == 0) {
-      Log(Format(L"Restart job: %s", jobName), 9);
+      Log(Format(L"Restart job: %s", Shown(jobName)), 9);
       if (RestartJob() != 0) return true;
-      Log(Format(L"Job restart failed for job %s", jobName), 3);
+      Log(Format(L"Job restart failed for job %s", Shown(jobName)), 3);
     } else {
-      Log(Format(L"Undefined flag %s for job %s", flag, jobName), 3);
+      Log(Format(L"Undefined flag %s for job %s", Shown(flag), Shown(jobName)), 3);
     }
     return false;
   }();
   if (started) RunTaskLoop();
   OdbcLogoff();
   if (started && !publishCommand.empty()) {
-    Log(Format(L"Publish Statement: %s", publishCommand), 9);
+    Log(Format(L"Publish Statement: %s", Shown(publishCommand)), 9);
     RunPublishCommand();
   }
 }
@@ -79,7 +79,7 @@ std::int32_t CBroWnd::RunTaskLoop() {
   KvOdbcHandle statement = NewStatement(connection1);
   int idlePasses = 0;
   if (maxThreads < 1) maxThreads = 9;
-  Log(Format(L"Executing Job %s...................", jobName), 9);
+  Log(Format(L"Executing Job %s...................", Shown(jobName)), 9);
   const std::wstring run = L" where wtr_job_key = " + jobKeyText + L" and wtr_sequence = " + sequenceText;
   const std::wstring scan = L"Select wtr_task_key from " + metaDatabasePrefix + L"kv_wrk_task_run" + run +
                             L" and wtr_run_status = 'W' " + Format(L"ORDER BY wtr_order, RANDOM(1,%d) ", maxThreads);
@@ -119,7 +119,7 @@ std::int32_t CBroWnd::RunTaskLoop() {
       if (claimed) break;
     }
     if (claimed) {
-      Log(Format(L"Processing task %d for job %s", currentTaskKey, jobName), 9);
+      Log(Format(L"Processing task %d for job %s", currentTaskKey, Shown(jobName)), 9);
       TaskProcess();
       idlePasses = 0;
       sleeper->Sleep(kWaitAfterTask);
@@ -225,7 +225,7 @@ bool CBroWnd::TakeUpTask(KvOdbcHandle statement, std::int32_t task, bool& takenU
   }
   if (state.Text(status) != L"W") return true;
   if (!IsTakenUp(state.Integer(type))) {
-    Log(Format(L"Task %d of job %s has object type %d, which no action serves; it stays waiting", task, jobName,
+    Log(Format(L"Task %d of job %s has object type %d, which no action serves; it stays waiting", task, Shown(jobName),
                state.Integer(type)),
         4);
     return true;
@@ -234,20 +234,22 @@ bool CBroWnd::TakeUpTask(KvOdbcHandle statement, std::int32_t task, bool& takenU
   const std::wstring actionIndicator = state.Text(indicator);
   const bool disabled = actionIndicator == L"A" || actionIndicator == L"B";
   const std::wstring update =
-      disabled ? L"Update " + metaDatabasePrefix + L"kv_wrk_task_run " + Format(L" set wtr_thread = %d", jobThreadNumber) +
-                     L", wtr_run_status = 'C' , wtr_started = current_timestamp , wtr_audit_status = 'S' "
-                     L", wtr_return_msg = 'Task Disabled, Skipped.' , wtr_elapsed_hh = 0 , wtr_elapsed_mi = 0 "
-                     L", wtr_completed = current_timestamp " +
-                     row + L" and wtr_run_status = 'W' "
-               : L"Update " + metaDatabasePrefix + L"kv_wrk_task_run " + Format(L" set wtr_thread = %d", jobThreadNumber) +
-                     L", wtr_started = current_timestamp, wtr_run_status = 'R' " + row + L" and wtr_run_status = 'W' ";
-  if (ExecuteStatement(update, statement, 2, L"F", disabled ? L"set task disabled (JN0110)" : L"set task running (JN0110)") ==
-      0) {
+      disabled
+          ? L"Update " + metaDatabasePrefix + L"kv_wrk_task_run " + Format(L" set wtr_thread = %d", jobThreadNumber) +
+                L", wtr_run_status = 'C' , wtr_started = current_timestamp , wtr_audit_status = 'S' "
+                L", wtr_return_msg = 'Task Disabled, Skipped.' , wtr_elapsed_hh = 0 , wtr_elapsed_mi = 0 "
+                L", wtr_completed = current_timestamp " +
+                row + L" and wtr_run_status = 'W' "
+          : L"Update " + metaDatabasePrefix + L"kv_wrk_task_run " + Format(L" set wtr_thread = %d", jobThreadNumber) +
+                L", wtr_started = current_timestamp, wtr_run_status = 'R' " + row + L" and wtr_run_status = 'W' ";
+  if (ExecuteStatement(update, statement, 2, L"F",
+                       disabled ? L"set task disabled (JN0110)" : L"set task running (JN0110)") == 0) {
     return false;
   }
-  const std::wstring checkText = L"Select wtr_run_status, wtr_thread, wtr_name,  wtr_action_type, wtr_obj_type , "
-                                 L"wtr_obj_key from " +
-                                 metaDatabasePrefix + L"kv_wrk_task_run" + row;
+  const std::wstring checkText =
+      L"Select wtr_run_status, wtr_thread, wtr_name,  wtr_action_type, wtr_obj_type , "
+      L"wtr_obj_key from " +
+      metaDatabasePrefix + L"kv_wrk_task_run" + row;
   RepositoryRead check = NewRead(statement, connection1);
   const std::size_t checkStatus = check.BindText(1);
   const std::size_t thread = check.BindInteger();
@@ -324,13 +326,12 @@ std::int32_t CBroWnd::CompleteJob(KvOdbcHandle statement, bool dependencyLoop) {
   if (running > 0) {
     // Tasks still run in other threads: one of them finishes the job.
     if (ExecuteStatement(L"Delete from " + prefix + L"kv_wrk_job_thread " + L"where wjt_job_key = " + jobKeyText +
-                             Format(L" and wjt_thread = %d", jobThreadNumber) + L" and wjt_sequence = " +
-                             sequenceText + L" and wjt_sid = " +
-                             Format(L"%d and wjt_serial = %d", sessionNumber, sessionNumber),
+                             Format(L" and wjt_thread = %d", jobThreadNumber) + L" and wjt_sequence = " + sequenceText +
+                             L" and wjt_sid = " + Format(L"%d and wjt_serial = %d", sessionNumber, sessionNumber),
                          statement, 2, L"F", L"delete job thread record (JN0144)") == 0) {
       return 0;
     }
-    Log(Format(L"Job %s still has running tasks. This thread is terminating as no waiting tasks", jobName), 9);
+    Log(Format(L"Job %s still has running tasks. This thread is terminating as no waiting tasks", Shown(jobName)), 9);
     FreeStatement(statement);
     return 1;
   }
@@ -360,13 +361,12 @@ std::int32_t CBroWnd::CompleteJob(KvOdbcHandle statement, bool dependencyLoop) {
   auto outcome = publish.Run(publishText);
   if (outcome != RepositoryRead::Outcome::Done) {
     const bool executeFailed = outcome == RepositoryRead::Outcome::ExecuteFailed;
-    const wchar_t* failure =
-        completed  ? (executeFailed ? L"Attempt to read publish okay has failed (JN0145)!\n"
-                                    : L"Attempt to scan publish okay has failed (JN0146)!\n")
-        : loopOnly ? (executeFailed ? L"Attempt to read publish fail has failed (JN0147)!\n"
-                                    : L"Attempt to scan publish fail has failed (JN0148)!\n")
-                   : (executeFailed ? L"Attempt to read publish fail has failed (JN0149)!\n"
-                                    : L"Attempt to scan publish fail has failed (JN0150)!\n");
+    const wchar_t* failure = completed  ? (executeFailed ? L"Attempt to read publish okay has failed (JN0145)!\n"
+                                                         : L"Attempt to scan publish okay has failed (JN0146)!\n")
+                             : loopOnly ? (executeFailed ? L"Attempt to read publish fail has failed (JN0147)!\n"
+                                                         : L"Attempt to scan publish fail has failed (JN0148)!\n")
+                                        : (executeFailed ? L"Attempt to read publish fail has failed (JN0149)!\n"
+                                                         : L"Attempt to scan publish fail has failed (JN0150)!\n");
     ReportFailedRead(failure, publish, publishText, 2, L"F");
     return 0;
   }
@@ -403,7 +403,7 @@ std::int32_t CBroWnd::CompleteJob(KvOdbcHandle statement, bool dependencyLoop) {
     return RemoveThreadRow(statement);
   }
 
-  Log(Format(L"Job %s cleaning up job", jobName), 9);
+  Log(Format(L"Job %s cleaning up job", Shown(jobName)), 9);
   ExecuteStatement(L"Update " + prefix + L"kv_wrk_job_run " +
                        Format(L" set wjr_elapsed_hh = %d, wjr_elapsed_mi = %d", marker.Integer(3), marker.Integer(4)) +
                        run,
@@ -420,18 +420,18 @@ std::int32_t CBroWnd::CompleteJob(KvOdbcHandle statement, bool dependencyLoop) {
                        L"', wjc_completed = current_timestamp " + L" where wjc_job_key = " + jobKeyText,
                    statement, 4, L"E", L"update job control (JN0155)");
   if (finalJobStatus == L"C") {
-    Log(Format(L"Job %s moving logs ", jobName), 9);
+    Log(Format(L"Job %s moving logs ", Shown(jobName)), 9);
     const std::wstring tasks = L" where wtr_job_key = " + jobKeyText + L" and wtr_sequence = " + sequenceText;
-    if (ExecuteStatement(L"Insert into " + prefix + L"kv_wrk_job_log " + L"Select * from " + prefix +
-                             L"kv_wrk_job_run " + run,
-                         statement, 4, L"E", L"move job logs (JN0156)") == 0) {
+    if (ExecuteStatement(
+            L"Insert into " + prefix + L"kv_wrk_job_log " + L"Select * from " + prefix + L"kv_wrk_job_run " + run,
+            statement, 4, L"E", L"move job logs (JN0156)") == 0) {
       return 0;
     }
     ExecuteStatement(L"Delete from " + prefix + L"kv_wrk_job_run" + run, statement, 4, L"E",
                      L"cleanup job run (JN0158)");
-    if (ExecuteStatement(L"Insert into " + prefix + L"kv_wrk_task_log " + L"Select * from " + prefix +
-                             L"kv_wrk_task_run " + tasks,
-                         statement, 4, L"E", L"move task logs (JN0159)") == 0) {
+    if (ExecuteStatement(
+            L"Insert into " + prefix + L"kv_wrk_task_log " + L"Select * from " + prefix + L"kv_wrk_task_run " + tasks,
+            statement, 4, L"E", L"move task logs (JN0159)") == 0) {
       return 0;
     }
     ExecuteStatement(L"Delete from " + prefix + L"kv_wrk_task_run " + tasks, statement, 4, L"E",
@@ -444,11 +444,11 @@ std::int32_t CBroWnd::CompleteJob(KvOdbcHandle statement, bool dependencyLoop) {
 }
 
 std::int32_t CBroWnd::RemoveThreadRow(KvOdbcHandle statement) {
-  if (ExecuteStatement(L"Delete from " + metaDatabasePrefix + L"kv_wrk_job_thread " + L" where wjt_job_key = " +
-                           jobKeyText + L" and wjt_sequence = " + sequenceText + L" and wjt_thread = " +
-                           Format(L"%d and wjt_sid = %d and wjt_serial = %d", jobThreadNumber, sessionNumber,
-                                  sessionNumber),
-                       statement, 2, L"F", L"remove job thread (JN0163)") == 0) {
+  if (ExecuteStatement(
+          L"Delete from " + metaDatabasePrefix + L"kv_wrk_job_thread " + L" where wjt_job_key = " + jobKeyText +
+              L" and wjt_sequence = " + sequenceText + L" and wjt_thread = " +
+              Format(L"%d and wjt_sid = %d and wjt_serial = %d", jobThreadNumber, sessionNumber, sessionNumber),
+          statement, 2, L"F", L"remove job thread (JN0163)") == 0) {
     return 0;
   }
   FreeStatement(statement);
@@ -474,8 +474,7 @@ void CBroWnd::PrepareLoadObject() {
   load.jobKey = jobKey;
 }
 
-std::int32_t CBroWnd::RunLoadTask(std::int32_t key, const std::wstring& name, std::int32_t first,
-                                  std::int32_t second) {
+std::int32_t CBroWnd::RunLoadTask(std::int32_t key, const std::wstring& name, std::int32_t first, std::int32_t second) {
   PrepareLoadObject();
   const bool result = loadObject->Load(key, name, first, second);
   resultText = loadObject->resultText;

@@ -59,8 +59,8 @@ std::int32_t CBroWnd::TaskProcess() {
   auditTaskKey = currentTaskKey;
   taskKeyText = Format(L"%d", currentTaskKey);
   if (currentLogLevel > 8) {
-    mainFrame->WriteLog(Format(L"Processing Task %s, Type %d, Action %d, Object %d, Audit %d, Job Audit %d", taskName,
-                               objectType, actionType, objectKey, auditTaskKey, auditJobKey),
+    mainFrame->WriteLog(Format(L"Processing Task %s, Type %d, Action %d, Object %d, Audit %d, Job Audit %d",
+                               Shown(taskName), objectType, actionType, objectKey, auditTaskKey, auditJobKey),
                         9);
   }
   TaskOutcome outcome;
@@ -69,7 +69,7 @@ std::int32_t CBroWnd::TaskProcess() {
   bool targetIsHive = false;
   if (metaCom->IsThereAnyHiveTargetConnection() &&
       metaCom->GetAdapterConnectionKey(objectKey, adapterConnection, targetIsHive) && targetIsHive) {
-    Log(Format(L"Processing Task %s, Sequence %d, TaskKey %d", taskName, jobSequence, objectKey), 9);
+    Log(Format(L"Processing Task %s, Sequence %d, TaskKey %d", Shown(taskName), jobSequence, objectKey), 9);
     RefuseUnbuiltRoad(L"Adapter-service tasks", outcome);
   } else {
     DispatchTask(outcome);
@@ -189,10 +189,10 @@ void CBroWnd::RunProcedureAction(TaskOutcome& outcome) {
   const wchar_t letter = type.empty() ? L'P' : type.front();
   if (letter == L'T' || letter == L'B') {
     if (letter == L'T') {
-      Log(Format(L"Processing Task %s, Sequence %d, TaskKey %d", name, jobSequence, key), 9);
+      Log(Format(L"Processing Task %s, Sequence %d, TaskKey %d", Shown(name), jobSequence, key), 9);
       if (!RunBteqProcedure(name, jobSequence, key, 0)) return outcome.Set(L"E", L"E", resultText);
     } else {
-      Log(Format(L"Processing Task %s, Sequence %d, TaskKey %d", taskName, jobSequence, objectKey), 9);
+      Log(Format(L"Processing Task %s, Sequence %d, TaskKey %d", Shown(taskName), jobSequence, objectKey), 9);
       RunSqlBlock(taskName, jobSequence, objectKey, 0);
     }
     status = resultCode;
@@ -222,17 +222,16 @@ std::int32_t CBroWnd::CallRepositoryProcedure(const std::wstring& name, const st
   }
   const bool escaped = !type.empty() && type.front() == L'M';
   const std::wstring text = ProcedureCallText(metaDatabasePrefix, name, escaped, jobSequence, scriptJobName,
-                                             scriptTaskName, auditJobKey, auditTaskKey);
+                                              scriptTaskName, auditJobKey, auditTaskKey);
   KvOdbcHandle statement = NewStatement(connection1);
   // The message, then the status; a call without markers keeps the presets.
   ProcedureOutputs outputs({L"Result status unknown", L"1"}, 1024);
-  const SQLRETURN rc =
-      escaped ? ExecuteText(statement, text) : outputs.Call(statement, text);
+  const SQLRETURN rc = escaped ? ExecuteText(statement, text) : outputs.Call(statement, text);
   std::int32_t status = 0;
   if (!Succeeded(rc)) {
     Log(L"procedure execute failed!!!!", 9);
-    const std::wstring message = L"Execute of " + name + L" has failed. " +
-                                 ReadFirstDiagnostic(environment, connection1, statement).message;
+    const std::wstring message =
+        L"Execute of " + name + L" has failed. " + ReadFirstDiagnostic(environment, connection1, statement).message;
     Log(message, 4);
     Log(text, 4);
     WriteAuditRow(message, L"F");
@@ -240,7 +239,8 @@ std::int32_t CBroWnd::CallRepositoryProcedure(const std::wstring& name, const st
   } else {
     const std::wstring message = outputs.Value(0);
     const std::wstring statusText = outputs.Value(1);
-    Log(Platform::TrimRight(text + L" Completed. " + L"Return Value: " + statusText + L"\nReturn Data : " + message), 9);
+    Log(Platform::TrimRight(text + L" Completed. " + L"Return Value: " + statusText + L"\nReturn Data : " + message),
+        9);
     ParseLeadingInteger(Platform::Trim(statusText), status);
     const std::wstring returnMessage = Platform::TrimRight(message);
     if (status == 1) {

@@ -43,8 +43,8 @@ class KvlSqlPersonality final : public Personality {
     }
     std::ofstream sqlOutput(args[7]);
     try {
-      RunBlock(args, ResolveEnvironmentReference(args[0]), ResolveEnvironmentReference(args[1]), password, invocation.out,
-               sqlOutput);
+      RunBlock(args, ResolveEnvironmentReference(args[0]), ResolveEnvironmentReference(args[1]), password,
+               invocation.out, sqlOutput);
     } catch (const TdLite::EngineError& error) {
       invocation.out << "-2\nThe block failed: " << error.what() << " (" << error.code << ")\n";
     }

@@ -47,8 +47,8 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(invocation.scenario->sleepMilliseconds));
   }
   if (const char* folder = std::getenv(StandIns::kJournalVariable); folder != nullptr && *folder != '\0') {
-    StandIns::JournalEntry entry{invocation.program, invocation.arguments, invocation.standardInput, {},
-                                 signal != 0 ? 128 + signal : exitCode};
+    StandIns::JournalEntry entry{
+        invocation.program, invocation.arguments, invocation.standardInput, {}, signal != 0 ? 128 + signal : exitCode};
     for (char** p = environ; *p != nullptr; ++p) {
       std::string variable(*p);
       const std::size_t eq = variable.find('=');

@@ -53,9 +53,8 @@ std::string Unescape(const std::string& text) {
 
 void WriteJournalEntry(const std::filesystem::path& folder, const JournalEntry& entry) {
   std::filesystem::create_directories(folder);
-  const auto stamp = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
+  const auto stamp =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   const std::filesystem::path file =
       folder / (std::to_string(stamp) + "-" + entry.program + "-" + std::to_string(::getpid()) + ".journal");
   std::ofstream out(file);

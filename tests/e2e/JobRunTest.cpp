@@ -2,7 +2,6 @@
 // the task loop with its claims and dependencies, job completion with one finisher.
 
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <chrono>
@@ -56,7 +55,7 @@ class JobRunTest : public ::testing::Test {
   void RunThreads(const std::string& job, int jobKey, int sequence, int threads, const std::string& flag = "NEW") {
     std::vector<std::unique_ptr<Platform::ChildProcess>> runners;
     for (int thread = 0; thread < threads; ++thread) {
-      runners.push_back(fixture_.StartJobRunner(fixture_.JobCommandLine(job, jobKey, sequence, thread, flag),
+      runners.push_back(fixture_.StartJobRunner(fixture_.JobCommandLine(job, jobKey, sequence, thread, flag), {}, {},
                                                 "runner" + std::to_string(thread)));
     }
     for (auto& runner : runners) {
@@ -123,8 +122,10 @@ TEST_F(JobRunTest, ThreeThreadsRunEachOfThirtyTasksOnceAndOneFinishesTheJob) {
   fixture_.Query("CREATE TABLE task_runs (task INTEGER)");
   const auto published = fixture_.Folder() / "published.txt";
   const int job = Seed().AddJob({.name = "Wide", .maxThreads = 3, .publishOkay = "echo done >> " + published.string()});
-  const int final = Seed().AddTask(job, {.name = "FINAL", .objectKey = AddProcedure("FINAL"),
-                                         .objectType = ObjectType::Procedure, .actionType = ActionType::Execute,
+  const int final = Seed().AddTask(job, {.name = "FINAL",
+                                         .objectKey = AddProcedure("FINAL"),
+                                         .objectType = ObjectType::Procedure,
+                                         .actionType = ActionType::Execute,
                                          .order = 20});
   fixture_.DefineProcedure("FINAL", {"done", "1"}, "INSERT INTO kvrepo.task_runs VALUES (?5)");
   for (int i = 1; i <= 30; ++i) {
@@ -167,9 +168,8 @@ TEST_F(JobRunTest, AbortLevelsReleaseOrHaltChildrenAndARestartCompletesTheJob) {
   fixture_.Query("CREATE TABLE task_runs (name VARCHAR(64))");
   const int job = Seed().AddJob({.name = "Levels", .maxThreads = 2});
   std::map<std::string, int> tasks;
-  for (const auto& [name, order, abortLevel] :
-       std::vector<std::tuple<std::string, int, int>>{{"A", 10, 5}, {"A_CHILD", 20, 0}, {"B", 10, 1},
-                                                      {"B_CHILD", 20, 0}, {"B_GRANDCHILD", 30, 0}}) {
+  for (const auto& [name, order, abortLevel] : std::vector<std::tuple<std::string, int, int>>{
+           {"A", 10, 5}, {"A_CHILD", 20, 0}, {"B", 10, 1}, {"B_CHILD", 20, 0}, {"B_GRANDCHILD", 30, 0}}) {
     tasks[name] = AddProcedureTask(job, name, order, abortLevel);
     fixture_.DefineProcedure(name, {"done", "1"}, "INSERT INTO kvrepo.task_runs VALUES (?3)");
   }
@@ -178,19 +178,21 @@ TEST_F(JobRunTest, AbortLevelsReleaseOrHaltChildrenAndARestartCompletesTheJob) {
   Seed().AddDependency(job, tasks["B_CHILD"], tasks["B_GRANDCHILD"]);
   // The run as its primary left it: A and B failed.
   const std::string key = std::to_string(job);
-  fixture_.Query("INSERT INTO kv_wrk_job_run (wjr_job_key, wjr_name, wjr_sequence, wjr_restart, wjr_status, "
-                 "wjr_started, wjr_max_threads, wjr_idle_thread_wait) VALUES (" + key +
-                 ", 'Levels', 1, 0, 'R', '2026-01-01 00:00:00.000000', 2, 30)");
-  fixture_.Query("INSERT INTO kv_wrk_task_run (wtr_task_key, wtr_job_key, wtr_sequence, wtr_restart, wtr_run_status, "
-                 "wtr_audit_status, wtr_abort_level, wtr_name, wtr_obj_type, wtr_action_type, wtr_obj_key, wtr_thread, "
-                 "wtr_order) SELECT wtc_task_key, wtc_job_key, 1, 0, CASE WHEN wtc_name IN ('A', 'B') THEN 'F' "
-                 "ELSE 'W' END, CASE WHEN wtc_name IN ('A', 'B') THEN 'E' END, wtc_abort_level, wtc_name, "
-                 "wtc_obj_type, wtc_action_type, wtc_obj_key, 0, wtc_order FROM kv_wrk_task_ctrl");
+  fixture_.Query(
+      "INSERT INTO kv_wrk_job_run (wjr_job_key, wjr_name, wjr_sequence, wjr_restart, wjr_status, "
+      "wjr_started, wjr_max_threads, wjr_idle_thread_wait) VALUES (" +
+      key + ", 'Levels', 1, 0, 'R', '2026-01-01 00:00:00.000000', 2, 30)");
+  fixture_.Query(
+      "INSERT INTO kv_wrk_task_run (wtr_task_key, wtr_job_key, wtr_sequence, wtr_restart, wtr_run_status, "
+      "wtr_audit_status, wtr_abort_level, wtr_name, wtr_obj_type, wtr_action_type, wtr_obj_key, wtr_thread, "
+      "wtr_order) SELECT wtc_task_key, wtc_job_key, 1, 0, CASE WHEN wtc_name IN ('A', 'B') THEN 'F' "
+      "ELSE 'W' END, CASE WHEN wtc_name IN ('A', 'B') THEN 'E' END, wtc_abort_level, wtc_name, "
+      "wtc_obj_type, wtc_action_type, wtc_obj_key, 0, wtc_order FROM kv_wrk_task_ctrl");
 
   // Two further threads join the run.
   std::vector<std::unique_ptr<Platform::ChildProcess>> runners;
   for (int thread : {1, 2}) {
-    runners.push_back(fixture_.StartJobRunner(fixture_.JobCommandLine("Levels", job, 1, thread),
+    runners.push_back(fixture_.StartJobRunner(fixture_.JobCommandLine("Levels", job, 1, thread), {}, {},
                                               "joined" + std::to_string(thread)));
   }
   for (auto& runner : runners) ASSERT_EQ(runner->Wait(60000), Platform::WaitResult::Exited);
@@ -209,9 +211,10 @@ TEST_F(JobRunTest, AbortLevelsReleaseOrHaltChildrenAndARestartCompletesTheJob) {
 
   RunThreads("Levels", job, 1, 2, "RESTART");
 
-  EXPECT_EQ(Query("SELECT wtr_name, wtr_run_status, wtr_restart FROM kv_wrk_task_log ORDER BY wtr_order, wtr_name"),
-            (Rows{{"A", "C", "1"}, {"B", "C", "1"}, {"A_CHILD", "C", "1"}, {"B_CHILD", "C", "1"},
-                  {"B_GRANDCHILD", "C", "1"}}))
+  EXPECT_EQ(
+      Query("SELECT wtr_name, wtr_run_status, wtr_restart FROM kv_wrk_task_log ORDER BY wtr_order, wtr_name"),
+      (Rows{
+          {"A", "C", "1"}, {"B", "C", "1"}, {"A_CHILD", "C", "1"}, {"B_CHILD", "C", "1"}, {"B_GRANDCHILD", "C", "1"}}))
       << Logs();
   EXPECT_EQ(Query("SELECT wjr_status, wjr_restart FROM kv_wrk_job_log"), (Rows{{"C", "1"}}));
   EXPECT_EQ(Query("SELECT name, count(*) FROM task_runs GROUP BY name ORDER BY name"),
@@ -259,10 +262,13 @@ TEST_F(JobRunTest, ASecondSequenceOfARunningJobIsBlockedUntilTheFinisherReleases
   fixture_.AddEnvironment("KVL_SCRAMBLE_KEY=abcdefghijklmnopqrstuvwxyz012345");
   const int job = Seed().AddJob({.name = "Busy"});
   const int slow = Seed().AddProcedure({.name = "SLOW_BLOCK", .type = "B"});
-  Seed().AddTask(job, {.name = "SLOW_BLOCK", .objectKey = slow, .objectType = ObjectType::Procedure,
-                       .actionType = ActionType::Execute, .order = 10});
+  Seed().AddTask(job, {.name = "SLOW_BLOCK",
+                       .objectKey = slow,
+                       .objectType = ObjectType::Procedure,
+                       .actionType = ActionType::Execute,
+                       .order = 10});
   fixture_.WriteScenario("[KvlSQL]\nstdout=1\nstdout=slow block done\nsleep-ms=1500\n");
-  auto first = fixture_.StartJobRunner(fixture_.JobCommandLine("Busy", job, 1, 0), "first");
+  auto first = fixture_.StartJobRunner(fixture_.JobCommandLine("Busy", job, 1, 0), {}, {}, "first");
   ASSERT_FALSE(WaitForRows(fixture_, "SELECT 1 FROM kv_wrk_task_run WHERE wtr_run_status = 'R'").empty());
 
   RunThreads("Busy", job, 2, 1);
@@ -289,8 +295,11 @@ TEST_F(JobRunTest, AThreadKilledInTheMiddleOfATaskLeavesItsTaskRunning) {
   fixture_.Query("CREATE TABLE task_runs (name VARCHAR(64))");
   const int job = Seed().AddJob({.name = "Killed", .maxThreads = 3});
   const int slow = Seed().AddProcedure({.name = "SLOW_BLOCK", .type = "B"});
-  Seed().AddTask(job, {.name = "SLOW_BLOCK", .objectKey = slow, .objectType = ObjectType::Procedure,
-                       .actionType = ActionType::Execute, .order = 10});
+  Seed().AddTask(job, {.name = "SLOW_BLOCK",
+                       .objectKey = slow,
+                       .objectType = ObjectType::Procedure,
+                       .actionType = ActionType::Execute,
+                       .order = 10});
   for (int i = 1; i <= 6; ++i) {
     const std::string name = "QUICK_" + std::to_string(i);
     AddProcedureTask(job, name, 20);
@@ -299,11 +308,12 @@ TEST_F(JobRunTest, AThreadKilledInTheMiddleOfATaskLeavesItsTaskRunning) {
   fixture_.WriteScenario("[KvlSQL]\nstdout=1\nstdout=slow block done\nsleep-ms=5000\n");
   std::vector<std::unique_ptr<Platform::ChildProcess>> runners;
   for (int thread = 0; thread < 3; ++thread) {
-    runners.push_back(fixture_.StartJobRunner(fixture_.JobCommandLine("Killed", job, 1, thread),
+    runners.push_back(fixture_.StartJobRunner(fixture_.JobCommandLine("Killed", job, 1, thread), {}, {},
                                               "runner" + std::to_string(thread)));
   }
-  Rows running = WaitForRows(fixture_, "SELECT wtr_thread FROM kv_wrk_task_run WHERE wtr_name = 'SLOW_BLOCK' "
-                                       "AND wtr_run_status = 'R'");
+  Rows running = WaitForRows(fixture_,
+                             "SELECT wtr_thread FROM kv_wrk_task_run WHERE wtr_name = 'SLOW_BLOCK' "
+                             "AND wtr_run_status = 'R'");
   ASSERT_EQ(running.size(), 1u);
   const int victim = std::stoi(running[0][0]);
   ::kill(runners.at(static_cast<std::size_t>(victim))->Id(), SIGKILL);

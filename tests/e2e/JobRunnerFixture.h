@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -16,6 +18,11 @@
 #include "tests/support/TempFolder.h"
 
 namespace Kelvarin::Testing {
+
+// A command line with the value of `option` replaced, or with the option and its value left out.
+std::vector<std::string> WithOptionValue(std::vector<std::string> words, const std::string& option,
+                                         const std::string& value);
+std::vector<std::string> WithoutOption(std::vector<std::string> words, const std::string& option);
 
 class JobRunnerFixture {
  public:
@@ -51,23 +58,33 @@ class JobRunnerFixture {
   void DefineProcedure(const std::string& name, const std::vector<std::optional<std::string>>& outputs,
                        const std::string& sql = {}, int errorCode = 0, const std::string& errorText = {});
 
+  // The job runner as it is installed by copying the executable alone into a folder of its own
+  // under the fixture's folder; the server programs are not beside it.
+  std::filesystem::path CopyJobRunnerAlone(const std::string& folderName) const;
+
+  // Starts the executable (the build's own unless another is named) in the fixture's folder with
+  // the test-local ODBC configuration, the stand-ins' journal and scenario, the entries given to
+  // AddEnvironment and the extra "NAME=value" entries. Its output goes to <outputName>out.txt and
+  // <outputName>err.txt; it ends with this process at the latest.
+  std::unique_ptr<Platform::ChildProcess> StartJobRunner(const std::vector<std::string>& arguments,
+                                                         const std::filesystem::path& program = {},
+                                                         const std::vector<std::string>& environment = {},
+                                                         const std::string& outputName = "std") const;
+
   struct Run {
     int exitCode = -1;
+    pid_t processId = 0;
     std::string standardOutput;
     std::string standardError;
   };
-  Run RunJobRunner(const std::vector<std::string>& arguments) const;
-  // Starts a job runner and returns at once; it ends with this process at the latest.
-  std::unique_ptr<Platform::ChildProcess> StartJobRunner(const std::vector<std::string>& arguments,
-                                                         const std::string& outputName = "runner") const;
+  Run RunJobRunner(const std::vector<std::string>& arguments, const std::filesystem::path& program = {},
+                   const std::vector<std::string>& environment = {}) const;
 
   // Every log file in the folder, concatenated.
   std::string LogText(const std::string& fileName) const;
   std::vector<std::vector<std::string>> Query(const std::string& sql);
 
  private:
-  std::vector<std::string> RunnerEnvironment() const;
-
   TempFolder folder_;
   OdbcTestEnvironment odbc_;
   std::vector<std::string> environment_;

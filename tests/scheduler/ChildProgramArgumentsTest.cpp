@@ -1,6 +1,6 @@
-#include "scheduler/shared/ChildProgramArguments.h"
-
 #include <gtest/gtest.h>
+
+#include "scheduler/shared/ChildProgramArguments.h"
 
 namespace Kelvarin {
 namespace {

@@ -73,7 +73,9 @@ class JobThreadTest : public ::testing::Test {
     Platform::ResetChildEnvironmentVariable(L"KV_STANDIN_JOURNAL");
   }
 
-  Testing::Repository::RepositorySeed Seed() { return Testing::Repository::RepositorySeed(fixture_.Repository(), "main"); }
+  Testing::Repository::RepositorySeed Seed() {
+    return Testing::Repository::RepositorySeed(fixture_.Repository(), "main");
+  }
 
   int AddJob(int maxThreads = 1) {
     const int key = Seed().AddJob({.name = "Nightly", .maxThreads = maxThreads});
@@ -145,9 +147,9 @@ TEST_F(JobThreadTest, TwoTasksThatWaitForEachOtherEndAsAPossibleDependencyLoop) 
 TEST_F(JobThreadTest, ThePublishCommandTakesTheJobNameAsOneWord) {
   const auto published = fixture_.Folder() / "published.txt";
   const std::string name = "Night's $(touch pwned) job";
-  const int job = Seed().AddJob({.name = name, .publishOkay = "cd " + fixture_.Folder().string() +
-                                                              " && printf '%s|' $JOB_NAME$ $JOB_THREAD$ > " +
-                                                              published.string()});
+  const int job = Seed().AddJob({.name = name,
+                                 .publishOkay = "cd " + fixture_.Folder().string() +
+                                                " && printf '%s|' $JOB_NAME$ $JOB_THREAD$ > " + published.string()});
   job_.jobKey = job;
   job_.jobName = job_.scriptJobName = Platform::FromUtf8(name);
   AddProcedureTask(job, "ONLY", 10);
@@ -172,9 +174,10 @@ TEST_F(JobThreadTest, AnErrorParentKeepsItsChildWaitingAndTheJobFails) {
 
 TEST_F(JobThreadTest, DisabledTasksAreSkippedAndTheirChildrenRun) {
   const int job = AddJob();
-  const int once = AddTask(job, "ONCE_OFF", AddProcedure("ONCE_OFF"), ObjectType::Procedure, ActionType::Execute, 10, "A");
-  const int off = AddTask(job, "ALWAYS_OFF", AddProcedure("ALWAYS_OFF"), ObjectType::Procedure, ActionType::Execute,
-                          20, "B");
+  const int once =
+      AddTask(job, "ONCE_OFF", AddProcedure("ONCE_OFF"), ObjectType::Procedure, ActionType::Execute, 10, "A");
+  const int off =
+      AddTask(job, "ALWAYS_OFF", AddProcedure("ALWAYS_OFF"), ObjectType::Procedure, ActionType::Execute, 20, "B");
   const int child = AddProcedureTask(job, "CHILD", 30);
   Seed().AddDependency(job, once, child);
   Seed().AddDependency(job, off, child);
@@ -208,11 +211,13 @@ TEST_F(JobThreadTest, AnIdleThreadWaitsTheIdleWaitWhileAnotherThreadRunsATask) {
   // Another job thread claims the first task as the run starts and ends it at this thread's
   // first idle wait.
   sleeper_.onSleep = [&] {
-    fixture_.Query("UPDATE kv_wrk_task_run SET wtr_run_status = 'C', wtr_audit_status = 'S', wtr_thread = 1 "
-                   "WHERE wtr_name = 'ELSEWHERE'");
+    fixture_.Query(
+        "UPDATE kv_wrk_task_run SET wtr_run_status = 'C', wtr_audit_status = 'S', wtr_thread = 1 "
+        "WHERE wtr_name = 'ELSEWHERE'");
   };
-  fixture_.Query("CREATE TRIGGER claim_elsewhere AFTER UPDATE OF wjr_status ON kv_wrk_job_run WHEN new.wjr_status = 'R' "
-                 "BEGIN UPDATE kv_wrk_task_run SET wtr_run_status = 'R', wtr_thread = 1 WHERE wtr_name = 'ELSEWHERE'; END");
+  fixture_.Query(
+      "CREATE TRIGGER claim_elsewhere AFTER UPDATE OF wjr_status ON kv_wrk_job_run WHEN new.wjr_status = 'R' "
+      "BEGIN UPDATE kv_wrk_task_run SET wtr_run_status = 'R', wtr_thread = 1 WHERE wtr_name = 'ELSEWHERE'; END");
   job_.RunJob();
   EXPECT_EQ(sleeper_.waits, (std::vector<std::uint32_t>{7000, 2000}));
   EXPECT_EQ(Query("SELECT wtr_name, wtr_thread FROM kv_wrk_task_log ORDER BY wtr_order"),
@@ -222,7 +227,8 @@ TEST_F(JobThreadTest, AnIdleThreadWaitsTheIdleWaitWhileAnotherThreadRunsATask) {
 TEST_F(JobThreadTest, EveryRoadEndsInTheTaskRowWithItsStatusesAndMessage) {
   const int job = AddJob();
   const int load = Seed().AddLoadTable({.name = "load_orders"});
-  const int loadWithUpdate = Seed().AddLoadTable({.name = "load_items", .procedureKey = AddProcedure("UPDATE_ITEMS", "-1", "partly")});
+  const int loadWithUpdate =
+      Seed().AddLoadTable({.name = "load_items", .procedureKey = AddProcedure("UPDATE_ITEMS", "-1", "partly")});
   struct Case {
     std::string name;
     int objectKey;
@@ -234,18 +240,36 @@ TEST_F(JobThreadTest, EveryRoadEndsInTheTaskRowWithItsStatusesAndMessage) {
       {"LOAD_EXPORT", load, 13, ActionType::Load, {{"E", "E", "This action is not supported"}}},
       {"EXECUTE_TABLE", load, ObjectType::LoadTable, ActionType::Execute, {{"E", "E", "This action is not supported"}}},
       {"CREATE_LOAD_8", load, ObjectType::LoadTable, 15, {{"E", "E", "This action is not supported"}}},
-      {"LOAD_ORDERS", load, ObjectType::LoadTable, ActionType::Load,
+      {"LOAD_ORDERS",
+       load,
+       ObjectType::LoadTable,
+       ActionType::Load,
        {{"E", "E", "Loads of load tables are not supported in this build of the job runner."}}},
-      {"DROP_TABLE", load, ObjectType::LoadTable, ActionType::Drop,
+      {"DROP_TABLE",
+       load,
+       ObjectType::LoadTable,
+       ActionType::Drop,
        {{"E", "E", "Drops of tables, views and indexes are not supported in this build of the job runner."}}},
-      {"RUN_SCRIPT", load, ObjectType::HostScript, ActionType::Execute,
+      {"RUN_SCRIPT",
+       load,
+       ObjectType::HostScript,
+       ActionType::Execute,
        {{"E", "E", "Host scripts are not supported in this build of the job runner."}}},
-      {"TRUNCATE", load, ObjectType::LoadTable, 19,
+      {"TRUNCATE",
+       load,
+       ObjectType::LoadTable,
+       19,
        {{"E", "E", "Truncates are not supported in this build of the job runner."}}},
-      {"NO_UPDATE", load, ObjectType::LoadTable, ActionType::Update,
+      {"NO_UPDATE",
+       load,
+       ObjectType::LoadTable,
+       ActionType::Update,
        {{"E", "E", "The update procedure for this object could not be found"}}},
       {"load_items", loadWithUpdate, ObjectType::LoadTable, ActionType::Update, {{"W", "C", "partly"}}},
-      {"NO_CUSTOM", load, ObjectType::LoadTable, 18,
+      {"NO_CUSTOM",
+       load,
+       ObjectType::LoadTable,
+       18,
        {{"E", "E", "The custom procedure for this object could not be found"}}},
   };
   int order = 0;
@@ -290,8 +314,8 @@ TEST_F(JobThreadTest, ProcedureTasksRunByTheirType) {
   };
   int order = 0;
   for (const auto& c : cases) {
-    AddTask(job, c.name, AddProcedure(c.name, c.status, c.message, c.type), ObjectType::Procedure,
-            ActionType::Execute, order += 10);
+    AddTask(job, c.name, AddProcedure(c.name, c.status, c.message, c.type), ObjectType::Procedure, ActionType::Execute,
+            order += 10);
   }
   const int failing = AddProcedure("FAILING");
   fixture_.DefineProcedure("FAILING", {}, "", 3807, "Object 'kvrepo.missing' does not exist.");
@@ -309,10 +333,11 @@ TEST_F(JobThreadTest, ProcedureTasksRunByTheirType) {
 TEST_F(JobThreadTest, BlockProceduresRunThroughTheSqlRunner) {
   fixture_.Query("CREATE TABLE block_runs (task INTEGER)");
   const int job = AddJob();
-  const int block = Seed().AddProcedure({.name = "FILL_BLOCK",
-                                         .type = "B",
-                                         .lines = {"INSERT INTO kvrepo.block_runs VALUES (1);",
-                                                   "INSERT INTO kvrepo.block_runs SELECT task + 1 FROM kvrepo.block_runs;"}});
+  const int block =
+      Seed().AddProcedure({.name = "FILL_BLOCK",
+                           .type = "B",
+                           .lines = {"INSERT INTO kvrepo.block_runs VALUES (1);",
+                                     "INSERT INTO kvrepo.block_runs SELECT task + 1 FROM kvrepo.block_runs;"}});
   AddTask(job, "FILL_BLOCK", block, ObjectType::Procedure, ActionType::Execute, 10);
   const int scripted = Seed().AddProcedure({.name = "SCRIPTED_BLOCK", .type = "B"});
   AddTask(job, "SCRIPTED_BLOCK", scripted, ObjectType::Procedure, ActionType::Execute, 20);
@@ -320,10 +345,10 @@ TEST_F(JobThreadTest, BlockProceduresRunThroughTheSqlRunner) {
   AddTask(job, "CRASHING_BLOCK", crashing, ObjectType::Procedure, ActionType::Execute, 30);
   const int unnamed = Seed().AddProcedure({.name = "SOME_BLOCK", .type = "B"});
   AddTask(job, "OTHER_NAME", unnamed, ObjectType::Procedure, ActionType::Execute, 40);
-  fixture_.WriteScenario(
-      "[KvlSQL]\nmatch=update " + std::to_string(scripted) +
-      " \nstdout=-1\nstdout=half of it\nstdout=info one\nstdout=info two\nsql-out=out line  \n"
-      "[KvlSQL]\nmatch=update " + std::to_string(crashing) + " \nstderr=it broke\nexit=3\n");
+  fixture_.WriteScenario("[KvlSQL]\nmatch=update " + std::to_string(scripted) +
+                         " \nstdout=-1\nstdout=half of it\nstdout=info one\nstdout=info two\nsql-out=out line  \n"
+                         "[KvlSQL]\nmatch=update " +
+                         std::to_string(crashing) + " \nstderr=it broke\nexit=3\n");
   job_.RunJob();
 
   EXPECT_EQ(Query("SELECT task FROM block_runs ORDER BY task"), (Rows{{"1"}, {"2"}}));
@@ -378,7 +403,8 @@ TEST_F(JobThreadTest, NewStartsRefuseGiveUpAndBlockAsTheRunsSay) {
   job_.sequenceText = L"2";
   EXPECT_EQ(job_.StartNewJob(), 0);
   EXPECT_EQ(Query("SELECT wjc_status FROM kv_wrk_job_ctrl"), (Rows{{"B"}}));
-  EXPECT_EQ(Audit("W"), (Rows{{"Job nightly already has a running sequence. Job Blocked until current job completes."}}));
+  EXPECT_EQ(Audit("W"),
+            (Rows{{"Job nightly already has a running sequence. Job Blocked until current job completes."}}));
 
   // Once the only earlier run failed it is given up and moved to the logs.
   fixture_.Query("UPDATE kv_wrk_job_run SET wjr_status = 'F'");
@@ -423,8 +449,10 @@ TEST_F(JobThreadTest, ASecondaryThreadRegistersWhenTheRunRuns) {
   job_.jobThreadNumber = 1;
   sleeper_.onSleep = [&] {
     if (sleeper_.waits.size() == 3) {
-      fixture_.Query("INSERT INTO kv_wrk_job_run (wjr_job_key, wjr_name, wjr_sequence, wjr_status, wjr_max_threads) "
-                     "VALUES (" + std::to_string(job_.jobKey) + ", 'NIGHTLY  ', 1, 'R', 4)");
+      fixture_.Query(
+          "INSERT INTO kv_wrk_job_run (wjr_job_key, wjr_name, wjr_sequence, wjr_status, wjr_max_threads) "
+          "VALUES (" +
+          std::to_string(job_.jobKey) + ", 'NIGHTLY  ', 1, 'R', 4)");
     }
   };
   EXPECT_EQ(job_.RestartJob(), 1);
@@ -445,9 +473,10 @@ TEST_F(JobThreadTest, RestartPutsStoppedTasksBackAndKeepsCompletedOnes) {
   AddProcedureTask(job, "HALTED", 30);
   AddProcedureTask(job, "RUNNING", 40);
   ASSERT_EQ(job_.StartNewJob(), 1);
-  fixture_.Query("UPDATE kv_wrk_task_run SET wtr_run_status = CASE wtr_name WHEN 'DONE' THEN 'C' WHEN 'BROKEN' THEN 'E' "
-                 "WHEN 'HALTED' THEN 'H' ELSE 'R' END, wtr_audit_status = 'S', wtr_return_msg = 'x', "
-                 "wtr_info_count = 3, wtr_started = '2020-01-01 00:00:00.000000'");
+  fixture_.Query(
+      "UPDATE kv_wrk_task_run SET wtr_run_status = CASE wtr_name WHEN 'DONE' THEN 'C' WHEN 'BROKEN' THEN 'E' "
+      "WHEN 'HALTED' THEN 'H' ELSE 'R' END, wtr_audit_status = 'S', wtr_return_msg = 'x', "
+      "wtr_info_count = 3, wtr_started = '2020-01-01 00:00:00.000000'");
   fixture_.Query("UPDATE kv_wrk_job_run SET wjr_status = 'F', wjr_max_threads = 6");
   fixture_.Query("DELETE FROM kv_wrk_job_thread");
   job_.maxThreads = 0;
@@ -464,10 +493,11 @@ TEST_F(JobThreadTest, RestartPutsStoppedTasksBackAndKeepsCompletedOnes) {
 }
 
 TEST_F(JobThreadTest, TheServicesForTheJobClasses) {
-  const int load = Seed().AddLoadTable({.name = "load_orders",
-                                        .columns = {{.name = "order_id"}, {.name = "customer"}, {.name = "amount"}}});
-  fixture_.Query("UPDATE kv_load_col SET lc_primary_index_ind = CASE lc_col_name WHEN 'customer' THEN '1' "
-                 "WHEN 'order_id' THEN '2' ELSE 'N' END");
+  const int load = Seed().AddLoadTable(
+      {.name = "load_orders", .columns = {{.name = "order_id"}, {.name = "customer"}, {.name = "amount"}}});
+  fixture_.Query(
+      "UPDATE kv_load_col SET lc_primary_index_ind = CASE lc_col_name WHEN 'customer' THEN '1' "
+      "WHEN 'order_id' THEN '2' ELSE 'N' END");
   EXPECT_EQ(job_.GetFirstColumnName(load, ObjectType::LoadTable), L"order_id");
   EXPECT_EQ(job_.GetObjectName(load), L"load_orders");
   EXPECT_EQ(job_.GetObjectKeyByName(L"  LOAD_Orders "), load);
@@ -479,12 +509,16 @@ TEST_F(JobThreadTest, TheServicesForTheJobClasses) {
   // Without a primary index header, the columns flagged for it in indicator order.
   EXPECT_EQ(job_.GetPrimaryIndexColumns(load, ObjectType::LoadTable), L"customer,order_id");
   EXPECT_EQ(job_.GetPrimaryIndexName(ObjectType::LoadTable, load, L""), L"");
-  Seed().Insert("kv_index_header", {{"ih_obj_key", std::int64_t{load}}, {"ih_index_name", std::string("pi_orders")},
-                                    {"ih_index_type", std::string("P")}, {"ih_active", std::string("Y")}});
+  Seed().Insert("kv_index_header", {{"ih_obj_key", std::int64_t{load}},
+                                    {"ih_index_name", std::string("pi_orders")},
+                                    {"ih_index_type", std::string("P")},
+                                    {"ih_active", std::string("Y")}});
   const auto index = Query("SELECT ih_index_key FROM kv_index_header")[0][0];
   for (const auto& [number, column] : {std::pair{2, "amount"}, std::pair{1, "order_id"}}) {
-    Seed().Insert("kv_index_col", {{"ic_obj_key", std::int64_t{load}}, {"ic_index_key", std::int64_t{std::stoi(index)}},
-                                   {"ic_column_no", std::int64_t{number}}, {"ic_column", std::string(column)}});
+    Seed().Insert("kv_index_col", {{"ic_obj_key", std::int64_t{load}},
+                                   {"ic_index_key", std::int64_t{std::stoi(index)}},
+                                   {"ic_column_no", std::int64_t{number}},
+                                   {"ic_column", std::string(column)}});
   }
   EXPECT_EQ(job_.GetPrimaryIndexColumns(load, ObjectType::LoadTable), L"order_id,amount");
   EXPECT_EQ(job_.GetPrimaryIndexName(ObjectType::LoadTable, load, L""), L"pi_orders");

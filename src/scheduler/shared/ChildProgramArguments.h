@@ -40,7 +40,6 @@ std::wstring BuildChildProgramArguments(std::int32_t objectType, std::int32_t ob
                                         const std::wstring& action, std::int32_t sequence, std::int32_t eventLevel,
                                         bool architectureWanted, std::optional<std::int32_t> jobNumber,
                                         std::optional<std::int32_t> taskNumber,
-                                        const std::optional<std::wstring>& metaDatabase,
-                                        ChildProgramArgumentForm form);
+                                        const std::optional<std::wstring>& metaDatabase, ChildProgramArgumentForm form);
 
 }  // namespace Kelvarin

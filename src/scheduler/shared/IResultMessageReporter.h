@@ -19,12 +19,11 @@ class IResultMessageReporter {
   virtual void WriteObjectMessage(std::int32_t messageType, std::int32_t objectKey, const std::wstring& category,
                                   const std::wstring& message, const std::wstring& detail, std::int32_t context) = 0;
   virtual void WriteResultMessage(std::int32_t messageType, const std::wstring& objectName,
-                                  const std::wstring& category, const std::wstring& message,
-                                  const std::wstring& detail, std::int32_t context) = 0;
+                                  const std::wstring& category, const std::wstring& message, const std::wstring& detail,
+                                  std::int32_t context) = 0;
   // The message is also the detail.
   virtual void WriteResultMessage(std::int32_t messageType, const std::wstring& objectName,
-                                  const std::wstring& category, const std::wstring& message,
-                                  std::int32_t context) = 0;
+                                  const std::wstring& category, const std::wstring& message, std::int32_t context) = 0;
 };
 
 }  // namespace Kelvarin
