@@ -22,6 +22,7 @@
 #include "dao/RowSet.h"
 #include "rdbms/IMetadataRepository.h"
 #include "rdbms/IStatement.h"
+#include "rdbms/ScalarDataType.h"
 
 namespace Kelvarin::Dao {
 
@@ -57,6 +58,20 @@ std::optional<Row> QuerySingleRow(const std::shared_ptr<Rdbms::IStatement>& stat
   return row;
 }
 
+// What a query of one integer column gave: a copy of the holder of its first row (no value when
+// it gave no row; a NULL stays NULL, read it with Value()), and whether a further row followed.
+struct IntegerQueryResult {
+  std::optional<Rdbms::IntegerDataType> first;
+  bool more = false;
+};
+
+// Runs a query of one integer column (a count, a maximum, a key read back) and reads at most two
+// rows. The holder is bound as result column 1 under `columnName`, which shows only in a binding
+// failure. A statement that reports no data gives no row. The statement's cursor is closed and
+// its columns unbound before this returns, so no later fetch reaches the holder.
+IntegerQueryResult QueryInteger(const std::shared_ptr<Rdbms::IStatement>& statement, const std::wstring& sql,
+                                const std::wstring& columnName = {});
+
 // The copies a copied-settings class is made with.
 struct CopiedSettings {
   std::wstring tableQualifier;
@@ -84,6 +99,13 @@ class DataAccessObject {
   std::optional<Row> QuerySingle(const std::wstring& sql) const {
     return QuerySingleRow<Row>(statement_, sql);
   }
+  IntegerQueryResult QueryIntegerColumn(const std::wstring& sql, const std::wstring& columnName = {}) const {
+    return QueryInteger(statement_, sql, columnName);
+  }
+  // An insert, update or delete; false when the statement reports no data (it matched no row).
+  bool ExecuteReached(const std::wstring& sql) const {
+    return statement_->Execute(sql) != Rdbms::StatementResult::NoData;
+  }
 
  private:
   std::shared_ptr<Rdbms::IStatement> statement_;
@@ -98,6 +120,8 @@ class RepositoryReferenceDao : protected DataAccessObject {
 
   const std::wstring& TableQualifier() const { return repository_.GetTableQualifier(); }
   const std::wstring& StatementTerminator() const { return repository_.GetStatementTerminator(); }
+  // For the few statements that write the repository type as a number.
+  std::int32_t RepositoryType() const { return repository_.GetRepositoryType(); }
 
  private:
   const Rdbms::IMetadataRepository& repository_;

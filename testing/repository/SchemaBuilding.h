@@ -12,7 +12,10 @@
 #define KV_REPOSITORY_SCHEMA_PARTS(PART) \
   PART(WorkTables)                       \
   PART(ScriptTables)                     \
-  PART(MetadataTables)
+  PART(MetadataTables)                   \
+  PART(IndexTables)                      \
+  PART(JoinTables)                       \
+  PART(HierarchyTables)
 
 namespace Kelvarin::Testing::Repository {
 
