@@ -24,22 +24,22 @@
 #include "dao/Joins/JoinTabTable.h"
 #include "dao/Joins/TableJoinsTable.h"
 
-#define KV_DAO_CREATION_PAIRS(PAIR)                                              \
-  PAIR(ExtPropDefTable, ExtPropDefTableCreation)                                 \
-  PAIR(ExtPropDefScopeJoin, ExtPropDefScopeJoinCreation)                         \
-  PAIR(ExtPropDefScopeTable, ExtPropDefScopeTableCreation)                       \
-  PAIR(ExtPropScopeTable, ExtPropScopeTableCreation)                             \
-  PAIR(ExtPropValueJoin, ExtPropValueJoinCreation)                               \
-  PAIR(ExtPropValueTable, ExtPropValueTableCreation)                             \
-  PAIR(IndexColTable, IndexColTableCreation)                                     \
-  PAIR(IndexColVTable, IndexColVTableCreation)                                   \
-  PAIR(IndexHeaderTable, IndexHeaderTableCreation)                               \
-  PAIR(IndexHeaderVTable, IndexHeaderVTableCreation)                             \
-  PAIR(AllExtendedPropertyScopesJoin, AllExtendedPropertyScopesJoinCreation)     \
-  PAIR(ListDefinedExtendedPropertiesJoin, ListDefinedExtendedPropertiesJoinCreation) \
-  PAIR(OrphanExtPropDefScopesJoin, OrphanExtPropDefScopesJoinCreation)           \
-  PAIR(JoinColTable, JoinColTableCreation)                                       \
-  PAIR(JoinTabTable, JoinTabTableCreation)                                       \
-  PAIR(HieHeaderTable, HieHeaderTableCreation)                                   \
-  PAIR(HieLinkTable, HieLinkTableCreation)                                       \
+#define KV_DAO_CREATION_PAIRS(PAIR)                                                   \
+  PAIR(ExtPropDefTable, ExtPropDefTableCreation)                                      \
+  PAIR(ExtPropDefScopeJoin, ExtPropDefScopeJoinCreation)                              \
+  PAIR(ExtPropDefScopeTable, ExtPropDefScopeTableCreation)                            \
+  PAIR(ExtPropScopeTable, ExtPropScopeTableCreation)                                  \
+  PAIR(ExtPropValueJoin, ExtPropValueJoinCreation)                                    \
+  PAIR(ExtPropValueTable, ExtPropValueTableCreation)                                  \
+  PAIR(IndexColTable, IndexColTableCreation)                                          \
+  PAIR(IndexColVTable, IndexColVTableCreation)                                        \
+  PAIR(IndexHeaderTable, IndexHeaderTableCreation)                                    \
+  PAIR(IndexHeaderVTable, IndexHeaderVTableCreation)                                  \
+  PAIR(AllExtendedPropertyScopesJoin, AllExtendedPropertyScopesJoinCreation)          \
+  PAIR(ListDefinedExtendedPropertiesJoin, ListDefinedExtendedPropertiesJoinCreation)  \
+  PAIR(OrphanExtPropDefScopesJoin, OrphanExtPropDefScopesJoinCreation)                \
+  PAIR(JoinColTable, JoinColTableCreation)                                            \
+  PAIR(JoinTabTable, JoinTabTableCreation)                                            \
+  PAIR(HieHeaderTable, HieHeaderTableCreation)                                        \
+  PAIR(HieLinkTable, HieLinkTableCreation)                                            \
   PAIR(TableJoinsTable, TableJoinsTableCreation)

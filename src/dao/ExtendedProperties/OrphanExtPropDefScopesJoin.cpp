@@ -7,23 +7,21 @@ namespace Kelvarin::Dao {
 ColumnBindings OrphanExtPropDefScopesJoinRow::GetColumnBindings() { return {{L"eps_id", &eps_id, 1, 0}}; }
 
 std::shared_ptr<IRowSet<OrphanExtPropDefScopesJoinRow>> OrphanExtPropDefScopesJoin::GetOrphanDefKeys() {
-  const std::wstring& q = TableQualifier();
-  std::wostringstream sql;
-  sql << L"SELECT DISTINCT epds_def_key\n"
-      << L"FROM " << q << L"kv_ext_prop_def_scope\n"
-      << L"WHERE epds_def_key NOT IN (\n"
-      << L"    SELECT epd_key FROM " << q << L"kv_ext_prop_def\n"
-      << L")" << StatementTerminator();
-  return Query<OrphanExtPropDefScopesJoinRow>(sql.str());
+  return LinksWithout(L"epds_def_key", L"epd_key", L"kv_ext_prop_def");
 }
 
 std::shared_ptr<IRowSet<OrphanExtPropDefScopesJoinRow>> OrphanExtPropDefScopesJoin::GetOrphanScopeIds() {
+  return LinksWithout(L"epds_scope_id", L"eps_id", L"kv_ext_prop_scope");
+}
+
+std::shared_ptr<IRowSet<OrphanExtPropDefScopesJoinRow>> OrphanExtPropDefScopesJoin::LinksWithout(
+    const wchar_t* linkColumn, const wchar_t* keyColumn, const wchar_t* table) {
   const std::wstring& q = TableQualifier();
   std::wostringstream sql;
-  sql << L"SELECT DISTINCT epds_scope_id\n"
+  sql << L"SELECT DISTINCT " << linkColumn << L"\n"
       << L"FROM " << q << L"kv_ext_prop_def_scope\n"
-      << L"WHERE epds_scope_id NOT IN (\n"
-      << L"    SELECT eps_id FROM " << q << L"kv_ext_prop_scope\n"
+      << L"WHERE " << linkColumn << L" NOT IN (\n"
+      << L"    SELECT " << keyColumn << L" FROM " << q << table << L"\n"
       << L")" << StatementTerminator();
   return Query<OrphanExtPropDefScopesJoinRow>(sql.str());
 }

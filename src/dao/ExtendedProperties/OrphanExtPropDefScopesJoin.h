@@ -31,6 +31,11 @@ class OrphanExtPropDefScopesJoin final : public IOrphanExtPropDefScopesJoin, pro
 
   std::shared_ptr<IRowSet<OrphanExtPropDefScopesJoinRow>> GetOrphanDefKeys() override;
   std::shared_ptr<IRowSet<OrphanExtPropDefScopesJoinRow>> GetOrphanScopeIds() override;
+
+ private:
+  // The distinct values of a link column that `table` does not hold as `keyColumn`.
+  std::shared_ptr<IRowSet<OrphanExtPropDefScopesJoinRow>> LinksWithout(const wchar_t* linkColumn,
+                                                                       const wchar_t* keyColumn, const wchar_t* table);
 };
 
 struct OrphanExtPropDefScopesJoinCreation : DaoCreationDefaults {

@@ -84,21 +84,20 @@ bool JoinColTable::ReadCount(const std::wstring& sql) {
 }
 
 bool JoinColTable::HasAnyNonTransformationAggregateColumnsByObjKey(std::int32_t objKey) {
-  std::wostringstream sql;
-  sql << L"SELECT COUNT(*)\n"
-      << L"FROM " << TableQualifier() << L"kv_join_col\n"
-      << L"WHERE jc_obj_key = " << objKey << L"\n"
-      << kPlainColumn << L"AND " << kAggregateColumn << StatementTerminator();
-  return ReadCount(sql.str());
+  return ReadCount(CountPlainColumns(objKey, L"AND "));
 }
 
 bool JoinColTable::HasAnyNonTransformationNonAggregateColumnsByObjKey(std::int32_t objKey) {
+  return ReadCount(CountPlainColumns(objKey, L"AND NOT "));
+}
+
+std::wstring JoinColTable::CountPlainColumns(std::int32_t objKey, const wchar_t* aggregateTest) const {
   std::wostringstream sql;
   sql << L"SELECT COUNT(*)\n"
       << L"FROM " << TableQualifier() << L"kv_join_col\n"
       << L"WHERE jc_obj_key = " << objKey << L"\n"
-      << kPlainColumn << L"AND NOT " << kAggregateColumn << StatementTerminator();
-  return ReadCount(sql.str());
+      << kPlainColumn << aggregateTest << kAggregateColumn << StatementTerminator();
+  return sql.str();
 }
 
 std::shared_ptr<IRowSet<JoinColTableRow>> JoinColTable::Select(const std::wstring& condition) {

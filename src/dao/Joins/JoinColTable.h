@@ -125,6 +125,8 @@ class JoinColTable final : public IJoinColTable, protected RepositoryReferenceDa
   // Runs a count and tells whether it is above 0; exactly one row with a count of 0 or more is
   // expected (std::logic_error otherwise).
   bool ReadCount(const std::wstring& sql);
+  // The count of the object's plain columns that pass "AND " or "AND NOT " the aggregate test.
+  std::wstring CountPlainColumns(std::int32_t objKey, const wchar_t* aggregateTest) const;
   std::shared_ptr<IRowSet<JoinColTableRow>> Select(const std::wstring& condition);
 };
 
