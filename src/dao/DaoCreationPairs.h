@@ -23,6 +23,19 @@
 #include "dao/Joins/JoinColTable.h"
 #include "dao/Joins/JoinTabTable.h"
 #include "dao/Joins/TableJoinsTable.h"
+#include "dao/Procedures/ProHeaderTable.h"
+#include "dao/Procedures/ProLineTable.h"
+#include "dao/Scripts/ScrHeaderTable.h"
+#include "dao/Scripts/ScrLineTable.h"
+#include "dao/Scripts/ScriptLanguageTable.h"
+#include "dao/WorkTables/WrkAuditLogTable.h"
+#include "dao/WorkTables/WrkDependencyTable.h"
+#include "dao/WorkTables/WrkJobCtrlTable.h"
+#include "dao/WorkTables/WrkJobDependencyTable.h"
+#include "dao/WorkTables/WrkJobRunTable.h"
+#include "dao/WorkTables/WrkJobThreadTable.h"
+#include "dao/WorkTables/WrkMonJobTable.h"
+#include "dao/WorkTables/WrkTaskCtrlTable.h"
 
 #define KV_DAO_CREATION_PAIRS(PAIR)                                                   \
   PAIR(ExtPropDefTable, ExtPropDefTableCreation)                                      \
@@ -38,8 +51,24 @@
   PAIR(AllExtendedPropertyScopesJoin, AllExtendedPropertyScopesJoinCreation)          \
   PAIR(ListDefinedExtendedPropertiesJoin, ListDefinedExtendedPropertiesJoinCreation)  \
   PAIR(OrphanExtPropDefScopesJoin, OrphanExtPropDefScopesJoinCreation)                \
+  PAIR(WrkAuditLogTable, WrkAuditLogTableCreation)                                    \
+  PAIR(WrkDependencyTable, WrkDependencyTableCreation)                                \
+  PAIR(WrkJobDependencyTable, WrkJobDependencyTableCreation)                          \
+  PAIR(WrkErrorLogTable, WrkErrorLogTableCreation)                                    \
+  PAIR(WrkJobCtrlTable, WrkJobCtrlTableCreation)                                      \
+  PAIR(WrkTaskCtrlTable, WrkTaskCtrlTableCreation)                                    \
+  PAIR(WrkMonJobTable, WrkMonJobTableCreation)                                        \
   PAIR(JoinColTable, JoinColTableCreation)                                            \
   PAIR(JoinTabTable, JoinTabTableCreation)                                            \
+  PAIR(ProHeaderTable, ProHeaderTableCreation)                                        \
+  PAIR(ProLineTable, ProLineTableCreation)                                            \
+  PAIR(ScrHeaderTable, ScrHeaderTableCreation)                                        \
+  PAIR(ScrLineTable, ScrLineTableCreation)                                            \
+  PAIR(WrkJobThreadTable, WrkJobThreadTableCreation)                                  \
+  PAIR(WrkJobRunTable, WrkJobRunTableCreation)                                        \
   PAIR(HieHeaderTable, HieHeaderTableCreation)                                        \
   PAIR(HieLinkTable, HieLinkTableCreation)                                            \
-  PAIR(TableJoinsTable, TableJoinsTableCreation)
+  PAIR(TableJoinsTable, TableJoinsTableCreation)                                      \
+  PAIR(ScriptLanguageTable, ScriptLanguageTableCreation)                              \
+  PAIR(ScriptLanguageUsageJoin, ScriptLanguageUsageJoinCreation)                      \
+  PAIR(WrkTaskScrLineTable, WrkTaskScrLineTableCreation)

@@ -14,6 +14,7 @@
 // markers. Queries return row sets already on their first row; a single-row lookup returns an
 // optional row. Nothing is caught here.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,11 +31,35 @@ inline constexpr const char* kMoreThanOneRowText =
     "The metadata contains more rows than we expected to find. Try validating the metadata.\n"
     "(RowSet had more than one row)";
 
+// An insert finds the key of its new row by the values it wrote (where the database has no other
+// way to tell it); when more rows hold them, no row can be called the new one.
+inline constexpr const char* kNewRowKeyNotUniqueText =
+    "The key of the new row cannot be read back: more than one row holds the values it was written with";
+
+// The row of a query of one integer column: a count, a key.
+struct IntegerRow {
+  Rdbms::IntegerDataType value;
+
+  ColumnBindings GetColumnBindings() { return {{L"", &value, 1, 0}}; }
+};
+
 // The SELECT list of a row class, from the column map of a fresh row.
 template <typename Row>
 std::wstring SelectList() {
   Row row;
   return JoinColumnNames(row.GetColumnBindings());
+}
+
+// The copy of one object's rows into the table's version twin (`table` + "_v", the version number
+// in front of the table's own columns), without its terminator.
+template <typename Row>
+std::wstring VersionCopyStatement(const std::wstring& qualifier, const std::wstring& table,
+                                  const std::wstring& versionColumn, const std::wstring& keyColumn,
+                                  std::int32_t version, std::int32_t key) {
+  const std::wstring columns = SelectList<Row>();
+  return L"INSERT INTO " + qualifier + table + L"_v (" + versionColumn + L", " + columns + L") SELECT " +
+         std::to_wstring(version) + L", " + columns + L" FROM " + qualifier + table + L" WHERE " + keyColumn + L" = " +
+         std::to_wstring(key);
 }
 
 // Runs the query and returns its rows, on the first one. The row set shares the statement.
@@ -47,30 +72,18 @@ std::shared_ptr<IRowSet<Row>> QueryRows(const std::shared_ptr<Rdbms::IStatement>
 }
 
 // Runs the query and returns its one row, or no value when it finds none; a second row is an
-// error of the metadata. The row set is gone when this returns, so the statement is free.
-template <typename Row>
-std::optional<Row> QuerySingleRow(const std::shared_ptr<Rdbms::IStatement>& statement, const std::wstring& sql) {
+// error of the metadata (`Error`, std::runtime_error unless a class says otherwise, with
+// `moreRowsText`). The row set is gone when this returns, so the statement is free.
+template <typename Row, typename Error = std::runtime_error>
+std::optional<Row> QuerySingleRow(const std::shared_ptr<Rdbms::IStatement>& statement, const std::wstring& sql,
+                                  const char* moreRowsText = kMoreThanOneRowText) {
   auto rows = QueryRows<Row>(statement, sql);
   if (rows->IsEmpty()) return std::nullopt;
   std::optional<Row> row(rows->Current());
   rows->MoveNext();
-  if (!rows->IsEnd()) throw std::runtime_error(kMoreThanOneRowText);
+  if (!rows->IsEnd()) throw Error(moreRowsText);
   return row;
 }
-
-// What a query of one integer column gave: a copy of the holder of its first row (no value when
-// it gave no row; a NULL stays NULL, read it with Value()), and whether a further row followed.
-struct IntegerQueryResult {
-  std::optional<Rdbms::IntegerDataType> first;
-  bool more = false;
-};
-
-// Runs a query of one integer column (a count, a maximum, a key read back) and reads at most two
-// rows. The holder is bound as result column 1 under `columnName`, which shows only in a binding
-// failure. A statement that reports no data gives no row. The statement's cursor is closed and
-// its columns unbound before this returns, so no later fetch reaches the holder.
-IntegerQueryResult QueryInteger(const std::shared_ptr<Rdbms::IStatement>& statement, const std::wstring& sql,
-                                const std::wstring& columnName = {});
 
 // The copies a copied-settings class is made with.
 struct CopiedSettings {
@@ -91,6 +104,10 @@ class DataAccessObject {
   const std::shared_ptr<Rdbms::IStatement>& GetStatement() const { return statement_; }
   // An insert, update or delete; its result (also "no data") is not looked at.
   void Execute(const std::wstring& sql) const { statement_->Execute(sql); }
+  // An insert, update or delete; false when the database reports that it touched no row.
+  bool ExecuteChange(const std::wstring& sql) const {
+    return statement_->Execute(sql) != Rdbms::StatementResult::NoData;
+  }
   template <typename Row>
   std::shared_ptr<IRowSet<Row>> Query(const std::wstring& sql) const {
     return QueryRows<Row>(statement_, sql);
@@ -99,12 +116,19 @@ class DataAccessObject {
   std::optional<Row> QuerySingle(const std::wstring& sql) const {
     return QuerySingleRow<Row>(statement_, sql);
   }
-  IntegerQueryResult QueryIntegerColumn(const std::wstring& sql, const std::wstring& columnName = {}) const {
-    return QueryInteger(statement_, sql, columnName);
+  // The value of a query of one integer column and at most one row; no value when it finds no
+  // row. A NULL value is refused ("Can't access null object").
+  template <typename Error = std::runtime_error>
+  std::optional<std::int32_t> QueryInteger(const std::wstring& sql,
+                                           const char* moreRowsText = kMoreThanOneRowText) const {
+    std::optional<IntegerRow> row = QuerySingleRow<IntegerRow, Error>(statement_, sql, moreRowsText);
+    if (!row.has_value()) return std::nullopt;
+    return row->value.Value();
   }
-  // An insert, update or delete; false when the statement reports no data (it matched no row).
-  bool ExecuteReached(const std::wstring& sql) const {
-    return statement_->Execute(sql) != Rdbms::StatementResult::NoData;
+  // The key of the row an insert has just written, by a query of one integer column; -1 when the
+  // query finds no row. More than one row is a failure: the new row stays, but its key is unknown.
+  std::int32_t ReadBackKey(const std::wstring& sql) const {
+    return QueryInteger(sql, kNewRowKeyNotUniqueText).value_or(-1);
   }
 
  private:

@@ -12,9 +12,13 @@
 #define KV_REPOSITORY_SCHEMA_PARTS(PART) \
   PART(WorkTables)                       \
   PART(ScriptTables)                     \
+  PART(TemplateTables)                   \
   PART(MetadataTables)                   \
+  PART(StageTables)                      \
   PART(IndexTables)                      \
   PART(JoinTables)                       \
+  PART(ExportTables)                     \
+  PART(OlapTables)                       \
   PART(HierarchyTables)
 
 namespace Kelvarin::Testing::Repository {

@@ -19,8 +19,8 @@
 #include "platform/Text.h"
 #include "rdbms/Connection.h"
 #include "rdbms/ExceptionBase.h"
+#include "tests/dao/CallerHandles.h"
 #include "tests/dao/DaoDataSources.h"
-#include "tests/dao/DaoRepositoryTest.h"
 #include "tests/dao/ProbeDao.h"
 #include "tests/support/TempFolder.h"
 
@@ -31,7 +31,6 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::Kelvarin::Testing::CallerHandles;
 using ::Kelvarin::Testing::DaoDataSource;
-using ::Kelvarin::Testing::ExceptionText;
 using Probe::IProbeTable;
 using Probe::ProbeRow;
 
@@ -44,6 +43,15 @@ class ProbeDaoFactory : public TwoConnectionMetadataDaoFactory {
   KV_DAO_CREATION_PAIR(ProbeTableStatementFirst, Probe::ProbeTableStatementFirstCreation)
   KV_DAO_CREATION_PAIR(ProbeCopiedTable, Probe::ProbeCopiedTableCreation)
 };
+
+std::string ExceptionText(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const std::exception& error) {
+    return error.what();
+  }
+  return "no exception";
+}
 
 bool SameTimestamp(const SQL_TIMESTAMP_STRUCT& a, const SQL_TIMESTAMP_STRUCT& b) {
   return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour && a.minute == b.minute &&

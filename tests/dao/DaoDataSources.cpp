@@ -1,10 +1,6 @@
 #include "tests/dao/DaoDataSources.h"
 
-#include <gtest/gtest.h>
-
-#include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Text.h"
-#include "rdbms/ExceptionBase.h"
 #include "testing/odbc_env/OdbcTestEnvironment.h"
 
 namespace Kelvarin::Testing {
@@ -54,39 +50,6 @@ DaoDataSource TdLiteDaoDataSource() {
   description.createProbeTable =
       L"CREATE TABLE kvrepo.kv_dao_probe (probe_id INTEGER, probe_name VARCHAR(100), probe_stamp TIMESTAMP(6))";
   return description;
-}
-
-CallerHandles::CallerHandles(const DaoConnectionSettings& settings) {
-  EXPECT_EQ(Kelvarin::SQLAllocEnv(&environment), SQL_SUCCESS);
-  EXPECT_EQ(Kelvarin::SQLAllocConnect(environment, &connection), SQL_SUCCESS);
-  EXPECT_EQ(Kelvarin::SQLConnectWithArchitectureW(connection, AsSqlWChar(Platform::ToSqlWide(settings.dataSource)),
-                                                  AsSqlWChar(Platform::ToSqlWide(settings.user)),
-                                                  AsSqlWChar(Platform::ToSqlWide(settings.password)),
-                                                  settings.architecture),
-            SQL_SUCCESS)
-      << Platform::ToUtf8(Rdbms::FormatDiagnosticRecords(Rdbms::CollectDiagnosticRecords(SQL_HANDLE_DBC, connection)));
-}
-
-CallerHandles::~CallerHandles() {
-  if (released_) return;
-  Kelvarin::SQLDisconnect(connection);
-  Kelvarin::SQLFreeConnect(connection);
-  Kelvarin::SQLFreeEnv(environment);
-}
-
-SQLRETURN CallerHandles::ExecuteOwnStatement(const std::wstring& sql) const {
-  KvOdbcHandle statement;
-  EXPECT_EQ(Kelvarin::SQLAllocStmt(connection, &statement), SQL_SUCCESS);
-  SQLRETURN result = Kelvarin::SQLExecDirectW(statement, AsSqlWChar(Platform::ToSqlWide(sql)), SQL_NTS);
-  Kelvarin::SQLFreeStmt(statement, SQL_DROP);
-  return result;
-}
-
-void CallerHandles::Release() {
-  released_ = true;
-  EXPECT_EQ(Kelvarin::SQLDisconnect(connection), SQL_SUCCESS);
-  EXPECT_EQ(Kelvarin::SQLFreeConnect(connection), SQL_SUCCESS);
-  EXPECT_EQ(Kelvarin::SQLFreeEnv(environment), SQL_SUCCESS);
 }
 
 }  // namespace Kelvarin::Testing

@@ -9,8 +9,6 @@
 #include <string>
 
 #include "odbc_client/DsnArchitecture.h"
-#include "odbc_client/KvOdbcHandle.h"
-#include "odbc_client/OdbcTypes.h"
 
 namespace Kelvarin::Testing {
 
@@ -40,28 +38,6 @@ struct DaoDataSource {
 DaoDataSource SqliteDaoDataSource();
 // The Teradata-dialect test data source with its repository database "kvrepo".
 DaoDataSource TdLiteDaoDataSource();
-
-// An environment and a connection as a job thread holds them: allocated and connected through
-// the access layer's entry points, and freed by their holder. Failures are test failures.
-class CallerHandles {
- public:
-  explicit CallerHandles(const DaoConnectionSettings& settings);
-  ~CallerHandles();
-  CallerHandles(const CallerHandles&) = delete;
-  CallerHandles& operator=(const CallerHandles&) = delete;
-
-  // Runs a statement on a statement handle of the caller's own.
-  SQLRETURN ExecuteOwnStatement(const std::wstring& sql) const;
-  // Disconnects and frees; each step must succeed, which it does only when nothing else still
-  // uses the handles.
-  void Release();
-
-  KvOdbcHandle environment;
-  KvOdbcHandle connection;
-
- private:
-  bool released_ = false;
-};
 
 inline void PrintTo(const DaoDataSource& dataSource, std::ostream* out) { *out << dataSource.name; }
 

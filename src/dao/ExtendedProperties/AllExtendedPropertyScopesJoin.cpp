@@ -23,7 +23,8 @@ std::vector<ExtendedPropertyScope> AllExtendedPropertyScopesJoin::GetByDefKey(st
   for (auto rows = Query<AllExtendedPropertyScopesJoinRow>(sql.str()); !rows->IsEnd(); rows->MoveNext()) {
     const AllExtendedPropertyScopesJoinRow& row = rows->Current();
     const bool ticked = !row.epds_scope_id.IsNull() && row.epds_scope_id.Value() != 0;
-    scopes.push_back(ReadExtendedPropertyScope(row.eps_id, row.eps_con_type, row.eps_obj_type, row.eps_db_type, ticked));
+    scopes.push_back(
+        ReadExtendedPropertyScope(row.eps_id, row.eps_con_type, row.eps_obj_type, row.eps_db_type, ticked));
   }
   return scopes;
 }

@@ -18,8 +18,8 @@ std::optional<std::int32_t> ExtPropDefScopeJoin::GetEnabledExtPropDefKeyForDatab
   return GetEnabledExtPropDefKeyByVariableName(variableName, std::nullopt, databaseType, std::nullopt);
 }
 
-std::optional<std::int32_t> ExtPropDefScopeJoin::GetEnabledExtPropDefKeyForObjectType(
-    const std::wstring& variableName, std::int32_t objectType) {
+std::optional<std::int32_t> ExtPropDefScopeJoin::GetEnabledExtPropDefKeyForObjectType(const std::wstring& variableName,
+                                                                                      std::int32_t objectType) {
   return GetEnabledExtPropDefKeyByVariableName(variableName, std::nullopt, std::nullopt, objectType);
 }
 
@@ -41,10 +41,7 @@ std::optional<std::int32_t> ExtPropDefScopeJoin::GetEnabledExtPropDefKeyByVariab
       << L"       ON epd_key = epds_def_key\n"
       << L"    WHERE UPPER(epd_variable_name) = UPPER('" << EscapeQuotes(variableName) << L"')\n"
       << StatementTerminator();
-  IntegerQueryResult key = QueryIntegerColumn(sql.str(), L"epd_key");
-  if (!key.first) return std::nullopt;
-  if (key.more) throw std::logic_error(kMultipleEnabledDefinitionsText);
-  return key.first->Value();
+  return QueryInteger<std::logic_error>(sql.str(), kMultipleEnabledDefinitionsText);
 }
 
 }  // namespace Kelvarin::Dao

@@ -42,9 +42,9 @@ class ExtPropDefScopeJoin final : public IExtPropDefScopeJoin, protected Reposit
 
   // Each operation gives exactly one of the three types.
   std::optional<std::int32_t> GetEnabledExtPropDefKeyByVariableName(const std::wstring& variableName,
-                                                                     const std::optional<wchar_t>& connectionType,
-                                                                     const std::optional<std::int32_t>& databaseType,
-                                                                     const std::optional<std::int32_t>& objectType);
+                                                                    const std::optional<wchar_t>& connectionType,
+                                                                    const std::optional<std::int32_t>& databaseType,
+                                                                    const std::optional<std::int32_t>& objectType);
 };
 
 struct ExtPropDefScopeJoinCreation : DaoCreationDefaults {

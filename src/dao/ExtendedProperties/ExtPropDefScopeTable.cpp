@@ -37,16 +37,16 @@ std::shared_ptr<IRowSet<ExtPropDefScopeTableRow>> ExtPropDefScopeTable::GetByDef
 
 bool ExtPropDefScopeTable::DeleteByDefKey(std::int32_t definitionKey) {
   std::wostringstream sql;
-  sql << L"DELETE FROM " << TableQualifier() << L"kv_ext_prop_def_scope "
-      << L"WHERE epds_def_key = " << definitionKey << StatementTerminator();
-  return ExecuteReached(sql.str());
+  sql << L"DELETE FROM " << TableQualifier() << L"kv_ext_prop_def_scope " << L"WHERE epds_def_key = " << definitionKey
+      << StatementTerminator();
+  return ExecuteChange(sql.str());
 }
 
 bool ExtPropDefScopeTable::Delete(std::int32_t definitionKey, std::int32_t scopeId) {
   std::wostringstream sql;
-  sql << L"DELETE FROM " << TableQualifier() << L"kv_ext_prop_def_scope "
-      << L"WHERE epds_def_key = " << definitionKey << L" AND epds_scope_id = " << scopeId << StatementTerminator();
-  return ExecuteReached(sql.str());
+  sql << L"DELETE FROM " << TableQualifier() << L"kv_ext_prop_def_scope " << L"WHERE epds_def_key = " << definitionKey
+      << L" AND epds_scope_id = " << scopeId << StatementTerminator();
+  return ExecuteChange(sql.str());
 }
 
 }  // namespace Kelvarin::Dao

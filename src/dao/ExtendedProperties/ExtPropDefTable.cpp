@@ -1,10 +1,8 @@
 #include "dao/ExtendedProperties/ExtPropDefTable.h"
 
 #include <sstream>
-#include <stdexcept>
 
 #include "dao/SqlText.h"
-#include "platform/Text.h"
 
 namespace Kelvarin::Dao {
 namespace {
@@ -59,21 +57,18 @@ std::optional<ExtPropDefTableRow> ExtPropDefTable::GetByVariableName(const std::
 bool ExtPropDefTable::Update(std::int32_t key, const std::wstring& variableName, const std::wstring& displayName,
                              const std::wstring& description, bool mask, std::int32_t order) {
   std::wostringstream sql;
-  sql << L"UPDATE " << TableQualifier() << L"kv_ext_prop_def SET "
-      << L"    epd_variable_name = '" << EscapeQuotes(variableName) << L"', "
-      << L"    epd_display_name = '" << EscapeQuotes(displayName) << L"', "
-      << L"    epd_desc = '" << EscapeQuotes(description) << L"', "
-      << L"    epd_mask = '" << MaskText(mask) << L"', "
-      << L"    epd_order = " << order << L" "
-      << L"WHERE epd_key = " << key << StatementTerminator();
-  return ExecuteReached(sql.str());
+  sql << L"UPDATE " << TableQualifier() << L"kv_ext_prop_def SET " << L"    epd_variable_name = '"
+      << EscapeQuotes(variableName) << L"', " << L"    epd_display_name = '" << EscapeQuotes(displayName) << L"', "
+      << L"    epd_desc = '" << EscapeQuotes(description) << L"', " << L"    epd_mask = '" << MaskText(mask) << L"', "
+      << L"    epd_order = " << order << L" " << L"WHERE epd_key = " << key << StatementTerminator();
+  return ExecuteChange(sql.str());
 }
 
 bool ExtPropDefTable::Delete(std::int32_t key) {
   std::wostringstream sql;
-  sql << L"DELETE FROM " << TableQualifier() << L"kv_ext_prop_def "
-      << L"WHERE epd_key = " << key << StatementTerminator();
-  return ExecuteReached(sql.str());
+  sql << L"DELETE FROM " << TableQualifier() << L"kv_ext_prop_def " << L"WHERE epd_key = " << key
+      << StatementTerminator();
+  return ExecuteChange(sql.str());
 }
 
 std::wstring ExtPropDefTable::InsertText(const std::wstring& columns, const std::wstring& opening,
@@ -94,16 +89,9 @@ std::wstring ExtPropDefTable::KeyByVariableNameText(const std::wstring& variable
   return sql.str();
 }
 
-std::int32_t ExtPropDefTable::InsertAndReadKey(const std::wstring& insertSql, const std::wstring& keySql,
-                                               const std::wstring& variableName) {
+std::int32_t ExtPropDefTable::InsertAndReadKey(const std::wstring& insertSql, const std::wstring& keySql) {
   Execute(insertSql);
-  IntegerQueryResult key = QueryIntegerColumn(keySql);
-  if (!key.first) return -1;
-  if (key.more) {
-    throw std::runtime_error("The key of the new extended property definition cannot be told: more than one "
-                             "definition has the variable name '" + Platform::ToUtf8(variableName) + "'");
-  }
-  return key.first->Value();
+  return ReadBackKey(keySql);
 }
 
 std::int32_t ExtPropDefTableDb2::InsertRow(const std::wstring& variableName, const std::wstring& displayName,
@@ -111,7 +99,7 @@ std::int32_t ExtPropDefTableDb2::InsertRow(const std::wstring& variableName, con
                                            const std::wstring& orderExpression) {
   return InsertAndReadKey(
       InsertText(kColumnsWithoutKey, L"('", variableName, displayName, description, mask, orderExpression),
-      KeyByVariableNameText(variableName), variableName);
+      KeyByVariableNameText(variableName));
 }
 
 std::int32_t ExtPropDefTableSqlServer::InsertRow(const std::wstring& variableName, const std::wstring& displayName,
@@ -119,7 +107,7 @@ std::int32_t ExtPropDefTableSqlServer::InsertRow(const std::wstring& variableNam
                                                  const std::wstring& orderExpression) {
   return InsertAndReadKey(
       InsertText(kColumnsWithoutKey, L"('", variableName, displayName, description, mask, orderExpression),
-      L"SELECT @@IDENTITY" + StatementTerminator(), variableName);
+      L"SELECT @@IDENTITY" + StatementTerminator());
 }
 
 std::int32_t ExtPropDefTableOracle::InsertRow(const std::wstring& variableName, const std::wstring& displayName,
@@ -127,7 +115,7 @@ std::int32_t ExtPropDefTableOracle::InsertRow(const std::wstring& variableName, 
                                               const std::wstring& orderExpression) {
   return InsertAndReadKey(InsertText(kColumnsWithKey, L"(kv_ext_prop_def_seq.nextval, '", variableName, displayName,
                                      description, mask, orderExpression),
-                          KeyByVariableNameText(variableName), variableName);
+                          KeyByVariableNameText(variableName));
 }
 
 std::int32_t ExtPropDefTableTeradata::InsertRow(const std::wstring& variableName, const std::wstring& displayName,
@@ -135,7 +123,7 @@ std::int32_t ExtPropDefTableTeradata::InsertRow(const std::wstring& variableName
                                                 const std::wstring& orderExpression) {
   return InsertAndReadKey(
       InsertText(kColumnsWithKey, L"(NULL, '", variableName, displayName, description, mask, orderExpression),
-      KeyByVariableNameText(variableName), variableName);
+      KeyByVariableNameText(variableName));
 }
 
 }  // namespace Kelvarin::Dao

@@ -78,8 +78,7 @@ class ExtPropDefTable : public IExtPropDefTable, protected RepositoryReferenceDa
   // Runs the insert, then the key query; -1 when the key query yields no row. A key query that
   // finds more than one row cannot tell which is the new one: std::runtime_error, and the
   // inserted row stays.
-  std::int32_t InsertAndReadKey(const std::wstring& insertSql, const std::wstring& keySql,
-                                const std::wstring& variableName);
+  std::int32_t InsertAndReadKey(const std::wstring& insertSql, const std::wstring& keySql);
 };
 
 // The key is made by the database and read back by the variable name.

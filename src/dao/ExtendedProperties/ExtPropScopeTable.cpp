@@ -21,13 +21,12 @@ ColumnBindings ExtPropScopeTableRow::GetColumnBindings() {
 void ExtPropScopeTable::InsertMissing(const std::vector<ExtPropScope>& scopes) {
   const std::vector<ExtPropScope> existing = GetAll();
   for (const ExtPropScope& scope : scopes) {
-    const bool known = std::any_of(existing.begin(), existing.end(),
-                                   [&](const ExtPropScope& other) { return other.id == scope.id; });
+    const bool known =
+        std::any_of(existing.begin(), existing.end(), [&](const ExtPropScope& other) { return other.id == scope.id; });
     if (known) continue;
     std::wostringstream sql;
     sql << L"INSERT INTO " << TableQualifier() << L"kv_ext_prop_scope "
-        << L"(eps_id, eps_con_type, eps_obj_type, eps_db_type) "
-        << L"VALUES (" << scope.id << L", "
+        << L"(eps_id, eps_con_type, eps_obj_type, eps_db_type) " << L"VALUES (" << scope.id << L", "
         << (scope.connectionType == 0 ? L"NULL" : ConnectionTypeLiteral(scope.connectionType)) << L", "
         << ValueOrNull(scope.objectType) << L", " << ValueOrNull(scope.databaseType) << L")" << StatementTerminator();
     Execute(sql.str());

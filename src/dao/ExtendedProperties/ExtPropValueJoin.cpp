@@ -26,8 +26,8 @@ std::shared_ptr<IRowSet<ExtPropValueJoinRow>> ExtPropValueJoin::GetExtPropValues
   return GetExtPropValues(objectKey, std::nullopt, databaseType, std::nullopt, false);
 }
 
-std::shared_ptr<IRowSet<ExtPropValueJoinRow>> ExtPropValueJoin::GetExtPropValuesForObjectType(
-    std::int32_t objectKey, std::int32_t objectType) {
+std::shared_ptr<IRowSet<ExtPropValueJoinRow>> ExtPropValueJoin::GetExtPropValuesForObjectType(std::int32_t objectKey,
+                                                                                              std::int32_t objectType) {
   return GetExtPropValues(objectKey, std::nullopt, std::nullopt, objectType, false);
 }
 
@@ -38,8 +38,7 @@ std::shared_ptr<IRowSet<ExtPropValueJoinRow>> ExtPropValueJoin::GetExtPropValues
 
 std::shared_ptr<IRowSet<ExtPropValueJoinRow>> ExtPropValueJoin::GetExtPropValues(
     std::int32_t objectKey, const std::optional<wchar_t>& connectionType,
-    const std::optional<std::int32_t>& databaseType, const std::optional<std::int32_t>& objectType,
-    bool withIndexes) {
+    const std::optional<std::int32_t>& databaseType, const std::optional<std::int32_t>& objectType, bool withIndexes) {
   const std::wstring& q = TableQualifier();
   std::wostringstream objectTypeTest;
   if (objectType == kIndexObjectType) {

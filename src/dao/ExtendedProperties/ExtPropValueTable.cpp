@@ -21,7 +21,8 @@ bool IsDecimalInteger(const std::wstring& text) {
 }  // namespace
 
 ColumnBindings ExtPropValueTableRow::GetColumnBindings() {
-  return {{L"epv_def_key", &epv_def_key, 1, 0}, {L"epv_obj_key", &epv_obj_key, 1, 0}, {L"epv_value", &epv_value, 4000, 0}};
+  return {
+      {L"epv_def_key", &epv_def_key, 1, 0}, {L"epv_obj_key", &epv_obj_key, 1, 0}, {L"epv_value", &epv_value, 4000, 0}};
 }
 
 std::shared_ptr<IRowSet<ExtPropValueTableRow>> ExtPropValueTable::Select(const std::wstring& condition) {
@@ -72,8 +73,8 @@ void ExtPropValueTable::CopyValues(std::int32_t sourceObjectKey, std::int32_t ta
 void ExtPropValueTable::UpdateByVariableName(std::int32_t objectKey, const std::wstring& variableName,
                                              const std::wstring& value) {
   std::wostringstream sql;
-  sql << L"UPDATE " << TableQualifier() << L"kv_ext_prop_value " << L"SET epv_value = '" << EscapeQuotes(value)
-      << L"' " << L"WHERE epv_obj_key = " << objectKey << L" " << DefinitionOfVariableName(variableName)
+  sql << L"UPDATE " << TableQualifier() << L"kv_ext_prop_value " << L"SET epv_value = '" << EscapeQuotes(value) << L"' "
+      << L"WHERE epv_obj_key = " << objectKey << L" " << DefinitionOfVariableName(variableName)
       << StatementTerminator();
   Execute(sql.str());
 }
@@ -116,10 +117,10 @@ void ExtPropValueTable::DeleteByDefKeys(const std::set<std::wstring>& definition
                                   Platform::ToUtf8(key) + "'");
     }
   }
-  const std::wstring keys = definitionKeys.empty() ? std::wstring()
-                                                   : JoinWithSeparator(std::next(definitionKeys.begin()),
-                                                                       definitionKeys.end(), *definitionKeys.begin(),
-                                                                       L",");
+  const std::wstring keys =
+      definitionKeys.empty()
+          ? std::wstring()
+          : JoinWithSeparator(std::next(definitionKeys.begin()), definitionKeys.end(), *definitionKeys.begin(), L",");
   std::wostringstream sql;
   sql << L"DELETE FROM " << TableQualifier() << L"kv_ext_prop_value\n"
       << L"WHERE epv_def_key IN (" << keys << L")" << StatementTerminator();

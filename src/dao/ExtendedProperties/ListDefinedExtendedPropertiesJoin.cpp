@@ -128,8 +128,7 @@ std::int32_t ListDefinedExtendedPropertiesJoin::CountByDefKeyAndScopes(
       << L"              )\n"
       << L"           OR oo_type_key IN (" << ValueList(objectTypes, repositoryType) << L")\n"
       << L"          )" << StatementTerminator();
-  IntegerQueryResult count = QueryIntegerColumn(sql.str());
-  return count.first ? count.first->Value() : 0;
+  return QueryInteger(sql.str()).value_or(0);
 }
 
 }  // namespace Kelvarin::Dao

@@ -49,9 +49,8 @@ std::shared_ptr<IRowSet<HieHeaderTableRow>> HieHeaderTable::GetByObjNameAndName(
 }
 
 std::int32_t HieHeaderTable::GetMaxHieKey() {
-  IntegerQueryResult maximum = QueryIntegerColumn(L"Select MAX(hh_hie_key) FROM " + TableQualifier() +
-                                                  L"kv_hie_header" + StatementTerminator());
-  return maximum.first ? maximum.first->Value() : 0;
+  return QueryInteger(L"Select MAX(hh_hie_key) FROM " + TableQualifier() + L"kv_hie_header" + StatementTerminator())
+      .value_or(0);
 }
 
 }  // namespace Kelvarin::Dao

@@ -1,14 +1,14 @@
 #include "dao/Indexes/IndexColTable.h"
 
 #include <sstream>
-#include <stdexcept>
 
 #include "dao/SqlText.h"
 
 namespace Kelvarin::Dao {
 namespace {
 
-const wchar_t kShortColumns[] = L"(ic_obj_key, ic_index_key, ic_column, ic_column_no, ic_foreign_table, ic_foreign_column";
+const wchar_t kShortColumns[] =
+    L"(ic_obj_key, ic_index_key, ic_column, ic_column_no, ic_foreign_table, ic_foreign_column";
 
 }  // namespace
 
@@ -28,15 +28,9 @@ std::int32_t IndexColTable::InsertAndReadBack(const std::wstring& insertSql, std
                                               std::int32_t columnNo) {
   Execute(insertSql);
   std::wostringstream sql;
-  sql << L"SELECT ic_obj_key " << L"FROM " << TableQualifier() << L"kv_index_col "
-      << L"WHERE ic_index_key = " << indexKey << L" " << L"AND ic_column_no = " << columnNo << StatementTerminator();
-  IntegerQueryResult key = QueryIntegerColumn(sql.str());
-  if (!key.first) return -1;
-  if (key.more) {
-    throw std::runtime_error("The key of the new index column cannot be told: more than one column of index " +
-                             std::to_string(indexKey) + " has the column number " + std::to_string(columnNo));
-  }
-  return key.first->Value();
+  sql << L"SELECT ic_obj_key " << L"FROM " << TableQualifier() << L"kv_index_col " << L"WHERE ic_index_key = "
+      << indexKey << L" " << L"AND ic_column_no = " << columnNo << StatementTerminator();
+  return ReadBackKey(sql.str());
 }
 
 std::int32_t IndexColTable::Insert(std::int32_t objKey, std::int32_t indexKey, std::int32_t columnNo,
@@ -68,8 +62,8 @@ std::int32_t IndexColTable::InsertForeignKeyColumn(std::int32_t objKey, std::int
   return InsertColumnWithForeignKey(objKey, indexKey, column, columnNo, foreignTable, foreignColumn);
 }
 
-std::int32_t IndexColTable::InsertIncludedColumn(std::int32_t objKey, std::int32_t indexKey,
-                                                 const std::wstring& column, std::int32_t columnNo) {
+std::int32_t IndexColTable::InsertIncludedColumn(std::int32_t objKey, std::int32_t indexKey, const std::wstring& column,
+                                                 std::int32_t columnNo) {
   std::wostringstream sql;
   sql << L"INSERT INTO " << TableQualifier() << L"kv_index_col " << kShortColumns << L", ic_include_flag) "
       << L"VALUES " << L"(" << objKey << L", " << indexKey << L", " << QuoteSqlString(column) << L", " << columnNo
@@ -91,9 +85,9 @@ std::int32_t IndexColTable::InsertColumnWithForeignKey(std::int32_t objKey, std:
 std::int32_t IndexColTable::InsertColumn(std::int32_t objKey, std::int32_t indexKey, const std::wstring& column,
                                          std::int32_t columnNo) {
   std::wostringstream sql;
-  sql << L"INSERT INTO " << TableQualifier() << L"kv_index_col " << L"(ic_obj_key, ic_index_key, ic_column, ic_column_no) "
-      << L"VALUES " << L"(" << objKey << L", " << indexKey << L", " << QuoteSqlString(column) << L", " << columnNo
-      << L")" << StatementTerminator();
+  sql << L"INSERT INTO " << TableQualifier() << L"kv_index_col "
+      << L"(ic_obj_key, ic_index_key, ic_column, ic_column_no) " << L"VALUES " << L"(" << objKey << L", " << indexKey
+      << L", " << QuoteSqlString(column) << L", " << columnNo << L")" << StatementTerminator();
   return InsertAndReadBack(sql.str(), indexKey, columnNo);
 }
 
@@ -146,12 +140,11 @@ bool IndexColTable::UpdateByObjKey(std::int32_t objKey, std::int32_t indexKey, s
   std::wostringstream sql;
   sql << L"UPDATE " << TableQualifier() << L"kv_index_col SET " << L"    ic_index_key = " << indexKey << L", "
       << L"    ic_column_no = " << columnNo << L", " << L"    ic_column = " << QuoteSqlString(column) << L", "
-      << L"    ic_foreign_table = " << QuoteSqlString(foreignTable) << L", "
-      << L"    ic_foreign_column = " << QuoteSqlString(foreignColumn) << L", "
-      << L"    ic_column_order = " << QuoteSqlString(columnOrder) << L", " << L"    ic_table = "
-      << QuoteSqlString(table) << L", " << L"    ic_include_flag = " << QuoteSqlString(includeFlag) << L" "
-      << L"WHERE ic_obj_key = " << objKey << StatementTerminator();
-  return ExecuteReached(sql.str());
+      << L"    ic_foreign_table = " << QuoteSqlString(foreignTable) << L", " << L"    ic_foreign_column = "
+      << QuoteSqlString(foreignColumn) << L", " << L"    ic_column_order = " << QuoteSqlString(columnOrder) << L", "
+      << L"    ic_table = " << QuoteSqlString(table) << L", " << L"    ic_include_flag = "
+      << QuoteSqlString(includeFlag) << L" " << L"WHERE ic_obj_key = " << objKey << StatementTerminator();
+  return ExecuteChange(sql.str());
 }
 
 bool IndexColTable::UpdateByIndexKey(std::int32_t indexKey, std::int32_t objKey, std::int32_t columnNo,
@@ -162,15 +155,15 @@ bool IndexColTable::UpdateByIndexKey(std::int32_t indexKey, std::int32_t objKey,
   std::wostringstream sql;
   sql << L"UPDATE " << TableQualifier() << L"kv_index_col SET " << L"    ic_column_no = " << columnNo << L", "
       << L"    ic_column = " << QuoteSqlString(column) << L", " << L"    ic_foreign_table = "
-      << QuoteSqlString(foreignTable) << L", " << L"    ic_foreign_column = " << QuoteSqlString(foreignColumn)
-      << L", " << L"    ic_column_order = " << QuoteSqlString(columnOrder) << L", " << L"    ic_table = "
+      << QuoteSqlString(foreignTable) << L", " << L"    ic_foreign_column = " << QuoteSqlString(foreignColumn) << L", "
+      << L"    ic_column_order = " << QuoteSqlString(columnOrder) << L", " << L"    ic_table = "
       << QuoteSqlString(table) << L", " << L"    ic_include_flag = " << QuoteSqlString(includeFlag) << L" "
       << L"WHERE ic_index_key = " << indexKey << StatementTerminator();
-  return ExecuteReached(sql.str());
+  return ExecuteChange(sql.str());
 }
 
 bool IndexColTable::DeleteWhere(const std::wstring& where) {
-  return ExecuteReached(L"DELETE FROM " + TableQualifier() + L"kv_index_col " + where + StatementTerminator());
+  return ExecuteChange(L"DELETE FROM " + TableQualifier() + L"kv_index_col " + where + StatementTerminator());
 }
 
 bool IndexColTable::DeleteByObjKey(std::int32_t objKey) {
@@ -182,9 +175,9 @@ bool IndexColTable::DeleteByIndexKey(std::int32_t indexKey) {
 }
 
 bool IndexColTable::DeleteByObjKeyAndIndexKey(std::int32_t objKey, std::int32_t indexKey) {
-  return ExecuteReached(L"DELETE FROM " + TableQualifier() + L"kv_index_col WHERE " + L"ic_obj_key = " +
-                        std::to_wstring(objKey) + L" AND " + L"ic_index_key = " + std::to_wstring(indexKey) +
-                        StatementTerminator());
+  return ExecuteChange(L"DELETE FROM " + TableQualifier() + L"kv_index_col WHERE " + L"ic_obj_key = " +
+                       std::to_wstring(objKey) + L" AND " + L"ic_index_key = " + std::to_wstring(indexKey) +
+                       StatementTerminator());
 }
 
 }  // namespace Kelvarin::Dao

@@ -1,7 +1,6 @@
 #include "dao/Indexes/IndexColVTable.h"
 
 #include <sstream>
-#include <stdexcept>
 
 #include "dao/SqlText.h"
 
@@ -21,10 +20,9 @@ ColumnBindings IndexColVTableRow::GetColumnBindings() {
 }
 
 std::int32_t IndexColVTable::Insert(std::int32_t versionNo, std::int32_t objKey, std::int32_t indexKey,
-                                    std::int32_t columnNo, const std::wstring& column,
-                                    const std::wstring& foreignTable, const std::wstring& foreignColumn,
-                                    const std::wstring& columnOrder, const std::wstring& table,
-                                    const std::wstring& includeFlag) {
+                                    std::int32_t columnNo, const std::wstring& column, const std::wstring& foreignTable,
+                                    const std::wstring& foreignColumn, const std::wstring& columnOrder,
+                                    const std::wstring& table, const std::wstring& includeFlag) {
   std::wostringstream sql;
   sql << L"INSERT INTO " << TableQualifier() << L"kv_index_col_v "
       << L"(ic_version_no, ic_obj_key, ic_index_key, ic_column_no, ic_column, ic_foreign_table, ic_foreign_column, "
@@ -36,17 +34,10 @@ std::int32_t IndexColVTable::Insert(std::int32_t versionNo, std::int32_t objKey,
 
   // Found again by what identifies one stored column: its version, index and position.
   std::wostringstream keySql;
-  keySql << L"SELECT ic_obj_key " << L"FROM " << TableQualifier() << L"kv_index_col_v "
-         << L"WHERE ic_version_no = " << versionNo << L" " << L"AND ic_index_key = " << indexKey << L" "
-         << L"AND ic_column_no = " << columnNo << StatementTerminator();
-  IntegerQueryResult key = QueryIntegerColumn(keySql.str());
-  if (!key.first) return -1;
-  if (key.more) {
-    throw std::runtime_error("The key of the new index column version cannot be told: more than one column of "
-                             "index " + std::to_string(indexKey) + " in version " + std::to_string(versionNo) +
-                             " has the column number " + std::to_string(columnNo));
-  }
-  return key.first->Value();
+  keySql << L"SELECT ic_obj_key " << L"FROM " << TableQualifier() << L"kv_index_col_v " << L"WHERE ic_version_no = "
+         << versionNo << L" " << L"AND ic_index_key = " << indexKey << L" " << L"AND ic_column_no = " << columnNo
+         << StatementTerminator();
+  return ReadBackKey(keySql.str());
 }
 
 std::shared_ptr<IRowSet<IndexColVTableRow>> IndexColVTable::Select(const std::wstring& filter) {
@@ -66,19 +57,18 @@ std::shared_ptr<IRowSet<IndexColVTableRow>> IndexColVTable::GetByIndexKey(std::i
 }
 
 bool IndexColVTable::UpdateByObjKey(std::int32_t objKey, std::int32_t versionNo, std::int32_t indexKey,
-                                    std::int32_t columnNo, const std::wstring& column,
-                                    const std::wstring& foreignTable, const std::wstring& foreignColumn,
-                                    const std::wstring& columnOrder, const std::wstring& table,
-                                    const std::wstring& includeFlag) {
+                                    std::int32_t columnNo, const std::wstring& column, const std::wstring& foreignTable,
+                                    const std::wstring& foreignColumn, const std::wstring& columnOrder,
+                                    const std::wstring& table, const std::wstring& includeFlag) {
   std::wostringstream sql;
   sql << L"UPDATE " << TableQualifier() << L"kv_index_col_v SET " << L"    ic_version_no = " << versionNo << L", "
       << L"    ic_index_key = " << indexKey << L", " << L"    ic_column_no = " << columnNo << L", "
       << L"    ic_column = " << QuoteSqlString(column) << L", " << L"    ic_foreign_table = "
-      << QuoteSqlString(foreignTable) << L", " << L"    ic_foreign_column = " << QuoteSqlString(foreignColumn)
-      << L", " << L"    ic_column_order = " << QuoteSqlString(columnOrder) << L", " << L"    ic_table = "
+      << QuoteSqlString(foreignTable) << L", " << L"    ic_foreign_column = " << QuoteSqlString(foreignColumn) << L", "
+      << L"    ic_column_order = " << QuoteSqlString(columnOrder) << L", " << L"    ic_table = "
       << QuoteSqlString(table) << L", " << L"    ic_include_flag = " << QuoteSqlString(includeFlag) << L" "
       << L"WHERE ic_obj_key = " << objKey << StatementTerminator();
-  return ExecuteReached(sql.str());
+  return ExecuteChange(sql.str());
 }
 
 bool IndexColVTable::UpdateByIndexKey(std::int32_t indexKey, std::int32_t versionNo, std::int32_t objKey,
@@ -90,22 +80,21 @@ bool IndexColVTable::UpdateByIndexKey(std::int32_t indexKey, std::int32_t versio
   std::wostringstream sql;
   sql << L"UPDATE " << TableQualifier() << L"kv_index_col_v SET " << L"    ic_version_no = " << versionNo << L", "
       << L"    ic_column_no = " << columnNo << L", " << L"    ic_column = " << QuoteSqlString(column) << L", "
-      << L"    ic_foreign_table = " << QuoteSqlString(foreignTable) << L", "
-      << L"    ic_foreign_column = " << QuoteSqlString(foreignColumn) << L", "
-      << L"    ic_column_order = " << QuoteSqlString(columnOrder) << L", " << L"    ic_table = "
-      << QuoteSqlString(table) << L", " << L"    ic_include_flag = " << QuoteSqlString(includeFlag) << L" "
-      << L"WHERE ic_index_key = " << indexKey << StatementTerminator();
-  return ExecuteReached(sql.str());
+      << L"    ic_foreign_table = " << QuoteSqlString(foreignTable) << L", " << L"    ic_foreign_column = "
+      << QuoteSqlString(foreignColumn) << L", " << L"    ic_column_order = " << QuoteSqlString(columnOrder) << L", "
+      << L"    ic_table = " << QuoteSqlString(table) << L", " << L"    ic_include_flag = "
+      << QuoteSqlString(includeFlag) << L" " << L"WHERE ic_index_key = " << indexKey << StatementTerminator();
+  return ExecuteChange(sql.str());
 }
 
 bool IndexColVTable::DeleteByObjKey(std::int32_t objKey) {
-  return ExecuteReached(L"DELETE FROM " + TableQualifier() + L"kv_index_col_v " + L"WHERE ic_obj_key = " +
-                        std::to_wstring(objKey) + StatementTerminator());
+  return ExecuteChange(L"DELETE FROM " + TableQualifier() + L"kv_index_col_v " + L"WHERE ic_obj_key = " +
+                       std::to_wstring(objKey) + StatementTerminator());
 }
 
 bool IndexColVTable::DeleteByIndexKey(std::int32_t indexKey) {
-  return ExecuteReached(L"DELETE FROM " + TableQualifier() + L"kv_index_col_v " + L"WHERE ic_index_key = " +
-                        std::to_wstring(indexKey) + StatementTerminator());
+  return ExecuteChange(L"DELETE FROM " + TableQualifier() + L"kv_index_col_v " + L"WHERE ic_index_key = " +
+                       std::to_wstring(indexKey) + StatementTerminator());
 }
 
 }  // namespace Kelvarin::Dao

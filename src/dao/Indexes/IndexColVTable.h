@@ -37,15 +37,15 @@ class IIndexColVTable {
   // The key read back, or -1 when no row is found. When more than one row has the version
   // number, index key and column number, the new one cannot be told: std::runtime_error, and
   // the inserted row stays.
-  virtual std::int32_t Insert(std::int32_t versionNo, std::int32_t objKey, std::int32_t indexKey,
-                              std::int32_t columnNo, const std::wstring& column, const std::wstring& foreignTable,
+  virtual std::int32_t Insert(std::int32_t versionNo, std::int32_t objKey, std::int32_t indexKey, std::int32_t columnNo,
+                              const std::wstring& column, const std::wstring& foreignTable,
                               const std::wstring& foreignColumn, const std::wstring& columnOrder,
                               const std::wstring& table, const std::wstring& includeFlag) = 0;
   virtual std::shared_ptr<IRowSet<IndexColVTableRow>> GetByObjKey(std::int32_t objKey) = 0;
   virtual std::shared_ptr<IRowSet<IndexColVTableRow>> GetByIndexKey(std::int32_t indexKey) = 0;
   // The updates leave the object key as it is; false when no row matched.
-  virtual bool UpdateByObjKey(std::int32_t objKey, std::int32_t versionNo, std::int32_t indexKey,
-                              std::int32_t columnNo, const std::wstring& column, const std::wstring& foreignTable,
+  virtual bool UpdateByObjKey(std::int32_t objKey, std::int32_t versionNo, std::int32_t indexKey, std::int32_t columnNo,
+                              const std::wstring& column, const std::wstring& foreignTable,
                               const std::wstring& foreignColumn, const std::wstring& columnOrder,
                               const std::wstring& table, const std::wstring& includeFlag) = 0;
   virtual bool UpdateByIndexKey(std::int32_t indexKey, std::int32_t versionNo, std::int32_t objKey,
@@ -61,19 +61,19 @@ class IIndexColVTable {
 class IndexColVTable : public IIndexColVTable, protected RepositoryReferenceDao {
  public:
   std::int32_t Insert(std::int32_t versionNo, std::int32_t objKey, std::int32_t indexKey, std::int32_t columnNo,
-                      const std::wstring& column, const std::wstring& foreignTable,
-                      const std::wstring& foreignColumn, const std::wstring& columnOrder, const std::wstring& table,
+                      const std::wstring& column, const std::wstring& foreignTable, const std::wstring& foreignColumn,
+                      const std::wstring& columnOrder, const std::wstring& table,
                       const std::wstring& includeFlag) override;
   std::shared_ptr<IRowSet<IndexColVTableRow>> GetByObjKey(std::int32_t objKey) override;
   std::shared_ptr<IRowSet<IndexColVTableRow>> GetByIndexKey(std::int32_t indexKey) override;
   bool UpdateByObjKey(std::int32_t objKey, std::int32_t versionNo, std::int32_t indexKey, std::int32_t columnNo,
-                      const std::wstring& column, const std::wstring& foreignTable,
-                      const std::wstring& foreignColumn, const std::wstring& columnOrder, const std::wstring& table,
+                      const std::wstring& column, const std::wstring& foreignTable, const std::wstring& foreignColumn,
+                      const std::wstring& columnOrder, const std::wstring& table,
                       const std::wstring& includeFlag) override;
   bool UpdateByIndexKey(std::int32_t indexKey, std::int32_t versionNo, std::int32_t objKey, std::int32_t columnNo,
-                        const std::wstring& column, const std::wstring& foreignTable,
-                        const std::wstring& foreignColumn, const std::wstring& columnOrder,
-                        const std::wstring& table, const std::wstring& includeFlag) override;
+                        const std::wstring& column, const std::wstring& foreignTable, const std::wstring& foreignColumn,
+                        const std::wstring& columnOrder, const std::wstring& table,
+                        const std::wstring& includeFlag) override;
   bool DeleteByObjKey(std::int32_t objKey) override;
   bool DeleteByIndexKey(std::int32_t indexKey) override;
 

@@ -77,10 +77,10 @@ class IIndexHeaderTable {
                       const std::wstring& table, const std::wstring& schema, const std::wstring& description,
                       const std::wstring& indexType, const std::wstring& partitionType, const std::wstring& keyType,
                       const std::wstring& foreignFlag, const std::wstring& preDropFlag, const std::wstring& unique,
-                      const std::wstring& rebuildFreq, const std::wstring& active,
-                      const SQL_TIMESTAMP_STRUCT& rebuilt, const SQL_TIMESTAMP_STRUCT& created,
-                      const SQL_TIMESTAMP_STRUCT& updated, const std::wstring& tablespace, std::int32_t initialKb,
-                      std::int32_t nextKb, std::int32_t minExtents, std::int32_t maxExtents, std::int32_t pctIncrease,
+                      const std::wstring& rebuildFreq, const std::wstring& active, const SQL_TIMESTAMP_STRUCT& rebuilt,
+                      const SQL_TIMESTAMP_STRUCT& created, const SQL_TIMESTAMP_STRUCT& updated,
+                      const std::wstring& tablespace, std::int32_t initialKb, std::int32_t nextKb,
+                      std::int32_t minExtents, std::int32_t maxExtents, std::int32_t pctIncrease,
                       const std::wstring& status, std::int32_t columnCount, std::int32_t parallel,
                       const std::wstring& doc1, const std::wstring& doc2, const std::wstring& doc3,
                       const std::wstring& attributes, std::int32_t pctFree, const std::wstring& bufferPoolInd,
@@ -104,86 +104,65 @@ class IIndexHeaderTable {
   // token $P<name>$, or holds the name and the word parameter.
   virtual std::shared_ptr<IRowSet<IndexHeaderTableRow>> GetIndexesUsingParameter(const std::wstring& parameterName) = 0;
   // Sets every column but the object key.
-  virtual bool UpdateByObjKey(std::int32_t objKey, std::int32_t indexKey, const std::wstring& indexName,
-                              const std::wstring& table, const std::wstring& schema, const std::wstring& description,
-                              const std::wstring& indexType, const std::wstring& partitionType,
-                              const std::wstring& keyType, const std::wstring& foreignFlag,
-                              const std::wstring& preDropFlag, const std::wstring& unique,
-                              const std::wstring& rebuildFreq, const std::wstring& active,
-                              const SQL_TIMESTAMP_STRUCT& rebuilt, const SQL_TIMESTAMP_STRUCT& created,
-                              const SQL_TIMESTAMP_STRUCT& updated, const std::wstring& tablespace,
-                              std::int32_t initialKb, std::int32_t nextKb, std::int32_t minExtents,
-                              std::int32_t maxExtents, std::int32_t pctIncrease, const std::wstring& status,
-                              std::int32_t columnCount, std::int32_t parallel, const std::wstring& doc1,
-                              const std::wstring& doc2, const std::wstring& doc3, const std::wstring& attributes,
-                              std::int32_t pctFree, const std::wstring& bufferPoolInd,
-                              const std::wstring& clusteredInd, const std::wstring& indexOptions,
-                              const std::wstring& indexPartition, const std::wstring& indexOrderBy,
-                              const std::wstring& where, std::int32_t pctFree2, std::int32_t minPctUsed) = 0;
+  virtual bool UpdateByObjKey(
+      std::int32_t objKey, std::int32_t indexKey, const std::wstring& indexName, const std::wstring& table,
+      const std::wstring& schema, const std::wstring& description, const std::wstring& indexType,
+      const std::wstring& partitionType, const std::wstring& keyType, const std::wstring& foreignFlag,
+      const std::wstring& preDropFlag, const std::wstring& unique, const std::wstring& rebuildFreq,
+      const std::wstring& active, const SQL_TIMESTAMP_STRUCT& rebuilt, const SQL_TIMESTAMP_STRUCT& created,
+      const SQL_TIMESTAMP_STRUCT& updated, const std::wstring& tablespace, std::int32_t initialKb, std::int32_t nextKb,
+      std::int32_t minExtents, std::int32_t maxExtents, std::int32_t pctIncrease, const std::wstring& status,
+      std::int32_t columnCount, std::int32_t parallel, const std::wstring& doc1, const std::wstring& doc2,
+      const std::wstring& doc3, const std::wstring& attributes, std::int32_t pctFree, const std::wstring& bufferPoolInd,
+      const std::wstring& clusteredInd, const std::wstring& indexOptions, const std::wstring& indexPartition,
+      const std::wstring& indexOrderBy, const std::wstring& where, std::int32_t pctFree2, std::int32_t minPctUsed) = 0;
   // The updates by index key, index name and key type take an object key and leave it unchanged.
-  virtual bool UpdateByIndexKey(std::int32_t indexKey, std::int32_t objKey, const std::wstring& indexName,
-                                const std::wstring& table, const std::wstring& schema,
-                                const std::wstring& description, const std::wstring& indexType,
-                                const std::wstring& partitionType, const std::wstring& keyType,
-                                const std::wstring& foreignFlag, const std::wstring& preDropFlag,
-                                const std::wstring& unique, const std::wstring& rebuildFreq,
-                                const std::wstring& active, const SQL_TIMESTAMP_STRUCT& rebuilt,
-                                const SQL_TIMESTAMP_STRUCT& created, const SQL_TIMESTAMP_STRUCT& updated,
-                                const std::wstring& tablespace, std::int32_t initialKb, std::int32_t nextKb,
-                                std::int32_t minExtents, std::int32_t maxExtents, std::int32_t pctIncrease,
-                                const std::wstring& status, std::int32_t columnCount, std::int32_t parallel,
-                                const std::wstring& doc1, const std::wstring& doc2, const std::wstring& doc3,
-                                const std::wstring& attributes, std::int32_t pctFree,
-                                const std::wstring& bufferPoolInd, const std::wstring& clusteredInd,
-                                const std::wstring& indexOptions, const std::wstring& indexPartition,
-                                const std::wstring& indexOrderBy, const std::wstring& where, std::int32_t pctFree2,
-                                std::int32_t minPctUsed) = 0;
-  virtual bool UpdateDefinitionByIndexKey(std::int32_t indexKey, const std::wstring& indexName,
-                                          const std::wstring& schema, const std::wstring& description,
-                                          const std::wstring& indexType, const std::wstring& partitionType,
-                                          const std::wstring& keyType, const std::wstring& foreignFlag,
-                                          const std::wstring& preDropFlag, const std::wstring& unique,
-                                          const std::wstring& rebuildFreq, const std::wstring& active,
-                                          const std::wstring& tablespace, std::int32_t initialKb, std::int32_t nextKb,
-                                          std::int32_t minExtents, std::int32_t maxExtents, std::int32_t pctIncrease,
-                                          std::int32_t columnCount, std::int32_t parallel, std::int32_t pctFree,
-                                          const std::wstring& bufferPoolInd, const std::wstring& clusteredInd,
-                                          const std::wstring& indexOptions, const std::wstring& indexPartition,
-                                          const std::wstring& indexOrderBy, const std::wstring& where,
-                                          std::int32_t pctFree2, std::int32_t minPctUsed) = 0;
-  virtual bool UpdateByIndexName(const std::wstring& indexName, std::int32_t objKey, std::int32_t indexKey,
-                                 const std::wstring& table, const std::wstring& schema,
-                                 const std::wstring& description, const std::wstring& indexType,
-                                 const std::wstring& partitionType, const std::wstring& keyType,
-                                 const std::wstring& foreignFlag, const std::wstring& preDropFlag,
-                                 const std::wstring& unique, const std::wstring& rebuildFreq,
-                                 const std::wstring& active, const SQL_TIMESTAMP_STRUCT& rebuilt,
-                                 const SQL_TIMESTAMP_STRUCT& created, const SQL_TIMESTAMP_STRUCT& updated,
-                                 const std::wstring& tablespace, std::int32_t initialKb, std::int32_t nextKb,
-                                 std::int32_t minExtents, std::int32_t maxExtents, std::int32_t pctIncrease,
-                                 const std::wstring& status, std::int32_t columnCount, std::int32_t parallel,
-                                 const std::wstring& doc1, const std::wstring& doc2, const std::wstring& doc3,
-                                 const std::wstring& attributes, std::int32_t pctFree,
-                                 const std::wstring& bufferPoolInd, const std::wstring& clusteredInd,
-                                 const std::wstring& indexOptions, const std::wstring& indexPartition,
-                                 const std::wstring& indexOrderBy, const std::wstring& where, std::int32_t pctFree2,
-                                 std::int32_t minPctUsed) = 0;
-  virtual bool UpdateByKeyType(const std::wstring& keyType, std::int32_t objKey, std::int32_t indexKey,
-                               const std::wstring& indexName, const std::wstring& table, const std::wstring& schema,
-                               const std::wstring& description, const std::wstring& indexType,
-                               const std::wstring& partitionType, const std::wstring& foreignFlag,
-                               const std::wstring& preDropFlag, const std::wstring& unique,
-                               const std::wstring& rebuildFreq, const std::wstring& active,
-                               const SQL_TIMESTAMP_STRUCT& rebuilt, const SQL_TIMESTAMP_STRUCT& created,
-                               const SQL_TIMESTAMP_STRUCT& updated, const std::wstring& tablespace,
-                               std::int32_t initialKb, std::int32_t nextKb, std::int32_t minExtents,
-                               std::int32_t maxExtents, std::int32_t pctIncrease, const std::wstring& status,
-                               std::int32_t columnCount, std::int32_t parallel, const std::wstring& doc1,
-                               const std::wstring& doc2, const std::wstring& doc3, const std::wstring& attributes,
-                               std::int32_t pctFree, const std::wstring& bufferPoolInd,
-                               const std::wstring& clusteredInd, const std::wstring& indexOptions,
-                               const std::wstring& indexPartition, const std::wstring& indexOrderBy,
-                               const std::wstring& where, std::int32_t pctFree2, std::int32_t minPctUsed) = 0;
+  virtual bool UpdateByIndexKey(
+      std::int32_t indexKey, std::int32_t objKey, const std::wstring& indexName, const std::wstring& table,
+      const std::wstring& schema, const std::wstring& description, const std::wstring& indexType,
+      const std::wstring& partitionType, const std::wstring& keyType, const std::wstring& foreignFlag,
+      const std::wstring& preDropFlag, const std::wstring& unique, const std::wstring& rebuildFreq,
+      const std::wstring& active, const SQL_TIMESTAMP_STRUCT& rebuilt, const SQL_TIMESTAMP_STRUCT& created,
+      const SQL_TIMESTAMP_STRUCT& updated, const std::wstring& tablespace, std::int32_t initialKb, std::int32_t nextKb,
+      std::int32_t minExtents, std::int32_t maxExtents, std::int32_t pctIncrease, const std::wstring& status,
+      std::int32_t columnCount, std::int32_t parallel, const std::wstring& doc1, const std::wstring& doc2,
+      const std::wstring& doc3, const std::wstring& attributes, std::int32_t pctFree, const std::wstring& bufferPoolInd,
+      const std::wstring& clusteredInd, const std::wstring& indexOptions, const std::wstring& indexPartition,
+      const std::wstring& indexOrderBy, const std::wstring& where, std::int32_t pctFree2, std::int32_t minPctUsed) = 0;
+  virtual bool UpdateDefinitionByIndexKey(
+      std::int32_t indexKey, const std::wstring& indexName, const std::wstring& schema, const std::wstring& description,
+      const std::wstring& indexType, const std::wstring& partitionType, const std::wstring& keyType,
+      const std::wstring& foreignFlag, const std::wstring& preDropFlag, const std::wstring& unique,
+      const std::wstring& rebuildFreq, const std::wstring& active, const std::wstring& tablespace,
+      std::int32_t initialKb, std::int32_t nextKb, std::int32_t minExtents, std::int32_t maxExtents,
+      std::int32_t pctIncrease, std::int32_t columnCount, std::int32_t parallel, std::int32_t pctFree,
+      const std::wstring& bufferPoolInd, const std::wstring& clusteredInd, const std::wstring& indexOptions,
+      const std::wstring& indexPartition, const std::wstring& indexOrderBy, const std::wstring& where,
+      std::int32_t pctFree2, std::int32_t minPctUsed) = 0;
+  virtual bool UpdateByIndexName(
+      const std::wstring& indexName, std::int32_t objKey, std::int32_t indexKey, const std::wstring& table,
+      const std::wstring& schema, const std::wstring& description, const std::wstring& indexType,
+      const std::wstring& partitionType, const std::wstring& keyType, const std::wstring& foreignFlag,
+      const std::wstring& preDropFlag, const std::wstring& unique, const std::wstring& rebuildFreq,
+      const std::wstring& active, const SQL_TIMESTAMP_STRUCT& rebuilt, const SQL_TIMESTAMP_STRUCT& created,
+      const SQL_TIMESTAMP_STRUCT& updated, const std::wstring& tablespace, std::int32_t initialKb, std::int32_t nextKb,
+      std::int32_t minExtents, std::int32_t maxExtents, std::int32_t pctIncrease, const std::wstring& status,
+      std::int32_t columnCount, std::int32_t parallel, const std::wstring& doc1, const std::wstring& doc2,
+      const std::wstring& doc3, const std::wstring& attributes, std::int32_t pctFree, const std::wstring& bufferPoolInd,
+      const std::wstring& clusteredInd, const std::wstring& indexOptions, const std::wstring& indexPartition,
+      const std::wstring& indexOrderBy, const std::wstring& where, std::int32_t pctFree2, std::int32_t minPctUsed) = 0;
+  virtual bool UpdateByKeyType(
+      const std::wstring& keyType, std::int32_t objKey, std::int32_t indexKey, const std::wstring& indexName,
+      const std::wstring& table, const std::wstring& schema, const std::wstring& description,
+      const std::wstring& indexType, const std::wstring& partitionType, const std::wstring& foreignFlag,
+      const std::wstring& preDropFlag, const std::wstring& unique, const std::wstring& rebuildFreq,
+      const std::wstring& active, const SQL_TIMESTAMP_STRUCT& rebuilt, const SQL_TIMESTAMP_STRUCT& created,
+      const SQL_TIMESTAMP_STRUCT& updated, const std::wstring& tablespace, std::int32_t initialKb, std::int32_t nextKb,
+      std::int32_t minExtents, std::int32_t maxExtents, std::int32_t pctIncrease, const std::wstring& status,
+      std::int32_t columnCount, std::int32_t parallel, const std::wstring& doc1, const std::wstring& doc2,
+      const std::wstring& doc3, const std::wstring& attributes, std::int32_t pctFree, const std::wstring& bufferPoolInd,
+      const std::wstring& clusteredInd, const std::wstring& indexOptions, const std::wstring& indexPartition,
+      const std::wstring& indexOrderBy, const std::wstring& where, std::int32_t pctFree2, std::int32_t minPctUsed) = 0;
   virtual bool UpdateNameFlagsAndOptionsByObjKeyAndIndexKey(std::int32_t objKey, std::int32_t indexKey,
                                                             const std::wstring& indexName, const std::wstring& unique,
                                                             const std::wstring& active,
@@ -194,19 +173,16 @@ class IIndexHeaderTable {
                                                      const std::wstring& indexName, const std::wstring& unique,
                                                      const std::wstring& active, std::int32_t columnCount) = 0;
   // Every value between quotes, numbers too.
-  virtual bool UpdateIndexProperties(const std::wstring& indexName, const std::wstring& schema,
-                                     const std::wstring& description, const std::wstring& tablespace,
-                                     std::int32_t initialKb, std::int32_t nextKb, std::int32_t minExtents,
-                                     std::int32_t maxExtents, std::int32_t parallel, std::int32_t pctIncrease,
-                                     std::int32_t pctFree, std::int32_t columnCount, const std::wstring& indexType,
-                                     const std::wstring& partitionType, const std::wstring& keyType,
-                                     const std::wstring& foreignFlag, const std::wstring& preDropFlag,
-                                     const std::wstring& unique, const std::wstring& rebuildFreq,
-                                     const std::wstring& active, const std::wstring& clusteredInd,
-                                     const std::wstring& bufferPoolInd, const std::wstring& indexOptions,
-                                     const std::wstring& indexPartition, const std::wstring& indexOrderBy,
-                                     std::int32_t pctFree2, std::int32_t minPctUsed, const std::wstring& where,
-                                     std::int32_t indexKey) = 0;
+  virtual bool UpdateIndexProperties(
+      const std::wstring& indexName, const std::wstring& schema, const std::wstring& description,
+      const std::wstring& tablespace, std::int32_t initialKb, std::int32_t nextKb, std::int32_t minExtents,
+      std::int32_t maxExtents, std::int32_t parallel, std::int32_t pctIncrease, std::int32_t pctFree,
+      std::int32_t columnCount, const std::wstring& indexType, const std::wstring& partitionType,
+      const std::wstring& keyType, const std::wstring& foreignFlag, const std::wstring& preDropFlag,
+      const std::wstring& unique, const std::wstring& rebuildFreq, const std::wstring& active,
+      const std::wstring& clusteredInd, const std::wstring& bufferPoolInd, const std::wstring& indexOptions,
+      const std::wstring& indexPartition, const std::wstring& indexOrderBy, std::int32_t pctFree2,
+      std::int32_t minPctUsed, const std::wstring& where, std::int32_t indexKey) = 0;
   virtual bool DeleteByObjKey(std::int32_t objKey) = 0;
   virtual bool DeleteByIndexKey(std::int32_t indexKey) = 0;
   virtual bool DeleteByIndexName(const std::wstring& indexName) = 0;
@@ -227,10 +203,10 @@ class IndexHeaderTable : public IIndexHeaderTable, protected RepositoryReference
               const SQL_TIMESTAMP_STRUCT& updated, const std::wstring& tablespace, std::int32_t initialKb,
               std::int32_t nextKb, std::int32_t minExtents, std::int32_t maxExtents, std::int32_t pctIncrease,
               const std::wstring& status, std::int32_t columnCount, std::int32_t parallel, const std::wstring& doc1,
-              const std::wstring& doc2, const std::wstring& doc3, const std::wstring& attributes,
-              std::int32_t pctFree, const std::wstring& bufferPoolInd, const std::wstring& clusteredInd,
-              const std::wstring& indexOptions, const std::wstring& indexPartition, const std::wstring& indexOrderBy,
-              const std::wstring& where, std::int32_t pctFree2, std::int32_t minPctUsed) override;
+              const std::wstring& doc2, const std::wstring& doc3, const std::wstring& attributes, std::int32_t pctFree,
+              const std::wstring& bufferPoolInd, const std::wstring& clusteredInd, const std::wstring& indexOptions,
+              const std::wstring& indexPartition, const std::wstring& indexOrderBy, const std::wstring& where,
+              std::int32_t pctFree2, std::int32_t minPctUsed) override;
   bool InsertPrimaryIndex(std::int32_t objKey, std::int32_t indexKey, const std::wstring& indexName,
                           const std::wstring& table) override;
   bool InsertNameAndTable(std::int32_t objKey, std::int32_t indexKey, const std::wstring& indexName,
@@ -246,10 +222,10 @@ class IndexHeaderTable : public IIndexHeaderTable, protected RepositoryReference
                       const std::wstring& table, const std::wstring& schema, const std::wstring& description,
                       const std::wstring& indexType, const std::wstring& partitionType, const std::wstring& keyType,
                       const std::wstring& foreignFlag, const std::wstring& preDropFlag, const std::wstring& unique,
-                      const std::wstring& rebuildFreq, const std::wstring& active,
-                      const SQL_TIMESTAMP_STRUCT& rebuilt, const SQL_TIMESTAMP_STRUCT& created,
-                      const SQL_TIMESTAMP_STRUCT& updated, const std::wstring& tablespace, std::int32_t initialKb,
-                      std::int32_t nextKb, std::int32_t minExtents, std::int32_t maxExtents, std::int32_t pctIncrease,
+                      const std::wstring& rebuildFreq, const std::wstring& active, const SQL_TIMESTAMP_STRUCT& rebuilt,
+                      const SQL_TIMESTAMP_STRUCT& created, const SQL_TIMESTAMP_STRUCT& updated,
+                      const std::wstring& tablespace, std::int32_t initialKb, std::int32_t nextKb,
+                      std::int32_t minExtents, std::int32_t maxExtents, std::int32_t pctIncrease,
                       const std::wstring& status, std::int32_t columnCount, std::int32_t parallel,
                       const std::wstring& doc1, const std::wstring& doc2, const std::wstring& doc3,
                       const std::wstring& attributes, std::int32_t pctFree, const std::wstring& bufferPoolInd,
@@ -263,14 +239,13 @@ class IndexHeaderTable : public IIndexHeaderTable, protected RepositoryReference
                         const std::wstring& rebuildFreq, const std::wstring& active,
                         const SQL_TIMESTAMP_STRUCT& rebuilt, const SQL_TIMESTAMP_STRUCT& created,
                         const SQL_TIMESTAMP_STRUCT& updated, const std::wstring& tablespace, std::int32_t initialKb,
-                        std::int32_t nextKb, std::int32_t minExtents, std::int32_t maxExtents,
-                        std::int32_t pctIncrease, const std::wstring& status, std::int32_t columnCount,
-                        std::int32_t parallel, const std::wstring& doc1, const std::wstring& doc2,
-                        const std::wstring& doc3, const std::wstring& attributes, std::int32_t pctFree,
-                        const std::wstring& bufferPoolInd, const std::wstring& clusteredInd,
-                        const std::wstring& indexOptions, const std::wstring& indexPartition,
-                        const std::wstring& indexOrderBy, const std::wstring& where, std::int32_t pctFree2,
-                        std::int32_t minPctUsed) override;
+                        std::int32_t nextKb, std::int32_t minExtents, std::int32_t maxExtents, std::int32_t pctIncrease,
+                        const std::wstring& status, std::int32_t columnCount, std::int32_t parallel,
+                        const std::wstring& doc1, const std::wstring& doc2, const std::wstring& doc3,
+                        const std::wstring& attributes, std::int32_t pctFree, const std::wstring& bufferPoolInd,
+                        const std::wstring& clusteredInd, const std::wstring& indexOptions,
+                        const std::wstring& indexPartition, const std::wstring& indexOrderBy, const std::wstring& where,
+                        std::int32_t pctFree2, std::int32_t minPctUsed) override;
   bool UpdateDefinitionByIndexKey(std::int32_t indexKey, const std::wstring& indexName, const std::wstring& schema,
                                   const std::wstring& description, const std::wstring& indexType,
                                   const std::wstring& partitionType, const std::wstring& keyType,
@@ -285,19 +260,19 @@ class IndexHeaderTable : public IIndexHeaderTable, protected RepositoryReference
                                   const std::wstring& where, std::int32_t pctFree2, std::int32_t minPctUsed) override;
   bool UpdateByIndexName(const std::wstring& indexName, std::int32_t objKey, std::int32_t indexKey,
                          const std::wstring& table, const std::wstring& schema, const std::wstring& description,
-                         const std::wstring& indexType, const std::wstring& partitionType,
-                         const std::wstring& keyType, const std::wstring& foreignFlag,
-                         const std::wstring& preDropFlag, const std::wstring& unique, const std::wstring& rebuildFreq,
-                         const std::wstring& active, const SQL_TIMESTAMP_STRUCT& rebuilt,
-                         const SQL_TIMESTAMP_STRUCT& created, const SQL_TIMESTAMP_STRUCT& updated,
-                         const std::wstring& tablespace, std::int32_t initialKb, std::int32_t nextKb,
-                         std::int32_t minExtents, std::int32_t maxExtents, std::int32_t pctIncrease,
-                         const std::wstring& status, std::int32_t columnCount, std::int32_t parallel,
-                         const std::wstring& doc1, const std::wstring& doc2, const std::wstring& doc3,
-                         const std::wstring& attributes, std::int32_t pctFree, const std::wstring& bufferPoolInd,
-                         const std::wstring& clusteredInd, const std::wstring& indexOptions,
-                         const std::wstring& indexPartition, const std::wstring& indexOrderBy,
-                         const std::wstring& where, std::int32_t pctFree2, std::int32_t minPctUsed) override;
+                         const std::wstring& indexType, const std::wstring& partitionType, const std::wstring& keyType,
+                         const std::wstring& foreignFlag, const std::wstring& preDropFlag, const std::wstring& unique,
+                         const std::wstring& rebuildFreq, const std::wstring& active,
+                         const SQL_TIMESTAMP_STRUCT& rebuilt, const SQL_TIMESTAMP_STRUCT& created,
+                         const SQL_TIMESTAMP_STRUCT& updated, const std::wstring& tablespace, std::int32_t initialKb,
+                         std::int32_t nextKb, std::int32_t minExtents, std::int32_t maxExtents,
+                         std::int32_t pctIncrease, const std::wstring& status, std::int32_t columnCount,
+                         std::int32_t parallel, const std::wstring& doc1, const std::wstring& doc2,
+                         const std::wstring& doc3, const std::wstring& attributes, std::int32_t pctFree,
+                         const std::wstring& bufferPoolInd, const std::wstring& clusteredInd,
+                         const std::wstring& indexOptions, const std::wstring& indexPartition,
+                         const std::wstring& indexOrderBy, const std::wstring& where, std::int32_t pctFree2,
+                         std::int32_t minPctUsed) override;
   bool UpdateByKeyType(const std::wstring& keyType, std::int32_t objKey, std::int32_t indexKey,
                        const std::wstring& indexName, const std::wstring& table, const std::wstring& schema,
                        const std::wstring& description, const std::wstring& indexType,
@@ -311,24 +286,24 @@ class IndexHeaderTable : public IIndexHeaderTable, protected RepositoryReference
                        const std::wstring& doc1, const std::wstring& doc2, const std::wstring& doc3,
                        const std::wstring& attributes, std::int32_t pctFree, const std::wstring& bufferPoolInd,
                        const std::wstring& clusteredInd, const std::wstring& indexOptions,
-                       const std::wstring& indexPartition, const std::wstring& indexOrderBy,
-                       const std::wstring& where, std::int32_t pctFree2, std::int32_t minPctUsed) override;
+                       const std::wstring& indexPartition, const std::wstring& indexOrderBy, const std::wstring& where,
+                       std::int32_t pctFree2, std::int32_t minPctUsed) override;
   bool UpdateNameFlagsAndOptionsByObjKeyAndIndexKey(std::int32_t objKey, std::int32_t indexKey,
                                                     const std::wstring& indexName, const std::wstring& unique,
                                                     const std::wstring& active, const std::wstring& clusteredInd,
                                                     const std::wstring& indexOptions,
                                                     std::int32_t columnCount) override;
-  bool UpdateNameAndFlagsByObjKeyAndIndexKey(std::int32_t objKey, std::int32_t indexKey,
-                                             const std::wstring& indexName, const std::wstring& unique,
-                                             const std::wstring& active, std::int32_t columnCount) override;
-  bool UpdateIndexProperties(const std::wstring& indexName, const std::wstring& schema,
-                             const std::wstring& description, const std::wstring& tablespace, std::int32_t initialKb,
-                             std::int32_t nextKb, std::int32_t minExtents, std::int32_t maxExtents,
-                             std::int32_t parallel, std::int32_t pctIncrease, std::int32_t pctFree,
-                             std::int32_t columnCount, const std::wstring& indexType,
-                             const std::wstring& partitionType, const std::wstring& keyType,
-                             const std::wstring& foreignFlag, const std::wstring& preDropFlag,
-                             const std::wstring& unique, const std::wstring& rebuildFreq, const std::wstring& active,
+  bool UpdateNameAndFlagsByObjKeyAndIndexKey(std::int32_t objKey, std::int32_t indexKey, const std::wstring& indexName,
+                                             const std::wstring& unique, const std::wstring& active,
+                                             std::int32_t columnCount) override;
+  bool UpdateIndexProperties(const std::wstring& indexName, const std::wstring& schema, const std::wstring& description,
+                             const std::wstring& tablespace, std::int32_t initialKb, std::int32_t nextKb,
+                             std::int32_t minExtents, std::int32_t maxExtents, std::int32_t parallel,
+                             std::int32_t pctIncrease, std::int32_t pctFree, std::int32_t columnCount,
+                             const std::wstring& indexType, const std::wstring& partitionType,
+                             const std::wstring& keyType, const std::wstring& foreignFlag,
+                             const std::wstring& preDropFlag, const std::wstring& unique,
+                             const std::wstring& rebuildFreq, const std::wstring& active,
                              const std::wstring& clusteredInd, const std::wstring& bufferPoolInd,
                              const std::wstring& indexOptions, const std::wstring& indexPartition,
                              const std::wstring& indexOrderBy, std::int32_t pctFree2, std::int32_t minPctUsed,
@@ -349,8 +324,8 @@ class IndexHeaderTable : public IIndexHeaderTable, protected RepositoryReference
   virtual std::uint32_t FractionDigits() const { return 7; }
 
  private:
-  bool InsertShort(std::int32_t objKey, std::int32_t indexKey, const std::wstring& indexName,
-                   const std::wstring& table, const wchar_t* fixedValues);
+  bool InsertShort(std::int32_t objKey, std::int32_t indexKey, const std::wstring& indexName, const std::wstring& table,
+                   const wchar_t* fixedValues);
   std::shared_ptr<IRowSet<IndexHeaderTableRow>> Select(const std::wstring& filter);
   bool UpdateColumns(const ColumnAssignments& columns, const std::wstring& where);
   bool UpdateShort(const ColumnAssignments& columns, std::int32_t objKey, std::int32_t indexKey);
@@ -393,8 +368,8 @@ class IndexHeaderTableTeradata final : public IndexHeaderTable {
 
 struct IndexHeaderTableCreation : DaoCreationDefaults {
   using Interface = IIndexHeaderTable;
-  using Classes = FourFlavours<IndexHeaderTableSqlServer, IndexHeaderTableDb2, IndexHeaderTableTeradata,
-                               IndexHeaderTableOracle>;
+  using Classes =
+      FourFlavours<IndexHeaderTableSqlServer, IndexHeaderTableDb2, IndexHeaderTableTeradata, IndexHeaderTableOracle>;
 };
 
 }  // namespace Kelvarin::Dao

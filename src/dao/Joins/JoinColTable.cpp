@@ -75,12 +75,10 @@ ColumnBindings JoinColTableRow::GetColumnBindings() {
 ColumnBindings JoinColTableSourceRow::GetColumnBindings() { return {{L"jc_src_table", &jc_src_table, 64, 0}}; }
 
 bool JoinColTable::ReadCount(const std::wstring& sql) {
-  IntegerQueryResult count = QueryIntegerColumn(sql);
-  if (!count.first) throw std::logic_error(kNoRowsCountedText);
-  if (count.more) throw std::logic_error(kSeveralRowsCountedText);
-  const std::int32_t value = count.first->Value();
-  if (value < 0) throw std::logic_error(kNegativeCountText);
-  return value > 0;
+  const std::optional<std::int32_t> count = QueryInteger<std::logic_error>(sql, kSeveralRowsCountedText);
+  if (!count.has_value()) throw std::logic_error(kNoRowsCountedText);
+  if (*count < 0) throw std::logic_error(kNegativeCountText);
+  return *count > 0;
 }
 
 bool JoinColTable::HasAnyNonTransformationAggregateColumnsByObjKey(std::int32_t objKey) {

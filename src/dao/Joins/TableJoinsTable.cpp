@@ -57,9 +57,9 @@ std::shared_ptr<IRowSet<TableJoinsTableRow>> TableJoinsTable::GetWithZeroObjKey(
 }
 
 bool TableJoinsTable::IsTableEmpty() {
-  IntegerQueryResult count =
-      QueryIntegerColumn(L"SELECT COUNT(1)\nFROM " + TableQualifier() + L"kv_table_joins" + StatementTerminator());
-  return count.first && count.first->Value() == 0;
+  const std::optional<std::int32_t> count =
+      QueryInteger(L"SELECT COUNT(1)\nFROM " + TableQualifier() + L"kv_table_joins" + StatementTerminator());
+  return count.has_value() && *count == 0;
 }
 
 void TableJoinsTable::UpdateByJoinKey(std::int32_t joinKey, const std::optional<std::int32_t>& parentObjKey,
@@ -85,10 +85,9 @@ void TableJoinsTable::UpdateByJoinKey(std::int32_t joinKey, const std::optional<
 
 void TableJoinsTable::DeleteByObjKeyAndType(std::int32_t objKey, std::int32_t objType) {
   std::wostringstream sql;
-  sql << L"DELETE FROM " << TableQualifier() << L"kv_table_joins "
-      << L"WHERE (tj_parent_obj_key = " << objKey << L" AND tj_parent_obj_type = " << objType << L") "
-      << L"OR (tj_child_obj_key = " << objKey << L" AND tj_child_obj_type = " << objType << L")"
-      << StatementTerminator();
+  sql << L"DELETE FROM " << TableQualifier() << L"kv_table_joins " << L"WHERE (tj_parent_obj_key = " << objKey
+      << L" AND tj_parent_obj_type = " << objType << L") " << L"OR (tj_child_obj_key = " << objKey
+      << L" AND tj_child_obj_type = " << objType << L")" << StatementTerminator();
   Execute(sql.str());
 }
 

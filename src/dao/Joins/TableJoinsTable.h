@@ -69,8 +69,7 @@ class TableJoinsTable final : public ITableJoinsTable, protected CopiedSettingsD
   std::shared_ptr<IRowSet<TableJoinsTableRow>> GetWithZeroObjKey() override;
   bool IsTableEmpty() override;
   void UpdateByJoinKey(std::int32_t joinKey, const std::optional<std::int32_t>& parentObjKey,
-                       const std::optional<std::int32_t>& childObjKey,
-                       const std::optional<std::int32_t>& parentColKey,
+                       const std::optional<std::int32_t>& childObjKey, const std::optional<std::int32_t>& parentColKey,
                        const std::optional<std::int32_t>& childColKey) override;
   void DeleteByObjKeyAndType(std::int32_t objKey, std::int32_t objType) override;
 

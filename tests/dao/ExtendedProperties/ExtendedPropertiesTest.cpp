@@ -19,7 +19,7 @@
 #include "dao/ExtendedProperties/ListDefinedExtendedPropertiesJoin.h"
 #include "dao/ExtendedProperties/OrphanExtPropDefScopesJoin.h"
 #include "platform/Text.h"
-#include "tests/dao/DaoRepositoryTest.h"
+#include "tests/dao/RepositoryDaoTest.h"
 
 namespace Kelvarin::Dao {
 
@@ -32,8 +32,6 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using Testing::ExceptionText;
-using Row = Testing::RepositoryRow;
 
 constexpr std::int32_t kTableType = 5;
 constexpr std::int32_t kIndexType = 10;
@@ -42,14 +40,16 @@ std::string Utf8(const Rdbms::WideTextDataType& text) {
   return text.IsNull() ? "<NULL>" : Platform::ToUtf8(Rdbms::ToWString(text));
 }
 
-class ExtendedPropertiesTest : public Testing::DaoRepositoryTest {
+class ExtendedPropertiesTest : public Testing::TdLiteRepositoryTest {
  protected:
   void AddScope(int id, std::optional<std::string> connectionType, std::optional<int> objectType,
                 std::optional<int> databaseType) {
     auto value = [](const auto& optional) -> Testing::Repository::SqlValue {
       if (!optional) return nullptr;
-      if constexpr (std::is_same_v<std::decay_t<decltype(*optional)>, int>) return std::int64_t{*optional};
-      else return *optional;
+      if constexpr (std::is_same_v<std::decay_t<decltype(*optional)>, int>)
+        return std::int64_t{*optional};
+      else
+        return *optional;
     };
     Seed().Insert("kv_ext_prop_scope", {{"eps_id", std::int64_t{id}},
                                         {"eps_con_type", value(connectionType)},
@@ -57,23 +57,25 @@ class ExtendedPropertiesTest : public Testing::DaoRepositoryTest {
                                         {"eps_db_type", value(databaseType)}});
   }
   void Link(int definitionKey, int scopeId) {
-    Seed().Insert("kv_ext_prop_def_scope", {{"epds_def_key", std::int64_t{definitionKey}},
-                                            {"epds_scope_id", std::int64_t{scopeId}}});
+    Seed().Insert("kv_ext_prop_def_scope",
+                  {{"epds_def_key", std::int64_t{definitionKey}}, {"epds_scope_id", std::int64_t{scopeId}}});
   }
   int AddDefinition(const std::string& name, int order) {
-    return static_cast<int>(Seed().Insert(
-        "kv_ext_prop_def", {{"epd_variable_name", name}, {"epd_display_name", name + " shown"},
-                            {"epd_desc", "about " + name}, {"epd_mask", "N"}, {"epd_order", std::int64_t{order}}}));
+    return static_cast<int>(Seed().Insert("kv_ext_prop_def", {{"epd_variable_name", name},
+                                                              {"epd_display_name", name + " shown"},
+                                                              {"epd_desc", "about " + name},
+                                                              {"epd_mask", "N"},
+                                                              {"epd_order", std::int64_t{order}}}));
   }
   void AddValue(int holder, int definitionKey, const std::string& value) {
-    Seed().Insert("kv_ext_prop_value", {{"epv_obj_key", std::int64_t{holder}},
-                                        {"epv_def_key", std::int64_t{definitionKey}},
-                                        {"epv_value", value}});
+    Seed().Insert(
+        "kv_ext_prop_value",
+        {{"epv_obj_key", std::int64_t{holder}}, {"epv_def_key", std::int64_t{definitionKey}}, {"epv_value", value}});
   }
   void AddIndex(int objKey, int indexKey, const std::string& type = "S") {
-    Seed().Insert("kv_index_header",
-                  {{"ih_obj_key", std::int64_t{objKey}}, {"ih_index_key", std::int64_t{indexKey}},
-                   {"ih_index_type", type}});
+    Seed().Insert(
+        "kv_index_header",
+        {{"ih_obj_key", std::int64_t{objKey}}, {"ih_index_key", std::int64_t{indexKey}}, {"ih_index_type", type}});
   }
 };
 
@@ -86,9 +88,9 @@ TEST_F(ExtendedPropertiesTest, InsertsStoreEveryValueAndReturnTheNewKey) {
   const int third = definitions->InsertAtEnd(L"third", L"Third", L"x", false);
   EXPECT_EQ(Rows("SELECT epd_key, epd_variable_name, epd_display_name, epd_desc, epd_mask, epd_order "
                  "FROM kv_ext_prop_def ORDER BY epd_key"),
-            (std::vector<Row>{{std::to_string(first), "O'Neil_VAR", "", "It's 'quoted'", "Y", "0"},
-                              {std::to_string(second), "second", "Second", "", "N", "-3"},
-                              {std::to_string(third), "third", "Third", "x", "N", "1"}}));
+            (std::vector<std::string>{std::to_string(first) + "|O'Neil_VAR||It's 'quoted'|Y|0",
+                                      std::to_string(second) + "|second|Second||N|-3",
+                                      std::to_string(third) + "|third|Third|x|N|1"}));
   EXPECT_NE(first, second);
 
   auto all = definitions->GetAll();  // in display order
@@ -106,27 +108,26 @@ TEST_F(ExtendedPropertiesTest, InsertsStoreEveryValueAndReturnTheNewKey) {
   EXPECT_TRUE(definitions->Update(second, L"Second'", L"d", L"e", true, 7));
   EXPECT_EQ(Rows("SELECT epd_variable_name, epd_mask, epd_order FROM kv_ext_prop_def WHERE epd_key = " +
                  std::to_string(second)),
-            (std::vector<Row>{{"Second'", "Y", "7"}}));
+            (std::vector<std::string>{"Second'|Y|7"}));
   EXPECT_TRUE(definitions->Delete(second));
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM kv_ext_prop_def"), 2);
+  EXPECT_EQ(Count("kv_ext_prop_def"), 2);
 }
 
 // Two definitions whose variable names differ only in case: the new one cannot be told apart.
 TEST_F(ExtendedPropertiesTest, AKeyReadBackThatFindsTwoRowsFailsAndTheRowStays) {
   auto definitions = Factory().CreateExtPropDefTable(nullptr);
   definitions->InsertAtEnd(L"Twin", L"", L"", false);
-  EXPECT_EQ(ExceptionText([&] { definitions->InsertAtEnd(L"TWIN", L"", L"", false); }),
-            "The key of the new extended property definition cannot be told: more than one definition has the "
-            "variable name 'TWIN'");
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM kv_ext_prop_def"), 2);
+  EXPECT_THAT([&] { definitions->InsertAtEnd(L"TWIN", L"", L"", false); },
+              ::testing::ThrowsMessage<std::runtime_error>(::testing::StrEq(kNewRowKeyNotUniqueText)));
+  EXPECT_EQ(Count("kv_ext_prop_def"), 2);
 }
 
 TEST_F(ExtendedPropertiesTest, EnabledDefinitionIsFoundOnlyThroughAScopeOfThatTypeAlone) {
   const int loadDate = AddDefinition("LOAD_DATE", 1);
   const int owner = AddDefinition("OWNER", 2);
   AddScope(1, std::nullopt, kIndexType, std::nullopt);
-  AddScope(2, std::nullopt, kTableType, 4);       // two types set: no kind of scope
-  AddScope(3, "'", std::nullopt, std::nullopt);   // a connection type that is a quote
+  AddScope(2, std::nullopt, kTableType, 4);      // two types set: no kind of scope
+  AddScope(3, "'", std::nullopt, std::nullopt);  // a connection type that is a quote
   AddScope(4, std::nullopt, std::nullopt, 4);
   Link(loadDate, 1);
   Link(owner, 2);
@@ -143,8 +144,10 @@ TEST_F(ExtendedPropertiesTest, EnabledDefinitionIsFoundOnlyThroughAScopeOfThatTy
 
   AddScope(5, std::nullopt, kIndexType, std::nullopt);  // the same definition enabled twice
   Link(loadDate, 5);
-  EXPECT_EQ(ExceptionText([&] { join->GetEnabledExtPropDefKeyForObjectType(L"LOAD_DATE", kIndexType); }),
-            "multiple rows found for variable name in IExtPropDefScopeJoin::GetEnabledExtPropDefKeyByVariableName()");
+  EXPECT_THAT(
+      [&] { join->GetEnabledExtPropDefKeyForObjectType(L"LOAD_DATE", kIndexType); },
+      ::testing::ThrowsMessage<std::logic_error>(::testing::StrEq(
+          "multiple rows found for variable name in IExtPropDefScopeJoin::GetEnabledExtPropDefKeyByVariableName()")));
 }
 
 // --- Scopes and links ------------------------------------------------------------------------
@@ -152,8 +155,8 @@ TEST_F(ExtendedPropertiesTest, EnabledDefinitionIsFoundOnlyThroughAScopeOfThatTy
 TEST_F(ExtendedPropertiesTest, ScopesAreReadAsRecordsAndOnlyMissingOnesAreInserted) {
   AddScope(1, "D", std::nullopt, std::nullopt);
   auto scopes = Factory().CreateExtPropScopeTable(nullptr);
-  scopes->InsertMissing({{1, L'X', 9, 9, true},       // the id exists: left as it is
-                         {2, 0, kTableType, 0, false}, // 0 is written as NULL
+  scopes->InsertMissing({{1, L'X', 9, 9, true},         // the id exists: left as it is
+                         {2, 0, kTableType, 0, false},  // 0 is written as NULL
                          {-3, L'\'', -1, 3, false}});
   EXPECT_THAT(scopes->GetAll(), ElementsAre(ExtendedPropertyScope{1, L'D', -1, -1, false},
                                             ExtendedPropertyScope{2, 0, kTableType, -1, false},
@@ -172,7 +175,7 @@ TEST_F(ExtendedPropertiesTest, ScopesAreReadAsRecordsAndOnlyMissingOnesAreInsert
   EXPECT_TRUE(links->GetByDefKey(99)->IsEmpty());
   EXPECT_TRUE(links->Delete(-7, 3));
   EXPECT_TRUE(links->DeleteByDefKey(-7));
-  EXPECT_EQ(Rows("SELECT epds_def_key, epds_scope_id FROM kv_ext_prop_def_scope"), (std::vector<Row>{{"8", "1"}}));
+  EXPECT_EQ(Rows("SELECT epds_def_key, epds_scope_id FROM kv_ext_prop_def_scope"), (std::vector<std::string>{"8|1"}));
 }
 
 // --- Values ----------------------------------------------------------------------------------
@@ -186,9 +189,9 @@ TEST_F(ExtendedPropertiesTest, ValuesAreStoredCopiedUpdatedAndDeleted) {
   values->Insert(-5, other, L"");
   values->CopyValues(table, 77);
   EXPECT_EQ(Rows("SELECT epv_obj_key, epv_def_key, epv_value FROM kv_ext_prop_value ORDER BY epv_obj_key"),
-            (std::vector<Row>{{"-5", std::to_string(other), ""},
-                              {std::to_string(table), std::to_string(definition), "O'Neil"},
-                              {"77", std::to_string(definition), "O'Neil"}}));
+            (std::vector<std::string>{"-5|" + std::to_string(other) + "|",
+                                      std::to_string(table) + "|" + std::to_string(definition) + "|O'Neil",
+                                      "77|" + std::to_string(definition) + "|O'Neil"}));
 
   auto byName = values->GetByObjKeyAndVariableName(table, L"owner");
   ASSERT_FALSE(byName->IsEmpty());
@@ -196,7 +199,8 @@ TEST_F(ExtendedPropertiesTest, ValuesAreStoredCopiedUpdatedAndDeleted) {
   byName.reset();
   auto withoutObject = values->GetWithoutObject();
   std::vector<int> holders;
-  for (; !withoutObject->IsEnd(); withoutObject->MoveNext()) holders.push_back(withoutObject->Current().epv_obj_key.Value());
+  for (; !withoutObject->IsEnd(); withoutObject->MoveNext())
+    holders.push_back(withoutObject->Current().epv_obj_key.Value());
   withoutObject.reset();
   EXPECT_THAT(holders, ::testing::UnorderedElementsAre(-5, 77));
 
@@ -204,16 +208,16 @@ TEST_F(ExtendedPropertiesTest, ValuesAreStoredCopiedUpdatedAndDeleted) {
   values->Update(77, definition, L"copy'");
   EXPECT_EQ(Rows("SELECT epv_value FROM kv_ext_prop_value WHERE epv_obj_key IN (" + std::to_string(table) +
                  ", 77) ORDER BY epv_obj_key"),
-            (std::vector<Row>{{"it's new"}, {"copy'"}}));
+            (std::vector<std::string>{"it's new", "copy'"}));
 
   values->DeleteByVariableName(77, L"Owner");
   values->Delete(-5, other);
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM kv_ext_prop_value"), 1);
+  EXPECT_EQ(Count("kv_ext_prop_value"), 1);
   Seed().Insert("kv_ext_prop_value", {{"epv_obj_key", std::int64_t{table}}, {"epv_def_key", std::int64_t{404}}});
   EXPECT_EQ(values->GetWithoutDefinition()->Current().epv_def_key.Value(), 404);
   values->DeleteByDefKeys({L"404", L"-1"});
   values->DeleteByObjKey(table);
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM kv_ext_prop_value"), 0);
+  EXPECT_EQ(Count("kv_ext_prop_value"), 0);
 }
 
 TEST_F(ExtendedPropertiesTest, DefinitionKeysThatAreNoNumbersAreRefusedBeforeAnyStatement) {
@@ -221,11 +225,15 @@ TEST_F(ExtendedPropertiesTest, DefinitionKeysThatAreNoNumbersAreRefusedBeforeAny
   AddValue(1, definition, "kept");
   auto values = Factory().CreateExtPropValueTable(nullptr);
   for (const wchar_t* key : {L"1) OR (1=1", L"", L"-", L"12 ", L"+5", L"1e3"}) {
-    EXPECT_EQ(ExceptionText([&] { values->DeleteByDefKeys({std::to_wstring(definition), key}); }),
-              "An extended property definition key must be a decimal integer: '" + Platform::ToUtf8(std::wstring(key)) +
-                  "'");
+    EXPECT_THAT(
+        [&] {
+          values->DeleteByDefKeys({std::to_wstring(definition), key});
+        },
+        ::testing::ThrowsMessage<std::invalid_argument>(
+            ::testing::StrEq("An extended property definition key must be a decimal integer: '" +
+                             Platform::ToUtf8(std::wstring(key)) + "'")));
   }
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM kv_ext_prop_value"), 1);
+  EXPECT_EQ(Count("kv_ext_prop_value"), 1);
 }
 
 // A table with two indexes, each holding values under its index key; the values of all three
@@ -335,8 +343,8 @@ TEST_F(ExtendedPropertiesTest, AConnectionTypeScopeHidesTheDatabaseTypeScope) {
     return lines;
   };
   EXPECT_THAT(read(list->GetByObjKey(connection)), ElementsAre("WAREHOUSE:BY_CON_TYPE:11"));
-  EXPECT_THAT(read(list->GetAll()), ElementsAre("ODBC_SOURCE:BY_DB_TYPE:11", "SALES_IX:BY_OBJ_TYPE:10",
-                                                "WAREHOUSE:BY_CON_TYPE:11"));
+  EXPECT_THAT(read(list->GetAll()),
+              ElementsAre("ODBC_SOURCE:BY_DB_TYPE:11", "SALES_IX:BY_OBJ_TYPE:10", "WAREHOUSE:BY_CON_TYPE:11"));
   EXPECT_THAT(read(list->GetObjectNames()),
               ElementsAre("ODBC_SOURCE:<NULL>:<NULL>", "SALES_IX:<NULL>:<NULL>", "WAREHOUSE:<NULL>:<NULL>"));
   EXPECT_TRUE(list->GetByObjKey(table)->IsEmpty());
@@ -360,8 +368,8 @@ TEST_F(ExtendedPropertiesTest, CountTakesTheValuesOnObjectsThatTheTickedScopesCo
       {{{1, L'D', -1, -1, false}, {2, 0, kTableType, -1, false}}, 0},  // nothing ticked
       {{{1, L'D', -1, -1, true}}, 1},
       {{{1, L'D', -1, -1, true}, {2, 0, -1, 4, true}}, 1},  // the warehouse's database type is the repository's
-      {{{2, 0, -1, 3, true}}, 0},                            // a Unix connection has no database type
-      {{{3, 0, kIndexType, -1, true}}, 1},                   // an index counts with its own type
+      {{{2, 0, -1, 3, true}}, 0},                           // a Unix connection has no database type
+      {{{3, 0, kIndexType, -1, true}}, 1},                  // an index counts with its own type
       {{{1, L'U', -1, -1, true}, {3, 0, kTableType, -1, true}, {4, L'\'', -1, -1, true}}, 2},
       {{{5, 0, -1, -1, true}}, 0},
   };
@@ -381,8 +389,10 @@ TEST_F(ExtendedPropertiesTest, TextsThatFillTheirWidthReadWholeAndOneMoreCharact
   EXPECT_EQ(Rdbms::ToWString(rows->Current().epd_variable_name), std::wstring(64, L'v'));
   EXPECT_EQ(Rdbms::ToWString(rows->Current().epd_desc).size(), 4000u);
   rows->MoveNext();
-  EXPECT_EQ(ExceptionText([&] { Rdbms::ToWString(rows->Current().epd_variable_name); }), "Data is not valid");
-  EXPECT_EQ(ExceptionText([&] { Rdbms::ToWString(rows->Current().epd_mask); }), "Data is not valid");
+  EXPECT_THAT([&] { Rdbms::ToWString(rows->Current().epd_variable_name); },
+              ::testing::ThrowsMessage<std::logic_error>(::testing::StrEq("Data is not valid")));
+  EXPECT_THAT([&] { Rdbms::ToWString(rows->Current().epd_mask); },
+              ::testing::ThrowsMessage<std::logic_error>(::testing::StrEq("Data is not valid")));
   EXPECT_TRUE(rows->Current().epd_desc.IsNull());
 }
 

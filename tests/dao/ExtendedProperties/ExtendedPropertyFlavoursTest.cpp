@@ -11,15 +11,14 @@
 #include <vector>
 
 #include "dao/DaoCreationPairs.h"
-#include "tests/dao/DaoRepositoryTest.h"
+#include "tests/dao/RepositoryDaoTest.h"
 #include "tests/support/RecordingStatement.h"
 
 namespace Kelvarin::Dao {
 namespace {
 
+using Testing::FactoryOfRepositoryType;
 using ::testing::HasSubstr;
-using Testing::ExceptionText;
-using Testing::MakeFactoryWithoutConnections;
 using Testing::RecordingStatement;
 using Rows = std::vector<Testing::ScriptedRow>;
 
@@ -31,7 +30,7 @@ bool Is(const std::shared_ptr<Interface>& object) {
 TEST(ExtendedPropertyFlavoursTest, FactoryMakesEachClassForEveryRepositoryTypeAndFlavoursTheDefinitions) {
   auto statement = std::make_shared<RecordingStatement>();
   for (std::int32_t type : {2, 3, 4, 5, 0}) {
-    auto factory = MakeFactoryWithoutConnections(type);
+    auto factory = FactoryOfRepositoryType(type);
     EXPECT_TRUE(Is<ExtPropDefScopeJoin>(factory->CreateExtPropDefScopeJoin(statement))) << type;
     EXPECT_TRUE(Is<ExtPropDefScopeTable>(factory->CreateExtPropDefScopeTable(statement))) << type;
     EXPECT_TRUE(Is<ExtPropScopeTable>(factory->CreateExtPropScopeTable(statement))) << type;
@@ -41,17 +40,18 @@ TEST(ExtendedPropertyFlavoursTest, FactoryMakesEachClassForEveryRepositoryTypeAn
     EXPECT_TRUE(Is<ListDefinedExtendedPropertiesJoin>(factory->CreateListDefinedExtendedPropertiesJoin(statement)));
     EXPECT_TRUE(Is<OrphanExtPropDefScopesJoin>(factory->CreateOrphanExtPropDefScopesJoin(statement))) << type;
   }
-  EXPECT_TRUE(Is<ExtPropDefTableSqlServer>(MakeFactoryWithoutConnections(2)->CreateExtPropDefTable(statement)));
-  EXPECT_TRUE(Is<ExtPropDefTableDb2>(MakeFactoryWithoutConnections(3)->CreateExtPropDefTable(statement)));
-  EXPECT_TRUE(Is<ExtPropDefTableTeradata>(MakeFactoryWithoutConnections(4)->CreateExtPropDefTable(statement)));
-  EXPECT_TRUE(Is<ExtPropDefTableOracle>(MakeFactoryWithoutConnections(5)->CreateExtPropDefTable(statement)));
-  EXPECT_EQ(ExceptionText([&] { MakeFactoryWithoutConnections(0)->CreateExtPropDefTable(statement); }),
-            "Unsupported metadata repository type");
+  EXPECT_TRUE(Is<ExtPropDefTableSqlServer>(FactoryOfRepositoryType(2)->CreateExtPropDefTable(statement)));
+  EXPECT_TRUE(Is<ExtPropDefTableDb2>(FactoryOfRepositoryType(3)->CreateExtPropDefTable(statement)));
+  EXPECT_TRUE(Is<ExtPropDefTableTeradata>(FactoryOfRepositoryType(4)->CreateExtPropDefTable(statement)));
+  EXPECT_TRUE(Is<ExtPropDefTableOracle>(FactoryOfRepositoryType(5)->CreateExtPropDefTable(statement)));
+  EXPECT_THAT([&] { FactoryOfRepositoryType(0)->CreateExtPropDefTable(statement); },
+              ::testing::ThrowsMessage<std::runtime_error>(::testing::StrEq("Unsupported metadata repository type")));
 }
 
 TEST(ExtendedPropertyFlavoursTest, EachRepositoryTypeMakesTheKeyOfANewDefinitionAndReadsItBack) {
-  const std::wstring byName = L"SELECT epd_key FROM kvrepo.kv_ext_prop_def WHERE UPPER(epd_variable_name) = "
-                              L"UPPER('O''Neil')";
+  const std::wstring byName =
+      L"SELECT epd_key FROM kvrepo.kv_ext_prop_def WHERE UPPER(epd_variable_name) = "
+      L"UPPER('O''Neil')";
   const std::wstring values = L"'O''Neil', 'Shown', 'It''s', 'Y', 12)";
   struct Case {
     std::int32_t type;
@@ -60,26 +60,30 @@ TEST(ExtendedPropertyFlavoursTest, EachRepositoryTypeMakesTheKeyOfANewDefinition
   } cases[] = {
       {2,
        L"INSERT INTO kvrepo.kv_ext_prop_def (epd_variable_name, epd_display_name, epd_desc, epd_mask, epd_order) "
-       L"VALUES (" + values + L";",
+       L"VALUES (" +
+           values + L";",
        L"SELECT @@IDENTITY;"},
       {3,
        L"INSERT INTO kvrepo.kv_ext_prop_def (epd_variable_name, epd_display_name, epd_desc, epd_mask, epd_order) "
-       L"VALUES (" + values + L";",
+       L"VALUES (" +
+           values + L";",
        byName + L";"},
       {4,
        L"INSERT INTO kvrepo.kv_ext_prop_def (epd_key, epd_variable_name, epd_display_name, epd_desc, epd_mask, "
-       L"epd_order) VALUES (NULL, " + values + L";",
+       L"epd_order) VALUES (NULL, " +
+           values + L";",
        byName + L";"},
       {5,
        L"INSERT INTO kvrepo.kv_ext_prop_def (epd_key, epd_variable_name, epd_display_name, epd_desc, epd_mask, "
-       L"epd_order) VALUES (kv_ext_prop_def_seq.nextval, " + values,
+       L"epd_order) VALUES (kv_ext_prop_def_seq.nextval, " +
+           values,
        byName},
   };
   for (const Case& c : cases) {
-    auto factory = MakeFactoryWithoutConnections(c.type);
+    auto factory = FactoryOfRepositoryType(c.type);
     auto statement = std::make_shared<RecordingStatement>();
     auto definitions = factory->CreateExtPropDefTable(statement);
-    statement->AnswerNext(Rows{});  // the insert
+    statement->AnswerNext(Rows{});      // the insert
     statement->AnswerNext(Rows{{42}});  // the key
     EXPECT_EQ(definitions->InsertWithOrder(L"O'Neil", L"Shown", L"It's", true, 12), 42) << c.type;
     EXPECT_EQ(statement->Texts(), (std::vector<std::wstring>{c.insert, c.keyQuery})) << c.type;
@@ -89,8 +93,8 @@ TEST(ExtendedPropertyFlavoursTest, EachRepositoryTypeMakesTheKeyOfANewDefinition
     EXPECT_EQ(definitions->InsertWithOrder(L"O'Neil", L"Shown", L"It's", true, 12), -1) << c.type;
     statement->AnswerNext(Rows{});
     statement->AnswerNext(Rows{{42}, {43}});
-    EXPECT_THAT(ExceptionText([&] { definitions->InsertWithOrder(L"O'Neil", L"Shown", L"It's", true, 12); }),
-                HasSubstr("cannot be told"))
+    EXPECT_THAT([&] { definitions->InsertWithOrder(L"O'Neil", L"Shown", L"It's", true, 12); },
+                ::testing::ThrowsMessage<std::runtime_error>(::testing::StrEq(kNewRowKeyNotUniqueText)))
         << c.type;
   }
 }
@@ -99,7 +103,7 @@ TEST(ExtendedPropertyFlavoursTest, AnEmptyListOfTickedTypesIsSelectNullOnTeradat
   for (std::int32_t type : {2, 3, 4, 5}) {
     auto statement = std::make_shared<RecordingStatement>();
     statement->AnswerNext(Rows{{0}});
-    MakeFactoryWithoutConnections(type)->CreateListDefinedExtendedPropertiesJoin(statement)->CountByDefKeyAndScopes(
+    FactoryOfRepositoryType(type)->CreateListDefinedExtendedPropertiesJoin(statement)->CountByDefKeyAndScopes(
         -1, {{1, L'\'', -1, -1, true}});
     const std::wstring empty = type == 4 ? L"IN (SELECT NULL)" : L"IN (NULL)";
     const std::wstring& text = statement->Texts().at(0);
@@ -114,7 +118,7 @@ TEST(ExtendedPropertyFlavoursTest, AnEmptyListOfTickedTypesIsSelectNullOnTeradat
 // Drivers that report no data for a change that matched no row make the writes answer false.
 TEST(ExtendedPropertyFlavoursTest, WritesAnswerFalseWhenTheStatementReportsNoData) {
   auto statement = std::make_shared<RecordingStatement>();
-  auto factory = MakeFactoryWithoutConnections(2);
+  auto factory = FactoryOfRepositoryType(2);
   auto definitions = factory->CreateExtPropDefTable(statement);
   auto links = factory->CreateExtPropDefScopeTable(statement);
   const Testing::ScriptedAnswer noData{.result = Rdbms::StatementResult::NoData};

@@ -10,7 +10,7 @@
 #include "dao/Hierarchies/HieHeaderTable.h"
 #include "dao/Hierarchies/HieLinkTable.h"
 #include "platform/Text.h"
-#include "tests/dao/DaoRepositoryTest.h"
+#include "tests/dao/RepositoryDaoTest.h"
 #include "tests/support/RecordingStatement.h"
 
 namespace Kelvarin::Dao {
@@ -19,9 +19,8 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::UnorderedElementsAre;
-using Testing::ExceptionText;
 
-class HierarchiesTest : public Testing::DaoRepositoryTest {
+class HierarchiesTest : public Testing::TdLiteRepositoryTest {
  protected:
   int AddHierarchy(int objKey, const std::string& name) {
     return static_cast<int>(Seed().Insert("kv_hie_header", {{"hh_obj_key", std::int64_t{objKey}},
@@ -61,14 +60,16 @@ TEST_F(HierarchiesTest, HeadersAreFoundByKeyOwnerAndNameWithinTheNamedObject) {
 
   // Two objects of that name: the subquery that stands for one object fails.
   Seed().AddObject("PRODUCT", 6);
-  EXPECT_THAT(ExceptionText([&] { headers->GetByObjNameAndName(L"Product", L"Brands"); }),
-              HasSubstr("More than one value was returned by a subquery."));
+  EXPECT_THAT(
+      [&] { headers->GetByObjNameAndName(L"Product", L"Brands"); },
+      ::testing::ThrowsMessage<std::runtime_error>(HasSubstr("More than one value was returned by a subquery.")));
 }
 
 TEST_F(HierarchiesTest, TheHighestKeyIsReadAndAnEmptyTableHasNone) {
   Rdbms::PooledStatementLease lease;
   auto headers = Factory().CreateHieHeaderTable(lease);
-  EXPECT_EQ(ExceptionText([&] { headers->GetMaxHieKey(); }), "Can't access null object");
+  EXPECT_THAT([&] { headers->GetMaxHieKey(); },
+              ::testing::ThrowsMessage<std::logic_error>(::testing::StrEq("Can't access null object")));
   AddHierarchy(1, "a");
   const int highest = AddHierarchy(2, "b");
   EXPECT_EQ(headers->GetMaxHieKey(), highest);
@@ -78,8 +79,10 @@ TEST_F(HierarchiesTest, TheHighestKeyIsReadAndAnEmptyTableHasNone) {
 
 TEST_F(HierarchiesTest, LinksAreFoundByHierarchyAndByObject) {
   for (auto [hierarchy, object, child, parent] : {std::tuple{1, 10, 100, 101}, {1, 10, 101, 102}, {2, 11, 110, 111}}) {
-    Seed().Insert("kv_hie_link", {{"hl_hie_key", std::int64_t{hierarchy}}, {"hl_obj_key", std::int64_t{object}},
-                                  {"hl_child_col_key", std::int64_t{child}}, {"hl_parent_col_key", std::int64_t{parent}}});
+    Seed().Insert("kv_hie_link", {{"hl_hie_key", std::int64_t{hierarchy}},
+                                  {"hl_obj_key", std::int64_t{object}},
+                                  {"hl_child_col_key", std::int64_t{child}},
+                                  {"hl_parent_col_key", std::int64_t{parent}}});
   }
   auto links = Factory().CreateHieLinkTable(nullptr);
   auto pairs = [](std::shared_ptr<IRowSet<HieLinkTableRow>> rows) {
@@ -97,12 +100,12 @@ TEST_F(HierarchiesTest, LinksAreFoundByHierarchyAndByObject) {
 TEST(HierarchyFlavoursTest, FactoryMakesTheClassesForEveryRepositoryType) {
   auto statement = std::make_shared<Testing::RecordingStatement>();
   for (std::int32_t type : {2, 3, 4, 5, 0}) {
-    auto factory = Testing::MakeFactoryWithoutConnections(type);
+    auto factory = Testing::FactoryOfRepositoryType(type);
     EXPECT_NE(dynamic_cast<HieHeaderTable*>(factory->CreateHieHeaderTable(statement).get()), nullptr) << type;
     EXPECT_NE(dynamic_cast<HieLinkTable*>(factory->CreateHieLinkTable(statement).get()), nullptr) << type;
   }
   // Oracle's empty terminator: the maximum's text ends in the bare table name.
-  auto factory = Testing::MakeFactoryWithoutConnections(5);
+  auto factory = Testing::FactoryOfRepositoryType(5);
   factory->CreateHieHeaderTable(statement)->GetMaxHieKey();
   EXPECT_EQ(statement->Texts().back(), L"Select MAX(hh_hie_key) FROM kvrepo.kv_hie_header");
 }

@@ -11,17 +11,16 @@
 #include <vector>
 
 #include "dao/DaoCreationPairs.h"
-#include "tests/dao/DaoRepositoryTest.h"
+#include "tests/dao/RepositoryDaoTest.h"
 #include "tests/support/RecordingStatement.h"
 
 namespace Kelvarin::Dao {
 namespace {
 
 using ::testing::EndsWith;
+using Testing::FactoryOfRepositoryType;
 using ::testing::HasSubstr;
 using ::testing::Not;
-using Testing::ExceptionText;
-using Testing::MakeFactoryWithoutConnections;
 using Testing::RecordingStatement;
 using Rows = std::vector<Testing::ScriptedRow>;
 
@@ -36,7 +35,7 @@ bool Is(const std::shared_ptr<Interface>& object) {
 
 TEST(IndexFlavoursTest, FactoryMakesTheFlavourOfEachRepositoryTypeAndRefusesAnyOther) {
   auto statement = std::make_shared<RecordingStatement>();
-  auto of = [&](std::int32_t type) { return MakeFactoryWithoutConnections(type); };
+  auto of = [&](std::int32_t type) { return FactoryOfRepositoryType(type); };
   EXPECT_TRUE(Is<IndexHeaderTableSqlServer>(of(2)->CreateIndexHeaderTable(statement)));
   EXPECT_TRUE(Is<IndexHeaderTableDb2>(of(3)->CreateIndexHeaderTable(statement)));
   EXPECT_TRUE(Is<IndexHeaderTableTeradata>(of(4)->CreateIndexHeaderTable(statement)));
@@ -57,7 +56,8 @@ TEST(IndexFlavoursTest, FactoryMakesTheFlavourOfEachRepositoryTypeAndRefusesAnyO
   for (const auto& create : std::vector<std::function<void()>>{
            [&] { refused->CreateIndexHeaderTable(statement); }, [&] { refused->CreateIndexHeaderVTable(statement); },
            [&] { refused->CreateIndexColTable(statement); }, [&] { refused->CreateIndexColVTable(statement); }}) {
-    EXPECT_EQ(ExceptionText(create), "Unsupported metadata repository type");
+    EXPECT_THAT(create,
+                ::testing::ThrowsMessage<std::runtime_error>(::testing::StrEq("Unsupported metadata repository type")));
   }
 }
 
@@ -71,7 +71,7 @@ TEST(IndexFlavoursTest, ShortHeaderInsertsWriteTheTimeOfEachRepositoryType) {
                {5, L"NULL, SYSDATE, NULL)"}};
   for (const Case& c : cases) {
     auto statement = std::make_shared<RecordingStatement>();
-    auto factory = MakeFactoryWithoutConnections(c.type);  // the objects refer to its settings
+    auto factory = FactoryOfRepositoryType(c.type);  // the objects refer to its settings
     auto headers = factory->CreateIndexHeaderTable(statement);
     headers->InsertTableIndex(1, -2, L"O'Neil", L"T'");
     headers->InsertPrimaryIndex(1, 2, L"PI", L"T");
@@ -81,13 +81,17 @@ TEST(IndexFlavoursTest, ShortHeaderInsertsWriteTheTimeOfEachRepositoryType) {
               L"INSERT INTO kvrepo.kv_index_header (ih_obj_key, ih_index_key, ih_index_name, ih_table, ih_description, "
               L"ih_index_type, ih_key_type, ih_foreign_flag, ih_pre_drop_flag, ih_rebuild_freq, ih_pct_free, "
               L"ih_pct_free2, ih_min_pct_used, ih_parallel, ih_rebuilt, ih_created, ih_updated) VALUES (1, -2, "
-              L"'O''Neil', 'T''', 'Table Index', 'C', '', 'N', 'N', 'Never', 0, 0, 0, 0, " + end)
+              L"'O''Neil', 'T''', 'Table Index', 'C', '', 'N', 'N', 'Never', 0, 0, 0, 0, " +
+                  end)
         << c.type;
     EXPECT_THAT(statement->Texts().at(1), HasSubstr(L"'PI', 'T', 'Primary Index', 'P', 'P', 'N', 'N', 'Never', 0, 0, "
-                                                    L"0, 0, " + end));
-    EXPECT_EQ(statement->Texts().at(2), L"INSERT INTO kvrepo.kv_index_header (ih_obj_key, ih_index_key, "
-                                        L"ih_index_name, ih_table,  ih_rebuilt, ih_created, ih_updated) VALUES (1, 2, "
-                                        L"'N', 'T', " + end)
+                                                    L"0, 0, " +
+                                                    end));
+    EXPECT_EQ(statement->Texts().at(2),
+              L"INSERT INTO kvrepo.kv_index_header (ih_obj_key, ih_index_key, "
+              L"ih_index_name, ih_table,  ih_rebuilt, ih_created, ih_updated) VALUES (1, 2, "
+              L"'N', 'T', " +
+                  end)
         << c.type;
   }
 }
@@ -97,7 +101,7 @@ TEST(IndexFlavoursTest, TimestampsCarrySevenFractionDigitsAndSixOnTeradata) {
   for (std::int32_t type : {2, 3, 4, 5}) {
     const std::wstring stamp = type == 4 ? L"'2021-03-07 04:05:06.123456'" : L"'2021-03-07 04:05:06.1234567'";
     auto statement = std::make_shared<RecordingStatement>();
-    auto factory = MakeFactoryWithoutConnections(type);
+    auto factory = FactoryOfRepositoryType(type);
     factory->CreateIndexHeaderTable(statement)->Insert(
         1, 2, L"N", L"T", L"S", L"D", L"C", L"R", L"K", L"N", L"N", L"Y", L"Never", L"Y", kStamp, kStamp, kStamp, L"TS",
         1, 2, 3, 4, 5, L"A", 6, 7, L"d1", L"d2", L"d3", L"a", 8, L"B", L"C", L"o", L"p", L"ob", L"w", 9, 10);
@@ -121,7 +125,7 @@ TEST(IndexFlavoursTest, ColumnInsertsWriteTheGivenKeysAndReadTheKeyBackByThemOnE
   for (std::int32_t type : {2, 3, 4, 5}) {
     const std::wstring end = Terminator(type);
     auto statement = std::make_shared<RecordingStatement>();
-    auto factory = MakeFactoryWithoutConnections(type);
+    auto factory = FactoryOfRepositoryType(type);
     statement->AnswerNext(Rows{});
     statement->AnswerNext(Rows{{7}});
     EXPECT_EQ(factory->CreateIndexColTable(statement)->Insert(7, 8, 9, L"C'", L"", L"FC", L"O", L"T", L"Y"), 7);
@@ -132,13 +136,16 @@ TEST(IndexFlavoursTest, ColumnInsertsWriteTheGivenKeysAndReadTheKeyBackByThemOnE
               (std::vector<std::wstring>{
                   L"INSERT INTO kvrepo.kv_index_col (ic_obj_key, ic_index_key, ic_column_no, ic_column, "
                   L"ic_foreign_table, ic_foreign_column, ic_column_order, ic_table, ic_include_flag) VALUES (7, 8, 9, "
-                  L"'C''', '', 'FC', 'O', 'T', 'Y')" + end,
+                  L"'C''', '', 'FC', 'O', 'T', 'Y')" +
+                      end,
                   L"SELECT ic_obj_key FROM kvrepo.kv_index_col WHERE ic_index_key = 8 AND ic_column_no = 9" + end,
                   L"INSERT INTO kvrepo.kv_index_col_v (ic_version_no, ic_obj_key, ic_index_key, ic_column_no, "
                   L"ic_column, ic_foreign_table, ic_foreign_column, ic_column_order, ic_table, ic_include_flag) "
-                  L"VALUES (3, 7, 8, 9, 'C''', '', 'FC', 'O', 'T', 'Y')" + end,
+                  L"VALUES (3, 7, 8, 9, 'C''', '', 'FC', 'O', 'T', 'Y')" +
+                      end,
                   L"SELECT ic_obj_key FROM kvrepo.kv_index_col_v WHERE ic_version_no = 3 AND ic_index_key = 8 AND "
-                  L"ic_column_no = 9" + end}))
+                  L"ic_column_no = 9" +
+                      end}))
         << type;
     for (const std::wstring& text : statement->Texts()) {
       EXPECT_THAT(text, Not(HasSubstr(L"nextval")));

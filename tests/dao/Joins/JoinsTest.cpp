@@ -13,7 +13,7 @@
 #include "dao/Joins/JoinTabTable.h"
 #include "dao/Joins/TableJoinsTable.h"
 #include "platform/Text.h"
-#include "tests/dao/DaoRepositoryTest.h"
+#include "tests/dao/RepositoryDaoTest.h"
 #include "tests/support/RecordingStatement.h"
 
 namespace Kelvarin::Dao {
@@ -22,18 +22,17 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::UnorderedElementsAre;
-using Testing::ExceptionText;
-using Row = Testing::RepositoryRow;
 using Testing::Repository::ColumnValues;
 
 std::string Utf8(const Rdbms::WideTextDataType& text) {
   return text.IsNull() ? "<NULL>" : Platform::ToUtf8(Rdbms::ToWString(text));
 }
 
-class JoinsTest : public Testing::DaoRepositoryTest {
+class JoinsTest : public Testing::TdLiteRepositoryTest {
  protected:
   int AddJoinColumn(int objKey, const std::string& name, int order, ColumnValues more = {}) {
-    more.insert(more.begin(), {{"jc_obj_key", std::int64_t{objKey}}, {"jc_col_name", name}, {"jc_order", std::int64_t{order}}});
+    more.insert(more.begin(),
+                {{"jc_obj_key", std::int64_t{objKey}}, {"jc_col_name", name}, {"jc_order", std::int64_t{order}}});
     return static_cast<int>(Seed().Insert("kv_join_col", more));
   }
   std::vector<std::string> Names(std::shared_ptr<IRowSet<JoinColTableRow>> rows) {
@@ -42,11 +41,15 @@ class JoinsTest : public Testing::DaoRepositoryTest {
     return names;
   }
   int AddTableJoin(int parent, int parentType, int parentColumn, int child, int childType, int childColumn) {
-    return static_cast<int>(Seed().Insert(
-        "kv_table_joins", {{"tj_parent_obj_key", std::int64_t{parent}}, {"tj_parent_obj_type", std::int64_t{parentType}},
-                           {"tj_parent_col_key", std::int64_t{parentColumn}}, {"tj_child_obj_key", std::int64_t{child}},
-                           {"tj_child_obj_type", std::int64_t{childType}}, {"tj_child_col_key", std::int64_t{childColumn}},
-                           {"tj_part", std::int64_t{1}}, {"tj_max_part", std::int64_t{1}}, {"tj_parent_table", "P"}}));
+    return static_cast<int>(Seed().Insert("kv_table_joins", {{"tj_parent_obj_key", std::int64_t{parent}},
+                                                             {"tj_parent_obj_type", std::int64_t{parentType}},
+                                                             {"tj_parent_col_key", std::int64_t{parentColumn}},
+                                                             {"tj_child_obj_key", std::int64_t{child}},
+                                                             {"tj_child_obj_type", std::int64_t{childType}},
+                                                             {"tj_child_col_key", std::int64_t{childColumn}},
+                                                             {"tj_part", std::int64_t{1}},
+                                                             {"tj_max_part", std::int64_t{1}},
+                                                             {"tj_parent_table", "P"}}));
   }
   std::vector<std::int32_t> JoinKeys(std::shared_ptr<IRowSet<TableJoinsTableRow>> rows) {
     std::vector<std::int32_t> keys;
@@ -75,11 +78,9 @@ TEST_F(JoinsTest, PlainColumnCountsAndTheGroupFlagUpdateAgree) {
   columns->SetGroupFlagOnNonTransformationNonAggregateColumnsByObjKey(-3);
   EXPECT_TRUE(columns->HasAnyNonTransformationAggregateColumnsByObjKey(-3));
   EXPECT_FALSE(columns->HasAnyNonTransformationNonAggregateColumnsByObjKey(-3));
-  EXPECT_EQ(Rows("SELECT jc_col_name, jc_group_flag FROM kv_join_col ORDER BY jc_obj_key, jc_order"),
-            (std::vector<Row>{{"summed_but_transformed", std::nullopt},
-                              {"plain", "Y"},
-                              {"flagged_n", "Y"},
-                              {"other_object_counted", std::nullopt}}));
+  EXPECT_EQ(
+      Rows("SELECT jc_col_name, jc_group_flag FROM kv_join_col ORDER BY jc_obj_key, jc_order"),
+      (std::vector<std::string>{"summed_but_transformed|NULL", "plain|Y", "flagged_n|Y", "other_object_counted|NULL"}));
 }
 
 TEST_F(JoinsTest, ColumnsAreReadInColumnOrderByKeyNameAndSortPosition) {
@@ -106,8 +107,10 @@ TEST_F(JoinsTest, ColumnsAreReadInColumnOrderByKeyNameAndSortPosition) {
 }
 
 TEST_F(JoinsTest, JoinObjectsAreReadAndTheirCreationInTheDatabaseIsRecorded) {
-  Seed().Insert("kv_join_tab", {{"jt_obj_key", std::int64_t{5}}, {"jt_table_name", "JI_SALES"},
-                                {"jt_doc_9", "ninth"}, {"jt_indexspace", "SPACE"}});
+  Seed().Insert("kv_join_tab", {{"jt_obj_key", std::int64_t{5}},
+                                {"jt_table_name", "JI_SALES"},
+                                {"jt_doc_9", "ninth"},
+                                {"jt_indexspace", "SPACE"}});
   auto joinObjects = Factory().CreateJoinTabTable(nullptr);
   joinObjects->SetDbCreatedAndModifiedByObjKey(5);
   joinObjects->SetDbCreatedAndModifiedByObjKey(6);  // no such object: nothing happens
@@ -149,33 +152,34 @@ TEST_F(JoinsTest, AnUpdateWritesOnlyTheKeysItIsGiven) {
   const int join = AddTableJoin(1, 5, 10, 2, 6, 20);
   const int other = AddTableJoin(1, 5, 10, 2, 6, 20);
   auto joins = Factory().CreateTableJoinsTable(nullptr);
-  const std::string read = "SELECT tj_parent_obj_key, tj_child_obj_key, tj_parent_col_key, tj_child_col_key, "
-                           "tj_parent_obj_type, tj_part FROM kv_table_joins WHERE tj_join_key = ";
+  const std::string read =
+      "SELECT tj_parent_obj_key, tj_child_obj_key, tj_parent_col_key, tj_child_col_key, "
+      "tj_parent_obj_type, tj_part FROM kv_table_joins WHERE tj_join_key = ";
   joins->UpdateByJoinKey(join, -10, std::nullopt, std::nullopt, 7);
-  EXPECT_EQ(Rows(read + std::to_string(join)), (std::vector<Row>{{"-10", "2", "10", "7", "5", "1"}}));
+  EXPECT_EQ(Rows(read + std::to_string(join)), (std::vector<std::string>{"-10|2|10|7|5|1"}));
   joins->UpdateByJoinKey(join, std::nullopt, std::nullopt, 30, std::nullopt);
   joins->UpdateByJoinKey(join, std::nullopt, 40, std::nullopt, std::nullopt);
-  EXPECT_EQ(Rows(read + std::to_string(join)), (std::vector<Row>{{"-10", "40", "30", "7", "5", "1"}}));
+  EXPECT_EQ(Rows(read + std::to_string(join)), (std::vector<std::string>{"-10|40|30|7|5|1"}));
   joins->UpdateByJoinKey(join, 1, 2, 3, 4);
-  EXPECT_EQ(Rows(read + std::to_string(join)), (std::vector<Row>{{"1", "2", "3", "4", "5", "1"}}));
-  EXPECT_EQ(Rows(read + std::to_string(other)), (std::vector<Row>{{"1", "2", "10", "20", "5", "1"}}));
+  EXPECT_EQ(Rows(read + std::to_string(join)), (std::vector<std::string>{"1|2|3|4|5|1"}));
+  EXPECT_EQ(Rows(read + std::to_string(other)), (std::vector<std::string>{"1|2|10|20|5|1"}));
   // Nothing to set: the statement has no SET clause and the database refuses it.
-  EXPECT_THAT(ExceptionText([&] { joins->UpdateByJoinKey(join, std::nullopt, std::nullopt, std::nullopt, std::nullopt); }),
-              HasSubstr("Execution of a SQL statement returned an error"));
+  EXPECT_THAT(
+      [&] { joins->UpdateByJoinKey(join, std::nullopt, std::nullopt, std::nullopt, std::nullopt); },
+      ::testing::ThrowsMessage<std::runtime_error>(HasSubstr("Execution of a SQL statement returned an error")));
 }
 
 TEST_F(JoinsTest, DeletingAnObjectsJoinsTakesItsRowsAsParentAndAsChildOfThatType) {
-  const int asParent = AddTableJoin(1, 5, 10, 2, 6, 20);
-  const int asChild = AddTableJoin(3, 6, 11, 1, 5, 21);
+  AddTableJoin(1, 5, 10, 2, 6, 20);  // the object as parent
+  AddTableJoin(3, 6, 11, 1, 5, 21);  // the object as child
   const int otherType = AddTableJoin(1, 7, 12, 1, 7, 22);
-  AddTableJoin(4, 5, 13, 2, 6, 23);
+  const int otherObject = AddTableJoin(4, 5, 13, 2, 6, 23);
   auto joins = Factory().CreateTableJoinsTable(nullptr);
   joins->DeleteByObjKeyAndType(1, 5);
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM kv_table_joins WHERE tj_join_key IN (" + std::to_string(asParent) + ", " +
-                  std::to_string(asChild) + ")"),
-            0);
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM kv_table_joins WHERE tj_join_key = " + std::to_string(otherType)), 1);
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM kv_table_joins"), 2);
+  EXPECT_THAT(Rows("SELECT tj_join_key FROM kv_table_joins ORDER BY tj_join_key"),
+              ElementsAre(std::to_string(otherType), std::to_string(otherObject)))
+      << "the object's rows of that type go, the others stay";
+  EXPECT_EQ(Count("kv_table_joins"), 2);
 }
 
 // --- Creation --------------------------------------------------------------------------------
@@ -183,21 +187,25 @@ TEST_F(JoinsTest, DeletingAnObjectsJoinsTakesItsRowsAsParentAndAsChildOfThatType
 TEST(JoinFlavoursTest, JoinObjectsAreMadeForTeradataAloneAndTableJoinsForEveryType) {
   auto statement = std::make_shared<Testing::RecordingStatement>();
   for (std::int32_t type : {2, 3, 4, 5, 0}) {
-    auto factory = Testing::MakeFactoryWithoutConnections(type);
+    auto factory = Testing::FactoryOfRepositoryType(type);
     EXPECT_NE(dynamic_cast<TableJoinsTable*>(factory->CreateTableJoinsTable(statement).get()), nullptr) << type;
     if (type == 4) {
       EXPECT_NE(dynamic_cast<JoinColTable*>(factory->CreateJoinColTable(statement).get()), nullptr);
       EXPECT_NE(dynamic_cast<JoinTabTable*>(factory->CreateJoinTabTable(statement).get()), nullptr);
     } else {
-      EXPECT_EQ(ExceptionText([&] { factory->CreateJoinColTable(statement); }), "Unsupported metadata repository type");
-      EXPECT_EQ(ExceptionText([&] { factory->CreateJoinTabTable(statement); }), "Unsupported metadata repository type");
+      EXPECT_THAT(
+          [&] { factory->CreateJoinColTable(statement); },
+          ::testing::ThrowsMessage<std::runtime_error>(::testing::StrEq("Unsupported metadata repository type")));
+      EXPECT_THAT(
+          [&] { factory->CreateJoinTabTable(statement); },
+          ::testing::ThrowsMessage<std::runtime_error>(::testing::StrEq("Unsupported metadata repository type")));
     }
   }
 }
 
 // The count reads exactly one non-negative count.
 TEST(JoinFlavoursTest, ACountOfNoRowsSeveralRowsOrBelowZeroIsRefused) {
-  auto factory = Testing::MakeFactoryWithoutConnections(4);
+  auto factory = Testing::FactoryOfRepositoryType(4);
   auto statement = std::make_shared<Testing::RecordingStatement>();
   auto columns = factory->CreateJoinColTable(statement);
   using Rows = std::vector<Testing::ScriptedRow>;
@@ -205,14 +213,17 @@ TEST(JoinFlavoursTest, ACountOfNoRowsSeveralRowsOrBelowZeroIsRefused) {
   statement->AnswerNext(Rows{{1}, {2}});
   statement->AnswerNext(Rows{{-1}});
   statement->AnswerNext(Rows{{std::nullopt}});
-  EXPECT_EQ(ExceptionText([&] { columns->HasAnyNonTransformationAggregateColumnsByObjKey(1); }),
-            "no rows gotten in JoinColTable::HasAnyNonTransformationAggregateColumnsByObjKey()");
-  EXPECT_EQ(ExceptionText([&] { columns->HasAnyNonTransformationNonAggregateColumnsByObjKey(1); }),
-            "multiple rows gotten in JoinColTable::HasAnyNonTransformationAggregateColumnsByObjKey()");
-  EXPECT_EQ(ExceptionText([&] { columns->HasAnyNonTransformationAggregateColumnsByObjKey(1); }),
-            "negative count gotten in JoinColTable::HasAnyNonTransformationAggregateColumnsByObjKey()");
-  EXPECT_EQ(ExceptionText([&] { columns->HasAnyNonTransformationAggregateColumnsByObjKey(1); }),
-            "Can't access null object");
+  EXPECT_THAT([&] { columns->HasAnyNonTransformationAggregateColumnsByObjKey(1); },
+              ::testing::ThrowsMessage<std::logic_error>(::testing::StrEq(
+                  "no rows gotten in JoinColTable::HasAnyNonTransformationAggregateColumnsByObjKey()")));
+  EXPECT_THAT([&] { columns->HasAnyNonTransformationNonAggregateColumnsByObjKey(1); },
+              ::testing::ThrowsMessage<std::logic_error>(::testing::StrEq(
+                  "multiple rows gotten in JoinColTable::HasAnyNonTransformationAggregateColumnsByObjKey()")));
+  EXPECT_THAT([&] { columns->HasAnyNonTransformationAggregateColumnsByObjKey(1); },
+              ::testing::ThrowsMessage<std::logic_error>(::testing::StrEq(
+                  "negative count gotten in JoinColTable::HasAnyNonTransformationAggregateColumnsByObjKey()")));
+  EXPECT_THAT([&] { columns->HasAnyNonTransformationAggregateColumnsByObjKey(1); },
+              ::testing::ThrowsMessage<std::logic_error>(::testing::StrEq("Can't access null object")));
 }
 
 }  // namespace
