@@ -28,6 +28,19 @@
 #include "dao/Scripts/ScrHeaderTable.h"
 #include "dao/Scripts/ScrLineTable.h"
 #include "dao/Scripts/ScriptLanguageTable.h"
+#include "dao/StageTables/DisabledLoadTypeMappingsTable.h"
+#include "dao/StageTables/ObjGenSpecTable.h"
+#include "dao/StageTables/ScriptProcRunnerTable.h"
+#include "dao/StageTables/StageColNames.h"
+#include "dao/StageTables/StageColSourceTables.h"
+#include "dao/StageTables/StageColTable.h"
+#include "dao/StageTables/StageTabKeys.h"
+#include "dao/StageTables/StageTabTable.h"
+#include "dao/StageTables/TableAttributesTable.h"
+#include "dao/StageTables/TableAttributesVTable.h"
+#include "dao/StageTables/TableSpaceTable.h"
+#include "dao/StageTables/ViewReplTable.h"
+#include "dao/StageTables/ViewTabTable.h"
 #include "dao/WorkTables/WrkAuditLogTable.h"
 #include "dao/WorkTables/WrkDependencyTable.h"
 #include "dao/WorkTables/WrkJobCtrlTable.h"
@@ -38,6 +51,8 @@
 #include "dao/WorkTables/WrkTaskCtrlTable.h"
 
 #define KV_DAO_CREATION_PAIRS(PAIR)                                                   \
+  PAIR(ScriptProcRunnerTable, ScriptProcRunnerTableCreation)                          \
+  PAIR(DisabledLoadTypeMappingsTable, DisabledLoadTypeMappingsTableCreation)          \
   PAIR(ExtPropDefTable, ExtPropDefTableCreation)                                      \
   PAIR(ExtPropDefScopeJoin, ExtPropDefScopeJoinCreation)                              \
   PAIR(ExtPropDefScopeTable, ExtPropDefScopeTableCreation)                            \
@@ -51,6 +66,7 @@
   PAIR(AllExtendedPropertyScopesJoin, AllExtendedPropertyScopesJoinCreation)          \
   PAIR(ListDefinedExtendedPropertiesJoin, ListDefinedExtendedPropertiesJoinCreation)  \
   PAIR(OrphanExtPropDefScopesJoin, OrphanExtPropDefScopesJoinCreation)                \
+  PAIR(ObjGenSpecTable, ObjGenSpecTableCreation)                                      \
   PAIR(WrkAuditLogTable, WrkAuditLogTableCreation)                                    \
   PAIR(WrkDependencyTable, WrkDependencyTableCreation)                                \
   PAIR(WrkJobDependencyTable, WrkJobDependencyTableCreation)                          \
@@ -58,6 +74,10 @@
   PAIR(WrkJobCtrlTable, WrkJobCtrlTableCreation)                                      \
   PAIR(WrkTaskCtrlTable, WrkTaskCtrlTableCreation)                                    \
   PAIR(WrkMonJobTable, WrkMonJobTableCreation)                                        \
+  PAIR(StageColTable, StageColTableCreation)                                          \
+  PAIR(StageTabTable, StageTabTableCreation)                                          \
+  PAIR(TableAttributesTable, TableAttributesTableCreation)                            \
+  PAIR(TableAttributesVTable, TableAttributesVTableCreation)                          \
   PAIR(JoinColTable, JoinColTableCreation)                                            \
   PAIR(JoinTabTable, JoinTabTableCreation)                                            \
   PAIR(ProHeaderTable, ProHeaderTableCreation)                                        \
@@ -66,9 +86,15 @@
   PAIR(ScrLineTable, ScrLineTableCreation)                                            \
   PAIR(WrkJobThreadTable, WrkJobThreadTableCreation)                                  \
   PAIR(WrkJobRunTable, WrkJobRunTableCreation)                                        \
+  PAIR(StageTabKeys, StageTabKeysCreation)                                            \
+  PAIR(StageColSourceTables, StageColSourceTablesCreation)                            \
+  PAIR(StageColNames, StageColNamesCreation)                                          \
   PAIR(HieHeaderTable, HieHeaderTableCreation)                                        \
   PAIR(HieLinkTable, HieLinkTableCreation)                                            \
   PAIR(TableJoinsTable, TableJoinsTableCreation)                                      \
+  PAIR(TableSpaceTable, TableSpaceTableCreation)                                      \
+  PAIR(ViewReplTable, ViewReplTableCreation)                                          \
+  PAIR(ViewTabTable, ViewTabTableCreation)                                            \
   PAIR(ScriptLanguageTable, ScriptLanguageTableCreation)                              \
   PAIR(ScriptLanguageUsageJoin, ScriptLanguageUsageJoinCreation)                      \
   PAIR(WrkTaskScrLineTable, WrkTaskScrLineTableCreation)

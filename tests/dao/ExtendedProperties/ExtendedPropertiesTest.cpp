@@ -110,6 +110,8 @@ TEST_F(ExtendedPropertiesTest, InsertsStoreEveryValueAndReturnTheNewKey) {
                  std::to_string(second)),
             (std::vector<std::string>{"Second'|Y|7"}));
   EXPECT_TRUE(definitions->Delete(second));
+  EXPECT_FALSE(definitions->Delete(second));
+  EXPECT_FALSE(definitions->Update(second, L"a", L"b", L"c", false, 1));
   EXPECT_EQ(Count("kv_ext_prop_def"), 2);
 }
 
@@ -174,6 +176,7 @@ TEST_F(ExtendedPropertiesTest, ScopesAreReadAsRecordsAndOnlyMissingOnesAreInsert
   EXPECT_THAT(scopeIds, ElementsAre(3, 1, 2));
   EXPECT_TRUE(links->GetByDefKey(99)->IsEmpty());
   EXPECT_TRUE(links->Delete(-7, 3));
+  EXPECT_FALSE(links->Delete(-7, 3));
   EXPECT_TRUE(links->DeleteByDefKey(-7));
   EXPECT_EQ(Rows("SELECT epds_def_key, epds_scope_id FROM kv_ext_prop_def_scope"), (std::vector<std::string>{"8|1"}));
 }

@@ -160,7 +160,7 @@ TEST_F(IndexesTest, HeaderUpdatesAndDeletesChangeOnlyTheirRows) {
   headers->InsertTableIndex(2, 12, L"c", L"T");
   headers->InsertTableIndex(3, 13, L"d", L"T");
   EXPECT_TRUE(headers->DeleteByObjKeyAndIndexKey(1, 11));
-  EXPECT_TRUE(headers->DeleteByObjKeyAndIndexKey(2, 10));  // no such pair
+  EXPECT_FALSE(headers->DeleteByObjKeyAndIndexKey(2, 10));  // no such pair
   EXPECT_TRUE(headers->DeleteByIndexKey(12));
   EXPECT_TRUE(headers->DeleteByObjKey(3));
   EXPECT_EQ(Rows("SELECT ih_obj_key, ih_index_key FROM kv_index_header"), (std::vector<std::string>{"1|10"}));
@@ -323,9 +323,9 @@ TEST_F(IndexesTest, HeaderVersionsStoreEveryValueTheKeyTypeIncluded) {
   EXPECT_EQ(Rows("SELECT DISTINCT ih_version_no, ih_obj_key, ih_index_key, ih_index_name, ih_key_type "
                  "FROM kv_index_header_v"),
             (std::vector<std::string>{"8|-3|103|M|Z"}));
-  EXPECT_TRUE(versions->DeleteByIndexName(L"x"));
-  EXPECT_TRUE(versions->DeleteByKeyType(L"x"));
-  EXPECT_TRUE(versions->DeleteByIndexKey(1));
+  EXPECT_FALSE(versions->DeleteByIndexName(L"x"));
+  EXPECT_FALSE(versions->DeleteByKeyType(L"x"));
+  EXPECT_FALSE(versions->DeleteByIndexKey(1));
   EXPECT_EQ(Count("kv_index_header_v"), 2);
   EXPECT_TRUE(versions->DeleteByObjKey(-3));
   EXPECT_EQ(Count("kv_index_header_v"), 0);
