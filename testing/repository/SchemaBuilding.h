@@ -21,7 +21,8 @@
   PART(ExportTables)                     \
   PART(OlapTables)                       \
   PART(MetaTables)                       \
-  PART(ObjectTables)
+  PART(ObjectTables)                     \
+  PART(HierarchyTables)
 
 namespace Kelvarin::Testing::Repository {
 
