@@ -14,6 +14,7 @@
 // markers. Queries return row sets already on their first row; a single-row lookup returns an
 // optional row. Nothing is caught here.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,18 +30,21 @@ inline constexpr const char* kMoreThanOneRowText =
     "The metadata contains more rows than we expected to find. Try validating the metadata.\n"
     "(RowSet had more than one row)";
 
-// The SELECT list of a row class, from the column map of a fresh row.
-template <typename Row>
-std::wstring SelectList() {
+// The SELECT list of a row class, from the column map of a fresh row (made with the map's
+// arguments, where the row's names depend on the query).
+template <typename Row, typename... MapArguments>
+std::wstring SelectList(const MapArguments&... mapArguments) {
   Row row;
-  return JoinColumnNames(row.GetColumnBindings());
+  return JoinColumnNames(row.GetColumnBindings(mapArguments...));
 }
 
-// Runs the query and returns its rows, on the first one. The row set shares the statement.
-template <typename Row>
-std::shared_ptr<IRowSet<Row>> QueryRows(const std::shared_ptr<Rdbms::IStatement>& statement, const std::wstring& sql) {
+// Runs the query and returns its rows, on the first one, bound through the map that the
+// arguments give. The row set shares the statement.
+template <typename Row, typename... MapArguments>
+std::shared_ptr<IRowSet<Row>> QueryRows(const std::shared_ptr<Rdbms::IStatement>& statement, const std::wstring& sql,
+                                        const MapArguments&... mapArguments) {
   statement->Execute(sql);
-  auto rows = RdbmsRowSet<Row>::Create(statement);
+  auto rows = RdbmsRowSet<Row>::Create(statement, mapArguments...);
   rows->MoveFirst();
   return rows;
 }
@@ -76,9 +80,14 @@ class DataAccessObject {
   const std::shared_ptr<Rdbms::IStatement>& GetStatement() const { return statement_; }
   // An insert, update or delete; its result (also "no data") is not looked at.
   void Execute(const std::wstring& sql) const { statement_->Execute(sql); }
-  template <typename Row>
-  std::shared_ptr<IRowSet<Row>> Query(const std::wstring& sql) const {
-    return QueryRows<Row>(statement_, sql);
+  // An update or delete that tells whether it touched data: false exactly when the statement
+  // reports no data.
+  bool ExecuteTouching(const std::wstring& sql) const {
+    return statement_->Execute(sql) != Rdbms::StatementResult::NoData;
+  }
+  template <typename Row, typename... MapArguments>
+  std::shared_ptr<IRowSet<Row>> Query(const std::wstring& sql, const MapArguments&... mapArguments) const {
+    return QueryRows<Row>(statement_, sql, mapArguments...);
   }
   template <typename Row>
   std::optional<Row> QuerySingle(const std::wstring& sql) const {
@@ -98,6 +107,8 @@ class RepositoryReferenceDao : protected DataAccessObject {
 
   const std::wstring& TableQualifier() const { return repository_.GetTableQualifier(); }
   const std::wstring& StatementTerminator() const { return repository_.GetStatementTerminator(); }
+  // For the few statements whose text depends on the repository's dialect without a flavour class.
+  std::int32_t RepositoryType() const { return repository_.GetRepositoryType(); }
 
  private:
   const Rdbms::IMetadataRepository& repository_;

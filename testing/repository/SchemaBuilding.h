@@ -12,7 +12,13 @@
 #define KV_REPOSITORY_SCHEMA_PARTS(PART) \
   PART(WorkTables)                       \
   PART(ScriptTables)                     \
-  PART(MetadataTables)
+  PART(MetadataTables)                   \
+  PART(ObjectTables)                     \
+  PART(StageTables)                      \
+  PART(IndexTables)                      \
+  PART(SourceMappingTables)              \
+  PART(OlapTables)                       \
+  PART(ColumnRelationshipTables)
 
 namespace Kelvarin::Testing::Repository {
 
