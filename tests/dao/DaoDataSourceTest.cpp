@@ -19,6 +19,7 @@
 #include "platform/Text.h"
 #include "rdbms/Connection.h"
 #include "rdbms/ExceptionBase.h"
+#include "tests/dao/DaoCallerHandles.h"
 #include "tests/dao/DaoDataSources.h"
 #include "tests/dao/ProbeDao.h"
 #include "tests/support/TempFolder.h"
@@ -56,51 +57,6 @@ bool SameTimestamp(const SQL_TIMESTAMP_STRUCT& a, const SQL_TIMESTAMP_STRUCT& b)
          a.second == b.second && a.fraction == b.fraction;
 }
 
-// An environment and a connection as a job thread holds them: allocated and connected through
-// the access layer's entry points, and freed by their holder.
-class CallerHandles {
- public:
-  explicit CallerHandles(const ::Kelvarin::Testing::DaoConnectionSettings& settings) {
-    EXPECT_EQ(Kelvarin::SQLAllocEnv(&environment), SQL_SUCCESS);
-    EXPECT_EQ(Kelvarin::SQLAllocConnect(environment, &connection), SQL_SUCCESS);
-    EXPECT_EQ(Kelvarin::SQLConnectWithArchitectureW(connection, AsSqlWChar(Platform::ToSqlWide(settings.dataSource)),
-                                                    AsSqlWChar(Platform::ToSqlWide(settings.user)),
-                                                    AsSqlWChar(Platform::ToSqlWide(settings.password)),
-                                                    settings.architecture),
-              SQL_SUCCESS)
-        << Platform::ToUtf8(Rdbms::FormatDiagnosticRecords(Rdbms::CollectDiagnosticRecords(SQL_HANDLE_DBC, connection)));
-  }
-  ~CallerHandles() {
-    if (released_) return;
-    Kelvarin::SQLDisconnect(connection);
-    Kelvarin::SQLFreeConnect(connection);
-    Kelvarin::SQLFreeEnv(environment);
-  }
-
-  // Runs a statement on a statement handle of the caller's own.
-  SQLRETURN ExecuteOwnStatement(const std::wstring& sql) const {
-    KvOdbcHandle statement;
-    EXPECT_EQ(Kelvarin::SQLAllocStmt(connection, &statement), SQL_SUCCESS);
-    SQLRETURN result = Kelvarin::SQLExecDirectW(statement, AsSqlWChar(Platform::ToSqlWide(sql)), SQL_NTS);
-    Kelvarin::SQLFreeStmt(statement, SQL_DROP);
-    return result;
-  }
-  // Disconnects and frees; each step must succeed, which it does only when nothing else still
-  // uses the handles.
-  void Release() {
-    released_ = true;
-    EXPECT_EQ(Kelvarin::SQLDisconnect(connection), SQL_SUCCESS);
-    EXPECT_EQ(Kelvarin::SQLFreeConnect(connection), SQL_SUCCESS);
-    EXPECT_EQ(Kelvarin::SQLFreeEnv(environment), SQL_SUCCESS);
-  }
-
-  KvOdbcHandle environment;
-  KvOdbcHandle connection;
-
- private:
-  bool released_ = false;
-};
-
 const SQL_TIMESTAMP_STRUCT kLeapDay{2024, 2, 29, 13, 45, 10, 0};
 const SQL_TIMESTAMP_STRUCT kWithFraction{2021, 3, 7, 4, 5, 6, 250000000};
 
@@ -109,7 +65,7 @@ class DaoDataSourceTest : public ::testing::TestWithParam<DaoDataSource> {
   void SetUp() override {
     settings_ = GetParam().prepare(folder_.Path());
     InitialiseRepository(4);
-    handles_ = std::make_unique<CallerHandles>(settings_);
+    handles_ = std::make_unique<::Kelvarin::Testing::CallerHandles>(settings_);
     ASSERT_EQ(handles_->ExecuteOwnStatement(GetParam().createProbeTable), SQL_SUCCESS);
   }
 
@@ -130,7 +86,7 @@ class DaoDataSourceTest : public ::testing::TestWithParam<DaoDataSource> {
 
   ::Kelvarin::Testing::TempFolder folder_;
   ::Kelvarin::Testing::DaoConnectionSettings settings_;
-  std::unique_ptr<CallerHandles> handles_;
+  std::unique_ptr<::Kelvarin::Testing::CallerHandles> handles_;
   std::unique_ptr<ProbeDaoFactory> factory_;
   std::shared_ptr<IProbeTable> probe_;
 };
