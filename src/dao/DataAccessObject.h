@@ -80,10 +80,14 @@ class DataAccessObject {
   const std::shared_ptr<Rdbms::IStatement>& GetStatement() const { return statement_; }
   // An insert, update or delete; its result (also "no data") is not looked at.
   void Execute(const std::wstring& sql) const { statement_->Execute(sql); }
-  // An update or delete that tells whether it touched data: false exactly when the statement
-  // reports no data.
+  // An update or delete that tells whether it touched a row: false when the statement reports no
+  // data, or a row count of 0. Drivers report "no data" only to ODBC 3 environments; the job
+  // thread's environment is an ODBC 2 one, to which a change that touched nothing is a plain
+  // success, and only the row count tells.
   bool ExecuteTouching(const std::wstring& sql) const {
-    return statement_->Execute(sql) != Rdbms::StatementResult::NoData;
+    if (statement_->Execute(sql) == Rdbms::StatementResult::NoData) return false;
+    const std::optional<std::int32_t> rows = statement_->RowCount();
+    return !rows.has_value() || *rows != 0;
   }
   template <typename Row, typename... MapArguments>
   std::shared_ptr<IRowSet<Row>> Query(const std::wstring& sql, const MapArguments&... mapArguments) const {
