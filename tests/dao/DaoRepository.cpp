@@ -60,11 +60,6 @@ void DaoRepositoryTest::AddToProject(int objectKey, int projectKey) {
   seed_->Insert("kv_obj_pro_map", {{"opm_project_key", std::int64_t{projectKey}}, {"opm_obj_key", std::int64_t{objectKey}}});
 }
 
-std::vector<std::string> DaoRepositoryTest::Texts(const std::string& sql) const {
-  std::vector<std::string> texts;
-  Repository::SqliteStatement statement(db_, sql);
-  while (statement.Step()) texts.push_back(statement.OptionalText(0).value_or("<NULL>"));
-  return texts;
-}
+void DaoRepositoryTest::Run(const std::string& sql) const { Repository::ExecuteSql(db_, sql); }
 
 }  // namespace Kelvarin::Testing

@@ -51,8 +51,8 @@ class DaoRepositoryTest : public ::testing::Test {
                 const Repository::ColumnValues& columns = {});
   void AddToProject(int objectKey, int projectKey);
 
-  // The texts of a query on the repository file, one per row, NULL as "<NULL>".
-  std::vector<std::string> Texts(const std::string& sql) const;
+  // Runs SQLite statements on the repository file, whose database is "main".
+  void Run(const std::string& sql) const;
 
   TempFolder folder_;
   DaoConnectionSettings settings_;
