@@ -126,6 +126,9 @@ TEST_F(TableSourcesTest, TypesWithoutSourcesGiveAnEmptyRowSetAndBadSettingsAreRe
   }
   EXPECT_EQ(ExceptionText([&] { sources->GetSources(8, 0, 0, 0, -1, false); }),
             "Load table type requires a valid DW connection key");
+  // The update name is a literal with its quotes doubled.
+  EXPECT_THAT(sources->BuildNamedSourceSql(L"", L"ct", L"kv_cube_tab", L"ct_fact_table", L"O'Update"),
+              ::testing::HasSubstr(L"'O''Update' update_name"));
   auto localFactory = MakeFactory(0);
   auto local = localFactory->CreateGetTableSources(nullptr);
   EXPECT_EQ(ExceptionText([&] { local->GetSources(3, 0, 0, 0, warehouse_, false); }), "Can't handle DB type Local");
