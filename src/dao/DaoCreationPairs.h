@@ -33,33 +33,62 @@
 #include "dao/ObjectUsage/ScriptWithScriptLanguageJoin.h"
 #include "dao/ObjectUsage/ShortNameJoin.h"
 #include "dao/ObjectUsage/TaskAndJobControlJoin.h"
+#include "dao/Procedures/ProHeaderTable.h"
+#include "dao/Procedures/ProLineTable.h"
+#include "dao/Scripts/ScrHeaderTable.h"
+#include "dao/Scripts/ScrLineTable.h"
+#include "dao/Scripts/ScriptLanguageTable.h"
+#include "dao/WorkTables/WrkAuditLogTable.h"
+#include "dao/WorkTables/WrkDependencyTable.h"
+#include "dao/WorkTables/WrkJobCtrlTable.h"
+#include "dao/WorkTables/WrkJobDependencyTable.h"
+#include "dao/WorkTables/WrkJobRunTable.h"
+#include "dao/WorkTables/WrkJobThreadTable.h"
+#include "dao/WorkTables/WrkMonJobTable.h"
+#include "dao/WorkTables/WrkTaskCtrlTable.h"
 
-#define KV_DAO_CREATION_PAIRS(PAIR)                                                                     \
-  PAIR(BasicColumnInfo, ::Kelvarin::Dao::BasicColumnInfoCreation)                                       \
-  PAIR(ColumnRelationshipTable, ::Kelvarin::Dao::ColumnRelationshipTableCreation)                       \
-  PAIR(ListScriptsContainingObjectJoin, ::Kelvarin::Dao::ListScriptsContainingObjectJoinCreation)       \
-  PAIR(GetScriptLineContainingObjectJoin, ::Kelvarin::Dao::GetScriptLineContainingObjectJoinCreation)   \
-  PAIR(FindDeprecatedObjectUsageJoin, ::Kelvarin::Dao::FindDeprecatedObjectUsageJoinCreation)           \
-  PAIR(AllStageColumnRelationshipsJoin, ::Kelvarin::Dao::AllStageColumnRelationshipsJoinCreation)       \
-  PAIR(ColumnRelationshipStageColJoin, ::Kelvarin::Dao::ColumnRelationshipStageColJoinCreation)         \
-  PAIR(DataVaultRelationshipJoin, ::Kelvarin::Dao::DataVaultRelationshipJoinCreation)                   \
-  PAIR(StageColColumnRelationshipJoin, ::Kelvarin::Dao::StageColColumnRelationshipJoinCreation)         \
-  PAIR(GetDerivedKeyAndColumn, ::Kelvarin::Dao::GetDerivedKeyAndColumnCreation)                         \
-  PAIR(CollectAutoAddJoins, ::Kelvarin::Dao::CollectAutoAddJoinsCreation)                               \
-  PAIR(ListLoadTablesLoadingFromDwJoin, ::Kelvarin::Dao::ListLoadTablesLoadingFromDwJoinCreation)       \
-  PAIR(ArtificialKeyJoin, ::Kelvarin::Dao::ArtificialKeyJoinCreation)                                   \
-  PAIR(ListOlapCubeMeasuresWithNameJoin, ::Kelvarin::Dao::ListOlapCubeMeasuresWithNameJoinCreation)     \
-  PAIR(ListOlapDimAttribSourcesWithNameJoin, ::Kelvarin::Dao::ListOlapDimAttribSourcesWithNameJoinCreation) \
-  PAIR(GetSourceColumnJoin, ::Kelvarin::Dao::GetSourceColumnJoinCreation)                               \
-  PAIR(GetSourceTableJoin, ::Kelvarin::Dao::GetSourceTableJoinCreation)                                 \
-  PAIR(GetColumnsJoin, ::Kelvarin::Dao::GetColumnsJoinCreation)                                         \
-  PAIR(GetTableSources, ::Kelvarin::Dao::GetTableSourcesCreation)                                       \
-  PAIR(GetExternalTableSources, ::Kelvarin::Dao::GetExternalTableSourcesCreation)                       \
-  PAIR(ListObjectsAndProjectsJoin, ::Kelvarin::Dao::ListObjectsAndProjectsJoinCreation)                 \
-  PAIR(ShortNameJoin, ::Kelvarin::Dao::ShortNameJoinCreation)                                           \
-  PAIR(ListJobsContainingObjectNameJoin, ::Kelvarin::Dao::ListJobsContainingObjectNameJoinCreation)     \
-  PAIR(TaskAndJobControlJoin, ::Kelvarin::Dao::TaskAndJobControlJoinCreation)                           \
-  PAIR(ListLoadTablesWithAConnectionJoin, ::Kelvarin::Dao::ListLoadTablesWithAConnectionJoinCreation)   \
-  PAIR(GetExternalTargetsJoin, ::Kelvarin::Dao::GetExternalTargetsJoinCreation)                         \
-  PAIR(GetConnectionDbTypeFromTargetKeyJoin, ::Kelvarin::Dao::GetConnectionDbTypeFromTargetKeyJoinCreation) \
-  PAIR(ScriptWithScriptLanguageJoin, ::Kelvarin::Dao::ScriptWithScriptLanguageJoinCreation)
+#define KV_DAO_CREATION_PAIRS(PAIR)                                                         \
+  PAIR(BasicColumnInfo, BasicColumnInfoCreation)                                            \
+  PAIR(ColumnRelationshipTable, ColumnRelationshipTableCreation)                            \
+  PAIR(ListScriptsContainingObjectJoin, ListScriptsContainingObjectJoinCreation)            \
+  PAIR(GetScriptLineContainingObjectJoin, GetScriptLineContainingObjectJoinCreation)        \
+  PAIR(FindDeprecatedObjectUsageJoin, FindDeprecatedObjectUsageJoinCreation)                \
+  PAIR(AllStageColumnRelationshipsJoin, AllStageColumnRelationshipsJoinCreation)            \
+  PAIR(ColumnRelationshipStageColJoin, ColumnRelationshipStageColJoinCreation)              \
+  PAIR(DataVaultRelationshipJoin, DataVaultRelationshipJoinCreation)                        \
+  PAIR(StageColColumnRelationshipJoin, StageColColumnRelationshipJoinCreation)              \
+  PAIR(WrkAuditLogTable, WrkAuditLogTableCreation)                                          \
+  PAIR(WrkDependencyTable, WrkDependencyTableCreation)                                      \
+  PAIR(WrkJobDependencyTable, WrkJobDependencyTableCreation)                                \
+  PAIR(WrkErrorLogTable, WrkErrorLogTableCreation)                                          \
+  PAIR(WrkJobCtrlTable, WrkJobCtrlTableCreation)                                            \
+  PAIR(WrkTaskCtrlTable, WrkTaskCtrlTableCreation)                                          \
+  PAIR(WrkMonJobTable, WrkMonJobTableCreation)                                              \
+  PAIR(ProHeaderTable, ProHeaderTableCreation)                                              \
+  PAIR(GetDerivedKeyAndColumn, GetDerivedKeyAndColumnCreation)                              \
+  PAIR(CollectAutoAddJoins, CollectAutoAddJoinsCreation)                                    \
+  PAIR(ProLineTable, ProLineTableCreation)                                                  \
+  PAIR(ScrHeaderTable, ScrHeaderTableCreation)                                              \
+  PAIR(ScrLineTable, ScrLineTableCreation)                                                  \
+  PAIR(WrkJobThreadTable, WrkJobThreadTableCreation)                                        \
+  PAIR(WrkJobRunTable, WrkJobRunTableCreation)                                              \
+  PAIR(ListLoadTablesLoadingFromDwJoin, ListLoadTablesLoadingFromDwJoinCreation)            \
+  PAIR(ArtificialKeyJoin, ArtificialKeyJoinCreation)                                        \
+  PAIR(ListOlapCubeMeasuresWithNameJoin, ListOlapCubeMeasuresWithNameJoinCreation)          \
+  PAIR(ListOlapDimAttribSourcesWithNameJoin, ListOlapDimAttribSourcesWithNameJoinCreation)  \
+  PAIR(GetSourceColumnJoin, GetSourceColumnJoinCreation)                                    \
+  PAIR(GetSourceTableJoin, GetSourceTableJoinCreation)                                      \
+  PAIR(GetColumnsJoin, GetColumnsJoinCreation)                                              \
+  PAIR(GetTableSources, GetTableSourcesCreation)                                            \
+  PAIR(GetExternalTableSources, GetExternalTableSourcesCreation)                            \
+  PAIR(ListObjectsAndProjectsJoin, ListObjectsAndProjectsJoinCreation)                      \
+  PAIR(ShortNameJoin, ShortNameJoinCreation)                                                \
+  PAIR(ListJobsContainingObjectNameJoin, ListJobsContainingObjectNameJoinCreation)          \
+  PAIR(TaskAndJobControlJoin, TaskAndJobControlJoinCreation)                                \
+  PAIR(ListLoadTablesWithAConnectionJoin, ListLoadTablesWithAConnectionJoinCreation)        \
+  PAIR(GetExternalTargetsJoin, GetExternalTargetsJoinCreation)                              \
+  PAIR(GetConnectionDbTypeFromTargetKeyJoin, GetConnectionDbTypeFromTargetKeyJoinCreation)  \
+  PAIR(ScriptLanguageTable, ScriptLanguageTableCreation)                                    \
+  PAIR(ScriptLanguageUsageJoin, ScriptLanguageUsageJoinCreation)                            \
+  PAIR(WrkTaskScrLineTable, WrkTaskScrLineTableCreation)                                    \
+  PAIR(ScriptWithScriptLanguageJoin, ScriptWithScriptLanguageJoinCreation)

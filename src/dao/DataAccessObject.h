@@ -23,6 +23,7 @@
 #include "dao/RowSet.h"
 #include "rdbms/IMetadataRepository.h"
 #include "rdbms/IStatement.h"
+#include "rdbms/ScalarDataType.h"
 
 namespace Kelvarin::Dao {
 
@@ -30,12 +31,36 @@ inline constexpr const char* kMoreThanOneRowText =
     "The metadata contains more rows than we expected to find. Try validating the metadata.\n"
     "(RowSet had more than one row)";
 
+// An insert finds the key of its new row by the values it wrote (where the database has no other
+// way to tell it); when more rows hold them, no row can be called the new one.
+inline constexpr const char* kNewRowKeyNotUniqueText =
+    "The key of the new row cannot be read back: more than one row holds the values it was written with";
+
+// The row of a query of one integer column: a count, a key.
+struct IntegerRow {
+  Rdbms::IntegerDataType value;
+
+  ColumnBindings GetColumnBindings() { return {{L"", &value, 1, 0}}; }
+};
+
 // The SELECT list of a row class, from the column map of a fresh row (made with the map's
 // arguments, where the row's names depend on the query).
 template <typename Row, typename... MapArguments>
 std::wstring SelectList(const MapArguments&... mapArguments) {
   Row row;
   return JoinColumnNames(row.GetColumnBindings(mapArguments...));
+}
+
+// The copy of one object's rows into the table's version twin (`table` + "_v", the version number
+// in front of the table's own columns), without its terminator.
+template <typename Row>
+std::wstring VersionCopyStatement(const std::wstring& qualifier, const std::wstring& table,
+                                  const std::wstring& versionColumn, const std::wstring& keyColumn,
+                                  std::int32_t version, std::int32_t key) {
+  const std::wstring columns = SelectList<Row>();
+  return L"INSERT INTO " + qualifier + table + L"_v (" + versionColumn + L", " + columns + L") SELECT " +
+         std::to_wstring(version) + L", " + columns + L" FROM " + qualifier + table + L" WHERE " + keyColumn + L" = " +
+         std::to_wstring(key);
 }
 
 // Runs the query and returns its rows, on the first one, bound through the map that the
@@ -50,14 +75,16 @@ std::shared_ptr<IRowSet<Row>> QueryRows(const std::shared_ptr<Rdbms::IStatement>
 }
 
 // Runs the query and returns its one row, or no value when it finds none; a second row is an
-// error of the metadata. The row set is gone when this returns, so the statement is free.
+// error of the metadata (std::runtime_error with `moreRowsText`). The row set is gone when this
+// returns, so the statement is free.
 template <typename Row>
-std::optional<Row> QuerySingleRow(const std::shared_ptr<Rdbms::IStatement>& statement, const std::wstring& sql) {
+std::optional<Row> QuerySingleRow(const std::shared_ptr<Rdbms::IStatement>& statement, const std::wstring& sql,
+                                  const char* moreRowsText = kMoreThanOneRowText) {
   auto rows = QueryRows<Row>(statement, sql);
   if (rows->IsEmpty()) return std::nullopt;
   std::optional<Row> row(rows->Current());
   rows->MoveNext();
-  if (!rows->IsEnd()) throw std::runtime_error(kMoreThanOneRowText);
+  if (!rows->IsEnd()) throw std::runtime_error(moreRowsText);
   return row;
 }
 
@@ -80,12 +107,15 @@ class DataAccessObject {
   const std::shared_ptr<Rdbms::IStatement>& GetStatement() const { return statement_; }
   // An insert, update or delete; its result (also "no data") is not looked at.
   void Execute(const std::wstring& sql) const { statement_->Execute(sql); }
-  // An update or delete that tells whether it touched a row: false when the statement reports no
-  // data, or a row count of 0. Drivers report "no data" only to ODBC 3 environments; the job
-  // thread's environment is an ODBC 2 one, to which a change that touched nothing is a plain
-  // success, and only the row count tells.
-  bool ExecuteTouching(const std::wstring& sql) const {
-    if (statement_->Execute(sql) == Rdbms::StatementResult::NoData) return false;
+  // An insert, update or delete; false when the database reports that it touched no row.
+  bool ExecuteChange(const std::wstring& sql) const {
+    return statement_->Execute(sql) != Rdbms::StatementResult::NoData;
+  }
+  // An update or delete by a condition; false when it touched no row. Drivers report "no data"
+  // only to ODBC 3 environments; the job thread's environment is an ODBC 2 one, to which a
+  // change that touched nothing is a plain success and only the row count (0) tells.
+  bool ExecuteSearchedChange(const std::wstring& sql) const {
+    if (!ExecuteChange(sql)) return false;
     const std::optional<std::int32_t> rows = statement_->RowCount();
     return !rows.has_value() || *rows != 0;
   }
@@ -96,6 +126,19 @@ class DataAccessObject {
   template <typename Row>
   std::optional<Row> QuerySingle(const std::wstring& sql) const {
     return QuerySingleRow<Row>(statement_, sql);
+  }
+  // The value of a query of one integer column and at most one row; no value when it finds no
+  // row. A NULL value is refused ("Can't access null object").
+  std::optional<std::int32_t> QueryInteger(const std::wstring& sql,
+                                           const char* moreRowsText = kMoreThanOneRowText) const {
+    std::optional<IntegerRow> row = QuerySingleRow<IntegerRow>(statement_, sql, moreRowsText);
+    if (!row.has_value()) return std::nullopt;
+    return row->value.Value();
+  }
+  // The key of the row an insert has just written, by a query of one integer column; -1 when the
+  // query finds no row. More than one row is a failure: the new row stays, but its key is unknown.
+  std::int32_t ReadBackKey(const std::wstring& sql) const {
+    return QueryInteger(sql, kNewRowKeyNotUniqueText).value_or(-1);
   }
 
  private:

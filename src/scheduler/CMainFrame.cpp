@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "metacom/DefaultColumnNames.h"
+#include "metacom/HadoopConnectorNames.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/MetadataSettings.h"
 #include "platform/EventLog.h"
@@ -34,9 +36,16 @@ CMainFrame::~CMainFrame() {
 bool CMainFrame::PrepareCommon(DsnArchitecture dsnArchitecture) {
   metaCom = std::make_unique<CKvlMetaCom>();
   metaCom->SetLogCallback([this](const std::wstring& text, int level) { WriteLog(text, level); });
+  SetHadoopConnectorNames();
   InitialiseMetadataSettings(metaDataSource, metaUserNameForSettings, metaPassword, metaDatabase, metaDatabasePrefix,
                              metaUserName, kRepositoryTypeTeradata, dsnArchitecture);
   statementTerminator = GetMetadataSettings().statementTerminator;
+  // A failed read has reported itself through the repository's error procedure; the built-in
+  // names stay where the repository gave none.
+  metaCom->LoadObjectTypeNames();
+  DefaultColumnNames columnNames;
+  metaCom->LoadDefaultColumnNames(columnNames);
+  if (columnNames.loadDate && !columnNames.loadDate->name.empty()) loadDateColumnName = columnNames.loadDate->name;
   return true;
 }
 

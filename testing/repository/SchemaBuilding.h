@@ -12,12 +12,15 @@
 #define KV_REPOSITORY_SCHEMA_PARTS(PART) \
   PART(WorkTables)                       \
   PART(ScriptTables)                     \
+  PART(TemplateTables)                   \
   PART(MetadataTables)                   \
-  PART(ObjectTables)                     \
   PART(StageTables)                      \
   PART(IndexTables)                      \
-  PART(SourceMappingTables)              \
+  PART(JoinTables)                       \
+  PART(ExportTables)                     \
   PART(OlapTables)                       \
+  PART(ObjectTables)                     \
+  PART(SourceMappingTables)              \
   PART(ColumnRelationshipTables)
 
 namespace Kelvarin::Testing::Repository {

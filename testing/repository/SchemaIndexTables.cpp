@@ -1,6 +1,6 @@
-// Join objects (join indexes):
-//   kv_join_tab  one row per join object
-//   kv_join_col  one row per column of a join object
+// Index tables:
+//   kv_index_header (one row per index of a table) and kv_index_col (one row per column of an
+//   index).
 
 #include "testing/repository/SchemaBuilding.h"
 
@@ -8,37 +8,23 @@ namespace Kelvarin::Testing::Repository {
 
 std::vector<TableDefinition> IndexTables() {
   return {
-      {"kv_join_tab",
-       Join({
-           {Key("jt_obj_key"), Text("jt_table_name", 64), Text("jt_display_name", 256), Text("jt_short_name", 22),
-            Text("jt_mnemonic", 4), Text("jt_schema", 64), LongText("jt_description"), Flag("jt_active"),
-            Stamp("jt_created"), Stamp("jt_updated"), Text("jt_tablespace", 64), Int("jt_initial_kb"),
-            Int("jt_next_kb"), Int("jt_min_extents"), Int("jt_max_extents"), Int("jt_pct_increase"),
-            Int("jt_build_key"), Int("jt_update_key"), Text("jt_author", 64), Flag("jt_type_ind"),
-            Stamp("jt_dbcreated_dt"), Stamp("jt_dbmodified_dt"), LongText("jt_post_fix"), LongText("jt_gen_spec")},
-           Numbered("jt_doc_", 1, 8, LongText),
-           {LongText("jt_attributes"), Int("jt_pct_free"), Flag("jt_buffer_pool_ind")},
-           Numbered("jt_doc_", 9, 16, LongText),
-           {LongText("jt_where"), Flag("jt_primary_index_unique"), Text("jt_comments", 256),
-            Text("jt_indexspace", 64)},
-       }),
-       {{"jt_table_name"}}},
-      {"kv_join_col",
-       Join({
-           {Int("jc_obj_key"), Key("jc_col_key"), Text("jc_col_name", 64), Text("jc_display_name", 256),
-            Text("jc_data_type", 256), Flag("jc_nulls_flag"), Flag("jc_numeric_flag"), Flag("jc_additive_flag"),
-            Flag("jc_attribute_flag"), Flag("jc_join_flag"), Flag("jc_eul_flag"), Text("jc_format", 64),
-            Text("jc_src_table", 64), Text("jc_src_column", 64), LongText("jc_src_strategy"), Int("jc_order"),
-            Text("jc_col_type", 64), Flag("jc_key_type"), Text("jc_default_value", 1024),
-            Flag("jc_business_key_ind"), Flag("jc_artificial_key_ind"), LongText("jc_attributes"),
-            Flag("jc_transform_type"), LongText("jc_transform_model"), LongText("jc_transform_code")},
-           Numbered("jc_doc_", 1, 16, LongText),
-           {Flag("jc_sum_flag"), Flag("jc_count_flag"), Flag("jc_group_flag"), Int("jc_order_by"),
-            Flag("jc_primary_index_ind"), Flag("jc_case_flag"), Text("jc_title", 64), Flag("jc_compress_flag"),
-            LongText("jc_compress_value"), Text("jc_comments", 256), Flag("jc_update_flag"),
-            Text("jc_display_type", 64), Text("jc_pre_join_source", 64), Flag("jc_ind_1")},
-       }),
-       {{"jc_obj_key", "jc_order"}}},
+      {"kv_index_header",
+       {Int("ih_obj_key"), Key("ih_index_key"), Text("ih_index_name", 64), Text("ih_table", 64),
+        Text("ih_schema", 64), Text("ih_description", 256), Flag("ih_index_type"), Flag("ih_partition_type"),
+        Flag("ih_key_type"), Flag("ih_foreign_flag"), Flag("ih_pre_drop_flag"), Flag("ih_unique"),
+        Text("ih_rebuild_freq", 12), Flag("ih_active"), Stamp("ih_rebuilt"), Stamp("ih_created"),
+        Stamp("ih_updated"), Text("ih_tablespace", 64), Int("ih_initial_kb"), Int("ih_next_kb"),
+        Int("ih_min_extents"), Int("ih_max_extents"), Int("ih_pct_increase"), Flag("ih_status"),
+        Int("ih_column_count"), Int("ih_parallel"), LongText("ih_doc_1"), LongText("ih_doc_2"),
+        LongText("ih_doc_3"), LongText("ih_attributes"), Int("ih_pct_free"), Flag("ih_buffer_pool_ind"),
+        Flag("ih_clustered_ind"), LongText("ih_index_options"), LongText("ih_index_partition"),
+        LongText("ih_index_order_by"), LongText("ih_where"), Int("ih_pct_free2"), Int("ih_min_pct_used")},
+       {{"ih_obj_key"}}},
+      {"kv_index_col",
+       {Int("ic_obj_key"), Int("ic_index_key"), Int("ic_column_no"), Text("ic_column", 64),
+        Text("ic_foreign_table", 64), Text("ic_foreign_column", 64), Text("ic_column_order", 64),
+        Text("ic_table", 64), Flag("ic_include_flag")},
+       {{"ic_index_key", "ic_column_no"}}},
   };
 }
 

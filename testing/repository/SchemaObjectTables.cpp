@@ -2,7 +2,7 @@
 //   kv_obj_project, kv_obj_group, kv_obj_pro_map (objects, jobs and parameters in projects) and
 //   kv_pro_gro_map (projects in groups);
 // and the table and column records of the object kinds that share one generic layout:
-//   kv_fact_tab/col, kv_dim_tab/col, kv_agg_tab/col, kv_export_tab/col, kv_view_col,
+//   kv_fact_tab/col, kv_dim_tab/col, kv_agg_tab/col, kv_view_col,
 //   kv_retro_tab/col, kv_ods_tab/col and kv_normal_tab/col.
 // The generic records carry the columns every kind reads alike, in that order; the few columns of
 // one kind's own (artificial keys, a retro table's source) follow them.
@@ -13,25 +13,20 @@ namespace Kelvarin::Testing::Repository {
 
 namespace {
 
-// What the kinds' tables may lack (exports have no procedures, generation specification or
-// where text; their columns no join flag or key type).
+// Which kinds' tables carry artificial keys (a sequence text, a flag per column).
 struct RecordOptions {
-  bool procedures = true;
   bool artificialKeys = false;
 };
 
 Columns TableRecordColumns(const std::string& p, RecordOptions options, Columns extra = {}) {
-  Columns columns = {Key(p + "_obj_key"), Text(p + "_table_name", 64)};
-  if (options.procedures) columns.push_back(Text(p + "_display_name", 256));
-  columns.insert(columns.end(), {Text(p + "_short_name", 22), Text(p + "_schema", 64), LongText(p + "_description"),
-                                 Flag(p + "_active")});
-  if (options.procedures) columns.insert(columns.end(), {Int(p + "_build_key"), Int(p + "_update_key")});
-  columns.push_back(Text(p + "_author", 64));
-  if (options.procedures) columns.insert(columns.end(), {Flag(p + "_type_ind"), LongText(p + "_gen_spec")});
-  columns.push_back(LongText(p + "_attributes"));
-  columns = Join({columns, Numbered(p + "_doc_", 1, 16, LongText)});
-  if (options.procedures) columns.push_back(LongText(p + "_where"));
-  columns.push_back(Text(p + "_comments", 256));
+  Columns columns = Join({
+      {Key(p + "_obj_key"), Text(p + "_table_name", 64), Text(p + "_display_name", 256), Text(p + "_short_name", 22),
+       Text(p + "_schema", 64), LongText(p + "_description"), Flag(p + "_active"), Int(p + "_build_key"),
+       Int(p + "_update_key"), Text(p + "_author", 64), Flag(p + "_type_ind"), LongText(p + "_gen_spec"),
+       LongText(p + "_attributes")},
+      Numbered(p + "_doc_", 1, 16, LongText),
+      {LongText(p + "_where"), Text(p + "_comments", 256)},
+  });
   if (options.artificialKeys) columns.push_back(Text(p + "_artificial_seq", 64));
   return Join({columns, extra});
 }
@@ -46,10 +41,9 @@ Columns ColumnRecordColumns(const std::string& p, RecordOptions options) {
       Numbered(p + "_doc_", 1, 16, LongText),
       {Flag(p + "_primary_index_ind"), Text(p + "_default_value", 1024), Flag(p + "_case_flag"), Text(p + "_title", 64),
        Flag(p + "_compress_flag"), LongText(p + "_compress_value"), Text(p + "_comments", 256),
-       Flag(p + "_update_flag"), Text(p + "_display_type", 64)},
+       Flag(p + "_update_flag"), Text(p + "_display_type", 64), Flag(p + "_join_flag"), Flag(p + "_key_type"),
+       Text(p + "_pre_join_source", 64), Flag(p + "_ind_1")},
   });
-  if (options.procedures) columns.insert(columns.end(), {Flag(p + "_join_flag"), Flag(p + "_key_type")});
-  columns.insert(columns.end(), {Text(p + "_pre_join_source", 64), Flag(p + "_ind_1")});
   if (options.artificialKeys) columns.push_back(Flag(p + "_artificial_key_ind"));
   return columns;
 }
@@ -67,7 +61,6 @@ TableDefinition ColumnRecord(const std::string& family, const std::string& p, Re
 std::vector<TableDefinition> ObjectTables() {
   const RecordOptions plain{};
   const RecordOptions withArtificialKeys{.artificialKeys = true};
-  const RecordOptions exports{.procedures = false};
   return {
       {"kv_obj_project",
        {Key("op_project_key"), Text("op_description", 64), Flag("op_active"), Stamp("op_create_date")}},
@@ -85,8 +78,6 @@ std::vector<TableDefinition> ObjectTables() {
       ColumnRecord("dim", "dc", withArtificialKeys),
       TableRecord("agg", "at", plain),
       ColumnRecord("agg", "ac", plain),
-      TableRecord("export", "et", exports),
-      ColumnRecord("export", "ec", exports),
       ColumnRecord("view", "vc", withArtificialKeys),
       TableRecord("retro", "rt", plain, {Text("rt_source_schema", 64), Int("rt_source_connect_key")}),
       ColumnRecord("retro", "rc", plain),

@@ -1,5 +1,5 @@
 // OLAP and cube tables:
-//   kv_cube_tab          one row per cube object
+//   kv_cube_tab          one row per cube
 //   kv_olap_mgp          measure groups of OLAP cubes; kv_olap_mgp_mea their measures
 //   kv_olap_dim          OLAP dimensions (the columns the queries read)
 //   kv_olap_dim_att      attributes of OLAP dimensions; kv_olap_dim_att_src their source columns
@@ -9,25 +9,11 @@
 
 namespace Kelvarin::Testing::Repository {
 
-namespace {
-
-// The partitioning settings that cubes and measure groups share, after their partition strategy.
-Columns PartitionColumns(const std::string& p, const std::string& level) {
-  return {Int(p + "_partition_by_dim_key"), Int(p + "_partition_by_hie_key"), Int(p + "_partition_by_level_" + level),
-          LongText(p + "_partition_by_dim_name"), LongText(p + "_partition_by_hie_name"),
-          LongText(p + "_partition_by_level_name"), LongText(p + "_partition_rule"),
-          Text(p + "_partition_value_type", 64), Text(p + "_partition_initial_value", 256),
-          Text(p + "_partition_increment_by", 256), Flag(p + "_partition_default_ind"), Int(p + "_partition_max_auto"),
-          Int(p + "_partition_historic")};
-}
-
-}  // namespace
-
 std::vector<TableDefinition> OlapTables() {
   return {
       {"kv_cube_tab",
        Join({
-           {Int("ct_obj_key"), Int("ct_connect_key"), Int("ct_db_key"), Int("ct_src_key"), Text("ct_cube_name", 64),
+           {Key("ct_obj_key"), Int("ct_connect_key"), Int("ct_db_key"), Int("ct_src_key"), Text("ct_cube_name", 64),
             LongText("ct_as_cube_name"), LongText("ct_description"), LongText("ct_fact_table"),
             LongText("ct_source_table"), LongText("ct_default_measure"), Int("ct_size"), LongText("ct_agg_prefix"),
             Flag("ct_visible_ind"), LongText("ct_source_filter"), Flag("ct_processing_ind"),
@@ -35,12 +21,15 @@ std::vector<TableDefinition> OlapTables() {
             Stamp("ct_processed"), Stamp("ct_created"), Stamp("ct_updated"), Flag("ct_status"),
             Int("ct_measure_count"), Int("ct_dim_count"), Int("ct_parallel"), Flag("ct_drill_through_ind"),
             LongText("ct_drill_filter"), Text("ct_process_method", 64), Flag("ct_process_dim_ind"),
-            Text("ct_partition_strategy", 64)},
-           PartitionColumns("ct", "number"),
-           {LongText("ct_attributes"), LongText("ct_gen_spec")},
+            Text("ct_partition_strategy", 64), Int("ct_partition_by_dim_key"), Int("ct_partition_by_hie_key"),
+            Int("ct_partition_by_level_number"), LongText("ct_partition_by_dim_name"),
+            LongText("ct_partition_by_hie_name"), LongText("ct_partition_by_level_name"),
+            LongText("ct_partition_rule"), Text("ct_partition_value_type", 64),
+            Text("ct_partition_initial_value", 256), Text("ct_partition_increment_by", 256),
+            Flag("ct_partition_default_ind"), Int("ct_partition_max_auto"), Int("ct_partition_historic"),
+            LongText("ct_attributes"), LongText("ct_gen_spec")},
            Numbered("ct_doc_", 1, 16, LongText),
-       }),
-       {{"ct_obj_key"}}},
+       })},
       {"kv_olap_mgp",
        Join({
            {Key("om_mgp_key"), Int("om_obj_key"), LongText("om_name"), LongText("om_description"), Int("om_src_key"),
@@ -53,7 +42,11 @@ std::vector<TableDefinition> OlapTables() {
             Text("om_silence_override", 14), Text("om_processing_mode", 24), Int("om_processing_priority"),
             Text("om_process_method", 64), LongText("om_source_filter"), LongText("om_storage_location"),
             Text("om_storage_mode", 24), Text("om_type", 24), Int("om_order"), Text("om_partition_strategy", 64)},
-           PartitionColumns("om", "key"),
+           {Int("om_partition_by_dim_key"), Int("om_partition_by_hie_key"), Int("om_partition_by_level_key"),
+            LongText("om_partition_by_dim_name"), LongText("om_partition_by_hie_name"),
+            LongText("om_partition_by_level_name"), LongText("om_partition_rule"), Text("om_partition_value_type", 64),
+            Text("om_partition_initial_value", 256), Text("om_partition_increment_by", 256),
+            Flag("om_partition_default_ind"), Int("om_partition_max_auto"), Int("om_partition_historic")},
            {LongText("om_attributes"), LongText("om_gen_spec"), Stamp("om_created_dt"), Stamp("om_modified_dt"),
             Stamp("om_createddb_dt"), Stamp("om_processed_dt")},
            Numbered("om_doc_", 1, 16, LongText),

@@ -1,8 +1,7 @@
 // Stage and view tables:
-//   kv_stage_tab  one row per stage table (names, storage, procedures, generation specification)
-//   kv_stage_col  one row per column of a stage table
-//   kv_view_tab   one row per view object
-// (The column records of views share the generic layout of SchemaObjectTables.cpp.)
+//   kv_stage_tab (one row per stage table) and kv_stage_col (its columns);
+//   kv_view_tab (one row per view object; the column records of views share the generic layout
+//   of SchemaObjectTables.cpp).
 
 #include "testing/repository/SchemaBuilding.h"
 
@@ -24,8 +23,7 @@ std::vector<TableDefinition> StageTables() {
            {Flag("st_primary_index_unique"), Text("st_comments", 256), Flag("st_multiset_ind"),
             Flag("st_fallback_ind"), Text("st_data_block_size", 24), Text("st_tablespace2", 64),
             Text("st_indexspace", 64)},
-       }),
-       {{"st_table_name"}}},
+       })},
       {"kv_stage_col",
        Join({
            {Int("sc_obj_key"), Key("sc_col_key"), Text("sc_col_name", 64), Text("sc_display_name", 256),

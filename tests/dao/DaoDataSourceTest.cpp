@@ -19,7 +19,7 @@
 #include "platform/Text.h"
 #include "rdbms/Connection.h"
 #include "rdbms/ExceptionBase.h"
-#include "tests/dao/DaoCallerHandles.h"
+#include "tests/dao/CallerHandles.h"
 #include "tests/dao/DaoDataSources.h"
 #include "tests/dao/ProbeDao.h"
 #include "tests/support/TempFolder.h"
@@ -29,6 +29,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::Kelvarin::Testing::CallerHandles;
 using ::Kelvarin::Testing::DaoDataSource;
 using Probe::IProbeTable;
 using Probe::ProbeRow;
@@ -65,7 +66,7 @@ class DaoDataSourceTest : public ::testing::TestWithParam<DaoDataSource> {
   void SetUp() override {
     settings_ = GetParam().prepare(folder_.Path());
     InitialiseRepository(4);
-    handles_ = std::make_unique<::Kelvarin::Testing::CallerHandles>(settings_);
+    handles_ = std::make_unique<CallerHandles>(settings_);
     ASSERT_EQ(handles_->ExecuteOwnStatement(GetParam().createProbeTable), SQL_SUCCESS);
   }
 
@@ -86,7 +87,7 @@ class DaoDataSourceTest : public ::testing::TestWithParam<DaoDataSource> {
 
   ::Kelvarin::Testing::TempFolder folder_;
   ::Kelvarin::Testing::DaoConnectionSettings settings_;
-  std::unique_ptr<::Kelvarin::Testing::CallerHandles> handles_;
+  std::unique_ptr<CallerHandles> handles_;
   std::unique_ptr<ProbeDaoFactory> factory_;
   std::shared_ptr<IProbeTable> probe_;
 };

@@ -109,6 +109,27 @@ TEST(StartUp, EachMissingParameterIsRefused) {
   }
 }
 
+TEST(StartUp, TheRepositorysNamesAreLoadedAndTheirFailuresReported) {
+  JobRunnerFixture fixture;
+  fixture.Query("INSERT INTO kv_obj_type (ot_type_key, ot_description) VALUES (8, 'Staging Load')");
+  fixture.Query("INSERT INTO kv_meta_names (mn_object, mn_name) VALUES ('dw_load_date', 'etl_loaded')");
+  auto run = fixture.RunJobRunner(fixture.CommandLine());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(fixture.LogText(kJobLog).find(" Varnholt closing down\n"), std::string::npos);
+  EXPECT_TRUE(fixture.Query("SELECT wd_message FROM kv_wrk_error_log").empty());
+
+  // Without the tables both reads fail, each with its own error row, and the start goes on.
+  fixture.Query("DROP TABLE kv_obj_type");
+  fixture.Query("DROP TABLE kv_meta_names");
+  run = fixture.RunJobRunner(fixture.CommandLine());
+  EXPECT_EQ(run.exitCode, 0);
+  const auto rows = fixture.Query("SELECT wd_message, wd_job_key FROM kv_wrk_error_log ORDER BY rowid");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][0], "Attempt to find kv_obj_types has failed!\n");
+  EXPECT_EQ(rows[1][0], "Attempt to fetch default names has failed!");
+  EXPECT_NE(fixture.LogText(kJobLog).rfind(" Varnholt closing down\n"), std::string::npos);
+}
+
 TEST(StartUp, BadCommandLinesEndWithAMessageAndExitZero) {
   JobRunnerFixture fixture;
   auto run = fixture.RunJobRunner({"--job-key", "x"});

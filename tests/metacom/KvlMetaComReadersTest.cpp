@@ -21,9 +21,6 @@ using ::testing::HasSubstr;
 using ::testing::Pair;
 using Repository::SqlValue;
 
-SqlValue Number(std::int64_t value) { return SqlValue{value}; }
-SqlValue Text(std::string value) { return SqlValue{std::move(value)}; }
-
 class MetaComReadersTest : public MetaComRepositoryTest {};
 
 // ---- Parameters ----

@@ -85,12 +85,12 @@ std::shared_ptr<IRowSet<ColumnRelationshipTableRow>> ColumnRelationshipTable::Re
 }
 
 bool ColumnRelationshipTable::Update(const std::wstring& setAndWhere) {
-  return ExecuteTouching(L"UPDATE " + TableQualifier() + L"kv_column_relationship SET " + setAndWhere +
+  return ExecuteSearchedChange(L"UPDATE " + TableQualifier() + L"kv_column_relationship SET " + setAndWhere +
                          StatementTerminator());
 }
 
 bool ColumnRelationshipTable::Delete(const std::wstring& where) {
-  return ExecuteTouching(L"DELETE FROM " + TableQualifier() + L"kv_column_relationship " + where +
+  return ExecuteSearchedChange(L"DELETE FROM " + TableQualifier() + L"kv_column_relationship " + where +
                          StatementTerminator());
 }
 

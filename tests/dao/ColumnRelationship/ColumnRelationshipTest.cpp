@@ -8,8 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "tests/dao/DaoRepository.h"
-#include "tests/support/RecordingStatement.h"
+#include "tests/dao/Lineage/LineageRepositoryTest.h"
 
 namespace Kelvarin::Dao {
 namespace {
@@ -26,7 +25,7 @@ Relationship ReadRelationship(const ColumnRelationshipTableRow& row) {
   return {row.objKey.Value(), row.colKey.Value(), TextOrNull(row.relType), row.order.Value(), row.relColKey.Value()};
 }
 
-class ColumnRelationshipTest : public Testing::DaoRepositoryTest {
+class ColumnRelationshipTest : public Testing::LineageRepositoryTest {
  protected:
   // A stage table with four columns; a, b, c and d are their keys.
   void AddStageTable() {
@@ -74,25 +73,6 @@ TEST_F(ColumnRelationshipTest, TableRowsAreWrittenReadUpdatedAndDeleted) {
   EXPECT_THAT(ReadAll(table->GetByObjKey(12), ReadRelationship), ElementsAre(Relationship{12, 6, L"s", 4, 33}));
   EXPECT_TRUE(table->DeleteByObjKey(12));
   EXPECT_TRUE(table->GetByObjKey(12)->IsEmpty());
-}
-
-// A change that touched nothing is "no data" to an ODBC 3 environment and a row count of 0 to an
-// ODBC 2 one (the job thread's); either makes the result false.
-TEST_F(ColumnRelationshipTest, AChangeIsReportedAsTouchingNothingEitherWay) {
-  const struct {
-    Testing::ScriptedAnswer answer;
-    bool touched;
-  } cases[] = {
-      {{.rowCount = 2}, true},
-      {{.rowCount = std::nullopt}, true},
-      {{.rowCount = 0}, false},
-      {{.rowCount = 1, .result = Rdbms::StatementResult::NoData}, false},
-  };
-  for (const auto& c : cases) {
-    auto statement = std::make_shared<Testing::RecordingStatement>();
-    statement->AnswerNext(c.answer);
-    EXPECT_EQ(Factory().CreateColumnRelationshipTable(statement)->DeleteByObjKey(1), c.touched);
-  }
 }
 
 TEST_F(ColumnRelationshipTest, StageRelationshipsAreMappedPerColumnInListOrder) {

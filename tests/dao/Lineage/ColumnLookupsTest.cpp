@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "tests/dao/DaoRepository.h"
+#include "tests/dao/Lineage/LineageRepositoryTest.h"
 
 namespace Kelvarin::Dao {
 namespace {
@@ -20,10 +20,10 @@ using Testing::TextOrNull;
 using ::testing::ElementsAre;
 using ::testing::UnorderedElementsAre;
 
-class ColumnLookupsTest : public Testing::DaoRepositoryTest {
+class ColumnLookupsTest : public Testing::LineageRepositoryTest {
  protected:
   void SetUp() override {
-    DaoRepositoryTest::SetUp();
+    LineageRepositoryTest::SetUp();
     stage_ = AddTableObject("Stage O'Hara", 7, "kv_stage_tab", "st");
     idColumn_ = AddColumn("kv_stage_col", "sc", stage_, "Cust's Id", "Load_Customer", "id", 2,
                           {{"sc_data_type", std::string("INTEGER")}, {"sc_transform_code", std::string("TRIM(id)")}});

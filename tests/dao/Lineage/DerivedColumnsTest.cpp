@@ -10,7 +10,7 @@
 
 #include "dao/ObjectTypeTables.h"
 #include "platform/Text.h"
-#include "tests/dao/DaoRepository.h"
+#include "tests/dao/Lineage/LineageRepositoryTest.h"
 
 namespace Kelvarin::Dao {
 namespace {
@@ -22,7 +22,7 @@ using Testing::TextOrNull;
 // derived object, its column, source mapping key (-999 for none), source mapping name
 using Derived = std::tuple<int, std::wstring, int, std::wstring>;
 
-class DerivedColumnsTest : public Testing::DaoRepositoryTest {
+class DerivedColumnsTest : public Testing::LineageRepositoryTest {
  protected:
   static constexpr const char* kSource = "Src O'Table";
   static constexpr const char* kColumn = "Col A";

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "dao/DaoCreationPairs.h"
-#include "tests/dao/DaoRepository.h"
+#include "tests/dao/Lineage/LineageRepositoryTest.h"
 
 namespace Kelvarin::Dao {
 namespace {
@@ -43,7 +43,7 @@ using Testing::ExceptionText;
   PAIR(GetConnectionDbTypeFromTargetKeyJoin) \
   PAIR(ScriptWithScriptLanguageJoin)
 
-class LineageFactoryTest : public Testing::DaoRepositoryTest {
+class LineageFactoryTest : public Testing::LineageRepositoryTest {
  protected:
   // The class names that both forms of every single-class pair build, for the factory's type.
   std::vector<std::string> BuildEverySingleClassPair(TwoConnectionMetadataDaoFactory& factory) {
@@ -97,7 +97,7 @@ TEST_F(LineageFactoryTest, TheTwoFlavouredPairsRefuseAnUnknownRepositoryTypeAndT
 
   // Without a connection the factory cannot make a statement, which shows which form tries first:
   // the derived-column pair settles its statement before it reads the type.
-  TwoConnectionMetadataDaoFactory unconnected(handles_->environment, KvOdbcHandle(), KvOdbcHandle());
+  TwoConnectionMetadataDaoFactory unconnected(Handles().environment, KvOdbcHandle(), KvOdbcHandle());
   EXPECT_EQ(ExceptionText([&] { unconnected.CreateGetDerivedKeyAndColumn(nullptr); }),
             "Unable to retrieve an active connection");
   EXPECT_EQ(ExceptionText([&] { unconnected.CreateFindDeprecatedObjectUsageJoin(nullptr); }),

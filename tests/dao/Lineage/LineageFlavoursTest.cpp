@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/dao/DaoRepository.h"
+#include "tests/dao/RepositoryDaoTest.h"
 #include "tests/support/RecordingStatement.h"
 
 namespace Kelvarin::Dao {
@@ -22,24 +22,21 @@ struct FlavourCase {
   std::vector<std::wstring> absent;
 };
 
-class LineageFlavoursTest : public Testing::DaoRepositoryTest {
- protected:
-  // Runs `run` on an object made for each repository type over a recording statement and checks
-  // the fragments of the statements it sent.
-  template <typename Create, typename Run>
-  void Check(const std::vector<FlavourCase>& cases, Create create, Run run) {
-    for (const FlavourCase& c : cases) {
-      auto factory = MakeFactory(c.repositoryType);
-      auto statement = std::make_shared<Testing::RecordingStatement>();
-      run(*create(*factory, statement));
-      const std::wstring sent = statement->AllTexts();
-      for (const std::wstring& fragment : c.present) EXPECT_THAT(sent, HasSubstr(fragment)) << c.repositoryType;
-      for (const std::wstring& fragment : c.absent) EXPECT_THAT(sent, Not(HasSubstr(fragment))) << c.repositoryType;
-    }
+// Runs `run` on an object made for each repository type over a recording statement and checks
+// the fragments of the statements it sent.
+template <typename Create, typename Run>
+void Check(const std::vector<FlavourCase>& cases, Create create, Run run) {
+  for (const FlavourCase& c : cases) {
+    auto factory = Testing::FactoryOfRepositoryType(c.repositoryType);
+    auto statement = std::make_shared<Testing::RecordingStatement>();
+    run(*create(*factory, statement));
+    const std::wstring sent = statement->AllTexts();
+    for (const std::wstring& fragment : c.present) EXPECT_THAT(sent, HasSubstr(fragment)) << c.repositoryType;
+    for (const std::wstring& fragment : c.absent) EXPECT_THAT(sent, Not(HasSubstr(fragment))) << c.repositoryType;
   }
-};
+}
 
-TEST_F(LineageFlavoursTest, NamedSourcesCompareTheSourceColumnInEachDialect) {
+TEST(LineageFlavoursTest, NamedSourcesCompareTheSourceColumnInEachDialect) {
   Check(
       {{2, {L"JOIN kvrepo.kv_olap_mgp ON LOWER(CONVERT(VARCHAR(64), om_source_table)) = LOWER(oo_name)\n"}, {}},
        {3, {L"JOIN kvrepo.kv_olap_mgp ON LOWER(TRIM(CHAR(om_source_table))) = LOWER(oo_name)\n"}, {}},
@@ -52,7 +49,7 @@ TEST_F(LineageFlavoursTest, NamedSourcesCompareTheSourceColumnInEachDialect) {
       });
 }
 
-TEST_F(LineageFlavoursTest, ExternalSourcesTestForEmptyTextsExceptOnOracle) {
+TEST(LineageFlavoursTest, ExternalSourcesTestForEmptyTextsExceptOnOracle) {
   const std::vector<std::wstring> emptyTests = {L"lc_src_table IS NOT NULL AND lc_src_table <> ''\n",
                                                 L"rc_src_table IS NOT NULL AND rc_src_table <> ''\n"};
   const std::vector<std::wstring> withoutThem = {L"lc_src_table IS NOT NULL\nAND lt_connect_key <>7\n",
@@ -65,7 +62,7 @@ TEST_F(LineageFlavoursTest, ExternalSourcesTestForEmptyTextsExceptOnOracle) {
         });
 }
 
-TEST_F(LineageFlavoursTest, MergeStageTablesAndLoadColumnsInEachDialect) {
+TEST(LineageFlavoursTest, MergeStageTablesAndLoadColumnsInEachDialect) {
   Check({{2,
           {L"INNER JOIN (SELECT 'merge' value_option UNION ALL SELECT '5' value_option) filter\n"
            L"ON LOWER(CAST(st_gen_spec AS VARCHAR(4000))) LIKE ('%sbtype=' + filter.value_option + '%')\n"
@@ -89,7 +86,7 @@ TEST_F(LineageFlavoursTest, MergeStageTablesAndLoadColumnsInEachDialect) {
         [](IGetDerivedKeyAndColumn& derived) { derived.GetDerivedColumns(L"O'Table", L"Col", 7, 0, 0); });
 }
 
-TEST_F(LineageFlavoursTest, OlapSourceColumnsCompareTheirLongNamesInEachDialect) {
+TEST(LineageFlavoursTest, OlapSourceColumnsCompareTheirLongNamesInEachDialect) {
   Check({{2, {L"  AND UPPER(CAST(omm_name AS VARCHAR(4000))) = UPPER('M''s')\n",
               L"  AND UPPER(CAST(oda_att_name AS VARCHAR(4000))) = UPPER('M''s')\n"}, {}},
          {3, {L"  AND UPPER(CHAR(omm_name)) = UPPER('M''s')\n", L"  AND UPPER(CHAR(oda_att_name)) = UPPER('M''s')\n"}, {}},

@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "tests/dao/DaoRepository.h"
+#include "tests/dao/Lineage/LineageRepositoryTest.h"
 
 namespace Kelvarin::Dao {
 namespace {
@@ -26,10 +26,10 @@ Source ReadSource(const GetTableSourcesRow& row) {
           row.derivedObjKey.Value()};
 }
 
-class TableSourcesTest : public Testing::DaoRepositoryTest {
+class TableSourcesTest : public Testing::LineageRepositoryTest {
  protected:
   void SetUp() override {
-    DaoRepositoryTest::SetUp();
+    LineageRepositoryTest::SetUp();
     warehouse_ = Seed().AddConnection({.name = "Warehouse"});
     outside_ = Seed().AddConnection({.name = "Source's DB"});
     const int targetConnection = Seed().AddConnection({.name = "Mart"});

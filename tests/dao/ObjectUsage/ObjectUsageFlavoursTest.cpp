@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "tests/dao/DaoRepository.h"
+#include "tests/dao/RepositoryDaoTest.h"
 #include "tests/support/RecordingStatement.h"
 
 namespace Kelvarin::Dao {
@@ -12,13 +12,11 @@ namespace {
 
 using ::testing::HasSubstr;
 
-class ObjectUsageFlavoursTest : public Testing::DaoRepositoryTest {};
-
-TEST_F(ObjectUsageFlavoursTest, DeprecatedUsageReadsStageTablesEverywhereAndMoreOnTeradata) {
+TEST(ObjectUsageFlavoursTest, DeprecatedUsageReadsStageTablesEverywhereAndMoreOnTeradata) {
   const std::wstring stageBranch = L"SELECT DISTINCT 7 ObjType, st_type_ind SubType\nFROM kvrepo.kv_stage_tab\n"
                                    L"WHERE UPPER(st_type_ind) = 'P'\n";
   for (std::int32_t type : {2, 3, 5}) {
-    auto factory = MakeFactory(type);
+    auto factory = Testing::FactoryOfRepositoryType(type);
     auto statement = std::make_shared<Testing::RecordingStatement>();
     statement->AnswerNext({{7, std::wstring(L"P")}});
     const auto rows = factory->CreateFindDeprecatedObjectUsageJoin(statement)->GetDeprecatedObjectUsage();
@@ -26,7 +24,7 @@ TEST_F(ObjectUsageFlavoursTest, DeprecatedUsageReadsStageTablesEverywhereAndMore
     EXPECT_EQ(Rdbms::ToWString(rows[0].subType), L"P");
     EXPECT_EQ(statement->Texts().at(0), stageBranch + L"ORDER BY 1, 2" + (type == 5 ? L"" : L";"));
   }
-  auto factory = MakeFactory(4);
+  auto factory = Testing::FactoryOfRepositoryType(4);
   auto statement = std::make_shared<Testing::RecordingStatement>();
   factory->CreateFindDeprecatedObjectUsageJoin(statement)->GetDeprecatedObjectUsage();
   EXPECT_THAT(statement->Texts().at(0),

@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "tests/dao/DaoRepository.h"
+#include "tests/dao/Lineage/LineageRepositoryTest.h"
 
 namespace Kelvarin::Dao {
 namespace {
@@ -24,7 +24,7 @@ using ::testing::UnorderedElementsAre;
 
 using KeyTypeNames = std::tuple<int, int, std::wstring, std::wstring>;
 
-class ObjectUsageTest : public Testing::DaoRepositoryTest {};
+class ObjectUsageTest : public Testing::LineageRepositoryTest {};
 
 TEST_F(ObjectUsageTest, ScriptsAndLinesThatMentionAnObject) {
   const int loads = Seed().AddScript({.name = "Load's Script",

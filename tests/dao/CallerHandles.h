@@ -1,7 +1,6 @@
 #pragma once
 // An environment and a connection as a job thread holds them: allocated and connected through
-// the access layer's entry points, and freed by their holder. Data-access factories are made
-// over them.
+// the access layer's entry points, and freed by their holder. Factories are made over them.
 
 #include <gtest/gtest.h>
 
@@ -25,16 +24,17 @@ class CallerHandles {
                                                     AsSqlWChar(Platform::ToSqlWide(settings.password)),
                                                     settings.architecture),
               SQL_SUCCESS)
-        << Platform::ToUtf8(Rdbms::FormatDiagnosticRecords(Rdbms::CollectDiagnosticRecords(SQL_HANDLE_DBC, connection)));
+        << Platform::ToUtf8(
+               Rdbms::FormatDiagnosticRecords(Rdbms::CollectDiagnosticRecords(SQL_HANDLE_DBC, connection)));
   }
-  CallerHandles(const CallerHandles&) = delete;
-  CallerHandles& operator=(const CallerHandles&) = delete;
   ~CallerHandles() {
     if (released_) return;
     Kelvarin::SQLDisconnect(connection);
     Kelvarin::SQLFreeConnect(connection);
     Kelvarin::SQLFreeEnv(environment);
   }
+  CallerHandles(const CallerHandles&) = delete;
+  CallerHandles& operator=(const CallerHandles&) = delete;
 
   // Runs a statement on a statement handle of the caller's own.
   SQLRETURN ExecuteOwnStatement(const std::wstring& sql) const {

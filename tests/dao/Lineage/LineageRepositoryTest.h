@@ -1,16 +1,7 @@
 #pragma once
-// A fresh repository (every table of the schema) in the Teradata-dialect test data source, a
-// caller's connection to it through the driver manager, factories over that connection, and the
-// seed helpers that fill the repository file directly.
-//
-//   class MyTest : public Testing::DaoRepositoryTest {};
-//   TEST_F(MyTest, ...) {
-//     const int stage = AddTableObject("Stage O'Brien", 7, "kv_stage_tab", "st");
-//     auto rows = Factory().CreateGetTableSources(nullptr)->GetSources(7, stage, 0, 0, -1, false);
-//   }
-
-#include <gtest/gtest.h>
-#include <sqlite3.h>
+// The seeded repository the lineage, column-relationship and object-usage tests run on: the
+// Teradata test repository with helpers that add the table objects and columns of any kind, and
+// small readers of row sets.
 
 #include <cstdint>
 #include <memory>
@@ -18,50 +9,26 @@
 #include <vector>
 
 #include "dao/RowSet.h"
-#include "dao/TwoConnectionMetadataDaoFactory.h"
 #include "rdbms/CompoundDataType.h"
 #include "rdbms/ScalarDataType.h"
-#include "testing/repository/RepositorySeed.h"
-#include "tests/dao/DaoCallerHandles.h"
-#include "tests/dao/DaoDataSources.h"
-#include "tests/support/TempFolder.h"
+#include "tests/dao/RepositoryDaoTest.h"
 
 namespace Kelvarin::Testing {
 
-class DaoRepositoryTest : public ::testing::Test {
+class LineageRepositoryTest : public TdLiteRepositoryTest {
  protected:
-  void SetUp() override;
-  void TearDown() override;
-
-  // The factory of a Teradata repository, made on first use.
-  TwoConnectionMetadataDaoFactory& Factory();
-  // A factory whose settings name another repository type (the settings are copied when it is
-  // made; Factory() keeps its own).
-  std::unique_ptr<TwoConnectionMetadataDaoFactory> MakeFactory(std::int32_t repositoryType);
-
-  Repository::RepositorySeed& Seed() { return *seed_; }
   // An object of kv_obj_object and its row in the kind's table (<prefix>_obj_key and
   // <prefix>_table_name, and any further columns); returns the object key.
   int AddTableObject(const std::string& name, int objectType, const std::string& table, const std::string& prefix,
-                     const Repository::ColumnValues& columns = {}, int targetKey = 0);
+                     const Repository::ColumnValues& columns = {});
   // A column of an object in a column table (<prefix>_obj_key, _col_name, _src_table, _src_column,
   // _order and any further columns); returns the column key.
   int AddColumn(const std::string& table, const std::string& prefix, int objectKey, const std::string& name,
                 const std::string& sourceTable, const std::string& sourceColumn, int order,
                 const Repository::ColumnValues& columns = {});
   void AddToProject(int objectKey, int projectKey);
-
   // Runs SQLite statements on the repository file, whose database is "main".
   void Run(const std::string& sql) const;
-
-  TempFolder folder_;
-  DaoConnectionSettings settings_;
-  std::unique_ptr<CallerHandles> handles_;
-
- private:
-  sqlite3* db_ = nullptr;
-  std::unique_ptr<Repository::RepositorySeed> seed_;
-  std::unique_ptr<TwoConnectionMetadataDaoFactory> factory_;
 };
 
 // Each row of a row set, as `read` gives it, from the current row to the end.
