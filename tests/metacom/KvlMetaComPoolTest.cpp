@@ -131,6 +131,7 @@ TEST_P(MetaComPoolTest, ReleasingAllConnectionsFreesThePoolAndANewEnvironmentSer
 }
 
 TEST_P(MetaComPoolTest, AStatementOnAMissingTableLeavesItsErrorAndOneErrorRow) {
+  Repository::ExecuteSql(Db(), "DROP TABLE kv_view_tab");
   std::vector<std::wstring> logged;
   metaCom_->SetLogCallback([&logged](const std::wstring& text, int) { logged.push_back(text); });
   structKvlObject view;
