@@ -38,6 +38,19 @@
 #include "dao/Scripts/ScrHeaderTable.h"
 #include "dao/Scripts/ScrLineTable.h"
 #include "dao/Scripts/ScriptLanguageTable.h"
+#include "dao/StageTables/DisabledLoadTypeMappingsTable.h"
+#include "dao/StageTables/ObjGenSpecTable.h"
+#include "dao/StageTables/ScriptProcRunnerTable.h"
+#include "dao/StageTables/StageColNames.h"
+#include "dao/StageTables/StageColSourceTables.h"
+#include "dao/StageTables/StageColTable.h"
+#include "dao/StageTables/StageTabKeys.h"
+#include "dao/StageTables/StageTabTable.h"
+#include "dao/StageTables/TableAttributesTable.h"
+#include "dao/StageTables/TableAttributesVTable.h"
+#include "dao/StageTables/TableSpaceTable.h"
+#include "dao/StageTables/ViewReplTable.h"
+#include "dao/StageTables/ViewTabTable.h"
 #include "dao/WorkTables/WrkAuditLogTable.h"
 #include "dao/WorkTables/WrkDependencyTable.h"
 #include "dao/WorkTables/WrkJobCtrlTable.h"
@@ -49,6 +62,8 @@
 
 #define KV_DAO_CREATION_PAIRS(PAIR)                                                         \
   PAIR(BasicColumnInfo, BasicColumnInfoCreation)                                            \
+  PAIR(ScriptProcRunnerTable, ScriptProcRunnerTableCreation)                                \
+  PAIR(DisabledLoadTypeMappingsTable, DisabledLoadTypeMappingsTableCreation)                \
   PAIR(ColumnRelationshipTable, ColumnRelationshipTableCreation)                            \
   PAIR(ListScriptsContainingObjectJoin, ListScriptsContainingObjectJoinCreation)            \
   PAIR(GetScriptLineContainingObjectJoin, GetScriptLineContainingObjectJoinCreation)        \
@@ -57,6 +72,7 @@
   PAIR(ColumnRelationshipStageColJoin, ColumnRelationshipStageColJoinCreation)              \
   PAIR(DataVaultRelationshipJoin, DataVaultRelationshipJoinCreation)                        \
   PAIR(StageColColumnRelationshipJoin, StageColColumnRelationshipJoinCreation)              \
+  PAIR(ObjGenSpecTable, ObjGenSpecTableCreation)                                            \
   PAIR(WrkAuditLogTable, WrkAuditLogTableCreation)                                          \
   PAIR(WrkDependencyTable, WrkDependencyTableCreation)                                      \
   PAIR(WrkJobDependencyTable, WrkJobDependencyTableCreation)                                \
@@ -64,6 +80,10 @@
   PAIR(WrkJobCtrlTable, WrkJobCtrlTableCreation)                                            \
   PAIR(WrkTaskCtrlTable, WrkTaskCtrlTableCreation)                                          \
   PAIR(WrkMonJobTable, WrkMonJobTableCreation)                                              \
+  PAIR(StageColTable, StageColTableCreation)                                                \
+  PAIR(StageTabTable, StageTabTableCreation)                                                \
+  PAIR(TableAttributesTable, TableAttributesTableCreation)                                  \
+  PAIR(TableAttributesVTable, TableAttributesVTableCreation)                                \
   PAIR(ProHeaderTable, ProHeaderTableCreation)                                              \
   PAIR(GetDerivedKeyAndColumn, GetDerivedKeyAndColumnCreation)                              \
   PAIR(CollectAutoAddJoins, CollectAutoAddJoinsCreation)                                    \
@@ -78,7 +98,10 @@
   PAIR(ListOlapDimAttribSourcesWithNameJoin, ListOlapDimAttribSourcesWithNameJoinCreation)  \
   PAIR(GetSourceColumnJoin, GetSourceColumnJoinCreation)                                    \
   PAIR(GetSourceTableJoin, GetSourceTableJoinCreation)                                      \
+  PAIR(StageTabKeys, StageTabKeysCreation)                                                  \
   PAIR(GetColumnsJoin, GetColumnsJoinCreation)                                              \
+  PAIR(StageColSourceTables, StageColSourceTablesCreation)                                  \
+  PAIR(StageColNames, StageColNamesCreation)                                                \
   PAIR(GetTableSources, GetTableSourcesCreation)                                            \
   PAIR(GetExternalTableSources, GetExternalTableSourcesCreation)                            \
   PAIR(ListObjectsAndProjectsJoin, ListObjectsAndProjectsJoinCreation)                      \
@@ -86,7 +109,10 @@
   PAIR(ListJobsContainingObjectNameJoin, ListJobsContainingObjectNameJoinCreation)          \
   PAIR(TaskAndJobControlJoin, TaskAndJobControlJoinCreation)                                \
   PAIR(ListLoadTablesWithAConnectionJoin, ListLoadTablesWithAConnectionJoinCreation)        \
+  PAIR(TableSpaceTable, TableSpaceTableCreation)                                            \
   PAIR(GetExternalTargetsJoin, GetExternalTargetsJoinCreation)                              \
+  PAIR(ViewReplTable, ViewReplTableCreation)                                                \
+  PAIR(ViewTabTable, ViewTabTableCreation)                                                  \
   PAIR(GetConnectionDbTypeFromTargetKeyJoin, GetConnectionDbTypeFromTargetKeyJoinCreation)  \
   PAIR(ScriptLanguageTable, ScriptLanguageTableCreation)                                    \
   PAIR(ScriptLanguageUsageJoin, ScriptLanguageUsageJoinCreation)                            \

@@ -15,12 +15,12 @@
   PART(TemplateTables)                   \
   PART(MetadataTables)                   \
   PART(StageTables)                      \
+  PART(SourceMappingTables)              \
   PART(IndexTables)                      \
   PART(JoinTables)                       \
   PART(ExportTables)                     \
   PART(OlapTables)                       \
   PART(ObjectTables)                     \
-  PART(SourceMappingTables)              \
   PART(ColumnRelationshipTables)
 
 namespace Kelvarin::Testing::Repository {

@@ -1,6 +1,6 @@
-// Source mappings (alternative source definitions of a parent object):
-//   kv_source_mapping_tab  one header row per source mapping
-//   kv_source_mapping_col  the source settings of each parent column under a mapping
+// Source mappings:
+//   kv_source_mapping_tab, kv_source_mapping_col (the source settings of each parent column under a
+//   mapping), kv_source_mapping_att and kv_source_mapping_xat.
 
 #include "testing/repository/SchemaBuilding.h"
 
@@ -25,6 +25,17 @@ std::vector<TableDefinition> SourceMappingTables() {
            Numbered("smc_doc_", 1, 16, LongText),
        }),
        {{"smc_source_mapping_key", "smc_parent_col_key"}}},
+      {"kv_source_mapping_att",
+       Join({
+           {Key("sma_source_mapping_key"), LongText("sma_gen_spec_extend_1"), LongText("sma_gen_spec_extend_2"),
+            LongText("sma_where_extend_1"), LongText("sma_where_extend_2"), LongText("sma_build_parameter")},
+           Numbered("sma_autoadd_", 1, 5, LongText),
+           {LongText("sma_autoadd_proc"), Int("sma_update_template_key"), Int("sma_custom_template_key")},
+       })},
+      {"kv_source_mapping_xat",
+       {Key("smx_source_mapping_key"), LongText("smx_custom_gen_spec"), LongText("smx_custom_gen_spec_extend_1"),
+        LongText("smx_custom_gen_spec_extend_2"), LongText("smx_custom_where"), LongText("smx_custom_where_extend_1"),
+        LongText("smx_custom_where_extend_2")}},
   };
 }
 

@@ -1,7 +1,6 @@
-// Stage and view tables:
-//   kv_stage_tab (one row per stage table) and kv_stage_col (its columns);
-//   kv_view_tab (one row per view object; the column records of views share the generic layout
-//   of SchemaObjectTables.cpp).
+// Stage tables and views:
+//   kv_stage_tab (one row per stage table), kv_stage_col (its columns), kv_view_tab (one row per
+//   view) and kv_view_repl (the view's replications).
 
 #include "testing/repository/SchemaBuilding.h"
 
@@ -52,8 +51,14 @@ std::vector<TableDefinition> StageTables() {
            Numbered("vt_doc_", 1, 16, LongText),
            {Flag("vt_primary_index_unique"), Text("vt_comments", 256), Text("vt_lock_mode", 24),
             Text("vt_indexspace", 64)},
-       }),
-       {{"vt_table_name"}}},
+       })},
+      {"kv_view_repl",
+       {Int("vr_obj_key"), Key("vr_repl_key"), Text("vr_view_name", 256), Int("vr_target_key"),
+        Text("vr_schema", 64), Text("vr_database", 64), LongText("vr_description"), Flag("vr_active"),
+        Int("vr_order"), Stamp("vr_created"), Stamp("vr_updated"), Stamp("vr_dbcreated_dt"),
+        Stamp("vr_dbmodified_dt"), LongText("vr_view_where"), Flag("vr_type_ind"), LongText("vr_attributes"),
+        Text("vr_lock_mode", 24)},
+       {{"vr_obj_key"}}},
   };
 }
 

@@ -117,11 +117,13 @@ TEST_P(MetaComReadersTest, LookupsStopWhereTheObjectKindEnds) {
 }
 
 TEST_P(MetaComReadersTest, ASourceMappingLookupEndsAsTheSourceMappingOnEveryPath) {
-  Seed().Insert("kv_source_mapping_tab",
-                {{"smt_source_mapping_key", std::int64_t{7}}, {"smt_parent_obj_key", std::int64_t{4711}},
-                 {"smt_table_name", std::string("map_orders")}, {"smt_short_name", std::string("mo")},
-                 {"smt_description", std::string("d")}, {"smt_build_key", std::int64_t{1}},
-                 {"smt_update_key", std::int64_t{2}}});
+  Seed().Insert("kv_source_mapping_tab", {{"smt_source_mapping_key", std::int64_t{7}},
+                                          {"smt_parent_obj_key", std::int64_t{4711}},
+                                          {"smt_table_name", std::string("map_orders")},
+                                          {"smt_short_name", std::string("mo")},
+                                          {"smt_description", std::string("d")},
+                                          {"smt_build_key", std::int64_t{1}},
+                                          {"smt_update_key", std::int64_t{2}}});
   structKvlObject mapping;
   mapping.objectType = ObjectType::SourceMapping;
   mapping.objectKey = 7;

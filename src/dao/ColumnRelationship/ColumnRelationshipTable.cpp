@@ -1,5 +1,7 @@
 #include "dao/ColumnRelationship/ColumnRelationshipTable.h"
 
+#include <utility>
+
 #include "dao/SqlText.h"
 
 namespace Kelvarin::Dao {
@@ -49,21 +51,25 @@ std::shared_ptr<IRowSet<ColumnRelationshipTableRow>> ColumnRelationshipTable::Ge
 
 bool ColumnRelationshipTable::UpdateByObjKey(std::int32_t objKey, std::int32_t colKey, const std::wstring& relType,
                                              std::int32_t order, std::int32_t relColKey) {
-  return Update(L"    cr_col_key = " + to_wstring(colKey) + L", " L"    cr_rel_type = " + Quoted(relType) + L", " +
-                L"    cr_order = " + to_wstring(order) + L", " L"    cr_rel_col_key = " + to_wstring(relColKey) +
-                L" " L"WHERE cr_obj_key = " + to_wstring(objKey));
+  const std::pair<const wchar_t*, std::wstring> items[] = {{L"cr_col_key", to_wstring(colKey)},
+                                                           {L"cr_rel_type", Quoted(relType)},
+                                                           {L"cr_order", to_wstring(order)},
+                                                           {L"cr_rel_col_key", to_wstring(relColKey)}};
+  return Update(AssignmentList(items) + L" WHERE cr_obj_key = " + to_wstring(objKey));
 }
 
 bool ColumnRelationshipTable::UpdateByColKey(std::int32_t colKey, const std::wstring& relType, std::int32_t order,
                                              std::int32_t relColKey) {
-  return Update(L"    cr_rel_type = " + Quoted(relType) + L", " L"    cr_order = " + to_wstring(order) + L", " +
-                L"    cr_rel_col_key = " + to_wstring(relColKey) + L" " L"WHERE cr_col_key = " + to_wstring(colKey));
+  const std::pair<const wchar_t*, std::wstring> items[] = {
+      {L"cr_rel_type", Quoted(relType)}, {L"cr_order", to_wstring(order)}, {L"cr_rel_col_key", to_wstring(relColKey)}};
+  return Update(AssignmentList(items) + L" WHERE cr_col_key = " + to_wstring(colKey));
 }
 
 bool ColumnRelationshipTable::UpdateByRelColKey(std::int32_t relColKey, std::int32_t colKey,
                                                 const std::wstring& relType, std::int32_t order) {
-  return Update(L"    cr_col_key = " + to_wstring(colKey) + L", " L"    cr_rel_type = " + Quoted(relType) + L", " +
-                L"    cr_order = " + to_wstring(order) + L" " L"WHERE cr_rel_col_key = " + to_wstring(relColKey));
+  const std::pair<const wchar_t*, std::wstring> items[] = {
+      {L"cr_col_key", to_wstring(colKey)}, {L"cr_rel_type", Quoted(relType)}, {L"cr_order", to_wstring(order)}};
+  return Update(AssignmentList(items) + L" WHERE cr_rel_col_key = " + to_wstring(relColKey));
 }
 
 bool ColumnRelationshipTable::DeleteByObjKey(std::int32_t objKey) {
