@@ -121,14 +121,6 @@ class DataAccessObject {
     if (statement_->Execute(sql) == Rdbms::StatementResult::NoData) return false;
     return statement_->RowCount() != 0;
   }
-  // An update or delete by a condition; false when it touched no row. Drivers report "no data"
-  // only to ODBC 3 environments; the job thread's environment is an ODBC 2 one, to which a
-  // change that touched nothing is a plain success and only the row count (0) tells.
-  bool ExecuteSearchedChange(const std::wstring& sql) const {
-    if (!ExecuteChange(sql)) return false;
-    const std::optional<std::int32_t> rows = statement_->RowCount();
-    return !rows.has_value() || *rows != 0;
-  }
   template <typename Row, typename... MapArguments>
   std::shared_ptr<IRowSet<Row>> Query(const std::wstring& sql, const MapArguments&... mapArguments) const {
     return QueryRows<Row>(statement_, sql, mapArguments...);

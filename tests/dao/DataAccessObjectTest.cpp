@@ -23,7 +23,6 @@ class IntegerDao : public CopiedSettingsDao {
  public:
   using CopiedSettingsDao::CopiedSettingsDao;
   using CopiedSettingsDao::ExecuteChange;
-  using CopiedSettingsDao::ExecuteSearchedChange;
   using CopiedSettingsDao::QueryInteger;
   using CopiedSettingsDao::ReadBackKey;
 };
@@ -45,23 +44,6 @@ TEST_F(DataAccessObjectIntegerTest, ChangeIsFalseWhenTheDatabaseReportsNoDataOrN
   EXPECT_TRUE(dao_.ExecuteChange(L"DELETE"));
   statement_->AnswerNext(ScriptedAnswer{.rowCount = std::nullopt});
   EXPECT_TRUE(dao_.ExecuteChange(L"DELETE")) << "a count the driver cannot tell leaves it at success";
-}
-
-// An ODBC 3 environment hears "no data", an ODBC 2 one (the job thread's) a row count of 0.
-TEST_F(DataAccessObjectIntegerTest, SearchedChangeIsFalseOnNoDataOrNoRowCounted) {
-  const struct {
-    ScriptedAnswer answer;
-    bool touched;
-  } cases[] = {
-      {{.rowCount = 2}, true},
-      {{.rowCount = std::nullopt}, true},
-      {{.rowCount = 0}, false},
-      {{.rowCount = 1, .result = Rdbms::StatementResult::NoData}, false},
-  };
-  for (const auto& c : cases) {
-    statement_->AnswerNext(c.answer);
-    EXPECT_EQ(dao_.ExecuteSearchedChange(L"DELETE"), c.touched);
-  }
 }
 
 TEST_F(DataAccessObjectIntegerTest, IntegerOfAQueryIsItsOneValueOrNoneAndNullIsRefused) {

@@ -91,12 +91,12 @@ std::shared_ptr<IRowSet<ColumnRelationshipTableRow>> ColumnRelationshipTable::Re
 }
 
 bool ColumnRelationshipTable::Update(const std::wstring& setAndWhere) {
-  return ExecuteSearchedChange(L"UPDATE " + TableQualifier() + L"kv_column_relationship SET " + setAndWhere +
+  return ExecuteChange(L"UPDATE " + TableQualifier() + L"kv_column_relationship SET " + setAndWhere +
                          StatementTerminator());
 }
 
 bool ColumnRelationshipTable::Delete(const std::wstring& where) {
-  return ExecuteSearchedChange(L"DELETE FROM " + TableQualifier() + L"kv_column_relationship " + where +
+  return ExecuteChange(L"DELETE FROM " + TableQualifier() + L"kv_column_relationship " + where +
                          StatementTerminator());
 }
 
