@@ -10,6 +10,24 @@
 #include "dao/ColumnRelationship/ColumnRelationshipTable.h"
 #include "dao/ColumnRelationship/DataVaultRelationshipJoin.h"
 #include "dao/ColumnRelationship/StageColColumnRelationshipJoin.h"
+#include "dao/ExtendedProperties/AllExtendedPropertyScopesJoin.h"
+#include "dao/ExtendedProperties/ExtPropDefScopeJoin.h"
+#include "dao/ExtendedProperties/ExtPropDefScopeTable.h"
+#include "dao/ExtendedProperties/ExtPropDefTable.h"
+#include "dao/ExtendedProperties/ExtPropScopeTable.h"
+#include "dao/ExtendedProperties/ExtPropValueJoin.h"
+#include "dao/ExtendedProperties/ExtPropValueTable.h"
+#include "dao/ExtendedProperties/ListDefinedExtendedPropertiesJoin.h"
+#include "dao/ExtendedProperties/OrphanExtPropDefScopesJoin.h"
+#include "dao/Hierarchies/HieHeaderTable.h"
+#include "dao/Hierarchies/HieLinkTable.h"
+#include "dao/Indexes/IndexColTable.h"
+#include "dao/Indexes/IndexColVTable.h"
+#include "dao/Indexes/IndexHeaderTable.h"
+#include "dao/Indexes/IndexHeaderVTable.h"
+#include "dao/Joins/JoinColTable.h"
+#include "dao/Joins/JoinTabTable.h"
+#include "dao/Joins/TableJoinsTable.h"
 #include "dao/Lineage/ArtificialKeyJoin.h"
 #include "dao/Lineage/BasicColumnInfo.h"
 #include "dao/Lineage/CollectAutoAddJoins.h"
@@ -65,13 +83,26 @@
   PAIR(ScriptProcRunnerTable, ScriptProcRunnerTableCreation)                                \
   PAIR(DisabledLoadTypeMappingsTable, DisabledLoadTypeMappingsTableCreation)                \
   PAIR(ColumnRelationshipTable, ColumnRelationshipTableCreation)                            \
+  PAIR(ExtPropDefTable, ExtPropDefTableCreation)                                            \
+  PAIR(ExtPropDefScopeJoin, ExtPropDefScopeJoinCreation)                                    \
+  PAIR(ExtPropDefScopeTable, ExtPropDefScopeTableCreation)                                  \
+  PAIR(ExtPropScopeTable, ExtPropScopeTableCreation)                                        \
+  PAIR(ExtPropValueJoin, ExtPropValueJoinCreation)                                          \
   PAIR(ListScriptsContainingObjectJoin, ListScriptsContainingObjectJoinCreation)            \
   PAIR(GetScriptLineContainingObjectJoin, GetScriptLineContainingObjectJoinCreation)        \
   PAIR(FindDeprecatedObjectUsageJoin, FindDeprecatedObjectUsageJoinCreation)                \
+  PAIR(ExtPropValueTable, ExtPropValueTableCreation)                                        \
+  PAIR(IndexColTable, IndexColTableCreation)                                                \
+  PAIR(IndexColVTable, IndexColVTableCreation)                                              \
+  PAIR(IndexHeaderTable, IndexHeaderTableCreation)                                          \
+  PAIR(IndexHeaderVTable, IndexHeaderVTableCreation)                                        \
+  PAIR(AllExtendedPropertyScopesJoin, AllExtendedPropertyScopesJoinCreation)                \
+  PAIR(ListDefinedExtendedPropertiesJoin, ListDefinedExtendedPropertiesJoinCreation)        \
   PAIR(AllStageColumnRelationshipsJoin, AllStageColumnRelationshipsJoinCreation)            \
   PAIR(ColumnRelationshipStageColJoin, ColumnRelationshipStageColJoinCreation)              \
   PAIR(DataVaultRelationshipJoin, DataVaultRelationshipJoinCreation)                        \
   PAIR(StageColColumnRelationshipJoin, StageColColumnRelationshipJoinCreation)              \
+  PAIR(OrphanExtPropDefScopesJoin, OrphanExtPropDefScopesJoinCreation)                      \
   PAIR(ObjGenSpecTable, ObjGenSpecTableCreation)                                            \
   PAIR(WrkAuditLogTable, WrkAuditLogTableCreation)                                          \
   PAIR(WrkDependencyTable, WrkDependencyTableCreation)                                      \
@@ -84,6 +115,8 @@
   PAIR(StageTabTable, StageTabTableCreation)                                                \
   PAIR(TableAttributesTable, TableAttributesTableCreation)                                  \
   PAIR(TableAttributesVTable, TableAttributesVTableCreation)                                \
+  PAIR(JoinColTable, JoinColTableCreation)                                                  \
+  PAIR(JoinTabTable, JoinTabTableCreation)                                                  \
   PAIR(ProHeaderTable, ProHeaderTableCreation)                                              \
   PAIR(GetDerivedKeyAndColumn, GetDerivedKeyAndColumnCreation)                              \
   PAIR(CollectAutoAddJoins, CollectAutoAddJoinsCreation)                                    \
@@ -108,6 +141,9 @@
   PAIR(ShortNameJoin, ShortNameJoinCreation)                                                \
   PAIR(ListJobsContainingObjectNameJoin, ListJobsContainingObjectNameJoinCreation)          \
   PAIR(TaskAndJobControlJoin, TaskAndJobControlJoinCreation)                                \
+  PAIR(HieHeaderTable, HieHeaderTableCreation)                                              \
+  PAIR(HieLinkTable, HieLinkTableCreation)                                                  \
+  PAIR(TableJoinsTable, TableJoinsTableCreation)                                            \
   PAIR(ListLoadTablesWithAConnectionJoin, ListLoadTablesWithAConnectionJoinCreation)        \
   PAIR(TableSpaceTable, TableSpaceTableCreation)                                            \
   PAIR(GetExternalTargetsJoin, GetExternalTargetsJoinCreation)                              \
