@@ -20,9 +20,10 @@
   PART(JoinTables)                       \
   PART(ExportTables)                     \
   PART(OlapTables)                       \
-  PART(MetaTables)                       \
+  PART(HierarchyTables)                  \
   PART(ObjectTables)                     \
-  PART(HierarchyTables)
+  PART(ColumnRelationshipTables)         \
+  PART(MetaTables)
 
 namespace Kelvarin::Testing::Repository {
 
