@@ -22,7 +22,7 @@ std::wstring SqlLiteral(const ColumnValue& value, LiteralForm form) {
     return form.quoteNumbers ? L"'" + std::to_wstring(*number) + L"'" : std::to_wstring(*number);
   }
   if (const auto* text = std::get_if<std::wstring>(&value)) return QuoteSqlString(*text);
-  return L"'" + TimestampToSqlText(std::get<SQL_TIMESTAMP_STRUCT>(value), form.fractionDigits) + L"'";
+  return QuotedTimestamp(std::get<SQL_TIMESTAMP_STRUCT>(value), form.fractionDigits);
 }
 
 std::wstring ColumnNameList(const ColumnAssignments& columns) {

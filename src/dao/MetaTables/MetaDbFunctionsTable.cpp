@@ -7,13 +7,6 @@
 #include "dao/SqlText.h"
 
 namespace Kelvarin::Dao {
-namespace {
-
-std::wstring QuotedTimestamp(const SQL_TIMESTAMP_STRUCT& timestamp, std::uint32_t fractionDigits) {
-  return QuoteSqlString(TimestampToSqlText(timestamp, fractionDigits));
-}
-
-}  // namespace
 
 ColumnBindings MetaDbFunctionsTableRow::GetColumnBindings() {
   return {{L"mdf_func_key", &mdf_func_key, 1, 0},
