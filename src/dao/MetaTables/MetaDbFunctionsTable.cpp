@@ -1,9 +1,8 @@
 #include "dao/MetaTables/MetaDbFunctionsTable.h"
 
 #include <sstream>
-#include <utility>
-#include <vector>
 
+#include "dao/ColumnLiterals.h"
 #include "dao/SqlText.h"
 
 namespace Kelvarin::Dao {
@@ -79,7 +78,7 @@ std::shared_ptr<IRowSet<MetaDbFunctionsTableRow>> MetaDbFunctionsTable::GetByNam
 }
 
 bool MetaDbFunctionsTable::Update(std::int32_t key, const MetaDbFunctionValues& v) {
-  const std::vector<std::pair<std::wstring, std::wstring>> assignments = {
+  const ColumnLiterals assignments = {
       {L"mdf_name", QuoteSqlString(v.mdf_name)},
       {L"mdf_set_name", QuoteSqlString(v.mdf_set_name)},
       {L"mdf_db_name", QuoteSqlString(v.mdf_db_name)},
