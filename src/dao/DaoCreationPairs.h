@@ -5,11 +5,27 @@
 //   PAIR(ScrLineTable, ScrLineTableCreation)
 // gives the factory the pair CreateScrLineTable(statement) and CreateScrLineTable(lease).
 
+#include "dao/Connections/DataTypeMappingByConnectionJoin.h"
+#include "dao/Connections/DatabaseTypeAttributesTable.h"
+#include "dao/Connections/DbcConnectTable.h"
+#include "dao/Connections/DbcTargetTable.h"
+#include "dao/Connections/EngineEditionTableSqlServer.h"
+#include "dao/Connections/LandingTableConnectionInfoJoin.h"
 #include "dao/Procedures/ProHeaderTable.h"
 #include "dao/Procedures/ProLineTable.h"
 #include "dao/Scripts/ScrHeaderTable.h"
 #include "dao/Scripts/ScrLineTable.h"
 #include "dao/Scripts/ScriptLanguageTable.h"
+#include "dao/Settings/AppTable.h"
+#include "dao/Settings/DwParameterTable.h"
+#include "dao/Settings/MetaDocTable.h"
+#include "dao/Settings/OrvCliAuditLogTable.h"
+#include "dao/Settings/UIConfigurationsTable.h"
+#include "dao/Settings/UserAdmTable.h"
+#include "dao/Settings/UserLoginTable.h"
+#include "dao/TypeMapping/MetaWizardNameTable.h"
+#include "dao/TypeMapping/MetaWizardSetTable.h"
+#include "dao/TypeMapping/MetaWizardTypeTable.h"
 #include "dao/WorkTables/WrkAuditLogTable.h"
 #include "dao/WorkTables/WrkDependencyTable.h"
 #include "dao/WorkTables/WrkJobCtrlTable.h"
@@ -20,6 +36,12 @@
 #include "dao/WorkTables/WrkTaskCtrlTable.h"
 
 #define KV_DAO_CREATION_PAIRS(PAIR)                              \
+  PAIR(DbcConnectTable, DbcConnectTableCreation)                 \
+  PAIR(DatabaseTypeAttributesTable, DatabaseTypeAttributesTableCreation) \
+  PAIR(MetaWizardNameTable, MetaWizardNameTableCreation)         \
+  PAIR(MetaWizardSetTable, MetaWizardSetTableCreation)           \
+  PAIR(MetaWizardTypeTable, MetaWizardTypeTableCreation)         \
+  PAIR(DataTypeMappingByConnectionJoin, DataTypeMappingByConnectionJoinCreation) \
   PAIR(WrkAuditLogTable, WrkAuditLogTableCreation)               \
   PAIR(WrkDependencyTable, WrkDependencyTableCreation)           \
   PAIR(WrkJobDependencyTable, WrkJobDependencyTableCreation)     \
@@ -27,12 +49,22 @@
   PAIR(WrkJobCtrlTable, WrkJobCtrlTableCreation)                 \
   PAIR(WrkTaskCtrlTable, WrkTaskCtrlTableCreation)               \
   PAIR(WrkMonJobTable, WrkMonJobTableCreation)                   \
+  PAIR(LandingTableConnectionInfoJoin, LandingTableConnectionInfoJoinCreation) \
   PAIR(ProHeaderTable, ProHeaderTableCreation)                   \
   PAIR(ProLineTable, ProLineTableCreation)                       \
   PAIR(ScrHeaderTable, ScrHeaderTableCreation)                   \
   PAIR(ScrLineTable, ScrLineTableCreation)                       \
   PAIR(WrkJobThreadTable, WrkJobThreadTableCreation)             \
   PAIR(WrkJobRunTable, WrkJobRunTableCreation)                   \
+  PAIR(DbcTargetTable, DbcTargetTableCreation)                   \
+  PAIR(OrvCliAuditLogTable, OrvCliAuditLogTableCreation)         \
+  PAIR(DwParameterTable, DwParameterTableCreation)               \
+  PAIR(UserAdmTable, UserAdmTableCreation)                       \
+  PAIR(UserLoginTable, UserLoginTableCreation)                   \
+  PAIR(AppTable, AppTableCreation)                               \
+  PAIR(EngineEditionTableSqlServer, EngineEditionTableSqlServerCreation) \
+  PAIR(MetaDocTable, MetaDocTableCreation)                       \
   PAIR(ScriptLanguageTable, ScriptLanguageTableCreation)         \
   PAIR(ScriptLanguageUsageJoin, ScriptLanguageUsageJoinCreation) \
-  PAIR(WrkTaskScrLineTable, WrkTaskScrLineTableCreation)
+  PAIR(WrkTaskScrLineTable, WrkTaskScrLineTableCreation)         \
+  PAIR(UIConfigurationsTable, UIConfigurationsTableCreation)

@@ -104,9 +104,12 @@ class DataAccessObject {
   const std::shared_ptr<Rdbms::IStatement>& GetStatement() const { return statement_; }
   // An insert, update or delete; its result (also "no data") is not looked at.
   void Execute(const std::wstring& sql) const { statement_->Execute(sql); }
-  // An insert, update or delete; false when the database reports that it touched no row.
+  // An insert, update or delete; false when the database reports that it touched no row: as "no
+  // data" to an ODBC 3 environment, as a row count of 0 to the ODBC 2 environment the job runner
+  // allocates (whose drivers report success then). An unknown row count counts as touched.
   bool ExecuteChange(const std::wstring& sql) const {
-    return statement_->Execute(sql) != Rdbms::StatementResult::NoData;
+    if (statement_->Execute(sql) == Rdbms::StatementResult::NoData) return false;
+    return statement_->RowCount() != 0;
   }
   template <typename Row>
   std::shared_ptr<IRowSet<Row>> Query(const std::wstring& sql) const {

@@ -18,7 +18,8 @@
   PART(IndexTables)                      \
   PART(JoinTables)                       \
   PART(ExportTables)                     \
-  PART(OlapTables)
+  PART(OlapTables)                       \
+  PART(ConnectionTables)
 
 namespace Kelvarin::Testing::Repository {
 

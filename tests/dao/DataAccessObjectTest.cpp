@@ -33,9 +33,14 @@ class DataAccessObjectIntegerTest : public ::testing::Test {
   IntegerDao dao_{CopiedSettings{L"kvrepo.", L";"}, statement_};
 };
 
-TEST_F(DataAccessObjectIntegerTest, ChangeIsFalseExactlyWhenTheDatabaseReportsNoData) {
+TEST_F(DataAccessObjectIntegerTest, ChangeIsFalseExactlyWhenTheDatabaseReportsThatNoRowWasTouched) {
   statement_->AnswerNext(ScriptedAnswer{.result = Rdbms::StatementResult::NoData});
   EXPECT_FALSE(dao_.ExecuteChange(L"DELETE"));
+  // What a driver tells an ODBC 2 environment: success, and the count of rows.
+  statement_->AnswerNext(ScriptedAnswer{.rowCount = 0});
+  EXPECT_FALSE(dao_.ExecuteChange(L"DELETE"));
+  statement_->AnswerNext(ScriptedAnswer{.rowCount = std::nullopt});
+  EXPECT_TRUE(dao_.ExecuteChange(L"DELETE"));
   statement_->AnswerNext(ScriptedAnswer{.result = Rdbms::StatementResult::SuccessWithInfo});
   EXPECT_TRUE(dao_.ExecuteChange(L"DELETE"));
   EXPECT_TRUE(dao_.ExecuteChange(L"DELETE"));

@@ -34,6 +34,9 @@ class TdLiteRepositoryTest : public ::testing::Test {
   void SetUp() override;
 
   TwoConnectionMetadataDaoFactory& Factory() { return *factory_; }
+  // A further factory over the same handles and data source whose settings name another
+  // repository type, for what the factory decides by the type (refusals, leases).
+  std::unique_ptr<TwoConnectionMetadataDaoFactory> FactoryOfType(std::int32_t repositoryType);
   Repository::RepositorySeed& Seed() { return *seed_; }
   sqlite3* Db() const { return db_.get(); }
 
@@ -46,6 +49,8 @@ class TdLiteRepositoryTest : public ::testing::Test {
 
  private:
   TempFolder folder_;
+  DaoConnectionSettings settings_;
+  std::wstring tableQualifier_;
   std::unique_ptr<sqlite3, int (*)(sqlite3*)> db_{nullptr, sqlite3_close};
   std::optional<Repository::RepositorySeed> seed_;
   std::unique_ptr<CallerHandles> handles_;
