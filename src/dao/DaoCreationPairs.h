@@ -23,6 +23,19 @@
 #include "dao/Settings/UIConfigurationsTable.h"
 #include "dao/Settings/UserAdmTable.h"
 #include "dao/Settings/UserLoginTable.h"
+#include "dao/StageTables/DisabledLoadTypeMappingsTable.h"
+#include "dao/StageTables/ObjGenSpecTable.h"
+#include "dao/StageTables/ScriptProcRunnerTable.h"
+#include "dao/StageTables/StageColNames.h"
+#include "dao/StageTables/StageColSourceTables.h"
+#include "dao/StageTables/StageColTable.h"
+#include "dao/StageTables/StageTabKeys.h"
+#include "dao/StageTables/StageTabTable.h"
+#include "dao/StageTables/TableAttributesTable.h"
+#include "dao/StageTables/TableAttributesVTable.h"
+#include "dao/StageTables/TableSpaceTable.h"
+#include "dao/StageTables/ViewReplTable.h"
+#include "dao/StageTables/ViewTabTable.h"
 #include "dao/TypeMapping/MetaWizardNameTable.h"
 #include "dao/TypeMapping/MetaWizardSetTable.h"
 #include "dao/TypeMapping/MetaWizardTypeTable.h"
@@ -35,36 +48,49 @@
 #include "dao/WorkTables/WrkMonJobTable.h"
 #include "dao/WorkTables/WrkTaskCtrlTable.h"
 
-#define KV_DAO_CREATION_PAIRS(PAIR)                              \
-  PAIR(DbcConnectTable, DbcConnectTableCreation)                 \
-  PAIR(DatabaseTypeAttributesTable, DatabaseTypeAttributesTableCreation) \
-  PAIR(MetaWizardNameTable, MetaWizardNameTableCreation)         \
-  PAIR(MetaWizardSetTable, MetaWizardSetTableCreation)           \
-  PAIR(MetaWizardTypeTable, MetaWizardTypeTableCreation)         \
+#define KV_DAO_CREATION_PAIRS(PAIR)                                              \
+  PAIR(ScriptProcRunnerTable, ScriptProcRunnerTableCreation)                     \
+  PAIR(DisabledLoadTypeMappingsTable, DisabledLoadTypeMappingsTableCreation)     \
+  PAIR(DbcConnectTable, DbcConnectTableCreation)                                 \
+  PAIR(DatabaseTypeAttributesTable, DatabaseTypeAttributesTableCreation)         \
+  PAIR(MetaWizardNameTable, MetaWizardNameTableCreation)                         \
+  PAIR(MetaWizardSetTable, MetaWizardSetTableCreation)                           \
+  PAIR(MetaWizardTypeTable, MetaWizardTypeTableCreation)                         \
   PAIR(DataTypeMappingByConnectionJoin, DataTypeMappingByConnectionJoinCreation) \
-  PAIR(WrkAuditLogTable, WrkAuditLogTableCreation)               \
-  PAIR(WrkDependencyTable, WrkDependencyTableCreation)           \
-  PAIR(WrkJobDependencyTable, WrkJobDependencyTableCreation)     \
-  PAIR(WrkErrorLogTable, WrkErrorLogTableCreation)               \
-  PAIR(WrkJobCtrlTable, WrkJobCtrlTableCreation)                 \
-  PAIR(WrkTaskCtrlTable, WrkTaskCtrlTableCreation)               \
-  PAIR(WrkMonJobTable, WrkMonJobTableCreation)                   \
-  PAIR(LandingTableConnectionInfoJoin, LandingTableConnectionInfoJoinCreation) \
-  PAIR(ProHeaderTable, ProHeaderTableCreation)                   \
-  PAIR(ProLineTable, ProLineTableCreation)                       \
-  PAIR(ScrHeaderTable, ScrHeaderTableCreation)                   \
-  PAIR(ScrLineTable, ScrLineTableCreation)                       \
-  PAIR(WrkJobThreadTable, WrkJobThreadTableCreation)             \
-  PAIR(WrkJobRunTable, WrkJobRunTableCreation)                   \
-  PAIR(DbcTargetTable, DbcTargetTableCreation)                   \
-  PAIR(OrvCliAuditLogTable, OrvCliAuditLogTableCreation)         \
-  PAIR(DwParameterTable, DwParameterTableCreation)               \
-  PAIR(UserAdmTable, UserAdmTableCreation)                       \
-  PAIR(UserLoginTable, UserLoginTableCreation)                   \
-  PAIR(AppTable, AppTableCreation)                               \
-  PAIR(EngineEditionTableSqlServer, EngineEditionTableSqlServerCreation) \
-  PAIR(MetaDocTable, MetaDocTableCreation)                       \
-  PAIR(ScriptLanguageTable, ScriptLanguageTableCreation)         \
-  PAIR(ScriptLanguageUsageJoin, ScriptLanguageUsageJoinCreation) \
-  PAIR(WrkTaskScrLineTable, WrkTaskScrLineTableCreation)         \
+  PAIR(ObjGenSpecTable, ObjGenSpecTableCreation)                                 \
+  PAIR(WrkAuditLogTable, WrkAuditLogTableCreation)                               \
+  PAIR(WrkDependencyTable, WrkDependencyTableCreation)                           \
+  PAIR(WrkJobDependencyTable, WrkJobDependencyTableCreation)                     \
+  PAIR(WrkErrorLogTable, WrkErrorLogTableCreation)                               \
+  PAIR(WrkJobCtrlTable, WrkJobCtrlTableCreation)                                 \
+  PAIR(WrkTaskCtrlTable, WrkTaskCtrlTableCreation)                               \
+  PAIR(WrkMonJobTable, WrkMonJobTableCreation)                                   \
+  PAIR(StageColTable, StageColTableCreation)                                     \
+  PAIR(StageTabTable, StageTabTableCreation)                                     \
+  PAIR(TableAttributesTable, TableAttributesTableCreation)                       \
+  PAIR(TableAttributesVTable, TableAttributesVTableCreation)                     \
+  PAIR(LandingTableConnectionInfoJoin, LandingTableConnectionInfoJoinCreation)   \
+  PAIR(ProHeaderTable, ProHeaderTableCreation)                                   \
+  PAIR(ProLineTable, ProLineTableCreation)                                       \
+  PAIR(ScrHeaderTable, ScrHeaderTableCreation)                                   \
+  PAIR(ScrLineTable, ScrLineTableCreation)                                       \
+  PAIR(WrkJobThreadTable, WrkJobThreadTableCreation)                             \
+  PAIR(WrkJobRunTable, WrkJobRunTableCreation)                                   \
+  PAIR(DbcTargetTable, DbcTargetTableCreation)                                   \
+  PAIR(StageTabKeys, StageTabKeysCreation)                                       \
+  PAIR(StageColSourceTables, StageColSourceTablesCreation)                       \
+  PAIR(StageColNames, StageColNamesCreation)                                     \
+  PAIR(OrvCliAuditLogTable, OrvCliAuditLogTableCreation)                         \
+  PAIR(DwParameterTable, DwParameterTableCreation)                               \
+  PAIR(UserAdmTable, UserAdmTableCreation)                                       \
+  PAIR(UserLoginTable, UserLoginTableCreation)                                   \
+  PAIR(AppTable, AppTableCreation)                                               \
+  PAIR(EngineEditionTableSqlServer, EngineEditionTableSqlServerCreation)         \
+  PAIR(TableSpaceTable, TableSpaceTableCreation)                                 \
+  PAIR(ViewReplTable, ViewReplTableCreation)                                     \
+  PAIR(ViewTabTable, ViewTabTableCreation)                                       \
+  PAIR(MetaDocTable, MetaDocTableCreation)                                       \
+  PAIR(ScriptLanguageTable, ScriptLanguageTableCreation)                         \
+  PAIR(ScriptLanguageUsageJoin, ScriptLanguageUsageJoinCreation)                 \
+  PAIR(WrkTaskScrLineTable, WrkTaskScrLineTableCreation)                         \
   PAIR(UIConfigurationsTable, UIConfigurationsTableCreation)

@@ -15,6 +15,7 @@
   PART(TemplateTables)                   \
   PART(MetadataTables)                   \
   PART(StageTables)                      \
+  PART(SourceMappingTables)              \
   PART(IndexTables)                      \
   PART(JoinTables)                       \
   PART(ExportTables)                     \

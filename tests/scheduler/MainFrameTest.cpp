@@ -28,7 +28,10 @@ TEST(LogFile, JobSuffixIsWorkedIntoTheName) {
   } cases[] = {
       {L"/logs/job.log", 1234, L"/logs/job_000000001234_002.log"},
       {L"/logs/job.txt", 1234, L"/logs/job.txt_000000001234_002.log"},
-      {L"/logs.log/job.log", 7, L"/logs_000000000007_002.log/job_000000000007_002.log"},
+      // Only the file's own name takes the suffix, never a folder of the path.
+      {L"/logs.log/job.log", 7, L"/logs.log/job_000000000007_002.log"},
+      {L"/srv/a.log.d/x.txt", 7, L"/srv/a.log.d/x.txt_000000000007_002.log"},
+      {L"job.log.log", 7, L"job_000000000007_002.log_000000000007_002.log"},
       {L"/logs/job.log", 0, L"/logs/job.log"},
   };
   for (const auto& c : cases) EXPECT_EQ(CMainFrame::LogPathForJob(c.name, c.key, 2), c.expected);

@@ -1,18 +1,16 @@
 #include "dao/TypeMapping/MetaWizardTypeTable.h"
 
 #include <iterator>
-#include <utility>
-#include <vector>
 
-#include "dao/OptionalColumns.h"
 #include "dao/SqlText.h"
+#include "dao/StageTables/ColumnLiterals.h"
 
 namespace Kelvarin::Dao {
 namespace {
 
 // Each column of a rule but its key with the value it is written as, in insert order.
 template <typename Rule>
-std::vector<std::pair<std::wstring, std::wstring>> RuleColumns(const Rule& rule) {
+ColumnLiterals RuleColumns(const Rule& rule) {
   return {{L"mwt_wizard_set_key", std::to_wstring(rule.setKey)},
           {L"mwt_data_type_in", QuoteSqlString(rule.dataTypeIn)},
           {L"mwt_order", std::to_wstring(rule.order)},
@@ -67,16 +65,10 @@ bool MetaWizardTypeTable::Update(std::int32_t wizardKey, std::int32_t setKey, co
                                  const std::wstring& transformCode, const std::wstring& attributes,
                                  const std::wstring& nulls, const std::wstring& numeric, const std::wstring& additive,
                                  const std::wstring& collationOut, const std::wstring& formatOut) {
-  std::vector<std::wstring> assignments;
-  for (const auto& [column, value] :
-       RuleColumns(Rule{setKey, dataTypeIn, order, activeFlag, dataTypeOut, transformType, transformModel,
-                        transformCode, attributes, nulls, numeric, additive, collationOut, formatOut})) {
-    assignments.push_back(L"    " + column + L" = " + value);
-  }
-  return ExecuteChange(
-      L"UPDATE " + TableQualifier() + L"kv_meta_wizard_type SET " +
-      JoinWithSeparator(std::next(assignments.begin()), assignments.end(), assignments.front(), L", ") +
-      L" WHERE mwt_wizard_key = " + std::to_wstring(wizardKey) + StatementTerminator());
+  const Rule rule{setKey,        dataTypeIn, order, activeFlag, dataTypeOut, transformType, transformModel,
+                  transformCode, attributes, nulls, numeric,    additive,    collationOut,  formatOut};
+  return ExecuteChange(L"UPDATE " + TableQualifier() + L"kv_meta_wizard_type SET " + AssignmentList(RuleColumns(rule)) +
+                       L" WHERE mwt_wizard_key = " + std::to_wstring(wizardKey) + StatementTerminator());
 }
 
 bool MetaWizardTypeTable::DeleteByWizardSetKey(std::int32_t setKey) {
@@ -90,17 +82,12 @@ bool MetaWizardTypeTable::DeleteByWizardKey(std::int32_t wizardKey) {
 }
 
 void MetaWizardTypeTable::InsertRule(std::wstring_view key, const Rule& rule) {
-  std::vector<std::pair<std::wstring, std::wstring>> columns = RuleColumns(rule);
+  ColumnLiterals columns = RuleColumns(rule);
   // The key follows the set key.
   if (!key.empty()) columns.insert(std::next(columns.begin()), {L"mwt_wizard_key", std::wstring(key)});
-  std::wstring names;
-  std::wstring values;
-  for (const auto& [column, value] : columns) {
-    names += (names.empty() ? L"" : L", ") + column;
-    values += (values.empty() ? L"" : L", ") + value;
-  }
-  Execute(L"INSERT INTO " + TableQualifier() + L"kv_meta_wizard_type (" + names + L") VALUES (" + values + L")" +
-          StatementTerminator());
+  const OptionalColumnInsertLists lists = ToInsertLists(columns);
+  Execute(L"INSERT INTO " + TableQualifier() + L"kv_meta_wizard_type (" + lists.columns + L") VALUES (" + lists.values +
+          L")" + StatementTerminator());
 }
 
 std::int32_t MetaWizardTypeTable::ReadBackByValues(const Rule& rule) {
