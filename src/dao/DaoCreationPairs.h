@@ -11,6 +11,24 @@
 #include "dao/Connections/DbcTargetTable.h"
 #include "dao/Connections/EngineEditionTableSqlServer.h"
 #include "dao/Connections/LandingTableConnectionInfoJoin.h"
+#include "dao/ExtendedProperties/AllExtendedPropertyScopesJoin.h"
+#include "dao/ExtendedProperties/ExtPropDefScopeJoin.h"
+#include "dao/ExtendedProperties/ExtPropDefScopeTable.h"
+#include "dao/ExtendedProperties/ExtPropDefTable.h"
+#include "dao/ExtendedProperties/ExtPropScopeTable.h"
+#include "dao/ExtendedProperties/ExtPropValueJoin.h"
+#include "dao/ExtendedProperties/ExtPropValueTable.h"
+#include "dao/ExtendedProperties/ListDefinedExtendedPropertiesJoin.h"
+#include "dao/ExtendedProperties/OrphanExtPropDefScopesJoin.h"
+#include "dao/Hierarchies/HieHeaderTable.h"
+#include "dao/Hierarchies/HieLinkTable.h"
+#include "dao/Indexes/IndexColTable.h"
+#include "dao/Indexes/IndexColVTable.h"
+#include "dao/Indexes/IndexHeaderTable.h"
+#include "dao/Indexes/IndexHeaderVTable.h"
+#include "dao/Joins/JoinColTable.h"
+#include "dao/Joins/JoinTabTable.h"
+#include "dao/Joins/TableJoinsTable.h"
 #include "dao/Procedures/ProHeaderTable.h"
 #include "dao/Procedures/ProLineTable.h"
 #include "dao/Scripts/ScrHeaderTable.h"
@@ -48,49 +66,67 @@
 #include "dao/WorkTables/WrkMonJobTable.h"
 #include "dao/WorkTables/WrkTaskCtrlTable.h"
 
-#define KV_DAO_CREATION_PAIRS(PAIR)                                              \
-  PAIR(ScriptProcRunnerTable, ScriptProcRunnerTableCreation)                     \
-  PAIR(DisabledLoadTypeMappingsTable, DisabledLoadTypeMappingsTableCreation)     \
-  PAIR(DbcConnectTable, DbcConnectTableCreation)                                 \
-  PAIR(DatabaseTypeAttributesTable, DatabaseTypeAttributesTableCreation)         \
-  PAIR(MetaWizardNameTable, MetaWizardNameTableCreation)                         \
-  PAIR(MetaWizardSetTable, MetaWizardSetTableCreation)                           \
-  PAIR(MetaWizardTypeTable, MetaWizardTypeTableCreation)                         \
-  PAIR(DataTypeMappingByConnectionJoin, DataTypeMappingByConnectionJoinCreation) \
-  PAIR(ObjGenSpecTable, ObjGenSpecTableCreation)                                 \
-  PAIR(WrkAuditLogTable, WrkAuditLogTableCreation)                               \
-  PAIR(WrkDependencyTable, WrkDependencyTableCreation)                           \
-  PAIR(WrkJobDependencyTable, WrkJobDependencyTableCreation)                     \
-  PAIR(WrkErrorLogTable, WrkErrorLogTableCreation)                               \
-  PAIR(WrkJobCtrlTable, WrkJobCtrlTableCreation)                                 \
-  PAIR(WrkTaskCtrlTable, WrkTaskCtrlTableCreation)                               \
-  PAIR(WrkMonJobTable, WrkMonJobTableCreation)                                   \
-  PAIR(StageColTable, StageColTableCreation)                                     \
-  PAIR(StageTabTable, StageTabTableCreation)                                     \
-  PAIR(TableAttributesTable, TableAttributesTableCreation)                       \
-  PAIR(TableAttributesVTable, TableAttributesVTableCreation)                     \
-  PAIR(LandingTableConnectionInfoJoin, LandingTableConnectionInfoJoinCreation)   \
-  PAIR(ProHeaderTable, ProHeaderTableCreation)                                   \
-  PAIR(ProLineTable, ProLineTableCreation)                                       \
-  PAIR(ScrHeaderTable, ScrHeaderTableCreation)                                   \
-  PAIR(ScrLineTable, ScrLineTableCreation)                                       \
-  PAIR(WrkJobThreadTable, WrkJobThreadTableCreation)                             \
-  PAIR(WrkJobRunTable, WrkJobRunTableCreation)                                   \
-  PAIR(DbcTargetTable, DbcTargetTableCreation)                                   \
-  PAIR(StageTabKeys, StageTabKeysCreation)                                       \
-  PAIR(StageColSourceTables, StageColSourceTablesCreation)                       \
-  PAIR(StageColNames, StageColNamesCreation)                                     \
-  PAIR(OrvCliAuditLogTable, OrvCliAuditLogTableCreation)                         \
-  PAIR(DwParameterTable, DwParameterTableCreation)                               \
-  PAIR(UserAdmTable, UserAdmTableCreation)                                       \
-  PAIR(UserLoginTable, UserLoginTableCreation)                                   \
-  PAIR(AppTable, AppTableCreation)                                               \
-  PAIR(EngineEditionTableSqlServer, EngineEditionTableSqlServerCreation)         \
-  PAIR(TableSpaceTable, TableSpaceTableCreation)                                 \
-  PAIR(ViewReplTable, ViewReplTableCreation)                                     \
-  PAIR(ViewTabTable, ViewTabTableCreation)                                       \
-  PAIR(MetaDocTable, MetaDocTableCreation)                                       \
-  PAIR(ScriptLanguageTable, ScriptLanguageTableCreation)                         \
-  PAIR(ScriptLanguageUsageJoin, ScriptLanguageUsageJoinCreation)                 \
-  PAIR(WrkTaskScrLineTable, WrkTaskScrLineTableCreation)                         \
+#define KV_DAO_CREATION_PAIRS(PAIR)                                                   \
+  PAIR(ScriptProcRunnerTable, ScriptProcRunnerTableCreation)                          \
+  PAIR(DisabledLoadTypeMappingsTable, DisabledLoadTypeMappingsTableCreation)          \
+  PAIR(DbcConnectTable, DbcConnectTableCreation)                                      \
+  PAIR(DatabaseTypeAttributesTable, DatabaseTypeAttributesTableCreation)              \
+  PAIR(MetaWizardNameTable, MetaWizardNameTableCreation)                              \
+  PAIR(MetaWizardSetTable, MetaWizardSetTableCreation)                                \
+  PAIR(MetaWizardTypeTable, MetaWizardTypeTableCreation)                              \
+  PAIR(ExtPropDefTable, ExtPropDefTableCreation)                                      \
+  PAIR(ExtPropDefScopeJoin, ExtPropDefScopeJoinCreation)                              \
+  PAIR(ExtPropDefScopeTable, ExtPropDefScopeTableCreation)                            \
+  PAIR(ExtPropScopeTable, ExtPropScopeTableCreation)                                  \
+  PAIR(ExtPropValueJoin, ExtPropValueJoinCreation)                                    \
+  PAIR(ExtPropValueTable, ExtPropValueTableCreation)                                  \
+  PAIR(IndexColTable, IndexColTableCreation)                                          \
+  PAIR(IndexColVTable, IndexColVTableCreation)                                        \
+  PAIR(IndexHeaderTable, IndexHeaderTableCreation)                                    \
+  PAIR(IndexHeaderVTable, IndexHeaderVTableCreation)                                  \
+  PAIR(AllExtendedPropertyScopesJoin, AllExtendedPropertyScopesJoinCreation)          \
+  PAIR(ListDefinedExtendedPropertiesJoin, ListDefinedExtendedPropertiesJoinCreation)  \
+  PAIR(DataTypeMappingByConnectionJoin, DataTypeMappingByConnectionJoinCreation)      \
+  PAIR(OrphanExtPropDefScopesJoin, OrphanExtPropDefScopesJoinCreation)                \
+  PAIR(ObjGenSpecTable, ObjGenSpecTableCreation)                                      \
+  PAIR(WrkAuditLogTable, WrkAuditLogTableCreation)                                    \
+  PAIR(WrkDependencyTable, WrkDependencyTableCreation)                                \
+  PAIR(WrkJobDependencyTable, WrkJobDependencyTableCreation)                          \
+  PAIR(WrkErrorLogTable, WrkErrorLogTableCreation)                                    \
+  PAIR(WrkJobCtrlTable, WrkJobCtrlTableCreation)                                      \
+  PAIR(WrkTaskCtrlTable, WrkTaskCtrlTableCreation)                                    \
+  PAIR(WrkMonJobTable, WrkMonJobTableCreation)                                        \
+  PAIR(StageColTable, StageColTableCreation)                                          \
+  PAIR(StageTabTable, StageTabTableCreation)                                          \
+  PAIR(TableAttributesTable, TableAttributesTableCreation)                            \
+  PAIR(TableAttributesVTable, TableAttributesVTableCreation)                          \
+  PAIR(LandingTableConnectionInfoJoin, LandingTableConnectionInfoJoinCreation)        \
+  PAIR(JoinColTable, JoinColTableCreation)                                            \
+  PAIR(JoinTabTable, JoinTabTableCreation)                                            \
+  PAIR(ProHeaderTable, ProHeaderTableCreation)                                        \
+  PAIR(ProLineTable, ProLineTableCreation)                                            \
+  PAIR(ScrHeaderTable, ScrHeaderTableCreation)                                        \
+  PAIR(ScrLineTable, ScrLineTableCreation)                                            \
+  PAIR(WrkJobThreadTable, WrkJobThreadTableCreation)                                  \
+  PAIR(WrkJobRunTable, WrkJobRunTableCreation)                                        \
+  PAIR(DbcTargetTable, DbcTargetTableCreation)                                        \
+  PAIR(StageTabKeys, StageTabKeysCreation)                                            \
+  PAIR(StageColSourceTables, StageColSourceTablesCreation)                            \
+  PAIR(StageColNames, StageColNamesCreation)                                          \
+  PAIR(OrvCliAuditLogTable, OrvCliAuditLogTableCreation)                              \
+  PAIR(DwParameterTable, DwParameterTableCreation)                                    \
+  PAIR(UserAdmTable, UserAdmTableCreation)                                            \
+  PAIR(UserLoginTable, UserLoginTableCreation)                                        \
+  PAIR(AppTable, AppTableCreation)                                                    \
+  PAIR(HieHeaderTable, HieHeaderTableCreation)                                        \
+  PAIR(HieLinkTable, HieLinkTableCreation)                                            \
+  PAIR(TableJoinsTable, TableJoinsTableCreation)                                      \
+  PAIR(EngineEditionTableSqlServer, EngineEditionTableSqlServerCreation)              \
+  PAIR(TableSpaceTable, TableSpaceTableCreation)                                      \
+  PAIR(ViewReplTable, ViewReplTableCreation)                                          \
+  PAIR(ViewTabTable, ViewTabTableCreation)                                            \
+  PAIR(MetaDocTable, MetaDocTableCreation)                                            \
+  PAIR(ScriptLanguageTable, ScriptLanguageTableCreation)                              \
+  PAIR(ScriptLanguageUsageJoin, ScriptLanguageUsageJoinCreation)                      \
+  PAIR(WrkTaskScrLineTable, WrkTaskScrLineTableCreation)                              \
   PAIR(UIConfigurationsTable, UIConfigurationsTableCreation)

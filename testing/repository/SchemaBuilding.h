@@ -20,6 +20,7 @@
   PART(JoinTables)                       \
   PART(ExportTables)                     \
   PART(OlapTables)                       \
+  PART(HierarchyTables)                  \
   PART(ConnectionTables)
 
 namespace Kelvarin::Testing::Repository {
