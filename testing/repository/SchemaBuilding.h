@@ -21,6 +21,8 @@
   PART(ExportTables)                     \
   PART(OlapTables)                       \
   PART(HierarchyTables)                  \
+  PART(ObjectTables)                     \
+  PART(ColumnRelationshipTables)         \
   PART(ConnectionTables)
 
 namespace Kelvarin::Testing::Repository {

@@ -2,8 +2,7 @@
 //   kv_meta_wizard_set (mapping rule sets) with their name rules kv_meta_wizard_name and data-type
 //   rules kv_meta_wizard_type, kv_database_type_attributes, kv_app (installed applications),
 //   kv_meta_doc (documentation settings per object type), kv_user_login (logins of the users of
-//   kv_user_adm), kv_orv_api_audit_log (calls of the product's interface) and kv_retro_tab (the
-//   retro tables' records, here with the columns their source connection is read by).
+//   kv_user_adm) and kv_orv_api_audit_log (calls of the product's interface).
 // The connections themselves, their targets, the users, parameters and UI configurations are
 // metadata tables.
 
@@ -50,8 +49,6 @@ std::vector<TableDefinition> ConnectionTables() {
         Stamp("oaal_time_started"), Stamp("oaal_time_finished"), Int("oaal_result_code"),
         LongText("oaal_result_message"), Int("oaal_num_inserted"), Int("oaal_num_updated"), Int("oaal_num_deleted")},
        {{"oaal_parent_key"}}},
-      {"kv_retro_tab",
-       {Key("rt_obj_key"), Text("rt_table_name", 64), Text("rt_source_schema", 64), Int("rt_source_connect_key")}},
   };
 }
 

@@ -12,11 +12,9 @@ namespace Kelvarin::Testing {
 void TdLiteRepositoryTest::SetUp() {
   const std::filesystem::path file = folder_ / "kvrepo.db";  // the file the data source attaches as kvrepo
   Repository::CreateRepositoryDatabase(file);
-  const DaoDataSource source = TdLiteDaoDataSource();
-  settings_ = source.prepare(folder_.Path());
-  tableQualifier_ = source.tableQualifier;
+  settings_ = TdLiteDaoDataSource().prepare(folder_.Path());
   handles_ = std::make_unique<CallerHandles>(settings_);
-  factory_ = FactoryOfType(kTeradata);
+  factory_ = MakeFactory(kTeradata);
   sqlite3* raw = nullptr;
   if (sqlite3_open(file.c_str(), &raw) != SQLITE_OK) throw std::runtime_error("cannot open the repository file");
   db_.reset(raw);
@@ -24,9 +22,9 @@ void TdLiteRepositoryTest::SetUp() {
   seed_.emplace(raw, "main");
 }
 
-std::unique_ptr<TwoConnectionMetadataDaoFactory> TdLiteRepositoryTest::FactoryOfType(std::int32_t repositoryType) {
-  InitialiseMetadataSettings(settings_.dataSource, settings_.user, settings_.password, L"kvrepo", tableQualifier_, L"",
-                             repositoryType, settings_.architecture);
+std::unique_ptr<TwoConnectionMetadataDaoFactory> TdLiteRepositoryTest::MakeFactory(std::int32_t repositoryType) {
+  InitialiseMetadataSettings(settings_.dataSource, settings_.user, settings_.password, L"kvrepo",
+                             TdLiteDaoDataSource().tableQualifier, L"", repositoryType, settings_.architecture);
   return std::make_unique<TwoConnectionMetadataDaoFactory>(handles_->environment, handles_->connection,
                                                            handles_->connection);
 }

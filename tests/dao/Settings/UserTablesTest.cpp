@@ -166,7 +166,7 @@ TEST_F(UserLoginTableTest, ALoginOfTheSameValuesWrittenMeanwhileMakesTheInsertFa
 }
 
 TEST_F(UserLoginTableTest, ADb2RepositoryIsRefusedAfterTheLeaseIsTaken) {
-  auto factory = FactoryOfType(Testing::kDb2);
+  auto factory = MakeFactory(Testing::kDb2);
   EXPECT_THAT([&] { factory->CreateUserLoginTable(nullptr); },
               ::testing::ThrowsMessage<std::runtime_error>(::testing::StrEq("Unsupported metadata repository type")));
   Rdbms::PooledStatementLease lease;
