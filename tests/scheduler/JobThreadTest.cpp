@@ -62,7 +62,7 @@ class JobThreadTest : public ::testing::Test {
     job_.sleeper = &sleeper_;
     ASSERT_EQ(job_.OdbcLogon(), 1);
     job_.ReadSessionNumber();
-    frame_.PrepareCommon(DsnArchitecture::Bits64);
+    frame_.PrepareCommon(DsnArchitecture::Bits64, job_);
     job_.metaCom = frame_.metaCom.get();
     job_.CreateJobClasses(frame_);
     Platform::SetChildEnvironmentVariable(L"KV_STANDIN_SCENARIO", Platform::FromUtf8(fixture_.ScenarioFile().string()));
@@ -249,7 +249,7 @@ TEST_F(JobThreadTest, EveryRoadEndsInTheTaskRowWithItsStatusesAndMessage) {
        load,
        ObjectType::LoadTable,
        ActionType::Drop,
-       {{"E", "E", "Drops of tables, views and indexes are not supported in this build of the job runner."}}},
+       {{"E", "E", "Drops of tables and views are not supported in this build of the job runner."}}},
       {"RUN_SCRIPT",
        load,
        ObjectType::HostScript,
