@@ -290,6 +290,23 @@ std::vector<std::string> CreateView(Cursor& cursor, const std::string& defaultDa
   return statements;
 }
 
+// A column that must exist, written so that SQLite never takes it for a string (as it takes an
+// unknown double-quoted name).
+std::string ExistingColumn(const std::string& name) {
+  if (name.find(']') != std::string::npos) throw SyntaxError("unsupported column name " + name);
+  return "[" + name + "]";
+}
+
+std::string ExistingColumnList(const Node& group) {
+  std::string list;
+  for (const Nodes& column : SplitList(group.children)) {
+    if (column.size() != 1 || !column[0].IsName()) throw SyntaxError("expected a column name list");
+    if (!list.empty()) list += ", ";
+    list += ExistingColumn(column[0].token.Name());
+  }
+  return "(" + list + ")";
+}
+
 // The database a name's object lives in.
 std::string DatabaseOf(const ObjectName& name, const std::string& defaultDatabase) {
   return name.database.empty() ? defaultDatabase : name.database;
@@ -308,7 +325,7 @@ std::vector<std::string> CreateIndex(Cursor& cursor, const std::string& defaultD
   if (hash && !name) throw SyntaxError("expected the name of the hash index");
   if (!cursor.Peek().group) throw SyntaxError("expected the index columns");
   const Node& columnGroup = cursor.Next();
-  std::string columns = ColumnList(columnGroup);
+  std::string columns = ExistingColumnList(columnGroup);
   cursor.Expect("ON");
   ObjectName table = ReadName(cursor);
   if (!hash && !cursor.AtEnd()) throw SyntaxError("unexpected text after the table of the index");
@@ -361,7 +378,7 @@ std::vector<std::string> Comment(Cursor& cursor, const std::string& defaultDatab
   const std::string database = nameParts == 2 ? parts[0] : defaultDatabase;
   const std::string object = parts[nameParts - 1];
   const std::string columnName = column ? parts.back() : std::string();
-  const std::string probe = "SELECT " + (column ? QuoteName(columnName) : std::string("1")) + " FROM " +
+  const std::string probe = "SELECT " + (column ? ExistingColumn(columnName) : std::string("1")) + " FROM " +
                             QuoteName(database) + "." + QuoteName(object) + " WHERE 0";
   return {probe, "INSERT OR REPLACE INTO " + QuoteName(kSystemSchema) +
                      ".object_comment (database_name, object_name, column_name, comment_text) VALUES (" +
