@@ -267,6 +267,9 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   bool LookupIndexedObject(structKvlObject& object);
   bool ReadIndexList(IndexList& list, bool byIndexKey, bool preDropOnly, bool dueOnly);
   IndexDrop DropListedIndex(const structKvlObject& object, std::int32_t indexKey, const std::wstring& name);
+  // Every index of the list dropped; a failure is logged and written as an audit row "E".
+  void DropListedIndexes(const structKvlObject& object, const IndexList& list, std::uint32_t& dropped,
+                         std::int32_t& failed);
   bool CreateListedIndex(const structKvlObject& object, std::int32_t indexKey, const std::wstring& name);
   void DropIndexesAction(TaskOutcome& outcome);
   void PreDropIndexesAction(TaskOutcome& outcome);

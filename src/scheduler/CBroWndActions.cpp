@@ -322,13 +322,8 @@ bool CBroWnd::CreateListedIndex(const structKvlObject& object, std::int32_t inde
   return false;
 }
 
-bool CBroWnd::PreDropIndexes(std::uint32_t& dropped, std::int32_t& failed) {
-  dropped = 0;
-  failed = 0;
-  structKvlObject object;
-  if (!LookupIndexedObject(object) || !SupportsIndexes(object.databaseType)) return false;
-  IndexList list;
-  if (!ReadIndexList(list, false, true, false)) return false;
+void CBroWnd::DropListedIndexes(const structKvlObject& object, const IndexList& list, std::uint32_t& dropped,
+                                std::int32_t& failed) {
   for (std::size_t i = 0; i < list.keys.size(); ++i) {
     switch (DropListedIndex(object, static_cast<std::int32_t>(list.keys[i]), list.names[i])) {
       case IndexDrop::Dropped: ++dropped; break;
@@ -339,6 +334,16 @@ bool CBroWnd::PreDropIndexes(std::uint32_t& dropped, std::int32_t& failed) {
         break;
     }
   }
+}
+
+bool CBroWnd::PreDropIndexes(std::uint32_t& dropped, std::int32_t& failed) {
+  dropped = 0;
+  failed = 0;
+  structKvlObject object;
+  if (!LookupIndexedObject(object) || !SupportsIndexes(object.databaseType)) return false;
+  IndexList list;
+  if (!ReadIndexList(list, false, true, false)) return false;
+  DropListedIndexes(object, list, dropped, failed);
   return true;
 }
 
@@ -377,20 +382,12 @@ void CBroWnd::DropIndexesAction(TaskOutcome& outcome) {
   structKvlObject object;
   if (!LookupIndexedObject(object)) return outcome.Set(L"E", L"E", L"Drop of indexes FAILED");
   if (!SupportsIndexes(object.databaseType)) return outcome.Set(L"E", L"E", kNoIndexSupport);
+  // A list that cannot be read counts as empty.
   IndexList list;
   ReadIndexList(list, false, false, false);
-  std::int32_t dropped = 0;
+  std::uint32_t dropped = 0;
   std::int32_t failed = 0;
-  for (std::size_t i = 0; i < list.keys.size(); ++i) {
-    switch (DropListedIndex(object, static_cast<std::int32_t>(list.keys[i]), list.names[i])) {
-      case IndexDrop::Dropped: ++dropped; break;
-      case IndexDrop::Missing: break;
-      case IndexDrop::Failed:
-        LogTargetFailure(L"E");
-        ++failed;
-        break;
-    }
-  }
+  DropListedIndexes(object, list, dropped, failed);
   if (failed > 0) return outcome.Set(L"E", L"E", L"Drop of indexes FAILED");
   outcome.Set(L"S", L"C", Format(L"Index drop completed. %d indexes dropped.", dropped));
 }

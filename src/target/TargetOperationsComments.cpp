@@ -87,11 +87,7 @@ bool TargetOperations::ApplyObjectComments(structKvlObject object, bool execute,
                                 object.objectType, kObjectTableKind) +
         terminator;
     CKvlMetaCom::PooledStatement statement(*metaCom_);
-    if (!statement.Acquire()) {
-      CopyMetadataError();
-      return false;
-    }
-    if (statement.Failed(statement.Execute(text), text, kFindDescription, kReaderCheck)) {
+    if (!statement.Run(text, kFindDescription, kReaderCheck)) {
       CopyMetadataError();
       return false;
     }
@@ -111,11 +107,7 @@ bool TargetOperations::ApplyObjectComments(structKvlObject object, bool execute,
   std::vector<std::pair<std::wstring, std::wstring>> comments;
   {
     CKvlMetaCom::PooledStatement statement(*metaCom_);
-    if (!statement.Acquire()) {
-      CopyMetadataError();
-      return false;
-    }
-    if (statement.Failed(statement.Execute(text), text, kFindDescription, kReaderCheck)) {
+    if (!statement.Run(text, kFindDescription, kReaderCheck)) {
       CopyMetadataError();
       return false;
     }

@@ -51,8 +51,7 @@ bool TargetOperations::ReadIndexHeader(std::int32_t indexKey, bool forDrop, Inde
   if (metaCom_ == nullptr) return false;
   const std::wstring text = HeaderStatement(indexKey, forDrop);
   CKvlMetaCom::PooledStatement statement(*metaCom_);
-  if (!statement.Acquire() ||
-      statement.Failed(statement.Execute(text), text, L"Attempt to find index header has failed!\n", kReaderCheck)) {
+  if (!statement.Run(text, L"Attempt to find index header has failed!\n", kReaderCheck)) {
     CopyMetadataError();
     return false;
   }
@@ -148,8 +147,7 @@ bool TargetOperations::ReadIndexColumns(std::int32_t indexKey, bool sqlServer, b
   }
   text += L"ORDER BY ic_column_no " + settings.statementTerminator;
   CKvlMetaCom::PooledStatement statement(*metaCom_);
-  if (!statement.Acquire() ||
-      statement.Failed(statement.Execute(text), text, L"Attempt to find index columns has failed!\n", kReaderCheck)) {
+  if (!statement.Run(text, L"Attempt to find index columns has failed!\n", kReaderCheck)) {
     CopyMetadataError();
     return false;
   }

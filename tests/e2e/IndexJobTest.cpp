@@ -94,16 +94,7 @@ class IndexJobTest : public ::testing::Test {
     options.createMissingDatabases = true;
     options.userName = "dwuser";
     TdLite::Session session(options);
-    Rows rows;
-    for (const TdLite::StatementResult& result : session.Execute(sql)) {
-      if (!result.resultSet) continue;
-      for (const auto& row : result.resultSet->rows) {
-        std::vector<std::string> texts;
-        for (const TdLite::Value& value : row) texts.push_back(value.AsText().value_or("<NULL>"));
-        rows.push_back(texts);
-      }
-    }
-    return rows;
+    return TdLite::TextRows(session.Execute(sql));
   }
   Rows Indexes() {
     return Warehouse("SELECT DISTINCT IndexName FROM DBC.IndicesV WHERE TableName = 'orders' ORDER BY 1");

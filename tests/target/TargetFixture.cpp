@@ -17,8 +17,6 @@ namespace {
 
 using Repository::SqlValue;
 
-std::string TextOf(const TdLite::Value& value) { return value.AsText().value_or("<NULL>"); }
-
 }  // namespace
 
 void TargetFixture::SetUp() {
@@ -104,16 +102,7 @@ Rows TargetFixture::Warehouse(const std::string& sql) {
   options.createMissingDatabases = true;
   options.userName = "dwuser";
   TdLite::Session session(options);
-  Rows rows;
-  for (const TdLite::StatementResult& result : session.Execute(sql)) {
-    if (!result.resultSet) continue;
-    for (const auto& row : result.resultSet->rows) {
-      std::vector<std::string> texts;
-      for (const TdLite::Value& value : row) texts.push_back(TextOf(value));
-      rows.push_back(texts);
-    }
-  }
-  return rows;
+  return TdLite::TextRows(session.Execute(sql));
 }
 
 Rows TargetFixture::Repository(const std::string& sql) {
