@@ -43,11 +43,12 @@ struct IntegerRow {
   ColumnBindings GetColumnBindings() { return {{L"", &value, 1, 0}}; }
 };
 
-// The SELECT list of a row class, from the column map of a fresh row.
-template <typename Row>
-std::wstring SelectList() {
+// The SELECT list of a row class, from the column map of a fresh row (made with the map's
+// arguments, where the row's names depend on the query).
+template <typename Row, typename... MapArguments>
+std::wstring SelectList(const MapArguments&... mapArguments) {
   Row row;
-  return JoinColumnNames(row.GetColumnBindings());
+  return JoinColumnNames(row.GetColumnBindings(mapArguments...));
 }
 
 // The copy of one object's rows into the table's version twin (`table` + "_v", the version number
@@ -62,33 +63,36 @@ std::wstring VersionCopyStatement(const std::wstring& qualifier, const std::wstr
          std::to_wstring(key);
 }
 
-// Runs the query and returns its rows, on the first one. The row set shares the statement.
-template <typename Row>
-std::shared_ptr<IRowSet<Row>> QueryRows(const std::shared_ptr<Rdbms::IStatement>& statement, const std::wstring& sql) {
+// Runs the query and returns its rows, on the first one, bound through the map that the
+// arguments give. The row set shares the statement.
+template <typename Row, typename... MapArguments>
+std::shared_ptr<IRowSet<Row>> QueryRows(const std::shared_ptr<Rdbms::IStatement>& statement, const std::wstring& sql,
+                                        const MapArguments&... mapArguments) {
   statement->Execute(sql);
-  auto rows = RdbmsRowSet<Row>::Create(statement);
+  auto rows = RdbmsRowSet<Row>::Create(statement, mapArguments...);
   rows->MoveFirst();
   return rows;
 }
 
 // The one row of a row set on its first row, or no value when it is empty; a second row is an
-// error of the metadata (std::runtime_error with `moreRowsText`).
-template <typename Row>
+// error of the metadata (`Error`, std::runtime_error unless a class says otherwise, with
+// `moreRowsText`).
+template <typename Row, typename Error = std::runtime_error>
 std::optional<Row> GetOptionalSingleRow(const std::shared_ptr<IRowSet<Row>>& rows,
                                         const char* moreRowsText = kMoreThanOneRowText) {
   if (rows->IsEmpty()) return std::nullopt;
   std::optional<Row> row(rows->Current());
   rows->MoveNext();
-  if (!rows->IsEnd()) throw std::runtime_error(moreRowsText);
+  if (!rows->IsEnd()) throw Error(moreRowsText);
   return row;
 }
 
 // Runs the query and returns its one row, as GetOptionalSingleRow. The row set is gone when this
 // returns, so the statement is free.
-template <typename Row>
+template <typename Row, typename Error = std::runtime_error>
 std::optional<Row> QuerySingleRow(const std::shared_ptr<Rdbms::IStatement>& statement, const std::wstring& sql,
                                   const char* moreRowsText = kMoreThanOneRowText) {
-  return GetOptionalSingleRow(QueryRows<Row>(statement, sql), moreRowsText);
+  return GetOptionalSingleRow<Row, Error>(QueryRows<Row>(statement, sql), moreRowsText);
 }
 
 // The copies a copied-settings class is made with.
@@ -118,9 +122,9 @@ class DataAccessObject {
     if (statement_->Execute(sql) == Rdbms::StatementResult::NoData) return false;
     return statement_->RowCount() != 0;
   }
-  template <typename Row>
-  std::shared_ptr<IRowSet<Row>> Query(const std::wstring& sql) const {
-    return QueryRows<Row>(statement_, sql);
+  template <typename Row, typename... MapArguments>
+  std::shared_ptr<IRowSet<Row>> Query(const std::wstring& sql, const MapArguments&... mapArguments) const {
+    return QueryRows<Row>(statement_, sql, mapArguments...);
   }
   template <typename Row>
   std::optional<Row> QuerySingle(const std::wstring& sql) const {
@@ -128,9 +132,10 @@ class DataAccessObject {
   }
   // The value of a query of one integer column and at most one row; no value when it finds no
   // row. A NULL value is refused ("Can't access null object").
+  template <typename Error = std::runtime_error>
   std::optional<std::int32_t> QueryInteger(const std::wstring& sql,
                                            const char* moreRowsText = kMoreThanOneRowText) const {
-    std::optional<IntegerRow> row = QuerySingleRow<IntegerRow>(statement_, sql, moreRowsText);
+    std::optional<IntegerRow> row = QuerySingleRow<IntegerRow, Error>(statement_, sql, moreRowsText);
     if (!row.has_value()) return std::nullopt;
     return row->value.Value();
   }
@@ -153,6 +158,8 @@ class RepositoryReferenceDao : protected DataAccessObject {
 
   const std::wstring& TableQualifier() const { return repository_.GetTableQualifier(); }
   const std::wstring& StatementTerminator() const { return repository_.GetStatementTerminator(); }
+  // For the few statements that write the repository type as a number.
+  std::int32_t RepositoryType() const { return repository_.GetRepositoryType(); }
 
  private:
   const Rdbms::IMetadataRepository& repository_;

@@ -19,7 +19,10 @@
   PART(IndexTables)                      \
   PART(JoinTables)                       \
   PART(ExportTables)                     \
-  PART(OlapTables)
+  PART(OlapTables)                       \
+  PART(HierarchyTables)                  \
+  PART(ObjectTables)                     \
+  PART(ColumnRelationshipTables)
 
 namespace Kelvarin::Testing::Repository {
 
