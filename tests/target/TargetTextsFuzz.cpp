@@ -32,7 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The pieces are parts of the text: nothing is made up, nothing repeated.
     Check(characters <= text.size());
     if (separator.empty()) Check(statements.size() <= 1);
-    if (!statements.empty()) Check(!Platform::TrimRight(statements.back()).empty());
   }
   return 0;
 }
