@@ -23,6 +23,7 @@
   PART(HierarchyTables)                  \
   PART(ObjectTables)                     \
   PART(ColumnRelationshipTables)         \
+  PART(MetaTables)                       \
   PART(ConnectionTables)
 
 namespace Kelvarin::Testing::Repository {
