@@ -12,8 +12,6 @@
 namespace Kelvarin {
 namespace {
 
-bool Succeeded(SQLRETURN result) { return result == SQL_SUCCESS || result == SQL_SUCCESS_WITH_INFO; }
-
 constexpr std::size_t kNarrowStateBytes = 6;
 constexpr std::size_t kWideStateBytes = 12;
 
@@ -59,11 +57,6 @@ SQLRETURN ReadValueReply(const std::vector<std::uint8_t>& payload, bool onlyOnSu
   SetVariantOutParam(value, bufferLength, record);
   if (stringLength != nullptr) *stringLength = length;
   return result;
-}
-
-SQLRETURN ReadReturnCode(const std::vector<std::uint8_t>& payload) {
-  BufferView reply(payload.data(), payload.size());
-  return reply.Read<std::int16_t>();
 }
 
 }  // namespace

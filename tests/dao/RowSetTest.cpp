@@ -8,18 +8,12 @@
 #include <vector>
 
 #include "dao/RowSet.h"
+#include "tests/support/ExceptionText.h"
 
 namespace Kelvarin::Dao {
 namespace {
 
-std::string ExceptionText(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& error) {
-    return error.what();
-  }
-  return "no exception";
-}
+using ::Kelvarin::Testing::ExceptionText;
 
 template <typename T>
 std::vector<T> ReadAll(RowSet<T> rows) {
