@@ -28,4 +28,13 @@ using ColumnBindings = std::vector<ColumnBinding>;
 // The SELECT list: the names in map order joined with ", "; empty for an empty map.
 std::wstring JoinColumnNames(const ColumnBindings& columns);
 
+// Appends one entry per holder for the numbered columns prefix1, prefix2, ... (documentation
+// and attribute texts), each bound `itemCount` wide.
+template <typename Holders>
+void AppendNumberedColumns(ColumnBindings& columns, const std::wstring& prefix, Holders& holders,
+                           std::uint64_t itemCount) {
+  int number = 0;
+  for (auto& holder : holders) columns.push_back({prefix + std::to_wstring(++number), &holder, itemCount, 0});
+}
+
 }  // namespace Kelvarin::Dao

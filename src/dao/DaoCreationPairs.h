@@ -4,6 +4,61 @@
 // line per class to the list below, in the factory interface's order; for example the line
 //   PAIR(ScrLineTable, ScrLineTableCreation)
 // gives the factory the pair CreateScrLineTable(statement) and CreateScrLineTable(lease).
-// No family exists yet, so the list is empty.
 
-#define KV_DAO_CREATION_PAIRS(PAIR)
+#include "dao/Procedures/ProHeaderTable.h"
+#include "dao/Procedures/ProLineTable.h"
+#include "dao/Scripts/ScrHeaderTable.h"
+#include "dao/Scripts/ScrLineTable.h"
+#include "dao/Scripts/ScriptLanguageTable.h"
+#include "dao/StageTables/DisabledLoadTypeMappingsTable.h"
+#include "dao/StageTables/ObjGenSpecTable.h"
+#include "dao/StageTables/ScriptProcRunnerTable.h"
+#include "dao/StageTables/StageColNames.h"
+#include "dao/StageTables/StageColSourceTables.h"
+#include "dao/StageTables/StageColTable.h"
+#include "dao/StageTables/StageTabKeys.h"
+#include "dao/StageTables/StageTabTable.h"
+#include "dao/StageTables/TableAttributesTable.h"
+#include "dao/StageTables/TableAttributesVTable.h"
+#include "dao/StageTables/TableSpaceTable.h"
+#include "dao/StageTables/ViewReplTable.h"
+#include "dao/StageTables/ViewTabTable.h"
+#include "dao/WorkTables/WrkAuditLogTable.h"
+#include "dao/WorkTables/WrkDependencyTable.h"
+#include "dao/WorkTables/WrkJobCtrlTable.h"
+#include "dao/WorkTables/WrkJobDependencyTable.h"
+#include "dao/WorkTables/WrkJobRunTable.h"
+#include "dao/WorkTables/WrkJobThreadTable.h"
+#include "dao/WorkTables/WrkMonJobTable.h"
+#include "dao/WorkTables/WrkTaskCtrlTable.h"
+
+#define KV_DAO_CREATION_PAIRS(PAIR)                                          \
+  PAIR(ScriptProcRunnerTable, ScriptProcRunnerTableCreation)                 \
+  PAIR(DisabledLoadTypeMappingsTable, DisabledLoadTypeMappingsTableCreation) \
+  PAIR(ObjGenSpecTable, ObjGenSpecTableCreation)                             \
+  PAIR(WrkAuditLogTable, WrkAuditLogTableCreation)                           \
+  PAIR(WrkDependencyTable, WrkDependencyTableCreation)                       \
+  PAIR(WrkJobDependencyTable, WrkJobDependencyTableCreation)                 \
+  PAIR(WrkErrorLogTable, WrkErrorLogTableCreation)                           \
+  PAIR(WrkJobCtrlTable, WrkJobCtrlTableCreation)                             \
+  PAIR(WrkTaskCtrlTable, WrkTaskCtrlTableCreation)                           \
+  PAIR(WrkMonJobTable, WrkMonJobTableCreation)                               \
+  PAIR(StageColTable, StageColTableCreation)                                 \
+  PAIR(StageTabTable, StageTabTableCreation)                                 \
+  PAIR(TableAttributesTable, TableAttributesTableCreation)                   \
+  PAIR(TableAttributesVTable, TableAttributesVTableCreation)                 \
+  PAIR(ProHeaderTable, ProHeaderTableCreation)                               \
+  PAIR(ProLineTable, ProLineTableCreation)                                   \
+  PAIR(ScrHeaderTable, ScrHeaderTableCreation)                               \
+  PAIR(ScrLineTable, ScrLineTableCreation)                                   \
+  PAIR(WrkJobThreadTable, WrkJobThreadTableCreation)                         \
+  PAIR(WrkJobRunTable, WrkJobRunTableCreation)                               \
+  PAIR(StageTabKeys, StageTabKeysCreation)                                   \
+  PAIR(StageColSourceTables, StageColSourceTablesCreation)                   \
+  PAIR(StageColNames, StageColNamesCreation)                                 \
+  PAIR(TableSpaceTable, TableSpaceTableCreation)                             \
+  PAIR(ViewReplTable, ViewReplTableCreation)                                 \
+  PAIR(ViewTabTable, ViewTabTableCreation)                                   \
+  PAIR(ScriptLanguageTable, ScriptLanguageTableCreation)                     \
+  PAIR(ScriptLanguageUsageJoin, ScriptLanguageUsageJoinCreation)             \
+  PAIR(WrkTaskScrLineTable, WrkTaskScrLineTableCreation)

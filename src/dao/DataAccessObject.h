@@ -14,6 +14,7 @@
 // markers. Queries return row sets already on their first row; a single-row lookup returns an
 // optional row. Nothing is caught here.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,7 @@
 #include "dao/RowSet.h"
 #include "rdbms/IMetadataRepository.h"
 #include "rdbms/IStatement.h"
+#include "rdbms/ScalarDataType.h"
 
 namespace Kelvarin::Dao {
 
@@ -29,11 +31,35 @@ inline constexpr const char* kMoreThanOneRowText =
     "The metadata contains more rows than we expected to find. Try validating the metadata.\n"
     "(RowSet had more than one row)";
 
+// An insert finds the key of its new row by the values it wrote (where the database has no other
+// way to tell it); when more rows hold them, no row can be called the new one.
+inline constexpr const char* kNewRowKeyNotUniqueText =
+    "The key of the new row cannot be read back: more than one row holds the values it was written with";
+
+// The row of a query of one integer column: a count, a key.
+struct IntegerRow {
+  Rdbms::IntegerDataType value;
+
+  ColumnBindings GetColumnBindings() { return {{L"", &value, 1, 0}}; }
+};
+
 // The SELECT list of a row class, from the column map of a fresh row.
 template <typename Row>
 std::wstring SelectList() {
   Row row;
   return JoinColumnNames(row.GetColumnBindings());
+}
+
+// The copy of one object's rows into the table's version twin (`table` + "_v", the version number
+// in front of the table's own columns), without its terminator.
+template <typename Row>
+std::wstring VersionCopyStatement(const std::wstring& qualifier, const std::wstring& table,
+                                  const std::wstring& versionColumn, const std::wstring& keyColumn,
+                                  std::int32_t version, std::int32_t key) {
+  const std::wstring columns = SelectList<Row>();
+  return L"INSERT INTO " + qualifier + table + L"_v (" + versionColumn + L", " + columns + L") SELECT " +
+         std::to_wstring(version) + L", " + columns + L" FROM " + qualifier + table + L" WHERE " + keyColumn + L" = " +
+         std::to_wstring(key);
 }
 
 // Runs the query and returns its rows, on the first one. The row set shares the statement.
@@ -45,16 +71,24 @@ std::shared_ptr<IRowSet<Row>> QueryRows(const std::shared_ptr<Rdbms::IStatement>
   return rows;
 }
 
-// Runs the query and returns its one row, or no value when it finds none; a second row is an
-// error of the metadata. The row set is gone when this returns, so the statement is free.
+// The one row of a row set on its first row, or no value when it is empty; a second row is an
+// error of the metadata (std::runtime_error with `moreRowsText`).
 template <typename Row>
-std::optional<Row> QuerySingleRow(const std::shared_ptr<Rdbms::IStatement>& statement, const std::wstring& sql) {
-  auto rows = QueryRows<Row>(statement, sql);
+std::optional<Row> GetOptionalSingleRow(const std::shared_ptr<IRowSet<Row>>& rows,
+                                        const char* moreRowsText = kMoreThanOneRowText) {
   if (rows->IsEmpty()) return std::nullopt;
   std::optional<Row> row(rows->Current());
   rows->MoveNext();
-  if (!rows->IsEnd()) throw std::runtime_error(kMoreThanOneRowText);
+  if (!rows->IsEnd()) throw std::runtime_error(moreRowsText);
   return row;
+}
+
+// Runs the query and returns its one row, as GetOptionalSingleRow. The row set is gone when this
+// returns, so the statement is free.
+template <typename Row>
+std::optional<Row> QuerySingleRow(const std::shared_ptr<Rdbms::IStatement>& statement, const std::wstring& sql,
+                                  const char* moreRowsText = kMoreThanOneRowText) {
+  return GetOptionalSingleRow(QueryRows<Row>(statement, sql), moreRowsText);
 }
 
 // The copies a copied-settings class is made with.
@@ -76,6 +110,14 @@ class DataAccessObject {
   const std::shared_ptr<Rdbms::IStatement>& GetStatement() const { return statement_; }
   // An insert, update or delete; its result (also "no data") is not looked at.
   void Execute(const std::wstring& sql) const { statement_->Execute(sql); }
+  // An insert, update or delete; false when it touched no row. An ODBC 3 driver says so with "no
+  // data"; under the ODBC 2 behaviour of the job thread's environment (SQLAllocEnv) a statement
+  // that matched nothing succeeds with a row count of 0, which says the same. A driver that
+  // cannot tell the count leaves it at success.
+  bool ExecuteChange(const std::wstring& sql) const {
+    if (statement_->Execute(sql) == Rdbms::StatementResult::NoData) return false;
+    return statement_->RowCount() != 0;
+  }
   template <typename Row>
   std::shared_ptr<IRowSet<Row>> Query(const std::wstring& sql) const {
     return QueryRows<Row>(statement_, sql);
@@ -83,6 +125,19 @@ class DataAccessObject {
   template <typename Row>
   std::optional<Row> QuerySingle(const std::wstring& sql) const {
     return QuerySingleRow<Row>(statement_, sql);
+  }
+  // The value of a query of one integer column and at most one row; no value when it finds no
+  // row. A NULL value is refused ("Can't access null object").
+  std::optional<std::int32_t> QueryInteger(const std::wstring& sql,
+                                           const char* moreRowsText = kMoreThanOneRowText) const {
+    std::optional<IntegerRow> row = QuerySingleRow<IntegerRow>(statement_, sql, moreRowsText);
+    if (!row.has_value()) return std::nullopt;
+    return row->value.Value();
+  }
+  // The key of the row an insert has just written, by a query of one integer column; -1 when the
+  // query finds no row. More than one row is a failure: the new row stays, but its key is unknown.
+  std::int32_t ReadBackKey(const std::wstring& sql) const {
+    return QueryInteger(sql, kNewRowKeyNotUniqueText).value_or(-1);
   }
 
  private:

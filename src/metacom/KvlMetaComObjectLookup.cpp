@@ -27,13 +27,6 @@ constexpr std::size_t kDescriptionLength = 256;
 constexpr std::size_t kLocationLength = 1024;
 constexpr std::size_t kLongTextLength = 4000;
 
-bool IsOneOf(std::int32_t value, std::initializer_list<std::int32_t> values) {
-  for (std::int32_t candidate : values) {
-    if (candidate == value) return true;
-  }
-  return false;
-}
-
 bool IsNormalisedOrVaultType(std::int32_t objectType) { return objectType >= 26 && objectType <= 32; }
 
 // Object types whose lookup ends with the object row.

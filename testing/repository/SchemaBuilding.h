@@ -12,7 +12,14 @@
 #define KV_REPOSITORY_SCHEMA_PARTS(PART) \
   PART(WorkTables)                       \
   PART(ScriptTables)                     \
-  PART(MetadataTables)
+  PART(TemplateTables)                   \
+  PART(MetadataTables)                   \
+  PART(StageTables)                      \
+  PART(SourceMappingTables)              \
+  PART(IndexTables)                      \
+  PART(JoinTables)                       \
+  PART(ExportTables)                     \
+  PART(OlapTables)
 
 namespace Kelvarin::Testing::Repository {
 

@@ -74,6 +74,8 @@ void SqliteStatement::Run() {
   }
 }
 
+int SqliteStatement::ColumnCount() const { return sqlite3_column_count(statement_); }
+
 bool SqliteStatement::IsNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
 
 std::int64_t SqliteStatement::Integer(int column) const { return sqlite3_column_int64(statement_, column); }

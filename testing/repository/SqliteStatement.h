@@ -48,6 +48,7 @@ class SqliteStatement {
   void Run();
 
   // Columns are numbered from 0.
+  int ColumnCount() const;
   bool IsNull(int column) const;
   std::int64_t Integer(int column) const;
   std::optional<std::int64_t> OptionalInteger(int column) const;

@@ -19,6 +19,7 @@
 #include "platform/Text.h"
 #include "rdbms/Connection.h"
 #include "rdbms/ExceptionBase.h"
+#include "tests/dao/CallerHandles.h"
 #include "tests/dao/DaoDataSources.h"
 #include "tests/dao/ProbeDao.h"
 #include "tests/support/ExceptionText.h"
@@ -29,6 +30,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::Kelvarin::Testing::CallerHandles;
 using ::Kelvarin::Testing::DaoDataSource;
 using Probe::IProbeTable;
 using Probe::ProbeRow;
@@ -49,51 +51,6 @@ bool SameTimestamp(const SQL_TIMESTAMP_STRUCT& a, const SQL_TIMESTAMP_STRUCT& b)
   return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour && a.minute == b.minute &&
          a.second == b.second && a.fraction == b.fraction;
 }
-
-// An environment and a connection as a job thread holds them: allocated and connected through
-// the access layer's entry points, and freed by their holder.
-class CallerHandles {
- public:
-  explicit CallerHandles(const ::Kelvarin::Testing::DaoConnectionSettings& settings) {
-    EXPECT_EQ(Kelvarin::SQLAllocEnv(&environment), SQL_SUCCESS);
-    EXPECT_EQ(Kelvarin::SQLAllocConnect(environment, &connection), SQL_SUCCESS);
-    EXPECT_EQ(Kelvarin::SQLConnectWithArchitectureW(connection, AsSqlWChar(Platform::ToSqlWide(settings.dataSource)),
-                                                    AsSqlWChar(Platform::ToSqlWide(settings.user)),
-                                                    AsSqlWChar(Platform::ToSqlWide(settings.password)),
-                                                    settings.architecture),
-              SQL_SUCCESS)
-        << Platform::ToUtf8(Rdbms::FormatDiagnosticRecords(Rdbms::CollectDiagnosticRecords(SQL_HANDLE_DBC, connection)));
-  }
-  ~CallerHandles() {
-    if (released_) return;
-    Kelvarin::SQLDisconnect(connection);
-    Kelvarin::SQLFreeConnect(connection);
-    Kelvarin::SQLFreeEnv(environment);
-  }
-
-  // Runs a statement on a statement handle of the caller's own.
-  SQLRETURN ExecuteOwnStatement(const std::wstring& sql) const {
-    KvOdbcHandle statement;
-    EXPECT_EQ(Kelvarin::SQLAllocStmt(connection, &statement), SQL_SUCCESS);
-    SQLRETURN result = Kelvarin::SQLExecDirectW(statement, AsSqlWChar(Platform::ToSqlWide(sql)), SQL_NTS);
-    Kelvarin::SQLFreeStmt(statement, SQL_DROP);
-    return result;
-  }
-  // Disconnects and frees; each step must succeed, which it does only when nothing else still
-  // uses the handles.
-  void Release() {
-    released_ = true;
-    EXPECT_EQ(Kelvarin::SQLDisconnect(connection), SQL_SUCCESS);
-    EXPECT_EQ(Kelvarin::SQLFreeConnect(connection), SQL_SUCCESS);
-    EXPECT_EQ(Kelvarin::SQLFreeEnv(environment), SQL_SUCCESS);
-  }
-
-  KvOdbcHandle environment;
-  KvOdbcHandle connection;
-
- private:
-  bool released_ = false;
-};
 
 const SQL_TIMESTAMP_STRUCT kLeapDay{2024, 2, 29, 13, 45, 10, 0};
 const SQL_TIMESTAMP_STRUCT kWithFraction{2021, 3, 7, 4, 5, 6, 250000000};
