@@ -23,7 +23,7 @@ namespace {
 using Testing::FactoryOfRepositoryType;
 
 template <typename Expected, typename Interface>
-bool Is(const std::shared_ptr<Interface>& object) {
+bool IsExactly(const std::shared_ptr<Interface>& object) {
   return object != nullptr && typeid(*object) == typeid(Expected);
 }
 
@@ -43,30 +43,30 @@ TEST(StageTablesFactoryTest, EveryPairBuildsItsClassForEachRepositoryType) {
     EXPECT_NE(factory->CreateViewTabTable(statement), nullptr);
 
     const auto genSpec = factory->CreateObjGenSpecTable(statement);
-    EXPECT_TRUE(type == Testing::kTeradata ? Is<ObjGenSpecTableTeradata>(genSpec) : Is<ObjGenSpecTable>(genSpec));
+    EXPECT_TRUE(type == Testing::kTeradata ? IsExactly<ObjGenSpecTableTeradata>(genSpec) : IsExactly<ObjGenSpecTable>(genSpec));
     const auto mappings = factory->CreateDisabledLoadTypeMappingsTable(statement);
     const auto stageColumns = factory->CreateStageColTable(statement);
     const auto stageTables = factory->CreateStageTabTable(statement);
     switch (type) {
       case Testing::kSqlServer:
-        EXPECT_TRUE(Is<DisabledLoadTypeMappingsTableSqlServer>(mappings));
-        EXPECT_TRUE(Is<StageColTableSqlServer>(stageColumns));
-        EXPECT_TRUE(Is<StageTabTableSqlServer>(stageTables));
+        EXPECT_TRUE(IsExactly<DisabledLoadTypeMappingsTableSqlServer>(mappings));
+        EXPECT_TRUE(IsExactly<StageColTableSqlServer>(stageColumns));
+        EXPECT_TRUE(IsExactly<StageTabTableSqlServer>(stageTables));
         break;
       case Testing::kDb2:
-        EXPECT_TRUE(Is<DisabledLoadTypeMappingsTableDb2>(mappings));
-        EXPECT_TRUE(Is<StageColTableDb2>(stageColumns));
-        EXPECT_TRUE(Is<StageTabTableDb2>(stageTables));
+        EXPECT_TRUE(IsExactly<DisabledLoadTypeMappingsTableDb2>(mappings));
+        EXPECT_TRUE(IsExactly<StageColTableDb2>(stageColumns));
+        EXPECT_TRUE(IsExactly<StageTabTableDb2>(stageTables));
         break;
       case Testing::kTeradata:
-        EXPECT_TRUE(Is<DisabledLoadTypeMappingsTableTeradata>(mappings));
-        EXPECT_TRUE(Is<StageColTableTeradata>(stageColumns));
-        EXPECT_TRUE(Is<StageTabTableTeradata>(stageTables));
+        EXPECT_TRUE(IsExactly<DisabledLoadTypeMappingsTableTeradata>(mappings));
+        EXPECT_TRUE(IsExactly<StageColTableTeradata>(stageColumns));
+        EXPECT_TRUE(IsExactly<StageTabTableTeradata>(stageTables));
         break;
       default:
-        EXPECT_TRUE(Is<DisabledLoadTypeMappingsTableOracle>(mappings));
-        EXPECT_TRUE(Is<StageColTableOracle>(stageColumns));
-        EXPECT_TRUE(Is<StageTabTableOracle>(stageTables));
+        EXPECT_TRUE(IsExactly<DisabledLoadTypeMappingsTableOracle>(mappings));
+        EXPECT_TRUE(IsExactly<StageColTableOracle>(stageColumns));
+        EXPECT_TRUE(IsExactly<StageTabTableOracle>(stageTables));
         break;
     }
   }
@@ -75,7 +75,7 @@ TEST(StageTablesFactoryTest, EveryPairBuildsItsClassForEachRepositoryType) {
 TEST(StageTablesFactoryTest, AnUnknownRepositoryTypeRefusesTheFlavouredPairsButGenerationSpecifications) {
   const auto statement = std::make_shared<Testing::RecordingStatement>();
   const auto factory = FactoryOfRepositoryType(0);
-  EXPECT_TRUE(Is<ObjGenSpecTable>(factory->CreateObjGenSpecTable(statement)));
+  EXPECT_TRUE(IsExactly<ObjGenSpecTable>(factory->CreateObjGenSpecTable(statement)));
   EXPECT_NE(factory->CreateViewTabTable(statement), nullptr);
   EXPECT_NE(factory->CreateTableAttributesTable(statement), nullptr);
   for (const auto& create : std::vector<std::function<void()>>{
