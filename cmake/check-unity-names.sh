@@ -10,8 +10,9 @@ clashes="$(
   while IFS=$'\t' read -r target source; do
     awk -v target="$target" -f "$here/unity-names.awk" "$source"
   done < "$1" | sort -u |
-  awk -F'\t' '{ key = $1 "\t" $2; files[key] = files[key] "\n    " $3; count[key]++ }
-    END { for (key in count) if (count[key] > 1) { split(key, part, "\t");
+  awk -F'\t' '{ key = $1 "\t" $2; files[key] = files[key] "\n    " $3 ($4 == "using" ? " (using)" : "")
+      count[key]++; if ($4 == "own") own[key]++ }
+    END { for (key in count) if (count[key] > 1 && own[key] > 0) { split(key, part, "\t");
       printf "%s: \"%s\" is private to more than one of its files:%s\n", part[1], part[2], files[key] } }'
 )"
 if [ -n "$clashes" ]; then

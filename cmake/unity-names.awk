@@ -1,11 +1,18 @@
-# Prints "<target> TAB <name> TAB <file>" for each name private to one .cpp file (the project's
-# layout: declarations start in column 0, an anonymous namespace runs from "namespace {" to
-# "}  // namespace"): declarations inside an anonymous namespace, and static, const or constexpr
-# declarations elsewhere at namespace scope.
+# Prints "<target> TAB <name> TAB <file> TAB <kind>" for each name private to one .cpp file (the
+# project's layout: declarations start in column 0, an anonymous namespace runs from
+# "namespace {" to "}  // namespace"): kind "own" for declarations inside an anonymous namespace
+# and static, const or constexpr declarations elsewhere at namespace scope; kind "using" for a
+# using-declaration inside an anonymous namespace (it clashes with another file's own one).
 /^namespace \{$/ { anonymous = 1; next }
 /^}  \/\/ namespace$/ { anonymous = 0; next }
 {
   line = $0
+  if (anonymous && match(line, /^using [^=]*::[A-Za-z_][A-Za-z0-9_]*;$/)) {
+    name = substr(line, 1, RLENGTH - 1)
+    sub(/.*::/, "", name)
+    print target "\t" name "\t" FILENAME "\tusing"
+    next
+  }
   if (line !~ /^[A-Za-z_]/) next
   if (line ~ /^(template|using|namespace|extern|typedef|friend|return)[ <]/) next
   if (line ~ /^[A-Z][A-Z0-9_]*\(/) next  # macro calls: TEST(...), MATCHER_P(...)
@@ -29,5 +36,5 @@
     if (substr(head, RSTART - 2, 2) == "::" || name ~ /^operator/) next  # a member's definition
     if (RSTART == 1) next  # no type before it: not a declaration
   }
-  print target "\t" name "\t" FILENAME
+  print target "\t" name "\t" FILENAME "\town"
 }

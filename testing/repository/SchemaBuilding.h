@@ -20,7 +20,10 @@
   PART(JoinTables)                       \
   PART(ExportTables)                     \
   PART(OlapTables)                       \
-  PART(HierarchyTables)
+  PART(HierarchyTables)                  \
+  PART(ObjectTables)                     \
+  PART(ColumnRelationshipTables)         \
+  PART(MetaTables)
 
 namespace Kelvarin::Testing::Repository {
 

@@ -15,9 +15,11 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "dao/ColumnBinding.h"
@@ -26,6 +28,7 @@
 #include "rdbms/CompoundDataType.h"
 #include "testing/repository/RepositorySeed.h"
 #include "tests/dao/CallerHandles.h"
+#include "tests/dao/DaoDataSources.h"
 #include "tests/support/TempFolder.h"
 
 namespace Kelvarin::Testing {
@@ -35,6 +38,10 @@ class TdLiteRepositoryTest : public ::testing::Test {
   void SetUp() override;
 
   TwoConnectionMetadataDaoFactory& Factory() { return *factory_; }
+  // A further factory over the same handles whose settings name another repository type (the
+  // process-wide settings are copied when it is made; Factory() keeps its own).
+  std::unique_ptr<TwoConnectionMetadataDaoFactory> MakeFactory(std::int32_t repositoryType);
+  const CallerHandles& Handles() const { return *handles_; }
   Repository::RepositorySeed& Seed() { return *seed_; }
   sqlite3* Db() const { return db_.get(); }
 
@@ -47,6 +54,7 @@ class TdLiteRepositoryTest : public ::testing::Test {
 
  private:
   TempFolder folder_;
+  DaoConnectionSettings settings_;
   std::unique_ptr<sqlite3, int (*)(sqlite3*)> db_{nullptr, sqlite3_close};
   std::optional<Repository::RepositorySeed> seed_;
   std::unique_ptr<CallerHandles> handles_;
@@ -82,5 +90,26 @@ template <typename Class, typename Interface>
 bool Is(const std::shared_ptr<Interface>& object) {
   return dynamic_cast<Class*>(object.get()) != nullptr;
 }
+
+// Whether the factory built exactly that class.
+template <typename Expected, typename Interface>
+bool IsOfClass(const std::shared_ptr<Interface>& object) {
+  return object != nullptr && typeid(*object) == typeid(Expected);
+}
+
+// Whether the factory built the flavour class of the repository type.
+template <typename SqlServer, typename Db2, typename Teradata, typename Oracle, typename Interface>
+bool IsFlavourOf(std::int32_t repositoryType, const std::shared_ptr<Interface>& object) {
+  switch (repositoryType) {
+    case kSqlServer: return IsOfClass<SqlServer>(object);
+    case kDb2: return IsOfClass<Db2>(object);
+    case kTeradata: return IsOfClass<Teradata>(object);
+    case kOracle: return IsOfClass<Oracle>(object);
+    default: return false;
+  }
+}
+
+// Each creation refuses the factory's repository type with "Unsupported metadata repository type".
+void ExpectEachRefusesTheRepositoryType(const std::vector<std::function<void()>>& creations);
 
 }  // namespace Kelvarin::Testing
