@@ -16,7 +16,7 @@ namespace {
 using ::Kelvarin::Testing::ExceptionText;
 
 template <typename T>
-std::vector<T> ReadAll(RowSet<T> rows) {
+std::vector<T> ReadRows(RowSet<T> rows) {
   std::vector<T> values;
   for (; !rows.IsEnd(); rows.MoveNext()) values.push_back(rows.Current());
   return values;
@@ -92,7 +92,7 @@ TEST(TransformRowSetTest, MapsEachElementOnceAndForwardsTheCursor) {
 
 TEST(TransformRowSetTest, TakesAConstMemberFunctionAsAccessor) {
   RowSet<Line> lines = MakeContainerRowSet(std::vector<Line>{{1, L"one"}, {2, L"two"}});
-  EXPECT_EQ(ReadAll<std::wstring>(TransformRowSet(lines.Get(), &Line::GetText)),
+  EXPECT_EQ(ReadRows<std::wstring>(TransformRowSet(lines.Get(), &Line::GetText)),
             (std::vector<std::wstring>{L"one", L"two"}));
 }
 
