@@ -8,57 +8,57 @@
 namespace Kelvarin::Dao {
 namespace {
 
-using Columns = IDbcConnectTable::OptionalColumns;
+using ConnectionColumns = IDbcConnectTable::OptionalColumns;
 
 // Each settable column with its member, in column order.
-const OptionalColumnTable<Columns>& DbcConnectOptionalColumnTable() {
-  static const OptionalColumnTable<Columns> table = {
-      {L"dc_type", OptionalColumn(&Columns::type, QuoteSqlString)},
-      {L"dc_method", OptionalColumn(&Columns::method, QuoteSqlString)},
-      {L"dc_host_id", OptionalColumn(&Columns::hostId, QuoteSqlString)},
-      {L"dc_dblink_id", OptionalColumn(&Columns::dblinkId, QuoteSqlString)},
-      {L"dc_database_id", OptionalColumn(&Columns::databaseId, QuoteSqlString)},
-      {L"dc_odbc_source", OptionalColumn(&Columns::odbcSource, QuoteSqlString)},
-      {L"dc_extract_userid", OptionalColumn(&Columns::extractUserid, QuoteSqlString)},
-      {L"dc_extract_pwd", OptionalColumn(&Columns::extractPwd, QuoteSqlString)},
-      {L"dc_admin_userid", OptionalColumn(&Columns::adminUserid, QuoteSqlString)},
-      {L"dc_admin_pwd", OptionalColumn(&Columns::adminPwd, QuoteSqlString)},
-      {L"dc_work_dir", OptionalColumn(&Columns::workDir, QuoteSqlString)},
-      {L"dc_database_home", OptionalColumn(&Columns::databaseHome, QuoteSqlString)},
-      {L"dc_pre_login_act", OptionalColumn(&Columns::preLoginAct, QuoteSqlString)},
-      {L"dc_login_prompt", OptionalColumn(&Columns::loginPrompt, QuoteSqlString)},
-      {L"dc_password_prompt", OptionalColumn(&Columns::passwordPrompt, QuoteSqlString)},
-      {L"dc_post_login_act", OptionalColumn(&Columns::postLoginAct, QuoteSqlString)},
-      {L"dc_command_prompt", OptionalColumn(&Columns::commandPrompt, QuoteSqlString)},
-      {L"dc_telnet_attributes", OptionalColumn(&Columns::telnetAttributes, QuoteSqlString)},
-      {L"dc_attributes", OptionalColumn(&Columns::attributes, QuoteSqlString)},
-      {L"dc_connect_string", OptionalColumn(&Columns::connectString, QuoteSqlString)},
-      {L"dc_server", OptionalColumn(&Columns::server, QuoteSqlString)},
-      {L"dc_doc_1", OptionalColumn(&Columns::doc1, QuoteSqlString)},
-      {L"dc_doc_2", OptionalColumn(&Columns::doc2, QuoteSqlString)},
-      {L"dc_doc_3", OptionalColumn(&Columns::doc3, QuoteSqlString)},
-      {L"dc_doc_4", OptionalColumn(&Columns::doc4, QuoteSqlString)},
-      {L"dc_doc_5", OptionalColumn(&Columns::doc5, QuoteSqlString)},
-      {L"dc_doc_6", OptionalColumn(&Columns::doc6, QuoteSqlString)},
-      {L"dc_doc_7", OptionalColumn(&Columns::doc7, QuoteSqlString)},
-      {L"dc_doc_8", OptionalColumn(&Columns::doc8, QuoteSqlString)},
-      {L"dc_doc_9", OptionalColumn(&Columns::doc9, QuoteSqlString)},
-      {L"dc_doc_10", OptionalColumn(&Columns::doc10, QuoteSqlString)},
-      {L"dc_doc_11", OptionalColumn(&Columns::doc11, QuoteSqlString)},
-      {L"dc_doc_12", OptionalColumn(&Columns::doc12, QuoteSqlString)},
-      {L"dc_doc_13", OptionalColumn(&Columns::doc13, QuoteSqlString)},
-      {L"dc_doc_14", OptionalColumn(&Columns::doc14, QuoteSqlString)},
-      {L"dc_doc_15", OptionalColumn(&Columns::doc15, QuoteSqlString)},
-      {L"dc_doc_16", OptionalColumn(&Columns::doc16, QuoteSqlString)},
-      {L"dc_wizard_set_key", OptionalColumn(&Columns::wizardSetKey)},
-      {L"dc_db_type_ind", OptionalColumn(&Columns::dbTypeInd)},
-      {L"dc_authentication", OptionalColumn(&Columns::authentication, QuoteSqlString)},
+const OptionalColumnTable<ConnectionColumns>& DbcConnectOptionalColumnTable() {
+  static const OptionalColumnTable<ConnectionColumns> table = {
+      {L"dc_type", OptionalColumn(&ConnectionColumns::type, QuoteSqlString)},
+      {L"dc_method", OptionalColumn(&ConnectionColumns::method, QuoteSqlString)},
+      {L"dc_host_id", OptionalColumn(&ConnectionColumns::hostId, QuoteSqlString)},
+      {L"dc_dblink_id", OptionalColumn(&ConnectionColumns::dblinkId, QuoteSqlString)},
+      {L"dc_database_id", OptionalColumn(&ConnectionColumns::databaseId, QuoteSqlString)},
+      {L"dc_odbc_source", OptionalColumn(&ConnectionColumns::odbcSource, QuoteSqlString)},
+      {L"dc_extract_userid", OptionalColumn(&ConnectionColumns::extractUserid, QuoteSqlString)},
+      {L"dc_extract_pwd", OptionalColumn(&ConnectionColumns::extractPwd, QuoteSqlString)},
+      {L"dc_admin_userid", OptionalColumn(&ConnectionColumns::adminUserid, QuoteSqlString)},
+      {L"dc_admin_pwd", OptionalColumn(&ConnectionColumns::adminPwd, QuoteSqlString)},
+      {L"dc_work_dir", OptionalColumn(&ConnectionColumns::workDir, QuoteSqlString)},
+      {L"dc_database_home", OptionalColumn(&ConnectionColumns::databaseHome, QuoteSqlString)},
+      {L"dc_pre_login_act", OptionalColumn(&ConnectionColumns::preLoginAct, QuoteSqlString)},
+      {L"dc_login_prompt", OptionalColumn(&ConnectionColumns::loginPrompt, QuoteSqlString)},
+      {L"dc_password_prompt", OptionalColumn(&ConnectionColumns::passwordPrompt, QuoteSqlString)},
+      {L"dc_post_login_act", OptionalColumn(&ConnectionColumns::postLoginAct, QuoteSqlString)},
+      {L"dc_command_prompt", OptionalColumn(&ConnectionColumns::commandPrompt, QuoteSqlString)},
+      {L"dc_telnet_attributes", OptionalColumn(&ConnectionColumns::telnetAttributes, QuoteSqlString)},
+      {L"dc_attributes", OptionalColumn(&ConnectionColumns::attributes, QuoteSqlString)},
+      {L"dc_connect_string", OptionalColumn(&ConnectionColumns::connectString, QuoteSqlString)},
+      {L"dc_server", OptionalColumn(&ConnectionColumns::server, QuoteSqlString)},
+      {L"dc_doc_1", OptionalColumn(&ConnectionColumns::doc1, QuoteSqlString)},
+      {L"dc_doc_2", OptionalColumn(&ConnectionColumns::doc2, QuoteSqlString)},
+      {L"dc_doc_3", OptionalColumn(&ConnectionColumns::doc3, QuoteSqlString)},
+      {L"dc_doc_4", OptionalColumn(&ConnectionColumns::doc4, QuoteSqlString)},
+      {L"dc_doc_5", OptionalColumn(&ConnectionColumns::doc5, QuoteSqlString)},
+      {L"dc_doc_6", OptionalColumn(&ConnectionColumns::doc6, QuoteSqlString)},
+      {L"dc_doc_7", OptionalColumn(&ConnectionColumns::doc7, QuoteSqlString)},
+      {L"dc_doc_8", OptionalColumn(&ConnectionColumns::doc8, QuoteSqlString)},
+      {L"dc_doc_9", OptionalColumn(&ConnectionColumns::doc9, QuoteSqlString)},
+      {L"dc_doc_10", OptionalColumn(&ConnectionColumns::doc10, QuoteSqlString)},
+      {L"dc_doc_11", OptionalColumn(&ConnectionColumns::doc11, QuoteSqlString)},
+      {L"dc_doc_12", OptionalColumn(&ConnectionColumns::doc12, QuoteSqlString)},
+      {L"dc_doc_13", OptionalColumn(&ConnectionColumns::doc13, QuoteSqlString)},
+      {L"dc_doc_14", OptionalColumn(&ConnectionColumns::doc14, QuoteSqlString)},
+      {L"dc_doc_15", OptionalColumn(&ConnectionColumns::doc15, QuoteSqlString)},
+      {L"dc_doc_16", OptionalColumn(&ConnectionColumns::doc16, QuoteSqlString)},
+      {L"dc_wizard_set_key", OptionalColumn(&ConnectionColumns::wizardSetKey)},
+      {L"dc_db_type_ind", OptionalColumn(&ConnectionColumns::dbTypeInd)},
+      {L"dc_authentication", OptionalColumn(&ConnectionColumns::authentication, QuoteSqlString)},
   };
   return table;
 }
 
 // The lead-in of each optional column and value.
-constexpr const wchar_t* kOptionalPrefix = L"\n    ";
+constexpr const wchar_t* kConnectionColumnLeadIn = L"\n    ";
 
 // 'A','B' for the codes in order; NULL (which matches no row) for none.
 template <typename Codes>
@@ -109,7 +109,7 @@ std::shared_ptr<IRowSet<DbcConnectTableRow>> DbcConnectTable::Select(const std::
 
 void DbcConnectTable::Insert(std::int32_t objKey, const std::wstring& name, const OptionalColumns& columns) {
   const OptionalColumnInsertLists lists =
-      BuildOptionalColumnInsertLists(kOptionalPrefix, DbcConnectOptionalColumnTable(), columns);
+      BuildOptionalColumnInsertLists(kConnectionColumnLeadIn, DbcConnectOptionalColumnTable(), columns);
   Execute(L"INSERT INTO " + TableQualifier() + L"kv_dbc_connect (dc_obj_key, dc_name" +
           (lists.columns.empty() ? L"" : L", " + lists.columns) + L") VALUES (" + std::to_wstring(objKey) + L", " +
           QuoteSqlString(name) + (lists.values.empty() ? L"" : L", " + lists.values) + L")" + StatementTerminator());
@@ -155,7 +155,8 @@ std::shared_ptr<IRowSet<DbcConnectTableRow>> DbcConnectTable::GetDataWarehouseCo
 }
 
 void DbcConnectTable::Update(std::int32_t objKey, const OptionalColumns& columns) {
-  const std::wstring set = BuildOptionalColumnUpdateList(kOptionalPrefix, DbcConnectOptionalColumnTable(), columns);
+  const std::wstring set =
+      BuildOptionalColumnUpdateList(kConnectionColumnLeadIn, DbcConnectOptionalColumnTable(), columns);
   if (set.empty()) return;
   Execute(L"UPDATE " + TableQualifier() + L"kv_dbc_connect SET" + set + L"\nWHERE dc_obj_key = " +
           std::to_wstring(objKey) + StatementTerminator());

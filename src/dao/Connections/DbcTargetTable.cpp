@@ -6,20 +6,20 @@
 namespace Kelvarin::Dao {
 namespace {
 
-using Columns = IDbcTargetTable::OptionalColumns;
+using TargetColumns = IDbcTargetTable::OptionalColumns;
 
-const OptionalColumnTable<Columns>& DbcTargetOptionalColumnTable() {
-  static const OptionalColumnTable<Columns> table = {
-      {L"dt_database", OptionalColumn(&Columns::database, QuoteSqlString)},
-      {L"dt_schema", OptionalColumn(&Columns::schema, QuoteSqlString)},
-      {L"dt_work_url", OptionalColumn(&Columns::workUrl, QuoteSqlString)},
-      {L"dt_work_dir", OptionalColumn(&Columns::workDir, QuoteSqlString)},
-      {L"dt_tgt_attributes", OptionalColumn(&Columns::tgtAttributes, QuoteSqlString)},
+const OptionalColumnTable<TargetColumns>& DbcTargetOptionalColumnTable() {
+  static const OptionalColumnTable<TargetColumns> table = {
+      {L"dt_database", OptionalColumn(&TargetColumns::database, QuoteSqlString)},
+      {L"dt_schema", OptionalColumn(&TargetColumns::schema, QuoteSqlString)},
+      {L"dt_work_url", OptionalColumn(&TargetColumns::workUrl, QuoteSqlString)},
+      {L"dt_work_dir", OptionalColumn(&TargetColumns::workDir, QuoteSqlString)},
+      {L"dt_tgt_attributes", OptionalColumn(&TargetColumns::tgtAttributes, QuoteSqlString)},
   };
   return table;
 }
 
-constexpr const wchar_t* kOptionalPrefix = L"\n    ";
+constexpr const wchar_t* kTargetColumnLeadIn = L"\n    ";
 
 }  // namespace
 
@@ -60,7 +60,7 @@ void DbcTargetTable::DeleteByConnectKeyAndName(std::int32_t connectKey, const st
 }
 
 void DbcTargetTable::Update(std::int32_t targetKey, const OptionalColumns& columns) {
-  const std::wstring set = BuildOptionalColumnUpdateList(kOptionalPrefix, DbcTargetOptionalColumnTable(), columns);
+  const std::wstring set = BuildOptionalColumnUpdateList(kTargetColumnLeadIn, DbcTargetOptionalColumnTable(), columns);
   if (set.empty()) return;
   Execute(L"UPDATE " + TableQualifier() + L"kv_dbc_target SET" + set + L"\nWHERE dt_target_key = " +
           std::to_wstring(targetKey) + StatementTerminator());
@@ -75,7 +75,7 @@ void DbcTargetTable::Rename(std::int32_t connectKey, const std::wstring& oldName
 void DbcTargetTable::InsertTarget(std::wstring_view key, std::int32_t connectKey, const std::wstring& name,
                                   const OptionalColumns& columns) {
   const OptionalColumnInsertLists lists =
-      BuildOptionalColumnInsertLists(kOptionalPrefix, DbcTargetOptionalColumnTable(), columns);
+      BuildOptionalColumnInsertLists(kTargetColumnLeadIn, DbcTargetOptionalColumnTable(), columns);
   const bool named = !key.empty();
   Execute(L"INSERT INTO " + TableQualifier() + L"kv_dbc_target (" + (named ? L"dt_target_key, " : L"") +
           L"dt_connect_key, dt_name" + (lists.columns.empty() ? L"" : L", " + lists.columns) + L") VALUES (" +

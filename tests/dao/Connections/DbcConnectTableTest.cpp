@@ -21,7 +21,7 @@ using ::testing::IsEmpty;
 using Testing::TdLiteRepositoryTest;
 using ::testing::UnorderedElementsAre;
 
-std::vector<std::wstring> Names(const std::shared_ptr<IRowSet<DbcConnectTableRow>>& rows) {
+std::vector<std::wstring> ConnectionNames(const std::shared_ptr<IRowSet<DbcConnectTableRow>>& rows) {
   std::vector<std::wstring> names;
   for (; !rows->IsEnd(); rows->MoveNext()) names.push_back(Rdbms::ToWString(rows->Current().name));
   return names;
@@ -90,22 +90,23 @@ TEST_F(DbcConnectTableTest, ReadsByKeyNameTypesRuleSetAndTheDataWarehouseMarker)
   odbc.dbTypeInd = 2;
   table->Insert(3, L"Billing", odbc);
 
-  EXPECT_THAT(Names(table->GetAll()), UnorderedElementsAre(L"O'Hara Warehouse", L"Files", L"Billing"));
-  EXPECT_THAT(Names(table->GetByKey(2)), ElementsAre(L"Files"));
+  EXPECT_THAT(ConnectionNames(table->GetAll()), UnorderedElementsAre(L"O'Hara Warehouse", L"Files", L"Billing"));
+  EXPECT_THAT(ConnectionNames(table->GetByKey(2)), ElementsAre(L"Files"));
   EXPECT_TRUE(table->GetByKey(99)->IsEmpty());
-  EXPECT_THAT(Names(table->GetByName(L"o'HARA warehouse")), ElementsAre(L"O'Hara Warehouse"));
-  EXPECT_THAT(Names(table->GetByTypes({L"O", L"D"})), UnorderedElementsAre(L"O'Hara Warehouse", L"Billing"));
+  EXPECT_THAT(ConnectionNames(table->GetByName(L"o'HARA warehouse")), ElementsAre(L"O'Hara Warehouse"));
+  EXPECT_THAT(ConnectionNames(table->GetByTypes({L"O", L"D"})), UnorderedElementsAre(L"O'Hara Warehouse", L"Billing"));
   EXPECT_TRUE(table->GetByTypes({})->IsEnd());
-  EXPECT_THAT(Names(table->GetByTypesOrderedByName({L"W", L"D", L"O", L"W"})),
+  EXPECT_THAT(ConnectionNames(table->GetByTypesOrderedByName({L"W", L"D", L"O", L"W"})),
               ElementsAre(L"Billing", L"Files", L"O'Hara Warehouse"));
   EXPECT_TRUE(table->GetByTypesOrderedByName({})->IsEmpty());
-  EXPECT_THAT(Names(table->GetByWizardSetKey(5)), UnorderedElementsAre(L"O'Hara Warehouse", L"Files"));
+  EXPECT_THAT(ConnectionNames(table->GetByWizardSetKey(5)), UnorderedElementsAre(L"O'Hara Warehouse", L"Files"));
   EXPECT_EQ(table->CountByWizardSetKey(5), 2);
   EXPECT_EQ(table->CountByWizardSetKey(77), 0);
-  EXPECT_THAT(Names(table->GetDataWarehouseConnections()), UnorderedElementsAre(L"O'Hara Warehouse", L"Billing"));
+  EXPECT_THAT(ConnectionNames(table->GetDataWarehouseConnections()),
+              UnorderedElementsAre(L"O'Hara Warehouse", L"Billing"));
 
   // Only database, ODBC and M connections count for the name and database type.
-  EXPECT_THAT(Names(table->GetByNameAndDbType(L"O'HARA WAREHOUSE", 4)), ElementsAre(L"O'Hara Warehouse"));
+  EXPECT_THAT(ConnectionNames(table->GetByNameAndDbType(L"O'HARA WAREHOUSE", 4)), ElementsAre(L"O'Hara Warehouse"));
   EXPECT_TRUE(table->GetByNameAndDbType(L"files", 4)->IsEmpty());
   EXPECT_TRUE(table->GetByNameAndDbType(L"Billing", 4)->IsEmpty());
 

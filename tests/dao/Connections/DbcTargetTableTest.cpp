@@ -20,7 +20,7 @@ using ::testing::IsEmpty;
 using Testing::TdLiteRepositoryTest;
 using ::testing::UnorderedElementsAre;
 
-std::vector<std::wstring> Names(const std::shared_ptr<IRowSet<DbcTargetTableRow>>& rows) {
+std::vector<std::wstring> TargetNames(const std::shared_ptr<IRowSet<DbcTargetTableRow>>& rows) {
   std::vector<std::wstring> names;
   for (; !rows->IsEnd(); rows->MoveNext()) names.push_back(Rdbms::ToWString(rows->Current().name));
   return names;
@@ -83,10 +83,10 @@ TEST_F(DbcTargetTableTest, ReadsUpdatesRenamesAndDeletesWithinOneConnection) {
   table->Insert(sales, L"Marts", {});
   table->Insert(billing, L"O'Hara", {});
 
-  EXPECT_THAT(Names(table->GetByConnectKeyAndName(sales, L"o'HARA")), ElementsAre(L"O'Hara"));
+  EXPECT_THAT(TargetNames(table->GetByConnectKeyAndName(sales, L"o'HARA")), ElementsAre(L"O'Hara"));
   EXPECT_EQ(table->GetByConnectKeyAndName(sales, L"o'HARA")->Current().targetKey.Value(), target);
-  EXPECT_THAT(Names(table->GetByConnectKey(sales)), UnorderedElementsAre(L"O'Hara", L"Marts"));
-  EXPECT_THAT(Names(table->GetByKey(target)), ElementsAre(L"O'Hara"));
+  EXPECT_THAT(TargetNames(table->GetByConnectKey(sales)), UnorderedElementsAre(L"O'Hara", L"Marts"));
+  EXPECT_THAT(TargetNames(table->GetByKey(target)), ElementsAre(L"O'Hara"));
   EXPECT_TRUE(table->GetByKey(999)->IsEmpty());
   EXPECT_TRUE(table->GetByConnectKey(999)->IsEnd());
 

@@ -22,7 +22,7 @@ using ::testing::ElementsAre;
 using Testing::TdLiteRepositoryTest;
 using ::testing::UnorderedElementsAre;
 
-std::vector<std::wstring> Names(const std::shared_ptr<IRowSet<MetaWizardSetTableRow>>& rows) {
+std::vector<std::wstring> RuleSetNames(const std::shared_ptr<IRowSet<MetaWizardSetTableRow>>& rows) {
   std::vector<std::wstring> names;
   for (; !rows->IsEnd(); rows->MoveNext()) names.push_back(Rdbms::ToWString(rows->Current().name));
   return names;
@@ -51,11 +51,11 @@ TEST_F(MetaWizardSetTableTest, ReadsUpdatesAndDeletesByKeyAndByNameInAnyCase) {
   const std::int32_t mixed = table->Insert(L"O'Hara", L"two");
   const std::int32_t other = table->Insert(L"Other", L"three");
 
-  EXPECT_THAT(Names(table->GetAll()), UnorderedElementsAre(L"O'HARA", L"O'Hara", L"Other"));
-  EXPECT_THAT(Names(table->GetByWizardSetKey(mixed)), ElementsAre(L"O'Hara"));
+  EXPECT_THAT(RuleSetNames(table->GetAll()), UnorderedElementsAre(L"O'HARA", L"O'Hara", L"Other"));
+  EXPECT_THAT(RuleSetNames(table->GetByWizardSetKey(mixed)), ElementsAre(L"O'Hara"));
   EXPECT_TRUE(table->GetByWizardSetKey(999)->IsEmpty());
-  EXPECT_THAT(Names(table->GetByName(L"o'hara", -1)), UnorderedElementsAre(L"O'HARA", L"O'Hara"));
-  EXPECT_THAT(Names(table->GetByName(L"o'hara", upper)), ElementsAre(L"O'Hara"));
+  EXPECT_THAT(RuleSetNames(table->GetByName(L"o'hara", -1)), UnorderedElementsAre(L"O'HARA", L"O'Hara"));
+  EXPECT_THAT(RuleSetNames(table->GetByName(L"o'hara", upper)), ElementsAre(L"O'Hara"));
   EXPECT_TRUE(table->GetByName(L"other", other)->IsEnd());
 
   EXPECT_TRUE(table->Update(mixed, L"McKay's", L"it's two"));
