@@ -104,6 +104,8 @@ class CKvlMetaCom : public CKvlMetaComBase, public ISpineDiagramDataAccess {
 
   // Links set by the owner right after construction.
   void SetTargetOperations(TargetAccess::ITargetOperations* targetOperations) { targetOperations_ = targetOperations; }
+  // Null until the owner links them.
+  TargetAccess::ITargetOperations* GetTargetOperations() const { return targetOperations_; }
   void SetTemplateEngineSupportFactory(TemplateEngine::ClientSupportFactory factory);
   // Receives the error handler's recursion message (text, level).
   void SetLogCallback(std::function<void(const std::wstring&, int)> callback);
