@@ -4,6 +4,7 @@
 // (line 1 the result code, line 2 the message, then information lines) and its standard error the
 // error file, both read back into audit and error rows.
 
+#include <filesystem>
 #include <optional>
 
 #include "dao/Scripts/ScrLineTable.h"
