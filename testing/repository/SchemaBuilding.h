@@ -19,7 +19,8 @@
   PART(IndexTables)                      \
   PART(JoinTables)                       \
   PART(ExportTables)                     \
-  PART(OlapTables)
+  PART(OlapTables)                       \
+  PART(HierarchyTables)
 
 namespace Kelvarin::Testing::Repository {
 
