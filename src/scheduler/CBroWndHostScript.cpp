@@ -49,12 +49,19 @@ void CBroWnd::FailHostScript(const std::wstring& message, TaskOutcome& outcome, 
 
 void CBroWnd::RunHostScript(TaskOutcome& outcome) {
   const std::wstring& p = metaDatabasePrefix;
-  const std::wstring text =
-      L"Select dc_host_id, " L"dc_database_id, " L"dc_extract_userid, dc_extract_pwd, " L"dc_admin_userid, dc_admin_pwd,"
-      L"dc_work_dir, dc_pre_login_act, " L"dc_login_prompt, dc_password_prompt, dc_post_login_act,"
-      L"dc_command_prompt, dc_database_home, " L"dc_type, sh_type, sh_script_language_key, sl_name " L" from " + p +
-      L"kv_scr_header " L"LEFT OUTER JOIN " + p + L"kv_script_language " L" ON sh_script_language_key = sl_key, " + p +
-      L"kv_dbc_connect " L"where sh_connect_key = dc_obj_key " L"and sh_obj_key = " + Format(L"%d", objectKey) + L";";
+  const std::wstring text = L"Select dc_host_id, "
+                            L"dc_database_id, "
+                            L"dc_extract_userid, dc_extract_pwd, "
+                            L"dc_admin_userid, dc_admin_pwd,"
+                            L"dc_work_dir, dc_pre_login_act, "
+                            L"dc_login_prompt, dc_password_prompt, dc_post_login_act,"
+                            L"dc_command_prompt, dc_database_home, "
+                            L"dc_type, sh_type, sh_script_language_key, sl_name "
+                            L" from " + p + L"kv_scr_header "
+                            L"LEFT OUTER JOIN " + p + L"kv_script_language "
+                            L" ON sh_script_language_key = sl_key, " + p + L"kv_dbc_connect "
+                            L"where sh_connect_key = dc_obj_key "
+                            L"and sh_obj_key = " + Format(L"%d", objectKey) + L";";
   KvOdbcHandle statement = NewStatement(connection1);
   RepositoryRead read = NewRead(statement, connection1);
   read.BindText(kShortText);
@@ -134,7 +141,7 @@ void CBroWnd::RunHostScript(TaskOutcome& outcome) {
       return FailHostScript(Platform::FromUtf8(error.what()), outcome);
     }
     const std::wstring runFile = Platform::WorkFilePath(normalisedWork, L"kvl_" + runName + L".sh");
-    if (WriteRunnableWorkFile(runFile, wrapper->RunLine() + L"\n") != 0) {
+    if (WriteRunnableWorkFile(runFile, L"#!/bin/sh\n" + wrapper->RunLine() + L"\n") != 0) {
       mainFrame->lastError = L"An attempt to create the file " + runFile + L" has failed!";
       return FailHostScript(mainFrame->lastError, outcome);
     }

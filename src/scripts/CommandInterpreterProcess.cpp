@@ -70,8 +70,8 @@ bool CommandInterpreterProcess::GetExitCode(std::uint32_t& exitCode) {
   return true;
 }
 
-std::shared_ptr<ICommandInterpreterProcess> CreateCommandInterpreterProcess(const std::wstring& command,
-                                                                            const std::vector<std::string>& environment) {
+std::shared_ptr<ICommandInterpreterProcess> CreateCommandInterpreterProcess(
+    const std::wstring& command, const std::vector<std::string>& environment) {
   auto process = std::make_shared<CommandInterpreterProcess>(command, environment);
   process->Start();
   return process;

@@ -254,7 +254,8 @@ HostScriptWrapper WriteHostScriptWrapper(const std::wstring& workDirectory, cons
     throw std::runtime_error(Narrow(L"An attempt to create the file\n" + wrapper.bodyPath + L"\nHas Failed!"));
   }
 
-  const std::wstring redirections = L" >" + QuoteForShell(wrapper.auditPath) + L" 2>" + QuoteForShell(wrapper.errorPath);
+  const std::wstring redirections =
+      L" >" + QuoteForShell(wrapper.auditPath) + L" 2>" + QuoteForShell(wrapper.errorPath);
   if (wrapper.isPowerShell) {
     wrapper.arguments = L"-ExecutionPolicy Bypass -File " + QuoteForShell(wrapper.wrapperPath) + redirections;
   } else {

@@ -116,10 +116,11 @@ class HostScriptTest : public ::testing::Test {
 
 TEST_F(HostScriptTest, ScriptsRunFromTheRepositoryAndReportThroughTheirAuditAndErrorFiles) {
   AddScriptTask("COPY_FILES", "W", windowsHost_,
-                {"echo \"$KVL_TASK_NAME $KVL_JOB_NAME $KVL_SEQUENCE $PRUN_DATE$ $KVL_META_DSN\" > \"$KVL_WORKDIR/copied.txt\"",
-                 // The password, spelled so that the script text does not hold it.
-                 "[ \"$KVL_PWD\" = \"Scr1pt\"\"'\"\"pw\" ] && [ \"$KVL_USER\" = script_admin ] && echo credentials arrived >> "
+                {"echo \"$KVL_TASK_NAME $KVL_JOB_NAME $KVL_SEQUENCE $PRUN_DATE$ $KVL_META_DSN\" > "
                  "\"$KVL_WORKDIR/copied.txt\"",
+                 // The password, spelled so that the script text does not hold it.
+                 "[ \"$KVL_PWD\" = \"Scr1pt\"\"'\"\"pw\" ] && [ \"$KVL_USER\" = script_admin ] && "
+                 "echo credentials arrived >> \"$KVL_WORKDIR/copied.txt\"",
                  "echo 1", "echo \"Copied the files of $PRUN_DATE$\"", "echo second information line",
                  "echo a note on the error stream >&2"});
   AddScriptTask("WARN_EXIT", "W", windowsHost_, {"echo -1", "echo Some rows were skipped", "exit 1"});
@@ -154,9 +155,9 @@ TEST_F(HostScriptTest, ScriptsRunFromTheRepositoryAndReportThroughTheirAuditAndE
   EXPECT_EQ(ErrorRows("UNIX_REMOTE"), (Rows{{"I", "remote note"}}));
   // The wrapper of each Windows-kind script and the line that runs it with its redirections.
   EXPECT_TRUE(std::filesystem::exists(Work() / "kvla_COPY_FILES1a.sh"));
+  const std::string wrapper = (Work() / "kvla_COPY_FILES1a").string();
   EXPECT_EQ(FileText(Work() / "kvl_COPY_FILES1.sh"),
-            "'" + (Work() / "kvla_COPY_FILES1a.sh").string() + "'  >'" + (Work() / "kvla_COPY_FILES1a.aud").string() +
-                "' 2>'" + (Work() / "kvla_COPY_FILES1a.err").string() + "'\n");
+            "#!/bin/sh\n'" + wrapper + ".sh'  >'" + wrapper + ".aud' 2>'" + wrapper + ".err'\n");
   EXPECT_FALSE(std::filesystem::exists(Work() / "kvla_POWERSHELL1a.ps1"));
 
   // The remote-execution program was told the repository only by references to its environment.

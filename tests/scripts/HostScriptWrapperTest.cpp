@@ -189,7 +189,8 @@ TEST_P(HostScriptWrapperTest, UserDefinedLanguageRunsItsCommandOnTheBody) {
   EXPECT_EQ(wrapper.bodyPath, Work() + L"/kvla_T1x.awk");
   EXPECT_EQ(FileText(Platform::ToUtf8(wrapper.wrapperPath)),
             "#!/bin/sh\nexport KVL_TASK_NAME='T1'\nawk -f '" + work_.string() + "/kvla_T1x.awk'\n");
-  EXPECT_EQ(FileText(Platform::ToUtf8(wrapper.bodyPath)), "BEGIN { print \"awk ran for \" ENVIRON[\"KVL_TASK_NAME\"] }\n");
+  EXPECT_EQ(FileText(Platform::ToUtf8(wrapper.bodyPath)),
+            "BEGIN { print \"awk ran for \" ENVIRON[\"KVL_TASK_NAME\"] }\n");
   EXPECT_EQ(Run(wrapper), "awk ran for T1\n");
 
   try {
