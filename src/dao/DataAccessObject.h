@@ -43,11 +43,12 @@ struct IntegerRow {
   ColumnBindings GetColumnBindings() { return {{L"", &value, 1, 0}}; }
 };
 
-// The SELECT list of a row class, from the column map of a fresh row.
-template <typename Row>
-std::wstring SelectList() {
+// The SELECT list of a row class, from the column map of a fresh row (made with the map's
+// arguments, where the row's names depend on the query).
+template <typename Row, typename... MapArguments>
+std::wstring SelectList(const MapArguments&... mapArguments) {
   Row row;
-  return JoinColumnNames(row.GetColumnBindings());
+  return JoinColumnNames(row.GetColumnBindings(mapArguments...));
 }
 
 // The copy of one object's rows into the table's version twin (`table` + "_v", the version number
@@ -62,11 +63,13 @@ std::wstring VersionCopyStatement(const std::wstring& qualifier, const std::wstr
          std::to_wstring(key);
 }
 
-// Runs the query and returns its rows, on the first one. The row set shares the statement.
-template <typename Row>
-std::shared_ptr<IRowSet<Row>> QueryRows(const std::shared_ptr<Rdbms::IStatement>& statement, const std::wstring& sql) {
+// Runs the query and returns its rows, on the first one, bound through the map that the
+// arguments give. The row set shares the statement.
+template <typename Row, typename... MapArguments>
+std::shared_ptr<IRowSet<Row>> QueryRows(const std::shared_ptr<Rdbms::IStatement>& statement, const std::wstring& sql,
+                                        const MapArguments&... mapArguments) {
   statement->Execute(sql);
-  auto rows = RdbmsRowSet<Row>::Create(statement);
+  auto rows = RdbmsRowSet<Row>::Create(statement, mapArguments...);
   rows->MoveFirst();
   return rows;
 }
@@ -119,9 +122,9 @@ class DataAccessObject {
     if (statement_->Execute(sql) == Rdbms::StatementResult::NoData) return false;
     return statement_->RowCount() != 0;
   }
-  template <typename Row>
-  std::shared_ptr<IRowSet<Row>> Query(const std::wstring& sql) const {
-    return QueryRows<Row>(statement_, sql);
+  template <typename Row, typename... MapArguments>
+  std::shared_ptr<IRowSet<Row>> Query(const std::wstring& sql, const MapArguments&... mapArguments) const {
+    return QueryRows<Row>(statement_, sql, mapArguments...);
   }
   template <typename Row>
   std::optional<Row> QuerySingle(const std::wstring& sql) const {

@@ -20,7 +20,9 @@
   PART(JoinTables)                       \
   PART(ExportTables)                     \
   PART(OlapTables)                       \
-  PART(HierarchyTables)
+  PART(HierarchyTables)                  \
+  PART(ObjectTables)                     \
+  PART(ColumnRelationshipTables)
 
 namespace Kelvarin::Testing::Repository {
 

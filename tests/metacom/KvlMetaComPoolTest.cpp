@@ -133,7 +133,7 @@ TEST_P(MetaComPoolTest, ReleasingAllConnectionsFreesThePoolAndANewEnvironmentSer
 TEST_P(MetaComPoolTest, AStatementOnAMissingTableLeavesItsErrorAndOneErrorRow) {
   std::vector<std::wstring> logged;
   metaCom_->SetLogCallback([&logged](const std::wstring& text, int) { logged.push_back(text); });
-  // The schema has no dimension tables.
+  Repository::ExecuteSql(Db(), "DROP TABLE kv_dim_tab");
   structKvlObject view;
   view.objectType = ObjectType::DimensionView;
   view.objectKey = 12;

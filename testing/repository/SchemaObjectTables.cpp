@@ -1,0 +1,91 @@
+// Object catalogue tables beside kv_obj_object:
+//   kv_obj_project, kv_obj_group, kv_obj_pro_map (objects, jobs and parameters in projects) and
+//   kv_pro_gro_map (projects in groups);
+// and the table and column records of the object kinds that share one generic layout:
+//   kv_fact_tab/col, kv_dim_tab/col, kv_agg_tab/col, kv_view_col,
+//   kv_retro_tab/col, kv_ods_tab/col and kv_normal_tab/col.
+// The generic records carry the columns every kind reads alike, in that order; the few columns of
+// one kind's own (artificial keys, a retro table's source) follow them.
+
+#include "testing/repository/SchemaBuilding.h"
+
+namespace Kelvarin::Testing::Repository {
+
+namespace {
+
+// Which kinds' tables carry artificial keys (a sequence text, a flag per column).
+struct RecordOptions {
+  bool artificialKeys = false;
+};
+
+Columns TableRecordColumns(const std::string& p, RecordOptions options, Columns extra = {}) {
+  Columns columns = Join({
+      {Key(p + "_obj_key"), Text(p + "_table_name", 64), Text(p + "_display_name", 256), Text(p + "_short_name", 22),
+       Text(p + "_schema", 64), LongText(p + "_description"), Flag(p + "_active"), Int(p + "_build_key"),
+       Int(p + "_update_key"), Text(p + "_author", 64), Flag(p + "_type_ind"), LongText(p + "_gen_spec"),
+       LongText(p + "_attributes")},
+      Numbered(p + "_doc_", 1, 16, LongText),
+      {LongText(p + "_where"), Text(p + "_comments", 256)},
+  });
+  if (options.artificialKeys) columns.push_back(Text(p + "_artificial_seq", 64));
+  return Join({columns, extra});
+}
+
+Columns ColumnRecordColumns(const std::string& p, RecordOptions options) {
+  Columns columns = Join({
+      {Int(p + "_obj_key"), Key(p + "_col_key"), Text(p + "_col_name", 64), Text(p + "_display_name", 256),
+       Text(p + "_data_type", 256), Flag(p + "_nulls_flag"), Flag(p + "_numeric_flag"), Flag(p + "_additive_flag"),
+       Flag(p + "_attribute_flag"), Text(p + "_format", 64), LongText(p + "_src_table"), LongText(p + "_src_column"),
+       LongText(p + "_src_strategy"), Int(p + "_order"), LongText(p + "_attributes"), Flag(p + "_transform_type"),
+       LongText(p + "_transform_model"), LongText(p + "_transform_code")},
+      Numbered(p + "_doc_", 1, 16, LongText),
+      {Flag(p + "_primary_index_ind"), Text(p + "_default_value", 1024), Flag(p + "_case_flag"), Text(p + "_title", 64),
+       Flag(p + "_compress_flag"), LongText(p + "_compress_value"), Text(p + "_comments", 256),
+       Flag(p + "_update_flag"), Text(p + "_display_type", 64), Flag(p + "_join_flag"), Flag(p + "_key_type"),
+       Text(p + "_pre_join_source", 64), Flag(p + "_ind_1")},
+  });
+  if (options.artificialKeys) columns.push_back(Flag(p + "_artificial_key_ind"));
+  return columns;
+}
+
+TableDefinition TableRecord(const std::string& family, const std::string& p, RecordOptions options, Columns extra = {}) {
+  return {"kv_" + family + "_tab", TableRecordColumns(p, options, std::move(extra)), {{p + "_table_name"}}};
+}
+
+TableDefinition ColumnRecord(const std::string& family, const std::string& p, RecordOptions options) {
+  return {"kv_" + family + "_col", ColumnRecordColumns(p, options), {{p + "_obj_key", p + "_order"}}};
+}
+
+}  // namespace
+
+std::vector<TableDefinition> ObjectTables() {
+  const RecordOptions plain{};
+  const RecordOptions withArtificialKeys{.artificialKeys = true};
+  return {
+      {"kv_obj_project",
+       {Key("op_project_key"), Text("op_description", 64), Flag("op_active"), Stamp("op_create_date")}},
+      {"kv_obj_group",
+       {Key("og_group_key"), Text("og_description", 64), Flag("og_active"), LongText("og_purpose"),
+        Int("og_create_user_key"), Int("og_modify_user_key"), Stamp("og_create_date"), Stamp("og_modify_date"),
+        Text("og_type", 64), Flag("og_user_doc_ind"), Flag("og_tech_doc_ind")}},
+      {"kv_obj_pro_map",
+       {Int("opm_project_key"), Int("opm_obj_key"), Int("opm_job_key"), Text("opm_parameter_name", 256)},
+       {{"opm_obj_key"}, {"opm_project_key"}}},
+      {"kv_pro_gro_map", {Int("pgm_group_key"), Int("pgm_project_key")}, {{"pgm_project_key"}}},
+      TableRecord("fact", "ft", withArtificialKeys),
+      ColumnRecord("fact", "fc", withArtificialKeys),
+      TableRecord("dim", "dt", withArtificialKeys),
+      ColumnRecord("dim", "dc", withArtificialKeys),
+      TableRecord("agg", "at", plain),
+      ColumnRecord("agg", "ac", plain),
+      ColumnRecord("view", "vc", withArtificialKeys),
+      TableRecord("retro", "rt", plain, {Text("rt_source_schema", 64), Int("rt_source_connect_key")}),
+      ColumnRecord("retro", "rc", plain),
+      TableRecord("ods", "ot", withArtificialKeys),
+      ColumnRecord("ods", "oc", withArtificialKeys),
+      TableRecord("normal", "nt", withArtificialKeys),
+      ColumnRecord("normal", "nc", withArtificialKeys),
+  };
+}
+
+}  // namespace Kelvarin::Testing::Repository
