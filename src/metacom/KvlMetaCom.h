@@ -95,6 +95,8 @@ class CKvlMetaComBase {
 class CKvlMetaCom : public CKvlMetaComBase, public ISpineDiagramDataAccess {
  public:
   static constexpr int kPoolSize = 6;
+  // A pool slot held for one read (KvlMetaComPooledStatement.h).
+  class PooledStatement;
 
   // Allocates the environment; on failure LastError says so and every acquisition fails later.
   CKvlMetaCom();
@@ -104,8 +106,6 @@ class CKvlMetaCom : public CKvlMetaComBase, public ISpineDiagramDataAccess {
 
   // Links set by the owner right after construction.
   void SetTargetOperations(TargetAccess::ITargetOperations* targetOperations) { targetOperations_ = targetOperations; }
-  // Null until the owner links them.
-  TargetAccess::ITargetOperations* GetTargetOperations() const { return targetOperations_; }
   void SetTemplateEngineSupportFactory(TemplateEngine::ClientSupportFactory factory);
   // Receives the error handler's recursion message (text, level).
   void SetLogCallback(std::function<void(const std::wstring&, int)> callback);
@@ -279,7 +279,6 @@ class CKvlMetaCom : public CKvlMetaComBase, public ISpineDiagramDataAccess {
   bool GetAdapterServiceSettings(std::int32_t connectionKey, AdapterServiceSettings& settings);
 
  private:
-  class PooledStatement;
   struct Slot {
     KvOdbcHandle connection;
     KvOdbcHandle statement;

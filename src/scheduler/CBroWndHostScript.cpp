@@ -20,6 +20,7 @@
 #include "scripts/CommandInterpreterProcess.h"
 #include "scripts/HostScriptWrapper.h"
 #include "scripts/ScriptEnvironment.h"
+#include "target/TargetOperations.h"
 
 namespace Kelvarin {
 namespace {
@@ -122,7 +123,7 @@ void CBroWnd::RunHostScript(TaskOutcome& outcome) {
     ScriptEnvironment variables;
     variables.AddMetadataConnection(read.Text(column.databaseHome), read.Text(column.databaseId),
                                       metaDatabasePrefix, adminUser, adminPassword);
-    variables.AddMetadataRepository(warehouse, metaCom->GetTargetOperations());
+    variables.AddMetadataRepository(warehouse, mainFrame->targetOperations.get());
     variables.AddEmptyLoad(adminUser, adminPassword);
     variables.AddEmptyExport(adminUser, adminPassword);
     variables.AddDirectories(work);
