@@ -24,14 +24,14 @@ extern char** environ;
 namespace Kelvarin::Testing::StandIns {
 namespace {
 
-constexpr std::size_t kArguments = 14;
+constexpr std::size_t kOdlArguments = 14;
 
 class KvlOdlPersonality final : public Personality {
  public:
   int Run(Invocation& invocation) override {
     auto& args = invocation.arguments;
-    if (args.size() != kArguments) {
-      invocation.err << "KvlOdl: expected " << kArguments << " arguments, got " << args.size() << "\n";
+    if (args.size() != kOdlArguments) {
+      invocation.err << "KvlOdl: expected " << kOdlArguments << " arguments, got " << args.size() << "\n";
       return 2;
     }
     for (std::size_t i = 0; i < 4; ++i) {
