@@ -61,8 +61,8 @@ std::wstring TimestampToSqlText(const SQL_TIMESTAMP_STRUCT& timestamp, std::uint
   return text + L"." + fraction;
 }
 
-std::wstring QuotedTimestamp(const SQL_TIMESTAMP_STRUCT& timestamp, std::uint32_t fractionDigits) {
-  return QuoteSqlString(TimestampToSqlText(timestamp, fractionDigits));
+std::wstring QuoteTimestamp(const SQL_TIMESTAMP_STRUCT& timestamp, std::uint32_t fractionDigits) {
+  return L"'" + TimestampToSqlText(timestamp, fractionDigits) + L"'";
 }
 
 std::wstring OracleDateLiteral(const SQL_TIMESTAMP_STRUCT& timestamp) {

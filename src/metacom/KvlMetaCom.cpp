@@ -27,7 +27,6 @@ constexpr std::size_t kNameLength = 64;
 constexpr std::size_t kMessageLength = 1024;
 constexpr std::size_t kCodeLength = 10;
 
-bool Succeeded(SQLRETURN code) { return code == SQL_SUCCESS || code == SQL_SUCCESS_WITH_INFO; }
 bool IsDeadOrAbsent(SQLRETURN code) { return code == SQL_ERROR || code == SQL_INVALID_HANDLE; }
 
 // The environment, or none when the access layer cannot make one (the driver manager cannot
@@ -67,6 +66,11 @@ bool CKvlMetaCom::PooledStatement::Acquire() {
 SQLRETURN CKvlMetaCom::PooledStatement::Execute(const std::wstring& text) {
   const std::u16string wide = Platform::ToSqlWide(text);
   return SQLExecDirectW(statement_, AsSqlWChar(wide), SQL_NTS);
+}
+
+bool CKvlMetaCom::PooledStatement::Run(const std::wstring& text, const std::wstring& message, OdbcErrorCheck check) {
+  if (!held_ && !Acquire()) return false;
+  return !Failed(Execute(text), text, message, check);
 }
 
 bool CKvlMetaCom::PooledStatement::Failed(SQLRETURN returnCode, const std::wstring& label, const std::wstring& message,

@@ -24,6 +24,9 @@ std::vector<std::string> WithOptionValue(std::vector<std::string> words, const s
                                          const std::string& value);
 std::vector<std::string> WithoutOption(std::vector<std::string> words, const std::string& option);
 
+// The log file a job thread of the fixture's job writes (job key 42, thread 0).
+inline const std::string kJobLog = "job_000000000042_000.log";
+
 class JobRunnerFixture {
  public:
   // The repository file kvrepo.db with its schema, and the data sources "kvrepo" (Teradata,
@@ -43,6 +46,9 @@ class JobRunnerFixture {
   // The command line of one thread of a job run, logging to "job.log".
   std::vector<std::string> JobCommandLine(const std::string& jobName, int jobKey, int sequence, int jobThread,
                                           const std::string& flag = "NEW") const;
+
+  // A further data source of the test data source's driver, written at once.
+  void AddDataSource(const std::string& name, const OdbcTestEnvironment::Attributes& attributes);
 
   // Environment entries ("NAME=value") that every job runner started from now on receives.
   void AddEnvironment(const std::string& entry) { environment_.push_back(entry); }

@@ -8,7 +8,7 @@ namespace Kelvarin::Dao {
 namespace {
 
 // The version number in front of the columns of kv_index_col.
-ColumnLiterals Versioned(std::int32_t versionNo, ColumnLiterals columns) {
+ColumnLiterals WithColumnVersion(std::int32_t versionNo, ColumnLiterals columns) {
   columns.insert(columns.begin(), {L"ic_version_no", std::to_wstring(versionNo)});
   return columns;
 }
@@ -26,8 +26,8 @@ std::int32_t IndexColVTable::Insert(std::int32_t versionNo, std::int32_t objKey,
                                     const std::wstring& foreignColumn, const std::wstring& columnOrder,
                                     const std::wstring& table, const std::wstring& includeFlag) {
   const InsertLists lists =
-      ToInsertLists(Versioned(versionNo, IndexColLiterals(objKey, indexKey, columnNo, column, foreignTable,
-                                                          foreignColumn, columnOrder, table, includeFlag)));
+      ToInsertLists(WithColumnVersion(versionNo, IndexColLiterals(objKey, indexKey, columnNo, column, foreignTable,
+                                                                  foreignColumn, columnOrder, table, includeFlag)));
   Execute(L"INSERT INTO " + TableQualifier() + L"kv_index_col_v (" + lists.columns + L") VALUES (" + lists.values +
           L")" + StatementTerminator());
 
@@ -59,10 +59,11 @@ bool IndexColVTable::UpdateByObjKey(std::int32_t objKey, std::int32_t versionNo,
                                     std::int32_t columnNo, const std::wstring& column, const std::wstring& foreignTable,
                                     const std::wstring& foreignColumn, const std::wstring& columnOrder,
                                     const std::wstring& table, const std::wstring& includeFlag) {
-  return Update(WithoutColumns(Versioned(versionNo, IndexColLiterals(objKey, indexKey, columnNo, column, foreignTable,
-                                                                     foreignColumn, columnOrder, table, includeFlag)),
-                               {L"ic_obj_key"}),
-                L"WHERE ic_obj_key = " + std::to_wstring(objKey));
+  return Update(
+      WithoutColumns(WithColumnVersion(versionNo, IndexColLiterals(objKey, indexKey, columnNo, column, foreignTable,
+                                                                   foreignColumn, columnOrder, table, includeFlag)),
+                     {L"ic_obj_key"}),
+      L"WHERE ic_obj_key = " + std::to_wstring(objKey));
 }
 
 bool IndexColVTable::UpdateByIndexKey(std::int32_t indexKey, std::int32_t versionNo, std::int32_t objKey,
@@ -71,10 +72,11 @@ bool IndexColVTable::UpdateByIndexKey(std::int32_t indexKey, std::int32_t versio
                                       const std::wstring& columnOrder, const std::wstring& table,
                                       const std::wstring& includeFlag) {
   // An update never moves a column to another object.
-  return Update(WithoutColumns(Versioned(versionNo, IndexColLiterals(objKey, indexKey, columnNo, column, foreignTable,
-                                                                     foreignColumn, columnOrder, table, includeFlag)),
-                               {L"ic_obj_key", L"ic_index_key"}),
-                L"WHERE ic_index_key = " + std::to_wstring(indexKey));
+  return Update(
+      WithoutColumns(WithColumnVersion(versionNo, IndexColLiterals(objKey, indexKey, columnNo, column, foreignTable,
+                                                                   foreignColumn, columnOrder, table, includeFlag)),
+                     {L"ic_obj_key", L"ic_index_key"}),
+      L"WHERE ic_index_key = " + std::to_wstring(indexKey));
 }
 
 bool IndexColVTable::Update(const ColumnLiterals& columns, const std::wstring& where) {

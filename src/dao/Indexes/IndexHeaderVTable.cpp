@@ -4,7 +4,7 @@ namespace Kelvarin::Dao {
 namespace {
 
 // The version number in front of the columns of kv_index_header.
-ColumnLiterals Versioned(std::int32_t versionNo, ColumnLiterals columns) {
+ColumnLiterals WithHeaderVersion(std::int32_t versionNo, ColumnLiterals columns) {
   columns.insert(columns.begin(), {L"ih_version_no", std::to_wstring(versionNo)});
   return columns;
 }
@@ -30,7 +30,7 @@ bool IndexHeaderVTable::Insert(
     std::int32_t pctFree, const std::wstring& bufferPoolInd, const std::wstring& clusteredInd,
     const std::wstring& indexOptions, const std::wstring& indexPartition, const std::wstring& indexOrderBy,
     const std::wstring& where, std::int32_t pctFree2, std::int32_t minPctUsed) {
-  return InsertColumns(Versioned(
+  return InsertColumns(WithHeaderVersion(
       versionNo,
       IndexHeaderLiterals(FractionDigits(), objKey, indexKey, indexName, table, schema, description, indexType,
                           partitionType, keyType, foreignFlag, preDropFlag, unique, rebuildFreq, active, rebuilt,
@@ -58,12 +58,13 @@ bool IndexHeaderVTable::UpdateByObjKey(
     const std::wstring& where, std::int32_t pctFree2, std::int32_t minPctUsed) {
   return UpdateAllBut(
       L"ih_obj_key",
-      Versioned(versionNo, IndexHeaderLiterals(
-                               FractionDigits(), objKey, indexKey, indexName, table, schema, description, indexType,
-                               partitionType, keyType, foreignFlag, preDropFlag, unique, rebuildFreq, active, rebuilt,
-                               created, updated, tablespace, initialKb, nextKb, minExtents, maxExtents, pctIncrease,
-                               status, columnCount, parallel, doc1, doc2, doc3, attributes, pctFree, bufferPoolInd,
-                               clusteredInd, indexOptions, indexPartition, indexOrderBy, where, pctFree2, minPctUsed)),
+      WithHeaderVersion(
+          versionNo,
+          IndexHeaderLiterals(FractionDigits(), objKey, indexKey, indexName, table, schema, description, indexType,
+                              partitionType, keyType, foreignFlag, preDropFlag, unique, rebuildFreq, active, rebuilt,
+                              created, updated, tablespace, initialKb, nextKb, minExtents, maxExtents, pctIncrease,
+                              status, columnCount, parallel, doc1, doc2, doc3, attributes, pctFree, bufferPoolInd,
+                              clusteredInd, indexOptions, indexPartition, indexOrderBy, where, pctFree2, minPctUsed)),
       ObjKeyFilter(objKey));
 }
 
@@ -82,12 +83,13 @@ bool IndexHeaderVTable::UpdateByIndexKey(
     const std::wstring& where, std::int32_t pctFree2, std::int32_t minPctUsed) {
   return UpdateAllBut(
       L"ih_index_key",
-      Versioned(versionNo, IndexHeaderLiterals(
-                               FractionDigits(), objKey, indexKey, indexName, table, schema, description, indexType,
-                               partitionType, keyType, foreignFlag, preDropFlag, unique, rebuildFreq, active, rebuilt,
-                               created, updated, tablespace, initialKb, nextKb, minExtents, maxExtents, pctIncrease,
-                               status, columnCount, parallel, doc1, doc2, doc3, attributes, pctFree, bufferPoolInd,
-                               clusteredInd, indexOptions, indexPartition, indexOrderBy, where, pctFree2, minPctUsed)),
+      WithHeaderVersion(
+          versionNo,
+          IndexHeaderLiterals(FractionDigits(), objKey, indexKey, indexName, table, schema, description, indexType,
+                              partitionType, keyType, foreignFlag, preDropFlag, unique, rebuildFreq, active, rebuilt,
+                              created, updated, tablespace, initialKb, nextKb, minExtents, maxExtents, pctIncrease,
+                              status, columnCount, parallel, doc1, doc2, doc3, attributes, pctFree, bufferPoolInd,
+                              clusteredInd, indexOptions, indexPartition, indexOrderBy, where, pctFree2, minPctUsed)),
       IndexKeyFilter(indexKey));
 }
 
@@ -106,12 +108,13 @@ bool IndexHeaderVTable::UpdateByIndexName(
     const std::wstring& where, std::int32_t pctFree2, std::int32_t minPctUsed) {
   return UpdateAllBut(
       L"ih_index_name",
-      Versioned(versionNo, IndexHeaderLiterals(
-                               FractionDigits(), objKey, indexKey, indexName, table, schema, description, indexType,
-                               partitionType, keyType, foreignFlag, preDropFlag, unique, rebuildFreq, active, rebuilt,
-                               created, updated, tablespace, initialKb, nextKb, minExtents, maxExtents, pctIncrease,
-                               status, columnCount, parallel, doc1, doc2, doc3, attributes, pctFree, bufferPoolInd,
-                               clusteredInd, indexOptions, indexPartition, indexOrderBy, where, pctFree2, minPctUsed)),
+      WithHeaderVersion(
+          versionNo,
+          IndexHeaderLiterals(FractionDigits(), objKey, indexKey, indexName, table, schema, description, indexType,
+                              partitionType, keyType, foreignFlag, preDropFlag, unique, rebuildFreq, active, rebuilt,
+                              created, updated, tablespace, initialKb, nextKb, minExtents, maxExtents, pctIncrease,
+                              status, columnCount, parallel, doc1, doc2, doc3, attributes, pctFree, bufferPoolInd,
+                              clusteredInd, indexOptions, indexPartition, indexOrderBy, where, pctFree2, minPctUsed)),
       IndexNameFilter(indexName));
 }
 
@@ -130,12 +133,13 @@ bool IndexHeaderVTable::UpdateByKeyType(
     const std::wstring& where, std::int32_t pctFree2, std::int32_t minPctUsed) {
   return UpdateAllBut(
       L"ih_key_type",
-      Versioned(versionNo, IndexHeaderLiterals(
-                               FractionDigits(), objKey, indexKey, indexName, table, schema, description, indexType,
-                               partitionType, keyType, foreignFlag, preDropFlag, unique, rebuildFreq, active, rebuilt,
-                               created, updated, tablespace, initialKb, nextKb, minExtents, maxExtents, pctIncrease,
-                               status, columnCount, parallel, doc1, doc2, doc3, attributes, pctFree, bufferPoolInd,
-                               clusteredInd, indexOptions, indexPartition, indexOrderBy, where, pctFree2, minPctUsed)),
+      WithHeaderVersion(
+          versionNo,
+          IndexHeaderLiterals(FractionDigits(), objKey, indexKey, indexName, table, schema, description, indexType,
+                              partitionType, keyType, foreignFlag, preDropFlag, unique, rebuildFreq, active, rebuilt,
+                              created, updated, tablespace, initialKb, nextKb, minExtents, maxExtents, pctIncrease,
+                              status, columnCount, parallel, doc1, doc2, doc3, attributes, pctFree, bufferPoolInd,
+                              clusteredInd, indexOptions, indexPartition, indexOrderBy, where, pctFree2, minPctUsed)),
       KeyTypeFilter(keyType));
 }
 

@@ -10,11 +10,11 @@ namespace Kelvarin::Dao {
 namespace {
 
 std::wstring QuotedTimestamp7(const SQL_TIMESTAMP_STRUCT& timestamp) {
-  return QuotedTimestamp(timestamp, 7);
+  return QuoteTimestamp(timestamp, 7);
 }
 
 std::wstring QuotedTimestamp3(const SQL_TIMESTAMP_STRUCT& timestamp) {
-  return QuotedTimestamp(timestamp, 3);
+  return QuoteTimestamp(timestamp, 3);
 }
 
 const ProHeaderTable::Dialect kSqlServer{L"kv_pro_header", L"GETDATE()", L"GETDATE() - 1", L"NULL", QuotedTimestamp3};
