@@ -38,6 +38,11 @@ ColumnLiterals WithoutColumns(const ColumnLiterals& columns, std::initializer_li
   return kept;
 }
 
+ColumnLiterals VersionedColumns(std::wstring_view versionColumn, std::int32_t versionNo, ColumnLiterals columns) {
+  columns.insert(columns.begin(), {std::wstring(versionColumn), std::to_wstring(versionNo)});
+  return columns;
+}
+
 const std::wstring& LiteralOf(const ColumnLiterals& columns, std::wstring_view name) {
   for (const ColumnLiteral& column : columns) {
     if (column.name == name) return column.literal;

@@ -3,6 +3,7 @@
 // (QuoteSqlString, a decimal, a quoted timestamp, an expression), in the statement's order: they
 // give the column list and the value list of an INSERT and the SET list of an UPDATE.
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -29,6 +30,9 @@ InsertLists ToInsertLists(const ColumnLiterals& columns, std::wstring_view prefi
 std::wstring AssignmentList(const ColumnLiterals& columns, std::wstring_view prefix = L"    ");
 // The columns not named in `left`, in their order.
 ColumnLiterals WithoutColumns(const ColumnLiterals& columns, std::initializer_list<std::wstring_view> left);
+// The row of a version table: the version number (in `versionColumn`) in front of the columns of
+// the table it keeps versions of.
+ColumnLiterals VersionedColumns(std::wstring_view versionColumn, std::int32_t versionNo, ColumnLiterals columns);
 // The literal of the named column (a logic error when there is none).
 const std::wstring& LiteralOf(const ColumnLiterals& columns, std::wstring_view name);
 

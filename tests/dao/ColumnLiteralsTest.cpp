@@ -26,6 +26,8 @@ TEST(ColumnLiteralsTest, AssignmentsLeaveOutTheNamedColumnsAndKeepTheOrder) {
   EXPECT_EQ(AssignmentList(kColumns), L"    c_key = 7,     c_name = 'O''Neil',     c_flag = 'Y'");
   EXPECT_EQ(AssignmentList(WithoutColumns(kColumns, {L"c_name", L"c_other"}), L""), L"c_key = 7, c_flag = 'Y'");
   EXPECT_EQ(AssignmentList({}), L"");
+  EXPECT_EQ(ToInsertLists(VersionedColumns(L"c_version_no", 3, kColumns)).columns,
+            L"c_version_no, c_key, c_name, c_flag");
   EXPECT_EQ(LiteralOf(kColumns, L"c_name"), L"'O''Neil'");
   EXPECT_THROW(LiteralOf(kColumns, L"C_NAME"), std::logic_error);
 }

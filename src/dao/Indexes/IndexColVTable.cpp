@@ -5,15 +5,6 @@
 #include "dao/SqlText.h"
 
 namespace Kelvarin::Dao {
-namespace {
-
-// The version number in front of the columns of kv_index_col.
-ColumnLiterals WithColumnVersion(std::int32_t versionNo, ColumnLiterals columns) {
-  columns.insert(columns.begin(), {L"ic_version_no", std::to_wstring(versionNo)});
-  return columns;
-}
-
-}  // namespace
 
 ColumnBindings IndexColVTableRow::GetColumnBindings() {
   ColumnBindings bindings = {{L"ic_version_no", &ic_version_no, 1, 0}};
@@ -26,8 +17,9 @@ std::int32_t IndexColVTable::Insert(std::int32_t versionNo, std::int32_t objKey,
                                     const std::wstring& foreignColumn, const std::wstring& columnOrder,
                                     const std::wstring& table, const std::wstring& includeFlag) {
   const InsertLists lists =
-      ToInsertLists(WithColumnVersion(versionNo, IndexColLiterals(objKey, indexKey, columnNo, column, foreignTable,
-                                                                  foreignColumn, columnOrder, table, includeFlag)));
+      ToInsertLists(VersionedColumns(L"ic_version_no", versionNo,
+                                     IndexColLiterals(objKey, indexKey, columnNo, column, foreignTable, foreignColumn,
+                                                      columnOrder, table, includeFlag)));
   Execute(L"INSERT INTO " + TableQualifier() + L"kv_index_col_v (" + lists.columns + L") VALUES (" + lists.values +
           L")" + StatementTerminator());
 
@@ -59,11 +51,11 @@ bool IndexColVTable::UpdateByObjKey(std::int32_t objKey, std::int32_t versionNo,
                                     std::int32_t columnNo, const std::wstring& column, const std::wstring& foreignTable,
                                     const std::wstring& foreignColumn, const std::wstring& columnOrder,
                                     const std::wstring& table, const std::wstring& includeFlag) {
-  return Update(
-      WithoutColumns(WithColumnVersion(versionNo, IndexColLiterals(objKey, indexKey, columnNo, column, foreignTable,
-                                                                   foreignColumn, columnOrder, table, includeFlag)),
-                     {L"ic_obj_key"}),
-      L"WHERE ic_obj_key = " + std::to_wstring(objKey));
+  return Update(WithoutColumns(VersionedColumns(L"ic_version_no", versionNo,
+                                                IndexColLiterals(objKey, indexKey, columnNo, column, foreignTable,
+                                                                 foreignColumn, columnOrder, table, includeFlag)),
+                               {L"ic_obj_key"}),
+                L"WHERE ic_obj_key = " + std::to_wstring(objKey));
 }
 
 bool IndexColVTable::UpdateByIndexKey(std::int32_t indexKey, std::int32_t versionNo, std::int32_t objKey,
@@ -72,11 +64,11 @@ bool IndexColVTable::UpdateByIndexKey(std::int32_t indexKey, std::int32_t versio
                                       const std::wstring& columnOrder, const std::wstring& table,
                                       const std::wstring& includeFlag) {
   // An update never moves a column to another object.
-  return Update(
-      WithoutColumns(WithColumnVersion(versionNo, IndexColLiterals(objKey, indexKey, columnNo, column, foreignTable,
-                                                                   foreignColumn, columnOrder, table, includeFlag)),
-                     {L"ic_obj_key", L"ic_index_key"}),
-      L"WHERE ic_index_key = " + std::to_wstring(indexKey));
+  return Update(WithoutColumns(VersionedColumns(L"ic_version_no", versionNo,
+                                                IndexColLiterals(objKey, indexKey, columnNo, column, foreignTable,
+                                                                 foreignColumn, columnOrder, table, includeFlag)),
+                               {L"ic_obj_key", L"ic_index_key"}),
+                L"WHERE ic_index_key = " + std::to_wstring(indexKey));
 }
 
 bool IndexColVTable::Update(const ColumnLiterals& columns, const std::wstring& where) {

@@ -1,15 +1,6 @@
 #include "dao/Indexes/IndexHeaderVTable.h"
 
 namespace Kelvarin::Dao {
-namespace {
-
-// The version number in front of the columns of kv_index_header.
-ColumnLiterals WithHeaderVersion(std::int32_t versionNo, ColumnLiterals columns) {
-  columns.insert(columns.begin(), {L"ih_version_no", std::to_wstring(versionNo)});
-  return columns;
-}
-
-}  // namespace
 
 ColumnBindings IndexHeaderVTableRow::GetColumnBindings() {
   ColumnBindings bindings = {{L"ih_version_no", &ih_version_no, 1, 0}};
@@ -30,8 +21,8 @@ bool IndexHeaderVTable::Insert(
     std::int32_t pctFree, const std::wstring& bufferPoolInd, const std::wstring& clusteredInd,
     const std::wstring& indexOptions, const std::wstring& indexPartition, const std::wstring& indexOrderBy,
     const std::wstring& where, std::int32_t pctFree2, std::int32_t minPctUsed) {
-  return InsertColumns(WithHeaderVersion(
-      versionNo,
+  return InsertColumns(VersionedColumns(
+      L"ih_version_no", versionNo,
       IndexHeaderLiterals(FractionDigits(), objKey, indexKey, indexName, table, schema, description, indexType,
                           partitionType, keyType, foreignFlag, preDropFlag, unique, rebuildFreq, active, rebuilt,
                           created, updated, tablespace, initialKb, nextKb, minExtents, maxExtents, pctIncrease, status,
@@ -58,8 +49,8 @@ bool IndexHeaderVTable::UpdateByObjKey(
     const std::wstring& where, std::int32_t pctFree2, std::int32_t minPctUsed) {
   return UpdateAllBut(
       L"ih_obj_key",
-      WithHeaderVersion(
-          versionNo,
+      VersionedColumns(
+          L"ih_version_no", versionNo,
           IndexHeaderLiterals(FractionDigits(), objKey, indexKey, indexName, table, schema, description, indexType,
                               partitionType, keyType, foreignFlag, preDropFlag, unique, rebuildFreq, active, rebuilt,
                               created, updated, tablespace, initialKb, nextKb, minExtents, maxExtents, pctIncrease,
@@ -83,8 +74,8 @@ bool IndexHeaderVTable::UpdateByIndexKey(
     const std::wstring& where, std::int32_t pctFree2, std::int32_t minPctUsed) {
   return UpdateAllBut(
       L"ih_index_key",
-      WithHeaderVersion(
-          versionNo,
+      VersionedColumns(
+          L"ih_version_no", versionNo,
           IndexHeaderLiterals(FractionDigits(), objKey, indexKey, indexName, table, schema, description, indexType,
                               partitionType, keyType, foreignFlag, preDropFlag, unique, rebuildFreq, active, rebuilt,
                               created, updated, tablespace, initialKb, nextKb, minExtents, maxExtents, pctIncrease,
@@ -108,8 +99,8 @@ bool IndexHeaderVTable::UpdateByIndexName(
     const std::wstring& where, std::int32_t pctFree2, std::int32_t minPctUsed) {
   return UpdateAllBut(
       L"ih_index_name",
-      WithHeaderVersion(
-          versionNo,
+      VersionedColumns(
+          L"ih_version_no", versionNo,
           IndexHeaderLiterals(FractionDigits(), objKey, indexKey, indexName, table, schema, description, indexType,
                               partitionType, keyType, foreignFlag, preDropFlag, unique, rebuildFreq, active, rebuilt,
                               created, updated, tablespace, initialKb, nextKb, minExtents, maxExtents, pctIncrease,
@@ -133,8 +124,8 @@ bool IndexHeaderVTable::UpdateByKeyType(
     const std::wstring& where, std::int32_t pctFree2, std::int32_t minPctUsed) {
   return UpdateAllBut(
       L"ih_key_type",
-      WithHeaderVersion(
-          versionNo,
+      VersionedColumns(
+          L"ih_version_no", versionNo,
           IndexHeaderLiterals(FractionDigits(), objKey, indexKey, indexName, table, schema, description, indexType,
                               partitionType, keyType, foreignFlag, preDropFlag, unique, rebuildFreq, active, rebuilt,
                               created, updated, tablespace, initialKb, nextKb, minExtents, maxExtents, pctIncrease,
