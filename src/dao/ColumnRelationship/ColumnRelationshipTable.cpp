@@ -51,9 +51,9 @@ std::shared_ptr<IRowSet<ColumnRelationshipTableRow>> ColumnRelationshipTable::Ge
 bool ColumnRelationshipTable::UpdateByObjKey(std::int32_t objKey, std::int32_t colKey, const std::wstring& relType,
                                              std::int32_t order, std::int32_t relColKey) {
   const ColumnLiterals items = {{L"cr_col_key", to_wstring(colKey)},
-                                                           {L"cr_rel_type", Quoted(relType)},
-                                                           {L"cr_order", to_wstring(order)},
-                                                           {L"cr_rel_col_key", to_wstring(relColKey)}};
+                                {L"cr_rel_type", Quoted(relType)},
+                                {L"cr_order", to_wstring(order)},
+                                {L"cr_rel_col_key", to_wstring(relColKey)}};
   return Update(AssignmentList(items) + L" WHERE cr_obj_key = " + to_wstring(objKey));
 }
 

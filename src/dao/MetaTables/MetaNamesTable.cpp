@@ -58,8 +58,8 @@ bool MetaNamesTable::UpdateByName(const std::wstring& name, const std::wstring& 
 bool MetaNamesTable::UpdateByObject(const std::wstring& item, const std::wstring& name, const std::wstring& prefix,
                                     const std::wstring& postfix) {
   const ColumnLiterals assignments = {{L"mn_name", QuoteSqlString(name)},
-                                                                          {L"mn_prefix", QuoteSqlString(prefix)},
-                                                                          {L"mn_postfix", QuoteSqlString(postfix)}};
+                                      {L"mn_prefix", QuoteSqlString(prefix)},
+                                      {L"mn_postfix", QuoteSqlString(postfix)}};
   return ExecuteChange(L"UPDATE " + TableQualifier() + L"kv_meta_names SET " + AssignmentList(assignments) +
                        L" WHERE " + UpperEquals(L"mn_object", item) + StatementTerminator());
 }
