@@ -5,6 +5,20 @@
 //   PAIR(ScrLineTable, ScrLineTableCreation)
 // gives the factory the pair CreateScrLineTable(statement) and CreateScrLineTable(lease).
 
+#include "dao/Objects/ApplicationObjectTable.h"
+#include "dao/Objects/ColumnAttributesTable.h"
+#include "dao/Objects/ObjCheckoutTable.h"
+#include "dao/Objects/ObjColumnsTable.h"
+#include "dao/Objects/ObjGroupTable.h"
+#include "dao/Objects/ObjIndexColTable.h"
+#include "dao/Objects/ObjObjectTable.h"
+#include "dao/Objects/ObjProMapTable.h"
+#include "dao/Objects/ObjProjectTable.h"
+#include "dao/Objects/ObjTableTable.h"
+#include "dao/Objects/ObjTypeTable.h"
+#include "dao/Objects/ObjVersionsTable.h"
+#include "dao/Objects/ObjectAttributesTable.h"
+#include "dao/Objects/ProGroMapTable.h"
 #include "dao/Procedures/ProHeaderTable.h"
 #include "dao/Procedures/ProLineTable.h"
 #include "dao/Scripts/ScrHeaderTable.h"
@@ -20,6 +34,14 @@
 #include "dao/WorkTables/WrkTaskCtrlTable.h"
 
 #define KV_DAO_CREATION_PAIRS(PAIR)                              \
+  PAIR(ApplicationObjectTable, ApplicationObjectTableCreation)   \
+  PAIR(ObjObjectTable, ObjObjectTableCreation)                   \
+  PAIR(ObjTypeTable, ObjTypeTableCreation)                       \
+  PAIR(ObjProMapTable, ObjProMapTableCreation)                   \
+  PAIR(ObjColumnsTable, ObjColumnsTableCreation)                 \
+  PAIR(ObjTableTable, ObjTableTableCreation)                     \
+  PAIR(ObjCheckoutTable, ObjCheckoutTableCreation)               \
+  PAIR(ObjVersionsTable, ObjVersionsTableCreation)               \
   PAIR(WrkAuditLogTable, WrkAuditLogTableCreation)               \
   PAIR(WrkDependencyTable, WrkDependencyTableCreation)           \
   PAIR(WrkJobDependencyTable, WrkJobDependencyTableCreation)     \
@@ -27,12 +49,19 @@
   PAIR(WrkJobCtrlTable, WrkJobCtrlTableCreation)                 \
   PAIR(WrkTaskCtrlTable, WrkTaskCtrlTableCreation)               \
   PAIR(WrkMonJobTable, WrkMonJobTableCreation)                   \
+  PAIR(ObjectAttributesTable, ObjectAttributesTableCreation)     \
+  PAIR(ColumnAttributesTable, ColumnAttributesTableCreation)     \
+  PAIR(ObjectAttributesVTable, ObjectAttributesVTableCreation)   \
   PAIR(ProHeaderTable, ProHeaderTableCreation)                   \
   PAIR(ProLineTable, ProLineTableCreation)                       \
   PAIR(ScrHeaderTable, ScrHeaderTableCreation)                   \
   PAIR(ScrLineTable, ScrLineTableCreation)                       \
   PAIR(WrkJobThreadTable, WrkJobThreadTableCreation)             \
   PAIR(WrkJobRunTable, WrkJobRunTableCreation)                   \
+  PAIR(ObjGroupTable, ObjGroupTableCreation)                     \
+  PAIR(ObjProjectTable, ObjProjectTableCreation)                 \
+  PAIR(ProGroMapTable, ProGroMapTableCreation)                   \
+  PAIR(ObjIndexColTable, ObjIndexColTableCreation)               \
   PAIR(ScriptLanguageTable, ScriptLanguageTableCreation)         \
   PAIR(ScriptLanguageUsageJoin, ScriptLanguageUsageJoinCreation) \
   PAIR(WrkTaskScrLineTable, WrkTaskScrLineTableCreation)

@@ -43,11 +43,12 @@ struct IntegerRow {
   ColumnBindings GetColumnBindings() { return {{L"", &value, 1, 0}}; }
 };
 
-// The SELECT list of a row class, from the column map of a fresh row.
-template <typename Row>
-std::wstring SelectList() {
+// The SELECT list of a row class, from the column map of a fresh row (made with the map's
+// arguments, where the row's names depend on the query).
+template <typename Row, typename... MapArguments>
+std::wstring SelectList(const MapArguments&... mapArguments) {
   Row row;
-  return JoinColumnNames(row.GetColumnBindings());
+  return JoinColumnNames(row.GetColumnBindings(mapArguments...));
 }
 
 // The copy of one object's rows into the table's version twin (`table` + "_v", the version number
@@ -62,11 +63,13 @@ std::wstring VersionCopyStatement(const std::wstring& qualifier, const std::wstr
          std::to_wstring(key);
 }
 
-// Runs the query and returns its rows, on the first one. The row set shares the statement.
-template <typename Row>
-std::shared_ptr<IRowSet<Row>> QueryRows(const std::shared_ptr<Rdbms::IStatement>& statement, const std::wstring& sql) {
+// Runs the query and returns its rows, on the first one, bound through the map that the
+// arguments give. The row set shares the statement.
+template <typename Row, typename... MapArguments>
+std::shared_ptr<IRowSet<Row>> QueryRows(const std::shared_ptr<Rdbms::IStatement>& statement, const std::wstring& sql,
+                                        const MapArguments&... mapArguments) {
   statement->Execute(sql);
-  auto rows = RdbmsRowSet<Row>::Create(statement);
+  auto rows = RdbmsRowSet<Row>::Create(statement, mapArguments...);
   rows->MoveFirst();
   return rows;
 }
@@ -108,9 +111,9 @@ class DataAccessObject {
   bool ExecuteChange(const std::wstring& sql) const {
     return statement_->Execute(sql) != Rdbms::StatementResult::NoData;
   }
-  template <typename Row>
-  std::shared_ptr<IRowSet<Row>> Query(const std::wstring& sql) const {
-    return QueryRows<Row>(statement_, sql);
+  template <typename Row, typename... MapArguments>
+  std::shared_ptr<IRowSet<Row>> Query(const std::wstring& sql, const MapArguments&... mapArguments) const {
+    return QueryRows<Row>(statement_, sql, mapArguments...);
   }
   template <typename Row>
   std::optional<Row> QuerySingle(const std::wstring& sql) const {
@@ -123,6 +126,13 @@ class DataAccessObject {
     std::optional<IntegerRow> row = QuerySingleRow<IntegerRow>(statement_, sql, moreRowsText);
     if (!row.has_value()) return std::nullopt;
     return row->value.Value();
+  }
+  // The value of the first row of a query of one integer column (the others are not read); no
+  // value when it finds no row. A NULL value is refused ("Can't access null object").
+  std::optional<std::int32_t> QueryFirstInteger(const std::wstring& sql) const {
+    auto rows = Query<IntegerRow>(sql);
+    if (rows->IsEmpty()) return std::nullopt;
+    return rows->Current().value.Value();
   }
   // The key of the row an insert has just written, by a query of one integer column; -1 when the
   // query finds no row. More than one row is a failure: the new row stays, but its key is unknown.

@@ -5,7 +5,9 @@
 // goes, it closes the cursor and unbinds the columns, so the statement is free again.
 //
 // A row class has one value holder per result column and `ColumnBindings GetColumnBindings()`,
-// the map of its own members in select order (ColumnBinding.h).
+// the map of its own members in select order (ColumnBinding.h). Where the selected names depend
+// on the query (a column prefix, an object type), GetColumnBindings takes those as arguments and
+// the row set is created with the same ones.
 
 #include <memory>
 #include <stdexcept>
@@ -19,11 +21,14 @@ namespace Kelvarin::Dao {
 template <typename Row>
 class RdbmsRowSet final : public IRowSet<Row> {
  public:
-  // Binds a fresh row (every value NULL) to the statement on which the query has just run.
-  // The row set is not positioned yet: the caller calls MoveFirst once.
-  static std::shared_ptr<RdbmsRowSet> Create(std::shared_ptr<Rdbms::IStatement> statement) {
+  // Binds a fresh row (every value NULL) to the statement on which the query has just run, through
+  // the map that GetColumnBindings(mapArguments...) gives. The row set is not positioned yet: the
+  // caller calls MoveFirst once.
+  template <typename... MapArguments>
+  static std::shared_ptr<RdbmsRowSet> Create(std::shared_ptr<Rdbms::IStatement> statement,
+                                             const MapArguments&... mapArguments) {
     if (statement == nullptr) throw std::runtime_error("Empty statement object used in iterator");
-    return std::shared_ptr<RdbmsRowSet>(new RdbmsRowSet(std::move(statement)));
+    return std::shared_ptr<RdbmsRowSet>(new RdbmsRowSet(std::move(statement), mapArguments...));
   }
 
   ~RdbmsRowSet() override {
@@ -55,9 +60,11 @@ class RdbmsRowSet final : public IRowSet<Row> {
   const Row& Current() const override { return row_; }
 
  private:
-  explicit RdbmsRowSet(std::shared_ptr<Rdbms::IStatement> statement) : statement_(std::move(statement)) {
+  template <typename... MapArguments>
+  explicit RdbmsRowSet(std::shared_ptr<Rdbms::IStatement> statement, const MapArguments&... mapArguments)
+      : statement_(std::move(statement)) {
     try {
-      statement_->BindColumns(row_.GetColumnBindings());
+      statement_->BindColumns(row_.GetColumnBindings(mapArguments...));
     } catch (...) {
       // Columns bound before the failure must not keep pointing into this row, which goes now.
       Unbind();

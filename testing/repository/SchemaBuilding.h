@@ -13,7 +13,10 @@
   PART(WorkTables)                       \
   PART(ScriptTables)                     \
   PART(TemplateTables)                   \
-  PART(MetadataTables)
+  PART(MetadataTables)                   \
+  PART(ObjectTables)                     \
+  PART(StageTables)                      \
+  PART(IndexTables)
 
 namespace Kelvarin::Testing::Repository {
 

@@ -1,0 +1,25 @@
+// Index definitions:
+//   kv_index_header  one row per index of an object (ih_obj_key the object, ih_index_key the index)
+
+#include "testing/repository/SchemaBuilding.h"
+
+namespace Kelvarin::Testing::Repository {
+
+std::vector<TableDefinition> IndexTables() {
+  return {
+      {"kv_index_header",
+       {Int("ih_obj_key"), Key("ih_index_key"), Text("ih_index_name", 64), Text("ih_table", 64),
+        Text("ih_schema", 64), Text("ih_description", 256), Flag("ih_index_type"), Flag("ih_partition_type"),
+        Flag("ih_key_type"), Flag("ih_foreign_flag"), Flag("ih_pre_drop_flag"), Flag("ih_unique"),
+        Text("ih_rebuild_freq", 12), Flag("ih_active"), Stamp("ih_rebuilt"), Stamp("ih_created"),
+        Stamp("ih_updated"), Text("ih_tablespace", 64), Int("ih_initial_kb"), Int("ih_next_kb"),
+        Int("ih_min_extents"), Int("ih_max_extents"), Int("ih_pct_increase"), Flag("ih_status"),
+        Int("ih_column_count"), Int("ih_parallel"), LongText("ih_doc_1"), LongText("ih_doc_2"), LongText("ih_doc_3"),
+        LongText("ih_attributes"), Int("ih_pct_free"), Flag("ih_buffer_pool_ind"), Flag("ih_clustered_ind"),
+        LongText("ih_index_options"), LongText("ih_index_partition"), LongText("ih_index_order_by"),
+        LongText("ih_where"), Int("ih_pct_free2"), Int("ih_min_pct_used")},
+       {{"ih_obj_key"}}},
+  };
+}
+
+}  // namespace Kelvarin::Testing::Repository

@@ -1,0 +1,114 @@
+// Object catalogue tables beside kv_obj_object and kv_obj_type:
+//   kv_obj_pro_map (objects, jobs and parameters in projects), kv_obj_project, kv_obj_group,
+//   kv_pro_gro_map (projects in groups), kv_obj_checkout, kv_obj_versions, the attribute
+//   documents kv_column_attributes and kv_object_attributes_v (kv_object_attributes is a
+//   metadata table), kv_app_obj;
+// and the table and column records of the object kinds that share the generic layout:
+//   kv_fact_tab/col, kv_dim_tab/col, kv_agg_tab/col, kv_export_tab/col, kv_retro_tab/col,
+//   kv_ods_tab/col and kv_normal_tab/col.
+// A generic record has the columns every kind reads alike, in that order, less those a kind lacks
+// (exports: no display name, build and update procedures, type indicator, generation
+// specification or where text; export columns no join flag or key type); the procedure and
+// script keys of a kind follow them.
+
+#include "testing/repository/SchemaBuilding.h"
+
+namespace Kelvarin::Testing::Repository {
+
+namespace {
+
+// The key columns a kind's table record carries beyond the generic ones.
+enum class RecordKeys {
+  BuildUpdate,        // <p>_build_key, <p>_update_key
+  BuildUpdateGet,     // and <p>_get_key
+  ProcedureScript,    // <p>_procedure_key, <p>_script_key instead (exports)
+};
+
+Columns TableRecordColumns(const std::string& p, RecordKeys keys) {
+  const bool exports = keys == RecordKeys::ProcedureScript;
+  Columns columns = {Key(p + "_obj_key"), Text(p + "_table_name", 64)};
+  if (!exports) columns.push_back(Text(p + "_display_name", 256));
+  columns.insert(columns.end(), {Text(p + "_short_name", 22), Text(p + "_schema", 64), LongText(p + "_description"),
+                                 Flag(p + "_active")});
+  if (!exports) columns.insert(columns.end(), {Int(p + "_build_key"), Int(p + "_update_key")});
+  columns.push_back(Text(p + "_author", 64));
+  if (!exports) columns.insert(columns.end(), {Flag(p + "_type_ind"), LongText(p + "_gen_spec")});
+  columns.push_back(LongText(p + "_attributes"));
+  columns = Join({columns, Numbered(p + "_doc_", 1, 16, LongText)});
+  if (!exports) columns.push_back(LongText(p + "_where"));
+  columns.push_back(Text(p + "_comments", 256));
+  if (keys == RecordKeys::BuildUpdateGet) columns.push_back(Int(p + "_get_key"));
+  if (exports) columns.insert(columns.end(), {Int(p + "_procedure_key"), Int(p + "_script_key")});
+  return columns;
+}
+
+Columns ColumnRecordColumns(const std::string& p, bool joinColumns) {
+  Columns columns = Join({
+      {Int(p + "_obj_key"), Key(p + "_col_key"), Text(p + "_col_name", 64), Text(p + "_display_name", 256),
+       Text(p + "_data_type", 256), Flag(p + "_nulls_flag"), Flag(p + "_numeric_flag"), Flag(p + "_additive_flag"),
+       Flag(p + "_attribute_flag"), Text(p + "_format", 64), LongText(p + "_src_table"), LongText(p + "_src_column"),
+       LongText(p + "_src_strategy"), Int(p + "_order"), LongText(p + "_attributes"), Flag(p + "_transform_type"),
+       LongText(p + "_transform_model"), LongText(p + "_transform_code")},
+      Numbered(p + "_doc_", 1, 16, LongText),
+      {Flag(p + "_primary_index_ind"), Text(p + "_default_value", 1024), Flag(p + "_case_flag"),
+       Text(p + "_title", 64), Flag(p + "_compress_flag"), LongText(p + "_compress_value"), Text(p + "_comments", 256),
+       Flag(p + "_update_flag"), Text(p + "_display_type", 64)},
+  });
+  if (joinColumns) columns.insert(columns.end(), {Flag(p + "_join_flag"), Flag(p + "_key_type")});
+  columns.insert(columns.end(), {Text(p + "_pre_join_source", 64), Flag(p + "_ind_1")});
+  return columns;
+}
+
+// The table and column record of one kind.
+void AddKind(std::vector<TableDefinition>& tables, const std::string& family, const std::string& initials,
+             RecordKeys keys) {
+  const std::string t = initials + "t";
+  const std::string c = initials + "c";
+  tables.push_back({"kv_" + family + "_tab", TableRecordColumns(t, keys), {{t + "_table_name"}}});
+  tables.push_back(
+      {"kv_" + family + "_col", ColumnRecordColumns(c, keys != RecordKeys::ProcedureScript), {{c + "_obj_key"}}});
+}
+
+}  // namespace
+
+std::vector<TableDefinition> ObjectTables() {
+  std::vector<TableDefinition> tables = {
+      {"kv_obj_pro_map",
+       {Int("opm_project_key"), Int("opm_obj_key"), Int("opm_job_key"), Text("opm_parameter_name", 256)},
+       {{"opm_project_key"}, {"opm_obj_key"}}},
+      {"kv_obj_project",
+       {Key("op_project_key"), Text("op_description", 64), Flag("op_active"), Stamp("op_create_date")}},
+      {"kv_obj_group",
+       {Key("og_group_key"), Text("og_description", 64), Flag("og_active"), LongText("og_purpose"),
+        Int("og_create_user_key"), Int("og_modify_user_key"), Stamp("og_create_date"), Stamp("og_modify_date"),
+        Text("og_type", 64), Flag("og_user_doc_ind"), Flag("og_tech_doc_ind")}},
+      {"kv_pro_gro_map", {Int("pgm_group_key"), Int("pgm_project_key")}, {{"pgm_project_key"}}},
+      {"kv_obj_checkout",
+       {Int("oc_obj_key"), Int("oc_user_key"), Stamp("oc_checkout_date"), Stamp("oc_checkout_till"),
+        Text("oc_checkout_by", 64), Text("oc_checkout_pwd", 256), LongText("oc_checkout_reason"),
+        LongText("oc_checkout_contact"), LongText("oc_checkout_flags")},
+       {{"oc_obj_key"}}},
+      {"kv_obj_versions",
+       {Int("ov_version_no"), Int("ov_obj_key"), Text("ov_obj_name", 64), Int("ov_obj_type_key"),
+        Text("ov_version_description", 256), LongText("ov_version_detail"), Stamp("ov_creation_date"),
+        Stamp("ov_retain_till_date"), Int("ov_target_key")},
+       {{"ov_obj_key"}}},
+      {"kv_column_attributes",
+       {Int("ca_obj_key"), Int("ca_col_key"), Text("ca_att_type", 64), Document("ca_att_values_json")},
+       {{"ca_obj_key", "ca_col_key"}}},
+      {"kv_object_attributes_v",
+       {Int("oat_version_no"), Int("oat_obj_key"), Text("oat_att_type", 64), Document("oat_att_values_json")},
+       {{"oat_obj_key"}}},
+      {"kv_app_obj", {Int("ao_app_key"), Text("ao_object", 64), Text("ao_action", 64)}},
+  };
+  AddKind(tables, "fact", "f", RecordKeys::BuildUpdateGet);
+  AddKind(tables, "dim", "d", RecordKeys::BuildUpdateGet);
+  AddKind(tables, "agg", "a", RecordKeys::BuildUpdate);
+  AddKind(tables, "export", "e", RecordKeys::ProcedureScript);
+  AddKind(tables, "retro", "r", RecordKeys::BuildUpdate);
+  AddKind(tables, "ods", "o", RecordKeys::BuildUpdateGet);
+  AddKind(tables, "normal", "n", RecordKeys::BuildUpdateGet);
+  return tables;
+}
+
+}  // namespace Kelvarin::Testing::Repository

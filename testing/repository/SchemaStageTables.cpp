@@ -1,0 +1,45 @@
+// Stage tables:
+//   kv_stage_tab  one row per stage table (names, storage, procedures, generation specification)
+//   kv_stage_col  one row per column of a stage table
+
+#include "testing/repository/SchemaBuilding.h"
+
+namespace Kelvarin::Testing::Repository {
+
+std::vector<TableDefinition> StageTables() {
+  return {
+      {"kv_stage_tab",
+       Join({
+           {Key("st_obj_key"), Text("st_table_name", 64), Text("st_short_name", 22), Text("st_schema", 64),
+            LongText("st_description"), Flag("st_active"), Flag("st_type_ind"), Stamp("st_created"),
+            Stamp("st_updated"), Text("st_tablespace", 64), Int("st_initial_kb"), Int("st_next_kb"),
+            Int("st_min_extents"), Int("st_max_extents"), Int("st_pct_increase"), Int("st_build_key"),
+            Int("st_update_key"), Text("st_author", 64), Stamp("st_dbcreated_dt"), Stamp("st_dbmodified_dt"),
+            LongText("st_post_fix"), LongText("st_gen_spec"), LongText("st_where")},
+           Numbered("st_doc_", 1, 8, LongText),
+           {LongText("st_attributes"), Int("st_pct_free"), Flag("st_buffer_pool_ind")},
+           Numbered("st_doc_", 9, 16, LongText),
+           {Flag("st_primary_index_unique"), Text("st_comments", 256), Flag("st_multiset_ind"),
+            Flag("st_fallback_ind"), Text("st_data_block_size", 24), Text("st_tablespace2", 64),
+            Text("st_indexspace", 64)},
+       }),
+       {{"st_table_name"}}},
+      {"kv_stage_col",
+       Join({
+           {Int("sc_obj_key"), Key("sc_col_key"), Text("sc_col_name", 64), Text("sc_display_name", 256),
+            Text("sc_data_type", 256), Flag("sc_nulls_flag"), Flag("sc_numeric_flag"), Flag("sc_additive_flag"),
+            Flag("sc_attribute_flag"), Text("sc_format", 64), Text("sc_src_table", 64), Text("sc_src_column", 64),
+            LongText("sc_src_strategy"), Int("sc_order"), Flag("sc_key_type"), Flag("sc_join_flag"),
+            Flag("sc_business_key_ind"), LongText("sc_attributes"), Flag("sc_transform_type"),
+            LongText("sc_transform_model"), LongText("sc_transform_code")},
+           Numbered("sc_doc_", 1, 16, LongText),
+           {Flag("sc_primary_index_ind"), Text("sc_default_value", 1024), Flag("sc_case_flag"), Text("sc_title", 64),
+            Flag("sc_compress_flag"), LongText("sc_compress_value"), Text("sc_comments", 256),
+            Text("sc_col_type", 64), Flag("sc_update_flag"), Text("sc_display_type", 64),
+            Text("sc_pre_join_source", 64), Flag("sc_ind_1")},
+       }),
+       {{"sc_obj_key", "sc_order"}}},
+  };
+}
+
+}  // namespace Kelvarin::Testing::Repository
