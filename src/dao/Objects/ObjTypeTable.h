@@ -42,21 +42,21 @@ class IObjTypeTable {
   // The columns an insert or update may write; an empty member leaves its column out (so no
   // statement writes NULL), a set one is written even when it is an empty text.
   struct OptionalColumns {
-    std::optional<std::wstring> ot_short_code;
-    std::optional<std::wstring> ot_description;
-    std::optional<std::wstring> ot_class;
-    std::optional<std::wstring> ot_pre_fix;
-    std::optional<std::wstring> ot_post_fix;
-    std::optional<std::wstring> ot_tablespace;
-    std::optional<std::wstring> ot_index_tablespace;
-    std::optional<std::int32_t> ot_like_obj;
-    std::optional<std::int32_t> ot_sub_type;
-    std::optional<std::int32_t> ot_position;
-    std::optional<std::wstring> ot_end_user_visible;
-    std::optional<std::wstring> ot_flags;
-    std::optional<std::wstring> ot_index_options;
-    std::optional<std::wstring> ot_storage_otions;
-    std::optional<std::wstring> ot_options;
+    std::optional<std::wstring> ot_short_code{};
+    std::optional<std::wstring> ot_description{};
+    std::optional<std::wstring> ot_class{};
+    std::optional<std::wstring> ot_pre_fix{};
+    std::optional<std::wstring> ot_post_fix{};
+    std::optional<std::wstring> ot_tablespace{};
+    std::optional<std::wstring> ot_index_tablespace{};
+    std::optional<std::int32_t> ot_like_obj{};
+    std::optional<std::int32_t> ot_sub_type{};
+    std::optional<std::int32_t> ot_position{};
+    std::optional<std::wstring> ot_end_user_visible{};
+    std::optional<std::wstring> ot_flags{};
+    std::optional<std::wstring> ot_index_options{};
+    std::optional<std::wstring> ot_storage_otions{};
+    std::optional<std::wstring> ot_options{};
   };
   // Both ends belong to the range.
   struct KeyRange {
