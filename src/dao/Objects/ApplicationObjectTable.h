@@ -46,11 +46,11 @@ class ApplicationObjectTable : public IApplicationObjectTable, protected Reposit
   void Run(const std::wstring& sql);
 };
 
-#define KV_APPLICATION_OBJECT_FLAVOUR(Name)                                        \
-  class ApplicationObjectTable##Name final : public ApplicationObjectTable {       \
-   public:                                                                         \
-    using ApplicationObjectTable::ApplicationObjectTable;                          \
-    void InsertMany(const std::vector<ApplicationObjectTableRow>& rows) override;  \
+#define KV_APPLICATION_OBJECT_FLAVOUR(Name)                                       \
+  class ApplicationObjectTable##Name final : public ApplicationObjectTable {      \
+   public:                                                                        \
+    using ApplicationObjectTable::ApplicationObjectTable;                         \
+    void InsertMany(const std::vector<ApplicationObjectTableRow>& rows) override; \
   };
 KV_APPLICATION_OBJECT_FLAVOUR(SqlServer)
 KV_APPLICATION_OBJECT_FLAVOUR(Db2)

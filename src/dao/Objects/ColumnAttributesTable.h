@@ -47,19 +47,18 @@ class ColumnAttributesTable : public IColumnAttributesTable, protected Attribute
   std::shared_ptr<IRowSet<ColumnAttributesTableRow>> GetAll() override;
   std::optional<ColumnAttributesTableRow> GetByColumnKeyAndType(std::int32_t objKey, std::int32_t colKey,
                                                                 const std::wstring& attType) override;
-  void Update(std::int32_t objKey, std::int32_t colKey, const std::wstring& attType,
-              const std::wstring& json) override;
+  void Update(std::int32_t objKey, std::int32_t colKey, const std::wstring& attType, const std::wstring& json) override;
   void Delete(std::int32_t objKey, std::int32_t colKey, const std::wstring& attType) override;
 };
 
-#define KV_COLUMN_ATTRIBUTES_FLAVOUR(Name)                                                        \
-  class ColumnAttributesTable##Name final : public ColumnAttributesTable {                        \
-   public:                                                                                        \
-    using ColumnAttributesTable::ColumnAttributesTable;                                           \
-    void Insert(std::int32_t objKey, std::int32_t colKey, const std::wstring& attType,            \
-                const std::wstring& json) override {                                              \
-      InsertDocument({{L"_obj_key", objKey}, {L"_col_key", colKey}}, attType, json);              \
-    }                                                                                             \
+#define KV_COLUMN_ATTRIBUTES_FLAVOUR(Name)                                             \
+  class ColumnAttributesTable##Name final : public ColumnAttributesTable {             \
+   public:                                                                             \
+    using ColumnAttributesTable::ColumnAttributesTable;                                \
+    void Insert(std::int32_t objKey, std::int32_t colKey, const std::wstring& attType, \
+                const std::wstring& json) override {                                   \
+      InsertDocument({{L"_obj_key", objKey}, {L"_col_key", colKey}}, attType, json);   \
+    }                                                                                  \
   };
 KV_COLUMN_ATTRIBUTES_FLAVOUR(SqlServer)
 KV_COLUMN_ATTRIBUTES_FLAVOUR(Db2)
@@ -70,8 +69,8 @@ KV_COLUMN_ATTRIBUTES_FLAVOUR(Oracle)
 // The lease form builds on the statement the caller's record holds.
 struct ColumnAttributesTableCreation : DaoCreationDefaults {
   using Interface = IColumnAttributesTable;
-  using Classes = FourFlavours<ColumnAttributesTableSqlServer, ColumnAttributesTableDb2,
-                               ColumnAttributesTableTeradata, ColumnAttributesTableOracle>;
+  using Classes = FourFlavours<ColumnAttributesTableSqlServer, ColumnAttributesTableDb2, ColumnAttributesTableTeradata,
+                               ColumnAttributesTableOracle>;
   static constexpr LeaseForm leaseForm = LeaseForm::UseRecordStatement;
 };
 

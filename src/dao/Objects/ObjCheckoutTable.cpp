@@ -35,9 +35,8 @@ std::shared_ptr<IRowSet<ObjCheckoutTableRow>> ObjCheckoutTable::GetByObjectName(
 }
 
 bool ObjCheckoutTable::IsAnyObjectCheckedOut() {
-  std::optional<IntegerRow> smallest =
-      QuerySingle<IntegerRow>(L"SELECT MIN(oc_obj_key)\nFROM " + TableQualifier() + L"kv_obj_checkout\n" +
-                              StatementTerminator());
+  std::optional<IntegerRow> smallest = QuerySingle<IntegerRow>(L"SELECT MIN(oc_obj_key)\nFROM " + TableQualifier() +
+                                                               L"kv_obj_checkout\n" + StatementTerminator());
   if (!smallest.has_value() || smallest->value.IsNull()) return false;
   return smallest->value.Value() != 0;
 }

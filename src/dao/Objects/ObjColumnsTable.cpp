@@ -53,16 +53,15 @@ ColumnBindings ObjColumnsTableRow::GetColumnBindings(const std::wstring& prefix)
 std::shared_ptr<IRowSet<ObjColumnsTableRow>> ObjColumnsTable::Select(const std::wstring& table,
                                                                      const std::wstring& prefix,
                                                                      const std::wstring& where) {
-  return Query<ObjColumnsTableRow>(L"SELECT " + SelectList<ObjColumnsTableRow>(prefix) + L"\nFROM " +
-                                       TableQualifier() + table + L", " + TableQualifier() + L"kv_obj_object\nWHERE " +
-                                       where + StatementTerminator(),
+  return Query<ObjColumnsTableRow>(L"SELECT " + SelectList<ObjColumnsTableRow>(prefix) + L"\nFROM " + TableQualifier() +
+                                       table + L", " + TableQualifier() + L"kv_obj_object\nWHERE " + where +
+                                       StatementTerminator(),
                                    prefix);
 }
 
 std::shared_ptr<IRowSet<ObjColumnsTableRow>> ObjColumnsTable::GetByObjectKey(std::int32_t objKey,
                                                                              const std::wstring& table,
-                                                                             const std::wstring& prefix,
-                                                                             bool ordered) {
+                                                                             const std::wstring& prefix, bool ordered) {
   std::wstring where;
   if (objKey != 0) where = prefix + L"_obj_key = " + std::to_wstring(objKey) + L"\nAND ";
   where += prefix + L"_obj_key = oo_obj_key";
@@ -73,8 +72,9 @@ std::shared_ptr<IRowSet<ObjColumnsTableRow>> ObjColumnsTable::GetByObjectKey(std
 std::shared_ptr<IRowSet<ObjColumnsTableRow>> ObjColumnsTable::GetByObjectKeyAndColumnName(
     std::int32_t objKey, const std::wstring& columnName, const std::wstring& table, const std::wstring& prefix) {
   return Select(table, prefix,
-                prefix + L"_obj_key = " + std::to_wstring(objKey) + L"\nAND " + prefix + L"_obj_key = oo_obj_key\nAND UPPER(" +
-                    prefix + L"_col_name) = UPPER(" + QuoteSqlString(columnName) + L")");
+                prefix + L"_obj_key = " + std::to_wstring(objKey) + L"\nAND " + prefix +
+                    L"_obj_key = oo_obj_key\nAND UPPER(" + prefix + L"_col_name) = UPPER(" +
+                    QuoteSqlString(columnName) + L")");
 }
 
 std::shared_ptr<IRowSet<ObjColumnsTableRow>> ObjColumnsTable::GetBySourceTableAndColumn(
@@ -121,11 +121,10 @@ std::int32_t ObjColumnsTableDb2::Insert(const std::wstring& table, const std::ws
   return ReadBackKey(L"SELECT IDENTITY_VAL_LOCAL() FROM SYSIBM.SYSDUMMY1" + StatementTerminator());
 }
 
-std::int32_t ObjColumnsTableTeradata::Insert(const std::wstring& table, const std::wstring& prefix,
-                                             std::int32_t objKey, const std::wstring& columnName,
-                                             const std::wstring& displayName, const std::wstring& dataType,
-                                             const std::wstring& sourceTable, const std::wstring& sourceColumn,
-                                             std::int32_t order) {
+std::int32_t ObjColumnsTableTeradata::Insert(const std::wstring& table, const std::wstring& prefix, std::int32_t objKey,
+                                             const std::wstring& columnName, const std::wstring& displayName,
+                                             const std::wstring& dataType, const std::wstring& sourceTable,
+                                             const std::wstring& sourceColumn, std::int32_t order) {
   InsertColumn(L"NULL", table, prefix, objKey, columnName, displayName, dataType, sourceTable, sourceColumn, order);
   // Found again by its object and name; a second column of that name leaves the key unknown.
   return ReadBackKey(L"SELECT " + prefix + L"_col_key FROM " + TableQualifier() + table + L" WHERE " + prefix +
@@ -133,11 +132,10 @@ std::int32_t ObjColumnsTableTeradata::Insert(const std::wstring& table, const st
                      QuoteSqlString(columnName) + L")" + StatementTerminator());
 }
 
-std::int32_t ObjColumnsTableOracle::Insert(const std::wstring& table, const std::wstring& prefix,
-                                           std::int32_t objKey, const std::wstring& columnName,
-                                           const std::wstring& displayName, const std::wstring& dataType,
-                                           const std::wstring& sourceTable, const std::wstring& sourceColumn,
-                                           std::int32_t order) {
+std::int32_t ObjColumnsTableOracle::Insert(const std::wstring& table, const std::wstring& prefix, std::int32_t objKey,
+                                           const std::wstring& columnName, const std::wstring& displayName,
+                                           const std::wstring& dataType, const std::wstring& sourceTable,
+                                           const std::wstring& sourceColumn, std::int32_t order) {
   // The table's sequence, named without the qualifier.
   InsertColumn(table + L"_seq.nextval", table, prefix, objKey, columnName, displayName, dataType, sourceTable,
                sourceColumn, order);

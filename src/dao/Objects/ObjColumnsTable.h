@@ -77,13 +77,17 @@ class IObjColumnsTable {
   virtual std::shared_ptr<IRowSet<ObjColumnsTableRow>> GetByObjectKey(std::int32_t objKey, const std::wstring& table,
                                                                       const std::wstring& prefix, bool ordered) = 0;
   // The column name is compared without regard to case.
-  virtual std::shared_ptr<IRowSet<ObjColumnsTableRow>> GetByObjectKeyAndColumnName(
-      std::int32_t objKey, const std::wstring& columnName, const std::wstring& table, const std::wstring& prefix) = 0;
+  virtual std::shared_ptr<IRowSet<ObjColumnsTableRow>> GetByObjectKeyAndColumnName(std::int32_t objKey,
+                                                                                   const std::wstring& columnName,
+                                                                                   const std::wstring& table,
+                                                                                   const std::wstring& prefix) = 0;
   // The columns of the other objects that are fed from that source column (compared without
   // regard to case).
-  virtual std::shared_ptr<IRowSet<ObjColumnsTableRow>> GetBySourceTableAndColumn(
-      std::int32_t excludedObjKey, const std::wstring& sourceTable, const std::wstring& sourceColumn,
-      const std::wstring& table, const std::wstring& prefix) = 0;
+  virtual std::shared_ptr<IRowSet<ObjColumnsTableRow>> GetBySourceTableAndColumn(std::int32_t excludedObjKey,
+                                                                                 const std::wstring& sourceTable,
+                                                                                 const std::wstring& sourceColumn,
+                                                                                 const std::wstring& table,
+                                                                                 const std::wstring& prefix) = 0;
 };
 
 // Every operation but the insert; the factory builds the flavours.
@@ -115,14 +119,14 @@ class ObjColumnsTable : public IObjColumnsTable, protected CopiedSettingsDao {
                                                       const std::wstring& where);
 };
 
-#define KV_OBJ_COLUMNS_FLAVOUR(Name)                                                                           \
-  class ObjColumnsTable##Name final : public ObjColumnsTable {                                                 \
-   public:                                                                                                     \
-    using ObjColumnsTable::ObjColumnsTable;                                                                    \
-    std::int32_t Insert(const std::wstring& table, const std::wstring& prefix, std::int32_t objKey,            \
-                        const std::wstring& columnName, const std::wstring& displayName,                       \
-                        const std::wstring& dataType, const std::wstring& sourceTable,                         \
-                        const std::wstring& sourceColumn, std::int32_t order) override;                        \
+#define KV_OBJ_COLUMNS_FLAVOUR(Name)                                                                                   \
+  class ObjColumnsTable##Name final : public ObjColumnsTable {                                                         \
+   public:                                                                                                             \
+    using ObjColumnsTable::ObjColumnsTable;                                                                            \
+    std::int32_t Insert(const std::wstring& table, const std::wstring& prefix, std::int32_t objKey,                    \
+                        const std::wstring& columnName, const std::wstring& displayName, const std::wstring& dataType, \
+                        const std::wstring& sourceTable, const std::wstring& sourceColumn,                             \
+                        std::int32_t order) override;                                                                  \
   };
 KV_OBJ_COLUMNS_FLAVOUR(SqlServer)
 KV_OBJ_COLUMNS_FLAVOUR(Db2)

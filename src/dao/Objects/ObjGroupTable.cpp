@@ -22,9 +22,9 @@ struct ProjectMemberRow {
   Rdbms::WideTextDataType parameterName;
 
   ColumnBindings GetColumnBindings() {
-    return {{L"oo_obj_key", &objKey, 1, 0},   {L"oo_type_key", &typeKey, 1, 0},
-            {L"oo_name", &objName, 64, 0},    {L"opm_job_key", &jobKey, 1, 0},
-            {L"wjc_name", &jobName, 64, 0},   {L"opm_parameter_name", &parameterName, 256, 0}};
+    return {{L"oo_obj_key", &objKey, 1, 0}, {L"oo_type_key", &typeKey, 1, 0},
+            {L"oo_name", &objName, 64, 0},  {L"opm_job_key", &jobKey, 1, 0},
+            {L"wjc_name", &jobName, 64, 0}, {L"opm_parameter_name", &parameterName, 256, 0}};
   }
 };
 
@@ -73,8 +73,8 @@ void ObjGroupTable::InsertGroup(std::wstring_view now, std::int32_t groupKey, co
   sql << L"INSERT INTO " << TableQualifier()
       << L"kv_obj_group (og_group_key, og_description, og_active, og_create_user_key, og_create_date, "
          L"og_user_doc_ind, og_tech_doc_ind) VALUES ("
-      << groupKey << L", " << QuoteSqlString(description) << L", '" << (active ? L'Y' : L'N') << L"', "
-      << createUserKey << L", " << now << L", 'Y', 'Y')" << StatementTerminator();
+      << groupKey << L", " << QuoteSqlString(description) << L", '" << (active ? L'Y' : L'N') << L"', " << createUserKey
+      << L", " << now << L", 'Y', 'Y')" << StatementTerminator();
   Execute(sql.str());
 }
 
@@ -157,10 +157,9 @@ std::wstring ObjGroupTable::SelectFromTable() const {
 }
 
 std::shared_ptr<IRowSet<ObjGroupTableRow>> ObjGroupTable::GetAll(std::optional<SortDirection> direction) {
-  const std::wstring order =
-      direction.has_value()
-          ? std::wstring(L"ORDER BY og_group_key ") + (*direction == SortDirection::Ascending ? L"ASC" : L"DESC")
-          : std::wstring(L"ORDER BY og_description");
+  const std::wstring order = direction.has_value() ? std::wstring(L"ORDER BY og_group_key ") +
+                                                         (*direction == SortDirection::Ascending ? L"ASC" : L"DESC")
+                                                   : std::wstring(L"ORDER BY og_description");
   return Query<ObjGroupTableRow>(SelectFromTable() + order + StatementTerminator());
 }
 
@@ -175,17 +174,11 @@ std::shared_ptr<IRowSet<ObjGroupTableRow>> ObjGroupTable::GetByDescription(const
 }
 
 void ObjGroupTable::SaveActiveFlags(const std::vector<ObjGroupTableRow>& groups) {
-  // The 'Y' part runs before the keys of the 'N' part are read.
-  for (const bool active : {true, false}) {
-    std::vector<std::int32_t> keys;
-    for (const ObjGroupTableRow& group : groups) {
-      if (IsActiveFlag(group) == active) keys.push_back(group.groupKey.Value());
-    }
-    const std::wstring list = KeyList(keys, true);
-    if (list.empty()) continue;
-    Execute(L"UPDATE " + TableQualifier() + L"kv_obj_group\nSET og_active = '" + (active ? L"Y" : L"N") +
-            L"'\nWHERE og_group_key IN(" + list + L")" + StatementTerminator());
-  }
+  WriteActiveFlags<ObjGroupTableRow>(
+      groups, IsActiveFlag, &ObjGroupTableRow::groupKey, true, [this](wchar_t flag, const std::wstring& keys) {
+        Execute(L"UPDATE " + TableQualifier() + L"kv_obj_group\nSET og_active = '" + flag +
+                L"'\nWHERE og_group_key IN(" + keys + L")" + StatementTerminator());
+      });
 }
 
 void ObjGroupTable::Delete(const std::vector<ObjGroupTableRow>& groups) {
@@ -197,15 +190,15 @@ void ObjGroupTable::Delete(const std::vector<ObjGroupTableRow>& groups) {
           StatementTerminator());
 }
 
-#define KV_OBJ_GROUP_FLAVOUR_OPERATIONS(Name, Now)                                                                  \
-  void ObjGroupTable##Name::Insert(std::int32_t groupKey, const std::wstring& description, bool active,             \
-                                   std::int32_t createUserKey) {                                                    \
-    InsertGroup(Now, groupKey, description, active, createUserKey);                                                 \
-  }                                                                                                                 \
-  bool ObjGroupTable##Name::Update(std::int32_t groupKey, const std::wstring& description,                         \
-                                   const std::wstring& purpose, std::int32_t modifyUserKey, bool userDoc,           \
-                                   bool techDoc) {                                                                  \
-    return UpdateGroup(Now, groupKey, description, purpose, modifyUserKey, userDoc, techDoc);                      \
+#define KV_OBJ_GROUP_FLAVOUR_OPERATIONS(Name, Now)                                                        \
+  void ObjGroupTable##Name::Insert(std::int32_t groupKey, const std::wstring& description, bool active,   \
+                                   std::int32_t createUserKey) {                                          \
+    InsertGroup(Now, groupKey, description, active, createUserKey);                                       \
+  }                                                                                                       \
+  bool ObjGroupTable##Name::Update(std::int32_t groupKey, const std::wstring& description,                \
+                                   const std::wstring& purpose, std::int32_t modifyUserKey, bool userDoc, \
+                                   bool techDoc) {                                                        \
+    return UpdateGroup(Now, groupKey, description, purpose, modifyUserKey, userDoc, techDoc);             \
   }
 
 KV_OBJ_GROUP_FLAVOUR_OPERATIONS(SqlServer, L"getdate()")

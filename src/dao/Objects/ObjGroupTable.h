@@ -4,6 +4,7 @@
 // flavours differ only in the database's current-time function.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,23 @@ std::vector<std::wstring> RemoveDuplicates(const std::vector<std::wstring>& text
 // The keys in decimal joined with ", ", the body of an IN list; each key once (at its last place)
 // when `removeDuplicates`. Empty for no key.
 std::wstring KeyList(const std::vector<std::int32_t>& keys, bool removeDuplicates);
+
+// Writes rows' active flags back in two parts: first the keys of the rows that `isActive` admits
+// (flag Y), then those of the others (N). The keys of a part are read only when its turn comes;
+// a part without rows writes nothing. `write` gets the flag and the part's key list.
+template <typename Row>
+void WriteActiveFlags(const std::vector<Row>& rows, const std::function<bool(const Row&)>& isActive,
+                      Rdbms::IntegerDataType Row::*key, bool removeDuplicates,
+                      const std::function<void(wchar_t flag, const std::wstring& keys)>& write) {
+  for (const bool active : {true, false}) {
+    std::vector<std::int32_t> keys;
+    for (const Row& row : rows) {
+      if (isActive(row) == active) keys.push_back((row.*key).Value());
+    }
+    const std::wstring list = KeyList(keys, removeDuplicates);
+    if (!list.empty()) write(active ? L'Y' : L'N', list);
+  }
+}
 
 struct ObjGroupTableRow {
   Rdbms::IntegerDataType groupKey;
@@ -118,14 +136,14 @@ class ObjGroupTable : public IObjGroupTable, protected RepositoryReferenceDao {
   std::wstring SelectFromTable() const;
 };
 
-#define KV_OBJ_GROUP_FLAVOUR(Name)                                                                                 \
-  class ObjGroupTable##Name final : public ObjGroupTable {                                                         \
-   public:                                                                                                         \
-    using ObjGroupTable::ObjGroupTable;                                                                            \
-    void Insert(std::int32_t groupKey, const std::wstring& description, bool active,                               \
-                std::int32_t createUserKey) override;                                                              \
-    bool Update(std::int32_t groupKey, const std::wstring& description, const std::wstring& purpose,               \
-                std::int32_t modifyUserKey, bool userDoc, bool techDoc) override;                                  \
+#define KV_OBJ_GROUP_FLAVOUR(Name)                                                                   \
+  class ObjGroupTable##Name final : public ObjGroupTable {                                           \
+   public:                                                                                           \
+    using ObjGroupTable::ObjGroupTable;                                                              \
+    void Insert(std::int32_t groupKey, const std::wstring& description, bool active,                 \
+                std::int32_t createUserKey) override;                                                \
+    bool Update(std::int32_t groupKey, const std::wstring& description, const std::wstring& purpose, \
+                std::int32_t modifyUserKey, bool userDoc, bool techDoc) override;                    \
   };
 KV_OBJ_GROUP_FLAVOUR(SqlServer)
 KV_OBJ_GROUP_FLAVOUR(Db2)

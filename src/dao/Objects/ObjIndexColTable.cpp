@@ -4,7 +4,7 @@ namespace Kelvarin::Dao {
 
 namespace {
 
-// Not "N", not "0", not blank; `trim` is the flavour's trimming of the indicator.
+// Not "N", not "0", not blank; `trimmed` is the flavour's trimming of the indicator.
 std::wstring ThreeConditions(const std::wstring& p, const std::wstring& trimmed) {
   const std::wstring indicator = p + L"_primary_index_ind";
   return L"AND COALESCE(" + indicator + L", 'N') <> 'N'\nAND COALESCE(" + indicator + L", 'N') <> '0'\nAND COALESCE(" +
@@ -27,33 +27,21 @@ std::wstring PrimaryIndexColumnsStatement(const std::wstring& qualifier, const s
          terminator;
 }
 
-std::shared_ptr<IRowSet<ObjIndexColTableRow>> ObjIndexColTableSqlServer::ListPrimaryIndexColumns(
-    std::int32_t objKey, const std::wstring& table, const std::wstring& prefix) {
-  const std::wstring conditions = ThreeConditions(prefix, L"LTRIM(RTRIM(" + prefix + L"_primary_index_ind))");
-  return Query<ObjIndexColTableRow>(
-      PrimaryIndexColumnsStatement(TableQualifier(), StatementTerminator(), objKey, table, prefix, conditions), prefix);
+std::wstring ObjIndexColTableSqlServer::Conditions(const std::wstring& prefix) {
+  return ThreeConditions(prefix, L"LTRIM(RTRIM(" + prefix + L"_primary_index_ind))");
 }
 
-std::shared_ptr<IRowSet<ObjIndexColTableRow>> ObjIndexColTableDb2::ListPrimaryIndexColumns(
-    std::int32_t objKey, const std::wstring& table, const std::wstring& prefix) {
-  const std::wstring conditions = ThreeConditions(prefix, L"LTRIM(RTRIM(" + prefix + L"_primary_index_ind))");
-  return Query<ObjIndexColTableRow>(
-      PrimaryIndexColumnsStatement(TableQualifier(), StatementTerminator(), objKey, table, prefix, conditions), prefix);
+std::wstring ObjIndexColTableDb2::Conditions(const std::wstring& prefix) {
+  return ThreeConditions(prefix, L"LTRIM(RTRIM(" + prefix + L"_primary_index_ind))");
 }
 
-std::shared_ptr<IRowSet<ObjIndexColTableRow>> ObjIndexColTableTeradata::ListPrimaryIndexColumns(
-    std::int32_t objKey, const std::wstring& table, const std::wstring& prefix) {
-  const std::wstring conditions = ThreeConditions(prefix, L"TRIM(BOTH FROM " + prefix + L"_primary_index_ind)");
-  return Query<ObjIndexColTableRow>(
-      PrimaryIndexColumnsStatement(TableQualifier(), StatementTerminator(), objKey, table, prefix, conditions), prefix);
+std::wstring ObjIndexColTableTeradata::Conditions(const std::wstring& prefix) {
+  return ThreeConditions(prefix, L"TRIM(BOTH FROM " + prefix + L"_primary_index_ind)");
 }
 
-std::shared_ptr<IRowSet<ObjIndexColTableRow>> ObjIndexColTableOracle::ListPrimaryIndexColumns(
-    std::int32_t objKey, const std::wstring& table, const std::wstring& prefix) {
+std::wstring ObjIndexColTableOracle::Conditions(const std::wstring& prefix) {
   // Only "N" and blank (and NULL) are left out: an indicator "0" counts.
-  const std::wstring conditions = L"AND NVL(LTRIM(RTRIM(" + prefix + L"_primary_index_ind)), 'N') <> 'N'\n";
-  return Query<ObjIndexColTableRow>(
-      PrimaryIndexColumnsStatement(TableQualifier(), StatementTerminator(), objKey, table, prefix, conditions), prefix);
+  return L"AND NVL(LTRIM(RTRIM(" + prefix + L"_primary_index_ind)), 'N') <> 'N'\n";
 }
 
 }  // namespace Kelvarin::Dao

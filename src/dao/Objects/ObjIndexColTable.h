@@ -29,8 +29,8 @@ class IObjIndexColTable {
   virtual ~IObjIndexColTable() = default;
 
   virtual std::shared_ptr<IRowSet<ObjIndexColTableRow>> ListPrimaryIndexColumns(std::int32_t objKey,
-                                                                               const std::wstring& table,
-                                                                               const std::wstring& prefix) = 0;
+                                                                                const std::wstring& table,
+                                                                                const std::wstring& prefix) = 0;
 };
 
 // The query with a flavour's conditions on the indicator (each ending in a line break); `p` is the
@@ -39,13 +39,20 @@ std::wstring PrimaryIndexColumnsStatement(const std::wstring& qualifier, const s
                                           std::int32_t objKey, const std::wstring& table, const std::wstring& p,
                                           const std::wstring& conditions);
 
-#define KV_OBJ_INDEX_COL_FLAVOUR(Name)                                                                          \
-  class ObjIndexColTable##Name final : public IObjIndexColTable, protected CopiedSettingsDao {                  \
-   public:                                                                                                      \
-    using CopiedSettingsDao::CopiedSettingsDao;                                                                 \
-    std::shared_ptr<IRowSet<ObjIndexColTableRow>> ListPrimaryIndexColumns(std::int32_t objKey,                  \
-                                                                         const std::wstring& table,             \
-                                                                         const std::wstring& prefix) override;  \
+#define KV_OBJ_INDEX_COL_FLAVOUR(Name)                                                                                \
+  class ObjIndexColTable##Name final : public IObjIndexColTable, protected CopiedSettingsDao {                        \
+   public:                                                                                                            \
+    using CopiedSettingsDao::CopiedSettingsDao;                                                                       \
+    std::shared_ptr<IRowSet<ObjIndexColTableRow>> ListPrimaryIndexColumns(std::int32_t objKey,                        \
+                                                                          const std::wstring& table,                  \
+                                                                          const std::wstring& prefix) override {      \
+      return Query<ObjIndexColTableRow>(PrimaryIndexColumnsStatement(TableQualifier(), StatementTerminator(), objKey, \
+                                                                     table, prefix, Conditions(prefix)),              \
+                                        prefix);                                                                      \
+    }                                                                                                                 \
+                                                                                                                      \
+   private:                                                                                                           \
+    static std::wstring Conditions(const std::wstring& prefix);                                                       \
   };
 KV_OBJ_INDEX_COL_FLAVOUR(SqlServer)
 KV_OBJ_INDEX_COL_FLAVOUR(Db2)

@@ -82,8 +82,8 @@ std::shared_ptr<IRowSet<ObjObjectTableRow>> ObjObjectTable::GetByTypesOrderedByN
 std::int32_t ObjObjectTable::CountObjectsUsingTarget(const std::wstring& connectionName,
                                                      const std::wstring& targetName) {
   std::wostringstream sql;
-  sql << L"SELECT COUNT(oo_target_key)\nFROM " << TableQualifier() << L"kv_dbc_target\nLEFT JOIN "
-      << TableQualifier() << L"kv_obj_object ON dt_target_key = oo_target_key\nLEFT JOIN " << TableQualifier()
+  sql << L"SELECT COUNT(oo_target_key)\nFROM " << TableQualifier() << L"kv_dbc_target\nLEFT JOIN " << TableQualifier()
+      << L"kv_obj_object ON dt_target_key = oo_target_key\nLEFT JOIN " << TableQualifier()
       << L"kv_dbc_connect ON dc_obj_key = dt_connect_key\nWHERE UPPER(dt_name) = UPPER(" << QuoteSqlString(targetName)
       << L")\nAND UPPER(dc_name) = UPPER(" << QuoteSqlString(connectionName) << L")\nGROUP BY dt_target_key"
       << StatementTerminator();
@@ -189,7 +189,9 @@ bool ObjObjectTable::Delete(const std::wstring& where) {
   return ExecuteChange(L"DELETE FROM " + TableQualifier() + L"kv_obj_object " + where + StatementTerminator());
 }
 
-bool ObjObjectTable::DeleteByKey(std::int32_t objKey) { return Delete(L"WHERE oo_obj_key = " + std::to_wstring(objKey)); }
+bool ObjObjectTable::DeleteByKey(std::int32_t objKey) {
+  return Delete(L"WHERE oo_obj_key = " + std::to_wstring(objKey));
+}
 
 bool ObjObjectTable::DeleteByName(const std::wstring& name) {
   return Delete(L"WHERE UPPER(oo_name) = UPPER(" + QuoteSqlString(name) + L")");
@@ -232,8 +234,7 @@ void ObjObjectTable::InsertObject(std::wstring_view key, const std::wstring& nam
 
 std::int32_t ObjObjectTable::ReadBackKeyByNameAndType(const std::wstring& name, std::int32_t typeKey) {
   return ReadBackKey(L"SELECT oo_obj_key FROM " + TableQualifier() + L"kv_obj_object WHERE UPPER(oo_name) = UPPER(" +
-                     QuoteSqlString(name) + L") AND oo_type_key = " + std::to_wstring(typeKey) +
-                     StatementTerminator());
+                     QuoteSqlString(name) + L") AND oo_type_key = " + std::to_wstring(typeKey) + StatementTerminator());
 }
 
 std::int32_t ObjObjectTableSqlServer::Insert(const std::wstring& name, std::int32_t typeKey, std::int32_t groupKey,

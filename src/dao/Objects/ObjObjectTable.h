@@ -40,7 +40,8 @@ struct ObjectKeyTypeNameRow {
 
 // The object types that have table and column records (a source mapping aside), in the order the
 // member listings write them.
-inline constexpr std::wstring_view kTableObjectTypeList = L"5, 6, 7, 26, 27, 28, 29, 30, 31, 32, 8, 9, 2, 13, 18, 21, 22, 20, 12";
+inline constexpr std::wstring_view kTableObjectTypeList =
+    L"5, 6, 7, 26, 27, 28, 29, 30, 31, 32, 8, 9, 2, 13, 18, 21, 22, 20, 12";
 
 class IObjObjectTable {
  public:
@@ -83,9 +84,9 @@ class IObjObjectTable {
   virtual bool UpdateByType(std::int32_t typeKey, std::int32_t objKey, const std::wstring& name, std::int32_t groupKey,
                             std::int32_t projectKey, const std::wstring& schema, const std::wstring& active,
                             std::int32_t targetKey) = 0;
-  virtual bool UpdateByGroup(std::int32_t groupKey, std::int32_t objKey, const std::wstring& name,
-                             std::int32_t typeKey, std::int32_t projectKey, const std::wstring& schema,
-                             const std::wstring& active, std::int32_t targetKey) = 0;
+  virtual bool UpdateByGroup(std::int32_t groupKey, std::int32_t objKey, const std::wstring& name, std::int32_t typeKey,
+                             std::int32_t projectKey, const std::wstring& schema, const std::wstring& active,
+                             std::int32_t targetKey) = 0;
   virtual bool UpdateByProject(std::int32_t projectKey, std::int32_t objKey, const std::wstring& name,
                                std::int32_t typeKey, std::int32_t groupKey, const std::wstring& schema,
                                const std::wstring& active, std::int32_t targetKey) = 0;
@@ -186,13 +187,13 @@ class ObjObjectTable : public IObjObjectTable, protected CopiedSettingsDao {
   bool Delete(const std::wstring& where);
 };
 
-#define KV_OBJ_OBJECT_FLAVOUR(Name)                                                                              \
-  class ObjObjectTable##Name final : public ObjObjectTable {                                                     \
-   public:                                                                                                       \
-    using ObjObjectTable::ObjObjectTable;                                                                        \
-    std::int32_t Insert(const std::wstring& name, std::int32_t typeKey, std::int32_t groupKey,                   \
-                        std::int32_t projectKey, const std::wstring& schema, const std::wstring& active,         \
-                        std::int32_t targetKey) override;                                                        \
+#define KV_OBJ_OBJECT_FLAVOUR(Name)                                                                      \
+  class ObjObjectTable##Name final : public ObjObjectTable {                                             \
+   public:                                                                                               \
+    using ObjObjectTable::ObjObjectTable;                                                                \
+    std::int32_t Insert(const std::wstring& name, std::int32_t typeKey, std::int32_t groupKey,           \
+                        std::int32_t projectKey, const std::wstring& schema, const std::wstring& active, \
+                        std::int32_t targetKey) override;                                                \
   };
 KV_OBJ_OBJECT_FLAVOUR(SqlServer)
 KV_OBJ_OBJECT_FLAVOUR(Db2)

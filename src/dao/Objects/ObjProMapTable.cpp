@@ -69,9 +69,9 @@ std::int32_t ObjProMapTable::CountByProjectKeyAndObjectKey(std::int32_t projectK
 
 std::vector<ObjectListEntry> ObjProMapTable::ListProjectObjects(const std::wstring& projectDescription) {
   std::wostringstream sql;
-  sql << L"SELECT oo_obj_key, oo_type_key, oo_name\nFROM " << TableQualifier() << L"kv_obj_object, "
-      << TableQualifier() << L"kv_obj_project, " << TableQualifier()
-      << L"kv_obj_pro_map\nWHERE UPPER(op_description) = UPPER(" << QuoteSqlString(projectDescription)
+  sql << L"SELECT oo_obj_key, oo_type_key, oo_name\nFROM " << TableQualifier() << L"kv_obj_object, " << TableQualifier()
+      << L"kv_obj_project, " << TableQualifier() << L"kv_obj_pro_map\nWHERE UPPER(op_description) = UPPER("
+      << QuoteSqlString(projectDescription)
       << L")\nAND opm_project_key = op_project_key\nAND oo_obj_key = opm_obj_key\nAND oo_type_key IN ("
       << kTableObjectTypeList << L")\nORDER BY oo_name" << StatementTerminator();
   std::vector<ObjectListEntry> entries;

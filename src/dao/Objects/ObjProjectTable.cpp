@@ -8,8 +8,8 @@
 namespace Kelvarin::Dao {
 
 ColumnBindings ObjProjectTableRow::GetColumnBindings() {
-  return {{L"op_project_key", &projectKey, 1, 0}, {L"op_description", &description, 64, 0},
-          {L"op_active", &active, 1, 0}};
+  return {
+      {L"op_project_key", &projectKey, 1, 0}, {L"op_description", &description, 64, 0}, {L"op_active", &active, 1, 0}};
 }
 
 void ObjProjectTable::InsertProject(std::wstring_view now, std::int32_t projectKey, const std::wstring& description,
@@ -27,10 +27,9 @@ std::wstring ObjProjectTable::SelectFromTable() const {
 }
 
 std::shared_ptr<IRowSet<ObjProjectTableRow>> ObjProjectTable::GetAll(std::optional<SortDirection> direction) {
-  const std::wstring order =
-      direction.has_value()
-          ? std::wstring(L"ORDER BY op_project_key ") + (*direction == SortDirection::Ascending ? L"ASC" : L"DESC")
-          : std::wstring(L"ORDER BY op_description");
+  const std::wstring order = direction.has_value() ? std::wstring(L"ORDER BY op_project_key ") +
+                                                         (*direction == SortDirection::Ascending ? L"ASC" : L"DESC")
+                                                   : std::wstring(L"ORDER BY op_description");
   return Query<ObjProjectTableRow>(SelectFromTable() + order + StatementTerminator());
 }
 
@@ -47,8 +46,8 @@ std::shared_ptr<IRowSet<ObjProjectTableRow>> ObjProjectTable::FindUngroupedActiv
 
 std::shared_ptr<IRowSet<ObjProjectTableRow>> ObjProjectTable::FindUngroupedActiveByDescription(
     const std::wstring& description) {
-  return FindUngroupedActive(L"LTRIM(RTRIM(UPPER(op_description))) = LTRIM(RTRIM(UPPER(" +
-                             QuoteSqlString(description) + L")))");
+  return FindUngroupedActive(L"LTRIM(RTRIM(UPPER(op_description))) = LTRIM(RTRIM(UPPER(" + QuoteSqlString(description) +
+                             L")))");
 }
 
 std::shared_ptr<IRowSet<ObjProjectTableRow>> ObjProjectTableTeradata::FindUngroupedActiveByDescription(
@@ -57,19 +56,14 @@ std::shared_ptr<IRowSet<ObjProjectTableRow>> ObjProjectTableTeradata::FindUngrou
 }
 
 void ObjProjectTable::SaveActiveFlags(const std::vector<ObjProjectTableRow>& projects) {
-  // The 'Y' part runs before the keys of the 'N' part are read.
-  for (const bool active : {true, false}) {
-    std::vector<std::int32_t> keys;
-    for (const ObjProjectTableRow& project : projects) {
-      if ((ToUpperCopy(Rdbms::ToWString(project.active), std::locale()) == L"Y") == active) {
-        keys.push_back(project.projectKey.Value());
-      }
-    }
-    const std::wstring list = KeyList(keys, false);
-    if (list.empty()) continue;
-    Execute(L"UPDATE " + TableQualifier() + L"kv_obj_project\nSET op_active = '" + (active ? L"Y" : L"N") +
-            L"'\nWHERE op_project_key IN(" + list + L")" + StatementTerminator());
-  }
+  const auto isActive = [](const ObjProjectTableRow& project) {
+    return ToUpperCopy(Rdbms::ToWString(project.active), std::locale()) == L"Y";
+  };
+  WriteActiveFlags<ObjProjectTableRow>(
+      projects, isActive, &ObjProjectTableRow::projectKey, false, [this](wchar_t flag, const std::wstring& keys) {
+        Execute(L"UPDATE " + TableQualifier() + L"kv_obj_project\nSET op_active = '" + flag +
+                L"'\nWHERE op_project_key IN(" + keys + L")" + StatementTerminator());
+      });
 }
 
 void ObjProjectTable::Delete(const std::vector<ObjProjectTableRow>& projects) {
@@ -81,9 +75,9 @@ void ObjProjectTable::Delete(const std::vector<ObjProjectTableRow>& projects) {
           StatementTerminator());
 }
 
-#define KV_OBJ_PROJECT_INSERT(Name, Now)                                                                  \
+#define KV_OBJ_PROJECT_INSERT(Name, Now)                                                                      \
   void ObjProjectTable##Name::Insert(std::int32_t projectKey, const std::wstring& description, bool active) { \
-    InsertProject(Now, projectKey, description, active);                                                  \
+    InsertProject(Now, projectKey, description, active);                                                      \
   }
 KV_OBJ_PROJECT_INSERT(SqlServer, L"GETDATE()")
 KV_OBJ_PROJECT_INSERT(Db2, L"CURRENT TIMESTAMP")

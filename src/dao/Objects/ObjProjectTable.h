@@ -68,12 +68,12 @@ class ObjProjectTable : public IObjProjectTable, protected CopiedSettingsDao {
   std::wstring SelectFromTable() const;
 };
 
-#define KV_OBJ_PROJECT_FLAVOUR(Name, Extra)                                                              \
-  class ObjProjectTable##Name final : public ObjProjectTable {                                           \
-   public:                                                                                               \
-    using ObjProjectTable::ObjProjectTable;                                                              \
-    void Insert(std::int32_t projectKey, const std::wstring& description, bool active) override;         \
-    Extra                                                                                                \
+#define KV_OBJ_PROJECT_FLAVOUR(Name, Extra)                                                      \
+  class ObjProjectTable##Name final : public ObjProjectTable {                                   \
+   public:                                                                                       \
+    using ObjProjectTable::ObjProjectTable;                                                      \
+    void Insert(std::int32_t projectKey, const std::wstring& description, bool active) override; \
+    Extra                                                                                        \
   };
 KV_OBJ_PROJECT_FLAVOUR(SqlServer, )
 KV_OBJ_PROJECT_FLAVOUR(Db2, )

@@ -61,8 +61,8 @@ ColumnBindings ObjTableBuildKeyUpdateKeyGetKeyRow::GetColumnBindings(const std::
 template <typename Row>
 std::shared_ptr<IRowSet<Row>> ObjTableTable::Select(const std::wstring& table, const std::wstring& prefix,
                                                     const std::wstring& where) {
-  return Query<Row>(L"SELECT " + SelectList<Row>(prefix) + L"\nFROM " + TableQualifier() + table + L"\nWHERE " +
-                        where + StatementTerminator(),
+  return Query<Row>(L"SELECT " + SelectList<Row>(prefix) + L"\nFROM " + TableQualifier() + table + L"\nWHERE " + where +
+                        StatementTerminator(),
                     prefix);
 }
 
@@ -77,8 +77,9 @@ std::shared_ptr<IRowSet<ObjTableScriptKeyProcedureKeyRow>> ObjTableTable::GetScr
   return SelectByObjectKey<ObjTableScriptKeyProcedureKeyRow>(objKey, table, prefix);
 }
 
-std::shared_ptr<IRowSet<ObjTableBuildKeyUpdateKeyRow>> ObjTableTable::GetBuildKeyUpdateKey(
-    std::int32_t objKey, const std::wstring& table, const std::wstring& prefix) {
+std::shared_ptr<IRowSet<ObjTableBuildKeyUpdateKeyRow>> ObjTableTable::GetBuildKeyUpdateKey(std::int32_t objKey,
+                                                                                           const std::wstring& table,
+                                                                                           const std::wstring& prefix) {
   return SelectByObjectKey<ObjTableBuildKeyUpdateKeyRow>(objKey, table, prefix);
 }
 
@@ -87,8 +88,7 @@ std::shared_ptr<IRowSet<ObjTableBuildKeyUpdateKeyGetKeyRow>> ObjTableTable::GetB
   return SelectByObjectKey<ObjTableBuildKeyUpdateKeyGetKeyRow>(objKey, table, prefix);
 }
 
-std::shared_ptr<IRowSet<ObjTableTableRow>> ObjTableTable::GetByObjectKey(std::int32_t objKey,
-                                                                         const std::wstring& table,
+std::shared_ptr<IRowSet<ObjTableTableRow>> ObjTableTable::GetByObjectKey(std::int32_t objKey, const std::wstring& table,
                                                                          const std::wstring& prefix) {
   return SelectByObjectKey<ObjTableTableRow>(objKey, table, prefix);
 }
@@ -121,8 +121,8 @@ void ObjTableTable::UpdateScriptKeyProcedureKey(std::int32_t objKey, const std::
   UpdateKeys(objKey, table, prefix, {{L"_script_key", scriptKey}, {L"_procedure_key", procedureKey}});
 }
 
-void ObjTableTable::UpdateBuildKeyUpdateKey(std::int32_t objKey, const std::wstring& table,
-                                            const std::wstring& prefix, std::optional<std::int32_t> buildKey,
+void ObjTableTable::UpdateBuildKeyUpdateKey(std::int32_t objKey, const std::wstring& table, const std::wstring& prefix,
+                                            std::optional<std::int32_t> buildKey,
                                             std::optional<std::int32_t> updateKey) {
   UpdateKeys(objKey, table, prefix, {{L"_build_key", buildKey}, {L"_update_key", updateKey}});
 }
@@ -131,8 +131,7 @@ void ObjTableTable::UpdateBuildKeyUpdateKeyGetKey(std::int32_t objKey, const std
                                                   const std::wstring& prefix, std::optional<std::int32_t> buildKey,
                                                   std::optional<std::int32_t> updateKey,
                                                   std::optional<std::int32_t> getKey) {
-  UpdateKeys(objKey, table, prefix,
-             {{L"_build_key", buildKey}, {L"_update_key", updateKey}, {L"_get_key", getKey}});
+  UpdateKeys(objKey, table, prefix, {{L"_build_key", buildKey}, {L"_update_key", updateKey}, {L"_get_key", getKey}});
 }
 
 }  // namespace Kelvarin::Dao

@@ -92,10 +92,9 @@ class IObjTableTable {
                                            std::optional<std::int32_t> scriptKey,
                                            std::optional<std::int32_t> procedureKey) = 0;
   virtual void UpdateBuildKeyUpdateKey(std::int32_t objKey, const std::wstring& table, const std::wstring& prefix,
-                                       std::optional<std::int32_t> buildKey,
-                                       std::optional<std::int32_t> updateKey) = 0;
-  virtual void UpdateBuildKeyUpdateKeyGetKey(std::int32_t objKey, const std::wstring& table,
-                                             const std::wstring& prefix, std::optional<std::int32_t> buildKey,
+                                       std::optional<std::int32_t> buildKey, std::optional<std::int32_t> updateKey) = 0;
+  virtual void UpdateBuildKeyUpdateKeyGetKey(std::int32_t objKey, const std::wstring& table, const std::wstring& prefix,
+                                             std::optional<std::int32_t> buildKey,
                                              std::optional<std::int32_t> updateKey,
                                              std::optional<std::int32_t> getKey) = 0;
 };

@@ -56,13 +56,13 @@ std::shared_ptr<IRowSet<ObjVersionsTableRow>> ObjVersionsTable::GetLatestByObjec
   return Query<ObjVersionsTableRow>(sql.str());
 }
 
-#define KV_OBJ_VERSIONS_INSERT(Name, Creation, PaddedDay, Closing)                                                 \
-  void ObjVersionsTable##Name::Insert(std::int32_t versionNo, std::int32_t objKey, const std::wstring& objName,    \
-                                      std::int32_t objTypeKey, const std::wstring& description,                    \
-                                      const std::wstring& detail, std::int32_t retainYear,                         \
-                                      std::int32_t retainMonth, std::int32_t retainDay, std::int32_t targetKey) {  \
-    InsertVersion({Creation, PaddedDay, Closing}, versionNo, objKey, objName, objTypeKey, description, detail,     \
-                  retainYear, retainMonth, retainDay, targetKey);                                                  \
+#define KV_OBJ_VERSIONS_INSERT(Name, Creation, PaddedDay, Closing)                                                   \
+  void ObjVersionsTable##Name::Insert(std::int32_t versionNo, std::int32_t objKey, const std::wstring& objName,      \
+                                      std::int32_t objTypeKey, const std::wstring& description,                      \
+                                      const std::wstring& detail, std::int32_t retainYear, std::int32_t retainMonth, \
+                                      std::int32_t retainDay, std::int32_t targetKey) {                              \
+    InsertVersion({Creation, PaddedDay, Closing}, versionNo, objKey, objName, objTypeKey, description, detail,       \
+                  retainYear, retainMonth, retainDay, targetKey);                                                    \
   }
 
 KV_OBJ_VERSIONS_INSERT(SqlServer, L"', GETDATE(), CONVERT(DATETIME, '", false, L"', 111), ")

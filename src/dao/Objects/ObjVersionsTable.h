@@ -33,10 +33,9 @@ class IObjVersionsTable {
  public:
   virtual ~IObjVersionsTable() = default;
 
-  virtual void Insert(std::int32_t versionNo, std::int32_t objKey, const std::wstring& objName,
-                      std::int32_t objTypeKey, const std::wstring& description, const std::wstring& detail,
-                      std::int32_t retainYear, std::int32_t retainMonth, std::int32_t retainDay,
-                      std::int32_t targetKey) = 0;
+  virtual void Insert(std::int32_t versionNo, std::int32_t objKey, const std::wstring& objName, std::int32_t objTypeKey,
+                      const std::wstring& description, const std::wstring& detail, std::int32_t retainYear,
+                      std::int32_t retainMonth, std::int32_t retainDay, std::int32_t targetKey) = 0;
   virtual std::shared_ptr<IRowSet<ObjVersionsTableRow>> GetByObjectKey(std::int32_t objKey) = 0;
   // Every row carrying the highest version number stored for that name (compared without regard
   // to case) and type.
@@ -62,20 +61,18 @@ class ObjVersionsTable : public IObjVersionsTable, protected RepositoryReference
     bool paddedDay;
     std::wstring_view closing;
   };
-  void InsertVersion(const DatePieces& pieces, std::int32_t versionNo, std::int32_t objKey,
-                     const std::wstring& objName, std::int32_t objTypeKey, const std::wstring& description,
-                     const std::wstring& detail, std::int32_t retainYear, std::int32_t retainMonth,
-                     std::int32_t retainDay, std::int32_t targetKey);
+  void InsertVersion(const DatePieces& pieces, std::int32_t versionNo, std::int32_t objKey, const std::wstring& objName,
+                     std::int32_t objTypeKey, const std::wstring& description, const std::wstring& detail,
+                     std::int32_t retainYear, std::int32_t retainMonth, std::int32_t retainDay, std::int32_t targetKey);
 };
 
-#define KV_OBJ_VERSIONS_FLAVOUR(Name)                                                                           \
-  class ObjVersionsTable##Name final : public ObjVersionsTable {                                                \
-   public:                                                                                                      \
-    using ObjVersionsTable::ObjVersionsTable;                                                                   \
-    void Insert(std::int32_t versionNo, std::int32_t objKey, const std::wstring& objName,                       \
-                std::int32_t objTypeKey, const std::wstring& description, const std::wstring& detail,           \
-                std::int32_t retainYear, std::int32_t retainMonth, std::int32_t retainDay,                      \
-                std::int32_t targetKey) override;                                                               \
+#define KV_OBJ_VERSIONS_FLAVOUR(Name)                                                                              \
+  class ObjVersionsTable##Name final : public ObjVersionsTable {                                                   \
+   public:                                                                                                         \
+    using ObjVersionsTable::ObjVersionsTable;                                                                      \
+    void Insert(std::int32_t versionNo, std::int32_t objKey, const std::wstring& objName, std::int32_t objTypeKey, \
+                const std::wstring& description, const std::wstring& detail, std::int32_t retainYear,              \
+                std::int32_t retainMonth, std::int32_t retainDay, std::int32_t targetKey) override;                \
   };
 KV_OBJ_VERSIONS_FLAVOUR(SqlServer)
 KV_OBJ_VERSIONS_FLAVOUR(Db2)

@@ -69,8 +69,8 @@ std::shared_ptr<IRowSet<ObjectAttributesVTableRow>> ObjectAttributesVTable::GetB
     std::int32_t objKey, const std::wstring& attType) {
   return Query<ObjectAttributesVTableRow>(L"SELECT " + SelectList<ObjectAttributesVTableRow>() + L"\nFROM " +
                                           TableQualifier() + L"kv_object_attributes_v\nWHERE oat_obj_key = " +
-                                          std::to_wstring(objKey) + L" AND oat_att_type = " +
-                                          QuoteSqlString(attType) + StatementTerminator());
+                                          std::to_wstring(objKey) + L" AND oat_att_type = " + QuoteSqlString(attType) +
+                                          StatementTerminator());
 }
 
 bool ObjectAttributesVTable::Update(std::int32_t objKey, std::int32_t versionNo, const std::wstring& attType,

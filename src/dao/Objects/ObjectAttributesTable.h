@@ -100,13 +100,13 @@ class ObjectAttributesTable : public IObjectAttributesTable, protected Attribute
   void Delete(std::int32_t objKey, const std::wstring& attType) override;
 };
 
-#define KV_OBJECT_ATTRIBUTES_FLAVOUR(Name)                                                               \
-  class ObjectAttributesTable##Name final : public ObjectAttributesTable {                               \
-   public:                                                                                               \
-    using ObjectAttributesTable::ObjectAttributesTable;                                                  \
-    void Insert(std::int32_t objKey, const std::wstring& attType, const std::wstring& json) override {   \
-      InsertDocument({{L"_obj_key", objKey}}, attType, json);                                            \
-    }                                                                                                    \
+#define KV_OBJECT_ATTRIBUTES_FLAVOUR(Name)                                                             \
+  class ObjectAttributesTable##Name final : public ObjectAttributesTable {                             \
+   public:                                                                                             \
+    using ObjectAttributesTable::ObjectAttributesTable;                                                \
+    void Insert(std::int32_t objKey, const std::wstring& attType, const std::wstring& json) override { \
+      InsertDocument({{L"_obj_key", objKey}}, attType, json);                                          \
+    }                                                                                                  \
   };
 KV_OBJECT_ATTRIBUTES_FLAVOUR(SqlServer)
 KV_OBJECT_ATTRIBUTES_FLAVOUR(Db2)
@@ -120,7 +120,7 @@ class IObjectAttributesVTable {
 
   // The type is compared exactly.
   virtual std::shared_ptr<IRowSet<ObjectAttributesVTableRow>> GetByObjectKeyAndType(std::int32_t objKey,
-                                                                                   const std::wstring& attType) = 0;
+                                                                                    const std::wstring& attType) = 0;
   // Every version copy of the object and type gets the version number and document; false when
   // there is none.
   virtual bool Update(std::int32_t objKey, std::int32_t versionNo, const std::wstring& attType,
@@ -134,7 +134,7 @@ class ObjectAttributesVTable final : public IObjectAttributesVTable, protected R
   using RepositoryReferenceDao::RepositoryReferenceDao;
 
   std::shared_ptr<IRowSet<ObjectAttributesVTableRow>> GetByObjectKeyAndType(std::int32_t objKey,
-                                                                           const std::wstring& attType) override;
+                                                                            const std::wstring& attType) override;
   bool Update(std::int32_t objKey, std::int32_t versionNo, const std::wstring& attType,
               const std::wstring& json) override;
   bool Delete(std::int32_t objKey, const std::wstring& attType) override;
@@ -143,8 +143,8 @@ class ObjectAttributesVTable final : public IObjectAttributesVTable, protected R
 // The lease form builds on the statement the caller's record holds.
 struct ObjectAttributesTableCreation : DaoCreationDefaults {
   using Interface = IObjectAttributesTable;
-  using Classes = FourFlavours<ObjectAttributesTableSqlServer, ObjectAttributesTableDb2,
-                               ObjectAttributesTableTeradata, ObjectAttributesTableOracle>;
+  using Classes = FourFlavours<ObjectAttributesTableSqlServer, ObjectAttributesTableDb2, ObjectAttributesTableTeradata,
+                               ObjectAttributesTableOracle>;
   static constexpr LeaseForm leaseForm = LeaseForm::UseRecordStatement;
 };
 

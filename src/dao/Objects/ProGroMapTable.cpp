@@ -20,7 +20,7 @@ std::shared_ptr<IRowSet<ProGroMapTableRow>> ProGroMapTable::GetAll() {
 }
 
 std::shared_ptr<IRowSet<ProGroMapTableRow>> ProGroMapTable::GetByGroupAndProject(std::int32_t groupKey,
-                                                                                std::int32_t projectKey) {
+                                                                                 std::int32_t projectKey) {
   return Query<ProGroMapTableRow>(L"SELECT " + SelectList<ProGroMapTableRow>() + L"\nFROM " + TableQualifier() +
                                   L"kv_pro_gro_map\nWHERE pgm_group_key = " + std::to_wstring(groupKey) +
                                   L"\nAND pgm_project_key = " + std::to_wstring(projectKey) + StatementTerminator());
@@ -36,7 +36,7 @@ std::shared_ptr<IRowSet<ProGroMapTableRow>> ProGroMapTable::GetByGroupAndProject
 }
 
 std::shared_ptr<IRowSet<ProGroMapTableRow>> ProGroMapTable::GetByDescriptions(const std::wstring& groupDescription,
-                                                                             const std::wstring& projectDescription) {
+                                                                              const std::wstring& projectDescription) {
   return Query<ProGroMapTableRow>(
       L"SELECT " + SelectList<ProGroMapTableRow>() + L"\n  FROM " + TableQualifier() + L"kv_pro_gro_map\n  JOIN " +
       TableQualifier() + L"kv_obj_group ON og_group_key = pgm_group_key\n  JOIN " + TableQualifier() +

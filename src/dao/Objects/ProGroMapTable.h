@@ -27,12 +27,12 @@ class IProGroMapTable {
   virtual void Insert(std::int32_t groupKey, std::int32_t projectKey) = 0;
   virtual std::shared_ptr<IRowSet<ProGroMapTableRow>> GetAll() = 0;
   virtual std::shared_ptr<IRowSet<ProGroMapTableRow>> GetByGroupAndProject(std::int32_t groupKey,
-                                                                          std::int32_t projectKey) = 0;
+                                                                           std::int32_t projectKey) = 0;
   // Descriptions are compared without regard to case.
   virtual std::shared_ptr<IRowSet<ProGroMapTableRow>> GetByGroupAndProjectDescription(
       std::int32_t groupKey, const std::wstring& projectDescription) = 0;
   virtual std::shared_ptr<IRowSet<ProGroMapTableRow>> GetByDescriptions(const std::wstring& groupDescription,
-                                                                       const std::wstring& projectDescription) = 0;
+                                                                        const std::wstring& projectDescription) = 0;
   // Removes every map row of the projects and of the groups the rows name (a key of 0 names none),
   // not only the rows' own pairs.
   virtual void Delete(const std::vector<ProGroMapTableRow>& maps) = 0;
@@ -45,11 +45,11 @@ class ProGroMapTable final : public IProGroMapTable, protected CopiedSettingsDao
   void Insert(std::int32_t groupKey, std::int32_t projectKey) override;
   std::shared_ptr<IRowSet<ProGroMapTableRow>> GetAll() override;
   std::shared_ptr<IRowSet<ProGroMapTableRow>> GetByGroupAndProject(std::int32_t groupKey,
-                                                                  std::int32_t projectKey) override;
+                                                                   std::int32_t projectKey) override;
   std::shared_ptr<IRowSet<ProGroMapTableRow>> GetByGroupAndProjectDescription(
       std::int32_t groupKey, const std::wstring& projectDescription) override;
   std::shared_ptr<IRowSet<ProGroMapTableRow>> GetByDescriptions(const std::wstring& groupDescription,
-                                                               const std::wstring& projectDescription) override;
+                                                                const std::wstring& projectDescription) override;
   void Delete(const std::vector<ProGroMapTableRow>& maps) override;
 };
 

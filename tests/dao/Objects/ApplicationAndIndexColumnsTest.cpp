@@ -43,9 +43,10 @@ TEST(ApplicationObjectTableFlavourTest, EachFlavourWritesItsMultiRowForm) {
       {Testing::kDb2, insert + L"SELECT 1, 'a''', 'x' FROM SYSIBM.SYSDUMMY1 UNION ALL\nSELECT 2, 'b', 'y' FROM "
                                L"SYSIBM.SYSDUMMY1;"},
       {Testing::kTeradata, insert + L"VALUES (1, 'a''', 'x')\n;" + insert + L"VALUES (2, 'b', 'y')\n;"},
-      {Testing::kOracle, L"INSERT ALL\nINTO kvrepo.kv_app_obj(ao_app_key, ao_object, ao_action)\nVALUES (1, 'a''', "
-                         L"'x')\nINTO kvrepo.kv_app_obj(ao_app_key, ao_object, ao_action)\nVALUES (2, 'b', 'y')\n"
-                         L"SELECT 1 FROM DUAL"},
+      {Testing::kOracle,
+       L"INSERT ALL\nINTO kvrepo.kv_app_obj(ao_app_key, ao_object, ao_action)\nVALUES (1, 'a''', "
+       L"'x')\nINTO kvrepo.kv_app_obj(ao_app_key, ao_object, ao_action)\nVALUES (2, 'b', 'y')\n"
+       L"SELECT 1 FROM DUAL"},
   };
   const std::vector<ApplicationObjectTableRow> rows =
       RowsHolding<ApplicationObjectTableRow>({{1, L"a'", L"x"}, {2, L"b", L"y"}});
@@ -71,14 +72,15 @@ TEST_F(ApplicationAndIndexColumnsTest, PrimaryIndexColumnsLeaveOutNoIndicatorAnd
   auto table = Factory().CreateObjIndexColTable(nullptr);
   const int load = Seed().AddLoadTable({.name = "load"});
   const std::vector<std::pair<std::string, std::optional<std::string>>> columns = {
-      {"none", std::nullopt}, {"no", "N"}, {"zero", "0"}, {"empty", ""}, {"blank", " "},
+      {"none", std::nullopt}, {"no", "N"},    {"zero", "0"},  {"empty", ""}, {"blank", " "},
       {"second", "2"},        {"first", "1"}, {"third", "3"}, {"lower", "n"}};
   for (const auto& [name, indicator] : columns) {
     Testing::Repository::ColumnValues values = {{"lc_obj_key", std::int64_t{load}}, {"lc_col_name", name}};
     if (indicator) values.push_back({"lc_primary_index_ind", *indicator});
     Seed().Insert("kv_load_col", values);
   }
-  Seed().Insert("kv_load_col", {{"lc_obj_key", std::int64_t{load + 1}}, {"lc_col_name", std::string("other")},
+  Seed().Insert("kv_load_col", {{"lc_obj_key", std::int64_t{load + 1}},
+                                {"lc_col_name", std::string("other")},
                                 {"lc_primary_index_ind", std::string("1")}});
 
   std::vector<std::wstring> names;
@@ -93,15 +95,17 @@ TEST_F(ApplicationAndIndexColumnsTest, PrimaryIndexColumnsLeaveOutNoIndicatorAnd
 }
 
 TEST(ObjIndexColTableFlavourTest, EachFlavourWritesItsConditionsOnTheIndicator) {
-  const std::wstring select = L"SELECT sc_obj_key, sc_col_key, sc_col_name\nFROM kvrepo.kv_stage_col\nWHERE "
-                              L"sc_obj_key = -3\n";
+  const std::wstring select =
+      L"SELECT sc_obj_key, sc_col_key, sc_col_name\nFROM kvrepo.kv_stage_col\nWHERE "
+      L"sc_obj_key = -3\n";
   const std::wstring notNOrZero =
       L"AND COALESCE(sc_primary_index_ind, 'N') <> 'N'\nAND COALESCE(sc_primary_index_ind, 'N') <> '0'\n";
   const std::wstring order = L"ORDER BY sc_primary_index_ind";
   const std::pair<std::int32_t, std::wstring> cases[] = {
       {Testing::kSqlServer,
        select + notNOrZero + L"AND COALESCE(LTRIM(RTRIM(sc_primary_index_ind)), 'N') <> ''\n" + order + L";"},
-      {Testing::kDb2, select + notNOrZero + L"AND COALESCE(LTRIM(RTRIM(sc_primary_index_ind)), 'N') <> ''\n" + order + L";"},
+      {Testing::kDb2,
+       select + notNOrZero + L"AND COALESCE(LTRIM(RTRIM(sc_primary_index_ind)), 'N') <> ''\n" + order + L";"},
       {Testing::kTeradata,
        select + notNOrZero + L"AND COALESCE(TRIM(BOTH FROM sc_primary_index_ind), 'N') <> ''\n" + order + L";"},
       {Testing::kOracle, select + L"AND NVL(LTRIM(RTRIM(sc_primary_index_ind)), 'N') <> 'N'\n" + order},

@@ -39,11 +39,13 @@ TEST_F(AttributeDocumentsTest, ObjectDocumentsAreStoredUnchangedAndFoundByTypeWi
   documents->Insert(7, L"Connection'Properties", json);
   documents->Insert(3, L"Other", L"");
   documents->Insert(7, L"Other", L"{}");
-  EXPECT_THAT(Rows("SELECT oat_obj_key, oat_att_type, oat_att_values_json FROM kv_object_attributes"),
-              ElementsAre("7|Connection'Properties|{\"name\": \"O'Neil\", \"note\": \"it's\"}", "3|Other|", "7|Other|{}"));
+  EXPECT_THAT(
+      Rows("SELECT oat_obj_key, oat_att_type, oat_att_values_json FROM kv_object_attributes"),
+      ElementsAre("7|Connection'Properties|{\"name\": \"O'Neil\", \"note\": \"it's\"}", "3|Other|", "7|Other|{}"));
 
   std::vector<std::int32_t> keys;
-  for (auto rows = documents->GetAll(); !rows->IsEnd(); rows->MoveNext()) keys.push_back(rows->Current().objKey.Value());
+  for (auto rows = documents->GetAll(); !rows->IsEnd(); rows->MoveNext())
+    keys.push_back(rows->Current().objKey.Value());
   EXPECT_THAT(keys, ElementsAre(3, 7, 7));
   std::optional<ObjectAttributesTableRow> found = documents->GetByObjectKeyAndType(7, L"CONNECTION'PROPERTIES");
   ASSERT_TRUE(found.has_value());
@@ -75,7 +77,8 @@ TEST_F(AttributeDocumentsTest, ColumnDocumentsAreKeptPerObjectColumnAndType) {
   EXPECT_THAT(Rows("SELECT ca_obj_key, ca_col_key, ca_att_values_json FROM kv_column_attributes ORDER BY ca_col_key"),
               ElementsAre("7|1|{\"mask\": \"'9'\"}", "7|2|{\"b\": \"'\"}"));
   std::vector<std::int32_t> columns;
-  for (auto rows = documents->GetAll(); !rows->IsEnd(); rows->MoveNext()) columns.push_back(rows->Current().colKey.Value());
+  for (auto rows = documents->GetAll(); !rows->IsEnd(); rows->MoveNext())
+    columns.push_back(rows->Current().colKey.Value());
   EXPECT_EQ(columns.size(), 2u);
 
   documents->Insert(7, 1, L"FORMAT'S", L"{}");
@@ -90,9 +93,9 @@ TEST_F(AttributeDocumentsTest, AQuoteInAVersionCopysTypeAndDocumentIsStoredIntac
                                              {"oat_att_type", std::string("Type's")},
                                              {"oat_att_values_json", std::string("{}")}});
   }
-  Seed().Insert("kv_object_attributes_v", {{"oat_version_no", std::int64_t{1}},
-                                           {"oat_obj_key", std::int64_t{7}},
-                                           {"oat_att_type", std::string("Other")}});
+  Seed().Insert(
+      "kv_object_attributes_v",
+      {{"oat_version_no", std::int64_t{1}}, {"oat_obj_key", std::int64_t{7}}, {"oat_att_type", std::string("Other")}});
 
   std::vector<std::int32_t> versions;
   for (auto rows = copies->GetByObjectKeyAndType(7, L"Type's"); !rows->IsEnd(); rows->MoveNext()) {
@@ -118,9 +121,10 @@ TEST(ObjectAttributesVTableTextTest, TheTypeAndDocumentAreQuotedAndTheResultsFol
   statement->AnswerNext(Testing::ScriptedAnswer{.result = Rdbms::StatementResult::NoData});
   EXPECT_FALSE(copies->Delete(7, L"T'"));
   EXPECT_TRUE(copies->Delete(7, L"T'"));
-  EXPECT_THAT(statement->Texts()[0], ::testing::StrEq(L"UPDATE kvrepo.kv_object_attributes_v SET     oat_version_no = 5,"
-                                                      L"     oat_att_values_json = '{''}' WHERE oat_obj_key = 7 AND "
-                                                      L"oat_att_type = 'T''' ;"));
+  EXPECT_THAT(statement->Texts()[0],
+              ::testing::StrEq(L"UPDATE kvrepo.kv_object_attributes_v SET     oat_version_no = 5,"
+                               L"     oat_att_values_json = '{''}' WHERE oat_obj_key = 7 AND "
+                               L"oat_att_type = 'T''' ;"));
   EXPECT_EQ(statement->Texts()[1],
             L"DELETE FROM kvrepo.kv_object_attributes_v WHERE oat_obj_key = 7 AND oat_att_type = 'T''' ;");
 }

@@ -19,8 +19,8 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using ::testing::UnorderedElementsAre;
 using Testing::TdLiteRepositoryTest;
+using ::testing::UnorderedElementsAre;
 using ObjectInfo = IObjGroupTable::ObjectInfo;
 
 template <typename Row>
@@ -140,9 +140,10 @@ TEST_F(GroupsAndProjectsTest, ProjectMembersAreObjectsJobsAndParametersUnderEach
   EXPECT_THAT(groups_->ListProjectMembers(0, 0, F::ExcludeIndexes), UnorderedElementsAre(f, d, s, p));
   EXPECT_THAT(groups_->ListProjectMembers(0, 0, F::ExcludeDimensionViews), UnorderedElementsAre(f, i, s, p));
   EXPECT_THAT(groups_->ListProjectMembers(0, 0, F::ExcludeProceduresAndScripts), UnorderedElementsAre(f, i, d));
-  EXPECT_THAT(groups_->ListProjectMembers(
-                  0, 0, F::ActiveProjectsOnly | F::ExcludeIndexes | F::ExcludeDimensionViews | F::ExcludeProceduresAndScripts),
-              ElementsAre(f));
+  EXPECT_THAT(
+      groups_->ListProjectMembers(
+          0, 0, F::ActiveProjectsOnly | F::ExcludeIndexes | F::ExcludeDimensionViews | F::ExcludeProceduresAndScripts),
+      ElementsAre(f));
 }
 
 TEST_F(GroupsAndProjectsTest, ActiveFlagsAreSavedAsYOrN) {
@@ -165,7 +166,8 @@ TEST_F(GroupsAndProjectsTest, ActiveFlagsAreSavedAsYOrN) {
   projects_->SaveActiveFlags(AllRows(projects_->GetAll(SortDirection::Ascending)));
   projects_->SaveActiveFlags({});
   groups_->SaveActiveFlags({});
-  EXPECT_THAT(Rows("SELECT og_active FROM kv_obj_group ORDER BY og_group_key"), ElementsAre("Y", "N", "N", "N", "N", "Y", "N"));
+  EXPECT_THAT(Rows("SELECT og_active FROM kv_obj_group ORDER BY og_group_key"),
+              ElementsAre("Y", "N", "N", "N", "N", "Y", "N"));
   EXPECT_THAT(Rows("SELECT op_active FROM kv_obj_project ORDER BY op_project_key"),
               ElementsAre("Y", "N", "N", "N", "N", "Y", "N"));
 }
@@ -280,7 +282,8 @@ TEST(GroupsAndProjectsFlavourTest, EachFlavourWritesItsOwnTimeFunctionsAndTrimmi
                         c.groupNow + L", 'Y', 'Y')" + t,
                     L"UPDATE kvrepo.kv_obj_group SET\n    og_description = 'G''',\n    og_purpose = 'P''',\n"
                     L"    og_modify_user_key = 8,\n    og_modify_date = " +
-                        c.groupNow + L",\n    og_user_doc_ind = 'Y',\n    og_tech_doc_ind = 'N'\nWHERE og_group_key = 4" + t,
+                        c.groupNow +
+                        L",\n    og_user_doc_ind = 'Y',\n    og_tech_doc_ind = 'N'\nWHERE og_group_key = 4" + t,
                     L"INSERT INTO kvrepo.kv_obj_project (op_project_key, op_description, op_active, op_create_date) "
                     L"VALUES (5, 'P''', 'N', " +
                         c.projectNow + L")" + t,

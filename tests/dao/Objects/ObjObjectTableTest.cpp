@@ -17,8 +17,8 @@ namespace Kelvarin::Dao {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::UnorderedElementsAre;
 using Testing::TdLiteRepositoryTest;
+using ::testing::UnorderedElementsAre;
 
 class ObjObjectTableTest : public TdLiteRepositoryTest {
  protected:
@@ -29,12 +29,12 @@ class ObjObjectTableTest : public TdLiteRepositoryTest {
   }
   int AddObject(const std::string& name, int type, int group, int project, int target = 0) {
     return static_cast<int>(Seed().Insert("kv_obj_object", {{"oo_name", name},
-                                                             {"oo_type_key", std::int64_t{type}},
-                                                             {"oo_group_key", std::int64_t{group}},
-                                                             {"oo_project_key", std::int64_t{project}},
-                                                             {"oo_schema", std::string("dw")},
-                                                             {"oo_active", std::string("Y")},
-                                                             {"oo_target_key", std::int64_t{target}}}));
+                                                            {"oo_type_key", std::int64_t{type}},
+                                                            {"oo_group_key", std::int64_t{group}},
+                                                            {"oo_project_key", std::int64_t{project}},
+                                                            {"oo_schema", std::string("dw")},
+                                                            {"oo_active", std::string("Y")},
+                                                            {"oo_target_key", std::int64_t{target}}}));
   }
 
   void SetUp() override {
@@ -86,7 +86,7 @@ TEST_F(ObjObjectTableTest, AKeyReadBackByNameAndTypeIsNeverAnotherRowsKey) {
         }
       },
       std::runtime_error);
-  EXPECT_EQ(Count("kv_obj_object"), 2);  // the new row stays
+  EXPECT_EQ(Count("kv_obj_object"), 2);                                 // the new row stays
   EXPECT_GT(table_->Insert(L"Stage_Sales", 8, 1, 1, L"", L"Y", 0), 0);  // another type: one row
 }
 
@@ -107,8 +107,9 @@ TEST_F(ObjObjectTableTest, UpdatesRenamesAndDeletesFindTheirRowsByEachColumn) {
   const int first = AddObject("First", 7, 1, 10);
   const int second = AddObject("Second", 7, 1, 20, 5);
   const int third = AddObject("Third", 8, 2, 20, 5);
-  const std::string all = "SELECT oo_name, oo_type_key, oo_group_key, oo_project_key, oo_schema, oo_active, "
-                          "oo_target_key FROM kv_obj_object ORDER BY oo_obj_key";
+  const std::string all =
+      "SELECT oo_name, oo_type_key, oo_group_key, oo_project_key, oo_schema, oo_active, "
+      "oo_target_key FROM kv_obj_object ORDER BY oo_obj_key";
 
   EXPECT_TRUE(table_->UpdateByKey(first, L"First'", 7, 1, 10, L"s'", L"N", 0));
   table_->UpdateByKey(999, L"x", 1, 1, 1, L"", L"Y", 0);

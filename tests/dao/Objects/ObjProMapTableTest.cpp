@@ -31,9 +31,9 @@ class ObjProMapTableTest : public TdLiteRepositoryTest {
     return members;
   }
   void AddProject(int key, const std::string& description) {
-    Seed().Insert("kv_obj_project", {{"op_project_key", std::int64_t{key}},
-                                     {"op_description", description},
-                                     {"op_active", std::string("Y")}});
+    Seed().Insert(
+        "kv_obj_project",
+        {{"op_project_key", std::int64_t{key}}, {"op_description", description}, {"op_active", std::string("Y")}});
   }
 };
 

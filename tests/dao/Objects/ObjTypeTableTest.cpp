@@ -34,8 +34,8 @@ TEST_F(ObjTypeTableTest, WritesOnlyTheColumnsSetAndReadsTypesByKeyClassDescripti
   table->Insert(21, {});
   EXPECT_THAT(Rows("SELECT ot_type_key, ot_short_code, ot_description, ot_class, ot_like_obj, ot_position, "
                    "ot_storage_otions FROM kv_obj_type ORDER BY ot_type_key"),
-              ElementsAre("7|NULL|Stage's Table|L|-5|1|NULL", "8|NULL|Load Table|L|NULL|3|x", "10|NULL|NULL|I|NULL|0|NULL",
-                          "20||NULL|l|NULL|2|NULL", "21|NULL|NULL|NULL|NULL|NULL|NULL"));
+              ElementsAre("7|NULL|Stage's Table|L|-5|1|NULL", "8|NULL|Load Table|L|NULL|3|x",
+                          "10|NULL|NULL|I|NULL|0|NULL", "20||NULL|l|NULL|2|NULL", "21|NULL|NULL|NULL|NULL|NULL|NULL"));
 
   EXPECT_EQ(Keys(table->GetAll()).size(), 5u);
   EXPECT_THAT(Keys(table->GetPositioned(std::nullopt)), ElementsAre(7, 20, 8));
@@ -47,7 +47,7 @@ TEST_F(ObjTypeTableTest, WritesOnlyTheColumnsSetAndReadsTypesByKeyClassDescripti
   EXPECT_THAT(Keys(table->GetByClass(L'l')), ElementsAre(7, 20, 8));
 
   table->Update(8, {.ot_description = L"Load's", .ot_position = 0});
-  table->Update(21, {});  // nothing set: nothing runs
+  table->Update(21, {});                  // nothing set: nothing runs
   table->Update(99, {.ot_flags = L"f"});  // no such type: nothing changes
   EXPECT_THAT(Rows("SELECT ot_description, ot_class, ot_position FROM kv_obj_type WHERE ot_type_key = 8"),
               ElementsAre("Load's|L|0"));

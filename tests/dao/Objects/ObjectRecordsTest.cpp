@@ -20,8 +20,8 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using ::testing::UnorderedElementsAre;
 using Testing::TdLiteRepositoryTest;
+using ::testing::UnorderedElementsAre;
 using Testing::Repository::ColumnValues;
 
 std::string Text(const Rdbms::WideTextDataType& value) {
@@ -40,8 +40,7 @@ class ObjectRecordsTest : public TdLiteRepositoryTest {
   }
 
   // An object of the type with a table record and one column record of every column given.
-  int AddRecords(int type, const std::string& name, ColumnValues table,
-                 const std::vector<ColumnValues>& columns) {
+  int AddRecords(int type, const std::string& name, ColumnValues table, const std::vector<ColumnValues>& columns) {
     const int key = Seed().AddObject(name, type);
     const TableNameAndColumnPrefix tab = GetMetaTabTableNameAndColumnPrefix(type);
     const TableNameAndColumnPrefix col = GetMetaColTableNameAndColumnPrefix(type);
@@ -61,8 +60,8 @@ class ObjectRecordsTest : public TdLiteRepositoryTest {
     for (; !rows->IsEnd(); rows->MoveNext()) {
       const ObjColumnsTableRow& row = rows->Current();
       texts.push_back(Number(row.objKey) + "|" + Number(row.objTypeKey) + "|" + Text(row.objName) + "|" +
-                      Text(row.colName) + "|" + Number(row.order) + "|" + Text(row.joinFlag) + "|" +
-                      Text(row.keyType) + "|" + Text(row.preJoinSource) + "|" + Text(row.ind1));
+                      Text(row.colName) + "|" + Number(row.order) + "|" + Text(row.joinFlag) + "|" + Text(row.keyType) +
+                      "|" + Text(row.preJoinSource) + "|" + Text(row.ind1));
     }
     return texts;
   }
@@ -72,8 +71,8 @@ class ObjectRecordsTest : public TdLiteRepositoryTest {
       const ObjTableTableRow& row = rows->Current();
       texts.push_back(Text(row.tableName) + "|" + Text(row.displayName) + "|" + Text(row.schema) + "|" +
                       Text(row.active) + "|" + Number(row.buildKey) + "|" + Number(row.updateKey) + "|" +
-                      Text(row.author) + "|" + Text(row.typeInd) + "|" + Text(row.genSpec) + "|" +
-                      Text(row.docs[15]) + "|" + Text(row.where) + "|" + Text(row.comments));
+                      Text(row.author) + "|" + Text(row.typeInd) + "|" + Text(row.genSpec) + "|" + Text(row.docs[15]) +
+                      "|" + Text(row.where) + "|" + Text(row.comments));
     }
     return texts;
   }
@@ -85,11 +84,14 @@ class ObjectRecordsTest : public TdLiteRepositoryTest {
 TEST_F(ObjectRecordsTest, ColumnRecordsOfEachKindReadTheColumnsItLacksAsNull) {
   const int load = Seed().AddLoadTable({.name = "load's", .columns = {{.name = "b"}, {.name = "a"}}});
   const int exported = AddRecords(13, "export", {},
-                                  {{{"ec_col_name", std::string("e")}, {"ec_pre_join_source", std::string("src")},
+                                  {{{"ec_col_name", std::string("e")},
+                                    {"ec_pre_join_source", std::string("src")},
                                     {"ec_ind_1", std::string("1")}}});
   const int dim = AddRecords(6, "dim", {},
-                             {{{"dc_col_name", std::string("d")}, {"dc_join_flag", std::string("J")},
-                               {"dc_key_type", std::string("K")}, {"dc_pre_join_source", std::string("pre")}}});
+                             {{{"dc_col_name", std::string("d")},
+                               {"dc_join_flag", std::string("J")},
+                               {"dc_key_type", std::string("K")},
+                               {"dc_pre_join_source", std::string("pre")}}});
   AddRecords(6, "dim two", {}, {{{"dc_col_name", std::string("d2")}}});
 
   const std::string l = std::to_string(load);
@@ -110,15 +112,18 @@ TEST_F(ObjectRecordsTest, ColumnRecordsOfEachKindReadTheColumnsItLacksAsNull) {
 
 TEST_F(ObjectRecordsTest, ColumnRecordsAreFoundByTheirSourceAndInsertedWithTheirNewKey) {
   const int first = AddRecords(7, "first", {},
-                               {{{"sc_col_name", std::string("x")}, {"sc_src_table", std::string("O'Neil")},
+                               {{{"sc_col_name", std::string("x")},
+                                 {"sc_src_table", std::string("O'Neil")},
                                  {"sc_src_column", std::string("Id")}}});
   const int second = AddRecords(7, "second", {},
-                                {{{"sc_col_name", std::string("y")}, {"sc_src_table", std::string("o'neil")},
+                                {{{"sc_col_name", std::string("y")},
+                                  {"sc_src_table", std::string("o'neil")},
                                   {"sc_src_column", std::string("ID")}}});
   EXPECT_THAT(ColumnRows(columns_->GetBySourceTableAndColumn(first, L"O'NEIL", L"id", L"kv_stage_col", L"sc")),
               ElementsAre(std::to_string(second) + "|7|second|y|NULL|NULL|NULL|NULL|NULL"));
 
-  const std::int32_t key = columns_->Insert(L"kv_stage_col", L"sc", first, L"Ma'am", L"M'", L"CHAR(1)", L"T'", L"C'", 3);
+  const std::int32_t key =
+      columns_->Insert(L"kv_stage_col", L"sc", first, L"Ma'am", L"M'", L"CHAR(1)", L"T'", L"C'", 3);
   EXPECT_EQ(Rows("SELECT sc_col_key, sc_obj_key, sc_col_name, sc_display_name, sc_data_type, sc_src_table, "
                  "sc_src_column, sc_order FROM kv_stage_col WHERE sc_col_name = 'Ma''am'"),
             std::vector<std::string>{std::to_string(key) + "|" + std::to_string(first) + "|Ma'am|M'|CHAR(1)|T'|C'|3"});
@@ -140,15 +145,21 @@ TEST_F(ObjectRecordsTest, ColumnRecordsAreFoundByTheirSourceAndInsertedWithTheir
 TEST_F(ObjectRecordsTest, TableRecordsOfEachKindReadTheColumnsItLacksAsNullOrZero) {
   const int load = Seed().AddLoadTable({.name = "load", .scriptKey = 4, .procedureKey = 5});
   Seed().Insert("kv_load_tab", {{"lt_obj_key", std::int64_t{load + 100}}, {"lt_table_name", std::string("LOAD")}});
-  const int exported = AddRecords(13, "export", {{"et_schema", std::string("s")}, {"et_comments", std::string("c")}}, {});
+  const int exported =
+      AddRecords(13, "export", {{"et_schema", std::string("s")}, {"et_comments", std::string("c")}}, {});
   const int stage = AddRecords(7, "stage",
-                               {{"st_build_key", std::int64_t{6}}, {"st_update_key", std::int64_t{7}},
-                                {"st_type_ind", std::string("H")}, {"st_gen_spec", std::string("g")},
-                                {"st_where", std::string("w")}, {"st_doc_16", std::string("doc")}},
+                               {{"st_build_key", std::int64_t{6}},
+                                {"st_update_key", std::int64_t{7}},
+                                {"st_type_ind", std::string("H")},
+                                {"st_gen_spec", std::string("g")},
+                                {"st_where", std::string("w")},
+                                {"st_doc_16", std::string("doc")}},
                                {});
   const int dim = AddRecords(12, "dim's",
-                             {{"dt_display_name", std::string("Dim")}, {"dt_build_key", std::int64_t{8}},
-                              {"dt_get_key", std::int64_t{9}}, {"dt_author", std::string("me")}},
+                             {{"dt_display_name", std::string("Dim")},
+                              {"dt_build_key", std::int64_t{8}},
+                              {"dt_get_key", std::int64_t{9}},
+                              {"dt_author", std::string("me")}},
                              {});
 
   EXPECT_THAT(TableRows(tables_->GetByObjectKey(load, L"kv_load_tab", L"lt")),
@@ -178,14 +189,16 @@ TEST_F(ObjectRecordsTest, TableRecordsOfEachKindReadTheColumnsItLacksAsNullOrZer
 TEST_F(ObjectRecordsTest, KeyGroupUpdatesWriteOnlyTheKeysGiven) {
   const int load = Seed().AddLoadTable({.name = "load", .scriptKey = 4, .procedureKey = 5});
   const int stage = AddRecords(7, "stage", {{"st_build_key", std::int64_t{6}}, {"st_update_key", std::int64_t{7}}}, {});
-  const int dim = AddRecords(6, "dim", {{"dt_build_key", std::int64_t{1}}, {"dt_update_key", std::int64_t{2}},
-                                        {"dt_get_key", std::int64_t{3}}}, {});
+  const int dim = AddRecords(
+      6, "dim",
+      {{"dt_build_key", std::int64_t{1}}, {"dt_update_key", std::int64_t{2}}, {"dt_get_key", std::int64_t{3}}}, {});
 
   tables_->UpdateScriptKeyProcedureKey(load, L"kv_load_tab", L"lt", std::nullopt, -5);
   tables_->UpdateBuildKeyUpdateKey(stage, L"kv_stage_tab", L"st", 60, std::nullopt);
   tables_->UpdateBuildKeyUpdateKeyGetKey(dim, L"kv_dim_tab", L"dt", std::nullopt, std::nullopt, 30);
   tables_->UpdateBuildKeyUpdateKeyGetKey(dim, L"kv_dim_tab", L"dt", 10, std::nullopt, 0);
-  tables_->UpdateBuildKeyUpdateKey(stage, L"kv_stage_tab", L"no_such_table", std::nullopt, std::nullopt);  // runs nothing
+  tables_->UpdateBuildKeyUpdateKey(stage, L"kv_stage_tab", L"no_such_table", std::nullopt,
+                                   std::nullopt);  // runs nothing
   EXPECT_EQ(Value("SELECT lt_script_key || '|' || lt_procedure_key FROM kv_load_tab"), "4|-5");
   EXPECT_EQ(Value("SELECT st_build_key || '|' || st_update_key FROM kv_stage_tab"), "60|7");
   EXPECT_EQ(Value("SELECT dt_build_key || '|' || dt_update_key || '|' || dt_get_key FROM kv_dim_tab"), "10|2|0");
@@ -202,8 +215,9 @@ TEST(ObjectRecordsTextTest, KeyGroupUpdatesJoinTheKeysGivenByLineBreaks) {
 }
 
 TEST(ObjColumnsTableFlavourTest, EachFlavourInsertsAndReadsTheNewColumnKeyBackItsOwnWay) {
-  const std::wstring columns = L"sc_obj_key, sc_col_name, sc_display_name, sc_data_type, sc_src_table, sc_src_column, "
-                               L"sc_order)\nVALUES\n(";
+  const std::wstring columns =
+      L"sc_obj_key, sc_col_name, sc_display_name, sc_data_type, sc_src_table, sc_src_column, "
+      L"sc_order)\nVALUES\n(";
   const std::wstring values = L"9, 'O''Neil', '', 'INTEGER', 'T', 'C', 2)";
   struct Case {
     std::int32_t type;
@@ -214,7 +228,8 @@ TEST(ObjColumnsTableFlavourTest, EachFlavourInsertsAndReadsTheNewColumnKeyBackIt
       {Testing::kSqlServer, L"INSERT INTO kvrepo.kv_stage_col\n(" + columns + values + L";", L"SELECT @@IDENTITY;"},
       {Testing::kDb2, L"INSERT INTO kvrepo.kv_stage_col\n(" + columns + values + L";",
        L"SELECT IDENTITY_VAL_LOCAL() FROM SYSIBM.SYSDUMMY1;"},
-      {Testing::kOracle, L"INSERT INTO kvrepo.kv_stage_col\n(sc_col_key, " + columns + L"kv_stage_col_seq.nextval, " + values,
+      {Testing::kOracle,
+       L"INSERT INTO kvrepo.kv_stage_col\n(sc_col_key, " + columns + L"kv_stage_col_seq.nextval, " + values,
        L"SELECT kv_stage_col_seq.currval FROM dual"},
       {Testing::kTeradata, L"INSERT INTO kvrepo.kv_stage_col\n(sc_col_key, " + columns + L"NULL, " + values + L";",
        L"SELECT sc_col_key FROM kvrepo.kv_stage_col WHERE sc_obj_key = 9 AND UPPER(sc_col_name) = UPPER('O''Neil');"},
@@ -233,17 +248,21 @@ TEST(ObjColumnsTableFlavourTest, EachFlavourInsertsAndReadsTheNewColumnKeyBackIt
 TEST(ObjectRecordsLayoutTest, APrefixMatchesOnlyExactlyAndAReplacedEntryKeepsItsWidth) {
   ObjColumnsTableRow columns;
   const std::wstring load = JoinColumnNames(columns.GetColumnBindings(L"lc"));
-  EXPECT_THAT(load, HasSubstr(L"lc_display_type, CAST(NULL AS CHAR), CAST(NULL AS CHAR), CAST(NULL AS CHAR), lc_ind_1"));
+  EXPECT_THAT(load,
+              HasSubstr(L"lc_display_type, CAST(NULL AS CHAR), CAST(NULL AS CHAR), CAST(NULL AS CHAR), lc_ind_1"));
   EXPECT_THAT(JoinColumnNames(columns.GetColumnBindings(L"ec")),
               HasSubstr(L"CAST(NULL AS CHAR), CAST(NULL AS CHAR), ec_pre_join_source, ec_ind_1"));
-  EXPECT_THAT(JoinColumnNames(columns.GetColumnBindings(L"LC")), HasSubstr(L"LC_join_flag, LC_key_type, LC_pre_join_source"));
+  EXPECT_THAT(JoinColumnNames(columns.GetColumnBindings(L"LC")),
+              HasSubstr(L"LC_join_flag, LC_key_type, LC_pre_join_source"));
   EXPECT_EQ(columns.GetColumnBindings(L"lc")[47].itemCount, 64u);
   EXPECT_EQ(columns.GetColumnBindings(L"smc").size(), 49u);
 
   ObjTableTableRow table;
   EXPECT_EQ(JoinColumnNames(table.GetColumnBindings(L"smt")).find(L"smt_schema"), std::wstring::npos);
-  EXPECT_THAT(JoinColumnNames(table.GetColumnBindings(L"smt")), HasSubstr(L"smt_description, CAST(NULL AS CHAR), smt_build_key"));
-  EXPECT_THAT(JoinColumnNames(table.GetColumnBindings(L"et")), HasSubstr(L"et_active, 0, 0, et_author, CAST(NULL AS CHAR)"));
+  EXPECT_THAT(JoinColumnNames(table.GetColumnBindings(L"smt")),
+              HasSubstr(L"smt_description, CAST(NULL AS CHAR), smt_build_key"));
+  EXPECT_THAT(JoinColumnNames(table.GetColumnBindings(L"et")),
+              HasSubstr(L"et_active, 0, 0, et_author, CAST(NULL AS CHAR)"));
   EXPECT_EQ(table.GetColumnBindings(L"et")[29].itemCount, 4000u);
   EXPECT_TRUE(IsTablePrefixWithoutDisplayName(L"st"));
   EXPECT_FALSE(IsTablePrefixWithoutDisplayName(L"ST"));

@@ -55,7 +55,8 @@ TEST(ObjectsLayoutTest, RowsMapTheirTablesColumnsInOrder) {
 // kv_obj_object, or a constant that stands for a column the table lacks).
 TEST(ObjectsLayoutTest, GenericRecordsNameOnlyColumnsOfEachKindsTables) {
   auto check = [](const std::wstring& table, const ColumnBindings& columns) {
-    const Testing::Repository::TableDefinition* definition = Testing::Repository::FindRepositoryTable(Platform::ToUtf8(table));
+    const Testing::Repository::TableDefinition* definition =
+        Testing::Repository::FindRepositoryTable(Platform::ToUtf8(table));
     ASSERT_NE(definition, nullptr) << Platform::ToUtf8(table);
     for (const ColumnBinding& column : columns) {
       const std::string name = Platform::ToUtf8(column.name);
@@ -92,13 +93,15 @@ TEST(ObjectsFactoryTest, AnUnsupportedRepositoryTypeIsRefusedByTheFlavouredPairs
     EXPECT_EQ(refusal(create), unsupported);
   }
   // The application objects settle their statement first: without a connection that fails first.
-  EXPECT_EQ(refusal([&] { factory->CreateApplicationObjectTable(nullptr); }), "Unable to retrieve an active connection");
+  EXPECT_EQ(refusal([&] { factory->CreateApplicationObjectTable(nullptr); }),
+            "Unable to retrieve an active connection");
   // The others need only a statement.
   auto statement = std::make_shared<Testing::RecordingStatement>();
   for (const auto& create : std::vector<std::function<void()>>{
            [&] { factory->CreateObjTypeTable(statement); }, [&] { factory->CreateObjProMapTable(statement); },
            [&] { factory->CreateObjTableTable(statement); }, [&] { factory->CreateObjCheckoutTable(statement); },
-           [&] { factory->CreateObjectAttributesVTable(statement); }, [&] { factory->CreateProGroMapTable(statement); }}) {
+           [&] { factory->CreateObjectAttributesVTable(statement); },
+           [&] { factory->CreateProGroMapTable(statement); }}) {
     EXPECT_EQ(refusal(create), "made");
   }
   EXPECT_EQ(refusal([&] { factory->CreateApplicationObjectTable(statement); }), unsupported);

@@ -18,8 +18,8 @@ namespace Kelvarin::Dao {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::UnorderedElementsAre;
 using Testing::TdLiteRepositoryTest;
+using ::testing::UnorderedElementsAre;
 
 using VersionsAndCheckoutsTest = TdLiteRepositoryTest;
 
@@ -54,17 +54,17 @@ TEST_F(VersionsAndCheckoutsTest, VersionsKeepTheRetainTillDayAtMidnightAndTheRep
   versions->Insert(4, 40, L"Stage's", 7, L"", L"d'", 2030, 12, 31, 5);
   versions->Insert(4, 41, L"Other", 8, L"", L"", 2031, 1, 1, 0);
   versions->Insert(2, 42, L"STAGE'S", 7, L"", L"", 2031, 1, 1, 0);
-  EXPECT_THAT(Rows("SELECT ov_version_no, ov_obj_name, ov_version_description, ov_version_detail, "
-                   "ov_retain_till_date, ov_target_key FROM kv_obj_versions ORDER BY ov_obj_key, ov_version_no"),
-              ElementsAre("3|Stage's|first's||2024-03-07 00:00:00.000000|0",
-                          "4|Stage's||d'|2030-12-31 00:00:00.000000|5", "4|Other|||2031-01-01 00:00:00.000000|0",
-                          "2|STAGE'S|||2031-01-01 00:00:00.000000|0"));
+  EXPECT_THAT(
+      Rows("SELECT ov_version_no, ov_obj_name, ov_version_description, ov_version_detail, "
+           "ov_retain_till_date, ov_target_key FROM kv_obj_versions ORDER BY ov_obj_key, ov_version_no"),
+      ElementsAre("3|Stage's|first's||2024-03-07 00:00:00.000000|0", "4|Stage's||d'|2030-12-31 00:00:00.000000|5",
+                  "4|Other|||2031-01-01 00:00:00.000000|0", "2|STAGE'S|||2031-01-01 00:00:00.000000|0"));
   const std::string created = Value("SELECT ov_creation_date FROM kv_obj_versions WHERE ov_version_no = 3").value();
   EXPECT_LE(before, created.substr(0, 19));
   EXPECT_GE(after, created.substr(0, 19));
 
-  EXPECT_THAT(Versions(versions->GetByObjectKey(40)), UnorderedElementsAre("3|40|Stage's|2024-3-7 0:0",
-                                                                           "4|40|Stage's|2030-12-31 0:0"));
+  EXPECT_THAT(Versions(versions->GetByObjectKey(40)),
+              UnorderedElementsAre("3|40|Stage's|2024-3-7 0:0", "4|40|Stage's|2030-12-31 0:0"));
   // The highest version of that name and type, and every other row that carries its number.
   EXPECT_THAT(Versions(versions->GetLatestByObjectName(L"stage's", 7)),
               UnorderedElementsAre("4|40|Stage's|2030-12-31 0:0", "4|41|Other|2031-1-1 0:0"));
@@ -73,9 +73,10 @@ TEST_F(VersionsAndCheckoutsTest, VersionsKeepTheRetainTillDayAtMidnightAndTheRep
 }
 
 TEST(ObjVersionsTableFlavourTest, EachFlavourWritesTheRetainTillDayItsOwnWay) {
-  const std::wstring opening = L"INSERT INTO kvrepo.kv_obj_versions (ov_version_no, ov_obj_key, ov_obj_name, "
-                               L"ov_obj_type_key, ov_version_description, ov_version_detail, ov_creation_date, "
-                               L"ov_retain_till_date, ov_target_key) VALUES (1, 2, 'O''Neil', 7, 'a''', 'b''";
+  const std::wstring opening =
+      L"INSERT INTO kvrepo.kv_obj_versions (ov_version_no, ov_obj_key, ov_obj_name, "
+      L"ov_obj_type_key, ov_version_description, ov_version_detail, ov_creation_date, "
+      L"ov_retain_till_date, ov_target_key) VALUES (1, 2, 'O''Neil', 7, 'a''', 'b''";
   const std::pair<std::int32_t, std::wstring> cases[] = {
       {Testing::kSqlServer, L"', GETDATE(), CONVERT(DATETIME, '2024/3/7', 111), 0);"},
       {Testing::kDb2, L"', CURRENT TIMESTAMP, TIMESTAMP_FORMAT('2024-03-07 00:00:00', 'YYYY-MM-DD HH24:MI:SS'), 0);"},
@@ -95,8 +96,8 @@ TEST_F(VersionsAndCheckoutsTest, CheckoutsAreFoundByObjectKeyNameOrIndexedTableA
   EXPECT_FALSE(checkouts->IsAnyObjectCheckedOut());
   const int sales = Seed().AddObject("Sales'", 7);
   const int salesLoad = Seed().AddObject("SALES'", 8);
-  for (const auto& [key, by] : std::vector<std::pair<int, std::string>>{{sales, "ann"}, {sales, "bob"},
-                                                                         {salesLoad, "cy"}}) {
+  for (const auto& [key, by] :
+       std::vector<std::pair<int, std::string>>{{sales, "ann"}, {sales, "bob"}, {salesLoad, "cy"}}) {
     Seed().Insert("kv_obj_checkout", {{"oc_obj_key", std::int64_t{key}},
                                       {"oc_user_key", std::int64_t{1}},
                                       {"oc_checkout_date", std::string("2024-01-02 03:04:05")},
@@ -107,7 +108,8 @@ TEST_F(VersionsAndCheckoutsTest, CheckoutsAreFoundByObjectKeyNameOrIndexedTableA
   }
   auto by = [](const std::shared_ptr<IRowSet<ObjCheckoutTableRow>>& rows) {
     std::vector<std::string> names;
-    for (; !rows->IsEnd(); rows->MoveNext()) names.push_back(Platform::ToUtf8(Rdbms::ToWString(rows->Current().checkoutBy)));
+    for (; !rows->IsEnd(); rows->MoveNext())
+      names.push_back(Platform::ToUtf8(Rdbms::ToWString(rows->Current().checkoutBy)));
     return names;
   };
 
