@@ -24,6 +24,19 @@
 #include "dao/Scripts/ScrHeaderTable.h"
 #include "dao/Scripts/ScrLineTable.h"
 #include "dao/Scripts/ScriptLanguageTable.h"
+#include "dao/StageTables/DisabledLoadTypeMappingsTable.h"
+#include "dao/StageTables/ObjGenSpecTable.h"
+#include "dao/StageTables/ScriptProcRunnerTable.h"
+#include "dao/StageTables/StageColNames.h"
+#include "dao/StageTables/StageColSourceTables.h"
+#include "dao/StageTables/StageColTable.h"
+#include "dao/StageTables/StageTabKeys.h"
+#include "dao/StageTables/StageTabTable.h"
+#include "dao/StageTables/TableAttributesTable.h"
+#include "dao/StageTables/TableAttributesVTable.h"
+#include "dao/StageTables/TableSpaceTable.h"
+#include "dao/StageTables/ViewReplTable.h"
+#include "dao/StageTables/ViewTabTable.h"
 #include "dao/WorkTables/WrkAuditLogTable.h"
 #include "dao/WorkTables/WrkDependencyTable.h"
 #include "dao/WorkTables/WrkJobCtrlTable.h"
@@ -33,35 +46,48 @@
 #include "dao/WorkTables/WrkMonJobTable.h"
 #include "dao/WorkTables/WrkTaskCtrlTable.h"
 
-#define KV_DAO_CREATION_PAIRS(PAIR)                              \
-  PAIR(ApplicationObjectTable, ApplicationObjectTableCreation)   \
-  PAIR(ObjObjectTable, ObjObjectTableCreation)                   \
-  PAIR(ObjTypeTable, ObjTypeTableCreation)                       \
-  PAIR(ObjProMapTable, ObjProMapTableCreation)                   \
-  PAIR(ObjColumnsTable, ObjColumnsTableCreation)                 \
-  PAIR(ObjTableTable, ObjTableTableCreation)                     \
-  PAIR(ObjCheckoutTable, ObjCheckoutTableCreation)               \
-  PAIR(ObjVersionsTable, ObjVersionsTableCreation)               \
-  PAIR(WrkAuditLogTable, WrkAuditLogTableCreation)               \
-  PAIR(WrkDependencyTable, WrkDependencyTableCreation)           \
-  PAIR(WrkJobDependencyTable, WrkJobDependencyTableCreation)     \
-  PAIR(WrkErrorLogTable, WrkErrorLogTableCreation)               \
-  PAIR(WrkJobCtrlTable, WrkJobCtrlTableCreation)                 \
-  PAIR(WrkTaskCtrlTable, WrkTaskCtrlTableCreation)               \
-  PAIR(WrkMonJobTable, WrkMonJobTableCreation)                   \
-  PAIR(ObjectAttributesTable, ObjectAttributesTableCreation)     \
-  PAIR(ColumnAttributesTable, ColumnAttributesTableCreation)     \
-  PAIR(ObjectAttributesVTable, ObjectAttributesVTableCreation)   \
-  PAIR(ProHeaderTable, ProHeaderTableCreation)                   \
-  PAIR(ProLineTable, ProLineTableCreation)                       \
-  PAIR(ScrHeaderTable, ScrHeaderTableCreation)                   \
-  PAIR(ScrLineTable, ScrLineTableCreation)                       \
-  PAIR(WrkJobThreadTable, WrkJobThreadTableCreation)             \
-  PAIR(WrkJobRunTable, WrkJobRunTableCreation)                   \
-  PAIR(ObjGroupTable, ObjGroupTableCreation)                     \
-  PAIR(ObjProjectTable, ObjProjectTableCreation)                 \
-  PAIR(ProGroMapTable, ProGroMapTableCreation)                   \
-  PAIR(ObjIndexColTable, ObjIndexColTableCreation)               \
-  PAIR(ScriptLanguageTable, ScriptLanguageTableCreation)         \
-  PAIR(ScriptLanguageUsageJoin, ScriptLanguageUsageJoinCreation) \
+#define KV_DAO_CREATION_PAIRS(PAIR)                                          \
+  PAIR(ScriptProcRunnerTable, ScriptProcRunnerTableCreation)                 \
+  PAIR(ApplicationObjectTable, ApplicationObjectTableCreation)               \
+  PAIR(DisabledLoadTypeMappingsTable, DisabledLoadTypeMappingsTableCreation) \
+  PAIR(ObjObjectTable, ObjObjectTableCreation)                               \
+  PAIR(ObjTypeTable, ObjTypeTableCreation)                                   \
+  PAIR(ObjProMapTable, ObjProMapTableCreation)                               \
+  PAIR(ObjColumnsTable, ObjColumnsTableCreation)                             \
+  PAIR(ObjTableTable, ObjTableTableCreation)                                 \
+  PAIR(ObjGenSpecTable, ObjGenSpecTableCreation)                             \
+  PAIR(ObjCheckoutTable, ObjCheckoutTableCreation)                           \
+  PAIR(ObjVersionsTable, ObjVersionsTableCreation)                           \
+  PAIR(WrkAuditLogTable, WrkAuditLogTableCreation)                           \
+  PAIR(WrkDependencyTable, WrkDependencyTableCreation)                       \
+  PAIR(WrkJobDependencyTable, WrkJobDependencyTableCreation)                 \
+  PAIR(WrkErrorLogTable, WrkErrorLogTableCreation)                           \
+  PAIR(WrkJobCtrlTable, WrkJobCtrlTableCreation)                             \
+  PAIR(WrkTaskCtrlTable, WrkTaskCtrlTableCreation)                           \
+  PAIR(WrkMonJobTable, WrkMonJobTableCreation)                               \
+  PAIR(StageColTable, StageColTableCreation)                                 \
+  PAIR(StageTabTable, StageTabTableCreation)                                 \
+  PAIR(TableAttributesTable, TableAttributesTableCreation)                   \
+  PAIR(TableAttributesVTable, TableAttributesVTableCreation)                 \
+  PAIR(ObjectAttributesTable, ObjectAttributesTableCreation)                 \
+  PAIR(ColumnAttributesTable, ColumnAttributesTableCreation)                 \
+  PAIR(ObjectAttributesVTable, ObjectAttributesVTableCreation)               \
+  PAIR(ProHeaderTable, ProHeaderTableCreation)                               \
+  PAIR(ProLineTable, ProLineTableCreation)                                   \
+  PAIR(ScrHeaderTable, ScrHeaderTableCreation)                               \
+  PAIR(ScrLineTable, ScrLineTableCreation)                                   \
+  PAIR(WrkJobThreadTable, WrkJobThreadTableCreation)                         \
+  PAIR(WrkJobRunTable, WrkJobRunTableCreation)                               \
+  PAIR(StageTabKeys, StageTabKeysCreation)                                   \
+  PAIR(StageColSourceTables, StageColSourceTablesCreation)                   \
+  PAIR(StageColNames, StageColNamesCreation)                                 \
+  PAIR(ObjGroupTable, ObjGroupTableCreation)                                 \
+  PAIR(ObjProjectTable, ObjProjectTableCreation)                             \
+  PAIR(ProGroMapTable, ProGroMapTableCreation)                               \
+  PAIR(ObjIndexColTable, ObjIndexColTableCreation)                           \
+  PAIR(TableSpaceTable, TableSpaceTableCreation)                             \
+  PAIR(ViewReplTable, ViewReplTableCreation)                                 \
+  PAIR(ViewTabTable, ViewTabTableCreation)                                   \
+  PAIR(ScriptLanguageTable, ScriptLanguageTableCreation)                     \
+  PAIR(ScriptLanguageUsageJoin, ScriptLanguageUsageJoinCreation)             \
   PAIR(WrkTaskScrLineTable, WrkTaskScrLineTableCreation)

@@ -74,18 +74,24 @@ std::shared_ptr<IRowSet<Row>> QueryRows(const std::shared_ptr<Rdbms::IStatement>
   return rows;
 }
 
-// Runs the query and returns its one row, or no value when it finds none; a second row is an
-// error of the metadata (std::runtime_error with `moreRowsText`). The row set is gone when this
-// returns, so the statement is free.
+// The one row of a row set on its first row, or no value when it is empty; a second row is an
+// error of the metadata (std::runtime_error with `moreRowsText`).
 template <typename Row>
-std::optional<Row> QuerySingleRow(const std::shared_ptr<Rdbms::IStatement>& statement, const std::wstring& sql,
-                                  const char* moreRowsText = kMoreThanOneRowText) {
-  auto rows = QueryRows<Row>(statement, sql);
+std::optional<Row> GetOptionalSingleRow(const std::shared_ptr<IRowSet<Row>>& rows,
+                                        const char* moreRowsText = kMoreThanOneRowText) {
   if (rows->IsEmpty()) return std::nullopt;
   std::optional<Row> row(rows->Current());
   rows->MoveNext();
   if (!rows->IsEnd()) throw std::runtime_error(moreRowsText);
   return row;
+}
+
+// Runs the query and returns its one row, as GetOptionalSingleRow. The row set is gone when this
+// returns, so the statement is free.
+template <typename Row>
+std::optional<Row> QuerySingleRow(const std::shared_ptr<Rdbms::IStatement>& statement, const std::wstring& sql,
+                                  const char* moreRowsText = kMoreThanOneRowText) {
+  return GetOptionalSingleRow(QueryRows<Row>(statement, sql), moreRowsText);
 }
 
 // The copies a copied-settings class is made with.
@@ -107,9 +113,13 @@ class DataAccessObject {
   const std::shared_ptr<Rdbms::IStatement>& GetStatement() const { return statement_; }
   // An insert, update or delete; its result (also "no data") is not looked at.
   void Execute(const std::wstring& sql) const { statement_->Execute(sql); }
-  // An insert, update or delete; false when the database reports that it touched no row.
+  // An insert, update or delete; false when it touched no row. An ODBC 3 driver says so with "no
+  // data"; under the ODBC 2 behaviour of the job thread's environment (SQLAllocEnv) a statement
+  // that matched nothing succeeds with a row count of 0, which says the same. A driver that
+  // cannot tell the count leaves it at success.
   bool ExecuteChange(const std::wstring& sql) const {
-    return statement_->Execute(sql) != Rdbms::StatementResult::NoData;
+    if (statement_->Execute(sql) == Rdbms::StatementResult::NoData) return false;
+    return statement_->RowCount() != 0;
   }
   template <typename Row, typename... MapArguments>
   std::shared_ptr<IRowSet<Row>> Query(const std::wstring& sql, const MapArguments&... mapArguments) const {

@@ -23,6 +23,16 @@ std::wstring EscapeQuotes(std::wstring_view text) {
 
 std::wstring QuoteSqlString(std::wstring_view text) { return L"'" + EscapeQuotes(text) + L"'"; }
 
+void RequireQuotesDoubled(std::wstring_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != L'\'') continue;
+    if (i + 1 == text.size() || text[i + 1] != L'\'') {
+      throw std::invalid_argument("A text value holds a single quote that is not doubled");
+    }
+    ++i;
+  }
+}
+
 std::wstring TimestampToSqlText(const SQL_TIMESTAMP_STRUCT& timestamp, std::uint32_t fractionDigits) {
   if (timestamp.fraction >= kBillion) throw std::logic_error("Data is not valid");
   std::wstring text = fmt::format(L"{:04}-{:02}-{:02} {:02}:{:02}:{:02}", timestamp.year, timestamp.month,

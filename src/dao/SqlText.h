@@ -17,6 +17,10 @@ namespace Kelvarin::Dao {
 std::wstring EscapeQuotes(std::wstring_view text);
 // The text as a quoted SQL literal: 'O''Neil'.
 std::wstring QuoteSqlString(std::wstring_view text);
+// For the few statements that take their callers' texts with the quotes already doubled: a text
+// with a single quote that is not doubled ("o'clock", not "o''clock") would end its literal
+// early, so it is refused (std::invalid_argument) before any statement is built.
+void RequireQuotesDoubled(std::wstring_view text);
 
 // "yyyy-mm-dd hh:mi:ss.f..." with exactly `fractionDigits` digits after the point (the leading
 // digits of the fraction of a second, cut, not rounded); no point at all for 0 digits. No quotes.
@@ -24,6 +28,21 @@ std::wstring QuoteSqlString(std::wstring_view text);
 std::wstring TimestampToSqlText(const SQL_TIMESTAMP_STRUCT& timestamp, std::uint32_t fractionDigits);
 // TO_DATE('yyyy-mm-dd hh:mi:ss', 'yyyy-mm-dd hh24:mi:ss'); the fraction is not written.
 std::wstring OracleDateLiteral(const SQL_TIMESTAMP_STRUCT& timestamp);
+
+// "    column = value" of each (column, value) item in order, joined with ", ": the SET list of an
+// update that writes every column it names.
+template <typename Items>
+std::wstring AssignmentList(const Items& items) {
+  std::wstring list;
+  for (const auto& [column, value] : items) {
+    if (!list.empty()) list += L", ";
+    list += L"    ";
+    list += column;
+    list += L" = ";
+    list += value;
+  }
+  return list;
+}
 
 // Each integer in decimal, in order; the caller joins them.
 std::vector<std::wstring> IntegersToStrings(const std::vector<std::int32_t>& values);

@@ -11,6 +11,17 @@ constexpr auto npos = std::wstring_view::npos;
 
 std::wstring KeyWith(std::wstring_view key, wchar_t suffix) { return std::wstring(key) + suffix; }
 
+// One past the largest 32-bit value, so that the smallest negative one can be read.
+constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+
+std::int64_t ReadDigits(std::wstring_view text) {
+  std::int64_t value = 0;
+  for (std::size_t pos = 0; pos < text.size() && text[pos] >= L'0' && text[pos] <= L'9'; ++pos) {
+    value = std::min(value * 10 + (text[pos] - L'0'), kLimit);
+  }
+  return value;
+}
+
 std::int32_t ToInt32(std::size_t value) {
   return value > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())
              ? std::numeric_limits<std::int32_t>::max()
@@ -24,13 +35,13 @@ std::int32_t ReadAttributeNumber(std::wstring_view text) {
   while (pos < text.size() && std::iswspace(static_cast<wint_t>(text[pos]))) ++pos;
   bool negative = false;
   if (pos < text.size() && (text[pos] == L'+' || text[pos] == L'-')) negative = text[pos++] == L'-';
-  std::int64_t value = 0;
-  constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
-  for (; pos < text.size() && text[pos] >= L'0' && text[pos] <= L'9'; ++pos) {
-    value = std::min(value * 10 + (text[pos] - L'0'), kLimit);
-  }
+  const std::int64_t value = ReadDigits(text.substr(pos));
   if (negative) return static_cast<std::int32_t>(-value);
   return static_cast<std::int32_t>(std::min(value, kLimit - 1));
+}
+
+std::int32_t ReadLeadingDigits(std::wstring_view text) {
+  return static_cast<std::int32_t>(std::min(ReadDigits(text), kLimit - 1));
 }
 
 bool HasAttributeText(std::wstring_view text, std::wstring_view item) { return text.find(item) != npos; }
@@ -50,7 +61,7 @@ std::int32_t GetAttributeNumber(std::wstring_view text, std::wstring_view key, s
   std::size_t numberStart = at + keyWithEquals.size();
   std::size_t end = text.find(L';', numberStart);
   if (end == npos) return defaultValue;
-  return ReadAttributeNumber(text.substr(numberStart, end - numberStart));
+  return ReadLeadingDigits(text.substr(numberStart, end - numberStart));
 }
 
 AttributeItem FindAttributeItem(std::wstring_view text, std::wstring_view key) {
@@ -73,11 +84,12 @@ std::wstring GetAttributeValue(std::wstring_view text, std::wstring_view key, st
   return std::wstring(text.substr(static_cast<std::size_t>(item.valueStart), static_cast<std::size_t>(item.valueLength)));
 }
 
-std::optional<std::wstring> GetFixedWidthValue(std::wstring_view text, std::wstring_view key, std::size_t width) {
+std::optional<std::wstring> GetFixedWidthValue(std::wstring_view text, std::wstring_view key, std::size_t width,
+                                               std::int32_t (*readLength)(std::wstring_view)) {
   std::size_t at = text.find(key);
   if (at == npos) return std::nullopt;
   std::size_t lengthStart = at + key.size();
-  std::int32_t length = ReadAttributeNumber(text.substr(lengthStart, width));
+  std::int32_t length = readLength(text.substr(lengthStart, width));
   if (length <= 0) return std::nullopt;
   // The separator after the length is skipped whatever it is.
   std::size_t valueStart = lengthStart + width + 1;

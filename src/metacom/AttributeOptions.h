@@ -21,6 +21,10 @@ namespace Kelvarin {
 // A decimal integer from the start of `text`: leading blanks and a sign allowed, reading stops
 // at the first non-digit, no digits give 0; values beyond 32 bits saturate.
 std::int32_t ReadAttributeNumber(std::wstring_view text);
+// The number that the digits at the very start of `text` spell: no blank or sign before them, no
+// digits give 0; values beyond 32 bits saturate. How the numbers and fixed-width lengths of
+// option texts are read.
+std::int32_t ReadLeadingDigits(std::wstring_view text);
 
 // True when `item` occurs anywhere in `text`.
 bool HasAttributeText(std::wstring_view text, std::wstring_view item);
@@ -28,7 +32,7 @@ bool HasAttributeText(std::wstring_view text, std::wstring_view item);
 bool HasAttributeKey(std::wstring_view text, std::wstring_view key);
 // K ";" present.
 bool HasAttributeFlag(std::wstring_view text, std::wstring_view key);
-// The number between K "=" and the next ";", else `defaultValue`.
+// The number (leading digits) between K "=" and the next ";", else `defaultValue`.
 std::int32_t GetAttributeNumber(std::wstring_view text, std::wstring_view key, std::int32_t defaultValue);
 
 struct AttributeItem {
@@ -44,8 +48,10 @@ AttributeItem FindAttributeItem(std::wstring_view text, std::wstring_view key);
 std::wstring GetAttributeValue(std::wstring_view text, std::wstring_view key, std::wstring_view defaultValue);
 
 // The fixed-width counted value of `key` (which carries its own "="); no value when the key is
-// absent or the length is not above 0. A value running past the end of the text is cut there.
-std::optional<std::wstring> GetFixedWidthValue(std::wstring_view text, std::wstring_view key, std::size_t width);
+// absent or the length, read by `readLength`, is not above 0. A value running past the end of
+// the text is cut there.
+std::optional<std::wstring> GetFixedWidthValue(std::wstring_view text, std::wstring_view key, std::size_t width,
+                                               std::int32_t (*readLength)(std::wstring_view) = ReadLeadingDigits);
 
 // The text between `key` (which carries its own "=") and the next ";"; no value when no ";"
 // follows or nothing stands between them.

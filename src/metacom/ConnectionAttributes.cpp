@@ -20,8 +20,9 @@ std::int32_t ReadMode(std::wstring_view text, std::wstring_view key) {
   return ReadAttributeNumber(text.substr(at + key.size(), kModeWidth));
 }
 
+// The lengths of this text read like its other numbers (blanks and a sign allowed).
 void ReadCredential(std::wstring_view text, std::wstring_view key, std::wstring& field) {
-  if (auto value = GetFixedWidthValue(text, key, kCredentialLengthWidth)) field = std::move(*value);
+  if (auto value = GetFixedWidthValue(text, key, kCredentialLengthWidth, ReadAttributeNumber)) field = std::move(*value);
 }
 
 DsnArchitecture ReadArchitecture(std::wstring_view text, std::wstring_view key) {
@@ -52,7 +53,7 @@ std::wstring DefaultScriptShell(const std::wstring& connectionName) {
 // the length is not above 0. `present` tells whether the key occurs at all.
 std::optional<std::wstring> ReadConnectString(std::wstring_view text, std::wstring_view key, bool& present) {
   present = HasAttributeText(text, key);
-  std::optional<std::wstring> value = GetFixedWidthValue(text, key, kConnectStringLengthWidth);
+  std::optional<std::wstring> value = GetFixedWidthValue(text, key, kConnectStringLengthWidth, ReadAttributeNumber);
   if (value) *value = Platform::Trim(*value);
   return value;
 }

@@ -7,6 +7,11 @@ namespace {
 
 constexpr std::wstring_view kMarker = L"[KVH]";
 
+std::wstring& HadoopSettingsError() {
+  static std::wstring text;
+  return text;
+}
+
 }  // namespace
 
 bool ParseHadoopConnectionAttributes(std::wstring_view text, std::map<std::wstring, std::wstring>& attributes,
@@ -31,5 +36,9 @@ bool ParseHadoopConnectionAttributes(std::wstring_view text, std::map<std::wstri
   error.clear();
   return position == text.size();
 }
+
+std::wstring GetHadoopSettingsText() { return HadoopSettingsError(); }
+
+void SetHadoopSettingsText(std::wstring text) { HadoopSettingsError() = std::move(text); }
 
 }  // namespace Kelvarin

@@ -13,4 +13,17 @@ namespace Kelvarin {
 bool ParseHadoopConnectionAttributes(std::wstring_view text, std::map<std::wstring, std::wstring>& attributes,
                                      std::wstring& error);
 
+// The failure text of the last read of a connection's Hadoop attributes, process-wide.
+std::wstring GetHadoopSettingsText();
+void SetHadoopSettingsText(std::wstring text);
+
+// Where the adapter service is reached, from a connection's Hadoop attributes
+// ("CP_VYN_Host", "CP_VYN_Port", "CP_VYN_Context", "CP_VYN_SqoopBaseTargetDir").
+struct AdapterServiceSettings {
+  std::wstring host;
+  std::wstring port;
+  std::wstring basePath;
+  std::wstring sqoopBaseTargetDir;
+};
+
 }  // namespace Kelvarin

@@ -3,8 +3,9 @@
 // repository statements (each on a connection of its own, made on first use and kept until job
 // end), judges every ODBC return code with one error handler that writes an error row through
 // the repository's KvWrkError procedure, writes audit, error and task rows, and reads
-// parameters, objects, load tables, targets, views, scripts, connections and table attributes
-// into plain records.
+// parameters, objects, load tables, targets, views, scripts, connections, table attributes,
+// storage settings, indexes, columns and joins into plain records, expands the tokens of an
+// object, saves template texts and chooses statistics statements.
 //
 // The readers return true or false (the object lookup its three-valued result) and leave the
 // reason in LastError and the failed statement in LastStatement; they never throw for data
@@ -16,18 +17,27 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "metacom/DefaultColumnNames.h"
+#include "metacom/HadoopConnectionAttributes.h"
+#include "metacom/IndexList.h"
 #include "metacom/KvlConnection.h"
 #include "metacom/KvlLoadTable.h"
 #include "metacom/KvlObject.h"
 #include "metacom/KvlScript.h"
 #include "metacom/KvlView.h"
 #include "metacom/OdbcErrorCheck.h"
+#include "metacom/SpineDiagramDataAccess.h"
+#include "metacom/TableStorageInfo.h"
 #include "metacom/TargetOperations.h"
 #include "metacom/TemplateEngineClientSupport.h"
 #include "odbc_client/KvOdbcHandle.h"
 #include "odbc_client/OdbcTypes.h"
+#include "platform/Time.h"
 
 namespace Kelvarin {
 
@@ -82,13 +92,13 @@ class CKvlMetaComBase {
   JobContext jobContext_;
 };
 
-class CKvlMetaCom : public CKvlMetaComBase {
+class CKvlMetaCom : public CKvlMetaComBase, public ISpineDiagramDataAccess {
  public:
   static constexpr int kPoolSize = 6;
 
   // Allocates the environment; on failure LastError says so and every acquisition fails later.
   CKvlMetaCom();
-  virtual ~CKvlMetaCom();
+  ~CKvlMetaCom() override;
   CKvlMetaCom(const CKvlMetaCom&) = delete;
   CKvlMetaCom& operator=(const CKvlMetaCom&) = delete;
 
@@ -97,6 +107,9 @@ class CKvlMetaCom : public CKvlMetaComBase {
   void SetTemplateEngineSupportFactory(TemplateEngine::ClientSupportFactory factory);
   // Receives the error handler's recursion message (text, level).
   void SetLogCallback(std::function<void(const std::wstring&, int)> callback);
+  // The clock that dates index rebuilds and load times; the system clock unless replaced. It
+  // must outlive this object.
+  void SetClock(Platform::IClock& clock) { clock_ = &clock; }
 
   // The template-engine client support, made on first use with log level 3 and the warehouse
   // user; whatever making it throws passes to the caller. Owned by this object.
@@ -181,6 +194,87 @@ class CKvlMetaCom : public CKvlMetaComBase {
   bool GetUiConfigNames(std::int32_t objectKey, std::wstring& connectionPropertiesName,
                         std::wstring& loadTablePropertiesName);
   bool GetConnectionProperties(std::int32_t objectKey, std::wstring& json);
+  // The kind-15 attribute of a connection read into name-value pairs. A connection without one
+  // gives true and the map unchanged; a failure sets the text GetHadoopSettingsText gives.
+  bool GetHadoopConnectionAttributes(std::int32_t connectionKey, std::map<std::wstring, std::wstring>& attributes);
+
+  // ---- Token expansion ----
+
+  // Expands the extended-property tokens, then the parameter tokens, then the object tokens
+  // of `text` for the object; a `flag` other than 0 limits the object tokens to the table and
+  // index names.
+  void StringSubstitutions(const structKvlObject& object, std::wstring& text, int flag);
+  // The object's database on Teradata and Hive, its schema elsewhere; when that is empty the
+  // default schema of its database type.
+  std::wstring GetObjectSchema(const structKvlObject& object);
+  // "$KVL_EXP_" name "$" replaced by the property's value for the object; a token of an
+  // undefined property stays. Values put in are not scanned again.
+  std::wstring ExpandExtendedPropertyTokens(const std::wstring& text, const std::wstring& objectName);
+  // The value of the property for the object (its own, then that of its load table's source,
+  // its target's, its host script's or its procedure's connection); every failure reads as not
+  // found.
+  std::wstring GetExtendedPropertyValue(std::wstring propertyName, std::wstring objectName, bool& found);
+
+  // ---- Templates ----
+
+  // Stores the text as the template's numbered lines, batched into as few statements as the
+  // size limit allows. Batches sent before a failure stay stored.
+  bool SaveProcedure(std::int32_t objectKey, std::wstring text);
+
+  // ---- Storage, indexes and columns ----
+
+  // Fills the record for its object key, type and database type; `defaultHasPrimaryIndex` is a
+  // Teradata table's has-primary-index value when the repository does not say.
+  bool GetTableStorage(TableStorageInfo& storage, std::int32_t defaultHasPrimaryIndex);
+  // The object's kind-16 attribute; left untouched when the object has none.
+  void GetExtendedStorageAttributes(std::int32_t objectKey, ExtendedStorageAttributes& attributes);
+  bool GetPrimaryIndex(std::int32_t objectType, std::int32_t objectKey, std::int32_t defaultHasPrimaryIndex,
+                       std::int32_t& indexKey, std::wstring& indexName, std::int32_t& hasIndex,
+                       std::int32_t& unique, std::wstring& columns);
+  bool GetClusteredIndex(std::int32_t objectType, std::int32_t objectKey, std::int32_t& indexKey,
+                         std::int32_t& hasIndex, std::wstring& indexName, std::wstring& indexKind,
+                         std::wstring& columns);
+  bool GetDistribution(std::int32_t databaseType, std::int32_t objectType, std::int32_t objectKey,
+                       std::wstring& distribution, std::wstring& columns);
+  bool GetInd1Columns(std::int32_t objectType, std::int32_t objectKey, std::wstring& columns);
+  // The partition, cluster, cluster-sort and skew column lists of a Hive table.
+  bool GetHiveColumnLists(TableStorageInfo& storage);
+
+  // The indexes of an object (or the one index whose key the list holds) to drop or build;
+  // `dueOnly` keeps those whose rebuild frequency falls on today's date.
+  bool GetIndexHeaders(bool byIndexKey, IndexList& list, bool preDropOnly, bool dueOnly, bool excludePrimary);
+  // Turns a record holding an index key into the record of the object that owns the index.
+  bool LookupIndexOwner(structKvlObject& object);
+  // The source tables of an export's columns, added to `tables`.
+  bool GetExportSourceTable(std::int32_t exportKey, std::set<std::wstring>& tables, bool clear);
+
+  // ISpineDiagramDataAccess. More columns than the list holds are refused.
+  bool GetTableJoins(std::int32_t objectKey, std::vector<TableRelationship>& relationships) override;
+  bool GetColumnInfo(const structKvlObject& object, ColumnDefinitionList& columns) override;
+
+  // The statistics statement of a kind (11 to 14) for a table or an index: stored for the
+  // object, else for the repository, else built in for its database type (empty for a type
+  // that has none).
+  bool GetObjectStatistics(structKvlObject object, std::int32_t kind, std::wstring& statement);
+
+  // ---- Start-up, dates and services ----
+
+  // The repository's names of the object types, replacing the built-in ones.
+  bool LoadObjectTypeNames();
+  // Tick count of the last completed LoadObjectTypeNames, 0 before one.
+  std::uint32_t ObjectTypeNamesLoadedAt() const { return objectTypeNamesLoadedAt_; }
+  // The repository's names of the system columns.
+  bool LoadDefaultColumnNames(DefaultColumnNames& names);
+  // 9 when the connection's notes ask for "FULLLOG", else 3.
+  static int GetLogLevelForObject(const structKvlConnection& connection);
+  // Stamps the object's created and modified dates (an index's rebuilt date) with the time now.
+  bool TouchObjectDates(structKvlObject object);
+  bool IsThereAnyHiveTargetConnection();
+  // The connection the adapter service is to use for an object, and whether that side is Hive.
+  bool GetAdapterConnectionKey(std::int32_t objectKey, std::int32_t& connectionKey, bool& targetIsHive);
+  // Copies the adapter settings the connection's Hadoop attributes hold over the caller's
+  // defaults; the result is that of the attribute read.
+  bool GetAdapterServiceSettings(std::int32_t connectionKey, AdapterServiceSettings& settings);
 
  private:
   class PooledStatement;
@@ -208,6 +302,12 @@ class CKvlMetaCom : public CKvlMetaComBase {
   bool ReadTargetKeys(structKvlConnection& connection);
   bool QueryDefaultSchemaOnTarget(std::wstring& schema, std::int32_t connectionKey, const std::wstring& query);
   void ReadTeradataDefaultDatabase(structKvlObject& object);
+  // Runs a statement of one text column and joins the right-trimmed, non-empty values with ",".
+  bool ReadColumnList(const std::wstring& text, const std::wstring& findMessage, const std::wstring& readMessage,
+                      std::wstring& columns);
+  // Runs a statement of one text column and reads its first row, when there is one, into `value`.
+  bool ReadFirstText(const std::wstring& text, std::size_t capacity, const std::wstring& findMessage,
+                     const std::wstring& readMessage, std::optional<std::wstring>& value);
 
   TemplateEngine::ClientSupportFactory templateEngineFactory_;
   std::unique_ptr<TemplateEngine::ClientSupport> templateEngineSupport_;
@@ -216,6 +316,8 @@ class CKvlMetaCom : public CKvlMetaComBase {
   std::array<Slot, kPoolSize> slots_{};
   int errorLoggingDepth_ = 0;
   std::function<void(const std::wstring&, int)> logCallback_;
+  Platform::IClock* clock_ = &Platform::SystemClock();
+  std::uint32_t objectTypeNamesLoadedAt_ = 0;
 };
 
 }  // namespace Kelvarin

@@ -1,6 +1,7 @@
 // Repository parameters (dw_parameter) and the "$P" name "$" tokens that stand for them.
 
 #include "metacom/BoundColumns.h"
+#include "metacom/DollarTokens.h"
 #include "metacom/EnumerationTexts.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/KvlMetaComPooledStatement.h"
@@ -72,30 +73,12 @@ std::map<std::wstring, std::wstring> CKvlMetaCom::GetParametersLike(const std::w
 }
 
 std::wstring CKvlMetaCom::SubstituteParameters(const std::wstring& text) {
-  if (text.find(kTokenStart) == std::wstring::npos) return text;
-  std::wstring output;
-  std::wstring_view rest = text;
-  for (std::size_t start; (start = rest.find(kTokenStart)) != std::wstring_view::npos;) {
-    output += rest.substr(0, start);
-    rest.remove_prefix(start + kTokenStart.size());
-    const std::size_t end = rest.find(L'$');
-    if (end == std::wstring_view::npos) {
-      output += kTokenStart;
-      break;
-    }
-    const std::wstring name(rest.substr(0, end));
+  return ReplaceDollarTokens(text, kTokenStart, [this](const std::wstring& name) -> std::optional<std::wstring> {
     int found = 0;
-    const std::wstring value = GetParameterValue(name, found);
-    if (found) {
-      output += value;
-      rest.remove_prefix(end + 1);
-    } else {
-      // The closing "$" stays: it may open the next token.
-      output += std::wstring(kTokenStart) + name;
-      rest.remove_prefix(end);
-    }
-  }
-  return output + std::wstring(rest);
+    std::wstring value = GetParameterValue(name, found);
+    if (!found) return std::nullopt;
+    return value;
+  });
 }
 
 bool CKvlMetaCom::SubstituteParametersWithin(std::wstring& text, int limit) {

@@ -130,7 +130,7 @@ void ReadInstancesAndExtras(std::wstring_view a, structKvlLoadTable& t) {
                             std::pair{std::wstring_view(L"INST_WRITE="), &t.writeInstances}}) {
     std::size_t at = a.find(key);
     if (at == std::wstring_view::npos) continue;
-    std::int32_t instances = ReadAttributeNumber(a.substr(at + key.size(), 4));
+    std::int32_t instances = ReadLeadingDigits(a.substr(at + key.size(), 4));
     if (instances > 0) *field = instances;
   }
   ReadFixedWidth(a, L"MEM_SIZE=", 2, t.memorySize);

@@ -1,21 +1,113 @@
 #include "odbc_bridge/ShmChannel.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <iterator>
+#include <mutex>
 #include <new>
 #include <stdexcept>
+
+#include "odbc_bridge/ShmChannelNames.h"
 
 namespace Kelvarin {
 namespace {
 
+// Where the system keeps named shared memory and semaphores ("sem." before a semaphore's name).
+constexpr const char* kSharedMemoryFolder = "/dev/shm";
 constexpr long kWaitSliceNanoseconds = 50'000'000;
 
 std::string ObjectName(const std::string& channel, const char* suffix) { return "/" + channel + suffix; }
+
+// Removes the three objects of a channel. Also called from a signal handler: it builds the
+// names on the stack and calls nothing that allocates.
+void UnlinkChannelObjects(const char* channel) {
+  struct Object {
+    const char* suffix;
+    int (*unlink)(const char*);
+  };
+  static constexpr Object kObjects[] = {{"_Mapping", ::shm_unlink},
+                                        {"_ResponseEvent", ::sem_unlink},
+                                        {"_RequestEvent", ::sem_unlink}};
+  constexpr std::size_t kRoom = 192;
+  const std::size_t length = std::strlen(channel);
+  for (const Object& object : kObjects) {
+    char name[kRoom];
+    const std::size_t suffixLength = std::strlen(object.suffix);
+    if (length + suffixLength + 2 > kRoom) return;
+    name[0] = '/';
+    std::memcpy(name + 1, channel, length);
+    std::memcpy(name + 1 + length, object.suffix, suffixLength + 1);
+    object.unlink(name);
+  }
+}
+
+// The channels this process created and whose names still exist, in a table a signal handler
+// can read: a runner ended by a signal, or by abort after a fatal failure, removes them on its
+// way out. A slot is claimed and released with atomics; names too long for a slot, or more
+// channels than slots, are left to the sweep of a later start.
+struct LinkedName {
+  std::atomic<int> state{0};  // kFree, kWriting or kInUse
+  pid_t owner = 0;
+  char name[128] = {};
+};
+constexpr int kFree = 0;
+constexpr int kWriting = 1;
+constexpr int kInUse = 2;
+LinkedName linkedNames[64];
+
+// Ends that the process takes by default and a handler can still tidy up after.
+constexpr int kTidiedSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGABRT};
+
+void RemoveLinkedNamesAndEnd(int signal) {
+  const pid_t self = ::getpid();
+  for (LinkedName& slot : linkedNames) {
+    // A forked child inherits the table but not the channels.
+    if (slot.state.load(std::memory_order_acquire) == kInUse && slot.owner == self) UnlinkChannelObjects(slot.name);
+  }
+  // The handler was reset on entry: raised again, the signal ends the process as it would have.
+  ::raise(signal);
+}
+
+void InstallSignalTidying() {
+  for (int signal : kTidiedSignals) {
+    struct sigaction current {};
+    // A program's own handler, or an ignored signal, stays as it is.
+    if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+    struct sigaction tidy {};
+    tidy.sa_handler = RemoveLinkedNamesAndEnd;
+    tidy.sa_flags = SA_RESETHAND;
+    sigemptyset(&tidy.sa_mask);
+    ::sigaction(signal, &tidy, nullptr);
+  }
+}
+
+int RegisterLinkedName(const std::string& channel) {
+  static std::once_flag installed;
+  std::call_once(installed, InstallSignalTidying);
+  if (channel.size() >= sizeof LinkedName::name) return -1;
+  for (int i = 0; i < static_cast<int>(std::size(linkedNames)); ++i) {
+    int expected = kFree;
+    if (!linkedNames[i].state.compare_exchange_strong(expected, kWriting)) continue;
+    linkedNames[i].owner = ::getpid();
+    std::memcpy(linkedNames[i].name, channel.c_str(), channel.size() + 1);
+    linkedNames[i].state.store(kInUse, std::memory_order_release);
+    return i;
+  }
+  return -1;
+}
+
+void ReleaseLinkedName(int slot) {
+  if (slot >= 0) linkedNames[slot].state.store(kFree, std::memory_order_release);
+}
 
 [[noreturn]] void Fail(const char* text, int error) { throw ShmChannelError(text, error); }
 
@@ -60,6 +152,7 @@ ShmChannel::ShmChannel(std::string name, std::uint32_t capacity) : name_(std::mo
 std::unique_ptr<ShmChannel> ShmChannel::Create(const std::string& name, std::uint32_t capacity) {
   std::unique_ptr<ShmChannel> channel(new ShmChannel(name, capacity));
   channel->linked_ = true;
+  channel->linkedSlot_ = RegisterLinkedName(name);
   channel->request_ = CreateSemaphore(ObjectName(name, "_RequestEvent"), kRequestFailure);
   channel->response_ = CreateSemaphore(ObjectName(name, "_ResponseEvent"), kResponseFailure);
   int fd = CreateSharedMemory(ObjectName(name, "_Mapping"));
@@ -110,9 +203,31 @@ ShmChannel::~ShmChannel() {
 void ShmChannel::Unlink() {
   if (!linked_) return;
   linked_ = false;
-  ::shm_unlink(ObjectName(name_, "_Mapping").c_str());
-  ::sem_unlink(ObjectName(name_, "_ResponseEvent").c_str());
-  ::sem_unlink(ObjectName(name_, "_RequestEvent").c_str());
+  UnlinkChannelObjects(name_.c_str());
+  // Only now: a signal in between finds the names still listed, and removing them twice is harmless.
+  ReleaseLinkedName(linkedSlot_);
+  linkedSlot_ = -1;
+}
+
+void ShmChannel::RemoveObjectsOfEndedProcesses() {
+  std::error_code error;
+  std::filesystem::directory_iterator entry(kSharedMemoryFolder, error);
+  for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+    const std::string file = entry->path().filename().string();
+    const bool semaphore = file.starts_with("sem.");
+    const std::string name = semaphore ? file.substr(4) : file;
+    const std::optional<std::uint32_t> owner = ChannelObjectOwner(name);
+    if (!owner.has_value()) continue;
+    struct stat status {};
+    if (::lstat(entry->path().c_str(), &status) != 0 || status.st_uid != ::geteuid()) continue;
+    // Only a process that is certainly gone; a live one of another user answers EPERM.
+    if (::kill(static_cast<pid_t>(*owner), 0) == 0 || errno != ESRCH) continue;
+    if (semaphore) {
+      ::sem_unlink(("/" + name).c_str());
+    } else {
+      ::shm_unlink(("/" + name).c_str());
+    }
+  }
 }
 
 void ShmChannel::SignalRequest() { ::sem_post(request_); }

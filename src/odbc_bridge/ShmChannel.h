@@ -3,7 +3,9 @@
 // (or between the client and the server's management side): a shared buffer and two
 // semaphores, the request signal and the response signal. The client creates the three named
 // objects, owner-only and never reusing existing ones; the server opens them by name. Once the
-// server holds them the client removes the names, so that no one else can open them.
+// server holds them the client removes the names, so that no one else can open them. Names not
+// yet removed are also removed when the process is ended by SIGTERM, SIGINT, SIGHUP or SIGABRT
+// (abort), unless the program handles or ignores that signal itself.
 //
 // Waits run in short slices; between slices the waiter asks whether its peer is still there,
 // and gives up when it is not, so that a peer that dies never leaves the other side waiting.
@@ -51,6 +53,10 @@ class ShmChannel {
   // Removes the names (the creator's objects stay usable by those who hold them).
   void Unlink();
 
+  // Removes this user's channel objects whose creating process has ended (a process killed
+  // before its server opened them leaves them behind). The names carry the creator's id.
+  static void RemoveObjectsOfEndedProcesses();
+
   void SignalRequest();
   void SignalResponse();
   // True when the signal came; false when `peerAlive` said no before it did.
@@ -69,6 +75,7 @@ class ShmChannel {
   std::string name_;
   std::uint32_t capacity_;
   bool linked_ = false;  // the creator still has to remove the names
+  int linkedSlot_ = -1;  // where the names are listed for a signal handler
   std::uint8_t* buffer_ = nullptr;
   std::size_t mappingSize_ = 0;
   Control* control_ = nullptr;

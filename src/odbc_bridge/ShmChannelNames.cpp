@@ -47,4 +47,20 @@ bool IsThreadChannelOf(std::string_view name, const ManagementChannelOwner& owne
   return ReadNumber(name, threadId, '\0');
 }
 
+std::optional<std::uint32_t> ChannelObjectOwner(std::string_view objectName) {
+  for (std::string_view suffix : {"_RequestEvent", "_ResponseEvent", "_Mapping"}) {
+    if (!objectName.ends_with(suffix)) continue;
+    std::string_view channel = objectName.substr(0, objectName.size() - suffix.size());
+    for (std::string_view prefix : {kManagementPrefix, kThreadPrefix}) {
+      if (!channel.starts_with(prefix)) continue;
+      channel.remove_prefix(prefix.size());
+      std::uint32_t processId = 0;
+      if (ReadNumber(channel, processId, '_')) return processId;
+      return std::nullopt;
+    }
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 }  // namespace Kelvarin

@@ -27,4 +27,8 @@ std::optional<ManagementChannelOwner> ParseManagementChannelName(std::string_vie
 // Whether a thread channel name belongs to that client.
 bool IsThreadChannelOf(std::string_view name, const ManagementChannelOwner& owner);
 
+// The process that created a channel object ("<channel name>_RequestEvent", "_ResponseEvent" or
+// "_Mapping" of either kind of channel); no value for a name of another form.
+std::optional<std::uint32_t> ChannelObjectOwner(std::string_view objectName);
+
 }  // namespace Kelvarin

@@ -35,7 +35,14 @@ std::vector<std::unique_ptr<IKvOdbcBackEnd>> BackEndsOfThisBuild() {
   return backEnds;
 }
 
+KvOdbcDispatcher::FatalMessageSink& FatalSink() {
+  static KvOdbcDispatcher::FatalMessageSink sink;
+  return sink;
+}
+
 }  // namespace
+
+void KvOdbcDispatcher::SetFatalMessageSink(FatalMessageSink sink) { FatalSink() = std::move(sink); }
 
 KvOdbcDispatcher::InvalidHandleException::InvalidHandleException(SQLSMALLINT handleType, KvOdbcHandle handle)
     : std::logic_error("Invalid " + HandleKind(handleType) + " handle: " + std::to_string(handle.Value())) {}
@@ -77,6 +84,13 @@ void KvOdbcDispatcher::HandleFatalException(std::exception_ptr exception) {
   mutex_.lock();
   std::fputs((Platform::ToUtf8(message) + "\n").c_str(), stderr);
   std::fflush(stderr);
+  if (FatalSink()) {
+    try {
+      FatalSink()(message);
+    } catch (...) {
+      // The message is on standard error already; the end comes all the same.
+    }
+  }
   std::abort();
 }
 

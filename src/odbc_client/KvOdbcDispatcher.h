@@ -7,9 +7,11 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -23,6 +25,12 @@ class KvOdbcDispatcher {
    public:
     InvalidHandleException(SQLSMALLINT handleType, KvOdbcHandle handle);
   };
+
+  // Where a fatal message goes besides standard error (the program's log), called on the failing
+  // thread just before the process ends. Set it before the first ODBC call; an empty one writes
+  // nowhere else.
+  using FatalMessageSink = std::function<void(const std::wstring& message)>;
+  static void SetFatalMessageSink(FatalMessageSink sink);
 
   // Built on first use with this build's back ends; a failure to build (the driver manager
   // cannot be loaded) leaves the calling entry point, and the next call tries again.

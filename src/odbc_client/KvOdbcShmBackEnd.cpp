@@ -1,6 +1,8 @@
 #include "odbc_client/KvOdbcShmBackEnd.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 
 #include "odbc_bridge/NarrowOrThrow.h"
@@ -66,7 +68,36 @@ SQLRETURN ReadReturnCode(const std::vector<std::uint8_t>& payload) {
   return reply.Read<std::int16_t>();
 }
 
+// The diagnostic of a value this back end cut to the caller's buffer, as a driver reports one.
+constexpr char kCutValueState[] = "01004";
+constexpr char kCutValueMessage[] = "String data, right truncated";
+
+template <typename Char>
+SQLRETURN WriteCutValueDiagnostic(Char* state, SQLINTEGER* nativeError, Char* message, SQLSMALLINT bufferLength,
+                                  SQLSMALLINT* textLength) {
+  constexpr std::size_t kLength = sizeof kCutValueMessage - 1;
+  if (state != nullptr) std::copy(std::begin(kCutValueState), std::end(kCutValueState), state);
+  if (nativeError != nullptr) *nativeError = 0;
+  if (message != nullptr && bufferLength > 0) {
+    const std::size_t copied = std::min(kLength, static_cast<std::size_t>(bufferLength) - 1);
+    std::copy(kCutValueMessage, kCutValueMessage + copied, message);
+    message[copied] = 0;
+  }
+  if (textLength != nullptr) *textLength = static_cast<SQLSMALLINT>(kLength);
+  return message != nullptr && static_cast<std::size_t>(std::max<SQLSMALLINT>(bufferLength, 0)) <= kLength
+             ? SQL_SUCCESS_WITH_INFO
+             : SQL_SUCCESS;
+}
+
 }  // namespace
+
+bool KvOdbcShmBackEnd::CutValueReported(KvOdbcHandle statement, bool take) {
+  auto lock = client_->LockStatements();
+  SharedMemoryBufferClient::StatementState* state = client_->FindStatementIfAny(ToServerHandle(statement));
+  if (state == nullptr || !state->valueCut) return false;
+  if (take) state->valueCut = false;
+  return true;
+}
 
 KvOdbcShmBackEnd::KvOdbcShmBackEnd(DsnArchitecture architecture, std::unique_ptr<IShmServerFactory> serverFactory) {
   if (serverFactory == nullptr) serverFactory = std::make_unique<ProcessFactory>();
@@ -174,6 +205,10 @@ SQLRETURN KvOdbcShmBackEnd::SQLSetConnectOptionW(KvOdbcHandle connection, SQLUSM
 SQLRETURN KvOdbcShmBackEnd::SQLErrorW(KvOdbcHandle environment, KvOdbcHandle connection, KvOdbcHandle statement,
                                       SQLWCHAR* state, SQLINTEGER* nativeError, SQLWCHAR* message,
                                       SQLSMALLINT bufferLength, SQLSMALLINT* textLength) {
+  // SQLError takes the record it returns.
+  if (!statement.IsNull() && CutValueReported(statement, true)) {
+    return WriteCutValueDiagnostic(state, nativeError, message, bufferLength, textLength);
+  }
   return ReadDiagnosticReply(SendErrorRequest(ShmRequest::ErrorW, environment, connection, statement, bufferLength),
                              state, nativeError, message, bufferLength, textLength);
 }
@@ -181,6 +216,9 @@ SQLRETURN KvOdbcShmBackEnd::SQLErrorW(KvOdbcHandle environment, KvOdbcHandle con
 SQLRETURN KvOdbcShmBackEnd::SQLErrorA(KvOdbcHandle environment, KvOdbcHandle connection, KvOdbcHandle statement,
                                       SQLCHAR* state, SQLINTEGER* nativeError, SQLCHAR* message,
                                       SQLSMALLINT bufferLength, SQLSMALLINT* textLength) {
+  if (!statement.IsNull() && CutValueReported(statement, true)) {
+    return WriteCutValueDiagnostic(state, nativeError, message, bufferLength, textLength);
+  }
   return ReadDiagnosticReply(SendErrorRequest(ShmRequest::ErrorA, environment, connection, statement, bufferLength),
                              state, nativeError, message, bufferLength, textLength);
 }
@@ -219,6 +257,10 @@ SQLRETURN KvOdbcShmBackEnd::SQLGetInfoW(KvOdbcHandle connection, SQLUSMALLINT in
 SQLRETURN KvOdbcShmBackEnd::SQLGetDiagRecW(SQLSMALLINT handleType, KvOdbcHandle handle, SQLSMALLINT record,
                                            SQLWCHAR* state, SQLINTEGER* nativeError, SQLWCHAR* message,
                                            SQLSMALLINT bufferLength, SQLSMALLINT* textLength) {
+  if (handleType == SQL_HANDLE_STMT && record >= 1 && CutValueReported(handle, false)) {
+    if (record > 1) return SQL_NO_DATA;
+    return WriteCutValueDiagnostic(state, nativeError, message, bufferLength, textLength);
+  }
   auto payload = client_->SendRequest(ShmRequest::GetDiagRecW, [&](BufferView& fields) {
     fields.Write<std::int16_t>(handleType);
     fields.Write(ToServerHandle(handle));
@@ -231,6 +273,10 @@ SQLRETURN KvOdbcShmBackEnd::SQLGetDiagRecW(SQLSMALLINT handleType, KvOdbcHandle 
 SQLRETURN KvOdbcShmBackEnd::SQLGetDiagRecA(SQLSMALLINT handleType, KvOdbcHandle handle, SQLSMALLINT record,
                                            SQLCHAR* state, SQLINTEGER* nativeError, SQLCHAR* message,
                                            SQLSMALLINT bufferLength, SQLSMALLINT* textLength) {
+  if (handleType == SQL_HANDLE_STMT && record >= 1 && CutValueReported(handle, false)) {
+    if (record > 1) return SQL_NO_DATA;
+    return WriteCutValueDiagnostic(state, nativeError, message, bufferLength, textLength);
+  }
   auto payload = client_->SendRequest(ShmRequest::GetDiagRecA, [&](BufferView& fields) {
     fields.Write<std::int16_t>(handleType);
     fields.Write(ToServerHandle(handle));

@@ -116,6 +116,9 @@ class KvOdbcShmBackEnd final : public IKvOdbcBackEnd {
   SQLRETURN SQLNumParams(KvOdbcHandle statement, SQLSMALLINT* parameterCount) override;
 
  private:
+  // Whether the statement's last call cut a value to its buffer (its one diagnostic is then this
+  // back end's 01004); `take` removes that record, as SQLError does with what it returns.
+  bool CutValueReported(KvOdbcHandle statement, bool take);
   // The request of SQLError in either width: the three handles (each may be absent) and the length.
   std::vector<std::uint8_t> SendErrorRequest(ShmRequest request, KvOdbcHandle environment, KvOdbcHandle connection,
                                              KvOdbcHandle statement, SQLSMALLINT bufferLength);

@@ -38,10 +38,19 @@ void DiscardRowsOf(SharedMemoryBufferClient& client, std::int32_t statement) {
   if (StatementState* state = client.FindStatementIfAny(statement)) state->DiscardFetchCache();
 }
 
+// The server's handle of the statement a call is made on. Each call replaces the statement's
+// diagnostics, so a value that an earlier call cut is no longer reported.
+std::int32_t StatementOfCall(SharedMemoryBufferClient& client, KvOdbcHandle statement) {
+  const std::int32_t server = ToServerHandle(statement);
+  auto lock = client.LockStatements();
+  if (StatementState* state = client.FindStatementIfAny(server)) state->valueCut = false;
+  return server;
+}
+
 }  // namespace
 
 SQLRETURN KvOdbcShmBackEnd::SQLFreeStmt(KvOdbcHandle statement, SQLUSMALLINT option) {
-  const std::int32_t server = ToServerHandle(statement);
+  const std::int32_t server = StatementOfCall(*client_, statement);
   const SQLRETURN result = ReadReturnCode(client_->SendRequest(ShmRequest::FreeStmt, [&](BufferView& fields) {
     fields.Write(server);
     fields.Write<std::uint16_t>(option);
@@ -77,7 +86,7 @@ SQLRETURN KvOdbcShmBackEnd::SQLAllocStmt(KvOdbcHandle connection, KvOdbcHandle* 
 }
 
 SQLRETURN KvOdbcShmBackEnd::SQLFetch(KvOdbcHandle statement) {
-  const std::int32_t server = ToServerHandle(statement);
+  const std::int32_t server = StatementOfCall(*client_, statement);
   // Held across the request: the rows of one reply are served in order to one statement.
   auto lock = client_->LockStatements();
   StatementState& state = client_->FindStatement(server);
@@ -89,7 +98,7 @@ SQLRETURN KvOdbcShmBackEnd::SQLFetch(KvOdbcHandle statement) {
 
 SQLRETURN KvOdbcShmBackEnd::SQLRowCount(KvOdbcHandle statement, SQLLEN* rowCount) {
   auto payload = client_->SendRequest(ShmRequest::RowCount, [&](BufferView& fields) {
-    fields.Write(ToServerHandle(statement));
+    fields.Write(StatementOfCall(*client_, statement));
   });
   BufferView reply(payload.data(), payload.size());
   const SQLRETURN result = reply.Read<std::int16_t>();
@@ -99,7 +108,7 @@ SQLRETURN KvOdbcShmBackEnd::SQLRowCount(KvOdbcHandle statement, SQLLEN* rowCount
 }
 
 SQLRETURN KvOdbcShmBackEnd::SQLMoreResults(KvOdbcHandle statement) {
-  const std::int32_t server = ToServerHandle(statement);
+  const std::int32_t server = StatementOfCall(*client_, statement);
   const SQLRETURN result = ReadReturnCode(
       client_->SendRequest(ShmRequest::MoreResults, [&](BufferView& fields) { fields.Write(server); }));
   DiscardRowsOf(*client_, server);
@@ -108,13 +117,13 @@ SQLRETURN KvOdbcShmBackEnd::SQLMoreResults(KvOdbcHandle statement) {
 
 SQLRETURN KvOdbcShmBackEnd::SQLCancel(KvOdbcHandle statement) {
   return ReadReturnCode(client_->SendRequest(ShmRequest::Cancel, [&](BufferView& fields) {
-    fields.Write(ToServerHandle(statement));
+    fields.Write(StatementOfCall(*client_, statement));
   }));
 }
 
 SQLRETURN KvOdbcShmBackEnd::SQLNumResultCols(KvOdbcHandle statement, SQLSMALLINT* columnCount) {
   auto payload = client_->SendRequest(ShmRequest::NumResultCols, [&](BufferView& fields) {
-    fields.Write(ToServerHandle(statement));
+    fields.Write(StatementOfCall(*client_, statement));
   });
   BufferView reply(payload.data(), payload.size());
   const SQLRETURN result = reply.Read<std::int16_t>();
@@ -130,7 +139,7 @@ namespace {
 template <typename Char>
 SQLRETURN ExecuteDirect(SharedMemoryBufferClient& client, KvOdbcHandle statement, const Char* text,
                         SQLINTEGER textLength) {
-  const std::int32_t server = ToServerHandle(statement);
+  const std::int32_t server = StatementOfCall(client, statement);
   auto payload = client.SendRequest(
       sizeof(Char) == 1 ? ShmRequest::ExecDirectA : ShmRequest::ExecDirectW, [&](BufferView& fields) {
         fields.Write(server);
@@ -147,8 +156,10 @@ SQLRETURN ExecuteDirect(SharedMemoryBufferClient& client, KvOdbcHandle statement
   BufferView reply(payload.data(), payload.size());
   const SQLRETURN result = reply.Read<std::int16_t>();
   auto lock = client.LockStatements();
-  const bool truncated = ReadReturnedValues(reply, client.FindStatement(server).parameters);
-  return truncated && result == SQL_SUCCESS ? SQL_SUCCESS_WITH_INFO : result;
+  StatementState& state = client.FindStatement(server);
+  const bool truncated = ReadReturnedValues(reply, state.parameters);
+  state.valueCut = truncated && result == SQL_SUCCESS;
+  return state.valueCut ? SQL_SUCCESS_WITH_INFO : result;
 }
 
 }  // namespace
@@ -163,7 +174,7 @@ SQLRETURN KvOdbcShmBackEnd::SQLExecDirectW(KvOdbcHandle statement, const SQLWCHA
 
 SQLRETURN KvOdbcShmBackEnd::SQLBindCol(KvOdbcHandle statement, SQLUSMALLINT column, SQLSMALLINT cType,
                                        SQLPOINTER buffer, SQLLEN bufferLength, SQLLEN* indicator) {
-  const std::int32_t server = ToServerHandle(statement);
+  const std::int32_t server = StatementOfCall(*client_, statement);
   {
     auto lock = client_->LockStatements();
     BoundColumn& binding = BindingAt(client_->FindStatement(server).columns, column);
@@ -181,7 +192,7 @@ SQLRETURN KvOdbcShmBackEnd::SQLBindParameter(KvOdbcHandle statement, SQLUSMALLIN
                                              SQLSMALLINT cType, SQLSMALLINT sqlType, SQLULEN columnSize,
                                              SQLSMALLINT decimalDigits, SQLPOINTER value, SQLLEN bufferLength,
                                              SQLLEN* indicator) {
-  const std::int32_t server = ToServerHandle(statement);
+  const std::int32_t server = StatementOfCall(*client_, statement);
   if (ioType != SQL_PARAM_INPUT && ioType != SQL_PARAM_OUTPUT) {
     throw std::logic_error("Unsupported parameter type for SQLBindParameter: " + std::to_string(ioType));
   }
@@ -205,7 +216,7 @@ SQLRETURN KvOdbcShmBackEnd::SQLBindParameter(KvOdbcHandle statement, SQLUSMALLIN
 SQLRETURN KvOdbcShmBackEnd::SQLColumnsW(KvOdbcHandle statement, const SQLWCHAR* catalog, SQLSMALLINT catalogLength,
                                         const SQLWCHAR* schema, SQLSMALLINT schemaLength, const SQLWCHAR* table,
                                         SQLSMALLINT tableLength, const SQLWCHAR* column, SQLSMALLINT columnLength) {
-  const std::int32_t server = ToServerHandle(statement);
+  const std::int32_t server = StatementOfCall(*client_, statement);
   const SQLRETURN result = ReadReturnCode(client_->SendRequest(ShmRequest::ColumnsW, [&](BufferView& fields) {
     fields.Write(server);
     fields.WriteWideText(CountedWideText(catalog, catalogLength));
@@ -220,7 +231,7 @@ SQLRETURN KvOdbcShmBackEnd::SQLColumnsW(KvOdbcHandle statement, const SQLWCHAR* 
 SQLRETURN KvOdbcShmBackEnd::SQLColumnsA(KvOdbcHandle statement, const SQLCHAR* catalog, SQLSMALLINT catalogLength,
                                         const SQLCHAR* schema, SQLSMALLINT schemaLength, const SQLCHAR* table,
                                         SQLSMALLINT tableLength, const SQLCHAR* column, SQLSMALLINT columnLength) {
-  const std::int32_t server = ToServerHandle(statement);
+  const std::int32_t server = StatementOfCall(*client_, statement);
   const SQLRETURN result = ReadReturnCode(client_->SendRequest(ShmRequest::ColumnsA, [&](BufferView& fields) {
     fields.Write(server);
     fields.WriteNarrowText(CountedNarrowText(catalog, catalogLength));
@@ -236,7 +247,7 @@ SQLRETURN KvOdbcShmBackEnd::SQLTablesW(KvOdbcHandle statement, const SQLWCHAR* c
                                        const SQLWCHAR* schema, SQLSMALLINT schemaLength, const SQLWCHAR* table,
                                        SQLSMALLINT tableLength, const SQLWCHAR* tableType,
                                        SQLSMALLINT tableTypeLength) {
-  const std::int32_t server = ToServerHandle(statement);
+  const std::int32_t server = StatementOfCall(*client_, statement);
   const SQLRETURN result = ReadReturnCode(client_->SendRequest(ShmRequest::TablesW, [&](BufferView& fields) {
     fields.Write(server);
     fields.WriteWideText(CountedWideText(catalog, catalogLength));
@@ -251,7 +262,7 @@ SQLRETURN KvOdbcShmBackEnd::SQLTablesW(KvOdbcHandle statement, const SQLWCHAR* c
 SQLRETURN KvOdbcShmBackEnd::SQLDescribeParam(KvOdbcHandle statement, SQLUSMALLINT parameter, SQLSMALLINT* sqlType,
                                              SQLULEN* size, SQLSMALLINT* decimalDigits, SQLSMALLINT* nullable) {
   auto payload = client_->SendRequest(ShmRequest::DescribeParam, [&](BufferView& fields) {
-    fields.Write(ToServerHandle(statement));
+    fields.Write(StatementOfCall(*client_, statement));
     fields.Write<std::uint16_t>(parameter);
   });
   BufferView reply(payload.data(), payload.size());
@@ -268,7 +279,7 @@ SQLRETURN KvOdbcShmBackEnd::SQLDescribeParam(KvOdbcHandle statement, SQLUSMALLIN
 }
 
 SQLRETURN KvOdbcShmBackEnd::SQLPrepareW(KvOdbcHandle statement, const SQLWCHAR* text, SQLINTEGER textLength) {
-  const std::int32_t server = ToServerHandle(statement);
+  const std::int32_t server = StatementOfCall(*client_, statement);
   const SQLRETURN result = ReadReturnCode(client_->SendRequest(ShmRequest::PrepareW, [&](BufferView& fields) {
     fields.Write(server);
     fields.WriteWideText(CountedWideText(text, textLength));
@@ -282,7 +293,7 @@ SQLRETURN KvOdbcShmBackEnd::SQLColAttributesW(KvOdbcHandle statement, SQLUSMALLI
                                               SQLSMALLINT bufferLength, SQLSMALLINT* textLength,
                                               SQLLEN* numericValue) {
   auto payload = client_->SendRequest(ShmRequest::ColAttributesW, [&](BufferView& fields) {
-    fields.Write(ToServerHandle(statement));
+    fields.Write(StatementOfCall(*client_, statement));
     fields.Write<std::uint16_t>(column);
     fields.Write<std::uint16_t>(descriptorType);
     fields.Write<std::int16_t>(bufferLength);
@@ -309,7 +320,7 @@ SQLRETURN DescribeColumn(SharedMemoryBufferClient& client, KvOdbcHandle statemen
                          SQLULEN* columnSize, SQLSMALLINT* decimalDigits, SQLSMALLINT* nullable) {
   auto payload = client.SendRequest(sizeof(Char) == 1 ? ShmRequest::DescribeColA : ShmRequest::DescribeColW,
                                     [&](BufferView& fields) {
-                                      fields.Write(ToServerHandle(statement));
+                                      fields.Write(StatementOfCall(client, statement));
                                       fields.Write<std::uint16_t>(column);
                                       fields.Write<std::int16_t>(bufferLength);
                                     });
@@ -356,7 +367,7 @@ SQLRETURN KvOdbcShmBackEnd::SQLSetStmtAttrW(KvOdbcHandle statement, SQLINTEGER a
   }
   const auto number = NarrowOrThrow<std::uint32_t>(reinterpret_cast<std::uintptr_t>(value));
   return ReadReturnCode(client_->SendRequest(ShmRequest::SetStmtAttrW, [&](BufferView& fields) {
-    fields.Write(ToServerHandle(statement));
+    fields.Write(StatementOfCall(*client_, statement));
     fields.Write<std::int32_t>(attribute);
     fields.WriteValueRecord(ValueRecord{static_cast<std::uint32_t>(ValueTag::UInt32), number, {}, {}});
     fields.Write<std::int32_t>(stringLength);

@@ -7,6 +7,8 @@
 
 #include "platform/Files.h"
 #include "platform/Process.h"
+#include "platform/SystemMessage.h"
+#include "platform/Text.h"
 
 namespace Kelvarin {
 
@@ -58,7 +60,9 @@ Process::Process(const std::filesystem::path& executable, const std::string& man
   });
   if (int error = outcome.get(); error != 0) {
     keeper_.join();
-    throw std::runtime_error("CreateProcess failed: " + std::to_string(error));
+    // Whoever reads this must be able to tell which program is missing and why.
+    throw std::runtime_error("CreateProcess failed: " + std::to_string(error) + " (" +
+                             Platform::Trim(Platform::FormatSystemMessage(error)) + ") starting " + executable.string());
   }
 }
 

@@ -38,8 +38,8 @@ class ProcessFactory final : public IShmServerFactory {
 
 class Process final : public IShmServer {
  public:
-  // Starts the executable; a failure to start is a runtime error "CreateProcess failed: " and
-  // the system's error number.
+  // Starts the executable; a failure to start is a runtime error "CreateProcess failed: ", the
+  // system's error number and text, and the executable's path.
   Process(const std::filesystem::path& executable, const std::string& managementChannelName);
   // Kills the server and waits for it.
   ~Process() override;

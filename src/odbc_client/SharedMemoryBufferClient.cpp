@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <random>
 
 #include "odbc_bridge/ShmChannelNames.h"
 #include "platform/Precondition.h"
@@ -18,7 +19,12 @@ struct SharedMemoryBufferClient::ThreadChannel {
 
 namespace {
 
-std::uint64_t ClientId(const SharedMemoryBufferClient* client) { return reinterpret_cast<std::uintptr_t>(client); }
+// The client's part of its channel names. Random rather than anything of this process (an address
+// would tell every local user, through the server's argument list, where the client lives).
+std::uint64_t NewClientId() {
+  std::random_device device;
+  return (std::uint64_t{device()} << 32) | device();
+}
 
 bool ThreadIsAlive(pid_t process, pid_t thread) { return ::tgkill(process, thread, 0) == 0; }
 
@@ -54,14 +60,18 @@ SQLRETURN SharedMemoryBufferClient::StatementState::ServeCachedRow() {
   SQLRETURN result = fetchCursor.Read<std::int16_t>();
   const bool truncated = ReadReturnedValues(fetchCursor, columns);
   if (result != SQL_SUCCESS && result != SQL_SUCCESS_WITH_INFO) KV_PRECONDITION(fetchCursor.Remaining() == 0);
-  return truncated && result == SQL_SUCCESS ? SQL_SUCCESS_WITH_INFO : result;
+  valueCut = truncated && result == SQL_SUCCESS;
+  return valueCut ? SQL_SUCCESS_WITH_INFO : result;
 }
 
 SharedMemoryBufferClient::SharedMemoryBufferClient(DsnArchitecture architecture,
                                                    std::unique_ptr<IShmServerFactory> serverFactory)
     : architecture_(architecture),
       serverFactory_(std::move(serverFactory)),
-      managementChannelName_(ManagementChannelName(static_cast<std::uint32_t>(::getpid()), ClientId(this))) {
+      clientId_(NewClientId()),
+      managementChannelName_(ManagementChannelName(static_cast<std::uint32_t>(::getpid()), clientId_)) {
+  // What runners killed before their server attached left behind.
+  ShmChannel::RemoveObjectsOfEndedProcesses();
   if (int error = ::pthread_key_create(&threadExitKey_, &SharedMemoryBufferClient::ForgetExitingThread); error != 0) {
     throw std::runtime_error("Error calling FlsAlloc: " + std::to_string(error));
   }
@@ -112,7 +122,7 @@ std::shared_ptr<SharedMemoryBufferClient::ThreadChannel> SharedMemoryBufferClien
     if (auto found = threadChannels_.find(self); found != threadChannels_.end()) return found->second;
   }
   auto thread = std::make_shared<ThreadChannel>();
-  const std::string name = ThreadChannelName(static_cast<std::uint32_t>(::getpid()), ClientId(this),
+  const std::string name = ThreadChannelName(static_cast<std::uint32_t>(::getpid()), clientId_,
                                              static_cast<std::uint32_t>(self));
   thread->channel = ShmChannel::Create(name, kThreadChannelCapacity);
   thread->server = CreateServerThread(self, name);

@@ -61,6 +61,9 @@ class SharedMemoryBufferClient {
     std::vector<BoundParameter> parameters;  // by parameter number
     std::vector<std::uint8_t> fetchCache;    // the rows of the last fetch reply
     BufferView fetchCursor;                  // what of them is unread
+    // The last call cut a value to its buffer and made a success one with information: its
+    // diagnostic (01004) is this client's, the server has none.
+    bool valueCut = false;
 
     bool HasCachedRows() const { return fetchCursor.Remaining() > 0; }
     void ReplaceFetchCache(std::vector<std::uint8_t> rows);
@@ -111,6 +114,7 @@ class SharedMemoryBufferClient {
 
   const DsnArchitecture architecture_;
   std::unique_ptr<IShmServerFactory> serverFactory_;
+  const std::uint64_t clientId_;
   const std::string managementChannelName_;
 
   std::mutex serverMutex_;  // server start and restart, and every use of the management channel

@@ -11,17 +11,21 @@
 
 namespace Kelvarin {
 
+void AnswerRequest(std::uint8_t* buffer, std::uint32_t capacity, const ShmRequestFunction& handle) {
+  try {
+    BufferView whole(buffer, capacity);
+    const auto length = whole.Read<std::uint32_t>();
+    BufferView request = whole.ReadSubView(length);
+    const auto code = request.Read<std::uint32_t>();
+    handle(code, request, buffer, capacity);
+  } catch (const std::exception& error) {
+    WriteServerErrorReply(buffer, capacity, error.what());
+  }
+}
+
 void ServeChannel(ShmChannel& channel, const ShmChannel::PeerCheck& peerAlive, const ShmRequestFunction& handle) {
   while (channel.WaitForRequest(peerAlive)) {
-    try {
-      BufferView whole(channel.Buffer(), channel.Capacity());
-      const auto length = whole.Read<std::uint32_t>();
-      BufferView request = whole.ReadSubView(length);
-      const auto code = request.Read<std::uint32_t>();
-      handle(code, request, channel.Buffer(), channel.Capacity());
-    } catch (const std::exception& error) {
-      WriteServerErrorReply(channel.Buffer(), channel.Capacity(), error.what());
-    }
+    AnswerRequest(channel.Buffer(), channel.Capacity(), handle);
     channel.SignalResponse();
   }
 }

@@ -20,10 +20,16 @@
 
 namespace Kelvarin {
 
-// Serves one channel: waits for each request while `peerAlive` says the peer is there, lets
-// `handle` read it and write the reply, and signals the reply.
+// Reads one request's fields and writes its reply over the channel's buffer.
 using ShmRequestFunction =
     std::function<void(std::uint32_t code, BufferView& fields, std::uint8_t* buffer, std::uint32_t capacity)>;
+
+// Reads the request that lies in a channel's buffer and lets `handle` write the reply over it; a
+// request that cannot be read or carried out is answered with a server error.
+void AnswerRequest(std::uint8_t* buffer, std::uint32_t capacity, const ShmRequestFunction& handle);
+
+// Serves one channel: waits for each request while `peerAlive` says the peer is there, answers
+// it (AnswerRequest) and signals the reply.
 void ServeChannel(ShmChannel& channel, const ShmChannel::PeerCheck& peerAlive, const ShmRequestFunction& handle);
 
 class KvOdbcShmServer {

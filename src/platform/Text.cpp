@@ -1,6 +1,7 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <cwctype>
 
@@ -103,6 +104,28 @@ std::size_t FindNoCase(std::wstring_view text, std::wstring_view needle, std::si
     if (CompareNoCase(text.substr(i, needle.size()), needle) == 0) return i;
   }
   return std::wstring_view::npos;
+}
+
+std::wstring EscapeControlCharacters(std::wstring_view text) {
+  std::wstring out;
+  out.reserve(text.size());
+  for (wchar_t c : text) {
+    const auto code = static_cast<std::uint32_t>(c);
+    // C0, DEL, C1 and the Unicode line and paragraph separators break or hide lines.
+    const bool control = code < 0x20 || (code >= 0x7F && code < 0xA0) || code == 0x2028 || code == 0x2029;
+    if (!control) {
+      out.push_back(c);
+    } else if (c == L'\n') {
+      out += L"\\n";
+    } else if (c == L'\r') {
+      out += L"\\r";
+    } else if (c == L'\t') {
+      out += L"\\t";
+    } else {
+      out += Format(L"\\x%02X", code);
+    }
+  }
+  return out;
 }
 
 std::string ToUtf8(std::wstring_view text) {

@@ -35,6 +35,10 @@ bool EqualsNoCase(std::wstring_view a, std::wstring_view b);
 // Position of `needle` in `text` ignoring case, or npos.
 std::size_t FindNoCase(std::wstring_view text, std::wstring_view needle, std::size_t from = 0);
 
+// The text with its control characters written out ("\n", "\r", "\t", else "\x" and the code
+// in hexadecimal), so that a value placed in a log line keeps the line one line.
+std::wstring EscapeControlCharacters(std::wstring_view text);
+
 // UTF-8 <-> program text. Invalid input bytes become U+FFFD.
 std::string ToUtf8(std::wstring_view text);
 std::wstring FromUtf8(std::string_view text);

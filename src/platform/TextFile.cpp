@@ -9,7 +9,7 @@ TextFileReader::~TextFileReader() { Close(); }
 
 bool TextFileReader::Open(const std::filesystem::path& path) {
   Close();
-  file_ = std::fopen(path.c_str(), "rb");
+  file_ = std::fopen(path.c_str(), "rbe");
   return file_ != nullptr;
 }
 
@@ -42,7 +42,8 @@ TextFileWriter::~TextFileWriter() { Close(); }
 
 bool TextFileWriter::Open(const std::filesystem::path& path, Mode mode, LineEnd lineEnd) {
   Close();
-  file_ = std::fopen(path.c_str(), mode == Mode::Create ? "wb" : "ab");
+  // Close-on-exec ("e"): no child program inherits an open file of ours, a log least of all.
+  file_ = std::fopen(path.c_str(), mode == Mode::Create ? "wbe" : "abe");
   lineEnd_ = lineEnd;
   failed_ = false;
   return file_ != nullptr;
@@ -83,7 +84,7 @@ bool TextFileWriter::Close() {
 
 bool ReadTextFile(const std::filesystem::path& path, std::wstring& content) {
   content.clear();
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = std::fopen(path.c_str(), "rbe");
   if (f == nullptr) return false;
   std::string bytes;
   char buffer[65536];

@@ -1,5 +1,6 @@
 #include "scheduler/CBroWnd.h"
 
+#include <algorithm>
 #include <iostream>
 #include <vector>
 
@@ -21,6 +22,20 @@ bool Succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WIT
 // Teradata's "no rows affected" style completions that the job treats as success.
 constexpr std::int32_t kIgnoredNativeError = 10510;
 
+constexpr std::size_t kLongestDatabaseName = 128;
+
+// Values from outside in a log line: one line stays one line.
+std::wstring Shown(const std::wstring& value) { return Platform::EscapeControlCharacters(value); }
+
+// The repository database goes into every statement as a name: only a plain identifier may.
+bool IsPlainIdentifier(const std::wstring& name) {
+  if (name.empty() || name.size() > kLongestDatabaseName) return false;
+  return std::all_of(name.begin(), name.end(), [](wchar_t c) {
+    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'_' ||
+           c == L'$' || c == L'#';
+  });
+}
+
 }  // namespace
 
 CBroWnd::CBroWnd() = default;
@@ -40,7 +55,7 @@ void CBroWnd::StartJobThread(CMainFrame& frame) {
   try {
     options = Scheduler::ParseCommandLine(frame.commandLine);
   } catch (const Scheduler::CommandLineError& e) {
-    std::wstring text = Platform::FromUtf8(e.what());
+    std::wstring text = Shown(Platform::FromUtf8(e.what()));
     std::wcerr << text << L"\n";
     frame.WriteLog(text, 1);
     return;
@@ -73,7 +88,7 @@ void CBroWnd::StartJobThread(CMainFrame& frame) {
   frame.logLevel = currentLogLevel;
 
   schedulerLogName = logFileName;
-  Log(Platform::Format(L"Scheduler log variable set as follows: %s", schedulerLogName), 9);
+  Log(Platform::Format(L"Scheduler log variable set as follows: %s", Shown(schedulerLogName)), 9);
   frame.WriteLog(Platform::Format(L"%s Starting...", versionText), 3);
   frame.CloseLog();
 
@@ -93,16 +108,16 @@ void CBroWnd::StartJobThread(CMainFrame& frame) {
   }
 
   const wchar_t* parametersLine = L"%s: MetaDsn=[%s], MetaUserName=[%s], MetaDatabase=[%s], MetaDsnArchitecture=[%s]";
-  Log(Platform::Format(parametersLine, std::wstring(L"The command line contains"), metaDataSource, metaUserName,
-                       metaDatabase, architectureText),
+  Log(Platform::Format(parametersLine, std::wstring(L"The command line contains"), Shown(metaDataSource),
+                       Shown(metaUserName), Shown(metaDatabase), Shown(architectureText)),
       9);
   TranslateEnvironmentToken(metaDataSource);
   TranslateEnvironmentToken(metaUserName);
   TranslateEnvironmentToken(metaPassword);
   TranslateEnvironmentToken(metaDatabase);
   TranslateEnvironmentToken(architectureText);
-  Log(Platform::Format(parametersLine, std::wstring(L"After being translated by env vars"), metaDataSource, metaUserName,
-                       metaDatabase, architectureText),
+  Log(Platform::Format(parametersLine, std::wstring(L"After being translated by env vars"), Shown(metaDataSource),
+                       Shown(metaUserName), Shown(metaDatabase), Shown(architectureText)),
       9);
 
   jobName = Platform::TrimRight(jobName);
@@ -137,8 +152,15 @@ void CBroWnd::StartJobThread(CMainFrame& frame) {
     frame.WriteLog(L"Invalid Parameters passed. Aborting....", 1);
     return;
   }
+  if (!IsPlainIdentifier(metaDatabase)) {
+    frame.WriteLog(Platform::Format(L"Invalid metadata database name [%s]: only letters, digits, _, $ and # are "
+                                    L"allowed, at most 128 characters. Aborting....",
+                                    Shown(metaDatabase)),
+                   1);
+    return;
+  }
 
-  Log(Platform::Format(L"Job: %s, Job Number: %d, Thread %d starting....", jobName, jobKey, jobThreadNumber), 3);
+  Log(Platform::Format(L"Job: %s, Job Number: %d, Thread %d starting....", Shown(jobName), jobKey, jobThreadNumber), 3);
   if (OdbcLogon() == 0) {
     Log(Platform::Format(L"Job Number: %d failed ODBC logon to DataWarehouse", jobKey), 1);
     return;
@@ -156,16 +178,16 @@ void CBroWnd::StartJobThread(CMainFrame& frame) {
 void CBroWnd::LogParameters() {
   CMainFrame& frame = *mainFrame;
   frame.WriteLog(Scheduler::CommandLineForLog(frame.commandLine), 9);
-  frame.WriteLog(Platform::Format(L"Odbc User = %s", metaUserName), 9);
+  frame.WriteLog(Platform::Format(L"Odbc User = %s", Shown(metaUserName)), 9);
   // The password itself never reaches the log.
   frame.WriteLog(Platform::Format(L"Odbc Password = %s", std::wstring(metaPassword.empty() ? L"" : L"********")), 9);
-  frame.WriteLog(Platform::Format(L"Odbc Source = %s", metaDataSource), 9);
+  frame.WriteLog(Platform::Format(L"Odbc Source = %s", Shown(metaDataSource)), 9);
   frame.WriteLog(Platform::Format(L"DSN Architecture = %s", DsnArchitectureToText(dsnArchitecture)), 9);
-  frame.WriteLog(Platform::Format(L"Meta Database = %s", metaDatabase), 9);
-  frame.WriteLog(Platform::Format(L"Work Dir = %s", workDirectory), 9);
-  frame.WriteLog(Platform::Format(L"Job = %s", jobName), 9);
-  frame.WriteLog(Platform::Format(L"Task = %s", taskName), 9);
-  frame.WriteLog(Platform::Format(L"Flag = %s", flag), 9);
+  frame.WriteLog(Platform::Format(L"Meta Database = %s", Shown(metaDatabase)), 9);
+  frame.WriteLog(Platform::Format(L"Work Dir = %s", Shown(workDirectory)), 9);
+  frame.WriteLog(Platform::Format(L"Job = %s", Shown(jobName)), 9);
+  frame.WriteLog(Platform::Format(L"Task = %s", Shown(taskName)), 9);
+  frame.WriteLog(Platform::Format(L"Flag = %s", Shown(flag)), 9);
   frame.WriteLog(Platform::Format(L"Thread Number = %d", threadNumber), 9);
   frame.WriteLog(Platform::Format(L"Job Number = %d", jobKey), 9);
   frame.WriteLog(Platform::Format(L"Sequence = %d", jobSequence), 9);
@@ -191,7 +213,14 @@ CBroWnd::Diagnostic CBroWnd::ReadDiagnostic(KvOdbcHandle connection, KvOdbcHandl
 }
 
 std::int32_t CBroWnd::OdbcLogon() {
-  if (!Succeeded(SQLAllocEnv(&environment))) {
+  SQLRETURN allocated = SQL_ERROR;
+  try {
+    allocated = SQLAllocEnv(&environment);
+  } catch (const std::exception& e) {
+    // The access layer could not be set up, typically because the driver manager is missing.
+    Log(L"The ODBC access layer could not be started: " + Shown(Platform::FromUtf8(e.what())), 1);
+  }
+  if (!Succeeded(allocated)) {
     Log(L"Unable to allocate ODBC Environment", 2);
     return 0;
   }
@@ -215,7 +244,7 @@ std::int32_t CBroWnd::OdbcLogon() {
       continue;
     }
     Diagnostic diagnostic = ReadDiagnostic(attempt.connection, KvOdbcHandle(), 255);
-    Log(Platform::Format(attempt.failure, metaUserName) + diagnostic.state + L" " + diagnostic.message, 2);
+    Log(Platform::Format(attempt.failure, Shown(metaUserName)) + diagnostic.state + L" " + diagnostic.message, 2);
     return 0;
   }
   auto info = [&](SQLUSMALLINT type) {
@@ -285,7 +314,8 @@ std::wstring CBroWnd::GetDataWarehouseDatabase() {
     value = indicator == SQL_NULL_DATA ? L"" : Platform::FromSqlWide(buffer, -1);
   }
   if (failed) {
-    mainFrame->RememberMessage(text);
+    // The failed statement goes straight into the newest entry; the history does not move.
+    mainFrame->messageHistory[0] = text;
     ReadDiagnostic(connection1, statement, 255);
     value.clear();
   }

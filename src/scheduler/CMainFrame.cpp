@@ -3,8 +3,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "metacom/DefaultColumnNames.h"
+#include "metacom/HadoopConnectorNames.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/MetadataSettings.h"
+#include "odbc_client/KvOdbcDispatcher.h"
 #include "platform/EventLog.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
@@ -23,6 +26,7 @@ constexpr std::int32_t kRepositoryTypeTeradata = 4;
 CMainFrame::CMainFrame() = default;
 
 CMainFrame::~CMainFrame() {
+  KvOdbcDispatcher::SetFatalMessageSink(nullptr);
   if (logOpen) {
     WriteLog(L"Varnholt closing down", 9);
     CloseLog();
@@ -34,14 +38,23 @@ CMainFrame::~CMainFrame() {
 bool CMainFrame::PrepareCommon(DsnArchitecture dsnArchitecture) {
   metaCom = std::make_unique<CKvlMetaCom>();
   metaCom->SetLogCallback([this](const std::wstring& text, int level) { WriteLog(text, level); });
+  SetHadoopConnectorNames();
   InitialiseMetadataSettings(metaDataSource, metaUserNameForSettings, metaPassword, metaDatabase, metaDatabasePrefix,
                              metaUserName, kRepositoryTypeTeradata, dsnArchitecture);
   statementTerminator = GetMetadataSettings().statementTerminator;
+  // A failed read has reported itself through the repository's error procedure; the built-in
+  // names stay where the repository gave none.
+  metaCom->LoadObjectTypeNames();
+  DefaultColumnNames columnNames;
+  metaCom->LoadDefaultColumnNames(columnNames);
+  if (columnNames.loadDate && !columnNames.loadDate->name.empty()) loadDateColumnName = columnNames.loadDate->name;
   return true;
 }
 
 void CMainFrame::Run() {
   PrepareRun();
+  // The access layer ends the process on an internal failure; its reason belongs in the log too.
+  KvOdbcDispatcher::SetFatalMessageSink([this](const std::wstring& message) { WriteLog(message, 1); });
   jobThread = std::make_unique<CBroWnd>();
   jobThread->StartJobThread(*this);
 }
@@ -74,8 +87,11 @@ void CMainFrame::PrepareRun() {
 std::wstring CMainFrame::LogPathForJob(const std::wstring& name, std::int32_t key, std::int32_t jobThreadNo) {
   if (key == 0) return name;
   std::wstring suffix = Platform::Format(L"_%012d_%03d.log", key, jobThreadNo);
-  if (name.find(L".log") == std::wstring::npos) return name + suffix;
-  return Platform::Replace(name, L".log", suffix);
+  // Only the file's own name takes the suffix: a folder named "x.log.d" must stay the folder it is.
+  const std::size_t fileStart = name.rfind(L'/') + 1;
+  const std::wstring fileName = name.substr(fileStart);
+  if (fileName.find(L".log") == std::wstring::npos) return name + suffix;
+  return name.substr(0, fileStart) + Platform::Replace(fileName, L".log", suffix);
 }
 
 void CMainFrame::WriteLog(const std::wstring& message, std::int32_t level) {

@@ -2,7 +2,10 @@
 
 #include <boost/program_options.hpp>
 
+#include <algorithm>
+#include <cstring>
 #include <cwctype>
+#include <optional>
 #include <sstream>
 
 #include "platform/Text.h"
@@ -11,6 +14,8 @@ namespace po = boost::program_options;
 
 namespace Kelvarin::Scheduler {
 namespace {
+
+std::string MissingValue(const std::string& name) { return "the required argument for option '" + name + "' is missing"; }
 
 constexpr int kCommandLineStyle =
     po::command_line_style::allow_long | po::command_line_style::allow_short |
@@ -63,34 +68,77 @@ void DefineCommandLineOptions(CommandLineOptions& record, po::options_descriptio
 
 constexpr wchar_t kMask[] = L"********";
 
-// A switch that carries the repository password attached ("-OPx", "--meta-password=x") with the
-// value masked; `separate` tells whether the value is the next word instead.
-std::wstring MaskPasswordSwitch(const std::wstring& word, bool& separate) {
-  separate = false;
+// Where a word holds the repository password: attached to its switch ("-OPx",
+// "--meta-password=x"), from `attachedFrom` on, or in the next word (`separate`).
+struct PasswordPlace {
+  bool separate = false;
+  std::optional<std::size_t> attachedFrom;
+};
+
+PasswordPlace FindPasswordInSwitch(const std::wstring& word) {
   std::wstring bare = Platform::ToUpper(StripSwitchPrefix(word));
-  if (bare.size() == word.size()) return word;
+  if (bare.size() == word.size()) return {};
+  const std::size_t prefix = word.size() - bare.size();
   for (const std::wstring name : {L"META-PASSWORD", L"OP"}) {
     if (!bare.starts_with(name)) continue;
-    if (bare.size() == name.size()) {
-      separate = true;
-      return word;
-    }
-    return word.substr(0, word.size() - bare.size() + name.size()) + (bare[name.size()] == L'=' ? L"=" : L"") + kMask;
+    if (bare.size() == name.size()) return {true, std::nullopt};
+    return {false, prefix + name.size() + (bare[name.size()] == L'=' ? 1 : 0)};
   }
-  return word;
+  return {};
+}
+
+// A switch that carries the repository password attached with the value masked; `separate`
+// tells whether the value is the next word instead.
+std::wstring MaskPasswordSwitch(const std::wstring& word, bool& separate) {
+  PasswordPlace place = FindPasswordInSwitch(word);
+  separate = place.separate;
+  if (!place.attachedFrom) return word;
+  return word.substr(0, *place.attachedFrom) + kMask;
+}
+
+// An unknown option is shown without anything that may be its value: a mistyped password
+// switch must not echo the password. A long name ends at "="; a short or legacy switch shows
+// only its first two letters, as long as a legacy code.
+std::string UnknownOptionName(const std::string& word) {
+  if (word.starts_with("--")) {
+    std::size_t equals = word.find('=');
+    return equals == std::string::npos ? word : word.substr(0, equals) + "=...";
+  }
+  std::size_t prefix = word.find_first_not_of("-/");
+  if (prefix == std::string::npos || word.size() <= prefix + 2) return word;
+  return word.substr(0, prefix + 2) + "...";
 }
 
 // Boost's own texts of named errors substitute placeholders in a loop that never ends when the
 // offending word itself holds one, so the message is built here from the error's kind and name.
 std::string DescribeOptionError(const po::error_with_option_name& e) {
+  if (dynamic_cast<const po::unknown_option*>(&e)) return "unrecognised option '" + UnknownOptionName(e.get_option_name()) + "'";
   bool separate = false;
   std::string name = Platform::ToUtf8(MaskPasswordSwitch(Platform::FromUtf8(e.get_option_name()), separate));
   if (dynamic_cast<const po::required_option*>(&e)) return "the option '" + name + "' is required but missing";
-  if (dynamic_cast<const po::unknown_option*>(&e)) return "unrecognised option '" + name + "'";
   if (dynamic_cast<const po::multiple_occurrences*>(&e)) return "option '" + name + "' cannot be specified more than once";
-  if (dynamic_cast<const po::invalid_command_line_syntax*>(&e)) return "the required argument for option '" + name + "' is missing";
+  if (dynamic_cast<const po::invalid_command_line_syntax*>(&e)) return MissingValue(name);
   if (dynamic_cast<const po::validation_error*>(&e)) return "the argument for option '" + name + "' is invalid";
   return "the option '" + name + "' is not valid here";
+}
+
+// Boost takes a word that names a long option as the value of the option before it; a value
+// written like a legacy code is such a word after translation ("--task-name jn"). Such an
+// option has no value.
+void RefuseOptionsAsValues(const std::vector<std::wstring>& words, const po::options_description& options) {
+  auto longOption = [&](const std::wstring& word) -> const po::option_description* {
+    if (!word.starts_with(L"--") || word.size() == 2) return nullptr;
+    const std::size_t equals = word.find(L'=');
+    const std::wstring name = word.substr(2, equals == std::wstring::npos ? std::wstring::npos : equals - 2);
+    return options.find_nothrow(Platform::ToUtf8(name), false, true, true);
+  };
+  for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+    const po::option_description* option = longOption(words[i]);
+    if (option == nullptr || words[i].find(L'=') != std::wstring::npos || option->semantic()->max_tokens() == 0) continue;
+    if (longOption(words[i + 1]) != nullptr) {
+      throw CommandLineError("Invalid command line: " + MissingValue("--" + option->long_name()));
+    }
+  }
 }
 
 bool IsCWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
@@ -185,6 +233,9 @@ CommandLineOptions ParseCommandLine(const std::vector<std::wstring>& words) {
       return helpOnly;
     }
     po::notify(map);
+    RefuseOptionsAsValues(translated, options);
+  } catch (const CommandLineError&) {
+    throw;
   } catch (const po::error_with_option_name& e) {
     throw CommandLineError("Invalid command line: " + DescribeOptionError(e));
   } catch (const po::error& e) {
@@ -217,11 +268,31 @@ std::wstring CommandLineForLog(const std::vector<std::wstring>& words) {
     } else {
       word = MaskPasswordSwitch(original, maskNext);
     }
+    word = Platform::EscapeControlCharacters(word);
     if (!text.empty()) text += L' ';
-    bool quote = word.empty() || word.find_first_of(L" \t\n\v\f\r") != std::wstring::npos;
+    bool quote = word.empty() || word.find(L' ') != std::wstring::npos;
     text += quote ? L"\"" + word + L"\"" : word;
   }
   return text;
+}
+
+void HidePasswordArguments(int argc, char** argv) {
+  bool hideNext = false;
+  for (int i = 1; i < argc; ++i) {
+    char* word = argv[i];
+    const std::size_t length = std::strlen(word);
+    std::size_t from = length;
+    if (hideNext) {
+      from = 0;
+      hideNext = false;
+    } else {
+      const std::wstring wide = Platform::FromUtf8(word);
+      PasswordPlace place = FindPasswordInSwitch(wide);
+      hideNext = place.separate;
+      if (place.attachedFrom) from = std::min(length, Platform::ToUtf8(wide.substr(0, *place.attachedFrom)).size());
+    }
+    std::memset(word + from, '*', length - from);
+  }
 }
 
 }  // namespace Kelvarin::Scheduler

@@ -55,7 +55,13 @@ std::vector<std::wstring> TranslateLegacySwitches(const std::vector<std::wstring
 std::string DescribeCommandLineOptions();
 
 // The words as one text for the log, quoted where needed, with the value of the repository
-// password (long or legacy form, separate or attached) replaced by "********".
+// password (long or legacy form, separate or attached) replaced by "********" and control
+// characters written out.
 std::wstring CommandLineForLog(const std::vector<std::wstring>& words);
+
+// Overwrites the repository password in the process's own argument words (argv, the program's
+// path first) with "*" characters, so that the process list shows it to no one. Call it once
+// the words are copied.
+void HidePasswordArguments(int argc, char** argv);
 
 }  // namespace Kelvarin::Scheduler

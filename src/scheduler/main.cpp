@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/Text.h"
+#include "scheduler/CommandLine.h"
 #include "scheduler/CqmtApp.h"
 
 int main(int argc, char** argv) {
@@ -11,6 +12,8 @@ int main(int argc, char** argv) {
   std::setlocale(LC_CTYPE, "C.UTF-8");
   std::vector<std::wstring> arguments;
   for (int i = 0; i < argc; ++i) arguments.push_back(Kelvarin::Platform::FromUtf8(argv[i]));
+  // Every local user can read a process's arguments for as long as it runs.
+  Kelvarin::Scheduler::HidePasswordArguments(argc, argv);
   {
     Kelvarin::CqmtApp app;
     app.Run(std::move(arguments));

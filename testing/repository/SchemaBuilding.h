@@ -16,7 +16,11 @@
   PART(MetadataTables)                   \
   PART(ObjectTables)                     \
   PART(StageTables)                      \
-  PART(IndexTables)
+  PART(SourceMappingTables)              \
+  PART(IndexTables)                      \
+  PART(JoinTables)                       \
+  PART(ExportTables)                     \
+  PART(OlapTables)
 
 namespace Kelvarin::Testing::Repository {
 

@@ -1,5 +1,6 @@
-// Index definitions:
-//   kv_index_header  one row per index of an object (ih_obj_key the object, ih_index_key the index)
+// Index tables:
+//   kv_index_header (one row per index of a table) and kv_index_col (one row per column of an
+//   index).
 
 #include "testing/repository/SchemaBuilding.h"
 
@@ -14,11 +15,16 @@ std::vector<TableDefinition> IndexTables() {
         Text("ih_rebuild_freq", 12), Flag("ih_active"), Stamp("ih_rebuilt"), Stamp("ih_created"),
         Stamp("ih_updated"), Text("ih_tablespace", 64), Int("ih_initial_kb"), Int("ih_next_kb"),
         Int("ih_min_extents"), Int("ih_max_extents"), Int("ih_pct_increase"), Flag("ih_status"),
-        Int("ih_column_count"), Int("ih_parallel"), LongText("ih_doc_1"), LongText("ih_doc_2"), LongText("ih_doc_3"),
-        LongText("ih_attributes"), Int("ih_pct_free"), Flag("ih_buffer_pool_ind"), Flag("ih_clustered_ind"),
-        LongText("ih_index_options"), LongText("ih_index_partition"), LongText("ih_index_order_by"),
-        LongText("ih_where"), Int("ih_pct_free2"), Int("ih_min_pct_used")},
+        Int("ih_column_count"), Int("ih_parallel"), LongText("ih_doc_1"), LongText("ih_doc_2"),
+        LongText("ih_doc_3"), LongText("ih_attributes"), Int("ih_pct_free"), Flag("ih_buffer_pool_ind"),
+        Flag("ih_clustered_ind"), LongText("ih_index_options"), LongText("ih_index_partition"),
+        LongText("ih_index_order_by"), LongText("ih_where"), Int("ih_pct_free2"), Int("ih_min_pct_used")},
        {{"ih_obj_key"}}},
+      {"kv_index_col",
+       {Int("ic_obj_key"), Int("ic_index_key"), Int("ic_column_no"), Text("ic_column", 64),
+        Text("ic_foreign_table", 64), Text("ic_foreign_column", 64), Text("ic_column_order", 64),
+        Text("ic_table", 64), Flag("ic_include_flag")},
+       {{"ic_index_key", "ic_column_no"}}},
   };
 }
 

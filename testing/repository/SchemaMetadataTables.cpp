@@ -1,6 +1,6 @@
 // Metadata tables:
 //   kv_obj_object, kv_obj_type, kv_dbc_connect, kv_dbc_target, kv_load_tab, kv_load_col,
-//   kv_user_adm, kv_table_attributes, kv_object_attributes, kv_ui_config, kv_meta_names,
+//   kv_user_adm, kv_table_attributes(_v), kv_object_attributes, kv_ui_config, kv_meta_names,
 //   kv_ext_prop_def, kv_ext_prop_value and dw_parameter.
 
 #include "testing/repository/SchemaBuilding.h"
@@ -97,6 +97,7 @@ std::vector<TableDefinition> MetadataTables() {
        {Key("ua_user_key"), Text("ua_name", 64), Text("ua_initials", 4), Text("ua_settings", 256),
         Text("ua_version", 64), Stamp("ua_last_login")}},
       {"kv_table_attributes", TableAttributeColumns(), {{"ta_obj_key", "ta_type"}}},
+      {"kv_table_attributes_v", Versioned("ta_version_no", TableAttributeColumns()), {{"ta_obj_key"}}},
       {"kv_object_attributes",
        {Int("oat_obj_key"), Text("oat_att_type", 64), Document("oat_att_values_json")},
        {{"oat_obj_key"}}},

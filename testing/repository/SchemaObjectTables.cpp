@@ -4,12 +4,10 @@
 //   documents kv_column_attributes and kv_object_attributes_v (kv_object_attributes is a
 //   metadata table), kv_app_obj;
 // and the table and column records of the object kinds that share the generic layout:
-//   kv_fact_tab/col, kv_dim_tab/col, kv_agg_tab/col, kv_export_tab/col, kv_retro_tab/col,
-//   kv_ods_tab/col and kv_normal_tab/col.
-// A generic record has the columns every kind reads alike, in that order, less those a kind lacks
-// (exports: no display name, build and update procedures, type indicator, generation
-// specification or where text; export columns no join flag or key type); the procedure and
-// script keys of a kind follow them.
+//   kv_fact_tab/col, kv_dim_tab/col, kv_agg_tab/col, kv_retro_tab/col, kv_ods_tab/col and
+//   kv_normal_tab/col.
+// A generic record has the columns every kind reads alike, in that order; a kind's get key, where
+// it has one, follows them.
 
 #include "testing/repository/SchemaBuilding.h"
 
@@ -17,33 +15,24 @@ namespace Kelvarin::Testing::Repository {
 
 namespace {
 
-// The key columns a kind's table record carries beyond the generic ones.
-enum class RecordKeys {
-  BuildUpdate,        // <p>_build_key, <p>_update_key
-  BuildUpdateGet,     // and <p>_get_key
-  ProcedureScript,    // <p>_procedure_key, <p>_script_key instead (exports)
-};
+// Whether a kind's table record carries a <p>_get_key after its build and update keys.
+enum class RecordKeys { BuildUpdate, BuildUpdateGet };
 
 Columns TableRecordColumns(const std::string& p, RecordKeys keys) {
-  const bool exports = keys == RecordKeys::ProcedureScript;
-  Columns columns = {Key(p + "_obj_key"), Text(p + "_table_name", 64)};
-  if (!exports) columns.push_back(Text(p + "_display_name", 256));
-  columns.insert(columns.end(), {Text(p + "_short_name", 22), Text(p + "_schema", 64), LongText(p + "_description"),
-                                 Flag(p + "_active")});
-  if (!exports) columns.insert(columns.end(), {Int(p + "_build_key"), Int(p + "_update_key")});
-  columns.push_back(Text(p + "_author", 64));
-  if (!exports) columns.insert(columns.end(), {Flag(p + "_type_ind"), LongText(p + "_gen_spec")});
-  columns.push_back(LongText(p + "_attributes"));
-  columns = Join({columns, Numbered(p + "_doc_", 1, 16, LongText)});
-  if (!exports) columns.push_back(LongText(p + "_where"));
-  columns.push_back(Text(p + "_comments", 256));
+  Columns columns = Join({
+      {Key(p + "_obj_key"), Text(p + "_table_name", 64), Text(p + "_display_name", 256), Text(p + "_short_name", 22),
+       Text(p + "_schema", 64), LongText(p + "_description"), Flag(p + "_active"), Int(p + "_build_key"),
+       Int(p + "_update_key"), Text(p + "_author", 64), Flag(p + "_type_ind"), LongText(p + "_gen_spec"),
+       LongText(p + "_attributes")},
+      Numbered(p + "_doc_", 1, 16, LongText),
+      {LongText(p + "_where"), Text(p + "_comments", 256)},
+  });
   if (keys == RecordKeys::BuildUpdateGet) columns.push_back(Int(p + "_get_key"));
-  if (exports) columns.insert(columns.end(), {Int(p + "_procedure_key"), Int(p + "_script_key")});
   return columns;
 }
 
-Columns ColumnRecordColumns(const std::string& p, bool joinColumns) {
-  Columns columns = Join({
+Columns ColumnRecordColumns(const std::string& p) {
+  return Join({
       {Int(p + "_obj_key"), Key(p + "_col_key"), Text(p + "_col_name", 64), Text(p + "_display_name", 256),
        Text(p + "_data_type", 256), Flag(p + "_nulls_flag"), Flag(p + "_numeric_flag"), Flag(p + "_additive_flag"),
        Flag(p + "_attribute_flag"), Text(p + "_format", 64), LongText(p + "_src_table"), LongText(p + "_src_column"),
@@ -52,11 +41,9 @@ Columns ColumnRecordColumns(const std::string& p, bool joinColumns) {
       Numbered(p + "_doc_", 1, 16, LongText),
       {Flag(p + "_primary_index_ind"), Text(p + "_default_value", 1024), Flag(p + "_case_flag"),
        Text(p + "_title", 64), Flag(p + "_compress_flag"), LongText(p + "_compress_value"), Text(p + "_comments", 256),
-       Flag(p + "_update_flag"), Text(p + "_display_type", 64)},
+       Flag(p + "_update_flag"), Text(p + "_display_type", 64), Flag(p + "_join_flag"), Flag(p + "_key_type"),
+       Text(p + "_pre_join_source", 64), Flag(p + "_ind_1")},
   });
-  if (joinColumns) columns.insert(columns.end(), {Flag(p + "_join_flag"), Flag(p + "_key_type")});
-  columns.insert(columns.end(), {Text(p + "_pre_join_source", 64), Flag(p + "_ind_1")});
-  return columns;
 }
 
 // The table and column record of one kind.
@@ -65,8 +52,7 @@ void AddKind(std::vector<TableDefinition>& tables, const std::string& family, co
   const std::string t = initials + "t";
   const std::string c = initials + "c";
   tables.push_back({"kv_" + family + "_tab", TableRecordColumns(t, keys), {{t + "_table_name"}}});
-  tables.push_back(
-      {"kv_" + family + "_col", ColumnRecordColumns(c, keys != RecordKeys::ProcedureScript), {{c + "_obj_key"}}});
+  tables.push_back({"kv_" + family + "_col", ColumnRecordColumns(c), {{c + "_obj_key"}}});
 }
 
 }  // namespace
@@ -104,7 +90,6 @@ std::vector<TableDefinition> ObjectTables() {
   AddKind(tables, "fact", "f", RecordKeys::BuildUpdateGet);
   AddKind(tables, "dim", "d", RecordKeys::BuildUpdateGet);
   AddKind(tables, "agg", "a", RecordKeys::BuildUpdate);
-  AddKind(tables, "export", "e", RecordKeys::ProcedureScript);
   AddKind(tables, "retro", "r", RecordKeys::BuildUpdate);
   AddKind(tables, "ods", "o", RecordKeys::BuildUpdateGet);
   AddKind(tables, "normal", "n", RecordKeys::BuildUpdateGet);

@@ -1,6 +1,6 @@
-// Stage tables:
-//   kv_stage_tab  one row per stage table (names, storage, procedures, generation specification)
-//   kv_stage_col  one row per column of a stage table
+// Stage tables and views:
+//   kv_stage_tab (one row per stage table), kv_stage_col (its columns), kv_view_tab (one row per
+//   view) and kv_view_repl (the view's replications).
 
 #include "testing/repository/SchemaBuilding.h"
 
@@ -22,8 +22,7 @@ std::vector<TableDefinition> StageTables() {
            {Flag("st_primary_index_unique"), Text("st_comments", 256), Flag("st_multiset_ind"),
             Flag("st_fallback_ind"), Text("st_data_block_size", 24), Text("st_tablespace2", 64),
             Text("st_indexspace", 64)},
-       }),
-       {{"st_table_name"}}},
+       })},
       {"kv_stage_col",
        Join({
            {Int("sc_obj_key"), Key("sc_col_key"), Text("sc_col_name", 64), Text("sc_display_name", 256),
@@ -39,6 +38,27 @@ std::vector<TableDefinition> StageTables() {
             Text("sc_pre_join_source", 64), Flag("sc_ind_1")},
        }),
        {{"sc_obj_key", "sc_order"}}},
+      {"kv_view_tab",
+       Join({
+           {Key("vt_obj_key"), Text("vt_table_name", 64), Text("vt_display_name", 256), Text("vt_short_name", 22),
+            Text("vt_mnemonic", 4), Text("vt_schema", 64), LongText("vt_description"), Flag("vt_active"),
+            Stamp("vt_created"), Stamp("vt_updated"), Text("vt_tablespace", 64), Int("vt_initial_kb"),
+            Int("vt_next_kb"), Int("vt_min_extents"), Int("vt_max_extents"), Int("vt_pct_increase"),
+            Int("vt_build_key"), Int("vt_update_key"), Text("vt_author", 64), LongText("vt_view_where"),
+            Flag("vt_type_ind"), Stamp("vt_dbcreated_dt"), Stamp("vt_dbmodified_dt"), LongText("vt_post_fix"),
+            Int("vt_get_key"), Text("vt_artificial_seq", 64), LongText("vt_gen_spec"), LongText("vt_where"),
+            LongText("vt_attributes"), Int("vt_pct_free"), Flag("vt_buffer_pool_ind")},
+           Numbered("vt_doc_", 1, 16, LongText),
+           {Flag("vt_primary_index_unique"), Text("vt_comments", 256), Text("vt_lock_mode", 24),
+            Text("vt_indexspace", 64)},
+       })},
+      {"kv_view_repl",
+       {Int("vr_obj_key"), Key("vr_repl_key"), Text("vr_view_name", 256), Int("vr_target_key"),
+        Text("vr_schema", 64), Text("vr_database", 64), LongText("vr_description"), Flag("vr_active"),
+        Int("vr_order"), Stamp("vr_created"), Stamp("vr_updated"), Stamp("vr_dbcreated_dt"),
+        Stamp("vr_dbmodified_dt"), LongText("vr_view_where"), Flag("vr_type_ind"), LongText("vr_attributes"),
+        Text("vr_lock_mode", 24)},
+       {{"vr_obj_key"}}},
   };
 }
 

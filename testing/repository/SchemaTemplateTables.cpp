@@ -1,5 +1,6 @@
 // Templates:
 //   kv_tem_header  one header row per template
+//   kv_tem_line    the numbered lines of a template's text
 
 #include "testing/repository/SchemaBuilding.h"
 
@@ -12,6 +13,7 @@ std::vector<TableDefinition> TemplateTables() {
         Stamp("th_updated"), Text("th_author", 64), Int("th_user_key"), Text("th_status", 64),
         Int("th_script_language_key")},
        {{"th_name"}}},
+      {"kv_tem_line", {Int("tl_obj_key"), Int("tl_line_no"), LongText("tl_line")}, {{"tl_obj_key"}}},
   };
 }
 

@@ -33,12 +33,17 @@ class DataAccessObjectIntegerTest : public ::testing::Test {
   IntegerDao dao_{CopiedSettings{L"kvrepo.", L";"}, statement_};
 };
 
-TEST_F(DataAccessObjectIntegerTest, ChangeIsFalseExactlyWhenTheDatabaseReportsNoData) {
+TEST_F(DataAccessObjectIntegerTest, ChangeIsFalseWhenTheDatabaseReportsNoDataOrNoRowTouched) {
   statement_->AnswerNext(ScriptedAnswer{.result = Rdbms::StatementResult::NoData});
+  EXPECT_FALSE(dao_.ExecuteChange(L"DELETE"));
+  // Under ODBC 2 behaviour a statement that matched nothing succeeds, with a row count of 0.
+  statement_->AnswerNext(ScriptedAnswer{.rowCount = 0});
   EXPECT_FALSE(dao_.ExecuteChange(L"DELETE"));
   statement_->AnswerNext(ScriptedAnswer{.result = Rdbms::StatementResult::SuccessWithInfo});
   EXPECT_TRUE(dao_.ExecuteChange(L"DELETE"));
   EXPECT_TRUE(dao_.ExecuteChange(L"DELETE"));
+  statement_->AnswerNext(ScriptedAnswer{.rowCount = std::nullopt});
+  EXPECT_TRUE(dao_.ExecuteChange(L"DELETE")) << "a count the driver cannot tell leaves it at success";
 }
 
 TEST_F(DataAccessObjectIntegerTest, IntegerOfAQueryIsItsOneValueOrNoneAndNullIsRefused) {

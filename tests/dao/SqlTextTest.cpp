@@ -41,6 +41,15 @@ INSTANTIATE_TEST_SUITE_P(
                       TimestampCase{{12345, 1, 2, 3, 4, 5, 0}, 3, L"12345-01-02 03:04:05.000"}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
+TEST(RequireQuotesDoubledTest, AcceptsOnlyQuotesThatComeInPairs) {
+  for (const wchar_t* accepted : {L"", L"plain", L"o''clock", L"''", L"''''", L"end''"}) {
+    EXPECT_NO_THROW(RequireQuotesDoubled(accepted));
+  }
+  for (const wchar_t* refused : {L"'", L"o'clock", L"'''", L"a'' b'", L"x' OR 'a' = 'a"}) {
+    EXPECT_THROW(RequireQuotesDoubled(refused), std::invalid_argument);
+  }
+}
+
 TEST(TimestampToSqlTextErrorTest, AFractionOfASecondOrMoreIsNotValid) {
   EXPECT_THROW(TimestampToSqlText({2021, 3, 7, 4, 5, 6, 1000000000}, 7), std::logic_error);
 }

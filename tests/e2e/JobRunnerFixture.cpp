@@ -3,10 +3,27 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "platform/Process.h"
 #include "testing/repository/RepositorySchema.h"
 
 namespace Kelvarin::Testing {
+
+std::vector<std::string> WithOptionValue(std::vector<std::string> words, const std::string& option,
+                                         const std::string& value) {
+  for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+    if (words[i] == option) words[i + 1] = value;
+  }
+  return words;
+}
+
+std::vector<std::string> WithoutOption(std::vector<std::string> words, const std::string& option) {
+  for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+    if (words[i] == option) {
+      words.erase(words.begin() + static_cast<std::ptrdiff_t>(i), words.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+      break;
+    }
+  }
+  return words;
+}
 
 JobRunnerFixture::JobRunnerFixture() : odbc_(folder_ / "odbc") {
   Repository::CreateRepositoryDatabase(RepositoryFile());
@@ -42,20 +59,39 @@ std::vector<std::string> JobRunnerFixture::CommandLine(const std::string& logFil
           "--job-name",  "Nightly",     "--task-name",     "No Task",  "--flag",           "NEW"};
 }
 
-JobRunnerFixture::Run JobRunnerFixture::RunJobRunner(const std::vector<std::string>& arguments) const {
+std::filesystem::path JobRunnerFixture::CopyJobRunnerAlone(const std::string& folderName) const {
+  const std::filesystem::path folder = folder_ / folderName;
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path program = folder / std::filesystem::path(JOB_RUNNER_PATH).filename();
+  std::filesystem::copy_file(JOB_RUNNER_PATH, program);
+  return program;
+}
+
+std::unique_ptr<Platform::ChildProcess> JobRunnerFixture::StartJobRunner(const std::vector<std::string>& arguments,
+                                                                         const std::filesystem::path& program,
+                                                                         const std::vector<std::string>& environment) const {
   Platform::SpawnOptions options;
-  options.arguments = {JOB_RUNNER_PATH};
+  options.arguments = {program.empty() ? std::string(JOB_RUNNER_PATH) : program.string()};
   options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
   options.standardOutput = folder_ / "stdout.txt";
   options.standardError = folder_ / "stderr.txt";
   options.workingDirectory = folder_.Path();
   options.extraEnvironment = odbc_.EnvironmentEntries();
+  options.extraEnvironment.insert(options.extraEnvironment.end(), environment.begin(), environment.end());
   int error = 0;
   auto child = Platform::ChildProcess::Spawn(options, error);
   if (!child) throw std::runtime_error("cannot start the job runner: " + std::to_string(error));
+  return child;
+}
+
+JobRunnerFixture::Run JobRunnerFixture::RunJobRunner(const std::vector<std::string>& arguments,
+                                                     const std::filesystem::path& program,
+                                                     const std::vector<std::string>& environment) const {
+  auto child = StartJobRunner(arguments, program, environment);
   child->Wait(Platform::kInfinite);
   Run run;
   run.exitCode = child->ExitCode().value_or(-1);
+  run.processId = child->Id();
   run.standardOutput = LogText("stdout.txt");
   run.standardError = LogText("stderr.txt");
   return run;

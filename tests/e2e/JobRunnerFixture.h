@@ -4,14 +4,24 @@
 
 #include <sqlite3.h>
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/Process.h"
 
 #include "testing/odbc_env/OdbcTestEnvironment.h"
 #include "tests/support/TempFolder.h"
 
 namespace Kelvarin::Testing {
+
+// A command line with the value of `option` replaced, or with the option and its value left out.
+std::vector<std::string> WithOptionValue(std::vector<std::string> words, const std::string& option,
+                                         const std::string& value);
+std::vector<std::string> WithoutOption(std::vector<std::string> words, const std::string& option);
 
 class JobRunnerFixture {
  public:
@@ -28,12 +38,24 @@ class JobRunnerFixture {
   // The long-option command line of a valid job thread; tests change or drop pieces of it.
   std::vector<std::string> CommandLine(const std::string& logFile = "job.log") const;
 
+  // The job runner as it is installed by copying the executable alone into a folder of its own
+  // under the fixture's folder; the server programs are not beside it.
+  std::filesystem::path CopyJobRunnerAlone(const std::string& folderName) const;
+
+  // Starts the executable (the build's own unless another is named) in the fixture's folder with
+  // the test-local ODBC configuration and the extra "NAME=value" entries.
+  std::unique_ptr<Platform::ChildProcess> StartJobRunner(const std::vector<std::string>& arguments,
+                                                         const std::filesystem::path& program = {},
+                                                         const std::vector<std::string>& environment = {}) const;
+
   struct Run {
     int exitCode = -1;
+    pid_t processId = 0;
     std::string standardOutput;
     std::string standardError;
   };
-  Run RunJobRunner(const std::vector<std::string>& arguments) const;
+  Run RunJobRunner(const std::vector<std::string>& arguments, const std::filesystem::path& program = {},
+                   const std::vector<std::string>& environment = {}) const;
 
   // Every log file in the folder, concatenated.
   std::string LogText(const std::string& fileName) const;

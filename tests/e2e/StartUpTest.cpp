@@ -9,23 +9,6 @@ namespace {
 
 const std::string kJobLog = "job_000000000042_000.log";
 
-std::vector<std::string> Replace(std::vector<std::string> words, const std::string& option, const std::string& value) {
-  for (std::size_t i = 0; i + 1 < words.size(); ++i) {
-    if (words[i] == option) words[i + 1] = value;
-  }
-  return words;
-}
-
-std::vector<std::string> Without(std::vector<std::string> words, const std::string& option) {
-  for (std::size_t i = 0; i + 1 < words.size(); ++i) {
-    if (words[i] == option) {
-      words.erase(words.begin() + static_cast<std::ptrdiff_t>(i), words.begin() + static_cast<std::ptrdiff_t>(i) + 2);
-      break;
-    }
-  }
-  return words;
-}
-
 TEST(StartUp, ValidCommandLineLogsOnAndNamesTheLogAfterTheJob) {
   JobRunnerFixture fixture;
   auto run = fixture.RunJobRunner(fixture.CommandLine());
@@ -47,7 +30,7 @@ TEST(StartUp, ValidCommandLineLogsOnAndNamesTheLogAfterTheJob) {
 
 TEST(StartUp, ArchitectureThirtyTwoLogsOnThroughTheServerProgram) {
   JobRunnerFixture fixture;
-  auto run = fixture.RunJobRunner(Replace(fixture.CommandLine(), "--meta-dsn-arch", "32"));
+  auto run = fixture.RunJobRunner(WithOptionValue(fixture.CommandLine(), "--meta-dsn-arch", "32"));
   EXPECT_EQ(run.exitCode, 0);
   std::string log = fixture.LogText(kJobLog);
   EXPECT_NE(log.find("DSN Architecture = 32\n"), std::string::npos) << log;
@@ -56,7 +39,7 @@ TEST(StartUp, ArchitectureThirtyTwoLogsOnThroughTheServerProgram) {
 
 TEST(StartUp, LogLevelLimitsTheLines) {
   JobRunnerFixture fixture;
-  auto run = fixture.RunJobRunner(Replace(fixture.CommandLine(), "--log-level", "3"));
+  auto run = fixture.RunJobRunner(WithOptionValue(fixture.CommandLine(), "--log-level", "3"));
   EXPECT_EQ(run.exitCode, 0);
   std::string log = fixture.LogText(kJobLog);
   EXPECT_NE(log.find("Thread 0 starting...."), std::string::npos) << log;
@@ -66,7 +49,7 @@ TEST(StartUp, LogLevelLimitsTheLines) {
 
 TEST(StartUp, RepositoryThatIsNotTeradataIsRefused) {
   JobRunnerFixture fixture;
-  auto run = fixture.RunJobRunner(Replace(fixture.CommandLine(), "--meta-dsn", "notteradata"));
+  auto run = fixture.RunJobRunner(WithOptionValue(fixture.CommandLine(), "--meta-dsn", "notteradata"));
   EXPECT_EQ(run.exitCode, 0);
   std::string log = fixture.LogText(kJobLog);
   EXPECT_NE(log.find("Not a Teradata database  ( SQLite 3.40 )\n"), std::string::npos) << log;
@@ -75,7 +58,7 @@ TEST(StartUp, RepositoryThatIsNotTeradataIsRefused) {
 
 TEST(StartUp, WrongPasswordLogsTheConnectionFailure) {
   JobRunnerFixture fixture;
-  auto run = fixture.RunJobRunner(Replace(fixture.CommandLine(), "--meta-password", "wrong"));
+  auto run = fixture.RunJobRunner(WithOptionValue(fixture.CommandLine(), "--meta-password", "wrong"));
   EXPECT_EQ(run.exitCode, 0);
   std::string log = fixture.LogText(kJobLog);
   EXPECT_TRUE(std::regex_search(log, std::regex("ODBC Connection  to kvuser failed\\.\n28000 .+\n"))) << log;
@@ -87,16 +70,16 @@ TEST(StartUp, EachMissingParameterIsRefused) {
   JobRunnerFixture fixture;
   auto base = fixture.CommandLine();
   std::vector<std::pair<std::string, std::vector<std::string>>> cases{
-      {"empty user", Replace(base, "--meta-user-name", "")},
-      {"no user", Without(base, "--meta-user-name")},
-      {"no password", Without(base, "--meta-password")},
-      {"no database", Without(base, "--meta-database")},
-      {"empty data source", Replace(base, "--meta-dsn", "")},
-      {"empty work dir", Replace(base, "--work-dir", "")},
-      {"empty job", Replace(base, "--job-name", "  ")},
-      {"empty task", Replace(base, "--task-name", "")},
-      {"empty flag", Replace(base, "--flag", "")},
-      {"job key 0", Replace(base, "--job-key", "0")},
+      {"empty user", WithOptionValue(base, "--meta-user-name", "")},
+      {"no user", WithoutOption(base, "--meta-user-name")},
+      {"no password", WithoutOption(base, "--meta-password")},
+      {"no database", WithoutOption(base, "--meta-database")},
+      {"empty data source", WithOptionValue(base, "--meta-dsn", "")},
+      {"empty work dir", WithOptionValue(base, "--work-dir", "")},
+      {"empty job", WithOptionValue(base, "--job-name", "  ")},
+      {"empty task", WithOptionValue(base, "--task-name", "")},
+      {"empty flag", WithOptionValue(base, "--flag", "")},
+      {"job key 0", WithOptionValue(base, "--job-key", "0")},
   };
   for (const auto& [name, words] : cases) {
     auto run = fixture.RunJobRunner(words);
@@ -109,12 +92,36 @@ TEST(StartUp, EachMissingParameterIsRefused) {
   }
 }
 
+TEST(StartUp, TheRepositorysNamesAreLoadedAndTheirFailuresReported) {
+  JobRunnerFixture fixture;
+  fixture.Query("INSERT INTO kv_obj_type (ot_type_key, ot_description) VALUES (8, 'Staging Load')");
+  fixture.Query("INSERT INTO kv_meta_names (mn_object, mn_name) VALUES ('dw_load_date', 'etl_loaded')");
+  auto run = fixture.RunJobRunner(fixture.CommandLine());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(fixture.LogText(kJobLog).find(" Varnholt closing down\n"), std::string::npos);
+  EXPECT_TRUE(fixture.Query("SELECT wd_message FROM kv_wrk_error_log").empty());
+
+  // Without the tables both reads fail, each with its own error row, and the start goes on.
+  fixture.Query("DROP TABLE kv_obj_type");
+  fixture.Query("DROP TABLE kv_meta_names");
+  run = fixture.RunJobRunner(fixture.CommandLine());
+  EXPECT_EQ(run.exitCode, 0);
+  const auto rows = fixture.Query("SELECT wd_message, wd_job_key FROM kv_wrk_error_log ORDER BY rowid");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][0], "Attempt to find kv_obj_types has failed!\n");
+  EXPECT_EQ(rows[1][0], "Attempt to fetch default names has failed!");
+  EXPECT_NE(fixture.LogText(kJobLog).rfind(" Varnholt closing down\n"), std::string::npos);
+}
+
 TEST(StartUp, BadCommandLinesEndWithAMessageAndExitZero) {
   JobRunnerFixture fixture;
-  auto run = fixture.RunJobRunner({"--job-key", "x"});
+  // Before the command line is read the log is the program folder's: a folder of this test's own.
+  const std::filesystem::path runner = fixture.CopyJobRunnerAlone("bin");
+  auto run = fixture.RunJobRunner({"--job-key", "x"}, runner);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_NE(run.standardError.find("Invalid command line: "), std::string::npos) << run.standardError;
-  run = fixture.RunJobRunner({"--help"});
+  EXPECT_NE(fixture.LogText("bin/Varnholt.log").find(" Invalid command line: "), std::string::npos);
+  run = fixture.RunJobRunner({"--help"}, runner);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_NE(run.standardOutput.find("General Arguments"), std::string::npos) << run.standardOutput;
 }

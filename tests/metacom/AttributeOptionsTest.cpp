@@ -19,6 +19,20 @@ TEST(AttributeOptions, ReadsNumbersLikeTheStoredTextsWriteThem) {
   for (const auto& c : cases) EXPECT_EQ(ReadAttributeNumber(c.text), c.expected) << "text: " << c.text;
 }
 
+TEST(AttributeOptions, NumbersAndFixedWidthLengthsOfOptionTextsAreTheirLeadingDigits) {
+  struct Case {
+    std::wstring text;
+    std::int32_t expected;
+  } cases[] = {
+      {L"25", 25}, {L"0042x", 42}, {L"-1", 0}, {L"+3", 0}, {L" 25", 0}, {L"", 0}, {L"99999999999", std::numeric_limits<std::int32_t>::max()},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadLeadingDigits(c.text), c.expected) << "text: " << c.text;
+  EXPECT_EQ(GetAttributeNumber(L"ENCTYPE=-1;", L"ENCTYPE", 5), 0);
+  EXPECT_EQ(GetAttributeNumber(L"ENCTYPE= 2;", L"ENCTYPE", 5), 0);
+  EXPECT_EQ(GetFixedWidthValue(L"ESCAPE= 1;\\", L"ESCAPE=", 2), std::nullopt);
+  EXPECT_EQ(GetFixedWidthValue(L"ESCAPE=01;\\", L"ESCAPE=", 2), L"\\");
+}
+
 TEST(AttributeOptions, FlagsKeysAndNumbersAreFoundAnywhere) {
   const std::wstring text = L"XUTF8;LoadPortStart~=5000;Bad~=x;Open~=12";
   EXPECT_TRUE(HasAttributeFlag(text, L"UTF8"));  // the end of a longer word counts

@@ -130,21 +130,22 @@ TEST_P(MetaComPoolTest, ReleasingAllConnectionsFreesThePoolAndANewEnvironmentSer
   EXPECT_TRUE(ExecuteOn(after.statement, L"SELECT 1"));
 }
 
-TEST_P(MetaComPoolTest, AStatementOnAMissingTableLeavesItsErrorAndOneErrorRow) {
+TEST_P(MetaComPoolTest, AStatementOnAMissingColumnLeavesItsErrorAndOneErrorRow) {
   std::vector<std::wstring> logged;
   metaCom_->SetLogCallback([&logged](const std::wstring& text, int) { logged.push_back(text); });
+  // The schema's dimension tables have the columns every object kind shares, no view columns.
   structKvlObject view;
-  view.objectType = ObjectType::View;
+  view.objectType = ObjectType::DimensionView;
   view.objectKey = 12;
   structKvlView definition;
 
   EXPECT_FALSE(metaCom_->GetViewInfo(view, definition, false));
   EXPECT_EQ(metaCom_->LastError, L"Attempt to find view has failed!\n");
-  EXPECT_EQ(metaCom_->LastStatement, L"SELECT vt_view_where,  vt_type_ind, vt_where, vt_attributes, vt_gen_spec, "
-                                     L"vt_post_fix, vt_lock_mode FROM " +
-                                         Source().schemaPrefix + L"kv_view_tab WHERE vt_obj_key = 12 ;");
+  EXPECT_EQ(metaCom_->LastStatement, L"SELECT dt_view_where,  dt_type_ind, dt_where, dt_attributes, dt_gen_spec, "
+                                     L"dt_post_fix,CAST(NULL AS CHAR) FROM " +
+                                         Source().schemaPrefix + L"kv_dim_tab WHERE dt_obj_key = 12 ;");
   EXPECT_EQ(metaCom_->lastReturnCode, SQL_ERROR);
-  EXPECT_THAT(metaCom_->diagnosticMessage, HasSubstr(L"kv_view_tab"));
+  EXPECT_THAT(metaCom_->diagnosticMessage, HasSubstr(L"dt_view_where"));
   EXPECT_FALSE(metaCom_->sqlState.empty());
 
   if (Source().runsRepositoryProcedures) {

@@ -21,9 +21,6 @@ using ::testing::HasSubstr;
 using ::testing::Pair;
 using Repository::SqlValue;
 
-SqlValue Number(std::int64_t value) { return SqlValue{value}; }
-SqlValue Text(std::string value) { return SqlValue{std::move(value)}; }
-
 class MetaComReadersTest : public MetaComRepositoryTest {};
 
 // ---- Parameters ----
@@ -120,11 +117,13 @@ TEST_P(MetaComReadersTest, LookupsStopWhereTheObjectKindEnds) {
 }
 
 TEST_P(MetaComReadersTest, ASourceMappingLookupEndsAsTheSourceMappingOnEveryPath) {
-  // The schema has no source-mapping table yet; the test makes the one it reads.
-  Repository::ExecuteSql(Db(), "CREATE TABLE kv_source_mapping_tab (smt_source_mapping_key INTEGER, "
-                               "smt_parent_obj_key INTEGER, smt_table_name VARCHAR(64), smt_short_name VARCHAR(64), "
-                               "smt_description VARCHAR(256), smt_build_key INTEGER, smt_update_key INTEGER)");
-  Repository::ExecuteSql(Db(), "INSERT INTO kv_source_mapping_tab VALUES (7, 4711, 'map_orders', 'mo', 'd', 1, 2)");
+  Seed().Insert("kv_source_mapping_tab", {{"smt_source_mapping_key", std::int64_t{7}},
+                                          {"smt_parent_obj_key", std::int64_t{4711}},
+                                          {"smt_table_name", std::string("map_orders")},
+                                          {"smt_short_name", std::string("mo")},
+                                          {"smt_description", std::string("d")},
+                                          {"smt_build_key", std::int64_t{1}},
+                                          {"smt_update_key", std::int64_t{2}}});
   structKvlObject mapping;
   mapping.objectType = ObjectType::SourceMapping;
   mapping.objectKey = 7;
@@ -291,12 +290,10 @@ TEST_P(MetaComReadersTest, ATargetReadsWithItsAttributesAndConnection) {
 }
 
 TEST_P(MetaComReadersTest, AUserDefinedViewIsReadAndClassified) {
-  // The schema has no view tables yet; the test makes the one it reads.
-  Repository::ExecuteSql(Db(), "CREATE TABLE kv_view_tab (vt_obj_key INTEGER, vt_view_where VARCHAR(4000), "
-                               "vt_type_ind CHAR(1), vt_where VARCHAR(4000), vt_attributes VARCHAR(4000), "
-                               "vt_gen_spec VARCHAR(4000), vt_post_fix VARCHAR(4000), vt_lock_mode VARCHAR(24))");
-  Repository::ExecuteSql(Db(), "INSERT INTO kv_view_tab VALUES (5, NULL, 'U', NULL, NULL, "
-                               "'~ENDGEN~;REPLACE VIEW v AS SELECT 1', NULL, 'ACCESS   ')");
+  Seed().Insert("kv_view_tab", {{"vt_obj_key", std::int64_t{5}},
+                                {"vt_type_ind", std::string("U")},
+                                {"vt_gen_spec", std::string("~ENDGEN~;REPLACE VIEW v AS SELECT 1")},
+                                {"vt_lock_mode", std::string("ACCESS   ")}});
   structKvlObject object;
   object.objectType = ObjectType::View;
   object.objectKey = 5;

@@ -19,6 +19,9 @@
 
 namespace Kelvarin::Testing {
 
+inline Repository::SqlValue Number(std::int64_t value) { return Repository::SqlValue{value}; }
+inline Repository::SqlValue Text(std::string value) { return Repository::SqlValue{std::move(value)}; }
+
 class MetaComRepositoryTest : public ::testing::TestWithParam<RepositoryDataSource> {
  protected:
   // The targets are reached as this user (TestTargetOperations logs on with it).

@@ -33,6 +33,15 @@ TEST(PasswordUnscrambler, RoundTripsOfScrambledValues) {
   for (const auto& c : cases) EXPECT_EQ(Decrypted(Scramble(c.value, c.filler)), c.value) << c.value;
 }
 
+TEST(PasswordUnscrambler, AStoredTextWorkedOutByHandFromTheCipherSteps) {
+  ScopedScrambleKey key;
+  // The test key's schedule gives the keystream 71, 74, 107, 2. The content of "Pw1" is 4 (its
+  // length plus one), 'P' (80), 'w' (119), '1' (49); XORed: 67, 26, 28, 51, after the marker "A".
+  EXPECT_EQ(Keystream(4), (std::wstring{71, 74, 107, 2}));
+  const std::wstring stored{L'A', 67, 26, 28, 51};
+  EXPECT_EQ(Decrypted(stored), L"Pw1");
+}
+
 TEST(PasswordUnscrambler, EdgeCasesOfTheStoredForm) {
   ScopedScrambleKey key;
   // Characters above 127 never scramble to 0, so this value keeps the plain form's length.

@@ -89,7 +89,7 @@ TEST(ColumnAttributes, Items) {
   EXPECT_TRUE(column.isPartitionColumn);
   EXPECT_EQ(column.clusterPosition, 2);
   EXPECT_EQ(column.clusterSortPosition, 3);
-  EXPECT_EQ(column.skew, -4);
+  EXPECT_EQ(column.skew, 0);  // an attribute number is its leading digits: a sign gives none
 
   ColumnAttributes empty = ParseColumnAttributes(L"MANUAL_JOIN CSET=0000;x KvClust~=2");
   EXPECT_FALSE(empty.manualJoin);

@@ -5,10 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <semaphore.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -38,6 +44,14 @@ TEST(ShmChannelNamesTest, NamesCarryTheProcessTheClientAndTheThread) {
   EXPECT_FALSE(IsThreadChannelOf("KvOdbcShmThreadEvent_4711_15_4712", *owner));
   EXPECT_FALSE(IsThreadChannelOf("KvOdbcShmThreadEvent_4711_14_", *owner));
   EXPECT_FALSE(IsThreadChannelOf("KvOdbcShmThreadEvent_4711_14_47/../x", *owner));
+
+  EXPECT_EQ(ChannelObjectOwner("ThreadManagementChannel_4711_14_Mapping"), 4711u);
+  EXPECT_EQ(ChannelObjectOwner("KvOdbcShmThreadEvent_4712_14_4713_RequestEvent"), 4712u);
+  EXPECT_EQ(ChannelObjectOwner("ThreadManagementChannel_4711_14_ResponseEvent"), 4711u);
+  for (const char* name : {"ThreadManagementChannel_4711_14", "KvOdbcShmTest_4711_14_Mapping",
+                           "ThreadManagementChannel__14_Mapping", "ThreadManagementChannel_x_14_Mapping"}) {
+    EXPECT_FALSE(ChannelObjectOwner(name).has_value()) << name;
+  }
 }
 
 TEST(ShmChannelTest, ObjectsBelongToTheirOwnerAloneAndTheirNamesGoOnceUnlinked) {
@@ -99,6 +113,68 @@ TEST(ShmChannelTest, MissingObjectsCannotBeOpened) {
     EXPECT_EQ(error.Code(), ENOENT);
     EXPECT_EQ(std::string(error.what()), "Unable to create/open thread management request event: 2");
   }
+}
+
+// A process id that is certainly unused now: a child that has ended and been reaped.
+pid_t EndedProcess() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
+
+// Objects as a process killed before its server attached leaves them.
+void CreateLeftover(const std::string& channel) {
+  const int fd = ::shm_open(("/" + channel + "_Mapping").c_str(), O_CREAT | O_EXCL | O_RDWR, 0600);
+  ASSERT_GE(fd, 0) << channel;
+  ::close(fd);
+  sem_t* semaphore = ::sem_open(("/" + channel + "_RequestEvent").c_str(), O_CREAT | O_EXCL, 0600, 0);
+  ASSERT_NE(semaphore, SEM_FAILED) << channel;
+  ::sem_close(semaphore);
+}
+
+bool Exists(const std::string& channel) {
+  return std::filesystem::exists("/dev/shm/" + channel + "_Mapping") ||
+         std::filesystem::exists("/dev/shm/sem." + channel + "_RequestEvent");
+}
+
+TEST(ShmChannelTest, TheObjectsOfEndedProcessesAreRemovedThoseOfLiveOnesKept) {
+  const auto ended = static_cast<std::uint32_t>(EndedProcess());
+  const auto self = static_cast<std::uint32_t>(::getpid());
+  const std::vector<std::string> gone{ManagementChannelName(ended, 7), ThreadChannelName(ended, 7, 8)};
+  const std::vector<std::string> kept{ManagementChannelName(self, 7), ThreadChannelName(self, 7, 8),
+                                      "KvOdbcShmTest_" + std::to_string(ended) + "_7"};
+  for (const auto& names : {gone, kept}) {
+    for (const std::string& name : names) CreateLeftover(name);
+  }
+  ShmChannel::RemoveObjectsOfEndedProcesses();
+  for (const std::string& name : gone) EXPECT_FALSE(Exists(name)) << name;
+  for (const std::string& name : kept) {
+    EXPECT_TRUE(Exists(name)) << name;
+    ::shm_unlink(("/" + name + "_Mapping").c_str());
+    ::sem_unlink(("/" + name + "_RequestEvent").c_str());
+  }
+}
+
+TEST(ShmChannelDeathTest, AProcessEndedBySignalOrAbortRemovesTheNamesItStillHeld) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGABRT}) {
+    const std::string name = UniqueName("signal");
+    EXPECT_EXIT(
+        {
+          auto channel = ShmChannel::Create(name, 1024);
+          std::raise(signal);
+        },
+        ::testing::KilledBySignal(signal), "");
+    EXPECT_FALSE(Exists(name)) << ::strsignal(signal);
+  }
+}
+
+TEST(ShmChannelDeathTest, AForkedChildThatAbortsLeavesItsParentsNamesAlone) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  const std::string name = UniqueName("parent");
+  auto channel = ShmChannel::Create(name, 1024);
+  EXPECT_DEATH(std::abort(), "");
+  EXPECT_TRUE(Exists(name));
 }
 
 }  // namespace

@@ -222,6 +222,33 @@ TEST_F(ShmBackEndTest, AValueLongerThanItsBufferIsCutToItAndReportedAsTruncation
   EXPECT_EQ(textIndicator, 18);  // the whole length, as a driver reports a cut value
   EXPECT_EQ(number, 11);
   for (std::uint8_t byte : target.guard) ASSERT_EQ(byte, 0xAB);
+
+  // The reason is this back end's to give: the server's fetch succeeded and has no record.
+  SQLWCHAR state[6] = {};
+  SQLINTEGER native = -1;
+  SQLWCHAR message[64] = {};
+  SQLSMALLINT length = 0;
+  ASSERT_EQ(backEnd_.SQLGetDiagRecW(SQL_HANDLE_STMT, statement, 1, state, &native, message, 64, &length), SQL_SUCCESS);
+  EXPECT_EQ(std::u16string(reinterpret_cast<char16_t*>(state)), u"01004");
+  EXPECT_EQ(std::u16string(reinterpret_cast<char16_t*>(message)), u"String data, right truncated");
+  EXPECT_EQ(native, 0);
+  EXPECT_EQ(backEnd_.SQLGetDiagRecW(SQL_HANDLE_STMT, statement, 2, state, &native, message, 64, &length), SQL_NO_DATA);
+  SQLCHAR narrowState[6] = {};
+  SQLCHAR narrowMessage[8] = {};
+  EXPECT_EQ(backEnd_.SQLErrorA(KvOdbcHandle(), KvOdbcHandle(), statement, narrowState, &native, narrowMessage, 8, &length),
+            SQL_SUCCESS_WITH_INFO);  // the message cut to its buffer in turn
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(narrowState)), "01004");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(narrowMessage)), "String ");
+  EXPECT_EQ(length, 28);
+  EXPECT_EQ(script_->Count(ShmRequest::GetDiagRecW) + script_->Count(ShmRequest::ErrorA), 0u);
+  // SQLError took the record; a later call's diagnostics are the server's again.
+  EXPECT_EQ(backEnd_.SQLErrorW(KvOdbcHandle(), KvOdbcHandle(), statement, state, &native, message, 64, &length),
+            SQL_SUCCESS);
+  EXPECT_EQ(script_->Count(ShmRequest::ErrorW), 1u);
+  EXPECT_EQ(backEnd_.SQLFetch(statement), SQL_SUCCESS_WITH_INFO);
+  ASSERT_EQ(backEnd_.SQLFreeStmt(statement, SQL_CLOSE), SQL_SUCCESS);
+  backEnd_.SQLGetDiagRecW(SQL_HANDLE_STMT, statement, 1, state, &native, message, 64, &length);
+  EXPECT_EQ(script_->Count(ShmRequest::GetDiagRecW), 1u);
 }
 
 TEST_F(ShmBackEndTest, BufferLengthsAreKeptWholeAndSentClampedNegativeOnesRefused) {

@@ -1,7 +1,8 @@
 #pragma once
 // A back end that writes each call the dispatcher makes into a journal and answers with
 // results the test chooses. Used only for what a real driver cannot show: the order in which
-// options and connects arrive, when environments are freed, and a back end refusing a free.
+// options and connects arrive, when environments are freed, and a back end refusing a free; and
+// for the fuzzing of the server program's requests, a driver manager that is never reached.
 
 #include <cstdint>
 #include <memory>
@@ -24,6 +25,10 @@ class RecordingBackEnd final : public IKvOdbcBackEnd {
   SQLRETURN connectResult = SQL_SUCCESS;
   SQLRETURN freeConnectResult = SQL_SUCCESS;
   SQLRETURN freeEnvResult = SQL_SUCCESS;
+  // The statement calls, which no dispatcher test makes: for the server fuzzing.
+  SQLRETURN bindResult = SQL_ERROR;  // SQLBindCol and SQLBindParameter
+  SQLRETURN executeResult = SQL_ERROR;
+  SQLRETURN fetchResult = SQL_ERROR;
 
   DsnArchitecture GetArchitecture() const override { return architecture_; }
   std::optional<std::uint64_t> GetMaxPayloadSize(std::uint16_t) const override { return std::nullopt; }
@@ -75,7 +80,7 @@ class RecordingBackEnd final : public IKvOdbcBackEnd {
   // Calls no test here makes.
   SQLRETURN SQLDataSourcesW(KvOdbcHandle, SQLUSMALLINT, SQLWCHAR*, SQLSMALLINT, SQLSMALLINT*, SQLWCHAR*, SQLSMALLINT,
                             SQLSMALLINT*) override { return Unexpected("SQLDataSourcesW"); }
-  SQLRETURN SQLFetch(KvOdbcHandle) override { return Unexpected("SQLFetch"); }
+  SQLRETURN SQLFetch(KvOdbcHandle statement) override { return Record("SQLFetch(" + Text(statement) + ")", fetchResult); }
   SQLRETURN SQLRowCount(KvOdbcHandle, SQLLEN*) override { return Unexpected("SQLRowCount"); }
   SQLRETURN SQLMoreResults(KvOdbcHandle) override { return Unexpected("SQLMoreResults"); }
   SQLRETURN SQLCancel(KvOdbcHandle) override { return Unexpected("SQLCancel"); }
@@ -83,14 +88,16 @@ class RecordingBackEnd final : public IKvOdbcBackEnd {
   SQLRETURN SQLErrorA(KvOdbcHandle, KvOdbcHandle, KvOdbcHandle, SQLCHAR*, SQLINTEGER*, SQLCHAR*, SQLSMALLINT,
                       SQLSMALLINT*) override { return Unexpected("SQLErrorA"); }
   SQLRETURN SQLExecDirectA(KvOdbcHandle, const SQLCHAR*, SQLINTEGER) override { return Unexpected("SQLExecDirectA"); }
-  SQLRETURN SQLExecDirectW(KvOdbcHandle, const SQLWCHAR*, SQLINTEGER) override {
-    return Unexpected("SQLExecDirectW");
+  SQLRETURN SQLExecDirectW(KvOdbcHandle statement, const SQLWCHAR*, SQLINTEGER) override {
+    return Record("SQLExecDirectW(" + Text(statement) + ")", executeResult);
   }
-  SQLRETURN SQLBindCol(KvOdbcHandle, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN, SQLLEN*) override {
-    return Unexpected("SQLBindCol");
+  SQLRETURN SQLBindCol(KvOdbcHandle statement, SQLUSMALLINT column, SQLSMALLINT, SQLPOINTER, SQLLEN, SQLLEN*) override {
+    return Record("SQLBindCol(" + Text(statement) + ", " + std::to_string(column) + ")", bindResult);
   }
-  SQLRETURN SQLBindParameter(KvOdbcHandle, SQLUSMALLINT, SQLSMALLINT, SQLSMALLINT, SQLSMALLINT, SQLULEN, SQLSMALLINT,
-                             SQLPOINTER, SQLLEN, SQLLEN*) override { return Unexpected("SQLBindParameter"); }
+  SQLRETURN SQLBindParameter(KvOdbcHandle statement, SQLUSMALLINT parameter, SQLSMALLINT, SQLSMALLINT, SQLSMALLINT,
+                             SQLULEN, SQLSMALLINT, SQLPOINTER, SQLLEN, SQLLEN*) override {
+    return Record("SQLBindParameter(" + Text(statement) + ", " + std::to_string(parameter) + ")", bindResult);
+  }
   SQLRETURN SQLGetInfoA(KvOdbcHandle, SQLUSMALLINT, SQLPOINTER, SQLSMALLINT, SQLSMALLINT*) override {
     return Unexpected("SQLGetInfoA");
   }

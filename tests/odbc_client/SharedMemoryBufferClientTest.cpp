@@ -22,6 +22,7 @@
 #include "platform/Files.h"
 #include "platform/Process.h"
 #include "testing/odbc_env/OdbcTestEnvironment.h"
+#include "tests/support/ChannelObjects.h"
 #include "tests/support/TempFolder.h"
 
 namespace Kelvarin {
@@ -101,16 +102,20 @@ TEST(ProcessFactoryTest, TheServerOfEachArchitectureIsFoundInTheProgramsFolder) 
   EXPECT_FALSE(ProcessFactory(folder.Path()).Exists(DsnArchitecture::Bits64));
 }
 
-TEST(ProcessFactoryTest, AMissingServerProgramCannotBeStarted) {
+TEST(ProcessFactoryTest, AMissingServerProgramCannotBeStartedAndLeavesNoChannelBehind) {
   Testing::TempFolder folder;
-  KvOdbcShmBackEnd backEnd(DsnArchitecture::Bits32, std::make_unique<ProcessFactory>(folder.Path()));
-  KvOdbcHandle environment;
-  try {
-    backEnd.SQLAllocEnv(&environment);
-    FAIL() << "no exception";
-  } catch (const std::runtime_error& error) {
-    EXPECT_STREQ(error.what(), "CreateProcess failed: 2");
+  {
+    KvOdbcShmBackEnd backEnd(DsnArchitecture::Bits32, std::make_unique<ProcessFactory>(folder.Path()));
+    KvOdbcHandle environment;
+    try {
+      backEnd.SQLAllocEnv(&environment);
+      FAIL() << "no exception";
+    } catch (const std::runtime_error& error) {
+      EXPECT_EQ(std::string(error.what()), "CreateProcess failed: 2 (No such file or directory) starting " +
+                                               (folder / "KvOdbcShmServer32").string());
+    }
   }
+  EXPECT_EQ(Testing::ChannelObjectsOf(::getpid()), std::vector<std::string>{});
 }
 
 TEST(ProcessFactoryTest, DestroyingTheServerEndsItEvenWhenItNeverAnswers) {

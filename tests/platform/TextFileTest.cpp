@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <fstream>
 
 #include "tests/support/TempFolder.h"
@@ -46,6 +48,21 @@ TEST(TextFile, WriterUsesTheChosenLineEndAndAppends) {
     EXPECT_TRUE(writer.Close());
   }
   EXPECT_EQ(Bytes(folder / "a.txt"), "one\r\ntwo\r\n\xC3\xA9x\n");
+}
+
+TEST(TextFile, NoChildProgramInheritsAnOpenFile) {
+  Testing::TempFolder folder;
+  TextFileWriter writer(folder / "job.log", TextFileWriter::Mode::Append);
+  ASSERT_TRUE(writer.IsOpen());
+  int descriptors = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (std::filesystem::read_symlink(entry.path(), error) != folder / "job.log") continue;
+    ++descriptors;
+    const int flags = ::fcntl(std::stoi(entry.path().filename().string()), F_GETFD);
+    EXPECT_NE(flags & FD_CLOEXEC, 0);
+  }
+  EXPECT_EQ(descriptors, 1);
 }
 
 TEST(TextFile, MissingFilesAndFoldersFailCleanly) {

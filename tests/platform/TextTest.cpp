@@ -46,6 +46,12 @@ TEST(TextHelpers, TrimReplaceSplit) {
   EXPECT_EQ(Split(L"", L','), (std::vector<std::wstring>{L""}));
 }
 
+TEST(TextHelpers, ControlCharactersAreWrittenOut) {
+  EXPECT_EQ(EscapeControlCharacters(L"Nightly\n01/02/24 12:00:00 Job Number: 5 ODBC logon to DataWarehouse complete"),
+            L"Nightly\\n01/02/24 12:00:00 Job Number: 5 ODBC logon to DataWarehouse complete");
+  EXPECT_EQ(EscapeControlCharacters(L"a\rb\tc\x1b[2Jd\x7f\u0085\u2028 \u00e9\\"), L"a\\rb\\tc\\x1B[2Jd\\x7F\\x85\\x2028 \u00e9\\");
+}
+
 TEST(TextHelpers, CaseInsensitiveCompareAndFind) {
   EXPECT_TRUE(EqualsNoCase(L"KvRepo", L"KVREPO"));
   EXPECT_FALSE(EqualsNoCase(L"KvRepo", L"KVREP"));

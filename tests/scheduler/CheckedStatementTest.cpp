@@ -70,6 +70,32 @@ TEST_F(CheckedStatementTest, UpdatesThatTouchNothingSucceedQuietly) {
   EXPECT_TRUE(fixture_.Query("SELECT * FROM kv_wrk_audit_log").empty());
 }
 
+TEST_F(CheckedStatementTest, OnlyNativeErrorTenThousandFiveHundredTenOrAWarningWithNativeErrorZeroCountAsSuccess) {
+  ASSERT_EQ(job_.ExecuteStatement(L"INSERT INTO tdlite.user_procedure (database_name, procedure_name, error_sqlstate, "
+                                  L"error_code, error_text) VALUES ('kvrepo', 'Nothing_To_Do', '01000', -10510, 'none')",
+                                  statement_, 2, L"F", L"define procedure (JN9999)"),
+            1);
+  EXPECT_EQ(job_.ExecuteStatement(L"call kvrepo.Nothing_To_Do()", statement_, 2, L"F", L"set job running (JN0011)"), 1);
+  EXPECT_TRUE(fixture_.Query("SELECT * FROM kv_wrk_audit_log").empty());
+
+  // A failure the driver gives no native error (a value too large for the database) still fails.
+  EXPECT_EQ(job_.ExecuteStatement(L"select zeroblob(2000000000)", statement_, 2, L"F", L"read job run (JN0031)"), 0);
+  auto rows = fixture_.Query("SELECT wa_message FROM kv_wrk_audit_log");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_TRUE(rows[0][0].starts_with("Attempt to read job run (JN0031) has failed!\n")) << rows[0][0];
+  EXPECT_NE(rows[0][0].find("too big"), std::string::npos) << rows[0][0];
+}
+
+TEST_F(CheckedStatementTest, AFailedWarehouseReadTakesTheNewestMessageWithoutMovingTheOthers) {
+  frame_.messageHistory = {L"newest", L"middle", L"oldest"};
+  job_.metaDatabasePrefix = L"nosuchdb.";
+  EXPECT_EQ(job_.GetDataWarehouseDatabase(), L"");
+  EXPECT_EQ(frame_.messageHistory,
+            (std::array<std::wstring, 3>{L"Select dc_database_id from nosuchdb.kv_dbc_connect where dc_attributes LIKE "
+                                         L"'%DataWarehouse;%' ",
+                                         L"middle", L"oldest"}));
+}
+
 TEST_F(CheckedStatementTest, AtLevelOneTheAuditRowStillArrives) {
   job_.currentLogLevel = 1;
   EXPECT_EQ(job_.ExecuteStatement(L"select * from kvrepo.kv_missing", statement_, 2, L"F", L"fail job (JN0002)"), 0);

@@ -83,7 +83,11 @@ TEST(CommandLine, ErrorsNameTheProblem) {
       {L"prog -OD D -SL L -WD W -TH x -JB 1 -JS 1 -JT 0 -JN J -TN T -FL NEW", "thread-no"},
       {L"prog" + kRequired + L" -JB 18", "'--job-key' cannot be specified more than once"},
       {L"prog -OD D -SL L -WD W -TH 1 -JB 1 -JS 1 -JT 0 -FL NEW --task-name jn", "'--job-name' is required"},
-      {L"prog" + kRequired + L" -OPs3cret", "unrecognised option '-OP********'"},
+      // A value that reads as a legacy code is an option: the one before it has no value.
+      {L"prog -OD D -SL L -WD W -TH 1 -JB 1 -JS 1 -JT 0 -FL NEW -JN Daily --task-name jn",
+       "the required argument for option '--task-name' is missing"},
+      {L"prog" + kRequired + L" --meta-database --JOB-NAME=x", "the required argument for option '--meta-database' is missing"},
+      {L"prog" + kRequired + L" -OPs3cret", "unrecognised option '-OP...'"},
       {L"prog" + kRequired + L" --%canonical_option%", "unrecognised option '--%canonical_option%'"},
       {L"prog" + kRequired + L" --log-level", "log-level"},
       {L"prog garbage \"unclosed", "is required"},
@@ -96,6 +100,28 @@ TEST(CommandLine, ErrorsNameTheProblem) {
     } catch (const CommandLineError& e) {
       EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
       EXPECT_EQ(std::string(e.what()).rfind("Invalid command line: ", 0), 0u);
+    }
+  }
+}
+
+TEST(CommandLine, AMistypedOptionNeverShowsWhatMayBeItsValue) {
+  struct Case {
+    std::wstring words;
+    std::string shown;
+  } cases[] = {
+      {L" --meta-pass=Secret", "unrecognised option '--meta-pass=...'"},
+      {L" --META-PASSWD=Secret", "unrecognised option '--META-PASSWD=...'"},
+      {L" --meta-passwd Secret", "unrecognised option '--meta-passwd'"},
+      {L" /meta-pass=Secret", "unrecognised option '/me...'"},
+      {L" -XSecret", "unrecognised option '-XS...'"},
+  };
+  for (const auto& c : cases) {
+    try {
+      ParseCommandLine(L"prog" + kRequired + c.words);
+      ADD_FAILURE() << "accepted: " << Platform::ToUtf8(c.words);
+    } catch (const CommandLineError& e) {
+      EXPECT_EQ(std::string(e.what()), "Invalid command line: " + c.shown);
+      EXPECT_EQ(std::string(e.what()).find("ecret"), std::string::npos) << e.what();
     }
   }
 }
@@ -122,14 +148,26 @@ TEST(CommandLineSplit, LegacyTranslationTestsEveryWord) {
   EXPECT_EQ(StripSwitchPrefix(L""), L"");
 }
 
-TEST(CommandLineForLog, PasswordsNeverShow) {
+TEST(CommandLineForLog, PasswordsNeverShowAndEachWordStaysOnItsLine) {
   std::vector<std::wstring> words{L"prog", L"-OP", L"s3cret", L"--meta-password=s3cret", L"/op", L"s3cret",
-                                  L"-OPs3cret", L"--META-PASSWORD", L"s3cret", L"-JN", L"Daily run", L"-TN", L""};
+                                  L"-OPs3cret", L"--META-PASSWORD", L"s3cret", L"-JN", L"Daily run", L"-TN", L"",
+                                  L"-WD", L"/w\n01/01/24 forged\tline"};
   std::wstring text = CommandLineForLog(words);
   EXPECT_EQ(text.find(L"s3cret"), std::wstring::npos) << Platform::ToUtf8(text);
   EXPECT_EQ(text,
             L"prog -OP ******** --meta-password=******** /op ******** -OP******** --META-PASSWORD ******** -JN "
-            L"\"Daily run\" -TN \"\"");
+            L"\"Daily run\" -TN \"\" -WD \"/w\\n01/01/24 forged\\tline\"");
+}
+
+TEST(CommandLineForLog, ThePasswordLeavesTheProcessArgumentsToo) {
+  std::vector<std::string> words{"prog", "-OP", "s3cret", "--meta-password=s3cret", "/op", "s3cret", "-OPs3cret",
+                                 "--META-PASSWORD", "s3cret", "-JN", "Daily", "--meta-password", "KVENV~PWD~"};
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  HidePasswordArguments(static_cast<int>(argv.size()), argv.data());
+  EXPECT_EQ(words, (std::vector<std::string>{"prog", "-OP", "******", "--meta-password=******", "/op", "******",
+                                             "-OP******", "--META-PASSWORD", "******", "-JN", "Daily",
+                                             "--meta-password", "**********"}));
 }
 
 }  // namespace

@@ -5,7 +5,11 @@
 #include <fstream>
 #include <regex>
 
+#include "metacom/HadoopConnectorNames.h"
+#include "metacom/KvlMetaCom.h"
+#include "metacom/ObjectTypes.h"
 #include "platform/Text.h"
+#include "tests/e2e/JobRunnerFixture.h"
 #include "tests/support/TempFolder.h"
 
 namespace Kelvarin {
@@ -24,7 +28,10 @@ TEST(LogFile, JobSuffixIsWorkedIntoTheName) {
   } cases[] = {
       {L"/logs/job.log", 1234, L"/logs/job_000000001234_002.log"},
       {L"/logs/job.txt", 1234, L"/logs/job.txt_000000001234_002.log"},
-      {L"/logs.log/job.log", 7, L"/logs_000000000007_002.log/job_000000000007_002.log"},
+      // Only the file's own name takes the suffix, never a folder of the path.
+      {L"/logs.log/job.log", 7, L"/logs.log/job_000000000007_002.log"},
+      {L"/srv/a.log.d/x.txt", 7, L"/srv/a.log.d/x.txt_000000000007_002.log"},
+      {L"job.log.log", 7, L"job_000000000007_002.log_000000000007_002.log"},
       {L"/logs/job.log", 0, L"/logs/job.log"},
   };
   for (const auto& c : cases) EXPECT_EQ(CMainFrame::LogPathForJob(c.name, c.key, 2), c.expected);
@@ -104,6 +111,47 @@ TEST(MainFrame, VersionTextAndFolders) {
   EXPECT_TRUE(frame.logFileName.ends_with(L"/Varnholt.log"));
   EXPECT_EQ(SetEditionBranding(L"dev").companyFolderName, L"Varnholt Development");
   EXPECT_EQ(SetEditionBranding(L"unknown").companyFolderName, L"Varnholt");
+}
+
+// The shared objects made after the logon, against the test data source through the driver manager.
+class PrepareCommonTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    frame_.logFileName = Platform::FromUtf8((fixture_.Folder() / "unit.log").string());
+    frame_.metaDataSource = L"kvrepo";
+    frame_.metaUserName = frame_.metaUserNameForSettings = L"kvuser";
+    frame_.metaPassword = L"Pa55'word";
+    frame_.metaDatabase = L"kvrepo";
+    frame_.metaDatabasePrefix = L"kvrepo.";
+  }
+  void Execute(const std::string& sql) {
+    char* error = nullptr;
+    ASSERT_EQ(sqlite3_exec(fixture_.Repository(), sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << error;
+  }
+
+  Testing::JobRunnerFixture fixture_;
+  CMainFrame frame_;
+};
+
+TEST_F(PrepareCommonTest, LoadsTheRepositorysObjectTypeAndSystemColumnNames) {
+  Execute("INSERT INTO kv_obj_type (ot_type_key, ot_description) VALUES (8, 'Staging Load');"
+          "INSERT INTO kv_meta_names (mn_object, mn_name) VALUES ('dw_load_date', 'etl_loaded')");
+  ASSERT_TRUE(frame_.PrepareCommon(DsnArchitecture::Bits64));
+  ASSERT_NE(frame_.metaCom, nullptr);
+  EXPECT_NE(frame_.metaCom->ObjectTypeNamesLoadedAt(), 0u);
+  EXPECT_EQ(GetObjectTypeName(8), L"Staging Load");
+  EXPECT_EQ(frame_.loadDateColumnName, L"etl_loaded");
+  EXPECT_EQ(frame_.statementTerminator, L";");
+  EXPECT_EQ(HadoopConnectorNames().size(), 3u);
+  EXPECT_TRUE(fixture_.Query("SELECT * FROM kv_wrk_error_log").empty());
+}
+
+TEST_F(PrepareCommonTest, ARepositoryWithoutNamesKeepsTheBuiltInOnes) {
+  ASSERT_TRUE(frame_.PrepareCommon(DsnArchitecture::Bits64));
+  EXPECT_NE(frame_.metaCom->ObjectTypeNamesLoadedAt(), 0u);
+  EXPECT_EQ(GetObjectTypeName(8), L"Load Table");
+  EXPECT_EQ(frame_.loadDateColumnName, L"dw_load_date");
+  EXPECT_TRUE(fixture_.Query("SELECT * FROM kv_wrk_error_log").empty());
 }
 
 }  // namespace

@@ -423,6 +423,11 @@ TEST_F(DriverTest, ProcedureReturnsOutputParametersIntoBoundBuffers) {
   EXPECT_EQ(s.LastDiagnostic().nativeError, -7521);
   EXPECT_NE(s.LastDiagnostic().message.find("Job is locked"), std::string::npos);
   EXPECT_EQ(s.Query("SELECT COUNT(*) FROM kvrepo.calls"), (Rows{{"1"}}));
+  // A negative code scripts a native error of the driver itself.
+  Run(s, "INSERT INTO tdlite.user_procedure (database_name, procedure_name, error_sqlstate, error_code, error_text) "
+         "VALUES ('kvrepo', 'Driver_Warning', '01000', -10510, 'Nothing to do')");
+  EXPECT_EQ(s.Execute("call kvrepo.Driver_Warning()"), SQL_ERROR);
+  EXPECT_EQ(s.LastDiagnostic().nativeError, 10510);
 }
 
 TEST_F(DriverTest, CatalogFunctionsListTablesAndColumns) {

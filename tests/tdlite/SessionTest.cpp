@@ -71,10 +71,15 @@ TEST_F(SessionTest, CreateTableKeepsTeradataSemantics) {
                            "WHERE name = 'NIGHTLY'"),
             (Rows{{"1", "0", "stamped"}}));
   EXPECT_EQ(Query(session, "SELECT count(*) FROM kvrepo.t_job WHERE code = 'abc1'"), (Rows{{"0"}})) << "CASESPECIFIC";
+  // Trailing blanks never count, as the shorter text is taken as padded with blanks.
+  EXPECT_EQ(Query(session, "SELECT job_key FROM kvrepo.t_job WHERE name = 'Nightly   ' AND code = 'AbC1 '"),
+            (Rows{{"1"}}));
+  EXPECT_EQ(Query(session, "SELECT count(*) FROM kvrepo.t_job WHERE name = ' Nightly'"), (Rows{{"0"}}));
+  EXPECT_EQ(Query(session, "SELECT CASE WHEN 'a  ' = 'A' THEN 'same' END"), (Rows{{"same"}}));
   EXPECT_EQ(Query(session, "SELECT max(job_key) FROM kvrepo.t_job"), (Rows{{"2"}}));
   try {
-    session.Execute("INSERT INTO kvrepo.t_job (name) VALUES ('HOURLY')");
-    FAIL() << "a unique index ignores case";
+    session.Execute("INSERT INTO kvrepo.t_job (name) VALUES ('HOURLY  ')");
+    FAIL() << "a unique index ignores case and trailing blanks";
   } catch (const EngineError& error) {
     EXPECT_EQ(error.code, ErrorCode::DuplicateUniquePrimeKey);
   }

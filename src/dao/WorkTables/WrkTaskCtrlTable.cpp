@@ -9,18 +9,6 @@ namespace {
 
 std::wstring Decimal(std::int32_t value) { return std::to_wstring(value); }
 
-// "    column = value" items joined with ", ".
-std::wstring SetList(const std::vector<std::pair<std::wstring_view, std::wstring>>& items) {
-  std::wstring list;
-  for (const auto& [column, value] : items) {
-    if (!list.empty()) list += L", ";
-    list += L"    ";
-    list += column;
-    list += L" = " + value;
-  }
-  return list;
-}
-
 }  // namespace
 
 ColumnBindings WrkTaskCtrlTableRow::GetColumnBindings() {
@@ -142,8 +130,8 @@ std::shared_ptr<IRowSet<WrkTaskCtrlTableRow>> WrkTaskCtrlTable::GetByNameJobKeyA
 }
 
 bool WrkTaskCtrlTable::Update(Items items, const std::wstring& condition) {
-  return ExecuteChange(L"UPDATE " + TableQualifier() + L"kv_wrk_task_ctrl SET " + SetList(items) + L" " + condition +
-                       StatementTerminator());
+  return ExecuteChange(L"UPDATE " + TableQualifier() + L"kv_wrk_task_ctrl SET " + AssignmentList(items) + L" " +
+                       condition + StatementTerminator());
 }
 
 bool WrkTaskCtrlTable::UpdateByTaskKey(std::int32_t taskKey, std::int32_t jobKey, std::int32_t,

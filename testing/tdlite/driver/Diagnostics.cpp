@@ -15,7 +15,7 @@ SQLRETURN Diagnostics::Error(const std::string& sqlState, const std::string& mes
 }
 
 SQLRETURN Diagnostics::Error(const EngineError& error) {
-  return Error(error.sqlState, error.what(), error.code > 0 ? -error.code : error.code);
+  return Error(error.sqlState, error.what(), -error.code);
 }
 
 void Diagnostics::Warning(const std::string& sqlState, const std::string& message) {

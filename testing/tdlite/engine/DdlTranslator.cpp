@@ -176,7 +176,8 @@ std::string ColumnDefinition(const Nodes& piece, TableParts& parts) {
     return QuoteName(name) + " INTEGER PRIMARY KEY";
   }
   std::string definition = QuoteName(name) + " " + type;
-  if (info.IsText()) definition += caseSpecific ? " COLLATE BINARY" : " COLLATE NOCASE";
+  // Neither form minds trailing blanks (SqlFunctions.h, RegisterTextComparison).
+  if (info.IsText()) definition += caseSpecific ? " COLLATE RTRIM" : " COLLATE NOCASE";
   for (const std::string& constraint : constraints) definition += " " + constraint;
   return definition;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // A failed request of the test data source: the SQLSTATE, Teradata's error code and its text,
 // as the database would report them. The ODBC driver reports the code as a negative native
-// error, as Teradata's own driver does.
+// error, as Teradata's own driver does; a negative code (only a test's user procedure raises
+// one) comes out as that positive native error.
 
 #include <stdexcept>
 #include <string>

@@ -122,6 +122,7 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
     sqlite3_busy_timeout(db_, options_.busyTimeoutMilliseconds);
     sqlite3_extended_result_codes(db_, 1);
     RegisterSqlFunctions(db_, &state_);
+    RegisterTextComparison(db_);
     Attach(kSystemSchema, options_.EffectiveSystemFile(), true);
     EnsureSystemTables(db_, kSystemSchema);
     AllocateSessionNumber();

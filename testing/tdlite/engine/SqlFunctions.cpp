@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "testing/tdlite/engine/EngineError.h"
 
@@ -231,6 +232,32 @@ void RegisterSqlFunctions(sqlite3* db, FunctionState* state) {
     int flags = SQLITE_UTF8 | (entry.deterministic ? SQLITE_DETERMINISTIC : 0);
     sqlite3_create_function_v2(db, entry.name, entry.arguments, flags, state, entry.function, nullptr, nullptr, nullptr);
   }
+}
+
+namespace {
+
+int CompareNotCaseSpecific(void*, int leftLength, const void* left, int rightLength, const void* right) {
+  auto withoutTrailingBlanks = [](const void* text, int length) {
+    std::string_view view(static_cast<const char*>(text), static_cast<std::size_t>(length));
+    const std::size_t end = view.find_last_not_of(' ');
+    return end == std::string_view::npos ? std::string_view() : view.substr(0, end + 1);
+  };
+  const std::string_view a = withoutTrailingBlanks(left, leftLength);
+  const std::string_view b = withoutTrailingBlanks(right, rightLength);
+  auto lower = [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte;
+  };
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return lower(a[i]) < lower(b[i]) ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+}  // namespace
+
+void RegisterTextComparison(sqlite3* db) {
+  sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, CompareNotCaseSpecific, nullptr);
 }
 
 std::string EncodeFunctionError(const std::string& sqlState, int code, const std::string& text) {

@@ -23,6 +23,12 @@ struct FunctionState {
 
 void RegisterSqlFunctions(sqlite3* db, FunctionState* state);
 
+// Text compares as in a Teradata session, where the shorter text counts as padded with blanks:
+// trailing blanks never matter. The session's NOCASE collation (text that is NOT CASESPECIFIC)
+// is replaced by one that also ignores ASCII case, as SQLite's own does; CASESPECIFIC text
+// uses SQLite's RTRIM.
+void RegisterTextComparison(sqlite3* db);
+
 // An error raised inside a function reaches SQLite as a message of this form, so that the
 // session can report it with its own SQLSTATE and code.
 std::string EncodeFunctionError(const std::string& sqlState, int code, const std::string& text);

@@ -21,6 +21,8 @@ struct UserProcedure {
   std::vector<std::optional<std::string>> outputs;  // the output markers' values, in order
   std::string outputsSql;                           // or a query giving them (used when not empty)
   std::string errorSqlState = "HY000";              // raised when errorCode is not 0
+  // A Teradata error code, reported as the negative native error; a negative value stands for a
+  // native error of the driver itself and is reported as that positive number.
   int errorCode = 0;
   std::string errorText;
 };

@@ -108,7 +108,9 @@ TEST_F(AttributeDocumentsTest, AQuoteInAVersionCopysTypeAndDocumentIsStoredIntac
                    "ORDER BY oat_att_type DESC"),
               ElementsAre("5|Type's|{\"x\": \"'); DELETE FROM kv_obj_object; --\"}",
                           "5|Type's|{\"x\": \"'); DELETE FROM kv_obj_object; --\"}", "1|Other|NULL"));
+  EXPECT_FALSE(copies->Update(8, 5, L"Type's", L"{}"));
   EXPECT_TRUE(copies->Delete(7, L"Type's"));
+  EXPECT_FALSE(copies->Delete(7, L"Type's"));
   EXPECT_THAT(Rows("SELECT oat_att_type FROM kv_object_attributes_v"), ElementsAre("Other"));
 }
 

@@ -78,6 +78,7 @@ TEST_F(GroupsAndProjectsTest, GroupsAreInsertedReadUpdatedAndDeleted) {
   EXPECT_THAT(GroupNames(groups_->GetByDescription(L"Sales's")), ElementsAre(L"Sales's"));
 
   EXPECT_TRUE(groups_->Update(1, L"Finance's", L"Money'", 9, false, true));
+  EXPECT_FALSE(groups_->Update(3, L"None", L"", 9, false, true));
   EXPECT_THAT(Rows("SELECT og_description, og_purpose, og_modify_user_key, og_user_doc_ind, og_tech_doc_ind, "
                    "og_modify_date IS NOT NULL FROM kv_obj_group WHERE og_group_key = 1"),
               ElementsAre("Finance's|Money'|9|N|Y|1"));

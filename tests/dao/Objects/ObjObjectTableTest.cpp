@@ -4,7 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -100,10 +99,7 @@ TEST_F(ObjObjectTableTest, FindByNameContainingKeepsToItsTypesAndUsesTheReposito
   EXPECT_TRUE(table_->FindByNameContaining(L"O'Neil")->IsEmpty());
 }
 
-// The job thread's environment is an ODBC 2 one, to which a Teradata driver reports a change that
-// touched no row as a success: there the results are true, and such a change only changes
-// nothing. The false results are shown below with a statement that reports "no data".
-TEST_F(ObjObjectTableTest, UpdatesRenamesAndDeletesFindTheirRowsByEachColumn) {
+TEST_F(ObjObjectTableTest, UpdatesRenamesAndDeletesTellWhetherTheyTouchedARow) {
   const int first = AddObject("First", 7, 1, 10);
   const int second = AddObject("Second", 7, 1, 20, 5);
   const int third = AddObject("Third", 8, 2, 20, 5);
@@ -112,22 +108,28 @@ TEST_F(ObjObjectTableTest, UpdatesRenamesAndDeletesFindTheirRowsByEachColumn) {
       "oo_target_key FROM kv_obj_object ORDER BY oo_obj_key";
 
   EXPECT_TRUE(table_->UpdateByKey(first, L"First'", 7, 1, 10, L"s'", L"N", 0));
-  table_->UpdateByKey(999, L"x", 1, 1, 1, L"", L"Y", 0);
+  EXPECT_FALSE(table_->UpdateByKey(999, L"x", 1, 1, 1, L"", L"Y", 0));
   EXPECT_TRUE(table_->UpdateByName(L"SECOND", 999, 9, 3, 30, L"t", L"Y", 6));  // the key is not used
-  table_->UpdateByName(L"None", first, 9, 3, 30, L"t", L"Y", 6);
+  EXPECT_FALSE(table_->UpdateByName(L"None", first, 9, 3, 30, L"t", L"Y", 6));
   EXPECT_THAT(Rows(all), ElementsAre("First'|7|1|10|s'|N|0", "Second|9|3|30|t|Y|6", "Third|8|2|20|dw|Y|5"));
 
   EXPECT_TRUE(table_->UpdateByType(9, 0, L"Second", 4, 40, L"u", L"N", 7));
   EXPECT_TRUE(table_->UpdateByGroup(4, 0, L"Second", 9, 41, L"u", L"N", 7));
   EXPECT_TRUE(table_->UpdateByProject(41, 0, L"Second", 9, 4, L"v", L"N", 7));
   EXPECT_TRUE(table_->UpdateByTarget(7, 0, L"Second", 9, 4, 41, L"w", L"Y"));
+  EXPECT_FALSE(table_->UpdateByType(99, 0, L"x", 1, 1, L"", L"Y", 0));
+  EXPECT_FALSE(table_->UpdateByGroup(99, 0, L"x", 1, 1, L"", L"Y", 0));
+  EXPECT_FALSE(table_->UpdateByProject(99, 0, L"x", 1, 1, L"", L"Y", 0));
+  EXPECT_FALSE(table_->UpdateByTarget(99, 0, L"x", 1, 1, 1, L"", L"Y"));
   EXPECT_EQ(Rows(all)[1], "Second|9|4|41|w|Y|7");
   EXPECT_TRUE(table_->UpdateByProject(20, 0, L"Both", 9, 4, L"v", L"N", 7));  // two rows at once
   EXPECT_THAT(Rows("SELECT oo_name FROM kv_obj_object ORDER BY oo_obj_key"), ElementsAre("First'", "Second", "Both"));
   EXPECT_TRUE(table_->UpdateByKey(third, L"Third", 8, 2, 20, L"dw", L"Y", 5));
 
   EXPECT_TRUE(table_->RenameByKey(second, L"Ma'am"));
+  EXPECT_FALSE(table_->RenameByKey(999, L"x"));
   EXPECT_TRUE(table_->UpdateByKeyWithActiveFlag(third, L"Third", 8, 2, 20, L"dw", false, 5));
+  EXPECT_FALSE(table_->UpdateByKeyWithActiveFlag(999, L"x", 1, 1, 1, L"", true, 0));
   table_->SetTarget(first, 8);
   table_->RenameByName(L"FIRST'", L"Renamed");
   EXPECT_THAT(Rows(all), ElementsAre("Renamed|7|1|10|s'|N|8", "Ma'am|9|4|41|w|Y|7", "Third|8|2|20|dw|N|5"));
@@ -135,8 +137,9 @@ TEST_F(ObjObjectTableTest, UpdatesRenamesAndDeletesFindTheirRowsByEachColumn) {
   EXPECT_EQ(Value("SELECT oo_active FROM kv_obj_object WHERE oo_name = 'Third'"), "Y");
 
   EXPECT_TRUE(table_->DeleteByName(L"ma'AM"));
+  EXPECT_FALSE(table_->DeleteByName(L"Ma'am"));
   EXPECT_TRUE(table_->DeleteByKey(first));
-  table_->DeleteByKey(first);
+  EXPECT_FALSE(table_->DeleteByKey(first));
   EXPECT_THAT(Rows("SELECT oo_name FROM kv_obj_object"), ElementsAre("Third"));
 
   AddObject("Target", 30, 60, 70, 80);
@@ -145,37 +148,14 @@ TEST_F(ObjObjectTableTest, UpdatesRenamesAndDeletesFindTheirRowsByEachColumn) {
   AddObject("Type", 33, 63, 73, 83);
   AddObject("Type too", 33, 64, 74, 84);
   EXPECT_TRUE(table_->DeleteByTarget(80));
+  EXPECT_FALSE(table_->DeleteByTarget(80));
   EXPECT_TRUE(table_->DeleteByGroup(61));
+  EXPECT_FALSE(table_->DeleteByGroup(61));
   EXPECT_TRUE(table_->DeleteByProject(72));
+  EXPECT_FALSE(table_->DeleteByProject(72));
   EXPECT_TRUE(table_->DeleteByType(33));
+  EXPECT_FALSE(table_->DeleteByType(33));
   EXPECT_THAT(Rows("SELECT oo_name FROM kv_obj_object"), ElementsAre("Third"));
-}
-
-TEST(ObjObjectTableChangeTest, AChangeIsFalseExactlyWhenTheRepositoryReportsNoData) {
-  auto statement = std::make_shared<Testing::RecordingStatement>();
-  auto table = Testing::FactoryOfRepositoryType(Testing::kTeradata)->CreateObjObjectTable(statement);
-  const std::vector<std::function<bool()>> changes = {
-      [&] { return table->UpdateByKey(1, L"n", 1, 1, 1, L"", L"Y", 0); },
-      [&] { return table->UpdateByName(L"n", 1, 1, 1, 1, L"", L"Y", 0); },
-      [&] { return table->UpdateByType(1, 1, L"n", 1, 1, L"", L"Y", 0); },
-      [&] { return table->UpdateByGroup(1, 1, L"n", 1, 1, L"", L"Y", 0); },
-      [&] { return table->UpdateByProject(1, 1, L"n", 1, 1, L"", L"Y", 0); },
-      [&] { return table->UpdateByTarget(1, 1, L"n", 1, 1, 1, L"", L"Y"); },
-      [&] { return table->RenameByKey(1, L"n"); },
-      [&] { return table->UpdateByKeyWithActiveFlag(1, L"n", 1, 1, 1, L"", true, 0); },
-      [&] { return table->DeleteByKey(1); },
-      [&] { return table->DeleteByName(L"n"); },
-      [&] { return table->DeleteByType(1); },
-      [&] { return table->DeleteByGroup(1); },
-      [&] { return table->DeleteByProject(1); },
-      [&] { return table->DeleteByTarget(1); },
-  };
-  for (std::size_t i = 0; i < changes.size(); ++i) {
-    statement->AnswerNext(Testing::ScriptedAnswer{.result = Rdbms::StatementResult::NoData});
-    EXPECT_FALSE(changes[i]()) << i;
-    statement->AnswerNext(Testing::ScriptedAnswer{.result = Rdbms::StatementResult::SuccessWithInfo});
-    EXPECT_TRUE(changes[i]()) << i;
-  }
 }
 
 TEST_F(ObjObjectTableTest, CountsObjectsOnATargetAndClearsTheTargetsOfAConnection) {

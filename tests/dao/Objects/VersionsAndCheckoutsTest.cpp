@@ -124,6 +124,7 @@ TEST_F(VersionsAndCheckoutsTest, CheckoutsAreFoundByObjectKeyNameOrIndexedTableA
   EXPECT_TRUE(checkouts->IsAnyObjectCheckedOut());
 
   EXPECT_TRUE(checkouts->DeleteByObjectKey(sales));
+  EXPECT_FALSE(checkouts->DeleteByObjectKey(sales));
   EXPECT_THAT(Rows("SELECT oc_checkout_by FROM kv_obj_checkout"), ElementsAre("cy"));
   Seed().Insert("kv_obj_checkout", {{"oc_obj_key", std::int64_t{0}}});
   EXPECT_FALSE(checkouts->IsAnyObjectCheckedOut());  // the smallest key is 0

@@ -1,0 +1,27 @@
+#pragma once
+// The token replacer's view of the repository, over the metadata access object. Made on the
+// stack for one expansion.
+
+#include "metacom/MetadataReferenceTokenReplacer.h"
+
+namespace Kelvarin {
+
+class CKvlMetaCom;
+
+class CKvlMetaComMetadataAccess : public MetadataReferenceTokenReplacer::MetadataAccess {
+ public:
+  explicit CKvlMetaComMetadataAccess(CKvlMetaCom& metaCom) : metaCom_(&metaCom) {}
+
+  std::wstring GetObjectSchema(const structKvlObject& object) override;
+  // A lookup by key or name.
+  bool FindObject(structKvlObject& object, bool silent, bool headerOnly, bool resolveDatabase) override;
+  bool GetTableStorage(TableStorageInfo& storage, std::int32_t defaultHasPrimaryIndex) override;
+  bool GetTargetConnection(std::int32_t connectionKey, std::wstring& database) override;
+  // Always 100.
+  std::int32_t GetMaxDisplayData() override { return 100; }
+
+ private:
+  CKvlMetaCom* metaCom_;
+};
+
+}  // namespace Kelvarin

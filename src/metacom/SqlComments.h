@@ -1,0 +1,14 @@
+#pragma once
+// Comment removal for SQL texts that the target operations run.
+
+#include <string>
+
+namespace Kelvarin {
+
+// The text without its line comments ("--" up to and including the line end, "\r\n" or "\n",
+// and one empty line right after it) and block comments ("/*" ... "*/"; each "*/" removes only
+// the innermost comment it closes, and an opening without a closing stays), trimmed at both
+// ends. "--" inside a single-quoted literal or a block comment is no line comment.
+std::wstring StripSqlLineComments(std::wstring text);
+
+}  // namespace Kelvarin

@@ -1,0 +1,32 @@
+// Source mappings:
+//   kv_source_mapping_tab, kv_source_mapping_att and kv_source_mapping_xat.
+
+#include "testing/repository/SchemaBuilding.h"
+
+namespace Kelvarin::Testing::Repository {
+
+std::vector<TableDefinition> SourceMappingTables() {
+  return {
+      {"kv_source_mapping_tab",
+       Join({
+           {Key("smt_source_mapping_key"), Int("smt_parent_obj_key"), Text("smt_table_name", 64),
+            Text("smt_short_name", 22), LongText("smt_description"), Int("smt_build_key"), Int("smt_update_key"),
+            LongText("smt_gen_spec"), Text("smt_where", 12000), LongText("smt_attributes")},
+           Numbered("smt_doc_", 1, 16, LongText),
+       }),
+       {{"smt_parent_obj_key"}}},
+      {"kv_source_mapping_att",
+       Join({
+           {Key("sma_source_mapping_key"), LongText("sma_gen_spec_extend_1"), LongText("sma_gen_spec_extend_2"),
+            LongText("sma_where_extend_1"), LongText("sma_where_extend_2"), LongText("sma_build_parameter")},
+           Numbered("sma_autoadd_", 1, 5, LongText),
+           {LongText("sma_autoadd_proc"), Int("sma_update_template_key"), Int("sma_custom_template_key")},
+       })},
+      {"kv_source_mapping_xat",
+       {Key("smx_source_mapping_key"), LongText("smx_custom_gen_spec"), LongText("smx_custom_gen_spec_extend_1"),
+        LongText("smx_custom_gen_spec_extend_2"), LongText("smx_custom_where"), LongText("smx_custom_where_extend_1"),
+        LongText("smx_custom_where_extend_2")}},
+  };
+}
+
+}  // namespace Kelvarin::Testing::Repository

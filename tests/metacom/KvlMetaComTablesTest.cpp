@@ -1,0 +1,394 @@
+// The storage, index, statistics, column and join readers of the metadata access object against
+// the Teradata test data source.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "metacom/EnumerationTexts.h"
+#include "metacom/KvlMetaCom.h"
+#include "metacom/ObjectTypes.h"
+#include "platform/Text.h"
+#include "testing/repository/SqliteStatement.h"
+#include "tests/metacom/MetaComRepositoryTest.h"
+
+namespace Kelvarin::Testing {
+namespace {
+
+using ::testing::ElementsAre;
+using Repository::SqlValue;
+
+// Noon of a local calendar date.
+class FixedClock : public Platform::IClock {
+ public:
+  void SetDate(int year, int month, int day) {
+    std::tm date{};
+    date.tm_year = year - 1900;
+    date.tm_mon = month - 1;
+    date.tm_mday = day;
+    date.tm_hour = 12;
+    date.tm_isdst = -1;
+    now_ = std::mktime(&date);
+  }
+  std::uint32_t TickCount() override { return 4242; }
+  std::time_t Now() override { return now_; }
+
+ private:
+  std::time_t now_ = 0;
+};
+
+class MetaComTablesTest : public MetaComRepositoryTest {
+ protected:
+  void SetUp() override {
+    MetaComRepositoryTest::SetUp();
+    metaCom_->SetClock(clock_);
+  }
+
+  int AddStageTable(const std::string& name, const Repository::ColumnValues& values = {}) {
+    const int key = Seed().AddObject(name, ObjectType::StageTable);
+    Repository::ColumnValues row{{"st_obj_key", Number(key)}, {"st_table_name", Text(name)}};
+    row.insert(row.end(), values.begin(), values.end());
+    Seed().Insert("kv_stage_tab", row);
+    return key;
+  }
+  void AddStageColumn(int table, int order, const std::string& name, const Repository::ColumnValues& values = {}) {
+    Repository::ColumnValues row{{"sc_obj_key", Number(table)}, {"sc_col_name", Text(name)}, {"sc_order", Number(order)}};
+    row.insert(row.end(), values.begin(), values.end());
+    Seed().Insert("kv_stage_col", row);
+  }
+  int AddIndex(int table, const std::string& name, const Repository::ColumnValues& values) {
+    const int key = Seed().AddObject(name, ObjectType::Index);
+    Repository::ColumnValues row{{"ih_obj_key", Number(table)}, {"ih_index_key", Number(key)},
+                                 {"ih_index_name", Text(name)}};
+    row.insert(row.end(), values.begin(), values.end());
+    Seed().Insert("kv_index_header", row);
+    return key;
+  }
+  TableStorageInfo Storage(int key, std::int32_t objectType, std::int32_t databaseType) {
+    TableStorageInfo storage;
+    storage.objectKey = key;
+    storage.objectType = objectType;
+    storage.databaseType = databaseType;
+    return storage;
+  }
+  std::vector<std::wstring> Names(const IndexList& list) {
+    return std::vector<std::wstring>(list.names.begin(), list.names.begin() + list.count);
+  }
+
+  FixedClock clock_;
+};
+
+TEST_P(MetaComTablesTest, AUniqueActivePrimaryIndexReadsWithItsColumns) {
+  const int table = AddStageTable("orders", {{"st_multiset_ind", Text("Y")}, {"st_attributes", Text("Volatile=TRUE;")}});
+  const int index = AddIndex(table, "orders_pi", {{"ih_index_type", Text("P")}, {"ih_unique", Text("Y")},
+                                                  {"ih_active", Text("Y")}});
+  for (auto [number, column] : {std::pair{2, "b"}, std::pair{1, "a"}}) {
+    Seed().Insert("kv_index_col", {{"ic_obj_key", Number(table)}, {"ic_index_key", Number(index)},
+                                   {"ic_column_no", Number(number)}, {"ic_column", Text(column)}});
+  }
+  TableStorageInfo storage = Storage(table, ObjectType::StageTable, DatabaseType::Teradata);
+  ASSERT_TRUE(metaCom_->GetTableStorage(storage, 0)) << Platform::ToUtf8(metaCom_->LastError);
+  EXPECT_TRUE(storage.found);
+  EXPECT_EQ(storage.indexKind, L"Unique Primary Index (UPI)");
+  EXPECT_EQ(storage.indexName, L"orders_pi");
+  EXPECT_EQ(storage.indexKey, index);
+  EXPECT_EQ(storage.indexColumns, L"a,b");
+  EXPECT_TRUE(storage.multiset);
+  EXPECT_FALSE(storage.fallback);
+  EXPECT_EQ(storage.pctFree, -1) << "an unset free space on Teradata";
+  EXPECT_EQ(storage.options.isVolatile, 1);
+  EXPECT_EQ(storage.bufferPool, L"(None)");
+}
+
+TEST_P(MetaComTablesTest, WithoutAnIndexRowTheTableAndItsFlaggedColumnsSay) {
+  const int plain = AddStageTable("plain");
+  AddStageColumn(plain, 1, "x");
+  for (auto [defaultHasIndex, kind] : {std::pair{0, L"No Primary Index (NOPI)"}, std::pair{1, L"Non-Unique Primary Index (NUPI)"}}) {
+    TableStorageInfo storage = Storage(plain, ObjectType::StageTable, DatabaseType::Teradata);
+    ASSERT_TRUE(metaCom_->GetTableStorage(storage, defaultHasIndex));
+    EXPECT_EQ(storage.indexKind, kind);
+    EXPECT_EQ(storage.indexColumns, L"");
+  }
+
+  const int flagged = AddStageTable("flagged", {{"st_primary_index_unique", Text("Y")}});
+  AddStageColumn(flagged, 1, "c", {{"sc_primary_index_ind", Text("2")}});
+  AddStageColumn(flagged, 2, "d", {{"sc_primary_index_ind", Text("1")}});
+  AddStageColumn(flagged, 3, "e", {{"sc_primary_index_ind", Text("N")}});
+  AddStageColumn(flagged, 4, "f", {{"sc_primary_index_ind", Text("0")}});
+  TableStorageInfo storage = Storage(flagged, ObjectType::StageTable, DatabaseType::Teradata);
+  ASSERT_TRUE(metaCom_->GetTableStorage(storage, 0));
+  EXPECT_EQ(storage.indexKind, L"Unique Primary Index (UPI)");
+  EXPECT_EQ(storage.indexColumns, L"d,c");
+
+  // A view reads only its extended attributes.
+  const int view = Seed().AddObject("v", ObjectType::View);
+  Seed().AddTableAttributes(view, "T", {{"ta_text_1", Text("KvExternal~;KvExtLocn~=5;")}, {"ta_text_2", Text("/data")}});
+  storage = Storage(view, ObjectType::View, DatabaseType::Teradata);
+  ASSERT_TRUE(metaCom_->GetTableStorage(storage, 1));
+  EXPECT_TRUE(storage.found);
+  EXPECT_EQ(storage.extendedAttributes.externalLocation, L"/data");
+  EXPECT_EQ(storage.pctFree, 0);
+  EXPECT_EQ(storage.indexKind, L"");
+
+  storage = Storage(1, ObjectType::Procedure, DatabaseType::Teradata);
+  EXPECT_FALSE(metaCom_->GetTableStorage(storage, 1)) << "a procedure has no storage";
+}
+
+TEST_P(MetaComTablesTest, HiveColumnListsFollowTheColumnsAttributes) {
+  const int table = AddStageTable("events");
+  Seed().AddTableAttributes(table, "T", {{"ta_text_1", Text("KvClust~;KvClustBuck~=4;")}});
+  AddStageColumn(table, 1, "a", {{"sc_attributes", Text("KvClust~=2;")}});
+  AddStageColumn(table, 2, "b", {{"sc_attributes", Text("KvClust~=1;KvClustSort~=1;")}});
+  AddStageColumn(table, 3, "c", {{"sc_attributes", Text("KvPartFlag~;KvSkew~=1;")}});
+  TableStorageInfo storage = Storage(table, ObjectType::StageTable, DatabaseType::Hive);
+  ASSERT_TRUE(metaCom_->GetTableStorage(storage, 0)) << Platform::ToUtf8(metaCom_->LastError);
+  EXPECT_EQ(storage.extendedAttributes.bucketCount, 4);
+  EXPECT_EQ(storage.clusterColumns, L"b,a");
+  EXPECT_EQ(storage.clusterSortColumns, L"b");
+  EXPECT_EQ(storage.partitionColumns, L"c");
+  EXPECT_EQ(storage.skewColumns, L"c");
+}
+
+TEST_P(MetaComTablesTest, TheIndexListUnderAFixedDatePicksTheIndexesDueForRebuild) {
+  const int table = AddStageTable("sales");
+  const auto add = [&](const std::string& name, const std::string& frequency, const Repository::ColumnValues& more = {},
+                       const std::string& active = "Y") {
+    Repository::ColumnValues values{{"ih_rebuild_freq", Text(frequency)}, {"ih_active", Text(active)}};
+    values.insert(values.end(), more.begin(), more.end());
+    return AddIndex(table, name, values);
+  };
+  add("daily", "Daily");
+  add("wednesday", "WEDNESDAY ");
+  add("monday", "Monday");
+  add("never", "Never");
+  add("pre_drop", "Never", {{"ih_pre_drop_flag", Text("Y")}});
+  add("end_month", "End Month");
+  add("start_month", "Start Month");
+  const int primary = add("primary", "Daily", {{"ih_index_type", Text("P")}});
+  add("inactive", "Daily", {}, "N");
+  add("", "Daily");
+
+  IndexList list;
+  list.key = table;
+  clock_.SetDate(2024, 1, 31);  // a Wednesday, the last day of its month
+  ASSERT_TRUE(metaCom_->GetIndexHeaders(false, list, false, true, true)) << Platform::ToUtf8(metaCom_->LastError);
+  EXPECT_THAT(Names(list), ::testing::UnorderedElementsAre(L"daily", L"wednesday", L"pre_drop", L"end_month"));
+
+  clock_.SetDate(2024, 2, 1);  // a Thursday, the first day of its month
+  ASSERT_TRUE(metaCom_->GetIndexHeaders(false, list, false, true, false));
+  EXPECT_THAT(Names(list), ::testing::UnorderedElementsAre(L"daily", L"pre_drop", L"start_month", L"primary"));
+
+  ASSERT_TRUE(metaCom_->GetIndexHeaders(false, list, true, false, true));
+  EXPECT_THAT(Names(list), ElementsAre(L"pre_drop"));
+  EXPECT_EQ(list.preDropFlags[0], 1);
+
+  // By its key an index is listed whatever its flags and date.
+  list.key = primary;
+  ASSERT_TRUE(metaCom_->GetIndexHeaders(true, list, true, true, true));
+  EXPECT_THAT(Names(list), ElementsAre(L"primary"));
+  EXPECT_EQ(list.keys[0], static_cast<std::uint32_t>(primary));
+}
+
+TEST_P(MetaComTablesTest, IndexOwnersAndExportSources) {
+  const int table = AddStageTable("owner");
+  const int index = AddIndex(table, "owner_ix", {});
+  structKvlObject object;
+  object.objectKey = index;
+  object.objectType = ObjectType::Index;
+  ASSERT_TRUE(metaCom_->LookupIndexOwner(object)) << Platform::ToUtf8(metaCom_->LastError);
+  EXPECT_EQ(object.objectKey, table);
+  EXPECT_EQ(object.name, L"owner");
+
+  structKvlObject orphan;
+  orphan.objectKey = 999;
+  orphan.name = L"kept";
+  EXPECT_FALSE(metaCom_->LookupIndexOwner(orphan));
+  EXPECT_EQ(orphan.name, L"kept");
+
+  const int exportKey = Seed().AddObject("extract", ObjectType::Export);
+  int order = 0;
+  for (const char* source : {"b", "a", "b", ""}) {
+    Seed().Insert("kv_export_col", {{"ec_obj_key", Number(exportKey)}, {"ec_order", Number(++order)},
+                                    {"ec_src_table", *source ? Text(source) : SqlValue{nullptr}}});
+  }
+  std::set<std::wstring> tables{L"old"};
+  ASSERT_TRUE(metaCom_->GetExportSourceTable(exportKey, tables, true));
+  EXPECT_THAT(tables, ElementsAre(L"a", L"b"));
+}
+
+TEST_P(MetaComTablesTest, StatisticsStatementsStoredOrBuiltIn) {
+  const int table = AddStageTable("facts", {{"st_schema", Text("o'brien")}});
+  const int index = AddIndex(table, "facts_ix", {});
+  Seed().AddTableAttributes(table, "S", {{"ta_text_7", Text("  COLLECT STATS ON $TABLE$ ")}});
+  Seed().AddTableAttributes(index, "S", {{"ta_text_7", Text("   ")}});
+  Seed().AddTableAttributes(0, "S", {{"ta_text_11", Text("COLLECT INDEX STATS $SCHEMA$")}});
+
+  const auto lookup = [&](int key) {
+    structKvlObject object;
+    object.objectKey = key;
+    EXPECT_EQ(metaCom_->LookupObject(object, false, false), KvlObjectLookupResult::Found);
+    return object;
+  };
+  const structKvlObject facts = lookup(table);
+  std::wstring statement;
+  ASSERT_TRUE(metaCom_->GetObjectStatistics(facts, 13, statement)) << Platform::ToUtf8(metaCom_->LastError);
+  EXPECT_EQ(statement, L"COLLECT STATS ON facts");
+  // An index's blank own row leads to the repository's index statement; its schema is the table's.
+  const structKvlObject index1 = lookup(index);
+  ASSERT_TRUE(metaCom_->GetObjectStatistics(index1, 13, statement)) << Platform::ToUtf8(metaCom_->LastError);
+  EXPECT_EQ(statement, L"COLLECT INDEX STATS kvrepo");
+  ASSERT_TRUE(metaCom_->GetObjectStatistics(index1, 12, statement));
+  EXPECT_EQ(statement, L"COLLECT STATISTICS USING SAMPLE ON facts_ix ");
+  EXPECT_FALSE(metaCom_->GetObjectStatistics(facts, 14, statement));
+  EXPECT_EQ(metaCom_->LastError, L"Quick Statistics/Analyze (Sampling) not available for Teradata Tables");
+
+  // Built in for the other database types.
+  structKvlObject other;
+  other.name = L"t";
+  other.schema = L"o'brien";
+  other.statementName = L"s.t";
+  struct Case {
+    std::int32_t databaseType;
+    std::int32_t kind;
+    std::wstring expected;
+  } cases[] = {
+      {DatabaseType::SqlServer, 12, L"UPDATE STATISTICS s.t WITH SAMPLE 3 PERCENT "},
+      {DatabaseType::Oracle, 11, L"ANALYZE TABLE s.t COMPUTE STATISTICS "},
+      {DatabaseType::Oracle, 14,
+       L"BEGIN dbms_stats.gather_table_stats(ownname=>'o''brien', tabname=>'t' ,estimate_percent=>'3' , cascade=>TRUE); END;"},
+      {DatabaseType::Db2, 11,
+       L"CALL SYSPROC.ADMIN_CMD('RUNSTATS ON TABLE s.t  WITH DISTRIBUTION AND DETAILED INDEXES ALL ')"},
+      {DatabaseType::Greenplum, 13, L"ANALYZE s.t "},
+      {DatabaseType::Hive, 13, L""},
+  };
+  for (const auto& c : cases) {
+    other.storedDatabaseType = c.databaseType;
+    ASSERT_TRUE(metaCom_->GetObjectStatistics(other, c.kind, statement)) << c.databaseType;
+    EXPECT_EQ(statement, c.expected) << c.databaseType;
+  }
+  other.storedDatabaseType = DatabaseType::ParAccel;
+  EXPECT_FALSE(metaCom_->GetObjectStatistics(other, 14, statement));
+  EXPECT_EQ(metaCom_->LastError, L"Quick Statistics/Analyze (Sampling) not available for ParAccel Tables");
+}
+
+TEST_P(MetaComTablesTest, DatesAreStampedOnTheObjectsOwnTable) {
+  const int table = AddStageTable("stamped");
+  const int index = AddIndex(table, "stamped_ix", {});
+  structKvlObject object;
+  object.objectKey = table;
+  object.objectType = ObjectType::StageTable;
+  ASSERT_TRUE(metaCom_->TouchObjectDates(object)) << Platform::ToUtf8(metaCom_->LastError);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM kv_stage_tab WHERE st_dbcreated_dt IS NOT NULL AND st_dbmodified_dt IS NOT NULL"), 1);
+  object.objectKey = index;
+  object.objectType = ObjectType::Index;
+  ASSERT_TRUE(metaCom_->TouchObjectDates(object));
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM kv_index_header WHERE ih_rebuilt IS NOT NULL AND ih_updated IS NULL"), 1);
+}
+
+TEST_P(MetaComTablesTest, HiveTargetsAreFoundOnlyWithATarget) {
+  const int hive = Seed().AddConnection({.name = "hive", .databaseType = DatabaseType::Hive});
+  EXPECT_FALSE(metaCom_->IsThereAnyHiveTargetConnection());
+  Seed().AddTarget({.name = "lake", .connectionKey = hive});
+  EXPECT_TRUE(metaCom_->IsThereAnyHiveTargetConnection());
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM kv_wrk_error_log"), 0);
+}
+
+TEST_P(MetaComTablesTest, JoinsGroupIntoRelationships) {
+  const auto join = [&](int key, int parent, int child, int part, int maxPart, const std::string& column) {
+    Seed().Insert("kv_table_joins", {{"tj_join_key", Number(key)}, {"tj_parent_obj_key", Number(parent)},
+                                     {"tj_child_obj_key", Number(child)}, {"tj_parent_obj_type", Number(7)},
+                                     {"tj_child_obj_type", Number(6)}, {"tj_part", Number(part)},
+                                     {"tj_max_part", Number(maxPart)}, {"tj_priority", Number(1)},
+                                     {"tj_parent_table", Text("p")}, {"tj_child_table", Text("c")},
+                                     {"tj_parent_column", Text(column)}, {"tj_child_column", Text(column + "_c")}});
+  };
+  join(5, 100, 200, 1, 2, "k1");
+  join(6, 100, 200, 2, 2, "k2");
+  join(9, 300, 100, 1, 1, "z");
+  join(12, 400, 500, 1, 1, "other");
+
+  std::vector<TableRelationship> relationships{TableRelationship{}};
+  ASSERT_TRUE(metaCom_->GetTableJoins(100, relationships)) << Platform::ToUtf8(metaCom_->LastError);
+  ASSERT_EQ(relationships.size(), 2u);
+  EXPECT_EQ(relationships[0].relationshipKey, 5);
+  EXPECT_TRUE(relationships[0].priority);
+  EXPECT_EQ(relationships[0].childObjectKey, 200);
+  ASSERT_EQ(relationships[0].columns.size(), 2u);
+  EXPECT_EQ(relationships[0].columns[1].parentColumn, L"k2");
+  EXPECT_EQ(relationships[0].columns[1].childColumn, L"k2_c");
+  EXPECT_EQ(relationships[1].relationshipKey, 9);
+  EXPECT_EQ(relationships[1].parentObjectKey, 300);
+
+  ASSERT_TRUE(metaCom_->GetTableJoins(42, relationships));
+  EXPECT_TRUE(relationships.empty());
+}
+
+TEST_P(MetaComTablesTest, ColumnsWithTheirJoinsExpressionsAndCharacterSets) {
+  const int table = AddStageTable("customers");
+  AddStageColumn(table, 1, "id", {{"sc_src_table", Text("crm")}, {"sc_src_column", Text("cust_id")},
+                                  {"sc_join_flag", Text("Y")}, {"sc_attributes", Text("MANUAL_JOIN;")},
+                                  {"sc_case_flag", Text("u")}, {"sc_data_type", Text(" INTEGER ")}});
+  AddStageColumn(table, 2, "name", {{"sc_src_table", Text("crm")}, {"sc_src_column", Text("name")},
+                                    {"sc_transform_code", Text("-- only a comment")},
+                                    {"sc_attributes", Text("CSET=0007 LATIN")}, {"sc_compress_flag", Text("N")},
+                                    {"sc_compress_value", Text("x")}});
+  AddStageColumn(table, 3, "region", {{"sc_src_table", Text("geo")}, {"sc_src_column", Text("code")},
+                                      {"sc_join_flag", Text("Y")}, {"sc_pre_join_source", Text("pre")},
+                                      {"sc_transform_code", Text("UPPER(code) -- tidy\n")}});
+  structKvlObject object;
+  object.objectKey = table;
+  ASSERT_EQ(metaCom_->LookupObject(object, false, true), KvlObjectLookupResult::Found);
+  auto list = MakeColumnDefinitionList();
+  list->objectKey = table;
+  list->objectType = ObjectType::StageTable;
+  list->databaseType = DatabaseType::Teradata;
+  ASSERT_TRUE(metaCom_->GetColumnInfo(object, *list)) << Platform::ToUtf8(metaCom_->LastError);
+  ASSERT_EQ(list->columnCount, 3);
+  EXPECT_TRUE(list->valid);
+  const ColumnDefinition& id = list->entries[1];
+  EXPECT_EQ(id.dataType, L"INTEGER");
+  EXPECT_EQ(id.caseSpecific, L"UPPERCASE CASESPECIFIC");
+  EXPECT_EQ(id.joinKind, 2);
+  const ColumnDefinition& name = list->entries[2];
+  EXPECT_EQ(name.joinKind, 2) << "the same source table as a manual join";
+  EXPECT_EQ(name.rowJoinKind, 0);
+  EXPECT_EQ(name.sourceExpression, L"crm.name");
+  EXPECT_EQ(name.characterSet, L"LATIN");
+  EXPECT_FALSE(name.isCompressed);
+  EXPECT_EQ(name.compressValue, L"");
+  const ColumnDefinition& region = list->entries[3];
+  EXPECT_EQ(region.joinKind, 3);
+  EXPECT_EQ(region.sourceExpression, L"UPPER(code)");
+  EXPECT_TRUE(list->entries[0].name.empty());
+
+  list->objectType = 34;
+  EXPECT_FALSE(metaCom_->GetColumnInfo(object, *list));
+  EXPECT_EQ(metaCom_->LastError, L"Invalid Key or Object Type passed to GetColumn Info");
+}
+
+TEST_P(MetaComTablesTest, MoreColumnsThanTheListHoldsAreRefused) {
+  const int table = AddStageTable("wide");
+  Repository::ExecuteSql(Db(), "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2049) "
+                               "INSERT INTO kv_stage_col (sc_obj_key, sc_col_name, sc_order) SELECT " +
+                                   std::to_string(table) + ", 'c' || i, i FROM n");
+  structKvlObject object;
+  object.objectKey = table;
+  auto list = MakeColumnDefinitionList();
+  list->objectKey = table;
+  list->objectType = ObjectType::StageTable;
+  EXPECT_FALSE(metaCom_->GetColumnInfo(object, *list));
+  EXPECT_EQ(metaCom_->LastError, L"The object has more than 2048 columns; its column list cannot be read.");
+  EXPECT_FALSE(list->valid);
+
+  Repository::ExecuteSql(Db(), "DELETE FROM kv_stage_col WHERE sc_order = 2049");
+  ASSERT_TRUE(metaCom_->GetColumnInfo(object, *list));
+  EXPECT_EQ(list->columnCount, 2048);
+  EXPECT_EQ(list->entries[2048].name, L"c2048");
+}
+
+INSTANTIATE_TEST_SUITE_P(Repositories, MetaComTablesTest, ::testing::Values(TdLiteRepository()),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace Kelvarin::Testing

@@ -1,0 +1,216 @@
+// Token expansion, template saving, the start-up names and the adapter-service settings of the
+// metadata access object against the Teradata test data source.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "metacom/EnumerationTexts.h"
+#include "metacom/KvlMetaCom.h"
+#include "metacom/ObjectTypes.h"
+#include "platform/Text.h"
+#include "testing/repository/SqliteStatement.h"
+#include "tests/metacom/MetaComRepositoryTest.h"
+
+namespace Kelvarin::Testing {
+namespace {
+
+using ::testing::ElementsAre;
+using Repository::SqlValue;
+
+class MetaComTokensTest : public MetaComRepositoryTest {
+ protected:
+  int AddProperty(const std::string& name) {
+    return static_cast<int>(Seed().Insert("kv_ext_prop_def", {{"epd_variable_name", Text(name)}}));
+  }
+  void SetProperty(int objectKey, int property, const std::string& value) {
+    Seed().Insert("kv_ext_prop_value",
+                  {{"epv_obj_key", Number(objectKey)}, {"epv_def_key", Number(property)}, {"epv_value", Text(value)}});
+  }
+  std::vector<std::string> ErrorMessages() {
+    std::vector<std::string> messages;
+    Repository::SqliteStatement rows(Db(), "SELECT wd_message FROM kv_wrk_error_log ORDER BY rowid");
+    while (rows.Step()) messages.push_back(rows.Text(0));
+    return messages;
+  }
+};
+
+TEST_P(MetaComTokensTest, PropertyParameterAndObjectTokensExpandInOneCall) {
+  Seed().SetParameter("X", "from_parameter");
+  const int connection = Seed().AddConnection({.name = "warehouse"});
+  const int target = Seed().AddTarget({.name = "dw", .connectionKey = connection, .database = "sales"});
+  const int loadKey = Seed().AddLoadTable({.name = "o'brien", .targetKey = target});
+  const int y = AddProperty("Y");
+  const int onConnection = AddProperty("ON_CONNECTION");
+  AddProperty("EMPTY");
+  SetProperty(loadKey, y, "from_property $PX$");
+  SetProperty(connection, onConnection, "from_target_connection");
+
+  structKvlObject object;
+  object.objectKey = loadKey;
+  ASSERT_EQ(metaCom_->LookupObject(object, false, false), KvlObjectLookupResult::Found);
+  std::wstring text = L"$PX$ $KVL_EXP_Y$ $TABLE$ $KVL_EXP_ON_CONNECTION$ [$KVL_EXP_EMPTY$] $KVL_EXP_NONE$ $DATABASE$";
+  metaCom_->StringSubstitutions(object, text, 0);
+  EXPECT_EQ(text, L"from_parameter from_property from_parameter o'brien from_target_connection [] $KVL_EXP_NONE$ sales");
+
+  // An extended-property value is not scanned for further properties; a token without its end stays.
+  SetProperty(loadKey, AddProperty("NESTED"), "$KVL_EXP_Y$");
+  EXPECT_EQ(metaCom_->ExpandExtendedPropertyTokens(L"$KVL_EXP_NESTED$$KVL_EXP_Y$ $KVL_EXP_Y", L"o'brien"),
+            L"$KVL_EXP_Y$from_property $PX$ $KVL_EXP_Y");
+  text = L"$KVL_EXP_Y$ $TABLE$ $DATABASE$";
+  metaCom_->StringSubstitutions(object, text, 1);
+  EXPECT_EQ(text, L"from_property from_parameter o'brien $DATABASE$");
+}
+
+TEST_P(MetaComTokensTest, TheSchemaOfAnObjectFallsBackToItsTypesDefault) {
+  struct Case {
+    std::int32_t storedDatabaseType;
+    std::wstring database, schema, expected;
+  } cases[] = {
+      {DatabaseType::Teradata, L"", L"S", L"kvrepo"},
+      {DatabaseType::Teradata, L"D", L"S", L"D"},
+      {DatabaseType::SqlServer, L"D", L"S", L"S"},
+      {DatabaseType::SqlServer, L"D", L"", L"dbo"},
+      {DatabaseType::Hive, L"H", L"", L"H"},
+  };
+  for (const auto& c : cases) {
+    structKvlObject object;
+    object.storedDatabaseType = c.storedDatabaseType;
+    object.database = c.database;
+    object.schema = c.schema;
+    EXPECT_EQ(metaCom_->GetObjectSchema(object), c.expected) << c.storedDatabaseType;
+  }
+}
+
+TEST_P(MetaComTokensTest, ATemplateIsSavedAsItsLines) {
+  const int key = Seed().AddObject("tpl", ObjectType::Template);
+  Repository::ExecuteSql(Db(), "INSERT INTO kv_tem_line VALUES (" + std::to_string(key) + ", 9, 'stale')");
+  Repository::ExecuteSql(Db(), "DELETE FROM kv_tem_line WHERE tl_obj_key = " + std::to_string(key));
+  ASSERT_TRUE(metaCom_->SaveProcedure(key, L"SELECT 'it''s'\r\n    FROM t\n   WHERE a = 1  "))
+      << Platform::ToUtf8(metaCom_->LastError);
+  std::vector<std::string> lines;
+  Repository::SqliteStatement rows(Db(), "SELECT tl_line_no || ':' || tl_line FROM kv_tem_line WHERE tl_obj_key = " +
+                                             std::to_string(key) + " ORDER BY tl_line_no");
+  while (rows.Step()) lines.push_back(rows.Text(0));
+  EXPECT_THAT(lines, ElementsAre("1:SELECT 'it''s'\r\n", "2:    FROM t\n", "3:WHERE a = 1"));
+  EXPECT_TRUE(ErrorMessages().empty());
+
+  ASSERT_TRUE(metaCom_->SaveProcedure(key + 1, L"one\n"));
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM kv_tem_line WHERE tl_obj_key = " + std::to_string(key + 1)), 1);
+}
+
+TEST_P(MetaComTokensTest, ObjectTypeNamesComeFromTheRepository) {
+  const auto type = [&](SqlValue key, SqlValue description) {
+    Seed().Insert("kv_obj_type", {{"ot_type_key", key}, {"ot_description", description}});
+  };
+  type(Number(8), Text("Staging Load"));
+  type(Number(5), Text("Unused"));
+  type(Number(6), SqlValue{nullptr});
+  type(Number(34), Text("Beyond"));
+  type(Number(-1), Text("Negative"));
+  ASSERT_TRUE(metaCom_->LoadObjectTypeNames());
+  EXPECT_EQ(GetObjectTypeName(8), L"Staging Load");
+  EXPECT_EQ(GetObjectTypeName(5), L"Fact Table");
+  EXPECT_EQ(GetObjectTypeName(6), L"Dimension");
+  EXPECT_EQ(GetObjectTypeName(34), L"34");
+  EXPECT_NE(metaCom_->ObjectTypeNamesLoadedAt(), 0u);
+
+  Repository::ExecuteSql(Db(), "DROP TABLE kv_obj_type");
+  EXPECT_FALSE(metaCom_->LoadObjectTypeNames());
+  EXPECT_EQ(metaCom_->LastError, L"Attempt to find kv_obj_types has failed!\n");
+  EXPECT_THAT(ErrorMessages(), ElementsAre("Attempt to find kv_obj_types has failed!\n"));
+}
+
+TEST_P(MetaComTokensTest, SystemColumnNamesComeFromTheRepository) {
+  for (auto [object, name] : {std::pair{"dw_count", "KVL_NOT_USED_BY_DW"}, std::pair{"dw_batch_table", "batch"},
+                              std::pair{"dw_load_date", "etl_date"}, std::pair{"dw_source_system", "crm"},
+                              std::pair{"dw_create_time", "made"}, std::pair{"dw_other", "ignored"}}) {
+    Seed().Insert("kv_meta_names", {{"mn_object", Text(object)}, {"mn_name", Text(name)}});
+  }
+  DefaultColumnNames names;
+  ASSERT_TRUE(metaCom_->LoadDefaultColumnNames(names)) << Platform::ToUtf8(metaCom_->LastError);
+  ASSERT_TRUE(names.count && names.batchTable && names.loadDate && names.sourceSystem && names.createTime);
+  EXPECT_FALSE(names.count->used);
+  EXPECT_EQ(names.batchTable->numberColumnName, L"batch_number");
+  EXPECT_EQ(names.loadDate->name, L"etl_date");
+  EXPECT_EQ(names.sourceSystem->keyColumnName, L"crm_key") << "no table of that name";
+  EXPECT_TRUE(names.createTime->used);
+  EXPECT_FALSE(names.factTable);
+
+  Repository::ExecuteSql(Db(), "DROP TABLE kv_meta_names");
+  EXPECT_FALSE(metaCom_->LoadDefaultColumnNames(names));
+  EXPECT_THAT(Platform::ToUtf8(metaCom_->LastError), ::testing::StartsWith("Attempt to fetch default names has failed! "));
+}
+
+TEST_P(MetaComTokensTest, TheAdapterServiceUsesTheHiveSideOfAnObject) {
+  const int hive = Seed().AddConnection({.name = "hive", .databaseType = DatabaseType::Hive});
+  const int teradata = Seed().AddConnection({.name = "td"});
+  const int hiveTarget = Seed().AddTarget({.name = "lake", .connectionKey = hive});
+  const int teradataTarget = Seed().AddTarget({.name = "dw", .connectionKey = teradata});
+  const int fromHive = Seed().AddLoadTable({.name = "from_hive", .loadType = "A", .connectionKey = hive,
+                                            .targetKey = teradataTarget});
+  const int fileToHive = Seed().AddLoadTable({.name = "to_hive", .loadType = "F", .connectionKey = teradata,
+                                              .targetKey = hiveTarget});
+  const int otherToHive = Seed().AddLoadTable({.name = "x_to_hive", .loadType = "X", .connectionKey = teradata,
+                                               .targetKey = hiveTarget});
+  const int scriptExport = Seed().AddObject("script_export", ObjectType::Export, hiveTarget);
+  Seed().Insert("kv_export_tab", {{"et_obj_key", Number(scriptExport)}, {"et_type", Text("S")}});
+  const int fileExport = Seed().AddObject("file_export", ObjectType::Export, hiveTarget);
+  Seed().Insert("kv_export_tab", {{"et_obj_key", Number(fileExport)}, {"et_type", Text("F")}});
+
+  struct Case {
+    const char* name;
+    int objectKey;
+    bool found;
+    int connectionKey;
+    bool targetIsHive;
+  } cases[] = {
+      {"Hive source, Teradata target", fromHive, true, hive, false},
+      {"file load into Hive", fileToHive, true, hive, true},
+      {"other load kind into Hive", otherToHive, false, 0, false},
+      {"script export to Hive", scriptExport, false, 0, false},
+      {"file export to Hive", fileExport, true, hive, true},
+  };
+  for (const auto& c : cases) {
+    std::int32_t key = -1;
+    bool targetIsHive = true;
+    EXPECT_EQ(metaCom_->GetAdapterConnectionKey(c.objectKey, key, targetIsHive), c.found)
+        << c.name << " " << Platform::ToUtf8(metaCom_->LastError);
+    EXPECT_EQ(key, c.connectionKey) << c.name;
+    EXPECT_EQ(targetIsHive, c.targetIsHive) << c.name;
+  }
+  EXPECT_TRUE(ErrorMessages().empty());
+}
+
+TEST_P(MetaComTokensTest, AdapterSettingsComeFromTheConnectionsHadoopAttributes) {
+  const auto connection = [&](const std::string& name, const char* attributes) {
+    const int key = Seed().AddConnection({.name = name, .type = "H"});
+    if (attributes) Seed().AddTableAttributes(key, "B", {{"ta_text_1", Text(attributes)}});
+    return key;
+  };
+  struct Case {
+    const char* name;
+    int connectionKey;
+    bool read;
+    std::wstring host, port, error;
+  } cases[] = {
+      {"only a port", connection("port", "CP_VYN_Port[KVH]8080[KVH]"), true, L"default-host", L"8080", L""},
+      {"no attributes", connection("none", nullptr), true, L"default-host", L"1", L""},
+      {"trailing text", connection("trailing", "CP_VYN_Host[KVH]h[KVH]tail"), false, L"h", L"1", L""},
+      {"no terminator", connection("open", "CP_VYN_Host[KVH]h"), false, L"default-host", L"1",
+       L"Malformed Hadoop connection attributes; missing terminator following CP_VYN_Host'"},
+  };
+  for (const auto& c : cases) {
+    AdapterServiceSettings settings{L"default-host", L"1", L"/base", L""};
+    EXPECT_EQ(metaCom_->GetAdapterServiceSettings(c.connectionKey, settings), c.read) << c.name;
+    EXPECT_EQ(settings.host, c.host) << c.name;
+    EXPECT_EQ(settings.port, c.port) << c.name;
+    EXPECT_EQ(settings.basePath, L"/base") << c.name;
+    EXPECT_EQ(GetHadoopSettingsText(), c.error) << c.name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Repositories, MetaComTokensTest, ::testing::Values(TdLiteRepository()),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace Kelvarin::Testing

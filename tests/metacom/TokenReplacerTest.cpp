@@ -1,0 +1,142 @@
+// The object tokens of DDL and script texts, with the repository answered by a table of objects.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "metacom/EnumerationTexts.h"
+#include "metacom/MetadataReferenceTokenReplacer.h"
+#include "metacom/MetadataSettings.h"
+#include "metacom/ObjectTypes.h"
+
+namespace Kelvarin {
+namespace {
+
+// Objects by name; every lookup is counted.
+class ObjectTable : public MetadataReferenceTokenReplacer::MetadataAccess {
+ public:
+  std::wstring GetObjectSchema(const structKvlObject& object) override { return object.schema; }
+  bool FindObject(structKvlObject& object, bool, bool, bool) override {
+    lookups.push_back(object.name);
+    const auto found = objects.find(object.name);
+    if (found == objects.end()) return false;
+    object = found->second;
+    return true;
+  }
+  bool GetTableStorage(TableStorageInfo& storage, std::int32_t) override {
+    storage.indexspace = L"IDXSPACE";
+    return true;
+  }
+  bool GetTargetConnection(std::int32_t connectionKey, std::wstring& database) override {
+    if (connectionKey != 5) return false;
+    database = L"CONNDB";
+    return true;
+  }
+  std::int32_t GetMaxDisplayData() override { return 100; }
+
+  std::map<std::wstring, structKvlObject> objects;
+  std::vector<std::wstring> lookups;
+};
+
+structKvlObject Object(std::wstring name, std::int32_t type, std::int32_t databaseType) {
+  structKvlObject o;
+  o.name = std::move(name);
+  o.objectType = type;
+  o.databaseType = databaseType;
+  o.database = L"DB";
+  o.schema = L"SCH";
+  o.tablespace = L"TS";
+  o.targetOwner = L"OWNER";
+  o.fullName = L"DB." + o.name;
+  o.statementName = L"STMT." + o.name;
+  o.schemaQualifiedName = L"SCH." + o.name;
+  return o;
+}
+
+class TokenReplacerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitialiseMetadataSettings(L"dsn", L"user", L"", L"kvrepo", L"kvrepo.", L"dw", DatabaseType::Teradata,
+                               DsnArchitecture::Bits64);
+    structKvlObject orders = Object(L"orders", ObjectType::FactTable, DatabaseType::SqlServer);
+    orders.sequenceName = L"orders_seq";
+    structKvlObject p = Object(L"p", ObjectType::Procedure, DatabaseType::SqlServer);
+    p.schema.clear();
+    structKvlObject loose = Object(L"loose", ObjectType::FactTable, DatabaseType::SqlServer);
+    loose.database.clear();
+    loose.connectionKey = 5;
+    access_.objects = {{L"orders", orders}, {L"p", p}, {L"loose", loose}};
+  }
+
+  std::wstring Replace(const structKvlObject& object, std::wstring text, int flag = 0) {
+    MetadataReferenceTokenReplacer(access_).ReplaceObjectDdlTokens(object, text, flag);
+    return text;
+  }
+
+  ObjectTable access_;
+};
+
+TEST_F(TokenReplacerTest, ObjectTokensByDatabaseAndObjectType) {
+  const std::wstring text = L"$TABLE$|$INDEX$|$DATABASE$|$SCHEMA$|$OBJECT$|$OWNER$|$FILEGROUP$|$TABLESPACE$|"
+                            L"$INDEXSPACE$|[METABASE]|$MAXDISPLAYDATA$";
+  structKvlObject mapping = Object(L"orders_from_crm", ObjectType::SourceMapping, DatabaseType::Teradata);
+  mapping.parentName = L"orders";
+  struct Case {
+    const char* name;
+    structKvlObject object;
+    int flag;
+    std::wstring expected;
+  } cases[] = {
+      {"SQL Server view", Object(L"v", ObjectType::View, DatabaseType::SqlServer), 0,
+       L"v|v|DB|SCH|SCH.v|OWNER|TS|$TABLESPACE$|$INDEXSPACE$|kvrepo|100"},
+      {"Teradata view", Object(L"v", ObjectType::View, DatabaseType::Teradata), 0,
+       L"v|v|DB|SCH|DB.v|OWNER|$FILEGROUP$|$TABLESPACE$|$INDEXSPACE$|kvrepo|100"},
+      {"DB2 table", Object(L"t", ObjectType::FactTable, DatabaseType::Db2), 0,
+       L"t|t|DB|SCH|DB.t|OWNER|$FILEGROUP$|TS|IDXSPACE|kvrepo|100"},
+      {"custom view", Object(L"v", ObjectType::View, DatabaseType::Custom), 0,
+       L"v|v|DB|SCH|DB.v|OWNER|$FILEGROUP$|TS|$INDEXSPACE$|kvrepo|100"},
+      {"custom dimension view", Object(L"v", ObjectType::DimensionView, DatabaseType::Custom), 0,
+       L"v|v|DB|SCH|SCH.v|OWNER|$FILEGROUP$|TS|$INDEXSPACE$|kvrepo|100"},
+      {"source mapping names its table", mapping, 0,
+       L"orders|orders|DB|SCH|DB.orders_from_crm|OWNER|$FILEGROUP$|$TABLESPACE$|$INDEXSPACE$|kvrepo|100"},
+      {"flag: table and index only", Object(L"t", ObjectType::FactTable, DatabaseType::Oracle), 1,
+       L"t|t|$DATABASE$|$SCHEMA$|$OBJECT$|$OWNER$|$FILEGROUP$|$TABLESPACE$|$INDEXSPACE$|[METABASE]|$MAXDISPLAYDATA$"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Replace(c.object, text, c.flag), c.expected) << c.name;
+}
+
+TEST_F(TokenReplacerTest, ReferenceTokensAreLookedUpOncePerName) {
+  const structKvlObject table = Object(L"t", ObjectType::FactTable, DatabaseType::SqlServer);
+  const structKvlObject procedure = Object(L"proc", ObjectType::Procedure, DatabaseType::SqlServer);
+  const structKvlObject teradata = Object(L"t", ObjectType::FactTable, DatabaseType::Teradata);
+  struct Case {
+    const char* name;
+    const structKvlObject& object;
+    std::wstring text;
+    std::wstring expected;
+    std::vector<std::wstring> lookups;
+  } cases[] = {
+      {"the same reference twice", table, L"[TABLEOWNER].[orders] x [TABLEOWNER].[orders]", L"DB.orders x DB.orders",
+       {L"orders"}},
+      {"an unknown name stays and the scan goes on", table, L"[TABLEOWNER].[nobody] [FUNCTIONOWNER].[orders]",
+       L"[TABLEOWNER].[nobody] DB.orders", {L"nobody", L"orders"}},
+      {"plain brackets on Teradata", teradata, L"[TABLEOWNER].[x] [orders]", L"[TABLEOWNER].[x] DB.orders",
+       {L"x", L"TABLEOWNER", L"x", L"orders"}},
+      {"procedure owner elsewhere: the statement name", table, L"[PROCEDUREOWNER].[orders]", L"STMT.orders",
+       {L"orders"}},
+      {"procedure owner of a SQL Server procedure", procedure, L"[PROCEDUREOWNER].[orders]", L"DB.SCH.orders",
+       {L"orders"}},
+      {"schema of a SQL Server procedure defaults to dbo", procedure, L"[SCHEMA.p]", L"dbo", {L"p"}},
+      {"an empty schema elsewhere stays a token", table, L"[SCHEMA.p]", L"[SCHEMA.p]", {L"p"}},
+      {"sequence", table, L"[SEQUENCE.orders]", L"orders_seq", {L"orders"}},
+      {"database from the connection when the object has none", table, L"[DATABASE.loose] [DATABASE.orders]",
+       L"CONNDB DB", {L"loose", L"orders"}},
+  };
+  for (const auto& c : cases) {
+    access_.lookups.clear();
+    EXPECT_EQ(Replace(c.object, c.text), c.expected) << c.name;
+    EXPECT_EQ(access_.lookups, c.lookups) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace Kelvarin
