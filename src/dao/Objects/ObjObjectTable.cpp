@@ -97,65 +97,63 @@ std::int32_t ObjObjectTable::CountConnections() {
       .value_or(0);
 }
 
-bool ObjObjectTable::UpdateRows(const Values& values, Column skipped, const std::wstring& where) {
-  const std::pair<Column, std::wstring> columns[] = {
-      {Column::Name, L"oo_name = " + QuoteSqlString(values.name)},
-      {Column::TypeKey, L"oo_type_key = " + std::to_wstring(values.typeKey)},
-      {Column::GroupKey, L"oo_group_key = " + std::to_wstring(values.groupKey)},
-      {Column::ProjectKey, L"oo_project_key = " + std::to_wstring(values.projectKey)},
-      {Column::Schema, L"oo_schema = " + QuoteSqlString(values.schema)},
-      {Column::Active, L"oo_active = " + QuoteSqlString(values.active)},
-      {Column::TargetKey, L"oo_target_key = " + std::to_wstring(values.targetKey)},
+bool ObjObjectTable::UpdateRows(const Values& values, std::wstring_view whereColumn, const std::wstring& where) {
+  const std::pair<std::wstring_view, std::wstring> columns[] = {
+      {L"oo_name", QuoteSqlString(values.name)},
+      {L"oo_type_key", std::to_wstring(values.typeKey)},
+      {L"oo_group_key", std::to_wstring(values.groupKey)},
+      {L"oo_project_key", std::to_wstring(values.projectKey)},
+      {L"oo_schema", QuoteSqlString(values.schema)},
+      {L"oo_active", QuoteSqlString(values.active)},
+      {L"oo_target_key", std::to_wstring(values.targetKey)},
   };
-  std::wstring sql = L"UPDATE " + TableQualifier() + L"kv_obj_object SET ";
-  const wchar_t* separator = L"";
-  for (const auto& [column, assignment] : columns) {
-    if (column == skipped) continue;
-    sql += separator + std::wstring(L"    ") + assignment;
-    separator = L", ";
+  std::vector<std::pair<std::wstring_view, std::wstring>> set;
+  for (const auto& column : columns) {
+    if (column.first != whereColumn) set.push_back(column);
   }
-  return ExecuteChange(sql + L" " + where + StatementTerminator());
+  return ExecuteChange(L"UPDATE " + TableQualifier() + L"kv_obj_object SET " + AssignmentList(set) + L" " + where +
+                       StatementTerminator());
 }
 
 bool ObjObjectTable::UpdateByKey(std::int32_t objKey, const std::wstring& name, std::int32_t typeKey,
                                  std::int32_t groupKey, std::int32_t projectKey, const std::wstring& schema,
                                  const std::wstring& active, std::int32_t targetKey) {
-  return UpdateRows({name, typeKey, groupKey, projectKey, schema, active, targetKey}, Column::None,
+  return UpdateRows({name, typeKey, groupKey, projectKey, schema, active, targetKey}, L"",
                     L"WHERE oo_obj_key = " + std::to_wstring(objKey));
 }
 
 bool ObjObjectTable::UpdateByName(const std::wstring& name, std::int32_t, std::int32_t typeKey, std::int32_t groupKey,
                                   std::int32_t projectKey, const std::wstring& schema, const std::wstring& active,
                                   std::int32_t targetKey) {
-  return UpdateRows({name, typeKey, groupKey, projectKey, schema, active, targetKey}, Column::Name,
+  return UpdateRows({name, typeKey, groupKey, projectKey, schema, active, targetKey}, L"oo_name",
                     L"WHERE UPPER(oo_name) = UPPER(" + QuoteSqlString(name) + L")");
 }
 
 bool ObjObjectTable::UpdateByType(std::int32_t typeKey, std::int32_t, const std::wstring& name, std::int32_t groupKey,
                                   std::int32_t projectKey, const std::wstring& schema, const std::wstring& active,
                                   std::int32_t targetKey) {
-  return UpdateRows({name, typeKey, groupKey, projectKey, schema, active, targetKey}, Column::TypeKey,
+  return UpdateRows({name, typeKey, groupKey, projectKey, schema, active, targetKey}, L"oo_type_key",
                     L"WHERE oo_type_key = " + std::to_wstring(typeKey));
 }
 
 bool ObjObjectTable::UpdateByGroup(std::int32_t groupKey, std::int32_t, const std::wstring& name, std::int32_t typeKey,
                                    std::int32_t projectKey, const std::wstring& schema, const std::wstring& active,
                                    std::int32_t targetKey) {
-  return UpdateRows({name, typeKey, groupKey, projectKey, schema, active, targetKey}, Column::GroupKey,
+  return UpdateRows({name, typeKey, groupKey, projectKey, schema, active, targetKey}, L"oo_group_key",
                     L"WHERE oo_group_key = " + std::to_wstring(groupKey));
 }
 
 bool ObjObjectTable::UpdateByProject(std::int32_t projectKey, std::int32_t, const std::wstring& name,
                                      std::int32_t typeKey, std::int32_t groupKey, const std::wstring& schema,
                                      const std::wstring& active, std::int32_t targetKey) {
-  return UpdateRows({name, typeKey, groupKey, projectKey, schema, active, targetKey}, Column::ProjectKey,
+  return UpdateRows({name, typeKey, groupKey, projectKey, schema, active, targetKey}, L"oo_project_key",
                     L"WHERE oo_project_key = " + std::to_wstring(projectKey));
 }
 
 bool ObjObjectTable::UpdateByTarget(std::int32_t targetKey, std::int32_t, const std::wstring& name,
                                     std::int32_t typeKey, std::int32_t groupKey, std::int32_t projectKey,
                                     const std::wstring& schema, const std::wstring& active) {
-  return UpdateRows({name, typeKey, groupKey, projectKey, schema, active, targetKey}, Column::TargetKey,
+  return UpdateRows({name, typeKey, groupKey, projectKey, schema, active, targetKey}, L"oo_target_key",
                     L"WHERE oo_target_key = " + std::to_wstring(targetKey));
 }
 

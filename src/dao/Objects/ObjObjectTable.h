@@ -180,9 +180,8 @@ class ObjObjectTable : public IObjObjectTable, protected CopiedSettingsDao {
     std::wstring active;
     std::int32_t targetKey;
   };
-  enum class Column { Name, TypeKey, GroupKey, ProjectKey, Schema, Active, TargetKey, None };
-  // Writes every column of `values` but `skipped`, and finds the rows by `where`.
-  bool UpdateRows(const Values& values, Column skipped, const std::wstring& where);
+  // Writes every column of `values` but the one the rows are found by (none for the key).
+  bool UpdateRows(const Values& values, std::wstring_view whereColumn, const std::wstring& where);
   std::shared_ptr<IRowSet<ObjObjectTableRow>> Select(const std::wstring& where);
   bool Delete(const std::wstring& where);
 };

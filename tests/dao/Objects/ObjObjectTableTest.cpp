@@ -209,5 +209,19 @@ TEST(ObjObjectTableFlavourTest, EachFlavourInsertsAndReadsTheNewKeyBackItsOwnWay
   }
 }
 
+TEST(ObjObjectTableTextTest, AWholeRowUpdateSetsEveryColumnButTheOneItFindsTheRowsBy) {
+  auto statement = std::make_shared<Testing::RecordingStatement>();
+  auto table = Testing::FactoryOfRepositoryType(Testing::kOracle)->CreateObjObjectTable(statement);
+  table->UpdateByName(L"O'Neil", 1, 9, 3, 30, L"t", L"Y", 6);
+  table->UpdateByKey(1, L"n", 9, 3, 30, L"t", L"Y", 6);
+  EXPECT_THAT(statement->Texts(),
+              ElementsAre(L"UPDATE kvrepo.kv_obj_object SET     oo_type_key = 9,     oo_group_key = 3,     "
+                          L"oo_project_key = 30,     oo_schema = 't',     oo_active = 'Y',     oo_target_key = 6 "
+                          L"WHERE UPPER(oo_name) = UPPER('O''Neil')",
+                          L"UPDATE kvrepo.kv_obj_object SET     oo_name = 'n',     oo_type_key = 9,     "
+                          L"oo_group_key = 3,     oo_project_key = 30,     oo_schema = 't',     oo_active = 'Y',     "
+                          L"oo_target_key = 6 WHERE oo_obj_key = 1"));
+}
+
 }  // namespace
 }  // namespace Kelvarin::Dao
