@@ -5,6 +5,24 @@
 //   PAIR(ScrLineTable, ScrLineTableCreation)
 // gives the factory the pair CreateScrLineTable(statement) and CreateScrLineTable(lease).
 
+#include "dao/ExtendedProperties/AllExtendedPropertyScopesJoin.h"
+#include "dao/ExtendedProperties/ExtPropDefScopeJoin.h"
+#include "dao/ExtendedProperties/ExtPropDefScopeTable.h"
+#include "dao/ExtendedProperties/ExtPropDefTable.h"
+#include "dao/ExtendedProperties/ExtPropScopeTable.h"
+#include "dao/ExtendedProperties/ExtPropValueJoin.h"
+#include "dao/ExtendedProperties/ExtPropValueTable.h"
+#include "dao/ExtendedProperties/ListDefinedExtendedPropertiesJoin.h"
+#include "dao/ExtendedProperties/OrphanExtPropDefScopesJoin.h"
+#include "dao/Hierarchies/HieHeaderTable.h"
+#include "dao/Hierarchies/HieLinkTable.h"
+#include "dao/Indexes/IndexColTable.h"
+#include "dao/Indexes/IndexColVTable.h"
+#include "dao/Indexes/IndexHeaderTable.h"
+#include "dao/Indexes/IndexHeaderVTable.h"
+#include "dao/Joins/JoinColTable.h"
+#include "dao/Joins/JoinTabTable.h"
+#include "dao/Joins/TableJoinsTable.h"
 #include "dao/Objects/ApplicationObjectTable.h"
 #include "dao/Objects/ColumnAttributesTable.h"
 #include "dao/Objects/ObjCheckoutTable.h"
@@ -46,48 +64,66 @@
 #include "dao/WorkTables/WrkMonJobTable.h"
 #include "dao/WorkTables/WrkTaskCtrlTable.h"
 
-#define KV_DAO_CREATION_PAIRS(PAIR)                                          \
-  PAIR(ScriptProcRunnerTable, ScriptProcRunnerTableCreation)                 \
-  PAIR(ApplicationObjectTable, ApplicationObjectTableCreation)               \
-  PAIR(DisabledLoadTypeMappingsTable, DisabledLoadTypeMappingsTableCreation) \
-  PAIR(ObjObjectTable, ObjObjectTableCreation)                               \
-  PAIR(ObjTypeTable, ObjTypeTableCreation)                                   \
-  PAIR(ObjProMapTable, ObjProMapTableCreation)                               \
-  PAIR(ObjColumnsTable, ObjColumnsTableCreation)                             \
-  PAIR(ObjTableTable, ObjTableTableCreation)                                 \
-  PAIR(ObjGenSpecTable, ObjGenSpecTableCreation)                             \
-  PAIR(ObjCheckoutTable, ObjCheckoutTableCreation)                           \
-  PAIR(ObjVersionsTable, ObjVersionsTableCreation)                           \
-  PAIR(WrkAuditLogTable, WrkAuditLogTableCreation)                           \
-  PAIR(WrkDependencyTable, WrkDependencyTableCreation)                       \
-  PAIR(WrkJobDependencyTable, WrkJobDependencyTableCreation)                 \
-  PAIR(WrkErrorLogTable, WrkErrorLogTableCreation)                           \
-  PAIR(WrkJobCtrlTable, WrkJobCtrlTableCreation)                             \
-  PAIR(WrkTaskCtrlTable, WrkTaskCtrlTableCreation)                           \
-  PAIR(WrkMonJobTable, WrkMonJobTableCreation)                               \
-  PAIR(StageColTable, StageColTableCreation)                                 \
-  PAIR(StageTabTable, StageTabTableCreation)                                 \
-  PAIR(TableAttributesTable, TableAttributesTableCreation)                   \
-  PAIR(TableAttributesVTable, TableAttributesVTableCreation)                 \
-  PAIR(ObjectAttributesTable, ObjectAttributesTableCreation)                 \
-  PAIR(ColumnAttributesTable, ColumnAttributesTableCreation)                 \
-  PAIR(ObjectAttributesVTable, ObjectAttributesVTableCreation)               \
-  PAIR(ProHeaderTable, ProHeaderTableCreation)                               \
-  PAIR(ProLineTable, ProLineTableCreation)                                   \
-  PAIR(ScrHeaderTable, ScrHeaderTableCreation)                               \
-  PAIR(ScrLineTable, ScrLineTableCreation)                                   \
-  PAIR(WrkJobThreadTable, WrkJobThreadTableCreation)                         \
-  PAIR(WrkJobRunTable, WrkJobRunTableCreation)                               \
-  PAIR(StageTabKeys, StageTabKeysCreation)                                   \
-  PAIR(StageColSourceTables, StageColSourceTablesCreation)                   \
-  PAIR(StageColNames, StageColNamesCreation)                                 \
-  PAIR(ObjGroupTable, ObjGroupTableCreation)                                 \
-  PAIR(ObjProjectTable, ObjProjectTableCreation)                             \
-  PAIR(ProGroMapTable, ProGroMapTableCreation)                               \
-  PAIR(ObjIndexColTable, ObjIndexColTableCreation)                           \
-  PAIR(TableSpaceTable, TableSpaceTableCreation)                             \
-  PAIR(ViewReplTable, ViewReplTableCreation)                                 \
-  PAIR(ViewTabTable, ViewTabTableCreation)                                   \
-  PAIR(ScriptLanguageTable, ScriptLanguageTableCreation)                     \
-  PAIR(ScriptLanguageUsageJoin, ScriptLanguageUsageJoinCreation)             \
+#define KV_DAO_CREATION_PAIRS(PAIR)                                                  \
+  PAIR(ScriptProcRunnerTable, ScriptProcRunnerTableCreation)                         \
+  PAIR(ApplicationObjectTable, ApplicationObjectTableCreation)                       \
+  PAIR(DisabledLoadTypeMappingsTable, DisabledLoadTypeMappingsTableCreation)         \
+  PAIR(ExtPropDefTable, ExtPropDefTableCreation)                                     \
+  PAIR(ExtPropDefScopeJoin, ExtPropDefScopeJoinCreation)                             \
+  PAIR(ExtPropDefScopeTable, ExtPropDefScopeTableCreation)                           \
+  PAIR(ExtPropScopeTable, ExtPropScopeTableCreation)                                 \
+  PAIR(ExtPropValueJoin, ExtPropValueJoinCreation)                                   \
+  PAIR(ExtPropValueTable, ExtPropValueTableCreation)                                 \
+  PAIR(IndexColTable, IndexColTableCreation)                                         \
+  PAIR(IndexColVTable, IndexColVTableCreation)                                       \
+  PAIR(IndexHeaderTable, IndexHeaderTableCreation)                                   \
+  PAIR(IndexHeaderVTable, IndexHeaderVTableCreation)                                 \
+  PAIR(AllExtendedPropertyScopesJoin, AllExtendedPropertyScopesJoinCreation)         \
+  PAIR(ListDefinedExtendedPropertiesJoin, ListDefinedExtendedPropertiesJoinCreation) \
+  PAIR(OrphanExtPropDefScopesJoin, OrphanExtPropDefScopesJoinCreation)               \
+  PAIR(ObjObjectTable, ObjObjectTableCreation)                                       \
+  PAIR(ObjTypeTable, ObjTypeTableCreation)                                           \
+  PAIR(ObjProMapTable, ObjProMapTableCreation)                                       \
+  PAIR(ObjColumnsTable, ObjColumnsTableCreation)                                     \
+  PAIR(ObjTableTable, ObjTableTableCreation)                                         \
+  PAIR(ObjGenSpecTable, ObjGenSpecTableCreation)                                     \
+  PAIR(ObjCheckoutTable, ObjCheckoutTableCreation)                                   \
+  PAIR(ObjVersionsTable, ObjVersionsTableCreation)                                   \
+  PAIR(WrkAuditLogTable, WrkAuditLogTableCreation)                                   \
+  PAIR(WrkDependencyTable, WrkDependencyTableCreation)                               \
+  PAIR(WrkJobDependencyTable, WrkJobDependencyTableCreation)                         \
+  PAIR(WrkErrorLogTable, WrkErrorLogTableCreation)                                   \
+  PAIR(WrkJobCtrlTable, WrkJobCtrlTableCreation)                                     \
+  PAIR(WrkTaskCtrlTable, WrkTaskCtrlTableCreation)                                   \
+  PAIR(WrkMonJobTable, WrkMonJobTableCreation)                                       \
+  PAIR(StageColTable, StageColTableCreation)                                         \
+  PAIR(StageTabTable, StageTabTableCreation)                                         \
+  PAIR(TableAttributesTable, TableAttributesTableCreation)                           \
+  PAIR(TableAttributesVTable, TableAttributesVTableCreation)                         \
+  PAIR(ObjectAttributesTable, ObjectAttributesTableCreation)                         \
+  PAIR(ColumnAttributesTable, ColumnAttributesTableCreation)                         \
+  PAIR(ObjectAttributesVTable, ObjectAttributesVTableCreation)                       \
+  PAIR(JoinColTable, JoinColTableCreation)                                           \
+  PAIR(JoinTabTable, JoinTabTableCreation)                                           \
+  PAIR(ProHeaderTable, ProHeaderTableCreation)                                       \
+  PAIR(ProLineTable, ProLineTableCreation)                                           \
+  PAIR(ScrHeaderTable, ScrHeaderTableCreation)                                       \
+  PAIR(ScrLineTable, ScrLineTableCreation)                                           \
+  PAIR(WrkJobThreadTable, WrkJobThreadTableCreation)                                 \
+  PAIR(WrkJobRunTable, WrkJobRunTableCreation)                                       \
+  PAIR(StageTabKeys, StageTabKeysCreation)                                           \
+  PAIR(StageColSourceTables, StageColSourceTablesCreation)                           \
+  PAIR(StageColNames, StageColNamesCreation)                                         \
+  PAIR(ObjGroupTable, ObjGroupTableCreation)                                         \
+  PAIR(ObjProjectTable, ObjProjectTableCreation)                                     \
+  PAIR(ProGroMapTable, ProGroMapTableCreation)                                       \
+  PAIR(ObjIndexColTable, ObjIndexColTableCreation)                                   \
+  PAIR(HieHeaderTable, HieHeaderTableCreation)                                       \
+  PAIR(HieLinkTable, HieLinkTableCreation)                                           \
+  PAIR(TableJoinsTable, TableJoinsTableCreation)                                     \
+  PAIR(TableSpaceTable, TableSpaceTableCreation)                                     \
+  PAIR(ViewReplTable, ViewReplTableCreation)                                         \
+  PAIR(ViewTabTable, ViewTabTableCreation)                                           \
+  PAIR(ScriptLanguageTable, ScriptLanguageTableCreation)                             \
+  PAIR(ScriptLanguageUsageJoin, ScriptLanguageUsageJoinCreation)                     \
   PAIR(WrkTaskScrLineTable, WrkTaskScrLineTableCreation)

@@ -75,23 +75,24 @@ std::shared_ptr<IRowSet<Row>> QueryRows(const std::shared_ptr<Rdbms::IStatement>
 }
 
 // The one row of a row set on its first row, or no value when it is empty; a second row is an
-// error of the metadata (std::runtime_error with `moreRowsText`).
-template <typename Row>
+// error of the metadata (`Error`, std::runtime_error unless a class says otherwise, with
+// `moreRowsText`).
+template <typename Row, typename Error = std::runtime_error>
 std::optional<Row> GetOptionalSingleRow(const std::shared_ptr<IRowSet<Row>>& rows,
                                         const char* moreRowsText = kMoreThanOneRowText) {
   if (rows->IsEmpty()) return std::nullopt;
   std::optional<Row> row(rows->Current());
   rows->MoveNext();
-  if (!rows->IsEnd()) throw std::runtime_error(moreRowsText);
+  if (!rows->IsEnd()) throw Error(moreRowsText);
   return row;
 }
 
 // Runs the query and returns its one row, as GetOptionalSingleRow. The row set is gone when this
 // returns, so the statement is free.
-template <typename Row>
+template <typename Row, typename Error = std::runtime_error>
 std::optional<Row> QuerySingleRow(const std::shared_ptr<Rdbms::IStatement>& statement, const std::wstring& sql,
                                   const char* moreRowsText = kMoreThanOneRowText) {
-  return GetOptionalSingleRow(QueryRows<Row>(statement, sql), moreRowsText);
+  return GetOptionalSingleRow<Row, Error>(QueryRows<Row>(statement, sql), moreRowsText);
 }
 
 // The copies a copied-settings class is made with.
@@ -131,9 +132,10 @@ class DataAccessObject {
   }
   // The value of a query of one integer column and at most one row; no value when it finds no
   // row. A NULL value is refused ("Can't access null object").
+  template <typename Error = std::runtime_error>
   std::optional<std::int32_t> QueryInteger(const std::wstring& sql,
                                            const char* moreRowsText = kMoreThanOneRowText) const {
-    std::optional<IntegerRow> row = QuerySingleRow<IntegerRow>(statement_, sql, moreRowsText);
+    std::optional<IntegerRow> row = QuerySingleRow<IntegerRow, Error>(statement_, sql, moreRowsText);
     if (!row.has_value()) return std::nullopt;
     return row->value.Value();
   }
@@ -163,6 +165,8 @@ class RepositoryReferenceDao : protected DataAccessObject {
 
   const std::wstring& TableQualifier() const { return repository_.GetTableQualifier(); }
   const std::wstring& StatementTerminator() const { return repository_.GetStatementTerminator(); }
+  // For the few statements that write the repository type as a number.
+  std::int32_t RepositoryType() const { return repository_.GetRepositoryType(); }
 
  private:
   const Rdbms::IMetadataRepository& repository_;

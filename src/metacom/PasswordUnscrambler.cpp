@@ -64,14 +64,34 @@ bool IsUsableKey(std::wstring_view key) {
 
 DecryptedText Unreadable(std::wstring error) { return {false, {}, std::move(error)}; }
 
+// The key taken from the environment at start-up; until then the environment is read.
+struct TakenKey {
+  bool taken = false;
+  std::optional<std::wstring> key;
+};
+
+TakenKey& TheTakenKey() {
+  static TakenKey taken;
+  return taken;
+}
+
 }  // namespace
+
+void TakeScrambleKeyFromEnvironment() {
+  TakenKey& taken = TheTakenKey();
+  if (taken.taken) return;
+  taken.key = Platform::GetEnvironmentVariable(kScrambleKeyVariable);
+  taken.taken = true;
+  Platform::SetChildEnvironmentVariable(kScrambleKeyVariable, L"");
+}
 
 DecryptedText DecryptPassword(std::wstring_view stored) {
   if (stored.size() >= kPlainFromLength) return {true, std::wstring(stored), {}};
   std::optional<std::wstring> content = CipherCharacters(stored);
   if (!content) return {true, {}, {}};
 
-  const std::optional<std::wstring> key = Platform::GetEnvironmentVariable(kScrambleKeyVariable);
+  const std::optional<std::wstring> key =
+      TheTakenKey().taken ? TheTakenKey().key : Platform::GetEnvironmentVariable(kScrambleKeyVariable);
   if (!key) {
     return Unreadable(L"the environment variable KVL_SCRAMBLE_KEY, which holds the scrambling key, is not set");
   }

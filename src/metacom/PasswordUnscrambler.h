@@ -11,6 +11,10 @@ namespace Kelvarin {
 inline constexpr std::wstring_view kScrambleKeyVariable = L"KVL_SCRAMBLE_KEY";
 inline constexpr std::size_t kScrambleKeyLength = 32;
 
+// Reads KVL_SCRAMBLE_KEY once and keeps it for DecryptPassword, then removes it from the
+// environment every child program receives, so that no child inherits the key.
+void TakeScrambleKeyFromEnvironment();
+
 struct DecryptedText {
   bool readable = false;  // false: `value` is empty and `error` says why
   std::wstring value;

@@ -1,8 +1,15 @@
 #include "odbc_client/KvOdbcEntryPoints.h"
 
+#include <atomic>
+
 #include "odbc_client/KvOdbcDispatcher.h"
 
 namespace Kelvarin {
+namespace {
+
+std::atomic<std::uint64_t> executedStatements{0};
+
+}  // namespace
 
 SQLRETURN SQLAllocEnv(KvOdbcHandle* environment) { return KvOdbcDispatcher::Instance().SQLAllocEnv(environment); }
 
@@ -58,8 +65,11 @@ SQLRETURN SQLGetInfoW(KvOdbcHandle connection, SQLUSMALLINT infoType, SQLPOINTER
 }
 
 SQLRETURN SQLExecDirectW(KvOdbcHandle statement, const SQLWCHAR* text, SQLINTEGER textLength) {
+  executedStatements.fetch_add(1, std::memory_order_relaxed);
   return KvOdbcDispatcher::Instance().SQLExecDirectW(statement, text, textLength);
 }
+
+std::uint64_t ExecutedStatementCount() { return executedStatements.load(std::memory_order_relaxed); }
 
 SQLRETURN SQLBindCol(KvOdbcHandle statement, SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER buffer,
                      SQLLEN bufferLength, SQLLEN* indicator) {

@@ -6,6 +6,8 @@
 // never stand in for the driver manager's own symbols. None lets an exception out: an unknown
 // handle gives -2, any other failure ends the process with a fatal message.
 
+#include <cstdint>
+
 #include "odbc_client/DsnArchitecture.h"
 #include "odbc_client/KvOdbcHandle.h"
 #include "odbc_client/OdbcTypes.h"
@@ -33,6 +35,9 @@ SQLRETURN SQLGetDiagFieldW(SQLSMALLINT handleType, KvOdbcHandle handle, SQLSMALL
 SQLRETURN SQLGetInfoW(KvOdbcHandle connection, SQLUSMALLINT infoType, SQLPOINTER value, SQLSMALLINT bufferLength,
                       SQLSMALLINT* stringLength);
 SQLRETURN SQLExecDirectW(KvOdbcHandle statement, const SQLWCHAR* text, SQLINTEGER textLength);
+// How many statements SQLExecDirectW has been given in this process, by every thread: what the
+// benchmarks count as repository statements.
+std::uint64_t ExecutedStatementCount();
 SQLRETURN SQLBindCol(KvOdbcHandle statement, SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER buffer,
                      SQLLEN bufferLength, SQLLEN* indicator);
 SQLRETURN SQLFetch(KvOdbcHandle statement);

@@ -110,6 +110,15 @@ int DeleteFile(const std::filesystem::path& path) {
   return ::unlink(path.c_str()) == 0 ? 0 : errno;
 }
 
+std::wstring WorkFilePath(std::wstring_view folder, std::wstring_view name) {
+  std::wstring safe(name);
+  for (wchar_t& c : safe) {
+    if (c == L'/' || c == L'\0') c = L'_';
+  }
+  if (safe.empty() || safe == L"." || safe == L"..") safe = L"_";
+  return JoinPath(folder, safe);
+}
+
 std::wstring JoinPath(std::wstring_view folder, std::wstring_view name) {
   if (folder.empty()) return std::wstring(name);
   std::wstring out(folder);

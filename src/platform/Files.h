@@ -32,6 +32,9 @@ int DeleteFile(const std::filesystem::path& path);
 
 // Joins two path texts with exactly one "/" between them.
 std::wstring JoinPath(std::wstring_view folder, std::wstring_view name);
+// A file in `folder` whose name is made from outside text (task or object names): every "/" and
+// NUL of the name becomes "_", and "." or ".." becomes "_", so the path never leaves the folder.
+std::wstring WorkFilePath(std::wstring_view folder, std::wstring_view name);
 
 // The running executable and its folder.
 std::filesystem::path ModulePath();

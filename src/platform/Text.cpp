@@ -52,6 +52,10 @@ std::wstring ToLower(std::wstring_view text) {
   return out;
 }
 
+std::wstring QuoteForShell(std::wstring_view text) {
+  return L"'" + Replace(text, L"'", L"'\\''") + L"'";
+}
+
 std::wstring Replace(std::wstring_view text, std::wstring_view from, std::wstring_view to) {
   if (from.empty()) return std::wstring(text);
   std::wstring out;

@@ -35,6 +35,8 @@ bool EqualsNoCase(std::wstring_view a, std::wstring_view b);
 // Position of `needle` in `text` ignoring case, or npos.
 std::size_t FindNoCase(std::wstring_view text, std::wstring_view needle, std::size_t from = 0);
 
+// The text as one word for /bin/sh: between single quotes, each "'" written as '\''.
+std::wstring QuoteForShell(std::wstring_view text);
 // The text with its control characters written out ("\n", "\r", "\t", else "\x" and the code
 // in hexadecimal), so that a value placed in a log line keeps the line one line.
 std::wstring EscapeControlCharacters(std::wstring_view text);

@@ -40,6 +40,13 @@ class RealSleeper final : public ISleeper {
 
 }  // namespace
 
+ScaledSleeper::ScaledSleeper(ISleeper& inner, std::uint32_t percent)
+    : inner_(inner), percent_(percent < 1 ? 1 : percent > 100 ? 100 : percent) {}
+
+void ScaledSleeper::Sleep(std::uint32_t milliseconds) {
+  inner_.Sleep(static_cast<std::uint32_t>(static_cast<std::uint64_t>(milliseconds) * percent_ / 100));
+}
+
 IClock& SystemClock() {
   static RealClock clock;
   return clock;

@@ -28,6 +28,18 @@ class ISleeper {
   virtual void Sleep(std::uint32_t milliseconds) = 0;
 };
 
+// Sleeps the given share (1 to 100 percent) of every wait, through another sleeper: end-to-end
+// tests shorten a program's fixed waits with it; it can never lengthen one.
+class ScaledSleeper final : public ISleeper {
+ public:
+  ScaledSleeper(ISleeper& inner, std::uint32_t percent);
+  void Sleep(std::uint32_t milliseconds) override;
+
+ private:
+  ISleeper& inner_;
+  std::uint32_t percent_;
+};
+
 // The real clock and sleeper, shared by the whole process.
 IClock& SystemClock();
 ISleeper& SystemSleeper();

@@ -4,13 +4,20 @@
 #include <iostream>
 #include <vector>
 
+#include "exports/CObjExportTeraCom.h"
+#include "exports/CObjTeraCom.h"
+#include "loads/CObjLoadTeraCom.h"
 #include "metacom/EnvironmentToken.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/MetadataSettings.h"
+#include "metacom/PasswordUnscrambler.h"
+#include "metacom/SqlLiteral.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
+#include "platform/Environment.h"
 #include "platform/Text.h"
 #include "scheduler/CMainFrame.h"
 #include "scheduler/CommandLine.h"
+#include "scheduler/SharedUtilities.h"
 
 namespace Kelvarin {
 namespace {
@@ -22,10 +29,21 @@ bool Succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WIT
 // Teradata's "no rows affected" style completions that the job treats as success.
 constexpr std::int32_t kIgnoredNativeError = 10510;
 
-constexpr std::size_t kLongestDatabaseName = 128;
+// Set only by end-to-end tests: every fixed wait of the job thread is cut to this share (1 to
+// 100 percent), so that a job's threads meet in seconds. Never longer than the waits themselves.
+constexpr const wchar_t* kTestWaitPercentVariable = L"KVL_TEST_WAIT_PERCENT";
 
-// Values from outside in a log line: one line stays one line.
-std::wstring Shown(const std::wstring& value) { return Platform::EscapeControlCharacters(value); }
+Platform::ISleeper* JobThreadSleeper() {
+  std::optional<std::wstring> text = Platform::GetEnvironmentVariable(kTestWaitPercentVariable);
+  std::int32_t percent = 0;
+  if (!text || !ParseLeadingInteger(Platform::Trim(*text), percent) || percent < 1 || percent >= 100) {
+    return &Platform::SystemSleeper();
+  }
+  static Platform::ScaledSleeper scaled(Platform::SystemSleeper(), static_cast<std::uint32_t>(percent));
+  return &scaled;
+}
+
+constexpr std::size_t kLongestDatabaseName = 128;
 
 // The repository database goes into every statement as a name: only a plain identifier may.
 bool IsPlainIdentifier(const std::wstring& name) {
@@ -38,14 +56,66 @@ bool IsPlainIdentifier(const std::wstring& name) {
 
 }  // namespace
 
+void CBroWnd::TaskOutcome::Set(std::wstring audit, std::wstring run, std::wstring message) {
+  auditStatus = std::move(audit);
+  runStatus = std::move(run);
+  returnMessage = std::move(message);
+}
+
+std::wstring CBroWnd::Shown(const std::wstring& value) { return Platform::EscapeControlCharacters(value); }
+
 CBroWnd::CBroWnd() = default;
-CBroWnd::~CBroWnd() = default;
+
+CBroWnd::~CBroWnd() {
+  exportObject.reset();
+  loadObject.reset();
+  teradataObject.reset();
+}
+
+void CBroWnd::CreateJobClasses(CMainFrame& frame) {
+  teradataObject = std::make_unique<CObjTeraCom>();
+  teradataObject->owner = this;
+  teradataObject->Init(&frame);
+  loadObject = std::make_unique<CObjLoadTeraCom>(this);
+  loadObject->owner = this;
+  loadObject->SetMainFrame(&frame);
+  exportObject = std::make_unique<CObjExportTeraCom>();
+  exportObject->owner = this;
+  exportObject->SetMainFrame(&frame);
+}
+
+KvOdbcHandle CBroWnd::NewStatement(KvOdbcHandle connection) {
+  KvOdbcHandle statement;
+  SQLAllocStmt(connection, &statement);
+  return statement;
+}
+
+void CBroWnd::FreeStatement(KvOdbcHandle statement) {
+  SQLFreeStmt(statement, SQL_CLOSE);
+  SQLFreeStmt(statement, SQL_DROP);
+}
+
+RepositoryRead CBroWnd::NewRead(KvOdbcHandle statement, KvOdbcHandle connection) {
+  return RepositoryRead(environment, connection, statement);
+}
+
+void CBroWnd::ReportFailedRead(const std::wstring& failure, const RepositoryRead& read, const std::wstring& text,
+                               std::int32_t level, const std::wstring& auditStatus) {
+  std::wstring message = failure + read.Diagnostic().message;
+  Log(message, level);
+  Log(text, level);
+  if (!auditStatus.empty()) WriteAuditRow(message, auditStatus);
+}
 
 void CBroWnd::Log(const std::wstring& message, std::int32_t level) {
   if (currentLogLevel >= level && mainFrame != nullptr) mainFrame->WriteLog(message, level);
 }
 
 void CBroWnd::StartJobThread(CMainFrame& frame) {
+  // The key that unscrambles stored passwords is read once, here, and no child inherits it.
+  TakeScrambleKeyFromEnvironment();
+  sleeper = JobThreadSleeper();
+  CreateJobClasses(frame);
   mainFrame = &frame;
   versionText = frame.versionText;
   backgroundTaskNumber = -1;
@@ -172,7 +242,7 @@ void CBroWnd::StartJobThread(CMainFrame& frame) {
   frame.PrepareCommon(dsnArchitecture);
   metaCom = frame.metaCom.get();
   detailFlag = currentLogLevel > 3;
-  OdbcLogoff();
+  RunJob();
 }
 
 void CBroWnd::LogParameters() {
@@ -193,23 +263,6 @@ void CBroWnd::LogParameters() {
   frame.WriteLog(Platform::Format(L"Sequence = %d", jobSequence), 9);
   frame.WriteLog(Platform::Format(L"Job Thread = %d", jobThreadNumber), 9);
   frame.WriteLog(Platform::Format(L"Log Level = %d", currentLogLevel), 9);
-}
-
-CBroWnd::Diagnostic CBroWnd::ReadDiagnostic(KvOdbcHandle connection, KvOdbcHandle statement,
-                                            std::size_t messageCharacters) {
-  Diagnostic diagnostic;
-  SQLWCHAR state[6] = {};
-  SQLINTEGER nativeError = 0;
-  std::vector<SQLWCHAR> message(messageCharacters + 1, 0);
-  SQLSMALLINT length = 0;
-  SQLRETURN rc = SQLErrorW(environment, connection, statement, state, &nativeError, message.data(),
-                           static_cast<SQLSMALLINT>(message.size()), &length);
-  if (!Succeeded(rc)) return diagnostic;
-  diagnostic.found = true;
-  diagnostic.state = Platform::FromSqlWide(state, -1);
-  diagnostic.nativeError = nativeError;
-  diagnostic.message = Platform::FromSqlWide(message.data(), -1);
-  return diagnostic;
 }
 
 std::int32_t CBroWnd::OdbcLogon() {
@@ -243,7 +296,7 @@ std::int32_t CBroWnd::OdbcLogon() {
     if (Succeeded(SQLConnectWithArchitectureW(attempt.connection, Sql(source), Sql(user), Sql(password), dsnArchitecture))) {
       continue;
     }
-    Diagnostic diagnostic = ReadDiagnostic(attempt.connection, KvOdbcHandle(), 255);
+    OdbcDiagnostic diagnostic = ReadFirstDiagnostic(environment, attempt.connection, KvOdbcHandle());
     Log(Platform::Format(attempt.failure, Shown(metaUserName)) + diagnostic.state + L" " + diagnostic.message, 2);
     return 0;
   }
@@ -272,7 +325,7 @@ void CBroWnd::ReadSessionNumber() {
   SQLLEN indicator = 0;
   auto sql = Platform::ToSqlWide(text);
   if (!Succeeded(SQLExecDirectW(statement, Sql(sql), SQL_NTS))) {
-    Log(L"Attempt to read session info has failed!\n" + ReadDiagnostic(connection1, statement, 255).message, 2);
+    Log(L"Attempt to read session info has failed!\n" + ReadFirstDiagnostic(environment, connection1, statement).message, 2);
     Log(text, 2);
     return;
   }
@@ -282,7 +335,7 @@ void CBroWnd::ReadSessionNumber() {
     SQLRETURN rc = SQLFetch(statement);
     if (rc == SQL_NO_DATA) break;
     if (!Succeeded(rc)) {
-      Log(L"Attempt to scan session info has failed!\n" + ReadDiagnostic(connection1, statement, 255).message, 2);
+      Log(L"Attempt to scan session info has failed!\n" + ReadFirstDiagnostic(environment, connection1, statement).message, 2);
       Log(text, 2);
       return;
     }
@@ -315,8 +368,8 @@ std::wstring CBroWnd::GetDataWarehouseDatabase() {
   }
   if (failed) {
     // The failed statement goes straight into the newest entry; the history does not move.
-    mainFrame->messageHistory[0] = text;
-    ReadDiagnostic(connection1, statement, 255);
+    mainFrame->LastStatement() = text;
+    ReadFirstDiagnostic(environment, connection1, statement);
     value.clear();
   }
   SQLFreeStmt(statement, SQL_DROP);
@@ -341,8 +394,7 @@ std::int32_t CBroWnd::ExecuteStatement(const std::wstring& statementText, KvOdbc
   Log(statementText, 9);
   SQLFreeStmt(statement, SQL_CLOSE);
   SQLFreeStmt(statement, SQL_UNBIND);
-  auto sql = Platform::ToSqlWide(statementText);
-  SQLRETURN rc = SQLExecDirectW(statement, Sql(sql), SQL_NTS);
+  SQLRETURN rc = ExecuteText(statement, statementText);
   auto finish = [&](std::int32_t result) {
     SQLFreeStmt(statement, SQL_CLOSE);
     SQLFreeStmt(statement, SQL_UNBIND);
@@ -350,7 +402,7 @@ std::int32_t CBroWnd::ExecuteStatement(const std::wstring& statementText, KvOdbc
   };
   // A searched update or delete that touches no row is a success, whatever the driver says.
   if (Succeeded(rc) || rc == SQL_NO_DATA) return finish(1);
-  Diagnostic diagnostic = ReadDiagnostic(connection1, statement, 255);
+  OdbcDiagnostic diagnostic = ReadFirstDiagnostic(environment, connection1, statement);
   // Native error 0 is a success only for warnings and "no data"; a driver manager failure
   // (lost connection, missing driver) also carries 0 and must not pass.
   bool warningOnly = diagnostic.state.starts_with(L"01") || diagnostic.state.starts_with(L"02");
@@ -368,16 +420,15 @@ void CBroWnd::CallLogProcedure(const std::wstring& procedure, const std::wstring
                                bool cutMessage, const std::wstring& extraArguments) {
   KvOdbcHandle statement;
   if (!Succeeded(SQLAllocStmt(connection1, &statement))) return;
-  auto quoted = [](const std::wstring& value) { return Platform::Replace(value, L"'", L"''"); };
   std::wstring text = message;
   if (cutMessage && text.size() > 256) text.resize(256);
   std::wstring call = L"call " + metaDatabasePrefix + procedure +
-                      Platform::Format(L"('%s','%s','%s',%d,'%s',NULL,NULL,%d,%d", quoted(status), quoted(jobName),
-                                       quoted(taskName), jobSequence, quoted(text), auditTaskKey, auditJobKey) +
+                      Platform::Format(L"('%s','%s','%s',%d,'%s',NULL,NULL,%d,%d", DoubleSingleQuotes(status),
+                                       DoubleSingleQuotes(jobName), DoubleSingleQuotes(taskName), jobSequence,
+                                       DoubleSingleQuotes(text), auditTaskKey, auditJobKey) +
                       extraArguments + L")";
-  auto sql = Platform::ToSqlWide(call);
-  if (!Succeeded(SQLExecDirectW(statement, Sql(sql), SQL_NTS)) && currentLogLevel >= 2) {
-    Log(L"Attempt to call " + procedure + L" has failed!\n" + ReadDiagnostic(connection1, statement, 255).message, 2);
+  if (!Succeeded(ExecuteText(statement, call)) && currentLogLevel >= 2) {
+    Log(L"Attempt to call " + procedure + L" has failed!\n" + ReadFirstDiagnostic(environment, connection1, statement).message, 2);
     Log(call, 2);
   }
   SQLFreeStmt(statement, SQL_CLOSE);

@@ -1,27 +1,43 @@
 #pragma once
 // The job thread: one process runs one thread of one job. It reads the command line, logs on to
-// the metadata repository and runs the job, reporting every outcome in its log and the repository.
+// the metadata repository, starts a NEW run of its job or RESTARTs one, claims the job's waiting
+// tasks one at a time beside the job's other threads, runs each by its action and object type,
+// and, when it wins the election at the end, closes the job and runs its publish command. Every
+// outcome is in the log and, once logged on, in the repository.
+//
+// The job classes reach it only through IBroWnd and IResultMessageReporter.
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "odbc_client/DsnArchitecture.h"
 #include "odbc_client/KvOdbcHandle.h"
+#include "platform/Time.h"
+#include "scheduler/RepositoryStatement.h"
+#include "scheduler/shared/IBroWnd.h"
+#include "scheduler/shared/IResultMessageReporter.h"
 
 namespace Kelvarin {
 
 class CKvlMetaCom;
 class CMainFrame;
+class CObjExportTeraCom;
+class CObjLoadTeraCom;
+class CObjTeraCom;
 
-class CBroWnd {
+class CBroWnd : public IBroWnd, public IResultMessageReporter {
  public:
   CBroWnd();
-  virtual ~CBroWnd();
+  ~CBroWnd() override;
   CBroWnd(const CBroWnd&) = delete;
   CBroWnd& operator=(const CBroWnd&) = delete;
 
   // Runs the whole job thread; every outcome is in the log and, once logged on, the repository.
   void StartJobThread(CMainFrame& mainFrame);
+  // Makes the three job classes and links them to this object and the main frame.
+  void CreateJobClasses(CMainFrame& mainFrame);
 
   std::int32_t OdbcLogon();
   void ReadSessionNumber();
@@ -38,13 +54,91 @@ class CBroWnd {
   void WriteAuditRow(const std::wstring& message, const std::wstring& status);
   void WriteErrorRow(const std::wstring& message, const std::wstring& status);
 
-  std::wstring GetMetaDatabasePrefix() const { return metaDatabasePrefix; }
+  // ---- The job: NEW or RESTART, the task loop, job completion ----
 
+  // NEW or RESTART by the flag, the task loop, the logoff and the finisher's publish command.
+  void RunJob();
+  // 1 when the run exists and this thread is registered; 0 when the start failed or was refused.
+  std::int32_t StartNewJob();
+  std::int32_t RestartJob();
+  // 1 when this thread ended its part of the job in order (its thread row removed), 0 when a step
+  // or a read failed.
+  std::int32_t RunTaskLoop();
+  // Runs the claimed task and writes its final status row; always 1.
+  std::int32_t TaskProcess();
+
+  std::int32_t RunLoadTask(std::int32_t objectKey, const std::wstring& name, std::int32_t first, std::int32_t second);
+  std::int32_t RunNativeLoadTask(std::int32_t objectKey, const std::wstring& name, std::int32_t first,
+                                 std::int32_t second, std::int32_t sourceConnectionKey, std::int32_t loadObjectType);
+
+  // ---- Services for the job classes ----
+
+  std::wstring GetPrimaryIndexName(std::int32_t objectType, std::int32_t objectKey,
+                                   const std::wstring& unused) override;
+  std::wstring GetPrimaryIndexColumns(std::int32_t objectKey, std::int32_t objectType) override;
+  std::wstring GetFirstColumnName(std::int32_t objectKey, std::int32_t objectType) override;
+  bool RunObjectProcedure(std::int32_t objectKey, const std::wstring& objectName, std::int32_t objectType,
+                          std::int32_t unused, std::int32_t runUpdate, std::int32_t keepStartTime) override;
+  std::wstring SubstituteParameters(const std::wstring& text) override;
+  void ReportMessage(std::int32_t messageType, std::int32_t objectKey, const std::wstring& objectName,
+                     const std::wstring& category, const std::wstring& message, const std::wstring& detail,
+                     std::int32_t context) override;
+  std::int32_t GetBackgroundTaskNumber() override { return backgroundTaskNumber; }
+  std::int32_t GetModeFlag() override { return modeFlag; }
+  void SetAbortRequest(std::int32_t value) override { abortRequest = value; }
+  std::int32_t GetAbortRequest() override { return abortRequest; }
+  void SetProgressReporting(std::int32_t value) override { progressReporting = value; }
+  std::int32_t GetProgressReporting() override { return progressReporting; }
+  std::wstring GetMetaDatabasePrefix() override { return metaDatabasePrefix; }
+
+  void WriteObjectMessage(std::int32_t messageType, std::int32_t objectKey, const std::wstring& category,
+                          const std::wstring& message, std::int32_t context) override;
+  void WriteObjectMessage(std::int32_t messageType, std::int32_t objectKey, const std::wstring& category,
+                          const std::wstring& message, const std::wstring& detail, std::int32_t context) override;
+  void WriteResultMessage(std::int32_t messageType, const std::wstring& objectName, const std::wstring& category,
+                          const std::wstring& message, const std::wstring& detail, std::int32_t context) override;
+  void WriteResultMessage(std::int32_t messageType, const std::wstring& objectName, const std::wstring& category,
+                          const std::wstring& message, std::int32_t context) override;
+
+  bool RunBteqProcedure(const std::wstring& procedureName, std::int32_t sequence, std::int32_t procedureObjectKey,
+                        std::int32_t number);
+  // The build (custom) or update procedure key of an object, -1 when there is none.
+  std::int32_t GetCustomProcedureKey(std::int32_t objectType, std::int32_t objectKey);
+  std::int32_t GetUpdateProcedureKey(std::int32_t objectType, std::int32_t objectKey);
+  // One upper-case letter; "P" when the procedure has no type or cannot be read.
+  std::wstring GetProcedureType(std::int32_t procedureKey);
+  std::wstring GetObjectName(std::int32_t key);
+  // -2 when no object has the name.
+  std::int32_t GetObjectKeyByName(const std::wstring& name);
+
+  // ---- Actions run outside the job thread ----
+
+  bool RunLoad();
+  bool RunRetroLoad();
+  bool RunExport();
+  // 1 when the SQL runner ran and its result file was read; the result code and text carry the
+  // outcome.
+  std::int32_t RunSqlBlock(const std::wstring& name, std::int32_t sequence, std::int32_t key, std::int32_t unused);
+  // 2 when the object is not on a Tabular target (nothing written), 0 when the update
+  // succeeded, 1 when it failed.
+  std::int32_t RunTabularUpdate(std::wstring& auditStatus, std::wstring& runStatus, std::wstring& returnMessage);
+  bool PreDropIndexes(std::uint32_t& dropped, std::int32_t& failed);
+  bool BuildIndexes(std::uint32_t& built, std::int32_t& failed, std::int32_t& dropped);
+
+  // The sleeper of every fixed wait of the job (2,000 ms after a task, 200 ms between idle
+  // scans, the idle-thread wait, the secondary threads' polls); tests replace it.
+  Platform::ISleeper* sleeper = &Platform::SystemSleeper();
+
+  std::unique_ptr<CObjTeraCom> teradataObject;
+  std::unique_ptr<CObjLoadTeraCom> loadObject;
+  std::unique_ptr<CObjExportTeraCom> exportObject;
   CMainFrame* mainFrame = nullptr;
   CKvlMetaCom* metaCom = nullptr;  // owned by the main frame
   std::wstring schedulerLogName;
   std::wstring resultText;
   std::int32_t resultCode = 0;
+  std::int32_t abortRequest = 0;
+  std::int32_t progressReporting = 0;
   std::int32_t modeFlag = 0;
   std::int32_t backgroundTaskNumber = 0;
   bool detailFlag = false;
@@ -76,17 +170,85 @@ class CBroWnd {
   std::int32_t auditTaskKey = 0;
   std::wstring scriptJobName;
   std::wstring scriptTaskName;
+  std::int32_t actionType = 0;
+  std::int32_t objectKey = 0;
+  std::int32_t objectType = 0;
+  std::wstring publishCommand;
+  std::wstring finalAuditStatus;
+  std::wstring finalJobStatus;
+  std::wstring finalJobMessage;
+  std::wstring taskKeyText;
+  std::int32_t idleThreadWait = 30;
+  std::int32_t maxThreads = 0;
 
  private:
-  struct Diagnostic {
-    bool found = false;
-    std::wstring state;
-    std::int32_t nativeError = 0;
-    std::wstring message;
+  // The three texts a task ends with in its run row.
+  struct TaskOutcome {
+    std::wstring auditStatus;
+    std::wstring runStatus;
+    std::wstring returnMessage;
+    void Set(std::wstring audit, std::wstring run, std::wstring message);
   };
-  Diagnostic ReadDiagnostic(KvOdbcHandle connection, KvOdbcHandle statement, std::size_t messageCharacters);
+  enum class ReadKind { Job, Loop };
+
+  // Values from outside in a log line: one line stays one line.
+  static std::wstring Shown(const std::wstring& value);
   void CallLogProcedure(const std::wstring& procedure, const std::wstring& message, const std::wstring& status,
                         bool cutMessage, const std::wstring& extraArguments);
+  KvOdbcHandle NewStatement(KvOdbcHandle connection);
+  static void FreeStatement(KvOdbcHandle statement);
+  RepositoryRead NewRead(KvOdbcHandle statement, KvOdbcHandle connection);
+  // Logs `failure` + the diagnostic at `level`, then the statement text; writes an audit row
+  // with the first line and the diagnostic when `auditStatus` is not empty.
+  void ReportFailedRead(const std::wstring& failure, const RepositoryRead& read, const std::wstring& text,
+                        std::int32_t level, const std::wstring& auditStatus);
+  std::wstring ThreadRowInsert() const;
+  std::wstring ThreadRowCondition() const;
+
+  // NEW and RESTART.
+  std::int32_t WaitForRunningJob(KvOdbcHandle statement, bool restart);
+  std::int32_t StartNewJobPrimary(KvOdbcHandle statement);
+  std::int32_t RestartJobPrimary(KvOdbcHandle statement);
+  std::int32_t CountRuns(KvOdbcHandle statement, const std::wstring& text, const wchar_t* readFailure,
+                         const wchar_t* scanFailure, bool& ok);
+  void ClearOldLogs(std::int32_t avgCount);
+  bool RescheduleJob(KvOdbcHandle statement);
+
+  // The task loop.
+  // False when a read or a step failed (reported); the loop then ends.
+  bool CheckParents(KvOdbcHandle statement, std::int32_t task, bool& free, bool& halt);
+  bool TakeUpTask(KvOdbcHandle statement, std::int32_t task, bool& takenUp, bool& claimed);
+  bool CountTasksByStatus(KvOdbcHandle statement, bool atCompletion, std::int32_t& running, std::int32_t& waiting,
+                          std::int32_t& halted, std::int32_t& failed);
+  std::int32_t CompleteJob(KvOdbcHandle statement, bool dependencyLoop);
+  std::int32_t RemoveThreadRow(KvOdbcHandle statement);
+  void RunPublishCommand();
+  // Copies the job thread's context into the load object before a call.
+  void PrepareLoadObject();
+
+  // Task dispatch.
+  void DispatchTask(TaskOutcome& outcome);
+  void RunProcedureAction(TaskOutcome& outcome);
+  // The call form of a procedure run; returns the status it answered (0 when the call failed).
+  std::int32_t CallRepositoryProcedure(const std::wstring& name, const std::wstring& type, TaskOutcome& outcome);
+  void MapJobClassOutcome(bool returned, bool cubeCall, TaskOutcome& outcome);
+  void RefuseUnbuiltRoad(const std::wstring& road, TaskOutcome& outcome);
+  void WriteFinalTaskStatus(TaskOutcome& outcome);
+
+  // Actions.
+  // Logs the action, empties the frame's last error and statement, presets the result.
+  void PrepareJobClassCall(const std::wstring& action);
+  void ReportJobClassOutcome(bool returned, bool skipDuplicateOfLastError);
+  bool RunTabularUpdateTool();
+  std::wstring ReadPrimaryIndexColumnList(KvOdbcHandle statement, const std::wstring& text,
+                                          const wchar_t* readFailure, const wchar_t* scanFailure, bool& failed);
+  std::int32_t ReadProcedureKey(std::int32_t objectType, std::int32_t objectKey, bool update);
+  // The first row's value of a one-column read on connection 1; nullopt when the read failed or
+  // gave no row.
+  std::optional<std::wstring> ReadFirstText(const std::wstring& text, std::size_t characters);
+  bool RunObjectProcedureCall(const std::wstring& name, const std::wstring& type, std::int32_t objectKey,
+                              const std::wstring& objectName, std::int32_t objectType);
+  void WriteLookupFailure(const std::wstring& failure, const RepositoryRead& read, const std::wstring& text);
 };
 
 }  // namespace Kelvarin

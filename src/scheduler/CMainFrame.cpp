@@ -128,10 +128,4 @@ void CMainFrame::ReportEvent(std::int32_t eventType, std::int32_t eventNumber, c
   Platform::ReportEvent(type, text.substr(0, kEventTextLimit));
 }
 
-void CMainFrame::RememberMessage(const std::wstring& text) {
-  messageHistory[2] = messageHistory[1];
-  messageHistory[1] = messageHistory[0];
-  messageHistory[0] = text;
-}
-
 }  // namespace Kelvarin

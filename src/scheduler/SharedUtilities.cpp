@@ -53,7 +53,8 @@ std::int32_t Lookup(const std::map<std::wstring, std::int32_t>& table, const std
   return it == table.end() ? 0 : it->second;
 }
 
-// Decimal integer at the start of the text (optional sign); false when there are no digits.
+}  // namespace
+
 bool ParseLeadingInteger(const std::wstring& text, std::int32_t& value) {
   std::size_t i = 0;
   bool negative = false;
@@ -71,8 +72,6 @@ bool ParseLeadingInteger(const std::wstring& text, std::int32_t& value) {
   value = static_cast<std::int32_t>(number);
   return true;
 }
-
-}  // namespace
 
 std::int32_t LookupSqlServerVersionByYear(const std::wstring& year) {
   static const std::map<std::wstring, std::int32_t> versions{
@@ -138,6 +137,13 @@ bool ReadScriptResultFile(const std::wstring& fileName, std::int32_t& resultCode
 }
 
 std::string ToAnsiString(const std::wstring& text) { return Platform::ToUtf8(text); }
+
+bool ReadTextFileLines(const std::wstring& path, std::vector<std::wstring>& lines) {
+  Platform::TextFileReader reader(Platform::ToUtf8(path));
+  if (!reader.IsOpen()) return false;
+  for (std::wstring line; reader.ReadLine(line);) lines.push_back(line);
+  return true;
+}
 
 std::vector<std::wstring>& SplitString(const std::wstring& text, wchar_t delimiter, std::vector<std::wstring>& pieces) {
   std::size_t start = 0;

@@ -20,7 +20,8 @@
   PART(IndexTables)                      \
   PART(JoinTables)                       \
   PART(ExportTables)                     \
-  PART(OlapTables)
+  PART(OlapTables)                       \
+  PART(HierarchyTables)
 
 namespace Kelvarin::Testing::Repository {
 

@@ -1,7 +1,8 @@
 // Metadata tables:
 //   kv_obj_object, kv_obj_type, kv_dbc_connect, kv_dbc_target, kv_load_tab, kv_load_col,
 //   kv_user_adm, kv_table_attributes(_v), kv_object_attributes, kv_ui_config, kv_meta_names,
-//   kv_ext_prop_def, kv_ext_prop_value and dw_parameter.
+//   kv_ext_prop_def, kv_ext_prop_scope, kv_ext_prop_def_scope, kv_ext_prop_value and
+//   dw_parameter.
 
 #include "testing/repository/SchemaBuilding.h"
 
@@ -110,6 +111,9 @@ std::vector<TableDefinition> MetadataTables() {
       {"kv_ext_prop_def",
        {Key("epd_key"), Text("epd_variable_name", 64), Text("epd_display_name", 64), LongText("epd_desc"),
         Flag("epd_mask"), Int("epd_order")}},
+      // A scope sets one of its three types; the callers choose the ids.
+      {"kv_ext_prop_scope", {Int("eps_id"), Flag("eps_con_type"), Int("eps_obj_type"), Int("eps_db_type")}},
+      {"kv_ext_prop_def_scope", {Int("epds_def_key"), Int("epds_scope_id")}, {{"epds_def_key"}}},
       {"kv_ext_prop_value", {Int("epv_obj_key"), Int("epv_def_key"), LongText("epv_value")}, {{"epv_obj_key"}}},
       {"dw_parameter",
        {Text("dw_parameter_name", 256), LongText("dw_parameter_value"), Text("dw_parameter_comments", 256),

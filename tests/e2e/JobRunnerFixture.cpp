@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include "testing/repository/RepositorySchema.h"
+#include "testing/standins/StandInJournal.h"
+#include "testing/tdlite/engine/UserProcedures.h"
 
 namespace Kelvarin::Testing {
 
@@ -39,6 +41,8 @@ JobRunnerFixture::JobRunnerFixture() : odbc_(folder_ / "odbc") {
   odbc_.Write();
 }
 
+std::filesystem::path JobRunnerFixture::RunnerFolder() { return std::filesystem::path(JOB_RUNNER_PATH).parent_path(); }
+
 JobRunnerFixture::~JobRunnerFixture() {
   if (db_ != nullptr) sqlite3_close(db_);
 }
@@ -59,6 +63,30 @@ std::vector<std::string> JobRunnerFixture::CommandLine(const std::string& logFil
           "--job-name",  "Nightly",     "--task-name",     "No Task",  "--flag",           "NEW"};
 }
 
+std::vector<std::string> JobRunnerFixture::JobCommandLine(const std::string& jobName, int jobKey, int sequence,
+                                                          int jobThread, const std::string& flag) const {
+  auto words = CommandLine();
+  words = WithOptionValue(words, "--job-name", jobName);
+  words = WithOptionValue(words, "--job-key", std::to_string(jobKey));
+  words = WithOptionValue(words, "--job-sequence", std::to_string(sequence));
+  words = WithOptionValue(words, "--job-thread-no", std::to_string(jobThread));
+  return WithOptionValue(words, "--flag", flag);
+}
+
+void JobRunnerFixture::WriteScenario(const std::string& text) const { std::ofstream(ScenarioFile()) << text; }
+
+void JobRunnerFixture::DefineProcedure(const std::string& name, const std::vector<std::optional<std::string>>& outputs,
+                                       const std::string& sql, int errorCode, const std::string& errorText) {
+  TdLite::UserProcedure procedure;
+  procedure.database = "kvrepo";
+  procedure.name = name;
+  procedure.sql = sql;
+  procedure.outputs = outputs;
+  procedure.errorCode = errorCode;
+  procedure.errorText = errorText;
+  TdLite::DefineUserProcedure(folder_ / "tdlite_system.db", procedure);
+}
+
 std::filesystem::path JobRunnerFixture::CopyJobRunnerAlone(const std::string& folderName) const {
   const std::filesystem::path folder = folder_ / folderName;
   std::filesystem::create_directories(folder);
@@ -69,15 +97,21 @@ std::filesystem::path JobRunnerFixture::CopyJobRunnerAlone(const std::string& fo
 
 std::unique_ptr<Platform::ChildProcess> JobRunnerFixture::StartJobRunner(const std::vector<std::string>& arguments,
                                                                          const std::filesystem::path& program,
-                                                                         const std::vector<std::string>& environment) const {
+                                                                         const std::vector<std::string>& environment,
+                                                                         const std::string& outputName) const {
   Platform::SpawnOptions options;
   options.arguments = {program.empty() ? std::string(JOB_RUNNER_PATH) : program.string()};
   options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
-  options.standardOutput = folder_ / "stdout.txt";
-  options.standardError = folder_ / "stderr.txt";
+  options.standardInput = "/dev/null";
+  options.standardOutput = folder_ / (outputName + "out.txt");
+  options.standardError = folder_ / (outputName + "err.txt");
   options.workingDirectory = folder_.Path();
   options.extraEnvironment = odbc_.EnvironmentEntries();
+  options.extraEnvironment.push_back(std::string(StandIns::kJournalVariable) + "=" + JournalFolder().string());
+  options.extraEnvironment.push_back(std::string(StandIns::kScenarioVariable) + "=" + ScenarioFile().string());
+  options.extraEnvironment.insert(options.extraEnvironment.end(), environment_.begin(), environment_.end());
   options.extraEnvironment.insert(options.extraEnvironment.end(), environment.begin(), environment.end());
+  options.endWithParent = true;
   int error = 0;
   auto child = Platform::ChildProcess::Spawn(options, error);
   if (!child) throw std::runtime_error("cannot start the job runner: " + std::to_string(error));

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,22 +32,44 @@ class JobRunnerFixture {
   ~JobRunnerFixture();
 
   const std::filesystem::path& Folder() const { return folder_.Path(); }
+  // The job runner's folder, where its companion programs (the stand-ins) are.
+  static std::filesystem::path RunnerFolder();
   std::filesystem::path RepositoryFile() const { return folder_ / "kvrepo.db"; }
   // An open connection to the repository file for seeding and reading rows.
   sqlite3* Repository();
 
   // The long-option command line of a valid job thread; tests change or drop pieces of it.
   std::vector<std::string> CommandLine(const std::string& logFile = "job.log") const;
+  // The command line of one thread of a job run, logging to "job.log".
+  std::vector<std::string> JobCommandLine(const std::string& jobName, int jobKey, int sequence, int jobThread,
+                                          const std::string& flag = "NEW") const;
+
+  // Environment entries ("NAME=value") that every job runner started from now on receives.
+  void AddEnvironment(const std::string& entry) { environment_.push_back(entry); }
+  // Every fixed wait of the job runners cut to this share (1 to 99 percent).
+  void ShortenWaits(int percent) { AddEnvironment("KVL_TEST_WAIT_PERCENT=" + std::to_string(percent)); }
+  // The stand-in programs' journal (outside the work directory) and scenario file.
+  std::filesystem::path JournalFolder() const { return folder_ / "journal"; }
+  std::filesystem::path ScenarioFile() const { return folder_ / "scenario.txt"; }
+  void WriteScenario(const std::string& text) const;
+
+  // A user procedure of the repository (its SQL with ?1, ?2 for the call's arguments, and the
+  // values of its output markers).
+  void DefineProcedure(const std::string& name, const std::vector<std::optional<std::string>>& outputs,
+                       const std::string& sql = {}, int errorCode = 0, const std::string& errorText = {});
 
   // The job runner as it is installed by copying the executable alone into a folder of its own
   // under the fixture's folder; the server programs are not beside it.
   std::filesystem::path CopyJobRunnerAlone(const std::string& folderName) const;
 
   // Starts the executable (the build's own unless another is named) in the fixture's folder with
-  // the test-local ODBC configuration and the extra "NAME=value" entries.
+  // the test-local ODBC configuration, the stand-ins' journal and scenario, the entries given to
+  // AddEnvironment and the extra "NAME=value" entries. Its output goes to <outputName>out.txt and
+  // <outputName>err.txt; it ends with this process at the latest.
   std::unique_ptr<Platform::ChildProcess> StartJobRunner(const std::vector<std::string>& arguments,
                                                          const std::filesystem::path& program = {},
-                                                         const std::vector<std::string>& environment = {}) const;
+                                                         const std::vector<std::string>& environment = {},
+                                                         const std::string& outputName = "std") const;
 
   struct Run {
     int exitCode = -1;
@@ -64,6 +87,7 @@ class JobRunnerFixture {
  private:
   TempFolder folder_;
   OdbcTestEnvironment odbc_;
+  std::vector<std::string> environment_;
   sqlite3* db_ = nullptr;
 };
 

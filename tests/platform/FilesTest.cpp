@@ -76,5 +76,18 @@ TEST(Files, JoinPathAndProgramFolders) {
   EXPECT_EQ(CommonAppDataFolder(), "/var/lib");
 }
 
+TEST(Files, WorkFilePathStaysInItsFolder) {
+  const std::pair<std::wstring, std::wstring> cases[] = {
+      {L"kvla_LOAD1.aud", L"/work/kvla_LOAD1.aud"}, {L"../../etc/passwd", L"/work/.._.._etc_passwd"},
+      {L"/etc/passwd", L"/work/_etc_passwd"},       {L"..", L"/work/_"},
+      {L".", L"/work/_"},                           {L"", L"/work/_"},
+      {std::wstring(L"a\0b", 3), L"/work/a_b"},     {L"..hidden", L"/work/..hidden"},
+  };
+  for (const auto& [name, path] : cases) {
+    EXPECT_EQ(WorkFilePath(L"/work/", name), path) << ToUtf8(name);
+    EXPECT_EQ(std::filesystem::path(WorkFilePath(L"/work", name)).lexically_normal().parent_path(), "/work");
+  }
+}
+
 }  // namespace
 }  // namespace Kelvarin::Platform

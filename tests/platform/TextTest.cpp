@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace Kelvarin::Platform {
 namespace {
 
@@ -44,6 +46,20 @@ TEST(TextHelpers, TrimReplaceSplit) {
   EXPECT_EQ(Replace(L"abc", L"", L"x"), L"abc");
   EXPECT_EQ(Split(L"a,,b", L','), (std::vector<std::wstring>{L"a", L"", L"b"}));
   EXPECT_EQ(Split(L"", L','), (std::vector<std::wstring>{L""}));
+}
+
+// The quoted word reaches a real shell's program as one argument, character for character.
+TEST(TextHelpers, QuoteForShellSurvivesTheShell) {
+  for (std::wstring value : {L"", L"plain", L"it's", L"a b\t$HOME `id` \"q\" \\ ;|&", L"''", L"line\nbreak; rm x"}) {
+    std::string command = "printf %s " + ToUtf8(QuoteForShell(value));
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[256];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    EXPECT_EQ(pclose(pipe), 0);
+    EXPECT_EQ(FromUtf8(out), value);
+  }
 }
 
 TEST(TextHelpers, ControlCharactersAreWrittenOut) {

@@ -74,7 +74,9 @@ TEST(RepositorySchemaTest, VersionTablesPutTheVersionNumberInFrontOfTheTablesCol
   RepositoryTestDatabase repository;
   for (const auto& [table, twin] : {std::pair{"kv_scr_header", "kv_scr_header_v"}, std::pair{"kv_scr_line", "kv_scr_line_v"},
                                     std::pair{"kv_pro_header", "kv_pro_header_v"}, std::pair{"kv_pro_line", "kv_pro_line_v"},
-                                    std::pair{"kv_pro_line", "kv_zt_pro_line_v"}}) {
+                                    std::pair{"kv_pro_line", "kv_zt_pro_line_v"},
+                                    std::pair{"kv_index_header", "kv_index_header_v"},
+                                    std::pair{"kv_index_col", "kv_index_col_v"}}) {
     auto columns = ColumnsOf(repository.Db(), twin);
     ASSERT_FALSE(columns.empty()) << twin;
     EXPECT_EQ(columns.front().type, "INTEGER");

@@ -133,6 +133,56 @@ TEST_F(SessionTest, AWriterThatCannotWaitLongerFailsWithTheDeadlockCode) {
   EXPECT_EQ(Query(holder, "SELECT count(*) FROM kvrepo.t"), (Rows{{"2"}}));
 }
 
+// A subquery that stands for one value fails when it yields more than one row, wherever it
+// stands; one that reads rows (IN, EXISTS, FROM, JOIN, a set operation) is not touched.
+TEST_F(SessionTest, ScalarSubqueryYieldingTwoRowsFails) {
+  Session session(Options());
+  session.Execute("CREATE TABLE kvrepo.item (k INTEGER, grp INTEGER, name VARCHAR(20))");
+  session.Execute("INSERT INTO kvrepo.item VALUES (1, 10, 'one'); INSERT INTO kvrepo.item VALUES (2, 20, 'two');"
+                  "INSERT INTO kvrepo.item VALUES (3, 20, 'three')");
+  const char* failing[] = {
+      "SELECT k FROM kvrepo.item WHERE k = (SELECT k FROM kvrepo.item WHERE grp = 20)",
+      "SELECT (SELECT name FROM kvrepo.item WHERE grp = 20)",
+      "SELECT k FROM kvrepo.item WHERE grp = (SELECT grp FROM kvrepo.item WHERE k = (SELECT k FROM kvrepo.item))",
+      "SELECT COALESCE((SELECT k FROM kvrepo.item WHERE grp > 0), 0)",
+      "INSERT INTO kvrepo.item VALUES (4, (SELECT grp FROM kvrepo.item WHERE grp = 20), 'four')",
+      "UPDATE kvrepo.item SET grp = (SELECT k FROM kvrepo.item WHERE k > 1) WHERE k = 1",
+      "SELECT o.k FROM kvrepo.item o WHERE o.k = (SELECT i.k FROM kvrepo.item i WHERE i.grp = o.grp)",
+  };
+  for (const char* request : failing) {
+    try {
+      session.Execute(request);
+      ADD_FAILURE() << request;
+    } catch (const EngineError& error) {
+      EXPECT_EQ(error.code, ErrorCode::SubqueryReturnedMoreThanOneValue) << request;
+      EXPECT_EQ(error.sqlState, "21000") << request;
+      EXPECT_STREQ(error.what(), "More than one value was returned by a subquery.");
+    }
+  }
+  EXPECT_EQ(Query(session, "SELECT COUNT(*) FROM kvrepo.item"), (Rows{{"3"}})) << "the failed insert wrote nothing";
+
+  struct Case {
+    const char* request;
+    Rows rows;
+  } passing[] = {
+      {"SELECT name FROM kvrepo.item WHERE k = (SELECT MAX(k) FROM kvrepo.item WHERE grp = 20)", {{"three"}}},
+      {"SELECT (SELECT name FROM kvrepo.item WHERE grp = 99)", {{"<NULL>"}}},
+      {"SELECT o.k FROM kvrepo.item o WHERE o.k = (SELECT i.k FROM kvrepo.item i WHERE i.k = o.k AND i.grp = 20) "
+       "ORDER BY 1",
+       {{"2"}, {"3"}}},
+      {"SELECT k FROM kvrepo.item WHERE grp IN (SELECT grp FROM kvrepo.item) AND EXISTS (SELECT k FROM kvrepo.item) "
+       "ORDER BY k",
+       {{"1"}, {"2"}, {"3"}}},
+      {"SELECT COUNT(*) FROM (SELECT k FROM kvrepo.item) a, (SELECT k FROM kvrepo.item) b "
+       "JOIN (SELECT k FROM kvrepo.item) c ON b.k = c.k",
+       {{"9"}}},
+      {"SELECT k FROM kvrepo.item WHERE k IN (SELECT k FROM kvrepo.item WHERE k = 1 UNION ALL "
+       "SELECT k FROM kvrepo.item WHERE grp = 20) ORDER BY 1",
+       {{"1"}, {"2"}, {"3"}}},
+  };
+  for (const Case& c : passing) EXPECT_EQ(Query(session, c.request), c.rows) << c.request;
+}
+
 TEST_F(SessionTest, CallsNativeAndUserProcedures) {
   SessionOptions options = Options();
   options.procedures["ECHOUPPER"] = [](const ProcedureContext& context, std::vector<ProcedureArgument>& arguments) {

@@ -8,6 +8,7 @@
 
 #include "dao/DaoCreation.h"
 #include "dao/DataAccessObject.h"
+#include "dao/ObjectTypeTables.h"
 #include "rdbms/CompoundDataType.h"
 #include "rdbms/ScalarDataType.h"
 
@@ -26,9 +27,6 @@ struct ObjCheckoutTableRow {
 
   ColumnBindings GetColumnBindings();
 };
-
-// The object type of an index, whose check-outs are found through its index headers.
-inline constexpr std::int32_t kIndexObjectType = 10;
 
 class IObjCheckoutTable {
  public:

@@ -389,6 +389,51 @@ void RewriteCatalogViews(Nodes& nodes, RewriteContext& context) {
   }
 }
 
+// ---- Scalar subqueries ----------------------------------------------------------------------
+
+bool IsSubquery(const Node& node) { return node.group && !node.children.empty() && node.children[0].Is("SELECT"); }
+
+bool IsSetOperator(const Node& node) {
+  return node.Is("UNION") || node.Is("EXCEPT") || node.Is("INTERSECT") || node.Is("MINUS");
+}
+
+// Whether the subquery at `i` stands where one value is expected (a comparison, an operand, a
+// select-list item, a VALUES item, a function argument) rather than where a table or a list of
+// rows is read (FROM, JOIN, USING, IN, EXISTS, ANY, a set operation). `clause` is the last
+// clause word seen before it at this level.
+bool IsScalarPosition(const Nodes& nodes, std::size_t i, const std::string& clause) {
+  if (i + 1 < nodes.size() && IsSetOperator(nodes[i + 1])) return false;
+  if (i == 0) return true;
+  const Node& before = nodes[i - 1];
+  if (before.group) return false;
+  if (before.token.kind == TokenKind::Symbol) {
+    static const std::set<std::string> operators = {"=", "<>", "<", ">", "<=", ">=", "+", "-", "*", "/", "||", "%"};
+    if (before.Is(",")) return clause != "FROM" && clause != "JOIN";
+    return operators.count(before.token.text) > 0;
+  }
+  static const std::set<std::string> expressionStarts = {"SELECT", "DISTINCT", "WHERE", "AND", "OR", "NOT", "WHEN",
+                                                         "THEN", "ELSE", "CASE", "ON", "HAVING", "BETWEEN"};
+  return expressionStarts.count(WordOf(before)) > 0;
+}
+
+// A scalar subquery that yields more than one row fails, as on Teradata (SQLite would take the
+// first row): tdlite_single_value((subquery), (SELECT COUNT(*) FROM (subquery))).
+void RewriteScalarSubqueries(Nodes& nodes) {
+  static const std::set<std::string> clauses = {"SELECT", "FROM", "JOIN", "WHERE", "GROUP", "HAVING",
+                                                "ORDER",  "ON",   "SET",  "VALUES", "QUALIFY"};
+  std::string clause;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (nodes[i].IsWord() && clauses.count(WordOf(nodes[i])) > 0) clause = WordOf(nodes[i]);
+    if (!IsSubquery(nodes[i]) || !IsScalarPosition(nodes, i, clause)) continue;
+    Node subquery = nodes[i];
+    Nodes count = {Node::Word("SELECT"), Node::Word("COUNT"), Node::Group({Node::Symbol("*")}), Node::Word("FROM"),
+                   subquery};
+    Nodes call = Call("tdlite_single_value", {{subquery}, {Node::Group(count)}});
+    Replace(nodes, i, i + 1, call);
+    i += call.size() - 1;
+  }
+}
+
 }  // namespace
 
 std::string CatalogTableName(const std::string& view) {
@@ -406,6 +451,7 @@ void RewriteExpressions(Nodes& nodes, RewriteContext& context) {
   RewriteIntervalQualifiers(nodes);
   RewriteTop(nodes);
   RewriteCatalogViews(nodes, context);
+  RewriteScalarSubqueries(nodes);
 }
 
 namespace {

@@ -1,8 +1,9 @@
 #pragma once
 // Rewrites the Teradata expressions of one statement into SQLite's: special-syntax functions
 // (CAST, TRIM, POSITION, SUBSTRING, EXTRACT), renamed functions, CURRENT_TIMESTAMP and SESSION,
-// typed literals, interval arithmetic, SELECT TOP n and the DBC catalog views. Each rule works on
-// the nodes of one parenthesis level; levels are rewritten from the innermost outwards.
+// typed literals, interval arithmetic, SELECT TOP n, the DBC catalog views and scalar subqueries
+// (which fail when they yield more than one row). Each rule works on the nodes of one
+// parenthesis level; levels are rewritten from the innermost outwards.
 
 #include <set>
 #include <string>

@@ -199,6 +199,15 @@ void Extract(sqlite3_context* context, int, sqlite3_value** argv) {
   sqlite3_result_int64(context, *value);
 }
 
+// A scalar subquery: tdlite_single_value(first value, row count); more than one row is an error.
+void SingleValue(sqlite3_context* context, int, sqlite3_value** argv) {
+  if (sqlite3_value_int64(argv[1]) > 1) {
+    return ResultError(context, "21000", ErrorCode::SubqueryReturnedMoreThanOneValue,
+                       "More than one value was returned by a subquery.");
+  }
+  sqlite3_result_value(context, argv[0]);
+}
+
 struct FunctionEntry {
   const char* name;
   int arguments;  // -1: any number
@@ -223,6 +232,7 @@ const FunctionEntry kFunctions[] = {
     {"tdlite_interval", 3, Interval, true},
     {"tdlite_add_interval", 3, AddIntervalFunction, true},
     {"tdlite_extract", 2, Extract, true},
+    {"tdlite_single_value", 2, SingleValue, true},
 };
 
 }  // namespace

@@ -1,0 +1,160 @@
+// The task loop's own cost per task, beside the task's work: a job of 40 procedure tasks run by
+// 1, 2 and 4 job threads (threads of this process here, each with its own connections, as the
+// processes of a job have), counting the repository statements per task and the wall time the
+// threads spend per task outside their fixed waits (cut to 1% and not counted) and outside the
+// task's own procedure call, which a baseline times alone in the same process.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <thread>
+
+#include "metacom/KvlMetaCom.h"
+#include "odbc_client/KvOdbcEntryPoints.h"
+#include "platform/Text.h"
+#include "scheduler/CBroWnd.h"
+#include "scheduler/CMainFrame.h"
+#include "scheduler/RepositoryStatement.h"
+#include "testing/repository/RepositorySeed.h"
+#include "tests/e2e/JobRunnerFixture.h"
+
+namespace {
+
+using namespace Kelvarin;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kTasks = 40;
+
+// Sleeps 1% of each wait and keeps the time it really slept.
+class MeasuringSleeper final : public Platform::ISleeper {
+ public:
+  void Sleep(std::uint32_t milliseconds) override {
+    const auto start = Clock::now();
+    scaled_.Sleep(milliseconds);
+    slept += Clock::now() - start;
+  }
+  Clock::duration slept{};
+
+ private:
+  Platform::ScaledSleeper scaled_{Platform::SystemSleeper(), 1};
+};
+
+struct JobThread {
+  CMainFrame frame;
+  CBroWnd job;
+  MeasuringSleeper sleeper;
+  Clock::duration busy{};
+};
+
+void SetUpJobThread(JobThread& thread, const Testing::JobRunnerFixture& fixture, int jobKey, int jobThreadNumber) {
+  CMainFrame& frame = thread.frame;
+  CBroWnd& job = thread.job;
+  frame.logFileName = Platform::FromUtf8((fixture.Folder() / "bench.log").string());
+  frame.jobKey = jobKey;
+  frame.jobThreadNumber = jobThreadNumber;
+  frame.logLevel = 3;
+  frame.metaDataSource = job.metaDataSource = L"kvrepo";
+  frame.metaUserName = frame.metaUserNameForSettings = job.metaUserName = L"kvuser";
+  frame.metaPassword = job.metaPassword = L"Pa55'word";
+  frame.metaDatabase = job.metaDatabase = L"kvrepo";
+  frame.metaDatabasePrefix = job.metaDatabasePrefix = L"kvrepo.";
+  job.mainFrame = &frame;
+  job.dsnArchitecture = DsnArchitecture::Bits64;
+  job.workDirectory = Platform::FromUtf8(fixture.Folder().string());
+  job.jobName = job.scriptJobName = L"Bench";
+  job.taskName = job.scriptTaskName = L"NO TASK";
+  job.flag = L"NEW";
+  job.jobKey = job.auditJobKey = jobKey;
+  job.jobKeyText = std::to_wstring(jobKey);
+  job.jobSequence = 1;
+  job.sequenceText = L"1";
+  job.jobThreadNumber = jobThreadNumber;
+  job.currentLogLevel = 3;
+  job.backgroundTaskNumber = -1;
+  job.sleeper = &thread.sleeper;
+  if (job.OdbcLogon() != 1) throw std::runtime_error("the bench job thread cannot log on");
+  job.ReadSessionNumber();
+  frame.PrepareCommon(DsnArchitecture::Bits64);
+  job.metaCom = frame.metaCom.get();
+  job.CreateJobClasses(frame);
+}
+
+// The task's own work: the procedure call, timed alone.
+double ProcedureCallSeconds(const Testing::JobRunnerFixture& fixture) {
+  JobThread thread;
+  SetUpJobThread(thread, fixture, 1, 0);
+  KvOdbcHandle statement;
+  SQLAllocStmt(thread.job.connection1, &statement);
+  const std::wstring call = ProcedureCallText(L"kvrepo.", L"BENCH_TASK", false, 1, L"Bench", L"BENCH_TASK", 1, 1);
+  constexpr int kCalls = 200;
+  const auto start = Clock::now();
+  for (int i = 0; i < kCalls; ++i) {
+    ProcedureOutputs outputs({L"Result status unknown", L"1"}, 1024);
+    outputs.Call(statement, call);
+    SQLFreeStmt(statement, SQL_CLOSE);
+    SQLFreeStmt(statement, SQL_RESET_PARAMS);
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count() / kCalls;
+  SQLFreeStmt(statement, SQL_DROP);
+  thread.job.OdbcLogoff();
+  return seconds;
+}
+
+double taskWorkSeconds = 0;
+
+void TaskLoop(benchmark::State& state) {
+  const int threads = static_cast<int>(state.range(0));
+  double statements = 0;
+  double loopSeconds = 0;
+  for (auto _ : state) {
+    Testing::JobRunnerFixture fixture;
+    Testing::Repository::RepositorySeed seed(fixture.Repository(), "main");
+    const int jobKey = seed.AddJob({.name = "Bench", .maxThreads = threads});
+    fixture.DefineProcedure("BENCH_TASK", {"done", "1"});
+    const int procedure = seed.AddProcedure({.name = "BENCH_TASK", .type = "P"});
+    for (int i = 0; i < kTasks; ++i) {
+      seed.AddTask(jobKey,
+                   {.name = "BENCH_TASK", .objectKey = procedure, .objectType = 1, .actionType = 7, .order = 10});
+    }
+    if (taskWorkSeconds == 0) taskWorkSeconds = ProcedureCallSeconds(fixture);
+    std::vector<std::unique_ptr<JobThread>> jobThreads;
+    for (int t = 0; t < threads; ++t) {
+      jobThreads.push_back(std::make_unique<JobThread>());
+      SetUpJobThread(*jobThreads.back(), fixture, jobKey, t);
+    }
+    const std::uint64_t before = ExecutedStatementCount();
+    std::vector<std::thread> running;
+    for (auto& jobThread : jobThreads) {
+      running.emplace_back([&thread = *jobThread] {
+        const auto start = Clock::now();
+        thread.job.RunJob();
+        thread.busy = Clock::now() - start - thread.sleeper.slept;
+      });
+    }
+    for (auto& t : running) t.join();
+    if (fixture.Query("SELECT count(*) FROM kv_wrk_task_log WHERE wtr_run_status = 'C'")[0][0] !=
+        std::to_string(kTasks)) {
+      state.SkipWithError("the job did not complete");
+      return;
+    }
+    Clock::duration busy{};
+    for (auto& jobThread : jobThreads) busy += jobThread->busy;
+    const double busySeconds = std::chrono::duration<double>(busy).count();
+    state.SetIterationTime(busySeconds);
+    statements += static_cast<double>(ExecutedStatementCount() - before);
+    loopSeconds += busySeconds / kTasks - taskWorkSeconds;
+  }
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["statements/task"] = statements / iterations / kTasks;
+  state.counters["loop_ms/task"] = loopSeconds / iterations * 1000;
+  state.counters["task_ms"] = taskWorkSeconds * 1000;
+}
+
+}  // namespace
+
+BENCHMARK(TaskLoop)->Arg(1)->Arg(2)->Arg(4)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,35 @@
+#pragma once
+// The join-index class: builds the DDL of Teradata join indexes. The job thread makes one at
+// start-up and lets it copy the repository connection and prefix from the main frame.
+
+#include <cstdint>
+#include <string>
+
+#include "odbc_client/KvOdbcHandle.h"
+
+namespace Kelvarin {
+
+class CMainFrameShared;
+class IBroWnd;
+
+class CObjTeraCom {
+ public:
+  CObjTeraCom();
+  virtual ~CObjTeraCom();
+  CObjTeraCom(const CObjTeraCom&) = delete;
+  CObjTeraCom& operator=(const CObjTeraCom&) = delete;
+
+  // Keeps the frame and copies its repository handles, kind flags and prefix as they are now.
+  void Init(CMainFrameShared* mainFrame);
+
+  CMainFrameShared* frame = nullptr;
+  IBroWnd* owner = nullptr;
+  KvOdbcHandle environment;
+  KvOdbcHandle connection;
+  std::int32_t sqlServer = 0;
+  std::int32_t teradata = 0;
+  std::int32_t oracle = 0;
+  std::wstring metaDatabasePrefix;
+};
+
+}  // namespace Kelvarin

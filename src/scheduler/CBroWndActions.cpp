@@ -1,0 +1,278 @@
+// The work of a task that lies outside the job thread: loads, exports, SQL blocks through the SQL
+// runner program, Tabular updates and the index steps around the process action. Each turns what
+// the outside work reports into the job thread's result text and code and into audit and error
+// rows.
+
+#include <cerrno>
+#include <cstring>
+
+#include "exports/CObjExportTeraCom.h"
+#include "metacom/EnvironmentToken.h"
+#include "metacom/KvlMetaCom.h"
+#include "odbc_client/KvOdbcEntryPoints.h"
+#include "platform/Files.h"
+#include "platform/Process.h"
+#include "platform/Text.h"
+#include "platform/TextFile.h"
+#include "scheduler/CBroWnd.h"
+#include "scheduler/CMainFrame.h"
+#include "scheduler/SharedUtilities.h"
+
+namespace Kelvarin {
+namespace {
+
+using Platform::Format;
+
+constexpr std::size_t kAuditCut = 1024;
+constexpr std::int32_t kTabularDatabaseType = 12;
+
+std::wstring Cut(const std::wstring& text) { return text.substr(0, kAuditCut); }
+
+// The command as a shell would read it, for the log and the audit rows.
+std::wstring DescribeCommand(const std::vector<std::string>& arguments, const std::wstring& output) {
+  std::wstring text;
+  for (const std::string& argument : arguments) {
+    if (!text.empty()) text += L" ";
+    text += Platform::QuoteForShell(Platform::FromUtf8(argument));
+  }
+  return text + L" > " + Platform::QuoteForShell(output) + L" 2>&1";
+}
+
+// The lines of a text file, each right-trimmed; false when it cannot be opened.
+bool ReadTrimmedLines(const std::wstring& path, std::vector<std::wstring>& lines) {
+  if (!ReadTextFileLines(path, lines)) return false;
+  for (std::wstring& line : lines) line = Platform::TrimRight(line);
+  return true;
+}
+
+}  // namespace
+
+void CBroWnd::ReportJobClassOutcome(bool returned, bool skipDuplicateOfLastError) {
+  const std::wstring unknown = L"No result was returned. Unknown status";
+  if (returned) {
+    if (resultCode == 1) {
+      WriteAuditRow(resultText, L"S");
+      if (currentLogLevel > 8) Log(resultText, 9);
+      return;
+    }
+    if (resultCode == -1) {
+      WriteAuditRow(resultText, L"W");
+    } else {
+      resultText = Platform::TrimRight(resultText);
+      if (resultText.empty()) resultText = unknown;
+      WriteAuditRow(resultText, L"E");
+    }
+    Log(resultText, 9);
+    return;
+  }
+  const std::wstring& lastError = mainFrame->lastError;
+  if (!lastError.empty()) {
+    WriteAuditRow(lastError, L"E");
+    Log(lastError, 5);
+    Log(mainFrame->LastStatement(), 9);
+  }
+  if (resultText.empty()) {
+    resultText = unknown;
+    WriteAuditRow(resultText, L"E");
+  } else if (!(skipDuplicateOfLastError && resultText == lastError)) {
+    WriteAuditRow(resultText, resultCode == 1 ? L"S" : resultCode == -1 ? L"W" : L"E");
+  }
+  Log(resultText, 9);
+}
+
+void CBroWnd::PrepareJobClassCall(const std::wstring& action) {
+  if (currentLogLevel > 8) {
+    Log(Format(L"Action %s for Task %s, Type %d, Action %d, Object %d", action, Shown(taskName), objectType, actionType,
+               objectKey),
+        9);
+  }
+  mainFrame->lastError.clear();
+  mainFrame->LastStatement().clear();
+  resultText = L"No return information provided";
+  resultCode = -3;
+}
+
+bool CBroWnd::RunLoad() {
+  PrepareJobClassCall(L"Load");
+  const bool returned = RunLoadTask(objectKey, taskName, 1, 0) != 0;
+  ReportJobClassOutcome(returned, true);
+  return returned;
+}
+
+bool CBroWnd::RunExport() {
+  PrepareJobClassCall(L"Export");
+  CObjExportTeraCom& exporter = *exportObject;
+  exporter.resultText = resultText;
+  exporter.resultCode = resultCode;
+  exporter.schedulerLog = logFileName;
+  exporter.jobName = scriptJobName;
+  exporter.taskName = scriptTaskName;
+  exporter.workDirectoryOverride = workDirectory;
+  exporter.jobSequence = jobSequence;
+  exporter.auditTaskKey = auditTaskKey;
+  exporter.auditJobKey = auditJobKey;
+  const bool returned = exporter.Export(objectKey, taskName, 1, 0);
+  resultText = exporter.resultText;
+  resultCode = exporter.resultCode;
+  ReportJobClassOutcome(returned, false);
+  return returned;
+}
+
+bool CBroWnd::RunRetroLoad() {
+  PrepareJobClassCall(L"Retro Load");
+  const std::wstring text = L"Select rt_source_connect_key  from " + mainFrame->metaDatabasePrefix +
+                            L"kv_retro_tab where rt_obj_key = " + Format(L"%d", objectKey) +
+                            (mainFrame->oracle != 0 ? L"" : L";");
+  KvOdbcHandle statement = NewStatement(mainFrame->connection1);
+  RepositoryRead read = NewRead(statement, mainFrame->connection1);
+  read.BindInteger();
+  auto outcome = read.Run(text);
+  FreeStatement(statement);
+  if (outcome != RepositoryRead::Outcome::Done) {
+    // An unattended job thread shows no message box: the log and the last error carry it.
+    mainFrame->LastStatement() = text;
+    mainFrame->lastError = read.Diagnostic().message;
+    Log((outcome == RepositoryRead::Outcome::ExecuteFailed ? L"Attempt to read retro connect key has failed!\n"
+                                                           : L"Attempt to scan retro connect key has failed!\n") +
+            read.Diagnostic().message,
+        2);
+    return false;
+  }
+  const bool returned = RunNativeLoadTask(objectKey, taskName, 1, 0, read.Integer(1), 22) != 0;
+  ReportJobClassOutcome(returned, false);
+  return returned;
+}
+
+std::int32_t CBroWnd::RunSqlBlock(const std::wstring& name, std::int32_t sequence, std::int32_t, std::int32_t) {
+  const std::int32_t key = GetObjectKeyByName(name);
+  if (key <= 0) {
+    mainFrame->lastError.clear();
+    mainFrame->LastStatement().clear();
+    resultText = Format(L"Failed to locate procedure %s.", name);
+    resultCode = -3;
+    return 0;
+  }
+  std::wstring work = workDirectory;
+  if (!Platform::EndsWith(work, L"/")) work += L"/";
+  const std::wstring sqlOutput = Platform::WorkFilePath(work, L"Kvl" + taskKeyText + L"_SQLOut.log");
+  const std::wstring resultFile = Platform::WorkFilePath(work, L"Kvl" + taskKeyText + L"_SQL.log");
+  const std::wstring program = mainFrame->programDirectory + L"KvlSQL";
+  // An argument list, never a shell line: the password is only a reference to the variable the
+  // runner reads from its environment.
+  Platform::SpawnOptions options;
+  options.arguments = {Platform::ToUtf8(program),
+                       Platform::ToUtf8(mainFrame->metaDataSource),
+                       Platform::ToUtf8(metaUserName),
+                       Platform::ToUtf8(MakeEnvironmentToken(L"ORV_META_PWD")),
+                       Platform::ToUtf8(mainFrame->metaDatabasePrefix),
+                       std::to_string(sequence),
+                       std::to_string(currentLogLevel),
+                       Platform::ToUtf8(work),
+                       Platform::ToUtf8(sqlOutput),
+                       "update",
+                       std::to_string(key),
+                       std::to_string(objectType)};
+  options.standardInput = "/dev/null";
+  options.standardOutput = Platform::ToUtf8(resultFile);
+  options.errorToOutput = true;
+  options.endWithParent = true;
+  const std::wstring command = DescribeCommand(options.arguments, resultFile);
+  Log(command, 9);
+  int error = 0;
+  auto child = Platform::ChildProcess::Spawn(options, error);
+  std::optional<int> exitCode;
+  if (child && child->Wait(Platform::kInfinite, &error) == Platform::WaitResult::Exited) exitCode = child->ExitCode();
+  if (!exitCode || *exitCode != 0) {
+    const std::wstring message =
+        !exitCode ? Format(L"Unexpected failure when issuing the 'system' command to run %s. Errno %d", program, error)
+                  : Format(L"Unexpected return %d when issuing the 'system' command.", *exitCode) +
+                        L"\nMay be due to no Kelvarin executable " + program +
+                        L" in the Kelvarin program directory, or errors as shown in the output.";
+    if (currentLogLevel > 1) Log(message, 2);
+    WriteAuditRow(Cut(message), L"E");
+    WriteAuditRow(Cut(command), L"E");
+    resultText = message;
+    resultCode = -3;
+    return 0;
+  }
+  mainFrame->lastError.clear();
+  mainFrame->LastStatement().clear();
+  resultText = L"No return information provided";
+  resultCode = -3;
+  std::vector<std::wstring> lines;
+  if (!ReadTrimmedLines(resultFile, lines)) {
+    resultText = Format(L"Failure to access audit file %s. Errno %d", resultFile, errno);
+    resultCode = -3;
+    WriteAuditRow(Cut(command), L"E");
+    return 0;
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i == 0) {
+      // A first line that is not a number reads 0, which the task reports as an error.
+      resultCode = 0;
+      ParseLeadingInteger(Platform::TrimLeft(lines[0]), resultCode);
+    } else if (i == 1) {
+      resultText = lines[1];
+    } else {
+      WriteErrorRow(Cut(lines[i]), L"I");
+    }
+  }
+  Platform::DeleteFile(Platform::ToUtf8(resultFile));
+  std::vector<std::wstring> outputLines;
+  if (ReadTrimmedLines(sqlOutput, outputLines)) {
+    for (const std::wstring& line : outputLines) WriteErrorRow(Cut(line), L"I");
+    Platform::DeleteFile(Platform::ToUtf8(sqlOutput));
+  }
+  return 1;
+}
+
+std::int32_t CBroWnd::RunTabularUpdate(std::wstring& auditStatus, std::wstring& runStatus,
+                                       std::wstring& returnMessage) {
+  structKvlObject object;
+  object.objectKey = objectKey;
+  object.objectType = objectType;
+  if (metaCom->LookupObject(object, false, false) != KvlObjectLookupResult::Found) {
+    auditStatus = L"E";
+    runStatus = L"E";
+    returnMessage = L"Unable to retrieve the object's info so that an update can be run";
+    return 1;
+  }
+  if (object.databaseType != kTabularDatabaseType) return 2;
+  if (currentLogLevel > 8) {
+    mainFrame->WriteLog(Format(L"Running tabular update for Job %d, Task %d, Sequence %d, Table %s", jobKey,
+                               currentTaskKey, jobSequence, Shown(object.name)),
+                        9);
+  }
+  if (RunTabularUpdateTool()) {
+    auditStatus = L"S";
+    runStatus = L"C";
+    returnMessage = L"Tabular update successful.";
+    return 0;
+  }
+  auditStatus = L"E";
+  runStatus = L"E";
+  returnMessage = L"Tabular update failed.";
+  return 1;
+}
+
+bool CBroWnd::RunTabularUpdateTool() {
+  WriteErrorRow(L"Tabular updates are not supported in this build of the job runner.", L"E");
+  return false;
+}
+
+bool CBroWnd::PreDropIndexes(std::uint32_t& dropped, std::int32_t& failed) {
+  dropped = 0;
+  failed = 0;
+  WriteAuditRow(L"Index actions are not supported in this build of the job runner.", L"E");
+  return false;
+}
+
+bool CBroWnd::BuildIndexes(std::uint32_t& built, std::int32_t& failed, std::int32_t& dropped) {
+  built = 0;
+  failed = 0;
+  dropped = 0;
+  WriteAuditRow(L"Index actions are not supported in this build of the job runner.", L"E");
+  return false;
+}
+
+}  // namespace Kelvarin

@@ -1,0 +1,399 @@
+// NEW and RESTART: the primary job thread creates (or takes up again) the run's rows, every
+// other job thread waits until the run is running and registers itself.
+
+#include "metacom/SqlLiteral.h"
+#include "odbc_client/KvOdbcEntryPoints.h"
+#include "platform/Text.h"
+#include "scheduler/CBroWnd.h"
+#include "scheduler/SharedUtilities.h"
+
+namespace Kelvarin {
+namespace {
+
+using Platform::Format;
+
+constexpr std::uint32_t kFirstPollWait = 2000;
+constexpr std::uint32_t kPollWait = 9999;
+constexpr int kPolls = 13;
+
+bool Succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+
+}  // namespace
+
+std::wstring CBroWnd::ThreadRowInsert() const {
+  return L"Insert into " + metaDatabasePrefix +
+         L"kv_wrk_job_thread ( wjt_job_key, wjt_sequence, wjt_thread, wjt_sid, wjt_serial )" +
+         Format(L" Values (%d,%d,%d,%d,%d)", jobKey, jobSequence, jobThreadNumber, sessionNumber, sessionNumber);
+}
+
+// The run's row by job name and sequence: the name upper-cased, the stored one trimmed too.
+static std::wstring RunByNameCondition(const std::wstring& jobName, const std::wstring& sequenceText) {
+  return L" where TRIM(TRAILING FROM UPPER(wjr_name)) = '" + DoubleSingleQuotes(Platform::ToUpper(jobName)) +
+         L"' and wjr_sequence = " + sequenceText;
+}
+
+std::int32_t CBroWnd::StartNewJob() {
+  if (taskName == L"NO+JOB") {
+    taskName = jobName;
+    scriptTaskName = scriptJobName;
+  }
+  KvOdbcHandle statement = NewStatement(connection1);
+  std::int32_t result = jobThreadNumber > 0 ? WaitForRunningJob(statement, false) : StartNewJobPrimary(statement);
+  FreeStatement(statement);
+  return result;
+}
+
+std::int32_t CBroWnd::RestartJob() {
+  KvOdbcHandle statement = NewStatement(connection1);
+  std::int32_t result = jobThreadNumber > 0 ? WaitForRunningJob(statement, true) : RestartJobPrimary(statement);
+  FreeStatement(statement);
+  return result;
+}
+
+std::int32_t CBroWnd::RestartJobPrimary(KvOdbcHandle statement) {
+  // The run's own maximum of threads orders the scan after a restart, as after a NEW start.
+  const std::wstring text =
+      L"select wjr_status, wjr_job_key, COALESCE(wjr_idle_thread_wait,30), "
+      L"COALESCE(wjr_max_threads,9) from " +
+      metaDatabasePrefix + L"kv_wrk_job_run" + RunByNameCondition(jobName, sequenceText);
+  idleThreadWait = 30;
+  RepositoryRead read = NewRead(statement, connection1);
+  read.BindText(1);
+  const std::size_t key = read.BindInteger();
+  const std::size_t wait = read.BindInteger();
+  const std::size_t threads = read.BindInteger();
+  auto outcome = read.Run(text, [&] {
+    jobKey = read.Integer(key);
+    auditJobKey = jobKey;
+    jobKeyText = Format(L"%d", jobKey);
+    idleThreadWait = read.IsNull(wait) ? 30 : read.Integer(wait);
+    maxThreads = read.IsNull(threads) ? 9 : read.Integer(threads);
+  });
+  if (outcome != RepositoryRead::Outcome::Done) {
+    ReportFailedRead(outcome == RepositoryRead::Outcome::ExecuteFailed ? L"Attempt to read failed job has failed!\n"
+                                                                       : L"Attempt to scan failed job has failed!\n",
+                     read, text, 2, L"");
+    return 0;
+  }
+  if (read.RowCount() == 0) {
+    std::wstring message = Format(L"Job %s Sequence %d could not restart. Not running", jobName, jobSequence);
+    Log(message, 2);
+    WriteAuditRow(message, L"F");
+    return 0;
+  }
+  const std::wstring run = L" where wjr_job_key = " + jobKeyText + L" and wjr_sequence = " + sequenceText;
+  const std::wstring tasks = L" where wtr_job_key = " + jobKeyText + L" and wtr_sequence = " + sequenceText;
+  const std::pair<std::wstring, const wchar_t*> steps[] = {
+      {ThreadRowInsert(), L"create thread record (JN0008)"},
+      {L"Update " + metaDatabasePrefix + L"kv_wrk_job_run Set wjr_status = 'P', wjr_restart = wjr_restart + 1" + run,
+       L"set job pending (JR0001)"},
+      {L"Update " + metaDatabasePrefix + L"kv_wrk_task_run Set wtr_restart = wtr_restart + 1" + tasks,
+       L"update task restart count (JR0002)"},
+      {L"Update " + metaDatabasePrefix +
+           L"kv_wrk_task_run Set wtr_started = NULL, wtr_completed = NULL, wtr_elapsed_hh = 0, wtr_elapsed_mi = 0, "
+           L"wtr_run_status = 'W', wtr_audit_status = NULL, wtr_info_count = 0, wtr_warning_count = 0, "
+           L"wtr_detail_count = 0, wtr_return_msg = NULL" +
+           tasks + L" and wtr_run_status in ('H','F','U','E')",
+       L"update task restart status (JR0003)"},
+      {L"Update " + metaDatabasePrefix + L"kv_wrk_job_run Set wjr_status = 'R'" + run, L"set job running (JR0004)"},
+  };
+  for (const auto& [step, label] : steps) {
+    if (ExecuteStatement(step, statement, 2, L"F", label) == 0) return 0;
+  }
+  WriteAuditRow(Format(L"Job %s sequence %s Restarted.", jobName, sequenceText), L"B");
+  return 1;
+}
+
+std::int32_t CBroWnd::WaitForRunningJob(KvOdbcHandle statement, bool restart) {
+  Log(L"Secondary thread waiting for start", 9);
+  sleeper->Sleep(kFirstPollWait);
+  const std::wstring text =
+      L"select wjr_status, wjr_job_key, COALESCE(wjr_idle_thread_wait,30), "
+      L"COALESCE(wjr_max_threads,9) from " +
+      metaDatabasePrefix + L"kv_wrk_job_run" + RunByNameCondition(jobName, sequenceText);
+  for (int poll = 1;; ++poll) {
+    idleThreadWait = 30;
+    maxThreads = 9;
+    std::wstring status;
+    RepositoryRead read = NewRead(statement, connection1);
+    const std::size_t statusColumn = read.BindText(1);
+    const std::size_t key = read.BindInteger();
+    const std::size_t wait = read.BindInteger();
+    const std::size_t threads = read.BindInteger();
+    auto outcome = read.Run(text, [&] {
+      Log(L"Secondary thread fetching job status2", 9);
+      status = read.Text(statusColumn);
+      jobKey = read.Integer(key);
+      jobKeyText = Format(L"%d", jobKey);
+      idleThreadWait = read.IsNull(wait) ? 30 : read.Integer(wait);
+      maxThreads = read.IsNull(threads) ? 9 : read.Integer(threads);
+    });
+    if (outcome == RepositoryRead::Outcome::ExecuteFailed) {
+      Log(restart ? L"Secondary thread checking failed job status failed!!!!"
+                  : L"Secondary thread checking job status failed!!!!",
+          9);
+      ReportFailedRead(restart ? L"Attempt to read failed job run has failed (JR0005)!\n"
+                               : L"Attempt to read job run (4) has failed (JN0031)!\n",
+                       read, text, 2, L"F");
+      return 0;
+    }
+    if (outcome == RepositoryRead::Outcome::FetchFailed) {
+      Log(L"Secondary thread fetching job status failed", 9);
+      ReportFailedRead(L"Attempt to scan job run (4) has failed (JN0032)!\n", read, text, 2, L"F");
+      return 0;
+    }
+    if (status == L"R") break;
+    Log(L"Secondary thread still waiting for start", 9);
+    if (poll == kPolls) {
+      std::wstring message =
+          Format(restart ? L"Job %s sequence %s thread %d failed to locate restart job. Terminating..."
+                         : L"Job %s sequence %s thread %d failed to locate job. Terminating...",
+                 jobName, sequenceText, jobThreadNumber);
+      Log(message, 3);
+      WriteAuditRow(message, L"E");
+      return 0;
+    }
+    sleeper->Sleep(kPollWait);
+  }
+  Log(L"Secondary thread okay to go", 9);
+  return ExecuteStatement(ThreadRowInsert(), statement, 2, L"F",
+                          restart ? L"create thread record (JR0007)" : L"create thread record (JN0033)");
+}
+
+std::int32_t CBroWnd::CountRuns(KvOdbcHandle statement, const std::wstring& text, const wchar_t* readFailure,
+                                const wchar_t* scanFailure, bool& ok) {
+  RepositoryRead read = NewRead(statement, connection1);
+  read.BindInteger();
+  auto outcome = read.Run(text);
+  ok = outcome == RepositoryRead::Outcome::Done;
+  if (!ok)
+    ReportFailedRead(outcome == RepositoryRead::Outcome::ExecuteFailed ? readFailure : scanFailure, read, text, 2,
+                     L"F");
+  return read.Integer(1);
+}
+
+std::int32_t CBroWnd::StartNewJobPrimary(KvOdbcHandle statement) {
+  const std::wstring& prefix = metaDatabasePrefix;
+  const std::wstring jobText =
+      L"select wjc_max_threads, wjc_type, COALESCE(wjc_avg_count,0), wjc_job_key, "
+      L"wjc_sequence, COALESCE(wjc_idle_thread_wait,30) from " +
+      prefix + L"kv_wrk_job_ctrl where TRIM(TRAILING FROM UPPER(wjc_name)) = '" +
+      DoubleSingleQuotes(Platform::ToUpper(jobName)) + L"'";
+  idleThreadWait = 30;
+  RepositoryRead job = NewRead(statement, connection1);
+  const std::size_t threads = job.BindInteger();
+  const std::size_t type = job.BindText(1);
+  const std::size_t average = job.BindInteger();
+  const std::size_t key = job.BindInteger();
+  const std::size_t controlSequence = job.BindInteger();
+  const std::size_t wait = job.BindInteger();
+  auto outcome = job.Run(jobText, [&] {
+    jobKey = job.Integer(key);
+    auditJobKey = jobKey;
+    jobKeyText = Format(L"%d", jobKey);
+    maxThreads = job.Integer(threads);
+  });
+  if (outcome != RepositoryRead::Outcome::Done) {
+    ReportFailedRead(outcome == RepositoryRead::Outcome::ExecuteFailed ? L"Attempt to read job has failed!\n"
+                                                                       : L"Attempt to scan job has failed!\n",
+                     job, jobText, 2, L"");
+    return 0;
+  }
+  if (job.RowCount() != 1) {
+    std::wstring message = Format(job.RowCount() == 0 ? L"Job %s passed invalid job name. No such job found"
+                                                      : L"Job %s passed invalid job name. Multiple such jobs exist",
+                                  jobName);
+    Log(message, 2);
+    WriteAuditRow(message, L"F");
+    return 0;
+  }
+  idleThreadWait = job.IsNull(wait) ? 30 : job.Integer(wait);
+  const std::wstring jobType = job.Text(type);
+  const std::int32_t avgCount = job.Integer(average);
+  const std::int32_t ctrlSequence = job.Integer(controlSequence);
+
+  bool ok = false;
+  const std::wstring runs = L"select count(*) from " + prefix + L"kv_wrk_job_run where wjr_job_key = " + jobKeyText;
+  const std::int32_t sameRuns =
+      CountRuns(statement, runs + L" and wjr_sequence = " + sequenceText, L"Attempt to read job run has failed!\n",
+                L"Attempt to scan job run has failed!\n", ok);
+  if (!ok) return 0;
+  if (sameRuns > 0) {
+    std::wstring message = Format(L"Job %s is already running.", jobName);
+    Log(message, 2);
+    WriteAuditRow(message, L"F");
+    return 0;
+  }
+  const std::int32_t allRuns = CountRuns(statement, runs, L"Attempt to read job run (2) has failed!\n",
+                                         L"Attempt to scan job run (2) has failed!\n", ok);
+  if (!ok) return 0;
+  if (allRuns > 0) {
+    const std::int32_t failedRuns =
+        CountRuns(statement, runs + L" and wjr_status = 'F'", L"Attempt to read job run (3) has failed!\n",
+                  L"Attempt to scan job run (4) has failed!\n", ok);
+    if (!ok) return 0;
+    if (failedRuns != allRuns) {
+      if (ExecuteStatement(L"Update " + prefix + L"kv_wrk_job_ctrl Set wjc_status = 'B' where wjc_job_key = " +
+                               jobKeyText + Format(L" and wjc_sequence = %d", ctrlSequence),
+                           statement, 2, L"F", L"set Blocked status (JN0001)") == 0) {
+        return 0;
+      }
+      std::wstring message = Format(L"Job %s already has a running sequence. %s", jobName,
+                                    std::wstring(L"Job Blocked until current job completes."));
+      Log(message, 2);
+      WriteAuditRow(message, L"W");
+      return 0;
+    }
+    // Every earlier run failed: the last one is given up and moved to the logs.
+    const std::wstring oldRuns = L"select wjr_job_key, wjr_sequence, wjr_status from " + prefix +
+                                 L"kv_wrk_job_run where wjr_job_key = " + jobKeyText;
+    RepositoryRead old = NewRead(statement, connection1);
+    old.BindInteger();
+    const std::size_t oldSequence = old.BindInteger();
+    old.BindText(1);
+    auto oldOutcome = old.Run(oldRuns);
+    if (oldOutcome != RepositoryRead::Outcome::Done) {
+      ReportFailedRead(oldOutcome == RepositoryRead::Outcome::ExecuteFailed
+                           ? L"Attempt to read job run (5) has failed!\n"
+                           : L"Attempt to scan job run (3) has failed!\n",
+                       old, oldRuns, 2, L"F");
+      return 0;
+    }
+    if (old.RowCount() > 0) {
+      const std::wstring run =
+          L" where wjr_job_key = " + jobKeyText + Format(L" and wjr_sequence = %d", old.Integer(oldSequence));
+      const std::wstring tasks =
+          L" where wtr_job_key = " + jobKeyText + Format(L" and wtr_sequence = %d", old.Integer(oldSequence));
+      const std::pair<std::wstring, const wchar_t*> steps[] = {
+          {L"Update " + prefix + L"kv_wrk_job_run Set wjr_status = 'G'" + run, L"fail job (JN0002)"},
+          {L"Update " + prefix + L"kv_wrk_job_run Set wjr_completed = current_timestamp" + run +
+               L" and wjr_completed is NULL",
+           L"complete job (JN0003)"},
+          {L"Insert into " + prefix + L"kv_wrk_job_log Select * from " + prefix + L"kv_wrk_job_run" + run,
+           L"copy job run to log (JN0004)"},
+          {L"Delete from " + prefix + L"kv_wrk_job_run" + run, L"delete job run (JN0005)"},
+          {L"Insert into " + prefix + L"kv_wrk_task_log Select * from " + prefix + L"kv_wrk_task_run" + tasks,
+           L"copy tasks to log (JN0006)"},
+          {L"Delete from " + prefix + L"kv_wrk_task_run" + tasks, L"delete tasks (JN0007)"},
+      };
+      for (const auto& [step, label] : steps) {
+        if (ExecuteStatement(step, statement, 2, L"F", label) == 0) return 0;
+      }
+      std::wstring message = Format(L"Job %s has a previously Failed (incomplete) sequence. Now Aborted.", jobName);
+      Log(message, 4);
+      WriteAuditRow(message, L"W");
+    }
+  }
+
+  const std::pair<std::wstring, const wchar_t*> create[] = {
+      {ThreadRowInsert(), L"create thread record (JN0008)"},
+      {L"Insert into " + prefix +
+           L"kv_wrk_job_run ( wjr_job_key, wjr_sequence, wjr_restart, wjr_status, wjr_scheduled, wjr_started, "
+           L"wjr_completed, wjr_elapsed_hh, wjr_elapsed_mi, wjr_okay_count, wjr_info_count, wjr_warning_count, "
+           L"wjr_error_count, wjr_detail_count, wjr_chkp_count, wjr_chkp_number, wjr_name, wjr_user_key, "
+           L"wjr_max_threads, wjr_publish_okay, wjr_publish_fail, wjr_scheduler, wjr_idle_thread_wait) Select "
+           L"wjc_job_key, " +
+           sequenceText +
+           L", 0, 'P', current_timestamp, current_timestamp, NULL, 0, 0, 0, 0, 0, 0, 0, 0, 0, wjc_name, wjc_user_key, "
+           L"wjc_max_threads, wjc_publish_okay, wjc_publish_fail, wjc_scheduler, COALESCE(wjc_idle_thread_wait,30) "
+           L"from " +
+           prefix + L"kv_wrk_job_ctrl where wjc_job_key = " + jobKeyText,
+       L"create job run (JN0009)"},
+      {L"Insert into " + prefix +
+           L"kv_wrk_task_run ( wtr_task_key, wtr_job_key, wtr_sequence, wtr_restart, wtr_run_status, "
+           L"wtr_audit_status, wtr_started, wtr_completed, wtr_elapsed_hh, wtr_elapsed_mi, wtr_info_count, "
+           L"wtr_warning_count, wtr_detail_count, wtr_return_msg, wtr_type, wtr_abort_level, wtr_chkp_number, "
+           L"wtr_name, wtr_obj_type, wtr_action_type, wtr_obj_key, wtr_thread, wtr_order, wtr_action_ind) Select "
+           L"wtc_task_key, wtc_job_key, " +
+           sequenceText +
+           L", 0, 'W', NULL, NULL, NULL, 0, 0, 0, 0, 0, NULL, wtc_type, wtc_abort_level, wtc_chkp_number, wtc_name, "
+           L"wtc_obj_type, wtc_action_type, wtc_obj_key, wtc_order, wtc_order, wtc_action_ind from " +
+           prefix + L"kv_wrk_task_ctrl where wtc_job_key = " + jobKeyText,
+       L"create task run (JN0010)"},
+      {L"Update " + prefix +
+           L"kv_wrk_job_run Set wjr_status = 'R', wjr_started = current_timestamp where wjr_job_key = " + jobKeyText +
+           L" and wjr_sequence = " + sequenceText,
+       L"set job running (JN0011)"},
+  };
+  for (const auto& [step, label] : create) {
+    if (ExecuteStatement(step, statement, 2, L"F", label) == 0) return 0;
+  }
+  WriteAuditRow(Format(L"Job %s sequence %s Started.", jobName, sequenceText), L"B");
+  if (ExecuteStatement(L"Update " + prefix + L"kv_wrk_task_ctrl SET wtc_action_ind = '' WHERE wtc_job_key = " +
+                           jobKeyText + L" AND wtc_action_ind = 'A'",
+                       statement, 2, L"F", L"set task once disabled back (JN0012)") == 0) {
+    return 0;
+  }
+  if (avgCount > 0) ClearOldLogs(avgCount);
+  Log(L"Rescheduling/deleting or Holding control job", 9);
+  if (jobType == L"O") {
+    if (ExecuteStatement(L"Delete from " + prefix + L"kv_wrk_job_ctrl where wjc_job_key = " + jobKeyText, statement, 2,
+                         L"F", L"delete once only job (JN0014)") == 0 ||
+        ExecuteStatement(L"Delete from " + prefix + L"kv_wrk_task_ctrl where wtc_job_key = " + jobKeyText, statement, 2,
+                         L"F", L"delete once only tasks (JN0015)") == 0) {
+      return 0;
+    }
+    return 1;
+  }
+  return RescheduleJob(statement) ? 1 : 0;
+}
+
+void CBroWnd::ClearOldLogs(std::int32_t avgCount) {
+  KvOdbcHandle statement = NewStatement(connection1);
+  const std::wstring call =
+      L"call " + metaDatabasePrefix + L"Kv_Job_Clear_logs" +
+      Format(L"(%d,'%s','%s',%d,%d,'%s',%d, ?, ?, ?)", jobSequence, DoubleSingleQuotes(jobName),
+             DoubleSingleQuotes(taskName), jobKey, currentTaskKey, DoubleSingleQuotes(jobName), avgCount);
+  ProcedureOutputs outputs({L"", L"", L""}, 1024);
+  if (Succeeded(outputs.Call(statement, call))) {
+    Log(outputs.Value(1), 3);
+    WriteAuditRow(outputs.Value(1), outputs.Value(0));
+  } else {
+    std::wstring message = L"Attempt to call Kv_Job_Clear_Logs has failed!\n" +
+                           ReadFirstDiagnostic(environment, connection1, statement).message;
+    Log(message, 3);
+    Log(call, 3);
+    WriteAuditRow(message, L"W");
+  }
+  SQLFreeStmt(statement, SQL_RESET_PARAMS);
+  FreeStatement(statement);
+}
+
+bool CBroWnd::RescheduleJob(KvOdbcHandle statement) {
+  KvOdbcHandle callStatement = NewStatement(connection1);
+  const std::wstring call = L"CALL " + metaDatabasePrefix + L"Kv_Job_Get_Start" + Format(L"(%s,?,?,?,?)", jobKeyText);
+  ProcedureOutputs outputs({L"", L"", L"", L""}, 1024);
+  const bool called = Succeeded(outputs.Call(callStatement, call));
+  std::wstring failure;
+  if (!called) {
+    failure = L"Attempt to call Kv_Job_Get_Start has failed!\n" +
+              ReadFirstDiagnostic(environment, connection1, callStatement).message;
+  }
+  SQLFreeStmt(callStatement, SQL_RESET_PARAMS);
+  FreeStatement(callStatement);
+  if (!called) {
+    // The run is created and running; only the job's next start could not be had.
+    Log(failure, 3);
+    Log(call, 3);
+    WriteAuditRow(failure, L"W");
+    return true;
+  }
+  const std::wstring startAfter = Platform::TrimRight(outputs.Value(0));
+  const std::wstring status = Platform::TrimRight(outputs.Value(1));
+  std::int32_t resultCode = 0;
+  ParseLeadingInteger(Platform::Trim(outputs.Value(2)), resultCode);
+  const std::wstring message = Platform::TrimRight(outputs.Value(3));
+  Log(L"po_start_after is: " + startAfter, 9);
+  Log(L"po_job_status is: " + status, 9);
+  Log(Format(L"po_result_code is: %d", resultCode), 9);
+  Log(L"po_return_msg is: " + message, 9);
+  if (resultCode == 0) WriteAuditRow(message, L"E");
+  // Without a start time and status there is nothing to write: the control row keeps its own.
+  if (startAfter.empty() || status.empty()) return true;
+  return ExecuteStatement(L"Update " + metaDatabasePrefix + L"kv_wrk_job_ctrl Set wjc_status = '" +
+                              DoubleSingleQuotes(status) + L"', wjc_start_after = '" + DoubleSingleQuotes(startAfter) +
+                              L"' where wjc_job_key = " + jobKeyText,
+                          statement, 2, L"F", L"reset job start time (JN0016)") != 0;
+}
+
+}  // namespace Kelvarin

@@ -1,0 +1,495 @@
+// The task loop and job completion. The job's threads are processes that meet only in the
+// repository: a task is claimed by a conditional update of its run row and a re-read, and the
+// thread that finishes the job is elected by a marker the closing update writes into the run row.
+
+#include <cwctype>
+
+#include "loads/CObjLoadTeraCom.h"
+#include "metacom/KvlMetaCom.h"
+#include "platform/Text.h"
+#include "scheduler/CBroWnd.h"
+#include "scheduler/CMainFrame.h"
+#include "scripts/CommandInterpreterProcess.h"
+
+namespace Kelvarin {
+namespace {
+
+using Platform::Format;
+
+constexpr std::uint32_t kWaitAfterTask = 2000;
+constexpr std::uint32_t kIdleScanWait = 200;
+constexpr int kIdlePassLimit = 5;
+// A pass keeps at most this many candidates and a candidate this many parents; later keys
+// overwrite the last entry.
+constexpr std::size_t kKeyListLimit = 4999;
+
+void AddKey(std::vector<std::int32_t>& keys, std::int32_t key) {
+  if (keys.size() < kKeyListLimit) {
+    keys.push_back(key);
+  } else {
+    keys.back() = key;
+  }
+}
+
+// Object types the loop takes up; a task of any other type stays waiting.
+bool IsTakenUp(std::int32_t objectType) {
+  return (objectType >= 1 && objectType <= 33) || objectType == 50 || objectType == 69;
+}
+
+// The job name as one word of the publish command's shell: bare when it is one already.
+std::wstring PublishWord(const std::wstring& text) {
+  bool plain = !text.empty();
+  for (wchar_t c : text) {
+    if (!std::iswalnum(c) && std::wstring_view(L"_.,:+-=@%/").find(c) == std::wstring_view::npos) plain = false;
+  }
+  return plain ? text : Platform::QuoteForShell(text);
+}
+
+}  // namespace
+
+void CBroWnd::RunJob() {
+  const bool started = [&] {
+    if (flag.compare(0, 3, L"NEW") == 0) {
+      Log(Format(L"New job: %s", Shown(jobName)), 9);
+      if (StartNewJob() != 0) return true;
+      Log(Format(L"Job initialization failed for job %s", Shown(jobName)), 3);
+    } else if (flag.compare(0, 7, L"RESTART") == 0) {
+      Log(Format(L"Restart job: %s", Shown(jobName)), 9);
+      if (RestartJob() != 0) return true;
+      Log(Format(L"Job restart failed for job %s", Shown(jobName)), 3);
+    } else {
+      Log(Format(L"Undefined flag %s for job %s", Shown(flag), Shown(jobName)), 3);
+    }
+    return false;
+  }();
+  if (started) RunTaskLoop();
+  OdbcLogoff();
+  if (started && !publishCommand.empty()) {
+    Log(Format(L"Publish Statement: %s", Shown(publishCommand)), 9);
+    RunPublishCommand();
+  }
+}
+
+void CBroWnd::RunPublishCommand() {
+  // Its exit status is not examined: the job's outcome is written already.
+  RunCommandLine(Platform::ToUtf8(publishCommand));
+}
+
+std::int32_t CBroWnd::RunTaskLoop() {
+  KvOdbcHandle statement = NewStatement(connection1);
+  int idlePasses = 0;
+  if (maxThreads < 1) maxThreads = 9;
+  Log(Format(L"Executing Job %s...................", Shown(jobName)), 9);
+  const std::wstring run = L" where wtr_job_key = " + jobKeyText + L" and wtr_sequence = " + sequenceText;
+  const std::wstring scan = L"Select wtr_task_key from " + metaDatabasePrefix + L"kv_wrk_task_run" + run +
+                            L" and wtr_run_status = 'W' " + Format(L"ORDER BY wtr_order, RANDOM(1,%d) ", maxThreads);
+  while (true) {
+    std::vector<std::int32_t> candidates;
+    RepositoryRead read = NewRead(statement, connection1);
+    read.BindInteger();
+    auto outcome = read.Run(scan, [&] { AddKey(candidates, read.Integer(1)); });
+    if (outcome != RepositoryRead::Outcome::Done) {
+      ReportFailedRead(outcome == RepositoryRead::Outcome::ExecuteFailed
+                           ? L"Attempt to read waiting tasks has failed (JN0100)!\n"
+                           : L"Attempt to scan waiting tasks has failed (JN0101)!\n",
+                       read, scan, 2, L"F");
+      return 0;
+    }
+    if (candidates.empty()) return CompleteJob(statement, false);
+
+    bool claimed = false;
+    for (std::int32_t task : candidates) {
+      bool free = false;
+      bool halt = false;
+      if (!CheckParents(statement, task, free, halt)) return 0;
+      if (free) {
+        bool takenUp = false;
+        if (!TakeUpTask(statement, task, takenUp, claimed)) return 0;
+        // A task whose object type no action serves is never taken up: it counts as idle, so
+        // that a job holding only such tasks still ends.
+        if (takenUp) idlePasses = 0;
+      }
+      if (halt && ExecuteStatement(L"Update " + metaDatabasePrefix + L"kv_wrk_task_run " +
+                                       L" set wtr_audit_status = NULL, wtr_run_status = 'H', wtr_return_msg = '"
+                                       L"Halted by dependency failure or halt', wtr_completed = current_timestamp " +
+                                       run + Format(L" and wtr_task_key = %d", task),
+                                   statement, 2, L"F", L"update running info (JN0114)") == 0) {
+        return 0;
+      }
+      if (claimed) break;
+    }
+    if (claimed) {
+      Log(Format(L"Processing task %d for job %s", currentTaskKey, Shown(jobName)), 9);
+      TaskProcess();
+      idlePasses = 0;
+      sleeper->Sleep(kWaitAfterTask);
+      continue;
+    }
+    std::int32_t running = 0, waiting = 0, halted = 0, failed = 0;
+    if (!CountTasksByStatus(statement, false, running, waiting, halted, failed)) return 0;
+    if (running > 0) {
+      idlePasses = 0;
+      sleeper->Sleep(static_cast<std::uint32_t>(std::max(idleThreadWait, 0)) * 1000u);
+    } else if (waiting == 0) {
+      idlePasses = 0;
+      sleeper->Sleep(kIdleScanWait);
+    } else {
+      if (++idlePasses > kIdlePassLimit) return CompleteJob(statement, true);
+      sleeper->Sleep(kIdleScanWait);
+    }
+  }
+}
+
+bool CBroWnd::CheckParents(KvOdbcHandle statement, std::int32_t task, bool& free, bool& halt) {
+  const std::wstring dependencies = L" from " + metaDatabasePrefix + L"kv_wrk_dependency where wdp_job_key = " +
+                                    jobKeyText + Format(L" and wdp_child_task_key = %d", task);
+  const std::wstring countText = L"Select count(*)" + dependencies;
+  RepositoryRead count = NewRead(statement, connection1);
+  count.BindInteger();
+  auto outcome = count.Run(countText);
+  if (outcome != RepositoryRead::Outcome::Done) {
+    ReportFailedRead(outcome == RepositoryRead::Outcome::ExecuteFailed
+                         ? L"Attempt to read child dependencies has failed (JN0102)!\n"
+                         : L"Attempt to scan child dependencies has failed (JN0103)!\n",
+                     count, countText, 2, L"F");
+    return false;
+  }
+  const std::int32_t parentCount = count.Integer(1);
+  if (parentCount <= 0) {
+    free = true;
+    return true;
+  }
+  const std::wstring parentsText = L"Select wdp_parent_task_key" + dependencies;
+  std::vector<std::int32_t> parents;
+  RepositoryRead keys = NewRead(statement, connection1);
+  keys.BindInteger();
+  outcome = keys.Run(parentsText, [&] { AddKey(parents, keys.Integer(1)); });
+  if (outcome != RepositoryRead::Outcome::Done) {
+    ReportFailedRead(outcome == RepositoryRead::Outcome::ExecuteFailed
+                         ? L"Attempt to read parent dependencies has failed (JN0104)!\n"
+                         : L"Attempt to scan parent dependencies has failed (JN0105)!\n",
+                     keys, parentsText, 2, L"F");
+    return false;
+  }
+  std::int32_t completed = 0;
+  for (std::int32_t parent : parents) {
+    const std::wstring stateText = L"Select wtr_run_status, wtr_audit_status, wtr_abort_level from " +
+                                   metaDatabasePrefix + L"kv_wrk_task_run where wtr_job_key = " + jobKeyText +
+                                   L" and wtr_sequence = " + sequenceText + Format(L" and wtr_task_key = %d", parent);
+    RepositoryRead state = NewRead(statement, connection1);
+    const std::size_t status = state.BindText(1);
+    state.BindText(1);
+    const std::size_t abortLevel = state.BindInteger();
+    outcome = state.Run(stateText);
+    if (outcome != RepositoryRead::Outcome::Done) {
+      ReportFailedRead(outcome == RepositoryRead::Outcome::ExecuteFailed
+                           ? L"Attempt to read parent task status has failed (JN0106)!\n"
+                           : L"Attempt to scan parent task status has failed (JN0107)!\n",
+                       state, stateText, 2, L"F");
+      return false;
+    }
+    const std::wstring letter = state.Text(status);
+    if (letter == L"C") {
+      ++completed;
+    } else if (letter == L"F" || letter == L"U") {
+      // Abort level 5 lets the children of a failed task go on.
+      if (state.Integer(abortLevel) == 5) {
+        ++completed;
+      } else {
+        halt = true;
+      }
+    } else if (letter == L"H") {
+      halt = true;
+    }
+  }
+  free = completed == parentCount;
+  return true;
+}
+
+bool CBroWnd::TakeUpTask(KvOdbcHandle statement, std::int32_t task, bool& takenUp, bool& claimed) {
+  const std::wstring row = L" where wtr_job_key = " + jobKeyText + L" and wtr_sequence = " + sequenceText +
+                           Format(L" and wtr_task_key = %d", task);
+  const std::wstring stateText =
+      L"Select wtr_run_status, wtr_obj_type, wtr_action_ind from " + metaDatabasePrefix + L"kv_wrk_task_run" + row;
+  RepositoryRead state = NewRead(statement, connection1);
+  const std::size_t status = state.BindText(1);
+  const std::size_t type = state.BindInteger();
+  const std::size_t indicator = state.BindText(1);
+  auto outcome = state.Run(stateText);
+  if (outcome != RepositoryRead::Outcome::Done) {
+    ReportFailedRead(outcome == RepositoryRead::Outcome::ExecuteFailed
+                         ? L"Attempt to read target task status has failed (JN0108)!\n"
+                         : L"Attempt to scan target task status has failed (JN0109)!\n",
+                     state, stateText, 2, L"F");
+    return false;
+  }
+  if (state.Text(status) != L"W") return true;
+  if (!IsTakenUp(state.Integer(type))) {
+    Log(Format(L"Task %d of job %s has object type %d, which no action serves; it stays waiting", task, Shown(jobName),
+               state.Integer(type)),
+        4);
+    return true;
+  }
+  takenUp = true;
+  const std::wstring actionIndicator = state.Text(indicator);
+  const bool disabled = actionIndicator == L"A" || actionIndicator == L"B";
+  const std::wstring update =
+      disabled
+          ? L"Update " + metaDatabasePrefix + L"kv_wrk_task_run " + Format(L" set wtr_thread = %d", jobThreadNumber) +
+                L", wtr_run_status = 'C' , wtr_started = current_timestamp , wtr_audit_status = 'S' "
+                L", wtr_return_msg = 'Task Disabled, Skipped.' , wtr_elapsed_hh = 0 , wtr_elapsed_mi = 0 "
+                L", wtr_completed = current_timestamp " +
+                row + L" and wtr_run_status = 'W' "
+          : L"Update " + metaDatabasePrefix + L"kv_wrk_task_run " + Format(L" set wtr_thread = %d", jobThreadNumber) +
+                L", wtr_started = current_timestamp, wtr_run_status = 'R' " + row + L" and wtr_run_status = 'W' ";
+  if (ExecuteStatement(update, statement, 2, L"F",
+                       disabled ? L"set task disabled (JN0110)" : L"set task running (JN0110)") == 0) {
+    return false;
+  }
+  const std::wstring checkText =
+      L"Select wtr_run_status, wtr_thread, wtr_name,  wtr_action_type, wtr_obj_type , "
+      L"wtr_obj_key from " +
+      metaDatabasePrefix + L"kv_wrk_task_run" + row;
+  RepositoryRead check = NewRead(statement, connection1);
+  const std::size_t checkStatus = check.BindText(1);
+  const std::size_t thread = check.BindInteger();
+  const std::size_t name = check.BindText(64);
+  const std::size_t action = check.BindInteger();
+  const std::size_t checkType = check.BindInteger();
+  const std::size_t key = check.BindInteger();
+  outcome = check.Run(checkText);
+  if (outcome != RepositoryRead::Outcome::Done) {
+    ReportFailedRead(outcome == RepositoryRead::Outcome::ExecuteFailed
+                         ? L"Attempt to check task update has failed (JN0111)!\n"
+                         : L"Attempt to scan target update status has failed (JN0112)!\n",
+                     check, checkText, 2, L"F");
+    return false;
+  }
+  const std::wstring expected = disabled ? L"C" : L"R";
+  if (check.Text(checkStatus) != expected) {
+    const std::wstring failure = disabled ? L"Failed to set disabled status for task (JN0113)!\n"
+                                          : L"Failed to set running status for task (JN0113)!\n";
+    Log(failure, 2);
+    Log(checkText, 2);
+    WriteAuditRow(failure, L"F");
+    return false;
+  }
+  // Another job thread that claimed the task first has its own number in the row.
+  if (!disabled && check.Integer(thread) == jobThreadNumber) {
+    claimed = true;
+    currentTaskKey = task;
+    actionType = check.Integer(action);
+    objectType = check.Integer(checkType);
+    objectKey = check.Integer(key);
+    taskName = check.Text(name);
+  }
+  return true;
+}
+
+bool CBroWnd::CountTasksByStatus(KvOdbcHandle statement, bool atCompletion, std::int32_t& running,
+                                 std::int32_t& waiting, std::int32_t& halted, std::int32_t& failed) {
+  const std::wstring text = L"Select wtr_run_status, count(1) from " + metaDatabasePrefix +
+                            L"kv_wrk_task_run where wtr_job_key = " + jobKeyText + L" and wtr_sequence = " +
+                            sequenceText + L" group by wtr_run_status";
+  running = waiting = halted = failed = 0;
+  RepositoryRead read = NewRead(statement, connection1);
+  const std::size_t status = read.BindText(1);
+  const std::size_t count = read.BindInteger();
+  auto outcome = read.Run(text, [&] {
+    const std::wstring letter = read.Text(status);
+    const std::int32_t n = read.Integer(count);
+    if (letter == L"R") {
+      running = n;
+    } else if (letter == L"W") {
+      waiting = n;
+    } else if (letter == L"H") {
+      halted = n;
+    } else if (letter != L"C") {
+      failed += n;
+    }
+  });
+  if (outcome == RepositoryRead::Outcome::Done) return true;
+  const bool executeFailed = outcome == RepositoryRead::Outcome::ExecuteFailed;
+  ReportFailedRead(atCompletion ? (executeFailed ? L"Attempt to read task status has failed (JN0142)!\n"
+                                                 : L"Attempt to scan task status has failed (JN0143)!\n")
+                                : (executeFailed ? L"Attempt to read task status has failed (JN0140)!\n"
+                                                 : L"Attempt to scan task status has failed (JN0141)!\n"),
+                   read, text, 2, L"F");
+  return false;
+}
+
+std::int32_t CBroWnd::CompleteJob(KvOdbcHandle statement, bool dependencyLoop) {
+  std::int32_t running = 0, waiting = 0, halted = 0, failed = 0;
+  if (!CountTasksByStatus(statement, true, running, waiting, halted, failed)) return 0;
+  const std::wstring& prefix = metaDatabasePrefix;
+  const std::wstring run = L" where wjr_job_key = " + jobKeyText + L" and wjr_sequence = " + sequenceText;
+  if (running > 0) {
+    // Tasks still run in other threads: one of them finishes the job.
+    if (ExecuteStatement(L"Delete from " + prefix + L"kv_wrk_job_thread " + L"where wjt_job_key = " + jobKeyText +
+                             Format(L" and wjt_thread = %d", jobThreadNumber) + L" and wjt_sequence = " + sequenceText +
+                             L" and wjt_sid = " + Format(L"%d and wjt_serial = %d", sessionNumber, sessionNumber),
+                         statement, 2, L"F", L"delete job thread record (JN0144)") == 0) {
+      return 0;
+    }
+    Log(Format(L"Job %s still has running tasks. This thread is terminating as no waiting tasks", Shown(jobName)), 9);
+    FreeStatement(statement);
+    return 1;
+  }
+
+  auditJobKey = jobKey;
+  scriptTaskName = scriptJobName;
+  taskName = jobName;
+  auditTaskKey = 0;
+  const bool completed = halted == 0 && failed == 0 && !dependencyLoop;
+  const bool loopOnly = failed == 0 && dependencyLoop;
+  finalJobStatus = completed ? L"C" : L"F";
+  finalAuditStatus = completed ? L"S" : L"F";
+  finalJobMessage = Format(completed  ? L"Job %s sequence %s Completed. "
+                           : loopOnly ? L"Job %s sequence %s CAN NOT COMPLETE. Possible task dependency loop. "
+                                      : L"Job %s sequence %s FAILED. ",
+                           jobName, sequenceText);
+  const std::wstring logLine = Format(completed  ? L"Job %s Completed okay"
+                                      : loopOnly ? L"Job %s FAILED with possible dependency loop"
+                                                 : L"Job %s FAILED",
+                                      jobName);
+
+  publishCommand.clear();
+  const std::wstring publishText = std::wstring(L"Select ") + (completed ? L"wjr_publish_okay" : L"wjr_publish_fail") +
+                                   L" from " + prefix + L"kv_wrk_job_run" + run;
+  RepositoryRead publish = NewRead(statement, connection1);
+  publish.BindText(256);
+  auto outcome = publish.Run(publishText);
+  if (outcome != RepositoryRead::Outcome::Done) {
+    const bool executeFailed = outcome == RepositoryRead::Outcome::ExecuteFailed;
+    const wchar_t* failure = completed  ? (executeFailed ? L"Attempt to read publish okay has failed (JN0145)!\n"
+                                                         : L"Attempt to scan publish okay has failed (JN0146)!\n")
+                             : loopOnly ? (executeFailed ? L"Attempt to read publish fail has failed (JN0147)!\n"
+                                                         : L"Attempt to scan publish fail has failed (JN0148)!\n")
+                                        : (executeFailed ? L"Attempt to read publish fail has failed (JN0149)!\n"
+                                                         : L"Attempt to scan publish fail has failed (JN0150)!\n");
+    ReportFailedRead(failure, publish, publishText, 2, L"F");
+    return 0;
+  }
+  publishCommand = publish.Text(1);
+  Log(logLine, 9);
+
+  // The election: only the first thread finds the run still "R" and leaves its number in it.
+  if (ExecuteStatement(L"Update " + prefix + L"kv_wrk_job_run " + L" set wjr_status = '" + finalJobStatus +
+                           L"', wjr_completed = current_timestamp, wjr_elapsed_hh = 9999" +
+                           Format(L", wjr_elapsed_mi = %d", jobThreadNumber) + run + L" and wjr_status = 'R'",
+                       statement, 2, L"F", L"update job result (JN0151)") == 0) {
+    publishCommand.clear();
+    return 0;
+  }
+  const std::wstring markerText =
+      L"Select wjr_elapsed_hh, wjr_elapsed_mi, "
+      L"EXTRACT(HOUR FROM (CAST(wjr_completed AS TIMESTAMP)-CAST(wjr_started AS TIMESTAMP) DAY(4) to SECOND)), "
+      L"EXTRACT(MINUTE FROM (CAST(wjr_completed AS TIMESTAMP)-CAST(wjr_started AS TIMESTAMP) DAY(4) to SECOND)) "
+      L"from " +
+      prefix + L"kv_wrk_job_run" + run;
+  RepositoryRead marker = NewRead(statement, connection1);
+  for (int i = 0; i < 4; ++i) marker.BindInteger();
+  outcome = marker.Run(markerText);
+  if (outcome != RepositoryRead::Outcome::Done) {
+    ReportFailedRead(outcome == RepositoryRead::Outcome::ExecuteFailed
+                         ? L"Attempt to read run update status has failed (JN0152)!\n"
+                         : L"Attempt to scan run update status has failed (JN0153)!\n",
+                     marker, markerText, 2, L"F");
+    publishCommand.clear();
+    return 0;
+  }
+  if (marker.Integer(1) != 9999 || marker.Integer(2) != jobThreadNumber) {
+    publishCommand.clear();
+    return RemoveThreadRow(statement);
+  }
+
+  Log(Format(L"Job %s cleaning up job", Shown(jobName)), 9);
+  ExecuteStatement(L"Update " + prefix + L"kv_wrk_job_run " +
+                       Format(L" set wjr_elapsed_hh = %d, wjr_elapsed_mi = %d", marker.Integer(3), marker.Integer(4)) +
+                       run,
+                   statement, 4, L"W", L"update job elapsed time (JN0154)");
+  if (!publishCommand.empty()) {
+    publishCommand = Platform::Replace(publishCommand, L"$JOB_KEY$", Format(L"%d", auditJobKey));
+    publishCommand = Platform::Replace(publishCommand, L"$JOB_SEQ$", sequenceText);
+    publishCommand = Platform::Replace(publishCommand, L"$JOB_THREAD$", Format(L"%d", jobThreadNumber));
+    publishCommand = Platform::Replace(publishCommand, L"$JOB_NAME$", PublishWord(scriptJobName));
+    publishCommand = SubstituteParameters(publishCommand);
+  }
+  WriteAuditRow(finalJobMessage, finalAuditStatus);
+  ExecuteStatement(L"Update " + prefix + L"kv_wrk_job_ctrl " + L" set wjc_last_status = '" + finalJobStatus +
+                       L"', wjc_completed = current_timestamp " + L" where wjc_job_key = " + jobKeyText,
+                   statement, 4, L"E", L"update job control (JN0155)");
+  if (finalJobStatus == L"C") {
+    Log(Format(L"Job %s moving logs ", Shown(jobName)), 9);
+    const std::wstring tasks = L" where wtr_job_key = " + jobKeyText + L" and wtr_sequence = " + sequenceText;
+    if (ExecuteStatement(
+            L"Insert into " + prefix + L"kv_wrk_job_log " + L"Select * from " + prefix + L"kv_wrk_job_run " + run,
+            statement, 4, L"E", L"move job logs (JN0156)") == 0) {
+      return 0;
+    }
+    ExecuteStatement(L"Delete from " + prefix + L"kv_wrk_job_run" + run, statement, 4, L"E",
+                     L"cleanup job run (JN0158)");
+    if (ExecuteStatement(
+            L"Insert into " + prefix + L"kv_wrk_task_log " + L"Select * from " + prefix + L"kv_wrk_task_run " + tasks,
+            statement, 4, L"E", L"move task logs (JN0159)") == 0) {
+      return 0;
+    }
+    ExecuteStatement(L"Delete from " + prefix + L"kv_wrk_task_run " + tasks, statement, 4, L"E",
+                     L"cleanup task run (JN0161)");
+  }
+  ExecuteStatement(L"Update " + prefix + L"kv_wrk_job_ctrl " + L" set wjc_status = 'W'" + L" where wjc_job_key = " +
+                       jobKeyText + L" and wjc_status = 'B'",
+                   statement, 4, L"E", L"release any blocked jobs (JN0162)");
+  return RemoveThreadRow(statement);
+}
+
+std::int32_t CBroWnd::RemoveThreadRow(KvOdbcHandle statement) {
+  if (ExecuteStatement(
+          L"Delete from " + metaDatabasePrefix + L"kv_wrk_job_thread " + L" where wjt_job_key = " + jobKeyText +
+              L" and wjt_sequence = " + sequenceText + L" and wjt_thread = " +
+              Format(L"%d and wjt_sid = %d and wjt_serial = %d", jobThreadNumber, sessionNumber, sessionNumber),
+          statement, 2, L"F", L"remove job thread (JN0163)") == 0) {
+    return 0;
+  }
+  FreeStatement(statement);
+  return 1;
+}
+
+void CBroWnd::PrepareLoadObject() {
+  CObjLoadTeraCom& load = *loadObject;
+  load.resultText = resultText;
+  load.resultCode = resultCode;
+  load.metaUserName = metaUserName;
+  load.metaPassword = metaPassword;
+  load.jobName = scriptJobName;
+  load.taskName = scriptTaskName;
+  load.workDirectoryOverride = workDirectory;
+  load.jobSequence = jobSequence;
+  load.auditTaskKey = auditTaskKey;
+  load.auditJobKey = auditJobKey;
+  load.schedulerLog = logFileName;
+  load.taskKey = currentTaskKey;
+  load.objectKey = objectKey;
+  load.objectType = objectType;
+  load.jobKey = jobKey;
+}
+
+std::int32_t CBroWnd::RunLoadTask(std::int32_t key, const std::wstring& name, std::int32_t first, std::int32_t second) {
+  PrepareLoadObject();
+  const bool result = loadObject->Load(key, name, first, second);
+  resultText = loadObject->resultText;
+  resultCode = loadObject->resultCode;
+  return result ? 1 : 0;
+}
+
+std::int32_t CBroWnd::RunNativeLoadTask(std::int32_t key, const std::wstring& name, std::int32_t first,
+                                        std::int32_t second, std::int32_t sourceConnectionKey,
+                                        std::int32_t loadObjectType) {
+  PrepareLoadObject();
+  const std::int32_t result = loadObject->NativeLoad(key, name, first, second, sourceConnectionKey, loadObjectType);
+  resultText = loadObject->resultText;
+  resultCode = loadObject->resultCode;
+  return result;
+}
+
+}  // namespace Kelvarin

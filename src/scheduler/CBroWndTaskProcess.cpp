@@ -1,0 +1,285 @@
+// Task dispatch: one claimed task runs by its action type and object type, and every road ends
+// in the same final update of the task's run row.
+
+#include "metacom/KvlMetaCom.h"
+#include "metacom/SqlLiteral.h"
+#include "odbc_client/KvOdbcEntryPoints.h"
+#include "platform/Text.h"
+#include "scheduler/CBroWnd.h"
+#include "scheduler/CMainFrame.h"
+#include "scheduler/SharedUtilities.h"
+
+namespace Kelvarin {
+namespace {
+
+using Platform::Format;
+
+bool Succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+
+// The width of wtr_return_msg: a longer message would make the final update fail and leave the
+// task running for ever.
+constexpr std::size_t kReturnMessageWidth = 1024;
+
+namespace Action {
+constexpr std::int32_t Drop = 1;
+constexpr std::int32_t Create = 2;
+constexpr std::int32_t DropIndexes = 3;
+constexpr std::int32_t PreDropIndexes = 4;
+constexpr std::int32_t Load = 5;
+constexpr std::int32_t Update = 6;
+constexpr std::int32_t Execute = 7;
+constexpr std::int32_t Process = 8;
+constexpr std::int32_t BuildIndexes = 9;
+constexpr std::int32_t RebuildIndexes = 10;
+constexpr std::int32_t FirstStatistics = 11;
+constexpr std::int32_t LastStatistics = 14;
+constexpr std::int32_t CreateAndLoad = 15;
+constexpr std::int32_t Custom = 18;
+constexpr std::int32_t Truncate = 19;
+}  // namespace Action
+
+namespace Type {
+constexpr std::int32_t Procedure = 1;
+constexpr std::int32_t HostScript = 3;
+constexpr std::int32_t LoadTable = 8;
+constexpr std::int32_t Export = 13;
+constexpr std::int32_t Cube = 15;
+constexpr std::int32_t JoinIndex = 20;
+constexpr std::int32_t RetroCopy = 22;
+constexpr std::int32_t OlapCube = 23;
+constexpr std::int32_t OlapDimension = 24;
+}  // namespace Type
+
+const std::wstring kNotSupported = L"This action is not supported";
+
+}  // namespace
+
+std::int32_t CBroWnd::TaskProcess() {
+  scriptTaskName = taskName;
+  auditTaskKey = currentTaskKey;
+  taskKeyText = Format(L"%d", currentTaskKey);
+  if (currentLogLevel > 8) {
+    mainFrame->WriteLog(Format(L"Processing Task %s, Type %d, Action %d, Object %d, Audit %d, Job Audit %d",
+                               Shown(taskName), objectType, actionType, objectKey, auditTaskKey, auditJobKey),
+                        9);
+  }
+  TaskOutcome outcome;
+  // Tasks on big-data targets belong to the adapter service, whatever their action.
+  std::int32_t adapterConnection = 0;
+  bool targetIsHive = false;
+  if (metaCom->IsThereAnyHiveTargetConnection() &&
+      metaCom->GetAdapterConnectionKey(objectKey, adapterConnection, targetIsHive) && targetIsHive) {
+    Log(Format(L"Processing Task %s, Sequence %d, TaskKey %d", Shown(taskName), jobSequence, objectKey), 9);
+    RefuseUnbuiltRoad(L"Adapter-service tasks", outcome);
+  } else {
+    DispatchTask(outcome);
+  }
+  WriteFinalTaskStatus(outcome);
+  return 1;
+}
+
+void CBroWnd::RefuseUnbuiltRoad(const std::wstring& road, TaskOutcome& outcome) {
+  const std::wstring message = road + L" are not supported in this build of the job runner.";
+  Log(message, 2);
+  WriteAuditRow(message, L"E");
+  outcome.Set(L"E", L"E", message);
+}
+
+void CBroWnd::DispatchTask(TaskOutcome& outcome) {
+  switch (actionType) {
+    case Action::Drop:
+      if (objectType == Type::JoinIndex) return RefuseUnbuiltRoad(L"Join-index actions", outcome);
+      return RefuseUnbuiltRoad(L"Drops of tables, views and indexes", outcome);
+    case Action::Create:
+      if (objectType == Type::JoinIndex) return RefuseUnbuiltRoad(L"Join-index actions", outcome);
+      if (objectType == Type::Cube || objectType == Type::OlapCube || objectType == Type::OlapDimension) {
+        return RefuseUnbuiltRoad(L"Cube and OLAP actions", outcome);
+      }
+      return RefuseUnbuiltRoad(L"Creates of tables, views and indexes", outcome);
+    case Action::DropIndexes:
+    case Action::PreDropIndexes:
+    case Action::BuildIndexes:
+    case Action::RebuildIndexes:
+      return RefuseUnbuiltRoad(L"Index actions", outcome);
+    case Action::Load:
+      if (objectType == Type::LoadTable) return MapJobClassOutcome(RunLoad(), false, outcome);
+      if (objectType == Type::RetroCopy) return MapJobClassOutcome(RunRetroLoad(), false, outcome);
+      return outcome.Set(L"E", L"E", kNotSupported);
+    case Action::Update:
+      if (RunTabularUpdate(outcome.auditStatus, outcome.runStatus, outcome.returnMessage) != 2) return;
+      return RunProcedureAction(outcome);
+    case Action::Execute:
+      if (objectType == Type::Procedure) return RunProcedureAction(outcome);
+      if (objectType == Type::HostScript) return RefuseUnbuiltRoad(L"Host scripts", outcome);
+      return outcome.Set(L"E", L"E", kNotSupported);
+    case Action::Process:
+      if (RunTabularUpdate(outcome.auditStatus, outcome.runStatus, outcome.returnMessage) != 2) return;
+      if (objectType == Type::OlapCube || objectType == Type::OlapDimension || objectType == Type::Cube) {
+        return RefuseUnbuiltRoad(L"Cube and OLAP actions", outcome);
+      }
+      if (objectType == Type::LoadTable) {
+        std::uint32_t dropped = 0;
+        std::int32_t failed = 0;
+        PreDropIndexes(dropped, failed);
+        MapJobClassOutcome(RunLoad(), false, outcome);
+        std::int32_t builtDropped = 0;
+        if (resultCode >= -1 && !BuildIndexes(dropped, failed, builtDropped)) {
+          outcome.auditStatus = L"E";
+          outcome.runStatus = L"E";
+          WriteAuditRow(L"Build of indexes FAILED", L"E");
+        }
+        return;
+      }
+      if (objectType == Type::Export) return MapJobClassOutcome(RunExport(), false, outcome);
+      return RunProcedureAction(outcome);
+    case Action::CreateAndLoad:
+      if (objectType == Type::RetroCopy) return RefuseUnbuiltRoad(L"Creates of retro copies", outcome);
+      return outcome.Set(L"E", L"E", kNotSupported);
+    case Action::Custom:
+      return RunProcedureAction(outcome);
+    case Action::Truncate:
+      return RefuseUnbuiltRoad(L"Truncates", outcome);
+    default:
+      if (actionType >= Action::FirstStatistics && actionType <= Action::LastStatistics) {
+        return RefuseUnbuiltRoad(L"Statistics actions", outcome);
+      }
+      return outcome.Set(L"E", L"E", kNotSupported);
+  }
+}
+
+void CBroWnd::MapJobClassOutcome(bool returned, bool cubeCall, TaskOutcome& outcome) {
+  if (!returned) {
+    outcome.Set(L"E", L"E", cubeCall ? resultText + L" " + mainFrame->lastError : mainFrame->lastError);
+  } else if (resultCode == 1) {
+    outcome.Set(L"S", L"C", resultText);
+  } else if (resultCode == -1) {
+    outcome.Set(L"W", L"C", resultText);
+  } else {
+    std::wstring message = Platform::TrimRight(resultText);
+    outcome.Set(L"E", L"E", message.empty() ? L"Unknown Result. No data returned" : message);
+  }
+}
+
+void CBroWnd::RunProcedureAction(TaskOutcome& outcome) {
+  std::wstring name;
+  std::wstring type;
+  std::int32_t key = 0;
+  if (actionType == Action::Execute) {
+    name = taskName;
+    key = objectKey;
+    type = GetProcedureType(objectKey);
+  } else {
+    key = actionType == Action::Custom ? GetCustomProcedureKey(objectType, objectKey)
+                                       : GetUpdateProcedureKey(objectType, objectKey);
+    if (key > 0) {
+      name = GetObjectName(key);
+      type = GetProcedureType(key);
+    }
+    if (key < 1 || name.empty()) {
+      return outcome.Set(L"E", L"E",
+                         actionType == Action::Custom ? L"The custom procedure for this object could not be found"
+                                                      : L"The update procedure for this object could not be found");
+    }
+  }
+  std::uint32_t dropped = 0;
+  std::int32_t failed = 0;
+  if (actionType == Action::Process) PreDropIndexes(dropped, failed);
+
+  std::int32_t status = 0;
+  const wchar_t letter = type.empty() ? L'P' : type.front();
+  if (letter == L'T' || letter == L'B') {
+    if (letter == L'T') {
+      Log(Format(L"Processing Task %s, Sequence %d, TaskKey %d", Shown(name), jobSequence, key), 9);
+      if (!RunBteqProcedure(name, jobSequence, key, 0)) return outcome.Set(L"E", L"E", resultText);
+    } else {
+      Log(Format(L"Processing Task %s, Sequence %d, TaskKey %d", Shown(taskName), jobSequence, objectKey), 9);
+      RunSqlBlock(taskName, jobSequence, objectKey, 0);
+    }
+    status = resultCode;
+    MapJobClassOutcome(true, false, outcome);
+    outcome.returnMessage = resultText;
+  } else {
+    status = CallRepositoryProcedure(name, type, outcome);
+  }
+  if (actionType == Action::Process && (status == 1 || status == -1)) {
+    std::int32_t builtDropped = 0;
+    if (!BuildIndexes(dropped, failed, builtDropped)) {
+      outcome.auditStatus = L"E";
+      outcome.runStatus = L"E";
+      WriteAuditRow(L"Build of indexes FAILED", L"E");
+    }
+  }
+}
+
+std::int32_t CBroWnd::CallRepositoryProcedure(const std::wstring& name, const std::wstring& type,
+                                              TaskOutcome& outcome) {
+  if (!IsPlainProcedureName(name)) {
+    const std::wstring message = L"Execute of " + name + L" has failed. It is not a valid procedure name.";
+    Log(message, 4);
+    WriteAuditRow(message, L"F");
+    outcome.Set(L"E", L"E", message);
+    return 0;
+  }
+  const bool escaped = !type.empty() && type.front() == L'M';
+  const std::wstring text = ProcedureCallText(metaDatabasePrefix, name, escaped, jobSequence, scriptJobName,
+                                              scriptTaskName, auditJobKey, auditTaskKey);
+  KvOdbcHandle statement = NewStatement(connection1);
+  // The message, then the status; a call without markers keeps the presets.
+  ProcedureOutputs outputs({L"Result status unknown", L"1"}, 1024);
+  const SQLRETURN rc = escaped ? ExecuteText(statement, text) : outputs.Call(statement, text);
+  std::int32_t status = 0;
+  if (!Succeeded(rc)) {
+    Log(L"procedure execute failed!!!!", 9);
+    const std::wstring message =
+        L"Execute of " + name + L" has failed. " + ReadFirstDiagnostic(environment, connection1, statement).message;
+    Log(message, 4);
+    Log(text, 4);
+    WriteAuditRow(message, L"F");
+    outcome.Set(L"E", L"E", message);
+  } else {
+    const std::wstring message = outputs.Value(0);
+    const std::wstring statusText = outputs.Value(1);
+    Log(Platform::TrimRight(text + L" Completed. " + L"Return Value: " + statusText + L"\nReturn Data : " + message),
+        9);
+    ParseLeadingInteger(Platform::Trim(statusText), status);
+    const std::wstring returnMessage = Platform::TrimRight(message);
+    if (status == 1) {
+      outcome.Set(L"S", L"C", returnMessage);
+    } else if (status == -1) {
+      outcome.Set(L"W", L"C", returnMessage);
+    } else {
+      outcome.Set(L"E", L"E", returnMessage);
+    }
+  }
+  SQLFreeStmt(statement, SQL_RESET_PARAMS);
+  FreeStatement(statement);
+  return status;
+}
+
+void CBroWnd::WriteFinalTaskStatus(TaskOutcome& outcome) {
+  structKvlObject object;
+  object.objectKey = objectKey;
+  object.objectType = objectType;
+  if (metaCom->LookupObject(object, false, false) != KvlObjectLookupResult::Found) {
+    const std::wstring message = L"Attempt to find object info!\n" + metaCom->LastError;
+    Log(message, 3);
+    WriteAuditRow(message, L"E");
+    Log(metaCom->LastStatement, 3);
+  }
+  KvOdbcHandle statement = NewStatement(connection1);
+  ExecuteStatement(L"Update " + metaDatabasePrefix + L"kv_wrk_task_run " + L"SET wtr_audit_status = '" +
+                       DoubleSingleQuotes(outcome.auditStatus) + L"', wtr_run_status = '" +
+                       DoubleSingleQuotes(outcome.runStatus) + L"', wtr_return_msg = '" +
+                       CutAndDoubleSingleQuotes(outcome.returnMessage, kReturnMessageWidth) +
+                       L"', wtr_completed = current_timestamp " +
+                       L", wtr_elapsed_hh = EXTRACT(HOUR FROM (current_timestamp - CAST(wtr_started AS TIMESTAMP) "
+                       L"DAY(4) to SECOND)) " +
+                       L", wtr_elapsed_mi = EXTRACT(MINUTE FROM (current_timestamp - CAST(wtr_started AS TIMESTAMP) "
+                       L"DAY(4) to SECOND)) " +
+                       L" where wtr_job_key = " + jobKeyText + L" and wtr_sequence = " + sequenceText +
+                       L" and wtr_task_key = " + taskKeyText,
+                   statement, 2, L"F", L"update final task status (JT0100)");
+  FreeStatement(statement);
+}
+
+}  // namespace Kelvarin

@@ -1,0 +1,163 @@
+#include "scheduler/RepositoryStatement.h"
+
+#include <algorithm>
+#include <cwctype>
+
+#include "metacom/SqlLiteral.h"
+#include "odbc_client/KvOdbcEntryPoints.h"
+#include "platform/Text.h"
+
+namespace Kelvarin {
+namespace {
+
+bool Succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+
+std::vector<SQLWCHAR> WideBuffer(const std::wstring& preset, std::size_t characters) {
+  std::vector<SQLWCHAR> buffer(characters + 1, 0);
+  std::u16string units = Platform::ToSqlWide(preset);
+  std::copy_n(units.begin(), std::min(units.size(), characters), buffer.begin());
+  return buffer;
+}
+
+// The text of a bound wide buffer: the indicator's byte count when it fits, else up to the
+// terminator.
+std::wstring BufferText(const std::vector<SQLWCHAR>& buffer, SQLLEN indicator) {
+  if (indicator == SQL_NULL_DATA) return {};
+  std::size_t room = buffer.size() - 1;
+  std::size_t units = indicator >= 0 ? std::min(static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR), room) : room;
+  std::size_t end = std::find(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(units), 0) - buffer.begin();
+  return Platform::FromSqlWide(buffer.data(), static_cast<std::ptrdiff_t>(end));
+}
+
+}  // namespace
+
+OdbcDiagnostic ReadFirstDiagnostic(KvOdbcHandle environment, KvOdbcHandle connection, KvOdbcHandle statement) {
+  OdbcDiagnostic diagnostic;
+  SQLWCHAR state[6] = {};
+  SQLINTEGER nativeError = 0;
+  SQLWCHAR message[256] = {};
+  SQLSMALLINT length = 0;
+  if (!Succeeded(SQLErrorW(environment, connection, statement, state, &nativeError, message, 255, &length))) {
+    return diagnostic;
+  }
+  diagnostic.found = true;
+  diagnostic.state = Platform::FromSqlWide(state, -1);
+  diagnostic.nativeError = nativeError;
+  diagnostic.message = Platform::FromSqlWide(message, -1);
+  return diagnostic;
+}
+
+bool IsPlainProcedureName(const std::wstring& name) {
+  if (name.empty()) return false;
+  for (wchar_t c : name) {
+    if (!std::iswalnum(c) && c != L'_' && c != L'$' && c != L'#') return false;
+  }
+  return true;
+}
+
+std::wstring ProcedureCallText(const std::wstring& prefix, const std::wstring& name, bool escaped,
+                               std::int32_t sequence, const std::wstring& jobName, const std::wstring& taskName,
+                               std::int32_t jobKey, std::int32_t taskKey) {
+  return (escaped ? L"{call " : L"call ") + prefix + name +
+         Platform::Format(escaped ? L"(%d,'%s','%s',%d,%d,'','')}" : L"(%d,'%s','%s',%d,%d,?,?)", sequence,
+                          DoubleSingleQuotes(jobName), DoubleSingleQuotes(taskName), jobKey, taskKey);
+}
+
+SQLRETURN ExecuteText(KvOdbcHandle statement, const std::wstring& text) {
+  std::u16string sql = Platform::ToSqlWide(text);
+  return SQLExecDirectW(statement, reinterpret_cast<const SQLWCHAR*>(sql.c_str()), SQL_NTS);
+}
+
+RepositoryRead::RepositoryRead(KvOdbcHandle environment, KvOdbcHandle connection, KvOdbcHandle statement)
+    : environment_(environment), connection_(connection), statement_(statement) {}
+
+std::size_t RepositoryRead::BindInteger() {
+  columns_.push_back(Column{});
+  return columns_.size();
+}
+
+std::size_t RepositoryRead::BindText(std::size_t characters) {
+  Column column;
+  column.isText = true;
+  column.text.assign(characters + 1, 0);
+  columns_.push_back(std::move(column));
+  return columns_.size();
+}
+
+void RepositoryRead::Reset() {
+  SQLFreeStmt(statement_, SQL_CLOSE);
+  SQLFreeStmt(statement_, SQL_UNBIND);
+}
+
+RepositoryRead::Outcome RepositoryRead::Run(const std::wstring& text, const std::function<void()>& onRow) {
+  rows_ = 0;
+  Reset();
+  if (!Succeeded(ExecuteText(statement_, text))) {
+    diagnostic_ = ReadFirstDiagnostic(environment_, connection_, statement_);
+    Reset();
+    return Outcome::ExecuteFailed;
+  }
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    Column& column = columns_[i];
+    auto number = static_cast<SQLUSMALLINT>(i + 1);
+    if (column.isText) {
+      SQLBindCol(statement_, number, SQL_C_WCHAR, column.text.data(),
+                 static_cast<SQLLEN>(column.text.size() * sizeof(SQLWCHAR)), &column.indicator);
+    } else {
+      SQLBindCol(statement_, number, SQL_C_SLONG, &column.integer, sizeof column.integer, &column.indicator);
+    }
+  }
+  while (true) {
+    SQLRETURN rc = SQLFetch(statement_);
+    if (rc == SQL_NO_DATA) break;
+    if (!Succeeded(rc)) {
+      diagnostic_ = ReadFirstDiagnostic(environment_, connection_, statement_);
+      Reset();
+      return Outcome::FetchFailed;
+    }
+    ++rows_;
+    if (onRow) onRow();
+  }
+  Reset();
+  return Outcome::Done;
+}
+
+std::int32_t RepositoryRead::Integer(std::size_t column) const {
+  const Column& c = columns_.at(column - 1);
+  return rows_ == 0 || c.indicator == SQL_NULL_DATA ? 0 : c.integer;
+}
+
+std::wstring RepositoryRead::Text(std::size_t column) const {
+  const Column& c = columns_.at(column - 1);
+  return rows_ == 0 ? std::wstring() : BufferText(c.text, c.indicator);
+}
+
+bool RepositoryRead::IsNull(std::size_t column) const {
+  return rows_ == 0 || columns_.at(column - 1).indicator == SQL_NULL_DATA;
+}
+
+ProcedureOutputs::ProcedureOutputs(std::vector<std::wstring> presets, std::size_t characters) {
+  for (const std::wstring& preset : presets) {
+    Output output;
+    output.buffer = WideBuffer(preset, characters);
+    output.indicator = static_cast<SQLLEN>(output.buffer.size() * sizeof(SQLWCHAR));
+    outputs_.push_back(std::move(output));
+  }
+}
+
+SQLRETURN ProcedureOutputs::Call(KvOdbcHandle statement, const std::wstring& text) {
+  for (std::size_t i = 0; i < outputs_.size(); ++i) {
+    Output& output = outputs_[i];
+    SQLBindParameter(statement, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_OUTPUT, SQL_C_WCHAR, SQL_VARCHAR, 0, 0,
+                     output.buffer.data(), static_cast<SQLLEN>(output.buffer.size() * sizeof(SQLWCHAR)),
+                     &output.indicator);
+  }
+  return ExecuteText(statement, text);
+}
+
+std::wstring ProcedureOutputs::Value(std::size_t index) const {
+  const Output& output = outputs_.at(index);
+  return BufferText(output.buffer, output.indicator);
+}
+
+}  // namespace Kelvarin

@@ -1,0 +1,102 @@
+#pragma once
+// The job thread's statements on the repository, in the shapes its Parts use again and again: a
+// read that binds a few integer and text columns and fetches every row, a procedure call with
+// wide-text output parameters, and the first diagnostic record of a failure.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "odbc_client/KvOdbcHandle.h"
+#include "odbc_client/OdbcTypes.h"
+
+namespace Kelvarin {
+
+struct OdbcDiagnostic {
+  bool found = false;
+  std::wstring state;
+  std::int32_t nativeError = 0;
+  std::wstring message;
+};
+
+// The first diagnostic record of the statement, else the connection, else the environment
+// (SQLErrorW, a message buffer of 255 characters).
+OdbcDiagnostic ReadFirstDiagnostic(KvOdbcHandle environment, KvOdbcHandle connection, KvOdbcHandle statement);
+
+// A name spliced into a CALL as it stands must be a plain identifier: letters, digits, "_", "$"
+// and "#".
+bool IsPlainProcedureName(const std::wstring& name);
+
+// "call <prefix><name>(seq,'job','task',jobKey,taskKey,?,?)", or, escaped, the ODBC escape form
+// "{call <prefix><name>(seq,'job','task',jobKey,taskKey,'','')}" without output markers. The two
+// names are written as literals with their quotes doubled.
+std::wstring ProcedureCallText(const std::wstring& prefix, const std::wstring& name, bool escaped,
+                               std::int32_t sequence, const std::wstring& jobName, const std::wstring& taskName,
+                               std::int32_t jobKey, std::int32_t taskKey);
+
+// Executes the program text on the statement.
+SQLRETURN ExecuteText(KvOdbcHandle statement, const std::wstring& text);
+
+// One read on a caller's statement. Columns are declared in select-list order; Run executes,
+// binds, fetches every row (calling `onRow` after each) and leaves the cursor closed and the
+// columns unbound. After Run the bound values are the last row's: a NULL integer reads 0, a NULL
+// text empty.
+class RepositoryRead {
+ public:
+  enum class Outcome { Done, ExecuteFailed, FetchFailed };
+
+  RepositoryRead(KvOdbcHandle environment, KvOdbcHandle connection, KvOdbcHandle statement);
+
+  // The number of the column (from 1).
+  std::size_t BindInteger();
+  std::size_t BindText(std::size_t characters);
+
+  Outcome Run(const std::wstring& text, const std::function<void()>& onRow = {});
+
+  std::int32_t Integer(std::size_t column) const;
+  std::wstring Text(std::size_t column) const;
+  bool IsNull(std::size_t column) const;
+  std::size_t RowCount() const { return rows_; }
+  // The failure's diagnostic when Run did not return Done.
+  const OdbcDiagnostic& Diagnostic() const { return diagnostic_; }
+
+ private:
+  struct Column {
+    bool isText = false;
+    SQLINTEGER integer = 0;
+    std::vector<SQLWCHAR> text;
+    SQLLEN indicator = 0;
+  };
+  void Reset();
+
+  KvOdbcHandle environment_;
+  KvOdbcHandle connection_;
+  KvOdbcHandle statement_;
+  std::vector<Column> columns_;
+  std::size_t rows_ = 0;
+  OdbcDiagnostic diagnostic_;
+};
+
+// The wide-text output parameters of a procedure call, bound as VARCHAR outputs 1, 2, ... in
+// order, each preset to its starting value.
+class ProcedureOutputs {
+ public:
+  // `characters` of room for each (the buffer holds one more for the terminator).
+  ProcedureOutputs(std::vector<std::wstring> presets, std::size_t characters);
+
+  // Binds the outputs and executes the call; the outputs hold what the call returned.
+  SQLRETURN Call(KvOdbcHandle statement, const std::wstring& text);
+  // An output returned as NULL reads empty; a value is cut to the buffer's room.
+  std::wstring Value(std::size_t index) const;
+
+ private:
+  struct Output {
+    std::vector<SQLWCHAR> buffer;
+    SQLLEN indicator = 0;
+  };
+  std::vector<Output> outputs_;
+};
+
+}  // namespace Kelvarin

@@ -1,0 +1,16 @@
+#include "scheduler/shared/CMainFrameShared.h"
+
+#include "metacom/KvlMetaCom.h"
+
+namespace Kelvarin {
+
+CMainFrameShared::CMainFrameShared() = default;
+CMainFrameShared::~CMainFrameShared() = default;
+
+void CMainFrameShared::RememberMessage(const std::wstring& text) {
+  messageHistory[2] = messageHistory[1];
+  messageHistory[1] = messageHistory[0];
+  messageHistory[0] = text;
+}
+
+}  // namespace Kelvarin

@@ -1,0 +1,42 @@
+#pragma once
+// The job thread's services as the load, export and join-index classes see them: catalog lookups
+// of an object's primary index and columns, the run of an object's procedure, parameter
+// substitution, messages that become audit or error rows, a few shared flags and the metadata
+// database prefix. The job thread (CBroWnd) implements it; the job classes hold it.
+
+#include <cstdint>
+#include <string>
+
+namespace Kelvarin {
+
+class IBroWnd {
+ public:
+  virtual ~IBroWnd() = default;
+
+  // The name of the object's primary index; the object type and the text are not read.
+  virtual std::wstring GetPrimaryIndexName(std::int32_t objectType, std::int32_t objectKey,
+                                           const std::wstring& unused) = 0;
+  // The primary index's columns joined by ",", or "KV_NOPI" when it is switched off.
+  virtual std::wstring GetPrimaryIndexColumns(std::int32_t objectKey, std::int32_t objectType) = 0;
+  virtual std::wstring GetFirstColumnName(std::int32_t objectKey, std::int32_t objectType) = 0;
+  // Runs the object's update procedure (runUpdate 1) or build procedure; its outcome is left in
+  // the result text and code of the job thread, or of the load or export object.
+  virtual bool RunObjectProcedure(std::int32_t objectKey, const std::wstring& objectName, std::int32_t objectType,
+                                  std::int32_t unused, std::int32_t runUpdate, std::int32_t keepStartTime) = 0;
+  virtual std::wstring SubstituteParameters(const std::wstring& text) = 0;
+  // Type 1 an error row "I"; 2 and 3 an audit row "I"; 4 an audit row "W"; any other an audit row "E".
+  virtual void ReportMessage(std::int32_t messageType, std::int32_t objectKey, const std::wstring& objectName,
+                             const std::wstring& category, const std::wstring& message, const std::wstring& detail,
+                             std::int32_t context) = 0;
+  // -1 while no background task runs (the job thread never starts one).
+  virtual std::int32_t GetBackgroundTaskNumber() = 0;
+  virtual std::int32_t GetModeFlag() = 0;
+  virtual void SetAbortRequest(std::int32_t value) = 0;
+  virtual std::int32_t GetAbortRequest() = 0;
+  virtual void SetProgressReporting(std::int32_t value) = 0;
+  virtual std::int32_t GetProgressReporting() = 0;
+  // The metadata database followed by ".".
+  virtual std::wstring GetMetaDatabasePrefix() = 0;
+};
+
+}  // namespace Kelvarin

@@ -1,0 +1,46 @@
+#pragma once
+// A stand-in program's own behaviour beside what its scenario asks: one personality per program
+// it stands in for, each in a file of its own (KvlSqlPersonality.cpp, ...), made by the name the
+// program runs under. A name without a personality only follows its scenario.
+
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "testing/standins/Scenario.h"
+
+namespace Kelvarin::Testing::StandIns {
+
+struct Invocation {
+  std::string program;
+  std::vector<std::string> arguments;  // without the program
+  std::optional<std::string> standardInput;
+  std::optional<ScenarioSection> scenario;
+  std::ostream& out;
+  std::ostream& err;
+};
+
+class Personality {
+ public:
+  virtual ~Personality() = default;
+  // Utilities that take their script on standard input read it before Run.
+  virtual bool ReadsStandardInput() const { return false; }
+  // Does the program's work; returns its exit code.
+  virtual int Run(Invocation& invocation) = 0;
+};
+
+// nullptr for a name that has no personality of its own.
+std::unique_ptr<Personality> MakePersonality(const std::string& program);
+
+// The scenario's standard output and error lines; returns its exit code (0 without a scenario).
+int WriteScenarioOutput(const Invocation& invocation);
+
+// "KVENV~" name "~" becomes the variable's value when the environment has it.
+std::string ResolveEnvironmentReference(const std::string& text);
+
+// One line per personality: the program names and their makers.
+std::unique_ptr<Personality> MakeKvlSqlPersonality();
+
+}  // namespace Kelvarin::Testing::StandIns

@@ -1,0 +1,348 @@
+// Whole jobs run by several job-runner processes against one tdlite repository: NEW and RESTART,
+// the task loop with its claims and dependencies, job completion with one finisher.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <map>
+#include <set>
+#include <thread>
+#include <tuple>
+
+#include "testing/repository/RepositorySeed.h"
+#include "testing/standins/StandInJournal.h"
+#include "tests/e2e/JobRunnerFixture.h"
+
+namespace Kelvarin::Testing {
+namespace {
+
+namespace ActionType = Repository::ActionType;
+namespace ObjectType = Repository::ObjectType;
+using Rows = std::vector<std::vector<std::string>>;
+
+// A job's threads at 5% of the fixed waits: 100 ms after a task, a 1.5 s idle-thread wait.
+constexpr int kWaitPercent = 5;
+
+class JobRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override { fixture_.ShortenWaits(kWaitPercent); }
+
+  Repository::RepositorySeed Seed() { return Repository::RepositorySeed(fixture_.Repository(), "main"); }
+
+  // A procedure object whose call answers `message` and `status`.
+  int AddProcedure(const std::string& name, const std::string& status = "1", const std::string& message = "done",
+                   const std::string& type = "P") {
+    fixture_.DefineProcedure(name, {message, status});
+    return Seed().AddProcedure({.name = name, .type = type});
+  }
+
+  int AddProcedureTask(int job, const std::string& name, int order, int abortLevel = 0,
+                       const std::string& indicator = {}) {
+    const int procedure = AddProcedure(name);
+    return Seed().AddTask(job, {.name = name,
+                                .objectKey = procedure,
+                                .objectType = ObjectType::Procedure,
+                                .actionType = ActionType::Execute,
+                                .order = order,
+                                .abortLevel = abortLevel,
+                                .actionIndicator = indicator});
+  }
+
+  // Runs job threads 0 .. threads-1 of the job side by side and waits for all of them.
+  void RunThreads(const std::string& job, int jobKey, int sequence, int threads, const std::string& flag = "NEW") {
+    std::vector<std::unique_ptr<Platform::ChildProcess>> runners;
+    for (int thread = 0; thread < threads; ++thread) {
+      runners.push_back(fixture_.StartJobRunner(fixture_.JobCommandLine(job, jobKey, sequence, thread, flag), {}, {},
+                                                "runner" + std::to_string(thread)));
+    }
+    for (auto& runner : runners) {
+      ASSERT_EQ(runner->Wait(120000), Platform::WaitResult::Exited);
+      EXPECT_EQ(runner->ExitCode(), 0);
+    }
+  }
+
+  Rows Query(const std::string& sql) { return fixture_.Query(sql); }
+  std::string Count(const std::string& sql) { return Query("SELECT count(*) FROM " + sql)[0][0]; }
+
+  std::string Logs() {
+    std::string text;
+    for (const auto& item : std::filesystem::directory_iterator(fixture_.Folder())) {
+      if (item.path().extension() == ".log") text += fixture_.LogText(item.path().filename().string());
+    }
+    return text;
+  }
+
+  JobRunnerFixture fixture_;
+};
+
+TEST_F(JobRunTest, DependentProceduresCompleteWithOneFinisherAndOnePublish) {
+  const auto published = fixture_.Folder() / "published.txt";
+  const int job = Seed().AddJob({.name = "Nightly",
+                                 .maxThreads = 2,
+                                 .publishOkay = "echo $JOB_NAME$ $JOB_KEY$ $JOB_SEQ$ >> " + published.string()});
+  const int extract = AddProcedureTask(job, "EXTRACT_ORDERS", 10);
+  const int clean = AddProcedureTask(job, "CLEAN_ORDERS", 20);
+  const int report = AddProcedureTask(job, "REPORT_ORDERS", 30);
+  const int summary = AddProcedureTask(job, "SUMMARY", 40);
+  Seed().AddDependency(job, extract, clean);
+  Seed().AddDependency(job, clean, report);
+  Seed().AddDependency(job, extract, summary);
+
+  RunThreads("Nightly", job, 1, 2);
+
+  EXPECT_EQ(Count("kv_wrk_job_run"), "0");
+  EXPECT_EQ(Count("kv_wrk_task_run"), "0");
+  EXPECT_EQ(Count("kv_wrk_job_thread"), "0");
+  EXPECT_EQ(Query("SELECT wjr_status, wjr_sequence FROM kv_wrk_job_log"), (Rows{{"C", "1"}})) << Logs();
+  EXPECT_EQ(Query("SELECT wjc_last_status FROM kv_wrk_job_ctrl"), (Rows{{"C"}}));
+  EXPECT_EQ(Query("SELECT wtr_name, wtr_run_status, wtr_audit_status, wtr_return_msg FROM kv_wrk_task_log "
+                  "ORDER BY wtr_order"),
+            (Rows{{"EXTRACT_ORDERS", "C", "S", "done"},
+                  {"CLEAN_ORDERS", "C", "S", "done"},
+                  {"REPORT_ORDERS", "C", "S", "done"},
+                  {"SUMMARY", "C", "S", "done"}}));
+  // Children started only after their parents had completed.
+  auto times = Query("SELECT wtr_name, wtr_started, wtr_completed FROM kv_wrk_task_log");
+  std::map<std::string, std::pair<std::string, std::string>> when;
+  for (const auto& row : times) when[row[0]] = {row[1], row[2]};
+  EXPECT_GE(when["CLEAN_ORDERS"].first, when["EXTRACT_ORDERS"].second);
+  EXPECT_GE(when["REPORT_ORDERS"].first, when["CLEAN_ORDERS"].second);
+  EXPECT_GE(when["SUMMARY"].first, when["EXTRACT_ORDERS"].second);
+  EXPECT_EQ(Query("SELECT wa_status, wa_message, wa_task_key FROM kv_wrk_audit_log WHERE wa_status = 'S'"),
+            (Rows{{"S", "Job Nightly sequence 1 Completed. ", "0"}}));
+  EXPECT_EQ(Query("SELECT wa_message FROM kv_wrk_audit_log WHERE wa_status = 'B'"),
+            (Rows{{"Job Nightly sequence 1 Started."}}));
+  EXPECT_EQ(fixture_.LogText("published.txt"), "Nightly " + std::to_string(job) + " 1\n");
+}
+
+TEST_F(JobRunTest, ThreeThreadsRunEachOfThirtyTasksOnceAndOneFinishesTheJob) {
+  fixture_.Query("CREATE TABLE task_runs (task INTEGER)");
+  const auto published = fixture_.Folder() / "published.txt";
+  const int job = Seed().AddJob({.name = "Wide", .maxThreads = 3, .publishOkay = "echo done >> " + published.string()});
+  const int final = Seed().AddTask(job, {.name = "FINAL",
+                                         .objectKey = AddProcedure("FINAL"),
+                                         .objectType = ObjectType::Procedure,
+                                         .actionType = ActionType::Execute,
+                                         .order = 20});
+  fixture_.DefineProcedure("FINAL", {"done", "1"}, "INSERT INTO kvrepo.task_runs VALUES (?5)");
+  for (int i = 1; i <= 30; ++i) {
+    const std::string name = "PART_" + std::to_string(i);
+    const int task = AddProcedureTask(job, name, 10);
+    fixture_.DefineProcedure(name, {"done", "1"}, "INSERT INTO kvrepo.task_runs VALUES (?5)");
+    Seed().AddDependency(job, task, final);
+  }
+
+  RunThreads("Wide", job, 1, 3);
+
+  EXPECT_EQ(Query("SELECT count(*), count(DISTINCT task) FROM task_runs"), (Rows{{"31", "31"}})) << Logs();
+  EXPECT_EQ(Query("SELECT count(*) FROM kv_wrk_task_log WHERE wtr_run_status = 'C' AND wtr_audit_status = 'S' "
+                  "AND wtr_thread IN (0, 1, 2)"),
+            (Rows{{"31"}}));
+  // The final task ran last, after every part.
+  EXPECT_EQ(Query("SELECT count(*) FROM kv_wrk_task_log p, kv_wrk_task_log f WHERE f.wtr_name = 'FINAL' "
+                  "AND p.wtr_name <> 'FINAL' AND p.wtr_completed > f.wtr_started"),
+            (Rows{{"0"}}));
+  const auto threads = Query("SELECT DISTINCT wtr_thread FROM kv_wrk_task_log");
+  EXPECT_GE(threads.size(), 2u) << "the tasks were not shared";
+  EXPECT_EQ(Count("kv_wrk_job_thread"), "0");
+  EXPECT_EQ(Count("kv_wrk_job_run"), "0");
+  EXPECT_EQ(Query("SELECT wjr_status FROM kv_wrk_job_log"), (Rows{{"C"}}));
+  EXPECT_EQ(Query("SELECT count(*) FROM kv_wrk_audit_log WHERE wa_message LIKE 'Job Wide sequence 1 Completed.%'"),
+            (Rows{{"1"}}));
+  const std::string logs = Logs();
+  std::size_t finishers = 0;
+  for (std::size_t at = logs.find("Job Wide cleaning up job"); at != std::string::npos;
+       at = logs.find("Job Wide cleaning up job", at + 1)) {
+    ++finishers;
+  }
+  EXPECT_EQ(finishers, 1u);
+  EXPECT_EQ(fixture_.LogText("published.txt"), "done\n");
+}
+
+// A run whose failed tasks were written "F" (the status the dependency rule acts on): abort level
+// 5 lets the children go on, any other halts them; a RESTART runs the halted and failed ones.
+TEST_F(JobRunTest, AbortLevelsReleaseOrHaltChildrenAndARestartCompletesTheJob) {
+  fixture_.Query("CREATE TABLE task_runs (name VARCHAR(64))");
+  const int job = Seed().AddJob({.name = "Levels", .maxThreads = 2});
+  std::map<std::string, int> tasks;
+  for (const auto& [name, order, abortLevel] : std::vector<std::tuple<std::string, int, int>>{
+           {"A", 10, 5}, {"A_CHILD", 20, 0}, {"B", 10, 1}, {"B_CHILD", 20, 0}, {"B_GRANDCHILD", 30, 0}}) {
+    tasks[name] = AddProcedureTask(job, name, order, abortLevel);
+    fixture_.DefineProcedure(name, {"done", "1"}, "INSERT INTO kvrepo.task_runs VALUES (?3)");
+  }
+  Seed().AddDependency(job, tasks["A"], tasks["A_CHILD"]);
+  Seed().AddDependency(job, tasks["B"], tasks["B_CHILD"]);
+  Seed().AddDependency(job, tasks["B_CHILD"], tasks["B_GRANDCHILD"]);
+  // The run as its primary left it: A and B failed.
+  const std::string key = std::to_string(job);
+  fixture_.Query(
+      "INSERT INTO kv_wrk_job_run (wjr_job_key, wjr_name, wjr_sequence, wjr_restart, wjr_status, "
+      "wjr_started, wjr_max_threads, wjr_idle_thread_wait) VALUES (" +
+      key + ", 'Levels', 1, 0, 'R', '2026-01-01 00:00:00.000000', 2, 30)");
+  fixture_.Query(
+      "INSERT INTO kv_wrk_task_run (wtr_task_key, wtr_job_key, wtr_sequence, wtr_restart, wtr_run_status, "
+      "wtr_audit_status, wtr_abort_level, wtr_name, wtr_obj_type, wtr_action_type, wtr_obj_key, wtr_thread, "
+      "wtr_order) SELECT wtc_task_key, wtc_job_key, 1, 0, CASE WHEN wtc_name IN ('A', 'B') THEN 'F' "
+      "ELSE 'W' END, CASE WHEN wtc_name IN ('A', 'B') THEN 'E' END, wtc_abort_level, wtc_name, "
+      "wtc_obj_type, wtc_action_type, wtc_obj_key, 0, wtc_order FROM kv_wrk_task_ctrl");
+
+  // Two further threads join the run.
+  std::vector<std::unique_ptr<Platform::ChildProcess>> runners;
+  for (int thread : {1, 2}) {
+    runners.push_back(fixture_.StartJobRunner(fixture_.JobCommandLine("Levels", job, 1, thread), {}, {},
+                                              "joined" + std::to_string(thread)));
+  }
+  for (auto& runner : runners) ASSERT_EQ(runner->Wait(60000), Platform::WaitResult::Exited);
+
+  EXPECT_EQ(Query("SELECT wtr_name, wtr_run_status, wtr_audit_status, wtr_return_msg FROM kv_wrk_task_run "
+                  "ORDER BY wtr_order, wtr_name"),
+            (Rows{{"A", "F", "E", "<NULL>"},
+                  {"B", "F", "E", "<NULL>"},
+                  {"A_CHILD", "C", "S", "done"},
+                  {"B_CHILD", "H", "<NULL>", "Halted by dependency failure or halt"},
+                  {"B_GRANDCHILD", "H", "<NULL>", "Halted by dependency failure or halt"}}))
+      << Logs();
+  EXPECT_EQ(Query("SELECT wjr_status FROM kv_wrk_job_run"), (Rows{{"F"}}));
+  EXPECT_EQ(Query("SELECT wa_message FROM kv_wrk_audit_log WHERE wa_status = 'F'"),
+            (Rows{{"Job Levels sequence 1 FAILED. "}}));
+
+  RunThreads("Levels", job, 1, 2, "RESTART");
+
+  EXPECT_EQ(
+      Query("SELECT wtr_name, wtr_run_status, wtr_restart FROM kv_wrk_task_log ORDER BY wtr_order, wtr_name"),
+      (Rows{
+          {"A", "C", "1"}, {"B", "C", "1"}, {"A_CHILD", "C", "1"}, {"B_CHILD", "C", "1"}, {"B_GRANDCHILD", "C", "1"}}))
+      << Logs();
+  EXPECT_EQ(Query("SELECT wjr_status, wjr_restart FROM kv_wrk_job_log"), (Rows{{"C", "1"}}));
+  EXPECT_EQ(Query("SELECT name, count(*) FROM task_runs GROUP BY name ORDER BY name"),
+            (Rows{{"A", "1"}, {"A_CHILD", "1"}, {"B", "1"}, {"B_CHILD", "1"}, {"B_GRANDCHILD", "1"}}));
+  EXPECT_EQ(Query("SELECT wa_message FROM kv_wrk_audit_log WHERE wa_status IN ('B', 'S') ORDER BY wa_time_stamp"),
+            (Rows{{"Job Levels sequence 1 Restarted."}, {"Job Levels sequence 1 Completed. "}}));
+  EXPECT_EQ(Count("kv_wrk_job_thread"), "0");
+}
+
+TEST_F(JobRunTest, DisabledTasksAreSkippedAndACycleCannotComplete) {
+  const int job = Seed().AddJob({.name = "Cycle"});
+  const int off = AddProcedureTask(job, "SWITCHED_OFF", 10, 0, "B");
+  const int after = AddProcedureTask(job, "AFTER_OFF", 20);
+  const int x = AddProcedureTask(job, "X", 30);
+  const int y = AddProcedureTask(job, "Y", 40);
+  Seed().AddDependency(job, off, after);
+  Seed().AddDependency(job, x, y);
+  Seed().AddDependency(job, y, x);
+
+  RunThreads("Cycle", job, 1, 1);
+
+  EXPECT_EQ(Query("SELECT wtr_name, wtr_run_status, wtr_audit_status, wtr_return_msg FROM kv_wrk_task_run "
+                  "ORDER BY wtr_order"),
+            (Rows{{"SWITCHED_OFF", "C", "S", "Task Disabled, Skipped."},
+                  {"AFTER_OFF", "C", "S", "done"},
+                  {"X", "W", "<NULL>", "<NULL>"},
+                  {"Y", "W", "<NULL>", "<NULL>"}}));
+  EXPECT_EQ(Query("SELECT wjr_status FROM kv_wrk_job_run"), (Rows{{"F"}}));
+  EXPECT_EQ(Query("SELECT wa_message FROM kv_wrk_audit_log WHERE wa_status = 'F'"),
+            (Rows{{"Job Cycle sequence 1 CAN NOT COMPLETE. Possible task dependency loop. "}}));
+  EXPECT_EQ(Query("SELECT wjc_last_status FROM kv_wrk_job_ctrl"), (Rows{{"F"}}));
+}
+
+// Polls the repository until the query gives a row, for at most 30 s.
+Rows WaitForRows(JobRunnerFixture& fixture, const std::string& sql) {
+  for (int i = 0; i < 3000; ++i) {
+    Rows rows = fixture.Query(sql);
+    if (!rows.empty()) return rows;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return {};
+}
+
+TEST_F(JobRunTest, ASecondSequenceOfARunningJobIsBlockedUntilTheFinisherReleasesIt) {
+  fixture_.AddEnvironment("KVL_SCRAMBLE_KEY=abcdefghijklmnopqrstuvwxyz012345");
+  const int job = Seed().AddJob({.name = "Busy"});
+  const int slow = Seed().AddProcedure({.name = "SLOW_BLOCK", .type = "B"});
+  Seed().AddTask(job, {.name = "SLOW_BLOCK",
+                       .objectKey = slow,
+                       .objectType = ObjectType::Procedure,
+                       .actionType = ActionType::Execute,
+                       .order = 10});
+  fixture_.WriteScenario("[KvlSQL]\nstdout=1\nstdout=slow block done\nsleep-ms=1500\n");
+  auto first = fixture_.StartJobRunner(fixture_.JobCommandLine("Busy", job, 1, 0), {}, {}, "first");
+  ASSERT_FALSE(WaitForRows(fixture_, "SELECT 1 FROM kv_wrk_task_run WHERE wtr_run_status = 'R'").empty());
+
+  RunThreads("Busy", job, 2, 1);
+  EXPECT_EQ(Query("SELECT wjc_status FROM kv_wrk_job_ctrl"), (Rows{{"B"}}));
+  EXPECT_EQ(Query("SELECT wa_sequence, wa_message FROM kv_wrk_audit_log WHERE wa_status = 'W'"),
+            (Rows{{"2", "Job Busy already has a running sequence. Job Blocked until current job completes."}}));
+  EXPECT_EQ(Count("kv_wrk_job_run WHERE wjr_sequence = 2"), "0");
+
+  ASSERT_EQ(first->Wait(60000), Platform::WaitResult::Exited);
+  EXPECT_EQ(Query("SELECT wjc_status, wjc_last_status FROM kv_wrk_job_ctrl"), (Rows{{"W", "C"}})) << Logs();
+  EXPECT_EQ(Query("SELECT wtr_return_msg FROM kv_wrk_task_log"), (Rows{{"slow block done"}}));
+  // The SQL runner got no password on its command line and no scrambling key in its environment.
+  auto journal = StandIns::ReadJournal(fixture_.JournalFolder());
+  ASSERT_EQ(journal.size(), 1u);
+  for (const auto& argument : journal[0].arguments) EXPECT_EQ(argument.find("Pa55"), std::string::npos) << argument;
+  EXPECT_EQ(journal[0].environment.count("KVL_SCRAMBLE_KEY"), 0u);
+  EXPECT_EQ(journal[0].environment.at("ORV_META_PWD"), "Pa55'word");
+}
+
+// A job thread killed while it runs a task: the others finish what they can and leave; the task
+// stays "R", so the run stays open, and a RESTART (which takes up only halted and failed tasks)
+// leaves it so.
+TEST_F(JobRunTest, AThreadKilledInTheMiddleOfATaskLeavesItsTaskRunning) {
+  fixture_.Query("CREATE TABLE task_runs (name VARCHAR(64))");
+  const int job = Seed().AddJob({.name = "Killed", .maxThreads = 3});
+  const int slow = Seed().AddProcedure({.name = "SLOW_BLOCK", .type = "B"});
+  Seed().AddTask(job, {.name = "SLOW_BLOCK",
+                       .objectKey = slow,
+                       .objectType = ObjectType::Procedure,
+                       .actionType = ActionType::Execute,
+                       .order = 10});
+  for (int i = 1; i <= 6; ++i) {
+    const std::string name = "QUICK_" + std::to_string(i);
+    AddProcedureTask(job, name, 20);
+    fixture_.DefineProcedure(name, {"done", "1"}, "INSERT INTO kvrepo.task_runs VALUES (?3)");
+  }
+  fixture_.WriteScenario("[KvlSQL]\nstdout=1\nstdout=slow block done\nsleep-ms=5000\n");
+  std::vector<std::unique_ptr<Platform::ChildProcess>> runners;
+  for (int thread = 0; thread < 3; ++thread) {
+    runners.push_back(fixture_.StartJobRunner(fixture_.JobCommandLine("Killed", job, 1, thread), {}, {},
+                                              "runner" + std::to_string(thread)));
+  }
+  Rows running = WaitForRows(fixture_,
+                             "SELECT wtr_thread FROM kv_wrk_task_run WHERE wtr_name = 'SLOW_BLOCK' "
+                             "AND wtr_run_status = 'R'");
+  ASSERT_EQ(running.size(), 1u);
+  const int victim = std::stoi(running[0][0]);
+  ::kill(runners.at(static_cast<std::size_t>(victim))->Id(), SIGKILL);
+  for (auto& runner : runners) ASSERT_EQ(runner->Wait(60000), Platform::WaitResult::Exited);
+
+  // Every other task ran once and completed; nothing of the killed thread's task was written.
+  EXPECT_EQ(Query("SELECT count(*), count(DISTINCT name) FROM task_runs"), (Rows{{"6", "6"}}));
+  EXPECT_EQ(Query("SELECT wtr_run_status, count(*) FROM kv_wrk_task_run GROUP BY wtr_run_status ORDER BY 1"),
+            (Rows{{"C", "6"}, {"R", "1"}}))
+      << Logs();
+  EXPECT_EQ(Query("SELECT wtr_thread, wtr_audit_status, wtr_started IS NOT NULL, wtr_completed, wtr_return_msg "
+                  "FROM kv_wrk_task_run WHERE wtr_name = 'SLOW_BLOCK'"),
+            (Rows{{std::to_string(victim), "<NULL>", "1", "<NULL>", "<NULL>"}}));
+  EXPECT_EQ(Query("SELECT wjr_status FROM kv_wrk_job_run"), (Rows{{"R"}}));
+  EXPECT_EQ(Query("SELECT wjt_thread FROM kv_wrk_job_thread"), (Rows{{std::to_string(victim)}}));
+  EXPECT_EQ(Count("kv_wrk_audit_log WHERE wa_status IN ('S', 'F')"), "0");
+  EXPECT_NE(Logs().find("Job Killed still has running tasks. This thread is terminating as no waiting tasks"),
+            std::string::npos);
+
+  RunThreads("Killed", job, 1, 1, "RESTART");
+  EXPECT_EQ(Query("SELECT wjr_status, wjr_restart FROM kv_wrk_job_run"), (Rows{{"R", "1"}}));
+  EXPECT_EQ(Query("SELECT wtr_run_status, count(*), min(wtr_restart) FROM kv_wrk_task_run GROUP BY wtr_run_status "
+                  "ORDER BY 1"),
+            (Rows{{"C", "6", "1"}, {"R", "1", "1"}}));
+  EXPECT_EQ(Query("SELECT wjt_thread FROM kv_wrk_job_thread"), (Rows{{std::to_string(victim)}}));
+  EXPECT_EQ(Query("SELECT wa_message FROM kv_wrk_audit_log WHERE wa_status = 'B' ORDER BY wa_time_stamp"),
+            (Rows{{"Job Killed sequence 1 Started."}, {"Job Killed sequence 1 Restarted."}}));
+  EXPECT_EQ(Count("task_runs"), "6");
+}
+
+}  // namespace
+}  // namespace Kelvarin::Testing

@@ -1,0 +1,568 @@
+// One job thread run in this process against a tdlite repository, with a sleeper that records the
+// fixed waits instead of sleeping: the NEW and RESTART starts, the loop's rules and task dispatch.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "loads/CObjLoadTeraCom.h"
+#include "metacom/KvlMetaCom.h"
+#include "platform/Environment.h"
+#include "platform/Text.h"
+#include "scheduler/CBroWnd.h"
+#include "scheduler/CMainFrame.h"
+#include "testing/repository/RepositorySeed.h"
+#include "testing/standins/StandInJournal.h"
+#include "tests/e2e/JobRunnerFixture.h"
+
+namespace Kelvarin {
+namespace {
+
+namespace ObjectType = Testing::Repository::ObjectType;
+namespace ActionType = Testing::Repository::ActionType;
+using Rows = std::vector<std::vector<std::string>>;
+
+class RecordingSleeper final : public Platform::ISleeper {
+ public:
+  void Sleep(std::uint32_t milliseconds) override {
+    waits.push_back(milliseconds);
+    if (onSleep) onSleep();
+  }
+  std::vector<std::uint32_t> waits;
+  std::function<void()> onSleep;
+};
+
+class JobThreadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    frame_.logFileName = Platform::FromUtf8((fixture_.Folder() / "unit.log").string());
+    frame_.logLevel = 9;
+    frame_.programDirectory = Platform::FromUtf8(Testing::JobRunnerFixture::RunnerFolder().string()) + L"/";
+    frame_.metaDataSource = L"kvrepo";
+    frame_.metaUserName = frame_.metaUserNameForSettings = L"kvuser";
+    frame_.metaPassword = L"Pa55'word";
+    frame_.metaDatabase = L"kvrepo";
+    frame_.metaDatabasePrefix = L"kvrepo.";
+    job_.mainFrame = &frame_;
+    job_.metaDataSource = L"kvrepo";
+    job_.metaUserName = L"kvuser";
+    job_.metaPassword = L"Pa55'word";
+    job_.dsnArchitecture = DsnArchitecture::Bits64;
+    job_.metaDatabase = L"kvrepo";
+    job_.metaDatabasePrefix = L"kvrepo.";
+    job_.workDirectory = Platform::FromUtf8(fixture_.Folder().string());
+    job_.logFileName = frame_.logFileName;
+    job_.jobName = job_.scriptJobName = L"Nightly";
+    job_.taskName = job_.scriptTaskName = L"NO TASK";
+    job_.flag = L"NEW";
+    job_.jobSequence = 1;
+    job_.sequenceText = L"1";
+    job_.currentLogLevel = 9;
+    job_.backgroundTaskNumber = -1;
+    job_.sleeper = &sleeper_;
+    ASSERT_EQ(job_.OdbcLogon(), 1);
+    job_.ReadSessionNumber();
+    frame_.PrepareCommon(DsnArchitecture::Bits64);
+    job_.metaCom = frame_.metaCom.get();
+    job_.CreateJobClasses(frame_);
+    Platform::SetChildEnvironmentVariable(L"KV_STANDIN_SCENARIO", Platform::FromUtf8(fixture_.ScenarioFile().string()));
+    Platform::SetChildEnvironmentVariable(L"KV_STANDIN_JOURNAL", Platform::FromUtf8(fixture_.JournalFolder().string()));
+  }
+  void TearDown() override {
+    Platform::ResetChildEnvironmentVariable(L"KV_STANDIN_SCENARIO");
+    Platform::ResetChildEnvironmentVariable(L"KV_STANDIN_JOURNAL");
+  }
+
+  Testing::Repository::RepositorySeed Seed() {
+    return Testing::Repository::RepositorySeed(fixture_.Repository(), "main");
+  }
+
+  int AddJob(int maxThreads = 1) {
+    const int key = Seed().AddJob({.name = "Nightly", .maxThreads = maxThreads});
+    job_.jobKey = key;
+    job_.jobKeyText = std::to_wstring(key);
+    job_.auditJobKey = key;
+    return key;
+  }
+
+  // A procedure object of `type` whose call answers `message` and `status`.
+  int AddProcedure(const std::string& name, std::optional<std::string> status = "1",
+                   std::optional<std::string> message = "done", const std::string& type = "P") {
+    fixture_.DefineProcedure(name, {message, status});
+    return Seed().AddProcedure({.name = name, .type = type});
+  }
+
+  int AddTask(int job, const std::string& name, int objectKey, int objectType, int action, int order,
+              const std::string& indicator = {}) {
+    return Seed().AddTask(job, {.name = name,
+                                .objectKey = objectKey,
+                                .objectType = objectType,
+                                .actionType = action,
+                                .order = order,
+                                .actionIndicator = indicator});
+  }
+  int AddProcedureTask(int job, const std::string& name, int order, std::optional<std::string> status = "1") {
+    return AddTask(job, name, AddProcedure(name, status), ObjectType::Procedure, ActionType::Execute, order);
+  }
+
+  Rows Query(const std::string& sql) { return fixture_.Query(sql); }
+  Rows Tasks(const std::string& table = "kv_wrk_task_run") {
+    return Query("SELECT wtr_name, wtr_run_status, wtr_audit_status, wtr_return_msg FROM " + table +
+                 " ORDER BY wtr_order, wtr_task_key");
+  }
+  // The audit status, run status and return message of the named task's run row.
+  Rows Outcome(const std::string& task) {
+    return Query("SELECT wtr_audit_status, wtr_run_status, wtr_return_msg FROM kv_wrk_task_run WHERE wtr_name = '" +
+                 task + "'");
+  }
+  Rows Audit(const std::string& status) {
+    return Query("SELECT wa_message FROM kv_wrk_audit_log WHERE wa_status = '" + status +
+                 "' COLLATE BINARY ORDER BY rowid");
+  }
+  std::string Log() { return fixture_.LogText("unit.log"); }
+
+  Testing::JobRunnerFixture fixture_;
+  CMainFrame frame_;
+  CBroWnd job_;
+  RecordingSleeper sleeper_;
+};
+
+TEST_F(JobThreadTest, TwoTasksThatWaitForEachOtherEndAsAPossibleDependencyLoop) {
+  const int job = AddJob();
+  const int first = AddProcedureTask(job, "FIRST", 10);
+  const int second = AddProcedureTask(job, "SECOND", 20);
+  Seed().AddDependency(job, first, second);
+  Seed().AddDependency(job, second, first);
+  job_.RunJob();
+  // Five waits of 200 ms, then the sixth idle pass gives up.
+  EXPECT_EQ(sleeper_.waits, (std::vector<std::uint32_t>{200, 200, 200, 200, 200}));
+  EXPECT_EQ(Query("SELECT wjr_status, wjr_elapsed_hh FROM kv_wrk_job_run"), (Rows{{"F", "0"}}));
+  EXPECT_EQ(Audit("F"), (Rows{{"Job Nightly sequence 1 CAN NOT COMPLETE. Possible task dependency loop. "}}));
+  EXPECT_EQ(Tasks(), (Rows{{"FIRST", "W", "<NULL>", "<NULL>"}, {"SECOND", "W", "<NULL>", "<NULL>"}}));
+  EXPECT_EQ(Query("SELECT count(*) FROM kv_wrk_job_thread")[0][0], "0");
+}
+
+// A job name with a quote and shell syntax: its SQL literals keep it, and the finisher's publish
+// command gets it as one word.
+TEST_F(JobThreadTest, ThePublishCommandTakesTheJobNameAsOneWord) {
+  const auto published = fixture_.Folder() / "published.txt";
+  const std::string name = "Night's $(touch pwned) job";
+  const int job = Seed().AddJob({.name = name,
+                                 .publishOkay = "cd " + fixture_.Folder().string() +
+                                                " && printf '%s|' $JOB_NAME$ $JOB_THREAD$ > " + published.string()});
+  job_.jobKey = job;
+  job_.jobName = job_.scriptJobName = Platform::FromUtf8(name);
+  AddProcedureTask(job, "ONLY", 10);
+  job_.RunJob();
+  EXPECT_EQ(Tasks("kv_wrk_task_log"), (Rows{{"ONLY", "C", "S", "done"}})) << Log();
+  EXPECT_EQ(fixture_.LogText("published.txt"), name + "|0|");
+  EXPECT_FALSE(std::filesystem::exists(fixture_.Folder() / "pwned"));
+  EXPECT_EQ(Query("SELECT wa_job FROM kv_wrk_audit_log WHERE wa_status = 'S'"), (Rows{{name}}));
+}
+
+TEST_F(JobThreadTest, AnErrorParentKeepsItsChildWaitingAndTheJobFails) {
+  const int job = AddJob();
+  const int parent = AddProcedureTask(job, "BROKEN", 10, "-2");
+  const int child = AddProcedureTask(job, "CHILD", 20);
+  Seed().AddDependency(job, parent, child);
+  job_.RunJob();
+  EXPECT_EQ(sleeper_.waits, (std::vector<std::uint32_t>{2000, 200, 200, 200, 200, 200}));
+  EXPECT_EQ(Tasks(), (Rows{{"BROKEN", "E", "E", "done"}, {"CHILD", "W", "<NULL>", "<NULL>"}}));
+  EXPECT_EQ(Audit("F"), (Rows{{"Job Nightly sequence 1 FAILED. "}}));
+  EXPECT_EQ(Query("SELECT wjc_last_status FROM kv_wrk_job_ctrl"), (Rows{{"F"}}));
+}
+
+TEST_F(JobThreadTest, DisabledTasksAreSkippedAndTheirChildrenRun) {
+  const int job = AddJob();
+  const int once =
+      AddTask(job, "ONCE_OFF", AddProcedure("ONCE_OFF"), ObjectType::Procedure, ActionType::Execute, 10, "A");
+  const int off =
+      AddTask(job, "ALWAYS_OFF", AddProcedure("ALWAYS_OFF"), ObjectType::Procedure, ActionType::Execute, 20, "B");
+  const int child = AddProcedureTask(job, "CHILD", 30);
+  Seed().AddDependency(job, once, child);
+  Seed().AddDependency(job, off, child);
+  job_.RunJob();
+  EXPECT_EQ(Tasks("kv_wrk_task_log"), (Rows{{"ONCE_OFF", "C", "S", "Task Disabled, Skipped."},
+                                            {"ALWAYS_OFF", "C", "S", "Task Disabled, Skipped."},
+                                            {"CHILD", "C", "S", "done"}}));
+  EXPECT_EQ(Query("SELECT wtr_elapsed_hh, wtr_elapsed_mi, wtr_thread FROM kv_wrk_task_log WHERE wtr_name = 'ONCE_OFF'"),
+            (Rows{{"0", "0", "0"}}));
+  // Disabled for one run only: the next run takes part again.
+  EXPECT_EQ(Query("SELECT wtc_name, wtc_action_ind FROM kv_wrk_task_ctrl ORDER BY wtc_order"),
+            (Rows{{"ONCE_OFF", ""}, {"ALWAYS_OFF", "B"}, {"CHILD", "<NULL>"}}));
+  EXPECT_EQ(Audit("S"), (Rows{{"Job Nightly sequence 1 Completed. "}}));
+}
+
+TEST_F(JobThreadTest, ATaskNoActionServesCountsAsIdleSoTheJobEnds) {
+  const int job = AddJob();
+  AddTask(job, "ODD_TYPE", AddProcedure("ODD_TYPE"), 40, ActionType::Execute, 10);
+  job_.RunJob();
+  EXPECT_EQ(sleeper_.waits.size(), 5u);
+  EXPECT_EQ(Tasks(), (Rows{{"ODD_TYPE", "W", "<NULL>", "<NULL>"}}));
+  EXPECT_EQ(Audit("F").size(), 1u);
+  EXPECT_NE(Log().find("Task 1 of job Nightly has object type 40, which no action serves"), std::string::npos);
+}
+
+TEST_F(JobThreadTest, AnIdleThreadWaitsTheIdleWaitWhileAnotherThreadRunsATask) {
+  const int job = Seed().AddJob({.name = "Nightly", .maxThreads = 2, .idleThreadWait = 7});
+  const int elsewhere = AddProcedureTask(job, "ELSEWHERE", 10);
+  const int later = AddProcedureTask(job, "LATER", 20);
+  Seed().AddDependency(job, elsewhere, later);
+  // Another job thread claims the first task as the run starts and ends it at this thread's
+  // first idle wait.
+  sleeper_.onSleep = [&] {
+    fixture_.Query(
+        "UPDATE kv_wrk_task_run SET wtr_run_status = 'C', wtr_audit_status = 'S', wtr_thread = 1 "
+        "WHERE wtr_name = 'ELSEWHERE'");
+  };
+  fixture_.Query(
+      "CREATE TRIGGER claim_elsewhere AFTER UPDATE OF wjr_status ON kv_wrk_job_run WHEN new.wjr_status = 'R' "
+      "BEGIN UPDATE kv_wrk_task_run SET wtr_run_status = 'R', wtr_thread = 1 WHERE wtr_name = 'ELSEWHERE'; END");
+  job_.RunJob();
+  EXPECT_EQ(sleeper_.waits, (std::vector<std::uint32_t>{7000, 2000}));
+  EXPECT_EQ(Query("SELECT wtr_name, wtr_thread FROM kv_wrk_task_log ORDER BY wtr_order"),
+            (Rows{{"ELSEWHERE", "1"}, {"LATER", "0"}}));
+}
+
+TEST_F(JobThreadTest, EveryRoadEndsInTheTaskRowWithItsStatusesAndMessage) {
+  const int job = AddJob();
+  const int load = Seed().AddLoadTable({.name = "load_orders"});
+  const int loadWithUpdate =
+      Seed().AddLoadTable({.name = "load_items", .procedureKey = AddProcedure("UPDATE_ITEMS", "-1", "partly")});
+  struct Case {
+    std::string name;
+    int objectKey;
+    int objectType;
+    int action;
+    Rows expected;
+  } cases[] = {
+      {"ACTION_16", load, ObjectType::LoadTable, 16, {{"E", "E", "This action is not supported"}}},
+      {"LOAD_EXPORT", load, 13, ActionType::Load, {{"E", "E", "This action is not supported"}}},
+      {"EXECUTE_TABLE", load, ObjectType::LoadTable, ActionType::Execute, {{"E", "E", "This action is not supported"}}},
+      {"CREATE_LOAD_8", load, ObjectType::LoadTable, 15, {{"E", "E", "This action is not supported"}}},
+      {"LOAD_ORDERS",
+       load,
+       ObjectType::LoadTable,
+       ActionType::Load,
+       {{"E", "E", "Loads of load tables are not supported in this build of the job runner."}}},
+      {"DROP_TABLE",
+       load,
+       ObjectType::LoadTable,
+       ActionType::Drop,
+       {{"E", "E", "Drops of tables, views and indexes are not supported in this build of the job runner."}}},
+      {"RUN_SCRIPT",
+       load,
+       ObjectType::HostScript,
+       ActionType::Execute,
+       {{"E", "E", "Host scripts are not supported in this build of the job runner."}}},
+      {"TRUNCATE",
+       load,
+       ObjectType::LoadTable,
+       19,
+       {{"E", "E", "Truncates are not supported in this build of the job runner."}}},
+      {"NO_UPDATE",
+       load,
+       ObjectType::LoadTable,
+       ActionType::Update,
+       {{"E", "E", "The update procedure for this object could not be found"}}},
+      {"load_items", loadWithUpdate, ObjectType::LoadTable, ActionType::Update, {{"W", "C", "partly"}}},
+      {"NO_CUSTOM",
+       load,
+       ObjectType::LoadTable,
+       18,
+       {{"E", "E", "The custom procedure for this object could not be found"}}},
+  };
+  int order = 0;
+  for (const auto& c : cases) AddTask(job, c.name, c.objectKey, c.objectType, c.action, order += 10);
+  job_.RunJob();
+  for (const auto& c : cases) EXPECT_EQ(Outcome(c.name), c.expected) << c.name;
+  EXPECT_EQ(Audit("F"), (Rows{{"Job Nightly sequence 1 FAILED. "}}));
+}
+
+TEST_F(JobThreadTest, TasksOnAHiveTargetBelongToTheAdapterService) {
+  const int job = AddJob();
+  const int hive = Seed().AddConnection({.name = "lake", .type = "H", .databaseType = 8});
+  const int target = Seed().AddTarget({.name = "lake_target", .connectionKey = hive});
+  const int source = Seed().AddConnection({.name = "files", .type = "W"});
+  const int lakeTable = Seed().AddLoadTable({.name = "load_lake", .connectionKey = source, .targetKey = target});
+  const int procedure = AddProcedure("STILL_LOCAL");
+  AddTask(job, "LOAD_LAKE", lakeTable, ObjectType::LoadTable, ActionType::Create, 10);
+  AddTask(job, "STILL_LOCAL", procedure, ObjectType::Procedure, ActionType::Execute, 20);
+  job_.RunJob();
+  EXPECT_EQ(Outcome("LOAD_LAKE"),
+            (Rows{{"E", "E", "Adapter-service tasks are not supported in this build of the job runner."}}));
+  EXPECT_EQ(Outcome("STILL_LOCAL"), (Rows{{"S", "C", "done"}}));
+}
+
+TEST_F(JobThreadTest, ProcedureTasksRunByTheirType) {
+  const int job = AddJob();
+  const std::string quoted = "it's done";
+  const std::string longMessage(1500, 'x');
+  struct Case {
+    std::string name;
+    std::string type;
+    std::optional<std::string> status;
+    std::optional<std::string> message;
+    Rows expected;
+  } cases[] = {
+      {"PLAIN", "P", "1", quoted, {{"S", "C", quoted}}},
+      {"WARNS", "P", "-1", "careful  ", {{"W", "C", "careful"}}},
+      {"NO_STATUS", "P", std::nullopt, "no status", {{"E", "E", "no status"}}},
+      {"ESCAPED", "M", "-2", "ignored", {{"S", "C", "Result status unknown"}}},
+      {"BTEQ_KIND", "T", "1", "x", {{"E", "E", "BTEQ procedures are not supported in this build of the job runner."}}},
+      {"LONG", "P", "1", longMessage, {{"S", "C", std::string(1024, 'x')}}},
+  };
+  int order = 0;
+  for (const auto& c : cases) {
+    AddTask(job, c.name, AddProcedure(c.name, c.status, c.message, c.type), ObjectType::Procedure, ActionType::Execute,
+            order += 10);
+  }
+  const int failing = AddProcedure("FAILING");
+  fixture_.DefineProcedure("FAILING", {}, "", 3807, "Object 'kvrepo.missing' does not exist.");
+  AddTask(job, "FAILING", failing, ObjectType::Procedure, ActionType::Execute, order += 10);
+  job_.RunJob();
+  for (const auto& c : cases) EXPECT_EQ(Outcome(c.name), c.expected) << c.name;
+  auto failed = Outcome("FAILING");
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(failed[0][0] + failed[0][1], "EE");
+  EXPECT_TRUE(failed[0][2].starts_with("Execute of FAILING has failed. ")) << failed[0][2];
+  EXPECT_NE(failed[0][2].find("does not exist"), std::string::npos) << failed[0][2];
+  EXPECT_EQ(Audit("F").front()[0], failed[0][2]);
+}
+
+TEST_F(JobThreadTest, BlockProceduresRunThroughTheSqlRunner) {
+  fixture_.Query("CREATE TABLE block_runs (task INTEGER)");
+  const int job = AddJob();
+  const int block =
+      Seed().AddProcedure({.name = "FILL_BLOCK",
+                           .type = "B",
+                           .lines = {"INSERT INTO kvrepo.block_runs VALUES (1);",
+                                     "INSERT INTO kvrepo.block_runs SELECT task + 1 FROM kvrepo.block_runs;"}});
+  AddTask(job, "FILL_BLOCK", block, ObjectType::Procedure, ActionType::Execute, 10);
+  const int scripted = Seed().AddProcedure({.name = "SCRIPTED_BLOCK", .type = "B"});
+  AddTask(job, "SCRIPTED_BLOCK", scripted, ObjectType::Procedure, ActionType::Execute, 20);
+  const int crashing = Seed().AddProcedure({.name = "CRASHING_BLOCK", .type = "B"});
+  AddTask(job, "CRASHING_BLOCK", crashing, ObjectType::Procedure, ActionType::Execute, 30);
+  const int unnamed = Seed().AddProcedure({.name = "SOME_BLOCK", .type = "B"});
+  AddTask(job, "OTHER_NAME", unnamed, ObjectType::Procedure, ActionType::Execute, 40);
+  fixture_.WriteScenario("[KvlSQL]\nmatch=update " + std::to_string(scripted) +
+                         " \nstdout=-1\nstdout=half of it\nstdout=info one\nstdout=info two\nsql-out=out line  \n"
+                         "[KvlSQL]\nmatch=update " +
+                         std::to_string(crashing) + " \nstderr=it broke\nexit=3\n");
+  job_.RunJob();
+
+  EXPECT_EQ(Query("SELECT task FROM block_runs ORDER BY task"), (Rows{{"1"}, {"2"}}));
+  EXPECT_EQ(Query("SELECT wtr_name, wtr_audit_status, wtr_run_status, wtr_return_msg FROM kv_wrk_task_run "
+                  "ORDER BY wtr_order"),
+            (Rows{{"FILL_BLOCK", "S", "C", "Block of object " + std::to_string(block) + " completed: 2 statement(s)."},
+                  {"SCRIPTED_BLOCK", "W", "C", "half of it"},
+                  {"CRASHING_BLOCK", "E", "E",
+                   "Unexpected return 3 when issuing the 'system' command.\nMay be due to no Kelvarin executable " +
+                       (Testing::JobRunnerFixture::RunnerFolder() / "KvlSQL").string() +
+                       " in the Kelvarin program directory, or errors as shown in the output."},
+                  {"OTHER_NAME", "E", "E", "Failed to locate procedure OTHER_NAME."}}));
+  EXPECT_EQ(Query("SELECT wd_status, wd_message FROM kv_wrk_error_log ORDER BY rowid"),
+            (Rows{{"I", "Statement 1: 1 row(s)"},
+                  {"I", "Statement 2: 1 row(s)"},
+                  {"I", "info one"},
+                  {"I", "info two"},
+                  {"I", "out line"}}));
+  // The result files are read and removed; a failed run leaves its output for the operator.
+  EXPECT_FALSE(std::filesystem::exists(fixture_.Folder() / ("Kvl" + std::to_string(1) + "_SQL.log")));
+  EXPECT_TRUE(std::filesystem::exists(fixture_.Folder() / ("Kvl" + std::to_string(3) + "_SQL.log")));
+  // The runner got a reference to the password, never the password, and read it from its
+  // environment.
+  auto journal = Testing::StandIns::ReadJournal(fixture_.JournalFolder());
+  ASSERT_EQ(journal.size(), 3u);
+  for (const auto& entry : journal) {
+    EXPECT_EQ(entry.program, "KvlSQL");
+    ASSERT_EQ(entry.arguments.size(), 11u);
+    EXPECT_EQ(entry.arguments[2], "KVENV~ORV_META_PWD~");
+    for (const auto& argument : entry.arguments) EXPECT_EQ(argument.find("Pa55"), std::string::npos);
+    EXPECT_EQ(entry.environment.at("ORV_META_PWD"), "Pa55'word");
+  }
+  EXPECT_EQ(journal[0].arguments[8], "update");
+  EXPECT_EQ(journal[0].arguments[9], std::to_string(block));
+  EXPECT_EQ(Audit("E").size(), 2u);
+}
+
+TEST_F(JobThreadTest, NewStartsRefuseGiveUpAndBlockAsTheRunsSay) {
+  AddJob();
+  job_.jobName = L"Nowhere";
+  EXPECT_EQ(job_.StartNewJob(), 0);
+  EXPECT_EQ(Audit("F"), (Rows{{"Job Nowhere passed invalid job name. No such job found"}}));
+
+  // A job name in another case, and the same run started twice.
+  job_.jobName = L"nightly";
+  EXPECT_EQ(job_.StartNewJob(), 1);
+  EXPECT_EQ(job_.StartNewJob(), 0);
+  EXPECT_EQ(Audit("F").back(), (std::vector<std::string>{"Job nightly is already running."}));
+
+  // Another sequence while this one has not failed: blocked.
+  job_.jobSequence = 2;
+  job_.sequenceText = L"2";
+  EXPECT_EQ(job_.StartNewJob(), 0);
+  EXPECT_EQ(Query("SELECT wjc_status FROM kv_wrk_job_ctrl"), (Rows{{"B"}}));
+  EXPECT_EQ(Audit("W"),
+            (Rows{{"Job nightly already has a running sequence. Job Blocked until current job completes."}}));
+
+  // Once the only earlier run failed it is given up and moved to the logs.
+  fixture_.Query("UPDATE kv_wrk_job_run SET wjr_status = 'F'");
+  EXPECT_EQ(job_.StartNewJob(), 1);
+  EXPECT_EQ(Query("SELECT wjr_sequence, wjr_status, wjr_completed IS NOT NULL FROM kv_wrk_job_log"),
+            (Rows{{"1", "G", "1"}}));
+  EXPECT_EQ(Query("SELECT wjr_sequence, wjr_status FROM kv_wrk_job_run"), (Rows{{"2", "R"}}));
+  EXPECT_EQ(Audit("W").back(),
+            (std::vector<std::string>{"Job nightly has a previously Failed (incomplete) sequence. Now Aborted."}));
+  EXPECT_EQ(Audit("B"), (Rows{{"Job nightly sequence 1 Started."}, {"Job nightly sequence 2 Started."}}));
+  EXPECT_EQ(Query("SELECT wjt_sequence, wjt_thread, wjt_sid = wjt_serial FROM kv_wrk_job_thread ORDER BY 1"),
+            (Rows{{"1", "0", "1"}, {"2", "0", "1"}}));
+}
+
+TEST_F(JobThreadTest, NewStartOfARunOnceJobRemovesItsControlRowsAndClearsOldLogs) {
+  const int job = Seed().AddJob({.name = "Nightly", .type = "O", .avgCount = 2});
+  job_.jobKey = job;
+  AddProcedureTask(job, "ONLY", 10);
+  job_.taskName = L"NO+JOB";
+  EXPECT_EQ(job_.StartNewJob(), 1);
+  EXPECT_EQ(Query("SELECT count(*) FROM kv_wrk_job_ctrl")[0][0], "0");
+  EXPECT_EQ(Query("SELECT count(*) FROM kv_wrk_task_ctrl")[0][0], "0");
+  EXPECT_EQ(Query("SELECT wtr_name, wtr_run_status FROM kv_wrk_task_run"), (Rows{{"ONLY", "W"}}));
+  // The start's audit rows name the job as their task.
+  EXPECT_EQ(Query("SELECT wa_status, wa_task FROM kv_wrk_audit_log ORDER BY rowid"),
+            (Rows{{"B", "Nightly"}, {"I", "Nightly"}}));
+  EXPECT_NE(Audit("I")[0][0].find("old run(s) cleared"), std::string::npos);
+}
+
+TEST_F(JobThreadTest, ASecondaryThreadGivesUpAfterThirteenPolls) {
+  AddJob();
+  job_.jobThreadNumber = 1;
+  EXPECT_EQ(job_.StartNewJob(), 0);
+  std::vector<std::uint32_t> waits{2000};
+  waits.insert(waits.end(), 12, 9999);
+  EXPECT_EQ(sleeper_.waits, waits);
+  EXPECT_EQ(Audit("E"), (Rows{{"Job Nightly sequence 1 thread 1 failed to locate job. Terminating..."}}));
+}
+
+TEST_F(JobThreadTest, ASecondaryThreadRegistersWhenTheRunRuns) {
+  AddJob();
+  job_.jobThreadNumber = 1;
+  sleeper_.onSleep = [&] {
+    if (sleeper_.waits.size() == 3) {
+      fixture_.Query(
+          "INSERT INTO kv_wrk_job_run (wjr_job_key, wjr_name, wjr_sequence, wjr_status, wjr_max_threads) "
+          "VALUES (" +
+          std::to_string(job_.jobKey) + ", 'NIGHTLY  ', 1, 'R', 4)");
+    }
+  };
+  EXPECT_EQ(job_.RestartJob(), 1);
+  EXPECT_EQ(sleeper_.waits, (std::vector<std::uint32_t>{2000, 9999, 9999}));
+  EXPECT_EQ(job_.maxThreads, 4);
+  EXPECT_EQ(job_.idleThreadWait, 30);
+  EXPECT_EQ(Query("SELECT wjt_thread FROM kv_wrk_job_thread"), (Rows{{"1"}}));
+}
+
+TEST_F(JobThreadTest, RestartPutsStoppedTasksBackAndKeepsCompletedOnes) {
+  AddJob();
+  EXPECT_EQ(job_.RestartJob(), 0);
+  EXPECT_EQ(Audit("F"), (Rows{{"Job Nightly Sequence 1 could not restart. Not running"}}));
+
+  const int job = job_.jobKey;
+  AddProcedureTask(job, "DONE", 10);
+  AddProcedureTask(job, "BROKEN", 20);
+  AddProcedureTask(job, "HALTED", 30);
+  AddProcedureTask(job, "RUNNING", 40);
+  ASSERT_EQ(job_.StartNewJob(), 1);
+  fixture_.Query(
+      "UPDATE kv_wrk_task_run SET wtr_run_status = CASE wtr_name WHEN 'DONE' THEN 'C' WHEN 'BROKEN' THEN 'E' "
+      "WHEN 'HALTED' THEN 'H' ELSE 'R' END, wtr_audit_status = 'S', wtr_return_msg = 'x', "
+      "wtr_info_count = 3, wtr_started = '2020-01-01 00:00:00.000000'");
+  fixture_.Query("UPDATE kv_wrk_job_run SET wjr_status = 'F', wjr_max_threads = 6");
+  fixture_.Query("DELETE FROM kv_wrk_job_thread");
+  job_.maxThreads = 0;
+  EXPECT_EQ(job_.RestartJob(), 1);
+  EXPECT_EQ(job_.maxThreads, 6);
+  EXPECT_EQ(Query("SELECT wjr_status, wjr_restart FROM kv_wrk_job_run"), (Rows{{"R", "1"}}));
+  EXPECT_EQ(Query("SELECT wtr_name, wtr_run_status, wtr_audit_status, wtr_return_msg, wtr_info_count, wtr_started, "
+                  "wtr_restart FROM kv_wrk_task_run ORDER BY wtr_order"),
+            (Rows{{"DONE", "C", "S", "x", "3", "2020-01-01 00:00:00.000000", "1"},
+                  {"BROKEN", "W", "<NULL>", "<NULL>", "0", "<NULL>", "1"},
+                  {"HALTED", "W", "<NULL>", "<NULL>", "0", "<NULL>", "1"},
+                  {"RUNNING", "R", "S", "x", "3", "2020-01-01 00:00:00.000000", "1"}}));
+  EXPECT_EQ(Audit("B").back(), (std::vector<std::string>{"Job Nightly sequence 1 Restarted."}));
+}
+
+TEST_F(JobThreadTest, TheServicesForTheJobClasses) {
+  const int load = Seed().AddLoadTable(
+      {.name = "load_orders", .columns = {{.name = "order_id"}, {.name = "customer"}, {.name = "amount"}}});
+  fixture_.Query(
+      "UPDATE kv_load_col SET lc_primary_index_ind = CASE lc_col_name WHEN 'customer' THEN '1' "
+      "WHEN 'order_id' THEN '2' ELSE 'N' END");
+  EXPECT_EQ(job_.GetFirstColumnName(load, ObjectType::LoadTable), L"order_id");
+  EXPECT_EQ(job_.GetObjectName(load), L"load_orders");
+  EXPECT_EQ(job_.GetObjectKeyByName(L"  LOAD_Orders "), load);
+  EXPECT_EQ(job_.GetObjectKeyByName(L"o'brien"), -2);
+  EXPECT_EQ(job_.GetProcedureType(load), L"P");
+  EXPECT_EQ(job_.GetUpdateProcedureKey(ObjectType::LoadTable, load), 0);
+  EXPECT_EQ(job_.GetCustomProcedureKey(ObjectType::LoadTable, load), -1);
+  EXPECT_EQ(job_.GetUpdateProcedureKey(99, load), -1);
+  // Without a primary index header, the columns flagged for it in indicator order.
+  EXPECT_EQ(job_.GetPrimaryIndexColumns(load, ObjectType::LoadTable), L"customer,order_id");
+  EXPECT_EQ(job_.GetPrimaryIndexName(ObjectType::LoadTable, load, L""), L"");
+  Seed().Insert("kv_index_header", {{"ih_obj_key", std::int64_t{load}},
+                                    {"ih_index_name", std::string("pi_orders")},
+                                    {"ih_index_type", std::string("P")},
+                                    {"ih_active", std::string("Y")}});
+  const auto index = Query("SELECT ih_index_key FROM kv_index_header")[0][0];
+  for (const auto& [number, column] : {std::pair{2, "amount"}, std::pair{1, "order_id"}}) {
+    Seed().Insert("kv_index_col", {{"ic_obj_key", std::int64_t{load}},
+                                   {"ic_index_key", std::int64_t{std::stoi(index)}},
+                                   {"ic_column_no", std::int64_t{number}},
+                                   {"ic_column", std::string(column)}});
+  }
+  EXPECT_EQ(job_.GetPrimaryIndexColumns(load, ObjectType::LoadTable), L"order_id,amount");
+  EXPECT_EQ(job_.GetPrimaryIndexName(ObjectType::LoadTable, load, L""), L"pi_orders");
+  // A primary index switched off: no primary index, and none at all for a join index.
+  fixture_.Query("UPDATE kv_index_header SET ih_active = 'N'");
+  EXPECT_EQ(job_.GetPrimaryIndexColumns(load, ObjectType::LoadTable), L"KV_NOPI");
+  EXPECT_EQ(job_.GetPrimaryIndexColumns(load, 20), L"");
+  EXPECT_TRUE(Audit("w").empty());
+
+  job_.ReportMessage(1, 0, L"", L"", L"detail line", L"", 0);
+  job_.ReportMessage(4, 0, L"", L"", L"careful", L"", 0);
+  job_.ReportMessage(0, 0, L"", L"", L"zero is an error", L"", 0);
+  job_.WriteResultMessage(0, L"x", L"Load", L"result detail", 0);
+  job_.WriteObjectMessage(1, load, L"Load", L"about the table", 0);
+  job_.WriteObjectMessage(1, 9999, L"Load", L"about nothing", 0);
+  EXPECT_EQ(Query("SELECT wd_status, wd_message FROM kv_wrk_error_log ORDER BY rowid"),
+            (Rows{{"I", "detail line"}, {"I", "result detail"}}));
+  EXPECT_EQ(Audit("W"), (Rows{{"careful"}}));
+  EXPECT_EQ(Audit("E"), (Rows{{"zero is an error"}}));
+  EXPECT_EQ(Audit("I"), (Rows{{"about the table"}}));
+  EXPECT_EQ(job_.GetBackgroundTaskNumber(), -1);
+  EXPECT_EQ(job_.GetMetaDatabasePrefix(), L"kvrepo.");
+}
+
+TEST_F(JobThreadTest, AFailedObjectProcedureIsAFailure) {
+  const int update = AddProcedure("UPDATE_ORDERS");
+  fixture_.DefineProcedure("UPDATE_ORDERS", {}, "", 3807, "Object 'kvrepo.gone' does not exist.");
+  const int load = Seed().AddLoadTable({.name = "load_orders", .procedureKey = update});
+  EXPECT_TRUE(job_.RunObjectProcedure(load, L"load_orders", ObjectType::LoadTable, 0, 1, 1));
+  EXPECT_EQ(job_.loadObject->resultCode, -2);
+  EXPECT_TRUE(job_.loadObject->resultText.starts_with(L"Procedure UPDATE_ORDERS Failed.\n"));
+  EXPECT_EQ(Audit("E").size(), 1u);
+
+  fixture_.DefineProcedure("UPDATE_ORDERS", {"updated", "1"});
+  EXPECT_TRUE(job_.RunObjectProcedure(load, L"load_orders", ObjectType::LoadTable, 0, 1, 1));
+  EXPECT_EQ(job_.loadObject->resultCode, 1);
+  EXPECT_EQ(job_.loadObject->resultText, L"updated");
+
+  const int bare = Seed().AddLoadTable({.name = "load_bare"});
+  EXPECT_FALSE(job_.RunObjectProcedure(bare, L"load_bare", ObjectType::LoadTable, 0, 1, 1));
+  EXPECT_EQ(job_.resultText, L"No update procedure defined\n");
+  EXPECT_FALSE(job_.RunObjectProcedure(load, L"x", 99, 0, 1, 1));
+  EXPECT_EQ(job_.resultCode, -2);
+}
+
+}  // namespace
+}  // namespace Kelvarin
