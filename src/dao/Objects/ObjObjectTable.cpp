@@ -9,14 +9,11 @@
 
 namespace Kelvarin::Dao {
 
-namespace {
-
 std::wstring JoinIntegers(const std::vector<std::int32_t>& values, std::wstring_view separator) {
   const std::vector<std::wstring> texts = IntegersToStrings(values);
+  if (texts.empty()) return {};
   return JoinWithSeparator(std::next(texts.begin()), texts.end(), texts.front(), separator);
 }
-
-}  // namespace
 
 ColumnBindings ObjObjectTableRow::GetColumnBindings() {
   return {{L"oo_obj_key", &objKey, 1, 0},         {L"oo_name", &name, 64, 0},
