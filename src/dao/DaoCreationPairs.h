@@ -5,6 +5,11 @@
 //   PAIR(ScrLineTable, ScrLineTableCreation)
 // gives the factory the pair CreateScrLineTable(statement) and CreateScrLineTable(lease).
 
+#include "dao/ColumnRelationship/AllStageColumnRelationshipsJoin.h"
+#include "dao/ColumnRelationship/ColumnRelationshipStageColJoin.h"
+#include "dao/ColumnRelationship/ColumnRelationshipTable.h"
+#include "dao/ColumnRelationship/DataVaultRelationshipJoin.h"
+#include "dao/ColumnRelationship/StageColColumnRelationshipJoin.h"
 #include "dao/ExtendedProperties/AllExtendedPropertyScopesJoin.h"
 #include "dao/ExtendedProperties/ExtPropDefScopeJoin.h"
 #include "dao/ExtendedProperties/ExtPropDefScopeTable.h"
@@ -23,6 +28,29 @@
 #include "dao/Joins/JoinColTable.h"
 #include "dao/Joins/JoinTabTable.h"
 #include "dao/Joins/TableJoinsTable.h"
+#include "dao/Lineage/ArtificialKeyJoin.h"
+#include "dao/Lineage/BasicColumnInfo.h"
+#include "dao/Lineage/CollectAutoAddJoins.h"
+#include "dao/Lineage/GetColumnsJoin.h"
+#include "dao/Lineage/GetDerivedKeyAndColumn.h"
+#include "dao/Lineage/GetExternalTableSources.h"
+#include "dao/Lineage/GetSourceColumnJoin.h"
+#include "dao/Lineage/GetSourceTableJoin.h"
+#include "dao/Lineage/GetTableSources.h"
+#include "dao/ObjectUsage/FindDeprecatedObjectUsageJoin.h"
+#include "dao/ObjectUsage/GetConnectionDbTypeFromTargetKeyJoin.h"
+#include "dao/ObjectUsage/GetExternalTargetsJoin.h"
+#include "dao/ObjectUsage/GetScriptLineContainingObjectJoin.h"
+#include "dao/ObjectUsage/ListJobsContainingObjectNameJoin.h"
+#include "dao/ObjectUsage/ListLoadTablesLoadingFromDwJoin.h"
+#include "dao/ObjectUsage/ListLoadTablesWithAConnectionJoin.h"
+#include "dao/ObjectUsage/ListObjectsAndProjectsJoin.h"
+#include "dao/ObjectUsage/ListOlapCubeMeasuresWithNameJoin.h"
+#include "dao/ObjectUsage/ListOlapDimAttribSourcesWithNameJoin.h"
+#include "dao/ObjectUsage/ListScriptsContainingObjectJoin.h"
+#include "dao/ObjectUsage/ScriptWithScriptLanguageJoin.h"
+#include "dao/ObjectUsage/ShortNameJoin.h"
+#include "dao/ObjectUsage/TaskAndJobControlJoin.h"
 #include "dao/Objects/ApplicationObjectTable.h"
 #include "dao/Objects/ColumnAttributesTable.h"
 #include "dao/Objects/ObjCheckoutTable.h"
@@ -64,66 +92,94 @@
 #include "dao/WorkTables/WrkMonJobTable.h"
 #include "dao/WorkTables/WrkTaskCtrlTable.h"
 
-#define KV_DAO_CREATION_PAIRS(PAIR)                                                  \
-  PAIR(ScriptProcRunnerTable, ScriptProcRunnerTableCreation)                         \
-  PAIR(ApplicationObjectTable, ApplicationObjectTableCreation)                       \
-  PAIR(DisabledLoadTypeMappingsTable, DisabledLoadTypeMappingsTableCreation)         \
-  PAIR(ExtPropDefTable, ExtPropDefTableCreation)                                     \
-  PAIR(ExtPropDefScopeJoin, ExtPropDefScopeJoinCreation)                             \
-  PAIR(ExtPropDefScopeTable, ExtPropDefScopeTableCreation)                           \
-  PAIR(ExtPropScopeTable, ExtPropScopeTableCreation)                                 \
-  PAIR(ExtPropValueJoin, ExtPropValueJoinCreation)                                   \
-  PAIR(ExtPropValueTable, ExtPropValueTableCreation)                                 \
-  PAIR(IndexColTable, IndexColTableCreation)                                         \
-  PAIR(IndexColVTable, IndexColVTableCreation)                                       \
-  PAIR(IndexHeaderTable, IndexHeaderTableCreation)                                   \
-  PAIR(IndexHeaderVTable, IndexHeaderVTableCreation)                                 \
-  PAIR(AllExtendedPropertyScopesJoin, AllExtendedPropertyScopesJoinCreation)         \
-  PAIR(ListDefinedExtendedPropertiesJoin, ListDefinedExtendedPropertiesJoinCreation) \
-  PAIR(OrphanExtPropDefScopesJoin, OrphanExtPropDefScopesJoinCreation)               \
-  PAIR(ObjObjectTable, ObjObjectTableCreation)                                       \
-  PAIR(ObjTypeTable, ObjTypeTableCreation)                                           \
-  PAIR(ObjProMapTable, ObjProMapTableCreation)                                       \
-  PAIR(ObjColumnsTable, ObjColumnsTableCreation)                                     \
-  PAIR(ObjTableTable, ObjTableTableCreation)                                         \
-  PAIR(ObjGenSpecTable, ObjGenSpecTableCreation)                                     \
-  PAIR(ObjCheckoutTable, ObjCheckoutTableCreation)                                   \
-  PAIR(ObjVersionsTable, ObjVersionsTableCreation)                                   \
-  PAIR(WrkAuditLogTable, WrkAuditLogTableCreation)                                   \
-  PAIR(WrkDependencyTable, WrkDependencyTableCreation)                               \
-  PAIR(WrkJobDependencyTable, WrkJobDependencyTableCreation)                         \
-  PAIR(WrkErrorLogTable, WrkErrorLogTableCreation)                                   \
-  PAIR(WrkJobCtrlTable, WrkJobCtrlTableCreation)                                     \
-  PAIR(WrkTaskCtrlTable, WrkTaskCtrlTableCreation)                                   \
-  PAIR(WrkMonJobTable, WrkMonJobTableCreation)                                       \
-  PAIR(StageColTable, StageColTableCreation)                                         \
-  PAIR(StageTabTable, StageTabTableCreation)                                         \
-  PAIR(TableAttributesTable, TableAttributesTableCreation)                           \
-  PAIR(TableAttributesVTable, TableAttributesVTableCreation)                         \
-  PAIR(ObjectAttributesTable, ObjectAttributesTableCreation)                         \
-  PAIR(ColumnAttributesTable, ColumnAttributesTableCreation)                         \
-  PAIR(ObjectAttributesVTable, ObjectAttributesVTableCreation)                       \
-  PAIR(JoinColTable, JoinColTableCreation)                                           \
-  PAIR(JoinTabTable, JoinTabTableCreation)                                           \
-  PAIR(ProHeaderTable, ProHeaderTableCreation)                                       \
-  PAIR(ProLineTable, ProLineTableCreation)                                           \
-  PAIR(ScrHeaderTable, ScrHeaderTableCreation)                                       \
-  PAIR(ScrLineTable, ScrLineTableCreation)                                           \
-  PAIR(WrkJobThreadTable, WrkJobThreadTableCreation)                                 \
-  PAIR(WrkJobRunTable, WrkJobRunTableCreation)                                       \
-  PAIR(StageTabKeys, StageTabKeysCreation)                                           \
-  PAIR(StageColSourceTables, StageColSourceTablesCreation)                           \
-  PAIR(StageColNames, StageColNamesCreation)                                         \
-  PAIR(ObjGroupTable, ObjGroupTableCreation)                                         \
-  PAIR(ObjProjectTable, ObjProjectTableCreation)                                     \
-  PAIR(ProGroMapTable, ProGroMapTableCreation)                                       \
-  PAIR(ObjIndexColTable, ObjIndexColTableCreation)                                   \
-  PAIR(HieHeaderTable, HieHeaderTableCreation)                                       \
-  PAIR(HieLinkTable, HieLinkTableCreation)                                           \
-  PAIR(TableJoinsTable, TableJoinsTableCreation)                                     \
-  PAIR(TableSpaceTable, TableSpaceTableCreation)                                     \
-  PAIR(ViewReplTable, ViewReplTableCreation)                                         \
-  PAIR(ViewTabTable, ViewTabTableCreation)                                           \
-  PAIR(ScriptLanguageTable, ScriptLanguageTableCreation)                             \
-  PAIR(ScriptLanguageUsageJoin, ScriptLanguageUsageJoinCreation)                     \
-  PAIR(WrkTaskScrLineTable, WrkTaskScrLineTableCreation)
+#define KV_DAO_CREATION_PAIRS(PAIR)                                                        \
+  PAIR(BasicColumnInfo, BasicColumnInfoCreation)                                           \
+  PAIR(ScriptProcRunnerTable, ScriptProcRunnerTableCreation)                               \
+  PAIR(ApplicationObjectTable, ApplicationObjectTableCreation)                             \
+  PAIR(DisabledLoadTypeMappingsTable, DisabledLoadTypeMappingsTableCreation)               \
+  PAIR(ColumnRelationshipTable, ColumnRelationshipTableCreation)                           \
+  PAIR(ExtPropDefTable, ExtPropDefTableCreation)                                           \
+  PAIR(ExtPropDefScopeJoin, ExtPropDefScopeJoinCreation)                                   \
+  PAIR(ExtPropDefScopeTable, ExtPropDefScopeTableCreation)                                 \
+  PAIR(ExtPropScopeTable, ExtPropScopeTableCreation)                                       \
+  PAIR(ExtPropValueJoin, ExtPropValueJoinCreation)                                         \
+  PAIR(ListScriptsContainingObjectJoin, ListScriptsContainingObjectJoinCreation)           \
+  PAIR(GetScriptLineContainingObjectJoin, GetScriptLineContainingObjectJoinCreation)       \
+  PAIR(FindDeprecatedObjectUsageJoin, FindDeprecatedObjectUsageJoinCreation)               \
+  PAIR(ExtPropValueTable, ExtPropValueTableCreation)                                       \
+  PAIR(IndexColTable, IndexColTableCreation)                                               \
+  PAIR(IndexColVTable, IndexColVTableCreation)                                             \
+  PAIR(IndexHeaderTable, IndexHeaderTableCreation)                                         \
+  PAIR(IndexHeaderVTable, IndexHeaderVTableCreation)                                       \
+  PAIR(AllExtendedPropertyScopesJoin, AllExtendedPropertyScopesJoinCreation)               \
+  PAIR(ListDefinedExtendedPropertiesJoin, ListDefinedExtendedPropertiesJoinCreation)       \
+  PAIR(AllStageColumnRelationshipsJoin, AllStageColumnRelationshipsJoinCreation)           \
+  PAIR(ColumnRelationshipStageColJoin, ColumnRelationshipStageColJoinCreation)             \
+  PAIR(DataVaultRelationshipJoin, DataVaultRelationshipJoinCreation)                       \
+  PAIR(StageColColumnRelationshipJoin, StageColColumnRelationshipJoinCreation)             \
+  PAIR(OrphanExtPropDefScopesJoin, OrphanExtPropDefScopesJoinCreation)                     \
+  PAIR(ObjObjectTable, ObjObjectTableCreation)                                             \
+  PAIR(ObjTypeTable, ObjTypeTableCreation)                                                 \
+  PAIR(ObjProMapTable, ObjProMapTableCreation)                                             \
+  PAIR(ObjColumnsTable, ObjColumnsTableCreation)                                           \
+  PAIR(ObjTableTable, ObjTableTableCreation)                                               \
+  PAIR(ObjGenSpecTable, ObjGenSpecTableCreation)                                           \
+  PAIR(ObjCheckoutTable, ObjCheckoutTableCreation)                                         \
+  PAIR(ObjVersionsTable, ObjVersionsTableCreation)                                         \
+  PAIR(WrkAuditLogTable, WrkAuditLogTableCreation)                                         \
+  PAIR(WrkDependencyTable, WrkDependencyTableCreation)                                     \
+  PAIR(WrkJobDependencyTable, WrkJobDependencyTableCreation)                               \
+  PAIR(WrkErrorLogTable, WrkErrorLogTableCreation)                                         \
+  PAIR(WrkJobCtrlTable, WrkJobCtrlTableCreation)                                           \
+  PAIR(WrkTaskCtrlTable, WrkTaskCtrlTableCreation)                                         \
+  PAIR(WrkMonJobTable, WrkMonJobTableCreation)                                             \
+  PAIR(StageColTable, StageColTableCreation)                                               \
+  PAIR(StageTabTable, StageTabTableCreation)                                               \
+  PAIR(TableAttributesTable, TableAttributesTableCreation)                                 \
+  PAIR(TableAttributesVTable, TableAttributesVTableCreation)                               \
+  PAIR(ObjectAttributesTable, ObjectAttributesTableCreation)                               \
+  PAIR(ColumnAttributesTable, ColumnAttributesTableCreation)                               \
+  PAIR(ObjectAttributesVTable, ObjectAttributesVTableCreation)                             \
+  PAIR(JoinColTable, JoinColTableCreation)                                                 \
+  PAIR(JoinTabTable, JoinTabTableCreation)                                                 \
+  PAIR(ProHeaderTable, ProHeaderTableCreation)                                             \
+  PAIR(GetDerivedKeyAndColumn, GetDerivedKeyAndColumnCreation)                             \
+  PAIR(CollectAutoAddJoins, CollectAutoAddJoinsCreation)                                   \
+  PAIR(ProLineTable, ProLineTableCreation)                                                 \
+  PAIR(ScrHeaderTable, ScrHeaderTableCreation)                                             \
+  PAIR(ScrLineTable, ScrLineTableCreation)                                                 \
+  PAIR(WrkJobThreadTable, WrkJobThreadTableCreation)                                       \
+  PAIR(WrkJobRunTable, WrkJobRunTableCreation)                                             \
+  PAIR(ListLoadTablesLoadingFromDwJoin, ListLoadTablesLoadingFromDwJoinCreation)           \
+  PAIR(ArtificialKeyJoin, ArtificialKeyJoinCreation)                                       \
+  PAIR(ListOlapCubeMeasuresWithNameJoin, ListOlapCubeMeasuresWithNameJoinCreation)         \
+  PAIR(ListOlapDimAttribSourcesWithNameJoin, ListOlapDimAttribSourcesWithNameJoinCreation) \
+  PAIR(GetSourceColumnJoin, GetSourceColumnJoinCreation)                                   \
+  PAIR(GetSourceTableJoin, GetSourceTableJoinCreation)                                     \
+  PAIR(StageTabKeys, StageTabKeysCreation)                                                 \
+  PAIR(GetColumnsJoin, GetColumnsJoinCreation)                                             \
+  PAIR(StageColSourceTables, StageColSourceTablesCreation)                                 \
+  PAIR(StageColNames, StageColNamesCreation)                                               \
+  PAIR(ObjGroupTable, ObjGroupTableCreation)                                               \
+  PAIR(GetTableSources, GetTableSourcesCreation)                                           \
+  PAIR(GetExternalTableSources, GetExternalTableSourcesCreation)                           \
+  PAIR(ObjProjectTable, ObjProjectTableCreation)                                           \
+  PAIR(ProGroMapTable, ProGroMapTableCreation)                                             \
+  PAIR(ListObjectsAndProjectsJoin, ListObjectsAndProjectsJoinCreation)                     \
+  PAIR(ShortNameJoin, ShortNameJoinCreation)                                               \
+  PAIR(ListJobsContainingObjectNameJoin, ListJobsContainingObjectNameJoinCreation)         \
+  PAIR(TaskAndJobControlJoin, TaskAndJobControlJoinCreation)                               \
+  PAIR(ObjIndexColTable, ObjIndexColTableCreation)                                         \
+  PAIR(HieHeaderTable, HieHeaderTableCreation)                                             \
+  PAIR(HieLinkTable, HieLinkTableCreation)                                                 \
+  PAIR(TableJoinsTable, TableJoinsTableCreation)                                           \
+  PAIR(ListLoadTablesWithAConnectionJoin, ListLoadTablesWithAConnectionJoinCreation)       \
+  PAIR(TableSpaceTable, TableSpaceTableCreation)                                           \
+  PAIR(GetExternalTargetsJoin, GetExternalTargetsJoinCreation)                             \
+  PAIR(ViewReplTable, ViewReplTableCreation)                                               \
+  PAIR(ViewTabTable, ViewTabTableCreation)                                                 \
+  PAIR(GetConnectionDbTypeFromTargetKeyJoin, GetConnectionDbTypeFromTargetKeyJoinCreation) \
+  PAIR(ScriptLanguageTable, ScriptLanguageTableCreation)                                   \
+  PAIR(ScriptLanguageUsageJoin, ScriptLanguageUsageJoinCreation)                           \
+  PAIR(WrkTaskScrLineTable, WrkTaskScrLineTableCreation)                                   \
+  PAIR(ScriptWithScriptLanguageJoin, ScriptWithScriptLanguageJoinCreation)

@@ -56,6 +56,12 @@ std::optional<std::wstring> FixedLookupFamily(std::int32_t objectType) {
   return FindTableFamily(objectType);
 }
 
+std::optional<TableNameAndColumnPrefix> FindMetaTabTableNameAndColumnPrefix(std::int32_t objectType) {
+  std::optional<std::wstring> family = FixedLookupFamily(objectType);
+  if (!family) return std::nullopt;
+  return TableNameAndColumnPrefix{L"kv_" + *family + L"_tab", InitialsOf(*family) + L"t"};
+}
+
 }  // namespace
 
 std::wstring GetObjectTypeTableFamily(std::int32_t objectType) {
@@ -95,15 +101,24 @@ std::wstring GetColumnTablePrefix(std::int32_t objectType) {
 }
 
 TableNameAndColumnPrefix GetMetaTabTableNameAndColumnPrefix(std::int32_t objectType) {
-  std::optional<std::wstring> family = FixedLookupFamily(objectType);
-  if (!family) throw std::logic_error("Unknown object type in GetMetaTabTableNameAndColumnPrefix()");
-  return {L"kv_" + *family + L"_tab", InitialsOf(*family) + L"t"};
+  std::optional<TableNameAndColumnPrefix> names = FindMetaTabTableNameAndColumnPrefix(objectType);
+  if (!names) throw std::logic_error("Unknown object type in GetMetaTabTableNameAndColumnPrefix()");
+  return *names;
 }
 
 TableNameAndColumnPrefix GetMetaColTableNameAndColumnPrefix(std::int32_t objectType) {
   std::optional<std::wstring> family = FixedLookupFamily(objectType);
   if (!family) throw std::logic_error("Unknown object type in GetMetaColTableNameAndColumnPrefix()");
   return {L"kv_" + *family + L"_col", InitialsOf(*family) + L"c"};
+}
+
+bool IsMetaTabTableNameAndColumnPrefix(std::wstring_view tableName, std::wstring_view columnPrefix) {
+  constexpr std::int32_t kHighestKind = 69;  // the source mappings
+  for (std::int32_t objectType = 0; objectType <= kHighestKind; ++objectType) {
+    std::optional<TableNameAndColumnPrefix> names = FindMetaTabTableNameAndColumnPrefix(objectType);
+    if (names && names->tableName == tableName && names->columnPrefix == columnPrefix) return true;
+  }
+  return false;
 }
 
 bool IsTableSourceObjectType(std::int32_t objectType) {

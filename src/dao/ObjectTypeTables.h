@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Kelvarin::Dao {
@@ -34,6 +35,9 @@ struct TableNameAndColumnPrefix {
 // OLAP kinds (23, 24): any code they do not know is a logic error naming the function.
 TableNameAndColumnPrefix GetMetaTabTableNameAndColumnPrefix(std::int32_t objectType);
 TableNameAndColumnPrefix GetMetaColTableNameAndColumnPrefix(std::int32_t objectType);
+// Whether the pair is the object table and column prefix of some kind, as
+// GetMetaTabTableNameAndColumnPrefix gives them (exactly, in lower case).
+bool IsMetaTabTableNameAndColumnPrefix(std::wstring_view tableName, std::wstring_view columnPrefix);
 
 // Kinds whose tables can be the source of another table: 5, 6, 7, 9, 18, 20, 21, 26 and 27.
 bool IsTableSourceObjectType(std::int32_t objectType);

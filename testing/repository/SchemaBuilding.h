@@ -14,14 +14,15 @@
   PART(ScriptTables)                     \
   PART(TemplateTables)                   \
   PART(MetadataTables)                   \
-  PART(ObjectTables)                     \
   PART(StageTables)                      \
   PART(SourceMappingTables)              \
   PART(IndexTables)                      \
   PART(JoinTables)                       \
   PART(ExportTables)                     \
   PART(OlapTables)                       \
-  PART(HierarchyTables)
+  PART(HierarchyTables)                  \
+  PART(ObjectTables)                     \
+  PART(ColumnRelationshipTables)
 
 namespace Kelvarin::Testing::Repository {
 

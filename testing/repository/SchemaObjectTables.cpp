@@ -1,13 +1,13 @@
 // Object catalogue tables beside kv_obj_object and kv_obj_type:
-//   kv_obj_pro_map (objects, jobs and parameters in projects), kv_obj_project, kv_obj_group,
+//   kv_obj_project, kv_obj_group, kv_obj_pro_map (objects, jobs and parameters in projects),
 //   kv_pro_gro_map (projects in groups), kv_obj_checkout, kv_obj_versions, the attribute
-//   documents kv_column_attributes and kv_object_attributes_v (kv_object_attributes is a
-//   metadata table), kv_app_obj;
-// and the table and column records of the object kinds that share the generic layout:
-//   kv_fact_tab/col, kv_dim_tab/col, kv_agg_tab/col, kv_retro_tab/col, kv_ods_tab/col and
-//   kv_normal_tab/col.
-// A generic record has the columns every kind reads alike, in that order; a kind's get key, where
-// it has one, follows them.
+//   documents kv_column_attributes and kv_object_attributes_v (kv_object_attributes is a metadata
+//   table) and kv_app_obj (the objects of an application);
+// and the table and column records of the object kinds that share one generic layout:
+//   kv_fact_tab/col, kv_dim_tab/col, kv_agg_tab/col, kv_view_col,
+//   kv_retro_tab/col, kv_ods_tab/col and kv_normal_tab/col.
+// The generic records carry the columns every kind reads alike, in that order; the few columns of
+// one kind's own (artificial keys, the get-procedure key, a retro table's source) follow them.
 
 #include "testing/repository/SchemaBuilding.h"
 
@@ -15,10 +15,12 @@ namespace Kelvarin::Testing::Repository {
 
 namespace {
 
-// Whether a kind's table record carries a <p>_get_key after its build and update keys.
-enum class RecordKeys { BuildUpdate, BuildUpdateGet };
+// Which kinds' tables carry artificial keys (a sequence text, a flag per column).
+struct RecordOptions {
+  bool artificialKeys = false;
+};
 
-Columns TableRecordColumns(const std::string& p, RecordKeys keys) {
+Columns TableRecordColumns(const std::string& p, RecordOptions options, Columns extra = {}) {
   Columns columns = Join({
       {Key(p + "_obj_key"), Text(p + "_table_name", 64), Text(p + "_display_name", 256), Text(p + "_short_name", 22),
        Text(p + "_schema", 64), LongText(p + "_description"), Flag(p + "_active"), Int(p + "_build_key"),
@@ -27,47 +29,50 @@ Columns TableRecordColumns(const std::string& p, RecordKeys keys) {
       Numbered(p + "_doc_", 1, 16, LongText),
       {LongText(p + "_where"), Text(p + "_comments", 256)},
   });
-  if (keys == RecordKeys::BuildUpdateGet) columns.push_back(Int(p + "_get_key"));
-  return columns;
+  if (options.artificialKeys) columns.push_back(Text(p + "_artificial_seq", 64));
+  return Join({columns, extra});
 }
 
-Columns ColumnRecordColumns(const std::string& p) {
-  return Join({
+Columns ColumnRecordColumns(const std::string& p, RecordOptions options) {
+  Columns columns = Join({
       {Int(p + "_obj_key"), Key(p + "_col_key"), Text(p + "_col_name", 64), Text(p + "_display_name", 256),
        Text(p + "_data_type", 256), Flag(p + "_nulls_flag"), Flag(p + "_numeric_flag"), Flag(p + "_additive_flag"),
        Flag(p + "_attribute_flag"), Text(p + "_format", 64), LongText(p + "_src_table"), LongText(p + "_src_column"),
        LongText(p + "_src_strategy"), Int(p + "_order"), LongText(p + "_attributes"), Flag(p + "_transform_type"),
        LongText(p + "_transform_model"), LongText(p + "_transform_code")},
       Numbered(p + "_doc_", 1, 16, LongText),
-      {Flag(p + "_primary_index_ind"), Text(p + "_default_value", 1024), Flag(p + "_case_flag"),
-       Text(p + "_title", 64), Flag(p + "_compress_flag"), LongText(p + "_compress_value"), Text(p + "_comments", 256),
+      {Flag(p + "_primary_index_ind"), Text(p + "_default_value", 1024), Flag(p + "_case_flag"), Text(p + "_title", 64),
+       Flag(p + "_compress_flag"), LongText(p + "_compress_value"), Text(p + "_comments", 256),
        Flag(p + "_update_flag"), Text(p + "_display_type", 64), Flag(p + "_join_flag"), Flag(p + "_key_type"),
        Text(p + "_pre_join_source", 64), Flag(p + "_ind_1")},
   });
+  if (options.artificialKeys) columns.push_back(Flag(p + "_artificial_key_ind"));
+  return columns;
 }
 
-// The table and column record of one kind.
-void AddKind(std::vector<TableDefinition>& tables, const std::string& family, const std::string& initials,
-             RecordKeys keys) {
-  const std::string t = initials + "t";
-  const std::string c = initials + "c";
-  tables.push_back({"kv_" + family + "_tab", TableRecordColumns(t, keys), {{t + "_table_name"}}});
-  tables.push_back({"kv_" + family + "_col", ColumnRecordColumns(c), {{c + "_obj_key"}}});
+TableDefinition TableRecord(const std::string& family, const std::string& p, RecordOptions options, Columns extra = {}) {
+  return {"kv_" + family + "_tab", TableRecordColumns(p, options, std::move(extra)), {{p + "_table_name"}}};
+}
+
+TableDefinition ColumnRecord(const std::string& family, const std::string& p, RecordOptions options) {
+  return {"kv_" + family + "_col", ColumnRecordColumns(p, options), {{p + "_obj_key", p + "_order"}}};
 }
 
 }  // namespace
 
 std::vector<TableDefinition> ObjectTables() {
-  std::vector<TableDefinition> tables = {
-      {"kv_obj_pro_map",
-       {Int("opm_project_key"), Int("opm_obj_key"), Int("opm_job_key"), Text("opm_parameter_name", 256)},
-       {{"opm_project_key"}, {"opm_obj_key"}}},
+  const RecordOptions plain{};
+  const RecordOptions withArtificialKeys{.artificialKeys = true};
+  return {
       {"kv_obj_project",
        {Key("op_project_key"), Text("op_description", 64), Flag("op_active"), Stamp("op_create_date")}},
       {"kv_obj_group",
        {Key("og_group_key"), Text("og_description", 64), Flag("og_active"), LongText("og_purpose"),
         Int("og_create_user_key"), Int("og_modify_user_key"), Stamp("og_create_date"), Stamp("og_modify_date"),
         Text("og_type", 64), Flag("og_user_doc_ind"), Flag("og_tech_doc_ind")}},
+      {"kv_obj_pro_map",
+       {Int("opm_project_key"), Int("opm_obj_key"), Int("opm_job_key"), Text("opm_parameter_name", 256)},
+       {{"opm_obj_key"}, {"opm_project_key"}}},
       {"kv_pro_gro_map", {Int("pgm_group_key"), Int("pgm_project_key")}, {{"pgm_project_key"}}},
       {"kv_obj_checkout",
        {Int("oc_obj_key"), Int("oc_user_key"), Stamp("oc_checkout_date"), Stamp("oc_checkout_till"),
@@ -86,14 +91,20 @@ std::vector<TableDefinition> ObjectTables() {
        {Int("oat_version_no"), Int("oat_obj_key"), Text("oat_att_type", 64), Document("oat_att_values_json")},
        {{"oat_obj_key"}}},
       {"kv_app_obj", {Int("ao_app_key"), Text("ao_object", 64), Text("ao_action", 64)}},
+      TableRecord("fact", "ft", withArtificialKeys, {Int("ft_get_key")}),
+      ColumnRecord("fact", "fc", withArtificialKeys),
+      TableRecord("dim", "dt", withArtificialKeys, {Int("dt_get_key")}),
+      ColumnRecord("dim", "dc", withArtificialKeys),
+      TableRecord("agg", "at", plain),
+      ColumnRecord("agg", "ac", plain),
+      ColumnRecord("view", "vc", withArtificialKeys),
+      TableRecord("retro", "rt", plain, {Text("rt_source_schema", 64), Int("rt_source_connect_key")}),
+      ColumnRecord("retro", "rc", plain),
+      TableRecord("ods", "ot", withArtificialKeys, {Int("ot_get_key")}),
+      ColumnRecord("ods", "oc", withArtificialKeys),
+      TableRecord("normal", "nt", withArtificialKeys, {Int("nt_get_key")}),
+      ColumnRecord("normal", "nc", withArtificialKeys),
   };
-  AddKind(tables, "fact", "f", RecordKeys::BuildUpdateGet);
-  AddKind(tables, "dim", "d", RecordKeys::BuildUpdateGet);
-  AddKind(tables, "agg", "a", RecordKeys::BuildUpdate);
-  AddKind(tables, "retro", "r", RecordKeys::BuildUpdate);
-  AddKind(tables, "ods", "o", RecordKeys::BuildUpdateGet);
-  AddKind(tables, "normal", "n", RecordKeys::BuildUpdateGet);
-  return tables;
 }
 
 }  // namespace Kelvarin::Testing::Repository

@@ -1,5 +1,9 @@
 // OLAP and cube tables:
-//   kv_cube_tab (one row per cube).
+//   kv_cube_tab          one row per cube
+//   kv_olap_mgp          measure groups of OLAP cubes; kv_olap_mgp_mea their measures
+//   kv_olap_dim          OLAP dimensions (the columns the queries read)
+//   kv_olap_dim_att      attributes of OLAP dimensions; kv_olap_dim_att_src their source columns
+//                        (the columns the queries read)
 
 #include "testing/repository/SchemaBuilding.h"
 
@@ -26,6 +30,61 @@ std::vector<TableDefinition> OlapTables() {
             LongText("ct_attributes"), LongText("ct_gen_spec")},
            Numbered("ct_doc_", 1, 16, LongText),
        })},
+      {"kv_olap_mgp",
+       Join({
+           {Key("om_mgp_key"), Int("om_obj_key"), LongText("om_name"), LongText("om_description"), Int("om_src_key"),
+            Text("om_source_table", 64), LongText("om_agg_prefix"), Flag("om_err_config_ind"),
+            Text("om_err_dup", 24), Text("om_err_act", 24), Int("om_err_limit"), Text("om_err_limit_act", 24),
+            LongText("om_err_log_file"), Text("om_err_not_found", 24), Text("om_err_unknown_null", 24),
+            Text("om_err_no_null", 24), Int("om_estimated_rows"), Flag("om_ignore_udim_ind"),
+            Text("om_proactive_cache", 24), Text("om_agg_storage", 24), Flag("om_cache_enabled_ind"),
+            Text("om_rebuild", 14), Text("om_latency", 14), Text("om_online_mode", 24), Text("om_silence", 14),
+            Text("om_silence_override", 14), Text("om_processing_mode", 24), Int("om_processing_priority"),
+            Text("om_process_method", 64), LongText("om_source_filter"), LongText("om_storage_location"),
+            Text("om_storage_mode", 24), Text("om_type", 24), Int("om_order"), Text("om_partition_strategy", 64)},
+           {Int("om_partition_by_dim_key"), Int("om_partition_by_hie_key"), Int("om_partition_by_level_key"),
+            LongText("om_partition_by_dim_name"), LongText("om_partition_by_hie_name"),
+            LongText("om_partition_by_level_name"), LongText("om_partition_rule"), Text("om_partition_value_type", 64),
+            Text("om_partition_initial_value", 256), Text("om_partition_increment_by", 256),
+            Flag("om_partition_default_ind"), Int("om_partition_max_auto"), Int("om_partition_historic")},
+           {LongText("om_attributes"), LongText("om_gen_spec"), Stamp("om_created_dt"), Stamp("om_modified_dt"),
+            Stamp("om_createddb_dt"), Stamp("om_processed_dt")},
+           Numbered("om_doc_", 1, 16, LongText),
+       }),
+       {{"om_obj_key"}}},
+      {"kv_olap_mgp_mea",
+       Join({
+           {Int("omm_obj_key"), Int("omm_mgp_key"), Key("omm_mea_key"), LongText("omm_name"),
+            LongText("omm_description"), Text("omm_aggregate_function", 24), Text("omm_data_type", 24),
+            LongText("omm_display_folder"), Text("omm_display_format", 24), LongText("omm_mea_expression"),
+            Text("omm_source_binding", 24), Text("omm_source_table", 64), Text("omm_source_column", 64),
+            Text("omm_source_data_type", 24), Int("omm_source_data_size"), Text("omm_source_null", 24),
+            LongText("omm_source_collation"), LongText("omm_source_format"), Text("omm_source_bad_xml", 24),
+            LongText("omm_source_mime_type"), Text("omm_source_trimming", 24), Flag("omm_visible_ind"),
+            LongText("omm_attributes"), LongText("omm_gen_spec"), Int("omm_order")},
+           Numbered("omm_doc_", 1, 16, LongText),
+       }),
+       {{"omm_obj_key", "omm_order"}}},
+      {"kv_olap_dim",
+       {Int("od_obj_key"), Text("od_dim_name", 64), LongText("od_source_table"), Int("od_connect_key")},
+       {{"od_obj_key"}}},
+      {"kv_olap_dim_att",
+       {Key("oda_att_key"), Int("oda_obj_key"), Text("oda_att_name", 64), LongText("oda_as_att_name"),
+        LongText("oda_description"), LongText("oda_hie_display_folder"), Flag("oda_hie_enabled_ind"),
+        Text("oda_hie_optimized", 24), Flag("oda_hie_ordered_ind"), Flag("oda_hie_visible_ind"),
+        Int("oda_rollup_col_key"), Int("oda_rollup_prop_col_key"), LongText("oda_default_member"),
+        Int("oda_dis_bucket_count"), Text("oda_dis_method", 24), Int("oda_estimated_count"), Text("oda_grouping", 24),
+        Text("oda_instance", 24), Flag("oda_aggredatable_ind"), Int("oda_name_column_key"),
+        Int("oda_key_column_key"), Flag("oda_names_unique_ind"), Text("oda_with_data", 24),
+        LongText("oda_with_data_caption"), LongText("oda_naming_template"), Text("oda_order_by", 24),
+        Int("oda_order_by_att_key"), Text("oda_root_member_if", 64), Int("oda_skip_level_col_key"),
+        LongText("oda_type"), Int("oda_unary_col_key"), Text("oda_usage", 24), Int("oda_usage_col_key"),
+        Int("oda_order"), LongText("oda_attributes"), LongText("oda_gen_spec"), Int("oda_value_column_key")},
+       {{"oda_obj_key", "oda_order"}}},
+      {"kv_olap_dim_att_src",
+       {Key("odas_src_key"), Int("odas_att_key"), Int("odas_obj_key"), Text("odas_table", 64),
+        Text("odas_column", 64), Int("odas_order")},
+       {{"odas_att_key"}}},
   };
 }
 

@@ -1,5 +1,6 @@
 // Source mappings:
-//   kv_source_mapping_tab, kv_source_mapping_att and kv_source_mapping_xat.
+//   kv_source_mapping_tab, kv_source_mapping_col (the source settings of each parent column under a
+//   mapping), kv_source_mapping_att and kv_source_mapping_xat.
 
 #include "testing/repository/SchemaBuilding.h"
 
@@ -15,6 +16,15 @@ std::vector<TableDefinition> SourceMappingTables() {
            Numbered("smt_doc_", 1, 16, LongText),
        }),
        {{"smt_parent_obj_key"}}},
+      {"kv_source_mapping_col",
+       Join({
+           {Int("smc_source_mapping_key"), Int("smc_parent_col_key"), Text("smc_src_table", 64),
+            Text("smc_src_column", 64), Flag("smc_transform_type"), LongText("smc_transform_model"),
+            LongText("smc_transform_code"), Flag("smc_join_flag"), LongText("smc_src_strategy"),
+            Text("smc_pre_join_source", 64), LongText("smc_attributes")},
+           Numbered("smc_doc_", 1, 16, LongText),
+       }),
+       {{"smc_source_mapping_key", "smc_parent_col_key"}}},
       {"kv_source_mapping_att",
        Join({
            {Key("sma_source_mapping_key"), LongText("sma_gen_spec_extend_1"), LongText("sma_gen_spec_extend_2"),

@@ -12,18 +12,21 @@ namespace Kelvarin::Testing {
 void TdLiteRepositoryTest::SetUp() {
   const std::filesystem::path file = folder_ / "kvrepo.db";  // the file the data source attaches as kvrepo
   Repository::CreateRepositoryDatabase(file);
-  const DaoDataSource source = TdLiteDaoDataSource();
-  const DaoConnectionSettings settings = source.prepare(folder_.Path());
-  InitialiseMetadataSettings(settings.dataSource, settings.user, settings.password, L"kvrepo", source.tableQualifier,
-                             L"", kTeradata, settings.architecture);
-  handles_ = std::make_unique<CallerHandles>(settings);
-  factory_ = std::make_unique<TwoConnectionMetadataDaoFactory>(handles_->environment, handles_->connection,
-                                                               handles_->connection);
+  settings_ = TdLiteDaoDataSource().prepare(folder_.Path());
+  handles_ = std::make_unique<CallerHandles>(settings_);
+  factory_ = MakeFactory(kTeradata);
   sqlite3* raw = nullptr;
   if (sqlite3_open(file.c_str(), &raw) != SQLITE_OK) throw std::runtime_error("cannot open the repository file");
   db_.reset(raw);
   sqlite3_busy_timeout(raw, 10000);
   seed_.emplace(raw, "main");
+}
+
+std::unique_ptr<TwoConnectionMetadataDaoFactory> TdLiteRepositoryTest::MakeFactory(std::int32_t repositoryType) {
+  InitialiseMetadataSettings(settings_.dataSource, settings_.user, settings_.password, L"kvrepo",
+                             TdLiteDaoDataSource().tableQualifier, L"", repositoryType, settings_.architecture);
+  return std::make_unique<TwoConnectionMetadataDaoFactory>(handles_->environment, handles_->connection,
+                                                           handles_->connection);
 }
 
 std::vector<std::string> TdLiteRepositoryTest::Rows(const std::string& sql) const {

@@ -25,6 +25,7 @@
 #include "platform/Text.h"
 #include "testing/repository/RepositorySeed.h"
 #include "tests/dao/CallerHandles.h"
+#include "tests/dao/DaoDataSources.h"
 #include "tests/support/TempFolder.h"
 
 namespace Kelvarin::Testing {
@@ -34,6 +35,10 @@ class TdLiteRepositoryTest : public ::testing::Test {
   void SetUp() override;
 
   TwoConnectionMetadataDaoFactory& Factory() { return *factory_; }
+  // A further factory over the same handles whose settings name another repository type (the
+  // process-wide settings are copied when it is made; Factory() keeps its own).
+  std::unique_ptr<TwoConnectionMetadataDaoFactory> MakeFactory(std::int32_t repositoryType);
+  const CallerHandles& Handles() const { return *handles_; }
   Repository::RepositorySeed& Seed() { return *seed_; }
   sqlite3* Db() const { return db_.get(); }
 
@@ -46,6 +51,7 @@ class TdLiteRepositoryTest : public ::testing::Test {
 
  private:
   TempFolder folder_;
+  DaoConnectionSettings settings_;
   std::unique_ptr<sqlite3, int (*)(sqlite3*)> db_{nullptr, sqlite3_close};
   std::optional<Repository::RepositorySeed> seed_;
   std::unique_ptr<CallerHandles> handles_;

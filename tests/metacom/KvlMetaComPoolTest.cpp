@@ -130,10 +130,10 @@ TEST_P(MetaComPoolTest, ReleasingAllConnectionsFreesThePoolAndANewEnvironmentSer
   EXPECT_TRUE(ExecuteOn(after.statement, L"SELECT 1"));
 }
 
-TEST_P(MetaComPoolTest, AStatementOnAMissingColumnLeavesItsErrorAndOneErrorRow) {
+TEST_P(MetaComPoolTest, AStatementOnAMissingTableLeavesItsErrorAndOneErrorRow) {
   std::vector<std::wstring> logged;
   metaCom_->SetLogCallback([&logged](const std::wstring& text, int) { logged.push_back(text); });
-  // The schema's dimension tables have the columns every object kind shares, no view columns.
+  Repository::ExecuteSql(Db(), "DROP TABLE kv_dim_tab");
   structKvlObject view;
   view.objectType = ObjectType::DimensionView;
   view.objectKey = 12;
@@ -145,7 +145,7 @@ TEST_P(MetaComPoolTest, AStatementOnAMissingColumnLeavesItsErrorAndOneErrorRow) 
                                      L"dt_post_fix,CAST(NULL AS CHAR) FROM " +
                                          Source().schemaPrefix + L"kv_dim_tab WHERE dt_obj_key = 12 ;");
   EXPECT_EQ(metaCom_->lastReturnCode, SQL_ERROR);
-  EXPECT_THAT(metaCom_->diagnosticMessage, HasSubstr(L"dt_view_where"));
+  EXPECT_THAT(metaCom_->diagnosticMessage, HasSubstr(L"kv_dim_tab"));
   EXPECT_FALSE(metaCom_->sqlState.empty());
 
   if (Source().runsRepositoryProcedures) {
