@@ -77,7 +77,7 @@ void SetUpJobThread(JobThread& thread, const Testing::JobRunnerFixture& fixture,
   job.sleeper = &thread.sleeper;
   if (job.OdbcLogon() != 1) throw std::runtime_error("the bench job thread cannot log on");
   job.ReadSessionNumber();
-  frame.PrepareCommon(DsnArchitecture::Bits64);
+  frame.PrepareCommon(DsnArchitecture::Bits64, job);
   job.metaCom = frame.metaCom.get();
   job.CreateJobClasses(frame);
 }

@@ -37,6 +37,15 @@
 #include "dao/Lineage/GetSourceColumnJoin.h"
 #include "dao/Lineage/GetSourceTableJoin.h"
 #include "dao/Lineage/GetTableSources.h"
+#include "dao/MetaTables/LoadTabTable.h"
+#include "dao/MetaTables/MetaAdminTable.h"
+#include "dao/MetaTables/MetaDbFunctionsTable.h"
+#include "dao/MetaTables/MetaNamesTable.h"
+#include "dao/MetaTables/MetaTabCols.h"
+#include "dao/MetaTables/MetaTable.h"
+#include "dao/MetaTables/MetaTablesTable.h"
+#include "dao/MetaTables/SysColumnsTable.h"
+#include "dao/MetaTables/VersionSequenceTable.h"
 #include "dao/ObjectUsage/FindDeprecatedObjectUsageJoin.h"
 #include "dao/ObjectUsage/GetConnectionDbTypeFromTargetKeyJoin.h"
 #include "dao/ObjectUsage/GetExternalTargetsJoin.h"
@@ -65,6 +74,16 @@
 #include "dao/Objects/ObjVersionsTable.h"
 #include "dao/Objects/ObjectAttributesTable.h"
 #include "dao/Objects/ProGroMapTable.h"
+#include "dao/Olap/CubeDimTable.h"
+#include "dao/Olap/CubeHieTable.h"
+#include "dao/Olap/CubeTabTable.h"
+#include "dao/Olap/OlapCubeActTable.h"
+#include "dao/Olap/OlapCubeDimTable.h"
+#include "dao/Olap/OlapDbTable.h"
+#include "dao/Olap/OlapDimAttTable.h"
+#include "dao/Olap/OlapDimHieTable.h"
+#include "dao/Olap/OlapMgpMeaTable.h"
+#include "dao/Olap/OlapMgpTable.h"
 #include "dao/Procedures/ProHeaderTable.h"
 #include "dao/Procedures/ProLineTable.h"
 #include "dao/Scripts/ScrHeaderTable.h"
@@ -110,6 +129,11 @@
   PAIR(IndexColTable, IndexColTableCreation)                                               \
   PAIR(IndexColVTable, IndexColVTableCreation)                                             \
   PAIR(IndexHeaderTable, IndexHeaderTableCreation)                                         \
+  PAIR(MetaAdminTable, MetaAdminTableCreation)                                             \
+  PAIR(MetaNamesTable, MetaNamesTableCreation)                                             \
+  PAIR(MetaTablesTable, MetaTablesTableCreation)                                           \
+  PAIR(MetaTable, MetaTableCreation)                                                       \
+  PAIR(MetaDbFunctionsTable, MetaDbFunctionsTableCreation)                                 \
   PAIR(IndexHeaderVTable, IndexHeaderVTableCreation)                                       \
   PAIR(AllExtendedPropertyScopesJoin, AllExtendedPropertyScopesJoinCreation)               \
   PAIR(ListDefinedExtendedPropertiesJoin, ListDefinedExtendedPropertiesJoinCreation)       \
@@ -118,6 +142,7 @@
   PAIR(DataVaultRelationshipJoin, DataVaultRelationshipJoinCreation)                       \
   PAIR(StageColColumnRelationshipJoin, StageColColumnRelationshipJoinCreation)             \
   PAIR(OrphanExtPropDefScopesJoin, OrphanExtPropDefScopesJoinCreation)                     \
+  PAIR(LoadTabTable, LoadTabTableCreation)                                                 \
   PAIR(ObjObjectTable, ObjObjectTableCreation)                                             \
   PAIR(ObjTypeTable, ObjTypeTableCreation)                                                 \
   PAIR(ObjProMapTable, ObjProMapTableCreation)                                             \
@@ -145,6 +170,7 @@
   PAIR(ProHeaderTable, ProHeaderTableCreation)                                             \
   PAIR(GetDerivedKeyAndColumn, GetDerivedKeyAndColumnCreation)                             \
   PAIR(CollectAutoAddJoins, CollectAutoAddJoinsCreation)                                   \
+  PAIR(MetaTabCols, MetaTabColsCreation)                                                   \
   PAIR(ProLineTable, ProLineTableCreation)                                                 \
   PAIR(ScrHeaderTable, ScrHeaderTableCreation)                                             \
   PAIR(ScrLineTable, ScrLineTableCreation)                                                 \
@@ -161,6 +187,17 @@
   PAIR(StageColSourceTables, StageColSourceTablesCreation)                                 \
   PAIR(StageColNames, StageColNamesCreation)                                               \
   PAIR(ObjGroupTable, ObjGroupTableCreation)                                               \
+  PAIR(OlapDimAttTable, OlapDimAttTableCreation)                                           \
+  PAIR(OlapMgpMeaTable, OlapMgpMeaTableCreation)                                           \
+  PAIR(OlapDbTable, OlapDbTableCreation)                                                   \
+  PAIR(CubeDbTable, CubeDbTableCreation)                                                   \
+  PAIR(CubeHieTable, CubeHieTableCreation)                                                 \
+  PAIR(CubeDimTable, CubeDimTableCreation)                                                 \
+  PAIR(CubeTabTable, CubeTabTableCreation)                                                 \
+  PAIR(OlapDimHieTable, OlapDimHieTableCreation)                                           \
+  PAIR(OlapMgpTable, OlapMgpTableCreation)                                                 \
+  PAIR(OlapCubeActTable, OlapCubeActTableCreation)                                         \
+  PAIR(OlapCubeDimTable, OlapCubeDimTableCreation)                                         \
   PAIR(GetTableSources, GetTableSourcesCreation)                                           \
   PAIR(GetExternalTableSources, GetExternalTableSourcesCreation)                           \
   PAIR(ObjProjectTable, ObjProjectTableCreation)                                           \
@@ -174,6 +211,8 @@
   PAIR(HieLinkTable, HieLinkTableCreation)                                                 \
   PAIR(TableJoinsTable, TableJoinsTableCreation)                                           \
   PAIR(ListLoadTablesWithAConnectionJoin, ListLoadTablesWithAConnectionJoinCreation)       \
+  PAIR(VersionSequenceTable, VersionSequenceTableCreation)                                 \
+  PAIR(SysColumnsTable, SysColumnsTableCreation)                                           \
   PAIR(TableSpaceTable, TableSpaceTableCreation)                                           \
   PAIR(GetExternalTargetsJoin, GetExternalTargetsJoinCreation)                             \
   PAIR(ViewReplTable, ViewReplTableCreation)                                               \

@@ -164,6 +164,8 @@ class RepositoryReferenceDao : protected DataAccessObject {
  protected:
 
   const std::wstring& TableQualifier() const { return repository_.GetTableQualifier(); }
+  // The same text as the table qualifier, kept apart by the settings for catalog queries.
+  const std::wstring& SchemaQualifier() const { return repository_.GetSecondTableQualifier(); }
   const std::wstring& StatementTerminator() const { return repository_.GetStatementTerminator(); }
   // For the few statements that write the repository type as a number.
   std::int32_t RepositoryType() const { return repository_.GetRepositoryType(); }

@@ -33,6 +33,24 @@ void RequireQuotesDoubled(std::wstring_view text) {
   }
 }
 
+void RequireDecimalKeyList(std::wstring_view keys) {
+  const auto isBlank = [](wchar_t c) { return c == L' ' || c == L'\t'; };
+  const auto isDigit = [](wchar_t c) { return c >= L'0' && c <= L'9'; };
+  std::size_t i = 0;
+  while (true) {
+    while (i < keys.size() && isBlank(keys[i])) ++i;
+    if (i < keys.size() && keys[i] == L'-') ++i;
+    const std::size_t digits = i;
+    while (i < keys.size() && isDigit(keys[i])) ++i;
+    if (i == digits) break;
+    while (i < keys.size() && isBlank(keys[i])) ++i;
+    if (i == keys.size()) return;
+    if (keys[i] != L',') break;
+    ++i;
+  }
+  throw std::invalid_argument("A key list holds decimal keys separated by commas, and at least one");
+}
+
 std::wstring TimestampToSqlText(const SQL_TIMESTAMP_STRUCT& timestamp, std::uint32_t fractionDigits) {
   if (timestamp.fraction >= kBillion) throw std::logic_error("Data is not valid");
   std::wstring text = fmt::format(L"{:04}-{:02}-{:02} {:02}:{:02}:{:02}", timestamp.year, timestamp.month,

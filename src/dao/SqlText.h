@@ -21,6 +21,10 @@ std::wstring QuoteSqlString(std::wstring_view text);
 // with a single quote that is not doubled ("o'clock", not "o''clock") would end its literal
 // early, so it is refused (std::invalid_argument) before any statement is built.
 void RequireQuotesDoubled(std::wstring_view text);
+// For the statements that take a caller's list of keys as SQL text (the inside of an IN list):
+// anything but decimal integers separated by commas, with blanks around them allowed, is
+// refused (std::invalid_argument) before any statement is built; so is an empty list.
+void RequireDecimalKeyList(std::wstring_view keys);
 
 // "yyyy-mm-dd hh:mi:ss.f..." with exactly `fractionDigits` digits after the point (the leading
 // digits of the fraction of a second, cut, not rounded); no point at all for 0 digits. No quotes.

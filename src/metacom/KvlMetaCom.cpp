@@ -69,6 +69,11 @@ SQLRETURN CKvlMetaCom::PooledStatement::Execute(const std::wstring& text) {
   return SQLExecDirectW(statement_, AsSqlWChar(wide), SQL_NTS);
 }
 
+bool CKvlMetaCom::PooledStatement::Run(const std::wstring& text, const std::wstring& message, OdbcErrorCheck check) {
+  if (!held_ && !Acquire()) return false;
+  return !Failed(Execute(text), text, message, check);
+}
+
 bool CKvlMetaCom::PooledStatement::Failed(SQLRETURN returnCode, const std::wstring& label, const std::wstring& message,
                                           OdbcErrorCheck check) {
   const bool failed = owner_.HandleOdbcError(slot_, returnCode, label, message, check);

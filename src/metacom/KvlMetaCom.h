@@ -95,6 +95,8 @@ class CKvlMetaComBase {
 class CKvlMetaCom : public CKvlMetaComBase, public ISpineDiagramDataAccess {
  public:
   static constexpr int kPoolSize = 6;
+  // A pool slot held for one read (KvlMetaComPooledStatement.h).
+  class PooledStatement;
 
   // Allocates the environment; on failure LastError says so and every acquisition fails later.
   CKvlMetaCom();
@@ -277,7 +279,6 @@ class CKvlMetaCom : public CKvlMetaComBase, public ISpineDiagramDataAccess {
   bool GetAdapterServiceSettings(std::int32_t connectionKey, AdapterServiceSettings& settings);
 
  private:
-  class PooledStatement;
   struct Slot {
     KvOdbcHandle connection;
     KvOdbcHandle statement;

@@ -21,6 +21,9 @@ class CKvlMetaCom::PooledStatement {
 
   // Runs the text (null-terminated) and returns the driver's code.
   SQLRETURN Execute(const std::wstring& text);
+  // Acquires the slot when it is not held and runs the text; false when no slot could be had or
+  // the run failed (reported through the error handler with `message`).
+  bool Run(const std::wstring& text, const std::wstring& message, OdbcErrorCheck check);
   // Hands the code to the error handler; true when it was a failure, which has been reported.
   bool Failed(SQLRETURN returnCode, const std::wstring& label, const std::wstring& message, OdbcErrorCheck check);
   void Release();

@@ -14,6 +14,8 @@ class BaseDataType : public IDataType {
   SQLSMALLINT GetCType() const final { return CType; }
   SQLLEN* GetIndicatorPointer() final { return &indicator_; }
   bool IsNullIndicator() const { return indicator_ == SQL_NULL_DATA; }
+  // The length in bytes the driver reported, also for a value it cut to the buffer.
+  SQLLEN GetIndicator() const { return indicator_; }
 
  protected:
   SQLLEN indicator_ = SQL_NULL_DATA;

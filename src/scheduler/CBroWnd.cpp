@@ -239,7 +239,7 @@ void CBroWnd::StartJobThread(CMainFrame& frame) {
 
   ReadSessionNumber();
   frame.dataWarehouseDatabase = GetDataWarehouseDatabase();
-  frame.PrepareCommon(dsnArchitecture);
+  frame.PrepareCommon(dsnArchitecture, *this);
   metaCom = frame.metaCom.get();
   detailFlag = currentLogLevel > 3;
   RunJob();

@@ -23,6 +23,11 @@ namespace Kelvarin {
 
 class CKvlMetaCom;
 class CMainFrame;
+struct IndexList;
+struct structKvlObject;
+namespace TargetAccess {
+class TargetOperations;
+}
 class CObjExportTeraCom;
 class CObjLoadTeraCom;
 class CObjTeraCom;
@@ -122,7 +127,10 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   // 2 when the object is not on a Tabular target (nothing written), 0 when the update
   // succeeded, 1 when it failed.
   std::int32_t RunTabularUpdate(std::wstring& auditStatus, std::wstring& runStatus, std::wstring& returnMessage);
+  // The pre-drop indexes of the task's object dropped; false when the object or its index list
+  // cannot be read or its database type has no indexes.
   bool PreDropIndexes(std::uint32_t& dropped, std::int32_t& failed);
+  // The indexes due today (or the task's index) dropped and created again; false as above.
   bool BuildIndexes(std::uint32_t& built, std::int32_t& failed, std::int32_t& dropped);
 
   // The sleeper of every fixed wait of the job (2,000 ms after a task, 200 ms between idle
@@ -249,6 +257,26 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   bool RunObjectProcedureCall(const std::wstring& name, const std::wstring& type, std::int32_t objectKey,
                               const std::wstring& objectName, std::int32_t objectType);
   void WriteLookupFailure(const std::wstring& failure, const RepositoryRead& read, const std::wstring& text);
+
+  // Index actions.
+  enum class IndexDrop { Dropped, Missing, Failed };
+  TargetAccess::TargetOperations& Target();
+  // Logs the target operations' last error and statement and writes the error as an audit row.
+  void LogTargetFailure(const std::wstring& auditStatus);
+  // The task's object; on failure the repository's error is the target operations' last error.
+  bool LookupIndexedObject(structKvlObject& object);
+  bool ReadIndexList(IndexList& list, bool byIndexKey, bool preDropOnly, bool dueOnly);
+  IndexDrop DropListedIndex(const structKvlObject& object, std::int32_t indexKey, const std::wstring& name);
+  // Every index of the list dropped; a failure is logged and written as an audit row "E".
+  void DropListedIndexes(const structKvlObject& object, const IndexList& list, std::uint32_t& dropped,
+                         std::int32_t& failed);
+  bool CreateListedIndex(const structKvlObject& object, std::int32_t indexKey, const std::wstring& name);
+  void DropIndexesAction(TaskOutcome& outcome);
+  void PreDropIndexesAction(TaskOutcome& outcome);
+  void BuildIndexesAction(TaskOutcome& outcome);
+  void RebuildAllIndexesAction(TaskOutcome& outcome);
+  void DropIndexObject(TaskOutcome& outcome);
+  void CreateIndexObject(TaskOutcome& outcome);
 };
 
 }  // namespace Kelvarin

@@ -1,14 +1,17 @@
 // The work of a task that lies outside the job thread: loads, exports, SQL blocks through the SQL
-// runner program, Tabular updates and the index steps around the process action. Each turns what
-// the outside work reports into the job thread's result text and code and into audit and error
-// rows.
+// runner program, Tabular updates, and the index actions through the target operations. Each
+// turns what the outside work reports into the job thread's result text (or the task's outcome)
+// and into audit and error rows.
 
 #include <cerrno>
 #include <cstring>
 
 #include "exports/CObjExportTeraCom.h"
+#include "metacom/EnumerationTexts.h"
 #include "metacom/EnvironmentToken.h"
+#include "metacom/IndexList.h"
 #include "metacom/KvlMetaCom.h"
+#include "metacom/ObjectTypes.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
@@ -17,6 +20,7 @@
 #include "scheduler/CBroWnd.h"
 #include "scheduler/CMainFrame.h"
 #include "scheduler/SharedUtilities.h"
+#include "target/TargetOperations.h"
 
 namespace Kelvarin {
 namespace {
@@ -25,6 +29,14 @@ using Platform::Format;
 
 constexpr std::size_t kAuditCut = 1024;
 constexpr std::int32_t kTabularDatabaseType = 12;
+// The native error of a drop whose index does not exist.
+constexpr SQLINTEGER kIndexDoesNotExist = -3526;
+const std::wstring kNoIndexSupport = L"Database type doesn't support indexes.";
+
+bool SupportsIndexes(std::int32_t databaseType) {
+  return databaseType != DatabaseType::Netezza && databaseType != DatabaseType::Multidimensional &&
+         databaseType != DatabaseType::Tabular;
+}
 
 std::wstring Cut(const std::wstring& text) { return text.substr(0, kAuditCut); }
 
@@ -260,19 +272,215 @@ bool CBroWnd::RunTabularUpdateTool() {
   return false;
 }
 
+// ---- Index actions ----
+
+TargetAccess::TargetOperations& CBroWnd::Target() { return *mainFrame->targetOperations; }
+
+void CBroWnd::LogTargetFailure(const std::wstring& auditStatus) {
+  TargetAccess::TargetOperations& target = Target();
+  Log(Shown(target.LastError), 2);
+  Log(Shown(target.LastSql), 2);
+  WriteAuditRow(Cut(target.LastError), auditStatus);
+}
+
+bool CBroWnd::LookupIndexedObject(structKvlObject& object) {
+  object.objectKey = objectKey;
+  if (metaCom->LookupObject(object, false, false) != KvlObjectLookupResult::Found) {
+    Target().CopyMetadataError();
+    return false;
+  }
+  return true;
+}
+
+bool CBroWnd::ReadIndexList(IndexList& list, bool byIndexKey, bool preDropOnly, bool dueOnly) {
+  list.key = objectKey;
+  if (metaCom->GetIndexHeaders(byIndexKey, list, preDropOnly, dueOnly, true)) return true;
+  Target().CopyMetadataError();
+  return false;
+}
+
+CBroWnd::IndexDrop CBroWnd::DropListedIndex(const structKvlObject& object, std::int32_t indexKey,
+                                            const std::wstring& name) {
+  TargetAccess::TargetOperations& target = Target();
+  if (target.DropIndex(object, indexKey, true)) {
+    if (detailFlag) WriteErrorRow(Cut(Format(L"Index %s Dropped.", name)), L"I");
+    return IndexDrop::Dropped;
+  }
+  if (target.nativeError == kIndexDoesNotExist) {
+    if (detailFlag) WriteErrorRow(Cut(Format(L"Index %s does not exist. No action.", name)), L"I");
+    return IndexDrop::Missing;
+  }
+  return IndexDrop::Failed;
+}
+
+bool CBroWnd::CreateListedIndex(const structKvlObject& object, std::int32_t indexKey, const std::wstring& name) {
+  if (Target().CreateIndex(object, indexKey, true)) {
+    if (detailFlag) WriteErrorRow(Cut(Format(L"Index %s Created.", name)), L"I");
+    return true;
+  }
+  LogTargetFailure(L"E");
+  return false;
+}
+
+void CBroWnd::DropListedIndexes(const structKvlObject& object, const IndexList& list, std::uint32_t& dropped,
+                                std::int32_t& failed) {
+  for (std::size_t i = 0; i < list.keys.size(); ++i) {
+    switch (DropListedIndex(object, static_cast<std::int32_t>(list.keys[i]), list.names[i])) {
+      case IndexDrop::Dropped: ++dropped; break;
+      case IndexDrop::Missing: break;
+      case IndexDrop::Failed:
+        LogTargetFailure(L"E");
+        ++failed;
+        break;
+    }
+  }
+}
+
 bool CBroWnd::PreDropIndexes(std::uint32_t& dropped, std::int32_t& failed) {
   dropped = 0;
   failed = 0;
-  WriteAuditRow(L"Index actions are not supported in this build of the job runner.", L"E");
-  return false;
+  structKvlObject object;
+  if (!LookupIndexedObject(object) || !SupportsIndexes(object.databaseType)) return false;
+  IndexList list;
+  if (!ReadIndexList(list, false, true, false)) return false;
+  DropListedIndexes(object, list, dropped, failed);
+  return true;
 }
 
 bool CBroWnd::BuildIndexes(std::uint32_t& built, std::int32_t& failed, std::int32_t& dropped) {
   built = 0;
   failed = 0;
   dropped = 0;
-  WriteAuditRow(L"Index actions are not supported in this build of the job runner.", L"E");
-  return false;
+  structKvlObject object;
+  if (!LookupIndexedObject(object) || !SupportsIndexes(object.databaseType)) return false;
+  IndexList list;
+  if (!ReadIndexList(list, objectType == ObjectType::Index, false, true)) return false;
+  for (std::size_t i = 0; i < list.keys.size(); ++i) {
+    const std::int32_t key = static_cast<std::int32_t>(list.keys[i]);
+    // A pre-dropped index is gone already; any other is dropped first, and a failed drop is no failure.
+    if (list.preDropFlags[i] == 0) {
+      switch (DropListedIndex(object, key, list.names[i])) {
+        case IndexDrop::Dropped: ++dropped; break;
+        case IndexDrop::Missing: break;
+        case IndexDrop::Failed:
+          Log(Shown(Target().LastError), 2);
+          Log(Shown(Target().LastSql), 2);
+          if (detailFlag) WriteAuditRow(Cut(Target().LastError), L"W");
+          break;
+      }
+    }
+    if (CreateListedIndex(object, key, list.names[i])) {
+      ++built;
+    } else {
+      ++failed;
+    }
+  }
+  return true;
+}
+
+void CBroWnd::DropIndexesAction(TaskOutcome& outcome) {
+  structKvlObject object;
+  if (!LookupIndexedObject(object)) return outcome.Set(L"E", L"E", L"Drop of indexes FAILED");
+  if (!SupportsIndexes(object.databaseType)) return outcome.Set(L"E", L"E", kNoIndexSupport);
+  // A list that cannot be read counts as empty.
+  IndexList list;
+  ReadIndexList(list, false, false, false);
+  std::uint32_t dropped = 0;
+  std::int32_t failed = 0;
+  DropListedIndexes(object, list, dropped, failed);
+  if (failed > 0) return outcome.Set(L"E", L"E", L"Drop of indexes FAILED");
+  outcome.Set(L"S", L"C", Format(L"Index drop completed. %d indexes dropped.", dropped));
+}
+
+void CBroWnd::PreDropIndexesAction(TaskOutcome& outcome) {
+  std::uint32_t dropped = 0;
+  std::int32_t failed = 0;
+  if (!PreDropIndexes(dropped, failed)) {
+    LogTargetFailure(L"E");
+    return outcome.Set(L"E", L"E", L"Failed to identify Pre drop Indexes");
+  }
+  if (failed > 0) return outcome.Set(L"E", L"E", L"Pre drop of indexes FAILED");
+  outcome.Set(L"S", L"C", Format(L"Index pre drop completed. %d indexes dropped.", dropped));
+}
+
+void CBroWnd::BuildIndexesAction(TaskOutcome& outcome) {
+  std::uint32_t built = 0;
+  std::int32_t failed = 0;
+  std::int32_t dropped = 0;
+  if (!BuildIndexes(built, failed, dropped) || failed > 0) return outcome.Set(L"E", L"E", L"Build of indexes FAILED");
+  outcome.Set(L"S", L"C", Format(L"Index build completed. %d indexes built.", built));
+}
+
+void CBroWnd::RebuildAllIndexesAction(TaskOutcome& outcome) {
+  structKvlObject object;
+  if (!LookupIndexedObject(object)) return outcome.Set(L"E", L"E", L"Build all indexes FAILED");
+  if (!SupportsIndexes(object.databaseType)) return outcome.Set(L"E", L"E", kNoIndexSupport);
+  IndexList list;
+  if (!ReadIndexList(list, false, false, false)) {
+    WriteAuditRow(Cut(Target().LastError), L"E");
+    return outcome.Set(L"E", L"E", L"Failed to determine Build all indexes.");
+  }
+  std::int32_t built = 0;
+  std::int32_t failed = 0;
+  for (std::size_t i = 0; i < list.keys.size(); ++i) {
+    const std::int32_t key = static_cast<std::int32_t>(list.keys[i]);
+    if (DropListedIndex(object, key, list.names[i]) == IndexDrop::Failed) LogTargetFailure(L"W");
+    if (CreateListedIndex(object, key, list.names[i])) {
+      ++built;
+    } else {
+      ++failed;
+    }
+  }
+  if (failed > 0) return outcome.Set(L"E", L"E", L"Build all indexes FAILED");
+  outcome.Set(L"S", L"C", Format(L"Build all completed. %d indexes built.", built));
+}
+
+void CBroWnd::DropIndexObject(TaskOutcome& outcome) {
+  TargetAccess::TargetOperations& target = Target();
+  structKvlObject object;
+  const bool dropped =
+      LookupIndexedObject(object) && SupportsIndexes(object.databaseType) && target.DropIndex(object, objectKey, true);
+  if (target.completedWithWarnings) {
+    Log(L"Drop completed with warning(s).", 2);
+    LogTargetFailure(L"W");
+    return outcome.Set(L"W", L"C", L"Drop completed with warning(s).");
+  }
+  if (dropped) return outcome.Set(L"S", L"C", L"Drop completed. Index dropped.");
+  LogTargetFailure(L"E");
+  outcome.Set(L"E", L"E", L"Drop of object FAILED");
+}
+
+void CBroWnd::CreateIndexObject(TaskOutcome& outcome) {
+  TargetAccess::TargetOperations& target = Target();
+  target.ClearMessages();
+  structKvlObject object;
+  const bool found = LookupIndexedObject(object);
+  if (found && !SupportsIndexes(object.databaseType)) {
+    Log(kNoIndexSupport, 2);
+    WriteAuditRow(kNoIndexSupport, L"E");
+    return outcome.Set(L"E", L"E", L"Create of object FAILED");
+  }
+  // Built on the target, as the drop is; built only as text, the task would report an index
+  // that does not exist.
+  bool created = found && target.CreateIndex(object, objectKey, true);
+  if (created) {
+    bool tableCommented = false;
+    std::int32_t columnCount = 0;
+    target.ApplyObjectComments(object, true, tableCommented, columnCount);
+    std::int32_t built = 0, failed = 0, dropped = 0;
+    created = target.BuildIndexes(object, false, true, built, failed, dropped, false, false);
+  }
+  if (target.completedWithWarnings) {
+    Log(L"Create completed with warning(s).", 2);
+    LogTargetFailure(L"W");
+    return outcome.Set(L"W", L"C", L"Create completed with warning(s).");
+  }
+  if (created) {
+    WriteAuditRow(Cut(Platform::TrimRight(taskName) + L" created"), L"I");
+    return outcome.Set(L"S", L"C", L"Create completed. Index built.");
+  }
+  LogTargetFailure(L"E");
+  outcome.Set(L"E", L"E", L"Create of object FAILED");
 }
 
 }  // namespace Kelvarin

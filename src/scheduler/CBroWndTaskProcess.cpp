@@ -42,6 +42,7 @@ namespace Type {
 constexpr std::int32_t Procedure = 1;
 constexpr std::int32_t HostScript = 3;
 constexpr std::int32_t LoadTable = 8;
+constexpr std::int32_t Index = 10;
 constexpr std::int32_t Export = 13;
 constexpr std::int32_t Cube = 15;
 constexpr std::int32_t JoinIndex = 20;
@@ -89,18 +90,23 @@ void CBroWnd::DispatchTask(TaskOutcome& outcome) {
   switch (actionType) {
     case Action::Drop:
       if (objectType == Type::JoinIndex) return RefuseUnbuiltRoad(L"Join-index actions", outcome);
-      return RefuseUnbuiltRoad(L"Drops of tables, views and indexes", outcome);
+      if (objectType == Type::Index) return DropIndexObject(outcome);
+      return RefuseUnbuiltRoad(L"Drops of tables and views", outcome);
     case Action::Create:
       if (objectType == Type::JoinIndex) return RefuseUnbuiltRoad(L"Join-index actions", outcome);
       if (objectType == Type::Cube || objectType == Type::OlapCube || objectType == Type::OlapDimension) {
         return RefuseUnbuiltRoad(L"Cube and OLAP actions", outcome);
       }
-      return RefuseUnbuiltRoad(L"Creates of tables, views and indexes", outcome);
+      if (objectType == Type::Index) return CreateIndexObject(outcome);
+      return RefuseUnbuiltRoad(L"Creates of tables and views", outcome);
     case Action::DropIndexes:
+      return DropIndexesAction(outcome);
     case Action::PreDropIndexes:
+      return PreDropIndexesAction(outcome);
     case Action::BuildIndexes:
+      return BuildIndexesAction(outcome);
     case Action::RebuildIndexes:
-      return RefuseUnbuiltRoad(L"Index actions", outcome);
+      return RebuildAllIndexesAction(outcome);
     case Action::Load:
       if (objectType == Type::LoadTable) return MapJobClassOutcome(RunLoad(), false, outcome);
       if (objectType == Type::RetroCopy) return MapJobClassOutcome(RunRetroLoad(), false, outcome);
@@ -120,7 +126,7 @@ void CBroWnd::DispatchTask(TaskOutcome& outcome) {
       if (objectType == Type::LoadTable) {
         std::uint32_t dropped = 0;
         std::int32_t failed = 0;
-        PreDropIndexes(dropped, failed);
+        if (!PreDropIndexes(dropped, failed)) LogTargetFailure(L"E");
         MapJobClassOutcome(RunLoad(), false, outcome);
         std::int32_t builtDropped = 0;
         if (resultCode >= -1 && !BuildIndexes(dropped, failed, builtDropped)) {
@@ -183,7 +189,7 @@ void CBroWnd::RunProcedureAction(TaskOutcome& outcome) {
   }
   std::uint32_t dropped = 0;
   std::int32_t failed = 0;
-  if (actionType == Action::Process) PreDropIndexes(dropped, failed);
+  if (actionType == Action::Process && !PreDropIndexes(dropped, failed)) LogTargetFailure(L"E");
 
   std::int32_t status = 0;
   const wchar_t letter = type.empty() ? L'P' : type.front();

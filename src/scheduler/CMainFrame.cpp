@@ -13,6 +13,7 @@
 #include "platform/Text.h"
 #include "platform/Time.h"
 #include "scheduler/CBroWnd.h"
+#include "target/TargetOperations.h"
 
 namespace Kelvarin {
 namespace {
@@ -31,13 +32,33 @@ CMainFrame::~CMainFrame() {
     WriteLog(L"Varnholt closing down", 9);
     CloseLog();
   }
+  // The target operations report through the view and read through the metadata access
+  // object: they go first.
+  if (metaCom) metaCom->SetTargetOperations(nullptr);
+  targetOperations.reset();
+  targetView.reset();
   metaCom.reset();
   jobThread.reset();
 }
 
-bool CMainFrame::PrepareCommon(DsnArchitecture dsnArchitecture) {
+CMainFrame::SchedulerTargetView::SchedulerTargetView(CKvlMetaCom& metaCom, CBroWnd& jobThread, LogCallback log)
+    : SchedulerView(metaCom), jobThread_(jobThread), log_(std::move(log)) {}
+
+void CMainFrame::SchedulerTargetView::ReportTaskMessage(std::int32_t type, std::int32_t objectKey,
+                                                        const std::wstring& objectName, const std::wstring& kind,
+                                                        const std::wstring& message, const std::wstring& detail,
+                                                        std::int32_t number) {
+  jobThread_.ReportMessage(type, objectKey, objectName, kind, message, detail, number);
+}
+
+bool CMainFrame::PrepareCommon(DsnArchitecture dsnArchitecture, CBroWnd& jobThread) {
   metaCom = std::make_unique<CKvlMetaCom>();
   metaCom->SetLogCallback([this](const std::wstring& text, int level) { WriteLog(text, level); });
+  targetView = std::make_unique<SchedulerTargetView>(
+      *metaCom, jobThread, [this](const std::wstring& text, std::int32_t level) { WriteLog(text, level); });
+  targetOperations = std::make_unique<TargetAccess::TargetOperations>(*targetView);
+  metaCom->SetTargetOperations(targetOperations.get());
+  targetOperations->SetMetaCom(metaCom.get());
   SetHadoopConnectorNames();
   InitialiseMetadataSettings(metaDataSource, metaUserNameForSettings, metaPassword, metaDatabase, metaDatabasePrefix,
                              metaUserName, kRepositoryTypeTeradata, dsnArchitecture);

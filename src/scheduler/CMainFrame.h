@@ -3,6 +3,7 @@
 // the job classes read through their pointer to it.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/TextFile.h"
 #include "scheduler/VersionResource.h"
 #include "scheduler/shared/CMainFrameShared.h"
+#include "target/SchedulerView.h"
 
 namespace Kelvarin {
 
@@ -19,6 +21,25 @@ class CBroWnd;
 
 class CMainFrame : public CMainFrameShared {
  public:
+  // The target operations' view in a job thread: lines go to the log at level 9, task
+  // messages become the job thread's audit and error rows.
+  class SchedulerTargetView : public TargetAccess::SchedulerView {
+   public:
+    using LogCallback = std::function<void(const std::wstring&, std::int32_t)>;
+    SchedulerTargetView(CKvlMetaCom& metaCom, CBroWnd& jobThread, LogCallback log);
+
+    void ShowMessage(const std::wstring& text) override { log_(text, 9); }
+    void ShowWarning(const std::wstring& text) override { log_(text, 9); }
+    void ShowError(const std::wstring& text) override { log_(text, 9); }
+    void ReportTaskMessage(std::int32_t type, std::int32_t objectKey, const std::wstring& objectName,
+                           const std::wstring& kind, const std::wstring& message, const std::wstring& detail,
+                           std::int32_t number) override;
+
+   private:
+    CBroWnd& jobThread_;
+    LogCallback log_;
+  };
+
   CMainFrame();
   ~CMainFrame() override;
   CMainFrame(const CMainFrame&) = delete;
@@ -28,8 +49,9 @@ class CMainFrame : public CMainFrameShared {
   void Run();
   // Folders, default log name and version text from the version strings.
   void PrepareRun();
-  // After the logon: the metadata access object and the process-wide metadata settings.
-  bool PrepareCommon(DsnArchitecture dsnArchitecture);
+  // After the logon: the metadata access object, the target operations with their view (linked
+  // both ways) and the process-wide metadata settings.
+  bool PrepareCommon(DsnArchitecture dsnArchitecture, CBroWnd& jobThread);
 
   // Writes "<local time> <message>" when the log level reaches `level`.
   void WriteLog(const std::wstring& message, std::int32_t level);
@@ -53,6 +75,7 @@ class CMainFrame : public CMainFrameShared {
   std::wstring companyFolderName;
   std::wstring metaUserNameForSettings;
   std::unique_ptr<CBroWnd> jobThread;
+  std::unique_ptr<SchedulerTargetView> targetView;
 
  private:
   Platform::TextFileWriter logFile_;

@@ -22,7 +22,8 @@
   PART(OlapTables)                       \
   PART(HierarchyTables)                  \
   PART(ObjectTables)                     \
-  PART(ColumnRelationshipTables)
+  PART(ColumnRelationshipTables)         \
+  PART(MetaTables)
 
 namespace Kelvarin::Testing::Repository {
 

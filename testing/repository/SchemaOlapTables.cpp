@@ -4,10 +4,27 @@
 //   kv_olap_dim          OLAP dimensions (the columns the queries read)
 //   kv_olap_dim_att      attributes of OLAP dimensions; kv_olap_dim_att_src their source columns
 //                        (the columns the queries read)
+//   kv_olap_dim_hie      hierarchies of OLAP dimensions
+//   kv_olap_cube_dim     dimensions of OLAP cubes; kv_olap_cube_act their actions
+//   kv_olap_db, kv_cube_db  OLAP and cube databases
+//   kv_cube_dim          dimensions of cubes; kv_cube_hie their hierarchies
 
 #include "testing/repository/SchemaBuilding.h"
 
 namespace Kelvarin::Testing::Repository {
+
+namespace {
+
+// kv_olap_db and kv_cube_db, by their column prefix.
+Columns DatabaseColumns(const std::string& p) {
+  return Join({
+      {Key(p + "db_key"), LongText(p + "db_name"), LongText(p + "description"), Stamp(p + "created"),
+       Stamp(p + "updated"), Flag(p + "status"), LongText(p + "attributes"), LongText(p + "gen_spec")},
+      Numbered(p + "doc_", 1, 8, LongText),
+  });
+}
+
+}  // namespace
 
 std::vector<TableDefinition> OlapTables() {
   return {
@@ -85,6 +102,54 @@ std::vector<TableDefinition> OlapTables() {
        {Key("odas_src_key"), Int("odas_att_key"), Int("odas_obj_key"), Text("odas_table", 64),
         Text("odas_column", 64), Int("odas_order")},
        {{"odas_att_key"}}},
+      {"kv_olap_dim_hie",
+       {Key("odh_hie_key"), Int("odh_obj_key"), Int("odh_src_hie_key"), Text("odh_hie_name", 64),
+        LongText("odh_as_hie_name"), LongText("odh_description"), LongText("odh_all_name"),
+        LongText("odh_display_folder"), Flag("odh_dup_ind"), Flag("odh_keys_unique_ind"),
+        Flag("odh_names_unique_ind"), Int("odh_order")},
+       {{"odh_obj_key"}}},
+      {"kv_olap_cube_dim",
+       {Int("ocd_obj_key"), Int("ocd_dim_key"), Key("ocd_cube_dim_key"), Text("ocd_aggregation", 24),
+        LongText("ocd_description"), Text("ocd_hie_name_style", 24), Text("ocd_member_name_style", 24),
+        LongText("ocd_name"), Flag("ocd_visible_ind"), Flag("ocd_process_dim_ind"), Int("ocd_order")},
+       {{"ocd_obj_key"}}},
+      {"kv_olap_cube_act",
+       Join({
+           {Int("oca_obj_key"), Int("oca_mgp_key"), Key("oca_act_key"), LongText("oca_name"),
+            LongText("oca_description"), Flag("oca_type_ind"), Text("oca_target_type", 24),
+            LongText("oca_target_object"), Int("oca_target_dim_key"), Int("oca_target_hie_key"),
+            Int("oca_target_level_key"), Int("oca_target_att_key"), LongText("oca_condition"),
+            Text("oca_act_type", 24), LongText("oca_act_expression"), Text("oca_invokation", 24),
+            LongText("oca_application"), LongText("oca_caption"), Flag("oca_caption_mdx_ind"),
+            Flag("oca_default_ind"), Int("oca_max_rows"), LongText("oca_server_name"), LongText("oca_report_path"),
+            Text("oca_report_format", 24), LongText("oca_attributes"), LongText("oca_gen_spec"), Int("oca_order")},
+           Numbered("oca_doc_", 1, 16, LongText),
+       }),
+       {{"oca_obj_key"}}},
+      {"kv_olap_db", DatabaseColumns("odb_")},
+      {"kv_cube_db", DatabaseColumns("cdb_")},
+      {"kv_cube_dim",
+       Join({
+           {Key("cd_dim_key"), Int("cd_db_key"), Int("cd_src_key"), Int("cd_src_dim_key"), Int("cd_obj_key"),
+            LongText("cd_dim_name"), Text("cd_key_column", 64), LongText("cd_description"),
+            LongText("cd_source_table"), LongText("cd_source_column"), Flag("cd_all_level_ind"),
+            LongText("cd_all_caption"), LongText("cd_type"), LongText("cd_default_member"),
+            LongText("cd_depends_on"), Flag("cd_changing_ind"), Flag("cd_write_ind"),
+            Flag("cd_member_keys_unique_ind"), Flag("cd_member_names_unique_ind"), Flag("cd_allow_dup_names_ind"),
+            LongText("cd_source_table_filter"), LongText("cd_storage_mode"), Flag("cd_real_time_update_ind"),
+            Flag("cd_virtual_ind"), LongText("cd_all_member_formula"), Stamp("cd_processed"), Stamp("cd_created"),
+            Stamp("cd_updated"), Flag("cd_status"), Text("cd_process_method", 64), LongText("cd_attributes"),
+            LongText("cd_gen_spec")},
+           Numbered("cd_doc_", 1, 8, LongText),
+           {Int("cd_order")},
+           Numbered("cd_doc_", 9, 16, LongText),
+       }),
+       {{"cd_obj_key"}}},
+      {"kv_cube_hie",
+       {Int("ch_dim_key"), Int("ch_obj_key"), Key("ch_hie_key"), Int("ch_src_dim_key"), Int("ch_src_hie_key"),
+        LongText("ch_name"), LongText("ch_description"), LongText("ch_attributes"), LongText("ch_gen_spec"),
+        Flag("ch_active"), Int("ch_order")},
+       {{"ch_obj_key"}}},
   };
 }
 

@@ -61,6 +61,17 @@ std::vector<std::string> TableColumnNames(const std::string& table) {
   return names;
 }
 
+void ExpectEachRefusesTheRepositoryType(const std::vector<std::function<void()>>& creations) {
+  for (const auto& create : creations) {
+    try {
+      create();
+      ADD_FAILURE() << "the repository type was accepted";
+    } catch (const std::runtime_error& error) {
+      EXPECT_STREQ(error.what(), "Unsupported metadata repository type");
+    }
+  }
+}
+
 std::unique_ptr<TwoConnectionMetadataDaoFactory> FactoryOfRepositoryType(std::int32_t repositoryType) {
   InitialiseMetadataSettings(L"kv_recording", L"kvuser", L"", L"kvrepo", L"kvrepo.", L"", repositoryType,
                              DsnArchitecture::Bits64);

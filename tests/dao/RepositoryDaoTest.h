@@ -15,9 +15,11 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "dao/ColumnBinding.h"
@@ -76,5 +78,26 @@ inline constexpr std::int32_t kSqlServer = 2;
 inline constexpr std::int32_t kDb2 = 3;
 inline constexpr std::int32_t kTeradata = 4;
 inline constexpr std::int32_t kOracle = 5;
+
+// Whether the factory built exactly that class.
+template <typename Expected, typename Interface>
+bool IsOfClass(const std::shared_ptr<Interface>& object) {
+  return object != nullptr && typeid(*object) == typeid(Expected);
+}
+
+// Whether the factory built the flavour class of the repository type.
+template <typename SqlServer, typename Db2, typename Teradata, typename Oracle, typename Interface>
+bool IsFlavourOf(std::int32_t repositoryType, const std::shared_ptr<Interface>& object) {
+  switch (repositoryType) {
+    case kSqlServer: return IsOfClass<SqlServer>(object);
+    case kDb2: return IsOfClass<Db2>(object);
+    case kTeradata: return IsOfClass<Teradata>(object);
+    case kOracle: return IsOfClass<Oracle>(object);
+    default: return false;
+  }
+}
+
+// Each creation refuses the factory's repository type with "Unsupported metadata repository type".
+void ExpectEachRefusesTheRepositoryType(const std::vector<std::function<void()>>& creations);
 
 }  // namespace Kelvarin::Testing

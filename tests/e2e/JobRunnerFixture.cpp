@@ -41,6 +41,11 @@ JobRunnerFixture::JobRunnerFixture() : odbc_(folder_ / "odbc") {
   odbc_.Write();
 }
 
+void JobRunnerFixture::AddDataSource(const std::string& name, const OdbcTestEnvironment::Attributes& attributes) {
+  odbc_.AddDataSource(name, "tdlite", attributes);
+  odbc_.Write();
+}
+
 std::filesystem::path JobRunnerFixture::RunnerFolder() { return std::filesystem::path(JOB_RUNNER_PATH).parent_path(); }
 
 JobRunnerFixture::~JobRunnerFixture() {

@@ -44,6 +44,9 @@ class JobRunnerFixture {
   std::vector<std::string> JobCommandLine(const std::string& jobName, int jobKey, int sequence, int jobThread,
                                           const std::string& flag = "NEW") const;
 
+  // A further data source of the test data source's driver, written at once.
+  void AddDataSource(const std::string& name, const OdbcTestEnvironment::Attributes& attributes);
+
   // Environment entries ("NAME=value") that every job runner started from now on receives.
   void AddEnvironment(const std::string& entry) { environment_.push_back(entry); }
   // Every fixed wait of the job runners cut to this share (1 to 99 percent).

@@ -62,7 +62,7 @@ class JobThreadTest : public ::testing::Test {
     job_.sleeper = &sleeper_;
     ASSERT_EQ(job_.OdbcLogon(), 1);
     job_.ReadSessionNumber();
-    frame_.PrepareCommon(DsnArchitecture::Bits64);
+    frame_.PrepareCommon(DsnArchitecture::Bits64, job_);
     job_.metaCom = frame_.metaCom.get();
     job_.CreateJobClasses(frame_);
     Platform::SetChildEnvironmentVariable(L"KV_STANDIN_SCENARIO", Platform::FromUtf8(fixture_.ScenarioFile().string()));
@@ -249,7 +249,7 @@ TEST_F(JobThreadTest, EveryRoadEndsInTheTaskRowWithItsStatusesAndMessage) {
        load,
        ObjectType::LoadTable,
        ActionType::Drop,
-       {{"E", "E", "Drops of tables, views and indexes are not supported in this build of the job runner."}}},
+       {{"E", "E", "Drops of tables and views are not supported in this build of the job runner."}}},
       {"RUN_SCRIPT",
        load,
        ObjectType::HostScript,
@@ -292,6 +292,50 @@ TEST_F(JobThreadTest, TasksOnAHiveTargetBelongToTheAdapterService) {
   EXPECT_EQ(Outcome("LOAD_LAKE"),
             (Rows{{"E", "E", "Adapter-service tasks are not supported in this build of the job runner."}}));
   EXPECT_EQ(Outcome("STILL_LOCAL"), (Rows{{"S", "C", "done"}}));
+}
+
+TEST_F(JobThreadTest, IndexRoadsWithoutIndexesOrWithoutIndexSupport) {
+  const int job = AddJob();
+  // A table on a target of the database type, and the target.
+  const auto table = [&](const std::string& name, int databaseType) {
+    const int connection = Seed().AddConnection({.name = name + "_connection", .databaseType = databaseType});
+    const int target = Seed().AddTarget({.name = name + "_target", .connectionKey = connection, .database = "dw"});
+    const int key = Seed().AddObject(name, 7, target);
+    Seed().Insert("kv_stage_tab", {{"st_obj_key", Testing::Repository::SqlValue{std::int64_t{key}}},
+                                   {"st_table_name", name}});
+    return std::pair{key, target};
+  };
+  const int bare = table("bare", 4).first;
+  const auto [netezza, netezzaTarget] = table("appliance", 6);
+  const int netezzaIndex = Seed().AddObject("ix_appliance", 10, netezzaTarget);
+  struct Case {
+    std::string name;
+    int objectKey;
+    int objectType;
+    int action;
+    Rows expected;
+  } cases[] = {
+      {"DROP_BARE", bare, 7, 3, {{"S", "C", "Index drop completed. 0 indexes dropped."}}},
+      {"PREDROP_BARE", bare, 7, 4, {{"S", "C", "Index pre drop completed. 0 indexes dropped."}}},
+      {"BUILD_BARE", bare, 7, 9, {{"S", "C", "Index build completed. 0 indexes built."}}},
+      {"REBUILD_BARE", bare, 7, 10, {{"S", "C", "Build all completed. 0 indexes built."}}},
+      {"DROP_APPLIANCE", netezza, 7, 3, {{"E", "E", "Database type doesn't support indexes."}}},
+      {"PREDROP_APPLIANCE", netezza, 7, 4, {{"E", "E", "Failed to identify Pre drop Indexes"}}},
+      {"BUILD_APPLIANCE", netezza, 7, 9, {{"E", "E", "Build of indexes FAILED"}}},
+      {"REBUILD_APPLIANCE", netezza, 7, 10, {{"E", "E", "Database type doesn't support indexes."}}},
+      {"DROP_NOTHING", 99999, 7, 3, {{"E", "E", "Drop of indexes FAILED"}}},
+      {"REBUILD_NOTHING", 99999, 7, 10, {{"E", "E", "Build all indexes FAILED"}}},
+      {"CREATE_NO_INDEX", 99999, 10, ActionType::Create, {{"E", "E", "Create of object FAILED"}}},
+      {"DROP_NO_INDEX", 99999, 10, ActionType::Drop, {{"E", "E", "Drop of object FAILED"}}},
+      {"CREATE_ON_APPLIANCE", netezzaIndex, 10, ActionType::Create, {{"E", "E", "Create of object FAILED"}}},
+  };
+  int order = 0;
+  for (const auto& c : cases) AddTask(job, c.name, c.objectKey, c.objectType, c.action, order += 10);
+  job_.RunJob();
+  for (const auto& c : cases) EXPECT_EQ(Outcome(c.name), c.expected) << c.name;
+  EXPECT_EQ(Query("SELECT count(*) FROM kv_wrk_audit_log WHERE wa_status = 'E' AND "
+                  "wa_message = 'Database type doesn''t support indexes.'"),
+            (Rows{{"1"}}));
 }
 
 TEST_F(JobThreadTest, ProcedureTasksRunByTheirType) {

@@ -9,6 +9,8 @@
 #include "metacom/KvlMetaCom.h"
 #include "metacom/ObjectTypes.h"
 #include "platform/Text.h"
+#include "scheduler/CBroWnd.h"
+#include "target/TargetOperations.h"
 #include "tests/e2e/JobRunnerFixture.h"
 #include "tests/support/TempFolder.h"
 
@@ -131,13 +133,15 @@ class PrepareCommonTest : public ::testing::Test {
 
   Testing::JobRunnerFixture fixture_;
   CMainFrame frame_;
+  CBroWnd job_;
 };
 
 TEST_F(PrepareCommonTest, LoadsTheRepositorysObjectTypeAndSystemColumnNames) {
   Execute("INSERT INTO kv_obj_type (ot_type_key, ot_description) VALUES (8, 'Staging Load');"
           "INSERT INTO kv_meta_names (mn_object, mn_name) VALUES ('dw_load_date', 'etl_loaded')");
-  ASSERT_TRUE(frame_.PrepareCommon(DsnArchitecture::Bits64));
+  ASSERT_TRUE(frame_.PrepareCommon(DsnArchitecture::Bits64, job_));
   ASSERT_NE(frame_.metaCom, nullptr);
+  ASSERT_NE(frame_.targetOperations, nullptr);
   EXPECT_NE(frame_.metaCom->ObjectTypeNamesLoadedAt(), 0u);
   EXPECT_EQ(GetObjectTypeName(8), L"Staging Load");
   EXPECT_EQ(frame_.loadDateColumnName, L"etl_loaded");
@@ -147,7 +151,7 @@ TEST_F(PrepareCommonTest, LoadsTheRepositorysObjectTypeAndSystemColumnNames) {
 }
 
 TEST_F(PrepareCommonTest, ARepositoryWithoutNamesKeepsTheBuiltInOnes) {
-  ASSERT_TRUE(frame_.PrepareCommon(DsnArchitecture::Bits64));
+  ASSERT_TRUE(frame_.PrepareCommon(DsnArchitecture::Bits64, job_));
   EXPECT_NE(frame_.metaCom->ObjectTypeNamesLoadedAt(), 0u);
   EXPECT_EQ(GetObjectTypeName(8), L"Load Table");
   EXPECT_EQ(frame_.loadDateColumnName, L"dw_load_date");

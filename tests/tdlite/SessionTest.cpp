@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "testing/tdlite/engine/EngineError.h"
+#include "testing/tdlite/engine/ScriptedAnswers.h"
 #include "testing/tdlite/engine/Session.h"
 #include "testing/tdlite/engine/UserProcedures.h"
 #include "tests/support/TempFolder.h"
@@ -89,6 +90,71 @@ TEST_F(SessionTest, CreateTableKeepsTeradataSemantics) {
   session.Execute("CREATE VOLATILE TABLE scratch (k INTEGER) ON COMMIT PRESERVE ROWS");
   session.Execute("DROP VIEW kvrepo.t_job_v");
   EXPECT_EQ(Query(session, "SELECT TableName FROM DBC.TablesV ORDER BY 1"), (Rows{{"t_job"}}));
+}
+
+TEST_F(SessionTest, SecondaryAndHashIndexesAndCommentsAsTeradataKeepsThem) {
+  Session session(Options());
+  session.Execute("CREATE TABLE dwh.orders (id INTEGER, code VARCHAR(8), day DATE) PRIMARY INDEX (id)");
+  session.Execute("CREATE INDEX ix_day (day) ON dwh.orders; CREATE UNIQUE INDEX ux_code (code) ON dwh.orders");
+  session.Execute("CREATE HASH INDEX dwh.hx (code, id) ON dwh.orders BY (code) ORDER BY VALUES (id)");
+  session.Execute("COMMENT ON TABLE dwh.orders IS 'Orders'' table'; COMMENT ON COLUMN dwh.orders.code AS 'Code'");
+  EXPECT_EQ(Query(session, "SELECT IndexName, IndexType, UniqueFlag, ColumnName, ColumnPosition FROM DBC.IndicesV "
+                           "WHERE TableName = 'orders' ORDER BY IndexName, ColumnPosition"),
+            (Rows{{"hx", "N", "N", "code", "1"},
+                  {"hx", "N", "N", "id", "2"},
+                  {"ix_day", "S", "N", "day", "1"},
+                  {"ux_code", "S", "Y", "code", "1"}}));
+  EXPECT_EQ(Query(session, "SELECT CommentString FROM DBC.TablesV WHERE TableName = 'orders'"),
+            (Rows{{"Orders' table"}}));
+  EXPECT_EQ(Query(session, "SELECT ColumnName, CommentString FROM DBC.ColumnsV WHERE TableName = 'orders' AND "
+                           "CommentString IS NOT NULL"),
+            (Rows{{"code", "Code"}}));
+  session.Execute("INSERT INTO dwh.orders VALUES (1, 'a', DATE '2024-01-01')");
+  struct Case {
+    const char* request;
+    int code;
+  } failures[] = {
+      {"INSERT INTO dwh.orders VALUES (2, 'A', DATE '2024-01-01')", ErrorCode::DuplicateUniquePrimeKey},
+      {"DROP INDEX ix_gone ON dwh.orders", ErrorCode::IndexDoesNotExist},
+      {"DROP HASH INDEX dwh.gone", ErrorCode::ObjectDoesNotExist},
+      {"COMMENT ON TABLE dwh.gone IS 'x'", ErrorCode::ObjectDoesNotExist},
+      {"COMMENT ON COLUMN dwh.orders.gone IS 'x'", ErrorCode::ColumnDoesNotExist},
+      {"CREATE INDEX ix_x (gone) ON dwh.orders", ErrorCode::ColumnDoesNotExist},
+  };
+  for (const Case& c : failures) {
+    try {
+      session.Execute(c.request);
+      ADD_FAILURE() << c.request;
+    } catch (const EngineError& error) {
+      EXPECT_EQ(error.code, c.code) << c.request;
+    }
+  }
+  session.Execute("DROP INDEX ix_day ON dwh.orders; DROP INDEX ux_code ON dwh.orders; DROP HASH INDEX dwh.hx");
+  EXPECT_EQ(Query(session, "SELECT count(*) FROM DBC.IndicesV"), (Rows{{"0"}}));
+}
+
+TEST(ScriptedAnswersTest, EntriesMatchInOrderAndRunOutOfUses) {
+  ScriptedAnswers answers = ScriptedAnswers::Parse(
+      "# first the failure, once\n"
+      "match contains CREATE PARTITION\ntimes 1\nerror 42S01 2714 exists\nend\n"
+      "match equals SELECT DB_NAME()\ncolumns name|size\nrow dw|\\N\nend\n"
+      "match any\ninfo 01000 7 noted\ncount 3\nend\n");
+  const ScriptedAnswer* failure = answers.Find("CREATE PARTITION FUNCTION pf");
+  ASSERT_NE(failure, nullptr);
+  EXPECT_EQ(failure->error->nativeError, 2714);
+  EXPECT_EQ(failure->error->message, "exists");
+  const ScriptedAnswer* next = answers.Find("CREATE PARTITION FUNCTION pf");
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->count, 3);
+  EXPECT_EQ(next->infos.front().nativeError, 7);
+  const ScriptedAnswer* rows = answers.Find("  SELECT DB_NAME() ");
+  ASSERT_NE(rows, nullptr);
+  EXPECT_EQ(rows->columns, (std::vector<std::string>{"name", "size"}));
+  EXPECT_EQ(rows->rows, (std::vector<std::vector<std::optional<std::string>>>{{"dw", std::nullopt}}));
+  for (const char* malformed : {"row x\n", "match sometimes x\nend\n", "match any\nerror 42\nend\n",
+                                "match any\nshout\nend\n", "match any\n"}) {
+    EXPECT_THROW(ScriptedAnswers::Parse(malformed), EngineError) << malformed;
+  }
 }
 
 TEST_F(SessionTest, WithoutAutoCommitRequestsAddUpToOneTransaction) {

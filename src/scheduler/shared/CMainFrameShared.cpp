@@ -1,6 +1,7 @@
 #include "scheduler/shared/CMainFrameShared.h"
 
 #include "metacom/KvlMetaCom.h"
+#include "target/TargetOperations.h"
 
 namespace Kelvarin {
 

@@ -1,8 +1,9 @@
 #pragma once
 // The part of the main frame that the job classes (loads, exports, join indexes, target
 // operations) read and write through their pointer to it: the repository connection and its
-// settings, the metadata access object, the folders, and the last error and statement texts
-// that a failed step leaves for the job thread. CMainFrame, in the scheduler, derives from it.
+// settings, the metadata access object, the target operations, the folders, and the last error
+// and statement texts that a failed step leaves for the job thread. CMainFrame, in the
+// scheduler, derives from it.
 
 #include <array>
 #include <cstdint>
@@ -14,6 +15,9 @@
 namespace Kelvarin {
 
 class CKvlMetaCom;
+namespace TargetAccess {
+class TargetOperations;
+}
 
 class CMainFrameShared {
  public:
@@ -48,6 +52,7 @@ class CMainFrameShared {
   std::wstring defaultLoaderRoutine = L"FastLoad";
   std::wstring loadDateColumnName = L"dw_load_date";
   std::unique_ptr<CKvlMetaCom> metaCom;
+  std::unique_ptr<TargetAccess::TargetOperations> targetOperations;
 };
 
 }  // namespace Kelvarin

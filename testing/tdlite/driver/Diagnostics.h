@@ -29,6 +29,8 @@ class Diagnostics {
   // Teradata's own driver reports it) and its text.
   SQLRETURN Error(const EngineError& error);
   void Warning(const std::string& sqlState, const std::string& message);
+  // A record exactly as given (a scripted answer speaks for another kind of database).
+  void Add(DiagnosticRecord record) { records_.push_back(std::move(record)); }
   bool HasWarnings() const { return !records_.empty(); }
 
   // Records are numbered from 1.

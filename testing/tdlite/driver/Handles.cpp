@@ -102,8 +102,10 @@ SQLRETURN DriverConnection::Open(const std::string& user, const std::string& pas
   if (settings.databases.empty()) {
     return diagnostics.Error("IM002", "Data source '" + settings.name + "' not found, or it names no Databases.");
   }
+  Journal("CONNECT " + user);
   try {
     settings.CheckLogon(user, password);
+    if (!settings.answers.empty()) answers = ScriptedAnswers::Read(settings.answers);
     userName = user.empty() ? settings.logonUser : user;
     SessionOptions options = settings.ToSessionOptions(userName);
     options.procedures = RepositoryProcedures();
@@ -112,6 +114,10 @@ SQLRETURN DriverConnection::Open(const std::string& user, const std::string& pas
     return diagnostics.Error(error);
   }
   return SQL_SUCCESS;
+}
+
+void DriverConnection::Journal(std::string_view text) const {
+  if (!settings.journal.empty()) AppendToJournal(settings.journal, text);
 }
 
 SQLRETURN DriverConnection::Disconnect() {
@@ -251,10 +257,16 @@ SQLRETURN DriverStatement::Run(const std::string& text) {
       return SQL_ERROR;
     }
   }
+  connection.Journal(text);
+  const ScriptedAnswer* answer = connection.answers ? connection.answers->Find(text) : nullptr;
+  if (answer && !answer->engine) return Answer(*answer);
   try {
     results_ = connection.session->Execute(text, parameters);
   } catch (const EngineError& error) {
     return diagnostics.Error(error);
+  }
+  if (answer) {
+    for (const ScriptedDiagnostic& info : answer->infos) diagnostics.Add({info.sqlState, info.nativeError, info.message});
   }
   for (const auto& [number, bound] : parameters_) {
     if (bound.ioType == SQL_PARAM_INPUT) continue;
@@ -273,6 +285,33 @@ SQLRETURN DriverStatement::Run(const std::string& text) {
   bool searched = first.kind == StatementKind::Update || first.kind == StatementKind::Delete || first.kind == StatementKind::Merge;
   // A searched change that touched no row is "no data" to an ODBC 3 application only.
   if (searched && first.rowCount == 0 && Odbc3()) return SQL_NO_DATA;
+  return SQL_SUCCESS;
+}
+
+SQLRETURN DriverStatement::Answer(const ScriptedAnswer& answer) {
+  for (const ScriptedDiagnostic& info : answer.infos) diagnostics.Add({info.sqlState, info.nativeError, info.message});
+  if (answer.error) {
+    diagnostics.Add({answer.error->sqlState, answer.error->nativeError, answer.error->message});
+    return SQL_ERROR;
+  }
+  StatementResult result;
+  if (answer.hasRows) {
+    result.kind = StatementKind::Query;
+    result.resultSet.emplace();
+    for (const std::string& name : answer.columns) result.resultSet->columns.push_back(ResultColumn(name.c_str(), NameType()));
+    for (const auto& row : answer.rows) {
+      std::vector<Value> values;
+      for (std::size_t c = 0; c < answer.columns.size(); ++c) {
+        values.push_back(c < row.size() && row[c] ? Value::Of(*row[c]) : Value::Null());
+      }
+      result.resultSet->rows.push_back(std::move(values));
+    }
+  } else {
+    result.kind = StatementKind::Ddl;
+    result.rowCount = answer.count.value_or(0);
+  }
+  results_.push_back(std::move(result));
+  cursorOpen_ = answer.hasRows;
   return SQL_SUCCESS;
 }
 
@@ -491,6 +530,7 @@ SQLRETURN DriverStatement::ShowCatalog(ResultSet rows) {
 SQLRETURN DriverStatement::Tables(const std::optional<std::string>& catalog, const std::optional<std::string>& schema,
                                   const std::optional<std::string>& table, const std::optional<std::string>& types) {
   if (!connection.session) return diagnostics.Error("08003", "The connection is not open.");
+  connection.Journal("SQLTables");
   ResultSet rows;
   rows.columns = {ResultColumn("TABLE_CAT", NameType()), ResultColumn("TABLE_SCHEM", NameType()),
                   ResultColumn("TABLE_NAME", NameType()), ResultColumn("TABLE_TYPE", NameType()),

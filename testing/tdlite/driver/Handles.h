@@ -15,6 +15,7 @@
 #include "testing/tdlite/driver/Diagnostics.h"
 #include "testing/tdlite/driver/DriverText.h"
 #include "testing/tdlite/engine/DataSourceSettings.h"
+#include "testing/tdlite/engine/ScriptedAnswers.h"
 #include "testing/tdlite/engine/Session.h"
 
 namespace Kelvarin::Testing::TdLite::Driver {
@@ -50,6 +51,10 @@ class DriverConnection {
   SQLUINTEGER connectionTimeout = 0;
   SQLUINTEGER accessMode = SQL_MODE_READ_WRITE;
   SQLUINTEGER packetSize = 0;
+  std::optional<ScriptedAnswers> answers;  // the data source's scripted answers, their uses counted per connection
+
+  // Writes the text to the data source's journal, when it has one.
+  void Journal(std::string_view text) const;
 
  private:
   SQLRETURN Open(const std::string& user, const std::string& password);
@@ -109,6 +114,7 @@ class DriverStatement {
 
  private:
   SQLRETURN Run(const std::string& text);
+  SQLRETURN Answer(const ScriptedAnswer& answer);
   SQLRETURN ShowCatalog(ResultSet rows);
   const ResultSet* CurrentResultSet() const;
   const ColumnInfo* Column(SQLUSMALLINT column);

@@ -15,6 +15,10 @@
 //   LogonPassword    its password; any other pair is refused with SQLSTATE 28000. Without
 //                    LogonUser every logon is accepted.
 //   CreateDatabases  "Yes" creates missing database files; otherwise a missing file fails the logon.
+//   Answers          a file of scripted answers (testing/tdlite/engine/ScriptedAnswers.h): requests
+//                    that match one of its entries get its answer; the others go to the engine.
+//   Journal          a file that receives every request (one line each), every catalog call and
+//                    every logon ("CONNECT" and the user; never a password).
 
 #include <sql.h>
 #include <sqlext.h>

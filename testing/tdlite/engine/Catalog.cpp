@@ -1,11 +1,15 @@
 #include "testing/tdlite/engine/Catalog.h"
 
+#include <map>
 #include <memory>
+#include <tuple>
 
 #include "testing/tdlite/engine/AsciiText.h"
+#include "testing/tdlite/engine/DdlTranslator.h"
 #include "testing/tdlite/engine/EngineError.h"
 #include "testing/tdlite/engine/ExpressionRewriter.h"
 #include "testing/tdlite/engine/Tokenizer.h"
+#include "testing/tdlite/engine/UserProcedures.h"
 
 namespace Kelvarin::Testing::TdLite {
 
@@ -71,6 +75,30 @@ class RowWriter {
   int index_ = 0;
 };
 
+// The COMMENT ON texts by database, object and column (upper case; an empty column for the
+// object itself).
+using CommentKey = std::tuple<std::string, std::string, std::string>;
+std::map<CommentKey, std::string> ReadComments(sqlite3* db) {
+  std::map<CommentKey, std::string> comments;
+  auto statement = Prepare(db, "SELECT database_name, object_name, column_name, comment_text FROM " +
+                                   QuoteName(kSystemSchema) + ".object_comment");
+  while (sqlite3_step(statement.get()) == SQLITE_ROW) {
+    comments[{UpperAscii(ColumnText(statement.get(), 0)), UpperAscii(ColumnText(statement.get(), 1)),
+              UpperAscii(ColumnText(statement.get(), 2))}] = ColumnText(statement.get(), 3);
+  }
+  return comments;
+}
+
+void WriteComment(RowWriter& writer, const std::map<CommentKey, std::string>& comments, const std::string& database,
+                  const std::string& object, const std::string& column) {
+  auto found = comments.find({UpperAscii(database), UpperAscii(object), UpperAscii(column)});
+  if (found == comments.end()) {
+    writer.Null();
+  } else {
+    writer.Text(found->second);
+  }
+}
+
 }  // namespace
 
 Catalog::Catalog(sqlite3* db, std::vector<std::string> databases) : db_(db), databases_(std::move(databases)) {}
@@ -135,7 +163,12 @@ void Catalog::Materialize(const std::string& view, const std::string& userName, 
                      ", TableName" + text + ", TableKind CHAR(1) COLLATE NOCASE, CreatorName" + text +
                      ", RequestText VARCHAR(12500) COLLATE NOCASE, CommentString VARCHAR(255) COLLATE NOCASE)");
     RowWriter writer(db_, table, 6);
-    for (const CatalogTable& t : Tables()) writer.Text(t.database).Text(t.name).Text(t.kind).Text(userName).Text(t.sql).Null().Write();
+    const auto comments = ReadComments(db_);
+    for (const CatalogTable& t : Tables()) {
+      writer.Text(t.database).Text(t.name).Text(t.kind).Text(userName).Text(t.sql);
+      WriteComment(writer, comments, t.database, t.name, "");
+      writer.Write();
+    }
   } else if (table == "tdlite_dbc_columns") {
     Execute(db_, "DROP TABLE IF EXISTS temp." + table + "; CREATE TEMP TABLE " + table + " (DatabaseName" + text +
                      ", TableName" + text + ", ColumnName" + text + ", ColumnFormat" + text + ", ColumnTitle" + text +
@@ -144,6 +177,7 @@ void Catalog::Materialize(const std::string& view, const std::string& userName, 
                      ", ColumnId SMALLINT, CharType SMALLINT, IdColType CHAR(2) COLLATE NOCASE"
                      ", CommentString VARCHAR(255) COLLATE NOCASE)");
     RowWriter writer(db_, table, 15);
+    const auto comments = ReadComments(db_);
     for (const CatalogTable& t : Tables()) {
       for (const CatalogColumn& c : Columns(t)) {
         writer.Text(c.database).Text(c.table).Text(c.name).Null().Null().Text(TeradataColumnType(c.type));
@@ -154,7 +188,41 @@ void Catalog::Materialize(const std::string& view, const std::string& userName, 
         writer.Integer(1024 + c.ordinal);
         if (c.type.IsText()) writer.Integer(1); else writer.Null();
         if (c.identity) writer.Text("GA"); else writer.Null();
-        writer.Null().Write();
+        WriteComment(writer, comments, c.database, c.table, c.name);
+        writer.Write();
+      }
+    }
+  } else if (table == "tdlite_dbc_indices") {
+    Execute(db_, "DROP TABLE IF EXISTS temp." + table + "; CREATE TEMP TABLE " + table + " (DatabaseName" + text +
+                     ", TableName" + text + ", IndexNumber SMALLINT, IndexType CHAR(1) COLLATE NOCASE"
+                     ", UniqueFlag CHAR(1) COLLATE NOCASE, IndexName" + text + ", ColumnName" + text +
+                     ", ColumnPosition SMALLINT)");
+    RowWriter writer(db_, table, 8);
+    for (const std::string& database : databases_) {
+      // Only the indexes that CREATE INDEX made; SQLite's own (of UNIQUE constraints) are not Teradata's.
+      auto indexes = Prepare(db_, "SELECT name, tbl_name, sql FROM " + QuoteName(database) +
+                                      ".sqlite_master WHERE type = 'index' AND (substr(name, 1, " +
+                                      std::to_string(std::string_view(kSecondaryIndexPrefix).size()) + ") = '" +
+                                      kSecondaryIndexPrefix + "' OR substr(name, 1, " +
+                                      std::to_string(std::string_view(kHashIndexPrefix).size()) + ") = '" +
+                                      kHashIndexPrefix + "') ORDER BY tbl_name, name");
+      std::map<std::string, int> numbers;
+      while (sqlite3_step(indexes.get()) == SQLITE_ROW) {
+        const std::string sqliteName = ColumnText(indexes.get(), 0);
+        const std::string tableName = ColumnText(indexes.get(), 1);
+        const bool hash = sqliteName.rfind(kHashIndexPrefix, 0) == 0;
+        const std::string prefix = hash ? kHashIndexPrefix : std::string(kSecondaryIndexPrefix) + tableName + "~";
+        const std::string indexName = sqliteName.substr(prefix.size());
+        const bool unique = UpperAscii(ColumnText(indexes.get(), 2)).rfind("CREATE UNIQUE", 0) == 0;
+        const int number = (++numbers[UpperAscii(tableName)]) * 4;
+        auto columns = Prepare(db_, "SELECT seqno, name FROM pragma_index_info(?, ?) ORDER BY seqno");
+        sqlite3_bind_text(columns.get(), 1, sqliteName.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(columns.get(), 2, database.c_str(), -1, SQLITE_TRANSIENT);
+        while (sqlite3_step(columns.get()) == SQLITE_ROW) {
+          writer.Text(database).Text(tableName).Integer(number).Text(hash ? "N" : "S").Text(unique ? "Y" : "N");
+          writer.Text(indexName).Text(ColumnText(columns.get(), 1)).Integer(sqlite3_column_int(columns.get(), 0) + 1);
+          writer.Write();
+        }
       }
     }
   }

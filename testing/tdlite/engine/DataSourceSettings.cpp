@@ -68,6 +68,8 @@ void DataSourceSettings::Apply(const std::string& key, const std::string& value)
   else if (k == "LOGONUSER") logonUser = value;
   else if (k == "LOGONPASSWORD") logonPassword = value;
   else if (k == "CREATEDATABASES") createDatabases = IsYes(value);
+  else if (k == "ANSWERS") answers = value;
+  else if (k == "JOURNAL") journal = value;
 }
 
 std::optional<DataSourceSettings> DataSourceSettings::Read(const std::string& name) {

@@ -20,6 +20,8 @@ struct DataSourceSettings {
   std::string logonUser;
   std::string logonPassword;
   bool createDatabases = false;
+  std::string answers;  // a file of scripted answers (ScriptedAnswers.h)
+  std::string journal;  // a file that gets every request of the data source's connections
 
   // Takes one attribute; unknown names are ignored, as a driver ignores what is not its own.
   void Apply(const std::string& key, const std::string& value);

@@ -1,11 +1,13 @@
 #include "testing/tdlite/engine/DdlTranslator.h"
 
+#include <optional>
 #include <set>
 
 #include "testing/tdlite/engine/AsciiText.h"
 #include "testing/tdlite/engine/EngineError.h"
 #include "testing/tdlite/engine/ExpressionRewriter.h"
 #include "testing/tdlite/engine/TypeMapping.h"
+#include "testing/tdlite/engine/UserProcedures.h"
 
 namespace Kelvarin::Testing::TdLite {
 
@@ -288,10 +290,122 @@ std::vector<std::string> CreateView(Cursor& cursor, const std::string& defaultDa
   return statements;
 }
 
+// A column that must exist, written so that SQLite never takes it for a string (as it takes an
+// unknown double-quoted name).
+std::string ExistingColumn(const std::string& name) {
+  if (name.find(']') != std::string::npos) throw SyntaxError("unsupported column name " + name);
+  return "[" + name + "]";
+}
+
+std::string ExistingColumnList(const Node& group) {
+  std::string list;
+  for (const Nodes& column : SplitList(group.children)) {
+    if (column.size() != 1 || !column[0].IsName()) throw SyntaxError("expected a column name list");
+    if (!list.empty()) list += ", ";
+    list += ExistingColumn(column[0].token.Name());
+  }
+  return "(" + list + ")";
+}
+
+// The database a name's object lives in.
+std::string DatabaseOf(const ObjectName& name, const std::string& defaultDatabase) {
+  return name.database.empty() ? defaultDatabase : name.database;
+}
+
+// CREATE [UNIQUE] INDEX [name] (columns) ON table, CREATE HASH INDEX name (columns) ON table
+// [BY (...)] [ORDER BY ...]: an SQLite index of the table's database under a name that keeps
+// the Teradata name (SecondaryIndexName, HashIndexName). What a hash index orders or
+// distributes by does not matter here.
+std::vector<std::string> CreateIndex(Cursor& cursor, const std::string& defaultDatabase) {
+  const bool unique = cursor.Accept("UNIQUE");
+  const bool hash = cursor.Accept("HASH");
+  cursor.Expect("INDEX");
+  std::optional<ObjectName> name;
+  if (!cursor.Peek().group) name = ReadName(cursor);
+  if (hash && !name) throw SyntaxError("expected the name of the hash index");
+  if (!cursor.Peek().group) throw SyntaxError("expected the index columns");
+  const Node& columnGroup = cursor.Next();
+  std::string columns = ExistingColumnList(columnGroup);
+  cursor.Expect("ON");
+  ObjectName table = ReadName(cursor);
+  if (!hash && !cursor.AtEnd()) throw SyntaxError("unexpected text after the table of the index");
+  std::string indexName;
+  if (hash) {
+    indexName = HashIndexName(name->name);
+  } else {
+    std::string teradataName = name ? name->name : Render(columnGroup.children);
+    indexName = SecondaryIndexName(table.name, teradataName);
+  }
+  return {"CREATE " + std::string(unique ? "UNIQUE " : "") + "INDEX " +
+          QuoteName(DatabaseOf(table, defaultDatabase)) + "." + QuoteName(indexName) + " ON " +
+          QuoteName(table.name) + " " + columns};
+}
+
+// DROP INDEX name ON table, DROP HASH INDEX name.
+std::vector<std::string> DropIndex(Cursor& cursor, const std::string& defaultDatabase) {
+  if (cursor.Accept("HASH")) {
+    cursor.Expect("INDEX");
+    ObjectName name = ReadName(cursor);
+    if (!cursor.AtEnd()) throw SyntaxError("unexpected text after DROP HASH INDEX");
+    return {"DROP INDEX " + QuoteName(DatabaseOf(name, defaultDatabase)) + "." + QuoteName(HashIndexName(name.name))};
+  }
+  cursor.Expect("INDEX");
+  ObjectName name = ReadName(cursor);
+  cursor.Expect("ON");
+  ObjectName table = ReadName(cursor);
+  if (!cursor.AtEnd()) throw SyntaxError("unexpected text after DROP INDEX");
+  return {"DROP INDEX " + QuoteName(DatabaseOf(table, defaultDatabase)) + "." +
+          QuoteName(SecondaryIndexName(table.name, name.name))};
+}
+
+// COMMENT ON [TABLE | VIEW | COLUMN] name IS|AS 'text': the object (or column) must exist; the
+// text is kept in the system file, where the DBC views read it.
+std::vector<std::string> Comment(Cursor& cursor, const std::string& defaultDatabase) {
+  cursor.Expect("ON");
+  const bool column = cursor.Accept("COLUMN");
+  if (!column && !cursor.Accept("TABLE")) cursor.Accept("VIEW");
+  std::vector<std::string> parts;
+  do {
+    const Node& part = cursor.Next();
+    if (!part.IsName()) throw SyntaxError("expected the name of the object to comment on");
+    parts.push_back(part.token.Name());
+  } while (cursor.Accept("."));
+  if (!cursor.Accept("IS")) cursor.Expect("AS");
+  const Node& text = cursor.Next();
+  if (!text.IsKind(TokenKind::String) || !cursor.AtEnd()) throw SyntaxError("expected the comment as one string");
+  const std::size_t nameParts = column ? parts.size() - 1 : parts.size();
+  if (nameParts < 1 || nameParts > 2 || (column && parts.size() < 2)) throw SyntaxError("expected [database.]object");
+  const std::string database = nameParts == 2 ? parts[0] : defaultDatabase;
+  const std::string object = parts[nameParts - 1];
+  const std::string columnName = column ? parts.back() : std::string();
+  const std::string probe = "SELECT " + (column ? ExistingColumn(columnName) : std::string("1")) + " FROM " +
+                            QuoteName(database) + "." + QuoteName(object) + " WHERE 0";
+  return {probe, "INSERT OR REPLACE INTO " + QuoteName(kSystemSchema) +
+                     ".object_comment (database_name, object_name, column_name, comment_text) VALUES (" +
+                     Token::MakeString(database).text + ", " + Token::MakeString(object).text + ", " +
+                     Token::MakeString(columnName).text + ", " + text.token.text + ")"};
+}
+
 }  // namespace
+
+std::string SecondaryIndexName(const std::string& table, const std::string& name) {
+  return std::string(kSecondaryIndexPrefix) + table + "~" + name;
+}
+
+std::string HashIndexName(const std::string& name) { return std::string(kHashIndexPrefix) + name; }
 
 std::vector<std::string> TranslateDdl(Nodes statement, const std::string& defaultDatabase, RewriteContext& context) {
   Cursor cursor(statement);
+  if (cursor.Accept("COMMENT")) return Comment(cursor, defaultDatabase);
+  if (cursor.Peek().Is("CREATE") &&
+      (cursor.Peek(1).Is("INDEX") || cursor.Peek(1).Is("UNIQUE") || cursor.Peek(1).Is("HASH"))) {
+    cursor.Next();
+    return CreateIndex(cursor, defaultDatabase);
+  }
+  if (cursor.Peek().Is("DROP") && (cursor.Peek(1).Is("INDEX") || cursor.Peek(1).Is("HASH"))) {
+    cursor.Next();
+    return DropIndex(cursor, defaultDatabase);
+  }
   if (cursor.Accept("CREATE") || cursor.Peek().Is("REPLACE")) {
     bool replace = cursor.Accept("REPLACE");
     if (!replace && !cursor.Accept("SET")) cursor.Accept("MULTISET");

@@ -372,7 +372,8 @@ const std::map<std::string, std::string>& CatalogViews() {
       {"USERS", "users"},         {"USERSV", "users"},       {"DATABASES", "databases"},
       {"DATABASESV", "databases"}, {"DATABASESVX", "databases"}, {"TABLES", "tables"},
       {"TABLESV", "tables"},      {"TABLESVX", "tables"},    {"COLUMNS", "columns"},
-      {"COLUMNSV", "columns"},    {"COLUMNSVX", "columns"}};
+      {"COLUMNSV", "columns"},    {"COLUMNSVX", "columns"},  {"INDICES", "indices"},
+      {"INDICESV", "indices"},    {"INDICESVX", "indices"}};
   return views;
 }
 

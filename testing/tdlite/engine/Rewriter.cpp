@@ -219,7 +219,8 @@ StatementPlan Rewriter::RewriteStatement(const std::vector<Token>& tokens) const
   } else if (verb == "CALL") {
     plan.kind = StatementKind::Call;
     PlanCall(nodes, defaultDatabase_, context, plan);
-  } else if (verb == "CREATE" || verb == "REPLACE" || verb == "DROP" || verb == "ALTER" || verb == "RENAME") {
+  } else if (verb == "CREATE" || verb == "REPLACE" || verb == "DROP" || verb == "ALTER" || verb == "RENAME" ||
+             verb == "COMMENT") {
     plan.kind = StatementKind::Ddl;
     for (std::string& sql : TranslateDdl(nodes, defaultDatabase_, context)) plan.statements.push_back({sql, false});
   } else if (verb == "COLLECT" || verb == "DIAGNOSTIC" ||

@@ -9,6 +9,7 @@
 
 #include "platform/Text.h"
 #include "testing/tdlite/engine/AsciiText.h"
+#include "testing/tdlite/engine/DdlTranslator.h"
 #include "testing/tdlite/engine/EngineError.h"
 #include "testing/tdlite/engine/Tokenizer.h"
 #include "testing/tdlite/engine/UserProcedures.h"
@@ -485,6 +486,12 @@ EngineError Session::SqliteError(int rc) const {
     case SQLITE_ERROR: {
       if (auto name = After(message, "no such table: "); !name.empty()) return ObjectDoesNotExist(name);
       if (auto name = After(message, "no such view: "); !name.empty()) return ObjectDoesNotExist(name);
+      if (auto name = After(message, "no such index: "); !name.empty()) {
+        if (std::size_t hash = name.find(kHashIndexPrefix); hash != std::string::npos) {
+          return ObjectDoesNotExist(name.substr(hash + std::string_view(kHashIndexPrefix).size()));
+        }
+        return EngineError("42S12", ErrorCode::IndexDoesNotExist, "The specified index does not exist.");
+      }
       if (auto name = After(message, "unknown database "); !name.empty()) {
         return EngineError("42S02", ErrorCode::DatabaseDoesNotExist, "Database '" + name + "' does not exist.");
       }

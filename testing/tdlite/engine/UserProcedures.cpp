@@ -44,6 +44,11 @@ void EnsureSystemTables(sqlite3* db, const std::string& schema) {
                   "procedure_name VARCHAR(128) COLLATE NOCASE NOT NULL, sql_text VARCHAR(64000), "
                   "outputs_sql VARCHAR(64000), error_sqlstate CHAR(5), error_code INTEGER, error_text VARCHAR(1024), "
                   "PRIMARY KEY (database_name, procedure_name))");
+  // COMMENT ON texts; an empty column name stands for the object itself.
+  Execute(db, "CREATE TABLE IF NOT EXISTS " + s +
+                  ".object_comment (database_name VARCHAR(128) COLLATE NOCASE NOT NULL, "
+                  "object_name VARCHAR(128) COLLATE NOCASE NOT NULL, column_name VARCHAR(128) COLLATE NOCASE NOT NULL, "
+                  "comment_text VARCHAR(255), PRIMARY KEY (database_name, object_name, column_name))");
 }
 
 void DefineUserProcedure(const std::filesystem::path& systemFile, const UserProcedure& procedure) {

@@ -19,4 +19,17 @@ std::optional<std::string> Value::AsText() const {
   return std::nullopt;
 }
 
+std::vector<std::vector<std::string>> TextRows(const std::vector<StatementResult>& results) {
+  std::vector<std::vector<std::string>> rows;
+  for (const StatementResult& result : results) {
+    if (!result.resultSet) continue;
+    for (const auto& row : result.resultSet->rows) {
+      std::vector<std::string> texts;
+      for (const Value& value : row) texts.push_back(value.AsText().value_or("<NULL>"));
+      rows.push_back(std::move(texts));
+    }
+  }
+  return rows;
+}
+
 }  // namespace Kelvarin::Testing::TdLite

@@ -58,4 +58,7 @@ struct Parameter {
   std::optional<std::string> output;
 };
 
+// The rows of every result that has rows, each value as text ("<NULL>" for NULL).
+std::vector<std::vector<std::string>> TextRows(const std::vector<StatementResult>& results);
+
 }  // namespace Kelvarin::Testing::TdLite

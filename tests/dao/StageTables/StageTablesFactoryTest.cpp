@@ -3,10 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
-#include <stdexcept>
-#include <typeinfo>
 #include <vector>
 
 #include "dao/StageTables/DisabledLoadTypeMappingsTable.h"
@@ -21,11 +18,7 @@ namespace Kelvarin::Dao {
 namespace {
 
 using Testing::FactoryOfRepositoryType;
-
-template <typename Expected, typename Interface>
-bool Is(const std::shared_ptr<Interface>& object) {
-  return object != nullptr && typeid(*object) == typeid(Expected);
-}
+using Testing::IsOfClass;
 
 TEST(StageTablesFactoryTest, EveryPairBuildsItsClassForEachRepositoryType) {
   const auto statement = std::make_shared<Testing::RecordingStatement>();
@@ -43,30 +36,31 @@ TEST(StageTablesFactoryTest, EveryPairBuildsItsClassForEachRepositoryType) {
     EXPECT_NE(factory->CreateViewTabTable(statement), nullptr);
 
     const auto genSpec = factory->CreateObjGenSpecTable(statement);
-    EXPECT_TRUE(type == Testing::kTeradata ? Is<ObjGenSpecTableTeradata>(genSpec) : Is<ObjGenSpecTable>(genSpec));
+    EXPECT_TRUE(type == Testing::kTeradata ? IsOfClass<ObjGenSpecTableTeradata>(genSpec)
+                                           : IsOfClass<ObjGenSpecTable>(genSpec));
     const auto mappings = factory->CreateDisabledLoadTypeMappingsTable(statement);
     const auto stageColumns = factory->CreateStageColTable(statement);
     const auto stageTables = factory->CreateStageTabTable(statement);
     switch (type) {
       case Testing::kSqlServer:
-        EXPECT_TRUE(Is<DisabledLoadTypeMappingsTableSqlServer>(mappings));
-        EXPECT_TRUE(Is<StageColTableSqlServer>(stageColumns));
-        EXPECT_TRUE(Is<StageTabTableSqlServer>(stageTables));
+        EXPECT_TRUE(IsOfClass<DisabledLoadTypeMappingsTableSqlServer>(mappings));
+        EXPECT_TRUE(IsOfClass<StageColTableSqlServer>(stageColumns));
+        EXPECT_TRUE(IsOfClass<StageTabTableSqlServer>(stageTables));
         break;
       case Testing::kDb2:
-        EXPECT_TRUE(Is<DisabledLoadTypeMappingsTableDb2>(mappings));
-        EXPECT_TRUE(Is<StageColTableDb2>(stageColumns));
-        EXPECT_TRUE(Is<StageTabTableDb2>(stageTables));
+        EXPECT_TRUE(IsOfClass<DisabledLoadTypeMappingsTableDb2>(mappings));
+        EXPECT_TRUE(IsOfClass<StageColTableDb2>(stageColumns));
+        EXPECT_TRUE(IsOfClass<StageTabTableDb2>(stageTables));
         break;
       case Testing::kTeradata:
-        EXPECT_TRUE(Is<DisabledLoadTypeMappingsTableTeradata>(mappings));
-        EXPECT_TRUE(Is<StageColTableTeradata>(stageColumns));
-        EXPECT_TRUE(Is<StageTabTableTeradata>(stageTables));
+        EXPECT_TRUE(IsOfClass<DisabledLoadTypeMappingsTableTeradata>(mappings));
+        EXPECT_TRUE(IsOfClass<StageColTableTeradata>(stageColumns));
+        EXPECT_TRUE(IsOfClass<StageTabTableTeradata>(stageTables));
         break;
       default:
-        EXPECT_TRUE(Is<DisabledLoadTypeMappingsTableOracle>(mappings));
-        EXPECT_TRUE(Is<StageColTableOracle>(stageColumns));
-        EXPECT_TRUE(Is<StageTabTableOracle>(stageTables));
+        EXPECT_TRUE(IsOfClass<DisabledLoadTypeMappingsTableOracle>(mappings));
+        EXPECT_TRUE(IsOfClass<StageColTableOracle>(stageColumns));
+        EXPECT_TRUE(IsOfClass<StageTabTableOracle>(stageTables));
         break;
     }
   }
@@ -75,21 +69,14 @@ TEST(StageTablesFactoryTest, EveryPairBuildsItsClassForEachRepositoryType) {
 TEST(StageTablesFactoryTest, AnUnknownRepositoryTypeRefusesTheFlavouredPairsButGenerationSpecifications) {
   const auto statement = std::make_shared<Testing::RecordingStatement>();
   const auto factory = FactoryOfRepositoryType(0);
-  EXPECT_TRUE(Is<ObjGenSpecTable>(factory->CreateObjGenSpecTable(statement)));
+  EXPECT_TRUE(IsOfClass<ObjGenSpecTable>(factory->CreateObjGenSpecTable(statement)));
   EXPECT_NE(factory->CreateViewTabTable(statement), nullptr);
   EXPECT_NE(factory->CreateTableAttributesTable(statement), nullptr);
-  for (const auto& create : std::vector<std::function<void()>>{
-           [&] { factory->CreateDisabledLoadTypeMappingsTable(statement); },
-           [&] { factory->CreateStageColTable(statement); },
-           [&] { factory->CreateStageTabTable(statement); },
-       }) {
-    try {
-      create();
-      ADD_FAILURE() << "type 0 was accepted";
-    } catch (const std::runtime_error& error) {
-      EXPECT_STREQ(error.what(), "Unsupported metadata repository type");
-    }
-  }
+  Testing::ExpectEachRefusesTheRepositoryType({
+      [&] { factory->CreateDisabledLoadTypeMappingsTable(statement); },
+      [&] { factory->CreateStageColTable(statement); },
+      [&] { factory->CreateStageTabTable(statement); },
+  });
 }
 
 using StageTablesLeaseTest = Testing::TdLiteRepositoryTest;

@@ -1,0 +1,320 @@
+// The pool of target connections: up to 11 sessions kept open for the life of the process and
+// leased by connection key, checked before reuse, kept alive after long idle times, evicted
+// least recently used first, and prepared per database type after a connect.
+
+#include "metacom/EnumerationTexts.h"
+#include "metacom/KvlMetaCom.h"
+#include "metacom/MetadataSettings.h"
+#include "metacom/SqlLiteral.h"
+#include "odbc_client/KvOdbcEntryPoints.h"
+#include "platform/Text.h"
+#include "target/TargetOperations.h"
+
+namespace Kelvarin::TargetAccess {
+namespace {
+
+using Platform::Format;
+
+bool Succeeded(SQLRETURN code) { return code == SQL_SUCCESS || code == SQL_SUCCESS_WITH_INFO; }
+bool IsDeadOrAbsent(SQLRETURN code) { return code == SQL_ERROR || code == SQL_INVALID_HANDLE; }
+
+constexpr std::size_t kInfoBytes = 128;
+constexpr std::size_t kNameInfoBytes = 512;
+constexpr std::size_t kDatabaseNameBytes = 512;
+
+// A text answer of SQLGetInfo; empty unless the call succeeded with a length above 0.
+std::wstring InfoText(KvOdbcHandle connection, SQLUSMALLINT type, std::size_t bytes, SQLRETURN* returned = nullptr) {
+  std::vector<SQLWCHAR> buffer(bytes / sizeof(SQLWCHAR), 0);
+  SQLSMALLINT length = 0;
+  const SQLRETURN code = SQLGetInfoW(connection, type, buffer.data(), static_cast<SQLSMALLINT>(bytes), &length);
+  if (returned != nullptr) *returned = code;
+  if (!Succeeded(code) || length <= 0) return {};
+  buffer.back() = 0;
+  return Platform::FromSqlWide(buffer.data(), -1);
+}
+
+// The keep-alive statement of a database type; empty for the types kept alive by a catalog call.
+std::wstring KeepAliveStatement(std::int32_t databaseType) {
+  switch (databaseType) {
+    case DatabaseType::Db2: return L"SELECT 1 FROM sysibm.sysdummy1;";
+    case DatabaseType::Oracle: return L"SELECT 1 FROM DUAL";
+    case DatabaseType::SqlServer:
+    case DatabaseType::Teradata:
+    case DatabaseType::Netezza:
+    case DatabaseType::Greenplum: return L"SELECT 1;";
+    default: return {};
+  }
+}
+
+struct ConnectSettings {
+  std::wstring dataSource;
+  std::wstring user;
+  std::wstring password;
+  std::int32_t databaseType = 0;
+  DsnArchitecture architecture = DsnArchitecture::Bits32;
+};
+
+}  // namespace
+
+bool TargetOperations::AcquireTargetConnection(std::int32_t connectionKey, int& slotNumber, KvOdbcHandle& environment,
+                                               KvOdbcHandle& connection, KvOdbcHandle& statement) {
+  slotNumber = 0;
+  int chosen = -1;
+  for (int i = 0; i < kPoolSize; ++i) {
+    if (slots_[i].connectionKey == connectionKey && !slots_[i].leased) {
+      chosen = i;
+      break;
+    }
+  }
+  if (chosen >= 0) {
+    const TargetConnectionSlot& slot = slots_[chosen];
+    if (!slot.statement.IsNull() &&
+        static_cast<std::uint32_t>(clock_->TickCount() - slot.lastUse) >= kKeepAliveAfterMilliseconds) {
+      SendKeepAlive(chosen);
+    }
+  } else {
+    for (int i = 0; i < kPoolSize && chosen < 0; ++i) {
+      if (slots_[i].connectionKey == TargetConnectionSlot::kFree) chosen = i;
+    }
+    if (chosen < 0) {
+      // The least recently used slot that is not leased; a minimum of 0 is no minimum yet.
+      std::uint32_t minimum = 0;
+      for (int i = 0; i < kPoolSize; ++i) {
+        if (slots_[i].leased) continue;
+        if (minimum == 0 || slots_[i].lastUse < minimum) {
+          minimum = slots_[i].lastUse;
+          chosen = i;
+        }
+      }
+      if (chosen < 0) {
+        view_.ShowWarning(L"A request to close a target connection could not be completed");
+        LastError = L"Failed to release oldest target connection";
+        return false;
+      }
+      CloseConnectionSlot(chosen);
+    }
+  }
+
+  TargetConnectionSlot& slot = slots_[chosen];
+  SQLRETURN code = SQL_INVALID_HANDLE;
+  if (!slot.connection.IsNull()) InfoText(slot.connection, SQL_DRIVER_NAME, kInfoBytes, &code);
+  lastReturnCode = code;
+  if (IsDeadOrAbsent(code)) {
+    if (!ConnectSlot(chosen, connectionKey)) return false;
+  } else {
+    lastReturnCode = SQLFreeStmt(slot.statement, SQL_CLOSE);
+  }
+  if (IsDeadOrAbsent(lastReturnCode)) PrepareNewStatement(chosen);
+  if (slot.statement.IsNull()) {
+    LastError = L"The connection to the tgt data database could not be established.";
+    view_.ShowError(LastError);
+    CloseConnectionSlot(chosen);
+    return false;
+  }
+  if (slot.databaseType == DatabaseType::Pdw && slot.initialDatabase.empty()) {
+    if (Succeeded(Execute(slot.statement, L"SELECT DB_NAME()"))) {
+      std::array<SQLWCHAR, kDatabaseNameBytes / sizeof(SQLWCHAR)> name{};
+      SQLLEN indicator = 0;
+      SQLBindCol(slot.statement, 1, SQL_C_WCHAR, name.data(), kDatabaseNameBytes, &indicator);
+      if (SQLFetch(slot.statement) != SQL_NO_DATA) {
+        name.back() = 0;
+        slot.initialDatabase = indicator == SQL_NULL_DATA ? L"" : Platform::FromSqlWide(name.data(), -1);
+      }
+    }
+    SQLFreeStmt(slot.statement, SQL_CLOSE);
+    SQLFreeStmt(slot.statement, SQL_UNBIND);
+  }
+
+  slot.connectionKey = connectionKey;
+  slot.connected = true;
+  slot.leased = true;
+  slot.lastUse = clock_->TickCount();
+  slotNumber = chosen;
+  environment = slot.environment;
+  connection = slot.connection;
+  statement = slot.statement;
+  return true;
+}
+
+void TargetOperations::SendKeepAlive(int slotNumber) {
+  TargetConnectionSlot& slot = slots_[slotNumber];
+  const std::wstring text = KeepAliveStatement(slot.databaseType);
+  if (text.empty()) {
+    lastReturnCode = SQLTablesW(slot.statement, nullptr, SQL_NTS, nullptr, SQL_NTS, nullptr, SQL_NTS, nullptr, SQL_NTS);
+  } else {
+    lastReturnCode = Execute(slot.statement, text);
+  }
+  // A session that died while idle is connected afresh in the same slot.
+  if (IsDeadOrAbsent(lastReturnCode)) CloseConnectionSlot(slotNumber);
+}
+
+bool TargetOperations::ConnectSlot(int slotNumber, std::int32_t connectionKey) {
+  TargetConnectionSlot& slot = slots_[slotNumber];
+  // What is left of a dead session goes before the slot connects again.
+  if (!slot.environment.IsNull() || !slot.connection.IsNull() || !slot.statement.IsNull()) {
+    CloseConnectionSlot(slotNumber);
+  }
+  if (!Succeeded(SQLAllocEnv(&slot.environment))) {
+    slot.environment = KvOdbcHandle();
+    LastError = L"Unable to re-allocate ODBC Environment";
+    view_.ShowError(LastError);
+    CloseConnectionSlot(slotNumber);
+    return false;
+  }
+  SQLRETURN code = SQLAllocConnect(slot.environment, &slot.connection);
+  if (!Succeeded(code)) slot.connection = KvOdbcHandle();
+  if (ReportSqlError(slotNumber, code, L"Allocate ODBC Connection",
+                     L"Unable to allocate ODBC Connection for Tgt database.\n", kConnectCheck)) {
+    CloseConnectionSlot(slotNumber);
+    return false;
+  }
+
+  ConnectSettings settings;
+  if (connectionKey > 0) {
+    structKvlConnection record;
+    record.connectionKey = connectionKey;
+    std::wstring failure;
+    if (metaCom_ == nullptr || !metaCom_->GetConnectionInfo(record, false)) {
+      failure = L"Failed to retrieve Connection info.";
+    } else if (record.odbcSource.empty()) {
+      failure = L"No ODBC connection defined for the target database";
+    }
+    if (!failure.empty()) {
+      LastError = failure;
+      view_.ShowError(LastError);
+      CloseConnectionSlot(slotNumber);
+      return false;
+    }
+    settings = {record.odbcSource, record.credentials.effectiveUser, record.credentials.effectivePassword,
+                record.workingDatabaseType, record.attributeValues.odbcDsnArchitecture};
+  } else {
+    const MetadataSettings& metadata = GetMetadataSettings();
+    settings = {metadata.dsn, metadata.userName, metadata.password, metadata.repositoryType,
+                metadata.dsnArchitecture};
+  }
+
+  const std::u16string dataSource = Platform::ToSqlWide(settings.dataSource);
+  const std::u16string user = Platform::ToSqlWide(settings.user);
+  const std::u16string password = Platform::ToSqlWide(settings.password);
+  const auto connect = [&] {
+    return SQLConnectWithArchitectureW(slot.connection, AsSqlWChar(dataSource), AsSqlWChar(user),
+                                       AsSqlWChar(password), settings.architecture);
+  };
+  view_.BeginWait(
+      Format(L"Connecting to %s (%s-bit) ...", settings.dataSource, DsnArchitectureToText(settings.architecture)),
+      true);
+  SQLSetConnectOptionW(slot.connection, SQL_LOGIN_TIMEOUT, static_cast<SQLULEN>(view_.GetLoginTimeout()));
+  code = connect();
+  view_.EndWait();
+  if (view_.IsInteractive() && !Succeeded(code) &&
+      view_.AskQuestion(L"The database appears to not be responding, continue to wait for a connection?") == 0) {
+    SQLSetConnectOptionW(slot.connection, SQL_LOGIN_TIMEOUT, static_cast<SQLULEN>(view_.GetRetryLoginTimeout()));
+    code = connect();
+  }
+  if (ReportSqlError(slotNumber, code, L"Tgt Connect",
+                     L"ODBC Tgt Connection failed. The error returned from the odbc connection attempt is:\n",
+                     kConnectCheck)) {
+    CloseConnectionSlot(slotNumber);
+    return false;
+  }
+  slot.databaseType = settings.databaseType;
+  slot.dbmsVersion = InfoText(slot.connection, SQL_DBMS_VER, kInfoBytes);
+  slot.initialDatabase.clear();
+  SQLSetConnectOptionW(slot.connection, SQL_LOGIN_TIMEOUT, 0);
+  lastReturnCode = SQL_INVALID_HANDLE;
+  return true;
+}
+
+void TargetOperations::PrepareNewStatement(int slotNumber) {
+  TargetConnectionSlot& slot = slots_[slotNumber];
+  if (!slot.statement.IsNull()) SQLFreeStmt(slot.statement, SQL_DROP);
+  slot.statement = KvOdbcHandle();
+  KvOdbcHandle fresh;
+  if (Succeeded(SQLAllocStmt(slot.connection, &fresh))) slot.statement = fresh;
+  const MetadataSettings& metadata = GetMetadataSettings();
+  if (slot.statement.IsNull() || slot.databaseType != DatabaseType::Oracle || metadata.userName.empty()) return;
+  SQLINTEGER returned = 0;
+  SQLLEN indicator = 0;
+  SQLBindParameter(slot.statement, 1, SQL_PARAM_OUTPUT, SQL_C_SLONG, SQL_INTEGER, 4, 0, &returned, sizeof returned,
+                   &indicator);
+  Execute(slot.statement,
+          Format(L"{?=CALL DBMS_SESSION.set_identifier('%s')}", DoubleSingleQuotes(metadata.userName)));
+  SQLFreeStmt(slot.statement, SQL_CLOSE);
+  SQLFreeStmt(slot.statement, SQL_UNBIND);
+  // The output buffer lives only here: the statement must not keep it bound.
+  SQLFreeStmt(slot.statement, SQL_RESET_PARAMS);
+}
+
+bool TargetOperations::ReleaseTargetConnection(int slotNumber) {
+  if (slotNumber < 0 || slotNumber >= kPoolSize) return true;
+  TargetConnectionSlot& slot = slots_[slotNumber];
+  if (!slot.statement.IsNull()) {
+    SQLFreeStmt(slot.statement, SQL_CLOSE);
+    SQLFreeStmt(slot.statement, SQL_UNBIND);
+    SQLFreeStmt(slot.statement, SQL_RESET_PARAMS);
+    RestoreInitialDatabase(slotNumber, slot.initialDatabase);
+  }
+  slot.leased = false;
+  return true;
+}
+
+bool TargetOperations::CloseConnectionSlot(int slotNumber) {
+  if (slotNumber < 0 || slotNumber >= kPoolSize) return false;
+  TargetConnectionSlot& slot = slots_[slotNumber];
+  bool closed = slot.connected;
+  if (!slot.statement.IsNull()) {
+    SQLFreeStmt(slot.statement, SQL_DROP);
+    closed = true;
+  }
+  if (!slot.connection.IsNull()) {
+    SQLDisconnect(slot.connection);
+    SQLFreeConnect(slot.connection);
+    closed = true;
+  }
+  if (!slot.environment.IsNull()) {
+    SQLFreeEnv(slot.environment);
+    closed = true;
+  }
+  slot.statement = slot.connection = slot.environment = KvOdbcHandle();
+  slot.connectionKey = TargetConnectionSlot::kFree;
+  slot.leased = slot.connected = false;
+  slot.lastUse = 0;
+  slot.databaseType = 1;
+  slot.initialDatabase.clear();
+  return closed;
+}
+
+bool TargetOperations::RestoreInitialDatabase(int slotNumber, const std::wstring& database) {
+  TargetConnectionSlot& slot = slots_[slotNumber];
+  if (slot.databaseType != DatabaseType::Pdw || database.empty() || slot.statement.IsNull()) return true;
+  Execute(slot.statement, Format(L"USE %s", database));
+  SQLFreeStmt(slot.statement, SQL_CLOSE);
+  SQLFreeStmt(slot.statement, SQL_UNBIND);
+  return true;
+}
+
+bool TargetOperations::GetConnectionServerAndDatabase(const structKvlConnection& record, std::wstring& server,
+                                                      std::wstring& port, std::wstring& database, std::wstring& user,
+                                                      std::wstring& password) {
+  if (record.odbcSource.empty()) {
+    LastError = L"No ODBC source string set";
+    return false;
+  }
+  server = record.attributeValues.dbServer;
+  port = record.attributeValues.dbPort;
+  database = record.databaseId;
+  user = record.credentials.plainExtractUserId;
+  password = record.credentials.plainExtractPassword;
+  if (record.workingDatabaseType != DatabaseType::Hive && (server.empty() || database.empty())) {
+    int slot = 0;
+    KvOdbcHandle environment, connection, statement;
+    if (AcquireTargetConnection(record.connectionKey, slot, environment, connection, statement)) {
+      if (server.empty()) server = InfoText(connection, SQL_SERVER_NAME, kNameInfoBytes);
+      if (database.empty()) database = InfoText(connection, SQL_DATABASE_NAME, kNameInfoBytes);
+      ReleaseTargetConnection(slot);
+    }
+  }
+  return !server.empty() && !database.empty();
+}
+
+}  // namespace Kelvarin::TargetAccess

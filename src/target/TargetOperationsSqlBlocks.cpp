@@ -1,0 +1,196 @@
+// SQL blocks: statements separated by the repository's block separator, run one by one on one
+// target connection, their messages, rows and row counts gathered into the task's result text.
+
+#include "metacom/KvlMetaCom.h"
+#include "odbc_client/KvOdbcEntryPoints.h"
+#include "platform/Text.h"
+#include "target/SqlBlockSplitter.h"
+#include "target/TargetOperations.h"
+
+namespace Kelvarin::TargetAccess {
+namespace {
+
+using Platform::Format;
+
+constexpr std::size_t kMessageCharacters = 512;
+constexpr std::size_t kDiagnosticRecordCharacters = 1024;
+constexpr std::size_t kRowCharacters = 4000;
+constexpr wchar_t kLineEnd[] = L"\r\n";
+
+template <std::size_t N>
+std::wstring FromBuffer(std::array<SQLWCHAR, N>& buffer) {
+  buffer.back() = 0;
+  return Platform::FromSqlWide(buffer.data(), -1);
+}
+
+// Every diagnostic record of the statement, from the last to the first, each followed by a line end.
+std::wstring DiagnosticRecordsNewestFirst(KvOdbcHandle statement) {
+  SQLINTEGER count = 0;
+  SQLGetDiagFieldW(SQL_HANDLE_STMT, statement, 0, SQL_DIAG_NUMBER, &count, 0, nullptr);
+  std::wstring text;
+  for (SQLSMALLINT record = static_cast<SQLSMALLINT>(count); record >= 1; --record) {
+    std::array<SQLWCHAR, 6> state{};
+    std::array<SQLWCHAR, kDiagnosticRecordCharacters + 1> message{};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    SQLGetDiagRecW(SQL_HANDLE_STMT, statement, record, state.data(), &native, message.data(),
+                   static_cast<SQLSMALLINT>(message.size()), &length);
+    text += FromBuffer(message) + kLineEnd;
+  }
+  return text;
+}
+
+bool BeginsWithSelect(const std::wstring& statement) {
+  return Platform::StartsWith(Platform::ToUpper(Platform::Trim(statement)), L"SELECT");
+}
+
+}  // namespace
+
+std::vector<std::wstring> TargetOperations::SplitSqlBlock(const structKvlObject& object, const std::wstring& block,
+                                                          bool expandObjectTokens) {
+  std::wstring text = block;
+  if (metaCom_ != nullptr) {
+    text = metaCom_->ExpandExtendedPropertyTokens(text, object.name);
+    text = metaCom_->SubstituteParameters(text);
+    if (expandObjectTokens) metaCom_->StringSubstitutions(object, text, 0);
+  }
+  text += L"\n";
+  const std::wstring separator = metaCom_ != nullptr ? metaCom_->GetDefaultMetaText() : std::wstring(L"<EOS>");
+  return SplitStatements(text, separator);
+}
+
+bool TargetOperations::RunSqlBlockForObject(structKvlObject object, const std::wstring& block, TaskContext& context,
+                                            bool quiet) {
+  return RunSqlBlock(object.connectionKey, object, block, context, quiet);
+}
+
+bool TargetOperations::RunSqlBlock(std::int32_t connectionKey, structKvlObject object, const std::wstring& block,
+                                   TaskContext& context, bool quiet) {
+  const std::wstring name = !object.shortName.empty() ? object.shortName : object.name;
+  const std::int32_t key = object.parentKey >= 1 ? object.parentKey : object.objectKey;
+  const std::vector<std::wstring> statements = SplitSqlBlock(object, block, true);
+  if (statements.empty()) {
+    context.resultText = L"SQL Block not found or empty. No action";
+    context.resultCode = -2;
+    view_.ReportTaskMessage(5, key, name, L"Update", context.resultText, L"SQL Statement Failed", context.carried);
+    return false;
+  }
+  // The queue: every statement ends with the separator, so what is left after the block (the
+  // statements not run after a failure) reads as whole messages.
+  messageText_.clear();
+  for (const std::wstring& statement : statements) AddMessage(statement);
+
+  int number = 0;
+  for (;;) {
+    context.resultCode = 1;
+    std::wstring statement;
+    bool more = false;
+    TakeNextMessage(more, statement);
+    if (Platform::Trim(statement).empty()) {
+      if (!more) return true;
+      continue;
+    }
+    statement = Platform::Trim(statement);
+    ++number;
+    context.resultText.clear();
+
+    int slot = 0;
+    KvOdbcHandle environment, connection, handle;
+    if (!AcquireTargetConnection(connectionKey, slot, environment, connection, handle)) return false;
+    view_.BeginWait(Format(L"Executing %s statement %d ...", name, number), false);
+    const SQLRETURN code = Execute(handle, statement);
+    view_.EndWait();
+    lastReturnCode = code;
+
+    if (code != SQL_SUCCESS && code != SQL_SUCCESS_WITH_INFO) {
+      context.resultCode = -3;
+      if (!quiet) context.resultText = L"Attempt to execute SQL statement has failed!\n" + DiagnosticRecordsNewestFirst(handle);
+    } else if (!quiet) {
+      context.resultText += RunBlockStatement(slot, statement, context.resultCode);
+    }
+    ReleaseTargetConnection(slot);
+
+    std::int32_t type = 2;
+    std::wstring label = L"SQL Statement completed.";
+    std::wstring status;
+    if (context.resultCode == -1 || context.resultCode == 1) {
+      type = context.resultCode == -1 ? 4 : 2;
+      status = Format(L"Status: %d\n\r%s", context.resultCode, context.resultText);
+    } else {
+      type = 5;
+      label = L"SQL Statement FAILED.";
+      status = Format(L"Status: %d\n\r%s", context.resultCode, label);
+      LastError = context.resultText;
+    }
+    LastSql = statement;
+    view_.ReportTaskMessage(type, key, name, L"Update", statement, label, context.carried);
+    view_.ReportTaskMessage(type, key, name, L"Update", L"", status, context.carried);
+    if (type == 5) return false;
+    if (!more) return true;
+  }
+}
+
+std::wstring TargetOperations::RunBlockStatement(int slotNumber, const std::wstring& statement,
+                                                 std::int32_t& resultCode) {
+  const TargetConnectionSlot& slot = slots_[slotNumber];
+  std::wstring text;
+  if (lastReturnCode == SQL_SUCCESS_WITH_INFO) {
+    std::wstring gathered;
+    for (;;) {
+      std::array<SQLWCHAR, 6> state{};
+      std::array<SQLWCHAR, kMessageCharacters> message{};
+      SQLINTEGER native = 0;
+      SQLSMALLINT length = 0;
+      const SQLRETURN read = SQLErrorW(slot.environment, slot.connection, slot.statement, state.data(), &native,
+                                       message.data(), static_cast<SQLSMALLINT>(message.size()), &length);
+      if (read != SQL_SUCCESS && read != SQL_SUCCESS_WITH_INFO) break;
+      std::wstring line = FromBuffer(message);
+      if (static_cast<std::size_t>(length) >= kMessageCharacters) {
+        gathered += Format(L"Message length (%d) too large (Maximum is %d)\r\n", length,
+                           static_cast<int>(kMessageCharacters));
+        gathered += Platform::TrimRight(line.substr(0, kMessageCharacters - 1)) + kLineEnd;
+      } else if (metaCom_ == nullptr || !metaCom_->ForwardLogLine(line)) {
+        gathered += Platform::TrimRight(line) + kLineEnd;
+      }
+    }
+    text += gathered.empty() ? std::wstring(L"SQL Statement Completed\r\n")
+                             : L"Statement Completed with output:\r\n" + std::wstring(L"\r\nStatement output data:\r\n") +
+                                   gathered;
+  } else {
+    text += L"SQL Statement Completed\r\n";
+  }
+
+  SQLSMALLINT columns = 0;
+  SQLNumResultCols(slot.statement, &columns);
+  if (columns > 0) {
+    std::vector<SQLWCHAR> value(kRowCharacters + 1, 0);
+    SQLLEN indicator = 0;
+    SQLBindCol(slot.statement, 1, SQL_C_WCHAR, value.data(), static_cast<SQLLEN>(value.size() * sizeof(SQLWCHAR)),
+               &indicator);
+    for (SQLRETURN fetched; (fetched = SQLFetch(slot.statement)) != SQL_NO_DATA;) {
+      if (fetched != SQL_SUCCESS && fetched != SQL_SUCCESS_WITH_INFO) {
+        ReadFirstDiagnostic(slot.environment, slot.connection, slot.statement);
+        text += diagnosticText + kLineEnd;
+        break;
+      }
+      value.back() = 0;
+      const std::wstring row = indicator == SQL_NULL_DATA ? L"" : Platform::FromSqlWide(value.data(), -1);
+      const std::size_t comma = row.find(L',');
+      if (comma == std::wstring::npos) {
+        text += row + kLineEnd;
+      } else {
+        resultCode = static_cast<std::int32_t>(std::wcstol(row.substr(0, comma).c_str(), nullptr, 10));
+        text += row.substr(comma + 1);
+      }
+    }
+  }
+  if (!BeginsWithSelect(statement)) {
+    SQLLEN rows = -1;
+    if (SQLRowCount(slot.statement, &rows) != SQL_ERROR && rows >= 0) {
+      text += Format(L"%d rows affected\r\n", static_cast<long long>(rows));
+    }
+  }
+  return text;
+}
+
+}  // namespace Kelvarin::TargetAccess

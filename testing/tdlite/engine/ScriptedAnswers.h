@@ -1,0 +1,70 @@
+#pragma once
+// Scripted answers of a data source: requests that match a stored text get the stored answer
+// (rows, a row count, an error with its SQLSTATE and native code, success with information)
+// instead of, or besides, the engine's own. They stand for the databases of other kinds and for
+// the failures this engine cannot raise. The file is plain text, one entry after the other:
+//
+//   # a comment
+//   match contains sp_addextendedproperty     (or: match equals <whole request>, match any)
+//   times 1                                   the entry answers this many requests, then no more
+//   error 42000 15233 Property already exists an error: SQLSTATE, native code, text
+//   end
+//
+//   match contains SELECT partition_name
+//   columns partition_name                    column names, "|" between them (default: one column)
+//   row P2020                                 one row; "|" between values, \N for NULL
+//   row P2021
+//   end
+//
+// Further lines of an entry: "count N" (rows affected of a request without rows), "info
+// SQLSTATE native text" (a diagnostic of a success with information; repeatable), "engine" (run
+// the request through the engine as well; its results are the answer, the infos added). A
+// matched entry without rows, count or error answers success with no rows.
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Kelvarin::Testing::TdLite {
+
+struct ScriptedDiagnostic {
+  std::string sqlState;
+  int nativeError = 0;
+  std::string message;
+};
+
+struct ScriptedAnswer {
+  enum class Match { Equals, Contains, Any };
+  Match match = Match::Any;
+  std::string text;
+  int times = -1;  // -1: every matching request
+  std::optional<ScriptedDiagnostic> error;
+  std::vector<ScriptedDiagnostic> infos;
+  std::vector<std::string> columns;
+  std::vector<std::vector<std::optional<std::string>>> rows;
+  bool hasRows = false;
+  std::optional<long long> count;
+  bool engine = false;
+};
+
+class ScriptedAnswers {
+ public:
+  // Throws EngineError (HY000) for a file that cannot be read or an entry it cannot understand.
+  static ScriptedAnswers Read(const std::filesystem::path& file);
+  static ScriptedAnswers Parse(std::string_view text);
+
+  // The first entry that matches the request and has uses left, that use counted; null when none.
+  const ScriptedAnswer* Find(std::string_view request);
+
+ private:
+  std::vector<ScriptedAnswer> answers_;
+  std::vector<int> used_;
+};
+
+// Appends one line to a journal file: line ends inside the text are written as "\n".
+void AppendToJournal(const std::filesystem::path& journal, std::string_view text);
+
+}  // namespace Kelvarin::Testing::TdLite

@@ -1,0 +1,187 @@
+// Index tasks run by the real executable against a tdlite repository and a tdlite warehouse
+// reached through the server program: build, drop and pre-drop of a table's indexes, create and
+// drop of an index object, and a warehouse that refuses the logon.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "testing/repository/RepositorySeed.h"
+#include "testing/tdlite/engine/Session.h"
+#include "tests/e2e/JobRunnerFixture.h"
+
+namespace Kelvarin::Testing {
+namespace {
+
+using Repository::SqlValue;
+using Rows = std::vector<std::vector<std::string>>;
+
+constexpr int kWaitPercent = 5;
+constexpr int kStageTable = 7;
+constexpr int kIndex = 10;
+constexpr int kDropIndexes = 3;
+constexpr int kPreDropIndexes = 4;
+constexpr int kBuildIndexes = 9;
+constexpr char kWarehousePassword[] = "Dw'secret";
+
+SqlValue Number(std::int64_t value) { return SqlValue{value}; }
+
+class IndexJobTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fixture_.ShortenWaits(kWaitPercent);
+    fixture_.AddDataSource("warehouse", {{"Databases", "dw=" + (fixture_.Folder() / "dw.db").string()},
+                                         {"CreateDatabases", "Yes"},
+                                         {"LogonUser", "dwuser"},
+                                         {"LogonPassword", kWarehousePassword},
+                                         {"Journal", Journal().string()}});
+    Warehouse("CREATE TABLE dw.orders (id INTEGER, day DATE, code VARCHAR(10), amount INTEGER) PRIMARY INDEX (id)");
+  }
+
+  Repository::RepositorySeed Seed() { return Repository::RepositorySeed(fixture_.Repository(), "main"); }
+  std::filesystem::path Journal() const { return fixture_.Folder() / "warehouse.journal"; }
+
+  // A table on the warehouse, reached with the password given (no architecture: through the
+  // server program).
+  int AddTable(const std::string& name, const std::string& password) {
+    const int connection = Seed().AddConnection({.name = name + "_dw",
+                                                 .odbcSource = "warehouse",
+                                                 .databaseId = "dw",
+                                                 .extractUser = "dwuser",
+                                                 .extractPassword = password});
+    target_ = Seed().AddTarget({.name = name + "_target", .connectionKey = connection, .database = "dw"});
+    const int key = Seed().AddObject(name, kStageTable, target_);
+    Seed().Insert("kv_stage_tab", {{"st_obj_key", Number(key)}, {"st_table_name", name}, {"st_short_name", name}});
+    return key;
+  }
+  int AddIndex(int table, const std::string& name, const std::string& column, Repository::ColumnValues values = {},
+               int key = 0) {
+    values.insert(values.end(), {{"ih_obj_key", Number(table)},
+                                 {"ih_index_name", name},
+                                 {"ih_rebuild_freq", std::string("Daily")}});
+    if (key > 0) values.emplace_back("ih_index_key", Number(key));
+    bool active = false;
+    for (const auto& value : values) active = active || value.first == "ih_active";
+    if (!active) values.emplace_back("ih_active", std::string("Y"));
+    const int index = static_cast<int>(Seed().Insert("kv_index_header", values));
+    Seed().Insert("kv_index_col", {{"ic_obj_key", Number(table)},
+                                   {"ic_index_key", Number(index)},
+                                   {"ic_column_no", Number(1)},
+                                   {"ic_column", column}});
+    return index;
+  }
+
+  // One job of the given tasks (name, object key, object type, action), run by one thread.
+  void RunJob(const std::string& job, const std::vector<std::tuple<std::string, int, int, int>>& tasks) {
+    const int key = Seed().AddJob({.name = job});
+    int order = 0;
+    for (const auto& [name, object, type, action] : tasks) {
+      Seed().AddTask(key, {.name = name, .objectKey = object, .objectType = type, .actionType = action,
+                           .order = order += 10});
+    }
+    auto runner = fixture_.StartJobRunner(fixture_.JobCommandLine(job, key, 1, 0), {}, {}, job);
+    ASSERT_EQ(runner->Wait(120000), Platform::WaitResult::Exited);
+  }
+  Rows Outcome(const std::string& task) {
+    return fixture_.Query("SELECT wtr_audit_status, wtr_run_status, wtr_return_msg FROM kv_wrk_task_log WHERE "
+                          "wtr_name = '" + task + "' UNION ALL SELECT wtr_audit_status, wtr_run_status, "
+                          "wtr_return_msg FROM kv_wrk_task_run WHERE wtr_name = '" + task + "'");
+  }
+  Rows Warehouse(const std::string& sql) {
+    TdLite::SessionOptions options;
+    options.databases = {{"dw", fixture_.Folder() / "dw.db"}};
+    options.createMissingDatabases = true;
+    options.userName = "dwuser";
+    TdLite::Session session(options);
+    return TdLite::TextRows(session.Execute(sql));
+  }
+  Rows Indexes() {
+    return Warehouse("SELECT DISTINCT IndexName FROM DBC.IndicesV WHERE TableName = 'orders' ORDER BY 1");
+  }
+  std::string Logs() {
+    std::string text;
+    for (const auto& item : std::filesystem::directory_iterator(fixture_.Folder())) {
+      const std::string extension = item.path().extension().string();
+      if (extension == ".log" || extension == ".txt" || extension == ".journal") {
+        text += fixture_.LogText(item.path().filename().string());
+      }
+    }
+    return text;
+  }
+
+  JobRunnerFixture fixture_;
+  int target_ = 0;
+};
+
+TEST_F(IndexJobTest, IndexTasksBuildAndDropTheWarehousesIndexes) {
+  const int orders = AddTable("orders", kWarehousePassword);
+  AddIndex(orders, "ix_day", "day");
+  AddIndex(orders, "ux_code", "code", {{"ih_unique", std::string("Y")}, {"ih_pre_drop_flag", std::string("Y")}});
+  AddIndex(orders, "hx_amount", "amount",
+           {{"ih_index_type", std::string("H")}, {"ih_index_partition", std::string("(amount)")}});
+  AddIndex(orders, "pi_orders", "id", {{"ih_index_type", std::string("P")}});
+  AddIndex(orders, "ix_off", "amount", {{"ih_active", std::string("N")}});
+
+  RunJob("Build", {{"BUILD_ORDERS", orders, kStageTable, kBuildIndexes}});
+  EXPECT_EQ(Outcome("BUILD_ORDERS"), (Rows{{"S", "C", "Index build completed. 3 indexes built."}})) << Logs();
+  EXPECT_EQ(Indexes(), (Rows{{"hx_amount"}, {"ix_day"}, {"ux_code"}}));
+  EXPECT_EQ(fixture_.Query("SELECT wd_message FROM kv_wrk_error_log WHERE wd_message LIKE 'Index % Created.' "
+                           "ORDER BY rowid"),
+            (Rows{{"Index ix_day Created."}, {"Index ux_code Created."}, {"Index hx_amount Created."}}));
+
+  // One index goes behind the job's back: it counts neither as dropped nor as failed.
+  Warehouse("DROP INDEX ix_day ON dw.orders");
+  RunJob("Drops", {{"DROP_ORDERS", orders, kStageTable, kDropIndexes}});
+  EXPECT_EQ(Outcome("DROP_ORDERS"), (Rows{{"S", "C", "Index drop completed. 2 indexes dropped."}})) << Logs();
+  EXPECT_EQ(fixture_.Query("SELECT wd_status FROM kv_wrk_error_log WHERE wd_job = 'Drops' AND wd_message = "
+                           "'Index ix_day does not exist. No action.'"),
+            (Rows{{"I"}}));
+  EXPECT_TRUE(Indexes().empty());
+
+  RunJob("PreDrop", {{"REBUILD", orders, kStageTable, kBuildIndexes}, {"PREDROP", orders, kStageTable, kPreDropIndexes}});
+  EXPECT_EQ(Outcome("REBUILD"), (Rows{{"S", "C", "Index build completed. 3 indexes built."}})) << Logs();
+  EXPECT_EQ(Outcome("PREDROP"), (Rows{{"S", "C", "Index pre drop completed. 1 indexes dropped."}}));
+  EXPECT_EQ(Indexes(), (Rows{{"hx_amount"}, {"ix_day"}}));
+
+  // An index object of its own: its key is the index's.
+  const int solo = 900;
+  Seed().Insert("kv_obj_object", {{"oo_obj_key", Number(solo)},
+                                  {"oo_name", std::string("ix_solo")},
+                                  {"oo_type_key", Number(kIndex)},
+                                  {"oo_target_key", Number(target_)}});
+  AddIndex(orders, "ix_solo", "code", {}, solo);
+  RunJob("Solo", {{"CREATE_SOLO", solo, kIndex, 2}});
+  EXPECT_EQ(Outcome("CREATE_SOLO"), (Rows{{"S", "C", "Create completed. Index built."}})) << Logs();
+  EXPECT_EQ(Indexes(), (Rows{{"hx_amount"}, {"ix_day"}, {"ix_solo"}}));
+  RunJob("SoloDrop", {{"DROP_SOLO", solo, kIndex, 1}});
+  EXPECT_EQ(Outcome("DROP_SOLO"), (Rows{{"S", "C", "Drop completed. Index dropped."}})) << Logs();
+  EXPECT_EQ(Indexes(), (Rows{{"hx_amount"}, {"ix_day"}}));
+}
+
+TEST_F(IndexJobTest, AWarehouseThatRefusesTheLogonFailsTheTaskAndNoPasswordIsShown) {
+  const int orders = AddTable("orders", "WrongPw'd");
+  AddIndex(orders, "ix_day", "day");
+  RunJob("Refused", {{"BUILD_ORDERS", orders, kStageTable, kBuildIndexes}});
+  EXPECT_EQ(Outcome("BUILD_ORDERS"), (Rows{{"E", "E", "Build of indexes FAILED"}})) << Logs();
+  const Rows errors = fixture_.Query(
+      "SELECT wd_status FROM kv_wrk_error_log WHERE wd_message = 'ODBC Tgt Connection failed. The error returned "
+      "from the odbc connection attempt is:' || char(10)");
+  EXPECT_FALSE(errors.empty());
+  EXPECT_TRUE(Indexes().empty());
+  std::string rows;
+  for (const char* table : {"kv_wrk_error_log", "kv_wrk_audit_log", "kv_wrk_task_run"}) {
+    for (const auto& row : fixture_.Query(std::string("SELECT * FROM ") + table)) {
+      for (const std::string& value : row) rows += value + "\n";
+    }
+  }
+  const std::string logs = Logs();
+  ASSERT_NE(logs.find("CONNECT dwuser"), std::string::npos);
+  for (const char* secret : {"WrongPw", "Dw'secret", "Pa55"}) {
+    EXPECT_EQ(rows.find(secret), std::string::npos) << secret;
+    EXPECT_EQ(logs.find(secret), std::string::npos) << secret;
+  }
+}
+
+}  // namespace
+}  // namespace Kelvarin::Testing

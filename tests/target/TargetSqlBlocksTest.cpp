@@ -1,0 +1,108 @@
+// SQL blocks run statement by statement on one target connection.
+
+#include "metacom/EnumerationTexts.h"
+#include "platform/Text.h"
+#include "tests/target/TargetFixture.h"
+
+namespace Kelvarin::Testing {
+namespace {
+
+using TargetAccess::TaskContext;
+using Messages = std::vector<std::tuple<std::int32_t, std::wstring, std::wstring>>;
+
+class TargetSqlBlocksTest : public TargetFixture {
+ protected:
+  void SetUp() override {
+    TargetFixture::SetUp();
+    Warehouse("CREATE TABLE dw.t (k INTEGER, v VARCHAR(20)); INSERT INTO dw.t VALUES (1, 'a'); "
+              "INSERT INTO dw.t VALUES (2, 'b'); INSERT INTO dw.t VALUES (3, 'c')");
+    table_ = Lookup(AddTable("t", ConnectionOf(DatabaseType::Teradata), ""));
+    context_.carried = 77;
+  }
+  // Type, message and detail of each task message; every one carries the context's number.
+  Messages TaskMessages() {
+    Messages messages;
+    for (const auto& m : view_->taskMessages) {
+      EXPECT_EQ(m.number, 77);
+      EXPECT_EQ(m.objectName, L"t");
+      messages.emplace_back(m.type, m.message, m.detail);
+    }
+    return messages;
+  }
+
+  structKvlObject table_;
+  TaskContext context_;
+};
+
+TEST_F(TargetSqlBlocksTest, StatementsRunInOrderAndReportTheirOutcome) {
+  const bool ran = target_->RunSqlBlockForObject(
+      table_, L"INSERT INTO dw.t VALUES (9, 'a<EOS>b')<EOS>UPDATE dw.t SET v = 'x' WHERE k < 4<EOS>\n<EOS>"
+              L"SELECT '-1,careful'<EOS>",
+      context_, false);
+  EXPECT_TRUE(ran) << Platform::ToUtf8(target_->LastError);
+  EXPECT_EQ(Warehouse("SELECT k, v FROM dw.t ORDER BY k"),
+            (Rows{{"1", "x"}, {"2", "x"}, {"3", "x"}, {"9", "a<EOS>b"}}));
+  EXPECT_EQ(context_.resultCode, -1);
+  EXPECT_EQ(context_.resultText, L"SQL Statement Completed\r\ncareful");
+  EXPECT_EQ(TaskMessages(),
+            (Messages{{2, L"INSERT INTO dw.t VALUES (9, 'a<EOS>b')", L"SQL Statement completed."},
+                      {2, L"", L"Status: 1\n\rSQL Statement Completed\r\n1 rows affected\r\n"},
+                      {2, L"UPDATE dw.t SET v = 'x' WHERE k < 4", L"SQL Statement completed."},
+                      {2, L"", L"Status: 1\n\rSQL Statement Completed\r\n3 rows affected\r\n"},
+                      {4, L"SELECT '-1,careful'", L"SQL Statement completed."},
+                      {4, L"", L"Status: -1\n\rSQL Statement Completed\r\ncareful"}}));
+  EXPECT_EQ(target_->LastSql, L"SELECT '-1,careful'");
+  EXPECT_EQ(target_->MessageText(), L"");
+  const std::vector<std::wstring> waits(view_->lines.end() - 3, view_->lines.end());
+  EXPECT_EQ(waits, (std::vector<std::wstring>{L"wait: Executing t statement 1 ...", L"wait: Executing t statement 2 ...",
+                                               L"wait: Executing t statement 3 ..."}));
+}
+
+TEST_F(TargetSqlBlocksTest, AFailingStatementEndsTheBlockAndLeavesTheRestAsMessages) {
+  EXPECT_FALSE(target_->RunSqlBlockForObject(
+      table_, L"SELECT 0,'ok'<EOS>SELECT * FROM dw.missing<EOS>SELECT 3<EOS>DELETE FROM dw.t", context_, false));
+  EXPECT_EQ(context_.resultCode, -3);
+  EXPECT_TRUE(context_.resultText.starts_with(L"Attempt to execute SQL statement has failed!\n"));
+  EXPECT_TRUE(context_.resultText.ends_with(L"does not exist.\r\n")) << Platform::ToUtf8(context_.resultText);
+  EXPECT_EQ(target_->LastError, context_.resultText);
+  EXPECT_EQ(target_->MessageText(), L"SELECT 3{KV_EOS}DELETE FROM dw.t{KV_EOS}");
+  const Messages messages = TaskMessages();
+  ASSERT_EQ(messages.size(), 4u);
+  EXPECT_EQ(messages[2], (std::tuple<std::int32_t, std::wstring, std::wstring>{5, L"SELECT * FROM dw.missing",
+                                                                             L"SQL Statement FAILED."}));
+  EXPECT_EQ(messages[3], (std::tuple<std::int32_t, std::wstring, std::wstring>{
+                             5, L"", L"Status: -3\n\rSQL Statement FAILED."}));
+  // The rest of the queue reads as whole messages.
+  target_->AddMessage(L"next");
+  bool more = false;
+  std::wstring message;
+  target_->TakeNextMessage(more, message);
+  EXPECT_EQ(message, L"SELECT 3");
+  EXPECT_EQ(Warehouse("SELECT count(*) FROM dw.t"), (Rows{{"3"}}));
+}
+
+TEST_F(TargetSqlBlocksTest, EmptyBlocksAndQuietFailures) {
+  EXPECT_FALSE(target_->RunSqlBlockForObject(table_, L"  \n \t ", context_, false));
+  EXPECT_EQ(context_.resultText, L"SQL Block not found or empty. No action");
+  EXPECT_EQ(context_.resultCode, -2);
+  EXPECT_EQ(TaskMessages(), (Messages{{5, L"SQL Block not found or empty. No action", L"SQL Statement Failed"}}));
+
+  EXPECT_FALSE(target_->RunSqlBlockForObject(table_, L"SELECT * FROM dw.missing", context_, true));
+  EXPECT_EQ(context_.resultCode, -3);
+  EXPECT_EQ(context_.resultText, L"");
+}
+
+TEST_F(TargetSqlBlocksTest, NoticesAreGatheredAndLogLinesBecomeRows) {
+  WriteAnswers("match equals PRINT 'x'\n"
+               "info 01000 0 KvWrkAudit:I|Nightly|load|1|Rows read|0|detail|5|7\n"
+               "info 01000 0 plain note   \n"
+               "info 01000 0 second note\nend\n");
+  ASSERT_TRUE(target_->RunSqlBlock(ConnectionOf(DatabaseType::SqlServer), table_, L"PRINT 'x'", context_, false));
+  EXPECT_EQ(context_.resultText, L"Statement Completed with output:\r\n\r\nStatement output data:\r\nplain note\r\n"
+                                 L"second note\r\n0 rows affected\r\n");
+  EXPECT_EQ(Repository("SELECT wa_status, wa_job, wa_task, wa_message FROM kv_wrk_audit_log"),
+            (Rows{{"I", "Nightly", "load", "Rows read"}}));
+}
+
+}  // namespace
+}  // namespace Kelvarin::Testing
