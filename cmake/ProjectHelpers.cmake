@@ -1,3 +1,12 @@
+# Unity build: the .cpp files of each library and program are compiled in batches of
+# CMAKE_UNITY_BUILD_BATCH_SIZE files, each batch as one file. The rule for code: a name private
+# to a .cpp file (in its anonymous namespace, `static`, or a const/constexpr at namespace scope)
+# is unique within its library or program; helpers that two files need live once, in a header.
+# The test unity_build_names checks it for every pair of files of a target. A file that cannot
+# follow the rule is compiled on its own:
+#   set_source_files_properties(<File>.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# and a whole target with set_target_properties(<target> PROPERTIES UNITY_BUILD OFF).
+
 # kv_add_library(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
 # One static library per source folder; headers are included as "<folder>/<File>.h".
 function(kv_add_library name)
@@ -41,5 +50,43 @@ function(kv_add_fuzz_target name)
     add_test(NAME fuzz.${name}
       COMMAND ${PROJECT_SOURCE_DIR}/cmake/run-fuzzer.sh
               ${PROJECT_BINARY_DIR}/fuzz/fuzzers/${name} ${KV_FUZZ_SECONDS} "${seeds}")
+    # The longest tests: started first, so that the short ones fill the time beside them.
+    set_tests_properties(fuzz.${name} PROPERTIES COST 1000)
   endif()
+endfunction()
+
+# kv_list_unity_sources(<file>)
+# Writes "target TAB source" for every C++ source that goes into a unity batch, for the check
+# that names private to a file are unique within its target.
+function(kv_list_unity_sources output)
+  set(lines "")
+  set(folders ${PROJECT_SOURCE_DIR})
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_property(children DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${children})
+    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(unity ${target} UNITY_BUILD)
+      get_target_property(type ${target} TYPE)
+      # A target left out of unity builds is skipped; with unity builds off, all are checked.
+      if((CMAKE_UNITY_BUILD AND NOT unity) OR type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
+        continue()
+      endif()
+      get_target_property(sources ${target} SOURCES)
+      get_target_property(source_dir ${target} SOURCE_DIR)
+      foreach(source IN LISTS sources)
+        if(NOT source MATCHES "\\.(cpp|cc|cxx)$")
+          continue()
+        endif()
+        get_source_file_property(skip ${source} TARGET_DIRECTORY ${target} SKIP_UNITY_BUILD_INCLUSION)
+        if(skip)
+          continue()
+        endif()
+        cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir})
+        string(APPEND lines "${target}\t${source}\n")
+      endforeach()
+    endforeach()
+  endwhile()
+  file(CONFIGURE OUTPUT ${output} CONTENT "${lines}" @ONLY)
 endfunction()

@@ -12,8 +12,6 @@ namespace {
 constexpr std::array<std::wstring_view, 9> kConnectionTypeLetters = {L"", L"D", L"O", L"U", L"W",
                                                                      L"M", L"A", L"H", L"Z"};
 
-wchar_t FirstCharacter(std::wstring_view text) { return text.empty() ? L'\0' : text.front(); }
-
 }  // namespace
 
 std::int32_t GetActionIndicatorCode(std::wstring_view text) {
@@ -31,7 +29,7 @@ std::wstring GetActionIndicatorText(std::int32_t code) {
 }
 
 std::int32_t GetConnectionTypeCode(std::wstring text) {
-  const wchar_t first = FirstCharacter(text);
+  const wchar_t first = Platform::FirstCharacter(text);
   for (std::int32_t code = 1; code < static_cast<std::int32_t>(kConnectionTypeLetters.size()); ++code) {
     if (kConnectionTypeLetters[code].front() == first) return code;
   }
@@ -97,7 +95,7 @@ std::wstring GetStatisticsKindName(std::int32_t code) {
 void GetTaskStatusName(std::wstring_view status, std::int32_t& number, std::wstring& name,
                        std::int32_t completionFlag) {
   number = 0;
-  switch (FirstCharacter(status)) {
+  switch (Platform::FirstCharacter(status)) {
     case L'H': number = 1; name = L"On Hold"; break;
     case L'W': number = 2; name = L"Waiting"; break;
     case L'P': number = 3; name = L"Pending"; break;

@@ -27,7 +27,6 @@ constexpr std::size_t kNameLength = 64;
 constexpr std::size_t kMessageLength = 1024;
 constexpr std::size_t kCodeLength = 10;
 
-bool Succeeded(SQLRETURN code) { return code == SQL_SUCCESS || code == SQL_SUCCESS_WITH_INFO; }
 bool IsDeadOrAbsent(SQLRETURN code) { return code == SQL_ERROR || code == SQL_INVALID_HANDLE; }
 
 // The environment, or none when the access layer cannot make one (the driver manager cannot

@@ -21,8 +21,6 @@ constexpr wchar_t kFindMessage[] = L"Attempt to find object target info has fail
 constexpr std::wstring_view kSshPathKey = L"SSHPATH~=";
 constexpr std::int32_t kUseWallet = 2;
 
-bool Succeeded(SQLRETURN code) { return code == SQL_SUCCESS || code == SQL_SUCCESS_WITH_INFO; }
-
 void ResetConnection(structKvlConnection& c) {
   c.databaseType = 0;
   for (std::wstring* text : {&c.method, &c.hostId, &c.dblinkId, &c.databaseId, &c.odbcSource, &c.workDir,

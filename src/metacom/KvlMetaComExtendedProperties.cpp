@@ -14,7 +14,7 @@
 namespace Kelvarin {
 namespace {
 
-constexpr std::wstring_view kTokenStart = L"$KVL_EXP_";
+constexpr std::wstring_view kPropertyTokenStart = L"$KVL_EXP_";
 constexpr std::wstring_view kNotUsedByWarehouse = L"KVL_NOT_USED_BY_DW";
 
 // The system columns whose entry holds only a name.
@@ -26,15 +26,6 @@ constexpr std::pair<std::wstring_view, Entry> kNameOnlyColumns[] = {
     {L"dw_load_date", &DefaultColumnNames::loadDate},         {L"dw_record_source", &DefaultColumnNames::recordSource},
     {L"dw_change_hash", &DefaultColumnNames::changeHash},
 };
-
-bool Succeeded(SQLRETURN code) { return code == SQL_SUCCESS || code == SQL_SUCCESS_WITH_INFO; }
-
-bool IsOneOf(std::int32_t value, std::initializer_list<std::int32_t> values) {
-  for (std::int32_t candidate : values) {
-    if (candidate == value) return true;
-  }
-  return false;
-}
 
 DefaultColumnName Named(std::wstring name) {
   DefaultColumnName entry;
@@ -88,7 +79,7 @@ std::wstring CKvlMetaCom::GetExtendedPropertyValue(std::wstring propertyName, st
 }
 
 std::wstring CKvlMetaCom::ExpandExtendedPropertyTokens(const std::wstring& text, const std::wstring& objectName) {
-  return ReplaceDollarTokens(text, kTokenStart, [&](const std::wstring& name) -> std::optional<std::wstring> {
+  return ReplaceDollarTokens(text, kPropertyTokenStart, [&](const std::wstring& name) -> std::optional<std::wstring> {
     bool found = false;
     std::wstring value = GetExtendedPropertyValue(name, objectName, found);
     if (!found) return std::nullopt;

@@ -22,19 +22,10 @@ using Platform::Format;
 using Platform::TrimRight;
 using Type = CKvlMetaComBase::KvlObjectLookupParameters::Type;
 
-constexpr std::size_t kNameLength = 64;
+constexpr std::size_t kObjectNameLength = 64;
 constexpr std::size_t kDescriptionLength = 256;
 constexpr std::size_t kLocationLength = 1024;
 constexpr std::size_t kLongTextLength = 4000;
-
-bool Succeeded(SQLRETURN code) { return code == SQL_SUCCESS || code == SQL_SUCCESS_WITH_INFO; }
-
-bool IsOneOf(std::int32_t value, std::initializer_list<std::int32_t> values) {
-  for (std::int32_t candidate : values) {
-    if (candidate == value) return true;
-  }
-  return false;
-}
 
 bool IsNormalisedOrVaultType(std::int32_t objectType) { return objectType >= 26 && objectType <= 32; }
 
@@ -150,7 +141,7 @@ KvlObjectLookupResult CKvlMetaCom::GetObject(structKvlObject& o, const KvlObject
       return KvlObjectLookupResult::Failed;
     }
     IntegerColumn parentKey, buildKey, updateKey;
-    TextColumn tableName(kNameLength), shortName(kNameLength), description(kDescriptionLength);
+    TextColumn tableName(kObjectNameLength), shortName(kObjectNameLength), description(kDescriptionLength);
     BindColumns(statement.Handle(), {&parentKey, &tableName, &shortName, &description, &buildKey, &updateKey});
     int rows = 0;
     std::int32_t parent = 0, build = 0, update = 0;
@@ -211,7 +202,7 @@ KvlObjectLookupResult CKvlMetaCom::GetObject(structKvlObject& o, const KvlObject
       return KvlObjectLookupResult::Failed;
     }
     IntegerColumn key, type, targetKey, connectionKey, databaseType;
-    TextColumn name(kNameLength), database(kLocationLength), schema(kLocationLength), databaseId(kLocationLength),
+    TextColumn name(kObjectNameLength), database(kLocationLength), schema(kLocationLength), databaseId(kLocationLength),
         attributes(kLongTextLength);
     BindColumns(statement.Handle(), {&key, &name, &type, &targetKey, &connectionKey, &databaseType, &database,
                                      &schema, &databaseId, &attributes});
@@ -278,8 +269,8 @@ KvlObjectLookupResult CKvlMetaCom::GetObject(structKvlObject& o, const KvlObject
                          L"Attempt to find object additional info has failed!\n", kReaderCheck)) {
       return KvlObjectLookupResult::Failed;
     }
-    TextColumn shortName(kNameLength), displayName(kNameLength), description(kDescriptionLength),
-        schema(kNameLength), tablespace(kNameLength), secondTablespace(kNameLength), typeIndicator(1);
+    TextColumn shortName(kObjectNameLength), displayName(kObjectNameLength), description(kDescriptionLength),
+        schema(kObjectNameLength), tablespace(kObjectNameLength), secondTablespace(kObjectNameLength), typeIndicator(1);
     IntegerColumn buildKey, updateKey, getKey, scriptKey, fifthKey;
     std::array<std::unique_ptr<TextColumn>, 16> documentation;
     for (auto& column : documentation) column = std::make_unique<TextColumn>(kLongTextLength);
@@ -350,7 +341,7 @@ KvlObjectLookupResult CKvlMetaCom::GetObject(structKvlObject& o, const KvlObject
                          kReaderCheck)) {
       return KvlObjectLookupResult::Failed;
     }
-    TextColumn columnName(kNameLength), dataType(kDescriptionLength), sequence(kLongTextLength);
+    TextColumn columnName(kObjectNameLength), dataType(kDescriptionLength), sequence(kLongTextLength);
     BindColumns(statement.Handle(), {&columnName, &dataType, &sequence});
     int rows = 0;
     std::wstring sequenceText;

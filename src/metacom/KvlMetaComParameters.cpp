@@ -32,8 +32,6 @@ std::wstring ParameterStatement(const std::wstring& columns, const std::wstring&
   return text + settings.statementTerminator;
 }
 
-bool Succeeded(SQLRETURN code) { return code == SQL_SUCCESS || code == SQL_SUCCESS_WITH_INFO; }
-
 }  // namespace
 
 std::wstring CKvlMetaCom::GetParameterValue(std::wstring name, int& found) {

@@ -16,8 +16,6 @@ using Platform::Format;
 
 constexpr wchar_t kQueryHeaderMessage[] = L"Attempt to query script header record has failed!\n";
 
-bool Succeeded(SQLRETURN code) { return code == SQL_SUCCESS || code == SQL_SUCCESS_WITH_INFO; }
-
 // The extension of a script kind letter; nothing for an unknown or user-defined letter.
 const wchar_t* ExtensionOfKind(wchar_t letter) {
   switch (letter) {

@@ -19,8 +19,8 @@ namespace {
 
 using Platform::Format;
 
-constexpr std::size_t kNameLength = 64;
-constexpr std::size_t kLongTextLength = 4000;
+constexpr std::size_t kStorageNameLength = 64;
+constexpr std::size_t kStorageTextLength = 4000;
 constexpr int kExtendedStorageAttributeKind = 16;
 
 std::wstring Terminated(const std::wstring& text) { return text + GetMetadataSettings().statementTerminator; }
@@ -69,7 +69,7 @@ bool CKvlMetaCom::ReadColumnList(const std::wstring& text, const std::wstring& f
   PooledStatement statement(*this);
   if (!statement.Acquire()) return false;
   if (statement.Failed(statement.Execute(text), text, findMessage, kReaderCheck)) return false;
-  TextColumn name(kNameLength);
+  TextColumn name(kStorageNameLength);
   BindColumns(statement.Handle(), {&name});
   for (SQLRETURN code; (code = SQLFetch(statement.Handle())) != SQL_NO_DATA;) {
     if (statement.Failed(code, text, readMessage, kReaderCheck)) return false;
@@ -112,7 +112,7 @@ bool CKvlMetaCom::GetPrimaryIndex(std::int32_t objectType, std::int32_t objectKe
       return false;
     }
     IntegerColumn key;
-    TextColumn name(kNameLength), uniqueIndicator(1), activeIndicator(1);
+    TextColumn name(kStorageNameLength), uniqueIndicator(1), activeIndicator(1);
     BindColumns(statement.Handle(), {&key, &name, &uniqueIndicator, &activeIndicator});
     const SQLRETURN fetched = SQLFetch(statement.Handle());
     if (fetched != SQL_NO_DATA) {
@@ -170,7 +170,7 @@ bool CKvlMetaCom::GetClusteredIndex(std::int32_t objectType, std::int32_t object
       return false;
     }
     IntegerColumn key;
-    TextColumn name(kNameLength), type(1), active(1), clustered(1), options(kLongTextLength);
+    TextColumn name(kStorageNameLength), type(1), active(1), clustered(1), options(kStorageTextLength);
     BindColumns(statement.Handle(), {&key, &name, &type, &active, &clustered, &options});
     const SQLRETURN fetched = SQLFetch(statement.Handle());
     if (fetched != SQL_NO_DATA) {
@@ -328,8 +328,8 @@ bool CKvlMetaCom::GetTableStorage(TableStorageInfo& s, std::int32_t defaultHasPr
       return false;
     }
     IntegerColumn initialKb, nextKb, minExtents, maxExtents, pctIncrease, pctFree;
-    TextColumn postFix(kLongTextLength), multiset(1), fallback(1), dataBlockSize(24), options(kLongTextLength),
-        indexspace(kNameLength), type(1);
+    TextColumn postFix(kStorageTextLength), multiset(1), fallback(1), dataBlockSize(24), options(kStorageTextLength),
+        indexspace(kStorageNameLength), type(1);
     BindColumns(statement.Handle(), {&initialKb, &nextKb, &minExtents, &maxExtents, &pctIncrease, &pctFree, &postFix,
                                      &multiset, &fallback, &dataBlockSize, &options, &indexspace, &type});
     const SQLRETURN fetched = SQLFetch(statement.Handle());
@@ -386,7 +386,7 @@ bool CKvlMetaCom::GetTableStorage(TableStorageInfo& s, std::int32_t defaultHasPr
     if (statement.Failed(statement.Execute(text), text, L"Attempt to find partitioning has failed!\n", kReaderCheck)) {
       return false;
     }
-    TextColumn function(kLongTextLength), scheme(kLongTextLength);
+    TextColumn function(kStorageTextLength), scheme(kStorageTextLength);
     BindColumns(statement.Handle(), {&function, &scheme});
     const SQLRETURN fetched = SQLFetch(statement.Handle());
     if (fetched != SQL_NO_DATA) {

@@ -5,13 +5,12 @@
 
 #include "metacom/AttributeOptions.h"
 #include "metacom/EnumerationTexts.h"
+#include "platform/Text.h"
 
 namespace Kelvarin {
 namespace {
 
 constexpr std::int32_t kFileLoad = 3;
-
-wchar_t FirstCharacter(std::wstring_view text) { return text.empty() ? L'\0' : text.front(); }
 
 // Sets `field` when the item has a value; leaves it otherwise.
 void ReadFixedWidth(std::wstring_view text, std::wstring_view key, std::size_t width, std::wstring& field) {
@@ -148,8 +147,8 @@ void ReadInstancesAndExtras(std::wstring_view a, structKvlLoadTable& t) {
 }  // namespace
 
 std::int32_t GetLoadKind(std::wstring_view loadType, std::wstring_view connectionTypeLetter, bool hasScript) {
-  const wchar_t connection = FirstCharacter(connectionTypeLetter);
-  switch (FirstCharacter(loadType)) {
+  const wchar_t connection = Platform::FirstCharacter(connectionTypeLetter);
+  switch (Platform::FirstCharacter(loadType)) {
     case L'A': return 14;
     case L'D': return 1;
     case L'E': return 0;

@@ -3,6 +3,7 @@
 // kv_obj_type), the classes they belong to, and the template purposes that apply to them.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <utility>
 
@@ -58,6 +59,14 @@ bool IsGreenplumOrParAccel(std::int32_t databaseType);
 bool IsOracleNetezzaGreenplumOrParAccel(std::int32_t databaseType);  // 0: the repository's type
 bool UsesStorageClause(std::int32_t objectType, std::int32_t databaseType);
 bool IsValidDataTypeCode(std::int32_t code);  // -1 (repository default) and 0 to 13
+
+// Whether a type code is one of `codes`.
+inline bool IsOneOf(std::int32_t code, std::initializer_list<std::int32_t> codes) {
+  for (std::int32_t candidate : codes) {
+    if (candidate == code) return true;
+  }
+  return false;
+}
 
 // Template purposes: 1 for table-like objects, 2 for connections, 0 for the rest.
 std::int32_t GetTemplateGroup(std::int32_t objectType);

@@ -1,11 +1,11 @@
 #include "metacom/ScriptType.h"
 
+#include "platform/Text.h"
+
 namespace Kelvarin {
 namespace {
 
 constexpr std::ptrdiff_t kNullIndicator = -1;
-
-wchar_t FirstCharacter(std::wstring_view text) { return text.empty() ? L'\0' : text.front(); }
 
 }  // namespace
 
@@ -19,7 +19,7 @@ ScriptType ScriptType::FromCode(std::wstring code) {
 
 ScriptType ScriptType::FromLanguage(std::wstring code, std::int32_t languageKey, std::ptrdiff_t keyIndicator,
                                     std::wstring languageName) {
-  if (FirstCharacter(code) != L'X') return FromCode(std::move(code));
+  if (Platform::FirstCharacter(code) != L'X') return FromCode(std::move(code));
   if (languageName.empty()) languageName = L"Unknown";
   return ScriptType(L"X", keyIndicator == kNullIndicator ? 0 : languageKey, std::move(languageName));
 }
@@ -45,7 +45,7 @@ bool ScriptType::IsUnix() const { return *this == Unix(); }
 
 bool ScriptType::IsWindows() const { return *this == Windows() || *this == PowerShell() || IsUserDefined(); }
 
-bool ScriptType::IsUserDefined() const { return FirstCharacter(code_) == L'X'; }
+bool ScriptType::IsUserDefined() const { return Platform::FirstCharacter(code_) == L'X'; }
 
 std::wstring ScriptType::GetDescription() const {
   if (code_.empty() || code_.front() == L'B') return displayName_;

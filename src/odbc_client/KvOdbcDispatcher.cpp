@@ -14,8 +14,6 @@
 namespace Kelvarin {
 namespace {
 
-bool Succeeded(SQLRETURN result) { return result == SQL_SUCCESS || result == SQL_SUCCESS_WITH_INFO; }
-
 // A free that the back end did not refuse: the handle is gone (or was never known to it).
 bool FreeAccepted(SQLRETURN result) { return Succeeded(result) || result == SQL_INVALID_HANDLE; }
 

@@ -14,8 +14,6 @@
 namespace Kelvarin {
 namespace {
 
-bool Succeeded(SQLRETURN result) { return result == SQL_SUCCESS || result == SQL_SUCCESS_WITH_INFO; }
-
 constexpr std::size_t kNarrowStateBytes = 6;
 constexpr std::size_t kWideStateBytes = 12;
 
@@ -61,11 +59,6 @@ SQLRETURN ReadValueReply(const std::vector<std::uint8_t>& payload, bool onlyOnSu
   SetVariantOutParam(value, bufferLength, record);
   if (stringLength != nullptr) *stringLength = length;
   return result;
-}
-
-SQLRETURN ReadReturnCode(const std::vector<std::uint8_t>& payload) {
-  BufferView reply(payload.data(), payload.size());
-  return reply.Read<std::int16_t>();
 }
 
 // The diagnostic of a value this back end cut to the caller's buffer, as a driver reports one.

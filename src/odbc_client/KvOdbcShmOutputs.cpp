@@ -31,6 +31,11 @@ KvOdbcHandle FromServerHandle(std::int32_t handle) {
   return KvOdbcHandle(static_cast<std::uint64_t>(static_cast<std::int64_t>(handle)));
 }
 
+SQLRETURN ReadReturnCode(const std::vector<std::uint8_t>& payload) {
+  BufferView reply(payload.data(), payload.size());
+  return reply.Read<std::int16_t>();
+}
+
 void CopyWideText(const std::u16string& text, SQLWCHAR* buffer, SQLSMALLINT bufferLength) {
   if (buffer == nullptr) return;
   KV_PRECONDITION(bufferLength >= 0 && static_cast<std::size_t>(bufferLength) >= text.size());

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "odbc_bridge/BufferView.h"
 #include "odbc_client/KvOdbcHandle.h"
@@ -20,6 +21,9 @@ std::int32_t ToServerHandle(KvOdbcHandle handle);
 std::optional<std::int32_t> ToOptionalServerHandle(KvOdbcHandle handle);
 // A server handle widened by sign extension.
 KvOdbcHandle FromServerHandle(std::int32_t handle);
+
+// The return code that opens a reply.
+SQLRETURN ReadReturnCode(const std::vector<std::uint8_t>& payload);
 
 // A reply text into a caller's buffer of `bufferLength` characters (wide) or bytes (narrow);
 // nothing happens without a buffer.

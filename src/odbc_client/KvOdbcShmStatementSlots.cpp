@@ -16,13 +16,6 @@
 namespace Kelvarin {
 namespace {
 
-bool Succeeded(SQLRETURN result) { return result == SQL_SUCCESS || result == SQL_SUCCESS_WITH_INFO; }
-
-SQLRETURN ReadReturnCode(const std::vector<std::uint8_t>& payload) {
-  BufferView reply(payload.data(), payload.size());
-  return reply.Read<std::int16_t>();
-}
-
 // Grows a binding list with empty entries so that `number` indexes it.
 template <typename Binding>
 Binding& BindingAt(std::vector<Binding>& bindings, std::size_t number) {

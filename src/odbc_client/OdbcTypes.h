@@ -18,4 +18,7 @@ inline const SQLWCHAR* AsSqlWChar(const std::u16string& text) {
   return reinterpret_cast<const SQLWCHAR*>(text.c_str());
 }
 
+// SQL_SUCCESS_WITH_INFO counts as success: the information is a diagnostic, not a failure.
+inline bool Succeeded(SQLRETURN result) { return result == SQL_SUCCESS || result == SQL_SUCCESS_WITH_INFO; }
+
 }  // namespace Kelvarin

@@ -20,8 +20,6 @@ constexpr std::uint32_t kMostRowsPerReply = 4096;
 // No single value may need more than a channel holds.
 constexpr std::uint64_t kLargestBuffer = kThreadChannelCapacity / 2;
 
-bool Succeeded(SQLRETURN result) { return result == SQL_SUCCESS || result == SQL_SUCCESS_WITH_INFO; }
-
 template <typename Writer>
 void WriteReply(std::uint8_t* buffer, std::uint32_t capacity, Writer&& write) {
   BufferView reply = BufferView::StartMessage(buffer, capacity);

@@ -26,6 +26,9 @@ std::wstring Replace(std::wstring_view text, std::wstring_view from, std::wstrin
 // Pieces between separators, empty pieces kept ("a,,b" gives three pieces).
 std::vector<std::wstring> Split(std::wstring_view text, wchar_t separator);
 
+// The first character of a text; L'\0' for an empty one (codes are told apart by it).
+inline wchar_t FirstCharacter(std::wstring_view text) { return text.empty() ? L'\0' : text.front(); }
+
 bool StartsWith(std::wstring_view text, std::wstring_view prefix);
 bool EndsWith(std::wstring_view text, std::wstring_view suffix);
 

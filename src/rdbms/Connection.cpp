@@ -13,8 +13,6 @@
 namespace Kelvarin::Rdbms {
 namespace {
 
-bool Succeeded(SQLRETURN result) { return result == SQL_SUCCESS || result == SQL_SUCCESS_WITH_INFO; }
-
 bool ContainsAny(std::wstring_view text, std::initializer_list<std::wstring_view> needles) {
   return std::any_of(needles.begin(), needles.end(),
                      [text](std::wstring_view needle) { return text.find(needle) != std::wstring_view::npos; });

@@ -13,8 +13,6 @@
 namespace Kelvarin::Rdbms {
 namespace {
 
-bool Succeeded(SQLRETURN result) { return result == SQL_SUCCESS || result == SQL_SUCCESS_WITH_INFO; }
-
 // Execute and fetch: 0, 1 and 100 are results, anything else a failure.
 std::optional<StatementResult> ToStatementResult(SQLRETURN result) {
   switch (result) {

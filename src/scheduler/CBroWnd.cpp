@@ -24,8 +24,6 @@ namespace {
 
 const SQLWCHAR* Sql(const std::u16string& text) { return reinterpret_cast<const SQLWCHAR*>(text.c_str()); }
 
-bool Succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
-
 // Teradata's "no rows affected" style completions that the job treats as success.
 constexpr std::int32_t kIgnoredNativeError = 10510;
 

@@ -16,8 +16,6 @@ constexpr std::uint32_t kFirstPollWait = 2000;
 constexpr std::uint32_t kPollWait = 9999;
 constexpr int kPolls = 13;
 
-bool Succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
-
 }  // namespace
 
 std::wstring CBroWnd::ThreadRowInsert() const {

@@ -18,8 +18,6 @@ namespace {
 
 using Platform::Format;
 
-bool Succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
-
 constexpr std::size_t kLookupAuditLength = 1024;
 
 struct ObjectTable {

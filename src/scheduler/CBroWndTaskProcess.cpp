@@ -14,8 +14,6 @@ namespace {
 
 using Platform::Format;
 
-bool Succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
-
 // The width of wtr_return_msg: a longer message would make the final update fail and leave the
 // task running for ever.
 constexpr std::size_t kReturnMessageWidth = 1024;

@@ -10,8 +10,6 @@
 namespace Kelvarin {
 namespace {
 
-bool Succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
-
 std::vector<SQLWCHAR> WideBuffer(const std::wstring& preset, std::size_t characters) {
   std::vector<SQLWCHAR> buffer(characters + 1, 0);
   std::u16string units = Platform::ToSqlWide(preset);

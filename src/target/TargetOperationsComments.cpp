@@ -34,8 +34,6 @@ bool IsViewType(std::int32_t objectType) {
   return objectType == ObjectType::DimensionView || objectType == ObjectType::View;
 }
 
-bool Succeeded(SQLRETURN code) { return code == SQL_SUCCESS || code == SQL_SUCCESS_WITH_INFO; }
-
 void AddOnce(std::vector<std::wstring>& names, const std::wstring& name) {
   if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
 }

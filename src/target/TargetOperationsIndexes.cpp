@@ -24,7 +24,7 @@ using Platform::Format;
 constexpr std::size_t kNameCharacters = 64;
 constexpr std::size_t kLongCharacters = 4000;
 constexpr OdbcErrorCheck kIndexCheck{true, true, true, true, true};
-constexpr wchar_t kAdapterServiceRefusal[] =
+constexpr wchar_t kIndexAdapterServiceRefusal[] =
     L"Adapter-service actions are not supported in this build of the job runner.";
 
 std::wstring HeaderStatement(std::int32_t indexKey, bool forDrop) {
@@ -196,7 +196,7 @@ bool TargetOperations::CreateIndex(structKvlObject table, std::int32_t indexKey,
   IndexHeader header;
   if (!ReadIndexHeader(indexKey, false, header) || !ResolveIndexTable(header, table, false)) return false;
   if (table.databaseType == DatabaseType::Hive) {
-    LastError = kAdapterServiceRefusal;
+    LastError = kIndexAdapterServiceRefusal;
     view_.ShowError(LastError);
     return false;
   }
@@ -245,7 +245,7 @@ bool TargetOperations::DropIndex(structKvlObject table, std::int32_t indexKey, b
   IndexHeader header;
   if (!ReadIndexHeader(indexKey, true, header) || !ResolveIndexTable(header, table, true)) return false;
   if (table.databaseType == DatabaseType::Hive) {
-    LastError = kAdapterServiceRefusal;
+    LastError = kIndexAdapterServiceRefusal;
     return false;
   }
   // The same test as creation, so that the drop undoes what the create made.

@@ -15,7 +15,6 @@ namespace {
 
 using Platform::Format;
 
-bool Succeeded(SQLRETURN code) { return code == SQL_SUCCESS || code == SQL_SUCCESS_WITH_INFO; }
 bool IsDeadOrAbsent(SQLRETURN code) { return code == SQL_ERROR || code == SQL_INVALID_HANDLE; }
 
 constexpr std::size_t kInfoBytes = 128;

@@ -18,7 +18,7 @@ constexpr std::size_t kRowCharacters = 4000;
 constexpr wchar_t kLineEnd[] = L"\r\n";
 
 template <std::size_t N>
-std::wstring FromBuffer(std::array<SQLWCHAR, N>& buffer) {
+std::wstring TextFromBuffer(std::array<SQLWCHAR, N>& buffer) {
   buffer.back() = 0;
   return Platform::FromSqlWide(buffer.data(), -1);
 }
@@ -35,7 +35,7 @@ std::wstring DiagnosticRecordsNewestFirst(KvOdbcHandle statement) {
     SQLSMALLINT length = 0;
     SQLGetDiagRecW(SQL_HANDLE_STMT, statement, record, state.data(), &native, message.data(),
                    static_cast<SQLSMALLINT>(message.size()), &length);
-    text += FromBuffer(message) + kLineEnd;
+    text += TextFromBuffer(message) + kLineEnd;
   }
   return text;
 }
@@ -144,7 +144,7 @@ std::wstring TargetOperations::RunBlockStatement(int slotNumber, const std::wstr
       const SQLRETURN read = SQLErrorW(slot.environment, slot.connection, slot.statement, state.data(), &native,
                                        message.data(), static_cast<SQLSMALLINT>(message.size()), &length);
       if (read != SQL_SUCCESS && read != SQL_SUCCESS_WITH_INFO) break;
-      std::wstring line = FromBuffer(message);
+      std::wstring line = TextFromBuffer(message);
       if (static_cast<std::size_t>(length) >= kMessageCharacters) {
         gathered += Format(L"Message length (%d) too large (Maximum is %d)\r\n", length,
                            static_cast<int>(kMessageCharacters));

@@ -22,6 +22,7 @@
 #include "tests/dao/CallerHandles.h"
 #include "tests/dao/DaoDataSources.h"
 #include "tests/dao/ProbeDao.h"
+#include "tests/support/ExceptionText.h"
 #include "tests/support/TempFolder.h"
 
 namespace Kelvarin::Dao {
@@ -44,14 +45,7 @@ class ProbeDaoFactory : public TwoConnectionMetadataDaoFactory {
   KV_DAO_CREATION_PAIR(ProbeCopiedTable, Probe::ProbeCopiedTableCreation)
 };
 
-std::string ExceptionText(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& error) {
-    return error.what();
-  }
-  return "no exception";
-}
+using ::Kelvarin::Testing::ExceptionText;
 
 bool SameTimestamp(const SQL_TIMESTAMP_STRUCT& a, const SQL_TIMESTAMP_STRUCT& b) {
   return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour && a.minute == b.minute &&

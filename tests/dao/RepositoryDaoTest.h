@@ -25,6 +25,7 @@
 #include "dao/ColumnBinding.h"
 #include "dao/TwoConnectionMetadataDaoFactory.h"
 #include "platform/Text.h"
+#include "rdbms/CompoundDataType.h"
 #include "testing/repository/RepositorySeed.h"
 #include "tests/dao/CallerHandles.h"
 #include "tests/dao/DaoDataSources.h"
@@ -78,6 +79,17 @@ inline constexpr std::int32_t kSqlServer = 2;
 inline constexpr std::int32_t kDb2 = 3;
 inline constexpr std::int32_t kTeradata = 4;
 inline constexpr std::int32_t kOracle = 5;
+
+// A text column's value for assertions; "<NULL>" for NULL.
+inline std::string Utf8(const Rdbms::WideTextDataType& text) {
+  return text.IsNull() ? "<NULL>" : Platform::ToUtf8(Rdbms::ToWString(text));
+}
+
+// Whether a factory's object is a `Class`.
+template <typename Class, typename Interface>
+bool Is(const std::shared_ptr<Interface>& object) {
+  return dynamic_cast<Class*>(object.get()) != nullptr;
+}
 
 // Whether the factory built exactly that class.
 template <typename Expected, typename Interface>

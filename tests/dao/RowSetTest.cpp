@@ -8,21 +8,15 @@
 #include <vector>
 
 #include "dao/RowSet.h"
+#include "tests/support/ExceptionText.h"
 
 namespace Kelvarin::Dao {
 namespace {
 
-std::string ExceptionText(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& error) {
-    return error.what();
-  }
-  return "no exception";
-}
+using ::Kelvarin::Testing::ExceptionText;
 
 template <typename T>
-std::vector<T> ReadAll(RowSet<T> rows) {
+std::vector<T> ReadRows(RowSet<T> rows) {
   std::vector<T> values;
   for (; !rows.IsEnd(); rows.MoveNext()) values.push_back(rows.Current());
   return values;
@@ -98,7 +92,7 @@ TEST(TransformRowSetTest, MapsEachElementOnceAndForwardsTheCursor) {
 
 TEST(TransformRowSetTest, TakesAConstMemberFunctionAsAccessor) {
   RowSet<Line> lines = MakeContainerRowSet(std::vector<Line>{{1, L"one"}, {2, L"two"}});
-  EXPECT_EQ(ReadAll<std::wstring>(TransformRowSet(lines.Get(), &Line::GetText)),
+  EXPECT_EQ(ReadRows<std::wstring>(TransformRowSet(lines.Get(), &Line::GetText)),
             (std::vector<std::wstring>{L"one", L"two"}));
 }
 

@@ -20,8 +20,6 @@
 namespace Kelvarin::Testing {
 namespace {
 
-const std::string kJobLog = "job_000000000042_000.log";
-
 // Every row of every table of the repository, to show that a run changed nothing.
 std::string Snapshot(JobRunnerFixture& fixture) {
   std::string all;

@@ -17,7 +17,7 @@ namespace {
 using Repository::SqlValue;
 using Rows = std::vector<std::vector<std::string>>;
 
-constexpr int kWaitPercent = 5;
+constexpr int kIndexJobWaitPercent = 5;
 constexpr int kStageTable = 7;
 constexpr int kIndex = 10;
 constexpr int kDropIndexes = 3;
@@ -30,7 +30,7 @@ SqlValue Number(std::int64_t value) { return SqlValue{value}; }
 class IndexJobTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fixture_.ShortenWaits(kWaitPercent);
+    fixture_.ShortenWaits(kIndexJobWaitPercent);
     fixture_.AddDataSource("warehouse", {{"Databases", "dw=" + (fixture_.Folder() / "dw.db").string()},
                                          {"CreateDatabases", "Yes"},
                                          {"LogonUser", "dwuser"},

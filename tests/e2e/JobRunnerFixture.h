@@ -24,6 +24,9 @@ std::vector<std::string> WithOptionValue(std::vector<std::string> words, const s
                                          const std::string& value);
 std::vector<std::string> WithoutOption(std::vector<std::string> words, const std::string& option);
 
+// The log file a job thread of the fixture's job writes (job key 42, thread 0).
+inline const std::string kJobLog = "job_000000000042_000.log";
+
 class JobRunnerFixture {
  public:
   // The repository file kvrepo.db with its schema, and the data sources "kvrepo" (Teradata,

@@ -7,8 +7,6 @@
 namespace Kelvarin::Testing {
 namespace {
 
-const std::string kJobLog = "job_000000000042_000.log";
-
 TEST(StartUp, ValidCommandLineLogsOnAndNamesTheLogAfterTheJob) {
   JobRunnerFixture fixture;
   auto run = fixture.RunJobRunner(fixture.CommandLine());

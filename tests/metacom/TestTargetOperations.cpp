@@ -4,11 +4,6 @@
 #include "platform/Text.h"
 
 namespace Kelvarin::Testing {
-namespace {
-
-bool Succeeded(SQLRETURN code) { return code == SQL_SUCCESS || code == SQL_SUCCESS_WITH_INFO; }
-
-}  // namespace
 
 TestTargetOperations::~TestTargetOperations() {
   if (!statement_.IsNull()) SQLFreeStmt(statement_, SQL_DROP);

@@ -9,6 +9,7 @@
 
 #include "odbc_bridge/NarrowOrThrow.h"
 #include "odbc_bridge/ShmRequestCode.h"
+#include "tests/support/ExceptionText.h"
 
 namespace Kelvarin {
 namespace {
@@ -16,14 +17,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::StartsWith;
 
-std::string ExceptionText(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& error) {
-    return error.what();
-  }
-  return "no exception";
-}
+using ::Kelvarin::Testing::ExceptionText;
 
 // The bytes of a message written over a buffer of `capacity` bytes.
 std::vector<std::uint8_t> Message(std::uint32_t code, const std::function<void(BufferView&)>& fields,

@@ -8,19 +8,14 @@
 #include <cstring>
 #include <functional>
 
+#include "tests/support/ExceptionText.h"
+
 namespace Kelvarin {
 namespace {
 
 using ::testing::StartsWith;
 
-std::string ExceptionText(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& error) {
-    return error.what();
-  }
-  return "no exception";
-}
+using ::Kelvarin::Testing::ExceptionText;
 
 TEST(KvOdbcTypesTest, TextArgumentsAlwaysEndWithATerminatorThatTheirCountIncludes) {
   const auto* narrow = reinterpret_cast<const SQLCHAR*>("abcdef");

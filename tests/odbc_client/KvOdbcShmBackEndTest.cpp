@@ -15,6 +15,7 @@
 #include "odbc_client/KvOdbcShmOutputs.h"
 #include "odbc_client/SharedMemoryBufferClient.h"
 #include "tests/odbc_client/InProcessShmServer.h"
+#include "tests/support/ExceptionText.h"
 
 namespace Kelvarin {
 namespace {
@@ -24,14 +25,7 @@ using ::testing::StartsWith;
 using Testing::ServerScript;
 using Testing::WriteResult;
 
-std::string ExceptionText(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& error) {
-    return error.what();
-  }
-  return "no exception";
-}
+using ::Kelvarin::Testing::ExceptionText;
 
 struct Value {
   std::uint16_t index;

@@ -18,6 +18,7 @@
 #include "rdbms/ScalarDataType.h"
 #include "rdbms/Statement.h"
 #include "tests/rdbms/DataSources.h"
+#include "tests/support/ExceptionText.h"
 #include "tests/support/TempFolder.h"
 
 namespace Kelvarin::Rdbms {
@@ -83,14 +84,7 @@ class UnbindableDataType final : public IDataType {
   SQLLEN indicator_ = SQL_NULL_DATA;
 };
 
-std::string ExceptionText(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& error) {
-    return error.what();
-  }
-  return "no exception";
-}
+using ::Kelvarin::Testing::ExceptionText;
 
 class RdbmsDataSourceTest : public ::testing::TestWithParam<DataSourceDescription> {
  protected:

@@ -11,7 +11,7 @@ namespace {
 
 using Repository::SqlValue;
 
-constexpr char kCatchAll[] = "match any\nend\n";
+constexpr char kIndexCatchAll[] = "match any\nend\n";
 
 SqlValue Number(std::int64_t value) { return SqlValue{value}; }
 
@@ -111,7 +111,7 @@ TEST_F(TargetIndexesTest, WithoutExecuteTheStatementsAreOnlyWritten) {
 }
 
 TEST_F(TargetIndexesTest, AnIndexReadsItsTableAndTheTargetsPartitions) {
-  WriteAnswers("match contains all_tab_partitions\nrow P1\nrow P2\nend\n" + std::string(kCatchAll));
+  WriteAnswers("match contains all_tab_partitions\nrow P1\nrow P2\nend\n" + std::string(kIndexCatchAll));
   // An Oracle table: the record the lookup would give, the index rows in the repository.
   structKvlObject oracle;
   oracle.objectKey = 4321;
@@ -157,7 +157,7 @@ TEST_F(TargetIndexesTest, AnIndexReadsItsTableAndTheTargetsPartitions) {
 
 TEST_F(TargetIndexesTest, ATargetFailureIsReportedOnce) {
   WriteAnswers("match contains CREATE\nerror 42000 1913 The operation failed because an index already exists.\nend\n" +
-               std::string(kCatchAll));
+               std::string(kIndexCatchAll));
   const int sqlTable = AddTable("facts", ConnectionOf(DatabaseType::SqlServer), "");
   const int index = AddIndex(sqlTable, "ix_a", {"a"});
   EXPECT_FALSE(target_->CreateIndex(Lookup(sqlTable), index, true));

@@ -15,7 +15,7 @@ namespace {
 
 using TargetAccess::TargetOperations;
 
-constexpr char kCatchAll[] = "match any\nend\n";
+constexpr char kPoolCatchAll[] = "match any\nend\n";
 
 class TargetPoolTest : public TargetFixture {
  protected:
@@ -79,7 +79,7 @@ TEST_F(TargetPoolTest, LeasesOfOneKeyReuseOneSessionAndNestedLeasesTakeAnother) 
 }
 
 TEST_F(TargetPoolTest, IdleLeasesGetTheKeepAliveOfTheirTypeFrom301000Milliseconds) {
-  WriteAnswers("match equals SELECT 1 FROM DUAL\nrow 1\nend\n" + std::string(kCatchAll));
+  WriteAnswers("match equals SELECT 1 FROM DUAL\nrow 1\nend\n" + std::string(kPoolCatchAll));
   struct Case {
     std::int32_t type;
     std::string keepAlive;
@@ -114,7 +114,7 @@ TEST_F(TargetPoolTest, IdleLeasesGetTheKeepAliveOfTheirTypeFrom301000Millisecond
 
 TEST_F(TargetPoolTest, AKeepAliveThatFailsConnectsTheSameSlotAfresh) {
   WriteAnswers("match equals SELECT 1 FROM DUAL\nerror 08S01 0 Communication link failure\nend\n" +
-               std::string(kCatchAll));
+               std::string(kPoolCatchAll));
   const int key = ConnectionOf(DatabaseType::Oracle);
   auto first = Acquire(key);
   Release(first);
@@ -163,7 +163,7 @@ TEST_F(TargetPoolTest, WithElevenLeasedATwelfthLeaseFailsAndTheOthersStay) {
 
 TEST_F(TargetPoolTest, ALostLinkClosesTheSlotAndTheNextLeaseConnectsAfresh) {
   WriteAnswers("match equals lose the link\nerror 08S01 0 Communication link failure\nend\n" +
-               std::string(kCatchAll));
+               std::string(kPoolCatchAll));
   const int key = ConnectionOf(DatabaseType::SqlServer);
   auto lease = Acquire(key);
   ASSERT_TRUE(lease);
@@ -216,7 +216,7 @@ TEST_F(TargetPoolTest, ConnectFailuresSayWhyAndShowNoPassword) {
 }
 
 TEST_F(TargetPoolTest, OracleAndPdwSessionsArePreparedAtConnect) {
-  WriteAnswers("match equals SELECT DB_NAME()\nrow dwdb\nend\n" + std::string(kCatchAll));
+  WriteAnswers("match equals SELECT DB_NAME()\nrow dwdb\nend\n" + std::string(kPoolCatchAll));
   auto oracle = Acquire(ConnectionOf(DatabaseType::Oracle));
   ASSERT_TRUE(oracle);
   Release(oracle);
@@ -255,7 +255,7 @@ TEST_F(TargetPoolTest, ReportSqlErrorJudgesACodeByItsFlags) {
       "match equals warn\ninfo 01000 0 careful\nend\n"
       "match equals no data\nerror 02000 100 nothing found\nend\n"
       "match equals missing\nerror S0002 208 Invalid object name 'gone'.\nend\n" +
-      std::string(kCatchAll));
+      std::string(kPoolCatchAll));
   const int key = ConnectionOf(DatabaseType::SqlServer);
   constexpr OdbcErrorCheck kEvery{true, true, true, true, true};
   struct Case {

@@ -13,7 +13,6 @@
 namespace Kelvarin::Testing::TdLite {
 namespace {
 
-std::u16string Wide(const std::string& text) { return Platform::ToSqlWide(Platform::FromUtf8(text)); }
 std::string Narrow(const SQLWCHAR* text) { return Platform::ToUtf8(Platform::FromSqlWide(text, -1)); }
 
 class DriverTest : public ::testing::Test {

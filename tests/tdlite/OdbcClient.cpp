@@ -8,9 +8,9 @@
 
 namespace Kelvarin::Testing::TdLite {
 
-namespace {
-
 std::u16string Wide(const std::string& text) { return Platform::ToSqlWide(Platform::FromUtf8(text)); }
+
+namespace {
 
 Diagnostic Read(SQLSMALLINT type, SQLHANDLE handle) {
   Diagnostic diagnostic;

@@ -21,6 +21,9 @@ using Rows = std::vector<std::vector<std::string>>;  // NULL reads as "<NULL>"
 OdbcTestEnvironment WriteDataSource(const std::filesystem::path& folder,
                                     const OdbcTestEnvironment::Attributes& extra = {});
 
+// UTF-8 test text as the driver's wide (UTF-16) text.
+std::u16string Wide(const std::string& text);
+
 struct Diagnostic {
   std::string sqlState;
   SQLINTEGER nativeError = 0;

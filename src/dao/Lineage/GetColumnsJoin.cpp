@@ -3,12 +3,12 @@
 #include "dao/Lineage/GetSourceColumnJoin.h"
 #include "dao/Lineage/GetTableSources.h"
 #include "dao/SqlText.h"
+#include "metacom/ObjectTypes.h"
 #include "rdbms/ExceptionBase.h"
 
 namespace Kelvarin::Dao {
 namespace {
 
-constexpr std::int32_t kLoadTable = 8;
 constexpr SQLRETURN kNoData = 100;
 
 // The name column, the joined tables and the order of one kind's column statement.
@@ -32,7 +32,7 @@ std::shared_ptr<IRowSet<GetColumnsRow>> GetColumnsJoin::GetColumns(std::int32_t 
   const std::wstring& c = names.columnPrefix;
   const std::wstring& t = names.tablePrefix;
   std::wstring sql;
-  if (HasOwnColumnTable(objectType) || objectType == kLoadTable) {
+  if (HasOwnColumnTable(objectType) || objectType == ObjectType::LoadTable) {
     sql = ColumnsSql(q, c + L"_col_name", names.columnTable, names.table, c + L"_obj_key = " + t + L"_obj_key",
                      t + L"_table_name", tableName, c + L"_order");
   } else if (objectType == 23) {

@@ -5,7 +5,7 @@
 namespace Kelvarin::Dao {
 namespace {
 
-constexpr std::int32_t kOracle = 5;
+constexpr std::int32_t kOracleRepository = 5;
 
 }  // namespace
 
@@ -65,7 +65,7 @@ std::wstring GetExternalTableSources::BuildExternalSourcesSql(std::wstring sql, 
   if (objectKey != 0) sql += prefix + L"_obj_key = " + std::to_wstring(objectKey) + L"\nAND ";
   sql += prefix + L"_src_table IS NOT NULL";
   // An empty text is NULL on Oracle.
-  if (RepositoryType() != kOracle) sql += L" AND " + prefix + L"_src_table <> ''";
+  if (RepositoryType() != kOracleRepository) sql += L" AND " + prefix + L"_src_table <> ''";
   return sql + L"\nAND " + columns.connectKey + L" <>" + std::to_wstring(dwConnectionKey) + L"\nAND " +
          columns.connectKey + L" NOT IN (SELECT DISTINCT dt_connect_key FROM " + TableQualifier() + L"kv_dbc_target)";
 }

@@ -5,12 +5,12 @@
 #include "dao/Lineage/GetTableSources.h"
 #include "dao/ObjectTypeTables.h"
 #include "dao/SqlText.h"
+#include "metacom/ObjectTypes.h"
 #include "platform/Text.h"
 
 namespace Kelvarin::Dao {
 namespace {
 
-constexpr std::int32_t kLoadTable = 8;
 constexpr std::int32_t kOlapMeasureGroup = 23;
 constexpr std::int32_t kOlapDimension = 24;
 
@@ -89,7 +89,7 @@ std::shared_ptr<IRowSet<GetSourceColumnRow>> GetSourceColumnJoin::GetSourceColum
           L"_obj_key = smt_parent_obj_key\n" +
           NameConditions(L"UPPER(" + t + L"_table_name)", tableName, L"UPPER(" + c + L"_col_name)", columnName) +
           L"ORDER BY " + c + L"_order";
-  } else if (objectType == kLoadTable) {
+  } else if (objectType == ObjectType::LoadTable) {
     sql = L"SELECT lc_src_table, lc_src_column, lc_transform_code, lt_connect_key, '', -1, lt_type\n" L"FROM " + q +
           L"kv_load_col\n" L"JOIN " + q + L"kv_load_tab\n" L"  ON lt_obj_key = lc_obj_key\n" +
           NameConditions(L"UPPER(lt_table_name)", tableName, L"UPPER(lc_col_name)", columnName) + L"ORDER BY lc_order";

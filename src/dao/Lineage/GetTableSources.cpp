@@ -4,12 +4,12 @@
 
 #include "dao/ObjectTypeTables.h"
 #include "dao/SqlText.h"
+#include "metacom/ObjectTypes.h"
 
 namespace Kelvarin::Dao {
 namespace {
 
-constexpr std::int32_t kLoadTable = 8;
-constexpr std::int32_t kCube = 15;
+constexpr std::int32_t kCubeType = 15;
 constexpr std::int32_t kNoDwConnection = -1;
 
 // Which statement lists the sources of an object type.
@@ -19,9 +19,9 @@ SourcesStatement ChooseStatement(std::int32_t objectType) {
   switch (objectType) {
     case 2: case 5: case 6: case 7: case 9: case 12: case 18:
     case 26: case 27: case 28: case 29: case 30: case 31: case 32: return SourcesStatement::ColumnSources;
-    case kLoadTable: return SourcesStatement::LoadTable;
+    case ObjectType::LoadTable: return SourcesStatement::LoadTable;
     case 13: case 20: case 21: case 22: return SourcesStatement::ExportJoinRetro;
-    case kCube: return SourcesStatement::Cube;
+    case kCubeType: return SourcesStatement::Cube;
     case 23: return SourcesStatement::OlapMeasureGroup;
     case 24: return SourcesStatement::OlapDimension;
     case kSourceMappingObjectType: return SourcesStatement::SourceMapping;
@@ -33,7 +33,7 @@ SourcesStatement ChooseStatement(std::int32_t objectType) {
 // the cube in ct_obj_key, so that a cube's key selects that cube.
 std::wstring FedKeyColumn(std::int32_t objectType) {
   if (objectType == kSourceMappingObjectType) return L"smc_source_mapping_key";
-  if (objectType == kCube) return L"ct_obj_key";
+  if (objectType == kCubeType) return L"ct_obj_key";
   return GetTablePrefix(objectType) + L"_obj_key";
 }
 
@@ -72,7 +72,7 @@ std::wstring GetTableSources::BuildSourcesSql(std::int32_t objectKey, std::int32
                                               bool includeJoinColumns) {
   const std::int32_t repositoryType = RepositoryType();
   if (repositoryType == 0) throw std::logic_error("Can't handle DB type Local");
-  if (objectType == kLoadTable && dwConnectionKey == kNoDwConnection) {
+  if (objectType == ObjectType::LoadTable && dwConnectionKey == kNoDwConnection) {
     throw std::logic_error("Load table type requires a valid DW connection key");
   }
   // A type without sources has no filter either: its key names no table.

@@ -11,7 +11,7 @@ namespace Kelvarin::Dao {
 namespace {
 
 // The 47 written columns in column-map order with their literals.
-ColumnLiterals ColumnValues(const StageColTableValues& v) {
+ColumnLiterals StageColLiterals(const StageColTableValues& v) {
   ColumnLiterals columns;
   auto text = [&](std::wstring name, const std::wstring& value) {
     columns.push_back({std::move(name), QuoteSqlString(value)});
@@ -99,7 +99,7 @@ std::int32_t StageColTable::Insert(std::int32_t objKey, const StageColTableValue
   ColumnLiterals columns;
   if (!keyGeneration_.keyValue.empty()) columns.push_back({L"sc_col_key", std::wstring(keyGeneration_.keyValue)});
   columns.push_back({L"sc_obj_key", std::to_wstring(objKey)});
-  for (ColumnLiteral& column : ColumnValues(values)) columns.push_back(std::move(column));
+  for (ColumnLiteral& column : StageColLiterals(values)) columns.push_back(std::move(column));
   const OptionalColumnInsertLists lists = ToInsertLists(columns);
   Execute(L"INSERT INTO " + TableQualifier() + L"kv_stage_col (" + lists.columns + L") VALUES (" + lists.values + L")" +
           StatementTerminator());
@@ -146,7 +146,7 @@ IStageColTable::Rows StageColTable::GetByObjKeyAndKeyTypes(std::int32_t objKey, 
 }
 
 bool StageColTable::UpdateByColKey(std::int32_t colKey, const StageColTableValues& values) {
-  return ExecuteChange(L"UPDATE " + TableQualifier() + L"kv_stage_col SET " + ToAssignments(ColumnValues(values), {}) +
+  return ExecuteChange(L"UPDATE " + TableQualifier() + L"kv_stage_col SET " + ToAssignments(StageColLiterals(values), {}) +
                        L" " + L"WHERE sc_col_key = " + std::to_wstring(colKey) + StatementTerminator());
 }
 

@@ -10,7 +10,7 @@ namespace {
 
 using web::json::value;
 
-std::wstring Text(const value& text) { return Platform::FromUtf8(text.as_string()); }
+std::wstring TextOf(const value& text) { return Platform::FromUtf8(text.as_string()); }
 
 void ValidateValueList(const value& document, const UiConfigSchemaTable& elementTable, bool connection,
                        UiConfigMessages& messages) {
@@ -21,7 +21,7 @@ void ValidateValueList(const value& document, const UiConfigSchemaTable& element
     }
     if (!CheckUiConfigObject(elementTable, element, messages)) return;
     if (connection) {
-      const std::wstring encryption = Platform::ToLower(Text(element.at("encryption")));
+      const std::wstring encryption = Platform::ToLower(TextOf(element.at("encryption")));
       if (encryption != L"none" && encryption != L"kelvarin" && encryption != L"external") {
         messages.push_back(L"encryption should be none|kelvarin|external");
         return;
@@ -64,16 +64,16 @@ void ReadUiConfigValues(std::vector<UiConfigProperty>& properties, const std::ws
   const value document = value::parse(Platform::ToUtf8(text));
   for (const value& element : document.at("uiConfigFields").as_array()) {
     UiConfigProperty property;
-    property.name = Text(element.at("name"));
+    property.name = TextOf(element.at("name"));
     const value& stored = element.at("value");
     if (stored.is_string()) {
-      property.value = Text(stored);
+      property.value = TextOf(stored);
     } else if (stored.is_number() && stored.is_integer()) {
       property.value = std::to_wstring(stored.as_integer());
     } else {
       property.value = stored.as_bool() ? L"true" : L"false";
     }
-    property.encryption = Text(element.at("encryption"));
+    property.encryption = TextOf(element.at("encryption"));
     property.setEnvVarForScripts = element.at("setEnvVarForScripts").as_bool();
     properties.push_back(std::move(property));
   }

@@ -38,7 +38,7 @@ OdbcType DateTimeType(SQLSMALLINT odbc3Type, SQLSMALLINT odbc2Type, SQLSMALLINT 
   return t;
 }
 
-std::string Text(const Value& value) { return value.AsText().value_or(""); }
+std::string TextOf(const Value& value) { return value.AsText().value_or(""); }
 
 // A value as text, laid out as Teradata returns its column type: DECIMAL(p,s) with s digits after
 // the point, TIMESTAMP(n) with n fraction digits, DATE as YYYY-MM-DD.
@@ -55,11 +55,11 @@ std::string DisplayText(const Value& value, const TypeInfo& type) {
       return type.kind == SqlKind::Date ? FormatDate(*stamp) : FormatTimestamp(*stamp, type.scale);
     }
   }
-  return Text(value);
+  return TextOf(value);
 }
 
 // A number held by a value; false when the value is text that is not a number.
-bool Number(const Value& value, double& number, long long& integer, bool& isInteger) {
+bool ReadNumber(const Value& value, double& number, long long& integer, bool& isInteger) {
   switch (value.kind) {
     case Value::Kind::Integer:
       integer = value.integer;
@@ -71,7 +71,7 @@ bool Number(const Value& value, double& number, long long& integer, bool& isInte
       isInteger = false;
       return true;
     default: {
-      std::string text = Text(value);
+      std::string text = TextOf(value);
       const char* begin = text.c_str();
       char* end = nullptr;
       errno = 0;
@@ -93,7 +93,7 @@ bool Number(const Value& value, double& number, long long& integer, bool& isInte
 
 // SQLSTATE 22018: a text that is not a value of the bound C type.
 Conversion InvalidCharacterValue(const Value& value, Diagnostics& diagnostics) {
-  diagnostics.Error("22018", "Invalid character value for conversion: '" + Text(value) + "'.");
+  diagnostics.Error("22018", "Invalid character value for conversion: '" + TextOf(value) + "'.");
   return Conversion::Failed;
 }
 
@@ -102,7 +102,7 @@ Conversion PutInteger(const Value& value, SQLPOINTER target, SQLLEN* indicator, 
   double number = 0;
   long long integer = 0;
   bool isInteger = false;
-  if (!Number(value, number, integer, isInteger)) {
+  if (!ReadNumber(value, number, integer, isInteger)) {
     return InvalidCharacterValue(value, diagnostics);
   }
   if (!isInteger) {
@@ -136,7 +136,7 @@ Conversion PutReal(const Value& value, SQLPOINTER target, SQLLEN* indicator, Dia
   double number = 0;
   long long integer = 0;
   bool isInteger = false;
-  if (!Number(value, number, integer, isInteger)) {
+  if (!ReadNumber(value, number, integer, isInteger)) {
     return InvalidCharacterValue(value, diagnostics);
   }
   if (target) *static_cast<T*>(target) = static_cast<T>(number);
@@ -145,7 +145,7 @@ Conversion PutReal(const Value& value, SQLPOINTER target, SQLLEN* indicator, Dia
 }
 
 bool ParseStamp(const Value& value, Timestamp& stamp) {
-  std::string text = Text(value);
+  std::string text = TextOf(value);
   if (auto parsed = ParseTimestamp(text)) {
     stamp = *parsed;
     return true;
@@ -401,7 +401,7 @@ bool ReadParameter(SQLSMALLINT cType, SQLSMALLINT sqlType, SQLPOINTER value, SQL
     double number = 0;
     long long integer = 0;
     bool isInteger = false;
-    if (Number(result, number, integer, isInteger)) result = isInteger ? Value::Of(integer) : Value::Of(number);
+    if (ReadNumber(result, number, integer, isInteger)) result = isInteger ? Value::Of(integer) : Value::Of(number);
   }
   return true;
 }

@@ -15,10 +15,6 @@ namespace {
 
 std::string WordOf(const Node& node) { return node.IsWord() ? UpperAscii(node.token.text) : std::string(); }
 
-Nodes Slice(const Nodes& nodes, std::size_t begin, std::size_t end) {
-  return Nodes(nodes.begin() + static_cast<std::ptrdiff_t>(begin), nodes.begin() + static_cast<std::ptrdiff_t>(end));
-}
-
 void Replace(Nodes& nodes, std::size_t begin, std::size_t end, const Nodes& replacement) {
   nodes.erase(nodes.begin() + static_cast<std::ptrdiff_t>(begin), nodes.begin() + static_cast<std::ptrdiff_t>(end));
   nodes.insert(nodes.begin() + static_cast<std::ptrdiff_t>(begin), replacement.begin(), replacement.end());

@@ -19,10 +19,6 @@ std::size_t NextClause(const Nodes& nodes, std::size_t from) {
   return nodes.size();
 }
 
-Nodes Slice(const Nodes& nodes, std::size_t begin, std::size_t end) {
-  return Nodes(nodes.begin() + static_cast<std::ptrdiff_t>(begin), nodes.begin() + static_cast<std::ptrdiff_t>(end));
-}
-
 }  // namespace
 
 std::vector<PlannedSql> TranslateMerge(const Nodes& s) {

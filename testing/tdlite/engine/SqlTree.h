@@ -34,6 +34,11 @@ struct Node {
 // Throws EngineError (3706) when the parentheses do not balance.
 Nodes BuildTree(const std::vector<Token>& tokens);
 
+// The nodes from `begin` up to (not including) `end`.
+inline Nodes Slice(const Nodes& nodes, std::size_t begin, std::size_t end) {
+  return Nodes(nodes.begin() + static_cast<std::ptrdiff_t>(begin), nodes.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
 // The nodes as SQL text, tokens separated by blanks.
 std::string Render(const Nodes& nodes);
 std::string Render(const Node& node);

@@ -9,7 +9,7 @@ namespace Kelvarin::Testing::TdLite {
 
 namespace {
 
-void Execute(sqlite3* db, const std::string& sql) {
+void ExecuteSetup(sqlite3* db, const std::string& sql) {
   char* error = nullptr;
   if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
     std::string text = error ? error : sqlite3_errmsg(db);
@@ -37,15 +37,15 @@ std::string Column(sqlite3_stmt* statement, int column) {
 
 void EnsureSystemTables(sqlite3* db, const std::string& schema) {
   std::string s = QuoteName(schema);
-  Execute(db, "CREATE TABLE IF NOT EXISTS " + s +
+  ExecuteSetup(db, "CREATE TABLE IF NOT EXISTS " + s +
                   ".session_log (session_no INTEGER PRIMARY KEY, user_name TEXT, process_id INTEGER, logon_time TEXT)");
-  Execute(db, "CREATE TABLE IF NOT EXISTS " + s +
+  ExecuteSetup(db, "CREATE TABLE IF NOT EXISTS " + s +
                   ".user_procedure (database_name VARCHAR(128) COLLATE NOCASE NOT NULL, "
                   "procedure_name VARCHAR(128) COLLATE NOCASE NOT NULL, sql_text VARCHAR(64000), "
                   "outputs_sql VARCHAR(64000), error_sqlstate CHAR(5), error_code INTEGER, error_text VARCHAR(1024), "
                   "PRIMARY KEY (database_name, procedure_name))");
   // COMMENT ON texts; an empty column name stands for the object itself.
-  Execute(db, "CREATE TABLE IF NOT EXISTS " + s +
+  ExecuteSetup(db, "CREATE TABLE IF NOT EXISTS " + s +
                   ".object_comment (database_name VARCHAR(128) COLLATE NOCASE NOT NULL, "
                   "object_name VARCHAR(128) COLLATE NOCASE NOT NULL, column_name VARCHAR(128) COLLATE NOCASE NOT NULL, "
                   "comment_text VARCHAR(255), PRIMARY KEY (database_name, object_name, column_name))");
@@ -57,7 +57,7 @@ void DefineUserProcedure(const std::filesystem::path& systemFile, const UserProc
   std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, sqlite3_close);
   if (rc != SQLITE_OK) throw EngineError("HY000", 0, "Cannot open the system file " + systemFile.string());
   sqlite3_busy_timeout(db.get(), 60000);
-  Execute(db.get(), "PRAGMA journal_mode=WAL");
+  ExecuteSetup(db.get(), "PRAGMA journal_mode=WAL");
   EnsureSystemTables(db.get(), "main");
   sqlite3_stmt* raw_statement = nullptr;
   sqlite3_prepare_v2(db.get(),

@@ -36,9 +36,7 @@ using ::testing::HasSubstr;
 constexpr std::int32_t kTableType = 5;
 constexpr std::int32_t kIndexType = 10;
 
-std::string Utf8(const Rdbms::WideTextDataType& text) {
-  return text.IsNull() ? "<NULL>" : Platform::ToUtf8(Rdbms::ToWString(text));
-}
+using Testing::Utf8;
 
 class ExtendedPropertiesTest : public Testing::TdLiteRepositoryTest {
  protected:

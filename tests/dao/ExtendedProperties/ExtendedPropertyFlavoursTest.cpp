@@ -22,10 +22,7 @@ using ::testing::HasSubstr;
 using Testing::RecordingStatement;
 using Rows = std::vector<Testing::ScriptedRow>;
 
-template <typename Class, typename Interface>
-bool Is(const std::shared_ptr<Interface>& object) {
-  return dynamic_cast<Class*>(object.get()) != nullptr;
-}
+using Testing::Is;
 
 TEST(ExtendedPropertyFlavoursTest, FactoryMakesEachClassForEveryRepositoryTypeAndFlavoursTheDefinitions) {
   auto statement = std::make_shared<RecordingStatement>();

@@ -28,10 +28,7 @@ const SQL_TIMESTAMP_STRUCT kStamp{2021, 3, 7, 4, 5, 6, 123456789};
 
 std::wstring Terminator(std::int32_t type) { return type == 5 ? L"" : L";"; }
 
-template <typename Class, typename Interface>
-bool Is(const std::shared_ptr<Interface>& object) {
-  return dynamic_cast<Class*>(object.get()) != nullptr;
-}
+using Testing::Is;
 
 TEST(IndexFlavoursTest, FactoryMakesTheFlavourOfEachRepositoryTypeAndRefusesAnyOther) {
   auto statement = std::make_shared<RecordingStatement>();

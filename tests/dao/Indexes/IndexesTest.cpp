@@ -21,19 +21,17 @@ using ::testing::ElementsAre;
 using ::testing::UnorderedElementsAre;
 
 const SQL_TIMESTAMP_STRUCT kRebuilt{2024, 2, 29, 13, 45, 10, 123456789};
-const SQL_TIMESTAMP_STRUCT kCreated{2021, 3, 7, 4, 5, 6, 0};
-const SQL_TIMESTAMP_STRUCT kUpdated{1999, 12, 31, 23, 59, 59, 500000000};
+const SQL_TIMESTAMP_STRUCT kIndexCreated{2021, 3, 7, 4, 5, 6, 0};
+const SQL_TIMESTAMP_STRUCT kIndexUpdated{1999, 12, 31, 23, 59, 59, 500000000};
 
 template <typename RowType, typename Read>
-auto ReadAll(std::shared_ptr<IRowSet<RowType>> rows, Read read) {
+auto ReadEach(std::shared_ptr<IRowSet<RowType>> rows, Read read) {
   std::vector<decltype(read(rows->Current()))> values;
   for (; !rows->IsEnd(); rows->MoveNext()) values.push_back(read(rows->Current()));
   return values;
 }
 
-std::string Utf8(const Rdbms::WideTextDataType& text) {
-  return text.IsNull() ? "<NULL>" : Platform::ToUtf8(Rdbms::ToWString(text));
-}
+using Testing::Utf8;
 
 class IndexesTest : public Testing::TdLiteRepositoryTest {
  protected:
@@ -41,7 +39,7 @@ class IndexesTest : public Testing::TdLiteRepositoryTest {
   bool InsertFullHeader(IIndexHeaderTable& headers, std::int32_t objKey, std::int32_t indexKey,
                         const std::wstring& name, const std::wstring& keyType, const std::wstring& where) {
     return headers.Insert(objKey, indexKey, name, L"T'able", L"", L"Desc 'x'", L"'", L"R", keyType, L"N", L"Y", L"U",
-                          L"Week'ly", L"Y", kRebuilt, kCreated, kUpdated, L"TS'1", -1, 2, 3, 4, 5, L"A", 6, -7,
+                          L"Week'ly", L"Y", kRebuilt, kIndexCreated, kIndexUpdated, L"TS'1", -1, 2, 3, 4, 5, L"A", 6, -7,
                           L"doc'1", L"", L"doc3", L"attr'", 8, L"B", L"C", L"opt'", L"part'", L"ord'", where, 9, 10);
   }
 };
@@ -88,7 +86,7 @@ TEST_F(IndexesTest, HeadersAreFoundByOwnerTypeNameKeyTypeAndParameter) {
   headers->InsertTableIndex(1, 11, L"sales_ix", L"SALES");
   headers->InsertTableIndex(2, 12, L"other", L"OTHER");
   auto keys = [](std::shared_ptr<IRowSet<IndexHeaderTableRow>> rows) {
-    return ReadAll(std::move(rows), [](const IndexHeaderTableRow& row) { return row.ih_index_key.Value(); });
+    return ReadEach(std::move(rows), [](const IndexHeaderTableRow& row) { return row.ih_index_key.Value(); });
   };
   EXPECT_THAT(keys(headers->GetAll()), UnorderedElementsAre(10, 11, 12));
   EXPECT_THAT(keys(headers->GetByObjKey(1, std::nullopt)), UnorderedElementsAre(10, 11));
@@ -123,7 +121,7 @@ TEST_F(IndexesTest, HeaderUpdatesAndDeletesChangeOnlyTheirRows) {
   headers->InsertTableIndex(2, 20, L"Other", L"OTHER");
 
   EXPECT_TRUE(headers->UpdateByIndexKey(10, 99, L"IX2", L"T2", L"S2", L"D'2", L"C", L"R", L"Q", L"N", L"N", L"Y",
-                                        L"Daily", L"N", kCreated, kCreated, kUpdated, L"TS", 1, 2, 3, 4, 5, L"S", 6, 7,
+                                        L"Daily", L"N", kIndexCreated, kIndexCreated, kIndexUpdated, L"TS", 1, 2, 3, 4, 5, L"S", 6, 7,
                                         L"d1", L"d2", L"d3", L"a", 8, L"B", L"C", L"o", L"p", L"ob", L"w'", 9, 10));
   EXPECT_EQ(Rows("SELECT ih_obj_key, ih_index_name, ih_description, ih_key_type, ih_rebuilt, ih_where "
                  "FROM kv_index_header WHERE ih_index_key = 10"),
@@ -139,16 +137,16 @@ TEST_F(IndexesTest, HeaderUpdatesAndDeletesChangeOnlyTheirRows) {
             (std::vector<std::string>{"IX4|S'4|64|3|K|o4|Z", "Other2|NULL|NULL|1|NULL|NULL|"}));
 
   EXPECT_TRUE(headers->UpdateByKeyType(L"z", 77, 10, L"IX5", L"T5", L"S5", L"D5", L"C", L"R", L"N", L"N", L"Y",
-                                       L"Never", L"Y", kCreated, kCreated, kCreated, L"TS5", 1, 2, 3, 4, 5, L"S", 6, 7,
+                                       L"Never", L"Y", kIndexCreated, kIndexCreated, kIndexCreated, L"TS5", 1, 2, 3, 4, 5, L"S", 6, 7,
                                        L"d1", L"d2", L"d3", L"a", 8, L"B", L"C", L"o", L"p", L"ob", L"w", 9, 10));
   EXPECT_TRUE(headers->UpdateByIndexName(L"ix5", 77, 11, L"T6", L"S6", L"D6", L"C", L"R", L"Z", L"N", L"N", L"Y",
-                                         L"Never", L"Y", kCreated, kCreated, kCreated, L"TS6", 1, 2, 3, 4, 5, L"S", 6,
+                                         L"Never", L"Y", kIndexCreated, kIndexCreated, kIndexCreated, L"TS6", 1, 2, 3, 4, 5, L"S", 6,
                                          7, L"d1", L"d2", L"d3", L"a", 8, L"B", L"C", L"o", L"p", L"ob", L"w", 9, 10));
   EXPECT_EQ(Rows("SELECT ih_obj_key, ih_index_key, ih_index_name, ih_table FROM kv_index_header ORDER BY ih_obj_key"),
             (std::vector<std::string>{"1|11|IX5|T6", "2|20|Other2|OTHER"}))
       << "the object key stays";
   EXPECT_TRUE(headers->UpdateByObjKey(2, 21, L"N", L"T", L"S", L"D", L"C", L"R", L"K", L"N", L"N", L"Y", L"Never", L"Y",
-                                      kCreated, kCreated, kCreated, L"TS", 1, 2, 3, 4, 5, L"S", 6, 7, L"d1", L"d2",
+                                      kIndexCreated, kIndexCreated, kIndexCreated, L"TS", 1, 2, 3, 4, 5, L"S", 6, 7, L"d1", L"d2",
                                       L"d3", L"a", 8, L"B", L"C", L"o", L"p", L"ob", L"w", 9, 10));
   EXPECT_EQ(Value("SELECT ih_index_key FROM kv_index_header WHERE ih_obj_key = 2"), "21");
 
@@ -236,7 +234,7 @@ TEST_F(IndexesTest, ColumnsAreListedInTheirOrdersAndThoseOfTheHighestPrimaryInde
                                  {"ic_column", "FLAGGED_N"},
                                  {"ic_include_flag", "N"}});
   auto names = [](std::shared_ptr<IRowSet<IndexColTableRow>> rows) {
-    return ReadAll(std::move(rows), [](const IndexColTableRow& row) { return Utf8(row.ic_column); });
+    return ReadEach(std::move(rows), [](const IndexColTableRow& row) { return Utf8(row.ic_column); });
   };
   EXPECT_THAT(names(columns->GetPrimaryIndexColumns(1)), ElementsAre("INCLUDED", "FIRST", "SECOND", "FLAGGED_N"));
   EXPECT_TRUE(columns->GetPrimaryIndexColumns(2)->IsEmpty());
@@ -273,14 +271,14 @@ TEST_F(IndexesTest, ColumnVersionsStoreTheKeysTheyAreGivenAndEachColumnOfAVersio
   EXPECT_THAT([&] { versions->Insert(2, 6, 10, 1, L"dup", L"", L"", L"", L"", L""); },
               ::testing::ThrowsMessage<std::runtime_error>(::testing::StrEq(kNewRowKeyNotUniqueText)));
 
-  EXPECT_EQ(ReadAll(versions->GetByIndexKey(10), [](const IndexColVTableRow& row) { return row.ic_version_no.Value(); })
+  EXPECT_EQ(ReadEach(versions->GetByIndexKey(10), [](const IndexColVTableRow& row) { return row.ic_version_no.Value(); })
                 .size(),
             4u);
   EXPECT_TRUE(versions->UpdateByIndexKey(10, 3, 99, 4, L"C", L"", L"", L"", L"", L"N"));
   EXPECT_EQ(Rows("SELECT DISTINCT ic_version_no, ic_obj_key, ic_column_no, ic_column FROM kv_index_col_v"),
             (std::vector<std::string>{"3|-5|4|C", "3|6|4|C"}));
   EXPECT_TRUE(versions->UpdateByObjKey(6, 4, 11, 1, L"D", L"", L"", L"", L"", L""));
-  EXPECT_EQ(ReadAll(versions->GetByObjKey(6), [](const IndexColVTableRow& row) { return row.ic_index_key.Value(); }),
+  EXPECT_EQ(ReadEach(versions->GetByObjKey(6), [](const IndexColVTableRow& row) { return row.ic_index_key.Value(); }),
             (std::vector<std::int32_t>{11}));
   EXPECT_TRUE(versions->DeleteByIndexKey(10));
   EXPECT_TRUE(versions->DeleteByObjKey(6));
@@ -290,35 +288,35 @@ TEST_F(IndexesTest, ColumnVersionsStoreTheKeysTheyAreGivenAndEachColumnOfAVersio
 TEST_F(IndexesTest, HeaderVersionsStoreEveryValueTheKeyTypeIncluded) {
   auto versions = Factory().CreateIndexHeaderVTable(nullptr);
   EXPECT_TRUE(versions->Insert(1, -3, 100, L"IX'1", L"T", L"S", L"D'", L"P", L"R", L"K", L"N", L"Y", L"U", L"Never",
-                               L"Y", kRebuilt, kCreated, kUpdated, L"TS", 1, 2, 3, 4, 5, L"A", 6, 7, L"d'1", L"", L"d3",
+                               L"Y", kRebuilt, kIndexCreated, kIndexUpdated, L"TS", 1, 2, 3, 4, 5, L"A", 6, 7, L"d'1", L"", L"d3",
                                L"a", 8, L"B", L"C", L"o", L"p", L"ob", L"w'", 9, 10));
   EXPECT_EQ(Rows("SELECT ih_version_no, ih_obj_key, ih_index_name, ih_description, ih_key_type, ih_rebuilt, ih_where "
                  "FROM kv_index_header_v"),
             (std::vector<std::string>{"1|-3|IX'1|D'|K|2024-02-29 13:45:10.123456|w'"}));
   versions->Insert(2, -3, 100, L"IX'1", L"T", L"S", L"D", L"P", L"R", L"K", L"N", L"Y", L"U", L"Never", L"Y", kRebuilt,
-                   kCreated, kUpdated, L"TS", 1, 2, 3, 4, 5, L"A", 6, 7, L"d", L"", L"d", L"a", 8, L"B", L"C", L"o",
+                   kIndexCreated, kIndexUpdated, L"TS", 1, 2, 3, 4, 5, L"A", 6, 7, L"d", L"", L"d", L"a", 8, L"B", L"C", L"o",
                    L"p", L"ob", L"w", 9, 10);
   auto names = [](std::shared_ptr<IRowSet<IndexHeaderVTableRow>> rows) {
-    return ReadAll(std::move(rows), [](const IndexHeaderVTableRow& row) { return row.ih_version_no.Value(); });
+    return ReadEach(std::move(rows), [](const IndexHeaderVTableRow& row) { return row.ih_version_no.Value(); });
   };
   EXPECT_THAT(names(versions->GetByKeyType(L"k")), UnorderedElementsAre(1, 2));
   EXPECT_THAT(names(versions->GetByIndexName(L"ix'1")), UnorderedElementsAre(1, 2));
   EXPECT_THAT(names(versions->GetByObjKey(-3)), UnorderedElementsAre(1, 2));
 
   EXPECT_TRUE(versions->UpdateByIndexKey(100, 5, 99, L"N", L"T", L"S", L"D", L"P", L"R", L"Q", L"N", L"Y", L"U",
-                                         L"Never", L"Y", kCreated, kCreated, kCreated, L"TS", 1, 2, 3, 4, 5, L"A", 6, 7,
+                                         L"Never", L"Y", kIndexCreated, kIndexCreated, kIndexCreated, L"TS", 1, 2, 3, 4, 5, L"A", 6, 7,
                                          L"d", L"", L"d", L"a", 8, L"B", L"C", L"o", L"p", L"ob", L"w", 9, 10));
   EXPECT_EQ(Rows("SELECT DISTINCT ih_version_no, ih_obj_key, ih_index_key, ih_key_type FROM kv_index_header_v"),
             (std::vector<std::string>{"5|-3|100|Q"}))
       << "every stored version rewritten, the object key kept";
   EXPECT_TRUE(versions->UpdateByKeyType(L"q", 6, 99, 101, L"M", L"T", L"S", L"D", L"P", L"R", L"N", L"Y", L"U",
-                                        L"Never", L"Y", kCreated, kCreated, kCreated, L"TS", 1, 2, 3, 4, 5, L"A", 6, 7,
+                                        L"Never", L"Y", kIndexCreated, kIndexCreated, kIndexCreated, L"TS", 1, 2, 3, 4, 5, L"A", 6, 7,
                                         L"d", L"", L"d", L"a", 8, L"B", L"C", L"o", L"p", L"ob", L"w", 9, 10));
   EXPECT_TRUE(versions->UpdateByIndexName(L"m", 7, 99, 102, L"T", L"S", L"D", L"P", L"R", L"Z", L"N", L"Y", L"U",
-                                          L"Never", L"Y", kCreated, kCreated, kCreated, L"TS", 1, 2, 3, 4, 5, L"A", 6,
+                                          L"Never", L"Y", kIndexCreated, kIndexCreated, kIndexCreated, L"TS", 1, 2, 3, 4, 5, L"A", 6,
                                           7, L"d", L"", L"d", L"a", 8, L"B", L"C", L"o", L"p", L"ob", L"w", 9, 10));
   EXPECT_TRUE(versions->UpdateByObjKey(-3, 8, 103, L"M", L"T", L"S", L"D", L"P", L"R", L"Z", L"N", L"Y", L"U", L"Never",
-                                       L"Y", kCreated, kCreated, kCreated, L"TS", 1, 2, 3, 4, 5, L"A", 6, 7, L"d", L"",
+                                       L"Y", kIndexCreated, kIndexCreated, kIndexCreated, L"TS", 1, 2, 3, 4, 5, L"A", 6, 7, L"d", L"",
                                        L"d", L"a", 8, L"B", L"C", L"o", L"p", L"ob", L"w", 9, 10));
   EXPECT_EQ(Rows("SELECT DISTINCT ih_version_no, ih_obj_key, ih_index_key, ih_index_name, ih_key_type "
                  "FROM kv_index_header_v"),

@@ -24,9 +24,7 @@ using ::testing::HasSubstr;
 using ::testing::UnorderedElementsAre;
 using Testing::Repository::ColumnValues;
 
-std::string Utf8(const Rdbms::WideTextDataType& text) {
-  return text.IsNull() ? "<NULL>" : Platform::ToUtf8(Rdbms::ToWString(text));
-}
+using Testing::Utf8;
 
 class JoinsTest : public Testing::TdLiteRepositoryTest {
  protected:

@@ -62,10 +62,7 @@ class LineageFactoryTest : public Testing::LineageRepositoryTest {
   }
 };
 
-template <typename Expected, typename Object>
-bool Is(const std::shared_ptr<Object>& object) {
-  return dynamic_cast<Expected*>(object.get()) != nullptr;
-}
+using Testing::Is;
 
 TEST_F(LineageFactoryTest, EveryPairBuildsItsClassForEachRepositoryType) {
   auto check = [&]<typename DerivedColumns, typename DeprecatedUsage>(std::int32_t type) {

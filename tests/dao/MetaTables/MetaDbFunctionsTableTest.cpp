@@ -37,7 +37,7 @@ MetaDbFunctionValues Function(const std::wstring& name, const std::wstring& grou
   return values;
 }
 
-std::vector<std::wstring> Names(std::shared_ptr<IRowSet<MetaDbFunctionsTableRow>> rows) {
+std::vector<std::wstring> FunctionNames(std::shared_ptr<IRowSet<MetaDbFunctionsTableRow>> rows) {
   std::vector<std::wstring> names;
   for (; !rows->IsEnd(); rows->MoveNext()) names.push_back(Rdbms::ToWString(rows->Current().mdf_name));
   return names;
@@ -70,10 +70,10 @@ TEST_F(MetaDbFunctionsTableTest, InsertReturnsTheKeyOfTheNewFunctionWhichReadsBa
   rows.reset();
   EXPECT_TRUE(Table()->GetByKey(-5)->IsEmpty());
 
-  EXPECT_EQ(Names(Table()->GetBySetName(L"TERADATA 17")),
+  EXPECT_EQ(FunctionNames(Table()->GetBySetName(L"TERADATA 17")),
             (std::vector<std::wstring>{L"TRIM", L"O'Coalesce", L"O'Coalesce"}))
       << "ordered by group order, then function order";
-  EXPECT_EQ(Names(Table()->GetByNameGroupSetNameAndDatabaseName(L"o'coalesce", L"TEXT", L"teradata 17", L"TERADATA")),
+  EXPECT_EQ(FunctionNames(Table()->GetByNameGroupSetNameAndDatabaseName(L"o'coalesce", L"TEXT", L"teradata 17", L"TERADATA")),
             std::vector<std::wstring>{L"O'Coalesce"});
   EXPECT_EQ(Count("kv_meta_db_functions WHERE mdf_func_key = " + std::to_string(trim)), 1);
 }

@@ -20,7 +20,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 template <typename Row>
-std::vector<int> Keys(std::shared_ptr<IRowSet<Row>> rows) {
+std::vector<int> DbKeys(std::shared_ptr<IRowSet<Row>> rows) {
   std::vector<int> keys;
   for (; !rows->IsEnd(); rows->MoveNext()) keys.push_back(rows->Current().db_key.Value());
   return keys;
@@ -44,12 +44,12 @@ TEST_F(OlapDbTableTest, InsertsReturnTheirKeysAndDatabasesAreFoundByKeyAndName) 
     EXPECT_EQ(Rdbms::ToWString(rows->Current().db_name), L"O'Sales");
   }
   EXPECT_TRUE(olap->GetByKey(-1)->IsEmpty());
-  EXPECT_THAT(Keys(olap->GetByName(L"O'SALES")), ElementsAre(sales, salesAgain));
+  EXPECT_THAT(DbKeys(olap->GetByName(L"O'SALES")), ElementsAre(sales, salesAgain));
   EXPECT_TRUE(olap->GetByName(L"missing")->IsEmpty());
 
   auto cubes = Factory().CreateCubeDbTable(nullptr);
   const int finance = cubes->Insert(L"Finance", L"it's money");
-  EXPECT_THAT(Keys(cubes->GetByName(L"FINANCE")), ElementsAre(finance));
+  EXPECT_THAT(DbKeys(cubes->GetByName(L"FINANCE")), ElementsAre(finance));
   EXPECT_EQ(Count("kv_cube_db"), 1);
 }
 

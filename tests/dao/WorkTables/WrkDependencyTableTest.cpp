@@ -15,7 +15,7 @@ namespace {
 using ::testing::ElementsAre;
 using Testing::TdLiteRepositoryTest;
 
-std::vector<std::string> Keys(const std::shared_ptr<IRowSet<WrkDependencyTableRow>>& rows) {
+std::vector<std::string> DependencyKeys(const std::shared_ptr<IRowSet<WrkDependencyTableRow>>& rows) {
   std::vector<std::string> keys;
   for (; !rows->IsEnd(); rows->MoveNext()) {
     const WrkDependencyTableRow& row = rows->Current();
@@ -35,10 +35,10 @@ TEST_F(WrkDependencyTableTest, InsertsAndReadsByJobParentAndChild) {
   EXPECT_TRUE(table->Insert(2, 10, 13));
   EXPECT_TRUE(table->Insert(1, -4, 14));
 
-  EXPECT_THAT(Keys(table->GetByJobKey(1, 0)), ElementsAre("1:10>11", "1:10>12", "1:-4>14"));
-  EXPECT_THAT(Keys(table->GetByJobKey(1, 7)), ElementsAre("1:-4>14", "1:10>12", "1:10>11"));
-  EXPECT_THAT(Keys(table->GetByParentTaskKey(10)), ::testing::UnorderedElementsAre("1:10>12", "1:10>11", "2:10>13"));
-  EXPECT_THAT(Keys(table->GetByChildTaskKey(13)), ElementsAre("2:10>13"));
+  EXPECT_THAT(DependencyKeys(table->GetByJobKey(1, 0)), ElementsAre("1:10>11", "1:10>12", "1:-4>14"));
+  EXPECT_THAT(DependencyKeys(table->GetByJobKey(1, 7)), ElementsAre("1:-4>14", "1:10>12", "1:10>11"));
+  EXPECT_THAT(DependencyKeys(table->GetByParentTaskKey(10)), ::testing::UnorderedElementsAre("1:10>12", "1:10>11", "2:10>13"));
+  EXPECT_THAT(DependencyKeys(table->GetByChildTaskKey(13)), ElementsAre("2:10>13"));
 }
 
 TEST_F(WrkDependencyTableTest, DeletesATasksDependenciesOfOneJobAndOrphansOnlyOnceTheJobIsGone) {
@@ -51,7 +51,7 @@ TEST_F(WrkDependencyTableTest, DeletesATasksDependenciesOfOneJobAndOrphansOnlyOn
   }
 
   table->DeleteByJobKeyAndTaskKey(job, 6);  // as child and as parent, of this job only
-  EXPECT_THAT(Keys(table->GetByJobKey(job, 0)), ElementsAre(std::to_string(job) + ":8>9"));
+  EXPECT_THAT(DependencyKeys(table->GetByJobKey(job, 0)), ElementsAre(std::to_string(job) + ":8>9"));
   EXPECT_EQ(Count("kv_wrk_dependency WHERE wdp_job_key = " + std::to_string(other)), 3);
 
   table->DeleteOrphanedByJobKey(job);  // the job still exists

@@ -43,7 +43,7 @@ WrkTaskCtrlTableValues Task(const std::wstring& name, std::int32_t order) {
   return values;
 }
 
-std::vector<std::wstring> Names(const std::shared_ptr<IRowSet<WrkTaskCtrlTableRow>>& rows) {
+std::vector<std::wstring> TaskNames(const std::shared_ptr<IRowSet<WrkTaskCtrlTableRow>>& rows) {
   std::vector<std::wstring> names;
   for (; !rows->IsEnd(); rows->MoveNext()) names.push_back(Rdbms::ToWString(rows->Current().name));
   return names;
@@ -89,13 +89,13 @@ TEST_F(WrkTaskCtrlTableTest, ReadsByKeysNamesAndOrder) {
   EXPECT_EQ(row.started.Value().fraction, 123456000u);
   byKey.reset();
 
-  EXPECT_THAT(Names(table->GetByJobKey(7, 0)), ElementsAre(L"Load O'Neil's", L"Publish"));
-  EXPECT_THAT(Names(table->GetByJobKey(7, 1)), ElementsAre(L"Publish", L"Load O'Neil's"));
-  EXPECT_THAT(Names(table->GetByObjKeyAndObjType(70, 3)), ElementsAre(L"Load O'Neil's", L"Other job's"));
-  EXPECT_THAT(Names(table->GetByName(L"load o'NEIL's")), ElementsAre(L"Load O'Neil's"));
+  EXPECT_THAT(TaskNames(table->GetByJobKey(7, 0)), ElementsAre(L"Load O'Neil's", L"Publish"));
+  EXPECT_THAT(TaskNames(table->GetByJobKey(7, 1)), ElementsAre(L"Publish", L"Load O'Neil's"));
+  EXPECT_THAT(TaskNames(table->GetByObjKeyAndObjType(70, 3)), ElementsAre(L"Load O'Neil's", L"Other job's"));
+  EXPECT_THAT(TaskNames(table->GetByName(L"load o'NEIL's")), ElementsAre(L"Load O'Neil's"));
   // The current-sequence flag means something on SQL Server only: here the job key is used.
-  EXPECT_THAT(Names(table->GetByJobKeyAndOrder(7, 20, true)), ElementsAre(L"Publish"));
-  EXPECT_THAT(Names(table->GetByNameJobKeyAndActionType(8, L"OTHER JOB'S", 7, true)), ElementsAre(L"Other job's"));
+  EXPECT_THAT(TaskNames(table->GetByJobKeyAndOrder(7, 20, true)), ElementsAre(L"Publish"));
+  EXPECT_THAT(TaskNames(table->GetByNameJobKeyAndActionType(8, L"OTHER JOB'S", 7, true)), ElementsAre(L"Other job's"));
   EXPECT_TRUE(table->GetByNameJobKeyAndActionType(7, L"OTHER JOB'S", 7, false)->IsEmpty());
 }
 
