@@ -19,7 +19,7 @@ using Testing::TdLiteRepositoryTest;
 
 using ObjTypeTableTest = TdLiteRepositoryTest;
 
-std::vector<std::int32_t> Keys(const std::shared_ptr<IRowSet<ObjTypeTableRow>>& rows) {
+std::vector<std::int32_t> TypeKeys(const std::shared_ptr<IRowSet<ObjTypeTableRow>>& rows) {
   std::vector<std::int32_t> keys;
   for (; !rows->IsEnd(); rows->MoveNext()) keys.push_back(rows->Current().typeKey.Value());
   return keys;
@@ -37,14 +37,14 @@ TEST_F(ObjTypeTableTest, WritesOnlyTheColumnsSetAndReadsTypesByKeyClassDescripti
               ElementsAre("7|NULL|Stage's Table|L|-5|1|NULL", "8|NULL|Load Table|L|NULL|3|x",
                           "10|NULL|NULL|I|NULL|0|NULL", "20||NULL|l|NULL|2|NULL", "21|NULL|NULL|NULL|NULL|NULL|NULL"));
 
-  EXPECT_EQ(Keys(table->GetAll()).size(), 5u);
-  EXPECT_THAT(Keys(table->GetPositioned(std::nullopt)), ElementsAre(7, 20, 8));
-  EXPECT_THAT(Keys(table->GetPositioned(IObjTypeTable::KeyRange{8, 20})), ElementsAre(20, 8));
-  EXPECT_THAT(Keys(table->GetByKey(10)), ElementsAre(10));
-  EXPECT_THAT(Keys(table->GetByKeyAndClass(8, L'l')), ElementsAre(8));
+  EXPECT_EQ(TypeKeys(table->GetAll()).size(), 5u);
+  EXPECT_THAT(TypeKeys(table->GetPositioned(std::nullopt)), ElementsAre(7, 20, 8));
+  EXPECT_THAT(TypeKeys(table->GetPositioned(IObjTypeTable::KeyRange{8, 20})), ElementsAre(20, 8));
+  EXPECT_THAT(TypeKeys(table->GetByKey(10)), ElementsAre(10));
+  EXPECT_THAT(TypeKeys(table->GetByKeyAndClass(8, L'l')), ElementsAre(8));
   EXPECT_TRUE(table->GetByKeyAndClass(10, L'L')->IsEmpty());
-  EXPECT_THAT(Keys(table->GetByDescription(L"STAGE'S TABLE")), ElementsAre(7));
-  EXPECT_THAT(Keys(table->GetByClass(L'l')), ElementsAre(7, 20, 8));
+  EXPECT_THAT(TypeKeys(table->GetByDescription(L"STAGE'S TABLE")), ElementsAre(7));
+  EXPECT_THAT(TypeKeys(table->GetByClass(L'l')), ElementsAre(7, 20, 8));
 
   table->Update(8, {.ot_description = L"Load's", .ot_position = 0});
   table->Update(21, {});                  // nothing set: nothing runs
