@@ -241,6 +241,11 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   std::int32_t CallRepositoryProcedure(const std::wstring& name, const std::wstring& type, TaskOutcome& outcome);
   void MapJobClassOutcome(bool returned, bool cubeCall, TaskOutcome& outcome);
   void RefuseUnbuiltRoad(const std::wstring& road, TaskOutcome& outcome);
+  // Host scripts: the wrapper or the remote-execution program, and the run's audit and error files.
+  void RunHostScript(TaskOutcome& outcome);
+  // "Script execute failed!!!!", the message (and the failed statement) in the log and as an
+  // audit row "F"; the task ends "E".
+  void FailHostScript(const std::wstring& message, TaskOutcome& outcome, const std::wstring& statementText = {});
   void WriteFinalTaskStatus(TaskOutcome& outcome);
 
   // Actions.

@@ -114,7 +114,7 @@ void CBroWnd::DispatchTask(TaskOutcome& outcome) {
       return RunProcedureAction(outcome);
     case Action::Execute:
       if (objectType == Type::Procedure) return RunProcedureAction(outcome);
-      if (objectType == Type::HostScript) return RefuseUnbuiltRoad(L"Host scripts", outcome);
+      if (objectType == Type::HostScript) return RunHostScript(outcome);
       return outcome.Set(L"E", L"E", kNotSupported);
     case Action::Process:
       if (RunTabularUpdate(outcome.auditStatus, outcome.runStatus, outcome.returnMessage) != 2) return;

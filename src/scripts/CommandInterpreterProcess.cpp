@@ -26,7 +26,8 @@ int ToWaitCode(Platform::WaitResult result) {
 
 }  // namespace
 
-CommandInterpreterProcess::CommandInterpreterProcess(std::wstring command) : command_(Platform::Trim(command)) {}
+CommandInterpreterProcess::CommandInterpreterProcess(std::wstring command, std::vector<std::string> environment)
+    : command_(Platform::Trim(command)), environment_(std::move(environment)) {}
 
 void CommandInterpreterProcess::Start() {
   if (command_.empty()) {
@@ -35,6 +36,7 @@ void CommandInterpreterProcess::Start() {
   std::wstring interpreter = Interpreter();
   Platform::SpawnOptions options;
   options.arguments = {Platform::ToUtf8(interpreter), "-c", Platform::ToUtf8(command_)};
+  options.extraEnvironment = environment_;
   int error = 0;
   child_ = Platform::ChildProcess::Spawn(options, error);
   if (!child_) {
@@ -68,8 +70,9 @@ bool CommandInterpreterProcess::GetExitCode(std::uint32_t& exitCode) {
   return true;
 }
 
-std::shared_ptr<ICommandInterpreterProcess> CreateCommandInterpreterProcess(const std::wstring& command) {
-  auto process = std::make_shared<CommandInterpreterProcess>(command);
+std::shared_ptr<ICommandInterpreterProcess> CreateCommandInterpreterProcess(
+    const std::wstring& command, const std::vector<std::string>& environment) {
+  auto process = std::make_shared<CommandInterpreterProcess>(command, environment);
   process->Start();
   return process;
 }
@@ -94,10 +97,10 @@ CommandResult WaitForCommandResult(std::shared_ptr<ICommandInterpreterProcess> p
   return result;
 }
 
-CommandResult RunCommandLine(const std::string& command) {
+CommandResult RunCommandLine(const std::string& command, const std::vector<std::string>& environment) {
   std::shared_ptr<ICommandInterpreterProcess> process;
   try {
-    process = CreateCommandInterpreterProcess(Platform::FromUtf8(command));
+    process = CreateCommandInterpreterProcess(Platform::FromUtf8(command), environment);
   } catch (const CommandInterpreterProcessException& e) {
     const auto& payload = e.GetPayload();
     CommandResult result;

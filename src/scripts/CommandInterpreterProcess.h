@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Process.h"
 
@@ -46,7 +47,9 @@ class CommandInterpreterProcessException {
 
 class CommandInterpreterProcess final : public ICommandInterpreterProcess {
  public:
-  explicit CommandInterpreterProcess(std::wstring command);
+  // `environment`: "NAME=value" entries only this child receives (secrets of its run), on top of
+  // the environment every child gets.
+  explicit CommandInterpreterProcess(std::wstring command, std::vector<std::string> environment = {});
 
   // Starts the interpreter on the command; throws CommandInterpreterProcessException.
   void Start();
@@ -61,13 +64,15 @@ class CommandInterpreterProcess final : public ICommandInterpreterProcess {
 
  private:
   std::wstring command_;
+  std::vector<std::string> environment_;
   std::unique_ptr<Platform::ChildProcess> child_;
 };
 
 // Error code of a command that is empty after trimming.
 constexpr std::int32_t kInvalidCommandLineError = 4306;
 
-std::shared_ptr<ICommandInterpreterProcess> CreateCommandInterpreterProcess(const std::wstring& command);
+std::shared_ptr<ICommandInterpreterProcess> CreateCommandInterpreterProcess(
+    const std::wstring& command, const std::vector<std::string>& environment = {});
 
 struct CommandResult {
   std::int32_t status = -3;  // 1 success, -1 success with warnings, -3 failure
@@ -76,8 +81,9 @@ struct CommandResult {
 };
 
 // Runs a UTF-8 command line and waits for it without a time limit; never throws for the
-// child's outcome.
-CommandResult RunCommandLine(const std::string& command);
+// child's outcome. The "NAME=value" entries of `environment` reach this child alone, so that a
+// secret given to one run is inherited by no later child.
+CommandResult RunCommandLine(const std::string& command, const std::vector<std::string>& environment = {});
 CommandResult WaitForCommandResult(std::shared_ptr<ICommandInterpreterProcess> process);
 
 }  // namespace Kelvarin

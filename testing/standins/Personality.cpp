@@ -10,6 +10,8 @@ namespace Kelvarin::Testing::StandIns {
 std::unique_ptr<Personality> MakePersonality(const std::string& program) {
   static const std::map<std::string, std::function<std::unique_ptr<Personality>()>> makers{
       {"KvlSQL", MakeKvlSqlPersonality},
+      {"KvlOdl", MakeKvlOdlPersonality},
+      {"pwsh", MakePwshPersonality},
   };
   auto it = makers.find(program);
   return it == makers.end() ? nullptr : it->second();

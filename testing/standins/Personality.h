@@ -42,5 +42,7 @@ std::string ResolveEnvironmentReference(const std::string& text);
 
 // One line per personality: the program names and their makers.
 std::unique_ptr<Personality> MakeKvlSqlPersonality();
+std::unique_ptr<Personality> MakeKvlOdlPersonality();
+std::unique_ptr<Personality> MakePwshPersonality();
 
 }  // namespace Kelvarin::Testing::StandIns

@@ -250,11 +250,9 @@ TEST_F(JobThreadTest, EveryRoadEndsInTheTaskRowWithItsStatusesAndMessage) {
        ObjectType::LoadTable,
        ActionType::Drop,
        {{"E", "E", "Drops of tables and views are not supported in this build of the job runner."}}},
-      {"RUN_SCRIPT",
-       load,
-       ObjectType::HostScript,
-       ActionType::Execute,
-       {{"E", "E", "Host scripts are not supported in this build of the job runner."}}},
+      // A host-script task whose object has no script header finds no connection.
+      {"RUN_SCRIPT", load, ObjectType::HostScript, ActionType::Execute,
+       {{"E", "E", "The specified Connection could not be found\n"}}},
       {"TRUNCATE",
        load,
        ObjectType::LoadTable,
@@ -276,7 +274,7 @@ TEST_F(JobThreadTest, EveryRoadEndsInTheTaskRowWithItsStatusesAndMessage) {
   for (const auto& c : cases) AddTask(job, c.name, c.objectKey, c.objectType, c.action, order += 10);
   job_.RunJob();
   for (const auto& c : cases) EXPECT_EQ(Outcome(c.name), c.expected) << c.name;
-  EXPECT_EQ(Audit("F"), (Rows{{"Job Nightly sequence 1 FAILED. "}}));
+  EXPECT_EQ(Audit("F"), (Rows{{"The specified Connection could not be found\n"}, {"Job Nightly sequence 1 FAILED. "}}));
 }
 
 TEST_F(JobThreadTest, TasksOnAHiveTargetBelongToTheAdapterService) {

@@ -45,6 +45,12 @@ TEST(RunCommandLine, CommandsRunThroughTheInterpreterWithTheirRedirections) {
   EXPECT_EQ(text, "Gr\xC3\xBC\xC3\x9F""e");
 }
 
+TEST(RunCommandLine, EnvironmentOfOneRunReachesThatChildAlone) {
+  EXPECT_EQ(RunCommandLine("[ \"$KV_RUN_SECRET\" = \"s3'cret\" ]", {"KV_RUN_SECRET=s3'cret"}).status, 1);
+  EXPECT_EQ(RunCommandLine("[ -z \"${KV_RUN_SECRET+set}\" ]").status, 1);
+  EXPECT_FALSE(Platform::GetEnvironmentVariable(L"KV_RUN_SECRET").has_value());
+}
+
 TEST(RunCommandLine, EmptyCommandFailsWithoutStarting) {
   for (const char* command : {"", "   \t "}) {
     CommandResult result = RunCommandLine(command);

@@ -1,0 +1,197 @@
+// The host-script road of task dispatch: a Windows-kind, PowerShell or user-defined script runs
+// from its wrapper through the command interpreter; a Unix script on a Unix connection runs
+// through the remote-execution program. Either way the run's standard output is its audit file
+// (line 1 the result code, line 2 the message, then information lines) and its standard error the
+// error file, both read back into audit and error rows.
+
+#include <filesystem>
+#include <optional>
+
+#include "dao/Scripts/ScrLineTable.h"
+#include "dao/TwoConnectionMetadataDaoFactory.h"
+#include "metacom/KvlMetaCom.h"
+#include "metacom/ScriptType.h"
+#include "platform/Files.h"
+#include "platform/Text.h"
+#include "scheduler/CBroWnd.h"
+#include "scheduler/CMainFrame.h"
+#include "scheduler/SharedUtilities.h"
+#include "scheduler/shared/ChildProgramArguments.h"
+#include "scripts/CommandInterpreterProcess.h"
+#include "scripts/HostScriptWrapper.h"
+#include "scripts/ScriptEnvironment.h"
+#include "target/TargetOperations.h"
+
+namespace Kelvarin {
+namespace {
+
+using Platform::Format;
+using Platform::QuoteForShell;
+
+constexpr std::size_t kShortText = 64;
+constexpr std::size_t kFolderText = 256;
+constexpr std::size_t kDatabaseIdText = 1024;
+
+// The columns of the script's connection and kind, in select order.
+struct HostScriptColumns {
+  std::size_t databaseId, adminUser, adminPassword, workDirectory, databaseHome, connectionType, scriptType,
+      languageKey, languageName;
+};
+
+}  // namespace
+
+void CBroWnd::FailHostScript(const std::wstring& message, TaskOutcome& outcome, const std::wstring& statementText) {
+  Log(L"Script execute failed!!!!", 9);
+  Log(message, 4);
+  if (!statementText.empty()) Log(statementText, 4);
+  WriteAuditRow(message, L"F");
+  outcome.Set(L"E", L"E", message);
+}
+
+void CBroWnd::RunHostScript(TaskOutcome& outcome) {
+  const std::wstring& p = metaDatabasePrefix;
+  const std::wstring text = L"Select dc_host_id, "
+                            L"dc_database_id, "
+                            L"dc_extract_userid, dc_extract_pwd, "
+                            L"dc_admin_userid, dc_admin_pwd,"
+                            L"dc_work_dir, dc_pre_login_act, "
+                            L"dc_login_prompt, dc_password_prompt, dc_post_login_act,"
+                            L"dc_command_prompt, dc_database_home, "
+                            L"dc_type, sh_type, sh_script_language_key, sl_name "
+                            L" from " + p + L"kv_scr_header "
+                            L"LEFT OUTER JOIN " + p + L"kv_script_language "
+                            L" ON sh_script_language_key = sl_key, " + p + L"kv_dbc_connect "
+                            L"where sh_connect_key = dc_obj_key "
+                            L"and sh_obj_key = " + Format(L"%d", objectKey) + L";";
+  KvOdbcHandle statement = NewStatement(connection1);
+  RepositoryRead read = NewRead(statement, connection1);
+  read.BindText(kShortText);
+  HostScriptColumns column{};
+  column.databaseId = read.BindText(kDatabaseIdText);
+  read.BindText(kShortText);
+  read.BindText(kShortText);
+  column.adminUser = read.BindText(kShortText);
+  column.adminPassword = read.BindText(kShortText);
+  column.workDirectory = read.BindText(kFolderText);
+  for (int prompt = 0; prompt < 5; ++prompt) read.BindText(kShortText);
+  column.databaseHome = read.BindText(kFolderText);
+  column.connectionType = read.BindText(1);
+  column.scriptType = read.BindText(1);
+  column.languageKey = read.BindInteger();
+  column.languageName = read.BindText(kShortText);
+  const RepositoryRead::Outcome readOutcome = read.Run(text);
+  FreeStatement(statement);
+  if (readOutcome != RepositoryRead::Outcome::Done || read.RowCount() == 0) {
+    std::wstring message = L"The specified Connection could not be found\n";
+    if (readOutcome != RepositoryRead::Outcome::Done) {
+      message = (readOutcome == RepositoryRead::Outcome::ExecuteFailed ? L"Attempt to find connection has failed!\n"
+                                                                        : L"Attempt to read connection has failed!\n") +
+                read.Diagnostic().message;
+    }
+    return FailHostScript(message, outcome, readOutcome != RepositoryRead::Outcome::Done ? text : L"");
+  }
+
+  std::wstring work = Platform::Trim(workDirectory);
+  if (work.empty()) work = read.Text(column.workDirectory);
+  std::wstring normalisedWork = Platform::TrimRight(work);
+  AppendCharIfMissing(normalisedWork, '/', false);
+  const ScriptType kind = ScriptType::FromLanguage(read.Text(column.scriptType), read.Integer(column.languageKey),
+                                                   read.IsNull(column.languageKey) ? -1 : 0,
+                                                   read.Text(column.languageName));
+  const bool unixRoad = kind == ScriptType::Unix() && Platform::StartsWith(read.Text(column.connectionType), L"U");
+  const std::wstring runName = Format(L"%s%d", taskName, jobSequence);
+
+  std::optional<HostScriptWrapper> wrapper;
+  std::wstring command;
+  std::wstring auditPath;
+  std::wstring errorPath;
+  if (unixRoad) {
+    auditPath = Platform::WorkFilePath(normalisedWork, L"kvla_" + runName + L".aud");
+    errorPath = Platform::WorkFilePath(normalisedWork, L"kvla_" + runName + L".err");
+    const std::wstring arguments =
+        BuildChildProgramArguments(0, objectKey, taskName, L"ScriptExec", jobSequence, currentLogLevel, true, jobKey,
+                                   currentTaskKey, std::nullopt, ChildProgramArgumentForm::Positional);
+    command = QuoteForShell(mainFrame->programDirectory + L"KvlOdl") + L" " + arguments + L" > " +
+              QuoteForShell(auditPath) + L" 2> " + QuoteForShell(errorPath);
+  } else {
+    structKvlConnection warehouse;
+    if (!metaCom->GetConnectionInfo(warehouse, false)) {
+      return FailHostScript(L"Failed to find meta-repository connection. " + metaCom->LastError, outcome);
+    }
+    const std::wstring adminUser = read.Text(column.adminUser);
+    const std::wstring adminPassword = read.Text(column.adminPassword);
+    ScriptEnvironment variables;
+    variables.AddMetadataConnection(read.Text(column.databaseHome), read.Text(column.databaseId),
+                                      metaDatabasePrefix, adminUser, adminPassword);
+    variables.AddMetadataRepository(warehouse, mainFrame->targetOperations.get());
+    variables.AddEmptyLoad(adminUser, adminPassword);
+    variables.AddEmptyExport(adminUser, adminPassword);
+    variables.AddDirectories(work);
+    variables.AddJob(jobSequence, auditJobKey, scriptJobName, auditTaskKey, scriptTaskName);
+    if (!schedulerLogName.empty()) variables.Add(L"KVL_SCHEDLOG", schedulerLogName);
+    try {
+      TwoConnectionMetadataDaoFactory factory(environment, connection1, connection1);
+      const std::int32_t scriptKey = objectKey;
+      const ScriptLineSource lines = [&factory, scriptKey]() -> Dao::RowSet<std::wstring> {
+        return Dao::TransformRowSet(factory.CreateScrLineTable(nullptr)->GetByObjectKey(scriptKey),
+                                    &Dao::ScrLineTableRow::GetLine);
+      };
+      wrapper = WriteHostScriptWrapper(work, L"kvla_" + runName, kind, variables, lines,
+                                       *factory.CreateScriptLanguageTable(nullptr), *metaCom);
+    } catch (const std::exception& error) {
+      return FailHostScript(Platform::FromUtf8(error.what()), outcome);
+    }
+    const std::wstring runFile = Platform::WorkFilePath(normalisedWork, L"kvl_" + runName + L".sh");
+    if (WriteRunnableWorkFile(runFile, L"#!/bin/sh\n" + wrapper->RunLine() + L"\n") != 0) {
+      mainFrame->lastError = L"An attempt to create the file " + runFile + L" has failed!";
+      return FailHostScript(mainFrame->lastError, outcome);
+    }
+    command = QuoteForShell(runFile);
+    auditPath = wrapper->auditPath;
+    errorPath = wrapper->errorPath;
+  }
+
+  const CommandResult result =
+      RunCommandLine(Platform::ToUtf8(command), wrapper ? wrapper->ChildEnvironment() : std::vector<std::string>{});
+  if (result.status != 1 && result.status != -1) return FailHostScript(result.message, outcome);
+
+  std::vector<std::wstring> auditLines;
+  if (!ReadTextFileLines(auditPath, auditLines)) {
+    FailHostScript(L"The audit file " + auditPath + L" of the script could not be read.", outcome);
+  } else if (auditLines.empty()) {
+    FailHostScript(L"The script wrote no result into its audit file " + auditPath + L".", outcome);
+  }
+  for (std::size_t i = 0; i < auditLines.size(); ++i) {
+    if (i == 0) {
+      std::int32_t code = 0;
+      const bool number = ParseLeadingInteger(Platform::Trim(auditLines[0]), code);
+      if (number && code == 1) {
+        outcome.Set(L"S", L"C", L"");
+      } else if (number && code == -1) {
+        outcome.Set(L"W", L"C", L"");
+      } else {
+        outcome.Set(L"E", L"E", L"");
+      }
+    } else if (i == 1) {
+      WriteAuditRow(auditLines[1], outcome.auditStatus);
+      outcome.returnMessage = auditLines[1];
+    } else {
+      WriteAuditRow(auditLines[i], L"I");
+    }
+  }
+
+  std::wstring errorFile = errorPath;
+  if (!unixRoad && !std::filesystem::exists(Platform::ToUtf8(errorFile))) {
+    const std::wstring taskPart = taskName.size() > 7 ? taskName.substr(7) : L"";
+    const auto found = Platform::FindFiles(Platform::ToUtf8(normalisedWork),
+                                           L"kvl_*" + taskPart + Format(L"%d", jobSequence) + L".aud");
+    errorFile = found.empty() ? L"" : Platform::FromUtf8(found.front().path.string());
+  }
+  std::vector<std::wstring> errorLines;
+  if (!errorFile.empty() && ReadTextFileLines(errorFile, errorLines)) {
+    if (!unixRoad) Log(errorFile, 9);
+    for (const std::wstring& line : errorLines) WriteErrorRow(line, L"I");
+  }
+}
+
+}  // namespace Kelvarin

@@ -1,0 +1,268 @@
+#include "scripts/HostScriptWrapper.h"
+
+#include <cerrno>
+#include <cstring>
+#include <cwctype>
+#include <filesystem>
+#include <optional>
+#include <regex>
+#include <stdexcept>
+
+#include "metacom/BoundColumns.h"
+#include "metacom/KvlMetaCom.h"
+#include "metacom/MetadataSettings.h"
+#include "metacom/SqlDialect.h"
+#include "odbc_client/KvOdbcEntryPoints.h"
+#include "platform/Environment.h"
+#include "platform/Files.h"
+#include "platform/Process.h"
+#include "platform/Text.h"
+#include "platform/TextFile.h"
+
+namespace Kelvarin {
+namespace {
+
+using Platform::QuoteForShell;
+
+constexpr std::size_t kFileErrorLimit = 255;
+constexpr std::size_t kObjectNameLength = 255;
+constexpr std::int32_t kHostScriptObjectType = 3;
+
+bool Succeeded(SQLRETURN code) { return code == SQL_SUCCESS || code == SQL_SUCCESS_WITH_INFO; }
+
+std::string Narrow(const std::wstring& text) { return Platform::ToUtf8(text); }
+
+std::wstring FileError(int error) { return Platform::FromUtf8(std::strerror(error)).substr(0, kFileErrorLimit); }
+
+// The name as a script line can assign it: outside text (parameter and property names) may hold
+// characters that would end the name or start a command, so each such character becomes "_".
+std::wstring VariableName(const std::wstring& name) {
+  std::wstring out;
+  for (wchar_t c : name) out.push_back(c == L'_' || (c < 128 && std::iswalnum(c)) ? c : L'_');
+  if (out.empty() || std::iswdigit(out.front())) out.insert(out.begin(), L'_');
+  return out;
+}
+
+// A PowerShell single-quoted literal: its lexer also ends such a string at the typographic single
+// quotes, so those are doubled as well.
+std::wstring QuoteForPowerShell(const std::wstring& value) {
+  std::wstring out = L"'";
+  for (wchar_t c : value) {
+    out.push_back(c);
+    if (c == L'\'' || c == L'\u2018' || c == L'\u2019' || c == L'\u201A' || c == L'\u201B') out.push_back(c);
+  }
+  return out + L"'";
+}
+
+// "An attempt to create the file <path> has failed: " and the reason.
+std::wstring CreateFailure(const std::wstring& path, int error) {
+  return L"An attempt to create the file " + path + L" has failed: " + FileError(error);
+}
+
+class WrapperWriter {
+ public:
+  WrapperWriter(const std::wstring& workDirectory, const std::wstring& baseName, const ScriptEnvironment& environment,
+                CKvlMetaCom& metadataAccess, bool sourceConfigTokens, const std::vector<UiConfigProperty>& properties)
+      : work_(Platform::Trim(workDirectory)),
+        base_(baseName),
+        environment_(environment),
+        metadataAccess_(metadataAccess),
+        sourceConfigTokens_(sourceConfigTokens),
+        properties_(properties) {
+    if (!work_.empty() && work_.back() != L'/') work_.push_back(L'/');
+  }
+
+  std::wstring Path(const std::wstring& name) const { return Platform::WorkFilePath(work_, name); }
+
+  // The variable lines, in list order; the last entry of a name wins at run time.
+  std::wstring VariableLines(bool powerShell, std::map<std::wstring, std::wstring>& childEnvironment) const {
+    std::wstring lines;
+    for (const ScriptEnvironmentVariable& entry : environment_.Variables()) {
+      const std::wstring name = VariableName(entry.name);
+      const std::wstring value = Platform::Trim(entry.value);
+      const bool secret = entry.passViaEnvironment && !value.empty();
+      if (secret) childEnvironment[name] = value;
+      std::wstring line;
+      if (powerShell) {
+        line = L"${env:" + name + L"} = " + (secret ? L"${env:" + name + L"}" : QuoteForPowerShell(value));
+        if (!entry.overwrite) line = L"if (-not (Test-Path \"env:" + name + L"\")) { " + line + L" }";
+      } else {
+        line = L"export " + name + (secret ? L"" : L"=" + QuoteForShell(value));
+        if (!entry.overwrite) line = L"[ -n \"${" + name + L":-}\" ] || " + line;
+      }
+      lines += line + L"\n";
+    }
+    return lines;
+  }
+
+  // The script lines with their tokens replaced, each ending in "\n".
+  std::wstring ScriptLines(const ScriptLineSource& source) {
+    Dao::RowSet<std::wstring> rows = source();
+    const std::wstring loadTable = environment_.LastValue(L"KVL_LOAD_TABLE");
+    const std::wstring exportName = environment_.LastValue(L"KVL_EXP_NAME");
+    const std::wstring objectName =
+        loadTable.empty() || !exportName.empty() ? environment_.LastValue(L"KVL_TASK_NAME") : loadTable;
+    std::wstring text;
+    for (; !rows.IsEnd(); rows.MoveNext()) {
+      std::wstring line = rows.Current();
+      while (!line.empty() && (line.back() == L'\r' || line.back() == L'\n')) line.pop_back();
+      line = ReplaceInlineScriptTokens(line);
+      if (sourceConfigTokens_) line = ReplaceSourceConfigTokens(line);
+      line = metadataAccess_.SubstituteParameters(metadataAccess_.ExpandExtendedPropertyTokens(line, objectName));
+      text += line + L"\n";
+    }
+    return text;
+  }
+
+ private:
+  // "$KVL_SCRIPT_" name "_CODE$" becomes the path of a file holding that host script's code. With
+  // several tokens on a line the name runs from the first to the last.
+  std::wstring ReplaceInlineScriptTokens(const std::wstring& line) {
+    static const std::wregex token(LR"((\$KVL_SCRIPT_)(.*)(_CODE)(\$))");
+    std::wsmatch match;
+    if (!std::regex_search(line, match, token)) return line;
+    const std::wstring name = match[2].str();
+    const std::optional<std::int32_t> scriptKey = FindInlineScript(name);
+    if (!scriptKey) return line;
+    std::wstring extension;
+    metadataAccess_.GetScriptFileKind(*scriptKey, extension);
+    const std::wstring path = WriteInlineScriptFile(name, extension, metadataAccess_.GetScriptLines(*scriptKey));
+    // The path is taken as it is: a "$" in it is no back-reference.
+    return std::regex_replace(line, token, Platform::Replace(path, L"$", L"$$"));
+  }
+
+  // The key of the host script of exactly that name (the last one when several match).
+  std::optional<std::int32_t> FindInlineScript(const std::wstring& name) {
+    int slot = 0;
+    KvOdbcHandle environment, connection, statement;
+    if (!metadataAccess_.AcquireStatement(slot, environment, connection, statement)) return std::nullopt;
+    const MetadataSettings& settings = GetMetadataSettings();
+    const std::u16string text = Platform::ToSqlWide(
+        ApplySqlDialect(L"SELECT * FROM " + settings.schemaPrefix + L"kv_obj_object where oo_type_key = " +
+                        std::to_wstring(kHostScriptObjectType)) +
+        settings.statementTerminator);
+    std::optional<std::int32_t> found;
+    if (Succeeded(SQLExecDirectW(statement, reinterpret_cast<const SQLWCHAR*>(text.c_str()), SQL_NTS))) {
+      IntegerColumn key;
+      TextColumn objectName(kObjectNameLength);
+      BindColumns(statement, {&key, &objectName});
+      for (SQLRETURN code; (code = SQLFetch(statement)) != SQL_NO_DATA;) {
+        if (!Succeeded(code)) break;
+        if (!objectName.IsNull() && objectName.Value() == name) found = key.Value();
+      }
+    }
+    metadataAccess_.ReleaseStatement(slot);
+    return found;
+  }
+
+  std::wstring WriteInlineScriptFile(const std::wstring& name, const std::wstring& extension,
+                                     const std::wstring& code) {
+    // A generated base loses its task part, so that every task shares the inlined file.
+    static const std::wregex generatedBase(LR"((kvl\d*j\d*)(t\d*h\d*)([^ ]*))");
+    const std::wstring base = std::regex_replace(base_, generatedBase, L"$1");
+    const std::wstring path = Path(base + L"_" + name + (extension.empty() ? L"" : L"." + extension));
+    if (int error = WriteRunnableWorkFile(path, Platform::Replace(code, L"{KV_EOL}", L"\n")); error != 0) {
+      throw std::runtime_error(Narrow(CreateFailure(path, error)));
+    }
+    return path;
+  }
+
+  // Each property's token becomes its stored value; a second pass resolves values that hold
+  // tokens themselves.
+  std::wstring ReplaceSourceConfigTokens(std::wstring line) const {
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const UiConfigProperty& property : properties_) {
+        line = Platform::Replace(line, L"$KVL_SRCCFG_" + property.name + L"$", property.value);
+      }
+    }
+    return line;
+  }
+
+  std::wstring work_;
+  std::wstring base_;
+  const ScriptEnvironment& environment_;
+  CKvlMetaCom& metadataAccess_;
+  bool sourceConfigTokens_;
+  const std::vector<UiConfigProperty>& properties_;
+};
+
+}  // namespace
+
+int WriteRunnableWorkFile(const std::wstring& path, const std::wstring& content) {
+  Platform::TextFileWriter file;
+  if (!file.Open(Narrow(path), Platform::TextFileWriter::Mode::Create)) return errno != 0 ? errno : EIO;
+  const bool written = file.Write(content);
+  if (!file.Close() || !written) return errno != 0 ? errno : EIO;
+  std::error_code error;
+  std::filesystem::permissions(Narrow(path), std::filesystem::perms::owner_all, std::filesystem::perm_options::replace,
+                               error);
+  return error.value();
+}
+
+std::wstring HostScriptWrapper::RunLine() const { return QuoteForShell(program) + L" " + arguments; }
+
+std::vector<std::string> HostScriptWrapper::ChildEnvironment() const {
+  std::vector<std::string> entries;
+  for (const auto& [name, value] : childEnvironment) entries.push_back(Narrow(name) + "=" + Narrow(value));
+  return entries;
+}
+
+HostScriptWrapper WriteHostScriptWrapper(const std::wstring& workDirectory, const std::wstring& baseName,
+                                         const ScriptType& kind, const ScriptEnvironment& environment,
+                                         const ScriptLineSource& lines, Dao::IScriptLanguageTable& languages,
+                                         CKvlMetaCom& metadataAccess, bool sourceConfigTokens,
+                                         const std::vector<UiConfigProperty>& properties) {
+  WrapperWriter writer(workDirectory, baseName, environment, metadataAccess, sourceConfigTokens, properties);
+  HostScriptWrapper wrapper;
+  wrapper.isPowerShell = kind == ScriptType::PowerShell();
+  // What the run needs is checked before any file is written.
+  std::optional<Dao::ScriptLanguageTableRow> language;
+  if (wrapper.isPowerShell) {
+    const std::filesystem::path pwsh =
+        Platform::FindExecutable("pwsh", Narrow(Platform::GetEnvironmentVariable(L"PATH").value_or(L"")));
+    if (pwsh.empty()) {
+      throw std::runtime_error("PowerShell scripts need the program pwsh, which is not on the PATH of the job runner.");
+    }
+    wrapper.program = Platform::FromUtf8(pwsh.string());
+  } else if (kind.IsUserDefined()) {
+    const std::int32_t key = kind.LanguageKey().value_or(0);
+    language = languages.GetByKey(key);
+    if (!language) {
+      throw std::runtime_error(
+          Narrow(L"Script language \"" + kind.DisplayName() + L"\" (" + std::to_wstring(key) + L") not found!"));
+    }
+  }
+  wrapper.wrapperPath = writer.Path(baseName + (wrapper.isPowerShell ? L"a.ps1" : L"a.sh"));
+  wrapper.auditPath = writer.Path(baseName + L"a.aud");
+  wrapper.errorPath = writer.Path(baseName + L"a.err");
+
+  std::wstring text = wrapper.isPowerShell ? L"" : L"#!/bin/sh\n";
+  text += writer.VariableLines(wrapper.isPowerShell, wrapper.childEnvironment);
+  std::wstring body;
+  if (language) {
+    wrapper.bodyPath = writer.Path(baseName + L"x." + Rdbms::ToWString(language->fileExtension));
+    text += Platform::Replace(Rdbms::ToWString(language->command), L"$SCRIPT_NAME$", QuoteForShell(wrapper.bodyPath)) +
+            L"\n";
+    body = writer.ScriptLines(lines);
+  } else {
+    text += writer.ScriptLines(lines);
+  }
+  if (int error = WriteRunnableWorkFile(wrapper.wrapperPath, text); error != 0) {
+    throw std::runtime_error(Narrow(CreateFailure(wrapper.wrapperPath, error)));
+  }
+  if (language && WriteRunnableWorkFile(wrapper.bodyPath, body) != 0) {
+    throw std::runtime_error(Narrow(L"An attempt to create the file\n" + wrapper.bodyPath + L"\nHas Failed!"));
+  }
+
+  const std::wstring redirections =
+      L" >" + QuoteForShell(wrapper.auditPath) + L" 2>" + QuoteForShell(wrapper.errorPath);
+  if (wrapper.isPowerShell) {
+    wrapper.arguments = L"-ExecutionPolicy Bypass -File " + QuoteForShell(wrapper.wrapperPath) + redirections;
+  } else {
+    wrapper.program = wrapper.wrapperPath;
+    wrapper.arguments = redirections;
+  }
+  return wrapper;
+}
+
+}  // namespace Kelvarin

@@ -1,0 +1,64 @@
+#pragma once
+// A host script is never run from the repository text directly. The writer turns its
+// environment (ScriptEnvironment.h) and its lines into files of the work directory: a wrapper
+// that sets the variables and then holds the script (shell and PowerShell scripts) or calls the
+// script language's command on a body file (user-defined languages). Tokens in the lines are
+// replaced on the way, and scripts inlined by a token get files of their own.
+//
+// Every value in a shell wrapper is single-quoted, so no value (line breaks included) can become
+// a command. Secrets never stand in a file: the wrapper only refers to them, and the child of the
+// run receives them in its own environment (ChildEnvironment), never the process environment, so
+// no later child inherits them.
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dao/RowSet.h"
+#include "dao/Scripts/ScriptLanguageTable.h"
+#include "metacom/ScriptType.h"
+#include "metacom/uiconfig/UiConfigValues.h"
+#include "scripts/ScriptEnvironment.h"
+
+namespace Kelvarin {
+
+class CKvlMetaCom;
+
+// Called once by the writer for the script's lines, in order.
+using ScriptLineSource = std::function<Dao::RowSet<std::wstring>()>;
+
+struct HostScriptWrapper {
+  bool isPowerShell = false;
+  std::wstring wrapperPath;  // work directory + base + "a.sh" (or "a.ps1")
+  std::wstring program;      // what to start: the wrapper itself, or pwsh
+  std::wstring arguments;    // after the program, ending in the redirections of both streams
+  std::wstring auditPath;    // receives standard output of the run
+  std::wstring errorPath;    // receives standard error of the run
+  std::wstring bodyPath;     // the script lines of a user-defined language; empty otherwise
+  // The secrets, by name: the child receives them in its environment, the wrapper file only
+  // refers to them.
+  std::map<std::wstring, std::wstring> childEnvironment;
+
+  // The shell line that runs the wrapper with its redirections.
+  std::wstring RunLine() const;
+  // childEnvironment as "NAME=value" entries for the run.
+  std::vector<std::string> ChildEnvironment() const;
+};
+
+// Creates (or empties) the work file with the text, readable, writable and runnable by its owner
+// alone; 0, or the errno of the failure.
+int WriteRunnableWorkFile(const std::wstring& path, const std::wstring& content);
+
+// Writes the wrapper (and the body and inlined-script files) and returns what the run needs.
+// `sourceConfigTokens` asks for "$KVL_SRCCFG_" name "$" tokens to be replaced by the values of
+// `properties`. Throws std::runtime_error when a file cannot be written, the script language is
+// unknown or a PowerShell script finds no pwsh on the PATH; std::bad_function_call for an empty
+// line source.
+HostScriptWrapper WriteHostScriptWrapper(const std::wstring& workDirectory, const std::wstring& baseName,
+                                         const ScriptType& kind, const ScriptEnvironment& environment,
+                                         const ScriptLineSource& lines, Dao::IScriptLanguageTable& languages,
+                                         CKvlMetaCom& metadataAccess, bool sourceConfigTokens = false,
+                                         const std::vector<UiConfigProperty>& properties = {});
+
+}  // namespace Kelvarin

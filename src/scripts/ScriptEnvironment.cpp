@@ -1,0 +1,289 @@
+#include "scripts/ScriptEnvironment.h"
+
+#include "metacom/EnumerationTexts.h"
+#include "metacom/KvlMetaCom.h"
+#include "metacom/MetadataSettings.h"
+#include "metacom/PasswordUnscrambler.h"
+#include "platform/Files.h"
+#include "platform/Text.h"
+
+namespace Kelvarin {
+namespace {
+
+using Platform::Format;
+
+// The load kind of a TPT load run from a script.
+constexpr std::int32_t kTptScriptLoadKind = 6;
+// The longest program path the folder variable is made from.
+constexpr std::size_t kModulePathLimit = 512;
+
+// What the target operations tell of a copy of a connection, after the wallet rule: a Teradata
+// connection with a wallet user logs on with the wallet pair.
+struct ServerAndDatabase {
+  std::wstring server;
+  std::wstring port;
+  std::wstring database;
+  std::wstring user;
+  std::wstring password;
+};
+
+ServerAndDatabase AskServerAndDatabase(const structKvlConnection& copy,
+                                       TargetAccess::ITargetOperations* targetOperations) {
+  ServerAndDatabase answer;
+  if (targetOperations != nullptr) {
+    targetOperations->GetConnectionServerAndDatabase(copy, answer.server, answer.port, answer.database, answer.user,
+                                                     answer.password);
+  }
+  if (copy.databaseType == DatabaseType::Teradata && !copy.credentials.plainWalletUser.empty()) {
+    answer.user = copy.credentials.plainWalletUser;
+    answer.password = copy.credentials.walletPassword;
+  }
+  return answer;
+}
+
+// A copy whose database id is cleared on Teradata and Oracle, where the database comes from the
+// logon rather than from the connection.
+structKvlConnection WithoutDatabaseIdOnTeradataOrOracle(structKvlConnection copy) {
+  if (copy.databaseType == DatabaseType::Teradata || copy.databaseType == DatabaseType::Oracle) {
+    copy.databaseId.clear();
+  }
+  return copy;
+}
+
+// A schema gets its dot on the types whose names are schema-qualified.
+std::wstring SchemaWithDot(const std::wstring& schema, std::int32_t databaseType) {
+  if (!schema.empty() && (databaseType == DatabaseType::SqlServer || databaseType == DatabaseType::Oracle)) {
+    return schema + L".";
+  }
+  return schema;
+}
+
+}  // namespace
+
+std::wstring ScriptEnvironment::LastValue(const std::wstring& name) const {
+  for (auto it = variables_.rbegin(); it != variables_.rend(); ++it) {
+    if (it->name == name) return it->value;
+  }
+  return {};
+}
+
+void ScriptEnvironment::Add(std::wstring name, std::wstring value, bool secret, bool overwrite) {
+  variables_.push_back({std::move(name), std::move(value), secret, overwrite});
+}
+
+void ScriptEnvironment::AddMetadataConnection(const std::wstring& server, const std::wstring& database,
+                                              const std::wstring& metabase, const std::wstring& user,
+                                              const std::wstring& password) {
+  Add(L"KVL_SERVER", server);
+  Add(L"KVL_DATABASE", database);
+  Add(L"KVL_METABASE", metabase);
+  Add(L"KVL_USER", user, true);
+  Add(L"KVL_PWD", password, true);
+}
+
+void ScriptEnvironment::AddMetadataRepository(const structKvlConnection& connection,
+                                              TargetAccess::ITargetOperations* targetOperations) {
+  const ServerAndDatabase answer =
+      AskServerAndDatabase(WithoutDatabaseIdOnTeradataOrOracle(connection), targetOperations);
+  const MetadataSettings& settings = GetMetadataSettings();
+  const ConnectionCredentials& credentials = connection.credentials;
+  std::wstring user = settings.userName;
+  std::wstring password = settings.password;
+  if (connection.databaseType == DatabaseType::Teradata && !credentials.plainWalletUser.empty()) {
+    user = credentials.plainWalletUser;
+    password = credentials.walletPassword;
+  } else if (!credentials.plainAdminUserId.empty()) {
+    user = credentials.plainAdminUserId;
+    password = credentials.plainAdminPassword;
+  }
+  std::wstring schema = settings.schemaPrefix;
+  if (schema.empty()) {
+    switch (connection.databaseType) {
+      case DatabaseType::SqlServer: schema = L"dbo"; break;
+      case DatabaseType::Teradata: schema = answer.database; break;
+      case DatabaseType::Oracle: schema = user; break;
+      default: break;
+    }
+    if (!schema.empty()) schema += L".";
+  }
+  Add(L"KVL_META_DSN", connection.odbcSource);
+  Add(L"KVL_META_SERVER", answer.server);
+  Add(L"KVL_META_DBID", connection.databaseId);
+  Add(L"KVL_META_DB", answer.database);
+  Add(L"KVL_META_SCHEMA", schema);
+  Add(L"KVL_META_USER", user, true);
+  Add(L"KVL_META_PWD", password, true);
+  Add(L"KVL_META_DSN_ARCH", DsnArchitectureToText(connection.attributeValues.odbcDsnArchitecture));
+}
+
+void ScriptEnvironment::AddParameters(const structKvlObject& object, CKvlMetaCom& metadataAccess) {
+  // The object record keeps no earlier name, so the prefix is the object's name.
+  const std::wstring& prefix = object.name;
+  const std::wstring upperPrefix = Platform::ToUpper(prefix);
+  // The lookup is a LIKE, where "_" and "%" of a name would match any character: only the
+  // parameters whose names really start with the prefix count.
+  int running = 0;
+  for (const auto& [storedName, value] : metadataAccess.GetParametersLike(upperPrefix + L"%")) {
+    const std::wstring name = Platform::Trim(storedName);
+    if (!Platform::StartsWith(Platform::ToUpper(name), upperPrefix)) continue;
+    const std::wstring suffix =
+        name.size() > prefix.size() ? name.substr(prefix.size()) : Format(L"%d", running++);
+    Add(L"KVL_PARAM" + suffix, value);
+  }
+}
+
+void ScriptEnvironment::AddJob(std::int32_t sequence, std::int32_t jobKey, const std::wstring& jobName,
+                               std::int32_t taskKey, const std::wstring& taskName) {
+  Add(L"KVL_SEQUENCE", Format(L"%ld", sequence));
+  Add(L"KVL_JOB_KEY", Format(L"%ld", jobKey));
+  Add(L"KVL_JOB_NAME", jobName);
+  Add(L"KVL_TASK_KEY", Format(L"%ld", taskKey));
+  Add(L"KVL_TASK_NAME", taskName);
+}
+
+void ScriptEnvironment::AddDirectories(const std::wstring& workDirectory) {
+  const std::wstring program = Platform::FromUtf8(Platform::ModulePath().string());
+  if (!program.empty() && program.size() < kModulePathLimit) {
+    const std::size_t slash = program.rfind(L'/');
+    Add(L"KVL_BINDIR", slash == std::wstring::npos || slash == 0 ? program : program.substr(0, slash + 1));
+  }
+  Add(L"KVL_WORKDIR", workDirectory);
+}
+
+void ScriptEnvironment::AddExportObject(const structKvlObject& exportObject, const structKvlObject& sourceObject,
+                                        const structKvlConnection& sourceConnection,
+                                        TargetAccess::ITargetOperations* targetOperations) {
+  structKvlConnection copy = sourceConnection;
+  copy.databaseId = sourceObject.database;
+  const ServerAndDatabase answer = AskServerAndDatabase(copy, targetOperations);
+  const std::int32_t sourceType = sourceObject.databaseType;
+  Add(L"KVL_EXP_NAME", exportObject.name);
+  Add(L"KVL_EXP_FULLNAME", sourceObject.fullName);
+  if (sourceType == DatabaseType::Pdw) Add(L"KVL_EXP_SIMPLENAME", sourceObject.name);
+  Add(L"KVL_EXP_TABLE", sourceType == DatabaseType::Pdw ? sourceObject.fullName : sourceObject.name);
+  Add(L"KVL_EXP_SCHEMA", SchemaWithDot(sourceObject.schema, sourceType));
+  Add(L"KVL_EXP_DB", answer.database);
+  Add(L"KVL_TEMP_DB", sourceType == DatabaseType::Teradata ? exportObject.tempDatabase : L"");
+  Add(L"KVL_SRC_DSN", sourceConnection.odbcSource);
+  Add(L"KVL_SRC_SERVER", answer.server);
+  Add(L"KVL_SRC_DBPORT", answer.port);
+  Add(L"KVL_SRC_DBID", sourceConnection.databaseId);
+  Add(L"KVL_SRC_USER", answer.user, true);
+  Add(L"KVL_SRC_PWD", answer.password, true);
+  Add(L"KVL_SRC_DSN_ARCH", DsnArchitectureToText(sourceConnection.attributeValues.odbcDsnArchitecture));
+}
+
+void ScriptEnvironment::AddSourceConnection(const structKvlLoadTable* loadTable,
+                                            const structKvlConnection& sourceConnection,
+                                            TargetAccess::ITargetOperations* targetOperations) {
+  const ServerAndDatabase answer =
+      AskServerAndDatabase(WithoutDatabaseIdOnTeradataOrOracle(sourceConnection), targetOperations);
+  const bool tptScriptLoad = loadTable != nullptr && loadTable->loadKind == kTptScriptLoadKind;
+  const ConnectionAttributeValues& attributes = sourceConnection.attributeValues;
+  const bool tptSource = tptScriptLoad && !attributes.tptOdbcSource.empty();
+  Add(L"KVL_SRC_DSN", tptSource ? attributes.tptOdbcSource : sourceConnection.odbcSource);
+  Add(L"KVL_SRC_SERVER", answer.server);
+  Add(L"KVL_SRC_DBPORT", answer.port);
+  Add(L"KVL_SRC_DBID", sourceConnection.databaseId);
+  Add(L"KVL_SRC_DB", answer.database);
+  Add(L"KVL_SRC_SCHEMA", loadTable != nullptr ? loadTable->sourceSchema : L"");
+  if (tptScriptLoad) Add(L"KVL_SRC_USERID", answer.user, true);
+  Add(L"KVL_SRC_USER", answer.user, true);
+  Add(L"KVL_SRC_PWD", answer.password, true);
+  Add(L"KVL_SRC_DSN_ARCH",
+      DsnArchitectureToText(tptSource ? attributes.tptLoadScriptArchitecture : attributes.odbcDsnArchitecture));
+}
+
+void ScriptEnvironment::AddLoadObject(const structKvlObject& loadObject, const structKvlTarget& target,
+                                      const structKvlLoadTable* loadTable,
+                                      TargetAccess::ITargetOperations* targetOperations) {
+  const std::int32_t objectType = loadObject.databaseType;
+  structKvlConnection copy = target.connection;
+  if (objectType == DatabaseType::Teradata) {
+    copy.databaseId = loadObject.targetKey > 0 ? target.database : loadObject.database;
+  } else if (objectType == DatabaseType::Oracle) {
+    copy.databaseId.clear();
+  } else if (objectType == DatabaseType::Greenplum && !target.database.empty()) {
+    copy.databaseId = target.database;
+  }
+  const ServerAndDatabase answer = AskServerAndDatabase(copy, targetOperations);
+  const bool tptScriptLoad = loadTable != nullptr && loadTable->loadKind == kTptScriptLoadKind;
+  std::wstring tempDatabase;
+  if (objectType == DatabaseType::Teradata && tptScriptLoad) {
+    // The target's own temporary database, else the one stored with the object (its second
+    // tablespace).
+    tempDatabase =
+        target.attributes.tempDatabase.empty() ? loadObject.secondTablespace : target.attributes.tempDatabase;
+  } else if (objectType == DatabaseType::Teradata) {
+    tempDatabase = loadObject.tempDatabase;
+  } else if (objectType == DatabaseType::Pdw && loadTable != nullptr &&
+             loadTable->loadOptions.find(L"PDWUSESTAGE=TR") != std::wstring::npos) {
+    tempDatabase = target.connection.attributeValues.ssisStageDatabase.empty()
+                       ? answer.database
+                       : target.connection.attributeValues.ssisStageDatabase;
+  }
+  Add(L"KVL_LOAD_FULLNAME", loadObject.fullName);
+  Add(L"KVL_LOAD_TABLE", loadObject.name);
+  Add(L"KVL_LOAD_SCHEMA", SchemaWithDot(loadObject.schema, objectType));
+  Add(L"KVL_LOAD_DB", answer.database);
+  Add(L"KVL_TEMP_DB", tempDatabase);
+  Add(L"KVL_TGT_DSN", target.connection.odbcSource);
+  Add(L"KVL_TGT_SERVER", answer.server);
+  Add(L"KVL_TGT_DBPORT", answer.port);
+  Add(L"KVL_TGT_DBID", target.connection.databaseId);
+  Add(L"KVL_TGT_USER", answer.user, true);
+  Add(L"KVL_TGT_PWD", answer.password, true);
+  Add(L"KVL_TGT_DSN_ARCH", DsnArchitectureToText(target.connection.attributeValues.odbcDsnArchitecture));
+}
+
+void ScriptEnvironment::AddEmptyExport(const std::wstring& sourceUser, const std::wstring& sourcePassword) {
+  for (const wchar_t* name : {L"KVL_EXP_NAME", L"KVL_EXP_FULLNAME", L"KVL_EXP_SIMPLENAME", L"KVL_EXP_TABLE",
+                              L"KVL_EXP_SCHEMA", L"KVL_EXP_DB", L"KVL_TEMP_DB", L"KVL_SRC_DSN", L"KVL_SRC_SERVER",
+                              L"KVL_SRC_DBPORT", L"KVL_SRC_DBID", L"KVL_SRC_DB", L"KVL_SRC_SCHEMA"}) {
+    Add(name, L"");
+  }
+  Add(L"KVL_SRC_USER", sourceUser, true);
+  Add(L"KVL_SRC_PWD", sourcePassword, true);
+  Add(L"KVL_SRC_DSN_ARCH", L"32");
+}
+
+void ScriptEnvironment::AddEmptyLoad(const std::wstring& targetUser, const std::wstring& targetPassword) {
+  for (const wchar_t* name : {L"KVL_LOAD_FULLNAME", L"KVL_LOAD_TABLE", L"KVL_LOAD_SCHEMA", L"KVL_LOAD_DB",
+                              L"KVL_TEMP_DB", L"KVL_TGT_DSN", L"KVL_TGT_SERVER", L"KVL_TGT_DBPORT", L"KVL_TGT_DBID"}) {
+    Add(name, L"");
+  }
+  Add(L"KVL_TGT_USER", targetUser, true);
+  Add(L"KVL_TGT_PWD", targetPassword, true);
+  Add(L"KVL_TGT_DSN_ARCH", L"32");
+}
+
+void ScriptEnvironment::AddExportForLoad(const structKvlConnection& sourceConnection) {
+  for (const wchar_t* name : {L"KVL_EXP_NAME", L"KVL_EXP_FULLNAME", L"KVL_EXP_SIMPLENAME", L"KVL_EXP_TABLE",
+                              L"KVL_EXP_SCHEMA", L"KVL_EXP_DB", L"KVL_TEMP_DB"}) {
+    Add(name, L"");
+  }
+  Add(L"KVL_SRC_DSN", sourceConnection.odbcSource);
+  Add(L"KVL_SRC_SERVER", L"");
+  Add(L"KVL_SRC_DBPORT", L"");
+  Add(L"KVL_SRC_DBID", sourceConnection.databaseId);
+  Add(L"KVL_SRC_DB", L"");
+  Add(L"KVL_SRC_SCHEMA", L"");
+  Add(L"KVL_SRC_USER", sourceConnection.credentials.effectiveUser, true);
+  Add(L"KVL_SRC_PWD", sourceConnection.credentials.effectivePassword, true);
+  Add(L"KVL_SRC_DSN_ARCH", DsnArchitectureToText(sourceConnection.attributeValues.odbcDsnArchitecture));
+}
+
+void ScriptEnvironment::AddSourceConfig(const std::vector<UiConfigProperty>& properties,
+                                        const std::set<std::wstring>& maskedNames) {
+  for (const UiConfigProperty& property : properties) {
+    if (!property.setEnvVarForScripts) continue;
+    const std::wstring name = L"KVL_SRCCFG_" + property.name;
+    if (property.encryption == L"kelvarin") {
+      Add(name, DecryptPassword(property.value).value, true);
+    } else {
+      Add(name, property.value, maskedNames.count(property.name) != 0);
+    }
+  }
+}
+
+}  // namespace Kelvarin

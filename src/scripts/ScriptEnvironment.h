@@ -1,0 +1,71 @@
+#pragma once
+// The variables a host script reads from its environment: the data-warehouse and repository
+// connections, the job and task, the program and work folders, the object being loaded or
+// exported with its source and target connections, repository parameters and the connection
+// properties marked for scripts. The builders append groups of them in a fixed order; the
+// host-script wrapper (HostScriptWrapper.h) writes one line per entry, so the last entry of a name
+// wins. Secret entries (user names, passwords, encrypted or masked properties) never reach a
+// file: the child receives them in its environment.
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "metacom/KvlConnection.h"
+#include "metacom/KvlLoadTable.h"
+#include "metacom/KvlObject.h"
+#include "metacom/TargetOperations.h"
+#include "metacom/uiconfig/UiConfigValues.h"
+
+namespace Kelvarin {
+
+class CKvlMetaCom;
+
+struct ScriptEnvironmentVariable {
+  std::wstring name;
+  std::wstring value;  // as given; the wrapper trims it
+  bool passViaEnvironment = false;  // a secret: only the child's environment holds it
+  bool overwrite = true;            // false: set only when the variable is not set already
+};
+
+class ScriptEnvironment {
+ public:
+  const std::vector<ScriptEnvironmentVariable>& Variables() const { return variables_; }
+  // The value of the last entry of the name (exact match), empty when there is none.
+  std::wstring LastValue(const std::wstring& name) const;
+
+  void Add(std::wstring name, std::wstring value, bool secret = false, bool overwrite = true);
+
+  // KVL_SERVER, KVL_DATABASE, KVL_METABASE; KVL_USER and KVL_PWD secret.
+  void AddMetadataConnection(const std::wstring& server, const std::wstring& database, const std::wstring& metabase,
+                             const std::wstring& user, const std::wstring& password);
+  // The KVL_META_ variables of the data-warehouse connection. Without target operations the
+  // server and database they would give stay empty.
+  void AddMetadataRepository(const structKvlConnection& connection,
+                             TargetAccess::ITargetOperations* targetOperations);
+  // KVL_PARAM<suffix> for every repository parameter whose name starts with the object's name.
+  void AddParameters(const structKvlObject& object, CKvlMetaCom& metadataAccess);
+  void AddJob(std::int32_t sequence, std::int32_t jobKey, const std::wstring& jobName, std::int32_t taskKey,
+              const std::wstring& taskName);
+  // KVL_BINDIR (the program's folder, with its trailing "/") and KVL_WORKDIR.
+  void AddDirectories(const std::wstring& workDirectory);
+  void AddExportObject(const structKvlObject& exportObject, const structKvlObject& sourceObject,
+                       const structKvlConnection& sourceConnection,
+                       TargetAccess::ITargetOperations* targetOperations);
+  // `loadTable` is null when the object is not a load table.
+  void AddSourceConnection(const structKvlLoadTable* loadTable, const structKvlConnection& sourceConnection,
+                           TargetAccess::ITargetOperations* targetOperations);
+  void AddLoadObject(const structKvlObject& loadObject, const structKvlTarget& target,
+                     const structKvlLoadTable* loadTable, TargetAccess::ITargetOperations* targetOperations);
+  void AddEmptyExport(const std::wstring& sourceUser, const std::wstring& sourcePassword);
+  void AddEmptyLoad(const std::wstring& targetUser, const std::wstring& targetPassword);
+  void AddExportForLoad(const structKvlConnection& sourceConnection);
+  // KVL_SRCCFG_<name> for every property marked for scripts; encrypted ones are unscrambled.
+  void AddSourceConfig(const std::vector<UiConfigProperty>& properties, const std::set<std::wstring>& maskedNames);
+
+ private:
+  std::vector<ScriptEnvironmentVariable> variables_;
+};
+
+}  // namespace Kelvarin

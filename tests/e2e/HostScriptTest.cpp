@@ -1,0 +1,196 @@
+// Host-script tasks run by the real job runner against a tdlite repository: scripts stored in the
+// repository's script lines run from their wrappers (or through the remote-execution program),
+// their audit and error output becomes audit and error rows, and no password reaches a work file
+// or an argument list.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "testing/repository/RepositorySeed.h"
+#include "testing/standins/StandInJournal.h"
+#include "tests/e2e/JobRunnerFixture.h"
+
+namespace Kelvarin::Testing {
+namespace {
+
+namespace ActionType = Repository::ActionType;
+namespace ObjectType = Repository::ObjectType;
+using Rows = std::vector<std::vector<std::string>>;
+
+constexpr char kScriptPassword[] = "Scr1pt'pw";
+constexpr char kRepositoryPassword[] = "Pa55'word";
+
+std::string FileText(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class HostScriptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fixture_.ShortenWaits(5);
+    fixture_.WriteScenario("");
+    std::filesystem::create_directory(Work());
+    Seed().AddConnection({.name = "DataWarehouse", .odbcSource = "kvrepo", .databaseId = "kvrepo",
+                          .attributes = "DataWarehouse;"});
+    windowsHost_ = Seed().AddConnection({.name = "ScriptHost",
+                                         .type = "W",
+                                         .databaseId = "scripts_db",
+                                         .adminUser = "script_admin",
+                                         .adminPassword = kScriptPassword,
+                                         .otherColumns = {{"dc_database_home", std::string("host1")}}});
+    unixHost_ = Seed().AddConnection({.name = "UnixHost", .type = "U", .hostId = "unix1"});
+    Seed().SetParameter("RUN_DATE", "2024-01-31");
+    job_ = Seed().AddJob({.name = "Scripts"});
+  }
+
+  Repository::RepositorySeed Seed() { return Repository::RepositorySeed(fixture_.Repository(), "main"); }
+  std::filesystem::path Work() const { return fixture_.Folder() / "work"; }
+
+  void AddScriptTask(const std::string& name, const std::string& type, int connection,
+                     const std::vector<std::string>& lines) {
+    const int script = Seed().AddScript({.name = name, .type = type, .connectionKey = connection, .lines = lines});
+    Seed().AddTask(job_, {.name = name,
+                          .objectKey = script,
+                          .objectType = ObjectType::HostScript,
+                          .actionType = ActionType::Execute,
+                          .order = ++order_});
+  }
+
+  void RunJob(const std::string& path) {
+    auto words = WithOptionValue(fixture_.JobCommandLine("Scripts", job_, 1, 0), "--work-dir", Work().string());
+    auto runner = fixture_.StartJobRunner(words, {}, {"PATH=" + path});
+    ASSERT_EQ(runner->Wait(120000), Platform::WaitResult::Exited);
+  }
+
+  Rows Query(const std::string& sql) { return fixture_.Query(sql); }
+  std::string Logs() {
+    std::string text;
+    for (const auto& item : std::filesystem::directory_iterator(fixture_.Folder())) {
+      if (item.path().extension() == ".log") text += fixture_.LogText(item.path().filename().string());
+    }
+    return text;
+  }
+  Rows TaskOutcomes() {
+    return Query(
+        "SELECT wtr_name, wtr_audit_status, wtr_run_status, wtr_return_msg FROM kv_wrk_task_run "
+        "UNION ALL SELECT wtr_name, wtr_audit_status, wtr_run_status, wtr_return_msg FROM kv_wrk_task_log "
+        "ORDER BY 1");
+  }
+  Rows AuditRows(const std::string& task) {
+    return Query("SELECT wa_status, wa_message FROM kv_wrk_audit_log WHERE wa_task = '" + task +
+                 "' ORDER BY wa_time_stamp, rowid");
+  }
+  Rows ErrorRows(const std::string& task) {
+    return Query("SELECT wd_status, wd_message FROM kv_wrk_error_log WHERE wd_task = '" + task +
+                 "' ORDER BY wd_time_stamp, rowid");
+  }
+
+  // No password in any work file, nor in any argument list of the stand-ins.
+  void ExpectNoPasswordLeft() {
+    for (const auto& item : std::filesystem::recursive_directory_iterator(Work())) {
+      if (!item.is_regular_file()) continue;
+      const std::string text = FileText(item.path());
+      for (const char* password : {kScriptPassword, kRepositoryPassword}) {
+        EXPECT_EQ(text.find(password), std::string::npos) << item.path() << " holds " << password;
+      }
+    }
+    for (const auto& entry : StandIns::ReadJournal(fixture_.JournalFolder())) {
+      for (const auto& argument : entry.arguments) {
+        EXPECT_EQ(argument.find("Scr1pt"), std::string::npos) << entry.program << ": " << argument;
+        EXPECT_EQ(argument.find("Pa55"), std::string::npos) << entry.program << ": " << argument;
+      }
+    }
+  }
+
+  JobRunnerFixture fixture_;
+  int windowsHost_ = 0;
+  int unixHost_ = 0;
+  int job_ = 0;
+  int order_ = 0;
+};
+
+TEST_F(HostScriptTest, ScriptsRunFromTheRepositoryAndReportThroughTheirAuditAndErrorFiles) {
+  AddScriptTask("COPY_FILES", "W", windowsHost_,
+                {"echo \"$KVL_TASK_NAME $KVL_JOB_NAME $KVL_SEQUENCE $PRUN_DATE$ $KVL_META_DSN\" > "
+                 "\"$KVL_WORKDIR/copied.txt\"",
+                 // The password, spelled so that the script text does not hold it.
+                 "[ \"$KVL_PWD\" = \"Scr1pt\"\"'\"\"pw\" ] && [ \"$KVL_USER\" = script_admin ] && "
+                 "echo credentials arrived >> \"$KVL_WORKDIR/copied.txt\"",
+                 "echo 1", "echo \"Copied the files of $PRUN_DATE$\"", "echo second information line",
+                 "echo a note on the error stream >&2"});
+  AddScriptTask("WARN_EXIT", "W", windowsHost_, {"echo -1", "echo Some rows were skipped", "exit 1"});
+  AddScriptTask("CRASH", "W", windowsHost_, {"echo 1", "kill -SEGV $$"});
+  AddScriptTask("SILENT", "W", windowsHost_, {"true"});
+  AddScriptTask("UNIX_REMOTE", "U", unixHost_, {"echo 1", "echo ran on the remote host", "echo remote note >&2"});
+  AddScriptTask("POWERSHELL", "P", windowsHost_, {"Write-Output '1'"});
+
+  // No pwsh on the runner's PATH.
+  RunJob("/usr/bin:/bin");
+
+  const std::string crashMessage = "The command exited with return value 139";
+  const std::string silentMessage =
+      "The script wrote no result into its audit file " + (Work() / "kvla_SILENT1a.aud").string() + ".";
+  const std::string powerShellMessage =
+      "PowerShell scripts need the program pwsh, which is not on the PATH of the job runner.";
+  EXPECT_EQ(TaskOutcomes(), (Rows{{"COPY_FILES", "S", "C", "Copied the files of 2024-01-31"},
+                                  {"CRASH", "E", "E", crashMessage},
+                                  {"POWERSHELL", "E", "E", powerShellMessage},
+                                  {"SILENT", "E", "E", silentMessage},
+                                  {"UNIX_REMOTE", "S", "C", "ran on the remote host"},
+                                  {"WARN_EXIT", "W", "C", "Some rows were skipped"}}))
+      << Logs();
+  EXPECT_EQ(FileText(Work() / "copied.txt"), "COPY_FILES Scripts 1 2024-01-31 kvrepo\ncredentials arrived\n");
+  EXPECT_EQ(AuditRows("COPY_FILES"), (Rows{{"S", "Copied the files of 2024-01-31"}, {"I", "second information line"}}));
+  EXPECT_EQ(ErrorRows("COPY_FILES"), (Rows{{"I", "a note on the error stream"}}));
+  EXPECT_EQ(AuditRows("WARN_EXIT"), (Rows{{"W", "Some rows were skipped"}}));
+  EXPECT_EQ(AuditRows("CRASH"), (Rows{{"F", crashMessage}}));
+  EXPECT_EQ(AuditRows("SILENT"), (Rows{{"F", silentMessage}}));
+  EXPECT_EQ(AuditRows("POWERSHELL"), (Rows{{"F", powerShellMessage}}));
+  EXPECT_EQ(AuditRows("UNIX_REMOTE"), (Rows{{"S", "ran on the remote host"}}));
+  EXPECT_EQ(ErrorRows("UNIX_REMOTE"), (Rows{{"I", "remote note"}}));
+  // The wrapper of each Windows-kind script and the line that runs it with its redirections.
+  EXPECT_TRUE(std::filesystem::exists(Work() / "kvla_COPY_FILES1a.sh"));
+  const std::string wrapper = (Work() / "kvla_COPY_FILES1a").string();
+  EXPECT_EQ(FileText(Work() / "kvl_COPY_FILES1.sh"),
+            "#!/bin/sh\n'" + wrapper + ".sh'  >'" + wrapper + ".aud' 2>'" + wrapper + ".err'\n");
+  EXPECT_FALSE(std::filesystem::exists(Work() / "kvla_POWERSHELL1a.ps1"));
+
+  // The remote-execution program was told the repository only by references to its environment.
+  const auto journal = StandIns::ReadJournal(fixture_.JournalFolder());
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0].program, "KvlOdl");
+  const std::string scriptKey = Query("SELECT oo_obj_key FROM kv_obj_object WHERE oo_name = 'UNIX_REMOTE'")[0][0];
+  const std::string taskKey = Query("SELECT wtc_task_key FROM kv_wrk_task_ctrl WHERE wtc_name = 'UNIX_REMOTE'")[0][0];
+  EXPECT_EQ(journal[0].arguments,
+            (std::vector<std::string>{"KVENV~ORV_META_DSN~", "KVENV~ORV_META_USER~", "KVENV~ORV_META_PWD~",
+                                      "KVENV~ORV_META_SCHEMA~", "0", scriptKey, "UNIX_REMOTE", "ScriptExec", "1", "9",
+                                      std::to_string(job_), taskKey, "", "KVENV~ORV_META_DSN_ARCH~"}));
+  EXPECT_EQ(journal[0].environment.count("KVL_PWD"), 0u);
+  ExpectNoPasswordLeft();
+}
+
+TEST_F(HostScriptTest, PowerShellScriptsRunWithPwshFromThePath) {
+  AddScriptTask("POWERSHELL", "P", windowsHost_,
+                {"Write-Output '1'", "Write-Output ${env:KVL_TASK_NAME}", "Write-Error 'a note'"});
+
+  RunJob(std::string(KV_STANDIN_BIN) + ":/usr/bin:/bin");
+
+  EXPECT_EQ(TaskOutcomes(), (Rows{{"POWERSHELL", "S", "C", "POWERSHELL"}})) << Logs();
+  EXPECT_EQ(ErrorRows("POWERSHELL"), (Rows{{"I", "a note"}}));
+  const auto journal = StandIns::ReadJournal(fixture_.JournalFolder());
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0].program, "pwsh");
+  EXPECT_EQ(journal[0].arguments, (std::vector<std::string>{"-ExecutionPolicy", "Bypass", "-File",
+                                                            (Work() / "kvla_POWERSHELL1a.ps1").string()}));
+  // The secret reached pwsh in its environment only.
+  EXPECT_EQ(journal[0].environment.at("KVL_PWD"), kScriptPassword);
+  ExpectNoPasswordLeft();
+}
+
+}  // namespace
+}  // namespace Kelvarin::Testing

@@ -1,0 +1,243 @@
+// The builders of a host script's environment: which variables, in which order, which are
+// secret, and where their values come from.
+
+#include "scripts/ScriptEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+#include "metacom/MetadataSettings.h"
+#include "platform/Files.h"
+#include "platform/Text.h"
+#include "tests/metacom/MetaComRepositoryTest.h"
+#include "tests/metacom/TestTargetOperations.h"
+
+namespace Kelvarin {
+namespace {
+
+// name, value, secret
+using Entry = std::tuple<std::wstring, std::wstring, bool>;
+using Entries = std::vector<Entry>;
+
+Entries EntriesOf(const ScriptEnvironment& environment) {
+  Entries entries;
+  for (const auto& variable : environment.Variables()) {
+    EXPECT_TRUE(variable.overwrite) << Platform::ToUtf8(variable.name);
+    entries.emplace_back(variable.name, variable.value, variable.passViaEnvironment);
+  }
+  return entries;
+}
+
+// A connection the test target operations answer for: server and port from its attributes,
+// the database from its (possibly adjusted) database id, the user and password it extracts with.
+structKvlConnection Connection(std::int32_t databaseType, const std::wstring& databaseId) {
+  structKvlConnection connection;
+  connection.databaseType = databaseType;
+  connection.databaseId = databaseId;
+  connection.odbcSource = L"dsn_" + databaseId;
+  connection.attributeValues.dbServer = L"server1";
+  connection.attributeValues.dbPort = L"1025";
+  connection.attributeValues.odbcDsnArchitecture = DsnArchitecture::Bits64;
+  connection.credentials.plainExtractUserId = L"extract_user";
+  connection.credentials.plainExtractPassword = L"extract pw";
+  return connection;
+}
+
+// The test target operations, answering with the logon's database for a connection without one.
+class AnsweringTargets : public Testing::TestTargetOperations {
+ public:
+  bool GetConnectionServerAndDatabase(const structKvlConnection& connection, std::wstring& server, std::wstring& port,
+                                      std::wstring& database, std::wstring& user, std::wstring& password) override {
+    TestTargetOperations::GetConnectionServerAndDatabase(connection, server, port, database, user, password);
+    if (database.empty()) database = L"logon_db";
+    return true;
+  }
+};
+
+TEST(ScriptEnvironment, RepositoryVariablesChooseTheirUserAndSchema) {
+  AnsweringTargets targets;
+  InitialiseMetadataSettings(L"kvrepo", L"logon_user", L"logon pw", L"kvrepo", L"", L"dw", 4,
+                             DsnArchitecture::Bits64);
+  struct Case {
+    std::int32_t databaseType;
+    std::wstring walletUser, adminUser;
+    std::wstring database, schema, user, password;
+  } cases[] = {
+      // Teradata: the database id is cleared for the logon, the schema is the database's.
+      {4, L"", L"", L"logon_db", L"logon_db.", L"logon_user", L"logon pw"},
+      {4, L"wallet_user", L"admin", L"logon_db", L"logon_db.", L"wallet_user", L"$tdwallet(w)"},
+      {2, L"wallet_user", L"admin", L"warehouse", L"dbo.", L"admin", L"admin pw"},
+      {5, L"", L"", L"logon_db", L"logon_user.", L"logon_user", L"logon pw"},
+      {7, L"", L"", L"warehouse", L"", L"logon_user", L"logon pw"},
+  };
+  for (const auto& c : cases) {
+    structKvlConnection connection = Connection(c.databaseType, L"warehouse");
+    connection.credentials.plainWalletUser = c.walletUser;
+    connection.credentials.walletPassword = L"$tdwallet(w)";
+    connection.credentials.plainAdminUserId = c.adminUser;
+    connection.credentials.plainAdminPassword = L"admin pw";
+    ScriptEnvironment environment;
+    environment.AddMetadataRepository(connection, &targets);
+    EXPECT_EQ(EntriesOf(environment), (Entries{{L"KVL_META_DSN", L"dsn_warehouse", false},
+                                               {L"KVL_META_SERVER", L"server1", false},
+                                               {L"KVL_META_DBID", L"warehouse", false},
+                                               {L"KVL_META_DB", c.database, false},
+                                               {L"KVL_META_SCHEMA", c.schema, false},
+                                               {L"KVL_META_USER", c.user, true},
+                                               {L"KVL_META_PWD", c.password, true},
+                                               {L"KVL_META_DSN_ARCH", L"64", false}}))
+        << c.databaseType;
+  }
+  // A repository prefix wins over every default.
+  InitialiseMetadataSettings(L"kvrepo", L"u", L"p", L"kvrepo", L"kvrepo.", L"dw", 4, DsnArchitecture::Bits64);
+  ScriptEnvironment environment;
+  environment.AddMetadataRepository(Connection(2, L"warehouse"), nullptr);
+  EXPECT_EQ(environment.LastValue(L"KVL_META_SCHEMA"), L"kvrepo.");
+  EXPECT_EQ(environment.LastValue(L"KVL_META_SERVER"), L"");
+}
+
+TEST(ScriptEnvironment, LoadExportAndSourceVariables) {
+  AnsweringTargets targets;
+  structKvlObject load;
+  load.name = L"ORDERS";
+  load.fullName = L"stage.ORDERS";
+  load.schema = L"sales";
+  load.database = L"stage";
+  load.tempDatabase = L"stage_tmp";
+  load.secondTablespace = L"stage_stored_tmp";
+  load.databaseType = 4;
+  load.targetKey = 3;
+  structKvlTarget target;
+  target.database = L"target_db";
+  target.connection = Connection(4, L"unused");
+  structKvlLoadTable tptScriptLoad;
+  tptScriptLoad.loadKind = 6;
+  tptScriptLoad.sourceSchema = L"src";
+
+  ScriptEnvironment environment;
+  environment.AddLoadObject(load, target, &tptScriptLoad, &targets);
+  EXPECT_EQ(EntriesOf(environment), (Entries{{L"KVL_LOAD_FULLNAME", L"stage.ORDERS", false},
+                                             {L"KVL_LOAD_TABLE", L"ORDERS", false},
+                                             {L"KVL_LOAD_SCHEMA", L"sales", false},
+                                             {L"KVL_LOAD_DB", L"target_db", false},
+                                             {L"KVL_TEMP_DB", L"stage_stored_tmp", false},
+                                             {L"KVL_TGT_DSN", L"dsn_unused", false},
+                                             {L"KVL_TGT_SERVER", L"server1", false},
+                                             {L"KVL_TGT_DBPORT", L"1025", false},
+                                             {L"KVL_TGT_DBID", L"unused", false},
+                                             {L"KVL_TGT_USER", L"extract_user", true},
+                                             {L"KVL_TGT_PWD", L"extract pw", true},
+                                             {L"KVL_TGT_DSN_ARCH", L"64", false}}));
+
+  // A TPT script load takes the connection's TPT source and its architecture.
+  structKvlConnection source = Connection(4, L"source_db");
+  source.attributeValues.tptOdbcSource = L"tpt_dsn";
+  source.attributeValues.tptLoadScriptArchitecture = DsnArchitecture::Bits32;
+  ScriptEnvironment sourceEnvironment;
+  sourceEnvironment.AddSourceConnection(&tptScriptLoad, source, &targets);
+  EXPECT_EQ(EntriesOf(sourceEnvironment), (Entries{{L"KVL_SRC_DSN", L"tpt_dsn", false},
+                                                   {L"KVL_SRC_SERVER", L"server1", false},
+                                                   {L"KVL_SRC_DBPORT", L"1025", false},
+                                                   {L"KVL_SRC_DBID", L"source_db", false},
+                                                   {L"KVL_SRC_DB", L"logon_db", false},
+                                                   {L"KVL_SRC_SCHEMA", L"src", false},
+                                                   {L"KVL_SRC_USERID", L"extract_user", true},
+                                                   {L"KVL_SRC_USER", L"extract_user", true},
+                                                   {L"KVL_SRC_PWD", L"extract pw", true},
+                                                   {L"KVL_SRC_DSN_ARCH", L"32", false}}));
+  ScriptEnvironment withoutLoadTable;
+  withoutLoadTable.AddSourceConnection(nullptr, source, &targets);
+  EXPECT_EQ(withoutLoadTable.LastValue(L"KVL_SRC_SCHEMA"), L"");
+  EXPECT_EQ(withoutLoadTable.LastValue(L"KVL_SRC_DSN"), L"dsn_source_db");
+  for (const auto& variable : withoutLoadTable.Variables()) EXPECT_NE(variable.name, L"KVL_SRC_USERID");
+
+  // A Teradata source with a wallet user logs on with the wallet pair; only a PDW source has a
+  // simple name.
+  structKvlObject exportObject;
+  exportObject.name = L"ORDERS_OUT";
+  exportObject.tempDatabase = L"export_tmp";
+  structKvlObject sourceObject = load;
+  source.credentials.plainWalletUser = L"wallet_user";
+  source.credentials.walletPassword = L"$tdwallet(w)";
+  ScriptEnvironment exportEnvironment;
+  exportEnvironment.AddExportObject(exportObject, sourceObject, source, &targets);
+  EXPECT_EQ(exportEnvironment.LastValue(L"KVL_EXP_DB"), L"stage");
+  EXPECT_EQ(exportEnvironment.LastValue(L"KVL_TEMP_DB"), L"export_tmp");
+  EXPECT_EQ(exportEnvironment.LastValue(L"KVL_SRC_USER"), L"wallet_user");
+  EXPECT_EQ(exportEnvironment.LastValue(L"KVL_SRC_PWD"), L"$tdwallet(w)");
+  for (const auto& variable : exportEnvironment.Variables()) EXPECT_NE(variable.name, L"KVL_EXP_SIMPLENAME");
+  sourceObject.databaseType = 11;
+  sourceObject.schema = L"dbo";
+  ScriptEnvironment pdwEnvironment;
+  pdwEnvironment.AddExportObject(exportObject, sourceObject, source, &targets);
+  EXPECT_EQ(pdwEnvironment.LastValue(L"KVL_EXP_SIMPLENAME"), L"ORDERS");
+  EXPECT_EQ(pdwEnvironment.LastValue(L"KVL_EXP_TABLE"), L"stage.ORDERS");
+  EXPECT_EQ(pdwEnvironment.LastValue(L"KVL_EXP_SCHEMA"), L"dbo");
+  EXPECT_EQ(pdwEnvironment.LastValue(L"KVL_TEMP_DB"), L"");
+}
+
+TEST(ScriptEnvironment, EmptyGroupsJobFoldersAndSourceConfiguration) {
+  ScriptEnvironment environment;
+  environment.AddEmptyLoad(L"admin", L"admin pw");
+  environment.AddEmptyExport(L"admin", L"admin pw");
+  std::size_t tempDatabases = 0;
+  for (const auto& variable : environment.Variables()) {
+    tempDatabases += variable.name == L"KVL_TEMP_DB";
+    EXPECT_EQ(variable.passViaEnvironment, Platform::EndsWith(variable.name, L"_USER") ||
+                                               Platform::EndsWith(variable.name, L"_PWD"))
+        << Platform::ToUtf8(variable.name);
+  }
+  EXPECT_EQ(tempDatabases, 2u);
+  EXPECT_EQ(environment.Variables().size(), 28u);
+  EXPECT_EQ(environment.LastValue(L"KVL_SRC_DSN_ARCH"), L"32");
+
+  ScriptEnvironment job;
+  job.AddJob(7, 40, L"Nightly", 812, L"COPY FILES");
+  job.AddDirectories(L"/work/dir");
+  const std::wstring program = Platform::FromUtf8(Platform::ModulePath().string());
+  EXPECT_EQ(EntriesOf(job), (Entries{{L"KVL_SEQUENCE", L"7", false},
+                                     {L"KVL_JOB_KEY", L"40", false},
+                                     {L"KVL_JOB_NAME", L"Nightly", false},
+                                     {L"KVL_TASK_KEY", L"812", false},
+                                     {L"KVL_TASK_NAME", L"COPY FILES", false},
+                                     {L"KVL_BINDIR", program.substr(0, program.rfind(L'/') + 1), false},
+                                     {L"KVL_WORKDIR", L"/work/dir", false}}));
+
+  ScriptEnvironment config;
+  config.AddSourceConfig({{L"host", L"h1", L"", true},
+                          {L"token", L"t0ken", L"external", true},
+                          {L"key", L"k3y", L"", true},
+                          {L"unused", L"x", L"", false}},
+                         {L"key", L"TOKEN"});
+  EXPECT_EQ(EntriesOf(config), (Entries{{L"KVL_SRCCFG_host", L"h1", false},
+                                        {L"KVL_SRCCFG_token", L"t0ken", false},
+                                        {L"KVL_SRCCFG_key", L"k3y", true}}));
+}
+
+class ScriptParametersTest : public Testing::MetaComRepositoryTest {};
+
+// "_" and "%" of an object name match only themselves; names equal to the prefix apart from
+// case and blanks are numbered in name order.
+TEST_P(ScriptParametersTest, ParametersStartingWithTheObjectName) {
+  Seed().SetParameter("LOAD_X", "plain");
+  Seed().SetParameter(" load_x ", "blank");
+  Seed().SetParameter("LOAD_X1", "one");
+  Seed().SetParameter("LOAD_XAB", "ab");
+  Seed().SetParameter("LOADYX2", "not ours");
+  Seed().SetParameter("LOAD_Y", "other");
+  structKvlObject object;
+  object.name = L"LOAD_X";
+  ScriptEnvironment environment;
+  environment.AddParameters(object, *metaCom_);
+  EXPECT_EQ(EntriesOf(environment), (Entries{{L"KVL_PARAM0", L"blank", false},
+                                             {L"KVL_PARAM1", L"plain", false},
+                                             {L"KVL_PARAM1", L"one", false},
+                                             {L"KVL_PARAMAB", L"ab", false}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Repositories, ScriptParametersTest, ::testing::Values(Testing::TdLiteRepository()),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace Kelvarin
