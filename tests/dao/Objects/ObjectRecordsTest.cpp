@@ -24,10 +24,10 @@ using Testing::TdLiteRepositoryTest;
 using ::testing::UnorderedElementsAre;
 using Testing::Repository::ColumnValues;
 
-std::string Text(const Rdbms::WideTextDataType& value) {
+std::string TextOf(const Rdbms::WideTextDataType& value) {
   return value.IsNull() ? "NULL" : Platform::ToUtf8(Rdbms::ToWString(value));
 }
-std::string Number(const Rdbms::IntegerDataType& value) {
+std::string NumberOf(const Rdbms::IntegerDataType& value) {
   return value.IsNull() ? "NULL" : std::to_string(value.Value());
 }
 
@@ -59,9 +59,9 @@ class ObjectRecordsTest : public TdLiteRepositoryTest {
     std::vector<std::string> texts;
     for (; !rows->IsEnd(); rows->MoveNext()) {
       const ObjColumnsTableRow& row = rows->Current();
-      texts.push_back(Number(row.objKey) + "|" + Number(row.objTypeKey) + "|" + Text(row.objName) + "|" +
-                      Text(row.colName) + "|" + Number(row.order) + "|" + Text(row.joinFlag) + "|" + Text(row.keyType) +
-                      "|" + Text(row.preJoinSource) + "|" + Text(row.ind1));
+      texts.push_back(NumberOf(row.objKey) + "|" + NumberOf(row.objTypeKey) + "|" + TextOf(row.objName) + "|" +
+                      TextOf(row.colName) + "|" + NumberOf(row.order) + "|" + TextOf(row.joinFlag) + "|" +
+                      TextOf(row.keyType) + "|" + TextOf(row.preJoinSource) + "|" + TextOf(row.ind1));
     }
     return texts;
   }
@@ -69,10 +69,10 @@ class ObjectRecordsTest : public TdLiteRepositoryTest {
     std::vector<std::string> texts;
     for (; !rows->IsEnd(); rows->MoveNext()) {
       const ObjTableTableRow& row = rows->Current();
-      texts.push_back(Text(row.tableName) + "|" + Text(row.displayName) + "|" + Text(row.schema) + "|" +
-                      Text(row.active) + "|" + Number(row.buildKey) + "|" + Number(row.updateKey) + "|" +
-                      Text(row.author) + "|" + Text(row.typeInd) + "|" + Text(row.genSpec) + "|" + Text(row.docs[15]) +
-                      "|" + Text(row.where) + "|" + Text(row.comments));
+      texts.push_back(TextOf(row.tableName) + "|" + TextOf(row.displayName) + "|" + TextOf(row.schema) + "|" +
+                      TextOf(row.active) + "|" + NumberOf(row.buildKey) + "|" + NumberOf(row.updateKey) + "|" +
+                      TextOf(row.author) + "|" + TextOf(row.typeInd) + "|" + TextOf(row.genSpec) + "|" +
+                      TextOf(row.docs[15]) + "|" + TextOf(row.where) + "|" + TextOf(row.comments));
     }
     return texts;
   }
@@ -175,14 +175,14 @@ TEST_F(ObjectRecordsTest, TableRecordsOfEachKindReadTheColumnsItLacksAsNullOrZer
   EXPECT_TRUE(tables_->GetByObjectKey(9999, L"kv_dim_tab", L"dt")->IsEmpty());
 
   auto scriptKeys = tables_->GetScriptKeyProcedureKey(load, L"kv_load_tab", L"lt");
-  EXPECT_EQ(Number(scriptKeys->Current().scriptKey) + "|" + Number(scriptKeys->Current().procedureKey), "4|5");
+  EXPECT_EQ(NumberOf(scriptKeys->Current().scriptKey) + "|" + NumberOf(scriptKeys->Current().procedureKey), "4|5");
   scriptKeys.reset();
   auto buildKeys = tables_->GetBuildKeyUpdateKey(stage, L"kv_stage_tab", L"st");
-  EXPECT_EQ(Number(buildKeys->Current().buildKey) + "|" + Number(buildKeys->Current().updateKey), "6|7");
+  EXPECT_EQ(NumberOf(buildKeys->Current().buildKey) + "|" + NumberOf(buildKeys->Current().updateKey), "6|7");
   buildKeys.reset();
   auto getKeys = tables_->GetBuildKeyUpdateKeyGetKey(dim, L"kv_dim_tab", L"dt");
-  EXPECT_EQ(Number(getKeys->Current().buildKey) + "|" + Number(getKeys->Current().updateKey) + "|" +
-                Number(getKeys->Current().getKey),
+  EXPECT_EQ(NumberOf(getKeys->Current().buildKey) + "|" + NumberOf(getKeys->Current().updateKey) + "|" +
+                NumberOf(getKeys->Current().getKey),
             "8|NULL|9");
 }
 
