@@ -135,7 +135,7 @@ TEST_F(FileLoadTest, TurnsTheUtilitysExitCodeIntoTheResultAndMovesAFailedLoadsFi
     const std::string name = "SALES_" + std::to_string(++number);
     const int key = AddFileLoad(name, "ROUTINE=0008 FastLoad;CHARSET=0004 UTF8;", "E", 0,
                                 {{"lt_file_path_rename", (Data() / "done").string()}});
-    owner_.messages.clear();
+    owner_->messages.clear();
     ASSERT_TRUE(RunLoad(key, name)) << Platform::ToUtf8(LastError());
     EXPECT_EQ(load_->resultCode, c.resultCode) << c.scenario;
     EXPECT_EQ(load_->resultText, c.resultText) << c.scenario;
@@ -227,7 +227,7 @@ TEST_F(FileLoadTest, RunsTheFileActionsWithTheirTokensAndCopiesTheirOutput) {
                                     L"/ completed.\r\n"));
 
   // A failing action stops the rest, its output in the error log and its log kept.
-  owner_.messages.clear();
+  owner_->messages.clear();
   EXPECT_FALSE(load_->RunFileActions(key, L"ACTIONS", dataFile, true, 12));
   EXPECT_THAT(Messages(4), Contains(L"The following file action Failed.   See above for more details.\r\n"));
   EXPECT_THAT(Messages(0), Contains(HasSubstr(L"No such file")));

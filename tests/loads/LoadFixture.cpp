@@ -5,10 +5,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "metacom/EnumerationTexts.h"
-#include "metacom/KvlMetaCom.h"
-#include "metacom/MetadataSettings.h"
-#include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Environment.h"
 #include "platform/Text.h"
 #include "testing/repository/RepositorySchema.h"
@@ -18,20 +14,6 @@
 
 namespace Kelvarin::Testing {
 namespace {
-
-KvOdbcHandle Connect(KvOdbcHandle environment, const std::string& dataSource, const std::string& user,
-                     const std::string& password) {
-  KvOdbcHandle connection;
-  SQLAllocConnect(environment, &connection);
-  const std::u16string name = Platform::ToSqlWide(Platform::FromUtf8(dataSource));
-  const std::u16string userText = Platform::ToSqlWide(Platform::FromUtf8(user));
-  const std::u16string passwordText = Platform::ToSqlWide(Platform::FromUtf8(password));
-  if (!Succeeded(SQLConnectWithArchitectureW(connection, AsSqlWChar(name), AsSqlWChar(userText),
-                                             AsSqlWChar(passwordText), DsnArchitecture::Bits64))) {
-    throw std::runtime_error("cannot connect to " + dataSource);
-  }
-  return connection;
-}
 
 Rows EngineRows(const std::vector<TdLite::DatabaseFile>& databases, const std::string& user, const std::string& sql) {
   TdLite::SessionOptions options;
@@ -43,26 +25,6 @@ Rows EngineRows(const std::vector<TdLite::DatabaseFile>& databases, const std::s
 }
 
 }  // namespace
-
-std::vector<std::wstring> RecordingJobThread::Texts(std::int32_t kind) const {
-  std::vector<std::wstring> texts;
-  for (const Message& message : messages) {
-    if (message.kind == kind) texts.push_back(message.text);
-  }
-  return texts;
-}
-
-bool RecordingJobThread::RunObjectProcedure(std::int32_t objectKey, const std::wstring&, std::int32_t, std::int32_t,
-                                            std::int32_t, std::int32_t) {
-  procedureRuns.push_back(objectKey);
-  load->resultCode = procedureCode;
-  load->resultText = procedureText;
-  return true;
-}
-
-std::wstring RecordingJobThread::SubstituteParameters(const std::wstring& text) {
-  return metaCom->SubstituteParameters(text);
-}
 
 void LoadFixture::SetUp() {
   const std::string suffix = folder_.Path().filename().string();
@@ -114,22 +76,10 @@ void LoadFixture::SetUp() {
                                    {"wjr_sequence", Repository::SqlValue{std::int64_t{kSequence}}},
                                    {"wjr_detail_count", Repository::SqlValue{std::int64_t{0}}}});
 
-  InitialiseMetadataSettings(Platform::FromUtf8(tdpid_), L"kvuser", Platform::FromUtf8(kRepositoryPassword), L"kvrepo",
-                             L"kvrepo.", L"kvuser", DatabaseType::Teradata, DsnArchitecture::Bits64);
-  SQLAllocEnv(&frame_.environment);
-  frame_.connection1 = Connect(frame_.environment, tdpid_, "kvuser", kRepositoryPassword);
-  frame_.connection2 = Connect(frame_.environment, tdpid_, "kvuser", kRepositoryPassword);
-  frame_.metaDatabase = L"kvrepo";
-  frame_.metaDatabasePrefix = L"kvrepo.";
-  frame_.statementTerminator = L";";
-  frame_.dataWarehouseDatabase = Platform::FromUtf8(tdpid_);
-  frame_.metaUserName = L"kvuser";
-  frame_.metaPassword = Platform::FromUtf8(kRepositoryPassword);
-  frame_.metaCom = std::make_unique<CKvlMetaCom>();
-
-  load_ = std::make_unique<CObjLoadTeraCom>(&owner_);
-  load_->owner = &owner_;
-  load_->SetMainFrame(&frame_);
+  harness_ = std::make_unique<LoadHarness>(tdpid_, "kvuser", kRepositoryPassword);
+  load_ = harness_->load.get();
+  frame_ = &harness_->frame;
+  owner_ = &harness_->owner;
   load_->sleeper = &time_;
   load_->clock = &time_;
   load_->jobSequence = kSequence;
@@ -139,22 +89,12 @@ void LoadFixture::SetUp() {
   load_->auditTaskKey = kTaskKey;
   load_->jobName = L"Nightly's";
   load_->taskName = L"load task";
-  load_->metaUserName = L"kvuser";
-  load_->metaPassword = Platform::FromUtf8(kRepositoryPassword);
   load_->workDirectoryOverride = Platform::FromUtf8(Work().string());
   load_->schedulerLog = Platform::FromUtf8((folder_ / "job.log").string());
-  owner_.metaCom = frame_.metaCom.get();
-  owner_.load = load_.get();
 }
 
 void LoadFixture::TearDown() {
-  load_.reset();
-  frame_.metaCom.reset();
-  for (KvOdbcHandle connection : {frame_.connection1, frame_.connection2}) {
-    SQLDisconnect(connection);
-    SQLFreeConnect(connection);
-  }
-  SQLFreeEnv(frame_.environment);
+  harness_.reset();
   for (const wchar_t* name : {L"PATH", L"KV_STANDIN_SCENARIO", L"KV_STANDIN_JOURNAL"}) {
     Platform::ResetChildEnvironmentVariable(name);
   }
@@ -192,7 +132,7 @@ std::string LoadFixture::ReadFile(const std::filesystem::path& path) const {
 void LoadFixture::WriteScenario(const std::string& text) const { WriteFile(folder_ / "scenario.txt", text); }
 
 bool LoadFixture::RunLoad(int loadTableKey, const std::string& name) {
-  frame_.lastError.clear();
+  frame_->lastError.clear();
   load_->resultText = L"No return information provided";
   load_->resultCode = -3;
   return load_->Load(loadTableKey, Platform::FromUtf8(name), 1, 0);

@@ -3,7 +3,7 @@
 // ("kvrepo") and the warehouse database the load tables live in ("dw"), as a Teradata repository
 // lives in its warehouse; a second tdlite data source ("source", logon srcuser / "Src'pw") that
 // ODBC transfers read; the stand-ins of the Teradata utilities on PATH. The job thread is a
-// recording owner that writes nothing: the tests read what it was told.
+// recording one that writes nothing: the tests read what it was told.
 
 #include <gtest/gtest.h>
 
@@ -18,70 +18,14 @@
 
 #include "loads/CObjLoadTeraCom.h"
 #include "platform/Time.h"
-#include "scheduler/shared/CMainFrameShared.h"
-#include "scheduler/shared/IBroWnd.h"
-#include "scheduler/shared/IResultMessageReporter.h"
 #include "testing/odbc_env/OdbcTestEnvironment.h"
 #include "testing/repository/RepositorySeed.h"
+#include "tests/loads/LoadHarness.h"
 #include "tests/support/TempFolder.h"
 
 namespace Kelvarin::Testing {
 
 using Rows = std::vector<std::vector<std::string>>;
-
-// The job thread as the load object sees it: messages and procedure runs are recorded.
-class RecordingJobThread final : public IBroWnd, public IResultMessageReporter {
- public:
-  struct Message {
-    std::int32_t kind;
-    std::wstring text;
-  };
-
-  std::wstring GetPrimaryIndexName(std::int32_t, std::int32_t, const std::wstring&) override { return {}; }
-  std::wstring GetPrimaryIndexColumns(std::int32_t, std::int32_t) override { return {}; }
-  std::wstring GetFirstColumnName(std::int32_t, std::int32_t) override { return {}; }
-  // Hands the scripted outcome to the load object, as the job thread does for load tables.
-  bool RunObjectProcedure(std::int32_t objectKey, const std::wstring&, std::int32_t, std::int32_t, std::int32_t,
-                          std::int32_t) override;
-  std::wstring SubstituteParameters(const std::wstring& text) override;
-  void ReportMessage(std::int32_t, std::int32_t, const std::wstring&, const std::wstring&, const std::wstring&,
-                     const std::wstring&, std::int32_t) override {}
-  std::int32_t GetBackgroundTaskNumber() override { return backgroundTask; }
-  std::int32_t GetModeFlag() override { return 1; }
-  void SetAbortRequest(std::int32_t) override {}
-  std::int32_t GetAbortRequest() override { return 0; }
-  void SetProgressReporting(std::int32_t) override {}
-  std::int32_t GetProgressReporting() override { return 0; }
-  std::wstring GetMetaDatabasePrefix() override { return L"kvrepo."; }
-
-  void WriteObjectMessage(std::int32_t kind, std::int32_t, const std::wstring&, const std::wstring& message,
-                          std::int32_t) override {
-    messages.push_back({kind, message});
-  }
-  void WriteObjectMessage(std::int32_t kind, std::int32_t, const std::wstring&, const std::wstring& message,
-                          const std::wstring&, std::int32_t) override {
-    messages.push_back({kind, message});
-  }
-  void WriteResultMessage(std::int32_t kind, const std::wstring&, const std::wstring&, const std::wstring& message,
-                          const std::wstring&, std::int32_t) override {
-    messages.push_back({kind, message});
-  }
-  void WriteResultMessage(std::int32_t kind, const std::wstring&, const std::wstring&, const std::wstring& message,
-                          std::int32_t) override {
-    messages.push_back({kind, message});
-  }
-
-  // The texts of the messages of one kind, in order.
-  std::vector<std::wstring> Texts(std::int32_t kind) const;
-
-  CKvlMetaCom* metaCom = nullptr;
-  CObjLoadTeraCom* load = nullptr;
-  std::int32_t backgroundTask = -1;
-  std::vector<Message> messages;
-  std::vector<std::int32_t> procedureRuns;
-  std::int32_t procedureCode = 1;
-  std::wstring procedureText = L"Procedure done.";
-};
 
 // A clock whose time moves only when the sleeper sleeps.
 class SteppedTime final : public Platform::IClock, public Platform::ISleeper {
@@ -127,8 +71,8 @@ class LoadFixture : public ::testing::Test {
   void WriteScenario(const std::string& text) const;
 
   bool RunLoad(int loadTableKey, const std::string& name);
-  std::wstring LastError() const { return frame_.lastError; }
-  std::vector<std::wstring> Messages(std::int32_t kind) const { return owner_.Texts(kind); }
+  std::wstring LastError() const { return harness_->frame.lastError; }
+  std::vector<std::wstring> Messages(std::int32_t kind) const { return harness_->owner.Texts(kind); }
 
   TempFolder folder_;
   std::unique_ptr<OdbcTestEnvironment> odbc_;
@@ -137,10 +81,12 @@ class LoadFixture : public ::testing::Test {
   int source_ = 0;
   int windows_ = 0;
   std::string tdpid_;
-  CMainFrameShared frame_;
-  RecordingJobThread owner_;
   SteppedTime time_;
-  std::unique_ptr<CObjLoadTeraCom> load_;
+  std::unique_ptr<LoadHarness> harness_;
+  // The harness's parts, as the tests use them.
+  CObjLoadTeraCom* load_ = nullptr;
+  CMainFrameShared* frame_ = nullptr;
+  RecordingJobThread* owner_ = nullptr;
 };
 
 }  // namespace Kelvarin::Testing

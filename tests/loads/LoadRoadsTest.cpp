@@ -58,7 +58,7 @@ TEST_F(LoadRoadsTest, RefusesWhatItCannotRunWithItsMessages) {
   }
 
   const int busy = Seed().AddLoadTable({.name = "BUSY", .loadType = "E", .connectionKey = unix, .database = "dw"});
-  owner_.backgroundTask = 3;
+  owner_->backgroundTask = 3;
   EXPECT_FALSE(RunLoad(busy, "BUSY"));
   EXPECT_EQ(LastError(), L"Unable to perform Load\nA background task is already active");
 }
@@ -93,12 +93,12 @@ TEST_F(LoadRoadsTest, RoadlessLoadsRunTheAfterLoadStepsAndThePostLoadProcedure) 
                                             .loadType = "E",
                                             .connectionKey = WarehouseConnection(),
                                             .procedureKey = procedure});
-  owner_.procedureCode = -1;
-  owner_.procedureText = L"Procedure warned.";
+  owner_->procedureCode = -1;
+  owner_->procedureText = L"Procedure warned.";
   EXPECT_TRUE(RunLoad(external, "EXTERNAL"));
   EXPECT_THAT(Messages(1), Contains(L"Externally loaded table. No Action.\r\n"));
   EXPECT_THAT(Messages(1), Contains(L"Executing post load procedure..."));
-  EXPECT_THAT(owner_.procedureRuns, ElementsAre(external));
+  EXPECT_THAT(owner_->procedureRuns, ElementsAre(external));
   EXPECT_EQ(load_->resultCode, -3);
   EXPECT_EQ(load_->resultText, L"No return information provided Procedure warned.");
 }
@@ -180,7 +180,7 @@ TEST_F(OdbcTransferTest, ReportsASourceItCannotReadOrAnInsertThatFails) {
                                            .otherColumns = {{"lt_from_table", std::string("customers")}}});
   EXPECT_FALSE(RunLoad(refused, "NO_TABLE"));
   EXPECT_THAT(Platform::ToUtf8(LastError()), HasSubstr("Attempt to insert load data has failed. Aborting!\n"));
-  EXPECT_EQ(frame_.LastStatement(), L"Insert into dw.NO_TABLE\nVALUES ('1')");
+  EXPECT_EQ(frame_->LastStatement(), L"Insert into dw.NO_TABLE\nVALUES ('1')");
   EXPECT_EQ(Repository("SELECT wtr_inserted FROM kv_wrk_task_run"), (Rows{{"<NULL>"}}));
 
   const int noDataSource = Seed().AddConnection({.name = "NoDsn", .type = "O"});
@@ -231,9 +231,9 @@ TEST_F(DatabaseLinkTest, SelectsEveryColumnOfTheViewThroughTheLink) {
                                           .connectionKey = linked,
                                           .database = "dw",
                                           .otherColumns = {{"lt_view_name", std::string("orders_v")}}});
-  owner_.messages.clear();
+  owner_->messages.clear();
   EXPECT_FALSE(RunLoad(remote, "ORDERS"));
-  EXPECT_EQ(frame_.LastStatement(), L"Insert into dw.ORDERS\nSELECT\n * From orders_v@remote\n;");
+  EXPECT_EQ(frame_->LastStatement(), L"Insert into dw.ORDERS\nSELECT\n * From orders_v@remote\n;");
   EXPECT_THAT(Messages(1), ElementsAre(L"\n", L"Insert into dw.ORDERS", L"SELECT", L" * From orders_v@remote"));
   const std::vector<std::wstring> errors = Messages(4);
   ASSERT_EQ(errors.size(), 2u);
@@ -278,7 +278,7 @@ TEST_F(LoadRoadsTest, AppliesTransformsToTheLoadedRows) {
   int number = 0;
   for (const Case& c : cases) {
     const int key = Seed().AddLoadTable({.name = "SALES_" + std::to_string(++number), .columns = c.columns});
-    owner_.messages.clear();
+    owner_->messages.clear();
     EXPECT_TRUE(load_->ApplyAfterLoadTransforms(key, L"SALES", true, L"dw")) << c.name;
     EXPECT_EQ(Messages(1), c.reported) << c.name;
   }
@@ -288,7 +288,7 @@ TEST_F(LoadRoadsTest, AppliesTransformsToTheLoadedRows) {
 
   const int failing = Seed().AddLoadTable(
       {.name = "SALES_BAD", .columns = {{.name = "AMOUNT", .transformType = "A", .transformCode = "NO_SUCH + 1"}}});
-  owner_.messages.clear();
+  owner_->messages.clear();
   EXPECT_TRUE(load_->ApplyAfterLoadTransforms(failing, L"SALES", true, L"dw"));
   EXPECT_THAT(Messages(4), Contains(L"After transformation update has FAILED."));
   EXPECT_THAT(Messages(1), Contains(L"0 rows updated"));
