@@ -8,7 +8,6 @@
 #include <utime.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "platform/Text.h"
 #include "platform/Time.h"
@@ -16,6 +15,7 @@
 #include "testing/standins/StandInJournal.h"
 #include "testing/tdlite/engine/Session.h"
 #include "tests/e2e/JobRunnerFixture.h"
+#include "tests/support/FileText.h"
 
 namespace Kelvarin::Testing {
 namespace {
@@ -29,13 +29,6 @@ using Rows = std::vector<std::vector<std::string>>;
 
 constexpr int kRecords = 10000;
 constexpr char kSourcePassword[] = "Crm'pw";
-
-std::string TextOf(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class LoadJobTest : public ::testing::Test {
  protected:
@@ -193,7 +186,7 @@ TEST_F(LoadJobTest, FastLoadTasksLoadTheNewestFileAndReportTheUtilitysOutcome) {
             (Rows{{"SALES_0", "A"}, {"SALES_1", "B"}, {"SALES_2", "C"}, {"SALESMAN", "kept"}}));
 
   for (const auto& item : std::filesystem::recursive_directory_iterator(Work())) {
-    EXPECT_THAT(TextOf(item.path()), Not(HasSubstr("Pa55"))) << item.path();
+    EXPECT_THAT(FileText(item.path()), Not(HasSubstr("Pa55"))) << item.path();
   }
   int runs = 0;
   for (const auto& entry : StandIns::ReadJournal(fixture_.JournalFolder())) {

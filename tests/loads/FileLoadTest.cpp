@@ -91,7 +91,7 @@ TEST_F(FileLoadTest, LoadsTheNewestFileWithItsTriggerAndRenamesWhatItLoaded) {
   EXPECT_THAT(Messages(1), Contains(L"File " + Platform::FromUtf8((Data() / "sales.trg").string()) + L" renamed to " +
                                     Platform::FromUtf8((Data() / "done" / "3.trg").string())));
 
-  const std::string script = ReadFile(Work() / "kvl_SALES_IN_3.ctl");
+  const std::string script = FileText(Work() / "kvl_SALES_IN_3.ctl");
   EXPECT_THAT(script, HasSubstr("SET RECORD VARTEXT \"|\";\n\nDEFINE\n  ID (VARCHAR(50))\n, NAME (VARCHAR(23))\n"
                                 ", AMOUNT (VARCHAR(50))\n, SOLD (VARCHAR(50))\nfile=" +
                                 (Data() / "sales_2.dat").string() + ";\n"));
@@ -110,7 +110,7 @@ TEST_F(FileLoadTest, LoadsTheNewestFileWithItsTriggerAndRenamesWhatItLoaded) {
     EXPECT_EQ(entry.environment.at("KVL_PWD"), kRepositoryPassword);
   }
   for (const auto& file : std::filesystem::directory_iterator(Work())) {
-    EXPECT_THAT(ReadFile(file.path()), Not(HasSubstr("Pa55"))) << file.path();
+    EXPECT_THAT(FileText(file.path()), Not(HasSubstr("Pa55"))) << file.path();
   }
 }
 
@@ -140,7 +140,7 @@ TEST_F(FileLoadTest, TurnsTheUtilitysExitCodeIntoTheResultAndMovesAFailedLoadsFi
     EXPECT_EQ(load_->resultCode, c.resultCode) << c.scenario;
     EXPECT_EQ(load_->resultText, c.resultText) << c.scenario;
     EXPECT_EQ(std::filesystem::exists(folder_ / "errors" / "sales_1.dat"), c.moved) << c.scenario;
-    EXPECT_THAT(ReadFile(Work() / ("kvl_" + name + "_3.sh")), HasSubstr("| fastload -c 'UTF8' > "));
+    EXPECT_THAT(FileText(Work() / ("kvl_" + name + "_3.sh")), HasSubstr("| fastload -c 'UTF8' > "));
   }
   // A failed run's output reaches the error log even without LOG_DETAIL.
   EXPECT_EQ(Repository("SELECT wd_message FROM kv_wrk_error_log WHERE wd_message LIKE '%Fatal%'"),

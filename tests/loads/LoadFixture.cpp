@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "platform/Environment.h"
@@ -120,13 +119,6 @@ Rows LoadFixture::Repository(const std::string& sql) {
 
 void LoadFixture::WriteFile(const std::filesystem::path& path, const std::string& text) const {
   std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string LoadFixture::ReadFile(const std::filesystem::path& path) const {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 void LoadFixture::WriteScenario(const std::string& text) const { WriteFile(folder_ / "scenario.txt", text); }

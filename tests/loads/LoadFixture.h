@@ -21,6 +21,7 @@
 #include "testing/odbc_env/OdbcTestEnvironment.h"
 #include "testing/repository/RepositorySeed.h"
 #include "tests/loads/LoadHarness.h"
+#include "tests/support/FileText.h"
 #include "tests/support/TempFolder.h"
 
 namespace Kelvarin::Testing {
@@ -67,7 +68,6 @@ class LoadFixture : public ::testing::Test {
   std::filesystem::path Work() const { return folder_ / "work"; }
   std::filesystem::path Data() const { return folder_ / "data"; }
   void WriteFile(const std::filesystem::path& path, const std::string& text) const;
-  std::string ReadFile(const std::filesystem::path& path) const;
   void WriteScenario(const std::string& text) const;
 
   bool RunLoad(int loadTableKey, const std::string& name);
