@@ -1,7 +1,7 @@
 #include "dao/StageTables/StageTabTable.h"
 
+#include "dao/ColumnLiterals.h"
 #include "dao/SqlText.h"
-#include "dao/StageTables/ColumnLiterals.h"
 
 namespace Kelvarin::Dao {
 namespace {
@@ -21,7 +21,7 @@ ColumnLiterals ColumnValues(const StageTabTableValues& v, std::uint32_t fraction
     columns.push_back({std::move(name), TextLiteral(value)});
   };
   auto stamp = [&](const wchar_t* name, const SQL_TIMESTAMP_STRUCT& value) {
-    columns.push_back({name, L"'" + TimestampToSqlText(value, fractionDigits) + L"'"});
+    columns.push_back({name, QuoteTimestamp(value, fractionDigits)});
   };
   auto documents = [&](std::size_t first, std::size_t last) {
     for (std::size_t n = first; n <= last; ++n) text(L"st_doc_" + std::to_wstring(n), v.st_doc[n - 1]);
@@ -114,7 +114,7 @@ ColumnBindings StageTabTableRow::GetColumnBindings() {
 }
 
 bool StageTabTable::Insert(const StageTabTableValues& values) {
-  const OptionalColumnInsertLists lists = ToInsertLists(ColumnValues(values, fractionDigits_));
+  const InsertLists lists = ToInsertLists(ColumnValues(values, fractionDigits_));
   return ExecuteChange(L"INSERT INTO " + TableQualifier() + L"kv_stage_tab (" + lists.columns + L") VALUES (" +
                        lists.values + L")" + StatementTerminator());
 }
@@ -167,7 +167,7 @@ IStageTabTable::Rows StageTabTable::Select(std::wstring_view keyColumn, const st
 bool StageTabTable::Update(const StageTabTableValues& values, std::wstring_view keyColumn) {
   const ColumnLiterals columns = ColumnValues(values, fractionDigits_);
   return ExecuteChange(L"UPDATE " + TableQualifier() + L"kv_stage_tab SET " +
-                       ToAssignments(columns, {L"st_obj_key", keyColumn}) + L" " +
+                       AssignmentList(WithoutColumns(columns, {L"st_obj_key", keyColumn})) + L" " +
                        Filter(keyColumn, LiteralOf(columns, keyColumn)) + StatementTerminator());
 }
 
