@@ -262,7 +262,8 @@ TEST_F(JobThreadTest, EveryRoadEndsInTheTaskRowWithItsStatusesAndMessage) {
        load,
        ObjectType::LoadTable,
        ActionType::Load,
-       {{"E", "E", "Loads of load tables are not supported in this build of the job runner."}}},
+       // The load object's refusal reaches the task row.
+       {{"E", "E", "No connection is defined for this load table.\nPlease set the connection in the table properties"}}},
       {"DROP_TABLE",
        load,
        ObjectType::LoadTable,
