@@ -13,12 +13,6 @@ namespace Kelvarin::Testing::Repository {
 
 namespace {
 
-// Names are compared without regard to case, as the repository compares them.
-std::string Folded(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
 std::string Trimmed(const std::string& text) {
   const auto first = text.find_first_not_of(" \t");
   if (first == std::string::npos) return {};
@@ -106,8 +100,9 @@ class JobFileParser {
       const std::string line = Trimmed(raw);
       if (line.empty() || line.front() == '#') continue;
       if (raw.front() == ' ' || raw.front() == '\t') {
-        Fail(number, "an indented line outside a text block (a text block follows a \"key:\" line, indented by two "
-                     "spaces)");
+        Fail(number,
+             "an indented line outside a text block (a text block follows a \"key:\" line, indented by two "
+             "spaces)");
       }
       if (line.front() == '[') {
         StartSection(line, number);
@@ -171,7 +166,7 @@ class JobFileParser {
       // Scripts, procedures and tables are all objects of the repository, in one name space.
       const bool object = section.kind == "script" || section.kind == "procedure" || section.kind == "table";
       auto& names = names_[object ? "object" : section.kind];
-      const auto [at, added] = names.emplace(Folded(section.name), Defined{section.kind, section.line});
+      const auto [at, added] = names.emplace(FoldedName(section.name), Defined{section.kind, section.line});
       if (!added) {
         Fail(section.line, "the name " + section.name + " is given to the " + at->second.kind + " of line " +
                                std::to_string(at->second.line) + " already");
@@ -185,7 +180,7 @@ class JobFileParser {
   const Defined* Find(const std::string& space, const std::string& name) const {
     const auto names = names_.find(space);
     if (names == names_.end()) return nullptr;
-    const auto at = names->second.find(Folded(name));
+    const auto at = names->second.find(FoldedName(name));
     return at == names->second.end() ? nullptr : &at->second;
   }
 
@@ -301,7 +296,7 @@ class JobFileParser {
     } else if (section.kind == "repository") {
       job_.repositoryDataSource = settings.Value("data source", true);
       Require("data source", job_.repositoryDataSource, settings.Line("data source"), "data source");
-      job_.repositoryDatabase = Folded(settings.Value("database", true));
+      job_.repositoryDatabase = FoldedName(settings.Value("database", true));
       repositoryLine_ = settings.Line("database");
     } else if (section.kind == "parameters") {
       for (auto& entry : section.entries) {
@@ -332,7 +327,7 @@ class JobFileParser {
     JobFile::DataSource source{settings.Section().name, settings.Names("databases"), settings.Value("user"),
                                settings.Value("password")};
     // Database names are the names of their files: one spelling for each.
-    for (auto& database : source.databases) database = Folded(database);
+    for (auto& database : source.databases) database = FoldedName(database);
     if (source.databases.empty()) Fail(settings.Section().line, settings.Section().Title() + " needs \"databases\"");
     std::set<std::string> seen;
     for (const auto& database : source.databases) {
@@ -458,22 +453,24 @@ class JobFileParser {
     if (task.object.empty()) task.object = task.name;
     const int objectLine = settings.Line("object");
     const Defined* object = Find("object", task.object);
-    if (object == nullptr) Fail(objectLine, "no script, procedure or table " + task.object + " is defined in this file");
+    if (object == nullptr) {
+      Fail(objectLine, "no script, procedure or table " + task.object + " is defined in this file");
+    }
     task.objectType = object->kind == "script"      ? ObjectType::HostScript
                       : object->kind == "procedure" ? ObjectType::Procedure
                                                     : ObjectType::StageTable;
     if ((task.actionType == ActionType::Execute) != (object->kind != "table")) {
       Fail(objectLine, task.actionType == ActionType::Execute ? "\"execute\" runs a script or a procedure"
-                                                               : "\"" + action + "\" works on a table");
+                                                              : "\"" + action + "\" works on a table");
     }
     // The job runner calls a procedure by its task's name.
-    if (object->kind == "procedure" && Folded(task.object) != Folded(task.name)) {
+    if (object->kind == "procedure" && FoldedName(task.object) != FoldedName(task.name)) {
       Fail(objectLine, "the task of procedure " + task.object + " carries the procedure's name");
     }
     task.after = settings.Names("after");
     for (const auto& parent : task.after) {
       Require("task", parent, settings.Line("after"), "task");
-      if (Folded(parent) == Folded(task.name)) Fail(settings.Line("after"), "a task cannot wait for itself");
+      if (FoldedName(parent) == FoldedName(task.name)) Fail(settings.Line("after"), "a task cannot wait for itself");
     }
     task.abortLevel = settings.Number("abort level", 0).value_or(0);
     task.enabled = settings.Choice("enabled", {{"yes", "yes"}, {"no", "no"}}, "yes") == "yes";
@@ -489,13 +486,13 @@ class JobFileParser {
     if (job_.tasks.empty()) Fail(0, "the job has no [task] section");
     const auto& databases = job_.RepositoryDataSource().databases;
     if (std::find(databases.begin(), databases.end(), job_.repositoryDatabase) == databases.end()) {
-      Fail(repositoryLine_, "the data source " + job_.repositoryDataSource + " has no database " +
-                                job_.repositoryDatabase);
+      Fail(repositoryLine_,
+           "the data source " + job_.repositoryDataSource + " has no database " + job_.repositoryDatabase);
     }
     for (const auto& [name, line] : tableConnections_) {
       for (const auto& connection : job_.connections) {
-        if (Folded(connection.name) == Folded(name) && connection.type != "D") {
-          Fail(line, "the connection " + name + " of a table is a database connection");
+        if (FoldedName(connection.name) == FoldedName(name) && connection.type != "D") {
+          Fail(line, "the connection " + name + " of a table must be a database connection");
         }
       }
     }
@@ -512,9 +509,14 @@ class JobFileParser {
 
 }  // namespace
 
+std::string FoldedName(std::string name) {
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+  return name;
+}
+
 const JobFile::DataSource& JobFile::RepositoryDataSource() const {
   for (const auto& source : dataSources) {
-    if (Folded(source.name) == Folded(repositoryDataSource)) return source;
+    if (FoldedName(source.name) == FoldedName(repositoryDataSource)) return source;
   }
   throw JobFileError("no data source " + repositoryDataSource);
 }

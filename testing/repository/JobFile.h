@@ -87,6 +87,9 @@ struct JobFile {
   const DataSource& RepositoryDataSource() const;
 };
 
+// A name as names of a job file are matched: without regard to case, as the repository matches them.
+std::string FoldedName(std::string name);
+
 // `fileName` is the name messages give the text.
 JobFile ParseJobFile(std::istream& text, const std::string& fileName);
 JobFile ReadJobFile(const std::filesystem::path& file);

@@ -1,7 +1,5 @@
 #include "testing/repository/JobFileSeed.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -28,17 +26,13 @@ Database OpenDatabase(const std::filesystem::path& file) {
   return db;
 }
 
-// Keys by name, found without regard to case as the repository finds names.
+// Keys by name, found as the job file's references find them.
 class KeysByName {
  public:
-  void Add(const std::string& name, int key) { keys_[Fold(name)] = key; }
-  int At(const std::string& name) const { return keys_.at(Fold(name)); }
+  void Add(const std::string& name, int key) { keys_[FoldedName(name)] = key; }
+  int At(const std::string& name) const { return keys_.at(FoldedName(name)); }
 
  private:
-  static std::string Fold(std::string name) {
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-    return name;
-  }
   std::map<std::string, int> keys_;
 };
 
@@ -66,8 +60,8 @@ int SeedRows(const JobFile& job, sqlite3* db, const std::filesystem::path& syste
   }
   KeysByName objects;
   for (const auto& table : job.tables) {
-    const int target =
-        seed.AddTarget({.name = table.name, .connectionKey = connections.At(table.connection), .database = table.database});
+    const int target = seed.AddTarget(
+        {.name = table.name, .connectionKey = connections.At(table.connection), .database = table.database});
     const int key = seed.AddStageTable(table.name, target);
     for (const auto& index : table.indexes) {
       seed.AddIndex(key, {.name = index.name, .columns = index.columns, .unique = index.unique});
@@ -81,7 +75,8 @@ int SeedRows(const JobFile& job, sqlite3* db, const std::filesystem::path& syste
                                              .lines = script.lines}));
   }
   for (const auto& procedure : job.procedures) {
-    objects.Add(procedure.name, seed.AddProcedure({.name = procedure.name, .type = procedure.type, .lines = procedure.lines}));
+    objects.Add(procedure.name,
+                seed.AddProcedure({.name = procedure.name, .type = procedure.type, .lines = procedure.lines}));
     if (procedure.type == "B") continue;
     TdLite::UserProcedure call;
     call.database = job.repositoryDatabase;

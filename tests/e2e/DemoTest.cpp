@@ -8,19 +8,13 @@
 #include <sstream>
 
 #include "platform/Process.h"
+#include "tests/support/FileText.h"
 #include "tests/support/TempFolder.h"
 
 namespace Kelvarin::Testing {
 namespace {
 
 constexpr int kDemoWaitPercent = 5;
-
-std::string DemoFileText(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 struct DemoRun {
   int exitCode = -1;
@@ -40,7 +34,7 @@ DemoRun RunDemo(const TempFolder& folder) {
   auto child = Platform::ChildProcess::Spawn(options, error);
   if (!child) return {};
   if (child->Wait(180000) != Platform::WaitResult::Exited) return {};
-  return {child->ExitCode().value_or(-1), DemoFileText(folder / "demo.txt")};
+  return {child->ExitCode().value_or(-1), ReadFileText(folder / "demo.txt")};
 }
 
 // The task lines of the printed table: name and status.
@@ -80,7 +74,7 @@ TEST(DemoTest, TheDemoJobCompletesEveryTaskAndRunsAgainFromScratch) {
       EXPECT_TRUE(std::filesystem::exists(path));
     }
     // The files the scripts made and moved.
-    EXPECT_EQ(DemoFileText(work / "files" / "outbox" / "regions_2024-01-31.txt"),
+    EXPECT_EQ(ReadFileText(work / "files" / "outbox" / "regions_2024-01-31.txt"),
               "east 837\nnorth 615\nsouth 726\nwest 948\n");
     EXPECT_TRUE(std::filesystem::exists(work / "files" / "archive" / "2024-01-31" / "orders_2024-01-31.csv"));
     EXPECT_FALSE(std::filesystem::exists(work / "files" / "inbox" / "orders_2024-01-31.csv"));
@@ -94,7 +88,7 @@ TEST(DemoTest, AFolderTheDemoDidNotMakeIsLeftAlone) {
   const DemoRun demo = RunDemo(folder);
   EXPECT_EQ(demo.exitCode, 1);
   EXPECT_NE(demo.output.find("holds files that are not the demo's"), std::string::npos) << demo.output;
-  EXPECT_EQ(DemoFileText(folder / "work" / "precious.txt"), "keep me");
+  EXPECT_EQ(ReadFileText(folder / "work" / "precious.txt"), "keep me");
 }
 
 }  // namespace

@@ -5,12 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "testing/repository/RepositorySeed.h"
 #include "testing/standins/StandInJournal.h"
 #include "tests/e2e/JobRunnerFixture.h"
+#include "tests/support/FileText.h"
 
 namespace Kelvarin::Testing {
 namespace {
@@ -21,13 +19,6 @@ using Rows = std::vector<std::vector<std::string>>;
 
 constexpr char kScriptPassword[] = "Scr1pt'pw";
 constexpr char kRepositoryPassword[] = "Pa55'word";
-
-std::string FileText(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class HostScriptTest : public ::testing::Test {
  protected:
@@ -94,7 +85,7 @@ class HostScriptTest : public ::testing::Test {
   void ExpectNoPasswordLeft() {
     for (const auto& item : std::filesystem::recursive_directory_iterator(Work())) {
       if (!item.is_regular_file()) continue;
-      const std::string text = FileText(item.path());
+      const std::string text = ReadFileText(item.path());
       for (const char* password : {kScriptPassword, kRepositoryPassword}) {
         EXPECT_EQ(text.find(password), std::string::npos) << item.path() << " holds " << password;
       }
@@ -144,7 +135,7 @@ TEST_F(HostScriptTest, ScriptsRunFromTheRepositoryAndReportThroughTheirAuditAndE
                                   {"UNIX_REMOTE", "S", "C", "ran on the remote host"},
                                   {"WARN_EXIT", "W", "C", "Some rows were skipped"}}))
       << Logs();
-  EXPECT_EQ(FileText(Work() / "copied.txt"), "COPY_FILES Scripts 1 2024-01-31 kvrepo\ncredentials arrived\n");
+  EXPECT_EQ(ReadFileText(Work() / "copied.txt"), "COPY_FILES Scripts 1 2024-01-31 kvrepo\ncredentials arrived\n");
   EXPECT_EQ(AuditRows("COPY_FILES"), (Rows{{"S", "Copied the files of 2024-01-31"}, {"I", "second information line"}}));
   EXPECT_EQ(ErrorRows("COPY_FILES"), (Rows{{"I", "a note on the error stream"}}));
   EXPECT_EQ(AuditRows("WARN_EXIT"), (Rows{{"W", "Some rows were skipped"}}));
@@ -156,7 +147,7 @@ TEST_F(HostScriptTest, ScriptsRunFromTheRepositoryAndReportThroughTheirAuditAndE
   // The wrapper of each Windows-kind script and the line that runs it with its redirections.
   EXPECT_TRUE(std::filesystem::exists(Work() / "kvla_COPY_FILES1a.sh"));
   const std::string wrapper = (Work() / "kvla_COPY_FILES1a").string();
-  EXPECT_EQ(FileText(Work() / "kvl_COPY_FILES1.sh"),
+  EXPECT_EQ(ReadFileText(Work() / "kvl_COPY_FILES1.sh"),
             "#!/bin/sh\n'" + wrapper + ".sh'  >'" + wrapper + ".aud' 2>'" + wrapper + ".err'\n");
   EXPECT_FALSE(std::filesystem::exists(Work() / "kvla_POWERSHELL1a.ps1"));
 

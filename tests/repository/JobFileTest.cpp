@@ -6,11 +6,11 @@
 #include "testing/repository/JobRunReport.h"
 #include "testing/repository/SqliteStatement.h"
 #include "testing/tdlite/engine/UserProcedures.h"
+#include "tests/support/FileText.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
 #include <sstream>
 
@@ -50,13 +50,6 @@ std::string FaultOf(const std::string& text) {
   return "no fault found";
 }
 
-std::string TextOf(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::vector<std::string> RowsOf(const std::filesystem::path& file, const std::string& sql) {
   sqlite3* raw = nullptr;
   sqlite3_open(file.c_str(), &raw);
@@ -65,7 +58,8 @@ std::vector<std::string> RowsOf(const std::filesystem::path& file, const std::st
   std::vector<std::string> rows;
   while (statement.Step()) {
     std::string row;
-    for (int i = 0; i < statement.ColumnCount(); ++i) row += (i ? "|" : "") + statement.OptionalText(i).value_or("NULL");
+    for (int i = 0; i < statement.ColumnCount(); ++i)
+      row += (i ? "|" : "") + statement.OptionalText(i).value_or("NULL");
     rows.push_back(row);
   }
   return rows;
@@ -86,7 +80,8 @@ TEST(JobFileTest, AMalformedFileIsRefusedWithTheLineOfItsFault) {
       {kValidJob + "after = NOBODY\n", "job.txt:17: no task NOBODY is defined in this file"},
       {kValidJob + "[task GONE]\naction = execute\n",
        "job.txt:17: no script, procedure or table GONE is defined in this file"},
-      {kValidJob + "[task T2]\naction = build indexes\nobject = HELLO\n", "job.txt:19: \"build indexes\" works on a table"},
+      {kValidJob + "[task T2]\naction = build indexes\nobject = HELLO\n",
+       "job.txt:19: \"build indexes\" works on a table"},
       {kValidJob + "[task T2]\naction = run\n", "job.txt:18: unknown action \"run\""},
       {kValidJob + "[procedure P1]\ntype = P\nresult:\n  SELECT 'done', 1\n[task T2]\naction = execute\nobject = P1\n",
        "job.txt:23: the task of procedure P1 carries the procedure's name"},
@@ -97,7 +92,7 @@ TEST(JobFileTest, AMalformedFileIsRefusedWithTheLineOfItsFault) {
       {kValidJob + "[table t1]\nconnection = Host\ndatabase = dw\nindex = ix_a (a, )\n",
        "job.txt:20: an index is \"index = NAME (column, column)\""},
       {kValidJob + "[table t1]\nconnection = Host\ndatabase = dw\n",
-       "job.txt:18: the connection Host of a table is a database connection"},
+       "job.txt:18: the connection Host of a table must be a database connection"},
       {kValidJob + "[connection C2]\ntype = ftp\n", "job.txt:18: [connection C2] needs \"type\" to be one of"},
       {kValidJob + "[script S2]\nkind = windows\nconnection = Host\ntext:\n\n[task S2]\naction = execute\n",
        "job.txt:20: the text block \"text\" has no lines"},
@@ -193,45 +188,55 @@ after = BLOCK
   const auto db = repository / "kvrepo.db";
   EXPECT_EQ(RowsOf(db, "SELECT wjc_job_key, wjc_name, wjc_max_threads, wjc_idle_thread_wait FROM kv_wrk_job_ctrl"),
             (std::vector<std::string>{std::to_string(job) + "|Nightly|3|2"}));
-  EXPECT_EQ(RowsOf(db, "SELECT wtc_name, wtc_obj_type, wtc_action_type, wtc_order, wtc_abort_level, "
-                     "COALESCE(wtc_action_ind, ''), oo_name FROM kv_wrk_task_ctrl JOIN kv_obj_object "
-                     "ON oo_obj_key = wtc_obj_key ORDER BY wtc_order"),
+  EXPECT_EQ(RowsOf(db,
+                   "SELECT wtc_name, wtc_obj_type, wtc_action_type, wtc_order, wtc_abort_level, "
+                   "COALESCE(wtc_action_ind, ''), oo_name FROM kv_wrk_task_ctrl JOIN kv_obj_object "
+                   "ON oo_obj_key = wtc_obj_key ORDER BY wtc_order"),
             (std::vector<std::string>{"COPY|3|7|10|0||COPY", "SUM_UP|1|7|20|5||SUM_UP", "BLOCK|1|7|30|0|B|BLOCK",
                                       "INDEXES|7|9|40|0||orders"}));
-  EXPECT_EQ(RowsOf(db, "SELECT p.wtc_name || '>' || c.wtc_name FROM kv_wrk_dependency JOIN kv_wrk_task_ctrl p "
-                     "ON p.wtc_task_key = wdp_parent_task_key JOIN kv_wrk_task_ctrl c ON c.wtc_task_key = "
-                     "wdp_child_task_key ORDER BY 1"),
+  EXPECT_EQ(RowsOf(db,
+                   "SELECT p.wtc_name || '>' || c.wtc_name FROM kv_wrk_dependency JOIN kv_wrk_task_ctrl p "
+                   "ON p.wtc_task_key = wdp_parent_task_key JOIN kv_wrk_task_ctrl c ON c.wtc_task_key = "
+                   "wdp_child_task_key ORDER BY 1"),
             (std::vector<std::string>{"BLOCK>INDEXES", "COPY>BLOCK", "COPY>SUM_UP", "SUM_UP>BLOCK"}));
   EXPECT_EQ(RowsOf(db, "SELECT sl_line FROM kv_scr_line ORDER BY sl_line_no"),
             (std::vector<std::string>{"echo 1", "", "echo \"copied\""}));
-  EXPECT_EQ(RowsOf(db, "SELECT ph_name, ph_type, pl_line FROM kv_pro_header JOIN kv_pro_line ON pl_obj_key = ph_obj_key"),
-            (std::vector<std::string>{"BLOCK|B|CREATE TABLE dw.t (k INTEGER);"}));
-  EXPECT_EQ(RowsOf(db, "SELECT dc_name, dc_type, dc_odbc_source, dc_database_id, dc_extract_userid, dc_extract_pwd, "
-                     "dc_attributes FROM kv_dbc_connect ORDER BY dc_name"),
+  EXPECT_EQ(
+      RowsOf(db, "SELECT ph_name, ph_type, pl_line FROM kv_pro_header JOIN kv_pro_line ON pl_obj_key = ph_obj_key"),
+      (std::vector<std::string>{"BLOCK|B|CREATE TABLE dw.t (k INTEGER);"}));
+  EXPECT_EQ(RowsOf(db,
+                   "SELECT dc_name, dc_type, dc_odbc_source, dc_database_id, dc_extract_userid, dc_extract_pwd, "
+                   "dc_attributes FROM kv_dbc_connect ORDER BY dc_name"),
             (std::vector<std::string>{"Host|W|NULL|NULL|NULL|NULL|NULL",
                                       "Warehouse|D|repo|dw|runner|It's secret|DataWarehouse;"}));
-  EXPECT_EQ(RowsOf(db, "SELECT dt_database, st_table_name, ih_index_name, COALESCE(ih_unique, 'N'), ic_column_no, "
-                     "ic_column FROM kv_stage_tab JOIN kv_obj_object ON oo_obj_key = st_obj_key JOIN kv_dbc_target "
-                     "ON dt_target_key = oo_target_key JOIN kv_index_header ON ih_obj_key = st_obj_key JOIN "
-                     "kv_index_col ON ic_index_key = ih_index_key ORDER BY ih_index_key, ic_column_no"),
-            (std::vector<std::string>{"dw|orders|ix_day|N|1|day", "dw|orders|ux_id|Y|1|id", "dw|orders|ux_id|Y|2|day"}));
+  EXPECT_EQ(
+      RowsOf(db,
+             "SELECT dt_database, st_table_name, ih_index_name, COALESCE(ih_unique, 'N'), ic_column_no, "
+             "ic_column FROM kv_stage_tab JOIN kv_obj_object ON oo_obj_key = st_obj_key JOIN kv_dbc_target "
+             "ON dt_target_key = oo_target_key JOIN kv_index_header ON ih_obj_key = st_obj_key JOIN "
+             "kv_index_col ON ic_index_key = ih_index_key ORDER BY ih_index_key, ic_column_no"),
+      (std::vector<std::string>{"dw|orders|ix_day|N|1|day", "dw|orders|ux_id|Y|1|id", "dw|orders|ux_id|Y|2|day"}));
   EXPECT_EQ(RowsOf(db, "SELECT dw_parameter_name, dw_parameter_value FROM dw_parameter"),
             (std::vector<std::string>{"RUN_DATE|2024-01-31"}));
   EXPECT_EQ(RowsOf(repository / "tdlite_system.db",
-                 "SELECT database_name, procedure_name, sql_text, outputs_sql FROM user_procedure"),
+                   "SELECT database_name, procedure_name, sql_text, outputs_sql FROM user_procedure"),
             (std::vector<std::string>{"kvrepo|SUM_UP|INSERT INTO dw.totals VALUES (?1)|SELECT 'summed', 1"}));
   EXPECT_TRUE(std::filesystem::exists(repository / "dw.db"));
 
   const std::string dbPath = repository.string();
-  EXPECT_EQ(TextOf(repository / "odbc" / "odbcinst.ini"), "[tdlite]\nDriver=/drivers/libtdliteodbc.so\nThreading=0\n\n");
-  EXPECT_EQ(TextOf(repository / "odbc" / "odbc.ini"),
+  EXPECT_EQ(ReadFileText(repository / "odbc" / "odbcinst.ini"),
+            "[tdlite]\nDriver=/drivers/libtdliteodbc.so\nThreading=0\n\n");
+  EXPECT_EQ(ReadFileText(repository / "odbc" / "odbc.ini"),
             "[repo]\nDriver=tdlite\nDatabases=kvrepo=" + dbPath + "/kvrepo.db;dw=" + dbPath +
                 "/dw.db\nLogonUser=runner\nLogonPassword=It's secret\n\n");
-  EXPECT_EQ(TextOf(repository / "job.env"),
+  EXPECT_EQ(ReadFileText(repository / "job.env"),
             "# The job of the repository in this folder and how its threads reach the repository.\n"
-            "JOB_NAME='Nightly'\nJOB_KEY='" + std::to_string(job) + "'\nJOB_THREADS='3'\nMETA_DSN='repo'\n"
-            "META_DATABASE='kvrepo'\nMETA_USER='runner'\nMETA_PASSWORD='It'\\''s secret'\n"
-            "ODBCSYSINI='" + dbPath + "/odbc'\nODBCINI='" + dbPath + "/odbc/odbc.ini'\n");
+            "JOB_NAME='Nightly'\nJOB_KEY='" +
+                std::to_string(job) +
+                "'\nJOB_THREADS='3'\nMETA_DSN='repo'\n"
+                "META_DATABASE='kvrepo'\nMETA_USER='runner'\nMETA_PASSWORD='It'\\''s secret'\n"
+                "ODBCSYSINI='" +
+                dbPath + "/odbc'\nODBCINI='" + dbPath + "/odbc/odbc.ini'\n");
   EXPECT_EQ(std::filesystem::status(repository / "job.env").permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   // Only the folder itself was made beside it.
