@@ -10,6 +10,12 @@
 #include "dao/ColumnRelationship/ColumnRelationshipTable.h"
 #include "dao/ColumnRelationship/DataVaultRelationshipJoin.h"
 #include "dao/ColumnRelationship/StageColColumnRelationshipJoin.h"
+#include "dao/Connections/DataTypeMappingByConnectionJoin.h"
+#include "dao/Connections/DatabaseTypeAttributesTable.h"
+#include "dao/Connections/DbcConnectTable.h"
+#include "dao/Connections/DbcTargetTable.h"
+#include "dao/Connections/EngineEditionTableSqlServer.h"
+#include "dao/Connections/LandingTableConnectionInfoJoin.h"
 #include "dao/ExtendedProperties/AllExtendedPropertyScopesJoin.h"
 #include "dao/ExtendedProperties/ExtPropDefScopeJoin.h"
 #include "dao/ExtendedProperties/ExtPropDefScopeTable.h"
@@ -75,6 +81,13 @@
 #include "dao/Scripts/ScrHeaderTable.h"
 #include "dao/Scripts/ScrLineTable.h"
 #include "dao/Scripts/ScriptLanguageTable.h"
+#include "dao/Settings/AppTable.h"
+#include "dao/Settings/DwParameterTable.h"
+#include "dao/Settings/MetaDocTable.h"
+#include "dao/Settings/OrvCliAuditLogTable.h"
+#include "dao/Settings/UIConfigurationsTable.h"
+#include "dao/Settings/UserAdmTable.h"
+#include "dao/Settings/UserLoginTable.h"
 #include "dao/StageTables/DisabledLoadTypeMappingsTable.h"
 #include "dao/StageTables/ObjGenSpecTable.h"
 #include "dao/StageTables/ScriptProcRunnerTable.h"
@@ -88,6 +101,9 @@
 #include "dao/StageTables/TableSpaceTable.h"
 #include "dao/StageTables/ViewReplTable.h"
 #include "dao/StageTables/ViewTabTable.h"
+#include "dao/TypeMapping/MetaWizardNameTable.h"
+#include "dao/TypeMapping/MetaWizardSetTable.h"
+#include "dao/TypeMapping/MetaWizardTypeTable.h"
 #include "dao/WorkTables/WrkAuditLogTable.h"
 #include "dao/WorkTables/WrkDependencyTable.h"
 #include "dao/WorkTables/WrkJobCtrlTable.h"
@@ -102,6 +118,11 @@
   PAIR(ScriptProcRunnerTable, ScriptProcRunnerTableCreation)                                \
   PAIR(DisabledLoadTypeMappingsTable, DisabledLoadTypeMappingsTableCreation)                \
   PAIR(ColumnRelationshipTable, ColumnRelationshipTableCreation)                            \
+  PAIR(DbcConnectTable, DbcConnectTableCreation)                                            \
+  PAIR(DatabaseTypeAttributesTable, DatabaseTypeAttributesTableCreation)                    \
+  PAIR(MetaWizardNameTable, MetaWizardNameTableCreation)                                    \
+  PAIR(MetaWizardSetTable, MetaWizardSetTableCreation)                                      \
+  PAIR(MetaWizardTypeTable, MetaWizardTypeTableCreation)                                    \
   PAIR(ExtPropDefTable, ExtPropDefTableCreation)                                            \
   PAIR(ExtPropDefScopeJoin, ExtPropDefScopeJoinCreation)                                    \
   PAIR(ExtPropDefScopeTable, ExtPropDefScopeTableCreation)                                  \
@@ -124,6 +145,7 @@
   PAIR(ListDefinedExtendedPropertiesJoin, ListDefinedExtendedPropertiesJoinCreation)        \
   PAIR(AllStageColumnRelationshipsJoin, AllStageColumnRelationshipsJoinCreation)            \
   PAIR(ColumnRelationshipStageColJoin, ColumnRelationshipStageColJoinCreation)              \
+  PAIR(DataTypeMappingByConnectionJoin, DataTypeMappingByConnectionJoinCreation)            \
   PAIR(DataVaultRelationshipJoin, DataVaultRelationshipJoinCreation)                        \
   PAIR(StageColColumnRelationshipJoin, StageColColumnRelationshipJoinCreation)              \
   PAIR(OrphanExtPropDefScopesJoin, OrphanExtPropDefScopesJoinCreation)                      \
@@ -140,6 +162,7 @@
   PAIR(StageTabTable, StageTabTableCreation)                                                \
   PAIR(TableAttributesTable, TableAttributesTableCreation)                                  \
   PAIR(TableAttributesVTable, TableAttributesVTableCreation)                                \
+  PAIR(LandingTableConnectionInfoJoin, LandingTableConnectionInfoJoinCreation)              \
   PAIR(JoinColTable, JoinColTableCreation)                                                  \
   PAIR(JoinTabTable, JoinTabTableCreation)                                                  \
   PAIR(ProHeaderTable, ProHeaderTableCreation)                                              \
@@ -151,6 +174,7 @@
   PAIR(ScrLineTable, ScrLineTableCreation)                                                  \
   PAIR(WrkJobThreadTable, WrkJobThreadTableCreation)                                        \
   PAIR(WrkJobRunTable, WrkJobRunTableCreation)                                              \
+  PAIR(DbcTargetTable, DbcTargetTableCreation)                                              \
   PAIR(ListLoadTablesLoadingFromDwJoin, ListLoadTablesLoadingFromDwJoinCreation)            \
   PAIR(ArtificialKeyJoin, ArtificialKeyJoinCreation)                                        \
   PAIR(ListOlapCubeMeasuresWithNameJoin, ListOlapCubeMeasuresWithNameJoinCreation)          \
@@ -174,9 +198,14 @@
   PAIR(OlapCubeDimTable, OlapCubeDimTableCreation)                                          \
   PAIR(GetTableSources, GetTableSourcesCreation)                                            \
   PAIR(GetExternalTableSources, GetExternalTableSourcesCreation)                            \
+  PAIR(OrvCliAuditLogTable, OrvCliAuditLogTableCreation)                                    \
   PAIR(ListObjectsAndProjectsJoin, ListObjectsAndProjectsJoinCreation)                      \
+  PAIR(DwParameterTable, DwParameterTableCreation)                                          \
   PAIR(ShortNameJoin, ShortNameJoinCreation)                                                \
   PAIR(ListJobsContainingObjectNameJoin, ListJobsContainingObjectNameJoinCreation)          \
+  PAIR(UserAdmTable, UserAdmTableCreation)                                                  \
+  PAIR(UserLoginTable, UserLoginTableCreation)                                              \
+  PAIR(AppTable, AppTableCreation)                                                          \
   PAIR(TaskAndJobControlJoin, TaskAndJobControlJoinCreation)                                \
   PAIR(HieHeaderTable, HieHeaderTableCreation)                                              \
   PAIR(HieLinkTable, HieLinkTableCreation)                                                  \
@@ -184,12 +213,15 @@
   PAIR(ListLoadTablesWithAConnectionJoin, ListLoadTablesWithAConnectionJoinCreation)        \
   PAIR(VersionSequenceTable, VersionSequenceTableCreation)                                  \
   PAIR(SysColumnsTable, SysColumnsTableCreation)                                            \
+  PAIR(EngineEditionTableSqlServer, EngineEditionTableSqlServerCreation)                    \
   PAIR(TableSpaceTable, TableSpaceTableCreation)                                            \
   PAIR(GetExternalTargetsJoin, GetExternalTargetsJoinCreation)                              \
   PAIR(ViewReplTable, ViewReplTableCreation)                                                \
   PAIR(ViewTabTable, ViewTabTableCreation)                                                  \
+  PAIR(MetaDocTable, MetaDocTableCreation)                                                  \
   PAIR(GetConnectionDbTypeFromTargetKeyJoin, GetConnectionDbTypeFromTargetKeyJoinCreation)  \
   PAIR(ScriptLanguageTable, ScriptLanguageTableCreation)                                    \
   PAIR(ScriptLanguageUsageJoin, ScriptLanguageUsageJoinCreation)                            \
   PAIR(WrkTaskScrLineTable, WrkTaskScrLineTableCreation)                                    \
-  PAIR(ScriptWithScriptLanguageJoin, ScriptWithScriptLanguageJoinCreation)
+  PAIR(ScriptWithScriptLanguageJoin, ScriptWithScriptLanguageJoinCreation)                  \
+  PAIR(UIConfigurationsTable, UIConfigurationsTableCreation)

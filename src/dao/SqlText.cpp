@@ -61,6 +61,10 @@ std::wstring TimestampToSqlText(const SQL_TIMESTAMP_STRUCT& timestamp, std::uint
   return text + L"." + fraction;
 }
 
+std::wstring QuoteTimestamp(const SQL_TIMESTAMP_STRUCT& timestamp, std::uint32_t fractionDigits) {
+  return L"'" + TimestampToSqlText(timestamp, fractionDigits) + L"'";
+}
+
 std::wstring OracleDateLiteral(const SQL_TIMESTAMP_STRUCT& timestamp) {
   return fmt::format(L"TO_DATE('{:04}-{:02}-{:02} {:02}:{:02}:{:02}', 'yyyy-mm-dd hh24:mi:ss')", timestamp.year,
                      timestamp.month, timestamp.day, timestamp.hour, timestamp.minute, timestamp.second);

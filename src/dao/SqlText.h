@@ -30,6 +30,8 @@ void RequireDecimalKeyList(std::wstring_view keys);
 // digits of the fraction of a second, cut, not rounded); no point at all for 0 digits. No quotes.
 // A fraction of a second or more is refused as not valid.
 std::wstring TimestampToSqlText(const SQL_TIMESTAMP_STRUCT& timestamp, std::uint32_t fractionDigits);
+// The same between single quotes: '2024-01-02 03:04:05.000'.
+std::wstring QuoteTimestamp(const SQL_TIMESTAMP_STRUCT& timestamp, std::uint32_t fractionDigits);
 // TO_DATE('yyyy-mm-dd hh:mi:ss', 'yyyy-mm-dd hh24:mi:ss'); the fraction is not written.
 std::wstring OracleDateLiteral(const SQL_TIMESTAMP_STRUCT& timestamp);
 

@@ -23,7 +23,8 @@
   PART(HierarchyTables)                  \
   PART(ObjectTables)                     \
   PART(ColumnRelationshipTables)         \
-  PART(MetaTables)
+  PART(MetaTables)                       \
+  PART(ConnectionTables)
 
 namespace Kelvarin::Testing::Repository {
 

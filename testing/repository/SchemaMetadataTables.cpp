@@ -1,8 +1,8 @@
 // Metadata tables:
 //   kv_obj_object, kv_obj_type, kv_dbc_connect, kv_dbc_target, kv_load_tab, kv_load_col,
 //   kv_user_adm, kv_table_attributes(_v), kv_object_attributes, kv_ui_config, kv_meta_names,
-//   kv_ext_prop_def, kv_ext_prop_scope, kv_ext_prop_def_scope, kv_ext_prop_value and
-//   dw_parameter.
+//   kv_ext_prop_def, kv_ext_prop_scope, kv_ext_prop_def_scope, kv_ext_prop_value,
+//   dw_parameter and kv_dbc_connect_v (the connections' versions).
 
 #include "testing/repository/SchemaBuilding.h"
 
@@ -88,6 +88,7 @@ std::vector<TableDefinition> MetadataTables() {
         Int("ot_like_obj"), Int("ot_sub_type"), Int("ot_position"), Flag("ot_end_user_visible"),
         Text("ot_flags", 64), LongText("ot_index_options"), LongText("ot_storage_otions"), LongText("ot_options")}},
       {"kv_dbc_connect", ConnectionColumns()},
+      {"kv_dbc_connect_v", Versioned("dc_version_no", ConnectionColumns())},
       {"kv_dbc_target",
        {Key("dt_target_key"), Text("dt_name", 64), Int("dt_connect_key"), Text("dt_database", 1024),
         Text("dt_schema", 1024), Text("dt_work_url", 1024), Text("dt_work_dir", 1024), LongText("dt_tgt_attributes")},

@@ -10,11 +10,11 @@ namespace Kelvarin::Dao {
 namespace {
 
 std::wstring QuotedTimestamp7(const SQL_TIMESTAMP_STRUCT& timestamp) {
-  return L"'" + TimestampToSqlText(timestamp, 7) + L"'";
+  return QuoteTimestamp(timestamp, 7);
 }
 
 std::wstring QuotedTimestamp3(const SQL_TIMESTAMP_STRUCT& timestamp) {
-  return L"'" + TimestampToSqlText(timestamp, 3) + L"'";
+  return QuoteTimestamp(timestamp, 3);
 }
 
 const ProHeaderTable::Dialect kSqlServer{L"kv_pro_header", L"GETDATE()", L"GETDATE() - 1", L"NULL", QuotedTimestamp3};

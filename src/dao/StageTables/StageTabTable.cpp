@@ -21,7 +21,7 @@ ColumnLiterals ColumnValues(const StageTabTableValues& v, std::uint32_t fraction
     columns.push_back({std::move(name), TextLiteral(value)});
   };
   auto stamp = [&](const wchar_t* name, const SQL_TIMESTAMP_STRUCT& value) {
-    columns.push_back({name, L"'" + TimestampToSqlText(value, fractionDigits) + L"'"});
+    columns.push_back({name, QuoteTimestamp(value, fractionDigits)});
   };
   auto documents = [&](std::size_t first, std::size_t last) {
     for (std::size_t n = first; n <= last; ++n) text(L"st_doc_" + std::to_wstring(n), v.st_doc[n - 1]);

@@ -41,7 +41,7 @@ ColumnBindings WrkTaskCtrlTableRow::GetColumnBindings() {
 }
 
 std::wstring WrkTaskCtrlTable::TimestampLiteral(const SQL_TIMESTAMP_STRUCT& timestamp) const {
-  return L"'" + TimestampToSqlText(timestamp, 7) + L"'";
+  return QuoteTimestamp(timestamp, 7);
 }
 
 std::wstring WrkTaskCtrlTable::JobKeyText(std::int32_t jobKey, bool) const { return Decimal(jobKey); }
@@ -222,7 +222,7 @@ std::int32_t WrkTaskCtrlTableTeradata::Insert(std::int32_t, std::int32_t jobKey,
 }
 
 std::wstring WrkTaskCtrlTableTeradata::TimestampLiteral(const SQL_TIMESTAMP_STRUCT& timestamp) const {
-  return L"'" + TimestampToSqlText(timestamp, 6) + L"'";
+  return QuoteTimestamp(timestamp, 6);
 }
 
 std::int32_t WrkTaskCtrlTableOracle::Insert(std::int32_t, std::int32_t jobKey, std::int32_t objKey,
