@@ -85,7 +85,8 @@ JobRunReport ReportJobRuns(const std::filesystem::path& repositoryFile) {
     report.text += "Job " + runs.Text(1) + ", sequence " + std::to_string(runs.Integer(2)) + ": " +
                    RunStatusWord(status, finished) + "\n";
     const std::string columns =
-        "wtr_name, wtr_run_status, wtr_audit_status, wtr_thread, "
+        // Until a thread takes a task up, wtr_thread holds the task's order.
+        "wtr_name, wtr_run_status, wtr_audit_status, CASE WHEN wtr_started IS NOT NULL THEN wtr_thread END, "
         "CASE WHEN wtr_completed IS NOT NULL AND wtr_started IS NOT NULL THEN printf('%.3f s', "
         "(julianday(wtr_completed) - julianday(wtr_started)) * 86400.0) END, wtr_return_msg, "
         "wtr_started AS started, wtr_order AS task_order";

@@ -271,7 +271,7 @@ TEST(JobFileTest, TheReportGivesEachRunsTasksAndCompletesOnlyWhenEveryRunComplet
                "INSERT INTO kv_wrk_job_run (wjr_job_key, wjr_name, wjr_sequence, wjr_status, wjr_started) "
                "VALUES (1, 'J', 2, 'F', '2024-02-01 10:00:00.000000');"
                "INSERT INTO kv_wrk_task_run (wtr_task_key, wtr_job_key, wtr_sequence, wtr_name, wtr_run_status, "
-               "wtr_order) VALUES (1, 1, 2, 'HELLO', 'H', 10)");
+               "wtr_thread, wtr_order) VALUES (1, 1, 2, 'HELLO', 'H', 10, 10)");
   }
   const JobRunReport report = ReportJobRuns(db);
   EXPECT_EQ(report.text,
