@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "dao/ColumnLiterals.h"
+
 namespace Kelvarin::Dao {
 
 template <typename Record>
@@ -56,48 +58,31 @@ std::wstring JoinWithSeparator(Iterator first, Iterator last, std::wstring start
   return start;
 }
 
-struct OptionalColumnInsertLists {
-  std::wstring columns;  // prefix + name of each set column, joined with ", "
-  std::wstring values;   // prefix + value text of each set column, joined with ", "
-};
-
-namespace Detail {
-
-inline std::wstring JoinItems(const std::vector<std::wstring>& items) {
-  if (items.empty()) return {};
-  return JoinWithSeparator(std::next(items.begin()), items.end(), items.front(), L", ");
-}
-
-}  // namespace Detail
-
-// Both lists are empty when no member is set. `prefix` is the statement's layout text before
-// each item (for example a newline and four blanks).
+// The set columns with their value texts, in table order.
 template <typename Record>
-OptionalColumnInsertLists BuildOptionalColumnInsertLists(std::wstring_view prefix,
-                                                         const OptionalColumnTable<Record>& table,
-                                                         const Record& record) {
-  std::vector<std::wstring> columns;
-  std::vector<std::wstring> values;
+ColumnLiterals SetOptionalColumns(const OptionalColumnTable<Record>& table, const Record& record) {
+  ColumnLiterals columns;
   for (const auto& [name, value] : table) {
     std::optional<std::wstring> text = value(record);
-    if (!text.has_value()) continue;
-    columns.push_back(std::wstring(prefix) + name);
-    values.push_back(std::wstring(prefix) + *text);
+    if (text.has_value()) columns.push_back({name, std::move(*text)});
   }
-  return {Detail::JoinItems(columns), Detail::JoinItems(values)};
+  return columns;
 }
 
-// The SET list "prefix + name = value" of each set column, joined with ", "; empty when no
-// member is set (the caller then runs no update at all).
+// The insert lists of the set columns; both are empty when no member is set. `prefix` is the
+// statement's layout text before each item (for example a newline and four blanks).
+template <typename Record>
+InsertLists BuildOptionalColumnInsertLists(std::wstring_view prefix, const OptionalColumnTable<Record>& table,
+                                           const Record& record) {
+  return ToInsertLists(SetOptionalColumns(table, record), prefix);
+}
+
+// The SET list "prefix + name = value" of each set column; empty when no member is set (the
+// caller then runs no update at all).
 template <typename Record>
 std::wstring BuildOptionalColumnUpdateList(std::wstring_view prefix, const OptionalColumnTable<Record>& table,
                                            const Record& record) {
-  std::vector<std::wstring> items;
-  for (const auto& [name, value] : table) {
-    std::optional<std::wstring> text = value(record);
-    if (text.has_value()) items.push_back(std::wstring(prefix) + name + L" = " + *text);
-  }
-  return Detail::JoinItems(items);
+  return AssignmentList(SetOptionalColumns(table, record), prefix);
 }
 
 // The table the source-mapping parent queries join.

@@ -35,21 +35,6 @@ std::wstring QuoteTimestamp(const SQL_TIMESTAMP_STRUCT& timestamp, std::uint32_t
 // TO_DATE('yyyy-mm-dd hh:mi:ss', 'yyyy-mm-dd hh24:mi:ss'); the fraction is not written.
 std::wstring OracleDateLiteral(const SQL_TIMESTAMP_STRUCT& timestamp);
 
-// "    column = value" of each (column, value) item in order, joined with ", ": the SET list of an
-// update that writes every column it names.
-template <typename Items>
-std::wstring AssignmentList(const Items& items) {
-  std::wstring list;
-  for (const auto& [column, value] : items) {
-    if (!list.empty()) list += L", ";
-    list += L"    ";
-    list += column;
-    list += L" = ";
-    list += value;
-  }
-  return list;
-}
-
 // Each integer in decimal, in order; the caller joins them.
 std::vector<std::wstring> IntegersToStrings(const std::vector<std::int32_t>& values);
 

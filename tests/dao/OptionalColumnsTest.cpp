@@ -39,7 +39,7 @@ TEST(OptionalColumnsTest, InsertListsHoldOnlyTheSetColumnsInTableOrder) {
   record.authentication = L"O'Neil";
   record.wizardSetKey = -5;
   record.type = L"T";
-  OptionalColumnInsertLists lists = BuildOptionalColumnInsertLists(L"\n    ", Table(), record);
+  InsertLists lists = BuildOptionalColumnInsertLists(L"\n    ", Table(), record);
   EXPECT_EQ(lists.columns, L"\n    dc_type, \n    dc_wizard_set_key, \n    dc_authentication");
   EXPECT_EQ(lists.values, L"\n    'T', \n    -5, \n    'O''Neil'");
 }
@@ -47,11 +47,11 @@ TEST(OptionalColumnsTest, InsertListsHoldOnlyTheSetColumnsInTableOrder) {
 TEST(OptionalColumnsTest, OneSetColumnGivesOneItemAndNoneGivesEmptyLists) {
   ConnectionColumns record;
   record.type = L"ODBC";
-  OptionalColumnInsertLists one = BuildOptionalColumnInsertLists(L"\n    ", Table(), record);
+  InsertLists one = BuildOptionalColumnInsertLists(L"\n    ", Table(), record);
   EXPECT_EQ(one.columns, L"\n    dc_type");
   EXPECT_EQ(one.values, L"\n    'ODBC'");
 
-  OptionalColumnInsertLists none = BuildOptionalColumnInsertLists(L"\n    ", Table(), ConnectionColumns{});
+  InsertLists none = BuildOptionalColumnInsertLists(L"\n    ", Table(), ConnectionColumns{});
   EXPECT_EQ(none.columns, L"");
   EXPECT_EQ(none.values, L"");
   EXPECT_EQ(BuildOptionalColumnUpdateList(L"\n    ", Table(), ConnectionColumns{}), L"");

@@ -1,7 +1,6 @@
 #include "dao/ColumnRelationship/ColumnRelationshipTable.h"
 
-#include <utility>
-
+#include "dao/ColumnLiterals.h"
 #include "dao/SqlText.h"
 
 namespace Kelvarin::Dao {
@@ -51,23 +50,23 @@ std::shared_ptr<IRowSet<ColumnRelationshipTableRow>> ColumnRelationshipTable::Ge
 
 bool ColumnRelationshipTable::UpdateByObjKey(std::int32_t objKey, std::int32_t colKey, const std::wstring& relType,
                                              std::int32_t order, std::int32_t relColKey) {
-  const std::pair<const wchar_t*, std::wstring> items[] = {{L"cr_col_key", to_wstring(colKey)},
-                                                           {L"cr_rel_type", Quoted(relType)},
-                                                           {L"cr_order", to_wstring(order)},
-                                                           {L"cr_rel_col_key", to_wstring(relColKey)}};
+  const ColumnLiterals items = {{L"cr_col_key", to_wstring(colKey)},
+                                {L"cr_rel_type", Quoted(relType)},
+                                {L"cr_order", to_wstring(order)},
+                                {L"cr_rel_col_key", to_wstring(relColKey)}};
   return Update(AssignmentList(items) + L" WHERE cr_obj_key = " + to_wstring(objKey));
 }
 
 bool ColumnRelationshipTable::UpdateByColKey(std::int32_t colKey, const std::wstring& relType, std::int32_t order,
                                              std::int32_t relColKey) {
-  const std::pair<const wchar_t*, std::wstring> items[] = {
+  const ColumnLiterals items = {
       {L"cr_rel_type", Quoted(relType)}, {L"cr_order", to_wstring(order)}, {L"cr_rel_col_key", to_wstring(relColKey)}};
   return Update(AssignmentList(items) + L" WHERE cr_col_key = " + to_wstring(colKey));
 }
 
 bool ColumnRelationshipTable::UpdateByRelColKey(std::int32_t relColKey, std::int32_t colKey,
                                                 const std::wstring& relType, std::int32_t order) {
-  const std::pair<const wchar_t*, std::wstring> items[] = {
+  const ColumnLiterals items = {
       {L"cr_col_key", to_wstring(colKey)}, {L"cr_rel_type", Quoted(relType)}, {L"cr_order", to_wstring(order)}};
   return Update(AssignmentList(items) + L" WHERE cr_rel_col_key = " + to_wstring(relColKey));
 }

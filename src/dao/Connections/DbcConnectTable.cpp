@@ -108,7 +108,7 @@ std::shared_ptr<IRowSet<DbcConnectTableRow>> DbcConnectTable::Select(const std::
 }
 
 void DbcConnectTable::Insert(std::int32_t objKey, const std::wstring& name, const OptionalColumns& columns) {
-  const OptionalColumnInsertLists lists =
+  const InsertLists lists =
       BuildOptionalColumnInsertLists(kConnectionColumnLeadIn, DbcConnectOptionalColumnTable(), columns);
   Execute(L"INSERT INTO " + TableQualifier() + L"kv_dbc_connect (dc_obj_key, dc_name" +
           (lists.columns.empty() ? L"" : L", " + lists.columns) + L") VALUES (" + std::to_wstring(objKey) + L", " +

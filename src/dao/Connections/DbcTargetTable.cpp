@@ -74,7 +74,7 @@ void DbcTargetTable::Rename(std::int32_t connectKey, const std::wstring& oldName
 
 void DbcTargetTable::InsertTarget(std::wstring_view key, std::int32_t connectKey, const std::wstring& name,
                                   const OptionalColumns& columns) {
-  const OptionalColumnInsertLists lists =
+  const InsertLists lists =
       BuildOptionalColumnInsertLists(kTargetColumnLeadIn, DbcTargetOptionalColumnTable(), columns);
   const bool named = !key.empty();
   Execute(L"INSERT INTO " + TableQualifier() + L"kv_dbc_target (" + (named ? L"dt_target_key, " : L"") +

@@ -12,16 +12,37 @@ const wchar_t kShortColumns[] =
 
 }  // namespace
 
+void IndexColColumns::AppendColumnBindings(ColumnBindings& bindings) {
+  bindings.insert(bindings.end(), {{L"ic_obj_key", &ic_obj_key, 1, 0},
+                                   {L"ic_index_key", &ic_index_key, 1, 0},
+                                   {L"ic_column_no", &ic_column_no, 1, 0},
+                                   {L"ic_column", &ic_column, 64, 0},
+                                   {L"ic_foreign_table", &ic_foreign_table, 64, 0},
+                                   {L"ic_foreign_column", &ic_foreign_column, 64, 0},
+                                   {L"ic_column_order", &ic_column_order, 64, 0},
+                                   {L"ic_table", &ic_table, 64, 0},
+                                   {L"ic_include_flag", &ic_include_flag, 1, 0}});
+}
+
 ColumnBindings IndexColTableRow::GetColumnBindings() {
-  return {{L"ic_obj_key", &ic_obj_key, 1, 0},
-          {L"ic_index_key", &ic_index_key, 1, 0},
-          {L"ic_column_no", &ic_column_no, 1, 0},
-          {L"ic_column", &ic_column, 64, 0},
-          {L"ic_foreign_table", &ic_foreign_table, 64, 0},
-          {L"ic_foreign_column", &ic_foreign_column, 64, 0},
-          {L"ic_column_order", &ic_column_order, 64, 0},
-          {L"ic_table", &ic_table, 64, 0},
-          {L"ic_include_flag", &ic_include_flag, 1, 0}};
+  ColumnBindings bindings;
+  AppendColumnBindings(bindings);
+  return bindings;
+}
+
+ColumnLiterals IndexColLiterals(std::int32_t objKey, std::int32_t indexKey, std::int32_t columnNo,
+                                const std::wstring& column, const std::wstring& foreignTable,
+                                const std::wstring& foreignColumn, const std::wstring& columnOrder,
+                                const std::wstring& table, const std::wstring& includeFlag) {
+  return {{L"ic_obj_key", std::to_wstring(objKey)},
+          {L"ic_index_key", std::to_wstring(indexKey)},
+          {L"ic_column_no", std::to_wstring(columnNo)},
+          {L"ic_column", QuoteSqlString(column)},
+          {L"ic_foreign_table", QuoteSqlString(foreignTable)},
+          {L"ic_foreign_column", QuoteSqlString(foreignColumn)},
+          {L"ic_column_order", QuoteSqlString(columnOrder)},
+          {L"ic_table", QuoteSqlString(table)},
+          {L"ic_include_flag", QuoteSqlString(includeFlag)}};
 }
 
 std::int32_t IndexColTable::InsertAndReadBack(const std::wstring& insertSql, std::int32_t indexKey,
@@ -37,14 +58,11 @@ std::int32_t IndexColTable::Insert(std::int32_t objKey, std::int32_t indexKey, s
                                    const std::wstring& column, const std::wstring& foreignTable,
                                    const std::wstring& foreignColumn, const std::wstring& columnOrder,
                                    const std::wstring& table, const std::wstring& includeFlag) {
-  std::wostringstream sql;
-  sql << L"INSERT INTO " << TableQualifier() << L"kv_index_col "
-      << L"(ic_obj_key, ic_index_key, ic_column_no, ic_column, ic_foreign_table, ic_foreign_column, ic_column_order, "
-      << L"ic_table, ic_include_flag) " << L"VALUES " << L"(" << objKey << L", " << indexKey << L", " << columnNo
-      << L", " << QuoteSqlString(column) << L", " << QuoteSqlString(foreignTable) << L", "
-      << QuoteSqlString(foreignColumn) << L", " << QuoteSqlString(columnOrder) << L", " << QuoteSqlString(table)
-      << L", " << QuoteSqlString(includeFlag) << L")" << StatementTerminator();
-  return InsertAndReadBack(sql.str(), indexKey, columnNo);
+  const InsertLists lists = ToInsertLists(IndexColLiterals(objKey, indexKey, columnNo, column, foreignTable,
+                                                           foreignColumn, columnOrder, table, includeFlag));
+  return InsertAndReadBack(L"INSERT INTO " + TableQualifier() + L"kv_index_col (" + lists.columns + L") VALUES (" +
+                               lists.values + L")" + StatementTerminator(),
+                           indexKey, columnNo);
 }
 
 std::int32_t IndexColTable::InsertColumnWithNullForeignKey(std::int32_t objKey, std::int32_t indexKey,
@@ -137,29 +155,26 @@ bool IndexColTable::UpdateByObjKey(std::int32_t objKey, std::int32_t indexKey, s
                                    const std::wstring& column, const std::wstring& foreignTable,
                                    const std::wstring& foreignColumn, const std::wstring& columnOrder,
                                    const std::wstring& table, const std::wstring& includeFlag) {
-  std::wostringstream sql;
-  sql << L"UPDATE " << TableQualifier() << L"kv_index_col SET " << L"    ic_index_key = " << indexKey << L", "
-      << L"    ic_column_no = " << columnNo << L", " << L"    ic_column = " << QuoteSqlString(column) << L", "
-      << L"    ic_foreign_table = " << QuoteSqlString(foreignTable) << L", " << L"    ic_foreign_column = "
-      << QuoteSqlString(foreignColumn) << L", " << L"    ic_column_order = " << QuoteSqlString(columnOrder) << L", "
-      << L"    ic_table = " << QuoteSqlString(table) << L", " << L"    ic_include_flag = "
-      << QuoteSqlString(includeFlag) << L" " << L"WHERE ic_obj_key = " << objKey << StatementTerminator();
-  return ExecuteChange(sql.str());
+  return Update(WithoutColumns(IndexColLiterals(objKey, indexKey, columnNo, column, foreignTable, foreignColumn,
+                                                columnOrder, table, includeFlag),
+                               {L"ic_obj_key"}),
+                L"WHERE ic_obj_key = " + std::to_wstring(objKey));
 }
 
 bool IndexColTable::UpdateByIndexKey(std::int32_t indexKey, std::int32_t objKey, std::int32_t columnNo,
                                      const std::wstring& column, const std::wstring& foreignTable,
                                      const std::wstring& foreignColumn, const std::wstring& columnOrder,
                                      const std::wstring& table, const std::wstring& includeFlag) {
-  (void)objKey;  // an update never moves a column to another object
-  std::wostringstream sql;
-  sql << L"UPDATE " << TableQualifier() << L"kv_index_col SET " << L"    ic_column_no = " << columnNo << L", "
-      << L"    ic_column = " << QuoteSqlString(column) << L", " << L"    ic_foreign_table = "
-      << QuoteSqlString(foreignTable) << L", " << L"    ic_foreign_column = " << QuoteSqlString(foreignColumn) << L", "
-      << L"    ic_column_order = " << QuoteSqlString(columnOrder) << L", " << L"    ic_table = "
-      << QuoteSqlString(table) << L", " << L"    ic_include_flag = " << QuoteSqlString(includeFlag) << L" "
-      << L"WHERE ic_index_key = " << indexKey << StatementTerminator();
-  return ExecuteChange(sql.str());
+  // An update never moves a column to another object.
+  return Update(WithoutColumns(IndexColLiterals(objKey, indexKey, columnNo, column, foreignTable, foreignColumn,
+                                                columnOrder, table, includeFlag),
+                               {L"ic_obj_key", L"ic_index_key"}),
+                L"WHERE ic_index_key = " + std::to_wstring(indexKey));
+}
+
+bool IndexColTable::Update(const ColumnLiterals& columns, const std::wstring& where) {
+  return ExecuteChange(L"UPDATE " + TableQualifier() + L"kv_index_col SET " + AssignmentList(columns) + L" " + where +
+                       StatementTerminator());
 }
 
 bool IndexColTable::DeleteWhere(const std::wstring& where) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "dao/ColumnLiterals.h"
 #include "dao/DaoCreation.h"
 #include "dao/DataAccessObject.h"
 #include "rdbms/CompoundDataType.h"
@@ -15,7 +16,9 @@
 
 namespace Kelvarin::Dao {
 
-struct IndexColTableRow {
+// The columns of kv_index_col, which its version copy kv_index_col_v repeats after the version
+// number.
+struct IndexColColumns {
   Rdbms::IntegerDataType ic_obj_key;
   Rdbms::IntegerDataType ic_index_key;
   Rdbms::IntegerDataType ic_column_no;
@@ -26,8 +29,19 @@ struct IndexColTableRow {
   Rdbms::WideTextDataType ic_table;
   Rdbms::WideTextDataType ic_include_flag;  // 'Y' for a column carried beside the key columns
 
+  // ic_obj_key .. ic_include_flag, appended in column order.
+  void AppendColumnBindings(ColumnBindings& bindings);
+};
+
+struct IndexColTableRow : IndexColColumns {
   ColumnBindings GetColumnBindings();
 };
+
+// Every column of an index column with its literal, in column order.
+ColumnLiterals IndexColLiterals(std::int32_t objKey, std::int32_t indexKey, std::int32_t columnNo,
+                                const std::wstring& column, const std::wstring& foreignTable,
+                                const std::wstring& foreignColumn, const std::wstring& columnOrder,
+                                const std::wstring& table, const std::wstring& includeFlag);
 
 class IIndexColTable {
  public:
@@ -125,6 +139,7 @@ class IndexColTable : public IIndexColTable, protected RepositoryReferenceDao {
  private:
   std::int32_t InsertAndReadBack(const std::wstring& insertSql, std::int32_t indexKey, std::int32_t columnNo);
   std::shared_ptr<IRowSet<IndexColTableRow>> Select(const std::wstring& filter);
+  bool Update(const ColumnLiterals& columns, const std::wstring& where);
   bool DeleteWhere(const std::wstring& where);
 };
 

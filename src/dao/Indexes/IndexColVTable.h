@@ -10,23 +10,15 @@
 
 #include "dao/DaoCreation.h"
 #include "dao/DataAccessObject.h"
-#include "rdbms/CompoundDataType.h"
+#include "dao/Indexes/IndexColTable.h"
 #include "rdbms/ScalarDataType.h"
 
 namespace Kelvarin::Dao {
 
-struct IndexColVTableRow {
+struct IndexColVTableRow : IndexColColumns {
   Rdbms::IntegerDataType ic_version_no;
-  Rdbms::IntegerDataType ic_obj_key;
-  Rdbms::IntegerDataType ic_index_key;
-  Rdbms::IntegerDataType ic_column_no;
-  Rdbms::WideTextDataType ic_column;
-  Rdbms::WideTextDataType ic_foreign_table;
-  Rdbms::WideTextDataType ic_foreign_column;
-  Rdbms::WideTextDataType ic_column_order;
-  Rdbms::WideTextDataType ic_table;
-  Rdbms::WideTextDataType ic_include_flag;
 
+  // ic_version_no, then the columns of kv_index_col.
   ColumnBindings GetColumnBindings();
 };
 
@@ -82,6 +74,7 @@ class IndexColVTable : public IIndexColVTable, protected RepositoryReferenceDao 
 
  private:
   std::shared_ptr<IRowSet<IndexColVTableRow>> Select(const std::wstring& filter);
+  bool Update(const ColumnLiterals& columns, const std::wstring& where);
 };
 
 class IndexColVTableDb2 final : public IndexColVTable {

@@ -14,48 +14,18 @@ const wchar_t kPrimaryIndexValues[] = L"'Primary Index', 'P', 'P', 'N', 'N', 'Ne
 const wchar_t* const kParameterColumns[] = {L"ih_tablespace",      L"ih_schema",         L"ih_index_options",
                                             L"ih_index_partition", L"ih_index_order_by", L"ih_where"};
 
+std::wstring ObjKeyAndIndexKeyFilter(std::int32_t objKey, std::int32_t indexKey) {
+  return L"WHERE ih_obj_key = " + std::to_wstring(objKey) + L" AND ih_index_key = " + std::to_wstring(indexKey);
+}
+
+std::wstring QuotedNumber(std::int32_t value) { return QuoteSqlString(std::to_wstring(value)); }
+
 }  // namespace
 
 ColumnBindings IndexHeaderTableRow::GetColumnBindings() {
-  return {{L"ih_obj_key", &ih_obj_key, 1, 0},
-          {L"ih_index_key", &ih_index_key, 1, 0},
-          {L"ih_index_name", &ih_index_name, 64, 0},
-          {L"ih_table", &ih_table, 64, 0},
-          {L"ih_schema", &ih_schema, 64, 0},
-          {L"ih_description", &ih_description, 256, 0},
-          {L"ih_index_type", &ih_index_type, 1, 0},
-          {L"ih_partition_type", &ih_partition_type, 1, 0},
-          {L"ih_key_type", &ih_key_type, 1, 0},
-          {L"ih_foreign_flag", &ih_foreign_flag, 1, 0},
-          {L"ih_pre_drop_flag", &ih_pre_drop_flag, 1, 0},
-          {L"ih_unique", &ih_unique, 1, 0},
-          {L"ih_rebuild_freq", &ih_rebuild_freq, 12, 0},
-          {L"ih_active", &ih_active, 1, 0},
-          {L"ih_rebuilt", &ih_rebuilt, 1, 0},
-          {L"ih_created", &ih_created, 1, 0},
-          {L"ih_updated", &ih_updated, 1, 0},
-          {L"ih_tablespace", &ih_tablespace, 64, 0},
-          {L"ih_initial_kb", &ih_initial_kb, 1, 0},
-          {L"ih_next_kb", &ih_next_kb, 1, 0},
-          {L"ih_min_extents", &ih_min_extents, 1, 0},
-          {L"ih_max_extents", &ih_max_extents, 1, 0},
-          {L"ih_pct_increase", &ih_pct_increase, 1, 0},
-          {L"ih_status", &ih_status, 1, 0},
-          {L"ih_column_count", &ih_column_count, 1, 0},
-          {L"ih_parallel", &ih_parallel, 1, 0},
-          {L"ih_doc_1", &ih_doc_1, 4000, 0},
-          {L"ih_doc_2", &ih_doc_2, 4000, 0},
-          {L"ih_doc_3", &ih_doc_3, 4000, 0},
-          {L"ih_attributes", &ih_attributes, 4000, 0},
-          {L"ih_pct_free", &ih_pct_free, 1, 0},
-          {L"ih_buffer_pool_ind", &ih_buffer_pool_ind, 1, 0},
-          {L"ih_clustered_ind", &ih_clustered_ind, 1, 0},
-          {L"ih_index_options", &ih_index_options, 4000, 0},
-          {L"ih_index_partition", &ih_index_partition, 4000, 0},
-          {L"ih_index_order_by", &ih_index_order_by, 4000, 0},
-          {L"ih_where", &ih_where, 4000, 0},
-          {L"ih_pct_free2", &ih_pct_free2, 1, 0},
-          {L"ih_min_pct_used", &ih_min_pct_used, 1, 0}};
+  ColumnBindings bindings;
+  AppendColumnBindings(bindings);
+  return bindings;
 }
 
 bool IndexHeaderTable::InsertShort(std::int32_t objKey, std::int32_t indexKey, const std::wstring& indexName,
@@ -102,79 +72,20 @@ bool IndexHeaderTable::Insert(
     const std::wstring& doc3, const std::wstring& attributes, std::int32_t pctFree, const std::wstring& bufferPoolInd,
     const std::wstring& clusteredInd, const std::wstring& indexOptions, const std::wstring& indexPartition,
     const std::wstring& indexOrderBy, const std::wstring& where, std::int32_t pctFree2, std::int32_t minPctUsed) {
-  const ColumnAssignments columns = {{L"ih_obj_key", objKey},
-                                     {L"ih_index_key", indexKey},
-                                     {L"ih_index_name", indexName},
-                                     {L"ih_table", table},
-                                     {L"ih_schema", schema},
-                                     {L"ih_description", description},
-                                     {L"ih_index_type", indexType},
-                                     {L"ih_partition_type", partitionType},
-                                     {L"ih_key_type", keyType},
-                                     {L"ih_foreign_flag", foreignFlag},
-                                     {L"ih_pre_drop_flag", preDropFlag},
-                                     {L"ih_unique", unique},
-                                     {L"ih_rebuild_freq", rebuildFreq},
-                                     {L"ih_active", active},
-                                     {L"ih_rebuilt", rebuilt},
-                                     {L"ih_created", created},
-                                     {L"ih_updated", updated},
-                                     {L"ih_tablespace", tablespace},
-                                     {L"ih_initial_kb", initialKb},
-                                     {L"ih_next_kb", nextKb},
-                                     {L"ih_min_extents", minExtents},
-                                     {L"ih_max_extents", maxExtents},
-                                     {L"ih_pct_increase", pctIncrease},
-                                     {L"ih_status", status},
-                                     {L"ih_column_count", columnCount},
-                                     {L"ih_parallel", parallel},
-                                     {L"ih_doc_1", doc1},
-                                     {L"ih_doc_2", doc2},
-                                     {L"ih_doc_3", doc3},
-                                     {L"ih_attributes", attributes},
-                                     {L"ih_pct_free", pctFree},
-                                     {L"ih_buffer_pool_ind", bufferPoolInd},
-                                     {L"ih_clustered_ind", clusteredInd},
-                                     {L"ih_index_options", indexOptions},
-                                     {L"ih_index_partition", indexPartition},
-                                     {L"ih_index_order_by", indexOrderBy},
-                                     {L"ih_where", where},
-                                     {L"ih_pct_free2", pctFree2},
-                                     {L"ih_min_pct_used", minPctUsed}};
-  const LiteralForm form{FractionDigits()};
-  std::wostringstream sql;
-  sql << L"INSERT INTO " << TableQualifier() << L"kv_index_header (" << ColumnNameList(columns) << L") VALUES ("
-      << ValueList(columns, form) << L")" << StatementTerminator();
-  return ExecuteChange(sql.str());
-}
-
-std::shared_ptr<IRowSet<IndexHeaderTableRow>> IndexHeaderTable::Select(const std::wstring& filter) {
-  std::wostringstream sql;
-  sql << L"SELECT " << SelectList<IndexHeaderTableRow>() << L"\n"
-      << L"FROM " << TableQualifier() << L"kv_index_header\n"
-      << filter << StatementTerminator();
-  return Query<IndexHeaderTableRow>(sql.str());
+  return InsertColumns(IndexHeaderLiterals(
+      FractionDigits(), objKey, indexKey, indexName, table, schema, description, indexType, partitionType, keyType,
+      foreignFlag, preDropFlag, unique, rebuildFreq, active, rebuilt, created, updated, tablespace, initialKb, nextKb,
+      minExtents, maxExtents, pctIncrease, status, columnCount, parallel, doc1, doc2, doc3, attributes, pctFree,
+      bufferPoolInd, clusteredInd, indexOptions, indexPartition, indexOrderBy, where, pctFree2, minPctUsed));
 }
 
 std::shared_ptr<IRowSet<IndexHeaderTableRow>> IndexHeaderTable::GetAll() { return Select(L""); }
 
 std::shared_ptr<IRowSet<IndexHeaderTableRow>> IndexHeaderTable::GetByObjKey(std::int32_t objKey,
                                                                             const std::optional<wchar_t>& indexType) {
-  std::wstring filter = L"WHERE ih_obj_key = " + std::to_wstring(objKey);
+  std::wstring filter = ObjKeyFilter(objKey);
   if (indexType) filter += L" AND UPPER(ih_index_type) = UPPER('" + EscapeQuotes(std::wstring(1, *indexType)) + L"')";
   return Select(filter);
-}
-
-std::shared_ptr<IRowSet<IndexHeaderTableRow>> IndexHeaderTable::GetByIndexKey(std::int32_t indexKey) {
-  return Select(L"WHERE ih_index_key = " + std::to_wstring(indexKey));
-}
-
-std::shared_ptr<IRowSet<IndexHeaderTableRow>> IndexHeaderTable::GetByIndexName(const std::wstring& indexName) {
-  return Select(L"WHERE UPPER(ih_index_name) = UPPER('" + EscapeQuotes(indexName) + L"')");
-}
-
-std::shared_ptr<IRowSet<IndexHeaderTableRow>> IndexHeaderTable::GetByKeyType(const std::wstring& keyType) {
-  return Select(L"WHERE UPPER(ih_key_type) = UPPER('" + EscapeQuotes(keyType) + L"')");
 }
 
 std::shared_ptr<IRowSet<IndexHeaderTableRow>> IndexHeaderTable::GetIndexesUsingParameter(
@@ -192,13 +103,6 @@ std::shared_ptr<IRowSet<IndexHeaderTableRow>> IndexHeaderTable::GetIndexesUsingP
   return Select(filter);
 }
 
-bool IndexHeaderTable::UpdateColumns(const ColumnAssignments& columns, const std::wstring& where) {
-  std::wostringstream sql;
-  sql << L"UPDATE " << TableQualifier() << L"kv_index_header SET " << SetList(columns, {FractionDigits()}, L"    ")
-      << L" " << where << StatementTerminator();
-  return ExecuteChange(sql.str());
-}
-
 bool IndexHeaderTable::UpdateByObjKey(
     std::int32_t objKey, std::int32_t indexKey, const std::wstring& indexName, const std::wstring& table,
     const std::wstring& schema, const std::wstring& description, const std::wstring& indexType,
@@ -211,45 +115,14 @@ bool IndexHeaderTable::UpdateByObjKey(
     const std::wstring& doc3, const std::wstring& attributes, std::int32_t pctFree, const std::wstring& bufferPoolInd,
     const std::wstring& clusteredInd, const std::wstring& indexOptions, const std::wstring& indexPartition,
     const std::wstring& indexOrderBy, const std::wstring& where, std::int32_t pctFree2, std::int32_t minPctUsed) {
-  return UpdateColumns({{L"ih_index_key", indexKey},
-                        {L"ih_index_name", indexName},
-                        {L"ih_table", table},
-                        {L"ih_schema", schema},
-                        {L"ih_description", description},
-                        {L"ih_index_type", indexType},
-                        {L"ih_partition_type", partitionType},
-                        {L"ih_key_type", keyType},
-                        {L"ih_foreign_flag", foreignFlag},
-                        {L"ih_pre_drop_flag", preDropFlag},
-                        {L"ih_unique", unique},
-                        {L"ih_rebuild_freq", rebuildFreq},
-                        {L"ih_active", active},
-                        {L"ih_rebuilt", rebuilt},
-                        {L"ih_created", created},
-                        {L"ih_updated", updated},
-                        {L"ih_tablespace", tablespace},
-                        {L"ih_initial_kb", initialKb},
-                        {L"ih_next_kb", nextKb},
-                        {L"ih_min_extents", minExtents},
-                        {L"ih_max_extents", maxExtents},
-                        {L"ih_pct_increase", pctIncrease},
-                        {L"ih_status", status},
-                        {L"ih_column_count", columnCount},
-                        {L"ih_parallel", parallel},
-                        {L"ih_doc_1", doc1},
-                        {L"ih_doc_2", doc2},
-                        {L"ih_doc_3", doc3},
-                        {L"ih_attributes", attributes},
-                        {L"ih_pct_free", pctFree},
-                        {L"ih_buffer_pool_ind", bufferPoolInd},
-                        {L"ih_clustered_ind", clusteredInd},
-                        {L"ih_index_options", indexOptions},
-                        {L"ih_index_partition", indexPartition},
-                        {L"ih_index_order_by", indexOrderBy},
-                        {L"ih_where", where},
-                        {L"ih_pct_free2", pctFree2},
-                        {L"ih_min_pct_used", minPctUsed}},
-                       L"WHERE ih_obj_key = " + std::to_wstring(objKey));
+  return UpdateAllBut(
+      L"ih_obj_key",
+      IndexHeaderLiterals(FractionDigits(), objKey, indexKey, indexName, table, schema, description, indexType,
+                          partitionType, keyType, foreignFlag, preDropFlag, unique, rebuildFreq, active, rebuilt,
+                          created, updated, tablespace, initialKb, nextKb, minExtents, maxExtents, pctIncrease, status,
+                          columnCount, parallel, doc1, doc2, doc3, attributes, pctFree, bufferPoolInd, clusteredInd,
+                          indexOptions, indexPartition, indexOrderBy, where, pctFree2, minPctUsed),
+      ObjKeyFilter(objKey));
 }
 
 bool IndexHeaderTable::UpdateByIndexKey(
@@ -264,45 +137,14 @@ bool IndexHeaderTable::UpdateByIndexKey(
     const std::wstring& doc3, const std::wstring& attributes, std::int32_t pctFree, const std::wstring& bufferPoolInd,
     const std::wstring& clusteredInd, const std::wstring& indexOptions, const std::wstring& indexPartition,
     const std::wstring& indexOrderBy, const std::wstring& where, std::int32_t pctFree2, std::int32_t minPctUsed) {
-  (void)objKey;  // an update never moves an index to another object
-  return UpdateColumns({{L"ih_index_name", indexName},
-                        {L"ih_table", table},
-                        {L"ih_schema", schema},
-                        {L"ih_description", description},
-                        {L"ih_index_type", indexType},
-                        {L"ih_partition_type", partitionType},
-                        {L"ih_key_type", keyType},
-                        {L"ih_foreign_flag", foreignFlag},
-                        {L"ih_pre_drop_flag", preDropFlag},
-                        {L"ih_unique", unique},
-                        {L"ih_rebuild_freq", rebuildFreq},
-                        {L"ih_active", active},
-                        {L"ih_rebuilt", rebuilt},
-                        {L"ih_created", created},
-                        {L"ih_updated", updated},
-                        {L"ih_tablespace", tablespace},
-                        {L"ih_initial_kb", initialKb},
-                        {L"ih_next_kb", nextKb},
-                        {L"ih_min_extents", minExtents},
-                        {L"ih_max_extents", maxExtents},
-                        {L"ih_pct_increase", pctIncrease},
-                        {L"ih_status", status},
-                        {L"ih_column_count", columnCount},
-                        {L"ih_parallel", parallel},
-                        {L"ih_doc_1", doc1},
-                        {L"ih_doc_2", doc2},
-                        {L"ih_doc_3", doc3},
-                        {L"ih_attributes", attributes},
-                        {L"ih_pct_free", pctFree},
-                        {L"ih_buffer_pool_ind", bufferPoolInd},
-                        {L"ih_clustered_ind", clusteredInd},
-                        {L"ih_index_options", indexOptions},
-                        {L"ih_index_partition", indexPartition},
-                        {L"ih_index_order_by", indexOrderBy},
-                        {L"ih_where", where},
-                        {L"ih_pct_free2", pctFree2},
-                        {L"ih_min_pct_used", minPctUsed}},
-                       L"WHERE ih_index_key = " + std::to_wstring(indexKey));
+  return UpdateAllBut(
+      L"ih_index_key",
+      IndexHeaderLiterals(FractionDigits(), objKey, indexKey, indexName, table, schema, description, indexType,
+                          partitionType, keyType, foreignFlag, preDropFlag, unique, rebuildFreq, active, rebuilt,
+                          created, updated, tablespace, initialKb, nextKb, minExtents, maxExtents, pctIncrease, status,
+                          columnCount, parallel, doc1, doc2, doc3, attributes, pctFree, bufferPoolInd, clusteredInd,
+                          indexOptions, indexPartition, indexOrderBy, where, pctFree2, minPctUsed),
+      IndexKeyFilter(indexKey));
 }
 
 bool IndexHeaderTable::UpdateDefinitionByIndexKey(
@@ -314,35 +156,35 @@ bool IndexHeaderTable::UpdateDefinitionByIndexKey(
     std::int32_t columnCount, std::int32_t parallel, std::int32_t pctFree, const std::wstring& bufferPoolInd,
     const std::wstring& clusteredInd, const std::wstring& indexOptions, const std::wstring& indexPartition,
     const std::wstring& indexOrderBy, const std::wstring& where, std::int32_t pctFree2, std::int32_t minPctUsed) {
-  return UpdateColumns({{L"ih_index_name", indexName},
-                        {L"ih_schema", schema},
-                        {L"ih_description", description},
-                        {L"ih_index_type", indexType},
-                        {L"ih_partition_type", partitionType},
-                        {L"ih_key_type", keyType},
-                        {L"ih_foreign_flag", foreignFlag},
-                        {L"ih_pre_drop_flag", preDropFlag},
-                        {L"ih_unique", unique},
-                        {L"ih_rebuild_freq", rebuildFreq},
-                        {L"ih_active", active},
-                        {L"ih_tablespace", tablespace},
-                        {L"ih_initial_kb", initialKb},
-                        {L"ih_next_kb", nextKb},
-                        {L"ih_min_extents", minExtents},
-                        {L"ih_max_extents", maxExtents},
-                        {L"ih_pct_increase", pctIncrease},
-                        {L"ih_column_count", columnCount},
-                        {L"ih_parallel", parallel},
-                        {L"ih_pct_free", pctFree},
-                        {L"ih_buffer_pool_ind", bufferPoolInd},
-                        {L"ih_clustered_ind", clusteredInd},
-                        {L"ih_index_options", indexOptions},
-                        {L"ih_index_partition", indexPartition},
-                        {L"ih_index_order_by", indexOrderBy},
-                        {L"ih_where", where},
-                        {L"ih_pct_free2", pctFree2},
-                        {L"ih_min_pct_used", minPctUsed}},
-                       L"WHERE ih_index_key = " + std::to_wstring(indexKey));
+  return UpdateWhere(AssignmentList({{L"ih_index_name", QuoteSqlString(indexName)},
+                                     {L"ih_schema", QuoteSqlString(schema)},
+                                     {L"ih_description", QuoteSqlString(description)},
+                                     {L"ih_index_type", QuoteSqlString(indexType)},
+                                     {L"ih_partition_type", QuoteSqlString(partitionType)},
+                                     {L"ih_key_type", QuoteSqlString(keyType)},
+                                     {L"ih_foreign_flag", QuoteSqlString(foreignFlag)},
+                                     {L"ih_pre_drop_flag", QuoteSqlString(preDropFlag)},
+                                     {L"ih_unique", QuoteSqlString(unique)},
+                                     {L"ih_rebuild_freq", QuoteSqlString(rebuildFreq)},
+                                     {L"ih_active", QuoteSqlString(active)},
+                                     {L"ih_tablespace", QuoteSqlString(tablespace)},
+                                     {L"ih_initial_kb", std::to_wstring(initialKb)},
+                                     {L"ih_next_kb", std::to_wstring(nextKb)},
+                                     {L"ih_min_extents", std::to_wstring(minExtents)},
+                                     {L"ih_max_extents", std::to_wstring(maxExtents)},
+                                     {L"ih_pct_increase", std::to_wstring(pctIncrease)},
+                                     {L"ih_column_count", std::to_wstring(columnCount)},
+                                     {L"ih_parallel", std::to_wstring(parallel)},
+                                     {L"ih_pct_free", std::to_wstring(pctFree)},
+                                     {L"ih_buffer_pool_ind", QuoteSqlString(bufferPoolInd)},
+                                     {L"ih_clustered_ind", QuoteSqlString(clusteredInd)},
+                                     {L"ih_index_options", QuoteSqlString(indexOptions)},
+                                     {L"ih_index_partition", QuoteSqlString(indexPartition)},
+                                     {L"ih_index_order_by", QuoteSqlString(indexOrderBy)},
+                                     {L"ih_where", QuoteSqlString(where)},
+                                     {L"ih_pct_free2", std::to_wstring(pctFree2)},
+                                     {L"ih_min_pct_used", std::to_wstring(minPctUsed)}}),
+                     IndexKeyFilter(indexKey));
 }
 
 bool IndexHeaderTable::UpdateByIndexName(
@@ -357,45 +199,14 @@ bool IndexHeaderTable::UpdateByIndexName(
     const std::wstring& doc3, const std::wstring& attributes, std::int32_t pctFree, const std::wstring& bufferPoolInd,
     const std::wstring& clusteredInd, const std::wstring& indexOptions, const std::wstring& indexPartition,
     const std::wstring& indexOrderBy, const std::wstring& where, std::int32_t pctFree2, std::int32_t minPctUsed) {
-  (void)objKey;
-  return UpdateColumns({{L"ih_index_key", indexKey},
-                        {L"ih_table", table},
-                        {L"ih_schema", schema},
-                        {L"ih_description", description},
-                        {L"ih_index_type", indexType},
-                        {L"ih_partition_type", partitionType},
-                        {L"ih_key_type", keyType},
-                        {L"ih_foreign_flag", foreignFlag},
-                        {L"ih_pre_drop_flag", preDropFlag},
-                        {L"ih_unique", unique},
-                        {L"ih_rebuild_freq", rebuildFreq},
-                        {L"ih_active", active},
-                        {L"ih_rebuilt", rebuilt},
-                        {L"ih_created", created},
-                        {L"ih_updated", updated},
-                        {L"ih_tablespace", tablespace},
-                        {L"ih_initial_kb", initialKb},
-                        {L"ih_next_kb", nextKb},
-                        {L"ih_min_extents", minExtents},
-                        {L"ih_max_extents", maxExtents},
-                        {L"ih_pct_increase", pctIncrease},
-                        {L"ih_status", status},
-                        {L"ih_column_count", columnCount},
-                        {L"ih_parallel", parallel},
-                        {L"ih_doc_1", doc1},
-                        {L"ih_doc_2", doc2},
-                        {L"ih_doc_3", doc3},
-                        {L"ih_attributes", attributes},
-                        {L"ih_pct_free", pctFree},
-                        {L"ih_buffer_pool_ind", bufferPoolInd},
-                        {L"ih_clustered_ind", clusteredInd},
-                        {L"ih_index_options", indexOptions},
-                        {L"ih_index_partition", indexPartition},
-                        {L"ih_index_order_by", indexOrderBy},
-                        {L"ih_where", where},
-                        {L"ih_pct_free2", pctFree2},
-                        {L"ih_min_pct_used", minPctUsed}},
-                       L"WHERE UPPER(ih_index_name) = UPPER('" + EscapeQuotes(indexName) + L"')");
+  return UpdateAllBut(
+      L"ih_index_name",
+      IndexHeaderLiterals(FractionDigits(), objKey, indexKey, indexName, table, schema, description, indexType,
+                          partitionType, keyType, foreignFlag, preDropFlag, unique, rebuildFreq, active, rebuilt,
+                          created, updated, tablespace, initialKb, nextKb, minExtents, maxExtents, pctIncrease, status,
+                          columnCount, parallel, doc1, doc2, doc3, attributes, pctFree, bufferPoolInd, clusteredInd,
+                          indexOptions, indexPartition, indexOrderBy, where, pctFree2, minPctUsed),
+      IndexNameFilter(indexName));
 }
 
 bool IndexHeaderTable::UpdateByKeyType(
@@ -410,74 +221,40 @@ bool IndexHeaderTable::UpdateByKeyType(
     const std::wstring& doc3, const std::wstring& attributes, std::int32_t pctFree, const std::wstring& bufferPoolInd,
     const std::wstring& clusteredInd, const std::wstring& indexOptions, const std::wstring& indexPartition,
     const std::wstring& indexOrderBy, const std::wstring& where, std::int32_t pctFree2, std::int32_t minPctUsed) {
-  (void)objKey;
-  return UpdateColumns({{L"ih_index_key", indexKey},
-                        {L"ih_index_name", indexName},
-                        {L"ih_table", table},
-                        {L"ih_schema", schema},
-                        {L"ih_description", description},
-                        {L"ih_index_type", indexType},
-                        {L"ih_partition_type", partitionType},
-                        {L"ih_foreign_flag", foreignFlag},
-                        {L"ih_pre_drop_flag", preDropFlag},
-                        {L"ih_unique", unique},
-                        {L"ih_rebuild_freq", rebuildFreq},
-                        {L"ih_active", active},
-                        {L"ih_rebuilt", rebuilt},
-                        {L"ih_created", created},
-                        {L"ih_updated", updated},
-                        {L"ih_tablespace", tablespace},
-                        {L"ih_initial_kb", initialKb},
-                        {L"ih_next_kb", nextKb},
-                        {L"ih_min_extents", minExtents},
-                        {L"ih_max_extents", maxExtents},
-                        {L"ih_pct_increase", pctIncrease},
-                        {L"ih_status", status},
-                        {L"ih_column_count", columnCount},
-                        {L"ih_parallel", parallel},
-                        {L"ih_doc_1", doc1},
-                        {L"ih_doc_2", doc2},
-                        {L"ih_doc_3", doc3},
-                        {L"ih_attributes", attributes},
-                        {L"ih_pct_free", pctFree},
-                        {L"ih_buffer_pool_ind", bufferPoolInd},
-                        {L"ih_clustered_ind", clusteredInd},
-                        {L"ih_index_options", indexOptions},
-                        {L"ih_index_partition", indexPartition},
-                        {L"ih_index_order_by", indexOrderBy},
-                        {L"ih_where", where},
-                        {L"ih_pct_free2", pctFree2},
-                        {L"ih_min_pct_used", minPctUsed}},
-                       L"WHERE UPPER(ih_key_type) = UPPER('" + EscapeQuotes(keyType) + L"')");
+  return UpdateAllBut(
+      L"ih_key_type",
+      IndexHeaderLiterals(FractionDigits(), objKey, indexKey, indexName, table, schema, description, indexType,
+                          partitionType, keyType, foreignFlag, preDropFlag, unique, rebuildFreq, active, rebuilt,
+                          created, updated, tablespace, initialKb, nextKb, minExtents, maxExtents, pctIncrease, status,
+                          columnCount, parallel, doc1, doc2, doc3, attributes, pctFree, bufferPoolInd, clusteredInd,
+                          indexOptions, indexPartition, indexOrderBy, where, pctFree2, minPctUsed),
+      KeyTypeFilter(keyType));
 }
 
-bool IndexHeaderTable::UpdateShort(const ColumnAssignments& columns, std::int32_t objKey, std::int32_t indexKey) {
-  std::wostringstream sql;
-  sql << L"UPDATE " << TableQualifier() << L"kv_index_header SET " << SetList(columns, {FractionDigits()}, L"") << L" "
-      << L"WHERE ih_obj_key = " << objKey << L" AND ih_index_key = " << indexKey << StatementTerminator();
-  return ExecuteChange(sql.str());
+bool IndexHeaderTable::UpdateShort(const ColumnLiterals& columns, std::int32_t objKey, std::int32_t indexKey) {
+  return UpdateWhere(AssignmentList(columns, L""), ObjKeyAndIndexKeyFilter(objKey, indexKey));
 }
 
 bool IndexHeaderTable::UpdateNameFlagsAndOptionsByObjKeyAndIndexKey(
     std::int32_t objKey, std::int32_t indexKey, const std::wstring& indexName, const std::wstring& unique,
     const std::wstring& active, const std::wstring& clusteredInd, const std::wstring& indexOptions,
     std::int32_t columnCount) {
-  return UpdateShort({{L"ih_index_name", indexName},
-                      {L"ih_unique", unique},
-                      {L"ih_active", active},
-                      {L"ih_clustered_ind", clusteredInd},
-                      {L"ih_index_options", indexOptions},
-                      {L"ih_column_count", columnCount}},
+  return UpdateShort({{L"ih_index_name", QuoteSqlString(indexName)},
+                      {L"ih_unique", QuoteSqlString(unique)},
+                      {L"ih_active", QuoteSqlString(active)},
+                      {L"ih_clustered_ind", QuoteSqlString(clusteredInd)},
+                      {L"ih_index_options", QuoteSqlString(indexOptions)},
+                      {L"ih_column_count", std::to_wstring(columnCount)}},
                      objKey, indexKey);
 }
 
 bool IndexHeaderTable::UpdateNameAndFlagsByObjKeyAndIndexKey(std::int32_t objKey, std::int32_t indexKey,
                                                              const std::wstring& indexName, const std::wstring& unique,
                                                              const std::wstring& active, std::int32_t columnCount) {
-  return UpdateShort({{L"ih_index_name", indexName},
-                      {L"ih_unique", unique},
-                      {L"ih_active", active},
-                      {L"ih_column_count", columnCount}},
+  return UpdateShort({{L"ih_index_name", QuoteSqlString(indexName)},
+                      {L"ih_unique", QuoteSqlString(unique)},
+                      {L"ih_active", QuoteSqlString(active)},
+                      {L"ih_column_count", std::to_wstring(columnCount)}},
                      objKey, indexKey);
 }
 
@@ -491,63 +268,39 @@ bool IndexHeaderTable::UpdateIndexProperties(
     const std::wstring& clusteredInd, const std::wstring& bufferPoolInd, const std::wstring& indexOptions,
     const std::wstring& indexPartition, const std::wstring& indexOrderBy, std::int32_t pctFree2,
     std::int32_t minPctUsed, const std::wstring& where, std::int32_t indexKey) {
-  const ColumnAssignments columns = {{L"ih_index_name", indexName},
-                                     {L"ih_schema", schema},
-                                     {L"ih_description", description},
-                                     {L"ih_tablespace", tablespace},
-                                     {L"ih_initial_kb", initialKb},
-                                     {L"ih_next_kb", nextKb},
-                                     {L"ih_min_extents", minExtents},
-                                     {L"ih_max_extents", maxExtents},
-                                     {L"ih_parallel", parallel},
-                                     {L"ih_pct_increase", pctIncrease},
-                                     {L"ih_pct_free", pctFree},
-                                     {L"ih_column_count", columnCount},
-                                     {L"ih_index_type", indexType},
-                                     {L"ih_partition_type", partitionType},
-                                     {L"ih_key_type", keyType},
-                                     {L"ih_foreign_flag", foreignFlag},
-                                     {L"ih_pre_drop_flag", preDropFlag},
-                                     {L"ih_unique", unique},
-                                     {L"ih_rebuild_freq", rebuildFreq},
-                                     {L"ih_active", active},
-                                     {L"ih_clustered_ind", clusteredInd},
-                                     {L"ih_buffer_pool_ind", bufferPoolInd},
-                                     {L"ih_index_options", indexOptions},
-                                     {L"ih_index_partition", indexPartition},
-                                     {L"ih_index_order_by", indexOrderBy},
-                                     {L"ih_pct_free2", pctFree2},
-                                     {L"ih_min_pct_used", minPctUsed},
-                                     {L"ih_where", where}};
-  std::wostringstream sql;
-  sql << L"UPDATE " << TableQualifier() << L"kv_index_header SET " << SetList(columns, {FractionDigits(), true}, L"")
-      << L" WHERE ih_index_key = " << indexKey << StatementTerminator();
-  return ExecuteChange(sql.str());
-}
-
-bool IndexHeaderTable::DeleteWhere(const std::wstring& where) {
-  return ExecuteChange(L"DELETE FROM " + TableQualifier() + L"kv_index_header " + where + StatementTerminator());
-}
-
-bool IndexHeaderTable::DeleteByObjKey(std::int32_t objKey) {
-  return DeleteWhere(L"WHERE ih_obj_key = " + std::to_wstring(objKey));
-}
-
-bool IndexHeaderTable::DeleteByIndexKey(std::int32_t indexKey) {
-  return DeleteWhere(L"WHERE ih_index_key = " + std::to_wstring(indexKey));
-}
-
-bool IndexHeaderTable::DeleteByIndexName(const std::wstring& indexName) {
-  return DeleteWhere(L"WHERE UPPER(ih_index_name) = UPPER('" + EscapeQuotes(indexName) + L"')");
-}
-
-bool IndexHeaderTable::DeleteByKeyType(const std::wstring& keyType) {
-  return DeleteWhere(L"WHERE UPPER(ih_key_type) = UPPER('" + EscapeQuotes(keyType) + L"')");
+  const ColumnLiterals columns = {{L"ih_index_name", QuoteSqlString(indexName)},
+                                  {L"ih_schema", QuoteSqlString(schema)},
+                                  {L"ih_description", QuoteSqlString(description)},
+                                  {L"ih_tablespace", QuoteSqlString(tablespace)},
+                                  {L"ih_initial_kb", QuotedNumber(initialKb)},
+                                  {L"ih_next_kb", QuotedNumber(nextKb)},
+                                  {L"ih_min_extents", QuotedNumber(minExtents)},
+                                  {L"ih_max_extents", QuotedNumber(maxExtents)},
+                                  {L"ih_parallel", QuotedNumber(parallel)},
+                                  {L"ih_pct_increase", QuotedNumber(pctIncrease)},
+                                  {L"ih_pct_free", QuotedNumber(pctFree)},
+                                  {L"ih_column_count", QuotedNumber(columnCount)},
+                                  {L"ih_index_type", QuoteSqlString(indexType)},
+                                  {L"ih_partition_type", QuoteSqlString(partitionType)},
+                                  {L"ih_key_type", QuoteSqlString(keyType)},
+                                  {L"ih_foreign_flag", QuoteSqlString(foreignFlag)},
+                                  {L"ih_pre_drop_flag", QuoteSqlString(preDropFlag)},
+                                  {L"ih_unique", QuoteSqlString(unique)},
+                                  {L"ih_rebuild_freq", QuoteSqlString(rebuildFreq)},
+                                  {L"ih_active", QuoteSqlString(active)},
+                                  {L"ih_clustered_ind", QuoteSqlString(clusteredInd)},
+                                  {L"ih_buffer_pool_ind", QuoteSqlString(bufferPoolInd)},
+                                  {L"ih_index_options", QuoteSqlString(indexOptions)},
+                                  {L"ih_index_partition", QuoteSqlString(indexPartition)},
+                                  {L"ih_index_order_by", QuoteSqlString(indexOrderBy)},
+                                  {L"ih_pct_free2", QuotedNumber(pctFree2)},
+                                  {L"ih_min_pct_used", QuotedNumber(minPctUsed)},
+                                  {L"ih_where", QuoteSqlString(where)}};
+  return UpdateWhere(AssignmentList(columns, L""), IndexKeyFilter(indexKey));
 }
 
 bool IndexHeaderTable::DeleteByObjKeyAndIndexKey(std::int32_t objKey, std::int32_t indexKey) {
-  return DeleteWhere(L"WHERE ih_obj_key = " + std::to_wstring(objKey) + L" AND ih_index_key = " +
-                     std::to_wstring(indexKey));
+  return DeleteWhere(ObjKeyAndIndexKeyFilter(objKey, indexKey));
 }
 
 const wchar_t* IndexHeaderTableDb2::TimeTriple() const {

@@ -14,54 +14,11 @@
 #include <string>
 
 #include "dao/DaoCreation.h"
-#include "dao/DataAccessObject.h"
-#include "dao/Indexes/ColumnValues.h"
-#include "rdbms/CompoundDataType.h"
-#include "rdbms/ScalarDataType.h"
+#include "dao/Indexes/IndexHeaderStatements.h"
 
 namespace Kelvarin::Dao {
 
-struct IndexHeaderTableRow {
-  Rdbms::IntegerDataType ih_obj_key;
-  Rdbms::IntegerDataType ih_index_key;
-  Rdbms::WideTextDataType ih_index_name;
-  Rdbms::WideTextDataType ih_table;
-  Rdbms::WideTextDataType ih_schema;
-  Rdbms::WideTextDataType ih_description;
-  Rdbms::WideTextDataType ih_index_type;
-  Rdbms::WideTextDataType ih_partition_type;
-  Rdbms::WideTextDataType ih_key_type;
-  Rdbms::WideTextDataType ih_foreign_flag;
-  Rdbms::WideTextDataType ih_pre_drop_flag;
-  Rdbms::WideTextDataType ih_unique;
-  Rdbms::WideTextDataType ih_rebuild_freq;
-  Rdbms::WideTextDataType ih_active;
-  Rdbms::TimestampDataType ih_rebuilt;
-  Rdbms::TimestampDataType ih_created;
-  Rdbms::TimestampDataType ih_updated;
-  Rdbms::WideTextDataType ih_tablespace;
-  Rdbms::IntegerDataType ih_initial_kb;
-  Rdbms::IntegerDataType ih_next_kb;
-  Rdbms::IntegerDataType ih_min_extents;
-  Rdbms::IntegerDataType ih_max_extents;
-  Rdbms::IntegerDataType ih_pct_increase;
-  Rdbms::WideTextDataType ih_status;
-  Rdbms::IntegerDataType ih_column_count;
-  Rdbms::IntegerDataType ih_parallel;
-  Rdbms::WideTextDataType ih_doc_1;
-  Rdbms::WideTextDataType ih_doc_2;
-  Rdbms::WideTextDataType ih_doc_3;
-  Rdbms::WideTextDataType ih_attributes;
-  Rdbms::IntegerDataType ih_pct_free;
-  Rdbms::WideTextDataType ih_buffer_pool_ind;
-  Rdbms::WideTextDataType ih_clustered_ind;
-  Rdbms::WideTextDataType ih_index_options;
-  Rdbms::WideTextDataType ih_index_partition;
-  Rdbms::WideTextDataType ih_index_order_by;
-  Rdbms::WideTextDataType ih_where;
-  Rdbms::IntegerDataType ih_pct_free2;
-  Rdbms::IntegerDataType ih_min_pct_used;
-
+struct IndexHeaderTableRow : IndexHeaderColumns {
   ColumnBindings GetColumnBindings();
 };
 
@@ -191,7 +148,7 @@ class IIndexHeaderTable {
 };
 
 // The statements of every repository type; a flavour gives its time expressions.
-class IndexHeaderTable : public IIndexHeaderTable, protected RepositoryReferenceDao {
+class IndexHeaderTable : public IndexHeaderStatements<IIndexHeaderTable, IndexHeaderTableRow> {
  public:
   bool InsertTableIndex(std::int32_t objKey, std::int32_t indexKey, const std::wstring& indexName,
                         const std::wstring& table) override;
@@ -214,9 +171,6 @@ class IndexHeaderTable : public IIndexHeaderTable, protected RepositoryReference
   std::shared_ptr<IRowSet<IndexHeaderTableRow>> GetAll() override;
   std::shared_ptr<IRowSet<IndexHeaderTableRow>> GetByObjKey(std::int32_t objKey,
                                                             const std::optional<wchar_t>& indexType) override;
-  std::shared_ptr<IRowSet<IndexHeaderTableRow>> GetByIndexKey(std::int32_t indexKey) override;
-  std::shared_ptr<IRowSet<IndexHeaderTableRow>> GetByIndexName(const std::wstring& indexName) override;
-  std::shared_ptr<IRowSet<IndexHeaderTableRow>> GetByKeyType(const std::wstring& keyType) override;
   std::shared_ptr<IRowSet<IndexHeaderTableRow>> GetIndexesUsingParameter(const std::wstring& parameterName) override;
   bool UpdateByObjKey(std::int32_t objKey, std::int32_t indexKey, const std::wstring& indexName,
                       const std::wstring& table, const std::wstring& schema, const std::wstring& description,
@@ -308,28 +262,21 @@ class IndexHeaderTable : public IIndexHeaderTable, protected RepositoryReference
                              const std::wstring& indexOptions, const std::wstring& indexPartition,
                              const std::wstring& indexOrderBy, std::int32_t pctFree2, std::int32_t minPctUsed,
                              const std::wstring& where, std::int32_t indexKey) override;
-  bool DeleteByObjKey(std::int32_t objKey) override;
-  bool DeleteByIndexKey(std::int32_t indexKey) override;
-  bool DeleteByIndexName(const std::wstring& indexName) override;
-  bool DeleteByKeyType(const std::wstring& keyType) override;
   bool DeleteByObjKeyAndIndexKey(std::int32_t objKey, std::int32_t indexKey) override;
 
  protected:
-  using RepositoryReferenceDao::RepositoryReferenceDao;
+  using IndexHeaderStatements::IndexHeaderStatements;
 
+  const wchar_t* TableName() const override { return L"kv_index_header"; }
   // The last three values of a short insert, ih_rebuilt, ih_created (now) and ih_updated, and
   // the closing parenthesis.
   virtual const wchar_t* TimeTriple() const = 0;
-  // Fraction digits of the timestamps the statements write.
-  virtual std::uint32_t FractionDigits() const { return 7; }
 
  private:
   bool InsertShort(std::int32_t objKey, std::int32_t indexKey, const std::wstring& indexName, const std::wstring& table,
                    const wchar_t* fixedValues);
-  std::shared_ptr<IRowSet<IndexHeaderTableRow>> Select(const std::wstring& filter);
-  bool UpdateColumns(const ColumnAssignments& columns, const std::wstring& where);
-  bool UpdateShort(const ColumnAssignments& columns, std::int32_t objKey, std::int32_t indexKey);
-  bool DeleteWhere(const std::wstring& where);
+  // Sets the columns, without the layout blanks, on the row of the object and index keys.
+  bool UpdateShort(const ColumnLiterals& columns, std::int32_t objKey, std::int32_t indexKey);
 };
 
 class IndexHeaderTableDb2 final : public IndexHeaderTable {

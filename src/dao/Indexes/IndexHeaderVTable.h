@@ -10,55 +10,15 @@
 #include <string>
 
 #include "dao/DaoCreation.h"
-#include "dao/DataAccessObject.h"
-#include "dao/Indexes/ColumnValues.h"
-#include "rdbms/CompoundDataType.h"
+#include "dao/Indexes/IndexHeaderStatements.h"
 #include "rdbms/ScalarDataType.h"
 
 namespace Kelvarin::Dao {
 
-struct IndexHeaderVTableRow {
+struct IndexHeaderVTableRow : IndexHeaderColumns {
   Rdbms::IntegerDataType ih_version_no;
-  Rdbms::IntegerDataType ih_obj_key;
-  Rdbms::IntegerDataType ih_index_key;
-  Rdbms::WideTextDataType ih_index_name;
-  Rdbms::WideTextDataType ih_table;
-  Rdbms::WideTextDataType ih_schema;
-  Rdbms::WideTextDataType ih_description;
-  Rdbms::WideTextDataType ih_index_type;
-  Rdbms::WideTextDataType ih_partition_type;
-  Rdbms::WideTextDataType ih_key_type;
-  Rdbms::WideTextDataType ih_foreign_flag;
-  Rdbms::WideTextDataType ih_pre_drop_flag;
-  Rdbms::WideTextDataType ih_unique;
-  Rdbms::WideTextDataType ih_rebuild_freq;
-  Rdbms::WideTextDataType ih_active;
-  Rdbms::TimestampDataType ih_rebuilt;
-  Rdbms::TimestampDataType ih_created;
-  Rdbms::TimestampDataType ih_updated;
-  Rdbms::WideTextDataType ih_tablespace;
-  Rdbms::IntegerDataType ih_initial_kb;
-  Rdbms::IntegerDataType ih_next_kb;
-  Rdbms::IntegerDataType ih_min_extents;
-  Rdbms::IntegerDataType ih_max_extents;
-  Rdbms::IntegerDataType ih_pct_increase;
-  Rdbms::WideTextDataType ih_status;
-  Rdbms::IntegerDataType ih_column_count;
-  Rdbms::IntegerDataType ih_parallel;
-  Rdbms::WideTextDataType ih_doc_1;
-  Rdbms::WideTextDataType ih_doc_2;
-  Rdbms::WideTextDataType ih_doc_3;
-  Rdbms::WideTextDataType ih_attributes;
-  Rdbms::IntegerDataType ih_pct_free;
-  Rdbms::WideTextDataType ih_buffer_pool_ind;
-  Rdbms::WideTextDataType ih_clustered_ind;
-  Rdbms::WideTextDataType ih_index_options;
-  Rdbms::WideTextDataType ih_index_partition;
-  Rdbms::WideTextDataType ih_index_order_by;
-  Rdbms::WideTextDataType ih_where;
-  Rdbms::IntegerDataType ih_pct_free2;
-  Rdbms::IntegerDataType ih_min_pct_used;
 
+  // ih_version_no, then the columns of kv_index_header.
   ColumnBindings GetColumnBindings();
 };
 
@@ -147,7 +107,7 @@ class IIndexHeaderVTable {
 };
 
 // The statements of every repository type; a flavour gives its timestamps' fraction digits.
-class IndexHeaderVTable : public IIndexHeaderVTable, protected RepositoryReferenceDao {
+class IndexHeaderVTable : public IndexHeaderStatements<IIndexHeaderVTable, IndexHeaderVTableRow> {
  public:
   bool Insert(std::int32_t versionNo, std::int32_t objKey, std::int32_t indexKey, const std::wstring& indexName,
               const std::wstring& table, const std::wstring& schema, const std::wstring& description,
@@ -163,9 +123,6 @@ class IndexHeaderVTable : public IIndexHeaderVTable, protected RepositoryReferen
               const std::wstring& indexOrderBy, const std::wstring& where, std::int32_t pctFree2,
               std::int32_t minPctUsed) override;
   std::shared_ptr<IRowSet<IndexHeaderVTableRow>> GetByObjKey(std::int32_t objKey) override;
-  std::shared_ptr<IRowSet<IndexHeaderVTableRow>> GetByIndexKey(std::int32_t indexKey) override;
-  std::shared_ptr<IRowSet<IndexHeaderVTableRow>> GetByIndexName(const std::wstring& indexName) override;
-  std::shared_ptr<IRowSet<IndexHeaderVTableRow>> GetByKeyType(const std::wstring& keyType) override;
   bool UpdateByObjKey(std::int32_t objKey, std::int32_t versionNo, std::int32_t indexKey, const std::wstring& indexName,
                       const std::wstring& table, const std::wstring& schema, const std::wstring& description,
                       const std::wstring& indexType, const std::wstring& partitionType, const std::wstring& keyType,
@@ -223,20 +180,11 @@ class IndexHeaderVTable : public IIndexHeaderVTable, protected RepositoryReferen
                        const std::wstring& clusteredInd, const std::wstring& indexOptions,
                        const std::wstring& indexPartition, const std::wstring& indexOrderBy, const std::wstring& where,
                        std::int32_t pctFree2, std::int32_t minPctUsed) override;
-  bool DeleteByObjKey(std::int32_t objKey) override;
-  bool DeleteByIndexKey(std::int32_t indexKey) override;
-  bool DeleteByIndexName(const std::wstring& indexName) override;
-  bool DeleteByKeyType(const std::wstring& keyType) override;
 
  protected:
-  using RepositoryReferenceDao::RepositoryReferenceDao;
+  using IndexHeaderStatements::IndexHeaderStatements;
 
-  virtual std::uint32_t FractionDigits() const { return 7; }
-
- private:
-  std::shared_ptr<IRowSet<IndexHeaderVTableRow>> Select(const std::wstring& filter);
-  bool Update(const ColumnAssignments& columns, const std::wstring& filter);
-  bool DeleteWhere(const std::wstring& filter);
+  const wchar_t* TableName() const override { return L"kv_index_header_v"; }
 };
 
 class IndexHeaderVTableDb2 final : public IndexHeaderVTable {

@@ -1,19 +1,11 @@
 #include "dao/MetaTables/MetaDbFunctionsTable.h"
 
 #include <sstream>
-#include <utility>
-#include <vector>
 
+#include "dao/ColumnLiterals.h"
 #include "dao/SqlText.h"
 
 namespace Kelvarin::Dao {
-namespace {
-
-std::wstring QuotedTimestamp(const SQL_TIMESTAMP_STRUCT& timestamp, std::uint32_t fractionDigits) {
-  return QuoteSqlString(TimestampToSqlText(timestamp, fractionDigits));
-}
-
-}  // namespace
 
 ColumnBindings MetaDbFunctionsTableRow::GetColumnBindings() {
   return {{L"mdf_func_key", &mdf_func_key, 1, 0},
@@ -86,7 +78,7 @@ std::shared_ptr<IRowSet<MetaDbFunctionsTableRow>> MetaDbFunctionsTable::GetByNam
 }
 
 bool MetaDbFunctionsTable::Update(std::int32_t key, const MetaDbFunctionValues& v) {
-  const std::vector<std::pair<std::wstring, std::wstring>> assignments = {
+  const ColumnLiterals assignments = {
       {L"mdf_name", QuoteSqlString(v.mdf_name)},
       {L"mdf_set_name", QuoteSqlString(v.mdf_set_name)},
       {L"mdf_db_name", QuoteSqlString(v.mdf_db_name)},
@@ -98,7 +90,7 @@ bool MetaDbFunctionsTable::Update(std::int32_t key, const MetaDbFunctionValues& 
       {L"mdf_model", QuoteSqlString(v.mdf_model)},
       {L"mdf_def_col_start", std::to_wstring(v.mdf_def_col_start)},
       {L"mdf_def_col_end", std::to_wstring(v.mdf_def_col_end)},
-      {L"mdf_updated", QuotedTimestamp(v.mdf_updated, UpdatedFractionDigits())}};
+      {L"mdf_updated", QuoteTimestamp(v.mdf_updated, UpdatedFractionDigits())}};
   return ExecuteChange(L"UPDATE " + TableQualifier() + L"kv_meta_db_functions SET " + AssignmentList(assignments) +
                        L" WHERE mdf_func_key = " + std::to_wstring(key) + StatementTerminator());
 }
@@ -115,12 +107,12 @@ bool MetaDbFunctionsTable::DeleteBySetName(const std::wstring& setName) {
 }
 
 std::int32_t MetaDbFunctionsTableSqlServer::Insert(const MetaDbFunctionValues& values) {
-  InsertFunction({}, values, QuotedTimestamp(values.mdf_updated, 3));
+  InsertFunction({}, values, QuoteTimestamp(values.mdf_updated, 3));
   return ReadBackKey(L"SELECT @@IDENTITY" + StatementTerminator());
 }
 
 std::int32_t MetaDbFunctionsTableDb2::Insert(const MetaDbFunctionValues& values) {
-  InsertFunction({}, values, QuotedTimestamp(values.mdf_updated, 7));
+  InsertFunction({}, values, QuoteTimestamp(values.mdf_updated, 7));
   return ReadBackKey(L"SELECT IDENTITY_VAL_LOCAL() FROM SYSIBM.SYSDUMMY1" + StatementTerminator());
 }
 
@@ -130,7 +122,7 @@ std::int32_t MetaDbFunctionsTableOracle::Insert(const MetaDbFunctionValues& valu
 }
 
 std::int32_t MetaDbFunctionsTableTeradata::Insert(const MetaDbFunctionValues& values) {
-  InsertFunction(L"NULL", values, QuotedTimestamp(values.mdf_updated, 3));
+  InsertFunction(L"NULL", values, QuoteTimestamp(values.mdf_updated, 3));
   // The group is compared too: functions that differ only in their group are different rows.
   return ReadBackKey(
       L"SELECT mdf_func_key FROM " + TableQualifier() + L"kv_meta_db_functions WHERE UPPER(mdf_name) = UPPER(" +

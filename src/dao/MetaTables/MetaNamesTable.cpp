@@ -1,8 +1,6 @@
 #include "dao/MetaTables/MetaNamesTable.h"
 
-#include <utility>
-#include <vector>
-
+#include "dao/ColumnLiterals.h"
 #include "dao/SqlText.h"
 
 namespace Kelvarin::Dao {
@@ -48,7 +46,7 @@ std::shared_ptr<IRowSet<MetaNamesTableRow>> MetaNamesTable::GetByName(const std:
 bool MetaNamesTable::UpdateByName(const std::wstring& name, const std::wstring& item,
                                   const std::wstring& defaultIndicator, const std::wstring& prefix,
                                   const std::wstring& postfix) {
-  const std::vector<std::pair<std::wstring, std::wstring>> assignments = {
+  const ColumnLiterals assignments = {
       {L"mn_object", QuoteSqlString(item)},
       {L"mn_default", QuoteSqlString(defaultIndicator)},
       {L"mn_prefix", QuoteSqlString(prefix)},
@@ -59,9 +57,9 @@ bool MetaNamesTable::UpdateByName(const std::wstring& name, const std::wstring& 
 
 bool MetaNamesTable::UpdateByObject(const std::wstring& item, const std::wstring& name, const std::wstring& prefix,
                                     const std::wstring& postfix) {
-  const std::vector<std::pair<std::wstring, std::wstring>> assignments = {{L"mn_name", QuoteSqlString(name)},
-                                                                          {L"mn_prefix", QuoteSqlString(prefix)},
-                                                                          {L"mn_postfix", QuoteSqlString(postfix)}};
+  const ColumnLiterals assignments = {{L"mn_name", QuoteSqlString(name)},
+                                      {L"mn_prefix", QuoteSqlString(prefix)},
+                                      {L"mn_postfix", QuoteSqlString(postfix)}};
   return ExecuteChange(L"UPDATE " + TableQualifier() + L"kv_meta_names SET " + AssignmentList(assignments) +
                        L" WHERE " + UpperEquals(L"mn_object", item) + StatementTerminator());
 }

@@ -3,9 +3,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "dao/ColumnLiterals.h"
 #include "dao/OptionalColumns.h"
 #include "dao/SqlText.h"
-#include "dao/StageTables/ColumnLiterals.h"
 
 namespace Kelvarin::Dao {
 namespace {
@@ -100,7 +100,7 @@ std::int32_t StageColTable::Insert(std::int32_t objKey, const StageColTableValue
   if (!keyGeneration_.keyValue.empty()) columns.push_back({L"sc_col_key", std::wstring(keyGeneration_.keyValue)});
   columns.push_back({L"sc_obj_key", std::to_wstring(objKey)});
   for (ColumnLiteral& column : StageColLiterals(values)) columns.push_back(std::move(column));
-  const OptionalColumnInsertLists lists = ToInsertLists(columns);
+  const InsertLists lists = ToInsertLists(columns);
   Execute(L"INSERT INTO " + TableQualifier() + L"kv_stage_col (" + lists.columns + L") VALUES (" + lists.values + L")" +
           StatementTerminator());
 
@@ -146,7 +146,7 @@ IStageColTable::Rows StageColTable::GetByObjKeyAndKeyTypes(std::int32_t objKey, 
 }
 
 bool StageColTable::UpdateByColKey(std::int32_t colKey, const StageColTableValues& values) {
-  return ExecuteChange(L"UPDATE " + TableQualifier() + L"kv_stage_col SET " + ToAssignments(StageColLiterals(values), {}) +
+  return ExecuteChange(L"UPDATE " + TableQualifier() + L"kv_stage_col SET " + AssignmentList(StageColLiterals(values)) +
                        L" " + L"WHERE sc_col_key = " + std::to_wstring(colKey) + StatementTerminator());
 }
 

@@ -1,7 +1,7 @@
 #include "dao/StageTables/StageTabTable.h"
 
+#include "dao/ColumnLiterals.h"
 #include "dao/SqlText.h"
-#include "dao/StageTables/ColumnLiterals.h"
 
 namespace Kelvarin::Dao {
 namespace {
@@ -114,7 +114,7 @@ ColumnBindings StageTabTableRow::GetColumnBindings() {
 }
 
 bool StageTabTable::Insert(const StageTabTableValues& values) {
-  const OptionalColumnInsertLists lists = ToInsertLists(ColumnValues(values, fractionDigits_));
+  const InsertLists lists = ToInsertLists(ColumnValues(values, fractionDigits_));
   return ExecuteChange(L"INSERT INTO " + TableQualifier() + L"kv_stage_tab (" + lists.columns + L") VALUES (" +
                        lists.values + L")" + StatementTerminator());
 }
@@ -167,7 +167,7 @@ IStageTabTable::Rows StageTabTable::Select(std::wstring_view keyColumn, const st
 bool StageTabTable::Update(const StageTabTableValues& values, std::wstring_view keyColumn) {
   const ColumnLiterals columns = ColumnValues(values, fractionDigits_);
   return ExecuteChange(L"UPDATE " + TableQualifier() + L"kv_stage_tab SET " +
-                       ToAssignments(columns, {L"st_obj_key", keyColumn}) + L" " +
+                       AssignmentList(WithoutColumns(columns, {L"st_obj_key", keyColumn})) + L" " +
                        Filter(keyColumn, LiteralOf(columns, keyColumn)) + StatementTerminator());
 }
 

@@ -71,7 +71,7 @@ const OptionalColumnTable<Columns>& TableAttributesOptionalColumnTable() {
 }
 
 void TableAttributesTable::Insert(std::int32_t objKey, const std::wstring& kind, const OptionalColumns& columns) {
-  const OptionalColumnInsertLists lists =
+  const InsertLists lists =
       BuildOptionalColumnInsertLists(kOptionalColumnPrefix, TableAttributesOptionalColumnTable(), columns);
   std::wostringstream sql;
   sql << L"INSERT INTO " << TableQualifier() << L"kv_table_attributes " << L"(ta_obj_key, ta_type";

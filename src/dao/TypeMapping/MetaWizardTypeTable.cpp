@@ -2,8 +2,8 @@
 
 #include <iterator>
 
+#include "dao/ColumnLiterals.h"
 #include "dao/SqlText.h"
-#include "dao/StageTables/ColumnLiterals.h"
 
 namespace Kelvarin::Dao {
 namespace {
@@ -85,7 +85,7 @@ void MetaWizardTypeTable::InsertRule(std::wstring_view key, const Rule& rule) {
   ColumnLiterals columns = RuleColumns(rule);
   // The key follows the set key.
   if (!key.empty()) columns.insert(std::next(columns.begin()), {L"mwt_wizard_key", std::wstring(key)});
-  const OptionalColumnInsertLists lists = ToInsertLists(columns);
+  const InsertLists lists = ToInsertLists(columns);
   Execute(L"INSERT INTO " + TableQualifier() + L"kv_meta_wizard_type (" + lists.columns + L") VALUES (" + lists.values +
           L")" + StatementTerminator());
 }

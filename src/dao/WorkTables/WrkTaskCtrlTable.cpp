@@ -46,7 +46,7 @@ std::wstring WrkTaskCtrlTable::TimestampLiteral(const SQL_TIMESTAMP_STRUCT& time
 
 std::wstring WrkTaskCtrlTable::JobKeyText(std::int32_t jobKey, bool) const { return Decimal(jobKey); }
 
-WrkTaskCtrlTable::Items WrkTaskCtrlTable::ValueItems(const WrkTaskCtrlTableValues& values) const {
+ColumnLiterals WrkTaskCtrlTable::ValueItems(const WrkTaskCtrlTableValues& values) const {
   return {{L"wtc_name", QuoteSqlString(values.name)},
           {L"wtc_type", QuoteSqlString(values.type)},
           {L"wtc_sequence", Decimal(values.sequence)},
@@ -74,21 +74,12 @@ WrkTaskCtrlTable::Items WrkTaskCtrlTable::ValueItems(const WrkTaskCtrlTableValue
 
 void WrkTaskCtrlTable::InsertRow(std::wstring_view taskKey, std::int32_t jobKey, std::int32_t objKey,
                                  const WrkTaskCtrlTableValues& values) {
-  Items items = ValueItems(values);
+  ColumnLiterals items = ValueItems(values);
   items.insert(items.begin(), {{L"wtc_job_key", Decimal(jobKey)}, {L"wtc_obj_key", Decimal(objKey)}});
   if (!taskKey.empty()) items.insert(items.begin(), {L"wtc_task_key", std::wstring(taskKey)});
-  std::wstring columns;
-  std::wstring literals;
-  for (const auto& [column, value] : items) {
-    if (!columns.empty()) {
-      columns += L", ";
-      literals += L", ";
-    }
-    columns += column;
-    literals += value;
-  }
-  Execute(L"INSERT INTO " + TableQualifier() + L"kv_wrk_task_ctrl (" + columns + L") VALUES (" + literals + L")" +
-          StatementTerminator());
+  const InsertLists lists = ToInsertLists(items);
+  Execute(L"INSERT INTO " + TableQualifier() + L"kv_wrk_task_ctrl (" + lists.columns + L") VALUES (" + lists.values +
+          L")" + StatementTerminator());
 }
 
 std::shared_ptr<IRowSet<WrkTaskCtrlTableRow>> WrkTaskCtrlTable::Select(const std::wstring& condition) {
@@ -129,28 +120,28 @@ std::shared_ptr<IRowSet<WrkTaskCtrlTableRow>> WrkTaskCtrlTable::GetByNameJobKeyA
                 JobKeyText(jobKey, currentSequence) + L"\nAND wtc_action_type = " + Decimal(actionType));
 }
 
-bool WrkTaskCtrlTable::Update(Items items, const std::wstring& condition) {
+bool WrkTaskCtrlTable::Update(ColumnLiterals items, const std::wstring& condition) {
   return ExecuteChange(L"UPDATE " + TableQualifier() + L"kv_wrk_task_ctrl SET " + AssignmentList(items) + L" " +
                        condition + StatementTerminator());
 }
 
 bool WrkTaskCtrlTable::UpdateByTaskKey(std::int32_t taskKey, std::int32_t jobKey, std::int32_t,
                                        const WrkTaskCtrlTableValues& values) {
-  Items items = ValueItems(values);
+  ColumnLiterals items = ValueItems(values);
   items.insert(items.begin(), {L"wtc_job_key", Decimal(jobKey)});
   return Update(std::move(items), L"WHERE wtc_task_key = " + Decimal(taskKey));
 }
 
 bool WrkTaskCtrlTable::UpdateByJobKey(std::int32_t jobKey, std::int32_t taskKey, std::int32_t,
                                       const WrkTaskCtrlTableValues& values) {
-  Items items = ValueItems(values);
+  ColumnLiterals items = ValueItems(values);
   items.insert(items.begin(), {L"wtc_task_key", Decimal(taskKey)});
   return Update(std::move(items), L"WHERE wtc_job_key = " + Decimal(jobKey));
 }
 
 bool WrkTaskCtrlTable::UpdateByObjKeyAndObjType(std::int32_t objKey, std::int32_t taskKey, std::int32_t jobKey,
                                                 const WrkTaskCtrlTableValues& values) {
-  Items items = ValueItems(values);
+  ColumnLiterals items = ValueItems(values);
   items.insert(items.begin(), {{L"wtc_task_key", Decimal(taskKey)}, {L"wtc_job_key", Decimal(jobKey)}});
   return Update(std::move(items),
                 L"WHERE wtc_obj_key = " + Decimal(objKey) + L" AND wtc_obj_type = " + Decimal(values.objType));
@@ -158,7 +149,7 @@ bool WrkTaskCtrlTable::UpdateByObjKeyAndObjType(std::int32_t objKey, std::int32_
 
 bool WrkTaskCtrlTable::UpdateByName(const std::wstring& name, std::int32_t taskKey, std::int32_t jobKey, std::int32_t,
                                     const WrkTaskCtrlTableValues& values) {
-  Items items = ValueItems(values);
+  ColumnLiterals items = ValueItems(values);
   items.erase(items.begin());  // the name selects; it is not rewritten
   items.insert(items.begin(), {{L"wtc_task_key", Decimal(taskKey)}, {L"wtc_job_key", Decimal(jobKey)}});
   return Update(std::move(items), L"WHERE UPPER(wtc_name) = UPPER(" + QuoteSqlString(name) + L")");

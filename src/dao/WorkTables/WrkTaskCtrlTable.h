@@ -10,9 +10,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
+#include "dao/ColumnLiterals.h"
 #include "dao/DaoCreation.h"
 #include "dao/DataAccessObject.h"
 #include "rdbms/CompoundDataType.h"
@@ -161,12 +160,10 @@ class WrkTaskCtrlTable : public IWrkTaskCtrlTable, protected RepositoryReference
   virtual std::wstring JobKeyText(std::int32_t jobKey, bool currentSequence) const;
 
  private:
-  using Items = std::vector<std::pair<std::wstring_view, std::wstring>>;
-
   // Column names with their literals: wtc_name .. wtc_action_ind.
-  Items ValueItems(const WrkTaskCtrlTableValues& values) const;
+  ColumnLiterals ValueItems(const WrkTaskCtrlTableValues& values) const;
   std::shared_ptr<IRowSet<WrkTaskCtrlTableRow>> Select(const std::wstring& condition);
-  bool Update(Items items, const std::wstring& condition);
+  bool Update(ColumnLiterals items, const std::wstring& condition);
 };
 
 class WrkTaskCtrlTableSqlServer final : public WrkTaskCtrlTable {
