@@ -115,6 +115,11 @@
 #include "dao/StageTables/TableSpaceTable.h"
 #include "dao/StageTables/ViewReplTable.h"
 #include "dao/StageTables/ViewTabTable.h"
+#include "dao/Templates/DbcDefaultTemplateTable.h"
+#include "dao/Templates/IsTemplateLockedForEditJoin.h"
+#include "dao/Templates/ObjTemLinkTable.h"
+#include "dao/Templates/TemHeaderTable.h"
+#include "dao/Templates/TemLineTable.h"
 #include "dao/TypeMapping/MetaWizardNameTable.h"
 #include "dao/TypeMapping/MetaWizardSetTable.h"
 #include "dao/TypeMapping/MetaWizardTypeTable.h"
@@ -134,6 +139,7 @@
   PAIR(DisabledLoadTypeMappingsTable, DisabledLoadTypeMappingsTableCreation)               \
   PAIR(ColumnRelationshipTable, ColumnRelationshipTableCreation)                           \
   PAIR(DbcConnectTable, DbcConnectTableCreation)                                           \
+  PAIR(DbcDefaultTemplateTable, DbcDefaultTemplateTableCreation) \
   PAIR(DatabaseTypeAttributesTable, DatabaseTypeAttributesTableCreation)                   \
   PAIR(MetaWizardNameTable, MetaWizardNameTableCreation)                                   \
   PAIR(MetaWizardSetTable, MetaWizardSetTableCreation)                                     \
@@ -170,6 +176,8 @@
   PAIR(ObjProMapTable, ObjProMapTableCreation)                                             \
   PAIR(ObjColumnsTable, ObjColumnsTableCreation)                                           \
   PAIR(ObjTableTable, ObjTableTableCreation)                                               \
+  PAIR(ObjTableTemLinkTable, ObjTableTemLinkTableCreation) \
+  PAIR(ObjSourceMappingTemLinkTable, ObjSourceMappingTemLinkTableCreation) \
   PAIR(ObjGenSpecTable, ObjGenSpecTableCreation)                                           \
   PAIR(ObjCheckoutTable, ObjCheckoutTableCreation)                                         \
   PAIR(ObjVersionsTable, ObjVersionsTableCreation)                                         \
@@ -188,6 +196,9 @@
   PAIR(ColumnAttributesTable, ColumnAttributesTableCreation)                               \
   PAIR(ObjectAttributesVTable, ObjectAttributesVTableCreation)                             \
   PAIR(LandingTableConnectionInfoJoin, LandingTableConnectionInfoJoinCreation)             \
+  PAIR(TemHeaderTable, TemHeaderTableCreation) \
+  PAIR(TemLineTable, TemLineTableCreation) \
+  PAIR(IsTemplateLockedForEditJoin, IsTemplateLockedForEditJoinCreation) \
   PAIR(JoinColTable, JoinColTableCreation)                                                 \
   PAIR(JoinTabTable, JoinTabTableCreation)                                                 \
   PAIR(ProHeaderTable, ProHeaderTableCreation)                                             \
