@@ -28,7 +28,9 @@ bool CObjLoadTeraCom::UnixScriptLoad(std::int32_t key) {
   if (frame->metaCom->LookupObject(object, false, false) != KvlObjectLookupResult::Found) return false;
   const std::int32_t sequence = GetNextSequence();
   const std::wstring base = Platform::Format(L"%s_%d", object.name, sequence);
-  const std::wstring& work = frame->defaultWorkDirectory;
+  // The job's work folder when the command line names one.
+  const std::wstring& work =
+      Platform::Trim(workDirectoryOverride).empty() ? frame->defaultWorkDirectory : workDirectoryOverride;
   const std::wstring shellFile = Platform::WorkFilePath(work, base + L".sh");
   const std::wstring logFile = Platform::WorkFilePath(work, base + L".log");
   const std::wstring errorFile = Platform::WorkFilePath(work, base + L".err");

@@ -15,6 +15,9 @@ std::unique_ptr<Personality> MakePersonality(const std::string& program) {
       {"pwsh", MakePwshPersonality},
       {"fastload", MakeFastLoadPersonality},
       {"bteq", MakeBteqPersonality},
+      {"mload", MakeMultiLoadPersonality},
+      {"tbuild", MakeTbuildPersonality},
+      {"tlogview", MakeTlogviewPersonality},
   };
   auto it = makers.find(program);
   return it == makers.end() ? nullptr : it->second();
