@@ -73,9 +73,7 @@ class FastLoadPersonality final : public Personality {
   bool ReadsStandardInput() const override { return true; }
 
   int Run(Invocation& invocation) override {
-    if (!ScenarioWantsWork(invocation)) return WriteScenarioOutput(invocation);
-    const int exitCode = Work(invocation);
-    return invocation.scenario ? WriteScenarioOutput(invocation) : exitCode;
+    return RunWorkWithScenario(invocation, [&] { return Work(invocation); });
   }
 
  private:
@@ -102,7 +100,7 @@ class FastLoadPersonality final : public Personality {
     int number = 1;
     for (char c : statements) {
       // A data file's name runs to the ";" whatever quotes it holds.
-      const bool fileName = !quoted && Upper(statement.substr(statement.rfind('\n') + 1)).rfind("FILE=", 0) == 0;
+      const bool fileName = !quoted && UpperText(statement.substr(statement.rfind('\n') + 1)).rfind("FILE=", 0) == 0;
       if (!fileName && (c == '"' || c == '\'')) quoted = !quoted;
       if (c != ';' || quoted) {
         statement.push_back(c);
@@ -115,7 +113,7 @@ class FastLoadPersonality final : public Personality {
       out << (number < 10 ? "000" : number < 100 ? "00" : "0") << number << " " << text << ";\n";
       if (const int failed = Apply(text, script, *logon, out); failed != 0) return failed;
     }
-    if (!Trimmed(statement).empty()) {
+    if (!TrimmedText(statement).empty()) {
       out << "**** Error: the script ends inside a statement\n";
       return kFastLoadUserError;
     }

@@ -43,9 +43,7 @@ class MultiLoadPersonality final : public Personality {
   bool ReadsStandardInput() const override { return true; }
 
   int Run(Invocation& invocation) override {
-    if (!ScenarioWantsWork(invocation)) return WriteScenarioOutput(invocation);
-    const int exitCode = Work(invocation.standardInput.value_or(""), invocation.out);
-    return invocation.scenario ? WriteScenarioOutput(invocation) : exitCode;
+    return RunWorkWithScenario(invocation, [&] { return Work(invocation.standardInput.value_or(""), invocation.out); });
   }
 
  private:

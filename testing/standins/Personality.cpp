@@ -91,4 +91,10 @@ bool ScenarioWantsWork(const Invocation& invocation) {
   return false;
 }
 
+int RunWorkWithScenario(Invocation& invocation, const std::function<int()>& work) {
+  if (!ScenarioWantsWork(invocation)) return WriteScenarioOutput(invocation);
+  const int exitCode = work();
+  return invocation.scenario ? WriteScenarioOutput(invocation) : exitCode;
+}
+
 }  // namespace Kelvarin::Testing::StandIns

@@ -85,9 +85,7 @@ std::string Attribute(const std::string& script, const std::string& attribute, s
 class TbuildPersonality final : public Personality {
  public:
   int Run(Invocation& invocation) override {
-    if (!ScenarioWantsWork(invocation)) return WriteScenarioOutput(invocation);
-    const int exitCode = Work(invocation);
-    return invocation.scenario ? WriteScenarioOutput(invocation) : exitCode;
+    return RunWorkWithScenario(invocation, [&] { return Work(invocation); });
   }
 
  private:
