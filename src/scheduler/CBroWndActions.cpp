@@ -19,8 +19,8 @@
 #include "platform/TextFile.h"
 #include "scheduler/CBroWnd.h"
 #include "scheduler/CMainFrame.h"
-#include "scheduler/SharedUtilities.h"
 #include "target/TargetOperations.h"
+#include "target/ToolResultFiles.h"
 
 namespace Kelvarin {
 namespace {
