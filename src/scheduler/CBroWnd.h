@@ -282,6 +282,17 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   void RebuildAllIndexesAction(TaskOutcome& outcome);
   void DropIndexObject(TaskOutcome& outcome);
   void CreateIndexObject(TaskOutcome& outcome);
+
+  // ---- Tables and views (CBroWndTargetActions.cpp) ----
+
+  void DropTargetObject(TaskOutcome& outcome);
+  void CreateTargetObject(TaskOutcome& outcome);
+  // Action 15 of a retro copy: its table, then its load.
+  void CreateAndLoadRetroCopy(TaskOutcome& outcome);
+  void TruncateTargetObject(TaskOutcome& outcome);
+  void UpdateTargetStatistics(TaskOutcome& outcome);
+  // The lookup failure of a truncate or statistics task, logged and written twice.
+  void ReportLookupFailure(const std::wstring& message);
 };
 
 }  // namespace Kelvarin
