@@ -268,6 +268,8 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   TargetAccess::TargetOperations& Target();
   // Logs the target operations' last error and statement and writes the error as an audit row.
   void LogTargetFailure(const std::wstring& auditStatus);
+  // Whether the target operations build indexes on the database type.
+  static bool SupportsIndexes(std::int32_t databaseType);
   // The task's object; on failure the repository's error is the target operations' last error.
   bool LookupIndexedObject(structKvlObject& object);
   bool ReadIndexList(IndexList& list, bool byIndexKey, bool preDropOnly, bool dueOnly);

@@ -33,11 +33,6 @@ constexpr std::int32_t kTabularDatabaseType = 12;
 constexpr SQLINTEGER kIndexDoesNotExist = -3526;
 const std::wstring kNoIndexSupport = L"Database type doesn't support indexes.";
 
-bool SupportsIndexes(std::int32_t databaseType) {
-  return databaseType != DatabaseType::Netezza && databaseType != DatabaseType::Multidimensional &&
-         databaseType != DatabaseType::Tabular;
-}
-
 std::wstring Cut(const std::wstring& text) { return text.substr(0, kAuditCut); }
 
 // The command as a shell would read it, for the log and the audit rows.
@@ -273,6 +268,11 @@ bool CBroWnd::RunTabularUpdateTool() {
 }
 
 // ---- Index actions ----
+
+bool CBroWnd::SupportsIndexes(std::int32_t databaseType) {
+  return databaseType != DatabaseType::Netezza && databaseType != DatabaseType::Multidimensional &&
+         databaseType != DatabaseType::Tabular;
+}
 
 TargetAccess::TargetOperations& CBroWnd::Target() { return *mainFrame->targetOperations; }
 

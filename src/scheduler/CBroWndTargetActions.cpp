@@ -21,11 +21,6 @@ bool IsViewObject(std::int32_t objectType) {
   return objectType == ObjectType::DimensionView || objectType == ObjectType::View;
 }
 
-bool HasIndexes(std::int32_t databaseType) {
-  return databaseType != DatabaseType::Netezza && databaseType != DatabaseType::Multidimensional &&
-         databaseType != DatabaseType::Tabular;
-}
-
 }  // namespace
 
 void CBroWnd::DropTargetObject(TaskOutcome& outcome) {
@@ -79,7 +74,7 @@ void CBroWnd::CreateTargetObject(TaskOutcome& outcome) {
     target.ApplyObjectComments(object, true, tableCommented, columnCount);
     if (view) created = target.CreateReplicatedViews(object);
   }
-  if (created && HasIndexes(object.databaseType)) {
+  if (created && SupportsIndexes(object.databaseType)) {
     std::int32_t built = 0, failed = 0, dropped = 0;
     created = target.BuildIndexes(object, false, true, built, failed, dropped, false, false);
   }
@@ -109,7 +104,7 @@ void CBroWnd::CreateAndLoadRetroCopy(TaskOutcome& outcome) {
     bool tableCommented = false;
     std::int32_t columnCount = 0;
     target.ApplyObjectComments(object, true, tableCommented, columnCount);
-    if (HasIndexes(object.databaseType)) {
+    if (SupportsIndexes(object.databaseType)) {
       std::int32_t built = 0, failed = 0, dropped = 0;
       target.BuildIndexes(object, false, true, built, failed, dropped, false, false);
     }
