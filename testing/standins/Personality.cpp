@@ -15,6 +15,7 @@ std::unique_ptr<Personality> MakePersonality(const std::string& program) {
       {"pwsh", MakePwshPersonality},
       {"fastload", MakeFastLoadPersonality},
       {"bteq", MakeBteqPersonality},
+      {"KvlServiceOperator", MakeServiceOperatorPersonality},
   };
   auto it = makers.find(program);
   return it == makers.end() ? nullptr : it->second();

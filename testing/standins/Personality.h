@@ -60,5 +60,6 @@ std::unique_ptr<Personality> MakeKvlOdlPersonality();
 std::unique_ptr<Personality> MakePwshPersonality();
 std::unique_ptr<Personality> MakeFastLoadPersonality();
 std::unique_ptr<Personality> MakeBteqPersonality();
+std::unique_ptr<Personality> MakeServiceOperatorPersonality();
 
 }  // namespace Kelvarin::Testing::StandIns
