@@ -66,6 +66,20 @@
 #include "dao/ObjectUsage/ScriptWithScriptLanguageJoin.h"
 #include "dao/ObjectUsage/ShortNameJoin.h"
 #include "dao/ObjectUsage/TaskAndJobControlJoin.h"
+#include "dao/Objects/ApplicationObjectTable.h"
+#include "dao/Objects/ColumnAttributesTable.h"
+#include "dao/Objects/ObjCheckoutTable.h"
+#include "dao/Objects/ObjColumnsTable.h"
+#include "dao/Objects/ObjGroupTable.h"
+#include "dao/Objects/ObjIndexColTable.h"
+#include "dao/Objects/ObjObjectTable.h"
+#include "dao/Objects/ObjProMapTable.h"
+#include "dao/Objects/ObjProjectTable.h"
+#include "dao/Objects/ObjTableTable.h"
+#include "dao/Objects/ObjTypeTable.h"
+#include "dao/Objects/ObjVersionsTable.h"
+#include "dao/Objects/ObjectAttributesTable.h"
+#include "dao/Objects/ProGroMapTable.h"
 #include "dao/Olap/CubeDimTable.h"
 #include "dao/Olap/CubeHieTable.h"
 #include "dao/Olap/CubeTabTable.h"
@@ -113,115 +127,130 @@
 #include "dao/WorkTables/WrkMonJobTable.h"
 #include "dao/WorkTables/WrkTaskCtrlTable.h"
 
-#define KV_DAO_CREATION_PAIRS(PAIR)                                                         \
-  PAIR(BasicColumnInfo, BasicColumnInfoCreation)                                            \
-  PAIR(ScriptProcRunnerTable, ScriptProcRunnerTableCreation)                                \
-  PAIR(DisabledLoadTypeMappingsTable, DisabledLoadTypeMappingsTableCreation)                \
-  PAIR(ColumnRelationshipTable, ColumnRelationshipTableCreation)                            \
-  PAIR(DbcConnectTable, DbcConnectTableCreation)                                            \
-  PAIR(DatabaseTypeAttributesTable, DatabaseTypeAttributesTableCreation)                    \
-  PAIR(MetaWizardNameTable, MetaWizardNameTableCreation)                                    \
-  PAIR(MetaWizardSetTable, MetaWizardSetTableCreation)                                      \
-  PAIR(MetaWizardTypeTable, MetaWizardTypeTableCreation)                                    \
-  PAIR(ExtPropDefTable, ExtPropDefTableCreation)                                            \
-  PAIR(ExtPropDefScopeJoin, ExtPropDefScopeJoinCreation)                                    \
-  PAIR(ExtPropDefScopeTable, ExtPropDefScopeTableCreation)                                  \
-  PAIR(ExtPropScopeTable, ExtPropScopeTableCreation)                                        \
-  PAIR(ExtPropValueJoin, ExtPropValueJoinCreation)                                          \
-  PAIR(ListScriptsContainingObjectJoin, ListScriptsContainingObjectJoinCreation)            \
-  PAIR(GetScriptLineContainingObjectJoin, GetScriptLineContainingObjectJoinCreation)        \
-  PAIR(FindDeprecatedObjectUsageJoin, FindDeprecatedObjectUsageJoinCreation)                \
-  PAIR(ExtPropValueTable, ExtPropValueTableCreation)                                        \
-  PAIR(IndexColTable, IndexColTableCreation)                                                \
-  PAIR(IndexColVTable, IndexColVTableCreation)                                              \
-  PAIR(IndexHeaderTable, IndexHeaderTableCreation)                                          \
-  PAIR(MetaAdminTable, MetaAdminTableCreation)                                              \
-  PAIR(MetaNamesTable, MetaNamesTableCreation)                                              \
-  PAIR(MetaTablesTable, MetaTablesTableCreation)                                            \
-  PAIR(MetaTable, MetaTableCreation)                                                        \
-  PAIR(MetaDbFunctionsTable, MetaDbFunctionsTableCreation)                                  \
-  PAIR(IndexHeaderVTable, IndexHeaderVTableCreation)                                        \
-  PAIR(AllExtendedPropertyScopesJoin, AllExtendedPropertyScopesJoinCreation)                \
-  PAIR(ListDefinedExtendedPropertiesJoin, ListDefinedExtendedPropertiesJoinCreation)        \
-  PAIR(AllStageColumnRelationshipsJoin, AllStageColumnRelationshipsJoinCreation)            \
-  PAIR(ColumnRelationshipStageColJoin, ColumnRelationshipStageColJoinCreation)              \
-  PAIR(DataTypeMappingByConnectionJoin, DataTypeMappingByConnectionJoinCreation)            \
-  PAIR(DataVaultRelationshipJoin, DataVaultRelationshipJoinCreation)                        \
-  PAIR(StageColColumnRelationshipJoin, StageColColumnRelationshipJoinCreation)              \
-  PAIR(OrphanExtPropDefScopesJoin, OrphanExtPropDefScopesJoinCreation)                      \
-  PAIR(LoadTabTable, LoadTabTableCreation)                                                  \
-  PAIR(ObjGenSpecTable, ObjGenSpecTableCreation)                                            \
-  PAIR(WrkAuditLogTable, WrkAuditLogTableCreation)                                          \
-  PAIR(WrkDependencyTable, WrkDependencyTableCreation)                                      \
-  PAIR(WrkJobDependencyTable, WrkJobDependencyTableCreation)                                \
-  PAIR(WrkErrorLogTable, WrkErrorLogTableCreation)                                          \
-  PAIR(WrkJobCtrlTable, WrkJobCtrlTableCreation)                                            \
-  PAIR(WrkTaskCtrlTable, WrkTaskCtrlTableCreation)                                          \
-  PAIR(WrkMonJobTable, WrkMonJobTableCreation)                                              \
-  PAIR(StageColTable, StageColTableCreation)                                                \
-  PAIR(StageTabTable, StageTabTableCreation)                                                \
-  PAIR(TableAttributesTable, TableAttributesTableCreation)                                  \
-  PAIR(TableAttributesVTable, TableAttributesVTableCreation)                                \
-  PAIR(LandingTableConnectionInfoJoin, LandingTableConnectionInfoJoinCreation)              \
-  PAIR(JoinColTable, JoinColTableCreation)                                                  \
-  PAIR(JoinTabTable, JoinTabTableCreation)                                                  \
-  PAIR(ProHeaderTable, ProHeaderTableCreation)                                              \
-  PAIR(GetDerivedKeyAndColumn, GetDerivedKeyAndColumnCreation)                              \
-  PAIR(CollectAutoAddJoins, CollectAutoAddJoinsCreation)                                    \
-  PAIR(MetaTabCols, MetaTabColsCreation)                                                    \
-  PAIR(ProLineTable, ProLineTableCreation)                                                  \
-  PAIR(ScrHeaderTable, ScrHeaderTableCreation)                                              \
-  PAIR(ScrLineTable, ScrLineTableCreation)                                                  \
-  PAIR(WrkJobThreadTable, WrkJobThreadTableCreation)                                        \
-  PAIR(WrkJobRunTable, WrkJobRunTableCreation)                                              \
-  PAIR(DbcTargetTable, DbcTargetTableCreation)                                              \
-  PAIR(ListLoadTablesLoadingFromDwJoin, ListLoadTablesLoadingFromDwJoinCreation)            \
-  PAIR(ArtificialKeyJoin, ArtificialKeyJoinCreation)                                        \
-  PAIR(ListOlapCubeMeasuresWithNameJoin, ListOlapCubeMeasuresWithNameJoinCreation)          \
-  PAIR(ListOlapDimAttribSourcesWithNameJoin, ListOlapDimAttribSourcesWithNameJoinCreation)  \
-  PAIR(GetSourceColumnJoin, GetSourceColumnJoinCreation)                                    \
-  PAIR(GetSourceTableJoin, GetSourceTableJoinCreation)                                      \
-  PAIR(StageTabKeys, StageTabKeysCreation)                                                  \
-  PAIR(GetColumnsJoin, GetColumnsJoinCreation)                                              \
-  PAIR(StageColSourceTables, StageColSourceTablesCreation)                                  \
-  PAIR(StageColNames, StageColNamesCreation)                                                \
-  PAIR(OlapDimAttTable, OlapDimAttTableCreation)                                            \
-  PAIR(OlapMgpMeaTable, OlapMgpMeaTableCreation)                                            \
-  PAIR(OlapDbTable, OlapDbTableCreation)                                                    \
-  PAIR(CubeDbTable, CubeDbTableCreation)                                                    \
-  PAIR(CubeHieTable, CubeHieTableCreation)                                                  \
-  PAIR(CubeDimTable, CubeDimTableCreation)                                                  \
-  PAIR(CubeTabTable, CubeTabTableCreation)                                                  \
-  PAIR(OlapDimHieTable, OlapDimHieTableCreation)                                            \
-  PAIR(OlapMgpTable, OlapMgpTableCreation)                                                  \
-  PAIR(OlapCubeActTable, OlapCubeActTableCreation)                                          \
-  PAIR(OlapCubeDimTable, OlapCubeDimTableCreation)                                          \
-  PAIR(GetTableSources, GetTableSourcesCreation)                                            \
-  PAIR(GetExternalTableSources, GetExternalTableSourcesCreation)                            \
-  PAIR(OrvCliAuditLogTable, OrvCliAuditLogTableCreation)                                    \
-  PAIR(ListObjectsAndProjectsJoin, ListObjectsAndProjectsJoinCreation)                      \
-  PAIR(DwParameterTable, DwParameterTableCreation)                                          \
-  PAIR(ShortNameJoin, ShortNameJoinCreation)                                                \
-  PAIR(ListJobsContainingObjectNameJoin, ListJobsContainingObjectNameJoinCreation)          \
-  PAIR(UserAdmTable, UserAdmTableCreation)                                                  \
-  PAIR(UserLoginTable, UserLoginTableCreation)                                              \
-  PAIR(AppTable, AppTableCreation)                                                          \
-  PAIR(TaskAndJobControlJoin, TaskAndJobControlJoinCreation)                                \
-  PAIR(HieHeaderTable, HieHeaderTableCreation)                                              \
-  PAIR(HieLinkTable, HieLinkTableCreation)                                                  \
-  PAIR(TableJoinsTable, TableJoinsTableCreation)                                            \
-  PAIR(ListLoadTablesWithAConnectionJoin, ListLoadTablesWithAConnectionJoinCreation)        \
-  PAIR(VersionSequenceTable, VersionSequenceTableCreation)                                  \
-  PAIR(SysColumnsTable, SysColumnsTableCreation)                                            \
-  PAIR(EngineEditionTableSqlServer, EngineEditionTableSqlServerCreation)                    \
-  PAIR(TableSpaceTable, TableSpaceTableCreation)                                            \
-  PAIR(GetExternalTargetsJoin, GetExternalTargetsJoinCreation)                              \
-  PAIR(ViewReplTable, ViewReplTableCreation)                                                \
-  PAIR(ViewTabTable, ViewTabTableCreation)                                                  \
-  PAIR(MetaDocTable, MetaDocTableCreation)                                                  \
-  PAIR(GetConnectionDbTypeFromTargetKeyJoin, GetConnectionDbTypeFromTargetKeyJoinCreation)  \
-  PAIR(ScriptLanguageTable, ScriptLanguageTableCreation)                                    \
-  PAIR(ScriptLanguageUsageJoin, ScriptLanguageUsageJoinCreation)                            \
-  PAIR(WrkTaskScrLineTable, WrkTaskScrLineTableCreation)                                    \
-  PAIR(ScriptWithScriptLanguageJoin, ScriptWithScriptLanguageJoinCreation)                  \
+#define KV_DAO_CREATION_PAIRS(PAIR)                                                        \
+  PAIR(BasicColumnInfo, BasicColumnInfoCreation)                                           \
+  PAIR(ScriptProcRunnerTable, ScriptProcRunnerTableCreation)                               \
+  PAIR(ApplicationObjectTable, ApplicationObjectTableCreation)                             \
+  PAIR(DisabledLoadTypeMappingsTable, DisabledLoadTypeMappingsTableCreation)               \
+  PAIR(ColumnRelationshipTable, ColumnRelationshipTableCreation)                           \
+  PAIR(DbcConnectTable, DbcConnectTableCreation)                                           \
+  PAIR(DatabaseTypeAttributesTable, DatabaseTypeAttributesTableCreation)                   \
+  PAIR(MetaWizardNameTable, MetaWizardNameTableCreation)                                   \
+  PAIR(MetaWizardSetTable, MetaWizardSetTableCreation)                                     \
+  PAIR(MetaWizardTypeTable, MetaWizardTypeTableCreation)                                   \
+  PAIR(ExtPropDefTable, ExtPropDefTableCreation)                                           \
+  PAIR(ExtPropDefScopeJoin, ExtPropDefScopeJoinCreation)                                   \
+  PAIR(ExtPropDefScopeTable, ExtPropDefScopeTableCreation)                                 \
+  PAIR(ExtPropScopeTable, ExtPropScopeTableCreation)                                       \
+  PAIR(ExtPropValueJoin, ExtPropValueJoinCreation)                                         \
+  PAIR(ListScriptsContainingObjectJoin, ListScriptsContainingObjectJoinCreation)           \
+  PAIR(GetScriptLineContainingObjectJoin, GetScriptLineContainingObjectJoinCreation)       \
+  PAIR(FindDeprecatedObjectUsageJoin, FindDeprecatedObjectUsageJoinCreation)               \
+  PAIR(ExtPropValueTable, ExtPropValueTableCreation)                                       \
+  PAIR(IndexColTable, IndexColTableCreation)                                               \
+  PAIR(IndexColVTable, IndexColVTableCreation)                                             \
+  PAIR(IndexHeaderTable, IndexHeaderTableCreation)                                         \
+  PAIR(MetaAdminTable, MetaAdminTableCreation)                                             \
+  PAIR(MetaNamesTable, MetaNamesTableCreation)                                             \
+  PAIR(MetaTablesTable, MetaTablesTableCreation)                                           \
+  PAIR(MetaTable, MetaTableCreation)                                                       \
+  PAIR(MetaDbFunctionsTable, MetaDbFunctionsTableCreation)                                 \
+  PAIR(IndexHeaderVTable, IndexHeaderVTableCreation)                                       \
+  PAIR(AllExtendedPropertyScopesJoin, AllExtendedPropertyScopesJoinCreation)               \
+  PAIR(ListDefinedExtendedPropertiesJoin, ListDefinedExtendedPropertiesJoinCreation)       \
+  PAIR(AllStageColumnRelationshipsJoin, AllStageColumnRelationshipsJoinCreation)           \
+  PAIR(ColumnRelationshipStageColJoin, ColumnRelationshipStageColJoinCreation)             \
+  PAIR(DataTypeMappingByConnectionJoin, DataTypeMappingByConnectionJoinCreation)           \
+  PAIR(DataVaultRelationshipJoin, DataVaultRelationshipJoinCreation)                       \
+  PAIR(StageColColumnRelationshipJoin, StageColColumnRelationshipJoinCreation)             \
+  PAIR(OrphanExtPropDefScopesJoin, OrphanExtPropDefScopesJoinCreation)                     \
+  PAIR(LoadTabTable, LoadTabTableCreation)                                                 \
+  PAIR(ObjObjectTable, ObjObjectTableCreation)                                             \
+  PAIR(ObjTypeTable, ObjTypeTableCreation)                                                 \
+  PAIR(ObjProMapTable, ObjProMapTableCreation)                                             \
+  PAIR(ObjColumnsTable, ObjColumnsTableCreation)                                           \
+  PAIR(ObjTableTable, ObjTableTableCreation)                                               \
+  PAIR(ObjGenSpecTable, ObjGenSpecTableCreation)                                           \
+  PAIR(ObjCheckoutTable, ObjCheckoutTableCreation)                                         \
+  PAIR(ObjVersionsTable, ObjVersionsTableCreation)                                         \
+  PAIR(WrkAuditLogTable, WrkAuditLogTableCreation)                                         \
+  PAIR(WrkDependencyTable, WrkDependencyTableCreation)                                     \
+  PAIR(WrkJobDependencyTable, WrkJobDependencyTableCreation)                               \
+  PAIR(WrkErrorLogTable, WrkErrorLogTableCreation)                                         \
+  PAIR(WrkJobCtrlTable, WrkJobCtrlTableCreation)                                           \
+  PAIR(WrkTaskCtrlTable, WrkTaskCtrlTableCreation)                                         \
+  PAIR(WrkMonJobTable, WrkMonJobTableCreation)                                             \
+  PAIR(StageColTable, StageColTableCreation)                                               \
+  PAIR(StageTabTable, StageTabTableCreation)                                               \
+  PAIR(TableAttributesTable, TableAttributesTableCreation)                                 \
+  PAIR(TableAttributesVTable, TableAttributesVTableCreation)                               \
+  PAIR(ObjectAttributesTable, ObjectAttributesTableCreation)                               \
+  PAIR(ColumnAttributesTable, ColumnAttributesTableCreation)                               \
+  PAIR(ObjectAttributesVTable, ObjectAttributesVTableCreation)                             \
+  PAIR(LandingTableConnectionInfoJoin, LandingTableConnectionInfoJoinCreation)             \
+  PAIR(JoinColTable, JoinColTableCreation)                                                 \
+  PAIR(JoinTabTable, JoinTabTableCreation)                                                 \
+  PAIR(ProHeaderTable, ProHeaderTableCreation)                                             \
+  PAIR(GetDerivedKeyAndColumn, GetDerivedKeyAndColumnCreation)                             \
+  PAIR(CollectAutoAddJoins, CollectAutoAddJoinsCreation)                                   \
+  PAIR(MetaTabCols, MetaTabColsCreation)                                                   \
+  PAIR(ProLineTable, ProLineTableCreation)                                                 \
+  PAIR(ScrHeaderTable, ScrHeaderTableCreation)                                             \
+  PAIR(ScrLineTable, ScrLineTableCreation)                                                 \
+  PAIR(WrkJobThreadTable, WrkJobThreadTableCreation)                                       \
+  PAIR(WrkJobRunTable, WrkJobRunTableCreation)                                             \
+  PAIR(DbcTargetTable, DbcTargetTableCreation)                                             \
+  PAIR(ListLoadTablesLoadingFromDwJoin, ListLoadTablesLoadingFromDwJoinCreation)           \
+  PAIR(ArtificialKeyJoin, ArtificialKeyJoinCreation)                                       \
+  PAIR(ListOlapCubeMeasuresWithNameJoin, ListOlapCubeMeasuresWithNameJoinCreation)         \
+  PAIR(ListOlapDimAttribSourcesWithNameJoin, ListOlapDimAttribSourcesWithNameJoinCreation) \
+  PAIR(GetSourceColumnJoin, GetSourceColumnJoinCreation)                                   \
+  PAIR(GetSourceTableJoin, GetSourceTableJoinCreation)                                     \
+  PAIR(StageTabKeys, StageTabKeysCreation)                                                 \
+  PAIR(GetColumnsJoin, GetColumnsJoinCreation)                                             \
+  PAIR(StageColSourceTables, StageColSourceTablesCreation)                                 \
+  PAIR(StageColNames, StageColNamesCreation)                                               \
+  PAIR(ObjGroupTable, ObjGroupTableCreation)                                               \
+  PAIR(OlapDimAttTable, OlapDimAttTableCreation)                                           \
+  PAIR(OlapMgpMeaTable, OlapMgpMeaTableCreation)                                           \
+  PAIR(OlapDbTable, OlapDbTableCreation)                                                   \
+  PAIR(CubeDbTable, CubeDbTableCreation)                                                   \
+  PAIR(CubeHieTable, CubeHieTableCreation)                                                 \
+  PAIR(CubeDimTable, CubeDimTableCreation)                                                 \
+  PAIR(CubeTabTable, CubeTabTableCreation)                                                 \
+  PAIR(OlapDimHieTable, OlapDimHieTableCreation)                                           \
+  PAIR(OlapMgpTable, OlapMgpTableCreation)                                                 \
+  PAIR(OlapCubeActTable, OlapCubeActTableCreation)                                         \
+  PAIR(OlapCubeDimTable, OlapCubeDimTableCreation)                                         \
+  PAIR(GetTableSources, GetTableSourcesCreation)                                           \
+  PAIR(GetExternalTableSources, GetExternalTableSourcesCreation)                           \
+  PAIR(OrvCliAuditLogTable, OrvCliAuditLogTableCreation)                                   \
+  PAIR(ObjProjectTable, ObjProjectTableCreation)                                           \
+  PAIR(ProGroMapTable, ProGroMapTableCreation)                                             \
+  PAIR(ListObjectsAndProjectsJoin, ListObjectsAndProjectsJoinCreation)                     \
+  PAIR(DwParameterTable, DwParameterTableCreation)                                         \
+  PAIR(ShortNameJoin, ShortNameJoinCreation)                                               \
+  PAIR(ListJobsContainingObjectNameJoin, ListJobsContainingObjectNameJoinCreation)         \
+  PAIR(UserAdmTable, UserAdmTableCreation)                                                 \
+  PAIR(UserLoginTable, UserLoginTableCreation)                                             \
+  PAIR(AppTable, AppTableCreation)                                                         \
+  PAIR(TaskAndJobControlJoin, TaskAndJobControlJoinCreation)                               \
+  PAIR(ObjIndexColTable, ObjIndexColTableCreation)                                         \
+  PAIR(HieHeaderTable, HieHeaderTableCreation)                                             \
+  PAIR(HieLinkTable, HieLinkTableCreation)                                                 \
+  PAIR(TableJoinsTable, TableJoinsTableCreation)                                           \
+  PAIR(ListLoadTablesWithAConnectionJoin, ListLoadTablesWithAConnectionJoinCreation)       \
+  PAIR(VersionSequenceTable, VersionSequenceTableCreation)                                 \
+  PAIR(SysColumnsTable, SysColumnsTableCreation)                                           \
+  PAIR(EngineEditionTableSqlServer, EngineEditionTableSqlServerCreation)                   \
+  PAIR(TableSpaceTable, TableSpaceTableCreation)                                           \
+  PAIR(GetExternalTargetsJoin, GetExternalTargetsJoinCreation)                             \
+  PAIR(ViewReplTable, ViewReplTableCreation)                                               \
+  PAIR(ViewTabTable, ViewTabTableCreation)                                                 \
+  PAIR(MetaDocTable, MetaDocTableCreation)                                                 \
+  PAIR(GetConnectionDbTypeFromTargetKeyJoin, GetConnectionDbTypeFromTargetKeyJoinCreation) \
+  PAIR(ScriptLanguageTable, ScriptLanguageTableCreation)                                   \
+  PAIR(ScriptLanguageUsageJoin, ScriptLanguageUsageJoinCreation)                           \
+  PAIR(WrkTaskScrLineTable, WrkTaskScrLineTableCreation)                                   \
+  PAIR(ScriptWithScriptLanguageJoin, ScriptWithScriptLanguageJoinCreation)                 \
   PAIR(UIConfigurationsTable, UIConfigurationsTableCreation)

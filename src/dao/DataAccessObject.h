@@ -139,6 +139,13 @@ class DataAccessObject {
     if (!row.has_value()) return std::nullopt;
     return row->value.Value();
   }
+  // The value of the first row of a query of one integer column (the others are not read); no
+  // value when it finds no row. A NULL value is refused ("Can't access null object").
+  std::optional<std::int32_t> QueryFirstInteger(const std::wstring& sql) const {
+    auto rows = Query<IntegerRow>(sql);
+    if (rows->IsEmpty()) return std::nullopt;
+    return rows->Current().value.Value();
+  }
   // The key of the row an insert has just written, by a query of one integer column; -1 when the
   // query finds no row. More than one row is a failure: the new row stays, but its key is unknown.
   std::int32_t ReadBackKey(const std::wstring& sql) const {

@@ -11,6 +11,10 @@
 
 namespace Kelvarin::Dao {
 
+// The object type of an index, which has no tables of its own: its properties and check-outs are
+// those of the table that carries it.
+inline constexpr std::int32_t kIndexObjectType = 10;
+
 // "fact", "dim", "stage", ..., "source_mapping".
 std::wstring GetObjectTypeTableFamily(std::int32_t objectType);
 // The first letter of each "_"-separated part of the family: "sm" for source_mapping.

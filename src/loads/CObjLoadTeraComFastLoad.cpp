@@ -51,6 +51,12 @@ bool CObjLoadTeraCom::FastLoad(FileLoadRun& run) {
   const std::wstring outputFile = Platform::WorkFilePath(run.workDirectory, base + L".aud");
   const std::wstring errorFile = Platform::WorkFilePath(run.workDirectory, base + L".err");
   const FoundDataFile& loaded = run.dataFiles.front();
+  // The script names the data file up to a ";" and one statement a line: a file name (often
+  // chosen by whoever drops the file) holding either would end the name and add statements.
+  if ((loaded.directory + loaded.name).find_first_of(L";\r\n") != std::wstring::npos) {
+    return Fail(L"The load file " + loaded.directory + loaded.name +
+                L" cannot be loaded: its name holds a semicolon or a line break.");
+  }
 
   FastLoadScriptInput input;
   input.options = run.options.options;

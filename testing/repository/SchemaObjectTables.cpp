@@ -1,11 +1,13 @@
-// Object catalogue tables beside kv_obj_object:
-//   kv_obj_project, kv_obj_group, kv_obj_pro_map (objects, jobs and parameters in projects) and
-//   kv_pro_gro_map (projects in groups);
+// Object catalogue tables beside kv_obj_object and kv_obj_type:
+//   kv_obj_project, kv_obj_group, kv_obj_pro_map (objects, jobs and parameters in projects),
+//   kv_pro_gro_map (projects in groups), kv_obj_checkout, kv_obj_versions, the attribute
+//   documents kv_column_attributes and kv_object_attributes_v (kv_object_attributes is a metadata
+//   table) and kv_app_obj (the objects of an application);
 // and the table and column records of the object kinds that share one generic layout:
 //   kv_fact_tab/col, kv_dim_tab/col, kv_agg_tab/col, kv_view_col,
 //   kv_retro_tab/col, kv_ods_tab/col and kv_normal_tab/col.
 // The generic records carry the columns every kind reads alike, in that order; the few columns of
-// one kind's own (artificial keys, a retro table's source) follow them.
+// one kind's own (artificial keys, the get-procedure key, a retro table's source) follow them.
 
 #include "testing/repository/SchemaBuilding.h"
 
@@ -72,18 +74,35 @@ std::vector<TableDefinition> ObjectTables() {
        {Int("opm_project_key"), Int("opm_obj_key"), Int("opm_job_key"), Text("opm_parameter_name", 256)},
        {{"opm_obj_key"}, {"opm_project_key"}}},
       {"kv_pro_gro_map", {Int("pgm_group_key"), Int("pgm_project_key")}, {{"pgm_project_key"}}},
-      TableRecord("fact", "ft", withArtificialKeys),
+      {"kv_obj_checkout",
+       {Int("oc_obj_key"), Int("oc_user_key"), Stamp("oc_checkout_date"), Stamp("oc_checkout_till"),
+        Text("oc_checkout_by", 64), Text("oc_checkout_pwd", 256), LongText("oc_checkout_reason"),
+        LongText("oc_checkout_contact"), LongText("oc_checkout_flags")},
+       {{"oc_obj_key"}}},
+      {"kv_obj_versions",
+       {Int("ov_version_no"), Int("ov_obj_key"), Text("ov_obj_name", 64), Int("ov_obj_type_key"),
+        Text("ov_version_description", 256), LongText("ov_version_detail"), Stamp("ov_creation_date"),
+        Stamp("ov_retain_till_date"), Int("ov_target_key")},
+       {{"ov_obj_key"}}},
+      {"kv_column_attributes",
+       {Int("ca_obj_key"), Int("ca_col_key"), Text("ca_att_type", 64), Document("ca_att_values_json")},
+       {{"ca_obj_key", "ca_col_key"}}},
+      {"kv_object_attributes_v",
+       {Int("oat_version_no"), Int("oat_obj_key"), Text("oat_att_type", 64), Document("oat_att_values_json")},
+       {{"oat_obj_key"}}},
+      {"kv_app_obj", {Int("ao_app_key"), Text("ao_object", 64), Text("ao_action", 64)}},
+      TableRecord("fact", "ft", withArtificialKeys, {Int("ft_get_key")}),
       ColumnRecord("fact", "fc", withArtificialKeys),
-      TableRecord("dim", "dt", withArtificialKeys),
+      TableRecord("dim", "dt", withArtificialKeys, {Int("dt_get_key")}),
       ColumnRecord("dim", "dc", withArtificialKeys),
       TableRecord("agg", "at", plain),
       ColumnRecord("agg", "ac", plain),
       ColumnRecord("view", "vc", withArtificialKeys),
       TableRecord("retro", "rt", plain, {Text("rt_source_schema", 64), Int("rt_source_connect_key")}),
       ColumnRecord("retro", "rc", plain),
-      TableRecord("ods", "ot", withArtificialKeys),
+      TableRecord("ods", "ot", withArtificialKeys, {Int("ot_get_key")}),
       ColumnRecord("ods", "oc", withArtificialKeys),
-      TableRecord("normal", "nt", withArtificialKeys),
+      TableRecord("normal", "nt", withArtificialKeys, {Int("nt_get_key")}),
       ColumnRecord("normal", "nc", withArtificialKeys),
   };
 }

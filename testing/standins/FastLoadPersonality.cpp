@@ -14,7 +14,7 @@
 // utility writes them ("Total Records Read", "Total Error Table 1", "Total Inserts Applied", ...).
 // A record with the wrong number of fields, or one the table refuses, counts in error table 1
 // (exit code 4); a failed logon, an unknown table or an unreadable data file end the run with exit
-// code 12, a statement the stand-in does not know with 8.
+// code 12, a statement the stand-in does not know, or a script ending inside a statement, with 8.
 //
 // A scenario section for the run replaces the work unless it says "work=yes"; its lines and exit
 // code come after the work then.
@@ -125,7 +125,9 @@ class FastLoadPersonality final : public Personality {
     bool quoted = false;
     int number = 1;
     for (char c : statements) {
-      if (c == '"' || c == '\'') quoted = !quoted;
+      // A data file's name runs to the ";" whatever quotes it holds.
+      const bool fileName = !quoted && Upper(statement.substr(statement.rfind('\n') + 1)).rfind("FILE=", 0) == 0;
+      if (!fileName && (c == '"' || c == '\'')) quoted = !quoted;
       if (c != ';' || quoted) {
         statement.push_back(c);
         continue;
@@ -136,6 +138,10 @@ class FastLoadPersonality final : public Personality {
       ++number;
       out << (number < 10 ? "000" : number < 100 ? "00" : "0") << number << " " << text << ";\n";
       if (const int failed = Apply(text, script, *logon, out); failed != 0) return failed;
+    }
+    if (!Trimmed(statement).empty()) {
+      out << "**** Error: the script ends inside a statement\n";
+      return kFastLoadUserError;
     }
     return 0;
   }

@@ -235,5 +235,40 @@ TEST_F(FileLoadTest, RunsTheFileActionsWithTheirTokensAndCopiesTheirOutput) {
   EXPECT_THAT(Messages(1), IsEmpty());
 }
 
+TEST_F(FileLoadTest, CarriesQuotesAndShellCharactersOfFileNamesAndTriggersAsTextOnly) {
+  const std::string name = "sales_it's $(touch PWNED) `touch PWNED`.dat";
+  WriteFile(Data() / name, "1|O'Hara|1.00|2024-01-01\n");
+  WriteFile(Data() / "sales.trg", "O'Brien|two\nlines\n");
+  std::filesystem::create_directory(Data() / "done");
+  const int key = AddFileLoad("SALES_IN", "ROUTINE=0008 FastLoad;LOG_DETAIL;", "E", 0,
+                              {{"lt_trig_name", std::string("sales.trg")},
+                               {"lt_trig_path", Data().string()},
+                               {"lt_trig_delimiter", std::string("|")},
+                               {"lt_trig_prefix", std::string("P'Q")},
+                               {"lt_file_path_rename", (Data() / "done").string()}});
+
+  ASSERT_TRUE(RunLoad(key, "SALES_IN")) << Platform::ToUtf8(LastError());
+  EXPECT_EQ(load_->resultText, L"Load Completed Normally. 1 rows inserted.");
+  EXPECT_EQ(Warehouse("SELECT NAME FROM dw.SALES_IN"), (Rows{{"O'Hara"}}));
+  EXPECT_TRUE(std::filesystem::exists(Data() / "done" / name));
+  EXPECT_EQ(Repository("SELECT dw_parameter_name, dw_parameter_value FROM dw_parameter ORDER BY 1"),
+            (Rows{{"P'Q_0", "O'Brien"}, {"P'Q_1", "two\nlines"}}));
+  // The utility's echo of the script, quote and all, reached the error log.
+  EXPECT_EQ(Repository("SELECT COUNT(*) FROM kv_wrk_error_log WHERE wd_message LIKE '%sales_it''s $(touch PWNED)%'"),
+            (Rows{{"1"}}));
+  for (const auto& folder : {Data(), Work(), std::filesystem::current_path()}) {
+    EXPECT_FALSE(std::filesystem::exists(folder / "PWNED")) << folder;
+  }
+
+  // A name that would end the script's file name and add a statement of its own is refused.
+  const std::string injecting = "sales_x;\nDELETE FROM dw.SALES_IN;\n.dat";
+  WriteFile(Data() / injecting, "2|Lee|2.00|2024-01-02\n");
+  const int second = AddFileLoad("SALES_IN_2", "ROUTINE=0008 FastLoad;");
+  EXPECT_FALSE(RunLoad(second, "SALES_IN_2"));
+  EXPECT_EQ(LastError(), L"The load file " + Platform::FromUtf8((Data() / injecting).string()) +
+                             L" cannot be loaded: its name holds a semicolon or a line break.");
+  EXPECT_EQ(Warehouse("SELECT COUNT(*) FROM dw.SALES_IN"), (Rows{{"1"}}));
+}
+
 }  // namespace
 }  // namespace Kelvarin::Testing

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "dao/ColumnBinding.h"
+#include "dao/RdbmsRowSet.h"
 #include "platform/Text.h"
 #include "rdbms/IDataType.h"
 #include "rdbms/IStatement.h"
@@ -114,5 +115,18 @@ class RecordingStatement final : public Rdbms::IStatement {
   std::vector<Dao::ColumnBinding> bound_;
   Rdbms::TraceCallback trace_;
 };
+
+// Rows of a row class holding the given values, as a caller holds rows it has read before (to
+// hand them to an operation that takes rows).
+template <typename Row>
+std::vector<Row> RowsHolding(std::vector<ScriptedRow> values) {
+  auto statement = std::make_shared<RecordingStatement>();
+  statement->AnswerNext(std::move(values));
+  statement->Execute(L"");
+  std::vector<Row> rows;
+  auto read = Dao::RdbmsRowSet<Row>::Create(statement);
+  for (read->MoveFirst(); !read->IsEnd(); read->MoveNext()) rows.push_back(read->Current());
+  return rows;
+}
 
 }  // namespace Kelvarin::Testing

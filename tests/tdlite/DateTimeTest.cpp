@@ -43,6 +43,7 @@ TEST(DateTimeTest, ReadsTeradataFormats) {
       {"20240102030405.25", "YYYYMMDDHHMISS.S(2)", "2024-01-02 03:04:05.250000"},
       {"02 Jan 2024", "DDBMMMBYYYY", "2024-01-02 00:00:00.000000"},
       {"2024032", "YYYYDDD", "2024-02-01 00:00:00.000000"},
+      {"2024-03-07", "Y4-MM-DD", "2024-03-07 00:00:00.000000"},  // Y4: the year in four digits
   };
   for (const Case& c : cases) {
     auto stamp = ParseWithFormat(c.text, c.format);

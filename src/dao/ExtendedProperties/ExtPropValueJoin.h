@@ -9,13 +9,11 @@
 
 #include "dao/DaoCreation.h"
 #include "dao/DataAccessObject.h"
+#include "dao/ObjectTypeTables.h"
 #include "rdbms/CompoundDataType.h"
 #include "rdbms/ScalarDataType.h"
 
 namespace Kelvarin::Dao {
-
-// Object type of an index: an index takes the properties enabled for its table's object type.
-inline constexpr std::int32_t kIndexObjectType = 10;
 
 struct ExtPropValueJoinRow {
   Rdbms::IntegerDataType epd_key;

@@ -190,6 +190,9 @@ std::optional<Timestamp> ParseWithFormat(std::string_view text, std::string_view
     if (starts("YYYY")) {
       ok = reader.Digits(4, 4, t.year);
       i += 4;
+    } else if (starts("Y4")) {
+      ok = reader.Digits(4, 4, t.year);
+      i += 2;
     } else if (starts("YY")) {
       ok = reader.Digits(2, 2, t.year);
       t.year += t.year < 50 ? 2000 : 1900;
