@@ -122,6 +122,15 @@ class TargetOperations : public ITargetOperations {
   bool BuildIndexes(structKvlObject object, bool dropFirst, bool execute, std::int32_t& created,
                     std::int32_t& failed, std::int32_t& dropped, bool singleIndex, bool dueOnly);
 
+  // ---- TPT schema types ----
+
+  // The type a TPT job's schema line declares for a column of `dataType`: DATE as ANSIDATE;
+  // CHAR(n) and VARCHAR(n), for a UTF8 or UTF16 character set or when widened, with room for the
+  // set's bytes per character (n + 3 when widened, then times 2 for UTF16 or 3 for UTF8), CHAR
+  // as VARCHAR when `charToVarchar`; any other type as written, without identity clauses.
+  static std::wstring GetTptColumnType(const std::wstring& dataType, bool widen, const std::wstring& characterSet,
+                                       bool charToVarchar);
+
   // ---- State read by the callers ----
 
   SQLRETURN lastReturnCode = 0;

@@ -370,7 +370,8 @@ TEST_F(JobThreadTest, ProcedureTasksRunByTheirType) {
       {"WARNS", "P", "-1", "careful  ", {{"W", "C", "careful"}}},
       {"NO_STATUS", "P", std::nullopt, "no status", {{"E", "E", "no status"}}},
       {"ESCAPED", "M", "-2", "ignored", {{"S", "C", "Result status unknown"}}},
-      {"BTEQ_KIND", "T", "1", "x", {{"E", "E", "BTEQ procedures are not supported in this build of the job runner."}}},
+      // A BTEQ procedure without lines is not run; the result text stays as the job thread set it.
+      {"BTEQ_KIND", "T", "1", "x", {{"E", "E", ""}}},
       {"LONG", "P", "1", longMessage, {{"S", "C", std::string(1024, 'x')}}},
   };
   int order = 0;
