@@ -6,11 +6,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 
+#include "bench/RatioReporter.h"
 #include "dao/ColumnBinding.h"
 #include "platform/Text.h"
 #include "rdbms/CompoundDataType.h"
@@ -109,34 +108,6 @@ void FetchDirectlyOnDriverManager(benchmark::State& state) {
   ::SQLFreeEnv(environment);
 }
 
-// Keeps the median time per iteration of each benchmark (or its single run when it is not
-// repeated), to print their ratio at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median") {
-        seconds_[run.run_name.function_name] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void PrintRatios() const {
-    PrintRatio("Rdbms layer / direct driver manager", kInProcessName, kDirectName, "1.2");
-    PrintRatio("Shared-memory back end / in-process back end", kBridgeName, kInProcessName, "2");
-  }
-
- private:
-  void PrintRatio(const char* title, const char* measured, const char* baseline, const char* aim) const {
-    auto a = seconds_.find(measured);
-    auto b = seconds_.find(baseline);
-    if (a == seconds_.end() || b == seconds_.end() || b->second <= 0) return;
-    std::printf("\n%s, %d rows of three columns: %.3f (aim: at most %s)\n", title, kRows, a->second / b->second, aim);
-  }
-
-  std::map<std::string, double> seconds_;
-};
-
 }  // namespace
 
 // Repeated, and compared by their medians, because a shared machine makes single runs noisy.
@@ -148,9 +119,11 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   BenchDataSource source;
   dataSource = &source;
-  RatioReporter reporter;
+  Bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
+  const std::string rows = ", " + std::to_string(kRows) + " rows of three columns";
+  reporter.PrintRatio("Rdbms layer / direct driver manager" + rows, kInProcessName, kDirectName, "1.2");
+  reporter.PrintRatio("Shared-memory back end / in-process back end" + rows, kBridgeName, kInProcessName, "2");
   benchmark::Shutdown();
   return 0;
 }

@@ -1,8 +1,34 @@
+// The load of one load table: its row, columns and connection read, the road chosen by the load
+// type, and the after-load steps (transforms, post-load procedure, row counts); the sequence the
+// roads name their files and tokens with.
+
 #include "loads/CObjLoadTeraCom.h"
 
+#include <algorithm>
+#include <iostream>
+
+#include "metacom/EnumerationTexts.h"
+#include "metacom/KvlMetaCom.h"
+#include "metacom/ScriptType.h"
+#include "odbc_client/KvOdbcEntryPoints.h"
+#include "platform/Text.h"
 #include "scheduler/shared/CMainFrameShared.h"
+#include "scheduler/shared/IBroWnd.h"
+#include "scheduler/shared/IResultMessageReporter.h"
+#include "scheduler/shared/RepositoryStatement.h"
 
 namespace Kelvarin {
+namespace {
+
+using Platform::Format;
+
+constexpr std::int32_t kMostLoadColumns = 2048;
+constexpr std::int32_t kLoadTableType = 8;
+
+// An unattended job thread shows no message box: the text goes to standard error.
+void ShowMessageLine(const std::wstring& text) { std::cerr << Platform::ToUtf8(text) << "\n"; }
+
+}  // namespace
 
 CObjLoadTeraCom::CObjLoadTeraCom(IResultMessageReporter* resultReporter) : reporter(resultReporter) {}
 CObjLoadTeraCom::~CObjLoadTeraCom() = default;
@@ -14,8 +40,331 @@ bool CObjLoadTeraCom::RefuseRoad(const std::wstring& message) {
   return false;
 }
 
-bool CObjLoadTeraCom::Load(std::int32_t, const std::wstring&, std::int32_t, std::int32_t) {
-  return RefuseRoad(L"Loads of load tables are not supported in this build of the job runner.");
+bool CObjLoadTeraCom::Fail(const std::wstring& message) {
+  frame->lastError = message;
+  return false;
+}
+
+bool CObjLoadTeraCom::FailStatement(const std::wstring& statement, const std::wstring& message) {
+  frame->LastStatement() = statement;
+  return Fail(message);
+}
+
+void CObjLoadTeraCom::Report(std::int32_t kind, const std::wstring& text) {
+  reporter->WriteResultMessage(kind, reportName_, L"Load", text, 0);
+}
+
+void CObjLoadTeraCom::ReportResult() {
+  if (resultCode == 1) {
+    Report(1, resultText);
+  } else if (resultCode == -1) {
+    Report(3, resultText);
+  } else if (resultCode == -2 || resultCode == -3) {
+    Report(4, resultText);
+  }
+}
+
+std::wstring CObjLoadTeraCom::MetaPrefix() const { return frame->metaDatabasePrefix; }
+std::wstring CObjLoadTeraCom::Terminator() const { return frame->statementTerminator; }
+
+bool CObjLoadTeraCom::ExecuteOnRepository(const std::wstring& text, OdbcDiagnostic* failure, SQLLEN* rowCount) {
+  OwnedStatement statement(frame->connection1);
+  if (!Succeeded(ExecuteText(statement.Handle(), text))) {
+    if (failure != nullptr) *failure = ReadFirstDiagnostic(frame->environment, frame->connection1, statement.Handle());
+    return false;
+  }
+  if (rowCount != nullptr && !Succeeded(SQLRowCount(statement.Handle(), rowCount))) *rowCount = 0;
+  return true;
+}
+
+void CObjLoadTeraCom::CallTaskCounts(std::int32_t inserted, std::int32_t updated) {
+  // What the repository records for the task is its own business; a failed call changes nothing.
+  ExecuteOnRepository(L"call " + MetaPrefix() +
+                          Format(L"KvWrkTask(%d, %d, %d, %d, %d, 0, 0, 0, 0, 0)", auditJobKey, auditTaskKey,
+                                 jobSequence, inserted, updated),
+                      nullptr);
+}
+
+bool CObjLoadTeraCom::Load(std::int32_t key, const std::wstring& tableName, std::int32_t, std::int32_t) {
+  rowsRead = rowsInserted = rowsUpdated = rowsDeleted = 0;
+  if (owner->GetBackgroundTaskNumber() != -1) {
+    return Fail(L"Unable to perform Load\nA background task is already active");
+  }
+  structKvlObject object;
+  object.objectKey = key;
+  if (frame->metaCom->LookupObject(object, false, false) != KvlObjectLookupResult::Found) {
+    frame->LastStatement() = frame->metaCom->LastStatement;
+    return Fail(frame->metaCom->LastError);
+  }
+  reportName_ = object.name;
+
+  LoadTableRow row;
+  if (!ReadLoadTable(key, row) || !CountLoadColumns(key)) return false;
+  const ScriptType scriptType = ScriptType::FromLanguage(
+      row.scriptCode, row.scriptLanguageKey, row.scriptLanguageKeyIsNull ? -1 : 0, row.scriptLanguageName);
+  if (row.connectionKey == 0) {
+    return Fail(L"No connection is defined for this load table.\nPlease set the connection in the table properties");
+  }
+  if (!RunPreLoadAction(object)) return false;
+
+  structKvlConnection connection;
+  connection.connectionKey = row.connectionKey;
+  frame->metaCom->GetConnectionInfo(connection, true);
+  if (Platform::FirstCharacter(row.loadType) == L'S') {
+    if (row.scriptKey == 0) {
+      return Fail(L"No script is defined for this load table.\nPlease set the script in the table properties");
+    }
+    const std::int32_t type = connection.connectionType;
+    // Elsewhere than on a host connection the script runs over its own connection.
+    if (type != ConnectionType::UnixLinux && type != ConnectionType::Windows && type != ConnectionType::Hadoop) {
+      structKvlScript script;
+      script.scriptKey = row.scriptKey;
+      frame->metaCom->GetScriptInfo(script);
+      if (script.connectionKey == 0) {
+        return Fail(
+            L"No script connection is defined for this load table.\nPlease set the script connection in the table "
+            L"properties");
+      }
+      connection = structKvlConnection{};
+      connection.connectionKey = script.connectionKey;
+      frame->metaCom->GetConnectionInfo(connection, true);
+    }
+  }
+  Report(1, L"\n");
+
+  bool continueAfterLoad = false;
+  if (!Dispatch(key, tableName, row, object, connection, scriptType, continueAfterLoad)) return false;
+  return AfterLoad(key, tableName, row, object, continueAfterLoad);
+}
+
+bool CObjLoadTeraCom::ReadLoadTable(std::int32_t key, LoadTableRow& row) {
+  const std::wstring p = MetaPrefix();
+  const std::wstring text =
+      L"Select lt_type, lt_source_schema, lt_source_table, lt_source_columns, lt_where_clause, lt_view_name, "
+      L"lt_view_where, lt_load_statement, sh_name, lt_pre_action, lt_pre_sql, lt_from_table, lt_view_table, "
+      L"lt_view_columns, lt_connect_key, lt_script_key, sh_type, lt_procedure_key, lt_transform_ind, "
+      L"lt_non_mandatory_ind, lt_missing_col_act, lt_short_name, lt_load_options, sh_script_language_key, sl_name "
+      L"from " +
+      p + L"kv_load_tab LEFT OUTER JOIN " + p + L"kv_scr_header  ON lt_script_key = sh_obj_key LEFT OUTER JOIN " + p +
+      L"kv_script_language  ON sh_script_language_key = sl_key where lt_obj_key = " + Format(L"%d ", key) +
+      Terminator();
+  OwnedStatement statement(frame->connection1);
+  RepositoryRead read(frame->environment, frame->connection1, statement.Handle());
+  const std::size_t type = read.BindText(64), schema = read.BindText(64);
+  read.BindText(2048);
+  const std::size_t columns = read.BindText(4000), where = read.BindText(2048), view = read.BindText(64);
+  read.BindText(2048);
+  const std::size_t loadStatement = read.BindText(4000);
+  read.BindText(64);
+  read.BindText(1);
+  read.BindText(2048);
+  const std::size_t from = read.BindText(2048);
+  read.BindText(2048);
+  read.BindText(4000);
+  const std::size_t connectionKey = read.BindInteger(), scriptKey = read.BindInteger(), scriptCode = read.BindText(1),
+                    procedureKey = read.BindInteger(), transform = read.BindText(1), nonMandatory = read.BindText(1),
+                    missing = read.BindText(1);
+  read.BindText(22);
+  read.BindText(4000);
+  const std::size_t languageKey = read.BindInteger(), languageName = read.BindText(64);
+  switch (read.Run(text)) {
+    case RepositoryRead::Outcome::ExecuteFailed:
+      return FailStatement(text, L"Attempt to find load table has failed!\n" + read.Diagnostic().message);
+    case RepositoryRead::Outcome::FetchFailed:
+      return FailStatement(text, L"Attempt to read load table has failed!\n" + read.Diagnostic().message);
+    case RepositoryRead::Outcome::Done: break;
+  }
+  if (read.RowCount() == 0) return Fail(L"The specified Load table could not be found");
+  // With several rows the last one counts: the bound values are the last row's.
+  row.loadType = read.Text(type);
+  row.sourceSchema = read.Text(schema);
+  row.sourceColumns = read.Text(columns);
+  row.whereClause = read.Text(where);
+  row.viewName = read.Text(view);
+  row.loadStatement = read.Text(loadStatement);
+  row.fromTable = read.Text(from);
+  row.connectionKey = read.Integer(connectionKey);
+  row.scriptKey = read.Integer(scriptKey);
+  row.scriptCode = read.Text(scriptCode);
+  row.procedureKey = read.Integer(procedureKey);
+  row.transformIndicator = read.Text(transform);
+  row.nonMandatoryIndicator = read.Text(nonMandatory);
+  row.missingColumnAction = read.Text(missing);
+  row.scriptLanguageKey = read.Integer(languageKey);
+  row.scriptLanguageKeyIsNull = read.IsNull(languageKey);
+  row.scriptLanguageName = read.Text(languageName);
+  return true;
+}
+
+bool CObjLoadTeraCom::CountLoadColumns(std::int32_t key) {
+  const std::wstring text = L"Select lc_col_name, lc_data_type  from " + MetaPrefix() + L"kv_load_col where lc_obj_key = " +
+                            Format(L"%d ", key) + L" order by lc_order";
+  OwnedStatement statement(frame->connection1);
+  RepositoryRead read(frame->environment, frame->connection1, statement.Handle());
+  read.BindText(64);
+  read.BindText(256);
+  switch (read.Run(text)) {
+    case RepositoryRead::Outcome::ExecuteFailed:
+      return FailStatement(text, L"Attempt to find load table columns has failed!\n" + read.Diagnostic().message);
+    case RepositoryRead::Outcome::FetchFailed:
+      return FailStatement(text, L"Attempt to scan columns has failed!\n" + read.Diagnostic().message);
+    case RepositoryRead::Outcome::Done: break;
+  }
+  if (read.RowCount() > static_cast<std::size_t>(kMostLoadColumns)) {
+    return Fail(Format(L"Maximum of %d columns supported", kMostLoadColumns));
+  }
+  return true;
+}
+
+bool CObjLoadTeraCom::Dispatch(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,
+                               const structKvlObject& object, const structKvlConnection& connection,
+                               const ScriptType& scriptType, bool& continueAfterLoad) {
+  const std::int32_t type = connection.connectionType;
+  auto wrongConnection = [&](const std::wstring& load, const std::wstring& fitting) {
+    const std::wstring kind = type == ConnectionType::UnixLinux  ? L"a Unix"
+                              : type == ConnectionType::Database ? L"a Database"
+                                                                 : L"an ODBC";
+    return Fail(load + L" is specified but the connection is " + kind + L" connection\n\n Change the connection to " +
+                fitting + L" connection");
+  };
+  auto reportedRoad = [&](bool ran) {
+    if (!ran) return false;
+    ReportResult();
+    continueAfterLoad = resultCode != -1 && resultCode != -2 && resultCode != -3;
+    return true;
+  };
+  switch (Platform::FirstCharacter(row.loadType)) {
+    case L'S':
+      if ((type == ConnectionType::UnixLinux || type == ConnectionType::Hadoop) && scriptType.IsUnix()) {
+        return RefuseRoad(L"Script loads over Unix connections are not supported in this build of the job runner.");
+      }
+      if (type == ConnectionType::Windows && scriptType.IsWindows()) {
+        return RefuseRoad(L"Windows script loads are not supported in this build of the job runner.");
+      }
+      return Fail(L"Unable to execute a " + scriptType.GetDescription() + L" over a " + GetConnectionTypeName(type) +
+                  L" connection");
+    case L'F':
+      if (type == ConnectionType::Windows) return reportedRoad(FileLoad(key, row.connectionKey));
+      if (type == ConnectionType::UnixLinux) return Fail(L"Unix File loading not supported\n");
+      if (type == ConnectionType::Database || type == ConnectionType::Odbc) {
+        return wrongConnection(L"A File load", L"a Unix or Windows");
+      }
+      break;
+    case L'X':
+      if (type == ConnectionType::Windows) {
+        return RefuseRoad(L"XML loads are not supported in this build of the job runner.");
+      }
+      if (type == ConnectionType::UnixLinux || type == ConnectionType::Database || type == ConnectionType::Odbc) {
+        return wrongConnection(L"An XML load", L"a Windows");
+      }
+      break;
+    case L'E': Report(1, L"Externally loaded table. No Action.\r\n"); break;
+    case L'O':
+      if (!OdbcTransferLoad(key, tableName, row, object, connection)) return false;
+      break;
+    case L'N': return RefuseRoad(L"Native loads are not supported in this build of the job runner.");
+    case L'T': return RefuseRoad(L"TPT loads from ODBC sources are not supported in this build of the job runner.");
+    case L'I': return RefuseRoad(L"Integration Services loads are not supported in this build of the job runner.");
+    case L'A': return RefuseRoad(L"Adapter-service loads are not supported in this build of the job runner.");
+    default:
+      if (!DatabaseLinkLoad(key, tableName, row, object, connection)) return false;
+      break;
+  }
+  continueAfterLoad = true;
+  return true;
+}
+
+bool CObjLoadTeraCom::AfterLoad(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,
+                                const structKvlObject& object, bool continueAfterLoad) {
+  if (!ApplyAfterLoadTransforms(key, tableName, row.transformIndicator == L"Y", object.database)) return false;
+  if (row.procedureKey > 0 && continueAfterLoad) {
+    const std::int32_t keptCode = resultCode;
+    const std::wstring keptText = resultText;
+    resultCode = 0;
+    Report(1, L"Executing post load procedure...");
+    owner->RunObjectProcedure(key, tableName, kLoadTableType, 1, 1, 1);
+    resultCode = std::min(keptCode, resultCode);
+    resultText = keptText + L" " + resultText;
+  }
+  if (rowsInserted > 0 || rowsUpdated > 0) CallTaskCounts(rowsInserted, rowsUpdated);
+  return true;
+}
+
+bool CObjLoadTeraCom::RunPreLoadAction(const structKvlObject&) { return true; }
+
+std::int32_t CObjLoadTeraCom::GetNextSequence() {
+  if (jobSequence >= 1) return jobSequence;
+  const std::wstring insert = L"Insert into " + MetaPrefix() +
+                              L"kv_wrk_sequence(kv_sequence, kv_date, kv_session)  values (NULL, CURRENT_TIMESTAMP,SESSION)";
+  OdbcDiagnostic failure;
+  if (!ExecuteOnRepository(insert, &failure)) {
+    frame->LastStatement() = insert;
+    ShowMessageLine(L"Attempt to add to kv_wrk_sequence has failed!\n" + failure.message);
+    return 0;
+  }
+  const std::wstring select =
+      L"Select MAX(kv_sequence) from " + MetaPrefix() + L"kv_wrk_sequence where kv_session = SESSION";
+  OwnedStatement statement(frame->connection1);
+  RepositoryRead read(frame->environment, frame->connection1, statement.Handle());
+  read.BindInteger();
+  const RepositoryRead::Outcome outcome = read.Run(select);
+  if (outcome != RepositoryRead::Outcome::Done) {
+    if (outcome == RepositoryRead::Outcome::ExecuteFailed) frame->LastStatement() = select;
+    ShowMessageLine((outcome == RepositoryRead::Outcome::ExecuteFailed
+                         ? L"Attempt to acquire sequence kv_script_seq.nextval has failed!\n"
+                         : L"Attempt to read kv_script_seq.nextval has failed!\n") +
+                    read.Diagnostic().message);
+    frame->lastError = read.Diagnostic().message;
+    return 0;
+  }
+  return read.Integer(1);
+}
+
+bool CObjLoadTeraCom::ApplyAfterLoadTransforms(std::int32_t key, const std::wstring& tableName, bool transformsOn,
+                                               const std::wstring& targetDatabase) {
+  if (!transformsOn) return true;
+  const std::wstring text = L"SELECT lc_src_table, lc_src_column, lc_col_name, lc_transform_code  FROM " + MetaPrefix() +
+                            Format(L"kv_load_col WHERE lc_obj_key = %d", key) +
+                            L" AND lc_transform_type = 'A' ORDER BY lc_order " + Terminator();
+  OwnedStatement statement(frame->connection1);
+  RepositoryRead read(frame->environment, frame->connection1, statement.Handle());
+  read.BindText(1024);
+  read.BindText(1024);
+  const std::size_t name = read.BindText(64), code = read.BindText(4000);
+  const std::wstring& loadDateColumn = frame->loadDateColumnName;
+  bool loadDateTransformed = false;
+  std::wstring assignments;
+  switch (read.Run(text, [&] {
+    const std::wstring column = Platform::Trim(read.Text(name));
+    if (column == loadDateColumn) loadDateTransformed = true;
+    const std::wstring expression = read.Text(code);
+    if (expression.empty()) return;
+    if (!assignments.empty()) assignments += L",";
+    assignments += column + L" = " + expression;
+  })) {
+    case RepositoryRead::Outcome::ExecuteFailed:
+      return FailStatement(text, L"Attempt to find load columns has failed!\n" + read.Diagnostic().message);
+    case RepositoryRead::Outcome::FetchFailed:
+      return Fail(L"Attempt to read load columns has failed!\n" + read.Diagnostic().message);
+    case RepositoryRead::Outcome::Done: break;
+  }
+  if (assignments.empty()) return true;
+  std::wstring update = L"UPDATE " + (targetDatabase.empty() ? L"" : targetDatabase + L".") + tableName + L" SET " +
+                        assignments;
+  if (loadDateTransformed) update += L" WHERE " + loadDateColumn + L" IS NULL";
+  update += Terminator();
+  OdbcDiagnostic failure;
+  SQLLEN updated = 0;
+  const bool ran = ExecuteOnRepository(update, &failure, &updated);
+  Report(1, update);
+  if (!ran) {
+    frame->LastStatement() = update;
+    Report(4, L"After transformation update has FAILED.");
+    Report(4, failure.message);
+    updated = 0;
+  }
+  Report(1, Format(L"%d rows updated", static_cast<long long>(updated)));
+  return true;
 }
 
 std::int32_t CObjLoadTeraCom::NativeLoad(std::int32_t, const std::wstring&, std::int32_t, std::int32_t, std::int32_t,

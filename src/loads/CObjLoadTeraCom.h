@@ -2,15 +2,37 @@
 // The job thread's load object: one per job-thread process, made at start-up and used for every
 // load task and BTEQ procedure the thread runs. The job thread copies the task's context into it
 // before each call and reads the result text and code back after it.
+//
+// A load reads its load table, dispatches on the first letter of the load type to its road (ODBC
+// transfer, database-link insert-select, file load through a loader utility, ...), and after a
+// road that ran applies the after-load transforms, runs the post-load procedure and records the
+// row counts. A road that ran leaves its outcome in the result code and text; a refusal or a
+// failure leaves its reason in the frame's last error text (and a failed repository statement in
+// its last statement) and makes Load return false. Messages become audit and error rows through
+// the job thread's reporter: kind 0 an error row, 1 information, 3 warning, 4 error.
 
 #include <cstdint>
+#include <ctime>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "loads/FileLoadSettings.h"
+#include "metacom/KvlConnection.h"
+#include "metacom/KvlLoadTable.h"
+#include "metacom/KvlObject.h"
+#include "odbc_client/KvOdbcHandle.h"
+#include "odbc_client/OdbcTypes.h"
+#include "platform/Files.h"
+#include "platform/Time.h"
 
 namespace Kelvarin {
 
 class CMainFrameShared;
 class IBroWnd;
 class IResultMessageReporter;
+class ScriptType;
+struct OdbcDiagnostic;
 
 class CObjLoadTeraCom {
  public:
@@ -21,8 +43,8 @@ class CObjLoadTeraCom {
 
   void SetMainFrame(CMainFrameShared* mainFrame) { frame = mainFrame; }
 
-  // The load of one load table; its outcome is left in the result text and code, and a failure's
-  // reason in the frame's last error text.
+  // The load of the load table with the key; `taskName` names it. The two numbers (the caller's
+  // message flags) change nothing: this program shows no message boxes.
   bool Load(std::int32_t objectKey, const std::wstring& taskName, std::int32_t first, std::int32_t second);
   std::int32_t NativeLoad(std::int32_t objectKey, const std::wstring& taskName, std::int32_t first, std::int32_t second,
                           std::int32_t sourceConnectionKey, std::int32_t objectType);
@@ -30,12 +52,32 @@ class CObjLoadTeraCom {
   bool RunBteqProcedure(const std::wstring& procedureName, std::int32_t sequence, std::int32_t objectKey,
                         std::int32_t number);
 
+  // The job sequence when there is one, else a new sequence of this session from the repository
+  // (0 when it cannot be drawn).
+  std::int32_t GetNextSequence();
+  // The load table's action before the load; true lets the load go on.
+  bool RunPreLoadAction(const structKvlObject& object);
+  // The "A" transforms of the load columns written into the loaded rows by one UPDATE; false only
+  // when the transform columns cannot be read.
+  bool ApplyAfterLoadTransforms(std::int32_t objectKey, const std::wstring& tableName, bool transformsOn,
+                                const std::wstring& targetDatabase);
+  // The load table's move, copy and delete actions on its data file, before (`beforeLoad`) or
+  // after the load; false at the first that fails.
+  bool RunFileActions(std::int32_t objectKey, const std::wstring& objectName, const std::wstring& dataFile,
+                      bool beforeLoad, std::int32_t sequence);
+  // The load of a flat file through the loader utility its options name.
+  bool FileLoad(std::int32_t objectKey, std::int32_t connectionKey);
+
   CMainFrameShared* frame = nullptr;
   IBroWnd* owner = nullptr;
   std::wstring resultText;
   std::int32_t resultCode = 0;
   std::wstring schedulerLog;
   std::wstring workDirectoryOverride;
+  std::int32_t rowsRead = 0;
+  std::int32_t rowsInserted = 0;
+  std::int32_t rowsUpdated = 0;
+  std::int32_t rowsDeleted = 0;
   std::int32_t jobSequence = 0;
   std::int32_t taskKey = 0;
   std::int32_t objectKey = 0;
@@ -48,10 +90,103 @@ class CObjLoadTeraCom {
   std::wstring jobName;
   std::wstring taskName;
   IResultMessageReporter* reporter = nullptr;
+  // The waits of the file load (30 seconds between looks for a file); tests replace them.
+  Platform::ISleeper* sleeper = &Platform::SystemSleeper();
+  Platform::IClock* clock = &Platform::SystemClock();
 
  private:
+  // The kv_load_tab row of a load as its roads read it.
+  struct LoadTableRow {
+    std::wstring loadType;
+    std::wstring sourceSchema;
+    std::wstring sourceColumns;
+    std::wstring whereClause;
+    std::wstring viewName;
+    std::wstring loadStatement;
+    std::wstring fromTable;
+    std::int32_t connectionKey = 0;
+    std::int32_t scriptKey = 0;
+    std::wstring scriptCode;
+    std::int32_t procedureKey = 0;
+    std::wstring transformIndicator;
+    std::wstring nonMandatoryIndicator;
+    std::wstring missingColumnAction;
+    std::int32_t scriptLanguageKey = 0;
+    bool scriptLanguageKeyIsNull = true;
+    std::wstring scriptLanguageName;
+  };
+  // A data file a file load found, newest first.
+  struct FoundDataFile {
+    std::time_t lastWriteTime = 0;
+    std::wstring name;
+    std::wstring directory;  // with its trailing "/" (as configured)
+  };
+  // What the steps of one file load and its loader share.
+  struct FileLoadRun {
+    structKvlObject object;
+    structKvlLoadTable loadTable;
+    FileLoadOptions options;
+    std::vector<LoadColumn> columns;
+    std::wstring workDirectory;  // empty, or ending with "/"
+    std::wstring parametersFile;
+    std::wstring dataErrorDirectory;
+    std::wstring triggerActualName;
+    bool triggerFound = false;
+    std::vector<FoundDataFile> dataFiles;
+    std::int32_t sequence = 0;
+  };
+
   // A road this build does not have: a failure the task reports as it is.
   bool RefuseRoad(const std::wstring& message);
+  // The load's failure: the message in the frame's last error text, false.
+  bool Fail(const std::wstring& message);
+  // The same with the failed statement kept as the frame's last statement.
+  bool FailStatement(const std::wstring& statement, const std::wstring& message);
+  void Report(std::int32_t kind, const std::wstring& text);
+  // Reports the result text by the result code: 1 information, -1 warning, -2 and -3 error.
+  void ReportResult();
+  // Runs a statement on a new statement of the first repository connection; its row count when
+  // asked. False with the driver's diagnostic on failure.
+  bool ExecuteOnRepository(const std::wstring& text, OdbcDiagnostic* failure, SQLLEN* rowCount = nullptr);
+  void CallTaskCounts(std::int32_t inserted, std::int32_t updated);
+
+  bool ReadLoadTable(std::int32_t key, LoadTableRow& row);
+  bool CountLoadColumns(std::int32_t key);
+  bool Dispatch(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,
+                const structKvlObject& object, const structKvlConnection& connection, const ScriptType& scriptType,
+                bool& continueAfterLoad);
+  bool AfterLoad(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,
+                 const structKvlObject& object, bool continueAfterLoad);
+
+  bool OdbcTransferLoad(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,
+                        const structKvlObject& object, const structKvlConnection& connection);
+  bool DatabaseLinkLoad(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,
+                        const structKvlObject& object, const structKvlConnection& connection);
+
+  // File load steps.
+  bool ReadFileLoadColumns(FileLoadRun& run);
+  void ApplyLoadParameters(FileLoadRun& run);
+  bool DeleteTriggerParameters(const FileLoadRun& run);
+  // False when the load ends here: `outcome` then says whether FileLoad returns true.
+  bool WaitForFiles(FileLoadRun& run, bool& outcome);
+  void WriteTriggerParameters(FileLoadRun& run);
+  void PickDataFiles(FileLoadRun& run);
+  bool RenameLoadedFiles(FileLoadRun& run);
+  std::optional<std::wstring> ReplaceNameTokens(FileLoadRun& run, const std::wstring& name, bool triggerName);
+  std::optional<std::int32_t> NextFileSequence();
+  void MoveReported(const std::wstring& from, const std::wstring& to, bool lineEnd);
+  bool FastLoad(FileLoadRun& run);
+  // Copies the utility's output into the error log through bteq; false when its files cannot be
+  // written or it cannot be run.
+  bool CopyUtilityLog(const std::vector<std::wstring>& output, std::int32_t firstNumber);
+  // Runs a shell file, the repository credentials in its environment for this run only. The exit
+  // code, or nullopt (errno in `error`) when it could not be run.
+  std::optional<std::int32_t> RunWithCredentials(const std::wstring& shellFile, const std::wstring& user,
+                                                 const std::wstring& password, int& error);
+  std::wstring MetaPrefix() const;
+  std::wstring Terminator() const;
+
+  std::wstring reportName_;  // the load table's name, which messages carry
 };
 
 }  // namespace Kelvarin

@@ -114,6 +114,7 @@ void CBroWnd::StartJobThread(CMainFrame& frame) {
   TakeScrambleKeyFromEnvironment();
   sleeper = JobThreadSleeper();
   CreateJobClasses(frame);
+  loadObject->sleeper = sleeper;
   mainFrame = &frame;
   versionText = frame.versionText;
   backgroundTaskNumber = -1;

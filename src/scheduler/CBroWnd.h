@@ -15,7 +15,7 @@
 #include "odbc_client/DsnArchitecture.h"
 #include "odbc_client/KvOdbcHandle.h"
 #include "platform/Time.h"
-#include "scheduler/RepositoryStatement.h"
+#include "scheduler/shared/RepositoryStatement.h"
 #include "scheduler/shared/IBroWnd.h"
 #include "scheduler/shared/IResultMessageReporter.h"
 

@@ -266,7 +266,10 @@ bool CBroWnd::TakeUpTask(KvOdbcHandle statement, std::int32_t task, bool& takenU
     return false;
   }
   const std::wstring expected = disabled ? L"C" : L"R";
-  if (check.Text(checkStatus) != expected) {
+  // A run row showing another job thread's number was claimed by that thread between our read
+  // and our claim, and may have ended already: that is a lost race, not a failure.
+  const bool claimedElsewhere = !disabled && check.Integer(thread) != jobThreadNumber;
+  if (check.Text(checkStatus) != expected && !claimedElsewhere) {
     const std::wstring failure = disabled ? L"Failed to set disabled status for task (JN0113)!\n"
                                           : L"Failed to set running status for task (JN0113)!\n";
     Log(failure, 2);

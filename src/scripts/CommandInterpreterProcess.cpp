@@ -112,4 +112,18 @@ CommandResult RunCommandLine(const std::string& command, const std::vector<std::
   return WaitForCommandResult(std::move(process));
 }
 
+std::optional<std::int32_t> RunSystemCommand(const std::wstring& command, const std::vector<std::string>& environment,
+                                             int& error) {
+  std::shared_ptr<ICommandInterpreterProcess> process;
+  try {
+    process = CreateCommandInterpreterProcess(command, environment);
+  } catch (const CommandInterpreterProcessException& e) {
+    error = e.GetPayload().errorCode;
+    return std::nullopt;
+  }
+  std::uint32_t exitCode = 0;
+  if (process->Wait(Platform::kInfinite, &error) != 1 || !process->GetExitCode(exitCode)) return std::nullopt;
+  return static_cast<std::int32_t>(exitCode);
+}
+
 }  // namespace Kelvarin

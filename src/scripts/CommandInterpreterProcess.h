@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,5 +86,11 @@ struct CommandResult {
 // secret given to one run is inherited by no later child.
 CommandResult RunCommandLine(const std::string& command, const std::vector<std::string>& environment = {});
 CommandResult WaitForCommandResult(std::shared_ptr<ICommandInterpreterProcess> process);
+
+// Runs the command line and waits for it without a time limit, as the C runtime's system call
+// does: its exit code, or nullopt (an errno in `error`) when the interpreter could not be started
+// or waited for. The "NAME=value" entries of `environment` reach this child alone.
+std::optional<std::int32_t> RunSystemCommand(const std::wstring& command, const std::vector<std::string>& environment,
+                                             int& error);
 
 }  // namespace Kelvarin

@@ -1,5 +1,5 @@
 // Metadata tables:
-//   kv_obj_object, kv_obj_type, kv_dbc_connect, kv_dbc_target, kv_load_tab, kv_load_col,
+//   kv_obj_object, kv_obj_type, kv_dbc_connect, kv_dbc_target, kv_load_tab, kv_load_col, kv_load_act,
 //   kv_user_adm, kv_table_attributes(_v), kv_object_attributes, kv_ui_config, kv_meta_names,
 //   kv_ext_prop_def, kv_ext_prop_scope, kv_ext_prop_def_scope, kv_ext_prop_value,
 //   dw_parameter and kv_dbc_connect_v (the connections' versions).
@@ -95,6 +95,12 @@ std::vector<TableDefinition> MetadataTables() {
        {{"dt_connect_key"}}},
       {"kv_load_tab", LoadTableColumns()},
       {"kv_load_col", LoadColumnColumns(), {{"lc_obj_key", "lc_order"}}},
+      // The file actions of a load table, in action-number order.
+      {"kv_load_act",
+       Join({{Int("la_obj_key"), Int("la_act_number"), Text("la_type", 3), Text("la_program", 4002)},
+             Numbered("la_param", 1, 9, [](std::string name) { return Text(std::move(name), 4002); }),
+             {Int("la_connect_key")}}),
+       {{"la_obj_key", "la_act_number"}}},
       {"kv_user_adm",
        {Key("ua_user_key"), Text("ua_name", 64), Text("ua_initials", 4), Text("ua_settings", 256),
         Text("ua_version", 64), Stamp("ua_last_login")}},

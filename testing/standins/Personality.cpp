@@ -1,5 +1,6 @@
 #include "testing/standins/Personality.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -12,6 +13,8 @@ std::unique_ptr<Personality> MakePersonality(const std::string& program) {
       {"KvlSQL", MakeKvlSqlPersonality},
       {"KvlOdl", MakeKvlOdlPersonality},
       {"pwsh", MakePwshPersonality},
+      {"fastload", MakeFastLoadPersonality},
+      {"bteq", MakeBteqPersonality},
   };
   auto it = makers.find(program);
   return it == makers.end() ? nullptr : it->second();
@@ -31,6 +34,58 @@ std::string ResolveEnvironmentReference(const std::string& text) {
   }
   const char* value = std::getenv(text.substr(prefix.size(), text.size() - prefix.size() - 1).c_str());
   return value == nullptr ? text : value;
+}
+
+namespace {
+
+// A user or password: the text in double quotes, or up to `end` (or the end of the text).
+std::string TakeLogonItem(const std::string& text, std::size_t& at, char end) {
+  if (at < text.size() && text[at] == '"') {
+    const std::size_t close = text.find('"', at + 1);
+    if (close == std::string::npos) {
+      std::string item = text.substr(at + 1);
+      at = text.size();
+      return item;
+    }
+    std::string item = text.substr(at + 1, close - at - 1);
+    at = close + 1;
+    return item;
+  }
+  const std::size_t stop = text.find(end, at);
+  std::string item = text.substr(at, stop == std::string::npos ? std::string::npos : stop - at);
+  at = stop == std::string::npos ? text.size() : stop;
+  return item;
+}
+
+}  // namespace
+
+std::optional<UtilityLogon> ParseUtilityLogon(const std::string& line) {
+  std::size_t at = line.find_first_not_of(" \t");
+  const std::string command = ".LOGON";
+  if (at == std::string::npos || line.size() < at + command.size()) return std::nullopt;
+  for (std::size_t i = 0; i < command.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(line[at + i])) != command[i]) return std::nullopt;
+  }
+  std::string rest = line.substr(at + command.size());
+  while (!rest.empty() && (rest.back() == ';' || std::isspace(static_cast<unsigned char>(rest.back())))) rest.pop_back();
+  const std::size_t start = rest.find_first_not_of(' ');
+  const std::size_t slash = rest.find('/');
+  if (start == std::string::npos || slash == std::string::npos || slash < start) return std::nullopt;
+  UtilityLogon logon;
+  logon.tdpid = rest.substr(start, slash - start);
+  std::size_t position = slash + 1;
+  logon.user = TakeLogonItem(rest, position, ',');
+  if (position < rest.size() && rest[position] == ',') ++position;
+  logon.password = TakeLogonItem(rest, position, '\0');
+  return logon;
+}
+
+bool ScenarioWantsWork(const Invocation& invocation) {
+  if (!invocation.scenario) return true;
+  for (const std::string& value : invocation.scenario->Values("work")) {
+    if (value == "yes") return true;
+  }
+  return false;
 }
 
 }  // namespace Kelvarin::Testing::StandIns

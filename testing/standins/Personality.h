@@ -40,9 +40,25 @@ int WriteScenarioOutput(const Invocation& invocation);
 // "KVENV~" name "~" becomes the variable's value when the environment has it.
 std::string ResolveEnvironmentReference(const std::string& text);
 
+// A Teradata utility's logon line: ".LOGON tdpid/user,password" (any letter case), the user and
+// the password each bare or in double quotes; a trailing ";" is dropped. The tdpid names the
+// tdlite data source whose databases the utility works on.
+struct UtilityLogon {
+  std::string tdpid;
+  std::string user;
+  std::string password;
+};
+std::optional<UtilityLogon> ParseUtilityLogon(const std::string& line);
+
+// A scenario asks for the utility's real work as well when it has the setting "work=yes"; its
+// output lines and exit code then follow the work's.
+bool ScenarioWantsWork(const Invocation& invocation);
+
 // One line per personality: the program names and their makers.
 std::unique_ptr<Personality> MakeKvlSqlPersonality();
 std::unique_ptr<Personality> MakeKvlOdlPersonality();
 std::unique_ptr<Personality> MakePwshPersonality();
+std::unique_ptr<Personality> MakeFastLoadPersonality();
+std::unique_ptr<Personality> MakeBteqPersonality();
 
 }  // namespace Kelvarin::Testing::StandIns

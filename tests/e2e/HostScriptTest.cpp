@@ -5,12 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "testing/repository/RepositorySeed.h"
 #include "testing/standins/StandInJournal.h"
 #include "tests/e2e/JobRunnerFixture.h"
+#include "tests/support/FileText.h"
 
 namespace Kelvarin::Testing {
 namespace {
@@ -21,13 +20,6 @@ using Rows = std::vector<std::vector<std::string>>;
 
 constexpr char kScriptPassword[] = "Scr1pt'pw";
 constexpr char kRepositoryPassword[] = "Pa55'word";
-
-std::string FileText(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class HostScriptTest : public ::testing::Test {
  protected:

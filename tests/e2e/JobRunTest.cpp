@@ -147,7 +147,7 @@ TEST_F(JobRunTest, ThreeThreadsRunEachOfThirtyTasksOnceAndOneFinishesTheJob) {
             (Rows{{"0"}}));
   const auto threads = Query("SELECT DISTINCT wtr_thread FROM kv_wrk_task_log");
   EXPECT_GE(threads.size(), 2u) << "the tasks were not shared";
-  EXPECT_EQ(Count("kv_wrk_job_thread"), "0");
+  EXPECT_EQ(Count("kv_wrk_job_thread"), "0") << Logs();
   EXPECT_EQ(Count("kv_wrk_job_run"), "0");
   EXPECT_EQ(Query("SELECT wjr_status FROM kv_wrk_job_log"), (Rows{{"C"}}));
   EXPECT_EQ(Query("SELECT count(*) FROM kv_wrk_audit_log WHERE wa_message LIKE 'Job Wide sequence 1 Completed.%'"),

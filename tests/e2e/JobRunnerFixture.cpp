@@ -27,10 +27,13 @@ std::vector<std::string> WithoutOption(std::vector<std::string> words, const std
   return words;
 }
 
-JobRunnerFixture::JobRunnerFixture() : odbc_(folder_ / "odbc") {
+JobRunnerFixture::JobRunnerFixture(const std::vector<std::string>& warehouseDatabases) : odbc_(folder_ / "odbc") {
   Repository::CreateRepositoryDatabase(RepositoryFile());
   odbc_.AddDriver("tdlite", TDLITE_DRIVER_PATH);
-  OdbcTestEnvironment::Attributes common{{"Databases", "kvrepo=" + RepositoryFile().string()},
+  std::string databases = "kvrepo=" + RepositoryFile().string();
+  for (const std::string& name : warehouseDatabases) databases += ";" + name + "=" + (folder_ / (name + ".db")).string();
+  OdbcTestEnvironment::Attributes common{{"Databases", databases},
+                                         {"CreateDatabases", warehouseDatabases.empty() ? "No" : "Yes"},
                                          {"LogonUser", "kvuser"},
                                          {"LogonPassword", "Pa55'word"}};
   odbc_.AddDataSource("kvrepo", "tdlite", common);

@@ -30,8 +30,10 @@ inline const std::string kJobLog = "job_000000000042_000.log";
 class JobRunnerFixture {
  public:
   // The repository file kvrepo.db with its schema, and the data sources "kvrepo" (Teradata,
-  // user "kvuser", password "Pa55'word") and "notteradata" (same files, another DBMS name).
-  JobRunnerFixture();
+  // user "kvuser", password "Pa55'word") and "notteradata" (same files, another DBMS name). The
+  // warehouse databases (each <name>.db, made on first use) share the repository's data source,
+  // as a repository lives in its warehouse.
+  explicit JobRunnerFixture(const std::vector<std::string>& warehouseDatabases = {});
   ~JobRunnerFixture();
 
   const std::filesystem::path& Folder() const { return folder_.Path(); }

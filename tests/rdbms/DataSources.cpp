@@ -4,21 +4,14 @@
 #include <fstream>
 #include <mutex>
 #include <set>
-#include <sstream>
 
 #include "platform/Text.h"
 #include "testing/odbc_env/OdbcTestEnvironment.h"
+#include "tests/support/FileText.h"
 #include "tests/support/TempFolder.h"
 
 namespace Kelvarin::Testing {
 namespace {
-
-std::string ReadWhole(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The server program keeps the ODBC configuration of the environment it was started with, and
 // one server serves a whole test process. So the data sources reached through it are gathered
@@ -35,10 +28,10 @@ class ProcessOdbcConfiguration {
   // manager (and the server, when it starts) at the gathered configuration.
   void Add(const std::filesystem::path& folder) {
     std::lock_guard lock(mutex_);
-    if (std::string drivers = ReadWhole(folder / "odbcinst.ini"); drivers_.insert(drivers).second) {
+    if (std::string drivers = FileText(folder / "odbcinst.ini"); drivers_.insert(drivers).second) {
       std::ofstream(folder_.Path() / "odbcinst.ini", std::ios::app) << drivers;
     }
-    std::ofstream(folder_.Path() / "odbc.ini", std::ios::app) << ReadWhole(folder / "odbc.ini");
+    std::ofstream(folder_.Path() / "odbc.ini", std::ios::app) << FileText(folder / "odbc.ini");
     ::setenv("ODBCSYSINI", folder_.Path().c_str(), 1);
     ::setenv("ODBCINI", (folder_.Path() / "odbc.ini").c_str(), 1);
   }

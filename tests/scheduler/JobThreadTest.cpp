@@ -224,6 +224,24 @@ TEST_F(JobThreadTest, AnIdleThreadWaitsTheIdleWaitWhileAnotherThreadRunsATask) {
             (Rows{{"ELSEWHERE", "1"}, {"LATER", "0"}}));
 }
 
+TEST_F(JobThreadTest, ATaskAnotherThreadClaimsAndEndsFirstIsPassedOver) {
+  const int job = AddJob(2);
+  AddProcedureTask(job, "RACED", 10);
+  AddProcedureTask(job, "MINE", 20);
+  // Between this thread's read of the waiting row and its claim, another job thread claims
+  // the task and ends it: this thread's claim finds no waiting row.
+  fixture_.Query(
+      "CREATE TRIGGER lose_claim BEFORE UPDATE OF wtr_run_status ON kv_wrk_task_run "
+      "WHEN old.wtr_name = 'RACED' AND new.wtr_run_status = 'R' AND new.wtr_thread = 0 "
+      "BEGIN UPDATE kv_wrk_task_run SET wtr_run_status = 'C', wtr_audit_status = 'S', wtr_thread = 1 "
+      "WHERE wtr_name = 'RACED'; SELECT RAISE(IGNORE); END");
+  job_.RunJob();
+  EXPECT_EQ(Query("SELECT wtr_name, wtr_run_status, wtr_thread FROM kv_wrk_task_log ORDER BY wtr_order"),
+            (Rows{{"RACED", "C", "1"}, {"MINE", "C", "0"}}));
+  EXPECT_EQ(Audit("F"), Rows{});
+  EXPECT_EQ(Query("SELECT count(*) FROM kv_wrk_job_thread")[0][0], "0");
+}
+
 TEST_F(JobThreadTest, EveryRoadEndsInTheTaskRowWithItsStatusesAndMessage) {
   const int job = AddJob();
   const int load = Seed().AddLoadTable({.name = "load_orders"});
@@ -244,7 +262,8 @@ TEST_F(JobThreadTest, EveryRoadEndsInTheTaskRowWithItsStatusesAndMessage) {
        load,
        ObjectType::LoadTable,
        ActionType::Load,
-       {{"E", "E", "Loads of load tables are not supported in this build of the job runner."}}},
+       // The load object's refusal reaches the task row.
+       {{"E", "E", "No connection is defined for this load table.\nPlease set the connection in the table properties"}}},
       {"DROP_TABLE",
        load,
        ObjectType::LoadTable,

@@ -7,24 +7,18 @@
 
 #include <sys/stat.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "dao/TwoConnectionMetadataDaoFactory.h"
 #include "platform/Environment.h"
 #include "platform/Text.h"
 #include "scripts/CommandInterpreterProcess.h"
 #include "tests/metacom/MetaComRepositoryTest.h"
+#include "tests/support/FileText.h"
 
 namespace Kelvarin {
 namespace {
 
-std::string FileText(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using Testing::FileText;
 
 ScriptLineSource Lines(std::vector<std::wstring> lines) {
   return [lines] { return Dao::MakeContainerRowSet(lines); };

@@ -49,7 +49,7 @@ std::vector<std::wstring> RemoveDuplicates(const std::vector<std::wstring>& text
 std::wstring KeyList(const std::vector<std::int32_t>& keys, bool removeDuplicates) {
   std::vector<std::wstring> texts = IntegersToStrings(keys);
   if (removeDuplicates) texts = RemoveDuplicates(texts);
-  return Detail::JoinItems(texts);
+  return JoinTexts(texts, L", ");
 }
 
 ColumnBindings ObjGroupTableRow::GetColumnBindings() {
@@ -131,7 +131,7 @@ std::vector<IObjGroupTable::ObjectInfo> ObjGroupTable::ListProjectMembers(std::i
   if (groupKey > 0) condition(L"pgm_group_key = " + std::to_wstring(groupKey));
   if (activeOnly) condition(L"op_active = 'Y'");
   if (!excluded.empty()) {
-    condition(L"(oo_type_key NOT IN (" + JoinIntegers(excluded, L",") + L") AND oo_type_key IS NOT NULL)");
+    condition(L"(oo_type_key NOT IN (" + JoinTexts(IntegersToStrings(excluded), L",") + L") AND oo_type_key IS NOT NULL)");
   }
   sql << StatementTerminator();
 

@@ -4,13 +4,13 @@
 #include <sstream>
 #include <utility>
 
+#include "dao/ColumnLiterals.h"
 #include "dao/OptionalColumns.h"
 #include "dao/SqlText.h"
 
 namespace Kelvarin::Dao {
 
-std::wstring JoinIntegers(const std::vector<std::int32_t>& values, std::wstring_view separator) {
-  const std::vector<std::wstring> texts = IntegersToStrings(values);
+std::wstring JoinTexts(const std::vector<std::wstring>& texts, std::wstring_view separator) {
   if (texts.empty()) return {};
   return JoinWithSeparator(std::next(texts.begin()), texts.end(), texts.front(), separator);
 }
@@ -50,7 +50,7 @@ std::shared_ptr<IRowSet<ObjObjectTableRow>> ObjObjectTable::GetByType(std::int32
 
 std::shared_ptr<IRowSet<ObjObjectTableRow>> ObjObjectTable::GetByTypes(const std::vector<std::int32_t>& typeKeys) {
   if (typeKeys.empty()) return std::make_shared<EmptyRowSet<ObjObjectTableRow>>();
-  return Select(L"WHERE oo_type_key IN (" + JoinIntegers(typeKeys, L",") + L")");
+  return Select(L"WHERE oo_type_key IN (" + JoinTexts(IntegersToStrings(typeKeys), L",") + L")");
 }
 
 std::shared_ptr<IRowSet<ObjObjectTableRow>> ObjObjectTable::GetByGroup(std::int32_t groupKey) {
@@ -73,7 +73,7 @@ std::shared_ptr<IRowSet<ObjObjectTableRow>> ObjObjectTable::FindByNameContaining
 std::shared_ptr<IRowSet<ObjObjectTableRow>> ObjObjectTable::GetByTypesOrderedByName(
     const std::vector<std::int32_t>& typeKeys) {
   if (typeKeys.empty()) return std::make_shared<EmptyRowSet<ObjObjectTableRow>>();
-  return Select(L"WHERE oo_type_key IN (" + JoinIntegers(typeKeys, L", ") + L") ORDER BY oo_name");
+  return Select(L"WHERE oo_type_key IN (" + JoinTexts(IntegersToStrings(typeKeys), L", ") + L") ORDER BY oo_name");
 }
 
 std::int32_t ObjObjectTable::CountObjectsUsingTarget(const std::wstring& connectionName,
@@ -95,7 +95,7 @@ std::int32_t ObjObjectTable::CountConnections() {
 }
 
 bool ObjObjectTable::UpdateRows(const Values& values, std::wstring_view whereColumn, const std::wstring& where) {
-  const std::pair<std::wstring_view, std::wstring> columns[] = {
+  const ColumnLiterals columns = {
       {L"oo_name", QuoteSqlString(values.name)},
       {L"oo_type_key", std::to_wstring(values.typeKey)},
       {L"oo_group_key", std::to_wstring(values.groupKey)},
@@ -104,12 +104,8 @@ bool ObjObjectTable::UpdateRows(const Values& values, std::wstring_view whereCol
       {L"oo_active", QuoteSqlString(values.active)},
       {L"oo_target_key", std::to_wstring(values.targetKey)},
   };
-  std::vector<std::pair<std::wstring_view, std::wstring>> set;
-  for (const auto& column : columns) {
-    if (column.first != whereColumn) set.push_back(column);
-  }
-  return ExecuteChange(L"UPDATE " + TableQualifier() + L"kv_obj_object SET " + AssignmentList(set) + L" " + where +
-                       StatementTerminator());
+  return ExecuteChange(L"UPDATE " + TableQualifier() + L"kv_obj_object SET " +
+                       AssignmentList(WithoutColumns(columns, {whereColumn})) + L" " + where + StatementTerminator());
 }
 
 bool ObjObjectTable::UpdateByKey(std::int32_t objKey, const std::wstring& name, std::int32_t typeKey,

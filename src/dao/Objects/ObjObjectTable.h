@@ -43,8 +43,8 @@ struct ObjectKeyTypeNameRow {
 inline constexpr std::wstring_view kTableObjectTypeList =
     L"5, 6, 7, 26, 27, 28, 29, 30, 31, 32, 8, 9, 2, 13, 18, 21, 22, 20, 12";
 
-// The integers in decimal joined with `separator`; empty for none.
-std::wstring JoinIntegers(const std::vector<std::int32_t>& values, std::wstring_view separator);
+// The texts joined with `separator`; empty for none.
+std::wstring JoinTexts(const std::vector<std::wstring>& texts, std::wstring_view separator);
 
 class IObjObjectTable {
  public:

@@ -57,7 +57,7 @@ const OptionalColumnTable<IObjTypeTable::OptionalColumns>& ObjTypeOptionalColumn
 }
 
 void ObjTypeTable::Insert(std::int32_t typeKey, const OptionalColumns& columns) {
-  const OptionalColumnInsertLists lists =
+  const InsertLists lists =
       BuildOptionalColumnInsertLists(kColumnLeadIn, ObjTypeOptionalColumnTable(), columns);
   std::wostringstream sql;
   sql << L"INSERT INTO " << TableQualifier() << L"kv_obj_type (ot_type_key";

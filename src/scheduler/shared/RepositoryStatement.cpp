@@ -1,4 +1,4 @@
-#include "scheduler/RepositoryStatement.h"
+#include "scheduler/shared/RepositoryStatement.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -59,6 +59,14 @@ std::wstring ProcedureCallText(const std::wstring& prefix, const std::wstring& n
   return (escaped ? L"{call " : L"call ") + prefix + name +
          Platform::Format(escaped ? L"(%d,'%s','%s',%d,%d,'','')}" : L"(%d,'%s','%s',%d,%d,?,?)", sequence,
                           DoubleSingleQuotes(jobName), DoubleSingleQuotes(taskName), jobKey, taskKey);
+}
+
+OwnedStatement::OwnedStatement(KvOdbcHandle connection) { SQLAllocStmt(connection, &statement_); }
+
+OwnedStatement::~OwnedStatement() {
+  if (statement_.IsNull()) return;
+  SQLFreeStmt(statement_, SQL_CLOSE);
+  SQLFreeStmt(statement_, SQL_DROP);
 }
 
 SQLRETURN ExecuteText(KvOdbcHandle statement, const std::wstring& text) {

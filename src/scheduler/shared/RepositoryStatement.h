@@ -1,7 +1,8 @@
 #pragma once
-// The job thread's statements on the repository, in the shapes its Parts use again and again: a
-// read that binds a few integer and text columns and fetches every row, a procedure call with
-// wide-text output parameters, and the first diagnostic record of a failure.
+// Statements of the job thread and the job classes on the repository connections, in the shapes
+// they use again and again: a read that binds a few integer and text columns and fetches every
+// row, a procedure call with wide-text output parameters, and the first diagnostic record of a
+// failure.
 
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +36,20 @@ bool IsPlainProcedureName(const std::wstring& name);
 std::wstring ProcedureCallText(const std::wstring& prefix, const std::wstring& name, bool escaped,
                                std::int32_t sequence, const std::wstring& jobName, const std::wstring& taskName,
                                std::int32_t jobKey, std::int32_t taskKey);
+
+// A statement of its own on a connection, closed and dropped when it goes.
+class OwnedStatement {
+ public:
+  explicit OwnedStatement(KvOdbcHandle connection);
+  ~OwnedStatement();
+  OwnedStatement(const OwnedStatement&) = delete;
+  OwnedStatement& operator=(const OwnedStatement&) = delete;
+
+  KvOdbcHandle Handle() const { return statement_; }
+
+ private:
+  KvOdbcHandle statement_;
+};
 
 // Executes the program text on the statement.
 SQLRETURN ExecuteText(KvOdbcHandle statement, const std::wstring& text);

@@ -1,0 +1,157 @@
+// The FastLoad loader of the file load, and the copy of a loader utility's output into the
+// repository's error log through bteq.
+
+#include "loads/CObjLoadTeraCom.h"
+#include "loads/FastLoadScript.h"
+#include "loads/UtilityLogCopy.h"
+#include "metacom/AttributeOptions.h"
+#include "platform/Text.h"
+#include "platform/TextFile.h"
+#include "scheduler/shared/CMainFrameShared.h"
+#include "scripts/CommandInterpreterProcess.h"
+
+namespace Kelvarin {
+namespace {
+
+using Platform::Format;
+using Platform::QuoteForShell;
+
+// The number after `marker` in an output line, with "=" and ":" left out.
+std::int32_t CountAfter(const std::wstring& line, std::size_t at, std::size_t markerLength) {
+  std::wstring rest;
+  for (wchar_t c : line.substr(at + markerLength)) {
+    if (c != L':' && c != L'=') rest.push_back(c);
+  }
+  return ReadAttributeNumber(Platform::Trim(rest));
+}
+
+bool ReadLines(const std::wstring& path, std::vector<std::wstring>& lines) {
+  Platform::TextFileReader reader;
+  if (!reader.Open(Platform::ToUtf8(path))) return false;
+  for (std::wstring line; reader.ReadLine(line);) lines.push_back(line);
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::int32_t> CObjLoadTeraCom::RunWithCredentials(const std::wstring& shellFile,
+                                                                const std::wstring& user,
+                                                                const std::wstring& password, int& error) {
+  // The credentials reach this child alone, in its environment, and only for this run.
+  return RunSystemCommand(L"sh " + QuoteForShell(shellFile),
+                          {"KVL_USER=" + Platform::ToUtf8(user), "KVL_PWD=" + Platform::ToUtf8(password)}, error);
+}
+
+bool CObjLoadTeraCom::FastLoad(FileLoadRun& run) {
+  run.sequence = GetNextSequence();
+  // The name and the number apart, so that no two loads' work files share a name.
+  const std::wstring base = Format(L"kvl_%s_%d", run.object.name, run.sequence);
+  const std::wstring controlScript = Platform::WorkFilePath(run.workDirectory, base + L".ctl");
+  const std::wstring shellFile = Platform::WorkFilePath(run.workDirectory, base + L".sh");
+  const std::wstring outputFile = Platform::WorkFilePath(run.workDirectory, base + L".aud");
+  const std::wstring errorFile = Platform::WorkFilePath(run.workDirectory, base + L".err");
+  const FoundDataFile& loaded = run.dataFiles.front();
+  // The script names the data file up to a ";" and one statement a line: a file name (often
+  // chosen by whoever drops the file) holding either would end the name and add statements.
+  if ((loaded.directory + loaded.name).find_first_of(L";\r\n") != std::wstring::npos) {
+    return Fail(L"The load file " + loaded.directory + loaded.name +
+                L" cannot be loaded: its name holds a semicolon or a line break.");
+  }
+
+  FastLoadScriptInput input;
+  input.options = run.options.options;
+  input.workDatabase = run.object.tempDatabase.empty() ? run.object.database : run.object.tempDatabase;
+  input.shortName = run.object.shortName;
+  input.database = run.object.database;
+  input.tableName = run.object.name;
+  input.fileDelimiter = run.loadTable.fileDelimiter;
+  input.fileHeaderLine = run.loadTable.fileHeaderLine;
+  input.fileParsed = run.loadTable.fileParsed;
+  input.loadedFile = loaded.directory + loaded.name;
+  input.columns = run.columns;
+  std::wstring script = BuildFastLoadControlScript(input);
+  for (const auto& [name, value] : ReadLoadParameters(Platform::ToUtf8(run.parametersFile))) {
+    script = Platform::Replace(script, L"%" + name + L"%", value);
+  }
+  if (!Platform::WriteTextFile(Platform::ToUtf8(controlScript), script)) {
+    return Fail(L"An attempt to create the file " + controlScript + L" has failed!");
+  }
+  if (!Platform::WriteTextFile(Platform::ToUtf8(shellFile),
+                               FastLoadShellLine(frame->dataWarehouseDatabase, controlScript,
+                                                 run.options.characterSet, outputFile, errorFile))) {
+    return Fail(L"An attempt to create the file " + shellFile + L" has failed!");
+  }
+
+  int error = 0;
+  const std::optional<std::int32_t> exitCode =
+      RunWithCredentials(shellFile, frame->metaUserName, frame->metaPassword, error);
+  if (!exitCode) {
+    frame->LastStatement().clear();
+    return Fail(Format(L"Unexpected failure when issuing the 'system' command. Errno %d", error));
+  }
+
+  std::vector<std::wstring> output;
+  const bool outputRead = ReadLines(outputFile, output);
+  for (const std::wstring& line : output) {
+    if (std::size_t at = line.find(L"Total Inserts Applied"); at != std::wstring::npos) {
+      rowsInserted += CountAfter(line, at, 21);
+    } else if (std::size_t inserts = line.find(L"Inserts:"); inserts != std::wstring::npos) {
+      rowsInserted += CountAfter(line, inserts, 8);
+    }
+    if (std::size_t at = line.find(L"Updates:"); at != std::wstring::npos) {
+      rowsUpdated += ReadAttributeNumber(Platform::Trim(line.substr(at + 8)));
+    }
+  }
+  const UtilityOutcome outcome = MapUtilityExitCode(*exitCode, L"fastload");
+  resultCode = outcome.resultCode;
+  resultText = outcome.text;
+  if (*exitCode >= 0 && *exitCode <= 4) {
+    if (rowsInserted > 0) resultText += Format(L" %d rows inserted.", rowsInserted);
+    if (rowsUpdated > 0) resultText += Format(L" %d rows updated.", rowsUpdated);
+  }
+
+  if (*exitCode >= 8 && !run.loadTable.filePathRename.empty() && !run.dataErrorDirectory.empty()) {
+    MoveReported(loaded.directory + loaded.name, run.dataErrorDirectory + loaded.name, false);
+    if (!run.loadTable.triggerPathRename.empty()) {
+      MoveReported(run.loadTable.triggerPath + run.triggerActualName, run.dataErrorDirectory + run.triggerActualName,
+                   false);
+    }
+  }
+
+  if (outputRead) {
+    if ((*exitCode != 0 || run.options.logDetail) && !CopyUtilityLog(output, taskKey)) return false;
+  } else {
+    Report(4, L"No return status");
+  }
+  std::vector<std::wstring> errors;
+  ReadLines(errorFile, errors);
+  for (const std::wstring& line : errors) Report(1, line);
+  return true;
+}
+
+bool CObjLoadTeraCom::CopyUtilityLog(const std::vector<std::wstring>& output, std::int32_t firstNumber) {
+  const std::wstring base = Format(L"kvld_%d_%d", firstNumber, jobSequence);
+  const std::wstring sqlFile = Platform::WorkFilePath(workDirectoryOverride, base + L".sql");
+  const std::wstring shellFile = Platform::WorkFilePath(workDirectoryOverride, base + L".sh");
+  const std::wstring errorFile = Platform::WorkFilePath(workDirectoryOverride, base + L".err");
+  const std::wstring logFile = Platform::WorkFilePath(workDirectoryOverride, base + L".log");
+  const std::wstring sql = BuildLogCopySql(
+      output, {frame->metaDatabasePrefix, jobSequence, jobName, taskName, auditTaskKey, auditJobKey});
+  if (!Platform::WriteTextFile(Platform::ToUtf8(sqlFile), sql)) {
+    return Fail(L"Bteq Load failed! Unable to create SQL file " + sqlFile + L". Cannot continue.");
+  }
+  if (sql.empty()) return true;
+  const std::wstring shell = L"(" + UtilityLogonPrintf(L".Logon", frame->dataWarehouseDatabase) +
+                             L" && printf '%s\\n' " + QuoteForShell(L".run file " + sqlFile) + L") | bteq > " +
+                             QuoteForShell(logFile) + L" 2>&1\necho $? > " + QuoteForShell(errorFile) + L"\n";
+  if (!Platform::WriteTextFile(Platform::ToUtf8(shellFile), shell)) {
+    return Fail(L"Bteq Load failed! Unable to create batch file to issue SQL commands. Cannot continue.");
+  }
+  int error = 0;
+  if (!RunWithCredentials(shellFile, metaUserName, metaPassword, error)) {
+    return Fail(L"Bteq Load failed! Unexpected failure when issuing the following DOS batch file command.");
+  }
+  return true;
+}
+
+}  // namespace Kelvarin

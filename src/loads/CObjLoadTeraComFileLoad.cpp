@@ -1,0 +1,348 @@
+// The file load: load options and columns, the data and trigger files waited for and found, the
+// trigger's contents stored as repository parameters, the newest data file picked, the loader
+// chosen by its routine name, and the files renamed after a good load.
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+
+#include "loads/CObjLoadTeraCom.h"
+#include "loads/LoadFileTokens.h"
+#include "loads/LoadTexts.h"
+#include "metacom/AttributeOptions.h"
+#include "metacom/KvlMetaCom.h"
+#include "metacom/SqlLiteral.h"
+#include "platform/Text.h"
+#include "platform/TextFile.h"
+#include "scheduler/shared/CMainFrameShared.h"
+#include "scheduler/shared/IBroWnd.h"
+#include "scheduler/shared/RepositoryStatement.h"
+
+namespace Kelvarin {
+namespace {
+
+using Platform::Format;
+
+constexpr std::uint32_t kFileWaitStep = 30000;
+constexpr std::size_t kMostFileLoadColumns = 2048;
+constexpr std::size_t kColumnNameLength = 64;
+
+// A folder setting as the file load uses it: trailing blanks removed, a "/" at its end.
+std::wstring AsFolder(const std::wstring& text) {
+  std::wstring folder = Platform::TrimRight(text);
+  if (!folder.empty() && !Platform::EndsWith(folder, L"/")) folder += L"/";
+  return folder;
+}
+
+bool CanOpen(const std::wstring& path) { return std::ifstream(Platform::ToUtf8(path)).is_open(); }
+
+std::vector<Platform::FoundFile> Search(const std::wstring& folder, const std::wstring& pattern) {
+  return Platform::FindFiles(Platform::ToUtf8(folder.empty() ? L"." : folder), pattern);
+}
+
+std::tm LocalTime(std::time_t when) {
+  std::tm local{};
+  localtime_r(&when, &local);
+  return local;
+}
+
+}  // namespace
+
+bool CObjLoadTeraCom::FileLoad(std::int32_t key, std::int32_t connectionKey) {
+  FileLoadRun run;
+  run.object.objectKey = key;
+  if (frame->metaCom->LookupObject(run.object, false, false) != KvlObjectLookupResult::Found) {
+    frame->LastStatement() = frame->metaCom->LastStatement;
+    return Fail(frame->metaCom->LastError);
+  }
+  reportName_ = run.object.name;
+  run.loadTable.loadTableKey = key;
+  run.loadTable.targetDatabaseType = DatabaseType::Teradata;
+  // A load table that cannot be read leaves its file settings empty; the load goes on.
+  frame->metaCom->GetLoadTableInfo(run.loadTable);
+  run.options = ParseFileLoadOptions(run.loadTable.loadOptions);
+  if (!ReadFileLoadColumns(run)) return false;
+
+  structKvlConnection connection;
+  connection.connectionKey = connectionKey;
+  frame->metaCom->GetConnectionInfo(connection, true);
+  run.workDirectory =
+      AsFolder(Platform::Trim(workDirectoryOverride).empty() ? connection.workDir : workDirectoryOverride);
+
+  structKvlLoadTable& t = run.loadTable;
+  for (std::wstring* setting : {&t.fileName, &t.filePath, &t.fileNameRename, &t.filePathRename, &t.triggerName,
+                                &t.triggerPath, &t.triggerNameRename, &t.triggerPathRename}) {
+    *setting = owner->SubstituteParameters(*setting);
+  }
+  for (std::wstring* folder : {&t.filePath, &t.filePathRename, &t.triggerPath, &t.triggerPathRename}) {
+    *folder = AsFolder(*folder);
+  }
+  ApplyLoadParameters(run);
+
+  bool outcome = true;
+  if (!WaitForFiles(run, outcome)) return outcome;
+  if (!t.triggerName.empty() && !t.triggerPrefix.empty()) {
+    if (!DeleteTriggerParameters(run)) return false;
+    WriteTriggerParameters(run);
+  }
+  PickDataFiles(run);
+
+  run.options.characterSet = Platform::TrimRight(run.options.characterSet);
+  if (run.options.characterSet.empty()) {
+    run.options.characterSet = L"ASCII";
+    Report(0, L"Character set is not set on the table. Defaulting to a ASCII.");
+  }
+
+  const std::wstring& routine = run.options.routine;
+  if (MapTptLoaderMode(routine) != 3) {
+    return RefuseRoad(L"TPT file loads are not supported in this build of the job runner.");
+  }
+  if (routine == L"FastLoad") {
+    if (!FastLoad(run)) return false;
+  } else if (routine == L"TPump") {
+    frame->lastError = L"T Pump not yet supported!\n";
+  } else if (routine == L"MultiLoad") {
+    return RefuseRoad(L"MultiLoad file loads are not supported in this build of the job runner.");
+  } else {
+    return Fail(L"Please Choose a Loader (i.e. FastLoad/Multiload/TPT)");
+  }
+  return RenameLoadedFiles(run);
+}
+
+bool CObjLoadTeraCom::ReadFileLoadColumns(FileLoadRun& run) {
+  const std::wstring text = L"Select lc_col_name, lc_data_type, lc_transform_code , lc_src_column, lc_attributes, "
+                            L"lc_format, lc_transform_type  from " +
+                            MetaPrefix() + L"kv_load_col where lc_obj_key = " +
+                            Format(L"%d ", run.object.objectKey) + L" order by lc_order";
+  OwnedStatement statement(frame->connection1);
+  RepositoryRead read(frame->environment, frame->connection1, statement.Handle());
+  const std::size_t name = read.BindText(kColumnNameLength), dataType = read.BindText(256),
+                    code = read.BindText(4000), source = read.BindText(kColumnNameLength),
+                    attributes = read.BindText(4000), format = read.BindText(kColumnNameLength),
+                    transformType = read.BindText(1);
+  const auto outcome = read.Run(text, [&] {
+    LoadColumn column;
+    column.name = read.Text(name);
+    column.dataType = read.Text(dataType);
+    column.transformCode = Platform::Trim(RemoveDashComments(read.Text(code)));
+    column.sourceColumn = read.Text(source);
+    column.nullIf = GetFixedWidthValue(read.Text(attributes), L"NULLIF=", 4).value_or(L"").substr(0, kColumnNameLength);
+    column.format = read.Text(format);
+    column.transformType = read.Text(transformType);
+    run.columns.push_back(std::move(column));
+  });
+  if (outcome == RepositoryRead::Outcome::ExecuteFailed) {
+    return FailStatement(text, L"Attempt to find load table columns has failed!\n" + read.Diagnostic().message);
+  }
+  if (outcome == RepositoryRead::Outcome::FetchFailed) {
+    return FailStatement(text, L"Attempt to scan columns has failed!\n" + read.Diagnostic().message);
+  }
+  if (run.columns.size() > kMostFileLoadColumns) {
+    return Fail(Format(L"Maximum of %d columns supported", static_cast<std::int32_t>(kMostFileLoadColumns)));
+  }
+  return true;
+}
+
+void CObjLoadTeraCom::ApplyLoadParameters(FileLoadRun& run) {
+  run.parametersFile = LoadParametersFilePath(schedulerLog, run.workDirectory);
+  structKvlLoadTable& t = run.loadTable;
+  for (const auto& [name, value] : ReadLoadParameters(Platform::ToUtf8(run.parametersFile))) {
+    const std::wstring token = L"%" + name + L"%";
+    for (std::wstring* setting : {&t.fileName, &t.filePath, &t.fileNameRename, &t.filePathRename, &t.triggerName,
+                                  &t.triggerPath, &t.triggerNameRename, &t.triggerPathRename}) {
+      *setting = Platform::Replace(*setting, token, value);
+    }
+    if (token == L"%DATAERROR_DIR%") run.dataErrorDirectory = AsFolder(value);
+  }
+}
+
+bool CObjLoadTeraCom::DeleteTriggerParameters(const FileLoadRun& run) {
+  // Only the parameters an earlier trigger wrote: the prefix, "_" and a number. The LIKE finds
+  // the candidates (its wildcards in the prefix escaped), the names are checked here.
+  const std::wstring& prefix = run.loadTable.triggerPrefix;
+  std::wstring pattern;
+  for (wchar_t c : prefix) {
+    if (c == L'\\' || c == L'%' || c == L'_') pattern += L'\\';
+    pattern += c;
+  }
+  const std::wstring table = MetaPrefix() + L"dw_parameter";
+  const std::wstring select = L"Select dw_parameter_name From " + table + L" where dw_parameter_name like '" +
+                              DoubleSingleQuotes(pattern) + L"\\_%' escape '\\'" + Terminator();
+  std::vector<std::wstring> names;
+  OwnedStatement statement(frame->connection1);
+  RepositoryRead read(frame->environment, frame->connection1, statement.Handle());
+  read.BindText(256);
+  const auto outcome = read.Run(select, [&] {
+    const std::wstring name = Platform::TrimRight(read.Text(1));
+    const std::wstring number = name.size() > prefix.size() + 1 ? name.substr(prefix.size() + 1) : L"";
+    if (!number.empty() && std::all_of(number.begin(), number.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; })) {
+      names.push_back(name);
+    }
+  });
+  if (outcome != RepositoryRead::Outcome::Done) {
+    return FailStatement(select, L"Attempt to update dw_parameter table has failed!" + read.Diagnostic().message);
+  }
+  for (const std::wstring& name : names) {
+    const std::wstring text =
+        L"Delete From " + table + L" where dw_parameter_name = '" + DoubleSingleQuotes(name) + L"'" + Terminator();
+    OdbcDiagnostic failure;
+    if (!ExecuteOnRepository(text, &failure)) {
+      return FailStatement(text, L"Attempt to update dw_parameter table has failed!" + failure.message);
+    }
+  }
+  return true;
+}
+
+bool CObjLoadTeraCom::WaitForFiles(FileLoadRun& run, bool& outcome) {
+  const structKvlLoadTable& t = run.loadTable;
+  const bool trigger = !t.triggerName.empty();
+  if (!trigger && t.fileName.empty()) return true;
+  const std::wstring watched = trigger ? t.triggerPath + t.triggerName : t.filePath + t.fileName;
+  const std::time_t start = clock->Now();
+  while (clock->Now() < start + t.fileWait) {
+    if (CanOpen(watched)) break;
+    sleeper->Sleep(kFileWaitStep);
+  }
+  // The outcome of a missing file, by the first letter of the wait action.
+  auto missing = [&](const std::wstring& message) {
+    resultText = message;
+    switch (Platform::FirstCharacter(t.waitAction)) {
+      case L'S': resultCode = 1; outcome = true; break;
+      case L'W': resultCode = -1; outcome = true; break;
+      case L'E': resultCode = -2; outcome = Fail(message); break;
+      default: resultCode = -3; outcome = Fail(message); break;
+    }
+    return false;
+  };
+  if (trigger) {
+    if (!t.triggerPrefix.empty() && !DeleteTriggerParameters(run)) return outcome = false;
+    if (!CanOpen(t.triggerPath + t.triggerName)) {
+      const int error = errno;
+      return missing(Format(L"Trigger File %s was not found (error:%d) ", t.triggerPath + t.triggerName, error));
+    }
+  }
+  if (Search(t.filePath, t.fileName).empty()) {
+    return missing(Format(L"Load File %s%s was not found (error:%d) ", t.filePath, t.fileName, ENOENT));
+  }
+  return true;
+}
+
+void CObjLoadTeraCom::WriteTriggerParameters(FileLoadRun& run) {
+  const structKvlLoadTable& t = run.loadTable;
+  run.triggerActualName = t.triggerName;
+  const std::vector<Platform::FoundFile> found = Search(t.triggerPath, t.triggerName);
+  if (!found.empty()) {
+    run.triggerFound = true;
+    run.triggerActualName = found.front().name;
+  }
+  std::wstring contents;
+  Platform::TextFileReader reader;
+  if (reader.Open(Platform::ToUtf8(t.triggerPath + run.triggerActualName))) {
+    for (std::wstring line; reader.ReadLine(line);) contents += line + L"\n";
+  }
+  if (contents.empty()) return;
+  const std::wstring loadedAt =
+      run.object.name + L"  loaded at " + Platform::FormatLocalTime(clock->Now(), L"%H:%M:%S, %A, %d %B, %Y");
+  auto write = [&](std::int32_t index, const std::wstring& value, OdbcDiagnostic* failure) {
+    const std::wstring text = L"call " + MetaPrefix() + L"KvParameterWrite('" +
+                              DoubleSingleQuotes(Format(L"%s_%d", t.triggerPrefix, index)) + L"','" +
+                              DoubleSingleQuotes(value) + L"','" + DoubleSingleQuotes(loadedAt) + L"');";
+    if (ExecuteOnRepository(text, failure)) return true;
+    frame->LastStatement() = text;
+    return false;
+  };
+  const std::vector<TriggerValue> values = SplitTriggerContents(contents, t.triggerDelimiter);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    OdbcDiagnostic failure;
+    if (write(static_cast<std::int32_t>(i), values[i].value, &failure)) continue;
+    // The load goes on; what was not cut into values yet is kept as one more parameter.
+    frame->lastError = L"Attempt to set parameter has failed!\n" + failure.message;
+    if (!values[i].rest.empty()) write(static_cast<std::int32_t>(i + 1), values[i].rest, nullptr);
+    return;
+  }
+}
+
+void CObjLoadTeraCom::PickDataFiles(FileLoadRun& run) {
+  const structKvlLoadTable& t = run.loadTable;
+  for (const Platform::FoundFile& file : Search(t.filePath, t.fileName)) {
+    if (!file.isDirectory) run.dataFiles.push_back({file.lastWriteTime, file.name, t.filePath});
+  }
+  // Newest first; files of the same time stay in name order.
+  std::stable_sort(run.dataFiles.begin(), run.dataFiles.end(),
+                   [](const FoundDataFile& a, const FoundDataFile& b) { return a.lastWriteTime > b.lastWriteTime; });
+  if (run.dataFiles.empty()) run.dataFiles.push_back({0, t.fileName, t.filePath});
+}
+
+std::optional<std::int32_t> CObjLoadTeraCom::NextFileSequence() {
+  const std::wstring insert = L"Insert into " + MetaPrefix() +
+                              L"kv_file_sequence(fs_sequence, fs_date, fs_session)  values (NULL, CURRENT_TIMESTAMP,SESSION)";
+  OdbcDiagnostic failure;
+  if (!ExecuteOnRepository(insert, &failure)) {
+    FailStatement(insert, L"Attempt to add to kv_file_sequence has failed!\n" + failure.message);
+    return std::nullopt;
+  }
+  const std::wstring select =
+      L"Select MAX(fs_sequence) from " + MetaPrefix() + L"kv_file_sequence where fs_session = SESSION";
+  OwnedStatement statement(frame->connection1);
+  RepositoryRead read(frame->environment, frame->connection1, statement.Handle());
+  read.BindInteger();
+  switch (read.Run(select)) {
+    case RepositoryRead::Outcome::ExecuteFailed:
+      FailStatement(select, L"Attempt to acquire kv_file_sequence has failed!\n" + read.Diagnostic().message);
+      return std::nullopt;
+    case RepositoryRead::Outcome::FetchFailed:
+      FailStatement(select, L"Attempt to read kv_file_sequence has failed!\n" + read.Diagnostic().message);
+      return std::nullopt;
+    case RepositoryRead::Outcome::Done: break;
+  }
+  return read.Integer(1);
+}
+
+std::optional<std::wstring> CObjLoadTeraCom::ReplaceNameTokens(FileLoadRun& run, const std::wstring& name,
+                                                               bool triggerName) {
+  return ReplaceLoadFileTokens(name, LocalTime(clock->Now()), triggerName, [&]() -> std::optional<std::int32_t> {
+    if (run.sequence != 0) return run.sequence;
+    return NextFileSequence();
+  });
+}
+
+void CObjLoadTeraCom::MoveReported(const std::wstring& from, const std::wstring& to, bool lineEnd) {
+  if (Platform::MoveFileNoReplace(Platform::ToUtf8(from), Platform::ToUtf8(to)) == 0) {
+    Report(1, L"File " + from + L" renamed to " + to);
+  } else {
+    Report(4, L"Failed attempt to rename File " + from + L" to " + to + (lineEnd ? L"\n" : L""));
+  }
+}
+
+bool CObjLoadTeraCom::RenameLoadedFiles(FileLoadRun& run) {
+  const structKvlLoadTable& t = run.loadTable;
+  const bool renameTrigger = !t.triggerNameRename.empty() || !t.triggerPathRename.empty();
+  const bool renameData = !t.fileNameRename.empty() || !t.filePathRename.empty();
+  if ((resultCode != 1 && resultCode != -1) || !(renameData || (run.triggerFound && renameTrigger))) return true;
+  // Only a trigger that was found is moved: a trigger setting without one names no file.
+  if (renameTrigger && run.triggerFound) {
+    const std::wstring target = (t.triggerPathRename.empty() ? t.triggerPath : t.triggerPathRename) +
+                                (t.triggerNameRename.empty() ? run.triggerActualName : t.triggerNameRename);
+    const std::optional<std::wstring> name = ReplaceNameTokens(run, target, true);
+    if (!name) return false;
+    MoveReported(t.triggerPath + run.triggerActualName, *name, false);
+  }
+  if (renameData) {
+    for (std::size_t i = 0; i < run.dataFiles.size(); ++i) {
+      if (i > 0 && t.loadNewest == 0) break;
+      const FoundDataFile& file = run.dataFiles[i];
+      const std::wstring folder = !t.filePathRename.empty() ? t.filePathRename
+                                  : !t.filePath.empty()     ? file.directory
+                                                            : L"";
+      std::wstring target = t.fileNameRename.empty() ? file.name
+                            : i > 0                 ? file.name + L"_" + t.fileNameRename
+                                                    : t.fileNameRename;
+      const std::optional<std::wstring> name = ReplaceNameTokens(run, folder + target, false);
+      if (!name) return false;
+      MoveReported(file.directory + file.name, *name, true);
+    }
+  }
+  return true;
+}
+
+}  // namespace Kelvarin

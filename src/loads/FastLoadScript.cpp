@@ -1,0 +1,135 @@
+#include "loads/FastLoadScript.h"
+
+#include <cwctype>
+
+#include "metacom/AttributeOptions.h"
+#include "platform/Text.h"
+
+namespace Kelvarin {
+namespace {
+
+constexpr std::int32_t kDefaultFieldLength = 50;
+// Room a delimited field needs beyond the column's declared length.
+constexpr std::int32_t kFieldLengthAllowance = 3;
+
+// A column is written into the script when it has a source or no transform of its own.
+bool IsDefined(const LoadColumn& column) {
+  return !Platform::Trim(column.sourceColumn).empty() || Platform::Trim(column.transformCode).empty();
+}
+
+// Takes the clause of `keyword` out of `options` and returns its line ("SESSIONS 8;"), or the
+// default line when the options do not hold it.
+std::wstring TakeClause(std::wstring& options, const std::wstring& keyword, const std::wstring& defaultLine) {
+  const std::size_t at = options.find(keyword);
+  if (at == std::wstring::npos) return defaultLine;
+  const std::size_t end = options.find(L';', at);
+  if (end == std::wstring::npos) {
+    const std::wstring clause = options.substr(at);
+    options.erase(at);
+    return clause + L";";
+  }
+  const std::wstring clause = options.substr(at, end - at);
+  const std::size_t from = at == 0 ? 0 : at - 1;
+  options.erase(from, end - from);
+  return clause + L";";
+}
+
+std::wstring FieldType(const LoadColumn& column) {
+  const std::size_t width = column.sourceColumn.find(L"_width_");
+  if (width != std::wstring::npos) {
+    return Platform::Format(L"(char(%d))", ReadAttributeNumber(std::wstring_view(column.sourceColumn).substr(width + 7)));
+  }
+  const std::wstring type = Platform::ToUpper(column.dataType);
+  const std::size_t open = type.find(L'(');
+  std::int32_t length = kDefaultFieldLength;
+  if (open != std::wstring::npos) {
+    const std::wstring base = Platform::Trim(type.substr(0, open));
+    std::size_t digitsEnd = open + 1;
+    while (digitsEnd < type.size() && std::iswdigit(type[digitsEnd])) ++digitsEnd;
+    if ((base == L"VARCHAR" || base == L"CHAR") && digitsEnd > open + 1 && digitsEnd < type.size() &&
+        type[digitsEnd] == L')') {
+      length = ReadLeadingDigits(std::wstring_view(type).substr(open + 1)) + kFieldLengthAllowance;
+    }
+  }
+  return Platform::Format(L"(VARCHAR(%d))", length);
+}
+
+// A transform code made only of date and time picture letters and separators.
+bool IsDateTimeFormat(const std::wstring& code) {
+  std::wstring rest;
+  for (wchar_t c : Platform::ToUpper(code)) {
+    if (std::wstring_view(L"YMD/-.,HIS:B").find(c) == std::wstring_view::npos) rest.push_back(c);
+  }
+  return Platform::Trim(rest).empty();
+}
+
+std::wstring FieldValue(const LoadColumn& column) {
+  const std::wstring kind = Platform::ToUpper(column.dataType).substr(0, 4);
+  if (!column.transformCode.empty() && (kind == L"DATE" || kind == L"TIME") && IsDateTimeFormat(column.transformCode)) {
+    return L":" + column.name + L" ( FORMAT '" + column.transformCode + L"')";
+  }
+  return L":" + column.name;
+}
+
+}  // namespace
+
+std::wstring FastLoadOptionLines(const std::wstring& options) {
+  if (options.empty()) return {};
+  std::wstring rest = Platform::ToUpper(options);
+  std::wstring text = TakeClause(rest, L"SESSIONS", L"SESSIONS 2;") + L"\n";
+  text += TakeClause(rest, L"ERRLIMIT", L"ERRLIMIT 25;") + L"\n\n";
+  std::size_t start = 0;
+  for (std::size_t end; (end = rest.find(L';', start)) != std::wstring::npos; start = end + 1) {
+    text += rest.substr(start, end - start) + L";\n\n";
+  }
+  if (!Platform::Trim(rest.substr(start)).empty()) text += rest.substr(start) + L";\n\n";
+  return text;
+}
+
+std::wstring BuildFastLoadControlScript(const FastLoadScriptInput& in) {
+  const std::wstring w = in.workDatabase, s = in.shortName, d = in.database, n = in.tableName;
+  std::wstring text = FastLoadOptionLines(in.options);
+  text += L"DROP TABLE " + w + L"." + s + L"_e1;\n";
+  text += L"DROP TABLE " + w + L"." + s + L"_e2;\n\n";
+  if (!in.fileDelimiter.empty()) {
+    text += L"SET RECORD VARTEXT \"" + in.fileDelimiter + L"\";\n\n";
+  } else if (in.fileParsed != L"Y") {
+    text += L"SET RECORD VARTEXT \"\\n\";\n\n";
+  } else {
+    text += L"SET RECORD UNFORMATTED;\n\n";
+  }
+  if (in.fileHeaderLine == L"Y") text += L"RECORD 2;\n\n";
+  std::wstring define = L"DEFINE\n", names, values;
+  bool first = true;
+  for (const LoadColumn& column : in.columns) {
+    if (!IsDefined(column)) continue;
+    const std::wstring lead = first ? L"  " : L", ";
+    const std::wstring open = first ? L"( " : L", ";
+    define += lead + column.name + L" " + FieldType(column) + L"\n";
+    names += open + column.name + L"\n";
+    values += open + FieldValue(column) + L"\n";
+    first = false;
+  }
+  text += define;
+  text += L"file=" + in.loadedFile + L";\n";
+  text += L"\nSHOW;\n\n";
+  text += L"BEGIN LOADING " + d + L"." + n + L" ERRORFILES " + w + L"." + s + L"_e1, " + w + L"." + s + L"_e2;\n\n";
+  text += L"INSERT INTO " + d + L"." + n + L"\n" + names + L")\nVALUES\n" + values + L");\n\n";
+  text += L"END LOADING;\n\nLOGOFF;\n";
+  return text;
+}
+
+std::wstring UtilityLogonPrintf(const std::wstring& command, const std::wstring& tdpid) {
+  return L"printf '%s\\n' " + Platform::QuoteForShell(command + L" " + tdpid + L"/\"") + L"\"$KVL_USER\"" +
+         Platform::QuoteForShell(L"\",\"") + L"\"$KVL_PWD\"" + Platform::QuoteForShell(L"\";");
+}
+
+std::wstring FastLoadShellLine(const std::wstring& tdpid, const std::wstring& controlScript,
+                               const std::wstring& characterSet, const std::wstring& outputFile,
+                               const std::wstring& errorFile) {
+  return L"(" + UtilityLogonPrintf(L".LOGON", tdpid) + L"; cat " + Platform::QuoteForShell(controlScript) +
+         L") | fastload -c " + Platform::QuoteForShell(characterSet) + L" > " + Platform::QuoteForShell(outputFile) +
+         L" 2> " + Platform::QuoteForShell(errorFile) + L"\n";
+}
+
+}  // namespace Kelvarin

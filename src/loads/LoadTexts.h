@@ -1,0 +1,34 @@
+#pragma once
+// Text helpers of the load roads: comments removed from a column's transform code, a statement
+// cut into lines short enough for audit rows, and a trigger file's contents cut into values.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Kelvarin {
+
+// While the code holds "--", the text from it through the next line feed is removed, or, with no
+// line feed after it, the code is cut there. Nothing is trimmed.
+std::wstring RemoveDashComments(std::wstring code);
+
+// A derived column's code with every occurrence of a missing source column (`qualified`, then
+// `column`, each as written, upper-cased and lower-cased) replaced by NULL.
+std::wstring NullOutMissingColumn(std::wstring code, const std::wstring& qualified, const std::wstring& column);
+
+// The statement's lines (split at line feeds), each longer than 90 characters cut after the
+// first "," at or after position 70 (else the first blank there) as often as that finds one;
+// empty pieces are left out.
+std::vector<std::wstring> StatementReportPieces(std::wstring_view statement);
+
+struct TriggerValue {
+  std::wstring value;
+  std::wstring rest;  // the contents not yet cut after this value, trailing blanks removed
+};
+// A trigger file's contents as values: a delimiter that reads as a number from 1 to 63 cuts the
+// contents (trailing blanks removed) into pieces of that many characters; any other delimiter (a
+// line feed when empty) splits them, the rest after the last delimiter, right-trimmed, being one
+// more value when not empty.
+std::vector<TriggerValue> SplitTriggerContents(const std::wstring& contents, const std::wstring& delimiter);
+
+}  // namespace Kelvarin

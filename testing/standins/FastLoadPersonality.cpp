@@ -1,0 +1,284 @@
+// FastLoad, as far as the file loads' control scripts need it. Standard input holds the logon line
+// (".LOGON tdpid/user,password;") and the script, whose statements end with ";":
+//
+//   SESSIONS n / ERRLIMIT n / DROP TABLE ... / SHOW / LOGOFF     echoed, nothing else
+//   SET RECORD VARTEXT "<delimiter>"                             fields split at the delimiter
+//   RECORD <n>                                                   the first record to load
+//   DEFINE <field> (<type>), ... file=<path>                     the fields and the data file
+//   BEGIN LOADING <database>.<table> ERRORFILES ...              the table
+//   INSERT INTO <database>.<table> (<columns>) VALUES (:<field> [( FORMAT '...')], ...)
+//   END LOADING                                                  loads the file
+//
+// At END LOADING the data file's records are inserted into the table of the tdlite data source
+// that the tdpid names, in one transaction; an empty field is NULL. The counts follow as the
+// utility writes them ("Total Records Read", "Total Error Table 1", "Total Inserts Applied", ...).
+// A record with the wrong number of fields, or one the table refuses, counts in error table 1
+// (exit code 4); a failed logon, an unknown table or an unreadable data file end the run with exit
+// code 12, a statement the stand-in does not know, or a script ending inside a statement, with 8.
+//
+// A scenario section for the run replaces the work unless it says "work=yes"; its lines and exit
+// code come after the work then.
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+
+#include "testing/standins/Personality.h"
+#include "testing/tdlite/engine/DataSourceSettings.h"
+#include "testing/tdlite/engine/Session.h"
+
+namespace Kelvarin::Testing::StandIns {
+namespace {
+
+constexpr int kFastLoadWarning = 4;
+constexpr int kFastLoadUserError = 8;
+constexpr int kFastLoadFatal = 12;
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string Trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// The items between the first "(" and its ")" (or the end), split at top-level commas.
+std::vector<std::string> ParenthesisedItems(const std::string& text, std::size_t from) {
+  std::vector<std::string> items;
+  const std::size_t open = text.find('(', from);
+  if (open == std::string::npos) return items;
+  int depth = 0;
+  bool quoted = false;
+  std::string item;
+  for (std::size_t i = open + 1; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\'') quoted = !quoted;
+    if (!quoted && c == '(') ++depth;
+    if (!quoted && c == ')' && depth-- == 0) break;
+    if (!quoted && c == ',' && depth == 0) {
+      items.push_back(Trimmed(item));
+      item.clear();
+      continue;
+    }
+    item.push_back(c);
+  }
+  if (!Trimmed(item).empty()) items.push_back(Trimmed(item));
+  return items;
+}
+
+std::string QuoteName(const std::string& name) { return "\"" + name + "\""; }
+
+// "database.table" as SQLite names an attached database's table.
+std::string QualifiedTable(const std::string& name) {
+  const std::size_t dot = name.find('.');
+  if (dot == std::string::npos) return QuoteName(name);
+  return QuoteName(name.substr(0, dot)) + "." + QuoteName(name.substr(dot + 1));
+}
+
+struct LoadScript {
+  std::string delimiter = "|";
+  long firstRecord = 1;
+  std::vector<std::string> fields;
+  std::string dataFile;
+  std::string table;
+  std::vector<std::string> columns;
+  std::vector<std::string> valueFields;  // the field each column takes
+};
+
+class FastLoadPersonality final : public Personality {
+ public:
+  bool ReadsStandardInput() const override { return true; }
+
+  int Run(Invocation& invocation) override {
+    if (!ScenarioWantsWork(invocation)) return WriteScenarioOutput(invocation);
+    const int exitCode = Work(invocation);
+    return invocation.scenario ? WriteScenarioOutput(invocation) : exitCode;
+  }
+
+ private:
+  static int Work(Invocation& invocation) {
+    std::ostream& out = invocation.out;
+    out << "     FastLoad Utility (stand-in)\n";
+    std::istringstream input(invocation.standardInput.value_or(""));
+    std::optional<UtilityLogon> logon;
+    std::string statements;
+    for (std::string line; std::getline(input, line);) {
+      if (!logon && (logon = ParseUtilityLogon(line))) {
+        out << "0001 .LOGON " << logon->tdpid << "/" << logon->user << ",\n";
+        continue;
+      }
+      statements += line + "\n";
+    }
+    if (!logon) {
+      out << "**** Error: no logon\n";
+      return kFastLoadFatal;
+    }
+    LoadScript script;
+    std::string statement;
+    bool quoted = false;
+    int number = 1;
+    for (char c : statements) {
+      // A data file's name runs to the ";" whatever quotes it holds.
+      const bool fileName = !quoted && Upper(statement.substr(statement.rfind('\n') + 1)).rfind("FILE=", 0) == 0;
+      if (!fileName && (c == '"' || c == '\'')) quoted = !quoted;
+      if (c != ';' || quoted) {
+        statement.push_back(c);
+        continue;
+      }
+      const std::string text = Trimmed(statement);
+      statement.clear();
+      if (text.empty()) continue;
+      ++number;
+      out << (number < 10 ? "000" : number < 100 ? "00" : "0") << number << " " << text << ";\n";
+      if (const int failed = Apply(text, script, *logon, out); failed != 0) return failed;
+    }
+    if (!Trimmed(statement).empty()) {
+      out << "**** Error: the script ends inside a statement\n";
+      return kFastLoadUserError;
+    }
+    return 0;
+  }
+
+  // 0, or the exit code that ends the run.
+  static int Apply(const std::string& text, LoadScript& script, const UtilityLogon& logon, std::ostream& out) {
+    const std::string upper = Upper(text);
+    auto starts = [&](const char* word) { return upper.rfind(word, 0) == 0; };
+    if (starts("SESSIONS") || starts("ERRLIMIT") || starts("DROP TABLE") || starts("SHOW") || starts("LOGOFF")) {
+      return 0;
+    }
+    if (starts("SET RECORD VARTEXT")) {
+      const std::size_t open = text.find('"');
+      const std::size_t close = text.rfind('"');
+      if (open != std::string::npos && close > open) script.delimiter = text.substr(open + 1, close - open - 1);
+      return 0;
+    }
+    if (starts("RECORD")) {
+      script.firstRecord = std::max(1L, std::atol(text.c_str() + 6));
+      return 0;
+    }
+    if (starts("DEFINE")) {
+      const std::size_t file = upper.find("FILE=");
+      const std::string fields = text.substr(6, file == std::string::npos ? std::string::npos : file - 6);
+      std::istringstream lines(fields);
+      for (std::string line; std::getline(lines, line);) {
+        std::string field = Trimmed(line);
+        if (!field.empty() && field.front() == ',') field = Trimmed(field.substr(1));
+        if (field.empty()) continue;
+        script.fields.push_back(field.substr(0, field.find_first_of(" (")));
+      }
+      if (file != std::string::npos) script.dataFile = Trimmed(text.substr(file + 5));
+      return 0;
+    }
+    if (starts("BEGIN LOADING")) {
+      std::istringstream words(text.substr(13));
+      words >> script.table;
+      return 0;
+    }
+    if (starts("INSERT INTO")) {
+      script.columns = ParenthesisedItems(text, 0);
+      const std::size_t values = upper.find("VALUES");
+      for (const std::string& value : ParenthesisedItems(text, values == std::string::npos ? text.size() : values)) {
+        std::string field = value.substr(value.find(':') + 1);
+        script.valueFields.push_back(Trimmed(field.substr(0, field.find_first_of(" ("))));
+      }
+      return 0;
+    }
+    if (starts("END LOADING")) return Load(script, logon, out);
+    out << "**** Error: statement not supported by the stand-in\n";
+    return kFastLoadUserError;
+  }
+
+  static int Load(const LoadScript& script, const UtilityLogon& logon, std::ostream& out) {
+    auto settings = TdLite::DataSourceSettings::Read(logon.tdpid);
+    if (!settings) {
+      out << "**** Logon failed: no data source " << logon.tdpid << "\n";
+      return kFastLoadFatal;
+    }
+    try {
+      settings->CheckLogon(logon.user, logon.password);
+    } catch (const TdLite::EngineError& error) {
+      out << "**** Logon failed: " << error.what() << "\n";
+      return kFastLoadFatal;
+    }
+    std::ifstream data(script.dataFile);
+    if (!data) {
+      out << "**** Error: cannot open the data file " << script.dataFile << "\n";
+      return kFastLoadFatal;
+    }
+    std::vector<std::size_t> fieldOf;
+    for (const std::string& name : script.valueFields) {
+      auto it = std::find_if(script.fields.begin(), script.fields.end(),
+                             [&](const std::string& field) { return Upper(field) == Upper(name); });
+      if (it == script.fields.end()) {
+        out << "**** Error: no field " << name << " is defined\n";
+        return kFastLoadUserError;
+      }
+      fieldOf.push_back(static_cast<std::size_t>(it - script.fields.begin()));
+    }
+    TdLite::Session session(settings->ToSessionOptions(logon.user));
+    std::string sql = "INSERT INTO " + QualifiedTable(script.table) + " (";
+    for (std::size_t i = 0; i < script.columns.size(); ++i) sql += (i ? ", " : "") + QuoteName(script.columns[i]);
+    sql += ") VALUES (";
+    for (std::size_t i = 0; i < script.columns.size(); ++i) sql += i ? ", ?" : "?";
+    sql += ")";
+    sqlite3_stmt* insert = nullptr;
+    if (sqlite3_prepare_v2(session.Handle(), sql.c_str(), -1, &insert, nullptr) != SQLITE_OK) {
+      out << "**** Error: " << sqlite3_errmsg(session.Handle()) << "\n";
+      return kFastLoadFatal;
+    }
+    sqlite3_exec(session.Handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    long read = 0, errors = 0, inserted = 0, number = 0;
+    for (std::string record; std::getline(data, record);) {
+      if (!record.empty() && record.back() == '\r') record.pop_back();
+      if (++number < script.firstRecord) continue;
+      ++read;
+      std::vector<std::string> values;
+      for (std::size_t start = 0;;) {
+        const std::size_t at = script.delimiter.empty() ? std::string::npos : record.find(script.delimiter, start);
+        values.push_back(record.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos) break;
+        start = at + script.delimiter.size();
+      }
+      if (values.size() != script.fields.size()) {
+        ++errors;
+        continue;
+      }
+      sqlite3_reset(insert);
+      for (std::size_t i = 0; i < fieldOf.size(); ++i) {
+        const std::string& value = values[fieldOf[i]];
+        const int parameter = static_cast<int>(i + 1);
+        if (value.empty()) {
+          sqlite3_bind_null(insert, parameter);
+        } else {
+          sqlite3_bind_text(insert, parameter, value.c_str(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+        }
+      }
+      if (sqlite3_step(insert) == SQLITE_DONE) {
+        ++inserted;
+      } else {
+        ++errors;
+      }
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(session.Handle(), "COMMIT", nullptr, nullptr, nullptr);
+    out << "\n     Total Records Read              =  " << read << "\n"
+        << "     Total Error Table 1             =  " << errors << "  ---- Table has been dropped\n"
+        << "     Total Error Table 2             =  0  ---- Table has been dropped\n"
+        << "     Total Inserts Applied           =  " << inserted << "\n"
+        << "     Total Duplicate Rows            =  0\n";
+    return errors > 0 ? kFastLoadWarning : 0;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Personality> MakeFastLoadPersonality() { return std::make_unique<FastLoadPersonality>(); }
+
+}  // namespace Kelvarin::Testing::StandIns

@@ -1,0 +1,231 @@
+// Load tasks run by the real job runner against a tdlite repository and warehouse: FastLoad file
+// loads through the fastload and bteq stand-ins (a trigger, the newest of two files, the renames,
+// the utility's exit codes) and an ODBC transfer from a second data source.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <utime.h>
+
+#include <fstream>
+
+#include "platform/Text.h"
+#include "platform/Time.h"
+#include "testing/repository/RepositorySeed.h"
+#include "testing/standins/StandInJournal.h"
+#include "testing/tdlite/engine/Session.h"
+#include "tests/e2e/JobRunnerFixture.h"
+#include "tests/support/FileText.h"
+
+namespace Kelvarin::Testing {
+namespace {
+
+namespace ActionType = Repository::ActionType;
+namespace ObjectType = Repository::ObjectType;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using Rows = std::vector<std::vector<std::string>>;
+
+constexpr int kRecords = 10000;
+constexpr char kSourcePassword[] = "Crm'pw";
+
+class LoadJobTest : public ::testing::Test {
+ protected:
+  LoadJobTest() : fixture_({"dw"}) {}
+
+  void SetUp() override {
+    fixture_.ShortenWaits(5);
+    std::filesystem::create_directories(Work());
+    std::filesystem::create_directories(Data() / "done");
+    fixture_.AddDataSource("crm", {{"Databases", "crm=" + (fixture_.Folder() / "crm.db").string()},
+                                   {"CreateDatabases", "Yes"},
+                                   {"LogonUser", "crmuser"},
+                                   {"LogonPassword", kSourcePassword}});
+    Seed().AddConnection({.name = "DataWarehouse", .odbcSource = "kvrepo", .databaseId = "kvrepo",
+                          .attributes = "DataWarehouse;"});
+    fileHost_ = Seed().AddConnection({.name = "FileHost", .type = "W", .workDir = "/nowhere"});
+    crm_ = Seed().AddConnection({.name = "Crm",
+                                 .type = "O",
+                                 .odbcSource = "crm",
+                                 .extractUser = "crmuser",
+                                 .extractPassword = kSourcePassword,
+                                 .attributes = "OdbcDsnArch~=2;64"});
+    job_ = Seed().AddJob({.name = "Loads"});
+    for (const char* table : {"SALES", "SALES_WARN", "SALES_FAIL"}) {
+      Warehouse(std::string("CREATE TABLE dw.") + table + " (ID INTEGER, REGION VARCHAR(10), AMOUNT DECIMAL(10,2))");
+    }
+  }
+
+  Repository::RepositorySeed Seed() { return Repository::RepositorySeed(fixture_.Repository(), "main"); }
+  std::filesystem::path Work() const { return fixture_.Folder() / "work"; }
+  std::filesystem::path Data() const { return fixture_.Folder() / "data"; }
+
+  static Rows Engine(const std::vector<TdLite::DatabaseFile>& databases, const std::string& sql) {
+    TdLite::SessionOptions options;
+    options.databases = databases;
+    options.createMissingDatabases = true;
+    options.userName = "kvuser";
+    TdLite::Session session(options);
+    return TdLite::TextRows(session.Execute(sql));
+  }
+  Rows Warehouse(const std::string& sql) { return Engine({{"dw", fixture_.Folder() / "dw.db"}}, sql); }
+
+  void AddSalesLoad(const std::string& name, const std::string& files, const std::string& options,
+                    const Repository::ColumnValues& more = {}) {
+    const int key = Seed().AddLoadTable({.name = name,
+                                        .loadType = "F",
+                                        .connectionKey = fileHost_,
+                                        .database = "dw",
+                                        .loadOptions = options,
+                                        .fileName = files,
+                                        .filePath = Data().string(),
+                                        .fileDelimiter = "|",
+                                        .waitAction = "E",
+                                        .columns = {{.name = "ID", .dataType = "INTEGER", .sourceColumn = "id"},
+                                                    {.name = "REGION", .dataType = "VARCHAR(10)", .sourceColumn = "r"},
+                                                    {.name = "AMOUNT", .dataType = "DECIMAL(10,2)", .sourceColumn = "a"}},
+                                        .otherColumns = more});
+    AddTask(name, key);
+  }
+
+  void AddTask(const std::string& name, int key) {
+    Seed().AddTask(job_, {.name = name,
+                          .objectKey = key,
+                          .objectType = ObjectType::LoadTable,
+                          .actionType = ActionType::Load,
+                          .order = ++order_});
+  }
+
+  void WriteRecords(const std::filesystem::path& file, int first, int count) const {
+    std::ofstream out(file);
+    for (int i = first; i < first + count; ++i) out << i << "|R" << i % 7 << "|" << i % 1000 << ".25\n";
+  }
+
+  void RunJob() {
+    auto words = WithOptionValue(fixture_.JobCommandLine("Loads", job_, 1, 0), "--work-dir", Work().string());
+    const std::string path = std::string(KV_STANDIN_BIN) + ":/usr/bin:/bin";
+    auto runner = fixture_.StartJobRunner(words, {}, {"PATH=" + path});
+    ASSERT_EQ(runner->Wait(180000), Platform::WaitResult::Exited);
+  }
+
+  Rows Query(const std::string& sql) { return fixture_.Query(sql); }
+  Rows Outcome(const std::string& task) {
+    // A job with a failed task keeps its rows in the run tables.
+    return Query("SELECT wtr_audit_status, wtr_run_status, wtr_return_msg, wtr_inserted FROM kv_wrk_task_log "
+                 "WHERE wtr_name = '" + task + "' UNION ALL SELECT wtr_audit_status, wtr_run_status, wtr_return_msg, "
+                 "wtr_inserted FROM kv_wrk_task_run WHERE wtr_name = '" + task + "'");
+  }
+  std::vector<std::string> Messages(const std::string& table, const std::string& prefix, const std::string& task) {
+    std::vector<std::string> texts;
+    for (const auto& row : Query("SELECT " + prefix + "_status || ' ' || " + prefix + "_message FROM " + table +
+                                 " WHERE " + prefix + "_task = '" + task + "' ORDER BY " + prefix + "_time_stamp, rowid")) {
+      texts.push_back(row[0]);
+    }
+    return texts;
+  }
+
+  JobRunnerFixture fixture_;
+  int fileHost_ = 0;
+  int crm_ = 0;
+  int job_ = 0;
+  int order_ = 0;
+};
+
+TEST_F(LoadJobTest, FastLoadTasksLoadTheNewestFileAndReportTheUtilitysOutcome) {
+  WriteRecords(Data() / "sales_old.dat", 900000, 5);
+  WriteRecords(Data() / "sales_new.dat", 1, kRecords);
+  const std::time_t hourAgo = std::time(nullptr) - 3600;
+  utimbuf times{hourAgo, hourAgo};
+  utime((Data() / "sales_old.dat").c_str(), &times);
+  std::ofstream(Data() / "sales.trg") << "A|B|C\n";
+  WriteRecords(Data() / "warn_1.dat", 1, 20);
+  WriteRecords(Data() / "fail_1.dat", 1, 20);
+  Seed().SetParameter("SALES_9", "from an earlier run");
+  Seed().SetParameter("SALESMAN", "kept");
+  AddSalesLoad("SALES", "sales_*.dat", "ROUTINE=0008 FastLoad;LOAD_NEWEST;LOG_DETAIL;",
+               {{"lt_trig_name", std::string("sales.trg")},
+                {"lt_trig_path", Data().string()},
+                {"lt_trig_delimiter", std::string("|")},
+                {"lt_trig_prefix", std::string("SALES")},
+                {"lt_file_path_rename", (Data() / "done").string()},
+                {"lt_file_name_rename", std::string("$SEQUENCE$_$YYYYMMDD$.dat")}});
+  AddSalesLoad("SALES_WARN", "warn_*.dat", "ROUTINE=0008 FastLoad;CHARSET=0012 LATIN1252_0A;");
+  AddSalesLoad("SALES_FAIL", "fail_*.dat", "ROUTINE=0008 FastLoad;CHARSET=0004 UTF8;",
+               {{"lt_file_path_rename", (Data() / "done").string()}});
+  fixture_.WriteScenario(
+      "[fastload]\nmatch=LATIN1252_0A\nexit=4\nwork=yes\n\n"
+      "[fastload]\nmatch=UTF8\nexit=12\nstdout=**** 12:00:00 RDBMS error 2644: No more room in database\n");
+
+  RunJob();
+
+  EXPECT_EQ(Outcome("SALES"), (Rows{{"S", "C", "Load Completed Normally. 10000 rows inserted.", "10000"}}));
+  EXPECT_EQ(Outcome("SALES_WARN"),
+            (Rows{{"W", "C", "Load Completed Normally, with warnings from fastload. 20 rows inserted.", "20"}}));
+  EXPECT_EQ(Outcome("SALES_FAIL"), (Rows{{"E", "E", "Load Failed.  A fatal error occurred in fastload.", "<NULL>"}}));
+  EXPECT_EQ(Warehouse("SELECT COUNT(*), MIN(ID), MAX(ID) FROM dw.SALES"), (Rows{{"10000", "1", "10000"}}));
+  EXPECT_EQ(Warehouse("SELECT COUNT(*) FROM dw.SALES_WARN"), (Rows{{"20"}}));
+  EXPECT_EQ(Warehouse("SELECT REGION, AMOUNT FROM dw.SALES WHERE ID = 1234"), (Rows{{"R2", "234.25"}}));
+
+  const std::vector<std::string> audit = Messages("kv_wrk_audit_log", "wa", "SALES");
+  EXPECT_THAT(audit, Contains("S Load Completed Normally. 10000 rows inserted."));
+  EXPECT_THAT(audit, Contains(HasSubstr("sales_new.dat renamed to " + (Data() / "done").string() + "/1_")));
+  EXPECT_THAT(Messages("kv_wrk_audit_log", "wa", "SALES_FAIL"),
+              Contains("E Load Failed.  A fatal error occurred in fastload."));
+  // The utility's output in the error log: with LOG_DETAIL after a good run, always after a failed one.
+  EXPECT_THAT(Messages("kv_wrk_error_log", "wd", "SALES"),
+              Contains("I      Total Inserts Applied           =  10000"));
+  EXPECT_THAT(Messages("kv_wrk_error_log", "wd", "SALES_FAIL"),
+              Contains("I **** 12:00:00 RDBMS error 2644: No more room in database"));
+
+  const std::string today = Platform::ToUtf8(Platform::FormatLocalTimeNow(L"%Y%m%d"));
+  EXPECT_TRUE(std::filesystem::exists(Data() / "done" / ("1_" + today + ".dat")));
+  EXPECT_TRUE(std::filesystem::exists(Data() / "done" / ("sales_old.dat_1_" + today + ".dat")));
+  EXPECT_TRUE(std::filesystem::exists(Data() / "fail_1.dat"));
+  EXPECT_EQ(Query("SELECT dw_parameter_name, dw_parameter_value FROM dw_parameter ORDER BY 1"),
+            (Rows{{"SALES_0", "A"}, {"SALES_1", "B"}, {"SALES_2", "C"}, {"SALESMAN", "kept"}}));
+
+  for (const auto& item : std::filesystem::recursive_directory_iterator(Work())) {
+    EXPECT_THAT(FileText(item.path()), Not(HasSubstr("Pa55"))) << item.path();
+  }
+  int runs = 0;
+  for (const auto& entry : StandIns::ReadJournal(fixture_.JournalFolder())) {
+    ++runs;
+    for (const auto& argument : entry.arguments) EXPECT_THAT(argument, Not(HasSubstr("Pa55"))) << entry.program;
+  }
+  EXPECT_EQ(runs, 6);  // three fastload runs and three copies of their output through bteq
+}
+
+TEST_F(LoadJobTest, AnOdbcTransferTaskCopiesTheRowsOfASecondDataSource) {
+  const std::vector<TdLite::DatabaseFile> crm = {{"crm", fixture_.Folder() / "crm.db"}};
+  Engine(crm, "CREATE TABLE crm.customers (id INTEGER, name VARCHAR(40), city VARCHAR(40))");
+  Engine(crm, "INSERT INTO crm.customers VALUES (1, 'O''Neil', 'Cork')");
+  Engine(crm, "INSERT INTO crm.customers VALUES (2, 'Smith', '')");
+  Engine(crm, "INSERT INTO crm.customers VALUES (3, 'Kim', 'Seoul')");
+  Warehouse("CREATE TABLE dw.CUSTOMERS (CUST_ID INTEGER, CUST_NAME VARCHAR(40), CITY VARCHAR(40), SEGMENT VARCHAR(9))");
+  const int key = Seed().AddLoadTable({.name = "CUSTOMERS",
+                                       .loadType = "O",
+                                       .connectionKey = crm_,
+                                       .database = "dw",
+                                       .columns = {{.name = "CUST_ID", .sourceTable = "customers", .sourceColumn = "id"},
+                                                   {.name = "CUST_NAME", .sourceTable = "customers", .sourceColumn = "name"},
+                                                   {.name = "CITY", .sourceTable = "customers", .sourceColumn = "city"},
+                                                   {.name = "SEGMENT", .sourceTable = "customers", .sourceColumn = "segment"}},
+                                       .otherColumns = {{"lt_from_table", std::string("customers")},
+                                                        {"lt_transform_ind", std::string("Y")},
+                                                        {"lt_non_mandatory_ind", std::string("Y")},
+                                                        {"lt_missing_col_act", std::string("W")}}});
+  AddTask("CUSTOMERS", key);
+
+  RunJob();
+
+  EXPECT_EQ(Outcome("CUSTOMERS"), (Rows{{"S", "C", "Load Completed Normally. 3 rows inserted.", "3"}}));
+  EXPECT_EQ(Warehouse("SELECT CUST_ID, CUST_NAME, CITY, SEGMENT FROM dw.CUSTOMERS ORDER BY 1"),
+            (Rows{{"1", "O'Neil", "Cork", "<NULL>"}, {"2", "Smith", "<NULL>", "<NULL>"}, {"3", "Kim", "Seoul", "<NULL>"}}));
+  EXPECT_THAT(Messages("kv_wrk_audit_log", "wa", "CUSTOMERS"),
+              Contains(HasSubstr("Warning: \r\nThe following column(s) were missing from the source system: "
+                                 "customers.segment")));
+}
+
+}  // namespace
+}  // namespace Kelvarin::Testing

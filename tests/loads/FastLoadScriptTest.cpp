@@ -1,0 +1,73 @@
+// The FastLoad control script and the shell line that runs it.
+
+#include <gtest/gtest.h>
+
+#include "loads/FastLoadScript.h"
+
+namespace Kelvarin {
+namespace {
+
+FastLoadScriptInput Input() {
+  FastLoadScriptInput input;
+  input.workDatabase = L"dw_work";
+  input.shortName = L"SALES";
+  input.database = L"dw";
+  input.tableName = L"SALES_IN";
+  input.fileDelimiter = L"|";
+  input.loadedFile = L"/data/in/sales.dat";
+  input.columns = {{.name = L"ID", .dataType = L"INTEGER", .sourceColumn = L"id"},
+                   {.name = L"NAME", .dataType = L"VARCHAR(100)", .sourceColumn = L"name"},
+                   {.name = L"CODE", .dataType = L"CHAR(4) CHARACTER SET LATIN", .sourceColumn = L"code"},
+                   {.name = L"AMOUNT", .dataType = L"DECIMAL(10,2)", .sourceColumn = L"AMOUNT_width_12"},
+                   {.name = L"SOLD", .dataType = L"date", .transformCode = L"YYYY-MM-DD", .sourceColumn = L"sold"},
+                   {.name = L"STAMP", .dataType = L"TIMESTAMP(0)", .transformCode = L"CURRENT_TIMESTAMP",
+                    .sourceColumn = L"stamp"},
+                   {.name = L"DERIVED", .dataType = L"INTEGER", .transformCode = L"1"}};
+  return input;
+}
+
+TEST(FastLoadScriptTest, WritesTheControlScriptOfALoad) {
+  EXPECT_EQ(BuildFastLoadControlScript(Input()),
+            L"DROP TABLE dw_work.SALES_e1;\n"
+            L"DROP TABLE dw_work.SALES_e2;\n\n"
+            L"SET RECORD VARTEXT \"|\";\n\n"
+            L"DEFINE\n"
+            L"  ID (VARCHAR(50))\n"
+            L", NAME (VARCHAR(103))\n"
+            L", CODE (VARCHAR(7))\n"
+            L", AMOUNT (char(12))\n"
+            L", SOLD (VARCHAR(50))\n"
+            L", STAMP (VARCHAR(50))\n"
+            L"file=/data/in/sales.dat;\n\n"
+            L"SHOW;\n\n"
+            L"BEGIN LOADING dw.SALES_IN ERRORFILES dw_work.SALES_e1, dw_work.SALES_e2;\n\n"
+            L"INSERT INTO dw.SALES_IN\n( ID\n, NAME\n, CODE\n, AMOUNT\n, SOLD\n, STAMP\n)\n"
+            L"VALUES\n( :ID\n, :NAME\n, :CODE\n, :AMOUNT\n, :SOLD ( FORMAT 'YYYY-MM-DD')\n, :STAMP\n);\n\n"
+            L"END LOADING;\n\nLOGOFF;\n");
+}
+
+TEST(FastLoadScriptTest, ChoosesTheRecordFormatAndTheHeaderLine) {
+  FastLoadScriptInput input = Input();
+  input.fileDelimiter.clear();
+  input.fileHeaderLine = L"Y";
+  EXPECT_NE(BuildFastLoadControlScript(input).find(L"SET RECORD VARTEXT \"\\n\";\n\nRECORD 2;\n\nDEFINE"),
+            std::wstring::npos);
+  input.fileParsed = L"Y";
+  EXPECT_NE(BuildFastLoadControlScript(input).find(L"SET RECORD UNFORMATTED;\n\nRECORD 2;"), std::wstring::npos);
+}
+
+TEST(FastLoadScriptTest, PutsTheSessionsAndErrorLimitFirst) {
+  EXPECT_EQ(FastLoadOptionLines(L""), L"");
+  EXPECT_EQ(FastLoadOptionLines(L"errlimit 50; sessions 8;"), L"SESSIONS 8;\nERRLIMIT 50;\n\n;\n\n;\n\n");
+  EXPECT_EQ(FastLoadOptionLines(L"CHECKPOINT 1000;"), L"SESSIONS 2;\nERRLIMIT 25;\n\nCHECKPOINT 1000;\n\n");
+  EXPECT_EQ(FastLoadOptionLines(L"SESSIONS 4"), L"SESSIONS 4;\nERRLIMIT 25;\n\n");
+}
+
+TEST(FastLoadScriptTest, PipesTheLogonAndTheScriptIntoTheUtilityWithoutTheCredentials) {
+  EXPECT_EQ(FastLoadShellLine(L"tdp1", L"/w/kvl_T_3.ctl", L"ASCII", L"/w/kvl_T_3.aud", L"/w/it's.err"),
+            L"(printf '%s\\n' '.LOGON tdp1/\"'\"$KVL_USER\"'\",\"'\"$KVL_PWD\"'\";'; cat '/w/kvl_T_3.ctl') | "
+            L"fastload -c 'ASCII' > '/w/kvl_T_3.aud' 2> '/w/it'\\''s.err'\n");
+}
+
+}  // namespace
+}  // namespace Kelvarin

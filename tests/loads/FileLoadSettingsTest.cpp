@@ -1,0 +1,85 @@
+// The file load's options, its parameters file, its loader choice and the outcomes of a loader
+// utility's exit codes.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "loads/FileLoadSettings.h"
+#include "tests/support/TempFolder.h"
+
+namespace Kelvarin {
+namespace {
+
+TEST(FileLoadSettingsTest, ReadsTheLengthPrefixedOptions) {
+  struct Case {
+    std::wstring text;
+    std::wstring routine;
+    std::int32_t readInstances;
+    std::int32_t writeInstances;
+  };
+  for (const Case& c : {Case{L"ROUTINE=0008 FastLoad", L"FastLoad", 1, 1},
+                        Case{L"ROUTINE=0008:fastload;", L"fastload", 1, 1},
+                        Case{L"ROUTINE=0010 Stream TPTINST_READ=0003INST_WRITE=0002", L"Stream TPT", 3, 2},
+                        Case{L"INST_READ=0000INST_WRITE=-001ROUTINE=0000 FastLoad", L"", 1, 1},
+                        Case{L"ROUTINE=00x8 FastLoad", L"", 1, 1}}) {
+    const FileLoadOptions options = ParseFileLoadOptions(c.text);
+    EXPECT_EQ(options.routine, c.routine);
+    EXPECT_EQ(options.readInstances, c.readInstances);
+    EXPECT_EQ(options.writeInstances, c.writeInstances);
+  }
+  const FileLoadOptions all = ParseFileLoadOptions(
+      L"OPTIONS=0011 SESSIONS 4;CHARSET=0004 UTF8;LOG_DETAIL;FAIL_INCOMPLETE_LOAD;MINSESSION=0001 2MAXSESSION=0001 "
+      L"8MEM_SIZE=03 128");
+  EXPECT_EQ(all.options, L"SESSIONS 4;");
+  EXPECT_EQ(all.characterSet, L"UTF8");
+  EXPECT_TRUE(all.logDetail);
+  EXPECT_TRUE(all.failIncompleteLoad);
+  EXPECT_EQ(all.minSessions, L"2");
+  EXPECT_EQ(all.maxSessions, L"8");
+  EXPECT_EQ(all.memorySize, L"128");
+  const FileLoadOptions none = ParseFileLoadOptions(L"");
+  EXPECT_EQ(none.minSessions, L"1");
+  EXPECT_EQ(none.maxSessions, L"4");
+  EXPECT_FALSE(none.logDetail);
+}
+
+TEST(FileLoadSettingsTest, FindsTheParametersFileByTheLogsExtensionOnly) {
+  EXPECT_EQ(LoadParametersFilePath(L" /var/logs/catalog/job.log ", L"/work/"), L"/var/logs/catalog/job.sh");
+  EXPECT_EQ(LoadParametersFilePath(L"/var/logs/nightly", L"/work/"), L"/var/logs/nightly.sh");
+  EXPECT_EQ(LoadParametersFilePath(L"", L"/work/"), L"/work/parameters.sh");
+  EXPECT_EQ(LoadParametersFilePath(L"", L""), L"parameters.sh");
+
+  Testing::TempFolder folder;
+  std::ofstream(folder / "job.sh") << "set DATAERROR_DIR=/data/errors/ \n\n  set RUN = 2024 \r\nset EMPTY\n";
+  EXPECT_EQ(ReadLoadParameters(folder / "job.sh"),
+            (std::vector<std::pair<std::wstring, std::wstring>>{
+                {L"DATAERROR_DIR", L"/data/errors/"}, {L"RUN ", L" 2024"}, {L"EMPTY", L""}}));
+  EXPECT_TRUE(ReadLoadParameters(folder / "missing.sh").empty());
+}
+
+TEST(FileLoadSettingsTest, MapsRoutinesAndExitCodes) {
+  EXPECT_EQ(MapTptLoaderMode(L"Load TPT"), 0);
+  EXPECT_EQ(MapTptLoaderMode(L"Update TPT"), 1);
+  EXPECT_EQ(MapTptLoaderMode(L"Stream TPT"), 2);
+  EXPECT_EQ(MapTptLoaderMode(L"Stream tpt"), 3);
+  struct Case {
+    std::int32_t exitCode;
+    std::int32_t resultCode;
+    std::wstring text;
+  };
+  for (const Case& c : {Case{0, 1, L"Load Completed Normally."},
+                        Case{4, -1, L"Load Completed Normally, with warnings from fastload."},
+                        Case{-7, -1, L"Load Completed Normally, with warnings from fastload."},
+                        Case{8, -3, L"Load Failed.  A user error occurred in fastload."},
+                        Case{12, -3, L"Load Failed.  A fatal error occurred in fastload."},
+                        Case{16, -3, L"Load Failed.  No message destination available from fastload."},
+                        Case{5, -3, L"No result returned from fastload."}}) {
+    const UtilityOutcome outcome = MapUtilityExitCode(c.exitCode, L"fastload");
+    EXPECT_EQ(outcome.resultCode, c.resultCode) << c.exitCode;
+    EXPECT_EQ(outcome.text, c.text) << c.exitCode;
+  }
+}
+
+}  // namespace
+}  // namespace Kelvarin

@@ -1,0 +1,274 @@
+// File loads over real ODBC and the stand-ins of fastload and bteq: trigger parameters, the newest
+// data file, the control script, the utility's counts and exit codes, the copy of its output into
+// the error log, the renames and the file actions.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include "platform/Text.h"
+#include "platform/Time.h"
+#include "testing/standins/StandInJournal.h"
+#include "tests/loads/LoadFixture.h"
+
+namespace Kelvarin::Testing {
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using Repository::SqlValue;
+
+void SetModified(const std::filesystem::path& path, std::time_t when) {
+  utimbuf times{when, when};
+  utime(path.c_str(), &times);
+}
+
+class FileLoadTest : public LoadFixture {
+ protected:
+  void SetUp() override {
+    LoadFixture::SetUp();
+    Warehouse("CREATE TABLE dw.SALES_IN (ID INTEGER, NAME VARCHAR(20), AMOUNT DECIMAL(10,2), SOLD DATE)");
+  }
+
+  int AddFileLoad(const std::string& name, const std::string& options, const std::string& waitAction = "E",
+                  int fileWait = 0, const Repository::ColumnValues& more = {}) {
+    return Seed().AddLoadTable({.name = name,
+                                .loadType = "F",
+                                .connectionKey = WindowsConnection(),
+                                .database = "dw",
+                                .loadOptions = options,
+                                .fileName = "sales_*.dat",
+                                .filePath = Data().string(),
+                                .fileDelimiter = "|",
+                                .fileWait = fileWait,
+                                .waitAction = waitAction,
+                                .columns = {{.name = "ID", .dataType = "INTEGER", .sourceColumn = "id"},
+                                            {.name = "NAME", .dataType = "VARCHAR(20)", .sourceColumn = "name"},
+                                            {.name = "AMOUNT", .dataType = "DECIMAL(10,2)", .sourceColumn = "amount"},
+                                            {.name = "SOLD", .dataType = "DATE", .sourceColumn = "sold",
+                                             .transformCode = "YYYY-MM-DD"},
+                                            {.name = "NOTE", .dataType = "VARCHAR(9)", .transformCode = "'x'"}},
+                                .otherColumns = more});
+  }
+
+  std::string Today() const { return Platform::ToUtf8(Platform::FormatLocalTime(time_.now, L"%Y%m%d")); }
+};
+
+TEST_F(FileLoadTest, LoadsTheNewestFileWithItsTriggerAndRenamesWhatItLoaded) {
+  WriteFile(Data() / "sales_1.dat", "9|old|1.00|2020-01-01\n");
+  WriteFile(Data() / "sales_2.dat", "1|O'Hara|10.50|2024-02-29\n2|Lee|20.00|2024-03-01\n3|Kim||2024-03-02\n");
+  SetModified(Data() / "sales_1.dat", time_.now - 3600);
+  WriteFile(Data() / "sales.trg", "A|B|C\n");
+  std::filesystem::create_directory(Data() / "done");
+  for (const char* name : {"P_7", "P_X", "PAB", "P_1"}) Seed().SetParameter(name, "earlier");
+  const int key = AddFileLoad("SALES_IN", "ROUTINE=0008 FastLoad;LOAD_NEWEST;LOG_DETAIL;", "E", 0,
+                              {{"lt_trig_name", std::string("sales.trg")},
+                               {"lt_trig_path", Data().string()},
+                               {"lt_trig_delimiter", std::string("|")},
+                               {"lt_trig_prefix", std::string("P")},
+                               {"lt_trig_path_rename", (Data() / "done").string()},
+                               {"lt_trig_name_rename", std::string("$SEQUENCE$.trg")},
+                               {"lt_file_path_rename", (Data() / "done").string()},
+                               {"lt_file_name_rename", std::string("$YYYYMMDD$_$SEQUENCE$.dat")}});
+
+  ASSERT_TRUE(RunLoad(key, "SALES_IN")) << Platform::ToUtf8(LastError());
+
+  EXPECT_EQ(load_->resultCode, 1);
+  EXPECT_EQ(load_->resultText, L"Load Completed Normally. 3 rows inserted.");
+  EXPECT_EQ(Warehouse("SELECT ID, NAME, AMOUNT, SOLD FROM dw.SALES_IN ORDER BY ID"),
+            (Rows{{"1", "O'Hara", "10.5", "2024-02-29"}, {"2", "Lee", "20", "2024-03-01"}, {"3", "Kim", "<NULL>",
+                                                                                             "2024-03-02"}}));
+  EXPECT_EQ(Repository("SELECT wtr_inserted FROM kv_wrk_task_run"), (Rows{{"3"}}));
+  EXPECT_EQ(Repository("SELECT dw_parameter_name, dw_parameter_value FROM dw_parameter ORDER BY 1"),
+            (Rows{{"P_0", "A"}, {"P_1", "B"}, {"P_2", "C"}, {"P_X", "earlier"}, {"PAB", "earlier"}}));
+  EXPECT_TRUE(std::filesystem::exists(Data() / "done" / (Today() + "_3.dat")));
+  EXPECT_TRUE(std::filesystem::exists(Data() / "done" / ("sales_1.dat_" + Today() + "_3.dat")));
+  EXPECT_TRUE(std::filesystem::exists(Data() / "done" / "3.trg"));
+  EXPECT_THAT(Messages(1), Contains(L"File " + Platform::FromUtf8((Data() / "sales.trg").string()) + L" renamed to " +
+                                    Platform::FromUtf8((Data() / "done" / "3.trg").string())));
+
+  const std::string script = FileText(Work() / "kvl_SALES_IN_3.ctl");
+  EXPECT_THAT(script, HasSubstr("SET RECORD VARTEXT \"|\";\n\nDEFINE\n  ID (VARCHAR(50))\n, NAME (VARCHAR(23))\n"
+                                ", AMOUNT (VARCHAR(50))\n, SOLD (VARCHAR(50))\nfile=" +
+                                (Data() / "sales_2.dat").string() + ";\n"));
+  EXPECT_THAT(script, HasSubstr("VALUES\n( :ID\n, :NAME\n, :AMOUNT\n, :SOLD ( FORMAT 'YYYY-MM-DD')\n);\n"));
+  // The utility's output, line by line, in the error log, the run's detail count raised by it.
+  const Rows copied = Repository("SELECT wd_job, wd_status, wd_message FROM kv_wrk_error_log WHERE wd_task_key = 7 "
+                                 "AND wd_message LIKE '%Total Inserts Applied%'");
+  EXPECT_EQ(copied, (Rows{{"Nightly's", "I", "     Total Inserts Applied           =  3"}}));
+  const Rows lines = Repository("SELECT COUNT(*) FROM kv_wrk_error_log WHERE wd_task_key = 7 AND wd_sequence = 3");
+  EXPECT_EQ(Repository("SELECT wjr_detail_count FROM kv_wrk_job_run"), lines);
+  EXPECT_THAT(Messages(0), Contains(L"Character set is not set on the table. Defaulting to a ASCII."));
+
+  // The credentials reached the utilities only through their environment.
+  for (const auto& entry : StandIns::ReadJournal(folder_ / "journal")) {
+    for (const auto& argument : entry.arguments) EXPECT_THAT(argument, Not(HasSubstr("Pa55"))) << entry.program;
+    EXPECT_EQ(entry.environment.at("KVL_PWD"), kRepositoryPassword);
+  }
+  for (const auto& file : std::filesystem::directory_iterator(Work())) {
+    EXPECT_THAT(FileText(file.path()), Not(HasSubstr("Pa55"))) << file.path();
+  }
+}
+
+TEST_F(FileLoadTest, TurnsTheUtilitysExitCodeIntoTheResultAndMovesAFailedLoadsFiles) {
+  WriteFile(Data() / "sales_1.dat", "1|A|1.00|2024-01-01\n");
+  std::filesystem::create_directory(folder_ / "errors");
+  WriteFile(folder_ / "job.sh", "set DATAERROR_DIR=" + (folder_ / "errors").string() + "\n");
+  struct Case {
+    std::string scenario;
+    std::int32_t resultCode;
+    std::wstring resultText;
+    bool moved;
+  };
+  const std::vector<Case> cases = {
+      {"exit=4\nstdout=     Total Inserts Applied           =  1000\n", -1,
+       L"Load Completed Normally, with warnings from fastload. 1000 rows inserted.", false},
+      {"exit=12\nstdout=**** Fatal error\n", -3, L"Load Failed.  A fatal error occurred in fastload.", true},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    WriteScenario("[fastload]\n" + c.scenario);
+    const std::string name = "SALES_" + std::to_string(++number);
+    const int key = AddFileLoad(name, "ROUTINE=0008 FastLoad;CHARSET=0004 UTF8;", "E", 0,
+                                {{"lt_file_path_rename", (Data() / "done").string()}});
+    owner_->messages.clear();
+    ASSERT_TRUE(RunLoad(key, name)) << Platform::ToUtf8(LastError());
+    EXPECT_EQ(load_->resultCode, c.resultCode) << c.scenario;
+    EXPECT_EQ(load_->resultText, c.resultText) << c.scenario;
+    EXPECT_EQ(std::filesystem::exists(folder_ / "errors" / "sales_1.dat"), c.moved) << c.scenario;
+    EXPECT_THAT(FileText(Work() / ("kvl_" + name + "_3.sh")), HasSubstr("| fastload -c 'UTF8' > "));
+  }
+  // A failed run's output reaches the error log even without LOG_DETAIL.
+  EXPECT_EQ(Repository("SELECT wd_message FROM kv_wrk_error_log WHERE wd_message LIKE '%Fatal%'"),
+            (Rows{{"**** Fatal error"}}));
+}
+
+TEST_F(FileLoadTest, EndsAsTheWaitActionSaysWhenAFileIsMissing) {
+  struct Case {
+    std::string waitAction;
+    bool returned;
+    std::int32_t resultCode;
+  };
+  const std::wstring message =
+      L"Load File " + Platform::FromUtf8(Data().string()) + L"/sales_*.dat was not found (error:2) ";
+  int number = 0;
+  for (const Case& c : {Case{"S", true, 1}, Case{"W", true, -1}, Case{"E", false, -2}, Case{"", false, -3}}) {
+    const std::string name = "MISSING_" + std::to_string(++number);
+    const int key = AddFileLoad(name, "ROUTINE=0008 FastLoad;", c.waitAction);
+    EXPECT_EQ(RunLoad(key, name), c.returned) << c.waitAction;
+    EXPECT_EQ(load_->resultCode, c.resultCode) << c.waitAction;
+    EXPECT_EQ(load_->resultText, message) << c.waitAction;
+    EXPECT_EQ(LastError(), c.returned ? L"" : message) << c.waitAction;
+  }
+  EXPECT_EQ(time_.sleeps, 0);
+
+  // A wait of 65 seconds looks for the file three times, 30 seconds apart.
+  const int waiting = AddFileLoad("WAITING", "ROUTINE=0008 FastLoad;", "S", 65);
+  EXPECT_TRUE(RunLoad(waiting, "WAITING"));
+  EXPECT_EQ(time_.sleeps, 3);
+}
+
+TEST_F(FileLoadTest, ChoosesTheLoaderByItsExactRoutineName) {
+  WriteFile(Data() / "sales_1.dat", "1|A|1.00|2024-01-01\n");
+  struct Case {
+    std::string options;
+    bool returned;
+    std::wstring lastError;
+  };
+  const std::vector<Case> cases = {
+      {"ROUTINE=0008:fastload;", false, L"Please Choose a Loader (i.e. FastLoad/Multiload/TPT)"},
+      {"", false, L"Please Choose a Loader (i.e. FastLoad/Multiload/TPT)"},
+      {"ROUTINE=0005 TPump;", true, L"T Pump not yet supported!\n"},
+      {"ROUTINE=0010 Stream TPT;", false, L"TPT file loads are not supported in this build of the job runner."},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    const std::string name = "CHOICE_" + std::to_string(++number);
+    const int key = AddFileLoad(name, c.options);
+    EXPECT_EQ(RunLoad(key, name), c.returned) << c.options;
+    EXPECT_EQ(LastError(), c.lastError) << c.options;
+  }
+  EXPECT_THAT(Warehouse("SELECT COUNT(*) FROM dw.SALES_IN"), (Rows{{"0"}}));
+}
+
+TEST_F(FileLoadTest, RunsTheFileActionsWithTheirTokensAndCopiesTheirOutput) {
+  std::filesystem::create_directory(Data() / "archive");
+  WriteFile(Data() / "in.dat", "x");
+  WriteFile(Data() / "in.idx", "y");
+  const int key = Seed().AddLoadTable({.name = "ACTIONS", .loadType = "N"});
+  auto action = [&](int number, const std::string& type, const std::string& program, const std::string& directory,
+                    const std::string& name) {
+    Seed().Insert("kv_load_act", {{"la_obj_key", SqlValue{std::int64_t{key}}},
+                                  {"la_act_number", SqlValue{std::int64_t{number}}},
+                                  {"la_type", type},
+                                  {"la_program", program},
+                                  {"la_param1", directory},
+                                  {"la_param2", name}});
+  };
+  action(1, "A", "copy all files", (Data() / "archive").string() + "/ ", "");
+  action(2, "A", "move data file", (Data() / "archive").string(), "in_$sequence$_$YYYY-MM-DD$_$ABC$_$HH$.dat");
+  action(3, "A", "copy", "/nowhere", "");
+  action(4, "A", "unknown action", "/nowhere", "");
+  action(5, "B", "delete data file", "", "");
+  const std::wstring dataFile = Platform::FromUtf8((Data() / "in.dat").string());
+
+  EXPECT_TRUE(load_->RunFileActions(key, L"ACTIONS", dataFile, false, 12));
+  EXPECT_TRUE(std::filesystem::exists(Data() / "archive" / "in.idx"));
+  EXPECT_TRUE(std::filesystem::exists(Data() / "archive" / "in.dat"));
+  const std::string moved = "in_12_" + Platform::ToUtf8(Platform::FormatLocalTime(time_.now, L"%Y%m%d")) + "_$ABC$_$HH$.dat";
+  EXPECT_TRUE(std::filesystem::exists(Data() / "archive" / moved)) << moved;
+  EXPECT_FALSE(std::filesystem::exists(Data() / "in.dat"));
+  EXPECT_FALSE(std::filesystem::exists(Data() / "in_act.log"));
+  EXPECT_THAT(Messages(1), Contains(L"File Action: copy all files to " + Platform::FromUtf8((Data() / "archive").string()) +
+                                    L"/ completed.\r\n"));
+
+  // A failing action stops the rest, its output in the error log and its log kept.
+  owner_->messages.clear();
+  EXPECT_FALSE(load_->RunFileActions(key, L"ACTIONS", dataFile, true, 12));
+  EXPECT_THAT(Messages(4), Contains(L"The following file action Failed.   See above for more details.\r\n"));
+  EXPECT_THAT(Messages(0), Contains(HasSubstr(L"No such file")));
+  EXPECT_TRUE(std::filesystem::exists(Data() / "in_act.log"));
+  EXPECT_THAT(Messages(1), IsEmpty());
+}
+
+TEST_F(FileLoadTest, CarriesQuotesAndShellCharactersOfFileNamesAndTriggersAsTextOnly) {
+  const std::string name = "sales_it's $(touch PWNED) `touch PWNED`.dat";
+  WriteFile(Data() / name, "1|O'Hara|1.00|2024-01-01\n");
+  WriteFile(Data() / "sales.trg", "O'Brien|two\nlines\n");
+  std::filesystem::create_directory(Data() / "done");
+  const int key = AddFileLoad("SALES_IN", "ROUTINE=0008 FastLoad;LOG_DETAIL;", "E", 0,
+                              {{"lt_trig_name", std::string("sales.trg")},
+                               {"lt_trig_path", Data().string()},
+                               {"lt_trig_delimiter", std::string("|")},
+                               {"lt_trig_prefix", std::string("P'Q")},
+                               {"lt_file_path_rename", (Data() / "done").string()}});
+
+  ASSERT_TRUE(RunLoad(key, "SALES_IN")) << Platform::ToUtf8(LastError());
+  EXPECT_EQ(load_->resultText, L"Load Completed Normally. 1 rows inserted.");
+  EXPECT_EQ(Warehouse("SELECT NAME FROM dw.SALES_IN"), (Rows{{"O'Hara"}}));
+  EXPECT_TRUE(std::filesystem::exists(Data() / "done" / name));
+  EXPECT_EQ(Repository("SELECT dw_parameter_name, dw_parameter_value FROM dw_parameter ORDER BY 1"),
+            (Rows{{"P'Q_0", "O'Brien"}, {"P'Q_1", "two\nlines"}}));
+  // The utility's echo of the script, quote and all, reached the error log.
+  EXPECT_EQ(Repository("SELECT COUNT(*) FROM kv_wrk_error_log WHERE wd_message LIKE '%sales_it''s $(touch PWNED)%'"),
+            (Rows{{"1"}}));
+  for (const auto& folder : {Data(), Work(), std::filesystem::current_path()}) {
+    EXPECT_FALSE(std::filesystem::exists(folder / "PWNED")) << folder;
+  }
+
+  // A name that would end the script's file name and add a statement of its own is refused.
+  const std::string injecting = "sales_x;\nDELETE FROM dw.SALES_IN;\n.dat";
+  WriteFile(Data() / injecting, "2|Lee|2.00|2024-01-02\n");
+  const int second = AddFileLoad("SALES_IN_2", "ROUTINE=0008 FastLoad;");
+  EXPECT_FALSE(RunLoad(second, "SALES_IN_2"));
+  EXPECT_EQ(LastError(), L"The load file " + Platform::FromUtf8((Data() / injecting).string()) +
+                             L" cannot be loaded: its name holds a semicolon or a line break.");
+  EXPECT_EQ(Warehouse("SELECT COUNT(*) FROM dw.SALES_IN"), (Rows{{"1"}}));
+}
+
+}  // namespace
+}  // namespace Kelvarin::Testing

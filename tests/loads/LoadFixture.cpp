@@ -1,0 +1,133 @@
+#include "tests/loads/LoadFixture.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+#include "platform/Environment.h"
+#include "platform/Text.h"
+#include "testing/repository/RepositorySchema.h"
+#include "testing/repository/SqliteStatement.h"
+#include "testing/standins/StandInJournal.h"
+#include "testing/tdlite/engine/Session.h"
+
+namespace Kelvarin::Testing {
+namespace {
+
+Rows EngineRows(const std::vector<TdLite::DatabaseFile>& databases, const std::string& user, const std::string& sql) {
+  TdLite::SessionOptions options;
+  options.databases = databases;
+  options.userName = user;
+  options.createMissingDatabases = true;
+  TdLite::Session session(options);
+  return TdLite::TextRows(session.Execute(sql));
+}
+
+}  // namespace
+
+void LoadFixture::SetUp() {
+  const std::string suffix = folder_.Path().filename().string();
+  tdpid_ = "kvrepo_" + suffix;
+  std::filesystem::create_directories(Work());
+  std::filesystem::create_directories(Data());
+  Repository::CreateRepositoryDatabase(folder_ / "kvrepo.db");
+  odbc_ = std::make_unique<OdbcTestEnvironment>(folder_ / "odbc");
+  odbc_->AddDataSource(tdpid_, TDLITE_DRIVER_PATH,
+                       {{"Databases", "kvrepo=" + (folder_ / "kvrepo.db").string() + ";dw=" + (folder_ / "dw.db").string()},
+                        {"CreateDatabases", "Yes"},
+                        {"LogonUser", "kvuser"},
+                        {"LogonPassword", kRepositoryPassword}});
+  odbc_->AddDataSource("source_" + suffix, TDLITE_DRIVER_PATH,
+                       {{"Databases", "src=" + (folder_ / "src.db").string()},
+                        {"CreateDatabases", "Yes"},
+                        {"LogonUser", "srcuser"},
+                        {"LogonPassword", kSourcePassword}});
+  odbc_->Write();
+  // The utilities are the stand-ins; their scenario and journal are the test's.
+  const char* path = std::getenv("PATH");
+  Platform::SetChildEnvironmentVariable(L"PATH", Platform::FromUtf8(std::string(KV_STANDIN_BIN) + ":" +
+                                                                     (path == nullptr ? "/usr/bin:/bin" : path)));
+  Platform::SetChildEnvironmentVariable(Platform::FromUtf8(StandIns::kScenarioVariable),
+                                        Platform::FromUtf8((folder_ / "scenario.txt").string()));
+  Platform::SetChildEnvironmentVariable(Platform::FromUtf8(StandIns::kJournalVariable),
+                                        Platform::FromUtf8((folder_ / "journal").string()));
+  WriteScenario("");
+
+  if (sqlite3_open((folder_ / "kvrepo.db").c_str(), &repository_) != SQLITE_OK) {
+    throw std::runtime_error("cannot open the repository");
+  }
+  sqlite3_busy_timeout(repository_, 10000);
+  warehouse_ = Seed().AddConnection(
+      {.name = "DataWarehouse", .odbcSource = tdpid_, .databaseId = tdpid_, .attributes = "DataWarehouse;"});
+  source_ = Seed().AddConnection({.name = "Source",
+                                  .type = "O",
+                                  .odbcSource = "source_" + suffix,
+                                  .databaseId = "src",
+                                  .extractUser = "srcuser",
+                                  .extractPassword = kSourcePassword,
+                                  .attributes = "OdbcDsnArch~=2;64"});
+  windows_ = Seed().AddConnection({.name = "FileHost", .type = "W", .workDir = Work().string()});
+  Seed().Insert("kv_wrk_task_run", {{"wtr_job_key", Repository::SqlValue{std::int64_t{kJobKey}}},
+                                    {"wtr_sequence", Repository::SqlValue{std::int64_t{kSequence}}},
+                                    {"wtr_task_key", Repository::SqlValue{std::int64_t{kTaskKey}}},
+                                    {"wtr_name", std::string("load task")}});
+  Seed().Insert("kv_wrk_job_run", {{"wjr_job_key", Repository::SqlValue{std::int64_t{kJobKey}}},
+                                   {"wjr_sequence", Repository::SqlValue{std::int64_t{kSequence}}},
+                                   {"wjr_detail_count", Repository::SqlValue{std::int64_t{0}}}});
+
+  harness_ = std::make_unique<LoadHarness>(tdpid_, "kvuser", kRepositoryPassword);
+  load_ = harness_->load.get();
+  frame_ = &harness_->frame;
+  owner_ = &harness_->owner;
+  load_->sleeper = &time_;
+  load_->clock = &time_;
+  load_->jobSequence = kSequence;
+  load_->jobKey = kJobKey;
+  load_->auditJobKey = kJobKey;
+  load_->taskKey = kTaskKey;
+  load_->auditTaskKey = kTaskKey;
+  load_->jobName = L"Nightly's";
+  load_->taskName = L"load task";
+  load_->workDirectoryOverride = Platform::FromUtf8(Work().string());
+  load_->schedulerLog = Platform::FromUtf8((folder_ / "job.log").string());
+}
+
+void LoadFixture::TearDown() {
+  harness_.reset();
+  for (const wchar_t* name : {L"PATH", L"KV_STANDIN_SCENARIO", L"KV_STANDIN_JOURNAL"}) {
+    Platform::ResetChildEnvironmentVariable(name);
+  }
+  if (repository_ != nullptr) sqlite3_close(repository_);
+}
+
+Rows LoadFixture::Warehouse(const std::string& sql) {
+  return EngineRows({{"dw", folder_ / "dw.db"}, {"kvrepo", folder_ / "kvrepo.db"}}, "kvuser", sql);
+}
+
+Rows LoadFixture::Source(const std::string& sql) { return EngineRows({{"src", folder_ / "src.db"}}, "srcuser", sql); }
+
+Rows LoadFixture::Repository(const std::string& sql) {
+  Repository::SqliteStatement statement(repository_, sql);
+  Rows rows;
+  while (statement.Step()) {
+    std::vector<std::string> row;
+    for (int i = 0; i < statement.ColumnCount(); ++i) row.push_back(statement.OptionalText(i).value_or("<NULL>"));
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+void LoadFixture::WriteFile(const std::filesystem::path& path, const std::string& text) const {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+void LoadFixture::WriteScenario(const std::string& text) const { WriteFile(folder_ / "scenario.txt", text); }
+
+bool LoadFixture::RunLoad(int loadTableKey, const std::string& name) {
+  frame_->lastError.clear();
+  load_->resultText = L"No return information provided";
+  load_->resultCode = -3;
+  return load_->Load(loadTableKey, Platform::FromUtf8(name), 1, 0);
+}
+
+}  // namespace Kelvarin::Testing

@@ -1,0 +1,92 @@
+#pragma once
+// The load object over real ODBC: a tdlite data source whose session holds the repository
+// ("kvrepo") and the warehouse database the load tables live in ("dw"), as a Teradata repository
+// lives in its warehouse; a second tdlite data source ("source", logon srcuser / "Src'pw") that
+// ODBC transfers read; the stand-ins of the Teradata utilities on PATH. The job thread is a
+// recording one that writes nothing: the tests read what it was told.
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "loads/CObjLoadTeraCom.h"
+#include "platform/Time.h"
+#include "testing/odbc_env/OdbcTestEnvironment.h"
+#include "testing/repository/RepositorySeed.h"
+#include "tests/loads/LoadHarness.h"
+#include "tests/support/FileText.h"
+#include "tests/support/TempFolder.h"
+
+namespace Kelvarin::Testing {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// A clock whose time moves only when the sleeper sleeps.
+class SteppedTime final : public Platform::IClock, public Platform::ISleeper {
+ public:
+  std::uint32_t TickCount() override { return static_cast<std::uint32_t>(now * 1000); }
+  std::time_t Now() override { return now; }
+  void Sleep(std::uint32_t milliseconds) override {
+    now += milliseconds / 1000;
+    ++sleeps;
+  }
+  std::time_t now = std::time(nullptr);
+  int sleeps = 0;
+};
+
+class LoadFixture : public ::testing::Test {
+ protected:
+  static constexpr char kRepositoryPassword[] = "Pa55'word";
+  static constexpr char kSourcePassword[] = "Src'pw";
+  static constexpr std::int32_t kJobKey = 42;
+  static constexpr std::int32_t kTaskKey = 7;
+  static constexpr std::int32_t kSequence = 3;
+
+  void SetUp() override;
+  void TearDown() override;
+
+  Repository::RepositorySeed Seed() { return Repository::RepositorySeed(repository_, "main"); }
+  // The warehouse connection (the repository's data source, marked as the data warehouse), an
+  // ODBC connection to the source data source and a Windows connection whose work folder is
+  // the test's.
+  int WarehouseConnection() const { return warehouse_; }
+  int SourceConnection() const { return source_; }
+  int WindowsConnection() const { return windows_; }
+
+  // SQL on the warehouse or the source through the test data source's engine.
+  Rows Warehouse(const std::string& sql);
+  Rows Source(const std::string& sql);
+  Rows Repository(const std::string& sql);
+
+  std::filesystem::path Work() const { return folder_ / "work"; }
+  std::filesystem::path Data() const { return folder_ / "data"; }
+  void WriteFile(const std::filesystem::path& path, const std::string& text) const;
+  void WriteScenario(const std::string& text) const;
+
+  bool RunLoad(int loadTableKey, const std::string& name);
+  std::wstring LastError() const { return harness_->frame.lastError; }
+  std::vector<std::wstring> Messages(std::int32_t kind) const { return harness_->owner.Texts(kind); }
+
+  TempFolder folder_;
+  std::unique_ptr<OdbcTestEnvironment> odbc_;
+  sqlite3* repository_ = nullptr;
+  int warehouse_ = 0;
+  int source_ = 0;
+  int windows_ = 0;
+  std::string tdpid_;
+  SteppedTime time_;
+  std::unique_ptr<LoadHarness> harness_;
+  // The harness's parts, as the tests use them.
+  CObjLoadTeraCom* load_ = nullptr;
+  CMainFrameShared* frame_ = nullptr;
+  RecordingJobThread* owner_ = nullptr;
+};
+
+}  // namespace Kelvarin::Testing

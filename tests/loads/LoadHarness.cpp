@@ -1,0 +1,83 @@
+#include "tests/loads/LoadHarness.h"
+
+#include <stdexcept>
+
+#include "metacom/EnumerationTexts.h"
+#include "metacom/KvlMetaCom.h"
+#include "metacom/MetadataSettings.h"
+#include "odbc_client/KvOdbcEntryPoints.h"
+#include "platform/Text.h"
+
+namespace Kelvarin::Testing {
+namespace {
+
+KvOdbcHandle ConnectToRepository(KvOdbcHandle environment, const std::wstring& dataSource, const std::wstring& user,
+                                 const std::wstring& password) {
+  KvOdbcHandle connection;
+  SQLAllocConnect(environment, &connection);
+  const std::u16string name = Platform::ToSqlWide(dataSource);
+  const std::u16string userText = Platform::ToSqlWide(user);
+  const std::u16string passwordText = Platform::ToSqlWide(password);
+  if (!Succeeded(SQLConnectWithArchitectureW(connection, AsSqlWChar(name), AsSqlWChar(userText),
+                                             AsSqlWChar(passwordText), DsnArchitecture::Bits64))) {
+    throw std::runtime_error("cannot connect to " + Platform::ToUtf8(dataSource));
+  }
+  return connection;
+}
+
+}  // namespace
+
+LoadHarness::LoadHarness(const std::string& dataSource, const std::string& user, const std::string& password) {
+  const std::wstring source = Platform::FromUtf8(dataSource);
+  frame.metaUserName = Platform::FromUtf8(user);
+  frame.metaPassword = Platform::FromUtf8(password);
+  InitialiseMetadataSettings(source, frame.metaUserName, frame.metaPassword, L"kvrepo", L"kvrepo.",
+                             frame.metaUserName, DatabaseType::Teradata, DsnArchitecture::Bits64);
+  SQLAllocEnv(&frame.environment);
+  frame.connection1 = ConnectToRepository(frame.environment, source, frame.metaUserName, frame.metaPassword);
+  frame.connection2 = ConnectToRepository(frame.environment, source, frame.metaUserName, frame.metaPassword);
+  frame.metaDatabase = L"kvrepo";
+  frame.metaDatabasePrefix = L"kvrepo.";
+  frame.statementTerminator = L";";
+  frame.dataWarehouseDatabase = source;
+  frame.metaCom = std::make_unique<CKvlMetaCom>();
+  load = std::make_unique<CObjLoadTeraCom>(&owner);
+  load->owner = &owner;
+  load->SetMainFrame(&frame);
+  load->metaUserName = frame.metaUserName;
+  load->metaPassword = frame.metaPassword;
+  owner.metaCom = frame.metaCom.get();
+  owner.load = load.get();
+}
+
+LoadHarness::~LoadHarness() {
+  load.reset();
+  frame.metaCom.reset();
+  for (KvOdbcHandle connection : {frame.connection1, frame.connection2}) {
+    SQLDisconnect(connection);
+    SQLFreeConnect(connection);
+  }
+  SQLFreeEnv(frame.environment);
+}
+
+std::vector<std::wstring> RecordingJobThread::Texts(std::int32_t kind) const {
+  std::vector<std::wstring> texts;
+  for (const Message& message : messages) {
+    if (message.kind == kind) texts.push_back(message.text);
+  }
+  return texts;
+}
+
+bool RecordingJobThread::RunObjectProcedure(std::int32_t objectKey, const std::wstring&, std::int32_t, std::int32_t,
+                                            std::int32_t, std::int32_t) {
+  procedureRuns.push_back(objectKey);
+  load->resultCode = procedureCode;
+  load->resultText = procedureText;
+  return true;
+}
+
+std::wstring RecordingJobThread::SubstituteParameters(const std::wstring& text) {
+  return metaCom->SubstituteParameters(text);
+}
+
+}  // namespace Kelvarin::Testing

@@ -1,0 +1,90 @@
+#pragma once
+// The load object wired as the job thread wires it, for tests and benchmarks: a frame connected to
+// a repository data source, a metadata access object, and a job thread that records what it is
+// told (messages, procedure runs) and substitutes parameters through the metadata access object.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "loads/CObjLoadTeraCom.h"
+#include "scheduler/shared/CMainFrameShared.h"
+#include "scheduler/shared/IBroWnd.h"
+#include "scheduler/shared/IResultMessageReporter.h"
+
+namespace Kelvarin {
+class CKvlMetaCom;
+}
+
+namespace Kelvarin::Testing {
+
+class RecordingJobThread final : public IBroWnd, public IResultMessageReporter {
+ public:
+  struct Message {
+    std::int32_t kind;
+    std::wstring text;
+  };
+
+  std::wstring GetPrimaryIndexName(std::int32_t, std::int32_t, const std::wstring&) override { return {}; }
+  std::wstring GetPrimaryIndexColumns(std::int32_t, std::int32_t) override { return {}; }
+  std::wstring GetFirstColumnName(std::int32_t, std::int32_t) override { return {}; }
+  // Hands the scripted outcome to the load object, as the job thread does for load tables.
+  bool RunObjectProcedure(std::int32_t objectKey, const std::wstring&, std::int32_t, std::int32_t, std::int32_t,
+                          std::int32_t) override;
+  std::wstring SubstituteParameters(const std::wstring& text) override;
+  void ReportMessage(std::int32_t, std::int32_t, const std::wstring&, const std::wstring&, const std::wstring&,
+                     const std::wstring&, std::int32_t) override {}
+  std::int32_t GetBackgroundTaskNumber() override { return backgroundTask; }
+  std::int32_t GetModeFlag() override { return 1; }
+  void SetAbortRequest(std::int32_t) override {}
+  std::int32_t GetAbortRequest() override { return 0; }
+  void SetProgressReporting(std::int32_t) override {}
+  std::int32_t GetProgressReporting() override { return 0; }
+  std::wstring GetMetaDatabasePrefix() override { return L"kvrepo."; }
+
+  void WriteObjectMessage(std::int32_t kind, std::int32_t, const std::wstring&, const std::wstring& message,
+                          std::int32_t) override {
+    messages.push_back({kind, message});
+  }
+  void WriteObjectMessage(std::int32_t kind, std::int32_t, const std::wstring&, const std::wstring& message,
+                          const std::wstring&, std::int32_t) override {
+    messages.push_back({kind, message});
+  }
+  void WriteResultMessage(std::int32_t kind, const std::wstring&, const std::wstring&, const std::wstring& message,
+                          const std::wstring&, std::int32_t) override {
+    messages.push_back({kind, message});
+  }
+  void WriteResultMessage(std::int32_t kind, const std::wstring&, const std::wstring&, const std::wstring& message,
+                          std::int32_t) override {
+    messages.push_back({kind, message});
+  }
+
+  // The texts of the messages of one kind, in order.
+  std::vector<std::wstring> Texts(std::int32_t kind) const;
+
+  CKvlMetaCom* metaCom = nullptr;
+  CObjLoadTeraCom* load = nullptr;
+  std::int32_t backgroundTask = -1;
+  std::vector<Message> messages;
+  std::vector<std::int32_t> procedureRuns;
+  std::int32_t procedureCode = 1;
+  std::wstring procedureText = L"Procedure done.";
+};
+
+// The frame's two repository connections to a Teradata repository "kvrepo" of the data source
+// (whose metadata settings it initialises), its metadata access object, and the load object
+// linked to it and to the recording job thread. The warehouse (tdpid) is the same data source.
+class LoadHarness {
+ public:
+  LoadHarness(const std::string& dataSource, const std::string& user, const std::string& password);
+  ~LoadHarness();
+  LoadHarness(const LoadHarness&) = delete;
+  LoadHarness& operator=(const LoadHarness&) = delete;
+
+  CMainFrameShared frame;
+  RecordingJobThread owner;
+  std::unique_ptr<CObjLoadTeraCom> load;
+};
+
+}  // namespace Kelvarin::Testing

@@ -1,0 +1,298 @@
+// The load of a load table over real ODBC: refusals of the load dispatch, the ODBC transfer from a
+// second data source, the database-link insert-select, after-load transforms, the post-load
+// procedure and the row counts the task receives.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/Text.h"
+#include "tests/loads/LoadFixture.h"
+
+namespace Kelvarin::Testing {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using Repository::LoadColumnSeed;
+using Repository::SqlValue;
+
+class LoadRoadsTest : public LoadFixture {};
+
+TEST_F(LoadRoadsTest, RefusesWhatItCannotRunWithItsMessages) {
+  const int unix = Seed().AddConnection({.name = "UnixHost", .type = "U"});
+  const int database = Seed().AddConnection({.name = "OtherDb", .type = "D"});
+  const int odbc = Seed().AddConnection({.name = "OdbcOnly", .type = "O"});
+  const int unixScript = Seed().AddScript({.name = "unix_load", .type = "U", .lines = {"true"}});
+  struct Case {
+    std::string loadType;
+    int connection;
+    int script;
+    std::wstring message;
+  };
+  const std::vector<Case> cases = {
+      {"F", unix, 0, L"Unix File loading not supported\n"},
+      {"F", database, 0,
+       L"A File load is specified but the connection is a Database connection\n\n Change the connection to a Unix or "
+       L"Windows connection"},
+      {"X", odbc, 0,
+       L"An XML load is specified but the connection is an ODBC connection\n\n Change the connection to a Windows "
+       L"connection"},
+      {"X", unix, 0,
+       L"An XML load is specified but the connection is a Unix connection\n\n Change the connection to a Windows "
+       L"connection"},
+      {"S", WindowsConnection(), unixScript, L"Unable to execute a Unix script over a Windows connection"},
+      {"S", WindowsConnection(), 0,
+       L"No script is defined for this load table.\nPlease set the script in the table properties"},
+      {"S", unix, unixScript, L"Script loads over Unix connections are not supported in this build of the job runner."},
+      {"N", unix, 0, L"Native loads are not supported in this build of the job runner."},
+      {"F", 0, 0, L"No connection is defined for this load table.\nPlease set the connection in the table properties"},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    const std::string name = "REFUSED_" + std::to_string(++number);
+    const int key = Seed().AddLoadTable(
+        {.name = name, .loadType = c.loadType, .connectionKey = c.connection, .database = "dw", .scriptKey = c.script});
+    EXPECT_FALSE(RunLoad(key, name)) << name;
+    EXPECT_EQ(LastError(), c.message) << name;
+  }
+
+  const int busy = Seed().AddLoadTable({.name = "BUSY", .loadType = "E", .connectionKey = unix, .database = "dw"});
+  owner_->backgroundTask = 3;
+  EXPECT_FALSE(RunLoad(busy, "BUSY"));
+  EXPECT_EQ(LastError(), L"Unable to perform Load\nA background task is already active");
+}
+
+TEST_F(LoadRoadsTest, AcceptsAtMostTwoThousandAndFortyEightColumns) {
+  std::vector<LoadColumnSeed> columns(2048);
+  for (std::size_t i = 0; i < columns.size(); ++i) columns[i].name = "C" + std::to_string(i);
+  sqlite3_exec(repository_, "BEGIN", nullptr, nullptr, nullptr);
+  const int fits = Seed().AddLoadTable(
+      {.name = "WIDE", .loadType = "E", .connectionKey = WarehouseConnection(), .database = "dw", .columns = columns});
+  columns.push_back({.name = "ONE_TOO_MANY"});
+  const int tooWide = Seed().AddLoadTable({.name = "TOO_WIDE",
+                                           .loadType = "E",
+                                           .connectionKey = WarehouseConnection(),
+                                           .database = "dw",
+                                           .columns = columns});
+  sqlite3_exec(repository_, "COMMIT", nullptr, nullptr, nullptr);
+  EXPECT_TRUE(RunLoad(fits, "WIDE")) << Platform::ToUtf8(LastError());
+  EXPECT_FALSE(RunLoad(tooWide, "TOO_WIDE"));
+  EXPECT_EQ(LastError(), L"Maximum of 2048 columns supported");
+}
+
+TEST_F(LoadRoadsTest, RoadlessLoadsRunTheAfterLoadStepsAndThePostLoadProcedure) {
+  const int hadoop = Seed().AddConnection({.name = "Lake", .type = "H"});
+  const int hadoopFile = Seed().AddLoadTable({.name = "LAKE_FILE", .loadType = "F", .connectionKey = hadoop});
+  EXPECT_TRUE(RunLoad(hadoopFile, "LAKE_FILE"));
+  EXPECT_EQ(load_->resultCode, -3);
+  EXPECT_EQ(load_->resultText, L"No return information provided");
+
+  const int procedure = Seed().AddProcedure({.name = "after_load", .type = "P"});
+  const int external = Seed().AddLoadTable({.name = "EXTERNAL",
+                                            .loadType = "E",
+                                            .connectionKey = WarehouseConnection(),
+                                            .procedureKey = procedure});
+  owner_->procedureCode = -1;
+  owner_->procedureText = L"Procedure warned.";
+  EXPECT_TRUE(RunLoad(external, "EXTERNAL"));
+  EXPECT_THAT(Messages(1), Contains(L"Externally loaded table. No Action.\r\n"));
+  EXPECT_THAT(Messages(1), Contains(L"Executing post load procedure..."));
+  EXPECT_THAT(owner_->procedureRuns, ElementsAre(external));
+  EXPECT_EQ(load_->resultCode, -3);
+  EXPECT_EQ(load_->resultText, L"No return information provided Procedure warned.");
+}
+
+class OdbcTransferTest : public LoadFixture {
+ protected:
+  void SetUp() override {
+    LoadFixture::SetUp();
+    Source("CREATE TABLE src.customers (id INTEGER, name VARCHAR(40), city VARCHAR(40), notes VARCHAR(5000))");
+    Source("INSERT INTO src.customers VALUES (1, 'O''Brien', 'Dublin', '" + std::string(4500, 'n') + "')");
+    Source("INSERT INTO src.customers VALUES (2, 'Smith', '', NULL)");
+    Warehouse(
+        "CREATE TABLE dw.CUSTOMERS (CUST_ID INTEGER, CUST_NAME VARCHAR(40), CITY VARCHAR(40), REGION VARCHAR(10), "
+        "NOTES VARCHAR(5000), LOAD_NOTE VARCHAR(40), dw_load_date DATE)");
+  }
+};
+
+TEST_F(OdbcTransferTest, CopiesTheSourceRowsOneInsertEachWithQuotesDoubledAndEmptyValuesNull) {
+  const int key = Seed().AddLoadTable(
+      {.name = "CUSTOMERS",
+       .loadType = "O",
+       .connectionKey = SourceConnection(),
+       .database = "dw",
+       .columns = {{.name = "CUST_ID", .sourceTable = "customers", .sourceColumn = "id"},
+                   {.name = "CUST_NAME", .sourceTable = "customers", .sourceColumn = "name"},
+                   {.name = "CITY", .sourceTable = "customers", .sourceColumn = "city"},
+                   {.name = "REGION", .sourceTable = "customers", .sourceColumn = "region"},
+                   {.name = "NOTES", .sourceTable = "customers", .sourceColumn = "notes"},
+                   // A derived value of the source that looks like SQL stays a value.
+                   {.name = "LOAD_NOTE",
+                    .transformType = "D",
+                    .transformCode = "'it''s ' || CAST(%SEQUENCE% AS VARCHAR(5)) -- the run\n"},
+                   {.name = "dw_load_date", .transformType = "A", .transformCode = "DATE '2024-02-29'"}},
+       .otherColumns = {{"lt_from_table", std::string("customers")},
+                        {"lt_where_clause", std::string("WHERE id <= $PMAX_ID$")},
+                        {"lt_transform_ind", std::string("Y")},
+                        {"lt_non_mandatory_ind", std::string("Y")},
+                        {"lt_missing_col_act", std::string("W")}}});
+  Seed().SetParameter("MAX_ID", "2");
+
+  ASSERT_TRUE(RunLoad(key, "CUSTOMERS")) << Platform::ToUtf8(LastError());
+
+  EXPECT_EQ(load_->resultCode, 1);
+  EXPECT_EQ(load_->resultText, L"Load Completed Normally. 2 rows inserted.");
+  EXPECT_EQ(Warehouse("SELECT CUST_ID, CUST_NAME, CITY, REGION, CHARACTER_LENGTH(NOTES), LOAD_NOTE, dw_load_date "
+                      "FROM dw.CUSTOMERS ORDER BY CUST_ID"),
+            (Rows{{"1", "O'Brien", "Dublin", "<NULL>", "4000", "it's 3", "2024-02-29"},
+                  {"2", "Smith", "<NULL>", "<NULL>", "<NULL>", "it's 3", "2024-02-29"}}));
+  const std::vector<std::wstring> information = Messages(1);
+  ASSERT_GE(information.size(), 2u);
+  EXPECT_THAT(information,
+              Contains(HasSubstr(L"Warning: \r\nThe following column(s) were missing from the source system: "
+                                 L"customers.region\r\n")));
+  EXPECT_THAT(information, Contains(HasSubstr(L"Insert into CUSTOMERS\r\n(CUST_ID, CUST_NAME, CITY, REGION, NOTES, "
+                                              L"LOAD_NOTE, dw_load_date)\r\nSelect\ncustomers.id,customers.name,")));
+  EXPECT_THAT(information, Contains(L"Load Completed Normally. 2 rows inserted."));
+  EXPECT_THAT(information, Contains(L"UPDATE dw.CUSTOMERS SET dw_load_date = DATE '2024-02-29' WHERE dw_load_date "
+                                    L"IS NULL;"));
+  EXPECT_THAT(information, Contains(L"2 rows updated"));
+  // The transfer records its rows once.
+  EXPECT_EQ(Repository("SELECT wtr_inserted, wtr_updated FROM kv_wrk_task_run"), (Rows{{"2", "0"}}));
+}
+
+TEST_F(OdbcTransferTest, ReportsASourceItCannotReadOrAnInsertThatFails) {
+  const int unreadable = Seed().AddLoadTable({.name = "CUSTOMERS",
+                                              .loadType = "O",
+                                              .connectionKey = SourceConnection(),
+                                              .database = "dw",
+                                              .sourceColumns = "id, no_such_column",
+                                              .otherColumns = {{"lt_from_table", std::string("customers")}}});
+  EXPECT_FALSE(RunLoad(unreadable, "CUSTOMERS"));
+  EXPECT_THAT(Platform::ToUtf8(LastError()), HasSubstr("Attempt to read source tables has failed!\n"));
+
+  const int refused = Seed().AddLoadTable({.name = "NO_TABLE",
+                                           .loadType = "O",
+                                           .connectionKey = SourceConnection(),
+                                           .database = "dw",
+                                           .sourceColumns = "id",
+                                           .otherColumns = {{"lt_from_table", std::string("customers")}}});
+  EXPECT_FALSE(RunLoad(refused, "NO_TABLE"));
+  EXPECT_THAT(Platform::ToUtf8(LastError()), HasSubstr("Attempt to insert load data has failed. Aborting!\n"));
+  EXPECT_EQ(frame_->LastStatement(), L"Insert into dw.NO_TABLE\nVALUES ('1')");
+  EXPECT_EQ(Repository("SELECT wtr_inserted FROM kv_wrk_task_run"), (Rows{{"<NULL>"}}));
+
+  const int noDataSource = Seed().AddConnection({.name = "NoDsn", .type = "O"});
+  const int noSource = Seed().AddLoadTable({.name = "NO_SOURCE", .loadType = "O", .connectionKey = noDataSource});
+  EXPECT_FALSE(RunLoad(noSource, "NO_SOURCE"));
+  EXPECT_EQ(LastError(), L"No ODBC connection defined");
+}
+
+class DatabaseLinkTest : public LoadFixture {
+ protected:
+  void SetUp() override {
+    LoadFixture::SetUp();
+    Warehouse("CREATE TABLE dw.STAGE_ORDERS (ORDER_ID INTEGER, AMOUNT DECIMAL(10,2))");
+    Warehouse("INSERT INTO dw.STAGE_ORDERS VALUES (1, 10.50)");
+    Warehouse("INSERT INTO dw.STAGE_ORDERS VALUES (2, 20.00)");
+    Warehouse("CREATE TABLE dw.ORDERS (ORDER_ID INTEGER, AMOUNT DECIMAL(10,2))");
+  }
+};
+
+TEST_F(DatabaseLinkTest, RunsTheDesignersStatementWithItsNamesResolved) {
+  const int key = Seed().AddLoadTable(
+      {.name = "ORDERS",
+       .loadType = "D",
+       .connectionKey = WarehouseConnection(),
+       .database = "dw",
+       .loadStatement = "INSERT INTO [ORDERS] SELECT ORDER_ID, AMOUNT FROM [STAGE_ORDERS] WHERE ORDER_ID > "
+                        "(SELECT COUNT(*) - 1 FROM [METABASE].kv_load_tab WHERE lt_table_name = 'ORDERS')"});
+  ASSERT_TRUE(RunLoad(key, "ORDERS")) << Platform::ToUtf8(LastError());
+  EXPECT_EQ(load_->resultText, L"Load Completed Normally. 2 rows inserted.");
+  EXPECT_EQ(Warehouse("SELECT COUNT(*) FROM dw.ORDERS"), (Rows{{"2"}}));
+  EXPECT_THAT(Messages(1), Contains(HasSubstr(L"INSERT INTO dw.ORDERS SELECT ORDER_ID, AMOUNT FROM dw.STAGE_ORDERS")));
+  EXPECT_THAT(Messages(1), Contains(HasSubstr(L"FROM kvrepo.kv_load_tab WHERE")));
+  EXPECT_EQ(Repository("SELECT wtr_inserted FROM kv_wrk_task_run"), (Rows{{"2"}}));
+}
+
+TEST_F(DatabaseLinkTest, SelectsEveryColumnOfTheViewThroughTheLink) {
+  const int local = Seed().AddLoadTable({.name = "ORDERS",
+                                         .loadType = "",
+                                         .connectionKey = WarehouseConnection(),
+                                         .database = "dw",
+                                         .otherColumns = {{"lt_view_name", std::string("dw.STAGE_ORDERS")}}});
+  ASSERT_TRUE(RunLoad(local, "ORDERS")) << Platform::ToUtf8(LastError());
+  EXPECT_EQ(load_->resultText, L"Load Completed Normally. 2 rows inserted.");
+
+  const int linked = Seed().AddConnection({.name = "Linked", .type = "D", .otherColumns = {{"dc_dblink_id", std::string("remote")}}});
+  const int remote = Seed().AddLoadTable({.name = "ORDERS",
+                                          .loadType = "d",
+                                          .connectionKey = linked,
+                                          .database = "dw",
+                                          .otherColumns = {{"lt_view_name", std::string("orders_v")}}});
+  owner_->messages.clear();
+  EXPECT_FALSE(RunLoad(remote, "ORDERS"));
+  EXPECT_EQ(frame_->LastStatement(), L"Insert into dw.ORDERS\nSELECT\n * From orders_v@remote\n;");
+  EXPECT_THAT(Messages(1), ElementsAre(L"\n", L"Insert into dw.ORDERS", L"SELECT", L" * From orders_v@remote"));
+  const std::vector<std::wstring> errors = Messages(4);
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0], L"Attempt to load load table has failed!\r\n");
+  EXPECT_EQ(LastError(), errors[1]);
+}
+
+TEST_F(LoadRoadsTest, DrawsASequenceOfItsOwnWithoutAJobSequence) {
+  load_->jobSequence = 0;
+  const std::int32_t first = load_->GetNextSequence();
+  const std::int32_t second = load_->GetNextSequence();
+  EXPECT_GT(first, 0);
+  EXPECT_EQ(second, first + 1);
+  EXPECT_EQ(Repository("SELECT COUNT(*) FROM kv_wrk_sequence"), (Rows{{"2"}}));
+  load_->jobSequence = 9;
+  EXPECT_EQ(load_->GetNextSequence(), 9);
+}
+
+TEST_F(LoadRoadsTest, AppliesTransformsToTheLoadedRows) {
+  Warehouse("CREATE TABLE dw.SALES (ID INTEGER, AMOUNT INTEGER, NOTE VARCHAR(20), dw_load_date DATE)");
+  Warehouse("INSERT INTO dw.SALES VALUES (1, 10, NULL, DATE '2020-01-01')");
+  Warehouse("INSERT INTO dw.SALES VALUES (2, 20, NULL, NULL)");
+  struct Case {
+    std::string name;
+    std::vector<LoadColumnSeed> columns;
+    std::vector<std::wstring> reported;
+  };
+  const std::vector<Case> cases = {
+      {"none", {{.name = "AMOUNT", .transformType = "D", .transformCode = "AMOUNT * 2"}}, {}},
+      {"two",
+       {{.name = "AMOUNT", .transformType = "A", .transformCode = "AMOUNT + 1"},
+        {.name = "NOTE", .transformType = "A", .transformCode = "'seen'"}},
+       {L"UPDATE dw.SALES SET AMOUNT = AMOUNT + 1,NOTE = 'seen';", L"2 rows updated"}},
+      {"load date without code",
+       {{.name = "AMOUNT", .transformType = "A", .transformCode = "AMOUNT + 100"},
+        {.name = "dw_load_date", .transformType = "A"}},
+       {L"UPDATE dw.SALES SET AMOUNT = AMOUNT + 100 WHERE dw_load_date IS NULL;", L"1 rows updated"}},
+      {"load date in other case",
+       {{.name = "DW_LOAD_DATE", .transformType = "A", .transformCode = "DATE '2021-01-01'"}},
+       {L"UPDATE dw.SALES SET DW_LOAD_DATE = DATE '2021-01-01';", L"2 rows updated"}},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    const int key = Seed().AddLoadTable({.name = "SALES_" + std::to_string(++number), .columns = c.columns});
+    owner_->messages.clear();
+    EXPECT_TRUE(load_->ApplyAfterLoadTransforms(key, L"SALES", true, L"dw")) << c.name;
+    EXPECT_EQ(Messages(1), c.reported) << c.name;
+  }
+  EXPECT_EQ(Warehouse("SELECT ID, AMOUNT, NOTE FROM dw.SALES ORDER BY ID"),
+            (Rows{{"1", "11", "seen"}, {"2", "121", "seen"}}));
+  EXPECT_TRUE(load_->ApplyAfterLoadTransforms(0, L"SALES", false, L"dw"));
+
+  const int failing = Seed().AddLoadTable(
+      {.name = "SALES_BAD", .columns = {{.name = "AMOUNT", .transformType = "A", .transformCode = "NO_SUCH + 1"}}});
+  owner_->messages.clear();
+  EXPECT_TRUE(load_->ApplyAfterLoadTransforms(failing, L"SALES", true, L"dw"));
+  EXPECT_THAT(Messages(4), Contains(L"After transformation update has FAILED."));
+  EXPECT_THAT(Messages(1), Contains(L"0 rows updated"));
+}
+
+}  // namespace
+}  // namespace Kelvarin::Testing
