@@ -33,9 +33,10 @@ TEST_F(SourceMappingLifeTest, AStageTableMappingLivesThroughTheFactory) {
   auto tab = Factory().CreateSourceMappingTabTable(nullptr);
   const int key = tab->InsertWithDefaults(parent, L"Sales_src", L"ss");
   ASSERT_GT(key, 0);
-  EXPECT_THAT(Rows("SELECT smt_source_mapping_key, smt_parent_obj_key, smt_table_name, smt_short_name, smt_description, "
-                   "smt_build_key, smt_update_key, smt_gen_spec, smt_doc_16 FROM kv_source_mapping_tab"),
-              ElementsAre(std::to_string(key) + "|" + std::to_string(parent) + "|Sales_src|ss||0|0||"));
+  EXPECT_THAT(
+      Rows("SELECT smt_source_mapping_key, smt_parent_obj_key, smt_table_name, smt_short_name, smt_description, "
+           "smt_build_key, smt_update_key, smt_gen_spec, smt_doc_16 FROM kv_source_mapping_tab"),
+      ElementsAre(std::to_string(key) + "|" + std::to_string(parent) + "|Sales_src|ss||0|0||"));
   DocumentationTexts docs{};
   docs[15] = L"doc'16";
   EXPECT_TRUE(tab->Update(key, parent, L"Sales_src", L"ss", L"the source's", 0, 0, L"att", docs));
@@ -70,8 +71,7 @@ TEST_F(SourceMappingLifeTest, AStageTableMappingLivesThroughTheFactory) {
   EXPECT_TRUE(parentColumns->ApplySourceMapping(7, parent, key));
   EXPECT_THAT(Rows("SELECT sc_src_table, sc_src_column, sc_join_flag, sc_src_strategy, sc_pre_join_source, "
                    "sc_attributes FROM kv_stage_col ORDER BY sc_order"),
-              ElementsAre("src|src_id|Y|new id||a;x;", "||Y|old name||b;MANUAL_JOIN;",
-                          "||Y|old amount|other_table|"));
+              ElementsAre("src|src_id|Y|new id||a;x;", "||Y|old name||b;MANUAL_JOIN;", "||Y|old amount|other_table|"));
   EXPECT_TRUE(parentColumns->ClearSourceMapping(7, parent));
   EXPECT_THAT(Rows("SELECT sc_src_table, sc_src_column, sc_join_flag, sc_src_strategy, sc_pre_join_source, "
                    "sc_attributes FROM kv_stage_col ORDER BY sc_order"),
@@ -119,7 +119,8 @@ TEST_F(SourceMappingLifeTest, AStageTableMappingLivesThroughTheFactory) {
   EXPECT_THAT(Rows("SELECT smt_version_no, smt_source_mapping_key, smt_table_name FROM kv_source_mapping_tab_v"),
               ElementsAre("3|" + std::to_string(key) + "|Sales_src"));
   EXPECT_EQ(Count("kv_source_mapping_col_v"), 3);
-  EXPECT_THAT(Rows("SELECT sma_version_no, sma_update_template_key FROM kv_source_mapping_att_v"), ElementsAre("3|101"));
+  EXPECT_THAT(Rows("SELECT sma_version_no, sma_update_template_key FROM kv_source_mapping_att_v"),
+              ElementsAre("3|101"));
   EXPECT_THAT(Rows("SELECT smx_version_no, smx_custom_gen_spec FROM kv_source_mapping_xat_v"), ElementsAre("3|cgs"));
   auto versions = Factory().CreateSourceMappingTabVTable(nullptr)->GetByVersionAndParentObjectKey(3, parent);
   ASSERT_FALSE(versions->IsEmpty());
@@ -127,8 +128,9 @@ TEST_F(SourceMappingLifeTest, AStageTableMappingLivesThroughTheFactory) {
   EXPECT_EQ(Rdbms::ToWString(versions->Current().tableName), L"Sales_src");
   versions.reset();
 
-  Rows("INSERT INTO kv_stage_col_v (sc_version_no, sc_obj_key, sc_col_key, sc_col_name) "
-       "SELECT 3, sc_obj_key, sc_col_key, sc_col_name FROM kv_stage_col");
+  Rows(
+      "INSERT INTO kv_stage_col_v (sc_version_no, sc_obj_key, sc_col_key, sc_col_name) "
+      "SELECT 3, sc_obj_key, sc_col_key, sc_col_name FROM kv_stage_col");
   const int copy = AddStageTable("Sales copy", "stage_sales_copy");
   const int copyName = AddStageColumn(copy, "NAME", 1, "", "", "", "");
   const int copyId = AddStageColumn(copy, "id", 2, "", "", "", "");
@@ -142,20 +144,21 @@ TEST_F(SourceMappingLifeTest, AStageTableMappingLivesThroughTheFactory) {
                    "WHERE smt_source_mapping_key = " +
                    std::to_string(restored)),
               ElementsAre(std::to_string(copy) + "|ss2|the source's"));
-  EXPECT_THAT(Rows("SELECT smc_parent_col_key, smc_src_table FROM kv_source_mapping_col WHERE smc_source_mapping_key = " +
-                   std::to_string(restored) + " ORDER BY smc_parent_col_key"),
-              ElementsAre(std::to_string(copyName) + "|", std::to_string(copyId) + "|src"));
+  EXPECT_THAT(
+      Rows("SELECT smc_parent_col_key, smc_src_table FROM kv_source_mapping_col WHERE smc_source_mapping_key = " +
+           std::to_string(restored) + " ORDER BY smc_parent_col_key"),
+      ElementsAre(std::to_string(copyName) + "|", std::to_string(copyId) + "|src"));
   EXPECT_THAT(Rows("SELECT sma_update_template_key FROM kv_source_mapping_att WHERE sma_source_mapping_key = " +
                    std::to_string(restored)),
               ElementsAre("101"));
 
   // Deleting the first parent's mappings leaves the restored one.
   Factory().CreateSourceMappingEntityJoin(nullptr)->DeleteByParentObjectKey(parent);
-  for (const std::string& rows : {"kv_source_mapping_tab WHERE smt_source_mapping_key = ",
-                                   "kv_source_mapping_col WHERE smc_source_mapping_key = ",
-                                   "kv_source_mapping_att WHERE sma_source_mapping_key = ",
-                                   "kv_source_mapping_xat WHERE smx_source_mapping_key = "}) {
-    EXPECT_EQ(Count(rows + std::to_string(key)), 0) << rows;
+  for (const char* rows : {"kv_source_mapping_tab WHERE smt_source_mapping_key = ",
+                           "kv_source_mapping_col WHERE smc_source_mapping_key = ",
+                           "kv_source_mapping_att WHERE sma_source_mapping_key = ",
+                           "kv_source_mapping_xat WHERE smx_source_mapping_key = "}) {
+    EXPECT_EQ(Count(std::string(rows) + std::to_string(key)), 0) << rows;
   }
   EXPECT_EQ(Count("kv_source_mapping_tab"), 1);
   EXPECT_EQ(Count("kv_source_mapping_col"), 2);
