@@ -22,6 +22,12 @@ void OdbcTestEnvironment::AddDataSource(const std::string& name, const std::stri
 }
 
 void OdbcTestEnvironment::Write() const {
+  WriteFiles();
+  ::setenv("ODBCSYSINI", folder_.c_str(), 1);
+  ::setenv("ODBCINI", (folder_ / "odbc.ini").c_str(), 1);
+}
+
+void OdbcTestEnvironment::WriteFiles() const {
   {
     std::ofstream out(folder_ / "odbcinst.ini", std::ios::trunc);
     for (const auto& [name, library] : drivers_) {
@@ -38,8 +44,6 @@ void OdbcTestEnvironment::Write() const {
     }
     if (!out) throw std::runtime_error("cannot write odbc.ini in " + folder_.string());
   }
-  ::setenv("ODBCSYSINI", folder_.c_str(), 1);
-  ::setenv("ODBCINI", (folder_ / "odbc.ini").c_str(), 1);
 }
 
 std::vector<std::string> OdbcTestEnvironment::EnvironmentEntries() const {

@@ -21,6 +21,8 @@ class OdbcTestEnvironment {
   // Writes both files and sets ODBCSYSINI and ODBCINI in this process's environment
   // (children inherit them).
   void Write() const;
+  // Writes both files only, for a configuration that other processes use.
+  void WriteFiles() const;
 
   const std::filesystem::path& Folder() const { return folder_; }
   // ODBCSYSINI=... and ODBCINI=... for a child's environment.

@@ -114,6 +114,32 @@ int RepositorySeed::AddLoadTable(const LoadTableSeed& loadTable) {
   return key;
 }
 
+int RepositorySeed::AddStageTable(const std::string& name, int targetKey) {
+  const int key = AddObject(name, ObjectType::StageTable, targetKey);
+  Insert("kv_stage_tab",
+         {{"st_obj_key", Number(key)}, {"st_table_name", name}, {"st_short_name", TextOrNull(name.substr(0, 22))}});
+  return key;
+}
+
+int RepositorySeed::AddIndex(int tableKey, const IndexSeed& index) {
+  ColumnValues values{{"ih_obj_key", Number(tableKey)},
+                      {"ih_index_name", index.name},
+                      {"ih_rebuild_freq", std::string("Daily")}};
+  if (index.unique) values.emplace_back("ih_unique", std::string("Y"));
+  bool activeGiven = false;
+  for (const auto& column : index.otherColumns) activeGiven = activeGiven || column.first == "ih_active";
+  if (!activeGiven) values.emplace_back("ih_active", std::string("Y"));
+  const int key = static_cast<int>(Insert("kv_index_header", Concat(values, index.otherColumns)));
+  int position = 0;
+  for (const auto& column : index.columns) {
+    Insert("kv_index_col", {{"ic_obj_key", Number(tableKey)},
+                            {"ic_index_key", Number(key)},
+                            {"ic_column_no", Number(++position)},
+                            {"ic_column", column}});
+  }
+  return key;
+}
+
 int RepositorySeed::AddScriptLanguage(const ScriptLanguageSeed& language) {
   return static_cast<int>(Insert("kv_script_language", {{"sl_name", language.name},
                                                         {"sl_description", TextOrNull(language.description)},

@@ -31,6 +31,7 @@ namespace Kelvarin::Testing::Repository {
 namespace ObjectType {
 constexpr int Procedure = 1;
 constexpr int HostScript = 3;
+constexpr int StageTable = 7;
 constexpr int LoadTable = 8;
 constexpr int Connection = 11;
 }  // namespace ObjectType
@@ -39,10 +40,13 @@ constexpr int Connection = 11;
 namespace ActionType {
 constexpr int Drop = 1;
 constexpr int Create = 2;
+constexpr int DropIndexes = 3;
+constexpr int PreDropIndexes = 4;
 constexpr int Load = 5;
 constexpr int Update = 6;
 constexpr int Execute = 7;
 constexpr int Process = 8;
+constexpr int BuildIndexes = 9;
 }  // namespace ActionType
 
 // Further columns of a row, by name; names are checked against the table.
@@ -109,6 +113,13 @@ struct LoadTableSeed {
   ColumnValues otherColumns{};            // any further kv_load_tab columns (trigger settings, ...)
 };
 
+struct IndexSeed {
+  std::string name{};
+  std::vector<std::string> columns{};  // in index order
+  bool unique = false;
+  ColumnValues otherColumns{};  // further kv_index_header columns (type, partition, active, a given key, ...)
+};
+
 struct ScriptLanguageSeed {
   std::string name{};
   std::string fileExtension{};  // without the dot
@@ -173,6 +184,9 @@ class RepositorySeed {
   int AddConnection(const ConnectionSeed& connection);
   int AddTarget(const TargetSeed& target);
   int AddLoadTable(const LoadTableSeed& loadTable);
+  int AddStageTable(const std::string& name, int targetKey);
+  // An index of a table (active unless otherColumns say otherwise, rebuilt daily); returns its key.
+  int AddIndex(int tableKey, const IndexSeed& index);
   int AddScriptLanguage(const ScriptLanguageSeed& language);
   int AddScript(const ScriptSeed& script);
   int AddProcedure(const ProcedureSeed& procedure);

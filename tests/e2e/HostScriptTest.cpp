@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "testing/repository/RepositorySeed.h"
 #include "testing/standins/StandInJournal.h"
 #include "tests/e2e/JobRunnerFixture.h"

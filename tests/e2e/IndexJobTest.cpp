@@ -51,25 +51,12 @@ class IndexJobTest : public ::testing::Test {
                                                  .extractUser = "dwuser",
                                                  .extractPassword = password});
     target_ = Seed().AddTarget({.name = name + "_target", .connectionKey = connection, .database = "dw"});
-    const int key = Seed().AddObject(name, kStageTable, target_);
-    Seed().Insert("kv_stage_tab", {{"st_obj_key", Number(key)}, {"st_table_name", name}, {"st_short_name", name}});
-    return key;
+    return Seed().AddStageTable(name, target_);
   }
   int AddIndex(int table, const std::string& name, const std::string& column, Repository::ColumnValues values = {},
                int key = 0) {
-    values.insert(values.end(), {{"ih_obj_key", Number(table)},
-                                 {"ih_index_name", name},
-                                 {"ih_rebuild_freq", std::string("Daily")}});
     if (key > 0) values.emplace_back("ih_index_key", Number(key));
-    bool active = false;
-    for (const auto& value : values) active = active || value.first == "ih_active";
-    if (!active) values.emplace_back("ih_active", std::string("Y"));
-    const int index = static_cast<int>(Seed().Insert("kv_index_header", values));
-    Seed().Insert("kv_index_col", {{"ic_obj_key", Number(table)},
-                                   {"ic_index_key", Number(index)},
-                                   {"ic_column_no", Number(1)},
-                                   {"ic_column", column}});
-    return index;
+    return Seed().AddIndex(table, {.name = name, .columns = {column}, .otherColumns = values});
   }
 
   // One job of the given tasks (name, object key, object type, action), run by one thread.

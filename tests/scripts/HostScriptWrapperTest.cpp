@@ -48,8 +48,9 @@ class HostScriptWrapperTest : public Testing::MetaComRepositoryTest {
   // Runs the wrapper as the task road does and gives its audit file.
   std::string Run(const HostScriptWrapper& wrapper) {
     const CommandResult result = RunCommandLine(Platform::ToUtf8(wrapper.RunLine()), wrapper.ChildEnvironment());
-    EXPECT_EQ(result.status, 1) << Platform::ToUtf8(result.message) << FileText(Platform::ToUtf8(wrapper.errorPath));
-    return FileText(Platform::ToUtf8(wrapper.auditPath));
+    EXPECT_EQ(result.status, 1) << Platform::ToUtf8(result.message)
+                                << Testing::FileText(Platform::ToUtf8(wrapper.errorPath));
+    return Testing::FileText(Platform::ToUtf8(wrapper.auditPath));
   }
   std::wstring Work() const { return Platform::FromUtf8(work_.string()); }
 
@@ -85,7 +86,7 @@ TEST_P(HostScriptWrapperTest, ShellWrapperQuotesValuesAndKeepsSecretsInTheChilds
   EXPECT_EQ(wrapper.bodyPath, L"");
   EXPECT_EQ(wrapper.childEnvironment,
             (std::map<std::wstring, std::wstring>{{L"KVL_PWD", L"Se'cr3t"}}));
-  EXPECT_EQ(FileText(Platform::ToUtf8(wrapper.wrapperPath)),
+  EXPECT_EQ(Testing::FileText(Platform::ToUtf8(wrapper.wrapperPath)),
             "#!/bin/sh\n"
             "export KVL_VALUE='it'\\''s \"quoted\" $HOME `id` \xE2\x80\x99\n touch pwned'\n"
             "export KVL_PWD\n"
@@ -104,7 +105,7 @@ TEST_P(HostScriptWrapperTest, ShellWrapperQuotesValuesAndKeepsSecretsInTheChilds
             "value=it's \"quoted\" $HOME `id` \xE2\x80\x99\n touch pwned\n"
             "pwd=Se'cr3t user=[] opt=default\n"
             "2024-01-31\n");
-  EXPECT_EQ(FileText(Platform::ToUtf8(wrapper.errorPath)), "oops\n");
+  EXPECT_EQ(Testing::FileText(Platform::ToUtf8(wrapper.errorPath)), "oops\n");
   EXPECT_FALSE(std::filesystem::exists("pwned"));
   EXPECT_FALSE(Platform::GetEnvironmentVariable(L"KVL_PWD").has_value());
 }
@@ -130,7 +131,7 @@ TEST_P(HostScriptWrapperTest, PowerShellWrapperRunsWithPwshFromThePath) {
   EXPECT_EQ(wrapper.program, Platform::FromUtf8(KV_STANDIN_BIN) + L"/pwsh");
   EXPECT_EQ(wrapper.arguments, L"-ExecutionPolicy Bypass -File '" + wrapper.wrapperPath + L"' >'" + Work() +
                                    L"/kvla_T1a.aud' 2>'" + Work() + L"/kvla_T1a.err'");
-  EXPECT_EQ(FileText(Platform::ToUtf8(wrapper.wrapperPath)),
+  EXPECT_EQ(Testing::FileText(Platform::ToUtf8(wrapper.wrapperPath)),
             "${env:KVL_VALUE} = 'it''s \"quoted\" $HOME `id` \xE2\x80\x99\xE2\x80\x99\n touch pwned'\n"
             "${env:KVL_PWD} = ${env:KVL_PWD}\n"
             "${env:KVL_USER} = ''\n"
@@ -160,8 +161,8 @@ TEST_P(HostScriptWrapperTest, TokensOfTheLinesAreReplaced) {
       Lines({L"sh $KVL_SCRIPT_helper_CODE$ $PRUN_DATE$", L"echo $KVL_SCRIPT_nobody_CODE$", L"echo $KVL_SRCCFG_a$"}),
       *languages_, *metaCom_, true, properties);
   const std::string inlined = work_.string() + "/kvla_T1_helper.sh";
-  EXPECT_EQ(FileText(inlined), "echo helped\nexit 0\n");
-  EXPECT_EQ(FileText(Platform::ToUtf8(wrapper.wrapperPath)), "#!/bin/sh\n"
+  EXPECT_EQ(Testing::FileText(inlined), "echo helped\nexit 0\n");
+  EXPECT_EQ(Testing::FileText(Platform::ToUtf8(wrapper.wrapperPath)), "#!/bin/sh\n"
                                                              "export KVL_TASK_NAME='T1'\n"
                                                              "sh " + inlined + " 2024-01-31\n"
                                                              "echo $KVL_SCRIPT_nobody_CODE$\n"
@@ -181,9 +182,9 @@ TEST_P(HostScriptWrapperTest, UserDefinedLanguageRunsItsCommandOnTheBody) {
   const HostScriptWrapper wrapper = Write(ScriptType::FromLanguage(L"X", awk, 0, L"Awk"), environment,
                                           {L"BEGIN { print \"awk ran for \" ENVIRON[\"KVL_TASK_NAME\"] }"});
   EXPECT_EQ(wrapper.bodyPath, Work() + L"/kvla_T1x.awk");
-  EXPECT_EQ(FileText(Platform::ToUtf8(wrapper.wrapperPath)),
+  EXPECT_EQ(Testing::FileText(Platform::ToUtf8(wrapper.wrapperPath)),
             "#!/bin/sh\nexport KVL_TASK_NAME='T1'\nawk -f '" + work_.string() + "/kvla_T1x.awk'\n");
-  EXPECT_EQ(FileText(Platform::ToUtf8(wrapper.bodyPath)),
+  EXPECT_EQ(Testing::FileText(Platform::ToUtf8(wrapper.bodyPath)),
             "BEGIN { print \"awk ran for \" ENVIRON[\"KVL_TASK_NAME\"] }\n");
   EXPECT_EQ(Run(wrapper), "awk ran for T1\n");
 
