@@ -24,11 +24,6 @@ constexpr const wchar_t* kCopiedColumns =
     L"smt_doc_5, smt_doc_6, smt_doc_7, smt_doc_8, smt_doc_9, smt_doc_10, smt_doc_11, smt_doc_12, smt_doc_13, "
     L"smt_doc_14, smt_doc_15, smt_doc_16 ";
 
-std::wstring ColumnsWithoutKey() { return std::wstring(L"(") + kColumnsAfterKey + kColumnsAfterGenSpec; }
-std::wstring ColumnsWithKey() {
-  return std::wstring(L"(smt_source_mapping_key, ") + kColumnsAfterKey + kColumnsAfterGenSpec;
-}
-
 bool IsDecimalInteger(const std::wstring& text) {
   const std::size_t start = !text.empty() && text.front() == L'-' ? 1 : 0;
   return text.size() > start && std::all_of(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(),
@@ -46,6 +41,14 @@ std::wstring LowestTemplateSlot(wchar_t kind) {
 }
 
 }  // namespace
+
+std::wstring SourceMappingTabColumnsWithoutKey() {
+  return std::wstring(L"(") + kColumnsAfterKey + kColumnsAfterGenSpec;
+}
+
+std::wstring SourceMappingTabColumnsWithKey() {
+  return std::wstring(L"(smt_source_mapping_key, ") + kColumnsAfterKey + kColumnsAfterGenSpec;
+}
 
 ColumnBindings SourceMappingTabTableRow::GetColumnBindings() {
   ColumnBindings columns{{L"smt_source_mapping_key", &sourceMappingKey, 1, 0},
@@ -340,13 +343,9 @@ void SourceMappingTabTable::DeleteBySourceMappingKey(std::int32_t sourceMappingK
           StatementTerminator());
 }
 
-std::wstring SourceMappingTabTableSqlServer::InsertColumns() const { return ColumnsWithoutKey(); }
 std::wstring SourceMappingTabTableSqlServer::ReadBackStatement(std::int32_t, const std::wstring&) const {
   return L"SELECT @@IDENTITY" + StatementTerminator();
 }
-std::wstring SourceMappingTabTableDb2::InsertColumns() const { return ColumnsWithoutKey(); }
-std::wstring SourceMappingTabTableTeradata::InsertColumns() const { return ColumnsWithKey(); }
-std::wstring SourceMappingTabTableOracle::InsertColumns() const { return ColumnsWithKey(); }
 
 std::unique_ptr<SourceMappingTabTable> CreateSourceMappingTabTable(const Rdbms::IMetadataRepository& repository,
                                                                    std::shared_ptr<Rdbms::IStatement> statement) {

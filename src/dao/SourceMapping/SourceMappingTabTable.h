@@ -193,46 +193,30 @@ class SourceMappingTabTable : public ISourceMappingTabTable, protected Repositor
                               const std::wstring& from);
 };
 
-class SourceMappingTabTableSqlServer final : public SourceMappingTabTable {
- public:
-  using SourceMappingTabTable::SourceMappingTabTable;
+// `ValuesHead` and `SelectHead` of a flavour; SQL Server also reads the key back its own way.
+#define KV_SOURCE_MAPPING_TAB_FLAVOUR(Name, Columns, Head, Extra)                        \
+  class SourceMappingTabTable##Name final : public SourceMappingTabTable {               \
+   public:                                                                               \
+    using SourceMappingTabTable::SourceMappingTabTable;                                  \
+                                                                                         \
+   protected:                                                                            \
+    std::wstring InsertColumns() const override { return Columns(); }                    \
+    std::wstring ValuesHead() const override { return std::wstring(L"(") + Head; }       \
+    std::wstring SelectHead() const override { return std::wstring(L"SELECT ") + Head; } \
+    Extra                                                                                \
+  };
 
- protected:
-  std::wstring InsertColumns() const override;
-  std::wstring ValuesHead() const override { return L"("; }
-  std::wstring SelectHead() const override { return L"SELECT "; }
-  std::wstring ReadBackStatement(std::int32_t parentObjKey, const std::wstring& tableName) const override;
-};
+// The INSERT column lists without and with the key column.
+std::wstring SourceMappingTabColumnsWithoutKey();
+std::wstring SourceMappingTabColumnsWithKey();
 
-class SourceMappingTabTableDb2 final : public SourceMappingTabTable {
- public:
-  using SourceMappingTabTable::SourceMappingTabTable;
-
- protected:
-  std::wstring InsertColumns() const override;
-  std::wstring ValuesHead() const override { return L"("; }
-  std::wstring SelectHead() const override { return L"SELECT "; }
-};
-
-class SourceMappingTabTableTeradata final : public SourceMappingTabTable {
- public:
-  using SourceMappingTabTable::SourceMappingTabTable;
-
- protected:
-  std::wstring InsertColumns() const override;
-  std::wstring ValuesHead() const override { return L"(NULL, "; }
-  std::wstring SelectHead() const override { return L"SELECT NULL, "; }
-};
-
-class SourceMappingTabTableOracle final : public SourceMappingTabTable {
- public:
-  using SourceMappingTabTable::SourceMappingTabTable;
-
- protected:
-  std::wstring InsertColumns() const override;
-  std::wstring ValuesHead() const override { return L"(kv_source_mapping_tab_seq.nextval, "; }
-  std::wstring SelectHead() const override { return L"SELECT kv_source_mapping_tab_seq.nextval, "; }
-};
+KV_SOURCE_MAPPING_TAB_FLAVOUR(SqlServer, SourceMappingTabColumnsWithoutKey, L"",
+                              std::wstring ReadBackStatement(std::int32_t parentObjKey, const std::wstring& tableName)
+                                  const override;)
+KV_SOURCE_MAPPING_TAB_FLAVOUR(Db2, SourceMappingTabColumnsWithoutKey, L"", )
+KV_SOURCE_MAPPING_TAB_FLAVOUR(Teradata, SourceMappingTabColumnsWithKey, L"NULL, ", )
+KV_SOURCE_MAPPING_TAB_FLAVOUR(Oracle, SourceMappingTabColumnsWithKey, L"kv_source_mapping_tab_seq.nextval, ", )
+#undef KV_SOURCE_MAPPING_TAB_FLAVOUR
 
 // The flavour of the repository type; others refused ("Unsupported metadata repository type").
 std::unique_ptr<SourceMappingTabTable> CreateSourceMappingTabTable(const Rdbms::IMetadataRepository& repository,

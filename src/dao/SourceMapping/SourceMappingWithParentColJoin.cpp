@@ -10,19 +10,8 @@ ColumnBindings SourceMappingWithParentColJoinRow::GetColumnBindings(const std::w
                          {columnPrefix + L"_col_key", &colKey, 1, 0},
                          {columnPrefix + L"_display_name", &displayName, 256, 0},
                          {columnPrefix + L"_data_type", &dataType, 256, 0},
-                         {L"oo_type_key", &srcObjectType, 1, 0},
-                         {L"smc_source_mapping_key", &sourceMappingKey, 1, 0},
-                         {L"smc_parent_col_key", &parentColKey, 1, 0},
-                         {L"smc_src_table", &srcTable, 64, 0},
-                         {L"smc_src_column", &srcColumn, 64, 0},
-                         {L"smc_transform_type", &transformType, 1, 0},
-                         {L"smc_transform_model", &transformModel, 4000, 0},
-                         {L"smc_transform_code", &transformCode, 4000, 0},
-                         {L"smc_join_flag", &joinFlag, 1, 0},
-                         {L"smc_src_strategy", &srcStrategy, 4000, 0},
-                         {L"smc_pre_join_source", &preJoinSource, 64, 0},
-                         {L"smc_attributes", &attributes, 4000, 0}};
-  AppendNumberedColumns(columns, L"smc_doc_", docs, 4000);
+                         {L"oo_type_key", &srcObjectType, 1, 0}};
+  for (const ColumnBinding& column : SourceMappingColTableRow::GetColumnBindings()) columns.push_back(column);
   return columns;
 }
 

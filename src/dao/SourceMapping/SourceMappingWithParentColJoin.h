@@ -3,37 +3,26 @@
 // the object type of the object that each mapping column names as its source table; in the
 // parent's column order. The same SQL for every repository type.
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "dao/DaoCreation.h"
 #include "dao/DataAccessObject.h"
+#include "dao/SourceMapping/SourceMappingColTable.h"
 #include "rdbms/CompoundDataType.h"
 #include "rdbms/ScalarDataType.h"
 
 namespace Kelvarin::Dao {
 
-// The first four columns are named with the parent's column prefix.
-struct SourceMappingWithParentColJoinRow {
+// The parent column's name, key, display name and data type (named with the parent's column
+// prefix), the source object's type, then the mapping column.
+struct SourceMappingWithParentColJoinRow : SourceMappingColTableRow {
   Rdbms::WideTextDataType colName;
   Rdbms::IntegerDataType colKey;
   Rdbms::WideTextDataType displayName;
   Rdbms::WideTextDataType dataType;
   Rdbms::IntegerDataType srcObjectType;  // oo_type_key; NULL when no object has that name
-  Rdbms::IntegerDataType sourceMappingKey;
-  Rdbms::IntegerDataType parentColKey;
-  Rdbms::WideTextDataType srcTable;
-  Rdbms::WideTextDataType srcColumn;
-  Rdbms::WideTextDataType transformType;
-  Rdbms::WideTextDataType transformModel;
-  Rdbms::WideTextDataType transformCode;
-  Rdbms::WideTextDataType joinFlag;
-  Rdbms::WideTextDataType srcStrategy;
-  Rdbms::WideTextDataType preJoinSource;
-  Rdbms::WideTextDataType attributes;
-  std::array<Rdbms::WideTextDataType, 16> docs;
 
   ColumnBindings GetColumnBindings(const std::wstring& columnPrefix);
 };
