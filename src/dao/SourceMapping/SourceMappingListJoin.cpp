@@ -5,7 +5,7 @@
 namespace Kelvarin::Dao {
 namespace {
 
-constexpr std::int32_t kOracle = 5;
+constexpr std::int32_t kOracleRepositoryType = 5;
 
 struct AliasedJoin {
   const wchar_t* table;
@@ -63,7 +63,7 @@ ColumnBindings SourceMappingListJoinRow::GetColumnBindings() {
 std::shared_ptr<IRowSet<SourceMappingListJoinRow>> SourceMappingListJoin::ListSourceMappings(std::int32_t objectTypeKey,
                                                                                              std::int32_t groupKey,
                                                                                              std::int32_t projectKey) {
-  const std::wstring aliasKeyword = RepositoryType() == kOracle ? L"" : L"AS ";
+  const std::wstring aliasKeyword = RepositoryType() == kOracleRepositoryType ? L"" : L"AS ";
   const std::wstring& q = TableQualifier();
   std::wstring sql = L"SELECT DISTINCT " + SelectList<SourceMappingListJoinRow>() + L"\nFROM " + q +
                      L"kv_obj_object\nJOIN " + q + L"kv_source_mapping_tab\n  ON smt_parent_obj_key = oo_obj_key\n" +

@@ -19,16 +19,10 @@ constexpr const wchar_t* kColumnsAfterGenSpec =
     L"smt_doc_8, smt_doc_9, smt_doc_10, smt_doc_11, smt_doc_12, smt_doc_13, smt_doc_14, smt_doc_15, smt_doc_16) ";
 
 // The columns an insert copy takes over from the copied row; build and update key become 0.
-constexpr const wchar_t* kCopiedColumns =
+constexpr const wchar_t* kCopiedHeaderColumns =
     L"smt_description, 0, 0, smt_gen_spec, smt_where, smt_attributes, smt_doc_1, smt_doc_2, smt_doc_3, smt_doc_4, "
     L"smt_doc_5, smt_doc_6, smt_doc_7, smt_doc_8, smt_doc_9, smt_doc_10, smt_doc_11, smt_doc_12, smt_doc_13, "
     L"smt_doc_14, smt_doc_15, smt_doc_16 ";
-
-bool IsDecimalInteger(const std::wstring& text) {
-  const std::size_t start = !text.empty() && text.front() == L'-' ? 1 : 0;
-  return text.size() > start && std::all_of(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(),
-                                            [](wchar_t c) { return c >= L'0' && c <= L'9'; });
-}
 
 // The template-key column of the lowest 'L' slot whose indicator holds `kind`.
 std::wstring LowestTemplateSlot(wchar_t kind) {
@@ -99,7 +93,7 @@ std::int32_t SourceMappingTabTable::InsertCopyFrom(std::int32_t parentObjKey, co
   const bool copied =
       ExecuteChange(L"INSERT INTO " + TableQualifier() + L"kv_source_mapping_tab " + InsertColumns() + SelectHead() +
                     std::to_wstring(parentObjKey) + L", " + QuoteSqlString(tableName) + L", " +
-                    QuoteSqlString(shortName) + L", " + kCopiedColumns + from + StatementTerminator());
+                    QuoteSqlString(shortName) + L", " + kCopiedHeaderColumns + from + StatementTerminator());
   // Without a copied row the read-back would find another mapping of the parent by its name.
   if (!copied) return -1;
   return ReadBackKey(ReadBackStatement(parentObjKey, tableName));
