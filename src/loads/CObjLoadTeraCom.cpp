@@ -236,7 +236,7 @@ bool CObjLoadTeraCom::Dispatch(std::int32_t key, const std::wstring& tableName, 
   switch (Platform::FirstCharacter(row.loadType)) {
     case L'S':
       if ((type == ConnectionType::UnixLinux || type == ConnectionType::Hadoop) && scriptType.IsUnix()) {
-        return RefuseRoad(L"Script loads over Unix connections are not supported in this build of the job runner.");
+        return reportedRoad(UnixScriptLoad(key));
       }
       if (type == ConnectionType::Windows && scriptType.IsWindows()) {
         return RefuseRoad(L"Windows script loads are not supported in this build of the job runner.");
@@ -371,10 +371,6 @@ std::int32_t CObjLoadTeraCom::NativeLoad(std::int32_t, const std::wstring&, std:
                                          std::int32_t) {
   RefuseRoad(L"Native loads are not supported in this build of the job runner.");
   return 0;
-}
-
-bool CObjLoadTeraCom::RunBteqProcedure(const std::wstring&, std::int32_t, std::int32_t, std::int32_t) {
-  return RefuseRoad(L"BTEQ procedures are not supported in this build of the job runner.");
 }
 
 }  // namespace Kelvarin

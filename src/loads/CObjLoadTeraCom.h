@@ -48,9 +48,11 @@ class CObjLoadTeraCom {
   bool Load(std::int32_t objectKey, const std::wstring& taskName, std::int32_t first, std::int32_t second);
   std::int32_t NativeLoad(std::int32_t objectKey, const std::wstring& taskName, std::int32_t first, std::int32_t second,
                           std::int32_t sourceConnectionKey, std::int32_t objectType);
-  // True when the procedure's BTEQ script was written, run and ended without a failure code.
+  // Runs the procedure's BTEQ text on the procedure's connection: true when bteq ran (its outcome
+  // then in the result code and text), false when the run could not be prepared or started. A
+  // `completionMessage` other than 0 reports "Bteq Script Completed".
   bool RunBteqProcedure(const std::wstring& procedureName, std::int32_t sequence, std::int32_t objectKey,
-                        std::int32_t number);
+                        std::int32_t completionMessage);
 
   // The job sequence when there is one, else a new sequence of this session from the repository
   // (0 when it cannot be drawn).
@@ -67,6 +69,10 @@ class CObjLoadTeraCom {
                       bool beforeLoad, std::int32_t sequence);
   // The load of a flat file through the loader utility its options name.
   bool FileLoad(std::int32_t objectKey, std::int32_t connectionKey);
+  // A script load on a Unix or Hadoop host through the remote-execution program, which reads the
+  // load table, its script and connection itself; true when its result log says the load
+  // succeeded or ended with warnings.
+  bool UnixScriptLoad(std::int32_t objectKey);
 
   CMainFrameShared* frame = nullptr;
   IBroWnd* owner = nullptr;
@@ -134,6 +140,7 @@ class CObjLoadTeraCom {
     bool triggerFound = false;
     std::vector<FoundDataFile> dataFiles;
     std::int32_t sequence = 0;
+    bool loadTableRead = false;
   };
 
   // A road this build does not have: a failure the task reports as it is.
@@ -176,6 +183,14 @@ class CObjLoadTeraCom {
   std::optional<std::int32_t> NextFileSequence();
   void MoveReported(const std::wstring& from, const std::wstring& to, bool lineEnd);
   bool FastLoad(FileLoadRun& run);
+  bool MultiLoad(FileLoadRun& run);
+  // The run of fastload or mload: script, counts, outcome, a failed load's files moved, the output
+  // copied into the error log.
+  bool LoaderUtilityLoad(FileLoadRun& run, bool multiLoad);
+  // A failed load's data file (and trigger) moved to the data error folder, when the load table
+  // renames its files and the job names that folder.
+  void MoveFailedLoadFiles(const FileLoadRun& run, std::int32_t exitCode);
+  bool TptLoad(FileLoadRun& run);
   // Copies the utility's output into the error log through bteq; false when its files cannot be
   // written or it cannot be run.
   bool CopyUtilityLog(const std::vector<std::wstring>& output, std::int32_t firstNumber);

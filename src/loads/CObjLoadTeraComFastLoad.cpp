@@ -1,8 +1,9 @@
-// The FastLoad loader of the file load, and the copy of a loader utility's output into the
-// repository's error log through bteq.
+// The FastLoad and MultiLoad loaders of the file load, and the copy of a loader utility's output
+// into the repository's error log through bteq.
 
 #include "loads/CObjLoadTeraCom.h"
 #include "loads/FastLoadScript.h"
+#include "loads/MultiLoadScript.h"
 #include "loads/UtilityLogCopy.h"
 #include "metacom/AttributeOptions.h"
 #include "platform/Text.h"
@@ -25,13 +26,6 @@ std::int32_t CountAfter(const std::wstring& line, std::size_t at, std::size_t ma
   return ReadAttributeNumber(Platform::Trim(rest));
 }
 
-bool ReadLines(const std::wstring& path, std::vector<std::wstring>& lines) {
-  Platform::TextFileReader reader;
-  if (!reader.Open(Platform::ToUtf8(path))) return false;
-  for (std::wstring line; reader.ReadLine(line);) lines.push_back(line);
-  return true;
-}
-
 }  // namespace
 
 std::optional<std::int32_t> CObjLoadTeraCom::RunWithCredentials(const std::wstring& shellFile,
@@ -42,7 +36,10 @@ std::optional<std::int32_t> CObjLoadTeraCom::RunWithCredentials(const std::wstri
                           {"KVL_USER=" + Platform::ToUtf8(user), "KVL_PWD=" + Platform::ToUtf8(password)}, error);
 }
 
-bool CObjLoadTeraCom::FastLoad(FileLoadRun& run) {
+bool CObjLoadTeraCom::FastLoad(FileLoadRun& run) { return LoaderUtilityLoad(run, false); }
+bool CObjLoadTeraCom::MultiLoad(FileLoadRun& run) { return LoaderUtilityLoad(run, true); }
+
+bool CObjLoadTeraCom::LoaderUtilityLoad(FileLoadRun& run, bool multiLoad) {
   run.sequence = GetNextSequence();
   // The name and the number apart, so that no two loads' work files share a name.
   const std::wstring base = Format(L"kvl_%s_%d", run.object.name, run.sequence);
@@ -69,7 +66,7 @@ bool CObjLoadTeraCom::FastLoad(FileLoadRun& run) {
   input.fileParsed = run.loadTable.fileParsed;
   input.loadedFile = loaded.directory + loaded.name;
   input.columns = run.columns;
-  std::wstring script = BuildFastLoadControlScript(input);
+  std::wstring script = multiLoad ? BuildMultiLoadControlScript(input) : BuildFastLoadControlScript(input);
   for (const auto& [name, value] : ReadLoadParameters(Platform::ToUtf8(run.parametersFile))) {
     script = Platform::Replace(script, L"%" + name + L"%", value);
   }
@@ -77,7 +74,7 @@ bool CObjLoadTeraCom::FastLoad(FileLoadRun& run) {
     return Fail(L"An attempt to create the file " + controlScript + L" has failed!");
   }
   if (!Platform::WriteTextFile(Platform::ToUtf8(shellFile),
-                               FastLoadShellLine(frame->dataWarehouseDatabase, controlScript,
+                               LoaderShellLine(multiLoad ? L"mload -b" : L"fastload", frame->dataWarehouseDatabase, controlScript,
                                                  run.options.characterSet, outputFile, errorFile))) {
     return Fail(L"An attempt to create the file " + shellFile + L" has failed!");
   }
@@ -91,7 +88,7 @@ bool CObjLoadTeraCom::FastLoad(FileLoadRun& run) {
   }
 
   std::vector<std::wstring> output;
-  const bool outputRead = ReadLines(outputFile, output);
+  const bool outputRead = Platform::ReadTextLines(Platform::ToUtf8(outputFile), output);
   for (const std::wstring& line : output) {
     if (std::size_t at = line.find(L"Total Inserts Applied"); at != std::wstring::npos) {
       rowsInserted += CountAfter(line, at, 21);
@@ -102,7 +99,7 @@ bool CObjLoadTeraCom::FastLoad(FileLoadRun& run) {
       rowsUpdated += ReadAttributeNumber(Platform::Trim(line.substr(at + 8)));
     }
   }
-  const UtilityOutcome outcome = MapUtilityExitCode(*exitCode, L"fastload");
+  const UtilityOutcome outcome = MapUtilityExitCode(*exitCode, multiLoad ? L"multiload" : L"fastload");
   resultCode = outcome.resultCode;
   resultText = outcome.text;
   if (*exitCode >= 0 && *exitCode <= 4) {
@@ -110,23 +107,30 @@ bool CObjLoadTeraCom::FastLoad(FileLoadRun& run) {
     if (rowsUpdated > 0) resultText += Format(L" %d rows updated.", rowsUpdated);
   }
 
-  if (*exitCode >= 8 && !run.loadTable.filePathRename.empty() && !run.dataErrorDirectory.empty()) {
-    MoveReported(loaded.directory + loaded.name, run.dataErrorDirectory + loaded.name, false);
-    if (!run.loadTable.triggerPathRename.empty()) {
-      MoveReported(run.loadTable.triggerPath + run.triggerActualName, run.dataErrorDirectory + run.triggerActualName,
-                   false);
-    }
-  }
+  MoveFailedLoadFiles(run, *exitCode);
 
   if (outputRead) {
-    if ((*exitCode != 0 || run.options.logDetail) && !CopyUtilityLog(output, taskKey)) return false;
+    if ((*exitCode != 0 || run.options.logDetail) && !CopyUtilityLog(output, multiLoad ? auditTaskKey : taskKey)) {
+      return false;
+    }
   } else {
     Report(4, L"No return status");
   }
   std::vector<std::wstring> errors;
-  ReadLines(errorFile, errors);
-  for (const std::wstring& line : errors) Report(1, line);
+  Platform::ReadTextLines(Platform::ToUtf8(errorFile), errors);
+  // MultiLoad's error output is a warning, FastLoad's information.
+  for (const std::wstring& line : errors) Report(multiLoad ? 3 : 1, line);
   return true;
+}
+
+void CObjLoadTeraCom::MoveFailedLoadFiles(const FileLoadRun& run, std::int32_t exitCode) {
+  if (exitCode < 8 || run.loadTable.filePathRename.empty() || run.dataErrorDirectory.empty()) return;
+  const FoundDataFile& loaded = run.dataFiles.front();
+  MoveReported(loaded.directory + loaded.name, run.dataErrorDirectory + loaded.name, false);
+  if (!run.loadTable.triggerPathRename.empty()) {
+    MoveReported(run.loadTable.triggerPath + run.triggerActualName, run.dataErrorDirectory + run.triggerActualName,
+                 false);
+  }
 }
 
 bool CObjLoadTeraCom::CopyUtilityLog(const std::vector<std::wstring>& output, std::int32_t firstNumber) {

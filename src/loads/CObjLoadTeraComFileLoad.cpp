@@ -59,7 +59,7 @@ bool CObjLoadTeraCom::FileLoad(std::int32_t key, std::int32_t connectionKey) {
   run.loadTable.loadTableKey = key;
   run.loadTable.targetDatabaseType = DatabaseType::Teradata;
   // A load table that cannot be read leaves its file settings empty; the load goes on.
-  frame->metaCom->GetLoadTableInfo(run.loadTable);
+  run.loadTableRead = frame->metaCom->GetLoadTableInfo(run.loadTable);
   run.options = ParseFileLoadOptions(run.loadTable.loadOptions);
   if (!ReadFileLoadColumns(run)) return false;
 
@@ -95,14 +95,13 @@ bool CObjLoadTeraCom::FileLoad(std::int32_t key, std::int32_t connectionKey) {
 
   const std::wstring& routine = run.options.routine;
   if (MapTptLoaderMode(routine) != 3) {
-    return RefuseRoad(L"TPT file loads are not supported in this build of the job runner.");
-  }
-  if (routine == L"FastLoad") {
+    if (!TptLoad(run)) return false;
+  } else if (routine == L"FastLoad") {
     if (!FastLoad(run)) return false;
   } else if (routine == L"TPump") {
     frame->lastError = L"T Pump not yet supported!\n";
   } else if (routine == L"MultiLoad") {
-    return RefuseRoad(L"MultiLoad file loads are not supported in this build of the job runner.");
+    if (!MultiLoad(run)) return false;
   } else {
     return Fail(L"Please Choose a Loader (i.e. FastLoad/Multiload/TPT)");
   }

@@ -1,6 +1,7 @@
 #include "loads/FastLoadScript.h"
 
 #include <cwctype>
+#include <optional>
 
 #include "metacom/AttributeOptions.h"
 #include "platform/Text.h"
@@ -12,55 +13,16 @@ constexpr std::int32_t kDefaultFieldLength = 50;
 // Room a delimited field needs beyond the column's declared length.
 constexpr std::int32_t kFieldLengthAllowance = 3;
 
-// A column is written into the script when it has a source or no transform of its own.
-bool IsDefined(const LoadColumn& column) {
-  return !Platform::Trim(column.sourceColumn).empty() || Platform::Trim(column.transformCode).empty();
-}
-
-// Takes the clause of `keyword` out of `options` and returns its line ("SESSIONS 8;"), or the
-// default line when the options do not hold it.
-std::wstring TakeClause(std::wstring& options, const std::wstring& keyword, const std::wstring& defaultLine) {
-  const std::size_t at = options.find(keyword);
-  if (at == std::wstring::npos) return defaultLine;
-  const std::size_t end = options.find(L';', at);
-  if (end == std::wstring::npos) {
-    const std::wstring clause = options.substr(at);
-    options.erase(at);
-    return clause + L";";
-  }
-  const std::wstring clause = options.substr(at, end - at);
-  const std::size_t from = at == 0 ? 0 : at - 1;
-  options.erase(from, end - from);
-  return clause + L";";
+// The clause line of `keyword` ("SESSIONS 8;") taken out of `options`, or the default line.
+std::wstring TakeClauseLine(std::wstring& options, const std::wstring& keyword, const std::wstring& defaultLine) {
+  const std::optional<std::wstring> clause = TakeOptionClause(options, keyword);
+  return clause ? *clause + L";" : defaultLine;
 }
 
 std::wstring FieldType(const LoadColumn& column) {
   const std::size_t width = column.sourceColumn.find(L"_width_");
-  if (width != std::wstring::npos) {
-    return Platform::Format(L"(char(%d))", ReadAttributeNumber(std::wstring_view(column.sourceColumn).substr(width + 7)));
-  }
-  const std::wstring type = Platform::ToUpper(column.dataType);
-  const std::size_t open = type.find(L'(');
-  std::int32_t length = kDefaultFieldLength;
-  if (open != std::wstring::npos) {
-    const std::wstring base = Platform::Trim(type.substr(0, open));
-    std::size_t digitsEnd = open + 1;
-    while (digitsEnd < type.size() && std::iswdigit(type[digitsEnd])) ++digitsEnd;
-    if ((base == L"VARCHAR" || base == L"CHAR") && digitsEnd > open + 1 && digitsEnd < type.size() &&
-        type[digitsEnd] == L')') {
-      length = ReadLeadingDigits(std::wstring_view(type).substr(open + 1)) + kFieldLengthAllowance;
-    }
-  }
-  return Platform::Format(L"(VARCHAR(%d))", length);
-}
-
-// A transform code made only of date and time picture letters and separators.
-bool IsDateTimeFormat(const std::wstring& code) {
-  std::wstring rest;
-  for (wchar_t c : Platform::ToUpper(code)) {
-    if (std::wstring_view(L"YMD/-.,HIS:B").find(c) == std::wstring_view::npos) rest.push_back(c);
-  }
-  return Platform::Trim(rest).empty();
+  if (width != std::wstring::npos) return Platform::Format(L"(char(%d))", FixedFieldWidth(column));
+  return Platform::Format(L"(VARCHAR(%d))", DelimitedFieldLength(column.dataType));
 }
 
 std::wstring FieldValue(const LoadColumn& column) {
@@ -73,11 +35,58 @@ std::wstring FieldValue(const LoadColumn& column) {
 
 }  // namespace
 
+bool IsFileField(const LoadColumn& column) {
+  return !Platform::Trim(column.sourceColumn).empty() || Platform::Trim(column.transformCode).empty();
+}
+
+std::optional<std::wstring> TakeOptionClause(std::wstring& options, const std::wstring& keyword) {
+  const std::size_t at = options.find(keyword);
+  if (at == std::wstring::npos) return std::nullopt;
+  const std::size_t end = options.find(L';', at);
+  if (end == std::wstring::npos) {
+    const std::wstring clause = options.substr(at);
+    options.erase(at);
+    return clause;
+  }
+  const std::wstring clause = options.substr(at, end - at);
+  const std::size_t from = at == 0 ? 0 : at - 1;
+  options.erase(from, end - from);
+  return clause;
+}
+
+std::int32_t FixedFieldWidth(const LoadColumn& column) {
+  const std::size_t width = column.sourceColumn.find(L"_width_");
+  return width == std::wstring::npos ? 0
+                                     : ReadAttributeNumber(std::wstring_view(column.sourceColumn).substr(width + 7));
+}
+
+std::int32_t DelimitedFieldLength(const std::wstring& dataType) {
+  const std::wstring type = Platform::ToUpper(dataType);
+  const std::size_t open = type.find(L'(');
+  if (open == std::wstring::npos) return kDefaultFieldLength;
+  const std::wstring base = Platform::Trim(type.substr(0, open));
+  std::size_t digitsEnd = open + 1;
+  while (digitsEnd < type.size() && std::iswdigit(type[digitsEnd])) ++digitsEnd;
+  if ((base == L"VARCHAR" || base == L"CHAR") && digitsEnd > open + 1 && digitsEnd < type.size() &&
+      type[digitsEnd] == L')') {
+    return ReadLeadingDigits(std::wstring_view(type).substr(open + 1)) + kFieldLengthAllowance;
+  }
+  return kDefaultFieldLength;
+}
+
+bool IsDateTimeFormat(const std::wstring& code) {
+  std::wstring rest;
+  for (wchar_t c : Platform::ToUpper(code)) {
+    if (std::wstring_view(L"YMD/-.,HIS:B").find(c) == std::wstring_view::npos) rest.push_back(c);
+  }
+  return Platform::Trim(rest).empty();
+}
+
 std::wstring FastLoadOptionLines(const std::wstring& options) {
   if (options.empty()) return {};
   std::wstring rest = Platform::ToUpper(options);
-  std::wstring text = TakeClause(rest, L"SESSIONS", L"SESSIONS 2;") + L"\n";
-  text += TakeClause(rest, L"ERRLIMIT", L"ERRLIMIT 25;") + L"\n\n";
+  std::wstring text = TakeClauseLine(rest, L"SESSIONS", L"SESSIONS 2;") + L"\n";
+  text += TakeClauseLine(rest, L"ERRLIMIT", L"ERRLIMIT 25;") + L"\n\n";
   std::size_t start = 0;
   for (std::size_t end; (end = rest.find(L';', start)) != std::wstring::npos; start = end + 1) {
     text += rest.substr(start, end - start) + L";\n\n";
@@ -102,7 +111,7 @@ std::wstring BuildFastLoadControlScript(const FastLoadScriptInput& in) {
   std::wstring define = L"DEFINE\n", names, values;
   bool first = true;
   for (const LoadColumn& column : in.columns) {
-    if (!IsDefined(column)) continue;
+    if (!IsFileField(column)) continue;
     const std::wstring lead = first ? L"  " : L", ";
     const std::wstring open = first ? L"( " : L", ";
     define += lead + column.name + L" " + FieldType(column) + L"\n";
@@ -124,11 +133,11 @@ std::wstring UtilityLogonPrintf(const std::wstring& command, const std::wstring&
          Platform::QuoteForShell(L"\",\"") + L"\"$KVL_PWD\"" + Platform::QuoteForShell(L"\";");
 }
 
-std::wstring FastLoadShellLine(const std::wstring& tdpid, const std::wstring& controlScript,
-                               const std::wstring& characterSet, const std::wstring& outputFile,
-                               const std::wstring& errorFile) {
-  return L"(" + UtilityLogonPrintf(L".LOGON", tdpid) + L"; cat " + Platform::QuoteForShell(controlScript) +
-         L") | fastload -c " + Platform::QuoteForShell(characterSet) + L" > " + Platform::QuoteForShell(outputFile) +
+std::wstring LoaderShellLine(const std::wstring& utility, const std::wstring& tdpid, const std::wstring& controlScript,
+                            const std::wstring& characterSet, const std::wstring& outputFile,
+                            const std::wstring& errorFile) {
+  return L"(" + UtilityLogonPrintf(L".LOGON", tdpid) + L"; cat " + Platform::QuoteForShell(controlScript) + L") | " +
+         utility + L" -c " + Platform::QuoteForShell(characterSet) + L" > " + Platform::QuoteForShell(outputFile) +
          L" 2> " + Platform::QuoteForShell(errorFile) + L"\n";
 }
 

@@ -1,7 +1,10 @@
 #pragma once
-// The FastLoad control script of a file load and the shell line that pipes the logon and the
-// script into the utility.
+// The FastLoad control script of a file load, the pieces the loader scripts share (which columns
+// are fields, field lengths, the options' clauses, date formats), and the shell line that pipes
+// the logon and a script into a loader utility.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,18 @@ struct FastLoadScriptInput {
   std::vector<LoadColumn> columns;
 };
 
+// A column is a field of the data file when it has a source or no transform of its own.
+bool IsFileField(const LoadColumn& column);
+// The clause of `keyword` ("SESSIONS 8", up to the next ";" or the end) taken out of `options`
+// with the character before it; nullopt when the options do not hold it.
+std::optional<std::wstring> TakeOptionClause(std::wstring& options, const std::wstring& keyword);
+// The width after "_width_" in a fixed-width column's source column; 0 without one.
+std::int32_t FixedFieldWidth(const LoadColumn& column);
+// The length of a delimited field: a CHAR or VARCHAR column's declared length plus 3, else 50.
+std::int32_t DelimitedFieldLength(const std::wstring& dataType);
+// A transform code made only of date and time picture letters and separators.
+bool IsDateTimeFormat(const std::wstring& code);
+
 // Lines end with a line feed.
 std::wstring BuildFastLoadControlScript(const FastLoadScriptInput& input);
 
@@ -29,12 +44,13 @@ std::wstring BuildFastLoadControlScript(const FastLoadScriptInput& input);
 // (each with an empty line after it); nothing for empty options.
 std::wstring FastLoadOptionLines(const std::wstring& options);
 
-// The shell line of the run: the logon (the user and password read from KVL_USER and KVL_PWD
-// when the line runs) and the control script piped into fastload, its output and errors into
+// The shell line of a loader's run: the logon (the user and password read from KVL_USER and
+// KVL_PWD when the line runs) and the control script piped into the utility (its name and
+// options, "fastload" or "mload -b") with "-c" and the character set, its output and errors into
 // the two files. Every value is single-quoted.
-std::wstring FastLoadShellLine(const std::wstring& tdpid, const std::wstring& controlScript,
-                               const std::wstring& characterSet, const std::wstring& outputFile,
-                               const std::wstring& errorFile);
+std::wstring LoaderShellLine(const std::wstring& utility, const std::wstring& tdpid, const std::wstring& controlScript,
+                            const std::wstring& characterSet, const std::wstring& outputFile,
+                            const std::wstring& errorFile);
 
 // ".LOGON <tdpid>/" and the user and password variables, as the shell line of a utility's logon
 // writes it (`command` is ".LOGON" or ".Logon"): a printf of the line, the variables expanded

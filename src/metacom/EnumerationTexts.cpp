@@ -1,6 +1,7 @@
 #include "metacom/EnumerationTexts.h"
 
 #include <array>
+#include <map>
 
 #include "metacom/ObjectTypes.h"
 #include "platform/Text.h"
@@ -90,6 +91,13 @@ std::wstring GetStatisticsKindName(std::int32_t code) {
     case 14: return L"Quick Statistics";
     default: return L"Statistics";
   }
+}
+
+std::int32_t LookupSqlServerVersionByYear(const std::wstring& year) {
+  static const std::map<std::wstring, std::int32_t> versions{
+      {L"2012", 11}, {L"2014", 12}, {L"2016", 13}, {L"2017", 14}, {L"2019", 15}};
+  const auto found = versions.find(year);
+  return found == versions.end() ? 0 : found->second;
 }
 
 void GetTaskStatusName(std::wstring_view status, std::int32_t& number, std::wstring& name,

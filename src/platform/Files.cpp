@@ -110,6 +110,27 @@ int DeleteFile(const std::filesystem::path& path) {
   return ::unlink(path.c_str()) == 0 ? 0 : errno;
 }
 
+int WriteOwnerOnlyFile(const std::filesystem::path& path, std::string_view content) {
+  // A file left by an earlier run may have other permissions: it goes, and the new one is made
+  // with the owner's rights alone from its first byte on.
+  ::unlink(path.c_str());
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return errno;
+  std::size_t written = 0;
+  while (written < content.size()) {
+    const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int error = n < 0 ? errno : EIO;
+      ::close(fd);
+      ::unlink(path.c_str());
+      return error;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  return ::close(fd) == 0 ? 0 : errno;
+}
+
 std::wstring WorkFilePath(std::wstring_view folder, std::wstring_view name) {
   std::wstring safe(name);
   for (wchar_t& c : safe) {

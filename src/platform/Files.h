@@ -27,6 +27,9 @@ std::vector<FoundFile> FindFiles(std::wstring_view folderAndPattern);
 int MoveFileNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
 // Copies a file; `overwrite` false refuses an existing target. Returns 0 or an errno.
 int CopyFile(const std::filesystem::path& from, const std::filesystem::path& to, bool overwrite);
+// Writes a new file that only its owner can read (mode 0600), for a secret a program takes only
+// from a file; an existing file of the name is replaced. Returns 0 or an errno.
+int WriteOwnerOnlyFile(const std::filesystem::path& path, std::string_view content);
 // Removes a file. Returns 0 or an errno.
 int DeleteFile(const std::filesystem::path& path);
 

@@ -82,6 +82,13 @@ bool TextFileWriter::Close() {
   return !failed_;
 }
 
+bool ReadTextLines(const std::filesystem::path& path, std::vector<std::wstring>& lines) {
+  TextFileReader reader;
+  if (!reader.Open(path)) return false;
+  for (std::wstring line; reader.ReadLine(line);) lines.push_back(line);
+  return true;
+}
+
 bool ReadTextFile(const std::filesystem::path& path, std::wstring& content) {
   content.clear();
   std::FILE* f = std::fopen(path.c_str(), "rbe");

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Kelvarin::Platform {
 
@@ -55,6 +56,8 @@ class TextFileWriter {
 
 // Whole-file helpers.
 bool ReadTextFile(const std::filesystem::path& path, std::wstring& content);
+// Every line of the file (line ends dropped); false when it cannot be opened.
+bool ReadTextLines(const std::filesystem::path& path, std::vector<std::wstring>& lines);
 bool WriteTextFile(const std::filesystem::path& path, std::wstring_view content, LineEnd lineEnd = LineEnd::Lf);
 
 }  // namespace Kelvarin::Platform

@@ -19,17 +19,13 @@
 // A scenario section for the run replaces the work unless it says "work=yes"; its lines and exit
 // code come after the work then.
 
-#include <sqlite3.h>
-
 #include <algorithm>
-#include <cctype>
-#include <fstream>
+#include <cstdlib>
 #include <ostream>
 #include <sstream>
 
+#include "testing/standins/DataFileLoad.h"
 #include "testing/standins/Personality.h"
-#include "testing/tdlite/engine/DataSourceSettings.h"
-#include "testing/tdlite/engine/Session.h"
 
 namespace Kelvarin::Testing::StandIns {
 namespace {
@@ -37,17 +33,6 @@ namespace {
 constexpr int kFastLoadWarning = 4;
 constexpr int kFastLoadUserError = 8;
 constexpr int kFastLoadFatal = 12;
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
-std::string Trimmed(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 // The items between the first "(" and its ")" (or the end), split at top-level commas.
 std::vector<std::string> ParenthesisedItems(const std::string& text, std::size_t from) {
@@ -63,23 +48,14 @@ std::vector<std::string> ParenthesisedItems(const std::string& text, std::size_t
     if (!quoted && c == '(') ++depth;
     if (!quoted && c == ')' && depth-- == 0) break;
     if (!quoted && c == ',' && depth == 0) {
-      items.push_back(Trimmed(item));
+      items.push_back(TrimmedText(item));
       item.clear();
       continue;
     }
     item.push_back(c);
   }
-  if (!Trimmed(item).empty()) items.push_back(Trimmed(item));
+  if (!TrimmedText(item).empty()) items.push_back(TrimmedText(item));
   return items;
-}
-
-std::string QuoteName(const std::string& name) { return "\"" + name + "\""; }
-
-// "database.table" as SQLite names an attached database's table.
-std::string QualifiedTable(const std::string& name) {
-  const std::size_t dot = name.find('.');
-  if (dot == std::string::npos) return QuoteName(name);
-  return QuoteName(name.substr(0, dot)) + "." + QuoteName(name.substr(dot + 1));
 }
 
 struct LoadScript {
@@ -97,9 +73,7 @@ class FastLoadPersonality final : public Personality {
   bool ReadsStandardInput() const override { return true; }
 
   int Run(Invocation& invocation) override {
-    if (!ScenarioWantsWork(invocation)) return WriteScenarioOutput(invocation);
-    const int exitCode = Work(invocation);
-    return invocation.scenario ? WriteScenarioOutput(invocation) : exitCode;
+    return RunWorkWithScenario(invocation, [&] { return Work(invocation); });
   }
 
  private:
@@ -126,20 +100,20 @@ class FastLoadPersonality final : public Personality {
     int number = 1;
     for (char c : statements) {
       // A data file's name runs to the ";" whatever quotes it holds.
-      const bool fileName = !quoted && Upper(statement.substr(statement.rfind('\n') + 1)).rfind("FILE=", 0) == 0;
+      const bool fileName = !quoted && UpperText(statement.substr(statement.rfind('\n') + 1)).rfind("FILE=", 0) == 0;
       if (!fileName && (c == '"' || c == '\'')) quoted = !quoted;
       if (c != ';' || quoted) {
         statement.push_back(c);
         continue;
       }
-      const std::string text = Trimmed(statement);
+      const std::string text = TrimmedText(statement);
       statement.clear();
       if (text.empty()) continue;
       ++number;
       out << (number < 10 ? "000" : number < 100 ? "00" : "0") << number << " " << text << ";\n";
       if (const int failed = Apply(text, script, *logon, out); failed != 0) return failed;
     }
-    if (!Trimmed(statement).empty()) {
+    if (!TrimmedText(statement).empty()) {
       out << "**** Error: the script ends inside a statement\n";
       return kFastLoadUserError;
     }
@@ -148,7 +122,7 @@ class FastLoadPersonality final : public Personality {
 
   // 0, or the exit code that ends the run.
   static int Apply(const std::string& text, LoadScript& script, const UtilityLogon& logon, std::ostream& out) {
-    const std::string upper = Upper(text);
+    const std::string upper = UpperText(text);
     auto starts = [&](const char* word) { return upper.rfind(word, 0) == 0; };
     if (starts("SESSIONS") || starts("ERRLIMIT") || starts("DROP TABLE") || starts("SHOW") || starts("LOGOFF")) {
       return 0;
@@ -168,12 +142,12 @@ class FastLoadPersonality final : public Personality {
       const std::string fields = text.substr(6, file == std::string::npos ? std::string::npos : file - 6);
       std::istringstream lines(fields);
       for (std::string line; std::getline(lines, line);) {
-        std::string field = Trimmed(line);
-        if (!field.empty() && field.front() == ',') field = Trimmed(field.substr(1));
+        std::string field = TrimmedText(line);
+        if (!field.empty() && field.front() == ',') field = TrimmedText(field.substr(1));
         if (field.empty()) continue;
         script.fields.push_back(field.substr(0, field.find_first_of(" (")));
       }
-      if (file != std::string::npos) script.dataFile = Trimmed(text.substr(file + 5));
+      if (file != std::string::npos) script.dataFile = TrimmedText(text.substr(file + 5));
       return 0;
     }
     if (starts("BEGIN LOADING")) {
@@ -186,7 +160,7 @@ class FastLoadPersonality final : public Personality {
       const std::size_t values = upper.find("VALUES");
       for (const std::string& value : ParenthesisedItems(text, values == std::string::npos ? text.size() : values)) {
         std::string field = value.substr(value.find(':') + 1);
-        script.valueFields.push_back(Trimmed(field.substr(0, field.find_first_of(" ("))));
+        script.valueFields.push_back(TrimmedText(field.substr(0, field.find_first_of(" ("))));
       }
       return 0;
     }
@@ -196,84 +170,20 @@ class FastLoadPersonality final : public Personality {
   }
 
   static int Load(const LoadScript& script, const UtilityLogon& logon, std::ostream& out) {
-    auto settings = TdLite::DataSourceSettings::Read(logon.tdpid);
-    if (!settings) {
-      out << "**** Logon failed: no data source " << logon.tdpid << "\n";
-      return kFastLoadFatal;
+    DataFileLoad load{logon, script.table, script.columns, {}, script.fields, script.dataFile, script.delimiter,
+                      script.firstRecord};
+    for (const std::string& field : script.valueFields) load.values.push_back(":" + field);
+    const DataFileLoadResult result = LoadDataFile(load);
+    if (!result.failure.empty()) {
+      out << "**** Error: " << result.failure << "\n";
+      return result.logonFailed || result.failure.rfind("cannot open", 0) == 0 ? kFastLoadFatal : kFastLoadUserError;
     }
-    try {
-      settings->CheckLogon(logon.user, logon.password);
-    } catch (const TdLite::EngineError& error) {
-      out << "**** Logon failed: " << error.what() << "\n";
-      return kFastLoadFatal;
-    }
-    std::ifstream data(script.dataFile);
-    if (!data) {
-      out << "**** Error: cannot open the data file " << script.dataFile << "\n";
-      return kFastLoadFatal;
-    }
-    std::vector<std::size_t> fieldOf;
-    for (const std::string& name : script.valueFields) {
-      auto it = std::find_if(script.fields.begin(), script.fields.end(),
-                             [&](const std::string& field) { return Upper(field) == Upper(name); });
-      if (it == script.fields.end()) {
-        out << "**** Error: no field " << name << " is defined\n";
-        return kFastLoadUserError;
-      }
-      fieldOf.push_back(static_cast<std::size_t>(it - script.fields.begin()));
-    }
-    TdLite::Session session(settings->ToSessionOptions(logon.user));
-    std::string sql = "INSERT INTO " + QualifiedTable(script.table) + " (";
-    for (std::size_t i = 0; i < script.columns.size(); ++i) sql += (i ? ", " : "") + QuoteName(script.columns[i]);
-    sql += ") VALUES (";
-    for (std::size_t i = 0; i < script.columns.size(); ++i) sql += i ? ", ?" : "?";
-    sql += ")";
-    sqlite3_stmt* insert = nullptr;
-    if (sqlite3_prepare_v2(session.Handle(), sql.c_str(), -1, &insert, nullptr) != SQLITE_OK) {
-      out << "**** Error: " << sqlite3_errmsg(session.Handle()) << "\n";
-      return kFastLoadFatal;
-    }
-    sqlite3_exec(session.Handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    long read = 0, errors = 0, inserted = 0, number = 0;
-    for (std::string record; std::getline(data, record);) {
-      if (!record.empty() && record.back() == '\r') record.pop_back();
-      if (++number < script.firstRecord) continue;
-      ++read;
-      std::vector<std::string> values;
-      for (std::size_t start = 0;;) {
-        const std::size_t at = script.delimiter.empty() ? std::string::npos : record.find(script.delimiter, start);
-        values.push_back(record.substr(start, at == std::string::npos ? std::string::npos : at - start));
-        if (at == std::string::npos) break;
-        start = at + script.delimiter.size();
-      }
-      if (values.size() != script.fields.size()) {
-        ++errors;
-        continue;
-      }
-      sqlite3_reset(insert);
-      for (std::size_t i = 0; i < fieldOf.size(); ++i) {
-        const std::string& value = values[fieldOf[i]];
-        const int parameter = static_cast<int>(i + 1);
-        if (value.empty()) {
-          sqlite3_bind_null(insert, parameter);
-        } else {
-          sqlite3_bind_text(insert, parameter, value.c_str(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-        }
-      }
-      if (sqlite3_step(insert) == SQLITE_DONE) {
-        ++inserted;
-      } else {
-        ++errors;
-      }
-    }
-    sqlite3_finalize(insert);
-    sqlite3_exec(session.Handle(), "COMMIT", nullptr, nullptr, nullptr);
-    out << "\n     Total Records Read              =  " << read << "\n"
-        << "     Total Error Table 1             =  " << errors << "  ---- Table has been dropped\n"
+    out << "\n     Total Records Read              =  " << result.read << "\n"
+        << "     Total Error Table 1             =  " << result.errors << "  ---- Table has been dropped\n"
         << "     Total Error Table 2             =  0  ---- Table has been dropped\n"
-        << "     Total Inserts Applied           =  " << inserted << "\n"
+        << "     Total Inserts Applied           =  " << result.inserted << "\n"
         << "     Total Duplicate Rows            =  0\n";
-    return errors > 0 ? kFastLoadWarning : 0;
+    return result.errors > 0 ? kFastLoadWarning : 0;
   }
 };
 

@@ -15,6 +15,9 @@ std::unique_ptr<Personality> MakePersonality(const std::string& program) {
       {"pwsh", MakePwshPersonality},
       {"fastload", MakeFastLoadPersonality},
       {"bteq", MakeBteqPersonality},
+      {"mload", MakeMultiLoadPersonality},
+      {"tbuild", MakeTbuildPersonality},
+      {"tlogview", MakeTlogviewPersonality},
   };
   auto it = makers.find(program);
   return it == makers.end() ? nullptr : it->second();
@@ -86,6 +89,12 @@ bool ScenarioWantsWork(const Invocation& invocation) {
     if (value == "yes") return true;
   }
   return false;
+}
+
+int RunWorkWithScenario(Invocation& invocation, const std::function<int()>& work) {
+  if (!ScenarioWantsWork(invocation)) return WriteScenarioOutput(invocation);
+  const int exitCode = work();
+  return invocation.scenario ? WriteScenarioOutput(invocation) : exitCode;
 }
 
 }  // namespace Kelvarin::Testing::StandIns

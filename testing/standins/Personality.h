@@ -3,6 +3,7 @@
 // it stands in for, each in a file of its own (KvlSqlPersonality.cpp, ...), made by the name the
 // program runs under. A name without a personality only follows its scenario.
 
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -53,6 +54,9 @@ std::optional<UtilityLogon> ParseUtilityLogon(const std::string& line);
 // A scenario asks for the utility's real work as well when it has the setting "work=yes"; its
 // output lines and exit code then follow the work's.
 bool ScenarioWantsWork(const Invocation& invocation);
+// The utility's work as a scenario allows it: the scenario alone when it replaces the work, else
+// the work, then the scenario's lines and exit code when there is one.
+int RunWorkWithScenario(Invocation& invocation, const std::function<int()>& work);
 
 // One line per personality: the program names and their makers.
 std::unique_ptr<Personality> MakeKvlSqlPersonality();
@@ -60,5 +64,8 @@ std::unique_ptr<Personality> MakeKvlOdlPersonality();
 std::unique_ptr<Personality> MakePwshPersonality();
 std::unique_ptr<Personality> MakeFastLoadPersonality();
 std::unique_ptr<Personality> MakeBteqPersonality();
+std::unique_ptr<Personality> MakeMultiLoadPersonality();
+std::unique_ptr<Personality> MakeTbuildPersonality();
+std::unique_ptr<Personality> MakeTlogviewPersonality();
 
 }  // namespace Kelvarin::Testing::StandIns

@@ -1,6 +1,8 @@
 // Load tasks run by the real job runner against a tdlite repository and warehouse: FastLoad file
 // loads through the fastload and bteq stand-ins (a trigger, the newest of two files, the renames,
-// the utility's exit codes) and an ODBC transfer from a second data source.
+// the utility's exit codes), an ODBC transfer from a second data source, TPT and MultiLoad file
+// loads through the tbuild, tlogview and mload stand-ins, procedures held as BTEQ text, and
+// script loads through the remote-execution program.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -36,6 +38,7 @@ class LoadJobTest : public ::testing::Test {
 
   void SetUp() override {
     fixture_.ShortenWaits(5);
+    fixture_.WriteScenario("");
     std::filesystem::create_directories(Work());
     std::filesystem::create_directories(Data() / "done");
     fixture_.AddDataSource("crm", {{"Databases", "crm=" + (fixture_.Folder() / "crm.db").string()},
@@ -102,8 +105,9 @@ class LoadJobTest : public ::testing::Test {
     for (int i = first; i < first + count; ++i) out << i << "|R" << i % 7 << "|" << i % 1000 << ".25\n";
   }
 
-  void RunJob() {
-    auto words = WithOptionValue(fixture_.JobCommandLine("Loads", job_, 1, 0), "--work-dir", Work().string());
+  void RunJob(const std::string& name = "Loads", int job = 0) {
+    auto words = WithOptionValue(fixture_.JobCommandLine(name, job == 0 ? job_ : job, 1, 0), "--work-dir",
+                                 Work().string());
     const std::string path = std::string(KV_STANDIN_BIN) + ":/usr/bin:/bin";
     auto runner = fixture_.StartJobRunner(words, {}, {"PATH=" + path});
     ASSERT_EQ(runner->Wait(180000), Platform::WaitResult::Exited);
@@ -123,6 +127,20 @@ class LoadJobTest : public ::testing::Test {
       texts.push_back(row[0]);
     }
     return texts;
+  }
+
+  // No password on any utility's command line or in any work file; the credentials a utility got
+  // in its environment reached no later one.
+  void ExpectNoPasswordOutsideEnvironments() {
+    for (const auto& item : std::filesystem::recursive_directory_iterator(Work())) {
+      EXPECT_THAT(FileText(item.path()), Not(HasSubstr("Pa55"))) << item.path();
+    }
+    for (const auto& entry : StandIns::ReadJournal(fixture_.JournalFolder())) {
+      for (const auto& argument : entry.arguments) EXPECT_THAT(argument, Not(HasSubstr("Pa55"))) << entry.program;
+      if (entry.program != "bteq" && entry.program != "mload" && entry.program != "fastload") {
+        EXPECT_EQ(entry.environment.count("KVL_PWD"), 0u) << entry.program;
+      }
+    }
   }
 
   JobRunnerFixture fixture_;
@@ -225,6 +243,100 @@ TEST_F(LoadJobTest, AnOdbcTransferTaskCopiesTheRowsOfASecondDataSource) {
   EXPECT_THAT(Messages("kv_wrk_audit_log", "wa", "CUSTOMERS"),
               Contains(HasSubstr("Warning: \r\nThe following column(s) were missing from the source system: "
                                  "customers.segment")));
+}
+
+TEST_F(LoadJobTest, TptAndMultiLoadTasksLoadTheirFilesAndCheckThatEveryRowArrived) {
+  for (const char* table : {"SALES_M", "SALES_STRICT"}) {
+    Warehouse(std::string("CREATE TABLE dw.") + table + " (ID INTEGER, REGION VARCHAR(10), AMOUNT DECIMAL(10,2))");
+  }
+  WriteRecords(Data() / "mload_1.dat", 1, 20);
+  WriteRecords(Data() / "tpt_1.dat", 1, 5);
+  std::ofstream(Data() / "tpt_1.dat", std::ios::app) << "6|only two fields\n";
+  AddSalesLoad("SALES_M", "mload_*.dat", "ROUTINE=0009 MultiLoad;OPTIONS=0011 SESSIONS 2;");
+  AddSalesLoad("SALES", "tpt_*.dat", "ROUTINE=0008 Load TPT;");
+  AddSalesLoad("SALES_STRICT", "tpt_*.dat", "ROUTINE=0008 Load TPT;FAIL_INCOMPLETE_LOAD;");
+
+  RunJob();
+
+  EXPECT_EQ(Outcome("SALES_M"), (Rows{{"S", "C", "Load Completed Normally. 20 rows inserted.", "20"}}));
+  EXPECT_EQ(Warehouse("SELECT COUNT(*), SUM(ID) FROM dw.SALES_M"), (Rows{{"20", "210"}}));
+  EXPECT_EQ(Outcome("SALES"),
+            (Rows{{"W", "C", "Load Completed Normally.Not all rows loaded. 6 rows sent. 5 rows inserted.", "5"}}));
+  EXPECT_EQ(Outcome("SALES_STRICT"),
+            (Rows{{"E", "E", "Load Completed Normally.Not all rows loaded. 6 rows sent. 5 rows inserted.", "5"}}));
+  EXPECT_EQ(Warehouse("SELECT REGION, AMOUNT FROM dw.SALES WHERE ID = 5"), (Rows{{"R5", "5.25"}}));
+  // A failed completeness check puts the job's report into the error log.
+  EXPECT_THAT(Messages("kv_wrk_error_log", "wd", "SALES_STRICT"), Contains("I LOAD_OPERATOR: Rows sent: 6"));
+
+  const std::string script = FileText(Work() / "kvl_SALES_1.ctl");
+  EXPECT_THAT(script, HasSubstr("VARCHAR UserPassword = @KVL_PWD,"));
+  EXPECT_THAT(script, HasSubstr("'INSERT INTO dw.SALES\n      (\n          :ID\n        , :REGION\n"));
+  EXPECT_THAT(FileText(Work() / "kvl_SALES_1.sh"), HasSubstr(" -v '" + (Work() / "kvl_SALES_1.vars").string() + "' -j 'SALES' "));
+  EXPECT_FALSE(std::filesystem::exists(Work() / "kvl_SALES_1.vars"));
+  ExpectNoPasswordOutsideEnvironments();
+}
+
+TEST_F(LoadJobTest, BteqProcedureTasksRunTheirSqlAndTakeTheirOutcomeFromTheExitCode) {
+  const int bteqConnection = Seed().AddConnection({.name = "BteqHost", .odbcSource = "kvrepo", .databaseId = "kvrepo",
+                                                   .workDir = Work().string(), .extractUser = "kvuser",
+                                                   .extractPassword = "Pa55'word"});
+  struct Case {
+    int exitCode;
+    Rows outcome;
+  };
+  const std::vector<Case> cases = {
+      {0, {{"S", "C", "Update Completed Normally", "<NULL>"}}},
+      {2, {{"W", "C", "Update Completed Normally, with warnings from bteq", "<NULL>"}}},
+      {4, {{"W", "C", "Update Completed Normally, with warnings from bteq", "<NULL>"}}},
+      {12, {{"E", "E", "Update Failed.  A fatal error occurred in bteq", "<NULL>"}}},
+  };
+  for (const Case& c : cases) {
+    const std::string name = "bteq_" + std::to_string(c.exitCode);
+    const int procedure = Seed().AddProcedure(
+        {.name = name, .type = "T", .lines = {"INSERT INTO dw.SALES VALUES (" + std::to_string(c.exitCode) +
+                                              ", 'O''Hara', 1.5);\n"}});
+    Query("UPDATE kv_pro_header SET ph_template_key = " + std::to_string(bteqConnection) +
+          " WHERE ph_obj_key = " + std::to_string(procedure));
+    const int job = Seed().AddJob({.name = "Job_" + name});
+    Seed().AddTask(job, {.name = name, .objectKey = procedure, .objectType = ObjectType::Procedure,
+                         .actionType = ActionType::Execute, .order = 1});
+    fixture_.WriteScenario(c.exitCode == 0 ? "" : "[bteq]\nwork=yes\nexit=" + std::to_string(c.exitCode) + "\n");
+    RunJob("Job_" + name, job);
+    EXPECT_EQ(Outcome(name), c.outcome) << c.exitCode;
+  }
+  EXPECT_EQ(Warehouse("SELECT ID, REGION FROM dw.SALES ORDER BY ID"),
+            (Rows{{"0", "O'Hara"}, {"2", "O'Hara"}, {"4", "O'Hara"}, {"12", "O'Hara"}}));
+  EXPECT_THAT(Messages("kv_wrk_audit_log", "wa", "bteq_0"), Contains("I *** Insert completed. 1 rows added.\n"));
+  ExpectNoPasswordOutsideEnvironments();
+}
+
+TEST_F(LoadJobTest, ScriptLoadsOverUnixConnectionsTakeTheirResultFromTheRemoteProgramsLog) {
+  const int unixHost = Seed().AddConnection({.name = "UnixHost", .type = "U", .hostId = "localhost"});
+  struct Case {
+    std::string name;
+    std::string line;
+    Rows outcome;
+  };
+  const std::vector<Case> cases = {
+      {"SCRIPTED", "echo 'loaded 3 rows'", {{"S", "C", "Script load of SCRIPTED completed", "<NULL>"}}},
+      // A failed load leaves no frame message of its own; the log's text is in the audit rows.
+      {"BROKEN", "echo 'no such file' && exit 3", {{"E", "E", "", "<NULL>"}}},
+  };
+  for (const Case& c : cases) {
+    const int script = Seed().AddScript({.name = c.name + "_script", .type = "U", .lines = {c.line}});
+    const int key = Seed().AddLoadTable({.name = c.name, .loadType = "S", .connectionKey = unixHost,
+                                         .database = "dw", .scriptKey = script});
+    AddTask(c.name, key);
+  }
+
+  RunJob();
+
+  for (const Case& c : cases) EXPECT_EQ(Outcome(c.name), c.outcome) << c.name;
+  EXPECT_THAT(Messages("kv_wrk_audit_log", "wa", "SCRIPTED"), Contains("I loaded 3 rows"));
+  EXPECT_THAT(Messages("kv_wrk_audit_log", "wa", "BROKEN"), Contains("E Load Failed"));
+  EXPECT_THAT(Messages("kv_wrk_audit_log", "wa", "BROKEN"), Contains("E no such file"));
+  EXPECT_THAT(FileText(Work() / "SCRIPTED_1.log"), HasSubstr("1\nScript load of SCRIPTED completed\n"));
+  ExpectNoPasswordOutsideEnvironments();
 }
 
 }  // namespace

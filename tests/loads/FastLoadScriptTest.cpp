@@ -64,7 +64,7 @@ TEST(FastLoadScriptTest, PutsTheSessionsAndErrorLimitFirst) {
 }
 
 TEST(FastLoadScriptTest, PipesTheLogonAndTheScriptIntoTheUtilityWithoutTheCredentials) {
-  EXPECT_EQ(FastLoadShellLine(L"tdp1", L"/w/kvl_T_3.ctl", L"ASCII", L"/w/kvl_T_3.aud", L"/w/it's.err"),
+  EXPECT_EQ(LoaderShellLine(L"fastload", L"tdp1", L"/w/kvl_T_3.ctl", L"ASCII", L"/w/kvl_T_3.aud", L"/w/it's.err"),
             L"(printf '%s\\n' '.LOGON tdp1/\"'\"$KVL_USER\"'\",\"'\"$KVL_PWD\"'\";'; cat '/w/kvl_T_3.ctl') | "
             L"fastload -c 'ASCII' > '/w/kvl_T_3.aud' 2> '/w/it'\\''s.err'\n");
 }

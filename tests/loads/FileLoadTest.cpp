@@ -183,7 +183,7 @@ TEST_F(FileLoadTest, ChoosesTheLoaderByItsExactRoutineName) {
       {"ROUTINE=0008:fastload;", false, L"Please Choose a Loader (i.e. FastLoad/Multiload/TPT)"},
       {"", false, L"Please Choose a Loader (i.e. FastLoad/Multiload/TPT)"},
       {"ROUTINE=0005 TPump;", true, L"T Pump not yet supported!\n"},
-      {"ROUTINE=0010 Stream TPT;", false, L"TPT file loads are not supported in this build of the job runner."},
+      {"ROUTINE=0010 Stream TPT;", true, L""},
   };
   int number = 0;
   for (const Case& c : cases) {

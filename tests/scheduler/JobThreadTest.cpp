@@ -268,7 +268,8 @@ TEST_F(JobThreadTest, EveryRoadEndsInTheTaskRowWithItsStatusesAndMessage) {
        load,
        ObjectType::LoadTable,
        ActionType::Drop,
-       {{"E", "E", "Drops of tables and views are not supported in this build of the job runner."}}},
+       // A table that does not exist is dropped already.
+       {{"S", "C", "Drop completed. Table dropped."}}},
       // A host-script task whose object has no script header finds no connection.
       {"RUN_SCRIPT", load, ObjectType::HostScript, ActionType::Execute,
        {{"E", "E", "The specified Connection could not be found\n"}}},
@@ -276,7 +277,7 @@ TEST_F(JobThreadTest, EveryRoadEndsInTheTaskRowWithItsStatusesAndMessage) {
        load,
        ObjectType::LoadTable,
        19,
-       {{"E", "E", "Truncates are not supported in this build of the job runner."}}},
+       {{"E", "E", "Truncate Failed"}}},
       {"NO_UPDATE",
        load,
        ObjectType::LoadTable,
@@ -370,7 +371,8 @@ TEST_F(JobThreadTest, ProcedureTasksRunByTheirType) {
       {"WARNS", "P", "-1", "careful  ", {{"W", "C", "careful"}}},
       {"NO_STATUS", "P", std::nullopt, "no status", {{"E", "E", "no status"}}},
       {"ESCAPED", "M", "-2", "ignored", {{"S", "C", "Result status unknown"}}},
-      {"BTEQ_KIND", "T", "1", "x", {{"E", "E", "BTEQ procedures are not supported in this build of the job runner."}}},
+      // A BTEQ procedure without lines is not run; the result text stays as the job thread set it.
+      {"BTEQ_KIND", "T", "1", "x", {{"E", "E", ""}}},
       {"LONG", "P", "1", longMessage, {{"S", "C", std::string(1024, 'x')}}},
   };
   int order = 0;

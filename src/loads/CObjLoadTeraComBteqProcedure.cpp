@@ -1,0 +1,133 @@
+// Procedures held as BTEQ text: their lines written into a control file, piped after the logon
+// into bteq on the procedure's own connection, and bteq's exit code and report turned into the
+// result and the task's messages.
+
+#include "loads/CObjLoadTeraCom.h"
+#include "loads/FastLoadScript.h"
+#include "metacom/KvlMetaCom.h"
+#include "metacom/SqlLiteral.h"
+#include "platform/Text.h"
+#include "platform/TextFile.h"
+#include "scheduler/shared/CMainFrameShared.h"
+#include "scheduler/shared/IResultMessageReporter.h"
+#include "scheduler/shared/RepositoryStatement.h"
+
+namespace Kelvarin {
+namespace {
+
+constexpr std::size_t kLongestProcedureLine = 4000;
+
+struct BteqOutcome {
+  std::int32_t resultCode;
+  const wchar_t* text;
+};
+
+BteqOutcome MapBteqExitCode(std::int32_t exitCode) {
+  if (exitCode == 0) return {1, L"Update Completed Normally"};
+  if (exitCode < 5) return {-1, L"Update Completed Normally, with warnings from bteq"};
+  switch (exitCode) {
+    case 8: return {-3, L"Update Failed.  A user error occurred in bteq"};
+    case 12: return {-3, L"Update Failed.  A fatal error occurred in bteq"};
+    case 16: return {-3, L"Update Failed.  No message destination available from bteq"};
+    default: return {-3, L"No result returned from bteq"};
+  }
+}
+
+}  // namespace
+
+bool CObjLoadTeraCom::RunBteqProcedure(const std::wstring& procedureName, std::int32_t sequence, std::int32_t key,
+                                       std::int32_t completionMessage) {
+  structKvlObject object;
+  object.objectKey = key;
+  if (frame->metaCom->LookupObject(object, false, false) != KvlObjectLookupResult::Found) return false;
+
+  const std::wstring name = DoubleSingleQuotes(procedureName);
+  const std::wstring templateText = L"Select ph_template_key from " + MetaPrefix() + L"kv_pro_header where ph_name = '" +
+                                    name + L"'" + Terminator();
+  std::int32_t connectionKey = 0;
+  {
+    OwnedStatement statement(frame->connection1);
+    RepositoryRead read(frame->environment, frame->connection1, statement.Handle());
+    read.BindInteger();
+    switch (read.Run(templateText)) {
+      case RepositoryRead::Outcome::ExecuteFailed:
+        return FailStatement(templateText, L"Attempt to find template has failed!\n" + read.Diagnostic().message);
+      case RepositoryRead::Outcome::FetchFailed:
+        return FailStatement(templateText, L"Attempt to read template has failed!\n" + read.Diagnostic().message);
+      case RepositoryRead::Outcome::Done: break;
+    }
+    if (read.RowCount() == 0) return Fail(L"The specified Connection could not be found");
+    connectionKey = read.Integer(1);
+  }
+
+  structKvlConnection connection;
+  connection.connectionKey = connectionKey;
+  frame->metaCom->GetConnectionInfo(connection, true);
+  const ConnectionCredentials& credentials = connection.credentials;
+  const std::wstring user = !credentials.plainWalletUser.empty() ? credentials.plainWalletUser
+                                                                 : credentials.plainExtractUserId;
+  const std::wstring password = !credentials.plainWalletString.empty() ? credentials.walletPassword
+                                                                       : credentials.plainExtractPassword;
+
+  std::wstring workDirectory = Platform::TrimRight(connection.workDir);
+  if (workDirectory.empty()) workDirectory = frame->defaultWorkDirectory;
+  // The name and the number apart, so that no two runs' work files share a name.
+  const std::wstring base = Platform::Format(L"kvl_%s_%d", object.name, sequence);
+  const std::wstring controlFile = Platform::WorkFilePath(workDirectory, base + L".ctl");
+  const std::wstring shellFile = Platform::WorkFilePath(workDirectory, base + L".sh");
+  const std::wstring outputFile = Platform::WorkFilePath(workDirectory, base + L".aud");
+  const std::wstring errorFile = Platform::WorkFilePath(workDirectory, base + L".err");
+
+  Platform::TextFileWriter control;
+  if (!control.Open(Platform::ToUtf8(controlFile), Platform::TextFileWriter::Mode::Create)) {
+    return Fail(L"An attempt to create the file " + controlFile + L" has failed!");
+  }
+  const std::wstring linesText = L"select pl_line from " + MetaPrefix() + L"kv_pro_header JOIN " + MetaPrefix() +
+                                 L"kv_pro_line on ph_obj_key = pl_obj_key where ph_name = '" + name +
+                                 L"' order by pl_line_no" + Terminator();
+  {
+    OwnedStatement statement(frame->connection1);
+    RepositoryRead read(frame->environment, frame->connection1, statement.Handle());
+    read.BindText(kLongestProcedureLine);
+    const auto outcome = read.Run(linesText, [&] {
+      std::wstring line = read.Text(1);
+      frame->metaCom->StringSubstitutions(object, line, 0);
+      control.Write(line);
+    });
+    switch (outcome) {
+      case RepositoryRead::Outcome::ExecuteFailed:
+        return FailStatement(linesText, L"Attempt to find procedure lines has failed!\n" + read.Diagnostic().message);
+      case RepositoryRead::Outcome::FetchFailed:
+        return FailStatement(linesText, L"Attempt to read procedure lines has failed!\n" + read.Diagnostic().message);
+      case RepositoryRead::Outcome::Done: break;
+    }
+    if (read.RowCount() == 0) return Fail(L"Procedure lines could not be found");
+  }
+  control.Close();
+
+  const std::wstring shell = L"(" + UtilityLogonPrintf(L".LOGON", connection.databaseId) + L" && cat " +
+                             Platform::QuoteForShell(controlFile) + L") | bteq > " +
+                             Platform::QuoteForShell(outputFile) + L" 2> " + Platform::QuoteForShell(errorFile) + L"\n";
+  if (!Platform::WriteTextFile(Platform::ToUtf8(shellFile), shell)) {
+    return Fail(L"An attempt to create the file " + shellFile + L" has failed!");
+  }
+  int error = 0;
+  const std::optional<std::int32_t> exitCode = RunWithCredentials(shellFile, user, password, error);
+  if (!exitCode) return Fail(Platform::Format(L"Unexpected failure when issuing the 'system' command. Errno %d", error));
+
+  const BteqOutcome outcome = MapBteqExitCode(*exitCode);
+  resultCode = outcome.resultCode;
+  resultText = outcome.text;
+  const std::int32_t kind = resultCode == 1 ? 1 : resultCode == -1 ? 3 : 4;
+  if (completionMessage != 0) reporter->WriteResultMessage(kind, object.name, L"Update", L"Bteq Script Completed", 0);
+  Platform::TextFileReader report;
+  if (report.Open(Platform::ToUtf8(outputFile))) {
+    for (std::wstring line; report.ReadLine(line);) {
+      const std::wstring trimmed = Platform::Trim(line);
+      if (!trimmed.empty()) reporter->WriteResultMessage(kind, object.name, L"Update", trimmed + L"\n", 0);
+    }
+  }
+  return true;
+}
+
+}  // namespace Kelvarin

@@ -1,0 +1,83 @@
+// Script loads over Unix and Hadoop connections: the remote-execution program runs the load
+// table's script on its host and writes a result log (return code, result text, further messages)
+// that becomes the load's result.
+
+#include "loads/CObjLoadTeraCom.h"
+#include "metacom/AttributeOptions.h"
+#include "metacom/KvlMetaCom.h"
+#include "platform/Text.h"
+#include "platform/TextFile.h"
+#include "scheduler/shared/CMainFrameShared.h"
+#include "scheduler/shared/ChildProgramArguments.h"
+#include "scripts/CommandInterpreterProcess.h"
+
+namespace Kelvarin {
+namespace {
+
+constexpr std::int32_t kLoadTableObjectType = 8;
+constexpr std::int32_t kRemoteEventLevel = 3;
+constexpr std::int32_t kFailedStatus = 5;
+constexpr std::int32_t kWarningStatus = 4;
+constexpr std::int32_t kGoodStatus = 2;
+
+}  // namespace
+
+bool CObjLoadTeraCom::UnixScriptLoad(std::int32_t key) {
+  structKvlObject object;
+  object.objectKey = key;
+  if (frame->metaCom->LookupObject(object, false, false) != KvlObjectLookupResult::Found) return false;
+  const std::int32_t sequence = GetNextSequence();
+  const std::wstring base = Platform::Format(L"%s_%d", object.name, sequence);
+  // The job's work folder when the command line names one.
+  const std::wstring& work =
+      Platform::Trim(workDirectoryOverride).empty() ? frame->defaultWorkDirectory : workDirectoryOverride;
+  const std::wstring shellFile = Platform::WorkFilePath(work, base + L".sh");
+  const std::wstring logFile = Platform::WorkFilePath(work, base + L".log");
+  const std::wstring errorFile = Platform::WorkFilePath(work, base + L".err");
+  const std::wstring command =
+      Platform::QuoteForShell(frame->programDirectory + L"KvlOdl") + L" " +
+      BuildChildProgramArguments(kLoadTableObjectType, key, object.name, L"Load", sequence, kRemoteEventLevel, true,
+                                 std::nullopt, std::nullopt, std::nullopt, ChildProgramArgumentForm::LongOptions) +
+      L" > " + Platform::QuoteForShell(logFile) + L" 2> " + Platform::QuoteForShell(errorFile);
+  int error = 0;
+  std::optional<std::int32_t> exitCode;
+  if (Platform::WriteTextFile(Platform::ToUtf8(shellFile), command + L"\n")) {
+    exitCode = RunSystemCommand(L"sh " + Platform::QuoteForShell(shellFile), {}, error);
+  }
+  if (!exitCode) {
+    Report(4, L"Unexpected system error when executing program KvlOdl");
+    frame->RememberMessage(command);
+    return false;
+  }
+
+  std::int32_t status = kFailedStatus;
+  std::int32_t kind = 4;
+  Platform::TextFileReader log;
+  if (log.Open(Platform::ToUtf8(logFile))) {
+    std::wstring line;
+    if (log.ReadLine(line)) {
+      resultCode = ReadAttributeNumber(line);
+      if (resultCode == 1) {
+        status = kGoodStatus;
+        kind = 1;
+      } else if (resultCode != -2 && resultCode != -3) {
+        status = kWarningStatus;
+        kind = 3;
+      }
+      if (log.ReadLine(line)) {
+        resultText = line;
+        Report(kind, line);
+        while (log.ReadLine(line)) Report(kind, line);
+      }
+    }
+  }
+  Platform::TextFileReader errors;
+  if (errors.Open(Platform::ToUtf8(errorFile))) {
+    for (std::wstring line; errors.ReadLine(line);) Report(0, line);
+  }
+  if (status != kFailedStatus) return true;
+  Report(4, L"Load Failed");
+  return false;
+}
+
+}  // namespace Kelvarin

@@ -1,0 +1,171 @@
+// The TPT loader of the file load: the job script run by tbuild, the job log read through
+// tlogview for the row counts, and the check that every row sent arrived.
+
+#include "loads/CObjLoadTeraCom.h"
+#include "loads/TptJobScript.h"
+#include "metacom/KvlMetaCom.h"
+#include "metacom/SqlLiteral.h"
+#include "platform/Text.h"
+#include "platform/TextFile.h"
+#include "scheduler/shared/CMainFrameShared.h"
+#include "scheduler/shared/IBroWnd.h"
+#include "scripts/CommandInterpreterProcess.h"
+
+namespace Kelvarin {
+namespace {
+
+using Platform::Format;
+using Platform::QuoteForShell;
+
+constexpr int kLongestTbuildText = 4000;
+constexpr wchar_t kJobLogMarker[] = L"Job log: ";
+
+// Extra options of a utility as single-quoted words, so that a value can add options but no
+// shell syntax.
+std::wstring QuotedWords(const std::wstring& options) {
+  std::wstring words;
+  for (const std::wstring& word : Platform::Split(options, L' ')) {
+    if (!word.empty()) words += QuoteForShell(word) + L" ";
+  }
+  return words;
+}
+
+// The path after the last "Job log: " at the start of a line.
+std::wstring FindJobLog(const std::vector<std::wstring>& lines) {
+  std::wstring log;
+  for (const std::wstring& line : lines) {
+    if (Platform::StartsWith(line, kJobLogMarker)) log = line.substr(std::wstring_view(kJobLogMarker).size());
+  }
+  return log;
+}
+
+}  // namespace
+
+bool CObjLoadTeraCom::TptLoad(FileLoadRun& run) {
+  run.sequence = GetNextSequence();
+  const std::wstring base = Format(L"kvl_%s_%d", run.object.name, run.sequence);
+  const std::wstring controlScript = Platform::WorkFilePath(run.workDirectory, base + L".ctl");
+  const std::wstring shellFile = Platform::WorkFilePath(run.workDirectory, base + L".sh");
+  const std::wstring viewerFile = Platform::WorkFilePath(run.workDirectory, base + L"_2.sh");
+  const std::wstring variablesFile = Platform::WorkFilePath(run.workDirectory, base + L".vars");
+  const std::wstring outputFile = Platform::WorkFilePath(run.workDirectory, base + L".aud");
+  const std::wstring errorFile = Platform::WorkFilePath(run.workDirectory, base + L".err");
+  const FoundDataFile& loaded = run.dataFiles.front();
+  const structKvlLoadTable& table = run.loadTable;
+
+  TptJobInput input;
+  input.options = run.options;
+  input.tableName = run.object.name;
+  input.shortName = run.object.shortName;
+  input.database = run.object.database;
+  input.workDatabase = run.object.tempDatabase.empty() ? run.object.database : run.object.tempDatabase;
+  input.tdpid = frame->dataWarehouseDatabase;
+  input.fileDelimiter = table.fileDelimiter;
+  input.fileHeaderLine = table.fileHeaderLine;
+  input.fileParsed = table.fileParsed;
+  input.fileFormat = table.fileFormat;
+  input.loadedFile = loaded.directory + loaded.name;
+  input.columns = run.columns;
+  std::wstring script = BuildTptJobScript(input);
+  for (const auto& [name, value] : ReadLoadParameters(Platform::ToUtf8(run.parametersFile))) {
+    script = Platform::Replace(script, L"%" + name + L"%", value);
+  }
+  if (!Platform::WriteTextFile(Platform::ToUtf8(controlScript), script)) {
+    return Fail(L"An attempt to create the file " + controlScript + L" has failed!");
+  }
+  // Each value that may hold parameters is substituted alone, before it is quoted for the shell.
+  auto substituted = [&](std::wstring text) {
+    frame->metaCom->SubstituteParametersWithin(text, kLongestTbuildText);
+    return text;
+  };
+  std::wstring command = L"tbuild -f " + QuoteForShell(controlScript) + L" -v " + QuoteForShell(variablesFile) + L" ";
+  if (!run.options.memorySize.empty()) command += L"-h " + QuoteForShell(substituted(run.options.memorySize)) + L" ";
+  if (run.loadTableRead) {
+    command += L"-j " + QuoteForShell(substituted(table.ljName.empty() ? run.object.name : table.ljName)) + L" ";
+    if (!table.tbOptions.empty()) command += QuotedWords(substituted(table.tbOptions));
+  } else {
+    command += QuoteForShell(run.object.name);
+  }
+  if (!Platform::WriteTextFile(Platform::ToUtf8(shellFile), command + L"\n")) {
+    return Fail(L"An attempt to create the file " + shellFile + L" has failed!");
+  }
+  // tbuild takes job variables from a file only: one only the owner can read, gone after the run.
+  const std::wstring variables = L"KVL_USER = '" + DoubleSingleQuotes(frame->metaUserName) + L"', KVL_PWD = '" +
+                                 DoubleSingleQuotes(frame->metaPassword) + L"'\n";
+  if (Platform::WriteOwnerOnlyFile(Platform::ToUtf8(variablesFile), Platform::ToUtf8(variables)) != 0) {
+    return Fail(L"An attempt to create the file " + variablesFile + L" has failed!");
+  }
+  int error = 0;
+  const std::optional<std::int32_t> exitCode =
+      RunSystemCommand(L"sh " + QuoteForShell(shellFile) + L" > " + QuoteForShell(outputFile) + L" 2> " +
+                           QuoteForShell(errorFile),
+                       {}, error);
+  Platform::DeleteFile(Platform::ToUtf8(variablesFile));
+  if (!exitCode) {
+    frame->LastStatement().clear();
+    return Fail(Format(L"Unexpected failure when issuing the 'system' command. Errno %d", error));
+  }
+  const UtilityOutcome outcome = MapUtilityExitCode(*exitCode, L"TPT");
+  resultCode = outcome.resultCode;
+  resultText = outcome.text;
+  MoveFailedLoadFiles(run, *exitCode);
+
+  std::vector<std::wstring> errors;
+  Platform::ReadTextLines(Platform::ToUtf8(errorFile), errors);
+  std::wstring jobLog = FindJobLog(errors);
+  if (jobLog.empty()) {
+    std::vector<std::wstring> output;
+    Platform::ReadTextLines(Platform::ToUtf8(outputFile), output);
+    jobLog = FindJobLog(output);
+  }
+  if (jobLog.empty()) {
+    Report(4, L"No TPT error log file");
+    for (const std::wstring& line : errors) Report(4, line);
+    return true;
+  }
+
+  const std::wstring viewer =
+      L"tlogview -l " + QuoteForShell(jobLog) + L" " + QuotedWords(owner->SubstituteParameters(table.tlOptions));
+  if (!Platform::WriteTextFile(Platform::ToUtf8(viewerFile), viewer + L"\n")) {
+    return Fail(L"An attempt to create the file " + viewerFile + L" has failed!");
+  }
+  const std::int32_t viewerCode = RunSystemCommand(L"sh " + QuoteForShell(viewerFile) + L" >> " +
+                                                       QuoteForShell(outputFile) + L" 2>> " + QuoteForShell(errorFile),
+                                                   {}, error)
+                                      .value_or(-1);
+
+  std::vector<std::wstring> output;
+  if (!Platform::ReadTextLines(Platform::ToUtf8(outputFile), output)) {
+    Report(4, L"No return status");
+  } else {
+    TptJobCounts counts;
+    for (const std::wstring& line : output) {
+      if (viewerCode != 0 || run.options.logDetail) Report(0, line);
+      ReadTptReportLine(line, counts);
+    }
+    rowsRead = counts.rowsSent;
+    rowsInserted = counts.rowsInserted;
+    rowsUpdated = counts.rowsUpdated;
+    rowsDeleted = counts.rowsDeleted;
+    if (rowsRead > rowsInserted + rowsUpdated + rowsDeleted + (counts.oldExecutor ? 1 : 0)) {
+      if (run.options.failIncompleteLoad) {
+        resultCode = -3;
+        for (const std::wstring& line : output) Report(0, line);
+      } else if (resultCode == 1) {
+        resultCode = -1;
+      }
+      resultText += L"Not all rows loaded.";
+    }
+    resultText += Format(L" %d rows sent.", rowsRead) + Format(L" %d rows inserted.", rowsInserted);
+    if (rowsUpdated > 0) resultText += Format(L" %d rows updated.", rowsUpdated);
+    if (rowsDeleted > 0) resultText += Format(L" %d rows deleted.", rowsDeleted);
+  }
+  errors.clear();
+  Platform::ReadTextLines(Platform::ToUtf8(errorFile), errors);
+  for (const std::wstring& line : errors) {
+    if (line.find(kJobLogMarker) == std::wstring::npos) Report(1, line);
+  }
+  return true;
+}
+
+}  // namespace Kelvarin

@@ -1,0 +1,91 @@
+#include "loads/MultiLoadScript.h"
+
+#include <optional>
+
+#include "platform/Text.h"
+
+namespace Kelvarin {
+namespace {
+
+constexpr std::size_t kFieldNameWidth = 30;
+constexpr wchar_t kTableIndent[] = L"              ";
+
+std::wstring FieldName(const std::wstring& name) {
+  std::wstring field = name.substr(0, kFieldNameWidth);
+  field.resize(kFieldNameWidth, L' ');
+  return field;
+}
+
+std::wstring InsertValue(const LoadColumn& column) {
+  if (column.transformCode.empty()) return L":" + column.name;
+  const std::wstring kind = Platform::ToUpper(column.dataType).substr(0, 4);
+  if ((kind == L"DATE" || kind == L"TIME") && IsDateTimeFormat(column.transformCode)) {
+    return L":" + column.name + L" ( FORMAT '" + column.transformCode + L"') ";
+  }
+  std::wstring value = column.transformCode;
+  for (wchar_t& c : value) {
+    if (c == L'\n' || c == L'\r') c = L' ';
+  }
+  return value;
+}
+
+}  // namespace
+
+std::wstring BuildMultiLoadControlScript(const FastLoadScriptInput& in) {
+  const std::wstring w = in.workDatabase, s = in.shortName, d = in.database, n = in.tableName;
+  std::wstring text = L".Logtable " + w + L"." + s + L"_e1;\n";
+  std::optional<std::wstring> sessions;
+  if (!in.options.empty()) {
+    std::wstring rest = Platform::ToUpper(in.options);
+    sessions = TakeOptionClause(rest, L"SESSIONS");
+    for (const std::wstring& piece : Platform::Split(rest, L';')) text += piece + L";\n\n";
+  }
+  text += L"DROP TABLE " + w + L".ET_" + s + L";\n";
+  text += L"DROP TABLE " + w + L".UV_" + s + L";\n";
+  text += L"DROP TABLE " + w + L".WT_" + s + L";\n\n";
+  text += L".Begin Import Mload tables " + d + L"." + n + L"\n";
+  if (sessions) text += L"  " + *sessions + L"\n";
+  text += L"  Worktables " + w + L".WT_" + s + L"\n";
+  text += L"  Errortables " + w + L".ET_" + s + L"\n";
+  text += kTableIndent + w + L".UV_" + s + L";\n\n";
+  text += L".Layout Transaction;\n";
+  // Fixed-width fields describe the record from its first character on.
+  std::int32_t start = 1;
+  for (const LoadColumn& column : in.columns) {
+    if (!IsFileField(column)) continue;
+    text += L"  .Field  " + FieldName(column.name);
+    if (column.sourceColumn.find(L"_width_") != std::wstring::npos) {
+      const std::int32_t width = FixedFieldWidth(column);
+      text += Platform::Format(L" %d         CHAR(%d)", start, width);
+      start += width;
+    } else {
+      text += Platform::Format(L" *         VARCHAR(%d)", DelimitedFieldLength(column.dataType));
+    }
+    if (!column.nullIf.empty()) text += L"    NULLIF " + column.name + L" = " + column.nullIf;
+    text += L";\n";
+  }
+  text += L"\n.DML Label Inserts;\n";
+  text += L"  INSERT INTO " + d + L"." + n + L"\n";
+  std::wstring values;
+  bool first = true;
+  for (const LoadColumn& column : in.columns) {
+    const std::wstring lead = first ? L"  ( " : L"  , ";
+    text += lead + column.name + L"\n";
+    values += lead + InsertValue(column) + L"\n";
+    first = false;
+  }
+  text += L"  )\n  VALUES\n" + values + L"  );\n\n";
+  text += L".Import Infile '" + in.loadedFile + L"'\n";
+  if (in.fileHeaderLine == L"Y") text += L"  From 2\n";
+  if (!in.fileDelimiter.empty()) {
+    text += L"  Format Vartext '" + in.fileDelimiter + L"'\n";
+  } else if (in.fileParsed != L"Y") {
+    text += L"  Format Vartext '\n'\n";
+  } else {
+    text += L"  Format Unformat\n";
+  }
+  text += L"  Layout Transaction\n  Apply Inserts;\n\n.End Mload;\n\n.Logoff;\n";
+  return text;
+}
+
+}  // namespace Kelvarin

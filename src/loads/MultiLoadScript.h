@@ -1,0 +1,14 @@
+#pragma once
+// The MultiLoad control script of a file load: the log table, the options, the work and error
+// tables, the layout of the data file's fields, the insert and the import of the file.
+
+#include <string>
+
+#include "loads/FastLoadScript.h"
+
+namespace Kelvarin {
+
+// The same inputs as a FastLoad script. Lines end with a line feed.
+std::wstring BuildMultiLoadControlScript(const FastLoadScriptInput& input);
+
+}  // namespace Kelvarin

@@ -1,0 +1,49 @@
+#pragma once
+// The TPT job of a file load: the job script (schema, DDL operator, load operator of the routine's
+// kind, file reader, the steps that drop the work tables and load the file), and the counts the
+// log viewer's report of the job log gives.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "loads/FileLoadSettings.h"
+
+namespace Kelvarin {
+
+struct TptJobInput {
+  FileLoadOptions options;  // the routine names the mode
+  std::wstring tableName;
+  std::wstring shortName;
+  std::wstring database;
+  std::wstring workDatabase;
+  std::wstring tdpid;
+  std::wstring fileDelimiter;
+  std::wstring fileHeaderLine;
+  std::wstring fileParsed;
+  std::wstring fileFormat;  // the "FILEFMT=" value
+  std::wstring loadedFile;  // folder and name
+  std::vector<LoadColumn> columns;
+};
+
+// "LOAD", "UPDATE" or "STREAM": the routine upper-cased up to " TPT" ("LOAD" without it).
+std::wstring TptModeWord(const std::wstring& routine);
+
+// The options text cut at every comma outside square brackets.
+std::vector<std::wstring> SplitTptOptions(const std::wstring& options);
+
+// Lines end with a line feed. The user and password are the job variables @KVL_USER and
+// @KVL_PWD.
+std::wstring BuildTptJobScript(const TptJobInput& input);
+
+struct TptJobCounts {
+  std::int32_t rowsSent = 0;
+  std::int32_t rowsInserted = 0;
+  std::int32_t rowsUpdated = 0;
+  std::int32_t rowsDeleted = 0;
+  bool oldExecutor = false;  // version 12.00 or 13.00, which counts one row more as sent
+};
+// Reads one line of the job log's report into the counts.
+void ReadTptReportLine(const std::wstring& line, TptJobCounts& counts);
+
+}  // namespace Kelvarin

@@ -1,0 +1,38 @@
+#pragma once
+// The real work of the loader stand-ins (fastload, mload, tbuild): the records of a delimited data
+// file inserted into a table of the tdlite data source a logon names, in one transaction.
+
+#include <string>
+#include <vector>
+
+#include "testing/standins/Personality.h"
+
+namespace Kelvarin::Testing::StandIns {
+
+struct DataFileLoad {
+  UtilityLogon logon;
+  std::string table;                 // "database.table"
+  std::vector<std::string> columns;  // the table's columns written; empty: all, in the table's order
+  // One per column: ":field" (a field of the record; text after a blank or "(" is ignored), or
+  // an SQL expression SQLite understands ("NULL", "'x'").
+  std::vector<std::string> values;
+  std::vector<std::string> fields;  // the record's fields in order
+  std::string dataFile;
+  std::string delimiter = "|";
+  long firstRecord = 1;
+};
+
+struct DataFileLoadResult {
+  std::string failure;  // why the load could not run; empty when it ran
+  bool logonFailed = false;
+  long read = 0;
+  long errors = 0;  // records with the wrong number of fields, or refused by the table
+  long inserted = 0;
+};
+
+DataFileLoadResult LoadDataFile(const DataFileLoad& load);
+
+std::string UpperText(std::string text);
+std::string TrimmedText(const std::string& text);
+
+}  // namespace Kelvarin::Testing::StandIns
