@@ -58,6 +58,22 @@ struct LinkSlotColumns {
   }
 };
 
+// Runs a query of link rows on the held slot and calls `row` after each fetch; false after a
+// failure, which has been reported.
+bool ReadLinkRows(CKvlMetaCom::PooledStatement& statement, const std::wstring& text, const std::function<void()>& row) {
+  if (statement.Failed(statement.Execute(text), text, L"Attempt to find template link record has failed!\n",
+                       kReaderCheck)) {
+    return false;
+  }
+  for (SQLRETURN code; (code = SQLFetch(statement.Handle())) != SQL_NO_DATA;) {
+    if (statement.Failed(code, text, L"Attempt to read template link record has failed!\n", kReaderCheck)) {
+      return false;
+    }
+    row();
+  }
+  return true;
+}
+
 const std::wstring& TablePrefix() { return GetMetadataSettings().schemaPrefix; }
 const std::wstring& Terminator() { return GetMetadataSettings().statementTerminator; }
 
@@ -106,17 +122,9 @@ bool CKvlTemplateCom::ReadTemplateLinks(CKvlMetaCom& metaCom, std::int32_t objec
   if (!statement.Acquire()) return false;
   LinkSlotColumns slots;
   slots.Bind(statement.Handle(), 1);
-  if (statement.Failed(statement.Execute(text), text, L"Attempt to find template link record has failed!\n",
-                       kReaderCheck)) {
-    return false;
-  }
-  for (SQLRETURN code; (code = SQLFetch(statement.Handle())) != SQL_NO_DATA;) {
-    if (statement.Failed(code, text, L"Attempt to read template link record has failed!\n", kReaderCheck)) {
-      return false;
-    }
+  return ReadLinkRows(statement, text, [&] {
     slots.ForEachLink(group, [&links](OperationType operation, std::int32_t key) { links.emplace(operation, key); });
-  }
-  return true;
+  });
 }
 
 bool CKvlTemplateCom::LoadTemplateCode(CKvlMetaCom& metaCom, std::int32_t templateKey, std::wstring& code) {
@@ -311,21 +319,13 @@ bool CKvlTemplateCom::ListUsers(UserSet& users) {
   BindColumns(statement.Handle(), {&objectKey, &objectType});
   LinkSlotColumns slots;
   slots.Bind(statement.Handle(), 3);
-  if (statement.Failed(statement.Execute(text), text, L"Attempt to find template link record has failed!\n",
-                       kReaderCheck)) {
-    return false;
-  }
-  for (SQLRETURN code; (code = SQLFetch(statement.Handle())) != SQL_NO_DATA;) {
-    if (statement.Failed(code, text, L"Attempt to read template link record has failed!\n", kReaderCheck)) {
-      return false;
-    }
-    if (objectKey.IsNull() || objectKey.Value() <= 0) continue;
+  return ReadLinkRows(statement, text, [&] {
+    if (objectKey.IsNull() || objectKey.Value() <= 0) return;
     const std::int32_t type = objectType.Value();
     slots.ForEachLink(GetTemplateGroup(type), [&](OperationType operation, std::int32_t templateKey) {
       if (templateKey == info_.key) users.insert({objectKey.Value(), type, operation});
     });
-  }
-  return true;
+  });
 }
 
 bool CKvlTemplateCom::RemoveLinks(const UserSet& users) {
