@@ -1,11 +1,10 @@
 #include "dao/Templates/DbcDefaultTemplateTable.h"
 
 #include "dao/SqlText.h"
+#include "metacom/EnumerationTexts.h"
 
 namespace Kelvarin::Dao {
 namespace {
-
-constexpr std::int32_t kOracleRepository = 5;
 
 bool TakesPart(const OptionalCode& code) { return code.has_value() && !code->empty(); }
 
@@ -22,7 +21,7 @@ std::wstring CodeValues(const std::wstring& operationType, const OptionalCode& s
   return values;
 }
 
-std::wstring KeyCondition(std::int32_t connectKey, std::int32_t tableTypeKey, const OptionalCode& subtype,
+std::wstring DefaultTemplateKeyCondition(std::int32_t connectKey, std::int32_t tableTypeKey, const OptionalCode& subtype,
                           const std::wstring& operationType, const OptionalCode& routineType) {
   std::wstring condition = L"WHERE ddt_connect_key = " + std::to_wstring(connectKey) + L"\n" +
                            L" AND ddt_table_type_key = " + std::to_wstring(tableTypeKey) + L"\n" +
@@ -86,7 +85,7 @@ void DbcDefaultTemplateTable::InsertIfConnectionExists(std::int32_t connectKey, 
   const std::wstring codes = CodeValues(operationType, subtype, routineType);
   Execute(InsertHead(subtype, routineType) + L")\nSELECT\n" + std::to_wstring(connectKey) + L", " +
           std::to_wstring(tableTypeKey) + L", " + std::to_wstring(templateKey) + L", " + codes +
-          (RepositoryType() == kOracleRepository ? L" FROM Dual" : L"") + L"\nWHERE EXISTS (SELECT 1 FROM " +
+          (RepositoryType() == DatabaseType::Oracle ? L" FROM Dual" : L"") + L"\nWHERE EXISTS (SELECT 1 FROM " +
           TableQualifier() + L"kv_dbc_connect WHERE dc_obj_key = " + std::to_wstring(connectKey) + L")" +
           StatementTerminator());
 }
@@ -116,7 +115,7 @@ std::shared_ptr<IRowSet<DbcDefaultTemplateTableRow>> DbcDefaultTemplateTable::Ge
 std::shared_ptr<IRowSet<DbcDefaultTemplateTableRow>> DbcDefaultTemplateTable::GetByKey(
     std::int32_t connectKey, std::int32_t tableTypeKey, const OptionalCode& subtype, const std::wstring& operationType,
     const OptionalCode& routineType) {
-  const std::wstring condition = KeyCondition(connectKey, tableTypeKey, subtype, operationType, routineType);
+  const std::wstring condition = DefaultTemplateKeyCondition(connectKey, tableTypeKey, subtype, operationType, routineType);
   return Query<DbcDefaultTemplateTableRow>(SelectHead() + Joins() + condition + StatementTerminator());
 }
 
@@ -157,14 +156,14 @@ void DbcDefaultTemplateTable::DeleteByTemplate(std::int32_t templateKey) {
 void DbcDefaultTemplateTable::DeleteByKey(std::int32_t connectKey, std::int32_t tableTypeKey,
                                           const OptionalCode& subtype, const std::wstring& operationType,
                                           const OptionalCode& routineType) {
-  const std::wstring condition = KeyCondition(connectKey, tableTypeKey, subtype, operationType, routineType);
+  const std::wstring condition = DefaultTemplateKeyCondition(connectKey, tableTypeKey, subtype, operationType, routineType);
   Execute(L"DELETE FROM " + TableQualifier() + L"kv_dbc_default_template\n" + condition + StatementTerminator());
 }
 
 void DbcDefaultTemplateTable::UpdateTemplate(std::int32_t connectKey, std::int32_t tableTypeKey,
                                              const OptionalCode& subtype, std::int32_t templateKey,
                                              const std::wstring& operationType, const OptionalCode& routineType) {
-  const std::wstring condition = KeyCondition(connectKey, tableTypeKey, subtype, operationType, routineType);
+  const std::wstring condition = DefaultTemplateKeyCondition(connectKey, tableTypeKey, subtype, operationType, routineType);
   Execute(L"UPDATE " + TableQualifier() + L"kv_dbc_default_template\n" + L"SET ddt_template_key = " +
           std::to_wstring(templateKey) + L"\n" + condition + StatementTerminator());
 }

@@ -8,14 +8,14 @@
 namespace Kelvarin::Dao {
 namespace {
 
-constexpr int kLinkSlots = 12;
+constexpr int kTemplateUserSlots = 12;
 
 // A template-link row of an object, or a source mapping's two template keys as slots 1 and 2.
 struct TemplateUsersInfo {
   Rdbms::IntegerDataType objKey;
   Rdbms::IntegerDataType typeKey;
-  std::array<Rdbms::WideTextDataType, kLinkSlots> codes;
-  std::array<Rdbms::IntegerDataType, kLinkSlots> templateKeys;
+  std::array<Rdbms::WideTextDataType, kTemplateUserSlots> codes;
+  std::array<Rdbms::IntegerDataType, kTemplateUserSlots> templateKeys;
 
   ColumnBindings GetColumnBindings() {
     ColumnBindings columns{{L"ta_obj_key", &objKey, 1, 0}, {L"oo_type_key", &typeKey, 1, 0}};
@@ -61,12 +61,12 @@ std::shared_ptr<IRowSet<TemHeaderTableRow>> TemHeaderTable::GetByUserKey(std::in
 std::vector<ITemHeaderTable::ObjectInfo> TemHeaderTable::GetObjectsUsingTemplate(std::int32_t templateKey) {
   const std::wstring k = std::to_wstring(templateKey);
   std::wstring slots;
-  for (int slot = 1; slot <= kLinkSlots; ++slot) {
+  for (int slot = 1; slot <= kTemplateUserSlots; ++slot) {
     slots += L"ta_val_" + std::to_wstring(slot) + L" = " + k;
-    if (slot < kLinkSlots) slots += L" OR ";
+    if (slot < kTemplateUserSlots) slots += L" OR ";
   }
   std::wstring codes = L", '1', '2'";
-  for (int slot = 3; slot <= kLinkSlots; ++slot) codes += L", CAST(NULL AS CHAR(1))";
+  for (int slot = 3; slot <= kTemplateUserSlots; ++slot) codes += L", CAST(NULL AS CHAR(1))";
   const std::wstring& q = TableQualifier();
   const std::wstring sql =
       L"SELECT ta_obj_key, oo_type_key"
@@ -85,8 +85,8 @@ std::vector<ITemHeaderTable::ObjectInfo> TemHeaderTable::GetObjectsUsingTemplate
   std::vector<ObjectInfo> users;
   for (auto rows = Query<TemplateUsersInfo>(sql); !rows->IsEnd(); rows->MoveNext()) {
     const TemplateUsersInfo& row = rows->Current();
-    users.reserve(users.size() + kLinkSlots);
-    for (int slot = 0; slot < kLinkSlots; ++slot) {
+    users.reserve(users.size() + kTemplateUserSlots);
+    for (int slot = 0; slot < kTemplateUserSlots; ++slot) {
       const Rdbms::IntegerDataType& linked = row.templateKeys[slot];
       if (linked.IsNull() || linked.Value() != templateKey) continue;
       const std::int32_t objectType = row.typeKey.Value();
