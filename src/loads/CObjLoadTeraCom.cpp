@@ -25,10 +25,9 @@ using Platform::Format;
 constexpr std::int32_t kMostLoadColumns = 2048;
 constexpr std::int32_t kLoadTableType = 8;
 
-// An unattended job thread shows no message box: the text goes to standard error.
-void ShowMessageLine(const std::wstring& text) { std::cerr << Platform::ToUtf8(text) << "\n"; }
-
 }  // namespace
+
+void CObjLoadTeraCom::ShowMessageLine(const std::wstring& text) { std::cerr << Platform::ToUtf8(text) << "\n"; }
 
 CObjLoadTeraCom::CObjLoadTeraCom(IResultMessageReporter* resultReporter) : reporter(resultReporter) {}
 CObjLoadTeraCom::~CObjLoadTeraCom() = default;
@@ -239,7 +238,8 @@ bool CObjLoadTeraCom::Dispatch(std::int32_t key, const std::wstring& tableName, 
         return reportedRoad(UnixScriptLoad(key));
       }
       if (type == ConnectionType::Windows && scriptType.IsWindows()) {
-        return RefuseRoad(L"Windows script loads are not supported in this build of the job runner.");
+        return reportedRoad(ReadScriptAndLoad(key, row.connectionKey, connection.connectionKey, row.scriptKey,
+                                              scriptType, tableName, 0) != 0);
       }
       return Fail(L"Unable to execute a " + scriptType.GetDescription() + L" over a " + GetConnectionTypeName(type) +
                   L" connection");
@@ -252,7 +252,8 @@ bool CObjLoadTeraCom::Dispatch(std::int32_t key, const std::wstring& tableName, 
       break;
     case L'X':
       if (type == ConnectionType::Windows) {
-        return RefuseRoad(L"XML loads are not supported in this build of the job runner.");
+        if (XmlLoad(key, row.connectionKey, 0) == 0) return false;
+        break;
       }
       if (type == ConnectionType::UnixLinux || type == ConnectionType::Database || type == ConnectionType::Odbc) {
         return wrongConnection(L"An XML load", L"a Windows");
@@ -262,9 +263,13 @@ bool CObjLoadTeraCom::Dispatch(std::int32_t key, const std::wstring& tableName, 
     case L'O':
       if (!OdbcTransferLoad(key, tableName, row, object, connection)) return false;
       break;
-    case L'N': return RefuseRoad(L"Native loads are not supported in this build of the job runner.");
+    case L'N':
+      if (NativeLoad(key, tableName, 1, 0, row.connectionKey, kLoadTableType) == 0) return false;
+      break;
     case L'T': return RefuseRoad(L"TPT loads from ODBC sources are not supported in this build of the job runner.");
-    case L'I': return RefuseRoad(L"Integration Services loads are not supported in this build of the job runner.");
+    case L'I':
+      if (SsisLoad(key, tableName, 1, 0, row.connectionKey) == 0) return false;
+      break;
     case L'A': return RefuseRoad(L"Adapter-service loads are not supported in this build of the job runner.");
     default:
       if (!DatabaseLinkLoad(key, tableName, row, object, connection)) return false;
@@ -365,12 +370,6 @@ bool CObjLoadTeraCom::ApplyAfterLoadTransforms(std::int32_t key, const std::wstr
   }
   Report(1, Format(L"%d rows updated", static_cast<long long>(updated)));
   return true;
-}
-
-std::int32_t CObjLoadTeraCom::NativeLoad(std::int32_t, const std::wstring&, std::int32_t, std::int32_t, std::int32_t,
-                                         std::int32_t) {
-  RefuseRoad(L"Native loads are not supported in this build of the job runner.");
-  return 0;
 }
 
 }  // namespace Kelvarin

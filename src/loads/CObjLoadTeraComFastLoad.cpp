@@ -110,7 +110,7 @@ bool CObjLoadTeraCom::LoaderUtilityLoad(FileLoadRun& run, bool multiLoad) {
   MoveFailedLoadFiles(run, *exitCode);
 
   if (outputRead) {
-    if ((*exitCode != 0 || run.options.logDetail) && !CopyUtilityLog(output, multiLoad ? auditTaskKey : taskKey)) {
+    if ((*exitCode != 0 || run.options.logDetail) && !CopyUtilityLog(output, multiLoad ? auditTaskKey : taskKey, workDirectoryOverride)) {
       return false;
     }
   } else {
@@ -133,12 +133,13 @@ void CObjLoadTeraCom::MoveFailedLoadFiles(const FileLoadRun& run, std::int32_t e
   }
 }
 
-bool CObjLoadTeraCom::CopyUtilityLog(const std::vector<std::wstring>& output, std::int32_t firstNumber) {
+bool CObjLoadTeraCom::CopyUtilityLog(const std::vector<std::wstring>& output, std::int32_t firstNumber,
+                                     const std::wstring& folder) {
   const std::wstring base = Format(L"kvld_%d_%d", firstNumber, jobSequence);
-  const std::wstring sqlFile = Platform::WorkFilePath(workDirectoryOverride, base + L".sql");
-  const std::wstring shellFile = Platform::WorkFilePath(workDirectoryOverride, base + L".sh");
-  const std::wstring errorFile = Platform::WorkFilePath(workDirectoryOverride, base + L".err");
-  const std::wstring logFile = Platform::WorkFilePath(workDirectoryOverride, base + L".log");
+  const std::wstring sqlFile = Platform::WorkFilePath(folder, base + L".sql");
+  const std::wstring shellFile = Platform::WorkFilePath(folder, base + L".sh");
+  const std::wstring errorFile = Platform::WorkFilePath(folder, base + L".err");
+  const std::wstring logFile = Platform::WorkFilePath(folder, base + L".log");
   const std::wstring sql = BuildLogCopySql(
       output, {frame->metaDatabasePrefix, jobSequence, jobName, taskName, auditTaskKey, auditJobKey});
   if (!Platform::WriteTextFile(Platform::ToUtf8(sqlFile), sql)) {

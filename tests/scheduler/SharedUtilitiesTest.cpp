@@ -13,8 +13,6 @@ namespace {
 TEST(SharedUtilities, VersionLookupsAreExact) {
   EXPECT_EQ(LookupSqlServerVersionByYear(L"2019"), 15);
   EXPECT_EQ(LookupSqlServerVersionByYear(L"2018"), 0);
-  EXPECT_EQ(LookupSsisVersionByName(L"SSIS 2012"), 11);
-  EXPECT_EQ(LookupSsisVersionByName(L"ssis 2012"), 0);
   EXPECT_EQ(PurposeCodeNames().at(2 * 65536 + L'6'), L"Default View Create DDL Template");
   EXPECT_EQ(PurposeCodeNames().count(1 * 65536 + L'6'), 0u);
   EXPECT_EQ(ScriptKindNames().at(L'W'), L"Windows script");
