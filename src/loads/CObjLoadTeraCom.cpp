@@ -16,6 +16,7 @@
 #include "scheduler/shared/IBroWnd.h"
 #include "scheduler/shared/IResultMessageReporter.h"
 #include "scheduler/shared/RepositoryStatement.h"
+#include "target/TargetOperations.h"
 
 namespace Kelvarin {
 namespace {
@@ -124,7 +125,7 @@ bool CObjLoadTeraCom::Load(std::int32_t key, const std::wstring& tableName, std:
             L"No script connection is defined for this load table.\nPlease set the script connection in the table "
             L"properties");
       }
-      connection = structKvlConnection{};
+      connection.Reset();
       connection.connectionKey = script.connectionKey;
       frame->metaCom->GetConnectionInfo(connection, true);
     }
@@ -295,7 +296,19 @@ bool CObjLoadTeraCom::AfterLoad(std::int32_t key, const std::wstring& tableName,
   return true;
 }
 
-bool CObjLoadTeraCom::RunPreLoadAction(const structKvlObject&) { return true; }
+bool CObjLoadTeraCom::RunPreLoadAction(const structKvlObject& object) {
+  TargetAccess::TaskContext context{0, 0, jobSequence, L"Load", object.name, 0, object.objectKey, L"", 1, jobSequence, -1};
+  structKvlLoadTable loadTable;
+  loadTable.loadTableKey = object.objectKey;
+  loadTable.targetDatabaseType = object.databaseType;
+  if (!frame->metaCom->GetLoadTableInfo(loadTable)) {
+    // The load fails with the reason the read left.
+    frame->lastError = frame->metaCom->LastError;
+    return false;
+  }
+  return frame->targetOperations->RunLoadPreAction(object, context, loadTable.preAction, loadTable.preSql,
+                                                   loadTable.truncateOption);
+}
 
 std::int32_t CObjLoadTeraCom::GetNextSequence() {
   if (jobSequence >= 1) return jobSequence;

@@ -93,6 +93,13 @@ std::wstring GetStatisticsKindName(std::int32_t code) {
   }
 }
 
+std::int32_t LookupSqlServerVersionByYear(const std::wstring& year) {
+  static const std::map<std::wstring, std::int32_t> versions{
+      {L"2012", 11}, {L"2014", 12}, {L"2016", 13}, {L"2017", 14}, {L"2019", 15}};
+  const auto found = versions.find(year);
+  return found == versions.end() ? 0 : found->second;
+}
+
 void GetTaskStatusName(std::wstring_view status, std::int32_t& number, std::wstring& name,
                        std::int32_t completionFlag) {
   number = 0;

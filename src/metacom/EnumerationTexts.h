@@ -65,6 +65,9 @@ std::wstring GetConnectionTypeName(std::int32_t code);
 std::wstring GetDatabaseTypeName(std::int32_t code);
 std::wstring GetFrequencyName(std::int32_t code);
 std::wstring GetStatisticsKindName(std::int32_t code);
+// The server version number of a product year: 2012 11, 2014 12, 2016 13, 2017 14, 2019 15,
+// any other text 0.
+std::int32_t LookupSqlServerVersionByYear(const std::wstring& year);
 
 // By the first letter of a stored task or job status. "C" gives 10 instead of 7 when the
 // completion flag is 1 or more; an unknown letter gives 0 and the stored text as name.

@@ -13,9 +13,12 @@ struct OdbcErrorCheck {
 };
 
 // The usual judgements: of the repository readers (no diagnostic appended, the slot given back),
-// of the pool's connects (diagnostic appended, the slot kept) and of the log writers.
+// of the pool's connects (diagnostic appended, the slot kept), of the log writers and of the
+// target operations' own statements.
 inline constexpr OdbcErrorCheck kReaderCheck{false, true, true, false, true};
 inline constexpr OdbcErrorCheck kConnectCheck{true, true, false, false, true};
 inline constexpr OdbcErrorCheck kWriterCheck{false, true, true, false, true};
+// Of the statements the target operations run on their own leases: every option set.
+inline constexpr OdbcErrorCheck kStatementCheck{true, true, true, true, true};
 
 }  // namespace Kelvarin

@@ -1,5 +1,6 @@
 #include "platform/SystemMessage.h"
 
+#include <csignal>
 #include <cstring>
 
 namespace Kelvarin::Platform {
@@ -9,6 +10,12 @@ std::string FormatSystemMessage(int code) {
   const char* text = strerrordesc_np(code);
   if (text == nullptr) return {};
   return std::string(text) + "\n";
+}
+
+std::string FormatExitSignalMessage(std::uint32_t exitCode) {
+  if (exitCode <= 128 || exitCode >= 128u + static_cast<std::uint32_t>(NSIG)) return {};
+  const char* text = sigdescr_np(static_cast<int>(exitCode - 128));
+  return text == nullptr ? std::string() : std::string(text);
 }
 
 }  // namespace Kelvarin::Platform

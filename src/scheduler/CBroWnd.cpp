@@ -17,7 +17,7 @@
 #include "platform/Text.h"
 #include "scheduler/CMainFrame.h"
 #include "scheduler/CommandLine.h"
-#include "scheduler/SharedUtilities.h"
+#include "target/ToolResultFiles.h"
 
 namespace Kelvarin {
 namespace {

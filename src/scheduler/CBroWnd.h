@@ -268,6 +268,8 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   TargetAccess::TargetOperations& Target();
   // Logs the target operations' last error and statement and writes the error as an audit row.
   void LogTargetFailure(const std::wstring& auditStatus);
+  // Whether the target operations build indexes on the database type.
+  static bool SupportsIndexes(std::int32_t databaseType);
   // The task's object; on failure the repository's error is the target operations' last error.
   bool LookupIndexedObject(structKvlObject& object);
   bool ReadIndexList(IndexList& list, bool byIndexKey, bool preDropOnly, bool dueOnly);
@@ -282,6 +284,17 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   void RebuildAllIndexesAction(TaskOutcome& outcome);
   void DropIndexObject(TaskOutcome& outcome);
   void CreateIndexObject(TaskOutcome& outcome);
+
+  // ---- Tables and views (CBroWndTargetActions.cpp) ----
+
+  void DropTargetObject(TaskOutcome& outcome);
+  void CreateTargetObject(TaskOutcome& outcome);
+  // Action 15 of a retro copy: its table, then its load.
+  void CreateAndLoadRetroCopy(TaskOutcome& outcome);
+  void TruncateTargetObject(TaskOutcome& outcome);
+  void UpdateTargetStatistics(TaskOutcome& outcome);
+  // The lookup failure of a truncate or statistics task, logged and written twice.
+  void ReportLookupFailure(const std::wstring& message);
 };
 
 }  // namespace Kelvarin

@@ -19,8 +19,8 @@
 #include "platform/TextFile.h"
 #include "scheduler/CBroWnd.h"
 #include "scheduler/CMainFrame.h"
-#include "scheduler/SharedUtilities.h"
 #include "target/TargetOperations.h"
+#include "target/ToolResultFiles.h"
 
 namespace Kelvarin {
 namespace {
@@ -32,11 +32,6 @@ constexpr std::int32_t kTabularDatabaseType = 12;
 // The native error of a drop whose index does not exist.
 constexpr SQLINTEGER kIndexDoesNotExist = -3526;
 const std::wstring kNoIndexSupport = L"Database type doesn't support indexes.";
-
-bool SupportsIndexes(std::int32_t databaseType) {
-  return databaseType != DatabaseType::Netezza && databaseType != DatabaseType::Multidimensional &&
-         databaseType != DatabaseType::Tabular;
-}
 
 std::wstring Cut(const std::wstring& text) { return text.substr(0, kAuditCut); }
 
@@ -273,6 +268,11 @@ bool CBroWnd::RunTabularUpdateTool() {
 }
 
 // ---- Index actions ----
+
+bool CBroWnd::SupportsIndexes(std::int32_t databaseType) {
+  return databaseType != DatabaseType::Netezza && databaseType != DatabaseType::Multidimensional &&
+         databaseType != DatabaseType::Tabular;
+}
 
 TargetAccess::TargetOperations& CBroWnd::Target() { return *mainFrame->targetOperations; }
 

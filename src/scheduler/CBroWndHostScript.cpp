@@ -21,6 +21,7 @@
 #include "scripts/HostScriptWrapper.h"
 #include "scripts/ScriptEnvironment.h"
 #include "target/TargetOperations.h"
+#include "target/ToolResultFiles.h"
 
 namespace Kelvarin {
 namespace {

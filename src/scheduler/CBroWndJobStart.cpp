@@ -5,7 +5,7 @@
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Text.h"
 #include "scheduler/CBroWnd.h"
-#include "scheduler/SharedUtilities.h"
+#include "target/ToolResultFiles.h"
 
 namespace Kelvarin {
 namespace {

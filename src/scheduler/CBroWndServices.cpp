@@ -11,7 +11,7 @@
 #include "platform/Text.h"
 #include "scheduler/CBroWnd.h"
 #include "scheduler/CMainFrame.h"
-#include "scheduler/SharedUtilities.h"
+#include "target/ToolResultFiles.h"
 
 namespace Kelvarin {
 namespace {

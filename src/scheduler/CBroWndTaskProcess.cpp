@@ -7,7 +7,7 @@
 #include "platform/Text.h"
 #include "scheduler/CBroWnd.h"
 #include "scheduler/CMainFrame.h"
-#include "scheduler/SharedUtilities.h"
+#include "target/ToolResultFiles.h"
 
 namespace Kelvarin {
 namespace {
@@ -63,6 +63,9 @@ std::int32_t CBroWnd::TaskProcess() {
                         9);
   }
   TaskOutcome outcome;
+  // Each task starts with an empty message text: no task reports another's statements, and the
+  // text cannot grow for the life of the process.
+  mainFrame->targetOperations->ClearMessages();
   // Tasks on big-data targets belong to the adapter service, whatever their action.
   std::int32_t adapterConnection = 0;
   bool targetIsHive = false;
@@ -88,15 +91,13 @@ void CBroWnd::DispatchTask(TaskOutcome& outcome) {
   switch (actionType) {
     case Action::Drop:
       if (objectType == Type::JoinIndex) return RefuseUnbuiltRoad(L"Join-index actions", outcome);
-      if (objectType == Type::Index) return DropIndexObject(outcome);
-      return RefuseUnbuiltRoad(L"Drops of tables and views", outcome);
+      return DropTargetObject(outcome);
     case Action::Create:
       if (objectType == Type::JoinIndex) return RefuseUnbuiltRoad(L"Join-index actions", outcome);
       if (objectType == Type::Cube || objectType == Type::OlapCube || objectType == Type::OlapDimension) {
         return RefuseUnbuiltRoad(L"Cube and OLAP actions", outcome);
       }
-      if (objectType == Type::Index) return CreateIndexObject(outcome);
-      return RefuseUnbuiltRoad(L"Creates of tables and views", outcome);
+      return CreateTargetObject(outcome);
     case Action::DropIndexes:
       return DropIndexesAction(outcome);
     case Action::PreDropIndexes:
@@ -137,15 +138,15 @@ void CBroWnd::DispatchTask(TaskOutcome& outcome) {
       if (objectType == Type::Export) return MapJobClassOutcome(RunExport(), false, outcome);
       return RunProcedureAction(outcome);
     case Action::CreateAndLoad:
-      if (objectType == Type::RetroCopy) return RefuseUnbuiltRoad(L"Creates of retro copies", outcome);
+      if (objectType == Type::RetroCopy) return CreateAndLoadRetroCopy(outcome);
       return outcome.Set(L"E", L"E", kNotSupported);
     case Action::Custom:
       return RunProcedureAction(outcome);
     case Action::Truncate:
-      return RefuseUnbuiltRoad(L"Truncates", outcome);
+      return TruncateTargetObject(outcome);
     default:
       if (actionType >= Action::FirstStatistics && actionType <= Action::LastStatistics) {
-        return RefuseUnbuiltRoad(L"Statistics actions", outcome);
+        return UpdateTargetStatistics(outcome);
       }
       return outcome.Set(L"E", L"E", kNotSupported);
   }

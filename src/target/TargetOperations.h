@@ -10,18 +10,24 @@
 // object; nothing is locked.
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "metacom/KvlConnection.h"
 #include "metacom/KvlObject.h"
+#include "metacom/KvlView.h"
 #include "metacom/TableStorageInfo.h"
 #include "metacom/TargetOperations.h"
+#include "metacom/TemplateEngineClientSupport.h"
 #include "platform/Time.h"
 #include "target/IView.h"
+#include "target/TabularToolRunner.h"
 
 namespace Kelvarin {
 class CKvlMetaCom;
+struct ColumnDefinitionList;
 }
 
 namespace Kelvarin::TargetAccess {
@@ -48,6 +54,9 @@ class TargetOperations : public ITargetOperations {
   static constexpr int kPoolSize = 11;
   static constexpr std::uint32_t kKeepAliveAfterMilliseconds = 301000;
   static constexpr wchar_t kMessageSeparator[] = L"{KV_EOS}";
+  // The answer of every adapter-service action: this build has no adapter-service client.
+  static constexpr wchar_t kAdapterServiceRefusal[] =
+      L"Adapter-service actions are not supported in this build of the job runner.";
 
   // The view must outlive the object.
   explicit TargetOperations(IView& view);
@@ -122,6 +131,67 @@ class TargetOperations : public ITargetOperations {
   bool BuildIndexes(structKvlObject object, bool dropFirst, bool execute, std::int32_t& created,
                     std::int32_t& failed, std::int32_t& dropped, bool singleIndex, bool dueOnly);
 
+  // ---- Generated DDL ----
+
+  // The text the object's template of `kind` generates (an index finds its owner's template).
+  // False with an empty LastError: the object has no template, and the caller builds its own
+  // DDL; false with a LastError: the template failed. `ddl` must be empty on entry.
+  bool GenerateTemplateDdl(const structKvlObject& object, TemplateEngine::OperationType kind, std::wstring& ddl);
+  // Has the adapter service run an action (1 drop, 2 create, 19 truncate, 22 comments) for an
+  // object of a Hive connection; its error and lines land in LastError and the message text.
+  bool RunAdapterServiceAction(std::int32_t connectionKey, std::int32_t objectKey, std::int32_t action);
+
+  // ---- Tables ----
+  // Tabular targets go through the Tabular tool, Hive targets through the adapter service, every
+  // other type through SQL on a leased connection. The object's auxiliaryValue caches whether the
+  // table exists: -1 unknown, 0 absent, 1 present.
+
+  // True when the existence could be determined; the answer is in the object's auxiliaryValue,
+  // which is only asked when it is below 0.
+  bool TableExists(structKvlObject& object);
+  // The stored create DDL, else a template's, else the built-in DDL, then its follow-up ALTERs.
+  bool CreateTable(structKvlObject& object);
+  // True also when the table does not exist (LastError says so).
+  bool DropTable(structKvlObject& object);
+  // `extraClause` follows the table name of a built TRUNCATE TABLE statement.
+  bool TruncateTable(structKvlObject& object, const std::wstring& extraClause);
+  // The CREATE TABLE text (a template's when the object has one), ending with the repository's
+  // statement-end marker; `$OBJECT$` stands for the table.
+  bool BuildTableDdl(const structKvlObject& object, const TableStorageInfo& storage, std::wstring& ddl);
+
+  // ---- Views ----
+
+  bool CreateView(structKvlObject& object, const structKvlView& view);
+  // True also when the view does not exist.
+  bool DropView(structKvlObject& object);
+  // Every copy the repository lists in kv_view_repl for the view, each on its own connection.
+  bool CreateReplicatedViews(structKvlObject& object);
+  bool DropReplicatedViews(structKvlObject& object);
+
+  // ---- Statistics ----
+
+  // Runs the repository's statement of a statistics kind (11 to 14) for a table or an index;
+  // `report` gets the database's notices, or the reason of a refusal.
+  bool UpdateStatistics(structKvlObject& object, std::int32_t kind, bool execute, std::wstring& report);
+  // Runs the statistics statements stored with the object, one after the other; a failing one
+  // does not stop the rest. Without `execute` the tokens stay when `keepTokens` is set.
+  bool RunObjectStatistics(structKvlObject object, bool execute, std::wstring& report, bool keepTokens);
+
+  // ---- Tabular tool ----
+
+  // A runner for the object and its target with the repository settings of this process.
+  TabularToolRunner MakeTabularToolRunner(const structKvlObject& object, const structKvlTarget& target);
+  // The runner's outcome turned into the return code, warning flag, last error and messages.
+  void ApplyTabularResult(TabularToolOutcome outcome, const TabularToolRunner& runner);
+
+  // ---- Loads ----
+
+  // True when a Teradata table is in the middle of a utility load (the probe answers 2652).
+  bool IsTableLoaded(structKvlObject& object);
+  // The pre-load action of a load table: "T" truncate, "E" run the pre-SQL, "B" both.
+  bool RunLoadPreAction(structKvlObject object, TaskContext& context, const std::wstring& action,
+                        const std::wstring& preSql, const std::wstring& truncateClause);
+
   // ---- TPT schema types ----
 
   // The type a TPT job's schema line declares for a column of `dataType`: DATE as ANSIDATE;
@@ -156,7 +226,7 @@ class TargetOperations : public ITargetOperations {
   // The audit and error rows' job fields.
   bool WriteErrorRow(const std::wstring& status, const std::wstring& message, const std::wstring& code,
                      const std::wstring& detail);
-  // Runs one statement on a lease of its own, judged as index DDL is; false has been reported.
+  // Runs one statement on a lease of its own, judged with kStatementCheck; false has been reported.
   bool RunCheckedStatement(std::int32_t connectionKey, const std::wstring& statement, const std::wstring& message,
                            const std::wstring& waitText);
   // The index header (the short one for a drop) and the table it belongs to.
@@ -168,6 +238,38 @@ class TargetOperations : public ITargetOperations {
   bool ReadTargetRows(std::int32_t connectionKey, const std::wstring& text, int columns,
                       std::vector<std::vector<std::wstring>>& rows);
   std::wstring RunBlockStatement(int slot, const std::wstring& statement, std::int32_t& resultCode);
+  // The object's target record; false with LastError "Failed to get target info".
+  bool ReadTargetRecord(const structKvlObject& object, structKvlTarget& target);
+  // Runs the Tabular tool for the object; true when it ran with status 1 or -1.
+  bool RunTabularOperation(const structKvlObject& object, const std::wstring& operation);
+  // A custom connection's drop or truncate text (`DropTableSQL~` and the like), comments stripped
+  // and parameters expanded; false with LastError when the connection cannot be read.
+  bool ReadCustomStatement(const structKvlObject& object, std::wstring ConnectionAttributeValues::*text,
+                           std::wstring& statement);
+  // TableExists, then "does not exist." in the report and LastError when the object is absent and
+  // the statistics are to run.
+  bool CheckObjectIsThere(structKvlObject& object, bool execute, std::wstring& report);
+  // The error state and the warning flag back to none.
+  void ClearTableErrorState();
+  // Runs one statement on a lease for the object's connection, judged with kStatementCheck and
+  // reported with `message`; false has been reported.
+  bool RunReportedStatement(const structKvlObject& object, const std::wstring& statement, const std::wstring& message);
+  // The count query of TableExists for the object's database type; empty for a type without one.
+  static std::wstring ExistenceQuery(const structKvlObject& object);
+  bool CountExistence(structKvlObject& object);
+  // The rows of kv_view_repl for the view, each as a copy of the view's record on its connection.
+  struct ReplicatedView;
+  bool ReadReplicatedViews(const structKvlObject& view, std::vector<ReplicatedView>& copies);
+  bool ReadViewColumns(const structKvlObject& object, std::unique_ptr<ColumnDefinitionList>& columns);
+  // The view statement from the definition and the columns, "$OBJECT$" standing for the view.
+  bool BuildViewDdl(const structKvlObject& object, const structKvlView& view, bool exists, std::wstring& ddl);
+  // The drop statement of a view (a custom connection's own text, else DROP VIEW), its tokens
+  // expanded for `target`: the view itself or one of its copies.
+  bool DropViewStatement(const structKvlObject& view, const structKvlObject& target, std::wstring& statement);
+  // Runs the switch statement (when there is one) and then each piece of the text on a lease for
+  // the copy's connection, closing the slot afterwards; false has been reported.
+  bool RunReplicaStatements(const structKvlObject& view, const structKvlObject& copy, const std::wstring& use,
+                            std::wstring ddl, const std::wstring& message);
 
   CKvlMetaCom* metaCom_ = nullptr;
   std::wstring messageText_;

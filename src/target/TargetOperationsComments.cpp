@@ -27,8 +27,6 @@ constexpr std::size_t kColumnCommentCharacters = 2048;
 constexpr std::size_t kPartitionNameCharacters = 127;
 constexpr wchar_t kFindDescription[] = L"Attempt to find object description has failed!\n";
 constexpr wchar_t kReadDescription[] = L"Attempt to read object description has failed!\n";
-constexpr wchar_t kAdapterServiceRefusal[] =
-    L"Adapter-service actions are not supported in this build of the job runner.";
 
 bool IsViewType(std::int32_t objectType) {
   return objectType == ObjectType::DimensionView || objectType == ObjectType::View;

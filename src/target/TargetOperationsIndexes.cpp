@@ -23,9 +23,6 @@ using Platform::Format;
 
 constexpr std::size_t kNameCharacters = 64;
 constexpr std::size_t kLongCharacters = 4000;
-constexpr OdbcErrorCheck kIndexCheck{true, true, true, true, true};
-constexpr wchar_t kIndexAdapterServiceRefusal[] =
-    L"Adapter-service actions are not supported in this build of the job runner.";
 
 std::wstring HeaderStatement(std::int32_t indexKey, bool forDrop) {
   const MetadataSettings& settings = GetMetadataSettings();
@@ -187,7 +184,7 @@ bool TargetOperations::RunCheckedStatement(std::int32_t connectionKey, const std
   if (!waitText.empty()) view_.BeginWait(waitText, false);
   const SQLRETURN code = Execute(handle, statement);
   if (!waitText.empty()) view_.EndWait();
-  if (ReportSqlError(slot, code, statement, message, kIndexCheck)) return false;
+  if (ReportSqlError(slot, code, statement, message, kStatementCheck)) return false;
   ReleaseTargetConnection(slot);
   return true;
 }
@@ -196,7 +193,7 @@ bool TargetOperations::CreateIndex(structKvlObject table, std::int32_t indexKey,
   IndexHeader header;
   if (!ReadIndexHeader(indexKey, false, header) || !ResolveIndexTable(header, table, false)) return false;
   if (table.databaseType == DatabaseType::Hive) {
-    LastError = kIndexAdapterServiceRefusal;
+    LastError = kAdapterServiceRefusal;
     view_.ShowError(LastError);
     return false;
   }
@@ -245,7 +242,7 @@ bool TargetOperations::DropIndex(structKvlObject table, std::int32_t indexKey, b
   IndexHeader header;
   if (!ReadIndexHeader(indexKey, true, header) || !ResolveIndexTable(header, table, true)) return false;
   if (table.databaseType == DatabaseType::Hive) {
-    LastError = kIndexAdapterServiceRefusal;
+    LastError = kAdapterServiceRefusal;
     return false;
   }
   // The same test as creation, so that the drop undoes what the create made.

@@ -46,17 +46,39 @@ struct JobFileSection {
 // The section kinds, and whether a name follows the kind.
 const std::vector<std::pair<std::string, bool>>& SectionKinds() {
   static const std::vector<std::pair<std::string, bool>> kinds{
-      {"data source", true}, {"repository", false}, {"parameters", false}, {"connection", true}, {"table", true},
-      {"script", true},      {"procedure", true},   {"job", true},         {"task", true}};
+      {"data source", true}, {"repository", false}, {"parameters", false}, {"connection", true},
+      {"table", true},       {"load table", true},  {"script", true},      {"procedure", true},
+      {"job", true},         {"task", true}};
   return kinds;
 }
 
 const std::map<std::string, int>& ActionNames() {
   static const std::map<std::string, int> actions{{"execute", ActionType::Execute},
+                                                  {"load", ActionType::Load},
                                                   {"build indexes", ActionType::BuildIndexes},
                                                   {"drop indexes", ActionType::DropIndexes},
                                                   {"pre-drop indexes", ActionType::PreDropIndexes}};
   return actions;
+}
+
+// The load types a load table may have, by their names in a job file.
+struct LoadType {
+  std::string type;            // lt_type
+  std::string connectionType;  // the dc_type of the load's connection
+  std::string connectionKind;  // that connection as messages name it
+};
+
+const std::map<std::string, LoadType>& LoadTypes() {
+  static const std::map<std::string, LoadType> types{{"file", {"F", "W", "a windows"}},
+                                                     {"odbc", {"O", "O", "an odbc"}}};
+  return types;
+}
+
+// The settings that belong to one load type only, with that type's name.
+const std::map<std::string, std::string>& LoadTypeSettings() {
+  static const std::map<std::string, std::string> settings{
+      {"file", "file"}, {"folder", "file"}, {"delimiter", "file"}, {"header", "file"}, {"source table", "odbc"}};
+  return settings;
 }
 
 class JobFileParser {
@@ -163,8 +185,9 @@ class JobFileParser {
         }
         continue;
       }
-      // Scripts, procedures and tables are all objects of the repository, in one name space.
-      const bool object = section.kind == "script" || section.kind == "procedure" || section.kind == "table";
+      // Scripts, procedures, tables and load tables are all objects of the repository, in one name space.
+      const bool object = section.kind == "script" || section.kind == "procedure" || section.kind == "table" ||
+                          section.kind == "load table";
       auto& names = names_[object ? "object" : section.kind];
       const auto [at, added] = names.emplace(FoldedName(section.name), Defined{section.kind, section.line});
       if (!added) {
@@ -309,6 +332,8 @@ class JobFileParser {
       BuildConnection(settings);
     } else if (section.kind == "table") {
       BuildTable(settings);
+    } else if (section.kind == "load table") {
+      BuildLoadTable(settings);
     } else if (section.kind == "script") {
       BuildScript(settings);
     } else if (section.kind == "procedure") {
@@ -344,8 +369,8 @@ class JobFileParser {
   void BuildConnection(Settings& settings) {
     JobFile::Connection connection;
     connection.name = settings.Section().name;
-    connection.type = settings.Choice("type", {{"database", "D"}, {"windows", "W"}, {"unix", "U"}});
-    connection.dataSource = settings.Value("data source");
+    connection.type = settings.Choice("type", {{"database", "D"}, {"odbc", "O"}, {"windows", "W"}, {"unix", "U"}});
+    connection.dataSource = settings.Value("data source", connection.type == "O");
     if (!connection.dataSource.empty()) {
       Require("data source", connection.dataSource, settings.Line("data source"), "data source");
     }
@@ -362,7 +387,7 @@ class JobFileParser {
     table.name = settings.Section().name;
     table.connection = settings.Value("connection", true);
     Require("connection", table.connection, settings.Line("connection"), "connection");
-    tableConnections_.emplace_back(table.connection, settings.Line("connection"));
+    connectionUses_.push_back({table.connection, settings.Line("connection"), "D", "a table", "a database"});
     table.database = settings.Value("database", true);
     for (auto& entry : settings.Section().entries) {
       if (entry.key != "index") continue;
@@ -394,6 +419,68 @@ class JobFileParser {
       start = comma + 1;
     }
     return index;
+  }
+
+  void BuildLoadTable(Settings& settings) {
+    JobFile::LoadTable load;
+    load.name = settings.Section().name;
+    std::map<std::string, std::string> typeNames;
+    for (const auto& [name, type] : LoadTypes()) typeNames.emplace(name, name);
+    const std::string typeName = settings.Choice("type", typeNames);
+    const LoadType& type = LoadTypes().at(typeName);
+    load.type = type.type;
+    // A setting of another type's load would be ignored by the job runner: it is refused.
+    for (const auto& [key, owner] : LoadTypeSettings()) {
+      const JobFileEntry* entry = settings.Entry(key);
+      if (entry != nullptr && owner != typeName) {
+        Fail(entry->line, "\"" + key + "\" is not a setting of a load of type " + typeName);
+      }
+    }
+    load.connection = settings.Value("connection", true);
+    Require("connection", load.connection, settings.Line("connection"), "connection");
+    connectionUses_.push_back({load.connection, settings.Line("connection"), type.connectionType,
+                               "a load of type " + typeName, type.connectionKind});
+    if (typeName == "file") {
+      load.fileName = settings.Value("file", true);
+      load.filePath = settings.Value("folder");
+      load.fileDelimiter = settings.Value("delimiter");
+      load.fileHeaderLine = settings.Choice("header", {{"yes", "yes"}, {"no", "no"}}, "no") == "yes";
+    } else {
+      load.sourceTable = settings.Value("source table", true);
+    }
+    load.database = settings.Value("database", true);
+    load.options = settings.Value("options");
+    for (auto& entry : settings.Section().entries) {
+      if (entry.key != "column") continue;
+      entry.used = true;
+      load.columns.push_back(ParseLoadColumn(entry));
+    }
+    if (load.columns.empty()) {
+      Fail(settings.Section().line, settings.Section().Title() + " needs its columns: \"column = NAME TYPE\" lines");
+    }
+    job_.loadTables.push_back(std::move(load));
+  }
+
+  // "NAME TYPE", then "from TABLE.COLUMN" for the column's source; the type may be left out.
+  JobFile::LoadColumn ParseLoadColumn(const JobFileEntry& entry) const {
+    const std::string form = "a column is \"column = NAME TYPE\", then \"from TABLE.COLUMN\" for its source";
+    if (entry.isText) Fail(entry.line, form);
+    JobFile::LoadColumn column;
+    std::string rest = entry.value;
+    if (const auto from = FoldedName(rest).find(" from "); from != std::string::npos) {
+      const std::string source = Trimmed(rest.substr(from + 6));
+      const auto dot = source.find('.');
+      if (dot == std::string::npos) Fail(entry.line, form);
+      column.sourceTable = source.substr(0, dot);
+      column.sourceColumn = source.substr(dot + 1);
+      if (!IsName(column.sourceTable) || !IsName(column.sourceColumn)) Fail(entry.line, form);
+      rest = rest.substr(0, from);
+    }
+    const auto space = rest.find(' ');
+    column.name = rest.substr(0, space);
+    if (space != std::string::npos) column.dataType = Trimmed(rest.substr(space));
+    if (!IsName(column.name)) Fail(entry.line, form);
+    return column;
   }
 
   void BuildScript(Settings& settings) {
@@ -456,16 +543,21 @@ class JobFileParser {
     if (object == nullptr) {
       Fail(objectLine, "no script, procedure or table " + task.object + " is defined in this file");
     }
-    task.objectType = object->kind == "script"      ? ObjectType::HostScript
-                      : object->kind == "procedure" ? ObjectType::Procedure
-                                                    : ObjectType::StageTable;
-    if ((task.actionType == ActionType::Execute) != (object->kind != "table")) {
-      Fail(objectLine, task.actionType == ActionType::Execute ? "\"execute\" runs a script or a procedure"
-                                                              : "\"" + action + "\" works on a table");
+    const std::string& kind = object->kind;
+    task.objectType = kind == "script"      ? ObjectType::HostScript
+                      : kind == "procedure" ? ObjectType::Procedure
+                      : kind == "table"     ? ObjectType::StageTable
+                                            : ObjectType::LoadTable;
+    if (task.actionType == ActionType::Execute) {
+      if (kind != "script" && kind != "procedure") Fail(objectLine, "\"execute\" runs a script or a procedure");
+    } else if (task.actionType == ActionType::Load) {
+      if (kind != "load table") Fail(objectLine, "\"load\" loads a load table");
+    } else if (kind != "table") {
+      Fail(objectLine, "\"" + action + "\" works on a table");
     }
-    // The job runner calls a procedure by its task's name.
-    if (object->kind == "procedure" && FoldedName(task.object) != FoldedName(task.name)) {
-      Fail(objectLine, "the task of procedure " + task.object + " carries the procedure's name");
+    // The job runner calls a procedure, and loads a load table, by its task's name.
+    if ((kind == "procedure" || kind == "load table") && FoldedName(task.object) != FoldedName(task.name)) {
+      Fail(objectLine, "the task of " + kind + " " + task.object + " carries the " + kind + "'s name");
     }
     task.after = settings.Names("after");
     for (const auto& parent : task.after) {
@@ -489,10 +581,10 @@ class JobFileParser {
       Fail(repositoryLine_,
            "the data source " + job_.repositoryDataSource + " has no database " + job_.repositoryDatabase);
     }
-    for (const auto& [name, line] : tableConnections_) {
+    for (const auto& use : connectionUses_) {
       for (const auto& connection : job_.connections) {
-        if (FoldedName(connection.name) == FoldedName(name) && connection.type != "D") {
-          Fail(line, "the connection " + name + " of a table must be a database connection");
+        if (FoldedName(connection.name) == FoldedName(use.name) && connection.type != use.type) {
+          Fail(use.line, "the connection " + use.name + " of " + use.user + " must be " + use.kind + " connection");
         }
       }
     }
@@ -502,7 +594,15 @@ class JobFileParser {
   std::vector<JobFileSection> sections_;
   std::map<std::string, std::map<std::string, Defined>> names_;
   std::map<std::string, int> single_;
-  std::vector<std::pair<std::string, int>> tableConnections_;
+  // A connection a table or load table names, and the type it must have.
+  struct ConnectionUse {
+    std::string name;
+    int line = 0;
+    std::string type;  // dc_type
+    std::string user;  // "a table", ...
+    std::string kind;  // "a database", ...
+  };
+  std::vector<ConnectionUse> connectionUses_;
   int repositoryLine_ = 0;
   JobFile job_;
 };

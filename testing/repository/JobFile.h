@@ -47,6 +47,25 @@ struct JobFile {
     std::string database;
     std::vector<Index> indexes;
   };
+  struct LoadColumn {
+    std::string name;
+    std::string dataType;
+    std::string sourceTable;  // where a transfer reads it (optional)
+    std::string sourceColumn;
+  };
+  struct LoadTable {
+    std::string name;
+    std::string type;  // lt_type: "F" file, "O" ODBC transfer
+    std::string connection;
+    std::string database;
+    std::string options;  // lt_load_options as stored
+    std::string fileName;
+    std::string filePath;
+    std::string fileDelimiter;
+    bool fileHeaderLine = false;
+    std::string sourceTable;  // the table a transfer reads (lt_from_table)
+    std::vector<LoadColumn> columns;
+  };
   struct Script {
     std::string name;
     std::string type;  // sh_type: "W" Windows, "U" Unix, "P" PowerShell
@@ -76,6 +95,7 @@ struct JobFile {
   std::vector<std::pair<std::string, std::string>> parameters;
   std::vector<Connection> connections;
   std::vector<Table> tables;
+  std::vector<LoadTable> loadTables;
   std::vector<Script> scripts;
   std::vector<Procedure> procedures;
   std::string jobName;

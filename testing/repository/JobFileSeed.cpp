@@ -68,6 +68,29 @@ int SeedRows(const JobFile& job, sqlite3* db, const std::filesystem::path& syste
     }
     objects.Add(table.name, key);
   }
+  for (const auto& load : job.loadTables) {
+    LoadTableSeed loadTable{.name = load.name,
+                            .loadType = load.type,
+                            .connectionKey = connections.At(load.connection),
+                            .database = load.database,
+                            .loadOptions = load.options,
+                            .fileName = load.fileName,
+                            .filePath = load.filePath,
+                            .fileDelimiter = load.fileDelimiter};
+    for (const auto& column : load.columns) {
+      loadTable.columns.push_back({.name = column.name,
+                                   .dataType = column.dataType,
+                                   .sourceTable = column.sourceTable,
+                                   .sourceColumn = column.sourceColumn});
+    }
+    if (load.fileHeaderLine) loadTable.otherColumns.emplace_back("lt_file_header_line", std::string("Y"));
+    if (!load.sourceTable.empty()) {
+      // A transfer reads what the columns name (the transform indicator), from this table.
+      loadTable.otherColumns.emplace_back("lt_from_table", load.sourceTable);
+      loadTable.otherColumns.emplace_back("lt_transform_ind", std::string("Y"));
+    }
+    objects.Add(load.name, seed.AddLoadTable(loadTable));
+  }
   for (const auto& script : job.scripts) {
     objects.Add(script.name, seed.AddScript({.name = script.name,
                                              .type = script.type,

@@ -54,8 +54,9 @@ TableDefinition TableRecord(const std::string& family, const std::string& p, Rec
   return {"kv_" + family + "_tab", TableRecordColumns(p, options, std::move(extra)), {{p + "_table_name"}}};
 }
 
-TableDefinition ColumnRecord(const std::string& family, const std::string& p, RecordOptions options) {
-  return {"kv_" + family + "_col", ColumnRecordColumns(p, options), {{p + "_obj_key", p + "_order"}}};
+TableDefinition ColumnRecord(const std::string& family, const std::string& p, RecordOptions options,
+                             Columns extra = {}) {
+  return {"kv_" + family + "_col", Join({ColumnRecordColumns(p, options), extra}), {{p + "_obj_key", p + "_order"}}};
 }
 
 }  // namespace
@@ -97,7 +98,7 @@ std::vector<TableDefinition> ObjectTables() {
       ColumnRecord("dim", "dc", withArtificialKeys),
       TableRecord("agg", "at", plain),
       ColumnRecord("agg", "ac", plain),
-      ColumnRecord("view", "vc", withArtificialKeys),
+      ColumnRecord("view", "vc", withArtificialKeys, {LongText("vc_zero_key_value"), Flag("vc_eul_flag")}),
       TableRecord("retro", "rt", plain, {Text("rt_source_schema", 64), Int("rt_source_connect_key")}),
       ColumnRecord("retro", "rc", plain),
       TableRecord("ods", "ot", withArtificialKeys, {Int("ot_get_key")}),

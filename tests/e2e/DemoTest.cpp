@@ -66,8 +66,16 @@ TEST(DemoTest, TheDemoJobCompletesEveryTaskAndRunsAgainFromScratch) {
     ASSERT_EQ(demo.exitCode, 0) << "run " << run << ":\n" << demo.output;
     EXPECT_NE(demo.output.find("Job DemoNightly, sequence 1: completed"), std::string::npos) << demo.output;
     const auto tasks = TaskStatuses(demo.output);
-    EXPECT_EQ(tasks.size(), 10u) << demo.output;
+    EXPECT_EQ(tasks.size(), 13u) << demo.output;
     for (const auto& [name, status] : tasks) EXPECT_EQ(status, "complete") << name << "\n" << demo.output;
+    // The file the first script wrote, loaded by fastload, copied on into the warehouse and checked.
+    const std::string loaded = "Load Completed Normally. 12 rows inserted.";
+    const auto first = demo.output.find(loaded);
+    EXPECT_NE(first, std::string::npos) << demo.output;
+    EXPECT_NE(demo.output.find(loaded, first + 1), std::string::npos) << demo.output;
+    EXPECT_NE(demo.output.find("The 12 orders of the file are in the warehouse: 3 days, amount 3126"),
+              std::string::npos)
+        << demo.output;
     for (const char* log : {"demo_000000000001_000.log", "demo_000000000001_001.log"}) {
       const auto path = work / "logs" / log;
       EXPECT_NE(demo.output.find(path.string()), std::string::npos) << demo.output;

@@ -65,6 +65,10 @@ TEST(EnumerationTexts, DatabaseFrequencyAndStatisticsNames) {
                         {13, L"Statistics"}, {0, L"Statistics"}}) {
     EXPECT_EQ(GetStatisticsKindName(c.code), c.name) << c.code;
   }
+  EXPECT_EQ(LookupSqlServerVersionByYear(L"2016"), 13);
+  EXPECT_EQ(LookupSqlServerVersionByYear(L"2019"), 15);
+  EXPECT_EQ(LookupSqlServerVersionByYear(L"2018"), 0);
+  EXPECT_EQ(LookupSqlServerVersionByYear(L" 2016"), 0);
 }
 
 TEST(EnumerationTexts, TaskStatuses) {

@@ -98,6 +98,20 @@ TEST(JobFileTest, AMalformedFileIsRefusedWithTheLineOfItsFault) {
        "job.txt:20: the text block \"text\" has no lines"},
       {kValidJob + "[data source other]\ndatabases = a, A\n", "job.txt:18: the database a is listed twice"},
       {"[job J]\nthreads = two\n", "job.txt:2: \"threads\" takes a whole number of at least 1"},
+      {kValidJob + "[load table L1]\ntype = xml\n", "job.txt:18: [load table L1] needs \"type\" to be one of: file, odbc"},
+      {kValidJob + "[load table L1]\ntype = file\nconnection = Host\ndatabase = dw\nfile = a.csv\nsource table = t\n",
+       "job.txt:22: \"source table\" is not a setting of a load of type file"},
+      {kValidJob + "[load table L1]\ntype = file\nconnection = Host\ndatabase = dw\nfile = a.csv\n",
+       "job.txt:17: [load table L1] needs its columns"},
+      {kValidJob + "[load table L1]\ntype = file\nconnection = Host\ndatabase = dw\nfile = a.csv\ncolumn = a INTEGER from t\n",
+       "job.txt:22: a column is \"column = NAME TYPE\", then \"from TABLE.COLUMN\""},
+      {kValidJob + "[load table L1]\ntype = odbc\nconnection = Host\ndatabase = dw\nsource table = t\ncolumn = a\n",
+       "job.txt:19: the connection Host of a load of type odbc must be an odbc connection"},
+      {kValidJob + "[load table L1]\ntype = file\nconnection = Host\ndatabase = dw\nfile = a\ncolumn = a\n"
+                   "[task T2]\naction = load\nobject = L1\n",
+       "job.txt:25: the task of load table L1 carries the load table's name"},
+      {kValidJob + "[task T2]\naction = load\nobject = HELLO\n", "job.txt:19: \"load\" loads a load table"},
+      {kValidJob + "[connection C2]\ntype = odbc\n", "job.txt:17: [connection C2] needs a value for \"data source\""},
       {"[job J]\n[data source repo]\ndatabases = kvrepo\n[task T]\naction = execute\n",
        "job.txt:4: no script, procedure or table T"},
       {"[data source repo]\ndatabases = dw\n[repository]\ndata source = repo\ndatabase = kvrepo\n[job J]\n",
@@ -136,6 +150,12 @@ attributes = DataWarehouse;
 [connection Host]
 type = windows
 
+[connection Source]
+type = odbc
+data source = repo
+user = reader
+password = Read'er
+
 [table orders]
 connection = Warehouse
 database = dw
@@ -149,6 +169,26 @@ text:
   echo 1
 
   echo "copied"
+
+[load table LOAD_ORDERS]
+type = file
+connection = Host
+database = dw
+options = ROUTINE=0008 FastLoad;
+file = orders_*.csv
+folder = %FILES%/inbox
+delimiter = ,
+header = yes
+column = id INTEGER
+column = day DATE
+
+[load table COPIED]
+type = odbc
+connection = Source
+database = dw
+source table = load_orders
+column = id from LOAD_ORDERS.id
+column = amount DECIMAL(10, 2) FROM load_orders.amount
 
 [procedure SUM_UP]
 type = P
@@ -180,6 +220,12 @@ enabled = no
 action = build indexes
 object = orders
 after = BLOCK
+[task LOAD_ORDERS]
+action = load
+[task copied]
+action = load
+object = COPIED
+after = LOAD_ORDERS
 )";
   TempFolder folder;
   const auto repository = folder / "sub" / "repo";
@@ -193,12 +239,14 @@ after = BLOCK
                    "COALESCE(wtc_action_ind, ''), oo_name FROM kv_wrk_task_ctrl JOIN kv_obj_object "
                    "ON oo_obj_key = wtc_obj_key ORDER BY wtc_order"),
             (std::vector<std::string>{"COPY|3|7|10|0||COPY", "SUM_UP|1|7|20|5||SUM_UP", "BLOCK|1|7|30|0|B|BLOCK",
-                                      "INDEXES|7|9|40|0||orders"}));
+                                      "INDEXES|7|9|40|0||orders", "LOAD_ORDERS|8|5|50|0||LOAD_ORDERS",
+                                      "copied|8|5|60|0||COPIED"}));
   EXPECT_EQ(RowsOf(db,
                    "SELECT p.wtc_name || '>' || c.wtc_name FROM kv_wrk_dependency JOIN kv_wrk_task_ctrl p "
                    "ON p.wtc_task_key = wdp_parent_task_key JOIN kv_wrk_task_ctrl c ON c.wtc_task_key = "
                    "wdp_child_task_key ORDER BY 1"),
-            (std::vector<std::string>{"BLOCK>INDEXES", "COPY>BLOCK", "COPY>SUM_UP", "SUM_UP>BLOCK"}));
+            (std::vector<std::string>{"BLOCK>INDEXES", "COPY>BLOCK", "COPY>SUM_UP", "LOAD_ORDERS>copied",
+                                      "SUM_UP>BLOCK"}));
   EXPECT_EQ(RowsOf(db, "SELECT sl_line FROM kv_scr_line ORDER BY sl_line_no"),
             (std::vector<std::string>{"echo 1", "", "echo \"copied\""}));
   EXPECT_EQ(
@@ -207,8 +255,22 @@ after = BLOCK
   EXPECT_EQ(RowsOf(db,
                    "SELECT dc_name, dc_type, dc_odbc_source, dc_database_id, dc_extract_userid, dc_extract_pwd, "
                    "dc_attributes FROM kv_dbc_connect ORDER BY dc_name"),
-            (std::vector<std::string>{"Host|W|NULL|NULL|NULL|NULL|NULL",
+            (std::vector<std::string>{"Host|W|NULL|NULL|NULL|NULL|NULL", "Source|O|repo|NULL|reader|Read'er|NULL",
                                       "Warehouse|D|repo|dw|runner|It's secret|DataWarehouse;"}));
+  // The load tables with their connections and columns, as the loads read them.
+  EXPECT_EQ(RowsOf(db,
+                   "SELECT lt_table_name, lt_type, dc_name, lt_tablespace, lt_load_options, lt_file_name, "
+                   "lt_file_path, lt_file_delimiter, lt_file_header_line, lt_from_table, lt_transform_ind "
+                   "FROM kv_load_tab JOIN kv_dbc_connect ON dc_obj_key = lt_connect_key ORDER BY lt_obj_key"),
+            (std::vector<std::string>{
+                "LOAD_ORDERS|F|Host|dw|ROUTINE=0008 FastLoad;|orders_*.csv|%FILES%/inbox|,|Y|NULL|NULL",
+                "COPIED|O|Source|dw|NULL|NULL|NULL|NULL|NULL|load_orders|Y"}));
+  EXPECT_EQ(RowsOf(db,
+                   "SELECT lt_table_name, lc_order, lc_col_name, lc_data_type, lc_src_table, lc_src_column FROM "
+                   "kv_load_col JOIN kv_load_tab ON lt_obj_key = lc_obj_key ORDER BY lc_obj_key, lc_order"),
+            (std::vector<std::string>{"LOAD_ORDERS|1|id|INTEGER|NULL|NULL", "LOAD_ORDERS|2|day|DATE|NULL|NULL",
+                                      "COPIED|1|id|NULL|LOAD_ORDERS|id",
+                                      "COPIED|2|amount|DECIMAL(10, 2)|load_orders|amount"}));
   EXPECT_EQ(
       RowsOf(db,
              "SELECT dt_database, st_table_name, ih_index_name, COALESCE(ih_unique, 'N'), ic_column_no, "

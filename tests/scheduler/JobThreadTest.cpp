@@ -268,7 +268,8 @@ TEST_F(JobThreadTest, EveryRoadEndsInTheTaskRowWithItsStatusesAndMessage) {
        load,
        ObjectType::LoadTable,
        ActionType::Drop,
-       {{"E", "E", "Drops of tables and views are not supported in this build of the job runner."}}},
+       // A table that does not exist is dropped already.
+       {{"S", "C", "Drop completed. Table dropped."}}},
       // A host-script task whose object has no script header finds no connection.
       {"RUN_SCRIPT", load, ObjectType::HostScript, ActionType::Execute,
        {{"E", "E", "The specified Connection could not be found\n"}}},
@@ -276,7 +277,7 @@ TEST_F(JobThreadTest, EveryRoadEndsInTheTaskRowWithItsStatusesAndMessage) {
        load,
        ObjectType::LoadTable,
        19,
-       {{"E", "E", "Truncates are not supported in this build of the job runner."}}},
+       {{"E", "E", "Truncate Failed"}}},
       {"NO_UPDATE",
        load,
        ObjectType::LoadTable,

@@ -2,17 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
-#include "platform/Text.h"
-#include "tests/support/TempFolder.h"
-
 namespace Kelvarin {
 namespace {
 
-TEST(SharedUtilities, VersionLookupsAreExact) {
-  EXPECT_EQ(LookupSqlServerVersionByYear(L"2019"), 15);
-  EXPECT_EQ(LookupSqlServerVersionByYear(L"2018"), 0);
+TEST(SharedUtilities, NameTables) {
   EXPECT_EQ(PurposeCodeNames().at(2 * 65536 + L'6'), L"Default View Create DDL Template");
   EXPECT_EQ(PurposeCodeNames().count(1 * 65536 + L'6'), 0u);
   EXPECT_EQ(ScriptKindNames().at(L'W'), L"Windows script");
@@ -39,39 +32,6 @@ TEST(SharedUtilities, SplitString) {
   EXPECT_EQ(SplitString(L"a;;b;", L';', pieces), (std::vector<std::wstring>{L"a", L"", L"b"}));
   pieces.clear();
   EXPECT_TRUE(SplitString(L"", L';', pieces).empty());
-}
-
-TEST(ReadScriptResultFile, NumberedFileIsReadAndRewritten) {
-  Testing::TempFolder folder;
-  auto path = folder / "result.txt";
-  std::ofstream(path) << "\n 1 \n\nLoaded 3 rows\r\nmore info\n";
-  std::int32_t code = 0;
-  std::wstring text;
-  std::vector<std::wstring> info{L"old"};
-  ASSERT_TRUE(ReadScriptResultFile(Platform::FromUtf8(path.string()), code, text, &info, true));
-  EXPECT_EQ(code, 1);
-  EXPECT_EQ(text, L"Loaded 3 rows");
-  EXPECT_EQ(info, (std::vector<std::wstring>{L"more info"}));
-  std::ifstream in(path);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "more info\n");
-}
-
-TEST(ReadScriptResultFile, TextFirstLineGivesMinusTwoAndKeepsTheFile) {
-  Testing::TempFolder folder;
-  auto path = folder / "result.txt";
-  std::ofstream(path) << "tool crashed\nline a\nline b\n";
-  std::int32_t code = 0;
-  std::wstring text;
-  std::vector<std::wstring> info;
-  ASSERT_TRUE(ReadScriptResultFile(Platform::FromUtf8(path.string()), code, text, &info, true));
-  EXPECT_EQ(code, -2);
-  EXPECT_EQ(text, L"tool crashed");
-  EXPECT_EQ(info, (std::vector<std::wstring>{L"line a", L"line b"}));
-  std::ifstream in(path);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "tool crashed\nline a\nline b\n");
-  code = 99;
-  EXPECT_FALSE(ReadScriptResultFile(L"/no/such/file", code, text, nullptr, false));
-  EXPECT_EQ(code, 99);
 }
 
 }  // namespace

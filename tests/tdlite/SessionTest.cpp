@@ -95,6 +95,13 @@ TEST_F(SessionTest, CreateTableKeepsTeradataSemantics) {
   session.Execute("REPLACE VIEW kvrepo.t_job_v AS SELECT name FROM kvrepo.t_job WHERE runs = 0");
   session.Execute("REPLACE VIEW kvrepo.t_job_v AS SELECT name, code FROM kvrepo.t_job");
   EXPECT_EQ(Query(session, "SELECT code FROM kvrepo.t_job_v WHERE name = 'hourly'"), (Rows{{"x"}}));
+  // Locking modifiers and column titles of a view's SELECT are accepted and have no effect.
+  session.Execute("REPLACE VIEW kvrepo.t_job_v (name, code) AS LOCK ROW FOR ACCESS\r\n"
+                  "SELECT name (TITLE 'Job''s name') , code FROM kvrepo.t_job");
+  EXPECT_EQ(Query(session, "SELECT name FROM kvrepo.t_job_v WHERE code = 'x'"), (Rows{{"Hourly"}}));
+  session.Execute("REPLACE VIEW kvrepo.t_job_v AS LOCK TABLE kvrepo.t_job FOR ACCESS LOCK TABLE kvrepo.t_job FOR "
+                  "READ SELECT code FROM kvrepo.t_job");
+  EXPECT_EQ(Query(session, "SELECT code FROM kvrepo.t_job_v ORDER BY 1"), (Rows{{"AbC1"}, {"x"}}));
   session.Execute("CREATE VOLATILE TABLE scratch (k INTEGER) ON COMMIT PRESERVE ROWS");
   session.Execute("DROP VIEW kvrepo.t_job_v");
   EXPECT_EQ(Query(session, "SELECT TableName FROM DBC.TablesV ORDER BY 1"), (Rows{{"t_job"}}));

@@ -268,8 +268,15 @@ std::vector<std::string> CreateTable(Cursor& cursor, const std::string& defaultD
   return {sql + ")"};
 }
 
+// Column titles of a select list ("x (TITLE 'Amount')") only label the column.
+void RemoveTitles(Nodes& select) {
+  std::erase_if(select, [](const Node& node) {
+    return node.group && !node.children.empty() && node.children.front().Is("TITLE");
+  });
+}
+
 // A view lives in one database; SQLite lets it name only objects of that database, written
-// without their database.
+// without their database. Its locking modifiers and column titles go as they do elsewhere.
 std::vector<std::string> CreateView(Cursor& cursor, const std::string& defaultDatabase, bool replace,
                                     const Nodes& statement, RewriteContext& context) {
   ObjectName name = ReadName(cursor);
@@ -277,6 +284,8 @@ std::vector<std::string> CreateView(Cursor& cursor, const std::string& defaultDa
   if (cursor.Peek().group) columns = " " + ColumnList(cursor.Next());
   cursor.Expect("AS");
   Nodes select(statement.begin() + static_cast<std::ptrdiff_t>(cursor.Position()), statement.end());
+  RemoveLockingModifier(select);
+  RemoveTitles(select);
   std::string database = name.database.empty() ? defaultDatabase : name.database;
   for (std::size_t i = 0; i + 2 < select.size(); ++i) {
     if (select[i].IsName() && select[i + 1].Is(".") && UpperAscii(select[i].token.Name()) == UpperAscii(database)) {
@@ -387,6 +396,17 @@ std::vector<std::string> Comment(Cursor& cursor, const std::string& defaultDatab
 }
 
 }  // namespace
+
+void RemoveLockingModifier(Nodes& nodes) {
+  while (!nodes.empty() && (nodes[0].Is("LOCKING") || nodes[0].Is("LOCK"))) {
+    std::size_t forWord = Find(nodes, "FOR");
+    if (forWord == std::string::npos || forWord + 1 >= nodes.size()) throw SyntaxError("expected LOCKING ... FOR mode");
+    std::size_t end = forWord + 2;
+    if (end < nodes.size() && nodes[end].Is("MODE")) ++end;
+    if (end < nodes.size() && nodes[end].Is("NOWAIT")) ++end;
+    nodes.erase(nodes.begin(), nodes.begin() + static_cast<std::ptrdiff_t>(end));
+  }
+}
 
 std::string SecondaryIndexName(const std::string& table, const std::string& name) {
   return std::string(kSecondaryIndexPrefix) + table + "~" + name;

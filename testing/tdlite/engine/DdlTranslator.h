@@ -23,6 +23,9 @@ inline constexpr const char* kHashIndexPrefix = "tdlite_hash~";
 std::string SecondaryIndexName(const std::string& table, const std::string& name);
 std::string HashIndexName(const std::string& name);
 
+// LOCKING [ROW | TABLE t | DATABASE d] FOR ACCESS|READ|WRITE|EXCLUSIVE [MODE] [NOWAIT] before a
+// statement or a view's SELECT: SQLite's transactions give what the lock asks for.
+void RemoveLockingModifier(Nodes& nodes);
 std::vector<std::string> TranslateDdl(Nodes statement, const std::string& defaultDatabase, RewriteContext& context);
 
 }  // namespace Kelvarin::Testing::TdLite

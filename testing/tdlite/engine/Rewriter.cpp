@@ -54,19 +54,6 @@ void NumberParameters(std::vector<Token>& tokens) {
   }
 }
 
-// LOCKING [ROW | TABLE t | DATABASE d] FOR ACCESS|READ|WRITE|EXCLUSIVE [MODE] [NOWAIT] before a
-// statement: SQLite's transactions give what the lock asks for.
-void RemoveLockingModifier(Nodes& nodes) {
-  while (!nodes.empty() && (nodes[0].Is("LOCKING") || nodes[0].Is("LOCK"))) {
-    std::size_t forWord = Find(nodes, "FOR");
-    if (forWord == std::string::npos || forWord + 1 >= nodes.size()) throw SyntaxError("expected LOCKING ... FOR mode");
-    std::size_t end = forWord + 2;
-    if (end < nodes.size() && nodes[end].Is("MODE")) ++end;
-    if (end < nodes.size() && nodes[end].Is("NOWAIT")) ++end;
-    nodes.erase(nodes.begin(), nodes.begin() + static_cast<std::ptrdiff_t>(end));
-  }
-}
-
 std::string Finish(Nodes nodes) {
   CollateLiterals(nodes);
   return Render(nodes);

@@ -1,0 +1,176 @@
+// The table and view actions of task dispatch: drop, create (with comments, replicated views,
+// indexes and statistics), the create of a retro copy before its load, truncate and statistics,
+// all through the target operations.
+
+#include "metacom/EnumerationTexts.h"
+#include "metacom/KvlMetaCom.h"
+#include "metacom/ObjectTypes.h"
+#include "platform/Text.h"
+#include "scheduler/CBroWnd.h"
+#include "scheduler/CMainFrame.h"
+#include "target/TargetOperations.h"
+
+namespace Kelvarin {
+namespace {
+
+using Platform::Format;
+
+constexpr std::size_t kTargetAuditCut = 1024;
+
+bool IsViewObject(std::int32_t objectType) {
+  return objectType == ObjectType::DimensionView || objectType == ObjectType::View;
+}
+
+}  // namespace
+
+void CBroWnd::DropTargetObject(TaskOutcome& outcome) {
+  if (objectType == ObjectType::Index) return DropIndexObject(outcome);
+  TargetAccess::TargetOperations& target = Target();
+  structKvlObject object;
+  bool dropped = LookupIndexedObject(object);
+  if (dropped) {
+    if (IsViewObject(objectType)) {
+      dropped = target.DropReplicatedViews(object) && target.DropView(object);
+    } else {
+      dropped = target.DropTable(object);
+    }
+  }
+  if (target.completedWithWarnings) {
+    Log(L"Drop completed with warning(s).", 2);
+    LogTargetFailure(L"W");
+    return outcome.Set(L"W", L"C", L"Drop completed with warning(s).");
+  }
+  if (dropped) {
+    return outcome.Set(L"S", L"C",
+                       IsViewObject(objectType) ? L"Drop completed. View dropped." : L"Drop completed. Table dropped.");
+  }
+  LogTargetFailure(L"E");
+  outcome.Set(L"E", L"E", L"Drop of object FAILED");
+}
+
+void CBroWnd::CreateTargetObject(TaskOutcome& outcome) {
+  if (objectType == ObjectType::Index) return CreateIndexObject(outcome);
+  TargetAccess::TargetOperations& target = Target();
+  target.ClearMessages();
+  structKvlObject object;
+  bool created = LookupIndexedObject(object);
+  const bool view = created && IsViewObject(object.objectType);
+  if (created) {
+    if (view) {
+      structKvlView definition;
+      metaCom->GetViewInfo(object, definition, false);
+      created = target.CreateView(object, definition);
+    } else {
+      created = target.CreateTable(object);
+    }
+  }
+  if (created) {
+    object.auxiliaryValue = -1;
+    if (target.TableExists(object) && object.auxiliaryValue == 0) {
+      WriteAuditRow(L"The create DDL statement succeeded but the table doesn't actually exist!", L"W");
+    }
+    bool tableCommented = false;
+    std::int32_t columnCount = 0;
+    target.ApplyObjectComments(object, true, tableCommented, columnCount);
+    if (view) created = target.CreateReplicatedViews(object);
+  }
+  if (created && SupportsIndexes(object.databaseType)) {
+    std::int32_t built = 0, failed = 0, dropped = 0;
+    created = target.BuildIndexes(object, false, true, built, failed, dropped, false, false);
+  }
+  if (created) {
+    std::wstring report;
+    if (!target.RunObjectStatistics(object, true, report, false)) LogTargetFailure(L"W");
+  }
+  if (target.completedWithWarnings) {
+    Log(L"Create completed with warning(s).", 2);
+    LogTargetFailure(L"W");
+    return outcome.Set(L"W", L"C", L"Create completed with warning(s).");
+  }
+  if (created) {
+    WriteAuditRow((Platform::TrimRight(taskName) + L" created").substr(0, kTargetAuditCut), L"I");
+    return outcome.Set(L"S", L"C", view ? L"Create completed. View created." : L"Create completed. Table created.");
+  }
+  LogTargetFailure(L"E");
+  outcome.Set(L"E", L"E", L"Create of object FAILED");
+}
+
+void CBroWnd::CreateAndLoadRetroCopy(TaskOutcome& outcome) {
+  TargetAccess::TargetOperations& target = Target();
+  target.ClearMessages();
+  structKvlObject object;
+  bool created = LookupIndexedObject(object) && target.CreateTable(object);
+  if (created) {
+    bool tableCommented = false;
+    std::int32_t columnCount = 0;
+    target.ApplyObjectComments(object, true, tableCommented, columnCount);
+    if (SupportsIndexes(object.databaseType)) {
+      std::int32_t built = 0, failed = 0, dropped = 0;
+      target.BuildIndexes(object, false, true, built, failed, dropped, false, false);
+    }
+  }
+  if (target.completedWithWarnings) {
+    Log(L"Create completed with warning(s).", 2);
+    LogTargetFailure(L"W");
+  } else if (!created) {
+    LogTargetFailure(L"E");
+    return outcome.Set(L"E", L"E", L"Create of object FAILED");
+  }
+  MapJobClassOutcome(RunRetroLoad(), false, outcome);
+}
+
+void CBroWnd::ReportLookupFailure(const std::wstring& message) {
+  const std::wstring text = message + metaCom->LastError;
+  Log(text, 3);
+  WriteAuditRow(text.substr(0, kTargetAuditCut), L"E");
+  Log(metaCom->LastStatement, 3);
+  WriteAuditRow(text.substr(0, kTargetAuditCut), L"E");
+}
+
+void CBroWnd::TruncateTargetObject(TaskOutcome& outcome) {
+  TargetAccess::TargetOperations& target = Target();
+  structKvlObject object;
+  object.objectKey = objectKey;
+  if (metaCom->LookupObject(object, false, false) != KvlObjectLookupResult::Found) {
+    ReportLookupFailure(L"Attempt to find object truncate info!\n");
+    return outcome.Set(L"E", L"E", L"Truncate Failed");
+  }
+  const bool truncated = target.TruncateTable(object, L"");
+  if (target.completedWithWarnings) {
+    const std::wstring message = L"Drop completed with warning(s).";
+    Log(message, 3);
+    Log(target.LastSql, 3);
+    WriteAuditRow(message, L"W");
+    return outcome.Set(L"W", L"C", message);
+  }
+  if (truncated) return outcome.Set(L"S", L"C", L"Truncate Completed okay");
+  const std::wstring message = (L"Attempt to truncate table has failed!\n" + target.diagnosticText).substr(0, kTargetAuditCut);
+  Log(message, 3);
+  Log(target.LastSql, 3);
+  WriteAuditRow(message, L"E");
+  outcome.Set(L"E", L"E", L"Truncate Failed");
+}
+
+void CBroWnd::UpdateTargetStatistics(TaskOutcome& outcome) {
+  TargetAccess::TargetOperations& target = Target();
+  structKvlObject object;
+  object.objectKey = objectKey;
+  if (metaCom->LookupObject(object, false, false) != KvlObjectLookupResult::Found) {
+    ReportLookupFailure(L"Attempt to find object for statistics!\n");
+    return outcome.Set(L"E", L"E", L"Statistics gathering Failed");
+  }
+  std::wstring report;
+  if (target.UpdateStatistics(object, actionType, true, report)) {
+    if (!report.empty()) WriteAuditRow(report.substr(0, kTargetAuditCut), L"I");
+    return outcome.Set(L"S", L"C", L"Statistics Gathering Completed okay");
+  }
+  // A refusal leaves no diagnostic: its reason is the report.
+  const std::wstring reason = target.diagnosticText.empty() ? target.LastError : target.diagnosticText;
+  const std::wstring message = (L"Attempt to update stats failed!\n" + reason).substr(0, kTargetAuditCut);
+  Log(message, 3);
+  WriteAuditRow(message, L"E");
+  Log(target.LastSql, 3);
+  outcome.Set(L"E", L"E", L"Statistics gathering Failed");
+}
+
+}  // namespace Kelvarin

@@ -1,0 +1,92 @@
+#include "target/TabularToolRunner.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "metacom/EnumerationTexts.h"
+#include "metacom/EnvironmentToken.h"
+#include "platform/Files.h"
+#include "platform/Text.h"
+#include "platform/Time.h"
+#include "scripts/CommandInterpreterProcess.h"
+#include "target/ToolResultFiles.h"
+
+namespace Kelvarin {
+namespace {
+
+using Platform::Format;
+using Platform::QuoteForShell;
+
+// The option and its value as one shell word pair: --name='value'.
+std::wstring Option(const wchar_t* name, const std::wstring& value) {
+  return Format(L"--%s=%s ", name, QuoteForShell(value));
+}
+
+// Empty when the system names none: the files then go to the current directory.
+std::wstring TemporaryDirectory() {
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+  return error ? std::wstring() : Platform::FromUtf8(folder.string());
+}
+
+}  // namespace
+
+TabularToolRunner::TabularToolRunner(const structKvlObject& objectRecord, const structKvlTarget& targetRecord)
+    : object(&objectRecord), target(&targetRecord) {
+  const std::filesystem::path folder = Platform::ProgramFolder();
+  if (!folder.empty()) programDirectory = Platform::FromUtf8(folder.string()) + L"/";
+}
+
+std::wstring TabularToolRunner::ToolFileName() const {
+  const std::int32_t version = LookupSqlServerVersionByYear(target->connection.attributeValues.msasClientVersion);
+  return Format(L"KvlTab%d", version < 1 ? 11 : version);
+}
+
+std::wstring TabularToolRunner::BuildCommandLine(std::wstring& detailLog, std::wstring& auditLog) const {
+  detailLog = MakeTabularLogFileName(object->name, L"err");
+  auditLog = MakeTabularLogFileName(object->name, L"aud");
+  std::wstring line = QuoteForShell(programDirectory + ToolFileName()) + L" --environment-meta-options " +
+                      Option(L"meta-dsn", MakeEnvironmentToken(L"ORV_META_DSN")) +
+                      Option(L"meta-database", MakeEnvironmentToken(L"ORV_META_DB")) +
+                      Option(L"meta-schema", MakeEnvironmentToken(L"ORV_META_SCHEMA")) +
+                      Option(L"meta-db-type", Format(L"%d", repositoryType)) + Option(L"audit-log", auditLog) +
+                      Option(L"detail-log", detailLog);
+  if (!user.empty()) line += Option(L"meta-user", MakeEnvironmentToken(L"ORV_META_USER"));
+  if (!password.empty()) line += Option(L"meta-password", MakeEnvironmentToken(L"ORV_META_PWD"));
+  return line + Option(L"meta-dsn-arch", MakeEnvironmentToken(L"ORV_META_DSN_ARCH"));
+}
+
+TabularToolOutcome TabularToolRunner::Run(const std::wstring& operation, std::int32_t timeoutMilliseconds) {
+  if (object->name.empty() || dataSource.empty() || repositoryType == -1) return TabularToolOutcome::NotConfigured;
+  std::error_code error;
+  const auto state = std::filesystem::status(Platform::ToUtf8(programDirectory + ToolFileName()), error);
+  if (!std::filesystem::exists(state) || std::filesystem::is_directory(state)) return TabularToolOutcome::Missing;
+
+  std::wstring detailLog, auditLog;
+  const std::wstring command = BuildCommandLine(detailLog, auditLog) + operation + L" " + QuoteForShell(object->name);
+  std::shared_ptr<ICommandInterpreterProcess> process;
+  try {
+    process = CreateCommandInterpreterProcess(command);
+  } catch (const CommandInterpreterProcessException&) {
+    return TabularToolOutcome::NotRun;
+  }
+  int waitErrno = 0;
+  const int waited = process->Wait(static_cast<std::uint32_t>(timeoutMilliseconds), &waitErrno);
+  if (waited == 2) waitError = static_cast<std::uint32_t>(waitErrno);
+  std::uint32_t code = 0;
+  if (process->GetExitCode(code)) exitCode = code;
+
+  if (!ReadScriptResultFile(auditLog, status, closingText, &resultLines, true)) {
+    resultLines.push_back(Format(L"Unable to open the audit file \"%s\"", auditLog));
+    return TabularToolOutcome::NotRun;
+  }
+  ReadTextFileLines(detailLog, logLines);
+  return waited == 2 ? TabularToolOutcome::NotRun : TabularToolOutcome::Ran;
+}
+
+std::wstring MakeTabularLogFileName(const std::wstring& objectName, const std::wstring& extension) {
+  return Platform::WorkFilePath(TemporaryDirectory(),
+                                Format(L"kvl_tabular_%s_%d.%s", objectName, Platform::TickCount32(), extension));
+}
+
+}  // namespace Kelvarin

@@ -1,0 +1,145 @@
+// Optimiser statistics: the repository's statement of a statistics kind for a table, view or
+// index, and the free-form statistics statements stored with an object.
+
+#include "metacom/EnumerationTexts.h"
+#include "metacom/KvlMetaCom.h"
+#include "metacom/ObjectTypes.h"
+#include "metacom/SqlComments.h"
+#include "platform/Text.h"
+#include "target/TargetOperations.h"
+
+namespace Kelvarin::TargetAccess {
+namespace {
+
+using Platform::Format;
+
+constexpr int kStatisticsText = 10;
+constexpr wchar_t kStatsFailure[] = L"Failure during Stats Collection";
+
+// The database's notices without their "NOTICE:" and "ERROR:" labels.
+std::wstring NoticeText(const std::wstring& diagnostic) {
+  return Platform::Trim(Platform::Replace(Platform::Replace(diagnostic, L"NOTICE:", L""), L"ERROR:", L""));
+}
+
+bool IsStatementFailure(SQLRETURN code) { return code != SQL_SUCCESS && code != SQL_SUCCESS_WITH_INFO; }
+
+}  // namespace
+
+bool TargetOperations::CheckObjectIsThere(structKvlObject& object, bool execute, std::wstring& report) {
+  if (!TableExists(object)) return false;
+  if (object.auxiliaryValue == 0 && execute) {
+    report = LastError = Format(L"%s %s does not exist.", object.typeName, object.fullName);
+    return false;
+  }
+  return true;
+}
+
+bool TargetOperations::UpdateStatistics(structKvlObject& object, std::int32_t kind, bool execute,
+                                        std::wstring& report) {
+  ClearErrorState();
+  report.clear();
+  const std::wstring kindName = GetStatisticsKindName(kind);
+  if (!IsRelationalDatabaseType(object.databaseType)) {
+    report = LastError =
+        Format(L"Statistics are not supported for the database type %s", GetDatabaseTypeName(object.databaseType));
+    return false;
+  }
+  if (!IsIndexableObjectType(object.objectType)) {
+    report = LastError = Format(L"%s %s cannot have %s.", object.typeName, object.fullName, kindName);
+    return false;
+  }
+  if (object.objectType != ObjectType::Index && !CheckObjectIsThere(object, execute, report)) return false;
+  std::wstring statement;
+  if (metaCom_ == nullptr || !metaCom_->GetObjectStatistics(object, kind, statement)) {
+    CopyMetadataError();
+    report = LastError;
+    return false;
+  }
+  if (statement.empty()) {
+    report = LastError = Format(L"%s not supported for %s %s on %s.", kindName, object.typeName, object.fullName,
+                                GetDatabaseTypeName(object.databaseType));
+    return false;
+  }
+  statement += object.statementTerminator;
+  AddMessage(statement);
+  if (!execute) return true;
+
+  int slot = 0;
+  KvOdbcHandle environment, connection, handle;
+  if (!AcquireTargetConnection(object.connectionKey, slot, environment, connection, handle)) return false;
+  lastReturnCode = Execute(handle, statement);
+  LastSql = statement;
+  LastError.clear();
+  const SQLRETURN code = lastReturnCode;
+  ClearErrorState();
+  lastReturnCode = code;
+  ReadFirstDiagnostic(environment, connection, handle);
+  if (IsStatementFailure(code) && nativeError != 100) {
+    view_.ShowSqlStatement(statement);
+    LastError = L" " + diagnosticText;
+    view_.ShowError(LastError);
+    WriteErrorRow(L"E", L"", Format(L"%d", nativeError), diagnosticText);
+    ReleaseTargetConnection(slot);
+    if (sqlState == L"S0002" || sqlState == L"08S01") CloseConnectionSlot(slot);
+    report = NoticeText(diagnosticText);
+    return false;
+  }
+  ReleaseTargetConnection(slot);
+  report = NoticeText(diagnosticText);
+  return true;
+}
+
+bool TargetOperations::RunObjectStatistics(structKvlObject object, bool execute, std::wstring& report,
+                                           bool keepTokens) {
+  ClearErrorState();
+  report.clear();
+  if (metaCom_ == nullptr) return false;
+  std::wstring text;
+  int found = 0;
+  if (!metaCom_->GetTableAttributeText(object.objectKey, kStatisticsText, text, found)) {
+    CopyMetadataError();
+    report = LastError;
+    return false;
+  }
+  text = StripSqlLineComments(Platform::Trim(text));
+  if (found == 0 || Platform::Trim(text).empty()) {
+    LastError.clear();
+    return true;
+  }
+  if (!CheckObjectIsThere(object, execute, report)) return false;
+
+  bool result = true;
+  for (const std::wstring& piece : Platform::Split(text, L';')) {
+    std::wstring statement = piece;
+    if (Platform::Trim(statement).empty()) continue;
+    if (execute || !keepTokens) metaCom_->StringSubstitutions(object, statement, 0);
+    statement += object.statementTerminator;
+    AddMessage(statement);
+    if (!execute) continue;
+    int slot = 0;
+    KvOdbcHandle environment, connection, handle;
+    if (!AcquireTargetConnection(object.connectionKey, slot, environment, connection, handle)) break;
+    const SQLRETURN code = Execute(handle, statement);
+    LastSql = statement;
+    LastError.clear();
+    ClearErrorState();
+    lastReturnCode = code;
+    if (IsStatementFailure(code)) ReadFirstDiagnostic(environment, connection, handle);
+    if (IsStatementFailure(code) && nativeError != 100) {
+      view_.ShowSqlStatement(statement);
+      LastError = std::wstring(kStatsFailure) + L" " + diagnosticText;
+      view_.ShowError(LastError);
+      WriteErrorRow(L"E", kStatsFailure, Format(L"%d", nativeError), diagnosticText);
+      ReleaseTargetConnection(slot);
+      if (sqlState == L"S0002" || sqlState == L"08S01") CloseConnectionSlot(slot);
+      report += Format(L"%s Failed %s\r\n", statement, LastError);
+      result = false;
+      continue;
+    }
+    report += Format(L"%s executed successfully.\r\n", statement);
+    ReleaseTargetConnection(slot);
+  }
+  return result;
+}
+
+}  // namespace Kelvarin::TargetAccess

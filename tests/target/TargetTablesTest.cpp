@@ -1,0 +1,260 @@
+// Whole tables on the warehouse and in the other dialects: existence, create from built or stored
+// DDL, truncate, drop, statistics and the load pre-action.
+
+#include "metacom/EnumerationTexts.h"
+#include "metacom/ObjectTypes.h"
+#include "platform/Text.h"
+#include "tests/target/TargetFixture.h"
+
+namespace Kelvarin::Testing {
+namespace {
+
+using Repository::SqlValue;
+
+constexpr char kAnswerAnything[] = "match any\nend\n";
+
+class TargetTablesTest : public TargetFixture {
+ protected:
+  structKvlObject Scripted(std::int32_t databaseType, std::wstring schema, std::wstring name) {
+    structKvlObject o;
+    o.objectKey = 4321;
+    o.objectType = ObjectType::StageTable;
+    o.typeName = L"Stage Table";
+    o.databaseType = o.storedDatabaseType = databaseType;
+    o.connectionKey = connections_.count(databaseType) != 0 ? ConnectionOf(databaseType) : 0;
+    o.name = name;
+    o.schema = schema;
+    o.database = L"d'b";
+    o.statementName = o.fullName = (schema.empty() ? L"" : schema + L".") + name;
+    o.statementTerminator = L";";
+    return o;
+  }
+  std::vector<std::string> JournalAfterConnect() {
+    std::vector<std::string> lines;
+    for (const std::string& line : ScriptedJournal()) {
+      if (!line.starts_with("CONNECT") && !line.starts_with("{?=CALL")) lines.push_back(line);
+    }
+    return lines;
+  }
+  // A warehouse table the repository builds: MULTISET, NO FALLBACK, FREESPACE 10, a unique
+  // primary index on id, a FORMAT and a TITLE with an apostrophe.
+  int AddBuiltTable(const std::string& name) {
+    const int key = AddTable(name, ConnectionOf(DatabaseType::Teradata), "Built",
+                             {{"id", "The key"}, {"amount", ""}, {"note", ""}});
+    Repository("UPDATE kv_stage_tab SET st_multiset_ind = 'Y', st_fallback_ind = 'N', st_pct_free = 10, "
+               "st_primary_index_unique = 'Y' WHERE st_obj_key = " + std::to_string(key));
+    Repository("UPDATE kv_stage_col SET sc_data_type = 'INTEGER', sc_nulls_flag = 'N', sc_primary_index_ind = 'Y' "
+               "WHERE sc_col_name = 'id'");
+    Repository("UPDATE kv_stage_col SET sc_data_type = 'DECIMAL(10,2)', sc_format = 'ZZ9.99', "
+               "sc_display_name = 'Cust''s amount' WHERE sc_col_name = 'amount'");
+    Repository("UPDATE kv_stage_col SET sc_data_type = 'VARCHAR(20)' WHERE sc_col_name = 'note'");
+    return key;
+  }
+};
+
+TEST_F(TargetTablesTest, ExistenceQueriesQuoteTheirNames) {
+  struct Case {
+    std::int32_t type;
+    bool view;
+    std::string query;
+  } cases[] = {
+      {DatabaseType::SqlServer, false, "SELECT COUNT(1) FROM sysobjects WHERE id = object_id(N'o''s.t''x') ;"},
+      {DatabaseType::Db2, false,
+       "SELECT COUNT(1) FROM syscat.tables WHERE UPPER(tabname) = UPPER('t''x') AND   UPPER(TabSchema) = "
+       "UPPER('o''s') ;"},
+      {DatabaseType::Oracle, true,
+       "SELECT COUNT(1) FROM all_views WHERE UPPER(view_name) = UPPER('t''x') AND   UPPER(owner) = UPPER('o''s') ;"},
+      {DatabaseType::Netezza, false,
+       "SELECT COUNT(1) FROM _v_table WHERE UPPER(tablename) = UPPER('t''x') AND   UPPER(schema) = UPPER('o''s') ;"},
+      {DatabaseType::Greenplum, true,
+       "SELECT COUNT(1) FROM INFORMATION_SCHEMA.VIEWS WHERE UPPER(table_name) = UPPER('t''x') AND   "
+       "UPPER(table_schema) = UPPER('o''s') ;"},
+      {DatabaseType::Pdw, false, "SELECT COUNT(1) FROM sys.objects WHERE object_id = object_id(N'o''s.t''x') ;"},
+  };
+  WriteAnswers("match contains COUNT(1)\nrow 1\nend\n" + std::string(kAnswerAnything));
+  for (const Case& c : cases) {
+    structKvlObject object = Scripted(c.type, L"o's", L"t'x");
+    object.isView = c.view;
+    ASSERT_TRUE(target_->TableExists(object)) << c.query;
+    EXPECT_EQ(object.auxiliaryValue, 1) << c.query;
+    EXPECT_EQ(JournalAfterConnect().back(), c.query);
+    // The answer is kept: a second call asks nothing.
+    const std::size_t asked = ScriptedJournal().size();
+    ASSERT_TRUE(target_->TableExists(object));
+    EXPECT_EQ(ScriptedJournal().size(), asked);
+  }
+  structKvlObject hive = Scripted(DatabaseType::Multidimensional, L"s", L"t");
+  hive.connectionKey = ConnectionOf(DatabaseType::Other);
+  EXPECT_FALSE(target_->TableExists(hive));
+  EXPECT_EQ(target_->LastError, L"Unsupported DBType for testing of table exist");
+}
+
+TEST_F(TargetTablesTest, FlavoursOfDropAndTruncate) {
+  WriteAnswers("match contains COUNT(1)\nrow 1\nend\n" + std::string(kAnswerAnything));
+  struct Case {
+    std::int32_t type;
+    std::int32_t objectType;
+    std::vector<std::string> drop;  // after the existence query
+    std::string truncate;
+  } cases[] = {
+      {DatabaseType::Greenplum, ObjectType::StageTable, {"DROP TABLE s.t CASCADE;"}, "TRUNCATE TABLE s.t REUSE;"},
+      {DatabaseType::Oracle, ObjectType::Aggregate, {"DROP MATERIALIZED VIEW s.t ;", "DROP TABLE s.t PURGE;"},
+       "TRUNCATE TABLE s.t REUSE;"},
+      {DatabaseType::Db2, ObjectType::StageTable, {"DROP TABLE s.t;"}, "DELETE FROM s.t ;"},
+  };
+  for (const Case& c : cases) {
+    structKvlObject object = Scripted(c.type, L"s", L"t");
+    object.objectType = c.objectType;
+    ASSERT_TRUE(target_->DropTable(object)) << Platform::ToUtf8(target_->LastError);
+    std::vector<std::string> journal = JournalAfterConnect();
+    EXPECT_EQ(std::vector<std::string>(journal.end() - static_cast<long>(c.drop.size()), journal.end()), c.drop);
+    EXPECT_EQ(object.auxiliaryValue, 0);
+    ASSERT_TRUE(target_->TruncateTable(object, L"REUSE"));
+    EXPECT_EQ(JournalAfterConnect().back(), c.truncate);
+  }
+  // A custom connection's own statements, comments stripped.
+  const auto attribute = [](const std::string& name, const std::string& value) {
+    return name + "~=" + std::to_string(value.size()) + ";" + value + ";";
+  };
+  Repository("UPDATE kv_dbc_connect SET dc_attributes = 'OdbcDsnArch~=2;64;" +
+             attribute("DropTableSQL", "DROP $OBJECT$ -- gone") + attribute("TruncateSQL", "EMPTY $OBJECT$") +
+             "' WHERE dc_obj_key = " + std::to_string(ConnectionOf(DatabaseType::Custom)));
+  structKvlObject custom = Scripted(DatabaseType::Custom, L"s", L"t");
+  custom.auxiliaryValue = 1;
+  ASSERT_TRUE(target_->TruncateTable(custom, L""));
+  EXPECT_EQ(JournalAfterConnect().back(), "EMPTY s.t");
+  ASSERT_TRUE(target_->DropTable(custom)) << Platform::ToUtf8(target_->LastError);
+  EXPECT_EQ(Platform::Trim(Platform::FromUtf8(JournalAfterConnect().back())), L"DROP s.t");
+}
+
+TEST_F(TargetTablesTest, BuiltWarehouseTableIsCreatedTruncatedAndDropped) {
+  const int key = AddBuiltTable("orders");
+  structKvlObject table = Lookup(key);
+  ASSERT_TRUE(target_->CreateTable(table)) << Platform::ToUtf8(target_->LastError);
+  EXPECT_EQ(table.auxiliaryValue, 1);
+  EXPECT_EQ(Warehouse("SELECT ColumnName FROM DBC.ColumnsV WHERE TableName = 'orders' ORDER BY ColumnId"),
+            (Rows{{"id"}, {"amount"}, {"note"}}));
+  const std::wstring ddl = target_->LastSql;
+  EXPECT_NE(ddl.find(L"CREATE MULTISET TABLE dw.orders  \n, NO FALLBACK  \n, FREESPACE = 10 PERCENT"), std::wstring::npos)
+      << Platform::ToUtf8(ddl);
+  EXPECT_NE(ddl.find(L"amount DECIMAL(10,2) FORMAT 'ZZ9.99' TITLE 'Cust''s amount'"), std::wstring::npos);
+  EXPECT_NE(ddl.find(L"UNIQUE PRIMARY INDEX  (id)"), std::wstring::npos);
+
+  structKvlObject again = Lookup(key);
+  EXPECT_FALSE(target_->CreateTable(again));
+  EXPECT_EQ(target_->LastError, L"Stage Table dw.orders already exists.");
+
+  Warehouse("INSERT INTO dw.orders VALUES (1, 2.5, 'x')");
+  ASSERT_TRUE(target_->TruncateTable(table, L""));
+  EXPECT_EQ(Warehouse("SELECT COUNT(*) FROM dw.orders"), (Rows{{"0"}}));
+
+  std::wstring report;
+  structKvlObject fresh = Lookup(key);
+  EXPECT_TRUE(target_->UpdateStatistics(fresh, 11, true, report)) << Platform::ToUtf8(target_->LastError);
+  EXPECT_FALSE(target_->UpdateStatistics(fresh, 14, true, report));
+  EXPECT_EQ(report, L"Quick Statistics/Analyze (Sampling) not available for Teradata Tables");
+
+  ASSERT_TRUE(target_->DropTable(table));
+  EXPECT_TRUE(Warehouse("SELECT TableName FROM DBC.TablesV WHERE TableName = 'orders'").empty());
+  structKvlObject gone = Lookup(key);
+  EXPECT_TRUE(target_->DropTable(gone));
+  EXPECT_EQ(target_->LastError, L"Stage Table dw.orders does not exist.");
+  EXPECT_FALSE(target_->UpdateStatistics(gone, 11, true, report));
+  EXPECT_EQ(report, L"Stage Table dw.orders does not exist.");
+}
+
+TEST_F(TargetTablesTest, StoredCreateDdlRunsInsteadOfTheBuiltOne) {
+  const int key = AddBuiltTable("stored");
+  Seed().AddTableAttributes(key, "D", {{"ta_text_1", std::string("CREATE TABLE $OBJECT$ (k INTEGER, it's_col "
+                                                                  "INTEGER)<EOS>\nCOMMENT ON TABLE $OBJECT$ IS 'x'")}});
+  structKvlObject table = Lookup(key);
+  EXPECT_FALSE(target_->CreateTable(table));
+  const std::size_t errors = ErrorRows().size();
+  ASSERT_GT(errors, 0u);
+  // The row names what failed, not the repository's unchanged task context.
+  EXPECT_EQ(ErrorRows().back()[1].rfind("Attempt to execute SQL statement has failed!", 0), 0u) << ErrorRows().back()[1];
+
+  Seed().AddTableAttributes(key, "D", {{"ta_text_1", std::string("CREATE TABLE $OBJECT$ (k INTEGER)<EOS>\n"
+                                                                  "COMMENT ON TABLE $OBJECT$ IS 'x'")}});
+  Repository("DELETE FROM kv_table_attributes WHERE ta_text_1 LIKE '%it''s_col%'");
+  structKvlObject retry = Lookup(key);
+  ASSERT_TRUE(target_->CreateTable(retry)) << Platform::ToUtf8(target_->LastError);
+  EXPECT_EQ(Warehouse("SELECT ColumnName FROM DBC.ColumnsV WHERE TableName = 'stored'"), (Rows{{"k"}}));
+  EXPECT_EQ(Warehouse("SELECT CommentString FROM DBC.TablesV WHERE TableName = 'stored'"), (Rows{{"x"}}));
+}
+
+TEST_F(TargetTablesTest, ALinkedTemplateIsRefusedClearly) {
+  const int key = AddBuiltTable("templated");
+  Seed().AddTableAttributes(key, "L", {{"ta_ind_2", std::string("3")}, {"ta_val_2", SqlValue{std::int64_t{77}}}});
+  structKvlObject table = Lookup(key);
+  EXPECT_FALSE(target_->CreateTable(table));
+  EXPECT_EQ(target_->LastError,
+            L"Stage Table dw.templated has a linked template; template-generated DDL is not supported in this build "
+            L"of the job runner.");
+  EXPECT_TRUE(Warehouse("SELECT TableName FROM DBC.TablesV WHERE TableName = 'templated'").empty());
+}
+
+TEST_F(TargetTablesTest, StatisticsRefusalsAndStoredStatements) {
+  std::wstring report;
+  structKvlObject hive = Scripted(DatabaseType::Tabular, L"s", L"t");
+  EXPECT_FALSE(target_->UpdateStatistics(hive, 11, true, report));
+  EXPECT_EQ(report, L"Statistics are not supported for the database type " + GetDatabaseTypeName(DatabaseType::Tabular));
+  structKvlObject view = Scripted(DatabaseType::Teradata, L"s", L"v");
+  view.objectType = ObjectType::View;
+  view.typeName = L"View";
+  EXPECT_FALSE(target_->UpdateStatistics(view, 12, true, report));
+  EXPECT_EQ(report, L"View s.v cannot have Quick Analyze.");
+
+  Warehouse("CREATE TABLE dw.facts (a INTEGER)");
+  const int key = AddTable("facts", ConnectionOf(DatabaseType::Teradata), "", {{"a", ""}});
+  Seed().AddTableAttributes(key, "S", {{"ta_text_12", std::string("-- both\nCOLLECT STATISTICS ON $OBJECT$ COLUMN a;"
+                                                                   "SELECT nothing FROM dw.nowhere;")}});
+  ASSERT_FALSE(target_->RunObjectStatistics(Lookup(key), true, report, false));
+  EXPECT_EQ(report.find(L"COLLECT STATISTICS ON dw.facts COLUMN a; executed successfully.\r\n"), 0u)
+      << Platform::ToUtf8(report);
+  EXPECT_NE(report.find(L"SELECT nothing FROM dw.nowhere; Failed Failure during Stats Collection "),
+            std::wstring::npos);
+  target_->ClearMessages();
+  ASSERT_TRUE(target_->RunObjectStatistics(Lookup(key), false, report, true));
+  EXPECT_EQ(target_->MessageText(),
+            L"COLLECT STATISTICS ON $OBJECT$ COLUMN a;{KV_EOS}SELECT nothing FROM dw.nowhere;{KV_EOS}");
+}
+
+TEST_F(TargetTablesTest, LoadPreActionTruncatesUnlessTheTableIsBeingLoaded) {
+  Warehouse("CREATE TABLE dw.landing (a INTEGER)");
+  Warehouse("INSERT INTO dw.landing VALUES (1)");
+  Warehouse("CREATE TABLE dw.audit (a INTEGER)");
+  const int key = AddTable("landing", ConnectionOf(DatabaseType::Teradata), "", {{"a", ""}});
+  TargetAccess::TaskContext context;
+  ASSERT_TRUE(target_->RunLoadPreAction(Lookup(key), context, L"Both", L" INSERT INTO dw.audit VALUES (7) ", L""));
+  EXPECT_EQ(Warehouse("SELECT COUNT(*) FROM dw.landing"), (Rows{{"0"}}));
+  EXPECT_EQ(Warehouse("SELECT a FROM dw.audit"), (Rows{{"7"}}));
+  ASSERT_GE(view_->taskMessages.size(), 2u);
+  EXPECT_EQ(view_->taskMessages.front().message, L"Truncated table dw.landing. \n");
+  EXPECT_EQ(view_->taskMessages.back().message, L"Table dw.landing PreSQL Executed.\n");
+
+  EXPECT_FALSE(target_->RunLoadPreAction(Lookup(key), context, L"E", L"  ", L""));
+  EXPECT_EQ(context.resultText, L"No Pre-SQL exists for load table!\n");
+  EXPECT_EQ(context.resultCode, -2);
+
+  // A table in the middle of a utility load: a warning, no truncate, the pre-SQL still runs.
+  WriteAnswers("match contains SELECT TOP 1 1\nerror HY000 -2652 Operation not allowed: table is being Loaded.\nend\n" +
+               std::string(kAnswerAnything));
+  view_->taskMessages.clear();
+  structKvlObject loading = Scripted(DatabaseType::Teradata, L"s", L"t");
+  loading.connectionKey = ConnectionOf(DatabaseType::Oracle);
+  ASSERT_TRUE(target_->RunLoadPreAction(loading, context, L"B", L"UPDATE s.t SET a = 1", L""));
+  EXPECT_EQ(view_->taskMessages.front().type, 4);
+  EXPECT_EQ(view_->taskMessages.front().message,
+            L"Truncate was not completed as table s.t is being loaded. Do restart.\n");
+  const std::vector<std::string> journal = JournalAfterConnect();
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), "DELETE FROM s.t ALL;"), 0);
+  EXPECT_EQ(journal.back(), "UPDATE s.t SET a = 1");
+  structKvlObject oracle = Scripted(DatabaseType::Oracle, L"s", L"t");
+  const std::size_t asked = ScriptedJournal().size();
+  EXPECT_FALSE(target_->IsTableLoaded(oracle));
+  EXPECT_EQ(ScriptedJournal().size(), asked);
+}
+
+}  // namespace
+}  // namespace Kelvarin::Testing

@@ -1,0 +1,88 @@
+// Views on the warehouse: a generated view over two tables with its locking clause, its
+// replicated copy, and their drops.
+
+#include "metacom/EnumerationTexts.h"
+#include "metacom/KvlView.h"
+#include "metacom/ObjectTypes.h"
+#include "platform/Text.h"
+#include "tests/target/TargetFixture.h"
+
+namespace Kelvarin::Testing {
+namespace {
+
+using Repository::SqlValue;
+
+class TargetViewsTest : public TargetFixture {};
+
+TEST_F(TargetViewsTest, ViewOverTwoTablesAndItsCopyReturnTheRows) {
+  Warehouse("CREATE TABLE dw.orders (id INTEGER, amount INTEGER)");
+  Warehouse("CREATE TABLE dw.notes (id INTEGER, note VARCHAR(20))");
+  Warehouse("INSERT INTO dw.orders VALUES (1, 10)");
+  Warehouse("INSERT INTO dw.notes VALUES (1, 'it''s')");
+  const int warehouse = ConnectionOf(DatabaseType::Teradata);
+  const int target = Seed().AddTarget({.name = "views_target", .connectionKey = warehouse, .database = "dw"});
+  const int key = Seed().AddObject("order_notes", ObjectType::View, target);
+  Seed().Insert("kv_view_tab", {{"vt_obj_key", SqlValue{std::int64_t{key}}},
+                                {"vt_table_name", std::string("order_notes")},
+                                {"vt_view_where", std::string("WHERE orders.id = notes.id")},
+                                {"vt_lock_mode", std::string("LOCK ROW FOR ACCESS")}});
+  int order = 0;
+  for (const auto& [column, table, source, title] :
+       std::vector<std::tuple<std::string, std::string, std::string, std::string>>{
+           {"id", "orders", "id", ""}, {"amount", "ORDERS", "amount", "Cust's amount"}, {"note", "notes", "note", ""}}) {
+    Seed().Insert("kv_view_col", {{"vc_obj_key", SqlValue{std::int64_t{key}}},
+                                  {"vc_col_name", column},
+                                  {"vc_src_table", table},
+                                  {"vc_src_column", source},
+                                  {"vc_display_name", title},
+                                  {"vc_order", SqlValue{std::int64_t{++order}}}});
+  }
+  Seed().Insert("kv_view_repl", {{"vr_obj_key", SqlValue{std::int64_t{key}}},
+                                 {"vr_view_name", std::string("order_notes_copy")},
+                                 {"vr_target_key", SqlValue{std::int64_t{target}}},
+                                 {"vr_active", std::string("N")},
+                                 {"vr_lock_mode", std::string("LOCK ROW FOR ACCESS")}});
+
+  structKvlObject view = Lookup(key);
+  structKvlView definition;
+  ASSERT_TRUE(metaCom_->GetViewInfo(view, definition, false));
+  ASSERT_TRUE(target_->CreateView(view, definition)) << Platform::ToUtf8(target_->LastError);
+  const std::wstring ddl = target_->LastSql;
+  EXPECT_NE(ddl.find(L"AS \nLOCK ROW FOR ACCESS\nSELECT "), std::wstring::npos) << Platform::ToUtf8(ddl);
+  EXPECT_NE(ddl.find(L"ORDERS.amount (TITLE 'Cust''s amount') "), std::wstring::npos);
+  // One FROM entry per table whatever its spelling.
+  EXPECT_NE(ddl.find(L"FROM orders orders \n   , notes notes "), std::wstring::npos);
+  EXPECT_EQ(Warehouse("SELECT id, amount, note FROM dw.order_notes"), (Rows{{"1", "10", "it's"}}));
+
+  // Every copy is made, the inactive one too.
+  ASSERT_TRUE(target_->CreateReplicatedViews(view)) << Platform::ToUtf8(target_->LastError);
+  EXPECT_EQ(Warehouse("SELECT id, amount, note FROM dw.order_notes_copy"), (Rows{{"1", "10", "it's"}}));
+
+  ASSERT_TRUE(target_->DropReplicatedViews(view)) << Platform::ToUtf8(target_->LastError);
+  EXPECT_TRUE(Warehouse("SELECT TableName FROM DBC.TablesV WHERE TableName = 'order_notes_copy'").empty());
+  ASSERT_TRUE(target_->DropView(view));
+  EXPECT_TRUE(Warehouse("SELECT TableName FROM DBC.TablesV WHERE TableName = 'order_notes'").empty());
+  // Dropping what is gone succeeds and says so.
+  structKvlObject gone = Lookup(key);
+  EXPECT_TRUE(target_->DropView(gone));
+  EXPECT_EQ(target_->LastError, L"View dw.order_notes does not exist.");
+}
+
+TEST_F(TargetViewsTest, AViewWithoutSourceTablesIsRefused) {
+  const int target = Seed().AddTarget({.name = "bare_target", .connectionKey = ConnectionOf(DatabaseType::Teradata),
+                                       .database = "dw"});
+  const int key = Seed().AddObject("bare", ObjectType::View, target);
+  Seed().Insert("kv_view_tab", {{"vt_obj_key", SqlValue{std::int64_t{key}}}, {"vt_table_name", std::string("bare")}});
+  Seed().Insert("kv_view_col", {{"vc_obj_key", SqlValue{std::int64_t{key}}},
+                                {"vc_col_name", std::string("one")},
+                                {"vc_transform_code", std::string("1")},
+                                {"vc_order", SqlValue{std::int64_t{1}}}});
+  structKvlObject view = Lookup(key);
+  structKvlView definition;
+  ASSERT_TRUE(metaCom_->GetViewInfo(view, definition, false));
+  EXPECT_FALSE(target_->CreateView(view, definition));
+  EXPECT_EQ(target_->LastError, L"The specified view had no src tables defined. Aborting...");
+}
+
+}  // namespace
+}  // namespace Kelvarin::Testing
