@@ -239,6 +239,9 @@ class CObjLoadTeraCom {
   // Copies the utility's output into the error log through bteq; false when its files cannot be
   // written or it cannot be run.
   bool CopyUtilityLog(const std::vector<std::wstring>& output, std::int32_t firstNumber, const std::wstring& folder);
+  // Adds the inserts ("Total Inserts Applied", else "Inserts:") and the updates ("Updates:") that
+  // a loader's or script's log lines report to the row counters.
+  void AddLoadLogCounts(const std::vector<std::wstring>& lines);
   // The hosts of the load table's file actions, at most 19.
   bool ReadRemoteHosts(std::int32_t key, std::int32_t interactive, std::vector<RemoteHost>& remoteHosts);
   // A Tabular load's script outcome: its status, its first message as result text, the rest and

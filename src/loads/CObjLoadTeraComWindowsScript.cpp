@@ -40,13 +40,6 @@ std::wstring FirstNonEmpty(std::initializer_list<std::wstring> texts) {
   return {};
 }
 
-// The number after `key` in the line, its ":" and "=" removed.
-std::int32_t CountAfterKey(const std::wstring& line, std::size_t at, std::size_t keyLength) {
-  std::wstring rest = line.substr(at + keyLength);
-  std::erase_if(rest, [](wchar_t c) { return c == L':' || c == L'='; });
-  return ReadAttributeNumber(Platform::Trim(rest));
-}
-
 }  // namespace
 
 std::int32_t CObjLoadTeraCom::ReadScriptAndLoad(std::int32_t key, std::int32_t sourceConnectionKey,
@@ -175,16 +168,7 @@ std::int32_t CObjLoadTeraCom::LoaWinScript(std::int32_t key, std::int32_t source
   const std::wstring loadLog = Platform::WorkFilePath(folder, Format(L"kvl_%s%d.aud", name, run));
   std::vector<std::wstring> logLines;
   const bool logRead = Platform::ReadTextLines(Platform::ToUtf8(loadLog), logLines);
-  for (const std::wstring& line : logLines) {
-    if (std::size_t at = line.find(L"Total Inserts Applied"); at != std::wstring::npos) {
-      rowsInserted += CountAfterKey(line, at, 21);
-    } else if (std::size_t inserts = line.find(L"Inserts:"); inserts != std::wstring::npos) {
-      rowsInserted += CountAfterKey(line, inserts, 8);
-    }
-    if (std::size_t at = line.find(L"Updates:"); at != std::wstring::npos) {
-      rowsUpdated += ReadAttributeNumber(Platform::Trim(line.substr(at + 8)));
-    }
-  }
+  AddLoadLogCounts(logLines);
   std::vector<std::wstring> audit;
   Platform::ReadTextLines(Platform::ToUtf8(wrapper->auditPath), audit);
   if (!audit.empty()) resultCode = ReadAttributeNumber(audit[0]);
