@@ -271,7 +271,9 @@ bool CObjLoadTeraCom::Dispatch(std::int32_t key, const std::wstring& tableName, 
     case L'I':
       if (SsisLoad(key, tableName, 1, 0, row.connectionKey) == 0) return false;
       break;
-    case L'A': return RefuseRoad(L"Adapter-service loads are not supported in this build of the job runner.");
+    case L'A':
+      if (!AdapterServiceLoad(object, 1, row.connectionKey, L"")) return false;
+      break;
     default:
       if (!DatabaseLinkLoad(key, tableName, row, object, connection)) return false;
       break;

@@ -69,6 +69,7 @@ std::unique_ptr<Personality> MakeKvlSsisPersonality();
 std::unique_ptr<Personality> MakePwshPersonality();
 std::unique_ptr<Personality> MakeFastLoadPersonality();
 std::unique_ptr<Personality> MakeBteqPersonality();
+std::unique_ptr<Personality> MakeServiceOperatorPersonality();
 std::unique_ptr<Personality> MakeMultiLoadPersonality();
 std::unique_ptr<Personality> MakeTbuildPersonality();
 std::unique_ptr<Personality> MakeTlogviewPersonality();
