@@ -15,6 +15,7 @@ std::unique_ptr<Personality> MakePersonality(const std::string& program) {
       {"pwsh", MakePwshPersonality},
       {"fastload", MakeFastLoadPersonality},
       {"bteq", MakeBteqPersonality},
+      {"KvlServiceOperator", MakeServiceOperatorPersonality},
       {"mload", MakeMultiLoadPersonality},
       {"tbuild", MakeTbuildPersonality},
       {"tlogview", MakeTlogviewPersonality},
