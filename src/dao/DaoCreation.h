@@ -66,6 +66,30 @@ enum class StatementOrder {
   StatementFirst,
 };
 
+// A family whose objects other code also makes, through a creation function of its own: its recipe
+// has `Create(repository, statement)`, which builds the flavour of the repository type (see
+// CreateFlavour) and refuses any other type. The factory settles the statement first, so a new
+// statement it made is released again when the type is refused.
+template <typename Recipe>
+concept HasCreationFunction =
+    requires(const Rdbms::IMetadataRepository& repository, std::shared_ptr<Rdbms::IStatement> statement) {
+      Recipe::Create(repository, statement);
+    };
+
+// The flavour of the repository type (2, 3, 4, 5), owned by the caller alone; any other type is
+// refused with "Unsupported metadata repository type".
+template <typename Base, typename SqlServer, typename Db2, typename Teradata, typename Oracle>
+std::unique_ptr<Base> CreateFlavour(const Rdbms::IMetadataRepository& repository,
+                                    std::shared_ptr<Rdbms::IStatement> statement) {
+  switch (repository.GetRepositoryType()) {
+    case 2: return std::make_unique<SqlServer>(repository, std::move(statement));
+    case 3: return std::make_unique<Db2>(repository, std::move(statement));
+    case 4: return std::make_unique<Teradata>(repository, std::move(statement));
+    case 5: return std::make_unique<Oracle>(repository, std::move(statement));
+    default: throw std::runtime_error(kUnsupportedRepositoryTypeText);
+  }
+}
+
 struct DaoCreationDefaults {
   static constexpr LeaseForm leaseForm = LeaseForm::LeaseFirst;
   static constexpr StatementOrder statementOrder = StatementOrder::RepositoryTypeFirst;
@@ -127,7 +151,10 @@ template <typename Recipe, typename Factory>
 std::shared_ptr<typename Recipe::Interface> CreateDao(Factory& factory,
                                                       const std::shared_ptr<Rdbms::IStatement>& statement) {
   const Rdbms::IMetadataRepository& repository = factory.GetMetadataRepository();
-  if constexpr (Recipe::statementOrder == StatementOrder::StatementFirst) {
+  if constexpr (HasCreationFunction<Recipe>) {
+    std::shared_ptr<Rdbms::IStatement> settled = statement != nullptr ? statement : factory.NewActiveStatement();
+    return Recipe::Create(repository, std::move(settled));
+  } else if constexpr (Recipe::statementOrder == StatementOrder::StatementFirst) {
     std::shared_ptr<Rdbms::IStatement> settled = statement != nullptr ? statement : factory.NewActiveStatement();
     return Detail::ChooseBuilder<Recipe>(repository)(repository, std::move(settled));
   } else {

@@ -102,6 +102,21 @@
 #include "dao/Settings/UIConfigurationsTable.h"
 #include "dao/Settings/UserAdmTable.h"
 #include "dao/Settings/UserLoginTable.h"
+#include "dao/SourceMapping/InsertImportedSourceMappingsJoin.h"
+#include "dao/SourceMapping/SourceMappingAttTable.h"
+#include "dao/SourceMapping/SourceMappingColTable.h"
+#include "dao/SourceMapping/SourceMappingEntityJoin.h"
+#include "dao/SourceMapping/SourceMappingListJoin.h"
+#include "dao/SourceMapping/SourceMappingParentColTable.h"
+#include "dao/SourceMapping/SourceMappingParentJoin.h"
+#include "dao/SourceMapping/SourceMappingParentTabTable.h"
+#include "dao/SourceMapping/SourceMappingProceduresJoin.h"
+#include "dao/SourceMapping/SourceMappingSourceCol.h"
+#include "dao/SourceMapping/SourceMappingTabTable.h"
+#include "dao/SourceMapping/SourceMappingTabVTable.h"
+#include "dao/SourceMapping/SourceMappingWithParentColJoin.h"
+#include "dao/SourceMapping/SourceMappingXatTable.h"
+#include "dao/SourceMapping/TasksForObjectAndSourceMappingsJoin.h"
 #include "dao/StageTables/DisabledLoadTypeMappingsTable.h"
 #include "dao/StageTables/ObjGenSpecTable.h"
 #include "dao/StageTables/ScriptProcRunnerTable.h"
@@ -253,4 +268,22 @@
   PAIR(ScriptLanguageUsageJoin, ScriptLanguageUsageJoinCreation)                           \
   PAIR(WrkTaskScrLineTable, WrkTaskScrLineTableCreation)                                   \
   PAIR(ScriptWithScriptLanguageJoin, ScriptWithScriptLanguageJoinCreation)                 \
-  PAIR(UIConfigurationsTable, UIConfigurationsTableCreation)
+  PAIR(UIConfigurationsTable, UIConfigurationsTableCreation)                               \
+  PAIR(SourceMappingTabTable, SourceMappingTabTableCreation)                               \
+  PAIR(SourceMappingColTable, SourceMappingColTableCreation)                               \
+  PAIR(SourceMappingAttTable, SourceMappingAttTableCreation)                               \
+  PAIR(SourceMappingXatTable, SourceMappingXatTableCreation)                               \
+  PAIR(SourceMappingColVTable, SourceMappingColVTableCreation)                             \
+  PAIR(SourceMappingTabVTable, SourceMappingTabVTableCreation)                             \
+  PAIR(SourceMappingAttVTable, SourceMappingAttVTableCreation)                             \
+  PAIR(SourceMappingXatVTable, SourceMappingXatVTableCreation)                             \
+  PAIR(SourceMappingParentColTable, SourceMappingParentColTableCreation)                   \
+  PAIR(SourceMappingParentTabTable, SourceMappingParentTabTableCreation)                   \
+  PAIR(SourceMappingWithParentColJoin, SourceMappingWithParentColJoinCreation)             \
+  PAIR(SourceMappingSourceCol, SourceMappingSourceColCreation)                             \
+  PAIR(SourceMappingParentJoin, SourceMappingParentJoinCreation)                           \
+  PAIR(SourceMappingListJoin, SourceMappingListJoinCreation)                               \
+  PAIR(SourceMappingProceduresJoin, SourceMappingProceduresJoinCreation)                   \
+  PAIR(TasksForObjectAndSourceMappingsJoin, TasksForObjectAndSourceMappingsJoinCreation)   \
+  PAIR(SourceMappingEntityJoin, SourceMappingEntityJoinCreation)                           \
+  PAIR(InsertImportedSourceMappingsJoin, InsertImportedSourceMappingsJoinCreation)

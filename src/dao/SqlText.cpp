@@ -1,8 +1,9 @@
 #include "dao/SqlText.h"
 
-#include <stdexcept>
-
 #include <fmt/xchar.h>
+
+#include <algorithm>
+#include <stdexcept>
 
 namespace Kelvarin::Dao {
 namespace {
@@ -31,6 +32,12 @@ void RequireQuotesDoubled(std::wstring_view text) {
     }
     ++i;
   }
+}
+
+bool IsDecimalInteger(std::wstring_view text) {
+  const std::size_t digits = !text.empty() && text.front() == L'-' ? 1 : 0;
+  return text.size() > digits && std::all_of(text.begin() + static_cast<std::ptrdiff_t>(digits), text.end(),
+                                             [](wchar_t c) { return c >= L'0' && c <= L'9'; });
 }
 
 void RequireDecimalKeyList(std::wstring_view keys) {

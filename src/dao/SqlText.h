@@ -21,6 +21,9 @@ std::wstring QuoteSqlString(std::wstring_view text);
 // with a single quote that is not doubled ("o'clock", not "o''clock") would end its literal
 // early, so it is refused (std::invalid_argument) before any statement is built.
 void RequireQuotesDoubled(std::wstring_view text);
+// Whether the text is one decimal integer (digits after an optional minus sign, nothing else), as
+// a key that goes into a statement unquoted must be.
+bool IsDecimalInteger(std::wstring_view text);
 // For the statements that take a caller's list of keys as SQL text (the inside of an IN list):
 // anything but decimal integers separated by commas, with blanks around them allowed, is
 // refused (std::invalid_argument) before any statement is built; so is an empty list.

@@ -265,7 +265,9 @@ bool CObjLoadTeraCom::Dispatch(std::int32_t key, const std::wstring& tableName, 
     case L'N': return RefuseRoad(L"Native loads are not supported in this build of the job runner.");
     case L'T': return RefuseRoad(L"TPT loads from ODBC sources are not supported in this build of the job runner.");
     case L'I': return RefuseRoad(L"Integration Services loads are not supported in this build of the job runner.");
-    case L'A': return RefuseRoad(L"Adapter-service loads are not supported in this build of the job runner.");
+    case L'A':
+      if (!AdapterServiceLoad(object, 1, row.connectionKey, L"")) return false;
+      break;
     default:
       if (!DatabaseLinkLoad(key, tableName, row, object, connection)) return false;
       break;

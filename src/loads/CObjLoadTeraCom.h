@@ -69,6 +69,10 @@ class CObjLoadTeraCom {
                       bool beforeLoad, std::int32_t sequence);
   // The load of a flat file through the loader utility its options name.
   bool FileLoad(std::int32_t objectKey, std::int32_t connectionKey);
+  // Load type "A": the adapter service named by the connection loads the table; its job's
+  // message lines become result messages. True when the job completed.
+  bool AdapterServiceLoad(const structKvlObject& object, std::int32_t unused, std::int32_t connectionKey,
+                          const std::wstring& unusedText);
   // A script load on a Unix or Hadoop host through the remote-execution program, which reads the
   // load table, its script and connection itself; true when its result log says the load
   // succeeded or ended with warnings.

@@ -35,6 +35,7 @@
 #include "metacom/TableStorageInfo.h"
 #include "metacom/TargetOperations.h"
 #include "metacom/TemplateEngineClientSupport.h"
+#include "metacom/VynAdapterService.h"
 #include "odbc_client/KvOdbcHandle.h"
 #include "odbc_client/OdbcTypes.h"
 #include "platform/Time.h"
@@ -107,6 +108,10 @@ class CKvlMetaCom : public CKvlMetaComBase, public ISpineDiagramDataAccess {
   // Links set by the owner right after construction.
   void SetTargetOperations(TargetAccess::ITargetOperations* targetOperations) { targetOperations_ = targetOperations; }
   void SetTemplateEngineSupportFactory(TemplateEngine::ClientSupportFactory factory);
+  void SetVynServiceFactory(VYN::AdapterServiceFactory factory) { vynServiceFactory_ = std::move(factory); }
+  // The sleeper of the pauses between a VYN job's status requests; the system sleeper unless
+  // replaced. It must outlive this object.
+  void SetSleeper(Platform::ISleeper& sleeper) { sleeper_ = &sleeper; }
   // Receives the error handler's recursion message (text, level).
   void SetLogCallback(std::function<void(const std::wstring&, int)> callback);
   // The clock that dates index rebuilds and load times; the system clock unless replaced. It
@@ -284,6 +289,31 @@ class CKvlMetaCom : public CKvlMetaComBase, public ISpineDiagramDataAccess {
   // defaults; the result is that of the attribute read.
   bool GetAdapterServiceSettings(std::int32_t connectionKey, AdapterServiceSettings& settings);
 
+  // ---- VYN adapter service ----
+  // Each call makes its own client for the connection. The DDL operations replace `statements`
+  // with the service's statements on success; on failure `error` says why and `statements` stays.
+  bool GetVynCommentDdl(std::int32_t connectionKey, std::int32_t objectId, std::wstring& error,
+                        std::vector<std::wstring>& statements);
+  bool GetVynCreateDdl(std::int32_t connectionKey, std::int32_t objectId, bool tokens, bool columnsOnly,
+                       std::wstring& error, std::vector<std::wstring>& statements);
+  bool GetVynDropDdl(std::int32_t connectionKey, std::int32_t objectId, std::wstring& error,
+                     std::vector<std::wstring>& statements);
+  bool GetVynTruncateDdl(std::int32_t connectionKey, std::int32_t objectId, std::wstring& error,
+                         std::vector<std::wstring>& statements);
+  // Runs a job on the service and polls its state every second until it is neither pending nor
+  // running. True only when it completed: `status` is then the service's status text, `result`
+  // "C"; otherwise both are "E" and `message` says why.
+  bool RunVynJob(std::int32_t connectionKey, std::int32_t objectId, std::int32_t action, std::int32_t sequenceId,
+                 std::int32_t taskId, std::wstring& status, std::wstring& result, std::wstring& message);
+  // As RunVynJob for sequence and task 0; appends the last answer's messages to `lines`
+  // ("<timestamp>: [<status>] <line>") and keeps the text of its last "E" message, or the
+  // failure's, in `error`.
+  bool RunVynJobWithMessages(std::int32_t connectionKey, std::int32_t objectId, std::wstring& error,
+                             std::vector<std::wstring>& lines, std::int32_t action);
+  // The number after "Retrieved ", else "Exported ", else "Map output records=" in the last line
+  // holding one of them; -1 when none does.
+  static std::int64_t GetVynRowCount(const std::vector<std::wstring>& lines);
+
  private:
   struct Slot {
     KvOdbcHandle connection;
@@ -316,8 +346,20 @@ class CKvlMetaCom : public CKvlMetaComBase, public ISpineDiagramDataAccess {
   bool ReadFirstText(const std::wstring& text, std::size_t capacity, const std::wstring& findMessage,
                      const std::wstring& readMessage, std::optional<std::wstring>& value);
 
+  // Makes the client and runs `steps` with it; any failure becomes false with its text in `error`.
+  bool InvokeVynOperation(std::int32_t connectionKey, std::wstring& error,
+                          const std::function<bool(VYN::AdapterService&)>& steps);
+  bool GetVynDdl(VYN::DdlKind kind, std::int32_t connectionKey, std::int32_t objectId, bool tokens, bool columnsOnly,
+                 std::wstring& error, std::vector<std::wstring>& statements);
+  // Starts the job and asks for its state until it is neither pending nor running; true when
+  // the last state is completed.
+  bool WaitForVynJob(VYN::AdapterService& service, std::int32_t objectId, std::int32_t action,
+                     std::int32_t sequenceId, std::int32_t taskId, VYN::JobState& state);
+
   TemplateEngine::ClientSupportFactory templateEngineFactory_;
   std::unique_ptr<TemplateEngine::ClientSupport> templateEngineSupport_;
+  VYN::AdapterServiceFactory vynServiceFactory_;
+  Platform::ISleeper* sleeper_ = &Platform::SystemSleeper();
   TargetAccess::ITargetOperations* targetOperations_ = nullptr;
   KvOdbcHandle environment_;
   std::array<Slot, kPoolSize> slots_{};

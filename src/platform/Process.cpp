@@ -111,14 +111,42 @@ std::filesystem::path FindExecutable(const std::string& name, const std::string&
   return {};
 }
 
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = other.Release();
+  }
+  return *this;
+}
+
+int FileDescriptor::Release() {
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+void FileDescriptor::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
 std::unique_ptr<ChildProcess> ChildProcess::Spawn(const SpawnOptions& options, int& error) {
+  return SpawnWith(options, error, nullptr);
+}
+
+std::unique_ptr<ChildProcess> ChildProcess::Spawn(const SpawnOptions& options, int& error, StandardPipes& pipes) {
+  return SpawnWith(options, error, &pipes);
+}
+
+std::unique_ptr<ChildProcess> ChildProcess::SpawnWith(const SpawnOptions& options, int& error, StandardPipes* pipes) {
   error = 0;
   if (options.arguments.empty() || options.arguments.front().empty()) {
     error = EINVAL;
     return nullptr;
   }
   // Everything the child needs is prepared before fork.
-  std::vector<std::string> env = BuildChildEnvironment(options.extraEnvironment);
+  std::vector<std::string> env =
+      options.environment ? *options.environment : BuildChildEnvironment(options.extraEnvironment);
   std::string pathValue = LookupValue(env, "PATH");
   if (pathValue.empty()) pathValue = "/usr/local/bin:/usr/bin:/bin";
   std::filesystem::path program = FindExecutable(options.arguments.front(), pathValue);
@@ -141,7 +169,21 @@ std::unique_ptr<ChildProcess> ChildProcess::Spawn(const SpawnOptions& options, i
     }
   };
   int outFlags = O_WRONLY | O_CREAT | (options.appendOutput ? O_APPEND : O_TRUNC);
-  if (!options.standardInput.empty() && (fds[0] = OpenFor(options.standardInput, O_RDONLY)) < 0) {
+  StandardPipes parentEnds;
+  if (pipes != nullptr) {
+    // fds[] gets the child's end of each pipe, parentEnds the other.
+    int ends[3][2];
+    for (int i = 0; i < 3; ++i) {
+      if (::pipe2(ends[i], O_CLOEXEC) != 0) {
+        error = errno;
+        closeAll();
+        return nullptr;
+      }
+      fds[i] = ends[i][i == 0 ? 0 : 1];
+      FileDescriptor parentEnd(ends[i][i == 0 ? 1 : 0]);
+      (i == 0 ? parentEnds.input : i == 1 ? parentEnds.output : parentEnds.error) = std::move(parentEnd);
+    }
+  } else if (!options.standardInput.empty() && (fds[0] = OpenFor(options.standardInput, O_RDONLY)) < 0) {
     error = errno;
     return nullptr;
   }
@@ -193,6 +235,13 @@ std::unique_ptr<ChildProcess> ChildProcess::Spawn(const SpawnOptions& options, i
     } else if (fds[2] >= 0 && ::dup2(fds[2], 2) < 0) {
       ChildExit(errorPipe[1], errno);
     }
+    if (pipes != nullptr) {
+      // dup2 onto the same number keeps close-on-exec; every other descriptor closes at exec.
+      for (int i = 0; i < 3; ++i) {
+        if (fds[i] == i && ::fcntl(i, F_SETFD, 0) != 0) ChildExit(errorPipe[1], errno);
+      }
+      ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+    }
     if (!workingDirectory.empty() && ::chdir(workingDirectory.c_str()) != 0) ChildExit(errorPipe[1], errno);
     ::execve(program.c_str(), argv.data(), envp.data());
     ChildExit(errorPipe[1], errno);
@@ -219,6 +268,7 @@ std::unique_ptr<ChildProcess> ChildProcess::Spawn(const SpawnOptions& options, i
     return nullptr;
   }
   if (options.endWithParent) Register(pid);
+  if (pipes != nullptr) *pipes = std::move(parentEnds);
   return std::unique_ptr<ChildProcess>(new ChildProcess(pid, pidfd, options.endWithParent));
 }
 

@@ -29,6 +29,36 @@ struct SpawnOptions {
   std::vector<std::string> extraEnvironment;
   // The child (and its group) ends when this process ends.
   bool endWithParent = false;
+  // When set, the child's whole environment exactly as given ("NAME=value"; an empty value
+  // stays a variable); the overlay and extraEnvironment are then not applied.
+  std::optional<std::vector<std::string>> environment;
+};
+
+// A file descriptor that closes itself.
+class FileDescriptor {
+ public:
+  FileDescriptor() = default;
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() { Close(); }
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.Release()) {}
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+  int Get() const { return fd_; }
+  bool IsOpen() const { return fd_ >= 0; }
+  int Release();
+  void Close();
+
+ private:
+  int fd_ = -1;
+};
+
+// The parent's ends of pipes to a child's standard streams.
+struct StandardPipes {
+  FileDescriptor input;   // written by the parent
+  FileDescriptor output;  // read by the parent
+  FileDescriptor error;   // read by the parent
 };
 
 // A manual-reset event that a waiter can watch beside a child.
@@ -55,6 +85,9 @@ class ChildProcess {
   // Starts the child. On failure returns nullptr and sets `error` to the errno
   // (ENOENT for a missing program, or the reason exec failed in the child).
   static std::unique_ptr<ChildProcess> Spawn(const SpawnOptions& options, int& error);
+  // As above with pipes for the three standard streams (the files of `options` are not used);
+  // the child inherits these three and no other descriptor.
+  static std::unique_ptr<ChildProcess> Spawn(const SpawnOptions& options, int& error, StandardPipes& pipes);
 
   // Leaves a running child running.
   ~ChildProcess();
@@ -82,6 +115,7 @@ class ChildProcess {
 
  private:
   ChildProcess(pid_t pid, int pidfd, bool endWithParent);
+  static std::unique_ptr<ChildProcess> SpawnWith(const SpawnOptions& options, int& error, StandardPipes* pipes);
   WaitResult WaitFor(std::uint32_t milliseconds, const CancelEvent* cancel, int* error);
   bool Poll();  // reads the exit status once the child has ended, without reaping it
 

@@ -74,7 +74,10 @@ std::int32_t CBroWnd::TaskProcess() {
   if (metaCom->IsThereAnyHiveTargetConnection() &&
       metaCom->GetAdapterConnectionKey(objectKey, adapterConnection, targetIsHive) && targetIsHive) {
     Log(Format(L"Processing Task %s, Sequence %d, TaskKey %d", Shown(taskName), jobSequence, objectKey), 9);
-    RefuseUnbuiltRoad(L"Adapter-service tasks", outcome);
+    metaCom->RunVynJob(adapterConnection, objectKey, actionType, jobSequence, currentTaskKey, outcome.auditStatus,
+                       outcome.runStatus, outcome.returnMessage);
+    // The service's status text is outside input: only its status letter is the audit status.
+    outcome.auditStatus = outcome.auditStatus.substr(0, 1);
   } else {
     DispatchTask(outcome);
   }

@@ -13,6 +13,7 @@
 #include "platform/Text.h"
 #include "platform/Time.h"
 #include "scheduler/CBroWnd.h"
+#include "services/VynClient.h"
 #include "target/TargetOperations.h"
 
 namespace Kelvarin {
@@ -54,6 +55,8 @@ void CMainFrame::SchedulerTargetView::ReportTaskMessage(std::int32_t type, std::
 bool CMainFrame::PrepareCommon(DsnArchitecture dsnArchitecture, CBroWnd& jobThread) {
   metaCom = std::make_unique<CKvlMetaCom>();
   metaCom->SetLogCallback([this](const std::wstring& text, int level) { WriteLog(text, level); });
+  metaCom->SetVynServiceFactory(VYN::MakeAdapterService);
+  metaCom->SetSleeper(*jobThread.sleeper);
   targetView = std::make_unique<SchedulerTargetView>(
       *metaCom, jobThread, [this](const std::wstring& text, std::int32_t level) { WriteLog(text, level); });
   targetOperations = std::make_unique<TargetAccess::TargetOperations>(*targetView);

@@ -17,6 +17,7 @@ std::unique_ptr<Personality> MakePersonality(const std::string& program) {
       {"pwsh", MakePwshPersonality},
       {"fastload", MakeFastLoadPersonality},
       {"bteq", MakeBteqPersonality},
+      {"KvlServiceOperator", MakeServiceOperatorPersonality},
       {"mload", MakeMultiLoadPersonality},
       {"tbuild", MakeTbuildPersonality},
       {"tlogview", MakeTlogviewPersonality},

@@ -64,6 +64,7 @@ std::unique_ptr<Personality> MakeKvlOdlPersonality();
 std::unique_ptr<Personality> MakePwshPersonality();
 std::unique_ptr<Personality> MakeFastLoadPersonality();
 std::unique_ptr<Personality> MakeBteqPersonality();
+std::unique_ptr<Personality> MakeServiceOperatorPersonality();
 std::unique_ptr<Personality> MakeMultiLoadPersonality();
 std::unique_ptr<Personality> MakeTbuildPersonality();
 std::unique_ptr<Personality> MakeTlogviewPersonality();

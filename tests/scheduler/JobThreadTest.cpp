@@ -308,7 +308,7 @@ TEST_F(JobThreadTest, TasksOnAHiveTargetBelongToTheAdapterService) {
   AddTask(job, "STILL_LOCAL", procedure, ObjectType::Procedure, ActionType::Execute, 20);
   job_.RunJob();
   EXPECT_EQ(Outcome("LOAD_LAKE"),
-            (Rows{{"E", "E", "Adapter-service tasks are not supported in this build of the job runner."}}));
+            (Rows{{"E", "E", "VYN not configured"}}));
   EXPECT_EQ(Outcome("STILL_LOCAL"), (Rows{{"S", "C", "done"}}));
 }
 

@@ -58,7 +58,8 @@ TEST(RewriterTest, NumbersMarkersAcrossStatements) {
 TEST(RewriterTest, RefusesWhatItCannotRead) {
   Rewriter rewriter("kvrepo");
   for (const char* request : {"", ";", "HELP TABLE t", "SELECT (1", "SELECT 1)", "SELECT TOP 10 PERCENT * FROM t",
-                              "SELECT CAST(x AS INTERVAL DAY) FROM t", "{?=call kvrepo.P(1)}", "CALL kvrepo.P"}) {
+                              "SELECT CAST(x AS INTERVAL DAY) FROM t", "{?=call kvrepo.P(1)}", "CALL kvrepo.P",
+                              "DELETE t FROM t JOIN u ON u.k = t.k WHERE u.k = 1"}) {
     try {
       rewriter.Rewrite(request);
       ADD_FAILURE() << request;

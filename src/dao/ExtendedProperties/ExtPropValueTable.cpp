@@ -10,15 +10,6 @@
 #include "platform/Text.h"
 
 namespace Kelvarin::Dao {
-namespace {
-
-bool IsDecimalInteger(const std::wstring& text) {
-  const std::size_t digits = !text.empty() && text.front() == L'-' ? 1 : 0;
-  return text.size() > digits && std::all_of(text.begin() + static_cast<std::ptrdiff_t>(digits), text.end(),
-                                             [](wchar_t c) { return c >= L'0' && c <= L'9'; });
-}
-
-}  // namespace
 
 ColumnBindings ExtPropValueTableRow::GetColumnBindings() {
   return {

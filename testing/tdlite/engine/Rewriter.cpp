@@ -110,8 +110,9 @@ void PrepareUpdate(Nodes& nodes) {
   }
 }
 
-// DELETE [FROM] t [alias] [ALL] [WHERE ...].
+// DELETE [FROM] t [alias] [ALL] [WHERE ...]. Like Teradata, a DELETE takes no JOIN clause.
 void PrepareDelete(Nodes& nodes) {
+  if (Find(nodes, "JOIN") != std::string::npos) throw SyntaxError("a DELETE takes no JOIN");
   nodes[0] = Node::Word("DELETE");
   if (nodes.size() > 1 && !nodes[1].Is("FROM")) nodes.insert(nodes.begin() + 1, Node::Word("FROM"));
   if (nodes.size() > 2 && nodes.back().Is("ALL")) nodes.pop_back();

@@ -1,0 +1,120 @@
+#include "services/HttpClient.h"
+
+#include "platform/Text.h"
+#include "services/AuthMechanism.h"
+
+// After the project's text helpers: the REST library defines a macro named U.
+#include <cpprest/http_client.h>
+#include <cpprest/json.h>
+
+namespace Kelvarin::HttpClient {
+namespace {
+
+constexpr std::chrono::seconds kRequestTimeout{900};
+
+class RealHttpClient final : public detail::HttpClient {
+ public:
+  RealHttpClient(const web::uri& baseUri, std::chrono::milliseconds timeout)
+      : client_(baseUri, MakeConfig(timeout)) {}
+
+  pplx::task<web::http::http_response> Request(web::http::http_request request) override {
+    return client_.request(std::move(request));
+  }
+
+ private:
+  static web::http::client::http_client_config MakeConfig(std::chrono::milliseconds timeout) {
+    web::http::client::http_client_config config;
+    config.set_timeout(timeout);
+    return config;
+  }
+
+  web::http::client::http_client client_;
+};
+
+}  // namespace
+
+std::string UnableToParseJson(const char* reason) {
+  return std::string("Unable to parse JSON response (") + reason + ")";
+}
+
+Exception::Exception(const std::string& operation, const std::string& message)
+    : std::runtime_error(operation + ": " + message) {}
+
+LocalException::LocalException(const std::string& operation, const std::string& message, std::string details)
+    : Exception(operation, message), details(std::move(details)) {}
+
+RemoteException::RemoteException(const std::string& operation, ErrorDetail detail)
+    : Exception(operation, detail.message), detail(std::move(detail)) {}
+
+std::unique_ptr<detail::HttpClient> MakeRealHttpClient(const web::uri& baseUri) {
+  return MakeRealHttpClientWithTimeout(baseUri, kRequestTimeout);
+}
+
+std::unique_ptr<detail::HttpClient> MakeRealHttpClientWithTimeout(const web::uri& baseUri,
+                                                                  std::chrono::milliseconds timeout) {
+  return std::make_unique<RealHttpClient>(baseUri, timeout);
+}
+
+pplx::task<ResponseData> InvokeRequestTask(const web::uri& baseUri, const AuthMechanism& auth, const ClientFactory& factory,
+                                           const web::uri& relativeUri, const web::json::value& body,
+                                           const std::string& operation, const std::wstring& method) {
+  try {
+    std::unique_ptr<detail::HttpClient> client = factory(baseUri);
+    web::http::http_request request(Platform::ToUtf8(method));
+    request.set_request_uri(relativeUri);
+    request.headers().add("Accept", "application/json");
+    // Serialised once: these bytes are signed and sent.
+    const std::string bodyText = body.is_null() ? std::string() : body.serialize();
+    auth.AddAuthorization(request, baseUri, bodyText);
+    if (!body.is_null()) request.set_body(bodyText, "application/json");
+    return client->Request(std::move(request)).then([](web::http::http_response response) {
+      auto data = std::make_shared<ResponseData>();
+      data->statusCode = response.status_code();
+      data->reasonPhrase = Platform::FromUtf8(response.reason_phrase());
+      const auto contentType = response.headers().find(web::http::header_names::content_type);
+      if (contentType != response.headers().end()) data->contentType = Platform::FromUtf8(contentType->second);
+      return response.extract_string().then([data](const std::string& text) {
+        data->body = Platform::FromUtf8(text);
+        return *data;
+      });
+    });
+  } catch (const std::exception& failure) {
+    throw LocalException(operation, failure.what(), {});
+  }
+}
+
+std::future<ResponseData> InvokeCheckedRequest(const web::uri& baseUri, const AuthMechanism& auth,
+                                               const ClientFactory& factory, const std::wstring& method,
+                                               const web::uri& relativeUri, const web::json::value& body,
+                                               const std::string& operation) {
+  pplx::task<ResponseData> checked =
+      InvokeRequestTask(baseUri, auth, factory, relativeUri, body, operation, method).then([operation](ResponseData data) {
+        if (data.statusCode >= 400) throw RemoteException(operation, BuildErrorDetail(data));
+        return data;
+      });
+  return std::async(std::launch::deferred, [checked, operation] {
+    try {
+      return checked.get();
+    } catch (const web::http::http_exception& failure) {
+      throw LocalException(operation, failure.what(), {});
+    }
+  });
+}
+
+ErrorDetail BuildErrorDetail(const ResponseData& response) {
+  if (response.contentType != L"application/json") {
+    return {response.statusCode, Platform::ToUtf8(response.reasonPhrase), Platform::ToUtf8(response.body)};
+  }
+  try {
+    const web::json::value json = web::json::value::parse(Platform::ToUtf8(response.body));
+    ErrorDetail detail;
+    detail.message = json.at("message").as_string();
+    detail.developerMessage = json.at("developerMessage").as_string();
+    detail.status = json.at("status").as_integer();
+    return detail;
+  } catch (const web::json::json_exception& failure) {
+    return {500, UnableToParseJson(failure.what()), {}};
+  }
+}
+
+}  // namespace Kelvarin::HttpClient
