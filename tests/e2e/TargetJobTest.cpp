@@ -62,15 +62,8 @@ class TargetJobTest : public ::testing::Test {
     return key;
   }
 
-  void RunJob(const std::string& job, const std::vector<std::tuple<std::string, int, int, int>>& tasks) {
-    const int key = Seed().AddJob({.name = job});
-    int order = 0;
-    for (const auto& [name, object, type, action] : tasks) {
-      Seed().AddTask(key, {.name = name, .objectKey = object, .objectType = type, .actionType = action,
-                           .order = order += 10});
-    }
-    auto runner = fixture_.StartJobRunner(fixture_.JobCommandLine(job, key, 1, 0), {}, {}, job);
-    ASSERT_EQ(runner->Wait(120000), Platform::WaitResult::Exited);
+  void RunJob(const std::string& job, const std::vector<JobRunnerFixture::JobTask>& tasks) {
+    ASSERT_TRUE(fixture_.RunJobOfTasks(job, tasks));
   }
   Rows Outcomes() {
     return fixture_.Query("SELECT wtr_name, wtr_audit_status, wtr_run_status, wtr_return_msg FROM (SELECT * FROM "
