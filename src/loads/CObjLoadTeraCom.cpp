@@ -16,6 +16,7 @@
 #include "scheduler/shared/IBroWnd.h"
 #include "scheduler/shared/IResultMessageReporter.h"
 #include "scheduler/shared/RepositoryStatement.h"
+#include "target/TargetOperations.h"
 
 namespace Kelvarin {
 namespace {
@@ -25,10 +26,9 @@ using Platform::Format;
 constexpr std::int32_t kMostLoadColumns = 2048;
 constexpr std::int32_t kLoadTableType = 8;
 
-// An unattended job thread shows no message box: the text goes to standard error.
-void ShowMessageLine(const std::wstring& text) { std::cerr << Platform::ToUtf8(text) << "\n"; }
-
 }  // namespace
+
+void CObjLoadTeraCom::ShowMessageLine(const std::wstring& text) { std::cerr << Platform::ToUtf8(text) << "\n"; }
 
 CObjLoadTeraCom::CObjLoadTeraCom(IResultMessageReporter* resultReporter) : reporter(resultReporter) {}
 CObjLoadTeraCom::~CObjLoadTeraCom() = default;
@@ -125,7 +125,7 @@ bool CObjLoadTeraCom::Load(std::int32_t key, const std::wstring& tableName, std:
             L"No script connection is defined for this load table.\nPlease set the script connection in the table "
             L"properties");
       }
-      connection = structKvlConnection{};
+      connection.Reset();
       connection.connectionKey = script.connectionKey;
       frame->metaCom->GetConnectionInfo(connection, true);
     }
@@ -239,7 +239,8 @@ bool CObjLoadTeraCom::Dispatch(std::int32_t key, const std::wstring& tableName, 
         return reportedRoad(UnixScriptLoad(key));
       }
       if (type == ConnectionType::Windows && scriptType.IsWindows()) {
-        return RefuseRoad(L"Windows script loads are not supported in this build of the job runner.");
+        return reportedRoad(ReadScriptAndLoad(key, row.connectionKey, connection.connectionKey, row.scriptKey,
+                                              scriptType, tableName, 0) != 0);
       }
       return Fail(L"Unable to execute a " + scriptType.GetDescription() + L" over a " + GetConnectionTypeName(type) +
                   L" connection");
@@ -252,7 +253,8 @@ bool CObjLoadTeraCom::Dispatch(std::int32_t key, const std::wstring& tableName, 
       break;
     case L'X':
       if (type == ConnectionType::Windows) {
-        return RefuseRoad(L"XML loads are not supported in this build of the job runner.");
+        if (XmlLoad(key, row.connectionKey, 0) == 0) return false;
+        break;
       }
       if (type == ConnectionType::UnixLinux || type == ConnectionType::Database || type == ConnectionType::Odbc) {
         return wrongConnection(L"An XML load", L"a Windows");
@@ -262,9 +264,13 @@ bool CObjLoadTeraCom::Dispatch(std::int32_t key, const std::wstring& tableName, 
     case L'O':
       if (!OdbcTransferLoad(key, tableName, row, object, connection)) return false;
       break;
-    case L'N': return RefuseRoad(L"Native loads are not supported in this build of the job runner.");
+    case L'N':
+      if (NativeLoad(key, tableName, 1, 0, row.connectionKey, kLoadTableType) == 0) return false;
+      break;
     case L'T': return RefuseRoad(L"TPT loads from ODBC sources are not supported in this build of the job runner.");
-    case L'I': return RefuseRoad(L"Integration Services loads are not supported in this build of the job runner.");
+    case L'I':
+      if (SsisLoad(key, tableName, 1, 0, row.connectionKey) == 0) return false;
+      break;
     case L'A':
       if (!AdapterServiceLoad(object, 1, row.connectionKey, L"")) return false;
       break;
@@ -292,7 +298,19 @@ bool CObjLoadTeraCom::AfterLoad(std::int32_t key, const std::wstring& tableName,
   return true;
 }
 
-bool CObjLoadTeraCom::RunPreLoadAction(const structKvlObject&) { return true; }
+bool CObjLoadTeraCom::RunPreLoadAction(const structKvlObject& object) {
+  TargetAccess::TaskContext context{0, 0, jobSequence, L"Load", object.name, 0, object.objectKey, L"", 1, jobSequence, -1};
+  structKvlLoadTable loadTable;
+  loadTable.loadTableKey = object.objectKey;
+  loadTable.targetDatabaseType = object.databaseType;
+  if (!frame->metaCom->GetLoadTableInfo(loadTable)) {
+    // The load fails with the reason the read left.
+    frame->lastError = frame->metaCom->LastError;
+    return false;
+  }
+  return frame->targetOperations->RunLoadPreAction(object, context, loadTable.preAction, loadTable.preSql,
+                                                   loadTable.truncateOption);
+}
 
 std::int32_t CObjLoadTeraCom::GetNextSequence() {
   if (jobSequence >= 1) return jobSequence;
@@ -367,12 +385,6 @@ bool CObjLoadTeraCom::ApplyAfterLoadTransforms(std::int32_t key, const std::wstr
   }
   Report(1, Format(L"%d rows updated", static_cast<long long>(updated)));
   return true;
-}
-
-std::int32_t CObjLoadTeraCom::NativeLoad(std::int32_t, const std::wstring&, std::int32_t, std::int32_t, std::int32_t,
-                                         std::int32_t) {
-  RefuseRoad(L"Native loads are not supported in this build of the job runner.");
-  return 0;
 }
 
 }  // namespace Kelvarin

@@ -22,6 +22,8 @@ std::unique_ptr<Personality> MakePersonality(const std::string& program) {
       {"tbuild", MakeTbuildPersonality},
       {"tlogview", MakeTlogviewPersonality},
   };
+  // The Integration Services runners are named by edition and architecture.
+  if (program.rfind("KvlSLD", 0) == 0) return MakeKvlSsisPersonality();
   auto it = makers.find(program);
   if (it != makers.end()) return it->second();
   // The Tabular and cube tools carry their version in their names.
@@ -34,6 +36,16 @@ std::unique_ptr<Personality> MakePersonality(const std::string& program) {
     }
   }
   return nullptr;
+}
+
+bool CheckEnvironmentReferences(const Invocation& invocation) {
+  for (const std::string& argument : invocation.arguments) {
+    if (argument.rfind("KVENV~", 0) == 0 && ResolveEnvironmentReference(argument) == argument) {
+      invocation.err << invocation.program << ": the reference " << argument << " names no variable\n";
+      return false;
+    }
+  }
+  return true;
 }
 
 int WriteScenarioOutput(const Invocation& invocation) {
