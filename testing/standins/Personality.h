@@ -73,5 +73,7 @@ std::unique_ptr<Personality> MakeServiceOperatorPersonality();
 std::unique_ptr<Personality> MakeMultiLoadPersonality();
 std::unique_ptr<Personality> MakeTbuildPersonality();
 std::unique_ptr<Personality> MakeTlogviewPersonality();
+std::unique_ptr<Personality> MakeKvlTabPersonality();
+std::unique_ptr<Personality> MakeKvlCubePersonality();
 
 }  // namespace Kelvarin::Testing::StandIns

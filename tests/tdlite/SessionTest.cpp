@@ -125,6 +125,9 @@ TEST_F(SessionTest, SecondaryAndHashIndexesAndCommentsAsTeradataKeepsThem) {
                            "CommentString IS NOT NULL"),
             (Rows{{"code", "Code"}}));
   session.Execute("INSERT INTO dwh.orders VALUES (1, 'a', DATE '2024-01-01')");
+  // Statistics of what exists are taken and keep nothing.
+  session.Execute("COLLECT STATISTICS ON dwh.orders; COLLECT STATISTICS ON dwh.orders INDEX (code, day); "
+                  "COLLECT STATISTICS USING SAMPLE COLUMN id ON dwh.orders");
   struct Case {
     const char* request;
     int code;
@@ -135,6 +138,9 @@ TEST_F(SessionTest, SecondaryAndHashIndexesAndCommentsAsTeradataKeepsThem) {
       {"COMMENT ON TABLE dwh.gone IS 'x'", ErrorCode::ObjectDoesNotExist},
       {"COMMENT ON COLUMN dwh.orders.gone IS 'x'", ErrorCode::ColumnDoesNotExist},
       {"CREATE INDEX ix_x (gone) ON dwh.orders", ErrorCode::ColumnDoesNotExist},
+      {"COLLECT STATISTICS ON dwh.gone", ErrorCode::ObjectDoesNotExist},
+      {"COLLECT STATISTICS USING SAMPLE ON dwh.orders COLUMN (code, gone)", ErrorCode::ColumnDoesNotExist},
+      {"COLLECT STATS COLUMN gone ON dwh.orders", ErrorCode::ColumnDoesNotExist},
   };
   for (const Case& c : failures) {
     try {
