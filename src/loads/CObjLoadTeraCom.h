@@ -198,10 +198,6 @@ class CObjLoadTeraCom {
   // Copies the utility's output into the error log through bteq; false when its files cannot be
   // written or it cannot be run.
   bool CopyUtilityLog(const std::vector<std::wstring>& output, std::int32_t firstNumber);
-  // Runs a shell file, the repository credentials in its environment for this run only. The exit
-  // code, or nullopt (errno in `error`) when it could not be run.
-  std::optional<std::int32_t> RunWithCredentials(const std::wstring& shellFile, const std::wstring& user,
-                                                 const std::wstring& password, int& error);
   std::wstring MetaPrefix() const;
   std::wstring Terminator() const;
 

@@ -19,6 +19,7 @@ std::unique_ptr<Personality> MakePersonality(const std::string& program) {
       {"mload", MakeMultiLoadPersonality},
       {"tbuild", MakeTbuildPersonality},
       {"tlogview", MakeTlogviewPersonality},
+      {"fexp", MakeFastExportPersonality},
   };
   auto it = makers.find(program);
   return it == makers.end() ? nullptr : it->second();
