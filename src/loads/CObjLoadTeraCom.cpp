@@ -16,6 +16,7 @@
 #include "scheduler/shared/IResultMessageReporter.h"
 #include "scheduler/shared/JobSequence.h"
 #include "scheduler/shared/RepositoryStatement.h"
+#include "target/TargetOperations.h"
 
 namespace Kelvarin {
 namespace {
@@ -122,7 +123,7 @@ bool CObjLoadTeraCom::Load(std::int32_t key, const std::wstring& tableName, std:
             L"No script connection is defined for this load table.\nPlease set the script connection in the table "
             L"properties");
       }
-      connection = structKvlConnection{};
+      connection.Reset();
       connection.connectionKey = script.connectionKey;
       frame->metaCom->GetConnectionInfo(connection, true);
     }
@@ -236,7 +237,8 @@ bool CObjLoadTeraCom::Dispatch(std::int32_t key, const std::wstring& tableName, 
         return reportedRoad(UnixScriptLoad(key));
       }
       if (type == ConnectionType::Windows && scriptType.IsWindows()) {
-        return RefuseRoad(L"Windows script loads are not supported in this build of the job runner.");
+        return reportedRoad(ReadScriptAndLoad(key, row.connectionKey, connection.connectionKey, row.scriptKey,
+                                              scriptType, tableName, 0) != 0);
       }
       return Fail(L"Unable to execute a " + scriptType.GetDescription() + L" over a " + GetConnectionTypeName(type) +
                   L" connection");
@@ -249,7 +251,8 @@ bool CObjLoadTeraCom::Dispatch(std::int32_t key, const std::wstring& tableName, 
       break;
     case L'X':
       if (type == ConnectionType::Windows) {
-        return RefuseRoad(L"XML loads are not supported in this build of the job runner.");
+        if (XmlLoad(key, row.connectionKey, 0) == 0) return false;
+        break;
       }
       if (type == ConnectionType::UnixLinux || type == ConnectionType::Database || type == ConnectionType::Odbc) {
         return wrongConnection(L"An XML load", L"a Windows");
@@ -259,9 +262,13 @@ bool CObjLoadTeraCom::Dispatch(std::int32_t key, const std::wstring& tableName, 
     case L'O':
       if (!OdbcTransferLoad(key, tableName, row, object, connection)) return false;
       break;
-    case L'N': return RefuseRoad(L"Native loads are not supported in this build of the job runner.");
+    case L'N':
+      if (NativeLoad(key, tableName, 1, 0, row.connectionKey, kLoadTableType) == 0) return false;
+      break;
     case L'T': return RefuseRoad(L"TPT loads from ODBC sources are not supported in this build of the job runner.");
-    case L'I': return RefuseRoad(L"Integration Services loads are not supported in this build of the job runner.");
+    case L'I':
+      if (SsisLoad(key, tableName, 1, 0, row.connectionKey) == 0) return false;
+      break;
     case L'A':
       if (!AdapterServiceLoad(object, 1, row.connectionKey, L"")) return false;
       break;
@@ -289,7 +296,19 @@ bool CObjLoadTeraCom::AfterLoad(std::int32_t key, const std::wstring& tableName,
   return true;
 }
 
-bool CObjLoadTeraCom::RunPreLoadAction(const structKvlObject&) { return true; }
+bool CObjLoadTeraCom::RunPreLoadAction(const structKvlObject& object) {
+  TargetAccess::TaskContext context{0, 0, jobSequence, L"Load", object.name, 0, object.objectKey, L"", 1, jobSequence, -1};
+  structKvlLoadTable loadTable;
+  loadTable.loadTableKey = object.objectKey;
+  loadTable.targetDatabaseType = object.databaseType;
+  if (!frame->metaCom->GetLoadTableInfo(loadTable)) {
+    // The load fails with the reason the read left.
+    frame->lastError = frame->metaCom->LastError;
+    return false;
+  }
+  return frame->targetOperations->RunLoadPreAction(object, context, loadTable.preAction, loadTable.preSql,
+                                                   loadTable.truncateOption);
+}
 
 std::int32_t CObjLoadTeraCom::GetNextSequence() { return NextJobSequence(*frame, jobSequence); }
 
@@ -338,12 +357,6 @@ bool CObjLoadTeraCom::ApplyAfterLoadTransforms(std::int32_t key, const std::wstr
   }
   Report(1, Format(L"%d rows updated", static_cast<long long>(updated)));
   return true;
-}
-
-std::int32_t CObjLoadTeraCom::NativeLoad(std::int32_t, const std::wstring&, std::int32_t, std::int32_t, std::int32_t,
-                                         std::int32_t) {
-  RefuseRoad(L"Native loads are not supported in this build of the job runner.");
-  return 0;
 }
 
 }  // namespace Kelvarin

@@ -32,10 +32,18 @@ class CMainFrameShared;
 class IBroWnd;
 class IResultMessageReporter;
 class ScriptType;
+struct HostScriptWrapper;
+namespace Dao {
+class MetadataDaoFactory;
+}
 struct OdbcDiagnostic;
 
 class CObjLoadTeraCom {
  public:
+  static constexpr std::int32_t kOutcomeFailure = 5;
+  static constexpr std::int32_t kOutcomeWarning = 4;
+  static constexpr std::int32_t kOutcomeSuccess = 2;
+
   explicit CObjLoadTeraCom(IResultMessageReporter* reporter);
   virtual ~CObjLoadTeraCom();
   CObjLoadTeraCom(const CObjLoadTeraCom&) = delete;
@@ -46,13 +54,32 @@ class CObjLoadTeraCom {
   // The load of the load table with the key; `taskName` names it. The two numbers (the caller's
   // message flags) change nothing: this program shows no message boxes.
   bool Load(std::int32_t objectKey, const std::wstring& taskName, std::int32_t first, std::int32_t second);
+  // The load through the remote-execution program (type 8 load tables, 22 retro copies): 1 when
+  // it ran, its log was read and it ended well; 0 with the reason in the frame's last error.
   std::int32_t NativeLoad(std::int32_t objectKey, const std::wstring& taskName, std::int32_t first, std::int32_t second,
                           std::int32_t sourceConnectionKey, std::int32_t objectType);
+  // The load through the Integration Services runner of the repository's edition; as NativeLoad.
+  std::int32_t SsisLoad(std::int32_t objectKey, const std::wstring& taskName, std::int32_t first, std::int32_t second,
+                        std::int32_t connectionKey);
   // Runs the procedure's BTEQ text on the procedure's connection: true when bteq ran (its outcome
   // then in the result code and text), false when the run could not be prepared or started. A
   // `completionMessage` other than 0 reports "Bteq Script Completed".
   bool RunBteqProcedure(const std::wstring& procedureName, std::int32_t sequence, std::int32_t objectKey,
                         std::int32_t completionMessage);
+
+  // Loads the records of the load table's XML file into it: 1 when the file was read to its end
+  // (the outcome in the result code and text), 0 on a failure (its text the frame's last error).
+  std::int32_t XmlLoad(std::int32_t objectKey, std::int32_t connectionKey, std::int32_t interactive);
+
+  // A script load on this machine: reads the script's lines and runs them (LoaWinScript).
+  std::int32_t ReadScriptAndLoad(std::int32_t objectKey, std::int32_t sourceConnectionKey,
+                                 std::int32_t scriptConnectionKey, std::int32_t scriptKey, const ScriptType& scriptType,
+                                 const std::wstring& name, std::int32_t interactive);
+  // Runs the lines under their wrapper; 1 when the script ran and its output was read (the
+  // outcome in the result code and text), 0 on a failure before (its text the frame's last error).
+  std::int32_t LoaWinScript(std::int32_t objectKey, std::int32_t sourceConnectionKey, std::int32_t scriptConnectionKey,
+                            const std::vector<std::wstring>& lines, const ScriptType& scriptType,
+                            const std::wstring& name, std::int32_t interactive, Dao::MetadataDaoFactory& factory);
 
   // The job sequence when there is one, else a new sequence of this session from the repository
   // (0 when it cannot be drawn).
@@ -82,6 +109,8 @@ class CObjLoadTeraCom {
   IBroWnd* owner = nullptr;
   std::wstring resultText;
   std::int32_t resultCode = 0;
+  // How a runner-based or XML load ended: kOutcomeFailure, kOutcomeWarning or kOutcomeSuccess.
+  std::int32_t outcomeClass = kOutcomeFailure;
   std::wstring schedulerLog;
   std::wstring workDirectoryOverride;
   std::int32_t rowsRead = 0;
@@ -147,12 +176,21 @@ class CObjLoadTeraCom {
     bool loadTableRead = false;
   };
 
+  // A remote host of a script load, from the connection of one of its file actions.
+  struct RemoteHost {
+    std::wstring host;
+    std::wstring user;
+    std::wstring password;
+  };
+
   // A road this build does not have: a failure the task reports as it is.
   bool RefuseRoad(const std::wstring& message);
   // The load's failure: the message in the frame's last error text, false.
   bool Fail(const std::wstring& message);
   // The same with the failed statement kept as the frame's last statement.
   bool FailStatement(const std::wstring& statement, const std::wstring& message);
+  // The same with the text, the frame's previous last error and the diagnostic one after the other.
+  bool FailAfterPrevious(const std::wstring& statement, const std::wstring& text, const std::wstring& diagnostic);
   void Report(std::int32_t kind, const std::wstring& text);
   // Reports the result text by the result code: 1 information, -1 warning, -2 and -3 error.
   void ReportResult();
@@ -178,6 +216,13 @@ class CObjLoadTeraCom {
   bool ReadFileLoadColumns(FileLoadRun& run);
   void ApplyLoadParameters(FileLoadRun& run);
   bool DeleteTriggerParameters(const FileLoadRun& run);
+  // Deletes (or empties the value of) every parameter an earlier trigger of the prefix wrote:
+  // the prefix, "_" and a number. The failed statement and its diagnostic on failure.
+  bool ClearTriggerParameters(const std::wstring& prefix, bool deleteRows, std::wstring& failedStatement,
+                              OdbcDiagnostic& failure);
+  // Writes the trigger value as the parameter prefix "_" index.
+  bool WriteTriggerParameter(const std::wstring& prefix, std::int32_t index, const std::wstring& value,
+                             const std::wstring& loadedAt, OdbcDiagnostic* failure);
   // False when the load ends here: `outcome` then says whether FileLoad returns true.
   bool WaitForFiles(FileLoadRun& run, bool& outcome);
   void WriteTriggerParameters(FileLoadRun& run);
@@ -197,7 +242,24 @@ class CObjLoadTeraCom {
   bool TptLoad(FileLoadRun& run);
   // Copies the utility's output into the error log through bteq; false when its files cannot be
   // written or it cannot be run.
-  bool CopyUtilityLog(const std::vector<std::wstring>& output, std::int32_t firstNumber);
+  bool CopyUtilityLog(const std::vector<std::wstring>& output, std::int32_t firstNumber, const std::wstring& folder);
+  // Adds the inserts ("Total Inserts Applied", else "Inserts:") and the updates ("Updates:") that
+  // a loader's or script's log lines report to the row counters.
+  void AddLoadLogCounts(const std::vector<std::wstring>& lines);
+  // The hosts of the load table's file actions, at most 19.
+  bool ReadRemoteHosts(std::int32_t key, std::int32_t interactive, std::vector<RemoteHost>& remoteHosts);
+  // A Tabular load's script outcome: its status, its first message as result text, the rest and
+  // its error output reported.
+  void ReadTabularScriptOutcome(const HostScriptWrapper& wrapper, const std::wstring& name, std::int32_t interactive);
+  // The folder (trailing blanks dropped, a "/" added when missing) and the file name, with the
+  // job's parameters substituted.
+  std::wstring SubstitutedFilePath(const std::wstring& folder, const std::wstring& name);
+  bool WriteXmlTriggerParameters(const std::wstring& prefix, const std::wstring& triggerFile,
+                                 const std::wstring& delimiter, const std::wstring& loadTableName);
+  // A runner's log: the status (also the outcome class), the result text, every line from the
+  // second on reported by the status's kind. False when the log cannot be opened.
+  bool ReadRunnerLog(const std::wstring& logPath, const std::wstring& name, const std::wstring& category,
+                     std::int32_t runNumber);
   std::wstring MetaPrefix() const;
   std::wstring Terminator() const;
 

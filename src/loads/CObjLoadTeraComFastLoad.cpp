@@ -27,6 +27,19 @@ std::int32_t CountAfter(const std::wstring& line, std::size_t at, std::size_t ma
 
 }  // namespace
 
+void CObjLoadTeraCom::AddLoadLogCounts(const std::vector<std::wstring>& lines) {
+  for (const std::wstring& line : lines) {
+    if (std::size_t at = line.find(L"Total Inserts Applied"); at != std::wstring::npos) {
+      rowsInserted += CountAfter(line, at, 21);
+    } else if (std::size_t inserts = line.find(L"Inserts:"); inserts != std::wstring::npos) {
+      rowsInserted += CountAfter(line, inserts, 8);
+    }
+    if (std::size_t at = line.find(L"Updates:"); at != std::wstring::npos) {
+      rowsUpdated += ReadAttributeNumber(Platform::Trim(line.substr(at + 8)));
+    }
+  }
+}
+
 bool CObjLoadTeraCom::FastLoad(FileLoadRun& run) { return LoaderUtilityLoad(run, false); }
 bool CObjLoadTeraCom::MultiLoad(FileLoadRun& run) { return LoaderUtilityLoad(run, true); }
 
@@ -80,16 +93,7 @@ bool CObjLoadTeraCom::LoaderUtilityLoad(FileLoadRun& run, bool multiLoad) {
 
   std::vector<std::wstring> output;
   const bool outputRead = Platform::ReadTextLines(Platform::ToUtf8(outputFile), output);
-  for (const std::wstring& line : output) {
-    if (std::size_t at = line.find(L"Total Inserts Applied"); at != std::wstring::npos) {
-      rowsInserted += CountAfter(line, at, 21);
-    } else if (std::size_t inserts = line.find(L"Inserts:"); inserts != std::wstring::npos) {
-      rowsInserted += CountAfter(line, inserts, 8);
-    }
-    if (std::size_t at = line.find(L"Updates:"); at != std::wstring::npos) {
-      rowsUpdated += ReadAttributeNumber(Platform::Trim(line.substr(at + 8)));
-    }
-  }
+  AddLoadLogCounts(output);
   const UtilityOutcome outcome = MapUtilityExitCode(*exitCode, multiLoad ? L"multiload" : L"fastload");
   resultCode = outcome.resultCode;
   resultText = outcome.text;
@@ -101,7 +105,7 @@ bool CObjLoadTeraCom::LoaderUtilityLoad(FileLoadRun& run, bool multiLoad) {
   MoveFailedLoadFiles(run, *exitCode);
 
   if (outputRead) {
-    if ((*exitCode != 0 || run.options.logDetail) && !CopyUtilityLog(output, multiLoad ? auditTaskKey : taskKey)) {
+    if ((*exitCode != 0 || run.options.logDetail) && !CopyUtilityLog(output, multiLoad ? auditTaskKey : taskKey, workDirectoryOverride)) {
       return false;
     }
   } else {
@@ -124,12 +128,13 @@ void CObjLoadTeraCom::MoveFailedLoadFiles(const FileLoadRun& run, std::int32_t e
   }
 }
 
-bool CObjLoadTeraCom::CopyUtilityLog(const std::vector<std::wstring>& output, std::int32_t firstNumber) {
+bool CObjLoadTeraCom::CopyUtilityLog(const std::vector<std::wstring>& output, std::int32_t firstNumber,
+                                     const std::wstring& folder) {
   const std::wstring base = Format(L"kvld_%d_%d", firstNumber, jobSequence);
-  const std::wstring sqlFile = Platform::WorkFilePath(workDirectoryOverride, base + L".sql");
-  const std::wstring shellFile = Platform::WorkFilePath(workDirectoryOverride, base + L".sh");
-  const std::wstring errorFile = Platform::WorkFilePath(workDirectoryOverride, base + L".err");
-  const std::wstring logFile = Platform::WorkFilePath(workDirectoryOverride, base + L".log");
+  const std::wstring sqlFile = Platform::WorkFilePath(folder, base + L".sql");
+  const std::wstring shellFile = Platform::WorkFilePath(folder, base + L".sh");
+  const std::wstring errorFile = Platform::WorkFilePath(folder, base + L".err");
+  const std::wstring logFile = Platform::WorkFilePath(folder, base + L".log");
   const std::wstring sql = BuildLogCopySql(
       output, {frame->metaDatabasePrefix, jobSequence, jobName, taskName, auditTaskKey, auditJobKey});
   if (!Platform::WriteTextFile(Platform::ToUtf8(sqlFile), sql)) {

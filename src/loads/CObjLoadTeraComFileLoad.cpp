@@ -156,9 +156,16 @@ void CObjLoadTeraCom::ApplyLoadParameters(FileLoadRun& run) {
 }
 
 bool CObjLoadTeraCom::DeleteTriggerParameters(const FileLoadRun& run) {
+  std::wstring statement;
+  OdbcDiagnostic failure;
+  if (ClearTriggerParameters(run.loadTable.triggerPrefix, true, statement, failure)) return true;
+  return FailStatement(statement, L"Attempt to update dw_parameter table has failed!" + failure.message);
+}
+
+bool CObjLoadTeraCom::ClearTriggerParameters(const std::wstring& prefix, bool deleteRows,
+                                             std::wstring& failedStatement, OdbcDiagnostic& failure) {
   // Only the parameters an earlier trigger wrote: the prefix, "_" and a number. The LIKE finds
   // the candidates (its wildcards in the prefix escaped), the names are checked here.
-  const std::wstring& prefix = run.loadTable.triggerPrefix;
   std::wstring pattern;
   for (wchar_t c : prefix) {
     if (c == L'\\' || c == L'%' || c == L'_') pattern += L'\\';
@@ -179,17 +186,29 @@ bool CObjLoadTeraCom::DeleteTriggerParameters(const FileLoadRun& run) {
     }
   });
   if (outcome != RepositoryRead::Outcome::Done) {
-    return FailStatement(select, L"Attempt to update dw_parameter table has failed!" + read.Diagnostic().message);
+    failedStatement = select;
+    failure = read.Diagnostic();
+    return false;
   }
   for (const std::wstring& name : names) {
-    const std::wstring text =
-        L"Delete From " + table + L" where dw_parameter_name = '" + DoubleSingleQuotes(name) + L"'" + Terminator();
-    OdbcDiagnostic failure;
+    const std::wstring text = (deleteRows ? L"Delete From " + table : L"Update " + table + L" set dw_parameter_value = NULL") +
+                              L" where dw_parameter_name = '" + DoubleSingleQuotes(name) + L"'" + Terminator();
     if (!ExecuteOnRepository(text, &failure)) {
-      return FailStatement(text, L"Attempt to update dw_parameter table has failed!" + failure.message);
+      failedStatement = text;
+      return false;
     }
   }
   return true;
+}
+
+bool CObjLoadTeraCom::WriteTriggerParameter(const std::wstring& prefix, std::int32_t index, const std::wstring& value,
+                                            const std::wstring& loadedAt, OdbcDiagnostic* failure) {
+  const std::wstring text = L"call " + MetaPrefix() + L"KvParameterWrite('" +
+                            DoubleSingleQuotes(Format(L"%s_%d", prefix, index)) + L"','" + DoubleSingleQuotes(value) +
+                            L"','" + DoubleSingleQuotes(loadedAt) + L"');";
+  if (ExecuteOnRepository(text, failure)) return true;
+  frame->LastStatement() = text;
+  return false;
 }
 
 bool CObjLoadTeraCom::WaitForFiles(FileLoadRun& run, bool& outcome) {
@@ -243,12 +262,7 @@ void CObjLoadTeraCom::WriteTriggerParameters(FileLoadRun& run) {
   const std::wstring loadedAt =
       run.object.name + L"  loaded at " + Platform::FormatLocalTime(clock->Now(), L"%H:%M:%S, %A, %d %B, %Y");
   auto write = [&](std::int32_t index, const std::wstring& value, OdbcDiagnostic* failure) {
-    const std::wstring text = L"call " + MetaPrefix() + L"KvParameterWrite('" +
-                              DoubleSingleQuotes(Format(L"%s_%d", t.triggerPrefix, index)) + L"','" +
-                              DoubleSingleQuotes(value) + L"','" + DoubleSingleQuotes(loadedAt) + L"');";
-    if (ExecuteOnRepository(text, failure)) return true;
-    frame->LastStatement() = text;
-    return false;
+    return WriteTriggerParameter(t.triggerPrefix, index, value, loadedAt, failure);
   };
   const std::vector<TriggerValue> values = SplitTriggerContents(contents, t.triggerDelimiter);
   for (std::size_t i = 0; i < values.size(); ++i) {

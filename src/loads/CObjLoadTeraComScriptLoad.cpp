@@ -16,9 +16,6 @@ namespace {
 
 constexpr std::int32_t kLoadTableObjectType = 8;
 constexpr std::int32_t kRemoteEventLevel = 3;
-constexpr std::int32_t kFailedStatus = 5;
-constexpr std::int32_t kWarningStatus = 4;
-constexpr std::int32_t kGoodStatus = 2;
 
 }  // namespace
 
@@ -50,7 +47,7 @@ bool CObjLoadTeraCom::UnixScriptLoad(std::int32_t key) {
     return false;
   }
 
-  std::int32_t status = kFailedStatus;
+  std::int32_t status = kOutcomeFailure;
   std::int32_t kind = 4;
   Platform::TextFileReader log;
   if (log.Open(Platform::ToUtf8(logFile))) {
@@ -58,10 +55,10 @@ bool CObjLoadTeraCom::UnixScriptLoad(std::int32_t key) {
     if (log.ReadLine(line)) {
       resultCode = ReadAttributeNumber(line);
       if (resultCode == 1) {
-        status = kGoodStatus;
+        status = kOutcomeSuccess;
         kind = 1;
       } else if (resultCode != -2 && resultCode != -3) {
-        status = kWarningStatus;
+        status = kOutcomeWarning;
         kind = 3;
       }
       if (log.ReadLine(line)) {
@@ -75,7 +72,7 @@ bool CObjLoadTeraCom::UnixScriptLoad(std::int32_t key) {
   if (errors.Open(Platform::ToUtf8(errorFile))) {
     for (std::wstring line; errors.ReadLine(line);) Report(0, line);
   }
-  if (status != kFailedStatus) return true;
+  if (status != kOutcomeFailure) return true;
   Report(4, L"Load Failed");
   return false;
 }

@@ -67,7 +67,10 @@ std::vector<TriggerValue> SplitTriggerContents(const std::wstring& contents, con
     add(contents.substr(start, at - start), contents, at + separator.size());
   }
   std::wstring last = Platform::TrimRight(contents.substr(start));
-  if (!last.empty()) add(std::move(last), contents, contents.size());
+  if (!last.empty()) {
+    add(std::move(last), contents, contents.size());
+    values.back().remainder = true;
+  }
   return values;
 }
 

@@ -24,6 +24,7 @@ std::vector<std::wstring> StatementReportPieces(std::wstring_view statement);
 struct TriggerValue {
   std::wstring value;
   std::wstring rest;  // the contents not yet cut after this value, trailing blanks removed
+  bool remainder = false;  // the text after the last delimiter rather than a delimited value
 };
 // A trigger file's contents as values: a delimiter that reads as a number from 1 to 63 cuts the
 // contents (trailing blanks removed) into pieces of that many characters; any other delimiter (a

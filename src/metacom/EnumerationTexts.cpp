@@ -145,4 +145,12 @@ std::wstring NormaliseIdentityDataType(std::wstring_view dataType) {
   return Platform::TrimRight(text);
 }
 
+std::int32_t LookupSsisVersionByName(const std::wstring& name) {
+  static const std::map<std::wstring, std::int32_t> versions{
+      {L"SSIS 2005", 9},  {L"SSIS 2008", 10}, {L"SSIS 2012", 11}, {L"SSIS 2014", 12},
+      {L"SSIS 2016", 13}, {L"SSIS 2017", 14}, {L"SSIS 2019", 15}};
+  const auto found = versions.find(name);
+  return found == versions.end() ? 0 : found->second;
+}
+
 }  // namespace Kelvarin

@@ -80,4 +80,8 @@ std::wstring GetDistributionName(std::int32_t databaseType, std::int32_t objectT
 // A column type without identity, generated or serial clauses, as a target writes it.
 std::wstring NormaliseIdentityDataType(std::wstring_view dataType);
 
+// The edition number of an Integration Services edition name: "SSIS 2005" 9 up to "SSIS 2019"
+// 15, any other text 0.
+std::int32_t LookupSsisVersionByName(const std::wstring& name);
+
 }  // namespace Kelvarin

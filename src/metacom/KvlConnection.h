@@ -115,6 +115,10 @@ struct structKvlConnection {
   ConnectionAttributeValues attributeValues;
   ConnectStrings connectStrings;
   ConnectionCredentials credentials;
+
+  // Empties the key, the type codes, the target keys and the texts from the name to the server,
+  // so that the record can be read again by another key; the later members stay as they are.
+  void Reset();
 };
 
 struct structKvlTarget {

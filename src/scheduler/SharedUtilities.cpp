@@ -45,22 +45,6 @@ const std::vector<wchar_t>& PredefinedPurposeCodes() {
   return codes;
 }
 
-namespace {
-
-std::int32_t Lookup(const std::map<std::wstring, std::int32_t>& table, const std::wstring& key) {
-  auto it = table.find(key);
-  return it == table.end() ? 0 : it->second;
-}
-
-}  // namespace
-
-std::int32_t LookupSsisVersionByName(const std::wstring& name) {
-  static const std::map<std::wstring, std::int32_t> versions{
-      {L"SSIS 2005", 9},  {L"SSIS 2008", 10}, {L"SSIS 2012", 11}, {L"SSIS 2014", 12},
-      {L"SSIS 2016", 13}, {L"SSIS 2017", 14}, {L"SSIS 2019", 15}};
-  return Lookup(versions, name);
-}
-
 void AppendCharIfMissing(std::wstring& text, char character, bool trimFirst) {
   if (trimFirst) text = Platform::Trim(text);
   wchar_t wide = static_cast<wchar_t>(static_cast<unsigned char>(character));

@@ -18,7 +18,6 @@ const std::vector<wchar_t>& PredefinedPurposeCodes();
 
 extern const std::wstring kNotAvailable;  // "Not Available"
 
-std::int32_t LookupSsisVersionByName(const std::wstring& name);
 
 void AppendCharIfMissing(std::wstring& text, char character, bool trimFirst);
 std::wstring EnsureTrailingPathSeparator(const std::wstring& path);

@@ -379,6 +379,7 @@ class JobFileParser {
     connection.user = settings.Value("user");
     connection.password = settings.Value("password");
     connection.attributes = settings.Value("attributes");
+    connection.workFolder = settings.Value("work folder");
     job_.connections.push_back(std::move(connection));
   }
 
@@ -453,7 +454,7 @@ class JobFileParser {
     for (auto& entry : settings.Section().entries) {
       if (entry.key != "column") continue;
       entry.used = true;
-      load.columns.push_back(ParseLoadColumn(entry));
+      load.columns.push_back(ParseLoadColumn(entry, typeName == "file"));
     }
     if (load.columns.empty()) {
       Fail(settings.Section().line, settings.Section().Title() + " needs its columns: \"column = NAME TYPE\" lines");
@@ -461,19 +462,25 @@ class JobFileParser {
     job_.loadTables.push_back(std::move(load));
   }
 
-  // "NAME TYPE", then "from TABLE.COLUMN" for the column's source; the type may be left out.
-  JobFile::LoadColumn ParseLoadColumn(const JobFileEntry& entry) const {
-    const std::string form = "a column is \"column = NAME TYPE\", then \"from TABLE.COLUMN\" for its source";
+  // "NAME TYPE", then "from TABLE.COLUMN" (a file's: "from FIELD") for the column's source; the type
+  // may be left out.
+  JobFile::LoadColumn ParseLoadColumn(const JobFileEntry& entry, bool fileLoad) const {
+    const std::string form = fileLoad ? "a column of a file load is \"column = NAME TYPE\", then \"from FIELD\" for "
+                                        "the field of the file it is read from"
+                                      : "a column is \"column = NAME TYPE\", then \"from TABLE.COLUMN\" for its source";
     if (entry.isText) Fail(entry.line, form);
     JobFile::LoadColumn column;
     std::string rest = entry.value;
     if (const auto from = FoldedName(rest).find(" from "); from != std::string::npos) {
       const std::string source = Trimmed(rest.substr(from + 6));
       const auto dot = source.find('.');
-      if (dot == std::string::npos) Fail(entry.line, form);
-      column.sourceTable = source.substr(0, dot);
-      column.sourceColumn = source.substr(dot + 1);
-      if (!IsName(column.sourceTable) || !IsName(column.sourceColumn)) Fail(entry.line, form);
+      if (fileLoad) {
+        column.sourceColumn = source;
+      } else if (dot != std::string::npos) {
+        column.sourceTable = source.substr(0, dot);
+        column.sourceColumn = source.substr(dot + 1);
+      }
+      if ((!fileLoad && !IsName(column.sourceTable)) || !IsName(column.sourceColumn)) Fail(entry.line, form);
       rest = rest.substr(0, from);
     }
     const auto space = rest.find(' ');
@@ -497,8 +504,16 @@ class JobFileParser {
   void BuildProcedure(Settings& settings) {
     JobFile::Procedure procedure;
     procedure.name = settings.Section().name;
-    procedure.type = settings.Choice("type", {{"P", "P"}, {"M", "M"}, {"B", "B"}});
+    procedure.type = settings.Choice("type", {{"P", "P"}, {"M", "M"}, {"B", "B"}, {"T", "T"}});
     procedure.lines = settings.Text("text");
+    procedure.connection = settings.Value("connection", procedure.type == "T");
+    if (procedure.type == "T") {
+      Require("connection", procedure.connection, settings.Line("connection"), "connection");
+      connectionUses_.push_back(
+          {procedure.connection, settings.Line("connection"), "D", "a procedure of type T", "a database"});
+    } else if (!procedure.connection.empty()) {
+      Fail(settings.Line("connection"), "only a procedure of type T runs on a \"connection\"");
+    }
     const auto join = [](const std::vector<std::string>& lines) {
       std::string text;
       for (const auto& line : lines) text += (text.empty() ? "" : "\n") + line;
@@ -508,13 +523,15 @@ class JobFileParser {
     procedure.result = join(settings.Text("result"));
     const std::string title = settings.Section().Title();
     const int line = settings.Section().line;
-    if (procedure.type == "B") {
-      if (procedure.lines.empty()) Fail(line, title + " of type B needs the SQL block as its \"text:\"");
+    if (procedure.type == "B" || procedure.type == "T") {
+      const std::string typed = title + " of type " + procedure.type;
+      const std::string what = procedure.type == "B" ? "the SQL block" : "the BTEQ text";
+      if (procedure.lines.empty()) Fail(line, typed + " needs " + what + " as its \"text:\"");
       if (!procedure.sql.empty() || !procedure.result.empty()) {
-        Fail(line, title + " of type B is its \"text:\" alone, without \"sql:\" or \"result:\"");
+        Fail(line, typed + " is its \"text:\" alone, without \"sql:\" or \"result:\"");
       }
     } else {
-      if (!procedure.lines.empty()) Fail(settings.Line("text"), "only a procedure of type B has a \"text:\"");
+      if (!procedure.lines.empty()) Fail(settings.Line("text"), "only a procedure of type B or T has a \"text:\"");
       if (procedure.type == "P" && procedure.result.empty()) {
         Fail(line, title + " of type P needs its \"result:\" query (message, then status)");
       }

@@ -35,6 +35,7 @@ struct JobFile {
     std::string user;
     std::string password;
     std::string attributes;
+    std::string workFolder;  // dc_work_dir; a relative one is taken from the repository's folder
   };
   struct Index {
     std::string name;
@@ -74,8 +75,9 @@ struct JobFile {
   };
   struct Procedure {
     std::string name;
-    std::string type;                // ph_type: "P", "M" or "B"
-    std::vector<std::string> lines;  // the SQL block of type B
+    std::string type;                // ph_type: "P", "M", "B" or "T"
+    std::vector<std::string> lines;  // the SQL block of type B, the BTEQ text of type T
+    std::string connection;          // the connection BTEQ text runs on (type T)
     std::string sql;                 // what a call of type P or M runs
     std::string result;              // the query whose first row a call of type P answers
   };

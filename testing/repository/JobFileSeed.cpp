@@ -41,17 +41,22 @@ std::string ShellAssignment(const std::string& name, const std::string& value) {
 }
 
 // The repository rows of the job, its objects, connections and parameters; returns the job's key.
-int SeedRows(const JobFile& job, sqlite3* db, const std::filesystem::path& systemFile) {
+// `folder` is where the repository ends up: relative work folders are taken from there.
+int SeedRows(const JobFile& job, sqlite3* db, const std::filesystem::path& systemFile,
+             const std::filesystem::path& folder) {
   WriteTransaction transaction(db);
   RepositorySeed seed(db, "main");
   for (const auto& [name, value] : job.parameters) seed.SetParameter(name, value);
   KeysByName connections;
   for (const auto& c : job.connections) {
+    const std::string workFolder =
+        c.workFolder.empty() ? std::string() : (folder / c.workFolder).lexically_normal().string();
     connections.Add(c.name, seed.AddConnection({.name = c.name,
                                                 .type = c.type,
                                                 .odbcSource = c.dataSource,
                                                 .databaseId = c.database,
                                                 .hostId = c.host,
+                                                .workDir = workFolder,
                                                 .extractUser = c.user,
                                                 .extractPassword = c.password,
                                                 .adminUser = c.user,
@@ -98,9 +103,14 @@ int SeedRows(const JobFile& job, sqlite3* db, const std::filesystem::path& syste
                                              .lines = script.lines}));
   }
   for (const auto& procedure : job.procedures) {
-    objects.Add(procedure.name,
-                seed.AddProcedure({.name = procedure.name, .type = procedure.type, .lines = procedure.lines}));
-    if (procedure.type == "B") continue;
+    ProcedureSeed stored{.name = procedure.name, .type = procedure.type, .lines = procedure.lines};
+    if (procedure.type == "T") {
+      // BTEQ text is written out line by line as stored: its lines carry their line ends.
+      stored.templateKey = connections.At(procedure.connection);
+      for (auto& line : stored.lines) line += "\n";
+    }
+    objects.Add(procedure.name, seed.AddProcedure(stored));
+    if (procedure.type == "B" || procedure.type == "T") continue;
     TdLite::UserProcedure call;
     call.database = job.repositoryDatabase;
     call.name = procedure.name;
@@ -192,7 +202,7 @@ int SeedJobFileRepository(const JobFile& job, const std::filesystem::path& folde
     int jobKey = 0;
     {
       Database repository = OpenDatabase(building / (job.repositoryDatabase + ".db"));
-      jobKey = SeedRows(job, repository.get(), building / "tdlite_system.db");
+      jobKey = SeedRows(job, repository.get(), building / "tdlite_system.db", target);
     }
     WriteOdbcConfiguration(job, building, target, driverLibrary);
     WriteJobEnvironment(job, jobKey, building / "job.env", target);

@@ -172,6 +172,7 @@ int RepositorySeed::AddProcedure(const ProcedureSeed& procedure) {
                            {"ph_type", TextOrNull(procedure.type)},
                            {"ph_user_key", Number(0)},
                            {"ph_created", std::string("2000-01-01 00:00:00.000000")},
+                           {"ph_template_key", OptionalNumber(procedure.templateKey)},
                            {"ph_connect_key", Number(procedure.connectionKey)}});
   int lineNumber = 0;
   for (const auto& line : procedure.lines) {

@@ -139,8 +139,9 @@ struct ScriptSeed {
 
 struct ProcedureSeed {
   std::string name{};
-  std::string type{};  // ph_type, e.g. "B" for a procedure held as BTEQ text
+  std::string type{};  // ph_type: "B" an SQL block, "T" BTEQ text, ...
   int connectionKey = 0;
+  std::optional<int> templateKey{};  // ph_template_key: the connection BTEQ text runs on
   int targetKey = 0;
   std::string purpose{};
   std::vector<std::string> lines{};

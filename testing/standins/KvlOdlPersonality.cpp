@@ -55,12 +55,7 @@ class KvlOdlPersonality final : public Personality {
       invocation.err << "KvlOdl: expected " << kOdlArguments << " arguments, got " << args.size() << "\n";
       return 2;
     }
-    for (std::size_t i = 0; i < 4; ++i) {
-      if (ResolveEnvironmentReference(args[i]).compare(0, 6, "KVENV~") == 0) {
-        invocation.err << "KvlOdl: the reference " << args[i] << " names no variable\n";
-        return 3;
-      }
-    }
+    if (!CheckEnvironmentReferences(invocation)) return 3;
     const bool load = args[7] == "Load";
     if (invocation.scenario || (args[7] != "ScriptExec" && !load)) return WriteScenarioOutput(invocation);
     const std::string prefix = ResolveEnvironmentReference(args[3]);

@@ -21,8 +21,20 @@ std::unique_ptr<Personality> MakePersonality(const std::string& program) {
       {"tlogview", MakeTlogviewPersonality},
       {"fexp", MakeFastExportPersonality},
   };
+  // The Integration Services runners are named by edition and architecture.
+  if (program.rfind("KvlSLD", 0) == 0) return MakeKvlSsisPersonality();
   auto it = makers.find(program);
   return it == makers.end() ? nullptr : it->second();
+}
+
+bool CheckEnvironmentReferences(const Invocation& invocation) {
+  for (const std::string& argument : invocation.arguments) {
+    if (argument.rfind("KVENV~", 0) == 0 && ResolveEnvironmentReference(argument) == argument) {
+      invocation.err << invocation.program << ": the reference " << argument << " names no variable\n";
+      return false;
+    }
+  }
+  return true;
 }
 
 int WriteScenarioOutput(const Invocation& invocation) {

@@ -35,6 +35,10 @@ class Personality {
 // nullptr for a name that has no personality of its own.
 std::unique_ptr<Personality> MakePersonality(const std::string& program);
 
+// Every argument of the form "KVENV~" name "~" names a variable of the environment; a reference
+// that does not is reported on standard error.
+bool CheckEnvironmentReferences(const Invocation& invocation);
+
 // The scenario's standard output and error lines; returns its exit code (0 without a scenario).
 int WriteScenarioOutput(const Invocation& invocation);
 
@@ -61,6 +65,7 @@ int RunWorkWithScenario(Invocation& invocation, const std::function<int()>& work
 // One line per personality: the program names and their makers.
 std::unique_ptr<Personality> MakeKvlSqlPersonality();
 std::unique_ptr<Personality> MakeKvlOdlPersonality();
+std::unique_ptr<Personality> MakeKvlSsisPersonality();
 std::unique_ptr<Personality> MakePwshPersonality();
 std::unique_ptr<Personality> MakeFastLoadPersonality();
 std::unique_ptr<Personality> MakeBteqPersonality();

@@ -66,7 +66,7 @@ TEST(DemoTest, TheDemoJobCompletesEveryTaskAndRunsAgainFromScratch) {
     ASSERT_EQ(demo.exitCode, 0) << "run " << run << ":\n" << demo.output;
     EXPECT_NE(demo.output.find("Job DemoNightly, sequence 1: completed"), std::string::npos) << demo.output;
     const auto tasks = TaskStatuses(demo.output);
-    EXPECT_EQ(tasks.size(), 13u) << demo.output;
+    EXPECT_EQ(tasks.size(), 16u) << demo.output;
     for (const auto& [name, status] : tasks) EXPECT_EQ(status, "complete") << name << "\n" << demo.output;
     // The file the first script wrote, loaded by fastload, copied on into the warehouse and checked.
     const std::string loaded = "Load Completed Normally. 12 rows inserted.";
@@ -76,14 +76,21 @@ TEST(DemoTest, TheDemoJobCompletesEveryTaskAndRunsAgainFromScratch) {
     EXPECT_NE(demo.output.find("The 12 orders of the file are in the warehouse: 3 days, amount 3126"),
               std::string::npos)
         << demo.output;
+    // The report the third script wrote, loaded by tbuild, agrees with the region totals bteq made.
+    EXPECT_NE(demo.output.find("Load Completed Normally. 4 rows sent. 4 rows inserted."), std::string::npos)
+        << demo.output;
+    EXPECT_NE(demo.output.find("Update Completed Normally"), std::string::npos) << demo.output;
+    EXPECT_NE(demo.output.find("The 4 region totals of the report agree with the warehouse: amount 3126"),
+              std::string::npos)
+        << demo.output;
     for (const char* log : {"demo_000000000001_000.log", "demo_000000000001_001.log"}) {
       const auto path = work / "logs" / log;
       EXPECT_NE(demo.output.find(path.string()), std::string::npos) << demo.output;
       EXPECT_TRUE(std::filesystem::exists(path));
     }
     // The files the scripts made and moved.
-    EXPECT_EQ(FileText(work / "files" / "outbox" / "regions_2024-01-31.txt"),
-              "east 837\nnorth 615\nsouth 726\nwest 948\n");
+    EXPECT_EQ(FileText(work / "files" / "outbox" / "regions_2024-01-31.csv"),
+              "east,837\nnorth,615\nsouth,726\nwest,948\n");
     EXPECT_TRUE(std::filesystem::exists(work / "files" / "archive" / "2024-01-31" / "orders_2024-01-31.csv"));
     EXPECT_FALSE(std::filesystem::exists(work / "files" / "inbox" / "orders_2024-01-31.csv"));
   }

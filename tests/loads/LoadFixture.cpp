@@ -36,7 +36,8 @@ void LoadFixture::SetUp() {
                        {{"Databases", "kvrepo=" + (folder_ / "kvrepo.db").string() + ";dw=" + (folder_ / "dw.db").string()},
                         {"CreateDatabases", "Yes"},
                         {"LogonUser", "kvuser"},
-                        {"LogonPassword", kRepositoryPassword}});
+                        {"LogonPassword", kRepositoryPassword},
+                        {"AmpCount", "21"}});
   odbc_->AddDataSource("source_" + suffix, TDLITE_DRIVER_PATH,
                        {{"Databases", "src=" + (folder_ / "src.db").string()},
                         {"CreateDatabases", "Yes"},

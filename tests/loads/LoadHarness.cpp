@@ -7,6 +7,7 @@
 #include "metacom/MetadataSettings.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Text.h"
+#include "target/TargetOperations.h"
 
 namespace Kelvarin::Testing {
 namespace {
@@ -41,6 +42,10 @@ LoadHarness::LoadHarness(const std::string& dataSource, const std::string& user,
   frame.statementTerminator = L";";
   frame.dataWarehouseDatabase = source;
   frame.metaCom = std::make_unique<CKvlMetaCom>();
+  targetView = std::make_unique<RecordingTargetView>(*frame.metaCom);
+  frame.targetOperations = std::make_unique<TargetAccess::TargetOperations>(*targetView);
+  frame.metaCom->SetTargetOperations(frame.targetOperations.get());
+  frame.targetOperations->SetMetaCom(frame.metaCom.get());
   load = std::make_unique<CObjLoadTeraCom>(&owner);
   load->owner = &owner;
   load->SetMainFrame(&frame);
@@ -52,7 +57,9 @@ LoadHarness::LoadHarness(const std::string& dataSource, const std::string& user,
 
 LoadHarness::~LoadHarness() {
   load.reset();
+  frame.targetOperations.reset();
   frame.metaCom.reset();
+  targetView.reset();
   for (KvOdbcHandle connection : {frame.connection1, frame.connection2}) {
     SQLDisconnect(connection);
     SQLFreeConnect(connection);

@@ -12,6 +12,7 @@
 #include "scheduler/shared/CMainFrameShared.h"
 #include "scheduler/shared/IBroWnd.h"
 #include "scheduler/shared/IResultMessageReporter.h"
+#include "target/SchedulerView.h"
 
 namespace Kelvarin {
 class CKvlMetaCom;
@@ -79,6 +80,22 @@ class RecordingJobThread final : public IBroWnd, public IResultMessageReporter {
   std::wstring procedureText = L"Procedure done.";
 };
 
+// The target operations' view: audit and error rows through the metadata access object, the
+// task messages of the target operations (the pre-load action's) recorded.
+class RecordingTargetView final : public TargetAccess::SchedulerView {
+ public:
+  using SchedulerView::SchedulerView;
+  void ShowMessage(const std::wstring&) override {}
+  void ShowWarning(const std::wstring&) override {}
+  void ShowError(const std::wstring&) override {}
+  void ReportTaskMessage(std::int32_t, std::int32_t, const std::wstring&, const std::wstring&,
+                         const std::wstring& message, const std::wstring&, std::int32_t) override {
+    taskMessages.push_back(message);
+  }
+
+  std::vector<std::wstring> taskMessages;
+};
+
 // The frame's two repository connections to a Teradata repository "kvrepo" of the data source
 // (whose metadata settings it initialises), its metadata access object, and the load object
 // linked to it and to the recording job thread. The warehouse (tdpid) is the same data source.
@@ -91,6 +108,7 @@ class LoadHarness {
 
   CMainFrameShared frame;
   RecordingJobThread owner;
+  std::unique_ptr<RecordingTargetView> targetView;
   std::unique_ptr<CObjLoadTeraCom> load;
 };
 

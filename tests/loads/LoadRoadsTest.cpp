@@ -46,7 +46,7 @@ TEST_F(LoadRoadsTest, RefusesWhatItCannotRunWithItsMessages) {
        L"No script is defined for this load table.\nPlease set the script in the table properties"},
       // The remote-execution program is not beside this test: the road fails without a message of its own.
       {"S", unix, unixScript, L""},
-      {"N", unix, 0, L"Native loads are not supported in this build of the job runner."},
+      {"N", unix, 0, L"The connection is neither an ODBC nor a HADOOP connection. Unable to proceed."},
       {"F", 0, 0, L"No connection is defined for this load table.\nPlease set the connection in the table properties"},
   };
   int number = 0;

@@ -17,6 +17,13 @@ TEST(EnumerationTexts, ActionIndicators) {
   EXPECT_EQ(GetActionIndicatorText(7), L"");
 }
 
+TEST(EnumerationTexts, IntegrationServicesEditionsAreExactNames) {
+  EXPECT_EQ(LookupSsisVersionByName(L"SSIS 2005"), 9);
+  EXPECT_EQ(LookupSsisVersionByName(L"SSIS 2012"), 11);
+  EXPECT_EQ(LookupSsisVersionByName(L"ssis 2012"), 0);
+  EXPECT_EQ(LookupSsisVersionByName(L"SSIS 2018"), 0);
+}
+
 TEST(EnumerationTexts, ConnectionTypes) {
   struct Case {
     std::wstring text;

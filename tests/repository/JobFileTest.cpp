@@ -86,6 +86,16 @@ TEST(JobFileTest, AMalformedFileIsRefusedWithTheLineOfItsFault) {
       {kValidJob + "[procedure P1]\ntype = P\nresult:\n  SELECT 'done', 1\n[task T2]\naction = execute\nobject = P1\n",
        "job.txt:23: the task of procedure P1 carries the procedure's name"},
       {kValidJob + "[procedure B1]\ntype = B\n", "job.txt:17: [procedure B1] of type B needs the SQL block"},
+      {kValidJob + "[procedure T1]\ntype = T\ntext:\n  SELECT 1;\n",
+       "job.txt:17: [procedure T1] needs a value for \"connection\""},
+      {kValidJob + "[procedure T1]\ntype = T\nconnection = Host\ntext:\n  SELECT 1;\n",
+       "job.txt:19: the connection Host of a procedure of type T must be a database connection"},
+      {kValidJob + "[procedure T1]\ntype = T\nconnection = Nowhere\ntext:\n  SELECT 1;\n",
+       "job.txt:19: no connection Nowhere is defined in this file"},
+      {kValidJob + "[procedure T1]\ntype = T\nconnection = Host\n",
+       "job.txt:17: [procedure T1] of type T needs the BTEQ text"},
+      {kValidJob + "[procedure B1]\ntype = B\nconnection = Host\ntext:\n  SELECT 1;\n",
+       "job.txt:19: only a procedure of type T runs on a \"connection\""},
       {kValidJob + "[job K]\n", "job.txt:17: a second [job] section"},
       {kValidJob + "[table hello]\nconnection = Host\ndatabase = dw\n",
        "job.txt:17: the name hello is given to the script of line 8 already"},
@@ -103,8 +113,12 @@ TEST(JobFileTest, AMalformedFileIsRefusedWithTheLineOfItsFault) {
        "job.txt:22: \"source table\" is not a setting of a load of type file"},
       {kValidJob + "[load table L1]\ntype = file\nconnection = Host\ndatabase = dw\nfile = a.csv\n",
        "job.txt:17: [load table L1] needs its columns"},
-      {kValidJob + "[load table L1]\ntype = file\nconnection = Host\ndatabase = dw\nfile = a.csv\ncolumn = a INTEGER from t\n",
+      {kValidJob +
+           "[load table L1]\ntype = odbc\nconnection = Host\ndatabase = dw\nsource table = s\ncolumn = a INTEGER from t\n",
        "job.txt:22: a column is \"column = NAME TYPE\", then \"from TABLE.COLUMN\""},
+      {kValidJob +
+           "[load table L1]\ntype = file\nconnection = Host\ndatabase = dw\nfile = a.csv\ncolumn = a INTEGER from t.a\n",
+       "job.txt:22: a column of a file load is \"column = NAME TYPE\", then \"from FIELD\""},
       {kValidJob + "[load table L1]\ntype = odbc\nconnection = Host\ndatabase = dw\nsource table = t\ncolumn = a\n",
        "job.txt:19: the connection Host of a load of type odbc must be an odbc connection"},
       {kValidJob + "[load table L1]\ntype = file\nconnection = Host\ndatabase = dw\nfile = a\ncolumn = a\n"
@@ -146,9 +160,11 @@ database = dw
 user = runner
 password = It's secret
 attributes = DataWarehouse;
+work folder = ../work
 
 [connection Host]
 type = windows
+work folder = /srv/files
 
 [connection Source]
 type = odbc
@@ -179,7 +195,7 @@ file = orders_*.csv
 folder = %FILES%/inbox
 delimiter = ,
 header = yes
-column = id INTEGER
+column = id INTEGER from id_field
 column = day DATE
 
 [load table COPIED]
@@ -201,6 +217,13 @@ result:
 type = B
 text:
   CREATE TABLE dw.t (k INTEGER);
+
+[procedure BTEQ_TEXT]
+type = T
+connection = Warehouse
+text:
+  DELETE FROM dw.t;
+  INSERT INTO dw.t VALUES (1);
 
 [job Nightly]
 threads = 3
@@ -226,6 +249,8 @@ action = load
 action = load
 object = COPIED
 after = LOAD_ORDERS
+[task BTEQ_TEXT]
+action = execute
 )";
   TempFolder folder;
   const auto repository = folder / "sub" / "repo";
@@ -240,7 +265,7 @@ after = LOAD_ORDERS
                    "ON oo_obj_key = wtc_obj_key ORDER BY wtc_order"),
             (std::vector<std::string>{"COPY|3|7|10|0||COPY", "SUM_UP|1|7|20|5||SUM_UP", "BLOCK|1|7|30|0|B|BLOCK",
                                       "INDEXES|7|9|40|0||orders", "LOAD_ORDERS|8|5|50|0||LOAD_ORDERS",
-                                      "copied|8|5|60|0||COPIED"}));
+                                      "copied|8|5|60|0||COPIED", "BTEQ_TEXT|1|7|70|0||BTEQ_TEXT"}));
   EXPECT_EQ(RowsOf(db,
                    "SELECT p.wtc_name || '>' || c.wtc_name FROM kv_wrk_dependency JOIN kv_wrk_task_ctrl p "
                    "ON p.wtc_task_key = wdp_parent_task_key JOIN kv_wrk_task_ctrl c ON c.wtc_task_key = "
@@ -249,14 +274,21 @@ after = LOAD_ORDERS
                                       "SUM_UP>BLOCK"}));
   EXPECT_EQ(RowsOf(db, "SELECT sl_line FROM kv_scr_line ORDER BY sl_line_no"),
             (std::vector<std::string>{"echo 1", "", "echo \"copied\""}));
-  EXPECT_EQ(
-      RowsOf(db, "SELECT ph_name, ph_type, pl_line FROM kv_pro_header JOIN kv_pro_line ON pl_obj_key = ph_obj_key"),
-      (std::vector<std::string>{"BLOCK|B|CREATE TABLE dw.t (k INTEGER);"}));
+  // BTEQ text runs on the connection it names, and its lines keep their line ends.
+  EXPECT_EQ(RowsOf(db,
+                   "SELECT ph_name, ph_type, COALESCE(dc_name, ''), pl_line FROM kv_pro_header JOIN kv_pro_line "
+                   "ON pl_obj_key = ph_obj_key LEFT JOIN kv_dbc_connect ON dc_obj_key = ph_template_key "
+                   "ORDER BY ph_obj_key, pl_line_no"),
+            (std::vector<std::string>{"BLOCK|B||CREATE TABLE dw.t (k INTEGER);",
+                                      "BTEQ_TEXT|T|Warehouse|DELETE FROM dw.t;\n",
+                                      "BTEQ_TEXT|T|Warehouse|INSERT INTO dw.t VALUES (1);\n"}));
   EXPECT_EQ(RowsOf(db,
                    "SELECT dc_name, dc_type, dc_odbc_source, dc_database_id, dc_extract_userid, dc_extract_pwd, "
-                   "dc_attributes FROM kv_dbc_connect ORDER BY dc_name"),
-            (std::vector<std::string>{"Host|W|NULL|NULL|NULL|NULL|NULL", "Source|O|repo|NULL|reader|Read'er|NULL",
-                                      "Warehouse|D|repo|dw|runner|It's secret|DataWarehouse;"}));
+                   "dc_attributes, dc_work_dir FROM kv_dbc_connect ORDER BY dc_name"),
+            (std::vector<std::string>{"Host|W|NULL|NULL|NULL|NULL|NULL|/srv/files",
+                                      "Source|O|repo|NULL|reader|Read'er|NULL|NULL",
+                                      "Warehouse|D|repo|dw|runner|It's secret|DataWarehouse;|" +
+                                          (folder / "sub" / "work").string()}));
   // The load tables with their connections and columns, as the loads read them.
   EXPECT_EQ(RowsOf(db,
                    "SELECT lt_table_name, lt_type, dc_name, lt_tablespace, lt_load_options, lt_file_name, "
@@ -268,7 +300,7 @@ after = LOAD_ORDERS
   EXPECT_EQ(RowsOf(db,
                    "SELECT lt_table_name, lc_order, lc_col_name, lc_data_type, lc_src_table, lc_src_column FROM "
                    "kv_load_col JOIN kv_load_tab ON lt_obj_key = lc_obj_key ORDER BY lc_obj_key, lc_order"),
-            (std::vector<std::string>{"LOAD_ORDERS|1|id|INTEGER|NULL|NULL", "LOAD_ORDERS|2|day|DATE|NULL|NULL",
+            (std::vector<std::string>{"LOAD_ORDERS|1|id|INTEGER|NULL|id_field", "LOAD_ORDERS|2|day|DATE|NULL|NULL",
                                       "COPIED|1|id|NULL|LOAD_ORDERS|id",
                                       "COPIED|2|amount|DECIMAL(10, 2)|load_orders|amount"}));
   EXPECT_EQ(

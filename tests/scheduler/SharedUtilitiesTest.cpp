@@ -5,9 +5,7 @@
 namespace Kelvarin {
 namespace {
 
-TEST(SharedUtilities, VersionLookupsAreExact) {
-  EXPECT_EQ(LookupSsisVersionByName(L"SSIS 2012"), 11);
-  EXPECT_EQ(LookupSsisVersionByName(L"ssis 2012"), 0);
+TEST(SharedUtilities, NameTables) {
   EXPECT_EQ(PurposeCodeNames().at(2 * 65536 + L'6'), L"Default View Create DDL Template");
   EXPECT_EQ(PurposeCodeNames().count(1 * 65536 + L'6'), 0u);
   EXPECT_EQ(ScriptKindNames().at(L'W'), L"Windows script");

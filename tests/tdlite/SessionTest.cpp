@@ -45,6 +45,14 @@ TEST_F(SessionTest, SessionNumbersAreUniquePerConnection) {
   EXPECT_EQ(Query(a, "select CAST(session as integer)"), (Rows{{std::to_string(a.SessionNumber())}}));
 }
 
+TEST_F(SessionTest, HashAmpCountsTheAmpsOfTheDataSource) {
+  SessionOptions options = Options();
+  options.ampCount = 21;
+  Session many(options), one(Options());
+  EXPECT_EQ(Query(many, "select hashamp()+1, HASHAMP(HASHBUCKET(1))"), (Rows{{"21", "0"}}));
+  EXPECT_EQ(Query(one, "select hashamp()+1"), (Rows{{"1"}}));
+}
+
 TEST_F(SessionTest, MissingDatabaseFileFailsTheLogon) {
   SessionOptions options = Options();
   options.createMissingDatabases = false;

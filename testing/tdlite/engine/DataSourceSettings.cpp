@@ -1,5 +1,6 @@
 #include "testing/tdlite/engine/DataSourceSettings.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -70,6 +71,7 @@ void DataSourceSettings::Apply(const std::string& key, const std::string& value)
   else if (k == "CREATEDATABASES") createDatabases = IsYes(value);
   else if (k == "ANSWERS") answers = value;
   else if (k == "JOURNAL") journal = value;
+  else if (k == "AMPCOUNT") ampCount = std::max(1, std::atoi(value.c_str()));
 }
 
 std::optional<DataSourceSettings> DataSourceSettings::Read(const std::string& name) {
@@ -100,6 +102,7 @@ SessionOptions DataSourceSettings::ToSessionOptions(const std::string& user) con
   options.systemFile = systemFile;
   options.userName = user;
   options.createMissingDatabases = createDatabases;
+  options.ampCount = ampCount;
   return options;
 }
 

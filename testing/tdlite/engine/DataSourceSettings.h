@@ -20,6 +20,7 @@ struct DataSourceSettings {
   std::string logonUser;
   std::string logonPassword;
   bool createDatabases = false;
+  int ampCount = 1;     // "AmpCount": the AMPs HASHAMP counts
   std::string answers;  // a file of scripted answers (ScriptedAnswers.h)
   std::string journal;  // a file that gets every request of the data source's connections
 

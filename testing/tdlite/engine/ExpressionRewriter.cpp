@@ -209,8 +209,9 @@ const std::map<std::string, FunctionRule>& FunctionRules() {
          if (args.size() != 2) throw SyntaxError("ADD_MONTHS takes two arguments");
          return Call("tdlite_add_interval", {args[0], args[1], {Node::String("MONTH")}});
        }},
-      // One AMP: the highest AMP number is 0, and every row hashes to it.
-      {"HASHAMP", [](const Nodes&) { return Nodes{Node::Number(0)}; }},
+      // Without an argument the highest AMP number of the data source; every row hashes to AMP 0.
+      {"HASHAMP",
+       [](const Nodes& c) { return c.empty() ? Call("tdlite_highest_amp", {}) : Nodes{Node::Number(0)}; }},
   };
   return rules;
 }

@@ -104,6 +104,7 @@ std::filesystem::path SessionOptions::EffectiveSystemFile() const {
 Session::Session(SessionOptions options) : options_(std::move(options)) {
   if (options_.databases.empty()) throw EngineError("08001", 0, "The data source names no database.");
   state_.userName = options_.userName;
+  state_.ampCount = options_.ampCount;
   state_.defaultDatabase = options_.defaultDatabase.empty() ? options_.databases.front().name : options_.defaultDatabase;
   auto isDefault = [&](const DatabaseFile& d) { return UpperAscii(d.name) == UpperAscii(state_.defaultDatabase); };
   auto defaultEntry = std::find_if(options_.databases.begin(), options_.databases.end(), isDefault);

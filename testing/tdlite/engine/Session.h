@@ -35,6 +35,7 @@ struct SessionOptions {
   bool createMissingDatabases = false;    // else a missing database file fails the logon
   NativeProcedureTable procedures;
   int busyTimeoutMilliseconds = 120000;   // how long a write waits for another writer
+  int ampCount = 1;                       // the AMPs the system counts (HASHAMP)
 
   // "name=path;name=path" (blanks around the parts are ignored). Throws std::invalid_argument.
   static std::vector<DatabaseFile> ParseDatabases(std::string_view text);

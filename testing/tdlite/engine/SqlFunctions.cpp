@@ -46,6 +46,8 @@ std::optional<Timestamp> StampArgument(sqlite3_context* context, sqlite3_value* 
 
 void Session(sqlite3_context* context, int, sqlite3_value**) { sqlite3_result_int64(context, State(context).sessionNumber); }
 
+void HighestAmp(sqlite3_context* context, int, sqlite3_value**) { sqlite3_result_int(context, State(context).ampCount - 1); }
+
 void User(sqlite3_context* context, int, sqlite3_value**) { ResultText(context, State(context).userName); }
 
 void Database(sqlite3_context* context, int, sqlite3_value**) { ResultText(context, State(context).defaultDatabase); }
@@ -218,6 +220,7 @@ struct FunctionEntry {
 const FunctionEntry kFunctions[] = {
     {"tdlite_session", 0, Session, false},
     {"tdlite_user", 0, User, false},
+    {"tdlite_highest_amp", 0, HighestAmp, true},
     {"tdlite_database", 0, Database, false},
     {"tdlite_current_timestamp", -1, CurrentTimestamp, false},
     {"tdlite_current_date", 0, CurrentDate, false},

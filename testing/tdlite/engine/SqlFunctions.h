@@ -15,6 +15,7 @@ namespace Kelvarin::Testing::TdLite {
 // What the functions read of their session; the session owns it and keeps it alive.
 struct FunctionState {
   long long sessionNumber = 0;
+  int ampCount = 1;  // HASHAMP() answers the highest AMP number, one below it
   std::string userName;
   std::string defaultDatabase;
   Timestamp requestTime;  // CURRENT_TIMESTAMP is the same throughout one request

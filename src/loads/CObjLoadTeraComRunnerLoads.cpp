@@ -1,0 +1,168 @@
+// Loads run by a companion program of the product: the native load through the remote-execution
+// program and the Integration Services load through the edition's runner. Each is started by
+// the command interpreter with its output sent to a log whose first line is the status, the
+// second the result text and the rest messages. The repository credentials never stand on the
+// command line: the programs get references to the variables the frame exported at start-up.
+
+#include "loads/CObjLoadTeraCom.h"
+#include "metacom/AttributeOptions.h"
+#include "metacom/EnumerationTexts.h"
+#include "metacom/EnvironmentToken.h"
+#include "metacom/KvlMetaCom.h"
+#include "metacom/MetadataSettings.h"
+#include "platform/Text.h"
+#include "platform/TextFile.h"
+#include "scheduler/shared/CMainFrameShared.h"
+#include "scheduler/shared/ChildProgramArguments.h"
+#include "scheduler/shared/IResultMessageReporter.h"
+#include "scheduler/shared/RepositoryStatement.h"
+#include "scripts/CommandInterpreterProcess.h"
+
+namespace Kelvarin {
+namespace {
+
+using Platform::Format;
+using Platform::QuoteForShell;
+
+constexpr std::int32_t kNativeEventLevel = 3;
+// What the command interpreter's run gives when it cannot be started.
+constexpr std::int32_t kNotStarted = -1;
+
+std::wstring Token(std::wstring_view name) { return QuoteForShell(MakeEnvironmentToken(name)); }
+
+std::int32_t RunCommand(const std::wstring& command) {
+  int error = 0;
+  return RunSystemCommand(command, {}, error).value_or(kNotStarted);
+}
+
+}  // namespace
+
+bool CObjLoadTeraCom::ReadRunnerLog(const std::wstring& logPath, const std::wstring& name,
+                                    const std::wstring& category, std::int32_t runNumber) {
+  outcomeClass = kOutcomeFailure;
+  Platform::TextFileReader log;
+  if (!log.Open(Platform::ToUtf8(logPath))) return false;
+  std::int32_t kind = 4;
+  std::wstring line;
+  if (!log.ReadLine(line)) return true;
+  resultCode = ReadAttributeNumber(line);
+  if (resultCode == -3 || resultCode == -2) {
+    kind = 4;
+  } else if (resultCode == 1) {
+    outcomeClass = kOutcomeSuccess;
+    kind = 1;
+  } else {
+    outcomeClass = kOutcomeWarning;
+    kind = 3;
+  }
+  if (!log.ReadLine(line)) return true;
+  resultText = line;
+  do {
+    const std::wstring message = Platform::Trim(line);
+    if (!message.empty()) reporter->WriteResultMessage(kind, name, category, message, runNumber);
+  } while (log.ReadLine(line));
+  return true;
+}
+
+std::int32_t CObjLoadTeraCom::NativeLoad(std::int32_t key, const std::wstring& name, std::int32_t, std::int32_t,
+                                         std::int32_t connectionKey, std::int32_t loadObjectType) {
+  const std::wstring text = L"Select dc_work_dir, dc_type FROM " + MetaPrefix() + L"kv_dbc_connect where dc_obj_key = " +
+                            Format(L"%d;", connectionKey);
+  OwnedStatement statement(frame->connection1);
+  RepositoryRead read(frame->environment, frame->connection1, statement.Handle());
+  const std::size_t workColumn = read.BindText(256), typeColumn = read.BindText(1);
+  switch (read.Run(text)) {
+    case RepositoryRead::Outcome::ExecuteFailed:
+      FailStatement(text, L"Attempt to find connection has failed!" + read.Diagnostic().message);
+      return 0;
+    case RepositoryRead::Outcome::FetchFailed:
+      FailStatement(text, L"Attempt to read connection has failed!" + read.Diagnostic().message);
+      return 0;
+    case RepositoryRead::Outcome::Done: break;
+  }
+  if (read.RowCount() == 0) return Fail(L"The specified Connection could not be found");
+  std::wstring work;
+  switch (GetConnectionTypeCode(read.Text(typeColumn))) {
+    case ConnectionType::Odbc: work = read.Text(workColumn); break;
+    case ConnectionType::Hadoop: work = frame->defaultWorkDirectory; break;
+    default: return Fail(L"The connection is neither an ODBC nor a HADOOP connection. Unable to proceed.");
+  }
+  if (work.empty()) return Fail(L"The work directory for the source connection has not been set. Unable to proceed");
+
+  const std::int32_t run = GetNextSequence();
+  const std::wstring base = Format(L"kvl_%s_%d", name, run);
+  const std::wstring logFile = Platform::WorkFilePath(work, base + L".log");
+  const std::wstring shellFile = Platform::WorkFilePath(work, base + L".sh");
+  const std::wstring dataFile = Platform::WorkFilePath(work, base + L".dat");
+  const std::wstring command =
+      QuoteForShell(frame->programDirectory + L"KvlOdl") + L" " +
+      BuildChildProgramArguments(loadObjectType, key, name, L"PROCESS", run, kNativeEventLevel, true, std::nullopt,
+                                 std::nullopt, frame->dataWarehouseDatabase, ChildProgramArgumentForm::Positional) +
+      L"> " + QuoteForShell(logFile) + L" 2>&1";
+  if (!Platform::WriteTextFile(Platform::ToUtf8(shellFile), command + L"\n")) {
+    return Fail(L"An attempt to create the file " + shellFile + L" has failed!");
+  }
+  const std::int32_t returned = RunCommand(L"sh " + QuoteForShell(shellFile));
+  if (!ReadRunnerLog(logFile, name, L"Native Load", run)) {
+    return Fail(Format(L"KvlODL: Return code:%d. Unable to open log file(%s).", returned, logFile) + command);
+  }
+  if (outcomeClass == kOutcomeFailure) return Fail(L"Load Failed.");
+  if (returned == kNotStarted) return Fail(Format(L"KvlODL: returned an unspecified failure code. %d.", returned));
+  if (returned != 0) return Fail(Format(L"Unexpected return %d when issuing the 'system' command.", returned));
+  if (!RunFileActions(key, name, dataFile, false, run)) {
+    reporter->WriteResultMessage(3, name, L"Native Load", L"After Load Actions Failed", 0);
+  }
+  return 1;
+}
+
+std::int32_t CObjLoadTeraCom::SsisLoad(std::int32_t key, const std::wstring& name, std::int32_t, std::int32_t,
+                                       std::int32_t connectionKey) {
+  structKvlConnection connection;
+  connection.connectionKey = connectionKey;
+  frame->metaCom->GetConnectionInfo(connection, true);
+  std::wstring work = connection.workDir;
+  if (work.empty()) return Fail(L"The work directory for the source connection has not been set. Unable to proceed");
+  if (!Platform::EndsWith(work, L"/")) work += L"/";
+
+  const std::wstring text = L"SELECT ta_text_1, ta_text_4 FROM " + MetaPrefix() +
+                            L"kv_table_attributes WHERE ta_obj_key = 0 AND   ta_type = 'M' ;";
+  OwnedStatement statement(frame->connection1);
+  RepositoryRead read(frame->environment, frame->connection1, statement.Handle());
+  const std::size_t editionColumn = read.BindText(256), architectureColumn = read.BindText(256);
+  switch (read.Run(text)) {
+    case RepositoryRead::Outcome::ExecuteFailed:
+      FailStatement(text, L"Attempt to find connection has failed!" + read.Diagnostic().message);
+      return 0;
+    case RepositoryRead::Outcome::FetchFailed:
+      FailStatement(text, L"Attempt to read SSIS Version has failed!" + read.Diagnostic().message);
+      return 0;
+    case RepositoryRead::Outcome::Done: break;
+  }
+  if (read.RowCount() == 0) return Fail(L"The SSIS Version could not be found");
+  const std::int32_t run = GetNextSequence();
+  const std::int32_t edition = LookupSsisVersionByName(read.Text(editionColumn));
+  if (edition < 1) {
+    return Fail(L"An Integration Services Load has been requested, however the SSIS version is not set.");
+  }
+  const bool wide = !read.IsNull(architectureColumn) &&
+                    DsnArchitectureFromText(read.Text(architectureColumn)) == DsnArchitecture::Bits64;
+
+  const std::wstring logFile = Platform::WorkFilePath(work, Format(L"kvl_%s_%d.log", name, run));
+  const std::wstring command =
+      QuoteForShell(frame->programDirectory + Format(L"KvlSLD%d_%s", edition, wide ? L"64" : L"32")) + L" load " +
+      Token(L"ORV_META_DSN") + L" " + Token(L"ORV_META_DB") + L" " + Token(L"ORV_META_SCHEMA") + L" " +
+      Token(L"ORV_META_USER") + L" " + Token(L"ORV_META_PWD") + L" " + QuoteForShell(name) +
+      Format(L" %d %d %d ", run, run, key) + QuoteForShell(work) +
+      Format(L" %d ", CKvlMetaCom::GetLogLevelForObject(connection)) + Token(L"ORV_META_DSN_ARCH") + L" > " +
+      QuoteForShell(logFile) + L" 2>&1";
+  const std::int32_t returned = RunCommand(command);
+  if (!ReadRunnerLog(logFile, name, L"Integration Services Load", run)) {
+    return Fail(Format(L"KvlSSIS: Return code:%d. Unable to open log file(%s).", returned, logFile) + command);
+  }
+  if (outcomeClass == kOutcomeFailure) return Fail(L"Load Failed.");
+  if (returned == kNotStarted) return Fail(Format(L"KvlSSIS: returned an unspecified failure code. %d.", returned));
+  if (returned != 0) return Fail(Format(L"Unexpected return %d when issuing the 'system' command.", returned));
+  return 1;
+}
+
+}  // namespace Kelvarin

@@ -1,0 +1,248 @@
+// Script loads on the job runner's own machine: the load table's script (shell, PowerShell or a
+// user-defined language) runs under a wrapper that gives it the environment of the load (its
+// object, connections, target, job, task and remote hosts). The script writes its status and
+// result text to standard output and may write a load log, whose row counts are added to the
+// result and whose lines are copied into the repository's error log.
+
+#include <algorithm>
+
+#include "dao/Scripts/ScrLineTable.h"
+#include "dao/TwoConnectionMetadataDaoFactory.h"
+#include "loads/CObjLoadTeraCom.h"
+#include "metacom/AttributeOptions.h"
+#include "metacom/EnumerationTexts.h"
+#include "metacom/KvlMetaCom.h"
+#include "metacom/ScriptType.h"
+#include "platform/Text.h"
+#include "platform/TextFile.h"
+#include "scheduler/shared/CMainFrameShared.h"
+#include "scheduler/shared/JobSequence.h"
+#include "scheduler/shared/IResultMessageReporter.h"
+#include "scheduler/shared/RepositoryStatement.h"
+#include "scripts/CommandInterpreterProcess.h"
+#include "scripts/HostScriptWrapper.h"
+#include "scripts/ScriptEnvironment.h"
+#include "target/TargetOperations.h"
+
+namespace Kelvarin {
+namespace {
+
+using Platform::Format;
+
+// The remote hosts of a script load: the connections of the first file actions.
+constexpr std::size_t kMostRemoteHosts = 19;
+constexpr std::size_t kRemoteHostText = 66;
+constexpr std::int32_t kTabularDatabaseType = 13;
+
+std::wstring FirstNonEmpty(std::initializer_list<std::wstring> texts) {
+  for (const std::wstring& text : texts) {
+    if (!text.empty()) return text;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::int32_t CObjLoadTeraCom::ReadScriptAndLoad(std::int32_t key, std::int32_t sourceConnectionKey,
+                                                std::int32_t scriptConnectionKey, std::int32_t scriptKey,
+                                                const ScriptType& scriptType, const std::wstring& name,
+                                                std::int32_t interactive) {
+  try {
+    TwoConnectionMetadataDaoFactory factory(frame->environment, frame->connection1, frame->connection1);
+    std::vector<std::wstring> lines;
+    auto rows = factory.CreateScrLineTable(nullptr)->GetByObjectKey(scriptKey);
+    for (rows->MoveFirst(); !rows->IsEnd(); rows->MoveNext()) lines.push_back(rows->Current().GetLine());
+    return LoaWinScript(key, sourceConnectionKey, scriptConnectionKey, lines, scriptType, name, interactive, factory);
+  } catch (const std::exception& error) {
+    frame->lastError = L"Attempt to read script has failed!\n" + Platform::FromUtf8(error.what());
+    return 0;
+  }
+}
+
+std::int32_t CObjLoadTeraCom::LoaWinScript(std::int32_t key, std::int32_t sourceConnectionKey,
+                                           std::int32_t scriptConnectionKey, const std::vector<std::wstring>& lines,
+                                           const ScriptType& scriptType, const std::wstring& name,
+                                           std::int32_t interactive, Dao::MetadataDaoFactory& factory) {
+  CKvlMetaCom& meta = *frame->metaCom;
+  structKvlConnection source;
+  if (sourceConnectionKey != 0) {
+    source.connectionKey = sourceConnectionKey;
+    if (!meta.GetConnectionInfo(source, true)) {
+      frame->RememberMessage(meta.LastStatement);
+      return Fail(L"The specified Source Connection could not be found");
+    }
+  }
+  structKvlConnection scriptConnection = source;
+  if (scriptConnectionKey != sourceConnectionKey) {
+    scriptConnection = structKvlConnection{};
+    scriptConnection.connectionKey = scriptConnectionKey;
+    if (!meta.GetConnectionInfo(scriptConnection, true)) {
+      return Fail(L"The specified Script Connection could not be found");
+    }
+  }
+  structKvlObject object;
+  object.objectKey = key;
+  if (meta.LookupObject(object, true, false) != KvlObjectLookupResult::Found) {
+    return Fail(L"The specified Object Information could not be found");
+  }
+  structKvlTarget target;
+  target.targetKey = object.targetKey;
+  if (!meta.GetTargetInfo(target)) return Fail(L"The specified Target Information could not be found");
+  std::optional<structKvlLoadTable> loadTable;
+  if (object.objectType == 8) {
+    loadTable.emplace();
+    loadTable->loadTableKey = object.objectKey;
+    loadTable->targetDatabaseType = object.databaseType;
+    if (!meta.GetLoadTableInfo(*loadTable)) return Fail(L"The specified Load Information could not be found");
+  }
+  structKvlConnection warehouse;
+  if (!meta.GetConnectionInfo(warehouse, true)) return Fail(L"The Meta-repository Connection could not be found");
+
+  const ConnectionCredentials& credentials = scriptConnection.credentials;
+  const std::wstring user =
+      FirstNonEmpty({credentials.plainWalletUser, credentials.plainAdminUserId, frame->metaUserName});
+  const std::wstring password =
+      FirstNonEmpty({credentials.plainWalletString.empty() ? L"" : credentials.walletPassword,
+                     credentials.plainAdminPassword, frame->metaPassword});
+  workDirectoryOverride = Platform::Trim(workDirectoryOverride);
+  const std::wstring work = workDirectoryOverride.empty() ? scriptConnection.workDir : workDirectoryOverride;
+  const std::int32_t run = GetNextSequence();
+  const std::int32_t scriptJobKey = jobKey != 0 ? jobKey : 0;
+  const std::wstring scriptJobName = jobKey != 0 ? jobName : L"Develop";
+  const std::int32_t scriptTaskKey = taskKey != 0 ? taskKey : key;
+  const std::wstring scriptTaskName = taskKey != 0 ? taskName : name;
+
+  std::vector<RemoteHost> remoteHosts;
+  if (!ReadRemoteHosts(key, interactive, remoteHosts)) return 0;
+
+  // Where this load's own files go: the work folder, else the job's default one.
+  std::wstring folder = Platform::TrimRight(work);
+  if (folder.empty()) folder = frame->defaultWorkDirectory;
+  if (!folder.empty() && !Platform::EndsWith(folder, L"/")) folder += L"/";
+  const std::wstring base = Format(L"kvla_%s%d", name, run);
+
+  TargetAccess::ITargetOperations* targetOperations = frame->targetOperations.get();
+  ScriptEnvironment environment;
+  environment.AddMetadataConnection(scriptConnection.databaseHome, scriptConnection.databaseId,
+                                    frame->metaDatabasePrefix, user, password);
+  environment.AddMetadataRepository(warehouse, targetOperations);
+  environment.AddLoadObject(object, target, loadTable ? &*loadTable : nullptr, targetOperations);
+  if (source.connectionType == ConnectionType::Database || source.connectionType == ConnectionType::Odbc) {
+    environment.AddSourceConnection(loadTable ? &*loadTable : nullptr, source, targetOperations);
+  }
+  if (source.connectionType == ConnectionType::ConfiguredSource && key > 0) {
+    return Fail(L"Script loads over configured source connections are not supported in this build of the job runner.");
+  }
+  environment.AddDirectories(work);
+  environment.AddJob(run, scriptJobKey, scriptJobName, scriptTaskKey, scriptTaskName);
+  if (!schedulerLog.empty()) environment.Add(L"KVL_SCHEDLOG", schedulerLog);
+  for (std::size_t i = 0; i < remoteHosts.size(); ++i) {
+    const std::wstring number = Format(L"%d", static_cast<std::int32_t>(i + 1));
+    const RemoteHost& remote = remoteHosts[i];
+    if (!remote.host.empty()) environment.Add(L"KVL_REMOTEHOST" + number, remote.host);
+    if (!remote.user.empty()) environment.Add(L"KVL_REMOTEUSER" + number, remote.user);
+    // A password never stands in the wrapper: the script's run gets it in its environment.
+    if (!remote.password.empty()) environment.Add(L"KVL_REMOTEPWD" + number, remote.password, true);
+  }
+  environment.AddParameters(object, meta);
+
+  std::optional<HostScriptWrapper> wrapper;
+  try {
+    const ScriptLineSource lineSource = [&lines]() { return Dao::MakeContainerRowSet(lines); };
+    wrapper = WriteHostScriptWrapper(work, base, scriptType, environment, lineSource,
+                                     *factory.CreateScriptLanguageTable(nullptr), meta);
+  } catch (const std::exception& error) {
+    return Fail(L"Error running script:\n\n" + Platform::FromUtf8(error.what()));
+  }
+  const std::wstring runner = Platform::WorkFilePath(folder, Format(L"kvl_%s%d.sh", name, run));
+  if (WriteRunnableWorkFile(runner, L"#!/bin/sh\n" + wrapper->RunLine() + L"\n") != 0) {
+    return Fail(L"An attempt to create the file " + runner + L" has failed!");
+  }
+  const CommandResult result =
+      RunCommandLine(Platform::ToUtf8(Platform::QuoteForShell(runner)), wrapper->ChildEnvironment());
+  if (result.status != 1 && result.status != -1) return Fail(result.message);
+
+  if (object.databaseType == kTabularDatabaseType) {
+    ReadTabularScriptOutcome(*wrapper, name, interactive);
+    return 1;
+  }
+  const std::wstring loadLog = Platform::WorkFilePath(folder, Format(L"kvl_%s%d.aud", name, run));
+  std::vector<std::wstring> logLines;
+  const bool logRead = Platform::ReadTextLines(Platform::ToUtf8(loadLog), logLines);
+  AddLoadLogCounts(logLines);
+  std::vector<std::wstring> audit;
+  Platform::ReadTextLines(Platform::ToUtf8(wrapper->auditPath), audit);
+  if (!audit.empty()) resultCode = ReadAttributeNumber(audit[0]);
+  if (audit.size() > 1) resultText = audit[1];
+  if (!audit.empty() && (resultCode == 1 || resultCode == 2)) {
+    if (rowsInserted > 0) resultText += Format(L" %d rows inserted.", rowsInserted);
+    if (rowsUpdated > 0) resultText += Format(L" %d rows updated.", rowsUpdated);
+  }
+  if (!logRead) return 1;
+  if (interactive != 0) {
+    for (const std::wstring& line : logLines) reporter->WriteResultMessage(0, name, L"Load", line, 0);
+    return 1;
+  }
+  return CopyUtilityLog(logLines, taskKey, folder) ? 1 : 0;
+}
+
+bool CObjLoadTeraCom::ReadRemoteHosts(std::int32_t key, std::int32_t interactive,
+                                      std::vector<RemoteHost>& remoteHosts) {
+  const std::wstring text = L"Select la_connect_key from " + MetaPrefix() + L"kv_load_act WHERE la_obj_key = " +
+                            Format(L"%d ", key) + L" order by la_act_number;";
+  std::vector<std::int32_t> keys;
+  OwnedStatement statement(frame->connection1);
+  RepositoryRead read(frame->environment, frame->connection1, statement.Handle());
+  read.BindInteger();
+  const RepositoryRead::Outcome outcome = read.Run(text, [&] { keys.push_back(read.IsNull(1) ? 0 : read.Integer(1)); });
+  if (outcome != RepositoryRead::Outcome::Done) {
+    // The load goes on without the hosts that could not be read.
+    frame->LastStatement() = text;
+    if (outcome == RepositoryRead::Outcome::ExecuteFailed) frame->lastError = read.Diagnostic().message;
+    if (interactive != 0) {
+      ShowOperatorNotice((outcome == RepositoryRead::Outcome::ExecuteFailed ? L"Attempt to find load table has failed!\n"
+                                                                         : L"Attempt to read load table has failed!\n") +
+                      read.Diagnostic().message);
+    }
+  }
+  // The 20th and later actions take the last place.
+  if (keys.size() > kMostRemoteHosts) keys.erase(keys.begin() + kMostRemoteHosts - 1, keys.end() - 1);
+  for (const std::int32_t connectionKey : keys) {
+    structKvlConnection connection;
+    connection.connectionKey = connectionKey;
+    frame->metaCom->GetConnectionInfo(connection, true);
+    remoteHosts.push_back({connection.hostId.substr(0, kRemoteHostText),
+                           connection.credentials.plainExtractUserId.substr(0, kRemoteHostText),
+                           connection.credentials.plainExtractPassword.substr(0, kRemoteHostText)});
+  }
+  return true;
+}
+
+void CObjLoadTeraCom::ReadTabularScriptOutcome(const HostScriptWrapper& wrapper, const std::wstring& name,
+                                               std::int32_t interactive) {
+  std::vector<std::wstring> audit;
+  Platform::ReadTextLines(Platform::ToUtf8(wrapper.auditPath), audit);
+  std::vector<std::wstring> errors;
+  Platform::ReadTextLines(Platform::ToUtf8(wrapper.errorPath), errors);
+  if (audit.empty()) return;
+  resultCode = ReadAttributeNumber(audit[0]);
+  const std::int32_t kind = resultCode == 1 ? 1 : resultCode == -1 ? 3 : 4;
+  bool resultRead = false;
+  auto report = [&](const std::wstring& line) { reporter->WriteResultMessage(kind, name, L"Load", line, 0); };
+  for (std::size_t i = 1; i < audit.size(); ++i) {
+    const std::wstring line = Platform::Trim(audit[i]);
+    if (line.empty()) continue;
+    if (!resultRead) {
+      resultRead = true;
+      resultText = line;
+      if (interactive != 0) report(line);
+      continue;
+    }
+    report(line);
+  }
+  for (const std::wstring& line : errors) {
+    if (!Platform::Trim(line).empty()) report(Platform::Trim(line));
+  }
+}
+
+}  // namespace Kelvarin

@@ -1,0 +1,195 @@
+// XML file loads: the records of an XML file become rows of the load table, one INSERT each on
+// the repository connection (the load tables live in the warehouse that holds the repository),
+// after the load table's trigger file has been turned into repository parameters.
+
+#include "loads/CObjLoadTeraCom.h"
+#include "loads/LoadTexts.h"
+#include "loads/XmlRecordScanner.h"
+#include "metacom/KvlMetaCom.h"
+#include "platform/Text.h"
+#include "platform/TextFile.h"
+#include "scheduler/shared/CMainFrameShared.h"
+#include "scheduler/shared/IBroWnd.h"
+#include "scheduler/shared/RepositoryStatement.h"
+
+namespace Kelvarin {
+namespace {
+
+using Platform::Format;
+
+constexpr std::size_t kMostXmlColumns = 300;
+constexpr std::size_t kXmlColumnText = 301;
+
+struct XmlLoadColumn {
+  std::wstring name;
+  std::wstring dataType;
+  std::wstring sourceColumn;
+};
+
+// The file's lines, each followed by a line end; empty when it cannot be read.
+std::wstring ReadWholeFile(const std::wstring& path) {
+  std::vector<std::wstring> lines;
+  Platform::ReadTextLines(Platform::ToUtf8(path), lines);
+  std::wstring text;
+  for (const std::wstring& line : lines) text += line + L"\n";
+  return text;
+}
+
+}  // namespace
+
+bool CObjLoadTeraCom::FailAfterPrevious(const std::wstring& statement, const std::wstring& text,
+                                        const std::wstring& diagnostic) {
+  frame->LastStatement() = statement;
+  return Fail(text + frame->lastError + diagnostic);
+}
+
+std::wstring CObjLoadTeraCom::SubstitutedFilePath(const std::wstring& folder, const std::wstring& name) {
+  std::wstring path = Platform::TrimRight(folder);
+  if (!Platform::EndsWith(path, L"/")) path += L"/";
+  return owner->SubstituteParameters(path + name);
+}
+
+std::int32_t CObjLoadTeraCom::XmlLoad(std::int32_t key, std::int32_t connectionKey, std::int32_t interactive) {
+  structKvlObject object;
+  object.objectKey = key;
+  if (frame->metaCom->LookupObject(object, false, false) != KvlObjectLookupResult::Found) return 0;
+
+  const std::wstring p = MetaPrefix();
+  const std::wstring tableText =
+      L"Select lt_table_name, lt_file_wait, lt_wait_action, lt_file_name, lt_file_path, lt_file_name_rename, "
+      L"lt_file_path_rename, lt_trig_name, lt_trig_path,lt_trig_name_rename, lt_trig_path_rename, lt_trig_delimiter, "
+      L"lt_trig_prefix, lt_file_delimiter, lt_file_header_line, lt_file_parsed  from " +
+      p + L"kv_load_tab where lt_obj_key = " + Format(L"%d ", key) + L";";
+  OwnedStatement tableStatement(frame->connection1);
+  RepositoryRead table(frame->environment, frame->connection1, tableStatement.Handle());
+  const std::size_t tableName = table.BindText(64);
+  table.BindInteger();
+  table.BindText(1);
+  const std::size_t fileName = table.BindText(256), filePath = table.BindText(256);
+  table.BindText(256);
+  table.BindText(256);
+  const std::size_t triggerName = table.BindText(256), triggerPath = table.BindText(256);
+  table.BindText(256);
+  table.BindText(256);
+  const std::size_t triggerDelimiter = table.BindText(64), triggerPrefix = table.BindText(64);
+  table.BindText(64);
+  table.BindText(1);
+  table.BindText(1);
+  switch (table.Run(tableText)) {
+    case RepositoryRead::Outcome::ExecuteFailed:
+      return FailAfterPrevious(tableText, L"Attempt to find load table has failed!\n", table.Diagnostic().message);
+    case RepositoryRead::Outcome::FetchFailed:
+      return FailAfterPrevious(tableText, L"Attempt to read load table has failed!\n", table.Diagnostic().message);
+    case RepositoryRead::Outcome::Done: break;
+  }
+  if (table.RowCount() == 0) return Fail(L"The specified Load table could not be found");
+  const std::wstring loadTableName = table.Text(tableName);
+
+  structKvlConnection connection;
+  connection.connectionKey = connectionKey;
+  frame->metaCom->GetConnectionInfo(connection, true);
+  if (connection.connectionType != ConnectionType::Windows) return Fail(L"Xml loads require a Windows connection");
+
+  const std::wstring prefix = table.Text(triggerPrefix);
+  if (!table.Text(triggerName).empty() && !prefix.empty() &&
+      !WriteXmlTriggerParameters(prefix, SubstitutedFilePath(table.Text(triggerPath), table.Text(triggerName)),
+                                 table.Text(triggerDelimiter), loadTableName)) {
+    return 0;
+  }
+
+  const std::wstring columnText = L"Select lc_col_name, lc_data_type, lc_transform_code, lc_src_column  from " + p +
+                                  L"kv_load_col where lc_obj_key = " + Format(L"%d ", key) + L" order by lc_order;";
+  std::vector<XmlLoadColumn> columns;
+  OwnedStatement columnStatement(frame->connection1);
+  RepositoryRead columnRead(frame->environment, frame->connection1, columnStatement.Handle());
+  const std::size_t name = columnRead.BindText(kXmlColumnText), dataType = columnRead.BindText(kXmlColumnText);
+  columnRead.BindText(4000);
+  const std::size_t source = columnRead.BindText(kXmlColumnText);
+  switch (columnRead.Run(columnText, [&] {
+    columns.push_back({columnRead.Text(name), columnRead.Text(dataType), columnRead.Text(source)});
+  })) {
+    case RepositoryRead::Outcome::ExecuteFailed:
+      return FailAfterPrevious(columnText, L"Attempt to browse kv_load_col has failed!\n",
+                               columnRead.Diagnostic().message);
+    case RepositoryRead::Outcome::FetchFailed:
+      return FailAfterPrevious(columnText, L"Attempt to read kv_load_col has failed!\n",
+                               columnRead.Diagnostic().message);
+    case RepositoryRead::Outcome::Done: break;
+  }
+  if (columns.empty()) return Fail(L"The specified Load table could not be found");
+  if (columns.size() > kMostXmlColumns) {
+    return Fail(Format(L"In excess of %zd columns in Load table\nthis is our limit", kMostXmlColumns));
+  }
+
+  XmlRecordScanner scanner(ReadWholeFile(SubstitutedFilePath(table.Text(filePath), table.Text(fileName))));
+  if (!scanner.FindRoot()) return Fail(L"The root element of the xml file could not be found");
+  std::int32_t rows = 0;
+  while (const std::optional<std::wstring> record = scanner.NextRecord()) {
+    std::wstring names;
+    std::wstring values;
+    for (const XmlLoadColumn& column : columns) {
+      std::wstring text;
+      const XmlElementPresence presence = FindXmlElement(*record, column.sourceColumn, text);
+      // An element without its end tag leaves the column to its default.
+      if (presence == XmlElementPresence::Unclosed) continue;
+      if (!names.empty()) {
+        names += L", ";
+        values += L", ";
+      }
+      names += column.name;
+      values += presence == XmlElementPresence::Missing ? L"NULL"
+                                                        : XmlColumnValue(column.dataType, text, object.databaseType);
+    }
+    const std::wstring insert =
+        L"INSERT INTO " + object.statementName + L" (" + names + L") VALUES (" + values + L")" + Terminator();
+    OdbcDiagnostic failure;
+    if (!ExecuteOnRepository(insert, &failure)) {
+      return FailAfterPrevious(insert, L"Attempt to insert load table row has failed!\n", failure.message);
+    }
+    ++rows;
+  }
+
+  if (interactive == 0 && rows > 0) CallTaskCounts(rows, 0);
+  Report(1, Format(L"\n%d rows successfully loaded into %s.%s", rows, object.database, loadTableName));
+  outcomeClass = kOutcomeSuccess;
+  if (scanner.EndsWithRootEnd()) {
+    resultCode = 1;
+    resultText = Format(L"Load Completed Normally. %d rows inserted.", rows);
+  } else {
+    resultCode = -3;
+    resultText = L"Xml file load failed";
+  }
+  return 1;
+}
+
+bool CObjLoadTeraCom::WriteXmlTriggerParameters(const std::wstring& prefix, const std::wstring& triggerFile,
+                                                const std::wstring& delimiter, const std::wstring& loadTableName) {
+  std::wstring statement;
+  OdbcDiagnostic failure;
+  if (!ClearTriggerParameters(prefix, false, statement, failure)) {
+    return FailAfterPrevious(statement, L"Attempt to update dw_parameter table has failed!\n", failure.message);
+  }
+  const std::wstring contents = ReadWholeFile(triggerFile);
+  if (contents.empty()) return true;
+  const std::wstring loadedAt =
+      loadTableName + L"  loaded at " + Platform::FormatLocalTime(clock->Now(), L"%H:%M:%S, %A, %d %B, %Y");
+  const std::vector<TriggerValue> values = SplitTriggerContents(contents, delimiter);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const auto index = static_cast<std::int32_t>(i);
+    if (WriteTriggerParameter(prefix, index, values[i].value, loadedAt, &failure)) continue;
+    if (values[i].remainder) {
+      return FailAfterPrevious(frame->LastStatement(), L"Attempt to set final parameter has failed!\n",
+                               failure.message);
+    }
+    // The load goes on; what was not cut into values yet is kept as one more parameter.
+    FailAfterPrevious(frame->LastStatement(), L"Attempt to set parameter has failed!\n", failure.message);
+    if (values[i].rest.empty() || WriteTriggerParameter(prefix, index + 1, values[i].rest, loadedAt, &failure)) {
+      return true;
+    }
+    return FailAfterPrevious(frame->LastStatement(), L"Attempt to set final parameter has failed!\n",
+                             failure.message);
+  }
+  return true;
+}
+
+}  // namespace Kelvarin

@@ -1,0 +1,50 @@
+#pragma once
+// Default session counts of the Teradata operators of a TPT job, from the number of AMPs of the
+// target system. The AMPs are counted once, when the object is made, on a statement the caller
+// has just leased from its target connection; afterwards the object touches no handle, so it
+// outlives the lease.
+
+#include <cstdint>
+#include <string>
+
+#include "odbc_client/KvOdbcHandle.h"
+
+namespace Kelvarin::Teradata {
+
+class CTeradataMinMaxSessionOptions {
+ public:
+  // A failed count leaves "Attempt to count AMPS has failed!\n" and the driver's message in
+  // `errorText` and the query in `statementText`; a failed fetch or a null statement leaves both.
+  CTeradataMinMaxSessionOptions(KvOdbcHandle connection, KvOdbcHandle environment, KvOdbcHandle statement,
+                                std::wstring* errorText, std::wstring* statementText);
+
+  virtual bool GetMaxSessions(std::wstring& sessions) = 0;
+  // Always "1".
+  virtual bool GetMinSessions(std::wstring& sessions);
+  // -1 when the AMPs could not be counted, 0 when the query gave no row.
+  std::int32_t GetAmpCount() const { return ampCount_; }
+
+ protected:
+  // Both callers keep the object as a local of their routine.
+  ~CTeradataMinMaxSessionOptions() = default;
+
+ private:
+  KvOdbcHandle connection_;
+  KvOdbcHandle environment_;
+  KvOdbcHandle statement_;
+  std::wstring* errorText_;
+  std::wstring* statementText_;
+  std::int32_t ampCount_ = 0;
+  std::int32_t minSessions_ = 1;
+};
+
+class CTptMinMaxSessionOptions final : public CTeradataMinMaxSessionOptions {
+ public:
+  using CTeradataMinMaxSessionOptions::CTeradataMinMaxSessionOptions;
+  ~CTptMinMaxSessionOptions() = default;
+
+  // "4" up to 20 AMPs, "20" from 21; false (the text unchanged) when the AMPs are not known.
+  bool GetMaxSessions(std::wstring& sessions) override;
+};
+
+}  // namespace Kelvarin::Teradata

@@ -1,0 +1,52 @@
+#pragma once
+// The records of an XML load file, read by a scanner of its own rather than an XML library: it
+// knows the declaration, comments, an optional inline schema, one root element, the repeated
+// record elements below it and, inside a record, one element per column. Every step moves
+// forward: what the scanner cannot close ends the scan, and the text it stopped at is left for
+// the caller's judgement (the document must end with the root's end tag).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace Kelvarin {
+
+class XmlRecordScanner {
+ public:
+  explicit XmlRecordScanner(std::wstring text) : text_(std::move(text)) {}
+
+  // Skips the declaration and the leading comments and takes the root element; false when there
+  // is no root element (or a leading comment or declaration never ends).
+  bool FindRoot();
+  // The text between the next record's start and end tags; nullopt when no record follows.
+  std::optional<std::wstring> NextRecord();
+  // The rest ends the document properly: exactly the root's end tag, blanks around it aside.
+  bool EndsWithRootEnd() const;
+
+  const std::wstring& RootName() const { return rootName_; }
+  const std::wstring& RecordName() const { return recordName_; }
+
+ private:
+  // Drops leading white space and comments; false when a comment never ends (the rest is dropped).
+  bool SkipComments();
+  // Takes the record name after the root (skipping an inline schema); false when there is none.
+  bool FindRecordName();
+
+  std::wstring text_;
+  std::wstring rootName_;
+  std::wstring recordName_;
+  bool recordNameKnown_ = false;
+  bool ended_ = false;
+};
+
+// The value list entry of one column of a record: "date" on DB2 (3) and Oracle (5) targets
+// becomes a to_date of its digits, "datetime" on SQL Server (2) targets a convert; everything
+// else is quoted text. Quotes of the value are doubled in every form.
+std::wstring XmlColumnValue(const std::wstring& dataType, const std::wstring& text, std::int32_t databaseType);
+
+// Whether a record holds the element "<name>...</name>"; when it does, `value` is the text
+// between the tags. An element with a start tag only is Unclosed.
+enum class XmlElementPresence { Missing, Unclosed, Present };
+XmlElementPresence FindXmlElement(const std::wstring& record, const std::wstring& element, std::wstring& value);
+
+}  // namespace Kelvarin
