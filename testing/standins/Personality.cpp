@@ -21,6 +21,7 @@ std::unique_ptr<Personality> MakePersonality(const std::string& program) {
       {"mload", MakeMultiLoadPersonality},
       {"tbuild", MakeTbuildPersonality},
       {"tlogview", MakeTlogviewPersonality},
+      {"fexp", MakeFastExportPersonality},
   };
   // The Integration Services runners are named by edition and architecture.
   if (program.rfind("KvlSLD", 0) == 0) return MakeKvlSsisPersonality();

@@ -107,6 +107,17 @@ TEST_F(SessionTest, CreateTableKeepsTeradataSemantics) {
   EXPECT_EQ(Query(session, "SELECT TableName FROM DBC.TablesV ORDER BY 1"), (Rows{{"t_job"}}));
 }
 
+TEST_F(SessionTest, CharCountsCharactersWhereAnExpressionStartsAndTitlesOnlyLabel) {
+  Session session(Options());
+  session.Execute("CREATE TABLE dwh.words (w VARCHAR(20))");
+  session.Execute("INSERT INTO dwh.words VALUES ('four')");
+  session.Execute("INSERT INTO dwh.words VALUES ('seven!!')");
+  EXPECT_EQ(Query(session, "SELECT MAX(CHAR(w||'|')) FROM dwh.words"), (Rows{{"8"}}));
+  EXPECT_EQ(Query(session, "SELECT CHAR(w), CAST(w AS CHAR(6)) FROM dwh.words WHERE w = 'four'"),
+            (Rows{{"4", "four  "}}));
+  EXPECT_EQ(Query(session, "SELECT TRIM(CAST(COUNT(*) AS VARCHAR(100))) (TITLE '') FROM dwh.words"), (Rows{{"2"}}));
+}
+
 TEST_F(SessionTest, SecondaryAndHashIndexesAndCommentsAsTeradataKeepsThem) {
   Session session(Options());
   session.Execute("CREATE TABLE dwh.orders (id INTEGER, code VARCHAR(8), day DATE) PRIMARY INDEX (id)");
