@@ -8,7 +8,6 @@
 #include <fstream>
 
 #include "testing/repository/RepositorySeed.h"
-#include "testing/tdlite/engine/Session.h"
 #include "tests/e2e/JobRunnerFixture.h"
 
 namespace Kelvarin::Testing {
@@ -67,14 +66,7 @@ class IndexJobTest : public ::testing::Test {
                           "wtr_name = '" + task + "' UNION ALL SELECT wtr_audit_status, wtr_run_status, "
                           "wtr_return_msg FROM kv_wrk_task_run WHERE wtr_name = '" + task + "'");
   }
-  Rows Warehouse(const std::string& sql) {
-    TdLite::SessionOptions options;
-    options.databases = {{"dw", fixture_.Folder() / "dw.db"}};
-    options.createMissingDatabases = true;
-    options.userName = "dwuser";
-    TdLite::Session session(options);
-    return TdLite::TextRows(session.Execute(sql));
-  }
+  Rows Warehouse(const std::string& sql) { return fixture_.Warehouse(sql, "dwuser"); }
   Rows Indexes() {
     return Warehouse("SELECT DISTINCT IndexName FROM DBC.IndicesV WHERE TableName = 'orders' ORDER BY 1");
   }

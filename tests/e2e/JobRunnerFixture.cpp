@@ -6,6 +6,7 @@
 #include "testing/repository/RepositorySchema.h"
 #include "testing/repository/RepositorySeed.h"
 #include "testing/standins/StandInJournal.h"
+#include "testing/tdlite/engine/Session.h"
 #include "testing/tdlite/engine/UserProcedures.h"
 
 namespace Kelvarin::Testing {
@@ -173,6 +174,16 @@ bool JobRunnerFixture::RunJobOfTasks(const std::string& job, const std::vector<J
   }
   auto runner = StartJobRunner(JobCommandLine(job, key, 1, 0), {}, {}, job);
   return runner->Wait(120000) == Platform::WaitResult::Exited;
+}
+
+std::vector<std::vector<std::string>> JobRunnerFixture::Warehouse(const std::string& sql,
+                                                                const std::string& userName) const {
+  TdLite::SessionOptions options;
+  options.databases = {{"dw", Folder() / "dw.db"}};
+  options.createMissingDatabases = true;
+  options.userName = userName;
+  TdLite::Session session(options);
+  return TdLite::TextRows(session.Execute(sql));
 }
 
 }  // namespace Kelvarin::Testing

@@ -101,6 +101,9 @@ class JobRunnerFixture {
   // Every log file in the folder, concatenated.
   std::string LogText(const std::string& fileName) const;
   std::vector<std::vector<std::string>> Query(const std::string& sql);
+  // `sql` run by `userName` in a session of the test data source over the warehouse database
+  // "dw" (dw.db in the folder, made when missing); its rows as text.
+  std::vector<std::vector<std::string>> Warehouse(const std::string& sql, const std::string& userName = "kvuser") const;
 
  private:
   TempFolder folder_;

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "testing/repository/RepositorySeed.h"
-#include "testing/tdlite/engine/Session.h"
 #include "tests/e2e/JobRunnerFixture.h"
 
 namespace Kelvarin::Testing {
@@ -25,14 +24,7 @@ class JoinIndexJobTest : public ::testing::Test {
 
   Repository::RepositorySeed Seed() { return Repository::RepositorySeed(fixture_.Repository(), "main"); }
 
-  Rows Warehouse(const std::string& sql) {
-    TdLite::SessionOptions options;
-    options.databases = {{"dw", fixture_.Folder() / "dw.db"}};
-    options.createMissingDatabases = true;
-    options.userName = "kvuser";
-    TdLite::Session session(options);
-    return TdLite::TextRows(session.Execute(sql));
-  }
+  Rows Warehouse(const std::string& sql) { return fixture_.Warehouse(sql); }
 
   JobRunnerFixture fixture_;
 };

@@ -72,7 +72,7 @@ class LoadJobTest : public ::testing::Test {
     TdLite::Session session(options);
     return TdLite::TextRows(session.Execute(sql));
   }
-  Rows Warehouse(const std::string& sql) { return Engine({{"dw", fixture_.Folder() / "dw.db"}}, sql); }
+  Rows Warehouse(const std::string& sql) { return fixture_.Warehouse(sql); }
 
   void AddSalesLoad(const std::string& name, const std::string& files, const std::string& options,
                     const Repository::ColumnValues& more = {}) {

@@ -10,7 +10,6 @@
 #include <fstream>
 
 #include "testing/repository/RepositorySeed.h"
-#include "testing/tdlite/engine/Session.h"
 #include "tests/e2e/JobRunnerFixture.h"
 
 namespace Kelvarin::Testing {
@@ -83,14 +82,7 @@ class TargetJobTest : public ::testing::Test {
     return fixture_.Query("SELECT wtr_name, wtr_audit_status, wtr_run_status, wtr_return_msg FROM (SELECT * FROM "
                           "kv_wrk_task_log UNION ALL SELECT * FROM kv_wrk_task_run) ORDER BY wtr_task_key");
   }
-  Rows Warehouse(const std::string& sql) {
-    TdLite::SessionOptions options;
-    options.databases = {{"dw", fixture_.Folder() / "dw.db"}};
-    options.createMissingDatabases = true;
-    options.userName = "dwuser";
-    TdLite::Session session(options);
-    return TdLite::TextRows(session.Execute(sql));
-  }
+  Rows Warehouse(const std::string& sql) { return fixture_.Warehouse(sql, "dwuser"); }
 
   JobRunnerFixture fixture_;
   int connection_ = 0;
