@@ -295,5 +295,22 @@ TEST_F(LoadRoadsTest, AppliesTransformsToTheLoadedRows) {
   EXPECT_THAT(Messages(1), Contains(L"0 rows updated"));
 }
 
+TEST_F(LoadRoadsTest, ABteqProcedureThatCannotStartEndsWithItsOwnReason) {
+  const int connection = Seed().AddConnection({.name = "BteqHost", .odbcSource = tdpid_, .databaseId = tdpid_,
+                                               .workDir = (folder_ / "missing").string()});
+  const int procedure = Seed().AddProcedure({.name = "refresh", .type = "T", .lines = {"SELECT 1;\n"}});
+  Repository("UPDATE kv_pro_header SET ph_template_key = " + std::to_string(connection) +
+             " WHERE ph_obj_key = " + std::to_string(procedure));
+  load_->resultText = L"Load Completed Normally. 5 rows inserted.";
+  load_->resultCode = 1;
+
+  EXPECT_FALSE(load_->RunBteqProcedure(L"refresh", kSequence, procedure, 0));
+
+  const std::wstring reason =
+      L"An attempt to create the file " + Platform::FromUtf8((folder_ / "missing").string()) + L"/kvl_refresh_3.ctl has failed!";
+  EXPECT_EQ(load_->resultText, reason);
+  EXPECT_EQ(load_->resultCode, -3);
+}
+
 }  // namespace
 }  // namespace Kelvarin::Testing
