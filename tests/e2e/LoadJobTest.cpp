@@ -339,5 +339,45 @@ TEST_F(LoadJobTest, ScriptLoadsOverUnixConnectionsTakeTheirResultFromTheRemotePr
   ExpectNoPasswordOutsideEnvironments();
 }
 
+TEST_F(LoadJobTest, TptLoadsCopyTheRowsOfASqliteSourceAndKeepTheWorkFilesOfAFailedJob) {
+  sqlite3* source = nullptr;
+  ASSERT_EQ(sqlite3_open((fixture_.Folder() / "shop.db").c_str(), &source), SQLITE_OK);
+  sqlite3_exec(source,
+               "CREATE TABLE orders (id INTEGER, region TEXT, amount REAL);"
+               "INSERT INTO orders VALUES (1, 'O''Hara', 2.5), (2, 'North', 3.25), (3, NULL, 4);",
+               nullptr, nullptr, nullptr);
+  sqlite3_close(source);
+  fixture_.AddSqliteDataSource("shop", fixture_.Folder() / "shop.db");
+  const int shop = Seed().AddConnection({.name = "Shop", .type = "O", .odbcSource = "shop",
+                                         .workDir = Work().string(), .extractUser = "shopper",
+                                         .extractPassword = "Pa55shop"});
+  for (const char* name : {"ORDERS", "ORDERS_FAIL"}) {
+    Warehouse(std::string("CREATE TABLE dw.") + name + " (ID INTEGER, REGION VARCHAR(10), AMOUNT DECIMAL(10,2))");
+    const int key = Seed().AddLoadTable(
+        {.name = name, .loadType = "T", .connectionKey = shop, .database = "dw",
+         .loadOptions = "FAIL_INCOMPLETE_LOAD;",
+         .columns = {{.name = "ID", .dataType = "INTEGER", .sourceTable = "orders", .sourceColumn = "id"},
+                     {.name = "REGION", .dataType = "VARCHAR(10)", .sourceTable = "orders", .sourceColumn = "region"},
+                     {.name = "AMOUNT", .dataType = "DECIMAL(10,2)", .sourceTable = "orders", .sourceColumn = "amount"}},
+         .otherColumns = {{"lt_from_table", std::string("orders")}}});
+    AddTask(name, key);
+  }
+  fixture_.WriteScenario("[tbuild]\nmatch=ORDERS_FAIL\nexit=12\nstdout=TPT_INFRA: out of spool\n");
+
+  RunJob();
+
+  EXPECT_EQ(Outcome("ORDERS"), (Rows{{"S", "C", "Load Completed Normally. 3 rows sent. 3 rows inserted.", "3"}}));
+  EXPECT_EQ(Warehouse("SELECT ID, REGION, AMOUNT FROM dw.ORDERS ORDER BY ID"),
+            (Rows{{"1", "O'Hara", "2.5"}, {"2", "North", "3.25"}, {"3", "<NULL>", "4"}}));
+  EXPECT_THAT(Messages("kv_wrk_audit_log", "wa", "ORDERS"),
+              Contains("I Maximum Sessions is not set on the table. System has 1 AMPs, so defaulting to 4 sessions."));
+  EXPECT_EQ(Outcome("ORDERS_FAIL"), (Rows{{"E", "E", "Load Failed.  A fatal error occurred in TPT.", "<NULL>"}}));
+  EXPECT_THAT(Messages("kv_wrk_error_log", "wd", "ORDERS_FAIL"), Contains("I TPT_INFRA: out of spool"));
+  EXPECT_TRUE(std::filesystem::exists(Work() / "kvl_ORDERS_FAIL_1.ctl"));
+  EXPECT_TRUE(std::filesystem::exists(Work() / "kvl_ORDERS_FAIL_1_2.emp"));
+  EXPECT_FALSE(std::filesystem::exists(Work() / "kvl_ORDERS_1.ctl"));
+  ExpectNoPasswordOutsideEnvironments();
+}
+
 }  // namespace
 }  // namespace Kelvarin::Testing
