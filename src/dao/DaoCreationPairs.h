@@ -130,6 +130,11 @@
 #include "dao/StageTables/TableSpaceTable.h"
 #include "dao/StageTables/ViewReplTable.h"
 #include "dao/StageTables/ViewTabTable.h"
+#include "dao/Templates/DbcDefaultTemplateTable.h"
+#include "dao/Templates/IsTemplateLockedForEditJoin.h"
+#include "dao/Templates/ObjTemLinkTable.h"
+#include "dao/Templates/TemHeaderTable.h"
+#include "dao/Templates/TemLineTable.h"
 #include "dao/TypeMapping/MetaWizardNameTable.h"
 #include "dao/TypeMapping/MetaWizardSetTable.h"
 #include "dao/TypeMapping/MetaWizardTypeTable.h"
@@ -149,6 +154,7 @@
   PAIR(DisabledLoadTypeMappingsTable, DisabledLoadTypeMappingsTableCreation)               \
   PAIR(ColumnRelationshipTable, ColumnRelationshipTableCreation)                           \
   PAIR(DbcConnectTable, DbcConnectTableCreation)                                           \
+  PAIR(DbcDefaultTemplateTable, DbcDefaultTemplateTableCreation) \
   PAIR(DatabaseTypeAttributesTable, DatabaseTypeAttributesTableCreation)                   \
   PAIR(MetaWizardNameTable, MetaWizardNameTableCreation)                                   \
   PAIR(MetaWizardSetTable, MetaWizardSetTableCreation)                                     \
@@ -185,6 +191,8 @@
   PAIR(ObjProMapTable, ObjProMapTableCreation)                                             \
   PAIR(ObjColumnsTable, ObjColumnsTableCreation)                                           \
   PAIR(ObjTableTable, ObjTableTableCreation)                                               \
+  PAIR(ObjTableTemLinkTable, ObjTableTemLinkTableCreation) \
+  PAIR(ObjSourceMappingTemLinkTable, ObjSourceMappingTemLinkTableCreation) \
   PAIR(ObjGenSpecTable, ObjGenSpecTableCreation)                                           \
   PAIR(ObjCheckoutTable, ObjCheckoutTableCreation)                                         \
   PAIR(ObjVersionsTable, ObjVersionsTableCreation)                                         \
@@ -203,6 +211,9 @@
   PAIR(ColumnAttributesTable, ColumnAttributesTableCreation)                               \
   PAIR(ObjectAttributesVTable, ObjectAttributesVTableCreation)                             \
   PAIR(LandingTableConnectionInfoJoin, LandingTableConnectionInfoJoinCreation)             \
+  PAIR(TemHeaderTable, TemHeaderTableCreation) \
+  PAIR(TemLineTable, TemLineTableCreation) \
+  PAIR(IsTemplateLockedForEditJoin, IsTemplateLockedForEditJoinCreation) \
   PAIR(JoinColTable, JoinColTableCreation)                                                 \
   PAIR(JoinTabTable, JoinTabTableCreation)                                                 \
   PAIR(ProHeaderTable, ProHeaderTableCreation)                                             \

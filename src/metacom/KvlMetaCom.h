@@ -35,6 +35,7 @@
 #include "metacom/TableStorageInfo.h"
 #include "metacom/TargetOperations.h"
 #include "metacom/TemplateEngineClientSupport.h"
+#include "metacom/TemplateInfo.h"
 #include "metacom/VynAdapterService.h"
 #include "odbc_client/KvOdbcHandle.h"
 #include "odbc_client/OdbcTypes.h"
@@ -227,6 +228,13 @@ class CKvlMetaCom : public CKvlMetaComBase, public ISpineDiagramDataAccess {
   // Stores the text as the template's numbered lines, batched into as few statements as the
   // size limit allows. Batches sent before a failure stay stored.
   bool SaveProcedure(std::int32_t objectKey, std::wstring text);
+  // The template's header with its 'F' attribute row and script language; false when the key is
+  // below 1, the template is missing, it has neither script kind nor type letter, or a script
+  // template's database type is out of range.
+  bool ReadTemplateInfo(std::int32_t templateKey, TemplateInfo& info);
+  // Replaces the object's template links: a table-like object's 'L' attribute row is rewritten,
+  // a source mapping (which takes only an update and a custom link) has its attribute row set.
+  bool WriteTemplateLinks(std::int32_t objectKey, std::int32_t objectType, const TemplateLinks& links);
 
   // ---- Storage, indexes and columns ----
 

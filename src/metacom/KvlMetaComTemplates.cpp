@@ -1,13 +1,31 @@
-// The text of a template saved as its numbered lines.
+// The text of a template saved as its numbered lines, its header read, and the links of an
+// object to its templates written.
 
+#include "metacom/BoundColumns.h"
 #include "metacom/EnumerationTexts.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/KvlMetaComPooledStatement.h"
 #include "metacom/MetadataSettings.h"
+#include "metacom/ObjectTypes.h"
+#include "metacom/SqlLiteral.h"
 #include "metacom/TemplateLineBatches.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
+#include "platform/Text.h"
 
 namespace Kelvarin {
+namespace {
+
+using Platform::Format;
+using TemplateEngine::OperationType;
+
+constexpr OdbcErrorCheck kTemplateLinkCheck{false, true, true, true, true};  // no row counts as done
+
+// The first character of a column read as text; `otherwise` when it is empty.
+char16_t FirstCharacter(const std::wstring& text, char16_t otherwise) {
+  return text.empty() ? otherwise : static_cast<char16_t>(text[0]);
+}
+
+}  // namespace
 
 bool CKvlMetaCom::SaveProcedure(std::int32_t objectKey, std::wstring text) {
   const MetadataSettings& settings = GetMetadataSettings();
@@ -45,6 +63,114 @@ bool CKvlMetaCom::SaveProcedure(std::int32_t objectKey, std::wstring text) {
   SQLFreeStmt(statement.Handle(), SQL_UNBIND);
   SQLFreeStmt(statement.Handle(), SQL_CLOSE);
   return true;
+}
+
+bool CKvlMetaCom::ReadTemplateInfo(std::int32_t templateKey, TemplateInfo& info) {
+  if (templateKey < 1) return false;
+  const MetadataSettings& settings = GetMetadataSettings();
+  const std::wstring& p = settings.schemaPrefix;
+  const std::wstring text =
+      std::wstring(L"SELECT th_name, th_type, th_author, th_purpose, th_created, th_updated, th_user_key, th_status, "
+                   L"th_script_language_key") +
+      L", ta_ind_1, ta_val_1" + L", sl_name" + L" FROM " + p + L"kv_tem_header" + L" LEFT JOIN " + p +
+      L"kv_table_attributes ON ta_obj_key = th_obj_key AND ta_type = 'F'" + L" LEFT JOIN " + p +
+      L"kv_script_language ON sl_key = th_script_language_key" + Format(L" WHERE th_obj_key = %d", templateKey) +
+      settings.statementTerminator;
+
+  PooledStatement statement(*this);
+  if (!statement.Acquire()) return false;
+  TextColumn name(64), type(1), author(4000), purpose(4000), created(64), updated(64);
+  IntegerColumn userKey;
+  TextColumn status(64);
+  IntegerColumn languageKey;
+  TextColumn access(1);
+  IntegerColumn databaseType;
+  TextColumn languageName(64);
+  BindColumns(statement.Handle(), {&name, &type, &author, &purpose, &created, &updated, &userKey, &status,
+                                   &languageKey, &access, &databaseType, &languageName});
+  if (statement.Failed(statement.Execute(text), text, L"Attempt to find the template has failed!\n", kReaderCheck)) {
+    return false;
+  }
+  bool found = false;
+  for (SQLRETURN code; (code = SQLFetch(statement.Handle())) != SQL_NO_DATA;) {
+    if (statement.Failed(code, text, L"Attempt to read template info has failed!\n", kReaderCheck)) return false;
+    found = true;
+  }
+  if (!found) return false;
+
+  info.key = templateKey;
+  info.name = name.Value();
+  info.purpose = purpose.Value();
+  info.author = author.Value();
+  info.created = created.Value();
+  info.updated = updated.Value();
+  info.userKey = userKey.IsNull() ? -1 : userKey.Value();
+  info.status = status.Value();
+  info.readOnly = FirstCharacter(access.Value(), u'W') == u'R';
+  TemplateCodeRecord code = NormaliseTemplateCode(FirstCharacter(type.Value(), u'0'), languageKey.OptionalValue(),
+                                                  languageName.Value());
+  info.scriptType = code.scriptType;
+  info.typeLetter = code.typeLetter;
+  if (!(info.scriptType == TemplateScriptType::None())) {
+    const std::int32_t stored = databaseType.IsNull() ? -1 : databaseType.Value();
+    if (!IsValidDataTypeCode(stored)) return false;
+    info.databaseType = stored;
+    return true;
+  }
+  if (info.typeLetter != 0) {
+    info.databaseType = -1;
+    return true;
+  }
+  return false;
+}
+
+bool CKvlMetaCom::WriteTemplateLinks(std::int32_t objectKey, std::int32_t objectType, const TemplateLinks& links) {
+  if (objectKey <= 0) return false;
+  const MetadataSettings& settings = GetMetadataSettings();
+  const std::wstring& p = settings.schemaPrefix;
+  PooledStatement statement(*this);
+
+  if (objectType == ObjectType::SourceMapping) {
+    // A source mapping keeps an update and a custom template and nothing else.
+    const auto update = links.find(OperationType::UpdateProcedure);
+    const auto custom = links.find(OperationType::CustomProcedure);
+    const std::size_t known = (update != links.end() ? 1 : 0) + (custom != links.end() ? 1 : 0);
+    if (known != links.size()) return false;
+    const auto keyText = [&links](TemplateLinks::const_iterator link) {
+      return link == links.end() ? std::wstring(L"NULL") : Format(L"%ld", link->second);
+    };
+    const std::wstring u = keyText(update);
+    const std::wstring c = keyText(custom);
+    const std::wstring text =
+        L"MERGE INTO " + p + L"kv_source_mapping_att tgt " + L"USING (SELECT * FROM " + p +
+        L"kv_source_mapping_tab LEFT JOIN " + p +
+        L"kv_source_mapping_att ON smt_source_mapping_key = sma_source_mapping_key " +
+        Format(L"WHERE smt_source_mapping_key = %ld", objectKey) + L") src " +
+        L"ON (tgt.sma_source_mapping_key = smt_source_mapping_key AND src.sma_source_mapping_key IS NOT NULL) " +
+        L"WHEN MATCHED THEN UPDATE SET sma_update_template_key = " + u + L", sma_custom_template_key = " + c +
+        L" WHEN NOT MATCHED THEN INSERT (sma_source_mapping_key, sma_update_template_key, sma_custom_template_key)" +
+        L" VALUES (smt_source_mapping_key, " + u + L", " + c + L")" + settings.statementTerminator;
+    return statement.Run(text, L"Attempt to update template link record has failed!\n", kTemplateLinkCheck);
+  }
+
+  const std::wstring clear = L"DELETE FROM " + p + L"kv_table_attributes" +
+                             Format(L" WHERE ta_type = 'L' AND ta_obj_key = %d", objectKey) +
+                             settings.statementTerminator;
+  if (!statement.Run(clear, L"Attempt to delete template link record has failed!\n", kTemplateLinkCheck)) {
+    return false;
+  }
+  if (links.empty()) return true;
+  std::wstring columns = L"INSERT INTO " + p + L"kv_table_attributes (ta_obj_key, ta_type";
+  std::wstring values = Format(L"%d, 'L'", objectKey);
+  int slot = 0;
+  for (const auto& [operation, templateKey] : links) {
+    ++slot;
+    columns += Format(L", ta_ind_%d, ta_val_%d", slot, slot);
+    values += L", '" + DoubleSingleQuotes(std::wstring(1, static_cast<wchar_t>(operation.Code()))) + L"'" +
+              Format(L", %d", templateKey);
+  }
+  const std::wstring insert = columns + L") VALUES (" + values + L")" + settings.statementTerminator;
+  return statement.Run(insert, L"Attempt to insert template attributes record has failed!\n", kWriterCheck);
 }
 
 }  // namespace Kelvarin

@@ -21,10 +21,48 @@ class OperationType {
   // Code in the low 16 bits, group in the high 16 bits.
   constexpr std::uint32_t Value() const { return static_cast<std::uint32_t>(group_) << 16 | code_; }
 
+  // Ordered by group, then code.
+  friend constexpr bool operator==(OperationType a, OperationType b) { return a.Value() == b.Value(); }
+  friend constexpr bool operator<(OperationType a, OperationType b) { return a.Value() < b.Value(); }
+
+  static const OperationType None;
+  // Group 1: tables, views and other table-like objects (and source mappings).
+  static const OperationType UpdateProcedure;
+  static const OperationType CustomProcedure;
+  static const OperationType CreateDdl;
+  static const OperationType LoadScript;
+  static const OperationType ExportScript;
+  static const OperationType TableAlterDdl;
+  static const OperationType IndexCreateDdl;
+  static const OperationType IndexDropDdl;
+  // Group 2: the defaults a connection names.
+  static const OperationType DefaultTableCreateDdl;
+  static const OperationType DefaultLoadScript;
+  static const OperationType DefaultViewCreateDdl;
+  static const OperationType DefaultTableAlterDdl;
+  static const OperationType DefaultIndexCreateDdl;
+  static const OperationType DefaultIndexDropDdl;
+
  private:
   char16_t code_;
   std::uint16_t group_;
 };
+
+inline constexpr OperationType OperationType::None{u'0', 0};
+inline constexpr OperationType OperationType::UpdateProcedure{u'1', 1};
+inline constexpr OperationType OperationType::CustomProcedure{u'2', 1};
+inline constexpr OperationType OperationType::CreateDdl{u'3', 1};
+inline constexpr OperationType OperationType::LoadScript{u'4', 1};
+inline constexpr OperationType OperationType::ExportScript{u'5', 1};
+inline constexpr OperationType OperationType::TableAlterDdl{u'9', 1};
+inline constexpr OperationType OperationType::IndexCreateDdl{u'7', 1};
+inline constexpr OperationType OperationType::IndexDropDdl{u'8', 1};
+inline constexpr OperationType OperationType::DefaultTableCreateDdl{u'3', 2};
+inline constexpr OperationType OperationType::DefaultLoadScript{u'4', 2};
+inline constexpr OperationType OperationType::DefaultViewCreateDdl{u'6', 2};
+inline constexpr OperationType OperationType::DefaultTableAlterDdl{u'9', 2};
+inline constexpr OperationType OperationType::DefaultIndexCreateDdl{u'7', 2};
+inline constexpr OperationType OperationType::DefaultIndexDropDdl{u'8', 2};
 
 class ClientSupport {
  public:

@@ -13,6 +13,7 @@
 #include "platform/Text.h"
 #include "platform/Time.h"
 #include "scheduler/CBroWnd.h"
+#include "services/TemplateEngineClient.h"
 #include "services/VynClient.h"
 #include "target/TargetOperations.h"
 
@@ -56,6 +57,7 @@ bool CMainFrame::PrepareCommon(DsnArchitecture dsnArchitecture, CBroWnd& jobThre
   metaCom = std::make_unique<CKvlMetaCom>();
   metaCom->SetLogCallback([this](const std::wstring& text, int level) { WriteLog(text, level); });
   metaCom->SetVynServiceFactory(VYN::MakeAdapterService);
+  metaCom->SetTemplateEngineSupportFactory(TemplateEngine::MakeClientSupport);
   metaCom->SetSleeper(*jobThread.sleeper);
   targetView = std::make_unique<SchedulerTargetView>(
       *metaCom, jobThread, [this](const std::wstring& text, std::int32_t level) { WriteLog(text, level); });

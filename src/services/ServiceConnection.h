@@ -8,12 +8,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "odbc_client/DsnArchitecture.h"
+#include "services/HttpClient.h"
 
 namespace Kelvarin {
 
@@ -104,6 +106,15 @@ class ServiceConnection {
   // is stopped only after its successor has started. Failures are thrown.
   void EnsureStarted();
   const ServiceProcessHandle& Handle() const { return handle_; }
+
+  // Sends one request to the service (started first when needed) under its bearer token; the
+  // answer of status below 400 read as a Result, one of 400 or above thrown as RemoteException
+  // by the future's get(). Failures before the request leaves are thrown here. Each client
+  // defines it for its own Result.
+  template <typename Result>
+  std::future<Result> InvokeRequest(const HttpClient::ClientFactory& factory, const std::wstring& method,
+                                    const web::uri& relativeUri, const web::json::value& body,
+                                    const std::string& operation);
 
  private:
   MetadataParameters parameters_;
