@@ -92,6 +92,27 @@ std::string Attribute(const std::string& script, const std::string& attribute, s
   return {};
 }
 
+// The APPLY's INSERT, one item a line up to ");'": the column names, then after "VALUES" (or
+// ") VALUES (") the values; an item may start with "( " or ", ". Without a VALUES line the
+// ":field" items are the values, in the table's column order.
+void ReadInsert(const std::string& script, DataFileLoad& load) {
+  std::istringstream insert(script.substr(script.find("'INSERT INTO ")));
+  std::string line;
+  std::getline(insert, line);
+  bool values = false;
+  while (std::getline(insert, line)) {
+    std::string item = TrimmedText(line);
+    if (item == ");'") break;
+    if (item == "(" || item == ")") continue;
+    if (item == "VALUES" || item == ") VALUES (") {
+      values = true;
+      continue;
+    }
+    if (item.rfind("( ", 0) == 0 || item.rfind(", ", 0) == 0) item = TrimmedText(item.substr(2));
+    (values || item.front() == ':' ? load.values : load.columns).push_back(item);
+  }
+}
+
 // The rows of a select on an ODBC data source, every value as text (NULL as empty); false with
 // the driver's message in `failure`.
 bool SelectRows(const std::string& dsn, const std::string& user, const std::string& password, const std::string& select,
@@ -157,20 +178,7 @@ int OdbcSourceWork(Invocation& invocation, const std::string& script, const std:
     const std::string item = TrimmedText(line);
     if (item.rfind("SourceCol_", 0) == 0) load.fields.push_back(item.substr(0, item.find(' ')));
   }
-  std::istringstream insert(script.substr(script.find("'INSERT INTO ")));
-  std::string line;
-  std::getline(insert, line);
-  bool values = false;
-  while (std::getline(insert, line)) {
-    const std::string item = TrimmedText(line);
-    if (item == ");'") break;
-    if (item == ")") continue;
-    if (item == "VALUES") {
-      values = true;
-      continue;
-    }
-    (values ? load.values : load.columns).push_back(TrimmedText(item.substr(2)));
-  }
+  ReadInsert(script, load);
   std::vector<std::vector<std::string>> rows;
   std::string failure;
   if (!SelectRows(dsn, user, password, select, rows, failure)) {
@@ -241,26 +249,7 @@ class TbuildPersonality final : public Personality {
       const std::size_t open = line.find('"');
       if (open != std::string::npos) load.fields.push_back(line.substr(open + 1, line.find('"', open + 1) - open - 1));
     }
-    // The APPLY's INSERT: one item a line between "(" and ");'".
-    std::istringstream insert(script.substr(script.find("'INSERT INTO ")));
-    std::string line;
-    std::getline(insert, line);
-    bool values = false;
-    while (std::getline(insert, line)) {
-      const std::string item = TrimmedText(line);
-      if (item == ");'") break;
-      if (item == "(") continue;
-      if (item == ") VALUES (") {
-        values = true;
-        continue;
-      }
-      const std::string text = item.rfind(", ", 0) == 0 ? TrimmedText(item.substr(2)) : item;
-      if (!values && text.front() == ':') {
-        load.values.push_back(text);
-      } else {
-        (values ? load.values : load.columns).push_back(text);
-      }
-    }
+    ReadInsert(script, load);
     const DataFileLoadResult result = LoadDataFile(load);
     if (!result.failure.empty()) {
       invocation.err << "TPT_INFRA: " << result.failure << "\n";
