@@ -362,9 +362,35 @@ TEST_F(LoadJobTest, TptLoadsCopyTheRowsOfASqliteSourceAndKeepTheWorkFilesOfAFail
          .otherColumns = {{"lt_from_table", std::string("orders")}}});
     AddTask(name, key);
   }
+  // Warehouses of 20 and 21 AMPs: the same databases under data sources of their own.
+  for (const int amps : {20, 21}) {
+    const std::string name = "ORDERS_" + std::to_string(amps);
+    const std::string source = "dw" + std::to_string(amps);
+    fixture_.AddDataSource(source, {{"Databases", "kvrepo=" + fixture_.RepositoryFile().string() + ";dw=" +
+                                                      (fixture_.Folder() / "dw.db").string()},
+                                    {"LogonUser", "kvuser"},
+                                    {"LogonPassword", "Pa55'word"},
+                                    {"AmpCount", std::to_string(amps)}});
+    const int connection = Seed().AddConnection({.name = "Warehouse" + std::to_string(amps), .odbcSource = source,
+                                                 .databaseId = source, .extractUser = "kvuser",
+                                                 .extractPassword = "Pa55'word"});
+    const int target = Seed().AddTarget({.name = "Target" + std::to_string(amps), .connectionKey = connection,
+                                         .database = "dw"});
+    Warehouse("CREATE TABLE dw." + name + " (ID INTEGER)");
+    AddTask(name, Seed().AddLoadTable(
+                      {.name = name, .loadType = "T", .connectionKey = shop, .targetKey = target, .database = "dw",
+                       .columns = {{.name = "ID", .dataType = "INTEGER", .sourceTable = "orders", .sourceColumn = "id"}},
+                       .otherColumns = {{"lt_from_table", std::string("orders")}}}));
+  }
   fixture_.WriteScenario("[tbuild]\nmatch=ORDERS_FAIL\nexit=12\nstdout=TPT_INFRA: out of spool\n");
 
   RunJob();
+
+  EXPECT_THAT(Messages("kv_wrk_audit_log", "wa", "ORDERS_20"),
+              Contains("I Maximum Sessions is not set on the table. System has 20 AMPs, so defaulting to 4 sessions."));
+  EXPECT_THAT(Messages("kv_wrk_audit_log", "wa", "ORDERS_21"),
+              Contains("I Maximum Sessions is not set on the table. System has 21 AMPs, so defaulting to 20 sessions."));
+  EXPECT_EQ(Warehouse("SELECT COUNT(*) FROM dw.ORDERS_21"), (Rows{{"3"}}));
 
   EXPECT_EQ(Outcome("ORDERS"), (Rows{{"S", "C", "Load Completed Normally. 3 rows sent. 3 rows inserted.", "3"}}));
   EXPECT_EQ(Warehouse("SELECT ID, REGION, AMOUNT FROM dw.ORDERS ORDER BY ID"),
