@@ -2,6 +2,13 @@
 // The job thread's export object: one per job-thread process, made at start-up and used for every
 // export task. The job thread copies the task's context into it before each call and reads the
 // result text and code back after it.
+//
+// An export reads its export row with its connection and host script, runs the pre-action SQL,
+// hands the work to the routine its export type and connection type choose (FastExport or TPT
+// file export, host-script export, Integration Services export) and, after a routine that ran,
+// runs the post-export procedure; the worse of the two outcomes stands. A refusal or a failure
+// leaves its reason in the frame's last error text (and a failed statement in its last statement)
+// and makes Export return false.
 
 #include <cstdint>
 #include <string>
@@ -20,21 +27,36 @@ class CObjExportTeraCom {
 
   void SetMainFrame(CMainFrameShared* mainFrame) { frame = mainFrame; }
 
-  // The export of one export object; its outcome is left in the result text and code, and a
-  // failure's reason in the frame's last error text.
+  // The export of one export object. The two numbers (the caller's message flags) change nothing:
+  // this program shows no message boxes.
   bool Export(std::int32_t objectKey, const std::wstring& taskName, std::int32_t first, std::int32_t second);
+  // The job sequence when there is one, else a new sequence of this session from the repository
+  // (0 when it cannot be drawn).
+  std::int32_t GetNextSequence();
+  // The file export through fexp: 1 when the utility ran (its outcome in the result code and
+  // text), 0 when the export could not be prepared or run.
+  std::int32_t FastExport(std::int32_t objectKey, std::int32_t connectionKey);
 
   CMainFrameShared* frame = nullptr;
   IBroWnd* owner = nullptr;
   std::wstring resultText;
   std::int32_t resultCode = 0;
   std::wstring schedulerLog;
-  std::wstring jobName;
-  std::wstring taskName;
   std::wstring workDirectoryOverride;
   std::int32_t jobSequence = 0;
-  std::int32_t auditTaskKey = 0;
   std::int32_t auditJobKey = 0;
+  std::int32_t auditTaskKey = 0;
+  std::wstring jobName;
+  std::wstring taskName;
+
+ private:
+  bool Fail(const std::wstring& message);
+  bool FailStatement(const std::wstring& statement, const std::wstring& message);
+  // A road this build does not have: a failure the task reports as it is.
+  bool RefuseRoad(const std::wstring& message);
+  void Report(std::int32_t kind, const std::wstring& text);
+
+  std::int32_t objectKey_ = 0;
 };
 
 }  // namespace Kelvarin

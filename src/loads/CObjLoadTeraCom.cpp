@@ -5,7 +5,6 @@
 #include "loads/CObjLoadTeraCom.h"
 
 #include <algorithm>
-#include <iostream>
 
 #include "metacom/EnumerationTexts.h"
 #include "metacom/KvlMetaCom.h"
@@ -15,6 +14,7 @@
 #include "scheduler/shared/CMainFrameShared.h"
 #include "scheduler/shared/IBroWnd.h"
 #include "scheduler/shared/IResultMessageReporter.h"
+#include "scheduler/shared/JobSequence.h"
 #include "scheduler/shared/RepositoryStatement.h"
 #include "target/TargetOperations.h"
 
@@ -27,8 +27,6 @@ constexpr std::int32_t kMostLoadColumns = 2048;
 constexpr std::int32_t kLoadTableType = 8;
 
 }  // namespace
-
-void CObjLoadTeraCom::ShowMessageLine(const std::wstring& text) { std::cerr << Platform::ToUtf8(text) << "\n"; }
 
 CObjLoadTeraCom::CObjLoadTeraCom(IResultMessageReporter* resultReporter) : reporter(resultReporter) {}
 CObjLoadTeraCom::~CObjLoadTeraCom() = default;
@@ -307,33 +305,7 @@ bool CObjLoadTeraCom::RunPreLoadAction(const structKvlObject& object) {
                                                    loadTable.truncateOption);
 }
 
-std::int32_t CObjLoadTeraCom::GetNextSequence() {
-  if (jobSequence >= 1) return jobSequence;
-  const std::wstring insert = L"Insert into " + MetaPrefix() +
-                              L"kv_wrk_sequence(kv_sequence, kv_date, kv_session)  values (NULL, CURRENT_TIMESTAMP,SESSION)";
-  OdbcDiagnostic failure;
-  if (!ExecuteOnRepository(insert, &failure)) {
-    frame->LastStatement() = insert;
-    ShowMessageLine(L"Attempt to add to kv_wrk_sequence has failed!\n" + failure.message);
-    return 0;
-  }
-  const std::wstring select =
-      L"Select MAX(kv_sequence) from " + MetaPrefix() + L"kv_wrk_sequence where kv_session = SESSION";
-  OwnedStatement statement(frame->connection1);
-  RepositoryRead read(frame->environment, frame->connection1, statement.Handle());
-  read.BindInteger();
-  const RepositoryRead::Outcome outcome = read.Run(select);
-  if (outcome != RepositoryRead::Outcome::Done) {
-    if (outcome == RepositoryRead::Outcome::ExecuteFailed) frame->LastStatement() = select;
-    ShowMessageLine((outcome == RepositoryRead::Outcome::ExecuteFailed
-                         ? L"Attempt to acquire sequence kv_script_seq.nextval has failed!\n"
-                         : L"Attempt to read kv_script_seq.nextval has failed!\n") +
-                    read.Diagnostic().message);
-    frame->lastError = read.Diagnostic().message;
-    return 0;
-  }
-  return read.Integer(1);
-}
+std::int32_t CObjLoadTeraCom::GetNextSequence() { return NextJobSequence(*frame, jobSequence); }
 
 bool CObjLoadTeraCom::ApplyAfterLoadTransforms(std::int32_t key, const std::wstring& tableName, bool transformsOn,
                                                const std::wstring& targetDatabase) {

@@ -264,12 +264,6 @@ class CObjLoadTeraCom {
   // A Tabular load's script outcome: its status, its first message as result text, the rest and
   // its error output reported.
   void ReadTabularScriptOutcome(const HostScriptWrapper& wrapper, const std::wstring& name, std::int32_t interactive);
-  // An unattended job thread shows no message box: the text goes to standard error.
-  static void ShowMessageLine(const std::wstring& text);
-  // Runs a shell file, the repository credentials in its environment for this run only. The exit
-  // code, or nullopt (errno in `error`) when it could not be run.
-  std::optional<std::int32_t> RunWithCredentials(const std::wstring& shellFile, const std::wstring& user,
-                                                 const std::wstring& password, int& error);
   // The folder (trailing blanks dropped, a "/" added when missing) and the file name, with the
   // job's parameters substituted.
   std::wstring SubstitutedFilePath(const std::wstring& folder, const std::wstring& name);

@@ -9,7 +9,6 @@
 #include "platform/Text.h"
 #include "platform/TextFile.h"
 #include "scheduler/shared/CMainFrameShared.h"
-#include "scripts/CommandInterpreterProcess.h"
 
 namespace Kelvarin {
 namespace {
@@ -27,14 +26,6 @@ std::int32_t CountAfter(const std::wstring& line, std::size_t at, std::size_t ma
 }
 
 }  // namespace
-
-std::optional<std::int32_t> CObjLoadTeraCom::RunWithCredentials(const std::wstring& shellFile,
-                                                                const std::wstring& user,
-                                                                const std::wstring& password, int& error) {
-  // The credentials reach this child alone, in its environment, and only for this run.
-  return RunSystemCommand(L"sh " + QuoteForShell(shellFile),
-                          {"KVL_USER=" + Platform::ToUtf8(user), "KVL_PWD=" + Platform::ToUtf8(password)}, error);
-}
 
 void CObjLoadTeraCom::AddLoadLogCounts(const std::vector<std::wstring>& lines) {
   for (const std::wstring& line : lines) {

@@ -18,6 +18,7 @@
 #include "platform/Text.h"
 #include "platform/TextFile.h"
 #include "scheduler/shared/CMainFrameShared.h"
+#include "scheduler/shared/JobSequence.h"
 #include "scheduler/shared/IResultMessageReporter.h"
 #include "scheduler/shared/RepositoryStatement.h"
 #include "scripts/CommandInterpreterProcess.h"
@@ -202,7 +203,7 @@ bool CObjLoadTeraCom::ReadRemoteHosts(std::int32_t key, std::int32_t interactive
     frame->LastStatement() = text;
     if (outcome == RepositoryRead::Outcome::ExecuteFailed) frame->lastError = read.Diagnostic().message;
     if (interactive != 0) {
-      ShowMessageLine((outcome == RepositoryRead::Outcome::ExecuteFailed ? L"Attempt to find load table has failed!\n"
+      ShowOperatorNotice((outcome == RepositoryRead::Outcome::ExecuteFailed ? L"Attempt to find load table has failed!\n"
                                                                          : L"Attempt to read load table has failed!\n") +
                       read.Diagnostic().message);
     }

@@ -5,6 +5,7 @@
 
 #include "metacom/AttributeOptions.h"
 #include "platform/Text.h"
+#include "scripts/CommandInterpreterProcess.h"
 
 namespace Kelvarin {
 namespace {
@@ -139,6 +140,12 @@ std::wstring LoaderShellLine(const std::wstring& utility, const std::wstring& td
   return L"(" + UtilityLogonPrintf(L".LOGON", tdpid) + L"; cat " + Platform::QuoteForShell(controlScript) + L") | " +
          utility + L" -c " + Platform::QuoteForShell(characterSet) + L" > " + Platform::QuoteForShell(outputFile) +
          L" 2> " + Platform::QuoteForShell(errorFile) + L"\n";
+}
+
+std::optional<std::int32_t> RunWithCredentials(const std::wstring& shellFile, const std::wstring& user,
+                                               const std::wstring& password, int& error) {
+  return RunSystemCommand(L"sh " + Platform::QuoteForShell(shellFile),
+                          {"KVL_USER=" + Platform::ToUtf8(user), "KVL_PWD=" + Platform::ToUtf8(password)}, error);
 }
 
 }  // namespace Kelvarin

@@ -272,6 +272,12 @@ class CKvlMetaCom : public CKvlMetaComBase, public ISpineDiagramDataAccess {
   // that has none).
   bool GetObjectStatistics(structKvlObject object, std::int32_t kind, std::wstring& statement);
 
+  // The cube tool (a program beside this one) that serves a cube, virtual cube, OLAP cube or
+  // OLAP dimension; false when it cannot be told or is not installed, with the reason in
+  // `message` where there is one to give.
+  bool GetCubeTool(const std::wstring& programDirectory, const std::wstring& objectName, std::int32_t objectKey,
+                   std::wstring& toolName, std::wstring& message);
+
   // ---- Start-up, dates and services ----
 
   // The repository's names of the object types, replacing the built-in ones.

@@ -8,9 +8,11 @@
 // The job classes reach it only through IBroWnd and IResultMessageReporter.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "odbc_client/DsnArchitecture.h"
 #include "odbc_client/KvOdbcHandle.h"
@@ -127,6 +129,9 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   // 2 when the object is not on a Tabular target (nothing written), 0 when the update
   // succeeded, 1 when it failed.
   std::int32_t RunTabularUpdate(std::wstring& auditStatus, std::wstring& runStatus, std::wstring& returnMessage);
+  // A cube's or an OLAP cube's or dimension's tool run for action 2 (create) or 8 (process).
+  std::int32_t ProcessCube(std::int32_t key, const std::wstring& name, std::int32_t action);
+  std::int32_t ProcessOlapObject(std::int32_t key, const std::wstring& name, std::int32_t action);
   // The pre-drop indexes of the task's object dropped; false when the object or its index list
   // cannot be read or its database type has no indexes.
   bool PreDropIndexes(std::uint32_t& dropped, std::int32_t& failed);
@@ -252,7 +257,15 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   // Logs the action, empties the frame's last error and statement, presets the result.
   void PrepareJobClassCall(const std::wstring& action);
   void ReportJobClassOutcome(bool returned, bool skipDuplicateOfLastError);
-  bool RunTabularUpdateTool();
+  bool RunTabularUpdateTool(const structKvlObject& object);
+  // The cube tool of the object run with its output into the work directory's "Task<key><suffix>";
+  // 1 when it ran and its log was read (the result code and text carry the outcome), else 0.
+  std::int32_t RunCubeTool(std::int32_t key, const std::wstring& name, std::int32_t action,
+                           const std::wstring& logSuffix);
+  // Line 1 of a tool's result file is the result code, line 2 the result text; the further lines
+  // go to `furtherLine`.
+  void TakeToolResult(const std::vector<std::wstring>& lines,
+                      const std::function<void(const std::wstring&)>& furtherLine);
   std::wstring ReadPrimaryIndexColumnList(KvOdbcHandle statement, const std::wstring& text,
                                           const wchar_t* readFailure, const wchar_t* scanFailure, bool& failed);
   std::int32_t ReadProcedureKey(std::int32_t objectType, std::int32_t objectKey, bool update);

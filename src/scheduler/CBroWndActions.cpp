@@ -5,12 +5,15 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <optional>
 
 #include "exports/CObjExportTeraCom.h"
 #include "metacom/EnumerationTexts.h"
 #include "metacom/EnvironmentToken.h"
 #include "metacom/IndexList.h"
 #include "metacom/KvlMetaCom.h"
+#include "metacom/MetadataSettings.h"
 #include "metacom/ObjectTypes.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Files.h"
@@ -43,6 +46,23 @@ std::wstring DescribeCommand(const std::vector<std::string>& arguments, const st
     text += Platform::QuoteForShell(Platform::FromUtf8(argument));
   }
   return text + L" > " + Platform::QuoteForShell(output) + L" 2>&1";
+}
+
+// Runs a companion program with both its output streams into `output` and waits for it; the
+// exit code, or nothing (the errno in `error`) when it could not be started or waited for. An
+// argument list, never a shell line: no value can change the command, and a password is only a
+// reference to the variable the program reads from its environment.
+std::optional<int> RunProgramIntoFile(const std::vector<std::string>& arguments, const std::wstring& output,
+                                      int& error) {
+  Platform::SpawnOptions options;
+  options.arguments = arguments;
+  options.standardInput = "/dev/null";
+  options.standardOutput = Platform::ToUtf8(output);
+  options.errorToOutput = true;
+  options.endWithParent = true;
+  auto child = Platform::ChildProcess::Spawn(options, error);
+  if (child && child->Wait(Platform::kInfinite, &error) == Platform::WaitResult::Exited) return child->ExitCode();
+  return std::nullopt;
 }
 
 // The lines of a text file, each right-trimmed; false when it cannot be opened.
@@ -164,10 +184,7 @@ std::int32_t CBroWnd::RunSqlBlock(const std::wstring& name, std::int32_t sequenc
   const std::wstring sqlOutput = Platform::WorkFilePath(work, L"Kvl" + taskKeyText + L"_SQLOut.log");
   const std::wstring resultFile = Platform::WorkFilePath(work, L"Kvl" + taskKeyText + L"_SQL.log");
   const std::wstring program = mainFrame->programDirectory + L"KvlSQL";
-  // An argument list, never a shell line: the password is only a reference to the variable the
-  // runner reads from its environment.
-  Platform::SpawnOptions options;
-  options.arguments = {Platform::ToUtf8(program),
+  const std::vector<std::string> arguments = {Platform::ToUtf8(program),
                        Platform::ToUtf8(mainFrame->metaDataSource),
                        Platform::ToUtf8(metaUserName),
                        Platform::ToUtf8(MakeEnvironmentToken(L"ORV_META_PWD")),
@@ -179,16 +196,10 @@ std::int32_t CBroWnd::RunSqlBlock(const std::wstring& name, std::int32_t sequenc
                        "update",
                        std::to_string(key),
                        std::to_string(objectType)};
-  options.standardInput = "/dev/null";
-  options.standardOutput = Platform::ToUtf8(resultFile);
-  options.errorToOutput = true;
-  options.endWithParent = true;
-  const std::wstring command = DescribeCommand(options.arguments, resultFile);
+  const std::wstring command = DescribeCommand(arguments, resultFile);
   Log(command, 9);
   int error = 0;
-  auto child = Platform::ChildProcess::Spawn(options, error);
-  std::optional<int> exitCode;
-  if (child && child->Wait(Platform::kInfinite, &error) == Platform::WaitResult::Exited) exitCode = child->ExitCode();
+  const std::optional<int> exitCode = RunProgramIntoFile(arguments, resultFile, error);
   if (!exitCode || *exitCode != 0) {
     const std::wstring message =
         !exitCode ? Format(L"Unexpected failure when issuing the 'system' command to run %s. Errno %d", program, error)
@@ -213,17 +224,7 @@ std::int32_t CBroWnd::RunSqlBlock(const std::wstring& name, std::int32_t sequenc
     WriteAuditRow(Cut(command), L"E");
     return 0;
   }
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i == 0) {
-      // A first line that is not a number reads 0, which the task reports as an error.
-      resultCode = 0;
-      ParseLeadingInteger(Platform::TrimLeft(lines[0]), resultCode);
-    } else if (i == 1) {
-      resultText = lines[1];
-    } else {
-      WriteErrorRow(Cut(lines[i]), L"I");
-    }
-  }
+  TakeToolResult(lines, [this](const std::wstring& line) { WriteErrorRow(Cut(line), L"I"); });
   Platform::DeleteFile(Platform::ToUtf8(resultFile));
   std::vector<std::wstring> outputLines;
   if (ReadTrimmedLines(sqlOutput, outputLines)) {
@@ -250,7 +251,7 @@ std::int32_t CBroWnd::RunTabularUpdate(std::wstring& auditStatus, std::wstring& 
                                currentTaskKey, jobSequence, Shown(object.name)),
                         9);
   }
-  if (RunTabularUpdateTool()) {
+  if (RunTabularUpdateTool(object)) {
     auditStatus = L"S";
     runStatus = L"C";
     returnMessage = L"Tabular update successful.";
@@ -262,9 +263,118 @@ std::int32_t CBroWnd::RunTabularUpdate(std::wstring& auditStatus, std::wstring& 
   return 1;
 }
 
-bool CBroWnd::RunTabularUpdateTool() {
-  WriteErrorRow(L"Tabular updates are not supported in this build of the job runner.", L"E");
-  return false;
+bool CBroWnd::RunTabularUpdateTool(const structKvlObject& object) {
+  std::vector<std::wstring> informationLines;
+  std::vector<std::wstring> errorLines;
+  bool succeeded = false;
+  structKvlTarget target;
+  target.targetKey = object.targetKey;
+  if (!metaCom->GetTargetInfo(target)) {
+    errorLines.push_back(L"Failed to get target info");
+  } else {
+    TabularToolRunner runner = Target().MakeTabularToolRunner(object, target);
+    switch (runner.Run(L"--update-table", TabularToolRunner::kTimeoutMilliseconds)) {
+      case TabularToolOutcome::Ran:
+        informationLines = runner.resultLines;
+        informationLines.push_back(runner.closingText);
+        errorLines = runner.logLines;
+        succeeded = runner.status == 1;
+        break;
+      case TabularToolOutcome::NotRun:
+        errorLines.push_back(runner.NotRunMessage());
+        break;
+      case TabularToolOutcome::NotConfigured:
+        errorLines.push_back(
+            L"Unable to extract tabular metadata from the Data Warehouse due to a missing required parameter.");
+        break;
+      case TabularToolOutcome::Missing:
+        errorLines.push_back(runner.MissingMessage());
+        break;
+    }
+  }
+  const wchar_t* status = succeeded ? L"I" : L"E";
+  for (const std::wstring& line : informationLines) WriteAuditRow(Cut(line), status);
+  for (const std::wstring& line : errorLines) WriteErrorRow(Cut(line), status);
+  return succeeded;
+}
+
+std::int32_t CBroWnd::ProcessCube(std::int32_t key, const std::wstring& name, std::int32_t action) {
+  return RunCubeTool(key, name, action, L"_cube.log");
+}
+
+std::int32_t CBroWnd::ProcessOlapObject(std::int32_t key, const std::wstring& name, std::int32_t action) {
+  return RunCubeTool(key, name, action, L"_cube10.log");
+}
+
+std::int32_t CBroWnd::RunCubeTool(std::int32_t key, const std::wstring& name, std::int32_t action,
+                                  const std::wstring& logSuffix) {
+  // A run that fails reports this run's failure, never the result of an earlier task.
+  mainFrame->lastError.clear();
+  mainFrame->LastStatement().clear();
+  resultText = L"No return information provided";
+  resultCode = -3;
+  std::wstring tool;
+  std::wstring failure;
+  if (!metaCom->GetCubeTool(mainFrame->programDirectory, name, key, tool, failure)) {
+    if (currentLogLevel > 1) Log(failure, 2);
+    WriteAuditRow(Cut(failure), L"E");
+    mainFrame->lastError = failure;
+    return 0;
+  }
+  std::wstring work = workDirectory;
+  if (!Platform::EndsWith(work, L"/")) work += L"/";
+  const std::wstring logFile = Platform::WorkFilePath(work, L"Task" + taskKeyText + logSuffix);
+  // The password is only the name of the variable the tool reads it from.
+  const std::vector<std::string> arguments = {Platform::ToUtf8(mainFrame->programDirectory + tool),
+                                              action == 2 ? "create" : "process",
+                                              Platform::ToUtf8(mainFrame->metaDataSource),
+                                              Platform::ToUtf8(metaUserName),
+                                              Platform::ToUtf8(MakeEnvironmentToken(L"ORV_META_PWD")),
+                                              Platform::ToUtf8(name),
+                                              "0",
+                                              "0",
+                                              std::to_string(key),
+                                              Platform::ToUtf8(mainFrame->metaDatabasePrefix),
+                                              Platform::ToUtf8(DsnArchitectureToText(dsnArchitecture))};
+  Log(DescribeCommand(arguments, logFile), 9);
+  int error = 0;
+  const std::optional<int> exitCode = RunProgramIntoFile(arguments, logFile, error);
+  if (!exitCode || *exitCode != 0) {
+    const std::wstring message =
+        !exitCode ? Format(L"Unexpected failure when issuing the 'system' command to run %s. Errno %d", tool, error)
+                  : Format(L"Unexpected return %d when issuing the 'system' command.", *exitCode) +
+                        L"\nMay be due to no Kelvarin cube image " + tool +
+                        L" in the Kelvarin program directory, or errors as shown in the output.";
+    Log(message, 2);
+    WriteAuditRow(Cut(message), L"E");
+    mainFrame->lastError = message;
+    return 0;
+  }
+  std::vector<std::wstring> lines;
+  if (!ReadTrimmedLines(logFile, lines)) {
+    const std::wstring message = Format(L"Failure to access audit file %s. Errno %d", logFile, errno);
+    Log(message, 2);
+    WriteAuditRow(Cut(message), L"E");
+    mainFrame->lastError = message;
+    return 0;
+  }
+  TakeToolResult(lines, [this](const std::wstring& line) { WriteAuditRow(Cut(line), L"I"); });
+  return 1;
+}
+
+void CBroWnd::TakeToolResult(const std::vector<std::wstring>& lines,
+                             const std::function<void(const std::wstring&)>& furtherLine) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i == 0) {
+      // A first line that is not a number reads 0, which the task reports as an error.
+      resultCode = 0;
+      ParseLeadingInteger(Platform::TrimLeft(lines[0]), resultCode);
+    } else if (i == 1) {
+      resultText = lines[1];
+    } else {
+      furtherLine(lines[i]);
+    }
+  }
 }
 
 // ---- Index actions ----

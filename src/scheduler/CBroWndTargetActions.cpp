@@ -64,11 +64,18 @@ void CBroWnd::CreateTargetObject(TaskOutcome& outcome) {
       created = target.CreateTable(object);
     }
   }
-  if (created) {
+  // The steps after the create start from a clear error state: the create's warning must outlive
+  // them.
+  const bool createWarned = target.completedWithWarnings;
+  // A Tabular tool's check would empty the message text, losing what its create reported; the
+  // tool has judged its own create.
+  if (created && object.databaseType != DatabaseType::Tabular) {
     object.auxiliaryValue = -1;
     if (target.TableExists(object) && object.auxiliaryValue == 0) {
       WriteAuditRow(L"The create DDL statement succeeded but the table doesn't actually exist!", L"W");
     }
+  }
+  if (created) {
     bool tableCommented = false;
     std::int32_t columnCount = 0;
     target.ApplyObjectComments(object, true, tableCommented, columnCount);
@@ -82,7 +89,7 @@ void CBroWnd::CreateTargetObject(TaskOutcome& outcome) {
     std::wstring report;
     if (!target.RunObjectStatistics(object, true, report, false)) LogTargetFailure(L"W");
   }
-  if (target.completedWithWarnings) {
+  if (createWarned || target.completedWithWarnings) {
     Log(L"Create completed with warning(s).", 2);
     LogTargetFailure(L"W");
     return outcome.Set(L"W", L"C", L"Create completed with warning(s).");

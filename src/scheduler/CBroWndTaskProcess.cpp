@@ -2,11 +2,13 @@
 // in the same final update of the task's run row.
 
 #include "metacom/KvlMetaCom.h"
+#include "metacom/EnumerationTexts.h"
 #include "metacom/SqlLiteral.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Text.h"
 #include "scheduler/CBroWnd.h"
 #include "scheduler/CMainFrame.h"
+#include "target/TargetOperations.h"
 #include "target/ToolResultFiles.h"
 
 namespace Kelvarin {
@@ -97,8 +99,14 @@ void CBroWnd::DispatchTask(TaskOutcome& outcome) {
       return DropTargetObject(outcome);
     case Action::Create:
       if (objectType == Type::JoinIndex) return RefuseUnbuiltRoad(L"Join-index actions", outcome);
-      if (objectType == Type::Cube || objectType == Type::OlapCube || objectType == Type::OlapDimension) {
-        return RefuseUnbuiltRoad(L"Cube and OLAP actions", outcome);
+      // The cube tools' outcome is not consulted: their log lines and failures are audit rows.
+      if (objectType == Type::Cube) {
+        ProcessCube(objectKey, taskName, Action::Create);
+        return outcome.Set(L"S", L"C", L"Create completed. Cube created.");
+      }
+      if (objectType == Type::OlapCube || objectType == Type::OlapDimension) {
+        ProcessOlapObject(objectKey, taskName, Action::Create);
+        return outcome.Set(L"S", L"C", L"Create completed. Table created.");
       }
       return CreateTargetObject(outcome);
     case Action::DropIndexes:
@@ -122,8 +130,11 @@ void CBroWnd::DispatchTask(TaskOutcome& outcome) {
       return outcome.Set(L"E", L"E", kNotSupported);
     case Action::Process:
       if (RunTabularUpdate(outcome.auditStatus, outcome.runStatus, outcome.returnMessage) != 2) return;
-      if (objectType == Type::OlapCube || objectType == Type::OlapDimension || objectType == Type::Cube) {
-        return RefuseUnbuiltRoad(L"Cube and OLAP actions", outcome);
+      if (objectType == Type::OlapCube || objectType == Type::OlapDimension) {
+        return MapJobClassOutcome(ProcessOlapObject(objectKey, taskName, Action::Process) != 0, true, outcome);
+      }
+      if (objectType == Type::Cube) {
+        return MapJobClassOutcome(ProcessCube(objectKey, taskName, Action::Process) != 0, true, outcome);
       }
       if (objectType == Type::LoadTable) {
         std::uint32_t dropped = 0;
@@ -273,6 +284,15 @@ void CBroWnd::WriteFinalTaskStatus(TaskOutcome& outcome) {
     Log(message, 3);
     WriteAuditRow(message, L"E");
     Log(metaCom->LastStatement, 3);
+  } else if (object.databaseType == DatabaseType::Tabular && actionType != Action::Update &&
+             actionType != Action::Process) {
+    // What the Tabular tool said (and what was attempted) stays with the task: at least one row.
+    bool more = true;
+    while (more) {
+      std::wstring message;
+      Target().TakeNextMessage(more, message);
+      WriteErrorRow(message, L"I");
+    }
   }
   KvOdbcHandle statement = NewStatement(connection1);
   ExecuteStatement(L"Update " + metaDatabasePrefix + L"kv_wrk_task_run " + L"SET wtr_audit_status = '" +

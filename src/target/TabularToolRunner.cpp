@@ -42,6 +42,17 @@ std::wstring TabularToolRunner::ToolFileName() const {
   return Format(L"KvlTab%d", version < 1 ? 11 : version);
 }
 
+std::wstring TabularToolRunner::NotRunMessage() const {
+  return Format(L"The Kelvarin MSAS Tabular executable exited with the code %d. Wait error code %d.", exitCode,
+                waitError);
+}
+
+std::wstring TabularToolRunner::MissingMessage() const {
+  return L"The Kelvarin MSAS Tabular executable was not found. " +
+         (programDirectory.empty() ? std::wstring(L"Looked in the process's current working directory.")
+                                   : Format(L"Looked in the %s directory.", programDirectory));
+}
+
 std::wstring TabularToolRunner::BuildCommandLine(std::wstring& detailLog, std::wstring& auditLog) const {
   detailLog = MakeTabularLogFileName(object->name, L"err");
   auditLog = MakeTabularLogFileName(object->name, L"aud");

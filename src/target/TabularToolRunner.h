@@ -38,6 +38,9 @@ class TabularToolRunner {
   std::wstring BuildCommandLine(std::wstring& detailLog, std::wstring& auditLog) const;
   // "KvlTab<N>" of the target connection's client version year, "KvlTab11" without one.
   std::wstring ToolFileName() const;
+  // What an outcome other than Ran means, in the words the job reports it with.
+  std::wstring NotRunMessage() const;
+  std::wstring MissingMessage() const;
 
   std::wstring programDirectory;  // ends with "/"; empty when the program's path is unknown
   std::wstring dataSource;

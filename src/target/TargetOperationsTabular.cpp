@@ -28,8 +28,7 @@ void TargetOperations::ApplyTabularResult(TabularToolOutcome outcome, const Tabu
     case TabularToolOutcome::NotRun: {
       lastReturnCode = -1;
       completedWithWarnings = false;
-      LastError = Platform::Format(L"The Kelvarin MSAS Tabular executable exited with the code %d. Wait error code %d.",
-                                   runner.exitCode, runner.waitError);
+      LastError = runner.NotRunMessage();
       AddMessage(LastError);
       // The signal that ended the tool says more than its exit code.
       const std::wstring signal = Platform::FromUtf8(Platform::FormatExitSignalMessage(runner.exitCode));
@@ -45,10 +44,7 @@ void TargetOperations::ApplyTabularResult(TabularToolOutcome outcome, const Tabu
     case TabularToolOutcome::Missing:
       lastReturnCode = -1;
       completedWithWarnings = false;
-      LastError = L"The Kelvarin MSAS Tabular executable was not found. " +
-                  (runner.programDirectory.empty()
-                       ? std::wstring(L"Looked in the process's current working directory.")
-                       : Platform::Format(L"Looked in the %s directory.", runner.programDirectory));
+      LastError = runner.MissingMessage();
       AddMessage(LastError);
       break;
     case TabularToolOutcome::Ran:

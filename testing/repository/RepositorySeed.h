@@ -34,6 +34,8 @@ constexpr int HostScript = 3;
 constexpr int StageTable = 7;
 constexpr int LoadTable = 8;
 constexpr int Connection = 11;
+constexpr int Cube = 15;
+constexpr int OlapCube = 23;
 }  // namespace ObjectType
 
 // Task action types (wtc_action_type).

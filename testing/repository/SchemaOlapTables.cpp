@@ -1,6 +1,7 @@
 // OLAP and cube tables:
 //   kv_cube_tab          one row per cube
 //   kv_olap_mgp          measure groups of OLAP cubes; kv_olap_mgp_mea their measures
+//   kv_olap_cube         OLAP cubes (the columns the queries read)
 //   kv_olap_dim          OLAP dimensions (the columns the queries read)
 //   kv_olap_dim_att      attributes of OLAP dimensions; kv_olap_dim_att_src their source columns
 //                        (the columns the queries read)
@@ -82,6 +83,7 @@ std::vector<TableDefinition> OlapTables() {
            Numbered("omm_doc_", 1, 16, LongText),
        }),
        {{"omm_obj_key", "omm_order"}}},
+      {"kv_olap_cube", {Int("oc_obj_key"), Int("oc_connect_key"), Stamp("oc_modified_dt")}, {{"oc_obj_key"}}},
       {"kv_olap_dim",
        {Int("od_obj_key"), Text("od_dim_name", 64), LongText("od_source_table"), Int("od_connect_key")},
        {{"od_obj_key"}}},

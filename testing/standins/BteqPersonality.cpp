@@ -3,6 +3,8 @@
 //   .LOGON tdpid/user,password;     logs on to the tdlite data source the tdpid names
 //   .RUN FILE <path>                reads the file's lines as if they stood here
 //   .QUIT / .LOGOFF / .EXIT         ends the input
+//   .EXPORT REPORT FILE=<path>      writes the rows of later queries into the file
+//   .EXPORT RESET                   ends that
 //   any other line                  SQL: a request runs once a line ends with ";" (statements
 //                                   joined by ";" on one request, "...;INSERT" continuing it on the
 //                                   next line, run as one multi-statement request)
@@ -21,10 +23,8 @@
 #include <ostream>
 #include <sstream>
 
-#include "testing/repository/RepositoryProcedures.h"
 #include "testing/standins/Personality.h"
-#include "testing/tdlite/engine/DataSourceSettings.h"
-#include "testing/tdlite/engine/Session.h"
+#include "testing/standins/UtilitySession.h"
 
 namespace Kelvarin::Testing::StandIns {
 namespace {
@@ -99,6 +99,10 @@ class BteqPersonality final : public Personality {
         *out_ << " *** Run file " << rest << "\n";
         return Lines(file);
       }
+      if (command == ".EXPORT") {
+        Export(line.substr(7));
+        return true;
+      }
       *out_ << " *** Command " << command << " ignored\n";
       return true;
     }
@@ -108,14 +112,8 @@ class BteqPersonality final : public Personality {
   }
 
   bool Logon(const std::string& line) {
-    const auto logon = ParseUtilityLogon(line);
-    auto settings = logon ? TdLite::DataSourceSettings::Read(logon->tdpid) : std::nullopt;
     try {
-      if (!settings) throw TdLite::InvalidLogon();
-      settings->CheckLogon(logon->user, logon->password);
-      TdLite::SessionOptions options = settings->ToSessionOptions(logon->user);
-      options.procedures = Repository::RepositoryProcedures();
-      session_ = std::make_unique<TdLite::Session>(options);
+      session_ = OpenUtilitySession(line);
       *out_ << " *** Logon successfully completed.\n";
       return true;
     } catch (const TdLite::EngineError& error) {
@@ -135,6 +133,9 @@ class BteqPersonality final : public Personality {
     }
     try {
       for (const auto& result : session_->Execute(request)) {
+        if (export_.is_open() && result.resultSet) {
+          for (const auto& row : result.resultSet->rows) export_ << ReportLine(row) << "\n";
+        }
         const long long rows = result.resultSet ? static_cast<long long>(result.resultSet->rows.size()) : result.rowCount;
         *out_ << " *** " << Completion(result.kind) << ". " << std::max(rows, 0LL) << " rows "
               << (result.kind == TdLite::StatementKind::Insert ? "added" : "processed") << ".\n";
@@ -145,7 +146,23 @@ class BteqPersonality final : public Personality {
     }
   }
 
+  // ".export report file=<path>" sends the rows of later queries to the file (no headings);
+  // ".export reset" ends it.
+  void Export(const std::string& rest) {
+    const std::string arguments = TrimmedLine(rest);
+    export_.close();
+    if (UpperWord(arguments) == "RESET") return;
+    const std::size_t equals = arguments.find('=');
+    const std::string path = equals == std::string::npos ? std::string() : TrimmedLine(arguments.substr(equals + 1));
+    export_.open(path, std::ios::trunc);
+    if (!export_) {
+      *out_ << " *** Error: cannot open " << path << "\n";
+      exitCode_ = std::max(exitCode_, kBteqFailure);
+    }
+  }
+
   std::ostream* out_ = nullptr;
+  std::ofstream export_;
   std::unique_ptr<TdLite::Session> session_;
   std::string request_;
   int exitCode_ = 0;

@@ -1,10 +1,12 @@
 #include "testing/standins/Personality.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <functional>
 #include <map>
 #include <ostream>
+#include <utility>
 
 namespace Kelvarin::Testing::StandIns {
 
@@ -19,11 +21,22 @@ std::unique_ptr<Personality> MakePersonality(const std::string& program) {
       {"mload", MakeMultiLoadPersonality},
       {"tbuild", MakeTbuildPersonality},
       {"tlogview", MakeTlogviewPersonality},
+      {"fexp", MakeFastExportPersonality},
   };
   // The Integration Services runners are named by edition and architecture.
   if (program.rfind("KvlSLD", 0) == 0) return MakeKvlSsisPersonality();
   auto it = makers.find(program);
-  return it == makers.end() ? nullptr : it->second();
+  if (it != makers.end()) return it->second();
+  // The Tabular and cube tools carry their version in their names.
+  using Maker = std::unique_ptr<Personality> (*)();
+  for (const auto& [prefix, maker] : {std::pair<std::string, Maker>{"KvlTab", MakeKvlTabPersonality},
+                                      std::pair<std::string, Maker>{"KvlCube", MakeKvlCubePersonality}}) {
+    if (program.compare(0, prefix.size(), prefix) == 0 &&
+        std::all_of(program.begin() + prefix.size(), program.end(), [](char c) { return std::isdigit(c) != 0; })) {
+      return maker();
+    }
+  }
+  return nullptr;
 }
 
 bool CheckEnvironmentReferences(const Invocation& invocation) {

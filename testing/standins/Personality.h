@@ -73,5 +73,8 @@ std::unique_ptr<Personality> MakeServiceOperatorPersonality();
 std::unique_ptr<Personality> MakeMultiLoadPersonality();
 std::unique_ptr<Personality> MakeTbuildPersonality();
 std::unique_ptr<Personality> MakeTlogviewPersonality();
+std::unique_ptr<Personality> MakeKvlTabPersonality();
+std::unique_ptr<Personality> MakeKvlCubePersonality();
+std::unique_ptr<Personality> MakeFastExportPersonality();
 
 }  // namespace Kelvarin::Testing::StandIns

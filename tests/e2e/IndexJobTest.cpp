@@ -59,16 +59,8 @@ class IndexJobTest : public ::testing::Test {
     return Seed().AddIndex(table, {.name = name, .columns = {column}, .otherColumns = values});
   }
 
-  // One job of the given tasks (name, object key, object type, action), run by one thread.
-  void RunJob(const std::string& job, const std::vector<std::tuple<std::string, int, int, int>>& tasks) {
-    const int key = Seed().AddJob({.name = job});
-    int order = 0;
-    for (const auto& [name, object, type, action] : tasks) {
-      Seed().AddTask(key, {.name = name, .objectKey = object, .objectType = type, .actionType = action,
-                           .order = order += 10});
-    }
-    auto runner = fixture_.StartJobRunner(fixture_.JobCommandLine(job, key, 1, 0), {}, {}, job);
-    ASSERT_EQ(runner->Wait(120000), Platform::WaitResult::Exited);
+  void RunJob(const std::string& job, const std::vector<JobRunnerFixture::JobTask>& tasks) {
+    ASSERT_TRUE(fixture_.RunJobOfTasks(job, tasks));
   }
   Rows Outcome(const std::string& task) {
     return fixture_.Query("SELECT wtr_audit_status, wtr_run_status, wtr_return_msg FROM kv_wrk_task_log WHERE "

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "testing/repository/RepositorySchema.h"
+#include "testing/repository/RepositorySeed.h"
 #include "testing/standins/StandInJournal.h"
 #include "testing/tdlite/engine/UserProcedures.h"
 
@@ -166,6 +167,18 @@ std::vector<std::vector<std::string>> JobRunnerFixture::Query(const std::string&
   }
   sqlite3_finalize(statement);
   return rows;
+}
+
+bool JobRunnerFixture::RunJobOfTasks(const std::string& job, const std::vector<JobTask>& tasks) {
+  Repository::RepositorySeed seed(Repository(), "main");
+  const int key = seed.AddJob({.name = job});
+  int order = 0;
+  for (const JobTask& task : tasks) {
+    seed.AddTask(key, {.name = task.name, .objectKey = task.objectKey, .objectType = task.objectType,
+                       .actionType = task.actionType, .order = order += 10});
+  }
+  auto runner = StartJobRunner(JobCommandLine(job, key, 1, 0), {}, {}, job);
+  return runner->Wait(120000) == Platform::WaitResult::Exited;
 }
 
 }  // namespace Kelvarin::Testing

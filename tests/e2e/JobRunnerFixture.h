@@ -82,6 +82,16 @@ class JobRunnerFixture {
                                                          const std::vector<std::string>& environment = {},
                                                          const std::string& outputName = "std") const;
 
+  // One job of the given tasks (name, object key, object type, action type), in that order, run
+  // by one job thread (its output named after the job); false when the thread did not end in time.
+  struct JobTask {
+    std::string name;
+    int objectKey = 0;
+    int objectType = 0;
+    int actionType = 0;
+  };
+  bool RunJobOfTasks(const std::string& job, const std::vector<JobTask>& tasks);
+
   struct Run {
     int exitCode = -1;
     pid_t processId = 0;

@@ -67,19 +67,28 @@ LoadHarness::~LoadHarness() {
   SQLFreeEnv(frame.environment);
 }
 
-std::vector<std::wstring> RecordingJobThread::Texts(std::int32_t kind) const {
+namespace {
+
+std::vector<std::wstring> TextsOfKind(const std::vector<RecordingJobThread::Message>& messages, std::int32_t kind) {
   std::vector<std::wstring> texts;
-  for (const Message& message : messages) {
+  for (const RecordingJobThread::Message& message : messages) {
     if (message.kind == kind) texts.push_back(message.text);
   }
   return texts;
 }
 
+}  // namespace
+
+std::vector<std::wstring> RecordingJobThread::Texts(std::int32_t kind) const { return TextsOfKind(messages, kind); }
+std::vector<std::wstring> RecordingJobThread::ReportTexts(std::int32_t kind) const {
+  return TextsOfKind(reports, kind);
+}
+
 bool RecordingJobThread::RunObjectProcedure(std::int32_t objectKey, const std::wstring&, std::int32_t, std::int32_t,
                                             std::int32_t, std::int32_t) {
   procedureRuns.push_back(objectKey);
-  load->resultCode = procedureCode;
-  load->resultText = procedureText;
+  *(procedureOutcomeCode != nullptr ? procedureOutcomeCode : &load->resultCode) = procedureCode;
+  *(procedureOutcomeText != nullptr ? procedureOutcomeText : &load->resultText) = procedureText;
   return true;
 }
 

@@ -30,12 +30,15 @@ class RecordingJobThread final : public IBroWnd, public IResultMessageReporter {
   std::wstring GetPrimaryIndexName(std::int32_t, std::int32_t, const std::wstring&) override { return {}; }
   std::wstring GetPrimaryIndexColumns(std::int32_t, std::int32_t) override { return {}; }
   std::wstring GetFirstColumnName(std::int32_t, std::int32_t) override { return {}; }
-  // Hands the scripted outcome to the load object, as the job thread does for load tables.
+  // Hands the scripted outcome to the job class that asked (the load object unless the outcome
+  // fields point elsewhere), as the job thread does.
   bool RunObjectProcedure(std::int32_t objectKey, const std::wstring&, std::int32_t, std::int32_t, std::int32_t,
                           std::int32_t) override;
   std::wstring SubstituteParameters(const std::wstring& text) override;
-  void ReportMessage(std::int32_t, std::int32_t, const std::wstring&, const std::wstring&, const std::wstring&,
-                     const std::wstring&, std::int32_t) override {}
+  void ReportMessage(std::int32_t kind, std::int32_t, const std::wstring&, const std::wstring&,
+                     const std::wstring& message, const std::wstring&, std::int32_t) override {
+    reports.push_back({kind, message});
+  }
   std::int32_t GetBackgroundTaskNumber() override { return backgroundTask; }
   std::int32_t GetModeFlag() override { return 1; }
   void SetAbortRequest(std::int32_t) override {}
@@ -61,13 +64,17 @@ class RecordingJobThread final : public IBroWnd, public IResultMessageReporter {
     messages.push_back({kind, message});
   }
 
-  // The texts of the messages of one kind, in order.
+  // The texts of the messages (or reports) of one kind, in order.
   std::vector<std::wstring> Texts(std::int32_t kind) const;
+  std::vector<std::wstring> ReportTexts(std::int32_t kind) const;
 
   CKvlMetaCom* metaCom = nullptr;
   CObjLoadTeraCom* load = nullptr;
   std::int32_t backgroundTask = -1;
   std::vector<Message> messages;
+  std::vector<Message> reports;  // ReportMessage's, by its own kinds
+  std::int32_t* procedureOutcomeCode = nullptr;
+  std::wstring* procedureOutcomeText = nullptr;
   std::vector<std::int32_t> procedureRuns;
   std::int32_t procedureCode = 1;
   std::wstring procedureText = L"Procedure done.";

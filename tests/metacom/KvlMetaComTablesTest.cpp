@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 
 #include "metacom/EnumerationTexts.h"
 #include "metacom/KvlMetaCom.h"
@@ -385,6 +387,62 @@ TEST_P(MetaComTablesTest, MoreColumnsThanTheListHoldsAreRefused) {
   ASSERT_TRUE(metaCom_->GetColumnInfo(object, *list));
   EXPECT_EQ(list->columnCount, 2048);
   EXPECT_EQ(list->entries[2048].name, L"c2048");
+}
+
+TEST_P(MetaComTablesTest, TheCubeToolFollowsTheConnectionAndMustBeInstalled) {
+  const std::filesystem::path programs = folder_ / "programs";
+  std::filesystem::create_directories(programs);
+  for (const char* tool : {"KvlCube9", "KvlCube10"}) std::ofstream(programs / tool) << "#!/bin/sh\n";
+  const std::wstring directory = Platform::FromUtf8(programs.string()) + L"/";
+
+  const int analysis = Seed().AddConnection({.name = "msas", .type = "M"});
+  const int legacy = Seed().AddConnection({.name = "olap2000", .type = "A"});
+  const int olap2019 = Seed().AddConnection({.name = "msas19", .type = "M", .attributes = "MsasDbClientVersion~=4;2019"});
+  const int olapPlain = Seed().AddConnection({.name = "msas_plain", .type = "M"});
+  auto addCube = [&](const std::string& name, int type, int connection, const std::string& spec,
+                     const std::string& attributes) {
+    const int key = Seed().AddObject(name, type);
+    Seed().Insert("kv_cube_tab", {{"ct_obj_key", Number(key)}, {"ct_connect_key", Number(connection)},
+                                  {"ct_gen_spec", Text(spec)}, {"ct_attributes", Text(attributes)}});
+    return key;
+  };
+  const int sales = addCube("O'Sales", 15, analysis, "", "");
+  const int old = addCube("old_cube", 15, legacy, "", "");
+  // A virtual cube takes the tool of its base cube, named (quote and all) in its attributes.
+  const int virtualCube = addCube("virtual_sales", 16, legacy, "VIRTUAL", "O'Sales,other");
+  const int lonely = addCube("lonely", 15, 9999, "", "");
+  const int rowless = Seed().AddObject("rowless", 15);
+  const int olapCube = Seed().AddObject("olap_cube", 23);
+  Seed().Insert("kv_olap_cube", {{"oc_obj_key", Number(olapCube)}, {"oc_connect_key", Number(olap2019)}});
+  const int olapDim = Seed().AddObject("olap_dim", 24);
+  Seed().Insert("kv_olap_dim", {{"od_obj_key", Number(olapDim)}, {"od_connect_key", Number(olapPlain)}});
+  const int table = Seed().AddObject("plain_table", ObjectType::StageTable);
+
+  struct Case {
+    int key;
+    bool found;
+    std::wstring tool;
+    std::wstring message;
+  } cases[] = {
+      {sales, true, L"KvlCube9", L""},
+      {virtualCube, true, L"KvlCube9", L""},
+      {old, false, L"KvlCube", L"The object x requires an obsolete Cube tool (KvlCube), which has been removed."},
+      {olapCube, false, L"KvlCube15",
+       L"The Cube tool KvlCube15 required by the object x is missing. Please repair your installation."},
+      {olapDim, true, L"KvlCube10", L""},
+      {lonely, false, L"",
+       L"Unable to determine which Kelvarin Cube tool to run for the object x.\n\nCheck that a connection is chosen "
+       L"for this object."},
+      {rowless, false, L"", L""},
+      {table, false, L"", L""},
+      {4711, false, L"", L""},
+  };
+  for (const Case& c : cases) {
+    std::wstring tool, message;
+    EXPECT_EQ(metaCom_->GetCubeTool(directory, L"x", c.key, tool, message), c.found) << c.key;
+    EXPECT_EQ(tool, c.tool) << c.key;
+    EXPECT_EQ(message, c.message) << c.key;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Repositories, MetaComTablesTest, ::testing::Values(TdLiteRepository()),

@@ -107,6 +107,17 @@ TEST_F(SessionTest, CreateTableKeepsTeradataSemantics) {
   EXPECT_EQ(Query(session, "SELECT TableName FROM DBC.TablesV ORDER BY 1"), (Rows{{"t_job"}}));
 }
 
+TEST_F(SessionTest, CharCountsCharactersWhereAnExpressionStartsAndTitlesOnlyLabel) {
+  Session session(Options());
+  session.Execute("CREATE TABLE dwh.words (w VARCHAR(20))");
+  session.Execute("INSERT INTO dwh.words VALUES ('four')");
+  session.Execute("INSERT INTO dwh.words VALUES ('seven!!')");
+  EXPECT_EQ(Query(session, "SELECT MAX(CHAR(w||'|')) FROM dwh.words"), (Rows{{"8"}}));
+  EXPECT_EQ(Query(session, "SELECT CHAR(w), CAST(w AS CHAR(6)) FROM dwh.words WHERE w = 'four'"),
+            (Rows{{"4", "four  "}}));
+  EXPECT_EQ(Query(session, "SELECT TRIM(CAST(COUNT(*) AS VARCHAR(100))) (TITLE '') FROM dwh.words"), (Rows{{"2"}}));
+}
+
 TEST_F(SessionTest, SecondaryAndHashIndexesAndCommentsAsTeradataKeepsThem) {
   Session session(Options());
   session.Execute("CREATE TABLE dwh.orders (id INTEGER, code VARCHAR(8), day DATE) PRIMARY INDEX (id)");
@@ -125,6 +136,9 @@ TEST_F(SessionTest, SecondaryAndHashIndexesAndCommentsAsTeradataKeepsThem) {
                            "CommentString IS NOT NULL"),
             (Rows{{"code", "Code"}}));
   session.Execute("INSERT INTO dwh.orders VALUES (1, 'a', DATE '2024-01-01')");
+  // Statistics of what exists are taken and keep nothing.
+  session.Execute("COLLECT STATISTICS ON dwh.orders; COLLECT STATISTICS ON dwh.orders INDEX (code, day); "
+                  "COLLECT STATISTICS USING SAMPLE COLUMN id ON dwh.orders");
   struct Case {
     const char* request;
     int code;
@@ -135,6 +149,9 @@ TEST_F(SessionTest, SecondaryAndHashIndexesAndCommentsAsTeradataKeepsThem) {
       {"COMMENT ON TABLE dwh.gone IS 'x'", ErrorCode::ObjectDoesNotExist},
       {"COMMENT ON COLUMN dwh.orders.gone IS 'x'", ErrorCode::ColumnDoesNotExist},
       {"CREATE INDEX ix_x (gone) ON dwh.orders", ErrorCode::ColumnDoesNotExist},
+      {"COLLECT STATISTICS ON dwh.gone", ErrorCode::ObjectDoesNotExist},
+      {"COLLECT STATISTICS USING SAMPLE ON dwh.orders COLUMN (code, gone)", ErrorCode::ColumnDoesNotExist},
+      {"COLLECT STATS COLUMN gone ON dwh.orders", ErrorCode::ColumnDoesNotExist},
   };
   for (const Case& c : failures) {
     try {

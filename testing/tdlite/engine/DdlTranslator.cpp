@@ -268,13 +268,6 @@ std::vector<std::string> CreateTable(Cursor& cursor, const std::string& defaultD
   return {sql + ")"};
 }
 
-// Column titles of a select list ("x (TITLE 'Amount')") only label the column.
-void RemoveTitles(Nodes& select) {
-  std::erase_if(select, [](const Node& node) {
-    return node.group && !node.children.empty() && node.children.front().Is("TITLE");
-  });
-}
-
 // A view lives in one database; SQLite lets it name only objects of that database, written
 // without their database. Its locking modifiers and column titles go as they do elsewhere.
 std::vector<std::string> CreateView(Cursor& cursor, const std::string& defaultDatabase, bool replace,

@@ -1,6 +1,7 @@
 #include "testing/tdlite/engine/ExpressionRewriter.h"
 
 #include <cstdio>
+#include <vector>
 #include <functional>
 #include <map>
 #include <optional>
@@ -218,6 +219,14 @@ const std::map<std::string, FunctionRule>& FunctionRules() {
 void RewriteFunctions(Nodes& nodes) {
   for (std::size_t i = 0; i + 1 < nodes.size(); ++i) {
     if (!nodes[i].IsWord() || !nodes[i + 1].group || (i > 0 && nodes[i - 1].Is("."))) continue;
+    // CHAR(x) is the character count where an expression starts; after a name or AS it is a type.
+    if ((nodes[i].Is("CHAR") || nodes[i].Is("CHARACTER")) &&
+        (i == 0 || !nodes[i - 1].IsWord() || nodes[i - 1].Is("SELECT"))) {
+      Nodes replacement = Renamed("length", nodes[i + 1].children);
+      Replace(nodes, i, i + 2, replacement);
+      i += replacement.size() - 1;
+      continue;
+    }
     auto rule = FunctionRules().find(WordOf(nodes[i]));
     if (rule == FunctionRules().end()) continue;
     Nodes replacement = rule->second(nodes[i + 1].children);
@@ -439,7 +448,14 @@ std::string CatalogTableName(const std::string& view) {
   return found == CatalogViews().end() ? std::string() : "tdlite_dbc_" + found->second;
 }
 
+void RemoveTitles(Nodes& select) {
+  std::erase_if(select, [](const Node& node) {
+    return node.group && !node.children.empty() && node.children.front().Is("TITLE");
+  });
+}
+
 void RewriteExpressions(Nodes& nodes, RewriteContext& context) {
+  RemoveTitles(nodes);
   for (Node& node : nodes) {
     if (node.group) RewriteExpressions(node.children, context);
   }

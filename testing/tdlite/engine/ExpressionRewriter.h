@@ -18,6 +18,9 @@ struct RewriteContext {
 
 void RewriteExpressions(Nodes& nodes, RewriteContext& context);
 
+// Column titles of a select list ("x (TITLE 'Amount')") only label the column: they are removed.
+void RemoveTitles(Nodes& select);
+
 // Text literals and parameter markers compare without regard to case, as in a Teradata session:
 // each gets COLLATE NOCASE. Applied last, to the whole statement.
 void CollateLiterals(Nodes& nodes);

@@ -73,6 +73,25 @@ std::size_t TargetEnd(const Nodes& nodes, std::size_t start) {
   return i;
 }
 
+// COLLECT STATISTICS keeps nothing here, but fails as Teradata does on a missing table (3807) or
+// column (3810): a query of the table's named columns (COLUMN and INDEX clauses) that reads no row.
+// A request without ON (statistics of the session) probes nothing.
+std::vector<PlannedSql> StatisticsProbe(const Nodes& nodes) {
+  const std::size_t on = Find(nodes, "ON");
+  if (on == std::string::npos) return {};
+  const std::size_t end = TargetEnd(nodes, on + 1);
+  const Nodes table(nodes.begin() + static_cast<std::ptrdiff_t>(on + 1), nodes.begin() + static_cast<std::ptrdiff_t>(end));
+  std::string columns;
+  for (std::size_t i = 0; i + 1 < nodes.size(); ++i) {
+    if (!nodes[i].Is("COLUMN") && !nodes[i].Is("INDEX")) continue;
+    const Nodes named = nodes[i + 1].group ? nodes[i + 1].children : Nodes{nodes[i + 1]};
+    for (const Node& column : named) {
+      if (column.IsName()) columns += (columns.empty() ? "" : ", ") + Render(column);
+    }
+  }
+  return {{"SELECT " + (columns.empty() ? std::string("1") : columns) + " FROM " + Render(table) + " WHERE 0", false}};
+}
+
 // UPDATE t [alias] [FROM other] SET ... WHERE ...: SQLite wants "t AS alias" and the FROM after SET.
 void PrepareUpdate(Nodes& nodes) {
   nodes[0] = Node::Word("UPDATE");
@@ -215,6 +234,7 @@ StatementPlan Rewriter::RewriteStatement(const std::vector<Token>& tokens) const
              (verb == "SET" && nodes.size() > 1 && (nodes[1].Is("QUERY_BAND") || nodes[1].Is("SESSION")))) {
     // Statistics, diagnostics and session settings change nothing that this data source keeps.
     plan.kind = StatementKind::NoOp;
+    if (verb == "COLLECT") plan.statements = StatisticsProbe(nodes);
   } else {
     throw SyntaxError("expected something like a SELECT, INSERT, UPDATE, DELETE, MERGE, CALL or DDL statement "
                       "instead of '" + Render(nodes[0]) + "'");

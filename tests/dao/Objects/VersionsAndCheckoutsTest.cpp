@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -25,7 +26,8 @@ using VersionsAndCheckoutsTest = TdLiteRepositoryTest;
 
 // The local time now, as the test data source's clock writes it (to the second).
 std::string LocalNow() {
-  const std::time_t now = std::time(nullptr);
+  // time() may read a coarse clock that lags the one the database stamps rows with.
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   std::tm local{};
   localtime_r(&now, &local);
   char text[32];

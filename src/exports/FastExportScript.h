@@ -1,0 +1,72 @@
+#pragma once
+// The texts of a FastExport file export: column lengths from their data types, the $ tokens of
+// file names and compress arguments, the column expressions, the control script with its header
+// and data queries, the query of the longest record and the BTEQ script of the trigger file.
+// Every name, delimiter and enclosure is written into SQL literals with its quotes doubled.
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace Kelvarin {
+
+struct ExportColumn {
+  std::wstring name;
+  std::wstring sourceColumn;
+  std::wstring sourceTable;
+  std::wstring displayName;
+  std::wstring dataType;
+  std::int32_t length = 0;
+};
+
+// The length a column's data type gives ("VARCHAR(40)" 40, "DECIMAL(18,2)" 19, 0 when unknown).
+std::int32_t ExportColumnLength(const std::wstring& dataType);
+
+// The $ tokens of a file name: "$SEQUENCE$" the sequence, a date token ("$YYYYMMDD$", ...) the
+// time in the fixed order year, month, day, hour, minute, second; a token of none of these parts
+// becomes empty. A "$" without a partner ends the expansion; the rest stays as written.
+std::wstring ExpandExportNameTokens(std::wstring text, std::int32_t sequence, std::time_t when);
+
+// Compress arguments: each pair of "$" becomes a blank and, for a token holding "EXPFILE", the
+// data file's name single-quoted for the shell; text outside the pairs stays as written.
+std::wstring ExpandCompressArguments(const std::wstring& arguments, const std::wstring& dataFile);
+
+// The FastExport format word of an export format's first letter ("text" for a letter it does
+// not know).
+std::wstring FastExportFormatWord(const std::wstring& format);
+
+struct FastExportInput {
+  std::wstring workDatabase;
+  std::wstring sourceShortName;
+  std::wstring sourceTable;  // database.table
+  std::wstring options;
+  std::wstring dataFile;
+  std::wstring format;  // trimmed
+  std::wstring headerIndicator;
+  std::wstring delimiter;
+  std::wstring enclosure;
+  std::wstring condition;
+  std::wstring metaPrefix;
+  std::wstring exportName;
+  std::vector<ExportColumn> columns;
+};
+
+// The expressions of the delimited format's record, one per column.
+std::vector<std::wstring> DelimitedColumnExpressions(const FastExportInput& input);
+// "SELECT MAX(CHAR(...))" over the delimited record: the longest record of the export.
+std::wstring LongestRecordQuery(const FastExportInput& input);
+// The control script; `recordLength` is the delimited format's record length.
+std::wstring BuildFastExportScript(const FastExportInput& input, std::int32_t recordLength);
+
+struct TriggerScriptInput {
+  std::wstring triggerFile;
+  std::vector<std::wstring> values;  // the three trigger values, empty ones left out
+  std::wstring delimiter;
+  std::wstring sourceTable;
+  std::wstring condition;
+};
+// The BTEQ script writing the trigger values into the trigger file.
+std::wstring BuildTriggerScript(const TriggerScriptInput& input);
+
+}  // namespace Kelvarin

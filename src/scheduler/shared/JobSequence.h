@@ -1,0 +1,22 @@
+#pragma once
+// What the load and export objects share of the job's run: the sequence number their work files
+// and tokens carry, and the operator notices an unattended job thread raises.
+
+#include <cstdint>
+#include <string>
+
+namespace Kelvarin {
+
+class CMainFrameShared;
+
+// The job's sequence when it is known (1 or more), else a new sequence of this repository session
+// drawn from kv_wrk_sequence (0 when it cannot be drawn; the reason then in the frame's texts and
+// on standard error). A drawn number is not kept: each call while the sequence is unknown draws
+// a new one.
+std::int32_t NextJobSequence(CMainFrameShared& frame, std::int32_t jobSequence);
+
+// A notice for the operator. The job thread runs unattended, so nothing waits for an answer: the
+// text goes to standard error.
+void ShowOperatorNotice(const std::wstring& text);
+
+}  // namespace Kelvarin

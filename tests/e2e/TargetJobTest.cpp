@@ -1,0 +1,120 @@
+// Table tasks run by the real job runner against a tdlite repository and warehouse: a built table
+// created with its comments and indexes (and refused the second time), truncated, given
+// statistics (and refused sampled ones) and dropped.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "testing/repository/RepositorySeed.h"
+#include "testing/tdlite/engine/Session.h"
+#include "tests/e2e/JobRunnerFixture.h"
+
+namespace Kelvarin::Testing {
+namespace {
+
+namespace ActionType = Repository::ActionType;
+namespace ObjectType = Repository::ObjectType;
+using ::testing::Contains;
+using Rows = std::vector<std::vector<std::string>>;
+
+constexpr int kAnalyze = 11;
+constexpr int kQuickStatistics = 14;
+constexpr int kTruncate = 19;
+constexpr char kDwPassword[] = "Tg't$(pw)";
+
+class TargetJobTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fixture_.ShortenWaits(5);
+    fixture_.AddDataSource("warehouse", {{"Databases", "dw=" + (fixture_.Folder() / "dw.db").string()},
+                                         {"CreateDatabases", "Yes"},
+                                         {"LogonUser", "dwuser"},
+                                         {"LogonPassword", kDwPassword}});
+  }
+
+  Repository::RepositorySeed Seed() { return Repository::RepositorySeed(fixture_.Repository(), "main"); }
+
+  // A warehouse table the repository builds: MULTISET, NO FALLBACK, FREESPACE 10, a unique
+  // primary index on id, a FORMAT, a TITLE with an apostrophe, a comment and a secondary index.
+  int AddBuiltTable(const std::string& name) {
+    const int connection = Seed().AddConnection({.name = "dw",
+                                                 .odbcSource = "warehouse",
+                                                 .databaseId = "dw",
+                                                 .extractUser = "dwuser",
+                                                 .extractPassword = kDwPassword});
+    const int target = Seed().AddTarget({.name = "dw_target", .connectionKey = connection, .database = "dw"});
+    const int key = Seed().AddStageTable(name, target);
+    const std::string k = std::to_string(key);
+    fixture_.Query("UPDATE kv_stage_tab SET st_multiset_ind = 'Y', st_fallback_ind = 'N', st_pct_free = 10, "
+                   "st_primary_index_unique = 'Y', st_description = 'Orders of the day' WHERE st_obj_key = " + k);
+    int order = 0;
+    for (const char* column : {"id", "amount", "note"}) {
+      Seed().Insert("kv_stage_col", {{"sc_obj_key", Repository::SqlValue{std::int64_t{key}}},
+                                     {"sc_col_name", std::string(column)},
+                                     {"sc_order", Repository::SqlValue{std::int64_t{++order}}}});
+    }
+    fixture_.Query("UPDATE kv_stage_col SET sc_data_type = 'INTEGER', sc_nulls_flag = 'N', sc_primary_index_ind = "
+                   "'Y', sc_src_strategy = 'The key' WHERE sc_col_name = 'id'");
+    fixture_.Query("UPDATE kv_stage_col SET sc_data_type = 'DECIMAL(10,2)', sc_format = 'ZZ9.99', "
+                   "sc_display_name = 'Cust''s amount' WHERE sc_col_name = 'amount'");
+    fixture_.Query("UPDATE kv_stage_col SET sc_data_type = 'VARCHAR(20)' WHERE sc_col_name = 'note'");
+    Seed().AddIndex(key, {.name = "ix_note", .columns = {"note"}});
+    return key;
+  }
+
+  void RunJob(const std::string& job, const std::vector<JobRunnerFixture::JobTask>& tasks) {
+    ASSERT_TRUE(fixture_.RunJobOfTasks(job, tasks));
+  }
+  Rows Outcomes() {
+    return fixture_.Query("SELECT wtr_name, wtr_audit_status, wtr_run_status, wtr_return_msg FROM (SELECT * FROM "
+                          "kv_wrk_task_log UNION ALL SELECT * FROM kv_wrk_task_run) ORDER BY wtr_task_key");
+  }
+  Rows Warehouse(const std::string& sql) {
+    TdLite::SessionOptions options;
+    options.databases = {{"dw", fixture_.Folder() / "dw.db"}};
+    options.createMissingDatabases = true;
+    options.userName = "dwuser";
+    TdLite::Session session(options);
+    return TdLite::TextRows(session.Execute(sql));
+  }
+
+  JobRunnerFixture fixture_;
+};
+
+TEST_F(TargetJobTest, ABuiltTableIsCreatedTruncatedGivenStatisticsAndDropped) {
+  const int orders = AddBuiltTable("orders");
+  RunJob("Create", {{"CREATE_ORDERS", orders, ObjectType::StageTable, ActionType::Create},
+                    {"CREATE_AGAIN", orders, ObjectType::StageTable, ActionType::Create}});
+  EXPECT_EQ(Outcomes(), (Rows{{"CREATE_ORDERS", "S", "C", "Create completed. Table created."},
+                              {"CREATE_AGAIN", "E", "E", "Create of object FAILED"}}));
+  EXPECT_THAT(fixture_.Query("SELECT wa_status, wa_message FROM kv_wrk_audit_log ORDER BY rowid"),
+              Contains(Rows::value_type{"E", "Stage Table dw.orders already exists."}));
+  EXPECT_EQ(Warehouse("SELECT ColumnName, CommentString FROM DBC.ColumnsV WHERE TableName = 'orders' ORDER BY "
+                      "ColumnId"),
+            (Rows{{"id", "The key"}, {"amount", "<NULL>"}, {"note", "<NULL>"}}));
+  EXPECT_EQ(Warehouse("SELECT CommentString FROM DBC.TablesV WHERE TableName = 'orders'"),
+            (Rows{{"Orders of the day"}}));
+  EXPECT_EQ(Warehouse("SELECT DISTINCT IndexName FROM DBC.IndicesV WHERE TableName = 'orders' AND IndexName IS "
+                      "NOT NULL"),
+            (Rows{{"ix_note"}}));
+
+  Warehouse("INSERT INTO dw.orders VALUES (1, 2.5, 'x')");
+  fixture_.Query("DELETE FROM kv_wrk_task_log");
+  fixture_.Query("DELETE FROM kv_wrk_task_run");
+  RunJob("Upkeep", {{"TRUNCATE_ORDERS", orders, ObjectType::StageTable, kTruncate},
+                    {"ANALYZE_ORDERS", orders, ObjectType::StageTable, kAnalyze},
+                    {"QUICK_ORDERS", orders, ObjectType::StageTable, kQuickStatistics},
+                    {"DROP_ORDERS", orders, ObjectType::StageTable, ActionType::Drop}});
+  EXPECT_EQ(Outcomes(), (Rows{{"TRUNCATE_ORDERS", "S", "C", "Truncate Completed okay"},
+                              {"ANALYZE_ORDERS", "S", "C", "Statistics Gathering Completed okay"},
+                              {"QUICK_ORDERS", "E", "E", "Statistics gathering Failed"},
+                              {"DROP_ORDERS", "S", "C", "Drop completed. Table dropped."}}));
+  EXPECT_THAT(fixture_.Query("SELECT wa_status, wa_message FROM kv_wrk_audit_log WHERE wa_job = 'Upkeep'"),
+              Contains(Rows::value_type{
+                  "E", "Attempt to update stats failed!\nQuick Statistics/Analyze (Sampling) not available for "
+                       "Teradata Tables"}));
+  EXPECT_TRUE(Warehouse("SELECT TableName FROM DBC.TablesV WHERE TableName = 'orders'").empty());
+}
+
+}  // namespace
+}  // namespace Kelvarin::Testing

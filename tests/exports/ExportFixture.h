@@ -1,0 +1,46 @@
+#pragma once
+// The export object over real ODBC, beside the load object of the load fixture: the same
+// repository and warehouse data source, the utilities' stand-ins on PATH, and the recording job
+// thread, which hands a post-export procedure's outcome to the export object.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "exports/CObjExportTeraCom.h"
+#include "tests/loads/LoadFixture.h"
+
+namespace Kelvarin::Testing {
+
+struct ExportSeed {
+  std::string name{};
+  std::string type = "F";  // et_type
+  int connectionKey = 0;
+  int procedureKey = 0;
+  std::string preAction{};
+  std::string preSql{};
+  std::string routine{};
+  Repository::ColumnValues otherColumns{};  // further kv_export_tab columns (file settings, ...)
+};
+
+struct ExportColumnSeed {
+  std::string name{};
+  std::string dataType{};
+  std::string sourceTable{};
+  std::string sourceColumn{};
+  std::string displayName{};
+};
+
+class ExportFixture : public LoadFixture {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  int AddExport(const ExportSeed& seed, const std::vector<ExportColumnSeed>& columns = {});
+  bool RunExport(int exportKey, const std::string& name);
+  std::vector<std::wstring> Reports(std::int32_t kind) const { return owner_->ReportTexts(kind); }
+
+  std::unique_ptr<CObjExportTeraCom> export_;
+};
+
+}  // namespace Kelvarin::Testing

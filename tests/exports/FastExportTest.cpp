@@ -1,0 +1,134 @@
+// The FastExport file export over real ODBC with the fexp and bteq stand-ins doing real work on
+// the warehouse and the real gzip compressing the data file.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/Text.h"
+#include "platform/Time.h"
+#include "testing/standins/StandInJournal.h"
+#include "tests/exports/ExportFixture.h"
+
+namespace Kelvarin::Testing {
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using Repository::SqlValue;
+
+class FastExportTest : public ExportFixture {
+ protected:
+  void SetUp() override {
+    ExportFixture::SetUp();
+    Warehouse("CREATE TABLE dw.sales (name VARCHAR(20), amount INTEGER)");
+    Warehouse("INSERT INTO dw.sales VALUES ('Bob''s', 5)");
+    Warehouse("INSERT INTO dw.sales VALUES (NULL, 7)");
+    Seed().AddLoadTable({.name = "sales", .database = "dw"});
+  }
+
+  int AddSalesExport(const std::string& name, Repository::ColumnValues settings) {
+    return AddExport({.name = name, .connectionKey = WindowsConnection(), .otherColumns = std::move(settings)},
+                     {{.name = "NAME", .dataType = "VARCHAR(20)", .sourceTable = "sales", .sourceColumn = "name"},
+                      {.name = "AMOUNT", .dataType = "INTEGER", .sourceTable = "sales", .sourceColumn = "amount"}});
+  }
+};
+
+TEST_F(FastExportTest, WritesDelimitedRowsCompressesThemAndCountsThemIntoTheTrigger) {
+  const int key = AddSalesExport("SALES_OUT", {{"et_export_format", std::string("D")},
+                                               {"et_header_row_ind", std::string("C")},
+                                               {"et_enclosed_by", std::string("\"")},
+                                               {"et_file_delimiter", std::string(",")},
+                                               {"et_file_name", std::string("exp_$YYYYMMDD$_$SEQUENCE$.txt")},
+                                               {"et_file_path", Data().string()},
+                                               {"et_trig_path", Data().string()},
+                                               {"et_trig_param_1", std::string("R")},
+                                               {"et_compress_ind", std::string("Y")},
+                                               {"et_compress_name", std::string("gzip")},
+                                               {"et_compress_param", std::string("-f $EXPFILE$")}});
+  ASSERT_TRUE(RunExport(key, "SALES_OUT")) << Platform::ToUtf8(LastError());
+  EXPECT_EQ(export_->resultCode, 1);
+  EXPECT_EQ(export_->resultText, L"Export Completed Normally\n");
+  EXPECT_THAT(Reports(2), Contains(L"Export Completed Normally\n"));
+
+  const std::string dataFile =
+      (Data() / ("exp_" + Platform::ToUtf8(Platform::FormatLocalTimeNow(L"%Y%m%d")) + "_3.txt")).string();
+  EXPECT_FALSE(std::filesystem::exists(dataFile));
+  ASSERT_TRUE(std::filesystem::exists(dataFile + ".gz"));
+  ASSERT_EQ(std::system(("gzip -d " + dataFile + ".gz").c_str()), 0);
+  // Each record is as wide as the longest one; a NULL is an empty enclosed field.
+  EXPECT_EQ(FileText(dataFile), "NAME,AMOUNT,\n\"Bob's\",5,\n\"\",7,     \n");
+  EXPECT_EQ(FileText(Data() / "kvl_SALES_OUT_3.trg"), "2\n");
+  EXPECT_THAT(Reports(1), Contains(L" **** Rows exported: 2\n"));
+
+  for (const auto& entry : StandIns::ReadJournal(folder_ / "journal")) {
+    for (const auto& argument : entry.arguments) EXPECT_THAT(argument, Not(HasSubstr("Pa55"))) << entry.program;
+  }
+  for (const auto& file : std::filesystem::directory_iterator(Work())) {
+    EXPECT_THAT(FileText(file.path()), Not(HasSubstr("Pa55"))) << file.path();
+  }
+}
+
+TEST_F(FastExportTest, TurnsTheUtilitysExitCodeIntoTheResultAndStillRunsTheTrigger) {
+  struct Case {
+    int exitCode;
+    std::int32_t resultCode;
+    std::wstring text;
+    std::int32_t reportKind;
+  };
+  const std::vector<Case> cases = {
+      {4, -1, L"Export Completed Normally, with warnings from fast export\n", 4},
+      {8, -3, L"Export Failed.  A user error occurred in fast export\n", 5},
+      {12, -3, L"Export Failed.  A fatal error occurred in fast export\n", 5},
+      {16, -3, L"Export Failed.  No message destination available from fast export\n", 5},
+      {3, -3, L"No result returned from fast export\n", 5},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    WriteScenario("[fexp]\nstderr=something went wrong\nexit=" + std::to_string(c.exitCode) + "\n");
+    const std::string name = "EXIT_" + std::to_string(++number);
+    const int key = AddSalesExport(name, {{"et_export_format", std::string("T")},
+                                          {"et_trig_path", Data().string()},
+                                          {"et_trig_param_1", std::string("R")}});
+    owner_->reports.clear();
+    ASSERT_TRUE(RunExport(key, name)) << name;
+    EXPECT_EQ(export_->resultCode, c.resultCode) << name;
+    EXPECT_EQ(export_->resultText, c.text) << name;
+    EXPECT_THAT(Reports(c.reportKind), Contains(c.text)) << name;
+    EXPECT_THAT(Reports(5), Contains(L"something went wrong\n")) << name;
+    EXPECT_EQ(FileText(Data() / ("kvl_" + name + "_3.trg")), "2\n") << name;
+  }
+}
+
+TEST_F(FastExportTest, RefusesColumnsOfTwoSourceTables) {
+  const int key = AddExport({.name = "TWO", .connectionKey = WindowsConnection()},
+                            {{.name = "A", .sourceTable = "sales", .sourceColumn = "name"},
+                             {.name = "B", .sourceTable = "other", .sourceColumn = "x"}});
+  EXPECT_FALSE(RunExport(key, "TWO"));
+  EXPECT_EQ(LastError(), L"Fast Export may only be used when a table has one source table");
+  EXPECT_TRUE(std::filesystem::is_empty(Work()));
+}
+
+TEST_F(FastExportTest, PostExportProcedureEndsWithTheWorseOutcome) {
+  const int key = AddExport({.name = "WITH_PROC", .connectionKey = WindowsConnection(), .procedureKey = 77},
+                            {{.name = "NAME", .dataType = "VARCHAR(20)", .sourceTable = "sales", .sourceColumn = "name"}});
+  owner_->procedureCode = -2;
+  owner_->procedureText = L"Procedure failed.";
+  ASSERT_TRUE(RunExport(key, "WITH_PROC"));
+  EXPECT_EQ(owner_->procedureRuns, std::vector<std::int32_t>{key});
+  EXPECT_EQ(export_->resultCode, -2);
+  EXPECT_EQ(export_->resultText, L"Procedure failed.");
+  EXPECT_THAT(Reports(2), Contains(L"Executing post Export procedure..."));
+
+  WriteScenario("[fexp]\nexit=4\n");
+  owner_->procedureCode = 1;
+  owner_->procedureText = L"Procedure done.";
+  ASSERT_TRUE(RunExport(key, "WITH_PROC"));
+  EXPECT_EQ(export_->resultCode, -1);
+  EXPECT_EQ(export_->resultText, L"Export Completed Normally, with warnings from fast export\n");
+}
+
+}  // namespace
+}  // namespace Kelvarin::Testing
