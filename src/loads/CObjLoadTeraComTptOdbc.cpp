@@ -326,7 +326,7 @@ bool CObjLoadTeraCom::TptOdbcLoad(std::int32_t key, const std::wstring& tableNam
   }
 
   sleeper->Sleep(kToolOutputWait);
-  TptOdbcCounts counts;
+  TptJobCounts counts;
   std::vector<std::wstring> output;
   bool counted = false;
   if (!Platform::ReadTextLines(Platform::ToUtf8(outputFile), output)) {

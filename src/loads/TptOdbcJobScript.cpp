@@ -187,7 +187,7 @@ std::int32_t NumberAfter(const std::wstring& line, std::size_t at, std::size_t o
 
 }  // namespace
 
-bool ReadTptOdbcCounts(const std::vector<std::wstring>& lines, TptOdbcCounts& counts) {
+bool ReadTptOdbcCounts(const std::vector<std::wstring>& lines, TptJobCounts& counts) {
   bool found = false;
   for (const std::wstring& line : lines) {
     for (const auto& [phrase, offset] : {std::pair{L"Rows sent", 15}, std::pair{L"Total Rows Sent", 27},
@@ -215,7 +215,7 @@ bool ReadTptOdbcCounts(const std::vector<std::wstring>& lines, TptOdbcCounts& co
   return found;
 }
 
-void ReadTptOdbcTotals(const std::vector<std::wstring>& lines, TptOdbcCounts& counts) {
+void ReadTptOdbcTotals(const std::vector<std::wstring>& lines, TptJobCounts& counts) {
   for (const std::wstring& line : lines) {
     if (const std::size_t at = line.find(L"Total Rows Sent"); at != std::wstring::npos) {
       counts.rowsSent += NumberAfter(line, at, 17);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "loads/TptJobScript.h"
+
 namespace Kelvarin {
 
 // One load column as the job names it: "SourceCol_" and its number among all load columns.
@@ -44,16 +46,10 @@ struct TptOdbcJobInput {
 std::wstring BuildTptOdbcJobScript(const TptOdbcJobInput& input);
 std::wstring BuildTptOdbcCleanupScript(const TptOdbcJobInput& input);
 
-struct TptOdbcCounts {
-  std::int32_t rowsSent = 0;
-  std::int32_t rowsInserted = 0;
-  std::int32_t rowsUpdated = 0;
-  std::int32_t rowsDeleted = 0;
-};
 // The first pass over tbuild's and tlogview's output; true when it met a line of applied,
 // inserted, updated or deleted rows.
-bool ReadTptOdbcCounts(const std::vector<std::wstring>& lines, TptOdbcCounts& counts);
+bool ReadTptOdbcCounts(const std::vector<std::wstring>& lines, TptJobCounts& counts);
 // The second pass, over the totals of the job's summary lines.
-void ReadTptOdbcTotals(const std::vector<std::wstring>& lines, TptOdbcCounts& counts);
+void ReadTptOdbcTotals(const std::vector<std::wstring>& lines, TptJobCounts& counts);
 
 }  // namespace Kelvarin

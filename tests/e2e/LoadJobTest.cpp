@@ -405,5 +405,33 @@ TEST_F(LoadJobTest, TptLoadsCopyTheRowsOfASqliteSourceAndKeepTheWorkFilesOfAFail
   ExpectNoPasswordOutsideEnvironments();
 }
 
+TEST_F(LoadJobTest, APreLoadTruncateAndPreSqlRunBeforeTheLoad) {
+  const std::vector<TdLite::DatabaseFile> crm = {{"crm", fixture_.Folder() / "crm.db"}};
+  Engine(crm, "CREATE TABLE crm.regions (code VARCHAR(5))");
+  Engine(crm, "INSERT INTO crm.regions VALUES ('N')");
+  Engine(crm, "INSERT INTO crm.regions VALUES ('S')");
+  Warehouse("CREATE TABLE dw.REGIONS (CODE VARCHAR(5))");
+  Warehouse("INSERT INTO dw.REGIONS VALUES ('old')");
+  Warehouse("CREATE TABLE dw.LOAD_NOTES (NOTE VARCHAR(40))");
+  const int key = Seed().AddLoadTable({.name = "REGIONS",
+                                       .loadType = "O",
+                                       .connectionKey = crm_,
+                                       .database = "dw",
+                                       .columns = {{.name = "CODE", .sourceTable = "regions", .sourceColumn = "code"}},
+                                       .otherColumns = {{"lt_from_table", std::string("regions")},
+                                                        {"lt_transform_ind", std::string("Y")},
+                                                        {"lt_pre_action", std::string("B")},
+                                                        {"lt_pre_sql", std::string("INSERT INTO dw.LOAD_NOTES "
+                                                                                   "VALUES ('it''s before')")}}});
+  AddTask("REGIONS", key);
+
+  RunJob();
+
+  EXPECT_EQ(Outcome("REGIONS"), (Rows{{"S", "C", "Load Completed Normally. 2 rows inserted.", "2"}}));
+  EXPECT_EQ(Warehouse("SELECT CODE FROM dw.REGIONS ORDER BY 1"), (Rows{{"N"}, {"S"}}));
+  EXPECT_EQ(Warehouse("SELECT NOTE FROM dw.LOAD_NOTES"), (Rows{{"it's before"}}));
+  EXPECT_THAT(Messages("kv_wrk_audit_log", "wa", "REGIONS"), Contains(HasSubstr("Truncated table")));
+}
+
 }  // namespace
 }  // namespace Kelvarin::Testing
