@@ -433,5 +433,41 @@ TEST_F(LoadJobTest, APreLoadTruncateAndPreSqlRunBeforeTheLoad) {
   EXPECT_THAT(Messages("kv_wrk_audit_log", "wa", "REGIONS"), Contains(HasSubstr("Truncated table")));
 }
 
+TEST_F(LoadJobTest, AnXmlFileBecomesRowsAndItsTriggerFileParameters) {
+  std::ofstream(Data() / "regions.xml") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                           "<!-- the daily regions -->\n"
+                                           "<regions>\n"
+                                           "  <region><code>N</code><name>North</name></region>\n"
+                                           "  <region><code>S</code></region>\n"
+                                           "  <region><code>W</code><name>O'Hara's</name></region>\n"
+                                           "</regions>\n";
+  std::ofstream(Data() / "regions.trg") << "2024-01-31|batch 7\n";
+  Seed().SetParameter("XMLRUN_9", "from an earlier run");
+  Seed().SetParameter("XMLRUNNER", "kept");
+  Warehouse("CREATE TABLE dw.XREGIONS (CODE VARCHAR(5), NAME VARCHAR(40))");
+  const int key = Seed().AddLoadTable({.name = "XREGIONS",
+                                       .loadType = "X",
+                                       .connectionKey = fileHost_,
+                                       .database = "dw",
+                                       .fileName = "regions.xml",
+                                       .filePath = Data().string(),
+                                       .columns = {{.name = "CODE", .dataType = "VARCHAR(5)", .sourceColumn = "code"},
+                                                   {.name = "NAME", .dataType = "VARCHAR(40)", .sourceColumn = "name"}},
+                                       .otherColumns = {{"lt_trig_name", std::string("regions.trg")},
+                                                        {"lt_trig_path", Data().string()},
+                                                        {"lt_trig_delimiter", std::string("|")},
+                                                        {"lt_trig_prefix", std::string("XMLRUN")}}});
+  AddTask("XREGIONS", key);
+
+  RunJob();
+
+  EXPECT_EQ(Outcome("XREGIONS"), (Rows{{"S", "C", "Load Completed Normally. 3 rows inserted.", "3"}}));
+  EXPECT_EQ(Warehouse("SELECT CODE, NAME FROM dw.XREGIONS ORDER BY 1"),
+            (Rows{{"N", "North"}, {"S", "<NULL>"}, {"W", "O'Hara's"}}));
+  EXPECT_EQ(Query("SELECT dw_parameter_name, dw_parameter_value FROM dw_parameter WHERE dw_parameter_name LIKE 'XML%' "
+                  "ORDER BY 1"),
+            (Rows{{"XMLRUN_0", "2024-01-31"}, {"XMLRUN_1", "batch 7"}, {"XMLRUN_9", "<NULL>"}, {"XMLRUNNER", "kept"}}));
+}
+
 }  // namespace
 }  // namespace Kelvarin::Testing
