@@ -469,5 +469,28 @@ TEST_F(LoadJobTest, AnXmlFileBecomesRowsAndItsTriggerFileParameters) {
             (Rows{{"XMLRUN_0", "2024-01-31"}, {"XMLRUN_1", "batch 7"}, {"XMLRUN_9", "<NULL>"}, {"XMLRUNNER", "kept"}}));
 }
 
+TEST_F(LoadJobTest, NativeLoadsTakeTheirOutcomeFromTheRemoteProgramsLog) {
+  const int source = Seed().AddConnection({.name = "NativeSource", .type = "O", .odbcSource = "crm",
+                                           .workDir = Work().string(), .extractUser = "crmuser",
+                                           .extractPassword = "Pa55native"});
+  for (const char* name : {"NATIVE_OK", "NATIVE_BAD"}) {
+    AddTask(name, Seed().AddLoadTable({.name = name, .loadType = "N", .connectionKey = source, .database = "dw"}));
+  }
+  fixture_.WriteScenario("[KvlOdl]\nmatch=NATIVE_OK\nstdout=1\nstdout=Native load of NATIVE_OK completed\n"
+                         "stdout=12 rows copied\n\n"
+                         "[KvlOdl]\nmatch=NATIVE_BAD\nstdout=-2\nstdout=Native load of NATIVE_BAD failed\n"
+                         "stdout=no such table\n");
+
+  RunJob();
+
+  EXPECT_EQ(Outcome("NATIVE_OK"), (Rows{{"S", "C", "Native load of NATIVE_OK completed", "<NULL>"}}));
+  EXPECT_THAT(Messages("kv_wrk_audit_log", "wa", "NATIVE_OK"), Contains("I 12 rows copied"));
+  const Rows bad = Outcome("NATIVE_BAD");
+  ASSERT_EQ(bad.size(), 1u);
+  EXPECT_EQ(bad[0][0] + bad[0][1], "EE");
+  EXPECT_THAT(Messages("kv_wrk_audit_log", "wa", "NATIVE_BAD"), Contains("E no such table"));
+  ExpectNoPasswordOutsideEnvironments();
+}
+
 }  // namespace
 }  // namespace Kelvarin::Testing
