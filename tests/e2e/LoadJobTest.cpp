@@ -492,5 +492,27 @@ TEST_F(LoadJobTest, NativeLoadsTakeTheirOutcomeFromTheRemoteProgramsLog) {
   ExpectNoPasswordOutsideEnvironments();
 }
 
+TEST_F(LoadJobTest, IntegrationServicesLoadsRunTheRunnerOfTheRepositorysEdition) {
+  const int source = Seed().AddConnection({.name = "SsisSource", .type = "O", .odbcSource = "crm",
+                                           .workDir = Work().string()});
+  Seed().Insert("kv_table_attributes", {{"ta_obj_key", Repository::SqlValue{std::int64_t{0}}},
+                                        {"ta_type", std::string("M")},
+                                        {"ta_text_1", std::string("SSIS 2016")},
+                                        {"ta_text_4", std::string("64")}});
+  AddTask("PACKAGED", Seed().AddLoadTable({.name = "PACKAGED", .loadType = "I", .connectionKey = source,
+                                           .database = "dw"}));
+  fixture_.WriteScenario("[KvlSLD13_64]\nstdout=-1\nstdout=Package PACKAGED completed with warnings\n"
+                         "stdout=2 rows truncated\n");
+
+  RunJob();
+
+  EXPECT_EQ(Outcome("PACKAGED"), (Rows{{"W", "C", "Package PACKAGED completed with warnings", "<NULL>"}}));
+  EXPECT_THAT(Messages("kv_wrk_audit_log", "wa", "PACKAGED"), Contains("W 2 rows truncated"));
+  const auto runs = StandIns::ReadJournal(fixture_.JournalFolder());
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].program, "KvlSLD13_64");
+  ExpectNoPasswordOutsideEnvironments();
+}
+
 }  // namespace
 }  // namespace Kelvarin::Testing
