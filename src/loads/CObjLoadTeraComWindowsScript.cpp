@@ -53,7 +53,8 @@ std::int32_t CObjLoadTeraCom::ReadScriptAndLoad(std::int32_t key, std::int32_t s
     TwoConnectionMetadataDaoFactory factory(frame->environment, frame->connection1, frame->connection1);
     std::vector<std::wstring> lines;
     auto rows = factory.CreateScrLineTable(nullptr)->GetByObjectKey(scriptKey);
-    for (rows->MoveFirst(); !rows->IsEnd(); rows->MoveNext()) lines.push_back(rows->Current().GetLine());
+    // The query leaves the rows standing on the first one.
+    for (; !rows->IsEnd(); rows->MoveNext()) lines.push_back(rows->Current().GetLine());
     return LoaWinScript(key, sourceConnectionKey, scriptConnectionKey, lines, scriptType, name, interactive, factory);
   } catch (const std::exception& error) {
     frame->lastError = L"Attempt to read script has failed!\n" + Platform::FromUtf8(error.what());

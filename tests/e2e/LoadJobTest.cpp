@@ -514,5 +514,33 @@ TEST_F(LoadJobTest, IntegrationServicesLoadsRunTheRunnerOfTheRepositorysEdition)
   ExpectNoPasswordOutsideEnvironments();
 }
 
+TEST_F(LoadJobTest, AWindowsKindScriptLoadReportsItsAuditFileAndLoadLog) {
+  const int windowsHost = Seed().AddConnection({.name = "ScriptHost", .type = "W", .workDir = Work().string()});
+  const int script = Seed().AddScript(
+      {.name = "load_script", .type = "W", .connectionKey = windowsHost,
+       .lines = {"echo 1", "echo \"Loaded on $KVL_REMOTEHOST1 and $KVL_REMOTEHOST2.\"",
+                 "printf 'Inserts: 4\\nUpdates: 2\\n' > \"$KVL_WORKDIR/kvl_SCRIPTED${KVL_SEQUENCE}.aud\""}});
+  const int key = Seed().AddLoadTable({.name = "SCRIPTED", .loadType = "S", .connectionKey = windowsHost,
+                                       .database = "dw", .scriptKey = script});
+  int number = 0;
+  for (const char* host : {"hostA", "hostB"}) {
+    const int connection = Seed().AddConnection({.name = std::string("Files_") + host, .type = "U", .hostId = host,
+                                                 .extractUser = "mover", .extractPassword = "Pa55move"});
+    Seed().Insert("kv_load_act", {{"la_obj_key", Repository::SqlValue{std::int64_t{key}}},
+                                  {"la_act_number", Repository::SqlValue{std::int64_t{++number}}},
+                                  {"la_type", std::string("A")},
+                                  {"la_program", std::string("copy")},
+                                  {"la_connect_key", Repository::SqlValue{std::int64_t{connection}}}});
+  }
+  AddTask("SCRIPTED", key);
+
+  RunJob();
+
+  EXPECT_EQ(Outcome("SCRIPTED"),
+            (Rows{{"S", "C", "Loaded on hostA and hostB. 4 rows inserted. 2 rows updated.", "4"}}));
+  EXPECT_THAT(Messages("kv_wrk_error_log", "wd", "SCRIPTED"), Contains(HasSubstr("Inserts: 4")));
+  ExpectNoPasswordOutsideEnvironments();
+}
+
 }  // namespace
 }  // namespace Kelvarin::Testing
