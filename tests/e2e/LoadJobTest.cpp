@@ -469,14 +469,22 @@ TEST_F(LoadJobTest, AnXmlFileBecomesRowsAndItsTriggerFileParameters) {
             (Rows{{"XMLRUN_0", "2024-01-31"}, {"XMLRUN_1", "batch 7"}, {"XMLRUN_9", "<NULL>"}, {"XMLRUNNER", "kept"}}));
 }
 
-TEST_F(LoadJobTest, NativeLoadsTakeTheirOutcomeFromTheRemoteProgramsLog) {
+TEST_F(LoadJobTest, NativeLoadsAndRetroCopiesTakeTheirOutcomeFromTheRemoteProgramsLog) {
   const int source = Seed().AddConnection({.name = "NativeSource", .type = "O", .odbcSource = "crm",
                                            .workDir = Work().string(), .extractUser = "crmuser",
                                            .extractPassword = "Pa55native"});
   for (const char* name : {"NATIVE_OK", "NATIVE_BAD"}) {
     AddTask(name, Seed().AddLoadTable({.name = name, .loadType = "N", .connectionKey = source, .database = "dw"}));
   }
-  fixture_.WriteScenario("[KvlOdl]\nmatch=NATIVE_OK\nstdout=1\nstdout=Native load of NATIVE_OK completed\n"
+  // A retro copy runs the same program for its table of type 22.
+  const int retro = Seed().AddObject("RETRO_ORDERS", ObjectType::RetroCopy);
+  Seed().Insert("kv_retro_tab", {{"rt_obj_key", Repository::SqlValue{std::int64_t{retro}}},
+                                 {"rt_table_name", std::string("RETRO_ORDERS")},
+                                 {"rt_source_connect_key", Repository::SqlValue{std::int64_t{source}}}});
+  Seed().AddTask(job_, {.name = "RETRO_ORDERS", .objectKey = retro, .objectType = ObjectType::RetroCopy,
+                        .actionType = ActionType::Load, .order = ++order_});
+  fixture_.WriteScenario("[KvlOdl]\nmatch=RETRO_ORDERS\nstdout=1\nstdout=Retro copy of RETRO_ORDERS completed\n\n"
+                         "[KvlOdl]\nmatch=NATIVE_OK\nstdout=1\nstdout=Native load of NATIVE_OK completed\n"
                          "stdout=12 rows copied\n\n"
                          "[KvlOdl]\nmatch=NATIVE_BAD\nstdout=-2\nstdout=Native load of NATIVE_BAD failed\n"
                          "stdout=no such table\n");
@@ -485,6 +493,7 @@ TEST_F(LoadJobTest, NativeLoadsTakeTheirOutcomeFromTheRemoteProgramsLog) {
 
   EXPECT_EQ(Outcome("NATIVE_OK"), (Rows{{"S", "C", "Native load of NATIVE_OK completed", "<NULL>"}}));
   EXPECT_THAT(Messages("kv_wrk_audit_log", "wa", "NATIVE_OK"), Contains("I 12 rows copied"));
+  EXPECT_EQ(Outcome("RETRO_ORDERS"), (Rows{{"S", "C", "Retro copy of RETRO_ORDERS completed", "<NULL>"}}));
   const Rows bad = Outcome("NATIVE_BAD");
   ASSERT_EQ(bad.size(), 1u);
   EXPECT_EQ(bad[0][0] + bad[0][1], "EE");
