@@ -55,6 +55,14 @@ std::int32_t CObjExportTeraCom::FastExport(std::int32_t objectKey, std::int32_t 
   if (frame->metaCom->LookupObject(exportObject, false, false) != KvlObjectLookupResult::Found) return 0;
   const std::int32_t sequence = GetNextSequence();
   const std::wstring p = frame->metaDatabasePrefix;
+  // A failed statement or fetch ends the export with the step's text and the driver's message.
+  auto readFailed = [this](const RepositoryRead& read, RepositoryRead::Outcome outcome, const std::wstring& text,
+                           const wchar_t* executeFailure, const wchar_t* fetchFailure) {
+    if (outcome == RepositoryRead::Outcome::Done) return false;
+    FailStatement(text, (outcome == RepositoryRead::Outcome::ExecuteFailed ? executeFailure : fetchFailure) +
+                            read.Diagnostic().message);
+    return true;
+  };
 
   FastExportInput input;
   {
@@ -81,14 +89,7 @@ std::int32_t CObjExportTeraCom::FastExport(std::int32_t objectKey, std::int32_t 
                                  ExportColumnLength(read.Text(type))});
       }
     });
-    if (outcome == RepositoryRead::Outcome::ExecuteFailed) {
-      FailStatement(text, L"Attempt to list columns has failed (25)!\n" + read.Diagnostic().message);
-      return 0;
-    }
-    if (outcome == RepositoryRead::Outcome::FetchFailed) {
-      FailStatement(text, L"Attempt to scan columns has failed (25)!\n" + read.Diagnostic().message);
-      return 0;
-    }
+    if (readFailed(read, outcome, text, L"Attempt to list columns has failed (25)!\n", L"Attempt to scan columns has failed (25)!\n")) return 0;
     if (!refusal.empty()) return Fail(refusal);
   }
   std::int32_t recordLength = 0;
@@ -122,14 +123,7 @@ std::int32_t CObjExportTeraCom::FastExport(std::int32_t objectKey, std::int32_t 
       c.push_back(read.BindText(size));
     }
     const RepositoryRead::Outcome outcome = read.Run(text);
-    if (outcome == RepositoryRead::Outcome::ExecuteFailed) {
-      FailStatement(text, L"Attempt to find connection has failed!" + read.Diagnostic().message);
-      return 0;
-    }
-    if (outcome == RepositoryRead::Outcome::FetchFailed) {
-      FailStatement(text, L"Attempt to read connection has failed!" + read.Diagnostic().message);
-      return 0;
-    }
+    if (readFailed(read, outcome, text, L"Attempt to find connection has failed!", L"Attempt to read connection has failed!")) return 0;
     if (read.RowCount() == 0) return Fail(L"The specified Connection could not be found");
     // A parameter whose value names another parameter is resolved too.
     auto twice = [&](std::size_t column) {
@@ -162,14 +156,7 @@ std::int32_t CObjExportTeraCom::FastExport(std::int32_t objectKey, std::int32_t 
     RepositoryRead read(frame->environment, frame->connection1, statement.Handle());
     const std::size_t folder = read.BindText(256);
     const RepositoryRead::Outcome outcome = read.Run(text);
-    if (outcome == RepositoryRead::Outcome::ExecuteFailed) {
-      FailStatement(text, L"Attempt to find connection has failed!" + read.Diagnostic().message);
-      return 0;
-    }
-    if (outcome == RepositoryRead::Outcome::FetchFailed) {
-      FailStatement(text, L"Attempt to read connection has failed!" + read.Diagnostic().message);
-      return 0;
-    }
+    if (readFailed(read, outcome, text, L"Attempt to find connection has failed!", L"Attempt to read connection has failed!")) return 0;
     if (read.RowCount() == 0) return Fail(L"The specified Connection could not be found");
     workDirectory = read.Text(folder);
     if (!Platform::Trim(workDirectoryOverride).empty()) workDirectory = Platform::Trim(workDirectoryOverride);
@@ -201,14 +188,7 @@ std::int32_t CObjExportTeraCom::FastExport(std::int32_t objectKey, std::int32_t 
     RepositoryRead read(frame->environment, frame->connection1, statement.Handle());
     const std::size_t longest = read.BindText(32);
     const RepositoryRead::Outcome outcome = read.Run(text);
-    if (outcome == RepositoryRead::Outcome::ExecuteFailed) {
-      FailStatement(text, L"Attempt to find max data length has failed!" + read.Diagnostic().message);
-      return 0;
-    }
-    if (outcome == RepositoryRead::Outcome::FetchFailed) {
-      FailStatement(text, L"Attempt to read max data length failed!" + read.Diagnostic().message);
-      return 0;
-    }
+    if (readFailed(read, outcome, text, L"Attempt to find max data length has failed!", L"Attempt to read max data length failed!")) return 0;
     if (read.RowCount() == 0) return Fail(L"The max data length could not be found");
     // The length is read whole: a record of 1000 characters or more keeps its length.
     if (!read.IsNull(longest)) {

@@ -22,6 +22,11 @@ class CObjTeraCom {
   // Keeps the frame and copies its repository handles, kind flags and prefix as they are now.
   void Init(CMainFrameShared* mainFrame);
 
+  // The CREATE JOIN INDEX statement of the join index, its tokens expanded, ending with "\n;";
+  // empty when it cannot be built, the reason in the frame's last error (and a failed query in
+  // its last statement). The name is only handed on to the owner's primary-index lookup.
+  std::wstring CreateJoinIndex(std::int32_t objectKey, const std::wstring& objectName, std::int32_t objectType);
+
   CMainFrameShared* frame = nullptr;
   IBroWnd* owner = nullptr;
   KvOdbcHandle environment;
@@ -30,6 +35,10 @@ class CObjTeraCom {
   std::int32_t teradata = 0;
   std::int32_t oracle = 0;
   std::wstring metaDatabasePrefix;
+
+ private:
+  std::wstring Fail(const std::wstring& message);
+  std::wstring FailStatement(const std::wstring& statement, const std::wstring& message);
 };
 
 }  // namespace Kelvarin

@@ -132,6 +132,10 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   // A cube's or an OLAP cube's or dimension's tool run for action 2 (create) or 8 (process).
   std::int32_t ProcessCube(std::int32_t key, const std::wstring& name, std::int32_t action);
   std::int32_t ProcessOlapObject(std::int32_t key, const std::wstring& name, std::int32_t action);
+  // 1 when the join index was created (its statistics then run), -1 when it was not.
+  std::int32_t CreateJoinIndex(std::int32_t key);
+  // True when the join index was dropped; one that does not exist is only noted.
+  bool DropJoinIndex(std::int32_t key);
   // The pre-drop indexes of the task's object dropped; false when the object or its index list
   // cannot be read or its database type has no indexes.
   bool PreDropIndexes(std::uint32_t& dropped, std::int32_t& failed);
@@ -245,7 +249,6 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   // The call form of a procedure run; returns the status it answered (0 when the call failed).
   std::int32_t CallRepositoryProcedure(const std::wstring& name, const std::wstring& type, TaskOutcome& outcome);
   void MapJobClassOutcome(bool returned, bool cubeCall, TaskOutcome& outcome);
-  void RefuseUnbuiltRoad(const std::wstring& road, TaskOutcome& outcome);
   // Host scripts: the wrapper or the remote-execution program, and the run's audit and error files.
   void RunHostScript(TaskOutcome& outcome);
   // "Script execute failed!!!!", the message (and the failed statement) in the log and as an

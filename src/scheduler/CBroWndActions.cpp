@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "exports/CObjExportTeraCom.h"
+#include "exports/CObjTeraCom.h"
 #include "metacom/EnumerationTexts.h"
 #include "metacom/EnvironmentToken.h"
 #include "metacom/IndexList.h"
@@ -34,6 +35,8 @@ constexpr std::size_t kAuditCut = 1024;
 constexpr std::int32_t kTabularDatabaseType = 12;
 // The native error of a drop whose index does not exist.
 constexpr SQLINTEGER kIndexDoesNotExist = -3526;
+// The native error of a join-index drop whose index does not exist.
+constexpr SQLINTEGER kObjectDoesNotExist = -3807;
 const std::wstring kNoIndexSupport = L"Database type doesn't support indexes.";
 
 std::wstring Cut(const std::wstring& text) { return text.substr(0, kAuditCut); }
@@ -375,6 +378,65 @@ void CBroWnd::TakeToolResult(const std::vector<std::wstring>& lines,
       furtherLine(lines[i]);
     }
   }
+}
+
+// ---- Join indexes ----
+
+std::int32_t CBroWnd::CreateJoinIndex(std::int32_t key) {
+  const std::wstring name = GetObjectName(key);
+  const std::wstring text = teradataObject->CreateJoinIndex(key, name, ObjectType::JoinIndex);
+  if (text.empty()) return -1;
+  KvOdbcHandle statement = NewStatement(connection2);
+  if (!Succeeded(ExecuteText(statement, text))) {
+    const std::wstring message = L"Attempt to create join index has failed!. " +
+                                 ReadFirstDiagnostic(environment, connection2, statement).message;
+    Log(message, 2);
+    Log(text, 2);
+    WriteAuditRow(Cut(message), L"E");
+    FreeStatement(statement);
+    return -1;
+  }
+  FreeStatement(statement);
+  WriteAuditRow(Cut(Platform::TrimRight(name) + L" created"), L"I");
+  structKvlObject object;
+  object.objectKey = key;
+  if (metaCom->LookupObject(object, false, false) == KvlObjectLookupResult::Found) {
+    std::wstring report;
+    TargetAccess::TargetOperations& target = Target();
+    if (!target.RunObjectStatistics(object, true, report, false)) {
+      Log(Shown(target.LastError), 2);
+      Log(Shown(target.LastSql), 2);
+      Log(report, 2);
+      WriteAuditRow(Cut(target.LastError), L"W");
+    }
+  }
+  return 1;
+}
+
+bool CBroWnd::DropJoinIndex(std::int32_t key) {
+  structKvlObject object;
+  object.objectKey = key;
+  metaCom->LookupObject(object, false, false);
+  const std::wstring text =
+      L"Drop join index " + (object.database.empty() ? L"" : object.database + L".") + object.name;
+  const std::wstring name = Platform::TrimRight(object.name);
+  KvOdbcHandle statement = NewStatement(connection1);
+  const bool dropped = Succeeded(ExecuteText(statement, text));
+  if (dropped) {
+    WriteAuditRow(Cut(name + L" dropped"), L"I");
+  } else {
+    const OdbcDiagnostic diagnostic = ReadFirstDiagnostic(environment, connection1, statement);
+    if (diagnostic.nativeError == kObjectDoesNotExist) {
+      WriteAuditRow(Cut(name + L" does not exist. No action. Statement was: " + text), L"I");
+    } else {
+      WriteAuditRow(Cut(Format(L"Attempt to drop join index %s has failed (%d)!. %s", name,
+                               diagnostic.nativeError, diagnostic.message)),
+                    L"W");
+      WriteAuditRow(Cut(L"Statement was: " + text), L"I");
+    }
+  }
+  FreeStatement(statement);
+  return dropped;
 }
 
 // ---- Index actions ----

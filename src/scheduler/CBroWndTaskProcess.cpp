@@ -85,20 +85,20 @@ std::int32_t CBroWnd::TaskProcess() {
   return 1;
 }
 
-void CBroWnd::RefuseUnbuiltRoad(const std::wstring& road, TaskOutcome& outcome) {
-  const std::wstring message = road + L" are not supported in this build of the job runner.";
-  Log(message, 2);
-  WriteAuditRow(message, L"E");
-  outcome.Set(L"E", L"E", message);
-}
-
 void CBroWnd::DispatchTask(TaskOutcome& outcome) {
   switch (actionType) {
     case Action::Drop:
-      if (objectType == Type::JoinIndex) return RefuseUnbuiltRoad(L"Join-index actions", outcome);
+      if (objectType == Type::JoinIndex) {
+        // Its own audit rows tell whether it was dropped, absent or kept.
+        DropJoinIndex(objectKey);
+        return outcome.Set(L"S", L"C", L"Drop completed. Join index dropped.");
+      }
       return DropTargetObject(outcome);
     case Action::Create:
-      if (objectType == Type::JoinIndex) return RefuseUnbuiltRoad(L"Join-index actions", outcome);
+      if (objectType == Type::JoinIndex) {
+        return CreateJoinIndex(objectKey) == 1 ? outcome.Set(L"S", L"C", L"Create completed. Join index created.")
+                                               : outcome.Set(L"W", L"C", L"Create completed with warning(s).");
+      }
       // The cube tools' outcome is not consulted: their log lines and failures are audit rows.
       if (objectType == Type::Cube) {
         ProcessCube(objectKey, taskName, Action::Create);

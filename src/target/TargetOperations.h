@@ -54,9 +54,6 @@ class TargetOperations : public ITargetOperations {
   static constexpr int kPoolSize = 11;
   static constexpr std::uint32_t kKeepAliveAfterMilliseconds = 301000;
   static constexpr wchar_t kMessageSeparator[] = L"{KV_EOS}";
-  // The answer of every adapter-service action: this build has no adapter-service client.
-  static constexpr wchar_t kAdapterServiceRefusal[] =
-      L"Adapter-service actions are not supported in this build of the job runner.";
 
   // The view must outlive the object.
   explicit TargetOperations(IView& view);
@@ -140,6 +137,9 @@ class TargetOperations : public ITargetOperations {
   // Has the adapter service run an action (1 drop, 2 create, 19 truncate, 22 comments) for an
   // object of a Hive connection; its error and lines land in LastError and the message text.
   bool RunAdapterServiceAction(std::int32_t connectionKey, std::int32_t objectKey, std::int32_t action);
+  // The adapter service's DROP statements of object `key` on the object's connection; a failure's
+  // error lands in LastError and the message text.
+  bool GetAdapterDropDdl(const structKvlObject& object, std::int32_t key, std::vector<std::wstring>& statements);
 
   // ---- Tables ----
   // Tabular targets go through the Tabular tool, Hive targets through the adapter service, every
@@ -232,6 +232,9 @@ class TargetOperations : public ITargetOperations {
   // The index header (the short one for a drop) and the table it belongs to.
   bool ReadIndexHeader(std::int32_t indexKey, bool forDrop, IndexHeader& header);
   bool ResolveIndexTable(const IndexHeader& header, structKvlObject& table, bool forDrop);
+  // An index of a Hive table by the adapter service, or without `execute` its statements only.
+  bool CreateHiveIndex(const structKvlObject& table, std::int32_t indexKey, const std::wstring& indexName,
+                       bool execute);
   bool ReadIndexColumns(std::int32_t indexKey, bool sqlServer, bool included, std::wstring& columns);
   bool IsPartitioned(const structKvlObject& table, const IndexHeader& header, std::vector<std::wstring>& partitions);
   // Reads (text columns of `capacity` characters) every row of a statement on a lease.

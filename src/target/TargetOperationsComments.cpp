@@ -70,11 +70,16 @@ bool TargetOperations::ApplyObjectComments(structKvlObject object, bool execute,
   tableCommented = false;
   columnCount = 0;
   if (!IsTableObjectType(object.databaseType, object.objectType)) return true;
-  if (object.databaseType == DatabaseType::Hive) {
-    LastError = kAdapterServiceRefusal;
-    return false;
-  }
   if (metaCom_ == nullptr) return false;
+  if (object.databaseType == DatabaseType::Hive) {
+    if (execute) return RunAdapterServiceAction(object.connectionKey, object.objectKey, 22);
+    LastError.clear();
+    std::vector<std::wstring> statements;
+    const bool done = metaCom_->GetVynCommentDdl(object.connectionKey, object.objectKey, LastError, statements);
+    if (!done && !LastError.empty()) AddMessage(LastError);
+    for (const std::wstring& statement : statements) AddMessage(statement);
+    return done;
+  }
   const std::wstring& terminator = GetMetadataSettings().statementTerminator;
   {
     const std::wstring text =

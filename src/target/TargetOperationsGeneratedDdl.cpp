@@ -1,63 +1,72 @@
-// DDL that the target operations do not build themselves: the text of a template linked to the
-// object, and the actions of the adapter service for Hive targets. This build of the job runner
-// has neither the template-engine client nor the adapter-service client: an object without a
-// linked template gets the built DDL, an object with one and every adapter-service action are
-// refused with a clear error, so that nothing is built from the wrong DDL.
+// DDL that the target operations do not build themselves: the text a template linked to the
+// object generates through the template engine, and the work the adapter service does for Hive
+// targets. Service failures never leave these operations as exceptions: their texts land in the
+// last error and, with the services' output, in the message text.
 
-#include "metacom/BoundColumns.h"
+#include <exception>
+#include <memory>
+
 #include "metacom/KvlMetaCom.h"
-#include "metacom/KvlMetaComPooledStatement.h"
-#include "metacom/MetadataSettings.h"
 #include "metacom/ObjectTypes.h"
-#include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Text.h"
+#include "services/KvlTemplateCom.h"
 #include "target/TargetOperations.h"
 
 namespace Kelvarin::TargetAccess {
 namespace {
 
-using Platform::Format;
-
-constexpr int kTemplateLinkSlots = 12;
-constexpr std::int32_t kViewAlias = 68;
+// Replicated-view copies take their template from the view they copy, as indexes do from their
+// table.
+constexpr std::int32_t kViewAliasType = 68;
 
 }  // namespace
 
 bool TargetOperations::GenerateTemplateDdl(const structKvlObject& object, TemplateEngine::OperationType kind,
                                            std::wstring& ddl) {
   if (!ddl.empty()) return false;
+  const bool owned = object.objectType == ObjectType::Index || object.objectType == kViewAliasType;
+  const std::int32_t ownerKey = owned && object.parentKey >= 1 ? object.parentKey : object.objectKey;
+  const std::int32_t ownerType = owned && object.parentType >= 1 ? object.parentType : object.objectType;
   LastError.clear();
-  if (metaCom_ == nullptr || kind.Code() == u'0') return false;
+  if (metaCom_ == nullptr) return false;
   metaCom_->LastError.clear();
-  const bool owned = object.objectType == ObjectType::Index || object.objectType == kViewAlias;
-  const std::int32_t owner = owned && object.parentKey >= 1 ? object.parentKey : object.objectKey;
-  const MetadataSettings& settings = GetMetadataSettings();
-  std::wstring text = Format(L"SELECT COUNT(*) FROM %skv_table_attributes ", settings.schemaPrefix) +
-                      Format(L"WHERE ta_obj_key = %d AND ta_type = 'L' AND (", owner);
-  for (int i = 1; i <= kTemplateLinkSlots; ++i) {
-    text += Format(i == 1 ? L"ta_ind_%d = '%c'" : L" OR ta_ind_%d = '%c'", i, static_cast<wchar_t>(kind.Code()));
-  }
-  text += L")" + settings.statementTerminator;
-  CKvlMetaCom::PooledStatement statement(*metaCom_);
-  if (!statement.Run(text, L"Attempt to find the object's template has failed!\n", kReaderCheck)) {
-    CopyMetadataError();
+  const std::unique_ptr<IKvlTemplateCom> linked =
+      CKvlTemplateCom::FindTemplateForObject(*metaCom_, ownerKey, ownerType, kind);
+  if (!linked) {
+    if (!metaCom_->LastError.empty()) LastError = metaCom_->LastError;
     return false;
   }
-  IntegerColumn links;
-  links.Bind(statement.Handle(), 1);
-  const SQLRETURN fetched = SQLFetch(statement.Handle());
-  if (!Succeeded(fetched) || links.Value() == 0) return false;
-  LastError = Format(L"%s %s has a linked template; template-generated DDL is not supported in this build of the "
-                     L"job runner.",
-                     object.typeName, object.fullName);
-  AddMessage(LastError);
+  std::vector<std::wstring> lines;
+  bool generated = false;
+  try {
+    generated = metaCom_->GetTemplateEngineSupport().EvaluateSynchronous(
+        linked->GetName(), object.objectKey, object.objectType, L"", kind, ddl, LastError, lines);
+  } catch (const std::exception& failure) {
+    LastError = Platform::FromUtf8(failure.what());
+  }
+  if (generated) return true;
+  for (const std::wstring& line : lines) AddMessage(line);
   return false;
 }
 
-bool TargetOperations::RunAdapterServiceAction(std::int32_t, std::int32_t, std::int32_t) {
-  LastError = kAdapterServiceRefusal;
-  AddMessage(LastError);
-  return false;
+bool TargetOperations::RunAdapterServiceAction(std::int32_t connectionKey, std::int32_t objectKey,
+                                               std::int32_t action) {
+  if (metaCom_ == nullptr) return false;
+  LastError.clear();
+  std::vector<std::wstring> lines;
+  const bool done = metaCom_->RunVynJobWithMessages(connectionKey, objectKey, LastError, lines, action);
+  if (!done && !LastError.empty()) AddMessage(LastError);
+  for (const std::wstring& line : lines) AddMessage(line);
+  return done;
+}
+
+bool TargetOperations::GetAdapterDropDdl(const structKvlObject& object, std::int32_t key,
+                                         std::vector<std::wstring>& statements) {
+  if (metaCom_ == nullptr) return false;
+  LastError.clear();
+  const bool done = metaCom_->GetVynDropDdl(object.connectionKey, key, LastError, statements);
+  if (!done && !LastError.empty()) AddMessage(LastError);
+  return done;
 }
 
 }  // namespace Kelvarin::TargetAccess

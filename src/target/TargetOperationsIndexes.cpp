@@ -189,43 +189,87 @@ bool TargetOperations::RunCheckedStatement(std::int32_t connectionKey, const std
   return true;
 }
 
+namespace {
+
+// The index as the object a template is generated for; its table owns the template link.
+structKvlObject IndexTemplateObject(const structKvlObject& table, std::int32_t indexKey) {
+  structKvlObject index = table;
+  index.objectKey = indexKey;
+  index.objectType = ObjectType::Index;
+  index.parentKey = table.objectKey;
+  index.parentType = table.objectType;
+  return index;
+}
+
+}  // namespace
+
+bool TargetOperations::CreateHiveIndex(const structKvlObject& table, std::int32_t indexKey,
+                                       const std::wstring& indexName, bool execute) {
+  if (execute) {
+    view_.BeginWait(Format(L"Creating Index %s.", indexName), false);
+    const bool done = RunAdapterServiceAction(table.connectionKey, indexKey, 2);
+    view_.EndWait();
+    if (!done) view_.ShowError(LastError);
+    return done;
+  }
+  LastError.clear();
+  std::vector<std::wstring> statements;
+  if (!metaCom_->GetVynCreateDdl(table.connectionKey, indexKey, false, false, LastError, statements)) {
+    if (!LastError.empty()) AddMessage(LastError);
+    return false;
+  }
+  for (const std::wstring& statement : statements) AddMessage(statement);
+  return true;
+}
+
 bool TargetOperations::CreateIndex(structKvlObject table, std::int32_t indexKey, bool execute) {
   IndexHeader header;
   if (!ReadIndexHeader(indexKey, false, header) || !ResolveIndexTable(header, table, false)) return false;
   if (table.databaseType == DatabaseType::Hive) {
-    LastError = kAdapterServiceRefusal;
-    view_.ShowError(LastError);
-    return false;
-  }
-  const bool sqlServer = table.databaseType == DatabaseType::SqlServer;
-  std::wstring columns, included;
-  if (ReadsIndexColumns(header, table.databaseType)) {
-    if (!ReadIndexColumns(indexKey, sqlServer, false, columns)) return false;
-    if (sqlServer && !ReadIndexColumns(indexKey, true, true, included)) return false;
-  }
-  std::vector<std::wstring> partitions;
-  const bool partitioned = IsPartitioned(table, header, partitions);
-  std::optional<CreateIndexDdl> ddl = BuildCreateIndexDdl(header, table, columns, included, partitioned, partitions);
-  if (!ddl) {
-    LastError = Format(L"Index %s has no columns.", header.name);
-    return false;
-  }
-  const std::wstring statement = metaCom_->SubstituteParameters(ddl->statement);
-  AddMessage(statement);
-  const std::wstring typeName = GetObjectTypeName(table.objectType);
-  if (execute && !RunCheckedStatement(table.connectionKey, statement,
-                                      Format(L"Attempt to create index %s on %s %s has failed.\n", header.name,
-                                             typeName, table.fullName),
-                                      Format(L"Creating Index  %s.", header.name))) {
-    return false;
-  }
-  for (const std::wstring& followUp : ddl->followUps) {
-    AddMessage(followUp);
-    if (execute && !RunCheckedStatement(table.connectionKey, followUp,
-                                        Format(L"Attempt to alter index %s on %s %s has failed.\n", header.name,
-                                               typeName, table.fullName),
-                                        L"")) {
+    if (!CreateHiveIndex(table, indexKey, header.name, execute)) return false;
+  } else {
+    std::wstring statement;
+    std::vector<std::wstring> followUps;
+    if (table.databaseType == DatabaseType::Custom &&
+        !GenerateTemplateDdl(IndexTemplateObject(table, indexKey), TemplateEngine::OperationType::IndexCreateDdl,
+                             statement) &&
+        !LastError.empty()) {
       return false;
+    }
+    if (statement.empty()) {
+      const bool sqlServer = table.databaseType == DatabaseType::SqlServer;
+      std::wstring columns, included;
+      if (ReadsIndexColumns(header, table.databaseType)) {
+        if (!ReadIndexColumns(indexKey, sqlServer, false, columns)) return false;
+        if (sqlServer && !ReadIndexColumns(indexKey, true, true, included)) return false;
+      }
+      std::vector<std::wstring> partitions;
+      const bool partitioned = IsPartitioned(table, header, partitions);
+      std::optional<CreateIndexDdl> ddl =
+          BuildCreateIndexDdl(header, table, columns, included, partitioned, partitions);
+      if (!ddl) {
+        LastError = Format(L"Index %s has no columns.", header.name);
+        return false;
+      }
+      statement = metaCom_->SubstituteParameters(ddl->statement);
+      followUps = std::move(ddl->followUps);
+    }
+    AddMessage(statement);
+    const std::wstring typeName = GetObjectTypeName(table.objectType);
+    if (execute && !RunCheckedStatement(table.connectionKey, statement,
+                                        Format(L"Attempt to create index %s on %s %s has failed.\n", header.name,
+                                               typeName, table.fullName),
+                                        Format(L"Creating Index  %s.", header.name))) {
+      return false;
+    }
+    for (const std::wstring& followUp : followUps) {
+      AddMessage(followUp);
+      if (execute && !RunCheckedStatement(table.connectionKey, followUp,
+                                          Format(L"Attempt to alter index %s on %s %s has failed.\n", header.name,
+                                                 typeName, table.fullName),
+                                          L"")) {
+        return false;
+      }
     }
   }
   if (execute) {
@@ -242,20 +286,36 @@ bool TargetOperations::DropIndex(structKvlObject table, std::int32_t indexKey, b
   IndexHeader header;
   if (!ReadIndexHeader(indexKey, true, header) || !ResolveIndexTable(header, table, true)) return false;
   if (table.databaseType == DatabaseType::Hive) {
-    LastError = kAdapterServiceRefusal;
-    return false;
-  }
-  // The same test as creation, so that the drop undoes what the create made.
-  std::vector<std::wstring> partitions;
-  const bool partitioned = table.databaseType == DatabaseType::Oracle && IsPartitioned(table, header, partitions);
-  const std::wstring statement = metaCom_->SubstituteParameters(
-      BuildDropIndexDdl(header, table, IsPrimaryKeyForm(header, table.databaseType, partitioned)));
-  AddMessage(statement);
-  if (execute && !RunCheckedStatement(table.connectionKey, statement,
-                                      Format(L"Attempt to drop index %s on %s %s has failed.\n", header.name,
-                                             GetObjectTypeName(table.objectType), table.fullName),
-                                      L"")) {
-    return false;
+    if (execute) {
+      if (!RunAdapterServiceAction(table.connectionKey, indexKey, 1)) return false;
+    } else {
+      std::vector<std::wstring> statements;
+      const bool done = GetAdapterDropDdl(table, indexKey, statements);
+      for (const std::wstring& statement : statements) AddMessage(statement);
+      if (!done) return false;
+    }
+  } else {
+    std::wstring statement;
+    if (table.databaseType == DatabaseType::Custom &&
+        !GenerateTemplateDdl(IndexTemplateObject(table, indexKey), TemplateEngine::OperationType::IndexDropDdl,
+                             statement) &&
+        !LastError.empty()) {
+      return false;
+    }
+    if (statement.empty()) {
+      // The same test as creation, so that the drop undoes what the create made.
+      std::vector<std::wstring> partitions;
+      const bool partitioned = table.databaseType == DatabaseType::Oracle && IsPartitioned(table, header, partitions);
+      statement = metaCom_->SubstituteParameters(
+          BuildDropIndexDdl(header, table, IsPrimaryKeyForm(header, table.databaseType, partitioned)));
+    }
+    AddMessage(statement);
+    if (execute && !RunCheckedStatement(table.connectionKey, statement,
+                                        Format(L"Attempt to drop index %s on %s %s has failed.\n", header.name,
+                                               GetObjectTypeName(table.objectType), table.fullName),
+                                        L"")) {
+      return false;
+    }
   }
   WriteErrorRow(L"I", Format(L"%s dropped.", header.name), L"", L"");
   return true;

@@ -17,6 +17,7 @@ namespace ObjectType = Repository::ObjectType;
 using ::testing::Contains;
 using Rows = std::vector<std::vector<std::string>>;
 
+constexpr int kIndexObject = 10;
 constexpr char kSecret[] = "l\xC3\xA6kker n\xC3\xB8gle";
 
 class AdapterServiceTest : public ::testing::Test {
@@ -126,6 +127,27 @@ TEST_F(AdapterServiceTest, ALoadOfTypeAIsTheServicesJobAndItsLinesBecomeAuditRow
   }
   EXPECT_THAT(audit, Contains("2024-01-02 03:04:05: [I] Retrieved 120 rows"));
   EXPECT_THAT(audit, Contains("2024-01-02 03:04:06: [I] Exported 118 rows"));
+}
+
+TEST_F(AdapterServiceTest, AnIndexOfAHiveTableIsCreatedByAServiceJob) {
+  Seed().AddSharedSecret(21, kSecret);
+  VynPeer peer(Secret(), {.statuses = {"C"}, .messages = {{"2024-01-02 03:04:05", "index built", "I"}}});
+  const int target = Seed().AddTarget({.name = "lake_target", .connectionKey = HiveConnection("lake", &peer)});
+  const int table = Seed().AddStageTable("lake_orders", target);
+  // The index object itself names no target: the index road, not the task's service job, runs it.
+  const int index = Seed().AddIndex(table, {.name = "ix_lake",
+                                            .columns = {"code"},
+                                            .otherColumns = {{"ih_index_key", Repository::SqlValue{std::int64_t{900}}}}});
+  Seed().Insert("kv_obj_object", {{"oo_obj_key", Repository::SqlValue{std::int64_t{index}}},
+                                  {"oo_name", std::string("ix_lake")},
+                                  {"oo_type_key", Repository::SqlValue{std::int64_t{kIndexObject}}}});
+  Seed().AddTask(job_, {.name = "CREATE_LAKE_INDEX", .objectKey = index, .objectType = kIndexObject,
+                        .actionType = ActionType::Create, .order = 1});
+  RunJob();
+  EXPECT_EQ(Outcome("CREATE_LAKE_INDEX"), (Rows{{"S", "C", "Create completed. Index built."}}));
+  ASSERT_FALSE(peer.Requests().empty());
+  EXPECT_EQ(peer.Requests()[0].body,
+            "{\"actionType\":2,\"objectId\":" + std::to_string(index) + ",\"sequenceId\":0,\"taskId\":0}");
 }
 
 }  // namespace

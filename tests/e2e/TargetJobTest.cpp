@@ -17,6 +17,7 @@ namespace ObjectType = Repository::ObjectType;
 using ::testing::Contains;
 using Rows = std::vector<std::vector<std::string>>;
 
+constexpr int kTemplate = 4;
 constexpr int kAnalyze = 11;
 constexpr int kQuickStatistics = 14;
 constexpr int kTruncate = 19;
@@ -114,6 +115,35 @@ TEST_F(TargetJobTest, ABuiltTableIsCreatedTruncatedGivenStatisticsAndDropped) {
                   "E", "Attempt to update stats failed!\nQuick Statistics/Analyze (Sampling) not available for "
                        "Teradata Tables"}));
   EXPECT_TRUE(Warehouse("SELECT TableName FROM DBC.TablesV WHERE TableName = 'orders'").empty());
+}
+
+TEST_F(TargetJobTest, ACustomTypeTableIsCreatedFromItsLinkedTemplate) {
+  const int connection = Seed().AddConnection({.name = "custom_dw",
+                                               .databaseType = 13,
+                                               .odbcSource = "warehouse",
+                                               .databaseId = "dw",
+                                               .extractUser = "dwuser",
+                                               .extractPassword = kDwPassword});
+  const int target = Seed().AddTarget({.name = "custom_target", .connectionKey = connection, .database = "dw"});
+  const int table = Seed().AddStageTable("custom_orders", target);
+  const int ddl = Seed().AddObject("custom's ddl", kTemplate);
+  Seed().Insert("kv_tem_header", {{"th_obj_key", Repository::SqlValue{std::int64_t{ddl}}},
+                                  {"th_name", std::string("custom's ddl")}, {"th_type", std::string("3")}});
+  int line = 0;
+  for (const char* text : {"CREATE TABLE dw.custom_orders (\n", "  id INTEGER, note VARCHAR(5)\n", ")"}) {
+    Seed().Insert("kv_tem_line", {{"tl_obj_key", Repository::SqlValue{std::int64_t{ddl}}},
+                                  {"tl_line_no", Repository::SqlValue{std::int64_t{++line}}},
+                                  {"tl_line", std::string(text)}});
+  }
+  Seed().AddTableAttributes(table, "L", {{"ta_ind_1", std::string("3")},
+                                         {"ta_val_1", Repository::SqlValue{std::int64_t{ddl}}}});
+  fixture_.WriteScenario("");
+  RunJob("Custom", {{"CREATE_CUSTOM", table, ObjectType::StageTable, ActionType::Create}});
+  EXPECT_EQ(Outcomes(), (Rows{{"CREATE_CUSTOM", "S", "C", "Create completed. Table created."}}))
+      << ::testing::PrintToString(fixture_.Query("SELECT wa_status, wa_message FROM kv_wrk_audit_log"))
+      << ::testing::PrintToString(fixture_.Query("SELECT wd_status, wd_message FROM kv_wrk_error_log"));
+  EXPECT_EQ(Warehouse("SELECT ColumnName FROM DBC.ColumnsV WHERE TableName = 'custom_orders' ORDER BY ColumnId"),
+            (Rows{{"id"}, {"note"}}));
 }
 
 }  // namespace

@@ -27,9 +27,11 @@ class RecordingJobThread final : public IBroWnd, public IResultMessageReporter {
     std::wstring text;
   };
 
-  std::wstring GetPrimaryIndexName(std::int32_t, std::int32_t, const std::wstring&) override { return {}; }
-  std::wstring GetPrimaryIndexColumns(std::int32_t, std::int32_t) override { return {}; }
-  std::wstring GetFirstColumnName(std::int32_t, std::int32_t) override { return {}; }
+  std::wstring GetPrimaryIndexName(std::int32_t, std::int32_t, const std::wstring&) override {
+    return primaryIndexName;
+  }
+  std::wstring GetPrimaryIndexColumns(std::int32_t, std::int32_t) override { return primaryIndexColumns; }
+  std::wstring GetFirstColumnName(std::int32_t, std::int32_t) override { return firstColumnName; }
   // Hands the scripted outcome to the job class that asked (the load object unless the outcome
   // fields point elsewhere), as the job thread does.
   bool RunObjectProcedure(std::int32_t objectKey, const std::wstring&, std::int32_t, std::int32_t, std::int32_t,
@@ -76,6 +78,10 @@ class RecordingJobThread final : public IBroWnd, public IResultMessageReporter {
   std::int32_t* procedureOutcomeCode = nullptr;
   std::wstring* procedureOutcomeText = nullptr;
   std::vector<std::int32_t> procedureRuns;
+  // What the primary-index lookups answer.
+  std::wstring primaryIndexName;
+  std::wstring primaryIndexColumns;
+  std::wstring firstColumnName;
   std::int32_t procedureCode = 1;
   std::wstring procedureText = L"Procedure done.";
 };

@@ -6,6 +6,8 @@
 
 #include "metacom/EnumerationTexts.h"
 #include "metacom/MetadataSettings.h"
+#include "metacom/ObjectTypes.h"
+#include "metacom/TemplateEngineClientSupport.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Text.h"
 #include "testing/repository/RepositorySchema.h"
@@ -16,6 +18,26 @@ namespace Kelvarin::Testing {
 namespace {
 
 using Repository::SqlValue;
+
+class ScriptedTemplateSupport final : public TemplateEngine::ClientSupport {
+ public:
+  explicit ScriptedTemplateSupport(ScriptedTemplateEngine& engine) : engine_(engine) {}
+  bool EvaluateSynchronous(const std::wstring& templateName, std::int32_t objectKey, std::int32_t objectType,
+                           const std::wstring&, TemplateEngine::OperationType operation, std::wstring& result,
+                           std::wstring& error, std::vector<std::wstring>& outputLines) override {
+    engine_.calls.push_back({templateName, objectKey, objectType, operation.Value()});
+    outputLines.push_back(L"evaluate " + templateName);
+    if (!engine_.error.empty()) {
+      error = engine_.error;
+      return false;
+    }
+    result = engine_.text;
+    return true;
+  }
+
+ private:
+  ScriptedTemplateEngine& engine_;
+};
 
 }  // namespace
 
@@ -116,6 +138,20 @@ Rows TargetFixture::Repository(const std::string& sql) {
     rows.push_back(row);
   }
   return rows;
+}
+
+void TargetFixture::UseTemplateEngine(ScriptedTemplateEngine& engine) {
+  metaCom_->SetTemplateEngineSupportFactory(
+      [&engine](int, const std::wstring&) { return std::make_unique<ScriptedTemplateSupport>(engine); });
+}
+
+int TargetFixture::LinkTemplate(int ownerKey, const std::string& name, const std::string& kind) {
+  const int key = Seed().AddObject(name, ObjectType::Template);
+  Seed().Insert("kv_tem_header", {{"th_obj_key", Repository::SqlValue{std::int64_t{key}}},
+                                  {"th_name", std::string(name)}, {"th_type", std::string("3")}});
+  Seed().AddTableAttributes(ownerKey, "L",
+                            {{"ta_ind_1", std::string(kind)}, {"ta_val_1", Repository::SqlValue{std::int64_t{key}}}});
+  return key;
 }
 
 int TargetFixture::AddTable(const std::string& name, int connectionKey, const std::string& description,

@@ -63,9 +63,28 @@ class RecordingView final : public TargetAccess::SchedulerView {
   std::vector<TaskMessage> taskMessages;
 };
 
+// The template engine's answers, scripted: `text`, or with `error` set that error; each call is
+// recorded and leaves one output line naming the template.
+struct ScriptedTemplateEngine {
+  struct Call {
+    std::wstring templateName;
+    std::int32_t objectKey;
+    std::int32_t objectType;
+    std::uint32_t operation;
+  };
+  std::wstring text = L"";
+  std::wstring error = L"";
+  std::vector<Call> calls = {};
+};
+
 class TargetFixture : public ::testing::Test {
  protected:
   static constexpr char kWarehousePassword[] = "Dw'secret";
+
+  // The metadata access object's template engine becomes `engine`, which must outlive it.
+  void UseTemplateEngine(ScriptedTemplateEngine& engine);
+  // A template object with its header, linked to the owner for the operation code `kind`.
+  int LinkTemplate(int ownerKey, const std::string& name, const std::string& kind);
 
   void SetUp() override;
   void TearDown() override;

@@ -170,5 +170,32 @@ TEST_F(TargetIndexesTest, ATargetFailureIsReportedOnce) {
   EXPECT_FALSE(target_->Slot(0).leased);
 }
 
+TEST_F(TargetIndexesTest, ACustomTargetsIndexComesFromItsTablesTemplates) {
+  ScriptedTemplateEngine engine{.text = L"CREATE INDEX by_template ON t (k)"};
+  UseTemplateEngine(engine);
+  const int table = AddTable("custom", ConnectionOf(DatabaseType::Custom), "");
+  const int index = AddIndex(table, "ix_custom", {"k"});
+  LinkTemplate(table, "index create", "7");
+  LinkTemplate(table, "index drop", "8");
+  ASSERT_TRUE(target_->CreateIndex(Lookup(table), index, false)) << Platform::ToUtf8(target_->LastError);
+  engine.text = L"DROP INDEX by_template";
+  ASSERT_TRUE(target_->DropIndex(Lookup(table), index, false)) << Platform::ToUtf8(target_->LastError);
+  EXPECT_EQ(target_->MessageText(), L"CREATE INDEX by_template ON t (k){KV_EOS}DROP INDEX by_template{KV_EOS}");
+  // The table's links chose the templates; each ran for the index itself.
+  ASSERT_EQ(engine.calls.size(), 2u);
+  EXPECT_EQ(engine.calls[0].templateName, L"index create");
+  EXPECT_EQ(engine.calls[1].templateName, L"index drop");
+  for (const auto& call : engine.calls) {
+    EXPECT_EQ(call.objectKey, index);
+    EXPECT_EQ(call.objectType, ObjectType::Index);
+  }
+  EXPECT_EQ(engine.calls[1].operation, 0x10038u);
+
+  // Without a template the built statement stands.
+  Repository("DELETE FROM kv_table_attributes WHERE ta_type = 'L'");
+  ASSERT_TRUE(target_->DropIndex(Lookup(table), index, false));
+  EXPECT_EQ(engine.calls.size(), 2u);
+}
+
 }  // namespace
 }  // namespace Kelvarin::Testing

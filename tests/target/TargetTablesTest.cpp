@@ -183,15 +183,28 @@ TEST_F(TargetTablesTest, StoredCreateDdlRunsInsteadOfTheBuiltOne) {
   EXPECT_EQ(Warehouse("SELECT CommentString FROM DBC.TablesV WHERE TableName = 'stored'"), (Rows{{"x"}}));
 }
 
-TEST_F(TargetTablesTest, ALinkedTemplateIsRefusedClearly) {
+TEST_F(TargetTablesTest, ALinkedTemplateGeneratesTheCreateDdl) {
+  ScriptedTemplateEngine engine{.text = L"CREATE TABLE $OBJECT$ (k INTEGER)"};
+  UseTemplateEngine(engine);
   const int key = AddBuiltTable("templated");
-  Seed().AddTableAttributes(key, "L", {{"ta_ind_2", std::string("3")}, {"ta_val_2", SqlValue{std::int64_t{77}}}});
+  LinkTemplate(key, "table's ddl", "3");
   structKvlObject table = Lookup(key);
-  EXPECT_FALSE(target_->CreateTable(table));
-  EXPECT_EQ(target_->LastError,
-            L"Stage Table dw.templated has a linked template; template-generated DDL is not supported in this build "
-            L"of the job runner.");
-  EXPECT_TRUE(Warehouse("SELECT TableName FROM DBC.TablesV WHERE TableName = 'templated'").empty());
+  ASSERT_TRUE(target_->CreateTable(table)) << Platform::ToUtf8(target_->LastError);
+  EXPECT_EQ(Warehouse("SELECT ColumnName FROM DBC.ColumnsV WHERE TableName = 'templated'"), (Rows{{"k"}}));
+  ASSERT_EQ(engine.calls.size(), 1u);
+  EXPECT_EQ(engine.calls[0].templateName, L"table's ddl");
+  EXPECT_EQ(engine.calls[0].objectKey, key);
+  EXPECT_EQ(engine.calls[0].operation, 0x10033u);
+
+  // A failing template stops the create with the service's error; its output becomes messages.
+  engine.error = L"evaluate: template failed";
+  const int failing = AddBuiltTable("failing");
+  LinkTemplate(failing, "broken", "3");
+  structKvlObject other = Lookup(failing);
+  EXPECT_FALSE(target_->CreateTable(other));
+  EXPECT_EQ(target_->LastError, L"evaluate: template failed");
+  EXPECT_NE(target_->MessageText().find(L"evaluate broken{KV_EOS}"), std::wstring::npos);
+  EXPECT_TRUE(Warehouse("SELECT TableName FROM DBC.TablesV WHERE TableName = 'failing'").empty());
 }
 
 TEST_F(TargetTablesTest, StatisticsRefusalsAndStoredStatements) {

@@ -165,6 +165,24 @@ TEST_F(SessionTest, SecondaryAndHashIndexesAndCommentsAsTeradataKeepsThem) {
   EXPECT_EQ(Query(session, "SELECT count(*) FROM DBC.IndicesV"), (Rows{{"0"}}));
 }
 
+TEST_F(SessionTest, AJoinIndexAnswersItsSelectAndItsDropNeedsItToExist) {
+  Session session(Options());
+  session.Execute("CREATE TABLE dwh.sales (id INTEGER, amount INTEGER)");
+  session.Execute("INSERT INTO dwh.sales VALUES (1, 2); INSERT INTO dwh.sales VALUES (1, 3); INSERT INTO dwh.sales "
+                  "VALUES (2, 4)");
+  session.Execute("CREATE JOIN INDEX dwh.ji_sales \nAS \nSELECT dwh.sales.id, SUM(dwh.sales.amount) total \nFROM "
+                  "dwh.sales sales \nGROUP BY dwh.sales.id \nORDER BY id \nPRIMARY INDEX ji_pi (id) \nFALLBACK\n;");
+  EXPECT_EQ(Query(session, "SELECT id, total FROM dwh.ji_sales"), (Rows{{"1", "5"}, {"2", "4"}}));
+  session.Execute("DROP JOIN INDEX dwh.ji_sales");
+  try {
+    session.Execute("DROP JOIN INDEX dwh.ji_sales");
+    ADD_FAILURE() << "dropped twice";
+  } catch (const EngineError& error) {
+    EXPECT_EQ(error.code, ErrorCode::ObjectDoesNotExist);
+  }
+  EXPECT_THROW(session.Execute("CREATE JOIN INDEX dwh.ji AS SELECT id FROM dwh.sales"), EngineError);
+}
+
 TEST(ScriptedAnswersTest, EntriesMatchInOrderAndRunOutOfUses) {
   ScriptedAnswers answers = ScriptedAnswers::Parse(
       "# first the failure, once\n"

@@ -292,6 +292,23 @@ std::vector<std::string> CreateView(Cursor& cursor, const std::string& defaultDa
   return statements;
 }
 
+// CREATE JOIN INDEX name AS select PRIMARY INDEX [name] (columns) [options]: a view of the
+// select, which answers the same rows; how Teradata stores and distributes them does not matter
+// here.
+std::vector<std::string> CreateJoinIndex(Nodes statement, const std::string& defaultDatabase,
+                                         RewriteContext& context) {
+  const std::size_t primary = Find(statement, "PRIMARY");
+  if (primary == std::string::npos || primary + 1 >= statement.size() || !statement[primary + 1].Is("INDEX")) {
+    throw SyntaxError("expected the PRIMARY INDEX of the join index");
+  }
+  statement.erase(statement.begin() + static_cast<std::ptrdiff_t>(primary), statement.end());
+  Cursor cursor(statement);
+  cursor.Expect("CREATE");
+  cursor.Expect("JOIN");
+  cursor.Expect("INDEX");
+  return CreateView(cursor, defaultDatabase, false, statement, context);
+}
+
 // A column that must exist, written so that SQLite never takes it for a string (as it takes an
 // unknown double-quoted name).
 std::string ExistingColumn(const std::string& name) {
@@ -414,6 +431,17 @@ std::vector<std::string> TranslateDdl(Nodes statement, const std::string& defaul
       (cursor.Peek(1).Is("INDEX") || cursor.Peek(1).Is("UNIQUE") || cursor.Peek(1).Is("HASH"))) {
     cursor.Next();
     return CreateIndex(cursor, defaultDatabase);
+  }
+  if (cursor.Peek().Is("CREATE") && cursor.Peek(1).Is("JOIN")) {
+    return CreateJoinIndex(statement, defaultDatabase, context);
+  }
+  if (cursor.Peek().Is("DROP") && cursor.Peek(1).Is("JOIN")) {
+    cursor.Next();
+    cursor.Next();
+    cursor.Expect("INDEX");
+    ObjectName name = ReadName(cursor);
+    if (!cursor.AtEnd()) throw SyntaxError("unexpected text after DROP JOIN INDEX");
+    return {"DROP VIEW " + name.AsWritten()};
   }
   if (cursor.Peek().Is("DROP") && (cursor.Peek(1).Is("INDEX") || cursor.Peek(1).Is("HASH"))) {
     cursor.Next();
