@@ -31,13 +31,6 @@ constexpr std::int32_t kLoadTableType = 8;
 CObjLoadTeraCom::CObjLoadTeraCom(IResultMessageReporter* resultReporter) : reporter(resultReporter) {}
 CObjLoadTeraCom::~CObjLoadTeraCom() = default;
 
-bool CObjLoadTeraCom::RefuseRoad(const std::wstring& message) {
-  resultText = message;
-  resultCode = -3;
-  if (frame != nullptr) frame->lastError = message;
-  return false;
-}
-
 bool CObjLoadTeraCom::Fail(const std::wstring& message) {
   frame->lastError = message;
   return false;
@@ -265,7 +258,9 @@ bool CObjLoadTeraCom::Dispatch(std::int32_t key, const std::wstring& tableName, 
     case L'N':
       if (NativeLoad(key, tableName, 1, 0, row.connectionKey, kLoadTableType) == 0) return false;
       break;
-    case L'T': return RefuseRoad(L"TPT loads from ODBC sources are not supported in this build of the job runner.");
+    case L'T':
+      if (!TptOdbcLoad(key, tableName, row.connectionKey)) return false;
+      break;
     case L'I':
       if (SsisLoad(key, tableName, 1, 0, row.connectionKey) == 0) return false;
       break;

@@ -31,6 +31,7 @@ namespace Kelvarin {
 class CMainFrameShared;
 class IBroWnd;
 class IResultMessageReporter;
+class ScriptEnvironment;
 class ScriptType;
 struct HostScriptWrapper;
 namespace Dao {
@@ -62,10 +63,16 @@ class CObjLoadTeraCom {
   std::int32_t SsisLoad(std::int32_t objectKey, const std::wstring& taskName, std::int32_t first, std::int32_t second,
                         std::int32_t connectionKey);
   // Runs the procedure's BTEQ text on the procedure's connection: true when bteq ran (its outcome
-  // then in the result code and text), false when the run could not be prepared or started. A
+  // then in the result code and text), false when the run could not be prepared or started (the
+  // reason then the result text, with result code -3). A
   // `completionMessage` other than 0 reports "Bteq Script Completed".
   bool RunBteqProcedure(const std::wstring& procedureName, std::int32_t sequence, std::int32_t objectKey,
                         std::int32_t completionMessage);
+
+  // Copies the rows of the source connection's ODBC data source into the load table with one TPT
+  // job: true when tbuild ran (the outcome in the result code and text, the counts in the row
+  // counters), false when the load stopped before (the reason in the frame's last error).
+  bool TptOdbcLoad(std::int32_t objectKey, const std::wstring& tableName, std::int32_t sourceConnectionKey);
 
   // Loads the records of the load table's XML file into it: 1 when the file was read to its end
   // (the outcome in the result code and text), 0 on a failure (its text the frame's last error).
@@ -176,6 +183,10 @@ class CObjLoadTeraCom {
     bool loadTableRead = false;
   };
 
+  // The steps of RunBteqProcedure: false with the reason in the frame's last error text.
+  bool RunBteqProcedureSteps(const std::wstring& procedureName, std::int32_t sequence, std::int32_t key,
+                             std::int32_t completionMessage);
+
   // A remote host of a script load, from the connection of one of its file actions.
   struct RemoteHost {
     std::wstring host;
@@ -183,8 +194,6 @@ class CObjLoadTeraCom {
     std::wstring password;
   };
 
-  // A road this build does not have: a failure the task reports as it is.
-  bool RefuseRoad(const std::wstring& message);
   // The load's failure: the message in the frame's last error text, false.
   bool Fail(const std::wstring& message);
   // The same with the failed statement kept as the frame's last statement.
@@ -248,6 +257,10 @@ class CObjLoadTeraCom {
   void AddLoadLogCounts(const std::vector<std::wstring>& lines);
   // The hosts of the load table's file actions, at most 19.
   bool ReadRemoteHosts(std::int32_t key, std::int32_t interactive, std::vector<RemoteHost>& remoteHosts);
+  // The configured source connection's properties in the script's environment, masked ones as
+  // secrets; false with the reason in the frame's last error text.
+  bool AddConnectionProperties(ScriptEnvironment& environment, const structKvlConnection& source,
+                               Dao::MetadataDaoFactory& factory);
   // A Tabular load's script outcome: its status, its first message as result text, the rest and
   // its error output reported.
   void ReadTabularScriptOutcome(const HostScriptWrapper& wrapper, const std::wstring& name, std::int32_t interactive);

@@ -37,9 +37,20 @@ BteqOutcome MapBteqExitCode(std::int32_t exitCode) {
 
 bool CObjLoadTeraCom::RunBteqProcedure(const std::wstring& procedureName, std::int32_t sequence, std::int32_t key,
                                        std::int32_t completionMessage) {
+  if (RunBteqProcedureSteps(procedureName, sequence, key, completionMessage)) return true;
+  // A run that never reached bteq ends with its own reason, not with what an earlier task left.
+  resultCode = -3;
+  resultText = frame->lastError;
+  return false;
+}
+
+bool CObjLoadTeraCom::RunBteqProcedureSteps(const std::wstring& procedureName, std::int32_t sequence, std::int32_t key,
+                                            std::int32_t completionMessage) {
   structKvlObject object;
   object.objectKey = key;
-  if (frame->metaCom->LookupObject(object, false, false) != KvlObjectLookupResult::Found) return false;
+  if (frame->metaCom->LookupObject(object, false, false) != KvlObjectLookupResult::Found) {
+    return FailStatement(frame->metaCom->LastStatement, frame->metaCom->LastError);
+  }
 
   const std::wstring name = DoubleSingleQuotes(procedureName);
   const std::wstring templateText = L"Select ph_template_key from " + MetaPrefix() + L"kv_pro_header where ph_name = '" +

@@ -5,10 +5,10 @@
 
 #include "loads/CObjLoadTeraCom.h"
 #include "loads/LoadTexts.h"
+#include "loads/OdbcSource.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/SqlLiteral.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
-#include "platform/ScopeExit.h"
 #include "platform/Text.h"
 #include "scheduler/shared/CMainFrameShared.h"
 #include "scheduler/shared/IBroWnd.h"
@@ -22,21 +22,6 @@ using Platform::Format;
 constexpr SQLSMALLINT kMostSourceColumns = 2048;
 constexpr std::size_t kSourceValueLength = 4000;
 constexpr SQLINTEGER kBadDateFormatError = 1861;
-
-// The source's handles, freed on every way out of the load.
-struct SourceHandles {
-  KvOdbcHandle environment;
-  KvOdbcHandle connection;
-  KvOdbcHandle statement;
-  bool connected = false;
-
-  ~SourceHandles() {
-    if (!statement.IsNull()) SQLFreeStmt(statement, SQL_DROP);
-    if (connected) SQLDisconnect(connection);
-    if (!connection.IsNull()) SQLFreeConnect(connection);
-    if (!environment.IsNull()) SQLFreeEnv(environment);
-  }
-};
 
 std::wstring InfoText(KvOdbcHandle connection, SQLUSMALLINT type) {
   SQLWCHAR buffer[256] = {};
@@ -52,28 +37,6 @@ bool IsTextDriver(KvOdbcHandle connection) {
                                    InfoText(connection, SQL_DBMS_NAME) + L" " + InfoText(connection, SQL_DBMS_VER) +
                                    L" )";
   return description.find(L"TEXT") != std::wstring::npos || description.find(L"Text") != std::wstring::npos;
-}
-
-// Whether the source knows the column, as its catalog says.
-bool SourceHasColumn(KvOdbcHandle connection, const std::wstring& schema, const std::wstring& table,
-                     const std::wstring& column) {
-  KvOdbcHandle statement;
-  if (!Succeeded(SQLAllocStmt(connection, &statement))) return false;
-  auto drop = Platform::MakeScopeExitThatSwallowsExceptions([statement] { SQLFreeStmt(statement, SQL_DROP); });
-  const std::u16string schemaText = Platform::ToSqlWide(schema.empty() ? L"%" : schema);
-  const std::u16string tableText = Platform::ToSqlWide(table);
-  const std::u16string columnText = Platform::ToSqlWide(column);
-  if (!Succeeded(SQLColumnsW(statement, nullptr, 0, AsSqlWChar(schemaText), SQL_NTS, AsSqlWChar(tableText), SQL_NTS,
-                             AsSqlWChar(columnText), SQL_NTS))) {
-    return false;
-  }
-  SQLWCHAR name[257] = {};
-  SQLLEN indicator = 0;
-  SQLBindCol(statement, 4, SQL_C_WCHAR, name, sizeof name, &indicator);
-  while (Succeeded(SQLFetch(statement))) {
-    if (indicator != SQL_NULL_DATA && Platform::EqualsNoCase(Platform::FromSqlWide(name, -1), column)) return true;
-  }
-  return false;
 }
 
 struct SourceColumnBuffer {
@@ -94,7 +57,7 @@ struct SourceColumnBuffer {
 
 bool CObjLoadTeraCom::OdbcTransferLoad(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,
                                        const structKvlObject& object, const structKvlConnection& connection) {
-  SourceHandles source;
+  OdbcSourceHandles source;
   if (!Succeeded(SQLAllocEnv(&source.environment))) return Fail(L"Unable to allocate ODBC Environment");
   if (!Succeeded(SQLAllocConnect(source.environment, &source.connection))) {
     return Fail(L"Unable to allocate an ODBC Connection for ");

@@ -18,26 +18,6 @@ using Platform::Format;
 using Platform::QuoteForShell;
 
 constexpr int kLongestTbuildText = 4000;
-constexpr wchar_t kJobLogMarker[] = L"Job log: ";
-
-// Extra options of a utility as single-quoted words, so that a value can add options but no
-// shell syntax.
-std::wstring QuotedWords(const std::wstring& options) {
-  std::wstring words;
-  for (const std::wstring& word : Platform::Split(options, L' ')) {
-    if (!word.empty()) words += QuoteForShell(word) + L" ";
-  }
-  return words;
-}
-
-// The path after the last "Job log: " at the start of a line.
-std::wstring FindJobLog(const std::vector<std::wstring>& lines) {
-  std::wstring log;
-  for (const std::wstring& line : lines) {
-    if (Platform::StartsWith(line, kJobLogMarker)) log = line.substr(std::wstring_view(kJobLogMarker).size());
-  }
-  return log;
-}
 
 }  // namespace
 
@@ -82,7 +62,7 @@ bool CObjLoadTeraCom::TptLoad(FileLoadRun& run) {
   if (!run.options.memorySize.empty()) command += L"-h " + QuoteForShell(substituted(run.options.memorySize)) + L" ";
   if (run.loadTableRead) {
     command += L"-j " + QuoteForShell(substituted(table.ljName.empty() ? run.object.name : table.ljName)) + L" ";
-    if (!table.tbOptions.empty()) command += QuotedWords(substituted(table.tbOptions));
+    if (!table.tbOptions.empty()) command += QuotedShellWords(substituted(table.tbOptions));
   } else {
     command += QuoteForShell(run.object.name);
   }
@@ -112,11 +92,11 @@ bool CObjLoadTeraCom::TptLoad(FileLoadRun& run) {
 
   std::vector<std::wstring> errors;
   Platform::ReadTextLines(Platform::ToUtf8(errorFile), errors);
-  std::wstring jobLog = FindJobLog(errors);
+  std::wstring jobLog = FindTptJobLog(errors);
   if (jobLog.empty()) {
     std::vector<std::wstring> output;
     Platform::ReadTextLines(Platform::ToUtf8(outputFile), output);
-    jobLog = FindJobLog(output);
+    jobLog = FindTptJobLog(output);
   }
   if (jobLog.empty()) {
     Report(4, L"No TPT error log file");
@@ -125,7 +105,7 @@ bool CObjLoadTeraCom::TptLoad(FileLoadRun& run) {
   }
 
   const std::wstring viewer =
-      L"tlogview -l " + QuoteForShell(jobLog) + L" " + QuotedWords(owner->SubstituteParameters(table.tlOptions));
+      L"tlogview -l " + QuoteForShell(jobLog) + L" " + QuotedShellWords(owner->SubstituteParameters(table.tlOptions));
   if (!Platform::WriteTextFile(Platform::ToUtf8(viewerFile), viewer + L"\n")) {
     return Fail(L"An attempt to create the file " + viewerFile + L" has failed!");
   }
@@ -163,7 +143,7 @@ bool CObjLoadTeraCom::TptLoad(FileLoadRun& run) {
   errors.clear();
   Platform::ReadTextLines(Platform::ToUtf8(errorFile), errors);
   for (const std::wstring& line : errors) {
-    if (line.find(kJobLogMarker) == std::wstring::npos) Report(1, line);
+    if (line.find(kTptJobLogMarker) == std::wstring::npos) Report(1, line);
   }
   return true;
 }

@@ -7,12 +7,14 @@
 #include <algorithm>
 
 #include "dao/Scripts/ScrLineTable.h"
+#include "dao/Settings/UIConfigurationsTable.h"
 #include "dao/TwoConnectionMetadataDaoFactory.h"
 #include "loads/CObjLoadTeraCom.h"
 #include "metacom/AttributeOptions.h"
 #include "metacom/EnumerationTexts.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/ScriptType.h"
+#include "metacom/uiconfig/UiConfigValues.h"
 #include "platform/Text.h"
 #include "platform/TextFile.h"
 #include "scheduler/shared/CMainFrameShared.h"
@@ -51,7 +53,8 @@ std::int32_t CObjLoadTeraCom::ReadScriptAndLoad(std::int32_t key, std::int32_t s
     TwoConnectionMetadataDaoFactory factory(frame->environment, frame->connection1, frame->connection1);
     std::vector<std::wstring> lines;
     auto rows = factory.CreateScrLineTable(nullptr)->GetByObjectKey(scriptKey);
-    for (rows->MoveFirst(); !rows->IsEnd(); rows->MoveNext()) lines.push_back(rows->Current().GetLine());
+    // The query leaves the rows standing on the first one.
+    for (; !rows->IsEnd(); rows->MoveNext()) lines.push_back(rows->Current().GetLine());
     return LoaWinScript(key, sourceConnectionKey, scriptConnectionKey, lines, scriptType, name, interactive, factory);
   } catch (const std::exception& error) {
     frame->lastError = L"Attempt to read script has failed!\n" + Platform::FromUtf8(error.what());
@@ -130,8 +133,9 @@ std::int32_t CObjLoadTeraCom::LoaWinScript(std::int32_t key, std::int32_t source
   if (source.connectionType == ConnectionType::Database || source.connectionType == ConnectionType::Odbc) {
     environment.AddSourceConnection(loadTable ? &*loadTable : nullptr, source, targetOperations);
   }
-  if (source.connectionType == ConnectionType::ConfiguredSource && key > 0) {
-    return Fail(L"Script loads over configured source connections are not supported in this build of the job runner.");
+  if (source.connectionType == ConnectionType::ConfiguredSource && key > 0 &&
+      !AddConnectionProperties(environment, source, factory)) {
+    return 0;
   }
   environment.AddDirectories(work);
   environment.AddJob(run, scriptJobKey, scriptJobName, scriptTaskKey, scriptTaskName);
@@ -243,6 +247,41 @@ void CObjLoadTeraCom::ReadTabularScriptOutcome(const HostScriptWrapper& wrapper,
   for (const std::wstring& line : errors) {
     if (!Platform::Trim(line).empty()) report(Platform::Trim(line));
   }
+}
+
+bool CObjLoadTeraCom::AddConnectionProperties(ScriptEnvironment& environment, const structKvlConnection& source,
+                                              Dao::MetadataDaoFactory& factory) {
+  CKvlMetaCom& meta = *frame->metaCom;
+  environment.AddExportForLoad(source);
+  std::wstring document;
+  if (!meta.GetConnectionProperties(source.connectionKey, document)) {
+    frame->RememberMessage(meta.LastStatement);
+    return Fail(L"Unexpected error occured while fetching UI Config Fields.");
+  }
+  const UiConfigMessages problems = ValidateUiConfigValues(document, UiConfigType::ConnectionProperties);
+  if (!problems.empty()) return Fail(L"Unexpected error occured. " + problems.front());
+  std::vector<UiConfigProperty> properties;
+  if (!document.empty()) ReadUiConfigValues(properties, document);
+
+  std::wstring configurationName, loadTableConfigurationName;
+  std::wstring definition;
+  // True only when both kinds are assigned; the connection's own name is what counts here.
+  meta.GetUiConfigNames(source.connectionKey, configurationName, loadTableConfigurationName);
+  if (!configurationName.empty()) {
+    try {
+      const std::optional<Dao::UIConfigurationsJsonTableRow> configuration =
+          factory.CreateUIConfigurationsTable(nullptr)->GetByNameWithJson(configurationName);
+      if (configuration && !configuration->configJson.IsNull()) definition = Rdbms::ToWString(configuration->configJson);
+    } catch (const std::exception&) {
+      // An unreadable configuration is an invalid one.
+    }
+  }
+  if (!ValidateUiConfigDefinition(definition, UiConfigType::ConnectionProperties, false).empty()) {
+    return Fail(L"The Connection Properties Configuration is invalid. Please update it through UI Configuration "
+                L"Maintenance.");
+  }
+  environment.AddSourceConfig(properties, ReadMaskedUiConfigFields(definition));
+  return true;
 }
 
 }  // namespace Kelvarin

@@ -183,6 +183,22 @@ std::wstring BuildTptJobScript(const TptJobInput& in) {
   return t;
 }
 
+std::wstring FindTptJobLog(const std::vector<std::wstring>& lines) {
+  std::wstring log;
+  for (const std::wstring& line : lines) {
+    if (Platform::StartsWith(line, kTptJobLogMarker)) log = line.substr(std::wstring_view(kTptJobLogMarker).size());
+  }
+  return log;
+}
+
+std::wstring QuotedShellWords(const std::wstring& options) {
+  std::wstring words;
+  for (const std::wstring& word : Platform::Split(options, L' ')) {
+    if (!word.empty()) words += Platform::QuoteForShell(word) + L" ";
+  }
+  return words;
+}
+
 void ReadTptReportLine(const std::wstring& line, TptJobCounts& counts) {
   auto after = [&](std::size_t at, std::size_t offset) {
     return at + offset < line.size() ? Platform::Trim(line.substr(at + offset)) : std::wstring();

@@ -43,6 +43,14 @@ struct TptJobCounts {
   std::int32_t rowsDeleted = 0;
   bool oldExecutor = false;  // version 12.00 or 13.00, which counts one row more as sent
 };
+// The line start after which tbuild names its job log.
+inline constexpr wchar_t kTptJobLogMarker[] = L"Job log: ";
+// The path after the last "Job log: " at the start of a line; empty when none.
+std::wstring FindTptJobLog(const std::vector<std::wstring>& lines);
+// Extra options of a utility as single-quoted words, each followed by a blank, so that a value
+// can add options but no shell syntax.
+std::wstring QuotedShellWords(const std::wstring& options);
+
 // Reads one line of the job log's report into the counts.
 void ReadTptReportLine(const std::wstring& line, TptJobCounts& counts);
 

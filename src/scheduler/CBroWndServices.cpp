@@ -361,6 +361,7 @@ bool CBroWnd::RunBteqProcedure(const std::wstring& procedureName, std::int32_t s
   const bool result = loadObject->RunBteqProcedure(procedureName, sequence, procedureObjectKey, number);
   resultText = loadObject->resultText;
   resultCode = loadObject->resultCode;
+  if (!result) Log(resultText, 5);
   return result;
 }
 

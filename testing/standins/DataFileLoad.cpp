@@ -31,7 +31,15 @@ std::vector<std::string> Split(const std::string& record, const std::string& del
   }
 }
 
+DataFileLoadResult Load(const DataFileLoad& load, const std::vector<std::vector<std::string>>* given);
+
 }  // namespace
+
+DataFileLoadResult LoadDataFile(const DataFileLoad& load) { return Load(load, nullptr); }
+
+DataFileLoadResult LoadRecords(const DataFileLoad& load, const std::vector<std::vector<std::string>>& records) {
+  return Load(load, &records);
+}
 
 std::string UpperText(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -44,7 +52,9 @@ std::string TrimmedText(const std::string& text) {
   return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-DataFileLoadResult LoadDataFile(const DataFileLoad& load) {
+namespace {
+
+DataFileLoadResult Load(const DataFileLoad& load, const std::vector<std::vector<std::string>>* given) {
   DataFileLoadResult result;
   auto settings = TdLite::DataSourceSettings::Read(load.logon.tdpid);
   if (!settings) {
@@ -59,10 +69,20 @@ DataFileLoadResult LoadDataFile(const DataFileLoad& load) {
     result.failure = std::string("Logon failed: ") + error.what();
     return result;
   }
-  std::ifstream data(load.dataFile);
-  if (!data) {
-    result.failure = "cannot open the data file " + load.dataFile;
-    return result;
+  std::vector<std::vector<std::string>> records;
+  if (given != nullptr) {
+    records = *given;
+  } else {
+    std::ifstream data(load.dataFile);
+    if (!data) {
+      result.failure = "cannot open the data file " + load.dataFile;
+      return result;
+    }
+    long number = 0;
+    for (std::string record; std::getline(data, record);) {
+      if (!record.empty() && record.back() == '\r') record.pop_back();
+      if (++number >= load.firstRecord) records.push_back(Split(record, load.delimiter));
+    }
   }
   // Each value's field, or -1 for an expression.
   std::vector<long> fieldOf;
@@ -100,12 +120,8 @@ DataFileLoadResult LoadDataFile(const DataFileLoad& load) {
     return result;
   }
   sqlite3_exec(session.Handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-  long number = 0;
-  for (std::string record; std::getline(data, record);) {
-    if (!record.empty() && record.back() == '\r') record.pop_back();
-    if (++number < load.firstRecord) continue;
+  for (const std::vector<std::string>& values : records) {
     ++result.read;
-    const std::vector<std::string> values = Split(record, load.delimiter);
     if (values.size() != load.fields.size()) {
       ++result.errors;
       continue;
@@ -131,5 +147,7 @@ DataFileLoadResult LoadDataFile(const DataFileLoad& load) {
   sqlite3_exec(session.Handle(), "COMMIT", nullptr, nullptr, nullptr);
   return result;
 }
+
+}  // namespace
 
 }  // namespace Kelvarin::Testing::StandIns

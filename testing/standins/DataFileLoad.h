@@ -31,6 +31,8 @@ struct DataFileLoadResult {
 };
 
 DataFileLoadResult LoadDataFile(const DataFileLoad& load);
+// The same with the records given (each its fields in order) instead of read from the data file.
+DataFileLoadResult LoadRecords(const DataFileLoad& load, const std::vector<std::vector<std::string>>& records);
 
 std::string UpperText(std::string text);
 std::string TrimmedText(const std::string& text);

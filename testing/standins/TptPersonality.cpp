@@ -12,10 +12,20 @@
 //   logon or an unreadable data file with 12, a script it cannot read with 8. The scenario
 //   setting "executor-version=<v>" changes the version the job log names.
 //
+// A script with an ODBC reader ("TYPE ODBC") is a load from an ODBC source instead: the reader's
+//   SelectStmt runs on its DSNName (UserName, UserPassword) through the driver manager, and its
+//   rows, in the reader schema's field order, go through the APPLY's INSERT (columns and VALUES
+//   of ":SourceCol_<n>" fields) into the TargetTable of the load operator (the one with
+//   "SCHEMA *"). Its output: "Rows sent:", "Rows Applied:" lines at TPT's offsets, "Job log: ".
+//   A failed connect or select ends with 12.
+//
 // tlogview -l <job log> ...   prints the job log; 12 when it cannot be read.
 //
 // A scenario section for the run replaces the work unless it says "work=yes"; its lines and exit
 // code come after the work then.
+
+#include <sql.h>
+#include <sqlext.h>
 
 #include <filesystem>
 #include <fstream>
@@ -82,6 +92,114 @@ std::string Attribute(const std::string& script, const std::string& attribute, s
   return {};
 }
 
+// The APPLY's INSERT, one item a line up to ");'": the column names, then after "VALUES" (or
+// ") VALUES (") the values; an item may start with "( " or ", ". Without a VALUES line the
+// ":field" items are the values, in the table's column order.
+void ReadInsert(const std::string& script, DataFileLoad& load) {
+  std::istringstream insert(script.substr(script.find("'INSERT INTO ")));
+  std::string line;
+  std::getline(insert, line);
+  bool values = false;
+  while (std::getline(insert, line)) {
+    std::string item = TrimmedText(line);
+    if (item == ");'") break;
+    if (item == "(" || item == ")") continue;
+    if (item == "VALUES" || item == ") VALUES (") {
+      values = true;
+      continue;
+    }
+    if (item.rfind("( ", 0) == 0 || item.rfind(", ", 0) == 0) item = TrimmedText(item.substr(2));
+    (values || item.front() == ':' ? load.values : load.columns).push_back(item);
+  }
+}
+
+// The rows of a select on an ODBC data source, every value as text (NULL as empty); false with
+// the driver's message in `failure`.
+bool SelectRows(const std::string& dsn, const std::string& user, const std::string& password, const std::string& select,
+                std::vector<std::vector<std::string>>& rows, std::string& failure) {
+  SQLHENV environment = SQL_NULL_HENV;
+  SQLHDBC connection = SQL_NULL_HDBC;
+  SQLHSTMT statement = SQL_NULL_HSTMT;
+  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment);
+  SQLSetEnvAttr(environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  SQLAllocHandle(SQL_HANDLE_DBC, environment, &connection);
+  auto text = [](const std::string& value) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(value.c_str())); };
+  auto diagnostic = [&](SQLSMALLINT type, SQLHANDLE handle) {
+    SQLCHAR state[6] = {}, message[512] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    SQLGetDiagRec(type, handle, 1, state, &native, message, sizeof message, &length);
+    return std::string(reinterpret_cast<char*>(state)) + " " + reinterpret_cast<char*>(message);
+  };
+  bool ok = SQL_SUCCEEDED(SQLConnect(connection, text(dsn), SQL_NTS, text(user), SQL_NTS, text(password), SQL_NTS));
+  if (!ok) failure = "ODBC connect to " + dsn + " failed: " + diagnostic(SQL_HANDLE_DBC, connection);
+  if (ok) {
+    SQLAllocHandle(SQL_HANDLE_STMT, connection, &statement);
+    ok = SQL_SUCCEEDED(SQLExecDirect(statement, text(select), SQL_NTS));
+    if (!ok) failure = "ODBC select failed: " + diagnostic(SQL_HANDLE_STMT, statement);
+  }
+  if (ok) {
+    SQLSMALLINT columns = 0;
+    SQLNumResultCols(statement, &columns);
+    while (SQL_SUCCEEDED(SQLFetch(statement))) {
+      std::vector<std::string>& row = rows.emplace_back();
+      for (SQLUSMALLINT i = 1; i <= columns; ++i) {
+        char value[4096] = {};
+        SQLLEN indicator = 0;
+        SQLGetData(statement, i, SQL_C_CHAR, value, sizeof value, &indicator);
+        row.emplace_back(indicator == SQL_NULL_DATA ? "" : value);
+      }
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+  }
+  if (ok || statement != SQL_NULL_HSTMT) SQLDisconnect(connection);
+  SQLFreeHandle(SQL_HANDLE_DBC, connection);
+  SQLFreeHandle(SQL_HANDLE_ENV, environment);
+  return ok;
+}
+
+// The load from an ODBC source.
+int OdbcSourceWork(Invocation& invocation, const std::string& script, const std::string& scriptFile,
+                   const std::string& jobName, const std::map<std::string, std::string>& variables) {
+  DataFileLoad load;
+  const std::size_t loader = script.find("SCHEMA *");
+  load.logon.tdpid = Attribute(script, "TdpId", loader, variables);
+  load.logon.user = Attribute(script, "UserName", loader, variables);
+  load.logon.password = Attribute(script, "UserPassword", loader, variables);
+  load.table = Attribute(script, "TargetTable", loader, variables);
+  const std::size_t reader = script.find("TYPE ODBC");
+  const std::string dsn = Attribute(script, "DSNName", reader, variables);
+  const std::string user = Attribute(script, "UserName", reader, variables);
+  const std::string password = Attribute(script, "UserPassword", reader, variables);
+  const std::string select = Attribute(script, "SelectStmt", reader, variables);
+  // The reader schema's fields: the first word of each line up to the schema's end.
+  std::istringstream schema(script.substr(script.find("_ODBC_SCHEMA")));
+  for (std::string line; std::getline(schema, line) && TrimmedText(line) != ");";) {
+    const std::string item = TrimmedText(line);
+    if (item.rfind("SourceCol_", 0) == 0) load.fields.push_back(item.substr(0, item.find(' ')));
+  }
+  ReadInsert(script, load);
+  std::vector<std::vector<std::string>> rows;
+  std::string failure;
+  if (!SelectRows(dsn, user, password, select, rows, failure)) {
+    invocation.err << "TPT_INFRA: " << failure << "\n";
+    return kTptFatal;
+  }
+  const DataFileLoadResult result = LoadRecords(load, rows);
+  if (!result.failure.empty()) {
+    invocation.err << "TPT_INFRA: " << result.failure << "\n";
+    return result.logonFailed ? kTptFatal : kTptUserError;
+  }
+  const std::filesystem::path log = std::filesystem::path(scriptFile).parent_path() / (jobName + "-1.out");
+  std::ostringstream counts;
+  counts << "LOAD_OPERATOR: Rows sent:     " << result.read << "\n"
+         << "LOAD_OPERATOR: Rows Applied:  " << result.inserted << "\n"
+         << "LOAD_OPERATOR: Rows in error table 1: " << result.errors << "\n";
+  std::ofstream(log) << "Teradata Parallel Transporter Executor Version 16.20.00.00\n" << counts.str();
+  invocation.out << counts.str() << "Job " << jobName << " completed\n" << "Job log: " << log.string() << "\n";
+  return 0;
+}
+
 class TbuildPersonality final : public Personality {
  public:
   int Run(Invocation& invocation) override {
@@ -110,6 +228,9 @@ class TbuildPersonality final : public Personality {
       return kTptUserError;
     }
     const std::string script(std::istreambuf_iterator<char>(in), {});
+    if (script.find("TYPE ODBC") != std::string::npos) {
+      return OdbcSourceWork(invocation, script, scriptFile, jobName, variables);
+    }
     DataFileLoad load;
     const std::size_t operatorAt = script.find("_OPERATOR()", script.find("DEFINE OPERATOR DDL_OPERATOR()") + 30);
     load.logon.tdpid = Attribute(script, "TdpId", operatorAt, variables);
@@ -128,26 +249,7 @@ class TbuildPersonality final : public Personality {
       const std::size_t open = line.find('"');
       if (open != std::string::npos) load.fields.push_back(line.substr(open + 1, line.find('"', open + 1) - open - 1));
     }
-    // The APPLY's INSERT: one item a line between "(" and ");'".
-    std::istringstream insert(script.substr(script.find("'INSERT INTO ")));
-    std::string line;
-    std::getline(insert, line);
-    bool values = false;
-    while (std::getline(insert, line)) {
-      const std::string item = TrimmedText(line);
-      if (item == ");'") break;
-      if (item == "(") continue;
-      if (item == ") VALUES (") {
-        values = true;
-        continue;
-      }
-      const std::string text = item.rfind(", ", 0) == 0 ? TrimmedText(item.substr(2)) : item;
-      if (!values && text.front() == ':') {
-        load.values.push_back(text);
-      } else {
-        (values ? load.values : load.columns).push_back(text);
-      }
-    }
+    ReadInsert(script, load);
     const DataFileLoadResult result = LoadDataFile(load);
     if (!result.failure.empty()) {
       invocation.err << "TPT_INFRA: " << result.failure << "\n";

@@ -51,6 +51,12 @@ void JobRunnerFixture::AddDataSource(const std::string& name, const OdbcTestEnvi
   odbc_.Write();
 }
 
+void JobRunnerFixture::AddSqliteDataSource(const std::string& name, const std::filesystem::path& database) {
+  odbc_.AddDriver("sqlite3", OdbcTestEnvironment::SqliteDriverLibrary());
+  odbc_.AddDataSource(name, "sqlite3", {{"Database", database.string()}});
+  odbc_.Write();
+}
+
 std::filesystem::path JobRunnerFixture::RunnerFolder() { return std::filesystem::path(JOB_RUNNER_PATH).parent_path(); }
 
 JobRunnerFixture::~JobRunnerFixture() {

@@ -52,6 +52,9 @@ class JobRunnerFixture {
   // A further data source of the test data source's driver, written at once.
   void AddDataSource(const std::string& name, const OdbcTestEnvironment::Attributes& attributes);
 
+  // A data source of Debian's SQLite ODBC driver on the database file, written at once.
+  void AddSqliteDataSource(const std::string& name, const std::filesystem::path& database);
+
   // Environment entries ("NAME=value") that every job runner started from now on receives.
   void AddEnvironment(const std::string& entry) { environment_.push_back(entry); }
   // Every fixed wait of the job runners cut to this share (1 to 99 percent).

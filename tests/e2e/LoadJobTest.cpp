@@ -384,5 +384,217 @@ TEST_F(LoadJobTest, ScriptLoadsOverUnixConnectionsTakeTheirResultFromTheRemotePr
   ExpectNoPasswordOutsideEnvironments();
 }
 
+TEST_F(LoadJobTest, TptLoadsCopyTheRowsOfASqliteSourceAndKeepTheWorkFilesOfAFailedJob) {
+  sqlite3* source = nullptr;
+  ASSERT_EQ(sqlite3_open((fixture_.Folder() / "shop.db").c_str(), &source), SQLITE_OK);
+  sqlite3_exec(source,
+               "CREATE TABLE orders (id INTEGER, region TEXT, amount REAL);"
+               "INSERT INTO orders VALUES (1, 'O''Hara', 2.5), (2, 'North', 3.25), (3, NULL, 4);",
+               nullptr, nullptr, nullptr);
+  sqlite3_close(source);
+  fixture_.AddSqliteDataSource("shop", fixture_.Folder() / "shop.db");
+  const int shop = Seed().AddConnection({.name = "Shop", .type = "O", .odbcSource = "shop",
+                                         .workDir = Work().string(), .extractUser = "shopper",
+                                         .extractPassword = "Pa55shop"});
+  for (const char* name : {"ORDERS", "ORDERS_FAIL"}) {
+    Warehouse(std::string("CREATE TABLE dw.") + name + " (ID INTEGER, REGION VARCHAR(10), AMOUNT DECIMAL(10,2))");
+    const int key = Seed().AddLoadTable(
+        {.name = name, .loadType = "T", .connectionKey = shop, .database = "dw",
+         .loadOptions = "FAIL_INCOMPLETE_LOAD;",
+         .columns = {{.name = "ID", .dataType = "INTEGER", .sourceTable = "orders", .sourceColumn = "id"},
+                     {.name = "REGION", .dataType = "VARCHAR(10)", .sourceTable = "orders", .sourceColumn = "region"},
+                     {.name = "AMOUNT", .dataType = "DECIMAL(10,2)", .sourceTable = "orders", .sourceColumn = "amount"}},
+         .otherColumns = {{"lt_from_table", std::string("orders")}}});
+    AddTask(name, key);
+  }
+  // Warehouses of 20 and 21 AMPs: the same databases under data sources of their own.
+  for (const int amps : {20, 21}) {
+    const std::string name = "ORDERS_" + std::to_string(amps);
+    const std::string source = "dw" + std::to_string(amps);
+    fixture_.AddDataSource(source, {{"Databases", "kvrepo=" + fixture_.RepositoryFile().string() + ";dw=" +
+                                                      (fixture_.Folder() / "dw.db").string()},
+                                    {"LogonUser", "kvuser"},
+                                    {"LogonPassword", "Pa55'word"},
+                                    {"AmpCount", std::to_string(amps)}});
+    const int connection = Seed().AddConnection({.name = "Warehouse" + std::to_string(amps), .odbcSource = source,
+                                                 .databaseId = source, .extractUser = "kvuser",
+                                                 .extractPassword = "Pa55'word"});
+    const int target = Seed().AddTarget({.name = "Target" + std::to_string(amps), .connectionKey = connection,
+                                         .database = "dw"});
+    Warehouse("CREATE TABLE dw." + name + " (ID INTEGER)");
+    AddTask(name, Seed().AddLoadTable(
+                      {.name = name, .loadType = "T", .connectionKey = shop, .targetKey = target, .database = "dw",
+                       .columns = {{.name = "ID", .dataType = "INTEGER", .sourceTable = "orders", .sourceColumn = "id"}},
+                       .otherColumns = {{"lt_from_table", std::string("orders")}}}));
+  }
+  fixture_.WriteScenario("[tbuild]\nmatch=ORDERS_FAIL\nexit=12\nstdout=TPT_INFRA: out of spool\n");
+
+  RunJob();
+
+  EXPECT_THAT(Messages("kv_wrk_audit_log", "wa", "ORDERS_20"),
+              Contains("I Maximum Sessions is not set on the table. System has 20 AMPs, so defaulting to 4 sessions."));
+  EXPECT_THAT(Messages("kv_wrk_audit_log", "wa", "ORDERS_21"),
+              Contains("I Maximum Sessions is not set on the table. System has 21 AMPs, so defaulting to 20 sessions."));
+  EXPECT_EQ(Warehouse("SELECT COUNT(*) FROM dw.ORDERS_21"), (Rows{{"3"}}));
+
+  EXPECT_EQ(Outcome("ORDERS"), (Rows{{"S", "C", "Load Completed Normally. 3 rows sent. 3 rows inserted.", "3"}}));
+  EXPECT_EQ(Warehouse("SELECT ID, REGION, AMOUNT FROM dw.ORDERS ORDER BY ID"),
+            (Rows{{"1", "O'Hara", "2.5"}, {"2", "North", "3.25"}, {"3", "<NULL>", "4"}}));
+  EXPECT_THAT(Messages("kv_wrk_audit_log", "wa", "ORDERS"),
+              Contains("I Maximum Sessions is not set on the table. System has 1 AMPs, so defaulting to 4 sessions."));
+  EXPECT_EQ(Outcome("ORDERS_FAIL"), (Rows{{"E", "E", "Load Failed.  A fatal error occurred in TPT.", "<NULL>"}}));
+  EXPECT_THAT(Messages("kv_wrk_error_log", "wd", "ORDERS_FAIL"), Contains("I TPT_INFRA: out of spool"));
+  EXPECT_TRUE(std::filesystem::exists(Work() / "kvl_ORDERS_FAIL_1.ctl"));
+  EXPECT_TRUE(std::filesystem::exists(Work() / "kvl_ORDERS_FAIL_1_2.emp"));
+  EXPECT_FALSE(std::filesystem::exists(Work() / "kvl_ORDERS_1.ctl"));
+  ExpectNoPasswordOutsideEnvironments();
+}
+
+TEST_F(LoadJobTest, APreLoadTruncateAndPreSqlRunBeforeTheLoad) {
+  const std::vector<TdLite::DatabaseFile> crm = {{"crm", fixture_.Folder() / "crm.db"}};
+  Engine(crm, "CREATE TABLE crm.regions (code VARCHAR(5))");
+  Engine(crm, "INSERT INTO crm.regions VALUES ('N')");
+  Engine(crm, "INSERT INTO crm.regions VALUES ('S')");
+  Warehouse("CREATE TABLE dw.REGIONS (CODE VARCHAR(5))");
+  Warehouse("INSERT INTO dw.REGIONS VALUES ('old')");
+  Warehouse("CREATE TABLE dw.LOAD_NOTES (NOTE VARCHAR(40))");
+  const int key = Seed().AddLoadTable({.name = "REGIONS",
+                                       .loadType = "O",
+                                       .connectionKey = crm_,
+                                       .database = "dw",
+                                       .columns = {{.name = "CODE", .sourceTable = "regions", .sourceColumn = "code"}},
+                                       .otherColumns = {{"lt_from_table", std::string("regions")},
+                                                        {"lt_transform_ind", std::string("Y")},
+                                                        {"lt_pre_action", std::string("B")},
+                                                        {"lt_pre_sql", std::string("INSERT INTO dw.LOAD_NOTES "
+                                                                                   "VALUES ('it''s before')")}}});
+  AddTask("REGIONS", key);
+
+  RunJob();
+
+  EXPECT_EQ(Outcome("REGIONS"), (Rows{{"S", "C", "Load Completed Normally. 2 rows inserted.", "2"}}));
+  EXPECT_EQ(Warehouse("SELECT CODE FROM dw.REGIONS ORDER BY 1"), (Rows{{"N"}, {"S"}}));
+  EXPECT_EQ(Warehouse("SELECT NOTE FROM dw.LOAD_NOTES"), (Rows{{"it's before"}}));
+  EXPECT_THAT(Messages("kv_wrk_audit_log", "wa", "REGIONS"), Contains(HasSubstr("Truncated table")));
+}
+
+TEST_F(LoadJobTest, AnXmlFileBecomesRowsAndItsTriggerFileParameters) {
+  std::ofstream(Data() / "regions.xml") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                           "<!-- the daily regions -->\n"
+                                           "<regions>\n"
+                                           "  <region><code>N</code><name>North</name></region>\n"
+                                           "  <region><code>S</code></region>\n"
+                                           "  <region><code>W</code><name>O'Hara's</name></region>\n"
+                                           "</regions>\n";
+  std::ofstream(Data() / "regions.trg") << "2024-01-31|batch 7\n";
+  Seed().SetParameter("XMLRUN_9", "from an earlier run");
+  Seed().SetParameter("XMLRUNNER", "kept");
+  Warehouse("CREATE TABLE dw.XREGIONS (CODE VARCHAR(5), NAME VARCHAR(40))");
+  const int key = Seed().AddLoadTable({.name = "XREGIONS",
+                                       .loadType = "X",
+                                       .connectionKey = fileHost_,
+                                       .database = "dw",
+                                       .fileName = "regions.xml",
+                                       .filePath = Data().string(),
+                                       .columns = {{.name = "CODE", .dataType = "VARCHAR(5)", .sourceColumn = "code"},
+                                                   {.name = "NAME", .dataType = "VARCHAR(40)", .sourceColumn = "name"}},
+                                       .otherColumns = {{"lt_trig_name", std::string("regions.trg")},
+                                                        {"lt_trig_path", Data().string()},
+                                                        {"lt_trig_delimiter", std::string("|")},
+                                                        {"lt_trig_prefix", std::string("XMLRUN")}}});
+  AddTask("XREGIONS", key);
+
+  RunJob();
+
+  EXPECT_EQ(Outcome("XREGIONS"), (Rows{{"S", "C", "Load Completed Normally. 3 rows inserted.", "3"}}));
+  EXPECT_EQ(Warehouse("SELECT CODE, NAME FROM dw.XREGIONS ORDER BY 1"),
+            (Rows{{"N", "North"}, {"S", "<NULL>"}, {"W", "O'Hara's"}}));
+  EXPECT_EQ(Query("SELECT dw_parameter_name, dw_parameter_value FROM dw_parameter WHERE dw_parameter_name LIKE 'XML%' "
+                  "ORDER BY 1"),
+            (Rows{{"XMLRUN_0", "2024-01-31"}, {"XMLRUN_1", "batch 7"}, {"XMLRUN_9", "<NULL>"}, {"XMLRUNNER", "kept"}}));
+}
+
+TEST_F(LoadJobTest, NativeLoadsAndRetroCopiesTakeTheirOutcomeFromTheRemoteProgramsLog) {
+  const int source = Seed().AddConnection({.name = "NativeSource", .type = "O", .odbcSource = "crm",
+                                           .workDir = Work().string(), .extractUser = "crmuser",
+                                           .extractPassword = "Pa55native"});
+  for (const char* name : {"NATIVE_OK", "NATIVE_BAD"}) {
+    AddTask(name, Seed().AddLoadTable({.name = name, .loadType = "N", .connectionKey = source, .database = "dw"}));
+  }
+  // A retro copy runs the same program for its table of type 22.
+  const int retro = Seed().AddObject("RETRO_ORDERS", ObjectType::RetroCopy);
+  Seed().Insert("kv_retro_tab", {{"rt_obj_key", Repository::SqlValue{std::int64_t{retro}}},
+                                 {"rt_table_name", std::string("RETRO_ORDERS")},
+                                 {"rt_source_connect_key", Repository::SqlValue{std::int64_t{source}}}});
+  Seed().AddTask(job_, {.name = "RETRO_ORDERS", .objectKey = retro, .objectType = ObjectType::RetroCopy,
+                        .actionType = ActionType::Load, .order = ++order_});
+  fixture_.WriteScenario("[KvlOdl]\nmatch=RETRO_ORDERS\nstdout=1\nstdout=Retro copy of RETRO_ORDERS completed\n\n"
+                         "[KvlOdl]\nmatch=NATIVE_OK\nstdout=1\nstdout=Native load of NATIVE_OK completed\n"
+                         "stdout=12 rows copied\n\n"
+                         "[KvlOdl]\nmatch=NATIVE_BAD\nstdout=-2\nstdout=Native load of NATIVE_BAD failed\n"
+                         "stdout=no such table\n");
+
+  RunJob();
+
+  EXPECT_EQ(Outcome("NATIVE_OK"), (Rows{{"S", "C", "Native load of NATIVE_OK completed", "<NULL>"}}));
+  EXPECT_THAT(Messages("kv_wrk_audit_log", "wa", "NATIVE_OK"), Contains("I 12 rows copied"));
+  EXPECT_EQ(Outcome("RETRO_ORDERS"), (Rows{{"S", "C", "Retro copy of RETRO_ORDERS completed", "<NULL>"}}));
+  const Rows bad = Outcome("NATIVE_BAD");
+  ASSERT_EQ(bad.size(), 1u);
+  EXPECT_EQ(bad[0][0] + bad[0][1], "EE");
+  EXPECT_THAT(Messages("kv_wrk_audit_log", "wa", "NATIVE_BAD"), Contains("E no such table"));
+  ExpectNoPasswordOutsideEnvironments();
+}
+
+TEST_F(LoadJobTest, IntegrationServicesLoadsRunTheRunnerOfTheRepositorysEdition) {
+  const int source = Seed().AddConnection({.name = "SsisSource", .type = "O", .odbcSource = "crm",
+                                           .workDir = Work().string()});
+  Seed().Insert("kv_table_attributes", {{"ta_obj_key", Repository::SqlValue{std::int64_t{0}}},
+                                        {"ta_type", std::string("M")},
+                                        {"ta_text_1", std::string("SSIS 2016")},
+                                        {"ta_text_4", std::string("64")}});
+  AddTask("PACKAGED", Seed().AddLoadTable({.name = "PACKAGED", .loadType = "I", .connectionKey = source,
+                                           .database = "dw"}));
+  fixture_.WriteScenario("[KvlSLD13_64]\nstdout=-1\nstdout=Package PACKAGED completed with warnings\n"
+                         "stdout=2 rows truncated\n");
+
+  RunJob();
+
+  EXPECT_EQ(Outcome("PACKAGED"), (Rows{{"W", "C", "Package PACKAGED completed with warnings", "<NULL>"}}));
+  EXPECT_THAT(Messages("kv_wrk_audit_log", "wa", "PACKAGED"), Contains("W 2 rows truncated"));
+  const auto runs = StandIns::ReadJournal(fixture_.JournalFolder());
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].program, "KvlSLD13_64");
+  ExpectNoPasswordOutsideEnvironments();
+}
+
+TEST_F(LoadJobTest, AWindowsKindScriptLoadReportsItsAuditFileAndLoadLog) {
+  const int windowsHost = Seed().AddConnection({.name = "ScriptHost", .type = "W", .workDir = Work().string()});
+  const int script = Seed().AddScript(
+      {.name = "load_script", .type = "W", .connectionKey = windowsHost,
+       .lines = {"echo 1", "echo \"Loaded on $KVL_REMOTEHOST1 and $KVL_REMOTEHOST2.\"",
+                 "printf 'Inserts: 4\\nUpdates: 2\\n' > \"$KVL_WORKDIR/kvl_SCRIPTED${KVL_SEQUENCE}.aud\""}});
+  const int key = Seed().AddLoadTable({.name = "SCRIPTED", .loadType = "S", .connectionKey = windowsHost,
+                                       .database = "dw", .scriptKey = script});
+  int number = 0;
+  for (const char* host : {"hostA", "hostB"}) {
+    const int connection = Seed().AddConnection({.name = std::string("Files_") + host, .type = "U", .hostId = host,
+                                                 .extractUser = "mover", .extractPassword = "Pa55move"});
+    Seed().Insert("kv_load_act", {{"la_obj_key", Repository::SqlValue{std::int64_t{key}}},
+                                  {"la_act_number", Repository::SqlValue{std::int64_t{++number}}},
+                                  {"la_type", std::string("A")},
+                                  {"la_program", std::string("copy")},
+                                  {"la_connect_key", Repository::SqlValue{std::int64_t{connection}}}});
+  }
+  AddTask("SCRIPTED", key);
+
+  RunJob();
+
+  EXPECT_EQ(Outcome("SCRIPTED"),
+            (Rows{{"S", "C", "Loaded on hostA and hostB. 4 rows inserted. 2 rows updated.", "4"}}));
+  EXPECT_THAT(Messages("kv_wrk_error_log", "wd", "SCRIPTED"), Contains(HasSubstr("Inserts: 4")));
+  ExpectNoPasswordOutsideEnvironments();
+}
+
 }  // namespace
 }  // namespace Kelvarin::Testing

@@ -14,6 +14,7 @@ namespace {
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using Repository::LoadColumnSeed;
 using Repository::SqlValue;
 
@@ -293,6 +294,81 @@ TEST_F(LoadRoadsTest, AppliesTransformsToTheLoadedRows) {
   EXPECT_TRUE(load_->ApplyAfterLoadTransforms(failing, L"SALES", true, L"dw"));
   EXPECT_THAT(Messages(4), Contains(L"After transformation update has FAILED."));
   EXPECT_THAT(Messages(1), Contains(L"0 rows updated"));
+}
+
+TEST_F(LoadRoadsTest, ABteqProcedureThatCannotStartEndsWithItsOwnReason) {
+  const int connection = Seed().AddConnection({.name = "BteqHost", .odbcSource = tdpid_, .databaseId = tdpid_,
+                                               .workDir = (folder_ / "missing").string()});
+  const int procedure = Seed().AddProcedure({.name = "refresh", .type = "T", .lines = {"SELECT 1;\n"}});
+  Repository("UPDATE kv_pro_header SET ph_template_key = " + std::to_string(connection) +
+             " WHERE ph_obj_key = " + std::to_string(procedure));
+  load_->resultText = L"Load Completed Normally. 5 rows inserted.";
+  load_->resultCode = 1;
+
+  EXPECT_FALSE(load_->RunBteqProcedure(L"refresh", kSequence, procedure, 0));
+
+  const std::wstring reason =
+      L"An attempt to create the file " + Platform::FromUtf8((folder_ / "missing").string()) + L"/kvl_refresh_3.ctl has failed!";
+  EXPECT_EQ(load_->resultText, reason);
+  EXPECT_EQ(load_->resultCode, -3);
+}
+
+// A connection-properties definition with a plain field and a masked one, both for scripts.
+std::string PropertiesDefinition() {
+  const std::string visibility =
+      R"({"databaseType":true,"databaseID":true,"odbcDataSourceName":true,"workDirectory":true,"extractUserID":true,)"
+      R"("extractUserPassword":true,"administratorUserID":true,"administratorUserPassword":true,)"
+      R"("defaultSchemaForBrowsing":true,"windowsHostName":true,"dbServerHomeDirectory":true,"windowsUser":true,)"
+      R"("windowsUserPassword":true})";
+  auto field = [](const std::string& name, bool masked) {
+    return R"({"name":")" + name + R"(","type":"textbox","displayName":"d","page":"p","group":"g","required":true,)"
+           R"("description":"d","order":1,"masked":)" + (masked ? std::string("true") : std::string("false")) +
+           R"(,"setEnvVarForScripts":true,"documentation":false,"textBoxSettings":{"multiLineEdit":false,"length":10}})";
+  };
+  return R"({"ConnectionProperties":{"connectionPropertiesType":"Source","kelVarinFieldVisibility":)" + visibility +
+         R"(},"uiConfigFields":[)" + field("host", false) + "," + field("token", true) + "]}";
+}
+
+TEST_F(LoadRoadsTest, ScriptLoadsOverConfiguredSourcesGetTheConnectionPropertiesMaskedOnesAsSecrets) {
+  // The script's environment asks the warehouse for its server, over this program's own driver.
+  Repository("UPDATE kv_dbc_connect SET dc_attributes = 'DataWarehouse;OdbcDsnArch~=2;64' WHERE dc_obj_key = " +
+             std::to_string(WarehouseConnection()));
+  const int configured = Seed().AddConnection({.name = "Configured", .type = "Z", .workDir = Work().string()});
+  Seed().Insert("kv_ui_config", {{"uc_key", SqlValue{std::int64_t{77}}},
+                                 {"uc_name", std::string("Api Props")},
+                                 {"uc_type", std::string("ConnectionProperties")},
+                                 {"uc_description", std::string("")},
+                                 {"uc_config_json", PropertiesDefinition()}});
+  Seed().Insert("kv_table_attributes", {{"ta_obj_key", SqlValue{std::int64_t{configured}}},
+                                        {"ta_type", std::string("N")},
+                                        {"ta_val_1", SqlValue{std::int64_t{77}}}});
+  Seed().Insert("kv_object_attributes",
+                {{"oat_obj_key", SqlValue{std::int64_t{configured}}},
+                 {"oat_att_type", std::string("ConnectionProperties")},
+                 {"oat_att_values_json",
+                  std::string(R"({"uiConfigFields":[{"name":"host","value":"api.example","encryption":"none",)"
+                              R"("setEnvVarForScripts":true},{"name":"token","value":"T0ken'9","encryption":"none",)"
+                              R"("setEnvVarForScripts":true}]})")}});
+  const int script = Seed().AddScript({.name = "api_load", .type = "W", .connectionKey = WindowsConnection(),
+                                       .lines = {"echo \"$KVL_SRCCFG_host\""}});
+  const int key = Seed().AddLoadTable(
+      {.name = "API_ROWS", .loadType = "S", .connectionKey = configured, .database = "dw", .scriptKey = script});
+
+  ASSERT_TRUE(RunLoad(key, "API_ROWS")) << Platform::ToUtf8(LastError());
+
+  // The plain property stands in the wrapper; the masked one reaches the script in its environment only.
+  const std::string wrapper = FileText(Work() / "kvla_API_ROWS3a.sh");
+  EXPECT_THAT(wrapper, HasSubstr("export KVL_SRCCFG_host='api.example'\n"));
+  EXPECT_THAT(wrapper, HasSubstr("export KVL_SRCCFG_token\n"));
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(Work())) {
+    EXPECT_THAT(FileText(entry.path()), Not(HasSubstr("T0ken"))) << entry.path();
+  }
+
+  // A connection whose properties do not follow their configuration's definition stops the load.
+  Repository("UPDATE kv_ui_config SET uc_config_json = '{}'");
+  EXPECT_FALSE(RunLoad(key, "API_ROWS"));
+  EXPECT_EQ(LastError(), L"The Connection Properties Configuration is invalid. Please update it through UI "
+                         L"Configuration Maintenance.");
 }
 
 }  // namespace

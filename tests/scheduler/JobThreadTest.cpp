@@ -372,7 +372,8 @@ TEST_F(JobThreadTest, ProcedureTasksRunByTheirType) {
       {"NO_STATUS", "P", std::nullopt, "no status", {{"E", "E", "no status"}}},
       {"ESCAPED", "M", "-2", "ignored", {{"S", "C", "Result status unknown"}}},
       // A BTEQ procedure without lines is not run; the result text stays as the job thread set it.
-      {"BTEQ_KIND", "T", "1", "x", {{"E", "E", ""}}},
+      // A BTEQ procedure without lines never reaches bteq and says why.
+      {"BTEQ_KIND", "T", "1", "x", {{"E", "E", "Procedure lines could not be found"}}},
       {"LONG", "P", "1", longMessage, {{"S", "C", std::string(1024, 'x')}}},
   };
   int order = 0;

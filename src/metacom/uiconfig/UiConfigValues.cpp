@@ -79,4 +79,17 @@ void ReadUiConfigValues(std::vector<UiConfigProperty>& properties, const std::ws
   }
 }
 
+std::set<std::wstring> ReadMaskedUiConfigFields(const std::wstring& definition) {
+  std::set<std::wstring> masked;
+  const value document = ParseUiConfigText(definition);
+  if (!document.is_object() || !document.has_array_field("uiConfigFields")) return masked;
+  for (const value& element : document.at("uiConfigFields").as_array()) {
+    if (element.is_object() && element.has_boolean_field("masked") && element.at("masked").as_bool() &&
+        element.has_string_field("name")) {
+      masked.insert(TextOf(element.at("name")));
+    }
+  }
+  return masked;
+}
+
 }  // namespace Kelvarin

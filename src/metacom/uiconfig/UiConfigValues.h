@@ -2,6 +2,7 @@
 // The values of one object for the fields of its uiConfig (a value document): their validation
 // and, for a connection, the property list handed to host scripts.
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,5 +24,9 @@ UiConfigMessages ValidateUiConfigValues(const std::wstring& text, UiConfigType t
 // Appends one property per element of a connection's value document, in document order. A
 // document it cannot read raises web::json::json_exception; properties appended before stay.
 void ReadUiConfigValues(std::vector<UiConfigProperty>& properties, const std::wstring& text);
+
+// The names of a definition's "uiConfigFields" elements whose "masked" is true: the properties a
+// script gets as secrets. A definition it cannot read gives none.
+std::set<std::wstring> ReadMaskedUiConfigFields(const std::wstring& definition);
 
 }  // namespace Kelvarin

@@ -1,0 +1,231 @@
+#include "loads/TptOdbcJobScript.h"
+
+#include "loads/TptJobScript.h"
+#include "metacom/AttributeOptions.h"
+#include "metacom/SqlLiteral.h"
+#include "platform/Text.h"
+#include "target/TargetOperations.h"
+
+namespace Kelvarin {
+namespace {
+
+constexpr wchar_t kEnd[] = L"\r\n";
+constexpr std::size_t kSchemaNameWidth = 20;
+
+std::wstring Indent(int level) { return std::wstring(static_cast<std::size_t>(2 * level), L' '); }
+
+std::wstring TptFieldName(const TptOdbcColumn& column) { return Platform::Format(L"SourceCol_%d", column.number); }
+
+std::wstring PaddedFieldName(const TptOdbcColumn& column) {
+  std::wstring name = TptFieldName(column);
+  if (name.size() < kSchemaNameWidth) name.resize(kSchemaNameWidth, L' ');
+  return name;
+}
+
+std::wstring OperatorWord(const std::wstring& mode) {
+  if (mode == L"Update TPT") return L"UPDATE";
+  if (mode == L"Stream TPT") return L"STREAM";
+  return L"LOAD";
+}
+
+// The given attributes one a line, then each default whose key they do not name.
+struct AttributeBlock {
+  std::wstring text;
+  std::wstring given;  // upper-cased
+
+  explicit AttributeBlock(const std::wstring& attributes) : given(Platform::ToUpper(attributes)) {
+    if (attributes.empty()) return;
+    for (const std::wstring& piece : SplitTptOptions(attributes)) text += Indent(2) + piece + L"," + kEnd;
+  }
+  void Default(const wchar_t* key, const std::wstring& line) {
+    if (given.find(key) == std::wstring::npos) text += Indent(2) + line + kEnd;
+  }
+};
+
+std::wstring SchemaFields(const TptOdbcJobInput& in, const std::wstring& type) {
+  std::wstring t;
+  for (std::size_t i = 0; i < in.columns.size(); ++i) {
+    const TptOdbcColumn& column = in.columns[i];
+    t += Indent(2) + PaddedFieldName(column) + L" " +
+         (type.empty()
+              ? TargetAccess::TargetOperations::GetTptColumnType(column.dataType, false, in.characterSet, false)
+              : type) +
+         (i + 1 < in.columns.size() ? L"," : L"") + kEnd;
+  }
+  return t;
+}
+
+// The job's lines from "DEFINE JOB" through the ODBC schema and the load operator, and the empty
+// line after it.
+std::wstring JobHead(const TptOdbcJobInput& in) {
+  const std::wstring& s = in.shortName;
+  const std::wstring i1 = Indent(1), i2 = Indent(2);
+  const std::wstring word = OperatorWord(in.mode);
+  std::wstring t = L"DEFINE JOB " + s + L"_LOAD" + kEnd;
+  t += L"DESCRIPTION 'LOAD " + in.tableName + L" TABLE'" + kEnd;
+  t += std::wstring(L"(") + kEnd + kEnd;
+  t += i1 + L"DEFINE SCHEMA " + s + L"_ODBC_SCHEMA" + kEnd;
+  t += i1 + L"DESCRIPTION 'TABLE " + in.tableName + L" ODBC SCHEMA'" + kEnd;
+  t += i1 + L"(" + kEnd + SchemaFields(in, L"") + i1 + L");" + kEnd + kEnd;
+  t += i1 + L"DEFINE OPERATOR " + s + L"_DDL_OPERATOR()" + kEnd;
+  t += i1 + L"DESCRIPTION 'TERADATA PARALLEL TRANSPORTER DDL OPERATOR'" + kEnd;
+  t += i1 + L"TYPE DDL" + kEnd + i1 + L"ATTRIBUTES" + kEnd + i1 + L"(" + kEnd;
+  t += i2 + L"VARCHAR PrivateLogName = '" + s + L"_DDL'," + kEnd;
+  t += i2 + L"VARCHAR TdpId = '" + in.tdpid + L"'," + kEnd;
+  t += i2 + L"VARCHAR UserName = '" + in.userName + L"'," + kEnd;
+  t += i2 + L"VARCHAR UserPassword = @TDPassword," + kEnd;
+  t += i2 + L"VARCHAR AccountID," + kEnd;
+  t += i2 + L"VARCHAR ErrorList = '3807'" + kEnd;
+  t += i1 + L");" + kEnd + kEnd;
+  t += i1 + L"DEFINE OPERATOR " + s + L"_OPERATOR" + kEnd;
+  t += i1 + L"DESCRIPTION 'TERADATA PARALLEL TRANSPORTER " + word + L" OPERATOR'" + kEnd;
+  t += i1 + L"TYPE " + word + kEnd;
+  t += i1 + L"SCHEMA *" + kEnd + i1 + L"ATTRIBUTES" + kEnd + i1 + L"(" + kEnd;
+  AttributeBlock attributes(in.loadAttributes);
+  const std::wstring u = in.workDatabase + L"." + s;
+  attributes.Default(L"MAXSESSIONS", L"INTEGER MaxSessions = " + in.maxSessions + L",");
+  attributes.Default(L"MINSESSIONS", L"INTEGER MinSessions = " + in.minSessions + L",");
+  attributes.Default(L"USERNAME", L"VARCHAR UserName = '" + in.userName + L"',");
+  attributes.Default(L"USERPASSWORD", L"VARCHAR UserPassword = @TDPassword,");
+  attributes.Default(L"ACCOUNTID", L"VARCHAR AccountID,");
+  attributes.Default(L"PRIVATELOGNAME", L"VARCHAR PrivateLogName = '" + s + L"_LOAD',");
+  attributes.Default(L"TDPID", L"VARCHAR TdpId = '" + in.tdpid + L"',");
+  attributes.Default(L"LOGTABLE", L"VARCHAR LogTable = '" + u + L"_LT',");
+  attributes.Default(L"WORKTABLE", L"VARCHAR WorkTable = '" + u + L"_WT',");
+  attributes.Default(L"ERRORTABLE1", L"VARCHAR ErrorTable1 = '" + u + L"_E1',");
+  attributes.Default(L"ERRORTABLE2", L"VARCHAR ErrorTable2 = '" + u + L"_E2',");
+  t += attributes.text;
+  t += i2 + L"VARCHAR TargetTable = '" + in.database + L"." + in.tableName + L"'" + kEnd;
+  t += i1 + L");" + kEnd + kEnd;
+  return t;
+}
+
+// The two steps up to the load step's "TO OPERATOR" line.
+std::wstring StepsHead(const TptOdbcJobInput& in) {
+  const std::wstring& s = in.shortName;
+  const std::wstring i1 = Indent(1), i2 = Indent(2), i3 = Indent(3);
+  const std::wstring u = in.workDatabase + L"." + s;
+  std::wstring t = i1 + L"STEP setup_tables" + kEnd + i1 + L"(" + kEnd + i2 + L"APPLY" + kEnd;
+  t += i2 + L"('DROP TABLE " + u + L"_E1;')," + kEnd;
+  t += i2 + L"('DROP TABLE " + u + L"_E2;')," + kEnd;
+  t += i2 + L"('DROP TABLE " + u + L"_WT;')," + kEnd;
+  t += i2 + L"('DROP TABLE " + u + L"_LT;')" + kEnd;
+  t += i2 + L"TO OPERATOR ( " + s + L"_DDL_OPERATOR[1] );" + kEnd;
+  t += i1 + L");" + kEnd + kEnd;
+  t += i1 + L"STEP load_tables" + kEnd + i1 + L"(" + kEnd + i2 + L"APPLY" + kEnd + i2 + L"(" + kEnd;
+  t += i3 + L"'INSERT INTO " + in.database + L"." + in.tableName + kEnd;
+  std::wstring names, values;
+  for (const TptOdbcColumn& column : in.columns) {
+    const std::wstring lead = names.empty() ? L"( " : kEnd + i3 + L", ";
+    names += lead + column.name;
+    values += (values.empty() ? L"( " : kEnd + i3 + L", ") + L":" + TptFieldName(column);
+  }
+  t += i3 + names + kEnd;
+  t += i3 + L")" + kEnd + i3 + L"VALUES" + kEnd;
+  t += i3 + values + kEnd;
+  t += i3 + L");'" + kEnd;
+  t += i2 + L")" + kEnd;
+  t += i2 + Platform::Format(L"TO OPERATOR ( %s_OPERATOR[%d])", s, in.writeInstances) + kEnd;
+  return t;
+}
+
+std::wstring JobTail() { return Indent(1) + L");" + kEnd + kEnd + L");" + kEnd; }
+
+}  // namespace
+
+std::wstring BuildTptOdbcJobScript(const TptOdbcJobInput& in) {
+  const std::wstring& s = in.shortName;
+  const std::wstring i1 = Indent(1), i2 = Indent(2);
+  std::wstring t = L"USING CHARACTER SET  " + in.characterSet + kEnd + JobHead(in);
+
+  t += i1 + L"DEFINE OPERATOR " + s + L"_READ_OPERATOR" + kEnd;
+  t += i1 + L"DESCRIPTION 'TERADATA PARALLEL TRANSPORTER ODBC READER'" + kEnd;
+  t += i1 + L"TYPE ODBC" + kEnd + i1 + L"SCHEMA " + s + L"_ODBC_SCHEMA" + kEnd;
+  t += i1 + L"ATTRIBUTES" + kEnd + i1 + L"(" + kEnd;
+  AttributeBlock attributes(in.readerAttributes);
+  attributes.Default(L"DSNNAME", L"VARCHAR DSNName = '" + in.dsnName + L"',");
+  if (!in.sourceUser.empty()) attributes.Default(L"USERNAME", L"VARCHAR UserName = '" + in.sourceUser + L"',");
+  if (in.sourcePasswordSet) attributes.Default(L"USERPASSWORD", L"VARCHAR UserPassword = @SRCPassword,");
+  attributes.Default(L"PRIVATELOGNAME", L"VARCHAR PrivateLogName = '" + s + L"_ODBCREAD',");
+  attributes.Default(L"SELECTSTMT", L"VARCHAR SelectStmt = '" + DoubleSingleQuotes(in.selectStatement) + L"'");
+  t += attributes.text + i1 + L");" + kEnd + kEnd;
+
+  t += StepsHead(in);
+  t += i2 + Platform::Format(L"SELECT * FROM OPERATOR ( %s_READ_OPERATOR[%d] );", s, in.readInstances) + kEnd;
+  return t + JobTail();
+}
+
+std::wstring BuildTptOdbcCleanupScript(const TptOdbcJobInput& in) {
+  const std::wstring& s = in.shortName;
+  const std::wstring i1 = Indent(1), i2 = Indent(2);
+  std::wstring t = std::wstring(L"USING CHARACTER SET ASCII") + kEnd + JobHead(in);
+  t += i1 + L"DEFINE SCHEMA " + s + L"_FILE_SCHEMA" + kEnd;
+  t += i1 + L"DESCRIPTION 'TABLE " + in.tableName + L" FILE SCHEMA'" + kEnd;
+  t += i1 + L"(" + kEnd + SchemaFields(in, L"varchar(4000)") + i1 + L");" + kEnd + kEnd;
+  t += i1 + L"DEFINE OPERATOR " + s + L"_FILE_OPERATOR" + kEnd;
+  t += i1 + L"DESCRIPTION 'TERADATA PARALLEL TRANSPORTER EMPTY FILE READER'" + kEnd;
+  t += i1 + L"TYPE DATACONNECTOR PRODUCER" + kEnd + i1 + L"SCHEMA " + s + L"_FILE_SCHEMA" + kEnd;
+  t += i1 + L"ATTRIBUTES" + kEnd + i1 + L"(" + kEnd;
+  t += i2 + L"VARCHAR FileName = '" + DoubleSingleQuotes(in.emptyFile) + L"'," + kEnd;
+  t += i2 + L"VARCHAR IndicatorMode = 'N'," + kEnd;
+  t += i2 + L"VARCHAR OpenMode = 'Read'," + kEnd;
+  t += i2 + L"VARCHAR Format = 'Delimited'," + kEnd;
+  t += i2 + L"VARCHAR TextDelimiter = '|'" + kEnd;
+  t += i1 + L");" + kEnd + kEnd;
+  t += StepsHead(in);
+  t += i2 + L"SELECT * FROM OPERATOR ( " + s + L"_FILE_OPERATOR[1] );" + kEnd;
+  return t + JobTail();
+}
+
+namespace {
+
+// The rest of the line from `offset` characters after `at`, trimmed, as a number.
+std::int32_t NumberAfter(const std::wstring& line, std::size_t at, std::size_t offset) {
+  if (at + offset >= line.size()) return 0;
+  return ReadAttributeNumber(Platform::Trim(line.substr(at + offset)));
+}
+
+}  // namespace
+
+bool ReadTptOdbcCounts(const std::vector<std::wstring>& lines, TptJobCounts& counts) {
+  bool found = false;
+  for (const std::wstring& line : lines) {
+    for (const auto& [phrase, offset] : {std::pair{L"Rows sent", 15}, std::pair{L"Total Rows Sent", 27},
+                                         std::pair{L"Rows Exported", 15}}) {
+      const std::size_t at = line.find(phrase);
+      if (at != std::wstring::npos && counts.rowsSent == 0) counts.rowsSent = NumberAfter(line, at, offset);
+    }
+    if (const std::size_t at = line.find(L"Rows Applied"); at != std::wstring::npos) {
+      counts.rowsInserted += NumberAfter(line, at, 15);
+      return true;
+    }
+    if (const std::size_t at = line.find(L"Rows Inserted:"); at != std::wstring::npos) {
+      counts.rowsInserted = NumberAfter(line, at, 15);
+      found = true;
+    }
+    if (const std::size_t at = line.find(L"Rows Updated:"); at != std::wstring::npos) {
+      counts.rowsUpdated += NumberAfter(line, at, 15);
+      found = true;
+    }
+    if (const std::size_t at = line.find(L"Rows Deleted:"); at != std::wstring::npos) {
+      counts.rowsDeleted += NumberAfter(line, at, 15);
+      return true;
+    }
+  }
+  return found;
+}
+
+void ReadTptOdbcTotals(const std::vector<std::wstring>& lines, TptJobCounts& counts) {
+  for (const std::wstring& line : lines) {
+    if (const std::size_t at = line.find(L"Total Rows Sent"); at != std::wstring::npos) {
+      counts.rowsSent += NumberAfter(line, at, 17);
+    }
+    if (const std::size_t at = line.find(L"Total Rows Received"); at != std::wstring::npos && counts.rowsInserted == 0) {
+      const std::size_t from = std::min(line.size(), at + 21);
+      const std::size_t end = line.find(L", Total Rows Sent", from);
+      counts.rowsInserted = ReadAttributeNumber(Platform::Trim(line.substr(from, end == std::wstring::npos ? end : end - from)));
+    }
+  }
+}
+
+}  // namespace Kelvarin

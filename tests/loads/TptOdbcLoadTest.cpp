@@ -1,0 +1,168 @@
+// The TPT load from an ODBC source through the tbuild and tlogview stand-ins: the source rows in
+// the warehouse, the counts and outcomes, the job and cleanup scripts, the work files, and the
+// passwords kept off every command line and file.
+
+#include <gmock/gmock.h>
+
+#include "platform/Text.h"
+#include "testing/standins/StandInJournal.h"
+#include "tests/loads/LoadFixture.h"
+
+namespace Kelvarin::Testing {
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class TptOdbcLoadTest : public LoadFixture {
+ protected:
+  void SetUp() override {
+    LoadFixture::SetUp();
+    Source("CREATE TABLE src.customers (id INTEGER, name VARCHAR(40))");
+    Source("INSERT INTO src.customers VALUES (1, 'O''Brien')");
+    Source("INSERT INTO src.customers VALUES (2, 'Smith')");
+    Source("INSERT INTO src.customers VALUES (3, NULL)");
+    Warehouse("CREATE TABLE dw.CUSTOMERS (CUST_ID INTEGER, CUST_NAME VARCHAR(40), TAG VARCHAR(20), SEG VARCHAR(5))");
+    tptSource_ = Seed().AddConnection({.name = "TptSource",
+                                       .type = "O",
+                                       .odbcSource = "source_" + folder_.Path().filename().string(),
+                                       .databaseId = "src",
+                                       .workDir = Work().string(),
+                                       .extractUser = "srcuser",
+                                       .extractPassword = kSourcePassword,
+                                       .attributes = "OdbcDsnArch~=2;64"});
+  }
+
+  int AddCustomersLoad(const std::string& options, const Repository::ColumnValues& more = {}) {
+    Repository::ColumnValues other = {{"lt_from_table", std::string("customers")}};
+    other.insert(other.end(), more.begin(), more.end());
+    return Seed().AddLoadTable(
+        {.name = "CUSTOMERS",
+         .loadType = "T",
+         .connectionKey = tptSource_,
+         .database = "dw",
+         .loadOptions = options,
+         .columns = {{.name = "CUST_ID", .dataType = "INTEGER", .sourceTable = "customers", .sourceColumn = "id"},
+                     {.name = "CUST_NAME", .dataType = "VARCHAR(40)", .sourceTable = "customers", .sourceColumn = "name"},
+                     {.name = "TAG", .dataType = "VARCHAR(20)", .transformType = "D",
+                      .transformCode = "'it''s ' || CAST(%SEQUENCE% AS VARCHAR(5)) -- the run\n"},
+                     {.name = "NOTHING", .dataType = "VARCHAR(5)"},
+                     {.name = "SEG", .dataType = "VARCHAR(5)", .sourceTable = "customers", .sourceColumn = "segment"}},
+         .otherColumns = other});
+  }
+
+  std::vector<std::filesystem::path> WorkFiles() const {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(Work())) files.push_back(entry.path().filename());
+    return files;
+  }
+
+  int tptSource_ = 0;
+};
+
+TEST_F(TptOdbcLoadTest, CopiesTheSourceRowsWithOneJobAndRemovesItsWorkFiles) {
+  const int key = AddCustomersLoad("CHARSET=0004 UTF8;", {{"lt_non_mandatory_ind", std::string("Y")},
+                                                          {"lt_missing_col_act", std::string("W")}});
+
+  ASSERT_TRUE(RunLoad(key, "CUSTOMERS")) << Platform::ToUtf8(LastError());
+
+  EXPECT_EQ(load_->resultCode, -1);
+  EXPECT_EQ(load_->resultText, L"Load Completed Normally. 3 rows sent. 3 rows inserted.");
+  EXPECT_EQ(Warehouse("SELECT CUST_ID, CUST_NAME, TAG, SEG FROM dw.CUSTOMERS ORDER BY 1"),
+            (Rows{{"1", "O'Brien", "it's 3", "<NULL>"}, {"2", "Smith", "it's 3", "<NULL>"},
+                  {"3", "<NULL>", "it's 3", "<NULL>"}}));
+  const std::vector<std::wstring> information = Messages(1);
+  EXPECT_THAT(information, Contains(L"Loader routine is not set on the table. Defaulting to repository default: "
+                                    L"Load TPT."));
+  EXPECT_THAT(information, Contains(L"Maximum Sessions is not set on the table. System has 21 AMPs, so defaulting "
+                                    L"to 20 sessions."));
+  EXPECT_THAT(information, Contains(L"Performing load with TPT LOAD operator."));
+  EXPECT_THAT(Messages(3), Contains(L"The following column(s) where missing from the source system: "
+                                    L"customers.segment"));
+  // Only tbuild's own job log is left.
+  EXPECT_EQ(WorkFiles(), std::vector<std::filesystem::path>{"CUSTOMERS-1.out"});
+
+  std::vector<StandIns::JournalEntry> runs = StandIns::ReadJournal(folder_ / "journal");
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].program, "tbuild");
+  EXPECT_EQ(runs[1].program, "tlogview");
+  for (const auto& run : runs) {
+    for (const std::string& argument : run.arguments) {
+      EXPECT_THAT(argument, Not(HasSubstr("Pa55"))) << run.program;
+      EXPECT_THAT(argument, Not(HasSubstr(kSourcePassword))) << run.program;
+    }
+  }
+  EXPECT_THAT(Platform::ToUtf8(frame_->LastStatement()), Not(HasSubstr("Pa55")));
+}
+
+TEST_F(TptOdbcLoadTest, WritesTheJobAndCleanupScriptsAndKeepsThemWhenTheJobFails) {
+  const int key = AddCustomersLoad("TPTMODE=0009 MultiLoad;TPTLOAATT=0042 VARCHAR X = [a,b], INTEGER MaxSessions = 2;");
+  WriteScenario("[tbuild]\nexit=12\nstdout=TPT_INFRA: fatal\n");
+
+  ASSERT_TRUE(RunLoad(key, "CUSTOMERS")) << Platform::ToUtf8(LastError());
+
+  EXPECT_EQ(load_->resultCode, -3);
+  EXPECT_EQ(load_->resultText, L"Load Failed.  A fatal error occurred in TPT.");
+  EXPECT_THAT(Messages(1), Contains(L"Temporary Files not removed as load failed."));
+  EXPECT_THAT(Messages(4), Contains(L"No TPT error log file"));
+  EXPECT_THAT(Messages(0), Contains(L"TPT_INFRA: fatal"));
+  const std::string script = FileText(Work() / "kvl_CUSTOMERS_3.ctl");
+  EXPECT_THAT(script, HasSubstr("DEFINE JOB CUSTOMERS_LOAD\r\nDESCRIPTION 'LOAD CUSTOMERS TABLE'\r\n(\r\n\r\n"
+                                "  DEFINE SCHEMA CUSTOMERS_ODBC_SCHEMA\r\n"));
+  EXPECT_THAT(script, HasSubstr("    SourceCol_1          INTEGER,\r\n    SourceCol_2          VARCHAR(40),\r\n"
+                                "    SourceCol_3          VARCHAR(20),\r\n    SourceCol_5          VARCHAR(5)\r\n  );"));
+  EXPECT_THAT(script, HasSubstr("  TYPE UPDATE\r\n  SCHEMA *\r\n  ATTRIBUTES\r\n  (\r\n    VARCHAR X = [a,b],\r\n"
+                                "     INTEGER MaxSessions = 2,\r\n    INTEGER MinSessions = 1,\r\n"));
+  EXPECT_THAT(script, Not(HasSubstr("INTEGER MaxSessions = 20")));
+  EXPECT_THAT(script, HasSubstr("VARCHAR SelectStmt = 'SELECT customers.id\r\n"
+                                "                               , customers.name\r\n"
+                                "                               , ''it''''s '' || CAST(3 AS VARCHAR(5))\r\n"
+                                "                               , customers.segment\r\n"
+                                "                          FROM customers'"));
+  EXPECT_THAT(script, HasSubstr("      ( CUST_ID\r\n      , CUST_NAME\r\n      , TAG\r\n      , SEG\r\n      )\r\n"
+                                "      VALUES\r\n      ( :SourceCol_1\r\n      , :SourceCol_2\r\n      , :SourceCol_3\r\n"
+                                "      , :SourceCol_5\r\n      );'\r\n"));
+  EXPECT_THAT(script, HasSubstr("VARCHAR UserPassword = @SRCPassword,"));
+  EXPECT_THAT(script, Not(HasSubstr(kSourcePassword)));
+  const std::string cleanup = FileText(Work() / "kvl_CUSTOMERS_3_2.ctl");
+  EXPECT_THAT(cleanup, HasSubstr("USING CHARACTER SET ASCII\r\nDEFINE JOB CUSTOMERS_LOAD\r\n"));
+  EXPECT_THAT(cleanup, HasSubstr("    SourceCol_1          varchar(4000),\r\n"));
+  EXPECT_THAT(cleanup, HasSubstr("SELECT * FROM OPERATOR ( CUSTOMERS_FILE_OPERATOR[1] );"));
+  EXPECT_TRUE(std::filesystem::exists(Work() / "kvl_CUSTOMERS_3_2.emp"));
+  EXPECT_FALSE(std::filesystem::exists(Work() / "kvl_CUSTOMERS_3.vars"));
+}
+
+TEST_F(TptOdbcLoadTest, JudgesTheCountsAndStopsOnAnUnknownMode) {
+  struct Case {
+    std::string options;
+    std::string scenario;
+    std::int32_t code;
+    std::wstring text;
+  };
+  const std::vector<Case> cases = {
+      {"", "[tbuild]\nstdout=LOAD_OPERATOR: Rows sent:     10\nstdout=LOAD_OPERATOR: Rows Applied:  9\n", 1,
+       L"Load Completed Normally, but not all rows loaded. 10 rows sent. 9 rows inserted."},
+      {"FAIL_INCOMPLETE_LOAD;", "[tbuild]\nstdout=LOAD_OPERATOR: Rows sent:     10\nstdout=LOAD_OPERATOR: Rows Applied:  9\n",
+       -3, L"Load Completed Normally, but not all rows loaded. 10 rows sent. 9 rows inserted."},
+      {"", "[tbuild]\nexit=4\nstdout=Total Rows Received: 7, Total Rows Sent: 7\n", -1,
+       L"Load Completed Normally, with warnings from TPT. 7 rows sent. 7 rows inserted."},
+      {"", "[tbuild]\nexit=8\n", -3, L"Load Failed.  A user error occurred in TPT."},
+  };
+  for (const Case& c : cases) {
+    const int key = AddCustomersLoad(c.options);
+    WriteScenario(c.scenario);
+    ASSERT_TRUE(RunLoad(key, "CUSTOMERS")) << Platform::ToUtf8(LastError());
+    EXPECT_EQ(load_->resultCode, c.code) << c.options << c.scenario;
+    EXPECT_EQ(load_->resultText, c.text) << c.options << c.scenario;
+  }
+  // An incomplete load's output goes into the error log; a completed one leaves no files.
+  EXPECT_THAT(Messages(0), Contains(L"LOAD_OPERATOR: Rows sent:     10"));
+
+  const int key = AddCustomersLoad("TPTMODE=0005 TPump;");
+  EXPECT_FALSE(RunLoad(key, "CUSTOMERS"));
+  EXPECT_EQ(LastError(), L"Load Routine not set, aborting!\n");
+}
+
+}  // namespace
+}  // namespace Kelvarin::Testing
