@@ -245,6 +245,51 @@ TEST_F(LoadJobTest, AnOdbcTransferTaskCopiesTheRowsOfASecondDataSource) {
                                  "customers.segment")));
 }
 
+TEST_F(LoadJobTest, ThePreActionTruncatesAndRunsThePreSqlUnlessTheTableIsBeingLoaded) {
+  Engine({{"crm", fixture_.Folder() / "crm.db"}}, "CREATE TABLE crm.customers (id INTEGER)");
+  Engine({{"crm", fixture_.Folder() / "crm.db"}}, "INSERT INTO crm.customers VALUES (1)");
+  // A second way into the warehouse whose probe answers that a utility is loading the table.
+  std::ofstream(fixture_.Folder() / "answers.txt")
+      << "match contains SELECT TOP 1 1 FROM dw.BUSY\nerror HY000 -2652 Operation not allowed: table is being "
+         "Loaded.\nend\n";
+  fixture_.AddDataSource("loading", {{"Databases", "dw=" + (fixture_.Folder() / "dw.db").string()},
+                                     {"Answers", (fixture_.Folder() / "answers.txt").string()}});
+  const int loading = Seed().AddConnection({.name = "Loading", .odbcSource = "loading", .databaseId = "dw",
+                                            .extractUser = "kvuser", .extractPassword = "Pa55'word"});
+  const int busyTarget = Seed().AddTarget({.name = "busy_target", .connectionKey = loading, .database = "dw"});
+  for (const char* table : {"IDLE", "BUSY"}) {
+    Warehouse(std::string("CREATE TABLE dw.") + table + " (ID INTEGER)");
+    Warehouse(std::string("INSERT INTO dw.") + table + " VALUES (9)");
+    const bool busy = std::string(table) == "BUSY";
+    const int key = Seed().AddLoadTable(
+        {.name = table,
+         .loadType = "O",
+         .connectionKey = crm_,
+         .targetKey = busy ? busyTarget : 0,
+         .database = "dw",
+         .columns = {{.name = "ID", .sourceTable = "customers", .sourceColumn = "id"}},
+         .otherColumns = {{"lt_from_table", std::string("customers")},
+                          {"lt_transform_ind", std::string("Y")},
+                          {"lt_pre_action", std::string("B")},
+                          {"lt_pre_sql", std::string("INSERT INTO dw.") + table + " VALUES (0)"}}});
+    AddTask(table, key);
+  }
+
+  RunJob();
+
+  // Truncated, then the pre-SQL's row, then the load's.
+  EXPECT_EQ(Outcome("IDLE"), (Rows{{"S", "C", "Load Completed Normally. 1 rows inserted.", "1"}}));
+  EXPECT_EQ(Warehouse("SELECT ID FROM dw.IDLE ORDER BY 1"), (Rows{{"0"}, {"1"}}));
+  // Not truncated, the pre-SQL still ran.
+  EXPECT_EQ(Warehouse("SELECT ID FROM dw.BUSY ORDER BY 1"), (Rows{{"0"}, {"1"}, {"9"}}));
+  EXPECT_THAT(Messages("kv_wrk_audit_log", "wa", "IDLE"), Contains("I Truncated table dw.IDLE. \n"));
+  const std::vector<std::string> messages = Messages("kv_wrk_audit_log", "wa", "BUSY");
+  EXPECT_THAT(messages, Contains("W Truncate was not completed as table dw.BUSY is being loaded. Do restart.\n"))
+      << ::testing::PrintToString(messages);
+  EXPECT_THAT(messages, Contains("I Table dw.BUSY PreSQL Executed.\n"));
+  EXPECT_THAT(messages, Not(Contains(HasSubstr("Truncated table dw.BUSY"))));
+}
+
 TEST_F(LoadJobTest, TptAndMultiLoadTasksLoadTheirFilesAndCheckThatEveryRowArrived) {
   for (const char* table : {"SALES_M", "SALES_STRICT"}) {
     Warehouse(std::string("CREATE TABLE dw.") + table + " (ID INTEGER, REGION VARCHAR(10), AMOUNT DECIMAL(10,2))");

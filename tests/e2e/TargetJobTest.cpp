@@ -1,9 +1,13 @@
-// Table tasks run by the real job runner against a tdlite repository and warehouse: a built table
-// created with its comments and indexes (and refused the second time), truncated, given
-// statistics (and refused sampled ones) and dropped.
+// Table and view tasks run by the real job runner against a tdlite repository and warehouse: a
+// built table created with its comments and indexes (and refused the second time), truncated,
+// given statistics (and refused sampled ones) and dropped; a table made by its stored DDL; a view
+// over two tables with its replicated copy, created and dropped.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "testing/repository/RepositorySeed.h"
 #include "testing/tdlite/engine/Session.h"
@@ -18,6 +22,7 @@ using ::testing::Contains;
 using Rows = std::vector<std::vector<std::string>>;
 
 constexpr int kTemplate = 4;
+constexpr int kView = 18;
 constexpr int kAnalyze = 11;
 constexpr int kQuickStatistics = 14;
 constexpr int kTruncate = 19;
@@ -30,21 +35,29 @@ class TargetJobTest : public ::testing::Test {
     fixture_.AddDataSource("warehouse", {{"Databases", "dw=" + (fixture_.Folder() / "dw.db").string()},
                                          {"CreateDatabases", "Yes"},
                                          {"LogonUser", "dwuser"},
-                                         {"LogonPassword", kDwPassword}});
+                                         {"LogonPassword", kDwPassword},
+                                         {"Journal", Journal().string()}});
   }
 
   Repository::RepositorySeed Seed() { return Repository::RepositorySeed(fixture_.Repository(), "main"); }
+  std::filesystem::path Journal() const { return fixture_.Folder() / "warehouse.journal"; }
+
+  // A target of the given name on the warehouse database.
+  int AddTarget(const std::string& name) {
+    if (connection_ == 0) {
+      connection_ = Seed().AddConnection({.name = "dw",
+                                          .odbcSource = "warehouse",
+                                          .databaseId = "dw",
+                                          .extractUser = "dwuser",
+                                          .extractPassword = kDwPassword});
+    }
+    return Seed().AddTarget({.name = name, .connectionKey = connection_, .database = "dw"});
+  }
 
   // A warehouse table the repository builds: MULTISET, NO FALLBACK, FREESPACE 10, a unique
   // primary index on id, a FORMAT, a TITLE with an apostrophe, a comment and a secondary index.
   int AddBuiltTable(const std::string& name) {
-    const int connection = Seed().AddConnection({.name = "dw",
-                                                 .odbcSource = "warehouse",
-                                                 .databaseId = "dw",
-                                                 .extractUser = "dwuser",
-                                                 .extractPassword = kDwPassword});
-    const int target = Seed().AddTarget({.name = "dw_target", .connectionKey = connection, .database = "dw"});
-    const int key = Seed().AddStageTable(name, target);
+    const int key = Seed().AddStageTable(name, AddTarget("dw_target"));
     const std::string k = std::to_string(key);
     fixture_.Query("UPDATE kv_stage_tab SET st_multiset_ind = 'Y', st_fallback_ind = 'N', st_pct_free = 10, "
                    "st_primary_index_unique = 'Y', st_description = 'Orders of the day' WHERE st_obj_key = " + k);
@@ -80,6 +93,7 @@ class TargetJobTest : public ::testing::Test {
   }
 
   JobRunnerFixture fixture_;
+  int connection_ = 0;
 };
 
 TEST_F(TargetJobTest, ABuiltTableIsCreatedTruncatedGivenStatisticsAndDropped) {
@@ -144,6 +158,70 @@ TEST_F(TargetJobTest, ACustomTypeTableIsCreatedFromItsLinkedTemplate) {
       << ::testing::PrintToString(fixture_.Query("SELECT wd_status, wd_message FROM kv_wrk_error_log"));
   EXPECT_EQ(Warehouse("SELECT ColumnName FROM DBC.ColumnsV WHERE TableName = 'custom_orders' ORDER BY ColumnId"),
             (Rows{{"id"}, {"note"}}));
+}
+
+TEST_F(TargetJobTest, AStoredCreateDdlRunsInsteadOfTheBuiltOne) {
+  const int key = Seed().AddStageTable("stored", AddTarget("dw_target"));
+  Seed().AddTableAttributes(key, "D", {{"ta_text_1", std::string("CREATE TABLE $OBJECT$ (k INTEGER)<EOS>\n"
+                                                                  "COMMENT ON TABLE $OBJECT$ IS 'it''s stored'")}});
+  RunJob("Stored", {{"CREATE_STORED", key, ObjectType::StageTable, ActionType::Create}});
+  EXPECT_EQ(Outcomes(), (Rows{{"CREATE_STORED", "S", "C", "Create completed. Table created."}}))
+      << ::testing::PrintToString(fixture_.Query("SELECT wd_status, wd_message FROM kv_wrk_error_log"));
+  EXPECT_EQ(Warehouse("SELECT ColumnName FROM DBC.ColumnsV WHERE TableName = 'stored'"), (Rows{{"k"}}));
+  EXPECT_EQ(Warehouse("SELECT CommentString FROM DBC.TablesV WHERE TableName = 'stored'"), (Rows{{"it's stored"}}));
+}
+
+TEST_F(TargetJobTest, AViewAndItsReplicatedCopyAreCreatedAndDroppedCopyFirst) {
+  Warehouse("CREATE TABLE dw.orders (id INTEGER, amount INTEGER)");
+  Warehouse("CREATE TABLE dw.notes (id INTEGER, note VARCHAR(20))");
+  Warehouse("INSERT INTO dw.orders VALUES (1, 10)");
+  Warehouse("INSERT INTO dw.notes VALUES (1, 'it''s')");
+  const int key = Seed().AddObject("order_notes", kView, AddTarget("dw_target"));
+  Seed().Insert("kv_view_tab", {{"vt_obj_key", Repository::SqlValue{std::int64_t{key}}},
+                                {"vt_table_name", std::string("order_notes")},
+                                {"vt_view_where", std::string("WHERE orders.id = notes.id")},
+                                {"vt_lock_mode", std::string("LOCK ROW FOR ACCESS")}});
+  int order = 0;
+  for (const auto& [column, table] : std::vector<std::pair<std::string, std::string>>{
+           {"id", "orders"}, {"amount", "orders"}, {"note", "notes"}}) {
+    Seed().Insert("kv_view_col", {{"vc_obj_key", Repository::SqlValue{std::int64_t{key}}},
+                                  {"vc_col_name", column},
+                                  {"vc_src_table", table},
+                                  {"vc_src_column", column},
+                                  {"vc_order", Repository::SqlValue{std::int64_t{++order}}}});
+  }
+  // The copy goes through a target of its own; it stays in the view's database, as the test data
+  // source cannot hold a view that reads another database.
+  Seed().Insert("kv_view_repl", {{"vr_obj_key", Repository::SqlValue{std::int64_t{key}}},
+                                 {"vr_view_name", std::string("order_notes_copy")},
+                                 {"vr_target_key", Repository::SqlValue{std::int64_t{AddTarget("copy_target")}}},
+                                 {"vr_lock_mode", std::string("LOCK ROW FOR ACCESS")}});
+
+  RunJob("Views", {{"CREATE_VIEW", key, kView, ActionType::Create}});
+  EXPECT_EQ(Outcomes(), (Rows{{"CREATE_VIEW", "S", "C", "Create completed. View created."}}))
+      << ::testing::PrintToString(fixture_.Query("SELECT wa_status, wa_message FROM kv_wrk_audit_log"));
+  EXPECT_EQ(Warehouse("SELECT id, amount, note FROM dw.order_notes"), (Rows{{"1", "10", "it's"}}));
+  EXPECT_EQ(Warehouse("SELECT id, amount, note FROM dw.order_notes_copy"), (Rows{{"1", "10", "it's"}}));
+
+  fixture_.Query("DELETE FROM kv_wrk_task_log");
+  fixture_.Query("DELETE FROM kv_wrk_task_run");
+  RunJob("ViewDrops", {{"DROP_VIEW", key, kView, ActionType::Drop}});
+  EXPECT_EQ(Outcomes(), (Rows{{"DROP_VIEW", "S", "C", "Drop completed. View dropped."}}));
+  EXPECT_TRUE(Warehouse("SELECT TableName FROM DBC.TablesV WHERE TableName LIKE 'order_notes%'").empty());
+  // The copy reads the view: it goes first.
+  std::vector<std::string> drops;
+  int lockedCreates = 0;
+  std::ifstream journal(Journal());
+  for (std::string line; std::getline(journal, line);) {
+    if (line.find("DROP VIEW") != std::string::npos) drops.push_back(line);
+    if (line.find("CREATE VIEW") != std::string::npos && line.find("LOCK ROW FOR ACCESS") != std::string::npos) {
+      ++lockedCreates;
+    }
+  }
+  EXPECT_EQ(lockedCreates, 2);
+  ASSERT_EQ(drops.size(), 2u);
+  EXPECT_NE(drops[0].find("dw.order_notes_copy"), std::string::npos) << drops[0];
+  EXPECT_NE(drops[1].find("dw.order_notes"), std::string::npos) << drops[1];
 }
 
 }  // namespace
