@@ -65,6 +65,7 @@ bool CObjExportTeraCom::Export(std::int32_t objectKey, const std::wstring& expor
   std::wstring connectionTypeLetter;
   std::wstring exportRoutine;
   std::int32_t connectionKey = 0;
+  std::int32_t scriptKey = 0;
   std::int32_t procedureKey = 0;
   ScriptType scriptType;
   std::int32_t connectionType = ConnectionType::None;
@@ -76,8 +77,7 @@ bool CObjExportTeraCom::Export(std::int32_t objectKey, const std::wstring& expor
     for (std::size_t size : {64, 2048, 4000, 2048, 64, 2048, 4000, 64, 1024, 64}) read.BindText(size);
     const std::size_t action = read.BindText(1), sql = read.BindText(2048);
     for (std::size_t size : {64, 1024, 1024, 2048, 2048, 4000}) read.BindText(size);
-    const std::size_t connection = read.BindInteger();
-    read.BindInteger();
+    const std::size_t connection = read.BindInteger(), script = read.BindInteger();
     const std::size_t scriptCode = read.BindText(1),
                       dcType = read.BindText(1), procedure = read.BindInteger();
     for (std::size_t size : {1, 1, 1, 1024, 64, 64}) read.BindText(size);
@@ -100,6 +100,7 @@ bool CObjExportTeraCom::Export(std::int32_t objectKey, const std::wstring& expor
     connectionTypeLetter = read.Text(dcType);
     exportRoutine = read.Text(routine);
     connectionKey = read.Integer(connection);
+    scriptKey = read.Integer(script);
     procedureKey = read.Integer(procedure);
   }
   if (connectionTypeLetter.empty() && connectionKey == 0) {
@@ -130,7 +131,9 @@ bool CObjExportTeraCom::Export(std::int32_t objectKey, const std::wstring& expor
         return Fail(L"Unix script exports are not supported in the Windows scheduler");
       }
       if (connectionType == ConnectionType::Windows && scriptType.IsWindows()) {
-        return RefuseRoad(L"Windows script exports are not supported in this build of the job runner.");
+        if (ExpWinScript(objectKey, connectionKey, scriptKey, scriptType, exportTaskName, 0) == 0) return false;
+        resultText += L"\n";
+        break;
       }
       return Fail(L"Unable to execute a " + scriptType.GetDescription() + L" over a " + typeName + L" connection");
     case L'F': {
@@ -158,7 +161,8 @@ bool CObjExportTeraCom::Export(std::int32_t objectKey, const std::wstring& expor
         return Fail(L"An Integration Services Export is specified but the connection is of type " + typeName +
                     L"\n\n Change the connection to a Windows connection");
       }
-      return RefuseRoad(L"Integration Services exports are not supported in this build of the job runner.");
+      if (SsisExport(objectKey, exportTaskName, 1, 0, connectionKey) == 0) return false;
+      break;
     case L'X': return Fail(L"Not xx implemented");
     case L'E': return Fail(L"Not yy implemented");
     case L'O': return Fail(L"Not zz implemented");

@@ -17,6 +17,7 @@ namespace Kelvarin {
 
 class CMainFrameShared;
 class IBroWnd;
+class ScriptType;
 
 class CObjExportTeraCom {
  public:
@@ -36,6 +37,16 @@ class CObjExportTeraCom {
   // The file export through fexp: 1 when the utility ran (its outcome in the result code and
   // text), 0 when the export could not be prepared or run.
   std::int32_t FastExport(std::int32_t objectKey, std::int32_t connectionKey);
+  // The export by the host script on this machine, run under its wrapper: 1 when the script ran
+  // (its outcome in the result code and text), 0 when it could not be prepared or run. The last
+  // number is not read.
+  std::int32_t ExpWinScript(std::int32_t objectKey, std::int32_t connectionKey, std::int32_t scriptKey,
+                            const ScriptType& scriptType, const std::wstring& name, std::int32_t unused);
+  // The export through the Integration Services runner of the repository's edition: 1 when it
+  // ran, its log was read and it ended well; 0 with the reason in the frame's last error. The two
+  // numbers are not read.
+  std::int32_t SsisExport(std::int32_t objectKey, const std::wstring& name, std::int32_t first, std::int32_t second,
+                          std::int32_t connectionKey);
 
   CMainFrameShared* frame = nullptr;
   IBroWnd* owner = nullptr;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "loads/FileLoadSettings.h"
+#include "loads/RunnerProgram.h"
 #include "metacom/KvlConnection.h"
 #include "metacom/KvlLoadTable.h"
 #include "metacom/KvlObject.h"
@@ -41,9 +42,9 @@ struct OdbcDiagnostic;
 
 class CObjLoadTeraCom {
  public:
-  static constexpr std::int32_t kOutcomeFailure = 5;
-  static constexpr std::int32_t kOutcomeWarning = 4;
-  static constexpr std::int32_t kOutcomeSuccess = 2;
+  static constexpr std::int32_t kOutcomeFailure = kRunnerOutcomeFailure;
+  static constexpr std::int32_t kOutcomeWarning = kRunnerOutcomeWarning;
+  static constexpr std::int32_t kOutcomeSuccess = kRunnerOutcomeSuccess;
 
   explicit CObjLoadTeraCom(IResultMessageReporter* reporter);
   virtual ~CObjLoadTeraCom();

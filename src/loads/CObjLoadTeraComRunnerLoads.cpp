@@ -5,6 +5,7 @@
 // command line: the programs get references to the variables the frame exported at start-up.
 
 #include "loads/CObjLoadTeraCom.h"
+#include "loads/RunnerProgram.h"
 #include "metacom/AttributeOptions.h"
 #include "metacom/EnumerationTexts.h"
 #include "metacom/EnvironmentToken.h"
@@ -25,43 +26,20 @@ using Platform::Format;
 using Platform::QuoteForShell;
 
 constexpr std::int32_t kNativeEventLevel = 3;
-// What the command interpreter's run gives when it cannot be started.
-constexpr std::int32_t kNotStarted = -1;
-
-std::wstring Token(std::wstring_view name) { return QuoteForShell(MakeEnvironmentToken(name)); }
-
-std::int32_t RunCommand(const std::wstring& command) {
-  int error = 0;
-  return RunSystemCommand(command, {}, error).value_or(kNotStarted);
-}
 
 }  // namespace
 
 bool CObjLoadTeraCom::ReadRunnerLog(const std::wstring& logPath, const std::wstring& name,
                                     const std::wstring& category, std::int32_t runNumber) {
-  outcomeClass = kOutcomeFailure;
-  Platform::TextFileReader log;
-  if (!log.Open(Platform::ToUtf8(logPath))) return false;
-  std::int32_t kind = 4;
-  std::wstring line;
-  if (!log.ReadLine(line)) return true;
-  resultCode = ReadAttributeNumber(line);
-  if (resultCode == -3 || resultCode == -2) {
-    kind = 4;
-  } else if (resultCode == 1) {
-    outcomeClass = kOutcomeSuccess;
-    kind = 1;
-  } else {
-    outcomeClass = kOutcomeWarning;
-    kind = 3;
+  const RunnerLog log = ReadRunnerLogFile(logPath);
+  outcomeClass = log.outcomeClass;
+  if (log.status) resultCode = *log.status;
+  if (log.resultText) resultText = *log.resultText;
+  const std::int32_t kind = outcomeClass == kOutcomeSuccess ? 1 : outcomeClass == kOutcomeWarning ? 3 : 4;
+  for (const std::wstring& message : log.messages) {
+    reporter->WriteResultMessage(kind, name, category, message, runNumber);
   }
-  if (!log.ReadLine(line)) return true;
-  resultText = line;
-  do {
-    const std::wstring message = Platform::Trim(line);
-    if (!message.empty()) reporter->WriteResultMessage(kind, name, category, message, runNumber);
-  } while (log.ReadLine(line));
-  return true;
+  return log.opened;
 }
 
 std::int32_t CObjLoadTeraCom::NativeLoad(std::int32_t key, const std::wstring& name, std::int32_t, std::int32_t,
@@ -102,12 +80,12 @@ std::int32_t CObjLoadTeraCom::NativeLoad(std::int32_t key, const std::wstring& n
   if (!Platform::WriteTextFile(Platform::ToUtf8(shellFile), command + L"\n")) {
     return Fail(L"An attempt to create the file " + shellFile + L" has failed!");
   }
-  const std::int32_t returned = RunCommand(L"sh " + QuoteForShell(shellFile));
+  const std::int32_t returned = RunRunnerCommand(L"sh " + QuoteForShell(shellFile));
   if (!ReadRunnerLog(logFile, name, L"Native Load", run)) {
     return Fail(Format(L"KvlODL: Return code:%d. Unable to open log file(%s).", returned, logFile) + command);
   }
   if (outcomeClass == kOutcomeFailure) return Fail(L"Load Failed.");
-  if (returned == kNotStarted) return Fail(Format(L"KvlODL: returned an unspecified failure code. %d.", returned));
+  if (returned == kRunnerNotStarted) return Fail(Format(L"KvlODL: returned an unspecified failure code. %d.", returned));
   if (returned != 0) return Fail(Format(L"Unexpected return %d when issuing the 'system' command.", returned));
   if (!RunFileActions(key, name, dataFile, false, run)) {
     reporter->WriteResultMessage(3, name, L"Native Load", L"After Load Actions Failed", 0);
@@ -117,51 +95,13 @@ std::int32_t CObjLoadTeraCom::NativeLoad(std::int32_t key, const std::wstring& n
 
 std::int32_t CObjLoadTeraCom::SsisLoad(std::int32_t key, const std::wstring& name, std::int32_t, std::int32_t,
                                        std::int32_t connectionKey) {
-  structKvlConnection connection;
-  connection.connectionKey = connectionKey;
-  frame->metaCom->GetConnectionInfo(connection, true);
-  std::wstring work = connection.workDir;
-  if (work.empty()) return Fail(L"The work directory for the source connection has not been set. Unable to proceed");
-  if (!Platform::EndsWith(work, L"/")) work += L"/";
-
-  const std::wstring text = L"SELECT ta_text_1, ta_text_4 FROM " + MetaPrefix() +
-                            L"kv_table_attributes WHERE ta_obj_key = 0 AND   ta_type = 'M' ;";
-  OwnedStatement statement(frame->connection1);
-  RepositoryRead read(frame->environment, frame->connection1, statement.Handle());
-  const std::size_t editionColumn = read.BindText(256), architectureColumn = read.BindText(256);
-  switch (read.Run(text)) {
-    case RepositoryRead::Outcome::ExecuteFailed:
-      FailStatement(text, L"Attempt to find connection has failed!" + read.Diagnostic().message);
-      return 0;
-    case RepositoryRead::Outcome::FetchFailed:
-      FailStatement(text, L"Attempt to read SSIS Version has failed!" + read.Diagnostic().message);
-      return 0;
-    case RepositoryRead::Outcome::Done: break;
+  const SsisRunnerCall call{L"load", L"Load", L"source", key, name, connectionKey};
+  const std::optional<SsisRunnerRun> run = RunSsisRunner(*frame, call, [this] { return GetNextSequence(); });
+  if (!run) return 0;
+  const bool logOpened = ReadRunnerLog(run->logFile, name, L"Integration Services Load", run->run);
+  if (const std::optional<std::wstring> failure = SsisRunnerFailure(call, *run, logOpened, outcomeClass)) {
+    return Fail(*failure);
   }
-  if (read.RowCount() == 0) return Fail(L"The SSIS Version could not be found");
-  const std::int32_t run = GetNextSequence();
-  const std::int32_t edition = LookupSsisVersionByName(read.Text(editionColumn));
-  if (edition < 1) {
-    return Fail(L"An Integration Services Load has been requested, however the SSIS version is not set.");
-  }
-  const bool wide = !read.IsNull(architectureColumn) &&
-                    DsnArchitectureFromText(read.Text(architectureColumn)) == DsnArchitecture::Bits64;
-
-  const std::wstring logFile = Platform::WorkFilePath(work, Format(L"kvl_%s_%d.log", name, run));
-  const std::wstring command =
-      QuoteForShell(frame->programDirectory + Format(L"KvlSLD%d_%s", edition, wide ? L"64" : L"32")) + L" load " +
-      Token(L"ORV_META_DSN") + L" " + Token(L"ORV_META_DB") + L" " + Token(L"ORV_META_SCHEMA") + L" " +
-      Token(L"ORV_META_USER") + L" " + Token(L"ORV_META_PWD") + L" " + QuoteForShell(name) +
-      Format(L" %d %d %d ", run, run, key) + QuoteForShell(work) +
-      Format(L" %d ", CKvlMetaCom::GetLogLevelForObject(connection)) + Token(L"ORV_META_DSN_ARCH") + L" > " +
-      QuoteForShell(logFile) + L" 2>&1";
-  const std::int32_t returned = RunCommand(command);
-  if (!ReadRunnerLog(logFile, name, L"Integration Services Load", run)) {
-    return Fail(Format(L"KvlSSIS: Return code:%d. Unable to open log file(%s).", returned, logFile) + command);
-  }
-  if (outcomeClass == kOutcomeFailure) return Fail(L"Load Failed.");
-  if (returned == kNotStarted) return Fail(Format(L"KvlSSIS: returned an unspecified failure code. %d.", returned));
-  if (returned != 0) return Fail(Format(L"Unexpected return %d when issuing the 'system' command.", returned));
   return 1;
 }
 

@@ -10,6 +10,7 @@
 #include "dao/Settings/UIConfigurationsTable.h"
 #include "dao/TwoConnectionMetadataDaoFactory.h"
 #include "loads/CObjLoadTeraCom.h"
+#include "loads/WindowsScriptRun.h"
 #include "metacom/AttributeOptions.h"
 #include "metacom/EnumerationTexts.h"
 #include "metacom/KvlMetaCom.h"
@@ -35,13 +36,6 @@ using Platform::Format;
 constexpr std::size_t kMostRemoteHosts = 19;
 constexpr std::size_t kRemoteHostText = 66;
 constexpr std::int32_t kTabularDatabaseType = 13;
-
-std::wstring FirstNonEmpty(std::initializer_list<std::wstring> texts) {
-  for (const std::wstring& text : texts) {
-    if (!text.empty()) return text;
-  }
-  return {};
-}
 
 }  // namespace
 
@@ -101,34 +95,15 @@ std::int32_t CObjLoadTeraCom::LoaWinScript(std::int32_t key, std::int32_t source
   structKvlConnection warehouse;
   if (!meta.GetConnectionInfo(warehouse, true)) return Fail(L"The Meta-repository Connection could not be found");
 
-  const ConnectionCredentials& credentials = scriptConnection.credentials;
-  const std::wstring user =
-      FirstNonEmpty({credentials.plainWalletUser, credentials.plainAdminUserId, frame->metaUserName});
-  const std::wstring password =
-      FirstNonEmpty({credentials.plainWalletString.empty() ? L"" : credentials.walletPassword,
-                     credentials.plainAdminPassword, frame->metaPassword});
-  workDirectoryOverride = Platform::Trim(workDirectoryOverride);
-  const std::wstring work = workDirectoryOverride.empty() ? scriptConnection.workDir : workDirectoryOverride;
-  const std::int32_t run = GetNextSequence();
-  const std::int32_t scriptJobKey = jobKey != 0 ? jobKey : 0;
-  const std::wstring scriptJobName = jobKey != 0 ? jobName : L"Develop";
-  const std::int32_t scriptTaskKey = taskKey != 0 ? taskKey : key;
-  const std::wstring scriptTaskName = taskKey != 0 ? taskName : name;
+  const ScriptRunSettings settings = MakeScriptRunSettings(*frame, scriptConnection, workDirectoryOverride, GetNextSequence(),
+                                                           jobKey, jobName, taskKey, taskName, key, name);
 
   std::vector<RemoteHost> remoteHosts;
   if (!ReadRemoteHosts(key, interactive, remoteHosts)) return 0;
 
-  // Where this load's own files go: the work folder, else the job's default one.
-  std::wstring folder = Platform::TrimRight(work);
-  if (folder.empty()) folder = frame->defaultWorkDirectory;
-  if (!folder.empty() && !Platform::EndsWith(folder, L"/")) folder += L"/";
-  const std::wstring base = Format(L"kvla_%s%d", name, run);
-
   TargetAccess::ITargetOperations* targetOperations = frame->targetOperations.get();
   ScriptEnvironment environment;
-  environment.AddMetadataConnection(scriptConnection.databaseHome, scriptConnection.databaseId,
-                                    frame->metaDatabasePrefix, user, password);
-  environment.AddMetadataRepository(warehouse, targetOperations);
+  AddScriptRunConnections(environment, *frame, settings, scriptConnection, warehouse);
   environment.AddLoadObject(object, target, loadTable ? &*loadTable : nullptr, targetOperations);
   if (source.connectionType == ConnectionType::Database || source.connectionType == ConnectionType::Odbc) {
     environment.AddSourceConnection(loadTable ? &*loadTable : nullptr, source, targetOperations);
@@ -137,9 +112,7 @@ std::int32_t CObjLoadTeraCom::LoaWinScript(std::int32_t key, std::int32_t source
       !AddConnectionProperties(environment, source, factory)) {
     return 0;
   }
-  environment.AddDirectories(work);
-  environment.AddJob(run, scriptJobKey, scriptJobName, scriptTaskKey, scriptTaskName);
-  if (!schedulerLog.empty()) environment.Add(L"KVL_SCHEDLOG", schedulerLog);
+  AddScriptRunJob(environment, settings, schedulerLog);
   for (std::size_t i = 0; i < remoteHosts.size(); ++i) {
     const std::wstring number = Format(L"%d", static_cast<std::int32_t>(i + 1));
     const RemoteHost& remote = remoteHosts[i];
@@ -150,21 +123,12 @@ std::int32_t CObjLoadTeraCom::LoaWinScript(std::int32_t key, std::int32_t source
   }
   environment.AddParameters(object, meta);
 
-  std::optional<HostScriptWrapper> wrapper;
-  try {
-    const ScriptLineSource lineSource = [&lines]() { return Dao::MakeContainerRowSet(lines); };
-    wrapper = WriteHostScriptWrapper(work, base, scriptType, environment, lineSource,
-                                     *factory.CreateScriptLanguageTable(nullptr), meta);
-  } catch (const std::exception& error) {
-    return Fail(L"Error running script:\n\n" + Platform::FromUtf8(error.what()));
-  }
-  const std::wstring runner = Platform::WorkFilePath(folder, Format(L"kvl_%s%d.sh", name, run));
-  if (WriteRunnableWorkFile(runner, L"#!/bin/sh\n" + wrapper->RunLine() + L"\n") != 0) {
-    return Fail(L"An attempt to create the file " + runner + L" has failed!");
-  }
-  const CommandResult result =
-      RunCommandLine(Platform::ToUtf8(Platform::QuoteForShell(runner)), wrapper->ChildEnvironment());
-  if (result.status != 1 && result.status != -1) return Fail(result.message);
+  const ScriptLineSource lineSource = [&lines]() { return Dao::MakeContainerRowSet(lines); };
+  const std::optional<HostScriptWrapper> wrapper =
+      RunScriptUnderWrapper(*frame, settings, L"kvl_", name, scriptType, environment, lineSource, factory);
+  if (!wrapper) return 0;
+  const std::wstring& folder = settings.folder;
+  const std::int32_t run = settings.run;
 
   if (object.databaseType == kTabularDatabaseType) {
     ReadTabularScriptOutcome(*wrapper, name, interactive);

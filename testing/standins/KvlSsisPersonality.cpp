@@ -1,5 +1,5 @@
 // The Integration Services runner (KvlSLD<edition>_<architecture>). It checks its command line
-// ("load", five repository references, name, run number twice, load table key, work folder, log
+// ("load" or "export", five repository references, name, run number twice, object key, work folder, log
 // level, architecture reference) and that every "KVENV~" reference names a variable of its
 // environment; the log it writes (its standard output) is the scenario's.
 
@@ -16,8 +16,8 @@ class KvlSsisPersonality final : public Personality {
  public:
   int Run(Invocation& invocation) override {
     const std::vector<std::string>& args = invocation.arguments;
-    if (args.size() != kSsisArguments || args[0] != "load") {
-      invocation.err << invocation.program << ": expected load and " << kSsisArguments - 1 << " arguments\n";
+    if (args.size() != kSsisArguments || (args[0] != "load" && args[0] != "export")) {
+      invocation.err << invocation.program << ": expected load or export and " << kSsisArguments - 1 << " arguments\n";
       return 2;
     }
     if (!CheckEnvironmentReferences(invocation)) return 3;

@@ -1,0 +1,125 @@
+// The companion runners shared by the loads and the exports: their log, their start and the
+// Integration Services runner's command line.
+
+#include "loads/RunnerProgram.h"
+
+#include "metacom/AttributeOptions.h"
+#include "metacom/EnumerationTexts.h"
+#include "metacom/EnvironmentToken.h"
+#include "metacom/KvlMetaCom.h"
+#include "metacom/MetadataSettings.h"
+#include "platform/Files.h"
+#include "platform/Text.h"
+#include "platform/TextFile.h"
+#include "scheduler/shared/CMainFrameShared.h"
+#include "scheduler/shared/RepositoryStatement.h"
+#include "scripts/CommandInterpreterProcess.h"
+
+namespace Kelvarin {
+namespace {
+
+std::wstring EnvironmentTokenArgument(std::wstring_view name) {
+  return Platform::QuoteForShell(MakeEnvironmentToken(name));
+}
+
+}  // namespace
+
+RunnerLog ReadRunnerLogFile(const std::wstring& path) {
+  RunnerLog log;
+  Platform::TextFileReader reader;
+  if (!reader.Open(Platform::ToUtf8(path))) return log;
+  log.opened = true;
+  std::wstring line;
+  if (!reader.ReadLine(line)) return log;
+  log.status = ReadAttributeNumber(line);
+  if (*log.status == -3 || *log.status == -2) {
+    log.outcomeClass = kRunnerOutcomeFailure;
+  } else if (*log.status == 1) {
+    log.outcomeClass = kRunnerOutcomeSuccess;
+  } else {
+    log.outcomeClass = kRunnerOutcomeWarning;
+  }
+  if (!reader.ReadLine(line)) return log;
+  log.resultText = line;
+  do {
+    std::wstring message = Platform::Trim(line);
+    if (!message.empty()) log.messages.push_back(std::move(message));
+  } while (reader.ReadLine(line));
+  return log;
+}
+
+std::int32_t RunRunnerCommand(const std::wstring& command) {
+  int error = 0;
+  return RunSystemCommand(command, {}, error).value_or(kRunnerNotStarted);
+}
+
+std::optional<SsisRunnerRun> RunSsisRunner(CMainFrameShared& frame, const SsisRunnerCall& call,
+                                           const std::function<std::int32_t()>& nextSequence) {
+  structKvlConnection connection;
+  connection.connectionKey = call.connectionKey;
+  frame.metaCom->GetConnectionInfo(connection, true);
+  std::wstring work = connection.workDir;
+  if (work.empty()) {
+    frame.lastError = L"The work directory for the " + call.connectionRole +
+                      L" connection has not been set. Unable to proceed";
+    return std::nullopt;
+  }
+  if (!Platform::EndsWith(work, L"/")) work += L"/";
+
+  const std::wstring text = L"SELECT ta_text_1, ta_text_4 FROM " + frame.metaDatabasePrefix +
+                            L"kv_table_attributes WHERE ta_obj_key = 0 AND   ta_type = 'M' ;";
+  OwnedStatement statement(frame.connection1);
+  RepositoryRead read(frame.environment, frame.connection1, statement.Handle());
+  const std::size_t editionColumn = read.BindText(256), architectureColumn = read.BindText(256);
+  const RepositoryRead::Outcome outcome = read.Run(text);
+  if (outcome != RepositoryRead::Outcome::Done) {
+    frame.LastStatement() = text;
+    frame.lastError = (outcome == RepositoryRead::Outcome::ExecuteFailed ? L"Attempt to find connection has failed!"
+                                                                         : L"Attempt to read SSIS Version has failed!") +
+                      read.Diagnostic().message;
+    return std::nullopt;
+  }
+  if (read.RowCount() == 0) {
+    frame.lastError = L"The SSIS Version could not be found";
+    return std::nullopt;
+  }
+  SsisRunnerRun run;
+  run.run = nextSequence();
+  const std::int32_t edition = LookupSsisVersionByName(read.Text(editionColumn));
+  if (edition < 1) {
+    frame.lastError = L"An Integration Services " + call.kind +
+                      L" has been requested, however the SSIS version is not set.";
+    return std::nullopt;
+  }
+  const bool wide = !read.IsNull(architectureColumn) &&
+                    DsnArchitectureFromText(read.Text(architectureColumn)) == DsnArchitecture::Bits64;
+
+  using Platform::Format;
+  using Platform::QuoteForShell;
+  run.logFile = Platform::WorkFilePath(work, Format(L"kvl_%s_%d.log", call.name, run.run));
+  run.command = QuoteForShell(frame.programDirectory + Format(L"KvlSLD%d_%s", edition, wide ? L"64" : L"32")) +
+                L" " + call.verb + L" " + EnvironmentTokenArgument(L"ORV_META_DSN") + L" " +
+                EnvironmentTokenArgument(L"ORV_META_DB") + L" " + EnvironmentTokenArgument(L"ORV_META_SCHEMA") + L" " +
+                EnvironmentTokenArgument(L"ORV_META_USER") + L" " + EnvironmentTokenArgument(L"ORV_META_PWD") + L" " +
+                QuoteForShell(call.name) + Format(L" %d %d %d ", run.run, run.run, call.objectKey) +
+                QuoteForShell(work) + Format(L" %d ", CKvlMetaCom::GetLogLevelForObject(connection)) +
+                EnvironmentTokenArgument(L"ORV_META_DSN_ARCH") + L" > " + QuoteForShell(run.logFile) + L" 2>&1";
+  run.returned = RunRunnerCommand(run.command);
+  return run;
+}
+
+std::optional<std::wstring> SsisRunnerFailure(const SsisRunnerCall& call, const SsisRunnerRun& run,
+                                              bool logOpened, std::int32_t outcomeClass) {
+  using Platform::Format;
+  if (!logOpened) {
+    return Format(L"KvlSSIS: Return code:%d. Unable to open log file(%s).", run.returned, run.logFile) + run.command;
+  }
+  if (outcomeClass == kRunnerOutcomeFailure) return call.kind + L" Failed.";
+  if (run.returned == kRunnerNotStarted) {
+    return Format(L"KvlSSIS: returned an unspecified failure code. %d.", run.returned);
+  }
+  if (run.returned != 0) return Format(L"Unexpected return %d when issuing the 'system' command.", run.returned);
+  return std::nullopt;
+}
+
+}  // namespace Kelvarin

@@ -1,0 +1,67 @@
+#pragma once
+// What the loads and exports run by a companion program share: the program's start through the
+// command interpreter, the log it writes (line 1 the status, line 2 the result text, the rest
+// messages) and the Integration Services runner of the repository's edition, whose command line
+// carries the repository connection only as references to the variables the frame exported.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Kelvarin {
+
+class CMainFrameShared;
+
+// How a runner's run ended, by its status: failure (the value before the log is read), warning,
+// success. A job class reports its messages with the matching kind.
+constexpr std::int32_t kRunnerOutcomeFailure = 5;
+constexpr std::int32_t kRunnerOutcomeWarning = 4;
+constexpr std::int32_t kRunnerOutcomeSuccess = 2;
+// What the command interpreter's run gives when it cannot be started.
+constexpr std::int32_t kRunnerNotStarted = -1;
+
+struct RunnerLog {
+  bool opened = false;
+  std::optional<std::int32_t> status;
+  std::optional<std::wstring> resultText;  // line 2 as read
+  std::int32_t outcomeClass = kRunnerOutcomeFailure;
+  std::vector<std::wstring> messages;  // line 2 and later, trimmed, the empty ones left out
+};
+
+RunnerLog ReadRunnerLogFile(const std::wstring& path);
+
+// The command interpreter's return value for the command line, kRunnerNotStarted when it could
+// not be started.
+std::int32_t RunRunnerCommand(const std::wstring& command);
+
+// One run of the Integration Services runner: the "load" or "export" `verb`, the object and
+// connection, and the texts that tell the load's messages from the export's.
+struct SsisRunnerCall {
+  std::wstring verb;
+  std::wstring kind;            // "Load" or "Export"
+  std::wstring connectionRole;  // "source" or "destination"
+  std::int32_t objectKey = 0;
+  std::wstring name;
+  std::int32_t connectionKey = 0;
+};
+
+struct SsisRunnerRun {
+  std::int32_t run = 0;
+  std::int32_t returned = 0;
+  std::wstring logFile;
+  std::wstring command;
+};
+
+// Reads the connection's work directory and the runner setting, takes the run number and runs the
+// runner; none, with the reason in the frame's last error (and a failed statement in its last
+// statement), when it could not be run.
+std::optional<SsisRunnerRun> RunSsisRunner(CMainFrameShared& frame, const SsisRunnerCall& call,
+                                           const std::function<std::int32_t()>& nextSequence);
+// The verdict on a runner's run after its log was read (or could not be opened): none when it
+// succeeded, else the failure text.
+std::optional<std::wstring> SsisRunnerFailure(const SsisRunnerCall& call, const SsisRunnerRun& run,
+                                              bool logOpened, std::int32_t outcomeClass);
+
+}  // namespace Kelvarin

@@ -1,0 +1,94 @@
+// The shared steps of the script load and the script export on this machine.
+
+#include "loads/WindowsScriptRun.h"
+
+#include <initializer_list>
+
+#include "dao/MetadataDaoFactory.h"
+#include "metacom/KvlConnection.h"
+#include "platform/Files.h"
+#include "platform/Text.h"
+#include "scheduler/shared/CMainFrameShared.h"
+#include "scripts/CommandInterpreterProcess.h"
+
+namespace Kelvarin {
+namespace {
+
+std::wstring FirstNonEmptyText(std::initializer_list<std::wstring> texts) {
+  for (const std::wstring& text : texts) {
+    if (!text.empty()) return text;
+  }
+  return {};
+}
+
+}  // namespace
+
+ScriptRunSettings MakeScriptRunSettings(const CMainFrameShared& frame, const structKvlConnection& scriptConnection,
+                                        std::wstring& workDirectoryOverride, std::int32_t run, std::int32_t jobKey,
+                                        const std::wstring& jobName, std::int32_t taskKey, const std::wstring& taskName,
+                                        std::int32_t objectKey, const std::wstring& name) {
+  const ConnectionCredentials& credentials = scriptConnection.credentials;
+  ScriptRunSettings settings;
+  settings.user = FirstNonEmptyText({credentials.plainWalletUser, credentials.plainAdminUserId, frame.metaUserName});
+  settings.password = FirstNonEmptyText({credentials.plainWalletString.empty() ? L"" : credentials.walletPassword,
+                                         credentials.plainAdminPassword, frame.metaPassword});
+  workDirectoryOverride = Platform::Trim(workDirectoryOverride);
+  settings.work = workDirectoryOverride.empty() ? scriptConnection.workDir : workDirectoryOverride;
+  settings.run = run;
+  settings.jobKey = jobKey != 0 ? jobKey : 0;
+  settings.jobName = jobKey != 0 ? jobName : L"Develop";
+  settings.taskKey = taskKey != 0 ? taskKey : objectKey;
+  settings.taskName = taskKey != 0 ? taskName : name;
+  // Where the run's own files go: the work folder, else the job's default one.
+  settings.folder = Platform::TrimRight(settings.work);
+  if (settings.folder.empty()) settings.folder = frame.defaultWorkDirectory;
+  if (!settings.folder.empty() && !Platform::EndsWith(settings.folder, L"/")) settings.folder += L"/";
+  settings.base = Platform::Format(L"kvla_%s%d", name, run);
+  return settings;
+}
+
+void AddScriptRunConnections(ScriptEnvironment& environment, const CMainFrameShared& frame,
+                             const ScriptRunSettings& settings, const structKvlConnection& scriptConnection,
+                             const structKvlConnection& warehouse) {
+  environment.AddMetadataConnection(scriptConnection.databaseHome, scriptConnection.databaseId,
+                                    frame.metaDatabasePrefix, settings.user, settings.password);
+  environment.AddMetadataRepository(warehouse, frame.targetOperations.get());
+}
+
+void AddScriptRunJob(ScriptEnvironment& environment, const ScriptRunSettings& settings,
+                     const std::wstring& schedulerLog) {
+  environment.AddDirectories(settings.work);
+  environment.AddJob(settings.run, settings.jobKey, settings.jobName, settings.taskKey, settings.taskName);
+  if (!schedulerLog.empty()) environment.Add(L"KVL_SCHEDLOG", schedulerLog);
+}
+
+std::optional<HostScriptWrapper> RunScriptUnderWrapper(CMainFrameShared& frame, const ScriptRunSettings& settings,
+                                                       const std::wstring& runnerPrefix, const std::wstring& name,
+                                                       const ScriptType& scriptType,
+                                                       const ScriptEnvironment& environment,
+                                                       const ScriptLineSource& lines,
+                                                       Dao::MetadataDaoFactory& factory) {
+  std::optional<HostScriptWrapper> wrapper;
+  try {
+    wrapper = WriteHostScriptWrapper(settings.work, settings.base, scriptType, environment, lines,
+                                     *factory.CreateScriptLanguageTable(nullptr), *frame.metaCom);
+  } catch (const std::exception& error) {
+    frame.lastError = L"Error running script:\n\n" + Platform::FromUtf8(error.what());
+    return std::nullopt;
+  }
+  const std::wstring runner =
+      Platform::WorkFilePath(settings.folder, Platform::Format(L"%s%s%d.sh", runnerPrefix, name, settings.run));
+  if (WriteRunnableWorkFile(runner, L"#!/bin/sh\n" + wrapper->RunLine() + L"\n") != 0) {
+    frame.lastError = L"An attempt to create the file " + runner + L" has failed!";
+    return std::nullopt;
+  }
+  const CommandResult result =
+      RunCommandLine(Platform::ToUtf8(Platform::QuoteForShell(runner)), wrapper->ChildEnvironment());
+  if (result.status != 1 && result.status != -1) {
+    frame.lastError = result.message;
+    return std::nullopt;
+  }
+  return wrapper;
+}
+
+}  // namespace Kelvarin
