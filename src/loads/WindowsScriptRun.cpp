@@ -10,6 +10,7 @@
 #include "platform/Text.h"
 #include "scheduler/shared/CMainFrameShared.h"
 #include "scripts/CommandInterpreterProcess.h"
+#include "target/TargetOperations.h"
 
 namespace Kelvarin {
 namespace {
