@@ -1,6 +1,6 @@
 #pragma once
 // The tables (stage, aggregate, dimension, fact, normal, data-store and view tables) whose
-// generation specification asks for joins to be added automatically, with each table's update
+// generation text asks for joins to be added automatically, with each table's update
 // object, within a group and a project. Read only.
 
 #include <cstdint>

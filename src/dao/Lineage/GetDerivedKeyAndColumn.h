@@ -49,7 +49,7 @@ class IGetDerivedKeyAndColumn {
                                            std::int32_t dwConnectionKey) = 0;
   virtual std::wstring BuildObjectColumnsSql(const std::wstring& table, const std::wstring& column,
                                              std::int32_t objectType) = 0;
-  // The keys of the stage tables whose generation specification makes them merge-type tables.
+  // The keys of the stage tables whose generation text makes them merge-type tables.
   virtual std::wstring BuildMergeStageTablesSql(const std::wstring& table) = 0;
   virtual std::wstring BuildStageColumnsSql(const std::wstring& table, const std::wstring& column) = 0;
   virtual std::wstring BuildOlapMeasuresSql(const std::wstring& table, const std::wstring& column) = 0;

@@ -13,7 +13,7 @@ bool IsTablePrefixWithoutDisplayName(const std::wstring& prefix) {
 
 ColumnBindings ObjTableTableRow::GetColumnBindings(const std::wstring& prefix) {
   const std::wstring p = prefix + L"_";
-  // Load and export tables have no procedures, type indicator, generation specification or where
+  // Load and export tables have no procedures, type indicator, generation text or where
   // text; source-mapping tables no schema, active flag, author, type indicator or comments.
   const bool loadOrExport = prefix == L"et" || prefix == L"lt";
   const bool sourceMapping = prefix == L"smt";

@@ -1,7 +1,7 @@
 #pragma once
 // kv_olap_db (OLAP databases) and kv_cube_db (cube databases), two tables of one shape: a key the
 // database makes, a name, a description, the times of creation and last change, a status, an
-// attributes text, a generation specification and eight documentation texts. Both add a database
+// attributes text, a generation text and eight documentation texts. Both add a database
 // and return its key, and find databases by name; OLAP databases are also found by key. Each
 // flavour makes and reads back the key its own way, and the OLAP flavours compare names with
 // their own SQL.

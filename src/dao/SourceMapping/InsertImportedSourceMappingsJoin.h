@@ -28,17 +28,17 @@ struct ImportedSourceMappingRecord {
   std::array<Rdbms::WideTextDataType, N> fields;
 };
 
-// Table name, short name, description, build and update object names, generation specification,
+// Table name, short name, description, build and update object names, generation text,
 // where clause, attributes, documentation texts 1 to 16.
 struct ImportedSourceMappingTabRow : ImportedSourceMappingRecord<24> {
   ColumnBindings GetColumnBindings();
 };
-// Generation-spec and where extensions, build parameter, auto-add texts 1 to 5 and procedure,
+// Generation-text and where extensions, build parameter, auto-add texts 1 to 5 and procedure,
 // update and custom template names.
 struct ImportedSourceMappingAttRow : ImportedSourceMappingRecord<13> {
   ColumnBindings GetColumnBindings();
 };
-// Custom generation spec and where clause, each with two extensions.
+// Custom generation text and where clause, each with two extensions.
 struct ImportedSourceMappingXatRow : ImportedSourceMappingRecord<6> {
   ColumnBindings GetColumnBindings();
 };

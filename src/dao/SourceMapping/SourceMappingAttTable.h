@@ -1,5 +1,5 @@
 #pragma once
-// kv_source_mapping_att: a source mapping's attributes (generation-spec and where extensions,
+// kv_source_mapping_att: a source mapping's attributes (generation-text and where extensions,
 // build parameter, auto-add settings, update and custom template keys), one row per mapping key.
 // The statements are the same for every repository type; the flavours only tell which type an
 // object was made for. kv_source_mapping_xat (SourceMappingXatTable.h) has the same operations.

@@ -1,6 +1,6 @@
 #pragma once
 // Brings the table-level settings of one source mapping into its parent object, and takes them
-// out again: the generation spec, where clause, build and update keys of the parent's table
+// out again: the generation text, where clause, build and update keys of the parent's table
 // record, and the parent's rows of kv_table_attributes ('P' extensions and build parameter, 'A'
 // auto-add settings, 'C' custom settings, 'L' template links of kinds '1' update and '2' custom).
 // The same SQL for every repository type; no statement runs inside a transaction of its own.

@@ -1,7 +1,7 @@
 #pragma once
 // kv_source_mapping_tab: the header rows of source mappings, alternative source definitions of a
 // parent object (smt_parent_obj_key), each with its own table and short name, build and update
-// objects, generation specification, where clause, attributes and documentation. Its columns,
+// objects, generation text, where clause, attributes and documentation. Its columns,
 // attributes and extensions live in kv_source_mapping_col, _att and _xat under the same key.
 //
 // The repository makes a new mapping's key; the flavours differ in how an insert leaves the key
@@ -104,7 +104,7 @@ class ISourceMappingTabTable {
       const std::vector<std::wstring>& names) = 0;
   virtual Rows GetByProjectDescription(const std::wstring& description) = 0;
   virtual Rows GetByGroupDescription(const std::wstring& description) = 0;
-  // Every column but the generation specification and the where clause.
+  // Every column but the generation text and the where clause.
   virtual bool Update(std::int32_t sourceMappingKey, std::int32_t parentObjKey, const std::wstring& tableName,
                       const std::wstring& shortName, const std::wstring& description, std::int32_t buildKey,
                       std::int32_t updateKey, const std::wstring& attributes, const DocumentationTexts& docs) = 0;

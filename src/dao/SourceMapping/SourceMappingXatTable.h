@@ -1,5 +1,5 @@
 #pragma once
-// kv_source_mapping_xat: a source mapping's custom generation specification and custom where
+// kv_source_mapping_xat: a source mapping's custom generation text and custom where
 // clause, each with two extensions, one row per mapping key. The same statements for every
 // repository type, as the attribute rows (SourceMappingAttTable.h).
 

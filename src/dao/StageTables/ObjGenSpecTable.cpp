@@ -155,7 +155,7 @@ void ObjGenSpecTableTeradata::HandleViewGenSpecWithoutEndMarker(std::wstring&) {
 
 ObjGenSpecTable::Parts ObjGenSpecTable::Split(const std::wstring& text) {
   if (text.size() > kGenSpecMaxLength) {
-    throw std::runtime_error("A generation specification of " + std::to_string(text.size()) +
+    throw std::runtime_error("A generation text of " + std::to_string(text.size()) +
                              " characters cannot be stored: at most " + std::to_string(kGenSpecMaxLength) +
                              " characters fit");
   }

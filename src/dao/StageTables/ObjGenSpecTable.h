@@ -1,9 +1,9 @@
 #pragma once
-// The generation specification of a table object or a source mapping (kind '1') and its custom
-// generation specification (kind '2'), each one text of up to 11,991 characters stored in three
+// The generation text of a table object or a source mapping (kind '1') and its custom
+// generation text (kind '2'), each one text of up to 11,991 characters stored in three
 // columns of at most 4,000: a main column and two extension columns. A text of more than 4,000
 // characters is split, and its main column then begins with the marker "EXTENDED~"; reading joins
-// the parts again. A view's main column may hold the specification followed by the end marker
+// the parts again. A view's main column may hold the generation text followed by the end marker
 // "~ENDGEN~;" and text that belongs to the view itself; reading returns what precedes the marker.
 //
 // Where the parts live:
@@ -56,7 +56,7 @@ class ObjGenSpecTable : public IObjGenSpecTable, private CopiedSettingsDao {
                   const std::wstring& text) override;
 
  protected:
-  // A view's main part without the end marker: it holds no generation specification, so it
+  // A view's main part without the end marker: it holds no generation text, so it
   // reads as empty.
   virtual void HandleViewGenSpecWithoutEndMarker(std::wstring& text);
 
@@ -90,7 +90,7 @@ class ObjGenSpecTableTeradata final : public ObjGenSpecTable {
   using ObjGenSpecTable::ObjGenSpecTable;
 
  protected:
-  // On Teradata a view's main part without the marker is the specification itself.
+  // On Teradata a view's main part without the marker is the generation text itself.
   void HandleViewGenSpecWithoutEndMarker(std::wstring& text) override;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 // kv_stage_tab: one row per stage table (names, schema, description, storage settings, the keys
-// of its build and update procedures, generation specification, sixteen documentation texts and
+// of its build and update procedures, generation text, sixteen documentation texts and
 // table options). The class inserts a row; reads rows by object key, table name, short name,
 // build-procedure key, update-procedure key or sub-type letter (names without regard to case);
 // overwrites every column but the object key and the selecting key of the rows one of five keys

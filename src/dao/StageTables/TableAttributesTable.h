@@ -3,7 +3,7 @@
 // an owner (ta_obj_key: an object, 0 for a repository-wide row, negative for some kinds) and has
 // a one-character kind (ta_type); besides these it has twelve texts, twelve one-character
 // indicators and twelve integers, which each kind uses in its own way. Other classes keep their
-// rows of their own kinds here too (template links 'L', generation-specification parts 'P' and
+// rows of their own kinds here too (template links 'L', generation-text parts 'P' and
 // 'C', disabled load-type mappings 'Y', runner settings 'R').
 //
 // This class reads, writes and deletes rows by owner and kind, keeps the repository-wide 'M' row,

@@ -1,4 +1,4 @@
-// Generation specifications on the Teradata test data source, made by the factory: the split over
+// Generation texts on the Teradata test data source, made by the factory: the split over
 // three columns at its edges, the view end marker, and the dependent rows made only for an
 // existing owner.
 
@@ -116,7 +116,7 @@ TEST_F(ObjGenSpecTableTest, AViewReadsWhatPrecedesTheEndMarkerAndWithoutOneDepen
   EXPECT_EQ(Table()->GetGenSpec(kView, unmarked, L'1'), L"SELECT b");
   EXPECT_EQ(Table()->GetGenSpec(kView, markerInExtension, L'1'), QuotedText(4500) + L"~ENDGEN~;after");
 
-  // The common class, which a repository of another type gets, reads no specification there.
+  // The common class, which a repository of another type gets, reads no generation text there.
   auto common =
       Testing::FactoryOfRepositoryType(Testing::kSqlServer)->CreateObjGenSpecTable(Factory().NewActiveStatement());
   EXPECT_EQ(common->GetGenSpec(kView, marked, L'1'), L"SELECT a");
@@ -178,7 +178,7 @@ TEST(ObjGenSpecTableTextTest, TheWritesAndTheViewReadOfTheCommonClass) {
 
   statement->Clear();
   statement->AnswerNext(std::vector<Testing::ScriptedRow>{{std::wstring(L"SELECT 1")}});
-  EXPECT_EQ(table->GetGenSpec(kView, 9, L'1'), L"") << "no end marker: no specification";
+  EXPECT_EQ(table->GetGenSpec(kView, 9, L'1'), L"") << "no end marker: no generation text";
   EXPECT_EQ(statement->Texts().back(), L"SELECT vt_gen_spec FROM kvrepo.kv_view_tab WHERE vt_obj_key = 9");
   statement->AnswerNext(std::vector<Testing::ScriptedRow>{{std::wstring(L"EXTENDED~abc")}});
   statement->AnswerNext(std::vector<Testing::ScriptedRow>{{std::wstring(L"def"), std::nullopt}});
