@@ -374,7 +374,7 @@ std::int32_t CBroWnd::CompleteJob(KvOdbcHandle statement, bool dependencyLoop) {
     return 0;
   }
   publishCommand = publish.Text(1);
-  Log(logLine, 9);
+  Log(Shown(logLine), 9);
 
   // The election: only the first thread finds the run still "R" and leaves its number in it.
   if (ExecuteStatement(L"Update " + prefix + L"kv_wrk_job_run " + L" set wjr_status = '" + finalJobStatus +

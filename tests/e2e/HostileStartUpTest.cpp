@@ -142,6 +142,20 @@ TEST(HostileStartUp, AJobNameWithALineBreakCannotForgeLogLines) {
   EXPECT_EQ(Snapshot(fixture), before);
 }
 
+TEST(HostileStartUp, AnUnknownJobNameWithALineBreakCannotForgeLogLines) {
+  JobRunnerFixture fixture;
+  const std::string forged = "01/01/24 00:00:00 Job Nightly Completed okay";
+  auto run = fixture.RunJobRunner(WithOptionValue(fixture.CommandLine(), "--job-name", "Nightly'\n" + forged));
+  EXPECT_EQ(run.exitCode, 0);
+  const std::string log = fixture.LogText(kJobLog);
+  EXPECT_EQ(log.find("\n" + forged), std::string::npos) << log;
+  EXPECT_NE(log.find("Job Nightly'\\n" + forged + " passed invalid job name. No such job found\n"), std::string::npos)
+      << log;
+  // The audit row keeps the name as it was given.
+  EXPECT_EQ(fixture.Query("SELECT wa_message FROM kv_wrk_audit_log WHERE wa_status = 'F'"),
+            (std::vector<std::vector<std::string>>{{"Job Nightly'\n" + forged + " passed invalid job name. No such job found"}}));
+}
+
 TEST(HostileStartUp, ThePasswordIsNotInTheProcessListWhileTheRunnerWaitsOnALockedRepository) {
   JobRunnerFixture fixture;
   // Holding the write lock of the data source's system file stops every logon in its tracks.
