@@ -14,6 +14,9 @@ constexpr wchar_t kLineEnd[] = L"\r\n";
 constexpr std::size_t kTypeColumn = 41;
 constexpr std::size_t kHeaderTypeColumn = 39;
 
+// A value inside a TPT literal.
+std::wstring Quoted(const std::wstring& text) { return DoubleSingleQuotes(text); }
+
 bool Contains(const std::wstring& text, std::wstring_view part) { return text.find(part) != std::wstring::npos; }
 
 // The header text of a column.
@@ -40,7 +43,7 @@ std::vector<std::wstring> LiteralLines(const std::wstring& text, bool doubleQuot
   std::vector<std::wstring> lines;
   for (const std::wstring& piece : Platform::Split(Platform::Replace(text, L"\r", L""), L'\n')) {
     const std::wstring line = Platform::TrimRight(piece);
-    if (!line.empty()) lines.push_back(doubleQuotes ? DoubleSingleQuotes(line) : line);
+    if (!line.empty()) lines.push_back(doubleQuotes ? Quoted(line) : line);
   }
   return lines;
 }
@@ -62,7 +65,7 @@ void LogonAttributes(ScriptText& s, const TptExportInput& input, const std::wstr
   };
   unless(L"MAXSESSIONS", L"    INTEGER MaxSessions = " + input.maxSessions + L",");
   unless(L"MINSESSIONS", L"    INTEGER MinSessions = " + input.minSessions + L",");
-  unless(L"TDPID", L"    VARCHAR TdpId = '" + DoubleSingleQuotes(input.tdpid) + L"',");
+  unless(L"TDPID", L"    VARCHAR TdpId = '" + Quoted(input.tdpid) + L"',");
   unless(L"USERNAME", L"    VARCHAR UserName = @TDUser,");
   unless(L"USERPASSWORD", L"    VARCHAR UserPassword = @TDPwd,");
 }
@@ -74,17 +77,17 @@ void FileWriter(ScriptText& s, const TptExportInput& input, const std::wstring& 
   s.Line(L"  SCHEMA *");
   s.Line(L"  ATTRIBUTES");
   s.Line(L"  (");
-  s.Line(L"    VARCHAR PrivateLogName = '" + input.exportShortName + L"_CONNECTOR" + suffix + L"',");
+  s.Line(L"    VARCHAR PrivateLogName = '" + Quoted(input.exportShortName) + L"_CONNECTOR" + suffix + L"',");
   s.Line(std::wstring(L"    VARCHAR OpenMode = '") + openMode + L"',");
-  s.Line(L"    VARCHAR Format = '" + input.format + L"',");
-  s.Line(L"    VARCHAR TextDelimiter = '" + DoubleSingleQuotes(input.delimiter) + L"',");
+  s.Line(L"    VARCHAR Format = '" + Quoted(input.format) + L"',");
+  s.Line(L"    VARCHAR TextDelimiter = '" + Quoted(input.delimiter) + L"',");
   if (!input.enclosure.empty()) {
-    const std::wstring mark = DoubleSingleQuotes(input.enclosure);
+    const std::wstring mark = Quoted(input.enclosure);
     s.Line(L"    VARCHAR QuotedData = 'Y',");
     s.Line(L"    VARCHAR OpenQuoteMark = '" + mark + L"',");
     s.Line(L"    VARCHAR CloseQuoteMark = '" + mark + L"',");
   }
-  s.Line(L"    VARCHAR FileName = '" + DoubleSingleQuotes(input.dataFile) + L"'");
+  s.Line(L"    VARCHAR FileName = '" + Quoted(input.dataFile) + L"'");
   s.Line(L"  );");
 }
 
@@ -110,12 +113,12 @@ std::wstring BuildTptExportScript(const TptExportInput& input) {
   ScriptText s;
   s.Line(Format(L"USING CHARACTER SET %s", input.characterSet));
   s.Line(L"DEFINE JOB " + src + L"_EXPORT");
-  s.Line(L"DESCRIPTION 'EXPORT " + src + L" TABLE'");
+  s.Line(L"DESCRIPTION 'EXPORT " + Quoted(src) + L" TABLE'");
   s.Line(L"(");
 
   if (header) {
     s.Line(L"  DEFINE SCHEMA " + src + L"_SCHEMA_HDR");
-    s.Line(L"  DESCRIPTION 'HEADER " + src + L" SCHEMA'");
+    s.Line(L"  DESCRIPTION 'HEADER " + Quoted(src) + L" SCHEMA'");
     s.Line(L"  (");
     bool first = true;
     for (const TptExportColumn& column : input.columns) {
@@ -128,7 +131,7 @@ std::wstring BuildTptExportScript(const TptExportInput& input) {
   }
 
   s.Line(L"  DEFINE SCHEMA " + src + L"_SCHEMA");
-  s.Line(L"  DESCRIPTION 'TABLE " + src + L" SCHEMA'");
+  s.Line(L"  DESCRIPTION 'TABLE " + Quoted(src) + L" SCHEMA'");
   s.Line(L"  (");
   bool first = true;
   for (const TptExportColumn& column : input.columns) {
@@ -152,7 +155,7 @@ std::wstring BuildTptExportScript(const TptExportInput& input) {
     s.Line(L"  SCHEMA " + src + L"_SCHEMA_HDR");
     s.Line(L"  ATTRIBUTES");
     s.Line(L"  (");
-    s.Line(L"    VARCHAR PrivateLogName = '" + input.sourceShortName + L"_EXPORT_HDR',");
+    s.Line(L"    VARCHAR PrivateLogName = '" + Quoted(input.sourceShortName) + L"_EXPORT_HDR',");
     LogonAttributes(s, input, upperOptions);
     s.Line(L"    VARCHAR SelectStmt = '");
     first = true;
@@ -160,13 +163,13 @@ std::wstring BuildTptExportScript(const TptExportInput& input) {
       const std::wstring title = Title(input, column);
       // An SQL literal inside the TPT literal: its quotes doubled twice.
       s.Line((first ? L"      SELECT TOP 1 " : L"                 , ") +
-             Format(L"CAST(''%s'' AS CHAR(%d))", DoubleSingleQuotes(DoubleSingleQuotes(title)),
+             Format(L"CAST(''%s'' AS CHAR(%d))", Quoted(DoubleSingleQuotes(title)),
                     static_cast<long long>(title.size())));
       first = false;
     }
     s.Line(L"      FROM " + input.metaPrefix + L"kv_export_tab AS kv_export_tab");
     s.Line(L"      WHERE UPPER(kv_export_tab.et_table_name) = UPPER(''" +
-           DoubleSingleQuotes(DoubleSingleQuotes(input.exportName)) + L"'');");
+           Quoted(DoubleSingleQuotes(input.exportName)) + L"'');");
     s.Line(L"      '");
     s.Line(L"  );");
   }
@@ -184,7 +187,7 @@ std::wstring BuildTptExportScript(const TptExportInput& input) {
     }
   }
   if (!Contains(upperOptions, L"PRIVATELOGNAME")) {
-    s.Line(L"    VARCHAR PrivateLogName = '" + input.sourceShortName + L"_EXPORT',");
+    s.Line(L"    VARCHAR PrivateLogName = '" + Quoted(input.sourceShortName) + L"_EXPORT',");
   }
   LogonAttributes(s, input, upperOptions);
   s.Line(L"    VARCHAR SelectStmt = '");
@@ -196,7 +199,7 @@ std::wstring BuildTptExportScript(const TptExportInput& input) {
     if (!column.transformCode.empty()) {
       lines = LiteralLines(column.transformCode, true);
     } else if (IsTextFormat(input) && TextFormatType(column.dataType) != L"ANSIDATE") {
-      lines = {L"CAST(" + DoubleSingleQuotes(Platform::TrimRight(column.sourceColumn)) + L" AS " +
+      lines = {L"CAST(" + Quoted(Platform::TrimRight(column.sourceColumn)) + L" AS " +
                TextFormatType(column.dataType) + L")"};
     } else {
       lines = LiteralLines(column.sourceColumn, true);
