@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "exports/ExportWorkFiles.h"
 #include "scheduler/shared/RepositoryStatement.h"
@@ -82,6 +83,18 @@ class CObjExportTeraCom {
   // is not blank; nullopt when the read failed or found no row (`missing`).
   std::optional<std::wstring> ReadWorkDirectory(const std::wstring& query, const wchar_t* executeFailure,
                                                 const wchar_t* fetchFailure, const wchar_t* missing);
+  // The file settings of an export's kv_export_tab row, as stored.
+  struct ExportFileRow {
+    std::wstring fileName, filePath, triggerName, triggerPath, triggerDelimiter, options, format, routine;
+    std::vector<std::wstring> triggerValues;  // three
+    std::wstring compressIndicator, compressName, compressPath, compressArguments, fileDelimiter, headerIndicator,
+        enclosure, exportName, condition, shortName;
+  };
+  // The row `query` selects in the order of the fields above, the routine and the short name only
+  // when `routineAndShortName`; nullopt when the read failed or found no row (`missing`).
+  std::optional<ExportFileRow> ReadExportFileRow(const std::wstring& query, bool routineAndShortName,
+                                                 const wchar_t* executeFailure, const wchar_t* fetchFailure,
+                                                 const wchar_t* missing);
   bool WriteWorkFile(const ExportWorkFiles& files, const std::wstring& path, const std::wstring& text);
   // Writes the shell line and runs it with the warehouse credentials in the child's environment:
   // its exit code, or nullopt when it could not be written or run.

@@ -68,48 +68,24 @@ std::int32_t CObjExportTeraCom::FastExport(std::int32_t objectKey, std::int32_t 
   input.sourceTable = source.database.empty() ? source.name : source.database + L"." + source.name;
   input.metaPrefix = p;
 
-  std::wstring fileName, filePath, triggerName, triggerPath, triggerDelimiter, compressIndicator, compressName,
-      compressPath, compressArguments;
-  std::vector<std::wstring> triggerValues;
-  {
-    const std::wstring text =
-        L"Select et_file_name, et_file_path , et_trig_name, et_trig_path, et_trig_delimiter , et_export_options, "
-        L"et_export_format , et_trig_param_1, et_trig_param_2, et_trig_param_3 , et_compress_ind, et_compress_name, "
-        L"et_compress_path, et_compress_param , et_file_delimiter, et_header_row_ind, et_enclosed_by , "
-        L"et_table_name, et_where_clause  from " +
-        p + L"kv_export_tab " + Format(L"where et_obj_key = %d ", objectKey) + L";";
-    OwnedStatement statement(frame->connection1);
-    RepositoryRead read(frame->environment, frame->connection1, statement.Handle());
-    std::vector<std::size_t> c;
-    for (std::size_t size : {256, 1024, 256, 1024, 10, 4000, 64, 1024, 1024, 1024, 1, 256, 1024, 1024, 10, 1, 12, 64,
-                             4000}) {
-      c.push_back(read.BindText(size));
-    }
-    const RepositoryRead::Outcome outcome = read.Run(text);
-    if (ReadFailed(read, outcome, text, L"Attempt to find connection has failed!", L"Attempt to read connection has failed!")) return 0;
-    if (read.RowCount() == 0) return Fail(L"The specified Connection could not be found");
-    // A parameter whose value names another parameter is resolved too.
-    auto twice = [&](std::size_t column) {
-      return owner->SubstituteParameters(owner->SubstituteParameters(read.Text(column)));
-    };
-    fileName = twice(c[0]);
-    filePath = twice(c[1]);
-    triggerName = twice(c[2]);
-    triggerPath = twice(c[3]);
-    triggerDelimiter = read.Text(c[4]);
-    input.options = read.Text(c[5]);
-    input.format = Platform::Trim(read.Text(c[6]));
-    triggerValues = {read.Text(c[7]), read.Text(c[8]), read.Text(c[9])};
-    compressIndicator = read.Text(c[10]);
-    compressName = read.Text(c[11]);
-    compressPath = read.Text(c[12]);
-    compressArguments = read.Text(c[13]);
-    input.delimiter = Platform::Trim(read.Text(c[14]));
-    input.headerIndicator = read.Text(c[15]);
-    input.enclosure = Platform::Trim(read.Text(c[16]));
-    input.exportName = read.Text(c[17]);
-    input.condition = Platform::Trim(read.Text(c[18]));
-  }
+  const std::optional<ExportFileRow> row = ReadExportFileRow(
+      L"Select et_file_name, et_file_path , et_trig_name, et_trig_path, et_trig_delimiter , et_export_options, "
+      L"et_export_format , et_trig_param_1, et_trig_param_2, et_trig_param_3 , et_compress_ind, et_compress_name, "
+      L"et_compress_path, et_compress_param , et_file_delimiter, et_header_row_ind, et_enclosed_by , "
+      L"et_table_name, et_where_clause  from " +
+          p + L"kv_export_tab " + Format(L"where et_obj_key = %d ", objectKey) + L";",
+      false, L"Attempt to find connection has failed!", L"Attempt to read connection has failed!",
+      L"The specified Connection could not be found");
+  if (!row) return 0;
+  // A parameter whose value names another parameter is resolved too.
+  auto twice = [&](const std::wstring& text) { return owner->SubstituteParameters(owner->SubstituteParameters(text)); };
+  input.options = row->options;
+  input.format = Platform::Trim(row->format);
+  input.delimiter = Platform::Trim(row->fileDelimiter);
+  input.headerIndicator = row->headerIndicator;
+  input.enclosure = Platform::Trim(row->enclosure);
+  input.exportName = row->exportName;
+  input.condition = Platform::Trim(row->condition);
 
   const std::optional<std::wstring> workDirectory = ReadWorkDirectory(
       L"Select dc_work_dir  from " + p + L"kv_dbc_connect where dc_obj_key = " + Format(L"%d", connectionKey) + L";",
@@ -120,10 +96,10 @@ std::int32_t CObjExportTeraCom::FastExport(std::int32_t objectKey, std::int32_t 
                                                      .exportName = input.exportName,
                                                      .sequence = sequence,
                                                      .when = std::time(nullptr),
-                                                     .fileName = fileName,
-                                                     .filePath = filePath,
-                                                     .triggerName = triggerName,
-                                                     .triggerPath = triggerPath,
+                                                     .fileName = twice(row->fileName),
+                                                     .filePath = twice(row->filePath),
+                                                     .triggerName = twice(row->triggerName),
+                                                     .triggerPath = twice(row->triggerPath),
                                                      .createFailedEnd = L"\nHas Failed!"});
   input.dataFile = files.dataFile;
 
@@ -153,14 +129,14 @@ std::int32_t CObjExportTeraCom::FastExport(std::int32_t objectKey, std::int32_t 
   resultText = outcome.text;
 
   // The compress and trigger steps run whatever fexp's outcome was.
-  if (compressIndicator == L"Y" && !compressName.empty() &&
-      !RunCompressStep(files, compressPath, compressName, compressArguments)) {
+  if (row->compressIndicator == L"Y" && !row->compressName.empty() &&
+      !RunCompressStep(files, row->compressPath, row->compressName, row->compressArguments)) {
     return 0;
   }
-  if (!files.triggerFile.empty() && !triggerValues[0].empty() &&
+  if (!files.triggerFile.empty() && !row->triggerValues[0].empty() &&
       !RunTriggerStep(files, files.control,
-                      BuildTriggerScript({files.triggerFile, triggerValues, triggerDelimiter, input.sourceTable,
-                                          input.condition}))) {
+                      BuildTriggerScript({files.triggerFile, row->triggerValues, row->triggerDelimiter,
+                                          input.sourceTable, input.condition}))) {
     return 0;
   }
   CopyUtilityOutput(files);

@@ -77,47 +77,23 @@ bool CObjExportTeraCom::TptExport(std::int32_t objectKey, std::int32_t connectio
   input.tdpid = frame->dataWarehouseDatabase;
   input.metaPrefix = p;
 
-  ExportFileSettings names;
-  std::wstring triggerDelimiter, compressIndicator, compressName, compressPath, compressArguments;
-  std::vector<std::wstring> triggerValues;
-  {
-    const std::wstring text =
-        L"SELECT et_file_name, et_file_path, et_trig_name, et_trig_path, et_trig_delimiter, et_export_options, "
-        L"et_export_format, et_export_routine, et_trig_param_1, et_trig_param_2, et_trig_param_3, et_compress_ind, "
-        L"et_compress_name, et_compress_path, et_compress_param, et_file_delimiter, et_header_row_ind, "
-        L"et_enclosed_by, et_table_name, et_where_clause, et_short_name FROM " +
-        p + L"kv_export_tab WHERE et_obj_key=" + Format(L"%d", objectKey) + L";";
-    OwnedStatement statement(frame->connection1);
-    RepositoryRead read(frame->environment, frame->connection1, statement.Handle());
-    std::vector<std::size_t> c;
-    for (std::size_t size : {256, 1024, 256, 1024, 10, 4000, 64, 64, 1024, 1024, 1024, 1, 256, 1024, 1024, 10, 1, 12,
-                             64, 4000, 64}) {
-      c.push_back(read.BindText(size));
-    }
-    const RepositoryRead::Outcome outcome = read.Run(text);
-    if (ReadFailed(read, outcome, text, L"Failed in querying kv_export_tab!\n", L"Failed in accessing kv_export_tab!\n")) {
-      return false;
-    }
-    if (read.RowCount() == 0) return Fail(L"The specified export table could not be found");
-    names.fileName = owner->SubstituteParameters(read.Text(c[0]));
-    names.filePath = owner->SubstituteParameters(read.Text(c[1]));
-    names.triggerName = owner->SubstituteParameters(read.Text(c[2]));
-    names.triggerPath = owner->SubstituteParameters(read.Text(c[3]));
-    triggerDelimiter = Platform::Trim(read.Text(c[4]));
-    input.options = read.Text(c[5]);
-    input.format = read.Text(c[6]);
-    triggerValues = {read.Text(c[8]), read.Text(c[9]), read.Text(c[10])};
-    compressIndicator = read.Text(c[11]);
-    compressName = read.Text(c[12]);
-    compressPath = read.Text(c[13]);
-    compressArguments = read.Text(c[14]);
-    input.delimiter = Platform::Trim(read.Text(c[15]));
-    input.headerIndicator = read.Text(c[16]);
-    input.enclosure = Platform::Trim(read.Text(c[17]));
-    input.exportName = read.Text(c[18]);
-    input.condition = Platform::Trim(read.Text(c[19]));
-    input.exportShortName = read.Text(c[20]);
-  }
+  const std::optional<ExportFileRow> row = ReadExportFileRow(
+      L"SELECT et_file_name, et_file_path, et_trig_name, et_trig_path, et_trig_delimiter, et_export_options, "
+      L"et_export_format, et_export_routine, et_trig_param_1, et_trig_param_2, et_trig_param_3, et_compress_ind, "
+      L"et_compress_name, et_compress_path, et_compress_param, et_file_delimiter, et_header_row_ind, "
+      L"et_enclosed_by, et_table_name, et_where_clause, et_short_name FROM " +
+          p + L"kv_export_tab WHERE et_obj_key=" + Format(L"%d", objectKey) + L";",
+      true, L"Failed in querying kv_export_tab!\n", L"Failed in accessing kv_export_tab!\n",
+      L"The specified export table could not be found");
+  if (!row) return false;
+  input.options = row->options;
+  input.format = row->format;
+  input.delimiter = Platform::Trim(row->fileDelimiter);
+  input.headerIndicator = row->headerIndicator;
+  input.enclosure = Platform::Trim(row->enclosure);
+  input.exportName = row->exportName;
+  input.condition = Platform::Trim(row->condition);
+  input.exportShortName = row->shortName;
 
   const std::optional<std::wstring> workDirectory = ReadWorkDirectory(
       L"Select dc_work_dir from " + p + L"kv_dbc_connect where dc_obj_key=" + Format(L"%d", connectionKey) + L";",
@@ -127,6 +103,11 @@ bool CObjExportTeraCom::TptExport(std::int32_t objectKey, std::int32_t connectio
   if (Platform::TrimRight(*workDirectory).empty()) {
     return Fail(L"Please enter the Work Directory as DW_WORKDIR in your Windows connection object!");
   }
+  ExportFileSettings names;
+  names.fileName = owner->SubstituteParameters(row->fileName);
+  names.filePath = owner->SubstituteParameters(row->filePath);
+  names.triggerName = owner->SubstituteParameters(row->triggerName);
+  names.triggerPath = owner->SubstituteParameters(row->triggerPath);
   names.workDirectory = ExportFolderPrefix(*workDirectory);
   names.exportName = input.exportName;
   names.sequence = GetNextSequence();
@@ -175,14 +156,14 @@ bool CObjExportTeraCom::TptExport(std::int32_t objectKey, std::int32_t connectio
   if (outcome.code == -3) return FailStatement(files.shell, outcome.text);
   resultText = outcome.text;
 
-  if (compressIndicator == L"Y" && !compressName.empty() &&
-      !RunCompressStep(files, compressPath, compressName, compressArguments)) {
+  if (row->compressIndicator == L"Y" && !row->compressName.empty() &&
+      !RunCompressStep(files, row->compressPath, row->compressName, row->compressArguments)) {
     return false;
   }
-  if (!files.triggerFile.empty() && !triggerValues[0].empty() &&
+  if (!files.triggerFile.empty() && !row->triggerValues[0].empty() &&
       !RunTriggerStep(files, files.WorkFile(L".bteq"),
-                      BuildTptTriggerScript({files.triggerFile, triggerValues, triggerDelimiter, input.sourceTable,
-                                             input.condition},
+                      BuildTptTriggerScript({files.triggerFile, row->triggerValues, Platform::Trim(row->triggerDelimiter),
+                                             input.sourceTable, input.condition},
                                             input.sourceName))) {
     return false;
   }

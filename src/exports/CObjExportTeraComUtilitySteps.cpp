@@ -39,6 +39,42 @@ std::optional<std::wstring> CObjExportTeraCom::ReadWorkDirectory(const std::wstr
   return given.empty() ? read.Text(folder) : given;
 }
 
+std::optional<CObjExportTeraCom::ExportFileRow> CObjExportTeraCom::ReadExportFileRow(
+    const std::wstring& query, bool routineAndShortName, const wchar_t* executeFailure, const wchar_t* fetchFailure,
+    const wchar_t* missing) {
+  ExportFileRow row;
+  row.triggerValues.resize(3);
+  // Each field with the size of its buffer, in select-list order.
+  std::vector<std::pair<std::wstring*, std::size_t>> fields = {
+      {&row.fileName, 256},         {&row.filePath, 1024}, {&row.triggerName, 256}, {&row.triggerPath, 1024},
+      {&row.triggerDelimiter, 10}, {&row.options, 4000},  {&row.format, 64}};
+  if (routineAndShortName) fields.emplace_back(&row.routine, 64);
+  for (std::wstring& value : row.triggerValues) fields.emplace_back(&value, 1024);
+  fields.insert(fields.end(), {{&row.compressIndicator, 1},
+                               {&row.compressName, 256},
+                               {&row.compressPath, 1024},
+                               {&row.compressArguments, 1024},
+                               {&row.fileDelimiter, 10},
+                               {&row.headerIndicator, 1},
+                               {&row.enclosure, 12},
+                               {&row.exportName, 64},
+                               {&row.condition, 4000}});
+  if (routineAndShortName) fields.emplace_back(&row.shortName, 64);
+
+  OwnedStatement statement(frame->connection1);
+  RepositoryRead read(frame->environment, frame->connection1, statement.Handle());
+  std::vector<std::size_t> columns;
+  for (const auto& field : fields) columns.push_back(read.BindText(field.second));
+  const RepositoryRead::Outcome outcome = read.Run(query);
+  if (ReadFailed(read, outcome, query, executeFailure, fetchFailure)) return std::nullopt;
+  if (read.RowCount() == 0) {
+    Fail(missing);
+    return std::nullopt;
+  }
+  for (std::size_t i = 0; i < fields.size(); ++i) *fields[i].first = read.Text(columns[i]);
+  return row;
+}
+
 bool CObjExportTeraCom::WriteWorkFile(const ExportWorkFiles& files, const std::wstring& path,
                                       const std::wstring& text) {
   if (Platform::WriteTextFile(Platform::ToUtf8(path), text)) return true;

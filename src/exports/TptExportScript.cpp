@@ -1,5 +1,8 @@
 #include "exports/TptExportScript.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "loads/TptJobScript.h"
 #include "metacom/SqlLiteral.h"
 #include "platform/Text.h"
@@ -12,7 +15,6 @@ using Platform::Format;
 
 constexpr wchar_t kLineEnd[] = L"\r\n";
 constexpr std::size_t kTypeColumn = 41;
-constexpr std::size_t kHeaderTypeColumn = 39;
 
 // A value inside a TPT literal.
 std::wstring Quoted(const std::wstring& text) { return DoubleSingleQuotes(text); }
@@ -70,6 +72,32 @@ void LogonAttributes(ScriptText& s, const TptExportInput& input, const std::wstr
   unless(L"USERPASSWORD", L"    VARCHAR UserPassword = @TDPwd,");
 }
 
+// A schema: each column's name in double quotes, blanks up to the type's column (at least `gap`),
+// its type.
+void Schema(ScriptText& s, const TptExportInput& input, const wchar_t* suffix, const wchar_t* description,
+            std::size_t gap, const std::function<std::wstring(const TptExportColumn&)>& typeOf) {
+  s.Line(L"  DEFINE SCHEMA " + input.sourceName + suffix);
+  s.Line(std::wstring(L"  DESCRIPTION '") + description + Quoted(input.sourceName) + L" SCHEMA'");
+  s.Line(L"  (");
+  bool first = true;
+  for (const TptExportColumn& column : input.columns) {
+    const std::size_t blanks = column.name.size() < kTypeColumn ? kTypeColumn - column.name.size() : 0;
+    s.Line((first ? L"    \"" : L"   ,\"") + column.name + L"\"" + std::wstring(std::max(blanks, gap), L' ') +
+           typeOf(column));
+    first = false;
+  }
+  s.Line(L"  );");
+}
+
+void ExportOperatorHead(ScriptText& s, const TptExportInput& input, const std::wstring& suffix) {
+  s.Line(L"  DEFINE OPERATOR EXPORT_OPERATOR" + suffix + L"()");
+  s.Line(L"  DESCRIPTION 'TPT EXPORT OPERATOR'");
+  s.Line(L"  TYPE EXPORT");
+  s.Line(L"  SCHEMA " + input.sourceName + L"_SCHEMA" + suffix);
+  s.Line(L"  ATTRIBUTES");
+  s.Line(L"  (");
+}
+
 void FileWriter(ScriptText& s, const TptExportInput& input, const std::wstring& suffix, const wchar_t* openMode) {
   s.Line(L"  DEFINE OPERATOR FILE_WRITER" + suffix + L"()");
   s.Line(L"  DESCRIPTION 'TPT DATA CONNECTOR OPERATOR'");
@@ -117,48 +145,25 @@ std::wstring BuildTptExportScript(const TptExportInput& input) {
   s.Line(L"(");
 
   if (header) {
-    s.Line(L"  DEFINE SCHEMA " + src + L"_SCHEMA_HDR");
-    s.Line(L"  DESCRIPTION 'HEADER " + Quoted(src) + L" SCHEMA'");
-    s.Line(L"  (");
-    bool first = true;
-    for (const TptExportColumn& column : input.columns) {
-      const std::size_t blanks = column.name.size() <= kHeaderTypeColumn - 1 ? kHeaderTypeColumn - column.name.size() : 0;
-      s.Line((first ? L"    " : L"   ,") + (L"\"" + column.name + L"\" ") + std::wstring(blanks, L' ') +
-             Format(L" char(%d)", static_cast<long long>(Title(input, column).size())));
-      first = false;
-    }
-    s.Line(L"  );");
+    Schema(s, input, L"_SCHEMA_HDR", L"HEADER ", 2, [&](const TptExportColumn& column) {
+      return Format(L"char(%d)", static_cast<long long>(Title(input, column).size()));
+    });
   }
-
-  s.Line(L"  DEFINE SCHEMA " + src + L"_SCHEMA");
-  s.Line(L"  DESCRIPTION 'TABLE " + Quoted(src) + L" SCHEMA'");
-  s.Line(L"  (");
-  bool first = true;
-  for (const TptExportColumn& column : input.columns) {
-    const std::size_t blanks = column.name.size() <= kTypeColumn - 1 ? kTypeColumn - column.name.size() : 0;
-    const std::wstring type =
-        IsTextFormat(input)
-            ? TextFormatType(column.dataType)
-            : TargetAccess::TargetOperations::GetTptColumnType(column.dataType, false, L"", !input.delimiter.empty());
-    s.Line((first ? L"    " : L"   ,") + (L"\"" + column.name + L"\"") + std::wstring(blanks, L' ') + type);
-    first = false;
-  }
-  s.Line(L"  );");
+  Schema(s, input, L"_SCHEMA", L"TABLE ", 0, [&](const TptExportColumn& column) {
+    return IsTextFormat(input)
+               ? TextFormatType(column.dataType)
+               : TargetAccess::TargetOperations::GetTptColumnType(column.dataType, false, L"", !input.delimiter.empty());
+  });
 
   if (header) FileWriter(s, input, L"_HDR", L"Write");
   FileWriter(s, input, L"", header ? L"WriteAppend" : L"Write");
 
   if (header) {
-    s.Line(L"  DEFINE OPERATOR EXPORT_OPERATOR_HDR()");
-    s.Line(L"  DESCRIPTION 'TPT EXPORT OPERATOR'");
-    s.Line(L"  TYPE EXPORT");
-    s.Line(L"  SCHEMA " + src + L"_SCHEMA_HDR");
-    s.Line(L"  ATTRIBUTES");
-    s.Line(L"  (");
+    ExportOperatorHead(s, input, L"_HDR");
     s.Line(L"    VARCHAR PrivateLogName = '" + Quoted(input.sourceShortName) + L"_EXPORT_HDR',");
     LogonAttributes(s, input, upperOptions);
     s.Line(L"    VARCHAR SelectStmt = '");
-    first = true;
+    bool first = true;
     for (const TptExportColumn& column : input.columns) {
       const std::wstring title = Title(input, column);
       // An SQL literal inside the TPT literal: its quotes doubled twice.
@@ -174,12 +179,7 @@ std::wstring BuildTptExportScript(const TptExportInput& input) {
     s.Line(L"  );");
   }
 
-  s.Line(L"  DEFINE OPERATOR EXPORT_OPERATOR()");
-  s.Line(L"  DESCRIPTION 'TPT EXPORT OPERATOR'");
-  s.Line(L"  TYPE EXPORT");
-  s.Line(L"  SCHEMA " + src + L"_SCHEMA");
-  s.Line(L"  ATTRIBUTES");
-  s.Line(L"  (");
+  ExportOperatorHead(s, input, L"");
   if (!input.options.empty()) {
     for (const std::wstring& piece : SplitTptOptions(input.options)) {
       const std::wstring attribute = Platform::TrimLeft(piece);
@@ -191,7 +191,7 @@ std::wstring BuildTptExportScript(const TptExportInput& input) {
   }
   LogonAttributes(s, input, upperOptions);
   s.Line(L"    VARCHAR SelectStmt = '");
-  first = true;
+  bool first = true;
   for (const TptExportColumn& column : input.columns) {
     const std::wstring prefix = first ? L"      SELECT " : L"           , ";
     first = false;
