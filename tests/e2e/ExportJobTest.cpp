@@ -1,6 +1,7 @@
-// Export tasks run by the real job runner against a tdlite repository and warehouse: a FastExport
-// file export through the fexp and bteq stand-ins, compressed by the real gzip, with its trigger; a
-// shell-script export and an Integration Services export through the edition's runner stand-in.
+// Export tasks run by the real job runner against a tdlite repository and warehouse: FastExport
+// file exports through the fexp and bteq stand-ins, compressed by the real gzip, with their
+// triggers, outcomes and post-export blocks; a shell-script export and an Integration Services
+// export through the edition's runner stand-in. No password shows outside a child's environment.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,6 +19,9 @@ namespace Kelvarin::Testing {
 namespace {
 
 using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 using Repository::SqlValue;
 using Rows = std::vector<std::vector<std::string>>;
 
@@ -69,6 +73,17 @@ class ExportJobTest : public ::testing::Test {
     return key;
   }
 
+  // The data file in the data folder, compressed by gzip, with a trigger file of its row count.
+  Repository::ColumnValues CompressedAndTriggered(const std::string& fileName) const {
+    return {{"et_file_name", fileName},
+            {"et_file_path", Data().string()},
+            {"et_trig_path", Data().string()},
+            {"et_trig_param_1", std::string("R")},
+            {"et_compress_ind", std::string("Y")},
+            {"et_compress_name", std::string("gzip")},
+            {"et_compress_param", std::string("-f $EXPFILE$")}};
+  }
+
   Rows Outcome(const std::string& task) {
     return fixture_.Query("SELECT wtr_audit_status, wtr_run_status, wtr_return_msg FROM (SELECT * FROM kv_wrk_task_log "
                           "UNION ALL SELECT * FROM kv_wrk_task_run) WHERE wtr_name = '" + task + "'");
@@ -79,17 +94,12 @@ class ExportJobTest : public ::testing::Test {
 };
 
 TEST_F(ExportJobTest, AFastExportTaskWritesCompressesAndTriggersItsFile) {
-  const int key = AddSalesExport("SALES_OUT", {{"et_export_format", std::string("D")},
-                                               {"et_header_row_ind", std::string("C")},
-                                               {"et_enclosed_by", std::string("\"")},
-                                               {"et_file_delimiter", std::string(",")},
-                                               {"et_file_name", std::string("exp_$YYYYMMDD$_$SEQUENCE$.txt")},
-                                               {"et_file_path", Data().string()},
-                                               {"et_trig_path", Data().string()},
-                                               {"et_trig_param_1", std::string("R")},
-                                               {"et_compress_ind", std::string("Y")},
-                                               {"et_compress_name", std::string("gzip")},
-                                               {"et_compress_param", std::string("-f $EXPFILE$")}});
+  Repository::ColumnValues settings = CompressedAndTriggered("exp_$YYYYMMDD$_$SEQUENCE$.txt");
+  settings.insert(settings.end(), {{"et_export_format", std::string("D")},
+                                   {"et_header_row_ind", std::string("C")},
+                                   {"et_enclosed_by", std::string("\"")},
+                                   {"et_file_delimiter", std::string(",")}});
+  const int key = AddSalesExport("SALES_OUT", settings);
 
   ASSERT_TRUE(fixture_.RunJobOfTasks("Exports", {{"SALES_OUT", key, kExportType, kExportAction}}));
 
@@ -103,6 +113,74 @@ TEST_F(ExportJobTest, AFastExportTaskWritesCompressesAndTriggersItsFile) {
   EXPECT_EQ(FileText(Data() / "kvl_SALES_OUT_1.trg"), "2\n");
   EXPECT_THAT(fixture_.Query("SELECT wa_status, wa_message FROM kv_wrk_audit_log WHERE wa_task = 'SALES_OUT'"),
               Contains(Rows::value_type{"S", "Export Completed Normally\n"}));
+  EXPECT_THAT(fixture_.PlacesShowing("Pa55", fixture_.Folder()), IsEmpty());
+}
+
+// fexp's exit code decides the task's outcome; its output lines become information rows of the
+// error log and its error lines error rows of the audit log; compress and trigger run either way.
+TEST_F(ExportJobTest, FastExportExitCodesGiveTheTasksOutcomeAndTheUtilitysLinesReachTheLogs) {
+  const std::string warning = "Export Completed Normally, with warnings from fast export";
+  const std::string fatal = "Export Failed.  A fatal error occurred in fast export";
+  struct Case {
+    int exitCode;
+    bool exports;  // the stand-in writes the data file before its scenario's lines and exit code
+    Rows outcome;
+    Rows audit;  // the task's audit rows after the pre-action's
+  };
+  const std::string missing = "gzip: " + (Data() / "FEXP_12.txt").string() + ": No such file or directory\n";
+  const std::vector<Case> cases = {
+      {4, true, {{"W", "C", warning + "\n"}}, {{"E", "fexp says 4\n"}, {"W", warning + "\n"}, {"W", warning + "\n"}}},
+      {12, false, {{"E", "E", fatal}}, {{"E", "fexp says 12\n"}, {"E", missing}, {"E", fatal + "\n"}, {"E", fatal}}},
+  };
+  for (const Case& c : cases) {
+    const std::string name = "FEXP_" + std::to_string(c.exitCode);
+    const int key = AddSalesExport(name, CompressedAndTriggered(name + ".txt"));
+    fixture_.WriteScenario("[fexp]\nwork=" + std::string(c.exports ? "yes" : "no") + "\nexit=" +
+                           std::to_string(c.exitCode) + "\nstdout=fexp told " + std::to_string(c.exitCode) +
+                           "\nstderr=fexp says " + std::to_string(c.exitCode) + "\n");
+
+    ASSERT_TRUE(fixture_.RunJobOfTasks("Export_" + name, {{name, key, kExportType, kExportAction}}));
+
+    EXPECT_EQ(Outcome(name), c.outcome) << name;
+    EXPECT_EQ(fixture_.Query("SELECT wa_status, wa_message FROM kv_wrk_audit_log WHERE wa_task = '" + name +
+                             "' AND wa_message <> '\n' ORDER BY rowid"),
+              c.audit)
+        << name;
+    EXPECT_THAT(fixture_.Query("SELECT wd_status, wd_message FROM kv_wrk_error_log WHERE wd_task = '" + name + "'"),
+                Contains(Rows::value_type{"I", "fexp told " + std::to_string(c.exitCode) + "\n"}))
+        << name;
+    EXPECT_EQ(std::filesystem::exists(Data() / (name + ".txt.gz")), c.exports) << name;
+    EXPECT_EQ(FileText(Data() / ("kvl_" + name + "_1.trg")), "2\n") << name;
+  }
+  EXPECT_THAT(fixture_.PlacesShowing("Pa55", fixture_.Folder()), IsEmpty());
+}
+
+// The pre-SQL, then after a warning from fexp the post-export procedure, an SQL block run by
+// KvlSQL: a block ending well keeps the export's outcome, a failed block's worse one ends the task.
+TEST_F(ExportJobTest, APostExportBlockEndsTheTaskWithTheWorseOfBothOutcomes) {
+  fixture_.WriteScenario("[fexp]\nwork=yes\nexit=4\n");
+  const int good = Seed().AddProcedure({.name = "POST_GOOD", .type = "B",
+                                        .lines = {"INSERT INTO dw.sales VALUES ('post', 9);"}});
+  const int bad = Seed().AddProcedure({.name = "POST_BAD", .type = "B",
+                                       .lines = {"INSERT INTO dw.nowhere VALUES (1);"}});
+  const std::string preSql = "UPDATE dw.sales SET amount = 8 WHERE amount = 7";
+  const int kept = AddSalesExport("SALES_KEPT", {{"et_procedure_key", SqlValue{std::int64_t{good}}},
+                                                 {"et_pre_action", std::string("E")},
+                                                 {"et_pre_sql", preSql}});
+  const int failed = AddSalesExport("SALES_FAILED", {{"et_procedure_key", SqlValue{std::int64_t{bad}}}});
+
+  ASSERT_TRUE(fixture_.RunJobOfTasks("Exports", {{"SALES_KEPT", kept, kExportType, kExportAction},
+                                                 {"SALES_FAILED", failed, kExportType, kExportAction}}));
+
+  EXPECT_EQ(Outcome("SALES_KEPT"), (Rows{{"W", "C", "Export Completed Normally, with warnings from fast export\n"}}));
+  EXPECT_EQ(fixture_.Warehouse("SELECT name, amount FROM dw.sales ORDER BY amount"),
+            (Rows{{"Bob's", "5"}, {"<NULL>", "8"}, {"post", "9"}}));
+  EXPECT_THAT(Outcome("SALES_FAILED"), ElementsAre(ElementsAre("E", "E", HasSubstr("The block failed"))));
+  const Rows audit = fixture_.Query("SELECT wa_task, wa_status, wa_message FROM kv_wrk_audit_log ORDER BY rowid");
+  EXPECT_THAT(audit, Contains(Rows::value_type{"SALES_KEPT", "I", "\n" + preSql + ";\n\n"}));
+  EXPECT_THAT(audit, Contains(Rows::value_type{"SALES_KEPT", "I", "Executing post Export procedure..."}));
+  EXPECT_THAT(audit, Contains(ElementsAre("SALES_FAILED", "E", HasSubstr("The block failed"))));
+  EXPECT_THAT(fixture_.PlacesShowing("Pa55", fixture_.Folder()), IsEmpty());
 }
 
 TEST_F(ExportJobTest, ScriptAndIntegrationServicesExportsEndWithTheirAuditRows) {
