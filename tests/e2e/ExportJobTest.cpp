@@ -12,6 +12,7 @@
 #include "platform/Text.h"
 #include "platform/Time.h"
 #include "testing/repository/RepositorySeed.h"
+#include "testing/standins/StandInJournal.h"
 #include "tests/e2e/JobRunnerFixture.h"
 #include "tests/support/FileText.h"
 
@@ -116,41 +117,47 @@ TEST_F(ExportJobTest, AFastExportTaskWritesCompressesAndTriggersItsFile) {
   EXPECT_THAT(fixture_.PlacesShowing("Pa55", fixture_.Folder()), IsEmpty());
 }
 
-// fexp's exit code decides the task's outcome; its output lines become information rows of the
-// error log and its error lines error rows of the audit log; compress and trigger run either way.
+// fexp's exit code decides the task's outcome (ended by a signal counts as any other code); its
+// output lines become information rows of the error log and its error lines error rows of the
+// audit log; compress and trigger run whatever the outcome.
 TEST_F(ExportJobTest, FastExportExitCodesGiveTheTasksOutcomeAndTheUtilitysLinesReachTheLogs) {
-  const std::string warning = "Export Completed Normally, with warnings from fast export";
+  const std::string warning = "Export Completed Normally, with warnings from fast export\n";
   const std::string fatal = "Export Failed.  A fatal error occurred in fast export";
+  const std::string unknown = "No result returned from fast export";
+  auto missing = [this](const std::string& name) {
+    return Rows::value_type{"E", "gzip: " + (Data() / (name + ".txt")).string() + ": No such file or directory\n"};
+  };
   struct Case {
-    int exitCode;
-    bool exports;  // the stand-in writes the data file before its scenario's lines and exit code
+    std::string name;
+    std::string ending;  // the scenario's exit code or signal
+    bool exports;        // the stand-in writes the data file before its scenario's lines and ending
     Rows outcome;
     Rows audit;  // the task's audit rows after the pre-action's
   };
-  const std::string missing = "gzip: " + (Data() / "FEXP_12.txt").string() + ": No such file or directory\n";
   const std::vector<Case> cases = {
-      {4, true, {{"W", "C", warning + "\n"}}, {{"E", "fexp says 4\n"}, {"W", warning + "\n"}, {"W", warning + "\n"}}},
-      {12, false, {{"E", "E", fatal}}, {{"E", "fexp says 12\n"}, {"E", missing}, {"E", fatal + "\n"}, {"E", fatal}}},
+      {"FEXP_4", "exit=4", true, {{"W", "C", warning}}, {{"E", "fexp says FEXP_4\n"}, {"W", warning}, {"W", warning}}},
+      {"FEXP_12", "exit=12", false, {{"E", "E", fatal}},
+       {{"E", "fexp says FEXP_12\n"}, missing("FEXP_12"), {"E", fatal + "\n"}, {"E", fatal}}},
+      {"FEXP_KILLED", "signal=9", false, {{"E", "E", unknown}},
+       {{"E", "fexp says FEXP_KILLED\n"}, missing("FEXP_KILLED"), {"E", unknown + "\n"}, {"E", unknown}}},
   };
   for (const Case& c : cases) {
-    const std::string name = "FEXP_" + std::to_string(c.exitCode);
-    const int key = AddSalesExport(name, CompressedAndTriggered(name + ".txt"));
-    fixture_.WriteScenario("[fexp]\nwork=" + std::string(c.exports ? "yes" : "no") + "\nexit=" +
-                           std::to_string(c.exitCode) + "\nstdout=fexp told " + std::to_string(c.exitCode) +
-                           "\nstderr=fexp says " + std::to_string(c.exitCode) + "\n");
+    const int key = AddSalesExport(c.name, CompressedAndTriggered(c.name + ".txt"));
+    fixture_.WriteScenario("[fexp]\nwork=" + std::string(c.exports ? "yes" : "no") + "\n" + c.ending +
+                           "\nstdout=fexp told " + c.name + "\nstderr=fexp says " + c.name + "\n");
 
-    ASSERT_TRUE(fixture_.RunJobOfTasks("Export_" + name, {{name, key, kExportType, kExportAction}}));
+    ASSERT_TRUE(fixture_.RunJobOfTasks("Export_" + c.name, {{c.name, key, kExportType, kExportAction}}));
 
-    EXPECT_EQ(Outcome(name), c.outcome) << name;
-    EXPECT_EQ(fixture_.Query("SELECT wa_status, wa_message FROM kv_wrk_audit_log WHERE wa_task = '" + name +
+    EXPECT_EQ(Outcome(c.name), c.outcome) << c.name;
+    EXPECT_EQ(fixture_.Query("SELECT wa_status, wa_message FROM kv_wrk_audit_log WHERE wa_task = '" + c.name +
                              "' AND wa_message <> '\n' ORDER BY rowid"),
               c.audit)
-        << name;
-    EXPECT_THAT(fixture_.Query("SELECT wd_status, wd_message FROM kv_wrk_error_log WHERE wd_task = '" + name + "'"),
-                Contains(Rows::value_type{"I", "fexp told " + std::to_string(c.exitCode) + "\n"}))
-        << name;
-    EXPECT_EQ(std::filesystem::exists(Data() / (name + ".txt.gz")), c.exports) << name;
-    EXPECT_EQ(FileText(Data() / ("kvl_" + name + "_1.trg")), "2\n") << name;
+        << c.name;
+    EXPECT_THAT(fixture_.Query("SELECT wd_status, wd_message FROM kv_wrk_error_log WHERE wd_task = '" + c.name + "'"),
+                Contains(Rows::value_type{"I", "fexp told " + c.name + "\n"}))
+        << c.name;
+    EXPECT_EQ(std::filesystem::exists(Data() / (c.name + ".txt.gz")), c.exports) << c.name;
+    EXPECT_EQ(FileText(Data() / ("kvl_" + c.name + "_1.trg")), "2\n") << c.name;
   }
   EXPECT_THAT(fixture_.PlacesShowing("Pa55", fixture_.Folder()), IsEmpty());
 }
@@ -181,6 +188,14 @@ TEST_F(ExportJobTest, APostExportBlockEndsTheTaskWithTheWorseOfBothOutcomes) {
   EXPECT_THAT(audit, Contains(Rows::value_type{"SALES_KEPT", "I", "Executing post Export procedure..."}));
   EXPECT_THAT(audit, Contains(ElementsAre("SALES_FAILED", "E", HasSubstr("The block failed"))));
   EXPECT_THAT(fixture_.PlacesShowing("Pa55", fixture_.Folder()), IsEmpty());
+  // The credentials fexp had in its environment did not reach the block runner after it.
+  int blocks = 0;
+  for (const auto& entry : StandIns::ReadJournal(fixture_.JournalFolder())) {
+    if (entry.program != "KvlSQL") continue;
+    ++blocks;
+    EXPECT_EQ(entry.environment.count("KVL_PWD"), 0u);
+  }
+  EXPECT_EQ(blocks, 2);
 }
 
 TEST_F(ExportJobTest, ScriptAndIntegrationServicesExportsEndWithTheirAuditRows) {
