@@ -1,6 +1,7 @@
-// Export tasks run by the real job runner against a tdlite repository and warehouse: a FastExport
-// file export through the fexp and bteq stand-ins, compressed by the real gzip, with its trigger; a
-// shell-script export and an Integration Services export through the edition's runner stand-in.
+// Export tasks run by the real job runner against a tdlite repository and warehouse: FastExport
+// file exports through the fexp and bteq stand-ins, compressed by the real gzip, with their
+// triggers, outcomes and post-export blocks; a shell-script export and an Integration Services
+// export through the edition's runner stand-in. No password shows outside a child's environment.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "platform/Text.h"
 #include "platform/Time.h"
 #include "testing/repository/RepositorySeed.h"
+#include "testing/standins/StandInJournal.h"
 #include "tests/e2e/JobRunnerFixture.h"
 #include "tests/support/FileText.h"
 
@@ -18,6 +20,9 @@ namespace Kelvarin::Testing {
 namespace {
 
 using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 using Repository::SqlValue;
 using Rows = std::vector<std::vector<std::string>>;
 
@@ -69,6 +74,17 @@ class ExportJobTest : public ::testing::Test {
     return key;
   }
 
+  // The data file in the data folder, compressed by gzip, with a trigger file of its row count.
+  Repository::ColumnValues CompressedAndTriggered(const std::string& fileName) const {
+    return {{"et_file_name", fileName},
+            {"et_file_path", Data().string()},
+            {"et_trig_path", Data().string()},
+            {"et_trig_param_1", std::string("R")},
+            {"et_compress_ind", std::string("Y")},
+            {"et_compress_name", std::string("gzip")},
+            {"et_compress_param", std::string("-f $EXPFILE$")}};
+  }
+
   Rows Outcome(const std::string& task) {
     return fixture_.Query("SELECT wtr_audit_status, wtr_run_status, wtr_return_msg FROM (SELECT * FROM kv_wrk_task_log "
                           "UNION ALL SELECT * FROM kv_wrk_task_run) WHERE wtr_name = '" + task + "'");
@@ -79,17 +95,12 @@ class ExportJobTest : public ::testing::Test {
 };
 
 TEST_F(ExportJobTest, AFastExportTaskWritesCompressesAndTriggersItsFile) {
-  const int key = AddSalesExport("SALES_OUT", {{"et_export_format", std::string("D")},
-                                               {"et_header_row_ind", std::string("C")},
-                                               {"et_enclosed_by", std::string("\"")},
-                                               {"et_file_delimiter", std::string(",")},
-                                               {"et_file_name", std::string("exp_$YYYYMMDD$_$SEQUENCE$.txt")},
-                                               {"et_file_path", Data().string()},
-                                               {"et_trig_path", Data().string()},
-                                               {"et_trig_param_1", std::string("R")},
-                                               {"et_compress_ind", std::string("Y")},
-                                               {"et_compress_name", std::string("gzip")},
-                                               {"et_compress_param", std::string("-f $EXPFILE$")}});
+  Repository::ColumnValues settings = CompressedAndTriggered("exp_$YYYYMMDD$_$SEQUENCE$.txt");
+  settings.insert(settings.end(), {{"et_export_format", std::string("D")},
+                                   {"et_header_row_ind", std::string("C")},
+                                   {"et_enclosed_by", std::string("\"")},
+                                   {"et_file_delimiter", std::string(",")}});
+  const int key = AddSalesExport("SALES_OUT", settings);
 
   ASSERT_TRUE(fixture_.RunJobOfTasks("Exports", {{"SALES_OUT", key, kExportType, kExportAction}}));
 
@@ -103,6 +114,88 @@ TEST_F(ExportJobTest, AFastExportTaskWritesCompressesAndTriggersItsFile) {
   EXPECT_EQ(FileText(Data() / "kvl_SALES_OUT_1.trg"), "2\n");
   EXPECT_THAT(fixture_.Query("SELECT wa_status, wa_message FROM kv_wrk_audit_log WHERE wa_task = 'SALES_OUT'"),
               Contains(Rows::value_type{"S", "Export Completed Normally\n"}));
+  EXPECT_THAT(fixture_.PlacesShowing("Pa55", fixture_.Folder()), IsEmpty());
+}
+
+// fexp's exit code decides the task's outcome (ended by a signal counts as any other code); its
+// output lines become information rows of the error log and its error lines error rows of the
+// audit log; compress and trigger run whatever the outcome.
+TEST_F(ExportJobTest, FastExportExitCodesGiveTheTasksOutcomeAndTheUtilitysLinesReachTheLogs) {
+  const std::string warning = "Export Completed Normally, with warnings from fast export\n";
+  const std::string fatal = "Export Failed.  A fatal error occurred in fast export";
+  const std::string unknown = "No result returned from fast export";
+  auto missing = [this](const std::string& name) {
+    return Rows::value_type{"E", "gzip: " + (Data() / (name + ".txt")).string() + ": No such file or directory\n"};
+  };
+  struct Case {
+    std::string name;
+    std::string ending;  // the scenario's exit code or signal
+    bool exports;        // the stand-in writes the data file before its scenario's lines and ending
+    Rows outcome;
+    Rows audit;  // the task's audit rows after the pre-action's
+  };
+  const std::vector<Case> cases = {
+      {"FEXP_4", "exit=4", true, {{"W", "C", warning}}, {{"E", "fexp says FEXP_4\n"}, {"W", warning}, {"W", warning}}},
+      {"FEXP_12", "exit=12", false, {{"E", "E", fatal}},
+       {{"E", "fexp says FEXP_12\n"}, missing("FEXP_12"), {"E", fatal + "\n"}, {"E", fatal}}},
+      {"FEXP_KILLED", "signal=9", false, {{"E", "E", unknown}},
+       {{"E", "fexp says FEXP_KILLED\n"}, missing("FEXP_KILLED"), {"E", unknown + "\n"}, {"E", unknown}}},
+  };
+  for (const Case& c : cases) {
+    const int key = AddSalesExport(c.name, CompressedAndTriggered(c.name + ".txt"));
+    fixture_.WriteScenario("[fexp]\nwork=" + std::string(c.exports ? "yes" : "no") + "\n" + c.ending +
+                           "\nstdout=fexp told " + c.name + "\nstderr=fexp says " + c.name + "\n");
+
+    ASSERT_TRUE(fixture_.RunJobOfTasks("Export_" + c.name, {{c.name, key, kExportType, kExportAction}}));
+
+    EXPECT_EQ(Outcome(c.name), c.outcome) << c.name;
+    EXPECT_EQ(fixture_.Query("SELECT wa_status, wa_message FROM kv_wrk_audit_log WHERE wa_task = '" + c.name +
+                             "' AND wa_message <> '\n' ORDER BY rowid"),
+              c.audit)
+        << c.name;
+    EXPECT_THAT(fixture_.Query("SELECT wd_status, wd_message FROM kv_wrk_error_log WHERE wd_task = '" + c.name + "'"),
+                Contains(Rows::value_type{"I", "fexp told " + c.name + "\n"}))
+        << c.name;
+    EXPECT_EQ(std::filesystem::exists(Data() / (c.name + ".txt.gz")), c.exports) << c.name;
+    EXPECT_EQ(FileText(Data() / ("kvl_" + c.name + "_1.trg")), "2\n") << c.name;
+  }
+  EXPECT_THAT(fixture_.PlacesShowing("Pa55", fixture_.Folder()), IsEmpty());
+}
+
+// The pre-SQL, then after a warning from fexp the post-export procedure, an SQL block run by
+// KvlSQL: a block ending well keeps the export's outcome, a failed block's worse one ends the task.
+TEST_F(ExportJobTest, APostExportBlockEndsTheTaskWithTheWorseOfBothOutcomes) {
+  fixture_.WriteScenario("[fexp]\nwork=yes\nexit=4\n");
+  const int good = Seed().AddProcedure({.name = "POST_GOOD", .type = "B",
+                                        .lines = {"INSERT INTO dw.sales VALUES ('post', 9);"}});
+  const int bad = Seed().AddProcedure({.name = "POST_BAD", .type = "B",
+                                       .lines = {"INSERT INTO dw.nowhere VALUES (1);"}});
+  const std::string preSql = "UPDATE dw.sales SET amount = 8 WHERE amount = 7";
+  const int kept = AddSalesExport("SALES_KEPT", {{"et_procedure_key", SqlValue{std::int64_t{good}}},
+                                                 {"et_pre_action", std::string("E")},
+                                                 {"et_pre_sql", preSql}});
+  const int failed = AddSalesExport("SALES_FAILED", {{"et_procedure_key", SqlValue{std::int64_t{bad}}}});
+
+  ASSERT_TRUE(fixture_.RunJobOfTasks("Exports", {{"SALES_KEPT", kept, kExportType, kExportAction},
+                                                 {"SALES_FAILED", failed, kExportType, kExportAction}}));
+
+  EXPECT_EQ(Outcome("SALES_KEPT"), (Rows{{"W", "C", "Export Completed Normally, with warnings from fast export\n"}}));
+  EXPECT_EQ(fixture_.Warehouse("SELECT name, amount FROM dw.sales ORDER BY amount"),
+            (Rows{{"Bob's", "5"}, {"<NULL>", "8"}, {"post", "9"}}));
+  EXPECT_THAT(Outcome("SALES_FAILED"), ElementsAre(ElementsAre("E", "E", HasSubstr("The block failed"))));
+  const Rows audit = fixture_.Query("SELECT wa_task, wa_status, wa_message FROM kv_wrk_audit_log ORDER BY rowid");
+  EXPECT_THAT(audit, Contains(Rows::value_type{"SALES_KEPT", "I", "\n" + preSql + ";\n\n"}));
+  EXPECT_THAT(audit, Contains(Rows::value_type{"SALES_KEPT", "I", "Executing post Export procedure..."}));
+  EXPECT_THAT(audit, Contains(ElementsAre("SALES_FAILED", "E", HasSubstr("The block failed"))));
+  EXPECT_THAT(fixture_.PlacesShowing("Pa55", fixture_.Folder()), IsEmpty());
+  // The credentials fexp had in its environment did not reach the block runner after it.
+  int blocks = 0;
+  for (const auto& entry : StandIns::ReadJournal(fixture_.JournalFolder())) {
+    if (entry.program != "KvlSQL") continue;
+    ++blocks;
+    EXPECT_EQ(entry.environment.count("KVL_PWD"), 0u);
+  }
+  EXPECT_EQ(blocks, 2);
 }
 
 TEST_F(ExportJobTest, ScriptAndIntegrationServicesExportsEndWithTheirAuditRows) {

@@ -8,6 +8,7 @@
 #include "testing/standins/StandInJournal.h"
 #include "testing/tdlite/engine/Session.h"
 #include "testing/tdlite/engine/UserProcedures.h"
+#include "tests/support/FileText.h"
 
 namespace Kelvarin::Testing {
 
@@ -145,6 +146,24 @@ JobRunnerFixture::Run JobRunnerFixture::RunJobRunner(const std::vector<std::stri
   run.standardOutput = LogText("stdout.txt");
   run.standardError = LogText("stderr.txt");
   return run;
+}
+
+std::vector<std::string> JobRunnerFixture::PlacesShowing(const std::string& secret,
+                                                         const std::filesystem::path& folder) const {
+  std::vector<std::string> places;
+  for (const auto& entry : StandIns::ReadJournal(JournalFolder())) {
+    for (const auto& argument : entry.arguments) {
+      if (argument.find(secret) != std::string::npos) places.push_back(entry.program + " argument " + argument);
+    }
+  }
+  for (auto item = std::filesystem::recursive_directory_iterator(folder); item != decltype(item)(); ++item) {
+    if (item->path() == JournalFolder() || item->path() == folder_ / "odbc") {
+      item.disable_recursion_pending();
+    } else if (item->is_regular_file() && FileText(item->path()).find(secret) != std::string::npos) {
+      places.push_back(item->path().string());
+    }
+  }
+  return places;
 }
 
 std::string JobRunnerFixture::LogText(const std::string& fileName) const {

@@ -101,6 +101,11 @@ class JobRunnerFixture {
   Run RunJobRunner(const std::vector<std::string>& arguments, const std::filesystem::path& program = {},
                    const std::vector<std::string>& environment = {}) const;
 
+  // Where `secret` shows outside the children's environments: in an argument a stand-in was given,
+  // or in a file under `folder` (work files, data files, the runner's logs, the repository), the
+  // fixture's own ODBC configuration and the stand-ins' journal aside.
+  std::vector<std::string> PlacesShowing(const std::string& secret, const std::filesystem::path& folder) const;
+
   // Every log file in the folder, concatenated.
   std::string LogText(const std::string& fileName) const;
   std::vector<std::vector<std::string>> Query(const std::string& sql);

@@ -26,6 +26,7 @@ namespace ActionType = Repository::ActionType;
 namespace ObjectType = Repository::ObjectType;
 using ::testing::Contains;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 using ::testing::Not;
 using Rows = std::vector<std::vector<std::string>>;
 
@@ -132,11 +133,8 @@ class LoadJobTest : public ::testing::Test {
   // No password on any utility's command line or in any work file; the credentials a utility got
   // in its environment reached no later one.
   void ExpectNoPasswordOutsideEnvironments() {
-    for (const auto& item : std::filesystem::recursive_directory_iterator(Work())) {
-      EXPECT_THAT(FileText(item.path()), Not(HasSubstr("Pa55"))) << item.path();
-    }
+    EXPECT_THAT(fixture_.PlacesShowing("Pa55", Work()), IsEmpty());
     for (const auto& entry : StandIns::ReadJournal(fixture_.JournalFolder())) {
-      for (const auto& argument : entry.arguments) EXPECT_THAT(argument, Not(HasSubstr("Pa55"))) << entry.program;
       if (entry.program != "bteq" && entry.program != "mload" && entry.program != "fastload") {
         EXPECT_EQ(entry.environment.count("KVL_PWD"), 0u) << entry.program;
       }
@@ -203,15 +201,8 @@ TEST_F(LoadJobTest, FastLoadTasksLoadTheNewestFileAndReportTheUtilitysOutcome) {
   EXPECT_EQ(Query("SELECT dw_parameter_name, dw_parameter_value FROM dw_parameter ORDER BY 1"),
             (Rows{{"SALES_0", "A"}, {"SALES_1", "B"}, {"SALES_2", "C"}, {"SALESMAN", "kept"}}));
 
-  for (const auto& item : std::filesystem::recursive_directory_iterator(Work())) {
-    EXPECT_THAT(FileText(item.path()), Not(HasSubstr("Pa55"))) << item.path();
-  }
-  int runs = 0;
-  for (const auto& entry : StandIns::ReadJournal(fixture_.JournalFolder())) {
-    ++runs;
-    for (const auto& argument : entry.arguments) EXPECT_THAT(argument, Not(HasSubstr("Pa55"))) << entry.program;
-  }
-  EXPECT_EQ(runs, 6);  // three fastload runs and three copies of their output through bteq
+  EXPECT_THAT(fixture_.PlacesShowing("Pa55", Work()), IsEmpty());
+  EXPECT_EQ(StandIns::ReadJournal(fixture_.JournalFolder()).size(), 6u);  // three fastload runs and three copies of their output through bteq
 }
 
 TEST_F(LoadJobTest, AnOdbcTransferTaskCopiesTheRowsOfASecondDataSource) {
