@@ -15,6 +15,7 @@ namespace Kelvarin::Testing {
 namespace {
 
 using ::testing::Contains;
+using ::testing::IsEmpty;
 using Repository::SqlValue;
 using Rows = std::vector<std::vector<std::string>>;
 
@@ -108,6 +109,8 @@ TEST_F(TptExportJobTest, ATptExportWritesItsHeaderedFileAndAFailingTbuildEndsThe
   EXPECT_EQ(bad[0][2], "Export Failed.  A fatal error occurred in TPT export");
   EXPECT_FALSE(std::filesystem::exists(Data() / "SALES_BAD_1.txt.gz"));
   EXPECT_FALSE(std::filesystem::exists(Data() / "kvl_SALES_BAD_1.trg"));
+  // tbuild had the password from its job-variables file, gone after the run.
+  EXPECT_THAT(fixture_.PlacesShowing("Pa55", fixture_.Folder()), IsEmpty());
 }
 
 }  // namespace
