@@ -34,12 +34,6 @@ bool CObjExportTeraCom::FailStatement(const std::wstring& statement, const std::
   return Fail(message);
 }
 
-bool CObjExportTeraCom::RefuseRoad(const std::wstring& message) {
-  resultText = message;
-  resultCode = -3;
-  return Fail(message);
-}
-
 void CObjExportTeraCom::Report(std::int32_t kind, const std::wstring& text) {
   owner->ReportMessage(kind, objectKey_, taskName, L"Export", text, L"", 0);
 }
@@ -143,9 +137,10 @@ bool CObjExportTeraCom::Export(std::int32_t objectKey, const std::wstring& expor
                     L"\n\n Change the connection to a Unix or Windows connection");
       }
       if (exportRoutine == L"TPT Data Connector") {
-        return RefuseRoad(L"TPT exports are not supported in this build of the job runner.");
+        if (!TptExport(objectKey, connectionKey)) return false;
+      } else if (FastExport(objectKey, connectionKey) == 0) {
+        return false;
       }
-      if (FastExport(objectKey, connectionKey) == 0) return false;
       resultText += L"\n";
       if (resultCode == 1) {
         Report(2, resultText);

@@ -11,7 +11,12 @@
 // and makes Export return false.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "exports/ExportWorkFiles.h"
+#include "scheduler/shared/RepositoryStatement.h"
 
 namespace Kelvarin {
 
@@ -37,6 +42,10 @@ class CObjExportTeraCom {
   // The file export through fexp: 1 when the utility ran (its outcome in the result code and
   // text), 0 when the export could not be prepared or run.
   std::int32_t FastExport(std::int32_t objectKey, std::int32_t connectionKey);
+  // The file export through a tbuild job: true when tbuild ended with 0 or 4 (the outcome in the
+  // result code and text); false with the reason in the frame's last error, and result code -3
+  // when tbuild failed.
+  bool TptExport(std::int32_t objectKey, std::int32_t connectionKey);
   // The export by the host script on this machine, run under its wrapper: 1 when the script ran
   // (its outcome in the result code and text), 0 when it could not be prepared or run. The last
   // number is not read.
@@ -63,9 +72,45 @@ class CObjExportTeraCom {
  private:
   bool Fail(const std::wstring& message);
   bool FailStatement(const std::wstring& statement, const std::wstring& message);
-  // A road this build does not have: a failure the task reports as it is.
-  bool RefuseRoad(const std::wstring& message);
   void Report(std::int32_t kind, const std::wstring& text);
+
+  // The steps the utility-run file exports share.
+  // A read that did not end well fails the export with the step's text and the driver's message;
+  // true then.
+  bool ReadFailed(const RepositoryRead& read, RepositoryRead::Outcome outcome, const std::wstring& query,
+                  const wchar_t* executeFailure, const wchar_t* fetchFailure);
+  // The connection's work directory as read by `query`, or the work-directory override when that
+  // is not blank; nullopt when the read failed or found no row (`missing`).
+  std::optional<std::wstring> ReadWorkDirectory(const std::wstring& query, const wchar_t* executeFailure,
+                                                const wchar_t* fetchFailure, const wchar_t* missing);
+  // The file settings of an export's kv_export_tab row, as stored.
+  struct ExportFileRow {
+    std::wstring fileName, filePath, triggerName, triggerPath, triggerDelimiter, options, format, routine;
+    std::vector<std::wstring> triggerValues;  // three
+    std::wstring compressIndicator, compressName, compressPath, compressArguments, fileDelimiter, headerIndicator,
+        enclosure, exportName, condition, shortName;
+  };
+  // The row `query` selects in the order of the fields above, the routine and the short name only
+  // when `routineAndShortName`; nullopt when the read failed or found no row (`missing`).
+  std::optional<ExportFileRow> ReadExportFileRow(const std::wstring& query, bool routineAndShortName,
+                                                 const wchar_t* executeFailure, const wchar_t* fetchFailure,
+                                                 const wchar_t* missing);
+  bool WriteWorkFile(const ExportWorkFiles& files, const std::wstring& path, const std::wstring& text);
+  // Writes the shell line and runs it with the warehouse credentials in the child's environment:
+  // its exit code, or nullopt when it could not be written or run.
+  std::optional<std::int32_t> RunExportShell(const ExportWorkFiles& files, const std::wstring& line);
+  // The logon and `script` piped into `utility`, its output and errors written into (or, when
+  // `append`, after) the export's output files.
+  std::wstring UtilityShellLine(const ExportWorkFiles& files, const std::wstring& script, const std::wstring& utility,
+                                bool append) const;
+  // The compress program run on the data file, its output after the export's; its exit code
+  // counts for nothing.
+  bool RunCompressStep(const ExportWorkFiles& files, const std::wstring& path, const std::wstring& name,
+                       const std::wstring& arguments);
+  // The BTEQ script written into `scriptFile` and run; BTEQ's exit code counts for nothing.
+  bool RunTriggerStep(const ExportWorkFiles& files, const std::wstring& scriptFile, const std::wstring& script);
+  // The tools' output lines into the error log ("I"), their error lines into the audit log ("E").
+  void CopyUtilityOutput(const ExportWorkFiles& files);
 
   std::int32_t objectKey_ = 0;
 };

@@ -6,46 +6,17 @@
 
 #include "exports/CObjExportTeraCom.h"
 #include "exports/FastExportScript.h"
-#include "loads/FastLoadScript.h"
 #include "metacom/KvlMetaCom.h"
-#include "platform/Files.h"
 #include "platform/Text.h"
-#include "platform/TextFile.h"
 #include "scheduler/shared/CMainFrameShared.h"
 #include "scheduler/shared/IBroWnd.h"
-#include "scheduler/shared/RepositoryStatement.h"
-#include "scripts/CommandInterpreterProcess.h"
 
 namespace Kelvarin {
 namespace {
 
 using Platform::Format;
-using Platform::QuoteForShell;
 
 constexpr std::size_t kMostExportColumns = 500;
-
-struct FastExportOutcome {
-  std::int32_t code;
-  const wchar_t* text;
-};
-
-FastExportOutcome MapFastExportExit(std::int32_t exitCode) {
-  switch (exitCode) {
-    case 0: return {1, L"Export Completed Normally"};
-    case 4: return {-1, L"Export Completed Normally, with warnings from fast export"};
-    case 8: return {-3, L"Export Failed.  A user error occurred in fast export"};
-    case 12: return {-3, L"Export Failed.  A fatal error occurred in fast export"};
-    case 16: return {-3, L"Export Failed.  No message destination available from fast export"};
-    default: return {-3, L"No result returned from fast export"};
-  }
-}
-
-// A folder as the export writes names after it: trailing blanks gone, "/" at the end when not empty.
-std::wstring FolderPrefix(const std::wstring& folder) {
-  std::wstring text = Platform::TrimRight(folder);
-  if (!text.empty() && text.back() != L'/') text += L"/";
-  return text;
-}
 
 }  // namespace
 
@@ -55,14 +26,6 @@ std::int32_t CObjExportTeraCom::FastExport(std::int32_t objectKey, std::int32_t 
   if (frame->metaCom->LookupObject(exportObject, false, false) != KvlObjectLookupResult::Found) return 0;
   const std::int32_t sequence = GetNextSequence();
   const std::wstring p = frame->metaDatabasePrefix;
-  // A failed statement or fetch ends the export with the step's text and the driver's message.
-  auto readFailed = [this](const RepositoryRead& read, RepositoryRead::Outcome outcome, const std::wstring& text,
-                           const wchar_t* executeFailure, const wchar_t* fetchFailure) {
-    if (outcome == RepositoryRead::Outcome::Done) return false;
-    FailStatement(text, (outcome == RepositoryRead::Outcome::ExecuteFailed ? executeFailure : fetchFailure) +
-                            read.Diagnostic().message);
-    return true;
-  };
 
   FastExportInput input;
   {
@@ -89,7 +52,7 @@ std::int32_t CObjExportTeraCom::FastExport(std::int32_t objectKey, std::int32_t 
                                  ExportColumnLength(read.Text(type))});
       }
     });
-    if (readFailed(read, outcome, text, L"Attempt to list columns has failed (25)!\n", L"Attempt to scan columns has failed (25)!\n")) return 0;
+    if (ReadFailed(read, outcome, text, L"Attempt to list columns has failed (25)!\n", L"Attempt to scan columns has failed (25)!\n")) return 0;
     if (!refusal.empty()) return Fail(refusal);
   }
   std::int32_t recordLength = 0;
@@ -105,82 +68,40 @@ std::int32_t CObjExportTeraCom::FastExport(std::int32_t objectKey, std::int32_t 
   input.sourceTable = source.database.empty() ? source.name : source.database + L"." + source.name;
   input.metaPrefix = p;
 
-  std::wstring fileName, filePath, triggerName, triggerPath, triggerDelimiter, compressIndicator, compressName,
-      compressPath, compressArguments;
-  std::vector<std::wstring> triggerValues;
-  {
-    const std::wstring text =
-        L"Select et_file_name, et_file_path , et_trig_name, et_trig_path, et_trig_delimiter , et_export_options, "
-        L"et_export_format , et_trig_param_1, et_trig_param_2, et_trig_param_3 , et_compress_ind, et_compress_name, "
-        L"et_compress_path, et_compress_param , et_file_delimiter, et_header_row_ind, et_enclosed_by , "
-        L"et_table_name, et_where_clause  from " +
-        p + L"kv_export_tab " + Format(L"where et_obj_key = %d ", objectKey) + L";";
-    OwnedStatement statement(frame->connection1);
-    RepositoryRead read(frame->environment, frame->connection1, statement.Handle());
-    std::vector<std::size_t> c;
-    for (std::size_t size : {256, 1024, 256, 1024, 10, 4000, 64, 1024, 1024, 1024, 1, 256, 1024, 1024, 10, 1, 12, 64,
-                             4000}) {
-      c.push_back(read.BindText(size));
-    }
-    const RepositoryRead::Outcome outcome = read.Run(text);
-    if (readFailed(read, outcome, text, L"Attempt to find connection has failed!", L"Attempt to read connection has failed!")) return 0;
-    if (read.RowCount() == 0) return Fail(L"The specified Connection could not be found");
-    // A parameter whose value names another parameter is resolved too.
-    auto twice = [&](std::size_t column) {
-      return owner->SubstituteParameters(owner->SubstituteParameters(read.Text(column)));
-    };
-    fileName = twice(c[0]);
-    filePath = FolderPrefix(twice(c[1]));
-    triggerName = twice(c[2]);
-    triggerPath = twice(c[3]);
-    triggerDelimiter = read.Text(c[4]);
-    input.options = read.Text(c[5]);
-    input.format = Platform::Trim(read.Text(c[6]));
-    triggerValues = {read.Text(c[7]), read.Text(c[8]), read.Text(c[9])};
-    compressIndicator = read.Text(c[10]);
-    compressName = read.Text(c[11]);
-    compressPath = read.Text(c[12]);
-    compressArguments = read.Text(c[13]);
-    input.delimiter = Platform::Trim(read.Text(c[14]));
-    input.headerIndicator = read.Text(c[15]);
-    input.enclosure = Platform::Trim(read.Text(c[16]));
-    input.exportName = read.Text(c[17]);
-    input.condition = Platform::Trim(read.Text(c[18]));
-  }
+  const std::optional<ExportFileRow> row = ReadExportFileRow(
+      L"Select et_file_name, et_file_path , et_trig_name, et_trig_path, et_trig_delimiter , et_export_options, "
+      L"et_export_format , et_trig_param_1, et_trig_param_2, et_trig_param_3 , et_compress_ind, et_compress_name, "
+      L"et_compress_path, et_compress_param , et_file_delimiter, et_header_row_ind, et_enclosed_by , "
+      L"et_table_name, et_where_clause  from " +
+          p + L"kv_export_tab " + Format(L"where et_obj_key = %d ", objectKey) + L";",
+      false, L"Attempt to find connection has failed!", L"Attempt to read connection has failed!",
+      L"The specified Connection could not be found");
+  if (!row) return 0;
+  // A parameter whose value names another parameter is resolved too.
+  auto twice = [&](const std::wstring& text) { return owner->SubstituteParameters(owner->SubstituteParameters(text)); };
+  input.options = row->options;
+  input.format = Platform::Trim(row->format);
+  input.delimiter = Platform::Trim(row->fileDelimiter);
+  input.headerIndicator = row->headerIndicator;
+  input.enclosure = Platform::Trim(row->enclosure);
+  input.exportName = row->exportName;
+  input.condition = Platform::Trim(row->condition);
 
-  std::wstring workDirectory;
-  {
-    const std::wstring text = L"Select dc_work_dir  from " + p + L"kv_dbc_connect where dc_obj_key = " +
-                              Format(L"%d", connectionKey) + L";";
-    OwnedStatement statement(frame->connection1);
-    RepositoryRead read(frame->environment, frame->connection1, statement.Handle());
-    const std::size_t folder = read.BindText(256);
-    const RepositoryRead::Outcome outcome = read.Run(text);
-    if (readFailed(read, outcome, text, L"Attempt to find connection has failed!", L"Attempt to read connection has failed!")) return 0;
-    if (read.RowCount() == 0) return Fail(L"The specified Connection could not be found");
-    workDirectory = read.Text(folder);
-    if (!Platform::Trim(workDirectoryOverride).empty()) workDirectory = Platform::Trim(workDirectoryOverride);
-    workDirectory = FolderPrefix(workDirectory);
-  }
-
-  // The name and the number apart, so that no two exports' work files share a name.
-  const std::wstring base = Format(L"kvl_%s_%d", input.exportName, sequence);
-  const std::wstring controlFile = Platform::WorkFilePath(workDirectory, base + L".ctl");
-  const std::wstring shellFile = Platform::WorkFilePath(workDirectory, base + L".sh");
-  const std::wstring outputFile = Platform::WorkFilePath(workDirectory, base + L".aud");
-  const std::wstring errorFile = Platform::WorkFilePath(workDirectory, base + L".err");
-  const std::time_t now = std::time(nullptr);
-  const std::wstring dataFolder = filePath.empty() ? workDirectory : filePath;
-  input.dataFile = Platform::WorkFilePath(
-      dataFolder, fileName.empty() ? base + L".dat" : ExpandExportNameTokens(fileName, sequence, now));
-  triggerPath = FolderPrefix(triggerPath);
-  std::wstring triggerFile;
-  if (!triggerName.empty()) {
-    triggerFile = Platform::WorkFilePath(triggerPath.empty() ? workDirectory : triggerPath,
-                                         ExpandExportNameTokens(triggerName, sequence, now));
-  } else if (!triggerPath.empty()) {
-    triggerFile = Platform::WorkFilePath(triggerPath, base + L".trg");
-  }
+  const std::optional<std::wstring> workDirectory = ReadWorkDirectory(
+      L"Select dc_work_dir  from " + p + L"kv_dbc_connect where dc_obj_key = " + Format(L"%d", connectionKey) + L";",
+      L"Attempt to find connection has failed!", L"Attempt to read connection has failed!",
+      L"The specified Connection could not be found");
+  if (!workDirectory) return 0;
+  const ExportWorkFiles files = MakeExportWorkFiles({.workDirectory = ExportFolderPrefix(*workDirectory),
+                                                     .exportName = input.exportName,
+                                                     .sequence = sequence,
+                                                     .when = std::time(nullptr),
+                                                     .fileName = twice(row->fileName),
+                                                     .filePath = twice(row->filePath),
+                                                     .triggerName = twice(row->triggerName),
+                                                     .triggerPath = twice(row->triggerPath),
+                                                     .createFailedEnd = L"\nHas Failed!"});
+  input.dataFile = files.dataFile;
 
   if (Platform::FirstCharacter(input.format) == L'D') {
     const std::wstring text = LongestRecordQuery(input);
@@ -188,7 +109,7 @@ std::int32_t CObjExportTeraCom::FastExport(std::int32_t objectKey, std::int32_t 
     RepositoryRead read(frame->environment, frame->connection1, statement.Handle());
     const std::size_t longest = read.BindText(32);
     const RepositoryRead::Outcome outcome = read.Run(text);
-    if (readFailed(read, outcome, text, L"Attempt to find max data length has failed!", L"Attempt to read max data length failed!")) return 0;
+    if (ReadFailed(read, outcome, text, L"Attempt to find max data length has failed!", L"Attempt to read max data length failed!")) return 0;
     if (read.RowCount() == 0) return Fail(L"The max data length could not be found");
     // The length is read whole: a record of 1000 characters or more keeps its length.
     if (!read.IsNull(longest)) {
@@ -200,66 +121,25 @@ std::int32_t CObjExportTeraCom::FastExport(std::int32_t objectKey, std::int32_t 
     }
   }
 
-  if (!Platform::WriteTextFile(Platform::ToUtf8(controlFile), BuildFastExportScript(input, recordLength))) {
-    return Fail(L"An attempt to create the file\n" + controlFile + L"\nHas Failed!");
-  }
-  auto runUtility = [&](const std::wstring& utility, bool append) -> std::optional<std::int32_t> {
-    const std::wstring redirect = append ? L">> " : L"> ";
-    const std::wstring line = L"(" + UtilityLogonPrintf(L".LOGON", frame->dataWarehouseDatabase) + L" && cat " +
-                              QuoteForShell(controlFile) + L") | " + utility + L" " + redirect +
-                              QuoteForShell(outputFile) + L" 2" + redirect + QuoteForShell(errorFile) + L"\n";
-    if (!Platform::WriteTextFile(Platform::ToUtf8(shellFile), line)) {
-      Fail(L"An attempt to create the file\n" + shellFile + L"\nHas Failed!");
-      return std::nullopt;
-    }
-    int error = 0;
-    const std::optional<std::int32_t> exitCode =
-        RunWithCredentials(shellFile, frame->metaUserName, frame->metaPassword, error);
-    if (!exitCode) {
-      frame->LastStatement().clear();
-      Fail(Format(L"Unexpected failure when issuing the 'system' command. Errno %d", error));
-    }
-    return exitCode;
-  };
-  const std::optional<std::int32_t> exitCode = runUtility(L"fexp", false);
+  if (!WriteWorkFile(files, files.control, BuildFastExportScript(input, recordLength))) return 0;
+  const std::optional<std::int32_t> exitCode = RunExportShell(files, UtilityShellLine(files, files.control, L"fexp", false));
   if (!exitCode) return 0;
-  const FastExportOutcome outcome = MapFastExportExit(*exitCode);
+  const ExportExitOutcome outcome = MapExportExitCode(*exitCode, L"fast export");
   resultCode = outcome.code;
   resultText = outcome.text;
 
   // The compress and trigger steps run whatever fexp's outcome was.
-  if (compressIndicator == L"Y" && !compressName.empty()) {
-    const std::wstring arguments =
-        compressArguments.empty() ? std::wstring() : ExpandCompressArguments(compressArguments, input.dataFile);
-    if (!Platform::WriteTextFile(Platform::ToUtf8(shellFile),
-                                 QuoteForShell(FolderPrefix(compressPath) + compressName) + L" " + arguments + L"\n")) {
-      return Fail(L"An attempt to create the file\n" + shellFile + L"\nHas Failed!");
-    }
-    int error = 0;
-    if (!RunSystemCommand(L"sh " + QuoteForShell(shellFile) + L" >>" + QuoteForShell(outputFile) + L" 2>>" +
-                              QuoteForShell(errorFile),
-                          {}, error)) {
-      return Fail(Format(L"Unexpected failure when issuing the 'system' command. Errno %d", error));
-    }
+  if (row->compressIndicator == L"Y" && !row->compressName.empty() &&
+      !RunCompressStep(files, row->compressPath, row->compressName, row->compressArguments)) {
+    return 0;
   }
-  if (!triggerFile.empty() && !triggerValues[0].empty()) {
-    const std::wstring script =
-        BuildTriggerScript({triggerFile, triggerValues, triggerDelimiter, input.sourceTable, input.condition});
-    if (!Platform::WriteTextFile(Platform::ToUtf8(controlFile), script)) {
-      return Fail(L"An attempt to create the file\n" + controlFile + L"\nHas Failed!");
-    }
-    if (!runUtility(L"bteq", true)) return 0;
+  if (!files.triggerFile.empty() && !row->triggerValues[0].empty() &&
+      !RunTriggerStep(files, files.control,
+                      BuildTriggerScript({files.triggerFile, row->triggerValues, row->triggerDelimiter,
+                                          input.sourceTable, input.condition}))) {
+    return 0;
   }
-
-  std::vector<std::wstring> lines;
-  if (Platform::ReadTextLines(Platform::ToUtf8(outputFile), lines)) {
-    for (const std::wstring& line : lines) Report(1, line + L"\n");
-  } else {
-    Report(5, L"No return status");
-  }
-  lines.clear();
-  Platform::ReadTextLines(Platform::ToUtf8(errorFile), lines);
-  for (const std::wstring& line : lines) Report(5, line + L"\n");
+  CopyUtilityOutput(files);
   return 1;
 }
 

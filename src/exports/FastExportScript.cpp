@@ -72,13 +72,18 @@ std::int32_t ExportColumnLength(const std::wstring& dataType) {
   return 0;
 }
 
-std::wstring ExpandExportNameTokens(std::wstring text, std::int32_t sequence, std::time_t when) {
-  while (true) {
-    const std::size_t open = text.find(L'$');
+std::wstring ExpandExportNameTokens(std::wstring text, std::int32_t sequence, std::time_t when, bool keepEmptyTokens) {
+  // Replacements never hold a "$", so the scan goes on after each one.
+  for (std::size_t from = 0;;) {
+    const std::size_t open = text.find(L'$', from);
     if (open == std::wstring::npos || open + 1 >= text.size()) return text;
     const std::size_t close = text.find(L'$', open + 1);
     if (close == std::wstring::npos) return text;
     const std::wstring token = text.substr(open + 1, close - open - 1);
+    if (token.empty() && keepEmptyTokens) {
+      from = close + 1;
+      continue;
+    }
     std::wstring value;
     if (token.find(L"SEQUENCE") != std::wstring::npos) {
       value = Format(L"%d", sequence);
@@ -87,6 +92,7 @@ std::wstring ExpandExportNameTokens(std::wstring text, std::int32_t sequence, st
       if (value.size() > 128) value.clear();
     }
     text = text.substr(0, open) + value + text.substr(close + 1);
+    from = open + value.size();
   }
 }
 
@@ -197,21 +203,27 @@ std::wstring BuildFastExportScript(const FastExportInput& input, std::int32_t re
   return script;
 }
 
-std::wstring BuildTriggerScript(const TriggerScriptInput& input) {
+std::wstring TriggerSelectLines(const std::vector<std::wstring>& triggerValues, const std::wstring& delimiter) {
   std::vector<std::wstring> values;
-  for (const std::wstring& value : input.values) {
+  for (const std::wstring& value : triggerValues) {
     if (value.empty()) continue;
     values.push_back(StartsWith(value, L"R") ? L"TRIM(CAST(COUNT(*) AS VARCHAR(100)))"
                                              : L"TRIM(CAST(" + value + L" AS VARCHAR(100)))");
   }
   if (!values.empty()) values.back() += L" (TITLE '')";
-  const std::wstring delimiter = Platform::Trim(input.delimiter);
-  const std::wstring separator = delimiter.empty()    ? L"||' '||"
-                                 : delimiter == L"|" ? L"||'|'||"
-                                                     : L"||'" + Literal(input.delimiter) + L"'||";
+  const std::wstring trimmed = Platform::Trim(delimiter);
+  const std::wstring separator = trimmed.empty()    ? L"||' '||"
+                                 : trimmed == L"|" ? L"||'|'||"
+                                                   : L"||'" + Literal(delimiter) + L"'||";
+  std::wstring lines;
+  for (std::size_t i = 0; i < values.size(); ++i) lines += (i == 0 ? L"SELECT " : separator) + values[i] + L"\n";
+  return lines;
+}
+
+std::wstring BuildTriggerScript(const TriggerScriptInput& input) {
   std::wstring script = L".export report file=" + input.triggerFile + L"\n.set quiet on \n.set format off \n" +
                         L".set heading ' '\n";
-  for (std::size_t i = 0; i < values.size(); ++i) script += (i == 0 ? L"SELECT " : separator) + values[i] + L"\n";
+  script += TriggerSelectLines(input.values, input.delimiter);
   script += L"FROM " + input.sourceTable;
   if (!input.condition.empty()) script += L"\n" + input.condition;
   script += L";\n.set format off\n.export reset\n.logoff\n.exit\n";

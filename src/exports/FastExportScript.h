@@ -25,8 +25,10 @@ std::int32_t ExportColumnLength(const std::wstring& dataType);
 
 // The $ tokens of a file name: "$SEQUENCE$" the sequence, a date token ("$YYYYMMDD$", ...) the
 // time in the fixed order year, month, day, hour, minute, second; a token of none of these parts
-// becomes empty. A "$" without a partner ends the expansion; the rest stays as written.
-std::wstring ExpandExportNameTokens(std::wstring text, std::int32_t sequence, std::time_t when);
+// becomes empty. A "$" without a partner ends the expansion; the rest stays as written. An empty
+// token "$$" becomes empty too, or stays as written when `keepEmptyTokens`.
+std::wstring ExpandExportNameTokens(std::wstring text, std::int32_t sequence, std::time_t when,
+                                    bool keepEmptyTokens = false);
 
 // Compress arguments: each pair of "$" becomes a blank and, for a token holding "EXPFILE", the
 // data file's name single-quoted for the shell; text outside the pairs stays as written.
@@ -66,6 +68,9 @@ struct TriggerScriptInput {
   std::wstring sourceTable;
   std::wstring condition;
 };
+// The select lines of the trigger values ("SELECT " the first, the separator before each further
+// one), each ended by a line feed; empty values left out, the last one titled ''.
+std::wstring TriggerSelectLines(const std::vector<std::wstring>& values, const std::wstring& delimiter);
 // The BTEQ script writing the trigger values into the trigger file.
 std::wstring BuildTriggerScript(const TriggerScriptInput& input);
 

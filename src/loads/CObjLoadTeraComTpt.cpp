@@ -3,8 +3,8 @@
 
 #include "loads/CObjLoadTeraCom.h"
 #include "loads/TptJobScript.h"
+#include "loads/TptJobVariablesFile.h"
 #include "metacom/KvlMetaCom.h"
-#include "metacom/SqlLiteral.h"
 #include "platform/Text.h"
 #include "platform/TextFile.h"
 #include "scheduler/shared/CMainFrameShared.h"
@@ -69,18 +69,14 @@ bool CObjLoadTeraCom::TptLoad(FileLoadRun& run) {
   if (!Platform::WriteTextFile(Platform::ToUtf8(shellFile), command + L"\n")) {
     return Fail(L"An attempt to create the file " + shellFile + L" has failed!");
   }
-  // tbuild takes job variables from a file only: one only the owner can read, gone after the run.
-  const std::wstring variables = L"KVL_USER = '" + DoubleSingleQuotes(frame->metaUserName) + L"', KVL_PWD = '" +
-                                 DoubleSingleQuotes(frame->metaPassword) + L"'\n";
-  if (Platform::WriteOwnerOnlyFile(Platform::ToUtf8(variablesFile), Platform::ToUtf8(variables)) != 0) {
-    return Fail(L"An attempt to create the file " + variablesFile + L" has failed!");
-  }
+  TptJobVariablesFile variables(variablesFile, {{L"KVL_USER", frame->metaUserName}, {L"KVL_PWD", frame->metaPassword}});
+  if (!variables.Written()) return Fail(L"An attempt to create the file " + variablesFile + L" has failed!");
   int error = 0;
   const std::optional<std::int32_t> exitCode =
       RunSystemCommand(L"sh " + QuoteForShell(shellFile) + L" > " + QuoteForShell(outputFile) + L" 2> " +
                            QuoteForShell(errorFile),
                        {}, error);
-  Platform::DeleteFile(Platform::ToUtf8(variablesFile));
+  variables.Remove();
   if (!exitCode) {
     frame->LastStatement().clear();
     return Fail(Format(L"Unexpected failure when issuing the 'system' command. Errno %d", error));

@@ -9,11 +9,11 @@
 #include "loads/LoadTexts.h"
 #include "loads/OdbcSource.h"
 #include "loads/TptJobScript.h"
+#include "loads/TptJobVariablesFile.h"
 #include "loads/TptOdbcJobScript.h"
 #include "metacom/AttributeOptions.h"
 #include "metacom/EnumerationTexts.h"
 #include "metacom/KvlMetaCom.h"
-#include "metacom/SqlLiteral.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Text.h"
 #include "platform/TextFile.h"
@@ -286,15 +286,14 @@ bool CObjLoadTeraCom::TptOdbcLoad(std::int32_t key, const std::wstring& tableNam
     if (!record.tbOptions.empty()) command += QuotedShellWords(substituted(record.tbOptions));
   }
   command += L"> " + QuoteForShell(outputFile) + L" 2> " + QuoteForShell(errorFile);
-  std::wstring variables = L"TDPassword = '" + DoubleSingleQuotes(frame->metaPassword) + L"'";
-  if (!sourcePassword.empty()) variables += L", SRCPassword = '" + DoubleSingleQuotes(sourcePassword) + L"'";
-  if (Platform::WriteOwnerOnlyFile(Platform::ToUtf8(variablesFile), Platform::ToUtf8(variables + L"\n")) != 0) {
-    return Fail(L"An attempt to create the file " + variablesFile + L" has failed!");
-  }
+  std::vector<std::pair<std::wstring, std::wstring>> jobVariables = {{L"TDPassword", frame->metaPassword}};
+  if (!sourcePassword.empty()) jobVariables.emplace_back(L"SRCPassword", sourcePassword);
+  TptJobVariablesFile variables(variablesFile, jobVariables);
+  if (!variables.Written()) return Fail(L"An attempt to create the file " + variablesFile + L" has failed!");
   frame->LastStatement() = command;
   int error = 0;
   const std::optional<std::int32_t> ran = RunSystemCommand(command, {}, error);
-  Platform::DeleteFile(Platform::ToUtf8(variablesFile));
+  variables.Remove();
   if (!ran) {
     frame->LastStatement().clear();
     return Fail(Format(L"Unexpected failure when issuing the 'system' command. Errno %d", error));

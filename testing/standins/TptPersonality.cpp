@@ -1,4 +1,5 @@
-// TPT's job launcher and log viewer, as far as the file loads' job scripts need them.
+// TPT's job launcher and log viewer, as far as the file loads' and file exports' job scripts need
+// them.
 //
 // tbuild -f <script> [-v <job variables file>] [-u <job variables>] [-h <size>] [-j <job name>] ...
 //   reads the job variables ("NAME = 'value', ..."), and from the script the schema's field
@@ -19,6 +20,14 @@
 //   "SCHEMA *"). Its output: "Rows sent:", "Rows Applied:" lines at TPT's offsets, "Job log: ".
 //   A failed connect or select ends with 12.
 //
+// A script with export operators ("TYPE EXPORT") is a file export instead: its STEPs run in order,
+//   each "APPLY TO OPERATOR (<writer>()) SELECT * FROM OPERATOR (<exporter>());". The exporter's
+//   SelectStmt runs on the tdlite data source its TdpId names (UserName, UserPassword); the
+//   writer ("TYPE DATACONNECTOR CONSUMER", Format 'Delimited') writes each row into its FileName,
+//   created ('Write') or appended to ('WriteAppend'), the fields joined by its TextDelimiter and,
+//   with QuotedData 'Y', each between its OpenQuoteMark and CloseQuoteMark; a NULL is an empty
+//   field. It prints the rows each step exported. Any failure ends with 12.
+//
 // tlogview -l <job log> ...   prints the job log; 12 when it cannot be read.
 //
 // A scenario section for the run replaces the work unless it says "work=yes"; its lines and exit
@@ -27,6 +36,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -35,6 +45,7 @@
 
 #include "testing/standins/DataFileLoad.h"
 #include "testing/standins/Personality.h"
+#include "testing/standins/UtilitySession.h"
 
 namespace Kelvarin::Testing::StandIns {
 namespace {
@@ -200,6 +211,73 @@ int OdbcSourceWork(Invocation& invocation, const std::string& script, const std:
   return 0;
 }
 
+// The text of one operator's definition: from its DEFINE up to the next DEFINE or STEP; empty
+// when the script does not define it.
+std::string OperatorText(const std::string& script, const std::string& name) {
+  const std::size_t at = script.find("DEFINE OPERATOR " + name + "()");
+  if (at == std::string::npos) return {};
+  const std::size_t end = std::min(script.find("\n  DEFINE ", at), script.find("\n  STEP ", at));
+  return script.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+// The name in "<opening>NAME())" after `from`.
+std::string OperatorName(const std::string& script, const std::string& opening, std::size_t from) {
+  const std::size_t at = script.find(opening, from);
+  if (at == std::string::npos) return {};
+  const std::size_t start = at + opening.size();
+  return script.substr(start, script.find("()", start) - start);
+}
+
+// One step of a file export: the exporter's rows written by the file writer.
+void ExportStep(const std::string& exporter, const std::string& writer,
+                const std::map<std::string, std::string>& variables, std::ostream& out) {
+  UtilityLogon logon{Attribute(exporter, "TdpId", 0, variables), Attribute(exporter, "UserName", 0, variables),
+                     Attribute(exporter, "UserPassword", 0, variables)};
+  if (Attribute(writer, "Format", 0, variables) != "Delimited") throw std::runtime_error("Format must be Delimited");
+  const std::string delimiter = Attribute(writer, "TextDelimiter", 0, variables);
+  const bool quoted = Attribute(writer, "QuotedData", 0, variables) == "Y";
+  const std::string open = quoted ? Attribute(writer, "OpenQuoteMark", 0, variables) : "";
+  const std::string close = quoted ? Attribute(writer, "CloseQuoteMark", 0, variables) : "";
+  const std::string fileName = Attribute(writer, "FileName", 0, variables);
+  const bool append = Attribute(writer, "OpenMode", 0, variables) == "WriteAppend";
+  const auto session = OpenUtilitySession(logon);
+  std::ofstream file(fileName, append ? std::ios::app : std::ios::trunc);
+  if (!file) throw std::runtime_error("cannot open " + fileName);
+  std::size_t rows = 0;
+  for (const auto& result : session->Execute(Attribute(exporter, "SelectStmt", 0, variables))) {
+    if (!result.resultSet) continue;
+    for (const auto& row : result.resultSet->rows) {
+      for (std::size_t i = 0; i < row.size(); ++i) {
+        if (i > 0) file << delimiter;
+        if (const auto value = row[i].AsText()) file << open << *value << close;
+      }
+      file << "\n";
+      ++rows;
+    }
+  }
+  out << "EXPORT_OPERATOR: Total Rows Exported:  " << rows << "\n";
+}
+
+// The file export: the steps in order.
+int ExportWork(Invocation& invocation, std::string script, const std::string& jobName,
+               const std::map<std::string, std::string>& variables) {
+  script.erase(std::remove(script.begin(), script.end(), '\r'), script.end());
+  try {
+    for (std::size_t step = script.find("\n  STEP "); step != std::string::npos;
+         step = script.find("\n  STEP ", step + 1)) {
+      const std::string writer = OperatorText(script, OperatorName(script, "APPLY TO OPERATOR (", step));
+      const std::string exporter = OperatorText(script, OperatorName(script, "SELECT * FROM OPERATOR (", step));
+      if (writer.empty() || exporter.empty()) throw std::runtime_error("a step names an operator not defined");
+      ExportStep(exporter, writer, variables, invocation.out);
+    }
+  } catch (const std::exception& error) {
+    invocation.err << "TPT_INFRA: " << error.what() << "\n";
+    return kTptFatal;
+  }
+  invocation.out << "Job " << jobName << " completed\n";
+  return 0;
+}
+
 class TbuildPersonality final : public Personality {
  public:
   int Run(Invocation& invocation) override {
@@ -228,6 +306,7 @@ class TbuildPersonality final : public Personality {
       return kTptUserError;
     }
     const std::string script(std::istreambuf_iterator<char>(in), {});
+    if (script.find("TYPE EXPORT") != std::string::npos) return ExportWork(invocation, script, jobName, variables);
     if (script.find("TYPE ODBC") != std::string::npos) {
       return OdbcSourceWork(invocation, script, scriptFile, jobName, variables);
     }

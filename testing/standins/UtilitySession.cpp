@@ -8,10 +8,15 @@ namespace Kelvarin::Testing::StandIns {
 
 std::unique_ptr<TdLite::Session> OpenUtilitySession(const std::string& logonLine) {
   const auto logon = ParseUtilityLogon(logonLine);
-  auto settings = logon ? TdLite::DataSourceSettings::Read(logon->tdpid) : std::nullopt;
+  if (!logon) throw TdLite::InvalidLogon();
+  return OpenUtilitySession(*logon);
+}
+
+std::unique_ptr<TdLite::Session> OpenUtilitySession(const UtilityLogon& logon) {
+  auto settings = TdLite::DataSourceSettings::Read(logon.tdpid);
   if (!settings) throw TdLite::InvalidLogon();
-  settings->CheckLogon(logon->user, logon->password);
-  TdLite::SessionOptions options = settings->ToSessionOptions(logon->user);
+  settings->CheckLogon(logon.user, logon.password);
+  TdLite::SessionOptions options = settings->ToSessionOptions(logon.user);
   options.procedures = Repository::RepositoryProcedures();
   return std::make_unique<TdLite::Session>(options);
 }

@@ -60,6 +60,13 @@ int ExportFixture::AddExport(const ExportSeed& seed, const std::vector<ExportCol
   return key;
 }
 
+void ExportFixture::AddSalesTable() {
+  Warehouse("CREATE TABLE dw.sales (name VARCHAR(20), amount INTEGER)");
+  Warehouse("INSERT INTO dw.sales VALUES ('Bob''s', 5)");
+  Warehouse("INSERT INTO dw.sales VALUES (NULL, 7)");
+  Seed().AddLoadTable({.name = "sales", .database = "dw"});
+}
+
 bool ExportFixture::RunExport(int exportKey, const std::string& name) {
   frame_->lastError.clear();
   frame_->LastStatement().clear();

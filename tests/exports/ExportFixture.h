@@ -37,6 +37,9 @@ class ExportFixture : public LoadFixture {
   void TearDown() override;
 
   int AddExport(const ExportSeed& seed, const std::vector<ExportColumnSeed>& columns = {});
+  // The warehouse table dw.sales (name, amount) with the rows ('Bob''s', 5) and (NULL, 7), and
+  // its object.
+  void AddSalesTable();
   bool RunExport(int exportKey, const std::string& name);
   std::vector<std::wstring> Reports(std::int32_t kind) const { return owner_->ReportTexts(kind); }
 

@@ -38,6 +38,8 @@ TEST(FastExportScriptTest, ExpandsNameTokensAndKeepsAnUnpairedDollar) {
   EXPECT_EQ(ExpandExportNameTokens(L"a$XYZ$b", 1, when), L"ab");
   EXPECT_EQ(ExpandExportNameTokens(L"cost$5.txt", 1, when), L"cost$5.txt");
   EXPECT_EQ(ExpandExportNameTokens(L"$SEQUENCE$ $", 7, when), L"7 $");
+  EXPECT_EQ(ExpandExportNameTokens(L"a$$b$SEQUENCE$", 7, when), L"ab7");
+  EXPECT_EQ(ExpandExportNameTokens(L"a$$b$SEQUENCE$", 7, when, true), L"a$$b7");
 }
 
 TEST(FastExportScriptTest, CompressArgumentsNameTheDataFileQuotedAndKeepPlainText) {

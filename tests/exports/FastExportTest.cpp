@@ -23,10 +23,7 @@ class FastExportTest : public ExportFixture {
  protected:
   void SetUp() override {
     ExportFixture::SetUp();
-    Warehouse("CREATE TABLE dw.sales (name VARCHAR(20), amount INTEGER)");
-    Warehouse("INSERT INTO dw.sales VALUES ('Bob''s', 5)");
-    Warehouse("INSERT INTO dw.sales VALUES (NULL, 7)");
-    Seed().AddLoadTable({.name = "sales", .database = "dw"});
+    AddSalesTable();
   }
 
   int AddSalesExport(const std::string& name, Repository::ColumnValues settings) {

@@ -1,0 +1,58 @@
+#pragma once
+// The files of a file export run by a Teradata utility (FastExport or TPT): the work files in the
+// work directory, named "kvl_" + export name + "_" + sequence + extension, and the data and
+// trigger files from their name templates; and the utility's exit code as the export's outcome.
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+namespace Kelvarin {
+
+// A folder as the export writes names after it: trailing blanks gone, "/" at the end when not empty.
+std::wstring ExportFolderPrefix(const std::wstring& folder);
+
+struct ExportFileSettings {
+  std::wstring workDirectory;  // with its "/"
+  std::wstring exportName;
+  std::int32_t sequence = 0;
+  std::time_t when = 0;  // the time of the name templates' date tokens
+  std::wstring fileName;
+  std::wstring filePath;
+  std::wstring triggerName;
+  std::wstring triggerPath;
+  bool keepEmptyTokens = false;  // "$$" in a name template stays as written
+  // How the message of a work file that cannot be written ends.
+  std::wstring createFailedEnd;
+};
+
+struct ExportWorkFiles {
+  std::wstring workDirectory;
+  std::wstring base;     // "kvl_" + export name + "_" + sequence
+  std::wstring control;  // the utility's script
+  std::wstring shell;    // the one-line shell file of each step
+  std::wstring output;   // the tools' standard output
+  std::wstring errors;   // the tools' error output
+  std::wstring dataFile;
+  std::wstring triggerFile;  // empty: no trigger file
+  std::wstring createFailedEnd;
+
+  // A further work file of the base name; names from outside text cannot leave the folder.
+  std::wstring WorkFile(std::wstring_view extension) const;
+};
+
+// The data file is the file name template expanded (or base + ".dat") in the file path (or the
+// work directory). The trigger file is the trigger name template expanded in the trigger path
+// (or the work directory), or base + ".trg" in the trigger path when only that is given, so that
+// it never takes the data file's name; none when neither is given.
+ExportWorkFiles MakeExportWorkFiles(const ExportFileSettings& settings);
+
+struct ExportExitOutcome {
+  std::int32_t code;  // 1, -1 or -3
+  std::wstring text;
+};
+// The outcome of a utility's exit code; `utility` ("fast export", "TPT export") ends the texts.
+ExportExitOutcome MapExportExitCode(std::int32_t exitCode, const std::wstring& utility);
+
+}  // namespace Kelvarin

@@ -1,0 +1,130 @@
+// The TPT file export over real ODBC with the tbuild and bteq stand-ins doing real work on the
+// warehouse: the header and data rows, the session counts, tbuild's exit codes, the compress and
+// trigger steps, and the password kept off every argument list and out of every work file.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/Text.h"
+#include "testing/standins/StandInJournal.h"
+#include "tests/exports/ExportFixture.h"
+
+namespace Kelvarin::Testing {
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+class TptExportTest : public ExportFixture {
+ protected:
+  void SetUp() override {
+    ExportFixture::SetUp();
+    AddSalesTable();
+  }
+
+  int AddSalesExport(const std::string& name, Repository::ColumnValues settings) {
+    settings.emplace_back("et_export_format", std::string("Delimited"));
+    settings.emplace_back("et_file_delimiter", std::string(","));
+    return AddExport({.name = name, .connectionKey = WindowsConnection(), .routine = "TPT Data Connector",
+                      .otherColumns = std::move(settings)},
+                     {{.name = "NAME", .dataType = "VARCHAR(20)", .sourceTable = "sales", .sourceColumn = "name",
+                       .displayName = "Customer's name"},
+                      {.name = "AMOUNT", .dataType = "INTEGER", .sourceTable = "sales", .sourceColumn = "amount",
+                       .displayName = "Amount"}});
+  }
+};
+
+TEST_F(TptExportTest, WritesTheTitlesAndRowsBesideAnIntactTriggerFile) {
+  // The export's name holds a quote and a "/": the header query still finds its row, and the work
+  // files stay in the work directory. Data and trigger file share their folder and have no names.
+  const int key = AddSalesExport("Bob's/TPT", {{"et_header_row_ind", std::string("B")},
+                                               {"et_enclosed_by", std::string("\"")},
+                                               {"et_file_path", Data().string()},
+                                               {"et_trig_path", Data().string()},
+                                               {"et_trig_param_1", std::string("R")}});
+  ASSERT_TRUE(RunExport(key, "Bob's/TPT")) << Platform::ToUtf8(LastError());
+  EXPECT_EQ(export_->resultCode, 1);
+  EXPECT_EQ(export_->resultText, L"Export Completed Normally\n");
+  EXPECT_THAT(Reports(2), Contains(L"Export Completed Normally\n"));
+  EXPECT_EQ(FileText(Data() / "kvl_Bob's_TPT_3.dat"),
+            "\"Customer's name\",\"Amount\"\n\"Bob's\",\"5\"\n,\"7\"\n");
+  EXPECT_EQ(FileText(Data() / "kvl_Bob's_TPT_3.trg"), "2\n");
+  EXPECT_THAT(Reports(1), Contains(L"EXPORT_OPERATOR: Total Rows Exported:  2\n"));
+  // The warehouse has 21 AMPs: 20 sessions at most.
+  EXPECT_THAT(FileText(Work() / "kvl_Bob's_TPT_3.ctl"), HasSubstr("    INTEGER MaxSessions = 20,\r\n"));
+
+  int tbuildRuns = 0;
+  for (const auto& entry : StandIns::ReadJournal(folder_ / "journal")) {
+    if (entry.program == "tbuild") ++tbuildRuns;
+    for (const auto& argument : entry.arguments) EXPECT_THAT(argument, Not(HasSubstr("Pa55"))) << entry.program;
+  }
+  EXPECT_EQ(tbuildRuns, 1);
+  for (const auto& file : std::filesystem::directory_iterator(Work())) {
+    EXPECT_THAT(file.path().filename().string(), HasSubstr("kvl_Bob's_TPT_3.")) << file.path();
+    EXPECT_NE(file.path().extension(), ".vars");
+    EXPECT_THAT(FileText(file.path()), Not(HasSubstr("Pa55"))) << file.path();
+  }
+}
+
+TEST_F(TptExportTest, TbuildsExitCodeDecidesWhetherCompressTriggerAndOutputCopyFollow) {
+  struct Case {
+    int exitCode;
+    bool completed;
+    std::int32_t resultCode;
+    std::wstring text;
+  };
+  const std::vector<Case> cases = {
+      {4, true, -1, L"Export Completed Normally, with warnings from TPT export\n"},
+      {8, false, -3, L"Export Failed.  A user error occurred in TPT export"},
+      {12, false, -3, L"Export Failed.  A fatal error occurred in TPT export"},
+      {16, false, -3, L"Export Failed.  No message destination available from TPT export"},
+      {3, false, -3, L"No result returned from TPT export"},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    WriteScenario("[tbuild]\nwork=yes\nstdout=tbuild says hello\nstderr=something went wrong\nexit=" +
+                  std::to_string(c.exitCode) + "\n");
+    const std::string name = "EXIT_" + std::to_string(++number);
+    const int key = AddSalesExport(name, {{"et_trig_path", Data().string()},
+                                          {"et_trig_param_1", std::string("R")},
+                                          {"et_compress_ind", std::string("Y")},
+                                          {"et_compress_name", std::string("gzip")},
+                                          {"et_compress_param", std::string("-f $EXPFILE$")}});
+    owner_->reports.clear();
+    EXPECT_EQ(RunExport(key, name), c.completed) << name;
+    EXPECT_EQ(export_->resultCode, c.resultCode) << name;
+    const std::filesystem::path data = Work() / ("kvl_" + name + "_3.dat");
+    if (c.completed) {
+      EXPECT_EQ(export_->resultText, c.text) << name;
+      EXPECT_THAT(Reports(4), Contains(c.text)) << name;
+      EXPECT_THAT(Reports(1), Contains(L"tbuild says hello\n")) << name;
+      EXPECT_THAT(Reports(5), Contains(L"something went wrong\n")) << name;
+      EXPECT_TRUE(std::filesystem::exists(data.string() + ".gz")) << name;
+      EXPECT_EQ(FileText(Data() / ("kvl_" + name + "_3.trg")), "2\n") << name;
+    } else {
+      EXPECT_EQ(LastError(), c.text) << name;
+      EXPECT_EQ(frame_->LastStatement(), Platform::FromUtf8((Work() / ("kvl_" + name + "_3.sh")).string())) << name;
+      EXPECT_THAT(Reports(1), IsEmpty()) << name;
+      EXPECT_THAT(Reports(5), IsEmpty()) << name;
+      EXPECT_TRUE(std::filesystem::exists(data)) << name;
+      EXPECT_FALSE(std::filesystem::exists(data.string() + ".gz")) << name;
+      EXPECT_FALSE(std::filesystem::exists(Data() / ("kvl_" + name + "_3.trg"))) << name;
+    }
+  }
+}
+
+TEST_F(TptExportTest, RefusesColumnsOfTwoSourceTables) {
+  const int key = AddExport({.name = "TWO", .connectionKey = WindowsConnection(), .routine = "TPT Data Connector"},
+                            {{.name = "A", .sourceTable = "sales", .sourceColumn = "name"},
+                             {.name = "B", .sourceTable = "other", .sourceColumn = "x"}});
+  EXPECT_FALSE(RunExport(key, "TWO"));
+  EXPECT_EQ(LastError(), L"TPT Export may only be used when a table has one source table");
+  EXPECT_TRUE(std::filesystem::is_empty(Work()));
+}
+
+}  // namespace
+}  // namespace Kelvarin::Testing
