@@ -1,7 +1,8 @@
 // Export tasks run by the real job runner against a tdlite repository and warehouse: FastExport
-// file exports through the fexp and bteq stand-ins, compressed by the real gzip, with their
-// triggers, outcomes and post-export blocks; a shell-script export and an Integration Services
-// export through the edition's runner stand-in. No password shows outside a child's environment.
+// file exports through the fexp and bteq stand-ins and TPT file exports through tbuild, compressed
+// by the real gzip, with their triggers, outcomes and post-export blocks; a shell-script export
+// and an Integration Services export through the edition's runner stand-in. No password shows
+// outside a child's environment.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -196,6 +197,45 @@ TEST_F(ExportJobTest, APostExportBlockEndsTheTaskWithTheWorseOfBothOutcomes) {
     EXPECT_EQ(entry.environment.count("KVL_PWD"), 0u);
   }
   EXPECT_EQ(blocks, 2);
+}
+
+// A TPT export through the tbuild stand-in: a delimited file with its header row, compressed and
+// triggered; a tbuild ending 12 fails its task without compress or trigger.
+TEST_F(ExportJobTest, ATptExportWritesItsHeaderedFileAndAFailingTbuildEndsTheTask) {
+  auto addTptExport = [this](const std::string& name) {
+    Repository::ColumnValues settings = CompressedAndTriggered(name + "_$SEQUENCE$.txt");
+    settings.insert(settings.end(), {{"et_export_routine", std::string("TPT Data Connector")},
+                                     {"et_export_format", std::string("Delimited")},
+                                     {"et_header_row_ind", std::string("C")},
+                                     {"et_file_delimiter", std::string("|")}});
+    // gzip keeps the file it compresses, so that the test can read it.
+    for (auto& [column, value] : settings) {
+      if (column == "et_compress_param") value = std::string("-k $EXPFILE$");
+    }
+    return AddSalesExport(name, settings);
+  };
+  const int done = addTptExport("SALES_TPT");
+  const int failed = addTptExport("SALES_BAD");
+  fixture_.WriteScenario("[tbuild]\nmatch=SALES_BAD\nstderr=TPT_INFRA: fatal\nexit=12\n");
+
+  ASSERT_TRUE(fixture_.RunJobOfTasks("Exports", {{"SALES_TPT", done, kExportType, kExportAction},
+                                                 {"SALES_BAD", failed, kExportType, kExportAction}}));
+
+  EXPECT_EQ(Outcome("SALES_TPT"), (Rows{{"S", "C", "Export Completed Normally\n"}}));
+  EXPECT_EQ(FileText(Data() / "SALES_TPT_1.txt"), "NAME|AMOUNT\nBob's|5\n|7\n");
+  EXPECT_TRUE(std::filesystem::exists(Data() / "SALES_TPT_1.txt.gz"));
+  EXPECT_EQ(FileText(Data() / "kvl_SALES_TPT_1.trg"), "2\n");
+  const Rows audit = fixture_.Query("SELECT wa_task, wa_status, wa_message FROM kv_wrk_audit_log ORDER BY rowid");
+  EXPECT_THAT(audit, Contains(Rows::value_type{"SALES_TPT", "S", "Export Completed Normally\n"}));
+  EXPECT_THAT(fixture_.Query("SELECT wd_task, wd_status, wd_message FROM kv_wrk_error_log"),
+              Contains(Rows::value_type{"SALES_TPT", "I", "EXPORT_OPERATOR: Total Rows Exported:  2\n"}));
+
+  EXPECT_THAT(Outcome("SALES_BAD"),
+              ElementsAre(ElementsAre("E", "E", "Export Failed.  A fatal error occurred in TPT export")));
+  EXPECT_FALSE(std::filesystem::exists(Data() / "SALES_BAD_1.txt.gz"));
+  EXPECT_FALSE(std::filesystem::exists(Data() / "kvl_SALES_BAD_1.trg"));
+  // tbuild had the password from its job-variables file, gone after the run.
+  EXPECT_THAT(fixture_.PlacesShowing("Pa55", fixture_.Folder()), IsEmpty());
 }
 
 TEST_F(ExportJobTest, ScriptAndIntegrationServicesExportsEndWithTheirAuditRows) {
