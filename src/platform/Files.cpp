@@ -134,7 +134,7 @@ int WriteOwnerOnlyFile(const std::filesystem::path& path, std::string_view conte
 std::wstring WorkFilePath(std::wstring_view folder, std::wstring_view name) {
   std::wstring safe(name);
   for (wchar_t& c : safe) {
-    if (c == L'/' || c == L'\0') c = L'_';
+    if (c == L'/' || c < 0x20 || c == 0x7f) c = L'_';
   }
   if (safe.empty() || safe == L"." || safe == L"..") safe = L"_";
   return JoinPath(folder, safe);

@@ -36,7 +36,8 @@ int DeleteFile(const std::filesystem::path& path);
 // Joins two path texts with exactly one "/" between them.
 std::wstring JoinPath(std::wstring_view folder, std::wstring_view name);
 // A file in `folder` whose name is made from outside text (task or object names): every "/" and
-// NUL of the name becomes "_", and "." or ".." becomes "_", so the path never leaves the folder.
+// control character of the name becomes "_", and "." or ".." becomes "_", so the path never leaves
+// the folder and stays one line in the scripts and logs that name it.
 std::wstring WorkFilePath(std::wstring_view folder, std::wstring_view name);
 
 // The running executable and its folder.

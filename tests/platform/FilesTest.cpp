@@ -96,6 +96,7 @@ TEST(Files, WorkFilePathStaysInItsFolder) {
       {L"/etc/passwd", L"/work/_etc_passwd"},       {L"..", L"/work/_"},
       {L".", L"/work/_"},                           {L"", L"/work/_"},
       {std::wstring(L"a\0b", 3), L"/work/a_b"},     {L"..hidden", L"/work/..hidden"},
+      {L"out\n.OS rm\t\x7f.txt", L"/work/out_.OS rm__.txt"},
   };
   for (const auto& [name, path] : cases) {
     EXPECT_EQ(WorkFilePath(L"/work/", name), path) << ToUtf8(name);
