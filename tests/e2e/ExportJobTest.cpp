@@ -200,10 +200,11 @@ TEST_F(ExportJobTest, APostExportBlockEndsTheTaskWithTheWorseOfBothOutcomes) {
 }
 
 // A TPT export through the tbuild stand-in: a delimited file with its header row, compressed and
-// triggered; a tbuild ending 12 fails its task without compress or trigger.
+// triggered, data and trigger file in one folder under their default names, both intact; a tbuild
+// ending 12 fails its task without compress or trigger.
 TEST_F(ExportJobTest, ATptExportWritesItsHeaderedFileAndAFailingTbuildEndsTheTask) {
   auto addTptExport = [this](const std::string& name) {
-    Repository::ColumnValues settings = CompressedAndTriggered(name + "_$SEQUENCE$.txt");
+    Repository::ColumnValues settings = CompressedAndTriggered("");
     settings.insert(settings.end(), {{"et_export_routine", std::string("TPT Data Connector")},
                                      {"et_export_format", std::string("Delimited")},
                                      {"et_header_row_ind", std::string("C")},
@@ -222,8 +223,8 @@ TEST_F(ExportJobTest, ATptExportWritesItsHeaderedFileAndAFailingTbuildEndsTheTas
                                                  {"SALES_BAD", failed, kExportType, kExportAction}}));
 
   EXPECT_EQ(Outcome("SALES_TPT"), (Rows{{"S", "C", "Export Completed Normally\n"}}));
-  EXPECT_EQ(FileText(Data() / "SALES_TPT_1.txt"), "NAME|AMOUNT\nBob's|5\n|7\n");
-  EXPECT_TRUE(std::filesystem::exists(Data() / "SALES_TPT_1.txt.gz"));
+  EXPECT_EQ(FileText(Data() / "kvl_SALES_TPT_1.dat"), "NAME|AMOUNT\nBob's|5\n|7\n");
+  EXPECT_TRUE(std::filesystem::exists(Data() / "kvl_SALES_TPT_1.dat.gz"));
   EXPECT_EQ(FileText(Data() / "kvl_SALES_TPT_1.trg"), "2\n");
   const Rows audit = fixture_.Query("SELECT wa_task, wa_status, wa_message FROM kv_wrk_audit_log ORDER BY rowid");
   EXPECT_THAT(audit, Contains(Rows::value_type{"SALES_TPT", "S", "Export Completed Normally\n"}));
@@ -232,7 +233,7 @@ TEST_F(ExportJobTest, ATptExportWritesItsHeaderedFileAndAFailingTbuildEndsTheTas
 
   EXPECT_THAT(Outcome("SALES_BAD"),
               ElementsAre(ElementsAre("E", "E", "Export Failed.  A fatal error occurred in TPT export")));
-  EXPECT_FALSE(std::filesystem::exists(Data() / "SALES_BAD_1.txt.gz"));
+  EXPECT_FALSE(std::filesystem::exists(Data() / "kvl_SALES_BAD_1.dat.gz"));
   EXPECT_FALSE(std::filesystem::exists(Data() / "kvl_SALES_BAD_1.trg"));
   // tbuild had the password from its job-variables file, gone after the run.
   EXPECT_THAT(fixture_.PlacesShowing("Pa55", fixture_.Folder()), IsEmpty());
