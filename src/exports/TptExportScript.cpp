@@ -172,7 +172,7 @@ std::wstring BuildTptExportScript(const TptExportInput& input) {
                     static_cast<long long>(title.size())));
       first = false;
     }
-    s.Line(L"      FROM " + input.metaPrefix + L"kv_export_tab AS kv_export_tab");
+    s.Line(L"      FROM " + Quoted(input.metaPrefix) + L"kv_export_tab AS kv_export_tab");
     s.Line(L"      WHERE UPPER(kv_export_tab.et_table_name) = UPPER(''" +
            Quoted(DoubleSingleQuotes(input.exportName)) + L"'');");
     s.Line(L"      '");
@@ -207,7 +207,7 @@ std::wstring BuildTptExportScript(const TptExportInput& input) {
     for (std::size_t i = 0; i < lines.size(); ++i) s.Line(i == 0 ? prefix + lines[i] : lines[i]);
     if (lines.empty()) s.Line(prefix);
   }
-  s.Line(L"      FROM " + input.sourceTable + L" AS " + src);
+  s.Line(L"      FROM " + Quoted(input.sourceTable) + L" AS " + Quoted(src));
   for (const std::wstring& line : LiteralLines(input.condition, true)) s.Line(L"      " + line);
   s.Line(L"      ;");
   s.Line(L"      '");

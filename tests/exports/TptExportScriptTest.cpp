@@ -207,17 +207,21 @@ TEST(TptExportScriptTest, QuotesAreDoubledInEveryLiteral) {
   input.delimiter = L"'";
   input.enclosure = L"'";
   input.dataFile = L"/w/o'k.txt";
+  input.metaPrefix = L"kv'repo.";
+  input.sourceTable = L"dw.sal'es";
+  input.sourceName = L"sal'es";
   input.condition = L"WHERE name <> 'x'   \r\n\r\n  AND amount > 1";
   input.columns = {{L"NAME", L"VARCHAR(20)", L"name", L"Bob's", L""},
                    {L"TAG", L"VARCHAR(20)", L"", L"Tag", L"CASE WHEN name = 'a'  \r\n  THEN 'b' END"}};
   const std::wstring script = BuildTptExportScript(input);
   EXPECT_THAT(script, HasSubstr(L"SELECT TOP 1 CAST(''Bob''''s'' AS CHAR(5))\r\n"));
-  EXPECT_THAT(script, HasSubstr(L"UPPER(''It''''s'');\r\n"));
+  EXPECT_THAT(script, HasSubstr(L"      FROM kv''repo.kv_export_tab AS kv_export_tab\r\n"
+                                L"      WHERE UPPER(kv_export_tab.et_table_name) = UPPER(''It''''s'');\r\n"));
   EXPECT_THAT(script, HasSubstr(L"TextDelimiter = '''',\r\n    VARCHAR QuotedData = 'Y',\r\n"
                                 L"    VARCHAR OpenQuoteMark = '''',\r\n    VARCHAR CloseQuoteMark = '''',\r\n"
                                 L"    VARCHAR FileName = '/w/o''k.txt'\r\n"));
   EXPECT_THAT(script, HasSubstr(L"      SELECT name\r\n           , CASE WHEN name = ''a''\r\n  THEN ''b'' END\r\n"
-                                L"      FROM dw.sales AS sales\r\n      WHERE name <> ''x''\r\n        AND amount > 1\r\n"
+                                L"      FROM dw.sal''es AS sal''es\r\n      WHERE name <> ''x''\r\n        AND amount > 1\r\n"
                                 L"      ;\r\n"));
 }
 
