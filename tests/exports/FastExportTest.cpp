@@ -99,13 +99,35 @@ TEST_F(FastExportTest, TurnsTheUtilitysExitCodeIntoTheResultAndStillRunsTheTrigg
   }
 }
 
-TEST_F(FastExportTest, RefusesColumnsOfTwoSourceTables) {
-  const int key = AddExport({.name = "TWO", .connectionKey = WindowsConnection()},
-                            {{.name = "A", .sourceTable = "sales", .sourceColumn = "name"},
-                             {.name = "B", .sourceTable = "other", .sourceColumn = "x"}});
-  EXPECT_FALSE(RunExport(key, "TWO"));
-  EXPECT_EQ(LastError(), L"Fast Export may only be used when a table has one source table");
-  EXPECT_TRUE(std::filesystem::is_empty(Work()));
+TEST_F(FastExportTest, RefusesColumnsOfTwoSourceTablesOrMoreThanFiveHundredBeforeWritingAFile) {
+  std::vector<ExportColumnSeed> tooMany(501, {.name = "A", .sourceTable = "sales", .sourceColumn = "name"});
+  struct Case {
+    std::string name;
+    std::vector<ExportColumnSeed> columns;
+    std::wstring message;
+  };
+  const std::vector<Case> cases = {
+      {"TWO",
+       {{.name = "A", .sourceTable = "sales", .sourceColumn = "name"},
+        {.name = "B", .sourceTable = "other", .sourceColumn = "x"}},
+       L"Fast Export may only be used when a table has one source table"},
+      {"WIDE", tooMany, L"Maximum of 500 columns supported for an export file. Aborting..."},
+  };
+  for (const Case& c : cases) {
+    const int key = AddExport({.name = c.name, .connectionKey = WindowsConnection()}, c.columns);
+    EXPECT_FALSE(RunExport(key, c.name)) << c.name;
+    EXPECT_EQ(LastError(), c.message) << c.name;
+    EXPECT_TRUE(std::filesystem::is_empty(Work())) << c.name;
+  }
+  // 500 columns export; the TPT routine's name in other letters still means fexp.
+  tooMany.pop_back();
+  const int key =
+      AddExport({.name = "FULL", .connectionKey = WindowsConnection(), .routine = "tpt data connector"}, tooMany);
+  EXPECT_TRUE(RunExport(key, "FULL")) << Platform::ToUtf8(LastError());
+  EXPECT_EQ(export_->resultCode, 1);
+  std::vector<std::string> programs;
+  for (const auto& entry : StandIns::ReadJournal(folder_ / "journal")) programs.push_back(entry.program);
+  EXPECT_EQ(programs, std::vector<std::string>{"fexp"});
 }
 
 TEST_F(FastExportTest, PostExportProcedureEndsWithTheWorseOutcome) {
