@@ -35,6 +35,7 @@ class IResultMessageReporter;
 class ScriptEnvironment;
 class ScriptType;
 struct HostScriptWrapper;
+struct UiConfigProperty;
 namespace Dao {
 class MetadataDaoFactory;
 }
@@ -259,9 +260,10 @@ class CObjLoadTeraCom {
   // The hosts of the load table's file actions, at most 19.
   bool ReadRemoteHosts(std::int32_t key, std::int32_t interactive, std::vector<RemoteHost>& remoteHosts);
   // The configured source connection's properties in the script's environment, masked ones as
-  // secrets; false with the reason in the frame's last error text.
+  // secrets, and in `properties` for the script's tokens; false with the reason in the frame's
+  // last error text.
   bool AddConnectionProperties(ScriptEnvironment& environment, const structKvlConnection& source,
-                               Dao::MetadataDaoFactory& factory);
+                               Dao::MetadataDaoFactory& factory, std::vector<UiConfigProperty>& properties);
   // A Tabular load's script outcome: its status, its first message as result text, the rest and
   // its error output reported.
   void ReadTabularScriptOutcome(const HostScriptWrapper& wrapper, const std::wstring& name, std::int32_t interactive);

@@ -108,8 +108,9 @@ std::int32_t CObjLoadTeraCom::LoaWinScript(std::int32_t key, std::int32_t source
   if (source.connectionType == ConnectionType::Database || source.connectionType == ConnectionType::Odbc) {
     environment.AddSourceConnection(loadTable ? &*loadTable : nullptr, source, targetOperations);
   }
-  if (source.connectionType == ConnectionType::ConfiguredSource && key > 0 &&
-      !AddConnectionProperties(environment, source, factory)) {
+  const bool configuredSource = source.connectionType == ConnectionType::ConfiguredSource;
+  std::vector<UiConfigProperty> properties;
+  if (configuredSource && key > 0 && !AddConnectionProperties(environment, source, factory, properties)) {
     return 0;
   }
   AddScriptRunJob(environment, settings, schedulerLog);
@@ -125,7 +126,8 @@ std::int32_t CObjLoadTeraCom::LoaWinScript(std::int32_t key, std::int32_t source
 
   const ScriptLineSource lineSource = [&lines]() { return Dao::MakeContainerRowSet(lines); };
   const std::optional<HostScriptWrapper> wrapper =
-      RunScriptUnderWrapper(*frame, settings, L"kvl_", name, scriptType, environment, lineSource, factory);
+      RunScriptUnderWrapper(*frame, settings, L"kvl_", name, scriptType, environment, lineSource, factory,
+                            configuredSource, properties);
   if (!wrapper) return 0;
   const std::wstring& folder = settings.folder;
   const std::int32_t run = settings.run;
@@ -214,7 +216,8 @@ void CObjLoadTeraCom::ReadTabularScriptOutcome(const HostScriptWrapper& wrapper,
 }
 
 bool CObjLoadTeraCom::AddConnectionProperties(ScriptEnvironment& environment, const structKvlConnection& source,
-                                              Dao::MetadataDaoFactory& factory) {
+                                              Dao::MetadataDaoFactory& factory,
+                                              std::vector<UiConfigProperty>& properties) {
   CKvlMetaCom& meta = *frame->metaCom;
   environment.AddExportForLoad(source);
   std::wstring document;
@@ -224,7 +227,6 @@ bool CObjLoadTeraCom::AddConnectionProperties(ScriptEnvironment& environment, co
   }
   const UiConfigMessages problems = ValidateUiConfigValues(document, UiConfigType::ConnectionProperties);
   if (!problems.empty()) return Fail(L"Unexpected error occured. " + problems.front());
-  std::vector<UiConfigProperty> properties;
   if (!document.empty()) ReadUiConfigValues(properties, document);
 
   std::wstring configurationName, loadTableConfigurationName;

@@ -68,11 +68,13 @@ std::optional<HostScriptWrapper> RunScriptUnderWrapper(CMainFrameShared& frame, 
                                                        const ScriptType& scriptType,
                                                        const ScriptEnvironment& environment,
                                                        const ScriptLineSource& lines,
-                                                       Dao::MetadataDaoFactory& factory) {
+                                                       Dao::MetadataDaoFactory& factory, bool sourceConfigTokens,
+                                                       const std::vector<UiConfigProperty>& properties) {
   std::optional<HostScriptWrapper> wrapper;
   try {
     wrapper = WriteHostScriptWrapper(settings.work, settings.base, scriptType, environment, lines,
-                                     *factory.CreateScriptLanguageTable(nullptr), *frame.metaCom);
+                                     *factory.CreateScriptLanguageTable(nullptr), *frame.metaCom, sourceConfigTokens,
+                                     properties);
   } catch (const std::exception& error) {
     frame.lastError = L"Error running script:\n\n" + Platform::FromUtf8(error.what());
     return std::nullopt;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "scripts/HostScriptWrapper.h"
 
@@ -48,13 +49,16 @@ void AddScriptRunJob(ScriptEnvironment& environment, const ScriptRunSettings& se
                      const std::wstring& schedulerLog);
 
 // Writes the wrapper and the runner `runnerPrefix` name R ".sh" into the run's folder and runs
-// it. The wrapper when the script ran to its end (exit status 0 or 1); none, with the reason in
-// the frame's last error, otherwise.
+// it. With `sourceConfigTokens` the script's source-configuration tokens become the values of
+// `properties`. The wrapper when the script ran to its end (exit status 0 or 1); none, with the
+// reason in the frame's last error, otherwise.
 std::optional<HostScriptWrapper> RunScriptUnderWrapper(CMainFrameShared& frame, const ScriptRunSettings& settings,
                                                        const std::wstring& runnerPrefix, const std::wstring& name,
                                                        const ScriptType& scriptType,
                                                        const ScriptEnvironment& environment,
                                                        const ScriptLineSource& lines,
-                                                       Dao::MetadataDaoFactory& factory);
+                                                       Dao::MetadataDaoFactory& factory,
+                                                       bool sourceConfigTokens = false,
+                                                       const std::vector<UiConfigProperty>& properties = {});
 
 }  // namespace Kelvarin

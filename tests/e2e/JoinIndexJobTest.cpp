@@ -1,6 +1,7 @@
 // Join-index tasks run by the real job runner: a join index of two warehouse tables with a SUM,
 // GROUP BY, ORDER BY and the first column as its primary index is created on the test data
-// source and given its statistics; dropping it succeeds, and dropping it again is only noted.
+// source and given its statistics, creating it again is refused and only warns; dropping it
+// succeeds, and dropping it again is only noted.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,7 +14,9 @@ namespace {
 
 namespace ActionType = Repository::ActionType;
 using ::testing::Contains;
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::StartsWith;
 using Rows = std::vector<std::vector<std::string>>;
 
 constexpr int kJoinIndexType = 20;
@@ -74,15 +77,18 @@ TEST_F(JoinIndexJobTest, AJoinIndexIsCreatedWithItsStatisticsAndDroppedOnce) {
   Seed().AddTableAttributes(key, "S", {{"ta_text_12", std::string("COLLECT STATISTICS ON $OBJECT$ COLUMN total;"
                                                                    "COLLECT STATISTICS ON $OBJECT$ COLUMN gone;")}});
 
-  ASSERT_TRUE(fixture_.RunJobOfTasks("JoinIndex", {{"CREATE_JI", key, kJoinIndexType, ActionType::Create}}));
-  EXPECT_EQ(fixture_.Query("SELECT wtr_audit_status, wtr_run_status, wtr_return_msg FROM (SELECT * FROM "
-                           "kv_wrk_task_log UNION ALL SELECT * FROM kv_wrk_task_run)"),
-            (Rows{{"S", "C", "Create completed. Join index created."}}));
+  ASSERT_TRUE(fixture_.RunJobOfTasks("JoinIndex", {{"CREATE_JI", key, kJoinIndexType, ActionType::Create},
+                                                   {"CREATE_AGAIN", key, kJoinIndexType, ActionType::Create}}));
+  EXPECT_EQ(fixture_.Query("SELECT wtr_name, wtr_audit_status, wtr_run_status, wtr_return_msg FROM (SELECT * FROM "
+                           "kv_wrk_task_log UNION ALL SELECT * FROM kv_wrk_task_run) ORDER BY wtr_task_key"),
+            (Rows{{"CREATE_JI", "S", "C", "Create completed. Join index created."},
+                  {"CREATE_AGAIN", "W", "C", "Create completed with warning(s)."}}));
   EXPECT_EQ(Warehouse("SELECT region_id, region_name, total FROM dw.ji_region_sales"),
             (Rows{{"1", "North", "12"}, {"2", "South", "1"}}));
   const Rows audit = fixture_.Query("SELECT wa_status, wa_message FROM kv_wrk_audit_log ORDER BY rowid");
   EXPECT_THAT(audit, Contains(Rows::value_type{"I", "ji_region_sales created"}));
   EXPECT_THAT(audit, Contains(Contains(HasSubstr("gone"))));
+  EXPECT_THAT(audit, Contains(ElementsAre("E", StartsWith("Attempt to create join index has failed!. "))));
 
   fixture_.Query("DELETE FROM kv_wrk_task_log");
   fixture_.Query("DELETE FROM kv_wrk_task_run");

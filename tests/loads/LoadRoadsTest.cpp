@@ -350,7 +350,7 @@ TEST_F(LoadRoadsTest, ScriptLoadsOverConfiguredSourcesGetTheConnectionProperties
                               R"("setEnvVarForScripts":true},{"name":"token","value":"T0ken'9","encryption":"none",)"
                               R"("setEnvVarForScripts":true}]})")}});
   const int script = Seed().AddScript({.name = "api_load", .type = "W", .connectionKey = WindowsConnection(),
-                                       .lines = {"echo \"$KVL_SRCCFG_host\""}});
+                                       .lines = {"echo \"$KVL_SRCCFG_host\"", "echo 'at $KVL_SRCCFG_host$'"}});
   const int key = Seed().AddLoadTable(
       {.name = "API_ROWS", .loadType = "S", .connectionKey = configured, .database = "dw", .scriptKey = script});
 
@@ -360,6 +360,8 @@ TEST_F(LoadRoadsTest, ScriptLoadsOverConfiguredSourcesGetTheConnectionProperties
   const std::string wrapper = FileText(Work() / "kvla_API_ROWS3a.sh");
   EXPECT_THAT(wrapper, HasSubstr("export KVL_SRCCFG_host='api.example'\n"));
   EXPECT_THAT(wrapper, HasSubstr("export KVL_SRCCFG_token\n"));
+  // The script's own property tokens are written as the values.
+  EXPECT_THAT(wrapper, HasSubstr("echo 'at api.example'\n"));
   for (const auto& entry : std::filesystem::recursive_directory_iterator(Work())) {
     EXPECT_THAT(FileText(entry.path()), Not(HasSubstr("T0ken"))) << entry.path();
   }
