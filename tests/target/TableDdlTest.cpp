@@ -99,27 +99,5 @@ TEST(TableDdl, FollowUps) {
   EXPECT_TRUE(BuildTableFollowUps(load, storage, 0).empty());
 }
 
-TEST(TableDdl, TptColumnTypes) {
-  struct Case {
-    const wchar_t* type;
-    bool widen;
-    const wchar_t* characterSet;
-    bool charToVarchar;
-    const wchar_t* result;
-  } cases[] = {
-      {L"date", false, L"", false, L"ANSIDATE"},
-      {L"CHAR(10)", false, L"utf8", false, L"CHAR(30)"},
-      {L"CHAR(10)", true, L"UTF16", false, L"CHAR(26)"},
-      {L"char(10)", false, L"UTF8", true, L"VARCHAR(30)"},
-      {L"DECIMAL(10,2)", false, L"UTF8", false, L"DECIMAL(10,2)"},
-      {L"VARCHAR", true, L"UTF8", false, L"VARCHAR"},
-      {L"VARCHAR(5", false, L"UTF8", false, L"VARCHAR(5"},
-      {L"INTEGER GENERATED ALWAYS AS IDENTITY", false, L"", false, L"INTEGER"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(TargetOperations::GetTptColumnType(c.type, c.widen, c.characterSet, c.charToVarchar), c.result) << c.type;
-  }
-}
-
 }  // namespace
 }  // namespace Kelvarin::TargetAccess

@@ -25,6 +25,10 @@ TEST(TptColumnTypeTest, WidensCharacterTypesForTheirCharacterSet) {
       {L"DECIMAL(10,2)", false, L"UTF8", false, L"DECIMAL(10,2)"},
       {L"VARCHAR", true, L"UTF8", false, L"VARCHAR"},
       {L"INTEGER GENERATED ALWAYS AS IDENTITY", false, L"", false, L"INTEGER"},
+      {L"CHAR(10)", false, L"utf8", false, L"CHAR(30)"},
+      {L"CHAR(10)", true, L"UTF16", false, L"CHAR(26)"},
+      {L"char(10)", false, L"UTF8", true, L"VARCHAR(30)"},
+      {L"VARCHAR(5", false, L"UTF8", false, L"VARCHAR(5"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TargetOperations::GetTptColumnType(c.dataType, c.widen, c.characterSet, c.charToVarchar), c.expected)
