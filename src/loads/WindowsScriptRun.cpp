@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "dao/MetadataDaoFactory.h"
+#include "dao/Scripts/ScriptLanguageTable.h"
 #include "metacom/KvlConnection.h"
 #include "platform/Files.h"
 #include "platform/Text.h"

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "dao/Scripts/ScrLineTable.h"
+#include "dao/Scripts/ScriptLanguageTable.h"
 #include "dao/TwoConnectionMetadataDaoFactory.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/ScriptType.h"

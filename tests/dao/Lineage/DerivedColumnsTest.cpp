@@ -8,6 +8,7 @@
 #include <string>
 #include <tuple>
 
+#include "dao/Lineage/GetDerivedKeyAndColumn.h"
 #include "dao/ObjectTypeTables.h"
 #include "platform/Text.h"
 #include "tests/dao/Lineage/LineageRepositoryTest.h"
