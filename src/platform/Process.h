@@ -43,8 +43,8 @@ struct SpawnOptions {
   bool errorToOutput = false;  // standard error joins standard output
   // "NAME=value" entries applied after the overlay; an empty value removes the variable.
   std::vector<std::string> extraEnvironment;
-  // Descriptors of this process the child receives under the same numbers (every other one
-  // beside the three standard streams closes at its start).
+  // Descriptors of this process the child receives under the same numbers, close-on-exec or not
+  // (a secret handed to this child alone).
   std::vector<int> inheritedDescriptors;
   ChildLifetime lifetime = ChildLifetime::Supervised;
   // When set, the child's whole environment exactly as given ("NAME=value"; an empty value
