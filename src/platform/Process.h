@@ -104,7 +104,7 @@ class ChildProcess {
   // (ENOENT for a missing program, or the reason exec failed in the child).
   static std::unique_ptr<ChildProcess> Spawn(const SpawnOptions& options, int& error);
   // As above with pipes for the three standard streams (the files of `options` are not used);
-  // the child inherits these three and no other descriptor.
+  // the child inherits these three, and the inherited descriptors of `options`, and no other.
   static std::unique_ptr<ChildProcess> Spawn(const SpawnOptions& options, int& error, StandardPipes& pipes);
 
   // Leaves a running child running; it still ends with this process.
