@@ -244,6 +244,8 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   void PrepareLoadObject();
 
   // Task dispatch.
+  // Every error text, statement and result that a task may leave, back to none.
+  void ClearTaskErrorState();
   void DispatchTask(TaskOutcome& outcome);
   void RunProcedureAction(TaskOutcome& outcome);
   // The call form of a procedure run; returns the status it answered (0 when the call failed).

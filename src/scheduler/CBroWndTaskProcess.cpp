@@ -65,9 +65,10 @@ std::int32_t CBroWnd::TaskProcess() {
                         9);
   }
   TaskOutcome outcome;
-  // Each task starts with an empty message text: no task reports another's statements, and the
-  // text cannot grow for the life of the process.
-  mainFrame->targetOperations->ClearMessages();
+  ClearTaskErrorState();
+  // Every row written on the task's behalf, by the job classes and the target operations too,
+  // names its job, sequence and task.
+  metaCom->SetJobContext(jobSequence, jobName, taskName, auditJobKey, auditTaskKey);
   // Tasks on big-data targets belong to the adapter service, whatever their action.
   std::int32_t adapterConnection = 0;
   bool targetIsHive = false;
@@ -82,7 +83,19 @@ std::int32_t CBroWnd::TaskProcess() {
     DispatchTask(outcome);
   }
   WriteFinalTaskStatus(outcome);
+  metaCom->ClearJobContext();
   return 1;
+}
+
+void CBroWnd::ClearTaskErrorState() {
+  // No task reports what the one before it left: its failure texts, its statements, its result.
+  // The message text cannot grow for the life of the process either.
+  mainFrame->targetOperations->ClearTaskState();
+  metaCom->ClearLastError();
+  mainFrame->lastError.clear();
+  mainFrame->LastStatement().clear();
+  resultText.clear();
+  resultCode = 0;
 }
 
 void CBroWnd::DispatchTask(TaskOutcome& outcome) {

@@ -76,6 +76,11 @@ class HostScriptTest : public ::testing::Test {
     return Query("SELECT wa_status, wa_message FROM kv_wrk_audit_log WHERE wa_task = '" + task +
                  "' ORDER BY wa_time_stamp, rowid");
   }
+  // The error row of the script environment's logon to the warehouse, which the seeded
+  // DataWarehouse connection (no user) cannot make: the task's own row, as every row it causes.
+  static Rows::value_type WarehouseLogonRow() {
+    return {"E", "ODBC Tgt Connection failed. The error returned from the odbc connection attempt is:\n"};
+  }
   Rows ErrorRows(const std::string& task) {
     return Query("SELECT wd_status, wd_message FROM kv_wrk_error_log WHERE wd_task = '" + task +
                  "' ORDER BY wd_time_stamp, rowid");
@@ -137,7 +142,7 @@ TEST_F(HostScriptTest, ScriptsRunFromTheRepositoryAndReportThroughTheirAuditAndE
       << Logs();
   EXPECT_EQ(FileText(Work() / "copied.txt"), "COPY_FILES Scripts 1 2024-01-31 kvrepo\ncredentials arrived\n");
   EXPECT_EQ(AuditRows("COPY_FILES"), (Rows{{"S", "Copied the files of 2024-01-31"}, {"I", "second information line"}}));
-  EXPECT_EQ(ErrorRows("COPY_FILES"), (Rows{{"I", "a note on the error stream"}}));
+  EXPECT_EQ(ErrorRows("COPY_FILES"), (Rows{WarehouseLogonRow(), {"I", "a note on the error stream"}}));
   EXPECT_EQ(AuditRows("WARN_EXIT"), (Rows{{"W", "Some rows were skipped"}}));
   EXPECT_EQ(AuditRows("CRASH"), (Rows{{"F", crashMessage}}));
   EXPECT_EQ(AuditRows("SILENT"), (Rows{{"F", silentMessage}}));
@@ -172,7 +177,7 @@ TEST_F(HostScriptTest, PowerShellScriptsRunWithPwshFromThePath) {
   RunJob(std::string(KV_STANDIN_BIN) + ":/usr/bin:/bin");
 
   EXPECT_EQ(TaskOutcomes(), (Rows{{"POWERSHELL", "S", "C", "POWERSHELL"}})) << Logs();
-  EXPECT_EQ(ErrorRows("POWERSHELL"), (Rows{{"I", "a note"}}));
+  EXPECT_EQ(ErrorRows("POWERSHELL"), (Rows{WarehouseLogonRow(), {"I", "a note"}}));
   const auto journal = StandIns::ReadJournal(fixture_.JournalFolder());
   ASSERT_EQ(journal.size(), 1u);
   EXPECT_EQ(journal[0].program, "pwsh");
