@@ -106,6 +106,12 @@ class JobRunnerFixture {
   // fixture's own ODBC configuration and the stand-ins' journal aside.
   std::vector<std::string> PlacesShowing(const std::string& secret, const std::filesystem::path& folder) const;
 
+  // What every run must leave behind, checked before each job runner starts and when the fixture
+  // ends, so that every job of the suite is held to it: no task row ends "E" or "F" without a
+  // message, and every audit or error row written while a task ran names that task (its job,
+  // sequence, key and name) or, as a row of the job itself, its job. Each breach fails the test.
+  void ExpectEveryFailureExplained() const;
+
   // Every log file in the folder, concatenated.
   std::string LogText(const std::string& fileName) const;
   std::vector<std::vector<std::string>> Query(const std::string& sql);
