@@ -160,14 +160,15 @@ TEST_F(JobThreadTest, ThePublishCommandTakesTheJobNameAsOneWord) {
   EXPECT_EQ(Query("SELECT wa_job FROM kv_wrk_audit_log WHERE wa_status = 'S'"), (Rows{{name}}));
 }
 
-TEST_F(JobThreadTest, AnErrorParentKeepsItsChildWaitingAndTheJobFails) {
+// A parent that failed in the task ("E") halts its child at once, without idle passes; the job fails.
+TEST_F(JobThreadTest, AnErrorParentHaltsItsChildAndTheJobFails) {
   const int job = AddJob();
   const int parent = AddProcedureTask(job, "BROKEN", 10, "-2");
   const int child = AddProcedureTask(job, "CHILD", 20);
   Seed().AddDependency(job, parent, child);
   job_.RunJob();
-  EXPECT_EQ(sleeper_.waits, (std::vector<std::uint32_t>{2000, 200, 200, 200, 200, 200}));
-  EXPECT_EQ(Tasks(), (Rows{{"BROKEN", "E", "E", "done"}, {"CHILD", "W", "<NULL>", "<NULL>"}}));
+  EXPECT_EQ(sleeper_.waits, (std::vector<std::uint32_t>{2000, 200}));
+  EXPECT_EQ(Tasks(), (Rows{{"BROKEN", "E", "E", "done"}, {"CHILD", "H", "<NULL>", "Halted by dependency failure or halt"}}));
   EXPECT_EQ(Audit("F"), (Rows{{"Job Nightly sequence 1 FAILED. "}}));
   EXPECT_EQ(Query("SELECT wjc_last_status FROM kv_wrk_job_ctrl"), (Rows{{"F"}}));
 }
