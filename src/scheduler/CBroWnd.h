@@ -256,6 +256,8 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   // "Script execute failed!!!!", the message (and the failed statement) in the log and as an
   // audit row "F"; the task ends "E".
   void FailHostScript(const std::wstring& message, TaskOutcome& outcome, const std::wstring& statementText = {});
+  // What the task's action is, in a message: "load", "host script run", ...
+  std::wstring TaskRoad() const;
   void WriteFinalTaskStatus(TaskOutcome& outcome);
 
   // Actions.

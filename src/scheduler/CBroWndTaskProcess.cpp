@@ -181,7 +181,9 @@ void CBroWnd::DispatchTask(TaskOutcome& outcome) {
 
 void CBroWnd::MapJobClassOutcome(bool returned, bool cubeCall, TaskOutcome& outcome) {
   if (!returned) {
-    outcome.Set(L"E", L"E", cubeCall ? resultText + L" " + mainFrame->lastError : mainFrame->lastError);
+    // A job class that failed without a last error said why in its result text.
+    const std::wstring reason = mainFrame->lastError.empty() ? Platform::TrimRight(resultText) : mainFrame->lastError;
+    outcome.Set(L"E", L"E", cubeCall ? resultText + L" " + mainFrame->lastError : reason);
   } else if (resultCode == 1) {
     outcome.Set(L"S", L"C", resultText);
   } else if (resultCode == -1) {
@@ -288,7 +290,34 @@ std::int32_t CBroWnd::CallRepositoryProcedure(const std::wstring& name, const st
   return status;
 }
 
+std::wstring CBroWnd::TaskRoad() const {
+  switch (actionType) {
+    case Action::Drop: return L"drop";
+    case Action::Create: return L"create";
+    case Action::DropIndexes: return L"drop of indexes";
+    case Action::PreDropIndexes: return L"pre-drop of indexes";
+    case Action::Load: return L"load";
+    case Action::Update: return L"update";
+    case Action::Execute: return objectType == Type::HostScript ? L"host script run" : L"procedure run";
+    case Action::Process: return L"process";
+    case Action::BuildIndexes: return L"build of indexes";
+    case Action::RebuildIndexes: return L"rebuild of all indexes";
+    case Action::CreateAndLoad: return L"create and load";
+    case Action::Custom: return L"custom procedure run";
+    case Action::Truncate: return L"truncate";
+    default:
+      if (actionType >= Action::FirstStatistics && actionType <= Action::LastStatistics) return L"statistics run";
+      return Format(L"action %d", actionType);
+  }
+}
+
 void CBroWnd::WriteFinalTaskStatus(TaskOutcome& outcome) {
+  // A failed task never ends silent: a road that gave no reason is at least named.
+  const std::wstring& run = outcome.runStatus;
+  if ((run == L"E" || run == L"F" || run == L"U") && Platform::Trim(outcome.returnMessage).empty()) {
+    outcome.returnMessage = Format(L"The %s of task %s failed and reported no reason.", TaskRoad(), taskName);
+    Log(Shown(outcome.returnMessage), 2);
+  }
   structKvlObject object;
   object.objectKey = objectKey;
   object.objectType = objectType;

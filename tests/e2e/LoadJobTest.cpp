@@ -355,8 +355,8 @@ TEST_F(LoadJobTest, ScriptLoadsOverUnixConnectionsTakeTheirResultFromTheRemotePr
   };
   const std::vector<Case> cases = {
       {"SCRIPTED", "echo 'loaded 3 rows'", {{"S", "C", "Script load of SCRIPTED completed", "<NULL>"}}},
-      // A failed load leaves no frame message of its own; the log's text is in the audit rows.
-      {"BROKEN", "echo 'no such file' && exit 3", {{"E", "E", "", "<NULL>"}}},
+      // A failed load says why in the text the remote program's log gave.
+      {"BROKEN", "echo 'no such file' && exit 3", {{"E", "E", "Script load of BROKEN failed", "<NULL>"}}},
   };
   for (const Case& c : cases) {
     const int script = Seed().AddScript({.name = c.name + "_script", .type = "U", .lines = {c.line}});
