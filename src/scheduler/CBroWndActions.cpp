@@ -105,9 +105,12 @@ void CBroWnd::ReportJobClassOutcome(bool returned, bool skipDuplicateOfLastError
     resultText = unknown;
     WriteAuditRow(resultText, L"E");
   } else if (!(skipDuplicateOfLastError && resultText == lastError)) {
-    WriteAuditRow(resultText, resultCode == 1 ? L"S" : resultCode == -1 ? L"W" : L"E");
+    // What the job class read before it failed (a program's "done") is no success of the task.
+    WriteAuditRow(resultText, resultCode == 1 || resultCode == -1 ? L"I" : L"E");
   }
   Log(resultText, 9);
+  // Nothing after a failed call (the index build of a process action) takes it for a success.
+  resultCode = -3;
 }
 
 void CBroWnd::PrepareJobClassCall(const std::wstring& action) {
@@ -508,25 +511,27 @@ void CBroWnd::DropListedIndexes(const structKvlObject& object, const IndexList& 
   }
 }
 
-bool CBroWnd::PreDropIndexes(std::uint32_t& dropped, std::int32_t& failed) {
+CBroWnd::IndexStep CBroWnd::PreDropIndexes(std::uint32_t& dropped, std::int32_t& failed) {
   dropped = 0;
   failed = 0;
   structKvlObject object;
-  if (!LookupIndexedObject(object) || !SupportsIndexes(object.databaseType)) return false;
+  if (!LookupIndexedObject(object)) return IndexStep::Failed;
+  if (!SupportsIndexes(object.databaseType)) return IndexStep::NoIndexSupport;
   IndexList list;
-  if (!ReadIndexList(list, false, true, false)) return false;
+  if (!ReadIndexList(list, false, true, false)) return IndexStep::Failed;
   DropListedIndexes(object, list, dropped, failed);
-  return true;
+  return IndexStep::Done;
 }
 
-bool CBroWnd::BuildIndexes(std::uint32_t& built, std::int32_t& failed, std::int32_t& dropped) {
+CBroWnd::IndexStep CBroWnd::BuildIndexes(std::uint32_t& built, std::int32_t& failed, std::int32_t& dropped) {
   built = 0;
   failed = 0;
   dropped = 0;
   structKvlObject object;
-  if (!LookupIndexedObject(object) || !SupportsIndexes(object.databaseType)) return false;
+  if (!LookupIndexedObject(object)) return IndexStep::Failed;
+  if (!SupportsIndexes(object.databaseType)) return IndexStep::NoIndexSupport;
   IndexList list;
-  if (!ReadIndexList(list, objectType == ObjectType::Index, false, true)) return false;
+  if (!ReadIndexList(list, objectType == ObjectType::Index, false, true)) return IndexStep::Failed;
   for (std::size_t i = 0; i < list.keys.size(); ++i) {
     const std::int32_t key = static_cast<std::int32_t>(list.keys[i]);
     // A pre-dropped index is gone already; any other is dropped first, and a failed drop is no failure.
@@ -547,13 +552,38 @@ bool CBroWnd::BuildIndexes(std::uint32_t& built, std::int32_t& failed, std::int3
       ++failed;
     }
   }
-  return true;
+  return IndexStep::Done;
+}
+
+void CBroWnd::PreDropIndexesBeforeProcess() {
+  std::uint32_t dropped = 0;
+  std::int32_t failed = 0;
+  if (PreDropIndexes(dropped, failed) == IndexStep::Failed) LogTargetFailure(L"E");
+}
+
+void CBroWnd::BuildIndexesAfterProcess(TaskOutcome& outcome) {
+  std::uint32_t built = 0;
+  std::int32_t failed = 0;
+  std::int32_t dropped = 0;
+  // Nothing to build is no failure: the outcome of the work stands.
+  if (BuildIndexes(built, failed, dropped) != IndexStep::Failed) return;
+  outcome.auditStatus = L"E";
+  outcome.runStatus = L"E";
+  WriteAuditRow(L"Build of indexes FAILED", L"E");
+}
+
+void CBroWnd::ReportNoIndexSupport() {
+  Log(kNoIndexSupport, 2);
+  WriteAuditRow(kNoIndexSupport, L"E");
 }
 
 void CBroWnd::DropIndexesAction(TaskOutcome& outcome) {
   structKvlObject object;
   if (!LookupIndexedObject(object)) return outcome.Set(L"E", L"E", L"Drop of indexes FAILED");
-  if (!SupportsIndexes(object.databaseType)) return outcome.Set(L"E", L"E", kNoIndexSupport);
+  if (!SupportsIndexes(object.databaseType)) {
+    ReportNoIndexSupport();
+    return outcome.Set(L"E", L"E", kNoIndexSupport);
+  }
   // A list that cannot be read counts as empty.
   IndexList list;
   ReadIndexList(list, false, false, false);
@@ -564,11 +594,19 @@ void CBroWnd::DropIndexesAction(TaskOutcome& outcome) {
   outcome.Set(L"S", L"C", Format(L"Index drop completed. %d indexes dropped.", dropped));
 }
 
+bool CBroWnd::ReportFailedIndexStep(IndexStep step) {
+  switch (step) {
+    case IndexStep::NoIndexSupport: ReportNoIndexSupport(); return true;
+    case IndexStep::Failed: LogTargetFailure(L"E"); return true;
+    case IndexStep::Done: return false;
+  }
+  return false;
+}
+
 void CBroWnd::PreDropIndexesAction(TaskOutcome& outcome) {
   std::uint32_t dropped = 0;
   std::int32_t failed = 0;
-  if (!PreDropIndexes(dropped, failed)) {
-    LogTargetFailure(L"E");
+  if (ReportFailedIndexStep(PreDropIndexes(dropped, failed))) {
     return outcome.Set(L"E", L"E", L"Failed to identify Pre drop Indexes");
   }
   if (failed > 0) return outcome.Set(L"E", L"E", L"Pre drop of indexes FAILED");
@@ -579,14 +617,19 @@ void CBroWnd::BuildIndexesAction(TaskOutcome& outcome) {
   std::uint32_t built = 0;
   std::int32_t failed = 0;
   std::int32_t dropped = 0;
-  if (!BuildIndexes(built, failed, dropped) || failed > 0) return outcome.Set(L"E", L"E", L"Build of indexes FAILED");
+  if (ReportFailedIndexStep(BuildIndexes(built, failed, dropped)) || failed > 0) {
+    return outcome.Set(L"E", L"E", L"Build of indexes FAILED");
+  }
   outcome.Set(L"S", L"C", Format(L"Index build completed. %d indexes built.", built));
 }
 
 void CBroWnd::RebuildAllIndexesAction(TaskOutcome& outcome) {
   structKvlObject object;
   if (!LookupIndexedObject(object)) return outcome.Set(L"E", L"E", L"Build all indexes FAILED");
-  if (!SupportsIndexes(object.databaseType)) return outcome.Set(L"E", L"E", kNoIndexSupport);
+  if (!SupportsIndexes(object.databaseType)) {
+    ReportNoIndexSupport();
+    return outcome.Set(L"E", L"E", kNoIndexSupport);
+  }
   IndexList list;
   if (!ReadIndexList(list, false, false, false)) {
     WriteAuditRow(Cut(Target().LastError), L"E");
@@ -628,8 +671,7 @@ void CBroWnd::CreateIndexObject(TaskOutcome& outcome) {
   structKvlObject object;
   const bool found = LookupIndexedObject(object);
   if (found && !SupportsIndexes(object.databaseType)) {
-    Log(kNoIndexSupport, 2);
-    WriteAuditRow(kNoIndexSupport, L"E");
+    ReportNoIndexSupport();
     return outcome.Set(L"E", L"E", L"Create of object FAILED");
   }
   // Built on the target, as the drop is; built only as text, the task would report an index

@@ -150,16 +150,9 @@ void CBroWnd::DispatchTask(TaskOutcome& outcome) {
         return MapJobClassOutcome(ProcessCube(objectKey, taskName, Action::Process) != 0, true, outcome);
       }
       if (objectType == Type::LoadTable) {
-        std::uint32_t dropped = 0;
-        std::int32_t failed = 0;
-        if (!PreDropIndexes(dropped, failed)) LogTargetFailure(L"E");
+        PreDropIndexesBeforeProcess();
         MapJobClassOutcome(RunLoad(), false, outcome);
-        std::int32_t builtDropped = 0;
-        if (resultCode >= -1 && !BuildIndexes(dropped, failed, builtDropped)) {
-          outcome.auditStatus = L"E";
-          outcome.runStatus = L"E";
-          WriteAuditRow(L"Build of indexes FAILED", L"E");
-        }
+        if (resultCode >= -1) BuildIndexesAfterProcess(outcome);
         return;
       }
       if (objectType == Type::Export) return MapJobClassOutcome(RunExport(), false, outcome);
@@ -215,9 +208,7 @@ void CBroWnd::RunProcedureAction(TaskOutcome& outcome) {
                                                       : L"The update procedure for this object could not be found");
     }
   }
-  std::uint32_t dropped = 0;
-  std::int32_t failed = 0;
-  if (actionType == Action::Process && !PreDropIndexes(dropped, failed)) LogTargetFailure(L"E");
+  if (actionType == Action::Process) PreDropIndexesBeforeProcess();
 
   std::int32_t status = 0;
   const wchar_t letter = type.empty() ? L'P' : type.front();
@@ -235,14 +226,7 @@ void CBroWnd::RunProcedureAction(TaskOutcome& outcome) {
   } else {
     status = CallRepositoryProcedure(name, type, outcome);
   }
-  if (actionType == Action::Process && (status == 1 || status == -1)) {
-    std::int32_t builtDropped = 0;
-    if (!BuildIndexes(dropped, failed, builtDropped)) {
-      outcome.auditStatus = L"E";
-      outcome.runStatus = L"E";
-      WriteAuditRow(L"Build of indexes FAILED", L"E");
-    }
-  }
+  if (actionType == Action::Process && (status == 1 || status == -1)) BuildIndexesAfterProcess(outcome);
 }
 
 std::int32_t CBroWnd::CallRepositoryProcedure(const std::wstring& name, const std::wstring& type,

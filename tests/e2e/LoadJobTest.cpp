@@ -509,9 +509,18 @@ TEST_F(LoadJobTest, NativeLoadsAndRetroCopiesTakeTheirOutcomeFromTheRemoteProgra
   const int source = Seed().AddConnection({.name = "NativeSource", .type = "O", .odbcSource = "crm",
                                            .workDir = Work().string(), .extractUser = "crmuser",
                                            .extractPassword = "Pa55native"});
-  for (const char* name : {"NATIVE_OK", "NATIVE_BAD"}) {
+  for (const char* name : {"NATIVE_OK", "NATIVE_BAD", "NATIVE_EXIT"}) {
     AddTask(name, Seed().AddLoadTable({.name = name, .loadType = "N", .connectionKey = source, .database = "dw"}));
   }
+  // Processed on a target whose database type has no indexes: there is nothing to build after it.
+  const int appliance = Seed().AddConnection({.name = "Appliance", .databaseType = 6});
+  const int applianceTarget = Seed().AddTarget({.name = "appliance_target", .connectionKey = appliance});
+  Seed().AddTask(job_, {.name = "NATIVE_PROCESS",
+                        .objectKey = Seed().AddLoadTable({.name = "NATIVE_PROCESS", .loadType = "N",
+                                                          .connectionKey = source, .targetKey = applianceTarget}),
+                        .objectType = ObjectType::LoadTable,
+                        .actionType = ActionType::Process,
+                        .order = ++order_});
   // A retro copy runs the same program for its table of type 22.
   const int retro = Seed().AddObject("RETRO_ORDERS", ObjectType::RetroCopy);
   Seed().Insert("kv_retro_tab", {{"rt_obj_key", Repository::SqlValue{std::int64_t{retro}}},
@@ -523,7 +532,10 @@ TEST_F(LoadJobTest, NativeLoadsAndRetroCopiesTakeTheirOutcomeFromTheRemoteProgra
                          "[KvlOdl]\nmatch=NATIVE_OK\nstdout=1\nstdout=Native load of NATIVE_OK completed\n"
                          "stdout=12 rows copied\n\n"
                          "[KvlOdl]\nmatch=NATIVE_BAD\nstdout=-2\nstdout=Native load of NATIVE_BAD failed\n"
-                         "stdout=no such table\n");
+                         "stdout=no such table\n\n"
+                         // Its log says done, but the program fails.
+                         "[KvlOdl]\nmatch=NATIVE_EXIT\nstdout=1\nstdout=Native load of NATIVE_EXIT done\nexit=1\n\n"
+                         "[KvlOdl]\nmatch=NATIVE_PROCESS\nstdout=1\nstdout=Native load of NATIVE_PROCESS completed\n");
 
   RunJob();
 
@@ -534,6 +546,15 @@ TEST_F(LoadJobTest, NativeLoadsAndRetroCopiesTakeTheirOutcomeFromTheRemoteProgra
   ASSERT_EQ(bad.size(), 1u);
   EXPECT_EQ(bad[0][0] + bad[0][1], "EE");
   EXPECT_THAT(Messages("kv_wrk_audit_log", "wa", "NATIVE_BAD"), Contains("E no such table"));
+  // A load that failed never ends on a success row: what its program said is information.
+  const std::string unexpected = "Unexpected return 1 when issuing the 'system' command.";
+  EXPECT_EQ(Outcome("NATIVE_EXIT"), (Rows{{"E", "E", unexpected, "<NULL>"}}));
+  const std::vector<std::string> exitRows = Messages("kv_wrk_audit_log", "wa", "NATIVE_EXIT");
+  ASSERT_GE(exitRows.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(exitRows.end() - 2, exitRows.end()),
+            (std::vector<std::string>{"E " + unexpected, "I Native load of NATIVE_EXIT done"}));
+  EXPECT_EQ(Outcome("NATIVE_PROCESS"), (Rows{{"S", "C", "Native load of NATIVE_PROCESS completed", "<NULL>"}}));
+  EXPECT_THAT(Messages("kv_wrk_audit_log", "wa", "NATIVE_PROCESS"), Not(Contains(HasSubstr("FAILED"))));
   ExpectNoPasswordOutsideEnvironments();
 }
 
