@@ -321,6 +321,8 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
 
   void DropTargetObject(TaskOutcome& outcome);
   void CreateTargetObject(TaskOutcome& outcome);
+  // The statistics stored with an object, run after its create succeeded; a failure only warns.
+  void RunStatisticsAfterCreate(const structKvlObject& object);
   // Action 15 of a retro copy: its table, then its load.
   void CreateAndLoadRetroCopy(TaskOutcome& outcome);
   void TruncateTargetObject(TaskOutcome& outcome);

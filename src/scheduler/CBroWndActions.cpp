@@ -684,6 +684,8 @@ void CBroWnd::CreateIndexObject(TaskOutcome& outcome) {
     std::int32_t built = 0, failed = 0, dropped = 0;
     created = target.BuildIndexes(object, false, true, built, failed, dropped, false, false);
   }
+  // As after every create that succeeded.
+  if (created) RunStatisticsAfterCreate(object);
   if (target.completedWithWarnings) {
     Log(L"Create completed with warning(s).", 2);
     LogTargetFailure(L"W");
