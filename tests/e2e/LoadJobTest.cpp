@@ -281,6 +281,35 @@ TEST_F(LoadJobTest, ThePreActionTruncatesAndRunsThePreSqlUnlessTheTableIsBeingLo
   EXPECT_THAT(messages, Not(Contains(HasSubstr("Truncated table dw.BUSY"))));
 }
 
+// A pre-SQL on a table that is not there fails the load before it runs: the task says what failed
+// and the database's reason, an audit row says it as an error, and no row is empty.
+TEST_F(LoadJobTest, AFailingPreActionFailsTheLoadWithTheDatabasesReason) {
+  Engine({{"crm", fixture_.Folder() / "crm.db"}}, "CREATE TABLE crm.customers (id INTEGER)");
+  Warehouse("CREATE TABLE dw.PRE_FAILS (ID INTEGER)");
+  AddTask("PRE_FAILS", Seed().AddLoadTable({.name = "PRE_FAILS",
+                                             .loadType = "O",
+                                             .connectionKey = crm_,
+                                             .database = "dw",
+                                             .columns = {{.name = "ID", .sourceTable = "customers", .sourceColumn = "id"}},
+                                             .otherColumns = {{"lt_from_table", std::string("customers")},
+                                                              {"lt_pre_action", std::string("E")},
+                                                              {"lt_pre_sql", std::string("DELETE FROM dw.GONE")}}}));
+
+  RunJob();
+
+  const Rows outcome = Outcome("PRE_FAILS");
+  ASSERT_EQ(outcome.size(), 1u);
+  EXPECT_EQ(outcome[0][0] + outcome[0][1], "EE");
+  const std::string failed = "Attempt to execute Pre-SQL for load table has failed!\n";
+  EXPECT_THAT(outcome[0][2], ::testing::StartsWith(failed + "Attempt to execute SQL statement has failed!\n"));
+  EXPECT_THAT(outcome[0][2], HasSubstr("GONE"));
+  const std::vector<std::string> audit = Messages("kv_wrk_audit_log", "wa", "PRE_FAILS");
+  EXPECT_THAT(audit, Contains("E " + outcome[0][2]));
+  EXPECT_THAT(audit, Contains("E " + failed));
+  EXPECT_THAT(audit, Not(Contains(::testing::AnyOf("I " + failed, "I ", "E "))));
+  EXPECT_EQ(Warehouse("SELECT COUNT(*) FROM dw.PRE_FAILS"), (Rows{{"0"}}));
+}
+
 TEST_F(LoadJobTest, TptAndMultiLoadTasksLoadTheirFilesAndCheckThatEveryRowArrived) {
   for (const char* table : {"SALES_M", "SALES_STRICT"}) {
     Warehouse(std::string("CREATE TABLE dw.") + table + " (ID INTEGER, REGION VARCHAR(10), AMOUNT DECIMAL(10,2))");
