@@ -75,8 +75,11 @@ std::int32_t CBroWnd::TaskProcess() {
   if (metaCom->IsThereAnyHiveTargetConnection() &&
       metaCom->GetAdapterConnectionKey(objectKey, adapterConnection, targetIsHive) && targetIsHive) {
     Log(Format(L"Processing Task %s, Sequence %d, TaskKey %d", Shown(taskName), jobSequence, objectKey), 9);
-    metaCom->RunVynJob(adapterConnection, objectKey, actionType, jobSequence, currentTaskKey, outcome.auditStatus,
-                       outcome.runStatus, outcome.returnMessage);
+    if (!metaCom->RunVynJob(adapterConnection, objectKey, actionType, jobSequence, currentTaskKey,
+                            outcome.auditStatus, outcome.runStatus, outcome.returnMessage)) {
+      Log(Shown(outcome.returnMessage), 2);
+      WriteAuditRow(outcome.returnMessage, L"E");
+    }
     // The service's status text is outside input: only its status letter is the audit status.
     outcome.auditStatus = outcome.auditStatus.substr(0, 1);
   } else {

@@ -258,6 +258,12 @@ std::string JobRunnerFixture::LogText(const std::string& fileName) const {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+std::string JobRunnerFixture::JobLogText(int jobKey, int jobThread) const {
+  char name[48];
+  std::snprintf(name, sizeof name, "job_%012d_%03d.log", jobKey, jobThread);
+  return LogText(name);
+}
+
 std::vector<std::vector<std::string>> JobRunnerFixture::Query(const std::string& sql) {
   sqlite3_stmt* statement = nullptr;
   if (sqlite3_prepare_v2(Repository(), sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {

@@ -114,6 +114,8 @@ class JobRunnerFixture {
 
   // Every log file in the folder, concatenated.
   std::string LogText(const std::string& fileName) const;
+  // The log that a job thread of the command lines above writes, named after the job's key.
+  std::string JobLogText(int jobKey, int jobThread = 0) const;
   std::vector<std::vector<std::string>> Query(const std::string& sql);
   // `sql` run by `userName` in a session of the test data source over the warehouse database
   // "dw" (dw.db in the folder, made when missing); its rows as text.
