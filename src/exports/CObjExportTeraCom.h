@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "exports/ExportWorkFiles.h"
@@ -97,8 +98,10 @@ class CObjExportTeraCom {
                                                  const wchar_t* missing);
   bool WriteWorkFile(const ExportWorkFiles& files, const std::wstring& path, const std::wstring& text);
   // Writes the shell line and runs it with the warehouse credentials in the child's environment:
-  // its exit code, or nullopt when it could not be written or run.
-  std::optional<std::int32_t> RunExportShell(const ExportWorkFiles& files, const std::wstring& line);
+  // its exit code, or nullopt when it could not be written or run, or `program`, the utility it
+  // runs, is not on the PATH (the frame's last error says which).
+  std::optional<std::int32_t> RunExportShell(const ExportWorkFiles& files, const std::wstring& line,
+                                             std::wstring_view program);
   // The logon and `script` piped into `utility`, its output and errors written into (or, when
   // `append`, after) the export's output files.
   std::wstring UtilityShellLine(const ExportWorkFiles& files, const std::wstring& script, const std::wstring& utility,

@@ -148,7 +148,8 @@ bool CObjExportTeraCom::TptExport(std::int32_t objectKey, std::int32_t connectio
       files, L"tbuild -f " + QuoteForShell(files.control) + L" -L " + QuoteForShell(files.workDirectory) + L" -v " +
                  QuoteForShell(variables.Path()) + L" -j " +
                  QuoteForShell(Format(L"kvl-%s%d", input.exportName, names.sequence)) + L" > " +
-                 QuoteForShell(files.output) + L" 2> " + QuoteForShell(files.errors));
+                 QuoteForShell(files.output) + L" 2> " + QuoteForShell(files.errors),
+      L"tbuild");
   variables.Remove();
   if (!exitCode) return false;
   const ExportExitOutcome outcome = MapExportExitCode(*exitCode, L"TPT export");

@@ -132,4 +132,18 @@ std::optional<std::int32_t> RunSystemCommand(const std::wstring& command, const 
   return static_cast<std::int32_t>(exitCode);
 }
 
+std::filesystem::path FindProgramOnPath(std::wstring_view program) {
+  return Platform::FindExecutable(Platform::ToUtf8(std::wstring(program)),
+                                  Platform::ToUtf8(Platform::GetEnvironmentVariable(L"PATH").value_or(L"")));
+}
+
+std::optional<std::wstring> MissingProgram(std::initializer_list<std::wstring_view> programs, std::wstring_view who) {
+  for (const std::wstring_view program : programs) {
+    if (FindProgramOnPath(program).empty()) {
+      return std::wstring(who) + L" the program " + std::wstring(program) + L", which is not on the PATH of the job runner.";
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace Kelvarin

@@ -106,11 +106,12 @@ class LoadJobTest : public ::testing::Test {
     for (int i = first; i < first + count; ++i) out << i << "|R" << i % 7 << "|" << i % 1000 << ".25\n";
   }
 
-  void RunJob(const std::string& name = "Loads", int job = 0) {
+  // The runner's PATH holds the stand-ins unless another is given.
+  void RunJob(const std::string& name = "Loads", int job = 0, const std::string& path = {}) {
     auto words = WithOptionValue(fixture_.JobCommandLine(name, job == 0 ? job_ : job, 1, 0), "--work-dir",
                                  Work().string());
-    const std::string path = std::string(KV_STANDIN_BIN) + ":/usr/bin:/bin";
-    auto runner = fixture_.StartJobRunner(words, {}, {"PATH=" + path});
+    const std::string search = path.empty() ? std::string(KV_STANDIN_BIN) + ":/usr/bin:/bin" : path;
+    auto runner = fixture_.StartJobRunner(words, {}, {"PATH=" + search});
     ASSERT_EQ(runner->Wait(180000), Platform::WaitResult::Exited);
   }
 
@@ -308,6 +309,35 @@ TEST_F(LoadJobTest, AFailingPreActionFailsTheLoadWithTheDatabasesReason) {
   EXPECT_THAT(audit, Contains("E " + failed));
   EXPECT_THAT(audit, Not(Contains(::testing::AnyOf("I " + failed, "I ", "E "))));
   EXPECT_EQ(Warehouse("SELECT COUNT(*) FROM dw.PRE_FAILS"), (Rows{{"0"}}));
+}
+
+// A load whose utility is not on the PATH says which program is missing, and nothing runs.
+TEST_F(LoadJobTest, AUtilityMissingFromThePathIsNamedInTheTasksMessage) {
+  WriteRecords(Data() / "sales_1.dat", 1, 3);
+  AddSalesLoad("SALES", "sales_*.dat", "ROUTINE=0008 FastLoad;");
+  AddSalesLoad("SALES_WARN", "sales_*.dat", "ROUTINE=0009 MultiLoad;");
+  AddSalesLoad("SALES_FAIL", "sales_*.dat", "ROUTINE=0008 Load TPT;");
+  const int bteqHost = Seed().AddConnection({.name = "BteqHost", .odbcSource = "kvrepo", .databaseId = "kvrepo",
+                                             .workDir = Work().string()});
+  const int procedure =
+      Seed().AddProcedure({.name = "BTEQ_TOTALS", .type = "T", .templateKey = bteqHost, .lines = {"SELECT 1;"}});
+  Seed().AddTask(job_, {.name = "BTEQ_TOTALS", .objectKey = procedure, .objectType = ObjectType::Procedure,
+                        .actionType = ActionType::Execute, .order = ++order_});
+  // Only tbuild of the utilities is there: the TPT load misses its log viewer.
+  const auto bin = fixture_.Folder() / "bin";
+  std::filesystem::create_directories(bin);
+  std::filesystem::create_symlink(std::filesystem::path(KV_STANDIN_BIN) / "tbuild", bin / "tbuild");
+
+  RunJob("Loads", 0, bin.string() + ":/usr/bin:/bin");
+
+  const auto missing = [](const std::string& who, const std::string& program) {
+    return Rows{{"E", "E", who + " the program " + program + ", which is not on the PATH of the job runner.", "<NULL>"}};
+  };
+  EXPECT_EQ(Outcome("SALES"), missing("This load needs", "fastload"));
+  EXPECT_EQ(Outcome("SALES_WARN"), missing("This load needs", "mload"));
+  EXPECT_EQ(Outcome("SALES_FAIL"), missing("This load needs", "tlogview"));
+  EXPECT_EQ(Outcome("BTEQ_TOTALS"), missing("This procedure needs", "bteq"));
+  EXPECT_TRUE(StandIns::ReadJournal(fixture_.JournalFolder()).empty());
 }
 
 TEST_F(LoadJobTest, TptAndMultiLoadTasksLoadTheirFilesAndCheckThatEveryRowArrived) {
