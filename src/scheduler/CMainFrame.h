@@ -54,7 +54,7 @@ class CMainFrame : public CMainFrameShared {
   bool PrepareCommon(DsnArchitecture dsnArchitecture, CBroWnd& jobThread);
 
   // Writes "<local time> <message>" when the log level reaches `level`.
-  void WriteLog(const std::wstring& message, std::int32_t level);
+  void WriteLog(const std::wstring& message, std::int32_t level) override;
   void CloseLog();
   void ReportEvent(std::int32_t eventType, std::int32_t eventNumber, const std::wstring& text);
 

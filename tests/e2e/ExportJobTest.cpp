@@ -269,6 +269,26 @@ TEST_F(ExportJobTest, ATptExportOnAWarehouseThatCountsNoAmpsFailsWithItsReason) 
   EXPECT_TRUE(StandIns::ReadJournal(fixture_.JournalFolder()).empty());
 }
 
+// An export whose utility is not on the PATH says which program is missing, before anything runs;
+// the truncate its pre-action asks for is refused with a notice that reaches the job's log.
+TEST_F(ExportJobTest, AMissingUtilityIsNamedAndARefusedTruncateIsLogged) {
+  const int key = AddSalesExport("SALES_NO_FEXP", {{"et_file_path", Data().string()},
+                                                   {"et_pre_action", std::string("T")},
+                                                   {"et_pre_sql", std::string("UPDATE dw.sales SET amount = amount")}});
+  const int job = Seed().AddJob({.name = "NoUtilities"});
+  Seed().AddTask(job, {.name = "SALES_NO_FEXP", .objectKey = key, .objectType = kExportType,
+                       .actionType = kExportAction, .order = 1});
+
+  auto runner = fixture_.StartJobRunner(fixture_.JobCommandLine("NoUtilities", job, 1, 0), {}, {"PATH=/usr/bin:/bin"});
+  ASSERT_EQ(runner->Wait(120000), Platform::WaitResult::Exited);
+
+  EXPECT_EQ(Outcome("SALES_NO_FEXP"),
+            (Rows{{"E", "E", "This export needs the program fexp, which is not on the PATH of the job runner."}}));
+  EXPECT_TRUE(StandIns::ReadJournal(fixture_.JournalFolder()).empty());
+  EXPECT_NE(fixture_.JobLogText(job).find("Truncate of Exports is not Supported!"), std::string::npos);
+  EXPECT_NE(fixture_.LogText("stderr.txt").find("Truncate of Exports is not Supported!"), std::string::npos);
+}
+
 TEST_F(ExportJobTest, ScriptAndIntegrationServicesExportsEndWithTheirAuditRows) {
   const int script = Seed().AddScript({.name = "SALES_SH_script",
                                        .type = "W",

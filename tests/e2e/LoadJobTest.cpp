@@ -667,5 +667,45 @@ TEST_F(LoadJobTest, AWindowsKindScriptLoadReportsItsAuditFileAndLoadLog) {
   ExpectNoPasswordOutsideEnvironments();
 }
 
+// Script loads that cannot succeed say why: one on a Tabular target whose script writes no result
+// reports the script's error lines as errors; one whose file actions cannot be read fails with the
+// reason instead of running without its remote hosts.
+TEST_F(LoadJobTest, ScriptLoadsThatCannotSucceedSayWhy) {
+  const int windowsHost = Seed().AddConnection({.name = "ScriptHost", .type = "W", .workDir = Work().string()});
+  const auto scriptLoad = [&](const std::string& name, int target, const std::vector<std::string>& lines) {
+    const int script =
+        Seed().AddScript({.name = name + "_script", .type = "W", .connectionKey = windowsHost, .lines = lines});
+    return Seed().AddLoadTable({.name = name, .loadType = "S", .connectionKey = windowsHost, .targetKey = target,
+                                .database = "dw", .scriptKey = script});
+  };
+  const int tabular = Seed().AddConnection({.name = "Tabular", .databaseType = 13});
+  const int tabularTarget = Seed().AddTarget({.name = "tabular_target", .connectionKey = tabular});
+  AddTask("TABULAR", scriptLoad("TABULAR", tabularTarget,
+                                {"echo 'the model server refused the refresh' >&2", "echo 'no rows read' >&2"}));
+
+  RunJob();
+
+  EXPECT_EQ(Outcome("TABULAR"), (Rows{{"E", "E", "No return information provided", "<NULL>"}}));
+  EXPECT_THAT(Messages("kv_wrk_audit_log", "wa", "TABULAR"),
+              ::testing::IsSupersetOf({"E the model server refused the refresh", "E no rows read"}));
+
+  const int job = Seed().AddJob({.name = "NoActions"});
+  Seed().AddTask(job, {.name = "HOSTLESS",
+                       .objectKey = scriptLoad("HOSTLESS", 0, {"echo 1", "echo loaded without its hosts"}),
+                       .objectType = ObjectType::LoadTable,
+                       .actionType = ActionType::Load,
+                       .order = 1});
+  Query("DROP TABLE kv_load_act");
+
+  RunJob("NoActions", job);
+
+  const Rows hostless = Outcome("HOSTLESS");
+  ASSERT_EQ(hostless.size(), 1u);
+  EXPECT_EQ(hostless[0][0] + hostless[0][1], "EE");
+  EXPECT_THAT(hostless[0][2], ::testing::StartsWith("Attempt to find load table has failed!\n"));
+  EXPECT_THAT(hostless[0][2], HasSubstr("kv_load_act"));
+  EXPECT_THAT(Messages("kv_wrk_audit_log", "wa", "HOSTLESS"), Not(Contains(HasSubstr("loaded without its hosts"))));
+}
+
 }  // namespace
 }  // namespace Kelvarin::Testing
