@@ -3,6 +3,9 @@
 // turns what the outside work reports into the job thread's result text (or the task's outcome)
 // and into audit and error rows.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -51,21 +54,55 @@ std::wstring DescribeCommand(const std::vector<std::string>& arguments, const st
   return text + L" > " + Platform::QuoteForShell(output) + L" 2>&1";
 }
 
-// Runs a companion program with both its output streams into `output` and waits for it; the
-// exit code, or nothing (the errno in `error`) when it could not be started or waited for. An
+// A companion program's run: its exit code, or nothing (the errno in `error`) when it could not
+// be started or waited for; `outputMade` is false when its output file could not be made, so that
+// it never started.
+struct ProgramRun {
+  std::optional<int> exitCode;
+  int error = 0;
+  bool outputMade = true;
+};
+
+// The message of a run that did not end with exit code 0, or nothing.
+std::optional<std::wstring> ProgramRunFailure(const ProgramRun& run, const std::wstring& program,
+                                              const std::wstring& output, const std::wstring& missingWhat) {
+  if (!run.outputMade) {
+    // A missing work folder is no missing program: the file is what could not be made.
+    return Format(L"The output file %s of %s could not be made: %s", output, program,
+                  Platform::FromUtf8(std::strerror(run.error)));
+  }
+  if (!run.exitCode) {
+    return Format(L"Unexpected failure when issuing the 'system' command to run %s. Errno %d", program, run.error);
+  }
+  if (*run.exitCode == 0) return std::nullopt;
+  return Format(L"Unexpected return %d when issuing the 'system' command.", *run.exitCode) + L"\nMay be due to no " +
+         missingWhat + L" " + program + L" in the Kelvarin program directory, or errors as shown in the output.";
+}
+
+// Runs a companion program with both its output streams into `output` and waits for it. An
 // argument list, never a shell line: no value can change the command, and a password is only a
 // reference to the variable the program reads from its environment.
-std::optional<int> RunProgramIntoFile(const std::vector<std::string>& arguments, const std::wstring& output,
-                                      int& error) {
+ProgramRun RunProgramIntoFile(const std::vector<std::string>& arguments, const std::wstring& output) {
+  ProgramRun run;
+  const std::string outputPath = Platform::ToUtf8(output);
+  const int made = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (made < 0) {
+    run.error = errno;
+    run.outputMade = false;
+    return run;
+  }
+  ::close(made);
   Platform::SpawnOptions options;
   options.arguments = arguments;
   options.standardInput = "/dev/null";
-  options.standardOutput = Platform::ToUtf8(output);
+  options.standardOutput = outputPath;
   options.errorToOutput = true;
   options.endWithParent = true;
-  auto child = Platform::ChildProcess::Spawn(options, error);
-  if (child && child->Wait(Platform::kInfinite, &error) == Platform::WaitResult::Exited) return child->ExitCode();
-  return std::nullopt;
+  auto child = Platform::ChildProcess::Spawn(options, run.error);
+  if (child && child->Wait(Platform::kInfinite, &run.error) == Platform::WaitResult::Exited) {
+    run.exitCode = child->ExitCode();
+  }
+  return run;
 }
 
 // The lines of a text file, each right-trimmed; false when it cannot be opened.
@@ -204,14 +241,9 @@ std::int32_t CBroWnd::RunSqlBlock(const std::wstring& name, std::int32_t sequenc
                        std::to_string(objectType)};
   const std::wstring command = DescribeCommand(arguments, resultFile);
   Log(command, 9);
-  int error = 0;
-  const std::optional<int> exitCode = RunProgramIntoFile(arguments, resultFile, error);
-  if (!exitCode || *exitCode != 0) {
-    const std::wstring message =
-        !exitCode ? Format(L"Unexpected failure when issuing the 'system' command to run %s. Errno %d", program, error)
-                  : Format(L"Unexpected return %d when issuing the 'system' command.", *exitCode) +
-                        L"\nMay be due to no Kelvarin executable " + program +
-                        L" in the Kelvarin program directory, or errors as shown in the output.";
+  if (const auto failure =
+          ProgramRunFailure(RunProgramIntoFile(arguments, resultFile), program, resultFile, L"Kelvarin executable")) {
+    const std::wstring& message = *failure;
     if (currentLogLevel > 1) Log(message, 2);
     WriteAuditRow(Cut(message), L"E");
     WriteAuditRow(Cut(command), L"E");
@@ -343,14 +375,9 @@ std::int32_t CBroWnd::RunCubeTool(std::int32_t key, const std::wstring& name, st
                                               Platform::ToUtf8(mainFrame->metaDatabasePrefix),
                                               Platform::ToUtf8(DsnArchitectureToText(dsnArchitecture))};
   Log(DescribeCommand(arguments, logFile), 9);
-  int error = 0;
-  const std::optional<int> exitCode = RunProgramIntoFile(arguments, logFile, error);
-  if (!exitCode || *exitCode != 0) {
-    const std::wstring message =
-        !exitCode ? Format(L"Unexpected failure when issuing the 'system' command to run %s. Errno %d", tool, error)
-                  : Format(L"Unexpected return %d when issuing the 'system' command.", *exitCode) +
-                        L"\nMay be due to no Kelvarin cube image " + tool +
-                        L" in the Kelvarin program directory, or errors as shown in the output.";
+  if (const auto failure = ProgramRunFailure(RunProgramIntoFile(arguments, logFile), tool, logFile,
+                                             L"Kelvarin cube image")) {
+    const std::wstring& message = *failure;
     Log(message, 2);
     WriteAuditRow(Cut(message), L"E");
     mainFrame->lastError = message;

@@ -279,6 +279,29 @@ TEST_F(JobRunTest, ASecondSequenceOfARunningJobIsBlockedUntilTheFinisherReleases
   EXPECT_EQ(journal[0].environment.at("ORV_META_PWD"), "Pa55'word");
 }
 
+// An SQL block whose work folder is missing: the task names the file that could not be made, not
+// a program that seems to be missing.
+TEST_F(JobRunTest, ABlockWithoutItsWorkFolderNamesTheFileItCouldNotMake) {
+  const int job = Seed().AddJob({.name = "NoFolder"});
+  const int block = Seed().AddProcedure({.name = "BLOCK", .type = "B"});
+  Seed().AddTask(job, {.name = "BLOCK", .objectKey = block, .objectType = ObjectType::Procedure,
+                       .actionType = ActionType::Execute, .order = 10});
+  const auto missing = fixture_.Folder() / "no" / "such" / "folder";
+  auto runner = fixture_.StartJobRunner(
+      WithOptionValue(fixture_.JobCommandLine("NoFolder", job, 1, 0), "--work-dir", missing.string()));
+  ASSERT_EQ(runner->Wait(60000), Platform::WaitResult::Exited);
+
+  const std::string task = Query("SELECT wtr_task_key FROM kv_wrk_task_run")[0][0];
+  const std::string message = "The output file " + (missing / ("Kvl" + task + "_SQL.log")).string() + " of " +
+                              (JobRunnerFixture::RunnerFolder() / "KvlSQL").string() +
+                              " could not be made: No such file or directory";
+  EXPECT_EQ(Query("SELECT wtr_audit_status, wtr_run_status, wtr_return_msg FROM kv_wrk_task_run"),
+            (Rows{{"E", "E", message}}))
+      << Logs();
+  EXPECT_EQ(Query("SELECT wa_status FROM kv_wrk_audit_log WHERE wa_message = '" + message + "'"), (Rows{{"E"}}));
+  EXPECT_TRUE(StandIns::ReadJournal(fixture_.JournalFolder()).empty());
+}
+
 // A job thread killed while it runs a task: the others finish what they can and leave; the task
 // stays "R", so the run stays open, and a RESTART (which takes up only halted and failed tasks)
 // leaves it so.
