@@ -140,13 +140,16 @@ JobRunnerFixture::~JobRunnerFixture() {
 }
 
 void JobRunnerFixture::ExpectEveryFailureExplained() const {
+  std::vector<std::string> breaches;
   for (const auto& row : ReadRows(RepositoryFile(), kSilentFailures)) {
-    ADD_FAILURE() << "task " << row[0] << " ended " << row[1] << " without a message";
+    breaches.push_back("task " + row[0] + " ended " + row[1] + " without a message");
   }
   for (const auto& row : ReadRows(RepositoryFile(), kUntiedRows)) {
-    ADD_FAILURE() << "a row written while a task ran names no task of it (kind, status, message, job, task, "
-                     "sequence, task key, job key): "
-                  << Shown(row);
+    breaches.push_back("a row written while a task ran names no task of it (kind, status, message, job, task, "
+                       "sequence, task key, job key): " + Shown(row));
+  }
+  for (const std::string& breach : breaches) {
+    if (reported_.insert(breach).second) ADD_FAILURE() << breach;
   }
 }
 

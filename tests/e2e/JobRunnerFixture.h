@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,8 @@ class JobRunnerFixture {
   OdbcTestEnvironment odbc_;
   std::vector<std::string> environment_;
   sqlite3* db_ = nullptr;
+  // The breaches ExpectEveryFailureExplained has reported: each fails the test once.
+  mutable std::set<std::string> reported_;
 };
 
 }  // namespace Kelvarin::Testing
