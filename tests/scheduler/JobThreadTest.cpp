@@ -659,6 +659,8 @@ struct LoopFailure {
   std::string diagnostic;
 };
 
+void PrintTo(const LoopFailure& failure, std::ostream* out) { *out << failure.name; }
+
 // The repository answers one request of the task loop with a failure: an error, or rows that
 // cannot be fetched. The loop logs the failure, writes it as an audit row "F" and ends.
 class TaskLoopFailureTest : public JobThreadTest, public ::testing::WithParamInterface<LoopFailure> {
@@ -784,6 +786,8 @@ struct RestartFailure {
   std::string failure;
   bool audited;  // the primary's read failures are only logged
 };
+
+void PrintTo(const RestartFailure& failure, std::ostream* out) { *out << failure.name; }
 
 class RestartFailureTest : public JobThreadTest, public ::testing::WithParamInterface<RestartFailure> {
  protected:

@@ -97,9 +97,10 @@ TEST_F(SourceMappingTablesTest, MappingsAreLookedUpWithTheirParentsColumnsSource
   const int parent = AddStageTable("Sales", "stage_sales");
   const int other = AddStageTable("Other", "stage_other");
   const int bare = AddStageTable("Bare", "stage_bare");
+  // Stored out of their order.
+  const int amount = AddStageColumn(parent, "amount", 3, "", "", "", "");
   const int id = AddStageColumn(parent, "id", 1, "", "", "", "");
   const int name = AddStageColumn(parent, "name", 2, "", "", "", "");
-  const int amount = AddStageColumn(parent, "amount", 3, "", "", "", "");
   const int otherId = AddStageColumn(other, "other_id", 1, "", "", "", "");
   Seed().AddObject("Customers", 8);
   const int build = Seed().AddProcedure({.name = "build_sales", .type = "P"});
