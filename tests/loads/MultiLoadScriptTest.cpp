@@ -4,19 +4,10 @@
 
 #include "loads/MultiLoadScript.h"
 #include "platform/Text.h"
+#include "tests/loads/SalesScriptInput.h"
 
 namespace Kelvarin {
 namespace {
-
-FastLoadScriptInput SalesControlInput() {
-  FastLoadScriptInput input;
-  input.workDatabase = L"dw_work";
-  input.shortName = L"SALES";
-  input.database = L"dw";
-  input.tableName = L"SALES_IN";
-  input.loadedFile = L"/data/in/sales.dat";
-  return input;
-}
 
 TEST(MultiLoadScriptTest, WritesTheWholeControlScriptForEachRecordFormat) {
   struct Case {
@@ -30,7 +21,7 @@ TEST(MultiLoadScriptTest, WritesTheWholeControlScriptForEachRecordFormat) {
   // field name is cut to 30 characters (its NULLIF names it whole); fixed-width fields start one
   // after the other from the record's first character; a date or time column with a picture
   // code reads it as its format; a derived column is no field and its code, on one line, the value.
-  FastLoadScriptInput delimited = SalesControlInput();
+  FastLoadScriptInput delimited = SalesScriptInput();
   delimited.options = L"errlimit 5;sessions 4;checkpoint 100";
   delimited.fileDelimiter = L"|";
   delimited.fileHeaderLine = L"Y";
@@ -97,7 +88,7 @@ TEST(MultiLoadScriptTest, WritesTheWholeControlScriptForEachRecordFormat) {
   // Without sessions there is no sessions line; every piece of the options is a line, the empty
   // one after the last ";" too. Records end at line ends when the file is neither delimited nor
   // parsed.
-  FastLoadScriptInput lines = SalesControlInput();
+  FastLoadScriptInput lines = SalesScriptInput();
   lines.options = L"checkpoint 50;";
   lines.columns = {{.name = L"ID", .dataType = L"INTEGER", .sourceColumn = L"id"}};
   const std::wstring tail = L"\n.DML Label Inserts;\n"

@@ -161,6 +161,9 @@ TEST(TptJobScriptTest, WritesTheWholeJobForEachFormOfTheInsert) {
                           L"    SELECT  * \n"
                           L"    FROM OPERATOR (FILE_READER() [2] );\n")});
 
+  const std::wstring plainSchema = L"      \"ID\"                                       VARCHAR(50)\n"
+                                    L"    , \"NAME\"                                     VARCHAR(13)\n";
+  const std::wstring defaultSessions = L"    INTEGER MaxSessions = 4,\n    INTEGER MinSessions = 1,\n";
   // A load job without derived columns names the fields and selects them by name; a parsed file
   // takes the format of its "FILEFMT=" option, "Text" without one.
   TptJobInput load = SalesJobInput();
@@ -171,10 +174,7 @@ TEST(TptJobScriptTest, WritesTheWholeJobForEachFormOfTheInsert) {
                   {.name = L"NAME", .dataType = L"VARCHAR(10)", .sourceColumn = L"name"}};
   cases.push_back({"load", load,
                    TptScript(L"LOAD", L"ASCII",
-                          L"      \"ID\"                                       VARCHAR(50)\n"
-                          L"    , \"NAME\"                                     VARCHAR(13)\n",
-                          L"    INTEGER MaxSessions = 4,\n"
-                          L"    INTEGER MinSessions = 1,\n",
+                          plainSchema, defaultSessions,
                           L"    VARCHAR Format = 'Text',\n",
                           L"          :ID\n"
                           L"        , :NAME\n"
@@ -197,10 +197,7 @@ TEST(TptJobScriptTest, WritesTheWholeJobForEachFormOfTheInsert) {
   stream.columns.push_back({.name = L"NOTE", .dataType = L"INTEGER", .transformCode = L"2", .transformType = L"D"});
   cases.push_back({"stream", stream,
                    TptScript(L"STREAM", L"ASCII",
-                          L"      \"ID\"                                       VARCHAR(50)\n"
-                          L"    , \"NAME\"                                     VARCHAR(13)\n",
-                          L"    INTEGER MaxSessions = 4,\n"
-                          L"    INTEGER MinSessions = 1,\n",
+                          plainSchema, defaultSessions,
                           L"VARCHAR TextDelimiter = ';',\n"
                           L"    VARCHAR Format = 'Delimited',\n",
                           L"          ID\n"

@@ -433,11 +433,17 @@ TEST_P(MetaComTablesTest, StatisticsStatementsStoredOrBuiltIn) {
   const int oracleTarget = Seed().AddTarget({.name = "ora_target", .connectionKey = oracle, .schema = "o'brien"});
   const int owner = AddTable(ObjectType::StageTable, "owner", {}, oracleTarget);
   const structKvlObject ownerIndex = lookup(AddIndex(owner, "owner_ix", {}));
+  // Sampling is refused where the database has none, for tables and indexes alike (but a Teradata
+  // index): no statement, and the refusal as the last error.
+  const auto refused = [](const std::wstring& database) {
+    return L"Quick Statistics/Analyze (Sampling) not available for " + database + L" Tables";
+  };
   struct Case {
     const structKvlObject& object;
     std::int32_t databaseType;
     std::int32_t kind;
     std::wstring expected;
+    std::wstring refusal = {};
   } cases[] = {
       {other, DatabaseType::SqlServer, 12, L"UPDATE STATISTICS s.t WITH SAMPLE 3 PERCENT "},
       {other, DatabaseType::SqlServer, 11, L"UPDATE STATISTICS s.t WITH FULLSCAN "},
@@ -458,35 +464,21 @@ TEST_P(MetaComTablesTest, StatisticsStatementsStoredOrBuiltIn) {
       {ownerIndex, DatabaseType::Oracle, 14,
        L"BEGIN dbms_stats.gather_index_stats(ownname=>'o''brien', indname=>'owner_ix' ,estimate_percent=>'3' ); END;"},
       {ownerIndex, DatabaseType::Netezza, 11, L"GENERATE STATISTICS ON owner_ix "},
+      {facts, DatabaseType::Teradata, 14, L"", refused(L"Teradata")},
+      {other, DatabaseType::Netezza, 12, L"", refused(L"Netezza")},
+      {ownerIndex, DatabaseType::Netezza, 14, L"", refused(L"Netezza")},
+      {other, DatabaseType::Greenplum, 14, L"", refused(L"Greenplum")},
+      {ownerIndex, DatabaseType::ParAccel, 12, L"", refused(L"ParAccel")},
   };
   for (const Case& c : cases) {
     structKvlObject object = c.object;
     object.storedDatabaseType = c.databaseType;
-    ASSERT_TRUE(metaCom_->GetObjectStatistics(object, c.kind, statement)) << Platform::ToUtf8(metaCom_->LastError);
-    EXPECT_EQ(statement, c.expected) << "database type " << c.databaseType << ", kind " << c.kind;
-  }
-
-  // Sampling is refused where the database has none, for tables and indexes alike (but a Teradata
-  // index).
-  struct Refusal {
-    const structKvlObject& object;
-    std::int32_t databaseType;
-    std::int32_t kind;
-    std::wstring message;
-  } refusals[] = {
-      {facts, DatabaseType::Teradata, 14, L"Quick Statistics/Analyze (Sampling) not available for Teradata Tables"},
-      {other, DatabaseType::Netezza, 12, L"Quick Statistics/Analyze (Sampling) not available for Netezza Tables"},
-      {ownerIndex, DatabaseType::Netezza, 14, L"Quick Statistics/Analyze (Sampling) not available for Netezza Tables"},
-      {other, DatabaseType::Greenplum, 14, L"Quick Statistics/Analyze (Sampling) not available for Greenplum Tables"},
-      {ownerIndex, DatabaseType::ParAccel, 12, L"Quick Statistics/Analyze (Sampling) not available for ParAccel Tables"},
-  };
-  for (const Refusal& r : refusals) {
-    structKvlObject object = r.object;
-    object.storedDatabaseType = r.databaseType;
     statement = L"left over";
-    EXPECT_FALSE(metaCom_->GetObjectStatistics(object, r.kind, statement)) << r.databaseType;
-    EXPECT_EQ(metaCom_->LastError, r.message);
-    EXPECT_EQ(statement, L"");
+    metaCom_->LastError.clear();
+    EXPECT_EQ(metaCom_->GetObjectStatistics(object, c.kind, statement), c.refusal.empty())
+        << Platform::ToUtf8(metaCom_->LastError);
+    EXPECT_EQ(statement, c.expected) << "database type " << c.databaseType << ", kind " << c.kind;
+    EXPECT_EQ(metaCom_->LastError, c.refusal) << "database type " << c.databaseType << ", kind " << c.kind;
   }
 }
 
