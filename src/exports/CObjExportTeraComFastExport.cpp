@@ -122,7 +122,8 @@ std::int32_t CObjExportTeraCom::FastExport(std::int32_t objectKey, std::int32_t 
   }
 
   if (!WriteWorkFile(files, files.control, BuildFastExportScript(input, recordLength))) return 0;
-  const std::optional<std::int32_t> exitCode = RunExportShell(files, UtilityShellLine(files, files.control, L"fexp", false));
+  const std::optional<std::int32_t> exitCode =
+      RunExportShell(files, UtilityShellLine(files, files.control, L"fexp", false), L"fexp");
   if (!exitCode) return 0;
   const ExportExitOutcome outcome = MapExportExitCode(*exitCode, L"fast export");
   resultCode = outcome.code;

@@ -3,18 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "loads/FastLoadScript.h"
+#include "tests/loads/SalesScriptInput.h"
 
 namespace Kelvarin {
 namespace {
 
 FastLoadScriptInput Input() {
-  FastLoadScriptInput input;
-  input.workDatabase = L"dw_work";
-  input.shortName = L"SALES";
-  input.database = L"dw";
-  input.tableName = L"SALES_IN";
+  FastLoadScriptInput input = SalesScriptInput();
   input.fileDelimiter = L"|";
-  input.loadedFile = L"/data/in/sales.dat";
   input.columns = {{.name = L"ID", .dataType = L"INTEGER", .sourceColumn = L"id"},
                    {.name = L"NAME", .dataType = L"VARCHAR(100)", .sourceColumn = L"name"},
                    {.name = L"CODE", .dataType = L"CHAR(4) CHARACTER SET LATIN", .sourceColumn = L"code"},
