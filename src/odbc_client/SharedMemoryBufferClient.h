@@ -34,10 +34,10 @@ namespace Kelvarin {
 class SharedMemoryBufferClient {
  public:
   // The peer ended before it replied. The value is the serving thread's id for a request, the
-  // server's process id for a management exchange.
+  // server's process id for a management exchange; the text says which part of the server ended.
   class SendCanceledException : public std::runtime_error {
    public:
-    explicit SendCanceledException(std::uint64_t handle);
+    SendCanceledException(std::uint64_t handle, const std::string& whatEnded);
     std::uint64_t Handle() const { return handle_; }
 
    private:
@@ -126,6 +126,10 @@ class SharedMemoryBufferClient {
   pthread_key_t threadExitKey_;  // its destructor releases an ending thread's channel
 
   std::mutex statementMutex_;
+  // "ODBC server program <name> (process <id>)".
+  std::string ServerProgramText(pid_t process) const;
+  // Whether the server program of that process has ended (not only one of its threads).
+  bool ServerHasEnded(pid_t process);
   std::unordered_map<std::int32_t, StatementState> statements_;
 };
 

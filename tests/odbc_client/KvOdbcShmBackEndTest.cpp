@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -431,3 +432,18 @@ TEST(ShmOutputsTest, ValueRecordsAreStoredByTheirTagWithinTheirBuffer) {
 
 }  // namespace
 }  // namespace Kelvarin
+// A serving thread that ends before it answers fails the request, naming the thread and the
+// server program, which still runs.
+TEST_F(ShmBackEndTest, AServingThreadThatEndsFailsTheRequestNamingTheThread) {
+  AnswerRaw(ShmRequest::Cancel, [](std::uint8_t*, std::uint32_t) { ::pthread_exit(nullptr); });
+  try {
+    backEnd_.SQLCancel(KvOdbcHandle(5));
+    FAIL() << "no exception";
+  } catch (const SharedMemoryBufferClient::SendCanceledException& error) {
+    const std::string thread = std::to_string(error.Handle());
+    EXPECT_EQ(std::string(error.what()), "The thread " + thread + " of the ODBC server program KvOdbcShmServer32 " +
+                                             "(process " + std::to_string(::getpid()) +
+                                             ") ended before it answered. Send canceled by handle " + thread);
+  }
+}
+
