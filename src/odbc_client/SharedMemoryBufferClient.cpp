@@ -55,6 +55,22 @@ SharedMemoryBufferClient::SendCanceledException::SendCanceledException(std::uint
     : std::runtime_error(whatEnded + " ended before it answered. Send canceled by handle " + std::to_string(handle)),
       handle_(handle) {}
 
+bool SharedMemoryBufferClient::StatementState::FreesHere(SQLUSMALLINT option) {
+  if (server == ServerSide::Unknown) return false;
+  switch (option) {
+    case SQL_CLOSE:
+      if (server == ServerSide::Executed) server = ServerSide::CloseOwed;
+      return true;
+    case SQL_UNBIND: return columns.empty();
+    case SQL_RESET_PARAMS: return parameters.empty();
+    default: return false;
+  }
+}
+
+void SharedMemoryBufferClient::StatementState::NoteServerCall(bool keptResult, SQLRETURN result) {
+  if (!keptResult || result != SQL_SUCCESS) server = ServerSide::Unknown;
+}
+
 void SharedMemoryBufferClient::StatementState::ReplaceFetchCache(std::vector<std::uint8_t> rows) {
   fetchCache = std::move(rows);
   fetchCursor = BufferView(fetchCache.data(), fetchCache.size());
@@ -160,22 +176,6 @@ void SharedMemoryBufferClient::ReleaseThreadChannel() {
   }
 }
 
-void SharedMemoryBufferClient::StartServer() {
-  server_ = serverFactory_->Start(architecture_, managementChannelName_);
-}
-
-// The old server is gone: every thread's channel goes with it, and a new server gets a fresh
-// management channel under the same name.
-void SharedMemoryBufferClient::RestartServer() {
-  {
-    std::lock_guard lock(channelsMutex_);
-    threadChannels_.clear();
-  }
-  server_.reset();
-  managementChannel_.reset();
-  managementChannel_ = ShmChannel::Create(managementChannelName_, kManagementChannelCapacity);
-  StartServer();
-}
 std::string SharedMemoryBufferClient::ServerProgramText(pid_t process) const {
   return "ODBC server program " + GetServerExecutablePath({}, architecture_).string() + " (process " +
          std::to_string(process) + ")";
@@ -196,6 +196,22 @@ bool SharedMemoryBufferClient::ServerHasEnded(pid_t process) {
   return ended();
 }
 
+void SharedMemoryBufferClient::StartServer() {
+  server_ = serverFactory_->Start(architecture_, managementChannelName_);
+}
+
+// The old server is gone: every thread's channel goes with it, and a new server gets a fresh
+// management channel under the same name.
+void SharedMemoryBufferClient::RestartServer() {
+  {
+    std::lock_guard lock(channelsMutex_);
+    threadChannels_.clear();
+  }
+  server_.reset();
+  managementChannel_.reset();
+  managementChannel_ = ShmChannel::Create(managementChannelName_, kManagementChannelCapacity);
+  StartServer();
+}
 
 SharedMemoryBufferClient::ServingThread SharedMemoryBufferClient::CreateServerThread(pid_t clientThread,
                                                                                      const std::string& channelName) {
