@@ -1,7 +1,7 @@
 #pragma once
 // The console reporter of the benchmark programs that compare a measured run with a baseline run
 // of the same program: it keeps the median time of each benchmark (or its single run when it is
-// not repeated) and prints the ratio of two of them at the end.
+// not repeated) and prints the ratio of two of them at the end. And how such a program starts.
 
 #include <benchmark/benchmark.h>
 
@@ -38,5 +38,19 @@ class RatioReporter : public benchmark::ConsoleReporter {
  private:
   std::map<std::string, double> seconds_;
 };
+
+// Initializes the library with every benchmark's repetitions run in a random interleaved order,
+// so that a measured run and its baseline meet the same moments of a shared machine. Flags of
+// the command line come later and win.
+inline void InitializeInterleaved(int& argc, char**& argv) {
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  static std::vector<char*> arguments;
+  arguments.assign(argv, argv + argc);
+  arguments.insert(arguments.begin() + (argc > 0 ? 1 : 0), interleave);
+  arguments.push_back(nullptr);
+  argc = static_cast<int>(arguments.size()) - 1;
+  argv = arguments.data();
+  benchmark::Initialize(&argc, argv);
+}
 
 }  // namespace Kelvarin::Bench

@@ -116,7 +116,7 @@ BENCHMARK(FetchInProcess)->Unit(benchmark::kMillisecond)->Repetitions(5)->Report
 BENCHMARK(FetchThroughSharedMemory)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  Bench::InitializeInterleaved(argc, argv);
   BenchDataSource source;
   dataSource = &source;
   Bench::RatioReporter reporter;
