@@ -1,11 +1,12 @@
 #pragma once
 // The console reporter of the benchmark programs that compare a measured run with a baseline run
 // of the same program: it keeps the median time of each benchmark (or its single run when it is
-// not repeated) and prints the ratio of two of them at the end. And how such a program starts.
+// not repeated) and prints the ratio of two of them at the end. And how such a program runs.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -39,18 +40,21 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> seconds_;
 };
 
-// Initializes the library with every benchmark's repetitions run in a random interleaved order,
-// so that a measured run and its baseline meet the same moments of a shared machine. Flags of
-// the command line come later and win.
-inline void InitializeInterleaved(int& argc, char**& argv) {
-  static char interleave[] = "--benchmark_enable_random_interleaving=true";
-  static std::vector<char*> arguments;
-  arguments.assign(argv, argv + argc);
+// Runs the program's benchmarks with the repetitions of all of them in a random interleaved
+// order, so that a measured run and its baseline meet the same moments of a shared machine (flags
+// of the command line come later and win), then lets `report` print their ratios.
+inline int RunInterleaved(int argc, char** argv, const std::function<void(const RatioReporter&)>& report) {
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  std::vector<char*> arguments(argv, argv + argc);
   arguments.insert(arguments.begin() + (argc > 0 ? 1 : 0), interleave);
   arguments.push_back(nullptr);
-  argc = static_cast<int>(arguments.size()) - 1;
-  argv = arguments.data();
-  benchmark::Initialize(&argc, argv);
+  int count = static_cast<int>(arguments.size()) - 1;
+  benchmark::Initialize(&count, arguments.data());
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  report(reporter);
+  benchmark::Shutdown();
+  return 0;
 }
 
 }  // namespace Kelvarin::Bench

@@ -8,8 +8,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sql.h>
-#include <sqlext.h>
 #include <sqlite3.h>
 
 #include <fstream>
@@ -18,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/DriverManagerStatement.h"
 #include "bench/RatioReporter.h"
 #include "metacom/KvlMetaCom.h"
 #include "platform/Text.h"
@@ -150,36 +149,23 @@ void OdbcTransferThroughServerProgram(benchmark::State& state) { RunTransferLoad
 
 // The recorded INSERT texts, each executed on the driver manager in this process.
 void SameInsertTextsSentDirectly(benchmark::State& state) {
-  SQLHENV environment = SQL_NULL_HENV;
-  SQLHDBC connection = SQL_NULL_HDBC;
-  SQLHSTMT statement = SQL_NULL_HSTMT;
-  ::SQLAllocEnv(&environment);
-  ::SQLAllocConnect(environment, &connection);
-  const std::u16string name = u"kv_bench_repository";
-  const std::u16string user = u"bench";
-  if (!SQL_SUCCEEDED(::SQLConnectW(connection, const_cast<SQLWCHAR*>(AsSqlWChar(name)), SQL_NTS,
-                                   const_cast<SQLWCHAR*>(AsSqlWChar(user)), SQL_NTS,
-                                   const_cast<SQLWCHAR*>(AsSqlWChar(user)), SQL_NTS))) {
+  Bench::DriverManagerStatement direct(u"kv_bench_repository", u"bench", u"bench");
+  if (!direct.Connected()) {
     state.SkipWithError("cannot connect to the warehouse");
     return;
   }
-  ::SQLAllocStmt(connection, &statement);
   for (auto _ : state) {
     state.PauseTiming();
     bench->Warehouse("DELETE FROM dw.BENCH_ROWS");
     state.ResumeTiming();
     for (const std::u16string& text : bench->insertTexts) {
-      if (!SQL_SUCCEEDED(::SQLExecDirectW(statement, const_cast<SQLWCHAR*>(AsSqlWChar(text)), SQL_NTS))) {
+      if (!SQL_SUCCEEDED(direct.ExecDirect(text))) {
         state.SkipWithError("an INSERT failed");
         break;
       }
     }
   }
   state.SetItemsProcessed(state.iterations() * kRows);
-  ::SQLFreeStmt(statement, SQL_DROP);
-  ::SQLDisconnect(connection);
-  ::SQLFreeConnect(connection);
-  ::SQLFreeEnv(environment);
 }
 
 void SqliteBulkInsert(benchmark::State& state) {
@@ -228,18 +214,15 @@ BENCHMARK(SameInsertTextsSentDirectly)
 BENCHMARK(SqliteBulkInsert)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
-  Bench::InitializeInterleaved(argc, argv);
   BenchLoad load;
   bench = &load;
-  Bench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const std::string rows = ", " + std::to_string(kRows) + " rows of three columns";
-  reporter.PrintRatio("ODBC transfer load / SQLite's own bulk insert" + rows, kTransferName, kBulkName);
-  reporter.PrintRatio("ODBC transfer through the server program / SQLite's own bulk insert" + rows,
-                      kBridgeTransferName, kBulkName);
-  reporter.PrintRatio("ODBC transfer load / the same INSERT texts sent directly", kTransferName, kDirectName);
-  reporter.PrintRatio("ODBC transfer through the server program / the same INSERT texts sent directly",
-                      kBridgeTransferName, kDirectName, "1.3");
-  benchmark::Shutdown();
-  return 0;
+  return Bench::RunInterleaved(argc, argv, [](const Bench::RatioReporter& reporter) {
+    const std::string rows = ", " + std::to_string(kRows) + " rows of three columns";
+    reporter.PrintRatio("ODBC transfer load / SQLite's own bulk insert" + rows, kTransferName, kBulkName);
+    reporter.PrintRatio("ODBC transfer through the server program / SQLite's own bulk insert" + rows,
+                        kBridgeTransferName, kBulkName);
+    reporter.PrintRatio("ODBC transfer load / the same INSERT texts sent directly", kTransferName, kDirectName);
+    reporter.PrintRatio("ODBC transfer through the server program / the same INSERT texts sent directly",
+                        kBridgeTransferName, kDirectName, "1.3");
+  });
 }

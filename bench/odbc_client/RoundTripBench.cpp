@@ -145,23 +145,20 @@ BENCHMARK(StatementsInProcess)->Unit(benchmark::kMillisecond)->Repetitions(5)->R
 BENCHMARK(StatementsThroughServerProgram)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
-  Bench::InitializeInterleaved(argc, argv);
   BenchRepository bench;
   repository = &bench;
-  Bench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const std::string pairs = ", " + std::to_string(kStatementPairs) + " INSERTs and one-row SELECTs";
-  reporter.PrintRatio("Statements through the server program / in-process back end" + pairs, kBridgeName,
-                      kInProcessName, "1.5");
-  const CpuUse inProcess = cpuUse[kInProcessName];
-  const CpuUse bridge = cpuUse[kBridgeName];
-  if (inProcess.seconds > 0 && bridge.statements > 0) {
-    const double inProcessEach = inProcess.seconds / inProcess.statements;
-    const double bridgeEach = bridge.seconds / bridge.statements;
-    std::printf("\nCPU time of both processes per statement, through the server program / in-process: %.3f "
-                "(%.1f us / %.1f us)\n",
-                bridgeEach / inProcessEach, bridgeEach * 1e6, inProcessEach * 1e6);
-  }
-  benchmark::Shutdown();
-  return 0;
+  return Bench::RunInterleaved(argc, argv, [](const Bench::RatioReporter& reporter) {
+    const std::string pairs = ", " + std::to_string(kStatementPairs) + " INSERTs and one-row SELECTs";
+    reporter.PrintRatio("Statements through the server program / in-process back end" + pairs, kBridgeName,
+                        kInProcessName, "1.5");
+    const CpuUse inProcess = cpuUse[kInProcessName];
+    const CpuUse bridge = cpuUse[kBridgeName];
+    if (inProcess.seconds > 0 && bridge.statements > 0) {
+      const double inProcessEach = inProcess.seconds / inProcess.statements;
+      const double bridgeEach = bridge.seconds / bridge.statements;
+      std::printf("\nCPU time of both processes per statement, through the server program / in-process: %.3f "
+                  "(%.1f us / %.1f us)\n",
+                  bridgeEach / inProcessEach, bridgeEach * 1e6, inProcessEach * 1e6);
+    }
+  });
 }
