@@ -121,8 +121,8 @@ bool CObjLoadTeraCom::LoaderUtilityLoad(FileLoadRun& run, bool multiLoad) {
 void CObjLoadTeraCom::MoveFailedLoadFiles(const FileLoadRun& run, std::int32_t exitCode) {
   if (exitCode < 8 || run.loadTable.filePathRename.empty() || run.dataErrorDirectory.empty()) return;
   const FoundDataFile& loaded = run.dataFiles.front();
-  MoveReported(loaded.directory + loaded.name, run.dataErrorDirectory + loaded.name, false);
-  if (!run.loadTable.triggerPathRename.empty()) {
+  if (loaded.found) MoveReported(loaded.directory + loaded.name, run.dataErrorDirectory + loaded.name, false);
+  if (!run.loadTable.triggerPathRename.empty() && run.triggerFound) {
     MoveReported(run.loadTable.triggerPath + run.triggerActualName, run.dataErrorDirectory + run.triggerActualName,
                  false);
   }

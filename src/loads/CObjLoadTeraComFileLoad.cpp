@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 
 #include "loads/CObjLoadTeraCom.h"
@@ -81,6 +82,9 @@ bool CObjLoadTeraCom::FileLoad(std::int32_t key, std::int32_t connectionKey) {
 
   bool outcome = true;
   if (!WaitForFiles(run, outcome)) return outcome;
+  // The trigger is found whether or not its contents become parameters: a failed load moves it,
+  // a good one renames it.
+  if (!t.triggerName.empty()) FindTrigger(run);
   if (!t.triggerName.empty() && !t.triggerPrefix.empty()) {
     if (!DeleteTriggerParameters(run)) return false;
     WriteTriggerParameters(run);
@@ -245,14 +249,19 @@ bool CObjLoadTeraCom::WaitForFiles(FileLoadRun& run, bool& outcome) {
   return true;
 }
 
-void CObjLoadTeraCom::WriteTriggerParameters(FileLoadRun& run) {
+void CObjLoadTeraCom::FindTrigger(FileLoadRun& run) {
   const structKvlLoadTable& t = run.loadTable;
   run.triggerActualName = t.triggerName;
-  const std::vector<Platform::FoundFile> found = Search(t.triggerPath, t.triggerName);
-  if (!found.empty()) {
+  for (const Platform::FoundFile& file : Search(t.triggerPath, t.triggerName)) {
+    if (file.isDirectory) continue;
     run.triggerFound = true;
-    run.triggerActualName = found.front().name;
+    run.triggerActualName = file.name;
+    return;
   }
+}
+
+void CObjLoadTeraCom::WriteTriggerParameters(FileLoadRun& run) {
+  const structKvlLoadTable& t = run.loadTable;
   std::wstring contents;
   Platform::TextFileReader reader;
   if (reader.Open(Platform::ToUtf8(t.triggerPath + run.triggerActualName))) {
@@ -283,7 +292,7 @@ void CObjLoadTeraCom::PickDataFiles(FileLoadRun& run) {
   // Newest first; files of the same time stay in name order.
   std::stable_sort(run.dataFiles.begin(), run.dataFiles.end(),
                    [](const FoundDataFile& a, const FoundDataFile& b) { return a.lastWriteTime > b.lastWriteTime; });
-  if (run.dataFiles.empty()) run.dataFiles.push_back({0, t.fileName, t.filePath});
+  if (run.dataFiles.empty()) run.dataFiles.push_back({0, t.fileName, t.filePath, false});
 }
 
 std::optional<std::int32_t> CObjLoadTeraCom::NextFileSequence() {
@@ -320,6 +329,12 @@ std::optional<std::wstring> CObjLoadTeraCom::ReplaceNameTokens(FileLoadRun& run,
 }
 
 void CObjLoadTeraCom::MoveReported(const std::wstring& from, const std::wstring& to, bool lineEnd) {
+  std::error_code error;
+  if (std::filesystem::is_directory(Platform::ToUtf8(from), error)) {
+    Report(4, L"Failed attempt to rename File " + from + L" to " + to + L": it is a folder, not a file" +
+                  (lineEnd ? L"\n" : L""));
+    return;
+  }
   if (Platform::MoveFileNoReplace(Platform::ToUtf8(from), Platform::ToUtf8(to)) == 0) {
     Report(1, L"File " + from + L" renamed to " + to);
   } else {
@@ -344,6 +359,7 @@ bool CObjLoadTeraCom::RenameLoadedFiles(FileLoadRun& run) {
     for (std::size_t i = 0; i < run.dataFiles.size(); ++i) {
       if (i > 0 && t.loadNewest == 0) break;
       const FoundDataFile& file = run.dataFiles[i];
+      if (!file.found) continue;
       const std::wstring folder = !t.filePathRename.empty() ? t.filePathRename
                                   : !t.filePath.empty()     ? file.directory
                                                             : L"";

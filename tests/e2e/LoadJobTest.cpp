@@ -9,6 +9,7 @@
 
 #include <utime.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "platform/Text.h"
@@ -203,6 +204,45 @@ TEST_F(LoadJobTest, FastLoadTasksLoadTheNewestFileAndReportTheUtilitysOutcome) {
 
   EXPECT_THAT(fixture_.PlacesShowing("Pa55", Work()), IsEmpty());
   EXPECT_EQ(StandIns::ReadJournal(fixture_.JournalFolder()).size(), 6u);  // three fastload runs and three copies of their output through bteq
+}
+
+TEST_F(LoadJobTest, LoadsMoveTheirOwnFilesAndPrefixlessTriggersAndNothingElseOfTheInbox) {
+  std::filesystem::create_directories(fixture_.Folder() / "errors");
+  std::ofstream(fixture_.Folder() / "job.sh") << "set DATAERROR_DIR=" << (fixture_.Folder() / "errors").string() << "\n";
+  WriteRecords(Data() / "good_1.dat", 1, 20);
+  WriteRecords(Data() / "fail_1.dat", 1, 20);
+  std::ofstream(Data() / "good.trg") << "ready\n";
+  std::ofstream(Data() / "fail.trg") << "ready\n";
+  std::ofstream(Data() / "other.txt") << "not for these loads\n";
+  // Triggers without a prefix: their contents become no parameters, but they are found and moved.
+  for (const auto& [table, name] : {std::pair{"SALES", "good"}, std::pair{"SALES_FAIL", "fail"}}) {
+    AddSalesLoad(table, std::string(name) + "_*.dat",
+                 std::string("ROUTINE=0008 FastLoad;") + (name == std::string("fail") ? "CHARSET=0004 UTF8;" : ""),
+                 {{"lt_trig_name", std::string(name) + ".trg"},
+                  {"lt_trig_path", Data().string()},
+                  {"lt_trig_path_rename", (Data() / "done").string()},
+                  {"lt_file_path_rename", (Data() / "done").string()}});
+  }
+  fixture_.WriteScenario("[fastload]\nmatch=UTF8\nexit=12\n");
+
+  RunJob();
+
+  EXPECT_EQ(Outcome("SALES"), (Rows{{"S", "C", "Load Completed Normally. 20 rows inserted.", "20"}}));
+  EXPECT_EQ(Outcome("SALES_FAIL"), (Rows{{"E", "E", "Load Failed.  A fatal error occurred in fastload.", "<NULL>"}}));
+  auto names = [](const std::filesystem::path& folder) {
+    std::vector<std::string> found;
+    for (const auto& item : std::filesystem::directory_iterator(folder)) found.push_back(item.path().filename());
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  EXPECT_EQ(names(Data()), (std::vector<std::string>{"done", "other.txt"}));
+  EXPECT_EQ(names(Data() / "done"), (std::vector<std::string>{"good.trg", "good_1.dat"}));
+  EXPECT_EQ(names(fixture_.Folder() / "errors"), (std::vector<std::string>{"fail.trg", "fail_1.dat"}));
+  EXPECT_THAT(Messages("kv_wrk_audit_log", "wa", "SALES"),
+              Contains("I File " + (Data() / "good.trg").string() + " renamed to " + (Data() / "done" / "good.trg").string()));
+  EXPECT_THAT(Messages("kv_wrk_audit_log", "wa", "SALES_FAIL"),
+              Contains("I File " + (Data() / "fail.trg").string() + " renamed to " +
+                       (fixture_.Folder() / "errors" / "fail.trg").string()));
 }
 
 TEST_F(LoadJobTest, AnOdbcTransferTaskCopiesTheRowsOfASecondDataSource) {
