@@ -95,10 +95,11 @@ TEST_F(FileLoadTest, LoadsTheNewestFileWithItsTriggerAndRenamesWhatItLoaded) {
                                     Platform::FromUtf8((Data() / "done" / "3.trg").string())));
 
   const std::string script = FileText(Work() / "kvl_SALES_IN_3.ctl");
-  EXPECT_THAT(script, HasSubstr("SET RECORD VARTEXT \"|\";\n\nDEFINE\n  ID (VARCHAR(50))\n, NAME (VARCHAR(23))\n"
-                                ", AMOUNT (VARCHAR(50))\n, SOLD (VARCHAR(50))\nfile=" +
+  EXPECT_THAT(script, HasSubstr("SET RECORD VARTEXT \"|\";\n\nDEFINE\n  \"ID\" (VARCHAR(50))\n, \"NAME\" (VARCHAR(23))\n"
+                                ", \"AMOUNT\" (VARCHAR(50))\n, \"SOLD\" (VARCHAR(50))\nfile=" +
                                 (Data() / "sales_2.dat").string() + ";\n"));
-  EXPECT_THAT(script, HasSubstr("VALUES\n( :ID\n, :NAME\n, :AMOUNT\n, :SOLD ( FORMAT 'YYYY-MM-DD')\n);\n"));
+  EXPECT_THAT(script,
+              HasSubstr("VALUES\n( :\"ID\"\n, :\"NAME\"\n, :\"AMOUNT\"\n, :\"SOLD\" ( FORMAT 'YYYY-MM-DD')\n);\n"));
   // The utility's output, line by line, in the error log, the run's detail count raised by it.
   const Rows copied = Repository("SELECT wd_job, wd_status, wd_message FROM kv_wrk_error_log WHERE wd_task_key = 7 "
                                  "AND wd_message LIKE '%Total Inserts Applied%'");
