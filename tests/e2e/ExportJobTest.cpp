@@ -118,6 +118,36 @@ TEST_F(ExportJobTest, AFastExportTaskWritesCompressesAndTriggersItsFile) {
   EXPECT_THAT(fixture_.PlacesShowing("Pa55", fixture_.Folder()), IsEmpty());
 }
 
+// A data file name that would end the script's quoted name early, or a trigger file name that
+// would end BTEQ's command and start one of its own, fails the task before anything is written.
+TEST_F(ExportJobTest, AnExportWhoseFileNamesWouldBreakOutOfTheScriptsFailsAndWritesNothing) {
+  std::filesystem::create_directories(Data() / "out");
+  const int quoted = AddSalesExport("QUOTED", {{"et_file_name", std::string("part\"1.txt")},
+                                               {"et_file_path", (Data() / "out").string()}});
+  const std::string trigger = "t.trg; .os touch PWNED";
+  const int triggered = AddSalesExport("TRIGGERED", {{"et_file_path", Data().string()},
+                                                     {"et_trig_name", trigger},
+                                                     {"et_trig_path", Data().string()},
+                                                     {"et_trig_param_1", std::string("R")}});
+
+  ASSERT_TRUE(fixture_.RunJobOfTasks("Hostile", {{"QUOTED", quoted, kExportType, kExportAction},
+                                                 {"TRIGGERED", triggered, kExportType, kExportAction}}));
+
+  EXPECT_EQ(Outcome("QUOTED"),
+            (Rows{{"E", "E", "The export file " + (Data() / "out" / "part\"1.txt").string() +
+                                 " cannot be named in the utility's script: its name holds a double quote. Nothing "
+                                 "is written."}}));
+  EXPECT_EQ(Outcome("TRIGGERED"),
+            (Rows{{"E", "E", "The trigger file " + (Data() / trigger).string() +
+                                 " cannot be named in the utility's script: its name holds a semicolon. Nothing is "
+                                 "written."}}));
+  EXPECT_TRUE(std::filesystem::is_empty(Data() / "out"));
+  std::vector<std::string> left;
+  for (const auto& item : std::filesystem::recursive_directory_iterator(Data())) left.push_back(item.path().string());
+  EXPECT_EQ(left, (std::vector<std::string>{(Data() / "out").string()}));
+  EXPECT_TRUE(StandIns::ReadJournal(fixture_.JournalFolder()).empty());
+}
+
 // fexp's exit code decides the task's outcome (ended by a signal counts as any other code); its
 // output lines become information rows of the error log and its error lines error rows of the
 // audit log; compress and trigger run whatever the outcome.
