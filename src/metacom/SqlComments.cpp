@@ -31,7 +31,10 @@ std::size_t LineEndAt(std::wstring_view text, std::size_t position) {
   return 0;
 }
 
-std::wstring RemoveLineComments(std::wstring_view text) {
+// The text with every literal and quoted name copied whole; at any other position `atText` copies
+// (or skips) what stands there and gives the position after it.
+template <typename AtText>
+std::wstring CopyOutsideLiterals(std::wstring_view text, AtText atText) {
   std::wstring out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
@@ -39,48 +42,46 @@ std::wstring RemoveLineComments(std::wstring_view text) {
       const std::size_t end = QuotedEnd(text, i);
       out += text.substr(i, end - i);
       i = end;
-    } else if (text.substr(i, 2) == L"/*") {
-      // Kept whole for the block-comment pass, whatever it holds.
-      const std::size_t close = text.find(L"*/", i + 2);
-      const std::size_t end = close == std::wstring_view::npos ? text.size() : close + 2;
-      out += text.substr(i, end - i);
-      i = end;
-    } else if (text.substr(i, 2) == L"--") {
-      const std::size_t newline = text.find(L'\n', i + 2);
-      if (newline == std::wstring_view::npos) break;
-      i = newline + 1;
-      i += LineEndAt(text, i);  // the empty line after a comment line goes with it
     } else {
-      out += text[i++];
+      i = atText(i, out);
     }
   }
   return out;
 }
 
-// Each "*/" removes the innermost comment it closes; the scan goes on after it, so the outer
-// part of a nested comment stays.
-std::wstring RemoveBlockComments(std::wstring_view text) {
-  std::wstring out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    if (IsQuote(text[i])) {
-      const std::size_t end = QuotedEnd(text, i);
-      out += text.substr(i, end - i);
-      i = end;
-    } else if (text.substr(i, 2) == L"/*") {
+std::wstring RemoveLineComments(std::wstring_view text) {
+  return CopyOutsideLiterals(text, [text](std::size_t i, std::wstring& out) {
+    if (text.substr(i, 2) == L"/*") {
+      // Kept whole for the block-comment pass, whatever it holds.
       const std::size_t close = text.find(L"*/", i + 2);
-      if (close == std::wstring_view::npos) {
-        out += text.substr(i);
-        break;
-      }
-      const std::size_t innermost = text.rfind(L"/*", close - 2);
-      out += text.substr(i, innermost - i);
-      i = close + 2;
-    } else {
-      out += text[i++];
+      const std::size_t end = close == std::wstring_view::npos ? text.size() : close + 2;
+      out += text.substr(i, end - i);
+      return end;
     }
-  }
-  return out;
+    if (text.substr(i, 2) == L"--") {
+      const std::size_t newline = text.find(L'\n', i + 2);
+      if (newline == std::wstring_view::npos) return text.size();
+      // The empty line after a comment line goes with it.
+      return newline + 1 + LineEndAt(text, newline + 1);
+    }
+    out += text[i];
+    return i + 1;
+  });
+}
+
+// Each "*/" removes the innermost comment it closes; the scan goes on after it, so the outer
+// part of a nested comment stays. An opening without a closing stays with the rest of the text.
+std::wstring RemoveBlockComments(std::wstring_view text) {
+  return CopyOutsideLiterals(text, [text](std::size_t i, std::wstring& out) {
+    const std::size_t close = text.substr(i, 2) == L"/*" ? text.find(L"*/", i + 2) : std::wstring_view::npos;
+    if (close == std::wstring_view::npos) {
+      out += text[i];
+      return i + 1;
+    }
+    const std::size_t innermost = text.rfind(L"/*", close - 2);
+    out += text.substr(i, innermost - i);
+    return close + 2;
+  });
 }
 
 }  // namespace
