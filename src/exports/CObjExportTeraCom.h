@@ -96,9 +96,11 @@ class CObjExportTeraCom {
                                                  const wchar_t* executeFailure, const wchar_t* fetchFailure,
                                                  const wchar_t* missing);
   bool WriteWorkFile(const ExportWorkFiles& files, const std::wstring& path, const std::wstring& text);
-  // Writes the shell line and runs it with the warehouse credentials in the child's environment:
-  // its exit code, or nullopt when it could not be written or run.
-  std::optional<std::int32_t> RunExportShell(const ExportWorkFiles& files, const std::wstring& line);
+  // Writes the shell line and runs it with the warehouse credentials in the child's environment
+  // and the `descriptors` inherited by it: its exit code, or nullopt when it could not be written
+  // or run.
+  std::optional<std::int32_t> RunExportShell(const ExportWorkFiles& files, const std::wstring& line,
+                                             const std::vector<int>& descriptors = {});
   // The logon and `script` piped into `utility`, its output and errors written into (or, when
   // `append`, after) the export's output files.
   std::wstring UtilityShellLine(const ExportWorkFiles& files, const std::wstring& script, const std::wstring& utility,

@@ -148,16 +148,17 @@ bool CObjExportTeraCom::TptExport(std::int32_t objectKey, std::int32_t connectio
   }
 
   if (!WriteWorkFile(files, files.control, BuildTptExportScript(input))) return false;
-  // tbuild takes the password only as a job variable, from a file only the owner can read.
-  TptJobVariablesFile variables(files.WorkFile(L".vars"),
-                                {{L"TDUser", frame->metaUserName}, {L"TDPwd", frame->metaPassword}});
-  if (!variables.Written()) return Fail(L"An attempt to create the file\n" + variables.Path() + files.createFailedEnd);
+  // tbuild takes the password only as a job variable, from a file: one in memory that only this
+  // run inherits.
+  TptJobVariablesFile variables({{L"TDUser", frame->metaUserName}, {L"TDPwd", frame->metaPassword}});
+  if (!variables.Written()) return Fail(variables.Failure());
   const std::optional<FileStamp> dataFileBefore = StampOfFile(files.dataFile);
   const std::optional<std::int32_t> exitCode = RunExportShell(
-      files, L"tbuild -f " + QuoteForShell(files.control) + L" -L " + QuoteForShell(files.workDirectory) + L" -v " +
-                 QuoteForShell(variables.Path()) + L" -j " +
-                 QuoteForShell(Format(L"kvl-%s%d", input.exportName, names.sequence)) + L" > " +
-                 QuoteForShell(files.output) + L" 2> " + QuoteForShell(files.errors));
+      files,
+      L"tbuild -f " + QuoteForShell(files.control) + L" -L " + QuoteForShell(files.workDirectory) + L" -v " +
+          QuoteForShell(variables.Path()) + L" -j " + QuoteForShell(Format(L"kvl-%s%d", input.exportName, names.sequence)) +
+          L" > " + QuoteForShell(files.output) + L" 2> " + QuoteForShell(files.errors),
+      variables.Descriptors());
   variables.Remove();
   if (!exitCode) return false;
   const ExportExitOutcome outcome = MapExportRun(*exitCode, L"TPT export", files.dataFile, dataFileBefore);

@@ -81,12 +81,12 @@ bool CObjExportTeraCom::WriteWorkFile(const ExportWorkFiles& files, const std::w
   return Fail(L"An attempt to create the file\n" + path + files.createFailedEnd);
 }
 
-std::optional<std::int32_t> CObjExportTeraCom::RunExportShell(const ExportWorkFiles& files,
-                                                              const std::wstring& line) {
+std::optional<std::int32_t> CObjExportTeraCom::RunExportShell(const ExportWorkFiles& files, const std::wstring& line,
+                                                              const std::vector<int>& descriptors) {
   if (!WriteWorkFile(files, files.shell, line + L"\n")) return std::nullopt;
   int error = 0;
   const std::optional<std::int32_t> exitCode =
-      RunWithCredentials(files.shell, frame->metaUserName, frame->metaPassword, error);
+      RunWithCredentials(files.shell, frame->metaUserName, frame->metaPassword, error, descriptors);
   if (!exitCode) {
     frame->LastStatement().clear();
     Fail(Platform::Format(L"Unexpected failure when issuing the 'system' command. Errno %d", error));

@@ -27,7 +27,6 @@ bool CObjLoadTeraCom::TptLoad(FileLoadRun& run) {
   const std::wstring controlScript = Platform::WorkFilePath(run.workDirectory, base + L".ctl");
   const std::wstring shellFile = Platform::WorkFilePath(run.workDirectory, base + L".sh");
   const std::wstring viewerFile = Platform::WorkFilePath(run.workDirectory, base + L"_2.sh");
-  const std::wstring variablesFile = Platform::WorkFilePath(run.workDirectory, base + L".vars");
   const std::wstring outputFile = Platform::WorkFilePath(run.workDirectory, base + L".aud");
   const std::wstring errorFile = Platform::WorkFilePath(run.workDirectory, base + L".err");
   const FoundDataFile& loaded = run.dataFiles.front();
@@ -59,7 +58,9 @@ bool CObjLoadTeraCom::TptLoad(FileLoadRun& run) {
     frame->metaCom->SubstituteParametersWithin(text, kLongestTbuildText);
     return text;
   };
-  std::wstring command = L"tbuild -f " + QuoteForShell(controlScript) + L" -v " + QuoteForShell(variablesFile) + L" ";
+  TptJobVariablesFile variables({{L"KVL_USER", frame->metaUserName}, {L"KVL_PWD", frame->metaPassword}});
+  if (!variables.Written()) return Fail(variables.Failure());
+  std::wstring command = L"tbuild -f " + QuoteForShell(controlScript) + L" -v " + QuoteForShell(variables.Path()) + L" ";
   if (!run.options.memorySize.empty()) command += L"-h " + QuoteForShell(substituted(run.options.memorySize)) + L" ";
   if (run.loadTableRead) {
     command += L"-j " + QuoteForShell(substituted(table.ljName.empty() ? run.object.name : table.ljName)) + L" ";
@@ -70,13 +71,11 @@ bool CObjLoadTeraCom::TptLoad(FileLoadRun& run) {
   if (!Platform::WriteTextFile(Platform::ToUtf8(shellFile), command + L"\n")) {
     return Fail(L"An attempt to create the file " + shellFile + L" has failed!");
   }
-  TptJobVariablesFile variables(variablesFile, {{L"KVL_USER", frame->metaUserName}, {L"KVL_PWD", frame->metaPassword}});
-  if (!variables.Written()) return Fail(L"An attempt to create the file " + variablesFile + L" has failed!");
   int error = 0;
   const std::optional<std::int32_t> exitCode =
       RunSystemCommand(L"sh " + QuoteForShell(shellFile) + L" > " + QuoteForShell(outputFile) + L" 2> " +
                            QuoteForShell(errorFile),
-                       {}, error);
+                       {}, error, variables.Descriptors());
   variables.Remove();
   if (!exitCode) {
     frame->LastStatement().clear();

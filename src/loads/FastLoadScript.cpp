@@ -164,9 +164,11 @@ std::wstring LoaderShellLine(const std::wstring& utility, const std::wstring& td
 }
 
 std::optional<std::int32_t> RunWithCredentials(const std::wstring& shellFile, const std::wstring& user,
-                                               const std::wstring& password, int& error) {
+                                               const std::wstring& password, int& error,
+                                               const std::vector<int>& descriptors) {
   return RunSystemCommand(L"sh " + Platform::QuoteForShell(shellFile),
-                          {"KVL_USER=" + Platform::ToUtf8(user), "KVL_PWD=" + Platform::ToUtf8(password)}, error);
+                          {"KVL_USER=" + Platform::ToUtf8(user), "KVL_PWD=" + Platform::ToUtf8(password)}, error,
+                          descriptors);
 }
 
 }  // namespace Kelvarin

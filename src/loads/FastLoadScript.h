@@ -66,9 +66,10 @@ std::wstring LoaderShellLine(const std::wstring& utility, const std::wstring& td
 std::wstring UtilityLogonPrintf(const std::wstring& command, const std::wstring& tdpid);
 
 // Runs a shell file of a utility run, the credentials in its environment for this run only (they
-// never stand on an argument list or in a file). The exit code, or nullopt (errno in `error`) when
-// it could not be run.
+// never stand on an argument list or in a file on disk), and the `descriptors` of this process
+// inherited by it alone. The exit code, or nullopt (errno in `error`) when it could not be run.
 std::optional<std::int32_t> RunWithCredentials(const std::wstring& shellFile, const std::wstring& user,
-                                               const std::wstring& password, int& error);
+                                               const std::wstring& password, int& error,
+                                               const std::vector<int>& descriptors = {});
 
 }  // namespace Kelvarin

@@ -52,6 +52,11 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   void OdbcLogoff();
 
   void Log(const std::wstring& message, std::int32_t level);
+  // A failure that ends the start of the job thread: logged, and written to standard error too,
+  // so that whoever started the runner sees it whatever the log level.
+  void ReportStartFailure(const std::wstring& message, std::int32_t level);
+  // What is wrong with the start parameters, each naming its option; empty when nothing is.
+  std::wstring MissingParameters() const;
   void LogParameters();
 
   // Runs one labelled statement on the caller's statement; 1 when it succeeded or counts as
@@ -208,8 +213,6 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   };
   enum class ReadKind { Job, Loop };
 
-  // Values from outside in a log line: one line stays one line.
-  static std::wstring Shown(const std::wstring& value);
   void CallLogProcedure(const std::wstring& procedure, const std::wstring& message, const std::wstring& status,
                         bool cutMessage, const std::wstring& extraArguments);
   KvOdbcHandle NewStatement(KvOdbcHandle connection);

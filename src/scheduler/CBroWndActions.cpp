@@ -62,7 +62,6 @@ std::optional<int> RunProgramIntoFile(const std::vector<std::string>& arguments,
   options.standardInput = "/dev/null";
   options.standardOutput = Platform::ToUtf8(output);
   options.errorToOutput = true;
-  options.endWithParent = true;
   auto child = Platform::ChildProcess::Spawn(options, error);
   if (child && child->Wait(Platform::kInfinite, &error) == Platform::WaitResult::Exited) return child->ExitCode();
   return std::nullopt;
@@ -112,7 +111,7 @@ void CBroWnd::ReportJobClassOutcome(bool returned, bool skipDuplicateOfLastError
 
 void CBroWnd::PrepareJobClassCall(const std::wstring& action) {
   if (currentLogLevel > 8) {
-    Log(Format(L"Action %s for Task %s, Type %d, Action %d, Object %d", action, Shown(taskName), objectType, actionType,
+    Log(Format(L"Action %s for Task %s, Type %d, Action %d, Object %d", action, taskName, objectType, actionType,
                objectKey),
         9);
   }
@@ -251,7 +250,7 @@ std::int32_t CBroWnd::RunTabularUpdate(std::wstring& auditStatus, std::wstring& 
   if (object.databaseType != kTabularDatabaseType) return 2;
   if (currentLogLevel > 8) {
     mainFrame->WriteLog(Format(L"Running tabular update for Job %d, Task %d, Sequence %d, Table %s", jobKey,
-                               currentTaskKey, jobSequence, Shown(object.name)),
+                               currentTaskKey, jobSequence, object.name),
                         9);
   }
   if (RunTabularUpdateTool(object)) {
@@ -404,8 +403,8 @@ std::int32_t CBroWnd::CreateJoinIndex(std::int32_t key) {
     std::wstring report;
     TargetAccess::TargetOperations& target = Target();
     if (!target.RunObjectStatistics(object, true, report, false)) {
-      Log(Shown(target.LastError), 2);
-      Log(Shown(target.LastSql), 2);
+      Log(target.LastError, 2);
+      Log(target.LastSql, 2);
       Log(report, 2);
       WriteAuditRow(Cut(target.LastError), L"W");
     }
@@ -450,8 +449,8 @@ TargetAccess::TargetOperations& CBroWnd::Target() { return *mainFrame->targetOpe
 
 void CBroWnd::LogTargetFailure(const std::wstring& auditStatus) {
   TargetAccess::TargetOperations& target = Target();
-  Log(Shown(target.LastError), 2);
-  Log(Shown(target.LastSql), 2);
+  Log(target.LastError, 2);
+  Log(target.LastSql, 2);
   WriteAuditRow(Cut(target.LastError), auditStatus);
 }
 
@@ -535,8 +534,8 @@ bool CBroWnd::BuildIndexes(std::uint32_t& built, std::int32_t& failed, std::int3
         case IndexDrop::Dropped: ++dropped; break;
         case IndexDrop::Missing: break;
         case IndexDrop::Failed:
-          Log(Shown(Target().LastError), 2);
-          Log(Shown(Target().LastSql), 2);
+          Log(Target().LastError, 2);
+          Log(Target().LastSql, 2);
           if (detailFlag) WriteAuditRow(Cut(Target().LastError), L"W");
           break;
       }

@@ -259,7 +259,7 @@ bool CBroWnd::RunObjectProcedureCall(const std::wstring& name, const std::wstrin
   const wchar_t letter = type.empty() ? L' ' : type.front();
   if (letter == L'T') return RunBteqProcedure(name, jobSequence, key, 0);
   if (letter == L'B') {
-    Log(Format(L"Processing Task %s, Sequence %d, TaskKey %d", Shown(taskName), jobSequence, objectKey), 9);
+    Log(Format(L"Processing Task %s, Sequence %d, TaskKey %d", taskName, jobSequence, objectKey), 9);
     RunSqlBlock(name, jobSequence, objectKey, 0);
     if (objectTypeOfCall == 8) {
       loadObject->resultText = resultText;

@@ -64,7 +64,7 @@ std::int32_t CBroWnd::TaskProcess() {
   taskKeyText = Format(L"%d", currentTaskKey);
   if (currentLogLevel > 8) {
     mainFrame->WriteLog(Format(L"Processing Task %s, Type %d, Action %d, Object %d, Audit %d, Job Audit %d",
-                               Shown(taskName), objectType, actionType, objectKey, auditTaskKey, auditJobKey),
+                               taskName, objectType, actionType, objectKey, auditTaskKey, auditJobKey),
                         9);
   }
   TaskOutcome outcome;
@@ -76,7 +76,7 @@ std::int32_t CBroWnd::TaskProcess() {
   bool targetIsHive = false;
   if (metaCom->IsThereAnyHiveTargetConnection() &&
       metaCom->GetAdapterConnectionKey(objectKey, adapterConnection, targetIsHive) && targetIsHive) {
-    Log(Format(L"Processing Task %s, Sequence %d, TaskKey %d", Shown(taskName), jobSequence, objectKey), 9);
+    Log(Format(L"Processing Task %s, Sequence %d, TaskKey %d", taskName, jobSequence, objectKey), 9);
     metaCom->RunVynJob(adapterConnection, objectKey, actionType, jobSequence, currentTaskKey, outcome.auditStatus,
                        outcome.runStatus, outcome.returnMessage);
     // The service's status text is outside input: only its status letter is the audit status.
@@ -211,10 +211,10 @@ void CBroWnd::RunProcedureAction(TaskOutcome& outcome) {
   const wchar_t letter = type.empty() ? L'P' : type.front();
   if (letter == L'T' || letter == L'B') {
     if (letter == L'T') {
-      Log(Format(L"Processing Task %s, Sequence %d, TaskKey %d", Shown(name), jobSequence, key), 9);
+      Log(Format(L"Processing Task %s, Sequence %d, TaskKey %d", name, jobSequence, key), 9);
       if (!RunBteqProcedure(name, jobSequence, key, 0)) return outcome.Set(L"E", L"E", resultText);
     } else {
-      Log(Format(L"Processing Task %s, Sequence %d, TaskKey %d", Shown(taskName), jobSequence, objectKey), 9);
+      Log(Format(L"Processing Task %s, Sequence %d, TaskKey %d", taskName, jobSequence, objectKey), 9);
       RunSqlBlock(taskName, jobSequence, objectKey, 0);
     }
     status = resultCode;

@@ -53,7 +53,8 @@ class CMainFrame : public CMainFrameShared {
   // both ways) and the process-wide metadata settings.
   bool PrepareCommon(DsnArchitecture dsnArchitecture, CBroWnd& jobThread);
 
-  // Writes "<local time> <message>" when the log level reaches `level`.
+  // Writes "<local time> <message>" when the log level reaches `level`, every control character
+  // of the message written out ("\n", "\x1B"), so that an entry is always one line.
   void WriteLog(const std::wstring& message, std::int32_t level);
   void CloseLog();
   void ReportEvent(std::int32_t eventType, std::int32_t eventNumber, const std::wstring& text);

@@ -26,8 +26,9 @@ int ToWaitCode(Platform::WaitResult result) {
 
 }  // namespace
 
-CommandInterpreterProcess::CommandInterpreterProcess(std::wstring command, std::vector<std::string> environment)
-    : command_(Platform::Trim(command)), environment_(std::move(environment)) {}
+CommandInterpreterProcess::CommandInterpreterProcess(std::wstring command, std::vector<std::string> environment,
+                                                     std::vector<int> descriptors)
+    : command_(Platform::Trim(command)), environment_(std::move(environment)), descriptors_(std::move(descriptors)) {}
 
 void CommandInterpreterProcess::Start() {
   if (command_.empty()) {
@@ -37,6 +38,7 @@ void CommandInterpreterProcess::Start() {
   Platform::SpawnOptions options;
   options.arguments = {Platform::ToUtf8(interpreter), "-c", Platform::ToUtf8(command_)};
   options.extraEnvironment = environment_;
+  options.inheritedDescriptors = descriptors_;
   int error = 0;
   child_ = Platform::ChildProcess::Spawn(options, error);
   if (!child_) {
@@ -71,8 +73,8 @@ bool CommandInterpreterProcess::GetExitCode(std::uint32_t& exitCode) {
 }
 
 std::shared_ptr<ICommandInterpreterProcess> CreateCommandInterpreterProcess(
-    const std::wstring& command, const std::vector<std::string>& environment) {
-  auto process = std::make_shared<CommandInterpreterProcess>(command, environment);
+    const std::wstring& command, const std::vector<std::string>& environment, const std::vector<int>& descriptors) {
+  auto process = std::make_shared<CommandInterpreterProcess>(command, environment, descriptors);
   process->Start();
   return process;
 }
@@ -113,10 +115,10 @@ CommandResult RunCommandLine(const std::string& command, const std::vector<std::
 }
 
 std::optional<std::int32_t> RunSystemCommand(const std::wstring& command, const std::vector<std::string>& environment,
-                                             int& error) {
+                                             int& error, const std::vector<int>& descriptors) {
   std::shared_ptr<ICommandInterpreterProcess> process;
   try {
-    process = CreateCommandInterpreterProcess(command, environment);
+    process = CreateCommandInterpreterProcess(command, environment, descriptors);
   } catch (const CommandInterpreterProcessException& e) {
     error = e.GetPayload().errorCode;
     return std::nullopt;

@@ -4,6 +4,11 @@
 // or an argument list.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <thread>
 
 #include <fstream>
 
@@ -216,6 +221,85 @@ TEST_F(HostScriptTest, PowerShellScriptsRunWithPwshFromThePath) {
   // The secret reached pwsh in its environment only.
   EXPECT_EQ(journal[0].environment.at("KVL_PWD"), kScriptPassword);
   ExpectNoPasswordLeft();
+}
+
+// Killed with SIGKILL in the middle of a script: the script, what it left in the background and
+// what escaped into a session of its own all end with the runner; none of them writes a file
+// afterwards, and the task stays running for the operator to see.
+TEST_F(HostScriptTest, AKilledRunnerTakesTheScriptAndAllItStartedWithIt) {
+  AddScriptTask("SLOW", "W", windowsHost_,
+                {"(sleep 2; echo late > \"$KVL_WORKDIR/late_background\") &",
+                 "setsid sh -c 'sleep 2; echo late > \"$KVL_WORKDIR/late_escaped\"' &", "sleep 400 &",
+                 "echo started > \"$KVL_WORKDIR/started\"", "sleep 2", "echo late > \"$KVL_WORKDIR/late_script\"",
+                 "echo 1"});
+  const std::string mark = "KV_E2E_RUN=" + fixture_.Folder().string();
+  auto runner = fixture_.StartJobRunner(
+      WithOptionValue(fixture_.JobCommandLine("Scripts", job_, 1, 0), "--work-dir", Work().string()), {}, {mark});
+  for (int i = 0; i < 1000 && !std::filesystem::exists(Work() / "started"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(std::filesystem::exists(Work() / "started")) << Logs();
+  ASSERT_GE(ProcessesWithEnvironmentEntry(mark).size(), 5u);  // runner, supervisor, shells, sleeps
+
+  ::kill(runner->Id(), SIGKILL);
+  ASSERT_EQ(runner->Wait(10000), Platform::WaitResult::Exited);
+  EXPECT_TRUE(NoProcessLeftWith(mark, 5000)) << ProcessesWithEnvironmentEntry(mark).size() << " left";
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  for (const char* file : {"late_background", "late_escaped", "late_script"}) {
+    EXPECT_FALSE(std::filesystem::exists(Work() / file)) << file;
+  }
+  EXPECT_EQ(Query("SELECT wtr_name, wtr_run_status FROM kv_wrk_task_run"), (Rows{{"SLOW", "R"}}));
+  ExpectNoPasswordLeft();
+}
+
+// The variable the runner took its password from is not handed on to the programs it starts.
+TEST_F(HostScriptTest, TheRepositoryPasswordsVariableStaysWithTheRunner) {
+  AddScriptTask("SHOW_ENV", "W", windowsHost_, {"env > \"$KVL_WORKDIR/environment.txt\"", "echo 1", "echo shown"});
+  auto words = WithOptionValue(fixture_.JobCommandLine("Scripts", job_, 1, 0), "--work-dir", Work().string());
+  words = WithOptionValue(words, "--meta-password", "KVENV~KV_REPO_PWD~");
+  auto runner = fixture_.StartJobRunner(words, {}, {std::string("KV_REPO_PWD=") + kRepositoryPassword});
+  ASSERT_EQ(runner->Wait(120000), Platform::WaitResult::Exited);
+  EXPECT_EQ(TaskOutcomes(), (Rows{{"SHOW_ENV", "S", "C", "shown"}})) << Logs();
+  const std::string environment = FileText(Work() / "environment.txt");
+  EXPECT_NE(environment.find("KVL_TASK_NAME=SHOW_ENV"), std::string::npos);
+  EXPECT_EQ(environment.find("KV_REPO_PWD"), std::string::npos);
+}
+
+// The runner's peak memory is the same whether a script writes 1 MB or 100 MB: its output is
+// read a line at a time, each line cut to what a row can hold.
+TEST_F(HostScriptTest, TheRunnersPeakMemoryDoesNotGrowWithAScriptsOutput) {
+  const std::string megabyteLine = "head -c 1048576 /dev/zero | tr '\\0' x; echo";
+  struct Case {
+    std::string name;
+    std::string lines;  // how many lines of 1 MB
+  } cases[] = {{"ONE_MB", "1"}, {"HUNDRED_MB", "100"}};
+  long peakKilobytes[2] = {0, 0};
+  for (int i = 0; i < 2; ++i) {
+    const int job = Seed().AddJob({.name = "Output_" + cases[i].name});
+    const int script = Seed().AddScript({.name = cases[i].name, .type = "W", .connectionKey = windowsHost_,
+                                         .lines = {"echo 1", "echo wrote " + cases[i].lines + " MB",
+                                                   "for i in $(seq " + cases[i].lines + "); do " + megabyteLine +
+                                                       "; done"}});
+    Seed().AddTask(job, {.name = cases[i].name, .objectKey = script, .objectType = ObjectType::HostScript,
+                         .actionType = ActionType::Execute, .order = 1});
+    auto words = WithOptionValue(fixture_.JobCommandLine("Output_" + cases[i].name, job, 1, 0), "--work-dir",
+                                 Work().string());
+    auto runner = fixture_.StartJobRunner(words, {}, {}, cases[i].name, Platform::ChildLifetime::DirectChild);
+    ASSERT_EQ(runner->Wait(120000), Platform::WaitResult::Exited);
+    runner.reset();  // reaped: its peak now counts among this process's ended children
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    peakKilobytes[i] = usage.ru_maxrss;
+  }
+  EXPECT_EQ(TaskOutcomes(), (Rows{{"HUNDRED_MB", "S", "C", "wrote 100 MB"}, {"ONE_MB", "S", "C", "wrote 1 MB"}}));
+  EXPECT_EQ(std::filesystem::file_size(Work() / "kvla_HUNDRED_MB1a.aud"), 100u * (1048576u + 1u) + 15u);
+  EXPECT_EQ(Query("SELECT count(*), max(length(wa_message)) FROM kv_wrk_audit_log WHERE wa_task = 'HUNDRED_MB' "
+                  "AND wa_status = 'I'"),
+            (Rows{{"100", "256"}}));
+  // The larger of the two peaks is the second run's, if it is larger at all.
+  EXPECT_LT(peakKilobytes[1] - peakKilobytes[0], 4096) << peakKilobytes[0] << " KB, then " << peakKilobytes[1];
+  RecordProperty("peak_kilobytes_1_mb", std::to_string(peakKilobytes[0]));
+  RecordProperty("peak_kilobytes_100_mb", std::to_string(peakKilobytes[1]));
 }
 
 }  // namespace

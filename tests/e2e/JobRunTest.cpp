@@ -8,6 +8,8 @@
 #include <csignal>
 #include <fstream>
 #include <map>
+#include <regex>
+#include <sstream>
 #include <set>
 #include <thread>
 #include <tuple>
@@ -248,6 +250,31 @@ TEST_F(JobRunTest, DisabledTasksAreSkippedAndACycleCannotComplete) {
   EXPECT_EQ(Query("SELECT wjc_last_status FROM kv_wrk_job_ctrl"), (Rows{{"F"}}));
 }
 
+// A job whose name and whose procedure's answer hold line breaks, carriage returns and escape
+// sequences: at level 9 every entry of its log is still one line, each starting with its time.
+TEST_F(JobRunTest, EveryLogEntryIsOneLineWhateverTheNamesAndMessagesHold) {
+  const std::string name = "Two\nLines\r\x1B[2J";
+  const int job = Seed().AddJob({.name = name});
+  const int procedure = AddProcedure("SPEAK", "1", "first\n01/01/24 00:00:00 forged\r\x1B[31mred");
+  Seed().AddTask(job, {.name = "SPEAK", .objectKey = procedure, .objectType = ObjectType::Procedure,
+                       .actionType = ActionType::Execute, .order = 1});
+  RunThreads(name, job, 1, 1);
+  EXPECT_EQ(Query("SELECT wtr_return_msg FROM kv_wrk_task_log"),
+            (Rows{{"first\n01/01/24 00:00:00 forged\r\x1B[31mred"}}));
+  const std::string log = Logs();
+  std::istringstream lines(log);
+  int count = 0;
+  for (std::string line; std::getline(lines, line); ++count) {
+    EXPECT_TRUE(std::regex_match(line, std::regex("\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d [^\x1B\r]*"))) << line;
+  }
+  EXPECT_GT(count, 20);
+  for (const char* entry : {"Return Value: 1\\nReturn Data : first\\n01/01/24 00:00:00 forged\\r\\x1B[31mred",
+                            "po_return_msg is: Job Two\\nLines\\r\\x1B[2J starts next after ",
+                            "wtr_return_msg = 'first\\n01/01/24 00:00:00 forged\\r\\x1B[31mred'"}) {
+    EXPECT_NE(log.find(entry), std::string::npos) << entry << "\n" << log;
+  }
+}
+
 // Polls the repository until the query gives a row, for at most 30 s.
 Rows WaitForRows(JobRunnerFixture& fixture, const std::string& sql) {
   for (int i = 0; i < 3000; ++i) {
@@ -305,10 +332,12 @@ TEST_F(JobRunTest, AThreadKilledInTheMiddleOfATaskLeavesItsTaskRunning) {
     AddProcedureTask(job, name, 20);
     fixture_.DefineProcedure(name, {"done", "1"}, "INSERT INTO kvrepo.task_runs VALUES (?3)");
   }
+  // KvlSQL answers at once, then waits before it journals its run.
   fixture_.WriteScenario("[KvlSQL]\nstdout=1\nstdout=slow block done\nsleep-ms=5000\n");
   std::vector<std::unique_ptr<Platform::ChildProcess>> runners;
+  auto mark = [&](int thread) { return "KV_E2E_THREAD=" + fixture_.Folder().string() + "/" + std::to_string(thread); };
   for (int thread = 0; thread < 3; ++thread) {
-    runners.push_back(fixture_.StartJobRunner(fixture_.JobCommandLine("Killed", job, 1, thread), {}, {},
+    runners.push_back(fixture_.StartJobRunner(fixture_.JobCommandLine("Killed", job, 1, thread), {}, {mark(thread)},
                                               "runner" + std::to_string(thread)));
   }
   Rows running = WaitForRows(fixture_,
@@ -316,7 +345,14 @@ TEST_F(JobRunTest, AThreadKilledInTheMiddleOfATaskLeavesItsTaskRunning) {
                              "AND wtr_run_status = 'R'");
   ASSERT_EQ(running.size(), 1u);
   const int victim = std::stoi(running[0][0]);
+  for (int i = 0; i < 500 && ProcessesWithEnvironmentEntry(mark(victim)).size() < 3; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_GE(ProcessesWithEnvironmentEntry(mark(victim)).size(), 3u);  // the runner, KvlSQL's supervisor, KvlSQL
+  const auto killed = std::chrono::steady_clock::now();
   ::kill(runners.at(static_cast<std::size_t>(victim))->Id(), SIGKILL);
+  // KvlSQL goes with its runner.
+  EXPECT_TRUE(NoProcessLeftWith(mark(victim), 5000));
   for (auto& runner : runners) ASSERT_EQ(runner->Wait(60000), Platform::WaitResult::Exited);
 
   // Every other task ran once and completed; nothing of the killed thread's task was written.
@@ -341,6 +377,25 @@ TEST_F(JobRunTest, AThreadKilledInTheMiddleOfATaskLeavesItsTaskRunning) {
   EXPECT_EQ(Query("SELECT wjt_thread FROM kv_wrk_job_thread"), (Rows{{std::to_string(victim)}}));
   EXPECT_EQ(Query("SELECT wa_message FROM kv_wrk_audit_log WHERE wa_status = 'B' ORDER BY wa_time_stamp"),
             (Rows{{"Job Killed sequence 1 Started."}, {"Job Killed sequence 1 Restarted."}}));
+  EXPECT_EQ(Count("task_runs"), "6");
+
+  // KvlSQL never came to journal its run, not even after its wait would have ended.
+  std::this_thread::sleep_until(killed + std::chrono::milliseconds(5500));
+  EXPECT_TRUE(StandIns::ReadJournal(fixture_.JournalFolder()).empty());
+
+  // What the operator does (README): mark the task failed, remove the dead thread's row, restart.
+  fixture_.WriteScenario("[KvlSQL]\nstdout=1\nstdout=slow block done\n");
+  fixture_.Query("UPDATE kv_wrk_task_run SET wtr_run_status = 'E' WHERE wtr_job_key = " + std::to_string(job) +
+                 " AND wtr_sequence = 1 AND wtr_run_status = 'R' AND wtr_name = 'SLOW_BLOCK'");
+  fixture_.Query("DELETE FROM kv_wrk_job_thread WHERE wjt_job_key = " + std::to_string(job) +
+                 " AND wjt_sequence = 1 AND wjt_thread = " + std::to_string(victim));
+  RunThreads("Killed", job, 1, 1, "RESTART");
+  EXPECT_EQ(Count("kv_wrk_job_run"), "0");
+  EXPECT_EQ(Count("kv_wrk_job_thread"), "0");
+  EXPECT_EQ(Query("SELECT wjr_status, wjr_restart FROM kv_wrk_job_log"), (Rows{{"C", "2"}})) << Logs();
+  EXPECT_EQ(Query("SELECT wtr_run_status, wtr_audit_status, wtr_return_msg FROM kv_wrk_task_log "
+                  "WHERE wtr_name = 'SLOW_BLOCK'"),
+            (Rows{{"C", "S", "slow block done"}}));
   EXPECT_EQ(Count("task_runs"), "6");
 }
 

@@ -115,7 +115,8 @@ std::filesystem::path JobRunnerFixture::CopyJobRunnerAlone(const std::string& fo
 std::unique_ptr<Platform::ChildProcess> JobRunnerFixture::StartJobRunner(const std::vector<std::string>& arguments,
                                                                          const std::filesystem::path& program,
                                                                          const std::vector<std::string>& environment,
-                                                                         const std::string& outputName) const {
+                                                                         const std::string& outputName,
+                                                                         Platform::ChildLifetime lifetime) const {
   Platform::SpawnOptions options;
   options.arguments = {program.empty() ? std::string(JOB_RUNNER_PATH) : program.string()};
   options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
@@ -128,7 +129,7 @@ std::unique_ptr<Platform::ChildProcess> JobRunnerFixture::StartJobRunner(const s
   options.extraEnvironment.push_back(std::string(StandIns::kScenarioVariable) + "=" + ScenarioFile().string());
   options.extraEnvironment.insert(options.extraEnvironment.end(), environment_.begin(), environment_.end());
   options.extraEnvironment.insert(options.extraEnvironment.end(), environment.begin(), environment.end());
-  options.endWithParent = true;
+  options.lifetime = lifetime;
   int error = 0;
   auto child = Platform::ChildProcess::Spawn(options, error);
   if (!child) throw std::runtime_error("cannot start the job runner: " + std::to_string(error));

@@ -15,6 +15,7 @@
 #include "platform/Process.h"
 
 #include "testing/odbc_env/OdbcTestEnvironment.h"
+#include "tests/support/ProcessesWithEnvironmentEntry.h"
 #include "tests/support/TempFolder.h"
 
 namespace Kelvarin::Testing {
@@ -77,10 +78,12 @@ class JobRunnerFixture {
   // the test-local ODBC configuration, the stand-ins' journal and scenario, the entries given to
   // AddEnvironment and the extra "NAME=value" entries. Its output goes to <outputName>out.txt and
   // <outputName>err.txt; it ends with this process at the latest.
-  std::unique_ptr<Platform::ChildProcess> StartJobRunner(const std::vector<std::string>& arguments,
-                                                         const std::filesystem::path& program = {},
-                                                         const std::vector<std::string>& environment = {},
-                                                         const std::string& outputName = "std") const;
+  // `lifetime` DirectChild makes the runner this process's own child, so that its resource use
+  // counts among this process's children once it has been waited for.
+  std::unique_ptr<Platform::ChildProcess> StartJobRunner(
+      const std::vector<std::string>& arguments, const std::filesystem::path& program = {},
+      const std::vector<std::string>& environment = {}, const std::string& outputName = "std",
+      Platform::ChildLifetime lifetime = Platform::ChildLifetime::Supervised) const;
 
   // One job of the given tasks (name, object key, object type, action type), in that order, run
   // by one job thread (its output named after the job); false when the thread did not end in time.

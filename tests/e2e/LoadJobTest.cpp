@@ -7,10 +7,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <utime.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "platform/Text.h"
 #include "platform/Time.h"
@@ -415,9 +418,39 @@ TEST_F(LoadJobTest, TptAndMultiLoadTasksLoadTheirFilesAndCheckThatEveryRowArrive
   const std::string script = FileText(Work() / "kvl_SALES_1.ctl");
   EXPECT_THAT(script, HasSubstr("VARCHAR UserPassword = @KVL_PWD,"));
   EXPECT_THAT(script, HasSubstr("'INSERT INTO dw.SALES\n      (\n          :ID\n        , :REGION\n"));
-  EXPECT_THAT(FileText(Work() / "kvl_SALES_1.sh"), HasSubstr(" -v '" + (Work() / "kvl_SALES_1.vars").string() + "' -j 'SALES' "));
-  EXPECT_FALSE(std::filesystem::exists(Work() / "kvl_SALES_1.vars"));
+  // The job variables reached tbuild through a file in memory, by a descriptor of that run alone.
+  EXPECT_THAT(FileText(Work() / "kvl_SALES_1.sh"), ::testing::ContainsRegex(" -v '/dev/fd/[0-9]+' -j 'SALES' "));
+  for (const auto& item : std::filesystem::directory_iterator(Work())) EXPECT_NE(item.path().extension(), ".vars");
   ExpectNoPasswordOutsideEnvironments();
+}
+
+// Killed with SIGKILL while tbuild runs: tbuild ends with the runner and writes nothing more, and
+// no file holding the password is left in the work folder.
+TEST_F(LoadJobTest, AKilledRunnerTakesTbuildWithItAndLeavesNoPasswordBehind) {
+  WriteRecords(Data() / "tpt_1.dat", 1, 5);
+  AddSalesLoad("SALES", "tpt_*.dat", "ROUTINE=0008 Load TPT;");
+  // tbuild loads, then waits before it journals its run.
+  fixture_.WriteScenario("[tbuild]\nwork=yes\nsleep-ms=3000\n");
+  const std::string mark = "KV_E2E_RUN=" + fixture_.Folder().string();
+  auto words = WithOptionValue(fixture_.JobCommandLine("Loads", job_, 1, 0), "--work-dir", Work().string());
+  auto runner = fixture_.StartJobRunner(words, {}, {"PATH=" + std::string(KV_STANDIN_BIN) + ":/usr/bin:/bin", mark});
+  auto tbuildRuns = [&] {
+    for (pid_t pid : ProcessesWithEnvironmentEntry(mark)) {
+      if (FileText("/proc/" + std::to_string(pid) + "/comm") == "tbuild\n") return true;
+    }
+    return false;
+  };
+  for (int i = 0; i < 3000 && !tbuildRuns(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(tbuildRuns());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // it has read its job variables
+
+  ::kill(runner->Id(), SIGKILL);
+  ASSERT_EQ(runner->Wait(10000), Platform::WaitResult::Exited);
+  EXPECT_TRUE(NoProcessLeftWith(mark, 5000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(3200));
+  EXPECT_THAT(StandIns::ReadJournal(fixture_.JournalFolder()), IsEmpty());
+  EXPECT_THAT(fixture_.PlacesShowing("Pa55", fixture_.Folder()), IsEmpty());
+  EXPECT_EQ(Query("SELECT wtr_run_status FROM kv_wrk_task_run WHERE wtr_name = 'SALES'"), (Rows{{"R"}}));
 }
 
 TEST_F(LoadJobTest, BteqProcedureTasksRunTheirSqlAndTakeTheirOutcomeFromTheExitCode) {
