@@ -244,7 +244,8 @@ class CObjLoadTeraCom {
   bool RenameLoadedFiles(FileLoadRun& run);
   std::optional<std::wstring> ReplaceNameTokens(FileLoadRun& run, const std::wstring& name, bool triggerName);
   std::optional<std::int32_t> NextFileSequence();
-  // Moves a file and reports the outcome; a folder is never moved.
+  // Moves a file and reports the outcome. The callers move only files that were found, never a
+  // folder.
   void MoveReported(const std::wstring& from, const std::wstring& to, bool lineEnd);
   bool FastLoad(FileLoadRun& run);
   bool MultiLoad(FileLoadRun& run);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
 #include <fstream>
 
 #include "loads/CObjLoadTeraCom.h"
@@ -329,12 +328,6 @@ std::optional<std::wstring> CObjLoadTeraCom::ReplaceNameTokens(FileLoadRun& run,
 }
 
 void CObjLoadTeraCom::MoveReported(const std::wstring& from, const std::wstring& to, bool lineEnd) {
-  std::error_code error;
-  if (std::filesystem::is_directory(Platform::ToUtf8(from), error)) {
-    Report(4, L"Failed attempt to rename File " + from + L" to " + to + L": it is a folder, not a file" +
-                  (lineEnd ? L"\n" : L""));
-    return;
-  }
   if (Platform::MoveFileNoReplace(Platform::ToUtf8(from), Platform::ToUtf8(to)) == 0) {
     Report(1, L"File " + from + L" renamed to " + to);
   } else {

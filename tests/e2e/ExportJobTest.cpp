@@ -148,9 +148,9 @@ TEST_F(ExportJobTest, AnExportWhoseFileNamesWouldBreakOutOfTheScriptsFailsAndWri
   EXPECT_TRUE(StandIns::ReadJournal(fixture_.JournalFolder()).empty());
 }
 
-// fexp's exit code decides the task's outcome (ended by a signal counts as any other code); its
-// output lines become information rows of the error log and its error lines error rows of the
-// audit log; compress and trigger run whatever the outcome.
+// fexp's exit code decides the task's outcome (ended by a signal counts as any other code; a good
+// one needs the data file written); its output lines become information rows of the error log and
+// its error lines error rows of the audit log; compress and trigger run whatever the outcome.
 TEST_F(ExportJobTest, FastExportExitCodesGiveTheTasksOutcomeAndTheUtilitysLinesReachTheLogs) {
   const std::string warning = "Export Completed Normally, with warnings from fast export\n";
   const std::string fatal = "Export Failed.  A fatal error occurred in fast export";
@@ -165,8 +165,13 @@ TEST_F(ExportJobTest, FastExportExitCodesGiveTheTasksOutcomeAndTheUtilitysLinesR
     Rows outcome;
     Rows audit;  // the task's audit rows after the pre-action's
   };
+  const std::string unwritten = "Export Failed.  The data file " + (Data() / "FEXP_0.txt").string() +
+                                " was not written by fast export";
   const std::vector<Case> cases = {
       {"FEXP_4", "exit=4", true, {{"W", "C", warning}}, {{"E", "fexp says FEXP_4\n"}, {"W", warning}, {"W", warning}}},
+      // A good exit code is no success without the data file.
+      {"FEXP_0", "exit=0", false, {{"E", "E", unwritten}},
+       {{"E", "fexp says FEXP_0\n"}, missing("FEXP_0"), {"E", unwritten + "\n"}, {"E", unwritten}}},
       {"FEXP_12", "exit=12", false, {{"E", "E", fatal}},
        {{"E", "fexp says FEXP_12\n"}, missing("FEXP_12"), {"E", fatal + "\n"}, {"E", fatal}}},
       {"FEXP_KILLED", "signal=9", false, {{"E", "E", unknown}},
