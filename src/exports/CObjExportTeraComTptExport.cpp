@@ -158,7 +158,7 @@ bool CObjExportTeraCom::TptExport(std::int32_t objectKey, std::int32_t connectio
       L"tbuild -f " + QuoteForShell(files.control) + L" -L " + QuoteForShell(files.workDirectory) + L" -v " +
           QuoteForShell(variables.Path()) + L" -j " + QuoteForShell(Format(L"kvl-%s%d", input.exportName, names.sequence)) +
           L" > " + QuoteForShell(files.output) + L" 2> " + QuoteForShell(files.errors),
-      variables.Descriptors());
+      L"tbuild", variables.Descriptors());
   variables.Remove();
   if (!exitCode) return false;
   const ExportExitOutcome outcome = MapExportRun(*exitCode, L"TPT export", files.dataFile, dataFileBefore);

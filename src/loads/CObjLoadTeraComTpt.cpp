@@ -22,6 +22,7 @@ constexpr int kLongestTbuildText = 4000;
 }  // namespace
 
 bool CObjLoadTeraCom::TptLoad(FileLoadRun& run) {
+  if (const auto missing = MissingProgram({L"tbuild", L"tlogview"}, L"This load needs")) return Fail(*missing);
   run.sequence = GetNextSequence();
   const std::wstring base = Format(L"kvl_%s_%d", run.object.name, run.sequence);
   const std::wstring controlScript = Platform::WorkFilePath(run.workDirectory, base + L".ctl");

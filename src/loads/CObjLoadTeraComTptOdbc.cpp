@@ -62,6 +62,7 @@ void RemoveJobFiles(const std::wstring& folder, const std::vector<std::wstring>&
 }  // namespace
 
 bool CObjLoadTeraCom::TptOdbcLoad(std::int32_t key, const std::wstring& tableName, std::int32_t sourceConnectionKey) {
+  if (const auto missing = MissingProgram({L"tbuild", L"tlogview"}, L"This load needs")) return Fail(*missing);
   structKvlConnection source;
   source.connectionKey = sourceConnectionKey;
   frame->metaCom->GetConnectionInfo(source, true);

@@ -86,6 +86,29 @@ void CKvlMetaCom::PooledStatement::Release() {
   owner_.ReleaseStatement(slot_);
 }
 
+// ---- Job context ----
+
+void CKvlMetaComBase::SetJobContext(std::int32_t sequence, const std::wstring& jobName, const std::wstring& taskName,
+                                    std::int32_t jobKey, std::int32_t taskKey) {
+  jobContext_ = JobContext{};
+  jobContext_.sequence = sequence;
+  jobContext_.jobName = jobName;
+  jobContext_.taskName = taskName;
+  jobContext_.jobKey = jobKey;
+  jobContext_.taskKey = taskKey;
+}
+
+void CKvlMetaComBase::ClearLastError() {
+  lastReturnCode = 0;
+  sqlState.clear();
+  diagnosticMessage.clear();
+  diagnosticMessageLength = 0;
+  nativeError = 0;
+  diagnosticFetchResult = 0;
+  LastError.clear();
+  LastStatement.clear();
+}
+
 // ---- Life ----
 
 CKvlMetaCom::CKvlMetaCom() {

@@ -154,7 +154,15 @@ void CBroWnd::RunHostScript(TaskOutcome& outcome) {
 
   const CommandResult result =
       RunCommandLine(Platform::ToUtf8(command), wrapper ? wrapper->ChildEnvironment() : std::vector<std::string>{});
-  if (result.status != 1 && result.status != -1) return FailHostScript(result.message, outcome);
+  if (result.status != 1 && result.status != -1) {
+    FailHostScript(result.message, outcome);
+    // The script's own error lines are the reason it failed.
+    std::vector<std::wstring> failureLines;
+    if (ReadTextFileLines(errorPath, failureLines)) {
+      for (const std::wstring& line : failureLines) WriteErrorRow(line, L"E");
+    }
+    return;
+  }
 
   // Read as it comes, a line at a time: a script may write any amount.
   std::size_t lineNumber = 0;

@@ -191,8 +191,9 @@ bool CBroWnd::CheckParents(KvOdbcHandle statement, std::int32_t task, bool& free
     const std::wstring letter = state.Text(status);
     if (letter == L"C") {
       ++completed;
-    } else if (letter == L"F" || letter == L"U") {
-      // Abort level 5 lets the children of a failed task go on.
+    } else if (letter == L"E" || letter == L"F" || letter == L"U") {
+      // Abort level 5 lets the children of a failed task go on. "E" is the failure task dispatch
+      // writes: a parent in it must release or halt its children, never leave them waiting.
       if (state.Integer(abortLevel) == 5) {
         ++completed;
       } else {

@@ -55,7 +55,7 @@ class CMainFrame : public CMainFrameShared {
 
   // Writes "<local time> <message>" when the log level reaches `level`, every control character
   // of the message written out ("\n", "\x1B"), so that an entry is always one line.
-  void WriteLog(const std::wstring& message, std::int32_t level);
+  void WriteLog(const std::wstring& message, std::int32_t level) override;
   void CloseLog();
   void ReportEvent(std::int32_t eventType, std::int32_t eventNumber, const std::wstring& text);
 

@@ -96,6 +96,12 @@ CommandResult WaitForCommandResult(std::shared_ptr<ICommandInterpreterProcess> p
   }
   if (result.exitCode == 1) result.status = -1;
   result.message = Platform::Format(L"The command exited with return value %d", static_cast<std::int32_t>(result.exitCode));
+  // A program that a signal ended reads 128 and the signal's number: the signal says more.
+  const std::string signal = Platform::FormatExitSignalMessage(result.exitCode);
+  if (!signal.empty()) {
+    result.message += Platform::Format(L" (signal %d: %s)", static_cast<std::int32_t>(result.exitCode - 128),
+                                       Platform::FromUtf8(signal));
+  }
   return result;
 }
 
@@ -126,6 +132,20 @@ std::optional<std::int32_t> RunSystemCommand(const std::wstring& command, const 
   std::uint32_t exitCode = 0;
   if (process->Wait(Platform::kInfinite, &error) != 1 || !process->GetExitCode(exitCode)) return std::nullopt;
   return static_cast<std::int32_t>(exitCode);
+}
+
+std::filesystem::path FindProgramOnPath(std::wstring_view program) {
+  return Platform::FindExecutable(Platform::ToUtf8(std::wstring(program)),
+                                  Platform::ToUtf8(Platform::GetEnvironmentVariable(L"PATH").value_or(L"")));
+}
+
+std::optional<std::wstring> MissingProgram(std::initializer_list<std::wstring_view> programs, std::wstring_view who) {
+  for (const std::wstring_view program : programs) {
+    if (FindProgramOnPath(program).empty()) {
+      return std::wstring(who) + L" the program " + std::wstring(program) + L", which is not on the PATH of the job runner.";
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace Kelvarin

@@ -3,9 +3,12 @@
 // runner that turns its outcome into the job classes' result codes.
 
 #include <cstdint>
+#include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Process.h"
@@ -96,5 +99,13 @@ CommandResult WaitForCommandResult(std::shared_ptr<ICommandInterpreterProcess> p
 // process, reach this child alone.
 std::optional<std::int32_t> RunSystemCommand(const std::wstring& command, const std::vector<std::string>& environment,
                                              int& error, const std::vector<int>& descriptors = {});
+
+// Where the children of this process find `program` on their PATH; empty when they do not.
+std::filesystem::path FindProgramOnPath(std::wstring_view program);
+
+// Nothing when the children of this process find every one of `programs` on their PATH; else, for
+// the first they do not find, "<who> the program <name>, which is not on the PATH of the job
+// runner." (`who` ends in its verb: "This load needs").
+std::optional<std::wstring> MissingProgram(std::initializer_list<std::wstring_view> programs, std::wstring_view who);
 
 }  // namespace Kelvarin

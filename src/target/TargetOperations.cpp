@@ -58,6 +58,13 @@ void TargetOperations::ClearErrorState() {
   diagnosticCallCode = 0;
 }
 
+void TargetOperations::ClearTaskState() {
+  messageText_.clear();
+  LastError.clear();
+  LastSql.clear();
+  ClearTableErrorState();
+}
+
 void TargetOperations::CopyMetadataError() {
   if (metaCom_ == nullptr) return;
   LastSql = metaCom_->LastStatement;

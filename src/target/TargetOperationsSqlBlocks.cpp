@@ -102,9 +102,12 @@ bool TargetOperations::RunSqlBlock(std::int32_t connectionKey, structKvlObject o
     view_.EndWait();
     lastReturnCode = code;
 
+    // A quiet block keeps its result text empty, but a failure's reason is never lost.
+    std::wstring failure;
     if (code != SQL_SUCCESS && code != SQL_SUCCESS_WITH_INFO) {
       context.resultCode = -3;
-      if (!quiet) context.resultText = L"Attempt to execute SQL statement has failed!\n" + DiagnosticRecordsNewestFirst(handle);
+      failure = L"Attempt to execute SQL statement has failed!\n" + DiagnosticRecordsNewestFirst(handle);
+      if (!quiet) context.resultText = failure;
     } else if (!quiet) {
       context.resultText += RunBlockStatement(slot, statement, context.resultCode);
     }
@@ -120,7 +123,7 @@ bool TargetOperations::RunSqlBlock(std::int32_t connectionKey, structKvlObject o
       type = 5;
       label = L"SQL Statement FAILED.";
       status = Format(L"Status: %d\n\r%s", context.resultCode, label);
-      LastError = context.resultText;
+      LastError = context.resultText.empty() ? failure : context.resultText;
     }
     LastSql = statement;
     view_.ReportTaskMessage(type, key, name, L"Update", statement, label, context.carried);

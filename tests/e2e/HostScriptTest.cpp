@@ -85,6 +85,11 @@ class HostScriptTest : public ::testing::Test {
     return Query("SELECT wa_status, wa_message FROM kv_wrk_audit_log WHERE wa_task = '" + task +
                  "' ORDER BY wa_time_stamp, rowid");
   }
+  // The error row of the script environment's logon to the warehouse, which the seeded
+  // DataWarehouse connection (no user) cannot make: the task's own row, as every row it causes.
+  static Rows::value_type WarehouseLogonRow() {
+    return {"E", "ODBC Tgt Connection failed. The error returned from the odbc connection attempt is:\n"};
+  }
   Rows ErrorRows(const std::string& task) {
     return Query("SELECT wd_status, wd_message FROM kv_wrk_error_log WHERE wd_task = '" + task +
                  "' ORDER BY wd_time_stamp, rowid");
@@ -125,6 +130,11 @@ TEST_F(HostScriptTest, ScriptsRunFromTheRepositoryAndReportThroughTheirAuditAndE
                  "echo a note on the error stream >&2"});
   AddScriptTask("WARN_EXIT", "W", windowsHost_, {"echo -1", "echo Some rows were skipped", "exit 1"});
   AddScriptTask("CRASH", "W", windowsHost_, {"echo 1", "kill -SEGV $$"});
+  // A script that fails as a "set -e" script does: its error lines are its reason.
+  AddScriptTask("FAILING", "W", windowsHost_,
+                {"echo 1", "echo 'cannot open /data/in.csv' >&2", "echo 'giving up' >&2", "exit 3"});
+  // A result code without a message: the task still says that it failed.
+  AddScriptTask("NO_REASON", "W", windowsHost_, {"echo 2"});
   AddScriptTask("SILENT", "W", windowsHost_, {"true"});
   AddScriptTask("UNIX_REMOTE", "U", unixHost_, {"echo 1", "echo ran on the remote host", "echo remote note >&2"});
   AddScriptTask("POWERSHELL", "P", windowsHost_, {"Write-Output '1'"});
@@ -132,13 +142,17 @@ TEST_F(HostScriptTest, ScriptsRunFromTheRepositoryAndReportThroughTheirAuditAndE
   // No pwsh on the runner's PATH.
   RunJob("/usr/bin:/bin");
 
-  const std::string crashMessage = "The command exited with return value 139";
+  const std::string crashMessage = "The command exited with return value 139 (signal 11: Segmentation fault)";
+  const std::string failingMessage = "The command exited with return value 3";
+  const std::string noReasonMessage = "The host script run of task NO_REASON failed and reported no reason.";
   const std::string silentMessage =
       "The script wrote no result into its audit file " + (Work() / "kvla_SILENT1a.aud").string() + ".";
   const std::string powerShellMessage =
       "PowerShell scripts need the program pwsh, which is not on the PATH of the job runner.";
   EXPECT_EQ(TaskOutcomes(), (Rows{{"COPY_FILES", "S", "C", "Copied the files of 2024-01-31"},
                                   {"CRASH", "E", "E", crashMessage},
+                                  {"FAILING", "E", "E", failingMessage},
+                                  {"NO_REASON", "E", "E", noReasonMessage},
                                   {"POWERSHELL", "E", "E", powerShellMessage},
                                   {"SILENT", "E", "E", silentMessage},
                                   {"UNIX_REMOTE", "S", "C", "ran on the remote host"},
@@ -146,9 +160,12 @@ TEST_F(HostScriptTest, ScriptsRunFromTheRepositoryAndReportThroughTheirAuditAndE
       << Logs();
   EXPECT_EQ(FileText(Work() / "copied.txt"), "COPY_FILES Scripts 1 2024-01-31 kvrepo\ncredentials arrived\n");
   EXPECT_EQ(AuditRows("COPY_FILES"), (Rows{{"S", "Copied the files of 2024-01-31"}, {"I", "second information line"}}));
-  EXPECT_EQ(ErrorRows("COPY_FILES"), (Rows{{"I", "a note on the error stream"}}));
+  EXPECT_EQ(ErrorRows("COPY_FILES"), (Rows{WarehouseLogonRow(), {"I", "a note on the error stream"}}));
   EXPECT_EQ(AuditRows("WARN_EXIT"), (Rows{{"W", "Some rows were skipped"}}));
   EXPECT_EQ(AuditRows("CRASH"), (Rows{{"F", crashMessage}}));
+  EXPECT_EQ(AuditRows("FAILING"), (Rows{{"F", failingMessage}}));
+  EXPECT_EQ(ErrorRows("FAILING"), (Rows{WarehouseLogonRow(), {"E", "cannot open /data/in.csv"}, {"E", "giving up"}}));
+  EXPECT_NE(Logs().find(noReasonMessage), std::string::npos);
   EXPECT_EQ(AuditRows("SILENT"), (Rows{{"F", silentMessage}}));
   EXPECT_EQ(AuditRows("POWERSHELL"), (Rows{{"F", powerShellMessage}}));
   EXPECT_EQ(AuditRows("UNIX_REMOTE"), (Rows{{"S", "ran on the remote host"}}));
@@ -212,7 +229,7 @@ TEST_F(HostScriptTest, PowerShellScriptsRunWithPwshFromThePath) {
   RunJob(std::string(KV_STANDIN_BIN) + ":/usr/bin:/bin");
 
   EXPECT_EQ(TaskOutcomes(), (Rows{{"POWERSHELL", "S", "C", "POWERSHELL"}})) << Logs();
-  EXPECT_EQ(ErrorRows("POWERSHELL"), (Rows{{"I", "a note"}}));
+  EXPECT_EQ(ErrorRows("POWERSHELL"), (Rows{WarehouseLogonRow(), {"I", "a note"}}));
   const auto journal = StandIns::ReadJournal(fixture_.JournalFolder());
   ASSERT_EQ(journal.size(), 1u);
   EXPECT_EQ(journal[0].program, "pwsh");

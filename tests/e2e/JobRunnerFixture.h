@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -109,8 +110,16 @@ class JobRunnerFixture {
   // fixture's own ODBC configuration and the stand-ins' journal aside.
   std::vector<std::string> PlacesShowing(const std::string& secret, const std::filesystem::path& folder) const;
 
+  // What every run must leave behind, checked before each job runner starts and when the fixture
+  // ends, so that every job of the suite is held to it: no task row ends "E" or "F" without a
+  // message, and every audit or error row written while a task ran names that task (its job,
+  // sequence, key and name) or, as a row of the job itself, its job. Each breach fails the test.
+  void ExpectEveryFailureExplained() const;
+
   // Every log file in the folder, concatenated.
   std::string LogText(const std::string& fileName) const;
+  // The log that a job thread of the command lines above writes, named after the job's key.
+  std::string JobLogText(int jobKey, int jobThread = 0) const;
   std::vector<std::vector<std::string>> Query(const std::string& sql);
   // `sql` run by `userName` in a session of the test data source over the warehouse database
   // "dw" (dw.db in the folder, made when missing); its rows as text.
@@ -121,6 +130,8 @@ class JobRunnerFixture {
   OdbcTestEnvironment odbc_;
   std::vector<std::string> environment_;
   sqlite3* db_ = nullptr;
+  // The breaches ExpectEveryFailureExplained has reported: each fails the test once.
+  mutable std::set<std::string> reported_;
 };
 
 }  // namespace Kelvarin::Testing

@@ -238,5 +238,20 @@ TEST_F(TargetJobTest, AViewAndItsReplicatedCopyAreCreatedAndDroppedCopyFirst) {
   EXPECT_NE(drops[1].find("dw.order_notes"), std::string::npos) << drops[1];
 }
 
+// What a create makes follows the task's object type: a view task on an object the repository
+// holds as a table creates no table.
+TEST_F(TargetJobTest, ACreateMakesWhatTheTaskAsksFor) {
+  const int key = Seed().AddStageTable("not_a_view", AddTarget("dw_target"));
+  Seed().Insert("kv_stage_col", {{"sc_obj_key", Repository::SqlValue{std::int64_t{key}}},
+                                 {"sc_col_name", std::string("id")},
+                                 {"sc_data_type", std::string("INTEGER")},
+                                 {"sc_order", Repository::SqlValue{std::int64_t{1}}}});
+  RunJob("Mismatch", {{"CREATE_AS_VIEW", key, kView, ActionType::Create}});
+  EXPECT_EQ(Outcomes(), (Rows{{"CREATE_AS_VIEW", "E", "E", "Create of object FAILED"}}));
+  EXPECT_THAT(fixture_.Query("SELECT wa_status, wa_message FROM kv_wrk_audit_log"),
+              Contains(Rows::value_type{"E", "The specified view had no src tables defined. Aborting..."}));
+  EXPECT_TRUE(Warehouse("SELECT TableName FROM DBC.TablesV WHERE TableName = 'not_a_view'").empty());
+}
+
 }  // namespace
 }  // namespace Kelvarin::Testing

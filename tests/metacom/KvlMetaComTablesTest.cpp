@@ -207,6 +207,7 @@ TEST_P(MetaComTablesTest, IndexOwnersAndExportSources) {
   orphan.name = L"kept";
   EXPECT_FALSE(metaCom_->LookupIndexOwner(orphan));
   EXPECT_EQ(orphan.name, L"kept");
+  EXPECT_EQ(metaCom_->LastError, L"The owner of index (key - 999) could not be found.");
 
   const int exportKey = Seed().AddObject("extract", ObjectType::Export);
   int order = 0;
@@ -244,6 +245,12 @@ TEST_P(MetaComTablesTest, StatisticsStatementsStoredOrBuiltIn) {
   EXPECT_EQ(statement, L"COLLECT STATISTICS USING SAMPLE ON facts_ix ");
   EXPECT_FALSE(metaCom_->GetObjectStatistics(facts, 14, statement));
   EXPECT_EQ(metaCom_->LastError, L"Quick Statistics/Analyze (Sampling) not available for Teradata Tables");
+  // An index whose owner is not in the repository has no statement, and says why.
+  structKvlObject orphan = index1;
+  orphan.objectKey = Seed().AddObject("orphan_ix", ObjectType::Index);
+  EXPECT_FALSE(metaCom_->GetObjectStatistics(orphan, 13, statement));
+  EXPECT_EQ(metaCom_->LastError, L"The owner of index (key - " + std::to_wstring(orphan.objectKey) +
+                                     L") could not be found.");
 
   // Built in for the other database types.
   structKvlObject other;

@@ -208,7 +208,8 @@ TEST_P(MetaComTokensTest, AdapterSettingsComeFromTheConnectionsHadoopAttributes)
   } cases[] = {
       {"only a port", connection("port", "CP_VYN_Port[KVH]8080[KVH]"), true, L"default-host", L"8080", L""},
       {"no attributes", connection("none", nullptr), true, L"default-host", L"1", L""},
-      {"trailing text", connection("trailing", "CP_VYN_Host[KVH]h[KVH]tail"), false, L"h", L"1", L""},
+      {"trailing text", connection("trailing", "CP_VYN_Host[KVH]h[KVH]tail"), false, L"h", L"1",
+       L"Malformed Hadoop connection attributes; the last 4 characters form no pair"},
       {"no terminator", connection("open", "CP_VYN_Host[KVH]h"), false, L"default-host", L"1",
        L"Malformed Hadoop connection attributes; missing terminator following CP_VYN_Host'"},
   };

@@ -160,14 +160,15 @@ TEST_F(JobThreadTest, ThePublishCommandTakesTheJobNameAsOneWord) {
   EXPECT_EQ(Query("SELECT wa_job FROM kv_wrk_audit_log WHERE wa_status = 'S'"), (Rows{{name}}));
 }
 
-TEST_F(JobThreadTest, AnErrorParentKeepsItsChildWaitingAndTheJobFails) {
+// A parent that failed in the task ("E") halts its child at once, without idle passes; the job fails.
+TEST_F(JobThreadTest, AnErrorParentHaltsItsChildAndTheJobFails) {
   const int job = AddJob();
   const int parent = AddProcedureTask(job, "BROKEN", 10, "-2");
   const int child = AddProcedureTask(job, "CHILD", 20);
   Seed().AddDependency(job, parent, child);
   job_.RunJob();
-  EXPECT_EQ(sleeper_.waits, (std::vector<std::uint32_t>{2000, 200, 200, 200, 200, 200}));
-  EXPECT_EQ(Tasks(), (Rows{{"BROKEN", "E", "E", "done"}, {"CHILD", "W", "<NULL>", "<NULL>"}}));
+  EXPECT_EQ(sleeper_.waits, (std::vector<std::uint32_t>{2000, 200}));
+  EXPECT_EQ(Tasks(), (Rows{{"BROKEN", "E", "E", "done"}, {"CHILD", "H", "<NULL>", "Halted by dependency failure or halt"}}));
   EXPECT_EQ(Audit("F"), (Rows{{"Job Nightly sequence 1 FAILED. "}}));
   EXPECT_EQ(Query("SELECT wjc_last_status FROM kv_wrk_job_ctrl"), (Rows{{"F"}}));
 }
@@ -351,9 +352,31 @@ TEST_F(JobThreadTest, IndexRoadsWithoutIndexesOrWithoutIndexSupport) {
   for (const auto& c : cases) AddTask(job, c.name, c.objectKey, c.objectType, c.action, order += 10);
   job_.RunJob();
   for (const auto& c : cases) EXPECT_EQ(Outcome(c.name), c.expected) << c.name;
+  // Every index task on the appliance says why in an audit row.
   EXPECT_EQ(Query("SELECT count(*) FROM kv_wrk_audit_log WHERE wa_status = 'E' AND "
                   "wa_message = 'Database type doesn''t support indexes.'"),
-            (Rows{{"1"}}));
+            (Rows{{"5"}}));
+}
+
+// No task reports what the task before it left: the failed truncate's reason stays with the
+// truncate, and the process of a table on a target without indexes, with no index to pre-drop or
+// build, ends as its update procedure did.
+TEST_F(JobThreadTest, NoTaskReportsTheFailureOfTheTaskBeforeIt) {
+  const int job = AddJob();
+  const int missing = Seed().AddLoadTable({.name = "load_orders"});
+  const int connection = Seed().AddConnection({.name = "appliance_connection", .databaseType = 6});
+  const int target = Seed().AddTarget({.name = "appliance_target", .connectionKey = connection, .database = "dw"});
+  const int appliance = Seed().AddObject("appliance", ObjectType::StageTable, target);
+  Seed().Insert("kv_stage_tab",
+                {{"st_obj_key", Testing::Repository::SqlValue{std::int64_t{appliance}}},
+                 {"st_table_name", std::string("appliance")},
+                 {"st_update_key", Testing::Repository::SqlValue{std::int64_t{AddProcedure("UPDATE_APPLIANCE")}}}});
+  AddTask(job, "TRUNCATE", missing, ObjectType::LoadTable, 19, 10);
+  AddTask(job, "PROCESS", appliance, ObjectType::StageTable, ActionType::Process, 20);
+  job_.RunJob();
+  EXPECT_EQ(Outcome("TRUNCATE"), (Rows{{"E", "E", "Truncate Failed"}}));
+  EXPECT_EQ(Outcome("PROCESS"), (Rows{{"S", "C", "done"}})) << Log();
+  EXPECT_EQ(Query("SELECT wa_status, wa_message FROM kv_wrk_audit_log WHERE wa_task = 'PROCESS'"), Rows{});
 }
 
 TEST_F(JobThreadTest, ProcedureTasksRunByTheirType) {
