@@ -139,13 +139,15 @@ std::wstring TargetOperations::RunBlockStatement(int slotNumber, const std::wstr
   std::wstring text;
   if (lastReturnCode == SQL_SUCCESS_WITH_INFO) {
     std::wstring gathered;
-    for (;;) {
+    // Record by record: the driver manager's SQLErrorW reports the length it copied, not the
+    // message's, so a notice too long for the buffer could not be told.
+    for (SQLSMALLINT record = 1;; ++record) {
       std::array<SQLWCHAR, 6> state{};
       std::array<SQLWCHAR, kMessageCharacters> message{};
       SQLINTEGER native = 0;
       SQLSMALLINT length = 0;
-      const SQLRETURN read = SQLErrorW(slot.environment, slot.connection, slot.statement, state.data(), &native,
-                                       message.data(), static_cast<SQLSMALLINT>(message.size()), &length);
+      const SQLRETURN read = SQLGetDiagRecW(SQL_HANDLE_STMT, slot.statement, record, state.data(), &native,
+                                            message.data(), static_cast<SQLSMALLINT>(message.size()), &length);
       if (read != SQL_SUCCESS && read != SQL_SUCCESS_WITH_INFO) break;
       std::wstring line = TextFromBuffer(message);
       if (static_cast<std::size_t>(length) >= kMessageCharacters) {

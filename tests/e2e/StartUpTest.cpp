@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <regex>
 
 #include "tests/e2e/JobRunnerFixture.h"
@@ -62,6 +64,58 @@ TEST(StartUp, WrongPasswordLogsTheConnectionFailure) {
   EXPECT_TRUE(std::regex_search(log, std::regex("ODBC Connection  to kvuser failed\\.\\\\n28000 .+\n"))) << log;
   EXPECT_NE(log.find("failed ODBC logon to DataWarehouse"), std::string::npos) << log;
   EXPECT_EQ(log.find("wrong"), std::string::npos) << "the password reached the log";
+}
+
+// The session number is read right after the logon; a read that fails is logged with its
+// statement, and the start goes on without it.
+TEST(StartUp, AFailedSessionNumberReadIsLoggedAndTheStartGoesOn) {
+  const std::string request = "match contains select CAST(session as integer)\n";
+  struct Case {
+    std::string answer;
+    std::string failure;
+  } cases[] = {
+      {request + "error 42000 3706 Scripted failure\nend\n", "Attempt to read session info has failed!\\n"},
+      // Success without rows: the fetch fails.
+      {request + "end\n", "Attempt to scan session info has failed!\\n"},
+  };
+  for (const Case& c : cases) {
+    JobRunnerFixture fixture;
+    std::ofstream(fixture.Folder() / "answers.txt") << c.answer;
+    fixture.AddDataSource("scripted", {{"Databases", "kvrepo=" + fixture.RepositoryFile().string()},
+                                       {"LogonUser", "kvuser"},
+                                       {"LogonPassword", "Pa55'word"},
+                                       {"Answers", (fixture.Folder() / "answers.txt").string()}});
+    auto run = fixture.RunJobRunner(WithOptionValue(fixture.CommandLine(), "--meta-dsn", "scripted"));
+    EXPECT_EQ(run.exitCode, 0);
+    const std::string log = fixture.LogText(kJobLog);
+    const std::size_t logon = log.find("Job Number: 42 ODBC logon to DataWarehouse complete\n");
+    const std::size_t failure = log.find(c.failure);
+    ASSERT_NE(failure, std::string::npos) << log;
+    EXPECT_LT(logon, failure) << log;
+    EXPECT_NE(log.find("select CAST(session as integer)\n", failure), std::string::npos) << log;
+    EXPECT_NE(log.find("New job: Nightly\n", failure), std::string::npos) << log;
+  }
+}
+
+// Messages for a log file that cannot be created go to the system log, each with the reason.
+TEST(StartUp, MessagesOfALogFileThatCannotBeCreatedGoToTheSystemLog) {
+  JobRunnerFixture fixture;
+  const std::filesystem::path systemLog = fixture.Folder() / "syslog.txt";
+  const std::filesystem::path missing = fixture.Folder() / "no_such_folder";
+  auto run = fixture.RunJobRunner(
+      WithOptionValue(fixture.CommandLine(), "--log-file-name", (missing / "job.log").string()), {},
+      {std::string("LD_PRELOAD=") + KV_SYSLOG_STANDIN, "KV_STANDIN_SYSLOG=" + systemLog.string()});
+  EXPECT_EQ(run.exitCode, 0);
+  std::ifstream in(systemLog);
+  std::vector<std::string> entries;
+  for (std::string line; std::getline(in, line);) entries.push_back(line);
+  // An error entry under the program's name: the file, the system's error number, the message.
+  const std::string expected = "Varnholt|3|An attempt by Varnholt to create the file " +
+                               (missing / "job_000000000042_000.log").string() +
+                               "  Has Failed.!!! Error Number  2.Job: Nightly, Job Number: 42, Thread 0 starting....";
+  EXPECT_NE(std::find(entries.begin(), entries.end(), expected), entries.end())
+      << (entries.empty() ? std::string("no entries") : entries.front());
+  EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
 // Each refusal names the option concerned, in the log and on standard error (whatever the log

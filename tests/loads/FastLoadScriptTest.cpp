@@ -7,6 +7,7 @@
 #include "loads/MultiLoadScript.h"
 #include "loads/TptJobScript.h"
 #include "platform/Text.h"
+#include "tests/loads/SalesScriptInput.h"
 
 namespace Kelvarin {
 namespace {
@@ -16,13 +17,8 @@ using ::testing::Not;
 using ::testing::StartsWith;
 
 FastLoadScriptInput Input() {
-  FastLoadScriptInput input;
-  input.workDatabase = L"dw_work";
-  input.shortName = L"SALES";
-  input.database = L"dw";
-  input.tableName = L"SALES_IN";
+  FastLoadScriptInput input = SalesScriptInput();
   input.fileDelimiter = L"|";
-  input.loadedFile = L"/data/in/sales.dat";
   input.columns = {{.name = L"ID", .dataType = L"INTEGER", .sourceColumn = L"id"},
                    {.name = L"NAME", .dataType = L"VARCHAR(100)", .sourceColumn = L"name"},
                    {.name = L"CODE", .dataType = L"CHAR(4) CHARACTER SET LATIN", .sourceColumn = L"code"},

@@ -1,6 +1,7 @@
-// File loads over real ODBC and the stand-ins of fastload and bteq: trigger parameters, the newest
-// data file, the control script, the utility's counts and exit codes, the copy of its output into
-// the error log, the renames and the file actions.
+// File loads over real ODBC and the stand-ins of fastload, tbuild, tlogview and bteq: trigger
+// parameters, the newest data file, the control script, the utility's counts and exit codes, a TPT
+// job's reported counts, the copy of its output into the error log, the renames and the file
+// actions.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -183,7 +184,7 @@ TEST_F(FileLoadTest, AFailedLoadMovesOnlyTheFilesItFoundAndNeverAFolder) {
     }
     const int key = AddFileLoad(c.name, "ROUTINE=0008 FastLoad;", "E", 0, more);
     Repository("UPDATE kv_load_tab SET lt_file_name = " + (c.fileName.empty() ? "NULL" : "'" + c.fileName + "'") +
-              " WHERE lt_obj_key = " + std::to_string(key));
+               " WHERE lt_obj_key = " + std::to_string(key));
     ASSERT_TRUE(RunLoad(key, c.name)) << c.name << ": " << Platform::ToUtf8(LastError());
     EXPECT_EQ(load_->resultCode, -3) << c.name;
 
@@ -250,6 +251,54 @@ TEST_F(FileLoadTest, ChoosesTheLoaderByItsExactRoutineName) {
     EXPECT_EQ(LastError(), c.lastError) << c.options;
   }
   EXPECT_THAT(Warehouse("SELECT COUNT(*) FROM dw.SALES_IN"), (Rows{{"0"}}));
+}
+
+// A TPT load counts what its job log reports: every row sent must have been inserted, updated or
+// deleted, and an executor of version 12 or 13 sends one row more than it read.
+TEST_F(FileLoadTest, ATptLoadJudgesTheReportedCountsByTheExecutorsAge) {
+  // Four records of which one lacks a field: four sent, three applied.
+  WriteFile(Data() / "tpt_1.dat", "1|a\n2|b\n3|c\n4\n");
+  struct Case {
+    std::string options;
+    std::string scenario;
+    std::int32_t resultCode;
+    std::wstring resultText;
+  } cases[] = {
+      {"", "", -1, L"Load Completed Normally.Not all rows loaded. 4 rows sent. 3 rows inserted."},
+      {"", "[tbuild]\nwork=yes\nexecutor-version=13.00.00.00\n", 1,
+       L"Load Completed Normally. 4 rows sent. 3 rows inserted."},
+      {"", "[tbuild]\nwork=yes\nexecutor-version=12.00.00.00\n", 1,
+       L"Load Completed Normally. 4 rows sent. 3 rows inserted."},
+      {"FAIL_INCOMPLETE_LOAD;", "", -3, L"Load Completed Normally.Not all rows loaded. 4 rows sent. 3 rows inserted."},
+      {"", "[tlogview]\nwork=yes\nstdout=LOAD_OPERATOR: Rows Updated: 1\nstdout=LOAD_OPERATOR: Rows Deleted: 2\n", 1,
+       L"Load Completed Normally. 4 rows sent. 3 rows inserted. 1 rows updated. 2 rows deleted."},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    WriteScenario(c.scenario);
+    const std::string name = "TPT_" + std::to_string(++number);
+    Warehouse("CREATE TABLE dw." + name + " (ID INTEGER, NAME VARCHAR(20))");
+    const int key = Seed().AddLoadTable({.name = name,
+                                        .loadType = "F",
+                                        .connectionKey = WindowsConnection(),
+                                        .database = "dw",
+                                        .loadOptions = "ROUTINE=0008 Load TPT;" + c.options,
+                                        .fileName = "tpt_*.dat",
+                                        .filePath = Data().string(),
+                                        .fileDelimiter = "|",
+                                        .waitAction = "E",
+                                        .columns = {{.name = "ID", .dataType = "INTEGER", .sourceColumn = "id"},
+                                                    {.name = "NAME", .dataType = "VARCHAR(20)", .sourceColumn = "name"}}});
+    owner_->messages.clear();
+    ASSERT_TRUE(RunLoad(key, name)) << Platform::ToUtf8(LastError());
+    EXPECT_EQ(load_->resultCode, c.resultCode) << name;
+    EXPECT_EQ(load_->resultText, c.resultText) << name;
+    // A load that fails for its counts puts the job's report into the error log.
+    const std::vector<std::wstring> report = Messages(0);
+    EXPECT_EQ(std::find(report.begin(), report.end(), L"LOAD_OPERATOR: Rows sent: 4") != report.end(),
+              c.resultCode == -3)
+        << name;
+  }
 }
 
 TEST_F(FileLoadTest, RunsTheFileActionsWithTheirTokensAndCopiesTheirOutput) {
