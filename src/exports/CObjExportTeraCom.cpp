@@ -104,7 +104,7 @@ bool CObjExportTeraCom::Export(std::int32_t objectKey, const std::wstring& expor
   std::wstring preActionText = L"\n";
   const wchar_t preLetter = Platform::FirstCharacter(preAction);
   if (preLetter == L'B' || preLetter == L'E' || preLetter == L'T') {
-    if (preLetter == L'T') ShowOperatorNotice(L"Truncate of Exports is not Supported!\n");
+    if (preLetter == L'T') ShowOperatorNotice(*frame, L"Truncate of Exports is not Supported!\n");
     const std::wstring executed = preSql + L";";
     OwnedStatement statement(frame->connection1);
     if (!Succeeded(ExecuteText(statement.Handle(), executed))) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "exports/ExportWorkFiles.h"
@@ -96,9 +97,12 @@ class CObjExportTeraCom {
                                                  const wchar_t* executeFailure, const wchar_t* fetchFailure,
                                                  const wchar_t* missing);
   bool WriteWorkFile(const ExportWorkFiles& files, const std::wstring& path, const std::wstring& text);
-  // Writes the shell line and runs it with the warehouse credentials in the child's environment:
-  // its exit code, or nullopt when it could not be written or run.
-  std::optional<std::int32_t> RunExportShell(const ExportWorkFiles& files, const std::wstring& line);
+  // Writes the shell line and runs it with the warehouse credentials in the child's environment
+  // and the `descriptors` inherited by it: its exit code, or nullopt when it could not be written
+  // or run, or `program`, the utility it runs, is not on the PATH (the frame's last error says
+  // which).
+  std::optional<std::int32_t> RunExportShell(const ExportWorkFiles& files, const std::wstring& line,
+                                             std::wstring_view program, const std::vector<int>& descriptors = {});
   // The logon and `script` piped into `utility`, its output and errors written into (or, when
   // `append`, after) the export's output files.
   std::wstring UtilityShellLine(const ExportWorkFiles& files, const std::wstring& script, const std::wstring& utility,

@@ -81,12 +81,17 @@ bool CObjExportTeraCom::WriteWorkFile(const ExportWorkFiles& files, const std::w
   return Fail(L"An attempt to create the file\n" + path + files.createFailedEnd);
 }
 
-std::optional<std::int32_t> CObjExportTeraCom::RunExportShell(const ExportWorkFiles& files,
-                                                              const std::wstring& line) {
+std::optional<std::int32_t> CObjExportTeraCom::RunExportShell(const ExportWorkFiles& files, const std::wstring& line,
+                                                              std::wstring_view program,
+                                                              const std::vector<int>& descriptors) {
+  if (const auto missing = MissingProgram({program}, L"This export needs")) {
+    Fail(*missing);
+    return std::nullopt;
+  }
   if (!WriteWorkFile(files, files.shell, line + L"\n")) return std::nullopt;
   int error = 0;
   const std::optional<std::int32_t> exitCode =
-      RunWithCredentials(files.shell, frame->metaUserName, frame->metaPassword, error);
+      RunWithCredentials(files.shell, frame->metaUserName, frame->metaPassword, error, descriptors);
   if (!exitCode) {
     frame->LastStatement().clear();
     Fail(Platform::Format(L"Unexpected failure when issuing the 'system' command. Errno %d", error));
@@ -120,7 +125,7 @@ bool CObjExportTeraCom::RunCompressStep(const ExportWorkFiles& files, const std:
 bool CObjExportTeraCom::RunTriggerStep(const ExportWorkFiles& files, const std::wstring& scriptFile,
                                        const std::wstring& script) {
   if (!WriteWorkFile(files, scriptFile, script)) return false;
-  return RunExportShell(files, UtilityShellLine(files, scriptFile, L"bteq", true)).has_value();
+  return RunExportShell(files, UtilityShellLine(files, scriptFile, L"bteq", true), L"bteq").has_value();
 }
 
 void CObjExportTeraCom::CopyUtilityOutput(const ExportWorkFiles& files) {

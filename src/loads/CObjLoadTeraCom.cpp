@@ -301,8 +301,14 @@ bool CObjLoadTeraCom::RunPreLoadAction(const structKvlObject& object) {
     frame->lastError = frame->metaCom->LastError;
     return false;
   }
-  return frame->targetOperations->RunLoadPreAction(object, context, loadTable.preAction, loadTable.preSql,
-                                                   loadTable.truncateOption);
+  TargetAccess::TargetOperations& target = *frame->targetOperations;
+  if (target.RunLoadPreAction(object, context, loadTable.preAction, loadTable.preSql, loadTable.truncateOption)) {
+    return true;
+  }
+  // The load fails with what failed and the database's reason for it.
+  std::wstring reason = Platform::TrimRight(context.resultText);
+  if (!target.LastError.empty()) reason += L"\n" + Platform::TrimRight(target.LastError);
+  return Fail(reason);
 }
 
 std::int32_t CObjLoadTeraCom::GetNextSequence() { return NextJobSequence(*frame, jobSequence); }

@@ -11,6 +11,7 @@
 #include "scheduler/shared/CMainFrameShared.h"
 #include "scheduler/shared/IResultMessageReporter.h"
 #include "scheduler/shared/RepositoryStatement.h"
+#include "scripts/CommandInterpreterProcess.h"
 
 namespace Kelvarin {
 namespace {
@@ -116,6 +117,7 @@ bool CObjLoadTeraCom::RunBteqProcedureSteps(const std::wstring& procedureName, s
   }
   control.Close();
 
+  if (const auto missing = MissingProgram({L"bteq"}, L"This procedure needs")) return Fail(*missing);
   const std::wstring shell = L"(" + UtilityLogonPrintf(L".LOGON", connection.databaseId) + L" && cat " +
                              Platform::QuoteForShell(controlFile) + L") | bteq > " +
                              Platform::QuoteForShell(outputFile) + L" 2> " + Platform::QuoteForShell(errorFile) + L"\n";

@@ -9,6 +9,7 @@
 #include "platform/Text.h"
 #include "platform/TextFile.h"
 #include "scheduler/shared/CMainFrameShared.h"
+#include "scripts/CommandInterpreterProcess.h"
 
 namespace Kelvarin {
 namespace {
@@ -44,6 +45,9 @@ bool CObjLoadTeraCom::FastLoad(FileLoadRun& run) { return LoaderUtilityLoad(run,
 bool CObjLoadTeraCom::MultiLoad(FileLoadRun& run) { return LoaderUtilityLoad(run, true); }
 
 bool CObjLoadTeraCom::LoaderUtilityLoad(FileLoadRun& run, bool multiLoad) {
+  if (const auto missing = MissingProgram({multiLoad ? L"mload" : L"fastload"}, L"This load needs")) {
+    return Fail(*missing);
+  }
   run.sequence = GetNextSequence();
   // The name and the number apart, so that no two loads' work files share a name.
   const std::wstring base = Format(L"kvl_%s_%d", run.object.name, run.sequence);
@@ -70,6 +74,9 @@ bool CObjLoadTeraCom::LoaderUtilityLoad(FileLoadRun& run, bool multiLoad) {
   input.fileParsed = run.loadTable.fileParsed;
   input.loadedFile = loaded.directory + loaded.name;
   input.columns = run.columns;
+  if (const std::optional<std::wstring> refusal = LineBreakRefusal(LoaderScriptNames(input, multiLoad))) {
+    return Fail(*refusal);
+  }
   std::wstring script = multiLoad ? BuildMultiLoadControlScript(input) : BuildFastLoadControlScript(input);
   for (const auto& [name, value] : ReadLoadParameters(Platform::ToUtf8(run.parametersFile))) {
     script = Platform::Replace(script, L"%" + name + L"%", value);
@@ -121,8 +128,8 @@ bool CObjLoadTeraCom::LoaderUtilityLoad(FileLoadRun& run, bool multiLoad) {
 void CObjLoadTeraCom::MoveFailedLoadFiles(const FileLoadRun& run, std::int32_t exitCode) {
   if (exitCode < 8 || run.loadTable.filePathRename.empty() || run.dataErrorDirectory.empty()) return;
   const FoundDataFile& loaded = run.dataFiles.front();
-  MoveReported(loaded.directory + loaded.name, run.dataErrorDirectory + loaded.name, false);
-  if (!run.loadTable.triggerPathRename.empty()) {
+  if (loaded.found) MoveReported(loaded.directory + loaded.name, run.dataErrorDirectory + loaded.name, false);
+  if (!run.loadTable.triggerPathRename.empty() && run.triggerFound) {
     MoveReported(run.loadTable.triggerPath + run.triggerActualName, run.dataErrorDirectory + run.triggerActualName,
                  false);
   }
@@ -141,6 +148,7 @@ bool CObjLoadTeraCom::CopyUtilityLog(const std::vector<std::wstring>& output, st
     return Fail(L"Bteq Load failed! Unable to create SQL file " + sqlFile + L". Cannot continue.");
   }
   if (sql.empty()) return true;
+  if (const auto missing = MissingProgram({L"bteq"}, L"The copy of the utility's output needs")) return Fail(*missing);
   const std::wstring shell = L"(" + UtilityLogonPrintf(L".Logon", frame->dataWarehouseDatabase) +
                              L" && printf '%s\\n' " + QuoteForShell(L".run file " + sqlFile) + L") | bteq > " +
                              QuoteForShell(logFile) + L" 2>&1\necho $? > " + QuoteForShell(errorFile) + L"\n";

@@ -22,12 +22,12 @@ constexpr int kLongestTbuildText = 4000;
 }  // namespace
 
 bool CObjLoadTeraCom::TptLoad(FileLoadRun& run) {
+  if (const auto missing = MissingProgram({L"tbuild", L"tlogview"}, L"This load needs")) return Fail(*missing);
   run.sequence = GetNextSequence();
   const std::wstring base = Format(L"kvl_%s_%d", run.object.name, run.sequence);
   const std::wstring controlScript = Platform::WorkFilePath(run.workDirectory, base + L".ctl");
   const std::wstring shellFile = Platform::WorkFilePath(run.workDirectory, base + L".sh");
   const std::wstring viewerFile = Platform::WorkFilePath(run.workDirectory, base + L"_2.sh");
-  const std::wstring variablesFile = Platform::WorkFilePath(run.workDirectory, base + L".vars");
   const std::wstring outputFile = Platform::WorkFilePath(run.workDirectory, base + L".aud");
   const std::wstring errorFile = Platform::WorkFilePath(run.workDirectory, base + L".err");
   const FoundDataFile& loaded = run.dataFiles.front();
@@ -46,6 +46,7 @@ bool CObjLoadTeraCom::TptLoad(FileLoadRun& run) {
   input.fileFormat = table.fileFormat;
   input.loadedFile = loaded.directory + loaded.name;
   input.columns = run.columns;
+  if (const std::optional<std::wstring> refusal = LineBreakRefusal(TptScriptNames(input))) return Fail(*refusal);
   std::wstring script = BuildTptJobScript(input);
   for (const auto& [name, value] : ReadLoadParameters(Platform::ToUtf8(run.parametersFile))) {
     script = Platform::Replace(script, L"%" + name + L"%", value);
@@ -58,7 +59,9 @@ bool CObjLoadTeraCom::TptLoad(FileLoadRun& run) {
     frame->metaCom->SubstituteParametersWithin(text, kLongestTbuildText);
     return text;
   };
-  std::wstring command = L"tbuild -f " + QuoteForShell(controlScript) + L" -v " + QuoteForShell(variablesFile) + L" ";
+  TptJobVariablesFile variables({{L"KVL_USER", frame->metaUserName}, {L"KVL_PWD", frame->metaPassword}});
+  if (!variables.Written()) return Fail(variables.Failure());
+  std::wstring command = L"tbuild -f " + QuoteForShell(controlScript) + L" -v " + QuoteForShell(variables.Path()) + L" ";
   if (!run.options.memorySize.empty()) command += L"-h " + QuoteForShell(substituted(run.options.memorySize)) + L" ";
   if (run.loadTableRead) {
     command += L"-j " + QuoteForShell(substituted(table.ljName.empty() ? run.object.name : table.ljName)) + L" ";
@@ -69,13 +72,11 @@ bool CObjLoadTeraCom::TptLoad(FileLoadRun& run) {
   if (!Platform::WriteTextFile(Platform::ToUtf8(shellFile), command + L"\n")) {
     return Fail(L"An attempt to create the file " + shellFile + L" has failed!");
   }
-  TptJobVariablesFile variables(variablesFile, {{L"KVL_USER", frame->metaUserName}, {L"KVL_PWD", frame->metaPassword}});
-  if (!variables.Written()) return Fail(L"An attempt to create the file " + variablesFile + L" has failed!");
   int error = 0;
   const std::optional<std::int32_t> exitCode =
       RunSystemCommand(L"sh " + QuoteForShell(shellFile) + L" > " + QuoteForShell(outputFile) + L" 2> " +
                            QuoteForShell(errorFile),
-                       {}, error);
+                       {}, error, variables.Descriptors());
   variables.Remove();
   if (!exitCode) {
     frame->LastStatement().clear();

@@ -62,6 +62,7 @@ void RemoveJobFiles(const std::wstring& folder, const std::vector<std::wstring>&
 }  // namespace
 
 bool CObjLoadTeraCom::TptOdbcLoad(std::int32_t key, const std::wstring& tableName, std::int32_t sourceConnectionKey) {
+  if (const auto missing = MissingProgram({L"tbuild", L"tlogview"}, L"This load needs")) return Fail(*missing);
   structKvlConnection source;
   source.connectionKey = sourceConnectionKey;
   frame->metaCom->GetConnectionInfo(source, true);
@@ -237,7 +238,6 @@ bool CObjLoadTeraCom::TptOdbcLoad(std::int32_t key, const std::wstring& tableNam
   const std::wstring scriptFile = Platform::WorkFilePath(folder, base + L".ctl");
   const std::wstring outputFile = Platform::WorkFilePath(folder, base + L".aud");
   const std::wstring errorFile = Platform::WorkFilePath(folder, base + L".err");
-  const std::wstring variablesFile = Platform::WorkFilePath(folder, base + L".vars");
   const std::wstring cleanupFile = Platform::WorkFilePath(folder, base + L"_2.ctl");
   const std::wstring emptyFile = Platform::WorkFilePath(folder, base + L"_2.emp");
 
@@ -263,6 +263,7 @@ bool CObjLoadTeraCom::TptOdbcLoad(std::int32_t key, const std::wstring& tableNam
   input.selectStatement = select;
   input.emptyFile = emptyFile;
   input.columns = columns;
+  if (const std::optional<std::wstring> refusal = LineBreakRefusal(TptOdbcScriptNames(input))) return Fail(*refusal);
   if (!Platform::WriteTextFile(Platform::ToUtf8(scriptFile), BuildTptOdbcJobScript(input))) {
     return Fail(L"An attempt to create the file " + scriptFile + L" has failed!");
   }
@@ -273,26 +274,26 @@ bool CObjLoadTeraCom::TptOdbcLoad(std::int32_t key, const std::wstring& tableNam
     return Fail(L"An attempt to create the empty load file " + emptyFile + L" has failed!");
   }
 
-  // The passwords reach tbuild as job variables in a file only its owner can read, gone after the
-  // run; each other value is substituted alone before it is quoted for the shell.
+  // The passwords reach tbuild as job variables in a file in memory that only this run inherits;
+  // each other value is substituted alone before it is quoted for the shell.
   auto substituted = [&](std::wstring text) {
     frame->metaCom->SubstituteParametersWithin(text, kLongestTbuildValue);
     return text;
   };
-  std::wstring command = L"tbuild -f " + QuoteForShell(scriptFile) + L" -v " + QuoteForShell(variablesFile) + L" ";
+  std::vector<std::pair<std::wstring, std::wstring>> jobVariables = {{L"TDPassword", frame->metaPassword}};
+  if (!sourcePassword.empty()) jobVariables.emplace_back(L"SRCPassword", sourcePassword);
+  TptJobVariablesFile variables(jobVariables);
+  if (!variables.Written()) return Fail(variables.Failure());
+  std::wstring command = L"tbuild -f " + QuoteForShell(scriptFile) + L" -v " + QuoteForShell(variables.Path()) + L" ";
   if (!record.memorySize.empty()) command += L"-h " + QuoteForShell(substituted(record.memorySize)) + L" ";
   if (recordRead) {
     command += L"-j " + QuoteForShell(substituted(record.ljName.empty() ? tableName : record.ljName)) + L" ";
     if (!record.tbOptions.empty()) command += QuotedShellWords(substituted(record.tbOptions));
   }
   command += L"> " + QuoteForShell(outputFile) + L" 2> " + QuoteForShell(errorFile);
-  std::vector<std::pair<std::wstring, std::wstring>> jobVariables = {{L"TDPassword", frame->metaPassword}};
-  if (!sourcePassword.empty()) jobVariables.emplace_back(L"SRCPassword", sourcePassword);
-  TptJobVariablesFile variables(variablesFile, jobVariables);
-  if (!variables.Written()) return Fail(L"An attempt to create the file " + variablesFile + L" has failed!");
   frame->LastStatement() = command;
   int error = 0;
-  const std::optional<std::int32_t> ran = RunSystemCommand(command, {}, error);
+  const std::optional<std::int32_t> ran = RunSystemCommand(command, {}, error, variables.Descriptors());
   variables.Remove();
   if (!ran) {
     frame->LastStatement().clear();

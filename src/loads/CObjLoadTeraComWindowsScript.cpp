@@ -166,14 +166,13 @@ bool CObjLoadTeraCom::ReadRemoteHosts(std::int32_t key, std::int32_t interactive
   read.BindInteger();
   const RepositoryRead::Outcome outcome = read.Run(text, [&] { keys.push_back(read.IsNull(1) ? 0 : read.Integer(1)); });
   if (outcome != RepositoryRead::Outcome::Done) {
-    // The load goes on without the hosts that could not be read.
-    frame->LastStatement() = text;
-    if (outcome == RepositoryRead::Outcome::ExecuteFailed) frame->lastError = read.Diagnostic().message;
-    if (interactive != 0) {
-      ShowOperatorNotice((outcome == RepositoryRead::Outcome::ExecuteFailed ? L"Attempt to find load table has failed!\n"
-                                                                         : L"Attempt to read load table has failed!\n") +
-                      read.Diagnostic().message);
-    }
+    // A script run without its remote hosts would fail or, worse, load from the wrong place.
+    const std::wstring failure = (outcome == RepositoryRead::Outcome::ExecuteFailed
+                                      ? L"Attempt to find load table has failed!\n"
+                                      : L"Attempt to read load table has failed!\n") +
+                                 read.Diagnostic().message;
+    if (interactive != 0) ShowOperatorNotice(*frame, failure);
+    return FailStatement(text, failure);
   }
   // The 20th and later actions take the last place.
   if (keys.size() > kMostRemoteHosts) keys.erase(keys.begin() + kMostRemoteHosts - 1, keys.end() - 1);
@@ -194,9 +193,9 @@ void CObjLoadTeraCom::ReadTabularScriptOutcome(const HostScriptWrapper& wrapper,
   Platform::ReadTextLines(Platform::ToUtf8(wrapper.auditPath), audit);
   std::vector<std::wstring> errors;
   Platform::ReadTextLines(Platform::ToUtf8(wrapper.errorPath), errors);
-  if (audit.empty()) return;
-  resultCode = ReadAttributeNumber(audit[0]);
-  const std::int32_t kind = resultCode == 1 ? 1 : resultCode == -1 ? 3 : 4;
+  // An empty audit file gives no status: the wrapper's error lines, reported as errors, say why.
+  if (!audit.empty()) resultCode = ReadAttributeNumber(audit[0]);
+  const std::int32_t kind = audit.empty() ? 4 : resultCode == 1 ? 1 : resultCode == -1 ? 3 : 4;
   bool resultRead = false;
   auto report = [&](const std::wstring& line) { reporter->WriteResultMessage(kind, name, L"Load", line, 0); };
   for (std::size_t i = 1; i < audit.size(); ++i) {

@@ -32,21 +32,29 @@ CTeradataMinMaxSessionOptions::CTeradataMinMaxSessionOptions(KvOdbcHandle connec
   if (!Succeeded(ExecuteText(statement_, kCountAmps))) {
     const OdbcDiagnostic failure = ReadFirstDiagnostic(environment_, connection_, statement_);
     SQLFreeStmt(statement_, SQL_CLOSE);
-    if (errorText_ != nullptr) *errorText_ = L"Attempt to count AMPS has failed!\n" + failure.message;
-    if (statementText_ != nullptr) *statementText_ = kCountAmps;
     ampCount_ = -1;
+    ReportFailedCount(failure.message);
     return;
   }
   for (;;) {
     const SQLRETURN fetched = SQLFetch(statement_);
-    if (fetched == SQL_NO_DATA) return;
+    if (fetched == SQL_NO_DATA) break;
     if (!Succeeded(fetched)) {
+      const OdbcDiagnostic failure = ReadFirstDiagnostic(environment_, connection_, statement_);
       SQLFreeStmt(statement_, SQL_CLOSE);
       ampCount_ = -1;
+      ReportFailedCount(failure.message);
       return;
     }
     ampCount_ = indicator == SQL_NULL_DATA ? 0 : count;
   }
+  // The callers stop without a number of AMPs; they must be able to say why.
+  if (ampCount_ < 1) ReportFailedCount(Platform::Format(L"%s gave no number of AMPs.", kCountAmps));
+}
+
+void CTeradataMinMaxSessionOptions::ReportFailedCount(const std::wstring& reason) {
+  if (errorText_ != nullptr) *errorText_ = L"Attempt to count AMPS has failed!\n" + reason;
+  if (statementText_ != nullptr) *statementText_ = kCountAmps;
 }
 
 bool CTeradataMinMaxSessionOptions::GetMinSessions(std::wstring& sessions) {

@@ -13,8 +13,9 @@ namespace Kelvarin::Teradata {
 
 class CTeradataMinMaxSessionOptions {
  public:
-  // A failed count leaves "Attempt to count AMPS has failed!\n" and the driver's message in
-  // `errorText` and the query in `statementText`; a failed fetch or a null statement leaves both.
+  // A failed count (the query or its fetch failed, or it gave no number above 0) leaves "Attempt
+  // to count AMPS has failed!\n" and the reason in `errorText` and the query in `statementText`;
+  // a null statement (its lease failed, which has said why) leaves both.
   CTeradataMinMaxSessionOptions(KvOdbcHandle connection, KvOdbcHandle environment, KvOdbcHandle statement,
                                 std::wstring* errorText, std::wstring* statementText);
 
@@ -29,6 +30,8 @@ class CTeradataMinMaxSessionOptions {
   ~CTeradataMinMaxSessionOptions() = default;
 
  private:
+  void ReportFailedCount(const std::wstring& reason);
+
   KvOdbcHandle connection_;
   KvOdbcHandle environment_;
   KvOdbcHandle statement_;

@@ -1,5 +1,9 @@
 #include "loads/FileLoadSettings.h"
 
+#include <algorithm>
+#include <cwctype>
+#include <optional>
+
 #include "metacom/AttributeOptions.h"
 #include "platform/Text.h"
 #include "platform/TextFile.h"
@@ -8,8 +12,30 @@ namespace Kelvarin {
 namespace {
 
 constexpr std::size_t kLongestParameterValue = 1000;
-// The command word and its blank in front of every parameters-file line ("set ").
-constexpr std::size_t kParameterLinePrefix = 4;
+
+// The rest of `line` after the command word `word` and the blanks behind it, when it starts so.
+std::optional<std::wstring> AfterCommandWord(const std::wstring& line, std::wstring_view word) {
+  if (line.size() <= word.size() || !Platform::EqualsNoCase(line.substr(0, word.size()), word) ||
+      !std::iswspace(line[word.size()])) {
+    return std::nullopt;
+  }
+  return Platform::Trim(line.substr(word.size()));
+}
+
+// A name a shell variable may have: a letter or "_", then letters, digits and "_".
+bool IsShellName(std::wstring_view name) {
+  auto letter = [](wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || c == L'_'; };
+  return !name.empty() && letter(name.front()) &&
+         std::all_of(name.begin(), name.end(), [&](wchar_t c) { return letter(c) || (c >= L'0' && c <= L'9'); });
+}
+
+// A value as a shell reads it when a pair of quotes of one kind encloses it.
+std::wstring Unquoted(const std::wstring& value) {
+  if (value.size() >= 2 && (value.front() == L'\'' || value.front() == L'"') && value.back() == value.front()) {
+    return value.substr(1, value.size() - 2);
+  }
+  return value;
+}
 
 void ReadValuedOption(std::wstring_view text, std::wstring_view keyword, std::size_t lengthDigits,
                       std::wstring& field) {
@@ -47,14 +73,20 @@ std::vector<std::pair<std::wstring, std::wstring>> ReadLoadParameters(const std:
   if (!reader.Open(file)) return parameters;
   for (std::wstring line; reader.ReadLine(line);) {
     line = Platform::Trim(line);
-    if (line.empty()) continue;
-    const std::wstring rest = Platform::Trim(line.size() > kParameterLinePrefix ? line.substr(kParameterLinePrefix) : L"");
-    const std::size_t equals = rest.find(L'=');
-    if (equals == std::wstring::npos) {
-      parameters.emplace_back(rest, L"");
-    } else {
-      parameters.emplace_back(rest.substr(0, equals), rest.substr(equals + 1, kLongestParameterValue));
+    if (auto assignment = AfterCommandWord(line, L"set")) {
+      // As the command interpreter reads it: the name is all before the "=", the value all after.
+      const std::size_t equals = assignment->find(L'=');
+      if (equals == std::wstring::npos || equals == 0) continue;
+      parameters.emplace_back(assignment->substr(0, equals), assignment->substr(equals + 1, kLongestParameterValue));
+      continue;
     }
+    // As a shell reads "export NAME=value" or "NAME=value"; any other line (a comment, a command,
+    // a blank line) sets nothing.
+    const std::wstring assignment = AfterCommandWord(line, L"export").value_or(line);
+    const std::size_t equals = assignment.find(L'=');
+    if (equals == std::wstring::npos || !IsShellName(assignment.substr(0, equals))) continue;
+    parameters.emplace_back(assignment.substr(0, equals),
+                            Unquoted(assignment.substr(equals + 1)).substr(0, kLongestParameterValue));
   }
   return parameters;
 }

@@ -41,9 +41,10 @@ struct LoadColumn {
 // keyword alone. Each keyword counts at its first occurrence, case-sensitively.
 FileLoadOptions ParseFileLoadOptions(std::wstring_view text);
 
-// The parameters file: each non-blank line, trimmed, loses its first four characters (the
-// command word and its blank), and the rest, trimmed, is name "=" value (a value of at most
-// 1,000 characters). A file that cannot be opened gives none.
+// The parameters file: each line, trimmed, is "set NAME=value", "export NAME=value" or
+// "NAME=value" (a shell's quotes around the value of the last two taken off; a value of at most
+// 1,000 characters). Every other line (blank, a comment, a command) is skipped. A file that cannot
+// be opened gives none.
 std::vector<std::pair<std::wstring, std::wstring>> ReadLoadParameters(const std::filesystem::path& file);
 
 // The parameters file of a job: the scheduler log's name with its extension changed, else the

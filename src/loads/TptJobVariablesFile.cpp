@@ -1,27 +1,35 @@
 #include "loads/TptJobVariablesFile.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "metacom/SqlLiteral.h"
 #include "platform/Files.h"
+#include "platform/SystemMessage.h"
 #include "platform/Text.h"
 
 namespace Kelvarin {
 
-TptJobVariablesFile::TptJobVariablesFile(std::wstring path,
-                                         const std::vector<std::pair<std::wstring, std::wstring>>& variables)
-    : path_(std::move(path)) {
+TptJobVariablesFile::TptJobVariablesFile(const std::vector<std::pair<std::wstring, std::wstring>>& variables) {
   std::wstring text;
   for (const auto& [name, value] : variables) {
     text += (text.empty() ? L"" : L", ") + name + L" = '" + DoubleSingleQuotes(value) + L"'";
   }
-  written_ = Platform::WriteOwnerOnlyFile(Platform::ToUtf8(path_), Platform::ToUtf8(text + L"\n")) == 0;
+  descriptor_ = Platform::CreateInMemoryFile("tbuild-job-variables", Platform::ToUtf8(text + L"\n"));
+  if (descriptor_ < 0) {
+    failure_ = L"An attempt to create the job variables file of tbuild in memory has failed! " +
+               Platform::FromUtf8(Platform::Trim(Platform::FormatSystemMessage(errno)));
+    return;
+  }
+  path_ = Platform::FromUtf8(Platform::InMemoryFilePath(descriptor_));
 }
 
 TptJobVariablesFile::~TptJobVariablesFile() { Remove(); }
 
 void TptJobVariablesFile::Remove() {
-  // Also after a failed write, which may have left part of the file.
-  Platform::DeleteFile(Platform::ToUtf8(path_));
-  written_ = false;
+  if (descriptor_ >= 0) ::close(descriptor_);
+  descriptor_ = -1;
 }
 
 }  // namespace Kelvarin

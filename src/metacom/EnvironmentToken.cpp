@@ -9,14 +9,19 @@ std::wstring MakeEnvironmentToken(std::wstring_view name) {
   return std::wstring(kEnvironmentTokenPrefix) + std::wstring(name) + L"~";
 }
 
-void TranslateEnvironmentToken(std::wstring& text) {
-  if (!text.starts_with(kEnvironmentTokenPrefix)) return;
+EnvironmentTokenUse TranslateEnvironmentToken(std::wstring& text) {
+  if (!text.starts_with(kEnvironmentTokenPrefix)) return {};
   // The closing character is dropped whatever it is.
   std::wstring_view name = std::wstring_view(text).substr(kEnvironmentTokenPrefix.size());
-  if (name.empty()) return;
+  if (name.empty()) return {};
   name.remove_suffix(1);
+  EnvironmentTokenUse use{std::wstring(name), false};
   EnvironmentValue variable = GetEnvironmentValue(name);
-  if (variable.found) text = std::move(variable.value);
+  if (variable.found) {
+    text = std::move(variable.value);
+    use.found = true;
+  }
+  return use;
 }
 
 EnvironmentValue GetEnvironmentValue(std::wstring_view name) {

@@ -19,9 +19,16 @@ struct EnvironmentValue {
 // "KVENV~" + name + "~"; an empty name gives an empty text.
 std::wstring MakeEnvironmentToken(std::wstring_view name);
 
+// What a text referred to: the name of its variable (empty when the text is no token) and
+// whether that variable was there to take the value from.
+struct EnvironmentTokenUse {
+  std::wstring name;
+  bool found = false;
+};
+
 // When `text` starts with "KVENV~", the name is what lies between that prefix and the last
 // character; when that variable exists, `text` becomes its value. Otherwise `text` stays.
-void TranslateEnvironmentToken(std::wstring& text);
+EnvironmentTokenUse TranslateEnvironmentToken(std::wstring& text);
 
 // The variable's value as children would see it (the environment overlay first).
 EnvironmentValue GetEnvironmentValue(std::wstring_view name);

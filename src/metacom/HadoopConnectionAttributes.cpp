@@ -33,8 +33,14 @@ bool ParseHadoopConnectionAttributes(std::wstring_view text, std::map<std::wstri
     attributes[std::move(name)] = std::wstring(text.substr(valueStart, valueEnd - valueStart));
     position = valueEnd + kMarker.size();
   }
-  error.clear();
-  return position == text.size();
+  if (position == text.size()) {
+    error.clear();
+    return true;
+  }
+  // The characters themselves stay out of the message: they may be part of a secret.
+  error = Platform::Format(L"Malformed Hadoop connection attributes; the last %d characters form no pair",
+                           static_cast<int>(text.size() - position));
+  return false;
 }
 
 std::wstring GetHadoopSettingsText() { return HadoopSettingsError(); }

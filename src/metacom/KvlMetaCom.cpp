@@ -65,7 +65,7 @@ bool CKvlMetaCom::PooledStatement::Acquire() {
 
 SQLRETURN CKvlMetaCom::PooledStatement::Execute(const std::wstring& text) {
   const std::u16string wide = Platform::ToSqlWide(text);
-  return SQLExecDirectW(statement_, AsSqlWChar(wide), SQL_NTS);
+  return SQLExecDirectW(statement_, AsSqlWChar(wide), SqlTextLength(wide));
 }
 
 bool CKvlMetaCom::PooledStatement::Run(const std::wstring& text, const std::wstring& message, OdbcErrorCheck check) {
@@ -84,6 +84,29 @@ void CKvlMetaCom::PooledStatement::Release() {
   if (!held_) return;
   held_ = false;
   owner_.ReleaseStatement(slot_);
+}
+
+// ---- Job context ----
+
+void CKvlMetaComBase::SetJobContext(std::int32_t sequence, const std::wstring& jobName, const std::wstring& taskName,
+                                    std::int32_t jobKey, std::int32_t taskKey) {
+  jobContext_ = JobContext{};
+  jobContext_.sequence = sequence;
+  jobContext_.jobName = jobName;
+  jobContext_.taskName = taskName;
+  jobContext_.jobKey = jobKey;
+  jobContext_.taskKey = taskKey;
+}
+
+void CKvlMetaComBase::ClearLastError() {
+  lastReturnCode = 0;
+  sqlState.clear();
+  diagnosticMessage.clear();
+  diagnosticMessageLength = 0;
+  nativeError = 0;
+  diagnosticFetchResult = 0;
+  LastError.clear();
+  LastStatement.clear();
 }
 
 // ---- Life ----
@@ -218,7 +241,7 @@ void CKvlMetaCom::IdentifyOracleSession(KvOdbcHandle statement) {
   const std::u16string text = Platform::ToSqlWide(
       Format(L"{?=CALL DBMS_SESSION.set_identifier('%s')}",
              DoubleSingleQuotes(GetMetadataSettings().sessionIdentifier)));
-  SQLExecDirectW(statement, AsSqlWChar(text), SQL_NTS);
+  SQLExecDirectW(statement, AsSqlWChar(text), SqlTextLength(text));
   SQLFreeStmt(statement, SQL_CLOSE);
   SQLFreeStmt(statement, SQL_RESET_PARAMS);
 }

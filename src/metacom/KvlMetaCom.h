@@ -63,8 +63,8 @@ class CKvlMetaComBase {
     bool resolveDatabase = false;
   };
 
-  // The job context that error rows carry and the scheduler view copies out. Nothing in this
-  // program assigns it: error rows carry empty names and zero keys.
+  // The job context that error rows carry and the scheduler view copies out: the running task's
+  // job, sequence and task while a task runs, empty names and zero keys otherwise.
   struct JobContext {
     std::array<std::int32_t, 2> leadingValues{0, 0};
     std::int32_t sequence = 0;
@@ -78,6 +78,14 @@ class CKvlMetaComBase {
   };
 
   const JobContext& GetJobContext() const { return jobContext_; }
+  // The job thread names the task here when it starts the task and clears it when the task has
+  // ended, so that every row written on the task's behalf names its job, sequence and task.
+  void SetJobContext(std::int32_t sequence, const std::wstring& jobName, const std::wstring& taskName,
+                     std::int32_t jobKey, std::int32_t taskKey);
+  void ClearJobContext() { jobContext_ = JobContext{}; }
+  // LastError, LastStatement and the diagnostic back to none: a task starts without the failure
+  // that the one before it left.
+  void ClearLastError();
 
   // The diagnostic of the last checked call; the target operations copy them after a failed
   // repository call and the job classes add LastError and LastStatement to their messages.

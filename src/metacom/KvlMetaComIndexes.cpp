@@ -111,7 +111,11 @@ bool CKvlMetaCom::LookupIndexOwner(structKvlObject& object) {
       owner = key.Value();
     }
   }
-  if (owner == 0) return false;
+  if (owner == 0) {
+    // A failed read has said why; an index without its header row must say it too.
+    if (LastError.empty()) LastError = Format(L"The owner of index (key - %d) could not be found.", object.objectKey);
+    return false;
+  }
   const bool sourceMapping = object.objectType == ObjectType::SourceMapping;
   object.objectKey = owner;
   KvlObjectLookupParameters parameters;

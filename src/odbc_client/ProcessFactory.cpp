@@ -42,7 +42,7 @@ Process::Process(const std::filesystem::path& executable, const std::string& man
   keeper_ = std::thread([this, executable, managementChannelName, started = std::move(started)]() mutable {
     Platform::SpawnOptions options;
     options.arguments = {executable.string(), managementChannelName};
-    options.endWithParent = true;
+    options.lifetime = Platform::ChildLifetime::DirectChild;
     int error = 0;
     std::unique_ptr<Platform::ChildProcess> child = Platform::ChildProcess::Spawn(options, error);
     if (child == nullptr) {

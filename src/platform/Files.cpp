@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,12 +111,15 @@ int DeleteFile(const std::filesystem::path& path) {
   return ::unlink(path.c_str()) == 0 ? 0 : errno;
 }
 
-int WriteOwnerOnlyFile(const std::filesystem::path& path, std::string_view content) {
-  // A file left by an earlier run may have other permissions: it goes, and the new one is made
-  // with the owner's rights alone from its first byte on.
-  ::unlink(path.c_str());
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return errno;
+int CreateInMemoryFile(const char* name, std::string_view content) {
+  int fd = ::memfd_create(name, MFD_CLOEXEC);
+  if (fd >= 0 && fd <= 2) {
+    // A child's standard streams are put in place over 0 to 2; the file must not be one of them.
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    ::close(fd);
+    fd = moved;
+  }
+  if (fd < 0) return -1;
   std::size_t written = 0;
   while (written < content.size()) {
     const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
@@ -123,13 +127,15 @@ int WriteOwnerOnlyFile(const std::filesystem::path& path, std::string_view conte
     if (n <= 0) {
       const int error = n < 0 ? errno : EIO;
       ::close(fd);
-      ::unlink(path.c_str());
-      return error;
+      errno = error;
+      return -1;
     }
     written += static_cast<std::size_t>(n);
   }
-  return ::close(fd) == 0 ? 0 : errno;
+  return fd;
 }
+
+std::string InMemoryFilePath(int descriptor) { return "/dev/fd/" + std::to_string(descriptor); }
 
 std::wstring WorkFilePath(std::wstring_view folder, std::wstring_view name) {
   std::wstring safe(name);

@@ -27,9 +27,14 @@ std::vector<FoundFile> FindFiles(std::wstring_view folderAndPattern);
 int MoveFileNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
 // Copies a file; `overwrite` false refuses an existing target. Returns 0 or an errno.
 int CopyFile(const std::filesystem::path& from, const std::filesystem::path& to, bool overwrite);
-// Writes a new file that only its owner can read (mode 0600), for a secret a program takes only
-// from a file; an existing file of the name is replaced. Returns 0 or an errno.
-int WriteOwnerOnlyFile(const std::filesystem::path& path, std::string_view content);
+// An anonymous file in memory holding `content`, for a secret a program takes only from a file:
+// it is on no disk, so nothing is left behind however this process ends. A child given the
+// descriptor (SpawnOptions::inheritedDescriptors) reads it by the path InMemoryFilePath names.
+// Returns the descriptor (close-on-exec, never one of the three standard streams), or -1 with
+// errno set.
+int CreateInMemoryFile(const char* name, std::string_view content);
+// "/dev/fd/<descriptor>".
+std::string InMemoryFilePath(int descriptor);
 // Removes a file. Returns 0 or an errno.
 int DeleteFile(const std::filesystem::path& path);
 

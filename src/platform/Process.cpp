@@ -1,19 +1,20 @@
 #include "platform/Process.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
-#include <sys/syscall.h>
 #include <sys/prctl.h>
+#include <sys/signalfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
+#include <cstdint>
 #include <mutex>
-#include <set>
 #include <stdexcept>
 
 #include "platform/Environment.h"
@@ -21,37 +22,6 @@
 
 namespace Kelvarin::Platform {
 namespace {
-
-// Process groups of children that must not outlive this process; killed at exit.
-struct EndWithParentRegistry {
-  std::mutex mutex;
-  std::set<pid_t> groups;
-};
-
-EndWithParentRegistry& Registry() {
-  static auto* registry = new EndWithParentRegistry;  // outlives every static destructor
-  return *registry;
-}
-
-void KillRegisteredGroups() {
-  auto& registry = Registry();
-  std::lock_guard lock(registry.mutex);
-  for (pid_t group : registry.groups) ::kill(-group, SIGKILL);
-}
-
-void Register(pid_t group) {
-  static std::once_flag once;
-  std::call_once(once, [] { std::atexit(KillRegisteredGroups); });
-  auto& registry = Registry();
-  std::lock_guard lock(registry.mutex);
-  registry.groups.insert(group);
-}
-
-void Unregister(pid_t group) {
-  auto& registry = Registry();
-  std::lock_guard lock(registry.mutex);
-  registry.groups.erase(group);
-}
 
 std::string LookupValue(const std::vector<std::string>& env, const std::string& name) {
   for (const auto& entry : env) {
@@ -62,14 +32,228 @@ std::string LookupValue(const std::vector<std::string>& env, const std::string& 
   return {};
 }
 
-// Only async-signal-safe calls between fork and exec.
+int OpenFor(const std::filesystem::path& path, int flags) { return ::open(path.c_str(), flags | O_CLOEXEC, 0644); }
+
+// What a forked process needs to become the child, prepared before the fork: between fork and
+// exec only async-signal-safe calls are made, and the supervising process (a fork of a process
+// with threads that never calls exec) makes no others either.
+struct ChildSetup {
+  const char* program;
+  char* const* argv;
+  char* const* envp;
+  const char* workingDirectory;  // empty: stay
+  int streams[3];                // -1: keep this process's stream
+  bool errorToOutput;
+  bool pipes;                    // streams are pipes: no other descriptor is inherited
+  const int* inherited;
+  std::size_t inheritedCount;
+  int errorPipe;                 // the reason exec failed goes here
+};
+
 [[noreturn]] void ChildExit(int errorPipe, int error) {
   while (::write(errorPipe, &error, sizeof error) < 0 && errno == EINTR) {
   }
   ::_exit(127);
 }
 
-int OpenFor(const std::filesystem::path& path, int flags) { return ::open(path.c_str(), flags | O_CLOEXEC, 0644); }
+// In the forked process: its own group, killed when `parent` goes, then the program.
+[[noreturn]] void BecomeChild(const ChildSetup& setup, pid_t parent) {
+  ::setpgid(0, 0);
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) ChildExit(setup.errorPipe, errno);
+  if (::getppid() != parent) ChildExit(setup.errorPipe, ESRCH);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  ::signal(SIGPIPE, SIG_DFL);
+  const int* fds = setup.streams;
+  if (fds[0] >= 0 && ::dup2(fds[0], 0) < 0) ChildExit(setup.errorPipe, errno);
+  if (fds[1] >= 0 && ::dup2(fds[1], 1) < 0) ChildExit(setup.errorPipe, errno);
+  if (setup.errorToOutput && fds[1] >= 0) {
+    if (::dup2(1, 2) < 0) ChildExit(setup.errorPipe, errno);
+  } else if (fds[2] >= 0 && ::dup2(fds[2], 2) < 0) {
+    ChildExit(setup.errorPipe, errno);
+  }
+  if (setup.pipes) {
+    // dup2 onto the same number keeps close-on-exec; every other descriptor closes at exec.
+    for (int i = 0; i < 3; ++i) {
+      if (fds[i] == i && ::fcntl(i, F_SETFD, 0) != 0) ChildExit(setup.errorPipe, errno);
+    }
+    ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+  }
+  for (std::size_t i = 0; i < setup.inheritedCount; ++i) {
+    if (::fcntl(setup.inherited[i], F_SETFD, 0) != 0) ChildExit(setup.errorPipe, errno);
+  }
+  if (setup.workingDirectory[0] != '\0' && ::chdir(setup.workingDirectory) != 0) ChildExit(setup.errorPipe, errno);
+  ::execve(setup.program, setup.argv, setup.envp);
+  ChildExit(setup.errorPipe, errno);
+}
+
+// The supervising process's messages: the child's process id once it runs, then how it ended.
+// Eight bytes each, written at once, so that a reader never sees half a message.
+struct SupervisorReport {
+  std::int32_t kind;   // kChildStarted, or CLD_EXITED, CLD_KILLED, CLD_DUMPED
+  std::int32_t value;  // the process id, the exit code or the signal
+};
+constexpr std::int32_t kChildStarted = 0;
+
+void SendReport(int fd, SupervisorReport report) {
+  while (::write(fd, &report, sizeof report) < 0 && errno == EINTR) {
+  }
+}
+
+SupervisorReport EndReport(int status) {
+  if (WIFEXITED(status)) return {CLD_EXITED, WEXITSTATUS(status)};
+  return {WCOREDUMP(status) ? CLD_DUMPED : CLD_KILLED, WTERMSIG(status)};
+}
+
+// The parent process id in /proc/<name>/stat, or -1.
+pid_t ParentInProc(int procFolder, const char* name) {
+  char path[32];
+  std::size_t length = 0;
+  while (name[length] != '\0' && length < 20) {
+    path[length] = name[length];
+    ++length;
+  }
+  const char stat[] = "/stat";
+  for (std::size_t i = 0; i < sizeof stat; ++i) path[length + i] = stat[i];
+  const int fd = ::openat(procFolder, path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  char text[512];
+  const ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (n <= 0) return -1;
+  // "pid (name) state ppid ...": the name may hold anything, so the last ")" ends it.
+  ssize_t at = n - 1;
+  while (at >= 0 && text[at] != ')') --at;
+  if (at < 0) return -1;
+  at += 4;  // past ") S "
+  pid_t parent = 0;
+  for (; at < n && text[at] >= '0' && text[at] <= '9'; ++at) parent = parent * 10 + (text[at] - '0');
+  return parent;
+}
+
+// SIGKILL to every process whose parent is `parent`.
+void KillChildrenOf(pid_t parent) {
+  const int folder = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return;
+  alignas(dirent64) char entries[4096];
+  ssize_t n;
+  while ((n = ::getdents64(folder, entries, sizeof entries)) > 0) {
+    for (ssize_t at = 0; at < n;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+      at += entry->d_reclen;
+      const char* name = entry->d_name;
+      pid_t pid = 0;
+      for (; *name >= '0' && *name <= '9'; ++name) pid = pid * 10 + (*name - '0');
+      if (*name == '\0' && pid > 0 && ParentInProc(folder, entry->d_name) == parent) ::kill(pid, SIGKILL);
+    }
+  }
+  ::close(folder);
+}
+
+// Kills the child's group and, round by round, every process left with this one as its parent
+// (the child's descendants come here as their parents die), until none is left.
+void EndEverything(pid_t child, bool& childEnded, int reportPipe) {
+  const pid_t self = ::getpid();
+  while (true) {
+    // The group id cannot have been reused while its leader is not reaped.
+    if (!childEnded) ::kill(-child, SIGKILL);
+    KillChildrenOf(self);
+    int status = 0;
+    const pid_t ended = ::waitpid(-1, &status, 0);
+    if (ended < 0 && errno == EINTR) continue;
+    if (ended < 0) return;
+    if (ended == child) {
+      SendReport(reportPipe, EndReport(status));
+      childEnded = true;
+    }
+  }
+}
+
+// Reaps what has ended; true once the child and everything it left behind are gone.
+bool ReapEnded(pid_t child, bool& childEnded, int reportPipe) {
+  while (true) {
+    int status = 0;
+    const pid_t ended = ::waitpid(-1, &status, WNOHANG);
+    if (ended > 0) {
+      if (ended == child) {
+        SendReport(reportPipe, EndReport(status));
+        childEnded = true;
+      }
+      continue;
+    }
+    return ended < 0 && errno == ECHILD && childEnded;
+  }
+}
+
+// Closes every descriptor but those in `keep` (sorted, ascending).
+void CloseAllBut(const int* keep, std::size_t count) {
+  unsigned from = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (static_cast<unsigned>(keep[i]) > from) ::close_range(from, static_cast<unsigned>(keep[i]) - 1, 0);
+    from = static_cast<unsigned>(keep[i]) + 1;
+  }
+  ::close_range(from, ~0U, 0);
+}
+
+// The supervising process: starts the child, reports on it, and ends it and all it started once
+// the lifeline's far end closes.
+[[noreturn]] void Supervise(const ChildSetup& setup, int lifeline, int reportPipe) {
+  ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+  // A group of its own: a kill aimed at the runner's group must leave it to do its work.
+  ::setpgid(0, 0);
+  sigset_t all;
+  sigfillset(&all);
+  ::sigprocmask(SIG_SETMASK, &all, nullptr);
+  sigset_t childSignal;
+  sigemptyset(&childSignal);
+  sigaddset(&childSignal, SIGCHLD);
+  const int signals = ::signalfd(-1, &childSignal, SFD_CLOEXEC | SFD_NONBLOCK);
+  if (signals < 0) ChildExit(setup.errorPipe, errno);
+  const pid_t self = ::getpid();
+  const pid_t child = ::_Fork();
+  if (child < 0) ChildExit(setup.errorPipe, errno);
+  if (child == 0) BecomeChild(setup, self);
+  SendReport(reportPipe, {kChildStarted, child});
+  int keep[3] = {lifeline, reportPipe, signals};
+  std::sort(keep, keep + 3);
+  CloseAllBut(keep, 3);
+
+  bool childEnded = false;
+  while (true) {
+    pollfd watched[2] = {{lifeline, POLLIN, 0}, {signals, POLLIN, 0}};
+    if (::poll(watched, 2, -1) < 0) continue;
+    if (watched[0].revents != 0) {
+      EndEverything(child, childEnded, reportPipe);
+      ::_exit(0);
+    }
+    signalfd_siginfo info;
+    while (::read(signals, &info, sizeof info) > 0) {
+    }
+    if (ReapEnded(child, childEnded, reportPipe)) ::_exit(0);
+  }
+}
+
+// Supervised children whose objects are gone while their supervising process still runs: the
+// lifelines stay open, so that they end with this process, until their supervisors have ended.
+struct LeftRunning {
+  std::mutex mutex;
+  std::vector<std::pair<FileDescriptor, FileDescriptor>> lifelinesAndReports;
+};
+
+LeftRunning& TheLeftRunning() {
+  static auto* left = new LeftRunning;  // outlives every static destructor
+  return *left;
+}
+
+void SweepLeftRunning() {
+  auto& left = TheLeftRunning();
+  std::lock_guard lock(left.mutex);
+  std::erase_if(left.lifelinesAndReports, [](const auto& pair) {
+    pollfd report{pair.second.Get(), POLLIN, 0};
+    return ::poll(&report, 1, 0) > 0 && (report.revents & POLLHUP) != 0;
+  });
+}
 
 }  // namespace
 
@@ -144,6 +328,7 @@ std::unique_ptr<ChildProcess> ChildProcess::SpawnWith(const SpawnOptions& option
     error = EINVAL;
     return nullptr;
   }
+  SweepLeftRunning();
   // Everything the child needs is prepared before fork.
   std::vector<std::string> env =
       options.environment ? *options.environment : BuildChildEnvironment(options.extraEnvironment);
@@ -160,131 +345,166 @@ std::unique_ptr<ChildProcess> ChildProcess::SpawnWith(const SpawnOptions& option
   std::vector<char*> envp;
   for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
+  const std::string workingDirectory = options.workingDirectory.string();
 
-  int fds[3] = {-1, -1, -1};
-  auto closeAll = [&] {
-    for (int& fd : fds) {
-      if (fd >= 0) ::close(fd);
-      fd = -1;
-    }
-  };
+  // The child's ends of its streams; closed here once the child has them.
+  FileDescriptor streams[3];
   int outFlags = O_WRONLY | O_CREAT | (options.appendOutput ? O_APPEND : O_TRUNC);
   StandardPipes parentEnds;
   if (pipes != nullptr) {
-    // fds[] gets the child's end of each pipe, parentEnds the other.
-    int ends[3][2];
     for (int i = 0; i < 3; ++i) {
-      if (::pipe2(ends[i], O_CLOEXEC) != 0) {
+      int ends[2];
+      if (::pipe2(ends, O_CLOEXEC) != 0) {
         error = errno;
-        closeAll();
         return nullptr;
       }
-      fds[i] = ends[i][i == 0 ? 0 : 1];
-      FileDescriptor parentEnd(ends[i][i == 0 ? 1 : 0]);
+      streams[i] = FileDescriptor(ends[i == 0 ? 0 : 1]);
+      FileDescriptor parentEnd(ends[i == 0 ? 1 : 0]);
       (i == 0 ? parentEnds.input : i == 1 ? parentEnds.output : parentEnds.error) = std::move(parentEnd);
     }
-  } else if (!options.standardInput.empty() && (fds[0] = OpenFor(options.standardInput, O_RDONLY)) < 0) {
-    error = errno;
-    return nullptr;
+  } else if (!options.standardInput.empty()) {
+    streams[0] = FileDescriptor(OpenFor(options.standardInput, O_RDONLY));
+    if (!streams[0].IsOpen()) {
+      error = errno;
+      return nullptr;
+    }
   }
-  if (!options.standardOutput.empty() && (fds[1] = OpenFor(options.standardOutput, outFlags)) < 0) {
-    error = errno;
-    closeAll();
-    return nullptr;
+  if (!options.standardOutput.empty()) {
+    streams[1] = FileDescriptor(OpenFor(options.standardOutput, outFlags));
+    if (!streams[1].IsOpen()) {
+      error = errno;
+      return nullptr;
+    }
   }
-  if (!options.standardError.empty() && !options.errorToOutput &&
-      (fds[2] = OpenFor(options.standardError, outFlags)) < 0) {
-    error = errno;
-    closeAll();
-    return nullptr;
+  if (!options.standardError.empty() && !options.errorToOutput) {
+    streams[2] = FileDescriptor(OpenFor(options.standardError, outFlags));
+    if (!streams[2].IsOpen()) {
+      error = errno;
+      return nullptr;
+    }
   }
 
-  int errorPipe[2];
-  if (::pipe2(errorPipe, O_CLOEXEC) != 0) {
+  int errorEnds[2];
+  if (::pipe2(errorEnds, O_CLOEXEC) != 0) {
     error = errno;
-    closeAll();
     return nullptr;
   }
-  pid_t parent = ::getpid();
-  std::string workingDirectory = options.workingDirectory.string();
+  FileDescriptor errorRead(errorEnds[0]);
+  FileDescriptor errorWrite(errorEnds[1]);
+  ChildSetup setup{program.c_str(),
+                   argv.data(),
+                   envp.data(),
+                   workingDirectory.c_str(),
+                   {streams[0].Get(), streams[1].Get(), streams[2].Get()},
+                   options.errorToOutput,
+                   pipes != nullptr,
+                   options.inheritedDescriptors.data(),
+                   options.inheritedDescriptors.size(),
+                   errorWrite.Get()};
 
-  pid_t pid = ::fork();
+  const bool supervised = options.lifetime == ChildLifetime::Supervised;
+  // Supervised: this process holds the lifeline's write end and reads the reports.
+  FileDescriptor lifelineRead, lifelineWrite, reportRead, reportWrite;
+  if (supervised) {
+    int lifeline[2], report[2];
+    if (::pipe2(lifeline, O_CLOEXEC) != 0) {
+      error = errno;
+      return nullptr;
+    }
+    lifelineRead = FileDescriptor(lifeline[0]);
+    lifelineWrite = FileDescriptor(lifeline[1]);
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+      error = errno;
+      return nullptr;
+    }
+    reportRead = FileDescriptor(report[0]);
+    reportWrite = FileDescriptor(report[1]);
+  }
+
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
   if (pid < 0) {
     error = errno;
-    ::close(errorPipe[0]);
-    ::close(errorPipe[1]);
-    closeAll();
     return nullptr;
   }
   if (pid == 0) {
-    ::close(errorPipe[0]);
-    ::setpgid(0, 0);
-    if (options.endWithParent) {
-      // The signal follows the death of the forking thread; the job runs on one thread.
-      if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) ChildExit(errorPipe[1], errno);
-      if (::getppid() != parent) ChildExit(errorPipe[1], ESRCH);
-    }
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::signal(SIGPIPE, SIG_DFL);
-    if (fds[0] >= 0 && ::dup2(fds[0], 0) < 0) ChildExit(errorPipe[1], errno);
-    if (fds[1] >= 0 && ::dup2(fds[1], 1) < 0) ChildExit(errorPipe[1], errno);
-    if (options.errorToOutput && fds[1] >= 0) {
-      if (::dup2(1, 2) < 0) ChildExit(errorPipe[1], errno);
-    } else if (fds[2] >= 0 && ::dup2(fds[2], 2) < 0) {
-      ChildExit(errorPipe[1], errno);
-    }
-    if (pipes != nullptr) {
-      // dup2 onto the same number keeps close-on-exec; every other descriptor closes at exec.
-      for (int i = 0; i < 3; ++i) {
-        if (fds[i] == i && ::fcntl(i, F_SETFD, 0) != 0) ChildExit(errorPipe[1], errno);
-      }
-      ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-    }
-    if (!workingDirectory.empty() && ::chdir(workingDirectory.c_str()) != 0) ChildExit(errorPipe[1], errno);
-    ::execve(program.c_str(), argv.data(), envp.data());
-    ChildExit(errorPipe[1], errno);
+    if (!supervised) BecomeChild(setup, parent);
+    // A go-between that ends at once, so that the supervising process is nobody's child to reap.
+    const pid_t supervisor = ::_Fork();
+    if (supervisor < 0) ChildExit(setup.errorPipe, errno);
+    if (supervisor > 0) ::_exit(0);
+    // The runner's end of the lifeline must be held by the runner alone.
+    ::close(lifelineWrite.Get());
+    Supervise(setup, lifelineRead.Get(), reportWrite.Get());
   }
 
-  ::setpgid(pid, pid);  // also here, so the group exists before anyone signals it
-  ::close(errorPipe[1]);
-  closeAll();
+  if (supervised) ::waitpid(pid, nullptr, 0);
+  else ::setpgid(pid, pid);  // also here, so the group exists before anyone signals it
+  lifelineRead.Close();
+  reportWrite.Close();
+  errorWrite.Close();
+  for (FileDescriptor& stream : streams) stream.Close();
   int childError = 0;
   ssize_t n;
-  while ((n = ::read(errorPipe[0], &childError, sizeof childError)) < 0 && errno == EINTR) {
+  while ((n = ::read(errorRead.Get(), &childError, sizeof childError)) < 0 && errno == EINTR) {
   }
-  ::close(errorPipe[0]);
   if (n == sizeof childError) {
-    ::waitpid(pid, nullptr, 0);
+    if (!supervised) ::waitpid(pid, nullptr, 0);
     error = childError;
-    return nullptr;
+    return nullptr;  // a supervising process ends with its lifeline
   }
-  int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-  if (pidfd < 0) {
-    error = errno;
-    ::kill(-pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    return nullptr;
+  std::unique_ptr<ChildProcess> child;
+  if (supervised) {
+    SupervisorReport started{};
+    while ((n = ::read(reportRead.Get(), &started, sizeof started)) < 0 && errno == EINTR) {
+    }
+    if (n != sizeof started || started.kind != kChildStarted) {
+      error = ECHILD;
+      return nullptr;
+    }
+    // From here on the reports are read as they come.
+    ::fcntl(reportRead.Get(), F_SETFL, O_NONBLOCK);
+    child.reset(new ChildProcess(started.value, std::move(reportRead), std::move(lifelineWrite)));
+  } else {
+    FileDescriptor pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    if (!pidfd.IsOpen()) {
+      error = errno;
+      ::kill(-pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+      return nullptr;
+    }
+    child.reset(new ChildProcess(pid, std::move(pidfd), FileDescriptor()));
   }
-  if (options.endWithParent) Register(pid);
   if (pipes != nullptr) *pipes = std::move(parentEnds);
-  return std::unique_ptr<ChildProcess>(new ChildProcess(pid, pidfd, options.endWithParent));
+  return child;
 }
 
-ChildProcess::ChildProcess(pid_t pid, int pidfd, bool endWithParent)
-    : pid_(pid), pidfd_(pidfd), endWithParent_(endWithParent) {}
+ChildProcess::ChildProcess(pid_t pid, FileDescriptor news, FileDescriptor lifeline)
+    : pid_(pid), supervised_(lifeline.IsOpen()), news_(std::move(news)), lifeline_(std::move(lifeline)) {}
 
 ChildProcess::~ChildProcess() {
-  if (Poll()) {
+  if (lifeline_.IsOpen()) {
+    auto& left = TheLeftRunning();
+    std::lock_guard lock(left.mutex);
+    left.lifelinesAndReports.emplace_back(std::move(lifeline_), std::move(news_));
+  } else if (!supervised_ && Poll()) {
     ::waitpid(pid_, nullptr, WNOHANG);
-    if (endWithParent_) Unregister(pid_);
   }
-  ::close(pidfd_);
 }
 
 bool ChildProcess::Poll() {
   if (exited_) return true;
+  if (supervised_) {
+    SupervisorReport report{};
+    const ssize_t n = ::read(news_.Get(), &report, sizeof report);
+    if (n < 0) return false;  // nothing yet
+    // No report and no supervisor: it was killed, and the child with it.
+    if (n != sizeof report) report = {CLD_KILLED, SIGKILL};
+    exited_ = true;
+    status_ = report.kind;
+    statusValue_ = report.value;
+    return true;
+  }
   siginfo_t info{};
   if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return false;
   if (info.si_pid != pid_) return false;
@@ -293,7 +513,6 @@ bool ChildProcess::Poll() {
   statusValue_ = info.si_status;
   return true;
 }
-
 WaitResult ChildProcess::Wait(std::uint32_t milliseconds, int* error) {
   return WaitFor(milliseconds, nullptr, error);
 }
@@ -303,7 +522,7 @@ WaitResult ChildProcess::WaitWithCancel(std::uint32_t milliseconds, const Cancel
 }
 
 WaitResult ChildProcess::WaitFor(std::uint32_t milliseconds, const CancelEvent* cancel, int* error) {
-  pollfd fds[2] = {{pidfd_, POLLIN, 0}, {cancel ? cancel->Descriptor() : -1, POLLIN, 0}};
+  pollfd fds[2] = {{news_.Get(), POLLIN, 0}, {cancel ? cancel->Descriptor() : -1, POLLIN, 0}};
   nfds_t count = cancel ? 2 : 1;
   std::uint32_t start = TickCount32();
   while (true) {
@@ -337,6 +556,11 @@ std::optional<int> ChildProcess::TerminatingSignal() {
 }
 
 bool ChildProcess::Terminate(int exitCode) {
+  if (supervised_) {
+    if (!Poll()) terminateCode_ = exitCode;
+    lifeline_.Close();  // the supervising process ends the child and everything it started
+    return true;
+  }
   if (Poll()) {
     // The leader is a zombie until reaped, so its group id cannot have been reused.
     ::kill(-pid_, SIGKILL);

@@ -1,6 +1,14 @@
 #pragma once
 // Child processes: spawned into their own process group with the environment overlay merged,
-// waited for on a pidfd (with a time limit and a cancel event), and ended with their group.
+// waited for with a time limit and a cancel event, and ended with everything they started.
+//
+// A child ends with this process however it ends, SIGKILL included, and so does every process
+// the child starts. A small supervising process stands between the two: it holds the child's
+// process group, collects the child's descendants as their subreaper, and kills them all the
+// moment this process is gone (the end of a pipe only this process holds tells it) or asks it
+// to. It reports the child's outcome back through a second pipe. Not covered: a descendant that
+// makes itself a subreaper of its own, and a supervising process killed on its own (its child
+// then dies with it, the child's descendants do not).
 
 #include <sys/types.h>
 
@@ -15,6 +23,14 @@ namespace Kelvarin::Platform {
 
 constexpr std::uint32_t kInfinite = 0xFFFFFFFFu;
 
+enum class ChildLifetime {
+  // The child and all it starts end when this process ends, through a supervising process.
+  Supervised,
+  // The child is this process's own child (getppid() is this process) and is killed when the
+  // thread that started it ends; only for a program of our own that starts no other program.
+  DirectChild,
+};
+
 struct SpawnOptions {
   // argv; the first entry is the program, looked up on the child's PATH when it has no "/".
   std::vector<std::string> arguments;
@@ -27,8 +43,10 @@ struct SpawnOptions {
   bool errorToOutput = false;  // standard error joins standard output
   // "NAME=value" entries applied after the overlay; an empty value removes the variable.
   std::vector<std::string> extraEnvironment;
-  // The child (and its group) ends when this process ends.
-  bool endWithParent = false;
+  // Descriptors of this process the child receives under the same numbers, close-on-exec or not
+  // (a secret handed to this child alone).
+  std::vector<int> inheritedDescriptors;
+  ChildLifetime lifetime = ChildLifetime::Supervised;
   // When set, the child's whole environment exactly as given ("NAME=value"; an empty value
   // stays a variable); the overlay and extraEnvironment are then not applied.
   std::optional<std::vector<std::string>> environment;
@@ -86,10 +104,10 @@ class ChildProcess {
   // (ENOENT for a missing program, or the reason exec failed in the child).
   static std::unique_ptr<ChildProcess> Spawn(const SpawnOptions& options, int& error);
   // As above with pipes for the three standard streams (the files of `options` are not used);
-  // the child inherits these three and no other descriptor.
+  // the child inherits these three, and the inherited descriptors of `options`, and no other.
   static std::unique_ptr<ChildProcess> Spawn(const SpawnOptions& options, int& error, StandardPipes& pipes);
 
-  // Leaves a running child running.
+  // Leaves a running child running; it still ends with this process.
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -109,19 +127,24 @@ class ChildProcess {
   // The signal that ended the child, if one did.
   std::optional<int> TerminatingSignal();
 
-  // Ends the child and every process of its group. True when the child had already ended
-  // or the kill was delivered.
+  // Ends the child and every process it started (a direct child: its process group), also
+  // those left running after the child itself ended. True when the child had already ended or
+  // the kill was delivered.
   bool Terminate(int exitCode);
 
  private:
-  ChildProcess(pid_t pid, int pidfd, bool endWithParent);
+  ChildProcess(pid_t pid, FileDescriptor news, FileDescriptor lifeline);
   static std::unique_ptr<ChildProcess> SpawnWith(const SpawnOptions& options, int& error, StandardPipes* pipes);
   WaitResult WaitFor(std::uint32_t milliseconds, const CancelEvent* cancel, int* error);
-  bool Poll();  // reads the exit status once the child has ended, without reaping it
+  bool Poll();  // takes in the exit status once the child has ended
 
   pid_t pid_;
-  int pidfd_;
-  bool endWithParent_;
+  bool supervised_;
+  // Readable once there is news of the child: the supervising process's report pipe, or the
+  // pidfd of a direct child.
+  FileDescriptor news_;
+  // Supervised children: while this end stays open, the supervising process leaves them be.
+  FileDescriptor lifeline_;
   bool exited_ = false;
   int status_ = 0;       // CLD_* code
   int statusValue_ = 0;  // exit code or signal number

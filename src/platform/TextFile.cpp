@@ -13,20 +13,23 @@ bool TextFileReader::Open(const std::filesystem::path& path) {
   return file_ != nullptr;
 }
 
-bool TextFileReader::ReadLine(std::wstring& line) {
+bool TextFileReader::ReadLine(std::wstring& line, std::size_t longest) {
   line.clear();
   if (file_ == nullptr) return false;
+  // A character takes at most four bytes; one more shows whether a CR was the last of them.
+  const std::size_t longestBytes = longest > (std::string::npos - 5) / 4 ? std::string::npos : longest * 4 + 1;
   std::string bytes;
   int c;
   bool any = false;
-  while ((c = std::fgetc(file_)) != EOF) {
+  while ((c = getc_unlocked(file_)) != EOF) {
     any = true;
     if (c == '\n') break;
-    bytes.push_back(static_cast<char>(c));
+    if (bytes.size() < longestBytes) bytes.push_back(static_cast<char>(c));
   }
   if (!any) return false;
   if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
   line = FromUtf8(bytes);
+  if (line.size() > longest) line.resize(longest);
   return true;
 }
 

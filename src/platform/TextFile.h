@@ -21,8 +21,10 @@ class TextFileReader {
 
   bool Open(const std::filesystem::path& path);
   bool IsOpen() const { return file_ != nullptr; }
-  // Next line without its line end (LF, and a CR before it); false at the end of the file.
-  bool ReadLine(std::wstring& line);
+  // Next line without its line end (LF, and a CR before it); false at the end of the file. At
+  // most `longest` characters of a line are kept: the rest of a longer one is read past, so that
+  // memory does not grow with the length of a line.
+  bool ReadLine(std::wstring& line, std::size_t longest = std::wstring::npos);
   void Close();
 
  private:

@@ -52,15 +52,35 @@ bool IsPlainIdentifier(const std::wstring& name) {
   });
 }
 
+// A line on standard error, one line whatever the text holds.
+void WriteStandardErrorLine(const std::wstring& text) {
+  std::cerr << Platform::ToUtf8(Platform::EscapeControlCharacters(text)) << std::endl;
+}
+
 }  // namespace
+
+std::wstring CBroWnd::MissingParameters() const {
+  // Without a user name every value is the empty development default: that one option says it all.
+  if (metaUserName.empty()) return L"--meta-user-name is empty";
+  const std::pair<const std::wstring*, const wchar_t*> texts[] = {
+      {&metaPassword, L"--meta-password"}, {&metaDataSource, L"--meta-dsn"},   {&metaDatabase, L"--meta-database"},
+      {&logFileName, L"--log-file-name"},  {&workDirectory, L"--work-dir"},    {&jobName, L"--job-name"},
+      {&taskName, L"--task-name"},         {&flag, L"--flag"},
+  };
+  std::wstring missing;
+  auto add = [&](const std::wstring& problem) { missing += (missing.empty() ? L"" : L", ") + problem; };
+  for (const auto& [value, option] : texts) {
+    if (value->empty()) add(std::wstring(option) + L" is empty");
+  }
+  if (jobKey <= 0) add(L"--job-key is not above 0");
+  return missing;
+}
 
 void CBroWnd::TaskOutcome::Set(std::wstring audit, std::wstring run, std::wstring message) {
   auditStatus = std::move(audit);
   runStatus = std::move(run);
   returnMessage = std::move(message);
 }
-
-std::wstring CBroWnd::Shown(const std::wstring& value) { return Platform::EscapeControlCharacters(value); }
 
 CBroWnd::CBroWnd() = default;
 
@@ -109,6 +129,11 @@ void CBroWnd::Log(const std::wstring& message, std::int32_t level) {
   if (currentLogLevel >= level && mainFrame != nullptr) mainFrame->WriteLog(message, level);
 }
 
+void CBroWnd::ReportStartFailure(const std::wstring& message, std::int32_t level) {
+  Log(message, level);
+  WriteStandardErrorLine(message);
+}
+
 void CBroWnd::StartJobThread(CMainFrame& frame) {
   // The key that unscrambles stored passwords is read once, here, and no child inherits it.
   TakeScrambleKeyFromEnvironment();
@@ -124,8 +149,8 @@ void CBroWnd::StartJobThread(CMainFrame& frame) {
   try {
     options = Scheduler::ParseCommandLine(frame.commandLine);
   } catch (const Scheduler::CommandLineError& e) {
-    std::wstring text = Shown(Platform::FromUtf8(e.what()));
-    std::wcerr << text << L"\n";
+    std::wstring text = Platform::FromUtf8(e.what());
+    WriteStandardErrorLine(text);
     frame.WriteLog(text, 1);
     return;
   }
@@ -157,7 +182,7 @@ void CBroWnd::StartJobThread(CMainFrame& frame) {
   frame.logLevel = currentLogLevel;
 
   schedulerLogName = logFileName;
-  Log(Platform::Format(L"Scheduler log variable set as follows: %s", Shown(schedulerLogName)), 9);
+  Log(Platform::Format(L"Scheduler log variable set as follows: %s", schedulerLogName), 9);
   frame.WriteLog(Platform::Format(L"%s Starting...", versionText), 3);
   frame.CloseLog();
 
@@ -177,16 +202,24 @@ void CBroWnd::StartJobThread(CMainFrame& frame) {
   }
 
   const wchar_t* parametersLine = L"%s: MetaDsn=[%s], MetaUserName=[%s], MetaDatabase=[%s], MetaDsnArchitecture=[%s]";
-  Log(Platform::Format(parametersLine, std::wstring(L"The command line contains"), Shown(metaDataSource),
-                       Shown(metaUserName), Shown(metaDatabase), Shown(architectureText)),
+  Log(Platform::Format(parametersLine, std::wstring(L"The command line contains"), metaDataSource,
+                       metaUserName, metaDatabase, architectureText),
       9);
-  TranslateEnvironmentToken(metaDataSource);
-  TranslateEnvironmentToken(metaUserName);
-  TranslateEnvironmentToken(metaPassword);
-  TranslateEnvironmentToken(metaDatabase);
-  TranslateEnvironmentToken(architectureText);
-  Log(Platform::Format(parametersLine, std::wstring(L"After being translated by env vars"), Shown(metaDataSource),
-                       Shown(metaUserName), Shown(metaDatabase), Shown(architectureText)),
+  for (std::wstring* credential : {&metaDataSource, &metaUserName, &metaPassword, &metaDatabase, &architectureText}) {
+    const EnvironmentTokenUse token = TranslateEnvironmentToken(*credential);
+    if (token.name.empty()) continue;
+    // Left as it stands, the token would only show as a refused logon.
+    if (!token.found) {
+      ReportStartFailure(Platform::Format(L"The environment variable %s named on the command line by %s is not set",
+                                          token.name, MakeEnvironmentToken(token.name)),
+                         1);
+    } else if (credential == &metaPassword) {
+      // The runner has the password now; no child inherits the variable that held it.
+      Platform::SetChildEnvironmentVariable(token.name, L"");
+    }
+  }
+  Log(Platform::Format(parametersLine, std::wstring(L"After being translated by env vars"), metaDataSource,
+                       metaUserName, metaDatabase, architectureText),
       9);
 
   jobName = Platform::TrimRight(jobName);
@@ -215,23 +248,21 @@ void CBroWnd::StartJobThread(CMainFrame& frame) {
 
   LogParameters();
 
-  if (metaUserName.empty() || metaPassword.empty() || metaDataSource.empty() || metaDatabase.empty() ||
-      logFileName.empty() || workDirectory.empty() || jobName.empty() || taskName.empty() || flag.empty() ||
-      jobKey <= 0) {
-    frame.WriteLog(L"Invalid Parameters passed. Aborting....", 1);
+  if (const std::wstring missing = MissingParameters(); !missing.empty()) {
+    ReportStartFailure(L"Invalid Parameters passed (" + missing + L"). Aborting....", 1);
     return;
   }
   if (!IsPlainIdentifier(metaDatabase)) {
-    frame.WriteLog(Platform::Format(L"Invalid metadata database name [%s]: only letters, digits, _, $ and # are "
-                                    L"allowed, at most 128 characters. Aborting....",
-                                    Shown(metaDatabase)),
-                   1);
+    ReportStartFailure(Platform::Format(L"Invalid metadata database name [%s]: only letters, digits, _, $ and # are "
+                                        L"allowed, at most 128 characters. Aborting....",
+                                        metaDatabase),
+                       1);
     return;
   }
 
-  Log(Platform::Format(L"Job: %s, Job Number: %d, Thread %d starting....", Shown(jobName), jobKey, jobThreadNumber), 3);
+  Log(Platform::Format(L"Job: %s, Job Number: %d, Thread %d starting....", jobName, jobKey, jobThreadNumber), 3);
   if (OdbcLogon() == 0) {
-    Log(Platform::Format(L"Job Number: %d failed ODBC logon to DataWarehouse", jobKey), 1);
+    ReportStartFailure(Platform::Format(L"Job Number: %d failed ODBC logon to DataWarehouse", jobKey), 1);
     return;
   }
   Log(Platform::Format(L"Job Number: %d ODBC logon to DataWarehouse complete", jobKey), 9);
@@ -247,16 +278,16 @@ void CBroWnd::StartJobThread(CMainFrame& frame) {
 void CBroWnd::LogParameters() {
   CMainFrame& frame = *mainFrame;
   frame.WriteLog(Scheduler::CommandLineForLog(frame.commandLine), 9);
-  frame.WriteLog(Platform::Format(L"Odbc User = %s", Shown(metaUserName)), 9);
+  frame.WriteLog(Platform::Format(L"Odbc User = %s", metaUserName), 9);
   // The password itself never reaches the log.
   frame.WriteLog(Platform::Format(L"Odbc Password = %s", std::wstring(metaPassword.empty() ? L"" : L"********")), 9);
-  frame.WriteLog(Platform::Format(L"Odbc Source = %s", Shown(metaDataSource)), 9);
+  frame.WriteLog(Platform::Format(L"Odbc Source = %s", metaDataSource), 9);
   frame.WriteLog(Platform::Format(L"DSN Architecture = %s", DsnArchitectureToText(dsnArchitecture)), 9);
-  frame.WriteLog(Platform::Format(L"Meta Database = %s", Shown(metaDatabase)), 9);
-  frame.WriteLog(Platform::Format(L"Work Dir = %s", Shown(workDirectory)), 9);
-  frame.WriteLog(Platform::Format(L"Job = %s", Shown(jobName)), 9);
-  frame.WriteLog(Platform::Format(L"Task = %s", Shown(taskName)), 9);
-  frame.WriteLog(Platform::Format(L"Flag = %s", Shown(flag)), 9);
+  frame.WriteLog(Platform::Format(L"Meta Database = %s", metaDatabase), 9);
+  frame.WriteLog(Platform::Format(L"Work Dir = %s", workDirectory), 9);
+  frame.WriteLog(Platform::Format(L"Job = %s", jobName), 9);
+  frame.WriteLog(Platform::Format(L"Task = %s", taskName), 9);
+  frame.WriteLog(Platform::Format(L"Flag = %s", flag), 9);
   frame.WriteLog(Platform::Format(L"Thread Number = %d", threadNumber), 9);
   frame.WriteLog(Platform::Format(L"Job Number = %d", jobKey), 9);
   frame.WriteLog(Platform::Format(L"Sequence = %d", jobSequence), 9);
@@ -270,18 +301,18 @@ std::int32_t CBroWnd::OdbcLogon() {
     allocated = SQLAllocEnv(&environment);
   } catch (const std::exception& e) {
     // The access layer could not be set up, typically because the driver manager is missing.
-    Log(L"The ODBC access layer could not be started: " + Shown(Platform::FromUtf8(e.what())), 1);
+    ReportStartFailure(L"The ODBC access layer could not be started: " + Platform::FromUtf8(e.what()), 1);
   }
   if (!Succeeded(allocated)) {
-    Log(L"Unable to allocate ODBC Environment", 2);
+    ReportStartFailure(L"Unable to allocate ODBC Environment", 2);
     return 0;
   }
   if (!Succeeded(SQLAllocConnect(environment, &connection1))) {
-    Log(L"Unable to allocate ODBC Connection", 2);
+    ReportStartFailure(L"Unable to allocate ODBC Connection", 2);
     return 0;
   }
   if (!Succeeded(SQLAllocConnect(environment, &connection2))) {
-    Log(L"Unable to allocate 2nd ODBC Connection", 2);
+    ReportStartFailure(L"Unable to allocate 2nd ODBC Connection", 2);
     return 0;
   }
   auto source = Platform::ToSqlWide(metaDataSource);
@@ -296,7 +327,7 @@ std::int32_t CBroWnd::OdbcLogon() {
       continue;
     }
     OdbcDiagnostic diagnostic = ReadFirstDiagnostic(environment, attempt.connection, KvOdbcHandle());
-    Log(Platform::Format(attempt.failure, Shown(metaUserName)) + diagnostic.state + L" " + diagnostic.message, 2);
+    ReportStartFailure(Platform::Format(attempt.failure, metaUserName) + diagnostic.state + L" " + diagnostic.message, 2);
     return 0;
   }
   auto info = [&](SQLUSMALLINT type) {
@@ -307,7 +338,7 @@ std::int32_t CBroWnd::OdbcLogon() {
   };
   std::wstring dbms = L" ( " + info(SQL_DBMS_NAME) + L" " + info(SQL_DBMS_VER) + L" )";
   if (dbms.find(L"Teradata") == std::wstring::npos && dbms.find(L"TDATA") == std::wstring::npos) {
-    Log(Platform::Format(L"Not a Teradata database %s", dbms), 2);
+    ReportStartFailure(Platform::Format(L"Not a Teradata database %s", dbms), 2);
     return 0;
   }
   mainFrame->environment = environment;
@@ -323,7 +354,7 @@ void CBroWnd::ReadSessionNumber() {
   SQLINTEGER value = 0;
   SQLLEN indicator = 0;
   auto sql = Platform::ToSqlWide(text);
-  if (!Succeeded(SQLExecDirectW(statement, Sql(sql), SQL_NTS))) {
+  if (!Succeeded(SQLExecDirectW(statement, Sql(sql), SqlTextLength(sql)))) {
     Log(L"Attempt to read session info has failed!\n" + ReadFirstDiagnostic(environment, connection1, statement).message, 2);
     Log(text, 2);
     return;
@@ -354,7 +385,7 @@ std::wstring CBroWnd::GetDataWarehouseDatabase() {
   SQLLEN indicator = 0;
   auto sql = Platform::ToSqlWide(text);
   std::wstring value;
-  bool failed = !Succeeded(SQLExecDirectW(statement, Sql(sql), SQL_NTS)) ||
+  bool failed = !Succeeded(SQLExecDirectW(statement, Sql(sql), SqlTextLength(sql))) ||
                 !Succeeded(SQLBindCol(statement, 1, SQL_C_WCHAR, buffer, sizeof buffer, &indicator));
   while (!failed) {
     SQLRETURN rc = SQLFetch(statement);

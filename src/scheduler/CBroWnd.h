@@ -52,6 +52,11 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   void OdbcLogoff();
 
   void Log(const std::wstring& message, std::int32_t level);
+  // A failure that ends the start of the job thread: logged, and written to standard error too,
+  // so that whoever started the runner sees it whatever the log level.
+  void ReportStartFailure(const std::wstring& message, std::int32_t level);
+  // What is wrong with the start parameters, each naming its option; empty when nothing is.
+  std::wstring MissingParameters() const;
   void LogParameters();
 
   // Runs one labelled statement on the caller's statement; 1 when it succeeded or counts as
@@ -136,11 +141,14 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   std::int32_t CreateJoinIndex(std::int32_t key);
   // True when the join index was dropped; one that does not exist is only noted.
   bool DropJoinIndex(std::int32_t key);
-  // The pre-drop indexes of the task's object dropped; false when the object or its index list
-  // cannot be read or its database type has no indexes.
-  bool PreDropIndexes(std::uint32_t& dropped, std::int32_t& failed);
-  // The indexes due today (or the task's index) dropped and created again; false as above.
-  bool BuildIndexes(std::uint32_t& built, std::int32_t& failed, std::int32_t& dropped);
+  // What an index step over the task's object came to: its list read and worked through (whatever
+  // each index's outcome), nothing to do on a database type without indexes, or the object or its
+  // list could not be read (the reason in the target operations' last error).
+  enum class IndexStep { Done, NoIndexSupport, Failed };
+  // The pre-drop indexes of the task's object dropped.
+  IndexStep PreDropIndexes(std::uint32_t& dropped, std::int32_t& failed);
+  // The indexes due today (or the task's index) dropped and created again.
+  IndexStep BuildIndexes(std::uint32_t& built, std::int32_t& failed, std::int32_t& dropped);
 
   // The sleeper of every fixed wait of the job (2,000 ms after a task, 200 ms between idle
   // scans, the idle-thread wait, the secondary threads' polls); tests replace it.
@@ -208,8 +216,6 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   };
   enum class ReadKind { Job, Loop };
 
-  // Values from outside in a log line: one line stays one line.
-  static std::wstring Shown(const std::wstring& value);
   void CallLogProcedure(const std::wstring& procedure, const std::wstring& message, const std::wstring& status,
                         bool cutMessage, const std::wstring& extraArguments);
   KvOdbcHandle NewStatement(KvOdbcHandle connection);
@@ -244,6 +250,8 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   void PrepareLoadObject();
 
   // Task dispatch.
+  // Every error text, statement and result that a task may leave, back to none.
+  void ClearTaskErrorState();
   void DispatchTask(TaskOutcome& outcome);
   void RunProcedureAction(TaskOutcome& outcome);
   // The call form of a procedure run; returns the status it answered (0 when the call failed).
@@ -254,6 +262,8 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   // "Script execute failed!!!!", the message (and the failed statement) in the log and as an
   // audit row "F"; the task ends "E".
   void FailHostScript(const std::wstring& message, TaskOutcome& outcome, const std::wstring& statementText = {});
+  // What the task's action is, in a message: "load", "host script run", ...
+  std::wstring TaskRoad() const;
   void WriteFinalTaskStatus(TaskOutcome& outcome);
 
   // Actions.
@@ -294,6 +304,15 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   void DropListedIndexes(const structKvlObject& object, const IndexList& list, std::uint32_t& dropped,
                          std::int32_t& failed);
   bool CreateListedIndex(const structKvlObject& object, std::int32_t indexKey, const std::wstring& name);
+  // The index steps around the work of a process action: the pre-drop before it, the build after
+  // it; an object without index support has neither, and a build that fails fails the task.
+  void PreDropIndexesBeforeProcess();
+  // "Database type doesn't support indexes." in the log and as an audit row "E".
+  void ReportNoIndexSupport();
+  // An index step that did not get through its list says why (in the log and an audit row "E");
+  // true then.
+  bool ReportFailedIndexStep(IndexStep step);
+  void BuildIndexesAfterProcess(TaskOutcome& outcome);
   void DropIndexesAction(TaskOutcome& outcome);
   void PreDropIndexesAction(TaskOutcome& outcome);
   void BuildIndexesAction(TaskOutcome& outcome);
@@ -305,6 +324,8 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
 
   void DropTargetObject(TaskOutcome& outcome);
   void CreateTargetObject(TaskOutcome& outcome);
+  // The statistics stored with an object, run after its create succeeded; a failure only warns.
+  void RunStatisticsAfterCreate(const structKvlObject& object);
   // Action 15 of a retro copy: its table, then its load.
   void CreateAndLoadRetroCopy(TaskOutcome& outcome);
   void TruncateTargetObject(TaskOutcome& outcome);

@@ -3,6 +3,9 @@
 // turns what the outside work reports into the job thread's result text (or the task's outcome)
 // and into audit and error rows.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -51,21 +54,54 @@ std::wstring DescribeCommand(const std::vector<std::string>& arguments, const st
   return text + L" > " + Platform::QuoteForShell(output) + L" 2>&1";
 }
 
-// Runs a companion program with both its output streams into `output` and waits for it; the
-// exit code, or nothing (the errno in `error`) when it could not be started or waited for. An
+// A companion program's run: its exit code, or nothing (the errno in `error`) when it could not
+// be started or waited for; `outputMade` is false when its output file could not be made, so that
+// it never started.
+struct ProgramRun {
+  std::optional<int> exitCode;
+  int error = 0;
+  bool outputMade = true;
+};
+
+// The message of a run that did not end with exit code 0, or nothing.
+std::optional<std::wstring> ProgramRunFailure(const ProgramRun& run, const std::wstring& program,
+                                              const std::wstring& output, const std::wstring& missingWhat) {
+  if (!run.outputMade) {
+    // A missing work folder is no missing program: the file is what could not be made.
+    return Format(L"The output file %s of %s could not be made: %s", output, program,
+                  Platform::FromUtf8(std::strerror(run.error)));
+  }
+  if (!run.exitCode) {
+    return Format(L"Unexpected failure when issuing the 'system' command to run %s. Errno %d", program, run.error);
+  }
+  if (*run.exitCode == 0) return std::nullopt;
+  return Format(L"Unexpected return %d when issuing the 'system' command.", *run.exitCode) + L"\nMay be due to no " +
+         missingWhat + L" " + program + L" in the Kelvarin program directory, or errors as shown in the output.";
+}
+
+// Runs a companion program with both its output streams into `output` and waits for it. An
 // argument list, never a shell line: no value can change the command, and a password is only a
 // reference to the variable the program reads from its environment.
-std::optional<int> RunProgramIntoFile(const std::vector<std::string>& arguments, const std::wstring& output,
-                                      int& error) {
+ProgramRun RunProgramIntoFile(const std::vector<std::string>& arguments, const std::wstring& output) {
+  ProgramRun run;
+  const std::string outputPath = Platform::ToUtf8(output);
+  const int made = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (made < 0) {
+    run.error = errno;
+    run.outputMade = false;
+    return run;
+  }
+  ::close(made);
   Platform::SpawnOptions options;
   options.arguments = arguments;
   options.standardInput = "/dev/null";
-  options.standardOutput = Platform::ToUtf8(output);
+  options.standardOutput = outputPath;
   options.errorToOutput = true;
-  options.endWithParent = true;
-  auto child = Platform::ChildProcess::Spawn(options, error);
-  if (child && child->Wait(Platform::kInfinite, &error) == Platform::WaitResult::Exited) return child->ExitCode();
-  return std::nullopt;
+  auto child = Platform::ChildProcess::Spawn(options, run.error);
+  if (child && child->Wait(Platform::kInfinite, &run.error) == Platform::WaitResult::Exited) {
+    run.exitCode = child->ExitCode();
+  }
+  return run;
 }
 
 // The lines of a text file, each right-trimmed; false when it cannot be opened.
@@ -105,14 +141,17 @@ void CBroWnd::ReportJobClassOutcome(bool returned, bool skipDuplicateOfLastError
     resultText = unknown;
     WriteAuditRow(resultText, L"E");
   } else if (!(skipDuplicateOfLastError && resultText == lastError)) {
-    WriteAuditRow(resultText, resultCode == 1 ? L"S" : resultCode == -1 ? L"W" : L"E");
+    // What the job class read before it failed (a program's "done") is no success of the task.
+    WriteAuditRow(resultText, resultCode == 1 || resultCode == -1 ? L"I" : L"E");
   }
   Log(resultText, 9);
+  // Nothing after a failed call (the index build of a process action) takes it for a success.
+  resultCode = -3;
 }
 
 void CBroWnd::PrepareJobClassCall(const std::wstring& action) {
   if (currentLogLevel > 8) {
-    Log(Format(L"Action %s for Task %s, Type %d, Action %d, Object %d", action, Shown(taskName), objectType, actionType,
+    Log(Format(L"Action %s for Task %s, Type %d, Action %d, Object %d", action, taskName, objectType, actionType,
                objectKey),
         9);
   }
@@ -201,14 +240,9 @@ std::int32_t CBroWnd::RunSqlBlock(const std::wstring& name, std::int32_t sequenc
                        std::to_string(objectType)};
   const std::wstring command = DescribeCommand(arguments, resultFile);
   Log(command, 9);
-  int error = 0;
-  const std::optional<int> exitCode = RunProgramIntoFile(arguments, resultFile, error);
-  if (!exitCode || *exitCode != 0) {
-    const std::wstring message =
-        !exitCode ? Format(L"Unexpected failure when issuing the 'system' command to run %s. Errno %d", program, error)
-                  : Format(L"Unexpected return %d when issuing the 'system' command.", *exitCode) +
-                        L"\nMay be due to no Kelvarin executable " + program +
-                        L" in the Kelvarin program directory, or errors as shown in the output.";
+  if (const auto failure =
+          ProgramRunFailure(RunProgramIntoFile(arguments, resultFile), program, resultFile, L"Kelvarin executable")) {
+    const std::wstring& message = *failure;
     if (currentLogLevel > 1) Log(message, 2);
     WriteAuditRow(Cut(message), L"E");
     WriteAuditRow(Cut(command), L"E");
@@ -251,7 +285,7 @@ std::int32_t CBroWnd::RunTabularUpdate(std::wstring& auditStatus, std::wstring& 
   if (object.databaseType != kTabularDatabaseType) return 2;
   if (currentLogLevel > 8) {
     mainFrame->WriteLog(Format(L"Running tabular update for Job %d, Task %d, Sequence %d, Table %s", jobKey,
-                               currentTaskKey, jobSequence, Shown(object.name)),
+                               currentTaskKey, jobSequence, object.name),
                         9);
   }
   if (RunTabularUpdateTool(object)) {
@@ -340,14 +374,9 @@ std::int32_t CBroWnd::RunCubeTool(std::int32_t key, const std::wstring& name, st
                                               Platform::ToUtf8(mainFrame->metaDatabasePrefix),
                                               Platform::ToUtf8(DsnArchitectureToText(dsnArchitecture))};
   Log(DescribeCommand(arguments, logFile), 9);
-  int error = 0;
-  const std::optional<int> exitCode = RunProgramIntoFile(arguments, logFile, error);
-  if (!exitCode || *exitCode != 0) {
-    const std::wstring message =
-        !exitCode ? Format(L"Unexpected failure when issuing the 'system' command to run %s. Errno %d", tool, error)
-                  : Format(L"Unexpected return %d when issuing the 'system' command.", *exitCode) +
-                        L"\nMay be due to no Kelvarin cube image " + tool +
-                        L" in the Kelvarin program directory, or errors as shown in the output.";
+  if (const auto failure = ProgramRunFailure(RunProgramIntoFile(arguments, logFile), tool, logFile,
+                                             L"Kelvarin cube image")) {
+    const std::wstring& message = *failure;
     Log(message, 2);
     WriteAuditRow(Cut(message), L"E");
     mainFrame->lastError = message;
@@ -404,8 +433,8 @@ std::int32_t CBroWnd::CreateJoinIndex(std::int32_t key) {
     std::wstring report;
     TargetAccess::TargetOperations& target = Target();
     if (!target.RunObjectStatistics(object, true, report, false)) {
-      Log(Shown(target.LastError), 2);
-      Log(Shown(target.LastSql), 2);
+      Log(target.LastError, 2);
+      Log(target.LastSql, 2);
       Log(report, 2);
       WriteAuditRow(Cut(target.LastError), L"W");
     }
@@ -450,8 +479,8 @@ TargetAccess::TargetOperations& CBroWnd::Target() { return *mainFrame->targetOpe
 
 void CBroWnd::LogTargetFailure(const std::wstring& auditStatus) {
   TargetAccess::TargetOperations& target = Target();
-  Log(Shown(target.LastError), 2);
-  Log(Shown(target.LastSql), 2);
+  Log(target.LastError, 2);
+  Log(target.LastSql, 2);
   WriteAuditRow(Cut(target.LastError), auditStatus);
 }
 
@@ -508,25 +537,27 @@ void CBroWnd::DropListedIndexes(const structKvlObject& object, const IndexList& 
   }
 }
 
-bool CBroWnd::PreDropIndexes(std::uint32_t& dropped, std::int32_t& failed) {
+CBroWnd::IndexStep CBroWnd::PreDropIndexes(std::uint32_t& dropped, std::int32_t& failed) {
   dropped = 0;
   failed = 0;
   structKvlObject object;
-  if (!LookupIndexedObject(object) || !SupportsIndexes(object.databaseType)) return false;
+  if (!LookupIndexedObject(object)) return IndexStep::Failed;
+  if (!SupportsIndexes(object.databaseType)) return IndexStep::NoIndexSupport;
   IndexList list;
-  if (!ReadIndexList(list, false, true, false)) return false;
+  if (!ReadIndexList(list, false, true, false)) return IndexStep::Failed;
   DropListedIndexes(object, list, dropped, failed);
-  return true;
+  return IndexStep::Done;
 }
 
-bool CBroWnd::BuildIndexes(std::uint32_t& built, std::int32_t& failed, std::int32_t& dropped) {
+CBroWnd::IndexStep CBroWnd::BuildIndexes(std::uint32_t& built, std::int32_t& failed, std::int32_t& dropped) {
   built = 0;
   failed = 0;
   dropped = 0;
   structKvlObject object;
-  if (!LookupIndexedObject(object) || !SupportsIndexes(object.databaseType)) return false;
+  if (!LookupIndexedObject(object)) return IndexStep::Failed;
+  if (!SupportsIndexes(object.databaseType)) return IndexStep::NoIndexSupport;
   IndexList list;
-  if (!ReadIndexList(list, objectType == ObjectType::Index, false, true)) return false;
+  if (!ReadIndexList(list, objectType == ObjectType::Index, false, true)) return IndexStep::Failed;
   for (std::size_t i = 0; i < list.keys.size(); ++i) {
     const std::int32_t key = static_cast<std::int32_t>(list.keys[i]);
     // A pre-dropped index is gone already; any other is dropped first, and a failed drop is no failure.
@@ -535,8 +566,8 @@ bool CBroWnd::BuildIndexes(std::uint32_t& built, std::int32_t& failed, std::int3
         case IndexDrop::Dropped: ++dropped; break;
         case IndexDrop::Missing: break;
         case IndexDrop::Failed:
-          Log(Shown(Target().LastError), 2);
-          Log(Shown(Target().LastSql), 2);
+          Log(Target().LastError, 2);
+          Log(Target().LastSql, 2);
           if (detailFlag) WriteAuditRow(Cut(Target().LastError), L"W");
           break;
       }
@@ -547,13 +578,38 @@ bool CBroWnd::BuildIndexes(std::uint32_t& built, std::int32_t& failed, std::int3
       ++failed;
     }
   }
-  return true;
+  return IndexStep::Done;
+}
+
+void CBroWnd::PreDropIndexesBeforeProcess() {
+  std::uint32_t dropped = 0;
+  std::int32_t failed = 0;
+  if (PreDropIndexes(dropped, failed) == IndexStep::Failed) LogTargetFailure(L"E");
+}
+
+void CBroWnd::BuildIndexesAfterProcess(TaskOutcome& outcome) {
+  std::uint32_t built = 0;
+  std::int32_t failed = 0;
+  std::int32_t dropped = 0;
+  // Nothing to build is no failure: the outcome of the work stands.
+  if (BuildIndexes(built, failed, dropped) != IndexStep::Failed) return;
+  outcome.auditStatus = L"E";
+  outcome.runStatus = L"E";
+  WriteAuditRow(L"Build of indexes FAILED", L"E");
+}
+
+void CBroWnd::ReportNoIndexSupport() {
+  Log(kNoIndexSupport, 2);
+  WriteAuditRow(kNoIndexSupport, L"E");
 }
 
 void CBroWnd::DropIndexesAction(TaskOutcome& outcome) {
   structKvlObject object;
   if (!LookupIndexedObject(object)) return outcome.Set(L"E", L"E", L"Drop of indexes FAILED");
-  if (!SupportsIndexes(object.databaseType)) return outcome.Set(L"E", L"E", kNoIndexSupport);
+  if (!SupportsIndexes(object.databaseType)) {
+    ReportNoIndexSupport();
+    return outcome.Set(L"E", L"E", kNoIndexSupport);
+  }
   // A list that cannot be read counts as empty.
   IndexList list;
   ReadIndexList(list, false, false, false);
@@ -564,11 +620,19 @@ void CBroWnd::DropIndexesAction(TaskOutcome& outcome) {
   outcome.Set(L"S", L"C", Format(L"Index drop completed. %d indexes dropped.", dropped));
 }
 
+bool CBroWnd::ReportFailedIndexStep(IndexStep step) {
+  switch (step) {
+    case IndexStep::NoIndexSupport: ReportNoIndexSupport(); return true;
+    case IndexStep::Failed: LogTargetFailure(L"E"); return true;
+    case IndexStep::Done: return false;
+  }
+  return false;
+}
+
 void CBroWnd::PreDropIndexesAction(TaskOutcome& outcome) {
   std::uint32_t dropped = 0;
   std::int32_t failed = 0;
-  if (!PreDropIndexes(dropped, failed)) {
-    LogTargetFailure(L"E");
+  if (ReportFailedIndexStep(PreDropIndexes(dropped, failed))) {
     return outcome.Set(L"E", L"E", L"Failed to identify Pre drop Indexes");
   }
   if (failed > 0) return outcome.Set(L"E", L"E", L"Pre drop of indexes FAILED");
@@ -579,14 +643,19 @@ void CBroWnd::BuildIndexesAction(TaskOutcome& outcome) {
   std::uint32_t built = 0;
   std::int32_t failed = 0;
   std::int32_t dropped = 0;
-  if (!BuildIndexes(built, failed, dropped) || failed > 0) return outcome.Set(L"E", L"E", L"Build of indexes FAILED");
+  if (ReportFailedIndexStep(BuildIndexes(built, failed, dropped)) || failed > 0) {
+    return outcome.Set(L"E", L"E", L"Build of indexes FAILED");
+  }
   outcome.Set(L"S", L"C", Format(L"Index build completed. %d indexes built.", built));
 }
 
 void CBroWnd::RebuildAllIndexesAction(TaskOutcome& outcome) {
   structKvlObject object;
   if (!LookupIndexedObject(object)) return outcome.Set(L"E", L"E", L"Build all indexes FAILED");
-  if (!SupportsIndexes(object.databaseType)) return outcome.Set(L"E", L"E", kNoIndexSupport);
+  if (!SupportsIndexes(object.databaseType)) {
+    ReportNoIndexSupport();
+    return outcome.Set(L"E", L"E", kNoIndexSupport);
+  }
   IndexList list;
   if (!ReadIndexList(list, false, false, false)) {
     WriteAuditRow(Cut(Target().LastError), L"E");
@@ -628,8 +697,7 @@ void CBroWnd::CreateIndexObject(TaskOutcome& outcome) {
   structKvlObject object;
   const bool found = LookupIndexedObject(object);
   if (found && !SupportsIndexes(object.databaseType)) {
-    Log(kNoIndexSupport, 2);
-    WriteAuditRow(kNoIndexSupport, L"E");
+    ReportNoIndexSupport();
     return outcome.Set(L"E", L"E", L"Create of object FAILED");
   }
   // Built on the target, as the drop is; built only as text, the task would report an index
@@ -642,6 +710,8 @@ void CBroWnd::CreateIndexObject(TaskOutcome& outcome) {
     std::int32_t built = 0, failed = 0, dropped = 0;
     created = target.BuildIndexes(object, false, true, built, failed, dropped, false, false);
   }
+  // As after every create that succeeded.
+  if (created) RunStatisticsAfterCreate(object);
   if (target.completedWithWarnings) {
     Log(L"Create completed with warning(s).", 2);
     LogTargetFailure(L"W");

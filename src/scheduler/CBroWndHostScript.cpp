@@ -154,18 +154,22 @@ void CBroWnd::RunHostScript(TaskOutcome& outcome) {
 
   const CommandResult result =
       RunCommandLine(Platform::ToUtf8(command), wrapper ? wrapper->ChildEnvironment() : std::vector<std::string>{});
-  if (result.status != 1 && result.status != -1) return FailHostScript(result.message, outcome);
-
-  std::vector<std::wstring> auditLines;
-  if (!ReadTextFileLines(auditPath, auditLines)) {
-    FailHostScript(L"The audit file " + auditPath + L" of the script could not be read.", outcome);
-  } else if (auditLines.empty()) {
-    FailHostScript(L"The script wrote no result into its audit file " + auditPath + L".", outcome);
+  if (result.status != 1 && result.status != -1) {
+    FailHostScript(result.message, outcome);
+    // The script's own error lines are the reason it failed.
+    std::vector<std::wstring> failureLines;
+    if (ReadTextFileLines(errorPath, failureLines)) {
+      for (const std::wstring& line : failureLines) WriteErrorRow(line, L"E");
+    }
+    return;
   }
-  for (std::size_t i = 0; i < auditLines.size(); ++i) {
-    if (i == 0) {
+
+  // Read as it comes, a line at a time: a script may write any amount.
+  std::size_t lineNumber = 0;
+  const bool auditRead = ForEachOutputLine(auditPath, [&](const std::wstring& line) {
+    if (lineNumber == 0) {
       std::int32_t code = 0;
-      const bool number = ParseLeadingInteger(Platform::Trim(auditLines[0]), code);
+      const bool number = ParseLeadingInteger(Platform::Trim(line), code);
       if (number && code == 1) {
         outcome.Set(L"S", L"C", L"");
       } else if (number && code == -1) {
@@ -173,12 +177,18 @@ void CBroWnd::RunHostScript(TaskOutcome& outcome) {
       } else {
         outcome.Set(L"E", L"E", L"");
       }
-    } else if (i == 1) {
-      WriteAuditRow(auditLines[1], outcome.auditStatus);
-      outcome.returnMessage = auditLines[1];
+    } else if (lineNumber == 1) {
+      WriteAuditRow(line, outcome.auditStatus);
+      outcome.returnMessage = line;
     } else {
-      WriteAuditRow(auditLines[i], L"I");
+      WriteAuditRow(line, L"I");
     }
+    ++lineNumber;
+  });
+  if (!auditRead) {
+    FailHostScript(L"The audit file " + auditPath + L" of the script could not be read.", outcome);
+  } else if (lineNumber == 0) {
+    FailHostScript(L"The script wrote no result into its audit file " + auditPath + L".", outcome);
   }
 
   std::wstring errorFile = errorPath;
@@ -188,10 +198,9 @@ void CBroWnd::RunHostScript(TaskOutcome& outcome) {
                                            L"kvl_*" + taskPart + Format(L"%d", jobSequence) + L".aud");
     errorFile = found.empty() ? L"" : Platform::FromUtf8(found.front().path.string());
   }
-  std::vector<std::wstring> errorLines;
-  if (!errorFile.empty() && ReadTextFileLines(errorFile, errorLines)) {
+  if (!errorFile.empty() && std::filesystem::exists(Platform::ToUtf8(errorFile))) {
     if (!unixRoad) Log(errorFile, 9);
-    for (const std::wstring& line : errorLines) WriteErrorRow(line, L"I");
+    ForEachOutputLine(errorFile, [&](const std::wstring& line) { WriteErrorRow(line, L"I"); });
   }
 }
 

@@ -75,7 +75,7 @@ std::int32_t CBroWnd::RestartJobPrimary(KvOdbcHandle statement) {
   }
   if (read.RowCount() == 0) {
     std::wstring message = Format(L"Job %s Sequence %d could not restart. Not running", jobName, jobSequence);
-    Log(Shown(message), 2);
+    ReportStartFailure(message, 2);
     WriteAuditRow(message, L"F");
     return 0;
   }
@@ -147,7 +147,7 @@ std::int32_t CBroWnd::WaitForRunningJob(KvOdbcHandle statement, bool restart) {
           Format(restart ? L"Job %s sequence %s thread %d failed to locate restart job. Terminating..."
                          : L"Job %s sequence %s thread %d failed to locate job. Terminating...",
                  jobName, sequenceText, jobThreadNumber);
-      Log(Shown(message), 3);
+      ReportStartFailure(message, 3);
       WriteAuditRow(message, L"E");
       return 0;
     }
@@ -201,7 +201,7 @@ std::int32_t CBroWnd::StartNewJobPrimary(KvOdbcHandle statement) {
     std::wstring message = Format(job.RowCount() == 0 ? L"Job %s passed invalid job name. No such job found"
                                                       : L"Job %s passed invalid job name. Multiple such jobs exist",
                                   jobName);
-    Log(Shown(message), 2);
+    ReportStartFailure(message, 2);
     WriteAuditRow(message, L"F");
     return 0;
   }
@@ -218,7 +218,7 @@ std::int32_t CBroWnd::StartNewJobPrimary(KvOdbcHandle statement) {
   if (!ok) return 0;
   if (sameRuns > 0) {
     std::wstring message = Format(L"Job %s is already running.", jobName);
-    Log(Shown(message), 2);
+    ReportStartFailure(message, 2);
     WriteAuditRow(message, L"F");
     return 0;
   }
@@ -238,7 +238,7 @@ std::int32_t CBroWnd::StartNewJobPrimary(KvOdbcHandle statement) {
       }
       std::wstring message = Format(L"Job %s already has a running sequence. %s", jobName,
                                     std::wstring(L"Job Blocked until current job completes."));
-      Log(Shown(message), 2);
+      ReportStartFailure(message, 2);
       WriteAuditRow(message, L"W");
       return 0;
     }
@@ -278,7 +278,7 @@ std::int32_t CBroWnd::StartNewJobPrimary(KvOdbcHandle statement) {
         if (ExecuteStatement(step, statement, 2, L"F", label) == 0) return 0;
       }
       std::wstring message = Format(L"Job %s has a previously Failed (incomplete) sequence. Now Aborted.", jobName);
-      Log(Shown(message), 4);
+      Log(message, 4);
       WriteAuditRow(message, L"W");
     }
   }

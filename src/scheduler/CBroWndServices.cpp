@@ -259,7 +259,7 @@ bool CBroWnd::RunObjectProcedureCall(const std::wstring& name, const std::wstrin
   const wchar_t letter = type.empty() ? L' ' : type.front();
   if (letter == L'T') return RunBteqProcedure(name, jobSequence, key, 0);
   if (letter == L'B') {
-    Log(Format(L"Processing Task %s, Sequence %d, TaskKey %d", Shown(taskName), jobSequence, objectKey), 9);
+    Log(Format(L"Processing Task %s, Sequence %d, TaskKey %d", taskName, jobSequence, objectKey), 9);
     RunSqlBlock(name, jobSequence, objectKey, 0);
     if (objectTypeOfCall == 8) {
       loadObject->resultText = resultText;
@@ -318,17 +318,19 @@ bool CBroWnd::RunObjectProcedureCall(const std::wstring& name, const std::wstrin
 std::wstring CBroWnd::SubstituteParameters(const std::wstring& text) { return metaCom->SubstituteParameters(text); }
 
 void CBroWnd::ReportMessage(std::int32_t messageType, std::int32_t, const std::wstring&, const std::wstring&,
-                            const std::wstring& message, const std::wstring&, std::int32_t) {
+                            const std::wstring& message, const std::wstring& detail, std::int32_t) {
+  // A report whose message is empty (a statement's status line) says it in its detail.
+  const std::wstring& text = message.empty() ? detail : message;
   switch (messageType) {
     case 1:
-      return WriteErrorRow(message, L"I");
+      return WriteErrorRow(text, L"I");
     case 2:
     case 3:
-      return WriteAuditRow(message, L"I");
+      return WriteAuditRow(text, L"I");
     case 4:
-      return WriteAuditRow(message, L"W");
+      return WriteAuditRow(text, L"W");
     default:
-      return WriteAuditRow(message, L"E");
+      return WriteAuditRow(text, L"E");
   }
 }
 

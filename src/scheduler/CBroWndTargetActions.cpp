@@ -54,15 +54,14 @@ void CBroWnd::CreateTargetObject(TaskOutcome& outcome) {
   target.ClearMessages();
   structKvlObject object;
   bool created = LookupIndexedObject(object);
-  const bool view = created && IsViewObject(object.objectType);
+  // The object's definition follows what the repository holds; what is created, and what the
+  // task reports, follows the task.
+  const bool viewObject = created && IsViewObject(object.objectType);
+  const bool view = IsViewObject(objectType);
   if (created) {
-    if (view) {
-      structKvlView definition;
-      metaCom->GetViewInfo(object, definition, false);
-      created = target.CreateView(object, definition);
-    } else {
-      created = target.CreateTable(object);
-    }
+    structKvlView definition;
+    if (viewObject) metaCom->GetViewInfo(object, definition, false);
+    created = view ? target.CreateView(object, definition) : target.CreateTable(object);
   }
   // The steps after the create start from a clear error state: the create's warning must outlive
   // them.
@@ -79,16 +78,13 @@ void CBroWnd::CreateTargetObject(TaskOutcome& outcome) {
     bool tableCommented = false;
     std::int32_t columnCount = 0;
     target.ApplyObjectComments(object, true, tableCommented, columnCount);
-    if (view) created = target.CreateReplicatedViews(object);
+    if (viewObject) created = target.CreateReplicatedViews(object);
   }
   if (created && SupportsIndexes(object.databaseType)) {
     std::int32_t built = 0, failed = 0, dropped = 0;
     created = target.BuildIndexes(object, false, true, built, failed, dropped, false, false);
   }
-  if (created) {
-    std::wstring report;
-    if (!target.RunObjectStatistics(object, true, report, false)) LogTargetFailure(L"W");
-  }
+  if (created) RunStatisticsAfterCreate(object);
   if (createWarned || target.completedWithWarnings) {
     Log(L"Create completed with warning(s).", 2);
     LogTargetFailure(L"W");
@@ -100,6 +96,11 @@ void CBroWnd::CreateTargetObject(TaskOutcome& outcome) {
   }
   LogTargetFailure(L"E");
   outcome.Set(L"E", L"E", L"Create of object FAILED");
+}
+
+void CBroWnd::RunStatisticsAfterCreate(const structKvlObject& object) {
+  std::wstring report;
+  if (!Target().RunObjectStatistics(object, true, report, false)) LogTargetFailure(L"W");
 }
 
 void CBroWnd::CreateAndLoadRetroCopy(TaskOutcome& outcome) {

@@ -50,22 +50,22 @@ std::wstring PublishWord(const std::wstring& text) {
 void CBroWnd::RunJob() {
   const bool started = [&] {
     if (flag.compare(0, 3, L"NEW") == 0) {
-      Log(Format(L"New job: %s", Shown(jobName)), 9);
+      Log(Format(L"New job: %s", jobName), 9);
       if (StartNewJob() != 0) return true;
-      Log(Format(L"Job initialization failed for job %s", Shown(jobName)), 3);
+      ReportStartFailure(Format(L"Job initialization failed for job %s", jobName), 3);
     } else if (flag.compare(0, 7, L"RESTART") == 0) {
-      Log(Format(L"Restart job: %s", Shown(jobName)), 9);
+      Log(Format(L"Restart job: %s", jobName), 9);
       if (RestartJob() != 0) return true;
-      Log(Format(L"Job restart failed for job %s", Shown(jobName)), 3);
+      ReportStartFailure(Format(L"Job restart failed for job %s", jobName), 3);
     } else {
-      Log(Format(L"Undefined flag %s for job %s", Shown(flag), Shown(jobName)), 3);
+      ReportStartFailure(Format(L"Undefined flag %s for job %s", flag, jobName), 3);
     }
     return false;
   }();
   if (started) RunTaskLoop();
   OdbcLogoff();
   if (started && !publishCommand.empty()) {
-    Log(Format(L"Publish Statement: %s", Shown(publishCommand)), 9);
+    Log(Format(L"Publish Statement: %s", publishCommand), 9);
     RunPublishCommand();
   }
 }
@@ -79,7 +79,7 @@ std::int32_t CBroWnd::RunTaskLoop() {
   KvOdbcHandle statement = NewStatement(connection1);
   int idlePasses = 0;
   if (maxThreads < 1) maxThreads = 9;
-  Log(Format(L"Executing Job %s...................", Shown(jobName)), 9);
+  Log(Format(L"Executing Job %s...................", jobName), 9);
   const std::wstring run = L" where wtr_job_key = " + jobKeyText + L" and wtr_sequence = " + sequenceText;
   const std::wstring scan = L"Select wtr_task_key from " + metaDatabasePrefix + L"kv_wrk_task_run" + run +
                             L" and wtr_run_status = 'W' " + Format(L"ORDER BY wtr_order, RANDOM(1,%d) ", maxThreads);
@@ -119,7 +119,7 @@ std::int32_t CBroWnd::RunTaskLoop() {
       if (claimed) break;
     }
     if (claimed) {
-      Log(Format(L"Processing task %d for job %s", currentTaskKey, Shown(jobName)), 9);
+      Log(Format(L"Processing task %d for job %s", currentTaskKey, jobName), 9);
       TaskProcess();
       idlePasses = 0;
       sleeper->Sleep(kWaitAfterTask);
@@ -191,8 +191,9 @@ bool CBroWnd::CheckParents(KvOdbcHandle statement, std::int32_t task, bool& free
     const std::wstring letter = state.Text(status);
     if (letter == L"C") {
       ++completed;
-    } else if (letter == L"F" || letter == L"U") {
-      // Abort level 5 lets the children of a failed task go on.
+    } else if (letter == L"E" || letter == L"F" || letter == L"U") {
+      // Abort level 5 lets the children of a failed task go on. "E" is the failure task dispatch
+      // writes: a parent in it must release or halt its children, never leave them waiting.
       if (state.Integer(abortLevel) == 5) {
         ++completed;
       } else {
@@ -225,7 +226,7 @@ bool CBroWnd::TakeUpTask(KvOdbcHandle statement, std::int32_t task, bool& takenU
   }
   if (state.Text(status) != L"W") return true;
   if (!IsTakenUp(state.Integer(type))) {
-    Log(Format(L"Task %d of job %s has object type %d, which no action serves; it stays waiting", task, Shown(jobName),
+    Log(Format(L"Task %d of job %s has object type %d, which no action serves; it stays waiting", task, jobName,
                state.Integer(type)),
         4);
     return true;
@@ -334,7 +335,7 @@ std::int32_t CBroWnd::CompleteJob(KvOdbcHandle statement, bool dependencyLoop) {
                          statement, 2, L"F", L"delete job thread record (JN0144)") == 0) {
       return 0;
     }
-    Log(Format(L"Job %s still has running tasks. This thread is terminating as no waiting tasks", Shown(jobName)), 9);
+    Log(Format(L"Job %s still has running tasks. This thread is terminating as no waiting tasks", jobName), 9);
     FreeStatement(statement);
     return 1;
   }
@@ -374,7 +375,7 @@ std::int32_t CBroWnd::CompleteJob(KvOdbcHandle statement, bool dependencyLoop) {
     return 0;
   }
   publishCommand = publish.Text(1);
-  Log(Shown(logLine), 9);
+  Log(logLine, 9);
 
   // The election: only the first thread finds the run still "R" and leaves its number in it.
   if (ExecuteStatement(L"Update " + prefix + L"kv_wrk_job_run " + L" set wjr_status = '" + finalJobStatus +
@@ -406,7 +407,7 @@ std::int32_t CBroWnd::CompleteJob(KvOdbcHandle statement, bool dependencyLoop) {
     return RemoveThreadRow(statement);
   }
 
-  Log(Format(L"Job %s cleaning up job", Shown(jobName)), 9);
+  Log(Format(L"Job %s cleaning up job", jobName), 9);
   ExecuteStatement(L"Update " + prefix + L"kv_wrk_job_run " +
                        Format(L" set wjr_elapsed_hh = %d, wjr_elapsed_mi = %d", marker.Integer(3), marker.Integer(4)) +
                        run,
@@ -423,7 +424,7 @@ std::int32_t CBroWnd::CompleteJob(KvOdbcHandle statement, bool dependencyLoop) {
                        L"', wjc_completed = current_timestamp " + L" where wjc_job_key = " + jobKeyText,
                    statement, 4, L"E", L"update job control (JN0155)");
   if (finalJobStatus == L"C") {
-    Log(Format(L"Job %s moving logs ", Shown(jobName)), 9);
+    Log(Format(L"Job %s moving logs ", jobName), 9);
     const std::wstring tasks = L" where wtr_job_key = " + jobKeyText + L" and wtr_sequence = " + sequenceText;
     if (ExecuteStatement(
             L"Insert into " + prefix + L"kv_wrk_job_log " + L"Select * from " + prefix + L"kv_wrk_job_run " + run,

@@ -19,6 +19,9 @@ using Platform::Format;
 // The width of wtr_return_msg: a longer message would make the final update fail and leave the
 // task running for ever.
 constexpr std::size_t kReturnMessageWidth = 1024;
+// The return message of a task whose final update with its own message failed.
+constexpr wchar_t kUnrecordedReturnMessage[] =
+    L"The task ended, but its return message could not be stored: the audit log says why.";
 
 namespace Action {
 constexpr std::int32_t Drop = 1;
@@ -61,28 +64,44 @@ std::int32_t CBroWnd::TaskProcess() {
   taskKeyText = Format(L"%d", currentTaskKey);
   if (currentLogLevel > 8) {
     mainFrame->WriteLog(Format(L"Processing Task %s, Type %d, Action %d, Object %d, Audit %d, Job Audit %d",
-                               Shown(taskName), objectType, actionType, objectKey, auditTaskKey, auditJobKey),
+                               taskName, objectType, actionType, objectKey, auditTaskKey, auditJobKey),
                         9);
   }
   TaskOutcome outcome;
-  // Each task starts with an empty message text: no task reports another's statements, and the
-  // text cannot grow for the life of the process.
-  mainFrame->targetOperations->ClearMessages();
+  ClearTaskErrorState();
+  // Every row written on the task's behalf, by the job classes and the target operations too,
+  // names its job, sequence and task.
+  metaCom->SetJobContext(jobSequence, jobName, taskName, auditJobKey, auditTaskKey);
   // Tasks on big-data targets belong to the adapter service, whatever their action.
   std::int32_t adapterConnection = 0;
   bool targetIsHive = false;
   if (metaCom->IsThereAnyHiveTargetConnection() &&
       metaCom->GetAdapterConnectionKey(objectKey, adapterConnection, targetIsHive) && targetIsHive) {
-    Log(Format(L"Processing Task %s, Sequence %d, TaskKey %d", Shown(taskName), jobSequence, objectKey), 9);
-    metaCom->RunVynJob(adapterConnection, objectKey, actionType, jobSequence, currentTaskKey, outcome.auditStatus,
-                       outcome.runStatus, outcome.returnMessage);
+    Log(Format(L"Processing Task %s, Sequence %d, TaskKey %d", taskName, jobSequence, objectKey), 9);
+    if (!metaCom->RunVynJob(adapterConnection, objectKey, actionType, jobSequence, currentTaskKey,
+                            outcome.auditStatus, outcome.runStatus, outcome.returnMessage)) {
+      Log(outcome.returnMessage, 2);
+      WriteAuditRow(outcome.returnMessage, L"E");
+    }
     // The service's status text is outside input: only its status letter is the audit status.
     outcome.auditStatus = outcome.auditStatus.substr(0, 1);
   } else {
     DispatchTask(outcome);
   }
   WriteFinalTaskStatus(outcome);
+  metaCom->ClearJobContext();
   return 1;
+}
+
+void CBroWnd::ClearTaskErrorState() {
+  // No task reports what the one before it left: its failure texts, its statements, its result.
+  // The message text cannot grow for the life of the process either.
+  mainFrame->targetOperations->ClearTaskState();
+  metaCom->ClearLastError();
+  mainFrame->lastError.clear();
+  mainFrame->LastStatement().clear();
+  resultText.clear();
+  resultCode = 0;
 }
 
 void CBroWnd::DispatchTask(TaskOutcome& outcome) {
@@ -137,16 +156,9 @@ void CBroWnd::DispatchTask(TaskOutcome& outcome) {
         return MapJobClassOutcome(ProcessCube(objectKey, taskName, Action::Process) != 0, true, outcome);
       }
       if (objectType == Type::LoadTable) {
-        std::uint32_t dropped = 0;
-        std::int32_t failed = 0;
-        if (!PreDropIndexes(dropped, failed)) LogTargetFailure(L"E");
+        PreDropIndexesBeforeProcess();
         MapJobClassOutcome(RunLoad(), false, outcome);
-        std::int32_t builtDropped = 0;
-        if (resultCode >= -1 && !BuildIndexes(dropped, failed, builtDropped)) {
-          outcome.auditStatus = L"E";
-          outcome.runStatus = L"E";
-          WriteAuditRow(L"Build of indexes FAILED", L"E");
-        }
+        if (resultCode >= -1) BuildIndexesAfterProcess(outcome);
         return;
       }
       if (objectType == Type::Export) return MapJobClassOutcome(RunExport(), false, outcome);
@@ -168,7 +180,9 @@ void CBroWnd::DispatchTask(TaskOutcome& outcome) {
 
 void CBroWnd::MapJobClassOutcome(bool returned, bool cubeCall, TaskOutcome& outcome) {
   if (!returned) {
-    outcome.Set(L"E", L"E", cubeCall ? resultText + L" " + mainFrame->lastError : mainFrame->lastError);
+    // A job class that failed without a last error said why in its result text.
+    const std::wstring reason = mainFrame->lastError.empty() ? Platform::TrimRight(resultText) : mainFrame->lastError;
+    outcome.Set(L"E", L"E", cubeCall ? resultText + L" " + mainFrame->lastError : reason);
   } else if (resultCode == 1) {
     outcome.Set(L"S", L"C", resultText);
   } else if (resultCode == -1) {
@@ -200,18 +214,16 @@ void CBroWnd::RunProcedureAction(TaskOutcome& outcome) {
                                                       : L"The update procedure for this object could not be found");
     }
   }
-  std::uint32_t dropped = 0;
-  std::int32_t failed = 0;
-  if (actionType == Action::Process && !PreDropIndexes(dropped, failed)) LogTargetFailure(L"E");
+  if (actionType == Action::Process) PreDropIndexesBeforeProcess();
 
   std::int32_t status = 0;
   const wchar_t letter = type.empty() ? L'P' : type.front();
   if (letter == L'T' || letter == L'B') {
     if (letter == L'T') {
-      Log(Format(L"Processing Task %s, Sequence %d, TaskKey %d", Shown(name), jobSequence, key), 9);
+      Log(Format(L"Processing Task %s, Sequence %d, TaskKey %d", name, jobSequence, key), 9);
       if (!RunBteqProcedure(name, jobSequence, key, 0)) return outcome.Set(L"E", L"E", resultText);
     } else {
-      Log(Format(L"Processing Task %s, Sequence %d, TaskKey %d", Shown(taskName), jobSequence, objectKey), 9);
+      Log(Format(L"Processing Task %s, Sequence %d, TaskKey %d", taskName, jobSequence, objectKey), 9);
       RunSqlBlock(taskName, jobSequence, objectKey, 0);
     }
     status = resultCode;
@@ -220,14 +232,7 @@ void CBroWnd::RunProcedureAction(TaskOutcome& outcome) {
   } else {
     status = CallRepositoryProcedure(name, type, outcome);
   }
-  if (actionType == Action::Process && (status == 1 || status == -1)) {
-    std::int32_t builtDropped = 0;
-    if (!BuildIndexes(dropped, failed, builtDropped)) {
-      outcome.auditStatus = L"E";
-      outcome.runStatus = L"E";
-      WriteAuditRow(L"Build of indexes FAILED", L"E");
-    }
-  }
+  if (actionType == Action::Process && (status == 1 || status == -1)) BuildIndexesAfterProcess(outcome);
 }
 
 std::int32_t CBroWnd::CallRepositoryProcedure(const std::wstring& name, const std::wstring& type,
@@ -275,7 +280,34 @@ std::int32_t CBroWnd::CallRepositoryProcedure(const std::wstring& name, const st
   return status;
 }
 
+std::wstring CBroWnd::TaskRoad() const {
+  switch (actionType) {
+    case Action::Drop: return L"drop";
+    case Action::Create: return L"create";
+    case Action::DropIndexes: return L"drop of indexes";
+    case Action::PreDropIndexes: return L"pre-drop of indexes";
+    case Action::Load: return L"load";
+    case Action::Update: return L"update";
+    case Action::Execute: return objectType == Type::HostScript ? L"host script run" : L"procedure run";
+    case Action::Process: return L"process";
+    case Action::BuildIndexes: return L"build of indexes";
+    case Action::RebuildIndexes: return L"rebuild of all indexes";
+    case Action::CreateAndLoad: return L"create and load";
+    case Action::Custom: return L"custom procedure run";
+    case Action::Truncate: return L"truncate";
+    default:
+      if (actionType >= Action::FirstStatistics && actionType <= Action::LastStatistics) return L"statistics run";
+      return Format(L"action %d", actionType);
+  }
+}
+
 void CBroWnd::WriteFinalTaskStatus(TaskOutcome& outcome) {
+  // A failed task never ends silent: a road that gave no reason is at least named.
+  const std::wstring& run = outcome.runStatus;
+  if ((run == L"E" || run == L"F" || run == L"U") && Platform::Trim(outcome.returnMessage).empty()) {
+    outcome.returnMessage = Format(L"The %s of task %s failed and reported no reason.", TaskRoad(), taskName);
+    Log(outcome.returnMessage, 2);
+  }
   structKvlObject object;
   object.objectKey = objectKey;
   object.objectType = objectType;
@@ -295,7 +327,7 @@ void CBroWnd::WriteFinalTaskStatus(TaskOutcome& outcome) {
     }
   }
   KvOdbcHandle statement = NewStatement(connection1);
-  ExecuteStatement(L"Update " + metaDatabasePrefix + L"kv_wrk_task_run " + L"SET wtr_audit_status = '" +
+  const std::int32_t written = ExecuteStatement(L"Update " + metaDatabasePrefix + L"kv_wrk_task_run " + L"SET wtr_audit_status = '" +
                        DoubleSingleQuotes(outcome.auditStatus) + L"', wtr_run_status = '" +
                        DoubleSingleQuotes(outcome.runStatus) + L"', wtr_return_msg = '" +
                        CutAndDoubleSingleQuotes(outcome.returnMessage, kReturnMessageWidth) +
@@ -307,6 +339,16 @@ void CBroWnd::WriteFinalTaskStatus(TaskOutcome& outcome) {
                        L" where wtr_job_key = " + jobKeyText + L" and wtr_sequence = " + sequenceText +
                        L" and wtr_task_key = " + taskKeyText,
                    statement, 2, L"F", L"update final task status (JT0100)");
+  if (written == 0) {
+    // The task ends all the same: its statuses with a fixed message (the audit row just written
+    // says why the full update failed), so that no task stays running for ever.
+    ExecuteStatement(L"Update " + metaDatabasePrefix + L"kv_wrk_task_run SET wtr_audit_status = '" +
+                         DoubleSingleQuotes(outcome.auditStatus) + L"', wtr_run_status = '" +
+                         DoubleSingleQuotes(outcome.runStatus) + L"', wtr_return_msg = '" + kUnrecordedReturnMessage +
+                         L"', wtr_completed = current_timestamp where wtr_job_key = " + jobKeyText +
+                         L" and wtr_sequence = " + sequenceText + L" and wtr_task_key = " + taskKeyText,
+                     statement, 2, L"F", L"update final task status with a fixed message (JT0100)");
+  }
   FreeStatement(statement);
 }
 

@@ -120,8 +120,11 @@ std::wstring CMainFrame::LogPathForJob(const std::wstring& name, std::int32_t ke
   return name.substr(0, fileStart) + Platform::Replace(fileName, L".log", suffix);
 }
 
-void CMainFrame::WriteLog(const std::wstring& message, std::int32_t level) {
+void CMainFrame::WriteLog(const std::wstring& text, std::int32_t level) {
   if (logLevel < level) return;
+  // One entry, one line, whatever the text holds: a line break or an escape sequence in a name
+  // or a message from outside can neither forge lines nor hide them.
+  const std::wstring message = Platform::EscapeControlCharacters(text);
   if (!logOpen) {
     logPath = LogPathForJob(logFileName, jobKey, jobThreadNumber);
     // Appends to an existing file, creates a missing one.

@@ -53,8 +53,9 @@ class CMainFrame : public CMainFrameShared {
   // both ways) and the process-wide metadata settings.
   bool PrepareCommon(DsnArchitecture dsnArchitecture, CBroWnd& jobThread);
 
-  // Writes "<local time> <message>" when the log level reaches `level`.
-  void WriteLog(const std::wstring& message, std::int32_t level);
+  // Writes "<local time> <message>" when the log level reaches `level`, every control character
+  // of the message written out ("\n", "\x1B"), so that an entry is always one line.
+  void WriteLog(const std::wstring& message, std::int32_t level) override;
   void CloseLog();
   void ReportEvent(std::int32_t eventType, std::int32_t eventNumber, const std::wstring& text);
 

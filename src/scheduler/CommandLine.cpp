@@ -69,10 +69,13 @@ void DefineCommandLineOptions(CommandLineOptions& record, po::options_descriptio
 constexpr wchar_t kMask[] = L"********";
 
 // Where a word holds the repository password: attached to its switch ("-OPx",
-// "--meta-password=x"), from `attachedFrom` on, or in the next word (`separate`).
+// "--meta-password=x"), from `attachedFrom` on, or in the next word (`separate`). `exact`: the word
+// names the switch itself ("-OP", "--meta-password", "--meta-password=x"), as the parser reads a
+// switch even where a value was due.
 struct PasswordPlace {
   bool separate = false;
   std::optional<std::size_t> attachedFrom;
+  bool exact = false;
 };
 
 PasswordPlace FindPasswordInSwitch(const std::wstring& word) {
@@ -81,19 +84,46 @@ PasswordPlace FindPasswordInSwitch(const std::wstring& word) {
   const std::size_t prefix = word.size() - bare.size();
   for (const std::wstring name : {L"META-PASSWORD", L"OP"}) {
     if (!bare.starts_with(name)) continue;
-    if (bare.size() == name.size()) return {true, std::nullopt};
-    return {false, prefix + name.size() + (bare[name.size()] == L'=' ? 1 : 0)};
+    if (bare.size() == name.size()) return {true, std::nullopt, true};
+    const bool equals = bare[name.size()] == L'=';
+    return {false, prefix + name.size() + (equals ? 1 : 0), equals && name.size() > 2};
   }
   return {};
 }
 
-// A switch that carries the repository password attached with the value masked; `separate`
-// tells whether the value is the next word instead.
-std::wstring MaskPasswordSwitch(const std::wstring& word, bool& separate) {
-  PasswordPlace place = FindPasswordInSwitch(word);
-  separate = place.separate;
-  if (!place.attachedFrom) return word;
-  return word.substr(0, *place.attachedFrom) + kMask;
+// A switch word whose value is the next word ("--work-dir" "/opt/x"): an option that takes a
+// value, named alone.
+bool TakesNextWord(const std::wstring& word) {
+  const std::wstring bare = Platform::ToUpper(StripSwitchPrefix(word));
+  if (bare.size() == word.size() || bare.find(L'=') != std::wstring::npos) return false;
+  if (bare == L"META-DSN-ARCH" || bare == L"A") return true;
+  for (const auto& [longName, code] : LegacySwitches()) {
+    if (bare == Platform::ToUpper(longName) || bare == code) return true;
+  }
+  return false;
+}
+
+// Where each word holds the password (nullopt: nowhere; 0: the whole word). A word that is the
+// value of the switch before it is never read as a switch with an attached password, so a value
+// such as "/opt/varnholt/work" keeps every character.
+std::vector<std::optional<std::size_t>> PasswordParts(const std::vector<std::wstring>& words) {
+  std::vector<std::optional<std::size_t>> parts(words.size());
+  bool passwordNext = false;
+  bool valueNext = false;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (passwordNext) {
+      parts[i] = 0;
+      passwordNext = valueNext = false;
+      continue;
+    }
+    const PasswordPlace place = FindPasswordInSwitch(words[i]);
+    const bool isValue = valueNext && !place.exact;
+    valueNext = !isValue && TakesNextWord(words[i]);
+    if (isValue) continue;
+    passwordNext = place.separate;
+    parts[i] = place.attachedFrom;
+  }
+  return parts;
 }
 
 // An unknown option is shown without anything that may be its value: a mistyped password
@@ -113,8 +143,9 @@ std::string UnknownOptionName(const std::string& word) {
 // offending word itself holds one, so the message is built here from the error's kind and name.
 std::string DescribeOptionError(const po::error_with_option_name& e) {
   if (dynamic_cast<const po::unknown_option*>(&e)) return "unrecognised option '" + UnknownOptionName(e.get_option_name()) + "'";
-  bool separate = false;
-  std::string name = Platform::ToUtf8(MaskPasswordSwitch(Platform::FromUtf8(e.get_option_name()), separate));
+  const std::wstring option = Platform::FromUtf8(e.get_option_name());
+  const std::optional<std::size_t> attached = FindPasswordInSwitch(option).attachedFrom;
+  const std::string name = Platform::ToUtf8(attached ? option.substr(0, *attached) + kMask : option);
   if (dynamic_cast<const po::required_option*>(&e)) return "the option '" + name + "' is required but missing";
   if (dynamic_cast<const po::multiple_occurrences*>(&e)) return "option '" + name + "' cannot be specified more than once";
   if (dynamic_cast<const po::invalid_command_line_syntax*>(&e)) return MissingValue(name);
@@ -258,16 +289,12 @@ std::string DescribeCommandLineOptions() {
 }
 
 std::wstring CommandLineForLog(const std::vector<std::wstring>& words) {
+  const std::vector<std::wstring> arguments(words.empty() ? words.begin() : words.begin() + 1, words.end());
+  const std::vector<std::optional<std::size_t>> parts = PasswordParts(arguments);
   std::wstring text;
-  bool maskNext = false;
-  for (const auto& original : words) {
-    std::wstring word;
-    if (maskNext) {
-      word = kMask;
-      maskNext = false;
-    } else {
-      word = MaskPasswordSwitch(original, maskNext);
-    }
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::optional<std::size_t> password = i == 0 ? std::nullopt : parts[i - 1];
+    std::wstring word = password ? words[i].substr(0, *password) + kMask : words[i];
     word = Platform::EscapeControlCharacters(word);
     if (!text.empty()) text += L' ';
     bool quote = word.empty() || word.find(L' ') != std::wstring::npos;
@@ -277,20 +304,16 @@ std::wstring CommandLineForLog(const std::vector<std::wstring>& words) {
 }
 
 void HidePasswordArguments(int argc, char** argv) {
-  bool hideNext = false;
+  std::vector<std::wstring> arguments;
+  for (int i = 1; i < argc; ++i) arguments.push_back(Platform::FromUtf8(argv[i]));
+  const std::vector<std::optional<std::size_t>> parts = PasswordParts(arguments);
   for (int i = 1; i < argc; ++i) {
+    const std::optional<std::size_t> password = parts[static_cast<std::size_t>(i - 1)];
+    if (!password) continue;
     char* word = argv[i];
     const std::size_t length = std::strlen(word);
-    std::size_t from = length;
-    if (hideNext) {
-      from = 0;
-      hideNext = false;
-    } else {
-      const std::wstring wide = Platform::FromUtf8(word);
-      PasswordPlace place = FindPasswordInSwitch(wide);
-      hideNext = place.separate;
-      if (place.attachedFrom) from = std::min(length, Platform::ToUtf8(wide.substr(0, *place.attachedFrom)).size());
-    }
+    const std::size_t from =
+        std::min(length, Platform::ToUtf8(arguments[static_cast<std::size_t>(i - 1)].substr(0, *password)).size());
     std::memset(word + from, '*', length - from);
   }
 }

@@ -26,8 +26,9 @@ int ToWaitCode(Platform::WaitResult result) {
 
 }  // namespace
 
-CommandInterpreterProcess::CommandInterpreterProcess(std::wstring command, std::vector<std::string> environment)
-    : command_(Platform::Trim(command)), environment_(std::move(environment)) {}
+CommandInterpreterProcess::CommandInterpreterProcess(std::wstring command, std::vector<std::string> environment,
+                                                     std::vector<int> descriptors)
+    : command_(Platform::Trim(command)), environment_(std::move(environment)), descriptors_(std::move(descriptors)) {}
 
 void CommandInterpreterProcess::Start() {
   if (command_.empty()) {
@@ -37,6 +38,7 @@ void CommandInterpreterProcess::Start() {
   Platform::SpawnOptions options;
   options.arguments = {Platform::ToUtf8(interpreter), "-c", Platform::ToUtf8(command_)};
   options.extraEnvironment = environment_;
+  options.inheritedDescriptors = descriptors_;
   int error = 0;
   child_ = Platform::ChildProcess::Spawn(options, error);
   if (!child_) {
@@ -71,8 +73,8 @@ bool CommandInterpreterProcess::GetExitCode(std::uint32_t& exitCode) {
 }
 
 std::shared_ptr<ICommandInterpreterProcess> CreateCommandInterpreterProcess(
-    const std::wstring& command, const std::vector<std::string>& environment) {
-  auto process = std::make_shared<CommandInterpreterProcess>(command, environment);
+    const std::wstring& command, const std::vector<std::string>& environment, const std::vector<int>& descriptors) {
+  auto process = std::make_shared<CommandInterpreterProcess>(command, environment, descriptors);
   process->Start();
   return process;
 }
@@ -94,6 +96,12 @@ CommandResult WaitForCommandResult(std::shared_ptr<ICommandInterpreterProcess> p
   }
   if (result.exitCode == 1) result.status = -1;
   result.message = Platform::Format(L"The command exited with return value %d", static_cast<std::int32_t>(result.exitCode));
+  // A program that a signal ended reads 128 and the signal's number: the signal says more.
+  const std::string signal = Platform::FormatExitSignalMessage(result.exitCode);
+  if (!signal.empty()) {
+    result.message += Platform::Format(L" (signal %d: %s)", static_cast<std::int32_t>(result.exitCode - 128),
+                                       Platform::FromUtf8(signal));
+  }
   return result;
 }
 
@@ -113,10 +121,10 @@ CommandResult RunCommandLine(const std::string& command, const std::vector<std::
 }
 
 std::optional<std::int32_t> RunSystemCommand(const std::wstring& command, const std::vector<std::string>& environment,
-                                             int& error) {
+                                             int& error, const std::vector<int>& descriptors) {
   std::shared_ptr<ICommandInterpreterProcess> process;
   try {
-    process = CreateCommandInterpreterProcess(command, environment);
+    process = CreateCommandInterpreterProcess(command, environment, descriptors);
   } catch (const CommandInterpreterProcessException& e) {
     error = e.GetPayload().errorCode;
     return std::nullopt;
@@ -124,6 +132,20 @@ std::optional<std::int32_t> RunSystemCommand(const std::wstring& command, const 
   std::uint32_t exitCode = 0;
   if (process->Wait(Platform::kInfinite, &error) != 1 || !process->GetExitCode(exitCode)) return std::nullopt;
   return static_cast<std::int32_t>(exitCode);
+}
+
+std::filesystem::path FindProgramOnPath(std::wstring_view program) {
+  return Platform::FindExecutable(Platform::ToUtf8(std::wstring(program)),
+                                  Platform::ToUtf8(Platform::GetEnvironmentVariable(L"PATH").value_or(L"")));
+}
+
+std::optional<std::wstring> MissingProgram(std::initializer_list<std::wstring_view> programs, std::wstring_view who) {
+  for (const std::wstring_view program : programs) {
+    if (FindProgramOnPath(program).empty()) {
+      return std::wstring(who) + L" the program " + std::wstring(program) + L", which is not on the PATH of the job runner.";
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace Kelvarin

@@ -3,9 +3,12 @@
 // runner that turns its outcome into the job classes' result codes.
 
 #include <cstdint>
+#include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Process.h"
@@ -49,8 +52,9 @@ class CommandInterpreterProcessException {
 class CommandInterpreterProcess final : public ICommandInterpreterProcess {
  public:
   // `environment`: "NAME=value" entries only this child receives (secrets of its run), on top of
-  // the environment every child gets.
-  explicit CommandInterpreterProcess(std::wstring command, std::vector<std::string> environment = {});
+  // the environment every child gets; `descriptors`: descriptors of this process it inherits.
+  explicit CommandInterpreterProcess(std::wstring command, std::vector<std::string> environment = {},
+                                     std::vector<int> descriptors = {});
 
   // Starts the interpreter on the command; throws CommandInterpreterProcessException.
   void Start();
@@ -66,6 +70,7 @@ class CommandInterpreterProcess final : public ICommandInterpreterProcess {
  private:
   std::wstring command_;
   std::vector<std::string> environment_;
+  std::vector<int> descriptors_;
   std::unique_ptr<Platform::ChildProcess> child_;
 };
 
@@ -73,7 +78,8 @@ class CommandInterpreterProcess final : public ICommandInterpreterProcess {
 constexpr std::int32_t kInvalidCommandLineError = 4306;
 
 std::shared_ptr<ICommandInterpreterProcess> CreateCommandInterpreterProcess(
-    const std::wstring& command, const std::vector<std::string>& environment = {});
+    const std::wstring& command, const std::vector<std::string>& environment = {},
+    const std::vector<int>& descriptors = {});
 
 struct CommandResult {
   std::int32_t status = -3;  // 1 success, -1 success with warnings, -3 failure
@@ -89,8 +95,17 @@ CommandResult WaitForCommandResult(std::shared_ptr<ICommandInterpreterProcess> p
 
 // Runs the command line and waits for it without a time limit, as the C runtime's system call
 // does: its exit code, or nullopt (an errno in `error`) when the interpreter could not be started
-// or waited for. The "NAME=value" entries of `environment` reach this child alone.
+// or waited for. The "NAME=value" entries of `environment`, and the `descriptors` of this
+// process, reach this child alone.
 std::optional<std::int32_t> RunSystemCommand(const std::wstring& command, const std::vector<std::string>& environment,
-                                             int& error);
+                                             int& error, const std::vector<int>& descriptors = {});
+
+// Where the children of this process find `program` on their PATH; empty when they do not.
+std::filesystem::path FindProgramOnPath(std::wstring_view program);
+
+// Nothing when the children of this process find every one of `programs` on their PATH; else, for
+// the first they do not find, "<who> the program <name>, which is not on the PATH of the job
+// runner." (`who` ends in its verb: "This load needs").
+std::optional<std::wstring> MissingProgram(std::initializer_list<std::wstring_view> programs, std::wstring_view who);
 
 }  // namespace Kelvarin

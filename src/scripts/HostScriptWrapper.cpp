@@ -18,6 +18,7 @@
 #include "platform/Process.h"
 #include "platform/Text.h"
 #include "platform/TextFile.h"
+#include "scripts/CommandInterpreterProcess.h"
 
 namespace Kelvarin {
 namespace {
@@ -142,7 +143,7 @@ class WrapperWriter {
                         std::to_wstring(kHostScriptObjectType)) +
         settings.statementTerminator);
     std::optional<std::int32_t> found;
-    if (Succeeded(SQLExecDirectW(statement, reinterpret_cast<const SQLWCHAR*>(text.c_str()), SQL_NTS))) {
+    if (Succeeded(SQLExecDirectW(statement, AsSqlWChar(text), SqlTextLength(text)))) {
       IntegerColumn key;
       TextColumn objectName(kObjectNameLength);
       BindColumns(statement, {&key, &objectName});
@@ -218,12 +219,10 @@ HostScriptWrapper WriteHostScriptWrapper(const std::wstring& workDirectory, cons
   // What the run needs is checked before any file is written.
   std::optional<Dao::ScriptLanguageTableRow> language;
   if (wrapper.isPowerShell) {
-    const std::filesystem::path pwsh =
-        Platform::FindExecutable("pwsh", Narrow(Platform::GetEnvironmentVariable(L"PATH").value_or(L"")));
-    if (pwsh.empty()) {
-      throw std::runtime_error("PowerShell scripts need the program pwsh, which is not on the PATH of the job runner.");
+    if (const auto missing = MissingProgram({L"pwsh"}, L"PowerShell scripts need")) {
+      throw std::runtime_error(Narrow(*missing));
     }
-    wrapper.program = Platform::FromUtf8(pwsh.string());
+    wrapper.program = Platform::FromUtf8(FindProgramOnPath(L"pwsh").string());
   } else if (kind.IsUserDefined()) {
     const std::int32_t key = kind.LanguageKey().value_or(0);
     language = languages.GetByKey(key);

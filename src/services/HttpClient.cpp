@@ -33,6 +33,10 @@ class RealHttpClient final : public detail::HttpClient {
 
 }  // namespace
 
+std::string AnswerTooLarge() {
+  return "the answer is larger than " + std::to_string(kLongestAnswer) + " bytes, the limit for a service's answer";
+}
+
 std::string UnableToParseJson(const char* reason) {
   return std::string("Unable to parse JSON response (") + reason + ")";
 }
@@ -67,7 +71,16 @@ pplx::task<ResponseData> InvokeRequestTask(const web::uri& baseUri, const AuthMe
     const std::string bodyText = body.is_null() ? std::string() : body.serialize();
     auth.AddAuthorization(request, baseUri, bodyText);
     if (!body.is_null()) request.set_body(bodyText, "application/json");
-    return client->Request(std::move(request)).then([](web::http::http_response response) {
+    // Told of every part of the answer as it arrives: throwing here ends the exchange, so no
+    // more than the limit (and one part) is ever held.
+    request.set_progress_handler([operation](web::http::message_direction::direction direction, utility::size64_t bytes) {
+      if (direction == web::http::message_direction::download && bytes > kLongestAnswer) {
+        throw LocalException(operation, AnswerTooLarge(), {});
+      }
+    });
+    return client->Request(std::move(request)).then([operation](web::http::http_response response) {
+      // A length announced beyond the limit is refused before any of the body is read.
+      if (response.headers().content_length() > kLongestAnswer) throw LocalException(operation, AnswerTooLarge(), {});
       auto data = std::make_shared<ResponseData>();
       data->statusCode = response.status_code();
       data->reasonPhrase = Platform::FromUtf8(response.reason_phrase());

@@ -31,6 +31,13 @@ namespace Kelvarin::HttpClient {
 
 class AuthMechanism;
 
+// The largest answer read from a service (16 MiB): a longer one fails as a LocalException
+// before more of it is held in memory.
+inline constexpr std::uint64_t kLongestAnswer = 16u * 1024u * 1024u;
+
+// "the answer is larger than 16777216 bytes, the limit for a service's answer".
+std::string AnswerTooLarge();
+
 // The raw answer.
 struct ResponseData {
   std::int32_t statusCode = 0;
@@ -86,7 +93,8 @@ std::unique_ptr<detail::HttpClient> MakeRealHttpClientWithTimeout(const web::uri
                                                                   std::chrono::milliseconds timeout);
 
 // Sends one request; a JSON null body sends no body. Failures of building, signing or sending
-// are thrown as LocalException; failures of the exchange travel inside the task.
+// are thrown as LocalException; failures of the exchange travel inside the task, an answer
+// longer than kLongestAnswer among them.
 pplx::task<ResponseData> InvokeRequestTask(const web::uri& baseUri, const AuthMechanism& auth, const ClientFactory& factory,
                                            const web::uri& relativeUri, const web::json::value& body,
                                            const std::string& operation, const std::wstring& method);

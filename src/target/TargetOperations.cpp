@@ -58,6 +58,13 @@ void TargetOperations::ClearErrorState() {
   diagnosticCallCode = 0;
 }
 
+void TargetOperations::ClearTaskState() {
+  messageText_.clear();
+  LastError.clear();
+  LastSql.clear();
+  ClearTableErrorState();
+}
+
 void TargetOperations::CopyMetadataError() {
   if (metaCom_ == nullptr) return;
   LastSql = metaCom_->LastStatement;
@@ -86,7 +93,7 @@ void TargetOperations::ReadFirstDiagnostic(KvOdbcHandle environment, KvOdbcHandl
 
 SQLRETURN TargetOperations::Execute(KvOdbcHandle statement, const std::wstring& text) {
   const std::u16string wide = Platform::ToSqlWide(text);
-  return SQLExecDirectW(statement, AsSqlWChar(wide), SQL_NTS);
+  return SQLExecDirectW(statement, AsSqlWChar(wide), SqlTextLength(wide));
 }
 
 bool TargetOperations::WriteErrorRow(const std::wstring& status, const std::wstring& message, const std::wstring& code,

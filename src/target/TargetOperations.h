@@ -74,6 +74,9 @@ class TargetOperations : public ITargetOperations {
   void AddMessage(const std::wstring& text);
   const std::wstring& MessageText() const { return messageText_; }
   void ClearMessages() { messageText_.clear(); }
+  // The message text, the last error and statement, the error state and the warning flag back to
+  // none: a task starts without what the one before it left.
+  void ClearTaskState();
   // The metadata access object's last error, statement and diagnostic, copied here after a
   // failed repository read.
   void CopyMetadataError();

@@ -14,6 +14,8 @@ using Platform::Format;
 
 // The native error of a table that a utility is loading.
 constexpr SQLINTEGER kTableBeingLoaded = -2652;
+// A pre-action that fails reports it as an error, never as information.
+constexpr std::int32_t kErrorMessage = 5;
 
 }  // namespace
 
@@ -39,6 +41,8 @@ bool TargetOperations::RunLoadPreAction(structKvlObject object, TaskContext& con
   const auto report = [&](std::int32_t type, const std::wstring& text) {
     view_.ReportTaskMessage(type, object.objectKey, object.name, L"Load", text, text, context.carried);
   };
+  // What fails below leaves its own reason here, never one of an earlier step.
+  LastError.clear();
   if (letter == L'T' || letter == L'B') {
     if (IsTableLoaded(object)) {
       report(4, Format(L"Truncate was not completed as table %s is being loaded. Do restart.\n", object.statementName));
@@ -55,13 +59,13 @@ bool TargetOperations::RunLoadPreAction(structKvlObject object, TaskContext& con
     if (sql.empty()) {
       context.resultCode = -2;
       context.resultText = L"No Pre-SQL exists for load table!\n";
-      report(2, context.resultText);
+      report(kErrorMessage, context.resultText);
       return false;
     }
     if (!RunSqlBlockForObject(object, sql, context, true)) {
       context.resultCode = -2;
       context.resultText = L"Attempt to execute Pre-SQL for load table has failed!\n";
-      report(2, context.resultText);
+      report(kErrorMessage, context.resultText);
       return false;
     }
     report(2, Format(L"Table %s PreSQL Executed.\n", object.statementName));

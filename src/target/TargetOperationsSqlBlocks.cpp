@@ -102,9 +102,12 @@ bool TargetOperations::RunSqlBlock(std::int32_t connectionKey, structKvlObject o
     view_.EndWait();
     lastReturnCode = code;
 
+    // A quiet block keeps its result text empty, but a failure's reason is never lost.
+    std::wstring failure;
     if (code != SQL_SUCCESS && code != SQL_SUCCESS_WITH_INFO) {
       context.resultCode = -3;
-      if (!quiet) context.resultText = L"Attempt to execute SQL statement has failed!\n" + DiagnosticRecordsNewestFirst(handle);
+      failure = L"Attempt to execute SQL statement has failed!\n" + DiagnosticRecordsNewestFirst(handle);
+      if (!quiet) context.resultText = failure;
     } else if (!quiet) {
       context.resultText += RunBlockStatement(slot, statement, context.resultCode);
     }
@@ -120,7 +123,7 @@ bool TargetOperations::RunSqlBlock(std::int32_t connectionKey, structKvlObject o
       type = 5;
       label = L"SQL Statement FAILED.";
       status = Format(L"Status: %d\n\r%s", context.resultCode, label);
-      LastError = context.resultText;
+      LastError = context.resultText.empty() ? failure : context.resultText;
     }
     LastSql = statement;
     view_.ReportTaskMessage(type, key, name, L"Update", statement, label, context.carried);
@@ -136,13 +139,15 @@ std::wstring TargetOperations::RunBlockStatement(int slotNumber, const std::wstr
   std::wstring text;
   if (lastReturnCode == SQL_SUCCESS_WITH_INFO) {
     std::wstring gathered;
-    for (;;) {
+    // Record by record: the driver manager's SQLErrorW reports the length it copied, not the
+    // message's, so a notice too long for the buffer could not be told.
+    for (SQLSMALLINT record = 1;; ++record) {
       std::array<SQLWCHAR, 6> state{};
       std::array<SQLWCHAR, kMessageCharacters> message{};
       SQLINTEGER native = 0;
       SQLSMALLINT length = 0;
-      const SQLRETURN read = SQLErrorW(slot.environment, slot.connection, slot.statement, state.data(), &native,
-                                       message.data(), static_cast<SQLSMALLINT>(message.size()), &length);
+      const SQLRETURN read = SQLGetDiagRecW(SQL_HANDLE_STMT, slot.statement, record, state.data(), &native,
+                                            message.data(), static_cast<SQLSMALLINT>(message.size()), &length);
       if (read != SQL_SUCCESS && read != SQL_SUCCESS_WITH_INFO) break;
       std::wstring line = TextFromBuffer(message);
       if (static_cast<std::size_t>(length) >= kMessageCharacters) {

@@ -106,7 +106,8 @@ bool TargetOperations::RunObjectStatistics(structKvlObject object, bool execute,
     LastError.clear();
     return true;
   }
-  if (!CheckObjectIsThere(object, execute, report)) return false;
+  // An index is no table of its name: its statements find out themselves whether it is there.
+  if (object.objectType != ObjectType::Index && !CheckObjectIsThere(object, execute, report)) return false;
 
   bool result = true;
   for (const std::wstring& piece : Platform::Split(text, L';')) {

@@ -69,4 +69,11 @@ bool ReadTextFileLines(const std::wstring& path, std::vector<std::wstring>& line
   return true;
 }
 
+bool ForEachOutputLine(const std::wstring& path, const std::function<void(const std::wstring&)>& visit) {
+  Platform::TextFileReader reader(Platform::ToUtf8(path));
+  if (!reader.IsOpen()) return false;
+  for (std::wstring line; reader.ReadLine(line, kLongestOutputLine);) visit(line);
+  return true;
+}
+
 }  // namespace Kelvarin

@@ -2,7 +2,9 @@
 // The files companion programs leave behind: a result file (result code, result text, then
 // information lines) and plain text logs, and the number at the start of a line.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,5 +22,13 @@ bool ReadScriptResultFile(const std::wstring& fileName, std::int32_t& resultCode
 
 // Appends every line of the file (without its line end) to `lines`; false when it cannot be opened.
 bool ReadTextFileLines(const std::wstring& path, std::vector<std::wstring>& lines);
+
+// The longest line kept of a child's output; no repository column holds even a tenth of it.
+inline constexpr std::size_t kLongestOutputLine = 16384;
+
+// Calls `visit` with every line of a child's output file, one line in memory at a time, each cut
+// to kLongestOutputLine characters: memory stays the same whatever the child wrote. False when
+// the file cannot be opened.
+bool ForEachOutputLine(const std::wstring& path, const std::function<void(const std::wstring&)>& visit);
 
 }  // namespace Kelvarin

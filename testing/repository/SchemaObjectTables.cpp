@@ -6,8 +6,11 @@
 // and the table and column records of the object kinds that share one generic layout:
 //   kv_fact_tab/col, kv_dim_tab/col, kv_agg_tab/col, kv_view_col,
 //   kv_retro_tab/col, kv_ods_tab/col and kv_normal_tab/col.
-// The generic records carry the columns every kind reads alike, in that order; the few columns of
-// one kind's own (artificial keys, the get-procedure key, a retro table's source) follow them.
+// The generic records carry the columns every kind reads alike, in that order, then the storage
+// settings the table DDL reads (extents, free space, buffer pool, primary-index uniqueness, the
+// database dates); the few columns of one kind's own (artificial keys, a second tablespace,
+// SQL Server partitioning, zero-key values and EUL flags, the get-procedure key, a retro table's
+// source) follow them. A column a kind lacks is one the shared statements read as NULL for it.
 
 #include "testing/repository/SchemaBuilding.h"
 
@@ -15,9 +18,14 @@ namespace Kelvarin::Testing::Repository {
 
 namespace {
 
-// Which kinds' tables carry artificial keys (a sequence text, a flag per column).
+// The columns only some kinds' records carry.
 struct RecordOptions {
-  bool artificialKeys = false;
+  bool artificialSequence = false;  // the table's key sequence text
+  bool secondTablespace = false;
+  bool partitioning = false;        // the SQL Server partition function and scheme
+  bool artificialKeyFlags = false;  // a flag per column
+  bool zeroKeyValues = false;       // a column's zero-key value
+  bool eulFlags = true;             // a column's EUL flag
 };
 
 Columns TableRecordColumns(const std::string& p, RecordOptions options, Columns extra = {}) {
@@ -28,8 +36,15 @@ Columns TableRecordColumns(const std::string& p, RecordOptions options, Columns 
        LongText(p + "_attributes")},
       Numbered(p + "_doc_", 1, 16, LongText),
       {LongText(p + "_where"), Text(p + "_comments", 256)},
+      {Text(p + "_tablespace", 64), Int(p + "_initial_kb"), Int(p + "_next_kb"), Int(p + "_min_extents"),
+       Int(p + "_max_extents"), Int(p + "_pct_increase"), Int(p + "_pct_free"), Flag(p + "_buffer_pool_ind"),
+       LongText(p + "_post_fix"), Flag(p + "_multiset_ind"), Flag(p + "_fallback_ind"),
+       Text(p + "_data_block_size", 24), Text(p + "_indexspace", 64), Flag(p + "_primary_index_unique"),
+       Stamp(p + "_dbcreated_dt"), Stamp(p + "_dbmodified_dt")},
   });
-  if (options.artificialKeys) columns.push_back(Text(p + "_artificial_seq", 64));
+  if (options.artificialSequence) columns.push_back(Text(p + "_artificial_seq", 64));
+  if (options.secondTablespace) columns.push_back(Text(p + "_tablespace2", 64));
+  if (options.partitioning) columns.insert(columns.end(), {LongText(p + "_part_function"), LongText(p + "_part_scheme")});
   return Join({columns, extra});
 }
 
@@ -46,7 +61,9 @@ Columns ColumnRecordColumns(const std::string& p, RecordOptions options) {
        Flag(p + "_update_flag"), Text(p + "_display_type", 64), Flag(p + "_join_flag"), Flag(p + "_key_type"),
        Text(p + "_pre_join_source", 64), Flag(p + "_ind_1")},
   });
-  if (options.artificialKeys) columns.push_back(Flag(p + "_artificial_key_ind"));
+  if (options.artificialKeyFlags) columns.push_back(Flag(p + "_artificial_key_ind"));
+  if (options.zeroKeyValues) columns.push_back(LongText(p + "_zero_key_value"));
+  if (options.eulFlags) columns.push_back(Flag(p + "_eul_flag"));
   return columns;
 }
 
@@ -54,16 +71,20 @@ TableDefinition TableRecord(const std::string& family, const std::string& p, Rec
   return {"kv_" + family + "_tab", TableRecordColumns(p, options, std::move(extra)), {{p + "_table_name"}}};
 }
 
-TableDefinition ColumnRecord(const std::string& family, const std::string& p, RecordOptions options,
-                             Columns extra = {}) {
-  return {"kv_" + family + "_col", Join({ColumnRecordColumns(p, options), extra}), {{p + "_obj_key", p + "_order"}}};
+TableDefinition ColumnRecord(const std::string& family, const std::string& p, RecordOptions options) {
+  return {"kv_" + family + "_col", ColumnRecordColumns(p, options), {{p + "_obj_key", p + "_order"}}};
 }
 
 }  // namespace
 
 std::vector<TableDefinition> ObjectTables() {
-  const RecordOptions plain{};
-  const RecordOptions withArtificialKeys{.artificialKeys = true};
+  // Fact, ODS and normalised tables: artificial keys, partitioning; dimensions lack partitioning.
+  const RecordOptions keyed{
+      .artificialSequence = true, .partitioning = true, .artificialKeyFlags = true, .zeroKeyValues = true};
+  const RecordOptions dimension{.artificialSequence = true, .artificialKeyFlags = true, .zeroKeyValues = true};
+  const RecordOptions aggregate{.artificialKeyFlags = true};
+  const RecordOptions retro{.secondTablespace = true, .artificialKeyFlags = true, .eulFlags = false};
+  const RecordOptions view{.artificialKeyFlags = true, .zeroKeyValues = true};
   return {
       {"kv_obj_project",
        {Key("op_project_key"), Text("op_description", 64), Flag("op_active"), Stamp("op_create_date")}},
@@ -92,19 +113,19 @@ std::vector<TableDefinition> ObjectTables() {
        {Int("oat_version_no"), Int("oat_obj_key"), Text("oat_att_type", 64), Document("oat_att_values_json")},
        {{"oat_obj_key"}}},
       {"kv_app_obj", {Int("ao_app_key"), Text("ao_object", 64), Text("ao_action", 64)}},
-      TableRecord("fact", "ft", withArtificialKeys, {Int("ft_get_key")}),
-      ColumnRecord("fact", "fc", withArtificialKeys),
-      TableRecord("dim", "dt", withArtificialKeys, {Int("dt_get_key")}),
-      ColumnRecord("dim", "dc", withArtificialKeys),
-      TableRecord("agg", "at", plain),
-      ColumnRecord("agg", "ac", plain),
-      ColumnRecord("view", "vc", withArtificialKeys, {LongText("vc_zero_key_value"), Flag("vc_eul_flag")}),
-      TableRecord("retro", "rt", plain, {Text("rt_source_schema", 64), Int("rt_source_connect_key")}),
-      ColumnRecord("retro", "rc", plain),
-      TableRecord("ods", "ot", withArtificialKeys, {Int("ot_get_key")}),
-      ColumnRecord("ods", "oc", withArtificialKeys),
-      TableRecord("normal", "nt", withArtificialKeys, {Int("nt_get_key")}),
-      ColumnRecord("normal", "nc", withArtificialKeys),
+      TableRecord("fact", "ft", keyed, {Int("ft_get_key")}),
+      ColumnRecord("fact", "fc", keyed),
+      TableRecord("dim", "dt", dimension, {Int("dt_get_key")}),
+      ColumnRecord("dim", "dc", dimension),
+      TableRecord("agg", "at", aggregate),
+      ColumnRecord("agg", "ac", aggregate),
+      ColumnRecord("view", "vc", view),
+      TableRecord("retro", "rt", retro, {Text("rt_source_schema", 64), Int("rt_source_connect_key")}),
+      ColumnRecord("retro", "rc", retro),
+      TableRecord("ods", "ot", keyed, {Int("ot_get_key")}),
+      ColumnRecord("ods", "oc", keyed),
+      TableRecord("normal", "nt", keyed, {Int("nt_get_key")}),
+      ColumnRecord("normal", "nc", keyed),
   };
 }
 

@@ -33,18 +33,20 @@ class AdapterServiceTest : public ::testing::Test {
 
   static SharedSecret Secret() { return SharedSecret(21, std::string(kSecret)); }
 
-  // A Hive connection whose attributes name the peer (no host when `peer` is null).
-  int HiveConnection(const std::string& name, const VynPeer* peer) {
+  // A Hive connection whose attributes name the peer (no host when `peer` is null), followed by
+  // `tail`.
+  int HiveConnection(const std::string& name, const VynPeer* peer, const std::string& tail = {}) {
     const int key = Seed().AddConnection({.name = name, .type = "H", .databaseType = 8});
     const std::string host = peer ? "CP_VYN_Host[KVH]127.0.0.1[KVH]" : "";
     const std::string port = peer ? std::to_string(peer->Port()) : "1";
-    Seed().AddTableAttributes(key, "B", {{"ta_text_1", host + "CP_VYN_Port[KVH]" + port + "[KVH]"}});
+    Seed().AddTableAttributes(key, "B", {{"ta_text_1", host + "CP_VYN_Port[KVH]" + port + "[KVH]" + tail}});
     return key;
   }
 
   // A table on a Hive target and its create task; returns the table's key.
-  int AddCreateTask(const std::string& name, const VynPeer* peer) {
-    const int target = Seed().AddTarget({.name = name + "_target", .connectionKey = HiveConnection(name, peer)});
+  int AddCreateTask(const std::string& name, const VynPeer* peer, const std::string& attributesTail = {}) {
+    const int target =
+        Seed().AddTarget({.name = name + "_target", .connectionKey = HiveConnection(name, peer, attributesTail)});
     const int files = Seed().AddConnection({.name = name + "_files", .type = "W"});
     const int table = Seed().AddLoadTable({.name = name, .connectionKey = files, .targetKey = target});
     Seed().AddTask(job_, {.name = name, .objectKey = table, .objectType = ObjectType::LoadTable,
@@ -81,6 +83,7 @@ TEST_F(AdapterServiceTest, TasksOnAHiveTargetRunAsSignedServiceJobs) {
   AddCreateTask("LAKE_FAILED", &failing);
   AddCreateTask("LAKE_REFUSED", &otherSecret);
   AddCreateTask("LAKE_NO_HOST", nullptr);
+  AddCreateTask("LAKE_TRAILING", &completing, "CP_VYN_Context");
   RunJob();
 
   EXPECT_EQ(Outcome("LAKE_DONE"), (Rows{{"C", "C", "VYN operation completed successfully."}}));
@@ -98,6 +101,12 @@ TEST_F(AdapterServiceTest, TasksOnAHiveTargetRunAsSignedServiceJobs) {
   ASSERT_EQ(otherSecret.Requests().size(), 1u);
   EXPECT_FALSE(otherSecret.Requests()[0].authorized);
   EXPECT_EQ(Outcome("LAKE_NO_HOST"), (Rows{{"E", "E", "VYN not configured"}}));
+  // Attributes that end in a name without its value: the task says so, in the log and an audit row.
+  const std::string malformed = "Malformed Hadoop connection attributes; the last 14 characters form no pair";
+  EXPECT_EQ(Outcome("LAKE_TRAILING"), (Rows{{"E", "E", malformed}}));
+  EXPECT_EQ(fixture_.Query("SELECT wa_status, wa_message FROM kv_wrk_audit_log WHERE wa_task = 'LAKE_TRAILING'"),
+            (Rows{{"E", malformed}}));
+  EXPECT_NE(fixture_.JobLogText(job_).find(malformed), std::string::npos);
 }
 
 TEST_F(AdapterServiceTest, WithoutASharedSecretNoRequestIsSent) {

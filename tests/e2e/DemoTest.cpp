@@ -29,7 +29,6 @@ DemoRun RunDemo(const TempFolder& folder) {
   options.errorToOutput = true;
   options.extraEnvironment = {"KV_DEMO_WORK=" + (folder / "work").string(),
                               "KVL_TEST_WAIT_PERCENT=" + std::to_string(kDemoWaitPercent)};
-  options.endWithParent = true;
   int error = 0;
   auto child = Platform::ChildProcess::Spawn(options, error);
   if (!child) return {};

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/Text.h"
 #include "platform/Time.h"
@@ -51,9 +52,11 @@ class ExportJobTest : public ::testing::Test {
   Repository::RepositorySeed Seed() { return Repository::RepositorySeed(fixture_.Repository(), "main"); }
   std::filesystem::path Data() const { return fixture_.Folder() / "data"; }
 
-  // An export of dw.sales (name, amount) with the given kv_export_tab settings.
-  int AddSalesExport(const std::string& name, const Repository::ColumnValues& settings, const std::string& type = "F") {
-    const int key = Seed().AddObject(name, kExportType);
+  // An export of dw.sales (name, amount) with the given kv_export_tab settings, on the target given
+  // (none: the repository's own data source).
+  int AddSalesExport(const std::string& name, const Repository::ColumnValues& settings, const std::string& type = "F",
+                     int target = 0) {
+    const int key = Seed().AddObject(name, kExportType, target);
     Repository::ColumnValues values = {{"et_obj_key", SqlValue{std::int64_t{key}}},
                                        {"et_table_name", name},
                                        {"et_short_name", name},
@@ -118,9 +121,39 @@ TEST_F(ExportJobTest, AFastExportTaskWritesCompressesAndTriggersItsFile) {
   EXPECT_THAT(fixture_.PlacesShowing("Pa55", fixture_.Folder()), IsEmpty());
 }
 
-// fexp's exit code decides the task's outcome (ended by a signal counts as any other code); its
-// output lines become information rows of the error log and its error lines error rows of the
-// audit log; compress and trigger run whatever the outcome.
+// A data file name that would end the script's quoted name early, or a trigger file name that
+// would end BTEQ's command and start one of its own, fails the task before anything is written.
+TEST_F(ExportJobTest, AnExportWhoseFileNamesWouldBreakOutOfTheScriptsFailsAndWritesNothing) {
+  std::filesystem::create_directories(Data() / "out");
+  const int quoted = AddSalesExport("QUOTED", {{"et_file_name", std::string("part\"1.txt")},
+                                               {"et_file_path", (Data() / "out").string()}});
+  const std::string trigger = "t.trg; .os touch PWNED";
+  const int triggered = AddSalesExport("TRIGGERED", {{"et_file_path", Data().string()},
+                                                     {"et_trig_name", trigger},
+                                                     {"et_trig_path", Data().string()},
+                                                     {"et_trig_param_1", std::string("R")}});
+
+  ASSERT_TRUE(fixture_.RunJobOfTasks("Hostile", {{"QUOTED", quoted, kExportType, kExportAction},
+                                                 {"TRIGGERED", triggered, kExportType, kExportAction}}));
+
+  EXPECT_EQ(Outcome("QUOTED"),
+            (Rows{{"E", "E", "The export file " + (Data() / "out" / "part\"1.txt").string() +
+                                 " cannot be named in the utility's script: its name holds a double quote. Nothing "
+                                 "is written."}}));
+  EXPECT_EQ(Outcome("TRIGGERED"),
+            (Rows{{"E", "E", "The trigger file " + (Data() / trigger).string() +
+                                 " cannot be named in the utility's script: its name holds a semicolon. Nothing is "
+                                 "written."}}));
+  EXPECT_TRUE(std::filesystem::is_empty(Data() / "out"));
+  std::vector<std::string> left;
+  for (const auto& item : std::filesystem::recursive_directory_iterator(Data())) left.push_back(item.path().string());
+  EXPECT_EQ(left, (std::vector<std::string>{(Data() / "out").string()}));
+  EXPECT_TRUE(StandIns::ReadJournal(fixture_.JournalFolder()).empty());
+}
+
+// fexp's exit code decides the task's outcome (ended by a signal counts as any other code; a good
+// one needs the data file written); its output lines become information rows of the error log and
+// its error lines error rows of the audit log; compress and trigger run whatever the outcome.
 TEST_F(ExportJobTest, FastExportExitCodesGiveTheTasksOutcomeAndTheUtilitysLinesReachTheLogs) {
   const std::string warning = "Export Completed Normally, with warnings from fast export\n";
   const std::string fatal = "Export Failed.  A fatal error occurred in fast export";
@@ -135,8 +168,13 @@ TEST_F(ExportJobTest, FastExportExitCodesGiveTheTasksOutcomeAndTheUtilitysLinesR
     Rows outcome;
     Rows audit;  // the task's audit rows after the pre-action's
   };
+  const std::string unwritten = "Export Failed.  The data file " + (Data() / "FEXP_0.txt").string() +
+                                " was not written by fast export";
   const std::vector<Case> cases = {
       {"FEXP_4", "exit=4", true, {{"W", "C", warning}}, {{"E", "fexp says FEXP_4\n"}, {"W", warning}, {"W", warning}}},
+      // A good exit code is no success without the data file.
+      {"FEXP_0", "exit=0", false, {{"E", "E", unwritten}},
+       {{"E", "fexp says FEXP_0\n"}, missing("FEXP_0"), {"E", unwritten + "\n"}, {"E", unwritten}}},
       {"FEXP_12", "exit=12", false, {{"E", "E", fatal}},
        {{"E", "fexp says FEXP_12\n"}, missing("FEXP_12"), {"E", fatal + "\n"}, {"E", fatal}}},
       {"FEXP_KILLED", "signal=9", false, {{"E", "E", unknown}},
@@ -237,6 +275,53 @@ TEST_F(ExportJobTest, ATptExportWritesItsHeaderedFileAndAFailingTbuildEndsTheTas
   EXPECT_FALSE(std::filesystem::exists(Data() / "kvl_SALES_BAD_1.trg"));
   // tbuild had the password from its job-variables file, gone after the run.
   EXPECT_THAT(fixture_.PlacesShowing("Pa55", fixture_.Folder()), IsEmpty());
+}
+
+// A warehouse that gives no number of AMPs leaves the TPT job without its sessions: the task fails
+// and says why, before any tbuild runs.
+TEST_F(ExportJobTest, ATptExportOnAWarehouseThatCountsNoAmpsFailsWithItsReason) {
+  const auto answers = fixture_.Folder() / "no_amps.txt";
+  std::ofstream(answers) << "match contains hashamp()\ncolumns amps\nend\n";
+  fixture_.AddDataSource("no_amps", {{"Databases", "dw=" + (fixture_.Folder() / "dw.db").string()},
+                                     {"LogonUser", "kvuser"},
+                                     {"LogonPassword", "Pa55'word"},
+                                     {"Answers", answers.string()}});
+  const int connection = Seed().AddConnection({.name = "NoAmps", .odbcSource = "no_amps", .databaseId = "dw",
+                                               .extractUser = "kvuser", .extractPassword = "Pa55'word"});
+  const int target = Seed().AddTarget({.name = "no_amps_target", .connectionKey = connection, .database = "dw"});
+  Repository::ColumnValues settings = {{"et_file_path", Data().string()},
+                                       {"et_export_routine", std::string("TPT Data Connector")},
+                                       {"et_export_format", std::string("Delimited")},
+                                       {"et_file_delimiter", std::string("|")}};
+  const int key = AddSalesExport("SALES_NO_AMPS", settings, "F", target);
+
+  ASSERT_TRUE(fixture_.RunJobOfTasks("Exports", {{"SALES_NO_AMPS", key, kExportType, kExportAction}}));
+
+  const std::string reason = "Attempt to count AMPS has failed!\nselect hashamp()+1 gave no number of AMPs.";
+  EXPECT_EQ(Outcome("SALES_NO_AMPS"), (Rows{{"E", "E", reason}}));
+  EXPECT_THAT(fixture_.Query("SELECT wa_status, wa_message FROM kv_wrk_audit_log WHERE wa_task = 'SALES_NO_AMPS'"),
+              Contains(Rows::value_type{"E", reason}));
+  EXPECT_TRUE(StandIns::ReadJournal(fixture_.JournalFolder()).empty());
+}
+
+// An export whose utility is not on the PATH says which program is missing, before anything runs;
+// the truncate its pre-action asks for is refused with a notice that reaches the job's log.
+TEST_F(ExportJobTest, AMissingUtilityIsNamedAndARefusedTruncateIsLogged) {
+  const int key = AddSalesExport("SALES_NO_FEXP", {{"et_file_path", Data().string()},
+                                                   {"et_pre_action", std::string("T")},
+                                                   {"et_pre_sql", std::string("UPDATE dw.sales SET amount = amount")}});
+  const int job = Seed().AddJob({.name = "NoUtilities"});
+  Seed().AddTask(job, {.name = "SALES_NO_FEXP", .objectKey = key, .objectType = kExportType,
+                       .actionType = kExportAction, .order = 1});
+
+  auto runner = fixture_.StartJobRunner(fixture_.JobCommandLine("NoUtilities", job, 1, 0), {}, {"PATH=/usr/bin:/bin"});
+  ASSERT_EQ(runner->Wait(120000), Platform::WaitResult::Exited);
+
+  EXPECT_EQ(Outcome("SALES_NO_FEXP"),
+            (Rows{{"E", "E", "This export needs the program fexp, which is not on the PATH of the job runner."}}));
+  EXPECT_TRUE(StandIns::ReadJournal(fixture_.JournalFolder()).empty());
+  EXPECT_NE(fixture_.JobLogText(job).find("Truncate of Exports is not Supported!"), std::string::npos);
+  EXPECT_NE(fixture_.LogText("stderr.txt").find("Truncate of Exports is not Supported!"), std::string::npos);
 }
 
 TEST_F(ExportJobTest, ScriptAndIntegrationServicesExportsEndWithTheirAuditRows) {

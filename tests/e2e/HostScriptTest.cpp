@@ -4,6 +4,13 @@
 // or an argument list.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <thread>
+
+#include <fstream>
 
 #include "testing/repository/RepositorySeed.h"
 #include "testing/standins/StandInJournal.h"
@@ -42,18 +49,20 @@ class HostScriptTest : public ::testing::Test {
   Repository::RepositorySeed Seed() { return Repository::RepositorySeed(fixture_.Repository(), "main"); }
   std::filesystem::path Work() const { return fixture_.Folder() / "work"; }
 
-  void AddScriptTask(const std::string& name, const std::string& type, int connection,
-                     const std::vector<std::string>& lines) {
+  int AddScriptTask(const std::string& name, const std::string& type, int connection,
+                    const std::vector<std::string>& lines) {
     const int script = Seed().AddScript({.name = name, .type = type, .connectionKey = connection, .lines = lines});
-    Seed().AddTask(job_, {.name = name,
-                          .objectKey = script,
-                          .objectType = ObjectType::HostScript,
-                          .actionType = ActionType::Execute,
-                          .order = ++order_});
+    return Seed().AddTask(job_, {.name = name,
+                                 .objectKey = script,
+                                 .objectType = ObjectType::HostScript,
+                                 .actionType = ActionType::Execute,
+                                 .order = ++order_});
   }
 
-  void RunJob(const std::string& path) {
+  // `dataSource` names the repository's data source.
+  void RunJob(const std::string& path, const std::string& dataSource = "kvrepo") {
     auto words = WithOptionValue(fixture_.JobCommandLine("Scripts", job_, 1, 0), "--work-dir", Work().string());
+    words = WithOptionValue(words, "--meta-dsn", dataSource);
     auto runner = fixture_.StartJobRunner(words, {}, {"PATH=" + path});
     ASSERT_EQ(runner->Wait(120000), Platform::WaitResult::Exited);
   }
@@ -75,6 +84,11 @@ class HostScriptTest : public ::testing::Test {
   Rows AuditRows(const std::string& task) {
     return Query("SELECT wa_status, wa_message FROM kv_wrk_audit_log WHERE wa_task = '" + task +
                  "' ORDER BY wa_time_stamp, rowid");
+  }
+  // The error row of the script environment's logon to the warehouse, which the seeded
+  // DataWarehouse connection (no user) cannot make: the task's own row, as every row it causes.
+  static Rows::value_type WarehouseLogonRow() {
+    return {"E", "ODBC Tgt Connection failed. The error returned from the odbc connection attempt is:\n"};
   }
   Rows ErrorRows(const std::string& task) {
     return Query("SELECT wd_status, wd_message FROM kv_wrk_error_log WHERE wd_task = '" + task +
@@ -116,6 +130,11 @@ TEST_F(HostScriptTest, ScriptsRunFromTheRepositoryAndReportThroughTheirAuditAndE
                  "echo a note on the error stream >&2"});
   AddScriptTask("WARN_EXIT", "W", windowsHost_, {"echo -1", "echo Some rows were skipped", "exit 1"});
   AddScriptTask("CRASH", "W", windowsHost_, {"echo 1", "kill -SEGV $$"});
+  // A script that fails as a "set -e" script does: its error lines are its reason.
+  AddScriptTask("FAILING", "W", windowsHost_,
+                {"echo 1", "echo 'cannot open /data/in.csv' >&2", "echo 'giving up' >&2", "exit 3"});
+  // A result code without a message: the task still says that it failed.
+  AddScriptTask("NO_REASON", "W", windowsHost_, {"echo 2"});
   AddScriptTask("SILENT", "W", windowsHost_, {"true"});
   AddScriptTask("UNIX_REMOTE", "U", unixHost_, {"echo 1", "echo ran on the remote host", "echo remote note >&2"});
   AddScriptTask("POWERSHELL", "P", windowsHost_, {"Write-Output '1'"});
@@ -123,13 +142,17 @@ TEST_F(HostScriptTest, ScriptsRunFromTheRepositoryAndReportThroughTheirAuditAndE
   // No pwsh on the runner's PATH.
   RunJob("/usr/bin:/bin");
 
-  const std::string crashMessage = "The command exited with return value 139";
+  const std::string crashMessage = "The command exited with return value 139 (signal 11: Segmentation fault)";
+  const std::string failingMessage = "The command exited with return value 3";
+  const std::string noReasonMessage = "The host script run of task NO_REASON failed and reported no reason.";
   const std::string silentMessage =
       "The script wrote no result into its audit file " + (Work() / "kvla_SILENT1a.aud").string() + ".";
   const std::string powerShellMessage =
       "PowerShell scripts need the program pwsh, which is not on the PATH of the job runner.";
   EXPECT_EQ(TaskOutcomes(), (Rows{{"COPY_FILES", "S", "C", "Copied the files of 2024-01-31"},
                                   {"CRASH", "E", "E", crashMessage},
+                                  {"FAILING", "E", "E", failingMessage},
+                                  {"NO_REASON", "E", "E", noReasonMessage},
                                   {"POWERSHELL", "E", "E", powerShellMessage},
                                   {"SILENT", "E", "E", silentMessage},
                                   {"UNIX_REMOTE", "S", "C", "ran on the remote host"},
@@ -137,9 +160,12 @@ TEST_F(HostScriptTest, ScriptsRunFromTheRepositoryAndReportThroughTheirAuditAndE
       << Logs();
   EXPECT_EQ(FileText(Work() / "copied.txt"), "COPY_FILES Scripts 1 2024-01-31 kvrepo\ncredentials arrived\n");
   EXPECT_EQ(AuditRows("COPY_FILES"), (Rows{{"S", "Copied the files of 2024-01-31"}, {"I", "second information line"}}));
-  EXPECT_EQ(ErrorRows("COPY_FILES"), (Rows{{"I", "a note on the error stream"}}));
+  EXPECT_EQ(ErrorRows("COPY_FILES"), (Rows{WarehouseLogonRow(), {"I", "a note on the error stream"}}));
   EXPECT_EQ(AuditRows("WARN_EXIT"), (Rows{{"W", "Some rows were skipped"}}));
   EXPECT_EQ(AuditRows("CRASH"), (Rows{{"F", crashMessage}}));
+  EXPECT_EQ(AuditRows("FAILING"), (Rows{{"F", failingMessage}}));
+  EXPECT_EQ(ErrorRows("FAILING"), (Rows{WarehouseLogonRow(), {"E", "cannot open /data/in.csv"}, {"E", "giving up"}}));
+  EXPECT_NE(Logs().find(noReasonMessage), std::string::npos);
   EXPECT_EQ(AuditRows("SILENT"), (Rows{{"F", silentMessage}}));
   EXPECT_EQ(AuditRows("POWERSHELL"), (Rows{{"F", powerShellMessage}}));
   EXPECT_EQ(AuditRows("UNIX_REMOTE"), (Rows{{"S", "ran on the remote host"}}));
@@ -165,6 +191,37 @@ TEST_F(HostScriptTest, ScriptsRunFromTheRepositoryAndReportThroughTheirAuditAndE
   ExpectNoPasswordLeft();
 }
 
+TEST_F(HostScriptTest, ATaskWhoseMessageTheRepositoryCannotTakeStillEndsAndTheJobCompletes) {
+  // A repository that refuses one message, as a database refuses a character it cannot store.
+  std::ofstream(fixture_.Folder() / "answers.txt")
+      << "match contains wtr_return_msg = 'refused\nerror 22000 6706 The string contains an untranslatable "
+         "character.\nend\n";
+  fixture_.AddDataSource("refusing", {{"Databases", "kvrepo=" + fixture_.RepositoryFile().string()},
+                                      {"LogonUser", "kvuser"},
+                                      {"LogonPassword", kRepositoryPassword},
+                                      {"Answers", (fixture_.Folder() / "answers.txt").string()}});
+  const int nul = AddScriptTask("NUL_BYTE", "W", windowsHost_, {"echo 1", "printf 'before\\000after\\n'"});
+  const int refused = AddScriptTask("REFUSED", "W", windowsHost_, {"echo -1", "echo refused message"});
+  const int after = AddScriptTask("AFTER", "W", windowsHost_, {"echo 1", "echo ran after both"});
+  Seed().AddDependency(job_, nul, after);
+  Seed().AddDependency(job_, refused, after);
+
+  RunJob("/usr/bin:/bin", "refusing");
+
+  EXPECT_EQ(TaskOutcomes(),
+            (Rows{{"AFTER", "S", "C", "ran after both"},
+                  {"NUL_BYTE", "S", "C", "before\xEF\xBF\xBD" "after"},
+                  {"REFUSED", "W", "C",
+                   "The task ended, but its return message could not be stored: the audit log says why."}}))
+      << Logs();
+  EXPECT_EQ(AuditRows("NUL_BYTE"), (Rows{{"S", "before\xEF\xBF\xBD" "after"}}));
+  EXPECT_EQ(AuditRows("REFUSED"),
+            (Rows{{"W", "refused message"},
+                  {"F", "Attempt to update final task status (JT0100) has failed!\nThe string contains an "
+                        "untranslatable character."}}));
+  EXPECT_EQ(Query("SELECT wjr_status FROM kv_wrk_job_log"), (Rows{{"C"}})) << Logs();
+}
+
 TEST_F(HostScriptTest, PowerShellScriptsRunWithPwshFromThePath) {
   AddScriptTask("POWERSHELL", "P", windowsHost_,
                 {"Write-Output '1'", "Write-Output ${env:KVL_TASK_NAME}", "Write-Error 'a note'"});
@@ -172,7 +229,7 @@ TEST_F(HostScriptTest, PowerShellScriptsRunWithPwshFromThePath) {
   RunJob(std::string(KV_STANDIN_BIN) + ":/usr/bin:/bin");
 
   EXPECT_EQ(TaskOutcomes(), (Rows{{"POWERSHELL", "S", "C", "POWERSHELL"}})) << Logs();
-  EXPECT_EQ(ErrorRows("POWERSHELL"), (Rows{{"I", "a note"}}));
+  EXPECT_EQ(ErrorRows("POWERSHELL"), (Rows{WarehouseLogonRow(), {"I", "a note"}}));
   const auto journal = StandIns::ReadJournal(fixture_.JournalFolder());
   ASSERT_EQ(journal.size(), 1u);
   EXPECT_EQ(journal[0].program, "pwsh");
@@ -181,6 +238,85 @@ TEST_F(HostScriptTest, PowerShellScriptsRunWithPwshFromThePath) {
   // The secret reached pwsh in its environment only.
   EXPECT_EQ(journal[0].environment.at("KVL_PWD"), kScriptPassword);
   ExpectNoPasswordLeft();
+}
+
+// Killed with SIGKILL in the middle of a script: the script, what it left in the background and
+// what escaped into a session of its own all end with the runner; none of them writes a file
+// afterwards, and the task stays running for the operator to see.
+TEST_F(HostScriptTest, AKilledRunnerTakesTheScriptAndAllItStartedWithIt) {
+  AddScriptTask("SLOW", "W", windowsHost_,
+                {"(sleep 2; echo late > \"$KVL_WORKDIR/late_background\") &",
+                 "setsid sh -c 'sleep 2; echo late > \"$KVL_WORKDIR/late_escaped\"' &", "sleep 400 &",
+                 "echo started > \"$KVL_WORKDIR/started\"", "sleep 2", "echo late > \"$KVL_WORKDIR/late_script\"",
+                 "echo 1"});
+  const std::string mark = "KV_E2E_RUN=" + fixture_.Folder().string();
+  auto runner = fixture_.StartJobRunner(
+      WithOptionValue(fixture_.JobCommandLine("Scripts", job_, 1, 0), "--work-dir", Work().string()), {}, {mark});
+  for (int i = 0; i < 1000 && !std::filesystem::exists(Work() / "started"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(std::filesystem::exists(Work() / "started")) << Logs();
+  ASSERT_GE(ProcessesWithEnvironmentEntry(mark).size(), 5u);  // runner, supervisor, shells, sleeps
+
+  ::kill(runner->Id(), SIGKILL);
+  ASSERT_EQ(runner->Wait(10000), Platform::WaitResult::Exited);
+  EXPECT_TRUE(NoProcessLeftWith(mark, 5000)) << ProcessesWithEnvironmentEntry(mark).size() << " left";
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  for (const char* file : {"late_background", "late_escaped", "late_script"}) {
+    EXPECT_FALSE(std::filesystem::exists(Work() / file)) << file;
+  }
+  EXPECT_EQ(Query("SELECT wtr_name, wtr_run_status FROM kv_wrk_task_run"), (Rows{{"SLOW", "R"}}));
+  ExpectNoPasswordLeft();
+}
+
+// The variable the runner took its password from is not handed on to the programs it starts.
+TEST_F(HostScriptTest, TheRepositoryPasswordsVariableStaysWithTheRunner) {
+  AddScriptTask("SHOW_ENV", "W", windowsHost_, {"env > \"$KVL_WORKDIR/environment.txt\"", "echo 1", "echo shown"});
+  auto words = WithOptionValue(fixture_.JobCommandLine("Scripts", job_, 1, 0), "--work-dir", Work().string());
+  words = WithOptionValue(words, "--meta-password", "KVENV~KV_REPO_PWD~");
+  auto runner = fixture_.StartJobRunner(words, {}, {std::string("KV_REPO_PWD=") + kRepositoryPassword});
+  ASSERT_EQ(runner->Wait(120000), Platform::WaitResult::Exited);
+  EXPECT_EQ(TaskOutcomes(), (Rows{{"SHOW_ENV", "S", "C", "shown"}})) << Logs();
+  const std::string environment = FileText(Work() / "environment.txt");
+  EXPECT_NE(environment.find("KVL_TASK_NAME=SHOW_ENV"), std::string::npos);
+  EXPECT_EQ(environment.find("KV_REPO_PWD"), std::string::npos);
+}
+
+// The runner's peak memory is the same whether a script writes 1 MB or 100 MB: its output is
+// read a line at a time, each line cut to what a row can hold.
+TEST_F(HostScriptTest, TheRunnersPeakMemoryDoesNotGrowWithAScriptsOutput) {
+  const std::string megabyteLine = "head -c 1048576 /dev/zero | tr '\\0' x; echo";
+  struct Case {
+    std::string name;
+    std::string lines;  // how many lines of 1 MB
+  } cases[] = {{"ONE_MB", "1"}, {"HUNDRED_MB", "100"}};
+  long peakKilobytes[2] = {0, 0};
+  for (int i = 0; i < 2; ++i) {
+    const int job = Seed().AddJob({.name = "Output_" + cases[i].name});
+    const int script = Seed().AddScript({.name = cases[i].name, .type = "W", .connectionKey = windowsHost_,
+                                         .lines = {"echo 1", "echo wrote " + cases[i].lines + " MB",
+                                                   "for i in $(seq " + cases[i].lines + "); do " + megabyteLine +
+                                                       "; done"}});
+    Seed().AddTask(job, {.name = cases[i].name, .objectKey = script, .objectType = ObjectType::HostScript,
+                         .actionType = ActionType::Execute, .order = 1});
+    auto words = WithOptionValue(fixture_.JobCommandLine("Output_" + cases[i].name, job, 1, 0), "--work-dir",
+                                 Work().string());
+    auto runner = fixture_.StartJobRunner(words, {}, {}, cases[i].name, Platform::ChildLifetime::DirectChild);
+    ASSERT_EQ(runner->Wait(120000), Platform::WaitResult::Exited);
+    runner.reset();  // reaped: its peak now counts among this process's ended children
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    peakKilobytes[i] = usage.ru_maxrss;
+  }
+  EXPECT_EQ(TaskOutcomes(), (Rows{{"HUNDRED_MB", "S", "C", "wrote 100 MB"}, {"ONE_MB", "S", "C", "wrote 1 MB"}}));
+  EXPECT_EQ(std::filesystem::file_size(Work() / "kvla_HUNDRED_MB1a.aud"), 100u * (1048576u + 1u) + 15u);
+  EXPECT_EQ(Query("SELECT count(*), max(length(wa_message)) FROM kv_wrk_audit_log WHERE wa_task = 'HUNDRED_MB' "
+                  "AND wa_status = 'I'"),
+            (Rows{{"100", "256"}}));
+  // The larger of the two peaks is the second run's, if it is larger at all.
+  EXPECT_LT(peakKilobytes[1] - peakKilobytes[0], 4096) << peakKilobytes[0] << " KB, then " << peakKilobytes[1];
+  RecordProperty("peak_kilobytes_1_mb", std::to_string(peakKilobytes[0]));
+  RecordProperty("peak_kilobytes_100_mb", std::to_string(peakKilobytes[1]));
 }
 
 }  // namespace

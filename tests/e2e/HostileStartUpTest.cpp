@@ -60,7 +60,7 @@ TEST(HostileStartUp, ARunnerInstalledWithoutItsServerProgramSaysWhichIsMissingAn
   const std::string missing =
       "CreateProcess failed: 2 (No such file or directory) starting " + (fixture.Folder() / "bin/KvOdbcShmServer32").string();
   const std::string log = fixture.LogText(kJobLog);
-  EXPECT_NE(log.find("An internal error has occurred and this application will exit.\n\n" + missing), std::string::npos)
+  EXPECT_NE(log.find("An internal error has occurred and this application will exit.\\n\\n" + missing), std::string::npos)
       << log;
   EXPECT_NE(run.standardError.find(missing), std::string::npos) << run.standardError;
   EXPECT_EQ(ChannelObjectsOf(run.processId), std::vector<std::string>{});
@@ -200,12 +200,17 @@ TEST(HostileStartUp, ARunnerEndedBeforeItsServerAttachedLeavesNoChannelBehind) {
     EXPECT_EQ(child->TerminatingSignal(), signal);
     EXPECT_EQ(ChannelObjectsOf(child->Id()), std::vector<std::string>{}) << ::strsignal(signal);
   }
-  // A kill leaves no chance to tidy up: the next runner's start removes what is left.
-  auto killed = fixture.StartJobRunner(words, runner);
+  // A kill leaves no chance to tidy up: the next runner's start removes what is left. The server
+  // program does not outlive the runner.
+  const std::string mark = "KV_E2E_RUN=" + fixture.Folder().string();
+  auto killed = fixture.StartJobRunner(words, runner, {mark});
   const pid_t killedId = killed->Id();
   ASSERT_TRUE(WaitFor([&] { return !ChannelObjectsOf(killedId).empty(); }));
+  // The runner and its server program.
+  ASSERT_TRUE(WaitFor([&] { return ProcessesWithEnvironmentEntry(mark).size() == 2u; }));
   ::kill(killedId, SIGKILL);
   killed->Wait(Platform::kInfinite);
+  EXPECT_TRUE(NoProcessLeftWith(mark, 5000));
   killed.reset();  // reaped, as the outside scheduler reaps the runners it started
   auto next = fixture.RunJobRunner(WithOptionValue(fixture.CommandLine(), "--meta-dsn-arch", "32"));
   EXPECT_NE(fixture.LogText(kJobLog).find("ODBC logon to DataWarehouse complete"), std::string::npos);

@@ -2,6 +2,7 @@
 // reached through the server program: build, drop and pre-drop of a table's indexes, create and
 // drop of an index object, and a warehouse that refuses the logon.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +14,9 @@
 namespace Kelvarin::Testing {
 namespace {
 
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using Repository::SqlValue;
 using Rows = std::vector<std::vector<std::string>>;
 
@@ -122,8 +126,14 @@ TEST_F(IndexJobTest, IndexTasksBuildAndDropTheWarehousesIndexes) {
                                   {"oo_type_key", Number(kIndex)},
                                   {"oo_target_key", Number(target_)}});
   AddIndex(orders, "ix_solo", "code", {}, solo);
+  // Its statistics run after the create; the second statement names a column the table lacks, so
+  // that its failure shows it ran, and only warns.
+  Seed().AddTableAttributes(solo, "S", {{"ta_text_12", std::string("COLLECT STATISTICS ON dw.orders COLUMN code;"
+                                                                   "COLLECT STATISTICS ON dw.orders COLUMN gone")}});
   RunJob("Solo", {{"CREATE_SOLO", solo, kIndex, 2}});
   EXPECT_EQ(Outcome("CREATE_SOLO"), (Rows{{"S", "C", "Create completed. Index built."}})) << Logs();
+  EXPECT_THAT(fixture_.Query("SELECT wa_status, wa_message FROM kv_wrk_audit_log WHERE wa_task = 'CREATE_SOLO'"),
+              Contains(ElementsAre("W", HasSubstr("gone"))));
   EXPECT_EQ(Indexes(), (Rows{{"hx_amount"}, {"ix_day"}, {"ix_solo"}}));
   RunJob("SoloDrop", {{"DROP_SOLO", solo, kIndex, 1}});
   EXPECT_EQ(Outcome("DROP_SOLO"), (Rows{{"S", "C", "Drop completed. Index dropped."}})) << Logs();

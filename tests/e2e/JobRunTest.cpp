@@ -8,6 +8,8 @@
 #include <csignal>
 #include <fstream>
 #include <map>
+#include <regex>
+#include <sstream>
 #include <set>
 #include <thread>
 #include <tuple>
@@ -162,53 +164,41 @@ TEST_F(JobRunTest, ThreeThreadsRunEachOfThirtyTasksOnceAndOneFinishesTheJob) {
   EXPECT_EQ(fixture_.LogText("published.txt"), "done\n");
 }
 
-// A run whose failed tasks were written "F" (the status the dependency rule acts on): abort level
-// 5 lets the children go on, any other halts them; a RESTART runs the halted and failed ones.
-TEST_F(JobRunTest, AbortLevelsReleaseOrHaltChildrenAndARestartCompletesTheJob) {
+// Two procedures that really fail (their calls answer -2) end their tasks "E": abort level 5 lets
+// the child go on, any other level halts the children and grandchildren; the job ends "F". Once the
+// procedures succeed, a RESTART runs the failed and the halted tasks and the job completes.
+TEST_F(JobRunTest, AbortLevelsReleaseOrHaltTheChildrenOfAFailedTaskAndARestartCompletesTheJob) {
   fixture_.Query("CREATE TABLE task_runs (name VARCHAR(64))");
   const int job = Seed().AddJob({.name = "Levels", .maxThreads = 2});
+  const std::string recordRun = "INSERT INTO kvrepo.task_runs VALUES (?3)";
   std::map<std::string, int> tasks;
   for (const auto& [name, order, abortLevel] : std::vector<std::tuple<std::string, int, int>>{
            {"A", 10, 5}, {"A_CHILD", 20, 0}, {"B", 10, 1}, {"B_CHILD", 20, 0}, {"B_GRANDCHILD", 30, 0}}) {
     tasks[name] = AddProcedureTask(job, name, order, abortLevel);
-    fixture_.DefineProcedure(name, {"done", "1"}, "INSERT INTO kvrepo.task_runs VALUES (?3)");
+    fixture_.DefineProcedure(name, {"done", "1"}, recordRun);
   }
+  for (const char* failing : {"A", "B"}) fixture_.DefineProcedure(failing, {"no orders arrived", "-2"}, recordRun);
   Seed().AddDependency(job, tasks["A"], tasks["A_CHILD"]);
   Seed().AddDependency(job, tasks["B"], tasks["B_CHILD"]);
   Seed().AddDependency(job, tasks["B_CHILD"], tasks["B_GRANDCHILD"]);
-  // The run as its primary left it: A and B failed.
-  const std::string key = std::to_string(job);
-  fixture_.Query(
-      "INSERT INTO kv_wrk_job_run (wjr_job_key, wjr_name, wjr_sequence, wjr_restart, wjr_status, "
-      "wjr_started, wjr_max_threads, wjr_idle_thread_wait) VALUES (" +
-      key + ", 'Levels', 1, 0, 'R', '2026-01-01 00:00:00.000000', 2, 30)");
-  fixture_.Query(
-      "INSERT INTO kv_wrk_task_run (wtr_task_key, wtr_job_key, wtr_sequence, wtr_restart, wtr_run_status, "
-      "wtr_audit_status, wtr_abort_level, wtr_name, wtr_obj_type, wtr_action_type, wtr_obj_key, wtr_thread, "
-      "wtr_order) SELECT wtc_task_key, wtc_job_key, 1, 0, CASE WHEN wtc_name IN ('A', 'B') THEN 'F' "
-      "ELSE 'W' END, CASE WHEN wtc_name IN ('A', 'B') THEN 'E' END, wtc_abort_level, wtc_name, "
-      "wtc_obj_type, wtc_action_type, wtc_obj_key, 0, wtc_order FROM kv_wrk_task_ctrl");
 
-  // Two further threads join the run.
-  std::vector<std::unique_ptr<Platform::ChildProcess>> runners;
-  for (int thread : {1, 2}) {
-    runners.push_back(fixture_.StartJobRunner(fixture_.JobCommandLine("Levels", job, 1, thread), {}, {},
-                                              "joined" + std::to_string(thread)));
-  }
-  for (auto& runner : runners) ASSERT_EQ(runner->Wait(60000), Platform::WaitResult::Exited);
+  RunThreads("Levels", job, 1, 2);
 
+  const std::string halted = "Halted by dependency failure or halt";
   EXPECT_EQ(Query("SELECT wtr_name, wtr_run_status, wtr_audit_status, wtr_return_msg FROM kv_wrk_task_run "
                   "ORDER BY wtr_order, wtr_name"),
-            (Rows{{"A", "F", "E", "<NULL>"},
-                  {"B", "F", "E", "<NULL>"},
+            (Rows{{"A", "E", "E", "no orders arrived"},
+                  {"B", "E", "E", "no orders arrived"},
                   {"A_CHILD", "C", "S", "done"},
-                  {"B_CHILD", "H", "<NULL>", "Halted by dependency failure or halt"},
-                  {"B_GRANDCHILD", "H", "<NULL>", "Halted by dependency failure or halt"}}))
+                  {"B_CHILD", "H", "<NULL>", halted},
+                  {"B_GRANDCHILD", "H", "<NULL>", halted}}))
       << Logs();
   EXPECT_EQ(Query("SELECT wjr_status FROM kv_wrk_job_run"), (Rows{{"F"}}));
   EXPECT_EQ(Query("SELECT wa_message FROM kv_wrk_audit_log WHERE wa_status = 'F'"),
             (Rows{{"Job Levels sequence 1 FAILED. "}}));
+  EXPECT_EQ(Query("SELECT wjc_last_status FROM kv_wrk_job_ctrl"), (Rows{{"F"}}));
 
+  for (const char* mended : {"A", "B"}) fixture_.DefineProcedure(mended, {"done", "1"}, recordRun);
   RunThreads("Levels", job, 1, 2, "RESTART");
 
   EXPECT_EQ(
@@ -217,10 +207,13 @@ TEST_F(JobRunTest, AbortLevelsReleaseOrHaltChildrenAndARestartCompletesTheJob) {
           {"A", "C", "1"}, {"B", "C", "1"}, {"A_CHILD", "C", "1"}, {"B_CHILD", "C", "1"}, {"B_GRANDCHILD", "C", "1"}}))
       << Logs();
   EXPECT_EQ(Query("SELECT wjr_status, wjr_restart FROM kv_wrk_job_log"), (Rows{{"C", "1"}}));
+  // The failed tasks ran twice, the one released after its parent's failure once, the halted ones once.
   EXPECT_EQ(Query("SELECT name, count(*) FROM task_runs GROUP BY name ORDER BY name"),
-            (Rows{{"A", "1"}, {"A_CHILD", "1"}, {"B", "1"}, {"B_CHILD", "1"}, {"B_GRANDCHILD", "1"}}));
+            (Rows{{"A", "2"}, {"A_CHILD", "1"}, {"B", "2"}, {"B_CHILD", "1"}, {"B_GRANDCHILD", "1"}}));
   EXPECT_EQ(Query("SELECT wa_message FROM kv_wrk_audit_log WHERE wa_status IN ('B', 'S') ORDER BY wa_time_stamp"),
-            (Rows{{"Job Levels sequence 1 Restarted."}, {"Job Levels sequence 1 Completed. "}}));
+            (Rows{{"Job Levels sequence 1 Started."},
+                  {"Job Levels sequence 1 Restarted."},
+                  {"Job Levels sequence 1 Completed. "}}));
   EXPECT_EQ(Count("kv_wrk_job_thread"), "0");
 }
 
@@ -246,6 +239,31 @@ TEST_F(JobRunTest, DisabledTasksAreSkippedAndACycleCannotComplete) {
   EXPECT_EQ(Query("SELECT wa_message FROM kv_wrk_audit_log WHERE wa_status = 'F'"),
             (Rows{{"Job Cycle sequence 1 CAN NOT COMPLETE. Possible task dependency loop. "}}));
   EXPECT_EQ(Query("SELECT wjc_last_status FROM kv_wrk_job_ctrl"), (Rows{{"F"}}));
+}
+
+// A job whose name and whose procedure's answer hold line breaks, carriage returns and escape
+// sequences: at level 9 every entry of its log is still one line, each starting with its time.
+TEST_F(JobRunTest, EveryLogEntryIsOneLineWhateverTheNamesAndMessagesHold) {
+  const std::string name = "Two\nLines\r\x1B[2J";
+  const int job = Seed().AddJob({.name = name});
+  const int procedure = AddProcedure("SPEAK", "1", "first\n01/01/24 00:00:00 forged\r\x1B[31mred");
+  Seed().AddTask(job, {.name = "SPEAK", .objectKey = procedure, .objectType = ObjectType::Procedure,
+                       .actionType = ActionType::Execute, .order = 1});
+  RunThreads(name, job, 1, 1);
+  EXPECT_EQ(Query("SELECT wtr_return_msg FROM kv_wrk_task_log"),
+            (Rows{{"first\n01/01/24 00:00:00 forged\r\x1B[31mred"}}));
+  const std::string log = Logs();
+  std::istringstream lines(log);
+  int count = 0;
+  for (std::string line; std::getline(lines, line); ++count) {
+    EXPECT_TRUE(std::regex_match(line, std::regex("\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d [^\x1B\r]*"))) << line;
+  }
+  EXPECT_GT(count, 20);
+  for (const char* entry : {"Return Value: 1\\nReturn Data : first\\n01/01/24 00:00:00 forged\\r\\x1B[31mred",
+                            "po_return_msg is: Job Two\\nLines\\r\\x1B[2J starts next after ",
+                            "wtr_return_msg = 'first\\n01/01/24 00:00:00 forged\\r\\x1B[31mred'"}) {
+    EXPECT_NE(log.find(entry), std::string::npos) << entry << "\n" << log;
+  }
 }
 
 // Polls the repository until the query gives a row, for at most 30 s.
@@ -288,6 +306,29 @@ TEST_F(JobRunTest, ASecondSequenceOfARunningJobIsBlockedUntilTheFinisherReleases
   EXPECT_EQ(journal[0].environment.at("ORV_META_PWD"), "Pa55'word");
 }
 
+// An SQL block whose work folder is missing: the task names the file that could not be made, not
+// a program that seems to be missing.
+TEST_F(JobRunTest, ABlockWithoutItsWorkFolderNamesTheFileItCouldNotMake) {
+  const int job = Seed().AddJob({.name = "NoFolder"});
+  const int block = Seed().AddProcedure({.name = "BLOCK", .type = "B"});
+  Seed().AddTask(job, {.name = "BLOCK", .objectKey = block, .objectType = ObjectType::Procedure,
+                       .actionType = ActionType::Execute, .order = 10});
+  const auto missing = fixture_.Folder() / "no" / "such" / "folder";
+  auto runner = fixture_.StartJobRunner(
+      WithOptionValue(fixture_.JobCommandLine("NoFolder", job, 1, 0), "--work-dir", missing.string()));
+  ASSERT_EQ(runner->Wait(60000), Platform::WaitResult::Exited);
+
+  const std::string task = Query("SELECT wtr_task_key FROM kv_wrk_task_run")[0][0];
+  const std::string message = "The output file " + (missing / ("Kvl" + task + "_SQL.log")).string() + " of " +
+                              (JobRunnerFixture::RunnerFolder() / "KvlSQL").string() +
+                              " could not be made: No such file or directory";
+  EXPECT_EQ(Query("SELECT wtr_audit_status, wtr_run_status, wtr_return_msg FROM kv_wrk_task_run"),
+            (Rows{{"E", "E", message}}))
+      << Logs();
+  EXPECT_EQ(Query("SELECT wa_status FROM kv_wrk_audit_log WHERE wa_message = '" + message + "'"), (Rows{{"E"}}));
+  EXPECT_TRUE(StandIns::ReadJournal(fixture_.JournalFolder()).empty());
+}
+
 // A job thread killed while it runs a task: the others finish what they can and leave; the task
 // stays "R", so the run stays open, and a RESTART (which takes up only halted and failed tasks)
 // leaves it so.
@@ -305,10 +346,12 @@ TEST_F(JobRunTest, AThreadKilledInTheMiddleOfATaskLeavesItsTaskRunning) {
     AddProcedureTask(job, name, 20);
     fixture_.DefineProcedure(name, {"done", "1"}, "INSERT INTO kvrepo.task_runs VALUES (?3)");
   }
+  // KvlSQL answers at once, then waits before it journals its run.
   fixture_.WriteScenario("[KvlSQL]\nstdout=1\nstdout=slow block done\nsleep-ms=5000\n");
   std::vector<std::unique_ptr<Platform::ChildProcess>> runners;
+  auto mark = [&](int thread) { return "KV_E2E_THREAD=" + fixture_.Folder().string() + "/" + std::to_string(thread); };
   for (int thread = 0; thread < 3; ++thread) {
-    runners.push_back(fixture_.StartJobRunner(fixture_.JobCommandLine("Killed", job, 1, thread), {}, {},
+    runners.push_back(fixture_.StartJobRunner(fixture_.JobCommandLine("Killed", job, 1, thread), {}, {mark(thread)},
                                               "runner" + std::to_string(thread)));
   }
   Rows running = WaitForRows(fixture_,
@@ -316,7 +359,14 @@ TEST_F(JobRunTest, AThreadKilledInTheMiddleOfATaskLeavesItsTaskRunning) {
                              "AND wtr_run_status = 'R'");
   ASSERT_EQ(running.size(), 1u);
   const int victim = std::stoi(running[0][0]);
+  for (int i = 0; i < 500 && ProcessesWithEnvironmentEntry(mark(victim)).size() < 3; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_GE(ProcessesWithEnvironmentEntry(mark(victim)).size(), 3u);  // the runner, KvlSQL's supervisor, KvlSQL
+  const auto killed = std::chrono::steady_clock::now();
   ::kill(runners.at(static_cast<std::size_t>(victim))->Id(), SIGKILL);
+  // KvlSQL goes with its runner.
+  EXPECT_TRUE(NoProcessLeftWith(mark(victim), 5000));
   for (auto& runner : runners) ASSERT_EQ(runner->Wait(60000), Platform::WaitResult::Exited);
 
   // Every other task ran once and completed; nothing of the killed thread's task was written.
@@ -341,6 +391,26 @@ TEST_F(JobRunTest, AThreadKilledInTheMiddleOfATaskLeavesItsTaskRunning) {
   EXPECT_EQ(Query("SELECT wjt_thread FROM kv_wrk_job_thread"), (Rows{{std::to_string(victim)}}));
   EXPECT_EQ(Query("SELECT wa_message FROM kv_wrk_audit_log WHERE wa_status = 'B' ORDER BY wa_time_stamp"),
             (Rows{{"Job Killed sequence 1 Started."}, {"Job Killed sequence 1 Restarted."}}));
+  EXPECT_EQ(Count("task_runs"), "6");
+
+  // KvlSQL never came to journal its run, not even after its wait would have ended.
+  std::this_thread::sleep_until(killed + std::chrono::milliseconds(5500));
+  EXPECT_TRUE(StandIns::ReadJournal(fixture_.JournalFolder()).empty());
+
+  // What the operator does (README): mark the task failed, remove the dead thread's row, restart.
+  fixture_.WriteScenario("[KvlSQL]\nstdout=1\nstdout=slow block done\n");
+  fixture_.Query("UPDATE kv_wrk_task_run SET wtr_run_status = 'E', wtr_return_msg = 'Its job thread died' "
+                 "WHERE wtr_job_key = " + std::to_string(job) +
+                 " AND wtr_sequence = 1 AND wtr_run_status = 'R' AND wtr_name = 'SLOW_BLOCK'");
+  fixture_.Query("DELETE FROM kv_wrk_job_thread WHERE wjt_job_key = " + std::to_string(job) +
+                 " AND wjt_sequence = 1 AND wjt_thread = " + std::to_string(victim));
+  RunThreads("Killed", job, 1, 1, "RESTART");
+  EXPECT_EQ(Count("kv_wrk_job_run"), "0");
+  EXPECT_EQ(Count("kv_wrk_job_thread"), "0");
+  EXPECT_EQ(Query("SELECT wjr_status, wjr_restart FROM kv_wrk_job_log"), (Rows{{"C", "2"}})) << Logs();
+  EXPECT_EQ(Query("SELECT wtr_run_status, wtr_audit_status, wtr_return_msg FROM kv_wrk_task_log "
+                  "WHERE wtr_name = 'SLOW_BLOCK'"),
+            (Rows{{"C", "S", "slow block done"}}));
   EXPECT_EQ(Count("task_runs"), "6");
 }
 

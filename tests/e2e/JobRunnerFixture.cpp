@@ -1,5 +1,8 @@
 #include "tests/e2e/JobRunnerFixture.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
 #include <fstream>
 #include <stdexcept>
 
@@ -29,6 +32,77 @@ std::vector<std::string> WithoutOption(std::vector<std::string> words, const std
   }
   return words;
 }
+
+namespace {
+
+// The task rows of every run, current and moved to the history.
+constexpr char kEveryTask[] =
+    "SELECT wtr_job_key, wtr_sequence, wtr_task_key, wtr_name, wtr_run_status, wtr_return_msg, wtr_started, "
+    "wtr_completed FROM kv_wrk_task_run UNION ALL SELECT wtr_job_key, wtr_sequence, wtr_task_key, wtr_name, "
+    "wtr_run_status, wtr_return_msg, wtr_started, wtr_completed FROM kv_wrk_task_log";
+
+// Failed tasks without a message.
+const std::string kSilentFailures = std::string("SELECT wtr_name, wtr_run_status FROM (") + kEveryTask +
+                                    ") WHERE wtr_run_status IN ('E', 'F') AND TRIM(COALESCE(wtr_return_msg, '')) = ''";
+
+// Audit and error rows written while some task ran (between its claim and its final update) that
+// name none of the tasks then running, and are no row of a job either (task key 0, the key and
+// name of a job).
+const std::string kUntiedRows =
+    std::string("WITH tasks AS (") + kEveryTask +
+    "), logged AS (SELECT 'audit' AS kind, rowid AS id, wa_time_stamp AS stamp, wa_job AS job, wa_task AS task, "
+    "wa_sequence AS sequence, wa_task_key AS task_key, wa_job_key AS job_key, wa_status AS status, wa_message AS "
+    "message FROM kv_wrk_audit_log UNION ALL SELECT 'error', rowid, wd_time_stamp, wd_job, wd_task, wd_sequence, "
+    "wd_task_key, wd_job_key, wd_status, wd_message FROM kv_wrk_error_log), "
+    "during AS (SELECT * FROM logged JOIN tasks ON stamp >= wtr_started AND (wtr_completed IS NULL OR stamp <= "
+    "wtr_completed)), "
+    "tied AS (SELECT kind, id FROM during JOIN kv_wrk_job_ctrl ON wjc_job_key = wtr_job_key WHERE job_key = "
+    "wtr_job_key AND sequence = wtr_sequence AND task_key = wtr_task_key AND UPPER(TRIM(task)) = UPPER(TRIM(wtr_name)) "
+    "AND UPPER(TRIM(job)) = UPPER(TRIM(wjc_name))) "
+    "SELECT DISTINCT kind, status, message, job, task, sequence, task_key, job_key FROM during d "
+    "WHERE NOT EXISTS (SELECT 1 FROM tied WHERE tied.kind = d.kind AND tied.id = d.id) "
+    "AND NOT (d.task_key = 0 AND d.sequence > 0 AND EXISTS (SELECT 1 FROM kv_wrk_job_ctrl WHERE wjc_job_key = "
+    "d.job_key AND UPPER(TRIM(wjc_name)) = UPPER(TRIM(d.job))))";
+
+// Every row of a prepared statement as text ("<NULL>" for a NULL); the statement is finalized.
+std::vector<std::vector<std::string>> TakeRows(sqlite3_stmt* statement) {
+  std::vector<std::vector<std::string>> rows;
+  while (sqlite3_step(statement) == SQLITE_ROW) {
+    std::vector<std::string> row;
+    for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+      const unsigned char* text = sqlite3_column_text(statement, i);
+      row.emplace_back(text == nullptr ? "<NULL>" : reinterpret_cast<const char*>(text));
+    }
+    rows.push_back(std::move(row));
+  }
+  sqlite3_finalize(statement);
+  return rows;
+}
+
+// The rows of a query on a database file opened for reading only.
+std::vector<std::vector<std::string>> ReadRows(const std::filesystem::path& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  std::vector<std::vector<std::string>> rows;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_busy_timeout(db, 30000);
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
+      rows = TakeRows(statement);
+    } else {
+      ADD_FAILURE() << "cannot read the repository: " << sqlite3_errmsg(db);
+    }
+  }
+  sqlite3_close(db);
+  return rows;
+}
+
+std::string Shown(const std::vector<std::string>& row) {
+  std::string text;
+  for (const std::string& value : row) text += (text.empty() ? "" : " | ") + value;
+  return text;
+}
+
+}  // namespace
 
 JobRunnerFixture::JobRunnerFixture(const std::vector<std::string>& warehouseDatabases) : odbc_(folder_ / "odbc") {
   Repository::CreateRepositoryDatabase(RepositoryFile());
@@ -61,7 +135,22 @@ void JobRunnerFixture::AddSqliteDataSource(const std::string& name, const std::f
 std::filesystem::path JobRunnerFixture::RunnerFolder() { return std::filesystem::path(JOB_RUNNER_PATH).parent_path(); }
 
 JobRunnerFixture::~JobRunnerFixture() {
+  ExpectEveryFailureExplained();
   if (db_ != nullptr) sqlite3_close(db_);
+}
+
+void JobRunnerFixture::ExpectEveryFailureExplained() const {
+  std::vector<std::string> breaches;
+  for (const auto& row : ReadRows(RepositoryFile(), kSilentFailures)) {
+    breaches.push_back("task " + row[0] + " ended " + row[1] + " without a message");
+  }
+  for (const auto& row : ReadRows(RepositoryFile(), kUntiedRows)) {
+    breaches.push_back("a row written while a task ran names no task of it (kind, status, message, job, task, "
+                       "sequence, task key, job key): " + Shown(row));
+  }
+  for (const std::string& breach : breaches) {
+    if (reported_.insert(breach).second) ADD_FAILURE() << breach;
+  }
 }
 
 sqlite3* JobRunnerFixture::Repository() {
@@ -115,7 +204,9 @@ std::filesystem::path JobRunnerFixture::CopyJobRunnerAlone(const std::string& fo
 std::unique_ptr<Platform::ChildProcess> JobRunnerFixture::StartJobRunner(const std::vector<std::string>& arguments,
                                                                          const std::filesystem::path& program,
                                                                          const std::vector<std::string>& environment,
-                                                                         const std::string& outputName) const {
+                                                                         const std::string& outputName,
+                                                                         Platform::ChildLifetime lifetime) const {
+  ExpectEveryFailureExplained();
   Platform::SpawnOptions options;
   options.arguments = {program.empty() ? std::string(JOB_RUNNER_PATH) : program.string()};
   options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
@@ -128,7 +219,7 @@ std::unique_ptr<Platform::ChildProcess> JobRunnerFixture::StartJobRunner(const s
   options.extraEnvironment.push_back(std::string(StandIns::kScenarioVariable) + "=" + ScenarioFile().string());
   options.extraEnvironment.insert(options.extraEnvironment.end(), environment_.begin(), environment_.end());
   options.extraEnvironment.insert(options.extraEnvironment.end(), environment.begin(), environment.end());
-  options.endWithParent = true;
+  options.lifetime = lifetime;
   int error = 0;
   auto child = Platform::ChildProcess::Spawn(options, error);
   if (!child) throw std::runtime_error("cannot start the job runner: " + std::to_string(error));
@@ -171,22 +262,18 @@ std::string JobRunnerFixture::LogText(const std::string& fileName) const {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+std::string JobRunnerFixture::JobLogText(int jobKey, int jobThread) const {
+  char name[48];
+  std::snprintf(name, sizeof name, "job_%012d_%03d.log", jobKey, jobThread);
+  return LogText(name);
+}
+
 std::vector<std::vector<std::string>> JobRunnerFixture::Query(const std::string& sql) {
   sqlite3_stmt* statement = nullptr;
   if (sqlite3_prepare_v2(Repository(), sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
     throw std::runtime_error(sqlite3_errmsg(Repository()));
   }
-  std::vector<std::vector<std::string>> rows;
-  while (sqlite3_step(statement) == SQLITE_ROW) {
-    std::vector<std::string> row;
-    for (int i = 0; i < sqlite3_column_count(statement); ++i) {
-      const unsigned char* text = sqlite3_column_text(statement, i);
-      row.emplace_back(text == nullptr ? "<NULL>" : reinterpret_cast<const char*>(text));
-    }
-    rows.push_back(std::move(row));
-  }
-  sqlite3_finalize(statement);
-  return rows;
+  return TakeRows(statement);
 }
 
 bool JobRunnerFixture::RunJobOfTasks(const std::string& job, const std::vector<JobTask>& tasks) {

@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/Process.h"
 
 #include "testing/odbc_env/OdbcTestEnvironment.h"
+#include "tests/support/ProcessesWithEnvironmentEntry.h"
 #include "tests/support/TempFolder.h"
 
 namespace Kelvarin::Testing {
@@ -77,10 +79,12 @@ class JobRunnerFixture {
   // the test-local ODBC configuration, the stand-ins' journal and scenario, the entries given to
   // AddEnvironment and the extra "NAME=value" entries. Its output goes to <outputName>out.txt and
   // <outputName>err.txt; it ends with this process at the latest.
-  std::unique_ptr<Platform::ChildProcess> StartJobRunner(const std::vector<std::string>& arguments,
-                                                         const std::filesystem::path& program = {},
-                                                         const std::vector<std::string>& environment = {},
-                                                         const std::string& outputName = "std") const;
+  // `lifetime` DirectChild makes the runner this process's own child, so that its resource use
+  // counts among this process's children once it has been waited for.
+  std::unique_ptr<Platform::ChildProcess> StartJobRunner(
+      const std::vector<std::string>& arguments, const std::filesystem::path& program = {},
+      const std::vector<std::string>& environment = {}, const std::string& outputName = "std",
+      Platform::ChildLifetime lifetime = Platform::ChildLifetime::Supervised) const;
 
   // One job of the given tasks (name, object key, object type, action type), in that order, run
   // by one job thread (its output named after the job); false when the thread did not end in time.
@@ -106,8 +110,16 @@ class JobRunnerFixture {
   // fixture's own ODBC configuration and the stand-ins' journal aside.
   std::vector<std::string> PlacesShowing(const std::string& secret, const std::filesystem::path& folder) const;
 
+  // What every run must leave behind, checked before each job runner starts and when the fixture
+  // ends, so that every job of the suite is held to it: no task row ends "E" or "F" without a
+  // message, and every audit or error row written while a task ran names that task (its job,
+  // sequence, key and name) or, as a row of the job itself, its job. Each breach fails the test.
+  void ExpectEveryFailureExplained() const;
+
   // Every log file in the folder, concatenated.
   std::string LogText(const std::string& fileName) const;
+  // The log that a job thread of the command lines above writes, named after the job's key.
+  std::string JobLogText(int jobKey, int jobThread = 0) const;
   std::vector<std::vector<std::string>> Query(const std::string& sql);
   // `sql` run by `userName` in a session of the test data source over the warehouse database
   // "dw" (dw.db in the folder, made when missing); its rows as text.
@@ -118,6 +130,8 @@ class JobRunnerFixture {
   OdbcTestEnvironment odbc_;
   std::vector<std::string> environment_;
   sqlite3* db_ = nullptr;
+  // The breaches ExpectEveryFailureExplained has reported: each fails the test once.
+  mutable std::set<std::string> reported_;
 };
 
 }  // namespace Kelvarin::Testing

@@ -7,9 +7,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <utime.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "platform/Text.h"
 #include "platform/Time.h"
@@ -106,11 +110,12 @@ class LoadJobTest : public ::testing::Test {
     for (int i = first; i < first + count; ++i) out << i << "|R" << i % 7 << "|" << i % 1000 << ".25\n";
   }
 
-  void RunJob(const std::string& name = "Loads", int job = 0) {
+  // The runner's PATH holds the stand-ins unless another is given.
+  void RunJob(const std::string& name = "Loads", int job = 0, const std::string& path = {}) {
     auto words = WithOptionValue(fixture_.JobCommandLine(name, job == 0 ? job_ : job, 1, 0), "--work-dir",
                                  Work().string());
-    const std::string path = std::string(KV_STANDIN_BIN) + ":/usr/bin:/bin";
-    auto runner = fixture_.StartJobRunner(words, {}, {"PATH=" + path});
+    const std::string search = path.empty() ? std::string(KV_STANDIN_BIN) + ":/usr/bin:/bin" : path;
+    auto runner = fixture_.StartJobRunner(words, {}, {"PATH=" + search});
     ASSERT_EQ(runner->Wait(180000), Platform::WaitResult::Exited);
   }
 
@@ -205,6 +210,91 @@ TEST_F(LoadJobTest, FastLoadTasksLoadTheNewestFileAndReportTheUtilitysOutcome) {
   EXPECT_EQ(StandIns::ReadJournal(fixture_.JournalFolder()).size(), 6u);  // three fastload runs and three copies of their output through bteq
 }
 
+TEST_F(LoadJobTest, LoadsMoveTheirOwnFilesAndPrefixlessTriggersAndNothingElseOfTheInbox) {
+  std::filesystem::create_directories(fixture_.Folder() / "errors");
+  std::ofstream(fixture_.Folder() / "job.sh") << "set DATAERROR_DIR=" << (fixture_.Folder() / "errors").string() << "\n";
+  WriteRecords(Data() / "good_1.dat", 1, 20);
+  WriteRecords(Data() / "fail_1.dat", 1, 20);
+  std::ofstream(Data() / "good.trg") << "ready\n";
+  std::ofstream(Data() / "fail.trg") << "ready\n";
+  std::ofstream(Data() / "other.txt") << "not for these loads\n";
+  // Triggers without a prefix: their contents become no parameters, but they are found and moved.
+  for (const auto& [table, name] : {std::pair{"SALES", "good"}, std::pair{"SALES_FAIL", "fail"}}) {
+    AddSalesLoad(table, std::string(name) + "_*.dat",
+                 std::string("ROUTINE=0008 FastLoad;") + (name == std::string("fail") ? "CHARSET=0004 UTF8;" : ""),
+                 {{"lt_trig_name", std::string(name) + ".trg"},
+                  {"lt_trig_path", Data().string()},
+                  {"lt_trig_path_rename", (Data() / "done").string()},
+                  {"lt_file_path_rename", (Data() / "done").string()}});
+  }
+  fixture_.WriteScenario("[fastload]\nmatch=UTF8\nexit=12\n");
+
+  RunJob();
+
+  EXPECT_EQ(Outcome("SALES"), (Rows{{"S", "C", "Load Completed Normally. 20 rows inserted.", "20"}}));
+  EXPECT_EQ(Outcome("SALES_FAIL"), (Rows{{"E", "E", "Load Failed.  A fatal error occurred in fastload.", "<NULL>"}}));
+  auto names = [](const std::filesystem::path& folder) {
+    std::vector<std::string> found;
+    for (const auto& item : std::filesystem::directory_iterator(folder)) found.push_back(item.path().filename());
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  EXPECT_EQ(names(Data()), (std::vector<std::string>{"done", "other.txt"}));
+  EXPECT_EQ(names(Data() / "done"), (std::vector<std::string>{"good.trg", "good_1.dat"}));
+  EXPECT_EQ(names(fixture_.Folder() / "errors"), (std::vector<std::string>{"fail.trg", "fail_1.dat"}));
+  EXPECT_THAT(Messages("kv_wrk_audit_log", "wa", "SALES"),
+              Contains("I File " + (Data() / "good.trg").string() + " renamed to " + (Data() / "done" / "good.trg").string()));
+  EXPECT_THAT(Messages("kv_wrk_audit_log", "wa", "SALES_FAIL"),
+              Contains("I File " + (Data() / "fail.trg").string() + " renamed to " +
+                       (fixture_.Folder() / "errors" / "fail.trg").string()));
+}
+
+// A column name that would close its quotes and add statements stays one name on its own line of
+// the control script and loads its column; one with a line break is refused before any file is
+// written.
+TEST_F(LoadJobTest, HostileColumnNamesStayNamesInTheControlScriptOrAreRefused) {
+  const std::string hostile = "b\" (VARCHAR(5)); DROP TABLE dw.victim; --";
+  Warehouse("CREATE TABLE dw.victim (ID INTEGER)");
+  Warehouse("CREATE TABLE dw.ODD (ID INTEGER, \"b\"\" (VARCHAR(5)); DROP TABLE dw.victim; --\" VARCHAR(10))");
+  std::ofstream(Data() / "odd_1.dat") << "1|x\n2|y\n";
+  for (const auto& [table, name] : {std::pair{"ODD", hostile}, std::pair{"BROKEN", std::string("b\nDROP TABLE dw.victim;")}}) {
+    AddTask(table, Seed().AddLoadTable({.name = table,
+                                        .loadType = "F",
+                                        .connectionKey = fileHost_,
+                                        .database = "dw",
+                                        .loadOptions = "ROUTINE=0008 FastLoad;",
+                                        .fileName = "odd_*.dat",
+                                        .filePath = Data().string(),
+                                        .fileDelimiter = "|",
+                                        .waitAction = "E",
+                                        .columns = {{.name = "ID", .dataType = "INTEGER", .sourceColumn = "id"},
+                                                    {.name = name, .dataType = "VARCHAR(10)", .sourceColumn = "b"}}}));
+  }
+
+  RunJob();
+
+  EXPECT_EQ(Outcome("ODD"), (Rows{{"S", "C", "Load Completed Normally. 2 rows inserted.", "2"}}));
+  EXPECT_EQ(Warehouse("SELECT * FROM dw.ODD ORDER BY 1"), (Rows{{"1", "x"}, {"2", "y"}}));
+  std::vector<std::string> statements;
+  std::ifstream script(Work() / "kvl_ODD_1.ctl");
+  for (std::string line; std::getline(script, line);) {
+    if (line.find("DROP TABLE dw.victim") != std::string::npos) statements.push_back(line);
+  }
+  const std::string quoted = "\"b\"\" (VARCHAR(5)); DROP TABLE dw.victim; --\"";
+  EXPECT_EQ(statements, (std::vector<std::string>{", " + quoted + " (VARCHAR(13))", ", " + quoted, ", :" + quoted}));
+  EXPECT_EQ(Outcome("BROKEN"),
+            (Rows{{"E", "E",
+                   "The column name \"b\\nDROP TABLE dw.victim;\" holds a line break, which would stand on a line of "
+                   "its own in the utility's script: nothing is written or run.",
+                   "<NULL>"}}));
+  EXPECT_FALSE(std::filesystem::exists(Work() / "kvl_BROKEN_2.ctl"));
+  EXPECT_EQ(Warehouse("SELECT COUNT(*) FROM dw.victim"), (Rows{{"0"}}));
+  // fastload ran once, for ODD, and bteq never: the good load copies no output.
+  std::vector<std::string> programs;
+  for (const auto& entry : StandIns::ReadJournal(fixture_.JournalFolder())) programs.push_back(entry.program);
+  EXPECT_EQ(programs, std::vector<std::string>{"fastload"});
+}
+
 TEST_F(LoadJobTest, AnOdbcTransferTaskCopiesTheRowsOfASecondDataSource) {
   const std::vector<TdLite::DatabaseFile> crm = {{"crm", fixture_.Folder() / "crm.db"}};
   Engine(crm, "CREATE TABLE crm.customers (id INTEGER, name VARCHAR(40), city VARCHAR(40))");
@@ -234,6 +324,28 @@ TEST_F(LoadJobTest, AnOdbcTransferTaskCopiesTheRowsOfASecondDataSource) {
   EXPECT_THAT(Messages("kv_wrk_audit_log", "wa", "CUSTOMERS"),
               Contains(HasSubstr("Warning: \r\nThe following column(s) were missing from the source system: "
                                  "customers.segment")));
+}
+
+// A column name that would close its own quotes goes into the transfer's insert as one quoted name.
+TEST_F(LoadJobTest, AnOdbcTransferWritesEachColumnNameQuoted) {
+  const std::vector<TdLite::DatabaseFile> crm = {{"crm", fixture_.Folder() / "crm.db"}};
+  Engine(crm, "CREATE TABLE crm.notes (id INTEGER, note VARCHAR(10))");
+  Engine(crm, "INSERT INTO crm.notes VALUES (1, 'first')");
+  Warehouse("CREATE TABLE dw.NOTES (ID INTEGER, \"NOTE\"\") SELECT 1, 'x' --\" VARCHAR(10))");
+  AddTask("NOTES", Seed().AddLoadTable({.name = "NOTES",
+                                        .loadType = "O",
+                                        .connectionKey = crm_,
+                                        .database = "dw",
+                                        .columns = {{.name = "ID", .sourceTable = "notes", .sourceColumn = "id"},
+                                                    {.name = "NOTE\") SELECT 1, 'x' --", .sourceTable = "notes",
+                                                     .sourceColumn = "note"}},
+                                        .otherColumns = {{"lt_from_table", std::string("notes")},
+                                                         {"lt_transform_ind", std::string("Y")}}}));
+
+  RunJob();
+
+  EXPECT_EQ(Outcome("NOTES"), (Rows{{"S", "C", "Load Completed Normally. 1 rows inserted.", "1"}}));
+  EXPECT_EQ(Warehouse("SELECT * FROM dw.NOTES"), (Rows{{"1", "first"}}));
 }
 
 TEST_F(LoadJobTest, ThePreActionTruncatesAndRunsThePreSqlUnlessTheTableIsBeingLoaded) {
@@ -281,6 +393,64 @@ TEST_F(LoadJobTest, ThePreActionTruncatesAndRunsThePreSqlUnlessTheTableIsBeingLo
   EXPECT_THAT(messages, Not(Contains(HasSubstr("Truncated table dw.BUSY"))));
 }
 
+// A pre-SQL on a table that is not there fails the load before it runs: the task says what failed
+// and the database's reason, an audit row says it as an error, and no row is empty.
+TEST_F(LoadJobTest, AFailingPreActionFailsTheLoadWithTheDatabasesReason) {
+  Engine({{"crm", fixture_.Folder() / "crm.db"}}, "CREATE TABLE crm.customers (id INTEGER)");
+  Warehouse("CREATE TABLE dw.PRE_FAILS (ID INTEGER)");
+  AddTask("PRE_FAILS", Seed().AddLoadTable({.name = "PRE_FAILS",
+                                             .loadType = "O",
+                                             .connectionKey = crm_,
+                                             .database = "dw",
+                                             .columns = {{.name = "ID", .sourceTable = "customers", .sourceColumn = "id"}},
+                                             .otherColumns = {{"lt_from_table", std::string("customers")},
+                                                              {"lt_pre_action", std::string("E")},
+                                                              {"lt_pre_sql", std::string("DELETE FROM dw.GONE")}}}));
+
+  RunJob();
+
+  const Rows outcome = Outcome("PRE_FAILS");
+  ASSERT_EQ(outcome.size(), 1u);
+  EXPECT_EQ(outcome[0][0] + outcome[0][1], "EE");
+  const std::string failed = "Attempt to execute Pre-SQL for load table has failed!\n";
+  EXPECT_THAT(outcome[0][2], ::testing::StartsWith(failed + "Attempt to execute SQL statement has failed!\n"));
+  EXPECT_THAT(outcome[0][2], HasSubstr("GONE"));
+  const std::vector<std::string> audit = Messages("kv_wrk_audit_log", "wa", "PRE_FAILS");
+  EXPECT_THAT(audit, Contains("E " + outcome[0][2]));
+  EXPECT_THAT(audit, Contains("E " + failed));
+  EXPECT_THAT(audit, Not(Contains(::testing::AnyOf("I " + failed, "I ", "E "))));
+  EXPECT_EQ(Warehouse("SELECT COUNT(*) FROM dw.PRE_FAILS"), (Rows{{"0"}}));
+}
+
+// A load whose utility is not on the PATH says which program is missing, and nothing runs.
+TEST_F(LoadJobTest, AUtilityMissingFromThePathIsNamedInTheTasksMessage) {
+  WriteRecords(Data() / "sales_1.dat", 1, 3);
+  AddSalesLoad("SALES", "sales_*.dat", "ROUTINE=0008 FastLoad;");
+  AddSalesLoad("SALES_WARN", "sales_*.dat", "ROUTINE=0009 MultiLoad;");
+  AddSalesLoad("SALES_FAIL", "sales_*.dat", "ROUTINE=0008 Load TPT;");
+  const int bteqHost = Seed().AddConnection({.name = "BteqHost", .odbcSource = "kvrepo", .databaseId = "kvrepo",
+                                             .workDir = Work().string()});
+  const int procedure =
+      Seed().AddProcedure({.name = "BTEQ_TOTALS", .type = "T", .templateKey = bteqHost, .lines = {"SELECT 1;"}});
+  Seed().AddTask(job_, {.name = "BTEQ_TOTALS", .objectKey = procedure, .objectType = ObjectType::Procedure,
+                        .actionType = ActionType::Execute, .order = ++order_});
+  // Only tbuild of the utilities is there: the TPT load misses its log viewer.
+  const auto bin = fixture_.Folder() / "bin";
+  std::filesystem::create_directories(bin);
+  std::filesystem::create_symlink(std::filesystem::path(KV_STANDIN_BIN) / "tbuild", bin / "tbuild");
+
+  RunJob("Loads", 0, bin.string() + ":/usr/bin:/bin");
+
+  const auto missing = [](const std::string& who, const std::string& program) {
+    return Rows{{"E", "E", who + " the program " + program + ", which is not on the PATH of the job runner.", "<NULL>"}};
+  };
+  EXPECT_EQ(Outcome("SALES"), missing("This load needs", "fastload"));
+  EXPECT_EQ(Outcome("SALES_WARN"), missing("This load needs", "mload"));
+  EXPECT_EQ(Outcome("SALES_FAIL"), missing("This load needs", "tlogview"));
+  EXPECT_EQ(Outcome("BTEQ_TOTALS"), missing("This procedure needs", "bteq"));
+  EXPECT_TRUE(StandIns::ReadJournal(fixture_.JournalFolder()).empty());
+}
+
 TEST_F(LoadJobTest, TptAndMultiLoadTasksLoadTheirFilesAndCheckThatEveryRowArrived) {
   for (const char* table : {"SALES_M", "SALES_STRICT"}) {
     Warehouse(std::string("CREATE TABLE dw.") + table + " (ID INTEGER, REGION VARCHAR(10), AMOUNT DECIMAL(10,2))");
@@ -307,9 +477,39 @@ TEST_F(LoadJobTest, TptAndMultiLoadTasksLoadTheirFilesAndCheckThatEveryRowArrive
   const std::string script = FileText(Work() / "kvl_SALES_1.ctl");
   EXPECT_THAT(script, HasSubstr("VARCHAR UserPassword = @KVL_PWD,"));
   EXPECT_THAT(script, HasSubstr("'INSERT INTO dw.SALES\n      (\n          :ID\n        , :REGION\n"));
-  EXPECT_THAT(FileText(Work() / "kvl_SALES_1.sh"), HasSubstr(" -v '" + (Work() / "kvl_SALES_1.vars").string() + "' -j 'SALES' "));
-  EXPECT_FALSE(std::filesystem::exists(Work() / "kvl_SALES_1.vars"));
+  // The job variables reached tbuild through a file in memory, by a descriptor of that run alone.
+  EXPECT_THAT(FileText(Work() / "kvl_SALES_1.sh"), ::testing::ContainsRegex(" -v '/dev/fd/[0-9]+' -j 'SALES' "));
+  for (const auto& item : std::filesystem::directory_iterator(Work())) EXPECT_NE(item.path().extension(), ".vars");
   ExpectNoPasswordOutsideEnvironments();
+}
+
+// Killed with SIGKILL while tbuild runs: tbuild ends with the runner and writes nothing more, and
+// no file holding the password is left in the work folder.
+TEST_F(LoadJobTest, AKilledRunnerTakesTbuildWithItAndLeavesNoPasswordBehind) {
+  WriteRecords(Data() / "tpt_1.dat", 1, 5);
+  AddSalesLoad("SALES", "tpt_*.dat", "ROUTINE=0008 Load TPT;");
+  // tbuild loads, then waits before it journals its run.
+  fixture_.WriteScenario("[tbuild]\nwork=yes\nsleep-ms=3000\n");
+  const std::string mark = "KV_E2E_RUN=" + fixture_.Folder().string();
+  auto words = WithOptionValue(fixture_.JobCommandLine("Loads", job_, 1, 0), "--work-dir", Work().string());
+  auto runner = fixture_.StartJobRunner(words, {}, {"PATH=" + std::string(KV_STANDIN_BIN) + ":/usr/bin:/bin", mark});
+  auto tbuildRuns = [&] {
+    for (pid_t pid : ProcessesWithEnvironmentEntry(mark)) {
+      if (FileText("/proc/" + std::to_string(pid) + "/comm") == "tbuild\n") return true;
+    }
+    return false;
+  };
+  for (int i = 0; i < 3000 && !tbuildRuns(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(tbuildRuns());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // it has read its job variables
+
+  ::kill(runner->Id(), SIGKILL);
+  ASSERT_EQ(runner->Wait(10000), Platform::WaitResult::Exited);
+  EXPECT_TRUE(NoProcessLeftWith(mark, 5000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(3200));
+  EXPECT_THAT(StandIns::ReadJournal(fixture_.JournalFolder()), IsEmpty());
+  EXPECT_THAT(fixture_.PlacesShowing("Pa55", fixture_.Folder()), IsEmpty());
+  EXPECT_EQ(Query("SELECT wtr_run_status FROM kv_wrk_task_run WHERE wtr_name = 'SALES'"), (Rows{{"R"}}));
 }
 
 TEST_F(LoadJobTest, BteqProcedureTasksRunTheirSqlAndTakeTheirOutcomeFromTheExitCode) {
@@ -355,8 +555,8 @@ TEST_F(LoadJobTest, ScriptLoadsOverUnixConnectionsTakeTheirResultFromTheRemotePr
   };
   const std::vector<Case> cases = {
       {"SCRIPTED", "echo 'loaded 3 rows'", {{"S", "C", "Script load of SCRIPTED completed", "<NULL>"}}},
-      // A failed load leaves no frame message of its own; the log's text is in the audit rows.
-      {"BROKEN", "echo 'no such file' && exit 3", {{"E", "E", "", "<NULL>"}}},
+      // A failed load says why in the text the remote program's log gave.
+      {"BROKEN", "echo 'no such file' && exit 3", {{"E", "E", "Script load of BROKEN failed", "<NULL>"}}},
   };
   for (const Case& c : cases) {
     const int script = Seed().AddScript({.name = c.name + "_script", .type = "U", .lines = {c.line}});
@@ -509,9 +709,18 @@ TEST_F(LoadJobTest, NativeLoadsAndRetroCopiesTakeTheirOutcomeFromTheRemoteProgra
   const int source = Seed().AddConnection({.name = "NativeSource", .type = "O", .odbcSource = "crm",
                                            .workDir = Work().string(), .extractUser = "crmuser",
                                            .extractPassword = "Pa55native"});
-  for (const char* name : {"NATIVE_OK", "NATIVE_BAD"}) {
+  for (const char* name : {"NATIVE_OK", "NATIVE_BAD", "NATIVE_EXIT"}) {
     AddTask(name, Seed().AddLoadTable({.name = name, .loadType = "N", .connectionKey = source, .database = "dw"}));
   }
+  // Processed on a target whose database type has no indexes: there is nothing to build after it.
+  const int appliance = Seed().AddConnection({.name = "Appliance", .databaseType = 6});
+  const int applianceTarget = Seed().AddTarget({.name = "appliance_target", .connectionKey = appliance});
+  Seed().AddTask(job_, {.name = "NATIVE_PROCESS",
+                        .objectKey = Seed().AddLoadTable({.name = "NATIVE_PROCESS", .loadType = "N",
+                                                          .connectionKey = source, .targetKey = applianceTarget}),
+                        .objectType = ObjectType::LoadTable,
+                        .actionType = ActionType::Process,
+                        .order = ++order_});
   // A retro copy runs the same program for its table of type 22.
   const int retro = Seed().AddObject("RETRO_ORDERS", ObjectType::RetroCopy);
   Seed().Insert("kv_retro_tab", {{"rt_obj_key", Repository::SqlValue{std::int64_t{retro}}},
@@ -523,7 +732,10 @@ TEST_F(LoadJobTest, NativeLoadsAndRetroCopiesTakeTheirOutcomeFromTheRemoteProgra
                          "[KvlOdl]\nmatch=NATIVE_OK\nstdout=1\nstdout=Native load of NATIVE_OK completed\n"
                          "stdout=12 rows copied\n\n"
                          "[KvlOdl]\nmatch=NATIVE_BAD\nstdout=-2\nstdout=Native load of NATIVE_BAD failed\n"
-                         "stdout=no such table\n");
+                         "stdout=no such table\n\n"
+                         // Its log says done, but the program fails.
+                         "[KvlOdl]\nmatch=NATIVE_EXIT\nstdout=1\nstdout=Native load of NATIVE_EXIT done\nexit=1\n\n"
+                         "[KvlOdl]\nmatch=NATIVE_PROCESS\nstdout=1\nstdout=Native load of NATIVE_PROCESS completed\n");
 
   RunJob();
 
@@ -534,6 +746,15 @@ TEST_F(LoadJobTest, NativeLoadsAndRetroCopiesTakeTheirOutcomeFromTheRemoteProgra
   ASSERT_EQ(bad.size(), 1u);
   EXPECT_EQ(bad[0][0] + bad[0][1], "EE");
   EXPECT_THAT(Messages("kv_wrk_audit_log", "wa", "NATIVE_BAD"), Contains("E no such table"));
+  // A load that failed never ends on a success row: what its program said is information.
+  const std::string unexpected = "Unexpected return 1 when issuing the 'system' command.";
+  EXPECT_EQ(Outcome("NATIVE_EXIT"), (Rows{{"E", "E", unexpected, "<NULL>"}}));
+  const std::vector<std::string> exitRows = Messages("kv_wrk_audit_log", "wa", "NATIVE_EXIT");
+  ASSERT_GE(exitRows.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(exitRows.end() - 2, exitRows.end()),
+            (std::vector<std::string>{"E " + unexpected, "I Native load of NATIVE_EXIT done"}));
+  EXPECT_EQ(Outcome("NATIVE_PROCESS"), (Rows{{"S", "C", "Native load of NATIVE_PROCESS completed", "<NULL>"}}));
+  EXPECT_THAT(Messages("kv_wrk_audit_log", "wa", "NATIVE_PROCESS"), Not(Contains(HasSubstr("FAILED"))));
   ExpectNoPasswordOutsideEnvironments();
 }
 
@@ -585,6 +806,46 @@ TEST_F(LoadJobTest, AWindowsKindScriptLoadReportsItsAuditFileAndLoadLog) {
             (Rows{{"S", "C", "Loaded on hostA and hostB. 4 rows inserted. 2 rows updated.", "4"}}));
   EXPECT_THAT(Messages("kv_wrk_error_log", "wd", "SCRIPTED"), Contains(HasSubstr("Inserts: 4")));
   ExpectNoPasswordOutsideEnvironments();
+}
+
+// Script loads that cannot succeed say why: one on a Tabular target whose script writes no result
+// reports the script's error lines as errors; one whose file actions cannot be read fails with the
+// reason instead of running without its remote hosts.
+TEST_F(LoadJobTest, ScriptLoadsThatCannotSucceedSayWhy) {
+  const int windowsHost = Seed().AddConnection({.name = "ScriptHost", .type = "W", .workDir = Work().string()});
+  const auto scriptLoad = [&](const std::string& name, int target, const std::vector<std::string>& lines) {
+    const int script =
+        Seed().AddScript({.name = name + "_script", .type = "W", .connectionKey = windowsHost, .lines = lines});
+    return Seed().AddLoadTable({.name = name, .loadType = "S", .connectionKey = windowsHost, .targetKey = target,
+                                .database = "dw", .scriptKey = script});
+  };
+  const int tabular = Seed().AddConnection({.name = "Tabular", .databaseType = 13});
+  const int tabularTarget = Seed().AddTarget({.name = "tabular_target", .connectionKey = tabular});
+  AddTask("TABULAR", scriptLoad("TABULAR", tabularTarget,
+                                {"echo 'the model server refused the refresh' >&2", "echo 'no rows read' >&2"}));
+
+  RunJob();
+
+  EXPECT_EQ(Outcome("TABULAR"), (Rows{{"E", "E", "No return information provided", "<NULL>"}}));
+  EXPECT_THAT(Messages("kv_wrk_audit_log", "wa", "TABULAR"),
+              ::testing::IsSupersetOf({"E the model server refused the refresh", "E no rows read"}));
+
+  const int job = Seed().AddJob({.name = "NoActions"});
+  Seed().AddTask(job, {.name = "HOSTLESS",
+                       .objectKey = scriptLoad("HOSTLESS", 0, {"echo 1", "echo loaded without its hosts"}),
+                       .objectType = ObjectType::LoadTable,
+                       .actionType = ActionType::Load,
+                       .order = 1});
+  Query("DROP TABLE kv_load_act");
+
+  RunJob("NoActions", job);
+
+  const Rows hostless = Outcome("HOSTLESS");
+  ASSERT_EQ(hostless.size(), 1u);
+  EXPECT_EQ(hostless[0][0] + hostless[0][1], "EE");
+  EXPECT_THAT(hostless[0][2], ::testing::StartsWith("Attempt to find load table has failed!\n"));
+  EXPECT_THAT(hostless[0][2], HasSubstr("kv_load_act"));
+  EXPECT_THAT(Messages("kv_wrk_audit_log", "wa", "HOSTLESS"), Not(Contains(HasSubstr("loaded without its hosts"))));
 }
 
 }  // namespace

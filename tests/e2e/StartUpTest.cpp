@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <regex>
 
 #include "tests/e2e/JobRunnerFixture.h"
@@ -59,33 +61,129 @@ TEST(StartUp, WrongPasswordLogsTheConnectionFailure) {
   auto run = fixture.RunJobRunner(WithOptionValue(fixture.CommandLine(), "--meta-password", "wrong"));
   EXPECT_EQ(run.exitCode, 0);
   std::string log = fixture.LogText(kJobLog);
-  EXPECT_TRUE(std::regex_search(log, std::regex("ODBC Connection  to kvuser failed\\.\n28000 .+\n"))) << log;
+  EXPECT_TRUE(std::regex_search(log, std::regex("ODBC Connection  to kvuser failed\\.\\\\n28000 .+\n"))) << log;
   EXPECT_NE(log.find("failed ODBC logon to DataWarehouse"), std::string::npos) << log;
   EXPECT_EQ(log.find("wrong"), std::string::npos) << "the password reached the log";
 }
 
-TEST(StartUp, EachMissingParameterIsRefused) {
-  JobRunnerFixture fixture;
-  auto base = fixture.CommandLine();
-  std::vector<std::pair<std::string, std::vector<std::string>>> cases{
-      {"empty user", WithOptionValue(base, "--meta-user-name", "")},
-      {"no user", WithoutOption(base, "--meta-user-name")},
-      {"no password", WithoutOption(base, "--meta-password")},
-      {"no database", WithoutOption(base, "--meta-database")},
-      {"empty data source", WithOptionValue(base, "--meta-dsn", "")},
-      {"empty work dir", WithOptionValue(base, "--work-dir", "")},
-      {"empty job", WithOptionValue(base, "--job-name", "  ")},
-      {"empty task", WithOptionValue(base, "--task-name", "")},
-      {"empty flag", WithOptionValue(base, "--flag", "")},
-      {"job key 0", WithOptionValue(base, "--job-key", "0")},
+// The session number is read right after the logon; a read that fails is logged with its
+// statement, and the start goes on without it.
+TEST(StartUp, AFailedSessionNumberReadIsLoggedAndTheStartGoesOn) {
+  const std::string request = "match contains select CAST(session as integer)\n";
+  struct Case {
+    std::string answer;
+    std::string failure;
+  } cases[] = {
+      {request + "error 42000 3706 Scripted failure\nend\n", "Attempt to read session info has failed!\\n"},
+      // Success without rows: the fetch fails.
+      {request + "end\n", "Attempt to scan session info has failed!\\n"},
   };
-  for (const auto& [name, words] : cases) {
-    auto run = fixture.RunJobRunner(words);
-    EXPECT_EQ(run.exitCode, 0) << name;
-    std::string log = fixture.LogText("job.log") + fixture.LogText(kJobLog) + fixture.LogText("job_000000000000_000.log");
-    EXPECT_NE(log.find("Invalid Parameters passed. Aborting....\n"), std::string::npos) << name << "\n" << log;
-    EXPECT_EQ(log.find("logon to DataWarehouse"), std::string::npos) << name;
+  for (const Case& c : cases) {
+    JobRunnerFixture fixture;
+    std::ofstream(fixture.Folder() / "answers.txt") << c.answer;
+    fixture.AddDataSource("scripted", {{"Databases", "kvrepo=" + fixture.RepositoryFile().string()},
+                                       {"LogonUser", "kvuser"},
+                                       {"LogonPassword", "Pa55'word"},
+                                       {"Answers", (fixture.Folder() / "answers.txt").string()}});
+    auto run = fixture.RunJobRunner(WithOptionValue(fixture.CommandLine(), "--meta-dsn", "scripted"));
+    EXPECT_EQ(run.exitCode, 0);
+    const std::string log = fixture.LogText(kJobLog);
+    const std::size_t logon = log.find("Job Number: 42 ODBC logon to DataWarehouse complete\n");
+    const std::size_t failure = log.find(c.failure);
+    ASSERT_NE(failure, std::string::npos) << log;
+    EXPECT_LT(logon, failure) << log;
+    EXPECT_NE(log.find("select CAST(session as integer)\n", failure), std::string::npos) << log;
+    EXPECT_NE(log.find("New job: Nightly\n", failure), std::string::npos) << log;
+  }
+}
+
+// Messages for a log file that cannot be created go to the system log, each with the reason.
+TEST(StartUp, MessagesOfALogFileThatCannotBeCreatedGoToTheSystemLog) {
+  JobRunnerFixture fixture;
+  const std::filesystem::path systemLog = fixture.Folder() / "syslog.txt";
+  const std::filesystem::path missing = fixture.Folder() / "no_such_folder";
+  auto run = fixture.RunJobRunner(
+      WithOptionValue(fixture.CommandLine(), "--log-file-name", (missing / "job.log").string()), {},
+      {std::string("LD_PRELOAD=") + KV_SYSLOG_STANDIN, "KV_STANDIN_SYSLOG=" + systemLog.string()});
+  EXPECT_EQ(run.exitCode, 0);
+  std::ifstream in(systemLog);
+  std::vector<std::string> entries;
+  for (std::string line; std::getline(in, line);) entries.push_back(line);
+  // An error entry under the program's name: the file, the system's error number, the message.
+  const std::string expected = "Varnholt|3|An attempt by Varnholt to create the file " +
+                               (missing / "job_000000000042_000.log").string() +
+                               "  Has Failed.!!! Error Number  2.Job: Nightly, Job Number: 42, Thread 0 starting....";
+  EXPECT_NE(std::find(entries.begin(), entries.end(), expected), entries.end())
+      << (entries.empty() ? std::string("no entries") : entries.front());
+  EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+// Each refusal names the option concerned, in the log and on standard error (whatever the log
+// level: the exit code stays 0).
+TEST(StartUp, EachMissingParameterIsRefusedByName) {
+  JobRunnerFixture fixture;
+  auto base = WithOptionValue(fixture.CommandLine(), "--log-level", "0");
+  struct Case {
+    std::vector<std::string> words;
+    std::string problem;
+  } cases[] = {
+      {WithOptionValue(base, "--meta-user-name", ""), "--meta-user-name is empty"},
+      {WithoutOption(base, "--meta-user-name"), "--meta-user-name is empty"},
+      {WithoutOption(base, "--meta-password"), "--meta-password is empty"},
+      {WithoutOption(base, "--meta-database"), "--meta-database is empty"},
+      {WithOptionValue(base, "--meta-dsn", ""), "--meta-dsn is empty"},
+      {WithOptionValue(base, "--work-dir", ""), "--work-dir is empty"},
+      {WithOptionValue(base, "--job-name", "  "), "--job-name is empty"},
+      {WithOptionValue(base, "--task-name", ""), "--task-name is empty"},
+      {WithOptionValue(WithOptionValue(base, "--flag", ""), "--job-key", "0"), "--flag is empty, --job-key is not above 0"},
+  };
+  for (const Case& c : cases) {
+    const std::string message = "Invalid Parameters passed (" + c.problem + "). Aborting....\n";
+    auto run = fixture.RunJobRunner(c.words);
+    EXPECT_EQ(run.exitCode, 0) << c.problem;
+    EXPECT_EQ(run.standardError, message);
+    EXPECT_EQ(fixture.LogText("job.log") + fixture.LogText(kJobLog), "") << "written at level 0";
+    run = fixture.RunJobRunner(WithOptionValue(c.words, "--log-level", "3"));
+    const std::string log = fixture.LogText("job.log") + fixture.LogText(kJobLog) + fixture.LogText("job_000000000000_000.log");
+    EXPECT_NE(log.find(" " + message), std::string::npos) << c.problem << "\n" << log;
+    EXPECT_EQ(log.find("logon to DataWarehouse"), std::string::npos) << c.problem;
     std::filesystem::remove(fixture.Folder() / "job.log");
+    std::filesystem::remove(fixture.Folder() / kJobLog);
+  }
+}
+
+// Whatever ends a start goes to standard error too, one line each, the exit code staying 0.
+TEST(StartUp, FailuresThatEndTheStartReachStandardError) {
+  JobRunnerFixture fixture;
+  fixture.AddEnvironment("KV_REPO_PWD=wrong");
+  const auto base = WithOptionValue(fixture.CommandLine(), "--log-level", "3");
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    std::vector<std::string> lines;  // regular expressions, one a line
+  } cases[] = {
+      {"logon refused", WithOptionValue(base, "--meta-password", "KVENV~KV_REPO_PWD~"),
+       {"ODBC Connection  to kvuser failed\\.\\\\n28000 .+", "Job Number: 42 failed ODBC logon to DataWarehouse"}},
+      {"unknown data source", WithOptionValue(base, "--meta-dsn", "nosuchdsn"),
+       {"ODBC Connection  to kvuser failed\\.\\\\nIM002 .+", "Job Number: 42 failed ODBC logon to DataWarehouse"}},
+      {"variable not set", WithOptionValue(base, "--meta-password", "KVENV~KV_NOT_SET~"),
+       {"The environment variable KV_NOT_SET named on the command line by KVENV~KV_NOT_SET~ is not set",
+        "ODBC Connection  to kvuser failed\\.\\\\n28000 .+", "Job Number: 42 failed ODBC logon to DataWarehouse"}},
+      {"undefined flag", WithOptionValue(base, "--flag", "new"), {"Undefined flag new for job Nightly"}},
+      {"no such job", base,
+       {"Job Nightly passed invalid job name\\. No such job found", "Job initialization failed for job Nightly"}},
+  };
+  for (const Case& c : cases) {
+    const auto run = fixture.RunJobRunner(c.words);
+    EXPECT_EQ(run.exitCode, 0) << c.name;
+    std::string expected;
+    for (const std::string& line : c.lines) expected += line + "\n";
+    EXPECT_TRUE(std::regex_match(run.standardError, std::regex(expected))) << c.name << ":\n" << run.standardError;
+    // The log has each of them at the default level as well.
+    const std::string log = fixture.LogText(kJobLog);
+    for (const std::string& line : c.lines) {
+      EXPECT_TRUE(std::regex_search(log, std::regex(" " + line + "\n"))) << c.name << ": " << line << "\n" << log;
+    }
     std::filesystem::remove(fixture.Folder() / kJobLog);
   }
 }

@@ -152,6 +152,28 @@ TEST_F(TargetJobTest, ACustomTypeTableIsCreatedFromItsLinkedTemplate) {
             (Rows{{"id"}, {"note"}}));
 }
 
+TEST_F(TargetJobTest, ACustomTruncateStatementLosesItsCommentsButNeverTheTextOfALiteral) {
+  const std::string truncate =
+      "DELETE FROM dw.custom_notes /* all but the kept */ WHERE note <> '/* kept */' -- nothing else";
+  const int connection = Seed().AddConnection({.name = "custom_dw",
+                                               .databaseType = 13,
+                                               .odbcSource = "warehouse",
+                                               .databaseId = "dw",
+                                               .extractUser = "dwuser",
+                                               .extractPassword = kDwPassword,
+                                               .attributes = "TruncateSQL~=" + std::to_string(truncate.size()) +
+                                                             ";" + truncate + ";"});
+  const int target = Seed().AddTarget({.name = "custom_target", .connectionKey = connection, .database = "dw"});
+  const int table = Seed().AddStageTable("custom_notes", target);
+  Warehouse("CREATE TABLE dw.custom_notes (note VARCHAR(20))");
+  Warehouse("INSERT INTO dw.custom_notes VALUES ('/* kept */')");
+  Warehouse("INSERT INTO dw.custom_notes VALUES ('other')");
+  RunJob("Custom", {{"TRUNCATE_NOTES", table, ObjectType::StageTable, kTruncate}});
+  EXPECT_EQ(Outcomes(), (Rows{{"TRUNCATE_NOTES", "S", "C", "Truncate Completed okay"}}))
+      << ::testing::PrintToString(fixture_.Query("SELECT wa_status, wa_message FROM kv_wrk_audit_log"));
+  EXPECT_EQ(Warehouse("SELECT note FROM dw.custom_notes"), (Rows{{"/* kept */"}}));
+}
+
 TEST_F(TargetJobTest, AStoredCreateDdlRunsInsteadOfTheBuiltOne) {
   const int key = Seed().AddStageTable("stored", AddTarget("dw_target"));
   Seed().AddTableAttributes(key, "D", {{"ta_text_1", std::string("CREATE TABLE $OBJECT$ (k INTEGER)<EOS>\n"
@@ -214,6 +236,21 @@ TEST_F(TargetJobTest, AViewAndItsReplicatedCopyAreCreatedAndDroppedCopyFirst) {
   ASSERT_EQ(drops.size(), 2u);
   EXPECT_NE(drops[0].find("dw.order_notes_copy"), std::string::npos) << drops[0];
   EXPECT_NE(drops[1].find("dw.order_notes"), std::string::npos) << drops[1];
+}
+
+// What a create makes follows the task's object type: a view task on an object the repository
+// holds as a table creates no table.
+TEST_F(TargetJobTest, ACreateMakesWhatTheTaskAsksFor) {
+  const int key = Seed().AddStageTable("not_a_view", AddTarget("dw_target"));
+  Seed().Insert("kv_stage_col", {{"sc_obj_key", Repository::SqlValue{std::int64_t{key}}},
+                                 {"sc_col_name", std::string("id")},
+                                 {"sc_data_type", std::string("INTEGER")},
+                                 {"sc_order", Repository::SqlValue{std::int64_t{1}}}});
+  RunJob("Mismatch", {{"CREATE_AS_VIEW", key, kView, ActionType::Create}});
+  EXPECT_EQ(Outcomes(), (Rows{{"CREATE_AS_VIEW", "E", "E", "Create of object FAILED"}}));
+  EXPECT_THAT(fixture_.Query("SELECT wa_status, wa_message FROM kv_wrk_audit_log"),
+              Contains(Rows::value_type{"E", "The specified view had no src tables defined. Aborting..."}));
+  EXPECT_TRUE(Warehouse("SELECT TableName FROM DBC.TablesV WHERE TableName = 'not_a_view'").empty());
 }
 
 }  // namespace

@@ -63,13 +63,18 @@ TEST_F(ExportRoadsTest, RunsThePreSqlAndReportsAFailedOneWithItsText) {
                                   .connectionKey = WindowsConnection(),
                                   .preAction = "T",
                                   .preSql = "INSERT INTO dw.marks VALUES (1)"});
+  // A truncate the exports cannot do is said to the operator; its pre-SQL runs all the same.
+  ::testing::internal::CaptureStderr();
   EXPECT_FALSE(RunExport(truncate, "PRE_T"));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Truncate of Exports is not Supported!\n\n");
   EXPECT_EQ(Warehouse("SELECT COUNT(*) FROM dw.marks"), (Rows{{"1"}}));
   EXPECT_THAT(Reports(2), ElementsAre(L"\nINSERT INTO dw.marks VALUES (1);\n\n"));
 
   const int broken = AddExport(
       {.name = "PRE_E", .type = "F", .connectionKey = WindowsConnection(), .preAction = "E", .preSql = "DELETE FROM dw.nowhere"});
+  ::testing::internal::CaptureStderr();
   EXPECT_FALSE(RunExport(broken, "PRE_E"));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_THAT(LastError(), HasSubstr(L"Attempt to execute Pre-SQL for Export table has failed!\nDELETE FROM dw.nowhere;\n"));
   EXPECT_EQ(frame_->LastStatement(), L"DELETE FROM dw.nowhere;");
 }

@@ -27,13 +27,17 @@ class HostRunnerExportTest : public ExportFixture {
     Repository("UPDATE kv_dbc_connect SET dc_attributes = 'DataWarehouse;OdbcDsnArch~=2;64' WHERE dc_obj_key = " +
                std::to_string(WarehouseConnection()));
   }
-  // A script export of the load table SALES (on the source connection) with the script's lines.
-  int AddScriptExport(const std::string& name, const std::vector<std::string>& lines, bool withSource = true) {
+  // A script export with the script's lines and a column of each source table; by default of the
+  // load table SALES (on the source connection).
+  int AddScriptExport(const std::string& name, const std::vector<std::string>& lines,
+                      const std::vector<std::string>& sourceTables = {"SALES"}) {
     const int script = Seed().AddScript({.name = name + "_script", .type = "W", .lines = lines});
     std::vector<ExportColumnSeed> columns;
-    if (withSource) {
-      if (salesKey_ == 0) salesKey_ = Seed().AddLoadTable({.name = "SALES", .connectionKey = SourceConnection()});
-      columns.push_back({.name = "amount", .dataType = "INTEGER", .sourceTable = "SALES", .sourceColumn = "amount"});
+    for (const std::string& table : sourceTables) {
+      if (table == "SALES" && salesKey_ == 0) {
+        salesKey_ = Seed().AddLoadTable({.name = "SALES", .connectionKey = SourceConnection()});
+      }
+      columns.push_back({.name = "amount", .dataType = "INTEGER", .sourceTable = table, .sourceColumn = "amount"});
     }
     return AddExport({.name = name,
                       .type = "S",
@@ -94,11 +98,21 @@ TEST_F(HostRunnerExportTest, AScriptExportsErrorLinesFollowItsStatus) {
 }
 
 TEST_F(HostRunnerExportTest, AScriptExportNeedsExactlyOneSourceTableAndAConnection) {
-  const int none = AddScriptExport("NO_SOURCE", {"echo 1"}, false);
-  EXPECT_FALSE(RunExport(none, "NO_SOURCE"));
-  EXPECT_EQ(LastError(), L"No source tables defined for Export.");
-  EXPECT_FALSE(std::filesystem::exists(Work() / "kvlb_NO_SOURCE3.sh"));
+  struct Case {
+    std::string name;
+    std::vector<std::string> sources;
+    std::wstring message;
+  } cases[] = {
+      {"NO_SOURCE", {}, L"No source tables defined for Export."},
+      {"TWO_SOURCES", {"SALES", "RETURNS"}, L"Multiple source tables defined for Export."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(RunExport(AddScriptExport(c.name, {"echo 1"}, c.sources), c.name)) << c.name;
+    EXPECT_EQ(LastError(), c.message) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(Work() / ("kvlb_" + c.name + "3.sh"))) << c.name;
+  }
 
+  const int none = AddScriptExport("NO_CONNECTION", {"echo 1"});
   EXPECT_EQ(export_->ExpWinScript(none, 0, 0, ScriptType{}, L"NO_CONNECTION", 0), 0);
   EXPECT_EQ(LastError(), L"No connection defined for Export.");
 }

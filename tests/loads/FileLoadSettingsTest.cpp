@@ -51,11 +51,33 @@ TEST(FileLoadSettingsTest, FindsTheParametersFileByTheLogsExtensionOnly) {
   EXPECT_EQ(LoadParametersFilePath(L"", L""), L"parameters.sh");
 
   Testing::TempFolder folder;
-  std::ofstream(folder / "job.sh") << "set DATAERROR_DIR=/data/errors/ \n\n  set RUN = 2024 \r\nset EMPTY\n";
-  EXPECT_EQ(ReadLoadParameters(folder / "job.sh"),
-            (std::vector<std::pair<std::wstring, std::wstring>>{
-                {L"DATAERROR_DIR", L"/data/errors/"}, {L"RUN ", L" 2024"}, {L"EMPTY", L""}}));
   EXPECT_TRUE(ReadLoadParameters(folder / "missing.sh").empty());
+}
+
+// The scheduler's parameter file in the command interpreter's form or a shell's: every
+// assignment counts, every other line is skipped whole.
+TEST(FileLoadSettingsTest, ReadsEveryFormOfAssignmentAndSkipsOtherLines) {
+  Testing::TempFolder folder;
+  std::ofstream(folder / "job.sh") << "#!/bin/sh\n"
+                                      "# set by the scheduler\n"
+                                      "set DATAERROR_DIR=/data/errors/ \n\n"
+                                      "  set RUN = 2024 \r\n"
+                                      "SET EMPTY\n"
+                                      "export LOAD_DIR=/data/in\n"
+                                      "export QUOTED='/data/with blank'\n"
+                                      "PLAIN=\"x=y\"\n"
+                                      "echo NOT=this\n"
+                                      "cd /data; RUN_DAY=1\n"
+                                      "exported=1\n"
+                                      "setting=2\n";
+  EXPECT_EQ(ReadLoadParameters(folder / "job.sh"),
+            (std::vector<std::pair<std::wstring, std::wstring>>{{L"DATAERROR_DIR", L"/data/errors/"},
+                                                                {L"RUN ", L" 2024"},
+                                                                {L"LOAD_DIR", L"/data/in"},
+                                                                {L"QUOTED", L"/data/with blank"},
+                                                                {L"PLAIN", L"x=y"},
+                                                                {L"exported", L"1"},
+                                                                {L"setting", L"2"}}));
 }
 
 TEST(FileLoadSettingsTest, MapsRoutinesAndExitCodes) {

@@ -1,9 +1,13 @@
-// The load of a load table over real ODBC: refusals of the load dispatch, the ODBC transfer from a
-// second data source, the database-link insert-select, after-load transforms, the post-load
-// procedure and the row counts the task receives.
+// The load of a load table over real ODBC: refusals of the load dispatch, the script, BTEQ and XML
+// roads with the stand-ins of their programs, the ODBC transfer from a second data source, the
+// database-link insert-select, after-load transforms, the post-load procedure and the row counts
+// the task receives.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
 
 #include "platform/Text.h"
 #include "tests/loads/LoadFixture.h"
@@ -18,7 +22,14 @@ using ::testing::Not;
 using Repository::LoadColumnSeed;
 using Repository::SqlValue;
 
-class LoadRoadsTest : public LoadFixture {};
+class LoadRoadsTest : public LoadFixture {
+ protected:
+  // A script's environment asks the warehouse for its server, here over this program's own driver.
+  void ReachWarehouseDirectly() {
+    Repository("UPDATE kv_dbc_connect SET dc_attributes = 'DataWarehouse;OdbcDsnArch~=2;64' WHERE dc_obj_key = " +
+               std::to_string(WarehouseConnection()));
+  }
+};
 
 TEST_F(LoadRoadsTest, RefusesWhatItCannotRunWithItsMessages) {
   const int unix = Seed().AddConnection({.name = "UnixHost", .type = "U"});
@@ -58,6 +69,15 @@ TEST_F(LoadRoadsTest, RefusesWhatItCannotRunWithItsMessages) {
     EXPECT_FALSE(RunLoad(key, name)) << name;
     EXPECT_EQ(LastError(), c.message) << name;
   }
+
+  // An Integration Services load runs the runner of the repository's edition, which must be known.
+  const int packaged =
+      Seed().AddLoadTable({.name = "PACKAGED", .loadType = "I", .connectionKey = WindowsConnection(), .database = "dw"});
+  EXPECT_FALSE(RunLoad(packaged, "PACKAGED"));
+  EXPECT_EQ(LastError(), L"The SSIS Version could not be found");
+  Seed().AddTableAttributes(0, "M", {{"ta_text_1", std::string("SSIS 1999")}});
+  EXPECT_FALSE(RunLoad(packaged, "PACKAGED"));
+  EXPECT_EQ(LastError(), L"An Integration Services Load has been requested, however the SSIS version is not set.");
 
   const int busy = Seed().AddLoadTable({.name = "BUSY", .loadType = "E", .connectionKey = unix, .database = "dw"});
   owner_->backgroundTask = 3;
@@ -103,6 +123,216 @@ TEST_F(LoadRoadsTest, RoadlessLoadsRunTheAfterLoadStepsAndThePostLoadProcedure) 
   EXPECT_THAT(owner_->procedureRuns, ElementsAre(external));
   EXPECT_EQ(load_->resultCode, -3);
   EXPECT_EQ(load_->resultText, L"No return information provided Procedure warned.");
+}
+
+// The companion programs beside "the program": the stand-in under the names the loads run.
+std::wstring ProgramsBeside(const std::filesystem::path& folder, const std::vector<std::string>& names) {
+  std::filesystem::create_directories(folder);
+  for (const std::string& name : names) std::filesystem::create_symlink(KV_STANDIN_PROGRAM, folder / name);
+  return Platform::FromUtf8(folder.string()) + L"/";
+}
+
+// A script load over a Unix connection takes its outcome from the remote program's log: the
+// number on its first line (0 without one) and the text of its second. Only a load that
+// succeeds (or is judged 0) goes on to the post-load procedure, whose warning then lowers it.
+TEST_F(LoadRoadsTest, ScriptLoadsTakeTheRemoteLogsOutcomeAndThePostLoadProcedureFollowsIt) {
+  frame_->programDirectory = ProgramsBeside(folder_ / "programs", {"KvlOdl"});
+  const int unix = Seed().AddConnection({.name = "UnixHost", .type = "U", .hostId = "localhost"});
+  const int script = Seed().AddScript({.name = "unix_load", .type = "U", .lines = {"true"}});
+  const int procedure = Seed().AddProcedure({.name = "after_load", .type = "P"});
+  owner_->procedureCode = -1;
+  owner_->procedureText = L"Procedure warned.";
+  struct Case {
+    std::string log;
+    bool ran;
+    std::int32_t code;
+    std::wstring text;
+    std::int32_t kind;  // of the log's lines
+    bool procedure;
+  } cases[] = {
+      {"stdout=1\nstdout=Loaded 3 rows\nstdout=from two files\n", true, -1, L"Loaded 3 rows Procedure warned.", 1, true},
+      {"stdout=-1\nstdout=Partly loaded\n", true, -1, L"Partly loaded", 3, false},
+      {"stdout=-2\nstdout=Broken\n", false, -2, L"Broken", 4, false},
+      {"", false, -3, L"No return information provided", 4, false},
+      {"stdout=loaded\nstdout=No number\n", true, -1, L"No number Procedure warned.", 3, true},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    const std::string name = "UNIX_" + std::to_string(++number);
+    WriteScenario("[KvlOdl]\n" + c.log);
+    owner_->messages.clear();
+    owner_->procedureRuns.clear();
+    const int key = Seed().AddLoadTable({.name = name, .loadType = "S", .connectionKey = unix, .database = "dw",
+                                         .scriptKey = script, .procedureKey = procedure});
+    EXPECT_EQ(RunLoad(key, name), c.ran) << name;
+    EXPECT_EQ(load_->resultCode, c.code) << name;
+    EXPECT_EQ(load_->resultText, c.text) << name;
+    EXPECT_EQ(owner_->procedureRuns.size(), c.procedure ? 1u : 0u) << name;
+    const std::vector<std::wstring> lines = Messages(c.kind);
+    if (c.log.empty()) {
+      EXPECT_THAT(lines, ElementsAre(L"Load Failed")) << name;
+    } else {
+      EXPECT_THAT(lines, Contains(c.text.substr(0, c.text.find(L" Procedure")))) << name;
+    }
+    if (!c.ran) {
+      EXPECT_THAT(Messages(4), Contains(L"Load Failed")) << name;
+    }
+  }
+  EXPECT_THAT(Messages(1), Not(Contains(L"from two files")));
+}
+
+// A BTEQ procedure's outcome is bteq's exit code; its report goes with the outcome's kind.
+TEST_F(LoadRoadsTest, ABteqProceduresOutcomeFollowsTheExitCode) {
+  const int connection = Seed().AddConnection(
+      {.name = "BteqHost", .odbcSource = tdpid_, .databaseId = tdpid_, .workDir = Work().string()});
+  const int procedure =
+      Seed().AddProcedure({.name = "refresh", .type = "T", .templateKey = connection, .lines = {"SELECT 1;\n"}});
+  struct Case {
+    int exitCode;
+    std::int32_t code;
+    std::wstring text;
+    std::int32_t kind;
+  } cases[] = {
+      {0, 1, L"Update Completed Normally", 1},
+      {2, -1, L"Update Completed Normally, with warnings from bteq", 3},
+      {4, -1, L"Update Completed Normally, with warnings from bteq", 3},
+      {8, -3, L"Update Failed.  A user error occurred in bteq", 4},
+      {12, -3, L"Update Failed.  A fatal error occurred in bteq", 4},
+      {16, -3, L"Update Failed.  No message destination available from bteq", 4},
+      {9, -3, L"No result returned from bteq", 4},
+      {255, -3, L"No result returned from bteq", 4},
+  };
+  for (const Case& c : cases) {
+    WriteScenario("[bteq]\nstdout=  *** Query completed.  \nexit=" + std::to_string(c.exitCode) + "\n");
+    owner_->messages.clear();
+    EXPECT_TRUE(load_->RunBteqProcedure(L"refresh", kSequence, procedure, 1)) << c.exitCode;
+    EXPECT_EQ(load_->resultCode, c.code) << c.exitCode;
+    EXPECT_EQ(load_->resultText, c.text) << c.exitCode;
+    EXPECT_THAT(Messages(c.kind), ElementsAre(L"Bteq Script Completed", L"*** Query completed.\n")) << c.exitCode;
+  }
+}
+
+// A script load whose table lives on a target of database type 13 reads its outcome from the
+// script's output alone: the status, the first text after it (not reported by a job), every further
+// line and the script's errors as messages of the status's kind.
+TEST_F(LoadRoadsTest, AScriptLoadOfDatabaseTypeThirteenReportsEveryLineOfItsOutput) {
+  ReachWarehouseDirectly();
+  const int typeThirteen = Seed().AddConnection({.name = "Model", .databaseType = 13});
+  const int target = Seed().AddTarget({.name = "model_target", .connectionKey = typeThirteen});
+  // The load's own messages of the kind: its opening line break (information) and its result.
+  const std::vector<std::wstring> script = {L"two tables", L"on stderr", L"Model refreshed"};
+  struct Case {
+    std::string status;
+    std::int32_t kind;
+    std::vector<std::wstring> messages;
+  } cases[] = {{"1", 1, {L"\n", L"two tables", L"on stderr", L"Model refreshed"}}, {"-1", 3, script}, {"-2", 4, script}};
+  for (const Case& c : cases) {
+    const std::string name = "MODEL" + c.status;
+    const int script = Seed().AddScript({.name = name + "_script",
+                                         .type = "W",
+                                         .connectionKey = WindowsConnection(),
+                                         .lines = {"echo " + c.status, "echo", "echo '  Model refreshed  '",
+                                                   "echo 'two tables'", "echo ' on stderr ' >&2"}});
+    const int key = Seed().AddLoadTable({.name = name, .loadType = "S", .connectionKey = WindowsConnection(),
+                                         .targetKey = target, .database = "dw", .scriptKey = script});
+    owner_->messages.clear();
+    ASSERT_TRUE(RunLoad(key, name)) << Platform::ToUtf8(LastError());
+    EXPECT_EQ(load_->resultCode, std::stoi(c.status)) << name;
+    EXPECT_EQ(load_->resultText, L"Model refreshed") << name;
+    EXPECT_EQ(Messages(c.kind), c.messages) << name;
+  }
+}
+
+// A script load hands its script the hosts of the load table's file actions: at most 19, the last
+// action's host in the 19th place, none for an action whose connection names no host.
+TEST_F(LoadRoadsTest, AScriptLoadGetsTheHostsOfItsFileActionsUpToNineteen) {
+  ReachWarehouseDirectly();
+  const int script = Seed().AddScript(
+      {.name = "hosts_script",
+       .type = "W",
+       .connectionKey = WindowsConnection(),
+       .lines = {"env | grep '^KVL_REMOTEHOST' | sort > \"$KVL_WORKDIR/hosts.txt\"", "echo 1", "echo hosts listed"}});
+  const int key = Seed().AddLoadTable(
+      {.name = "HOSTS", .loadType = "S", .connectionKey = WindowsConnection(), .database = "dw", .scriptKey = script});
+  for (int action = 1; action <= 25; ++action) {
+    const std::string host = action == 5 ? "" : "host" + std::to_string(action);
+    const int connection = Seed().AddConnection({.name = "Files" + std::to_string(action), .type = "U", .hostId = host});
+    Seed().Insert("kv_load_act", {{"la_obj_key", SqlValue{std::int64_t{key}}},
+                                  {"la_act_number", SqlValue{std::int64_t{action}}},
+                                  {"la_type", std::string("A")},
+                                  {"la_program", std::string("copy")},
+                                  {"la_connect_key", SqlValue{std::int64_t{connection}}}});
+  }
+  ASSERT_TRUE(RunLoad(key, "HOSTS")) << Platform::ToUtf8(LastError());
+  EXPECT_EQ(load_->resultText, L"hosts listed");
+  std::vector<std::string> expected;
+  for (int place = 1; place <= 19; ++place) {
+    if (place == 5) continue;
+    expected.push_back("KVL_REMOTEHOST" + std::to_string(place) + "=host" + std::to_string(place == 19 ? 25 : place));
+  }
+  std::sort(expected.begin(), expected.end());
+  std::vector<std::string> hosts;
+  std::istringstream listed(FileText(Work() / "hosts.txt"));
+  for (std::string line; std::getline(listed, line);) hosts.push_back(line);
+  EXPECT_EQ(hosts, expected);
+}
+
+// An XML load reads at most 300 columns; the trigger file's values become repository parameters,
+// and a value the repository refuses leaves a gap, unless it is the last.
+TEST_F(LoadRoadsTest, AnXmlLoadKeepsToThreeHundredColumnsAndGoesOnPastARefusedParameter) {
+  struct Width {
+    int columns;
+    std::wstring message;
+  } widths[] = {{300, L"The root element of the xml file could not be found"},
+                {301, L"In excess of 300 columns in Load table\nthis is our limit"}};
+  for (const Width& w : widths) {
+    std::vector<LoadColumnSeed> columns(static_cast<std::size_t>(w.columns));
+    for (std::size_t i = 0; i < columns.size(); ++i) columns[i] = {.name = "C" + std::to_string(i), .sourceColumn = "c"};
+    const std::string name = "XML_" + std::to_string(w.columns);
+    const int key = Seed().AddLoadTable({.name = name, .loadType = "X", .connectionKey = WindowsConnection(),
+                                         .database = "dw", .fileName = "missing.xml", .filePath = Data().string(),
+                                         .columns = columns});
+    EXPECT_FALSE(RunLoad(key, name));
+    EXPECT_EQ(LastError(), w.message);
+  }
+
+  Warehouse("CREATE TABLE dw.XCODES (CODE VARCHAR(5))");
+  WriteFile(Data() / "codes.xml", "<codes><code><c>N</c></code></codes>\n");
+  const auto refuse = [&](const std::string& value) {
+    Repository("DROP TRIGGER IF EXISTS refuse_parameter");
+    Repository("CREATE TRIGGER refuse_parameter BEFORE INSERT ON dw_parameter WHEN NEW.dw_parameter_value = '" + value +
+               "' BEGIN SELECT RAISE(ABORT, 'parameter refused'); END");
+  };
+  struct Trigger {
+    std::string refused;
+    bool loaded;
+    std::wstring failure;
+    Rows parameters;
+  } triggers[] = {
+      {"B", true, L"Attempt to set parameter has failed!\n", {{"P_0", "A"}, {"P_2", "C"}}},
+      {"C", false, L"Attempt to set final parameter has failed!\n", {{"P_0", "A"}, {"P_1", "B"}}},
+  };
+  for (const Trigger& t : triggers) {
+    WriteFile(Data() / "codes.trg", "A,B,C\n");
+    Repository("DELETE FROM dw_parameter");
+    refuse(t.refused);
+    const int key = Seed().AddLoadTable({.name = "XCODES",
+                                         .loadType = "X",
+                                         .connectionKey = WindowsConnection(),
+                                         .database = "dw",
+                                         .fileName = "codes.xml",
+                                         .filePath = Data().string(),
+                                         .columns = {{.name = "CODE", .dataType = "VARCHAR(5)", .sourceColumn = "c"}},
+                                         .otherColumns = {{"lt_trig_name", std::string("codes.trg")},
+                                                          {"lt_trig_path", Data().string()},
+                                                          {"lt_trig_delimiter", std::string(",")},
+                                                          {"lt_trig_prefix", std::string("P")}}});
+    EXPECT_EQ(RunLoad(key, "XCODES"), t.loaded) << t.refused;
+    EXPECT_EQ(LastError().substr(0, t.failure.size()), t.failure) << t.refused;
+    EXPECT_NE(LastError().find(L"parameter refused"), std::wstring::npos) << Platform::ToUtf8(LastError());
+    EXPECT_EQ(Repository("SELECT dw_parameter_name, dw_parameter_value FROM dw_parameter ORDER BY 1"), t.parameters);
+  }
+  EXPECT_EQ(Warehouse("SELECT CODE FROM dw.XCODES"), (Rows{{"N"}}));
 }
 
 class OdbcTransferTest : public LoadFixture {
@@ -154,8 +384,10 @@ TEST_F(OdbcTransferTest, CopiesTheSourceRowsOneInsertEachWithQuotesDoubledAndEmp
   EXPECT_THAT(information,
               Contains(HasSubstr(L"Warning: \r\nThe following column(s) were missing from the source system: "
                                  L"customers.region\r\n")));
-  EXPECT_THAT(information, Contains(HasSubstr(L"Insert into CUSTOMERS\r\n(CUST_ID, CUST_NAME, CITY, REGION, NOTES, "
-                                              L"LOAD_NOTE, dw_load_date)\r\nSelect\ncustomers.id,customers.name,")));
+  // The column names quoted, so that a name can never end the column list early.
+  EXPECT_THAT(information, Contains(HasSubstr(L"Insert into CUSTOMERS\r\n(\"CUST_ID\", \"CUST_NAME\", \"CITY\", "
+                                              L"\"REGION\", \"NOTES\", \"LOAD_NOTE\", \"dw_load_date\")\r\nSelect\n"
+                                              L"customers.id,customers.name,")));
   EXPECT_THAT(information, Contains(L"Load Completed Normally. 2 rows inserted."));
   EXPECT_THAT(information, Contains(L"UPDATE dw.CUSTOMERS SET dw_load_date = DATE '2024-02-29' WHERE dw_load_date "
                                     L"IS NULL;"));
@@ -330,9 +562,7 @@ std::string PropertiesDefinition() {
 }
 
 TEST_F(LoadRoadsTest, ScriptLoadsOverConfiguredSourcesGetTheConnectionPropertiesMaskedOnesAsSecrets) {
-  // The script's environment asks the warehouse for its server, over this program's own driver.
-  Repository("UPDATE kv_dbc_connect SET dc_attributes = 'DataWarehouse;OdbcDsnArch~=2;64' WHERE dc_obj_key = " +
-             std::to_string(WarehouseConnection()));
+  ReachWarehouseDirectly();
   const int configured = Seed().AddConnection({.name = "Configured", .type = "Z", .workDir = Work().string()});
   Seed().Insert("kv_ui_config", {{"uc_key", SqlValue{std::int64_t{77}}},
                                  {"uc_name", std::string("Api Props")},

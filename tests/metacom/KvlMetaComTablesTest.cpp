@@ -7,7 +7,9 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
+#include "dao/ObjectTypeTables.h"
 #include "metacom/EnumerationTexts.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/ObjectTypes.h"
@@ -47,17 +49,29 @@ class MetaComTablesTest : public MetaComRepositoryTest {
     metaCom_->SetClock(clock_);
   }
 
-  int AddStageTable(const std::string& name, const Repository::ColumnValues& values = {}) {
-    const int key = Seed().AddObject(name, ObjectType::StageTable);
-    Repository::ColumnValues row{{"st_obj_key", Number(key)}, {"st_table_name", Text(name)}};
+  // A table of any kind with a record in its kind's table, and a column of it.
+  int AddTable(std::int32_t objectType, const std::string& name, const Repository::ColumnValues& values = {},
+               int targetKey = 0) {
+    const int key = Seed().AddObject(name, objectType, targetKey);
+    const std::string p = Platform::ToUtf8(Dao::GetTablePrefix(objectType));
+    Repository::ColumnValues row{{p + "_obj_key", Number(key)}, {p + "_table_name", Text(name)}};
     row.insert(row.end(), values.begin(), values.end());
-    Seed().Insert("kv_stage_tab", row);
+    Seed().Insert(Platform::ToUtf8(Dao::GetTableName(objectType)), row);
     return key;
   }
-  void AddStageColumn(int table, int order, const std::string& name, const Repository::ColumnValues& values = {}) {
-    Repository::ColumnValues row{{"sc_obj_key", Number(table)}, {"sc_col_name", Text(name)}, {"sc_order", Number(order)}};
+  void AddColumn(std::int32_t objectType, int table, int order, const std::string& name,
+                 const Repository::ColumnValues& values = {}) {
+    const std::string p = Platform::ToUtf8(Dao::GetColumnTablePrefix(objectType));
+    Repository::ColumnValues row{{p + "_obj_key", Number(table)}, {p + "_col_name", Text(name)},
+                                 {p + "_order", Number(order)}};
     row.insert(row.end(), values.begin(), values.end());
-    Seed().Insert("kv_stage_col", row);
+    Seed().Insert(Platform::ToUtf8(Dao::GetColumnTableName(objectType)), row);
+  }
+  int AddStageTable(const std::string& name, const Repository::ColumnValues& values = {}) {
+    return AddTable(ObjectType::StageTable, name, values);
+  }
+  void AddStageColumn(int table, int order, const std::string& name, const Repository::ColumnValues& values = {}) {
+    AddColumn(ObjectType::StageTable, table, order, name, values);
   }
   int AddIndex(int table, const std::string& name, const Repository::ColumnValues& values) {
     const int key = Seed().AddObject(name, ObjectType::Index);
@@ -80,6 +94,85 @@ class MetaComTablesTest : public MetaComRepositoryTest {
 
   FixedClock clock_;
 };
+
+// Every object type the runner serves is looked up, and its storage, columns and dates are read
+// for every database type, on a fresh repository: each kind's tables carry every column these
+// statements name (a missing one fails with "Column/Parameter ... does not exist.").
+TEST_P(MetaComTablesTest, EveryObjectTypeIsReadFromItsOwnTablesOnEveryDatabaseType) {
+  const std::int32_t databaseTypes[] = {DatabaseType::Teradata,  DatabaseType::SqlServer, DatabaseType::Db2,
+                                        DatabaseType::Oracle,    DatabaseType::Netezza,   DatabaseType::Greenplum,
+                                        DatabaseType::Hive,      DatabaseType::Pdw};
+  struct Case {
+    std::int32_t objectType;
+    bool hasTables;  // a record in its kind's table and a column table
+  };
+  std::vector<Case> cases;
+  for (std::int32_t type : {2, 5, 6, 7, 8, 9, 12, 13, 18, 20, 21, 22, 26, 27, 28, 29, 30, 31, 32}) cases.push_back({type, true});
+  for (std::int32_t type : {1, 3, 4, 10, 11, 14, 15, 16, 17, 23, 24, 25}) cases.push_back({type, false});
+
+  std::map<std::int32_t, int> keys;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "object type " << c.objectType);
+    const std::string name = "object_" + std::to_string(c.objectType);
+    int key = 0;
+    if (c.hasTables) {
+      const std::string p = Platform::ToUtf8(Dao::GetTablePrefix(c.objectType));
+      const std::string col = Platform::ToUtf8(Dao::GetColumnTablePrefix(c.objectType));
+      // Partitioned, hash-distributed and with a buffer pool, so that every storage branch reads.
+      key = AddTable(c.objectType, name,
+                     {{p + "_short_name", Text("s" + std::to_string(c.objectType))},
+                      {p + "_description", Text("about " + name)},
+                      {p + "_attributes", Text("IsPartitioned;")},
+                      {p + "_primary_index_unique", Text("H")}});
+      AddColumn(c.objectType, key, 1, "id", {{col + "_primary_index_ind", Text("1")}, {col + "_ind_1", Text("Y")}});
+    } else {
+      key = Seed().AddObject(name, c.objectType);
+    }
+
+    structKvlObject object;
+    object.objectKey = key;
+    ASSERT_EQ(metaCom_->LookupObject(object, false, false), KvlObjectLookupResult::Found)
+        << Platform::ToUtf8(metaCom_->LastError);
+    EXPECT_TRUE(object.found);
+    EXPECT_EQ(object.objectType, c.objectType);
+    EXPECT_EQ(object.description, c.hasTables ? Platform::FromUtf8("about " + name) : L"");
+
+    const bool hasStorage = HasTableStorageOptions(c.objectType) || IsViewObjectType(c.objectType);
+    for (std::int32_t databaseType : databaseTypes) {
+      metaCom_->LastError.clear();
+      TableStorageInfo storage = Storage(key, c.objectType, databaseType);
+      EXPECT_EQ(metaCom_->GetTableStorage(storage, 1), hasStorage)
+          << "database type " << databaseType << ": " << Platform::ToUtf8(metaCom_->LastError);
+      EXPECT_EQ(metaCom_->LastError, L"") << "database type " << databaseType;
+    }
+    keys[c.objectType] = key;
+    if (!c.hasTables) continue;
+    auto list = MakeColumnDefinitionList();
+    list->objectKey = key;
+    list->objectType = c.objectType;
+    EXPECT_TRUE(metaCom_->GetColumnInfo(object, *list)) << Platform::ToUtf8(metaCom_->LastError);
+    EXPECT_EQ(list->columnCount, 1);
+    EXPECT_TRUE(metaCom_->TouchObjectDates(object)) << Platform::ToUtf8(metaCom_->LastError);
+  }
+
+  // A source mapping reads its parent's tables and its own.
+  constexpr int kMapping = 500;
+  Seed().Insert("kv_source_mapping_tab", {{"smt_source_mapping_key", Number(kMapping)},
+                                          {"smt_parent_obj_key", Number(keys[ObjectType::Dimension])},
+                                          {"smt_table_name", Text("mapping")}});
+  structKvlObject mapping;
+  mapping.objectKey = kMapping;
+  mapping.objectType = ObjectType::SourceMapping;
+  ASSERT_EQ(metaCom_->LookupObject(mapping, false, false), KvlObjectLookupResult::Found)
+      << Platform::ToUtf8(metaCom_->LastError);
+  EXPECT_EQ(mapping.name, L"mapping");
+  EXPECT_EQ(mapping.parentKey, keys[ObjectType::Dimension]);
+  auto list = MakeColumnDefinitionList();
+  list->objectKey = kMapping;
+  list->objectType = ObjectType::SourceMapping;
+  EXPECT_TRUE(metaCom_->GetColumnInfo(mapping, *list)) << Platform::ToUtf8(metaCom_->LastError);
+  EXPECT_EQ(list->columnCount, 1);
+}
 
 TEST_P(MetaComTablesTest, AUniqueActivePrimaryIndexReadsWithItsColumns) {
   const int table = AddStageTable("orders", {{"st_multiset_ind", Text("Y")}, {"st_attributes", Text("Volatile=TRUE;")}});
@@ -135,6 +228,69 @@ TEST_P(MetaComTablesTest, WithoutAnIndexRowTheTableAndItsFlaggedColumnsSay) {
 
   storage = Storage(1, ObjectType::Procedure, DatabaseType::Teradata);
   EXPECT_FALSE(metaCom_->GetTableStorage(storage, 1)) << "a procedure has no storage";
+}
+
+// The storage settings only some database types read: the clustered index of a parallel data
+// warehouse, the distribution of Netezza, Greenplum and parallel-data-warehouse tables, Netezza's
+// ind_1 columns, Oracle's free space packed into the increase and its buffer pool of dimensions,
+// SQL Server's partitioning of fact tables.
+TEST_P(MetaComTablesTest, EachDatabaseTypeReadsItsOwnStorageSettings) {
+  const int sales = AddTable(ObjectType::FactTable, "sales",
+                             {{"ft_primary_index_unique", Text("H")}, {"ft_pct_increase", Number(10005)},
+                              {"ft_buffer_pool_ind", Text("K")}, {"ft_type_ind", Text("P")},
+                              {"ft_part_function", Text(" pf_month ")}, {"ft_part_scheme", Text(" ps_month\t")}});
+  AddColumn(ObjectType::FactTable, sales, 1, "a", {{"fc_primary_index_ind", Text("2")}, {"fc_ind_1", Text("2")}});
+  AddColumn(ObjectType::FactTable, sales, 2, "b", {{"fc_primary_index_ind", Text("1")}, {"fc_ind_1", Text("N")}});
+  AddColumn(ObjectType::FactTable, sales, 3, "c", {{"fc_primary_index_ind", Text("N")}, {"fc_ind_1", Text("1")}});
+  const int salesIndex = AddIndex(sales, "sales_cci", {{"ih_clustered_ind", Text("Y")}, {"ih_active", Text("Y")},
+                                                       {"ih_index_options", Text("ColumnStore=TRUE;")}});
+  for (auto [number, column] : {std::pair{2, "y"}, std::pair{1, "x"}}) {
+    Seed().Insert("kv_index_col", {{"ic_obj_key", Number(sales)}, {"ic_index_key", Number(salesIndex)},
+                                   {"ic_column_no", Number(number)}, {"ic_column", Text(column)}});
+  }
+  // An exchange partition is never partitioned, whatever its options say.
+  const int exchange = AddTable(ObjectType::FactTable, "sales_x",
+                                {{"ft_type_ind", Text("E")}, {"ft_attributes", Text("IsPartitioned;")},
+                                 {"ft_part_function", Text("pf")}, {"ft_part_scheme", Text("ps")}});
+  const int customer = AddTable(ObjectType::Dimension, "customer",
+                                {{"dt_primary_index_unique", Text("R")}, {"dt_pct_increase", Number(1000)},
+                                 {"dt_pct_free", Number(7)}, {"dt_buffer_pool_ind", Text("r")}});
+  AddIndex(customer, "customer_ci", {{"ih_clustered_ind", Text("Y")}, {"ih_active", Text("N")}});
+  const int staged = AddTable(ObjectType::StageTable, "staged", {{"st_primary_index_unique", Text("H")}});
+  AddColumn(ObjectType::StageTable, staged, 1, "k", {{"sc_primary_index_ind", Text("1")}});
+  const int load = Seed().AddLoadTable({.name = "landing"});
+
+  // Index kind, has index, index columns | distribution, its columns | ind_1 columns | pct free,
+  // pct increase, buffer pool | partition function and scheme.
+  const auto describe = [](const TableStorageInfo& s) {
+    return Platform::ToUtf8(s.indexKind + L"," + std::to_wstring(s.hasIndex) + L"," + s.indexColumns + L"|" +
+                            s.distribution + L"," + s.distributionColumns + L"|" + s.ind1Columns + L"|" +
+                            std::to_wstring(s.pctFree) + L"," + std::to_wstring(s.pctIncrease) + L"," + s.bufferPool +
+                            L"|" + s.partitionFunction + L"," + s.partitionScheme);
+  };
+  struct Case {
+    int key;
+    std::int32_t objectType;
+    std::int32_t databaseType;
+    std::string expected;
+  } cases[] = {
+      {sales, ObjectType::FactTable, DatabaseType::SqlServer, ",0,|,||0,10005,(None)|pf_month,ps_month"},
+      {exchange, ObjectType::FactTable, DatabaseType::SqlServer, ",0,|,||0,0,(None)|,"},
+      {sales, ObjectType::FactTable, DatabaseType::Oracle, ",0,|,||10,5,(None)|,"},
+      {customer, ObjectType::Dimension, DatabaseType::Oracle, ",0,|,||7,1000,Recycle|,"},
+      {sales, ObjectType::FactTable, DatabaseType::Netezza, ",0,|Hash,b,a|c,a|0,10005,(None)|,"},
+      {customer, ObjectType::Dimension, DatabaseType::Netezza, ",0,|Random (Round-Robin),||7,1000,(None)|,"},
+      {staged, ObjectType::StageTable, DatabaseType::Greenplum, ",0,|Hash,k||0,0,(None)|,"},
+      {sales, ObjectType::FactTable, DatabaseType::Pdw, "Clustered Columnstore Index,1,x,y|Hash,b,a||0,10005,(None)|,"},
+      {customer, ObjectType::Dimension, DatabaseType::Pdw, "Clustered Index,0,|Replicate,||7,1000,(None)|,"},
+      {staged, ObjectType::StageTable, DatabaseType::Pdw, "Clustered Columnstore Index,1,|Hash,k||0,0,(None)|,"},
+      {load, ObjectType::LoadTable, DatabaseType::Pdw, "Clustered Columnstore Index,0,|Replicate,||0,0,(None)|,"},
+  };
+  for (const Case& c : cases) {
+    TableStorageInfo storage = Storage(c.key, c.objectType, c.databaseType);
+    ASSERT_TRUE(metaCom_->GetTableStorage(storage, 0)) << Platform::ToUtf8(metaCom_->LastError);
+    EXPECT_EQ(describe(storage), c.expected) << "object " << c.key << " on database type " << c.databaseType;
+  }
 }
 
 TEST_P(MetaComTablesTest, HiveColumnListsFollowTheColumnsAttributes) {
@@ -207,6 +363,22 @@ TEST_P(MetaComTablesTest, IndexOwnersAndExportSources) {
   orphan.name = L"kept";
   EXPECT_FALSE(metaCom_->LookupIndexOwner(orphan));
   EXPECT_EQ(orphan.name, L"kept");
+  EXPECT_EQ(metaCom_->LastError, L"The owner of index (key - 999) could not be found.");
+
+  // The index of a source mapping belongs to the mapping, which is looked up by its own key.
+  constexpr int kMapping = 600;
+  const int parent = AddTable(ObjectType::Dimension, "mapped_dim");
+  Seed().Insert("kv_source_mapping_tab", {{"smt_source_mapping_key", Number(kMapping)},
+                                          {"smt_parent_obj_key", Number(parent)},
+                                          {"smt_table_name", Text("mapping")}});
+  structKvlObject mapping;
+  mapping.objectKey = AddIndex(kMapping, "mapping_ix", {});
+  mapping.objectType = ObjectType::SourceMapping;
+  ASSERT_TRUE(metaCom_->LookupIndexOwner(mapping)) << Platform::ToUtf8(metaCom_->LastError);
+  EXPECT_EQ(mapping.objectKey, kMapping);
+  EXPECT_EQ(mapping.objectType, ObjectType::SourceMapping);
+  EXPECT_EQ(mapping.name, L"mapping");
+  EXPECT_EQ(mapping.parentKey, parent);
 
   const int exportKey = Seed().AddObject("extract", ObjectType::Export);
   int order = 0;
@@ -242,50 +414,117 @@ TEST_P(MetaComTablesTest, StatisticsStatementsStoredOrBuiltIn) {
   EXPECT_EQ(statement, L"COLLECT INDEX STATS kvrepo");
   ASSERT_TRUE(metaCom_->GetObjectStatistics(index1, 12, statement));
   EXPECT_EQ(statement, L"COLLECT STATISTICS USING SAMPLE ON facts_ix ");
-  EXPECT_FALSE(metaCom_->GetObjectStatistics(facts, 14, statement));
-  EXPECT_EQ(metaCom_->LastError, L"Quick Statistics/Analyze (Sampling) not available for Teradata Tables");
+  // An index whose owner is not in the repository has no statement, and says why.
+  structKvlObject orphan = index1;
+  orphan.objectKey = Seed().AddObject("orphan_ix", ObjectType::Index);
+  EXPECT_FALSE(metaCom_->GetObjectStatistics(orphan, 13, statement));
+  EXPECT_EQ(metaCom_->LastError, L"The owner of index (key - " + std::to_wstring(orphan.objectKey) +
+                                     L") could not be found.");
 
-  // Built in for the other database types.
+  // A stored statement for DB2 goes to its administrative procedure as a literal.
+  const int db2Table = AddStageTable("db2_facts");
+  Seed().AddTableAttributes(db2Table, "S", {{"ta_text_5", Text(" RUNSTATS ON TABLE o'brien.db2_facts ")}});
+  structKvlObject db2 = lookup(db2Table);
+  db2.storedDatabaseType = DatabaseType::Db2;
+  ASSERT_TRUE(metaCom_->GetObjectStatistics(db2, 11, statement)) << Platform::ToUtf8(metaCom_->LastError);
+  EXPECT_EQ(statement, L"CALL SYSPROC.ADMIN_CMD('RUNSTATS ON TABLE o''brien.db2_facts')");
+
+  // Built in for the other database types: for a table from its own names, for an index from its
+  // name and its owner's (here a table in an Oracle schema). The repository's index statement
+  // stands for kind 13.
   structKvlObject other;
   other.name = L"t";
   other.schema = L"o'brien";
   other.statementName = L"s.t";
+  const int oracle = Seed().AddConnection({.name = "ora", .databaseType = DatabaseType::Oracle});
+  const int oracleTarget = Seed().AddTarget({.name = "ora_target", .connectionKey = oracle, .schema = "o'brien"});
+  const int owner = AddTable(ObjectType::StageTable, "owner", {}, oracleTarget);
+  const structKvlObject ownerIndex = lookup(AddIndex(owner, "owner_ix", {}));
+  // Sampling is refused where the database has none, for tables and indexes alike (but a Teradata
+  // index): no statement, and the refusal as the last error.
+  const auto refused = [](const std::wstring& database) {
+    return L"Quick Statistics/Analyze (Sampling) not available for " + database + L" Tables";
+  };
   struct Case {
+    const structKvlObject& object;
     std::int32_t databaseType;
     std::int32_t kind;
     std::wstring expected;
+    std::wstring refusal = {};
   } cases[] = {
-      {DatabaseType::SqlServer, 12, L"UPDATE STATISTICS s.t WITH SAMPLE 3 PERCENT "},
-      {DatabaseType::Oracle, 11, L"ANALYZE TABLE s.t COMPUTE STATISTICS "},
-      {DatabaseType::Oracle, 14,
+      {other, DatabaseType::SqlServer, 12, L"UPDATE STATISTICS s.t WITH SAMPLE 3 PERCENT "},
+      {other, DatabaseType::SqlServer, 11, L"UPDATE STATISTICS s.t WITH FULLSCAN "},
+      {other, DatabaseType::Oracle, 11, L"ANALYZE TABLE s.t COMPUTE STATISTICS "},
+      {other, DatabaseType::Oracle, 14,
        L"BEGIN dbms_stats.gather_table_stats(ownname=>'o''brien', tabname=>'t' ,estimate_percent=>'3' , cascade=>TRUE); END;"},
-      {DatabaseType::Db2, 11,
+      {other, DatabaseType::Db2, 11,
        L"CALL SYSPROC.ADMIN_CMD('RUNSTATS ON TABLE s.t  WITH DISTRIBUTION AND DETAILED INDEXES ALL ')"},
-      {DatabaseType::Greenplum, 13, L"ANALYZE s.t "},
-      {DatabaseType::Hive, 13, L""},
+      {other, DatabaseType::Db2, 12, L"CALL SYSPROC.ADMIN_CMD('RUNSTATS ON TABLE s.t ')"},
+      {other, DatabaseType::Netezza, 13, L"GENERATE STATISTICS ON s.t "},
+      {other, DatabaseType::Greenplum, 13, L"ANALYZE s.t "},
+      {other, DatabaseType::Hive, 13, L""},
+      {ownerIndex, DatabaseType::SqlServer, 11, L"UPDATE STATISTICS o'brien.owner owner_ix WITH FULLSCAN "},
+      {ownerIndex, DatabaseType::SqlServer, 14, L"UPDATE STATISTICS o'brien.owner owner_ix WITH SAMPLE 3 PERCENT "},
+      {ownerIndex, DatabaseType::Db2, 11, L"CALL SYSPROC.ADMIN_CMD('RUNSTATS ON TABLE o''brien.owner FOR INDEXES owner_ix')"},
+      {ownerIndex, DatabaseType::Oracle, 11, L"ANALYZE INDEX owner_ix COMPUTE STATISTICS "},
+      {ownerIndex, DatabaseType::Oracle, 12, L"ANALYZE INDEX owner_ix ESTIMATE STATISTICS SAMPLE 3 PERCENT "},
+      {ownerIndex, DatabaseType::Oracle, 14,
+       L"BEGIN dbms_stats.gather_index_stats(ownname=>'o''brien', indname=>'owner_ix' ,estimate_percent=>'3' ); END;"},
+      {ownerIndex, DatabaseType::Netezza, 11, L"GENERATE STATISTICS ON owner_ix "},
+      {facts, DatabaseType::Teradata, 14, L"", refused(L"Teradata")},
+      {other, DatabaseType::Netezza, 12, L"", refused(L"Netezza")},
+      {ownerIndex, DatabaseType::Netezza, 14, L"", refused(L"Netezza")},
+      {other, DatabaseType::Greenplum, 14, L"", refused(L"Greenplum")},
+      {ownerIndex, DatabaseType::ParAccel, 12, L"", refused(L"ParAccel")},
   };
-  for (const auto& c : cases) {
-    other.storedDatabaseType = c.databaseType;
-    ASSERT_TRUE(metaCom_->GetObjectStatistics(other, c.kind, statement)) << c.databaseType;
-    EXPECT_EQ(statement, c.expected) << c.databaseType;
+  for (const Case& c : cases) {
+    structKvlObject object = c.object;
+    object.storedDatabaseType = c.databaseType;
+    statement = L"left over";
+    metaCom_->LastError.clear();
+    EXPECT_EQ(metaCom_->GetObjectStatistics(object, c.kind, statement), c.refusal.empty())
+        << Platform::ToUtf8(metaCom_->LastError);
+    EXPECT_EQ(statement, c.expected) << "database type " << c.databaseType << ", kind " << c.kind;
+    EXPECT_EQ(metaCom_->LastError, c.refusal) << "database type " << c.databaseType << ", kind " << c.kind;
   }
-  other.storedDatabaseType = DatabaseType::ParAccel;
-  EXPECT_FALSE(metaCom_->GetObjectStatistics(other, 14, statement));
-  EXPECT_EQ(metaCom_->LastError, L"Quick Statistics/Analyze (Sampling) not available for ParAccel Tables");
 }
 
 TEST_P(MetaComTablesTest, DatesAreStampedOnTheObjectsOwnTable) {
   const int table = AddStageTable("stamped");
+  const int fact = AddTable(ObjectType::FactTable, "stamped_fact");
   const int index = AddIndex(table, "stamped_ix", {});
-  structKvlObject object;
-  object.objectKey = table;
-  object.objectType = ObjectType::StageTable;
-  ASSERT_TRUE(metaCom_->TouchObjectDates(object)) << Platform::ToUtf8(metaCom_->LastError);
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM kv_stage_tab WHERE st_dbcreated_dt IS NOT NULL AND st_dbmodified_dt IS NOT NULL"), 1);
-  object.objectKey = index;
-  object.objectType = ObjectType::Index;
-  ASSERT_TRUE(metaCom_->TouchObjectDates(object));
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM kv_index_header WHERE ih_rebuilt IS NOT NULL AND ih_updated IS NULL"), 1);
+  const int cube = Seed().AddObject("stamped_cube", Repository::ObjectType::Cube);
+  Seed().Insert("kv_cube_tab", {{"ct_obj_key", Number(cube)}});
+  const int olapCube = Seed().AddObject("stamped_olap", Repository::ObjectType::OlapCube);
+  Seed().Insert("kv_olap_cube", {{"oc_obj_key", Number(olapCube)}});
+  // A second row of each table stays as it was.
+  AddStageTable("other");
+  AddTable(ObjectType::FactTable, "other_fact");
+  AddIndex(table, "other_ix", {});
+  Seed().Insert("kv_cube_tab", {{"ct_obj_key", Number(cube + 100)}});
+  Seed().Insert("kv_olap_cube", {{"oc_obj_key", Number(olapCube + 100)}});
+
+  struct Case {
+    int key;
+    std::int32_t objectType;
+    std::string keyColumn;
+    std::string stamped;  // the rows stamped
+  } cases[] = {
+      {table, ObjectType::StageTable,
+       "st_obj_key", "FROM kv_stage_tab WHERE st_dbcreated_dt IS NOT NULL AND st_dbmodified_dt IS NOT NULL"},
+      {fact, ObjectType::FactTable,
+       "ft_obj_key", "FROM kv_fact_tab WHERE ft_dbcreated_dt IS NOT NULL AND ft_dbmodified_dt IS NOT NULL"},
+      {index, ObjectType::Index, "ih_index_key", "FROM kv_index_header WHERE ih_rebuilt IS NOT NULL AND ih_updated IS NULL"},
+      {cube, Repository::ObjectType::Cube, "ct_obj_key", "FROM kv_cube_tab WHERE ct_updated IS NOT NULL"},
+      {olapCube, Repository::ObjectType::OlapCube, "oc_obj_key", "FROM kv_olap_cube WHERE oc_modified_dt IS NOT NULL"},
+  };
+  for (const Case& c : cases) {
+    structKvlObject object;
+    object.objectKey = c.key;
+    object.objectType = c.objectType;
+    ASSERT_TRUE(metaCom_->TouchObjectDates(object)) << Platform::ToUtf8(metaCom_->LastError);
+    EXPECT_EQ(Value("SELECT group_concat(" + c.keyColumn + ") " + c.stamped), std::to_string(c.key)) << c.stamped;
+  }
 }
 
 TEST_P(MetaComTablesTest, HiveTargetsAreFoundOnlyWithATarget) {
@@ -334,10 +573,11 @@ TEST_P(MetaComTablesTest, ColumnsWithTheirJoinsExpressionsAndCharacterSets) {
   AddStageColumn(table, 2, "name", {{"sc_src_table", Text("crm")}, {"sc_src_column", Text("name")},
                                     {"sc_transform_code", Text("-- only a comment")},
                                     {"sc_attributes", Text("CSET=0007 LATIN")}, {"sc_compress_flag", Text("N")},
-                                    {"sc_compress_value", Text("x")}});
+                                    {"sc_compress_value", Text("x")}, {"sc_case_flag", Text("b")}});
   AddStageColumn(table, 3, "region", {{"sc_src_table", Text("geo")}, {"sc_src_column", Text("code")},
                                       {"sc_join_flag", Text("Y")}, {"sc_pre_join_source", Text("pre")},
-                                      {"sc_transform_code", Text("UPPER(code) -- tidy\n")}});
+                                      {"sc_transform_code", Text("UPPER(code) -- tidy\n")},
+                                      {"sc_case_flag", Text("X")}});
   structKvlObject object;
   object.objectKey = table;
   ASSERT_EQ(metaCom_->LookupObject(object, false, true), KvlObjectLookupResult::Found);
@@ -359,8 +599,10 @@ TEST_P(MetaComTablesTest, ColumnsWithTheirJoinsExpressionsAndCharacterSets) {
   EXPECT_EQ(name.characterSet, L"LATIN");
   EXPECT_FALSE(name.isCompressed);
   EXPECT_EQ(name.compressValue, L"");
+  EXPECT_EQ(name.caseSpecific, L"UPPERCASE NOT CASESPECIFIC");
   const ColumnDefinition& region = list->entries[3];
   EXPECT_EQ(region.joinKind, 3);
+  EXPECT_EQ(region.caseSpecific, L"");
   EXPECT_EQ(region.sourceExpression, L"UPPER(code)");
   EXPECT_TRUE(list->entries[0].name.empty());
 

@@ -1,8 +1,7 @@
-// The storage and column records and the process-wide Hadoop connector names.
+// The extended storage attributes and the process-wide Hadoop connector names.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "metacom/ColumnDefinitionList.h"
 #include "metacom/HadoopConnectorNames.h"
 #include "metacom/TableStorageInfo.h"
 
@@ -31,19 +30,6 @@ TEST(ExtendedStorageAttributes, ItemsDependOnTheirFlags) {
   EXPECT_FALSE(a.external);
   EXPECT_EQ(a.externalLocation, L"") << "a location without the external flag is ignored";
   EXPECT_TRUE(a.native);
-}
-
-TEST(ColumnDefinitionList, StartsEmptyAndCaseFlagsNameTheirClause) {
-  const auto list = MakeColumnDefinitionList();
-  ASSERT_NE(list, nullptr);
-  EXPECT_FALSE(list->valid);
-  EXPECT_EQ(list->columnCount, 0);
-  EXPECT_EQ(list->databaseType, -1);
-  EXPECT_EQ(list->entries.size(), 2049u);
-  EXPECT_TRUE(list->entries[0].name.empty());
-  EXPECT_EQ(CaseSpecificClause(L"U"), L"UPPERCASE CASESPECIFIC");
-  EXPECT_EQ(CaseSpecificClause(L"B"), L"UPPERCASE NOT CASESPECIFIC");
-  EXPECT_EQ(CaseSpecificClause(L"X"), L"");
 }
 
 TEST(HadoopConnectorNames, BothTablesStayTheSameWhenFilledTwice) {

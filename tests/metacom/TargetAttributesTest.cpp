@@ -107,10 +107,11 @@ TEST(HadoopConnectionAttributes, PairsAndMalformedTexts) {
   } cases[] = {
       {L"host[KVH]h1[KVH]", true, {{L"host", L"h1"}}, L""},
       {L"host[KVH]h1[KVH]port[KVH][KVH]host[KVH]h2[KVH]", true, {{L"host", L"h2"}, {L"port", L""}}, L""},
-      {L"host[KVH]h1[KVH]trailing", false, {{L"host", L"h1"}}, L""},
+      {L"host[KVH]h1[KVH]trailing", false, {{L"host", L"h1"}},
+       L"Malformed Hadoop connection attributes; the last 8 characters form no pair"},
       {L"host[KVH]h1[KVH]port[KVH]8020", false, {{L"host", L"h1"}},
        L"Malformed Hadoop connection attributes; missing terminator following port'"},
-      {L"no markers", false, {}, L""},
+      {L"no markers", false, {}, L"Malformed Hadoop connection attributes; the last 10 characters form no pair"},
       {L"", false, {}, L"Empty Hadoop connection attributes"},
   };
   for (const auto& c : cases) {

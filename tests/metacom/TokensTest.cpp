@@ -56,21 +56,24 @@ TEST(EnvironmentTokens, References) {
   Platform::SetChildEnvironmentVariable(L"KV_TOKEN_TEST_UNSET", L"");
   struct Case {
     std::wstring text, expected;
+    std::wstring name;  // of the variable referred to, reported whether it was set or not
   } cases[] = {
-      {L"KVENV~KV_TOKEN_TEST_SET~", L"value from overlay"},
-      {L"KVENV~KV_TOKEN_TEST_SET#", L"value from overlay"},  // any closing character
-      {L"KVENV~KV_TOKEN_TEST_UNSET~", L"KVENV~KV_TOKEN_TEST_UNSET~"},
-      {L" KVENV~KV_TOKEN_TEST_SET~", L" KVENV~KV_TOKEN_TEST_SET~"},
-      {L"kvenv~KV_TOKEN_TEST_SET~", L"kvenv~KV_TOKEN_TEST_SET~"},
-      {L"KVENV~", L"KVENV~"},
-      {L"KVENV~~", L"KVENV~~"},
-      {L"KVENV~KV_TOKEN_TEST_SET=x~", L"KVENV~KV_TOKEN_TEST_SET=x~"},
-      {L"plain text", L"plain text"},
+      {L"KVENV~KV_TOKEN_TEST_SET~", L"value from overlay", L"KV_TOKEN_TEST_SET"},
+      {L"KVENV~KV_TOKEN_TEST_SET#", L"value from overlay", L"KV_TOKEN_TEST_SET"},  // any closing character
+      {L"KVENV~KV_TOKEN_TEST_UNSET~", L"KVENV~KV_TOKEN_TEST_UNSET~", L"KV_TOKEN_TEST_UNSET"},
+      {L" KVENV~KV_TOKEN_TEST_SET~", L" KVENV~KV_TOKEN_TEST_SET~", L""},
+      {L"kvenv~KV_TOKEN_TEST_SET~", L"kvenv~KV_TOKEN_TEST_SET~", L""},
+      {L"KVENV~", L"KVENV~", L""},
+      {L"KVENV~~", L"KVENV~~", L""},
+      {L"KVENV~KV_TOKEN_TEST_SET=x~", L"KVENV~KV_TOKEN_TEST_SET=x~", L"KV_TOKEN_TEST_SET=x"},
+      {L"plain text", L"plain text", L""},
   };
   for (const auto& c : cases) {
     std::wstring text = c.text;
-    TranslateEnvironmentToken(text);
+    const EnvironmentTokenUse use = TranslateEnvironmentToken(text);
     EXPECT_EQ(text, c.expected) << c.text;
+    EXPECT_EQ(use.name, c.name) << c.text;
+    EXPECT_EQ(use.found, text != c.text) << c.text;
   }
   EXPECT_EQ(MakeEnvironmentToken(L"ORV_META_PWD"), L"KVENV~ORV_META_PWD~");
   EXPECT_EQ(MakeEnvironmentToken(L""), L"");

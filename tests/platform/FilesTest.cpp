@@ -76,20 +76,6 @@ TEST(Files, JoinPathAndProgramFolders) {
   EXPECT_EQ(CommonAppDataFolder(), "/var/lib");
 }
 
-TEST(Files, OwnerOnlyFileReplacesAnOpenerOne) {
-  Testing::TempFolder folder;
-  const auto path = folder / "job.vars";
-  std::ofstream(path) << "old";
-  ::chmod(path.c_str(), 0644);
-  ASSERT_EQ(WriteOwnerOnlyFile(path, "KVL_PWD = 'x'"), 0);
-  struct stat info {};
-  ASSERT_EQ(::stat(path.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0600u);
-  std::ifstream in(path);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "KVL_PWD = 'x'");
-  EXPECT_EQ(WriteOwnerOnlyFile(folder / "missing" / "job.vars", "x"), ENOENT);
-}
-
 TEST(Files, WorkFilePathStaysInItsFolder) {
   const std::pair<std::wstring, std::wstring> cases[] = {
       {L"kvla_LOAD1.aud", L"/work/kvla_LOAD1.aud"}, {L"../../etc/passwd", L"/work/.._.._etc_passwd"},

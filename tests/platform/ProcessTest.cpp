@@ -7,9 +7,11 @@
 
 #include <chrono>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "platform/Environment.h"
+#include "platform/Files.h"
 #include "tests/support/TempFolder.h"
 
 namespace Kelvarin::Platform {
@@ -44,15 +46,6 @@ bool EventuallyEnded(pid_t pid) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
-}
-
-pid_t WaitForPidFile(const std::filesystem::path& path) {
-  for (int i = 0; i < 500; ++i) {
-    std::string text = ReadFile(path);
-    if (!text.empty() && text.back() == '\n') return static_cast<pid_t>(std::stoi(text));
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return -1;
 }
 
 TEST(ChildProcess, ExitCodesAndSignals) {
@@ -111,39 +104,115 @@ TEST(ChildProcess, CancelWinsOnlyWhileTheChildRuns) {
   EXPECT_FALSE(cancel.IsSignalled());
 }
 
-TEST(ChildProcess, TerminateEndsTheWholeGroup) {
-  Testing::TempFolder folder;
-  auto child = Shell("sleep 60 & echo $! > '" + (folder / "pid").string() + "'; wait");
-  ASSERT_TRUE(child);
-  pid_t grandchild = WaitForPidFile(folder / "pid");
-  ASSERT_GT(grandchild, 0);
-  EXPECT_FALSE(IsEnded(grandchild));
-  EXPECT_TRUE(child->Terminate(1));
-  EXPECT_EQ(child->Wait(5000), WaitResult::Exited);
-  EXPECT_TRUE(EventuallyEnded(grandchild));
+// The pids a script wrote into the file, one a line, once `count` of them are there.
+std::vector<pid_t> WaitForPids(const std::filesystem::path& path, std::size_t count) {
+  for (int i = 0; i < 500; ++i) {
+    std::vector<pid_t> pids;
+    std::istringstream lines(ReadFile(path));
+    for (std::string line; std::getline(lines, line);) pids.push_back(static_cast<pid_t>(std::stoi(line)));
+    if (pids.size() >= count) return pids;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return {};
 }
 
-TEST(ChildProcess, ChildrenMarkedToEndWithTheirParentDoSo) {
+// A script that leaves three processes behind, each writing its pid into `pids`: one in its
+// group, one that escaped into a session of its own, and one that writes `late` after a second.
+std::string ScriptLeavingProcesses(const std::filesystem::path& folder) {
+  const std::string pids = "'" + (folder / "pids").string() + "'";
+  return "sleep 60 & echo $! >> " + pids + "; setsid sh -c \"echo \\$\\$ >> " + pids + "; exec sleep 60\" & " +
+         "sh -c \"echo \\$\\$ >> " + pids + "; sleep 1; echo late > '" + (folder / "late").string() + "'\" & ";
+}
+
+TEST(ChildProcess, TerminateEndsEverythingTheChildStarted) {
+  for (const bool childHasEnded : {false, true}) {
+    Testing::TempFolder folder;
+    auto child = Shell(ScriptLeavingProcesses(folder.Path()) + (childHasEnded ? "exit 0" : "wait"));
+    ASSERT_TRUE(child);
+    const std::vector<pid_t> left = WaitForPids(folder / "pids", 3);
+    ASSERT_EQ(left.size(), 3u);
+    if (childHasEnded) {
+      ASSERT_EQ(child->Wait(5000), WaitResult::Exited);
+    }
+    EXPECT_TRUE(child->Terminate(1));
+    EXPECT_EQ(child->Wait(5000), WaitResult::Exited);
+    EXPECT_EQ(child->ExitCode(), childHasEnded ? 0 : 1);
+    for (pid_t pid : left) EXPECT_TRUE(EventuallyEnded(pid)) << pid << (childHasEnded ? " after the child ended" : "");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+    EXPECT_FALSE(std::filesystem::exists(folder / "late"));
+  }
+}
+
+// This process's stand-in: forked, it starts the child and is then killed; only the kernel and
+// the supervising process can end what it left.
+TEST(ChildProcess, ChildrenAndAllTheyStartedEndWithAKilledParent) {
+  struct Case {
+    ChildLifetime lifetime;
+    bool leavesProcesses;  // a direct child's descendants are not reached
+  } cases[] = {{ChildLifetime::Supervised, true}, {ChildLifetime::DirectChild, false}};
+  for (const Case& c : cases) {
+    Testing::TempFolder folder;
+    const std::string pids = "'" + (folder / "pids").string() + "'";
+    pid_t parent = ::fork();
+    ASSERT_GE(parent, 0);
+    if (parent == 0) {
+      SpawnOptions options;
+      options.lifetime = c.lifetime;
+      options.arguments = {"/bin/sh", "-c",
+                           (c.leavesProcesses ? ScriptLeavingProcesses(folder.Path()) : std::string()) + "echo $$ >> " +
+                               pids + "; exec sleep 60"};
+      int error = 0;
+      auto child = ChildProcess::Spawn(options, error);
+      if (!child) ::_exit(1);
+      if (WaitForPids(folder / "pids", c.leavesProcesses ? 4 : 1).empty()) ::_exit(2);
+      ::raise(SIGKILL);  // no clean-up of any kind
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(parent, &status, 0), parent);
+    ASSERT_TRUE(WIFSIGNALED(status)) << WEXITSTATUS(status);
+    const std::vector<pid_t> left = WaitForPids(folder / "pids", c.leavesProcesses ? 4 : 1);
+    ASSERT_FALSE(left.empty());
+    for (pid_t pid : left) EXPECT_TRUE(EventuallyEnded(pid)) << pid;
+    if (c.leavesProcesses) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+      EXPECT_FALSE(std::filesystem::exists(folder / "late"));
+    }
+  }
+}
+
+TEST(ChildProcess, AChildLeftRunningByItsObjectStillEndsWithItsParent) {
   Testing::TempFolder folder;
   pid_t parent = ::fork();
   ASSERT_GE(parent, 0);
   if (parent == 0) {
-    SpawnOptions options;
-    options.endWithParent = true;
-    options.arguments = {"/bin/sh", "-c", "echo $$ > '" + (folder / "pid").string() + "'; exec sleep 60"};
-    int error = 0;
-    auto child = ChildProcess::Spawn(options, error);
-    if (!child) ::_exit(1);
-    // Only once the child has written its pid (the file exists a moment before that).
-    if (WaitForPidFile(folder / "pid") <= 0) ::_exit(2);
-    ::_exit(0);  // no clean-up: only the kernel can end the child now
+    {
+      auto child = Shell("echo $$ > '" + (folder / "pids").string() + "'; exec sleep 60");
+      if (!child || WaitForPids(folder / "pids", 1).empty()) ::_exit(2);
+    }
+    ::raise(SIGKILL);
   }
-  int status = 0;
-  ASSERT_EQ(::waitpid(parent, &status, 0), parent);
-  ASSERT_EQ(WEXITSTATUS(status), 0);
-  pid_t child = WaitForPidFile(folder / "pid");
-  ASSERT_GT(child, 0);
-  EXPECT_TRUE(EventuallyEnded(child));
+  ASSERT_EQ(::waitpid(parent, nullptr, 0), parent);
+  const std::vector<pid_t> left = WaitForPids(folder / "pids", 1);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_TRUE(EventuallyEnded(left[0]));
+}
+
+TEST(ChildProcess, InheritedDescriptorsReachOnlyTheChildTheyAreGivenTo) {
+  Testing::TempFolder folder;
+  const int secret = CreateInMemoryFile("secret", "KVL_PWD = 'x'\n");
+  ASSERT_GE(secret, 3);
+  const std::string path = InMemoryFilePath(secret);
+  for (const bool given : {true, false}) {
+    SpawnOptions options;
+    options.standardOutput = folder / "out";
+    options.standardError = "/dev/null";
+    if (given) options.inheritedDescriptors = {secret};
+    auto child = Shell("cat " + path + " || echo unreadable", options);
+    ASSERT_TRUE(child);
+    child->Wait(kInfinite);
+    EXPECT_EQ(ReadFile(folder / "out"), given ? "KVL_PWD = 'x'\n" : "unreadable\n");
+  }
+  ::close(secret);
 }
 
 TEST(ChildProcess, OverlayVariablesReachTheChildOnly) {

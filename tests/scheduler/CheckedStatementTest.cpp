@@ -56,7 +56,8 @@ TEST_F(CheckedStatementTest, FailedStepWritesOneAuditRowAndTwoLogLines) {
   EXPECT_EQ(rows[0][5], "7");
   EXPECT_EQ(rows[0][6], "42");
   std::string log = fixture_.LogText("unit_000000000042_000.log");
-  EXPECT_NE(log.find(" Attempt to create job run (JN0009) has failed!\n"), std::string::npos) << log;
+  // The diagnostic that follows the line break stays on the entry's line.
+  EXPECT_NE(log.find(" Attempt to create job run (JN0009) has failed!\\n[tdlite]"), std::string::npos) << log;
   EXPECT_NE(log.find(" insert into kvrepo.kv_no_such_table values (1)\n"), std::string::npos) << log;
 }
 

@@ -170,5 +170,36 @@ TEST(CommandLineForLog, ThePasswordLeavesTheProcessArgumentsToo) {
                                              "--meta-password", "**********"}));
 }
 
+// A value that only looks like the password switch ("/opt/..." starts with "/op") is the value
+// of its own option and keeps every character, in the log and in the process list alike; a word
+// that names the switch exactly is one wherever it stands.
+TEST(CommandLineForLog, OnlyThePasswordOptionsValueIsMasked) {
+  struct Case {
+    std::vector<std::string> words;
+    std::wstring logged;
+    std::vector<std::string> listed;  // the process's arguments afterwards
+  } cases[] = {
+      {{"prog", "--work-dir", "/opt/varnholt/work", "-WD", "/OPx", "-SL", "-op.log", "-JN", "-OPjob"},
+       L"prog --work-dir /opt/varnholt/work -WD /OPx -SL -op.log -JN -OPjob",
+       {"prog", "--work-dir", "/opt/varnholt/work", "-WD", "/OPx", "-SL", "-op.log", "-JN", "-OPjob"}},
+      {{"prog", "--work-dir=/opt/x", "-a", "64", "--meta-password", "/opt/s3cret"},
+       L"prog --work-dir=/opt/x -a 64 --meta-password ********",
+       {"prog", "--work-dir=/opt/x", "-a", "64", "--meta-password", "***********"}},
+      {{"prog", "--job-name", "--meta-password=s3cret", "--task-name", "-OP", "s3cret"},
+       L"prog --job-name --meta-password=******** --task-name -OP ********",
+       {"prog", "--job-name", "--meta-password=******", "--task-name", "-OP", "******"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::wstring> wide;
+    for (const std::string& word : c.words) wide.push_back(Platform::FromUtf8(word));
+    EXPECT_EQ(CommandLineForLog(wide), c.logged);
+    std::vector<std::string> words = c.words;
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    HidePasswordArguments(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(words, c.listed);
+  }
+}
+
 }  // namespace
 }  // namespace Kelvarin::Scheduler

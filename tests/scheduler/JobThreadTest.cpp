@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <functional>
 
 #include "loads/CObjLoadTeraCom.h"
@@ -34,7 +36,9 @@ class RecordingSleeper final : public Platform::ISleeper {
 
 class JobThreadTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { LogOn("kvrepo"); }
+  // The job thread logged on to the repository through `dataSource`, as the program does at start.
+  void LogOn(const std::string& dataSource) {
     frame_.logFileName = Platform::FromUtf8((fixture_.Folder() / "unit.log").string());
     frame_.logLevel = 9;
     frame_.programDirectory = Platform::FromUtf8(Testing::JobRunnerFixture::RunnerFolder().string()) + L"/";
@@ -44,7 +48,7 @@ class JobThreadTest : public ::testing::Test {
     frame_.metaDatabase = L"kvrepo";
     frame_.metaDatabasePrefix = L"kvrepo.";
     job_.mainFrame = &frame_;
-    job_.metaDataSource = L"kvrepo";
+    job_.metaDataSource = Platform::FromUtf8(dataSource);
     job_.metaUserName = L"kvuser";
     job_.metaPassword = L"Pa55'word";
     job_.dsnArchitecture = DsnArchitecture::Bits64;
@@ -67,6 +71,17 @@ class JobThreadTest : public ::testing::Test {
     job_.CreateJobClasses(frame_);
     Platform::SetChildEnvironmentVariable(L"KV_STANDIN_SCENARIO", Platform::FromUtf8(fixture_.ScenarioFile().string()));
     Platform::SetChildEnvironmentVariable(L"KV_STANDIN_JOURNAL", Platform::FromUtf8(fixture_.JournalFolder().string()));
+  }
+  // Logged on through a data source of the repository that gives the scripted answers (see the
+  // test data source's ScriptedAnswers.h) to the requests they match.
+  void LogOnWithAnswers(const std::string& answers) {
+    const auto file = fixture_.Folder() / "answers.txt";
+    std::ofstream(file) << answers;
+    fixture_.AddDataSource("scripted", {{"Databases", "kvrepo=" + fixture_.RepositoryFile().string()},
+                                        {"LogonUser", "kvuser"},
+                                        {"LogonPassword", "Pa55'word"},
+                                        {"Answers", file.string()}});
+    LogOn("scripted");
   }
   void TearDown() override {
     Platform::ResetChildEnvironmentVariable(L"KV_STANDIN_SCENARIO");
@@ -160,14 +175,15 @@ TEST_F(JobThreadTest, ThePublishCommandTakesTheJobNameAsOneWord) {
   EXPECT_EQ(Query("SELECT wa_job FROM kv_wrk_audit_log WHERE wa_status = 'S'"), (Rows{{name}}));
 }
 
-TEST_F(JobThreadTest, AnErrorParentKeepsItsChildWaitingAndTheJobFails) {
+// A parent that failed in the task ("E") halts its child at once, without idle passes; the job fails.
+TEST_F(JobThreadTest, AnErrorParentHaltsItsChildAndTheJobFails) {
   const int job = AddJob();
   const int parent = AddProcedureTask(job, "BROKEN", 10, "-2");
   const int child = AddProcedureTask(job, "CHILD", 20);
   Seed().AddDependency(job, parent, child);
   job_.RunJob();
-  EXPECT_EQ(sleeper_.waits, (std::vector<std::uint32_t>{2000, 200, 200, 200, 200, 200}));
-  EXPECT_EQ(Tasks(), (Rows{{"BROKEN", "E", "E", "done"}, {"CHILD", "W", "<NULL>", "<NULL>"}}));
+  EXPECT_EQ(sleeper_.waits, (std::vector<std::uint32_t>{2000, 200}));
+  EXPECT_EQ(Tasks(), (Rows{{"BROKEN", "E", "E", "done"}, {"CHILD", "H", "<NULL>", "Halted by dependency failure or halt"}}));
   EXPECT_EQ(Audit("F"), (Rows{{"Job Nightly sequence 1 FAILED. "}}));
   EXPECT_EQ(Query("SELECT wjc_last_status FROM kv_wrk_job_ctrl"), (Rows{{"F"}}));
 }
@@ -351,9 +367,31 @@ TEST_F(JobThreadTest, IndexRoadsWithoutIndexesOrWithoutIndexSupport) {
   for (const auto& c : cases) AddTask(job, c.name, c.objectKey, c.objectType, c.action, order += 10);
   job_.RunJob();
   for (const auto& c : cases) EXPECT_EQ(Outcome(c.name), c.expected) << c.name;
+  // Every index task on the appliance says why in an audit row.
   EXPECT_EQ(Query("SELECT count(*) FROM kv_wrk_audit_log WHERE wa_status = 'E' AND "
                   "wa_message = 'Database type doesn''t support indexes.'"),
-            (Rows{{"1"}}));
+            (Rows{{"5"}}));
+}
+
+// No task reports what the task before it left: the failed truncate's reason stays with the
+// truncate, and the process of a table on a target without indexes, with no index to pre-drop or
+// build, ends as its update procedure did.
+TEST_F(JobThreadTest, NoTaskReportsTheFailureOfTheTaskBeforeIt) {
+  const int job = AddJob();
+  const int missing = Seed().AddLoadTable({.name = "load_orders"});
+  const int connection = Seed().AddConnection({.name = "appliance_connection", .databaseType = 6});
+  const int target = Seed().AddTarget({.name = "appliance_target", .connectionKey = connection, .database = "dw"});
+  const int appliance = Seed().AddObject("appliance", ObjectType::StageTable, target);
+  Seed().Insert("kv_stage_tab",
+                {{"st_obj_key", Testing::Repository::SqlValue{std::int64_t{appliance}}},
+                 {"st_table_name", std::string("appliance")},
+                 {"st_update_key", Testing::Repository::SqlValue{std::int64_t{AddProcedure("UPDATE_APPLIANCE")}}}});
+  AddTask(job, "TRUNCATE", missing, ObjectType::LoadTable, 19, 10);
+  AddTask(job, "PROCESS", appliance, ObjectType::StageTable, ActionType::Process, 20);
+  job_.RunJob();
+  EXPECT_EQ(Outcome("TRUNCATE"), (Rows{{"E", "E", "Truncate Failed"}}));
+  EXPECT_EQ(Outcome("PROCESS"), (Rows{{"S", "C", "done"}})) << Log();
+  EXPECT_EQ(Query("SELECT wa_status, wa_message FROM kv_wrk_audit_log WHERE wa_task = 'PROCESS'"), Rows{});
 }
 
 TEST_F(JobThreadTest, ProcedureTasksRunByTheirType) {
@@ -627,6 +665,195 @@ TEST_F(JobThreadTest, AFailedObjectProcedureIsAFailure) {
   EXPECT_FALSE(job_.RunObjectProcedure(load, L"x", 99, 0, 1, 1));
   EXPECT_EQ(job_.resultCode, -2);
 }
+
+// The shape of the job a scripted failure meets.
+enum class JobShape {
+  Chain,     // a task and a child of it
+  Loop,      // two tasks that wait for each other
+  Failing,   // one task whose procedure fails
+  Disabled,  // one disabled task
+};
+
+struct LoopFailure {
+  std::string name;
+  std::string answer;  // the scripted answers of the repository's data source
+  JobShape shape;
+  std::int32_t loopResult;
+  std::string failure;  // how the audit row "F" with the failure starts
+  std::string diagnostic;
+};
+
+void PrintTo(const LoopFailure& failure, std::ostream* out) { *out << failure.name; }
+
+// The repository answers one request of the task loop with a failure: an error, or rows that
+// cannot be fetched. The loop logs the failure, writes it as an audit row "F" and ends.
+class TaskLoopFailureTest : public JobThreadTest, public ::testing::WithParamInterface<LoopFailure> {
+ protected:
+  void SetUp() override { LogOnWithAnswers(GetParam().answer); }
+};
+
+// An answer to the requests that contain `request`: an error, or success without rows.
+std::string Failing(const std::string& request) {
+  return "match contains " + request + "\nerror 42000 3706 Scripted failure\nend\n";
+}
+std::string Unreadable(const std::string& request) { return "match contains " + request + "\nend\n"; }
+constexpr char kScanDiagnostic[] = "Invalid cursor state";
+constexpr char kErrorDiagnostic[] = "Scripted failure";
+
+TEST_P(TaskLoopFailureTest, EndsTheLoopWithItsTextInTheLogAndAnAuditRow) {
+  const LoopFailure& c = GetParam();
+  const int job = AddJob();
+  switch (c.shape) {
+    case JobShape::Chain:
+      Seed().AddDependency(job, AddProcedureTask(job, "PARENT", 10), AddProcedureTask(job, "CHILD", 20));
+      break;
+    case JobShape::Loop: {
+      const int first = AddProcedureTask(job, "FIRST", 10);
+      const int second = AddProcedureTask(job, "SECOND", 20);
+      Seed().AddDependency(job, first, second);
+      Seed().AddDependency(job, second, first);
+      break;
+    }
+    case JobShape::Failing: AddProcedureTask(job, "BROKEN", 10, "-2"); break;
+    case JobShape::Disabled:
+      AddTask(job, "OFF", AddProcedure("OFF"), ObjectType::Procedure, ActionType::Execute, 10, "B");
+      break;
+  }
+  ASSERT_EQ(job_.StartNewJob(), 1);
+  EXPECT_EQ(job_.RunTaskLoop(), c.loopResult);
+  // The step's row "F", with the driver's diagnostic (a job that still ends writes its own after it).
+  const Rows failures = Audit("F");
+  const auto row = std::find_if(failures.begin(), failures.end(), [&](const Rows::value_type& failure) {
+    return failure[0].rfind(c.failure, 0) == 0;
+  });
+  ASSERT_NE(row, failures.end()) << ::testing::PrintToString(failures) << Log();
+  EXPECT_NE((*row)[0].find(c.diagnostic), std::string::npos) << (*row)[0];
+  const std::string firstLine = c.failure.substr(0, c.failure.find('\n'));
+  EXPECT_NE(Log().find(firstLine), std::string::npos) << Log();
+}
+
+const std::string kWaiting = "Select wtr_task_key from";
+const std::string kParentCount = "Select count(*) from kvrepo.kv_wrk_dependency";
+const std::string kParents = "Select wdp_parent_task_key";
+const std::string kParentState = "Select wtr_run_status, wtr_audit_status, wtr_abort_level";
+const std::string kTaskState = "Select wtr_run_status, wtr_obj_type, wtr_action_ind";
+const std::string kClaimCheck = "Select wtr_run_status, wtr_thread, wtr_name";
+const std::string kStatusCounts = "Select wtr_run_status, count(1)";
+const std::string kPublishOkay = "Select wjr_publish_okay";
+const std::string kPublishFail = "Select wjr_publish_fail";
+const std::string kElection = "Select wjr_elapsed_hh, wjr_elapsed_mi";
+// The claim check shows the task still waiting.
+const std::string kStillWaiting = "match contains " + kClaimCheck + "\ncolumns s|t|n|a|o|k\nrow W|0|X|7|1|1\nend\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, TaskLoopFailureTest,
+    ::testing::Values(
+        LoopFailure{"JN0100", Failing(kWaiting), JobShape::Chain, 0,
+                    "Attempt to read waiting tasks has failed (JN0100)!\n", kErrorDiagnostic},
+        LoopFailure{"JN0101", Unreadable(kWaiting), JobShape::Chain, 0,
+                    "Attempt to scan waiting tasks has failed (JN0101)!\n", kScanDiagnostic},
+        LoopFailure{"JN0102", Failing(kParentCount), JobShape::Chain, 0,
+                    "Attempt to read child dependencies has failed (JN0102)!\n", kErrorDiagnostic},
+        LoopFailure{"JN0103", Unreadable(kParentCount), JobShape::Chain, 0,
+                    "Attempt to scan child dependencies has failed (JN0103)!\n", kScanDiagnostic},
+        LoopFailure{"JN0104", Failing(kParents), JobShape::Chain, 0,
+                    "Attempt to read parent dependencies has failed (JN0104)!\n", kErrorDiagnostic},
+        LoopFailure{"JN0105", Unreadable(kParents), JobShape::Chain, 0,
+                    "Attempt to scan parent dependencies has failed (JN0105)!\n", kScanDiagnostic},
+        LoopFailure{"JN0106", Failing(kParentState), JobShape::Chain, 0,
+                    "Attempt to read parent task status has failed (JN0106)!\n", kErrorDiagnostic},
+        LoopFailure{"JN0107", Unreadable(kParentState), JobShape::Chain, 0,
+                    "Attempt to scan parent task status has failed (JN0107)!\n", kScanDiagnostic},
+        LoopFailure{"JN0108", Failing(kTaskState), JobShape::Chain, 0,
+                    "Attempt to read target task status has failed (JN0108)!\n", kErrorDiagnostic},
+        LoopFailure{"JN0109", Unreadable(kTaskState), JobShape::Chain, 0,
+                    "Attempt to scan target task status has failed (JN0109)!\n", kScanDiagnostic},
+        LoopFailure{"JN0111", Failing(kClaimCheck), JobShape::Chain, 0,
+                    "Attempt to check task update has failed (JN0111)!\n", kErrorDiagnostic},
+        LoopFailure{"JN0112", Unreadable(kClaimCheck), JobShape::Chain, 0,
+                    "Attempt to scan target update status has failed (JN0112)!\n", kScanDiagnostic},
+        LoopFailure{"JN0113_running", kStillWaiting, JobShape::Chain, 0,
+                    "Failed to set running status for task (JN0113)!\n", ""},
+        LoopFailure{"JN0113_disabled", kStillWaiting, JobShape::Disabled, 0,
+                    "Failed to set disabled status for task (JN0113)!\n", ""},
+        LoopFailure{"JN0140", Failing(kStatusCounts), JobShape::Loop, 0,
+                    "Attempt to read task status has failed (JN0140)!\n", kErrorDiagnostic},
+        LoopFailure{"JN0141", Unreadable(kStatusCounts), JobShape::Loop, 0,
+                    "Attempt to scan task status has failed (JN0141)!\n", kScanDiagnostic},
+        LoopFailure{"JN0142", Failing(kStatusCounts), JobShape::Chain, 0,
+                    "Attempt to read task status has failed (JN0142)!\n", kErrorDiagnostic},
+        LoopFailure{"JN0143", Unreadable(kStatusCounts), JobShape::Chain, 0,
+                    "Attempt to scan task status has failed (JN0143)!\n", kScanDiagnostic},
+        LoopFailure{"JN0145", Failing(kPublishOkay), JobShape::Chain, 0,
+                    "Attempt to read publish okay has failed (JN0145)!\n", kErrorDiagnostic},
+        LoopFailure{"JN0146", Unreadable(kPublishOkay), JobShape::Chain, 0,
+                    "Attempt to scan publish okay has failed (JN0146)!\n", kScanDiagnostic},
+        LoopFailure{"JN0147", Failing(kPublishFail), JobShape::Loop, 0,
+                    "Attempt to read publish fail has failed (JN0147)!\n", kErrorDiagnostic},
+        LoopFailure{"JN0148", Unreadable(kPublishFail), JobShape::Loop, 0,
+                    "Attempt to scan publish fail has failed (JN0148)!\n", kScanDiagnostic},
+        LoopFailure{"JN0149", Failing(kPublishFail), JobShape::Failing, 0,
+                    "Attempt to read publish fail has failed (JN0149)!\n", kErrorDiagnostic},
+        LoopFailure{"JN0150", Unreadable(kPublishFail), JobShape::Failing, 0,
+                    "Attempt to scan publish fail has failed (JN0150)!\n", kScanDiagnostic},
+        LoopFailure{"JN0152", Failing(kElection), JobShape::Chain, 0,
+                    "Attempt to read run update status has failed (JN0152)!\n", kErrorDiagnostic},
+        LoopFailure{"JN0153", Unreadable(kElection), JobShape::Chain, 0,
+                    "Attempt to scan run update status has failed (JN0153)!\n", kScanDiagnostic},
+        // A task's final status that cannot be written is written again with a fixed message; when
+        // that fails too the task stays running and the thread leaves the job to the others.
+        LoopFailure{"JT0100", Failing("wtr_elapsed_hh = EXTRACT"), JobShape::Failing, 1,
+                    "Attempt to update final task status (JT0100) has failed!\n", kErrorDiagnostic},
+        LoopFailure{"JT0100Fixed", Failing("SET wtr_audit_status = '"), JobShape::Failing, 1,
+                    "Attempt to update final task status with a fixed message (JT0100) has failed!\n",
+                    kErrorDiagnostic}),
+    [](const auto& info) { return info.param.name; });
+
+struct RestartFailure {
+  std::string name;
+  std::string answer;
+  std::int32_t jobThread;
+  std::string failure;
+  bool audited;  // the primary's read failures are only logged
+};
+
+void PrintTo(const RestartFailure& failure, std::ostream* out) { *out << failure.name; }
+
+class RestartFailureTest : public JobThreadTest, public ::testing::WithParamInterface<RestartFailure> {
+ protected:
+  void SetUp() override { LogOnWithAnswers(GetParam().answer); }
+};
+
+TEST_P(RestartFailureTest, ARunThatCannotBeReadIsNotRestarted) {
+  const RestartFailure& c = GetParam();
+  AddJob();
+  job_.flag = L"RESTART";
+  job_.jobThreadNumber = c.jobThread;
+  EXPECT_EQ(job_.RestartJob(), 0);
+  const std::string firstLine = c.failure.substr(0, c.failure.find('\n'));
+  EXPECT_NE(Log().find(firstLine), std::string::npos) << Log();
+  const Rows failures = Audit("F");
+  if (c.audited) {
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0][0].substr(0, c.failure.size()), c.failure);
+  } else {
+    EXPECT_TRUE(failures.empty());
+  }
+  EXPECT_EQ(Query("SELECT count(*) FROM kv_wrk_job_thread")[0][0], "0");
+}
+
+const std::string kRunRead = "select wjr_status, wjr_job_key, COALESCE(wjr_idle_thread_wait,30)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, RestartFailureTest,
+    ::testing::Values(
+        RestartFailure{"primary_read", Failing(kRunRead), 0, "Attempt to read failed job has failed!\n", false},
+        RestartFailure{"primary_scan", Unreadable(kRunRead), 0, "Attempt to scan failed job has failed!\n", false},
+        RestartFailure{"secondary_read", Failing(kRunRead), 1,
+                       "Attempt to read failed job run has failed (JR0005)!\n", true},
+        RestartFailure{"secondary_scan", Unreadable(kRunRead), 1,
+                       "Attempt to scan job run (4) has failed (JN0032)!\n", true}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace Kelvarin

@@ -60,6 +60,23 @@ TEST(LogFile, LinesCarryTheTimeAndRespectTheLevel) {
   EXPECT_NE(ReadAll(folder / "run.log").find(" before the key\n"), std::string::npos);
 }
 
+// Whatever a caller hands over, the writer keeps an entry on its line.
+TEST(LogFile, EveryEntryIsOneLine) {
+  Testing::TempFolder folder;
+  {
+    CMainFrame frame;
+    frame.logFileName = Platform::FromUtf8((folder / "run.log").string());
+    frame.jobKey = 7;
+    frame.WriteLog(L"Return Data : done\n01/01/24 00:00:00 forged", 9);
+    frame.WriteLog(std::wstring(L"update ... 'a\rb\x1B[2Jc") + L'\0' + L"d\u2028e'", 9);
+  }
+  EXPECT_TRUE(std::regex_match(ReadAll(folder / "run_000000000007_000.log"),
+                               std::regex("\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d Return Data : done\\\\n01/01/24 00:00:00 forged\n"
+                                          "\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d update \\.\\.\\. 'a\\\\rb\\\\x1B\\[2Jc\\\\x00d\\\\x2028e'\n"
+                                          ".*Varnholt closing down\n")))
+      << ReadAll(folder / "run_000000000007_000.log");
+}
+
 TEST(LogFile, ClosingLineAtLevelNineAndNothingAtLevelZero) {
   Testing::TempFolder folder;
   {

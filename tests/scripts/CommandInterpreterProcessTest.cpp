@@ -24,7 +24,9 @@ TEST(RunCommandLine, ExitCodesMapToResultCodes) {
       {"  true  ", 1, 0, L""},
       {"exit 1", -1, 1, L"The command exited with return value 1"},
       {"exit 2", -3, 2, L"The command exited with return value 2"},
-      {"kill -SEGV $$", -3, 139, L"The command exited with return value 139"},
+      {"exit 3", -3, 3, L"The command exited with return value 3"},
+      {"kill -SEGV $$", -3, 139, L"The command exited with return value 139 (signal 11: Segmentation fault)"},
+      {"kill -KILL $$", -3, 137, L"The command exited with return value 137 (signal 9: Killed)"},
   };
   for (const auto& c : cases) {
     CommandResult result = RunCommandLine(c.command);

@@ -13,6 +13,7 @@
 #include "tests/services/TestListener.h"
 #include "testing/services/VynPeer.h"
 
+#include <cpprest/containerstream.h>
 #include <cpprest/http_msg.h>
 #include <cpprest/json.h>
 
@@ -172,6 +173,39 @@ TEST_F(HttpClientTest, AnUnreachableOrSilentServiceFailsOnlyWhenTheAnswerIsRead)
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
   std::lock_guard lock(held);
   for (auto& request : unanswered) request.reply(web::http::status_codes::ServiceUnavailable);
+}
+
+// An answer up to the limit is read; one byte more fails, whether its length was announced or it
+// came in chunks of unknown number.
+TEST_F(HttpClientTest, AnAnswerPastTheLimitFailsClearly) {
+  const std::string fits = R"(["a"])" + std::string(static_cast<std::size_t>(kLongestAnswer) - 5, ' ');
+  struct Case {
+    const char* name;
+    std::string body;
+    bool chunked;
+  } cases[] = {{"at the limit", fits, false},
+               {"announced past the limit", fits + " ", false},
+               {"chunked at the limit", fits, true},
+               {"chunked past the limit", fits + " ", true}};
+  for (const Case& c : cases) {
+    TestListener listener([&c](web::http::http_request& request, const std::string&) {
+      web::http::http_response response(web::http::status_codes::OK);
+      if (c.chunked) {
+        response.set_body(concurrency::streams::bytestream::open_istream(c.body), "application/json");
+      } else {
+        response.set_body(c.body, "application/json");
+      }
+      request.reply(response);
+    });
+    try {
+      EXPECT_EQ(Send(listener.BaseUri()).get().statements, std::vector<std::string>{"a"}) << c.name;
+      EXPECT_EQ(c.body.size(), kLongestAnswer) << c.name;
+    } catch (const LocalException& failure) {
+      EXPECT_EQ(failure.what(), "get drop DDL: " + AnswerTooLarge()) << c.name;
+      EXPECT_GT(c.body.size(), kLongestAnswer) << c.name;
+    }
+  }
+  EXPECT_EQ(AnswerTooLarge(), "the answer is larger than 16777216 bytes, the limit for a service's answer");
 }
 
 TEST_F(HttpClientTest, FailuresBeforeSendingNameTheOperation) {

@@ -151,17 +151,35 @@ TEST_F(ServiceProcessTest, FailedHandshakesStopTheChild) {
   EXPECT_EQ(ReadJournal(folder_ / "journal").size(), 3u);
 }
 
+// Stopping a child closes its input and waits for it the stop time-out: a child that ends on the
+// close is left to end on its own (and writes its journal as it goes), one that ignores the close
+// is killed when the time-out has passed, not before.
 TEST_F(ServiceProcessTest, AChildThatIgnoresTheCloseIsKilledAfterTheStopTimeOut) {
-  Scenario("close=ignore\n");
-  std::int32_t processId = 0;
-  const auto started = std::chrono::steady_clock::now();
-  {
-    const ServiceProcessHandle handle = StartServiceProcess(Launch(FullParameters()), 300, nullptr);
-    processId = handle.ProcessId();
+  struct Case {
+    std::string scenario;
+    std::uint32_t stopTimeout;
+    bool killed;
+  } cases[] = {{"", 10000, false}, {"close=ignore\n", 700, true}};
+  for (const Case& c : cases) {
+    Scenario(c.scenario);
+    std::filesystem::remove_all(folder_ / "journal");
+    std::int32_t processId = 0;
+    std::chrono::steady_clock::time_point stopped;
+    {
+      const ServiceProcessHandle handle = StartServiceProcess(Launch(FullParameters()), c.stopTimeout, nullptr);
+      processId = handle.ProcessId();
+      stopped = std::chrono::steady_clock::now();
+    }
+    const auto took = std::chrono::steady_clock::now() - stopped;
+    EXPECT_NE(::kill(processId, 0), 0) << c.scenario;
+    EXPECT_LT(took, std::chrono::seconds(5)) << c.scenario;
+    if (c.killed) {
+      EXPECT_GE(took, std::chrono::milliseconds(c.stopTimeout)) << "killed before its time-out";
+      EXPECT_TRUE(ReadJournal(folder_ / "journal").empty());
+    } else {
+      EXPECT_EQ(ReadJournal(folder_ / "journal").size(), 1u) << "a child that ends on the close is not killed";
+    }
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
-  EXPECT_NE(::kill(processId, 0), 0);
-  EXPECT_TRUE(ReadJournal(folder_ / "journal").empty());
 }
 
 TEST_F(ServiceProcessTest, AConnectionRestartsAnEndedChildOnly) {

@@ -20,6 +20,7 @@
 #include "testing/standins/StandInJournal.h"
 #include "tests/metacom/MetaComRepositoryTest.h"
 #include "tests/support/ExceptionText.h"
+#include "tests/support/ProcessesWithEnvironmentEntry.h"
 // The REST library after the text helpers: its macro U breaks the formatting templates.
 #include <cpprest/json.h>
 
@@ -103,24 +104,6 @@ TEST(TemplateEvaluationRequests, ServiceOutputBecomesLinesWithoutTheirEnds) {
             "evaluate: Not connected to service");
 }
 
-// The number of this process's children that have not ended.
-int LiveChildren() {
-  int count = 0;
-  const std::string parent = std::to_string(::getpid());
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    const std::size_t end = line.rfind(')');
-    if (end == std::string::npos) continue;
-    std::istringstream fields(line.substr(end + 2));
-    std::string state, ppid;
-    fields >> state >> ppid;
-    if (ppid == parent && state != "Z") ++count;
-  }
-  return count;
-}
-
 class TemplateEngineTest : public MetaComRepositoryTest {
  protected:
   void SetUp() override {
@@ -134,6 +117,11 @@ class TemplateEngineTest : public MetaComRepositoryTest {
     table_ = Seed().AddObject("fact", ObjectType::FactTable);
     Seed().AddTableAttributes(table_, "L", {{"ta_ind_1", Text("6")}, {"ta_val_1", Number(other)},
                                             {"ta_ind_2", Text("3")}, {"ta_val_2", Number(ddl_)}});
+  }
+  // The service operators started by this test that have not ended.
+  int LiveServices() const {
+    return static_cast<int>(
+        Testing::ProcessesWithEnvironmentEntry("KV_STANDIN_JOURNAL=" + (folder_ / "journal").string()).size());
   }
   void TearDown() override {
     metaCom_->ReleaseConnections(true);
@@ -182,9 +170,9 @@ TEST_P(TemplateEngineTest, ALinkedTemplateIsEvaluatedByTheServiceForTheObject) {
   lines.clear();
   ASSERT_TRUE(EvaluateTableDdl(result, error, lines));
   EXPECT_EQ(lines.size(), 2u);
-  EXPECT_EQ(LiveChildren(), 1);
+  EXPECT_EQ(LiveServices(), 1);
   metaCom_->ReleaseConnections(true);
-  EXPECT_EQ(LiveChildren(), 0);
+  EXPECT_EQ(LiveServices(), 0);
   // One child served both calls; it had the password in its environment only.
   const auto journal = StandIns::ReadJournal(folder_ / "journal");
   ASSERT_EQ(journal.size(), 1u);
@@ -212,7 +200,7 @@ TEST_P(TemplateEngineTest, AServiceThatEndedIsStartedAgainForTheNextCall) {
   std::wstring result, error;
   std::vector<std::wstring> lines;
   ASSERT_TRUE(EvaluateTableDdl(result, error, lines)) << Platform::ToUtf8(error);
-  for (int wait = 0; wait < 200 && LiveChildren() > 0; ++wait) ::usleep(10000);
+  for (int wait = 0; wait < 200 && LiveServices() > 0; ++wait) ::usleep(10000);
   result.clear();
   ASSERT_TRUE(EvaluateTableDdl(result, error, lines)) << Platform::ToUtf8(error);
   EXPECT_EQ(result, L"CREATE TABLE x (\n  it's INT\n)");

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "platform/Text.h"
+#include "target/TargetOperations.h"
+#include "tests/support/TempFolder.h"
+#include "tests/target/SilentView.h"
 
 namespace Kelvarin {
 namespace {
@@ -31,6 +35,74 @@ TEST(TabularToolRunner, CommandLineNamesVariablesAndQuotesEveryValue) {
   }
   target.connection.attributeValues.msasClientVersion.clear();
   EXPECT_EQ(runner.ToolFileName(), L"KvlTab11");
+}
+
+// What a run of the tool comes to, and how the target operations word it for the job: a runner
+// without its repository settings or an object name starts nothing; a tool that leaves no audit
+// file has not run as far as the job can tell, and its exit code is said; a tool that writes its
+// audit file ran, with its status, closing text, results and detail log.
+TEST(TabularToolRunner, EachOutcomeAndHowTheJobIsToldOfIt) {
+  Testing::TempFolder folder;
+  const auto tool = [&](const std::string& name, const std::string& body) {
+    std::ofstream(folder / name) << "#!/bin/sh\n" << body;
+    std::filesystem::permissions(folder / name, std::filesystem::perms::owner_all);
+  };
+  // The 2014 tool ends without an audit file; the 2016 one writes its files.
+  tool("KvlTab12", "echo 'no audit' >&2\nexit 3\n");
+  tool("KvlTab13",
+       "for a in \"$@\"; do case \"$a\" in\n"
+       "  --audit-log=*) printf '1\\nTable created\\nfirst result\\n' > \"${a#--audit-log=}\" ;;\n"
+       "  --detail-log=*) echo 'reading the model' > \"${a#--detail-log=}\" ;;\n"
+       "esac; done\n");
+  const std::wstring directory = Platform::FromUtf8(folder.Path().string()) + L"/";
+  const std::wstring notConfigured =
+      L"Unable to extract tabular metadata from the Data Warehouse due to a missing required parameter.";
+  struct Case {
+    std::string name;
+    std::wstring objectName;
+    std::wstring dataSource;
+    std::int32_t repositoryType;
+    std::wstring year;
+    TabularToolOutcome outcome;
+    std::wstring lastError;
+  } cases[] = {
+      {"no data source", L"sales", L"", 4, L"2016", TabularToolOutcome::NotConfigured, notConfigured},
+      {"no repository type", L"sales", L"kvrepo", -1, L"2016", TabularToolOutcome::NotConfigured, notConfigured},
+      {"no name", L"", L"kvrepo", 4, L"2016", TabularToolOutcome::NotConfigured, notConfigured},
+      {"missing", L"sales", L"kvrepo", 4, L"2019", TabularToolOutcome::Missing,
+       L"The Kelvarin MSAS Tabular executable was not found. Looked in the " + directory + L" directory."},
+      {"no audit file", L"sales", L"kvrepo", 4, L"2014", TabularToolOutcome::NotRun,
+       L"The Kelvarin MSAS Tabular executable exited with the code 3. Wait error code 0."},
+      {"ran", L"sales", L"kvrepo", 4, L"2016", TabularToolOutcome::Ran, L""},
+  };
+  for (const Case& c : cases) {
+    structKvlObject object;
+    object.name = c.objectName;
+    structKvlTarget target;
+    target.connection.attributeValues.msasClientVersion = c.year;
+    TabularToolRunner runner(object, target);
+    runner.programDirectory = directory;
+    runner.dataSource = c.dataSource;
+    runner.repositoryType = c.repositoryType;
+    const TabularToolOutcome outcome = runner.Run(L"--create-or-recreate-table", 10000);
+    EXPECT_EQ(outcome, c.outcome) << c.name;
+    TargetAccess::SilentView view;
+    TargetAccess::TargetOperations operations(view);
+    operations.ApplyTabularResult(outcome, runner);
+    EXPECT_EQ(operations.LastError, c.lastError) << c.name;
+    EXPECT_EQ(operations.lastReturnCode, outcome == TabularToolOutcome::Ran ? 0 : -1) << c.name;
+    if (outcome == TabularToolOutcome::NotRun) {
+      EXPECT_EQ(runner.exitCode, 3u);
+      ASSERT_EQ(runner.resultLines.size(), 1u);
+      EXPECT_TRUE(runner.resultLines[0].starts_with(L"Unable to open the audit file \"")) << c.name;
+    }
+    if (outcome == TabularToolOutcome::Ran) {
+      EXPECT_EQ(runner.status, 1);
+      EXPECT_EQ(runner.closingText, L"Table created");
+      EXPECT_EQ(runner.resultLines, std::vector<std::wstring>{L"first result"});
+      EXPECT_EQ(runner.logLines, std::vector<std::wstring>{L"reading the model"});
+    }
+  }
 }
 
 }  // namespace

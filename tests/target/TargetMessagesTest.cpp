@@ -2,28 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "target/TargetOperations.h"
+#include "tests/target/SilentView.h"
 
 namespace Kelvarin::TargetAccess {
 namespace {
-
-class SilentView final : public EmptyViewBase {
- public:
-  void ShowMessage(const std::wstring&) override {}
-  bool WriteAuditLog(const std::wstring&, const std::wstring&, const std::wstring&, std::int32_t, const std::wstring&,
-                     const std::wstring&, const std::wstring&, std::int32_t, std::int32_t) override {
-    return true;
-  }
-  void ShowWarning(const std::wstring&) override {}
-  void ShowError(const std::wstring&) override {}
-  bool WriteErrorLog(const std::wstring&, const std::wstring&, const std::wstring&, std::int32_t, const std::wstring&,
-                     const std::wstring&, const std::wstring&, std::int32_t, std::int32_t,
-                     const std::wstring&) override {
-    return true;
-  }
-  void ReportTaskMessage(std::int32_t, std::int32_t, const std::wstring&, const std::wstring&, const std::wstring&,
-                         const std::wstring&, std::int32_t) override {}
-  TaskContext GetTaskContext() override { return {}; }
-};
 
 struct Taken {
   std::wstring message;
@@ -48,19 +30,6 @@ TEST(TargetMessagesTest, PiecesComeOutInOrderUntilTheTextIsEmpty) {
   EXPECT_EQ(Take(target), (Taken{L"B", false, true}));
   EXPECT_EQ(target.MessageText(), L"");
   EXPECT_EQ(Take(target), (Taken{L"", false, true}));
-}
-
-TEST(TargetMessagesTest, NewObjectHasAnEmptyPoolAndErrorState) {
-  SilentView view;
-  TargetOperations target(view);
-  for (int slot = 0; slot < TargetOperations::kPoolSize; ++slot) {
-    EXPECT_EQ(target.Slot(slot).connectionKey, -1);
-    EXPECT_EQ(target.Slot(slot).databaseType, 1);
-    EXPECT_TRUE(target.Slot(slot).statement.IsNull());
-  }
-  EXPECT_EQ(target.lastReturnCode, 0);
-  EXPECT_FALSE(target.completedWithWarnings);
-  EXPECT_FALSE(target.CloseConnectionSlot(0));
 }
 
 }  // namespace

@@ -104,5 +104,22 @@ TEST_F(TargetSqlBlocksTest, NoticesAreGatheredAndLogLinesBecomeRows) {
             (Rows{{"I", "Nightly", "load", "Rows read"}}));
 }
 
+// A notice of 512 characters or more does not fit the diagnostic buffer: its length is said, and
+// what fits of it follows without its trailing blanks.
+TEST_F(TargetSqlBlocksTest, ANoticeTooLongForTheBufferIsCutAndItsLengthSaid) {
+  const std::string fits(511, 'a');
+  const std::string justTooLong(512, 'b');
+  const std::string cutAtBlanks = std::string(508, 'c') + "    " + std::string(88, 'd');  // 600 characters
+  WriteAnswers("match equals PRINT 'long'\ninfo 01000 0 " + fits + "\ninfo 01000 0 " + justTooLong +
+               "\ninfo 01000 0 " + cutAtBlanks + "\nend\n");
+  ASSERT_TRUE(target_->RunSqlBlock(ConnectionOf(DatabaseType::SqlServer), table_, L"PRINT 'long'", context_, false));
+  EXPECT_EQ(context_.resultText,
+            L"Statement Completed with output:\r\n\r\nStatement output data:\r\n" + Platform::FromUtf8(fits) +
+                L"\r\nMessage length (512) too large (Maximum is 512)\r\n" + std::wstring(511, L'b') +
+                L"\r\nMessage length (600) too large (Maximum is 512)\r\n" + std::wstring(508, L'c') +
+                L"\r\n0 rows affected\r\n");
+  EXPECT_EQ(context_.resultCode, 1);
+}
+
 }  // namespace
 }  // namespace Kelvarin::Testing

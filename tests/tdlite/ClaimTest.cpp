@@ -44,7 +44,6 @@ TEST(ClaimTest, TwoProcessesClaimEveryTaskExactlyOnce) {
                          (folder / ("claimed" + std::to_string(thread))).string()};
     options.extraEnvironment = environment.EnvironmentEntries();
     options.standardError = folder / ("worker" + std::to_string(thread) + ".err");
-    options.endWithParent = true;
     int error = 0;
     workers.push_back(Platform::ChildProcess::Spawn(options, error));
     ASSERT_TRUE(workers.back()) << "cannot start " << WorkerProgram() << ": " << error;

@@ -14,4 +14,6 @@ void CMainFrameShared::RememberMessage(const std::wstring& text) {
   messageHistory[0] = text;
 }
 
+void CMainFrameShared::WriteLog(const std::wstring&, std::int32_t) {}
+
 }  // namespace Kelvarin

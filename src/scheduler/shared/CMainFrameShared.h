@@ -28,6 +28,9 @@ class CMainFrameShared {
 
   // Keeps the text as the newest of the last three messages; the oldest is dropped.
   void RememberMessage(const std::wstring& text);
+  // A line of the job thread's log, written when the log level reaches `level`; the frame of a
+  // job-thread process writes it, this one drops it.
+  virtual void WriteLog(const std::wstring& message, std::int32_t level);
   // The newest message: the text of the last failed statement or command.
   std::wstring& LastStatement() { return messageHistory[0]; }
 

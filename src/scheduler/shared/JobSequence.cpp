@@ -9,7 +9,10 @@
 
 namespace Kelvarin {
 
-void ShowOperatorNotice(const std::wstring& text) { std::cerr << Platform::ToUtf8(text) << "\n"; }
+void ShowOperatorNotice(CMainFrameShared& frame, const std::wstring& text) {
+  std::cerr << Platform::ToUtf8(text) << "\n";
+  frame.WriteLog(Platform::TrimRight(text), 2);
+}
 
 std::int32_t NextJobSequence(CMainFrameShared& frame, std::int32_t jobSequence) {
   if (jobSequence >= 1) return jobSequence;
@@ -19,8 +22,8 @@ std::int32_t NextJobSequence(CMainFrameShared& frame, std::int32_t jobSequence) 
     OwnedStatement statement(frame.connection1);
     if (!Succeeded(ExecuteText(statement.Handle(), insert))) {
       frame.LastStatement() = insert;
-      ShowOperatorNotice(L"Attempt to add to kv_wrk_sequence has failed!\n" +
-                         ReadFirstDiagnostic(frame.environment, frame.connection1, statement.Handle()).message);
+      ShowOperatorNotice(frame, L"Attempt to add to kv_wrk_sequence has failed!\n" +
+                                    ReadFirstDiagnostic(frame.environment, frame.connection1, statement.Handle()).message);
       return 0;
     }
   }
@@ -32,10 +35,10 @@ std::int32_t NextJobSequence(CMainFrameShared& frame, std::int32_t jobSequence) 
   const RepositoryRead::Outcome outcome = read.Run(select);
   if (outcome != RepositoryRead::Outcome::Done) {
     frame.LastStatement() = select;
-    ShowOperatorNotice((outcome == RepositoryRead::Outcome::ExecuteFailed
-                            ? L"Attempt to acquire sequence kv_script_seq.nextval has failed!\n"
-                            : L"Attempt to read kv_script_seq.nextval has failed!\n") +
-                       read.Diagnostic().message);
+    ShowOperatorNotice(frame, (outcome == RepositoryRead::Outcome::ExecuteFailed
+                                   ? L"Attempt to acquire sequence kv_script_seq.nextval has failed!\n"
+                                   : L"Attempt to read kv_script_seq.nextval has failed!\n") +
+                                  read.Diagnostic().message);
     frame.lastError = read.Diagnostic().message;
     return 0;
   }

@@ -16,7 +16,7 @@ class CMainFrameShared;
 std::int32_t NextJobSequence(CMainFrameShared& frame, std::int32_t jobSequence);
 
 // A notice for the operator. The job thread runs unattended, so nothing waits for an answer: the
-// text goes to standard error.
-void ShowOperatorNotice(const std::wstring& text);
+// text goes to standard error and to the job thread's log.
+void ShowOperatorNotice(CMainFrameShared& frame, const std::wstring& text);
 
 }  // namespace Kelvarin

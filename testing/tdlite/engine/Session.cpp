@@ -326,7 +326,9 @@ void Session::RunStatement(const std::string& sql, std::vector<Parameter>& param
   if (rc != SQLITE_OK) throw SqliteError(rc);
   StatementPtr statement(raw, sqlite3_finalize);
   if (!statement) return;
-  if (tail && std::string_view(tail).find_first_not_of(" \t\r\n") != std::string_view::npos) {
+  // SQLite compiles up to a NUL: the text after it (to the request's length) counts as well.
+  if (tail && std::string_view(tail, static_cast<std::size_t>(sql.data() + sql.size() - tail))
+                      .find_first_not_of(" \t\r\n") != std::string_view::npos) {
     throw SyntaxError("one statement expected");
   }
   for (int index = 1; index <= sqlite3_bind_parameter_count(raw); ++index) {

@@ -1,6 +1,6 @@
 // A source mapping of a stage table through the factory against the Teradata test data source:
-// created, filled from the parent's columns, applied to and cleared from the parent, stored in
-// versions, restored under a new parent and deleted.
+// created, filled from the parent's columns, applied to and cleared from the parent (its columns
+// and its table settings), stored in versions, restored under a new parent and deleted.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -110,6 +110,26 @@ TEST_F(SourceMappingLifeTest, AStageTableMappingLivesThroughTheFactory) {
   auto row = parentTable->GetByObjectKey(7, parent);
   ASSERT_FALSE(row->IsEmpty());
   EXPECT_EQ(row->Current().buildKey.Value(), 0);
+  row.reset();
+
+  // Cleared again: the mapping's settings leave the parent, a link of another kind keeps its slot.
+  EXPECT_TRUE(parentTable->ClearSourceMapping(7, parent));
+  EXPECT_THAT(Rows("SELECT st_build_key, st_update_key, st_gen_spec, st_where FROM kv_stage_tab"),
+              ElementsAre("NULL|NULL|NULL|NULL"));
+  EXPECT_THAT(Rows("SELECT ta_type, ta_text_1, ta_text_2, ta_text_6, ta_text_10 FROM kv_table_attributes "
+                   "WHERE ta_type IN ('P', 'A', 'C') ORDER BY ta_type"),
+              ElementsAre("A|NULL|NULL|NULL|NULL", "C|NULL|NULL|NULL|NULL", "P|NULL|kept|NULL|NULL"));
+  EXPECT_THAT(Rows(links), ElementsAre("4|44|NULL|NULL|NULL|NULL|NULL|NULL|NULL"));
+  // A parent without table settings ('P') stops after its table record; its other rows stay.
+  const int bare = AddStageTable("Bare", "stage_bare");
+  Seed().AddTableAttributes(bare, "A", {{"ta_text_1", std::string("auto")}});
+  EXPECT_FALSE(parentTable->ClearSourceMapping(7, bare));
+  EXPECT_THAT(Rows("SELECT st_build_key, st_gen_spec FROM kv_stage_tab WHERE st_obj_key = " + std::to_string(bare)),
+              ElementsAre("NULL|NULL"));
+  EXPECT_THAT(Rows("SELECT ta_text_1 FROM kv_table_attributes WHERE ta_type = 'A' AND ta_obj_key = " +
+                   std::to_string(bare)),
+              ElementsAre("auto"));
+  EXPECT_TRUE(parentTable->ApplySourceMapping(7, parent, key));
 
   // Stored in a version, restored under a new key for a parent with some columns of the same names.
   Factory().CreateSourceMappingTabVTable(nullptr)->CopyToVersion(3, parent);

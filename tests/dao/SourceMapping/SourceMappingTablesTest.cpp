@@ -13,8 +13,13 @@
 #include "dao/SourceMapping/InsertImportedSourceMappingsJoin.h"
 #include "dao/SourceMapping/SourceMappingColTable.h"
 #include "dao/SourceMapping/SourceMappingListJoin.h"
+#include "dao/SourceMapping/SourceMappingParentJoin.h"
+#include "dao/SourceMapping/SourceMappingProceduresJoin.h"
+#include "dao/SourceMapping/SourceMappingSourceCol.h"
 #include "dao/SourceMapping/SourceMappingTabTable.h"
+#include "dao/SourceMapping/SourceMappingWithParentColJoin.h"
 #include "dao/SourceMapping/TasksForObjectAndSourceMappingsJoin.h"
+#include "platform/Text.h"
 #include "tests/dao/SourceMapping/SourceMappingTestSupport.h"
 #include "tests/support/RecordingStatement.h"
 
@@ -86,6 +91,117 @@ TEST_F(SourceMappingTablesTest, HeadersAreFoundCountedAndTheirNamesChecked) {
 }
 
 // The keys of GetByParentObjectKeys go into the statement unquoted: only decimal integers may.
+// The lookups of mappings with their parents, of their columns beside the parent's columns and
+// the objects their sources name, and of the objects their build and update keys name.
+TEST_F(SourceMappingTablesTest, MappingsAreLookedUpWithTheirParentsColumnsSourcesAndProcedures) {
+  const int parent = AddStageTable("Sales", "stage_sales");
+  const int other = AddStageTable("Other", "stage_other");
+  const int bare = AddStageTable("Bare", "stage_bare");
+  // Stored out of their order.
+  const int amount = AddStageColumn(parent, "amount", 3, "", "", "", "");
+  const int id = AddStageColumn(parent, "id", 1, "", "", "", "");
+  const int name = AddStageColumn(parent, "name", 2, "", "", "", "");
+  const int otherId = AddStageColumn(other, "other_id", 1, "", "", "", "");
+  Seed().AddObject("Customers", 8);
+  const int build = Seed().AddProcedure({.name = "build_sales", .type = "P"});
+  const int update = Seed().AddScript({.name = "update_sales", .type = "U"});
+  auto tab = Factory().CreateSourceMappingTabTable(nullptr);
+  const int first = tab->InsertWithDefaults(parent, L"O'Neil", L"o'n");
+  const int second = tab->InsertWithDefaults(parent, L"Second", L"se");
+  const int elsewhere = tab->InsertWithDefaults(other, L"o'neil", L"on2");
+  Rows("UPDATE kv_source_mapping_tab SET smt_build_key = " + std::to_string(build) +
+       ", smt_update_key = " + std::to_string(update) + " WHERE smt_source_mapping_key = " + std::to_string(first));
+  Rows("UPDATE kv_source_mapping_tab SET smt_build_key = 9999 WHERE smt_source_mapping_key = " +
+       std::to_string(second));
+  const auto mapColumn = [&](int mapping, int column, const std::string& table, const std::string& source) {
+    Seed().Insert("kv_source_mapping_col", {{"smc_source_mapping_key", std::int64_t{mapping}},
+                                            {"smc_parent_col_key", std::int64_t{column}},
+                                            {"smc_src_table", table},
+                                            {"smc_src_column", source}});
+  };
+  mapColumn(first, name, "nowhere", "nm");
+  mapColumn(first, id, "Customers", "cust_id");
+  mapColumn(first, amount, "CUSTOMERS", "CUST_ID");
+  mapColumn(elsewhere, otherId, "Customers", "other");
+
+  // With their parents.
+  auto parents = Factory().CreateSourceMappingParentJoin(nullptr);
+  const auto described = [](const ISourceMappingParentJoin::Rows& rows) {
+    std::vector<std::string> texts;
+    for (const auto& row : SourceMappingRowsOf(rows)) {
+      texts.push_back(std::to_string(row.sourceMappingKey.Value()) + "|" + std::to_string(row.parentObjKey.Value()) +
+                      "|" + Platform::ToUtf8(Rdbms::ToWString(row.tableName)) + "|" +
+                      std::to_string(row.parentObjectType.Value()) + "|" +
+                      Platform::ToUtf8(Rdbms::ToWString(row.parentName)));
+    }
+    return texts;
+  };
+  const std::string p = std::to_string(parent);
+  const std::string mine = std::to_string(first) + "|" + p + "|O'Neil|7|Sales";
+  const std::string theirs = std::to_string(elsewhere) + "|" + std::to_string(other) + "|o'neil|7|Other";
+  EXPECT_THAT(described(parents->GetBySourceMappingKey(first)), ElementsAre(mine));
+  EXPECT_THAT(described(parents->GetByTableName(L"O'NEIL")), UnorderedElementsAre(mine, theirs));
+  EXPECT_THAT(described(parents->GetByShortName(L"o'n")), ElementsAre(mine));
+  EXPECT_THAT(described(parents->GetByParentObjectKey(other)), ElementsAre(theirs));
+  // Once, though two of its columns read that source.
+  EXPECT_THAT(described(parents->GetBySourceColumn(L"customers", L"Cust_Id")), ElementsAre(mine));
+  EXPECT_TRUE(parents->GetBySourceMappingKey(4711)->IsEmpty());
+
+  // Beside the parent's columns, in their order, only those the mapping has; and by name from
+  // every parent of the kind.
+  auto beside = Factory().CreateSourceMappingWithParentColJoin(nullptr);
+  const auto columns = [](const ISourceMappingWithParentColJoin::Rows& rows) {
+    std::vector<std::string> texts;
+    for (const auto& row : SourceMappingRowsOf(rows)) {
+      texts.push_back(Platform::ToUtf8(Rdbms::ToWString(row.colName)) + "|" +
+                      (row.srcObjectType.IsNull() ? std::string("NULL") : std::to_string(row.srcObjectType.Value())) +
+                      "|" + Platform::ToUtf8(Rdbms::ToWString(row.srcTable)));
+    }
+    return texts;
+  };
+  EXPECT_THAT(columns(beside->GetBySourceMappingKey(L"kv_stage_col", L"sc", first)),
+              ElementsAre("id|8|Customers", "name|NULL|nowhere", "amount|8|CUSTOMERS"));
+  EXPECT_THAT(columns(beside->GetBySourceMappingTableName(7, L"o'NEIL")),
+              UnorderedElementsAre("other_id|8|Customers", "id|8|Customers", "name|NULL|nowhere", "amount|8|CUSTOMERS"));
+  EXPECT_TRUE(beside->GetBySourceMappingKey(L"kv_stage_col", L"sc", second)->IsEmpty());
+
+  // The sources of every column of the mappings of a name.
+  std::vector<std::string> sources;
+  for (const auto& row :
+       SourceMappingRowsOf(Factory().CreateSourceMappingSourceCol(nullptr)->GetBySourceMappingTableName(L"o'neil"))) {
+    sources.push_back(Platform::ToUtf8(Rdbms::ToWString(row.srcTable)) + "." +
+                      Platform::ToUtf8(Rdbms::ToWString(row.srcColumn)) + "|" +
+                      (row.srcObjectType.IsNull() ? std::string("NULL") : std::to_string(row.srcObjectType.Value())) +
+                      "|" + std::to_string(row.parentColKey.Value()));
+  }
+  EXPECT_THAT(sources, UnorderedElementsAre("nowhere.nm|NULL|" + std::to_string(name),
+                                            "Customers.cust_id|8|" + std::to_string(id),
+                                            "CUSTOMERS.CUST_ID|8|" + std::to_string(amount),
+                                            "Customers.other|8|" + std::to_string(otherId)));
+
+  // The objects the build and update keys name, NULL where no object has the key.
+  std::vector<std::string> procedures;
+  for (const auto& row : SourceMappingRowsOf(Factory().CreateSourceMappingProceduresJoin(nullptr)->GetByParentObjectKey(parent))) {
+    const auto text = [](const Rdbms::IntegerDataType& type, const Rdbms::WideTextDataType& objectName) {
+      return type.IsNull() ? std::string("NULL") : std::to_string(type.Value()) + ":" + Platform::ToUtf8(Rdbms::ToWString(objectName));
+    };
+    procedures.push_back(std::to_string(row.sourceMappingKey.Value()) + "|" + std::to_string(row.buildKey.Value()) +
+                         "|" + text(row.buildObjectType, row.buildName) + "|" + std::to_string(row.updateKey.Value()) +
+                         "|" + text(row.updateObjectType, row.updateName));
+  }
+  EXPECT_THAT(procedures,
+              UnorderedElementsAre(std::to_string(first) + "|" + std::to_string(build) + "|1:build_sales|" +
+                                       std::to_string(update) + "|3:update_sales",
+                                   std::to_string(second) + "|9999|NULL|0|NULL"));
+
+  // A parent column added to every mapping of its parent; only the mapping named reads a source.
+  EXPECT_TRUE(parents->AddParentColumn(second, parent, 777, L"crm's", L"amt"));
+  EXPECT_THAT(Rows("SELECT smc_source_mapping_key, smc_src_table, smc_src_column FROM kv_source_mapping_col "
+                   "WHERE smc_parent_col_key = 777 ORDER BY 1"),
+              ElementsAre(std::to_string(first) + "||", std::to_string(second) + "|crm's|amt"));
+  EXPECT_FALSE(parents->AddParentColumn(second, bare, 778, L"crm", L"amt"));
+}
+
 TEST_F(SourceMappingTablesTest, ParentKeysThatAreNoDecimalIntegersAreRefusedBeforeAnyStatement) {
   auto tab = Factory().CreateSourceMappingTabTable(nullptr);
   for (const std::wstring& key : {std::wstring(L"1) OR (1=1"), std::wstring(L"1,2"), std::wstring(L" 3"),
