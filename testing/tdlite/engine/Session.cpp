@@ -224,10 +224,14 @@ std::vector<StatementResult> Session::Execute(std::string_view request, std::vec
     BeginWrite();
     inTransaction_ = true;
   }
+  // One SQLite statement is a transaction of its own: it takes the write lock of the database it
+  // writes before it reads anything, and locks no other database. Several need one around them.
+  const bool oneStatement = plans.size() == 1 && plans[0].kind != StatementKind::Call &&
+                            plans[0].statements.size() == 1;
   if (inTransaction_) {
     Exec("SAVEPOINT tdlite_request");
     scope = Scope::Savepoint;
-  } else if (writes && !nativeCallAlone) {
+  } else if (writes && !nativeCallAlone && !oneStatement) {
     BeginWrite();
     scope = Scope::Own;
   } else if (plans.size() > 1) {
