@@ -1,11 +1,12 @@
 #pragma once
 // The console reporter of the benchmark programs that compare a measured run with a baseline run
 // of the same program: it keeps the median time of each benchmark (or its single run when it is
-// not repeated) and prints the ratio of two of them at the end.
+// not repeated) and prints the ratio of two of them at the end. And how such a program runs.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,5 +39,22 @@ class RatioReporter : public benchmark::ConsoleReporter {
  private:
   std::map<std::string, double> seconds_;
 };
+
+// Runs the program's benchmarks with the repetitions of all of them in a random interleaved
+// order, so that a measured run and its baseline meet the same moments of a shared machine (flags
+// of the command line come later and win), then lets `report` print their ratios.
+inline int RunInterleaved(int argc, char** argv, const std::function<void(const RatioReporter&)>& report) {
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  std::vector<char*> arguments(argv, argv + argc);
+  arguments.insert(arguments.begin() + (argc > 0 ? 1 : 0), interleave);
+  arguments.push_back(nullptr);
+  int count = static_cast<int>(arguments.size()) - 1;
+  benchmark::Initialize(&count, arguments.data());
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  report(reporter);
+  benchmark::Shutdown();
+  return 0;
+}
 
 }  // namespace Kelvarin::Bench

@@ -6,10 +6,12 @@
 # Usage: check-unity-names.sh <list file of "target TAB source" lines>
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# One awk per target, reading all of its files: a process per file made this the longest test.
 clashes="$(
-  while IFS=$'\t' read -r target source; do
-    awk -v target="$target" -f "$here/unity-names.awk" "$source"
-  done < "$1" | sort -u |
+  cut -f1 "$1" | sort -u | while IFS= read -r target; do
+    awk -F'\t' -v target="$target" '$1 == target { print $2 }' "$1" |
+      xargs -d '\n' awk -v target="$target" -f "$here/unity-names.awk"
+  done | sort -u |
   awk -F'\t' '{ key = $1 "\t" $2; files[key] = files[key] "\n    " $3 ($4 == "using" ? " (using)" : "")
       count[key]++; if ($4 == "own") own[key]++ }
     END { for (key in count) if (count[key] > 1 && own[key] > 0) { split(key, part, "\t");

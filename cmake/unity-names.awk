@@ -3,6 +3,7 @@
 # "namespace {" to "}  // namespace"): kind "own" for declarations inside an anonymous namespace
 # and static, const or constexpr declarations elsewhere at namespace scope; kind "using" for a
 # using-declaration inside an anonymous namespace (it clashes with another file's own one).
+FNR == 1 { anonymous = 0 }  # each file starts outside any namespace
 /^namespace \{$/ { anonymous = 1; next }
 /^}  \/\/ namespace$/ { anonymous = 0; next }
 {

@@ -1,16 +1,22 @@
 // The ODBC transfer load of 100,000 rows of three columns from a data source of Debian's SQLite
-// driver into a warehouse table of the test data source, one INSERT a row as the load does it,
-// against SQLite's own bulk insert of the same rows (one prepared INSERT in one transaction, read
-// straight from the source file). Prints the ratio of the two.
+// driver into a warehouse table of the test data source, one INSERT a row as the load does it:
+// with the warehouse reached in process and through the server program (the job runner's default
+// architecture). Baselines: SQLite's own bulk insert of the same rows (one prepared INSERT in one
+// transaction, read straight from the source file), and the very INSERT texts the load sends,
+// sent one by one straight through the driver manager (what is left is the runner's own cost).
+// Prints the ratios.
 
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
 
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "bench/DriverManagerStatement.h"
 #include "bench/RatioReporter.h"
 #include "metacom/KvlMetaCom.h"
 #include "platform/Text.h"
@@ -27,6 +33,8 @@ using namespace Kelvarin;
 
 constexpr int kRows = 100000;
 const char* const kTransferName = "OdbcTransferLoad";
+const char* const kBridgeTransferName = "OdbcTransferThroughServerProgram";
+const char* const kDirectName = "SameInsertTextsSentDirectly";
 const char* const kBulkName = "SqliteBulkInsert";
 
 void Exec(sqlite3* db, const std::string& sql) {
@@ -49,6 +57,8 @@ struct BenchLoad {
   Testing::TempFolder folder;
   std::unique_ptr<Testing::OdbcTestEnvironment> odbc;
   std::unique_ptr<Testing::LoadHarness> harness;
+  std::unique_ptr<Testing::LoadHarness> bridgeHarness;
+  std::vector<std::u16string> insertTexts;  // what the load sends, in order
   int loadTable = 0;
 
   BenchLoad() {
@@ -62,9 +72,11 @@ struct BenchLoad {
     odbc = std::make_unique<Testing::OdbcTestEnvironment>(folder / "odbc");
     odbc->AddDriver("SQLite3", Testing::OdbcTestEnvironment::SqliteDriverLibrary());
     odbc->AddDataSource("kv_bench_source", "SQLite3", {{"Database", (folder / "source.db").string()}});
+    const std::string databases = "kvrepo=" + (folder / "kvrepo.db").string() + ";dw=" + (folder / "dw.db").string();
     odbc->AddDataSource("kv_bench_repository", TDLITE_DRIVER_PATH,
-                        {{"Databases", "kvrepo=" + (folder / "kvrepo.db").string() + ";dw=" + (folder / "dw.db").string()},
-                         {"CreateDatabases", "Yes"}});
+                        {{"Databases", databases}, {"CreateDatabases", "Yes"}});
+    odbc->AddDataSource("kv_bench_journaled", TDLITE_DRIVER_PATH,
+                        {{"Databases", databases}, {"Journal", (folder / "requests.txt").string()}});
     odbc->Write();
     Warehouse("CREATE TABLE dw.BENCH_ROWS (ID INTEGER, LABEL VARCHAR(40), AMOUNT DECIMAL(10,2))");
 
@@ -81,6 +93,30 @@ struct BenchLoad {
     sqlite3_close(repository);
     harness = std::make_unique<Testing::LoadHarness>("kv_bench_repository", "bench", "bench");
     harness->load->jobSequence = 1;
+    bridgeHarness =
+        std::make_unique<Testing::LoadHarness>("kv_bench_repository", "bench", "bench", DsnArchitecture::Bits32);
+    bridgeHarness->load->jobSequence = 1;
+    RecordInsertTexts();
+  }
+
+  // One load through a data source that journals its requests: a line each, a line break written
+  // as a backslash and "n".
+  void RecordInsertTexts() {
+    Testing::LoadHarness journaled("kv_bench_journaled", "bench", "bench");
+    journaled.load->jobSequence = 1;
+    if (!journaled.load->Load(loadTable, L"BENCH_ROWS", 1, 0)) throw std::runtime_error("the recording load failed");
+    std::ifstream journal(folder / "requests.txt");
+    for (std::string line; std::getline(journal, line);) {
+      if (!line.starts_with("Insert into dw.BENCH_ROWS")) continue;
+      for (std::size_t at = line.find("\\n"); at != std::string::npos; at = line.find("\\n", at + 1)) {
+        line.replace(at, 2, "\n");
+      }
+      insertTexts.push_back(Platform::ToSqlWide(Platform::FromUtf8(line)));
+    }
+    if (insertTexts.size() != static_cast<std::size_t>(kRows)) {
+      throw std::runtime_error("the load's INSERTs were not recorded");
+    }
+    Warehouse("DELETE FROM dw.BENCH_ROWS");
   }
 
   void Warehouse(const std::string& sql) {
@@ -93,16 +129,40 @@ struct BenchLoad {
 
 BenchLoad* bench = nullptr;
 
-void OdbcTransferLoad(benchmark::State& state) {
+void RunTransferLoad(benchmark::State& state, Testing::LoadHarness& harness) {
   for (auto _ : state) {
     state.PauseTiming();
     bench->Warehouse("DELETE FROM dw.BENCH_ROWS");
     state.ResumeTiming();
-    const bool loaded = bench->harness->load->Load(bench->loadTable, L"BENCH_ROWS", 1, 0);
+    const bool loaded = harness.load->Load(bench->loadTable, L"BENCH_ROWS", 1, 0);
     const std::wstring expected = L"Load Completed Normally. " + std::to_wstring(kRows) + L" rows inserted.";
-    if (!loaded || bench->harness->load->resultText != expected) {
-      state.SkipWithError(Platform::ToUtf8(loaded ? bench->harness->load->resultText : bench->harness->frame.lastError).c_str());
+    if (!loaded || harness.load->resultText != expected) {
+      state.SkipWithError(Platform::ToUtf8(loaded ? harness.load->resultText : harness.frame.lastError).c_str());
       return;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void OdbcTransferLoad(benchmark::State& state) { RunTransferLoad(state, *bench->harness); }
+void OdbcTransferThroughServerProgram(benchmark::State& state) { RunTransferLoad(state, *bench->bridgeHarness); }
+
+// The recorded INSERT texts, each executed on the driver manager in this process.
+void SameInsertTextsSentDirectly(benchmark::State& state) {
+  Bench::DriverManagerStatement direct(u"kv_bench_repository", u"bench", u"bench");
+  if (!direct.Connected()) {
+    state.SkipWithError("cannot connect to the warehouse");
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    bench->Warehouse("DELETE FROM dw.BENCH_ROWS");
+    state.ResumeTiming();
+    for (const std::u16string& text : bench->insertTexts) {
+      if (!SQL_SUCCEEDED(direct.ExecDirect(text))) {
+        state.SkipWithError("an INSERT failed");
+        break;
+      }
     }
   }
   state.SetItemsProcessed(state.iterations() * kRows);
@@ -138,18 +198,31 @@ void SqliteBulkInsert(benchmark::State& state) {
 
 }  // namespace
 
-// The transfer takes seconds: one run of it; the baseline, short, by the median of five.
-BENCHMARK(OdbcTransferLoad)->Unit(benchmark::kMillisecond)->Iterations(1);
+// The transfers take seconds each: one run at a time, compared by the median of three; the bulk
+// insert, short, by the median of five.
+BENCHMARK(OdbcTransferLoad)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(OdbcTransferThroughServerProgram)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(SameInsertTextsSentDirectly)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(SqliteBulkInsert)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
   BenchLoad load;
   bench = &load;
-  Bench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio("ODBC transfer load / SQLite's own bulk insert, " + std::to_string(kRows) + " rows of three columns",
-                      kTransferName, kBulkName);
-  benchmark::Shutdown();
-  return 0;
+  return Bench::RunInterleaved(argc, argv, [](const Bench::RatioReporter& reporter) {
+    const std::string rows = ", " + std::to_string(kRows) + " rows of three columns";
+    reporter.PrintRatio("ODBC transfer load / SQLite's own bulk insert" + rows, kTransferName, kBulkName);
+    reporter.PrintRatio("ODBC transfer through the server program / SQLite's own bulk insert" + rows,
+                        kBridgeTransferName, kBulkName);
+    reporter.PrintRatio("ODBC transfer load / the same INSERT texts sent directly", kTransferName, kDirectName);
+    reporter.PrintRatio("ODBC transfer through the server program / the same INSERT texts sent directly",
+                        kBridgeTransferName, kDirectName, "1.3");
+  });
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/DriverManagerStatement.h"
 #include "bench/RatioReporter.h"
 #include "dao/ColumnBinding.h"
 #include "platform/Text.h"
@@ -75,15 +76,9 @@ void FetchInProcess(benchmark::State& state) { FetchThroughRdbmsLayer(state, Dsn
 void FetchThroughSharedMemory(benchmark::State& state) { FetchThroughRdbmsLayer(state, DsnArchitecture::Bits32); }
 
 void FetchDirectlyOnDriverManager(benchmark::State& state) {
-  SQLHENV environment = SQL_NULL_HENV;
-  SQLHDBC connection = SQL_NULL_HDBC;
-  SQLHSTMT statement = SQL_NULL_HSTMT;
-  ::SQLAllocEnv(&environment);
-  ::SQLAllocConnect(environment, &connection);
-  std::u16string name = Platform::ToSqlWide(dataSource->name);
-  ::SQLConnectW(connection, const_cast<SQLWCHAR*>(AsSqlWChar(name)), SQL_NTS, nullptr, 0, nullptr, 0);
-  ::SQLAllocStmt(connection, &statement);
-  std::u16string query = Platform::ToSqlWide(kQuery);
+  Bench::DriverManagerStatement direct(Platform::ToSqlWide(dataSource->name), u"", u"");
+  const SQLHSTMT statement = direct.Handle();
+  const std::u16string query = Platform::ToSqlWide(kQuery);
 
   SQLINTEGER id = 0;
   SQLWCHAR label[kLabelWidth + 1];
@@ -91,7 +86,7 @@ void FetchDirectlyOnDriverManager(benchmark::State& state) {
   SQLLEN indicators[3] = {};
   for (auto _ : state) {
     ::SQLFreeStmt(statement, SQL_CLOSE);
-    ::SQLExecDirectW(statement, const_cast<SQLWCHAR*>(AsSqlWChar(query)), SQL_NTS);
+    direct.ExecDirect(query);
     ::SQLFreeStmt(statement, SQL_UNBIND);
     ::SQLBindCol(statement, 1, SQL_C_SLONG, &id, sizeof id, &indicators[0]);
     ::SQLBindCol(statement, 2, SQL_C_WCHAR, label, sizeof label, &indicators[1]);
@@ -101,11 +96,6 @@ void FetchDirectlyOnDriverManager(benchmark::State& state) {
     benchmark::DoNotOptimize(sum);
   }
   state.SetItemsProcessed(state.iterations() * kRows);
-
-  ::SQLFreeStmt(statement, SQL_DROP);
-  ::SQLDisconnect(connection);
-  ::SQLFreeConnect(connection);
-  ::SQLFreeEnv(environment);
 }
 
 }  // namespace
@@ -116,14 +106,11 @@ BENCHMARK(FetchInProcess)->Unit(benchmark::kMillisecond)->Repetitions(5)->Report
 BENCHMARK(FetchThroughSharedMemory)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
   BenchDataSource source;
   dataSource = &source;
-  Bench::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const std::string rows = ", " + std::to_string(kRows) + " rows of three columns";
-  reporter.PrintRatio("Rdbms layer / direct driver manager" + rows, kInProcessName, kDirectName, "1.2");
-  reporter.PrintRatio("Shared-memory back end / in-process back end" + rows, kBridgeName, kInProcessName, "2");
-  benchmark::Shutdown();
-  return 0;
+  return Bench::RunInterleaved(argc, argv, [](const Bench::RatioReporter& reporter) {
+    const std::string rows = ", " + std::to_string(kRows) + " rows of three columns";
+    reporter.PrintRatio("Rdbms layer / direct driver manager" + rows, kInProcessName, kDirectName, "1.2");
+    reporter.PrintRatio("Shared-memory back end / in-process back end" + rows, kBridgeName, kInProcessName, "2");
+  });
 }

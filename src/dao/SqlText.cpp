@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "metacom/SqlLiteral.h"
+
 namespace Kelvarin::Dao {
 namespace {
 
@@ -12,15 +14,7 @@ constexpr SQLUINTEGER kBillion = 1'000'000'000;
 
 }  // namespace
 
-std::wstring EscapeQuotes(std::wstring_view text) {
-  std::wstring escaped;
-  escaped.reserve(text.size() * 2);
-  for (wchar_t character : text) {
-    if (character == L'\'') escaped += L'\'';
-    escaped += character;
-  }
-  return escaped;
-}
+std::wstring EscapeQuotes(std::wstring_view text) { return DoubleSingleQuotes(text); }
 
 std::wstring QuoteSqlString(std::wstring_view text) { return L"'" + EscapeQuotes(text) + L"'"; }
 

@@ -13,7 +13,7 @@
 
 namespace Kelvarin::Dao {
 
-// Every single quote doubled; nothing else changes and no quotes are added.
+// Every single quote doubled and every NUL replaced (DoubleSingleQuotes); no quotes are added.
 std::wstring EscapeQuotes(std::wstring_view text);
 // The text as a quoted SQL literal: 'O''Neil'.
 std::wstring QuoteSqlString(std::wstring_view text);

@@ -102,6 +102,13 @@ std::int32_t CObjExportTeraCom::FastExport(std::int32_t objectKey, std::int32_t 
                                                      .triggerPath = twice(row->triggerPath),
                                                      .createFailedEnd = L"\nHas Failed!"});
   input.dataFile = files.dataFile;
+  // The script names the data file between double quotes and the trigger file up to the end of
+  // BTEQ's command: a name that would end either early is refused before anything is written.
+  const bool trigger = !files.triggerFile.empty() && !row->triggerValues[0].empty();
+  if (auto refusal = ScriptFileRefusal(L"export file", files.dataFile, L"\"\r\n")) return Fail(*refusal);
+  if (auto refusal = ScriptFileRefusal(L"trigger file", files.triggerFile, L";\r\n"); refusal && trigger) {
+    return Fail(*refusal);
+  }
 
   if (Platform::FirstCharacter(input.format) == L'D') {
     const std::wstring text = LongestRecordQuery(input);
@@ -122,10 +129,11 @@ std::int32_t CObjExportTeraCom::FastExport(std::int32_t objectKey, std::int32_t 
   }
 
   if (!WriteWorkFile(files, files.control, BuildFastExportScript(input, recordLength))) return 0;
+  const std::optional<FileStamp> dataFileBefore = StampOfFile(files.dataFile);
   const std::optional<std::int32_t> exitCode =
       RunExportShell(files, UtilityShellLine(files, files.control, L"fexp", false), L"fexp");
   if (!exitCode) return 0;
-  const ExportExitOutcome outcome = MapExportExitCode(*exitCode, L"fast export");
+  const ExportExitOutcome outcome = MapExportRun(*exitCode, L"fast export", files.dataFile, dataFileBefore);
   resultCode = outcome.code;
   resultText = outcome.text;
 
@@ -134,7 +142,7 @@ std::int32_t CObjExportTeraCom::FastExport(std::int32_t objectKey, std::int32_t 
       !RunCompressStep(files, row->compressPath, row->compressName, row->compressArguments)) {
     return 0;
   }
-  if (!files.triggerFile.empty() && !row->triggerValues[0].empty() &&
+  if (trigger &&
       !RunTriggerStep(files, files.control,
                       BuildTriggerScript({files.triggerFile, row->triggerValues, row->triggerDelimiter,
                                           input.sourceTable, input.condition}))) {

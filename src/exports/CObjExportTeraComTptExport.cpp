@@ -116,6 +116,14 @@ bool CObjExportTeraCom::TptExport(std::int32_t objectKey, std::int32_t connectio
   names.createFailedEnd = L"\nhas failed!";
   const ExportWorkFiles files = MakeExportWorkFiles(names);
   input.dataFile = files.dataFile;
+  // Names that would put text of their own on a line of the job script, or end BTEQ's command
+  // that names the trigger file, are refused before anything is written.
+  const bool trigger = !files.triggerFile.empty() && !row->triggerValues[0].empty();
+  if (auto refusal = LineBreakRefusal(TptExportScriptNames(input))) return Fail(*refusal);
+  if (auto refusal = ScriptFileRefusal(L"export file", files.dataFile, L"\r\n")) return Fail(*refusal);
+  if (auto refusal = ScriptFileRefusal(L"trigger file", files.triggerFile, L";\r\n"); refusal && trigger) {
+    return Fail(*refusal);
+  }
 
   // Valued options as in a load's options: the key, a length of four digits, a separator, the value.
   auto option = [&](std::wstring_view key) {
@@ -144,6 +152,7 @@ bool CObjExportTeraCom::TptExport(std::int32_t objectKey, std::int32_t connectio
   // run inherits.
   TptJobVariablesFile variables({{L"TDUser", frame->metaUserName}, {L"TDPwd", frame->metaPassword}});
   if (!variables.Written()) return Fail(variables.Failure());
+  const std::optional<FileStamp> dataFileBefore = StampOfFile(files.dataFile);
   const std::optional<std::int32_t> exitCode = RunExportShell(
       files,
       L"tbuild -f " + QuoteForShell(files.control) + L" -L " + QuoteForShell(files.workDirectory) + L" -v " +
@@ -152,7 +161,7 @@ bool CObjExportTeraCom::TptExport(std::int32_t objectKey, std::int32_t connectio
       L"tbuild", variables.Descriptors());
   variables.Remove();
   if (!exitCode) return false;
-  const ExportExitOutcome outcome = MapExportExitCode(*exitCode, L"TPT export");
+  const ExportExitOutcome outcome = MapExportRun(*exitCode, L"TPT export", files.dataFile, dataFileBefore);
   resultCode = outcome.code;
   if (outcome.code == -3) return FailStatement(files.shell, outcome.text);
   resultText = outcome.text;
@@ -161,7 +170,7 @@ bool CObjExportTeraCom::TptExport(std::int32_t objectKey, std::int32_t connectio
       !RunCompressStep(files, row->compressPath, row->compressName, row->compressArguments)) {
     return false;
   }
-  if (!files.triggerFile.empty() && !row->triggerValues[0].empty() &&
+  if (trigger &&
       !RunTriggerStep(files, files.WorkFile(L".bteq"),
                       BuildTptTriggerScript({files.triggerFile, row->triggerValues, Platform::Trim(row->triggerDelimiter),
                                              input.sourceTable, input.condition},

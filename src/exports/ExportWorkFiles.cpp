@@ -1,5 +1,7 @@
 #include "exports/ExportWorkFiles.h"
 
+#include <sys/stat.h>
+
 #include "exports/FastExportScript.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
@@ -40,6 +42,31 @@ ExportWorkFiles MakeExportWorkFiles(const ExportFileSettings& s) {
     files.triggerFile = Platform::WorkFilePath(triggerPath, files.base + L".trg");
   }
   return files;
+}
+
+std::optional<std::wstring> ScriptFileRefusal(std::wstring_view kind, const std::wstring& path,
+                                              std::wstring_view refused) {
+  const std::size_t at = path.find_first_of(refused);
+  if (at == std::wstring::npos) return std::nullopt;
+  const wchar_t* what = path[at] == L'"' ? L"a double quote" : path[at] == L';' ? L"a semicolon" : L"a line break";
+  return L"The " + std::wstring(kind) + L" " + Platform::EscapeControlCharacters(path) +
+         L" cannot be named in the utility's script: its name holds " + what + L". Nothing is written.";
+}
+
+std::optional<FileStamp> StampOfFile(const std::wstring& path) {
+  struct stat status {};
+  if (::stat(Platform::ToUtf8(path).c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  return FileStamp{status.st_dev, status.st_ino, status.st_size, status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
+}
+
+ExportExitOutcome MapExportRun(std::int32_t exitCode, const std::wstring& utility, const std::wstring& dataFile,
+                               const std::optional<FileStamp>& before) {
+  ExportExitOutcome outcome = MapExportExitCode(exitCode, utility);
+  const std::optional<FileStamp> after = StampOfFile(dataFile);
+  if (outcome.code != -3 && (!after || after == before)) {
+    outcome = {-3, L"Export Failed.  The data file " + dataFile + L" was not written by " + utility};
+  }
+  return outcome;
 }
 
 ExportExitOutcome MapExportExitCode(std::int32_t exitCode, const std::wstring& utility) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,11 +49,35 @@ struct ExportWorkFiles {
 // it never takes the data file's name; none when neither is given.
 ExportWorkFiles MakeExportWorkFiles(const ExportFileSettings& settings);
 
+// The refusal of a file (`kind`: "export file", "trigger file") whose path holds one of the
+// characters `refused` that would end its name in a utility's script early or start a line of
+// its own there; nothing when it holds none.
+std::optional<std::wstring> ScriptFileRefusal(std::wstring_view kind, const std::wstring& path,
+                                              std::wstring_view refused);
+
 struct ExportExitOutcome {
   std::int32_t code;  // 1, -1 or -3
   std::wstring text;
 };
 // The outcome of a utility's exit code; `utility` ("fast export", "TPT export") ends the texts.
 ExportExitOutcome MapExportExitCode(std::int32_t exitCode, const std::wstring& utility);
+// What a file was before a utility ran (device, inode, size, last write to the nanosecond), so
+// that a file the run wrote can be told from one an earlier run left; nothing when there was no
+// file.
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t writtenSeconds = 0;
+  std::int64_t writtenNanoseconds = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+std::optional<FileStamp> StampOfFile(const std::wstring& path);
+
+// The outcome of a utility's exit code, except that a run that reports success without having
+// written the data file where the export meant it to be (`before` is the file's stamp from before
+// the run) is a failure.
+ExportExitOutcome MapExportRun(std::int32_t exitCode, const std::wstring& utility, const std::wstring& dataFile,
+                               const std::optional<FileStamp>& before);
 
 }  // namespace Kelvarin

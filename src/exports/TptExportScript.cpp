@@ -82,7 +82,7 @@ void Schema(ScriptText& s, const TptExportInput& input, const wchar_t* suffix, c
   bool first = true;
   for (const TptExportColumn& column : input.columns) {
     const std::size_t blanks = column.name.size() < kTypeColumn ? kTypeColumn - column.name.size() : 0;
-    s.Line((first ? L"    \"" : L"   ,\"") + column.name + L"\"" + std::wstring(std::max(blanks, gap), L' ') +
+    s.Line((first ? L"    " : L"   ,") + QuoteTeradataName(column.name) + std::wstring(std::max(blanks, gap), L' ') +
            typeOf(column));
     first = false;
   }
@@ -132,6 +132,12 @@ void Step(ScriptText& s, const std::wstring& name, const std::wstring& suffix) {
 bool TptExportWritesHeader(const TptExportInput& input) {
   return !input.headerIndicator.empty() && input.headerIndicator != L"N" &&
          Platform::FirstCharacter(input.format) == L'D';
+}
+
+std::vector<ScriptName> TptExportScriptNames(const TptExportInput& input) {
+  std::vector<ScriptName> names = {{L"source table name", input.sourceName}};
+  for (const TptExportColumn& column : input.columns) names.push_back({L"column name", column.name});
+  return names;
 }
 
 std::wstring BuildTptExportScript(const TptExportInput& input) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "exports/FastExportScript.h"
+#include "loads/UtilityScriptNames.h"
 
 namespace Kelvarin {
 
@@ -44,8 +45,12 @@ struct TptExportInput {
 // with "D".
 bool TptExportWritesHeader(const TptExportInput& input);
 
-// Lines end with CR LF. The user and password are the job variables @TDUser and @TDPwd.
+// Lines end with CR LF. The user and password are the job variables @TDUser and @TDPwd. Column
+// names stand in the schemas quoted (QuoteTeradataName).
 std::wstring BuildTptExportScript(const TptExportInput& input);
+// The names of the repository that the job script writes outside its literals, for the check for
+// line breaks.
+std::vector<ScriptName> TptExportScriptNames(const TptExportInput& input);
 
 // The BTEQ script writing the trigger values into the trigger file; the source table is named
 // `sourceName` in the query, the condition's lines are indented.

@@ -168,6 +168,7 @@ class CObjLoadTeraCom {
     std::time_t lastWriteTime = 0;
     std::wstring name;
     std::wstring directory;  // with its trailing "/" (as configured)
+    bool found = true;       // false: the configured name, which found no file
   };
   // What the steps of one file load and its loader share.
   struct FileLoadRun {
@@ -236,11 +237,15 @@ class CObjLoadTeraCom {
                              const std::wstring& loadedAt, OdbcDiagnostic* failure);
   // False when the load ends here: `outcome` then says whether FileLoad returns true.
   bool WaitForFiles(FileLoadRun& run, bool& outcome);
+  // The trigger's actual name: the first file (never a folder) its name finds.
+  void FindTrigger(FileLoadRun& run);
   void WriteTriggerParameters(FileLoadRun& run);
   void PickDataFiles(FileLoadRun& run);
   bool RenameLoadedFiles(FileLoadRun& run);
   std::optional<std::wstring> ReplaceNameTokens(FileLoadRun& run, const std::wstring& name, bool triggerName);
   std::optional<std::int32_t> NextFileSequence();
+  // Moves a file and reports the outcome. The callers move only files that were found, never a
+  // folder.
   void MoveReported(const std::wstring& from, const std::wstring& to, bool lineEnd);
   bool FastLoad(FileLoadRun& run);
   bool MultiLoad(FileLoadRun& run);
@@ -248,7 +253,7 @@ class CObjLoadTeraCom {
   // copied into the error log.
   bool LoaderUtilityLoad(FileLoadRun& run, bool multiLoad);
   // A failed load's data file (and trigger) moved to the data error folder, when the load table
-  // renames its files and the job names that folder.
+  // renames its files and the job names that folder; only files that were found move.
   void MoveFailedLoadFiles(const FileLoadRun& run, std::int32_t exitCode);
   bool TptLoad(FileLoadRun& run);
   // Copies the utility's output into the error log through bteq; false when its files cannot be

@@ -74,6 +74,9 @@ bool CObjLoadTeraCom::LoaderUtilityLoad(FileLoadRun& run, bool multiLoad) {
   input.fileParsed = run.loadTable.fileParsed;
   input.loadedFile = loaded.directory + loaded.name;
   input.columns = run.columns;
+  if (const std::optional<std::wstring> refusal = LineBreakRefusal(LoaderScriptNames(input, multiLoad))) {
+    return Fail(*refusal);
+  }
   std::wstring script = multiLoad ? BuildMultiLoadControlScript(input) : BuildFastLoadControlScript(input);
   for (const auto& [name, value] : ReadLoadParameters(Platform::ToUtf8(run.parametersFile))) {
     script = Platform::Replace(script, L"%" + name + L"%", value);
@@ -125,8 +128,8 @@ bool CObjLoadTeraCom::LoaderUtilityLoad(FileLoadRun& run, bool multiLoad) {
 void CObjLoadTeraCom::MoveFailedLoadFiles(const FileLoadRun& run, std::int32_t exitCode) {
   if (exitCode < 8 || run.loadTable.filePathRename.empty() || run.dataErrorDirectory.empty()) return;
   const FoundDataFile& loaded = run.dataFiles.front();
-  MoveReported(loaded.directory + loaded.name, run.dataErrorDirectory + loaded.name, false);
-  if (!run.loadTable.triggerPathRename.empty()) {
+  if (loaded.found) MoveReported(loaded.directory + loaded.name, run.dataErrorDirectory + loaded.name, false);
+  if (!run.loadTable.triggerPathRename.empty() && run.triggerFound) {
     MoveReported(run.loadTable.triggerPath + run.triggerActualName, run.dataErrorDirectory + run.triggerActualName,
                  false);
   }

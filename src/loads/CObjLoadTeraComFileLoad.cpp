@@ -81,6 +81,9 @@ bool CObjLoadTeraCom::FileLoad(std::int32_t key, std::int32_t connectionKey) {
 
   bool outcome = true;
   if (!WaitForFiles(run, outcome)) return outcome;
+  // The trigger is found whether or not its contents become parameters: a failed load moves it,
+  // a good one renames it.
+  if (!t.triggerName.empty()) FindTrigger(run);
   if (!t.triggerName.empty() && !t.triggerPrefix.empty()) {
     if (!DeleteTriggerParameters(run)) return false;
     WriteTriggerParameters(run);
@@ -245,14 +248,19 @@ bool CObjLoadTeraCom::WaitForFiles(FileLoadRun& run, bool& outcome) {
   return true;
 }
 
-void CObjLoadTeraCom::WriteTriggerParameters(FileLoadRun& run) {
+void CObjLoadTeraCom::FindTrigger(FileLoadRun& run) {
   const structKvlLoadTable& t = run.loadTable;
   run.triggerActualName = t.triggerName;
-  const std::vector<Platform::FoundFile> found = Search(t.triggerPath, t.triggerName);
-  if (!found.empty()) {
+  for (const Platform::FoundFile& file : Search(t.triggerPath, t.triggerName)) {
+    if (file.isDirectory) continue;
     run.triggerFound = true;
-    run.triggerActualName = found.front().name;
+    run.triggerActualName = file.name;
+    return;
   }
+}
+
+void CObjLoadTeraCom::WriteTriggerParameters(FileLoadRun& run) {
+  const structKvlLoadTable& t = run.loadTable;
   std::wstring contents;
   Platform::TextFileReader reader;
   if (reader.Open(Platform::ToUtf8(t.triggerPath + run.triggerActualName))) {
@@ -283,7 +291,7 @@ void CObjLoadTeraCom::PickDataFiles(FileLoadRun& run) {
   // Newest first; files of the same time stay in name order.
   std::stable_sort(run.dataFiles.begin(), run.dataFiles.end(),
                    [](const FoundDataFile& a, const FoundDataFile& b) { return a.lastWriteTime > b.lastWriteTime; });
-  if (run.dataFiles.empty()) run.dataFiles.push_back({0, t.fileName, t.filePath});
+  if (run.dataFiles.empty()) run.dataFiles.push_back({0, t.fileName, t.filePath, false});
 }
 
 std::optional<std::int32_t> CObjLoadTeraCom::NextFileSequence() {
@@ -344,6 +352,7 @@ bool CObjLoadTeraCom::RenameLoadedFiles(FileLoadRun& run) {
     for (std::size_t i = 0; i < run.dataFiles.size(); ++i) {
       if (i > 0 && t.loadNewest == 0) break;
       const FoundDataFile& file = run.dataFiles[i];
+      if (!file.found) continue;
       const std::wstring folder = !t.filePathRename.empty() ? t.filePathRename
                                   : !t.filePath.empty()     ? file.directory
                                                             : L"";

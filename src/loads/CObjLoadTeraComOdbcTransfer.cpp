@@ -6,6 +6,7 @@
 #include "loads/CObjLoadTeraCom.h"
 #include "loads/LoadTexts.h"
 #include "loads/OdbcSource.h"
+#include "loads/UtilityScriptNames.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/SqlLiteral.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
@@ -94,7 +95,7 @@ bool CObjLoadTeraCom::OdbcTransferLoad(std::int32_t key, const std::wstring& tab
     read.BindText(256);
     const auto outcome = read.Run(text, [&] {
       if (!insertColumns.empty()) insertColumns += L", ";
-      insertColumns += read.Text(name);
+      insertColumns += QuoteTeradataName(read.Text(name));
       const std::wstring code = Platform::Trim(RemoveDashComments(read.Text(transformCode)));
       const std::wstring sourceTable = read.Text(table);
       const std::wstring sourceColumn = read.Text(column);

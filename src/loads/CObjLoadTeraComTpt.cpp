@@ -46,6 +46,7 @@ bool CObjLoadTeraCom::TptLoad(FileLoadRun& run) {
   input.fileFormat = table.fileFormat;
   input.loadedFile = loaded.directory + loaded.name;
   input.columns = run.columns;
+  if (const std::optional<std::wstring> refusal = LineBreakRefusal(TptScriptNames(input))) return Fail(*refusal);
   std::wstring script = BuildTptJobScript(input);
   for (const auto& [name, value] : ReadLoadParameters(Platform::ToUtf8(run.parametersFile))) {
     script = Platform::Replace(script, L"%" + name + L"%", value);

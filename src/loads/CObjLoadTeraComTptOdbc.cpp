@@ -263,6 +263,7 @@ bool CObjLoadTeraCom::TptOdbcLoad(std::int32_t key, const std::wstring& tableNam
   input.selectStatement = select;
   input.emptyFile = emptyFile;
   input.columns = columns;
+  if (const std::optional<std::wstring> refusal = LineBreakRefusal(TptOdbcScriptNames(input))) return Fail(*refusal);
   if (!Platform::WriteTextFile(Platform::ToUtf8(scriptFile), BuildTptOdbcJobScript(input))) {
     return Fail(L"An attempt to create the file " + scriptFile + L" has failed!");
   }

@@ -28,13 +28,32 @@ std::wstring FieldType(const LoadColumn& column) {
 
 std::wstring FieldValue(const LoadColumn& column) {
   const std::wstring kind = Platform::ToUpper(column.dataType).substr(0, 4);
+  const std::wstring field = L":" + QuoteTeradataName(column.name);
   if (!column.transformCode.empty() && (kind == L"DATE" || kind == L"TIME") && IsDateTimeFormat(column.transformCode)) {
-    return L":" + column.name + L" ( FORMAT '" + column.transformCode + L"')";
+    return field + L" ( FORMAT '" + column.transformCode + L"')";
   }
-  return L":" + column.name;
+  return field;
 }
 
 }  // namespace
+
+std::vector<ScriptName> LoaderScriptNames(const FastLoadScriptInput& in, bool multiLoad) {
+  std::vector<ScriptName> names = {{L"database", in.database},
+                                   {L"table name", in.tableName},
+                                   {L"short name", in.shortName},
+                                   {L"work database", in.workDatabase},
+                                   {L"file delimiter", in.fileDelimiter}};
+  for (const LoadColumn& column : in.columns) {
+    names.push_back({L"column name", column.name});
+    if (multiLoad) names.push_back({L"null-if value", column.nullIf});
+  }
+  return names;
+}
+
+std::wstring QuotedDelimiter(const std::wstring& delimiter, wchar_t quote) {
+  const std::wstring mark(1, quote);
+  return mark + Platform::Replace(delimiter, mark, mark + mark) + mark;
+}
 
 bool IsFileField(const LoadColumn& column) {
   return !Platform::Trim(column.sourceColumn).empty() || Platform::Trim(column.transformCode).empty();
@@ -76,6 +95,7 @@ std::int32_t DelimitedFieldLength(const std::wstring& dataType) {
 }
 
 bool IsDateTimeFormat(const std::wstring& code) {
+  if (code.find_first_of(L"\r\n") != std::wstring::npos) return false;
   std::wstring rest;
   for (wchar_t c : Platform::ToUpper(code)) {
     if (std::wstring_view(L"YMD/-.,HIS:B").find(c) == std::wstring_view::npos) rest.push_back(c);
@@ -102,7 +122,7 @@ std::wstring BuildFastLoadControlScript(const FastLoadScriptInput& in) {
   text += L"DROP TABLE " + w + L"." + s + L"_e1;\n";
   text += L"DROP TABLE " + w + L"." + s + L"_e2;\n\n";
   if (!in.fileDelimiter.empty()) {
-    text += L"SET RECORD VARTEXT \"" + in.fileDelimiter + L"\";\n\n";
+    text += L"SET RECORD VARTEXT " + QuotedDelimiter(in.fileDelimiter, L'"') + L";\n\n";
   } else if (in.fileParsed != L"Y") {
     text += L"SET RECORD VARTEXT \"\\n\";\n\n";
   } else {
@@ -115,8 +135,9 @@ std::wstring BuildFastLoadControlScript(const FastLoadScriptInput& in) {
     if (!IsFileField(column)) continue;
     const std::wstring lead = first ? L"  " : L", ";
     const std::wstring open = first ? L"( " : L", ";
-    define += lead + column.name + L" " + FieldType(column) + L"\n";
-    names += open + column.name + L"\n";
+    const std::wstring name = QuoteTeradataName(column.name);
+    define += lead + name + L" " + FieldType(column) + L"\n";
+    names += open + name + L"\n";
     values += open + FieldValue(column) + L"\n";
     first = false;
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "loads/FileLoadSettings.h"
+#include "loads/UtilityScriptNames.h"
 
 namespace Kelvarin {
 
@@ -25,6 +26,13 @@ struct FastLoadScriptInput {
   std::vector<LoadColumn> columns;
 };
 
+// The names and texts of the repository that the FastLoad or MultiLoad script writes (the
+// MultiLoad one also the columns' null-if values), for the check for line breaks.
+std::vector<ScriptName> LoaderScriptNames(const FastLoadScriptInput& input, bool multiLoad);
+// The data file's delimiter between the double quotes (FastLoad) or single quotes (MultiLoad) of
+// the script, each of those quotes in it doubled.
+std::wstring QuotedDelimiter(const std::wstring& delimiter, wchar_t quote);
+
 // A column is a field of the data file when it has a source or no transform of its own.
 bool IsFileField(const LoadColumn& column);
 // The clause of `keyword` ("SESSIONS 8", up to the next ";" or the end) taken out of `options`
@@ -34,10 +42,10 @@ std::optional<std::wstring> TakeOptionClause(std::wstring& options, const std::w
 std::int32_t FixedFieldWidth(const LoadColumn& column);
 // The length of a delimited field: a CHAR or VARCHAR column's declared length plus 3, else 50.
 std::int32_t DelimitedFieldLength(const std::wstring& dataType);
-// A transform code made only of date and time picture letters and separators.
+// A transform code made only of date and time picture letters and separators, on one line.
 bool IsDateTimeFormat(const std::wstring& code);
 
-// Lines end with a line feed.
+// Lines end with a line feed. Column names are quoted (QuoteTeradataName).
 std::wstring BuildFastLoadControlScript(const FastLoadScriptInput& input);
 
 // The sessions line, the error-limit line (and an empty line) and one line per further option

@@ -10,17 +10,19 @@ namespace {
 constexpr std::size_t kFieldNameWidth = 30;
 constexpr wchar_t kTableIndent[] = L"              ";
 
+// The name cut to 30 characters, quoted, and padded to the width of a quoted name of 30.
 std::wstring FieldName(const std::wstring& name) {
-  std::wstring field = name.substr(0, kFieldNameWidth);
-  field.resize(kFieldNameWidth, L' ');
+  std::wstring field = QuoteTeradataName(name.substr(0, kFieldNameWidth));
+  if (field.size() < kFieldNameWidth + 2) field.resize(kFieldNameWidth + 2, L' ');
   return field;
 }
 
 std::wstring InsertValue(const LoadColumn& column) {
-  if (column.transformCode.empty()) return L":" + column.name;
+  const std::wstring field = L":" + QuoteTeradataName(column.name);
+  if (column.transformCode.empty()) return field;
   const std::wstring kind = Platform::ToUpper(column.dataType).substr(0, 4);
   if ((kind == L"DATE" || kind == L"TIME") && IsDateTimeFormat(column.transformCode)) {
-    return L":" + column.name + L" ( FORMAT '" + column.transformCode + L"') ";
+    return field + L" ( FORMAT '" + column.transformCode + L"') ";
   }
   std::wstring value = column.transformCode;
   for (wchar_t& c : value) {
@@ -61,7 +63,7 @@ std::wstring BuildMultiLoadControlScript(const FastLoadScriptInput& in) {
     } else {
       text += Platform::Format(L" *         VARCHAR(%d)", DelimitedFieldLength(column.dataType));
     }
-    if (!column.nullIf.empty()) text += L"    NULLIF " + column.name + L" = " + column.nullIf;
+    if (!column.nullIf.empty()) text += L"    NULLIF " + QuoteTeradataName(column.name) + L" = " + column.nullIf;
     text += L";\n";
   }
   text += L"\n.DML Label Inserts;\n";
@@ -70,7 +72,7 @@ std::wstring BuildMultiLoadControlScript(const FastLoadScriptInput& in) {
   bool first = true;
   for (const LoadColumn& column : in.columns) {
     const std::wstring lead = first ? L"  ( " : L"  , ";
-    text += lead + column.name + L"\n";
+    text += lead + QuoteTeradataName(column.name) + L"\n";
     values += lead + InsertValue(column) + L"\n";
     first = false;
   }
@@ -78,7 +80,7 @@ std::wstring BuildMultiLoadControlScript(const FastLoadScriptInput& in) {
   text += L".Import Infile '" + in.loadedFile + L"'\n";
   if (in.fileHeaderLine == L"Y") text += L"  From 2\n";
   if (!in.fileDelimiter.empty()) {
-    text += L"  Format Vartext '" + in.fileDelimiter + L"'\n";
+    text += L"  Format Vartext " + QuotedDelimiter(in.fileDelimiter, L'\'') + L"\n";
   } else if (in.fileParsed != L"Y") {
     text += L"  Format Vartext '\n'\n";
   } else {

@@ -19,12 +19,12 @@ bool IsLoaded(const LoadColumn& column) { return HasSource(column) || !Platform:
 std::wstring SchemaLine(const LoadColumn& column, const TptJobInput& in) {
   const std::size_t width = column.sourceColumn.find(L"_width_");
   if (width != std::wstring::npos) {
-    std::wstring quoted = L"\"" + column.name + L"\" ";
+    std::wstring quoted = QuoteTeradataName(column.name) + L" ";
     if (quoted.size() < kTptNameColumn) quoted.resize(kTptNameColumn, L' ');
     return quoted + Platform::Format(L"CHAR(%d)",
                                      ReadAttributeNumber(std::wstring_view(column.sourceColumn).substr(width + 7)));
   }
-  std::wstring line = L"\"" + column.name + L"\"";
+  std::wstring line = QuoteTeradataName(column.name);
   if (column.name.size() <= kLongestPaddedName) line += std::wstring(kTptNameColumn - column.name.size(), L' ');
   const std::wstring type = Platform::ToUpper(column.dataType);
   const std::wstring base = Platform::Trim(type.substr(0, type.find(L'(')));
@@ -158,17 +158,19 @@ std::wstring BuildTptJobScript(const TptJobInput& in) {
   for (const LoadColumn& column : in.columns) {
     if (!IsLoaded(column)) continue;
     const std::wstring lead = first ? l5 : l4 + L", ";
-    t += lead + (named ? column.name : L":" + column.name) + L"\n";
+    // Inside the literal of the insert statement.
+    const std::wstring name = DoubleSingleQuotes(column.name);
+    t += lead + (named ? name : L":" + name) + L"\n";
     std::wstring value;
     if (mode == 1 && column.transformType == L"D" && !column.transformCode.empty()) {
       value = DoubleSingleQuotes(column.transformCode);
     } else if (!HasSource(column)) {
       value = L"NULL";
     } else {
-      value = L":" + column.name;
+      value = L":" + name;
     }
     values += lead + value + L"\n";
-    selected += (first ? l6 : l5 + L", ") + L"\"" + column.name + L"\"\n";
+    selected += (first ? l6 : l5 + L", ") + QuoteTeradataName(column.name) + L"\n";
     first = false;
   }
   if (named) t += l3 + L") VALUES (\n" + values;
@@ -181,6 +183,16 @@ std::wstring BuildTptJobScript(const TptJobInput& in) {
   t += l1 + L");\n\n";
   t += L");\n\n";
   return t;
+}
+
+std::vector<ScriptName> TptScriptNames(const TptJobInput& in) {
+  std::vector<ScriptName> names = {{L"database", in.database},
+                                   {L"table name", in.tableName},
+                                   {L"short name", in.shortName},
+                                   {L"work database", in.workDatabase},
+                                   {L"load file", in.loadedFile}};
+  for (const LoadColumn& column : in.columns) names.push_back({L"column name", column.name});
+  return names;
 }
 
 std::wstring FindTptJobLog(const std::vector<std::wstring>& lines) {

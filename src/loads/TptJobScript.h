@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "loads/FileLoadSettings.h"
+#include "loads/UtilityScriptNames.h"
 
 namespace Kelvarin {
 
@@ -33,8 +34,11 @@ std::wstring TptModeWord(const std::wstring& routine);
 std::vector<std::wstring> SplitTptOptions(const std::wstring& options);
 
 // Lines end with a line feed. The user and password are the job variables @KVL_USER and
-// @KVL_PWD.
+// @KVL_PWD. Column names stand in the schema and the select list quoted (QuoteTeradataName),
+// and with their single quotes doubled inside the insert statement's literal.
 std::wstring BuildTptJobScript(const TptJobInput& input);
+// The names of the repository that the job script writes, for the check for line breaks.
+std::vector<ScriptName> TptScriptNames(const TptJobInput& input);
 
 struct TptJobCounts {
   std::int32_t rowsSent = 0;

@@ -117,7 +117,7 @@ std::wstring StepsHead(const TptOdbcJobInput& in) {
   std::wstring names, values;
   for (const TptOdbcColumn& column : in.columns) {
     const std::wstring lead = names.empty() ? L"( " : kEnd + i3 + L", ";
-    names += lead + column.name;
+    names += lead + DoubleSingleQuotes(column.name);
     values += (values.empty() ? L"( " : kEnd + i3 + L", ") + L":" + TptFieldName(column);
   }
   t += i3 + names + kEnd;
@@ -132,6 +132,15 @@ std::wstring StepsHead(const TptOdbcJobInput& in) {
 std::wstring JobTail() { return Indent(1) + L");" + kEnd + kEnd + L");" + kEnd; }
 
 }  // namespace
+
+std::vector<ScriptName> TptOdbcScriptNames(const TptOdbcJobInput& in) {
+  std::vector<ScriptName> names = {{L"database", in.database},
+                                   {L"table name", in.tableName},
+                                   {L"short name", in.shortName},
+                                   {L"work database", in.workDatabase}};
+  for (const TptOdbcColumn& column : in.columns) names.push_back({L"column name", column.name});
+  return names;
+}
 
 std::wstring BuildTptOdbcJobScript(const TptOdbcJobInput& in) {
   const std::wstring& s = in.shortName;

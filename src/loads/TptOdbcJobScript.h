@@ -42,8 +42,11 @@ struct TptOdbcJobInput {
   std::vector<TptOdbcColumn> columns;  // the columns that take part, in load order
 };
 
-// Lines end with CR LF.
+// Lines end with CR LF. Column names have their single quotes doubled inside the literal of the
+// insert statement.
 std::wstring BuildTptOdbcJobScript(const TptOdbcJobInput& input);
+// The names of the repository that the job script writes, for the check for line breaks.
+std::vector<ScriptName> TptOdbcScriptNames(const TptOdbcJobInput& input);
 std::wstring BuildTptOdbcCleanupScript(const TptOdbcJobInput& input);
 
 // The first pass over tbuild's and tlogview's output; true when it met a line of applied,

@@ -65,7 +65,7 @@ bool CKvlMetaCom::PooledStatement::Acquire() {
 
 SQLRETURN CKvlMetaCom::PooledStatement::Execute(const std::wstring& text) {
   const std::u16string wide = Platform::ToSqlWide(text);
-  return SQLExecDirectW(statement_, AsSqlWChar(wide), SQL_NTS);
+  return SQLExecDirectW(statement_, AsSqlWChar(wide), SqlTextLength(wide));
 }
 
 bool CKvlMetaCom::PooledStatement::Run(const std::wstring& text, const std::wstring& message, OdbcErrorCheck check) {
@@ -241,7 +241,7 @@ void CKvlMetaCom::IdentifyOracleSession(KvOdbcHandle statement) {
   const std::u16string text = Platform::ToSqlWide(
       Format(L"{?=CALL DBMS_SESSION.set_identifier('%s')}",
              DoubleSingleQuotes(GetMetadataSettings().sessionIdentifier)));
-  SQLExecDirectW(statement, AsSqlWChar(text), SQL_NTS);
+  SQLExecDirectW(statement, AsSqlWChar(text), SqlTextLength(text));
   SQLFreeStmt(statement, SQL_CLOSE);
   SQLFreeStmt(statement, SQL_RESET_PARAMS);
 }

@@ -233,7 +233,7 @@ bool CKvlMetaCom::QueryDefaultSchemaOnTarget(std::wstring& schema, std::int32_t 
   const auto keep = [this](SQLRETURN code) { lastReturnCode = Succeeded(code) ? code : SQLRETURN{0}; };
   TextColumn answer(30);
   const std::u16string text = Platform::ToSqlWide(query + GetMetadataSettings().statementTerminator);
-  const SQLRETURN executed = SQLExecDirectW(statement, AsSqlWChar(text), SQL_NTS);
+  const SQLRETURN executed = SQLExecDirectW(statement, AsSqlWChar(text), SqlTextLength(text));
   keep(executed);
   if (Succeeded(executed)) {
     BindColumns(statement, {&answer});

@@ -395,7 +395,7 @@ void CKvlMetaCom::ReadTeradataDefaultDatabase(structKvlObject& o) {
     const OdbcErrorCheck check{false, true, false, false, true};
     TextColumn database(30);
     const std::u16string wide = Platform::ToSqlWide(text);
-    const SQLRETURN executed = SQLExecDirectW(statement, AsSqlWChar(wide), SQL_NTS);
+    const SQLRETURN executed = SQLExecDirectW(statement, AsSqlWChar(wide), SqlTextLength(wide));
     if (!targetOperations_->ReportSqlError(slot, executed, text, L"Attempt to find default database has failed!\n",
                                            check) &&
         Succeeded(executed)) {

@@ -45,15 +45,17 @@ bool CKvlMetaCom::SaveProcedure(std::int32_t objectKey, std::wstring text) {
       return false;
     }
     if (!checkRows) continue;
-    // The first statement's count is not added: the rest must count one row each.
+    // Every statement of the batch must have stored its row, the first one too: a line the
+    // database dropped is never reported as saved.
     SQLLEN saved = 0;
-    SQLRETURN more;
-    while ((more = SQLMoreResults(statement.Handle())) == SQL_SUCCESS) {
+    const auto addRowCount = [&] {
       SQLLEN count = 0;
-      const SQLRETURN counted = SQLRowCount(statement.Handle(), &count);
-      if ((counted == SQL_SUCCESS || counted == SQL_SUCCESS_WITH_INFO) && count >= 0) saved += count;
-    }
-    if (saved != batch.lastLine - batch.firstLine &&
+      if (Succeeded(SQLRowCount(statement.Handle(), &count)) && count >= 0) saved += count;
+    };
+    addRowCount();
+    SQLRETURN more;
+    while ((more = SQLMoreResults(statement.Handle())) == SQL_SUCCESS) addRowCount();
+    if (saved != batch.lastLine - batch.firstLine + 1 &&
         statement.Failed(more, batch.text,
                          L"Attempt to insert template line has failed, not all rows saved. Please retry to save.\n",
                          check)) {

@@ -7,6 +7,23 @@
 namespace Kelvarin {
 namespace {
 
+bool IsQuote(wchar_t c) { return c == L'\'' || c == L'"'; }
+
+// Just after the closing quote of the literal (or quoted name) that opens at `start`; a doubled
+// quote stays inside. The end of the text when it is never closed.
+std::size_t QuotedEnd(std::wstring_view text, std::size_t start) {
+  const wchar_t quote = text[start];
+  for (std::size_t i = start + 1; i < text.size(); ++i) {
+    if (text[i] != quote) continue;
+    if (i + 1 < text.size() && text[i + 1] == quote) {
+      ++i;
+      continue;
+    }
+    return i + 1;
+  }
+  return text.size();
+}
+
 // The length of the line end at `position` ("\r\n" or "\n"), 0 when there is none.
 std::size_t LineEndAt(std::wstring_view text, std::size_t position) {
   if (text.substr(position, 2) == L"\r\n") return 2;
@@ -14,54 +31,57 @@ std::size_t LineEndAt(std::wstring_view text, std::size_t position) {
   return 0;
 }
 
-std::wstring RemoveLineComments(std::wstring_view text) {
+// The text with every literal and quoted name copied whole; at any other position `atText` copies
+// (or skips) what stands there and gives the position after it.
+template <typename AtText>
+std::wstring CopyOutsideLiterals(std::wstring_view text, AtText atText) {
   std::wstring out;
   out.reserve(text.size());
-  bool inLiteral = false;
   for (std::size_t i = 0; i < text.size();) {
-    const wchar_t c = text[i];
-    if (inLiteral) {
-      // A doubled quote closes and reopens the literal.
-      if (c == L'\'') inLiteral = false;
-      out += c;
-      ++i;
-    } else if (c == L'\'') {
-      inLiteral = true;
-      out += c;
-      ++i;
-    } else if (text.substr(i, 2) == L"/*") {
-      // Kept whole for the block-comment pass, whatever it holds.
-      const std::size_t close = text.find(L"*/", i + 2);
-      const std::size_t end = close == std::wstring_view::npos ? text.size() : close + 2;
+    if (IsQuote(text[i])) {
+      const std::size_t end = QuotedEnd(text, i);
       out += text.substr(i, end - i);
       i = end;
-    } else if (text.substr(i, 2) == L"--") {
-      const std::size_t newline = text.find(L'\n', i + 2);
-      if (newline == std::wstring_view::npos) break;
-      i = newline + 1;
-      i += LineEndAt(text, i);  // the empty line after a comment line goes with it
     } else {
-      out += c;
-      ++i;
+      i = atText(i, out);
     }
   }
   return out;
 }
 
+std::wstring RemoveLineComments(std::wstring_view text) {
+  return CopyOutsideLiterals(text, [text](std::size_t i, std::wstring& out) {
+    if (text.substr(i, 2) == L"/*") {
+      // Kept whole for the block-comment pass, whatever it holds.
+      const std::size_t close = text.find(L"*/", i + 2);
+      const std::size_t end = close == std::wstring_view::npos ? text.size() : close + 2;
+      out += text.substr(i, end - i);
+      return end;
+    }
+    if (text.substr(i, 2) == L"--") {
+      const std::size_t newline = text.find(L'\n', i + 2);
+      if (newline == std::wstring_view::npos) return text.size();
+      // The empty line after a comment line goes with it.
+      return newline + 1 + LineEndAt(text, newline + 1);
+    }
+    out += text[i];
+    return i + 1;
+  });
+}
+
 // Each "*/" removes the innermost comment it closes; the scan goes on after it, so the outer
-// part of a nested comment stays.
+// part of a nested comment stays. An opening without a closing stays with the rest of the text.
 std::wstring RemoveBlockComments(std::wstring_view text) {
-  std::wstring out;
-  for (;;) {
-    const std::size_t first = text.find(L"/*");
-    if (first == std::wstring_view::npos) break;
-    const std::size_t close = text.find(L"*/", first + 2);
-    if (close == std::wstring_view::npos) break;
-    const std::size_t start = text.rfind(L"/*", close - 2);
-    out += text.substr(0, start);
-    text.remove_prefix(close + 2);
-  }
-  return out + std::wstring(text);
+  return CopyOutsideLiterals(text, [text](std::size_t i, std::wstring& out) {
+    const std::size_t close = text.substr(i, 2) == L"/*" ? text.find(L"*/", i + 2) : std::wstring_view::npos;
+    if (close == std::wstring_view::npos) {
+      out += text[i];
+      return i + 1;
+    }
+    const std::size_t innermost = text.rfind(L"/*", close - 2);
+    out += text.substr(i, innermost - i);
+    return close + 2;
+  });
 }
 
 }  // namespace

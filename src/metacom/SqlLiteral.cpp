@@ -4,7 +4,15 @@
 
 namespace Kelvarin {
 
-std::wstring DoubleSingleQuotes(std::wstring_view text) { return Platform::Replace(text, L"'", L"''"); }
+std::wstring DoubleSingleQuotes(std::wstring_view text) {
+  std::wstring literal;
+  literal.reserve(text.size() + 2);
+  for (wchar_t c : text) {
+    if (c == L'\'') literal += L'\'';
+    literal += c == L'\0' ? Platform::kReplacementCharacter : c;
+  }
+  return literal;
+}
 
 std::wstring CutAndDoubleSingleQuotes(std::wstring_view text, std::size_t maxLength) {
   return DoubleSingleQuotes(text.substr(0, maxLength));

@@ -1,6 +1,9 @@
 #pragma once
 // Repository values go into SQL text as literals between single quotes, each quote doubled, so
-// that no value can change what a statement does.
+// that no value can change what a statement does. A statement cannot hold a NUL: one in a value
+// (a child's output, a file's contents) becomes U+FFFD, as the text conversions turn any other
+// character that ODBC text cannot carry into it, so that the statement runs with the rest of the
+// value intact.
 
 #include <cstddef>
 #include <string>
@@ -8,7 +11,7 @@
 
 namespace Kelvarin {
 
-// Every "'" of the text doubled.
+// Every "'" of the text doubled, every NUL replaced.
 std::wstring DoubleSingleQuotes(std::wstring_view text);
 
 // The first `maxLength` characters of the text, then its quotes doubled: a value meant for a

@@ -1,6 +1,7 @@
 #include "odbc_bridge/ShmChannel.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -110,6 +112,47 @@ void ReleaseLinkedName(int slot) {
 }
 
 [[noreturn]] void Fail(const char* text, int error) { throw ShmChannelError(text, error); }
+
+// A waiter first watches the signal for a short while, then sleeps on it. Waking a sleeping
+// thread takes tens of microseconds, more than the server takes for most requests and the
+// client for its next request in a busy loop; a peer on another CPU that answers within the
+// watch is seen at once. Watching gives the CPU away between looks, so that a peer waiting for
+// this very CPU goes first. A waiter whose peer took longer than the watch the last time halves
+// its next watch (a peer that takes long costs little CPU), and watches in full again after a
+// short wait.
+constexpr auto kLongestWatch = std::chrono::microseconds(50);
+constexpr int kLooksBetweenYields = 32;
+
+void PauseBriefly() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+// With one CPU to run on, the peer cannot answer while the waiter watches.
+bool WatchingCanHelp() {
+  static const bool severalCpus = [] {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    return ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 1;
+  }();
+  return severalCpus;
+}
+
+// Takes the signal if it comes before `until`, without a system call on the poster's side: a
+// post reaches the kernel only for a waiter that sleeps.
+bool WatchBeforeSleeping(sem_t* signal, std::chrono::steady_clock::time_point until) {
+  do {
+    for (int look = 0; look < kLooksBetweenYields; ++look) {
+      if (::sem_trywait(signal) == 0) return true;
+      PauseBriefly();
+    }
+    ::sched_yield();
+  } while (std::chrono::steady_clock::now() < until);
+  return false;
+}
 
 constexpr const char* kRequestFailure = "Unable to create/open thread management request event: ";
 constexpr const char* kResponseFailure = "Unable to create/open thread management response event: ";
@@ -234,14 +277,27 @@ void ShmChannel::SignalRequest() { ::sem_post(request_); }
 void ShmChannel::SignalResponse() { ::sem_post(response_); }
 
 bool ShmChannel::WaitForRequest(const PeerCheck& peerAlive) {
-  return WaitFor(request_, peerAlive, "Error waiting for request: ");
+  return WaitFor(request_, requestWatch_, peerAlive, "Error waiting for request: ");
 }
 
 bool ShmChannel::WaitForResponse(const PeerCheck& peerAlive) {
-  return WaitFor(response_, peerAlive, "Error waiting for response: ");
+  return WaitFor(response_, responseWatch_, peerAlive, "Error waiting for response: ");
 }
 
-bool ShmChannel::WaitFor(sem_t* signal, const PeerCheck& peerAlive, const char* failureText) {
+bool ShmChannel::WaitFor(sem_t* signal, std::chrono::nanoseconds& watch, const PeerCheck& peerAlive,
+                         const char* failureText) {
+  const auto start = std::chrono::steady_clock::now();
+  if (watch.count() > 0 && WatchingCanHelp() && WatchBeforeSleeping(signal, start + watch)) {
+    watch = kLongestWatch;
+    return true;
+  }
+  const bool signalled = SleepFor(signal, peerAlive, failureText);
+  const bool soon = std::chrono::steady_clock::now() - start <= kLongestWatch;
+  watch = soon ? std::chrono::nanoseconds(kLongestWatch) : watch / 2;
+  return signalled;
+}
+
+bool ShmChannel::SleepFor(sem_t* signal, const PeerCheck& peerAlive, const char* failureText) {
   while (true) {
     timespec deadline{};
     ::clock_gettime(CLOCK_MONOTONIC, &deadline);

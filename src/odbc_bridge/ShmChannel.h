@@ -7,13 +7,16 @@
 // yet removed are also removed when the process is ended by SIGTERM, SIGINT, SIGHUP or SIGABRT
 // (abort), unless the program handles or ignores that signal itself.
 //
-// Waits run in short slices; between slices the waiter asks whether its peer is still there,
-// and gives up when it is not, so that a peer that dies never leaves the other side waiting.
+// A wait first watches the signal for some microseconds, as long as that has been paying off,
+// and then sleeps in short slices; between slices the waiter asks whether its peer is still
+// there, and gives up when it is not, so that a peer that dies never leaves the other side
+// waiting.
 
 #include <semaphore.h>
 #include <sys/types.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -70,7 +73,9 @@ class ShmChannel {
  private:
   struct Control;
   ShmChannel(std::string name, std::uint32_t capacity);
-  bool WaitFor(sem_t* signal, const PeerCheck& peerAlive, const char* failureText);
+  // `watch`: how long this waiter watches before it sleeps, adjusted after each wait.
+  bool WaitFor(sem_t* signal, std::chrono::nanoseconds& watch, const PeerCheck& peerAlive, const char* failureText);
+  bool SleepFor(sem_t* signal, const PeerCheck& peerAlive, const char* failureText);
 
   std::string name_;
   std::uint32_t capacity_;
@@ -81,6 +86,9 @@ class ShmChannel {
   Control* control_ = nullptr;
   sem_t* request_ = SEM_FAILED;
   sem_t* response_ = SEM_FAILED;
+  // One thread waits for each signal: the server for requests, the client for responses.
+  std::chrono::nanoseconds requestWatch_{0};
+  std::chrono::nanoseconds responseWatch_{0};
 };
 
 }  // namespace Kelvarin

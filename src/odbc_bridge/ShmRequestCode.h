@@ -10,6 +10,12 @@ namespace Kelvarin {
 // Reply: a two-way choice, 0 with the serving thread's id or 1 with an error code.
 constexpr std::uint32_t kCreateServerThreadRequest = 0;
 
+// After the output values of its execute reply (codes 33 and 34) the server adds one byte of
+// flags, which a client that does not know them leaves unread. kExecutedWithoutResult: the
+// statement ended in plain success, has no result open and holds no diagnostic, so closing its
+// cursor would change nothing on the server.
+constexpr std::uint8_t kExecutedWithoutResult = 1;
+
 enum class ShmRequest : std::uint32_t {
   ErrorA = 0,
   ErrorW = 1,

@@ -3,6 +3,10 @@
 // input values travel with an execute, output values and fetched rows come back and are stored
 // through the bindings, and the rows of one fetch reply serve one SQLFetch each. A statement's
 // client state is guarded by the buffer client's statement mutex.
+//
+// Each call also keeps what is known of the server's statement, so that a free that would change
+// nothing there costs no round trip: the close after a statement without result (the server says
+// so in its execute reply), the unbind and parameter reset of a statement with nothing bound.
 
 #include <cstring>
 #include <limits>
@@ -31,35 +35,97 @@ void DiscardRowsOf(SharedMemoryBufferClient& client, std::int32_t statement) {
   if (StatementState* state = client.FindStatementIfAny(statement)) state->DiscardFetchCache();
 }
 
+using ServerSide = StatementState::ServerSide;
+
+// What a call does to the server's statement, for what this side knows of it.
+enum class CallEffect {
+  Keeps,     // leaves the statement's result as it is (bindings, attributes)
+  Looks,     // Keeps, but answers otherwise on an executed statement than on a closed one
+  Replaces,  // may open a result or move in one (execute, fetch, catalog calls, prepare, ...)
+};
+
+std::vector<std::uint8_t> SendFreeStmt(SharedMemoryBufferClient& client, std::int32_t server, SQLUSMALLINT option) {
+  return client.SendRequest(ShmRequest::FreeStmt, [&](BufferView& fields) {
+    fields.Write(server);
+    fields.Write<std::uint16_t>(option);
+  });
+}
+
 // The server's handle of the statement a call is made on. Each call replaces the statement's
-// diagnostics, so a value that an earlier call cut is no longer reported.
-std::int32_t StatementOfCall(SharedMemoryBufferClient& client, KvOdbcHandle statement) {
+// diagnostics, so a value that an earlier call cut is no longer reported. A call that would tell
+// an executed statement from a closed one first has the close sent that was answered here.
+std::int32_t StatementOfCall(SharedMemoryBufferClient& client, KvOdbcHandle statement,
+                             CallEffect effect = CallEffect::Keeps) {
   const std::int32_t server = ToServerHandle(statement);
-  auto lock = client.LockStatements();
-  if (StatementState* state = client.FindStatementIfAny(server)) state->valueCut = false;
+  bool closeOwed = false;
+  {
+    auto lock = client.LockStatements();
+    if (StatementState* state = client.FindStatementIfAny(server)) {
+      state->valueCut = false;
+      closeOwed = effect == CallEffect::Looks && state->server == ServerSide::CloseOwed;
+    }
+  }
+  if (closeOwed) {
+    const SQLRETURN closed = ReadReturnCode(SendFreeStmt(client, server, SQL_CLOSE));
+    auto lock = client.LockStatements();
+    if (StatementState* state = client.FindStatementIfAny(server)) {
+      state->server = closed == SQL_SUCCESS ? ServerSide::Idle : ServerSide::Unknown;
+    }
+  }
   return server;
+}
+
+// Notes the server's answer to a call on the statement, and passes its return code on.
+SQLRETURN NoteAnswer(SharedMemoryBufferClient& client, std::int32_t server, CallEffect effect, SQLRETURN result) {
+  auto lock = client.LockStatements();
+  if (StatementState* state = client.FindStatementIfAny(server)) {
+    state->NoteServerCall(effect != CallEffect::Replaces, result);
+  }
+  return result;
 }
 
 }  // namespace
 
 SQLRETURN KvOdbcShmBackEnd::SQLFreeStmt(KvOdbcHandle statement, SQLUSMALLINT option) {
   const std::int32_t server = StatementOfCall(*client_, statement);
-  const SQLRETURN result = ReadReturnCode(client_->SendRequest(ShmRequest::FreeStmt, [&](BufferView& fields) {
-    fields.Write(server);
-    fields.Write<std::uint16_t>(option);
-  }));
+  {
+    auto lock = client_->LockStatements();
+    StatementState* state = client_->FindStatementIfAny(server);
+    if (state != nullptr && state->FreesHere(option)) return SQL_SUCCESS;
+  }
+  const SQLRETURN result = ReadReturnCode(SendFreeStmt(*client_, server, option));
   auto lock = client_->LockStatements();
   if (result == SQL_INVALID_HANDLE) {
     client_->EraseStatement(server);
     return result;
   }
-  if (!Succeeded(result)) return result;
+  if (!Succeeded(result)) {
+    if (StatementState* state = client_->FindStatementIfAny(server)) state->server = ServerSide::Unknown;
+    return result;
+  }
   switch (option) {
-    case SQL_CLOSE: client_->FindStatement(server).DiscardFetchCache(); break;
+    case SQL_CLOSE: {
+      StatementState& state = client_->FindStatement(server);
+      state.DiscardFetchCache();
+      state.server = result == SQL_SUCCESS ? ServerSide::Idle : ServerSide::Unknown;
+      break;
+    }
     case SQL_DROP: client_->EraseStatement(server); break;
-    case SQL_UNBIND: client_->FindStatement(server).columns.clear(); break;
-    case SQL_RESET_PARAMS: client_->FindStatement(server).parameters.clear(); break;
-    default: break;
+    case SQL_UNBIND: {
+      StatementState& state = client_->FindStatement(server);
+      state.columns.clear();
+      state.NoteServerCall(true, result);
+      break;
+    }
+    case SQL_RESET_PARAMS: {
+      StatementState& state = client_->FindStatement(server);
+      state.parameters.clear();
+      state.NoteServerCall(true, result);
+      break;
+    }
+    default:
+      if (StatementState* state = client_->FindStatementIfAny(server)) state->server = ServerSide::Unknown;
+      break;
   }
   return result;
 }
@@ -73,56 +139,57 @@ SQLRETURN KvOdbcShmBackEnd::SQLAllocStmt(KvOdbcHandle connection, KvOdbcHandle* 
   {
     auto lock = client_->LockStatements();
     client_->AddStatement(handle, server);
+    client_->FindStatement(handle).server = result == SQL_SUCCESS ? ServerSide::Idle : ServerSide::Unknown;
   }
   if (statement != nullptr) *statement = FromServerHandle(handle);
   return result;
 }
 
 SQLRETURN KvOdbcShmBackEnd::SQLFetch(KvOdbcHandle statement) {
-  const std::int32_t server = StatementOfCall(*client_, statement);
+  const std::int32_t server = StatementOfCall(*client_, statement, CallEffect::Looks);
   // Held across the request: the rows of one reply are served in order to one statement.
   auto lock = client_->LockStatements();
   StatementState& state = client_->FindStatement(server);
   if (!state.HasCachedRows()) {
     state.ReplaceFetchCache(client_->SendRequest(ShmRequest::Fetch, [&](BufferView& fields) { fields.Write(server); }));
+    state.server = ServerSide::Unknown;
   }
   return state.ServeCachedRow();
 }
 
 SQLRETURN KvOdbcShmBackEnd::SQLRowCount(KvOdbcHandle statement, SQLLEN* rowCount) {
-  auto payload = client_->SendRequest(ShmRequest::RowCount, [&](BufferView& fields) {
-    fields.Write(StatementOfCall(*client_, statement));
-  });
+  const std::int32_t server = StatementOfCall(*client_, statement, CallEffect::Looks);
+  auto payload = client_->SendRequest(ShmRequest::RowCount, [&](BufferView& fields) { fields.Write(server); });
   BufferView reply(payload.data(), payload.size());
   const SQLRETURN result = reply.Read<std::int16_t>();
   const auto count = reply.Read<std::int64_t>();
   if (Succeeded(result) && rowCount != nullptr) *rowCount = count;
-  return result;
+  return NoteAnswer(*client_, server, CallEffect::Looks, result);
 }
 
 SQLRETURN KvOdbcShmBackEnd::SQLMoreResults(KvOdbcHandle statement) {
-  const std::int32_t server = StatementOfCall(*client_, statement);
+  const std::int32_t server = StatementOfCall(*client_, statement, CallEffect::Looks);
   const SQLRETURN result = ReadReturnCode(
       client_->SendRequest(ShmRequest::MoreResults, [&](BufferView& fields) { fields.Write(server); }));
   DiscardRowsOf(*client_, server);
-  return result;
+  return NoteAnswer(*client_, server, CallEffect::Replaces, result);
 }
 
 SQLRETURN KvOdbcShmBackEnd::SQLCancel(KvOdbcHandle statement) {
-  return ReadReturnCode(client_->SendRequest(ShmRequest::Cancel, [&](BufferView& fields) {
-    fields.Write(StatementOfCall(*client_, statement));
-  }));
+  const std::int32_t server = StatementOfCall(*client_, statement);
+  const SQLRETURN result =
+      ReadReturnCode(client_->SendRequest(ShmRequest::Cancel, [&](BufferView& fields) { fields.Write(server); }));
+  return NoteAnswer(*client_, server, CallEffect::Replaces, result);
 }
 
 SQLRETURN KvOdbcShmBackEnd::SQLNumResultCols(KvOdbcHandle statement, SQLSMALLINT* columnCount) {
-  auto payload = client_->SendRequest(ShmRequest::NumResultCols, [&](BufferView& fields) {
-    fields.Write(StatementOfCall(*client_, statement));
-  });
+  const std::int32_t server = StatementOfCall(*client_, statement, CallEffect::Looks);
+  auto payload = client_->SendRequest(ShmRequest::NumResultCols, [&](BufferView& fields) { fields.Write(server); });
   BufferView reply(payload.data(), payload.size());
   const SQLRETURN result = reply.Read<std::int16_t>();
   const auto count = reply.Read<std::int16_t>();
   if (columnCount != nullptr) *columnCount = count;
-  return result;
+  return NoteAnswer(*client_, server, CallEffect::Looks, result);
 }
 
 namespace {
@@ -151,6 +218,10 @@ SQLRETURN ExecuteDirect(SharedMemoryBufferClient& client, KvOdbcHandle statement
   auto lock = client.LockStatements();
   StatementState& state = client.FindStatement(server);
   const bool truncated = ReadReturnedValues(reply, state.parameters);
+  // Our server notes after the values whether the statement left no result and no diagnostic.
+  const bool withoutResult =
+      reply.Remaining() > 0 && (reply.Read<std::uint8_t>() & kExecutedWithoutResult) != 0 && result == SQL_SUCCESS;
+  state.server = withoutResult ? ServerSide::Executed : ServerSide::Unknown;
   state.valueCut = truncated && result == SQL_SUCCESS;
   return state.valueCut ? SQL_SUCCESS_WITH_INFO : result;
 }
@@ -173,12 +244,13 @@ SQLRETURN KvOdbcShmBackEnd::SQLBindCol(KvOdbcHandle statement, SQLUSMALLINT colu
     BoundColumn& binding = BindingAt(client_->FindStatement(server).columns, column);
     binding = BoundColumn{cType, buffer, NarrowOrThrow<std::uint32_t>(bufferLength), indicator};
   }
-  return ReadReturnCode(client_->SendRequest(ShmRequest::BindCol, [&](BufferView& fields) {
+  const SQLRETURN result = ReadReturnCode(client_->SendRequest(ShmRequest::BindCol, [&](BufferView& fields) {
     fields.Write(server);
     fields.Write<std::uint16_t>(column);
     fields.Write<std::int16_t>(cType);
     fields.WriteBufferDescriptor(column, bufferLength, cType);
   }));
+  return NoteAnswer(*client_, server, CallEffect::Keeps, result);
 }
 
 SQLRETURN KvOdbcShmBackEnd::SQLBindParameter(KvOdbcHandle statement, SQLUSMALLINT parameter, SQLSMALLINT ioType,
@@ -194,7 +266,7 @@ SQLRETURN KvOdbcShmBackEnd::SQLBindParameter(KvOdbcHandle statement, SQLUSMALLIN
     BoundParameter& binding = BindingAt(client_->FindStatement(server).parameters, parameter);
     binding = BoundParameter{ioType, {cType, value, NarrowOrThrow<std::uint32_t>(bufferLength), indicator}};
   }
-  return ReadReturnCode(client_->SendRequest(ShmRequest::BindParameter, [&](BufferView& fields) {
+  const SQLRETURN result = ReadReturnCode(client_->SendRequest(ShmRequest::BindParameter, [&](BufferView& fields) {
     fields.Write(server);
     fields.Write<std::uint16_t>(parameter);
     fields.Write<std::int16_t>(ioType);
@@ -204,6 +276,7 @@ SQLRETURN KvOdbcShmBackEnd::SQLBindParameter(KvOdbcHandle statement, SQLUSMALLIN
     fields.Write<std::int16_t>(decimalDigits);
     fields.WriteBufferDescriptor(parameter, bufferLength, cType);
   }));
+  return NoteAnswer(*client_, server, CallEffect::Keeps, result);
 }
 
 SQLRETURN KvOdbcShmBackEnd::SQLColumnsW(KvOdbcHandle statement, const SQLWCHAR* catalog, SQLSMALLINT catalogLength,
@@ -218,7 +291,7 @@ SQLRETURN KvOdbcShmBackEnd::SQLColumnsW(KvOdbcHandle statement, const SQLWCHAR* 
     fields.WriteWideText(CountedWideText(column, columnLength));
   }));
   DiscardRowsOf(*client_, server);
-  return result;
+  return NoteAnswer(*client_, server, CallEffect::Replaces, result);
 }
 
 SQLRETURN KvOdbcShmBackEnd::SQLColumnsA(KvOdbcHandle statement, const SQLCHAR* catalog, SQLSMALLINT catalogLength,
@@ -233,7 +306,7 @@ SQLRETURN KvOdbcShmBackEnd::SQLColumnsA(KvOdbcHandle statement, const SQLCHAR* c
     fields.WriteNarrowText(CountedNarrowText(column, columnLength));
   }));
   DiscardRowsOf(*client_, server);
-  return result;
+  return NoteAnswer(*client_, server, CallEffect::Replaces, result);
 }
 
 SQLRETURN KvOdbcShmBackEnd::SQLTablesW(KvOdbcHandle statement, const SQLWCHAR* catalog, SQLSMALLINT catalogLength,
@@ -249,13 +322,14 @@ SQLRETURN KvOdbcShmBackEnd::SQLTablesW(KvOdbcHandle statement, const SQLWCHAR* c
     fields.WriteWideText(CountedWideText(tableType, tableTypeLength));
   }));
   DiscardRowsOf(*client_, server);
-  return result;
+  return NoteAnswer(*client_, server, CallEffect::Replaces, result);
 }
 
 SQLRETURN KvOdbcShmBackEnd::SQLDescribeParam(KvOdbcHandle statement, SQLUSMALLINT parameter, SQLSMALLINT* sqlType,
                                              SQLULEN* size, SQLSMALLINT* decimalDigits, SQLSMALLINT* nullable) {
+  const std::int32_t server = StatementOfCall(*client_, statement, CallEffect::Looks);
   auto payload = client_->SendRequest(ShmRequest::DescribeParam, [&](BufferView& fields) {
-    fields.Write(StatementOfCall(*client_, statement));
+    fields.Write(server);
     fields.Write<std::uint16_t>(parameter);
   });
   BufferView reply(payload.data(), payload.size());
@@ -268,7 +342,7 @@ SQLRETURN KvOdbcShmBackEnd::SQLDescribeParam(KvOdbcHandle statement, SQLUSMALLIN
   if (size != nullptr) *size = parameterSize;
   if (decimalDigits != nullptr) *decimalDigits = digits;
   if (nullable != nullptr) *nullable = canBeNull;
-  return result;
+  return NoteAnswer(*client_, server, CallEffect::Looks, result);
 }
 
 SQLRETURN KvOdbcShmBackEnd::SQLPrepareW(KvOdbcHandle statement, const SQLWCHAR* text, SQLINTEGER textLength) {
@@ -278,15 +352,16 @@ SQLRETURN KvOdbcShmBackEnd::SQLPrepareW(KvOdbcHandle statement, const SQLWCHAR* 
     fields.WriteWideText(CountedWideText(text, textLength));
   }));
   DiscardRowsOf(*client_, server);
-  return result;
+  return NoteAnswer(*client_, server, CallEffect::Replaces, result);
 }
 
 SQLRETURN KvOdbcShmBackEnd::SQLColAttributesW(KvOdbcHandle statement, SQLUSMALLINT column,
                                               SQLUSMALLINT descriptorType, SQLPOINTER text,
                                               SQLSMALLINT bufferLength, SQLSMALLINT* textLength,
                                               SQLLEN* numericValue) {
+  const std::int32_t server = StatementOfCall(*client_, statement, CallEffect::Looks);
   auto payload = client_->SendRequest(ShmRequest::ColAttributesW, [&](BufferView& fields) {
-    fields.Write(StatementOfCall(*client_, statement));
+    fields.Write(server);
     fields.Write<std::uint16_t>(column);
     fields.Write<std::uint16_t>(descriptorType);
     fields.Write<std::int16_t>(bufferLength);
@@ -302,7 +377,7 @@ SQLRETURN KvOdbcShmBackEnd::SQLColAttributesW(KvOdbcHandle statement, SQLUSMALLI
   CopyWideText(attribute, static_cast<SQLWCHAR*>(text), characters);
   if (textLength != nullptr) *textLength = length;
   if (numericValue != nullptr) *numericValue = number;
-  return result;
+  return NoteAnswer(*client_, server, CallEffect::Looks, result);
 }
 
 namespace {
@@ -311,9 +386,10 @@ template <typename Char>
 SQLRETURN DescribeColumn(SharedMemoryBufferClient& client, KvOdbcHandle statement, SQLUSMALLINT column, Char* name,
                          SQLSMALLINT bufferLength, SQLSMALLINT* nameLength, SQLSMALLINT* sqlType,
                          SQLULEN* columnSize, SQLSMALLINT* decimalDigits, SQLSMALLINT* nullable) {
+  const std::int32_t server = StatementOfCall(client, statement, CallEffect::Looks);
   auto payload = client.SendRequest(sizeof(Char) == 1 ? ShmRequest::DescribeColA : ShmRequest::DescribeColW,
                                     [&](BufferView& fields) {
-                                      fields.Write(StatementOfCall(client, statement));
+                                      fields.Write(server);
                                       fields.Write<std::uint16_t>(column);
                                       fields.Write<std::int16_t>(bufferLength);
                                     });
@@ -334,7 +410,7 @@ SQLRETURN DescribeColumn(SharedMemoryBufferClient& client, KvOdbcHandle statemen
   if (columnSize != nullptr) *columnSize = size;
   if (decimalDigits != nullptr) *decimalDigits = digits;
   if (nullable != nullptr) *nullable = canBeNull;
-  return result;
+  return NoteAnswer(client, server, CallEffect::Looks, result);
 }
 
 }  // namespace
@@ -359,12 +435,14 @@ SQLRETURN KvOdbcShmBackEnd::SQLSetStmtAttrW(KvOdbcHandle statement, SQLINTEGER a
     throw std::runtime_error("SQLSetStmtAttr: unsupported attribute: " + std::to_string(attribute));
   }
   const auto number = NarrowOrThrow<std::uint32_t>(reinterpret_cast<std::uintptr_t>(value));
-  return ReadReturnCode(client_->SendRequest(ShmRequest::SetStmtAttrW, [&](BufferView& fields) {
-    fields.Write(StatementOfCall(*client_, statement));
+  const std::int32_t server = StatementOfCall(*client_, statement);
+  const SQLRETURN result = ReadReturnCode(client_->SendRequest(ShmRequest::SetStmtAttrW, [&](BufferView& fields) {
+    fields.Write(server);
     fields.Write<std::int32_t>(attribute);
     fields.WriteValueRecord(ValueRecord{static_cast<std::uint32_t>(ValueTag::UInt32), number, {}, {}});
     fields.Write<std::int32_t>(stringLength);
   }));
+  return NoteAnswer(*client_, server, CallEffect::Keeps, result);
 }
 
 // The server is never asked: no caller needs the count.

@@ -18,6 +18,10 @@ inline const SQLWCHAR* AsSqlWChar(const std::u16string& text) {
   return reinterpret_cast<const SQLWCHAR*>(text.c_str());
 }
 
+// The length a statement's text is sent with: statements always go with their length, never as
+// a null-terminated text, so that a NUL inside one cannot cut it short.
+inline SQLINTEGER SqlTextLength(const std::u16string& text) { return static_cast<SQLINTEGER>(text.size()); }
+
 // SQL_SUCCESS_WITH_INFO counts as success: the information is a diagnostic, not a failure.
 inline bool Succeeded(SQLRETURN result) { return result == SQL_SUCCESS || result == SQL_SUCCESS_WITH_INFO; }
 

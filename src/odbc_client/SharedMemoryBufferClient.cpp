@@ -4,10 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <random>
+#include <thread>
 
 #include "odbc_bridge/ShmChannelNames.h"
+#include "odbc_client/ProcessFactory.h"
 #include "platform/Precondition.h"
 
 namespace Kelvarin {
@@ -28,23 +31,45 @@ std::uint64_t NewClientId() {
 
 bool ThreadIsAlive(pid_t process, pid_t thread) { return ::tgkill(process, thread, 0) == 0; }
 
-// Writes the request into the channel, signals it and waits for the reply while the peer lives.
+using SendCanceledException = SharedMemoryBufferClient::SendCanceledException;
+
+// Writes the request into the channel, signals it and waits for the reply while the peer lives;
+// when the peer has gone, throws what `canceled` makes.
 std::vector<std::uint8_t> RoundTrip(ShmChannel& channel, std::uint32_t code,
                                     const SharedMemoryBufferClient::FieldWriter& writeFields,
-                                    const ShmChannel::PeerCheck& peerAlive, std::uint64_t peerHandle) {
+                                    const ShmChannel::PeerCheck& peerAlive,
+                                    const std::function<SendCanceledException()>& canceled) {
   BufferView message = BufferView::StartMessage(channel.Buffer(), channel.Capacity());
   message.Write(code);
   writeFields(message);
   message.FinishMessage();
   channel.SignalRequest();
-  if (!channel.WaitForResponse(peerAlive)) throw SharedMemoryBufferClient::SendCanceledException(peerHandle);
+  if (!channel.WaitForResponse(peerAlive)) throw canceled();
   return SharedMemoryBufferClient::ReadReply(channel.Buffer(), channel.Capacity());
 }
 
 }  // namespace
 
-SharedMemoryBufferClient::SendCanceledException::SendCanceledException(std::uint64_t handle)
-    : std::runtime_error("Send canceled by handle " + std::to_string(handle)), handle_(handle) {}
+SharedMemoryBufferClient::SendCanceledException::SendCanceledException(std::uint64_t handle,
+                                                                       const std::string& whatEnded)
+    : std::runtime_error(whatEnded + " ended before it answered. Send canceled by handle " + std::to_string(handle)),
+      handle_(handle) {}
+
+bool SharedMemoryBufferClient::StatementState::FreesHere(SQLUSMALLINT option) {
+  if (server == ServerSide::Unknown) return false;
+  switch (option) {
+    case SQL_CLOSE:
+      if (server == ServerSide::Executed) server = ServerSide::CloseOwed;
+      return true;
+    case SQL_UNBIND: return columns.empty();
+    case SQL_RESET_PARAMS: return parameters.empty();
+    default: return false;
+  }
+}
+
+void SharedMemoryBufferClient::StatementState::NoteServerCall(bool keptResult, SQLRETURN result) {
+  if (!keptResult || result != SQL_SUCCESS) server = ServerSide::Unknown;
+}
 
 void SharedMemoryBufferClient::StatementState::ReplaceFetchCache(std::vector<std::uint8_t> rows) {
   fetchCache = std::move(rows);
@@ -108,7 +133,14 @@ std::vector<std::uint8_t> SharedMemoryBufferClient::SendRequest(ShmRequest code,
     const ServingThread server = thread->server;
     return RoundTrip(*thread->channel, static_cast<std::uint32_t>(code), writeFields,
                      [server] { return ThreadIsAlive(server.process, server.thread); },
-                     static_cast<std::uint64_t>(server.thread));
+                     [this, server] {
+                       const std::string program = ServerProgramText(server.process);
+                       return SendCanceledException(
+                           static_cast<std::uint64_t>(server.thread),
+                           ServerHasEnded(server.process)
+                               ? "The " + program
+                               : "The thread " + std::to_string(server.thread) + " of the " + program);
+                     });
   } catch (const SendCanceledException&) {
     ReleaseThreadChannel();
     throw;
@@ -144,6 +176,26 @@ void SharedMemoryBufferClient::ReleaseThreadChannel() {
   }
 }
 
+std::string SharedMemoryBufferClient::ServerProgramText(pid_t process) const {
+  return "ODBC server program " + GetServerExecutablePath({}, architecture_).string() + " (process " +
+         std::to_string(process) + ")";
+}
+
+bool SharedMemoryBufferClient::ServerHasEnded(pid_t process) {
+  auto ended = [&] {
+    std::lock_guard lock(serverMutex_);
+    if (server_ != nullptr && server_->ProcessId() == process) return !server_->IsRunning();
+    // A server that was replaced has been ended and reaped.
+    return ::kill(process, 0) != 0;
+  };
+  // A killed process loses its threads a moment before it is seen to have ended.
+  for (int look = 0; look < 40; ++look) {
+    if (ended()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return ended();
+}
+
 void SharedMemoryBufferClient::StartServer() {
   server_ = serverFactory_->Start(architecture_, managementChannelName_);
 }
@@ -175,7 +227,11 @@ SharedMemoryBufferClient::ServingThread SharedMemoryBufferClient::CreateServerTh
           fields.Write(static_cast<std::uint32_t>(clientThread));
           fields.WriteWideText(name);
         },
-        [this] { return server_->IsRunning(); }, static_cast<std::uint64_t>(serverProcess));
+        [this] { return server_->IsRunning(); },
+        [&] {
+          return SendCanceledException(static_cast<std::uint64_t>(serverProcess),
+                                       "The " + ServerProgramText(serverProcess));
+        });
   } catch (const SendCanceledException&) {
     RestartServer();
     throw;

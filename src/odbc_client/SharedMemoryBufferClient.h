@@ -34,10 +34,10 @@ namespace Kelvarin {
 class SharedMemoryBufferClient {
  public:
   // The peer ended before it replied. The value is the serving thread's id for a request, the
-  // server's process id for a management exchange.
+  // server's process id for a management exchange; the text says which part of the server ended.
   class SendCanceledException : public std::runtime_error {
    public:
-    explicit SendCanceledException(std::uint64_t handle);
+    SendCanceledException(std::uint64_t handle, const std::string& whatEnded);
     std::uint64_t Handle() const { return handle_; }
 
    private:
@@ -65,7 +65,23 @@ class SharedMemoryBufferClient {
     // diagnostic (01004) is this client's, the server has none.
     bool valueCut = false;
 
+    // What the server's statement is known to hold. A free that would change nothing there (a
+    // close with no result open, an unbind with nothing bound) is answered here; Unknown sends
+    // every call.
+    enum class ServerSide {
+      Unknown,
+      Idle,       // nothing open, no diagnostic: just made, or closed
+      Executed,   // ran a statement without a result and left no diagnostic
+      CloseOwed,  // Executed, and closed here since: a call that would tell the two apart sends the close first
+    };
+    ServerSide server = ServerSide::Unknown;
+
     bool HasCachedRows() const { return fetchCursor.Remaining() > 0; }
+    // Whether SQLFreeStmt with `option` can be answered with success here; notes a close.
+    bool FreesHere(SQLUSMALLINT option);
+    // A call the server answered: what was known stays only when it kept the statement's result
+    // as it was and ended in plain success (no diagnostic).
+    void NoteServerCall(bool keptResult, SQLRETURN result);
     void ReplaceFetchCache(std::vector<std::uint8_t> rows);
     void DiscardFetchCache();
     // Stores the next cached row into the column bindings and returns its return code. A row
@@ -110,6 +126,10 @@ class SharedMemoryBufferClient {
   ServingThread CreateServerThread(pid_t clientThread, const std::string& channelName);
   void StartServer();
   void RestartServer();
+  // "ODBC server program <name> (process <id>)".
+  std::string ServerProgramText(pid_t process) const;
+  // Whether the server program of that process has ended (not only one of its threads).
+  bool ServerHasEnded(pid_t process);
   static void ForgetExitingThread(void* client);
 
   const DsnArchitecture architecture_;

@@ -752,6 +752,13 @@ void ShmRequestHandler::ExecDirect(bool wide, BufferView& fields, Out out) {
                   : odbc_.SQLExecDirectA(statement->native, narrowText->Pointer<SQLCHAR>(),
                                          NarrowOrThrow<SQLINTEGER>(narrowText->Length()));
   }
+  // A statement that succeeded without diagnostic and opened no result needs no close. (Asked
+  // only then: the question would replace a diagnostic.)
+  SQLSMALLINT resultColumns = -1;
+  if (statement != nullptr && result == SQL_SUCCESS &&
+      odbc_.SQLNumResultCols(statement->native, &resultColumns) != SQL_SUCCESS) {
+    resultColumns = -1;
+  }
   WriteReply(out.buffer, out.capacity, [&](BufferView& reply) {
     reply.Write<std::int16_t>(result);
     // Output values exist only after a call that succeeded.
@@ -763,6 +770,7 @@ void ShmRequestHandler::ExecDirect(bool wide, BufferView& fields, Out out) {
     }
     reply.Write(NarrowOrThrow<std::uint32_t>(outputs.size()));
     for (const auto& [number, buffer] : outputs) buffer->WriteValue(reply, number);
+    reply.Write<std::uint8_t>(resultColumns == 0 ? kExecutedWithoutResult : 0);
   });
 }
 

@@ -44,6 +44,10 @@ std::wstring QuoteForShell(std::wstring_view text);
 // in hexadecimal), so that a value placed in a log line keeps the line one line.
 std::wstring EscapeControlCharacters(std::wstring_view text);
 
+// What stands for a character a text cannot carry (an invalid byte, a lone surrogate, a NUL in
+// an SQL literal).
+inline constexpr wchar_t kReplacementCharacter = L'\uFFFD';
+
 // UTF-8 <-> program text. Invalid input bytes become U+FFFD.
 std::string ToUtf8(std::wstring_view text);
 std::wstring FromUtf8(std::string_view text);

@@ -49,7 +49,8 @@ StatementResult Statement::Execute(const std::wstring& sql) {
   if (!Succeeded(result)) {
     throw ExceptionBase(result, L"Failed to close the associated cursor for a statement handle", *this);
   }
-  result = Kelvarin::SQLExecDirectW(handle_, AsSqlWChar(Platform::ToSqlWide(sql)), SQL_NTS);
+  const std::u16string wide = Platform::ToSqlWide(sql);
+  result = Kelvarin::SQLExecDirectW(handle_, AsSqlWChar(wide), SqlTextLength(wide));
   if (auto outcome = ToStatementResult(result)) return *outcome;
   throw ExceptionBase(result, L"Execution of a SQL statement returned an error", *this);
 }

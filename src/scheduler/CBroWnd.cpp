@@ -354,7 +354,7 @@ void CBroWnd::ReadSessionNumber() {
   SQLINTEGER value = 0;
   SQLLEN indicator = 0;
   auto sql = Platform::ToSqlWide(text);
-  if (!Succeeded(SQLExecDirectW(statement, Sql(sql), SQL_NTS))) {
+  if (!Succeeded(SQLExecDirectW(statement, Sql(sql), SqlTextLength(sql)))) {
     Log(L"Attempt to read session info has failed!\n" + ReadFirstDiagnostic(environment, connection1, statement).message, 2);
     Log(text, 2);
     return;
@@ -385,7 +385,7 @@ std::wstring CBroWnd::GetDataWarehouseDatabase() {
   SQLLEN indicator = 0;
   auto sql = Platform::ToSqlWide(text);
   std::wstring value;
-  bool failed = !Succeeded(SQLExecDirectW(statement, Sql(sql), SQL_NTS)) ||
+  bool failed = !Succeeded(SQLExecDirectW(statement, Sql(sql), SqlTextLength(sql))) ||
                 !Succeeded(SQLBindCol(statement, 1, SQL_C_WCHAR, buffer, sizeof buffer, &indicator));
   while (!failed) {
     SQLRETURN rc = SQLFetch(statement);

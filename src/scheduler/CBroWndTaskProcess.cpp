@@ -19,6 +19,9 @@ using Platform::Format;
 // The width of wtr_return_msg: a longer message would make the final update fail and leave the
 // task running for ever.
 constexpr std::size_t kReturnMessageWidth = 1024;
+// The return message of a task whose final update with its own message failed.
+constexpr wchar_t kUnrecordedReturnMessage[] =
+    L"The task ended, but its return message could not be stored: the audit log says why.";
 
 namespace Action {
 constexpr std::int32_t Drop = 1;
@@ -324,7 +327,7 @@ void CBroWnd::WriteFinalTaskStatus(TaskOutcome& outcome) {
     }
   }
   KvOdbcHandle statement = NewStatement(connection1);
-  ExecuteStatement(L"Update " + metaDatabasePrefix + L"kv_wrk_task_run " + L"SET wtr_audit_status = '" +
+  const std::int32_t written = ExecuteStatement(L"Update " + metaDatabasePrefix + L"kv_wrk_task_run " + L"SET wtr_audit_status = '" +
                        DoubleSingleQuotes(outcome.auditStatus) + L"', wtr_run_status = '" +
                        DoubleSingleQuotes(outcome.runStatus) + L"', wtr_return_msg = '" +
                        CutAndDoubleSingleQuotes(outcome.returnMessage, kReturnMessageWidth) +
@@ -336,6 +339,16 @@ void CBroWnd::WriteFinalTaskStatus(TaskOutcome& outcome) {
                        L" where wtr_job_key = " + jobKeyText + L" and wtr_sequence = " + sequenceText +
                        L" and wtr_task_key = " + taskKeyText,
                    statement, 2, L"F", L"update final task status (JT0100)");
+  if (written == 0) {
+    // The task ends all the same: its statuses with a fixed message (the audit row just written
+    // says why the full update failed), so that no task stays running for ever.
+    ExecuteStatement(L"Update " + metaDatabasePrefix + L"kv_wrk_task_run SET wtr_audit_status = '" +
+                         DoubleSingleQuotes(outcome.auditStatus) + L"', wtr_run_status = '" +
+                         DoubleSingleQuotes(outcome.runStatus) + L"', wtr_return_msg = '" + kUnrecordedReturnMessage +
+                         L"', wtr_completed = current_timestamp where wtr_job_key = " + jobKeyText +
+                         L" and wtr_sequence = " + sequenceText + L" and wtr_task_key = " + taskKeyText,
+                     statement, 2, L"F", L"update final task status with a fixed message (JT0100)");
+  }
   FreeStatement(statement);
 }
 

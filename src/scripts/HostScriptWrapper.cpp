@@ -143,7 +143,7 @@ class WrapperWriter {
                         std::to_wstring(kHostScriptObjectType)) +
         settings.statementTerminator);
     std::optional<std::int32_t> found;
-    if (Succeeded(SQLExecDirectW(statement, reinterpret_cast<const SQLWCHAR*>(text.c_str()), SQL_NTS))) {
+    if (Succeeded(SQLExecDirectW(statement, AsSqlWChar(text), SqlTextLength(text)))) {
       IntegerColumn key;
       TextColumn objectName(kObjectNameLength);
       BindColumns(statement, {&key, &objectName});

@@ -93,7 +93,7 @@ void TargetOperations::ReadFirstDiagnostic(KvOdbcHandle environment, KvOdbcHandl
 
 SQLRETURN TargetOperations::Execute(KvOdbcHandle statement, const std::wstring& text) {
   const std::u16string wide = Platform::ToSqlWide(text);
-  return SQLExecDirectW(statement, AsSqlWChar(wide), SQL_NTS);
+  return SQLExecDirectW(statement, AsSqlWChar(wide), SqlTextLength(wide));
 }
 
 bool TargetOperations::WriteErrorRow(const std::wstring& status, const std::wstring& message, const std::wstring& code,

@@ -12,7 +12,11 @@
 namespace Kelvarin::Testing::StandIns {
 namespace {
 
-std::string QuoteName(const std::string& name) { return "\"" + name + "\""; }
+std::string QuoteName(const std::string& name) {
+  std::string quoted = "\"";
+  for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
 
 // "database.table" as SQLite names an attached database's table.
 std::string QualifiedTable(const std::string& name) {
@@ -39,6 +43,29 @@ DataFileLoadResult LoadDataFile(const DataFileLoad& load) { return Load(load, nu
 
 DataFileLoadResult LoadRecords(const DataFileLoad& load, const std::vector<std::vector<std::string>>& records) {
   return Load(load, &records);
+}
+
+std::string LeadingName(const std::string& text, std::size_t* end) {
+  std::size_t i = text.find_first_not_of(" \t");
+  std::string name;
+  if (i == std::string::npos) {
+    i = text.size();
+  } else if (text[i] == '"') {
+    for (++i; i < text.size(); ++i) {
+      if (text[i] == '"' && (i + 1 >= text.size() || text[i + 1] != '"')) {
+        ++i;
+        break;
+      }
+      if (text[i] == '"') ++i;
+      name.push_back(text[i]);
+    }
+  } else {
+    const std::size_t stop = text.find_first_of(" \t(),;", i);
+    name = text.substr(i, stop == std::string::npos ? std::string::npos : stop - i);
+    i = stop == std::string::npos ? text.size() : stop;
+  }
+  if (end != nullptr) *end = i;
+  return name;
 }
 
 std::string UpperText(std::string text) {
@@ -94,9 +121,7 @@ DataFileLoadResult Load(const DataFileLoad& load, const std::vector<std::vector<
       placeholders += (placeholders.empty() ? "" : ", ") + text;
       continue;
     }
-    const std::string name = TrimmedText(text.substr(1, text.find_first_of(" (") == std::string::npos
-                                                            ? std::string::npos
-                                                            : text.find_first_of(" (") - 1));
+    const std::string name = LeadingName(text.substr(1));
     auto it = std::find_if(load.fields.begin(), load.fields.end(),
                            [&](const std::string& field) { return UpperText(field) == UpperText(name); });
     if (it == load.fields.end()) {
@@ -110,7 +135,7 @@ DataFileLoadResult Load(const DataFileLoad& load, const std::vector<std::vector<
   std::string sql = "INSERT INTO " + QualifiedTable(load.table);
   if (!load.columns.empty()) {
     sql += " (";
-    for (std::size_t i = 0; i < load.columns.size(); ++i) sql += (i ? ", " : "") + QuoteName(load.columns[i]);
+    for (std::size_t i = 0; i < load.columns.size(); ++i) sql += (i ? ", " : "") + QuoteName(LeadingName(load.columns[i]));
     sql += ")";
   }
   sql += " VALUES (" + placeholders + ")";

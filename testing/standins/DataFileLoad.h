@@ -9,12 +9,14 @@
 
 namespace Kelvarin::Testing::StandIns {
 
+// Names in the scripts are Teradata names: plain, or between double quotes with each inner
+// double quote doubled.
 struct DataFileLoad {
   UtilityLogon logon;
   std::string table;                 // "database.table"
   std::vector<std::string> columns;  // the table's columns written; empty: all, in the table's order
-  // One per column: ":field" (a field of the record; text after a blank or "(" is ignored), or
-  // an SQL expression SQLite understands ("NULL", "'x'").
+  // One per column: ":field" (a field of the record; what follows its name, as a FORMAT clause,
+  // is ignored), or an SQL expression SQLite understands ("NULL", "'x'").
   std::vector<std::string> values;
   std::vector<std::string> fields;  // the record's fields in order
   std::string dataFile;
@@ -33,6 +35,10 @@ struct DataFileLoadResult {
 DataFileLoadResult LoadDataFile(const DataFileLoad& load);
 // The same with the records given (each its fields in order) instead of read from the data file.
 DataFileLoadResult LoadRecords(const DataFileLoad& load, const std::vector<std::vector<std::string>>& records);
+
+// The name at the start of the text (blanks before it skipped): a quoted name without its
+// quotes, else the text up to a blank, "(", ")", "," or ";". `end` gets the position after it.
+std::string LeadingName(const std::string& text, std::size_t* end = nullptr);
 
 std::string UpperText(std::string text);
 std::string TrimmedText(const std::string& text);

@@ -5,6 +5,7 @@
 //   SET RECORD VARTEXT "<delimiter>"                             fields split at the delimiter
 //   RECORD <n>                                                   the first record to load
 //   DEFINE <field> (<type>), ... file=<path>                     the fields and the data file
+//                                                                (names plain or "quoted")
 //   BEGIN LOADING <database>.<table> ERRORFILES ...              the table
 //   INSERT INTO <database>.<table> (<columns>) VALUES (:<field> [( FORMAT '...')], ...)
 //   END LOADING                                                  loads the file
@@ -41,10 +42,16 @@ std::vector<std::string> ParenthesisedItems(const std::string& text, std::size_t
   if (open == std::string::npos) return items;
   int depth = 0;
   bool quoted = false;
+  char quote = 0;
   std::string item;
   for (std::size_t i = open + 1; i < text.size(); ++i) {
     const char c = text[i];
-    if (c == '\'') quoted = !quoted;
+    if (!quoted && (c == '\'' || c == '"')) {
+      quoted = true;
+      quote = c;
+    } else if (quoted && c == quote) {
+      quoted = false;  // a doubled quote closes and opens again
+    }
     if (!quoted && c == '(') ++depth;
     if (!quoted && c == ')' && depth-- == 0) break;
     if (!quoted && c == ',' && depth == 0) {
@@ -65,7 +72,7 @@ struct LoadScript {
   std::string dataFile;
   std::string table;
   std::vector<std::string> columns;
-  std::vector<std::string> valueFields;  // the field each column takes
+  std::vector<std::string> values;  // each column's ":field", with what follows it
 };
 
 class FastLoadPersonality final : public Personality {
@@ -96,13 +103,17 @@ class FastLoadPersonality final : public Personality {
     }
     LoadScript script;
     std::string statement;
-    bool quoted = false;
+    char quote = 0;  // the quote of the literal or name the statement is in
     int number = 1;
     for (char c : statements) {
       // A data file's name runs to the ";" whatever quotes it holds.
-      const bool fileName = !quoted && UpperText(statement.substr(statement.rfind('\n') + 1)).rfind("FILE=", 0) == 0;
-      if (!fileName && (c == '"' || c == '\'')) quoted = !quoted;
-      if (c != ';' || quoted) {
+      const bool fileName = quote == 0 && UpperText(statement.substr(statement.rfind('\n') + 1)).rfind("FILE=", 0) == 0;
+      if (!fileName && quote == 0 && (c == '"' || c == '\'')) {
+        quote = c;
+      } else if (c == quote) {
+        quote = 0;  // a doubled quote closes and opens again
+      }
+      if (c != ';' || quote != 0) {
         statement.push_back(c);
         continue;
       }
@@ -129,8 +140,7 @@ class FastLoadPersonality final : public Personality {
     }
     if (starts("SET RECORD VARTEXT")) {
       const std::size_t open = text.find('"');
-      const std::size_t close = text.rfind('"');
-      if (open != std::string::npos && close > open) script.delimiter = text.substr(open + 1, close - open - 1);
+      if (open != std::string::npos) script.delimiter = LeadingName(text.substr(open));
       return 0;
     }
     if (starts("RECORD")) {
@@ -145,7 +155,7 @@ class FastLoadPersonality final : public Personality {
         std::string field = TrimmedText(line);
         if (!field.empty() && field.front() == ',') field = TrimmedText(field.substr(1));
         if (field.empty()) continue;
-        script.fields.push_back(field.substr(0, field.find_first_of(" (")));
+        script.fields.push_back(LeadingName(field));
       }
       if (file != std::string::npos) script.dataFile = TrimmedText(text.substr(file + 5));
       return 0;
@@ -158,10 +168,7 @@ class FastLoadPersonality final : public Personality {
     if (starts("INSERT INTO")) {
       script.columns = ParenthesisedItems(text, 0);
       const std::size_t values = upper.find("VALUES");
-      for (const std::string& value : ParenthesisedItems(text, values == std::string::npos ? text.size() : values)) {
-        std::string field = value.substr(value.find(':') + 1);
-        script.valueFields.push_back(TrimmedText(field.substr(0, field.find_first_of(" ("))));
-      }
+      script.values = ParenthesisedItems(text, values == std::string::npos ? text.size() : values);
       return 0;
     }
     if (starts("END LOADING")) return Load(script, logon, out);
@@ -170,9 +177,8 @@ class FastLoadPersonality final : public Personality {
   }
 
   static int Load(const LoadScript& script, const UtilityLogon& logon, std::ostream& out) {
-    DataFileLoad load{logon, script.table, script.columns, {}, script.fields, script.dataFile, script.delimiter,
-                      script.firstRecord};
-    for (const std::string& field : script.valueFields) load.values.push_back(":" + field);
+    DataFileLoad load{logon,         script.table,    script.columns,   script.values,
+                      script.fields, script.dataFile, script.delimiter, script.firstRecord};
     const DataFileLoadResult result = LoadDataFile(load);
     if (!result.failure.empty()) {
       out << "**** Error: " << result.failure << "\n";

@@ -1,7 +1,8 @@
 // MultiLoad, as far as the file loads' control scripts need it. Standard input holds the logon line
 // (".LOGON tdpid/user,password;") and the script, read line by line:
 //
-//   .Layout ... / .Field <name> * VARCHAR(n) [NULLIF ...];     the record's fields
+//   .Layout ... / .Field <name> * VARCHAR(n) [NULLIF ...];     the record's fields (names plain
+//                                                                or "quoted")
 //   INSERT INTO <database>.<table>  ( <column> / , <column> ... )  VALUES  ( <value> / , <value> ... );
 //                                   each value ":<field>" [( FORMAT '...')] or an SQL literal
 //   .Import Infile '<path>'  [From <n>]  Format Vartext '<delimiter>'
@@ -31,11 +32,18 @@ constexpr int kMultiLoadWarning = 4;
 constexpr int kMultiLoadUserError = 8;
 constexpr int kMultiLoadFatal = 12;
 
-// The text between the first two single quotes of a line.
+// The text between the first and the last single quote of a line, each doubled quote in it
+// standing for one.
 std::string Quoted(const std::string& line) {
   const std::size_t open = line.find('\'');
   const std::size_t close = line.rfind('\'');
-  return open == std::string::npos || close <= open ? std::string() : line.substr(open + 1, close - open - 1);
+  if (open == std::string::npos || close <= open) return {};
+  std::string text;
+  for (std::size_t i = open + 1; i < close; ++i) {
+    text.push_back(line[i]);
+    if (line[i] == '\'' && i + 1 < close && line[i + 1] == '\'') ++i;
+  }
+  return text;
 }
 
 class MultiLoadPersonality final : public Personality {
@@ -66,9 +74,11 @@ class MultiLoadPersonality final : public Personality {
       }
       out << "     " << line << "\n";
       if (upper.rfind(".FIELD", 0) == 0) {
-        std::istringstream words(line.substr(6));
-        std::string name, start;
-        words >> name >> start;
+        std::size_t end = 0;
+        const std::string name = LeadingName(line.substr(6), &end);
+        std::istringstream words(line.substr(6 + end));
+        std::string start;
+        words >> start;
         if (start != "*") {
           out << "**** Error: fixed-width records are not supported by the stand-in\n";
           return kMultiLoadUserError;

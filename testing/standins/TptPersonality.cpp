@@ -326,7 +326,7 @@ class TbuildPersonality final : public Personality {
     std::istringstream schema(script.substr(script.find("DEFINE SCHEMA"), reader));
     for (std::string line; std::getline(schema, line) && TrimmedText(line) != ");";) {
       const std::size_t open = line.find('"');
-      if (open != std::string::npos) load.fields.push_back(line.substr(open + 1, line.find('"', open + 1) - open - 1));
+      if (open != std::string::npos) load.fields.push_back(LeadingName(line.substr(open)));
     }
     ReadInsert(script, load);
     const DataFileLoadResult result = LoadDataFile(load);

@@ -121,9 +121,39 @@ TEST_F(ExportJobTest, AFastExportTaskWritesCompressesAndTriggersItsFile) {
   EXPECT_THAT(fixture_.PlacesShowing("Pa55", fixture_.Folder()), IsEmpty());
 }
 
-// fexp's exit code decides the task's outcome (ended by a signal counts as any other code); its
-// output lines become information rows of the error log and its error lines error rows of the
-// audit log; compress and trigger run whatever the outcome.
+// A data file name that would end the script's quoted name early, or a trigger file name that
+// would end BTEQ's command and start one of its own, fails the task before anything is written.
+TEST_F(ExportJobTest, AnExportWhoseFileNamesWouldBreakOutOfTheScriptsFailsAndWritesNothing) {
+  std::filesystem::create_directories(Data() / "out");
+  const int quoted = AddSalesExport("QUOTED", {{"et_file_name", std::string("part\"1.txt")},
+                                               {"et_file_path", (Data() / "out").string()}});
+  const std::string trigger = "t.trg; .os touch PWNED";
+  const int triggered = AddSalesExport("TRIGGERED", {{"et_file_path", Data().string()},
+                                                     {"et_trig_name", trigger},
+                                                     {"et_trig_path", Data().string()},
+                                                     {"et_trig_param_1", std::string("R")}});
+
+  ASSERT_TRUE(fixture_.RunJobOfTasks("Hostile", {{"QUOTED", quoted, kExportType, kExportAction},
+                                                 {"TRIGGERED", triggered, kExportType, kExportAction}}));
+
+  EXPECT_EQ(Outcome("QUOTED"),
+            (Rows{{"E", "E", "The export file " + (Data() / "out" / "part\"1.txt").string() +
+                                 " cannot be named in the utility's script: its name holds a double quote. Nothing "
+                                 "is written."}}));
+  EXPECT_EQ(Outcome("TRIGGERED"),
+            (Rows{{"E", "E", "The trigger file " + (Data() / trigger).string() +
+                                 " cannot be named in the utility's script: its name holds a semicolon. Nothing is "
+                                 "written."}}));
+  EXPECT_TRUE(std::filesystem::is_empty(Data() / "out"));
+  std::vector<std::string> left;
+  for (const auto& item : std::filesystem::recursive_directory_iterator(Data())) left.push_back(item.path().string());
+  EXPECT_EQ(left, (std::vector<std::string>{(Data() / "out").string()}));
+  EXPECT_TRUE(StandIns::ReadJournal(fixture_.JournalFolder()).empty());
+}
+
+// fexp's exit code decides the task's outcome (ended by a signal counts as any other code; a good
+// one needs the data file written); its output lines become information rows of the error log and
+// its error lines error rows of the audit log; compress and trigger run whatever the outcome.
 TEST_F(ExportJobTest, FastExportExitCodesGiveTheTasksOutcomeAndTheUtilitysLinesReachTheLogs) {
   const std::string warning = "Export Completed Normally, with warnings from fast export\n";
   const std::string fatal = "Export Failed.  A fatal error occurred in fast export";
@@ -138,8 +168,13 @@ TEST_F(ExportJobTest, FastExportExitCodesGiveTheTasksOutcomeAndTheUtilitysLinesR
     Rows outcome;
     Rows audit;  // the task's audit rows after the pre-action's
   };
+  const std::string unwritten = "Export Failed.  The data file " + (Data() / "FEXP_0.txt").string() +
+                                " was not written by fast export";
   const std::vector<Case> cases = {
       {"FEXP_4", "exit=4", true, {{"W", "C", warning}}, {{"E", "fexp says FEXP_4\n"}, {"W", warning}, {"W", warning}}},
+      // A good exit code is no success without the data file.
+      {"FEXP_0", "exit=0", false, {{"E", "E", unwritten}},
+       {{"E", "fexp says FEXP_0\n"}, missing("FEXP_0"), {"E", unwritten + "\n"}, {"E", unwritten}}},
       {"FEXP_12", "exit=12", false, {{"E", "E", fatal}},
        {{"E", "fexp says FEXP_12\n"}, missing("FEXP_12"), {"E", fatal + "\n"}, {"E", fatal}}},
       {"FEXP_KILLED", "signal=9", false, {{"E", "E", unknown}},

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <thread>
 
+#include <fstream>
+
 #include "testing/repository/RepositorySeed.h"
 #include "testing/standins/StandInJournal.h"
 #include "tests/e2e/JobRunnerFixture.h"
@@ -47,18 +49,20 @@ class HostScriptTest : public ::testing::Test {
   Repository::RepositorySeed Seed() { return Repository::RepositorySeed(fixture_.Repository(), "main"); }
   std::filesystem::path Work() const { return fixture_.Folder() / "work"; }
 
-  void AddScriptTask(const std::string& name, const std::string& type, int connection,
-                     const std::vector<std::string>& lines) {
+  int AddScriptTask(const std::string& name, const std::string& type, int connection,
+                    const std::vector<std::string>& lines) {
     const int script = Seed().AddScript({.name = name, .type = type, .connectionKey = connection, .lines = lines});
-    Seed().AddTask(job_, {.name = name,
-                          .objectKey = script,
-                          .objectType = ObjectType::HostScript,
-                          .actionType = ActionType::Execute,
-                          .order = ++order_});
+    return Seed().AddTask(job_, {.name = name,
+                                 .objectKey = script,
+                                 .objectType = ObjectType::HostScript,
+                                 .actionType = ActionType::Execute,
+                                 .order = ++order_});
   }
 
-  void RunJob(const std::string& path) {
+  // `dataSource` names the repository's data source.
+  void RunJob(const std::string& path, const std::string& dataSource = "kvrepo") {
     auto words = WithOptionValue(fixture_.JobCommandLine("Scripts", job_, 1, 0), "--work-dir", Work().string());
+    words = WithOptionValue(words, "--meta-dsn", dataSource);
     auto runner = fixture_.StartJobRunner(words, {}, {"PATH=" + path});
     ASSERT_EQ(runner->Wait(120000), Platform::WaitResult::Exited);
   }
@@ -185,6 +189,37 @@ TEST_F(HostScriptTest, ScriptsRunFromTheRepositoryAndReportThroughTheirAuditAndE
                                       std::to_string(job_), taskKey, "", "KVENV~ORV_META_DSN_ARCH~"}));
   EXPECT_EQ(journal[0].environment.count("KVL_PWD"), 0u);
   ExpectNoPasswordLeft();
+}
+
+TEST_F(HostScriptTest, ATaskWhoseMessageTheRepositoryCannotTakeStillEndsAndTheJobCompletes) {
+  // A repository that refuses one message, as a database refuses a character it cannot store.
+  std::ofstream(fixture_.Folder() / "answers.txt")
+      << "match contains wtr_return_msg = 'refused\nerror 22000 6706 The string contains an untranslatable "
+         "character.\nend\n";
+  fixture_.AddDataSource("refusing", {{"Databases", "kvrepo=" + fixture_.RepositoryFile().string()},
+                                      {"LogonUser", "kvuser"},
+                                      {"LogonPassword", kRepositoryPassword},
+                                      {"Answers", (fixture_.Folder() / "answers.txt").string()}});
+  const int nul = AddScriptTask("NUL_BYTE", "W", windowsHost_, {"echo 1", "printf 'before\\000after\\n'"});
+  const int refused = AddScriptTask("REFUSED", "W", windowsHost_, {"echo -1", "echo refused message"});
+  const int after = AddScriptTask("AFTER", "W", windowsHost_, {"echo 1", "echo ran after both"});
+  Seed().AddDependency(job_, nul, after);
+  Seed().AddDependency(job_, refused, after);
+
+  RunJob("/usr/bin:/bin", "refusing");
+
+  EXPECT_EQ(TaskOutcomes(),
+            (Rows{{"AFTER", "S", "C", "ran after both"},
+                  {"NUL_BYTE", "S", "C", "before\xEF\xBF\xBD" "after"},
+                  {"REFUSED", "W", "C",
+                   "The task ended, but its return message could not be stored: the audit log says why."}}))
+      << Logs();
+  EXPECT_EQ(AuditRows("NUL_BYTE"), (Rows{{"S", "before\xEF\xBF\xBD" "after"}}));
+  EXPECT_EQ(AuditRows("REFUSED"),
+            (Rows{{"W", "refused message"},
+                  {"F", "Attempt to update final task status (JT0100) has failed!\nThe string contains an "
+                        "untranslatable character."}}));
+  EXPECT_EQ(Query("SELECT wjr_status FROM kv_wrk_job_log"), (Rows{{"C"}})) << Logs();
 }
 
 TEST_F(HostScriptTest, PowerShellScriptsRunWithPwshFromThePath) {

@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -209,6 +210,91 @@ TEST_F(LoadJobTest, FastLoadTasksLoadTheNewestFileAndReportTheUtilitysOutcome) {
   EXPECT_EQ(StandIns::ReadJournal(fixture_.JournalFolder()).size(), 6u);  // three fastload runs and three copies of their output through bteq
 }
 
+TEST_F(LoadJobTest, LoadsMoveTheirOwnFilesAndPrefixlessTriggersAndNothingElseOfTheInbox) {
+  std::filesystem::create_directories(fixture_.Folder() / "errors");
+  std::ofstream(fixture_.Folder() / "job.sh") << "set DATAERROR_DIR=" << (fixture_.Folder() / "errors").string() << "\n";
+  WriteRecords(Data() / "good_1.dat", 1, 20);
+  WriteRecords(Data() / "fail_1.dat", 1, 20);
+  std::ofstream(Data() / "good.trg") << "ready\n";
+  std::ofstream(Data() / "fail.trg") << "ready\n";
+  std::ofstream(Data() / "other.txt") << "not for these loads\n";
+  // Triggers without a prefix: their contents become no parameters, but they are found and moved.
+  for (const auto& [table, name] : {std::pair{"SALES", "good"}, std::pair{"SALES_FAIL", "fail"}}) {
+    AddSalesLoad(table, std::string(name) + "_*.dat",
+                 std::string("ROUTINE=0008 FastLoad;") + (name == std::string("fail") ? "CHARSET=0004 UTF8;" : ""),
+                 {{"lt_trig_name", std::string(name) + ".trg"},
+                  {"lt_trig_path", Data().string()},
+                  {"lt_trig_path_rename", (Data() / "done").string()},
+                  {"lt_file_path_rename", (Data() / "done").string()}});
+  }
+  fixture_.WriteScenario("[fastload]\nmatch=UTF8\nexit=12\n");
+
+  RunJob();
+
+  EXPECT_EQ(Outcome("SALES"), (Rows{{"S", "C", "Load Completed Normally. 20 rows inserted.", "20"}}));
+  EXPECT_EQ(Outcome("SALES_FAIL"), (Rows{{"E", "E", "Load Failed.  A fatal error occurred in fastload.", "<NULL>"}}));
+  auto names = [](const std::filesystem::path& folder) {
+    std::vector<std::string> found;
+    for (const auto& item : std::filesystem::directory_iterator(folder)) found.push_back(item.path().filename());
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  EXPECT_EQ(names(Data()), (std::vector<std::string>{"done", "other.txt"}));
+  EXPECT_EQ(names(Data() / "done"), (std::vector<std::string>{"good.trg", "good_1.dat"}));
+  EXPECT_EQ(names(fixture_.Folder() / "errors"), (std::vector<std::string>{"fail.trg", "fail_1.dat"}));
+  EXPECT_THAT(Messages("kv_wrk_audit_log", "wa", "SALES"),
+              Contains("I File " + (Data() / "good.trg").string() + " renamed to " + (Data() / "done" / "good.trg").string()));
+  EXPECT_THAT(Messages("kv_wrk_audit_log", "wa", "SALES_FAIL"),
+              Contains("I File " + (Data() / "fail.trg").string() + " renamed to " +
+                       (fixture_.Folder() / "errors" / "fail.trg").string()));
+}
+
+// A column name that would close its quotes and add statements stays one name on its own line of
+// the control script and loads its column; one with a line break is refused before any file is
+// written.
+TEST_F(LoadJobTest, HostileColumnNamesStayNamesInTheControlScriptOrAreRefused) {
+  const std::string hostile = "b\" (VARCHAR(5)); DROP TABLE dw.victim; --";
+  Warehouse("CREATE TABLE dw.victim (ID INTEGER)");
+  Warehouse("CREATE TABLE dw.ODD (ID INTEGER, \"b\"\" (VARCHAR(5)); DROP TABLE dw.victim; --\" VARCHAR(10))");
+  std::ofstream(Data() / "odd_1.dat") << "1|x\n2|y\n";
+  for (const auto& [table, name] : {std::pair{"ODD", hostile}, std::pair{"BROKEN", std::string("b\nDROP TABLE dw.victim;")}}) {
+    AddTask(table, Seed().AddLoadTable({.name = table,
+                                        .loadType = "F",
+                                        .connectionKey = fileHost_,
+                                        .database = "dw",
+                                        .loadOptions = "ROUTINE=0008 FastLoad;",
+                                        .fileName = "odd_*.dat",
+                                        .filePath = Data().string(),
+                                        .fileDelimiter = "|",
+                                        .waitAction = "E",
+                                        .columns = {{.name = "ID", .dataType = "INTEGER", .sourceColumn = "id"},
+                                                    {.name = name, .dataType = "VARCHAR(10)", .sourceColumn = "b"}}}));
+  }
+
+  RunJob();
+
+  EXPECT_EQ(Outcome("ODD"), (Rows{{"S", "C", "Load Completed Normally. 2 rows inserted.", "2"}}));
+  EXPECT_EQ(Warehouse("SELECT * FROM dw.ODD ORDER BY 1"), (Rows{{"1", "x"}, {"2", "y"}}));
+  std::vector<std::string> statements;
+  std::ifstream script(Work() / "kvl_ODD_1.ctl");
+  for (std::string line; std::getline(script, line);) {
+    if (line.find("DROP TABLE dw.victim") != std::string::npos) statements.push_back(line);
+  }
+  const std::string quoted = "\"b\"\" (VARCHAR(5)); DROP TABLE dw.victim; --\"";
+  EXPECT_EQ(statements, (std::vector<std::string>{", " + quoted + " (VARCHAR(13))", ", " + quoted, ", :" + quoted}));
+  EXPECT_EQ(Outcome("BROKEN"),
+            (Rows{{"E", "E",
+                   "The column name \"b\\nDROP TABLE dw.victim;\" holds a line break, which would stand on a line of "
+                   "its own in the utility's script: nothing is written or run.",
+                   "<NULL>"}}));
+  EXPECT_FALSE(std::filesystem::exists(Work() / "kvl_BROKEN_2.ctl"));
+  EXPECT_EQ(Warehouse("SELECT COUNT(*) FROM dw.victim"), (Rows{{"0"}}));
+  // fastload ran once, for ODD, and bteq never: the good load copies no output.
+  std::vector<std::string> programs;
+  for (const auto& entry : StandIns::ReadJournal(fixture_.JournalFolder())) programs.push_back(entry.program);
+  EXPECT_EQ(programs, std::vector<std::string>{"fastload"});
+}
+
 TEST_F(LoadJobTest, AnOdbcTransferTaskCopiesTheRowsOfASecondDataSource) {
   const std::vector<TdLite::DatabaseFile> crm = {{"crm", fixture_.Folder() / "crm.db"}};
   Engine(crm, "CREATE TABLE crm.customers (id INTEGER, name VARCHAR(40), city VARCHAR(40))");
@@ -238,6 +324,28 @@ TEST_F(LoadJobTest, AnOdbcTransferTaskCopiesTheRowsOfASecondDataSource) {
   EXPECT_THAT(Messages("kv_wrk_audit_log", "wa", "CUSTOMERS"),
               Contains(HasSubstr("Warning: \r\nThe following column(s) were missing from the source system: "
                                  "customers.segment")));
+}
+
+// A column name that would close its own quotes goes into the transfer's insert as one quoted name.
+TEST_F(LoadJobTest, AnOdbcTransferWritesEachColumnNameQuoted) {
+  const std::vector<TdLite::DatabaseFile> crm = {{"crm", fixture_.Folder() / "crm.db"}};
+  Engine(crm, "CREATE TABLE crm.notes (id INTEGER, note VARCHAR(10))");
+  Engine(crm, "INSERT INTO crm.notes VALUES (1, 'first')");
+  Warehouse("CREATE TABLE dw.NOTES (ID INTEGER, \"NOTE\"\") SELECT 1, 'x' --\" VARCHAR(10))");
+  AddTask("NOTES", Seed().AddLoadTable({.name = "NOTES",
+                                        .loadType = "O",
+                                        .connectionKey = crm_,
+                                        .database = "dw",
+                                        .columns = {{.name = "ID", .sourceTable = "notes", .sourceColumn = "id"},
+                                                    {.name = "NOTE\") SELECT 1, 'x' --", .sourceTable = "notes",
+                                                     .sourceColumn = "note"}},
+                                        .otherColumns = {{"lt_from_table", std::string("notes")},
+                                                         {"lt_transform_ind", std::string("Y")}}}));
+
+  RunJob();
+
+  EXPECT_EQ(Outcome("NOTES"), (Rows{{"S", "C", "Load Completed Normally. 1 rows inserted.", "1"}}));
+  EXPECT_EQ(Warehouse("SELECT * FROM dw.NOTES"), (Rows{{"1", "first"}}));
 }
 
 TEST_F(LoadJobTest, ThePreActionTruncatesAndRunsThePreSqlUnlessTheTableIsBeingLoaded) {

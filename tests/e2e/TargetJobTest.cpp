@@ -152,6 +152,28 @@ TEST_F(TargetJobTest, ACustomTypeTableIsCreatedFromItsLinkedTemplate) {
             (Rows{{"id"}, {"note"}}));
 }
 
+TEST_F(TargetJobTest, ACustomTruncateStatementLosesItsCommentsButNeverTheTextOfALiteral) {
+  const std::string truncate =
+      "DELETE FROM dw.custom_notes /* all but the kept */ WHERE note <> '/* kept */' -- nothing else";
+  const int connection = Seed().AddConnection({.name = "custom_dw",
+                                               .databaseType = 13,
+                                               .odbcSource = "warehouse",
+                                               .databaseId = "dw",
+                                               .extractUser = "dwuser",
+                                               .extractPassword = kDwPassword,
+                                               .attributes = "TruncateSQL~=" + std::to_string(truncate.size()) +
+                                                             ";" + truncate + ";"});
+  const int target = Seed().AddTarget({.name = "custom_target", .connectionKey = connection, .database = "dw"});
+  const int table = Seed().AddStageTable("custom_notes", target);
+  Warehouse("CREATE TABLE dw.custom_notes (note VARCHAR(20))");
+  Warehouse("INSERT INTO dw.custom_notes VALUES ('/* kept */')");
+  Warehouse("INSERT INTO dw.custom_notes VALUES ('other')");
+  RunJob("Custom", {{"TRUNCATE_NOTES", table, ObjectType::StageTable, kTruncate}});
+  EXPECT_EQ(Outcomes(), (Rows{{"TRUNCATE_NOTES", "S", "C", "Truncate Completed okay"}}))
+      << ::testing::PrintToString(fixture_.Query("SELECT wa_status, wa_message FROM kv_wrk_audit_log"));
+  EXPECT_EQ(Warehouse("SELECT note FROM dw.custom_notes"), (Rows{{"/* kept */"}}));
+}
+
 TEST_F(TargetJobTest, AStoredCreateDdlRunsInsteadOfTheBuiltOne) {
   const int key = Seed().AddStageTable("stored", AddTarget("dw_target"));
   Seed().AddTableAttributes(key, "D", {{"ta_text_1", std::string("CREATE TABLE $OBJECT$ (k INTEGER)<EOS>\n"

@@ -71,21 +71,28 @@ TEST_F(FastExportTest, WritesDelimitedRowsCompressesThemAndCountsThemIntoTheTrig
 TEST_F(FastExportTest, TurnsTheUtilitysExitCodeIntoTheResultAndStillRunsTheTrigger) {
   struct Case {
     int exitCode;
+    bool writes;  // fexp writes the data file
     std::int32_t resultCode;
     std::wstring text;
     std::int32_t reportKind;
   };
+  const std::wstring unwritten = L"Export Failed.  The data file " + Platform::FromUtf8(Work().string()) +
+                                 L"/kvl_EXIT_6_3.dat was not written by fast export\n";
   const std::vector<Case> cases = {
-      {4, -1, L"Export Completed Normally, with warnings from fast export\n", 4},
-      {8, -3, L"Export Failed.  A user error occurred in fast export\n", 5},
-      {12, -3, L"Export Failed.  A fatal error occurred in fast export\n", 5},
-      {16, -3, L"Export Failed.  No message destination available from fast export\n", 5},
-      {3, -3, L"No result returned from fast export\n", 5},
+      {4, true, -1, L"Export Completed Normally, with warnings from fast export\n", 4},
+      {8, true, -3, L"Export Failed.  A user error occurred in fast export\n", 5},
+      {12, false, -3, L"Export Failed.  A fatal error occurred in fast export\n", 5},
+      {16, false, -3, L"Export Failed.  No message destination available from fast export\n", 5},
+      {3, false, -3, L"No result returned from fast export\n", 5},
+      // A good exit code without the data file written is no success, whatever an earlier run left.
+      {0, false, -3, unwritten, 5},
   };
   int number = 0;
   for (const Case& c : cases) {
-    WriteScenario("[fexp]\nstderr=something went wrong\nexit=" + std::to_string(c.exitCode) + "\n");
+    WriteScenario("[fexp]\nstderr=something went wrong\nexit=" + std::to_string(c.exitCode) + "\n" +
+                  (c.writes ? "work=yes\n" : ""));
     const std::string name = "EXIT_" + std::to_string(++number);
+    if (c.exitCode == 0) WriteFile(Work() / ("kvl_" + name + "_3.dat"), "left by an earlier run\n");
     const int key = AddSalesExport(name, {{"et_export_format", std::string("T")},
                                           {"et_trig_path", Data().string()},
                                           {"et_trig_param_1", std::string("R")}});
@@ -99,26 +106,47 @@ TEST_F(FastExportTest, TurnsTheUtilitysExitCodeIntoTheResultAndStillRunsTheTrigg
   }
 }
 
-TEST_F(FastExportTest, RefusesColumnsOfTwoSourceTablesOrMoreThanFiveHundredBeforeWritingAFile) {
+TEST_F(FastExportTest, RefusesWhatItCannotWriteBeforeWritingAFile) {
   std::vector<ExportColumnSeed> tooMany(501, {.name = "A", .sourceTable = "sales", .sourceColumn = "name"});
+  const std::vector<ExportColumnSeed> sales = {{.name = "A", .sourceTable = "sales", .sourceColumn = "name"}};
+  const std::filesystem::path broken = Data() / "a\nb";
   struct Case {
     std::string name;
     std::vector<ExportColumnSeed> columns;
+    Repository::ColumnValues settings;
     std::wstring message;
   };
   const std::vector<Case> cases = {
       {"TWO",
        {{.name = "A", .sourceTable = "sales", .sourceColumn = "name"},
         {.name = "B", .sourceTable = "other", .sourceColumn = "x"}},
+       {},
        L"Fast Export may only be used when a table has one source table"},
-      {"WIDE", tooMany, L"Maximum of 500 columns supported for an export file. Aborting..."},
+      {"WIDE", tooMany, {}, L"Maximum of 500 columns supported for an export file. Aborting..."},
+      // The script names the data file between double quotes: a quote would end the name early.
+      {"QUOTE", sales, {{"et_file_name", std::string("out\".txt")}, {"et_file_path", Data().string()}},
+       L"The export file " + Platform::FromUtf8((Data() / "out\".txt").string()) +
+           L" cannot be named in the utility's script: its name holds a double quote. Nothing is written."},
+      {"LINE", sales, {{"et_file_path", broken.string()}},
+       L"The export file " + Platform::FromUtf8(Data().string()) +
+           L"/a\\nb/kvl_LINE_3.dat cannot be named in the utility's script: its name holds a line break. Nothing is "
+           L"written."},
+      // BTEQ would end the trigger file's name at the ";" and run what follows as a command.
+      {"TRIGGER", sales,
+       {{"et_trig_name", std::string("t.trg; .os touch PWNED")},
+        {"et_trig_path", Data().string()},
+        {"et_trig_param_1", std::string("R")}},
+       L"The trigger file " + Platform::FromUtf8((Data() / "t.trg; .os touch PWNED").string()) +
+           L" cannot be named in the utility's script: its name holds a semicolon. Nothing is written."},
   };
   for (const Case& c : cases) {
-    const int key = AddExport({.name = c.name, .connectionKey = WindowsConnection()}, c.columns);
+    const int key = AddExport({.name = c.name, .connectionKey = WindowsConnection(), .otherColumns = c.settings},
+                              c.columns);
     EXPECT_FALSE(RunExport(key, c.name)) << c.name;
     EXPECT_EQ(LastError(), c.message) << c.name;
     EXPECT_TRUE(std::filesystem::is_empty(Work())) << c.name;
   }
+  EXPECT_TRUE(std::filesystem::is_empty(Data()));
   // 500 columns export; the TPT routine's name in other letters still means fexp.
   tooMany.pop_back();
   const int key =
@@ -141,7 +169,7 @@ TEST_F(FastExportTest, PostExportProcedureEndsWithTheWorseOutcome) {
   EXPECT_EQ(export_->resultText, L"Procedure failed.");
   EXPECT_THAT(Reports(2), Contains(L"Executing post Export procedure..."));
 
-  WriteScenario("[fexp]\nexit=4\n");
+  WriteScenario("[fexp]\nexit=4\nwork=yes\n");
   owner_->procedureCode = 1;
   owner_->procedureText = L"Procedure done.";
   ASSERT_TRUE(RunExport(key, "WITH_PROC"));

@@ -117,13 +117,38 @@ TEST_F(TptExportTest, TbuildsExitCodeDecidesWhetherCompressTriggerAndOutputCopyF
   }
 }
 
-TEST_F(TptExportTest, RefusesColumnsOfTwoSourceTables) {
-  const int key = AddExport({.name = "TWO", .connectionKey = WindowsConnection(), .routine = "TPT Data Connector"},
-                            {{.name = "A", .sourceTable = "sales", .sourceColumn = "name"},
-                             {.name = "B", .sourceTable = "other", .sourceColumn = "x"}});
-  EXPECT_FALSE(RunExport(key, "TWO"));
-  EXPECT_EQ(LastError(), L"TPT Export may only be used when a table has one source table");
-  EXPECT_TRUE(std::filesystem::is_empty(Work()));
+TEST_F(TptExportTest, RefusesWhatItCannotWriteBeforeWritingAFile) {
+  struct Case {
+    std::string name;
+    std::vector<ExportColumnSeed> columns;
+    Repository::ColumnValues settings;
+    std::wstring message;
+  };
+  const ExportColumnSeed name{.name = "NAME", .dataType = "VARCHAR(20)", .sourceTable = "sales", .sourceColumn = "name"};
+  const std::string trigger = "t.trg; .os touch PWNED";
+  const std::vector<Case> cases = {
+      {"TWO", {name, {.name = "B", .sourceTable = "other", .sourceColumn = "x"}}, {},
+       L"TPT Export may only be used when a table has one source table"},
+      {"BROKEN", {{.name = "A\nDEFINE SCHEMA x", .sourceTable = "sales", .sourceColumn = "name"}}, {},
+       L"The column name \"A\\nDEFINE SCHEMA x\" holds a line break, which would stand on a line of its own in the "
+       L"utility's script: nothing is written or run."},
+      // BTEQ would end the trigger file's name at the ";" and run what follows as a command.
+      {"TRIGGER", {name},
+       {{"et_trig_name", trigger}, {"et_trig_path", Data().string()}, {"et_trig_param_1", std::string("R")}},
+       L"The trigger file " + Platform::FromUtf8((Data() / trigger).string()) +
+           L" cannot be named in the utility's script: its name holds a semicolon. Nothing is written."},
+  };
+  for (const Case& c : cases) {
+    Repository::ColumnValues settings = c.settings;
+    settings.emplace_back("et_export_format", std::string("Delimited"));
+    const int key = AddExport({.name = c.name, .connectionKey = WindowsConnection(), .routine = "TPT Data Connector",
+                               .otherColumns = settings},
+                              c.columns);
+    EXPECT_FALSE(RunExport(key, c.name)) << c.name;
+    EXPECT_EQ(LastError(), c.message) << c.name;
+    EXPECT_TRUE(std::filesystem::is_empty(Work())) << c.name;
+  }
+  EXPECT_TRUE(StandIns::ReadJournal(folder_ / "journal").empty());
 }
 
 }  // namespace

@@ -1,12 +1,20 @@
-// The FastLoad control script and the shell line that runs it.
+// The FastLoad control script and the shell line that runs it; the names the loader scripts write.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "loads/FastLoadScript.h"
+#include "loads/MultiLoadScript.h"
+#include "loads/TptJobScript.h"
+#include "platform/Text.h"
 #include "tests/loads/SalesScriptInput.h"
 
 namespace Kelvarin {
 namespace {
+
+using ::testing::Contains;
+using ::testing::Not;
+using ::testing::StartsWith;
 
 FastLoadScriptInput Input() {
   FastLoadScriptInput input = SalesScriptInput();
@@ -28,18 +36,67 @@ TEST(FastLoadScriptTest, WritesTheControlScriptOfALoad) {
             L"DROP TABLE dw_work.SALES_e2;\n\n"
             L"SET RECORD VARTEXT \"|\";\n\n"
             L"DEFINE\n"
-            L"  ID (VARCHAR(50))\n"
-            L", NAME (VARCHAR(103))\n"
-            L", CODE (VARCHAR(7))\n"
-            L", AMOUNT (char(12))\n"
-            L", SOLD (VARCHAR(50))\n"
-            L", STAMP (VARCHAR(50))\n"
+            L"  \"ID\" (VARCHAR(50))\n"
+            L", \"NAME\" (VARCHAR(103))\n"
+            L", \"CODE\" (VARCHAR(7))\n"
+            L", \"AMOUNT\" (char(12))\n"
+            L", \"SOLD\" (VARCHAR(50))\n"
+            L", \"STAMP\" (VARCHAR(50))\n"
             L"file=/data/in/sales.dat;\n\n"
             L"SHOW;\n\n"
             L"BEGIN LOADING dw.SALES_IN ERRORFILES dw_work.SALES_e1, dw_work.SALES_e2;\n\n"
-            L"INSERT INTO dw.SALES_IN\n( ID\n, NAME\n, CODE\n, AMOUNT\n, SOLD\n, STAMP\n)\n"
-            L"VALUES\n( :ID\n, :NAME\n, :CODE\n, :AMOUNT\n, :SOLD ( FORMAT 'YYYY-MM-DD')\n, :STAMP\n);\n\n"
+            L"INSERT INTO dw.SALES_IN\n( \"ID\"\n, \"NAME\"\n, \"CODE\"\n, \"AMOUNT\"\n, \"SOLD\"\n, \"STAMP\"\n)\n"
+            L"VALUES\n( :\"ID\"\n, :\"NAME\"\n, :\"CODE\"\n, :\"AMOUNT\"\n, :\"SOLD\" ( FORMAT 'YYYY-MM-DD')\n, "
+            L":\"STAMP\"\n);\n\n"
             L"END LOADING;\n\nLOGOFF;\n");
+}
+
+// A name of the repository stays inside its quotes on its own line of each loader's script: no
+// text of it becomes a statement of its own.
+TEST(FastLoadScriptTest, HostileNamesAndDelimitersStayInsideTheirQuotes) {
+  FastLoadScriptInput input = Input();
+  const std::wstring hostile = L"b\" (VARCHAR(5)); DROP TABLE dw.victim; --";
+  const std::wstring quoted = L"\"b\"\" (VARCHAR(5)); DROP TABLE dw.victim; --\"";
+  input.columns = {{.name = hostile, .dataType = L"DATE", .transformCode = L"YYYY\nMM", .sourceColumn = L"b",
+                    .nullIf = L"''"}};
+  input.fileDelimiter = L"\"'";
+  TptJobInput tpt;
+  tpt.tableName = input.tableName;
+  tpt.columns = input.columns;
+  struct Case {
+    const wchar_t* loader;
+    std::wstring script;
+    std::vector<std::wstring> lines;  // lines the script holds whole
+  } cases[] = {
+      {L"FastLoad", BuildFastLoadControlScript(input),
+       {L"SET RECORD VARTEXT \"\"\"'\";", L"  " + quoted + L" (VARCHAR(50))", L"( " + quoted, L"( :" + quoted}},
+      {L"MultiLoad", BuildMultiLoadControlScript(input),
+       {L"  .Field  \"b\"\" (VARCHAR(5)); DROP TABLE dw\" *         VARCHAR(50)    NULLIF " + quoted + L" = '';",
+        L"  ( " + quoted, L"  ( YYYY MM", L"  Format Vartext '\"'''"}},
+      {L"TPT", BuildTptJobScript(tpt),
+       {L"      " + quoted + L"VARCHAR(50)", L"          :b\" (VARCHAR(5)); DROP TABLE dw.victim; --",
+        L"            " + quoted}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::wstring> lines = Platform::Split(c.script, L'\n');
+    for (const std::wstring& line : c.lines) EXPECT_THAT(lines, Contains(line)) << c.loader;
+    EXPECT_THAT(lines, Not(Contains(StartsWith(L"DROP TABLE dw.victim")))) << c.loader;
+  }
+}
+
+// A name with a line break is refused before any script is written; the message shows it escaped.
+TEST(FastLoadScriptTest, NamesWithALineBreakAreRefused) {
+  FastLoadScriptInput input = Input();
+  EXPECT_EQ(LineBreakRefusal(LoaderScriptNames(input, true)), std::nullopt);
+  input.columns[1].nullIf = L"x\r\n.LOGOFF";
+  EXPECT_EQ(LineBreakRefusal(LoaderScriptNames(input, false)), std::nullopt);
+  EXPECT_EQ(LineBreakRefusal(LoaderScriptNames(input, true)),
+            L"The null-if value \"x\\r\\n.LOGOFF\" holds a line break, which would stand on a line of its own in the "
+            L"utility's script: nothing is written or run.");
+  input.columns[0].name = L"b\nDROP TABLE dw.victim;";
+  EXPECT_EQ(LineBreakRefusal(LoaderScriptNames(input, false)),
+            L"The column name \"b\\nDROP TABLE dw.victim;\" holds a line break, which would stand on a line of its "
+            L"own in the utility's script: nothing is written or run.");
 }
 
 TEST(FastLoadScriptTest, ChoosesTheRecordFormatAndTheHeaderLine) {

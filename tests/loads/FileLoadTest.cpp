@@ -10,6 +10,7 @@
 #include <utime.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/Text.h"
 #include "platform/Time.h"
@@ -95,10 +96,11 @@ TEST_F(FileLoadTest, LoadsTheNewestFileWithItsTriggerAndRenamesWhatItLoaded) {
                                     Platform::FromUtf8((Data() / "done" / "3.trg").string())));
 
   const std::string script = FileText(Work() / "kvl_SALES_IN_3.ctl");
-  EXPECT_THAT(script, HasSubstr("SET RECORD VARTEXT \"|\";\n\nDEFINE\n  ID (VARCHAR(50))\n, NAME (VARCHAR(23))\n"
-                                ", AMOUNT (VARCHAR(50))\n, SOLD (VARCHAR(50))\nfile=" +
+  EXPECT_THAT(script, HasSubstr("SET RECORD VARTEXT \"|\";\n\nDEFINE\n  \"ID\" (VARCHAR(50))\n, \"NAME\" (VARCHAR(23))\n"
+                                ", \"AMOUNT\" (VARCHAR(50))\n, \"SOLD\" (VARCHAR(50))\nfile=" +
                                 (Data() / "sales_2.dat").string() + ";\n"));
-  EXPECT_THAT(script, HasSubstr("VALUES\n( :ID\n, :NAME\n, :AMOUNT\n, :SOLD ( FORMAT 'YYYY-MM-DD')\n);\n"));
+  EXPECT_THAT(script,
+              HasSubstr("VALUES\n( :\"ID\"\n, :\"NAME\"\n, :\"AMOUNT\"\n, :\"SOLD\" ( FORMAT 'YYYY-MM-DD')\n);\n"));
   // The utility's output, line by line, in the error log, the run's detail count raised by it.
   const Rows copied = Repository("SELECT wd_job, wd_status, wd_message FROM kv_wrk_error_log WHERE wd_task_key = 7 "
                                  "AND wd_message LIKE '%Total Inserts Applied%'");
@@ -148,6 +150,59 @@ TEST_F(FileLoadTest, TurnsTheUtilitysExitCodeIntoTheResultAndMovesAFailedLoadsFi
   // A failed run's output reaches the error log even without LOG_DETAIL.
   EXPECT_EQ(Repository("SELECT wd_message FROM kv_wrk_error_log WHERE wd_message LIKE '%Fatal%'"),
             (Rows{{"**** Fatal error"}}));
+}
+
+TEST_F(FileLoadTest, AFailedLoadMovesOnlyTheFilesItFoundAndNeverAFolder) {
+  WriteScenario("[fastload]\nexit=12\n");
+  struct Case {
+    std::string name;
+    std::string fileName;
+    bool trigger;
+    std::string errorFolder;  // under the test's folder; made when it is "errors"
+    std::vector<std::string> moved;
+  };
+  const std::vector<Case> cases = {
+      // A trigger without a prefix: the data file and the trigger move, nothing else.
+      {"PREFIXLESS", "sales_*.dat", true, "errors", {"sales.trg", "sales_1.dat"}},
+      // A mistyped error folder: neither file can move, and the inbox stays where it is.
+      {"MISTYPED", "sales_*.dat", true, "erorrs", {}},
+      // No data file name and no trigger: the name found no file, so nothing moves.
+      {"NO_NAME", "", false, "errors_of_no_name", {}},
+  };
+  const std::vector<std::string> inbox = {"other.txt", "sales.trg", "sales_1.dat"};
+  std::filesystem::create_directory(folder_ / "errors");
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(Data());
+    std::filesystem::create_directory(Data());
+    for (const std::string& file : inbox) WriteFile(Data() / file, "1|A|1.00|2024-01-01\n");
+    WriteFile(folder_ / "job.sh", "set DATAERROR_DIR=" + (folder_ / c.errorFolder).string() + "\n");
+    Repository::ColumnValues more = {{"lt_file_path_rename", (Data() / "done").string()}};
+    if (c.trigger) {
+      more.insert(more.end(), {{"lt_trig_name", std::string("sales.trg")},
+                               {"lt_trig_path", Data().string()},
+                               {"lt_trig_path_rename", (Data() / "done").string()}});
+    }
+    const int key = AddFileLoad(c.name, "ROUTINE=0008 FastLoad;", "E", 0, more);
+    Repository("UPDATE kv_load_tab SET lt_file_name = " + (c.fileName.empty() ? "NULL" : "'" + c.fileName + "'") +
+               " WHERE lt_obj_key = " + std::to_string(key));
+    ASSERT_TRUE(RunLoad(key, c.name)) << c.name << ": " << Platform::ToUtf8(LastError());
+    EXPECT_EQ(load_->resultCode, -3) << c.name;
+
+    std::vector<std::string> left, moved;
+    for (const auto& file : std::filesystem::directory_iterator(Data())) left.push_back(file.path().filename());
+    if (std::filesystem::exists(folder_ / c.errorFolder)) {
+      for (const auto& file : std::filesystem::directory_iterator(folder_ / c.errorFolder)) {
+        moved.push_back(file.path().filename());
+        std::filesystem::remove(file.path());
+      }
+    }
+    std::sort(left.begin(), left.end());
+    std::sort(moved.begin(), moved.end());
+    std::vector<std::string> kept;
+    std::set_difference(inbox.begin(), inbox.end(), c.moved.begin(), c.moved.end(), std::back_inserter(kept));
+    EXPECT_EQ(left, kept) << c.name;
+    EXPECT_EQ(moved, c.moved) << c.name;
+  }
 }
 
 TEST_F(FileLoadTest, EndsAsTheWaitActionSaysWhenAFileIsMissing) {

@@ -13,14 +13,14 @@ namespace Kelvarin::Testing {
 namespace {
 
 KvOdbcHandle ConnectToRepository(KvOdbcHandle environment, const std::wstring& dataSource, const std::wstring& user,
-                                 const std::wstring& password) {
+                                 const std::wstring& password, DsnArchitecture architecture) {
   KvOdbcHandle connection;
   SQLAllocConnect(environment, &connection);
   const std::u16string name = Platform::ToSqlWide(dataSource);
   const std::u16string userText = Platform::ToSqlWide(user);
   const std::u16string passwordText = Platform::ToSqlWide(password);
   if (!Succeeded(SQLConnectWithArchitectureW(connection, AsSqlWChar(name), AsSqlWChar(userText),
-                                             AsSqlWChar(passwordText), DsnArchitecture::Bits64))) {
+                                             AsSqlWChar(passwordText), architecture))) {
     throw std::runtime_error("cannot connect to " + Platform::ToUtf8(dataSource));
   }
   return connection;
@@ -28,15 +28,18 @@ KvOdbcHandle ConnectToRepository(KvOdbcHandle environment, const std::wstring& d
 
 }  // namespace
 
-LoadHarness::LoadHarness(const std::string& dataSource, const std::string& user, const std::string& password) {
+LoadHarness::LoadHarness(const std::string& dataSource, const std::string& user, const std::string& password,
+                         DsnArchitecture architecture) {
   const std::wstring source = Platform::FromUtf8(dataSource);
   frame.metaUserName = Platform::FromUtf8(user);
   frame.metaPassword = Platform::FromUtf8(password);
   InitialiseMetadataSettings(source, frame.metaUserName, frame.metaPassword, L"kvrepo", L"kvrepo.",
-                             frame.metaUserName, DatabaseType::Teradata, DsnArchitecture::Bits64);
+                             frame.metaUserName, DatabaseType::Teradata, architecture);
   SQLAllocEnv(&frame.environment);
-  frame.connection1 = ConnectToRepository(frame.environment, source, frame.metaUserName, frame.metaPassword);
-  frame.connection2 = ConnectToRepository(frame.environment, source, frame.metaUserName, frame.metaPassword);
+  frame.connection1 =
+      ConnectToRepository(frame.environment, source, frame.metaUserName, frame.metaPassword, architecture);
+  frame.connection2 =
+      ConnectToRepository(frame.environment, source, frame.metaUserName, frame.metaPassword, architecture);
   frame.metaDatabase = L"kvrepo";
   frame.metaDatabasePrefix = L"kvrepo.";
   frame.statementTerminator = L";";

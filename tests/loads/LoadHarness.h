@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "loads/CObjLoadTeraCom.h"
+#include "odbc_client/DsnArchitecture.h"
 #include "scheduler/shared/CMainFrameShared.h"
 #include "scheduler/shared/IBroWnd.h"
 #include "scheduler/shared/IResultMessageReporter.h"
@@ -104,10 +105,12 @@ class RecordingTargetView final : public TargetAccess::SchedulerView {
 
 // The frame's two repository connections to a Teradata repository "kvrepo" of the data source
 // (whose metadata settings it initialises), its metadata access object, and the load object
-// linked to it and to the recording job thread. The warehouse (tdpid) is the same data source.
+// linked to it and to the recording job thread. The warehouse (tdpid) is the same data source,
+// reached in process unless another architecture is named.
 class LoadHarness {
  public:
-  LoadHarness(const std::string& dataSource, const std::string& user, const std::string& password);
+  LoadHarness(const std::string& dataSource, const std::string& user, const std::string& password,
+              DsnArchitecture architecture = DsnArchitecture::Bits64);
   ~LoadHarness();
   LoadHarness(const LoadHarness&) = delete;
   LoadHarness& operator=(const LoadHarness&) = delete;

@@ -384,8 +384,10 @@ TEST_F(OdbcTransferTest, CopiesTheSourceRowsOneInsertEachWithQuotesDoubledAndEmp
   EXPECT_THAT(information,
               Contains(HasSubstr(L"Warning: \r\nThe following column(s) were missing from the source system: "
                                  L"customers.region\r\n")));
-  EXPECT_THAT(information, Contains(HasSubstr(L"Insert into CUSTOMERS\r\n(CUST_ID, CUST_NAME, CITY, REGION, NOTES, "
-                                              L"LOAD_NOTE, dw_load_date)\r\nSelect\ncustomers.id,customers.name,")));
+  // The column names quoted, so that a name can never end the column list early.
+  EXPECT_THAT(information, Contains(HasSubstr(L"Insert into CUSTOMERS\r\n(\"CUST_ID\", \"CUST_NAME\", \"CITY\", "
+                                              L"\"REGION\", \"NOTES\", \"LOAD_NOTE\", \"dw_load_date\")\r\nSelect\n"
+                                              L"customers.id,customers.name,")));
   EXPECT_THAT(information, Contains(L"Load Completed Normally. 2 rows inserted."));
   EXPECT_THAT(information, Contains(L"UPDATE dw.CUSTOMERS SET dw_load_date = DATE '2024-02-29' WHERE dw_load_date "
                                     L"IS NULL;"));

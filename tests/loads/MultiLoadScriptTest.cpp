@@ -17,10 +17,11 @@ TEST(MultiLoadScriptTest, WritesTheWholeControlScriptForEachRecordFormat) {
   };
   std::vector<Case> cases;
 
-  // The sessions clause goes under the import's begin, the other options after the log table. A
-  // field name is cut to 30 characters (its NULLIF names it whole); fixed-width fields start one
-  // after the other from the record's first character; a date or time column with a picture
-  // code reads it as its format; a derived column is no field and its code, on one line, the value.
+  // The sessions clause goes under the import's begin, the other options after the log table.
+  // Names are quoted; a field name is cut to 30 characters before it is quoted (its NULLIF names
+  // it whole); fixed-width fields start one after the other from the record's first character; a
+  // date or time column with a picture code reads it as its format; a derived column is no field
+  // and its code, on one line, the value.
   FastLoadScriptInput delimited = SalesScriptInput();
   delimited.options = L"errlimit 5;sessions 4;checkpoint 100";
   delimited.fileDelimiter = L"|";
@@ -48,32 +49,32 @@ TEST(MultiLoadScriptTest, WritesTheWholeControlScriptForEachRecordFormat) {
                    L"  Errortables dw_work.ET_SALES\n"
                    L"              dw_work.UV_SALES;\n\n"
                    L".Layout Transaction;\n"
-                   L"  .Field  ID                             *         VARCHAR(50);\n"
-                   L"  .Field  CUSTOMER_ACCOUNT_CLASSIFICATIO *         VARCHAR(23)    NULLIF "
-                   L"CUSTOMER_ACCOUNT_CLASSIFICATION_ABC = X;\n"
-                   L"  .Field  AMOUNT                         1         CHAR(12);\n"
-                   L"  .Field  CODE                           13         CHAR(4);\n"
-                   L"  .Field  SOLD                           *         VARCHAR(50);\n"
-                   L"  .Field  STAMP                          *         VARCHAR(50);\n"
-                   L"  .Field  OTHER                          *         VARCHAR(50);\n"
+                   L"  .Field  \"ID\"                             *         VARCHAR(50);\n"
+                   L"  .Field  \"CUSTOMER_ACCOUNT_CLASSIFICATIO\" *         VARCHAR(23)    NULLIF "
+                   L"\"CUSTOMER_ACCOUNT_CLASSIFICATION_ABC\" = X;\n"
+                   L"  .Field  \"AMOUNT\"                         1         CHAR(12);\n"
+                   L"  .Field  \"CODE\"                           13         CHAR(4);\n"
+                   L"  .Field  \"SOLD\"                           *         VARCHAR(50);\n"
+                   L"  .Field  \"STAMP\"                          *         VARCHAR(50);\n"
+                   L"  .Field  \"OTHER\"                          *         VARCHAR(50);\n"
                    L"\n.DML Label Inserts;\n"
                    L"  INSERT INTO dw.SALES_IN\n"
-                   L"  ( ID\n"
-                   L"  , CUSTOMER_ACCOUNT_CLASSIFICATION_ABC\n"
-                   L"  , AMOUNT\n"
-                   L"  , CODE\n"
-                   L"  , SOLD\n"
-                   L"  , STAMP\n"
-                   L"  , DERIVED\n"
-                   L"  , OTHER\n"
+                   L"  ( \"ID\"\n"
+                   L"  , \"CUSTOMER_ACCOUNT_CLASSIFICATION_ABC\"\n"
+                   L"  , \"AMOUNT\"\n"
+                   L"  , \"CODE\"\n"
+                   L"  , \"SOLD\"\n"
+                   L"  , \"STAMP\"\n"
+                   L"  , \"DERIVED\"\n"
+                   L"  , \"OTHER\"\n"
                    L"  )\n"
                    L"  VALUES\n"
-                   L"  ( :ID\n"
-                   L"  , :CUSTOMER_ACCOUNT_CLASSIFICATION_ABC\n"
-                   L"  , :AMOUNT\n"
-                   L"  , :CODE\n"
-                   L"  , :SOLD ( FORMAT 'YYYY-MM-DD') \n"
-                   L"  , :STAMP ( FORMAT 'HH:MI:SS') \n"
+                   L"  ( :\"ID\"\n"
+                   L"  , :\"CUSTOMER_ACCOUNT_CLASSIFICATION_ABC\"\n"
+                   L"  , :\"AMOUNT\"\n"
+                   L"  , :\"CODE\"\n"
+                   L"  , :\"SOLD\" ( FORMAT 'YYYY-MM-DD') \n"
+                   L"  , :\"STAMP\" ( FORMAT 'HH:MI:SS') \n"
                    L"  , CASE WHEN 1 = 1 THEN 2  END\n"
                    L"  , COALESCE(:OTHER, 0)\n"
                    L"  );\n\n"
@@ -93,10 +94,10 @@ TEST(MultiLoadScriptTest, WritesTheWholeControlScriptForEachRecordFormat) {
   lines.columns = {{.name = L"ID", .dataType = L"INTEGER", .sourceColumn = L"id"}};
   const std::wstring tail = L"\n.DML Label Inserts;\n"
                             L"  INSERT INTO dw.SALES_IN\n"
-                            L"  ( ID\n"
+                            L"  ( \"ID\"\n"
                             L"  )\n"
                             L"  VALUES\n"
-                            L"  ( :ID\n"
+                            L"  ( :\"ID\"\n"
                             L"  );\n\n"
                             L".Import Infile '/data/in/sales.dat'\n";
   const std::wstring head = L"DROP TABLE dw_work.ET_SALES;\n"
@@ -107,7 +108,7 @@ TEST(MultiLoadScriptTest, WritesTheWholeControlScriptForEachRecordFormat) {
                             L"  Errortables dw_work.ET_SALES\n"
                             L"              dw_work.UV_SALES;\n\n"
                             L".Layout Transaction;\n"
-                            L"  .Field  ID                             *         VARCHAR(50);\n";
+                            L"  .Field  \"ID\"                             *         VARCHAR(50);\n";
   const std::wstring end = L"  Layout Transaction\n  Apply Inserts;\n\n.End Mload;\n\n.Logoff;\n";
   cases.push_back({"lines", lines,
                    L".Logtable dw_work.SALES_e1;\nCHECKPOINT 50;\n\n;\n\n" + head + tail + L"  Format Vartext '\n'\n" +

@@ -83,8 +83,6 @@ TEST_P(MetaComTokensTest, TheSchemaOfAnObjectFallsBackToItsTypesDefault) {
 
 TEST_P(MetaComTokensTest, ATemplateIsSavedAsItsLines) {
   const int key = Seed().AddObject("tpl", ObjectType::Template);
-  Repository::ExecuteSql(Db(), "INSERT INTO kv_tem_line VALUES (" + std::to_string(key) + ", 9, 'stale')");
-  Repository::ExecuteSql(Db(), "DELETE FROM kv_tem_line WHERE tl_obj_key = " + std::to_string(key));
   ASSERT_TRUE(metaCom_->SaveProcedure(key, L"SELECT 'it''s'\r\n    FROM t\n   WHERE a = 1  "))
       << Platform::ToUtf8(metaCom_->LastError);
   std::vector<std::string> lines;
@@ -96,6 +94,21 @@ TEST_P(MetaComTokensTest, ATemplateIsSavedAsItsLines) {
 
   ASSERT_TRUE(metaCom_->SaveProcedure(key + 1, L"one\n"));
   EXPECT_EQ(Count("SELECT COUNT(*) FROM kv_tem_line WHERE tl_obj_key = " + std::to_string(key + 1)), 1);
+}
+
+TEST_P(MetaComTokensTest, ATemplateWhoseLinesTheDatabaseDidNotAllStoreIsNotSaved) {
+  // The database drops a line without an error: the statement reports no row.
+  for (const int dropped : {1, 2}) {
+    const std::string trigger = "drop_line_" + std::to_string(dropped);
+    Repository::ExecuteSql(Db(), "CREATE TRIGGER " + trigger + " BEFORE INSERT ON kv_tem_line WHEN NEW.tl_line_no = " +
+                                     std::to_string(dropped) + " BEGIN SELECT RAISE(IGNORE); END");
+    const int key = Seed().AddObject("tpl" + std::to_string(dropped), ObjectType::Template);
+    EXPECT_FALSE(metaCom_->SaveProcedure(key, L"line 1\nline 2\nline 3")) << dropped;
+    EXPECT_EQ(metaCom_->LastError,
+              L"Attempt to insert template line has failed, not all rows saved. Please retry to save.\n");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM kv_tem_line WHERE tl_obj_key = " + std::to_string(key)), 2);
+    Repository::ExecuteSql(Db(), "DROP TRIGGER " + trigger);
+  }
 }
 
 TEST_P(MetaComTokensTest, ObjectTypeNamesComeFromTheRepository) {

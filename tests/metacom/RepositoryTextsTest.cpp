@@ -24,9 +24,12 @@ TEST(SqlLiteralTest, TextsAreCutBeforeTheirQuotesAreDoubled) {
       {L"abc'", 4, L"abc''"},
       {L"abc'd", 3, L"abc"},
       {L"", 10, L""},
+      // A statement cannot hold a NUL: it would end the statement's text there.
+      {std::wstring(L"a\0'b", 4), 64, L"a\uFFFD''b"},
   };
   for (const Case& c : cases) EXPECT_EQ(CutAndDoubleSingleQuotes(c.text, c.length), c.expected) << c.text;
   EXPECT_EQ(DoubleSingleQuotes(L"o'neil's"), L"o''neil''s");
+  EXPECT_EQ(DoubleSingleQuotes(std::wstring(L"\0\0", 2)), L"\uFFFD\uFFFD");
 }
 
 TEST(ForwardedLogLineTest, AuditErrorAndTaskLinesAreSplitAtTheirOwnSeparator) {

@@ -24,6 +24,10 @@ TEST(StripSqlLineComments, RemovesCommentsButNeverTextOfALiteral) {
       {L"x /* never closed", L"x /* never closed"},
       {L"/* it's */ SELECT 1 -- note\nFROM t", L"SELECT 1 FROM t"},
       {L"/* a -- b */ SELECT 1", L"SELECT 1"},
+      // Neither kind of comment inside a literal or a quoted name.
+      {L"SELECT '/* x */' FROM t /* gone */", L"SELECT '/* x */' FROM t"},
+      {L"SELECT 'it''s /* x */', \"a/*b\", \"c--d\" FROM t", L"SELECT 'it''s /* x */', \"a/*b\", \"c--d\" FROM t"},
+      {L"SELECT '/*' || x /* note */ || '*/' FROM t", L"SELECT '/*' || x  || '*/' FROM t"},
   };
   for (const auto& c : cases) EXPECT_EQ(StripSqlLineComments(c.text), c.expected) << c.text.c_str();
 }

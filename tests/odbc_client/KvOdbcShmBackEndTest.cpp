@@ -7,10 +7,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <map>
+#include <optional>
 
 #include "odbc_client/KvOdbcShmOutputs.h"
 #include "odbc_client/SharedMemoryBufferClient.h"
@@ -245,6 +247,83 @@ TEST_F(ShmBackEndTest, AValueLongerThanItsBufferIsCutToItAndReportedAsTruncation
   EXPECT_EQ(script_->Count(ShmRequest::GetDiagRecW), 1u);
 }
 
+// What the client knows of a server statement comes from the server's answers: a close is
+// answered here only after an execute that ended in plain success, that the server marked as
+// leaving no result, and that no later answer put in doubt.
+TEST_F(ShmBackEndTest, ACloseIsAnsweredHereOnlyWhenTheServerSaidItWouldChangeNothing) {
+  struct Case {
+    const char* what;
+    SQLRETURN executed;
+    std::optional<std::uint8_t> flags;  // none: a server that adds nothing after the values
+    std::function<void(KvOdbcHandle)> then;
+    std::size_t closesSent;
+  };
+  SQLINTEGER value = 0;
+  const std::vector<Case> cases = {
+      {"no result", SQL_SUCCESS, kExecutedWithoutResult, nullptr, 0},
+      {"a result", SQL_SUCCESS, 0, nullptr, 1},
+      {"a server that does not say", SQL_SUCCESS, std::nullopt, nullptr, 1},
+      {"success with information", SQL_SUCCESS_WITH_INFO, kExecutedWithoutResult, nullptr, 1},
+      {"a binding since", SQL_SUCCESS, kExecutedWithoutResult,
+       [&](KvOdbcHandle statement) { backEnd_.SQLBindCol(statement, 1, SQL_C_SLONG, &value, 0, nullptr); }, 0},
+      {"a failed binding since", SQL_SUCCESS, kExecutedWithoutResult,
+       [&](KvOdbcHandle statement) {
+         Answer(ShmRequest::BindCol, [](BufferView& reply) { reply.Write<std::int16_t>(SQL_ERROR); });
+         backEnd_.SQLBindCol(statement, 1, SQL_C_SLONG, &value, 0, nullptr);
+       },
+       1},
+      {"a fetch since", SQL_SUCCESS, kExecutedWithoutResult,
+       [&](KvOdbcHandle statement) { backEnd_.SQLFetch(statement); }, 1},
+  };
+  for (const Case& test : cases) {
+    answers_.erase(ShmRequest::BindCol);
+    Answer(ShmRequest::ExecDirectW, [&test](BufferView& reply) {
+      reply.Write<std::int16_t>(test.executed);
+      WriteValues(reply, {});
+      if (test.flags) reply.Write<std::uint8_t>(*test.flags);
+    });
+    KvOdbcHandle statement = NewStatement();
+    ASSERT_EQ(backEnd_.SQLExecDirectW(statement, AsSqlWChar(u"INSERT INTO t VALUES (1)"), SQL_NTS), test.executed);
+    if (test.then) test.then(statement);
+    const std::size_t before = script_->Count(ShmRequest::FreeStmt);
+    EXPECT_EQ(backEnd_.SQLFreeStmt(statement, SQL_CLOSE), SQL_SUCCESS) << test.what;
+    EXPECT_EQ(script_->Count(ShmRequest::FreeStmt) - before, test.closesSent) << test.what;
+  }
+}
+
+// A close answered here leaves the server's statement executed. The calls that would tell the
+// difference send that close first; the others, and a new execute, need not.
+TEST_F(ShmBackEndTest, ACloseAnsweredHereReachesTheServerBeforeACallThatWouldSeeIt) {
+  Answer(ShmRequest::ExecDirectW, [](BufferView& reply) {
+    reply.Write<std::int16_t>(SQL_SUCCESS);
+    WriteValues(reply, {});
+    reply.Write<std::uint8_t>(kExecutedWithoutResult);
+  });
+  KvOdbcHandle statement = NewStatement();
+  auto codesSince = [&](std::size_t first) {
+    std::vector<ShmRequest> codes;
+    std::lock_guard lock(script_->mutex);
+    for (std::size_t i = first; i < script_->requests.size(); ++i) {
+      codes.push_back(static_cast<ShmRequest>(script_->requests[i].code));
+    }
+    return codes;
+  };
+  const std::size_t start = script_->Total();
+  SQLINTEGER value = 0;
+  SQLLEN rows = 0;
+  ASSERT_EQ(backEnd_.SQLExecDirectW(statement, AsSqlWChar(u"INSERT INTO t VALUES (1)"), SQL_NTS), SQL_SUCCESS);
+  ASSERT_EQ(backEnd_.SQLFreeStmt(statement, SQL_CLOSE), SQL_SUCCESS);
+  ASSERT_EQ(backEnd_.SQLBindCol(statement, 1, SQL_C_SLONG, &value, 0, nullptr), SQL_SUCCESS);
+  ASSERT_EQ(backEnd_.SQLRowCount(statement, &rows), SQL_SUCCESS);
+  ASSERT_EQ(backEnd_.SQLFreeStmt(statement, SQL_CLOSE), SQL_SUCCESS);
+  ASSERT_EQ(backEnd_.SQLExecDirectW(statement, AsSqlWChar(u"INSERT INTO t VALUES (2)"), SQL_NTS), SQL_SUCCESS);
+  ASSERT_EQ(backEnd_.SQLFreeStmt(statement, SQL_CLOSE), SQL_SUCCESS);
+  ASSERT_EQ(backEnd_.SQLExecDirectW(statement, AsSqlWChar(u"INSERT INTO t VALUES (3)"), SQL_NTS), SQL_SUCCESS);
+  EXPECT_EQ(codesSince(start),
+            (std::vector<ShmRequest>{ShmRequest::ExecDirectW, ShmRequest::BindCol, ShmRequest::FreeStmt,
+                                     ShmRequest::RowCount, ShmRequest::ExecDirectW, ShmRequest::ExecDirectW}));
+}
+
 TEST_F(ShmBackEndTest, BufferLengthsAreKeptWholeAndSentClampedNegativeOnesRefused) {
   KvOdbcHandle statement = NewStatement();
   char buffer[8];
@@ -399,6 +478,21 @@ TEST_F(ShmBackEndTest, ServerErrorsAndUnknownReplyTypesAreFailures) {
   EXPECT_EQ(ExceptionText([&] { backEnd_.SQLMoreResults(KvOdbcHandle(5)); }), "Unexpected response type: 2");
   // The channel stays usable.
   EXPECT_EQ(backEnd_.SQLRowCount(KvOdbcHandle(5), nullptr), SQL_SUCCESS);
+}
+
+// A serving thread that ends before it answers fails the request, naming the thread and the
+// server program, which still runs.
+TEST_F(ShmBackEndTest, AServingThreadThatEndsFailsTheRequestNamingTheThread) {
+  AnswerRaw(ShmRequest::Cancel, [](std::uint8_t*, std::uint32_t) { ::pthread_exit(nullptr); });
+  try {
+    backEnd_.SQLCancel(KvOdbcHandle(5));
+    FAIL() << "no exception";
+  } catch (const SharedMemoryBufferClient::SendCanceledException& error) {
+    const std::string thread = std::to_string(error.Handle());
+    EXPECT_EQ(std::string(error.what()), "The thread " + thread + " of the ODBC server program KvOdbcShmServer32 " +
+                                             "(process " + std::to_string(::getpid()) +
+                                             ") ended before it answered. Send canceled by handle " + thread);
+  }
 }
 
 TEST(ShmBackEndPeerTest, OnlyTheServerProcessThatWasStartedMayAnswer) {

@@ -192,7 +192,9 @@ TEST(SharedMemoryBufferClientTest, AServerThatEndsAtOnceIsReplacedOnceAndTheRequ
   } catch (const SharedMemoryBufferClient::SendCanceledException& error) {
     ASSERT_EQ(started->size(), 2u);
     EXPECT_EQ(error.Handle(), static_cast<std::uint64_t>(started->at(0)));
-    EXPECT_EQ(std::string(error.what()), "Send canceled by handle " + std::to_string(started->at(0)));
+    const std::string process = std::to_string(started->at(0));
+    EXPECT_EQ(std::string(error.what()), "The ODBC server program KvOdbcShmServer32 (process " + process +
+                                             ") ended before it answered. Send canceled by handle " + process);
   }
 }
 
@@ -232,7 +234,7 @@ class EntryPointsThroughServerDeathTest : public ::testing::Test {
   Testing::TempFolder folder_;
 };
 
-TEST_F(EntryPointsThroughServerDeathTest, KillingTheServerDuringARequestEndsTheProgramWithTheCancelledSend) {
+TEST_F(EntryPointsThroughServerDeathTest, KillingTheServerDuringARequestEndsTheProgramSayingTheServerEnded) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
       {
@@ -256,7 +258,8 @@ TEST_F(EntryPointsThroughServerDeathTest, KillingTheServerDuringARequestEndsTheP
                                  SQL_NTS);
         killer.join();
       },
-      "An internal error has occurred and this application will exit.\n\nSend canceled by handle [0-9]+\n");
+      "An internal error has occurred and this application will exit.\n\nThe ODBC server program KvOdbcShmServer32 "
+      "\\(process [0-9]+\\) ended before it answered\\. Send canceled by handle [0-9]+\n");
 }
 
 }  // namespace

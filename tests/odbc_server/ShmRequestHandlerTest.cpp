@@ -197,6 +197,84 @@ TEST_F(ShmRequestHandlerTest, CatalogCallsAnswerWithRows) {
   EXPECT_THAT(names, ::testing::ElementsAre(u"first", u"second"));
 }
 
+// A close, an unbind or a parameter reset that would change nothing on the server is answered by
+// the client: the close after a statement that left no result and no diagnostic, the others on
+// a statement with nothing bound. A result, a binding or a diagnostic is the server's to clear.
+TEST_F(ShmRequestHandlerTest, FreesThatWouldChangeNothingOnTheServerCostNoRequest) {
+  auto frees = [&] { return script_->Count(ShmRequest::FreeStmt); };
+  ASSERT_EQ(Execute(u"CREATE TABLE t (k INTEGER)"), SQL_SUCCESS);
+  ASSERT_EQ(Execute(u"INSERT INTO t VALUES (1)"), SQL_SUCCESS);
+  for (SQLUSMALLINT option : {SQL_CLOSE, SQL_UNBIND, SQL_RESET_PARAMS}) {
+    EXPECT_EQ(backEnd_.SQLFreeStmt(statement_, option), SQL_SUCCESS);
+  }
+  EXPECT_EQ(frees(), 0u);
+
+  ASSERT_EQ(Execute(u"SELECT k FROM t"), SQL_SUCCESS);
+  SQLINTEGER value = 0;
+  ASSERT_EQ(backEnd_.SQLBindCol(statement_, 1, SQL_C_SLONG, &value, 0, nullptr), SQL_SUCCESS);
+  ASSERT_EQ(backEnd_.SQLFetch(statement_), SQL_SUCCESS);
+  EXPECT_EQ(backEnd_.SQLFreeStmt(statement_, SQL_CLOSE), SQL_SUCCESS);
+  EXPECT_EQ(backEnd_.SQLFreeStmt(statement_, SQL_UNBIND), SQL_SUCCESS);
+  EXPECT_EQ(frees(), 2u);
+  EXPECT_EQ(backEnd_.SQLFreeStmt(statement_, SQL_UNBIND), SQL_SUCCESS);
+  EXPECT_EQ(frees(), 2u);
+
+  ASSERT_EQ(backEnd_.SQLExecDirectW(statement_, AsSqlWChar(u"INSERT INTO missing VALUES (1)"), SQL_NTS), SQL_ERROR);
+  EXPECT_EQ(backEnd_.SQLFreeStmt(statement_, SQL_CLOSE), SQL_SUCCESS);
+  EXPECT_EQ(frees(), 3u);
+  EXPECT_EQ(FirstRecord(SQL_HANDLE_STMT, statement_), "no record (100)");
+}
+
+// After a close answered by the client, a call that would tell an executed statement from a
+// closed one finds it closed, as it does in process: the close reaches the server first.
+TEST_F(ShmRequestHandlerTest, CallsAfterACloseAnsweredByTheClientFindTheStatementClosed) {
+  ASSERT_EQ(Execute(u"CREATE TABLE t (k INTEGER)"), SQL_SUCCESS);
+  KvOdbcHandle environment;
+  KvOdbcHandle connection;
+  KvOdbcHandle inProcess;
+  ASSERT_EQ(driverManager_.SQLAllocEnv(&environment), SQL_SUCCESS);
+  ASSERT_EQ(driverManager_.SQLAllocConnect(environment, &connection), SQL_SUCCESS);
+  ASSERT_EQ(driverManager_.SQLConnectW(connection, AsSqlWChar(dataSource_), AsSqlWChar(u""), AsSqlWChar(u"")),
+            SQL_SUCCESS);
+  ASSERT_EQ(driverManager_.SQLAllocStmt(connection, &inProcess), SQL_SUCCESS);
+
+  // The answers of each call, and the first diagnostic after each.
+  auto run = [](IKvOdbcBackEnd& odbc, KvOdbcHandle statement) {
+    std::vector<std::string> outcome;
+    auto note = [&](const char* call, SQLRETURN result) {
+      SQLWCHAR state[6] = {};
+      SQLINTEGER nativeError = 0;
+      SQLSMALLINT length = 0;
+      const bool diagnosed =
+          odbc.SQLGetDiagRecW(SQL_HANDLE_STMT, statement, 1, state, &nativeError, nullptr, 0, &length) != SQL_NO_DATA;
+      outcome.push_back(std::string(call) + " " + std::to_string(result) +
+                        (diagnosed ? " " + Platform::ToUtf8(Platform::FromSqlWide(state, 5)) : ""));
+    };
+    SQLLEN rows = -7;
+    SQLSMALLINT columns = -7;
+    note("insert", odbc.SQLExecDirectW(statement, AsSqlWChar(u"INSERT INTO t VALUES (1)"), SQL_NTS));
+    note("row count", odbc.SQLRowCount(statement, &rows));
+    note("close", odbc.SQLFreeStmt(statement, SQL_CLOSE));
+    note("row count", odbc.SQLRowCount(statement, &rows));
+    note("close", odbc.SQLFreeStmt(statement, SQL_CLOSE));
+    note("columns", odbc.SQLNumResultCols(statement, &columns));
+    note("insert", odbc.SQLExecDirectW(statement, AsSqlWChar(u"INSERT INTO t VALUES (2)"), SQL_NTS));
+    note("close", odbc.SQLFreeStmt(statement, SQL_CLOSE));
+    note("fetch", odbc.SQLFetch(statement));
+    return outcome;
+  };
+  const std::vector<std::string> expected = run(driverManager_, inProcess);
+  EXPECT_EQ(run(backEnd_, statement_), expected);
+  EXPECT_EQ(expected[1], "row count 0");
+  EXPECT_NE(expected[3], "row count 0");
+  EXPECT_EQ(script_->Count(ShmRequest::FreeStmt), 3u);
+
+  driverManager_.SQLFreeStmt(inProcess, SQL_DROP);
+  driverManager_.SQLDisconnect(connection);
+  driverManager_.SQLFreeConnect(connection);
+  driverManager_.SQLFreeEnv(environment);
+}
+
 TEST_F(ShmRequestHandlerTest, HandlesTheServerNeverGaveOutAreInvalid) {
   const KvOdbcHandle unknown(999);
   SQLINTEGER nativeError = 0;

@@ -199,6 +199,15 @@ TEST_P(RdbmsDataSourceTest, SyntaxErrorThrowsExceptionBaseWithTheReturnCodeAndEv
   EXPECT_EQ(statement->Execute(L"SELECT 1"), StatementResult::Success);
 }
 
+// A statement goes to the driver with its length, so the driver sees all of it: cut at its NUL it
+// would be a good query of its own, whole it is no statement at all.
+TEST_P(RdbmsDataSourceTest, AStatementReachesTheDriverWholePastANul) {
+  if (GetParam().expectedDbmsName != L"Teradata") GTEST_SKIP() << "the SQLite driver ends a statement at a NUL itself";
+  auto statement = Connect()->CreateStatement();
+  const std::wstring text(L"SELECT 1\0SELEC oops", 19);
+  EXPECT_THROW(statement->Execute(text), ExceptionBase);
+}
+
 TEST_P(RdbmsDataSourceTest, FailedConnectNamesTheDataSourceTheUserAndTheDriverManagersReason) {
   std::string text = ExceptionText(
       [&] { environment_->CreateConnection(L"kv_no_such_source", L"someone", L"secret", settings_.architecture); });

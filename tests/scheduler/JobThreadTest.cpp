@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 
@@ -720,10 +721,13 @@ TEST_P(TaskLoopFailureTest, EndsTheLoopWithItsTextInTheLogAndAnAuditRow) {
   }
   ASSERT_EQ(job_.StartNewJob(), 1);
   EXPECT_EQ(job_.RunTaskLoop(), c.loopResult);
+  // The step's row "F", with the driver's diagnostic (a job that still ends writes its own after it).
   const Rows failures = Audit("F");
-  ASSERT_FALSE(failures.empty()) << Log();
-  EXPECT_EQ(failures.back()[0].substr(0, c.failure.size()), c.failure) << Log();
-  EXPECT_NE(failures.back()[0].find(c.diagnostic), std::string::npos) << failures.back()[0];
+  const auto row = std::find_if(failures.begin(), failures.end(), [&](const Rows::value_type& failure) {
+    return failure[0].rfind(c.failure, 0) == 0;
+  });
+  ASSERT_NE(row, failures.end()) << ::testing::PrintToString(failures) << Log();
+  EXPECT_NE((*row)[0].find(c.diagnostic), std::string::npos) << (*row)[0];
   const std::string firstLine = c.failure.substr(0, c.failure.find('\n'));
   EXPECT_NE(Log().find(firstLine), std::string::npos) << Log();
 }
@@ -796,10 +800,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "Attempt to read run update status has failed (JN0152)!\n", kErrorDiagnostic},
         LoopFailure{"JN0153", Unreadable(kElection), JobShape::Chain, 0,
                     "Attempt to scan run update status has failed (JN0153)!\n", kScanDiagnostic},
-        // A task's final status that cannot be written leaves it running; the thread leaves the
-        // job to the others.
-        LoopFailure{"JT0100", Failing("SET wtr_audit_status = '"), JobShape::Failing, 1,
-                    "Attempt to update final task status (JT0100) has failed!\n", kErrorDiagnostic}),
+        // A task's final status that cannot be written is written again with a fixed message; when
+        // that fails too the task stays running and the thread leaves the job to the others.
+        LoopFailure{"JT0100", Failing("wtr_elapsed_hh = EXTRACT"), JobShape::Failing, 1,
+                    "Attempt to update final task status (JT0100) has failed!\n", kErrorDiagnostic},
+        LoopFailure{"JT0100Fixed", Failing("SET wtr_audit_status = '"), JobShape::Failing, 1,
+                    "Attempt to update final task status with a fixed message (JT0100) has failed!\n",
+                    kErrorDiagnostic}),
     [](const auto& info) { return info.param.name; });
 
 struct RestartFailure {

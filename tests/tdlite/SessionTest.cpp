@@ -249,6 +249,39 @@ TEST_F(SessionTest, AWriterThatCannotWaitLongerFailsWithTheDeadlockCode) {
   EXPECT_EQ(Query(holder, "SELECT count(*) FROM kvrepo.t"), (Rows{{"2"}}));
 }
 
+// A request of one statement is a transaction of its own that locks only the database it
+// writes: a writer of another database of the data source does not hold it up, a writer of the
+// same database does. A request of several statements still takes effect whole or not at all,
+// and so does a single statement.
+TEST_F(SessionTest, AOneStatementRequestLocksOnlyTheDatabaseItWrites) {
+  SessionOptions impatient = Options();
+  impatient.busyTimeoutMilliseconds = 50;
+  Session session(impatient);
+  session.Execute("CREATE TABLE kvrepo.t (k INTEGER) UNIQUE PRIMARY INDEX (k)");
+  session.Execute("CREATE TABLE dwh.u (k INTEGER)");
+  SessionOptions warehouseOnly = Options();
+  warehouseOnly.databases = {{"dwh", folder_ / "dwh.db"}};
+  Session warehouseWriter(warehouseOnly);
+  warehouseWriter.Execute("BT");
+  warehouseWriter.Execute("INSERT INTO dwh.u VALUES (1)");
+
+  session.Execute("INSERT INTO kvrepo.t VALUES (1)");
+  session.Execute("UPDATE kvrepo.t SET k = k + 1");
+  session.Execute("INSERT INTO kvrepo.t SELECT count(*) FROM dwh.u");  // the warehouse as last committed
+  try {
+    session.Execute("INSERT INTO dwh.u VALUES (2)");
+    FAIL() << "a write to a database another session writes waits for it";
+  } catch (const EngineError& error) {
+    EXPECT_EQ(error.code, ErrorCode::Deadlock);
+  }
+  warehouseWriter.Execute("ET");
+
+  EXPECT_THROW(session.Execute("INSERT INTO kvrepo.t VALUES (5); INSERT INTO kvrepo.t VALUES (2)"), EngineError);
+  EXPECT_THROW(session.Execute("INSERT INTO kvrepo.t SELECT 7 UNION ALL SELECT 2"), EngineError);
+  EXPECT_EQ(Query(session, "SELECT k FROM kvrepo.t ORDER BY 1"), (Rows{{"0"}, {"2"}}));
+  EXPECT_EQ(Query(session, "SELECT k FROM dwh.u"), (Rows{{"1"}}));
+}
+
 // A subquery that stands for one value fails when it yields more than one row, wherever it
 // stands; one that reads rows (IN, EXISTS, FROM, JOIN, a set operation) is not touched.
 TEST_F(SessionTest, ScalarSubqueryYieldingTwoRowsFails) {

@@ -71,7 +71,7 @@ OwnedStatement::~OwnedStatement() {
 
 SQLRETURN ExecuteText(KvOdbcHandle statement, const std::wstring& text) {
   std::u16string sql = Platform::ToSqlWide(text);
-  return SQLExecDirectW(statement, reinterpret_cast<const SQLWCHAR*>(sql.c_str()), SQL_NTS);
+  return SQLExecDirectW(statement, AsSqlWChar(sql), SqlTextLength(sql));
 }
 
 RepositoryRead::RepositoryRead(KvOdbcHandle environment, KvOdbcHandle connection, KvOdbcHandle statement)

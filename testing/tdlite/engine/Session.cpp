@@ -224,10 +224,14 @@ std::vector<StatementResult> Session::Execute(std::string_view request, std::vec
     BeginWrite();
     inTransaction_ = true;
   }
+  // One SQLite statement is a transaction of its own: it takes the write lock of the database it
+  // writes before it reads anything, and locks no other database. Several need one around them.
+  const bool oneStatement = plans.size() == 1 && plans[0].kind != StatementKind::Call &&
+                            plans[0].statements.size() == 1;
   if (inTransaction_) {
     Exec("SAVEPOINT tdlite_request");
     scope = Scope::Savepoint;
-  } else if (writes && !nativeCallAlone) {
+  } else if (writes && !nativeCallAlone && !oneStatement) {
     BeginWrite();
     scope = Scope::Own;
   } else if (plans.size() > 1) {
@@ -322,7 +326,9 @@ void Session::RunStatement(const std::string& sql, std::vector<Parameter>& param
   if (rc != SQLITE_OK) throw SqliteError(rc);
   StatementPtr statement(raw, sqlite3_finalize);
   if (!statement) return;
-  if (tail && std::string_view(tail).find_first_not_of(" \t\r\n") != std::string_view::npos) {
+  // SQLite compiles up to a NUL: the text after it (to the request's length) counts as well.
+  if (tail && std::string_view(tail, static_cast<std::size_t>(sql.data() + sql.size() - tail))
+                      .find_first_not_of(" \t\r\n") != std::string_view::npos) {
     throw SyntaxError("one statement expected");
   }
   for (int index = 1; index <= sqlite3_bind_parameter_count(raw); ++index) {

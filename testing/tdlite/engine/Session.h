@@ -58,7 +58,8 @@ class Session {
   sqlite3* Handle() const { return db_; }
 
   // Runs a request of one or more statements; throws EngineError. A request runs as one
-  // transaction: all its statements take effect or none. Output parameters of a CALL receive
+  // transaction: all its statements take effect or none. A request that is one statement locks
+  // only the databases it touches. Output parameters of a CALL receive
   // their values in `parameters`.
   std::vector<StatementResult> Execute(std::string_view request, std::vector<Parameter>& parameters);
   std::vector<StatementResult> Execute(std::string_view request);
