@@ -9,7 +9,7 @@
 #include "metacom/KvlConnection.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
-#include "scheduler/shared/CMainFrameShared.h"
+#include "job_host/CMainFrameShared.h"
 #include "scripts/CommandInterpreterProcess.h"
 #include "target/TargetOperations.h"
 

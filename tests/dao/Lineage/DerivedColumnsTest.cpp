@@ -9,7 +9,7 @@
 #include <tuple>
 
 #include "dao/Lineage/GetDerivedKeyAndColumn.h"
-#include "dao/ObjectTypeTables.h"
+#include "metacom/ObjectTypeTables.h"
 #include "platform/Text.h"
 #include "tests/dao/Lineage/LineageRepositoryTest.h"
 
