@@ -14,6 +14,11 @@ function(kv_add_library name)
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  # The fuzz build instruments only the libraries a fuzz target exercises (kv_add_fuzz_target
+  # marks them); the others are only linked, so they compile plainly at -O0, in a third of the time.
+  if(KV_FUZZ)
+    target_compile_options(${name} PRIVATE "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:KV_FUZZED>>>:-O0;-fno-sanitize=all>")
+  endif()
 endfunction()
 
 # kv_add_test(<name> SOURCES ... [DEPS ...])
@@ -28,7 +33,7 @@ function(kv_add_test name)
 endfunction()
 
 # kv_add_fuzz_target(<name> SOURCES ... [DEPS ...] [SEEDS <folder>])
-# A libFuzzer program. The main build only registers a ctest case that runs it briefly; the
+# A libFuzzer program; DEPS name the libraries whose code it exercises (those are instrumented). The main build only registers a ctest case that runs it briefly; the
 # program itself is built by a second, clang build of the tree (KV_FUZZ=ON) that `./run test`
 # makes in build/fuzz before running the tests.
 set(KV_FUZZ_SECONDS 10 CACHE STRING "How long each fuzz target runs under ctest")
@@ -42,6 +47,14 @@ function(kv_add_fuzz_target name)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzzers)
     add_dependencies(fuzz_all ${name})
+    foreach(dep IN LISTS ARG_DEPS)
+      if(TARGET ${dep})
+        get_target_property(imported ${dep} IMPORTED)
+        if(NOT imported)
+          set_property(TARGET ${dep} PROPERTY KV_FUZZED ON)
+        endif()
+      endif()
+    endforeach()
   else()
     set(seeds "")
     if(ARG_SEEDS)

@@ -11,7 +11,7 @@
 
 #include "bench/DriverManagerStatement.h"
 #include "bench/RatioReporter.h"
-#include "dao/ColumnBinding.h"
+#include "rdbms/ColumnBinding.h"
 #include "platform/Text.h"
 #include "rdbms/CompoundDataType.h"
 #include "rdbms/Environment.h"
@@ -58,7 +58,7 @@ void FetchThroughRdbmsLayer(benchmark::State& state, DsnArchitecture architectur
   Rdbms::IntegerDataType id;
   Rdbms::WideTextDataType label;
   Rdbms::TimestampDataType stamp;
-  const std::vector<Dao::ColumnBinding> columns = {
+  const std::vector<Rdbms::ColumnBinding> columns = {
       {L"id", &id, 1, 0}, {L"label", &label, kLabelWidth, 0}, {L"stamp", &stamp, 1, 0}};
   for (auto _ : state) {
     statement->Execute(kQuery);

@@ -17,7 +17,7 @@
 #include "platform/Text.h"
 #include "scheduler/CBroWnd.h"
 #include "scheduler/CMainFrame.h"
-#include "scheduler/shared/RepositoryStatement.h"
+#include "job_host/RepositoryStatement.h"
 #include "testing/repository/RepositorySeed.h"
 #include "tests/e2e/JobRunnerFixture.h"
 

@@ -1,300 +1,162 @@
 #pragma once
-// The one place where a data-access family joins the factory: include the family's header
-// (which declares its interface, row, classes and creation recipe, DaoCreation.h) and add one
-// line per class to the list below, in the factory interface's order; for example the line
-//   PAIR(ScrLineTable, ScrLineTableCreation)
-// gives the factory the pair CreateScrLineTable(statement) and CreateScrLineTable(lease).
+// The one place where a data-access class joins the factory: one line per class, in the factory
+// interface's order, naming the class's creation recipe (DaoCreation.h) and the interface it
+// builds; for example the line
+//   PAIR(ScrLineTable, ScrLineTableCreation, IScrLineTable)
+// gives the factory the pair CreateScrLineTable(statement) and CreateScrLineTable(lease). The
+// family's header joins the list of DaoFamilies.h, which the factory's definitions include.
+//
+// The list names types only, so that the factory's header stays light: it is included wherever
+// data-access objects are made, and the families' headers are not.
 
-#include "dao/ColumnRelationship/AllStageColumnRelationshipsJoin.h"
-#include "dao/ColumnRelationship/ColumnRelationshipStageColJoin.h"
-#include "dao/ColumnRelationship/ColumnRelationshipTable.h"
-#include "dao/ColumnRelationship/DataVaultRelationshipJoin.h"
-#include "dao/ColumnRelationship/StageColColumnRelationshipJoin.h"
-#include "dao/Connections/DataTypeMappingByConnectionJoin.h"
-#include "dao/Connections/DatabaseTypeAttributesTable.h"
-#include "dao/Connections/DbcConnectTable.h"
-#include "dao/Connections/DbcTargetTable.h"
-#include "dao/Connections/EngineEditionTableSqlServer.h"
-#include "dao/Connections/LandingTableConnectionInfoJoin.h"
-#include "dao/ExtendedProperties/AllExtendedPropertyScopesJoin.h"
-#include "dao/ExtendedProperties/ExtPropDefScopeJoin.h"
-#include "dao/ExtendedProperties/ExtPropDefScopeTable.h"
-#include "dao/ExtendedProperties/ExtPropDefTable.h"
-#include "dao/ExtendedProperties/ExtPropScopeTable.h"
-#include "dao/ExtendedProperties/ExtPropValueJoin.h"
-#include "dao/ExtendedProperties/ExtPropValueTable.h"
-#include "dao/ExtendedProperties/ListDefinedExtendedPropertiesJoin.h"
-#include "dao/ExtendedProperties/OrphanExtPropDefScopesJoin.h"
-#include "dao/Hierarchies/HieHeaderTable.h"
-#include "dao/Hierarchies/HieLinkTable.h"
-#include "dao/Indexes/IndexColTable.h"
-#include "dao/Indexes/IndexColVTable.h"
-#include "dao/Indexes/IndexHeaderTable.h"
-#include "dao/Indexes/IndexHeaderVTable.h"
-#include "dao/Joins/JoinColTable.h"
-#include "dao/Joins/JoinTabTable.h"
-#include "dao/Joins/TableJoinsTable.h"
-#include "dao/Lineage/ArtificialKeyJoin.h"
-#include "dao/Lineage/BasicColumnInfo.h"
-#include "dao/Lineage/CollectAutoAddJoins.h"
-#include "dao/Lineage/GetColumnsJoin.h"
-#include "dao/Lineage/GetDerivedKeyAndColumn.h"
-#include "dao/Lineage/GetExternalTableSources.h"
-#include "dao/Lineage/GetSourceColumnJoin.h"
-#include "dao/Lineage/GetSourceTableJoin.h"
-#include "dao/Lineage/GetTableSources.h"
-#include "dao/MetaTables/LoadTabTable.h"
-#include "dao/MetaTables/MetaAdminTable.h"
-#include "dao/MetaTables/MetaDbFunctionsTable.h"
-#include "dao/MetaTables/MetaNamesTable.h"
-#include "dao/MetaTables/MetaTabCols.h"
-#include "dao/MetaTables/MetaTable.h"
-#include "dao/MetaTables/MetaTablesTable.h"
-#include "dao/MetaTables/SysColumnsTable.h"
-#include "dao/MetaTables/VersionSequenceTable.h"
-#include "dao/ObjectUsage/FindDeprecatedObjectUsageJoin.h"
-#include "dao/ObjectUsage/GetConnectionDbTypeFromTargetKeyJoin.h"
-#include "dao/ObjectUsage/GetExternalTargetsJoin.h"
-#include "dao/ObjectUsage/GetScriptLineContainingObjectJoin.h"
-#include "dao/ObjectUsage/ListJobsContainingObjectNameJoin.h"
-#include "dao/ObjectUsage/ListLoadTablesLoadingFromDwJoin.h"
-#include "dao/ObjectUsage/ListLoadTablesWithAConnectionJoin.h"
-#include "dao/ObjectUsage/ListObjectsAndProjectsJoin.h"
-#include "dao/ObjectUsage/ListOlapCubeMeasuresWithNameJoin.h"
-#include "dao/ObjectUsage/ListOlapDimAttribSourcesWithNameJoin.h"
-#include "dao/ObjectUsage/ListScriptsContainingObjectJoin.h"
-#include "dao/ObjectUsage/ScriptWithScriptLanguageJoin.h"
-#include "dao/ObjectUsage/ShortNameJoin.h"
-#include "dao/ObjectUsage/TaskAndJobControlJoin.h"
-#include "dao/Objects/ApplicationObjectTable.h"
-#include "dao/Objects/ColumnAttributesTable.h"
-#include "dao/Objects/ObjCheckoutTable.h"
-#include "dao/Objects/ObjColumnsTable.h"
-#include "dao/Objects/ObjGroupTable.h"
-#include "dao/Objects/ObjIndexColTable.h"
-#include "dao/Objects/ObjObjectTable.h"
-#include "dao/Objects/ObjProMapTable.h"
-#include "dao/Objects/ObjProjectTable.h"
-#include "dao/Objects/ObjTableTable.h"
-#include "dao/Objects/ObjTypeTable.h"
-#include "dao/Objects/ObjVersionsTable.h"
-#include "dao/Objects/ObjectAttributesTable.h"
-#include "dao/Objects/ProGroMapTable.h"
-#include "dao/Olap/CubeDimTable.h"
-#include "dao/Olap/CubeHieTable.h"
-#include "dao/Olap/CubeTabTable.h"
-#include "dao/Olap/OlapCubeActTable.h"
-#include "dao/Olap/OlapCubeDimTable.h"
-#include "dao/Olap/OlapDbTable.h"
-#include "dao/Olap/OlapDimAttTable.h"
-#include "dao/Olap/OlapDimHieTable.h"
-#include "dao/Olap/OlapMgpMeaTable.h"
-#include "dao/Olap/OlapMgpTable.h"
-#include "dao/Procedures/ProHeaderTable.h"
-#include "dao/Procedures/ProLineTable.h"
-#include "dao/Scripts/ScrHeaderTable.h"
-#include "dao/Scripts/ScrLineTable.h"
-#include "dao/Scripts/ScriptLanguageTable.h"
-#include "dao/Settings/AppTable.h"
-#include "dao/Settings/DwParameterTable.h"
-#include "dao/Settings/MetaDocTable.h"
-#include "dao/Settings/OrvCliAuditLogTable.h"
-#include "dao/Settings/UIConfigurationsTable.h"
-#include "dao/Settings/UserAdmTable.h"
-#include "dao/Settings/UserLoginTable.h"
-#include "dao/SourceMapping/InsertImportedSourceMappingsJoin.h"
-#include "dao/SourceMapping/SourceMappingAttTable.h"
-#include "dao/SourceMapping/SourceMappingColTable.h"
-#include "dao/SourceMapping/SourceMappingEntityJoin.h"
-#include "dao/SourceMapping/SourceMappingListJoin.h"
-#include "dao/SourceMapping/SourceMappingParentColTable.h"
-#include "dao/SourceMapping/SourceMappingParentJoin.h"
-#include "dao/SourceMapping/SourceMappingParentTabTable.h"
-#include "dao/SourceMapping/SourceMappingProceduresJoin.h"
-#include "dao/SourceMapping/SourceMappingSourceCol.h"
-#include "dao/SourceMapping/SourceMappingTabTable.h"
-#include "dao/SourceMapping/SourceMappingTabVTable.h"
-#include "dao/SourceMapping/SourceMappingWithParentColJoin.h"
-#include "dao/SourceMapping/SourceMappingXatTable.h"
-#include "dao/SourceMapping/TasksForObjectAndSourceMappingsJoin.h"
-#include "dao/StageTables/DisabledLoadTypeMappingsTable.h"
-#include "dao/StageTables/ObjGenSpecTable.h"
-#include "dao/StageTables/ScriptProcRunnerTable.h"
-#include "dao/StageTables/StageColNames.h"
-#include "dao/StageTables/StageColSourceTables.h"
-#include "dao/StageTables/StageColTable.h"
-#include "dao/StageTables/StageTabKeys.h"
-#include "dao/StageTables/StageTabTable.h"
-#include "dao/StageTables/TableAttributesTable.h"
-#include "dao/StageTables/TableAttributesVTable.h"
-#include "dao/StageTables/TableSpaceTable.h"
-#include "dao/StageTables/ViewReplTable.h"
-#include "dao/StageTables/ViewTabTable.h"
-#include "dao/Templates/DbcDefaultTemplateTable.h"
-#include "dao/Templates/IsTemplateLockedForEditJoin.h"
-#include "dao/Templates/ObjTemLinkTable.h"
-#include "dao/Templates/TemHeaderTable.h"
-#include "dao/Templates/TemLineTable.h"
-#include "dao/TypeMapping/MetaWizardNameTable.h"
-#include "dao/TypeMapping/MetaWizardSetTable.h"
-#include "dao/TypeMapping/MetaWizardTypeTable.h"
-#include "dao/WorkTables/WrkAuditLogTable.h"
-#include "dao/WorkTables/WrkDependencyTable.h"
-#include "dao/WorkTables/WrkJobCtrlTable.h"
-#include "dao/WorkTables/WrkJobDependencyTable.h"
-#include "dao/WorkTables/WrkJobRunTable.h"
-#include "dao/WorkTables/WrkJobThreadTable.h"
-#include "dao/WorkTables/WrkMonJobTable.h"
-#include "dao/WorkTables/WrkTaskCtrlTable.h"
-
-#define KV_DAO_CREATION_PAIRS(PAIR)                                                        \
-  PAIR(BasicColumnInfo, BasicColumnInfoCreation)                                           \
-  PAIR(ScriptProcRunnerTable, ScriptProcRunnerTableCreation)                               \
-  PAIR(ApplicationObjectTable, ApplicationObjectTableCreation)                             \
-  PAIR(DisabledLoadTypeMappingsTable, DisabledLoadTypeMappingsTableCreation)               \
-  PAIR(ColumnRelationshipTable, ColumnRelationshipTableCreation)                           \
-  PAIR(DbcConnectTable, DbcConnectTableCreation)                                           \
-  PAIR(DbcDefaultTemplateTable, DbcDefaultTemplateTableCreation) \
-  PAIR(DatabaseTypeAttributesTable, DatabaseTypeAttributesTableCreation)                   \
-  PAIR(MetaWizardNameTable, MetaWizardNameTableCreation)                                   \
-  PAIR(MetaWizardSetTable, MetaWizardSetTableCreation)                                     \
-  PAIR(MetaWizardTypeTable, MetaWizardTypeTableCreation)                                   \
-  PAIR(ExtPropDefTable, ExtPropDefTableCreation)                                           \
-  PAIR(ExtPropDefScopeJoin, ExtPropDefScopeJoinCreation)                                   \
-  PAIR(ExtPropDefScopeTable, ExtPropDefScopeTableCreation)                                 \
-  PAIR(ExtPropScopeTable, ExtPropScopeTableCreation)                                       \
-  PAIR(ExtPropValueJoin, ExtPropValueJoinCreation)                                         \
-  PAIR(ListScriptsContainingObjectJoin, ListScriptsContainingObjectJoinCreation)           \
-  PAIR(GetScriptLineContainingObjectJoin, GetScriptLineContainingObjectJoinCreation)       \
-  PAIR(FindDeprecatedObjectUsageJoin, FindDeprecatedObjectUsageJoinCreation)               \
-  PAIR(ExtPropValueTable, ExtPropValueTableCreation)                                       \
-  PAIR(IndexColTable, IndexColTableCreation)                                               \
-  PAIR(IndexColVTable, IndexColVTableCreation)                                             \
-  PAIR(IndexHeaderTable, IndexHeaderTableCreation)                                         \
-  PAIR(MetaAdminTable, MetaAdminTableCreation)                                             \
-  PAIR(MetaNamesTable, MetaNamesTableCreation)                                             \
-  PAIR(MetaTablesTable, MetaTablesTableCreation)                                           \
-  PAIR(MetaTable, MetaTableCreation)                                                       \
-  PAIR(MetaDbFunctionsTable, MetaDbFunctionsTableCreation)                                 \
-  PAIR(IndexHeaderVTable, IndexHeaderVTableCreation)                                       \
-  PAIR(AllExtendedPropertyScopesJoin, AllExtendedPropertyScopesJoinCreation)               \
-  PAIR(ListDefinedExtendedPropertiesJoin, ListDefinedExtendedPropertiesJoinCreation)       \
-  PAIR(AllStageColumnRelationshipsJoin, AllStageColumnRelationshipsJoinCreation)           \
-  PAIR(ColumnRelationshipStageColJoin, ColumnRelationshipStageColJoinCreation)             \
-  PAIR(DataTypeMappingByConnectionJoin, DataTypeMappingByConnectionJoinCreation)           \
-  PAIR(DataVaultRelationshipJoin, DataVaultRelationshipJoinCreation)                       \
-  PAIR(StageColColumnRelationshipJoin, StageColColumnRelationshipJoinCreation)             \
-  PAIR(OrphanExtPropDefScopesJoin, OrphanExtPropDefScopesJoinCreation)                     \
-  PAIR(LoadTabTable, LoadTabTableCreation)                                                 \
-  PAIR(ObjObjectTable, ObjObjectTableCreation)                                             \
-  PAIR(ObjTypeTable, ObjTypeTableCreation)                                                 \
-  PAIR(ObjProMapTable, ObjProMapTableCreation)                                             \
-  PAIR(ObjColumnsTable, ObjColumnsTableCreation)                                           \
-  PAIR(ObjTableTable, ObjTableTableCreation)                                               \
-  PAIR(ObjTableTemLinkTable, ObjTableTemLinkTableCreation) \
-  PAIR(ObjSourceMappingTemLinkTable, ObjSourceMappingTemLinkTableCreation) \
-  PAIR(ObjGenSpecTable, ObjGenSpecTableCreation)                                           \
-  PAIR(ObjCheckoutTable, ObjCheckoutTableCreation)                                         \
-  PAIR(ObjVersionsTable, ObjVersionsTableCreation)                                         \
-  PAIR(WrkAuditLogTable, WrkAuditLogTableCreation)                                         \
-  PAIR(WrkDependencyTable, WrkDependencyTableCreation)                                     \
-  PAIR(WrkJobDependencyTable, WrkJobDependencyTableCreation)                               \
-  PAIR(WrkErrorLogTable, WrkErrorLogTableCreation)                                         \
-  PAIR(WrkJobCtrlTable, WrkJobCtrlTableCreation)                                           \
-  PAIR(WrkTaskCtrlTable, WrkTaskCtrlTableCreation)                                         \
-  PAIR(WrkMonJobTable, WrkMonJobTableCreation)                                             \
-  PAIR(StageColTable, StageColTableCreation)                                               \
-  PAIR(StageTabTable, StageTabTableCreation)                                               \
-  PAIR(TableAttributesTable, TableAttributesTableCreation)                                 \
-  PAIR(TableAttributesVTable, TableAttributesVTableCreation)                               \
-  PAIR(ObjectAttributesTable, ObjectAttributesTableCreation)                               \
-  PAIR(ColumnAttributesTable, ColumnAttributesTableCreation)                               \
-  PAIR(ObjectAttributesVTable, ObjectAttributesVTableCreation)                             \
-  PAIR(LandingTableConnectionInfoJoin, LandingTableConnectionInfoJoinCreation)             \
-  PAIR(TemHeaderTable, TemHeaderTableCreation) \
-  PAIR(TemLineTable, TemLineTableCreation) \
-  PAIR(IsTemplateLockedForEditJoin, IsTemplateLockedForEditJoinCreation) \
-  PAIR(JoinColTable, JoinColTableCreation)                                                 \
-  PAIR(JoinTabTable, JoinTabTableCreation)                                                 \
-  PAIR(ProHeaderTable, ProHeaderTableCreation)                                             \
-  PAIR(GetDerivedKeyAndColumn, GetDerivedKeyAndColumnCreation)                             \
-  PAIR(CollectAutoAddJoins, CollectAutoAddJoinsCreation)                                   \
-  PAIR(MetaTabCols, MetaTabColsCreation)                                                   \
-  PAIR(ProLineTable, ProLineTableCreation)                                                 \
-  PAIR(ScrHeaderTable, ScrHeaderTableCreation)                                             \
-  PAIR(ScrLineTable, ScrLineTableCreation)                                                 \
-  PAIR(WrkJobThreadTable, WrkJobThreadTableCreation)                                       \
-  PAIR(WrkJobRunTable, WrkJobRunTableCreation)                                             \
-  PAIR(DbcTargetTable, DbcTargetTableCreation)                                             \
-  PAIR(ListLoadTablesLoadingFromDwJoin, ListLoadTablesLoadingFromDwJoinCreation)           \
-  PAIR(ArtificialKeyJoin, ArtificialKeyJoinCreation)                                       \
-  PAIR(ListOlapCubeMeasuresWithNameJoin, ListOlapCubeMeasuresWithNameJoinCreation)         \
-  PAIR(ListOlapDimAttribSourcesWithNameJoin, ListOlapDimAttribSourcesWithNameJoinCreation) \
-  PAIR(GetSourceColumnJoin, GetSourceColumnJoinCreation)                                   \
-  PAIR(GetSourceTableJoin, GetSourceTableJoinCreation)                                     \
-  PAIR(StageTabKeys, StageTabKeysCreation)                                                 \
-  PAIR(GetColumnsJoin, GetColumnsJoinCreation)                                             \
-  PAIR(StageColSourceTables, StageColSourceTablesCreation)                                 \
-  PAIR(StageColNames, StageColNamesCreation)                                               \
-  PAIR(ObjGroupTable, ObjGroupTableCreation)                                               \
-  PAIR(OlapDimAttTable, OlapDimAttTableCreation)                                           \
-  PAIR(OlapMgpMeaTable, OlapMgpMeaTableCreation)                                           \
-  PAIR(OlapDbTable, OlapDbTableCreation)                                                   \
-  PAIR(CubeDbTable, CubeDbTableCreation)                                                   \
-  PAIR(CubeHieTable, CubeHieTableCreation)                                                 \
-  PAIR(CubeDimTable, CubeDimTableCreation)                                                 \
-  PAIR(CubeTabTable, CubeTabTableCreation)                                                 \
-  PAIR(OlapDimHieTable, OlapDimHieTableCreation)                                           \
-  PAIR(OlapMgpTable, OlapMgpTableCreation)                                                 \
-  PAIR(OlapCubeActTable, OlapCubeActTableCreation)                                         \
-  PAIR(OlapCubeDimTable, OlapCubeDimTableCreation)                                         \
-  PAIR(GetTableSources, GetTableSourcesCreation)                                           \
-  PAIR(GetExternalTableSources, GetExternalTableSourcesCreation)                           \
-  PAIR(OrvCliAuditLogTable, OrvCliAuditLogTableCreation)                                   \
-  PAIR(ObjProjectTable, ObjProjectTableCreation)                                           \
-  PAIR(ProGroMapTable, ProGroMapTableCreation)                                             \
-  PAIR(ListObjectsAndProjectsJoin, ListObjectsAndProjectsJoinCreation)                     \
-  PAIR(DwParameterTable, DwParameterTableCreation)                                         \
-  PAIR(ShortNameJoin, ShortNameJoinCreation)                                               \
-  PAIR(ListJobsContainingObjectNameJoin, ListJobsContainingObjectNameJoinCreation)         \
-  PAIR(UserAdmTable, UserAdmTableCreation)                                                 \
-  PAIR(UserLoginTable, UserLoginTableCreation)                                             \
-  PAIR(AppTable, AppTableCreation)                                                         \
-  PAIR(TaskAndJobControlJoin, TaskAndJobControlJoinCreation)                               \
-  PAIR(ObjIndexColTable, ObjIndexColTableCreation)                                         \
-  PAIR(HieHeaderTable, HieHeaderTableCreation)                                             \
-  PAIR(HieLinkTable, HieLinkTableCreation)                                                 \
-  PAIR(TableJoinsTable, TableJoinsTableCreation)                                           \
-  PAIR(ListLoadTablesWithAConnectionJoin, ListLoadTablesWithAConnectionJoinCreation)       \
-  PAIR(VersionSequenceTable, VersionSequenceTableCreation)                                 \
-  PAIR(SysColumnsTable, SysColumnsTableCreation)                                           \
-  PAIR(EngineEditionTableSqlServer, EngineEditionTableSqlServerCreation)                   \
-  PAIR(TableSpaceTable, TableSpaceTableCreation)                                           \
-  PAIR(GetExternalTargetsJoin, GetExternalTargetsJoinCreation)                             \
-  PAIR(ViewReplTable, ViewReplTableCreation)                                               \
-  PAIR(ViewTabTable, ViewTabTableCreation)                                                 \
-  PAIR(MetaDocTable, MetaDocTableCreation)                                                 \
-  PAIR(GetConnectionDbTypeFromTargetKeyJoin, GetConnectionDbTypeFromTargetKeyJoinCreation) \
-  PAIR(ScriptLanguageTable, ScriptLanguageTableCreation)                                   \
-  PAIR(ScriptLanguageUsageJoin, ScriptLanguageUsageJoinCreation)                           \
-  PAIR(WrkTaskScrLineTable, WrkTaskScrLineTableCreation)                                   \
-  PAIR(ScriptWithScriptLanguageJoin, ScriptWithScriptLanguageJoinCreation)                 \
-  PAIR(UIConfigurationsTable, UIConfigurationsTableCreation)                               \
-  PAIR(SourceMappingTabTable, SourceMappingTabTableCreation)                               \
-  PAIR(SourceMappingColTable, SourceMappingColTableCreation)                               \
-  PAIR(SourceMappingAttTable, SourceMappingAttTableCreation)                               \
-  PAIR(SourceMappingXatTable, SourceMappingXatTableCreation)                               \
-  PAIR(SourceMappingColVTable, SourceMappingColVTableCreation)                             \
-  PAIR(SourceMappingTabVTable, SourceMappingTabVTableCreation)                             \
-  PAIR(SourceMappingAttVTable, SourceMappingAttVTableCreation)                             \
-  PAIR(SourceMappingXatVTable, SourceMappingXatVTableCreation)                             \
-  PAIR(SourceMappingParentColTable, SourceMappingParentColTableCreation)                   \
-  PAIR(SourceMappingParentTabTable, SourceMappingParentTabTableCreation)                   \
-  PAIR(SourceMappingWithParentColJoin, SourceMappingWithParentColJoinCreation)             \
-  PAIR(SourceMappingSourceCol, SourceMappingSourceColCreation)                             \
-  PAIR(SourceMappingParentJoin, SourceMappingParentJoinCreation)                           \
-  PAIR(SourceMappingListJoin, SourceMappingListJoinCreation)                               \
-  PAIR(SourceMappingProceduresJoin, SourceMappingProceduresJoinCreation)                   \
-  PAIR(TasksForObjectAndSourceMappingsJoin, TasksForObjectAndSourceMappingsJoinCreation)   \
-  PAIR(SourceMappingEntityJoin, SourceMappingEntityJoinCreation)                           \
-  PAIR(InsertImportedSourceMappingsJoin, InsertImportedSourceMappingsJoinCreation)
+#define KV_DAO_CREATION_PAIRS(PAIR)                                                                                               \
+  PAIR(BasicColumnInfo, BasicColumnInfoCreation, IBasicColumnInfo)                                                                \
+  PAIR(ScriptProcRunnerTable, ScriptProcRunnerTableCreation, IScriptProcRunnerTable)                                              \
+  PAIR(ApplicationObjectTable, ApplicationObjectTableCreation, IApplicationObjectTable)                                           \
+  PAIR(DisabledLoadTypeMappingsTable, DisabledLoadTypeMappingsTableCreation, IDisabledLoadTypeMappingsTable)                      \
+  PAIR(ColumnRelationshipTable, ColumnRelationshipTableCreation, IColumnRelationshipTable)                                        \
+  PAIR(DbcConnectTable, DbcConnectTableCreation, IDbcConnectTable)                                                                \
+  PAIR(DbcDefaultTemplateTable, DbcDefaultTemplateTableCreation, IDbcDefaultTemplateTable)                                        \
+  PAIR(DatabaseTypeAttributesTable, DatabaseTypeAttributesTableCreation, IDatabaseTypeAttributesTable)                            \
+  PAIR(MetaWizardNameTable, MetaWizardNameTableCreation, IMetaWizardNameTable)                                                    \
+  PAIR(MetaWizardSetTable, MetaWizardSetTableCreation, IMetaWizardSetTable)                                                       \
+  PAIR(MetaWizardTypeTable, MetaWizardTypeTableCreation, IMetaWizardTypeTable)                                                    \
+  PAIR(ExtPropDefTable, ExtPropDefTableCreation, IExtPropDefTable)                                                                \
+  PAIR(ExtPropDefScopeJoin, ExtPropDefScopeJoinCreation, IExtPropDefScopeJoin)                                                    \
+  PAIR(ExtPropDefScopeTable, ExtPropDefScopeTableCreation, IExtPropDefScopeTable)                                                 \
+  PAIR(ExtPropScopeTable, ExtPropScopeTableCreation, IExtPropScopeTable)                                                          \
+  PAIR(ExtPropValueJoin, ExtPropValueJoinCreation, IExtPropValueJoin)                                                             \
+  PAIR(ListScriptsContainingObjectJoin, ListScriptsContainingObjectJoinCreation, IListScriptsContainingObjectJoin)                \
+  PAIR(GetScriptLineContainingObjectJoin, GetScriptLineContainingObjectJoinCreation, IGetScriptLineContainingObjectJoin)          \
+  PAIR(FindDeprecatedObjectUsageJoin, FindDeprecatedObjectUsageJoinCreation, IFindDeprecatedObjectUsageJoin)                      \
+  PAIR(ExtPropValueTable, ExtPropValueTableCreation, IExtPropValueTable)                                                          \
+  PAIR(IndexColTable, IndexColTableCreation, IIndexColTable)                                                                      \
+  PAIR(IndexColVTable, IndexColVTableCreation, IIndexColVTable)                                                                   \
+  PAIR(IndexHeaderTable, IndexHeaderTableCreation, IIndexHeaderTable)                                                             \
+  PAIR(MetaAdminTable, MetaAdminTableCreation, IMetaAdminTable)                                                                   \
+  PAIR(MetaNamesTable, MetaNamesTableCreation, IMetaNamesTable)                                                                   \
+  PAIR(MetaTablesTable, MetaTablesTableCreation, IMetaTablesTable)                                                                \
+  PAIR(MetaTable, MetaTableCreation, IMetaTable)                                                                                  \
+  PAIR(MetaDbFunctionsTable, MetaDbFunctionsTableCreation, IMetaDbFunctionsTable)                                                 \
+  PAIR(IndexHeaderVTable, IndexHeaderVTableCreation, IIndexHeaderVTable)                                                          \
+  PAIR(AllExtendedPropertyScopesJoin, AllExtendedPropertyScopesJoinCreation, IAllExtendedPropertyScopesJoin)                      \
+  PAIR(ListDefinedExtendedPropertiesJoin, ListDefinedExtendedPropertiesJoinCreation, IListDefinedExtendedPropertiesJoin)          \
+  PAIR(AllStageColumnRelationshipsJoin, AllStageColumnRelationshipsJoinCreation, IAllStageColumnRelationshipsJoin)                \
+  PAIR(ColumnRelationshipStageColJoin, ColumnRelationshipStageColJoinCreation, IColumnRelationshipStageColJoin)                   \
+  PAIR(DataTypeMappingByConnectionJoin, DataTypeMappingByConnectionJoinCreation, IDataTypeMappingByConnectionJoin)                \
+  PAIR(DataVaultRelationshipJoin, DataVaultRelationshipJoinCreation, IDataVaultRelationshipJoin)                                  \
+  PAIR(StageColColumnRelationshipJoin, StageColColumnRelationshipJoinCreation, IStageColColumnRelationshipJoin)                   \
+  PAIR(OrphanExtPropDefScopesJoin, OrphanExtPropDefScopesJoinCreation, IOrphanExtPropDefScopesJoin)                               \
+  PAIR(LoadTabTable, LoadTabTableCreation, ILoadTabTable)                                                                         \
+  PAIR(ObjObjectTable, ObjObjectTableCreation, IObjObjectTable)                                                                   \
+  PAIR(ObjTypeTable, ObjTypeTableCreation, IObjTypeTable)                                                                         \
+  PAIR(ObjProMapTable, ObjProMapTableCreation, IObjProMapTable)                                                                   \
+  PAIR(ObjColumnsTable, ObjColumnsTableCreation, IObjColumnsTable)                                                                \
+  PAIR(ObjTableTable, ObjTableTableCreation, IObjTableTable)                                                                      \
+  PAIR(ObjTableTemLinkTable, ObjTableTemLinkTableCreation, IObjTemLinkTable)                                                      \
+  PAIR(ObjSourceMappingTemLinkTable, ObjSourceMappingTemLinkTableCreation, IObjTemLinkTable)                                      \
+  PAIR(ObjGenSpecTable, ObjGenSpecTableCreation, IObjGenSpecTable)                                                                \
+  PAIR(ObjCheckoutTable, ObjCheckoutTableCreation, IObjCheckoutTable)                                                             \
+  PAIR(ObjVersionsTable, ObjVersionsTableCreation, IObjVersionsTable)                                                             \
+  PAIR(WrkAuditLogTable, WrkAuditLogTableCreation, IWrkAuditLogTable)                                                             \
+  PAIR(WrkDependencyTable, WrkDependencyTableCreation, IWrkDependencyTable)                                                       \
+  PAIR(WrkJobDependencyTable, WrkJobDependencyTableCreation, IWrkJobDependencyTable)                                              \
+  PAIR(WrkErrorLogTable, WrkErrorLogTableCreation, IWrkErrorLogTable)                                                             \
+  PAIR(WrkJobCtrlTable, WrkJobCtrlTableCreation, IWrkJobCtrlTable)                                                                \
+  PAIR(WrkTaskCtrlTable, WrkTaskCtrlTableCreation, IWrkTaskCtrlTable)                                                             \
+  PAIR(WrkMonJobTable, WrkMonJobTableCreation, IWrkMonJobTable)                                                                   \
+  PAIR(StageColTable, StageColTableCreation, IStageColTable)                                                                      \
+  PAIR(StageTabTable, StageTabTableCreation, IStageTabTable)                                                                      \
+  PAIR(TableAttributesTable, TableAttributesTableCreation, ITableAttributesTable)                                                 \
+  PAIR(TableAttributesVTable, TableAttributesVTableCreation, ITableAttributesVTable)                                              \
+  PAIR(ObjectAttributesTable, ObjectAttributesTableCreation, IObjectAttributesTable)                                              \
+  PAIR(ColumnAttributesTable, ColumnAttributesTableCreation, IColumnAttributesTable)                                              \
+  PAIR(ObjectAttributesVTable, ObjectAttributesVTableCreation, IObjectAttributesVTable)                                           \
+  PAIR(LandingTableConnectionInfoJoin, LandingTableConnectionInfoJoinCreation, ILandingTableConnectionInfoJoin)                   \
+  PAIR(TemHeaderTable, TemHeaderTableCreation, ITemHeaderTable)                                                                   \
+  PAIR(TemLineTable, TemLineTableCreation, ITemLineTable)                                                                         \
+  PAIR(IsTemplateLockedForEditJoin, IsTemplateLockedForEditJoinCreation, IIsTemplateLockedForEditJoin)                            \
+  PAIR(JoinColTable, JoinColTableCreation, IJoinColTable)                                                                         \
+  PAIR(JoinTabTable, JoinTabTableCreation, IJoinTabTable)                                                                         \
+  PAIR(ProHeaderTable, ProHeaderTableCreation, IProHeaderTable)                                                                   \
+  PAIR(GetDerivedKeyAndColumn, GetDerivedKeyAndColumnCreation, IGetDerivedKeyAndColumn)                                           \
+  PAIR(CollectAutoAddJoins, CollectAutoAddJoinsCreation, ICollectAutoAddJoins)                                                    \
+  PAIR(MetaTabCols, MetaTabColsCreation, IMetaTabCols)                                                                            \
+  PAIR(ProLineTable, ProLineTableCreation, IProLineTable)                                                                         \
+  PAIR(ScrHeaderTable, ScrHeaderTableCreation, IScrHeaderTable)                                                                   \
+  PAIR(ScrLineTable, ScrLineTableCreation, IScrLineTable)                                                                         \
+  PAIR(WrkJobThreadTable, WrkJobThreadTableCreation, IWrkJobThreadTable)                                                          \
+  PAIR(WrkJobRunTable, WrkJobRunTableCreation, IWrkJobRunTable)                                                                   \
+  PAIR(DbcTargetTable, DbcTargetTableCreation, IDbcTargetTable)                                                                   \
+  PAIR(ListLoadTablesLoadingFromDwJoin, ListLoadTablesLoadingFromDwJoinCreation, IListLoadTablesLoadingFromDwJoin)                \
+  PAIR(ArtificialKeyJoin, ArtificialKeyJoinCreation, IArtificialKeyJoin)                                                          \
+  PAIR(ListOlapCubeMeasuresWithNameJoin, ListOlapCubeMeasuresWithNameJoinCreation, IListOlapCubeMeasuresWithNameJoin)             \
+  PAIR(ListOlapDimAttribSourcesWithNameJoin, ListOlapDimAttribSourcesWithNameJoinCreation, IListOlapDimAttribSourcesWithNameJoin) \
+  PAIR(GetSourceColumnJoin, GetSourceColumnJoinCreation, IGetSourceColumnJoin)                                                    \
+  PAIR(GetSourceTableJoin, GetSourceTableJoinCreation, IGetSourceTableJoin)                                                       \
+  PAIR(StageTabKeys, StageTabKeysCreation, IStageTabKeys)                                                                         \
+  PAIR(GetColumnsJoin, GetColumnsJoinCreation, IGetColumnsJoin)                                                                   \
+  PAIR(StageColSourceTables, StageColSourceTablesCreation, IStageColSourceTables)                                                 \
+  PAIR(StageColNames, StageColNamesCreation, IStageColNames)                                                                      \
+  PAIR(ObjGroupTable, ObjGroupTableCreation, IObjGroupTable)                                                                      \
+  PAIR(OlapDimAttTable, OlapDimAttTableCreation, IOlapDimAttTable)                                                                \
+  PAIR(OlapMgpMeaTable, OlapMgpMeaTableCreation, IOlapMgpMeaTable)                                                                \
+  PAIR(OlapDbTable, OlapDbTableCreation, IOlapDbTable)                                                                            \
+  PAIR(CubeDbTable, CubeDbTableCreation, ICubeDbTable)                                                                            \
+  PAIR(CubeHieTable, CubeHieTableCreation, ICubeHieTable)                                                                         \
+  PAIR(CubeDimTable, CubeDimTableCreation, ICubeDimTable)                                                                         \
+  PAIR(CubeTabTable, CubeTabTableCreation, ICubeTabTable)                                                                         \
+  PAIR(OlapDimHieTable, OlapDimHieTableCreation, IOlapDimHieTable)                                                                \
+  PAIR(OlapMgpTable, OlapMgpTableCreation, IOlapMgpTable)                                                                         \
+  PAIR(OlapCubeActTable, OlapCubeActTableCreation, IOlapCubeActTable)                                                             \
+  PAIR(OlapCubeDimTable, OlapCubeDimTableCreation, IOlapCubeDimTable)                                                             \
+  PAIR(GetTableSources, GetTableSourcesCreation, IGetTableSources)                                                                \
+  PAIR(GetExternalTableSources, GetExternalTableSourcesCreation, IGetExternalTableSources)                                        \
+  PAIR(OrvCliAuditLogTable, OrvCliAuditLogTableCreation, IOrvCliAuditLogTable)                                                    \
+  PAIR(ObjProjectTable, ObjProjectTableCreation, IObjProjectTable)                                                                \
+  PAIR(ProGroMapTable, ProGroMapTableCreation, IProGroMapTable)                                                                   \
+  PAIR(ListObjectsAndProjectsJoin, ListObjectsAndProjectsJoinCreation, IListObjectsAndProjectsJoin)                               \
+  PAIR(DwParameterTable, DwParameterTableCreation, IDwParameterTable)                                                             \
+  PAIR(ShortNameJoin, ShortNameJoinCreation, IShortNameJoin)                                                                      \
+  PAIR(ListJobsContainingObjectNameJoin, ListJobsContainingObjectNameJoinCreation, IListJobsContainingObjectNameJoin)             \
+  PAIR(UserAdmTable, UserAdmTableCreation, IUserAdmTable)                                                                         \
+  PAIR(UserLoginTable, UserLoginTableCreation, IUserLoginTable)                                                                   \
+  PAIR(AppTable, AppTableCreation, IAppTable)                                                                                     \
+  PAIR(TaskAndJobControlJoin, TaskAndJobControlJoinCreation, ITaskAndJobControlJoin)                                              \
+  PAIR(ObjIndexColTable, ObjIndexColTableCreation, IObjIndexColTable)                                                             \
+  PAIR(HieHeaderTable, HieHeaderTableCreation, IHieHeaderTable)                                                                   \
+  PAIR(HieLinkTable, HieLinkTableCreation, IHieLinkTable)                                                                         \
+  PAIR(TableJoinsTable, TableJoinsTableCreation, ITableJoinsTable)                                                                \
+  PAIR(ListLoadTablesWithAConnectionJoin, ListLoadTablesWithAConnectionJoinCreation, IListLoadTablesWithAConnectionJoin)          \
+  PAIR(VersionSequenceTable, VersionSequenceTableCreation, IVersionSequenceTable)                                                 \
+  PAIR(SysColumnsTable, SysColumnsTableCreation, ISysColumnsTable)                                                                \
+  PAIR(EngineEditionTableSqlServer, EngineEditionTableSqlServerCreation, IEngineEditionTable)                                     \
+  PAIR(TableSpaceTable, TableSpaceTableCreation, ITableSpaceTable)                                                                \
+  PAIR(GetExternalTargetsJoin, GetExternalTargetsJoinCreation, IGetExternalTargetsJoin)                                           \
+  PAIR(ViewReplTable, ViewReplTableCreation, IViewReplTable)                                                                      \
+  PAIR(ViewTabTable, ViewTabTableCreation, IViewTabTable)                                                                         \
+  PAIR(MetaDocTable, MetaDocTableCreation, IMetaDocTable)                                                                         \
+  PAIR(GetConnectionDbTypeFromTargetKeyJoin, GetConnectionDbTypeFromTargetKeyJoinCreation, IGetConnectionDbTypeFromTargetKeyJoin) \
+  PAIR(ScriptLanguageTable, ScriptLanguageTableCreation, IScriptLanguageTable)                                                    \
+  PAIR(ScriptLanguageUsageJoin, ScriptLanguageUsageJoinCreation, IScriptLanguageUsageJoin)                                        \
+  PAIR(WrkTaskScrLineTable, WrkTaskScrLineTableCreation, IWrkTaskScrLineTable)                                                    \
+  PAIR(ScriptWithScriptLanguageJoin, ScriptWithScriptLanguageJoinCreation, IScriptWithScriptLanguageJoin)                         \
+  PAIR(UIConfigurationsTable, UIConfigurationsTableCreation, IUIConfigurationsTable)                                              \
+  PAIR(SourceMappingTabTable, SourceMappingTabTableCreation, ISourceMappingTabTable)                                              \
+  PAIR(SourceMappingColTable, SourceMappingColTableCreation, ISourceMappingColTable)                                              \
+  PAIR(SourceMappingAttTable, SourceMappingAttTableCreation, ISourceMappingAttTable)                                              \
+  PAIR(SourceMappingXatTable, SourceMappingXatTableCreation, ISourceMappingXatTable)                                              \
+  PAIR(SourceMappingColVTable, SourceMappingColVTableCreation, ISourceMappingColVTable)                                           \
+  PAIR(SourceMappingTabVTable, SourceMappingTabVTableCreation, ISourceMappingTabVTable)                                           \
+  PAIR(SourceMappingAttVTable, SourceMappingAttVTableCreation, ISourceMappingAttVTable)                                           \
+  PAIR(SourceMappingXatVTable, SourceMappingXatVTableCreation, ISourceMappingXatVTable)                                           \
+  PAIR(SourceMappingParentColTable, SourceMappingParentColTableCreation, ISourceMappingParentColTable)                            \
+  PAIR(SourceMappingParentTabTable, SourceMappingParentTabTableCreation, ISourceMappingParentTabTable)                            \
+  PAIR(SourceMappingWithParentColJoin, SourceMappingWithParentColJoinCreation, ISourceMappingWithParentColJoin)                   \
+  PAIR(SourceMappingSourceCol, SourceMappingSourceColCreation, ISourceMappingSourceCol)                                           \
+  PAIR(SourceMappingParentJoin, SourceMappingParentJoinCreation, ISourceMappingParentJoin)                                        \
+  PAIR(SourceMappingListJoin, SourceMappingListJoinCreation, ISourceMappingListJoin)                                              \
+  PAIR(SourceMappingProceduresJoin, SourceMappingProceduresJoinCreation, ISourceMappingProceduresJoin)                            \
+  PAIR(TasksForObjectAndSourceMappingsJoin, TasksForObjectAndSourceMappingsJoinCreation, ITasksForObjectAndSourceMappingsJoin)    \
+  PAIR(SourceMappingEntityJoin, SourceMappingEntityJoinCreation, ISourceMappingEntityJoin)                                        \
+  PAIR(InsertImportedSourceMappingsJoin, InsertImportedSourceMappingsJoinCreation, IInsertImportedSourceMappingsJoin)

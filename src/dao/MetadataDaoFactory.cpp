@@ -2,7 +2,11 @@
 
 #include <stdexcept>
 
+#include "dao/DaoCreation.h"
+#include "dao/DaoFamilies.h"
+#include "rdbms/IConnection.h"
 #include "rdbms/IEnvironment.h"
+#include "rdbms/IMetadataRepository.h"
 
 namespace Kelvarin::Dao {
 namespace {
@@ -26,5 +30,15 @@ void MetadataDaoFactory::LeaseStatement(Rdbms::PooledStatementLease& lease) cons
   lease = environment->LeasePooledStatement(repository.GetDataSourceName(), repository.GetUserName(),
                                             repository.GetPassword(), repository.GetDsnArchitecture());
 }
+
+#define KV_DAO_DEFINE_CREATION_PAIR(Name, Recipe, Interface)                                                \
+  std::shared_ptr<Interface> MetadataDaoFactory::Create##Name(const std::shared_ptr<Rdbms::IStatement>& statement) { \
+    return CreateDao<Recipe>(*this, statement);                                                               \
+  }                                                                                                           \
+  std::shared_ptr<Interface> MetadataDaoFactory::Create##Name(Rdbms::PooledStatementLease& lease) {            \
+    return CreateDao<Recipe>(*this, lease);                                                                   \
+  }
+KV_DAO_CREATION_PAIRS(KV_DAO_DEFINE_CREATION_PAIR)
+#undef KV_DAO_DEFINE_CREATION_PAIR
 
 }  // namespace Kelvarin::Dao

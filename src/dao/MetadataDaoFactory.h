@@ -12,22 +12,28 @@
 
 #include <memory>
 
-#include "dao/DaoCreation.h"
 #include "dao/DaoCreationPairs.h"
-#include "rdbms/ConnectionStatementPool.h"
-#include "rdbms/IConnection.h"
-#include "rdbms/IMetadataRepository.h"
-#include "rdbms/IStatement.h"
 
-// The two creation operations of one class, from its name and its creation recipe.
-#define KV_DAO_CREATION_PAIR(Name, Recipe)                                                                  \
-  std::shared_ptr<typename Recipe::Interface> Create##Name(                                                 \
-      const std::shared_ptr<::Kelvarin::Rdbms::IStatement>& statement) {                                    \
-    return ::Kelvarin::Dao::CreateDao<Recipe>(*this, statement);                                            \
-  }                                                                                                         \
-  std::shared_ptr<typename Recipe::Interface> Create##Name(::Kelvarin::Rdbms::PooledStatementLease& lease) { \
-    return ::Kelvarin::Dao::CreateDao<Recipe>(*this, lease);                                                \
-  }
+namespace Kelvarin::Rdbms {
+class IConnection;
+class IMetadataRepository;
+class IStatement;
+class PooledStatementLease;
+}  // namespace Kelvarin::Rdbms
+
+namespace Kelvarin::Dao {
+
+// The interfaces the pairs build; a caller includes the header of each family it uses.
+#define KV_DAO_DECLARE_INTERFACE(Name, Recipe, Interface) class Interface;
+KV_DAO_CREATION_PAIRS(KV_DAO_DECLARE_INTERFACE)
+#undef KV_DAO_DECLARE_INTERFACE
+
+}  // namespace Kelvarin::Dao
+
+// The two creation operations of one class, defined once in MetadataDaoFactory.cpp.
+#define KV_DAO_CREATION_PAIR(Name, Recipe, Interface)                                                      \
+  std::shared_ptr<Interface> Create##Name(const std::shared_ptr<::Kelvarin::Rdbms::IStatement>& statement); \
+  std::shared_ptr<Interface> Create##Name(::Kelvarin::Rdbms::PooledStatementLease& lease);
 
 namespace Kelvarin::Dao {
 

@@ -5,18 +5,24 @@
 // goes, it closes the cursor and unbinds the columns, so the statement is free again.
 //
 // A row class has one value holder per result column and `ColumnBindings GetColumnBindings()`,
-// the map of its own members in select order (ColumnBinding.h). Where the selected names depend
+// the map of its own members in select order (rdbms/ColumnBinding.h). Where the selected names depend
 // on the query (a column prefix, an object type), GetColumnBindings takes those as arguments and
 // the row set is created with the same ones.
 
 #include <memory>
 #include <stdexcept>
 
-#include "dao/ColumnBinding.h"
 #include "dao/RowSet.h"
+#include "rdbms/ColumnBinding.h"
 #include "rdbms/IStatement.h"
 
 namespace Kelvarin::Dao {
+
+// The row classes name the statement's column map by its short names.
+using Rdbms::AppendNumberedColumns;
+using Rdbms::ColumnBinding;
+using Rdbms::ColumnBindings;
+using Rdbms::JoinColumnNames;
 
 template <typename Row>
 class RdbmsRowSet final : public IRowSet<Row> {

@@ -7,10 +7,10 @@
 #include "metacom/ScriptType.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Text.h"
-#include "scheduler/shared/CMainFrameShared.h"
-#include "scheduler/shared/IBroWnd.h"
-#include "scheduler/shared/JobSequence.h"
-#include "scheduler/shared/RepositoryStatement.h"
+#include "job_host/CMainFrameShared.h"
+#include "job_host/IBroWnd.h"
+#include "job_host/JobSequence.h"
+#include "job_host/RepositoryStatement.h"
 
 namespace Kelvarin {
 namespace {

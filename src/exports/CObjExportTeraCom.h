@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "exports/ExportWorkFiles.h"
-#include "scheduler/shared/RepositoryStatement.h"
+#include "job_host/RepositoryStatement.h"
 
 namespace Kelvarin {
 

@@ -8,8 +8,8 @@
 #include "exports/FastExportScript.h"
 #include "metacom/KvlMetaCom.h"
 #include "platform/Text.h"
-#include "scheduler/shared/CMainFrameShared.h"
-#include "scheduler/shared/IBroWnd.h"
+#include "job_host/CMainFrameShared.h"
+#include "job_host/IBroWnd.h"
 
 namespace Kelvarin {
 namespace {

@@ -11,8 +11,8 @@
 #include "loads/WindowsScriptRun.h"
 #include "metacom/KvlMetaCom.h"
 #include "platform/Text.h"
-#include "scheduler/shared/CMainFrameShared.h"
-#include "scheduler/shared/IBroWnd.h"
+#include "job_host/CMainFrameShared.h"
+#include "job_host/IBroWnd.h"
 #include "target/TargetOperations.h"
 #include "target/ToolResultFiles.h"
 

@@ -12,8 +12,8 @@
 #include "metacom/AttributeOptions.h"
 #include "metacom/KvlMetaCom.h"
 #include "platform/Text.h"
-#include "scheduler/shared/CMainFrameShared.h"
-#include "scheduler/shared/IBroWnd.h"
+#include "job_host/CMainFrameShared.h"
+#include "job_host/IBroWnd.h"
 #include "target/TargetOperations.h"
 
 namespace Kelvarin {

@@ -7,7 +7,7 @@
 #include "loads/FastLoadScript.h"
 #include "platform/Text.h"
 #include "platform/TextFile.h"
-#include "scheduler/shared/CMainFrameShared.h"
+#include "job_host/CMainFrameShared.h"
 #include "scripts/CommandInterpreterProcess.h"
 
 namespace Kelvarin {

@@ -4,8 +4,8 @@
 #include "loads/CObjLoadTeraCom.h"
 #include "metacom/KvlMetaCom.h"
 #include "platform/Text.h"
-#include "scheduler/shared/CMainFrameShared.h"
-#include "scheduler/shared/IResultMessageReporter.h"
+#include "job_host/CMainFrameShared.h"
+#include "job_host/IResultMessageReporter.h"
 
 namespace Kelvarin {
 namespace {

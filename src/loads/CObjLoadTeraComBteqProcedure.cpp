@@ -8,9 +8,9 @@
 #include "metacom/SqlLiteral.h"
 #include "platform/Text.h"
 #include "platform/TextFile.h"
-#include "scheduler/shared/CMainFrameShared.h"
-#include "scheduler/shared/IResultMessageReporter.h"
-#include "scheduler/shared/RepositoryStatement.h"
+#include "job_host/CMainFrameShared.h"
+#include "job_host/IResultMessageReporter.h"
+#include "job_host/RepositoryStatement.h"
 #include "scripts/CommandInterpreterProcess.h"
 
 namespace Kelvarin {

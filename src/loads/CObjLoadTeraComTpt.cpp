@@ -7,8 +7,8 @@
 #include "metacom/KvlMetaCom.h"
 #include "platform/Text.h"
 #include "platform/TextFile.h"
-#include "scheduler/shared/CMainFrameShared.h"
-#include "scheduler/shared/IBroWnd.h"
+#include "job_host/CMainFrameShared.h"
+#include "job_host/IBroWnd.h"
 #include "scripts/CommandInterpreterProcess.h"
 
 namespace Kelvarin {

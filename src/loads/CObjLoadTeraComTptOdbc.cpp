@@ -17,9 +17,9 @@
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Text.h"
 #include "platform/TextFile.h"
-#include "scheduler/shared/CMainFrameShared.h"
-#include "scheduler/shared/IBroWnd.h"
-#include "scheduler/shared/RepositoryStatement.h"
+#include "job_host/CMainFrameShared.h"
+#include "job_host/IBroWnd.h"
+#include "job_host/RepositoryStatement.h"
 #include "scripts/CommandInterpreterProcess.h"
 #include "target/TargetOperations.h"
 

@@ -8,9 +8,9 @@
 #include "metacom/KvlMetaCom.h"
 #include "platform/Text.h"
 #include "platform/TextFile.h"
-#include "scheduler/shared/CMainFrameShared.h"
-#include "scheduler/shared/IBroWnd.h"
-#include "scheduler/shared/RepositoryStatement.h"
+#include "job_host/CMainFrameShared.h"
+#include "job_host/IBroWnd.h"
+#include "job_host/RepositoryStatement.h"
 
 namespace Kelvarin {
 namespace {

@@ -3,7 +3,7 @@
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "odbc_client/OdbcTypes.h"
 #include "platform/Text.h"
-#include "scheduler/shared/RepositoryStatement.h"
+#include "job_host/RepositoryStatement.h"
 
 namespace Kelvarin::Teradata {
 namespace {

@@ -11,8 +11,8 @@
 #include "platform/Files.h"
 #include "platform/Text.h"
 #include "platform/TextFile.h"
-#include "scheduler/shared/CMainFrameShared.h"
-#include "scheduler/shared/RepositoryStatement.h"
+#include "job_host/CMainFrameShared.h"
+#include "job_host/RepositoryStatement.h"
 #include "scripts/CommandInterpreterProcess.h"
 
 namespace Kelvarin {

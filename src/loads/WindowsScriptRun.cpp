@@ -5,10 +5,11 @@
 #include <initializer_list>
 
 #include "dao/MetadataDaoFactory.h"
+#include "dao/Scripts/ScriptLanguageTable.h"
 #include "metacom/KvlConnection.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
-#include "scheduler/shared/CMainFrameShared.h"
+#include "job_host/CMainFrameShared.h"
 #include "scripts/CommandInterpreterProcess.h"
 #include "target/TargetOperations.h"
 

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "dao/ObjectTypeTables.h"
+#include "metacom/ObjectTypeTables.h"
 #include "metacom/MetadataSettings.h"
 #include "metacom/SqlDialect.h"
 #include "platform/Text.h"
@@ -89,12 +89,12 @@ std::wstring ExpandObjectPlaceholders(int set, const std::wstring& schemaPrefix,
   try {
     std::wstring expanded;
     if (kind == kObjectTableKind) {
-      expanded = Replace(text, placeholders.table, schemaPrefix + Dao::GetTableName(objectType));
-      expanded = Replace(expanded, placeholders.prefix, Dao::GetTablePrefix(objectType));
+      expanded = Replace(text, placeholders.table, schemaPrefix + GetTableName(objectType));
+      expanded = Replace(expanded, placeholders.prefix, GetTablePrefix(objectType));
       expanded = Replace(expanded, L"smt_obj_key", L"smt_source_mapping_key");
     } else {
-      expanded = Replace(text, placeholders.columnTable, schemaPrefix + Dao::GetColumnTableName(objectType));
-      expanded = Replace(expanded, placeholders.prefix, Dao::GetColumnTablePrefix(objectType));
+      expanded = Replace(text, placeholders.columnTable, schemaPrefix + GetColumnTableName(objectType));
+      expanded = Replace(expanded, placeholders.prefix, GetColumnTablePrefix(objectType));
       expanded = Replace(expanded, L"smc_obj_key", L"smc_source_mapping_key");
       expanded = Replace(expanded, L"smc_col_key", L"smc_parent_col_key");
     }

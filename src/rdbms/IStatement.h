@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "dao/ColumnBinding.h"
+#include "rdbms/ColumnBinding.h"
 #include "rdbms/ExceptionBase.h"
 
 namespace Kelvarin::Rdbms {
@@ -57,7 +57,7 @@ class IStatement {
   virtual std::optional<std::int32_t> RowCount() = 0;
   virtual std::shared_ptr<IConnection> GetConnection() const = 0;
   // Unbinds every column, then binds the holders of the list as columns 1, 2, ...
-  virtual void BindColumns(const std::vector<Dao::ColumnBinding>& columns) = 0;
+  virtual void BindColumns(const std::vector<ColumnBinding>& columns) = 0;
   virtual void BindParameters(const std::vector<ParameterBinding>& parameters) = 0;
   // Called with the text of every statement before it runs.
   virtual void SetTraceCallback(TraceCallback callback) = 0;

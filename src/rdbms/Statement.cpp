@@ -101,13 +101,13 @@ std::optional<std::int32_t> Statement::RowCount() {
 
 std::shared_ptr<IConnection> Statement::GetConnection() const { return connection_; }
 
-void Statement::BindColumns(const std::vector<Dao::ColumnBinding>& columns) {
+void Statement::BindColumns(const std::vector<ColumnBinding>& columns) {
   SQLRETURN result = Kelvarin::SQLFreeStmt(handle_, SQL_UNBIND);
   if (!Succeeded(result)) {
     throw ExceptionBase(result, L"Failed to unbind the column buffers for a statement handle", *this);
   }
   SQLUSMALLINT number = 0;
-  for (const Dao::ColumnBinding& column : columns) {
+  for (const ColumnBinding& column : columns) {
     ++number;
     IDataType& value = *column.value;
     value.Allocate(column.itemCount, column.mode);

@@ -26,7 +26,7 @@ class Statement final : public IStatement {
   ErrorRecord GetLastError() const override;
   std::optional<std::int32_t> RowCount() override;
   std::shared_ptr<IConnection> GetConnection() const override;
-  void BindColumns(const std::vector<Dao::ColumnBinding>& columns) override;
+  void BindColumns(const std::vector<ColumnBinding>& columns) override;
   void BindParameters(const std::vector<ParameterBinding>& parameters) override;
   void SetTraceCallback(TraceCallback callback) override;
 

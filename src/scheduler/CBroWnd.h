@@ -17,9 +17,9 @@
 #include "odbc_client/DsnArchitecture.h"
 #include "odbc_client/KvOdbcHandle.h"
 #include "platform/Time.h"
-#include "scheduler/shared/RepositoryStatement.h"
-#include "scheduler/shared/IBroWnd.h"
-#include "scheduler/shared/IResultMessageReporter.h"
+#include "job_host/RepositoryStatement.h"
+#include "job_host/IBroWnd.h"
+#include "job_host/IResultMessageReporter.h"
 
 namespace Kelvarin {
 

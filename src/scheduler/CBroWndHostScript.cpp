@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "dao/Scripts/ScrLineTable.h"
+#include "dao/Scripts/ScriptLanguageTable.h"
 #include "dao/TwoConnectionMetadataDaoFactory.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/ScriptType.h"
@@ -16,7 +17,7 @@
 #include "scheduler/CBroWnd.h"
 #include "scheduler/CMainFrame.h"
 #include "scheduler/SharedUtilities.h"
-#include "scheduler/shared/ChildProgramArguments.h"
+#include "job_host/ChildProgramArguments.h"
 #include "scripts/CommandInterpreterProcess.h"
 #include "scripts/HostScriptWrapper.h"
 #include "scripts/ScriptEnvironment.h"

@@ -12,7 +12,7 @@
 #include "odbc_client/KvOdbcHandle.h"
 #include "platform/TextFile.h"
 #include "scheduler/VersionResource.h"
-#include "scheduler/shared/CMainFrameShared.h"
+#include "job_host/CMainFrameShared.h"
 #include "target/SchedulerView.h"
 
 namespace Kelvarin {

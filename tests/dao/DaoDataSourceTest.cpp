@@ -35,15 +35,23 @@ using ::Kelvarin::Testing::DaoDataSource;
 using Probe::IProbeTable;
 using Probe::ProbeRow;
 
-// The test family's pairs, declared as the factory's pair list declares them.
+// The test family's pairs, made as the factory makes its own.
+#define KV_PROBE_CREATION_PAIR(Name, Recipe)                                                                      \
+  std::shared_ptr<typename Recipe::Interface> Create##Name(const std::shared_ptr<Rdbms::IStatement>& statement) { \
+    return CreateDao<Recipe>(*this, statement);                                                                   \
+  }                                                                                                               \
+  std::shared_ptr<typename Recipe::Interface> Create##Name(Rdbms::PooledStatementLease& lease) {                  \
+    return CreateDao<Recipe>(*this, lease);                                                                       \
+  }
 class ProbeDaoFactory : public TwoConnectionMetadataDaoFactory {
  public:
   using TwoConnectionMetadataDaoFactory::TwoConnectionMetadataDaoFactory;
 
-  KV_DAO_CREATION_PAIR(ProbeTable, Probe::ProbeTableCreation)
-  KV_DAO_CREATION_PAIR(ProbeTableStatementFirst, Probe::ProbeTableStatementFirstCreation)
-  KV_DAO_CREATION_PAIR(ProbeCopiedTable, Probe::ProbeCopiedTableCreation)
+  KV_PROBE_CREATION_PAIR(ProbeTable, Probe::ProbeTableCreation)
+  KV_PROBE_CREATION_PAIR(ProbeTableStatementFirst, Probe::ProbeTableStatementFirstCreation)
+  KV_PROBE_CREATION_PAIR(ProbeCopiedTable, Probe::ProbeCopiedTableCreation)
 };
+#undef KV_PROBE_CREATION_PAIR
 
 using ::Kelvarin::Testing::ExceptionText;
 

@@ -22,7 +22,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "dao/ColumnBinding.h"
+#include "rdbms/ColumnBinding.h"
 #include "dao/TwoConnectionMetadataDaoFactory.h"
 #include "platform/Text.h"
 #include "rdbms/CompoundDataType.h"
@@ -69,7 +69,7 @@ template <typename Row>
 std::vector<std::string> ColumnMapNames() {
   Row row;
   std::vector<std::string> names;
-  for (const Dao::ColumnBinding& column : row.GetColumnBindings()) names.push_back(Platform::ToUtf8(column.name));
+  for (const Rdbms::ColumnBinding& column : row.GetColumnBindings()) names.push_back(Platform::ToUtf8(column.name));
   return names;
 }
 std::vector<std::string> TableColumnNames(const std::string& table);

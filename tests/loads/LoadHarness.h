@@ -10,9 +10,9 @@
 
 #include "loads/CObjLoadTeraCom.h"
 #include "odbc_client/DsnArchitecture.h"
-#include "scheduler/shared/CMainFrameShared.h"
-#include "scheduler/shared/IBroWnd.h"
-#include "scheduler/shared/IResultMessageReporter.h"
+#include "job_host/CMainFrameShared.h"
+#include "job_host/IBroWnd.h"
+#include "job_host/IResultMessageReporter.h"
 #include "target/SchedulerView.h"
 
 namespace Kelvarin {

@@ -2,7 +2,7 @@
 // the test data source (21 AMPs).
 
 #include "loads/CTeradataMinMaxSessionOptions.h"
-#include "scheduler/shared/RepositoryStatement.h"
+#include "job_host/RepositoryStatement.h"
 #include "tests/loads/LoadFixture.h"
 
 namespace Kelvarin::Testing {

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <map>
 
-#include "dao/ObjectTypeTables.h"
+#include "metacom/ObjectTypeTables.h"
 #include "metacom/EnumerationTexts.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/ObjectTypes.h"
@@ -53,19 +53,19 @@ class MetaComTablesTest : public MetaComRepositoryTest {
   int AddTable(std::int32_t objectType, const std::string& name, const Repository::ColumnValues& values = {},
                int targetKey = 0) {
     const int key = Seed().AddObject(name, objectType, targetKey);
-    const std::string p = Platform::ToUtf8(Dao::GetTablePrefix(objectType));
+    const std::string p = Platform::ToUtf8(GetTablePrefix(objectType));
     Repository::ColumnValues row{{p + "_obj_key", Number(key)}, {p + "_table_name", Text(name)}};
     row.insert(row.end(), values.begin(), values.end());
-    Seed().Insert(Platform::ToUtf8(Dao::GetTableName(objectType)), row);
+    Seed().Insert(Platform::ToUtf8(GetTableName(objectType)), row);
     return key;
   }
   void AddColumn(std::int32_t objectType, int table, int order, const std::string& name,
                  const Repository::ColumnValues& values = {}) {
-    const std::string p = Platform::ToUtf8(Dao::GetColumnTablePrefix(objectType));
+    const std::string p = Platform::ToUtf8(GetColumnTablePrefix(objectType));
     Repository::ColumnValues row{{p + "_obj_key", Number(table)}, {p + "_col_name", Text(name)},
                                  {p + "_order", Number(order)}};
     row.insert(row.end(), values.begin(), values.end());
-    Seed().Insert(Platform::ToUtf8(Dao::GetColumnTableName(objectType)), row);
+    Seed().Insert(Platform::ToUtf8(GetColumnTableName(objectType)), row);
   }
   int AddStageTable(const std::string& name, const Repository::ColumnValues& values = {}) {
     return AddTable(ObjectType::StageTable, name, values);
@@ -116,8 +116,8 @@ TEST_P(MetaComTablesTest, EveryObjectTypeIsReadFromItsOwnTablesOnEveryDatabaseTy
     const std::string name = "object_" + std::to_string(c.objectType);
     int key = 0;
     if (c.hasTables) {
-      const std::string p = Platform::ToUtf8(Dao::GetTablePrefix(c.objectType));
-      const std::string col = Platform::ToUtf8(Dao::GetColumnTablePrefix(c.objectType));
+      const std::string p = Platform::ToUtf8(GetTablePrefix(c.objectType));
+      const std::string col = Platform::ToUtf8(GetColumnTablePrefix(c.objectType));
       // Partitioned, hash-distributed and with a buffer pool, so that every storage branch reads.
       key = AddTable(c.objectType, name,
                      {{p + "_short_name", Text("s" + std::to_string(c.objectType))},

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "dao/ColumnBinding.h"
+#include "rdbms/ColumnBinding.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Text.h"
 #include "rdbms/CompoundDataType.h"
@@ -35,7 +35,7 @@ struct ProbeRow {
   WideTextDataType label;
   TimestampDataType stamp;
 
-  std::vector<Dao::ColumnBinding> GetColumnBindings(std::uint64_t labelWidth = 40) {
+  std::vector<ColumnBinding> GetColumnBindings(std::uint64_t labelWidth = 40) {
     return {{L"id", &id, 1, 0}, {L"label", &label, labelWidth, 0}, {L"stamp", &stamp, 1, 0}};
   }
 };
@@ -248,7 +248,7 @@ TEST_P(RdbmsDataSourceTest, FailedColumnBindNamesTheColumnAndItsNumber) {
   ProbeRow row;
   UnbindableDataType broken;
   statement->Execute(L"SELECT 1, 2, 3");
-  std::vector<Dao::ColumnBinding> columns = {{L"id", &row.id, 1, 0}, {L"stamp", &row.stamp, 1, 0}, {L"broken", &broken, 1, 0}};
+  std::vector<ColumnBinding> columns = {{L"id", &row.id, 1, 0}, {L"stamp", &row.stamp, 1, 0}, {L"broken", &broken, 1, 0}};
   EXPECT_THAT(ExceptionText([&] { statement->BindColumns(columns); }),
               MatchesRegex("ReturnCode = -1, Message = Failed to bind the column \\[broken\\]\\[3\\] to a statement "
                            "handle\n\n\\[State=.*"));

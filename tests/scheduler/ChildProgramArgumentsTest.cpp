@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "scheduler/shared/ChildProgramArguments.h"
+#include "job_host/ChildProgramArguments.h"
 
 namespace Kelvarin {
 namespace {

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 
+#include "dao/Scripts/ScriptLanguageTable.h"
 #include "dao/TwoConnectionMetadataDaoFactory.h"
 #include "platform/Environment.h"
 #include "platform/Text.h"

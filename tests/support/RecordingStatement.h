@@ -25,7 +25,7 @@
 #include <variant>
 #include <vector>
 
-#include "dao/ColumnBinding.h"
+#include "rdbms/ColumnBinding.h"
 #include "dao/RdbmsRowSet.h"
 #include "platform/Text.h"
 #include "rdbms/IDataType.h"
@@ -79,7 +79,7 @@ class RecordingStatement final : public Rdbms::IStatement {
   Rdbms::ErrorRecord GetLastError() const override { return {}; }
   std::optional<std::int32_t> RowCount() override { return current_.rowCount; }
   std::shared_ptr<Rdbms::IConnection> GetConnection() const override { return nullptr; }
-  void BindColumns(const std::vector<Dao::ColumnBinding>& columns) override {
+  void BindColumns(const std::vector<Rdbms::ColumnBinding>& columns) override {
     for (const auto& column : columns) column.value->Allocate(column.itemCount, column.mode);
     bound_ = columns;
   }
@@ -112,7 +112,7 @@ class RecordingStatement final : public Rdbms::IStatement {
   std::deque<ScriptedAnswer> answers_;
   ScriptedAnswer current_;
   std::size_t nextRow_ = 0;
-  std::vector<Dao::ColumnBinding> bound_;
+  std::vector<Rdbms::ColumnBinding> bound_;
   Rdbms::TraceCallback trace_;
 };
 

@@ -1,6 +1,6 @@
 #include "dao/Lineage/ArtificialKeyJoin.h"
 
-#include "dao/ObjectTypeTables.h"
+#include "metacom/ObjectTypeTables.h"
 
 namespace Kelvarin::Dao {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "dao/ObjectTypeTables.h"
+#include "metacom/ObjectTypeTables.h"
 
 namespace Kelvarin::Dao {
 

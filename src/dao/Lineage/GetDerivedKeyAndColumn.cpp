@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "dao/ObjectTypeTables.h"
+#include "metacom/ObjectTypeTables.h"
 #include "dao/SqlText.h"
 #include "platform/Text.h"
 

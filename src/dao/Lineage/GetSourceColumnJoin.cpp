@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "dao/Lineage/GetTableSources.h"
-#include "dao/ObjectTypeTables.h"
+#include "metacom/ObjectTypeTables.h"
 #include "dao/SqlText.h"
 #include "metacom/ObjectTypes.h"
 #include "platform/Text.h"

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "dao/ObjectTypeTables.h"
+#include "metacom/ObjectTypeTables.h"
 #include "dao/SqlText.h"
 #include "platform/Text.h"
 

@@ -8,7 +8,7 @@
 
 #include "dao/DaoCreation.h"
 #include "dao/DataAccessObject.h"
-#include "dao/ObjectTypeTables.h"
+#include "metacom/ObjectTypeTables.h"
 #include "rdbms/CompoundDataType.h"
 #include "rdbms/ScalarDataType.h"
 

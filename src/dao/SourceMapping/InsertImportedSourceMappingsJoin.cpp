@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "dao/ObjectTypeTables.h"
+#include "metacom/ObjectTypeTables.h"
 #include "dao/SqlText.h"
 
 namespace Kelvarin::Dao {

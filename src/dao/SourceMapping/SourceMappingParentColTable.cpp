@@ -1,6 +1,6 @@
 #include "dao/SourceMapping/SourceMappingParentColTable.h"
 
-#include "dao/ObjectTypeTables.h"
+#include "metacom/ObjectTypeTables.h"
 #include "dao/SourceMapping/SourceMappingColTable.h"
 
 namespace Kelvarin::Dao {

@@ -1,6 +1,6 @@
 #include "dao/SourceMapping/SourceMappingParentTabTable.h"
 
-#include "dao/ObjectTypeTables.h"
+#include "metacom/ObjectTypeTables.h"
 
 namespace Kelvarin::Dao {
 namespace {

@@ -62,9 +62,10 @@ class ISourceMappingTabVTable : public ISourceMappingVersionTable<SourceMappingT
   // Every version of the parent's mappings.
   virtual std::shared_ptr<IRowSet<SourceMappingTabVTableRow>> GetByParentObjectKey(std::int32_t parentObjKey) = 0;
 };
-using ISourceMappingColVTable = ISourceMappingVersionTable<SourceMappingColVTableRow>;
-using ISourceMappingAttVTable = ISourceMappingVersionTable<SourceMappingAttVTableRow>;
-using ISourceMappingXatVTable = ISourceMappingVersionTable<SourceMappingXatVTableRow>;
+// Classes rather than aliases, so that the factory's header can declare them ahead.
+class ISourceMappingColVTable : public ISourceMappingVersionTable<SourceMappingColVTableRow> {};
+class ISourceMappingAttVTable : public ISourceMappingVersionTable<SourceMappingAttVTableRow> {};
+class ISourceMappingXatVTable : public ISourceMappingVersionTable<SourceMappingXatVTableRow> {};
 
 // `BaseTable` is the table the class keeps versions of. The header table selects its parent's rows
 // directly (no `KeyColumn`), the others their rows whose `KeyColumn` is a mapping of the parent.

@@ -1,6 +1,6 @@
 #include "dao/SourceMapping/SourceMappingWithParentColJoin.h"
 
-#include "dao/ObjectTypeTables.h"
+#include "metacom/ObjectTypeTables.h"
 #include "dao/SqlText.h"
 
 namespace Kelvarin::Dao {

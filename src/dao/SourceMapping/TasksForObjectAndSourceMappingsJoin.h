@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "dao/ColumnBinding.h"
+#include "rdbms/ColumnBinding.h"
 #include "dao/DaoCreation.h"
 #include "dao/DataAccessObject.h"
 #include "rdbms/CompoundDataType.h"

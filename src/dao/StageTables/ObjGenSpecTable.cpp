@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "dao/ObjectTypeTables.h"
+#include "metacom/ObjectTypeTables.h"
 #include "dao/SqlText.h"
 #include "rdbms/CompoundDataType.h"
 

@@ -8,6 +8,11 @@
 #include <tuple>
 #include <vector>
 
+#include "dao/ColumnRelationship/AllStageColumnRelationshipsJoin.h"
+#include "dao/ColumnRelationship/ColumnRelationshipStageColJoin.h"
+#include "dao/ColumnRelationship/ColumnRelationshipTable.h"
+#include "dao/ColumnRelationship/DataVaultRelationshipJoin.h"
+#include "dao/ColumnRelationship/StageColColumnRelationshipJoin.h"
 #include "tests/dao/Lineage/LineageRepositoryTest.h"
 
 namespace Kelvarin::Dao {

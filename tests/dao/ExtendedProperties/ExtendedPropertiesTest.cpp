@@ -16,6 +16,7 @@
 #include "dao/ExtendedProperties/ExtPropScopeTable.h"
 #include "dao/ExtendedProperties/ExtPropValueJoin.h"
 #include "dao/ExtendedProperties/ExtPropValueTable.h"
+#include "dao/ExtendedProperties/ExtendedPropertyScope.h"
 #include "dao/ExtendedProperties/ListDefinedExtendedPropertiesJoin.h"
 #include "dao/ExtendedProperties/OrphanExtPropDefScopesJoin.h"
 #include "platform/Text.h"

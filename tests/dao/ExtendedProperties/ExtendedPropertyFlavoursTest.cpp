@@ -11,6 +11,15 @@
 #include <vector>
 
 #include "dao/DaoCreationPairs.h"
+#include "dao/ExtendedProperties/AllExtendedPropertyScopesJoin.h"
+#include "dao/ExtendedProperties/ExtPropDefScopeJoin.h"
+#include "dao/ExtendedProperties/ExtPropDefScopeTable.h"
+#include "dao/ExtendedProperties/ExtPropDefTable.h"
+#include "dao/ExtendedProperties/ExtPropScopeTable.h"
+#include "dao/ExtendedProperties/ExtPropValueJoin.h"
+#include "dao/ExtendedProperties/ExtPropValueTable.h"
+#include "dao/ExtendedProperties/ListDefinedExtendedPropertiesJoin.h"
+#include "dao/ExtendedProperties/OrphanExtPropDefScopesJoin.h"
 #include "tests/dao/RepositoryDaoTest.h"
 #include "tests/support/RecordingStatement.h"
 

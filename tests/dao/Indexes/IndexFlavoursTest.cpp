@@ -11,6 +11,10 @@
 #include <vector>
 
 #include "dao/DaoCreationPairs.h"
+#include "dao/Indexes/IndexColTable.h"
+#include "dao/Indexes/IndexColVTable.h"
+#include "dao/Indexes/IndexHeaderTable.h"
+#include "dao/Indexes/IndexHeaderVTable.h"
 #include "tests/dao/RepositoryDaoTest.h"
 #include "tests/support/RecordingStatement.h"
 

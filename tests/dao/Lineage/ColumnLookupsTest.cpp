@@ -8,6 +8,11 @@
 #include <tuple>
 #include <vector>
 
+#include "dao/Lineage/ArtificialKeyJoin.h"
+#include "dao/Lineage/BasicColumnInfo.h"
+#include "dao/Lineage/GetColumnsJoin.h"
+#include "dao/Lineage/GetSourceColumnJoin.h"
+#include "dao/Lineage/GetSourceTableJoin.h"
 #include "tests/dao/Lineage/LineageRepositoryTest.h"
 
 namespace Kelvarin::Dao {

@@ -8,7 +8,8 @@
 #include <string>
 #include <tuple>
 
-#include "dao/ObjectTypeTables.h"
+#include "dao/Lineage/GetDerivedKeyAndColumn.h"
+#include "metacom/ObjectTypeTables.h"
 #include "platform/Text.h"
 #include "tests/dao/Lineage/LineageRepositoryTest.h"
 

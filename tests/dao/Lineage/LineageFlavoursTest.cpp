@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "dao/Lineage/GetDerivedKeyAndColumn.h"
+#include "dao/Lineage/GetExternalTableSources.h"
+#include "dao/Lineage/GetSourceColumnJoin.h"
+#include "dao/Lineage/GetTableSources.h"
 #include "tests/dao/RepositoryDaoTest.h"
 #include "tests/support/RecordingStatement.h"
 

@@ -8,6 +8,9 @@
 #include <tuple>
 #include <vector>
 
+#include "dao/Lineage/CollectAutoAddJoins.h"
+#include "dao/Lineage/GetExternalTableSources.h"
+#include "dao/Lineage/GetTableSources.h"
 #include "tests/dao/Lineage/LineageRepositoryTest.h"
 
 namespace Kelvarin::Dao {

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "dao/ObjectUsage/FindDeprecatedObjectUsageJoin.h"
 #include "tests/dao/RepositoryDaoTest.h"
 #include "tests/support/RecordingStatement.h"
 

@@ -9,6 +9,21 @@
 #include <tuple>
 #include <vector>
 
+#include "dao/ObjectUsage/FindDeprecatedObjectUsageJoin.h"
+#include "dao/ObjectUsage/GetConnectionDbTypeFromTargetKeyJoin.h"
+#include "dao/ObjectUsage/GetExternalTargetsJoin.h"
+#include "dao/ObjectUsage/GetScriptLineContainingObjectJoin.h"
+#include "dao/ObjectUsage/ListJobsContainingObjectNameJoin.h"
+#include "dao/ObjectUsage/ListLoadTablesLoadingFromDwJoin.h"
+#include "dao/ObjectUsage/ListLoadTablesWithAConnectionJoin.h"
+#include "dao/ObjectUsage/ListObjectsAndProjectsJoin.h"
+#include "dao/ObjectUsage/ListOlapCubeMeasuresWithNameJoin.h"
+#include "dao/ObjectUsage/ListOlapDimAttribSourcesWithNameJoin.h"
+#include "dao/ObjectUsage/ListScriptsContainingObjectJoin.h"
+#include "dao/ObjectUsage/ScriptWithScriptLanguageJoin.h"
+#include "dao/ObjectUsage/ShortNameJoin.h"
+#include "dao/ObjectUsage/TaskAndJobControlJoin.h"
+#include "dao/SourceMapping/TasksForObjectAndSourceMappingsJoin.h"
 #include "tests/dao/Lineage/LineageRepositoryTest.h"
 
 namespace Kelvarin::Dao {

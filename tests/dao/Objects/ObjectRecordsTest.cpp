@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "dao/ObjectTypeTables.h"
+#include "metacom/ObjectTypeTables.h"
 #include "dao/Objects/ObjColumnsTable.h"
 #include "dao/Objects/ObjTableTable.h"
 #include "rdbms/CompoundDataType.h"

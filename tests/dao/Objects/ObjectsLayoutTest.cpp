@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "dao/ObjectTypeTables.h"
+#include "metacom/ObjectTypeTables.h"
 #include "dao/Objects/ApplicationObjectTable.h"
 #include "dao/Objects/ColumnAttributesTable.h"
 #include "dao/Objects/ObjCheckoutTable.h"

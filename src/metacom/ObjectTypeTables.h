@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace Kelvarin::Dao {
+namespace Kelvarin {
 
 // The object type of an index, which has no tables of its own: its properties and check-outs are
 // those of the table that carries it.
@@ -47,4 +47,4 @@ const std::vector<std::int32_t>& GetDefaultTypeList();
 // False when the first kind is 9 or 12; otherwise whether the second is in the default list.
 bool IsKeyInDefaultTypeList(std::int32_t objectType, std::int32_t otherObjectType);
 
-}  // namespace Kelvarin::Dao
+}  // namespace Kelvarin

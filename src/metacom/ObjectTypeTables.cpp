@@ -1,4 +1,4 @@
-#include "dao/ObjectTypeTables.h"
+#include "metacom/ObjectTypeTables.h"
 
 #include <algorithm>
 #include <optional>
@@ -6,7 +6,7 @@
 
 #include "platform/Text.h"
 
-namespace Kelvarin::Dao {
+namespace Kelvarin {
 namespace {
 
 // The OLAP kinds name their tables differently from the others.
@@ -147,4 +147,4 @@ bool IsKeyInDefaultTypeList(std::int32_t objectType, std::int32_t otherObjectTyp
   return std::find(types.begin(), types.end(), otherObjectType) != types.end();
 }
 
-}  // namespace Kelvarin::Dao
+}  // namespace Kelvarin

@@ -1,4 +1,4 @@
-#include "scheduler/shared/ChildProgramArguments.h"
+#include "job_host/ChildProgramArguments.h"
 
 #include "metacom/EnvironmentToken.h"
 #include "platform/Text.h"

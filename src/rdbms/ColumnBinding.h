@@ -11,14 +11,12 @@
 #include <vector>
 
 namespace Kelvarin::Rdbms {
-class IDataType;
-}
 
-namespace Kelvarin::Dao {
+class IDataType;
 
 struct ColumnBinding {
   std::wstring name;                  // as written in the SELECT list
-  Rdbms::IDataType* value = nullptr;  // the row's holder; not owned
+  IDataType* value = nullptr;         // the row's holder; not owned
   std::uint64_t itemCount = 0;        // 1 for numbers, timestamps and one-character codes, else the text width
   std::int32_t mode = 0;              // second allocation argument; 0 refuses a value that does not fit
 };
@@ -37,4 +35,4 @@ void AppendNumberedColumns(ColumnBindings& columns, const std::wstring& prefix, 
   for (auto& holder : holders) columns.push_back({prefix + std::to_wstring(++number), &holder, itemCount, 0});
 }
 
-}  // namespace Kelvarin::Dao
+}  // namespace Kelvarin::Rdbms

@@ -1,11 +1,11 @@
-#include "scheduler/shared/JobSequence.h"
+#include "job_host/JobSequence.h"
 
 #include <iostream>
 
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Text.h"
-#include "scheduler/shared/CMainFrameShared.h"
-#include "scheduler/shared/RepositoryStatement.h"
+#include "job_host/CMainFrameShared.h"
+#include "job_host/RepositoryStatement.h"
 
 namespace Kelvarin {
 

@@ -1,4 +1,4 @@
-#include "dao/ObjectTypeTables.h"
+#include "metacom/ObjectTypeTables.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace Kelvarin::Dao {
+namespace Kelvarin {
 namespace {
 
 struct ObjectTypeNames {
@@ -124,4 +124,4 @@ TEST(ObjectTypeTablesKindTest, FamilyAndInitials) {
 }
 
 }  // namespace
-}  // namespace Kelvarin::Dao
+}  // namespace Kelvarin

@@ -1,4 +1,4 @@
-#include "scheduler/shared/RepositoryStatement.h"
+#include "job_host/RepositoryStatement.h"
 
 #include <algorithm>
 #include <cwctype>

@@ -1,6 +1,6 @@
-#include "dao/ColumnBinding.h"
+#include "rdbms/ColumnBinding.h"
 
-namespace Kelvarin::Dao {
+namespace Kelvarin::Rdbms {
 
 std::wstring JoinColumnNames(const ColumnBindings& columns) {
   std::wstring names;
@@ -11,4 +11,4 @@ std::wstring JoinColumnNames(const ColumnBindings& columns) {
   return names;
 }
 
-}  // namespace Kelvarin::Dao
+}  // namespace Kelvarin::Rdbms

@@ -1,4 +1,4 @@
-#include "scheduler/shared/CMainFrameShared.h"
+#include "job_host/CMainFrameShared.h"
 
 #include "metacom/KvlMetaCom.h"
 #include "target/TargetOperations.h"
