@@ -33,9 +33,10 @@ function(kv_add_test name)
 endfunction()
 
 # kv_add_fuzz_target(<name> SOURCES ... [DEPS ...] [SEEDS <folder>])
-# A libFuzzer program; DEPS name the libraries whose code it exercises (those are instrumented). The main build only registers a ctest case that runs it briefly; the
-# program itself is built by a second, clang build of the tree (KV_FUZZ=ON) that `./run test`
-# makes in build/fuzz before running the tests.
+# A libFuzzer program; DEPS name the libraries whose code it exercises (those are instrumented).
+# The main build only registers a ctest case that runs it briefly; the program itself is built by
+# a second, clang build of the tree (KV_FUZZ=ON) that `./run test` makes in build/fuzz before
+# running the tests.
 set(KV_FUZZ_SECONDS 10 CACHE STRING "How long each fuzz target runs under ctest")
 function(kv_add_fuzz_target name)
   cmake_parse_arguments(ARG "" "SEEDS" "SOURCES;DEPS" ${ARGN})

@@ -60,3 +60,5 @@ class MetadataDaoFactory {
 };
 
 }  // namespace Kelvarin::Dao
+
+#undef KV_DAO_CREATION_PAIR
