@@ -129,8 +129,12 @@ std::optional<std::int32_t> RunSystemCommand(const std::wstring& command, const 
     error = e.GetPayload().errorCode;
     return std::nullopt;
   }
+  // The utilities run here: whatever one leaves running is ended before its outcome is used.
   std::uint32_t exitCode = 0;
-  if (process->Wait(Platform::kInfinite, &error) != 1 || !process->GetExitCode(exitCode)) return std::nullopt;
+  if (process->ProcessHandle().WaitForRun(Platform::kInfinite, &error) != Platform::WaitResult::Exited ||
+      !process->GetExitCode(exitCode)) {
+    return std::nullopt;
+  }
   return static_cast<std::int32_t>(exitCode);
 }
 

@@ -30,8 +30,8 @@ class TabularToolRunner {
   // Records the program's own directory. The object and target must outlive the runner.
   TabularToolRunner(const structKvlObject& object, const structKvlTarget& target);
 
-  // Runs the tool and waits up to the time-out (a tool still running then is left running and
-  // its audit file read as it stands). Never throws.
+  // Runs the tool and waits up to the time-out (a tool still running then is ended and its audit
+  // file read as it stands); whatever the tool started is ended before this returns. Never throws.
   TabularToolOutcome Run(const std::wstring& operation, std::int32_t timeoutMilliseconds);
   // The command line without the operation and the object name; every value single-quoted for
   // the shell.
