@@ -86,7 +86,10 @@ TabularToolOutcome TabularToolRunner::Run(const std::wstring& operation, std::in
       process->ProcessHandle().WaitForRun(static_cast<std::uint32_t>(timeoutMilliseconds), &waitErrno);
   if (waited == Platform::WaitResult::Failed) waitError = static_cast<std::uint32_t>(waitErrno);
   std::uint32_t code = 0;
-  if (waited == Platform::WaitResult::Exited && process->GetExitCode(code)) exitCode = code;
+  if (waited == Platform::WaitResult::Exited && process->GetExitCode(code)) {
+    exitCode = code;
+    signal = process->ProcessHandle().TerminatingSignal();
+  }
 
   if (!ReadScriptResultFile(auditLog, status, closingText, &resultLines, true)) {
     resultLines.push_back(Format(L"Unable to open the audit file \"%s\"", auditLog));

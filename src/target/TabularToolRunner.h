@@ -7,6 +7,7 @@
 // text, then result lines) and a detail log into the temporary directory; both stay there.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,7 @@ class TabularToolRunner {
   const structKvlTarget* target;
 
   std::uint32_t exitCode = 0;   // 0 when it was not read
+  std::optional<int> signal;    // the signal that ended the tool's command interpreter, if one did
   std::uint32_t waitError = 0;  // the errno of a failed wait
   std::int32_t status = 0;      // 1 success, -1 success with warnings, other values failure
   std::wstring closingText;

@@ -30,6 +30,12 @@ TEST(RunCommandLine, ExitCodesMapToResultCodes) {
       {"exit 3", -3, 3, L"The command exited with return value 3"},
       {"kill -SEGV $$", -3, 139, L"The command exited with return value 139 (signal 11: Segmentation fault)"},
       {"kill -KILL $$", -3, 137, L"The command exited with return value 137 (signal 9: Killed)"},
+      {"kill -TERM $$", -3, 143, L"The command exited with return value 143 (signal 15: Terminated)"},
+      // Exit codes above 128 that no signal gave the interpreter: the script's own, and a shell's
+      // account of how its last command ended.
+      {"exit 130", -3, 130, L"The command exited with return value 130"},
+      {"sh -c 'kill -TERM $$'", -3, 143, L"The command exited with return value 143"},
+      {"sh -c 'kill -KILL $$'", -3, 137, L"The command exited with return value 137"},
   };
   for (const auto& c : cases) {
     CommandResult result = RunCommandLine(c.command);

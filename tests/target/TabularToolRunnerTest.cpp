@@ -107,8 +107,9 @@ TEST(TabularToolRunner, EachOutcomeAndHowTheJobIsToldOfIt) {
   }
 }
 
-// What a tool left running is ended with its run.
-TEST(TabularToolRunner, TheToolsLeftoversEndWithItsRun) {
+// A tool that exits with 130 was not interrupted: its code is said, no signal is named; what it
+// left running is ended with its run.
+TEST(TabularToolRunner, AnExitCodeAbove128NamesNoSignalAndTheToolsLeftoversEndWithItsRun) {
   Testing::TempFolder folder;
   const std::filesystem::path pid = folder / "pid";
   std::ofstream(folder / "KvlTab11") << "#!/bin/sh\nsleep 60 & echo $! > '" << pid.string() << "'\nexit 130\n";
@@ -124,6 +125,13 @@ TEST(TabularToolRunner, TheToolsLeftoversEndWithItsRun) {
   EXPECT_TRUE(Testing::ProcessGone(static_cast<pid_t>(std::stoi(Testing::FileText(pid)))));
   ASSERT_EQ(outcome, TabularToolOutcome::NotRun);
   EXPECT_EQ(runner.exitCode, 130u);
+  EXPECT_EQ(runner.signal, std::nullopt);
+  TargetAccess::SilentView view;
+  TargetAccess::TargetOperations operations(view);
+  operations.ApplyTabularResult(outcome, runner);
+  EXPECT_EQ(operations.LastError, L"The Kelvarin MSAS Tabular executable exited with the code 130. Wait error code 0.");
+  EXPECT_EQ(operations.MessageText().find(L"Interrupt"), std::wstring::npos)
+      << Platform::ToUtf8(operations.MessageText());
 }
 
 }  // namespace
