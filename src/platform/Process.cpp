@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 #include <stdexcept>
 
@@ -89,10 +90,13 @@ struct ChildSetup {
 }
 
 // The supervising process's messages: the child's process id once it runs, then how it ended.
-// Eight bytes each, written at once, so that a reader never sees half a message.
+// Written at once, so that a reader never sees half a message.
 struct SupervisorReport {
   std::int32_t kind;   // kChildStarted, or CLD_EXITED, CLD_KILLED, CLD_DUMPED
   std::int32_t value;  // the process id, the exit code or the signal
+  // 1 when the child left nothing running: the supervising process ends right after this
+  // message, so that its parent may wait for it at once.
+  std::int32_t last;
 };
 constexpr std::int32_t kChildStarted = 0;
 
@@ -102,8 +106,21 @@ void SendReport(int fd, SupervisorReport report) {
 }
 
 SupervisorReport EndReport(int status) {
-  if (WIFEXITED(status)) return {CLD_EXITED, WEXITSTATUS(status)};
-  return {WCOREDUMP(status) ? CLD_DUMPED : CLD_KILLED, WTERMSIG(status)};
+  if (WIFEXITED(status)) return {CLD_EXITED, WEXITSTATUS(status), 0};
+  return {WCOREDUMP(status) ? CLD_DUMPED : CLD_KILLED, WTERMSIG(status), 0};
+}
+
+// Waits for a supervising process of this process that is ending or has ended; only its own
+// process id is waited for, never another child's.
+void ReapSupervisor(pid_t supervisor) {
+  while (::waitpid(supervisor, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+// True once the supervising process behind this report pipe has ended (its end is closed).
+bool SupervisorGone(int reportPipe) {
+  pollfd report{reportPipe, POLLIN, 0};
+  return ::poll(&report, 1, 0) > 0 && (report.revents & POLLHUP) != 0;
 }
 
 // The parent process id in /proc/<name>/stat, or -1.
@@ -170,19 +187,29 @@ void EndEverything(pid_t child, bool& childEnded, int reportPipe) {
   }
 }
 
-// Reaps what has ended; true once the child and everything it left behind are gone.
+// Reaps what has ended; true once the child and everything it left behind are gone. The child's
+// end is reported once all that had ended is reaped, so that the report can say whether it was
+// the last.
 bool ReapEnded(pid_t child, bool& childEnded, int reportPipe) {
+  bool reportChildEnd = false;
+  SupervisorReport childEnd{};
   while (true) {
     int status = 0;
     const pid_t ended = ::waitpid(-1, &status, WNOHANG);
     if (ended > 0) {
       if (ended == child) {
-        SendReport(reportPipe, EndReport(status));
+        childEnd = EndReport(status);
+        reportChildEnd = true;
         childEnded = true;
       }
       continue;
     }
-    return ended < 0 && errno == ECHILD && childEnded;
+    const bool allGone = ended < 0 && errno == ECHILD && childEnded;
+    if (reportChildEnd) {
+      childEnd.last = allGone ? 1 : 0;
+      SendReport(reportPipe, childEnd);
+    }
+    return allGone;
   }
 }
 
@@ -214,7 +241,7 @@ void CloseAllBut(const int* keep, std::size_t count) {
   const pid_t child = ::_Fork();
   if (child < 0) ChildExit(setup.errorPipe, errno);
   if (child == 0) BecomeChild(setup, self);
-  SendReport(reportPipe, {kChildStarted, child});
+  SendReport(reportPipe, {kChildStarted, child, 0});
   int keep[3] = {lifeline, reportPipe, signals};
   std::sort(keep, keep + 3);
   CloseAllBut(keep, 3);
@@ -234,11 +261,18 @@ void CloseAllBut(const int* keep, std::size_t count) {
   }
 }
 
-// Supervised children whose objects are gone while their supervising process still runs: the
-// lifelines stay open, so that they end with this process, until their supervisors have ended.
+// A supervised child whose object is gone while its supervising process still runs (what a
+// host script left in the background): the lifeline stays open, so that it ends with this
+// process, until the supervisor has ended and is reaped here.
+struct LeftSupervisor {
+  FileDescriptor lifeline;
+  FileDescriptor report;
+  pid_t supervisor;
+};
+
 struct LeftRunning {
   std::mutex mutex;
-  std::vector<std::pair<FileDescriptor, FileDescriptor>> lifelinesAndReports;
+  std::vector<LeftSupervisor> supervisors;
 };
 
 LeftRunning& TheLeftRunning() {
@@ -249,10 +283,30 @@ LeftRunning& TheLeftRunning() {
 void SweepLeftRunning() {
   auto& left = TheLeftRunning();
   std::lock_guard lock(left.mutex);
-  std::erase_if(left.lifelinesAndReports, [](const auto& pair) {
-    pollfd report{pair.second.Get(), POLLIN, 0};
-    return ::poll(&report, 1, 0) > 0 && (report.revents & POLLHUP) != 0;
+  std::erase_if(left.supervisors, [](const LeftSupervisor& entry) {
+    if (!SupervisorGone(entry.report.Get())) return false;
+    ReapSupervisor(entry.supervisor);
+    return true;
   });
+}
+
+// At this process's normal end: what its children left running ends now, and their supervising
+// processes are reaped here rather than left to whoever inherits them (a first process that
+// reaps nothing would keep them as zombies).
+void EndLeftRunning() {
+  auto& left = TheLeftRunning();
+  std::lock_guard lock(left.mutex);
+  for (LeftSupervisor& entry : left.supervisors) entry.lifeline.Close();
+  for (const LeftSupervisor& entry : left.supervisors) ReapSupervisor(entry.supervisor);
+  left.supervisors.clear();
+}
+
+void LeaveRunning(LeftSupervisor entry) {
+  static std::once_flag atExit;
+  std::call_once(atExit, [] { std::atexit(EndLeftRunning); });
+  auto& left = TheLeftRunning();
+  std::lock_guard lock(left.mutex);
+  left.supervisors.push_back(std::move(entry));
 }
 
 }  // namespace
@@ -429,17 +483,18 @@ std::unique_ptr<ChildProcess> ChildProcess::SpawnWith(const SpawnOptions& option
   }
   if (pid == 0) {
     if (!supervised) BecomeChild(setup, parent);
-    // A go-between that ends at once, so that the supervising process is nobody's child to reap.
-    const pid_t supervisor = ::_Fork();
-    if (supervisor < 0) ChildExit(setup.errorPipe, errno);
-    if (supervisor > 0) ::_exit(0);
-    // The runner's end of the lifeline must be held by the runner alone.
+    // The supervising process stays this process's child, reaped here once it has ended. The
+    // runner's end of the lifeline must be held by the runner alone.
     ::close(lifelineWrite.Get());
     Supervise(setup, lifelineRead.Get(), reportWrite.Get());
   }
 
-  if (supervised) ::waitpid(pid, nullptr, 0);
-  else ::setpgid(pid, pid);  // also here, so the group exists before anyone signals it
+  if (!supervised) ::setpgid(pid, pid);  // also here, so the group exists before anyone signals it
+  // A supervising process whose child did not start ends with its lifeline.
+  const auto endSupervisor = [&] {
+    lifelineWrite.Close();
+    ReapSupervisor(pid);
+  };
   lifelineRead.Close();
   reportWrite.Close();
   errorWrite.Close();
@@ -449,9 +504,10 @@ std::unique_ptr<ChildProcess> ChildProcess::SpawnWith(const SpawnOptions& option
   while ((n = ::read(errorRead.Get(), &childError, sizeof childError)) < 0 && errno == EINTR) {
   }
   if (n == sizeof childError) {
-    if (!supervised) ::waitpid(pid, nullptr, 0);
+    if (supervised) endSupervisor();
+    else ::waitpid(pid, nullptr, 0);
     error = childError;
-    return nullptr;  // a supervising process ends with its lifeline
+    return nullptr;
   }
   std::unique_ptr<ChildProcess> child;
   if (supervised) {
@@ -459,12 +515,13 @@ std::unique_ptr<ChildProcess> ChildProcess::SpawnWith(const SpawnOptions& option
     while ((n = ::read(reportRead.Get(), &started, sizeof started)) < 0 && errno == EINTR) {
     }
     if (n != sizeof started || started.kind != kChildStarted) {
+      endSupervisor();
       error = ECHILD;
       return nullptr;
     }
     // From here on the reports are read as they come.
     ::fcntl(reportRead.Get(), F_SETFL, O_NONBLOCK);
-    child.reset(new ChildProcess(started.value, std::move(reportRead), std::move(lifelineWrite)));
+    child.reset(new ChildProcess(started.value, pid, std::move(reportRead), std::move(lifelineWrite)));
   } else {
     FileDescriptor pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
     if (!pidfd.IsOpen()) {
@@ -473,20 +530,26 @@ std::unique_ptr<ChildProcess> ChildProcess::SpawnWith(const SpawnOptions& option
       ::waitpid(pid, nullptr, 0);
       return nullptr;
     }
-    child.reset(new ChildProcess(pid, std::move(pidfd), FileDescriptor()));
+    child.reset(new ChildProcess(pid, 0, std::move(pidfd), FileDescriptor()));
   }
   if (pipes != nullptr) *pipes = std::move(parentEnds);
   return child;
 }
 
-ChildProcess::ChildProcess(pid_t pid, FileDescriptor news, FileDescriptor lifeline)
-    : pid_(pid), supervised_(lifeline.IsOpen()), news_(std::move(news)), lifeline_(std::move(lifeline)) {}
+ChildProcess::ChildProcess(pid_t pid, pid_t supervisor, FileDescriptor news, FileDescriptor lifeline)
+    : pid_(pid),
+      supervised_(supervisor != 0),
+      supervisor_(supervisor),
+      news_(std::move(news)),
+      lifeline_(std::move(lifeline)) {}
 
 ChildProcess::~ChildProcess() {
-  if (lifeline_.IsOpen()) {
-    auto& left = TheLeftRunning();
-    std::lock_guard lock(left.mutex);
-    left.lifelinesAndReports.emplace_back(std::move(lifeline_), std::move(news_));
+  if (supervisor_ != 0) {
+    if (SupervisorGone(news_.Get())) {
+      ReapSupervisor(supervisor_);
+    } else {
+      LeaveRunning({std::move(lifeline_), std::move(news_), supervisor_});
+    }
   } else if (!supervised_ && Poll()) {
     ::waitpid(pid_, nullptr, WNOHANG);
   }
@@ -499,10 +562,11 @@ bool ChildProcess::Poll() {
     const ssize_t n = ::read(news_.Get(), &report, sizeof report);
     if (n < 0) return false;  // nothing yet
     // No report and no supervisor: it was killed, and the child with it.
-    if (n != sizeof report) report = {CLD_KILLED, SIGKILL};
+    if (n != sizeof report) report = {CLD_KILLED, SIGKILL, 1};
     exited_ = true;
     status_ = report.kind;
     statusValue_ = report.value;
+    if (report.last != 0) EndSupervisor();
     return true;
   }
   siginfo_t info{};
@@ -513,6 +577,35 @@ bool ChildProcess::Poll() {
   statusValue_ = info.si_status;
   return true;
 }
+
+void ChildProcess::EndSupervisor() {
+  if (supervisor_ == 0) return;
+  ReapSupervisor(supervisor_);
+  supervisor_ = 0;
+  lifeline_.Close();
+}
+
+void ChildProcess::EndAll() {
+  if (!supervised_) {
+    // The leader is not reaped before this object goes, so its group id cannot have been reused.
+    ::kill(-pid_, SIGKILL);
+    return;
+  }
+  // The supervising process ends the child and everything it started, then itself: the end of
+  // its report pipe says that all of them are gone.
+  lifeline_.Close();
+  while (supervisor_ != 0) {
+    pollfd news{news_.Get(), POLLIN, 0};
+    if (::poll(&news, 1, -1) < 0) continue;
+    if (!exited_) {
+      Poll();
+      continue;
+    }
+    char rest;
+    if (::read(news_.Get(), &rest, sizeof rest) == 0) EndSupervisor();
+  }
+}
+
 WaitResult ChildProcess::Wait(std::uint32_t milliseconds, int* error) {
   return WaitFor(milliseconds, nullptr, error);
 }
@@ -546,24 +639,27 @@ bool ChildProcess::HasExited() { return Poll(); }
 std::optional<int> ChildProcess::ExitCode() {
   if (!Poll()) return std::nullopt;
   if (status_ == CLD_EXITED) return statusValue_;
-  if (terminateCode_ && statusValue_ == SIGKILL) return *terminateCode_;
+  if (EndedByTerminate()) return *terminateCode_;
   return 128 + statusValue_;
 }
 
 std::optional<int> ChildProcess::TerminatingSignal() {
-  if (!Poll() || status_ == CLD_EXITED) return std::nullopt;
+  if (!Poll() || status_ == CLD_EXITED || EndedByTerminate()) return std::nullopt;
   return statusValue_;
+}
+
+bool ChildProcess::EndedByTerminate() const {
+  return terminateCode_ && status_ != CLD_EXITED && statusValue_ == SIGKILL;
 }
 
 bool ChildProcess::Terminate(int exitCode) {
   if (supervised_) {
     if (!Poll()) terminateCode_ = exitCode;
-    lifeline_.Close();  // the supervising process ends the child and everything it started
+    EndAll();
     return true;
   }
   if (Poll()) {
-    // The leader is a zombie until reaped, so its group id cannot have been reused.
-    ::kill(-pid_, SIGKILL);
+    EndAll();
     return true;
   }
   terminateCode_ = exitCode;
@@ -572,6 +668,12 @@ bool ChildProcess::Terminate(int exitCode) {
     return Poll();
   }
   return true;
+}
+
+WaitResult ChildProcess::WaitForRun(std::uint32_t milliseconds, int* error) {
+  const WaitResult result = WaitFor(milliseconds, nullptr, error);
+  EndAll();
+  return result;
 }
 
 }  // namespace Kelvarin::Platform

@@ -6,9 +6,12 @@
 // the child starts. A small supervising process stands between the two: it holds the child's
 // process group, collects the child's descendants as their subreaper, and kills them all the
 // moment this process is gone (the end of a pipe only this process holds tells it) or asks it
-// to. It reports the child's outcome back through a second pipe. Not covered: a descendant that
-// makes itself a subreaper of its own, and a supervising process killed on its own (its child
-// then dies with it, the child's descendants do not).
+// to. It reports the child's outcome back through a second pipe. The supervising process is this
+// process's own child (this process -> supervisor -> child in a process tree), and this process
+// waits for it by its process id alone once it has ended, so that it never stays a zombie nor
+// takes another child's status. Not covered: a descendant that makes itself a subreaper of its
+// own, and a supervising process killed on its own (its child then dies with it, the child's
+// descendants do not).
 
 #include <sys/types.h>
 
@@ -107,7 +110,8 @@ class ChildProcess {
   // the child inherits these three, and the inherited descriptors of `options`, and no other.
   static std::unique_ptr<ChildProcess> Spawn(const SpawnOptions& options, int& error, StandardPipes& pipes);
 
-  // Leaves a running child running; it still ends with this process.
+  // Leaves a running child, and what it left running, running; they still end with this
+  // process (at its normal end, this process waits until they are gone).
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -124,22 +128,34 @@ class ChildProcess {
   // The exit status; a child ended by a signal reports 128 + the signal number, and one
   // ended by Terminate reports the code given there. nullopt while running.
   std::optional<int> ExitCode();
-  // The signal that ended the child, if one did.
+  // The signal that ended the child, if one did; nullopt for a child ended by Terminate, whose
+  // code ExitCode reports.
   std::optional<int> TerminatingSignal();
 
   // Ends the child and every process it started (a direct child: its process group), also
-  // those left running after the child itself ended. True when the child had already ended or
-  // the kill was delivered.
+  // those left running after the child itself ended; for a supervised child, all of them are
+  // gone when it returns. True when the child had already ended or the kill was delivered.
   bool Terminate(int exitCode);
 
+  // The wait of a run whose leftovers must not outlive it (a utility whose outcome is written
+  // next): waits as Wait does, then ends whatever the child left running, or, after a time-out or
+  // a failed wait, the child and all it started (reported as killed by SIGKILL). For a
+  // supervised child, all of them are gone when it returns.
+  WaitResult WaitForRun(std::uint32_t milliseconds, int* error = nullptr);
+
  private:
-  ChildProcess(pid_t pid, FileDescriptor news, FileDescriptor lifeline);
+  ChildProcess(pid_t pid, pid_t supervisor, FileDescriptor news, FileDescriptor lifeline);
   static std::unique_ptr<ChildProcess> SpawnWith(const SpawnOptions& options, int& error, StandardPipes* pipes);
   WaitResult WaitFor(std::uint32_t milliseconds, const CancelEvent* cancel, int* error);
   bool Poll();  // takes in the exit status once the child has ended
+  // Kills the child and all it started; for a supervised child, all are gone on return.
+  void EndAll();
+  void EndSupervisor();  // reaps the supervising process, which has ended or is ending
+  bool EndedByTerminate() const;
 
   pid_t pid_;
   bool supervised_;
+  pid_t supervisor_;  // the supervising process until it is reaped, else 0
   // Readable once there is news of the child: the supervising process's report pipe, or the
   // pidfd of a direct child.
   FileDescriptor news_;

@@ -12,9 +12,9 @@ std::string FormatSystemMessage(int code) {
   return std::string(text) + "\n";
 }
 
-std::string FormatExitSignalMessage(std::uint32_t exitCode) {
-  if (exitCode <= 128 || exitCode >= 128u + static_cast<std::uint32_t>(NSIG)) return {};
-  const char* text = sigdescr_np(static_cast<int>(exitCode - 128));
+std::string FormatSignalMessage(int signal) {
+  if (signal <= 0 || signal >= NSIG) return {};
+  const char* text = sigdescr_np(signal);
   return text == nullptr ? std::string() : std::string(text);
 }
 

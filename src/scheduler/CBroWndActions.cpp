@@ -79,9 +79,10 @@ std::optional<std::wstring> ProgramRunFailure(const ProgramRun& run, const std::
          missingWhat + L" " + program + L" in the Kelvarin program directory, or errors as shown in the output.";
 }
 
-// Runs a companion program with both its output streams into `output` and waits for it. An
-// argument list, never a shell line: no value can change the command, and a password is only a
-// reference to the variable the program reads from its environment.
+// Runs a companion program with both its output streams into `output` and waits for it; what it
+// left running is ended before its outcome is read. An argument list, never a shell line: no
+// value can change the command, and a password is only a reference to the variable the program
+// reads from its environment.
 ProgramRun RunProgramIntoFile(const std::vector<std::string>& arguments, const std::wstring& output) {
   ProgramRun run;
   const std::string outputPath = Platform::ToUtf8(output);
@@ -98,7 +99,7 @@ ProgramRun RunProgramIntoFile(const std::vector<std::string>& arguments, const s
   options.standardOutput = outputPath;
   options.errorToOutput = true;
   auto child = Platform::ChildProcess::Spawn(options, run.error);
-  if (child && child->Wait(Platform::kInfinite, &run.error) == Platform::WaitResult::Exited) {
+  if (child && child->WaitForRun(Platform::kInfinite, &run.error) == Platform::WaitResult::Exited) {
     run.exitCode = child->ExitCode();
   }
   return run;

@@ -96,11 +96,11 @@ CommandResult WaitForCommandResult(std::shared_ptr<ICommandInterpreterProcess> p
   }
   if (result.exitCode == 1) result.status = -1;
   result.message = Platform::Format(L"The command exited with return value %d", static_cast<std::int32_t>(result.exitCode));
-  // A program that a signal ended reads 128 and the signal's number: the signal says more.
-  const std::string signal = Platform::FormatExitSignalMessage(result.exitCode);
-  if (!signal.empty()) {
-    result.message += Platform::Format(L" (signal %d: %s)", static_cast<std::int32_t>(result.exitCode - 128),
-                                       Platform::FromUtf8(signal));
+  // Only a signal that ended the interpreter itself is named: an exit code above 128 is the
+  // script's own (exit 130, or a shell passing on how its last command ended).
+  if (const std::optional<int> signal = process->ProcessHandle().TerminatingSignal()) {
+    result.message +=
+        Platform::Format(L" (signal %d: %s)", *signal, Platform::FromUtf8(Platform::FormatSignalMessage(*signal)));
   }
   return result;
 }
@@ -129,8 +129,12 @@ std::optional<std::int32_t> RunSystemCommand(const std::wstring& command, const 
     error = e.GetPayload().errorCode;
     return std::nullopt;
   }
+  // The utilities run here: whatever one leaves running is ended before its outcome is used.
   std::uint32_t exitCode = 0;
-  if (process->Wait(Platform::kInfinite, &error) != 1 || !process->GetExitCode(exitCode)) return std::nullopt;
+  if (process->ProcessHandle().WaitForRun(Platform::kInfinite, &error) != Platform::WaitResult::Exited ||
+      !process->GetExitCode(exitCode)) {
+    return std::nullopt;
+  }
   return static_cast<std::int32_t>(exitCode);
 }
 

@@ -95,8 +95,9 @@ CommandResult WaitForCommandResult(std::shared_ptr<ICommandInterpreterProcess> p
 
 // Runs the command line and waits for it without a time limit, as the C runtime's system call
 // does: its exit code, or nullopt (an errno in `error`) when the interpreter could not be started
-// or waited for. The "NAME=value" entries of `environment`, and the `descriptors` of this
-// process, reach this child alone.
+// or waited for. Whatever the command left running is ended before this returns (a utility's
+// leftovers must not write on after its task's outcome). The "NAME=value" entries of
+// `environment`, and the `descriptors` of this process, reach this child alone.
 std::optional<std::int32_t> RunSystemCommand(const std::wstring& command, const std::vector<std::string>& environment,
                                              int& error, const std::vector<int>& descriptors = {});
 

@@ -82,17 +82,21 @@ TabularToolOutcome TabularToolRunner::Run(const std::wstring& operation, std::in
     return TabularToolOutcome::NotRun;
   }
   int waitErrno = 0;
-  const int waited = process->Wait(static_cast<std::uint32_t>(timeoutMilliseconds), &waitErrno);
-  if (waited == 2) waitError = static_cast<std::uint32_t>(waitErrno);
+  const Platform::WaitResult waited =
+      process->ProcessHandle().WaitForRun(static_cast<std::uint32_t>(timeoutMilliseconds), &waitErrno);
+  if (waited == Platform::WaitResult::Failed) waitError = static_cast<std::uint32_t>(waitErrno);
   std::uint32_t code = 0;
-  if (process->GetExitCode(code)) exitCode = code;
+  if (waited == Platform::WaitResult::Exited && process->GetExitCode(code)) {
+    exitCode = code;
+    signal = process->ProcessHandle().TerminatingSignal();
+  }
 
   if (!ReadScriptResultFile(auditLog, status, closingText, &resultLines, true)) {
     resultLines.push_back(Format(L"Unable to open the audit file \"%s\"", auditLog));
     return TabularToolOutcome::NotRun;
   }
   ReadTextFileLines(detailLog, logLines);
-  return waited == 2 ? TabularToolOutcome::NotRun : TabularToolOutcome::Ran;
+  return waited == Platform::WaitResult::Failed ? TabularToolOutcome::NotRun : TabularToolOutcome::Ran;
 }
 
 std::wstring MakeTabularLogFileName(const std::wstring& objectName, const std::wstring& extension) {

@@ -7,6 +7,7 @@
 // text, then result lines) and a detail log into the temporary directory; both stay there.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,8 @@ class TabularToolRunner {
   // Records the program's own directory. The object and target must outlive the runner.
   TabularToolRunner(const structKvlObject& object, const structKvlTarget& target);
 
-  // Runs the tool and waits up to the time-out (a tool still running then is left running and
-  // its audit file read as it stands). Never throws.
+  // Runs the tool and waits up to the time-out (a tool still running then is ended and its audit
+  // file read as it stands); whatever the tool started is ended before this returns. Never throws.
   TabularToolOutcome Run(const std::wstring& operation, std::int32_t timeoutMilliseconds);
   // The command line without the operation and the object name; every value single-quoted for
   // the shell.
@@ -54,6 +55,7 @@ class TabularToolRunner {
   const structKvlTarget* target;
 
   std::uint32_t exitCode = 0;   // 0 when it was not read
+  std::optional<int> signal;    // the signal that ended the tool's command interpreter, if one did
   std::uint32_t waitError = 0;  // the errno of a failed wait
   std::int32_t status = 0;      // 1 success, -1 success with warnings, other values failure
   std::wstring closingText;

@@ -31,8 +31,7 @@ void TargetOperations::ApplyTabularResult(TabularToolOutcome outcome, const Tabu
       LastError = runner.NotRunMessage();
       AddMessage(LastError);
       // The signal that ended the tool says more than its exit code.
-      const std::wstring signal = Platform::FromUtf8(Platform::FormatExitSignalMessage(runner.exitCode));
-      if (!signal.empty()) AddMessage(signal);
+      if (runner.signal) AddMessage(Platform::FromUtf8(Platform::FormatSignalMessage(*runner.signal)));
       break;
     }
     case TabularToolOutcome::NotConfigured:

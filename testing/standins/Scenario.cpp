@@ -1,7 +1,11 @@
 #include "testing/standins/Scenario.h"
 
+#include <unistd.h>
+
+#include <chrono>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 namespace Kelvarin::Testing::StandIns {
 
@@ -45,11 +49,27 @@ std::vector<ScenarioSection> ReadScenario(const std::filesystem::path& file) {
       section.sleepMilliseconds = std::stoi(value);
     } else if (key == "signal") {
       section.signal = std::stoi(value);
+    } else if (key == "ready-file") {
+      section.readyFile = value;
+    } else if (key == "wait-for-file") {
+      section.waitForFile = value;
     } else {
       section.settings.emplace_back(key, value);
     }
   }
   return sections;
+}
+
+void AwaitRelease(const ScenarioSection& section) {
+  if (!section.readyFile.empty()) {
+    // Written whole under another name first: a reader never sees half a process id.
+    const std::filesystem::path written = section.readyFile + ".part";
+    std::ofstream(written) << ::getpid() << "\n";
+    std::filesystem::rename(written, section.readyFile);
+  }
+  while (!section.waitForFile.empty() && !std::filesystem::exists(section.waitForFile)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 std::optional<ScenarioSection> FindSection(const std::vector<ScenarioSection>& sections, const std::string& program,

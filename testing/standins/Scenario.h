@@ -9,6 +9,8 @@
 //   exit=<code>        the exit code (default 0)
 //   sleep-ms=<n>       wait this long before ending
 //   signal=<n>         end by this signal instead of exiting
+//   ready-file=<path>  once the program has read its input, it writes its process id there
+//   wait-for-file=<path>  then it waits until that file exists before it does its work
 //   <other>=<value>    a setting of the program's personality (repeatable, kept in order)
 //
 // Blank lines and lines starting with "#" are ignored.
@@ -29,6 +31,8 @@ struct ScenarioSection {
   int exitCode = 0;
   int sleepMilliseconds = 0;
   int signal = 0;
+  std::string readyFile;
+  std::string waitForFile;
   std::vector<std::pair<std::string, std::string>> settings;
 
   // Every value of a personality setting, in order.
@@ -36,6 +40,10 @@ struct ScenarioSection {
 };
 
 std::vector<ScenarioSection> ReadScenario(const std::filesystem::path& file);
+
+// Writes the ready file and waits for the file to wait for, as far as the section names them, so
+// that a test can act while the program has not yet done its work.
+void AwaitRelease(const ScenarioSection& section);
 
 // The section for a run of `program` with `arguments`, if any.
 std::optional<ScenarioSection> FindSection(const std::vector<ScenarioSection>& sections, const std::string& program,

@@ -142,7 +142,8 @@ TEST_F(HostScriptTest, ScriptsRunFromTheRepositoryAndReportThroughTheirAuditAndE
   // No pwsh on the runner's PATH.
   RunJob("/usr/bin:/bin");
 
-  const std::string crashMessage = "The command exited with return value 139 (signal 11: Segmentation fault)";
+  // The script's shell was ended by the signal; the interpreter that ran it exited with 139.
+  const std::string crashMessage = "The command exited with return value 139";
   const std::string failingMessage = "The command exited with return value 3";
   const std::string noReasonMessage = "The host script run of task NO_REASON failed and reported no reason.";
   const std::string silentMessage =

@@ -16,6 +16,7 @@
 #include "testing/repository/RepositorySeed.h"
 #include "tests/e2e/JobRunnerFixture.h"
 #include "tests/support/ChannelObjects.h"
+#include "tests/support/WaitFor.h"
 
 namespace Kelvarin::Testing {
 namespace {
@@ -37,14 +38,6 @@ std::string Snapshot(JobRunnerFixture& fixture) {
 void SeedWarehouseConnection(JobRunnerFixture& fixture) {
   Repository::RepositorySeed seed(fixture.Repository(), "main");
   seed.AddConnection({.name = "DataWarehouse", .databaseId = "dwh", .attributes = "DataWarehouse;"});
-}
-
-bool WaitFor(const std::function<bool()>& condition) {
-  for (int i = 0; i < 600; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
 }
 
 std::string ReadFile(const std::filesystem::path& path) {

@@ -7,7 +7,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <algorithm>
@@ -22,6 +25,8 @@
 #include "testing/tdlite/engine/Session.h"
 #include "tests/e2e/JobRunnerFixture.h"
 #include "tests/support/FileText.h"
+#include "tests/support/ProcessState.h"
+#include "tests/support/WaitFor.h"
 
 namespace Kelvarin::Testing {
 namespace {
@@ -510,6 +515,58 @@ TEST_F(LoadJobTest, AKilledRunnerTakesTbuildWithItAndLeavesNoPasswordBehind) {
   EXPECT_THAT(StandIns::ReadJournal(fixture_.JournalFolder()), IsEmpty());
   EXPECT_THAT(fixture_.PlacesShowing("Pa55", fixture_.Folder()), IsEmpty());
   EXPECT_EQ(Query("SELECT wtr_run_status FROM kv_wrk_task_run WHERE wtr_name = 'SALES'"), (Rows{{"R"}}));
+}
+
+// The command interpreter that runs fastload is killed while fastload waits to load: the task
+// fails, and fastload is ended before the task's outcome is written, so that it never loads
+// behind a failure report. A second task keeps the runner busy meanwhile, so that only the end of
+// the load's run can have ended fastload.
+TEST_F(LoadJobTest, AUtilityWhoseShellIsKilledEndsBeforeItsTasksOutcomeIsWritten) {
+  WriteRecords(Data() / "sales_1.dat", 1, 12);
+  AddSalesLoad("SALES", "sales_*.dat", "ROUTINE=0008 FastLoad;");
+  const std::filesystem::path held = fixture_.Folder() / "held";
+  const int hold = Seed().AddScript(
+      {.name = "HOLD", .type = "W", .connectionKey = fileHost_,
+       .lines = {"while [ ! -e '" + held.string() + "' ]; do sleep 0.01; done", "echo 1", "echo held"}});
+  Seed().AddTask(job_, {.name = "HOLD",
+                        .objectKey = hold,
+                        .objectType = ObjectType::HostScript,
+                        .actionType = ActionType::Execute,
+                        .order = ++order_});
+  const std::filesystem::path ready = fixture_.Folder() / "fastload.ready";
+  const std::filesystem::path release = fixture_.Folder() / "fastload.release";
+  fixture_.WriteScenario("[fastload]\nwork=yes\nready-file=" + ready.string() + "\nwait-for-file=" + release.string() +
+                         "\n");
+  auto words = WithOptionValue(fixture_.JobCommandLine("Loads", job_, 1, 0), "--work-dir", Work().string());
+  auto runner = fixture_.StartJobRunner(words, {}, {"PATH=" + std::string(KV_STANDIN_BIN) + ":/usr/bin:/bin"});
+
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(ready); }, std::chrono::minutes(2)));
+  const pid_t fastload = static_cast<pid_t>(std::stoi(FileText(ready)));
+  const Platform::FileDescriptor fastloadEnd(static_cast<int>(::syscall(SYS_pidfd_open, fastload, 0)));
+  ASSERT_TRUE(fastloadEnd.IsOpen());
+  // The interpreter the runner started ("/bin/sh -c ..."): fastload's shell script runs under it.
+  const std::string interpreter("/bin/sh\0-c\0", 11);
+  pid_t shell = fastload;
+  while (shell > 1 && !FileText("/proc/" + std::to_string(shell) + "/cmdline").starts_with(interpreter)) {
+    shell = ParentOf(shell);
+  }
+  ASSERT_GT(shell, 1);
+  ::kill(shell, SIGKILL);
+
+  const auto failed = [&] {
+    return Query("SELECT wtr_run_status FROM kv_wrk_task_run WHERE wtr_name = 'SALES'") == Rows{{"E"}};
+  };
+  ASSERT_TRUE(WaitFor(failed, std::chrono::minutes(2)));
+  pollfd ended{fastloadEnd.Get(), POLLIN, 0};
+  EXPECT_EQ(::poll(&ended, 1, 0), 1) << "fastload still runs after its task's outcome was written";
+  std::ofstream(release).close();
+  ASSERT_EQ(::poll(&ended, 1, 120000), 1);
+  EXPECT_EQ(Warehouse("SELECT COUNT(*) FROM dw.SALES"), (Rows{{"0"}}));
+
+  std::ofstream(held).close();
+  ASSERT_EQ(runner->Wait(120000), Platform::WaitResult::Exited);
+  EXPECT_EQ(Outcome("SALES"), (Rows{{"E", "E", "No result returned from fastload.", "<NULL>"}}));
+  EXPECT_EQ(Outcome("HOLD"), (Rows{{"S", "C", "held", "<NULL>"}}));
 }
 
 TEST_F(LoadJobTest, BteqProcedureTasksRunTheirSqlAndTakeTheirOutcomeFromTheExitCode) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 
 #include "platform/Environment.h"
 #include "platform/Files.h"
+#include "tests/support/ProcessState.h"
 #include "tests/support/TempFolder.h"
 
 namespace Kelvarin::Platform {
@@ -140,6 +142,86 @@ TEST(ChildProcess, TerminateEndsEverythingTheChildStarted) {
     for (pid_t pid : left) EXPECT_TRUE(EventuallyEnded(pid)) << pid << (childHasEnded ? " after the child ended" : "");
     std::this_thread::sleep_for(std::chrono::milliseconds(1300));
     EXPECT_FALSE(std::filesystem::exists(folder / "late"));
+  }
+}
+
+// What a run leaves behind is ended when its wait returns: after the child ended, and after a
+// time-out, when the child is ended with it (and reported as killed).
+TEST(ChildProcess, WaitForRunReturnsOnceEverythingTheChildStartedIsGone) {
+  for (const bool childEnds : {true, false}) {
+    Testing::TempFolder folder;
+    const std::string pids = "'" + (folder / "pids").string() + "'";
+    // The child ends once its three leftovers have written their ids, or waits for them.
+    auto child = Shell(ScriptLeavingProcesses(folder.Path()) + "while [ \"$(wc -l < " + pids +
+                       " 2>/dev/null)\" != 3 ]; do sleep 0.01; done; " + (childEnds ? "exit 5" : "wait"));
+    ASSERT_TRUE(child);
+    const std::vector<pid_t> left = WaitForPids(folder / "pids", 3);
+    ASSERT_EQ(left.size(), 3u);
+    EXPECT_EQ(child->WaitForRun(childEnds ? kInfinite : 0), childEnds ? WaitResult::Exited : WaitResult::Timeout);
+    EXPECT_EQ(child->ExitCode(), childEnds ? 5 : 128 + SIGKILL);
+    EXPECT_EQ(child->TerminatingSignal(), childEnds ? std::nullopt : std::optional<int>(SIGKILL));
+    for (pid_t pid : left) EXPECT_TRUE(Testing::ProcessGone(pid)) << pid << (childEnds ? " after the child ended" : "");
+  }
+}
+
+// The children of this process that have ended and wait to be reaped.
+std::vector<pid_t> ZombieChildren() {
+  std::vector<pid_t> zombies;
+  for (const auto& item : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = item.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = static_cast<pid_t>(std::stoi(name));
+    if (Testing::ParentOf(pid) == ::getpid() && IsEnded(pid)) zombies.push_back(pid);
+  }
+  return zombies;
+}
+
+// This process -> supervising process -> child, as a process tree shows them; once the child has
+// ended, the supervising process is reaped here, also when this process's own first process
+// would never reap an orphan, and no other child's status is taken.
+TEST(ChildProcess, TheSupervisingProcessIsThisProcesssChildAndIsReapedHere) {
+  for (const bool firstProcessReaps : {true, false}) {
+    Testing::TempFolder folder;
+    const std::filesystem::path failure = folder / "failure";
+    const pid_t runner = ::fork();
+    ASSERT_GE(runner, 0);
+    if (runner == 0) {
+      const auto fail = [&](const std::string& text) {
+        std::ofstream(failure) << text;
+        ::_exit(1);
+      };
+      // Orphans of its descendants come to a subreaper, which here reaps none: a first process
+      // that does not reap.
+      if (!firstProcessReaps) ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+      const pid_t own = ::fork();
+      if (own == 0) ::_exit(42);
+      SpawnOptions options;
+      options.arguments = {"/bin/cat"};
+      StandardPipes pipes;
+      int error = 0;
+      auto child = ChildProcess::Spawn(options, error, pipes);
+      if (!child) fail("spawn failed");
+      const pid_t supervisor = Testing::ParentOf(child->Id());
+      if (supervisor == ::getpid() || Testing::ParentOf(supervisor) != ::getpid()) {
+        fail("the child's parent " + std::to_string(supervisor) + " has the parent " +
+             std::to_string(Testing::ParentOf(supervisor)) + ", not this process");
+      }
+      pipes.input.Close();
+      if (child->Wait(kInfinite) != WaitResult::Exited || child->ExitCode() != 0) fail("cat did not end");
+      child.reset();
+      std::vector<pid_t> zombies = ZombieChildren();
+      std::erase(zombies, own);
+      if (!zombies.empty()) fail("a zombie child is left: " + std::to_string(zombies.front()));
+      int status = 0;
+      if (::waitpid(own, &status, 0) != own || !WIFEXITED(status) || WEXITSTATUS(status) != 42) {
+        fail("the status of this process's own child was taken");
+      }
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(runner, &status, 0), runner);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (firstProcessReaps ? "" : "(no reaping first process) ") << ReadFile(failure);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "scripts/CommandInterpreterProcess.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <fstream>
@@ -8,6 +9,8 @@
 
 #include "platform/Environment.h"
 #include "platform/Text.h"
+#include "tests/support/FileText.h"
+#include "tests/support/ProcessState.h"
 #include "tests/support/TempFolder.h"
 
 namespace Kelvarin {
@@ -27,12 +30,37 @@ TEST(RunCommandLine, ExitCodesMapToResultCodes) {
       {"exit 3", -3, 3, L"The command exited with return value 3"},
       {"kill -SEGV $$", -3, 139, L"The command exited with return value 139 (signal 11: Segmentation fault)"},
       {"kill -KILL $$", -3, 137, L"The command exited with return value 137 (signal 9: Killed)"},
+      {"kill -TERM $$", -3, 143, L"The command exited with return value 143 (signal 15: Terminated)"},
+      // Exit codes above 128 that no signal gave the interpreter: the script's own, and a shell's
+      // account of how its last command ended.
+      {"exit 130", -3, 130, L"The command exited with return value 130"},
+      {"sh -c 'kill -TERM $$'", -3, 143, L"The command exited with return value 143"},
+      {"sh -c 'kill -KILL $$'", -3, 137, L"The command exited with return value 137"},
   };
   for (const auto& c : cases) {
     CommandResult result = RunCommandLine(c.command);
     EXPECT_EQ(result.status, c.status) << c.command;
     EXPECT_EQ(result.exitCode, c.exitCode) << c.command;
     EXPECT_EQ(result.message, c.message) << c.command;
+  }
+}
+
+// A utility's run ends what it left running before its outcome is used; a host script's leaves
+// it running (until this process ends).
+TEST(RunSystemCommand, EndsWhatTheCommandLeftRunningWhereRunCommandLineDoesNot) {
+  for (const bool utility : {true, false}) {
+    Testing::TempFolder folder;
+    const std::string pid = (folder / "pid").string();
+    const std::string command = "sleep 60 & echo $! > '" + pid + "'";
+    int error = 0;
+    if (utility) {
+      EXPECT_EQ(RunSystemCommand(Platform::FromUtf8(command), {}, error), 0);
+    } else {
+      EXPECT_EQ(RunCommandLine(command).status, 1);
+    }
+    const pid_t left = static_cast<pid_t>(std::stoi(Testing::FileText(pid)));
+    EXPECT_EQ(Testing::ProcessGone(left), utility) << (utility ? "RunSystemCommand" : "RunCommandLine");
+    if (!utility) ::kill(left, SIGKILL);
   }
 }
 

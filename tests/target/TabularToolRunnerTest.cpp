@@ -7,6 +7,8 @@
 
 #include "platform/Text.h"
 #include "target/TargetOperations.h"
+#include "tests/support/FileText.h"
+#include "tests/support/ProcessState.h"
 #include "tests/support/TempFolder.h"
 #include "tests/target/SilentView.h"
 
@@ -103,6 +105,33 @@ TEST(TabularToolRunner, EachOutcomeAndHowTheJobIsToldOfIt) {
       EXPECT_EQ(runner.logLines, std::vector<std::wstring>{L"reading the model"});
     }
   }
+}
+
+// A tool that exits with 130 was not interrupted: its code is said, no signal is named; what it
+// left running is ended with its run.
+TEST(TabularToolRunner, AnExitCodeAbove128NamesNoSignalAndTheToolsLeftoversEndWithItsRun) {
+  Testing::TempFolder folder;
+  const std::filesystem::path pid = folder / "pid";
+  std::ofstream(folder / "KvlTab11") << "#!/bin/sh\nsleep 60 & echo $! > '" << pid.string() << "'\nexit 130\n";
+  std::filesystem::permissions(folder / "KvlTab11", std::filesystem::perms::owner_all);
+  structKvlObject object;
+  object.name = L"sales";
+  structKvlTarget target;
+  TabularToolRunner runner(object, target);
+  runner.programDirectory = Platform::FromUtf8(folder.Path().string()) + L"/";
+  runner.dataSource = L"kvrepo";
+  runner.repositoryType = 4;
+  const TabularToolOutcome outcome = runner.Run(L"--drop-table", TabularToolRunner::kTimeoutMilliseconds);
+  EXPECT_TRUE(Testing::ProcessGone(static_cast<pid_t>(std::stoi(Testing::FileText(pid)))));
+  ASSERT_EQ(outcome, TabularToolOutcome::NotRun);
+  EXPECT_EQ(runner.exitCode, 130u);
+  EXPECT_EQ(runner.signal, std::nullopt);
+  TargetAccess::SilentView view;
+  TargetAccess::TargetOperations operations(view);
+  operations.ApplyTabularResult(outcome, runner);
+  EXPECT_EQ(operations.LastError, L"The Kelvarin MSAS Tabular executable exited with the code 130. Wait error code 0.");
+  EXPECT_EQ(operations.MessageText().find(L"Interrupt"), std::wstring::npos)
+      << Platform::ToUtf8(operations.MessageText());
 }
 
 }  // namespace

@@ -44,12 +44,12 @@ TEST(ReadScriptResultFile, TextFirstLineGivesMinusTwoAndKeepsTheFile) {
   EXPECT_EQ(code, 99);
 }
 
-TEST(FormatExitSignalMessage, OnlyCodesOfASignalHaveAText) {
-  EXPECT_EQ(Platform::FormatExitSignalMessage(128 + 9), "Killed");
-  EXPECT_EQ(Platform::FormatExitSignalMessage(128 + 11), "Segmentation fault");
-  EXPECT_EQ(Platform::FormatExitSignalMessage(1), "");
-  EXPECT_EQ(Platform::FormatExitSignalMessage(128), "");
-  EXPECT_EQ(Platform::FormatExitSignalMessage(4000), "");
+TEST(FormatSignalMessage, OnlySignalsHaveAText) {
+  EXPECT_EQ(Platform::FormatSignalMessage(9), "Killed");
+  EXPECT_EQ(Platform::FormatSignalMessage(11), "Segmentation fault");
+  EXPECT_EQ(Platform::FormatSignalMessage(0), "");
+  EXPECT_EQ(Platform::FormatSignalMessage(-1), "");
+  EXPECT_EQ(Platform::FormatSignalMessage(4000), "");
 }
 
 }  // namespace

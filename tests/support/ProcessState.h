@@ -1,0 +1,35 @@
+#pragma once
+// What a test sees of a process by its id: whether it is gone, and its parent.
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <system_error>
+
+namespace Kelvarin::Testing {
+
+// Ended and reaped: its /proc entry is gone (a zombie still has one).
+inline bool ProcessGone(pid_t pid) {
+  std::error_code error;
+  return !std::filesystem::exists("/proc/" + std::to_string(pid), error);
+}
+
+// The parent process id in /proc/<pid>/stat, or -1 once the process is gone.
+inline pid_t ParentOf(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  // "pid (name) state ppid ...": the name may hold anything, so the last ")" ends it.
+  const auto close = line.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(line.substr(close + 2));
+  char state = 0;
+  pid_t parent = -1;
+  fields >> state >> parent;
+  return parent;
+}
+
+}  // namespace Kelvarin::Testing
