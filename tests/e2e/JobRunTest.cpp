@@ -349,7 +349,9 @@ TEST_F(JobRunTest, ASecondSequenceOfARunningJobIsBlockedUntilTheFinisherReleases
                        .objectType = ObjectType::Procedure,
                        .actionType = ActionType::Execute,
                        .order = 10});
-  fixture_.WriteScenario("[KvlSQL]\nstdout=1\nstdout=slow block done\nsleep-ms=1500\n");
+  // The block's run ends once the test has made this file.
+  const auto release = fixture_.Folder() / "release";
+  fixture_.WriteScenario("[KvlSQL]\nstdout=1\nstdout=slow block done\nwait-for=" + release.string() + "\n");
   auto first = fixture_.StartJobRunner(fixture_.JobCommandLine("Busy", job, 1, 0), {}, {}, "first");
   ASSERT_FALSE(WaitForRows(fixture_, "SELECT 1 FROM kv_wrk_task_run WHERE wtr_run_status = 'R'").empty());
 
@@ -359,6 +361,7 @@ TEST_F(JobRunTest, ASecondSequenceOfARunningJobIsBlockedUntilTheFinisherReleases
             (Rows{{"2", "Job Busy already has a running sequence. Job Blocked until current job completes."}}));
   EXPECT_EQ(Count("kv_wrk_job_run WHERE wjr_sequence = 2"), "0");
 
+  std::ofstream(release).close();
   ASSERT_EQ(first->Wait(60000), Platform::WaitResult::Exited);
   EXPECT_EQ(Query("SELECT wjc_status, wjc_last_status FROM kv_wrk_job_ctrl"), (Rows{{"W", "C"}})) << Logs();
   EXPECT_EQ(Query("SELECT wtr_return_msg FROM kv_wrk_task_log"), (Rows{{"slow block done"}}));
