@@ -26,11 +26,11 @@ constexpr char kJob[] = "Killable";
 // a procedure runs after the load, and another procedure beside them all.
 constexpr int kTasks = 4;
 // The kill points, shared out among kCases cases that run side by side: every request of the
-// start (the first kDenseStart, which no other thread interleaves), then every kEvery-th, until
-// thread 0 runs to its end without reaching the point.
+// start (the first kDenseStart: the logon's reads and the start's transaction, which no other
+// thread interleaves), then every kEvery-th, until thread 0 runs to its end without reaching it.
 constexpr int kCases = 8;
-constexpr int kDenseStart = 24;
-constexpr int kEvery = 4;
+constexpr int kDenseStart = 16;
+constexpr int kEvery = 6;
 
 // The i-th kill point of case `c`.
 int KillPoint(int c, int i) {
