@@ -427,6 +427,26 @@ SQLRETURN KvOdbcDispatcher::SQLSetConnectOptionW(KvOdbcHandle connection, SQLUSM
   });
 }
 
+SQLRETURN KvOdbcDispatcher::SQLSetConnectAttrW(KvOdbcHandle connection, SQLINTEGER attribute, SQLPOINTER value,
+                                               SQLINTEGER stringLength) {
+  return Guarded([&] {
+    Binding bound = FindConnectionBinding(connection);
+    if (bound.backEnd == nullptr) throw std::logic_error("Cannot set an attribute of a disconnected connection handle");
+    return bound.backEnd->SQLSetConnectAttrW(bound.handle, attribute, value, stringLength);
+  });
+}
+
+SQLRETURN KvOdbcDispatcher::SQLEndTran(SQLSMALLINT handleType, KvOdbcHandle handle, SQLSMALLINT completionType) {
+  return Guarded([&] {
+    // A transaction belongs to one connection; the environment's connections may be on several
+    // back ends.
+    KV_PRECONDITION(handleType == SQL_HANDLE_DBC);
+    Binding bound = FindConnectionBinding(handle);
+    if (bound.backEnd == nullptr) throw std::logic_error("Cannot end a transaction on a disconnected connection handle");
+    return bound.backEnd->SQLEndTran(handleType, bound.handle, completionType);
+  });
+}
+
 // ---- Diagnostics ----
 
 SQLRETURN KvOdbcDispatcher::RouteDiagRec(SQLSMALLINT handleType, KvOdbcHandle handle, SQLSMALLINT record,

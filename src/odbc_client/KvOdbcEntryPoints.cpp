@@ -40,6 +40,15 @@ SQLRETURN SQLSetConnectOptionW(KvOdbcHandle connection, SQLUSMALLINT option, SQL
   return KvOdbcDispatcher::Instance().SQLSetConnectOptionW(connection, option, value);
 }
 
+SQLRETURN SQLSetConnectAttrW(KvOdbcHandle connection, SQLINTEGER attribute, SQLPOINTER value,
+                             SQLINTEGER stringLength) {
+  return KvOdbcDispatcher::Instance().SQLSetConnectAttrW(connection, attribute, value, stringLength);
+}
+
+SQLRETURN SQLEndTran(SQLSMALLINT handleType, KvOdbcHandle handle, SQLSMALLINT completionType) {
+  return KvOdbcDispatcher::Instance().SQLEndTran(handleType, handle, completionType);
+}
+
 SQLRETURN SQLErrorW(KvOdbcHandle environment, KvOdbcHandle connection, KvOdbcHandle statement, SQLWCHAR* state,
                     SQLINTEGER* nativeError, SQLWCHAR* message, SQLSMALLINT bufferLength, SQLSMALLINT* textLength) {
   return KvOdbcDispatcher::Instance().SQLErrorW(environment, connection, statement, state, nativeError, message,

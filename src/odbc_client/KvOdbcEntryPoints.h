@@ -25,6 +25,11 @@ SQLRETURN SQLFreeStmt(KvOdbcHandle statement, SQLUSMALLINT option);
 SQLRETURN SQLFreeConnect(KvOdbcHandle connection);
 SQLRETURN SQLFreeEnv(KvOdbcHandle environment);
 SQLRETURN SQLSetConnectOptionW(KvOdbcHandle connection, SQLUSMALLINT option, SQLULEN value);
+// An attribute of a connected connection (the shared-memory back end carries SQL_ATTR_AUTOCOMMIT).
+SQLRETURN SQLSetConnectAttrW(KvOdbcHandle connection, SQLINTEGER attribute, SQLPOINTER value,
+                             SQLINTEGER stringLength);
+// Commits or rolls back the open transaction of a connection (SQL_HANDLE_DBC only).
+SQLRETURN SQLEndTran(SQLSMALLINT handleType, KvOdbcHandle handle, SQLSMALLINT completionType);
 SQLRETURN SQLErrorW(KvOdbcHandle environment, KvOdbcHandle connection, KvOdbcHandle statement, SQLWCHAR* state,
                     SQLINTEGER* nativeError, SQLWCHAR* message, SQLSMALLINT bufferLength, SQLSMALLINT* textLength);
 SQLRETURN SQLGetDiagRecW(SQLSMALLINT handleType, KvOdbcHandle handle, SQLSMALLINT record, SQLWCHAR* state,

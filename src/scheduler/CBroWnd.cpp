@@ -24,6 +24,9 @@ namespace {
 
 const SQLWCHAR* Sql(const std::u16string& text) { return reinterpret_cast<const SQLWCHAR*>(text.c_str()); }
 
+// SQL_ATTR_AUTOCOMMIT takes its value in the pointer argument.
+SQLPOINTER AutoCommitSetting(SQLULEN value) { return reinterpret_cast<SQLPOINTER>(value); }
+
 // Teradata's "no rows affected" style completions that the job treats as success.
 constexpr std::int32_t kIgnoredNativeError = 10510;
 
@@ -421,29 +424,68 @@ void CBroWnd::OdbcLogoff() {
 
 std::int32_t CBroWnd::ExecuteStatement(const std::wstring& statementText, KvOdbcHandle statement, std::int32_t level,
                                        const std::wstring& status, const std::wstring& label) {
+  const std::optional<std::wstring> failure = TryStatement(statementText, statement, label);
+  if (!failure) return 1;
+  ReportFailedStep(*failure, statementText, level, status);
+  return 0;
+}
+
+std::optional<std::wstring> CBroWnd::TryStatement(const std::wstring& statementText, KvOdbcHandle statement,
+                                                  const std::wstring& label) {
   Log(statementText, 9);
   SQLFreeStmt(statement, SQL_CLOSE);
   SQLFreeStmt(statement, SQL_UNBIND);
   SQLRETURN rc = ExecuteText(statement, statementText);
-  auto finish = [&](std::int32_t result) {
+  auto finish = [&](std::optional<std::wstring> failure) {
     SQLFreeStmt(statement, SQL_CLOSE);
     SQLFreeStmt(statement, SQL_UNBIND);
-    return result;
+    return failure;
   };
   // A searched update or delete that touches no row is a success, whatever the driver says.
-  if (Succeeded(rc) || rc == SQL_NO_DATA) return finish(1);
+  if (Succeeded(rc) || rc == SQL_NO_DATA) return finish(std::nullopt);
   OdbcDiagnostic diagnostic = ReadFirstDiagnostic(environment, connection1, statement);
   // Native error 0 is a success only for warnings and "no data"; a driver manager failure
   // (lost connection, missing driver) also carries 0 and must not pass.
   bool warningOnly = diagnostic.state.starts_with(L"01") || diagnostic.state.starts_with(L"02");
   if (diagnostic.found && (diagnostic.nativeError == kIgnoredNativeError || (diagnostic.nativeError == 0 && warningOnly))) {
-    return finish(1);
+    return finish(std::nullopt);
   }
-  std::wstring failure = L"Attempt to " + label + L" has failed!\n" + diagnostic.message;
+  return finish(L"Attempt to " + label + L" has failed!\n" + diagnostic.message);
+}
+
+void CBroWnd::ReportFailedStep(const std::wstring& failure, const std::wstring& statementText, std::int32_t level,
+                               const std::wstring& status) {
   Log(failure, level);
-  Log(statementText, level);
+  if (!statementText.empty()) Log(statementText, level);
   WriteAuditRow(failure, status);
-  return finish(0);
+}
+
+std::int32_t CBroWnd::ExecuteTransaction(std::span<const LabelledStep> steps, KvOdbcHandle statement,
+                                         std::int32_t level, const std::wstring& status, const std::wstring& purpose) {
+  auto connectionFailure = [&](const std::wstring& what) {
+    return L"Attempt to " + what + L" the transaction to " + purpose + L" has failed!\n" +
+           ReadFirstDiagnostic(environment, connection1, KvOdbcHandle()).message;
+  };
+  if (!Succeeded(SQLSetConnectAttrW(connection1, SQL_ATTR_AUTOCOMMIT, AutoCommitSetting(SQL_AUTOCOMMIT_OFF), 0))) {
+    ReportFailedStep(connectionFailure(L"begin"), L"", level, status);
+    return 0;
+  }
+  std::optional<std::wstring> failure;
+  std::wstring failedText;
+  for (const auto& [text, label] : steps) {
+    failure = TryStatement(text, statement, label);
+    if (failure) {
+      failedText = text;
+      break;
+    }
+  }
+  if (!failure && !Succeeded(SQLEndTran(SQL_HANDLE_DBC, connection1, SQL_COMMIT))) failure = connectionFailure(L"commit");
+  // Nothing of a failed transaction stays, and the audit row of its failure comes after it.
+  if (failure) SQLEndTran(SQL_HANDLE_DBC, connection1, SQL_ROLLBACK);
+  SQLSetConnectAttrW(connection1, SQL_ATTR_AUTOCOMMIT, AutoCommitSetting(SQL_AUTOCOMMIT_ON), 0);
+  if (!failure) return 1;
+  ReportFailedStep(*failure, failedText, level, status);
+  return 0;
 }
 
 void CBroWnd::CallLogProcedure(const std::wstring& procedure, const std::wstring& message, const std::wstring& status,

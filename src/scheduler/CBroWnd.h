@@ -11,7 +11,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "odbc_client/DsnArchitecture.h"
@@ -63,6 +65,15 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   // succeeded, 0 after logging the failure and writing its audit row.
   std::int32_t ExecuteStatement(const std::wstring& statementText, KvOdbcHandle statement, std::int32_t level,
                                 const std::wstring& status, const std::wstring& label);
+  // A statement and its step label.
+  using LabelledStep = std::pair<std::wstring, const wchar_t*>;
+  // Runs the labelled steps on connection 1 as one transaction, so that a job thread that dies
+  // half-way leaves all of them done or none. 1 once they are committed; 0 when one failed or the
+  // transaction could not be begun or committed: it is then rolled back, and the failure is
+  // logged and written as an audit row afterwards, so that the row stays. `purpose` names the
+  // whole in the failure text ("start the run").
+  std::int32_t ExecuteTransaction(std::span<const LabelledStep> steps, KvOdbcHandle statement, std::int32_t level,
+                                  const std::wstring& status, const std::wstring& purpose);
   void WriteAuditRow(const std::wstring& message, const std::wstring& status);
   void WriteErrorRow(const std::wstring& message, const std::wstring& status);
 
@@ -221,6 +232,14 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   KvOdbcHandle NewStatement(KvOdbcHandle connection);
   static void FreeStatement(KvOdbcHandle statement);
   RepositoryRead NewRead(KvOdbcHandle statement, KvOdbcHandle connection);
+  // The failure text of a labelled statement ("Attempt to <label> has failed!" and the
+  // diagnostic), nothing when it succeeded or counts as succeeded; nothing is reported.
+  std::optional<std::wstring> TryStatement(const std::wstring& statementText, KvOdbcHandle statement,
+                                           const std::wstring& label);
+  // Logs a failed step's text and its statement (when there is one) at `level` and writes the
+  // text as an audit row.
+  void ReportFailedStep(const std::wstring& failure, const std::wstring& statementText, std::int32_t level,
+                        const std::wstring& status);
   // Logs `failure` + the diagnostic at `level`, then the statement text; writes an audit row
   // with the first line and the diagnostic when `auditStatus` is not empty.
   void ReportFailedRead(const std::wstring& failure, const RepositoryRead& read, const std::wstring& text,
@@ -232,7 +251,7 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   std::int32_t WaitForRunningJob(KvOdbcHandle statement, bool restart);
   std::int32_t StartNewJobPrimary(KvOdbcHandle statement);
   std::int32_t RestartJobPrimary(KvOdbcHandle statement);
-  std::int32_t CountRuns(KvOdbcHandle statement, const std::wstring& text, const wchar_t* readFailure,
+  std::int32_t CountRows(KvOdbcHandle statement, const std::wstring& text, const wchar_t* readFailure,
                          const wchar_t* scanFailure, bool& ok);
   void ClearOldLogs(std::int32_t avgCount);
   bool RescheduleJob(KvOdbcHandle statement);
@@ -240,7 +259,10 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   // The task loop.
   // False when a read or a step failed (reported); the loop then ends.
   bool CheckParents(KvOdbcHandle statement, std::int32_t task, bool& free, bool& halt);
-  bool TakeUpTask(KvOdbcHandle statement, std::int32_t task, bool& takenUp, bool& claimed);
+  // Failed: a read or a step failed (reported). RunGone: the candidate's row is gone with the
+  // whole run, which another job thread has closed meanwhile.
+  enum class TakeUp { Done, Failed, RunGone };
+  TakeUp TakeUpTask(KvOdbcHandle statement, std::int32_t task, bool& takenUp, bool& claimed);
   bool CountTasksByStatus(KvOdbcHandle statement, bool atCompletion, std::int32_t& running, std::int32_t& waiting,
                           std::int32_t& halted, std::int32_t& failed);
   std::int32_t CompleteJob(KvOdbcHandle statement, bool dependencyLoop);

@@ -81,7 +81,22 @@ std::int32_t CBroWnd::RestartJobPrimary(KvOdbcHandle statement) {
   }
   const std::wstring run = L" where wjr_job_key = " + jobKeyText + L" and wjr_sequence = " + sequenceText;
   const std::wstring tasks = L" where wtr_job_key = " + jobKeyText + L" and wtr_sequence = " + sequenceText;
-  const std::pair<std::wstring, const wchar_t*> steps[] = {
+  // A run without task rows has nothing to restart: taken up, it would end "completed" although
+  // none of its tasks ever ran.
+  bool ok = false;
+  const std::int32_t taskRows =
+      CountRows(statement, L"select count(*) from " + metaDatabasePrefix + L"kv_wrk_task_run" + tasks,
+                L"Attempt to read the run's tasks has failed!\n", L"Attempt to scan the run's tasks has failed!\n", ok);
+  if (!ok) return 0;
+  if (taskRows == 0) {
+    std::wstring message =
+        Format(L"Job %s Sequence %d could not restart. Its run holds no tasks: its start never completed", jobName,
+               jobSequence);
+    ReportStartFailure(message, 2);
+    WriteAuditRow(message, L"F");
+    return 0;
+  }
+  const LabelledStep steps[] = {
       {ThreadRowInsert(), L"create thread record (JN0008)"},
       {L"Update " + metaDatabasePrefix + L"kv_wrk_job_run Set wjr_status = 'P', wjr_restart = wjr_restart + 1" + run,
        L"set job pending (JR0001)"},
@@ -95,9 +110,7 @@ std::int32_t CBroWnd::RestartJobPrimary(KvOdbcHandle statement) {
        L"update task restart status (JR0003)"},
       {L"Update " + metaDatabasePrefix + L"kv_wrk_job_run Set wjr_status = 'R'" + run, L"set job running (JR0004)"},
   };
-  for (const auto& [step, label] : steps) {
-    if (ExecuteStatement(step, statement, 2, L"F", label) == 0) return 0;
-  }
+  if (ExecuteTransaction(steps, statement, 2, L"F", L"restart the run") == 0) return 0;
   WriteAuditRow(Format(L"Job %s sequence %s Restarted.", jobName, sequenceText), L"B");
   return 1;
 }
@@ -158,7 +171,7 @@ std::int32_t CBroWnd::WaitForRunningJob(KvOdbcHandle statement, bool restart) {
                           restart ? L"create thread record (JR0007)" : L"create thread record (JN0033)");
 }
 
-std::int32_t CBroWnd::CountRuns(KvOdbcHandle statement, const std::wstring& text, const wchar_t* readFailure,
+std::int32_t CBroWnd::CountRows(KvOdbcHandle statement, const std::wstring& text, const wchar_t* readFailure,
                                 const wchar_t* scanFailure, bool& ok) {
   RepositoryRead read = NewRead(statement, connection1);
   read.BindInteger();
@@ -213,7 +226,7 @@ std::int32_t CBroWnd::StartNewJobPrimary(KvOdbcHandle statement) {
   bool ok = false;
   const std::wstring runs = L"select count(*) from " + prefix + L"kv_wrk_job_run where wjr_job_key = " + jobKeyText;
   const std::int32_t sameRuns =
-      CountRuns(statement, runs + L" and wjr_sequence = " + sequenceText, L"Attempt to read job run has failed!\n",
+      CountRows(statement, runs + L" and wjr_sequence = " + sequenceText, L"Attempt to read job run has failed!\n",
                 L"Attempt to scan job run has failed!\n", ok);
   if (!ok) return 0;
   if (sameRuns > 0) {
@@ -222,12 +235,14 @@ std::int32_t CBroWnd::StartNewJobPrimary(KvOdbcHandle statement) {
     WriteAuditRow(message, L"F");
     return 0;
   }
-  const std::int32_t allRuns = CountRuns(statement, runs, L"Attempt to read job run (2) has failed!\n",
+  const std::int32_t allRuns = CountRows(statement, runs, L"Attempt to read job run (2) has failed!\n",
                                          L"Attempt to scan job run (2) has failed!\n", ok);
   if (!ok) return 0;
+  std::vector<LabelledStep> steps;
+  bool givenUp = false;
   if (allRuns > 0) {
     const std::int32_t failedRuns =
-        CountRuns(statement, runs + L" and wjr_status = 'F'", L"Attempt to read job run (3) has failed!\n",
+        CountRows(statement, runs + L" and wjr_status = 'F'", L"Attempt to read job run (3) has failed!\n",
                   L"Attempt to scan job run (4) has failed!\n", ok);
     if (!ok) return 0;
     if (failedRuns != allRuns) {
@@ -242,7 +257,8 @@ std::int32_t CBroWnd::StartNewJobPrimary(KvOdbcHandle statement) {
       WriteAuditRow(message, L"W");
       return 0;
     }
-    // Every earlier run failed: the last one is given up and moved to the logs.
+    // Every earlier run failed: the last one is given up and moved to the logs, in the same
+    // transaction as the new run.
     const std::wstring oldRuns = L"select wjr_job_key, wjr_sequence, wjr_status from " + prefix +
                                  L"kv_wrk_job_run where wjr_job_key = " + jobKeyText;
     RepositoryRead old = NewRead(statement, connection1);
@@ -258,11 +274,12 @@ std::int32_t CBroWnd::StartNewJobPrimary(KvOdbcHandle statement) {
       return 0;
     }
     if (old.RowCount() > 0) {
+      givenUp = true;
       const std::wstring run =
           L" where wjr_job_key = " + jobKeyText + Format(L" and wjr_sequence = %d", old.Integer(oldSequence));
       const std::wstring tasks =
           L" where wtr_job_key = " + jobKeyText + Format(L" and wtr_sequence = %d", old.Integer(oldSequence));
-      const std::pair<std::wstring, const wchar_t*> steps[] = {
+      steps = {
           {L"Update " + prefix + L"kv_wrk_job_run Set wjr_status = 'G'" + run, L"fail job (JN0002)"},
           {L"Update " + prefix + L"kv_wrk_job_run Set wjr_completed = current_timestamp" + run +
                L" and wjr_completed is NULL",
@@ -274,16 +291,12 @@ std::int32_t CBroWnd::StartNewJobPrimary(KvOdbcHandle statement) {
            L"copy tasks to log (JN0006)"},
           {L"Delete from " + prefix + L"kv_wrk_task_run" + tasks, L"delete tasks (JN0007)"},
       };
-      for (const auto& [step, label] : steps) {
-        if (ExecuteStatement(step, statement, 2, L"F", label) == 0) return 0;
-      }
-      std::wstring message = Format(L"Job %s has a previously Failed (incomplete) sequence. Now Aborted.", jobName);
-      Log(message, 4);
-      WriteAuditRow(message, L"W");
     }
   }
 
-  const std::pair<std::wstring, const wchar_t*> create[] = {
+  // The run's rows and the status that lets the other job threads in are one transaction: a
+  // start that dies half-way leaves no run without its tasks.
+  const LabelledStep create[] = {
       {ThreadRowInsert(), L"create thread record (JN0008)"},
       {L"Insert into " + prefix +
            L"kv_wrk_job_run ( wjr_job_key, wjr_sequence, wjr_restart, wjr_status, wjr_scheduled, wjr_started, "
@@ -312,16 +325,18 @@ std::int32_t CBroWnd::StartNewJobPrimary(KvOdbcHandle statement) {
            L"kv_wrk_job_run Set wjr_status = 'R', wjr_started = current_timestamp where wjr_job_key = " + jobKeyText +
            L" and wjr_sequence = " + sequenceText,
        L"set job running (JN0011)"},
+      {L"Update " + prefix + L"kv_wrk_task_ctrl SET wtc_action_ind = '' WHERE wtc_job_key = " + jobKeyText +
+           L" AND wtc_action_ind = 'A'",
+       L"set task once disabled back (JN0012)"},
   };
-  for (const auto& [step, label] : create) {
-    if (ExecuteStatement(step, statement, 2, L"F", label) == 0) return 0;
+  steps.insert(steps.end(), std::begin(create), std::end(create));
+  if (ExecuteTransaction(steps, statement, 2, L"F", L"start the run") == 0) return 0;
+  if (givenUp) {
+    std::wstring message = Format(L"Job %s has a previously Failed (incomplete) sequence. Now Aborted.", jobName);
+    Log(message, 4);
+    WriteAuditRow(message, L"W");
   }
   WriteAuditRow(Format(L"Job %s sequence %s Started.", jobName, sequenceText), L"B");
-  if (ExecuteStatement(L"Update " + prefix + L"kv_wrk_task_ctrl SET wtc_action_ind = '' WHERE wtc_job_key = " +
-                           jobKeyText + L" AND wtc_action_ind = 'A'",
-                       statement, 2, L"F", L"set task once disabled back (JN0012)") == 0) {
-    return 0;
-  }
   if (avgCount > 0) ClearOldLogs(avgCount);
   Log(L"Rescheduling/deleting or Holding control job", 9);
   if (jobType == L"O") {

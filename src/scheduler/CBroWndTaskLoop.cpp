@@ -23,13 +23,20 @@ constexpr int kIdlePassLimit = 5;
 // overwrite the last entry.
 constexpr std::size_t kKeyListLimit = 4999;
 
-void AddKey(std::vector<std::int32_t>& keys, std::int32_t key) {
+template <typename Entry>
+void AddKey(std::vector<Entry>& keys, Entry key) {
   if (keys.size() < kKeyListLimit) {
-    keys.push_back(key);
+    keys.push_back(std::move(key));
   } else {
-    keys.back() = key;
+    keys.back() = std::move(key);
   }
 }
+
+// A waiting task of one pass: its key, and its name for the rows written about it.
+struct Candidate {
+  std::int32_t key = 0;
+  std::wstring name;
+};
 
 // Object types the loop takes up; a task of any other type stays waiting.
 bool IsTakenUp(std::int32_t objectType) {
@@ -80,14 +87,22 @@ std::int32_t CBroWnd::RunTaskLoop() {
   int idlePasses = 0;
   if (maxThreads < 1) maxThreads = 9;
   Log(Format(L"Executing Job %s...................", jobName), 9);
+  // Every audit row names what it is about: a candidate task while it is checked and taken up,
+  // the claimed task while it runs, and the job thread itself (task key 0) in between.
+  const std::wstring threadTaskName = taskName;
+  auto nameRowsAfter = [&](std::int32_t key, const std::wstring& name) {
+    auditTaskKey = key;
+    taskName = name;
+  };
   const std::wstring run = L" where wtr_job_key = " + jobKeyText + L" and wtr_sequence = " + sequenceText;
-  const std::wstring scan = L"Select wtr_task_key from " + metaDatabasePrefix + L"kv_wrk_task_run" + run +
+  const std::wstring scan = L"Select wtr_task_key, wtr_name from " + metaDatabasePrefix + L"kv_wrk_task_run" + run +
                             L" and wtr_run_status = 'W' " + Format(L"ORDER BY wtr_order, RANDOM(1,%d) ", maxThreads);
   while (true) {
-    std::vector<std::int32_t> candidates;
+    std::vector<Candidate> candidates;
     RepositoryRead read = NewRead(statement, connection1);
     read.BindInteger();
-    auto outcome = read.Run(scan, [&] { AddKey(candidates, read.Integer(1)); });
+    read.BindText(64);
+    auto outcome = read.Run(scan, [&] { AddKey(candidates, Candidate{read.Integer(1), read.Text(2)}); });
     if (outcome != RepositoryRead::Outcome::Done) {
       ReportFailedRead(outcome == RepositoryRead::Outcome::ExecuteFailed
                            ? L"Attempt to read waiting tasks has failed (JN0100)!\n"
@@ -98,13 +113,25 @@ std::int32_t CBroWnd::RunTaskLoop() {
     if (candidates.empty()) return CompleteJob(statement, false);
 
     bool claimed = false;
-    for (std::int32_t task : candidates) {
+    for (const Candidate& candidate : candidates) {
+      nameRowsAfter(candidate.key, candidate.name);
       bool free = false;
       bool halt = false;
-      if (!CheckParents(statement, task, free, halt)) return 0;
+      if (!CheckParents(statement, candidate.key, free, halt)) return 0;
       if (free) {
         bool takenUp = false;
-        if (!TakeUpTask(statement, task, takenUp, claimed)) return 0;
+        switch (TakeUpTask(statement, candidate.key, takenUp, claimed)) {
+          case TakeUp::Failed: return 0;
+          case TakeUp::RunGone:
+            // Nothing is left to do, and nothing failed: the thread leaves as one that lost the
+            // election does.
+            nameRowsAfter(0, threadTaskName);
+            Log(Format(L"Job %s sequence %s was closed by another job thread. This thread is terminating", jobName,
+                       sequenceText),
+                9);
+            return RemoveThreadRow(statement);
+          case TakeUp::Done: break;
+        }
         // A task whose object type no action serves is never taken up: it counts as idle, so
         // that a job holding only such tasks still ends.
         if (takenUp) idlePasses = 0;
@@ -112,15 +139,17 @@ std::int32_t CBroWnd::RunTaskLoop() {
       if (halt && ExecuteStatement(L"Update " + metaDatabasePrefix + L"kv_wrk_task_run " +
                                        L" set wtr_audit_status = NULL, wtr_run_status = 'H', wtr_return_msg = '"
                                        L"Halted by dependency failure or halt', wtr_completed = current_timestamp " +
-                                       run + Format(L" and wtr_task_key = %d", task),
+                                       run + Format(L" and wtr_task_key = %d", candidate.key),
                                    statement, 2, L"F", L"update running info (JN0114)") == 0) {
         return 0;
       }
       if (claimed) break;
+      nameRowsAfter(0, threadTaskName);
     }
     if (claimed) {
       Log(Format(L"Processing task %d for job %s", currentTaskKey, jobName), 9);
       TaskProcess();
+      nameRowsAfter(0, threadTaskName);
       idlePasses = 0;
       sleeper->Sleep(kWaitAfterTask);
       continue;
@@ -207,7 +236,7 @@ bool CBroWnd::CheckParents(KvOdbcHandle statement, std::int32_t task, bool& free
   return true;
 }
 
-bool CBroWnd::TakeUpTask(KvOdbcHandle statement, std::int32_t task, bool& takenUp, bool& claimed) {
+CBroWnd::TakeUp CBroWnd::TakeUpTask(KvOdbcHandle statement, std::int32_t task, bool& takenUp, bool& claimed) {
   const std::wstring row = L" where wtr_job_key = " + jobKeyText + L" and wtr_sequence = " + sequenceText +
                            Format(L" and wtr_task_key = %d", task);
   const std::wstring stateText =
@@ -222,14 +251,14 @@ bool CBroWnd::TakeUpTask(KvOdbcHandle statement, std::int32_t task, bool& takenU
                          ? L"Attempt to read target task status has failed (JN0108)!\n"
                          : L"Attempt to scan target task status has failed (JN0109)!\n",
                      state, stateText, 2, L"F");
-    return false;
+    return TakeUp::Failed;
   }
-  if (state.Text(status) != L"W") return true;
+  if (state.Text(status) != L"W") return TakeUp::Done;
   if (!IsTakenUp(state.Integer(type))) {
     Log(Format(L"Task %d of job %s has object type %d, which no action serves; it stays waiting", task, jobName,
                state.Integer(type)),
         4);
-    return true;
+    return TakeUp::Done;
   }
   takenUp = true;
   const std::wstring actionIndicator = state.Text(indicator);
@@ -245,7 +274,7 @@ bool CBroWnd::TakeUpTask(KvOdbcHandle statement, std::int32_t task, bool& takenU
                 L", wtr_started = current_timestamp, wtr_run_status = 'R' " + row + L" and wtr_run_status = 'W' ";
   if (ExecuteStatement(update, statement, 2, L"F",
                        disabled ? L"set task disabled (JN0110)" : L"set task running (JN0110)") == 0) {
-    return false;
+    return TakeUp::Failed;
   }
   const std::wstring checkText =
       L"Select wtr_run_status, wtr_thread, wtr_name,  wtr_action_type, wtr_obj_type , "
@@ -264,7 +293,19 @@ bool CBroWnd::TakeUpTask(KvOdbcHandle statement, std::int32_t task, bool& takenU
                          ? L"Attempt to check task update has failed (JN0111)!\n"
                          : L"Attempt to scan target update status has failed (JN0112)!\n",
                      check, checkText, 2, L"F");
-    return false;
+    return TakeUp::Failed;
+  }
+  if (check.RowCount() == 0) {
+    // The row went between the update and the re-read, or before the update: the job's last
+    // task ended meanwhile and another job thread moved the run to the logs.
+    bool ok = false;
+    const bool runGone = CountRows(statement,
+                                   L"select count(*) from " + metaDatabasePrefix + L"kv_wrk_job_run where wjr_job_key = " +
+                                       jobKeyText + L" and wjr_sequence = " + sequenceText,
+                                   L"Attempt to read job run (6) has failed!\n",
+                                   L"Attempt to scan job run (6) has failed!\n", ok) == 0;
+    if (!ok) return TakeUp::Failed;
+    if (runGone) return TakeUp::RunGone;
   }
   const std::wstring expected = disabled ? L"C" : L"R";
   // A run row showing another job thread's number was claimed by that thread between our read
@@ -276,7 +317,7 @@ bool CBroWnd::TakeUpTask(KvOdbcHandle statement, std::int32_t task, bool& takenU
     Log(failure, 2);
     Log(checkText, 2);
     WriteAuditRow(failure, L"F");
-    return false;
+    return TakeUp::Failed;
   }
   // Another job thread that claimed the task first has its own number in the row.
   if (!disabled && check.Integer(thread) == jobThreadNumber) {
@@ -287,7 +328,7 @@ bool CBroWnd::TakeUpTask(KvOdbcHandle statement, std::int32_t task, bool& takenU
     objectKey = check.Integer(key);
     taskName = check.Text(name);
   }
-  return true;
+  return TakeUp::Done;
 }
 
 bool CBroWnd::CountTasksByStatus(KvOdbcHandle statement, bool atCompletion, std::int32_t& running,
@@ -425,21 +466,19 @@ std::int32_t CBroWnd::CompleteJob(KvOdbcHandle statement, bool dependencyLoop) {
                    statement, 4, L"E", L"update job control (JN0155)");
   if (finalJobStatus == L"C") {
     Log(Format(L"Job %s moving logs ", jobName), 9);
+    // The run and its tasks move to the logs in one transaction: a finisher that dies half-way
+    // leaves the run either whole in the work tables (a RESTART closes it again) or whole in the
+    // logs, never in both.
     const std::wstring tasks = L" where wtr_job_key = " + jobKeyText + L" and wtr_sequence = " + sequenceText;
-    if (ExecuteStatement(
-            L"Insert into " + prefix + L"kv_wrk_job_log " + L"Select * from " + prefix + L"kv_wrk_job_run " + run,
-            statement, 4, L"E", L"move job logs (JN0156)") == 0) {
-      return 0;
-    }
-    ExecuteStatement(L"Delete from " + prefix + L"kv_wrk_job_run" + run, statement, 4, L"E",
-                     L"cleanup job run (JN0158)");
-    if (ExecuteStatement(
-            L"Insert into " + prefix + L"kv_wrk_task_log " + L"Select * from " + prefix + L"kv_wrk_task_run " + tasks,
-            statement, 4, L"E", L"move task logs (JN0159)") == 0) {
-      return 0;
-    }
-    ExecuteStatement(L"Delete from " + prefix + L"kv_wrk_task_run " + tasks, statement, 4, L"E",
-                     L"cleanup task run (JN0161)");
+    const LabelledStep moves[] = {
+        {L"Insert into " + prefix + L"kv_wrk_job_log " + L"Select * from " + prefix + L"kv_wrk_job_run " + run,
+         L"move job logs (JN0156)"},
+        {L"Delete from " + prefix + L"kv_wrk_job_run" + run, L"cleanup job run (JN0158)"},
+        {L"Insert into " + prefix + L"kv_wrk_task_log " + L"Select * from " + prefix + L"kv_wrk_task_run " + tasks,
+         L"move task logs (JN0159)"},
+        {L"Delete from " + prefix + L"kv_wrk_task_run " + tasks, L"cleanup task run (JN0161)"},
+    };
+    if (ExecuteTransaction(moves, statement, 4, L"E", L"move the run to the logs") == 0) return 0;
   }
   ExecuteStatement(L"Update " + prefix + L"kv_wrk_job_ctrl " + L" set wjc_status = 'W'" + L" where wjc_job_key = " +
                        jobKeyText + L" and wjc_status = 'B'",

@@ -266,6 +266,70 @@ TEST_F(JobRunTest, EveryLogEntryIsOneLineWhateverTheNamesAndMessagesHold) {
   }
 }
 
+// A job thread marks its disabled task complete, and before it reads the row back the job is
+// closed (a trigger here does what another job thread's completion does: the run and its tasks
+// move to the logs). The thread ends quietly and removes its thread row; nothing failed.
+TEST_F(JobRunTest, AThreadWhoseJobIsClosedBetweenItsUpdateAndItsReReadEndsQuietly) {
+  const int job = Seed().AddJob({.name = "Raced"});
+  AddProcedureTask(job, "FIRST", 10);
+  AddProcedureTask(job, "SWITCHED_OFF", 20, 0, "B");
+  const std::string run = "wjr_job_key = NEW.wtr_job_key AND wjr_sequence = NEW.wtr_sequence";
+  const std::string tasks = "wtr_job_key = NEW.wtr_job_key AND wtr_sequence = NEW.wtr_sequence";
+  fixture_.Query("CREATE TRIGGER closed_meanwhile AFTER UPDATE OF wtr_run_status ON kv_wrk_task_run "
+                 "WHEN NEW.wtr_return_msg = 'Task Disabled, Skipped.' BEGIN "
+                 "UPDATE kv_wrk_job_run SET wjr_status = 'C' WHERE " + run + "; "
+                 "INSERT INTO kv_wrk_job_log SELECT * FROM kv_wrk_job_run WHERE " + run + "; "
+                 "DELETE FROM kv_wrk_job_run WHERE " + run + "; "
+                 "INSERT INTO kv_wrk_task_log SELECT * FROM kv_wrk_task_run WHERE " + tasks + "; "
+                 "DELETE FROM kv_wrk_task_run WHERE " + tasks + "; END");
+
+  RunThreads("Raced", job, 1, 1);
+
+  EXPECT_EQ(Query("SELECT wtr_name, wtr_run_status FROM kv_wrk_task_log ORDER BY wtr_order"),
+            (Rows{{"FIRST", "C"}, {"SWITCHED_OFF", "C"}}));
+  EXPECT_EQ(Query("SELECT wa_status, wa_task_key, wa_message FROM kv_wrk_audit_log WHERE wa_status IN ('E', 'F')"),
+            Rows{})
+      << Logs();
+  EXPECT_EQ(Count("kv_wrk_job_thread"), "0");
+  EXPECT_NE(Logs().find("Job Raced sequence 1 was closed by another job thread. This thread is terminating"),
+            std::string::npos);
+}
+
+// A run without task rows (a start that died half-way, before starts were one transaction) is
+// not restarted: taken up, it would report a job completed whose tasks never ran.
+TEST_F(JobRunTest, ARestartOfARunWithoutTasksFailsWithItsReason) {
+  const int job = Seed().AddJob({.name = "Hollow"});
+  AddProcedureTask(job, "NEVER_RAN", 10);
+  fixture_.Query("INSERT INTO kv_wrk_job_run (wjr_job_key, wjr_sequence, wjr_restart, wjr_status, wjr_name) VALUES (" +
+                 std::to_string(job) + ", 1, 0, 'P', 'Hollow')");
+
+  RunThreads("Hollow", job, 1, 1, "RESTART");
+
+  const std::string reason = "Job Hollow Sequence 1 could not restart. Its run holds no tasks: its start never completed";
+  EXPECT_EQ(Query("SELECT wa_status, wa_message FROM kv_wrk_audit_log"), (Rows{{"F", reason}})) << Logs();
+  EXPECT_EQ(Query("SELECT wjr_status, wjr_restart FROM kv_wrk_job_run"), (Rows{{"P", "0"}}));
+  EXPECT_EQ(Count("kv_wrk_job_log"), "0");
+  EXPECT_EQ(Count("kv_wrk_job_thread"), "0");
+  EXPECT_NE(fixture_.LogText("runner0err.txt").find(reason), std::string::npos);
+}
+
+// A take-up whose update fails: its audit row names the task it was taking up, not the one the
+// thread ran before.
+TEST_F(JobRunTest, AFailedTakeUpNamesTheTaskItWasTakingUp) {
+  const int job = Seed().AddJob({.name = "Refused"});
+  AddProcedureTask(job, "FIRST", 10);
+  const int refused = AddProcedureTask(job, "SWITCHED_OFF", 20, 0, "B");
+  fixture_.Query("CREATE TRIGGER refused_update BEFORE UPDATE OF wtr_run_status ON kv_wrk_task_run "
+                 "WHEN NEW.wtr_return_msg = 'Task Disabled, Skipped.' BEGIN "
+                 "SELECT RAISE(ABORT, 'the repository refused the update'); END");
+
+  RunThreads("Refused", job, 1, 1);
+
+  EXPECT_EQ(Query("SELECT wa_task, wa_task_key FROM kv_wrk_audit_log WHERE wa_status = 'F'"),
+            (Rows{{"SWITCHED_OFF", std::to_string(refused)}}))
+      << Logs();
+}
+
 // Polls the repository until the query gives a row, for at most 30 s.
 Rows WaitForRows(JobRunnerFixture& fixture, const std::string& sql) {
   for (int i = 0; i < 3000; ++i) {

@@ -302,6 +302,44 @@ TEST_F(DispatcherOverDriverManagerTest, ThirtyTwoBitConnectionsRunThroughTheServ
   EXPECT_THAT(FirstRecord(dispatcher_, SQL_HANDLE_DBC, connection), HasSubstr("IM002 "));
 }
 
+SQLPOINTER AutoCommit(SQLULEN value) { return reinterpret_cast<SQLPOINTER>(value); }
+
+// With auto-commit off a connection's changes are one transaction, through either back end: a
+// rollback leaves nothing of them, a commit all of them, as a second connection sees.
+TEST_F(DispatcherOverDriverManagerTest, ATransactionIsCommittedOrRolledBackWholeThroughEitherBackEnd) {
+  for (DsnArchitecture architecture : {DsnArchitecture::Bits64, DsnArchitecture::Bits32}) {
+    SCOPED_TRACE(architecture == DsnArchitecture::Bits32 ? "through the server program" : "in this process");
+    KvOdbcHandle environment = NewEnvironment();
+    KvOdbcHandle writer = NewConnection(environment);
+    KvOdbcHandle reader = NewConnection(environment);
+    ASSERT_EQ(Connect(writer, architecture), SQL_SUCCESS);
+    ASSERT_EQ(Connect(reader, architecture), SQL_SUCCESS);
+    KvOdbcHandle write = NewStatement(writer);
+    ASSERT_EQ(Execute(write, u"CREATE TABLE IF NOT EXISTS moves (n INTEGER)"), SQL_SUCCESS);
+    ASSERT_EQ(Execute(write, u"DELETE FROM moves"), SQL_SUCCESS);
+    ASSERT_EQ(dispatcher_.SQLSetConnectAttrW(writer, SQL_ATTR_AUTOCOMMIT, AutoCommit(SQL_AUTOCOMMIT_OFF), 0), SQL_SUCCESS)
+        << FirstRecord(dispatcher_, SQL_HANDLE_DBC, writer);
+    ASSERT_EQ(Execute(write, u"INSERT INTO moves VALUES (1)"), SQL_SUCCESS);
+    ASSERT_EQ(Execute(write, u"INSERT INTO moves VALUES (2)"), SQL_SUCCESS);
+    EXPECT_EQ(dispatcher_.SQLEndTran(SQL_HANDLE_DBC, writer, SQL_ROLLBACK), SQL_SUCCESS);
+    ASSERT_EQ(Execute(write, u"INSERT INTO moves VALUES (3)"), SQL_SUCCESS);
+    ASSERT_EQ(Execute(write, u"INSERT INTO moves VALUES (4)"), SQL_SUCCESS);
+    EXPECT_EQ(dispatcher_.SQLEndTran(SQL_HANDLE_DBC, writer, SQL_COMMIT), SQL_SUCCESS);
+    ASSERT_EQ(dispatcher_.SQLSetConnectAttrW(writer, SQL_ATTR_AUTOCOMMIT, AutoCommit(SQL_AUTOCOMMIT_ON), 0), SQL_SUCCESS);
+
+    KvOdbcHandle read = NewStatement(reader);
+    ASSERT_EQ(Execute(read, u"SELECT count(*) * 10 + sum(n) FROM moves"), SQL_SUCCESS);
+    SQLINTEGER shape = 0;
+    SQLLEN indicator = 0;
+    ASSERT_EQ(dispatcher_.SQLBindCol(read, 1, SQL_C_SLONG, &shape, sizeof shape, &indicator), SQL_SUCCESS);
+    ASSERT_EQ(dispatcher_.SQLFetch(read), SQL_SUCCESS);
+    EXPECT_EQ(shape, 27);  // two rows, 3 and 4
+    dispatcher_.SQLFreeStmt(read, SQL_CLOSE);
+    dispatcher_.SQLDisconnect(writer);
+    dispatcher_.SQLDisconnect(reader);
+  }
+}
+
 TEST(KvOdbcDirectBackEndTest, ServesThe64BitArchitectureWithoutPayloadLimit) {
   KvOdbcDirectBackEnd backEnd;
   EXPECT_EQ(backEnd.GetArchitecture(), DsnArchitecture::Bits64);

@@ -732,7 +732,7 @@ TEST_P(TaskLoopFailureTest, EndsTheLoopWithItsTextInTheLogAndAnAuditRow) {
   EXPECT_NE(Log().find(firstLine), std::string::npos) << Log();
 }
 
-const std::string kWaiting = "Select wtr_task_key from";
+const std::string kWaiting = "Select wtr_task_key, wtr_name from";
 const std::string kParentCount = "Select count(*) from kvrepo.kv_wrk_dependency";
 const std::string kParents = "Select wdp_parent_task_key";
 const std::string kParentState = "Select wtr_run_status, wtr_audit_status, wtr_abort_level";
@@ -807,6 +807,70 @@ INSTANTIATE_TEST_SUITE_P(
         LoopFailure{"JT0100Fixed", Failing("SET wtr_audit_status = '"), JobShape::Failing, 1,
                     "Attempt to update final task status with a fixed message (JT0100) has failed!\n",
                     kErrorDiagnostic}),
+    [](const auto& info) { return info.param.name; });
+
+// The start, the restart and the move to the logs are each one transaction: a step that fails
+// undoes the steps before it, and its audit row "F" or "E" stays.
+enum class Change { Start, Restart, Close };
+
+struct ChangeFailure {
+  std::string name;
+  std::string answer;
+  Change change;
+  std::string failure;      // how the audit row of the failed step starts
+  std::string status;       // its audit status
+  Rows after;               // kStateOfTheRun afterwards
+};
+
+void PrintTo(const ChangeFailure& failure, std::ostream* out) { *out << failure.name; }
+
+class TransactionFailureTest : public JobThreadTest, public ::testing::WithParamInterface<ChangeFailure> {
+ protected:
+  void SetUp() override { LogOnWithAnswers(GetParam().answer); }
+};
+
+// The run's status and restart count, its task rows (status and restart count), thread rows and log rows.
+const std::string kStateOfTheRun =
+    "SELECT (SELECT group_concat(wjr_status || wjr_restart) FROM kv_wrk_job_run), "
+    "(SELECT group_concat(wtr_run_status || wtr_restart) FROM kv_wrk_task_run), "
+    "(SELECT count(*) FROM kv_wrk_job_thread), (SELECT count(*) FROM kv_wrk_job_log), "
+    "(SELECT count(*) FROM kv_wrk_task_log)";
+
+TEST_P(TransactionFailureTest, AFailedStepLeavesNothingOfItsChange) {
+  const ChangeFailure& c = GetParam();
+  const int job = AddJob();
+  AddProcedureTask(job, "ONLY", 10, c.change == Change::Restart ? "-2" : "1");
+  if (c.change == Change::Start) {
+    EXPECT_EQ(job_.StartNewJob(), 0);
+  } else {
+    ASSERT_EQ(job_.StartNewJob(), 1);
+    EXPECT_EQ(job_.RunTaskLoop(), c.change == Change::Close ? 0 : 1);
+    if (c.change == Change::Restart) {
+      EXPECT_EQ(job_.RestartJob(), 0);
+    }
+  }
+  const Rows failures = Audit(c.status);
+  ASSERT_FALSE(failures.empty()) << Log();
+  EXPECT_EQ(failures.back()[0].substr(0, c.failure.size()), c.failure);
+  // The thread row of a close that failed stays, as after any failed step of the loop.
+  EXPECT_EQ(Query(kStateOfTheRun), c.after) << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, TransactionFailureTest,
+    ::testing::Values(
+        ChangeFailure{"start_tasks", Failing("Insert into kvrepo.kv_wrk_task_run"), Change::Start,
+                      "Attempt to create task run (JN0010) has failed!\n", "F",
+                      Rows{{"<NULL>", "<NULL>", "0", "0", "0"}}},
+        ChangeFailure{"start_last_step", Failing("SET wtc_action_ind = ''"), Change::Start,
+                      "Attempt to set task once disabled back (JN0012) has failed!\n", "F",
+                      Rows{{"<NULL>", "<NULL>", "0", "0", "0"}}},
+        ChangeFailure{"restart_tasks", Failing("Set wtr_started = NULL"), Change::Restart,
+                      "Attempt to update task restart status (JR0003) has failed!\n", "F",
+                      Rows{{"F0", "E0", "0", "0", "0"}}},
+        ChangeFailure{"close_tasks", Failing("Delete from kvrepo.kv_wrk_task_run"), Change::Close,
+                      "Attempt to cleanup task run (JN0161) has failed!\n", "E",
+                      Rows{{"C0", "C0", "1", "0", "0"}}}),
     [](const auto& info) { return info.param.name; });
 
 struct RestartFailure {

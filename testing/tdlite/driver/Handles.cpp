@@ -1,6 +1,11 @@
 #include "testing/tdlite/driver/Handles.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/Text.h"
@@ -65,6 +70,16 @@ std::string PatternOf(const std::optional<std::string>& argument, bool identifie
     escaped += c;
   }
   return escaped;
+}
+
+// KV_TDLITE_KILL_AT_STATEMENT (TdLiteDriver.cpp): the process dies just before its N-th request.
+void CountRequestOrDie() {
+  static const long long killAt = [] {
+    const char* text = std::getenv("KV_TDLITE_KILL_AT_STATEMENT");
+    return text == nullptr ? 0LL : std::atoll(text);
+  }();
+  static std::atomic<long long> sent{0};
+  if (killAt > 0 && sent.fetch_add(1) + 1 == killAt) ::kill(::getpid(), SIGKILL);
 }
 
 }  // namespace
@@ -200,6 +215,7 @@ SQLRETURN DriverConnection::GetAttribute(SQLINTEGER attribute, SQLPOINTER value,
 
 SQLRETURN DriverConnection::EndTransaction(SQLSMALLINT completion) {
   if (!session) return diagnostics.Error("08003", "The connection is not open.");
+  CountRequestOrDie();
   try {
     if (completion == SQL_COMMIT) session->Commit();
     else session->Rollback();
@@ -246,6 +262,7 @@ SQLRETURN DriverStatement::Execute() {
 SQLRETURN DriverStatement::Run(const std::string& text) {
   Reset();
   if (!connection.session) return diagnostics.Error("08003", "The connection is not open.");
+  CountRequestOrDie();
   std::vector<Parameter> parameters;
   if (!parameters_.empty()) parameters.resize(parameters_.rbegin()->first);
   for (const auto& [number, bound] : parameters_) {

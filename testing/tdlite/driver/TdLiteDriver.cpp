@@ -19,6 +19,13 @@
 //                    that match one of its entries get its answer; the others go to the engine.
 //   Journal          a file that receives every request (one line each), every catalog call and
 //                    every logon ("CONNECT" and the user; never a password).
+//
+// Environment, for fault-injection tests:
+//   KV_TDLITE_KILL_AT_STATEMENT   a number N above 0: the process that loaded the driver counts
+//                    the requests it sends (SQLExecDirect, SQLExecute, SQLEndTran) over all its
+//                    connections and ends itself with SIGKILL just before the N-th, as a crash
+//                    would: nothing is rolled back or cleaned up by it. Children that load the
+//                    driver inherit the variable and count their own.
 
 #include <sql.h>
 #include <sqlext.h>

@@ -1,0 +1,183 @@
+// Fault injection: job thread 0 of a small two-thread job is killed (SIGKILL, by the test data
+// source's driver, just before its N-th repository request) at each request in turn, from its
+// start to its completion. After each kill the README's recovery and a RESTART (or, when the
+// start left nothing, the start again) complete the job, and the next sequence starts.
+//
+// The repository is reached with --meta-dsn-arch 64, so that the driver, and its counter, run in
+// the job runner's own process: the kill is a killed runner. (Through the server program the
+// counter would end the server program alone, which the runner would see and report.)
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include "testing/repository/RepositorySeed.h"
+#include "tests/e2e/JobRunnerFixture.h"
+
+namespace Kelvarin::Testing {
+namespace {
+
+namespace ActionType = Repository::ActionType;
+namespace ObjectType = Repository::ObjectType;
+using Rows = std::vector<std::vector<std::string>>;
+
+constexpr char kKillVariable[] = "KV_TDLITE_KILL_AT_STATEMENT";
+constexpr char kJob[] = "Killable";
+// The job's tasks: a script writes a data file, a FastLoad load (through the stand-in) loads it,
+// a procedure runs after the load, and another procedure beside them all.
+constexpr int kTasks = 4;
+// The kill points, shared out among kCases cases that run side by side: every request of the
+// start (the first kDenseStart: the logon's reads and the start's transaction, which no other
+// thread interleaves), then every kEvery-th, until thread 0 runs to its end without reaching it.
+constexpr int kCases = 8;
+constexpr int kDenseStart = 16;
+constexpr int kEvery = 6;
+
+// The i-th kill point of case `c`.
+int KillPoint(int c, int i) {
+  const int densePoints = (kDenseStart - (c + 1)) / kCases + 1;
+  if (i < densePoints) return c + 1 + i * kCases;
+  return kDenseStart + 1 + c * kEvery + (i - densePoints) * kCases * kEvery;
+}
+
+class KilledJobThreadTest : public ::testing::TestWithParam<int> {
+ protected:
+  KilledJobThreadTest() : fixture_({"dw"}) {}
+
+  void SetUp() override {
+    fixture_.ShortenWaits(1);
+    fixture_.WriteScenario("");
+    fixture_.AddEnvironment("PATH=" + std::string(KV_STANDIN_BIN) + ":/usr/bin:/bin");
+    std::filesystem::create_directories(Work());
+    std::filesystem::create_directories(Data());
+    fixture_.Warehouse("CREATE TABLE dw.SALES (ID INTEGER, AMOUNT DECIMAL(10,2))");
+    Repository::RepositorySeed seed(fixture_.Repository(), "main");
+    seed.AddConnection({.name = "DataWarehouse", .odbcSource = "kvrepo", .databaseId = "kvrepo",
+                        .attributes = "DataWarehouse;OdbcDsnArch~=2;64"});
+    const int fileHost = seed.AddConnection({.name = "FileHost", .type = "W", .workDir = "/nowhere"});
+    job_ = seed.AddJob({.name = kJob, .maxThreads = 2, .idleThreadWait = 10});
+    const std::string file = (Data() / "sales_1.dat").string();
+    const int script = seed.AddScript({.name = "PREPARE", .type = "W", .connectionKey = fileHost,
+                                       .lines = {"printf '1|10.25\\n2|20.50\\n3|30.75\\n' > '" + file + "'",
+                                                 "echo 1", "echo 'three sales written'"}});
+    const int load = seed.AddLoadTable({.name = "SALES",
+                                        .loadType = "F",
+                                        .connectionKey = fileHost,
+                                        .database = "dw",
+                                        .loadOptions = "ROUTINE=0008 FastLoad;",
+                                        .fileName = "sales_*.dat",
+                                        .filePath = Data().string(),
+                                        .fileDelimiter = "|",
+                                        .waitAction = "E",
+                                        .columns = {{.name = "ID", .dataType = "INTEGER", .sourceColumn = "id"},
+                                                    {.name = "AMOUNT", .dataType = "DECIMAL(10,2)", .sourceColumn = "a"}}});
+    fixture_.DefineProcedure("CHECK_SALES", {"sales checked", "1"});
+    fixture_.DefineProcedure("AUDIT_DAY", {"day audited", "1"});
+    const int prepare = seed.AddTask(job_, {.name = "PREPARE", .objectKey = script,
+                                            .objectType = ObjectType::HostScript,
+                                            .actionType = ActionType::Execute, .order = 10});
+    const int loadTask = seed.AddTask(job_, {.name = "SALES", .objectKey = load, .objectType = ObjectType::LoadTable,
+                                             .actionType = ActionType::Load, .order = 20});
+    const int check = seed.AddTask(job_, {.name = "CHECK_SALES",
+                                          .objectKey = seed.AddProcedure({.name = "CHECK_SALES", .type = "P"}),
+                                          .objectType = ObjectType::Procedure,
+                                          .actionType = ActionType::Execute, .order = 30});
+    seed.AddTask(job_, {.name = "AUDIT_DAY", .objectKey = seed.AddProcedure({.name = "AUDIT_DAY", .type = "P"}),
+                        .objectType = ObjectType::Procedure, .actionType = ActionType::Execute, .order = 10});
+    seed.AddDependency(job_, prepare, loadTask);
+    seed.AddDependency(job_, loadTask, check);
+  }
+
+  std::filesystem::path Work() const { return fixture_.Folder() / "work"; }
+  std::filesystem::path Data() const { return fixture_.Folder() / "data"; }
+  Rows Query(const std::string& sql) { return fixture_.Query(sql); }
+  std::string Number(const std::string& sql) { return Query(sql)[0][0]; }
+
+  std::unique_ptr<Platform::ChildProcess> Start(int sequence, int thread, const std::string& flag,
+                                                const std::vector<std::string>& environment = {}) {
+    const auto words =
+        WithOptionValue(fixture_.JobCommandLine(kJob, job_, sequence, thread, flag), "--work-dir", Work().string());
+    return fixture_.StartJobRunner(words, {}, environment,
+                                   "seq" + std::to_string(sequence) + "_" + flag + std::to_string(thread));
+  }
+  void RunToTheEnd(int sequence, const std::string& flag) {
+    auto runner = Start(sequence, 0, flag);
+    ASSERT_EQ(runner->Wait(120000), Platform::WaitResult::Exited);
+    EXPECT_FALSE(runner->TerminatingSignal().has_value());
+  }
+
+  // The job's sequence run by two threads, thread 0 killed just before its N-th request; false
+  // when thread 0 ran to its end without reaching it.
+  bool RunKilledAt(int sequence, int statement) {
+    auto victim = Start(sequence, 0, "NEW", {std::string(kKillVariable) + "=" + std::to_string(statement)});
+    auto other = Start(sequence, 1, "NEW");
+    EXPECT_EQ(victim->Wait(120000), Platform::WaitResult::Exited);
+    const bool killed = victim->TerminatingSignal() == SIGKILL;
+    const std::string seq = std::to_string(sequence);
+    if (killed) {
+      // The README's recovery: the dead thread's task failed, its thread row removed. Thread 1
+      // may still wait for that task's dependants; it goes on once the task has failed.
+      fixture_.Query("UPDATE kv_wrk_task_run SET wtr_run_status = 'E', wtr_return_msg = 'Its job thread died' "
+                     "WHERE wtr_job_key = " + std::to_string(job_) + " AND wtr_sequence = " + seq +
+                     " AND wtr_run_status = 'R' AND wtr_thread = 0");
+      fixture_.Query("DELETE FROM kv_wrk_job_thread WHERE wjt_job_key = " + std::to_string(job_) +
+                     " AND wjt_sequence = " + seq + " AND wjt_thread = 0");
+    }
+    EXPECT_EQ(other->Wait(120000), Platform::WaitResult::Exited);
+    if (!killed) return false;
+    const std::string run = "kv_wrk_job_run WHERE wjr_job_key = " + std::to_string(job_) + " AND wjr_sequence = " + seq;
+    const std::string logged = "kv_wrk_job_log WHERE wjr_job_key = " + std::to_string(job_) + " AND wjr_sequence = " + seq;
+    if (Number("SELECT count(*) FROM " + run) != "0") {
+      RunToTheEnd(sequence, "RESTART");
+    } else if (Number("SELECT count(*) FROM " + logged) == "0") {
+      // The start died before it was committed and left nothing: the job is started again.
+      RunToTheEnd(sequence, "NEW");
+    }
+    return true;
+  }
+
+  // What every sequence must end as: one log row "C", every task once in the task log, completed.
+  void ExpectCompletedOnce(int sequence) {
+    const std::string where =
+        " WHERE wjr_job_key = " + std::to_string(job_) + " AND wjr_sequence = " + std::to_string(sequence);
+    EXPECT_EQ(Query("SELECT wjr_status FROM kv_wrk_job_log" + where), (Rows{{"C"}}));
+    EXPECT_EQ(Number("SELECT count(*) FROM kv_wrk_job_run" + where), "0");
+    EXPECT_EQ(Query("SELECT count(*), count(DISTINCT wtr_task_key), min(wtr_run_status), max(wtr_run_status) "
+                    "FROM kv_wrk_task_log WHERE wtr_job_key = " + std::to_string(job_) +
+                    " AND wtr_sequence = " + std::to_string(sequence)),
+              (Rows{{std::to_string(kTasks), std::to_string(kTasks), "C", "C"}}));
+  }
+
+  JobRunnerFixture fixture_;
+  int job_ = 0;
+};
+
+TEST_P(KilledJobThreadTest, TheRecoveryCompletesTheJobOnceAndTheNextSequenceStarts) {
+  int kills = 0;
+  for (int i = 0, sequence = 1;; ++i, sequence += 2) {
+    const int statement = KillPoint(GetParam(), i);
+    ASSERT_LT(statement, 1000) << "job thread 0 never ends";
+    SCOPED_TRACE("thread 0 killed before its request " + std::to_string(statement));
+    const bool killed = RunKilledAt(sequence, statement);
+    ExpectCompletedOnce(sequence);
+    RunToTheEnd(sequence + 1, "NEW");
+    ExpectCompletedOnce(sequence + 1);
+    if (!killed) break;
+    ++kills;
+  }
+  EXPECT_GT(kills, 0);
+  // No run ever said "completed" while one of its tasks had not run, and none was blocked.
+  const std::string job = std::to_string(job_);
+  EXPECT_EQ(Query("SELECT wa_sequence FROM kv_wrk_audit_log a WHERE wa_job_key = " + job +
+                  " AND wa_message LIKE '% Completed. ' AND (SELECT count(*) FROM kv_wrk_task_log WHERE "
+                  "wtr_job_key = a.wa_job_key AND wtr_sequence = a.wa_sequence AND wtr_run_status = 'C') < " +
+                  std::to_string(kTasks)),
+            Rows{});
+  EXPECT_EQ(Query("SELECT wa_sequence, wa_message FROM kv_wrk_audit_log WHERE wa_message LIKE '%Blocked%'"), Rows{});
+  EXPECT_EQ(Number("SELECT count(*) FROM kv_wrk_job_thread"), "0");
+  EXPECT_EQ(Number("SELECT count(*) FROM kv_wrk_task_run"), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(KillPoints, KilledJobThreadTest, ::testing::Range(0, kCases));
+
+}  // namespace
+}  // namespace Kelvarin::Testing
