@@ -245,7 +245,6 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   void ReportFailedRead(const std::wstring& failure, const RepositoryRead& read, const std::wstring& text,
                         std::int32_t level, const std::wstring& auditStatus);
   std::wstring ThreadRowInsert() const;
-  std::wstring ThreadRowCondition() const;
 
   // NEW and RESTART.
   std::int32_t WaitForRunningJob(KvOdbcHandle statement, bool restart);
