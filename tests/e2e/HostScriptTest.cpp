@@ -166,6 +166,7 @@ TEST_F(HostScriptTest, ScriptsRunFromTheRepositoryAndReportThroughTheirAuditAndE
   EXPECT_EQ(AuditRows("FAILING"), (Rows{{"F", failingMessage}}));
   EXPECT_EQ(ErrorRows("FAILING"), (Rows{WarehouseLogonRow(), {"E", "cannot open /data/in.csv"}, {"E", "giving up"}}));
   EXPECT_NE(Logs().find(noReasonMessage), std::string::npos);
+  EXPECT_EQ(ErrorRows("NO_REASON"), (Rows{WarehouseLogonRow(), {"E", noReasonMessage}}));
   EXPECT_EQ(AuditRows("SILENT"), (Rows{{"F", silentMessage}}));
   EXPECT_EQ(AuditRows("POWERSHELL"), (Rows{{"F", powerShellMessage}}));
   EXPECT_EQ(AuditRows("UNIX_REMOTE"), (Rows{{"S", "ran on the remote host"}}));
