@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <thread>
@@ -283,41 +284,64 @@ TEST_F(HostScriptTest, TheRepositoryPasswordsVariableStaysWithTheRunner) {
   EXPECT_EQ(environment.find("KV_REPO_PWD"), std::string::npos);
 }
 
-// The runner's peak memory is the same whether a script writes 1 MB or 100 MB: its output is
-// read a line at a time, each line cut to what a row can hold.
+// The runner's peak memory is the same whether a script writes 1 MB or 100 MB, on its standard
+// output as a script that succeeds, or on its standard error as one that fails: its output is read
+// a line at a time, each line cut to what a row can hold.
 TEST_F(HostScriptTest, TheRunnersPeakMemoryDoesNotGrowWithAScriptsOutput) {
-  const std::string megabyteLine = "head -c 1048576 /dev/zero | tr '\\0' x; echo";
+  const std::string megabyteLines = "head -c $((N * 1048576)) /dev/zero | tr '\\0' x | fold -w 1048576";
   struct Case {
     std::string name;
-    std::string lines;  // how many lines of 1 MB
-  } cases[] = {{"ONE_MB", "1"}, {"HUNDRED_MB", "100"}};
-  long peakKilobytes[2] = {0, 0};
-  for (int i = 0; i < 2; ++i) {
-    const int job = Seed().AddJob({.name = "Output_" + cases[i].name});
-    const int script = Seed().AddScript({.name = cases[i].name, .type = "W", .connectionKey = windowsHost_,
-                                         .lines = {"echo 1", "echo wrote " + cases[i].lines + " MB",
-                                                   "for i in $(seq " + cases[i].lines + "); do " + megabyteLine +
-                                                       "; done"}});
-    Seed().AddTask(job, {.name = cases[i].name, .objectKey = script, .objectType = ObjectType::HostScript,
-                         .actionType = ActionType::Execute, .order = 1});
-    auto words = WithOptionValue(fixture_.JobCommandLine("Output_" + cases[i].name, job, 1, 0), "--work-dir",
-                                 Work().string());
-    auto runner = fixture_.StartJobRunner(words, {}, {}, cases[i].name, Platform::ChildLifetime::DirectChild);
-    ASSERT_EQ(runner->Wait(120000), Platform::WaitResult::Exited);
-    runner.reset();  // reaped: its peak now counts among this process's ended children
-    rusage usage{};
-    ::getrusage(RUSAGE_CHILDREN, &usage);
-    peakKilobytes[i] = usage.ru_maxrss;
+    std::vector<std::string> lines;  // with N, the megabytes written
+    Rows outcome;
+  } cases[] = {{"OUT", {"echo 1", "echo wrote $N MB", megabyteLines}, {{"S", "C", "wrote $N MB"}}},
+               {"ERR", {"echo 1", "echo wrote $N MB", megabyteLines + " >&2", "exit 3"},
+                {{"E", "E", "The command exited with return value 3"}}}};
+  // The warehouse too is reached in the runner's own process: no server program among the
+  // children whose peak could hide the runner's.
+  Query("UPDATE kv_dbc_connect SET dc_attributes = 'DataWarehouse;OdbcDsnArch~=2;64' WHERE dc_name = 'DataWarehouse'");
+  for (const Case& road : cases) {
+    long peakKilobytes[2] = {0, 0};
+    const int megabytes[2] = {1, 100};
+    for (int i = 0; i < 2; ++i) {
+      const std::string name = road.name + "_" + std::to_string(megabytes[i]) + "_MB";
+      std::vector<std::string> lines = {"N=" + std::to_string(megabytes[i])};
+      lines.insert(lines.end(), road.lines.begin(), road.lines.end());
+      const int job = Seed().AddJob({.name = "Output_" + name});
+      const int script = Seed().AddScript({.name = name, .type = "W", .connectionKey = windowsHost_, .lines = lines});
+      Seed().AddTask(job, {.name = name, .objectKey = script, .objectType = ObjectType::HostScript,
+                           .actionType = ActionType::Execute, .order = 1});
+      auto words =
+          WithOptionValue(fixture_.JobCommandLine("Output_" + name, job, 1, 0), "--work-dir", Work().string());
+      auto runner = fixture_.StartJobRunner(words, {}, {}, name, Platform::ChildLifetime::DirectChild);
+      ASSERT_EQ(runner->Wait(120000), Platform::WaitResult::Exited);
+      // Reaped here, with its own peak (and that of the children it reaped, a few shells).
+      rusage usage{};
+      int status = 0;
+      ASSERT_EQ(::wait4(runner->Id(), &status, 0, &usage), runner->Id());
+      peakKilobytes[i] = usage.ru_maxrss;
+      Rows outcome = road.outcome;
+      for (std::string& text : outcome[0]) {
+        if (const auto at = text.find("$N"); at != std::string::npos) text.replace(at, 2, std::to_string(megabytes[i]));
+      }
+      EXPECT_EQ(Query("SELECT wtr_audit_status, wtr_run_status, wtr_return_msg FROM kv_wrk_task_log WHERE wtr_name "
+                      "= '" + name + "' UNION ALL SELECT wtr_audit_status, wtr_run_status, wtr_return_msg FROM "
+                      "kv_wrk_task_run WHERE wtr_name = '" + name + "'"),
+                outcome);
+      const auto read = Work() / ("kvla_" + name + "1a" + (road.name == "OUT" ? ".aud" : ".err"));
+      EXPECT_GE(std::filesystem::file_size(read), megabytes[i] * 1048576u);
+      // One row per line of a megabyte, cut to what its column holds.
+      const std::string rows = road.name == "OUT"
+                                   ? "SELECT count(*), max(length(wa_message)) FROM kv_wrk_audit_log WHERE wa_task = '" +
+                                         name + "' AND wa_status = 'I'"
+                                   : "SELECT count(*), max(length(wd_message)) FROM kv_wrk_error_log WHERE wd_task = '" +
+                                         name + "' AND wd_status = 'E' AND length(wd_message) > 100";
+      EXPECT_EQ(Query(rows), (Rows{{std::to_string(megabytes[i]), road.name == "OUT" ? "256" : "1024"}})) << name;
+    }
+    EXPECT_LT(peakKilobytes[1] - peakKilobytes[0], 4096) << road.name << ": " << peakKilobytes[0] << " KB, then "
+                                                         << peakKilobytes[1];
+    RecordProperty("peak_kilobytes_" + road.name + "_1_mb", std::to_string(peakKilobytes[0]));
+    RecordProperty("peak_kilobytes_" + road.name + "_100_mb", std::to_string(peakKilobytes[1]));
   }
-  EXPECT_EQ(TaskOutcomes(), (Rows{{"HUNDRED_MB", "S", "C", "wrote 100 MB"}, {"ONE_MB", "S", "C", "wrote 1 MB"}}));
-  EXPECT_EQ(std::filesystem::file_size(Work() / "kvla_HUNDRED_MB1a.aud"), 100u * (1048576u + 1u) + 15u);
-  EXPECT_EQ(Query("SELECT count(*), max(length(wa_message)) FROM kv_wrk_audit_log WHERE wa_task = 'HUNDRED_MB' "
-                  "AND wa_status = 'I'"),
-            (Rows{{"100", "256"}}));
-  // The larger of the two peaks is the second run's, if it is larger at all.
-  EXPECT_LT(peakKilobytes[1] - peakKilobytes[0], 4096) << peakKilobytes[0] << " KB, then " << peakKilobytes[1];
-  RecordProperty("peak_kilobytes_1_mb", std::to_string(peakKilobytes[0]));
-  RecordProperty("peak_kilobytes_100_mb", std::to_string(peakKilobytes[1]));
 }
 
 }  // namespace
