@@ -11,14 +11,18 @@
 namespace Kelvarin {
 namespace {
 
+OutputLineVisitor Collect(std::vector<std::wstring>& lines) {
+  return [&lines](const std::wstring& line) { lines.push_back(line); };
+}
+
 TEST(ReadScriptResultFile, NumberedFileIsReadAndRewritten) {
   Testing::TempFolder folder;
   auto path = folder / "result.txt";
   std::ofstream(path) << "\n 1 \n\nLoaded 3 rows\r\nmore info\n";
   std::int32_t code = 0;
   std::wstring text;
-  std::vector<std::wstring> info{L"old"};
-  ASSERT_TRUE(ReadScriptResultFile(Platform::FromUtf8(path.string()), code, text, &info, true));
+  std::vector<std::wstring> info;
+  ASSERT_TRUE(ReadScriptResultFile(Platform::FromUtf8(path.string()), code, text, Collect(info), true));
   EXPECT_EQ(code, 1);
   EXPECT_EQ(text, L"Loaded 3 rows");
   EXPECT_EQ(info, (std::vector<std::wstring>{L"more info"}));
@@ -33,7 +37,7 @@ TEST(ReadScriptResultFile, TextFirstLineGivesMinusTwoAndKeepsTheFile) {
   std::int32_t code = 0;
   std::wstring text;
   std::vector<std::wstring> info;
-  ASSERT_TRUE(ReadScriptResultFile(Platform::FromUtf8(path.string()), code, text, &info, true));
+  ASSERT_TRUE(ReadScriptResultFile(Platform::FromUtf8(path.string()), code, text, Collect(info), true));
   EXPECT_EQ(code, -2);
   EXPECT_EQ(text, L"tool crashed");
   EXPECT_EQ(info, (std::vector<std::wstring>{L"line a", L"line b"}));
