@@ -17,6 +17,7 @@
 #include "testing/standins/StandInJournal.h"
 #include "tests/e2e/JobRunnerFixture.h"
 #include "tests/support/FileText.h"
+#include "tests/support/OutputVolume.h"
 
 namespace Kelvarin::Testing {
 namespace {
@@ -288,24 +289,23 @@ TEST_F(HostScriptTest, TheRepositoryPasswordsVariableStaysWithTheRunner) {
 // output as a script that succeeds, or on its standard error as one that fails: its output is read
 // a line at a time, each line cut to what a row can hold.
 TEST_F(HostScriptTest, TheRunnersPeakMemoryDoesNotGrowWithAScriptsOutput) {
-  const std::string megabyteLines = "head -c $((N * 1048576)) /dev/zero | tr '\\0' x | fold -w 1048576";
-  struct Case {
-    std::string name;
-    std::vector<std::string> lines;  // with N, the megabytes written
-    Rows outcome;
-  } cases[] = {{"OUT", {"echo 1", "echo wrote $N MB", megabyteLines}, {{"S", "C", "wrote $N MB"}}},
-               {"ERR", {"echo 1", "echo wrote $N MB", megabyteLines + " >&2", "exit 3"},
-                {{"E", "E", "The command exited with return value 3"}}}};
   // The warehouse too is reached in the runner's own process: no server program among the
   // children whose peak could hide the runner's.
   Query("UPDATE kv_dbc_connect SET dc_attributes = 'DataWarehouse;OdbcDsnArch~=2;64' WHERE dc_name = 'DataWarehouse'");
-  for (const Case& road : cases) {
+  struct Road {
+    std::string name;
+    bool fails;  // writes to its standard error and exits with 3
+  } roads[] = {{"OUT", false}, {"ERR", true}};
+  for (const Road& road : roads) {
     long peakKilobytes[2] = {0, 0};
     const int megabytes[2] = {1, 100};
     for (int i = 0; i < 2; ++i) {
-      const std::string name = road.name + "_" + std::to_string(megabytes[i]) + "_MB";
-      std::vector<std::string> lines = {"N=" + std::to_string(megabytes[i])};
-      lines.insert(lines.end(), road.lines.begin(), road.lines.end());
+      const std::string size = std::to_string(megabytes[i]);
+      const std::string name = road.name + "_" + size + "_MB";
+      const std::string output = MegabyteLinesCommand(megabytes[i]);
+      const std::vector<std::string> lines =
+          road.fails ? std::vector<std::string>{"echo 1", "(" + output + ") >&2", "exit 3"}
+                     : std::vector<std::string>{"echo 1", "echo wrote " + size + " MB", output};
       const int job = Seed().AddJob({.name = "Output_" + name});
       const int script = Seed().AddScript({.name = name, .type = "W", .connectionKey = windowsHost_, .lines = lines});
       Seed().AddTask(job, {.name = name, .objectKey = script, .objectType = ObjectType::HostScript,
@@ -319,23 +319,21 @@ TEST_F(HostScriptTest, TheRunnersPeakMemoryDoesNotGrowWithAScriptsOutput) {
       int status = 0;
       ASSERT_EQ(::wait4(runner->Id(), &status, 0, &usage), runner->Id());
       peakKilobytes[i] = usage.ru_maxrss;
-      Rows outcome = road.outcome;
-      for (std::string& text : outcome[0]) {
-        if (const auto at = text.find("$N"); at != std::string::npos) text.replace(at, 2, std::to_string(megabytes[i]));
-      }
+      // A failed job's task stays in the run table, a completed one's is moved to the log.
       EXPECT_EQ(Query("SELECT wtr_audit_status, wtr_run_status, wtr_return_msg FROM kv_wrk_task_log WHERE wtr_name "
                       "= '" + name + "' UNION ALL SELECT wtr_audit_status, wtr_run_status, wtr_return_msg FROM "
                       "kv_wrk_task_run WHERE wtr_name = '" + name + "'"),
-                outcome);
-      const auto read = Work() / ("kvla_" + name + "1a" + (road.name == "OUT" ? ".aud" : ".err"));
-      EXPECT_GE(std::filesystem::file_size(read), megabytes[i] * 1048576u);
+                (road.fails ? Rows{{"E", "E", "The command exited with return value 3"}}
+                            : Rows{{"S", "C", "wrote " + size + " MB"}}));
+      const auto read = Work() / ("kvla_" + name + "1a" + (road.fails ? ".err" : ".aud"));
+      EXPECT_GE(std::filesystem::file_size(read), megabytes[i] * kMegabyte);
       // One row per line of a megabyte, cut to what its column holds.
-      const std::string rows = road.name == "OUT"
-                                   ? "SELECT count(*), max(length(wa_message)) FROM kv_wrk_audit_log WHERE wa_task = '" +
-                                         name + "' AND wa_status = 'I'"
-                                   : "SELECT count(*), max(length(wd_message)) FROM kv_wrk_error_log WHERE wd_task = '" +
-                                         name + "' AND wd_status = 'E' AND length(wd_message) > 100";
-      EXPECT_EQ(Query(rows), (Rows{{std::to_string(megabytes[i]), road.name == "OUT" ? "256" : "1024"}})) << name;
+      EXPECT_EQ(Query(road.fails ? "SELECT count(*), max(length(wd_message)) FROM kv_wrk_error_log WHERE wd_task = '" +
+                                       name + "' AND wd_status = 'E' AND length(wd_message) > 100"
+                                 : "SELECT count(*), max(length(wa_message)) FROM kv_wrk_audit_log WHERE wa_task = '" +
+                                       name + "' AND wa_status = 'I'"),
+                (Rows{{size, road.fails ? "1024" : "256"}}))
+          << name;
     }
     EXPECT_LT(peakKilobytes[1] - peakKilobytes[0], 4096) << road.name << ": " << peakKilobytes[0] << " KB, then "
                                                          << peakKilobytes[1];
