@@ -118,7 +118,8 @@ TEST(TabularToolRunner, KeepsAToolsLinesUpToItsLimits) {
   ::setenv("TMPDIR", folder.Path().c_str(), 1);
   std::ofstream(folder / "KvlTab13")
       << "#!/bin/sh\nfor a in \"$@\"; do case \"$a\" in\n"
-         "  --audit-log=*) { printf '1\\nTable created\\n'; yes 'a result' | head -n 2500; } > \"${a#--audit-log=}\" ;;\n"
+         "  --audit-log=*) { printf '1\\nTable created\\n'; yes 'a result' | head -n 2500; }"
+         " > \"${a#--audit-log=}\" ;;\n"
          "  --detail-log=*) " + Testing::MegabyteLinesCommand(32) + " > \"${a#--detail-log=}\" ;;\n"
          "esac; done\n";
   std::filesystem::permissions(folder / "KvlTab13", std::filesystem::perms::owner_all);
@@ -142,11 +143,12 @@ TEST(TabularToolRunner, KeepsAToolsLinesUpToItsLimits) {
   EXPECT_EQ(runner.closingText, L"Table created");
   ASSERT_EQ(runner.resultLines.size(), TabularToolRunner::kMostKeptLines + 1);
   EXPECT_EQ(runner.resultLines[TabularToolRunner::kMostKeptLines - 1], L"a result");
-  EXPECT_TRUE(runner.resultLines.back().starts_with(L"1500 more lines are in the file \"" +
-                                                    Platform::FromUtf8(folder.Path().string()) + L"/kvl_tabular_sales_"))
+  const std::wstring auditFile = Platform::FromUtf8(folder.Path().string()) + L"/kvl_tabular_sales_";
+  EXPECT_TRUE(runner.resultLines.back().starts_with(L"1500 more lines are in the file \"" + auditFile))
       << Platform::ToUtf8(runner.resultLines.back());
   ASSERT_EQ(runner.logLines.size(), 32u);
-  for (const std::wstring& line : runner.logLines) EXPECT_EQ(line, std::wstring(TabularToolRunner::kLongestKeptLine, L'x'));
+  const std::wstring cut(TabularToolRunner::kLongestKeptLine, L'x');
+  for (const std::wstring& line : runner.logLines) EXPECT_EQ(line, cut);
   EXPECT_LT(grown, 8192) << "KB more at the peak";
 }
 
