@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "loads/UtilityLogCopy.h"
-
 #include <vector>
+
+#include "loads/UtilityLogCopy.h"
 
 namespace Kelvarin {
 namespace {
