@@ -73,18 +73,16 @@ std::int32_t CObjExportTeraCom::ExpWinScript(std::int32_t key, std::int32_t conn
       RunScriptUnderWrapper(*frame, settings, L"kvlb_", name, scriptType, environment, lineSource, factory);
   if (!wrapper) return 0;
 
-  std::vector<std::wstring> information;
-  ReadScriptResultFile(wrapper->auditPath, resultCode, resultText, &information, false);
-  resultText += L"\n";
   auto report = [&](std::int32_t type, const std::wstring& line) {
     const std::wstring message = Platform::Trim(line);
     if (!message.empty()) owner->ReportMessage(type, key, L"", L"Export", message + L"\n", L"", 0);
   };
-  for (const std::wstring& line : information) report(1, line);
-  std::vector<std::wstring> errors;
-  ReadTextFileLines(wrapper->errorPath, errors);
+  // Both files are read as they come, a line at a time: a script may write any amount.
+  ReadScriptResultFile(wrapper->auditPath, resultCode, resultText, [&](const std::wstring& line) { report(1, line); },
+                       false);
+  resultText += L"\n";
   const std::int32_t errorType = resultCode == 1 ? 2 : resultCode == -1 ? 4 : 5;
-  for (const std::wstring& line : errors) report(errorType, line);
+  ForEachOutputLine(wrapper->errorPath, [&](const std::wstring& line) { report(errorType, line); });
   return 1;
 }
 
@@ -93,13 +91,12 @@ std::int32_t CObjExportTeraCom::SsisExport(std::int32_t key, const std::wstring&
   const SsisRunnerCall call{L"export", L"Export", L"destination", key, name, connectionKey};
   const std::optional<SsisRunnerRun> run = RunSsisRunner(*frame, call, [this] { return GetNextSequence(); });
   if (!run) return 0;
-  const RunnerLog log = ReadRunnerLogFile(run->logFile);
+  // The outcome class is also the report type: 2 an audit row "I", 4 "W", 5 "E".
+  const RunnerLog log = ReadRunnerLogFile(run->logFile, [&](std::int32_t outcomeClass, const std::wstring& message) {
+    owner->ReportMessage(outcomeClass, key, name, L"Integration Services Export", message, L"", run->run);
+  });
   if (log.status) resultCode = *log.status;
   if (log.resultText) resultText = *log.resultText;
-  // The outcome class is also the report type: 2 an audit row "I", 4 "W", 5 "E".
-  for (const std::wstring& message : log.messages) {
-    owner->ReportMessage(log.outcomeClass, key, name, L"Integration Services Export", message, L"", run->run);
-  }
   if (const std::optional<std::wstring> failure = SsisRunnerFailure(call, *run, log.opened, log.outcomeClass)) {
     return Fail(*failure);
   }

@@ -9,6 +9,7 @@
 #include "platform/TextFile.h"
 #include "job_host/CMainFrameShared.h"
 #include "scripts/CommandInterpreterProcess.h"
+#include "target/ToolResultFiles.h"
 
 namespace Kelvarin {
 
@@ -129,15 +130,11 @@ bool CObjExportTeraCom::RunTriggerStep(const ExportWorkFiles& files, const std::
 }
 
 void CObjExportTeraCom::CopyUtilityOutput(const ExportWorkFiles& files) {
-  std::vector<std::wstring> lines;
-  if (Platform::ReadTextLines(Platform::ToUtf8(files.output), lines)) {
-    for (const std::wstring& line : lines) Report(1, line + L"\n");
-  } else {
+  // A line at a time: the utilities' output grows with what they export.
+  if (!ForEachOutputLine(files.output, [this](const std::wstring& line) { Report(1, line + L"\n"); })) {
     Report(5, L"No return status");
   }
-  lines.clear();
-  Platform::ReadTextLines(Platform::ToUtf8(files.errors), lines);
-  for (const std::wstring& line : lines) Report(5, line + L"\n");
+  ForEachOutputLine(files.errors, [this](const std::wstring& line) { Report(5, line + L"\n"); });
 }
 
 }  // namespace Kelvarin

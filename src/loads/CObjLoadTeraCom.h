@@ -256,12 +256,12 @@ class CObjLoadTeraCom {
   // renames its files and the job names that folder; only files that were found move.
   void MoveFailedLoadFiles(const FileLoadRun& run, std::int32_t exitCode);
   bool TptLoad(FileLoadRun& run);
-  // Copies the utility's output into the error log through bteq; false when its files cannot be
-  // written or it cannot be run.
-  bool CopyUtilityLog(const std::vector<std::wstring>& output, std::int32_t firstNumber, const std::wstring& folder);
+  // Copies the utility's output file into the error log through bteq; false when its files cannot
+  // be written or it cannot be run.
+  bool CopyUtilityLog(const std::wstring& outputFile, std::int32_t firstNumber, const std::wstring& folder);
   // Adds the inserts ("Total Inserts Applied", else "Inserts:") and the updates ("Updates:") that
-  // a loader's or script's log lines report to the row counters.
-  void AddLoadLogCounts(const std::vector<std::wstring>& lines);
+  // a loader's or script's log file reports to the row counters; false when it cannot be read.
+  bool AddLoadLogCounts(const std::wstring& logFile);
   // The hosts of the load table's file actions, at most 19.
   bool ReadRemoteHosts(std::int32_t key, std::int32_t interactive, std::vector<RemoteHost>& remoteHosts);
   // The configured source connection's properties in the script's environment, masked ones as

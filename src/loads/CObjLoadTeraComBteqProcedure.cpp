@@ -12,6 +12,7 @@
 #include "job_host/IResultMessageReporter.h"
 #include "job_host/RepositoryStatement.h"
 #include "scripts/CommandInterpreterProcess.h"
+#include "target/ToolResultFiles.h"
 
 namespace Kelvarin {
 namespace {
@@ -135,7 +136,7 @@ bool CObjLoadTeraCom::RunBteqProcedureSteps(const std::wstring& procedureName, s
   if (completionMessage != 0) reporter->WriteResultMessage(kind, object.name, L"Update", L"Bteq Script Completed", 0);
   Platform::TextFileReader report;
   if (report.Open(Platform::ToUtf8(outputFile))) {
-    for (std::wstring line; report.ReadLine(line);) {
+    for (std::wstring line; report.ReadLine(line, kLongestOutputLine);) {
       const std::wstring trimmed = Platform::Trim(line);
       if (!trimmed.empty()) reporter->WriteResultMessage(kind, object.name, L"Update", trimmed + L"\n", 0);
     }

@@ -10,6 +10,7 @@
 #include "platform/TextFile.h"
 #include "job_host/CMainFrameShared.h"
 #include "scripts/CommandInterpreterProcess.h"
+#include "target/ToolResultFiles.h"
 
 namespace Kelvarin {
 namespace {
@@ -28,8 +29,8 @@ std::int32_t CountAfter(const std::wstring& line, std::size_t at, std::size_t ma
 
 }  // namespace
 
-void CObjLoadTeraCom::AddLoadLogCounts(const std::vector<std::wstring>& lines) {
-  for (const std::wstring& line : lines) {
+bool CObjLoadTeraCom::AddLoadLogCounts(const std::wstring& logFile) {
+  return ForEachOutputLine(logFile, [this](const std::wstring& line) {
     if (std::size_t at = line.find(L"Total Inserts Applied"); at != std::wstring::npos) {
       rowsInserted += CountAfter(line, at, 21);
     } else if (std::size_t inserts = line.find(L"Inserts:"); inserts != std::wstring::npos) {
@@ -38,7 +39,7 @@ void CObjLoadTeraCom::AddLoadLogCounts(const std::vector<std::wstring>& lines) {
     if (std::size_t at = line.find(L"Updates:"); at != std::wstring::npos) {
       rowsUpdated += ReadAttributeNumber(Platform::Trim(line.substr(at + 8)));
     }
-  }
+  });
 }
 
 bool CObjLoadTeraCom::FastLoad(FileLoadRun& run) { return LoaderUtilityLoad(run, false); }
@@ -98,9 +99,7 @@ bool CObjLoadTeraCom::LoaderUtilityLoad(FileLoadRun& run, bool multiLoad) {
     return Fail(Format(L"Unexpected failure when issuing the 'system' command. Errno %d", error));
   }
 
-  std::vector<std::wstring> output;
-  const bool outputRead = Platform::ReadTextLines(Platform::ToUtf8(outputFile), output);
-  AddLoadLogCounts(output);
+  const bool outputRead = AddLoadLogCounts(outputFile);
   const UtilityOutcome outcome = MapUtilityExitCode(*exitCode, multiLoad ? L"multiload" : L"fastload");
   resultCode = outcome.resultCode;
   resultText = outcome.text;
@@ -112,16 +111,15 @@ bool CObjLoadTeraCom::LoaderUtilityLoad(FileLoadRun& run, bool multiLoad) {
   MoveFailedLoadFiles(run, *exitCode);
 
   if (outputRead) {
-    if ((*exitCode != 0 || run.options.logDetail) && !CopyUtilityLog(output, multiLoad ? auditTaskKey : taskKey, workDirectoryOverride)) {
+    if ((*exitCode != 0 || run.options.logDetail) &&
+        !CopyUtilityLog(outputFile, multiLoad ? auditTaskKey : taskKey, workDirectoryOverride)) {
       return false;
     }
   } else {
     Report(4, L"No return status");
   }
-  std::vector<std::wstring> errors;
-  Platform::ReadTextLines(Platform::ToUtf8(errorFile), errors);
   // MultiLoad's error output is a warning, FastLoad's information.
-  for (const std::wstring& line : errors) Report(multiLoad ? 3 : 1, line);
+  ForEachOutputLine(errorFile, [&](const std::wstring& line) { Report(multiLoad ? 3 : 1, line); });
   return true;
 }
 
@@ -135,19 +133,25 @@ void CObjLoadTeraCom::MoveFailedLoadFiles(const FileLoadRun& run, std::int32_t e
   }
 }
 
-bool CObjLoadTeraCom::CopyUtilityLog(const std::vector<std::wstring>& output, std::int32_t firstNumber,
+bool CObjLoadTeraCom::CopyUtilityLog(const std::wstring& outputFile, std::int32_t firstNumber,
                                      const std::wstring& folder) {
   const std::wstring base = Format(L"kvld_%d_%d", firstNumber, jobSequence);
   const std::wstring sqlFile = Platform::WorkFilePath(folder, base + L".sql");
   const std::wstring shellFile = Platform::WorkFilePath(folder, base + L".sh");
   const std::wstring errorFile = Platform::WorkFilePath(folder, base + L".err");
   const std::wstring logFile = Platform::WorkFilePath(folder, base + L".log");
-  const std::wstring sql = BuildLogCopySql(
-      output, {frame->metaDatabasePrefix, jobSequence, jobName, taskName, auditTaskKey, auditJobKey});
-  if (!Platform::WriteTextFile(Platform::ToUtf8(sqlFile), sql)) {
+  // Written as the output is read, a line at a time.
+  LogCopySql sql({frame->metaDatabasePrefix, jobSequence, jobName, taskName, auditTaskKey, auditJobKey});
+  Platform::TextFileWriter writer(Platform::ToUtf8(sqlFile), Platform::TextFileWriter::Mode::Create);
+  const bool opened = writer.IsOpen();
+  if (opened) {
+    ForEachOutputLine(outputFile, [&](const std::wstring& line) { writer.Write(sql.Add(line)); });
+    writer.Write(sql.Finish());
+  }
+  if (!opened || !writer.Close()) {
     return Fail(L"Bteq Load failed! Unable to create SQL file " + sqlFile + L". Cannot continue.");
   }
-  if (sql.empty()) return true;
+  if (sql.Lines() == 0) return true;
   if (const auto missing = MissingProgram({L"bteq"}, L"The copy of the utility's output needs")) return Fail(*missing);
   const std::wstring shell = L"(" + UtilityLogonPrintf(L".Logon", frame->dataWarehouseDatabase) +
                              L" && printf '%s\\n' " + QuoteForShell(L".run file " + sqlFile) + L") | bteq > " +

@@ -12,6 +12,7 @@
 #include "job_host/IResultMessageReporter.h"
 #include "job_host/RepositoryStatement.h"
 #include "scripts/CommandInterpreterProcess.h"
+#include "target/ToolResultFiles.h"
 
 namespace Kelvarin {
 namespace {
@@ -104,10 +105,9 @@ bool CObjLoadTeraCom::RunFileActions(std::int32_t key, const std::wstring& objec
 
     int error = 0;
     const std::optional<std::int32_t> exitCode = RunSystemCommand(command, {}, error);
-    std::vector<std::wstring> lines;
     Platform::TextFileReader log;
     if (log.Open(Platform::ToUtf8(actionLog))) {
-      for (std::wstring line; log.ReadLine(line);) {
+      for (std::wstring line; log.ReadLine(line, kLongestOutputLine);) {
         line = Platform::Trim(line);
         if (!line.empty()) report(0, line + L"\n");
       }

@@ -31,14 +31,13 @@ constexpr std::int32_t kNativeEventLevel = 3;
 
 bool CObjLoadTeraCom::ReadRunnerLog(const std::wstring& logPath, const std::wstring& name,
                                     const std::wstring& category, std::int32_t runNumber) {
-  const RunnerLog log = ReadRunnerLogFile(logPath);
+  const RunnerLog log = ReadRunnerLogFile(logPath, [&](std::int32_t outcome, const std::wstring& message) {
+    const std::int32_t kind = outcome == kOutcomeSuccess ? 1 : outcome == kOutcomeWarning ? 3 : 4;
+    reporter->WriteResultMessage(kind, name, category, message, runNumber);
+  });
   outcomeClass = log.outcomeClass;
   if (log.status) resultCode = *log.status;
   if (log.resultText) resultText = *log.resultText;
-  const std::int32_t kind = outcomeClass == kOutcomeSuccess ? 1 : outcomeClass == kOutcomeWarning ? 3 : 4;
-  for (const std::wstring& message : log.messages) {
-    reporter->WriteResultMessage(kind, name, category, message, runNumber);
-  }
   return log.opened;
 }
 

@@ -10,6 +10,7 @@
 #include "job_host/CMainFrameShared.h"
 #include "job_host/IBroWnd.h"
 #include "scripts/CommandInterpreterProcess.h"
+#include "target/ToolResultFiles.h"
 
 namespace Kelvarin {
 namespace {
@@ -87,17 +88,13 @@ bool CObjLoadTeraCom::TptLoad(FileLoadRun& run) {
   resultText = outcome.text;
   MoveFailedLoadFiles(run, *exitCode);
 
-  std::vector<std::wstring> errors;
-  Platform::ReadTextLines(Platform::ToUtf8(errorFile), errors);
-  std::wstring jobLog = FindTptJobLog(errors);
-  if (jobLog.empty()) {
-    std::vector<std::wstring> output;
-    Platform::ReadTextLines(Platform::ToUtf8(outputFile), output);
-    jobLog = FindTptJobLog(output);
-  }
+  // tbuild's and tlogview's output is read a line at a time, once for each use: it grows with the
+  // job's rows.
+  std::wstring jobLog = FindTptJobLog(errorFile);
+  if (jobLog.empty()) jobLog = FindTptJobLog(outputFile);
   if (jobLog.empty()) {
     Report(4, L"No TPT error log file");
-    for (const std::wstring& line : errors) Report(4, line);
+    ForEachOutputLine(errorFile, [this](const std::wstring& line) { Report(4, line); });
     return true;
   }
 
@@ -111,15 +108,13 @@ bool CObjLoadTeraCom::TptLoad(FileLoadRun& run) {
                                                    {}, error)
                                       .value_or(-1);
 
-  std::vector<std::wstring> output;
-  if (!Platform::ReadTextLines(Platform::ToUtf8(outputFile), output)) {
+  TptJobCounts counts;
+  if (!ForEachOutputLine(outputFile, [&](const std::wstring& line) {
+        if (viewerCode != 0 || run.options.logDetail) Report(0, line);
+        ReadTptReportLine(line, counts);
+      })) {
     Report(4, L"No return status");
   } else {
-    TptJobCounts counts;
-    for (const std::wstring& line : output) {
-      if (viewerCode != 0 || run.options.logDetail) Report(0, line);
-      ReadTptReportLine(line, counts);
-    }
     rowsRead = counts.rowsSent;
     rowsInserted = counts.rowsInserted;
     rowsUpdated = counts.rowsUpdated;
@@ -127,7 +122,7 @@ bool CObjLoadTeraCom::TptLoad(FileLoadRun& run) {
     if (rowsRead > rowsInserted + rowsUpdated + rowsDeleted + (counts.oldExecutor ? 1 : 0)) {
       if (run.options.failIncompleteLoad) {
         resultCode = -3;
-        for (const std::wstring& line : output) Report(0, line);
+        ForEachOutputLine(outputFile, [this](const std::wstring& line) { Report(0, line); });
       } else if (resultCode == 1) {
         resultCode = -1;
       }
@@ -137,11 +132,9 @@ bool CObjLoadTeraCom::TptLoad(FileLoadRun& run) {
     if (rowsUpdated > 0) resultText += Format(L" %d rows updated.", rowsUpdated);
     if (rowsDeleted > 0) resultText += Format(L" %d rows deleted.", rowsDeleted);
   }
-  errors.clear();
-  Platform::ReadTextLines(Platform::ToUtf8(errorFile), errors);
-  for (const std::wstring& line : errors) {
+  ForEachOutputLine(errorFile, [this](const std::wstring& line) {
     if (line.find(kTptJobLogMarker) == std::wstring::npos) Report(1, line);
-  }
+  });
   return true;
 }
 

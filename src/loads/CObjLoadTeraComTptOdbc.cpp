@@ -22,6 +22,7 @@
 #include "job_host/RepositoryStatement.h"
 #include "scripts/CommandInterpreterProcess.h"
 #include "target/TargetOperations.h"
+#include "target/ToolResultFiles.h"
 
 namespace Kelvarin {
 namespace {
@@ -302,14 +303,8 @@ bool CObjLoadTeraCom::TptOdbcLoad(std::int32_t key, const std::wstring& tableNam
   std::int32_t exitCode = *ran;
 
   sleeper->Sleep(kToolOutputWait);
-  std::vector<std::wstring> lines;
-  Platform::ReadTextLines(Platform::ToUtf8(errorFile), lines);
-  std::wstring jobLog = FindTptJobLog(lines);
-  if (jobLog.empty()) {
-    lines.clear();
-    Platform::ReadTextLines(Platform::ToUtf8(outputFile), lines);
-    jobLog = FindTptJobLog(lines);
-  }
+  std::wstring jobLog = FindTptJobLog(errorFile);
+  if (jobLog.empty()) jobLog = FindTptJobLog(outputFile);
   if (jobLog.empty()) {
     Report(4, L"No TPT error log file");
   } else {
@@ -326,22 +321,13 @@ bool CObjLoadTeraCom::TptOdbcLoad(std::int32_t key, const std::wstring& tableNam
   }
 
   sleeper->Sleep(kToolOutputWait);
+  // The output is read a line at a time, once for each use: it grows with the job's rows.
   TptJobCounts counts;
-  std::vector<std::wstring> output;
   bool counted = false;
-  if (!Platform::ReadTextLines(Platform::ToUtf8(outputFile), output)) {
-    Report(4, L"Unable to open TPT audit log file");
-  } else {
-    counted = ReadTptOdbcCounts(output, counts);
-  }
+  if (!ReadTptOdbcCounts(outputFile, counts, counted)) Report(4, L"Unable to open TPT audit log file");
   if (!counted || counts.rowsSent == 0) {
     sleeper->Sleep(kToolOutputWait);
-    std::vector<std::wstring> again;
-    if (!Platform::ReadTextLines(Platform::ToUtf8(outputFile), again)) {
-      Report(4, L"Unable to open TPT error log file");
-    } else {
-      ReadTptOdbcTotals(again, counts);
-    }
+    if (!ReadTptOdbcTotals(outputFile, counts)) Report(4, L"Unable to open TPT error log file");
   }
   rowsRead = counts.rowsSent;
   rowsInserted = counts.rowsInserted;
@@ -374,12 +360,10 @@ bool CObjLoadTeraCom::TptOdbcLoad(std::int32_t key, const std::wstring& tableNam
   }
   if (rowsInserted == 0) Report(1, L"TPT: 0 rows loaded.");
   if (exitCode > 0) {
-    std::vector<std::wstring> errors;
-    Platform::ReadTextLines(Platform::ToUtf8(errorFile), errors);
-    for (const std::wstring& line : errors) {
+    ForEachOutputLine(errorFile, [this](const std::wstring& line) {
       if (!Platform::StartsWith(line, kTptJobLogMarker)) Report(0, L"Error Log: " + line);
-    }
-    for (const std::wstring& line : output) Report(0, line);
+    });
+    ForEachOutputLine(outputFile, [this](const std::wstring& line) { Report(0, line); });
   }
   if (completed) {
     RemoveJobFiles(folder, {Platform::FromUtf8(std::filesystem::path(Platform::ToUtf8(scriptFile)).stem().string()),

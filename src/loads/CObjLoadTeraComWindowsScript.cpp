@@ -26,6 +26,7 @@
 #include "scripts/HostScriptWrapper.h"
 #include "scripts/ScriptEnvironment.h"
 #include "target/TargetOperations.h"
+#include "target/ToolResultFiles.h"
 
 namespace Kelvarin {
 namespace {
@@ -137,23 +138,26 @@ std::int32_t CObjLoadTeraCom::LoaWinScript(std::int32_t key, std::int32_t source
     return 1;
   }
   const std::wstring loadLog = Platform::WorkFilePath(folder, Format(L"kvl_%s%d.aud", name, run));
-  std::vector<std::wstring> logLines;
-  const bool logRead = Platform::ReadTextLines(Platform::ToUtf8(loadLog), logLines);
-  AddLoadLogCounts(logLines);
-  std::vector<std::wstring> audit;
-  Platform::ReadTextLines(Platform::ToUtf8(wrapper->auditPath), audit);
-  if (!audit.empty()) resultCode = ReadAttributeNumber(audit[0]);
-  if (audit.size() > 1) resultText = audit[1];
-  if (!audit.empty() && (resultCode == 1 || resultCode == 2)) {
+  // The log is read a line at a time, as often as it is needed; of the audit file only its first
+  // two lines count.
+  const bool logRead = AddLoadLogCounts(loadLog);
+  Platform::TextFileReader audit(Platform::ToUtf8(wrapper->auditPath));
+  std::wstring line;
+  const bool coded = audit.ReadLine(line, kLongestOutputLine);
+  if (coded) resultCode = ReadAttributeNumber(line);
+  if (coded && audit.ReadLine(line, kLongestOutputLine)) resultText = line;
+  if (coded && (resultCode == 1 || resultCode == 2)) {
     if (rowsInserted > 0) resultText += Format(L" %d rows inserted.", rowsInserted);
     if (rowsUpdated > 0) resultText += Format(L" %d rows updated.", rowsUpdated);
   }
   if (!logRead) return 1;
   if (interactive != 0) {
-    for (const std::wstring& line : logLines) reporter->WriteResultMessage(0, name, L"Load", line, 0);
+    ForEachOutputLine(loadLog, [&](const std::wstring& logLine) {
+      reporter->WriteResultMessage(0, name, L"Load", logLine, 0);
+    });
     return 1;
   }
-  return CopyUtilityLog(logLines, taskKey, folder) ? 1 : 0;
+  return CopyUtilityLog(loadLog, taskKey, folder) ? 1 : 0;
 }
 
 bool CObjLoadTeraCom::ReadRemoteHosts(std::int32_t key, std::int32_t interactive,
@@ -189,29 +193,31 @@ bool CObjLoadTeraCom::ReadRemoteHosts(std::int32_t key, std::int32_t interactive
 
 void CObjLoadTeraCom::ReadTabularScriptOutcome(const HostScriptWrapper& wrapper, const std::wstring& name,
                                                std::int32_t interactive) {
-  std::vector<std::wstring> audit;
-  Platform::ReadTextLines(Platform::ToUtf8(wrapper.auditPath), audit);
-  std::vector<std::wstring> errors;
-  Platform::ReadTextLines(Platform::ToUtf8(wrapper.errorPath), errors);
   // An empty audit file gives no status: the wrapper's error lines, reported as errors, say why.
-  if (!audit.empty()) resultCode = ReadAttributeNumber(audit[0]);
-  const std::int32_t kind = audit.empty() ? 4 : resultCode == 1 ? 1 : resultCode == -1 ? 3 : 4;
-  bool resultRead = false;
+  std::int32_t kind = 4;
   auto report = [&](const std::wstring& line) { reporter->WriteResultMessage(kind, name, L"Load", line, 0); };
-  for (std::size_t i = 1; i < audit.size(); ++i) {
-    const std::wstring line = Platform::Trim(audit[i]);
-    if (line.empty()) continue;
+  std::size_t number = 0;
+  bool resultRead = false;
+  // Both files a line at a time, as they come.
+  ForEachOutputLine(wrapper.auditPath, [&](const std::wstring& read) {
+    if (number++ == 0) {
+      resultCode = ReadAttributeNumber(read);
+      kind = resultCode == 1 ? 1 : resultCode == -1 ? 3 : 4;
+      return;
+    }
+    const std::wstring line = Platform::Trim(read);
+    if (line.empty()) return;
     if (!resultRead) {
       resultRead = true;
       resultText = line;
       if (interactive != 0) report(line);
-      continue;
+      return;
     }
     report(line);
-  }
-  for (const std::wstring& line : errors) {
+  });
+  ForEachOutputLine(wrapper.errorPath, [&](const std::wstring& line) {
     if (!Platform::Trim(line).empty()) report(Platform::Trim(line));
-  }
+  });
 }
 
 bool CObjLoadTeraCom::AddConnectionProperties(ScriptEnvironment& environment, const structKvlConnection& source,

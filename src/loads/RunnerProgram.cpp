@@ -14,6 +14,7 @@
 #include "job_host/CMainFrameShared.h"
 #include "job_host/RepositoryStatement.h"
 #include "scripts/CommandInterpreterProcess.h"
+#include "target/ToolResultFiles.h"
 
 namespace Kelvarin {
 namespace {
@@ -24,27 +25,26 @@ std::wstring EnvironmentTokenArgument(std::wstring_view name) {
 
 }  // namespace
 
-RunnerLog ReadRunnerLogFile(const std::wstring& path) {
+RunnerLog ReadRunnerLogFile(const std::wstring& path,
+                            const std::function<void(std::int32_t outcomeClass, const std::wstring&)>& message) {
   RunnerLog log;
-  Platform::TextFileReader reader;
-  if (!reader.Open(Platform::ToUtf8(path))) return log;
-  log.opened = true;
-  std::wstring line;
-  if (!reader.ReadLine(line)) return log;
-  log.status = ReadAttributeNumber(line);
-  if (*log.status == -3 || *log.status == -2) {
-    log.outcomeClass = kRunnerOutcomeFailure;
-  } else if (*log.status == 1) {
-    log.outcomeClass = kRunnerOutcomeSuccess;
-  } else {
-    log.outcomeClass = kRunnerOutcomeWarning;
-  }
-  if (!reader.ReadLine(line)) return log;
-  log.resultText = line;
-  do {
-    std::wstring message = Platform::Trim(line);
-    if (!message.empty()) log.messages.push_back(std::move(message));
-  } while (reader.ReadLine(line));
+  std::size_t number = 0;
+  log.opened = ForEachOutputLine(path, [&](const std::wstring& line) {
+    if (++number == 1) {
+      log.status = ReadAttributeNumber(line);
+      if (*log.status == -3 || *log.status == -2) {
+        log.outcomeClass = kRunnerOutcomeFailure;
+      } else if (*log.status == 1) {
+        log.outcomeClass = kRunnerOutcomeSuccess;
+      } else {
+        log.outcomeClass = kRunnerOutcomeWarning;
+      }
+      return;
+    }
+    if (number == 2) log.resultText = line;
+    const std::wstring trimmed = Platform::Trim(line);
+    if (!trimmed.empty()) message(log.outcomeClass, trimmed);
+  });
   return log;
 }
 

@@ -8,7 +8,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace Kelvarin {
 
@@ -27,10 +26,13 @@ struct RunnerLog {
   std::optional<std::int32_t> status;
   std::optional<std::wstring> resultText;  // line 2 as read
   std::int32_t outcomeClass = kRunnerOutcomeFailure;
-  std::vector<std::wstring> messages;  // line 2 and later, trimmed, the empty ones left out
 };
 
-RunnerLog ReadRunnerLogFile(const std::wstring& path);
+// Reads the log a line at a time (lines cut as a child's output is): its messages, line 2 and
+// later, trimmed, the empty ones left out, go to `message` with the run's outcome class as they
+// are read.
+RunnerLog ReadRunnerLogFile(const std::wstring& path,
+                            const std::function<void(std::int32_t outcomeClass, const std::wstring&)>& message);
 
 // The command interpreter's return value for the command line, kRunnerNotStarted when it could
 // not be started.

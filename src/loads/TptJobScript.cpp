@@ -4,6 +4,7 @@
 #include "metacom/SqlLiteral.h"
 #include "platform/Text.h"
 #include "target/TargetOperations.h"
+#include "target/ToolResultFiles.h"
 
 namespace Kelvarin {
 namespace {
@@ -195,11 +196,11 @@ std::vector<ScriptName> TptScriptNames(const TptJobInput& in) {
   return names;
 }
 
-std::wstring FindTptJobLog(const std::vector<std::wstring>& lines) {
+std::wstring FindTptJobLog(const std::wstring& outputFile) {
   std::wstring log;
-  for (const std::wstring& line : lines) {
+  ForEachOutputLine(outputFile, [&log](const std::wstring& line) {
     if (Platform::StartsWith(line, kTptJobLogMarker)) log = line.substr(std::wstring_view(kTptJobLogMarker).size());
-  }
+  });
   return log;
 }
 

@@ -49,8 +49,9 @@ struct TptJobCounts {
 };
 // The line start after which tbuild names its job log.
 inline constexpr wchar_t kTptJobLogMarker[] = L"Job log: ";
-// The path after the last "Job log: " at the start of a line; empty when none.
-std::wstring FindTptJobLog(const std::vector<std::wstring>& lines);
+// The path after the last "Job log: " at the start of a line of the output file, read a line at a
+// time; empty when none.
+std::wstring FindTptJobLog(const std::wstring& outputFile);
 // Extra options of a utility as single-quoted words, each followed by a blank, so that a value
 // can add options but no shell syntax.
 std::wstring QuotedShellWords(const std::wstring& options);

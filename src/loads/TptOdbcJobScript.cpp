@@ -5,6 +5,7 @@
 #include "metacom/SqlLiteral.h"
 #include "platform/Text.h"
 #include "target/TargetOperations.h"
+#include "target/ToolResultFiles.h"
 
 namespace Kelvarin {
 namespace {
@@ -196,9 +197,12 @@ std::int32_t NumberAfter(const std::wstring& line, std::size_t at, std::size_t o
 
 }  // namespace
 
-bool ReadTptOdbcCounts(const std::vector<std::wstring>& lines, TptJobCounts& counts) {
-  bool found = false;
-  for (const std::wstring& line : lines) {
+bool ReadTptOdbcCounts(const std::wstring& outputFile, TptJobCounts& counts, bool& counted) {
+  counted = false;
+  // The lines after the first of applied or deleted rows do not count.
+  bool ended = false;
+  return ForEachOutputLine(outputFile, [&](const std::wstring& line) {
+    if (ended) return;
     for (const auto& [phrase, offset] : {std::pair{L"Rows sent", 15}, std::pair{L"Total Rows Sent", 27},
                                          std::pair{L"Rows Exported", 15}}) {
       const std::size_t at = line.find(phrase);
@@ -206,26 +210,26 @@ bool ReadTptOdbcCounts(const std::vector<std::wstring>& lines, TptJobCounts& cou
     }
     if (const std::size_t at = line.find(L"Rows Applied"); at != std::wstring::npos) {
       counts.rowsInserted += NumberAfter(line, at, 15);
-      return true;
+      counted = ended = true;
+      return;
     }
     if (const std::size_t at = line.find(L"Rows Inserted:"); at != std::wstring::npos) {
       counts.rowsInserted = NumberAfter(line, at, 15);
-      found = true;
+      counted = true;
     }
     if (const std::size_t at = line.find(L"Rows Updated:"); at != std::wstring::npos) {
       counts.rowsUpdated += NumberAfter(line, at, 15);
-      found = true;
+      counted = true;
     }
     if (const std::size_t at = line.find(L"Rows Deleted:"); at != std::wstring::npos) {
       counts.rowsDeleted += NumberAfter(line, at, 15);
-      return true;
+      counted = ended = true;
     }
-  }
-  return found;
+  });
 }
 
-void ReadTptOdbcTotals(const std::vector<std::wstring>& lines, TptJobCounts& counts) {
-  for (const std::wstring& line : lines) {
+bool ReadTptOdbcTotals(const std::wstring& outputFile, TptJobCounts& counts) {
+  return ForEachOutputLine(outputFile, [&counts](const std::wstring& line) {
     if (const std::size_t at = line.find(L"Total Rows Sent"); at != std::wstring::npos) {
       counts.rowsSent += NumberAfter(line, at, 17);
     }
@@ -234,7 +238,7 @@ void ReadTptOdbcTotals(const std::vector<std::wstring>& lines, TptJobCounts& cou
       const std::size_t end = line.find(L", Total Rows Sent", from);
       counts.rowsInserted = ReadAttributeNumber(Platform::Trim(line.substr(from, end == std::wstring::npos ? end : end - from)));
     }
-  }
+  });
 }
 
 }  // namespace Kelvarin

@@ -49,10 +49,11 @@ std::wstring BuildTptOdbcJobScript(const TptOdbcJobInput& input);
 std::vector<ScriptName> TptOdbcScriptNames(const TptOdbcJobInput& input);
 std::wstring BuildTptOdbcCleanupScript(const TptOdbcJobInput& input);
 
-// The first pass over tbuild's and tlogview's output; true when it met a line of applied,
-// inserted, updated or deleted rows.
-bool ReadTptOdbcCounts(const std::vector<std::wstring>& lines, TptJobCounts& counts);
-// The second pass, over the totals of the job's summary lines.
-void ReadTptOdbcTotals(const std::vector<std::wstring>& lines, TptJobCounts& counts);
+// The first pass over tbuild's and tlogview's output file, a line at a time; `counted` tells
+// whether it met a line of applied, inserted, updated or deleted rows. False when the file cannot
+// be read.
+bool ReadTptOdbcCounts(const std::wstring& outputFile, TptJobCounts& counts, bool& counted);
+// The second pass, over the totals of the job's summary lines; false when the file cannot be read.
+bool ReadTptOdbcTotals(const std::wstring& outputFile, TptJobCounts& counts);
 
 }  // namespace Kelvarin

@@ -1,11 +1,13 @@
 #pragma once
 // The SQL file that copies a loader utility's output into the repository's error log: one INSERT
 // of an information row per output line, gathered into multi-statement requests of bounded size
-// for one run of bteq, and the statement that adds the lines to the run's detail count.
+// for one run of bteq, and the statement that adds the lines to the run's detail count. It is
+// made a line at a time, so that a utility's output of any size is copied in bounded memory.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
+#include <utility>
 
 namespace Kelvarin {
 
@@ -18,8 +20,22 @@ struct LogCopyContext {
   std::int32_t auditJobKey = 0;
 };
 
-// The file's text; empty when there are no lines. A line ending in "')" keeps that ending as
-// text; every value goes into the statements with its quotes doubled.
-std::wstring BuildLogCopySql(const std::vector<std::wstring>& lines, const LogCopyContext& context);
+class LogCopySql {
+ public:
+  explicit LogCopySql(LogCopyContext context) : context_(std::move(context)) {}
+  // Takes the next output line; returns the text of the file that it completes (often none). A
+  // line ending in "')" keeps that ending as text; every value goes into the statements with its
+  // quotes doubled.
+  std::wstring Add(const std::wstring& line);
+  // The rest of the file's text; empty when no line was added.
+  std::wstring Finish();
+  std::size_t Lines() const { return lines_; }
+
+ private:
+  LogCopyContext context_;
+  std::wstring pending_;  // the last statement, not yet ended
+  std::size_t total_ = 0;
+  std::size_t lines_ = 0;
+};
 
 }  // namespace Kelvarin

@@ -296,10 +296,9 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   // 1 when it ran and its log was read (the result code and text carry the outcome), else 0.
   std::int32_t RunCubeTool(std::int32_t key, const std::wstring& name, std::int32_t action,
                            const std::wstring& logSuffix);
-  // Line 1 of a tool's result file is the result code, line 2 the result text; the further lines
-  // go to `furtherLine`.
-  void TakeToolResult(const std::vector<std::wstring>& lines,
-                      const std::function<void(const std::wstring&)>& furtherLine);
+  // Reads a tool's result file a line at a time, each right-trimmed: line 1 is the result code,
+  // line 2 the result text; the further lines go to `furtherLine`. False when it cannot be opened.
+  bool ReadToolResult(const std::wstring& path, const std::function<void(const std::wstring&)>& furtherLine);
   std::wstring ReadPrimaryIndexColumnList(KvOdbcHandle statement, const std::wstring& text,
                                           const wchar_t* readFailure, const wchar_t* scanFailure, bool& failed);
   std::int32_t ReadProcedureKey(std::int32_t objectType, std::int32_t objectKey, bool update);

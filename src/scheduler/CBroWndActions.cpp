@@ -105,13 +105,6 @@ ProgramRun RunProgramIntoFile(const std::vector<std::string>& arguments, const s
   return run;
 }
 
-// The lines of a text file, each right-trimmed; false when it cannot be opened.
-bool ReadTrimmedLines(const std::wstring& path, std::vector<std::wstring>& lines) {
-  if (!ReadTextFileLines(path, lines)) return false;
-  for (std::wstring& line : lines) line = Platform::TrimRight(line);
-  return true;
-}
-
 }  // namespace
 
 void CBroWnd::ReportJobClassOutcome(bool returned, bool skipDuplicateOfLastError) {
@@ -255,18 +248,15 @@ std::int32_t CBroWnd::RunSqlBlock(const std::wstring& name, std::int32_t sequenc
   mainFrame->LastStatement().clear();
   resultText = L"No return information provided";
   resultCode = -3;
-  std::vector<std::wstring> lines;
-  if (!ReadTrimmedLines(resultFile, lines)) {
+  if (!ReadToolResult(resultFile, [this](const std::wstring& line) { WriteErrorRow(Cut(line), L"I"); })) {
     resultText = Format(L"Failure to access audit file %s. Errno %d", resultFile, errno);
     resultCode = -3;
     WriteAuditRow(Cut(command), L"E");
     return 0;
   }
-  TakeToolResult(lines, [this](const std::wstring& line) { WriteErrorRow(Cut(line), L"I"); });
   Platform::DeleteFile(Platform::ToUtf8(resultFile));
-  std::vector<std::wstring> outputLines;
-  if (ReadTrimmedLines(sqlOutput, outputLines)) {
-    for (const std::wstring& line : outputLines) WriteErrorRow(Cut(line), L"I");
+  if (ForEachOutputLine(sqlOutput,
+                        [this](const std::wstring& line) { WriteErrorRow(Cut(Platform::TrimRight(line)), L"I"); })) {
     Platform::DeleteFile(Platform::ToUtf8(sqlOutput));
   }
   return 1;
@@ -383,31 +373,31 @@ std::int32_t CBroWnd::RunCubeTool(std::int32_t key, const std::wstring& name, st
     mainFrame->lastError = message;
     return 0;
   }
-  std::vector<std::wstring> lines;
-  if (!ReadTrimmedLines(logFile, lines)) {
+  if (!ReadToolResult(logFile, [this](const std::wstring& line) { WriteAuditRow(Cut(line), L"I"); })) {
     const std::wstring message = Format(L"Failure to access audit file %s. Errno %d", logFile, errno);
     Log(message, 2);
     WriteAuditRow(Cut(message), L"E");
     mainFrame->lastError = message;
     return 0;
   }
-  TakeToolResult(lines, [this](const std::wstring& line) { WriteAuditRow(Cut(line), L"I"); });
   return 1;
 }
 
-void CBroWnd::TakeToolResult(const std::vector<std::wstring>& lines,
-                             const std::function<void(const std::wstring&)>& furtherLine) {
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i == 0) {
+bool CBroWnd::ReadToolResult(const std::wstring& path, const std::function<void(const std::wstring&)>& furtherLine) {
+  std::size_t number = 0;
+  return ForEachOutputLine(path, [&](const std::wstring& read) {
+    const std::wstring line = Platform::TrimRight(read);
+    if (number == 0) {
       // A first line that is not a number reads 0, which the task reports as an error.
       resultCode = 0;
-      ParseLeadingInteger(Platform::TrimLeft(lines[0]), resultCode);
-    } else if (i == 1) {
-      resultText = lines[1];
+      ParseLeadingInteger(Platform::TrimLeft(line), resultCode);
+    } else if (number == 1) {
+      resultText = line;
     } else {
-      furtherLine(lines[i]);
+      furtherLine(line);
     }
-  }
+    ++number;
+  });
 }
 
 // ---- Join indexes ----

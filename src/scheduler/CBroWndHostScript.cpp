@@ -157,11 +157,8 @@ void CBroWnd::RunHostScript(TaskOutcome& outcome) {
       RunCommandLine(Platform::ToUtf8(command), wrapper ? wrapper->ChildEnvironment() : std::vector<std::string>{});
   if (result.status != 1 && result.status != -1) {
     FailHostScript(result.message, outcome);
-    // The script's own error lines are the reason it failed.
-    std::vector<std::wstring> failureLines;
-    if (ReadTextFileLines(errorPath, failureLines)) {
-      for (const std::wstring& line : failureLines) WriteErrorRow(line, L"E");
-    }
+    // The script's own error lines are the reason it failed; read as they come, as its output is.
+    ForEachOutputLine(errorPath, [&](const std::wstring& line) { WriteErrorRow(line, L"E"); });
     return;
   }
 

@@ -273,6 +273,9 @@ std::int32_t CBroWnd::CallRepositoryProcedure(const std::wstring& name, const st
       outcome.Set(L"W", L"C", returnMessage);
     } else {
       outcome.Set(L"E", L"E", returnMessage);
+      // The run row's message is gone after a RESTART: the reason stays in an error row. A
+      // failure without one gets its row from the final step.
+      if (!Platform::Trim(returnMessage).empty()) WriteErrorRow(returnMessage, L"E");
     }
   }
   SQLFreeStmt(statement, SQL_RESET_PARAMS);
@@ -307,6 +310,7 @@ void CBroWnd::WriteFinalTaskStatus(TaskOutcome& outcome) {
   if ((run == L"E" || run == L"F" || run == L"U") && Platform::Trim(outcome.returnMessage).empty()) {
     outcome.returnMessage = Format(L"The %s of task %s failed and reported no reason.", TaskRoad(), taskName);
     Log(outcome.returnMessage, 2);
+    WriteErrorRow(outcome.returnMessage, L"E");
   }
   structKvlObject object;
   object.objectKey = objectKey;

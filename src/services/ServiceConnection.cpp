@@ -24,6 +24,9 @@ namespace Kelvarin {
 namespace {
 
 constexpr std::size_t kChunkSize = 1024;
+// A handshake line is an address and a token; a child that writes more without ending its line
+// is not answering.
+constexpr std::size_t kLongestHandshakeLine = 65536;
 constexpr std::uint32_t kServiceStopTimeout = 10000;
 constexpr std::uint32_t kDefaultHandshakeSeconds = 120;
 constexpr std::wstring_view kServiceOperatorProgram = L"KvlServiceOperator";
@@ -41,13 +44,18 @@ std::string LoggableHandshake(const std::string& line) {
   return line;
 }
 
-// Reads standard output until a CR LF, the end of the output, or the deadline.
+// Reads standard output until a CR LF, the end of the output, the deadline, or more than a
+// handshake line can hold.
 std::string ReadHandshakeLine(int descriptor, std::uint32_t timeoutMilliseconds) {
   std::string buffer;
   const std::uint32_t start = Platform::TickCount32();
   while (true) {
     const std::size_t end = buffer.find("\r\n");
     if (end != std::string::npos) return buffer.substr(0, end);
+    if (buffer.size() > kLongestHandshakeLine) {
+      throw std::runtime_error("Child wrote more than " + std::to_string(kLongestHandshakeLine) +
+                               " bytes without ending its handshake line");
+    }
     const std::uint32_t elapsed = Platform::TickCount32() - start;
     if (elapsed >= timeoutMilliseconds) {
       throw std::runtime_error(Platform::ToUtf8(Platform::Format(
@@ -203,7 +211,14 @@ ServiceProcessHandle StartServiceProcess(const ServiceLaunch& launch, std::uint3
   // From here on a failure destroys the child record, which stops the child.
   auto child = std::make_unique<ServiceProcessHandle::ChildProcess>(std::move(process), std::move(pipes),
                                                                      stopTimeoutMilliseconds, std::move(outputCallback));
-  const std::string line = ReadHandshakeLine(output.Get(), ServiceHandshakeTimeoutMilliseconds());
+  std::string line;
+  try {
+    line = ReadHandshakeLine(output.Get(), ServiceHandshakeTimeoutMilliseconds());
+  } catch (const std::exception&) {
+    // A child still writing its output sees the pipe close, and ends, before it is stopped.
+    output.Close();
+    throw;
+  }
   BOOST_LOG_TRIVIAL(debug) << "StartServiceProcess: [" << processId << "] child output: '" << LoggableHandshake(line)
                            << "'";
   output.Close();

@@ -1,5 +1,6 @@
 #include "services/TemplateEngineClient.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -116,10 +117,7 @@ void Client::Connect(const MetadataParameters& parameters, std::int32_t logLevel
   if (action == LogChannelAction::ToStandardError) {
     destination = WriteToStandardError;
   } else if (action == LogChannelAction::ToOutputBuffer) {
-    destination = [this](const char* bytes, std::size_t count) {
-      std::lock_guard<std::mutex> lock(outputMutex_);
-      output_.append(bytes, count);
-    };
+    destination = [this](const char* bytes, std::size_t count) { output_.Append(bytes, count); };
   }
   connection_ = std::make_unique<ServiceConnection>(parameters, L"TemplateEngine", logLevel, std::move(destination));
 }
@@ -131,10 +129,23 @@ std::future<EvaluateResult> Client::Evaluate(const std::string& templateName, co
                                                     kEvaluateOperation);
 }
 
-std::string Client::TakeOutput() {
+std::string Client::TakeOutput() { return output_.Take(); }
+
+void ServiceOutput::Append(const char* bytes, std::size_t count) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const std::size_t kept = std::min(count, kMostKeptBytes - kept_.size());
+  kept_.append(bytes, kept);
+  leftOut_ += count - kept;
+}
+
+std::string ServiceOutput::Take() {
   std::string taken;
-  std::lock_guard<std::mutex> lock(outputMutex_);
-  taken.swap(output_);
+  std::lock_guard<std::mutex> lock(mutex_);
+  taken.swap(kept_);
+  if (leftOut_ > 0) {
+    taken += "\n" + std::to_string(leftOut_) + " more bytes of the service's output were not kept.\n";
+    leftOut_ = 0;
+  }
   return taken;
 }
 

@@ -5,6 +5,7 @@
 // standard error is collected between two takings. ClientSupportImpl offers the one blocking
 // call the job classes use. The REST library's types are only named here.
 
+#include <cstddef>
 #include <cstdint>
 #include <future>
 #include <memory>
@@ -55,6 +56,24 @@ struct EvaluateResult {
   std::string text;
 };
 
+// What the service writes to its standard error between two takings, kept up to a limit: a
+// service that writes on and on does not grow the job runner's memory. Appended to by the thread
+// that drains the service's output, taken by the job's.
+class ServiceOutput {
+ public:
+  static constexpr std::size_t kMostKeptBytes = 1048576;
+
+  void Append(const char* bytes, std::size_t count);
+  // The bytes kept since the last taking, unchanged; when some were left out, a last line says
+  // how many.
+  std::string Take();
+
+ private:
+  std::mutex mutex_;
+  std::string kept_;
+  std::size_t leftOut_ = 0;
+};
+
 class Client {
  public:
   // Where the service's standard-error bytes go; any other value drops them.
@@ -71,14 +90,13 @@ class Client {
   // Failures before the request leaves (no connection, the service's start, the body) are
   // thrown here, those of the exchange by the future's get(); their texts start "evaluate: ".
   std::future<EvaluateResult> Evaluate(const std::string& templateName, const EvaluationContext& context);
-  // What the service wrote to its standard error since the last taking, bytes unchanged.
+  // What the service wrote to its standard error since the last taking (see ServiceOutput).
   std::string TakeOutput();
 
  private:
   HttpClient::ClientFactory clientFactory_;
   std::unique_ptr<ServiceConnection> connection_;
-  std::string output_;
-  std::mutex outputMutex_;
+  ServiceOutput output_;
 };
 
 // The job classes' template-engine client support: a client connected at construction to a

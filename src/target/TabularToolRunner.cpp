@@ -1,6 +1,7 @@
 #include "target/TabularToolRunner.h"
 
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 #include "metacom/EnumerationTexts.h"
@@ -28,6 +29,27 @@ std::wstring TemporaryDirectory() {
   const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
   return error ? std::wstring() : Platform::FromUtf8(folder.string());
 }
+
+// Keeps a tool file's lines up to the runner's limits and counts the rest, so that memory does
+// not grow with what the tool writes.
+class KeptToolLines {
+ public:
+  explicit KeptToolLines(std::vector<std::wstring>& lines) : lines_(lines) {}
+  void operator()(const std::wstring& line) {
+    if (lines_.size() < TabularToolRunner::kMostKeptLines) {
+      lines_.push_back(line.substr(0, TabularToolRunner::kLongestKeptLine));
+    } else {
+      ++left_;
+    }
+  }
+  void SayWhatIsLeft(const std::wstring& file) {
+    if (left_ > 0) lines_.push_back(Format(L"%d more lines are in the file \"%s\".", left_, file));
+  }
+
+ private:
+  std::vector<std::wstring>& lines_;
+  std::size_t left_ = 0;
+};
 
 }  // namespace
 
@@ -91,11 +113,15 @@ TabularToolOutcome TabularToolRunner::Run(const std::wstring& operation, std::in
     signal = process->ProcessHandle().TerminatingSignal();
   }
 
-  if (!ReadScriptResultFile(auditLog, status, closingText, &resultLines, true)) {
+  KeptToolLines results(resultLines);
+  if (!ReadScriptResultFile(auditLog, status, closingText, std::ref(results), true)) {
     resultLines.push_back(Format(L"Unable to open the audit file \"%s\"", auditLog));
     return TabularToolOutcome::NotRun;
   }
-  ReadTextFileLines(detailLog, logLines);
+  results.SayWhatIsLeft(auditLog);
+  KeptToolLines log(logLines);
+  ForEachOutputLine(detailLog, std::ref(log));
+  log.SayWhatIsLeft(detailLog);
   return waited == Platform::WaitResult::Failed ? TabularToolOutcome::NotRun : TabularToolOutcome::Ran;
 }
 

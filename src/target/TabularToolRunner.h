@@ -6,6 +6,7 @@
 // so no credential is on it. It writes an audit file (line 1 its status, line 2 its closing
 // text, then result lines) and a detail log into the temporary directory; both stay there.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,6 +28,10 @@ enum class TabularToolOutcome : std::int32_t {
 class TabularToolRunner {
  public:
   static constexpr std::int32_t kTimeoutMilliseconds = 300000;
+  // Of each file the tool writes, the result lines and log lines keep this many lines, each cut
+  // to what a row holds; one more line says how many the file holds beyond them.
+  static constexpr std::size_t kMostKeptLines = 1000;
+  static constexpr std::size_t kLongestKeptLine = 1024;
 
   // Records the program's own directory. The object and target must outlive the runner.
   TabularToolRunner(const structKvlObject& object, const structKvlTarget& target);

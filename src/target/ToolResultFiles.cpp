@@ -1,7 +1,10 @@
 #include "target/ToolResultFiles.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 
+#include "platform/Files.h"
 #include "platform/Text.h"
 #include "platform/TextFile.h"
 
@@ -25,23 +28,31 @@ bool ParseLeadingInteger(const std::wstring& text, std::int32_t& value) {
   return true;
 }
 
-bool ReadScriptResultFile(const std::wstring& fileName, std::int32_t& resultCode, std::wstring& resultText,
-                          std::vector<std::wstring>* informationLines, bool rewrite) {
-  Platform::TextFileReader reader(Platform::ToUtf8(fileName));
+bool ForEachOutputLine(const std::wstring& path, const OutputLineVisitor& visit) {
+  Platform::TextFileReader reader(Platform::ToUtf8(path));
   if (!reader.IsOpen()) return false;
-  std::vector<std::wstring> information;
+  for (std::wstring line; reader.ReadLine(line, kLongestOutputLine);) visit(line);
+  return true;
+}
+
+bool ReadScriptResultFile(const std::wstring& fileName, std::int32_t& resultCode, std::wstring& resultText,
+                          const OutputLineVisitor& information, bool rewrite) {
+  const std::string path = Platform::ToUtf8(fileName);
+  // The information lines go to a file beside it as they are read, which then takes its place.
+  const std::string rewritten = path + ".rewritten";
+  Platform::TextFileWriter writer;
   bool codeWasNumber = true;
-  std::wstring line;
   int counted = 0;
-  while (reader.ReadLine(line)) {
-    line = Platform::Trim(line);
-    if (line.empty()) continue;
+  const bool opened = ForEachOutputLine(fileName, [&](const std::wstring& read) {
+    const std::wstring line = Platform::Trim(read);
+    if (line.empty()) return;
     ++counted;
     if (counted == 1) {
       std::int32_t code = 0;
       if (ParseLeadingInteger(line, code)) {
         resultCode = code;
         resultText.clear();
+        if (rewrite) writer.Open(rewritten, Platform::TextFileWriter::Mode::Create);
       } else {
         resultCode = -2;
         resultText = line;
@@ -50,29 +61,19 @@ bool ReadScriptResultFile(const std::wstring& fileName, std::int32_t& resultCode
     } else if (counted == 2 && resultText.empty()) {
       resultText = line;
     } else {
-      information.push_back(line);
+      if (writer.IsOpen()) writer.WriteLine(line);
+      if (information) information(line);
     }
-  }
-  reader.Close();
+  });
+  if (!opened) return false;
   if (rewrite && codeWasNumber) {
-    Platform::TextFileWriter writer(Platform::ToUtf8(fileName), Platform::TextFileWriter::Mode::Create);
-    for (const auto& info : information) writer.WriteLine(info);
+    // A file without a line is rewritten empty.
+    if (!writer.IsOpen()) writer.Open(rewritten, Platform::TextFileWriter::Mode::Create);
+    if (writer.Close()) std::rename(rewritten.c_str(), path.c_str());
   }
-  if (informationLines != nullptr) *informationLines = std::move(information);
-  return true;
-}
-
-bool ReadTextFileLines(const std::wstring& path, std::vector<std::wstring>& lines) {
-  Platform::TextFileReader reader(Platform::ToUtf8(path));
-  if (!reader.IsOpen()) return false;
-  for (std::wstring line; reader.ReadLine(line);) lines.push_back(line);
-  return true;
-}
-
-bool ForEachOutputLine(const std::wstring& path, const std::function<void(const std::wstring&)>& visit) {
-  Platform::TextFileReader reader(Platform::ToUtf8(path));
-  if (!reader.IsOpen()) return false;
-  for (std::wstring line; reader.ReadLine(line, kLongestOutputLine);) visit(line);
+  // A rewrite that could not be finished leaves the file as the program wrote it.
+  std::error_code error;
+  if (std::filesystem::exists(rewritten, error)) Platform::DeleteFile(rewritten);
   return true;
 }
 

@@ -52,6 +52,8 @@ bool CheckEnvironmentReferences(const Invocation& invocation) {
 int WriteScenarioOutput(const Invocation& invocation) {
   if (!invocation.scenario) return 0;
   for (const auto& line : invocation.scenario->standardOutput) invocation.out << line << "\n";
+  const std::string megabyte(1048576, 'x');
+  for (int i = 0; i < invocation.scenario->standardOutputMegabytes; ++i) invocation.out << megabyte << "\n";
   for (const auto& line : invocation.scenario->standardError) invocation.err << line << "\n";
   return invocation.scenario->exitCode;
 }

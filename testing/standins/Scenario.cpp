@@ -43,6 +43,8 @@ std::vector<ScenarioSection> ReadScenario(const std::filesystem::path& file) {
       section.standardOutput.push_back(value);
     } else if (key == "stderr") {
       section.standardError.push_back(value);
+    } else if (key == "stdout-megabytes") {
+      section.standardOutputMegabytes = std::stoi(value);
     } else if (key == "exit") {
       section.exitCode = std::stoi(value);
     } else if (key == "sleep-ms") {

@@ -6,6 +6,7 @@
 //
 //   stdout=<line>      a line written to standard output (repeatable)
 //   stderr=<line>      a line written to standard error (repeatable)
+//   stdout-megabytes=<n>  then n lines of a megabyte of "x" written to standard output
 //   exit=<code>        the exit code (default 0)
 //   sleep-ms=<n>       wait this long before ending
 //   signal=<n>         end by this signal instead of exiting
@@ -28,6 +29,7 @@ struct ScenarioSection {
   std::string match;
   std::vector<std::string> standardOutput;
   std::vector<std::string> standardError;
+  int standardOutputMegabytes = 0;
   int exitCode = 0;
   int sleepMilliseconds = 0;
   int signal = 0;

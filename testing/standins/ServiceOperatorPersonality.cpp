@@ -12,6 +12,7 @@
 //   handshake=none      ends at once without writing a line
 //   handshake=fail      answers success false with the message "service failed to start"
 //   handshake=silent    writes no line, but still ends when its input closes
+//   handshake=endless   writes 64 MB of "x" without a line end, then ends when its input closes
 //   close=ignore        keeps running after its input closes
 //   lifetime=handshake  ends right after the handshake
 //   lifetime=request    ends right after answering its first request
@@ -129,7 +130,9 @@ class ServiceOperatorPersonality final : public Personality {
     for (std::size_t i = 0; i + 1 < args.size(); i += 2) options[args[i]] = ResolveEnvironmentReference(args[i + 1]);
     const std::string handshake = Setting(invocation, "handshake");
     if (handshake == "none") return 0;
-    if (handshake == "silent") {
+    if (handshake == "silent" || handshake == "endless") {
+      const std::string megabyte(1048576, 'x');
+      for (int i = 0; handshake == "endless" && i < 64 && invocation.out; ++i) invocation.out << megabyte << std::flush;
       WaitForInputEnd(std::atomic<bool>{false});
       return 0;
     }

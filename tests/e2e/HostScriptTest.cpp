@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "testing/standins/StandInJournal.h"
 #include "tests/e2e/JobRunnerFixture.h"
 #include "tests/support/FileText.h"
+#include "tests/support/OutputVolume.h"
 
 namespace Kelvarin::Testing {
 namespace {
@@ -167,6 +169,7 @@ TEST_F(HostScriptTest, ScriptsRunFromTheRepositoryAndReportThroughTheirAuditAndE
   EXPECT_EQ(AuditRows("FAILING"), (Rows{{"F", failingMessage}}));
   EXPECT_EQ(ErrorRows("FAILING"), (Rows{WarehouseLogonRow(), {"E", "cannot open /data/in.csv"}, {"E", "giving up"}}));
   EXPECT_NE(Logs().find(noReasonMessage), std::string::npos);
+  EXPECT_EQ(ErrorRows("NO_REASON"), (Rows{WarehouseLogonRow(), {"E", noReasonMessage}}));
   EXPECT_EQ(AuditRows("SILENT"), (Rows{{"F", silentMessage}}));
   EXPECT_EQ(AuditRows("POWERSHELL"), (Rows{{"F", powerShellMessage}}));
   EXPECT_EQ(AuditRows("UNIX_REMOTE"), (Rows{{"S", "ran on the remote host"}}));
@@ -283,41 +286,61 @@ TEST_F(HostScriptTest, TheRepositoryPasswordsVariableStaysWithTheRunner) {
   EXPECT_EQ(environment.find("KV_REPO_PWD"), std::string::npos);
 }
 
-// The runner's peak memory is the same whether a script writes 1 MB or 100 MB: its output is
-// read a line at a time, each line cut to what a row can hold.
+// The runner's peak memory is the same whether a script writes 1 MB or 100 MB, on its standard
+// output as a script that succeeds, or on its standard error as one that fails: its output is read
+// a line at a time, each line cut to what a row can hold.
 TEST_F(HostScriptTest, TheRunnersPeakMemoryDoesNotGrowWithAScriptsOutput) {
-  const std::string megabyteLine = "head -c 1048576 /dev/zero | tr '\\0' x; echo";
-  struct Case {
+  // The warehouse too is reached in the runner's own process: no server program among the
+  // children whose peak could hide the runner's.
+  Query("UPDATE kv_dbc_connect SET dc_attributes = 'DataWarehouse;OdbcDsnArch~=2;64' WHERE dc_name = 'DataWarehouse'");
+  struct Road {
     std::string name;
-    std::string lines;  // how many lines of 1 MB
-  } cases[] = {{"ONE_MB", "1"}, {"HUNDRED_MB", "100"}};
-  long peakKilobytes[2] = {0, 0};
-  for (int i = 0; i < 2; ++i) {
-    const int job = Seed().AddJob({.name = "Output_" + cases[i].name});
-    const int script = Seed().AddScript({.name = cases[i].name, .type = "W", .connectionKey = windowsHost_,
-                                         .lines = {"echo 1", "echo wrote " + cases[i].lines + " MB",
-                                                   "for i in $(seq " + cases[i].lines + "); do " + megabyteLine +
-                                                       "; done"}});
-    Seed().AddTask(job, {.name = cases[i].name, .objectKey = script, .objectType = ObjectType::HostScript,
-                         .actionType = ActionType::Execute, .order = 1});
-    auto words = WithOptionValue(fixture_.JobCommandLine("Output_" + cases[i].name, job, 1, 0), "--work-dir",
-                                 Work().string());
-    auto runner = fixture_.StartJobRunner(words, {}, {}, cases[i].name, Platform::ChildLifetime::DirectChild);
-    ASSERT_EQ(runner->Wait(120000), Platform::WaitResult::Exited);
-    runner.reset();  // reaped: its peak now counts among this process's ended children
-    rusage usage{};
-    ::getrusage(RUSAGE_CHILDREN, &usage);
-    peakKilobytes[i] = usage.ru_maxrss;
+    bool fails;  // writes to its standard error and exits with 3
+  } roads[] = {{"OUT", false}, {"ERR", true}};
+  for (const Road& road : roads) {
+    long peakKilobytes[2] = {0, 0};
+    const int megabytes[2] = {1, 100};
+    for (int i = 0; i < 2; ++i) {
+      const std::string size = std::to_string(megabytes[i]);
+      const std::string name = road.name + "_" + size + "_MB";
+      const std::string output = MegabyteLinesCommand(megabytes[i]);
+      const std::vector<std::string> lines =
+          road.fails ? std::vector<std::string>{"echo 1", "(" + output + ") >&2", "exit 3"}
+                     : std::vector<std::string>{"echo 1", "echo wrote " + size + " MB", output};
+      const int job = Seed().AddJob({.name = "Output_" + name});
+      const int script = Seed().AddScript({.name = name, .type = "W", .connectionKey = windowsHost_, .lines = lines});
+      Seed().AddTask(job, {.name = name, .objectKey = script, .objectType = ObjectType::HostScript,
+                           .actionType = ActionType::Execute, .order = 1});
+      auto words =
+          WithOptionValue(fixture_.JobCommandLine("Output_" + name, job, 1, 0), "--work-dir", Work().string());
+      auto runner = fixture_.StartJobRunner(words, {}, {}, name, Platform::ChildLifetime::DirectChild);
+      ASSERT_EQ(runner->Wait(120000), Platform::WaitResult::Exited);
+      // Reaped here, with its own peak (and that of the children it reaped, a few shells).
+      rusage usage{};
+      int status = 0;
+      ASSERT_EQ(::wait4(runner->Id(), &status, 0, &usage), runner->Id());
+      peakKilobytes[i] = usage.ru_maxrss;
+      // A failed job's task stays in the run table, a completed one's is moved to the log.
+      EXPECT_EQ(Query("SELECT wtr_audit_status, wtr_run_status, wtr_return_msg FROM kv_wrk_task_log WHERE wtr_name "
+                      "= '" + name + "' UNION ALL SELECT wtr_audit_status, wtr_run_status, wtr_return_msg FROM "
+                      "kv_wrk_task_run WHERE wtr_name = '" + name + "'"),
+                (road.fails ? Rows{{"E", "E", "The command exited with return value 3"}}
+                            : Rows{{"S", "C", "wrote " + size + " MB"}}));
+      const auto read = Work() / ("kvla_" + name + "1a" + (road.fails ? ".err" : ".aud"));
+      EXPECT_GE(std::filesystem::file_size(read), megabytes[i] * kMegabyte);
+      // One row per line of a megabyte, cut to what its column holds.
+      EXPECT_EQ(Query(road.fails ? "SELECT count(*), max(length(wd_message)) FROM kv_wrk_error_log WHERE wd_task = '" +
+                                       name + "' AND wd_status = 'E' AND length(wd_message) > 100"
+                                 : "SELECT count(*), max(length(wa_message)) FROM kv_wrk_audit_log WHERE wa_task = '" +
+                                       name + "' AND wa_status = 'I'"),
+                (Rows{{size, road.fails ? "1024" : "256"}}))
+          << name;
+    }
+    EXPECT_LT(peakKilobytes[1] - peakKilobytes[0], 4096) << road.name << ": " << peakKilobytes[0] << " KB, then "
+                                                         << peakKilobytes[1];
+    RecordProperty("peak_kilobytes_" + road.name + "_1_mb", std::to_string(peakKilobytes[0]));
+    RecordProperty("peak_kilobytes_" + road.name + "_100_mb", std::to_string(peakKilobytes[1]));
   }
-  EXPECT_EQ(TaskOutcomes(), (Rows{{"HUNDRED_MB", "S", "C", "wrote 100 MB"}, {"ONE_MB", "S", "C", "wrote 1 MB"}}));
-  EXPECT_EQ(std::filesystem::file_size(Work() / "kvla_HUNDRED_MB1a.aud"), 100u * (1048576u + 1u) + 15u);
-  EXPECT_EQ(Query("SELECT count(*), max(length(wa_message)) FROM kv_wrk_audit_log WHERE wa_task = 'HUNDRED_MB' "
-                  "AND wa_status = 'I'"),
-            (Rows{{"100", "256"}}));
-  // The larger of the two peaks is the second run's, if it is larger at all.
-  EXPECT_LT(peakKilobytes[1] - peakKilobytes[0], 4096) << peakKilobytes[0] << " KB, then " << peakKilobytes[1];
-  RecordProperty("peak_kilobytes_1_mb", std::to_string(peakKilobytes[0]));
-  RecordProperty("peak_kilobytes_100_mb", std::to_string(peakKilobytes[1]));
 }
 
 }  // namespace

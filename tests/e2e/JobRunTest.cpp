@@ -166,7 +166,8 @@ TEST_F(JobRunTest, ThreeThreadsRunEachOfThirtyTasksOnceAndOneFinishesTheJob) {
 
 // Two procedures that really fail (their calls answer -2) end their tasks "E": abort level 5 lets
 // the child go on, any other level halts the children and grandchildren; the job ends "F". Once the
-// procedures succeed, a RESTART runs the failed and the halted tasks and the job completes.
+// procedures succeed, a RESTART runs the failed and the halted tasks and the job completes; the
+// reasons of the first run's failures, which the restart takes off the run rows, stay in error rows.
 TEST_F(JobRunTest, AbortLevelsReleaseOrHaltTheChildrenOfAFailedTaskAndARestartCompletesTheJob) {
   fixture_.Query("CREATE TABLE task_runs (name VARCHAR(64))");
   const int job = Seed().AddJob({.name = "Levels", .maxThreads = 2});
@@ -215,6 +216,11 @@ TEST_F(JobRunTest, AbortLevelsReleaseOrHaltTheChildrenOfAFailedTaskAndARestartCo
                   {"Job Levels sequence 1 Restarted."},
                   {"Job Levels sequence 1 Completed. "}}));
   EXPECT_EQ(Count("kv_wrk_job_thread"), "0");
+  const std::string jobKey = std::to_string(job);
+  EXPECT_EQ(Query("SELECT wd_job, wd_sequence, wd_task, wd_task_key, wd_job_key, wd_status, wd_message FROM "
+                  "kv_wrk_error_log ORDER BY wd_task"),
+            (Rows{{"Levels", "1", "A", std::to_string(tasks["A"]), jobKey, "E", "no orders arrived"},
+                  {"Levels", "1", "B", std::to_string(tasks["B"]), jobKey, "E", "no orders arrived"}}));
 }
 
 TEST_F(JobRunTest, DisabledTasksAreSkippedAndACycleCannotComplete) {

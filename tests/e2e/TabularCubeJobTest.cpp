@@ -109,6 +109,23 @@ TEST_F(TabularCubeJobTest, ATabularTableIsCreatedUpdatedAndDroppedThroughItsTool
   EXPECT_FALSE(std::filesystem::exists("hacked"));
 }
 
+// A Tabular create ends with warnings and the tool's texts; the drop after it, of an object the
+// repository does not have, fails on its own terms: no warning, no text of the create.
+TEST_F(TabularCubeJobTest, NoTaskInheritsTheWarningsOrTextsOfTheTaskBeforeIt) {
+  const int sales = AddTabularTable("sales", "2016");
+  fixture_.WriteScenario("[KvlTab13]\nmatch=--create-or-recreate-table\nstatus=-1\nclosing=Created with warnings\n"
+                         "result=Partition p1 was skipped\n");
+  RunJob("Inherit", {{"CREATE_SALES", sales, ObjectType::StageTable, ActionType::Create},
+                     {"DROP_GONE", 9999, ObjectType::StageTable, ActionType::Drop}});
+  EXPECT_EQ(Outcome("CREATE_SALES"), (Rows{{"W", "C", "Create completed with warning(s)."}}));
+  EXPECT_EQ(Outcome("DROP_GONE"), (Rows{{"E", "E", "Drop of object FAILED"}}));
+  const std::string gone = "Referenced object (key - 9999) could not be found.";
+  EXPECT_EQ(fixture_.Query("SELECT wa_status, wa_message FROM kv_wrk_audit_log WHERE wa_task = 'DROP_GONE' "
+                           "ORDER BY rowid"),
+            (Rows{{"E", gone}, {"E", "Attempt to find object info!\n" + gone}}));
+  EXPECT_EQ(fixture_.Query("SELECT wd_status, wd_message FROM kv_wrk_error_log WHERE wd_task = 'DROP_GONE'"), Rows{});
+}
+
 TEST_F(TabularCubeJobTest, ATabularToolThatIsNotInstalledFailsTheCreate) {
   const int old = AddTabularTable("old_model", "2012");
   RunJob("TabMissing", {{"CREATE_OLD", old, ObjectType::StageTable, ActionType::Create}});

@@ -4,12 +4,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "platform/Text.h"
+#include "target/ToolResultFiles.h"
 #include "tests/exports/ExportFixture.h"
+#include "tests/support/OutputVolume.h"
 
 namespace Kelvarin::Testing {
 namespace {
@@ -95,6 +98,26 @@ TEST_F(HostRunnerExportTest, AScriptExportsErrorLinesFollowItsStatus) {
     EXPECT_EQ(export_->resultCode, c.code) << name;
     EXPECT_THAT(Reports(c.errorType), Not(IsEmpty())) << name;
   }
+}
+
+// A script that writes 16 MB on each stream, in lines of a megabyte: both files are read a line
+// at a time, each line reported cut to the longest kept, in the memory of a line.
+TEST_F(HostRunnerExportTest, AScriptExportsOutputOfAnySizeIsReadALineAtATime) {
+  const int key = AddScriptExport("LOUD", {"echo 1", "echo Done", MegabyteLinesCommand(16),
+                                           "echo", "(" + MegabyteLinesCommand(16) + ") >&2"});
+  const long before = PeakKilobytes();
+  ASSERT_TRUE(RunExport(key, "LOUD")) << LastError();
+  const long grown = PeakKilobytes() - before;
+  EXPECT_EQ(export_->resultText, L"Done\n\n");
+  // Of each stream, every line of a megabyte reported, cut.
+  const std::wstring cut = std::wstring(kLongestOutputLine, L'x') + L"\n";
+  for (const std::int32_t type : {1, 2}) {
+    const std::vector<std::wstring> reports = Reports(type);
+    EXPECT_EQ(std::count(reports.begin(), reports.end(), cut), 16) << type;
+    EXPECT_EQ(std::count_if(reports.begin(), reports.end(), [](const std::wstring& r) { return r.size() > 100; }), 16)
+        << type;
+  }
+  EXPECT_LT(grown, 8192) << "KB more at the peak";
 }
 
 TEST_F(HostRunnerExportTest, AScriptExportNeedsExactlyOneSourceTableAndAConnection) {

@@ -16,6 +16,7 @@
 #include "platform/Time.h"
 #include "testing/standins/StandInJournal.h"
 #include "tests/loads/LoadFixture.h"
+#include "tests/support/OutputVolume.h"
 
 namespace Kelvarin::Testing {
 namespace {
@@ -150,6 +151,22 @@ TEST_F(FileLoadTest, TurnsTheUtilitysExitCodeIntoTheResultAndMovesAFailedLoadsFi
   // A failed run's output reaches the error log even without LOG_DETAIL.
   EXPECT_EQ(Repository("SELECT wd_message FROM kv_wrk_error_log WHERE wd_message LIKE '%Fatal%'"),
             (Rows{{"**** Fatal error"}}));
+}
+
+// A utility that writes 32 MB in lines of a megabyte: its counts are read and its output copied
+// into the error log a line at a time, each line cut, in the memory of a line.
+TEST_F(FileLoadTest, AUtilitysOutputOfAnySizeIsCountedAndCopiedALineAtATime) {
+  WriteFile(Data() / "sales_1.dat", "1|A|1.00|2024-01-01\n");
+  WriteScenario("[fastload]\nexit=4\nstdout=     Total Inserts Applied           =  7\nstdout-megabytes=32\n");
+  const int key = AddFileLoad("SALES_LOUD", "ROUTINE=0008 FastLoad;");
+  const long before = PeakKilobytes();
+  ASSERT_TRUE(RunLoad(key, "SALES_LOUD")) << Platform::ToUtf8(LastError());
+  const long grown = PeakKilobytes() - before;
+  EXPECT_EQ(load_->resultText, L"Load Completed Normally, with warnings from fastload. 7 rows inserted.");
+  EXPECT_EQ(Repository("SELECT count(*), min(length(wd_message)), max(length(wd_message)) FROM kv_wrk_error_log "
+                       "WHERE wd_message LIKE 'xxx%'"),
+            (Rows{{"32", "16384", "16384"}}));
+  EXPECT_LT(grown, 8192) << "KB more at the peak";
 }
 
 TEST_F(FileLoadTest, AFailedLoadMovesOnlyTheFilesItFoundAndNeverAFolder) {

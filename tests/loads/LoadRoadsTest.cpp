@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "platform/Text.h"
+#include "target/ToolResultFiles.h"
 #include "tests/loads/LoadFixture.h"
 
 namespace Kelvarin::Testing {
@@ -179,6 +180,17 @@ TEST_F(LoadRoadsTest, ScriptLoadsTakeTheRemoteLogsOutcomeAndThePostLoadProcedure
     }
   }
   EXPECT_THAT(Messages(1), Not(Contains(L"from two files")));
+  // A line of a megabyte is reported cut to the longest line kept.
+  WriteScenario("[KvlOdl]\nstdout=1\nstdout=Loaded\nstdout-megabytes=1\n");
+  owner_->messages.clear();
+  const int key = Seed().AddLoadTable({.name = "UNIX_LONG", .loadType = "S", .connectionKey = unix, .database = "dw",
+                                       .scriptKey = script});
+  EXPECT_TRUE(RunLoad(key, "UNIX_LONG"));
+  const std::vector<std::wstring> reported = Messages(1);
+  EXPECT_EQ(std::count_if(reported.begin(), reported.end(),
+                          [](const std::wstring& message) { return message.size() == kLongestOutputLine; }),
+            1);
+  for (const std::wstring& message : reported) EXPECT_LE(message.size(), kLongestOutputLine);
 }
 
 // A BTEQ procedure's outcome is bteq's exit code; its report goes with the outcome's kind.
@@ -210,6 +222,13 @@ TEST_F(LoadRoadsTest, ABteqProceduresOutcomeFollowsTheExitCode) {
     EXPECT_EQ(load_->resultText, c.text) << c.exitCode;
     EXPECT_THAT(Messages(c.kind), ElementsAre(L"Bteq Script Completed", L"*** Query completed.\n")) << c.exitCode;
   }
+  // A line of a megabyte is reported cut to the longest line kept.
+  WriteScenario("[bteq]\nstdout-megabytes=1\n");
+  owner_->messages.clear();
+  EXPECT_TRUE(load_->RunBteqProcedure(L"refresh", kSequence, procedure, 1));
+  const std::vector<std::wstring> reported = Messages(1);
+  ASSERT_EQ(reported.size(), 2u);
+  EXPECT_EQ(reported[1].size(), kLongestOutputLine + 1);
 }
 
 // A script load whose table lives on a target of database type 13 reads its outcome from the

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "loads/UtilityLogCopy.h"
 
 namespace Kelvarin {
@@ -15,18 +17,26 @@ std::wstring Insert(const std::wstring& message) {
          message + L"',7,42)";
 }
 
+// The file's whole text for the lines, made a line at a time.
+std::wstring BuildLogCopySql(const std::vector<std::wstring>& lines) {
+  LogCopySql sql(kContext);
+  std::wstring text;
+  for (const std::wstring& line : lines) text += sql.Add(line);
+  return text + sql.Finish();
+}
+
 TEST(UtilityLogCopyTest, GathersTheLinesIntoOneRequestAndCountsThem) {
   const std::wstring second = Insert(L"it''s x''||X''0A'')");
-  EXPECT_EQ(BuildLogCopySql({L"first  ", L"it's x ')", L"third"}, kContext),
+  EXPECT_EQ(BuildLogCopySql({L"first  ", L"it's x ')", L"third"}),
             Insert(L"first") + L";INSERT\n" + second.substr(7) + L";INSERT\n" + Insert(L"third").substr(7) + L";\n" +
                 L"UPDATE kvrepo.kv_wrk_job_run SET wjr_detail_count=wjr_detail_count+3 WHERE wjr_job_key=42 AND "
                 L"wjr_sequence=3;");
-  EXPECT_EQ(BuildLogCopySql({}, kContext), L"");
+  EXPECT_EQ(BuildLogCopySql({}), L"");
 }
 
 TEST(UtilityLogCopyTest, StartsANewRequestOnceOneWouldPassSixtyThousandCharacters) {
   const std::wstring line(1000, L'x');
-  const std::wstring sql = BuildLogCopySql(std::vector<std::wstring>(100, line), kContext);
+  const std::wstring sql = BuildLogCopySql(std::vector<std::wstring>(100, line));
   const std::size_t statement = Insert(line).size();
   std::vector<std::wstring> requests;
   std::size_t start = 0;

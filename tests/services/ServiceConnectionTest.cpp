@@ -149,6 +149,11 @@ TEST_F(ServiceProcessTest, FailedHandshakesStopTheChild) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
   // The silent child ended when its input closed, and was journalled.
   EXPECT_EQ(ReadJournal(folder_ / "journal").size(), 3u);
+  // A child that writes on and on without ending its line is refused before its time is up, with
+  // no more of it in memory than a handshake line holds.
+  Scenario("handshake=endless\n");
+  Platform::SetChildEnvironmentVariable(L"KVL_SERVICE_HANDSHAKE_SECONDS", L"60");
+  EXPECT_EQ(StartFailure(), "Child wrote more than 65536 bytes without ending its handshake line");
 }
 
 // Stopping a child closes its input and waits for it the stop time-out: a child that ends on the

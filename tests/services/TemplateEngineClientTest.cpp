@@ -104,6 +104,22 @@ TEST(TemplateEvaluationRequests, ServiceOutputBecomesLinesWithoutTheirEnds) {
             "evaluate: Not connected to service");
 }
 
+// A service that writes more between two takings than the job can use: the first megabyte is
+// kept, the rest counted; the count starts again after each taking.
+TEST(TemplateServiceOutput, IsKeptUpToItsLimitAndSaysHowMuchWasLeftOut) {
+  TemplateEngine::ServiceOutput output;
+  const std::string chunk(1000, 'x');
+  for (int i = 0; i < 2000; ++i) output.Append(chunk.data(), chunk.size());
+  const std::string taken = output.Take();
+  const std::size_t kept = TemplateEngine::ServiceOutput::kMostKeptBytes;
+  EXPECT_EQ(taken.find_first_not_of('x'), kept);
+  EXPECT_EQ(taken.substr(kept),
+            "\n" + std::to_string(2000000 - kept) + " more bytes of the service's output were not kept.\n");
+  output.Append("line\n", 5);
+  EXPECT_EQ(output.Take(), "line\n");
+  EXPECT_EQ(output.Take(), "");
+}
+
 class TemplateEngineTest : public MetaComRepositoryTest {
  protected:
   void SetUp() override {

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "platform/Text.h"
 #include "target/TargetOperations.h"
 #include "tests/support/FileText.h"
+#include "tests/support/OutputVolume.h"
 #include "tests/support/ProcessState.h"
 #include "tests/support/TempFolder.h"
 #include "tests/target/SilentView.h"
@@ -132,6 +134,51 @@ TEST(TabularToolRunner, AnExitCodeAbove128NamesNoSignalAndTheToolsLeftoversEndWi
   EXPECT_EQ(operations.LastError, L"The Kelvarin MSAS Tabular executable exited with the code 130. Wait error code 0.");
   EXPECT_EQ(operations.MessageText().find(L"Interrupt"), std::wstring::npos)
       << Platform::ToUtf8(operations.MessageText());
+}
+
+// A tool that writes more than a job can use: its files are read a line at a time, and of each
+// the runner keeps the first lines up to its limit, each cut to what a row holds, and says how many
+// more lines the file holds.
+TEST(TabularToolRunner, KeepsAToolsLinesUpToItsLimits) {
+  Testing::TempFolder folder;
+  // The tool's files go to the temporary directory, here the test's own.
+  const char* temporary = std::getenv("TMPDIR");
+  const std::string previous = temporary == nullptr ? "" : temporary;
+  ::setenv("TMPDIR", folder.Path().c_str(), 1);
+  std::ofstream(folder / "KvlTab13")
+      << "#!/bin/sh\nfor a in \"$@\"; do case \"$a\" in\n"
+         "  --audit-log=*) { printf '1\\nTable created\\n'; yes 'a result' | head -n 2500; }"
+         " > \"${a#--audit-log=}\" ;;\n"
+         "  --detail-log=*) " + Testing::MegabyteLinesCommand(32) + " > \"${a#--detail-log=}\" ;;\n"
+         "esac; done\n";
+  std::filesystem::permissions(folder / "KvlTab13", std::filesystem::perms::owner_all);
+  structKvlObject object;
+  object.name = L"sales";
+  structKvlTarget target;
+  target.connection.attributeValues.msasClientVersion = L"2016";
+  TabularToolRunner runner(object, target);
+  runner.programDirectory = Platform::FromUtf8(folder.Path().string()) + L"/";
+  runner.dataSource = L"kvrepo";
+  runner.repositoryType = 4;
+  const long before = Testing::PeakKilobytes();
+  const TabularToolOutcome outcome = runner.Run(L"--create-or-recreate-table", 60000);
+  const long grown = Testing::PeakKilobytes() - before;
+  if (previous.empty()) {
+    ::unsetenv("TMPDIR");
+  } else {
+    ::setenv("TMPDIR", previous.c_str(), 1);
+  }
+  ASSERT_EQ(outcome, TabularToolOutcome::Ran);
+  EXPECT_EQ(runner.closingText, L"Table created");
+  ASSERT_EQ(runner.resultLines.size(), TabularToolRunner::kMostKeptLines + 1);
+  EXPECT_EQ(runner.resultLines[TabularToolRunner::kMostKeptLines - 1], L"a result");
+  const std::wstring auditFile = Platform::FromUtf8(folder.Path().string()) + L"/kvl_tabular_sales_";
+  EXPECT_TRUE(runner.resultLines.back().starts_with(L"1500 more lines are in the file \"" + auditFile))
+      << Platform::ToUtf8(runner.resultLines.back());
+  ASSERT_EQ(runner.logLines.size(), 32u);
+  const std::wstring cut(TabularToolRunner::kLongestKeptLine, L'x');
+  for (const std::wstring& line : runner.logLines) EXPECT_EQ(line, cut);
+  EXPECT_LT(grown, 8192) << "KB more at the peak";
 }
 
 }  // namespace
