@@ -6,6 +6,7 @@
 #include "loads/CObjLoadTeraCom.h"
 #include "loads/LoadTexts.h"
 #include "metacom/KvlMetaCom.h"
+#include "metacom/SqlComments.h"
 #include "metacom/SqlLiteral.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Text.h"

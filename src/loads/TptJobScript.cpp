@@ -151,15 +151,16 @@ std::wstring BuildTptJobScript(const TptJobInput& in) {
   t += l1 + L");\n\n";
 
   t += l1 + L"STEP load_data_to_table\n" + l1 + L"(\n" + l2 + L"APPLY\n" + l2 + L"(\n";
-  t += l3 + L"'INSERT INTO " + d + L"." + n + L"\n";
+  // The insert is SQL inside a literal of the script: names quoted as Teradata reads them, then
+  // every single quote doubled for the literal.
+  t += l3 + L"'INSERT INTO " + DoubleSingleQuotes(QuoteTeradataTableName(d, n)) + L"\n";
   t += l3 + L"(\n";
   std::wstring values, selected;
   first = true;
   for (const LoadColumn& column : in.columns) {
     if (!IsLoaded(column)) continue;
     const std::wstring lead = first ? l5 : l4 + L", ";
-    // Inside the literal of the insert statement.
-    const std::wstring name = DoubleSingleQuotes(column.name);
+    const std::wstring name = DoubleSingleQuotes(QuoteTeradataName(column.name));
     t += lead + (named ? name : L":" + name) + L"\n";
     std::wstring value;
     if (mode == 1 && column.transformType == L"D" && !column.transformCode.empty()) {

@@ -34,8 +34,9 @@ std::wstring TptModeWord(const std::wstring& routine);
 std::vector<std::wstring> SplitTptOptions(const std::wstring& options);
 
 // Lines end with a line feed. The user and password are the job variables @KVL_USER and
-// @KVL_PWD. Column names stand in the schema and the select list quoted (QuoteTeradataName),
-// and with their single quotes doubled inside the insert statement's literal.
+// @KVL_PWD. Column names stand in the schema and the select list quoted (QuoteTeradataName); in
+// the insert statement's literal the table, the columns and the fields (":" and the name) stand
+// quoted too, with every single quote doubled.
 std::wstring BuildTptJobScript(const TptJobInput& input);
 // The names of the repository that the job script writes, for the check for line breaks.
 std::vector<ScriptName> TptScriptNames(const TptJobInput& input);

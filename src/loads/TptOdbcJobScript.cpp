@@ -113,11 +113,13 @@ std::wstring StepsHead(const TptOdbcJobInput& in) {
   t += i2 + L"TO OPERATOR ( " + s + L"_DDL_OPERATOR[1] );" + kEnd;
   t += i1 + L");" + kEnd + kEnd;
   t += i1 + L"STEP load_tables" + kEnd + i1 + L"(" + kEnd + i2 + L"APPLY" + kEnd + i2 + L"(" + kEnd;
-  t += i3 + L"'INSERT INTO " + in.database + L"." + in.tableName + kEnd;
+  // SQL inside a literal of the script: names quoted as Teradata reads them, then every single
+  // quote doubled for the literal.
+  t += i3 + L"'INSERT INTO " + DoubleSingleQuotes(QuoteTeradataTableName(in.database, in.tableName)) + kEnd;
   std::wstring names, values;
   for (const TptOdbcColumn& column : in.columns) {
     const std::wstring lead = names.empty() ? L"( " : kEnd + i3 + L", ";
-    names += lead + DoubleSingleQuotes(column.name);
+    names += lead + DoubleSingleQuotes(QuoteTeradataName(column.name));
     values += (values.empty() ? L"( " : kEnd + i3 + L", ") + L":" + TptFieldName(column);
   }
   t += i3 + names + kEnd;

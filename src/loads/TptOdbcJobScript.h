@@ -42,8 +42,8 @@ struct TptOdbcJobInput {
   std::vector<TptOdbcColumn> columns;  // the columns that take part, in load order
 };
 
-// Lines end with CR LF. Column names have their single quotes doubled inside the literal of the
-// insert statement.
+// Lines end with CR LF. The insert statement's table and column names stand quoted
+// (QuoteTeradataName) inside its literal, with every single quote doubled.
 std::wstring BuildTptOdbcJobScript(const TptOdbcJobInput& input);
 // The names of the repository that the job script writes, for the check for line breaks.
 std::vector<ScriptName> TptOdbcScriptNames(const TptOdbcJobInput& input);

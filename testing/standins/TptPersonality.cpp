@@ -103,17 +103,17 @@ std::string Attribute(const std::string& script, const std::string& attribute, s
   return {};
 }
 
-// The APPLY's INSERT, one item a line up to ");'": the column names, then after "VALUES" (or
-// ") VALUES (") the values; an item may start with "( " or ", ". Without a VALUES line the
-// ":field" items are the values, in the table's column order.
+// The APPLY's INSERT, the text of its literal (quotes undoubled) one item a line up to ");": the
+// column names, then after "VALUES" (or ") VALUES (") the values; an item may start with "( " or
+// ", ". Without a VALUES line the ":field" items are the values, in the table's column order.
 void ReadInsert(const std::string& script, DataFileLoad& load) {
-  std::istringstream insert(script.substr(script.find("'INSERT INTO ")));
+  std::istringstream insert(Literal(script, script.find("'INSERT INTO ")));
   std::string line;
   std::getline(insert, line);
   bool values = false;
   while (std::getline(insert, line)) {
     std::string item = TrimmedText(line);
-    if (item == ");'") break;
+    if (item == ");") break;
     if (item == "(" || item == ")") continue;
     if (item == "VALUES" || item == ") VALUES (") {
       values = true;

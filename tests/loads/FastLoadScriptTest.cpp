@@ -1,4 +1,5 @@
-// The FastLoad control script and the shell line that runs it; the names the loader scripts write.
+// The FastLoad control script and the shell line that runs it; the names the loader scripts write,
+// TPT's among them.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include "loads/FastLoadScript.h"
 #include "loads/MultiLoadScript.h"
 #include "loads/TptJobScript.h"
+#include "loads/TptOdbcJobScript.h"
 #include "platform/Text.h"
 #include "tests/loads/SalesScriptInput.h"
 
@@ -13,6 +15,7 @@ namespace Kelvarin {
 namespace {
 
 using ::testing::Contains;
+using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
 
@@ -61,6 +64,7 @@ TEST(FastLoadScriptTest, HostileNamesAndDelimitersStayInsideTheirQuotes) {
                     .nullIf = L"''"}};
   input.fileDelimiter = L"\"'";
   TptJobInput tpt;
+  tpt.database = input.database;
   tpt.tableName = input.tableName;
   tpt.columns = input.columns;
   struct Case {
@@ -74,14 +78,44 @@ TEST(FastLoadScriptTest, HostileNamesAndDelimitersStayInsideTheirQuotes) {
        {L"  .Field  \"b\"\" (VARCHAR(5)); DROP TABLE dw\" *         VARCHAR(50)    NULLIF " + quoted + L" = '';",
         L"  ( " + quoted, L"  ( YYYY MM", L"  Format Vartext '\"'''"}},
       {L"TPT", BuildTptJobScript(tpt),
-       {L"      " + quoted + L"VARCHAR(50)", L"          :b\" (VARCHAR(5)); DROP TABLE dw.victim; --",
-        L"            " + quoted}},
+       {L"      " + quoted + L"VARCHAR(50)", L"          :" + quoted, L"            " + quoted}},
   };
   for (const Case& c : cases) {
     const std::vector<std::wstring> lines = Platform::Split(c.script, L'\n');
     for (const std::wstring& line : c.lines) EXPECT_THAT(lines, Contains(line)) << c.loader;
     EXPECT_THAT(lines, Not(Contains(StartsWith(L"DROP TABLE dw.victim")))) << c.loader;
   }
+}
+
+// The insert of a TPT job is SQL inside a literal of the script: its table, columns and fields
+// stand quoted as Teradata reads names, every single quote then doubled for the literal, in each
+// form of the file load's insert and in the load from an ODBC source.
+TEST(FastLoadScriptTest, TptInsertsQuoteEveryNameInsideTheirLiteral) {
+  const std::wstring hostile = L"b\" (VARCHAR(5)); DROP TABLE dw.victim; --";
+  const std::wstring quoted = L"\"b\"\" (VARCHAR(5)); DROP TABLE dw.victim; --\"";
+  TptJobInput file;
+  file.database = L"dw";
+  file.tableName = L"SALES_IN";
+  file.columns = {{.name = hostile, .dataType = L"VARCHAR(10)", .sourceColumn = L"b"},
+                  {.name = L"b\"x'y", .dataType = L"VARCHAR(10)", .sourceColumn = L"x"}};
+  TptOdbcJobInput odbc;
+  odbc.database = L"dw";
+  odbc.tableName = L"SALES_IN";
+  odbc.columns = {{.number = 1, .name = hostile, .dataType = L"VARCHAR(10)"},
+                  {.number = 2, .name = L"b\"x'y", .dataType = L"VARCHAR(10)"}};
+  const std::wstring insert = L"    APPLY\n    (\n      'INSERT INTO \"dw\".\"SALES_IN\"\n      (\n";
+  file.options.routine = L"Load TPT";
+  EXPECT_THAT(BuildTptJobScript(file), HasSubstr(insert + L"          :" + quoted + L"\n        , :\"b\"\"x''y\"\n"
+                                                 L"      );'\n    )\n"));
+  file.options.routine = L"Update TPT";
+  EXPECT_THAT(BuildTptJobScript(file), HasSubstr(insert + L"          " + quoted + L"\n        , \"b\"\"x''y\"\n"
+                                                 L"      ) VALUES (\n"
+                                                 L"          :" + quoted + L"\n        , :\"b\"\"x''y\"\n"
+                                                 L"      );'\n    )\n"));
+  EXPECT_THAT(BuildTptOdbcJobScript(odbc),
+              HasSubstr(L"    APPLY\r\n    (\r\n      'INSERT INTO \"dw\".\"SALES_IN\"\r\n"
+                        L"      ( " + quoted + L"\r\n      , \"b\"\"x''y\"\r\n      )\r\n"
+                        L"      VALUES\r\n      ( :SourceCol_1\r\n      , :SourceCol_2\r\n      );'\r\n    )\r\n"));
 }
 
 // A name with a line break is refused before any script is written; the message shows it escaped.

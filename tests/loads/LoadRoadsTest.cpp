@@ -359,10 +359,11 @@ TEST_F(OdbcTransferTest, CopiesTheSourceRowsOneInsertEachWithQuotesDoubledAndEmp
                    {.name = "CITY", .sourceTable = "customers", .sourceColumn = "city"},
                    {.name = "REGION", .sourceTable = "customers", .sourceColumn = "region"},
                    {.name = "NOTES", .sourceTable = "customers", .sourceColumn = "notes"},
-                   // A derived value of the source that looks like SQL stays a value.
+                   // A derived value of the source that looks like SQL stays a value; "--" inside a
+                   // literal is no comment.
                    {.name = "LOAD_NOTE",
                     .transformType = "D",
-                    .transformCode = "'it''s ' || CAST(%SEQUENCE% AS VARCHAR(5)) -- the run\n"},
+                    .transformCode = "'it''s -- ' || CAST(%SEQUENCE% AS VARCHAR(5)) -- the run\n"},
                    {.name = "dw_load_date", .transformType = "A", .transformCode = "DATE '2024-02-29'"}},
        .otherColumns = {{"lt_from_table", std::string("customers")},
                         {"lt_where_clause", std::string("WHERE id <= $PMAX_ID$")},
@@ -377,8 +378,8 @@ TEST_F(OdbcTransferTest, CopiesTheSourceRowsOneInsertEachWithQuotesDoubledAndEmp
   EXPECT_EQ(load_->resultText, L"Load Completed Normally. 2 rows inserted.");
   EXPECT_EQ(Warehouse("SELECT CUST_ID, CUST_NAME, CITY, REGION, CHARACTER_LENGTH(NOTES), LOAD_NOTE, dw_load_date "
                       "FROM dw.CUSTOMERS ORDER BY CUST_ID"),
-            (Rows{{"1", "O'Brien", "Dublin", "<NULL>", "4000", "it's 3", "2024-02-29"},
-                  {"2", "Smith", "<NULL>", "<NULL>", "<NULL>", "it's 3", "2024-02-29"}}));
+            (Rows{{"1", "O'Brien", "Dublin", "<NULL>", "4000", "it's -- 3", "2024-02-29"},
+                  {"2", "Smith", "<NULL>", "<NULL>", "<NULL>", "it's -- 3", "2024-02-29"}}));
   const std::vector<std::wstring> information = Messages(1);
   ASSERT_GE(information.size(), 2u);
   EXPECT_THAT(information,
@@ -414,7 +415,7 @@ TEST_F(OdbcTransferTest, ReportsASourceItCannotReadOrAnInsertThatFails) {
                                            .otherColumns = {{"lt_from_table", std::string("customers")}}});
   EXPECT_FALSE(RunLoad(refused, "NO_TABLE"));
   EXPECT_THAT(Platform::ToUtf8(LastError()), HasSubstr("Attempt to insert load data has failed. Aborting!\n"));
-  EXPECT_EQ(frame_->LastStatement(), L"Insert into dw.NO_TABLE\nVALUES ('1')");
+  EXPECT_EQ(frame_->LastStatement(), L"Insert into \"dw\".\"NO_TABLE\"\nVALUES ('1')");
   EXPECT_EQ(Repository("SELECT wtr_inserted FROM kv_wrk_task_run"), (Rows{{"<NULL>"}}));
 
   const int noDataSource = Seed().AddConnection({.name = "NoDsn", .type = "O"});
