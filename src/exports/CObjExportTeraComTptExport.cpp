@@ -119,10 +119,13 @@ bool CObjExportTeraCom::TptExport(std::int32_t objectKey, std::int32_t connectio
   // Names that would put text of their own on a line of the job script, or end BTEQ's command
   // that names the trigger file, are refused before anything is written.
   const bool trigger = !files.triggerFile.empty() && !row->triggerValues[0].empty();
+  const TriggerScriptInput triggerInput{files.triggerFile, row->triggerValues, Platform::Trim(row->triggerDelimiter),
+                                        input.sourceTable, input.condition};
   if (auto refusal = LineBreakRefusal(TptExportScriptNames(input))) return Fail(*refusal);
   if (auto refusal = ScriptFileRefusal(L"export file", files.dataFile, L"\r\n")) return Fail(*refusal);
-  if (auto refusal = ScriptFileRefusal(L"trigger file", files.triggerFile, L";\r\n"); refusal && trigger) {
-    return Fail(*refusal);
+  if (trigger) {
+    if (auto refusal = ScriptFileRefusal(L"trigger file", files.triggerFile, L";\r\n")) return Fail(*refusal);
+    if (auto refusal = LineBreakRefusal(TriggerScriptNames(triggerInput))) return Fail(*refusal);
   }
 
   // Valued options as in a load's options: the key, a length of four digits, a separator, the value.
@@ -171,10 +174,7 @@ bool CObjExportTeraCom::TptExport(std::int32_t objectKey, std::int32_t connectio
     return false;
   }
   if (trigger &&
-      !RunTriggerStep(files, files.WorkFile(L".bteq"),
-                      BuildTptTriggerScript({files.triggerFile, row->triggerValues, Platform::Trim(row->triggerDelimiter),
-                                             input.sourceTable, input.condition},
-                                            input.sourceName))) {
+      !RunTriggerStep(files, files.WorkFile(L".bteq"), BuildTptTriggerScript(triggerInput, input.sourceName))) {
     return false;
   }
   CopyUtilityOutput(files);
