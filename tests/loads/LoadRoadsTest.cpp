@@ -390,8 +390,8 @@ TEST_F(OdbcTransferTest, CopiesTheSourceRowsOneInsertEachWithQuotesDoubledAndEmp
                                               L"\"REGION\", \"NOTES\", \"LOAD_NOTE\", \"dw_load_date\")\r\nSelect\n"
                                               L"customers.id,customers.name,")));
   EXPECT_THAT(information, Contains(L"Load Completed Normally. 2 rows inserted."));
-  EXPECT_THAT(information, Contains(L"UPDATE dw.CUSTOMERS SET dw_load_date = DATE '2024-02-29' WHERE dw_load_date "
-                                    L"IS NULL;"));
+  EXPECT_THAT(information, Contains(L"UPDATE \"dw\".\"CUSTOMERS\" SET \"dw_load_date\" = DATE '2024-02-29' WHERE "
+                                    L"\"dw_load_date\" IS NULL;"));
   EXPECT_THAT(information, Contains(L"2 rows updated"));
   // The transfer records its rows once.
   EXPECT_EQ(Repository("SELECT wtr_inserted, wtr_updated FROM kv_wrk_task_run"), (Rows{{"2", "0"}}));
@@ -501,14 +501,15 @@ TEST_F(LoadRoadsTest, AppliesTransformsToTheLoadedRows) {
       {"two",
        {{.name = "AMOUNT", .transformType = "A", .transformCode = "AMOUNT + 1"},
         {.name = "NOTE", .transformType = "A", .transformCode = "'seen'"}},
-       {L"UPDATE dw.SALES SET AMOUNT = AMOUNT + 1,NOTE = 'seen';", L"2 rows updated"}},
+       {L"UPDATE \"dw\".\"SALES\" SET \"AMOUNT\" = AMOUNT + 1,\"NOTE\" = 'seen';", L"2 rows updated"}},
       {"load date without code",
        {{.name = "AMOUNT", .transformType = "A", .transformCode = "AMOUNT + 100"},
         {.name = "dw_load_date", .transformType = "A"}},
-       {L"UPDATE dw.SALES SET AMOUNT = AMOUNT + 100 WHERE dw_load_date IS NULL;", L"1 rows updated"}},
+       {L"UPDATE \"dw\".\"SALES\" SET \"AMOUNT\" = AMOUNT + 100 WHERE \"dw_load_date\" IS NULL;",
+        L"1 rows updated"}},
       {"load date in other case",
        {{.name = "DW_LOAD_DATE", .transformType = "A", .transformCode = "DATE '2021-01-01'"}},
-       {L"UPDATE dw.SALES SET DW_LOAD_DATE = DATE '2021-01-01';", L"2 rows updated"}},
+       {L"UPDATE \"dw\".\"SALES\" SET \"DW_LOAD_DATE\" = DATE '2021-01-01';", L"2 rows updated"}},
   };
   int number = 0;
   for (const Case& c : cases) {
@@ -521,12 +522,22 @@ TEST_F(LoadRoadsTest, AppliesTransformsToTheLoadedRows) {
             (Rows{{"1", "11", "seen"}, {"2", "121", "seen"}}));
   EXPECT_TRUE(load_->ApplyAfterLoadTransforms(0, L"SALES", false, L"dw"));
 
-  const int failing = Seed().AddLoadTable(
-      {.name = "SALES_BAD", .columns = {{.name = "AMOUNT", .transformType = "A", .transformCode = "NO_SUCH + 1"}}});
-  owner_->messages.clear();
-  EXPECT_TRUE(load_->ApplyAfterLoadTransforms(failing, L"SALES", true, L"dw"));
-  EXPECT_THAT(Messages(4), Contains(L"After transformation update has FAILED."));
-  EXPECT_THAT(Messages(1), Contains(L"0 rows updated"));
+  // A failing update is reported and the load goes on; a column name holding SQL stays a name,
+  // unknown to the table, and nothing of it runs.
+  Warehouse("CREATE TABLE dw.victim (ID INTEGER)");
+  Warehouse("INSERT INTO dw.victim VALUES (1)");
+  for (const std::string& column : {std::string("AMOUNT"), std::string("NOTE = 'x'; DELETE FROM dw.victim; --")}) {
+    const int failing = Seed().AddLoadTable({.name = "SALES_BAD_" + std::to_string(++number),
+                                             .columns = {{.name = column, .transformType = "A",
+                                                          .transformCode = "NO_SUCH + 1"}}});
+    owner_->messages.clear();
+    EXPECT_TRUE(load_->ApplyAfterLoadTransforms(failing, L"SALES", true, L"dw")) << column;
+    EXPECT_THAT(Messages(4), Contains(L"After transformation update has FAILED.")) << column;
+    EXPECT_THAT(Messages(1), Contains(L"0 rows updated")) << column;
+  }
+  EXPECT_EQ(Warehouse("SELECT * FROM dw.victim"), (Rows{{"1"}}));
+  EXPECT_EQ(Warehouse("SELECT ID, AMOUNT, NOTE FROM dw.SALES ORDER BY ID"),
+            (Rows{{"1", "11", "seen"}, {"2", "121", "seen"}}));
 }
 
 TEST_F(LoadRoadsTest, ABteqProcedureThatCannotStartEndsWithItsOwnReason) {
