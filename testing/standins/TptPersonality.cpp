@@ -107,7 +107,9 @@ std::string Attribute(const std::string& script, const std::string& attribute, s
 // column names, then after "VALUES" (or ") VALUES (") the values; an item may start with "( " or
 // ", ". Without a VALUES line the ":field" items are the values, in the table's column order.
 void ReadInsert(const std::string& script, DataFileLoad& load) {
-  std::istringstream insert(Literal(script, script.find("'INSERT INTO ")));
+  const std::size_t open = script.find("'INSERT INTO ");
+  if (open == std::string::npos) return;
+  std::istringstream insert(Literal(script, open));
   std::string line;
   std::getline(insert, line);
   bool values = false;
