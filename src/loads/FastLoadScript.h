@@ -45,7 +45,8 @@ std::int32_t DelimitedFieldLength(const std::wstring& dataType);
 // A transform code made only of date and time picture letters and separators, on one line.
 bool IsDateTimeFormat(const std::wstring& code);
 
-// Lines end with a line feed. Column names are quoted (QuoteTeradataName).
+// Lines end with a line feed. Column names are quoted (QuoteTeradataName), tables with each part
+// quoted (QuoteTeradataTableName).
 std::wstring BuildFastLoadControlScript(const FastLoadScriptInput& input);
 
 // The sessions line, the error-limit line (and an empty line) and one line per further option

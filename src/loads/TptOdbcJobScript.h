@@ -43,7 +43,9 @@ struct TptOdbcJobInput {
 };
 
 // Lines end with CR LF. The insert statement's table and column names stand quoted
-// (QuoteTeradataName) inside its literal, with every single quote doubled.
+// (QuoteTeradataName) inside its literal, with every single quote doubled; tables in attributes
+// and in the work tables' drops are written by TptTableName, other values in literals with their
+// single quotes doubled, and the job's identifiers start with TptIdentifier of the short name.
 std::wstring BuildTptOdbcJobScript(const TptOdbcJobInput& input);
 // The names of the repository that the job script writes, for the check for line breaks.
 std::vector<ScriptName> TptOdbcScriptNames(const TptOdbcJobInput& input);

@@ -324,11 +324,13 @@ class TbuildPersonality final : public Personality {
       load.delimiter = Attribute(script, "TextDelimiter", reader, variables);
     }
     if (script.find("SkipRows = 1", reader) != std::string::npos) load.firstRecord = 2;
-    // The schema's fields: the first double-quoted name of each line up to its end.
+    // The schema's fields: the first double-quoted name of each line between its "(" and ");".
     std::istringstream schema(script.substr(script.find("DEFINE SCHEMA"), reader));
+    bool inFields = false;
     for (std::string line; std::getline(schema, line) && TrimmedText(line) != ");";) {
       const std::size_t open = line.find('"');
-      if (open != std::string::npos) load.fields.push_back(LeadingName(line.substr(open)));
+      if (inFields && open != std::string::npos) load.fields.push_back(LeadingName(line.substr(open)));
+      inFields = inFields || TrimmedText(line) == "(";
     }
     ReadInsert(script, load);
     const DataFileLoadResult result = LoadDataFile(load);

@@ -121,11 +121,14 @@ class LoadJobTest : public ::testing::Test {
   }
 
   Rows Query(const std::string& sql) { return fixture_.Query(sql); }
+  static std::string Literal(const std::string& text) {
+    return "'" + Platform::ToUtf8(Platform::Replace(Platform::FromUtf8(text), L"'", L"''")) + "'";
+  }
   Rows Outcome(const std::string& task) {
     // A job with a failed task keeps its rows in the run tables.
     return Query("SELECT wtr_audit_status, wtr_run_status, wtr_return_msg, wtr_inserted FROM kv_wrk_task_log "
-                 "WHERE wtr_name = '" + task + "' UNION ALL SELECT wtr_audit_status, wtr_run_status, wtr_return_msg, "
-                 "wtr_inserted FROM kv_wrk_task_run WHERE wtr_name = '" + task + "'");
+                 "WHERE wtr_name = " + Literal(task) + " UNION ALL SELECT wtr_audit_status, wtr_run_status, "
+                 "wtr_return_msg, wtr_inserted FROM kv_wrk_task_run WHERE wtr_name = " + Literal(task));
   }
   std::vector<std::string> Messages(const std::string& table, const std::string& prefix, const std::string& task) {
     std::vector<std::string> texts;
@@ -323,6 +326,55 @@ TEST_F(LoadJobTest, TptLoadsFillAColumnWhoseNameHoldsQuotes) {
     EXPECT_EQ(Outcome(table), (Rows{{"S", "C", "Load Completed Normally. 2 rows sent. 2 rows inserted.", "2"}}))
         << table;
     EXPECT_EQ(Warehouse("SELECT * FROM dw." + table + " ORDER BY 1"), (Rows{{"1", "x"}, {"2", "y"}})) << table;
+  }
+}
+
+// Tables whose names hold both kinds of quote and a semicolon are loaded by every utility load,
+// each name one name in its script: FastLoad's, MultiLoad's, TPT's from a file and from an ODBC
+// source.
+TEST_F(LoadJobTest, UtilityLoadsFillATableWhoseNameHoldsQuotesAndASemicolon) {
+  std::ofstream(Data() / "odd_1.dat") << "1|x\n2|y\n";
+  const std::vector<TdLite::DatabaseFile> crm = {{"crm", fixture_.Folder() / "crm.db"}};
+  Engine(crm, "CREATE TABLE crm.notes (id INTEGER, note VARCHAR(10))");
+  Engine(crm, "INSERT INTO crm.notes VALUES (1, 'x')");
+  Engine(crm, "INSERT INTO crm.notes VALUES (2, 'y')");
+  const int crmWork = Seed().AddConnection({.name = "CrmWork", .type = "O", .odbcSource = "crm",
+                                            .workDir = Work().string(), .extractUser = "crmuser",
+                                            .extractPassword = kSourcePassword});
+  const std::string odd = "'1 \"x\"; DROP TABLE v";
+  auto quoted = [](const std::string& letter) { return "dw.\"" + letter + "'1 \"\"x\"\"; DROP TABLE v\""; };
+  for (const auto& [letter, options] : {std::pair{"F", "ROUTINE=0008 FastLoad;"}, std::pair{"M", "ROUTINE=0009 MultiLoad;"},
+                                        std::pair{"T", "ROUTINE=0008 Load TPT;"}, std::pair{"O", ""}}) {
+    const std::string table = letter + odd;
+    Warehouse("CREATE TABLE " + quoted(letter) + " (ID INTEGER, NOTE VARCHAR(10))");
+    const bool fromOdbc = std::string(letter) == "O";
+    // Loads from an ODBC source name the table as its task does.
+    AddTask(table, Seed().AddLoadTable(
+                       {.name = table,
+                        .loadType = fromOdbc ? "T" : "F",
+                        .connectionKey = fromOdbc ? crmWork : fileHost_,
+                        .database = "dw",
+                        .loadOptions = options,
+                        .fileName = "odd_*.dat",
+                        .filePath = Data().string(),
+                        .fileDelimiter = "|",
+                        .waitAction = "E",
+                        .columns = {{.name = "ID", .dataType = "INTEGER", .sourceTable = "notes", .sourceColumn = "id"},
+                                    {.name = "NOTE", .dataType = "VARCHAR(10)", .sourceTable = "notes",
+                                     .sourceColumn = "note"}},
+                        .otherColumns = {{"lt_from_table", std::string("notes")}}}));
+  }
+
+  RunJob();
+
+  for (const std::string letter : {"F", "M", "T", "O"}) {
+    const bool tpt = letter == "T" || letter == "O";
+    EXPECT_EQ(Outcome(letter + odd), (Rows{{"S", "C",
+                                     tpt ? "Load Completed Normally. 2 rows sent. 2 rows inserted."
+                                         : "Load Completed Normally. 2 rows inserted.",
+                                     "2"}}))
+        << letter;
+    EXPECT_EQ(Warehouse("SELECT * FROM " + quoted(letter) + " ORDER BY 1"), (Rows{{"1", "x"}, {"2", "y"}})) << letter;
   }
 }
 
