@@ -468,12 +468,45 @@ TEST_F(DatabaseLinkTest, SelectsEveryColumnOfTheViewThroughTheLink) {
                                           .otherColumns = {{"lt_view_name", std::string("orders_v")}}});
   owner_->messages.clear();
   EXPECT_FALSE(RunLoad(remote, "ORDERS"));
-  EXPECT_EQ(frame_->LastStatement(), L"Insert into dw.ORDERS\nSELECT\n * From orders_v@remote\n;");
-  EXPECT_THAT(Messages(1), ElementsAre(L"\n", L"Insert into dw.ORDERS", L"SELECT", L" * From orders_v@remote"));
+  EXPECT_EQ(frame_->LastStatement(), L"Insert into \"dw\".\"ORDERS\"\nSELECT\n * From orders_v@remote\n;");
+  EXPECT_THAT(Messages(1), ElementsAre(L"\n", L"Insert into \"dw\".\"ORDERS\"", L"SELECT", L" * From orders_v@remote"));
   const std::vector<std::wstring> errors = Messages(4);
   ASSERT_EQ(errors.size(), 2u);
   EXPECT_EQ(errors[0], L"Attempt to load load table has failed!\r\n");
   EXPECT_EQ(LastError(), errors[1]);
+}
+
+// With transforms the insert lists its columns, each qualified by the table: the table and the
+// columns stand quoted, so that a table name and a column name holding statements stay names; the
+// rows arrive and nothing of a name runs.
+TEST_F(DatabaseLinkTest, NamesItsTableAndItsColumnsQuoted) {
+  Warehouse("CREATE TABLE dw.victim (ID INTEGER)");
+  Warehouse("INSERT INTO dw.victim VALUES (1)");
+  const std::string table = "ORDERS (ORDER_ID) SELECT 9; DELETE FROM dw.victim; --";
+  const std::string column = "AMOUNT\") SELECT 1, 2; DELETE FROM dw.victim; --";
+  Warehouse("CREATE TABLE dw.\"" + table + "\" (ORDER_ID INTEGER, \"AMOUNT\"\") SELECT 1, 2; DELETE FROM dw.victim; --\" "
+            "DECIMAL(10,2))");
+  const int key = Seed().AddLoadTable(
+      {.name = table,
+       .loadType = "D",
+       .connectionKey = WarehouseConnection(),
+       .database = "dw",
+       .columns = {{.name = "ORDER_ID", .sourceTable = "STAGE_ORDERS", .sourceColumn = "ORDER_ID"},
+                   {.name = column, .sourceTable = "STAGE_ORDERS", .sourceColumn = "AMOUNT"}},
+       .otherColumns = {{"lt_transform_ind", std::string("Y")}, {"lt_from_table", std::string("dw.STAGE_ORDERS")}}});
+
+  ASSERT_TRUE(RunLoad(key, table)) << Platform::ToUtf8(LastError());
+
+  EXPECT_EQ(load_->resultText, L"Load Completed Normally. 2 rows inserted.");
+  // The statement as it ran, reported in pieces (a long line cut after a comma).
+  const std::wstring target = L"\"ORDERS (ORDER_ID) SELECT 9; DELETE FROM dw.victim; --\"";
+  EXPECT_THAT(Messages(1), ElementsAre(L"\n", L"Insert into \"dw\"." + target,
+                                       L"(" + target + L".\"ORDER_ID\", " + target + L".\"AMOUNT\"\") SELECT 1,",
+                                       L" 2; DELETE FROM dw.victim; --\")", L"SELECT",
+                                       L"STAGE_ORDERS.ORDER_ID,STAGE_ORDERS.AMOUNT", L"From dw.STAGE_ORDERS",
+                                       L"2 rows inserted."));
+  EXPECT_EQ(Warehouse("SELECT * FROM dw.\"" + table + "\" ORDER BY 1"), (Rows{{"1", "10.5"}, {"2", "20"}}));
+  EXPECT_EQ(Warehouse("SELECT * FROM dw.victim"), (Rows{{"1"}}));
 }
 
 TEST_F(LoadRoadsTest, DrawsASequenceOfItsOwnWithoutAJobSequence) {
