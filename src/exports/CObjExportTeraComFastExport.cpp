@@ -65,7 +65,7 @@ std::int32_t CObjExportTeraCom::FastExport(std::int32_t objectKey, std::int32_t 
   }
   input.workDatabase = exportObject.tempDatabase.empty() ? exportObject.database : exportObject.tempDatabase;
   input.sourceShortName = source.shortName;
-  input.sourceTable = source.database.empty() ? source.name : source.database + L"." + source.name;
+  input.sourceTable = QuoteTeradataTableName(source.database, source.name);
   input.metaPrefix = p;
 
   const std::optional<ExportFileRow> row = ReadExportFileRow(

@@ -73,7 +73,7 @@ bool CObjExportTeraCom::TptExport(std::int32_t objectKey, std::int32_t connectio
   }
   input.sourceName = source.name;
   input.sourceShortName = source.shortName;
-  input.sourceTable = source.database + L"." + source.name;
+  input.sourceTable = QuoteTeradataTableName(source.database, source.name);
   input.tdpid = frame->dataWarehouseDatabase;
   input.metaPrefix = p;
 

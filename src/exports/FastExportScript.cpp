@@ -167,7 +167,7 @@ std::wstring LongestRecordQuery(const FastExportInput& input) {
 }
 
 std::wstring BuildFastExportScript(const FastExportInput& input, std::int32_t recordLength) {
-  std::wstring script = L".Logtable " + input.workDatabase + L"." + input.sourceShortName + L"_e1;\n";
+  std::wstring script = L".Logtable " + QuoteTeradataTableName(input.workDatabase, input.sourceShortName + L"_e1") + L";\n";
   std::wstring options = Platform::TrimRight(input.options);
   if (!options.empty()) {
     if (options.back() != L';') options += L";";
@@ -240,6 +240,7 @@ std::vector<ScriptName> TriggerScriptNames(const TriggerScriptInput& input) {
     if (!CountsRows(value)) names.push_back({L"trigger value", value});
   }
   if (WritesTriggerDelimiter(input.delimiter)) names.push_back({L"trigger delimiter", input.delimiter});
+  names.push_back({L"source table name", input.sourceTable});
   return names;
 }
 

@@ -46,7 +46,7 @@ std::wstring FastExportFormatWord(const std::wstring& format);
 struct FastExportInput {
   std::wstring workDatabase;
   std::wstring sourceShortName;
-  std::wstring sourceTable;  // database.table
+  std::wstring sourceTable;  // "database"."table" (QuoteTeradataTableName)
   std::wstring options;
   std::wstring dataFile;
   std::wstring format;  // trimmed
@@ -63,7 +63,8 @@ struct FastExportInput {
 std::vector<std::wstring> DelimitedColumnExpressions(const FastExportInput& input);
 // "SELECT MAX(CHAR(...))" over the delimited record: the longest record of the export.
 std::wstring LongestRecordQuery(const FastExportInput& input);
-// The control script; `recordLength` is the delimited format's record length.
+// The control script; `recordLength` is the delimited format's record length. The log table
+// stands quoted as the source table does.
 std::wstring BuildFastExportScript(const FastExportInput& input, std::int32_t recordLength);
 // The names of the repository that the control script writes, for the check for line breaks.
 std::vector<ScriptName> FastExportScriptNames(const FastExportInput& input);
@@ -72,7 +73,7 @@ struct TriggerScriptInput {
   std::wstring triggerFile;
   std::vector<std::wstring> values;  // the three trigger values, empty ones left out
   std::wstring delimiter;
-  std::wstring sourceTable;
+  std::wstring sourceTable;  // "database"."table" (QuoteTeradataTableName)
   std::wstring condition;
 };
 // The select lines of the trigger values ("SELECT " the first, the separator before each further
@@ -80,8 +81,8 @@ struct TriggerScriptInput {
 std::wstring TriggerSelectLines(const std::vector<std::wstring>& values, const std::wstring& delimiter);
 // The BTEQ script writing the trigger values into the trigger file.
 std::wstring BuildTriggerScript(const TriggerScriptInput& input);
-// The trigger values (SQL expressions by design) and the delimiter that the trigger script
-// writes, for the check for line breaks: each stands inside a line of the script.
+// The trigger values (SQL expressions by design), the delimiter and the source table that the
+// trigger script writes, for the check for line breaks: each stands inside a line of the script.
 std::vector<ScriptName> TriggerScriptNames(const TriggerScriptInput& input);
 
 }  // namespace Kelvarin
