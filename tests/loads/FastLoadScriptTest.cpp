@@ -118,24 +118,20 @@ TEST(FastLoadScriptTest, TptInsertsQuoteEveryNameInsideTheirLiteral) {
                         L"      VALUES\r\n      ( :SourceCol_1\r\n      , :SourceCol_2\r\n      );'\r\n    )\r\n"));
 }
 
-// Databases and tables whose names hold quotes and a semicolon: the input of every loader's
-// script of the tests below.
-struct HostileTables {
-  std::wstring database = L"d\"w";
-  std::wstring table = L"N'1\"; DROP TABLE v; --";
-  std::wstring workDatabase = L"w'k";
-  std::wstring shortName = L"S\"1; x";
-};
+// A loader's input whose databases and tables have names holding quotes and a semicolon.
+template <typename Input>
+Input WithHostileTables(Input input) {
+  input.database = L"d\"w";
+  input.tableName = L"N'1\"; DROP TABLE v; --";
+  input.workDatabase = L"w'k";
+  input.shortName = L"S\"1; x";
+  return input;
+}
 
 // Each table of a FastLoad or MultiLoad script stands quoted as Teradata reads names, each part
 // on its own: no text of a name ends a statement or names another table.
 TEST(FastLoadScriptTest, TablesOfEveryNameStayOneNameInTheLoaderScripts) {
-  const HostileTables names;
-  FastLoadScriptInput input;
-  input.database = names.database;
-  input.tableName = names.table;
-  input.workDatabase = names.workDatabase;
-  input.shortName = names.shortName;
+  FastLoadScriptInput input = WithHostileTables(FastLoadScriptInput());
   input.fileDelimiter = L"|";
   input.loadedFile = L"/in/n.dat";
   input.columns = {{.name = L"ID", .dataType = L"INTEGER", .sourceColumn = L"id"}};
@@ -171,22 +167,13 @@ TEST(FastLoadScriptTest, TablesOfEveryNameStayOneNameInTheLoaderScripts) {
 // made of letters, digits and "_" alone: in the file load's job and in the load from an ODBC
 // source, its cleanup job too.
 TEST(FastLoadScriptTest, TptJobsKeepEveryNameInsideItsLiteralOrIdentifier) {
-  const HostileTables names;
-  TptJobInput file;
+  TptJobInput file = WithHostileTables(TptJobInput());
   file.options.routine = L"Load TPT";
-  file.database = names.database;
-  file.tableName = names.table;
-  file.workDatabase = names.workDatabase;
-  file.shortName = names.shortName;
   file.tdpid = L"td'p";
   file.fileParsed = L"Y";
   file.fileFormat = L"it's";
   file.columns = {{.name = L"ID", .dataType = L"INTEGER", .sourceColumn = L"id"}};
-  TptOdbcJobInput odbc;
-  odbc.database = names.database;
-  odbc.tableName = names.table;
-  odbc.workDatabase = names.workDatabase;
-  odbc.shortName = names.shortName;
+  TptOdbcJobInput odbc = WithHostileTables(TptOdbcJobInput());
   odbc.tdpid = L"td'p";
   odbc.userName = L"o'user";
   odbc.dsnName = L"d'sn";
