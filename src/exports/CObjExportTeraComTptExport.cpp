@@ -8,6 +8,7 @@
 #include "exports/CObjExportTeraCom.h"
 #include "exports/TptExportScript.h"
 #include "loads/CTeradataMinMaxSessionOptions.h"
+#include "loads/FastLoadScript.h"
 #include "loads/TptJobVariablesFile.h"
 #include "metacom/AttributeOptions.h"
 #include "metacom/KvlMetaCom.h"
@@ -125,7 +126,10 @@ bool CObjExportTeraCom::TptExport(std::int32_t objectKey, std::int32_t connectio
   if (auto refusal = ScriptFileRefusal(L"export file", files.dataFile, L"\r\n")) return Fail(*refusal);
   if (trigger) {
     if (auto refusal = ScriptFileRefusal(L"trigger file", files.triggerFile, L";\r\n")) return Fail(*refusal);
-    if (auto refusal = LineBreakRefusal(TriggerScriptNames(triggerInput))) return Fail(*refusal);
+    std::vector<ScriptName> names = TriggerScriptNames(triggerInput);
+    // The logon line piped into bteq before the trigger script names the system.
+    names.push_back({kLogonSystemName, frame->dataWarehouseDatabase});
+    if (auto refusal = LineBreakRefusal(names)) return Fail(*refusal);
   }
 
   // Valued options as in a load's options: the key, a length of four digits, a separator, the value.

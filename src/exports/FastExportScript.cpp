@@ -167,7 +167,8 @@ std::wstring LongestRecordQuery(const FastExportInput& input) {
 }
 
 std::wstring BuildFastExportScript(const FastExportInput& input, std::int32_t recordLength) {
-  std::wstring script = L".Logtable " + QuoteTeradataTableName(input.workDatabase, input.sourceShortName + L"_e1") + L";\n";
+  std::wstring script =
+      L".Logtable " + QuoteTeradataTableName(input.workDatabase, input.sourceShortName + L"_e1") + L";\n";
   std::wstring options = Platform::TrimRight(input.options);
   if (!options.empty()) {
     if (options.back() != L';') options += L";";

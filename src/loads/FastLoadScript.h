@@ -61,6 +61,8 @@ std::wstring LoaderShellLine(const std::wstring& utility, const std::wstring& td
                             const std::wstring& characterSet, const std::wstring& outputFile,
                             const std::wstring& errorFile);
 
+// What a refusal calls the system a utility's logon line names (the data-warehouse database id).
+inline constexpr wchar_t kLogonSystemName[] = L"data-warehouse database id";
 // ".LOGON <tdpid>/" and the user and password variables, as the shell line of a utility's logon
 // writes it (`command` is ".LOGON" or ".Logon"): a printf of the line, the variables expanded
 // inside double quotes by the shell that runs it.

@@ -58,7 +58,9 @@ std::wstring SchemaFields(const TptOdbcJobInput& in, const std::wstring& type) {
 // The job's own identifiers (its name, schemas and operators) start with the short name made an
 // identifier; in literals names have their single quotes doubled and tables are written by
 // TptTableName.
-std::wstring Identifier(const TptOdbcJobInput& in, const wchar_t* suffix) { return TptIdentifier(in.shortName) + suffix; }
+std::wstring Identifier(const TptOdbcJobInput& in, const wchar_t* suffix) {
+  return TptIdentifier(in.shortName) + suffix;
+}
 // One of the job's log, work and error tables.
 std::wstring WorkTable(const TptOdbcJobInput& in, const wchar_t* suffix) {
   return TptTableName(in.workDatabase, in.shortName + suffix);
@@ -167,12 +169,14 @@ std::wstring BuildTptOdbcJobScript(const TptOdbcJobInput& in) {
     attributes.Default(L"USERNAME", L"VARCHAR UserName = '" + DoubleSingleQuotes(in.sourceUser) + L"',");
   }
   if (in.sourcePasswordSet) attributes.Default(L"USERPASSWORD", L"VARCHAR UserPassword = @SRCPassword,");
-  attributes.Default(L"PRIVATELOGNAME", L"VARCHAR PrivateLogName = '" + DoubleSingleQuotes(in.shortName) + L"_ODBCREAD',");
+  attributes.Default(L"PRIVATELOGNAME",
+                     L"VARCHAR PrivateLogName = '" + DoubleSingleQuotes(in.shortName) + L"_ODBCREAD',");
   attributes.Default(L"SELECTSTMT", L"VARCHAR SelectStmt = '" + DoubleSingleQuotes(in.selectStatement) + L"'");
   t += attributes.text + i1 + L");" + kEnd + kEnd;
 
   t += StepsHead(in);
-  t += i2 + Platform::Format(L"SELECT * FROM OPERATOR ( %s[%d] );", Identifier(in, L"_READ_OPERATOR"), in.readInstances) +
+  t += i2 +
+       Platform::Format(L"SELECT * FROM OPERATOR ( %s[%d] );", Identifier(in, L"_READ_OPERATOR"), in.readInstances) +
        kEnd;
   return t + JobTail();
 }

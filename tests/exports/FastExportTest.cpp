@@ -174,6 +174,18 @@ TEST_F(FastExportTest, RefusesWhatItCannotWriteBeforeWritingAFile) {
   EXPECT_EQ(programs, std::vector<std::string>{"fexp"});
 }
 
+// The logon line piped into fexp and bteq before their scripts names the system: one with a line
+// break is refused before any file is written.
+TEST_F(FastExportTest, ASystemNameWithALineBreakIsRefusedBeforeAnyFileIsWritten) {
+  frame_->dataWarehouseDatabase = L"kvrepo\n.os touch PWNED";
+  const int key = AddSalesExport("LOGON", {{"et_export_format", std::string("T")}});
+  EXPECT_FALSE(RunExport(key, "LOGON"));
+  EXPECT_EQ(LastError(), L"The data-warehouse database id \"kvrepo\\n.os touch PWNED\" holds a line break, which "
+                         L"would stand on a line of its own in the utility's script: nothing is written or run.");
+  EXPECT_TRUE(std::filesystem::is_empty(Work()));
+  EXPECT_TRUE(StandIns::ReadJournal(folder_ / "journal").empty());
+}
+
 TEST_F(FastExportTest, PostExportProcedureEndsWithTheWorseOutcome) {
   const int key = AddExport({.name = "WITH_PROC", .connectionKey = WindowsConnection(), .procedureKey = 77},
                             {{.name = "NAME", .dataType = "VARCHAR(20)", .sourceTable = "sales", .sourceColumn = "name"}});

@@ -133,6 +133,18 @@ TEST_F(TptExportTest, TbuildsExitCodeDecidesWhetherCompressTriggerAndOutputCopyF
   }
 }
 
+// The logon line piped into bteq before the trigger's script names the system: one with a line
+// break is refused before any file is written.
+TEST_F(TptExportTest, ASystemNameWithALineBreakIsRefusedBeforeATriggerIsWritten) {
+  frame_->dataWarehouseDatabase = L"kvrepo\n.os touch PWNED";
+  const int key = AddSalesExport("LOGON", {{"et_trig_path", Data().string()}, {"et_trig_param_1", std::string("R")}});
+  EXPECT_FALSE(RunExport(key, "LOGON"));
+  EXPECT_EQ(LastError(), L"The data-warehouse database id \"kvrepo\\n.os touch PWNED\" holds a line break, which "
+                         L"would stand on a line of its own in the utility's script: nothing is written or run.");
+  EXPECT_TRUE(std::filesystem::is_empty(Work()));
+  EXPECT_TRUE(StandIns::ReadJournal(folder_ / "journal").empty());
+}
+
 TEST_F(TptExportTest, RefusesWhatItCannotWriteBeforeWritingAFile) {
   struct Case {
     std::string name;
