@@ -6,6 +6,7 @@
 
 #include "exports/CObjExportTeraCom.h"
 #include "exports/FastExportScript.h"
+#include "loads/FastLoadScript.h"
 #include "metacom/KvlMetaCom.h"
 #include "platform/Text.h"
 #include "job_host/CMainFrameShared.h"
@@ -65,7 +66,7 @@ std::int32_t CObjExportTeraCom::FastExport(std::int32_t objectKey, std::int32_t 
   }
   input.workDatabase = exportObject.tempDatabase.empty() ? exportObject.database : exportObject.tempDatabase;
   input.sourceShortName = source.shortName;
-  input.sourceTable = source.database.empty() ? source.name : source.database + L"." + source.name;
+  input.sourceTable = QuoteTeradataTableName(source.database, source.name);
   input.metaPrefix = p;
 
   const std::optional<ExportFileRow> row = ReadExportFileRow(
@@ -103,11 +104,19 @@ std::int32_t CObjExportTeraCom::FastExport(std::int32_t objectKey, std::int32_t 
                                                      .createFailedEnd = L"\nHas Failed!"});
   input.dataFile = files.dataFile;
   // The script names the data file between double quotes and the trigger file up to the end of
-  // BTEQ's command: a name that would end either early is refused before anything is written.
+  // BTEQ's command: a name that would end either early is refused before anything is written, as
+  // is a name or trigger value that would put text of its own on a line of either script.
   const bool trigger = !files.triggerFile.empty() && !row->triggerValues[0].empty();
+  const TriggerScriptInput triggerInput{files.triggerFile, row->triggerValues, row->triggerDelimiter,
+                                        input.sourceTable, input.condition};
+  std::vector<ScriptName> names = FastExportScriptNames(input);
+  // The logon line piped in before either script names the system.
+  names.push_back({kLogonSystemName, frame->dataWarehouseDatabase});
+  if (auto refusal = LineBreakRefusal(names)) return Fail(*refusal);
   if (auto refusal = ScriptFileRefusal(L"export file", files.dataFile, L"\"\r\n")) return Fail(*refusal);
-  if (auto refusal = ScriptFileRefusal(L"trigger file", files.triggerFile, L";\r\n"); refusal && trigger) {
-    return Fail(*refusal);
+  if (trigger) {
+    if (auto refusal = ScriptFileRefusal(L"trigger file", files.triggerFile, L";\r\n")) return Fail(*refusal);
+    if (auto refusal = LineBreakRefusal(TriggerScriptNames(triggerInput))) return Fail(*refusal);
   }
 
   if (Platform::FirstCharacter(input.format) == L'D') {
@@ -142,12 +151,7 @@ std::int32_t CObjExportTeraCom::FastExport(std::int32_t objectKey, std::int32_t 
       !RunCompressStep(files, row->compressPath, row->compressName, row->compressArguments)) {
     return 0;
   }
-  if (trigger &&
-      !RunTriggerStep(files, files.control,
-                      BuildTriggerScript({files.triggerFile, row->triggerValues, row->triggerDelimiter,
-                                          input.sourceTable, input.condition}))) {
-    return 0;
-  }
+  if (trigger && !RunTriggerStep(files, files.control, BuildTriggerScript(triggerInput))) return 0;
   CopyUtilityOutput(files);
   return 1;
 }

@@ -8,6 +8,7 @@
 #include "exports/CObjExportTeraCom.h"
 #include "exports/TptExportScript.h"
 #include "loads/CTeradataMinMaxSessionOptions.h"
+#include "loads/FastLoadScript.h"
 #include "loads/TptJobVariablesFile.h"
 #include "metacom/AttributeOptions.h"
 #include "metacom/KvlMetaCom.h"
@@ -73,7 +74,7 @@ bool CObjExportTeraCom::TptExport(std::int32_t objectKey, std::int32_t connectio
   }
   input.sourceName = source.name;
   input.sourceShortName = source.shortName;
-  input.sourceTable = source.database + L"." + source.name;
+  input.sourceTable = QuoteTeradataTableName(source.database, source.name);
   input.tdpid = frame->dataWarehouseDatabase;
   input.metaPrefix = p;
 
@@ -119,10 +120,16 @@ bool CObjExportTeraCom::TptExport(std::int32_t objectKey, std::int32_t connectio
   // Names that would put text of their own on a line of the job script, or end BTEQ's command
   // that names the trigger file, are refused before anything is written.
   const bool trigger = !files.triggerFile.empty() && !row->triggerValues[0].empty();
+  const TriggerScriptInput triggerInput{files.triggerFile, row->triggerValues, Platform::Trim(row->triggerDelimiter),
+                                        input.sourceTable, input.condition};
   if (auto refusal = LineBreakRefusal(TptExportScriptNames(input))) return Fail(*refusal);
   if (auto refusal = ScriptFileRefusal(L"export file", files.dataFile, L"\r\n")) return Fail(*refusal);
-  if (auto refusal = ScriptFileRefusal(L"trigger file", files.triggerFile, L";\r\n"); refusal && trigger) {
-    return Fail(*refusal);
+  if (trigger) {
+    if (auto refusal = ScriptFileRefusal(L"trigger file", files.triggerFile, L";\r\n")) return Fail(*refusal);
+    std::vector<ScriptName> names = TriggerScriptNames(triggerInput);
+    // The logon line piped into bteq before the trigger script names the system.
+    names.push_back({kLogonSystemName, frame->dataWarehouseDatabase});
+    if (auto refusal = LineBreakRefusal(names)) return Fail(*refusal);
   }
 
   // Valued options as in a load's options: the key, a length of four digits, a separator, the value.
@@ -171,10 +178,7 @@ bool CObjExportTeraCom::TptExport(std::int32_t objectKey, std::int32_t connectio
     return false;
   }
   if (trigger &&
-      !RunTriggerStep(files, files.WorkFile(L".bteq"),
-                      BuildTptTriggerScript({files.triggerFile, row->triggerValues, Platform::Trim(row->triggerDelimiter),
-                                             input.sourceTable, input.condition},
-                                            input.sourceName))) {
+      !RunTriggerStep(files, files.WorkFile(L".bteq"), BuildTptTriggerScript(triggerInput, input.sourceName))) {
     return false;
   }
   CopyUtilityOutput(files);

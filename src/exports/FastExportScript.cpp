@@ -33,6 +33,26 @@ std::wstring Joined(const std::vector<std::wstring>& texts, std::wstring_view se
 
 std::int32_t CastLength(const ExportColumn& column) { return column.length == 0 ? 256 : column.length; }
 
+bool WritesHeader(const FastExportInput& input) {
+  return Platform::FirstCharacter(input.format) == L'D' && !input.headerIndicator.empty() &&
+         input.headerIndicator != L"N";
+}
+
+// The name the header row gives a column: its display name ("B"), its name ("C"), else nothing.
+const std::wstring& HeaderName(const FastExportInput& input, const ExportColumn& column) {
+  static const std::wstring kNoName;
+  return input.headerIndicator == L"B" ? column.displayName : input.headerIndicator == L"C" ? column.name : kNoName;
+}
+
+// A trigger value starting with "R" asks for the row count; any other is an SQL expression.
+bool CountsRows(const std::wstring& value) { return StartsWith(value, L"R"); }
+
+// The trigger delimiter stands in the script only when it is neither blank nor "|".
+bool WritesTriggerDelimiter(const std::wstring& delimiter) {
+  const std::wstring trimmed = Platform::Trim(delimiter);
+  return !trimmed.empty() && trimmed != L"|";
+}
+
 std::wstring DateTokenFormat(const std::wstring& token) {
   std::wstring format;
   if (token.find(L"YYYY") != std::wstring::npos) {
@@ -147,7 +167,8 @@ std::wstring LongestRecordQuery(const FastExportInput& input) {
 }
 
 std::wstring BuildFastExportScript(const FastExportInput& input, std::int32_t recordLength) {
-  std::wstring script = L".Logtable " + input.workDatabase + L"." + input.sourceShortName + L"_e1;\n";
+  std::wstring script =
+      L".Logtable " + QuoteTeradataTableName(input.workDatabase, input.sourceShortName + L"_e1") + L";\n";
   std::wstring options = Platform::TrimRight(input.options);
   if (!options.empty()) {
     if (options.back() != L';') options += L";";
@@ -161,15 +182,13 @@ std::wstring BuildFastExportScript(const FastExportInput& input, std::int32_t re
   script += L".Export outfile \"" + input.dataFile + L"\" format " + FastExportFormatWord(input.format) +
             L" mode record;\n";
   const wchar_t letter = Platform::FirstCharacter(input.format);
-  if (letter == L'D' && !input.headerIndicator.empty() && input.headerIndicator != L"N") {
+  if (WritesHeader(input)) {
     std::wstring header = L"SELECT CAST('";
     std::size_t written = 0;
     std::size_t onLine = 0;
     bool firstLine = true;
     for (const ExportColumn& column : input.columns) {
-      const std::wstring name = input.headerIndicator == L"B"   ? column.displayName
-                                : input.headerIndicator == L"C" ? column.name
-                                                                : std::wstring();
+      const std::wstring& name = HeaderName(input, column);
       header += Literal(name) + Literal(input.delimiter);
       written += name.size() + input.delimiter.size();
       if (++onLine == (firstLine ? 7u : 8u)) {
@@ -203,18 +222,40 @@ std::wstring BuildFastExportScript(const FastExportInput& input, std::int32_t re
   return script;
 }
 
+std::vector<ScriptName> FastExportScriptNames(const FastExportInput& input) {
+  std::vector<ScriptName> names = {{L"work database", input.workDatabase},
+                                   {L"source table short name", input.sourceShortName},
+                                   {L"source table name", input.sourceTable}};
+  for (const ExportColumn& column : input.columns) {
+    names.push_back({L"source column", column.sourceColumn});
+    if (WritesHeader(input)) names.push_back({input.headerIndicator == L"B" ? L"display name" : L"column name",
+                                              HeaderName(input, column)});
+  }
+  if (WritesHeader(input)) names.push_back({L"export name", input.exportName});
+  return names;
+}
+
+std::vector<ScriptName> TriggerScriptNames(const TriggerScriptInput& input) {
+  std::vector<ScriptName> names;
+  for (const std::wstring& value : input.values) {
+    if (!CountsRows(value)) names.push_back({L"trigger value", value});
+  }
+  if (WritesTriggerDelimiter(input.delimiter)) names.push_back({L"trigger delimiter", input.delimiter});
+  names.push_back({L"source table name", input.sourceTable});
+  return names;
+}
+
 std::wstring TriggerSelectLines(const std::vector<std::wstring>& triggerValues, const std::wstring& delimiter) {
   std::vector<std::wstring> values;
   for (const std::wstring& value : triggerValues) {
     if (value.empty()) continue;
-    values.push_back(StartsWith(value, L"R") ? L"TRIM(CAST(COUNT(*) AS VARCHAR(100)))"
-                                             : L"TRIM(CAST(" + value + L" AS VARCHAR(100)))");
+    values.push_back(CountsRows(value) ? L"TRIM(CAST(COUNT(*) AS VARCHAR(100)))"
+                                       : L"TRIM(CAST(" + value + L" AS VARCHAR(100)))");
   }
   if (!values.empty()) values.back() += L" (TITLE '')";
-  const std::wstring trimmed = Platform::Trim(delimiter);
-  const std::wstring separator = trimmed.empty()    ? L"||' '||"
-                                 : trimmed == L"|" ? L"||'|'||"
-                                                   : L"||'" + Literal(delimiter) + L"'||";
+  const std::wstring separator = WritesTriggerDelimiter(delimiter)        ? L"||'" + Literal(delimiter) + L"'||"
+                                 : Platform::Trim(delimiter) == L"|" ? L"||'|'||"
+                                                                     : L"||' '||";
   std::wstring lines;
   for (std::size_t i = 0; i < values.size(); ++i) lines += (i == 0 ? L"SELECT " : separator) + values[i] + L"\n";
   return lines;

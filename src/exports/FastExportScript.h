@@ -2,12 +2,17 @@
 // The texts of a FastExport file export: column lengths from their data types, the $ tokens of
 // file names and compress arguments, the column expressions, the control script with its header
 // and data queries, the query of the longest record and the BTEQ script of the trigger file.
-// Every name, delimiter and enclosure is written into SQL literals with its quotes doubled.
+// Every name, delimiter and enclosure is written into SQL literals with its quotes doubled; a name
+// or trigger value holding a line break is refused before anything is written, as it would put
+// text of its own on a line of the script, where the utility takes a line starting with "." for
+// one of its commands.
 
 #include <cstdint>
 #include <ctime>
 #include <string>
 #include <vector>
+
+#include "loads/UtilityScriptNames.h"
 
 namespace Kelvarin {
 
@@ -41,7 +46,7 @@ std::wstring FastExportFormatWord(const std::wstring& format);
 struct FastExportInput {
   std::wstring workDatabase;
   std::wstring sourceShortName;
-  std::wstring sourceTable;  // database.table
+  std::wstring sourceTable;  // "database"."table" (QuoteTeradataTableName)
   std::wstring options;
   std::wstring dataFile;
   std::wstring format;  // trimmed
@@ -58,14 +63,17 @@ struct FastExportInput {
 std::vector<std::wstring> DelimitedColumnExpressions(const FastExportInput& input);
 // "SELECT MAX(CHAR(...))" over the delimited record: the longest record of the export.
 std::wstring LongestRecordQuery(const FastExportInput& input);
-// The control script; `recordLength` is the delimited format's record length.
+// The control script; `recordLength` is the delimited format's record length. The log table
+// stands quoted as the source table does.
 std::wstring BuildFastExportScript(const FastExportInput& input, std::int32_t recordLength);
+// The names of the repository that the control script writes, for the check for line breaks.
+std::vector<ScriptName> FastExportScriptNames(const FastExportInput& input);
 
 struct TriggerScriptInput {
   std::wstring triggerFile;
   std::vector<std::wstring> values;  // the three trigger values, empty ones left out
   std::wstring delimiter;
-  std::wstring sourceTable;
+  std::wstring sourceTable;  // "database"."table" (QuoteTeradataTableName)
   std::wstring condition;
 };
 // The select lines of the trigger values ("SELECT " the first, the separator before each further
@@ -73,5 +81,8 @@ struct TriggerScriptInput {
 std::wstring TriggerSelectLines(const std::vector<std::wstring>& values, const std::wstring& delimiter);
 // The BTEQ script writing the trigger values into the trigger file.
 std::wstring BuildTriggerScript(const TriggerScriptInput& input);
+// The trigger values (SQL expressions by design), the delimiter and the source table that the
+// trigger script writes, for the check for line breaks: each stands inside a line of the script.
+std::vector<ScriptName> TriggerScriptNames(const TriggerScriptInput& input);
 
 }  // namespace Kelvarin

@@ -76,7 +76,7 @@ void LogonAttributes(ScriptText& s, const TptExportInput& input, const std::wstr
 // its type.
 void Schema(ScriptText& s, const TptExportInput& input, const wchar_t* suffix, const wchar_t* description,
             std::size_t gap, const std::function<std::wstring(const TptExportColumn&)>& typeOf) {
-  s.Line(L"  DEFINE SCHEMA " + input.sourceName + suffix);
+  s.Line(L"  DEFINE SCHEMA " + TptIdentifier(input.sourceName) + suffix);
   s.Line(std::wstring(L"  DESCRIPTION '") + description + Quoted(input.sourceName) + L" SCHEMA'");
   s.Line(L"  (");
   bool first = true;
@@ -93,7 +93,7 @@ void ExportOperatorHead(ScriptText& s, const TptExportInput& input, const std::w
   s.Line(L"  DEFINE OPERATOR EXPORT_OPERATOR" + suffix + L"()");
   s.Line(L"  DESCRIPTION 'TPT EXPORT OPERATOR'");
   s.Line(L"  TYPE EXPORT");
-  s.Line(L"  SCHEMA " + input.sourceName + L"_SCHEMA" + suffix);
+  s.Line(L"  SCHEMA " + TptIdentifier(input.sourceName) + L"_SCHEMA" + suffix);
   s.Line(L"  ATTRIBUTES");
   s.Line(L"  (");
 }
@@ -146,7 +146,7 @@ std::wstring BuildTptExportScript(const TptExportInput& input) {
   const std::wstring upperOptions = Platform::ToUpper(input.options);
   ScriptText s;
   s.Line(Format(L"USING CHARACTER SET %s", input.characterSet));
-  s.Line(L"DEFINE JOB " + src + L"_EXPORT");
+  s.Line(L"DEFINE JOB " + TptIdentifier(src) + L"_EXPORT");
   s.Line(L"DESCRIPTION 'EXPORT " + Quoted(src) + L" TABLE'");
   s.Line(L"(");
 
@@ -213,7 +213,7 @@ std::wstring BuildTptExportScript(const TptExportInput& input) {
     for (std::size_t i = 0; i < lines.size(); ++i) s.Line(i == 0 ? prefix + lines[i] : lines[i]);
     if (lines.empty()) s.Line(prefix);
   }
-  s.Line(L"      FROM " + Quoted(input.sourceTable) + L" AS " + Quoted(src));
+  s.Line(L"      FROM " + Quoted(input.sourceTable + L" AS " + QuoteTeradataName(src)));
   for (const std::wstring& line : LiteralLines(input.condition, true)) s.Line(L"      " + line);
   s.Line(L"      ;");
   s.Line(L"      '");
@@ -229,7 +229,7 @@ std::wstring BuildTptTriggerScript(const TriggerScriptInput& input, const std::w
   std::wstring script = L".export report file=" + input.triggerFile + L"\n.set quiet on\n.set format off\n" +
                         L".set heading ' '\n";
   script += TriggerSelectLines(input.values, input.delimiter);
-  script += L"FROM " + input.sourceTable + L" AS " + sourceName + L"\n";
+  script += L"FROM " + input.sourceTable + L" AS " + QuoteTeradataName(sourceName) + L"\n";
   for (const std::wstring& line : LiteralLines(input.condition, false)) script += L"      " + line + L"\n";
   script += L";\n.set format off\n.export reset\n.logoff\n.exit\n";
   return script;

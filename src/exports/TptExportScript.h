@@ -24,7 +24,7 @@ struct TptExportInput {
   std::wstring characterSet;
   std::wstring sourceName;       // the source table's name
   std::wstring sourceShortName;  // its short name
-  std::wstring sourceTable;      // database.table
+  std::wstring sourceTable;      // "database"."table" (QuoteTeradataTableName)
   std::wstring exportName;       // et_table_name
   std::wstring exportShortName;  // et_short_name
   std::wstring options;          // et_export_options, also the export operator's attribute list
@@ -46,14 +46,16 @@ struct TptExportInput {
 bool TptExportWritesHeader(const TptExportInput& input);
 
 // Lines end with CR LF. The user and password are the job variables @TDUser and @TDPwd. Column
-// names stand in the schemas quoted (QuoteTeradataName).
+// names stand in the schemas quoted (QuoteTeradataName); the select names its source table quoted
+// and gives it its name, quoted, as alias; the job's and the schemas' identifiers start with
+// TptIdentifier of the source table's name.
 std::wstring BuildTptExportScript(const TptExportInput& input);
 // The names of the repository that the job script writes outside its literals, for the check for
 // line breaks.
 std::vector<ScriptName> TptExportScriptNames(const TptExportInput& input);
 
 // The BTEQ script writing the trigger values into the trigger file; the source table is named
-// `sourceName` in the query, the condition's lines are indented.
+// `sourceName` (quoted) in the query, the condition's lines are indented.
 std::wstring BuildTptTriggerScript(const TriggerScriptInput& input, const std::wstring& sourceName);
 
 }  // namespace Kelvarin

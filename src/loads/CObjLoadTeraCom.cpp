@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "loads/UtilityScriptNames.h"
 #include "metacom/EnumerationTexts.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/ScriptType.h"
@@ -333,7 +334,7 @@ bool CObjLoadTeraCom::ApplyAfterLoadTransforms(std::int32_t key, const std::wstr
     const std::wstring expression = read.Text(code);
     if (expression.empty()) return;
     if (!assignments.empty()) assignments += L",";
-    assignments += column + L" = " + expression;
+    assignments += QuoteTeradataName(column) + L" = " + expression;
   })) {
     case RepositoryRead::Outcome::ExecuteFailed:
       return FailStatement(text, L"Attempt to find load columns has failed!\n" + read.Diagnostic().message);
@@ -342,9 +343,9 @@ bool CObjLoadTeraCom::ApplyAfterLoadTransforms(std::int32_t key, const std::wstr
     case RepositoryRead::Outcome::Done: break;
   }
   if (assignments.empty()) return true;
-  std::wstring update = L"UPDATE " + (targetDatabase.empty() ? L"" : targetDatabase + L".") + tableName + L" SET " +
-                        assignments;
-  if (loadDateTransformed) update += L" WHERE " + loadDateColumn + L" IS NULL";
+  // The codes are SQL by design; the names stay names.
+  std::wstring update = L"UPDATE " + QuoteTeradataTableName(targetDatabase, tableName) + L" SET " + assignments;
+  if (loadDateTransformed) update += L" WHERE " + QuoteTeradataName(loadDateColumn) + L" IS NULL";
   update += Terminator();
   OdbcDiagnostic failure;
   SQLLEN updated = 0;

@@ -5,7 +5,9 @@
 
 #include "loads/CObjLoadTeraCom.h"
 #include "loads/LoadTexts.h"
+#include "loads/UtilityScriptNames.h"
 #include "metacom/KvlMetaCom.h"
+#include "metacom/SqlComments.h"
 #include "metacom/SqlLiteral.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Text.h"
@@ -44,7 +46,9 @@ bool CObjLoadTeraCom::DatabaseLinkLoad(std::int32_t key, const std::wstring& tab
   std::wstring statement;
   std::wstring missing;
   if (row.loadStatement.empty()) {
-    statement = L"Insert into " + (object.database.empty() ? L"" : object.database + L".") + tableName;
+    // The insert's table and columns are names, quoted as Teradata reads them, so that no text of
+    // a name becomes SQL of its own.
+    statement = L"Insert into " + QuoteTeradataTableName(object.database, tableName);
     if (row.transformIndicator != L"Y") {
       statement += L"\nSELECT\n * From " + row.viewName + atLink + L"\n";
     } else {
@@ -62,7 +66,7 @@ bool CObjLoadTeraCom::DatabaseLinkLoad(std::int32_t key, const std::wstring& tab
       const auto outcome = read.Run(text, [&] {
         if (!checkFailure.empty()) return;
         if (!insertColumns.empty()) insertColumns += L", ";
-        insertColumns += object.name + L"." + read.Text(name);
+        insertColumns += QuoteTeradataName(object.name) + L"." + QuoteTeradataName(read.Text(name));
         const std::wstring sourceTable = read.Text(table);
         const std::wstring sourceColumn = read.Text(column);
         bool present = true;

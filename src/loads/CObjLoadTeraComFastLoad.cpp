@@ -75,9 +75,10 @@ bool CObjLoadTeraCom::LoaderUtilityLoad(FileLoadRun& run, bool multiLoad) {
   input.fileParsed = run.loadTable.fileParsed;
   input.loadedFile = loaded.directory + loaded.name;
   input.columns = run.columns;
-  if (const std::optional<std::wstring> refusal = LineBreakRefusal(LoaderScriptNames(input, multiLoad))) {
-    return Fail(*refusal);
-  }
+  std::vector<ScriptName> names = LoaderScriptNames(input, multiLoad);
+  // The logon line piped in before the script names the system.
+  names.push_back({kLogonSystemName, frame->dataWarehouseDatabase});
+  if (const std::optional<std::wstring> refusal = LineBreakRefusal(names)) return Fail(*refusal);
   std::wstring script = multiLoad ? BuildMultiLoadControlScript(input) : BuildFastLoadControlScript(input);
   for (const auto& [name, value] : ReadLoadParameters(Platform::ToUtf8(run.parametersFile))) {
     script = Platform::Replace(script, L"%" + name + L"%", value);

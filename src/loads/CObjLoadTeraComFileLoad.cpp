@@ -11,6 +11,7 @@
 #include "loads/LoadTexts.h"
 #include "metacom/AttributeOptions.h"
 #include "metacom/KvlMetaCom.h"
+#include "metacom/SqlComments.h"
 #include "metacom/SqlLiteral.h"
 #include "platform/Text.h"
 #include "platform/TextFile.h"

@@ -8,6 +8,7 @@
 #include "loads/OdbcSource.h"
 #include "loads/UtilityScriptNames.h"
 #include "metacom/KvlMetaCom.h"
+#include "metacom/SqlComments.h"
 #include "metacom/SqlLiteral.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Text.h"
@@ -160,7 +161,7 @@ bool CObjLoadTeraCom::OdbcTransferLoad(std::int32_t key, const std::wstring& tab
              L"\r\n" + missing + L"\r\n\r\n";
   }
 
-  const std::wstring target = (object.database.empty() ? L"" : object.database + L".") + tableName;
+  const std::wstring target = QuoteTeradataTableName(object.database, tableName);
   const std::wstring head =
       L"Insert into " + target + (insertColumns.empty() ? L"" : L"\n(" + insertColumns + L")") + L"\nVALUES (";
   OwnedStatement insert(frame->connection1);

@@ -14,6 +14,7 @@
 #include "metacom/AttributeOptions.h"
 #include "metacom/EnumerationTexts.h"
 #include "metacom/KvlMetaCom.h"
+#include "metacom/SqlComments.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Text.h"
 #include "platform/TextFile.h"

@@ -4,6 +4,7 @@
 
 #include "loads/CObjLoadTeraCom.h"
 #include "loads/LoadTexts.h"
+#include "loads/UtilityScriptNames.h"
 #include "loads/XmlRecordScanner.h"
 #include "metacom/KvlMetaCom.h"
 #include "platform/Text.h"
@@ -123,6 +124,9 @@ std::int32_t CObjLoadTeraCom::XmlLoad(std::int32_t key, std::int32_t connectionK
 
   XmlRecordScanner scanner(ReadWholeFile(SubstitutedFilePath(table.Text(filePath), table.Text(fileName))));
   if (!scanner.FindRoot()) return Fail(L"The root element of the xml file could not be found");
+  // The statements run on the repository connection, a Teradata session: every name goes in
+  // quoted as Teradata reads names, so that no text of a name becomes SQL of its own.
+  const std::wstring target = QuoteTeradataTableName(Platform::TrimRight(object.database), object.name);
   std::int32_t rows = 0;
   while (const std::optional<std::wstring> record = scanner.NextRecord()) {
     std::wstring names;
@@ -136,12 +140,12 @@ std::int32_t CObjLoadTeraCom::XmlLoad(std::int32_t key, std::int32_t connectionK
         names += L", ";
         values += L", ";
       }
-      names += column.name;
+      names += QuoteTeradataName(column.name);
       values += presence == XmlElementPresence::Missing ? L"NULL"
                                                         : XmlColumnValue(column.dataType, text, object.databaseType);
     }
     const std::wstring insert =
-        L"INSERT INTO " + object.statementName + L" (" + names + L") VALUES (" + values + L")" + Terminator();
+        L"INSERT INTO " + target + L" (" + names + L") VALUES (" + values + L")" + Terminator();
     OdbcDiagnostic failure;
     if (!ExecuteOnRepository(insert, &failure)) {
       return FailAfterPrevious(insert, L"Attempt to insert load table row has failed!\n", failure.message);

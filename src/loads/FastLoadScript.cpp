@@ -117,10 +117,13 @@ std::wstring FastLoadOptionLines(const std::wstring& options) {
 }
 
 std::wstring BuildFastLoadControlScript(const FastLoadScriptInput& in) {
-  const std::wstring w = in.workDatabase, s = in.shortName, d = in.database, n = in.tableName;
+  // Tables are named as Teradata reads names, each part quoted, so that no text of a name ends it.
+  const std::wstring target = QuoteTeradataTableName(in.database, in.tableName);
+  const std::wstring error1 = QuoteTeradataTableName(in.workDatabase, in.shortName + L"_e1");
+  const std::wstring error2 = QuoteTeradataTableName(in.workDatabase, in.shortName + L"_e2");
   std::wstring text = FastLoadOptionLines(in.options);
-  text += L"DROP TABLE " + w + L"." + s + L"_e1;\n";
-  text += L"DROP TABLE " + w + L"." + s + L"_e2;\n\n";
+  text += L"DROP TABLE " + error1 + L";\n";
+  text += L"DROP TABLE " + error2 + L";\n\n";
   if (!in.fileDelimiter.empty()) {
     text += L"SET RECORD VARTEXT " + QuotedDelimiter(in.fileDelimiter, L'"') + L";\n\n";
   } else if (in.fileParsed != L"Y") {
@@ -144,8 +147,8 @@ std::wstring BuildFastLoadControlScript(const FastLoadScriptInput& in) {
   text += define;
   text += L"file=" + in.loadedFile + L";\n";
   text += L"\nSHOW;\n\n";
-  text += L"BEGIN LOADING " + d + L"." + n + L" ERRORFILES " + w + L"." + s + L"_e1, " + w + L"." + s + L"_e2;\n\n";
-  text += L"INSERT INTO " + d + L"." + n + L"\n" + names + L")\nVALUES\n" + values + L");\n\n";
+  text += L"BEGIN LOADING " + target + L" ERRORFILES " + error1 + L", " + error2 + L";\n\n";
+  text += L"INSERT INTO " + target + L"\n" + names + L")\nVALUES\n" + values + L");\n\n";
   text += L"END LOADING;\n\nLOGOFF;\n";
   return text;
 }

@@ -45,7 +45,8 @@ std::int32_t DelimitedFieldLength(const std::wstring& dataType);
 // A transform code made only of date and time picture letters and separators, on one line.
 bool IsDateTimeFormat(const std::wstring& code);
 
-// Lines end with a line feed. Column names are quoted (QuoteTeradataName).
+// Lines end with a line feed. Column names are quoted (QuoteTeradataName), tables with each part
+// quoted (QuoteTeradataTableName).
 std::wstring BuildFastLoadControlScript(const FastLoadScriptInput& input);
 
 // The sessions line, the error-limit line (and an empty line) and one line per further option
@@ -60,6 +61,8 @@ std::wstring LoaderShellLine(const std::wstring& utility, const std::wstring& td
                             const std::wstring& characterSet, const std::wstring& outputFile,
                             const std::wstring& errorFile);
 
+// What a refusal calls the system a utility's logon line names (the data-warehouse database id).
+inline constexpr wchar_t kLogonSystemName[] = L"data-warehouse database id";
 // ".LOGON <tdpid>/" and the user and password variables, as the shell line of a utility's logon
 // writes it (`command` is ".LOGON" or ".Logon"): a printf of the line, the variables expanded
 // inside double quotes by the shell that runs it.

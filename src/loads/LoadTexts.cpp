@@ -12,18 +12,6 @@ constexpr std::int32_t kLongestTriggerPiece = 63;
 
 }  // namespace
 
-std::wstring RemoveDashComments(std::wstring code) {
-  for (std::size_t dashes; (dashes = code.find(L"--")) != std::wstring::npos;) {
-    const std::size_t lineEnd = code.find(L'\n', dashes);
-    if (lineEnd == std::wstring::npos) {
-      code.erase(dashes);
-    } else {
-      code.erase(dashes, lineEnd - dashes + 1);
-    }
-  }
-  return code;
-}
-
 std::wstring NullOutMissingColumn(std::wstring code, const std::wstring& qualified, const std::wstring& column) {
   for (const std::wstring& name : {qualified, column}) {
     for (const std::wstring& spelling : {name, Platform::ToUpper(name), Platform::ToLower(name)}) {

@@ -1,16 +1,13 @@
 #pragma once
-// Text helpers of the load roads: comments removed from a column's transform code, a statement
-// cut into lines short enough for audit rows, and a trigger file's contents cut into values.
+// Text helpers of the load roads: missing source columns nulled out in a column's transform code,
+// a statement cut into lines short enough for audit rows, and a trigger file's contents cut into
+// values. (Comments leave transform code through RemoveDashComments of metacom/SqlComments.h.)
 
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace Kelvarin {
-
-// While the code holds "--", the text from it through the next line feed is removed, or, with no
-// line feed after it, the code is cut there. Nothing is trimmed.
-std::wstring RemoveDashComments(std::wstring code);
 
 // A derived column's code with every occurrence of a missing source column (`qualified`, then
 // `column`, each as written, upper-cased and lower-cased) replaced by NULL.

@@ -34,22 +34,26 @@ std::wstring InsertValue(const LoadColumn& column) {
 }  // namespace
 
 std::wstring BuildMultiLoadControlScript(const FastLoadScriptInput& in) {
-  const std::wstring w = in.workDatabase, s = in.shortName, d = in.database, n = in.tableName;
-  std::wstring text = L".Logtable " + w + L"." + s + L"_e1;\n";
+  // Tables are named as Teradata reads names, each part quoted, so that no text of a name ends it.
+  auto work = [&](const std::wstring& prefix, const std::wstring& suffix) {
+    return QuoteTeradataTableName(in.workDatabase, prefix + in.shortName + suffix);
+  };
+  const std::wstring target = QuoteTeradataTableName(in.database, in.tableName);
+  std::wstring text = L".Logtable " + work(L"", L"_e1") + L";\n";
   std::optional<std::wstring> sessions;
   if (!in.options.empty()) {
     std::wstring rest = Platform::ToUpper(in.options);
     sessions = TakeOptionClause(rest, L"SESSIONS");
     for (const std::wstring& piece : Platform::Split(rest, L';')) text += piece + L";\n\n";
   }
-  text += L"DROP TABLE " + w + L".ET_" + s + L";\n";
-  text += L"DROP TABLE " + w + L".UV_" + s + L";\n";
-  text += L"DROP TABLE " + w + L".WT_" + s + L";\n\n";
-  text += L".Begin Import Mload tables " + d + L"." + n + L"\n";
+  text += L"DROP TABLE " + work(L"ET_", L"") + L";\n";
+  text += L"DROP TABLE " + work(L"UV_", L"") + L";\n";
+  text += L"DROP TABLE " + work(L"WT_", L"") + L";\n\n";
+  text += L".Begin Import Mload tables " + target + L"\n";
   if (sessions) text += L"  " + *sessions + L"\n";
-  text += L"  Worktables " + w + L".WT_" + s + L"\n";
-  text += L"  Errortables " + w + L".ET_" + s + L"\n";
-  text += kTableIndent + w + L".UV_" + s + L";\n\n";
+  text += L"  Worktables " + work(L"WT_", L"") + L"\n";
+  text += L"  Errortables " + work(L"ET_", L"") + L"\n";
+  text += kTableIndent + work(L"UV_", L"") + L";\n\n";
   text += L".Layout Transaction;\n";
   // Fixed-width fields describe the record from its first character on.
   std::int32_t start = 1;
@@ -67,7 +71,7 @@ std::wstring BuildMultiLoadControlScript(const FastLoadScriptInput& in) {
     text += L";\n";
   }
   text += L"\n.DML Label Inserts;\n";
-  text += L"  INSERT INTO " + d + L"." + n + L"\n";
+  text += L"  INSERT INTO " + target + L"\n";
   std::wstring values;
   bool first = true;
   for (const LoadColumn& column : in.columns) {

@@ -8,7 +8,7 @@
 
 namespace Kelvarin {
 
-// The same inputs as a FastLoad script. Lines end with a line feed.
+// The same inputs as a FastLoad script, names quoted the same way. Lines end with a line feed.
 std::wstring BuildMultiLoadControlScript(const FastLoadScriptInput& input);
 
 }  // namespace Kelvarin

@@ -1,5 +1,7 @@
 #include "loads/TptJobScript.h"
 
+#include <cwctype>
+
 #include "metacom/AttributeOptions.h"
 #include "metacom/SqlLiteral.h"
 #include "platform/Text.h"
@@ -44,6 +46,18 @@ std::wstring TptModeWord(const std::wstring& routine) {
   return at == std::wstring::npos ? L"LOAD" : upper.substr(0, at);
 }
 
+std::wstring TptIdentifier(const std::wstring& name) {
+  std::wstring identifier = name;
+  for (wchar_t& c : identifier) {
+    if (c != L'_' && !std::iswalnum(c)) c = L'_';
+  }
+  return identifier;
+}
+
+std::wstring TptTableName(const std::wstring& database, const std::wstring& table) {
+  return DoubleSingleQuotes(QuoteTeradataTableName(database, table));
+}
+
 std::vector<std::wstring> SplitTptOptions(const std::wstring& options) {
   std::vector<std::wstring> pieces(1);
   int depth = 0;
@@ -62,10 +76,12 @@ std::vector<std::wstring> SplitTptOptions(const std::wstring& options) {
 std::wstring BuildTptJobScript(const TptJobInput& in) {
   const std::wstring m = TptModeWord(in.options.routine);
   const std::int32_t mode = MapTptLoaderMode(in.options.routine);
-  const std::wstring& n = in.tableName;
-  const std::wstring& s = in.shortName;
-  const std::wstring& d = in.database;
-  const std::wstring& w = in.workDatabase;
+  // The names in literals, and the schema's identifier.
+  const std::wstring n = DoubleSingleQuotes(in.tableName);
+  const std::wstring s = DoubleSingleQuotes(in.shortName);
+  const std::wstring schema = TptIdentifier(in.shortName) + L"_SCHEMA";
+  const std::wstring tdpid = DoubleSingleQuotes(in.tdpid);
+  auto workTable = [&](const wchar_t* suffix) { return TptTableName(in.workDatabase, in.shortName + suffix); };
   const std::wstring l1 = Level(1), l2 = Level(2), l3 = Level(3), l4 = Level(4), l5 = Level(5), l6 = Level(6);
   bool derived = false;
   for (const LoadColumn& column : in.columns) {
@@ -74,9 +90,9 @@ std::wstring BuildTptJobScript(const TptJobInput& in) {
   const bool named = derived || mode == 1;
 
   std::wstring t = Platform::Format(L"USING CHARACTER SET %s \n", in.options.characterSet);
-  t += L"DEFINE JOB " + n + L"TABLE_FROM_FILE\n";
+  t += L"DEFINE JOB " + TptIdentifier(in.tableName) + L"TABLE_FROM_FILE\n";
   t += L"DESCRIPTION 'LOAD " + n + L" TABLE FROM A FILE'\n(\n";
-  t += l1 + L"DEFINE SCHEMA " + s + L"_SCHEMA\n";
+  t += l1 + L"DEFINE SCHEMA " + schema + L"\n";
   t += l1 + L"DESCRIPTION 'TABLE " + n + L" SCHEMA'\n";
   t += l1 + L"(\n";
   bool first = true;
@@ -91,7 +107,7 @@ std::wstring BuildTptJobScript(const TptJobInput& in) {
   t += l1 + L"DESCRIPTION 'TERADATA PARALLEL TRANSPORTER DDL OPERATOR'\n";
   t += l1 + L"TYPE DDL\n" + l1 + L"ATTRIBUTES\n" + l1 + L"(\n";
   t += l2 + L"VARCHAR PrivateLogName = '" + s + L"_DDL',\n";
-  t += l2 + L"VARCHAR TdpId = '" + in.tdpid + L"',\n";
+  t += l2 + L"VARCHAR TdpId = '" + tdpid + L"',\n";
   t += l2 + L"VARCHAR UserName = @KVL_USER,\n";
   t += l2 + L"VARCHAR UserPassword = @KVL_PWD,\n";
   t += l2 + L"VARCHAR AccountID,\n";
@@ -101,24 +117,24 @@ std::wstring BuildTptJobScript(const TptJobInput& in) {
   t += l1 + L"DEFINE OPERATOR " + m + L"_OPERATOR()\n";
   t += l1 + L"DESCRIPTION 'TERADATA PARALLEL TRANSPORTER " + m + L" OPERATOR'\n";
   t += l1 + L"TYPE " + m + L" \n";
-  t += l1 + L"SCHEMA " + s + L"_SCHEMA\n" + l1 + L"ATTRIBUTES\n" + l1 + L"(\n";
+  t += l1 + L"SCHEMA " + schema + L"\n" + l1 + L"ATTRIBUTES\n" + l1 + L"(\n";
   t += Platform::Format(L"%sINTEGER MaxSessions = %s,\n", l2, in.options.maxSessions);
   t += Platform::Format(L"%sINTEGER MinSessions = %s,\n", l2, in.options.minSessions);
-  t += l2 + L"VARCHAR TargetTable = '" + d + L"." + n + L"',\n";
-  t += l2 + L"VARCHAR TdpId = '" + in.tdpid + L"',\n";
+  t += l2 + L"VARCHAR TargetTable = '" + TptTableName(in.database, in.tableName) + L"',\n";
+  t += l2 + L"VARCHAR TdpId = '" + tdpid + L"',\n";
   t += l2 + L"VARCHAR UserName = @KVL_USER,\n";
   t += l2 + L"VARCHAR UserPassword = @KVL_PWD,\n";
   t += l2 + L"VARCHAR AccountId,\n";
-  t += l2 + L"VARCHAR ErrorTable1 = '" + w + L"." + s + L"_E1',\n";
-  t += l2 + L"VARCHAR ErrorTable2 = '" + w + L"." + s + L"_E2',\n";
-  t += l2 + L"VARCHAR WorkTable = '" + w + L"." + s + L"_WT',\n";
-  t += l2 + L"VARCHAR LogTable = '" + w + L"." + s + L"_LT'\n";
+  t += l2 + L"VARCHAR ErrorTable1 = '" + workTable(L"_E1") + L"',\n";
+  t += l2 + L"VARCHAR ErrorTable2 = '" + workTable(L"_E2") + L"',\n";
+  t += l2 + L"VARCHAR WorkTable = '" + workTable(L"_WT") + L"',\n";
+  t += l2 + L"VARCHAR LogTable = '" + workTable(L"_LT") + L"'\n";
   t += l1 + L");\n\n";
 
   t += l1 + L"DEFINE OPERATOR FILE_READER()\n";
   t += l1 + L"DESCRIPTION 'TERADATA PARALLEL TRANSPORTER DATA CONNECTOR OPERATOR'\n";
   t += l1 + L"TYPE DATACONNECTOR PRODUCER\n";
-  t += l1 + L"SCHEMA " + s + L"_SCHEMA\n" + l1 + L"ATTRIBUTES\n" + l1 + L"(\n";
+  t += l1 + L"SCHEMA " + schema + L"\n" + l1 + L"ATTRIBUTES\n" + l1 + L"(\n";
   const std::wstring& options = in.options.options;
   if (!options.empty()) {
     for (const std::wstring& piece : SplitTptOptions(options)) t += piece + L",\n";
@@ -134,7 +150,8 @@ std::wstring BuildTptJobScript(const TptJobInput& in) {
     unless(L"FORMAT", L"VARCHAR Format = 'Delimited',");
     unless(L"TEXTDELIMITER", L"VARCHAR TextDelimiter = '\n',");
   } else {
-    unless(L"FORMAT", Platform::Format(L"VARCHAR Format = '%s',", in.fileFormat.empty() ? L"Text" : in.fileFormat));
+    unless(L"FORMAT", Platform::Format(L"VARCHAR Format = '%s',",
+                                       in.fileFormat.empty() ? L"Text" : DoubleSingleQuotes(in.fileFormat)));
   }
   if (in.fileHeaderLine == L"Y") unless(L"SKIPROWS", L"INTEGER SkipRows = 1,");
   unless(L"INDICATORMODE", L"VARCHAR IndicatorMode = 'N',");
@@ -144,23 +161,24 @@ std::wstring BuildTptJobScript(const TptJobInput& in) {
   t += l1 + L");\n\n";
 
   t += l1 + L"STEP setup_tables\n" + l1 + L"(\n" + l2 + L"APPLY\n";
-  t += l2 + L"('DROP TABLE " + w + L"." + s + L"_E1;'),\n";
-  t += l2 + L"('DROP TABLE " + w + L"." + s + L"_E2;'),\n";
-  t += l2 + L"('DROP TABLE " + w + L"." + s + L"_WT;'),\n";
-  t += l2 + L"('DROP TABLE " + w + L"." + s + L"_LT;')\n";
+  t += l2 + L"('DROP TABLE " + workTable(L"_E1") + L";'),\n";
+  t += l2 + L"('DROP TABLE " + workTable(L"_E2") + L";'),\n";
+  t += l2 + L"('DROP TABLE " + workTable(L"_WT") + L";'),\n";
+  t += l2 + L"('DROP TABLE " + workTable(L"_LT") + L";')\n";
   t += l2 + L"TO OPERATOR (DDL_OPERATOR () );\n";
   t += l1 + L");\n\n";
 
   t += l1 + L"STEP load_data_to_table\n" + l1 + L"(\n" + l2 + L"APPLY\n" + l2 + L"(\n";
-  t += l3 + L"'INSERT INTO " + d + L"." + n + L"\n";
+  // The insert is SQL inside a literal of the script: names quoted as Teradata reads them, then
+  // every single quote doubled for the literal.
+  t += l3 + L"'INSERT INTO " + TptTableName(in.database, in.tableName) + L"\n";
   t += l3 + L"(\n";
   std::wstring values, selected;
   first = true;
   for (const LoadColumn& column : in.columns) {
     if (!IsLoaded(column)) continue;
     const std::wstring lead = first ? l5 : l4 + L", ";
-    // Inside the literal of the insert statement.
-    const std::wstring name = DoubleSingleQuotes(column.name);
+    const std::wstring name = DoubleSingleQuotes(QuoteTeradataName(column.name));
     t += lead + (named ? name : L":" + name) + L"\n";
     std::wstring value;
     if (mode == 1 && column.transformType == L"D" && !column.transformCode.empty()) {

@@ -33,9 +33,20 @@ std::wstring TptModeWord(const std::wstring& routine);
 // The options text cut at every comma outside square brackets.
 std::vector<std::wstring> SplitTptOptions(const std::wstring& options);
 
+// A name as the start of one of TPT's own identifiers (a job, schema or operator name), which a
+// job script cannot quote: letters, digits and "_" stay, any other character becomes "_", so that
+// the identifier stays one word whatever the name holds.
+std::wstring TptIdentifier(const std::wstring& name);
+// A table named inside a literal of a job script (an attribute's value, a statement the job
+// runs): "database"."table" as Teradata reads names, then every single quote doubled.
+std::wstring TptTableName(const std::wstring& database, const std::wstring& table);
+
 // Lines end with a line feed. The user and password are the job variables @KVL_USER and
-// @KVL_PWD. Column names stand in the schema and the select list quoted (QuoteTeradataName),
-// and with their single quotes doubled inside the insert statement's literal.
+// @KVL_PWD. Column names stand in the schema and the select list quoted (QuoteTeradataName); in
+// the insert statement's literal the table, the columns and the fields (":" and the name) stand
+// quoted too, with every single quote doubled. Tables in attributes and in the work tables' drops
+// are written by TptTableName, other values in literals with their single quotes doubled, and the
+// job's and the schema's identifiers are built by TptIdentifier.
 std::wstring BuildTptJobScript(const TptJobInput& input);
 // The names of the repository that the job script writes, for the check for line breaks.
 std::vector<ScriptName> TptScriptNames(const TptJobInput& input);

@@ -56,69 +56,82 @@ std::wstring SchemaFields(const TptOdbcJobInput& in, const std::wstring& type) {
   return t;
 }
 
+// The job's own identifiers (its name, schemas and operators) start with the short name made an
+// identifier; in literals names have their single quotes doubled and tables are written by
+// TptTableName.
+std::wstring Identifier(const TptOdbcJobInput& in, const wchar_t* suffix) {
+  return TptIdentifier(in.shortName) + suffix;
+}
+// One of the job's log, work and error tables.
+std::wstring WorkTable(const TptOdbcJobInput& in, const wchar_t* suffix) {
+  return TptTableName(in.workDatabase, in.shortName + suffix);
+}
+
 // The job's lines from "DEFINE JOB" through the ODBC schema and the load operator, and the empty
 // line after it.
 std::wstring JobHead(const TptOdbcJobInput& in) {
-  const std::wstring& s = in.shortName;
+  const std::wstring s = DoubleSingleQuotes(in.shortName);
+  const std::wstring table = DoubleSingleQuotes(in.tableName);
+  const std::wstring tdpid = DoubleSingleQuotes(in.tdpid);
+  const std::wstring user = DoubleSingleQuotes(in.userName);
   const std::wstring i1 = Indent(1), i2 = Indent(2);
   const std::wstring word = OperatorWord(in.mode);
-  std::wstring t = L"DEFINE JOB " + s + L"_LOAD" + kEnd;
-  t += L"DESCRIPTION 'LOAD " + in.tableName + L" TABLE'" + kEnd;
+  std::wstring t = L"DEFINE JOB " + Identifier(in, L"_LOAD") + kEnd;
+  t += L"DESCRIPTION 'LOAD " + table + L" TABLE'" + kEnd;
   t += std::wstring(L"(") + kEnd + kEnd;
-  t += i1 + L"DEFINE SCHEMA " + s + L"_ODBC_SCHEMA" + kEnd;
-  t += i1 + L"DESCRIPTION 'TABLE " + in.tableName + L" ODBC SCHEMA'" + kEnd;
+  t += i1 + L"DEFINE SCHEMA " + Identifier(in, L"_ODBC_SCHEMA") + kEnd;
+  t += i1 + L"DESCRIPTION 'TABLE " + table + L" ODBC SCHEMA'" + kEnd;
   t += i1 + L"(" + kEnd + SchemaFields(in, L"") + i1 + L");" + kEnd + kEnd;
-  t += i1 + L"DEFINE OPERATOR " + s + L"_DDL_OPERATOR()" + kEnd;
+  t += i1 + L"DEFINE OPERATOR " + Identifier(in, L"_DDL_OPERATOR") + L"()" + kEnd;
   t += i1 + L"DESCRIPTION 'TERADATA PARALLEL TRANSPORTER DDL OPERATOR'" + kEnd;
   t += i1 + L"TYPE DDL" + kEnd + i1 + L"ATTRIBUTES" + kEnd + i1 + L"(" + kEnd;
   t += i2 + L"VARCHAR PrivateLogName = '" + s + L"_DDL'," + kEnd;
-  t += i2 + L"VARCHAR TdpId = '" + in.tdpid + L"'," + kEnd;
-  t += i2 + L"VARCHAR UserName = '" + in.userName + L"'," + kEnd;
+  t += i2 + L"VARCHAR TdpId = '" + tdpid + L"'," + kEnd;
+  t += i2 + L"VARCHAR UserName = '" + user + L"'," + kEnd;
   t += i2 + L"VARCHAR UserPassword = @TDPassword," + kEnd;
   t += i2 + L"VARCHAR AccountID," + kEnd;
   t += i2 + L"VARCHAR ErrorList = '3807'" + kEnd;
   t += i1 + L");" + kEnd + kEnd;
-  t += i1 + L"DEFINE OPERATOR " + s + L"_OPERATOR" + kEnd;
+  t += i1 + L"DEFINE OPERATOR " + Identifier(in, L"_OPERATOR") + kEnd;
   t += i1 + L"DESCRIPTION 'TERADATA PARALLEL TRANSPORTER " + word + L" OPERATOR'" + kEnd;
   t += i1 + L"TYPE " + word + kEnd;
   t += i1 + L"SCHEMA *" + kEnd + i1 + L"ATTRIBUTES" + kEnd + i1 + L"(" + kEnd;
   AttributeBlock attributes(in.loadAttributes);
-  const std::wstring u = in.workDatabase + L"." + s;
   attributes.Default(L"MAXSESSIONS", L"INTEGER MaxSessions = " + in.maxSessions + L",");
   attributes.Default(L"MINSESSIONS", L"INTEGER MinSessions = " + in.minSessions + L",");
-  attributes.Default(L"USERNAME", L"VARCHAR UserName = '" + in.userName + L"',");
+  attributes.Default(L"USERNAME", L"VARCHAR UserName = '" + user + L"',");
   attributes.Default(L"USERPASSWORD", L"VARCHAR UserPassword = @TDPassword,");
   attributes.Default(L"ACCOUNTID", L"VARCHAR AccountID,");
   attributes.Default(L"PRIVATELOGNAME", L"VARCHAR PrivateLogName = '" + s + L"_LOAD',");
-  attributes.Default(L"TDPID", L"VARCHAR TdpId = '" + in.tdpid + L"',");
-  attributes.Default(L"LOGTABLE", L"VARCHAR LogTable = '" + u + L"_LT',");
-  attributes.Default(L"WORKTABLE", L"VARCHAR WorkTable = '" + u + L"_WT',");
-  attributes.Default(L"ERRORTABLE1", L"VARCHAR ErrorTable1 = '" + u + L"_E1',");
-  attributes.Default(L"ERRORTABLE2", L"VARCHAR ErrorTable2 = '" + u + L"_E2',");
+  attributes.Default(L"TDPID", L"VARCHAR TdpId = '" + tdpid + L"',");
+  attributes.Default(L"LOGTABLE", L"VARCHAR LogTable = '" + WorkTable(in, L"_LT") + L"',");
+  attributes.Default(L"WORKTABLE", L"VARCHAR WorkTable = '" + WorkTable(in, L"_WT") + L"',");
+  attributes.Default(L"ERRORTABLE1", L"VARCHAR ErrorTable1 = '" + WorkTable(in, L"_E1") + L"',");
+  attributes.Default(L"ERRORTABLE2", L"VARCHAR ErrorTable2 = '" + WorkTable(in, L"_E2") + L"',");
   t += attributes.text;
-  t += i2 + L"VARCHAR TargetTable = '" + in.database + L"." + in.tableName + L"'" + kEnd;
+  t += i2 + L"VARCHAR TargetTable = '" + TptTableName(in.database, in.tableName) + L"'" + kEnd;
   t += i1 + L");" + kEnd + kEnd;
   return t;
 }
 
 // The two steps up to the load step's "TO OPERATOR" line.
 std::wstring StepsHead(const TptOdbcJobInput& in) {
-  const std::wstring& s = in.shortName;
   const std::wstring i1 = Indent(1), i2 = Indent(2), i3 = Indent(3);
-  const std::wstring u = in.workDatabase + L"." + s;
   std::wstring t = i1 + L"STEP setup_tables" + kEnd + i1 + L"(" + kEnd + i2 + L"APPLY" + kEnd;
-  t += i2 + L"('DROP TABLE " + u + L"_E1;')," + kEnd;
-  t += i2 + L"('DROP TABLE " + u + L"_E2;')," + kEnd;
-  t += i2 + L"('DROP TABLE " + u + L"_WT;')," + kEnd;
-  t += i2 + L"('DROP TABLE " + u + L"_LT;')" + kEnd;
-  t += i2 + L"TO OPERATOR ( " + s + L"_DDL_OPERATOR[1] );" + kEnd;
+  t += i2 + L"('DROP TABLE " + WorkTable(in, L"_E1") + L";')," + kEnd;
+  t += i2 + L"('DROP TABLE " + WorkTable(in, L"_E2") + L";')," + kEnd;
+  t += i2 + L"('DROP TABLE " + WorkTable(in, L"_WT") + L";')," + kEnd;
+  t += i2 + L"('DROP TABLE " + WorkTable(in, L"_LT") + L";')" + kEnd;
+  t += i2 + L"TO OPERATOR ( " + Identifier(in, L"_DDL_OPERATOR") + L"[1] );" + kEnd;
   t += i1 + L");" + kEnd + kEnd;
   t += i1 + L"STEP load_tables" + kEnd + i1 + L"(" + kEnd + i2 + L"APPLY" + kEnd + i2 + L"(" + kEnd;
-  t += i3 + L"'INSERT INTO " + in.database + L"." + in.tableName + kEnd;
+  // SQL inside a literal of the script: names quoted as Teradata reads them, then every single
+  // quote doubled for the literal.
+  t += i3 + L"'INSERT INTO " + TptTableName(in.database, in.tableName) + kEnd;
   std::wstring names, values;
   for (const TptOdbcColumn& column : in.columns) {
     const std::wstring lead = names.empty() ? L"( " : kEnd + i3 + L", ";
-    names += lead + DoubleSingleQuotes(column.name);
+    names += lead + DoubleSingleQuotes(QuoteTeradataName(column.name));
     values += (values.empty() ? L"( " : kEnd + i3 + L", ") + L":" + TptFieldName(column);
   }
   t += i3 + names + kEnd;
@@ -126,7 +139,7 @@ std::wstring StepsHead(const TptOdbcJobInput& in) {
   t += i3 + values + kEnd;
   t += i3 + L");'" + kEnd;
   t += i2 + L")" + kEnd;
-  t += i2 + Platform::Format(L"TO OPERATOR ( %s_OPERATOR[%d])", s, in.writeInstances) + kEnd;
+  t += i2 + Platform::Format(L"TO OPERATOR ( %s[%d])", Identifier(in, L"_OPERATOR"), in.writeInstances) + kEnd;
   return t;
 }
 
@@ -144,37 +157,40 @@ std::vector<ScriptName> TptOdbcScriptNames(const TptOdbcJobInput& in) {
 }
 
 std::wstring BuildTptOdbcJobScript(const TptOdbcJobInput& in) {
-  const std::wstring& s = in.shortName;
   const std::wstring i1 = Indent(1), i2 = Indent(2);
   std::wstring t = L"USING CHARACTER SET  " + in.characterSet + kEnd + JobHead(in);
 
-  t += i1 + L"DEFINE OPERATOR " + s + L"_READ_OPERATOR" + kEnd;
+  t += i1 + L"DEFINE OPERATOR " + Identifier(in, L"_READ_OPERATOR") + kEnd;
   t += i1 + L"DESCRIPTION 'TERADATA PARALLEL TRANSPORTER ODBC READER'" + kEnd;
-  t += i1 + L"TYPE ODBC" + kEnd + i1 + L"SCHEMA " + s + L"_ODBC_SCHEMA" + kEnd;
+  t += i1 + L"TYPE ODBC" + kEnd + i1 + L"SCHEMA " + Identifier(in, L"_ODBC_SCHEMA") + kEnd;
   t += i1 + L"ATTRIBUTES" + kEnd + i1 + L"(" + kEnd;
   AttributeBlock attributes(in.readerAttributes);
-  attributes.Default(L"DSNNAME", L"VARCHAR DSNName = '" + in.dsnName + L"',");
-  if (!in.sourceUser.empty()) attributes.Default(L"USERNAME", L"VARCHAR UserName = '" + in.sourceUser + L"',");
+  attributes.Default(L"DSNNAME", L"VARCHAR DSNName = '" + DoubleSingleQuotes(in.dsnName) + L"',");
+  if (!in.sourceUser.empty()) {
+    attributes.Default(L"USERNAME", L"VARCHAR UserName = '" + DoubleSingleQuotes(in.sourceUser) + L"',");
+  }
   if (in.sourcePasswordSet) attributes.Default(L"USERPASSWORD", L"VARCHAR UserPassword = @SRCPassword,");
-  attributes.Default(L"PRIVATELOGNAME", L"VARCHAR PrivateLogName = '" + s + L"_ODBCREAD',");
+  attributes.Default(L"PRIVATELOGNAME",
+                     L"VARCHAR PrivateLogName = '" + DoubleSingleQuotes(in.shortName) + L"_ODBCREAD',");
   attributes.Default(L"SELECTSTMT", L"VARCHAR SelectStmt = '" + DoubleSingleQuotes(in.selectStatement) + L"'");
   t += attributes.text + i1 + L");" + kEnd + kEnd;
 
   t += StepsHead(in);
-  t += i2 + Platform::Format(L"SELECT * FROM OPERATOR ( %s_READ_OPERATOR[%d] );", s, in.readInstances) + kEnd;
+  t += i2 +
+       Platform::Format(L"SELECT * FROM OPERATOR ( %s[%d] );", Identifier(in, L"_READ_OPERATOR"), in.readInstances) +
+       kEnd;
   return t + JobTail();
 }
 
 std::wstring BuildTptOdbcCleanupScript(const TptOdbcJobInput& in) {
-  const std::wstring& s = in.shortName;
   const std::wstring i1 = Indent(1), i2 = Indent(2);
   std::wstring t = std::wstring(L"USING CHARACTER SET ASCII") + kEnd + JobHead(in);
-  t += i1 + L"DEFINE SCHEMA " + s + L"_FILE_SCHEMA" + kEnd;
-  t += i1 + L"DESCRIPTION 'TABLE " + in.tableName + L" FILE SCHEMA'" + kEnd;
+  t += i1 + L"DEFINE SCHEMA " + Identifier(in, L"_FILE_SCHEMA") + kEnd;
+  t += i1 + L"DESCRIPTION 'TABLE " + DoubleSingleQuotes(in.tableName) + L" FILE SCHEMA'" + kEnd;
   t += i1 + L"(" + kEnd + SchemaFields(in, L"varchar(4000)") + i1 + L");" + kEnd + kEnd;
-  t += i1 + L"DEFINE OPERATOR " + s + L"_FILE_OPERATOR" + kEnd;
+  t += i1 + L"DEFINE OPERATOR " + Identifier(in, L"_FILE_OPERATOR") + kEnd;
   t += i1 + L"DESCRIPTION 'TERADATA PARALLEL TRANSPORTER EMPTY FILE READER'" + kEnd;
-  t += i1 + L"TYPE DATACONNECTOR PRODUCER" + kEnd + i1 + L"SCHEMA " + s + L"_FILE_SCHEMA" + kEnd;
+  t += i1 + L"TYPE DATACONNECTOR PRODUCER" + kEnd + i1 + L"SCHEMA " + Identifier(in, L"_FILE_SCHEMA") + kEnd;
   t += i1 + L"ATTRIBUTES" + kEnd + i1 + L"(" + kEnd;
   t += i2 + L"VARCHAR FileName = '" + DoubleSingleQuotes(in.emptyFile) + L"'," + kEnd;
   t += i2 + L"VARCHAR IndicatorMode = 'N'," + kEnd;
@@ -183,7 +199,7 @@ std::wstring BuildTptOdbcCleanupScript(const TptOdbcJobInput& in) {
   t += i2 + L"VARCHAR TextDelimiter = '|'" + kEnd;
   t += i1 + L");" + kEnd + kEnd;
   t += StepsHead(in);
-  t += i2 + L"SELECT * FROM OPERATOR ( " + s + L"_FILE_OPERATOR[1] );" + kEnd;
+  t += i2 + L"SELECT * FROM OPERATOR ( " + Identifier(in, L"_FILE_OPERATOR") + L"[1] );" + kEnd;
   return t + JobTail();
 }
 

@@ -42,8 +42,10 @@ struct TptOdbcJobInput {
   std::vector<TptOdbcColumn> columns;  // the columns that take part, in load order
 };
 
-// Lines end with CR LF. Column names have their single quotes doubled inside the literal of the
-// insert statement.
+// Lines end with CR LF. The insert statement's table and column names stand quoted
+// (QuoteTeradataName) inside its literal, with every single quote doubled; tables in attributes
+// and in the work tables' drops are written by TptTableName, other values in literals with their
+// single quotes doubled, and the job's identifiers start with TptIdentifier of the short name.
 std::wstring BuildTptOdbcJobScript(const TptOdbcJobInput& input);
 // The names of the repository that the job script writes, for the check for line breaks.
 std::vector<ScriptName> TptOdbcScriptNames(const TptOdbcJobInput& input);

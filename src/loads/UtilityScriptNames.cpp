@@ -8,6 +8,10 @@ std::wstring QuoteTeradataName(std::wstring_view name) {
   return L"\"" + Platform::Replace(name, L"\"", L"\"\"") + L"\"";
 }
 
+std::wstring QuoteTeradataTableName(std::wstring_view database, std::wstring_view table) {
+  return (database.empty() ? L"" : QuoteTeradataName(database) + L".") + QuoteTeradataName(table);
+}
+
 std::optional<std::wstring> LineBreakRefusal(const std::vector<ScriptName>& names) {
   for (const ScriptName& name : names) {
     if (name.value.find_first_of(L"\r\n") == std::wstring_view::npos) continue;

@@ -49,8 +49,9 @@ std::wstring CopyOutsideLiterals(std::wstring_view text, AtText atText) {
   return out;
 }
 
-std::wstring RemoveLineComments(std::wstring_view text) {
-  return CopyOutsideLiterals(text, [text](std::size_t i, std::wstring& out) {
+// `emptyLineToo`: the empty line right after a comment goes with it.
+std::wstring RemoveLineComments(std::wstring_view text, bool emptyLineToo) {
+  return CopyOutsideLiterals(text, [text, emptyLineToo](std::size_t i, std::wstring& out) {
     if (text.substr(i, 2) == L"/*") {
       // Kept whole for the block-comment pass, whatever it holds.
       const std::size_t close = text.find(L"*/", i + 2);
@@ -61,8 +62,7 @@ std::wstring RemoveLineComments(std::wstring_view text) {
     if (text.substr(i, 2) == L"--") {
       const std::size_t newline = text.find(L'\n', i + 2);
       if (newline == std::wstring_view::npos) return text.size();
-      // The empty line after a comment line goes with it.
-      return newline + 1 + LineEndAt(text, newline + 1);
+      return newline + 1 + (emptyLineToo ? LineEndAt(text, newline + 1) : 0);
     }
     out += text[i];
     return i + 1;
@@ -87,7 +87,9 @@ std::wstring RemoveBlockComments(std::wstring_view text) {
 }  // namespace
 
 std::wstring StripSqlLineComments(std::wstring text) {
-  return Platform::Trim(RemoveBlockComments(RemoveLineComments(Platform::TrimLeft(text))));
+  return Platform::Trim(RemoveBlockComments(RemoveLineComments(Platform::TrimLeft(text), true)));
 }
+
+std::wstring RemoveDashComments(std::wstring_view code) { return RemoveLineComments(code, false); }
 
 }  // namespace Kelvarin

@@ -1,7 +1,9 @@
 #pragma once
-// Comment removal for SQL texts that the target operations run.
+// Comment removal for SQL texts: statements that the target operations run, and the transform
+// code of load columns.
 
 #include <string>
+#include <string_view>
 
 namespace Kelvarin {
 
@@ -11,5 +13,10 @@ namespace Kelvarin {
 // ends. Text inside a literal or a quoted name ('...' or "...", a doubled quote staying inside)
 // is never a comment of either kind, and "--" inside a block comment is no line comment.
 std::wstring StripSqlLineComments(std::wstring text);
+
+// The code without its line comments: each "--" through the next line feed, or to the end when
+// none follows. As above, text inside a literal or a quoted name is never a comment, nor is "--"
+// inside a block comment; block comments stay, and nothing is trimmed.
+std::wstring RemoveDashComments(std::wstring_view code);
 
 }  // namespace Kelvarin

@@ -18,11 +18,11 @@ std::string QuoteName(const std::string& name) {
   return quoted + "\"";
 }
 
-// "database.table" as SQLite names an attached database's table.
+// The table as SQLite names an attached database's table.
 std::string QualifiedTable(const std::string& name) {
-  const std::size_t dot = name.find('.');
-  if (dot == std::string::npos) return QuoteName(name);
-  return QuoteName(name.substr(0, dot)) + "." + QuoteName(name.substr(dot + 1));
+  std::string sql;
+  for (const std::string& part : TableNameParts(name)) sql += (sql.empty() ? "" : ".") + QuoteName(part);
+  return sql;
 }
 
 std::vector<std::string> Split(const std::string& record, const std::string& delimiter) {
@@ -66,6 +66,26 @@ std::string LeadingName(const std::string& text, std::size_t* end) {
   }
   if (end != nullptr) *end = i;
   return name;
+}
+
+std::vector<std::string> TableNameParts(const std::string& text, std::size_t* end) {
+  std::vector<std::string> parts;
+  std::size_t at = text.find_first_not_of(" \t");
+  while (at != std::string::npos && at < text.size()) {
+    if (text[at] == '"') {
+      std::size_t length = 0;
+      parts.push_back(LeadingName(text.substr(at), &length));
+      at += length;
+    } else {
+      const std::size_t stop = std::min(text.find_first_of(". \t(),;", at), text.size());
+      parts.push_back(text.substr(at, stop - at));
+      at = stop;
+    }
+    if (at >= text.size() || text[at] != '.') break;
+    ++at;
+  }
+  if (end != nullptr) *end = std::min(at, text.size());
+  return parts;
 }
 
 std::string UpperText(std::string text) {

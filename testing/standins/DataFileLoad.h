@@ -13,7 +13,7 @@ namespace Kelvarin::Testing::StandIns {
 // double quote doubled.
 struct DataFileLoad {
   UtilityLogon logon;
-  std::string table;                 // "database.table"
+  std::string table;                 // database and table as the script writes them (TableNameParts)
   std::vector<std::string> columns;  // the table's columns written; empty: all, in the table's order
   // One per column: ":field" (a field of the record; what follows its name, as a FORMAT clause,
   // is ignored), or an SQL expression SQLite understands ("NULL", "'x'").
@@ -39,6 +39,10 @@ DataFileLoadResult LoadRecords(const DataFileLoad& load, const std::vector<std::
 // The name at the start of the text (blanks before it skipped): a quoted name without its
 // quotes, else the text up to a blank, "(", ")", "," or ";". `end` gets the position after it.
 std::string LeadingName(const std::string& text, std::size_t* end = nullptr);
+
+// The parts of the table name at the start of the text ("database"."table", dw.SALES): each part
+// plain or quoted, a "." between parts. `end` gets the position after the name.
+std::vector<std::string> TableNameParts(const std::string& text, std::size_t* end = nullptr);
 
 std::string UpperText(std::string text);
 std::string TrimmedText(const std::string& text);

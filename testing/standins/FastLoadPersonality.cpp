@@ -6,7 +6,8 @@
 //   RECORD <n>                                                   the first record to load
 //   DEFINE <field> (<type>), ... file=<path>                     the fields and the data file
 //                                                                (names plain or "quoted")
-//   BEGIN LOADING <database>.<table> ERRORFILES ...              the table
+//   BEGIN LOADING <database>.<table> ERRORFILES ...              the table (each part plain or
+//                                                                "quoted")
 //   INSERT INTO <database>.<table> (<columns>) VALUES (:<field> [( FORMAT '...')], ...)
 //   END LOADING                                                  loads the file
 //
@@ -161,8 +162,9 @@ class FastLoadPersonality final : public Personality {
       return 0;
     }
     if (starts("BEGIN LOADING")) {
-      std::istringstream words(text.substr(13));
-      words >> script.table;
+      std::size_t end = 0;
+      TableNameParts(text.substr(13), &end);
+      script.table = TrimmedText(text.substr(13, end));
       return 0;
     }
     if (starts("INSERT INTO")) {

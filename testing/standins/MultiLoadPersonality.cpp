@@ -4,6 +4,7 @@
 //   .Layout ... / .Field <name> * VARCHAR(n) [NULLIF ...];     the record's fields (names plain
 //                                                                or "quoted")
 //   INSERT INTO <database>.<table>  ( <column> / , <column> ... )  VALUES  ( <value> / , <value> ... );
+//                                   the table's parts plain or "quoted"
 //                                   each value ":<field>" [( FORMAT '...')] or an SQL literal
 //   .Import Infile '<path>'  [From <n>]  Format Vartext '<delimiter>'
 //   .End Mload                      loads the file

@@ -103,17 +103,19 @@ std::string Attribute(const std::string& script, const std::string& attribute, s
   return {};
 }
 
-// The APPLY's INSERT, one item a line up to ");'": the column names, then after "VALUES" (or
-// ") VALUES (") the values; an item may start with "( " or ", ". Without a VALUES line the
-// ":field" items are the values, in the table's column order.
+// The APPLY's INSERT, the text of its literal (quotes undoubled) one item a line up to ");": the
+// column names, then after "VALUES" (or ") VALUES (") the values; an item may start with "( " or
+// ", ". Without a VALUES line the ":field" items are the values, in the table's column order.
 void ReadInsert(const std::string& script, DataFileLoad& load) {
-  std::istringstream insert(script.substr(script.find("'INSERT INTO ")));
+  const std::size_t open = script.find("'INSERT INTO ");
+  if (open == std::string::npos) return;
+  std::istringstream insert(Literal(script, open));
   std::string line;
   std::getline(insert, line);
   bool values = false;
   while (std::getline(insert, line)) {
     std::string item = TrimmedText(line);
-    if (item == ");'") break;
+    if (item == ");") break;
     if (item == "(" || item == ")") continue;
     if (item == "VALUES" || item == ") VALUES (") {
       values = true;
@@ -322,11 +324,13 @@ class TbuildPersonality final : public Personality {
       load.delimiter = Attribute(script, "TextDelimiter", reader, variables);
     }
     if (script.find("SkipRows = 1", reader) != std::string::npos) load.firstRecord = 2;
-    // The schema's fields: the first double-quoted name of each line up to its end.
+    // The schema's fields: the first double-quoted name of each line between its "(" and ");".
     std::istringstream schema(script.substr(script.find("DEFINE SCHEMA"), reader));
+    bool inFields = false;
     for (std::string line; std::getline(schema, line) && TrimmedText(line) != ");";) {
       const std::size_t open = line.find('"');
-      if (open != std::string::npos) load.fields.push_back(LeadingName(line.substr(open)));
+      if (inFields && open != std::string::npos) load.fields.push_back(LeadingName(line.substr(open)));
+      inFields = inFields || TrimmedText(line) == "(";
     }
     ReadInsert(script, load);
     const DataFileLoadResult result = LoadDataFile(load);

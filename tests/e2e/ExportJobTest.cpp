@@ -55,7 +55,7 @@ class ExportJobTest : public ::testing::Test {
   // An export of dw.sales (name, amount) with the given kv_export_tab settings, on the target given
   // (none: the repository's own data source).
   int AddSalesExport(const std::string& name, const Repository::ColumnValues& settings, const std::string& type = "F",
-                     int target = 0) {
+                     int target = 0, const std::string& nameColumn = "NAME") {
     const int key = Seed().AddObject(name, kExportType, target);
     Repository::ColumnValues values = {{"et_obj_key", SqlValue{std::int64_t{key}}},
                                        {"et_table_name", name},
@@ -66,13 +66,13 @@ class ExportJobTest : public ::testing::Test {
     values.insert(values.end(), settings.begin(), settings.end());
     Seed().Insert("kv_export_tab", values);
     int order = 0;
-    const char* const columns[][3] = {{"NAME", "name", "VARCHAR(20)"}, {"AMOUNT", "amount", "INTEGER"}};
+    const std::string columns[][3] = {{nameColumn, "name", "VARCHAR(20)"}, {"AMOUNT", "amount", "INTEGER"}};
     for (const auto& column : columns) {
       Seed().Insert("kv_export_col", {{"ec_obj_key", SqlValue{std::int64_t{key}}},
-                                      {"ec_col_name", std::string(column[0])},
-                                      {"ec_data_type", std::string(column[2])},
+                                      {"ec_col_name", column[0]},
+                                      {"ec_data_type", column[2]},
                                       {"ec_src_table", std::string("sales")},
-                                      {"ec_src_column", std::string(column[1])},
+                                      {"ec_src_column", column[1]},
                                       {"ec_order", SqlValue{std::int64_t{++order}}}});
     }
     return key;
@@ -148,6 +148,44 @@ TEST_F(ExportJobTest, AnExportWhoseFileNamesWouldBreakOutOfTheScriptsFailsAndWri
   std::vector<std::string> left;
   for (const auto& item : std::filesystem::recursive_directory_iterator(Data())) left.push_back(item.path().string());
   EXPECT_EQ(left, (std::vector<std::string>{(Data() / "out").string()}));
+  EXPECT_TRUE(StandIns::ReadJournal(fixture_.JournalFolder()).empty());
+}
+
+// A column name or a trigger value with a line break would put a line of its own into the
+// utility's script, where a line starting with "." is one of the utility's commands: the export
+// fails before any file is written and no utility runs.
+TEST_F(ExportJobTest, ANameOrTriggerValueWithALineBreakFailsTheExportBeforeAnyScript) {
+  const Repository::ColumnValues headed = {{"et_file_path", Data().string()},
+                                           {"et_export_format", std::string("D")},
+                                           {"et_header_row_ind", std::string("C")},
+                                           {"et_file_delimiter", std::string(",")}};
+  const std::string column = "NAME\n.os touch PWNED\n.EXPORT RESET;";
+  const int named = AddSalesExport("FEXP_NAME", headed, "F", 0, column);
+  Repository::ColumnValues triggered = {{"et_file_path", Data().string()},
+                                        {"et_trig_path", Data().string()},
+                                        {"et_trig_param_1", std::string("R")},
+                                        {"et_trig_param_2", std::string("NULL\n.os touch PWNED")}};
+  const int fexpTrigger = AddSalesExport("FEXP_TRIGGER", triggered);
+  triggered.insert(triggered.end(), {{"et_export_routine", std::string("TPT Data Connector")},
+                                     {"et_export_format", std::string("Delimited")},
+                                     {"et_file_delimiter", std::string("|")}});
+  const int tptTrigger = AddSalesExport("TPT_TRIGGER", triggered);
+
+  ASSERT_TRUE(fixture_.RunJobOfTasks("Hostile", {{"FEXP_NAME", named, kExportType, kExportAction},
+                                                 {"FEXP_TRIGGER", fexpTrigger, kExportType, kExportAction},
+                                                 {"TPT_TRIGGER", tptTrigger, kExportType, kExportAction}}));
+
+  const std::string refused = " holds a line break, which would stand on a line of its own in the utility's script: "
+                              "nothing is written or run.";
+  EXPECT_EQ(Outcome("FEXP_NAME"),
+            (Rows{{"E", "E", "The column name \"NAME\\n.os touch PWNED\\n.EXPORT RESET;\"" + refused}}));
+  for (const char* task : {"FEXP_TRIGGER", "TPT_TRIGGER"}) {
+    EXPECT_EQ(Outcome(task), (Rows{{"E", "E", "The trigger value \"NULL\\n.os touch PWNED\"" + refused}})) << task;
+  }
+  for (const auto& item : std::filesystem::directory_iterator(fixture_.Folder())) {
+    EXPECT_NE(item.path().filename().string().rfind("kvl_", 0), 0u) << item.path();
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(Data()));
   EXPECT_TRUE(StandIns::ReadJournal(fixture_.JournalFolder()).empty());
 }
 

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <fstream>
 #include <thread>
+#include <tuple>
 
 #include "platform/Text.h"
 #include "platform/Time.h"
@@ -125,11 +126,14 @@ class LoadJobTest : public ::testing::Test {
   }
 
   Rows Query(const std::string& sql) { return fixture_.Query(sql); }
+  static std::string Literal(const std::string& text) {
+    return "'" + Platform::ToUtf8(Platform::Replace(Platform::FromUtf8(text), L"'", L"''")) + "'";
+  }
   Rows Outcome(const std::string& task) {
     // A job with a failed task keeps its rows in the run tables.
     return Query("SELECT wtr_audit_status, wtr_run_status, wtr_return_msg, wtr_inserted FROM kv_wrk_task_log "
-                 "WHERE wtr_name = '" + task + "' UNION ALL SELECT wtr_audit_status, wtr_run_status, wtr_return_msg, "
-                 "wtr_inserted FROM kv_wrk_task_run WHERE wtr_name = '" + task + "'");
+                 "WHERE wtr_name = " + Literal(task) + " UNION ALL SELECT wtr_audit_status, wtr_run_status, "
+                 "wtr_return_msg, wtr_inserted FROM kv_wrk_task_run WHERE wtr_name = " + Literal(task));
   }
   std::vector<std::string> Messages(const std::string& table, const std::string& prefix, const std::string& task) {
     std::vector<std::string> texts;
@@ -300,6 +304,85 @@ TEST_F(LoadJobTest, HostileColumnNamesStayNamesInTheControlScriptOrAreRefused) {
   EXPECT_EQ(programs, std::vector<std::string>{"fastload"});
 }
 
+// TPT's insert names its columns and fields quoted inside the literal of the job script: a column
+// whose name holds both kinds of quote is loaded by either form of the insert.
+TEST_F(LoadJobTest, TptLoadsFillAColumnWhoseNameHoldsQuotes) {
+  std::ofstream(Data() / "quotes_1.dat") << "1|x\n2|y\n";
+  for (const auto& [table, options] : {std::pair{"QUOTES_LOAD", "ROUTINE=0008 Load TPT;"},
+                                       std::pair{"QUOTES_UPDATE", "ROUTINE=0010 Update TPT;"}}) {
+    Warehouse(std::string("CREATE TABLE dw.") + table + " (ID INTEGER, \"b\"\"x'y\" VARCHAR(10))");
+    AddTask(table, Seed().AddLoadTable({.name = table,
+                                        .loadType = "F",
+                                        .connectionKey = fileHost_,
+                                        .database = "dw",
+                                        .loadOptions = options,
+                                        .fileName = "quotes_*.dat",
+                                        .filePath = Data().string(),
+                                        .fileDelimiter = "|",
+                                        .waitAction = "E",
+                                        .columns = {{.name = "ID", .dataType = "INTEGER", .sourceColumn = "id"},
+                                                    {.name = "b\"x'y", .dataType = "VARCHAR(10)",
+                                                     .sourceColumn = "b"}}}));
+  }
+
+  RunJob();
+
+  for (const std::string table : {"QUOTES_LOAD", "QUOTES_UPDATE"}) {
+    EXPECT_EQ(Outcome(table), (Rows{{"S", "C", "Load Completed Normally. 2 rows sent. 2 rows inserted.", "2"}}))
+        << table;
+    EXPECT_EQ(Warehouse("SELECT * FROM dw." + table + " ORDER BY 1"), (Rows{{"1", "x"}, {"2", "y"}})) << table;
+  }
+}
+
+// Tables whose names hold both kinds of quote and a semicolon are loaded by every utility load,
+// each name one name in its script: FastLoad's, MultiLoad's, TPT's from a file and from an ODBC
+// source.
+TEST_F(LoadJobTest, UtilityLoadsFillATableWhoseNameHoldsQuotesAndASemicolon) {
+  std::ofstream(Data() / "odd_1.dat") << "1|x\n2|y\n";
+  const std::vector<TdLite::DatabaseFile> crm = {{"crm", fixture_.Folder() / "crm.db"}};
+  Engine(crm, "CREATE TABLE crm.notes (id INTEGER, note VARCHAR(10))");
+  Engine(crm, "INSERT INTO crm.notes VALUES (1, 'x')");
+  Engine(crm, "INSERT INTO crm.notes VALUES (2, 'y')");
+  const int crmWork = Seed().AddConnection({.name = "CrmWork", .type = "O", .odbcSource = "crm",
+                                            .workDir = Work().string(), .extractUser = "crmuser",
+                                            .extractPassword = kSourcePassword});
+  const std::string odd = "'1 \"x\"; DROP TABLE v";
+  auto quoted = [](const std::string& letter) { return "dw.\"" + letter + "'1 \"\"x\"\"; DROP TABLE v\""; };
+  for (const auto& [letter, options] : {std::pair{"F", "ROUTINE=0008 FastLoad;"}, std::pair{"M", "ROUTINE=0009 MultiLoad;"},
+                                        std::pair{"T", "ROUTINE=0008 Load TPT;"}, std::pair{"O", ""}}) {
+    const std::string table = letter + odd;
+    Warehouse("CREATE TABLE " + quoted(letter) + " (ID INTEGER, NOTE VARCHAR(10))");
+    const bool fromOdbc = std::string(letter) == "O";
+    // Loads from an ODBC source name the table as its task does.
+    AddTask(table, Seed().AddLoadTable(
+                       {.name = table,
+                        .loadType = fromOdbc ? "T" : "F",
+                        .connectionKey = fromOdbc ? crmWork : fileHost_,
+                        .database = "dw",
+                        .loadOptions = options,
+                        .fileName = "odd_*.dat",
+                        .filePath = Data().string(),
+                        .fileDelimiter = "|",
+                        .waitAction = "E",
+                        .columns = {{.name = "ID", .dataType = "INTEGER", .sourceTable = "notes", .sourceColumn = "id"},
+                                    {.name = "NOTE", .dataType = "VARCHAR(10)", .sourceTable = "notes",
+                                     .sourceColumn = "note"}},
+                        .otherColumns = {{"lt_from_table", std::string("notes")}}}));
+  }
+
+  RunJob();
+
+  for (const std::string letter : {"F", "M", "T", "O"}) {
+    const bool tpt = letter == "T" || letter == "O";
+    EXPECT_EQ(Outcome(letter + odd), (Rows{{"S", "C",
+                                     tpt ? "Load Completed Normally. 2 rows sent. 2 rows inserted."
+                                         : "Load Completed Normally. 2 rows inserted.",
+                                     "2"}}))
+        << letter;
+    EXPECT_EQ(Warehouse("SELECT * FROM " + quoted(letter) + " ORDER BY 1"), (Rows{{"1", "x"}, {"2", "y"}})) << letter;
+  }
+}
+
 TEST_F(LoadJobTest, AnOdbcTransferTaskCopiesTheRowsOfASecondDataSource) {
   const std::vector<TdLite::DatabaseFile> crm = {{"crm", fixture_.Folder() / "crm.db"}};
   Engine(crm, "CREATE TABLE crm.customers (id INTEGER, name VARCHAR(40), city VARCHAR(40))");
@@ -331,26 +414,40 @@ TEST_F(LoadJobTest, AnOdbcTransferTaskCopiesTheRowsOfASecondDataSource) {
                                  "customers.segment")));
 }
 
-// A column name that would close its own quotes goes into the transfer's insert as one quoted name.
-TEST_F(LoadJobTest, AnOdbcTransferWritesEachColumnNameQuoted) {
+// A column name that would close its own quotes, and a table name that holds statements, go into
+// the transfer's insert as quoted names: the rows arrive, and no statement of a name runs.
+TEST_F(LoadJobTest, AnOdbcTransferWritesEachNameQuoted) {
   const std::vector<TdLite::DatabaseFile> crm = {{"crm", fixture_.Folder() / "crm.db"}};
   Engine(crm, "CREATE TABLE crm.notes (id INTEGER, note VARCHAR(10))");
   Engine(crm, "INSERT INTO crm.notes VALUES (1, 'first')");
+  Warehouse("CREATE TABLE dw.victim (ID INTEGER)");
+  Warehouse("INSERT INTO dw.victim VALUES (1)");
+  const std::string column = "NOTE\") SELECT 1, 'x' --";
+  const std::string table = "NOTES (ID) SELECT 2; DELETE FROM dw.victim; --";
   Warehouse("CREATE TABLE dw.NOTES (ID INTEGER, \"NOTE\"\") SELECT 1, 'x' --\" VARCHAR(10))");
-  AddTask("NOTES", Seed().AddLoadTable({.name = "NOTES",
-                                        .loadType = "O",
-                                        .connectionKey = crm_,
-                                        .database = "dw",
-                                        .columns = {{.name = "ID", .sourceTable = "notes", .sourceColumn = "id"},
-                                                    {.name = "NOTE\") SELECT 1, 'x' --", .sourceTable = "notes",
-                                                     .sourceColumn = "note"}},
-                                        .otherColumns = {{"lt_from_table", std::string("notes")},
-                                                         {"lt_transform_ind", std::string("Y")}}}));
+  Warehouse("CREATE TABLE dw.\"" + table + "\" (ID INTEGER, NOTE VARCHAR(10))");
+  // The transfer names the table as its task does.
+  for (const auto& [name, noteColumn] :
+       {std::pair{std::string("NOTES"), column}, std::pair{table, std::string("NOTE")}}) {
+    AddTask(name, Seed().AddLoadTable({.name = name,
+                                       .loadType = "O",
+                                       .connectionKey = crm_,
+                                       .database = "dw",
+                                       .columns = {{.name = "ID", .sourceTable = "notes", .sourceColumn = "id"},
+                                                   {.name = noteColumn, .sourceTable = "notes",
+                                                    .sourceColumn = "note"}},
+                                       .otherColumns = {{"lt_from_table", std::string("notes")},
+                                                        {"lt_transform_ind", std::string("Y")}}}));
+  }
 
   RunJob();
 
-  EXPECT_EQ(Outcome("NOTES"), (Rows{{"S", "C", "Load Completed Normally. 1 rows inserted.", "1"}}));
+  for (const std::string& task : {std::string("NOTES"), table}) {
+    EXPECT_EQ(Outcome(task), (Rows{{"S", "C", "Load Completed Normally. 1 rows inserted.", "1"}})) << task;
+  }
   EXPECT_EQ(Warehouse("SELECT * FROM dw.NOTES"), (Rows{{"1", "first"}}));
+  EXPECT_EQ(Warehouse("SELECT * FROM dw.\"" + table + "\""), (Rows{{"1", "first"}}));
+  EXPECT_EQ(Warehouse("SELECT * FROM dw.victim"), (Rows{{"1"}}));
 }
 
 TEST_F(LoadJobTest, ThePreActionTruncatesAndRunsThePreSqlUnlessTheTableIsBeingLoaded) {
@@ -481,7 +578,7 @@ TEST_F(LoadJobTest, TptAndMultiLoadTasksLoadTheirFilesAndCheckThatEveryRowArrive
 
   const std::string script = FileText(Work() / "kvl_SALES_1.ctl");
   EXPECT_THAT(script, HasSubstr("VARCHAR UserPassword = @KVL_PWD,"));
-  EXPECT_THAT(script, HasSubstr("'INSERT INTO dw.SALES\n      (\n          :ID\n        , :REGION\n"));
+  EXPECT_THAT(script, HasSubstr("'INSERT INTO \"dw\".\"SALES\"\n      (\n          :\"ID\"\n        , :\"REGION\"\n"));
   // The job variables reached tbuild through a file in memory, by a descriptor of that run alone.
   EXPECT_THAT(FileText(Work() / "kvl_SALES_1.sh"), ::testing::ContainsRegex(" -v '/dev/fd/[0-9]+' -j 'SALES' "));
   for (const auto& item : std::filesystem::directory_iterator(Work())) EXPECT_NE(item.path().extension(), ".vars");
@@ -760,6 +857,40 @@ TEST_F(LoadJobTest, AnXmlFileBecomesRowsAndItsTriggerFileParameters) {
   EXPECT_EQ(Query("SELECT dw_parameter_name, dw_parameter_value FROM dw_parameter WHERE dw_parameter_name LIKE 'XML%' "
                   "ORDER BY 1"),
             (Rows{{"XMLRUN_0", "2024-01-31"}, {"XMLRUN_1", "batch 7"}, {"XMLRUN_9", "<NULL>"}, {"XMLRUNNER", "kept"}}));
+}
+
+// Names of an XML load stay names in its inserts: a column, and a table, whose names hold SQL get
+// the file's records as asked, and no statement of a name runs.
+TEST_F(LoadJobTest, AnXmlLoadKeepsNamesThatHoldSqlAsNames) {
+  std::ofstream(Data() / "codes.xml") << "<codes>\n  <code><c>q</c><n>x</n></code>\n  <code><c>r</c><n>y</n></code>\n"
+                                         "</codes>\n";
+  Warehouse("CREATE TABLE dw.victim (ID INTEGER)");
+  Warehouse("INSERT INTO dw.victim VALUES (1)");
+  const std::string column = "NAME) VALUES ('z','z'); DELETE FROM dw.victim; --";
+  const std::string table = "XR (CODE) VALUES ('q'); DELETE FROM dw.victim; --";
+  Warehouse("CREATE TABLE dw.XR (CODE VARCHAR(5), NAME VARCHAR(5), \"" + column + "\" VARCHAR(5))");
+  Warehouse("CREATE TABLE dw.\"" + table + "\" (CODE VARCHAR(5), NAME VARCHAR(5))");
+  for (const auto& [task, name, nameColumn] : {std::tuple{"XR_COLUMN", std::string("XR"), column},
+                                               std::tuple{"XR_TABLE", table, std::string("NAME")}}) {
+    AddTask(task, Seed().AddLoadTable({.name = name,
+                                       .loadType = "X",
+                                       .connectionKey = fileHost_,
+                                       .database = "dw",
+                                       .fileName = "codes.xml",
+                                       .filePath = Data().string(),
+                                       .columns = {{.name = "CODE", .dataType = "VARCHAR(5)", .sourceColumn = "c"},
+                                                   {.name = nameColumn, .dataType = "VARCHAR(5)",
+                                                    .sourceColumn = "n"}}}));
+  }
+
+  RunJob();
+
+  for (const char* task : {"XR_COLUMN", "XR_TABLE"}) {
+    EXPECT_EQ(Outcome(task), (Rows{{"S", "C", "Load Completed Normally. 2 rows inserted.", "2"}})) << task;
+  }
+  EXPECT_EQ(Warehouse("SELECT * FROM dw.XR ORDER BY 1"), (Rows{{"q", "<NULL>", "x"}, {"r", "<NULL>", "y"}}));
+  EXPECT_EQ(Warehouse("SELECT * FROM dw.\"" + table + "\" ORDER BY 1"), (Rows{{"q", "x"}, {"r", "y"}}));
+  EXPECT_EQ(Warehouse("SELECT * FROM dw.victim"), (Rows{{"1"}}));
 }
 
 TEST_F(LoadJobTest, NativeLoadsAndRetroCopiesTakeTheirOutcomeFromTheRemoteProgramsLog) {

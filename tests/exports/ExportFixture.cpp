@@ -60,11 +60,12 @@ int ExportFixture::AddExport(const ExportSeed& seed, const std::vector<ExportCol
   return key;
 }
 
-void ExportFixture::AddSalesTable() {
-  Warehouse("CREATE TABLE dw.sales (name VARCHAR(20), amount INTEGER)");
-  Warehouse("INSERT INTO dw.sales VALUES ('Bob''s', 5)");
-  Warehouse("INSERT INTO dw.sales VALUES (NULL, 7)");
-  Seed().AddLoadTable({.name = "sales", .database = "dw"});
+void ExportFixture::AddSalesTable(const std::string& name) {
+  const std::string table = "dw.\"" + Platform::ToUtf8(Platform::Replace(Platform::FromUtf8(name), L"\"", L"\"\"")) + "\"";
+  Warehouse("CREATE TABLE " + table + " (name VARCHAR(20), amount INTEGER)");
+  Warehouse("INSERT INTO " + table + " VALUES ('Bob''s', 5)");
+  Warehouse("INSERT INTO " + table + " VALUES (NULL, 7)");
+  Seed().AddLoadTable({.name = name, .database = "dw"});
 }
 
 bool ExportFixture::RunExport(int exportKey, const std::string& name) {

@@ -31,6 +31,9 @@ struct ExportColumnSeed {
   std::string displayName{};
 };
 
+// A source table's name holding both kinds of quote and a semicolon.
+inline constexpr char kOddSourceTable[] = "s'x \"y\"; z";
+
 class ExportFixture : public LoadFixture {
  protected:
   void SetUp() override;
@@ -38,8 +41,8 @@ class ExportFixture : public LoadFixture {
 
   int AddExport(const ExportSeed& seed, const std::vector<ExportColumnSeed>& columns = {});
   // The warehouse table dw.sales (name, amount) with the rows ('Bob''s', 5) and (NULL, 7), and
-  // its object.
-  void AddSalesTable();
+  // its object; or the same under another name.
+  void AddSalesTable(const std::string& name = "sales");
   bool RunExport(int exportKey, const std::string& name);
   std::vector<std::wstring> Reports(std::int32_t kind) const { return owner_->ReportTexts(kind); }
 

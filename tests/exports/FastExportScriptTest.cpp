@@ -52,7 +52,7 @@ FastExportInput DelimitedInput() {
   FastExportInput input;
   input.workDatabase = L"dw";
   input.sourceShortName = L"sales";
-  input.sourceTable = L"dw.sales";
+  input.sourceTable = L"\"dw\".\"sales\"";
   input.dataFile = L"/w/out.txt";
   input.format = L"D";
   input.headerIndicator = L"C";
@@ -68,13 +68,13 @@ TEST(FastExportScriptTest, DelimitedScriptHasHeaderAndRecordWithQuotesDoubled) {
   input.options = L"DATEFORM ANSIDATE;SESSIONS 4";
   input.enclosure = L"'";
   const std::wstring script = BuildFastExportScript(input, 1234);
-  EXPECT_THAT(script, HasSubstr(L".Logtable dw.sales_e1;\nDATEFORM ANSIDATE;\nSESSIONS 4;\n.Begin export sessions 2;\n"
+  EXPECT_THAT(script, HasSubstr(L".Logtable \"dw\".\"sales_e1\";\nDATEFORM ANSIDATE;\nSESSIONS 4;\n.Begin export sessions 2;\n"
                                 L".Export outfile \"/w/out.txt\" format text mode record;\n"));
   EXPECT_THAT(script, HasSubstr(L"SELECT CAST('A|B|' AS CHAR(4))\nFROM kvrepo.kv_export_tab AS kv_export_tab \n"
                                 L"WHERE UPPER(kv_export_tab.et_table_name) = UPPER('Bob''s export');\n"));
   EXPECT_THAT(script, HasSubstr(L"SELECT CAST(''''||(COALESCE(TRIM(CAST(a"));
   EXPECT_THAT(script, HasSubstr(L" AS VARCHAR(10)))||''''  ||'|','''|'))\n          ||(COALESCE(TRIM(CAST(b"));
-  EXPECT_THAT(script, HasSubstr(L" AS CHAR(1234))\nFROM   dw.sales;\n.End export;\n"));
+  EXPECT_THAT(script, HasSubstr(L" AS CHAR(1234))\nFROM   \"dw\".\"sales\";\n.End export;\n"));
 }
 
 TEST(FastExportScriptTest, FixedWidthCutsSourceNamesToThirtyCharacters) {
@@ -83,16 +83,16 @@ TEST(FastExportScriptTest, FixedWidthCutsSourceNamesToThirtyCharacters) {
   input.columns = {{L"A", std::wstring(31, L'x'), L"sales", L"", L"CHAR", 0}};
   input.condition = L"WHERE 1=1";
   const std::wstring script = BuildFastExportScript(input, 0);
-  EXPECT_THAT(script, HasSubstr(L"SELECT CAST(" + std::wstring(30, L'x') + L" AS CHAR(256))\nFROM   dw.sales\nWHERE 1=1;\n"));
+  EXPECT_THAT(script, HasSubstr(L"SELECT CAST(" + std::wstring(30, L'x') + L" AS CHAR(256))\nFROM   \"dw\".\"sales\"\nWHERE 1=1;\n"));
   EXPECT_THAT(script, ::testing::Not(HasSubstr(L"kv_export_tab")));
 }
 
 TEST(FastExportScriptTest, TriggerScriptCountsRowsAndTitlesTheLastValue) {
-  const std::wstring script = BuildTriggerScript({L"/t/kvl_x_3.trg", {L"ROWS", L"", L"MAX(b)"}, L";", L"dw.sales", L""});
+  const std::wstring script = BuildTriggerScript({L"/t/kvl_x_3.trg", {L"ROWS", L"", L"MAX(b)"}, L";", L"\"dw\".\"sales\"", L""});
   EXPECT_EQ(script,
             L".export report file=/t/kvl_x_3.trg\n.set quiet on \n.set format off \n.set heading ' '\n"
             L"SELECT TRIM(CAST(COUNT(*) AS VARCHAR(100)))\n||';'||TRIM(CAST(MAX(b) AS VARCHAR(100))) (TITLE '')\n"
-            L"FROM dw.sales;\n.set format off\n.export reset\n.logoff\n.exit\n");
+            L"FROM \"dw\".\"sales\";\n.set format off\n.export reset\n.logoff\n.exit\n");
 }
 
 }  // namespace

@@ -26,10 +26,10 @@ class FastExportTest : public ExportFixture {
     AddSalesTable();
   }
 
-  int AddSalesExport(const std::string& name, Repository::ColumnValues settings) {
+  int AddSalesExport(const std::string& name, Repository::ColumnValues settings, const std::string& source = "sales") {
     return AddExport({.name = name, .connectionKey = WindowsConnection(), .otherColumns = std::move(settings)},
-                     {{.name = "NAME", .dataType = "VARCHAR(20)", .sourceTable = "sales", .sourceColumn = "name"},
-                      {.name = "AMOUNT", .dataType = "INTEGER", .sourceTable = "sales", .sourceColumn = "amount"}});
+                     {{.name = "NAME", .dataType = "VARCHAR(20)", .sourceTable = source, .sourceColumn = "name"},
+                      {.name = "AMOUNT", .dataType = "INTEGER", .sourceTable = source, .sourceColumn = "amount"}});
   }
 };
 
@@ -66,6 +66,22 @@ TEST_F(FastExportTest, WritesDelimitedRowsCompressesThemAndCountsThemIntoTheTrig
   for (const auto& file : std::filesystem::directory_iterator(Work())) {
     EXPECT_THAT(FileText(file.path()), Not(HasSubstr("Pa55"))) << file.path();
   }
+}
+
+// A source table whose name holds quotes and a semicolon is named quoted in every query of the
+// export (the longest record's, the data's, the trigger's): its rows are exported and counted.
+TEST_F(FastExportTest, NamesItsSourceTableQuotedInEveryQuery) {
+  AddSalesTable(kOddSourceTable);
+  const int key = AddSalesExport("ODD",
+                                 {{"et_export_format", std::string("D")},
+                                  {"et_file_delimiter", std::string(",")},
+                                  {"et_trig_path", Data().string()},
+                                  {"et_trig_param_1", std::string("R")}},
+                                 kOddSourceTable);
+  ASSERT_TRUE(RunExport(key, "ODD")) << Platform::ToUtf8(LastError());
+  EXPECT_EQ(export_->resultCode, 1);
+  EXPECT_EQ(FileText(Work() / "kvl_ODD_3.dat"), "Bob's,5,\n,7,     \n");
+  EXPECT_EQ(FileText(Data() / "kvl_ODD_3.trg"), "2\n");
 }
 
 TEST_F(FastExportTest, TurnsTheUtilitysExitCodeIntoTheResultAndStillRunsTheTrigger) {
@@ -156,6 +172,18 @@ TEST_F(FastExportTest, RefusesWhatItCannotWriteBeforeWritingAFile) {
   std::vector<std::string> programs;
   for (const auto& entry : StandIns::ReadJournal(folder_ / "journal")) programs.push_back(entry.program);
   EXPECT_EQ(programs, std::vector<std::string>{"fexp"});
+}
+
+// The logon line piped into fexp and bteq before their scripts names the system: one with a line
+// break is refused before any file is written.
+TEST_F(FastExportTest, ASystemNameWithALineBreakIsRefusedBeforeAnyFileIsWritten) {
+  frame_->dataWarehouseDatabase = L"kvrepo\n.os touch PWNED";
+  const int key = AddSalesExport("LOGON", {{"et_export_format", std::string("T")}});
+  EXPECT_FALSE(RunExport(key, "LOGON"));
+  EXPECT_EQ(LastError(), L"The data-warehouse database id \"kvrepo\\n.os touch PWNED\" holds a line break, which "
+                         L"would stand on a line of its own in the utility's script: nothing is written or run.");
+  EXPECT_TRUE(std::filesystem::is_empty(Work()));
+  EXPECT_TRUE(StandIns::ReadJournal(folder_ / "journal").empty());
 }
 
 TEST_F(FastExportTest, PostExportProcedureEndsWithTheWorseOutcome) {

@@ -18,7 +18,7 @@ TptExportInput SalesInput() {
   input.characterSet = L"ASCII";
   input.sourceName = L"sales";
   input.sourceShortName = L"sal";
-  input.sourceTable = L"dw.sales";
+  input.sourceTable = L"\"dw\".\"sales\"";
   input.exportName = L"OUT";
   input.exportShortName = L"OUTS";
   input.format = L"Delimited";
@@ -119,7 +119,7 @@ TEST(TptExportScriptTest, HeaderStepWritesTheTitlesBeforeTheDataIsAppended) {
       L"    VARCHAR SelectStmt = '\r\n"
       L"      SELECT name\r\n"
       L"           , amount\r\n"
-      L"      FROM dw.sales AS sales\r\n"
+      L"      FROM \"dw\".\"sales\" AS \"sales\"\r\n"
       L"      ;\r\n"
       L"      '\r\n"
       L"  );\r\n"
@@ -208,7 +208,7 @@ TEST(TptExportScriptTest, QuotesAreDoubledInEveryLiteral) {
   input.enclosure = L"'";
   input.dataFile = L"/w/o'k.txt";
   input.metaPrefix = L"kv'repo.";
-  input.sourceTable = L"dw.sal'es";
+  input.sourceTable = L"\"dw\".\"sal'es\"";
   input.sourceName = L"sal'es";
   input.condition = L"WHERE name <> 'x'   \r\n\r\n  AND amount > 1";
   input.columns = {{L"NAME", L"VARCHAR(20)", L"name", L"Bob's", L""},
@@ -221,18 +221,18 @@ TEST(TptExportScriptTest, QuotesAreDoubledInEveryLiteral) {
                                 L"    VARCHAR OpenQuoteMark = '''',\r\n    VARCHAR CloseQuoteMark = '''',\r\n"
                                 L"    VARCHAR FileName = '/w/o''k.txt'\r\n"));
   EXPECT_THAT(script, HasSubstr(L"      SELECT name\r\n           , CASE WHEN name = ''a''\r\n  THEN ''b'' END\r\n"
-                                L"      FROM dw.sal''es AS sal''es\r\n      WHERE name <> ''x''\r\n        AND amount > 1\r\n"
+                                L"      FROM \"dw\".\"sal''es\" AS \"sal''es\"\r\n      WHERE name <> ''x''\r\n        AND amount > 1\r\n"
                                 L"      ;\r\n"));
 }
 
 TEST(TptExportScriptTest, TriggerScriptCountsTheRowsOfTheCondition) {
   const std::wstring script = BuildTptTriggerScript(
-      {L"/t/kvl_OUT_3.trg", {L"R", L"MAX(amount)", L""}, L";", L"dw.sales", L"WHERE name <> 'x'  \r\n\r\nAND 1=1"},
+      {L"/t/kvl_OUT_3.trg", {L"R", L"MAX(amount)", L""}, L";", L"\"dw\".\"sales\"", L"WHERE name <> 'x'  \r\n\r\nAND 1=1"},
       L"sales");
   EXPECT_EQ(script,
             L".export report file=/t/kvl_OUT_3.trg\n.set quiet on\n.set format off\n.set heading ' '\n"
             L"SELECT TRIM(CAST(COUNT(*) AS VARCHAR(100)))\n||';'||TRIM(CAST(MAX(amount) AS VARCHAR(100))) (TITLE '')\n"
-            L"FROM dw.sales AS sales\n      WHERE name <> 'x'\n      AND 1=1\n;\n.set format off\n.export reset\n"
+            L"FROM \"dw\".\"sales\" AS \"sales\"\n      WHERE name <> 'x'\n      AND 1=1\n;\n.set format off\n.export reset\n"
             L".logoff\n.exit\n");
 }
 

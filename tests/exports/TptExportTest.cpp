@@ -26,14 +26,14 @@ class TptExportTest : public ExportFixture {
     AddSalesTable();
   }
 
-  int AddSalesExport(const std::string& name, Repository::ColumnValues settings) {
+  int AddSalesExport(const std::string& name, Repository::ColumnValues settings, const std::string& source = "sales") {
     settings.emplace_back("et_export_format", std::string("Delimited"));
     settings.emplace_back("et_file_delimiter", std::string(","));
     return AddExport({.name = name, .connectionKey = WindowsConnection(), .routine = "TPT Data Connector",
                       .otherColumns = std::move(settings)},
-                     {{.name = "NAME", .dataType = "VARCHAR(20)", .sourceTable = "sales", .sourceColumn = "name",
+                     {{.name = "NAME", .dataType = "VARCHAR(20)", .sourceTable = source, .sourceColumn = "name",
                        .displayName = "Customer's name"},
-                      {.name = "AMOUNT", .dataType = "INTEGER", .sourceTable = "sales", .sourceColumn = "amount",
+                      {.name = "AMOUNT", .dataType = "INTEGER", .sourceTable = source, .sourceColumn = "amount",
                        .displayName = "Amount"}});
   }
 };
@@ -68,6 +68,22 @@ TEST_F(TptExportTest, WritesTheTitlesAndRowsBesideAnIntactTriggerFile) {
     EXPECT_NE(file.path().extension(), ".vars");
     EXPECT_THAT(FileText(file.path()), Not(HasSubstr("Pa55"))) << file.path();
   }
+}
+
+// A source table whose name holds quotes and a semicolon is named quoted in the job's select and
+// the trigger's query, and the job's identifiers made from it keep letters, digits and "_": its
+// rows are exported and counted.
+TEST_F(TptExportTest, NamesItsSourceTableQuotedAndItsIdentifiersPlain) {
+  AddSalesTable(kOddSourceTable);
+  const int key = AddSalesExport("ODD", {{"et_trig_path", Data().string()}, {"et_trig_param_1", std::string("R")}},
+                                 kOddSourceTable);
+  ASSERT_TRUE(RunExport(key, "ODD")) << Platform::ToUtf8(LastError());
+  EXPECT_EQ(export_->resultCode, 1);
+  EXPECT_EQ(FileText(Work() / "kvl_ODD_3.dat"), "Bob's,5\n,7\n");
+  EXPECT_EQ(FileText(Data() / "kvl_ODD_3.trg"), "2\n");
+  const std::string script = FileText(Work() / "kvl_ODD_3.ctl");
+  EXPECT_THAT(script, HasSubstr("DEFINE JOB s_x__y___z_EXPORT\r\n"));
+  EXPECT_THAT(script, HasSubstr("      FROM \"dw\".\"s''x \"\"y\"\"; z\" AS \"s''x \"\"y\"\"; z\"\r\n"));
 }
 
 TEST_F(TptExportTest, TbuildsExitCodeDecidesWhetherCompressTriggerAndOutputCopyFollow) {
@@ -117,6 +133,18 @@ TEST_F(TptExportTest, TbuildsExitCodeDecidesWhetherCompressTriggerAndOutputCopyF
   }
 }
 
+// The logon line piped into bteq before the trigger's script names the system: one with a line
+// break is refused before any file is written.
+TEST_F(TptExportTest, ASystemNameWithALineBreakIsRefusedBeforeATriggerIsWritten) {
+  frame_->dataWarehouseDatabase = L"kvrepo\n.os touch PWNED";
+  const int key = AddSalesExport("LOGON", {{"et_trig_path", Data().string()}, {"et_trig_param_1", std::string("R")}});
+  EXPECT_FALSE(RunExport(key, "LOGON"));
+  EXPECT_EQ(LastError(), L"The data-warehouse database id \"kvrepo\\n.os touch PWNED\" holds a line break, which "
+                         L"would stand on a line of its own in the utility's script: nothing is written or run.");
+  EXPECT_TRUE(std::filesystem::is_empty(Work()));
+  EXPECT_TRUE(StandIns::ReadJournal(folder_ / "journal").empty());
+}
+
 TEST_F(TptExportTest, RefusesWhatItCannotWriteBeforeWritingAFile) {
   struct Case {
     std::string name;
@@ -126,12 +154,19 @@ TEST_F(TptExportTest, RefusesWhatItCannotWriteBeforeWritingAFile) {
   };
   const ExportColumnSeed name{.name = "NAME", .dataType = "VARCHAR(20)", .sourceTable = "sales", .sourceColumn = "name"};
   const std::string trigger = "t.trg; .os touch PWNED";
+  Seed().AddLoadTable({.name = "split_source", .database = "dw\n.os touch PWNED"});
   const std::vector<Case> cases = {
       {"TWO", {name, {.name = "B", .sourceTable = "other", .sourceColumn = "x"}}, {},
        L"TPT Export may only be used when a table has one source table"},
       {"BROKEN", {{.name = "A\nDEFINE SCHEMA x", .sourceTable = "sales", .sourceColumn = "name"}}, {},
        L"The column name \"A\\nDEFINE SCHEMA x\" holds a line break, which would stand on a line of its own in the "
        L"utility's script: nothing is written or run."},
+      // A line break in the source table's database would put a BTEQ command on a line of its own
+      // of the trigger's script.
+      {"SPLIT", {{.name = "NAME", .dataType = "VARCHAR(20)", .sourceTable = "split_source", .sourceColumn = "name"}},
+       {{"et_trig_path", Data().string()}, {"et_trig_param_1", std::string("R")}},
+       L"The source table name \"\"dw\\n.os touch PWNED\".\"split_source\"\" holds a line break, which would stand on a "
+       L"line of its own in the utility's script: nothing is written or run."},
       // BTEQ would end the trigger file's name at the ";" and run what follows as a command.
       {"TRIGGER", {name},
        {{"et_trig_name", trigger}, {"et_trig_path", Data().string()}, {"et_trig_param_1", std::string("R")}},

@@ -1,4 +1,5 @@
-// The FastLoad control script and the shell line that runs it; the names the loader scripts write.
+// The FastLoad control script and the shell line that runs it; the names the loader scripts write,
+// TPT's among them.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include "loads/FastLoadScript.h"
 #include "loads/MultiLoadScript.h"
 #include "loads/TptJobScript.h"
+#include "loads/TptOdbcJobScript.h"
 #include "platform/Text.h"
 #include "tests/loads/SalesScriptInput.h"
 
@@ -13,6 +15,7 @@ namespace Kelvarin {
 namespace {
 
 using ::testing::Contains;
+using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
 
@@ -32,8 +35,8 @@ FastLoadScriptInput Input() {
 
 TEST(FastLoadScriptTest, WritesTheControlScriptOfALoad) {
   EXPECT_EQ(BuildFastLoadControlScript(Input()),
-            L"DROP TABLE dw_work.SALES_e1;\n"
-            L"DROP TABLE dw_work.SALES_e2;\n\n"
+            L"DROP TABLE \"dw_work\".\"SALES_e1\";\n"
+            L"DROP TABLE \"dw_work\".\"SALES_e2\";\n\n"
             L"SET RECORD VARTEXT \"|\";\n\n"
             L"DEFINE\n"
             L"  \"ID\" (VARCHAR(50))\n"
@@ -44,8 +47,8 @@ TEST(FastLoadScriptTest, WritesTheControlScriptOfALoad) {
             L", \"STAMP\" (VARCHAR(50))\n"
             L"file=/data/in/sales.dat;\n\n"
             L"SHOW;\n\n"
-            L"BEGIN LOADING dw.SALES_IN ERRORFILES dw_work.SALES_e1, dw_work.SALES_e2;\n\n"
-            L"INSERT INTO dw.SALES_IN\n( \"ID\"\n, \"NAME\"\n, \"CODE\"\n, \"AMOUNT\"\n, \"SOLD\"\n, \"STAMP\"\n)\n"
+            L"BEGIN LOADING \"dw\".\"SALES_IN\" ERRORFILES \"dw_work\".\"SALES_e1\", \"dw_work\".\"SALES_e2\";\n\n"
+            L"INSERT INTO \"dw\".\"SALES_IN\"\n( \"ID\"\n, \"NAME\"\n, \"CODE\"\n, \"AMOUNT\"\n, \"SOLD\"\n, \"STAMP\"\n)\n"
             L"VALUES\n( :\"ID\"\n, :\"NAME\"\n, :\"CODE\"\n, :\"AMOUNT\"\n, :\"SOLD\" ( FORMAT 'YYYY-MM-DD')\n, "
             L":\"STAMP\"\n);\n\n"
             L"END LOADING;\n\nLOGOFF;\n");
@@ -61,6 +64,7 @@ TEST(FastLoadScriptTest, HostileNamesAndDelimitersStayInsideTheirQuotes) {
                     .nullIf = L"''"}};
   input.fileDelimiter = L"\"'";
   TptJobInput tpt;
+  tpt.database = input.database;
   tpt.tableName = input.tableName;
   tpt.columns = input.columns;
   struct Case {
@@ -74,13 +78,145 @@ TEST(FastLoadScriptTest, HostileNamesAndDelimitersStayInsideTheirQuotes) {
        {L"  .Field  \"b\"\" (VARCHAR(5)); DROP TABLE dw\" *         VARCHAR(50)    NULLIF " + quoted + L" = '';",
         L"  ( " + quoted, L"  ( YYYY MM", L"  Format Vartext '\"'''"}},
       {L"TPT", BuildTptJobScript(tpt),
-       {L"      " + quoted + L"VARCHAR(50)", L"          :b\" (VARCHAR(5)); DROP TABLE dw.victim; --",
-        L"            " + quoted}},
+       {L"      " + quoted + L"VARCHAR(50)", L"          :" + quoted, L"            " + quoted}},
   };
   for (const Case& c : cases) {
     const std::vector<std::wstring> lines = Platform::Split(c.script, L'\n');
     for (const std::wstring& line : c.lines) EXPECT_THAT(lines, Contains(line)) << c.loader;
     EXPECT_THAT(lines, Not(Contains(StartsWith(L"DROP TABLE dw.victim")))) << c.loader;
+  }
+}
+
+// The insert of a TPT job is SQL inside a literal of the script: its table, columns and fields
+// stand quoted as Teradata reads names, every single quote then doubled for the literal, in each
+// form of the file load's insert and in the load from an ODBC source.
+TEST(FastLoadScriptTest, TptInsertsQuoteEveryNameInsideTheirLiteral) {
+  const std::wstring hostile = L"b\" (VARCHAR(5)); DROP TABLE dw.victim; --";
+  const std::wstring quoted = L"\"b\"\" (VARCHAR(5)); DROP TABLE dw.victim; --\"";
+  TptJobInput file;
+  file.database = L"dw";
+  file.tableName = L"SALES_IN";
+  file.columns = {{.name = hostile, .dataType = L"VARCHAR(10)", .sourceColumn = L"b"},
+                  {.name = L"b\"x'y", .dataType = L"VARCHAR(10)", .sourceColumn = L"x"}};
+  TptOdbcJobInput odbc;
+  odbc.database = L"dw";
+  odbc.tableName = L"SALES_IN";
+  odbc.columns = {{.number = 1, .name = hostile, .dataType = L"VARCHAR(10)"},
+                  {.number = 2, .name = L"b\"x'y", .dataType = L"VARCHAR(10)"}};
+  const std::wstring insert = L"    APPLY\n    (\n      'INSERT INTO \"dw\".\"SALES_IN\"\n      (\n";
+  file.options.routine = L"Load TPT";
+  EXPECT_THAT(BuildTptJobScript(file), HasSubstr(insert + L"          :" + quoted + L"\n        , :\"b\"\"x''y\"\n"
+                                                 L"      );'\n    )\n"));
+  file.options.routine = L"Update TPT";
+  EXPECT_THAT(BuildTptJobScript(file), HasSubstr(insert + L"          " + quoted + L"\n        , \"b\"\"x''y\"\n"
+                                                 L"      ) VALUES (\n"
+                                                 L"          :" + quoted + L"\n        , :\"b\"\"x''y\"\n"
+                                                 L"      );'\n    )\n"));
+  EXPECT_THAT(BuildTptOdbcJobScript(odbc),
+              HasSubstr(L"    APPLY\r\n    (\r\n      'INSERT INTO \"dw\".\"SALES_IN\"\r\n"
+                        L"      ( " + quoted + L"\r\n      , \"b\"\"x''y\"\r\n      )\r\n"
+                        L"      VALUES\r\n      ( :SourceCol_1\r\n      , :SourceCol_2\r\n      );'\r\n    )\r\n"));
+}
+
+// A loader's input whose databases and tables have names holding quotes and a semicolon.
+template <typename Input>
+Input WithHostileTables(Input input) {
+  input.database = L"d\"w";
+  input.tableName = L"N'1\"; DROP TABLE v; --";
+  input.workDatabase = L"w'k";
+  input.shortName = L"S\"1; x";
+  return input;
+}
+
+// Each table of a FastLoad or MultiLoad script stands quoted as Teradata reads names, each part
+// on its own: no text of a name ends a statement or names another table.
+TEST(FastLoadScriptTest, TablesOfEveryNameStayOneNameInTheLoaderScripts) {
+  FastLoadScriptInput input = WithHostileTables(FastLoadScriptInput());
+  input.fileDelimiter = L"|";
+  input.loadedFile = L"/in/n.dat";
+  input.columns = {{.name = L"ID", .dataType = L"INTEGER", .sourceColumn = L"id"}};
+  const std::wstring target = L"\"d\"\"w\".\"N'1\"\"; DROP TABLE v; --\"";
+  EXPECT_EQ(BuildFastLoadControlScript(input),
+            L"DROP TABLE \"w'k\".\"S\"\"1; x_e1\";\n"
+            L"DROP TABLE \"w'k\".\"S\"\"1; x_e2\";\n\n"
+            L"SET RECORD VARTEXT \"|\";\n\n"
+            L"DEFINE\n  \"ID\" (VARCHAR(50))\nfile=/in/n.dat;\n\nSHOW;\n\n"
+            L"BEGIN LOADING " + target + L" ERRORFILES \"w'k\".\"S\"\"1; x_e1\", \"w'k\".\"S\"\"1; x_e2\";\n\n"
+            L"INSERT INTO " + target + L"\n( \"ID\"\n)\nVALUES\n( :\"ID\"\n);\n\n"
+            L"END LOADING;\n\nLOGOFF;\n");
+  EXPECT_EQ(BuildMultiLoadControlScript(input),
+            L".Logtable \"w'k\".\"S\"\"1; x_e1\";\n"
+            L"DROP TABLE \"w'k\".\"ET_S\"\"1; x\";\n"
+            L"DROP TABLE \"w'k\".\"UV_S\"\"1; x\";\n"
+            L"DROP TABLE \"w'k\".\"WT_S\"\"1; x\";\n\n"
+            L".Begin Import Mload tables " + target + L"\n"
+            L"  Worktables \"w'k\".\"WT_S\"\"1; x\"\n"
+            L"  Errortables \"w'k\".\"ET_S\"\"1; x\"\n"
+            L"              \"w'k\".\"UV_S\"\"1; x\";\n\n"
+            L".Layout Transaction;\n"
+            L"  .Field  \"ID\"                             *         VARCHAR(50);\n"
+            L"\n.DML Label Inserts;\n"
+            L"  INSERT INTO " + target + L"\n  ( \"ID\"\n  )\n  VALUES\n  ( :\"ID\"\n  );\n\n"
+            L".Import Infile '/in/n.dat'\n  Format Vartext '|'\n"
+            L"  Layout Transaction\n  Apply Inserts;\n\n.End Mload;\n\n.Logoff;\n");
+}
+
+// In a TPT job script a table stands quoted inside its literal (an attribute's value, a statement
+// the job runs) with each single quote then doubled, other names and values in literals have
+// their single quotes doubled, and the job's own identifiers, which the script cannot quote, are
+// made of letters, digits and "_" alone: in the file load's job and in the load from an ODBC
+// source, its cleanup job too.
+TEST(FastLoadScriptTest, TptJobsKeepEveryNameInsideItsLiteralOrIdentifier) {
+  TptJobInput file = WithHostileTables(TptJobInput());
+  file.options.routine = L"Load TPT";
+  file.tdpid = L"td'p";
+  file.fileParsed = L"Y";
+  file.fileFormat = L"it's";
+  file.columns = {{.name = L"ID", .dataType = L"INTEGER", .sourceColumn = L"id"}};
+  TptOdbcJobInput odbc = WithHostileTables(TptOdbcJobInput());
+  odbc.tdpid = L"td'p";
+  odbc.userName = L"o'user";
+  odbc.dsnName = L"d'sn";
+  odbc.sourceUser = L"s'user";
+  odbc.columns = {{.number = 1, .name = L"ID", .dataType = L"INTEGER"}};
+  const std::wstring target = L"'\"d\"\"w\".\"N''1\"\"; DROP TABLE v; --\"'";
+  auto work = [](const std::wstring& suffix) { return L"\"w''k\".\"S\"\"1; x_" + suffix + L"\""; };
+  struct Case {
+    const wchar_t* job;
+    std::wstring script;
+    std::vector<std::wstring> lines;  // lines the script holds whole
+  } cases[] = {
+      {L"file load",
+       BuildTptJobScript(file),
+       {L"DEFINE JOB N_1___DROP_TABLE_v____TABLE_FROM_FILE", L"DESCRIPTION 'LOAD N''1\"; DROP TABLE v; -- TABLE FROM A FILE'",
+        L"  DEFINE SCHEMA S_1__x_SCHEMA", L"  DESCRIPTION 'TABLE N''1\"; DROP TABLE v; -- SCHEMA'",
+        L"  SCHEMA S_1__x_SCHEMA", L"    VARCHAR PrivateLogName = 'S\"1; x_DDL',", L"    VARCHAR TdpId = 'td''p',",
+        L"    VARCHAR TargetTable = " + target + L",", L"    VARCHAR ErrorTable1 = '" + work(L"E1") + L"',",
+        L"    VARCHAR ErrorTable2 = '" + work(L"E2") + L"',", L"    VARCHAR WorkTable = '" + work(L"WT") + L"',",
+        L"    VARCHAR LogTable = '" + work(L"LT") + L"'", L"    VARCHAR Format = 'it''s',",
+        L"    ('DROP TABLE " + work(L"E1") + L";'),", L"    ('DROP TABLE " + work(L"LT") + L";')",
+        L"      'INSERT INTO " + target.substr(1, target.size() - 2)}},
+      {L"load from an ODBC source",
+       BuildTptOdbcJobScript(odbc),
+       {L"DEFINE JOB S_1__x_LOAD\r", L"DESCRIPTION 'LOAD N''1\"; DROP TABLE v; -- TABLE'\r",
+        L"  DEFINE SCHEMA S_1__x_ODBC_SCHEMA\r", L"  DEFINE OPERATOR S_1__x_DDL_OPERATOR()\r",
+        L"    VARCHAR PrivateLogName = 'S\"1; x_DDL',\r", L"    VARCHAR TdpId = 'td''p',\r",
+        L"    VARCHAR UserName = 'o''user',\r", L"  DEFINE OPERATOR S_1__x_OPERATOR\r",
+        L"    VARCHAR LogTable = '" + work(L"LT") + L"',\r", L"    VARCHAR ErrorTable2 = '" + work(L"E2") + L"',\r",
+        L"    VARCHAR TargetTable = " + target + L"\r", L"  DEFINE OPERATOR S_1__x_READ_OPERATOR\r",
+        L"  SCHEMA S_1__x_ODBC_SCHEMA\r", L"    VARCHAR DSNName = 'd''sn',\r", L"    VARCHAR UserName = 's''user',\r",
+        L"    VARCHAR PrivateLogName = 'S\"1; x_ODBCREAD',\r", L"    ('DROP TABLE " + work(L"E1") + L";'),\r",
+        L"    TO OPERATOR ( S_1__x_DDL_OPERATOR[1] );\r", L"    TO OPERATOR ( S_1__x_OPERATOR[1])\r",
+        L"    SELECT * FROM OPERATOR ( S_1__x_READ_OPERATOR[1] );\r"}},
+      {L"cleanup of a load from an ODBC source",
+       BuildTptOdbcCleanupScript(odbc),
+       {L"DEFINE JOB S_1__x_LOAD\r", L"  DEFINE SCHEMA S_1__x_FILE_SCHEMA\r",
+        L"  DESCRIPTION 'TABLE N''1\"; DROP TABLE v; -- FILE SCHEMA'\r", L"  DEFINE OPERATOR S_1__x_FILE_OPERATOR\r",
+        L"  SCHEMA S_1__x_FILE_SCHEMA\r", L"    SELECT * FROM OPERATOR ( S_1__x_FILE_OPERATOR[1] );\r"}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::wstring> lines = Platform::Split(c.script, L'\n');
+    for (const std::wstring& line : c.lines) EXPECT_THAT(lines, Contains(line)) << Platform::ToUtf8(c.job);
   }
 }
 

@@ -270,6 +270,23 @@ TEST_F(FileLoadTest, ChoosesTheLoaderByItsExactRoutineName) {
   EXPECT_THAT(Warehouse("SELECT COUNT(*) FROM dw.SALES_IN"), (Rows{{"0"}}));
 }
 
+// The logon line piped into the loader before its script names the system: a system name with a
+// line break would put a command of its own before the script, so the load is refused before any
+// file is written.
+TEST_F(FileLoadTest, ASystemNameWithALineBreakIsRefusedBeforeAnyFileIsWritten) {
+  WriteFile(Data() / "sales_1.dat", "1|A|1.00|2024-01-01\n");
+  frame_->dataWarehouseDatabase = L"kvrepo\n.os touch PWNED";
+  for (const std::string routine : {"ROUTINE=0008 FastLoad;", "ROUTINE=0009 MultiLoad;"}) {
+    const int key = AddFileLoad("LOGON", routine);
+    EXPECT_FALSE(RunLoad(key, "LOGON")) << routine;
+    EXPECT_EQ(LastError(), L"The data-warehouse database id \"kvrepo\\n.os touch PWNED\" holds a line break, which "
+                           L"would stand on a line of its own in the utility's script: nothing is written or run.")
+        << routine;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(Work()));
+  EXPECT_TRUE(StandIns::ReadJournal(folder_ / "journal").empty());
+}
+
 // A TPT load counts what its job log reports: every row sent must have been inserted, updated or
 // deleted, and an executor of version 12 or 13 sends one row more than it read.
 TEST_F(FileLoadTest, ATptLoadJudgesTheReportedCountsByTheExecutorsAge) {

@@ -378,10 +378,11 @@ TEST_F(OdbcTransferTest, CopiesTheSourceRowsOneInsertEachWithQuotesDoubledAndEmp
                    {.name = "CITY", .sourceTable = "customers", .sourceColumn = "city"},
                    {.name = "REGION", .sourceTable = "customers", .sourceColumn = "region"},
                    {.name = "NOTES", .sourceTable = "customers", .sourceColumn = "notes"},
-                   // A derived value of the source that looks like SQL stays a value.
+                   // A derived value of the source that looks like SQL stays a value; "--" inside a
+                   // literal is no comment.
                    {.name = "LOAD_NOTE",
                     .transformType = "D",
-                    .transformCode = "'it''s ' || CAST(%SEQUENCE% AS VARCHAR(5)) -- the run\n"},
+                    .transformCode = "'it''s -- ' || CAST(%SEQUENCE% AS VARCHAR(5)) -- the run\n"},
                    {.name = "dw_load_date", .transformType = "A", .transformCode = "DATE '2024-02-29'"}},
        .otherColumns = {{"lt_from_table", std::string("customers")},
                         {"lt_where_clause", std::string("WHERE id <= $PMAX_ID$")},
@@ -396,8 +397,8 @@ TEST_F(OdbcTransferTest, CopiesTheSourceRowsOneInsertEachWithQuotesDoubledAndEmp
   EXPECT_EQ(load_->resultText, L"Load Completed Normally. 2 rows inserted.");
   EXPECT_EQ(Warehouse("SELECT CUST_ID, CUST_NAME, CITY, REGION, CHARACTER_LENGTH(NOTES), LOAD_NOTE, dw_load_date "
                       "FROM dw.CUSTOMERS ORDER BY CUST_ID"),
-            (Rows{{"1", "O'Brien", "Dublin", "<NULL>", "4000", "it's 3", "2024-02-29"},
-                  {"2", "Smith", "<NULL>", "<NULL>", "<NULL>", "it's 3", "2024-02-29"}}));
+            (Rows{{"1", "O'Brien", "Dublin", "<NULL>", "4000", "it's -- 3", "2024-02-29"},
+                  {"2", "Smith", "<NULL>", "<NULL>", "<NULL>", "it's -- 3", "2024-02-29"}}));
   const std::vector<std::wstring> information = Messages(1);
   ASSERT_GE(information.size(), 2u);
   EXPECT_THAT(information,
@@ -408,8 +409,8 @@ TEST_F(OdbcTransferTest, CopiesTheSourceRowsOneInsertEachWithQuotesDoubledAndEmp
                                               L"\"REGION\", \"NOTES\", \"LOAD_NOTE\", \"dw_load_date\")\r\nSelect\n"
                                               L"customers.id,customers.name,")));
   EXPECT_THAT(information, Contains(L"Load Completed Normally. 2 rows inserted."));
-  EXPECT_THAT(information, Contains(L"UPDATE dw.CUSTOMERS SET dw_load_date = DATE '2024-02-29' WHERE dw_load_date "
-                                    L"IS NULL;"));
+  EXPECT_THAT(information, Contains(L"UPDATE \"dw\".\"CUSTOMERS\" SET \"dw_load_date\" = DATE '2024-02-29' WHERE "
+                                    L"\"dw_load_date\" IS NULL;"));
   EXPECT_THAT(information, Contains(L"2 rows updated"));
   // The transfer records its rows once.
   EXPECT_EQ(Repository("SELECT wtr_inserted, wtr_updated FROM kv_wrk_task_run"), (Rows{{"2", "0"}}));
@@ -433,7 +434,7 @@ TEST_F(OdbcTransferTest, ReportsASourceItCannotReadOrAnInsertThatFails) {
                                            .otherColumns = {{"lt_from_table", std::string("customers")}}});
   EXPECT_FALSE(RunLoad(refused, "NO_TABLE"));
   EXPECT_THAT(Platform::ToUtf8(LastError()), HasSubstr("Attempt to insert load data has failed. Aborting!\n"));
-  EXPECT_EQ(frame_->LastStatement(), L"Insert into dw.NO_TABLE\nVALUES ('1')");
+  EXPECT_EQ(frame_->LastStatement(), L"Insert into \"dw\".\"NO_TABLE\"\nVALUES ('1')");
   EXPECT_EQ(Repository("SELECT wtr_inserted FROM kv_wrk_task_run"), (Rows{{"<NULL>"}}));
 
   const int noDataSource = Seed().AddConnection({.name = "NoDsn", .type = "O"});
@@ -486,12 +487,45 @@ TEST_F(DatabaseLinkTest, SelectsEveryColumnOfTheViewThroughTheLink) {
                                           .otherColumns = {{"lt_view_name", std::string("orders_v")}}});
   owner_->messages.clear();
   EXPECT_FALSE(RunLoad(remote, "ORDERS"));
-  EXPECT_EQ(frame_->LastStatement(), L"Insert into dw.ORDERS\nSELECT\n * From orders_v@remote\n;");
-  EXPECT_THAT(Messages(1), ElementsAre(L"\n", L"Insert into dw.ORDERS", L"SELECT", L" * From orders_v@remote"));
+  EXPECT_EQ(frame_->LastStatement(), L"Insert into \"dw\".\"ORDERS\"\nSELECT\n * From orders_v@remote\n;");
+  EXPECT_THAT(Messages(1), ElementsAre(L"\n", L"Insert into \"dw\".\"ORDERS\"", L"SELECT", L" * From orders_v@remote"));
   const std::vector<std::wstring> errors = Messages(4);
   ASSERT_EQ(errors.size(), 2u);
   EXPECT_EQ(errors[0], L"Attempt to load load table has failed!\r\n");
   EXPECT_EQ(LastError(), errors[1]);
+}
+
+// With transforms the insert lists its columns, each qualified by the table: the table and the
+// columns stand quoted, so that a table name and a column name holding statements stay names; the
+// rows arrive and nothing of a name runs.
+TEST_F(DatabaseLinkTest, NamesItsTableAndItsColumnsQuoted) {
+  Warehouse("CREATE TABLE dw.victim (ID INTEGER)");
+  Warehouse("INSERT INTO dw.victim VALUES (1)");
+  const std::string table = "ORDERS (ORDER_ID) SELECT 9; DELETE FROM dw.victim; --";
+  const std::string column = "AMOUNT\") SELECT 1, 2; DELETE FROM dw.victim; --";
+  Warehouse("CREATE TABLE dw.\"" + table + "\" (ORDER_ID INTEGER, \"AMOUNT\"\") SELECT 1, 2; DELETE FROM dw.victim; --\" "
+            "DECIMAL(10,2))");
+  const int key = Seed().AddLoadTable(
+      {.name = table,
+       .loadType = "D",
+       .connectionKey = WarehouseConnection(),
+       .database = "dw",
+       .columns = {{.name = "ORDER_ID", .sourceTable = "STAGE_ORDERS", .sourceColumn = "ORDER_ID"},
+                   {.name = column, .sourceTable = "STAGE_ORDERS", .sourceColumn = "AMOUNT"}},
+       .otherColumns = {{"lt_transform_ind", std::string("Y")}, {"lt_from_table", std::string("dw.STAGE_ORDERS")}}});
+
+  ASSERT_TRUE(RunLoad(key, table)) << Platform::ToUtf8(LastError());
+
+  EXPECT_EQ(load_->resultText, L"Load Completed Normally. 2 rows inserted.");
+  // The statement as it ran, reported in pieces (a long line cut after a comma).
+  const std::wstring target = L"\"ORDERS (ORDER_ID) SELECT 9; DELETE FROM dw.victim; --\"";
+  EXPECT_THAT(Messages(1), ElementsAre(L"\n", L"Insert into \"dw\"." + target,
+                                       L"(" + target + L".\"ORDER_ID\", " + target + L".\"AMOUNT\"\") SELECT 1,",
+                                       L" 2; DELETE FROM dw.victim; --\")", L"SELECT",
+                                       L"STAGE_ORDERS.ORDER_ID,STAGE_ORDERS.AMOUNT", L"From dw.STAGE_ORDERS",
+                                       L"2 rows inserted."));
+  EXPECT_EQ(Warehouse("SELECT * FROM dw.\"" + table + "\" ORDER BY 1"), (Rows{{"1", "10.5"}, {"2", "20"}}));
+  EXPECT_EQ(Warehouse("SELECT * FROM dw.victim"), (Rows{{"1"}}));
 }
 
 TEST_F(LoadRoadsTest, DrawsASequenceOfItsOwnWithoutAJobSequence) {
@@ -519,14 +553,15 @@ TEST_F(LoadRoadsTest, AppliesTransformsToTheLoadedRows) {
       {"two",
        {{.name = "AMOUNT", .transformType = "A", .transformCode = "AMOUNT + 1"},
         {.name = "NOTE", .transformType = "A", .transformCode = "'seen'"}},
-       {L"UPDATE dw.SALES SET AMOUNT = AMOUNT + 1,NOTE = 'seen';", L"2 rows updated"}},
+       {L"UPDATE \"dw\".\"SALES\" SET \"AMOUNT\" = AMOUNT + 1,\"NOTE\" = 'seen';", L"2 rows updated"}},
       {"load date without code",
        {{.name = "AMOUNT", .transformType = "A", .transformCode = "AMOUNT + 100"},
         {.name = "dw_load_date", .transformType = "A"}},
-       {L"UPDATE dw.SALES SET AMOUNT = AMOUNT + 100 WHERE dw_load_date IS NULL;", L"1 rows updated"}},
+       {L"UPDATE \"dw\".\"SALES\" SET \"AMOUNT\" = AMOUNT + 100 WHERE \"dw_load_date\" IS NULL;",
+        L"1 rows updated"}},
       {"load date in other case",
        {{.name = "DW_LOAD_DATE", .transformType = "A", .transformCode = "DATE '2021-01-01'"}},
-       {L"UPDATE dw.SALES SET DW_LOAD_DATE = DATE '2021-01-01';", L"2 rows updated"}},
+       {L"UPDATE \"dw\".\"SALES\" SET \"DW_LOAD_DATE\" = DATE '2021-01-01';", L"2 rows updated"}},
   };
   int number = 0;
   for (const Case& c : cases) {
@@ -539,12 +574,22 @@ TEST_F(LoadRoadsTest, AppliesTransformsToTheLoadedRows) {
             (Rows{{"1", "11", "seen"}, {"2", "121", "seen"}}));
   EXPECT_TRUE(load_->ApplyAfterLoadTransforms(0, L"SALES", false, L"dw"));
 
-  const int failing = Seed().AddLoadTable(
-      {.name = "SALES_BAD", .columns = {{.name = "AMOUNT", .transformType = "A", .transformCode = "NO_SUCH + 1"}}});
-  owner_->messages.clear();
-  EXPECT_TRUE(load_->ApplyAfterLoadTransforms(failing, L"SALES", true, L"dw"));
-  EXPECT_THAT(Messages(4), Contains(L"After transformation update has FAILED."));
-  EXPECT_THAT(Messages(1), Contains(L"0 rows updated"));
+  // A failing update is reported and the load goes on; a column name holding SQL stays a name,
+  // unknown to the table, and nothing of it runs.
+  Warehouse("CREATE TABLE dw.victim (ID INTEGER)");
+  Warehouse("INSERT INTO dw.victim VALUES (1)");
+  for (const std::string& column : {std::string("AMOUNT"), std::string("NOTE = 'x'; DELETE FROM dw.victim; --")}) {
+    const int failing = Seed().AddLoadTable({.name = "SALES_BAD_" + std::to_string(++number),
+                                             .columns = {{.name = column, .transformType = "A",
+                                                          .transformCode = "NO_SUCH + 1"}}});
+    owner_->messages.clear();
+    EXPECT_TRUE(load_->ApplyAfterLoadTransforms(failing, L"SALES", true, L"dw")) << column;
+    EXPECT_THAT(Messages(4), Contains(L"After transformation update has FAILED.")) << column;
+    EXPECT_THAT(Messages(1), Contains(L"0 rows updated")) << column;
+  }
+  EXPECT_EQ(Warehouse("SELECT * FROM dw.victim"), (Rows{{"1"}}));
+  EXPECT_EQ(Warehouse("SELECT ID, AMOUNT, NOTE FROM dw.SALES ORDER BY ID"),
+            (Rows{{"1", "11", "seen"}, {"2", "121", "seen"}}));
 }
 
 TEST_F(LoadRoadsTest, ABteqProcedureThatCannotStartEndsWithItsOwnReason) {

@@ -1,4 +1,4 @@
-// Transform code without comments, statements cut for audit rows, trigger contents cut into values.
+// Missing columns nulled out in transform code, statements cut for audit rows, trigger contents cut into values.
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,7 @@
 namespace Kelvarin {
 namespace {
 
-TEST(LoadTextsTest, RemovesDashCommentsUpToTheirLineEnd) {
-  EXPECT_EQ(RemoveDashComments(L"a + b -- first\nc -- second\r\nd"), L"a + b c d");
-  EXPECT_EQ(RemoveDashComments(L"CAST(x AS DATE) -- trailing"), L"CAST(x AS DATE) ");
-  EXPECT_EQ(RemoveDashComments(L"plain"), L"plain");
+TEST(LoadTextsTest, NullsOutAMissingSourceColumnInEachSpelling) {
   EXPECT_EQ(NullOutMissingColumn(L"COALESCE(orders.Region, REGION, region, x)", L"orders.Region", L"Region"),
             L"COALESCE(NULL, NULL, NULL, x)");
 }

@@ -37,17 +37,17 @@ TEST(MultiLoadScriptTest, WritesTheWholeControlScriptForEachRecordFormat) {
       {.name = L"DERIVED", .dataType = L"INTEGER", .transformCode = L"CASE WHEN 1 = 1\nTHEN 2\r\nEND"},
       {.name = L"OTHER", .dataType = L"INTEGER", .transformCode = L"COALESCE(:OTHER, 0)", .sourceColumn = L"other"}};
   cases.push_back({"delimited", delimited,
-                   L".Logtable dw_work.SALES_e1;\n"
+                   L".Logtable \"dw_work\".\"SALES_e1\";\n"
                    L"ERRLIMIT 5;\n\n"
                    L"CHECKPOINT 100;\n\n"
-                   L"DROP TABLE dw_work.ET_SALES;\n"
-                   L"DROP TABLE dw_work.UV_SALES;\n"
-                   L"DROP TABLE dw_work.WT_SALES;\n\n"
-                   L".Begin Import Mload tables dw.SALES_IN\n"
+                   L"DROP TABLE \"dw_work\".\"ET_SALES\";\n"
+                   L"DROP TABLE \"dw_work\".\"UV_SALES\";\n"
+                   L"DROP TABLE \"dw_work\".\"WT_SALES\";\n\n"
+                   L".Begin Import Mload tables \"dw\".\"SALES_IN\"\n"
                    L"  SESSIONS 4\n"
-                   L"  Worktables dw_work.WT_SALES\n"
-                   L"  Errortables dw_work.ET_SALES\n"
-                   L"              dw_work.UV_SALES;\n\n"
+                   L"  Worktables \"dw_work\".\"WT_SALES\"\n"
+                   L"  Errortables \"dw_work\".\"ET_SALES\"\n"
+                   L"              \"dw_work\".\"UV_SALES\";\n\n"
                    L".Layout Transaction;\n"
                    L"  .Field  \"ID\"                             *         VARCHAR(50);\n"
                    L"  .Field  \"CUSTOMER_ACCOUNT_CLASSIFICATIO\" *         VARCHAR(23)    NULLIF "
@@ -58,7 +58,7 @@ TEST(MultiLoadScriptTest, WritesTheWholeControlScriptForEachRecordFormat) {
                    L"  .Field  \"STAMP\"                          *         VARCHAR(50);\n"
                    L"  .Field  \"OTHER\"                          *         VARCHAR(50);\n"
                    L"\n.DML Label Inserts;\n"
-                   L"  INSERT INTO dw.SALES_IN\n"
+                   L"  INSERT INTO \"dw\".\"SALES_IN\"\n"
                    L"  ( \"ID\"\n"
                    L"  , \"CUSTOMER_ACCOUNT_CLASSIFICATION_ABC\"\n"
                    L"  , \"AMOUNT\"\n"
@@ -93,32 +93,32 @@ TEST(MultiLoadScriptTest, WritesTheWholeControlScriptForEachRecordFormat) {
   lines.options = L"checkpoint 50;";
   lines.columns = {{.name = L"ID", .dataType = L"INTEGER", .sourceColumn = L"id"}};
   const std::wstring tail = L"\n.DML Label Inserts;\n"
-                            L"  INSERT INTO dw.SALES_IN\n"
+                            L"  INSERT INTO \"dw\".\"SALES_IN\"\n"
                             L"  ( \"ID\"\n"
                             L"  )\n"
                             L"  VALUES\n"
                             L"  ( :\"ID\"\n"
                             L"  );\n\n"
                             L".Import Infile '/data/in/sales.dat'\n";
-  const std::wstring head = L"DROP TABLE dw_work.ET_SALES;\n"
-                            L"DROP TABLE dw_work.UV_SALES;\n"
-                            L"DROP TABLE dw_work.WT_SALES;\n\n"
-                            L".Begin Import Mload tables dw.SALES_IN\n"
-                            L"  Worktables dw_work.WT_SALES\n"
-                            L"  Errortables dw_work.ET_SALES\n"
-                            L"              dw_work.UV_SALES;\n\n"
+  const std::wstring head = L"DROP TABLE \"dw_work\".\"ET_SALES\";\n"
+                            L"DROP TABLE \"dw_work\".\"UV_SALES\";\n"
+                            L"DROP TABLE \"dw_work\".\"WT_SALES\";\n\n"
+                            L".Begin Import Mload tables \"dw\".\"SALES_IN\"\n"
+                            L"  Worktables \"dw_work\".\"WT_SALES\"\n"
+                            L"  Errortables \"dw_work\".\"ET_SALES\"\n"
+                            L"              \"dw_work\".\"UV_SALES\";\n\n"
                             L".Layout Transaction;\n"
                             L"  .Field  \"ID\"                             *         VARCHAR(50);\n";
   const std::wstring end = L"  Layout Transaction\n  Apply Inserts;\n\n.End Mload;\n\n.Logoff;\n";
   cases.push_back({"lines", lines,
-                   L".Logtable dw_work.SALES_e1;\nCHECKPOINT 50;\n\n;\n\n" + head + tail + L"  Format Vartext '\n'\n" +
+                   L".Logtable \"dw_work\".\"SALES_e1\";\nCHECKPOINT 50;\n\n;\n\n" + head + tail + L"  Format Vartext '\n'\n" +
                        end});
 
   // A parsed file is read unformatted; no options, no option lines.
   FastLoadScriptInput parsed = lines;
   parsed.options.clear();
   parsed.fileParsed = L"Y";
-  cases.push_back({"parsed", parsed, L".Logtable dw_work.SALES_e1;\n" + head + tail + L"  Format Unformat\n" + end});
+  cases.push_back({"parsed", parsed, L".Logtable \"dw_work\".\"SALES_e1\";\n" + head + tail + L"  Format Unformat\n" + end});
 
   for (const Case& c : cases) {
     const std::wstring script = BuildMultiLoadControlScript(c.input);

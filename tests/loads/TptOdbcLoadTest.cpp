@@ -120,7 +120,9 @@ TEST_F(TptOdbcLoadTest, WritesTheJobAndCleanupScriptsAndKeepsThemWhenTheJobFails
                                 "                               , ''it''''s '' || CAST(3 AS VARCHAR(5))\r\n"
                                 "                               , customers.segment\r\n"
                                 "                          FROM customers'"));
-  EXPECT_THAT(script, HasSubstr("      ( CUST_ID\r\n      , CUST_NAME\r\n      , TAG\r\n      , SEG\r\n      )\r\n"
+  EXPECT_THAT(script, HasSubstr("      'INSERT INTO \"dw\".\"CUSTOMERS\"\r\n"
+                                "      ( \"CUST_ID\"\r\n      , \"CUST_NAME\"\r\n      , \"TAG\"\r\n"
+                                "      , \"SEG\"\r\n      )\r\n"
                                 "      VALUES\r\n      ( :SourceCol_1\r\n      , :SourceCol_2\r\n      , :SourceCol_3\r\n"
                                 "      , :SourceCol_5\r\n      );'\r\n"));
   EXPECT_THAT(script, HasSubstr("VARCHAR UserPassword = @SRCPassword,"));

@@ -1,4 +1,4 @@
-// Comment removal and the statements that store a template's lines.
+// Comment removal of statements and transform code, and the statements that store a template's lines.
 #include <gtest/gtest.h>
 
 #include "metacom/EnumerationTexts.h"
@@ -30,6 +30,23 @@ TEST(StripSqlLineComments, RemovesCommentsButNeverTextOfALiteral) {
       {L"SELECT '/*' || x /* note */ || '*/' FROM t", L"SELECT '/*' || x  || '*/' FROM t"},
   };
   for (const auto& c : cases) EXPECT_EQ(StripSqlLineComments(c.text), c.expected) << c.text.c_str();
+}
+
+// Transform code of a load column: line comments go up to their line end, and nothing else.
+TEST(RemoveDashComments, RemovesLineCommentsButNeverTextOfALiteral) {
+  struct Case {
+    std::wstring code;
+    std::wstring expected;
+  } cases[] = {
+      {L"a + b -- first\nc -- second\r\nd", L"a + b c d"},
+      {L"CAST(x AS DATE) -- trailing", L"CAST(x AS DATE) "},
+      {L"plain", L"plain"},
+      {L"a -- note\n\nb", L"a \nb"},
+      {L"COALESCE(x,'--')", L"COALESCE(x,'--')"},
+      {L"COALESCE(x,'it''s --') -- note\n|| \"a--b\"", L"COALESCE(x,'it''s --') || \"a--b\""},
+      {L"x /* -- kept */ || y -- gone", L"x /* -- kept */ || y "},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RemoveDashComments(c.code), c.expected) << c.code.c_str();
 }
 
 TEST(TemplateLineBatches, EachRepositoryTypeWritesItsOwnStatements) {

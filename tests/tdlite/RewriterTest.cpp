@@ -55,11 +55,18 @@ TEST(RewriterTest, NumbersMarkersAcrossStatements) {
   EXPECT_NE(plans[1].statements[0].text.find("?3"), std::string::npos) << plans[1].statements[0].text;
 }
 
+// An insert's columns qualified by its table (as Teradata takes them) are plain columns for SQLite.
+TEST(RewriterTest, InsertColumnsQualifiedByTheirTableLoseTheQualifier) {
+  Rewriter rewriter("kvrepo");
+  EXPECT_EQ(rewriter.Rewrite("INSERT INTO \"dw\".\"T x\" (\"t X\".\"a\", dw.\"T x\".b, c) SELECT 1, 2, 3").at(0).statements.at(0).text,
+            "INSERT INTO \"dw\" . \"T x\" ( \"a\" , b , c ) SELECT 1 , 2 , 3");
+}
+
 TEST(RewriterTest, RefusesWhatItCannotRead) {
   Rewriter rewriter("kvrepo");
   for (const char* request : {"", ";", "HELP TABLE t", "SELECT (1", "SELECT 1)", "SELECT TOP 10 PERCENT * FROM t",
                               "SELECT CAST(x AS INTERVAL DAY) FROM t", "{?=call kvrepo.P(1)}", "CALL kvrepo.P",
-                              "DELETE t FROM t JOIN u ON u.k = t.k WHERE u.k = 1"}) {
+                              "DELETE t FROM t JOIN u ON u.k = t.k WHERE u.k = 1", "INSERT INTO t (u.a) VALUES (1)"}) {
     try {
       rewriter.Rewrite(request);
       ADD_FAILURE() << request;

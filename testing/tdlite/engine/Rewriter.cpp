@@ -59,18 +59,38 @@ std::string Finish(Nodes nodes) {
   return Render(nodes);
 }
 
-// INSERT [INTO] t ...: SQLite needs the INTO.
-void PrepareInsert(Nodes& nodes) {
-  nodes[0] = Node::Word("INSERT");
-  if (nodes.size() > 1 && !nodes[1].Is("INTO")) nodes.insert(nodes.begin() + 1, Node::Word("INTO"));
-}
-
 std::size_t TargetEnd(const Nodes& nodes, std::size_t start) {
   std::size_t i = start;
   if (i >= nodes.size() || !nodes[i].IsName()) throw SyntaxError("expected a table name");
   ++i;
   if (i + 1 < nodes.size() && nodes[i].Is(".")) i += 2;
   return i;
+}
+
+// A column of an INSERT's column list may be qualified by the target table (t.c, db.t.c), which
+// SQLite's column list does not take: the column alone stays.
+void UnqualifyInsertColumns(Node& list, const Node& table) {
+  std::vector<Nodes> columns = SplitList(list.children);
+  for (Nodes& column : columns) {
+    if (column.size() < 3 || !column[column.size() - 2].Is(".")) continue;
+    const Node& qualifier = column[column.size() - 3];
+    if (!qualifier.IsName() || !EqualsNoCaseAscii(qualifier.token.Name(), table.token.Name())) {
+      throw SyntaxError("a column of the insert is qualified by another table than " + Render(table));
+    }
+    column = Nodes{column.back()};
+  }
+  list.children = JoinList(columns);
+}
+
+// INSERT [INTO] t [(columns)] ...: SQLite needs the INTO and plain column names.
+void PrepareInsert(Nodes& nodes) {
+  nodes[0] = Node::Word("INSERT");
+  if (nodes.size() > 1 && !nodes[1].Is("INTO")) nodes.insert(nodes.begin() + 1, Node::Word("INTO"));
+  const std::size_t end = TargetEnd(nodes, 2);
+  if (end < nodes.size() && nodes[end].group && !nodes[end].children.empty() && !nodes[end].children[0].Is("SELECT") &&
+      !nodes[end].children[0].Is("SEL")) {
+    UnqualifyInsertColumns(nodes[end], nodes[end - 1]);
+  }
 }
 
 // COLLECT STATISTICS keeps nothing here, but fails as Teradata does on a missing table (3807) or
