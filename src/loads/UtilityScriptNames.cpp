@@ -4,10 +4,6 @@
 
 namespace Kelvarin {
 
-std::wstring QuoteTeradataName(std::wstring_view name) {
-  return L"\"" + Platform::Replace(name, L"\"", L"\"\"") + L"\"";
-}
-
 std::wstring QuoteTeradataTableName(std::wstring_view database, std::wstring_view table) {
   return (database.empty() ? L"" : QuoteTeradataName(database) + L".") + QuoteTeradataName(table);
 }

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "metacom/SqlLiteral.h"
+
 namespace Kelvarin {
 
-// "name" with every inner `"` doubled.
-std::wstring QuoteTeradataName(std::wstring_view name);
 // "database"."table", or "table" alone when there is no database: each part quoted, so that a dot
 // inside a name stays part of it.
 std::wstring QuoteTeradataTableName(std::wstring_view database, std::wstring_view table);

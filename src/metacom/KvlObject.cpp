@@ -2,6 +2,7 @@
 
 #include "metacom/EnumerationTexts.h"
 #include "metacom/ObjectTypes.h"
+#include "metacom/SqlLiteral.h"
 #include "platform/Text.h"
 
 namespace Kelvarin {
@@ -14,7 +15,7 @@ std::wstring SourceMappingKindName() { return GetTableKindName(ObjectType::Sourc
 void structKvlObject::BuildQualifiedNames(TargetAttributes target) {
   using Platform::TrimRight;
   const bool quoted = target.encapsulation == L"\"\"";
-  auto quote = [quoted](const std::wstring& part) { return quoted ? L"\"" + part + L"\"" : part; };
+  auto quote = [quoted](const std::wstring& part) { return quoted ? QuoteTeradataName(part) : part; };
   const std::int32_t stored = storedDatabaseType;
   const std::int32_t working = databaseType;
 

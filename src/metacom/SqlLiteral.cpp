@@ -18,4 +18,8 @@ std::wstring CutAndDoubleSingleQuotes(std::wstring_view text, std::size_t maxLen
   return DoubleSingleQuotes(text.substr(0, maxLength));
 }
 
+std::wstring QuoteTeradataName(std::wstring_view name) {
+  return L"\"" + Platform::Replace(name, L"\"", L"\"\"") + L"\"";
+}
+
 }  // namespace Kelvarin

@@ -19,4 +19,8 @@ std::wstring DoubleSingleQuotes(std::wstring_view text);
 // and the stored value holds each quote once.
 std::wstring CutAndDoubleSingleQuotes(std::wstring_view text, std::size_t maxLength);
 
+// A name as Teradata SQL quotes it: "name" with every inner `"` doubled, so that no character of
+// the name can end it early.
+std::wstring QuoteTeradataName(std::wstring_view name);
+
 }  // namespace Kelvarin

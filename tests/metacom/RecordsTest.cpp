@@ -26,6 +26,8 @@ TEST(ObjectRecord, QualifiedNames) {
        L"SALES.ORDERS"},
       {L"Teradata with target, quoted", 4, 4, 5, 12, L"SALES", L"", L"\"\"", L"\"SALES\".ORDERS", L"ORDERS",
        L"\"SALES\".ORDERS"},
+      {L"a quote inside a quoted name is doubled", 4, 4, 5, 12, L"SA\"LES", L"", L"\"\"", L"\"SA\"\"LES\".ORDERS",
+       L"ORDERS", L"\"SA\"\"LES\".ORDERS"},
       {L"SQL Server table", 2, 2, 5, 3, L"DW", L"", L"", L"DW..ORDERS", L"ORDERS", L"DW..ORDERS"},
       {L"SQL Server view", 2, 2, 18, 3, L"DW", L"", L"", L"DW..ORDERS", L"ORDERS", L"ORDERS"},
       {L"SQL Server view with schema", 2, 2, 12, 3, L"DW", L"dbo", L"\"\"", L"\"DW\".\"dbo\".ORDERS",
