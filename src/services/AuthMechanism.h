@@ -37,9 +37,11 @@ class AuthMechanism {
   // bytes that will be sent (empty for no body).
   virtual void AddAuthorization(web::http::http_request& request, const web::uri& baseUri,
                                 const std::string& body) const = 0;
-  // True when the incoming request may proceed; false after answering it with a rejection.
-  // `body` holds the request's body bytes.
-  virtual bool CheckAuthorization(web::http::http_request& request, const std::string& body) const = 0;
+  // Why the incoming request may not proceed; empty when it may. `body` holds the request's body
+  // bytes.
+  virtual std::wstring Refusal(const web::http::http_request& request, const std::string& body) const = 0;
+  // True when the incoming request may proceed; false after answering it with its refusal.
+  bool CheckAuthorization(web::http::http_request& request, const std::string& body) const;
 };
 
 class SharedSecretAuthMechanism final : public AuthMechanism {
@@ -50,8 +52,8 @@ class SharedSecretAuthMechanism final : public AuthMechanism {
   void AddAuthorization(web::http::http_request& request, const web::uri& baseUri,
                         const std::string& body) const override;
   // Recomputes the MAC over the request's absolute URI and body and compares identifier and
-  // MAC in constant time; a request without a matching header is rejected.
-  bool CheckAuthorization(web::http::http_request& request, const std::string& body) const override;
+  // MAC in constant time; a request without a matching header is refused.
+  std::wstring Refusal(const web::http::http_request& request, const std::string& body) const override;
 
  private:
   SharedSecret secret_;
@@ -63,7 +65,7 @@ class BearerTokenAuthMechanism final : public AuthMechanism {
 
   void AddAuthorization(web::http::http_request& request, const web::uri& baseUri,
                         const std::string& body) const override;
-  bool CheckAuthorization(web::http::http_request& request, const std::string& body) const override;
+  std::wstring Refusal(const web::http::http_request& request, const std::string& body) const override;
 
  private:
   std::wstring token_;

@@ -76,15 +76,20 @@ class VynPeer::Listener {
  private:
   void Handle(http_request request) {
     const std::string body = request.extract_utf8string(true).get();
-    VynPeerRequest entry{request.method(), request.request_uri().to_string(), body, false, Platform::TickCount32()};
-    entry.authorized = auth_.CheckAuthorization(request, body);
+    const std::wstring refusal = auth_.Refusal(request, body);
+    VynPeerRequest entry{request.method(), request.request_uri().to_string(), body, refusal.empty(),
+                         Platform::TickCount32()};
+    // Journalled before it is answered: a client that has its answer finds its request here.
     std::size_t statusIndex = 0;
     {
       std::lock_guard lock(state_->mutex);
       state_->requests.push_back(entry);
       if (entry.authorized && entry.uri.find("/task") != std::string::npos) statusIndex = state_->statusAnswers++;
     }
-    if (!entry.authorized) return;  // answered 401 by the check
+    if (!entry.authorized) {
+      HttpClient::RejectRequest(request, refusal);
+      return;
+    }
     if (scenario_.silent) {
       std::lock_guard lock(heldMutex_);
       held_.push_back(request);
