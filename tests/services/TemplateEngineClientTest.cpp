@@ -9,7 +9,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -23,6 +22,7 @@
 #include "testing/standins/StandInJournal.h"
 #include "tests/metacom/MetaComRepositoryTest.h"
 #include "tests/support/ExceptionText.h"
+#include "tests/support/ProcessState.h"
 #include "tests/support/ProcessesWithEnvironmentEntry.h"
 // The REST library after the text helpers: its macro U breaks the formatting templates.
 #include <cpprest/json.h>
@@ -202,26 +202,19 @@ TEST_P(TemplateEngineTest, AServiceThatEndedIsStartedAgainForTheNextCall) {
   std::wstring result, error;
   std::vector<std::wstring> lines;
   ASSERT_TRUE(EvaluateTableDdl(result, error, lines)) << Platform::ToUtf8(error);
-  ASSERT_TRUE(NoProcessLeftWith(JournalMark(), 60000));
+  // The service journals its run just before it ends.
+  std::vector<StandIns::JournalEntry> journal;
+  for (int wait = 0; wait < 6000 && journal.empty(); ++wait) {
+    journal = StandIns::ReadJournal(folder_ / "journal");
+    if (journal.empty()) ::usleep(10000);
+  }
+  ASSERT_EQ(journal.size(), 1u);
+  ASSERT_TRUE(EndsWithin(journal[0].processId, 60000));
   result.clear();
   ASSERT_TRUE(EvaluateTableDdl(result, error, lines)) << Platform::ToUtf8(error);
   EXPECT_EQ(result, L"CREATE TABLE x (\n  it's INT\n)");
   metaCom_->ReleaseConnections(true);
   EXPECT_EQ(StandIns::ReadJournal(folder_ / "journal").size(), 2u);
-}
-
-// The parent process of a process, from its status line; 0 when it cannot be read.
-pid_t ParentOf(pid_t process) {
-  std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  const std::size_t nameEnd = line.rfind(')');  // the name may hold anything
-  if (nameEnd == std::string::npos) return 0;
-  std::istringstream rest(line.substr(nameEnd + 1));
-  std::string state;
-  pid_t parent = 0;
-  rest >> state >> parent;
-  return parent;
 }
 
 // A service whose end its supervising process has not yet reported (on a busy machine the report
@@ -232,12 +225,12 @@ TEST_P(TemplateEngineTest, AServiceThatEndedBeforeItsEndIsReportedIsStartedAgain
   ASSERT_TRUE(EvaluateTableDdl(result, error, lines)) << Platform::ToUtf8(error);
   const std::vector<pid_t> first = ProcessesWithEnvironmentEntry(JournalMark());
   ASSERT_EQ(first.size(), 1u);
-  const pid_t supervisor = ParentOf(first[0]);
+  const pid_t supervisor = ReadProcessStatus(first[0]).parent;
   ASSERT_GT(supervisor, 1);
   ASSERT_EQ(::kill(supervisor, SIGSTOP), 0);
   const Platform::ScopeExit resume([supervisor] { ::kill(supervisor, SIGCONT); });
   ASSERT_EQ(::kill(first[0], SIGKILL), 0);
-  ASSERT_TRUE(NoProcessLeftWith(JournalMark(), 60000));  // a zombie its held supervisor cannot reap
+  ASSERT_TRUE(EndsWithin(first[0], 60000));  // a zombie its held supervisor cannot reap
 
   result.clear();
   ASSERT_TRUE(EvaluateTableDdl(result, error, lines)) << Platform::ToUtf8(error);
