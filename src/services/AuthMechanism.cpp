@@ -100,11 +100,15 @@ bool AuthMechanism::CheckAuthorization(web::http::http_request& request, const s
   return refusal.empty() || RejectRequest(request, refusal);
 }
 
-bool RejectRequest(web::http::http_request& request, const std::wstring& message) {
+web::http::http_response Rejection(const std::wstring& message) {
   web::http::http_response response(web::http::status_codes::Unauthorized);
   response.headers().add(web::http::header_names::www_authenticate, "Bearer");
   response.set_body(Platform::ToUtf8(message), "text/plain; charset=utf-8");
-  request.reply(response);
+  return response;
+}
+
+bool RejectRequest(web::http::http_request& request, const std::wstring& message) {
+  request.reply(Rejection(message));
   return false;
 }
 

@@ -11,7 +11,8 @@ namespace web {
 class uri;
 namespace http {
 class http_request;
-}
+class http_response;
+}  // namespace http
 }  // namespace web
 
 namespace Kelvarin {
@@ -77,8 +78,10 @@ class BearerTokenAuthMechanism final : public AuthMechanism {
 std::wstring BuildSharedSecretHeader(const SharedSecret& secret, std::wstring_view absoluteUri,
                                      const std::string& body);
 
-// Answers the request with 401, "WWW-Authenticate: Bearer" and the message as plain text;
-// returns false.
+// The refusal of a request: 401, "WWW-Authenticate: Bearer" and the message as plain text.
+web::http::http_response Rejection(const std::wstring& message);
+
+// Answers the request with its Rejection; returns false.
 bool RejectRequest(web::http::http_request& request, const std::wstring& message);
 
 }  // namespace HttpClient

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/Time.h"
+#include "testing/services/ListenerHandlers.h"
 
 // After the project's text helpers: the REST library defines a macro named U.
 #include <cpprest/http_listener.h>
@@ -60,21 +61,24 @@ class VynPeer::Listener {
   Listener(int port, const HttpClient::SharedSecretAuthMechanism& auth, const VynPeerScenario& scenario,
            std::shared_ptr<State> state)
       : listener_("http://127.0.0.1:" + std::to_string(port)), auth_(auth), scenario_(scenario), state_(std::move(state)) {
-    listener_.support([this](http_request request) { Handle(std::move(request)); });
+    listener_.support([this](http_request request) { running_.Run([&] { Handle(request); }); });
     listener_.open().wait();
   }
 
   ~Listener() {
     {
       std::lock_guard lock(heldMutex_);
-      for (http_request& request : held_) request.reply(web::http::status_codes::ServiceUnavailable);
+      for (http_request& request : held_) {
+        ReplyAndWait(request, web::http::http_response(web::http::status_codes::ServiceUnavailable));
+      }
       held_.clear();
     }
+    running_.WaitUntilNone();
     listener_.close().wait();
   }
 
  private:
-  void Handle(http_request request) {
+  void Handle(http_request& request) {
     const std::string body = request.extract_utf8string(true).get();
     const std::wstring refusal = auth_.Refusal(request, body);
     VynPeerRequest entry{request.method(), request.request_uri().to_string(), body, refusal.empty(),
@@ -87,7 +91,7 @@ class VynPeer::Listener {
       if (entry.authorized && entry.uri.find("/task") != std::string::npos) statusIndex = state_->statusAnswers++;
     }
     if (!entry.authorized) {
-      HttpClient::RejectRequest(request, refusal);
+      ReplyAndWait(request, HttpClient::Rejection(refusal));
       return;
     }
     if (scenario_.silent) {
@@ -99,18 +103,19 @@ class VynPeer::Listener {
       web::http::http_response response(static_cast<web::http::status_code>(scenario_.error->status));
       if (!scenario_.error->reasonPhrase.empty()) response.set_reason_phrase(scenario_.error->reasonPhrase);
       response.set_body(scenario_.error->body, scenario_.error->contentType);
-      request.reply(response);
+      ReplyAndWait(request, response);
       return;
     }
+    web::http::http_response response(web::http::status_codes::OK);
     if (entry.uri.find("/ddl/") != std::string::npos) {
       std::vector<value> statements;
       for (const std::string& statement : scenario_.ddl) statements.push_back(value::string(statement));
-      request.reply(web::http::status_codes::OK, value::array(statements));
-      return;
+      response.set_body(value::array(statements));
+    } else {
+      const std::vector<std::string>& statuses = scenario_.statuses;
+      response.set_body(JobAnswer(statuses.empty() ? "" : statuses[std::min(statusIndex, statuses.size() - 1)], scenario_));
     }
-    const std::vector<std::string>& statuses = scenario_.statuses;
-    const std::string status = statuses.empty() ? "" : statuses[std::min(statusIndex, statuses.size() - 1)];
-    request.reply(web::http::status_codes::OK, JobAnswer(status, scenario_));
+    ReplyAndWait(request, response);
   }
 
   web::http::experimental::listener::http_listener listener_;
@@ -119,6 +124,7 @@ class VynPeer::Listener {
   std::shared_ptr<State> state_;
   std::mutex heldMutex_;
   std::vector<http_request> held_;
+  RunningHandlers running_;
 };
 
 VynPeer::VynPeer(SharedSecret secret, VynPeerScenario scenario)
