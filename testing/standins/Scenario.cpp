@@ -43,8 +43,6 @@ std::vector<ScenarioSection> ReadScenario(const std::filesystem::path& file) {
       section.exitCode = std::stoi(value);
     } else if (key == "sleep-ms") {
       section.sleepMilliseconds = std::stoi(value);
-    } else if (key == "wait-for") {
-      section.waitFor = value;
     } else if (key == "signal") {
       section.signal = std::stoi(value);
     } else {

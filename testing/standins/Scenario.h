@@ -8,7 +8,6 @@
 //   stderr=<line>      a line written to standard error (repeatable)
 //   exit=<code>        the exit code (default 0)
 //   sleep-ms=<n>       wait this long before ending
-//   wait-for=<path>    after writing its output, wait until this file exists before ending
 //   signal=<n>         end by this signal instead of exiting
 //   <other>=<value>    a setting of the program's personality (repeatable, kept in order)
 //
@@ -29,7 +28,6 @@ struct ScenarioSection {
   std::vector<std::string> standardError;
   int exitCode = 0;
   int sleepMilliseconds = 0;
-  std::string waitFor;
   int signal = 0;
   std::vector<std::pair<std::string, std::string>> settings;
 

@@ -46,9 +46,6 @@ int main(int argc, char** argv) {
   if (invocation.scenario && invocation.scenario->sleepMilliseconds > 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(invocation.scenario->sleepMilliseconds));
   }
-  if (invocation.scenario && !invocation.scenario->waitFor.empty()) {
-    while (!std::filesystem::exists(invocation.scenario->waitFor)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
   if (const char* folder = std::getenv(StandIns::kJournalVariable); folder != nullptr && *folder != '\0') {
     StandIns::JournalEntry entry{
         invocation.program, invocation.arguments, invocation.standardInput, {}, signal != 0 ? 128 + signal : exitCode};

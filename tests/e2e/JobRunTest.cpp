@@ -17,6 +17,7 @@
 #include "testing/repository/RepositorySeed.h"
 #include "testing/standins/StandInJournal.h"
 #include "tests/e2e/JobRunnerFixture.h"
+#include "tests/support/WaitFor.h"
 
 namespace Kelvarin::Testing {
 namespace {
@@ -285,9 +286,7 @@ TEST_F(JobRunTest, ASecondSequenceOfARunningJobIsBlockedUntilTheFinisherReleases
                        .objectType = ObjectType::Procedure,
                        .actionType = ActionType::Execute,
                        .order = 10});
-  // The first sequence's block runs until the second sequence has been refused.
-  const std::filesystem::path release = fixture_.Folder() / "release";
-  fixture_.WriteScenario("[KvlSQL]\nstdout=1\nstdout=slow block done\nwait-for=" + release.string() + "\n");
+  fixture_.WriteScenario("[KvlSQL]\nstdout=1\nstdout=slow block done\nsleep-ms=1500\n");
   auto first = fixture_.StartJobRunner(fixture_.JobCommandLine("Busy", job, 1, 0), {}, {}, "first");
   ASSERT_FALSE(WaitForRows(fixture_, "SELECT 1 FROM kv_wrk_task_run WHERE wtr_run_status = 'R'").empty());
 
@@ -296,7 +295,6 @@ TEST_F(JobRunTest, ASecondSequenceOfARunningJobIsBlockedUntilTheFinisherReleases
   EXPECT_EQ(Query("SELECT wa_sequence, wa_message FROM kv_wrk_audit_log WHERE wa_status = 'W'"),
             (Rows{{"2", "Job Busy already has a running sequence. Job Blocked until current job completes."}}));
   EXPECT_EQ(Count("kv_wrk_job_run WHERE wjr_sequence = 2"), "0");
-  std::ofstream(release).close();
 
   ASSERT_EQ(first->Wait(60000), Platform::WaitResult::Exited);
   EXPECT_EQ(Query("SELECT wjc_status, wjc_last_status FROM kv_wrk_job_ctrl"), (Rows{{"W", "C"}})) << Logs();
@@ -349,9 +347,8 @@ TEST_F(JobRunTest, AThreadKilledInTheMiddleOfATaskLeavesItsTaskRunning) {
     AddProcedureTask(job, name, 20);
     fixture_.DefineProcedure(name, {"done", "1"}, "INSERT INTO kvrepo.task_runs VALUES (?3)");
   }
-  // KvlSQL answers at once, then waits for the release before it journals its run.
-  const std::filesystem::path release = fixture_.Folder() / "release";
-  fixture_.WriteScenario("[KvlSQL]\nstdout=1\nstdout=slow block done\nwait-for=" + release.string() + "\n");
+  // KvlSQL answers at once, then runs on, its run not yet journalled, until its runner is killed.
+  fixture_.WriteScenario("[KvlSQL]\nstdout=1\nstdout=slow block done\nsleep-ms=600000\n");
   std::vector<std::unique_ptr<Platform::ChildProcess>> runners;
   auto mark = [&](int thread) { return "KV_E2E_THREAD=" + fixture_.Folder().string() + "/" + std::to_string(thread); };
   for (int thread = 0; thread < 3; ++thread) {
@@ -364,7 +361,7 @@ TEST_F(JobRunTest, AThreadKilledInTheMiddleOfATaskLeavesItsTaskRunning) {
   ASSERT_EQ(running.size(), 1u);
   const int victim = std::stoi(running[0][0]);
   // The runner, KvlSQL's supervisor, KvlSQL.
-  ASSERT_TRUE(WaitForProcessesWith(mark(victim), [](std::size_t count) { return count >= 3; }, 60000));
+  ASSERT_TRUE(WaitFor([&] { return ProcessesWithEnvironmentEntry(mark(victim)).size() >= 3; }));
   ::kill(runners.at(static_cast<std::size_t>(victim))->Id(), SIGKILL);
   // KvlSQL goes with its runner.
   ASSERT_TRUE(NoProcessLeftWith(mark(victim), 60000));
@@ -394,8 +391,7 @@ TEST_F(JobRunTest, AThreadKilledInTheMiddleOfATaskLeavesItsTaskRunning) {
             (Rows{{"Job Killed sequence 1 Started."}, {"Job Killed sequence 1 Restarted."}}));
   EXPECT_EQ(Count("task_runs"), "6");
 
-  // KvlSQL never came to journal its run, not even once released.
-  std::ofstream(release).close();
+  // KvlSQL, gone with its runner, never came to journal its run.
   EXPECT_TRUE(StandIns::ReadJournal(fixture_.JournalFolder()).empty());
 
   // What the operator does (README): mark the task failed, remove the dead thread's row, restart.

@@ -22,6 +22,7 @@
 #include "testing/tdlite/engine/Session.h"
 #include "tests/e2e/JobRunnerFixture.h"
 #include "tests/support/FileText.h"
+#include "tests/support/WaitFor.h"
 
 namespace Kelvarin::Testing {
 namespace {
@@ -488,9 +489,8 @@ TEST_F(LoadJobTest, TptAndMultiLoadTasksLoadTheirFilesAndCheckThatEveryRowArrive
 TEST_F(LoadJobTest, AKilledRunnerTakesTbuildWithItAndLeavesNoPasswordBehind) {
   WriteRecords(Data() / "tpt_1.dat", 1, 5);
   AddSalesLoad("SALES", "tpt_*.dat", "ROUTINE=0008 Load TPT;");
-  // tbuild loads, then waits for the release before it journals its run.
-  const std::filesystem::path release = fixture_.Folder() / "release";
-  fixture_.WriteScenario("[tbuild]\nwork=yes\nwait-for=" + release.string() + "\n");
+  // tbuild loads, then runs on, its run not yet journalled, until its runner is killed.
+  fixture_.WriteScenario("[tbuild]\nwork=yes\nsleep-ms=600000\n");
   const std::string mark = "KV_E2E_RUN=" + fixture_.Folder().string();
   auto words = WithOptionValue(fixture_.JobCommandLine("Loads", job_, 1, 0), "--work-dir", Work().string());
   auto runner = fixture_.StartJobRunner(words, {}, {"PATH=" + std::string(KV_STANDIN_BIN) + ":/usr/bin:/bin", mark});
@@ -501,18 +501,12 @@ TEST_F(LoadJobTest, AKilledRunnerTakesTbuildWithItAndLeavesNoPasswordBehind) {
     return false;
   };
   // tbuild has read its job variables once it has loaded the rows.
-  const Rows loaded{{"5"}};
-  for (int i = 0; i < 6000 && Warehouse("SELECT COUNT(*) FROM dw.SALES") != loaded; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_EQ(Warehouse("SELECT COUNT(*) FROM dw.SALES"), loaded);
+  ASSERT_TRUE(WaitFor([&] { return Warehouse("SELECT COUNT(*) FROM dw.SALES") == Rows{{"5"}}; }));
   ASSERT_TRUE(tbuildRuns());
 
   ::kill(runner->Id(), SIGKILL);
   ASSERT_EQ(runner->Wait(60000), Platform::WaitResult::Exited);
   ASSERT_TRUE(NoProcessLeftWith(mark, 60000));
-  // A tbuild still running would journal its run now.
-  std::ofstream(release).close();
   EXPECT_THAT(StandIns::ReadJournal(fixture_.JournalFolder()), IsEmpty());
   EXPECT_THAT(fixture_.PlacesShowing("Pa55", fixture_.Folder()), IsEmpty());
   EXPECT_EQ(Query("SELECT wtr_run_status FROM kv_wrk_task_run WHERE wtr_name = 'SALES'"), (Rows{{"R"}}));

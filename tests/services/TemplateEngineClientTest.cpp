@@ -5,12 +5,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "metacom/ObjectTypes.h"
@@ -24,6 +25,7 @@
 #include "tests/support/ExceptionText.h"
 #include "tests/support/ProcessState.h"
 #include "tests/support/ProcessesWithEnvironmentEntry.h"
+#include "tests/support/WaitFor.h"
 // The REST library after the text helpers: its macro U breaks the formatting templates.
 #include <cpprest/json.h>
 
@@ -203,18 +205,29 @@ TEST_P(TemplateEngineTest, AServiceThatEndedIsStartedAgainForTheNextCall) {
   std::vector<std::wstring> lines;
   ASSERT_TRUE(EvaluateTableDdl(result, error, lines)) << Platform::ToUtf8(error);
   // The service journals its run just before it ends.
-  std::vector<StandIns::JournalEntry> journal;
-  for (int wait = 0; wait < 6000 && journal.empty(); ++wait) {
-    journal = StandIns::ReadJournal(folder_ / "journal");
-    if (journal.empty()) ::usleep(10000);
-  }
+  ASSERT_TRUE(WaitFor([&] { return !StandIns::ReadJournal(folder_ / "journal").empty(); }));
+  const auto journal = StandIns::ReadJournal(folder_ / "journal");
   ASSERT_EQ(journal.size(), 1u);
-  ASSERT_TRUE(EndsWithin(journal[0].processId, 60000));
+  ASSERT_TRUE(WaitFor([&] { return ProcessGone(journal[0].processId); }));
   result.clear();
   ASSERT_TRUE(EvaluateTableDdl(result, error, lines)) << Platform::ToUtf8(error);
   EXPECT_EQ(result, L"CREATE TABLE x (\n  it's INT\n)");
   metaCom_->ReleaseConnections(true);
   EXPECT_EQ(StandIns::ReadJournal(folder_ / "journal").size(), 2u);
+}
+
+// A process that has ended, every thread of it, but that its parent has not reaped: the leader of
+// a process with threads turns zombie while its other threads may still be ending, with its files
+// (its sockets) still open.
+bool IsSpentZombie(pid_t process) {
+  std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t nameEnd = line.rfind(')');  // the name may hold anything
+  if (nameEnd == std::string::npos || nameEnd + 2 >= line.size() || line[nameEnd + 2] != 'Z') return false;
+  std::error_code error;
+  const auto threads = std::filesystem::directory_iterator("/proc/" + std::to_string(process) + "/task", error);
+  return !error && std::distance(threads, std::filesystem::directory_iterator()) == 1;
 }
 
 // A service whose end its supervising process has not yet reported (on a busy machine the report
@@ -225,12 +238,12 @@ TEST_P(TemplateEngineTest, AServiceThatEndedBeforeItsEndIsReportedIsStartedAgain
   ASSERT_TRUE(EvaluateTableDdl(result, error, lines)) << Platform::ToUtf8(error);
   const std::vector<pid_t> first = ProcessesWithEnvironmentEntry(JournalMark());
   ASSERT_EQ(first.size(), 1u);
-  const pid_t supervisor = ReadProcessStatus(first[0]).parent;
+  const pid_t supervisor = ParentOf(first[0]);
   ASSERT_GT(supervisor, 1);
   ASSERT_EQ(::kill(supervisor, SIGSTOP), 0);
   const Platform::ScopeExit resume([supervisor] { ::kill(supervisor, SIGCONT); });
   ASSERT_EQ(::kill(first[0], SIGKILL), 0);
-  ASSERT_TRUE(EndsWithin(first[0], 60000));  // a zombie its held supervisor cannot reap
+  ASSERT_TRUE(WaitFor([&] { return IsSpentZombie(first[0]); }));  // its held supervisor cannot reap it
 
   result.clear();
   ASSERT_TRUE(EvaluateTableDdl(result, error, lines)) << Platform::ToUtf8(error);

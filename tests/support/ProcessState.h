@@ -1,56 +1,35 @@
 #pragma once
-// What /proc tells of a process: its parent, and whether it has ended (gone, or a zombie whose
-// parent has not reaped it yet).
+// What a test sees of a process by its id: whether it is gone, and its parent.
 
 #include <sys/types.h>
 
-#include <chrono>
 #include <filesystem>
-#include <iterator>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <system_error>
-#include <thread>
 
 namespace Kelvarin::Testing {
 
-struct ProcessStatus {
-  char state = 0;  // 0 when the process is gone
-  pid_t parent = 0;
-};
+// Ended and reaped: its /proc entry is gone (a zombie still has one).
+inline bool ProcessGone(pid_t pid) {
+  std::error_code error;
+  return !std::filesystem::exists("/proc/" + std::to_string(pid), error);
+}
 
-inline ProcessStatus ReadProcessStatus(pid_t process) {
-  std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+// The parent process id in /proc/<pid>/stat, or -1 once the process is gone.
+inline pid_t ParentOf(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string line;
   std::getline(stat, line);
-  const std::size_t nameEnd = line.rfind(')');  // the name may hold anything
-  if (nameEnd == std::string::npos) return {};
-  std::istringstream rest(line.substr(nameEnd + 1));
-  ProcessStatus status;
-  rest >> status.state >> status.parent;
-  return status;
-}
-
-// Gone, or a zombie with none of its threads left: the leader of a process with threads turns
-// zombie while its other threads may still be ending, with its files (its sockets) still open.
-inline bool HasEnded(pid_t process) {
-  const char state = ReadProcessStatus(process).state;
-  if (state == 0) return true;
-  if (state != 'Z') return false;
-  std::error_code error;
-  const auto threads = std::filesystem::directory_iterator("/proc/" + std::to_string(process) + "/task", error);
-  return error || std::distance(threads, std::filesystem::directory_iterator()) <= 1;
-}
-
-// True once the process has ended, false when it still runs after `milliseconds`.
-inline bool EndsWithin(pid_t process, int milliseconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  while (!HasEnded(process)) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
+  // "pid (name) state ppid ...": the name may hold anything, so the last ")" ends it.
+  const auto close = line.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(line.substr(close + 2));
+  char state = 0;
+  pid_t parent = -1;
+  fields >> state >> parent;
+  return parent;
 }
 
 }  // namespace Kelvarin::Testing

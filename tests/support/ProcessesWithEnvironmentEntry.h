@@ -37,21 +37,14 @@ inline std::vector<pid_t> ProcessesWithEnvironmentEntry(const std::string& entry
   return found;
 }
 
-// True once the number of such processes satisfies `done`, false when it still does not after
-// `milliseconds`.
-template <typename Done>
-bool WaitForProcessesWith(const std::string& entry, Done done, int milliseconds) {
+// True once no such process is left, false when some still run after `milliseconds`.
+inline bool NoProcessLeftWith(const std::string& entry, int milliseconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  while (!done(ProcessesWithEnvironmentEntry(entry).size())) {
+  while (!ProcessesWithEnvironmentEntry(entry).empty()) {
     if (std::chrono::steady_clock::now() > end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return true;
-}
-
-// True once no such process is left, false when some still run after `milliseconds`.
-inline bool NoProcessLeftWith(const std::string& entry, int milliseconds) {
-  return WaitForProcessesWith(entry, [](std::size_t count) { return count == 0; }, milliseconds);
 }
 
 }  // namespace Kelvarin::Testing

@@ -135,7 +135,7 @@ TEST(ExtendedPropertyFlavoursTest, AnEmptyListOfTickedTypesIsSelectNullOnTeradat
                   L"               AND connection.db_type IN " + empty + L"\n"
                   L"              )\n"
                   L"           OR oo_type_key IN " + empty + L"\n"
-                  L"          )" + (type == 5 ? L"" : L";")})
+                  L"          )" + Testing::StatementEnd(type)})
         << type;
   }
 }

@@ -28,8 +28,6 @@ using Rows = std::vector<Testing::ScriptedRow>;
 
 const SQL_TIMESTAMP_STRUCT kStamp{2021, 3, 7, 4, 5, 6, 123456789};
 
-std::wstring Terminator(std::int32_t type) { return type == 5 ? L"" : L";"; }
-
 using Testing::Is;
 
 TEST(IndexFlavoursTest, FactoryMakesTheFlavourOfEachRepositoryTypeAndRefusesAnyOther) {
@@ -79,7 +77,7 @@ TEST(IndexFlavoursTest, ShortHeaderInsertsWriteTheTimeOfEachRepositoryType) {
     headers->InsertTableIndex(1, -2, L"O'Neil", L"T'");
     headers->InsertPrimaryIndex(1, 2, L"P'I", L"T");
     headers->InsertNameAndTable(1, 2, L"N'", L"T");
-    const std::wstring end = c.times + L")" + Terminator(c.type);
+    const std::wstring end = c.times + L")" + Testing::StatementEnd(c.type);
     EXPECT_EQ(statement->Texts(),
               (std::vector<std::wstring>{
                   columns + L"1, -2, 'O''Neil', 'T''', 'Table Index', 'C', '', 'N', 'N', 'Never', 0, 0, 0, 0, " + end,
@@ -117,7 +115,7 @@ TEST(IndexFlavoursTest, TimestampsCarrySevenFractionDigitsAndSixOnTeradata) {
                                 L", " + stamp + L", " + stamp +
                                 L", 'TS', 1, 2, 3, 4, 5, 'A', 6, 7, 'd1', 'd2', 'd3', 'a', 8, 'B', 'C', 'o', 'p', "
                                 L"'ob', 'w', 9, 10)" +
-                                Terminator(type);
+                                Testing::StatementEnd(type);
     const std::wstring update =
         L"UPDATE kvrepo.kv_index_header SET     ih_index_name = 'N''',     ih_table = 'T',     ih_schema = 'S',     "
         L"ih_description = 'D',     ih_index_type = 'C',     ih_partition_type = 'R',     ih_key_type = 'K',     "
@@ -130,7 +128,7 @@ TEST(IndexFlavoursTest, TimestampsCarrySevenFractionDigitsAndSixOnTeradata) {
         L"ih_pct_free = 8,     ih_buffer_pool_ind = 'B',     ih_clustered_ind = 'C',     ih_index_options = 'o',     "
         L"ih_index_partition = 'p',     ih_index_order_by = 'ob',     ih_where = 'w',     ih_pct_free2 = 9,     "
         L"ih_min_pct_used = 10 WHERE ih_index_key = 2" +
-        Terminator(type);
+        Testing::StatementEnd(type);
     EXPECT_EQ(statement->Texts(),
               (std::vector<std::wstring>{
                   L"INSERT INTO kvrepo.kv_index_header (" + columns + L") VALUES (" + values, update,
@@ -141,7 +139,7 @@ TEST(IndexFlavoursTest, TimestampsCarrySevenFractionDigitsAndSixOnTeradata) {
 
 TEST(IndexFlavoursTest, ColumnInsertsWriteTheGivenKeysAndReadTheKeyBackByThemOnEveryType) {
   for (std::int32_t type : {2, 3, 4, 5}) {
-    const std::wstring end = Terminator(type);
+    const std::wstring end = Testing::StatementEnd(type);
     auto statement = std::make_shared<RecordingStatement>();
     auto factory = FactoryOfRepositoryType(type);
     statement->AnswerNext(Rows{});

@@ -16,8 +16,6 @@
 namespace Kelvarin::Dao {
 namespace {
 
-std::wstring Terminator(std::int32_t type) { return type == Testing::kOracle ? L"" : L";"; }
-
 // Runs `run` on an object made for a repository type over a recording statement and checks the
 // statements it sent, for each type with the statements `expected` gives for it.
 template <typename Create, typename Run, typename Expected>
@@ -39,7 +37,7 @@ TEST(LineageFlavoursTest, NamedSourcesCompareTheSourceColumnInEachDialect) {
     return L"SELECT DISTINCT oo_obj_key obj_key, oo_type_key obj_type, oo_name table_name, 'OLAP Process' "
            L"update_name, " +
            prefix + L"_obj_key derived_obj_key\nFROM kvrepo.kv_obj_object obj_objects\nJOIN kvrepo." + table +
-           L" ON LOWER(" + compared + L") = LOWER(oo_name)\n" + Terminator(type);
+           L" ON LOWER(" + compared + L") = LOWER(oo_name)\n" + Testing::StatementEnd(type);
   };
   Check([](auto& factory, auto recording) { return factory.CreateGetTableSources(recording); },
         [](IGetTableSources& sources) {
@@ -70,7 +68,7 @@ TEST(LineageFlavoursTest, ExternalSourcesTestForEmptyTextsExceptOnOracle) {
                   (notEmpty.empty() ? L"" : L" AND lc_src_table" + notEmpty) +
                   L"\nAND lt_connect_key <>7\nAND lt_connect_key NOT IN (SELECT DISTINCT dt_connect_key FROM "
                   L"kvrepo.kv_dbc_target)" +
-                  Terminator(type),
+                  Testing::StatementEnd(type),
               L"SELECT DISTINCT rc_src_table ext_name, CAST(NULL AS CHAR) load_type, CAST(NULL AS CHAR) file_path, "
               L"CAST(NULL AS CHAR) file_name, rt_source_schema source_schema, 0 script_key, CAST(NULL AS CHAR) "
               L"script_name, dc_type con_type, dc_database_id db_id, dc_odbc_source odbc_source, dc_name con_name, "
@@ -80,7 +78,7 @@ TEST(LineageFlavoursTest, ExternalSourcesTestForEmptyTextsExceptOnOracle) {
                   (notEmpty.empty() ? L"" : L" AND rc_src_table" + notEmpty) +
                   L"\nAND rt_source_connect_key <>7\nAND rt_source_connect_key NOT IN (SELECT DISTINCT "
                   L"dt_connect_key FROM kvrepo.kv_dbc_target)" +
-                  Terminator(type)};
+                  Testing::StatementEnd(type)};
         });
 }
 
@@ -153,7 +151,7 @@ std::wstring DerivedColumnsStatement(std::int32_t type) {
          L"\n) all_columns ON oo_obj_key = obj_key\nLEFT JOIN kvrepo.kv_obj_pro_map ON oo_obj_key = opm_obj_key\nLEFT "
          L"JOIN kvrepo.kv_pro_gro_map ON opm_project_key = pgm_project_key\nWHERE UPPER(oo_name) <> "
          L"UPPER(src_table)\nAND (pgm_group_key = 0 OR 0 = 0)\nAND (opm_project_key = 0 OR 0 = 0)" +
-         Terminator(type);
+         Testing::StatementEnd(type);
 }
 
 TEST(LineageFlavoursTest, MergeStageTablesAndLoadColumnsInEachDialect) {
@@ -178,11 +176,11 @@ TEST(LineageFlavoursTest, OlapSourceColumnsCompareTheirLongNamesInEachDialect) {
               L"SELECT om_source_table, omm_source_column, '', -1, '', -1, NULL\nFROM kvrepo.kv_olap_mgp\nJOIN "
               L"kvrepo.kv_olap_mgp_mea\n  ON om_obj_key = omm_obj_key\nJOIN kvrepo.kv_obj_object\n  ON om_obj_key = "
               L"oo_obj_key\nWHERE UPPER(oo_name) = UPPER('Cu''be')\n  AND UPPER(" +
-                  name(type, L"omm_name") + L") = UPPER('M''s')\nORDER BY omm_order" + Terminator(type),
+                  name(type, L"omm_name") + L") = UPPER('M''s')\nORDER BY omm_order" + Testing::StatementEnd(type),
               L"SELECT odas_table, odas_column, '', -1, '', -1, NULL\nFROM kvrepo.kv_olap_dim_att_src\nJOIN "
               L"kvrepo.kv_olap_dim_att\n  ON odas_src_key = oda_name_column_key\nJOIN kvrepo.kv_obj_object\n  ON "
               L"odas_obj_key = oo_obj_key\nWHERE UPPER(oo_name) = UPPER('Di''m')\n  AND UPPER(" +
-                  name(type, L"oda_att_name") + L") = UPPER('M''s')\nORDER BY odas_order" + Terminator(type)};
+                  name(type, L"oda_att_name") + L") = UPPER('M''s')\nORDER BY odas_order" + Testing::StatementEnd(type)};
         });
 }
 

@@ -28,7 +28,7 @@ TEST(ObjectUsageFlavoursTest, DeprecatedUsageReadsStageTablesEverywhereAndMoreOn
     const auto rows = factory->CreateFindDeprecatedObjectUsageJoin(statement)->GetDeprecatedObjectUsage();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(Rdbms::ToWString(rows[0].subType), L"P");
-    EXPECT_EQ(statement->Texts(), std::vector<std::wstring>{stageBranch + L"ORDER BY 1, 2" + (type == 5 ? L"" : L";")});
+    EXPECT_EQ(statement->Texts(), std::vector<std::wstring>{stageBranch + L"ORDER BY 1, 2" + Testing::StatementEnd(type)});
   }
   auto factory = Testing::FactoryOfRepositoryType(4);
   auto statement = std::make_shared<Testing::RecordingStatement>();
