@@ -129,7 +129,8 @@ class ServiceProcessHandle::ChildProcess {
       int timeout = -1;
       if (milliseconds != Platform::kInfinite) {
         const std::uint32_t elapsed = Platform::TickCount32() - start;
-        timeout = static_cast<int>(elapsed >= milliseconds ? 0 : std::min<std::uint32_t>(milliseconds - elapsed, 0x7FFFFFFF));
+        const std::uint32_t left = elapsed >= milliseconds ? 0 : milliseconds - elapsed;
+        timeout = static_cast<int>(std::min<std::uint32_t>(left, 0x7FFFFFFF));
       }
       pollfd ended{ended_.Get(), POLLIN, 0};
       const int ready = ::poll(&ended, 1, timeout);

@@ -113,7 +113,8 @@ class VynPeer::Listener {
       response.set_body(value::array(statements));
     } else {
       const std::vector<std::string>& statuses = scenario_.statuses;
-      response.set_body(JobAnswer(statuses.empty() ? "" : statuses[std::min(statusIndex, statuses.size() - 1)], scenario_));
+      const std::string status = statuses.empty() ? "" : statuses[std::min(statusIndex, statuses.size() - 1)];
+      response.set_body(JobAnswer(status, scenario_));
     }
     ReplyAndWait(request, response);
   }

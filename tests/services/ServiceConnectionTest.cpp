@@ -15,8 +15,8 @@
 #include "testing/standins/StandInJournal.h"
 #include "tests/support/ExceptionText.h"
 #include "tests/support/ProcessState.h"
-#include "tests/support/WaitFor.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WaitFor.h"
 
 #include <cpprest/http_client.h>
 
