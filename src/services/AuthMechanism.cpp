@@ -95,21 +95,11 @@ std::wstring BearerTokenAuthMechanism::Refusal(const web::http::http_request& re
   return {};
 }
 
-bool AuthMechanism::CheckAuthorization(web::http::http_request& request, const std::string& body) const {
-  const std::wstring refusal = Refusal(request, body);
-  return refusal.empty() || RejectRequest(request, refusal);
-}
-
 web::http::http_response Rejection(const std::wstring& message) {
   web::http::http_response response(web::http::status_codes::Unauthorized);
   response.headers().add(web::http::header_names::www_authenticate, "Bearer");
   response.set_body(Platform::ToUtf8(message), "text/plain; charset=utf-8");
   return response;
-}
-
-bool RejectRequest(web::http::http_request& request, const std::wstring& message) {
-  request.reply(Rejection(message));
-  return false;
 }
 
 }  // namespace HttpClient

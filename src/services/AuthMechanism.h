@@ -38,11 +38,10 @@ class AuthMechanism {
   // bytes that will be sent (empty for no body).
   virtual void AddAuthorization(web::http::http_request& request, const web::uri& baseUri,
                                 const std::string& body) const = 0;
-  // Why the incoming request may not proceed; empty when it may. `body` holds the request's body
-  // bytes.
+  // The check of a receiving side (a peer that shares these classes): why the incoming request
+  // may not proceed, empty when it may. `body` holds the request's body bytes. The peer answers a
+  // refused request with its Rejection, once it has done what it does first (journal it).
   virtual std::wstring Refusal(const web::http::http_request& request, const std::string& body) const = 0;
-  // True when the incoming request may proceed; false after answering it with its refusal.
-  bool CheckAuthorization(web::http::http_request& request, const std::string& body) const;
 };
 
 class SharedSecretAuthMechanism final : public AuthMechanism {
@@ -78,11 +77,8 @@ class BearerTokenAuthMechanism final : public AuthMechanism {
 std::wstring BuildSharedSecretHeader(const SharedSecret& secret, std::wstring_view absoluteUri,
                                      const std::string& body);
 
-// The refusal of a request: 401, "WWW-Authenticate: Bearer" and the message as plain text.
+// The answer to a refused request: 401, "WWW-Authenticate: Bearer" and the message as plain text.
 web::http::http_response Rejection(const std::wstring& message);
-
-// Answers the request with its Rejection; returns false.
-bool RejectRequest(web::http::http_request& request, const std::wstring& message);
 
 }  // namespace HttpClient
 }  // namespace Kelvarin

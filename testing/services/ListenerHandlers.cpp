@@ -6,7 +6,8 @@
 
 namespace Kelvarin::Testing {
 
-void ReplyAndWait(web::http::http_request& request, const web::http::http_response& response) {
+void ReplyAndWait(web::http::http_request& request, web::http::http_response response) {
+  response.headers()[web::http::header_names::connection] = "close";
   try {
     request.reply(response).wait();
   } catch (const std::exception&) {

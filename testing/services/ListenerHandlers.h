@@ -1,8 +1,9 @@
 #pragma once
-// What a listener of the REST library needs before it closes: the library crashes when a listener
-// closes while an answer is still being written (a client that gave up on a long answer leaves
-// one), so each handler waits until its answer has been written or has failed, and the owner of
-// the listener waits until no handler runs.
+// What a listener of the REST library needs so that it can close at any time: the library crashes
+// when a listener closes while one of its connections is still at work (writing an answer that a
+// client gave up on, or going on to read the connection's next request once an answer is
+// written). So each answer closes its connection and is waited for until it has been written or
+// has failed, and the owner of the listener waits until no handler runs.
 
 #include <condition_variable>
 #include <functional>
@@ -15,8 +16,9 @@ class http_response;
 
 namespace Kelvarin::Testing {
 
-// Answers the request and returns once the answer has been written or the client has gone.
-void ReplyAndWait(web::http::http_request& request, const web::http::http_response& response);
+// Answers the request with the response, which closes the connection, and returns once the answer
+// has been written or the client has gone.
+void ReplyAndWait(web::http::http_request& request, web::http::http_response response);
 
 class RunningHandlers {
  public:
