@@ -63,17 +63,17 @@ void SharedSecretAuthMechanism::AddAuthorization(web::http::http_request& reques
                         Platform::ToUtf8(BuildSharedSecretHeader(secret_, uri, body)));
 }
 
-bool SharedSecretAuthMechanism::CheckAuthorization(web::http::http_request& request, const std::string& body) const {
+std::wstring SharedSecretAuthMechanism::Refusal(const web::http::http_request& request, const std::string& body) const {
   const auto presented = request.headers().find(web::http::header_names::authorization);
-  if (presented == request.headers().end()) return RejectRequest(request, L"Missing Authorization header");
+  if (presented == request.headers().end()) return L"Missing Authorization header";
   // The sender signed the URI it addressed: this service's scheme, host and port as the
   // request names them, and the request's own path and query.
   const auto host = request.headers().find(web::http::header_names::host);
   const std::string hostText = host == request.headers().end() ? std::string() : host->second;
   const std::wstring uri = Platform::FromUtf8("http://" + hostText + request.request_uri().to_string());
   const std::string expected = Platform::ToUtf8(BuildSharedSecretHeader(secret_, uri, body));
-  if (!EqualInConstantTime(presented->second, expected)) return RejectRequest(request, L"Incorrect Authorization signature");
-  return true;
+  if (!EqualInConstantTime(presented->second, expected)) return L"Incorrect Authorization signature";
+  return {};
 }
 
 void BearerTokenAuthMechanism::AddAuthorization(web::http::http_request& request, const web::uri&,
@@ -81,28 +81,25 @@ void BearerTokenAuthMechanism::AddAuthorization(web::http::http_request& request
   request.headers()[web::http::header_names::authorization] = "Bearer " + Platform::ToUtf8(token_);
 }
 
-bool BearerTokenAuthMechanism::CheckAuthorization(web::http::http_request& request, const std::string&) const {
-  if (token_.empty()) return true;
+std::wstring BearerTokenAuthMechanism::Refusal(const web::http::http_request& request, const std::string&) const {
+  if (token_.empty()) return {};
   const auto header = request.headers().find(web::http::header_names::authorization);
-  if (header == request.headers().end()) return RejectRequest(request, L"Missing Authorization header");
+  if (header == request.headers().end()) return L"Missing Authorization header";
   std::wistringstream value(Platform::FromUtf8(header->second));
   std::wstring scheme;
-  if (!std::getline(value, scheme, L' ')) return RejectRequest(request, L"Missing Authorization scheme");
+  if (!std::getline(value, scheme, L' ')) return L"Missing Authorization scheme";
   std::wstring token;
-  if (!std::getline(value, token)) return RejectRequest(request, L"Missing Authorization token");
-  if (scheme != L"Bearer") return RejectRequest(request, L"Incorrect Authorization scheme");
-  if (!EqualInConstantTime(Platform::ToUtf8(token), Platform::ToUtf8(token_))) {
-    return RejectRequest(request, L"Incorrect Authorization token");
-  }
-  return true;
+  if (!std::getline(value, token)) return L"Missing Authorization token";
+  if (scheme != L"Bearer") return L"Incorrect Authorization scheme";
+  if (!EqualInConstantTime(Platform::ToUtf8(token), Platform::ToUtf8(token_))) return L"Incorrect Authorization token";
+  return {};
 }
 
-bool RejectRequest(web::http::http_request& request, const std::wstring& message) {
+web::http::http_response Rejection(const std::wstring& message) {
   web::http::http_response response(web::http::status_codes::Unauthorized);
   response.headers().add(web::http::header_names::www_authenticate, "Bearer");
   response.set_body(Platform::ToUtf8(message), "text/plain; charset=utf-8");
-  request.reply(response);
-  return false;
+  return response;
 }
 
 }  // namespace HttpClient

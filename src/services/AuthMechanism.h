@@ -11,7 +11,8 @@ namespace web {
 class uri;
 namespace http {
 class http_request;
-}
+class http_response;
+}  // namespace http
 }  // namespace web
 
 namespace Kelvarin {
@@ -37,9 +38,10 @@ class AuthMechanism {
   // bytes that will be sent (empty for no body).
   virtual void AddAuthorization(web::http::http_request& request, const web::uri& baseUri,
                                 const std::string& body) const = 0;
-  // True when the incoming request may proceed; false after answering it with a rejection.
-  // `body` holds the request's body bytes.
-  virtual bool CheckAuthorization(web::http::http_request& request, const std::string& body) const = 0;
+  // The check of a receiving side (a peer that shares these classes): why the incoming request
+  // may not proceed, empty when it may. `body` holds the request's body bytes. The peer answers a
+  // refused request with its Rejection, once it has done what it does first (journal it).
+  virtual std::wstring Refusal(const web::http::http_request& request, const std::string& body) const = 0;
 };
 
 class SharedSecretAuthMechanism final : public AuthMechanism {
@@ -50,8 +52,8 @@ class SharedSecretAuthMechanism final : public AuthMechanism {
   void AddAuthorization(web::http::http_request& request, const web::uri& baseUri,
                         const std::string& body) const override;
   // Recomputes the MAC over the request's absolute URI and body and compares identifier and
-  // MAC in constant time; a request without a matching header is rejected.
-  bool CheckAuthorization(web::http::http_request& request, const std::string& body) const override;
+  // MAC in constant time; a request without a matching header is refused.
+  std::wstring Refusal(const web::http::http_request& request, const std::string& body) const override;
 
  private:
   SharedSecret secret_;
@@ -63,7 +65,7 @@ class BearerTokenAuthMechanism final : public AuthMechanism {
 
   void AddAuthorization(web::http::http_request& request, const web::uri& baseUri,
                         const std::string& body) const override;
-  bool CheckAuthorization(web::http::http_request& request, const std::string& body) const override;
+  std::wstring Refusal(const web::http::http_request& request, const std::string& body) const override;
 
  private:
   std::wstring token_;
@@ -75,9 +77,8 @@ class BearerTokenAuthMechanism final : public AuthMechanism {
 std::wstring BuildSharedSecretHeader(const SharedSecret& secret, std::wstring_view absoluteUri,
                                      const std::string& body);
 
-// Answers the request with 401, "WWW-Authenticate: Bearer" and the message as plain text;
-// returns false.
-bool RejectRequest(web::http::http_request& request, const std::wstring& message);
+// The answer to a refused request: 401, "WWW-Authenticate: Bearer" and the message as plain text.
+web::http::http_response Rejection(const std::wstring& message);
 
 }  // namespace HttpClient
 }  // namespace Kelvarin

@@ -1,8 +1,10 @@
 #include "services/ServiceConnection.h"
 
 #include <poll.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 #include <thread>
@@ -98,19 +100,60 @@ class ServiceProcessHandle::ChildProcess {
         input_(std::move(pipes.input)),
         error_(std::move(pipes.error)),
         stopTimeout_(stopTimeout),
+        ended_(static_cast<int>(::syscall(SYS_pidfd_open, process_->Id(), 0))),
         pump_(PumpChildOutput, error_.Get(), std::move(callback)) {}
 
   ~ChildProcess() { Stop(); }
 
   Platform::ChildProcess& Process() { return *process_; }
 
+  // True once the child has ended; throws std::runtime_error when that cannot be told.
+  bool HasEnded() {
+    switch (WaitForEnd(0)) {
+      case Platform::WaitResult::Exited:
+        return true;
+      case Platform::WaitResult::Timeout:
+        return false;
+      default:
+        throw std::runtime_error(FormatWin32Error("poll"));
+    }
+  }
+
  private:
+  // Waits up to `milliseconds` (kInfinite: no limit) for the child's end; errno tells why on
+  // Failed. Its supervising process reports the end only after it has reaped the child, which
+  // on a busy machine comes well after the child is gone; the child's own process descriptor
+  // tells at once, so that the next request starts a successor instead of going to the ended
+  // child's address, and stopping an ended child does not wait for that report.
+  Platform::WaitResult WaitForEnd(std::uint32_t milliseconds) {
+    if (!ended_.IsOpen()) {
+      int error = 0;
+      const Platform::WaitResult result = process_->Wait(milliseconds, &error);
+      errno = error;
+      return result;
+    }
+    const std::uint32_t start = Platform::TickCount32();
+    while (true) {
+      int timeout = -1;
+      if (milliseconds != Platform::kInfinite) {
+        const std::uint32_t elapsed = Platform::TickCount32() - start;
+        const std::uint32_t left = elapsed >= milliseconds ? 0 : milliseconds - elapsed;
+        timeout = static_cast<int>(std::min<std::uint32_t>(left, 0x7FFFFFFF));
+      }
+      pollfd ended{ended_.Get(), POLLIN, 0};
+      const int ready = ::poll(&ended, 1, timeout);
+      if (ready > 0) return Platform::WaitResult::Exited;
+      if (ready == 0) return Platform::WaitResult::Timeout;
+      if (errno != EINTR) return Platform::WaitResult::Failed;
+    }
+  }
+
   void Stop() {
     input_.Close();  // the service operator takes the end of its input as the request to end
-    if (process_->Wait(stopTimeout_) != Platform::WaitResult::Exited) {
+    if (WaitForEnd(stopTimeout_) != Platform::WaitResult::Exited) {
       BOOST_LOG_TRIVIAL(warning) << "Child process [" << process_->Id() << "] didn't exit quickly - terminating it";
       if (!process_->Terminate(1)) BOOST_LOG_TRIVIAL(error) << FormatWin32Error("kill");
-      process_->Wait(Platform::kInfinite);
+      WaitForEnd(Platform::kInfinite);
     }
     // Whatever the child left running in its group ends too, so nothing holds the error pipe
     // open and the pump can be joined.
@@ -123,6 +166,9 @@ class ServiceProcessHandle::ChildProcess {
   Platform::FileDescriptor input_;
   Platform::FileDescriptor error_;
   std::uint32_t stopTimeout_;
+  // The child's process descriptor, readable once it has ended (closed when it could not be had:
+  // the supervising process's report alone then tells).
+  Platform::FileDescriptor ended_;
   std::thread pump_;
 };
 
@@ -134,19 +180,7 @@ ServiceProcessHandle::~ServiceProcessHandle() = default;
 ServiceProcessHandle::ServiceProcessHandle(ServiceProcessHandle&&) noexcept = default;
 ServiceProcessHandle& ServiceProcessHandle::operator=(ServiceProcessHandle&&) noexcept = default;
 
-bool ServiceProcessHandle::IsRunning() const {
-  if (!child_) return false;
-  int error = 0;
-  switch (child_->Process().Wait(0, &error)) {
-    case Platform::WaitResult::Timeout:
-      return true;
-    case Platform::WaitResult::Exited:
-      return false;
-    default:
-      errno = error;
-      throw std::runtime_error(FormatWin32Error("poll"));
-  }
-}
+bool ServiceProcessHandle::IsRunning() const { return child_ && !child_->HasEnded(); }
 
 std::int32_t ServiceProcessHandle::ProcessId() const { return child_ ? child_->Process().Id() : 0; }
 

@@ -4,9 +4,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <random>
 #include <stdexcept>
 
 #include "platform/Time.h"
+#include "testing/services/ListenerHandlers.h"
 
 // After the project's text helpers: the REST library defines a macro named U.
 #include <cpprest/http_listener.h>
@@ -38,21 +41,47 @@ value JobAnswer(const std::string& status, const VynPeerScenario& scenario) {
   return answer;
 }
 
-}  // namespace
-
-int FreeLocalPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+// Binds a socket of 127.0.0.1 to the port (0: any) and closes it again; the port it had, or -1.
+int BindLoopback(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
   socklen_t length = sizeof address;
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    if (fd >= 0) ::close(fd);
-    throw std::runtime_error("no free local port");
-  }
+  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
   ::close(fd);
-  return ntohs(address.sin_port);
+  return bound ? ntohs(address.sin_port) : -1;
+}
+
+// The first port of the system's range for the source ports of outgoing connections.
+int LowestEphemeralPort() {
+  std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+  int lowest = 0;
+  return range >> lowest && lowest > 0 ? lowest : 32768;
+}
+
+}  // namespace
+
+int FreeLocalPort() {
+  // Below the range the system takes the source ports of outgoing connections from: a port of
+  // that range, free at this call, can become the source port of any process's next connection
+  // before the caller listens on it, and tests side by side connect all the time.
+  const int lowest = 10000;
+  const int highest = LowestEphemeralPort() - 1;
+  if (highest - lowest >= 1000) {
+    thread_local std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int> pick(lowest, highest);
+    for (int tried = 0; tried < 1000; ++tried) {
+      const int port = pick(random);
+      if (BindLoopback(port) == port) return port;
+    }
+  }
+  const int port = BindLoopback(0);
+  if (port <= 0) throw std::runtime_error("no free local port");
+  return port;
 }
 
 class VynPeer::Listener {
@@ -60,31 +89,39 @@ class VynPeer::Listener {
   Listener(int port, const HttpClient::SharedSecretAuthMechanism& auth, const VynPeerScenario& scenario,
            std::shared_ptr<State> state)
       : listener_("http://127.0.0.1:" + std::to_string(port)), auth_(auth), scenario_(scenario), state_(std::move(state)) {
-    listener_.support([this](http_request request) { Handle(std::move(request)); });
+    listener_.support([this](http_request request) { running_.Run([&] { Handle(request); }); });
     listener_.open().wait();
   }
 
   ~Listener() {
     {
       std::lock_guard lock(heldMutex_);
-      for (http_request& request : held_) request.reply(web::http::status_codes::ServiceUnavailable);
+      for (http_request& request : held_) {
+        ReplyAndWait(request, web::http::http_response(web::http::status_codes::ServiceUnavailable));
+      }
       held_.clear();
     }
+    running_.WaitUntilNone();
     listener_.close().wait();
   }
 
  private:
-  void Handle(http_request request) {
+  void Handle(http_request& request) {
     const std::string body = request.extract_utf8string(true).get();
-    VynPeerRequest entry{request.method(), request.request_uri().to_string(), body, false, Platform::TickCount32()};
-    entry.authorized = auth_.CheckAuthorization(request, body);
+    const std::wstring refusal = auth_.Refusal(request, body);
+    VynPeerRequest entry{request.method(), request.request_uri().to_string(), body, refusal.empty(),
+                         Platform::TickCount32()};
+    // Journalled before it is answered: a client that has its answer finds its request here.
     std::size_t statusIndex = 0;
     {
       std::lock_guard lock(state_->mutex);
       state_->requests.push_back(entry);
       if (entry.authorized && entry.uri.find("/task") != std::string::npos) statusIndex = state_->statusAnswers++;
     }
-    if (!entry.authorized) return;  // answered 401 by the check
+    if (!entry.authorized) {
+      ReplyAndWait(request, HttpClient::Rejection(refusal));
+      return;
+    }
     if (scenario_.silent) {
       std::lock_guard lock(heldMutex_);
       held_.push_back(request);
@@ -94,18 +131,20 @@ class VynPeer::Listener {
       web::http::http_response response(static_cast<web::http::status_code>(scenario_.error->status));
       if (!scenario_.error->reasonPhrase.empty()) response.set_reason_phrase(scenario_.error->reasonPhrase);
       response.set_body(scenario_.error->body, scenario_.error->contentType);
-      request.reply(response);
+      ReplyAndWait(request, response);
       return;
     }
+    web::http::http_response response(web::http::status_codes::OK);
     if (entry.uri.find("/ddl/") != std::string::npos) {
       std::vector<value> statements;
       for (const std::string& statement : scenario_.ddl) statements.push_back(value::string(statement));
-      request.reply(web::http::status_codes::OK, value::array(statements));
-      return;
+      response.set_body(value::array(statements));
+    } else {
+      const std::vector<std::string>& statuses = scenario_.statuses;
+      const std::string status = statuses.empty() ? "" : statuses[std::min(statusIndex, statuses.size() - 1)];
+      response.set_body(JobAnswer(status, scenario_));
     }
-    const std::vector<std::string>& statuses = scenario_.statuses;
-    const std::string status = statuses.empty() ? "" : statuses[std::min(statusIndex, statuses.size() - 1)];
-    request.reply(web::http::status_codes::OK, JobAnswer(status, scenario_));
+    ReplyAndWait(request, response);
   }
 
   web::http::experimental::listener::http_listener listener_;
@@ -114,6 +153,7 @@ class VynPeer::Listener {
   std::shared_ptr<State> state_;
   std::mutex heldMutex_;
   std::vector<http_request> held_;
+  RunningHandlers running_;
 };
 
 VynPeer::VynPeer(SharedSecret secret, VynPeerScenario scenario)

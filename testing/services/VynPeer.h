@@ -74,7 +74,8 @@ class VynPeer {
   std::unique_ptr<Listener> listener_;
 };
 
-// A TCP port of 127.0.0.1 that nothing listens on at the moment of the call.
+// A TCP port of 127.0.0.1 that nothing listens on at the moment of the call, outside the range the
+// system hands out for outgoing connections.
 int FreeLocalPort();
 
 }  // namespace Kelvarin::Testing

@@ -35,6 +35,7 @@
 
 #include "services/AuthMechanism.h"
 #include "testing/repository/RepositoryProcedures.h"
+#include "testing/services/ListenerHandlers.h"
 #include "testing/services/VynPeer.h"
 #include "testing/standins/Personality.h"
 #include "testing/tdlite/engine/DataSourceSettings.h"
@@ -76,7 +77,9 @@ void ReplyError(web::http::http_request& request, web::http::status_code status,
   error["message"] = web::json::value::string(message);
   error["developerMessage"] = web::json::value::string("the template engine stand-in");
   error["status"] = web::json::value::number(status);
-  request.reply(status, error).wait();
+  web::http::http_response response(status);
+  response.set_body(error);
+  ReplyAndWait(request, response);
 }
 
 // A body of the shape the template engine accepts, else none.
@@ -147,20 +150,29 @@ class ServiceOperatorPersonality final : public Personality {
     web::http::experimental::listener::http_listener listener(base);
     std::atomic<bool> answered{false};
     std::mutex errorOutput;
+    RunningHandlers running;
     listener.support([&](web::http::http_request request) {
-      const std::string body = request.extract_utf8string(true).get();
-      if (!auth.CheckAuthorization(request, body)) return;
-      if (request.method() == web::http::methods::POST && request.relative_uri().path() == "/evaluate") {
-        Evaluate(invocation, options, request, body, errorOutput);
+      running.Run([&] {
+        const std::string body = request.extract_utf8string(true).get();
+        const std::wstring refusal = auth.Refusal(request, body);
+        if (!refusal.empty()) {
+          ReplyAndWait(request, HttpClient::Rejection(refusal));
+          return;
+        }
+        if (request.method() == web::http::methods::POST && request.relative_uri().path() == "/evaluate") {
+          Evaluate(invocation, options, request, body, errorOutput);
+          answered = true;
+          return;
+        }
+        web::json::value answer = web::json::value::object();
+        answer["service"] = web::json::value::string(options["--service"]);
+        answer["dsn"] = web::json::value::string(options["--meta-dsn"]);
+        answer["user"] = web::json::value::string(options["--meta-user"]);
+        web::http::http_response response(web::http::status_codes::OK);
+        response.set_body(answer);
+        ReplyAndWait(request, response);
         answered = true;
-        return;
-      }
-      web::json::value answer = web::json::value::object();
-      answer["service"] = web::json::value::string(options["--service"]);
-      answer["dsn"] = web::json::value::string(options["--meta-dsn"]);
-      answer["user"] = web::json::value::string(options["--meta-user"]);
-      request.reply(web::http::status_codes::OK, answer).wait();
-      answered = true;
+      });
     });
     listener.open().wait();
     invocation.out << R"({"success":true,"message":")" << base << R"(","token":")" << token << "\"}\r\n";
@@ -178,6 +190,7 @@ class ServiceOperatorPersonality final : public Personality {
       WaitForInputEnd(lifetime == "request" ? answered : never);
       while (Setting(invocation, "close") == "ignore") std::this_thread::sleep_for(std::chrono::seconds(1));
     }
+    running.WaitUntilNone();
     listener.close().wait();
     return 0;
   }
@@ -209,7 +222,9 @@ class ServiceOperatorPersonality final : public Personality {
         ReplyError(request, web::http::status_codes::NotFound, "no template named " + name);
         return;
       }
-      request.reply(web::http::status_codes::OK, *generated, "text/plain; charset=utf-8").wait();
+      web::http::http_response response(web::http::status_codes::OK);
+      response.set_body(*generated, "text/plain; charset=utf-8");
+      ReplyAndWait(request, response);
     } catch (const TdLite::EngineError& error) {
       ReplyError(request, web::http::status_codes::InternalError, error.what());
     }

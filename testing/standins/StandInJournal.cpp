@@ -57,13 +57,21 @@ void WriteJournalEntry(const std::filesystem::path& folder, const JournalEntry& 
       std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   const std::filesystem::path file =
       folder / (std::to_string(stamp) + "-" + entry.program + "-" + std::to_string(::getpid()) + ".journal");
-  std::ofstream out(file);
-  out << "program " << Escape(entry.program) << "\n";
-  for (const auto& argument : entry.arguments) out << "argument " << Escape(argument) << "\n";
-  if (entry.standardInput) out << "stdin " << Escape(*entry.standardInput) << "\n";
-  for (const auto& [name, value] : entry.environment) out << "environment " << Escape(name + "=" + value) << "\n";
-  out << "exit " << entry.exitCode << "\n";
-  if (!out) throw std::runtime_error("cannot write the journal file " + file.string());
+  // Written under another name and renamed, so that a reader never sees half an entry.
+  std::filesystem::path part = file;
+  part += ".part";
+  {
+    std::ofstream out(part);
+    out << "program " << Escape(entry.program) << "\n";
+    out << "process " << ::getpid() << "\n";
+    for (const auto& argument : entry.arguments) out << "argument " << Escape(argument) << "\n";
+    if (entry.standardInput) out << "stdin " << Escape(*entry.standardInput) << "\n";
+    for (const auto& [name, value] : entry.environment) out << "environment " << Escape(name + "=" + value) << "\n";
+    out << "exit " << entry.exitCode << "\n";
+    out.close();
+    if (!out) throw std::runtime_error("cannot write the journal file " + file.string());
+  }
+  std::filesystem::rename(part, file);
 }
 
 std::vector<JournalEntry> ReadJournal(const std::filesystem::path& folder) {
@@ -91,6 +99,8 @@ std::vector<JournalEntry> ReadJournal(const std::filesystem::path& folder) {
       } else if (key == "environment") {
         const std::size_t eq = value.find('=');
         entry.environment[value.substr(0, eq)] = eq == std::string::npos ? "" : value.substr(eq + 1);
+      } else if (key == "process") {
+        entry.processId = std::stoi(value);
       } else if (key == "exit") {
         entry.exitCode = std::stoi(value);
       }

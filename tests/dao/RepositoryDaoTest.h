@@ -80,6 +80,9 @@ inline constexpr std::int32_t kDb2 = 3;
 inline constexpr std::int32_t kTeradata = 4;
 inline constexpr std::int32_t kOracle = 5;
 
+// What ends a statement on a repository type: nothing on Oracle, ";" on the others.
+inline std::wstring StatementEnd(std::int32_t type) { return type == kOracle ? L"" : L";"; }
+
 // A text column's value for assertions; "<NULL>" for NULL.
 inline std::string Utf8(const Rdbms::WideTextDataType& text) {
   return text.IsNull() ? "<NULL>" : Platform::ToUtf8(Rdbms::ToWString(text));

@@ -248,10 +248,12 @@ TEST_F(HostScriptTest, PowerShellScriptsRunWithPwshFromThePath) {
 // what escaped into a session of its own all end with the runner; none of them writes a file
 // afterwards, and the task stays running for the operator to see.
 TEST_F(HostScriptTest, AKilledRunnerTakesTheScriptAndAllItStartedWithIt) {
+  // Each writes its file once the test releases it, after the kill.
+  const std::string released = "until [ -e \"$KVL_WORKDIR/release\" ]; do sleep 0.05; done; ";
   AddScriptTask("SLOW", "W", windowsHost_,
-                {"(sleep 2; echo late > \"$KVL_WORKDIR/late_background\") &",
-                 "setsid sh -c 'sleep 2; echo late > \"$KVL_WORKDIR/late_escaped\"' &", "sleep 400 &",
-                 "echo started > \"$KVL_WORKDIR/started\"", "sleep 2", "echo late > \"$KVL_WORKDIR/late_script\"",
+                {"(" + released + "echo late > \"$KVL_WORKDIR/late_background\") &",
+                 "setsid sh -c '" + released + "echo late > \"$KVL_WORKDIR/late_escaped\"' &", "sleep 400 &",
+                 "echo started > \"$KVL_WORKDIR/started\"", released + "echo late > \"$KVL_WORKDIR/late_script\"",
                  "echo 1"});
   const std::string mark = "KV_E2E_RUN=" + fixture_.Folder().string();
   auto runner = fixture_.StartJobRunner(
@@ -263,9 +265,9 @@ TEST_F(HostScriptTest, AKilledRunnerTakesTheScriptAndAllItStartedWithIt) {
   ASSERT_GE(ProcessesWithEnvironmentEntry(mark).size(), 5u);  // runner, supervisor, shells, sleeps
 
   ::kill(runner->Id(), SIGKILL);
-  ASSERT_EQ(runner->Wait(10000), Platform::WaitResult::Exited);
-  EXPECT_TRUE(NoProcessLeftWith(mark, 5000)) << ProcessesWithEnvironmentEntry(mark).size() << " left";
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  ASSERT_EQ(runner->Wait(60000), Platform::WaitResult::Exited);
+  ASSERT_TRUE(NoProcessLeftWith(mark, 60000)) << ProcessesWithEnvironmentEntry(mark).size() << " left";
+  std::ofstream(Work() / "release").close();
   for (const char* file : {"late_background", "late_escaped", "late_script"}) {
     EXPECT_FALSE(std::filesystem::exists(Work() / file)) << file;
   }

@@ -17,6 +17,7 @@
 #include "testing/repository/RepositorySeed.h"
 #include "testing/standins/StandInJournal.h"
 #include "tests/e2e/JobRunnerFixture.h"
+#include "tests/support/WaitFor.h"
 
 namespace Kelvarin::Testing {
 namespace {
@@ -419,8 +420,8 @@ TEST_F(JobRunTest, AThreadKilledInTheMiddleOfATaskLeavesItsTaskRunning) {
     AddProcedureTask(job, name, 20);
     fixture_.DefineProcedure(name, {"done", "1"}, "INSERT INTO kvrepo.task_runs VALUES (?3)");
   }
-  // KvlSQL answers at once, then waits before it journals its run.
-  fixture_.WriteScenario("[KvlSQL]\nstdout=1\nstdout=slow block done\nsleep-ms=5000\n");
+  // KvlSQL answers at once, then runs on, its run not yet journalled, until its runner is killed.
+  fixture_.WriteScenario("[KvlSQL]\nstdout=1\nstdout=slow block done\nsleep-ms=600000\n");
   std::vector<std::unique_ptr<Platform::ChildProcess>> runners;
   auto mark = [&](int thread) { return "KV_E2E_THREAD=" + fixture_.Folder().string() + "/" + std::to_string(thread); };
   for (int thread = 0; thread < 3; ++thread) {
@@ -432,14 +433,11 @@ TEST_F(JobRunTest, AThreadKilledInTheMiddleOfATaskLeavesItsTaskRunning) {
                              "AND wtr_run_status = 'R'");
   ASSERT_EQ(running.size(), 1u);
   const int victim = std::stoi(running[0][0]);
-  for (int i = 0; i < 500 && ProcessesWithEnvironmentEntry(mark(victim)).size() < 3; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_GE(ProcessesWithEnvironmentEntry(mark(victim)).size(), 3u);  // the runner, KvlSQL's supervisor, KvlSQL
-  const auto killed = std::chrono::steady_clock::now();
+  // The runner, KvlSQL's supervisor, KvlSQL.
+  ASSERT_TRUE(WaitFor([&] { return ProcessesWithEnvironmentEntry(mark(victim)).size() >= 3; }));
   ::kill(runners.at(static_cast<std::size_t>(victim))->Id(), SIGKILL);
   // KvlSQL goes with its runner.
-  EXPECT_TRUE(NoProcessLeftWith(mark(victim), 5000));
+  ASSERT_TRUE(NoProcessLeftWith(mark(victim), 60000));
   for (auto& runner : runners) ASSERT_EQ(runner->Wait(60000), Platform::WaitResult::Exited);
 
   // Every other task ran once and completed; nothing of the killed thread's task was written.
@@ -466,8 +464,7 @@ TEST_F(JobRunTest, AThreadKilledInTheMiddleOfATaskLeavesItsTaskRunning) {
             (Rows{{"Job Killed sequence 1 Started."}, {"Job Killed sequence 1 Restarted."}}));
   EXPECT_EQ(Count("task_runs"), "6");
 
-  // KvlSQL never came to journal its run, not even after its wait would have ended.
-  std::this_thread::sleep_until(killed + std::chrono::milliseconds(5500));
+  // KvlSQL, gone with its runner, never came to journal its run.
   EXPECT_TRUE(StandIns::ReadJournal(fixture_.JournalFolder()).empty());
 
   // What the operator does (README): mark the task failed, remove the dead thread's row, restart.

@@ -590,8 +590,8 @@ TEST_F(LoadJobTest, TptAndMultiLoadTasksLoadTheirFilesAndCheckThatEveryRowArrive
 TEST_F(LoadJobTest, AKilledRunnerTakesTbuildWithItAndLeavesNoPasswordBehind) {
   WriteRecords(Data() / "tpt_1.dat", 1, 5);
   AddSalesLoad("SALES", "tpt_*.dat", "ROUTINE=0008 Load TPT;");
-  // tbuild loads, then waits before it journals its run.
-  fixture_.WriteScenario("[tbuild]\nwork=yes\nsleep-ms=3000\n");
+  // tbuild loads, then runs on, its run not yet journalled, until its runner is killed.
+  fixture_.WriteScenario("[tbuild]\nwork=yes\nsleep-ms=600000\n");
   const std::string mark = "KV_E2E_RUN=" + fixture_.Folder().string();
   auto words = WithOptionValue(fixture_.JobCommandLine("Loads", job_, 1, 0), "--work-dir", Work().string());
   auto runner = fixture_.StartJobRunner(words, {}, {"PATH=" + std::string(KV_STANDIN_BIN) + ":/usr/bin:/bin", mark});
@@ -601,14 +601,13 @@ TEST_F(LoadJobTest, AKilledRunnerTakesTbuildWithItAndLeavesNoPasswordBehind) {
     }
     return false;
   };
-  for (int i = 0; i < 3000 && !tbuildRuns(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // tbuild has read its job variables once it has loaded the rows.
+  ASSERT_TRUE(WaitFor([&] { return Warehouse("SELECT COUNT(*) FROM dw.SALES") == Rows{{"5"}}; }));
   ASSERT_TRUE(tbuildRuns());
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // it has read its job variables
 
   ::kill(runner->Id(), SIGKILL);
-  ASSERT_EQ(runner->Wait(10000), Platform::WaitResult::Exited);
-  EXPECT_TRUE(NoProcessLeftWith(mark, 5000));
-  std::this_thread::sleep_for(std::chrono::milliseconds(3200));
+  ASSERT_EQ(runner->Wait(60000), Platform::WaitResult::Exited);
+  ASSERT_TRUE(NoProcessLeftWith(mark, 60000));
   EXPECT_THAT(StandIns::ReadJournal(fixture_.JournalFolder()), IsEmpty());
   EXPECT_THAT(fixture_.PlacesShowing("Pa55", fixture_.Folder()), IsEmpty());
   EXPECT_EQ(Query("SELECT wtr_run_status FROM kv_wrk_task_run WHERE wtr_name = 'SALES'"), (Rows{{"R"}}));

@@ -9,6 +9,7 @@
 #include "services/AuthMechanism.h"
 #include "services/HttpClient.h"
 #include "tests/services/TestListener.h"
+#include "testing/services/ListenerHandlers.h"
 
 #include <cpprest/http_client.h>
 
@@ -42,12 +43,19 @@ struct Answer {
   std::string wwwAuthenticate;
 };
 
+// "fine" for a request that may proceed, else its rejection.
+void ReplyToChecked(web::http::http_request& request, const std::wstring& refusal) {
+  web::http::http_response fine(web::http::status_codes::OK);
+  fine.set_body("fine");
+  Testing::ReplyAndWait(request, refusal.empty() ? fine : Rejection(refusal));
+}
+
 // Sends a request with the given Authorization value (none when nullopt) to a listener that
 // checks it with `auth`.
 Answer Check(const AuthMechanism& auth, const std::optional<std::string>& authorization,
              const std::string& path = "/p", const std::string& body = "") {
   TestListener listener([&auth](web::http::http_request& request, const std::string& received) {
-    if (auth.CheckAuthorization(request, received)) request.reply(web::http::status_codes::OK, "fine");
+    ReplyToChecked(request, auth.Refusal(request, received));
   });
   web::http::client::http_client client(listener.BaseUri());
   web::http::http_request request(web::http::methods::POST);
@@ -110,7 +118,7 @@ TEST(SharedSecretCheckTest, OnlyARequestSignedWithTheSameSecretPasses) {
   };
   for (const auto& c : cases) {
     TestListener listener([&auth](web::http::http_request& request, const std::string& body) {
-      if (auth.CheckAuthorization(request, body)) request.reply(web::http::status_codes::OK, "fine");
+      ReplyToChecked(request, auth.Refusal(request, body));
     });
     web::http::client::http_client client(listener.BaseUri());
     web::http::http_request request(web::http::methods::POST);

@@ -11,6 +11,7 @@
 #include "services/HttpClient.h"
 #include "services/VynClient.h"
 #include "tests/services/TestListener.h"
+#include "testing/services/ListenerHandlers.h"
 #include "testing/services/VynPeer.h"
 
 #include <cpprest/containerstream.h>
@@ -55,7 +56,7 @@ class HttpClientTest : public ::testing::Test {
       web::http::http_response response(static_cast<web::http::status_code>(reply.status));
       response.set_reason_phrase(reply.reason);
       response.set_body(reply.body, reply.contentType);
-      request.reply(response);
+      Testing::ReplyAndWait(request, response);
     });
   }
 
@@ -172,7 +173,9 @@ TEST_F(HttpClientTest, AnUnreachableOrSilentServiceFailsOnlyWhenTheAnswerIsRead)
   EXPECT_THROW(waited.get(), LocalException);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
   std::lock_guard lock(held);
-  for (auto& request : unanswered) request.reply(web::http::status_codes::ServiceUnavailable);
+  for (auto& request : unanswered) {
+    Testing::ReplyAndWait(request, web::http::http_response(web::http::status_codes::ServiceUnavailable));
+  }
 }
 
 // An answer up to the limit is read; one byte more fails, whether its length was announced or it
@@ -195,7 +198,7 @@ TEST_F(HttpClientTest, AnAnswerPastTheLimitFailsClearly) {
       } else {
         response.set_body(c.body, "application/json");
       }
-      request.reply(response);
+      Testing::ReplyAndWait(request, response);
     });
     try {
       EXPECT_EQ(Send(listener.BaseUri()).get().statements, std::vector<std::string>{"a"}) << c.name;

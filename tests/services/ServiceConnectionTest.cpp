@@ -14,7 +14,9 @@
 #include "services/ServiceConnection.h"
 #include "testing/standins/StandInJournal.h"
 #include "tests/support/ExceptionText.h"
+#include "tests/support/ProcessState.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WaitFor.h"
 
 #include <cpprest/http_client.h>
 
@@ -176,7 +178,7 @@ TEST_F(ServiceProcessTest, AChildThatIgnoresTheCloseIsKilledAfterTheStopTimeOut)
       stopped = std::chrono::steady_clock::now();
     }
     const auto took = std::chrono::steady_clock::now() - stopped;
-    EXPECT_NE(::kill(processId, 0), 0) << c.scenario;
+    EXPECT_TRUE(Testing::WaitFor([&] { return Testing::ProcessGone(processId); })) << c.scenario;
     EXPECT_LT(took, std::chrono::seconds(5)) << c.scenario;
     if (c.killed) {
       EXPECT_GE(took, std::chrono::milliseconds(c.stopTimeout)) << "killed before its time-out";

@@ -4,23 +4,28 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "metacom/ObjectTypes.h"
 #include "platform/Environment.h"
+#include "platform/ScopeExit.h"
 #include "platform/Text.h"
 #include "services/KvlTemplateCom.h"
 #include "services/TemplateEngineClient.h"
 #include "testing/standins/StandInJournal.h"
 #include "tests/metacom/MetaComRepositoryTest.h"
 #include "tests/support/ExceptionText.h"
+#include "tests/support/ProcessState.h"
 #include "tests/support/ProcessesWithEnvironmentEntry.h"
+#include "tests/support/WaitFor.h"
 // The REST library after the text helpers: its macro U breaks the formatting templates.
 #include <cpprest/json.h>
 
@@ -134,11 +139,10 @@ class TemplateEngineTest : public MetaComRepositoryTest {
     Seed().AddTableAttributes(table_, "L", {{"ta_ind_1", Text("6")}, {"ta_val_1", Number(other)},
                                             {"ta_ind_2", Text("3")}, {"ta_val_2", Number(ddl_)}});
   }
+  // The mark of the service operators this test starts.
+  std::string JournalMark() const { return "KV_STANDIN_JOURNAL=" + (folder_ / "journal").string(); }
   // The service operators started by this test that have not ended.
-  int LiveServices() const {
-    return static_cast<int>(
-        Testing::ProcessesWithEnvironmentEntry("KV_STANDIN_JOURNAL=" + (folder_ / "journal").string()).size());
-  }
+  int LiveServices() const { return static_cast<int>(Testing::ProcessesWithEnvironmentEntry(JournalMark()).size()); }
   void TearDown() override {
     metaCom_->ReleaseConnections(true);
     for (const wchar_t* name : {L"KV_STANDIN_JOURNAL", L"KV_STANDIN_SCENARIO"}) {
@@ -216,12 +220,53 @@ TEST_P(TemplateEngineTest, AServiceThatEndedIsStartedAgainForTheNextCall) {
   std::wstring result, error;
   std::vector<std::wstring> lines;
   ASSERT_TRUE(EvaluateTableDdl(result, error, lines)) << Platform::ToUtf8(error);
-  for (int wait = 0; wait < 200 && LiveServices() > 0; ++wait) ::usleep(10000);
+  // The service journals its run just before it ends.
+  ASSERT_TRUE(WaitFor([&] { return !StandIns::ReadJournal(folder_ / "journal").empty(); }));
+  const auto journal = StandIns::ReadJournal(folder_ / "journal");
+  ASSERT_EQ(journal.size(), 1u);
+  ASSERT_TRUE(WaitFor([&] { return ProcessGone(journal[0].processId); }));
   result.clear();
   ASSERT_TRUE(EvaluateTableDdl(result, error, lines)) << Platform::ToUtf8(error);
   EXPECT_EQ(result, L"CREATE TABLE x (\n  it's INT\n)");
   metaCom_->ReleaseConnections(true);
   EXPECT_EQ(StandIns::ReadJournal(folder_ / "journal").size(), 2u);
+}
+
+// A process that has ended, every thread of it, but that its parent has not reaped: the leader of
+// a process with threads turns zombie while its other threads may still be ending, with its files
+// (its sockets) still open.
+bool IsSpentZombie(pid_t process) {
+  std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t nameEnd = line.rfind(')');  // the name may hold anything
+  if (nameEnd == std::string::npos || nameEnd + 2 >= line.size() || line[nameEnd + 2] != 'Z') return false;
+  std::error_code error;
+  const auto threads = std::filesystem::directory_iterator("/proc/" + std::to_string(process) + "/task", error);
+  return !error && std::distance(threads, std::filesystem::directory_iterator()) == 1;
+}
+
+// A service whose end its supervising process has not yet reported (on a busy machine the report
+// comes late): the next call still starts a successor instead of going to the ended one.
+TEST_P(TemplateEngineTest, AServiceThatEndedBeforeItsEndIsReportedIsStartedAgain) {
+  std::wstring result, error;
+  std::vector<std::wstring> lines;
+  ASSERT_TRUE(EvaluateTableDdl(result, error, lines)) << Platform::ToUtf8(error);
+  const std::vector<pid_t> first = ProcessesWithEnvironmentEntry(JournalMark());
+  ASSERT_EQ(first.size(), 1u);
+  const pid_t supervisor = ParentOf(first[0]);
+  ASSERT_GT(supervisor, 1);
+  ASSERT_EQ(::kill(supervisor, SIGSTOP), 0);
+  const Platform::ScopeExit resume([supervisor] { ::kill(supervisor, SIGCONT); });
+  ASSERT_EQ(::kill(first[0], SIGKILL), 0);
+  ASSERT_TRUE(WaitFor([&] { return IsSpentZombie(first[0]); }));  // its held supervisor cannot reap it
+
+  result.clear();
+  ASSERT_TRUE(EvaluateTableDdl(result, error, lines)) << Platform::ToUtf8(error);
+  EXPECT_EQ(result, L"CREATE TABLE x (\n  it's INT\n)");
+  const std::vector<pid_t> second = ProcessesWithEnvironmentEntry(JournalMark());
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_NE(second[0], first[0]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Repositories, TemplateEngineTest, ::testing::Values(TdLiteRepository()),

@@ -1,5 +1,6 @@
 #include "tests/services/TestListener.h"
 
+#include "testing/services/ListenerHandlers.h"
 #include "testing/services/VynPeer.h"
 
 #include <cpprest/http_listener.h>
@@ -10,16 +11,22 @@ class TestListener::Impl {
  public:
   Impl(const std::string& uri, Handler handler) : listener_(uri), handler_(std::move(handler)) {
     listener_.support([this](web::http::http_request request) {
-      const std::string body = request.extract_utf8string(true).get();
-      handler_(request, body);
+      running_.Run([&] {
+        const std::string body = request.extract_utf8string(true).get();
+        handler_(request, body);
+      });
     });
     listener_.open().wait();
   }
-  ~Impl() { listener_.close().wait(); }
+  ~Impl() {
+    running_.WaitUntilNone();
+    listener_.close().wait();
+  }
 
  private:
   web::http::experimental::listener::http_listener listener_;
   Handler handler_;
+  RunningHandlers running_;
 };
 
 TestListener::TestListener(Handler handler)

@@ -1,5 +1,7 @@
 #pragma once
-// A listener on 127.0.0.1 whose handler a test writes; every request's body is read first.
+// A listener on 127.0.0.1 whose handler a test writes; every request's body is read first. A
+// handler answers with ReplyAndWait (testing/services/ListenerHandlers.h), so that the listener
+// closes only once every answer is over.
 
 #include <functional>
 #include <memory>

@@ -104,8 +104,9 @@ TEST_P(VynOperationsTest, SetUpAndHttpFailuresEndTheOperationWithTheirText) {
       EXPECT_EQ(message, c.message) << c.name;
     }
   }
-  EXPECT_EQ(wrongSecret.Requests().size(), 1u);
-  EXPECT_FALSE(wrongSecret.Requests()[0].authorized);
+  const auto refused = wrongSecret.Requests();
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_FALSE(refused[0].authorized);
 
   sqlite3_exec(Db(), "DELETE FROM kv_table_attributes WHERE ta_type = 'Z'", nullptr, nullptr, nullptr);
   VynPeer unused = Peer({});
@@ -147,7 +148,9 @@ TEST_P(VynOperationsTest, JobMessagesBecomeLinesAndTheLastErrorMessageTheErrorTe
   EXPECT_FALSE(metaCom_->RunVynJobWithMessages(Connection(peer), 9, error, lines, 8));
   EXPECT_EQ(lines, (std::vector<std::wstring>{L"before", L"t: [I] a", L"t: [I] b", L"u: [E] first", L"w: [E] second"}));
   EXPECT_EQ(error, L"second");
-  EXPECT_EQ(peer.Requests()[0].body, R"({"actionType":8,"objectId":9,"sequenceId":0,"taskId":0})");
+  const auto requests = peer.Requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests[0].body, R"({"actionType":8,"objectId":9,"sequenceId":0,"taskId":0})");
 }
 
 TEST(VynRowCountTest, TheLastLineWithAMarkerDecides) {

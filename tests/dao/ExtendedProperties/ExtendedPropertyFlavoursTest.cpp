@@ -27,7 +27,6 @@ namespace Kelvarin::Dao {
 namespace {
 
 using Testing::FactoryOfRepositoryType;
-using ::testing::HasSubstr;
 using Testing::RecordingStatement;
 using Rows = std::vector<Testing::ScriptedRow>;
 
@@ -111,13 +110,33 @@ TEST(ExtendedPropertyFlavoursTest, AnEmptyListOfTickedTypesIsSelectNullOnTeradat
     statement->AnswerNext(Rows{{0}});
     FactoryOfRepositoryType(type)->CreateListDefinedExtendedPropertiesJoin(statement)->CountByDefKeyAndScopes(
         -1, {{1, L'\'', -1, -1, true}});
-    const std::wstring empty = type == 4 ? L"IN (SELECT NULL)" : L"IN (NULL)";
-    const std::wstring& text = statement->Texts().at(0);
-    EXPECT_THAT(text, HasSubstr(L"AND dc_type IN ('''')\n")) << type;
-    EXPECT_THAT(text, HasSubstr(L"AND connection.db_type " + empty + L"\n")) << type;
-    EXPECT_THAT(text, HasSubstr(L"OR oo_type_key " + empty + L"\n")) << type;
-    EXPECT_THAT(text, HasSubstr(L"CASE WHEN dc_db_type_ind IS NULL THEN " + std::to_wstring(type))) << type;
-    EXPECT_THAT(text, HasSubstr(L"WHERE epv_def_key = -1\n")) << type;
+    const std::wstring empty = type == 4 ? L"(SELECT NULL)" : L"(NULL)";
+    const std::wstring repositoryType = std::to_wstring(type);
+    EXPECT_EQ(statement->Texts(),
+              std::vector<std::wstring>{
+                  L"   SELECT COUNT(epv_obj_key)\n"
+                  L"     FROM kvrepo.kv_obj_object\n"
+                  L"LEFT JOIN (SELECT dc_obj_key,\n"
+                  L"                  dc_type,\n"
+                  L"                  CASE WHEN dc_db_type_ind IS NULL THEN " + repositoryType + L"\n"
+                  L"                       WHEN dc_db_type_ind = 0 THEN " + repositoryType + L"\n"
+                  L"                       ELSE dc_db_type_ind END db_type\n"
+                  L"             FROM kvrepo.kv_dbc_connect\n"
+                  L"          ) connection\n"
+                  L"       ON oo_obj_key = dc_obj_key\n"
+                  L"     JOIN kvrepo.kv_ext_prop_value\n"
+                  L"       ON oo_obj_key = epv_obj_key\n"
+                  L"    WHERE epv_def_key = -1\n"
+                  L"      AND (   (    oo_type_key = 11\n"
+                  L"               AND dc_type IN ('''')\n"
+                  L"              )\n"
+                  L"           OR (    oo_type_key = 11\n"
+                  L"               AND dc_type IN ('D', 'O')\n"
+                  L"               AND connection.db_type IN " + empty + L"\n"
+                  L"              )\n"
+                  L"           OR oo_type_key IN " + empty + L"\n"
+                  L"          )" + Testing::StatementEnd(type)})
+        << type;
   }
 }
 

@@ -1,10 +1,10 @@
 // What the repository types write differently in the template family, and which classes the
 // factory builds for them.
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "dao/Templates/DbcDefaultTemplateTable.h"
 #include "dao/Templates/IsTemplateLockedForEditJoin.h"
@@ -17,25 +17,22 @@
 namespace Kelvarin::Dao {
 namespace {
 
-using ::testing::EndsWith;
-using ::testing::HasSubstr;
-using ::testing::Not;
-
 TEST(TemplatesFlavourTest, TimeFunctionsAndDualDifferByRepositoryType) {
   struct Case {
     std::int32_t type;
-    const wchar_t* insertTimes;
-    const wchar_t* markUpdated;
-    bool dual;
+    std::wstring now;
+    std::wstring dual;
+    std::wstring terminator;
   };
   const Case cases[] = {
-      {Testing::kSqlServer, L"', 0, GETDATE(), GETDATE())", L"SET th_updated = GETDATE() WHERE", false},
-      {Testing::kDb2, L"', 0, CURRENT TIMESTAMP, CURRENT TIMESTAMP)", L"SET th_updated = CURRENT TIMESTAMP WHERE",
-       false},
-      {Testing::kTeradata, L"', 0, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP)",
-       L"SET th_updated = CURRENT_TIMESTAMP WHERE", false},
-      {Testing::kOracle, L"', 0, SYSDATE, SYSDATE)", L"SET th_updated = SYSDATE WHERE", true},
+      {Testing::kSqlServer, L"GETDATE()", L"", L";"},
+      {Testing::kDb2, L"CURRENT TIMESTAMP", L"", L";"},
+      {Testing::kTeradata, L"CURRENT_TIMESTAMP", L"", L";"},
+      {Testing::kOracle, L"SYSDATE", L" FROM Dual", L""},
   };
+  const std::wstring headerColumns =
+      L"INSERT INTO kvrepo.kv_tem_header (th_obj_key, th_name, th_purpose, th_type, th_author, th_user_key, "
+      L"th_created, th_updated";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
     const auto factory = Testing::FactoryOfRepositoryType(c.type);
@@ -44,19 +41,20 @@ TEST(TemplatesFlavourTest, TimeFunctionsAndDualDifferByRepositoryType) {
                                       TemHeaderTableOracle>(c.type, factory->CreateTemHeaderTable(statement))));
     auto header = factory->CreateTemHeaderTable(statement);
     header->Insert(1, L"n", L"p", L"3", L"a", std::nullopt);
-    header->Insert(2, L"n", L"p", L"x", L"a", 9);
+    header->Insert(2, L"n'", L"p", L"x", L"a", 9);
     header->MarkUpdated(1);
     factory->CreateDbcDefaultTemplateTable(statement)->InsertIfConnectionExists(3, 4, std::nullopt, 5, L"c",
                                                                                 std::nullopt);
-    const auto& texts = statement->Texts();
-    ASSERT_EQ(texts.size(), 4u);
-    EXPECT_THAT(texts[0], HasSubstr(c.insertTimes));
-    EXPECT_THAT(texts[0], Not(HasSubstr(L"th_script_language_key")));
-    EXPECT_THAT(texts[1], HasSubstr(L", th_script_language_key) VALUES ("));
-    EXPECT_THAT(texts[1], HasSubstr(std::wstring(c.insertTimes).substr(0, std::wstring(c.insertTimes).size() - 1) +
-                                    L", 9)"));
-    EXPECT_THAT(texts[2], HasSubstr(c.markUpdated));
-    EXPECT_THAT(texts[3], HasSubstr(c.dual ? L"UPPER('c') FROM Dual\nWHERE EXISTS" : L"UPPER('c')\nWHERE EXISTS"));
+    EXPECT_EQ(statement->Texts(),
+              (std::vector<std::wstring>{
+                  headerColumns + L") VALUES (1, 'n', 'p', '3', 'a', 0, " + c.now + L", " + c.now + L")" + c.terminator,
+                  headerColumns + L", th_script_language_key) VALUES (2, 'n''', 'p', 'x', 'a', 0, " + c.now + L", " +
+                      c.now + L", 9)" + c.terminator,
+                  L"UPDATE kvrepo.kv_tem_header SET th_updated = " + c.now + L" WHERE th_obj_key = 1" + c.terminator,
+                  L"INSERT INTO kvrepo.kv_dbc_default_template\n(ddt_connect_key, ddt_table_type_key, "
+                  L"ddt_template_key, ddt_operation_type)\nSELECT\n3, 4, 5, UPPER('c')" +
+                      c.dual + L"\nWHERE EXISTS (SELECT 1 FROM kvrepo.kv_dbc_connect WHERE dc_obj_key = 3)" +
+                      c.terminator}));
   }
 }
 
