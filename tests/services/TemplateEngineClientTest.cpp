@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "metacom/ObjectTypes.h"
@@ -261,6 +262,19 @@ TEST_P(TemplateEngineTest, AServiceThatEndedBeforeItsEndIsReportedIsStartedAgain
   ASSERT_EQ(::kill(first[0], SIGKILL), 0);
   ASSERT_TRUE(WaitFor([&] { return IsSpentZombie(first[0]); }));  // its held supervisor cannot reap it
 
+  // The held supervisor goes on only once the successor runs: the successor was started on the
+  // child's own end, before its supervisor reported it. Ending the old child's leftovers then
+  // waits for that report, as it must.
+  std::thread release([&] {
+    WaitFor([&] {
+      for (const pid_t pid : ProcessesWithEnvironmentEntry(JournalMark())) {
+        if (pid != first[0]) return true;
+      }
+      return false;
+    });
+    ::kill(supervisor, SIGCONT);
+  });
+  const Platform::ScopeExit joinRelease([&] { release.join(); });
   result.clear();
   ASSERT_TRUE(EvaluateTableDdl(result, error, lines)) << Platform::ToUtf8(error);
   EXPECT_EQ(result, L"CREATE TABLE x (\n  it's INT\n)");
