@@ -131,19 +131,36 @@ TEST_F(JobRunTest, ThreeThreadsRunEachOfThirtyTasksOnceAndOneFinishesTheJob) {
                                          .actionType = ActionType::Execute,
                                          .order = 20});
   fixture_.DefineProcedure("FINAL", {"done", "1"}, "INSERT INTO kvrepo.task_runs VALUES (?5)");
+  // The parts wait behind a gate that opens once every thread runs its task loop, so that no
+  // thread can have taken them all before the others came (as on a busy machine).
+  const int gate = Seed().AddTask(job, {.name = "GATE",
+                                        .objectKey = Seed().AddProcedure({.name = "GATE", .type = "B"}),
+                                        .objectType = ObjectType::Procedure,
+                                        .actionType = ActionType::Execute,
+                                        .order = 5});
+  const std::filesystem::path release = fixture_.Folder() / "release";
+  fixture_.WriteScenario("[KvlSQL]\nstdout=1\nstdout=done\nwait-for-file=" + release.string() + "\n");
   for (int i = 1; i <= 30; ++i) {
     const std::string name = "PART_" + std::to_string(i);
     const int task = AddProcedureTask(job, name, 10);
     fixture_.DefineProcedure(name, {"done", "1"}, "INSERT INTO kvrepo.task_runs VALUES (?5)");
+    Seed().AddDependency(job, gate, task);
     Seed().AddDependency(job, task, final);
   }
 
-  RunThreads("Wide", job, 1, 3);
+  std::vector<std::unique_ptr<Platform::ChildProcess>> runners;
+  for (int thread = 0; thread < 3; ++thread) {
+    runners.push_back(fixture_.StartJobRunner(fixture_.JobCommandLine("Wide", job, 1, thread), {}, {},
+                                              "runner" + std::to_string(thread)));
+  }
+  ASSERT_TRUE(WaitFor([&] { return Count("kv_wrk_job_thread") == "3"; })) << Logs();
+  std::ofstream(release).close();
+  for (auto& runner : runners) ASSERT_EQ(runner->Wait(120000), Platform::WaitResult::Exited);
 
   EXPECT_EQ(Query("SELECT count(*), count(DISTINCT task) FROM task_runs"), (Rows{{"31", "31"}})) << Logs();
   EXPECT_EQ(Query("SELECT count(*) FROM kv_wrk_task_log WHERE wtr_run_status = 'C' AND wtr_audit_status = 'S' "
                   "AND wtr_thread IN (0, 1, 2)"),
-            (Rows{{"31"}}));
+            (Rows{{"32"}}));
   // The final task ran last, after every part.
   EXPECT_EQ(Query("SELECT count(*) FROM kv_wrk_task_log p, kv_wrk_task_log f WHERE f.wtr_name = 'FINAL' "
                   "AND p.wtr_name <> 'FINAL' AND p.wtr_completed > f.wtr_started"),
