@@ -152,12 +152,11 @@ class ServiceProcessHandle::ChildProcess {
     input_.Close();  // the service operator takes the end of its input as the request to end
     if (WaitForEnd(stopTimeout_) != Platform::WaitResult::Exited) {
       BOOST_LOG_TRIVIAL(warning) << "Child process [" << process_->Id() << "] didn't exit quickly - terminating it";
-      if (!process_->Terminate(1)) BOOST_LOG_TRIVIAL(error) << FormatWin32Error("kill");
-      WaitForEnd(Platform::kInfinite);
     }
-    // Whatever the child left running in its group ends too, so nothing holds the error pipe
-    // open and the pump can be joined.
-    process_->Terminate(1);
+    // Ends a child still running after the time-out, and whatever the child left running in its
+    // group; all are gone on return, so nothing holds the error pipe open and the pump can be
+    // joined.
+    if (!process_->Terminate(1)) BOOST_LOG_TRIVIAL(error) << FormatWin32Error("kill");
     if (pump_.joinable()) pump_.join();
     error_.Close();
   }
