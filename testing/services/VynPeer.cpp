@@ -1,15 +1,8 @@
 #include "testing/services/VynPeer.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <fstream>
-#include <random>
-#include <stdexcept>
-
 #include "platform/Time.h"
 #include "testing/services/ListenerHandlers.h"
+#include "testing/services/LocalPort.h"
 
 // After the project's text helpers: the REST library defines a macro named U.
 #include <cpprest/http_listener.h>
@@ -41,48 +34,7 @@ value JobAnswer(const std::string& status, const VynPeerScenario& scenario) {
   return answer;
 }
 
-// Binds a socket of 127.0.0.1 to the port (0: any) and closes it again; the port it had, or -1.
-int BindLoopback(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  socklen_t length = sizeof address;
-  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-  ::close(fd);
-  return bound ? ntohs(address.sin_port) : -1;
-}
-
-// The first port of the system's range for the source ports of outgoing connections.
-int LowestEphemeralPort() {
-  std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
-  int lowest = 0;
-  return range >> lowest && lowest > 0 ? lowest : 32768;
-}
-
 }  // namespace
-
-int FreeLocalPort() {
-  // Below the range the system takes the source ports of outgoing connections from: a port of
-  // that range, free at this call, can become the source port of any process's next connection
-  // before the caller listens on it, and tests side by side connect all the time.
-  const int lowest = 10000;
-  const int highest = LowestEphemeralPort() - 1;
-  if (highest - lowest >= 1000) {
-    thread_local std::mt19937 random(std::random_device{}());
-    std::uniform_int_distribution<int> pick(lowest, highest);
-    for (int tried = 0; tried < 1000; ++tried) {
-      const int port = pick(random);
-      if (BindLoopback(port) == port) return port;
-    }
-  }
-  const int port = BindLoopback(0);
-  if (port <= 0) throw std::runtime_error("no free local port");
-  return port;
-}
 
 class VynPeer::Listener {
  public:
@@ -157,11 +109,11 @@ class VynPeer::Listener {
 };
 
 VynPeer::VynPeer(SharedSecret secret, VynPeerScenario scenario)
-    : port_(FreeLocalPort()),
-      auth_(std::move(secret)),
-      scenario_(std::move(scenario)),
-      state_(std::make_shared<State>()),
-      listener_(std::make_unique<Listener>(port_, auth_, scenario_, state_)) {}
+    : auth_(std::move(secret)), scenario_(std::move(scenario)), state_(std::make_shared<State>()) {
+  const ReservedLocalPort port;
+  port_ = port.Number();
+  listener_ = std::make_unique<Listener>(port_, auth_, scenario_, state_);
+}
 
 VynPeer::~VynPeer() { listener_.reset(); }
 

@@ -67,15 +67,11 @@ class VynPeer {
     std::size_t statusAnswers = 0;
   };
 
-  int port_;
+  int port_ = 0;
   HttpClient::SharedSecretAuthMechanism auth_;
   VynPeerScenario scenario_;
   std::shared_ptr<State> state_;
   std::unique_ptr<Listener> listener_;
 };
-
-// A TCP port of 127.0.0.1 that nothing listens on at the moment of the call, outside the range the
-// system hands out for outgoing connections.
-int FreeLocalPort();
 
 }  // namespace Kelvarin::Testing

@@ -36,7 +36,7 @@
 #include "services/AuthMechanism.h"
 #include "testing/repository/RepositoryProcedures.h"
 #include "testing/services/ListenerHandlers.h"
-#include "testing/services/VynPeer.h"
+#include "testing/services/LocalPort.h"
 #include "testing/standins/Personality.h"
 #include "testing/tdlite/engine/DataSourceSettings.h"
 #include "testing/tdlite/engine/EngineError.h"
@@ -145,7 +145,8 @@ class ServiceOperatorPersonality final : public Personality {
       return 1;
     }
     const std::string token = FreshToken();
-    const std::string base = "http://127.0.0.1:" + std::to_string(FreeLocalPort());
+    std::optional<ReservedLocalPort> port(std::in_place);
+    const std::string base = "http://127.0.0.1:" + std::to_string(port->Number());
     const HttpClient::BearerTokenAuthMechanism auth(std::wstring(token.begin(), token.end()));
     web::http::experimental::listener::http_listener listener(base);
     std::atomic<bool> answered{false};
@@ -175,6 +176,7 @@ class ServiceOperatorPersonality final : public Personality {
       });
     });
     listener.open().wait();
+    port.reset();
     invocation.out << R"({"success":true,"message":")" << base << R"(","token":")" << token << "\"}\r\n";
     invocation.out.flush();
     {

@@ -12,7 +12,7 @@
 #include "services/VynClient.h"
 #include "tests/services/TestListener.h"
 #include "testing/services/ListenerHandlers.h"
-#include "testing/services/VynPeer.h"
+#include "testing/services/LocalPort.h"
 
 #include <cpprest/containerstream.h>
 #include <cpprest/http_msg.h>

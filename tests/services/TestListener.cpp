@@ -1,7 +1,7 @@
 #include "tests/services/TestListener.h"
 
 #include "testing/services/ListenerHandlers.h"
-#include "testing/services/VynPeer.h"
+#include "testing/services/LocalPort.h"
 
 #include <cpprest/http_listener.h>
 
@@ -29,9 +29,11 @@ class TestListener::Impl {
   RunningHandlers running_;
 };
 
-TestListener::TestListener(Handler handler)
-    : baseUri_("http://127.0.0.1:" + std::to_string(FreeLocalPort())),
-      impl_(std::make_unique<Impl>(baseUri_, std::move(handler))) {}
+TestListener::TestListener(Handler handler) {
+  const ReservedLocalPort port;
+  baseUri_ = "http://127.0.0.1:" + std::to_string(port.Number());
+  impl_ = std::make_unique<Impl>(baseUri_, std::move(handler));
+}
 
 TestListener::~TestListener() = default;
 
