@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <mutex>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 #include "platform/Environment.h"
 #include "platform/Time.h"
@@ -110,12 +112,6 @@ SupervisorReport EndReport(int status) {
   return {WCOREDUMP(status) ? CLD_DUMPED : CLD_KILLED, WTERMSIG(status), 0};
 }
 
-// Waits for a supervising process of this process that is ending or has ended; only its own
-// process id is waited for, never another child's.
-void ReapSupervisor(pid_t supervisor) {
-  while (::waitpid(supervisor, nullptr, 0) < 0 && errno == EINTR) {
-  }
-}
 
 // True once the supervising process behind this report pipe has ended (its end is closed).
 bool SupervisorGone(int reportPipe) {
@@ -149,8 +145,10 @@ pid_t ParentInProc(int procFolder, const char* name) {
   return parent;
 }
 
-// SIGKILL to every process whose parent is `parent`.
-void KillChildrenOf(pid_t parent) {
+// Calls `visit` with the id of every process whose parent is `parent`; async-signal-safe as long
+// as `visit` is.
+template <typename Visit>
+void ForEachChildOf(pid_t parent, Visit visit) {
   const int folder = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) return;
   alignas(dirent64) char entries[4096];
@@ -162,10 +160,15 @@ void KillChildrenOf(pid_t parent) {
       const char* name = entry->d_name;
       pid_t pid = 0;
       for (; *name >= '0' && *name <= '9'; ++name) pid = pid * 10 + (*name - '0');
-      if (*name == '\0' && pid > 0 && ParentInProc(folder, entry->d_name) == parent) ::kill(pid, SIGKILL);
+      if (*name == '\0' && pid > 0 && ParentInProc(folder, entry->d_name) == parent) visit(pid);
     }
   }
   ::close(folder);
+}
+
+// SIGKILL to every process whose parent is `parent`.
+void KillChildrenOf(pid_t parent) {
+  ForEachChildOf(parent, [](pid_t pid) { ::kill(pid, SIGKILL); });
 }
 
 // Kills the child's group and, round by round, every process left with this one as its parent
@@ -261,6 +264,67 @@ void CloseAllBut(const int* keep, std::size_t count) {
   }
 }
 
+// The children this process forked itself: supervising processes and direct children. Any other
+// child of this process came back to it, as their subreaper, from a supervising process that died
+// before it could end them. Forks happen under the mutex, so that a child just forked is never
+// taken for one that came back.
+struct OwnChildren {
+  std::mutex mutex;
+  // A process id may stand twice for a moment: reaped, then forked again before it is removed.
+  std::vector<pid_t> pids;
+};
+
+OwnChildren& TheOwnChildren() {
+  static auto* own = new OwnChildren;  // outlives every static destructor
+  return *own;
+}
+
+void ForgetChild(pid_t pid) {
+  auto& own = TheOwnChildren();
+  std::lock_guard lock(own.mutex);
+  if (auto at = std::find(own.pids.begin(), own.pids.end(), pid); at != own.pids.end()) own.pids.erase(at);
+}
+
+// Ends every child of this process that it did not fork itself, round by round as their own
+// children come here in turn when they die, until none is left.
+void EndReturnedProcesses() {
+  auto& own = TheOwnChildren();
+  const pid_t self = ::getpid();
+  while (true) {
+    std::vector<pid_t> returned;
+    {
+      std::lock_guard lock(own.mutex);
+      ForEachChildOf(self, [&](pid_t pid) {
+        if (std::find(own.pids.begin(), own.pids.end(), pid) != own.pids.end()) return;
+        ::kill(pid, SIGKILL);
+        returned.push_back(pid);
+      });
+    }
+    if (returned.empty()) return;
+    for (const pid_t pid : returned) {
+      while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }
+  }
+}
+
+// Waits for a supervising process of this process that is ending or has ended; only its own
+// process id is waited for, never another child's. One that did not end by its own exit (killed)
+// left what it guarded to this process, which ends it here.
+void ReapSupervisor(pid_t supervisor) {
+  int status = 0;
+  pid_t reaped;
+  while ((reaped = ::waitpid(supervisor, &status, 0)) < 0 && errno == EINTR) {
+  }
+  ForgetChild(supervisor);
+  if (reaped == supervisor && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) EndReturnedProcesses();
+}
+
+// A direct child that has ended: reaped, and no longer counted among this process's children.
+void ReapDirectChild(pid_t child, int options) {
+  if (::waitpid(child, nullptr, options) == child) ForgetChild(child);
+}
+
 // A supervised child whose object is gone while its supervising process still runs (what a
 // host script left in the background): the lifeline stays open, so that it ends with this
 // process, until the supervisor has ended and is reaped here.
@@ -273,6 +337,8 @@ struct LeftSupervisor {
 struct LeftRunning {
   std::mutex mutex;
   std::vector<LeftSupervisor> supervisors;
+  // Tells the watcher that the list changed.
+  FileDescriptor changed{::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
 };
 
 LeftRunning& TheLeftRunning() {
@@ -280,14 +346,43 @@ LeftRunning& TheLeftRunning() {
   return *left;
 }
 
+// Reaps the supervising processes left running that have ended; their reports are of no interest.
 void SweepLeftRunning() {
   auto& left = TheLeftRunning();
   std::lock_guard lock(left.mutex);
   std::erase_if(left.supervisors, [](const LeftSupervisor& entry) {
-    if (!SupervisorGone(entry.report.Get())) return false;
+    char reports[256];
+    ssize_t n;
+    while ((n = ::read(entry.report.Get(), reports, sizeof reports)) > 0) {
+    }
+    if (n != 0) return false;  // still running: the pipe has a writer
     ReapSupervisor(entry.supervisor);
     return true;
   });
+}
+
+void SignalLeftRunningChanged() {
+  const std::uint64_t one = 1;
+  [[maybe_unused]] auto n = ::write(TheLeftRunning().changed.Get(), &one, sizeof one);
+}
+
+// A supervising process left running is reaped as soon as it ends, so that what it guarded is
+// ended at once when it was killed, not at this process's end: a kill of this process in between
+// would leave those processes running.
+[[noreturn]] void WatchLeftRunning() {
+  auto& left = TheLeftRunning();
+  std::vector<pollfd> watched;
+  while (true) {
+    watched.assign(1, {left.changed.Get(), POLLIN, 0});
+    {
+      std::lock_guard lock(left.mutex);
+      for (const LeftSupervisor& entry : left.supervisors) watched.push_back({entry.report.Get(), POLLIN, 0});
+    }
+    if (::poll(watched.data(), watched.size(), -1) < 0) continue;
+    std::uint64_t changes;
+    [[maybe_unused]] auto n = ::read(left.changed.Get(), &changes, sizeof changes);
+    SweepLeftRunning();
+  }
 }
 
 // At this process's normal end: what its children left running ends now, and their supervising
@@ -295,18 +390,31 @@ void SweepLeftRunning() {
 // reaps nothing would keep them as zombies).
 void EndLeftRunning() {
   auto& left = TheLeftRunning();
-  std::lock_guard lock(left.mutex);
-  for (LeftSupervisor& entry : left.supervisors) entry.lifeline.Close();
-  for (const LeftSupervisor& entry : left.supervisors) ReapSupervisor(entry.supervisor);
-  left.supervisors.clear();
+  {
+    std::lock_guard lock(left.mutex);
+    for (LeftSupervisor& entry : left.supervisors) entry.lifeline.Close();
+    for (const LeftSupervisor& entry : left.supervisors) ReapSupervisor(entry.supervisor);
+    left.supervisors.clear();
+  }
+  SignalLeftRunningChanged();
 }
 
 void LeaveRunning(LeftSupervisor entry) {
-  static std::once_flag atExit;
-  std::call_once(atExit, [] { std::atexit(EndLeftRunning); });
+  static std::once_flag started;
+  std::call_once(started, [] {
+    std::atexit(EndLeftRunning);
+    try {
+      std::thread(WatchLeftRunning).detach();
+    } catch (const std::system_error&) {
+      // Without a watcher, what is left running is still ended and reaped at this process's end.
+    }
+  });
   auto& left = TheLeftRunning();
-  std::lock_guard lock(left.mutex);
-  left.supervisors.push_back(std::move(entry));
+  {
+    std::lock_guard lock(left.mutex);
+    left.supervisors.push_back(std::move(entry));
+  }
+  SignalLeftRunningChanged();
 }
 
 }  // namespace
@@ -382,7 +490,6 @@ std::unique_ptr<ChildProcess> ChildProcess::SpawnWith(const SpawnOptions& option
     error = EINVAL;
     return nullptr;
   }
-  SweepLeftRunning();
   // Everything the child needs is prepared before fork.
   std::vector<std::string> env =
       options.environment ? *options.environment : BuildChildEnvironment(options.extraEnvironment);
@@ -475,8 +582,18 @@ std::unique_ptr<ChildProcess> ChildProcess::SpawnWith(const SpawnOptions& option
     reportWrite = FileDescriptor(report[1]);
   }
 
+  // What a supervising process that dies leaves behind comes to this process, which ends it.
+  static std::once_flag subreaper;
+  std::call_once(subreaper, [] { ::prctl(PR_SET_CHILD_SUBREAPER, 1); });
   const pid_t parent = ::getpid();
+  // The forked process makes no call that could need the mutex, held here by another thread.
+  auto& own = TheOwnChildren();
+  own.mutex.lock();
   const pid_t pid = ::fork();
+  if (pid != 0) {
+    if (pid > 0) own.pids.push_back(pid);
+    own.mutex.unlock();
+  }
   if (pid < 0) {
     error = errno;
     return nullptr;
@@ -505,7 +622,7 @@ std::unique_ptr<ChildProcess> ChildProcess::SpawnWith(const SpawnOptions& option
   }
   if (n == sizeof childError) {
     if (supervised) endSupervisor();
-    else ::waitpid(pid, nullptr, 0);
+    else ReapDirectChild(pid, 0);
     error = childError;
     return nullptr;
   }
@@ -527,7 +644,7 @@ std::unique_ptr<ChildProcess> ChildProcess::SpawnWith(const SpawnOptions& option
     if (!pidfd.IsOpen()) {
       error = errno;
       ::kill(-pid, SIGKILL);
-      ::waitpid(pid, nullptr, 0);
+      ReapDirectChild(pid, 0);
       return nullptr;
     }
     child.reset(new ChildProcess(pid, 0, std::move(pidfd), FileDescriptor()));
@@ -551,7 +668,7 @@ ChildProcess::~ChildProcess() {
       LeaveRunning({std::move(lifeline_), std::move(news_), supervisor_});
     }
   } else if (!supervised_ && Poll()) {
-    ::waitpid(pid_, nullptr, WNOHANG);
+    ReapDirectChild(pid_, WNOHANG);
   }
 }
 

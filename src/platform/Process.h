@@ -9,9 +9,12 @@
 // to. It reports the child's outcome back through a second pipe. The supervising process is this
 // process's own child (this process -> supervisor -> child in a process tree), and this process
 // waits for it by its process id alone once it has ended, so that it never stays a zombie nor
-// takes another child's status. Not covered: a descendant that makes itself a subreaper of its
-// own, and a supervising process killed on its own (its child then dies with it, the child's
-// descendants do not).
+// takes another child's status. A supervising process killed on its own takes the child with it,
+// and what the child started comes to this process, a subreaper too: it is ended when the
+// supervising process is reaped, before a wait reports the child's end (a supervising process
+// left running is watched, and reaped as soon as it ends). This process must therefore start
+// every child of its own here. Not covered: a descendant that makes itself a subreaper of its
+// own, and a supervising process killed together with this process.
 
 #include <sys/types.h>
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -18,6 +20,8 @@
 #include "tests/e2e/JobRunnerFixture.h"
 #include "tests/support/FileText.h"
 #include "tests/support/OutputVolume.h"
+#include "tests/support/ProcessState.h"
+#include "tests/support/WaitFor.h"
 
 namespace Kelvarin::Testing {
 namespace {
@@ -273,6 +277,49 @@ TEST_F(HostScriptTest, AKilledRunnerTakesTheScriptAndAllItStartedWithIt) {
   }
   EXPECT_EQ(Query("SELECT wtr_name, wtr_run_status FROM kv_wrk_task_run"), (Rows{{"SLOW", "R"}}));
   ExpectNoPasswordLeft();
+}
+
+// The supervising process of a script is killed while the script waits: the script dies with it,
+// and what it left in the background and what escaped into a session of its own come back to the
+// runner, which ends them before the task's outcome is written; none of them writes a file after.
+TEST_F(HostScriptTest, AScriptWhoseSupervisingProcessIsKilledLeavesNothingRunningAtItsOutcome) {
+  const std::string released = "until [ -e \"$KVL_WORKDIR/release\" ]; do sleep 0.05; done; ";
+  AddScriptTask("SLOW", "W", windowsHost_,
+                {"(" + released + "echo late > \"$KVL_WORKDIR/late_background\") &",
+                 "echo $! > \"$KVL_WORKDIR/background.pid\"",
+                 "setsid sh -c 'echo $$ > \"$KVL_WORKDIR/escaped.pid\"; " + released +
+                     "echo late > \"$KVL_WORKDIR/late_escaped\"' &",
+                 "echo $$ > \"$KVL_WORKDIR/script.pid\"",
+                 "until [ -s \"$KVL_WORKDIR/escaped.pid\" ]; do sleep 0.01; done",
+                 "echo started > \"$KVL_WORKDIR/started\"", released + "echo late > \"$KVL_WORKDIR/late_script\"",
+                 "echo 1"});
+  auto runner = fixture_.StartJobRunner(
+      WithOptionValue(fixture_.JobCommandLine("Scripts", job_, 1, 0), "--work-dir", Work().string()));
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(Work() / "started"); }, std::chrono::minutes(2))) << Logs();
+  std::vector<Platform::FileDescriptor> ends;
+  for (const char* file : {"script.pid", "background.pid", "escaped.pid"}) {
+    const pid_t pid = static_cast<pid_t>(std::stoi(FileText(Work() / file)));
+    ends.emplace_back(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    ASSERT_TRUE(ends.back().IsOpen()) << file;
+  }
+  pid_t supervisor = static_cast<pid_t>(std::stoi(FileText(Work() / "script.pid")));
+  while (supervisor > 1 && ParentOf(supervisor) != runner->Id()) supervisor = ParentOf(supervisor);
+  ASSERT_GT(supervisor, 1);
+  ::kill(supervisor, SIGKILL);
+
+  ASSERT_TRUE(WaitFor([&] { return Query("SELECT wtr_run_status FROM kv_wrk_task_run") != Rows{{"R"}}; },
+                      std::chrono::minutes(2)));
+  for (const Platform::FileDescriptor& end : ends) {
+    pollfd ended{end.Get(), POLLIN, 0};
+    EXPECT_EQ(::poll(&ended, 1, 0), 1) << "a process of the script still runs after its task's outcome was written";
+  }
+  std::ofstream(Work() / "release").close();
+  ASSERT_EQ(runner->Wait(120000), Platform::WaitResult::Exited);
+  for (const char* file : {"late_background", "late_escaped", "late_script"}) {
+    EXPECT_FALSE(std::filesystem::exists(Work() / file)) << file;
+  }
+  EXPECT_EQ(TaskOutcomes(), (Rows{{"SLOW", "E", "E", "The command exited with return value 137 (signal 9: Killed)"}}))
+      << Logs();
 }
 
 // The variable the runner took its password from is not handed on to the programs it starts.

@@ -43,6 +43,12 @@ using Rows = std::vector<std::vector<std::string>>;
 constexpr int kRecords = 10000;
 constexpr char kSourcePassword[] = "Crm'pw";
 
+// Which process above fastload a test kills while fastload loads.
+enum class KilledAboveUtility {
+  Shell,       // the interpreter the runner started, under which fastload's shell script runs
+  Supervisor,  // the runner's own child that watches that interpreter
+};
+
 class LoadJobTest : public ::testing::Test {
  protected:
   LoadJobTest() : fixture_({"dw"}) {}
@@ -123,6 +129,59 @@ class LoadJobTest : public ::testing::Test {
     const std::string search = path.empty() ? std::string(KV_STANDIN_BIN) + ":/usr/bin:/bin" : path;
     auto runner = fixture_.StartJobRunner(words, {}, {"PATH=" + search});
     ASSERT_EQ(runner->Wait(180000), Platform::WaitResult::Exited);
+  }
+
+  // fastload held in the middle of its load while a task behind it holds the runner, and the
+  // victim killed: when the load's outcome is written, fastload is gone, and it has loaded nothing
+  // once it would have been released.
+  void RunWithFastLoadKilledAbove(KilledAboveUtility victim) {
+    WriteRecords(Data() / "sales_1.dat", 1, 12);
+    AddSalesLoad("SALES", "sales_*.dat", "ROUTINE=0008 FastLoad;");
+    const std::filesystem::path held = fixture_.Folder() / "held";
+    const int hold = Seed().AddScript(
+        {.name = "HOLD", .type = "W", .connectionKey = fileHost_,
+         .lines = {"while [ ! -e '" + held.string() + "' ]; do sleep 0.01; done", "echo 1", "echo held"}});
+    Seed().AddTask(job_, {.name = "HOLD",
+                          .objectKey = hold,
+                          .objectType = ObjectType::HostScript,
+                          .actionType = ActionType::Execute,
+                          .order = ++order_});
+    const std::filesystem::path ready = fixture_.Folder() / "fastload.ready";
+    const std::filesystem::path release = fixture_.Folder() / "fastload.release";
+    fixture_.WriteScenario("[fastload]\nwork=yes\nready-file=" + ready.string() +
+                           "\nwait-for-file=" + release.string() + "\n");
+    auto words = WithOptionValue(fixture_.JobCommandLine("Loads", job_, 1, 0), "--work-dir", Work().string());
+    auto runner = fixture_.StartJobRunner(words, {}, {"PATH=" + std::string(KV_STANDIN_BIN) + ":/usr/bin:/bin"});
+
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(ready); }, std::chrono::minutes(2)));
+    const pid_t fastload = static_cast<pid_t>(std::stoi(FileText(ready)));
+    const Platform::FileDescriptor fastloadEnd(static_cast<int>(::syscall(SYS_pidfd_open, fastload, 0)));
+    ASSERT_TRUE(fastloadEnd.IsOpen());
+    // The interpreter the runner started ("/bin/sh -c ..."): fastload's shell script runs under it.
+    const std::string interpreter("/bin/sh\0-c\0", 11);
+    pid_t shell = fastload;
+    while (shell > 1 && !FileText("/proc/" + std::to_string(shell) + "/cmdline").starts_with(interpreter)) {
+      shell = ParentOf(shell);
+    }
+    ASSERT_GT(shell, 1);
+    const pid_t supervisor = ParentOf(shell);
+    ASSERT_EQ(ParentOf(supervisor), runner->Id());
+    ::kill(victim == KilledAboveUtility::Shell ? shell : supervisor, SIGKILL);
+
+    const auto failed = [&] {
+      return Query("SELECT wtr_run_status FROM kv_wrk_task_run WHERE wtr_name = 'SALES'") == Rows{{"E"}};
+    };
+    ASSERT_TRUE(WaitFor(failed, std::chrono::minutes(2)));
+    pollfd ended{fastloadEnd.Get(), POLLIN, 0};
+    EXPECT_EQ(::poll(&ended, 1, 0), 1) << "fastload still runs after its task's outcome was written";
+    std::ofstream(release).close();
+    ASSERT_EQ(::poll(&ended, 1, 120000), 1);
+    EXPECT_EQ(Warehouse("SELECT COUNT(*) FROM dw.SALES"), (Rows{{"0"}}));
+
+    std::ofstream(held).close();
+    ASSERT_EQ(runner->Wait(120000), Platform::WaitResult::Exited);
+    EXPECT_EQ(Outcome("SALES"), (Rows{{"E", "E", "No result returned from fastload.", "<NULL>"}}));
+    EXPECT_EQ(Outcome("HOLD"), (Rows{{"S", "C", "held", "<NULL>"}}));
   }
 
   Rows Query(const std::string& sql) { return fixture_.Query(sql); }
@@ -613,56 +672,16 @@ TEST_F(LoadJobTest, AKilledRunnerTakesTbuildWithItAndLeavesNoPasswordBehind) {
   EXPECT_EQ(Query("SELECT wtr_run_status FROM kv_wrk_task_run WHERE wtr_name = 'SALES'"), (Rows{{"R"}}));
 }
 
-// The command interpreter that runs fastload is killed while fastload waits to load: the task
-// fails, and fastload is ended before the task's outcome is written, so that it never loads
-// behind a failure report. A second task keeps the runner busy meanwhile, so that only the end of
-// the load's run can have ended fastload.
+// The command interpreter that runs fastload, or the supervising process above it, is killed
+// while fastload waits to load: the task fails, and fastload is ended before the task's outcome
+// is written, so that it never loads behind a failure report. A second task keeps the runner busy
+// meanwhile, so that only the end of the load's run can have ended fastload.
 TEST_F(LoadJobTest, AUtilityWhoseShellIsKilledEndsBeforeItsTasksOutcomeIsWritten) {
-  WriteRecords(Data() / "sales_1.dat", 1, 12);
-  AddSalesLoad("SALES", "sales_*.dat", "ROUTINE=0008 FastLoad;");
-  const std::filesystem::path held = fixture_.Folder() / "held";
-  const int hold = Seed().AddScript(
-      {.name = "HOLD", .type = "W", .connectionKey = fileHost_,
-       .lines = {"while [ ! -e '" + held.string() + "' ]; do sleep 0.01; done", "echo 1", "echo held"}});
-  Seed().AddTask(job_, {.name = "HOLD",
-                        .objectKey = hold,
-                        .objectType = ObjectType::HostScript,
-                        .actionType = ActionType::Execute,
-                        .order = ++order_});
-  const std::filesystem::path ready = fixture_.Folder() / "fastload.ready";
-  const std::filesystem::path release = fixture_.Folder() / "fastload.release";
-  fixture_.WriteScenario("[fastload]\nwork=yes\nready-file=" + ready.string() + "\nwait-for-file=" + release.string() +
-                         "\n");
-  auto words = WithOptionValue(fixture_.JobCommandLine("Loads", job_, 1, 0), "--work-dir", Work().string());
-  auto runner = fixture_.StartJobRunner(words, {}, {"PATH=" + std::string(KV_STANDIN_BIN) + ":/usr/bin:/bin"});
+  RunWithFastLoadKilledAbove(KilledAboveUtility::Shell);
+}
 
-  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(ready); }, std::chrono::minutes(2)));
-  const pid_t fastload = static_cast<pid_t>(std::stoi(FileText(ready)));
-  const Platform::FileDescriptor fastloadEnd(static_cast<int>(::syscall(SYS_pidfd_open, fastload, 0)));
-  ASSERT_TRUE(fastloadEnd.IsOpen());
-  // The interpreter the runner started ("/bin/sh -c ..."): fastload's shell script runs under it.
-  const std::string interpreter("/bin/sh\0-c\0", 11);
-  pid_t shell = fastload;
-  while (shell > 1 && !FileText("/proc/" + std::to_string(shell) + "/cmdline").starts_with(interpreter)) {
-    shell = ParentOf(shell);
-  }
-  ASSERT_GT(shell, 1);
-  ::kill(shell, SIGKILL);
-
-  const auto failed = [&] {
-    return Query("SELECT wtr_run_status FROM kv_wrk_task_run WHERE wtr_name = 'SALES'") == Rows{{"E"}};
-  };
-  ASSERT_TRUE(WaitFor(failed, std::chrono::minutes(2)));
-  pollfd ended{fastloadEnd.Get(), POLLIN, 0};
-  EXPECT_EQ(::poll(&ended, 1, 0), 1) << "fastload still runs after its task's outcome was written";
-  std::ofstream(release).close();
-  ASSERT_EQ(::poll(&ended, 1, 120000), 1);
-  EXPECT_EQ(Warehouse("SELECT COUNT(*) FROM dw.SALES"), (Rows{{"0"}}));
-
-  std::ofstream(held).close();
-  ASSERT_EQ(runner->Wait(120000), Platform::WaitResult::Exited);
-  EXPECT_EQ(Outcome("SALES"), (Rows{{"E", "E", "No result returned from fastload.", "<NULL>"}}));
-  EXPECT_EQ(Outcome("HOLD"), (Rows{{"S", "C", "held", "<NULL>"}}));
+TEST_F(LoadJobTest, AUtilityWhoseSupervisingProcessIsKilledEndsBeforeItsTasksOutcomeIsWritten) {
+  RunWithFastLoadKilledAbove(KilledAboveUtility::Supervisor);
 }
 
 TEST_F(LoadJobTest, BteqProcedureTasksRunTheirSqlAndTakeTheirOutcomeFromTheExitCode) {

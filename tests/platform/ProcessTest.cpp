@@ -15,6 +15,7 @@
 #include "platform/Files.h"
 #include "tests/support/ProcessState.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WaitFor.h"
 
 namespace Kelvarin::Platform {
 namespace {
@@ -162,6 +163,57 @@ TEST(ChildProcess, WaitForRunReturnsOnceEverythingTheChildStartedIsGone) {
     EXPECT_EQ(child->TerminatingSignal(), childEnds ? std::nullopt : std::optional<int>(SIGKILL));
     for (pid_t pid : left) EXPECT_TRUE(Testing::ProcessGone(pid)) << pid << (childEnds ? " after the child ended" : "");
   }
+}
+
+// A supervising process killed on its own: the child dies with it, and what the child started
+// comes to this process, which ends it before a wait reports the child's end. A second child and
+// a direct child, this process's own, run on.
+TEST(ChildProcess, WhatAKilledSupervisorGuardedIsGoneWhenTheWaitReturns) {
+  for (const bool runWait : {true, false}) {
+    Testing::TempFolder folder;
+    auto other = Shell("exec sleep 60");
+    SpawnOptions direct;
+    direct.lifetime = ChildLifetime::DirectChild;
+    auto directChild = Shell("exec sleep 60", direct);
+    ASSERT_TRUE(other && directChild);
+    auto child = Shell(ScriptLeavingProcesses(folder.Path()) + "wait");
+    ASSERT_TRUE(child);
+    const std::vector<pid_t> left = WaitForPids(folder / "pids", 3);
+    ASSERT_EQ(left.size(), 3u);
+    const pid_t supervisor = Testing::ParentOf(child->Id());
+    ASSERT_NE(supervisor, ::getpid());
+    ASSERT_EQ(::kill(supervisor, SIGKILL), 0);
+    EXPECT_EQ(runWait ? child->WaitForRun(kInfinite) : child->Wait(kInfinite), WaitResult::Exited);
+    EXPECT_EQ(child->TerminatingSignal(), SIGKILL);
+    for (pid_t pid : left) EXPECT_TRUE(Testing::ProcessGone(pid)) << pid << (runWait ? " (run)" : " (wait)");
+    EXPECT_TRUE(Testing::ProcessGone(child->Id()));
+    EXPECT_TRUE(Testing::ProcessGone(supervisor));
+    EXPECT_FALSE(other->HasExited());
+    EXPECT_FALSE(directChild->HasExited());
+    other->Terminate(1);
+    directChild->Terminate(1);
+    EXPECT_EQ(directChild->Wait(kInfinite), WaitResult::Exited);
+  }
+}
+
+// What a child left running after it ended ends as soon as its supervising process is killed,
+// with no further call here.
+TEST(ChildProcess, WhatAChildLeftRunningEndsWhenItsSupervisorIsKilled) {
+  Testing::TempFolder folder;
+  auto child = Shell(ScriptLeavingProcesses(folder.Path()) + "exit 0");
+  ASSERT_TRUE(child);
+  const std::vector<pid_t> left = WaitForPids(folder / "pids", 3);
+  ASSERT_EQ(left.size(), 3u);
+  ASSERT_EQ(child->Wait(kInfinite), WaitResult::Exited);
+  // The first one stayed in the child's group: its parent is now the supervising process.
+  const pid_t supervisor = Testing::ParentOf(left[0]);
+  ASSERT_NE(supervisor, ::getpid());
+  child.reset();
+  ASSERT_EQ(::kill(supervisor, SIGKILL), 0);
+  for (pid_t pid : left) {
+    EXPECT_TRUE(Testing::WaitFor([&] { return Testing::ProcessGone(pid); }, std::chrono::minutes(2))) << pid;
+  }
+  EXPECT_TRUE(Testing::WaitFor([&] { return Testing::ProcessGone(supervisor); }, std::chrono::minutes(2)));
 }
 
 // The children of this process that have ended and wait to be reaped.
