@@ -418,8 +418,9 @@ void CBroWnd::OdbcLogoff() {
   if (!connection1.IsNull()) {
     SQLDisconnect(connection1);
     SQLFreeConnect(connection1);
-    SQLFreeEnv(environment);
   }
+  // An environment that still holds a connection left open is not freed: its work is not to be touched.
+  if (!environment.IsNull() && !transactionLeftOpen) SQLFreeEnv(environment);
 }
 
 std::int32_t CBroWnd::ExecuteStatement(const std::wstring& statementText, KvOdbcHandle statement, std::int32_t level,
@@ -462,12 +463,10 @@ void CBroWnd::ReportFailedStep(const std::wstring& failure, const std::wstring& 
 
 std::int32_t CBroWnd::ExecuteTransaction(std::span<const LabelledStep> steps, KvOdbcHandle statement,
                                          std::int32_t level, const std::wstring& status, const std::wstring& purpose) {
-  auto connectionFailure = [&](const std::wstring& what) {
-    return L"Attempt to " + what + L" the transaction to " + purpose + L" has failed!\n" +
-           ReadFirstDiagnostic(environment, connection1, KvOdbcHandle()).message;
-  };
+  const std::wstring transaction = L"the transaction to " + purpose;
+  auto connectionDiagnostic = [&] { return ReadFirstDiagnostic(environment, connection1, KvOdbcHandle()).message; };
   if (!Succeeded(SQLSetConnectAttrW(connection1, SQL_ATTR_AUTOCOMMIT, AutoCommitSetting(SQL_AUTOCOMMIT_OFF), 0))) {
-    ReportFailedStep(connectionFailure(L"begin"), L"", level, status);
+    ReportFailedStep(L"Attempt to begin " + transaction + L" has failed!\n" + connectionDiagnostic(), L"", level, status);
     return 0;
   }
   std::optional<std::wstring> failure;
@@ -479,19 +478,67 @@ std::int32_t CBroWnd::ExecuteTransaction(std::span<const LabelledStep> steps, Kv
       break;
     }
   }
-  if (!failure && !Succeeded(SQLEndTran(SQL_HANDLE_DBC, connection1, SQL_COMMIT))) failure = connectionFailure(L"commit");
-  // Nothing of a failed transaction stays, and the audit row of its failure comes after it.
-  if (failure) SQLEndTran(SQL_HANDLE_DBC, connection1, SQL_ROLLBACK);
-  SQLSetConnectAttrW(connection1, SQL_ATTR_AUTOCOMMIT, AutoCommitSetting(SQL_AUTOCOMMIT_ON), 0);
-  if (!failure) return 1;
-  ReportFailedStep(*failure, failedText, level, status);
+  if (!failure && !Succeeded(SQLEndTran(SQL_HANDLE_DBC, connection1, SQL_COMMIT))) {
+    failure = L"Attempt to commit " + transaction + L" has failed!\n" + connectionDiagnostic();
+  }
+  // Autocommit switched back on while the transaction is still open would commit it: when the
+  // rollback fails the connection is closed instead, and its driver rolls the work back. A
+  // connection that stays without autocommit would hold whatever it ran next in a transaction
+  // that nobody ends: it is closed too.
+  const bool rollbackFailed = failure && !Succeeded(SQLEndTran(SQL_HANDLE_DBC, connection1, SQL_ROLLBACK));
+  std::wstring unended;
+  if (rollbackFailed) {
+    unended = L"Attempt to roll back " + transaction + L" has failed!";
+  } else if (!Succeeded(
+                 SQLSetConnectAttrW(connection1, SQL_ATTR_AUTOCOMMIT, AutoCommitSetting(SQL_AUTOCOMMIT_ON), 0))) {
+    unended = L"Attempt to switch autocommit back on after " + std::wstring(failure ? L"rolling back " : L"committing ") +
+              transaction + L" has failed!";
+  }
+  if (unended.empty()) {
+    if (!failure) return 1;
+    ReportFailedStep(*failure, failedText, level, status);
+    return 0;
+  }
+  const std::wstring diagnostic = connectionDiagnostic();
+  const std::optional<std::wstring> refusal = CloseConnection1(statement);
+  // The audit rows come now, through connection 2, once the work they report is undone.
+  if (failure) ReportFailedStep(*failure, failedText, level, status);
+  if (refusal) {
+    ReportStartFailure(unended + L"\n" + diagnostic + L"\n" + *refusal, 1);
+  } else {
+    // The job thread ends on it: logged at the level of failed statements at most.
+    ReportFailedStep(unended + (rollbackFailed ? L" Its connection was closed to roll it back.\n"
+                                               : L" Its connection was closed.\n") +
+                         diagnostic,
+                     L"", std::min(level, 2), status);
+  }
   return 0;
+}
+
+std::optional<std::wstring> CBroWnd::CloseConnection1(KvOdbcHandle statement) {
+  // A driver may refuse to disconnect while statements exist.
+  SQLFreeStmt(statement, SQL_DROP);
+  const KvOdbcHandle connection = std::exchange(connection1, KvOdbcHandle());
+  mainFrame->connection1 = KvOdbcHandle();
+  if (Succeeded(SQLDisconnect(connection))) {
+    SQLFreeConnect(connection);
+    return std::nullopt;
+  }
+  // Only the end of the process ends a session whose connection stays open, and so rolls back
+  // its work; until then nothing may reach the repository, which could wait for that work's locks.
+  transactionLeftOpen = true;
+  return L"Its connection could not be closed: its open work is rolled back when this process ends, which it does "
+         L"now.\n" +
+         ReadFirstDiagnostic(environment, connection, KvOdbcHandle()).message;
 }
 
 void CBroWnd::CallLogProcedure(const std::wstring& procedure, const std::wstring& message, const std::wstring& status,
                                bool cutMessage, const std::wstring& extraArguments) {
+  if (transactionLeftOpen) return;
+  // Connection 1 is gone once a transaction on it could not be ended in order.
+  const KvOdbcHandle connection = connection1.IsNull() ? connection2 : connection1;
   KvOdbcHandle statement;
-  if (!Succeeded(SQLAllocStmt(connection1, &statement))) return;
+  if (!Succeeded(SQLAllocStmt(connection, &statement))) return;
   std::wstring text = message;
   if (cutMessage && text.size() > 256) text.resize(256);
   std::wstring call = L"call " + metaDatabasePrefix + procedure +
@@ -500,7 +547,7 @@ void CBroWnd::CallLogProcedure(const std::wstring& procedure, const std::wstring
                                        DoubleSingleQuotes(text), auditTaskKey, auditJobKey) +
                       extraArguments + L")";
   if (!Succeeded(ExecuteText(statement, call)) && currentLogLevel >= 2) {
-    Log(L"Attempt to call " + procedure + L" has failed!\n" + ReadFirstDiagnostic(environment, connection1, statement).message, 2);
+    Log(L"Attempt to call " + procedure + L" has failed!\n" + ReadFirstDiagnostic(environment, connection, statement).message, 2);
     Log(call, 2);
   }
   SQLFreeStmt(statement, SQL_CLOSE);

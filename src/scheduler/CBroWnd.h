@@ -54,8 +54,8 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   void OdbcLogoff();
 
   void Log(const std::wstring& message, std::int32_t level);
-  // A failure that ends the start of the job thread: logged, and written to standard error too,
-  // so that whoever started the runner sees it whatever the log level.
+  // A failure that ends the start of the job thread (or its work): logged, and written to
+  // standard error too, so that whoever started the runner sees it whatever the log level.
   void ReportStartFailure(const std::wstring& message, std::int32_t level);
   // What is wrong with the start parameters, each naming its option; empty when nothing is.
   std::wstring MissingParameters() const;
@@ -70,8 +70,10 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   // Runs the labelled steps on connection 1 as one transaction, so that a job thread that dies
   // half-way leaves all of them done or none. 1 once they are committed; 0 when one failed or the
   // transaction could not be begun or committed: it is then rolled back, and the failure is
-  // logged and written as an audit row afterwards, so that the row stays. `purpose` names the
-  // whole in the failure text ("start the run").
+  // logged and written as an audit row afterwards, so that the row stays. When the rollback or
+  // the switch back to autocommit fails, connection 1 is closed (which rolls open work back) and
+  // is null from then on: the caller ends the job thread, and audit rows go through connection 2.
+  // `purpose` names the whole in the failure text ("start the run").
   std::int32_t ExecuteTransaction(std::span<const LabelledStep> steps, KvOdbcHandle statement, std::int32_t level,
                                   const std::wstring& status, const std::wstring& purpose);
   void WriteAuditRow(const std::wstring& message, const std::wstring& status);
@@ -202,6 +204,10 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   KvOdbcHandle environment;
   KvOdbcHandle connection1;
   KvOdbcHandle connection2;
+  // Connection 1 could not be closed while its transaction was open: only the end of the process
+  // ends that session and so rolls its work back. Until then nothing more reaches the repository
+  // (no audit row, no publish command), as it could wait for that work's locks.
+  bool transactionLeftOpen = false;
   std::int32_t auditJobKey = 0;
   std::int32_t auditTaskKey = 0;
   std::wstring scriptJobName;
@@ -245,6 +251,9 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   void ReportFailedRead(const std::wstring& failure, const RepositoryRead& read, const std::wstring& text,
                         std::int32_t level, const std::wstring& auditStatus);
   std::wstring ThreadRowInsert() const;
+  // Closes connection 1, whose transaction could not be ended in order, with the caller's
+  // statement on it, and nulls it. The refusal's text when it stays open (transactionLeftOpen).
+  std::optional<std::wstring> CloseConnection1(KvOdbcHandle statement);
 
   // NEW and RESTART.
   std::int32_t WaitForRunningJob(KvOdbcHandle statement, bool restart);

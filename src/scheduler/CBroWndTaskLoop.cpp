@@ -71,7 +71,7 @@ void CBroWnd::RunJob() {
   }();
   if (started) RunTaskLoop();
   OdbcLogoff();
-  if (started && !publishCommand.empty()) {
+  if (started && !publishCommand.empty() && !transactionLeftOpen) {
     Log(Format(L"Publish Statement: %s", publishCommand), 9);
     RunPublishCommand();
   }

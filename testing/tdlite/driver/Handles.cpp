@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "platform/Text.h"
 #include "testing/tdlite/driver/InfoValues.h"
@@ -82,6 +83,15 @@ void CountRequestOrDie() {
   if (killAt > 0 && sent.fetch_add(1) + 1 == killAt) ::kill(::getpid(), SIGKILL);
 }
 
+// KV_TDLITE_FAIL_CALL (TdLiteDriver.cpp): whether this process fails every call of the kind named.
+bool FailsCall(std::string_view call) {
+  static const std::string calls = [] {
+    const char* text = std::getenv("KV_TDLITE_FAIL_CALL");
+    return text == nullptr ? std::string() : "," + std::string(text) + ",";
+  }();
+  return calls.find("," + std::string(call) + ",") != std::string::npos;
+}
+
 }  // namespace
 
 // ---- Connection ---------------------------------------------------------------------------------
@@ -137,6 +147,9 @@ void DriverConnection::Journal(std::string_view text) const {
 
 SQLRETURN DriverConnection::Disconnect() {
   if (!session) return diagnostics.Error("08003", "The connection is not open.");
+  if (session->InTransaction() && FailsCall("disconnect")) {
+    return diagnostics.Error("25000", "Invalid transaction state: a transaction is open (KV_TDLITE_FAIL_CALL).");
+  }
   session.reset();
   return SQL_SUCCESS;
 }
@@ -165,6 +178,9 @@ SQLRETURN DriverConnection::SetAttribute(SQLINTEGER attribute, SQLPOINTER value,
   switch (attribute) {
     case SQL_ATTR_AUTOCOMMIT:
       if (!session) return diagnostics.Error("08003", "Auto-commit is set on an open connection.");
+      if (number != SQL_AUTOCOMMIT_OFF && !session->AutoCommit() && FailsCall("autocommit-on")) {
+        return diagnostics.Error("HY000", "Auto-commit could not be switched on (KV_TDLITE_FAIL_CALL).");
+      }
       try {
         session->SetAutoCommit(number != SQL_AUTOCOMMIT_OFF);
       } catch (const EngineError& error) {
@@ -216,6 +232,10 @@ SQLRETURN DriverConnection::GetAttribute(SQLINTEGER attribute, SQLPOINTER value,
 SQLRETURN DriverConnection::EndTransaction(SQLSMALLINT completion) {
   if (!session) return diagnostics.Error("08003", "The connection is not open.");
   CountRequestOrDie();
+  if (completion != SQL_COMMIT && FailsCall("rollback")) {
+    return diagnostics.Error("08S01", "Communication link failure: the rollback did not reach the database "
+                                      "(KV_TDLITE_FAIL_CALL).");
+  }
   try {
     if (completion == SQL_COMMIT) session->Commit();
     else session->Rollback();

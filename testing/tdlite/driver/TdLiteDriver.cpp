@@ -26,6 +26,12 @@
 //                    connections and ends itself with SIGKILL just before the N-th, as a crash
 //                    would: nothing is rolled back or cleaned up by it. Children that load the
 //                    driver inherit the variable and count their own.
+//   KV_TDLITE_FAIL_CALL   the calls that fail in the process that loaded the driver, each time,
+//                    as names separated by commas: "rollback" (SQLEndTran with SQL_ROLLBACK fails
+//                    with SQLSTATE 08S01 and leaves the transaction open), "autocommit-on"
+//                    (switching auto-commit from off to on fails with HY000, nothing is committed)
+//                    and "disconnect" (SQLDisconnect refuses with 25000 while a transaction is
+//                    open, as ODBC lets a driver do). The diagnostic names the variable.
 
 #include <sql.h>
 #include <sqlext.h>

@@ -67,6 +67,8 @@ class Session {
   // With auto-commit off, requests add up to one transaction until Commit or Rollback.
   void SetAutoCommit(bool on);
   bool AutoCommit() const { return autoCommit_; }
+  // An explicit transaction (auto-commit off, or BT) holds work that is not committed yet.
+  bool InTransaction() const { return inTransaction_; }
   void Commit();
   void Rollback();
 
