@@ -3,7 +3,7 @@
 // result and the task's messages.
 
 #include "loads/CObjLoadTeraCom.h"
-#include "loads/FastLoadScript.h"
+#include "loads/UtilityLogon.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/SqlLiteral.h"
 #include "platform/Text.h"
@@ -12,7 +12,6 @@
 #include "job_host/IResultMessageReporter.h"
 #include "job_host/RepositoryStatement.h"
 #include "scripts/CommandInterpreterProcess.h"
-#include "target/ToolResultFiles.h"
 
 namespace Kelvarin {
 namespace {
@@ -134,13 +133,10 @@ bool CObjLoadTeraCom::RunBteqProcedureSteps(const std::wstring& procedureName, s
   resultText = outcome.text;
   const std::int32_t kind = resultCode == 1 ? 1 : resultCode == -1 ? 3 : 4;
   if (completionMessage != 0) reporter->WriteResultMessage(kind, object.name, L"Update", L"Bteq Script Completed", 0);
-  Platform::TextFileReader report;
-  if (report.Open(Platform::ToUtf8(outputFile))) {
-    for (std::wstring line; report.ReadLine(line, kLongestOutputLine);) {
-      const std::wstring trimmed = Platform::Trim(line);
-      if (!trimmed.empty()) reporter->WriteResultMessage(kind, object.name, L"Update", trimmed + L"\n", 0);
-    }
-  }
+  Platform::ForEachOutputLine(outputFile, [&](const std::wstring& line) {
+    const std::wstring trimmed = Platform::Trim(line);
+    if (!trimmed.empty()) reporter->WriteResultMessage(kind, object.name, L"Update", trimmed + L"\n", 0);
+  });
   return true;
 }
 

@@ -5,8 +5,8 @@
 #include "metacom/AttributeOptions.h"
 #include "metacom/SqlLiteral.h"
 #include "platform/Text.h"
+#include "platform/TextFile.h"
 #include "target/TargetOperations.h"
-#include "target/ToolResultFiles.h"
 
 namespace Kelvarin {
 namespace {
@@ -216,7 +216,7 @@ std::vector<ScriptName> TptScriptNames(const TptJobInput& in) {
 
 std::wstring FindTptJobLog(const std::wstring& outputFile) {
   std::wstring log;
-  ForEachOutputLine(outputFile, [&log](const std::wstring& line) {
+  Platform::ForEachOutputLine(outputFile, [&log](const std::wstring& line) {
     if (Platform::StartsWith(line, kTptJobLogMarker)) log = line.substr(std::wstring_view(kTptJobLogMarker).size());
   });
   return log;

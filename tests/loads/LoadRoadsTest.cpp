@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "platform/Text.h"
-#include "target/ToolResultFiles.h"
+#include "platform/TextFile.h"
 #include "tests/loads/LoadFixture.h"
 
 namespace Kelvarin::Testing {
@@ -188,9 +188,9 @@ TEST_F(LoadRoadsTest, ScriptLoadsTakeTheRemoteLogsOutcomeAndThePostLoadProcedure
   EXPECT_TRUE(RunLoad(key, "UNIX_LONG"));
   const std::vector<std::wstring> reported = Messages(1);
   EXPECT_EQ(std::count_if(reported.begin(), reported.end(),
-                          [](const std::wstring& message) { return message.size() == kLongestOutputLine; }),
+                          [](const std::wstring& message) { return message.size() == Platform::kLongestOutputLine; }),
             1);
-  for (const std::wstring& message : reported) EXPECT_LE(message.size(), kLongestOutputLine);
+  for (const std::wstring& message : reported) EXPECT_LE(message.size(), Platform::kLongestOutputLine);
 }
 
 // A BTEQ procedure's outcome is bteq's exit code; its report goes with the outcome's kind.
@@ -228,7 +228,7 @@ TEST_F(LoadRoadsTest, ABteqProceduresOutcomeFollowsTheExitCode) {
   EXPECT_TRUE(load_->RunBteqProcedure(L"refresh", kSequence, procedure, 1));
   const std::vector<std::wstring> reported = Messages(1);
   ASSERT_EQ(reported.size(), 2u);
-  EXPECT_EQ(reported[1].size(), kLongestOutputLine + 1);
+  EXPECT_EQ(reported[1].size(), Platform::kLongestOutputLine + 1);
 }
 
 // A script load whose table lives on a target of database type 13 reads its outcome from the
