@@ -4,6 +4,7 @@
 
 #include "loads/CObjLoadTeraCom.h"
 #include "loads/UtilityLogon.h"
+#include "loads/UtilityScriptNames.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/SqlLiteral.h"
 #include "platform/Text.h"
@@ -80,6 +81,10 @@ bool CObjLoadTeraCom::RunBteqProcedureSteps(const std::wstring& procedureName, s
                                                                  : credentials.plainExtractUserId;
   const std::wstring password = !credentials.plainWalletString.empty() ? credentials.walletPassword
                                                                        : credentials.plainExtractPassword;
+
+  // The logon line piped in before the procedure names the connection's system: a line break in
+  // it would make the rest of the id, and the credentials after it, a bteq command of their own.
+  if (auto refusal = LineBreakRefusal({{kLogonSystemName, connection.databaseId}})) return Fail(*refusal);
 
   std::wstring workDirectory = Platform::TrimRight(connection.workDir);
   if (workDirectory.empty()) workDirectory = frame->defaultWorkDirectory;
