@@ -383,6 +383,46 @@ TEST_F(LoadJobTest, UtilityLoadsFillATableWhoseNameHoldsQuotesAndASemicolon) {
   }
 }
 
+// Each utility load fills a column whose name is longer than 30 characters from a file whose
+// folder and name hold single quotes: the script names every field as its insert does, whole, and
+// the file as the utility reads it.
+TEST_F(LoadJobTest, UtilityLoadsFillALongColumnFromAFileWhoseFolderAndNameHoldQuotes) {
+  const std::string column = "CUSTOMER_ACCOUNT_CLASSIFICATION_A";
+  ASSERT_EQ(column.size(), 33u);
+  for (const auto& [letter, options] : {std::pair{"F", "ROUTINE=0008 FastLoad;"}, std::pair{"M", "ROUTINE=0009 MultiLoad;"},
+                                        std::pair{"T", "ROUTINE=0008 Load TPT;"}}) {
+    const std::string table = std::string("LONG_") + letter;
+    const std::filesystem::path folder = Data() / (std::string("o'brien ") + letter);
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "it's_1.dat") << "1|gold\n2|silver\n";
+    Warehouse("CREATE TABLE dw." + table + " (ID INTEGER, " + column + " VARCHAR(10))");
+    AddTask(table, Seed().AddLoadTable({.name = table,
+                                        .loadType = "F",
+                                        .connectionKey = fileHost_,
+                                        .database = "dw",
+                                        .loadOptions = options,
+                                        .fileName = "it's_*.dat",
+                                        .filePath = folder.string(),
+                                        .fileDelimiter = "|",
+                                        .waitAction = "E",
+                                        .columns = {{.name = "ID", .dataType = "INTEGER", .sourceColumn = "id"},
+                                                    {.name = column, .dataType = "VARCHAR(10)", .sourceColumn = "c"}}}));
+  }
+
+  RunJob();
+
+  for (const std::string letter : {"F", "M", "T"}) {
+    EXPECT_EQ(Outcome("LONG_" + letter), (Rows{{"S", "C",
+                                               letter == "T" ? "Load Completed Normally. 2 rows sent. 2 rows inserted."
+                                                             : "Load Completed Normally. 2 rows inserted.",
+                                               "2"}}))
+        << letter;
+    EXPECT_EQ(Warehouse("SELECT ID, " + column + " FROM dw.LONG_" + letter + " ORDER BY 1"),
+              (Rows{{"1", "gold"}, {"2", "silver"}}))
+        << letter;
+  }
+}
+
 TEST_F(LoadJobTest, AnOdbcTransferTaskCopiesTheRowsOfASecondDataSource) {
   const std::vector<TdLite::DatabaseFile> crm = {{"crm", fixture_.Folder() / "crm.db"}};
   Engine(crm, "CREATE TABLE crm.customers (id INTEGER, name VARCHAR(40), city VARCHAR(40))");

@@ -75,7 +75,7 @@ TEST(FastLoadScriptTest, HostileNamesAndDelimitersStayInsideTheirQuotes) {
       {L"FastLoad", BuildFastLoadControlScript(input),
        {L"SET RECORD VARTEXT \"\"\"'\";", L"  " + quoted + L" (VARCHAR(50))", L"( " + quoted, L"( :" + quoted}},
       {L"MultiLoad", BuildMultiLoadControlScript(input),
-       {L"  .Field  \"b\"\" (VARCHAR(5)); DROP TABLE dw\" *         VARCHAR(50)    NULLIF " + quoted + L" = '';",
+       {L"  .Field  " + quoted + L" *         VARCHAR(50)    NULLIF " + quoted + L" = '';",
         L"  ( " + quoted, L"  ( YYYY MM", L"  Format Vartext '\"'''"}},
       {L"TPT", BuildTptJobScript(tpt),
        {L"      " + quoted + L"VARCHAR(50)", L"          :" + quoted, L"            " + quoted}},
