@@ -1,7 +1,5 @@
 #include "loads/TptJobScript.h"
 
-#include <cwctype>
-
 #include "metacom/AttributeOptions.h"
 #include "metacom/SqlLiteral.h"
 #include "platform/Text.h"
@@ -49,7 +47,7 @@ std::wstring TptModeWord(const std::wstring& routine) {
 std::wstring TptIdentifier(const std::wstring& name) {
   std::wstring identifier = name;
   for (wchar_t& c : identifier) {
-    if (c != L'_' && !std::iswalnum(c)) c = L'_';
+    if (!Platform::IsAsciiWordCharacter(c)) c = L'_';
   }
   return identifier;
 }
