@@ -103,6 +103,23 @@ class LoadJobTest : public ::testing::Test {
     AddTask(name, key);
   }
 
+  // A task loading dw.TABLE (ID INTEGER, COLUMN VARCHAR(10)) with the loader the options name from
+  // the file of `folder` that `files` matches, its fields split at "|".
+  void AddTwoColumnFileLoad(const std::string& table, const std::string& options, const std::string& column,
+                            const std::string& files, const std::filesystem::path& folder) {
+    AddTask(table, Seed().AddLoadTable({.name = table,
+                                        .loadType = "F",
+                                        .connectionKey = fileHost_,
+                                        .database = "dw",
+                                        .loadOptions = options,
+                                        .fileName = files,
+                                        .filePath = folder.string(),
+                                        .fileDelimiter = "|",
+                                        .waitAction = "E",
+                                        .columns = {{.name = "ID", .dataType = "INTEGER", .sourceColumn = "id"},
+                                                    {.name = column, .dataType = "VARCHAR(10)", .sourceColumn = "c"}}}));
+  }
+
   void AddTask(const std::string& name, int key) {
     Seed().AddTask(job_, {.name = name,
                           .objectKey = key,
@@ -311,18 +328,7 @@ TEST_F(LoadJobTest, TptLoadsFillAColumnWhoseNameHoldsQuotes) {
   for (const auto& [table, options] : {std::pair{"QUOTES_LOAD", "ROUTINE=0008 Load TPT;"},
                                        std::pair{"QUOTES_UPDATE", "ROUTINE=0010 Update TPT;"}}) {
     Warehouse(std::string("CREATE TABLE dw.") + table + " (ID INTEGER, \"b\"\"x'y\" VARCHAR(10))");
-    AddTask(table, Seed().AddLoadTable({.name = table,
-                                        .loadType = "F",
-                                        .connectionKey = fileHost_,
-                                        .database = "dw",
-                                        .loadOptions = options,
-                                        .fileName = "quotes_*.dat",
-                                        .filePath = Data().string(),
-                                        .fileDelimiter = "|",
-                                        .waitAction = "E",
-                                        .columns = {{.name = "ID", .dataType = "INTEGER", .sourceColumn = "id"},
-                                                    {.name = "b\"x'y", .dataType = "VARCHAR(10)",
-                                                     .sourceColumn = "b"}}}));
+    AddTwoColumnFileLoad(table, options, "b\"x'y", "quotes_*.dat", Data());
   }
 
   RunJob();
@@ -396,17 +402,7 @@ TEST_F(LoadJobTest, UtilityLoadsFillALongColumnFromAFileWhoseFolderAndNameHoldQu
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "it's_1.dat") << "1|gold\n2|silver\n";
     Warehouse("CREATE TABLE dw." + table + " (ID INTEGER, " + column + " VARCHAR(10))");
-    AddTask(table, Seed().AddLoadTable({.name = table,
-                                        .loadType = "F",
-                                        .connectionKey = fileHost_,
-                                        .database = "dw",
-                                        .loadOptions = options,
-                                        .fileName = "it's_*.dat",
-                                        .filePath = folder.string(),
-                                        .fileDelimiter = "|",
-                                        .waitAction = "E",
-                                        .columns = {{.name = "ID", .dataType = "INTEGER", .sourceColumn = "id"},
-                                                    {.name = column, .dataType = "VARCHAR(10)", .sourceColumn = "c"}}}));
+    AddTwoColumnFileLoad(table, options, column, "it's_*.dat", folder);
   }
 
   RunJob();
