@@ -6,7 +6,7 @@
 
 #include "exports/CObjExportTeraCom.h"
 #include "exports/FastExportScript.h"
-#include "loads/FastLoadScript.h"
+#include "loads/UtilityLogon.h"
 #include "metacom/KvlMetaCom.h"
 #include "platform/Text.h"
 #include "job_host/CMainFrameShared.h"

@@ -11,6 +11,7 @@
 #include "loads/WindowsScriptRun.h"
 #include "metacom/KvlMetaCom.h"
 #include "platform/Text.h"
+#include "platform/TextFile.h"
 #include "job_host/CMainFrameShared.h"
 #include "job_host/IBroWnd.h"
 #include "target/TargetOperations.h"
@@ -82,7 +83,7 @@ std::int32_t CObjExportTeraCom::ExpWinScript(std::int32_t key, std::int32_t conn
                        false);
   resultText += L"\n";
   const std::int32_t errorType = resultCode == 1 ? 2 : resultCode == -1 ? 4 : 5;
-  ForEachOutputLine(wrapper->errorPath, [&](const std::wstring& line) { report(errorType, line); });
+  Platform::ForEachOutputLine(wrapper->errorPath, [&](const std::wstring& line) { report(errorType, line); });
   return 1;
 }
 

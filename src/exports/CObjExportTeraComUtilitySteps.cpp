@@ -4,12 +4,11 @@
 
 #include "exports/CObjExportTeraCom.h"
 #include "exports/FastExportScript.h"
-#include "loads/FastLoadScript.h"
+#include "loads/UtilityLogon.h"
 #include "platform/Text.h"
 #include "platform/TextFile.h"
 #include "job_host/CMainFrameShared.h"
 #include "scripts/CommandInterpreterProcess.h"
-#include "target/ToolResultFiles.h"
 
 namespace Kelvarin {
 
@@ -131,10 +130,10 @@ bool CObjExportTeraCom::RunTriggerStep(const ExportWorkFiles& files, const std::
 
 void CObjExportTeraCom::CopyUtilityOutput(const ExportWorkFiles& files) {
   // A line at a time: the utilities' output grows with what they export.
-  if (!ForEachOutputLine(files.output, [this](const std::wstring& line) { Report(1, line + L"\n"); })) {
+  if (!Platform::ForEachOutputLine(files.output, [this](const std::wstring& line) { Report(1, line + L"\n"); })) {
     Report(5, L"No return status");
   }
-  ForEachOutputLine(files.errors, [this](const std::wstring& line) { Report(5, line + L"\n"); });
+  Platform::ForEachOutputLine(files.errors, [this](const std::wstring& line) { Report(5, line + L"\n"); });
 }
 
 }  // namespace Kelvarin

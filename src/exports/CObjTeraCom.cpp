@@ -1,6 +1,7 @@
 #include "exports/CObjTeraCom.h"
 
 #include "metacom/KvlMetaCom.h"
+#include "metacom/SqlLiteral.h"
 #include "platform/Text.h"
 #include "job_host/CMainFrameShared.h"
 #include "job_host/IBroWnd.h"
@@ -92,16 +93,18 @@ std::wstring CObjTeraCom::CreateJoinIndex(std::int32_t objectKey, const std::wst
                         group = read.BindText(1), orderBy = read.BindInteger();
       const RepositoryRead::Outcome outcome = read.Run(text, [&] {
         if (columns++ > 0) sql += L"\n, ";
+        // The source table and column stay as written: either may be a qualified name of its own.
         const std::wstring source = read.Text(table) + L"." + read.Text(column);
+        const std::wstring alias = QuoteTeradataName(read.Text(name));
         if (!read.Text(transform).empty()) {
-          sql += read.Text(transform) + L" " + read.Text(name);
+          sql += read.Text(transform) + L" " + alias;
         } else if (read.Text(sum) == L"Y") {
-          sql += L"SUM(" + source + L") " + read.Text(name);
+          sql += L"SUM(" + source + L") " + alias;
         } else if (read.Text(count) == L"Y") {
-          sql += L"COUNT(" + source + L") " + read.Text(name);
+          sql += L"COUNT(" + source + L") " + alias;
         } else {
           sql += source;
-          if (read.Text(column) != read.Text(name)) sql += L" " + read.Text(name);
+          if (read.Text(column) != read.Text(name)) sql += L" " + alias;
           if (read.Text(group) == L"Y") groupBy += (groupBy.empty() ? L"" : L"\n, ") + source;
         }
         if (read.Integer(orderBy) >= 1) ordered = true;
@@ -145,7 +148,7 @@ std::wstring CObjTeraCom::CreateJoinIndex(std::int32_t objectKey, const std::wst
         const std::size_t name = read.BindText(64);
         std::wstring orderBy;
         const RepositoryRead::Outcome outcome = read.Run(text, [&] {
-          orderBy += (orderBy.empty() ? L"ORDER BY " : L", ") + read.Text(name);
+          orderBy += (orderBy.empty() ? L"ORDER BY " : L", ") + QuoteTeradataName(read.Text(name));
         });
         if (outcome != RepositoryRead::Outcome::Done) {
           return Fail((outcome == RepositoryRead::Outcome::ExecuteFailed
@@ -163,7 +166,9 @@ std::wstring CObjTeraCom::CreateJoinIndex(std::int32_t objectKey, const std::wst
   if (!indexColumns.empty()) {
     sql += primaryIndexName;
   } else {
+    // The first join column, named as its alias is.
     indexColumns = owner->GetFirstColumnName(objectKey, objectType);
+    if (!indexColumns.empty()) indexColumns = QuoteTeradataName(indexColumns);
   }
   sql += L" (" + indexColumns + L")";
   if (!postFix.empty()) sql += L" \n" + postFix;

@@ -24,7 +24,9 @@ class CObjTeraCom {
 
   // The CREATE JOIN INDEX statement of the join index, its tokens expanded, ending with "\n;";
   // empty when it cannot be built, the reason in the frame's last error (and a failed query in
-  // its last statement). The name is only handed on to the owner's primary-index lookup.
+  // its last statement). The name is only handed on to the owner's primary-index lookup. Each
+  // column's name stands quoted (QuoteTeradataName) as its alias, in the ORDER BY and as the
+  // fallback primary index; its source table and column stay as written.
   std::wstring CreateJoinIndex(std::int32_t objectKey, const std::wstring& objectName, std::int32_t objectType);
 
   CMainFrameShared* frame = nullptr;

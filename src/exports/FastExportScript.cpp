@@ -15,10 +15,13 @@ std::wstring Literal(const std::wstring& text) { return DoubleSingleQuotes(text)
 
 bool StartsWith(const std::wstring& text, std::wstring_view prefix) { return text.rfind(prefix, 0) == 0; }
 
-// The source column padded with blanks or cut to exactly 30 characters.
-std::wstring Source30(const std::wstring& column) {
-  std::wstring text = column.substr(0, 30);
-  text.resize(30, L' ');
+constexpr std::size_t kSourceColumnWidth = 30;
+
+// The source column padded with blanks to 30 characters; a longer one stays whole, as the other
+// formats name it: cut, it would name another column or none.
+std::wstring PaddedSourceColumn(const std::wstring& column) {
+  std::wstring text = column;
+  if (text.size() < kSourceColumnWidth) text.resize(kSourceColumnWidth, L' ');
   return text;
 }
 
@@ -147,8 +150,8 @@ std::vector<std::wstring> DelimitedColumnExpressions(const FastExportInput& inpu
   const std::wstring enclosure = Literal(input.enclosure);
   std::vector<std::wstring> expressions;
   for (const ExportColumn& column : input.columns) {
-    const std::wstring value =
-        L"(COALESCE(TRIM(CAST(" + Source30(column.sourceColumn) + Format(L" AS VARCHAR(%d)))", CastLength(column));
+    const std::wstring value = L"(COALESCE(TRIM(CAST(" + PaddedSourceColumn(column.sourceColumn) +
+                               Format(L" AS VARCHAR(%d)))", CastLength(column));
     if (Platform::ToUpper(Platform::Trim(column.dataType)).find(L"CHAR") != std::wstring::npos && !enclosure.empty()) {
       expressions.push_back(L"'" + enclosure + L"'||" + value + L"||'" + enclosure + L"'  ||'" + delimiter + L"','" +
                             enclosure + delimiter + L"'))");
@@ -209,7 +212,7 @@ std::wstring BuildFastExportScript(const FastExportInput& input, std::int32_t re
   } else {
     std::vector<std::wstring> entries;
     for (const ExportColumn& column : input.columns) {
-      entries.push_back(letter == L'W' ? L"CAST(" + Source30(column.sourceColumn) +
+      entries.push_back(letter == L'W' ? L"CAST(" + PaddedSourceColumn(column.sourceColumn) +
                                              Format(L" AS CHAR(%d))", CastLength(column))
                                        : column.sourceColumn);
     }
@@ -232,6 +235,11 @@ std::vector<ScriptName> FastExportScriptNames(const FastExportInput& input) {
                                               HeaderName(input, column)});
   }
   if (WritesHeader(input)) names.push_back({L"export name", input.exportName});
+  // The delimited format writes both into every column's expression.
+  if (Platform::FirstCharacter(input.format) == L'D') {
+    names.push_back({L"file delimiter", input.delimiter});
+    names.push_back({L"enclosure", input.enclosure});
+  }
   return names;
 }
 

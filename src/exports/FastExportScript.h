@@ -2,10 +2,10 @@
 // The texts of a FastExport file export: column lengths from their data types, the $ tokens of
 // file names and compress arguments, the column expressions, the control script with its header
 // and data queries, the query of the longest record and the BTEQ script of the trigger file.
-// Every name, delimiter and enclosure is written into SQL literals with its quotes doubled; a name
-// or trigger value holding a line break is refused before anything is written, as it would put
-// text of its own on a line of the script, where the utility takes a line starting with "." for
-// one of its commands.
+// Every name, delimiter and enclosure is written into SQL literals with its quotes doubled; a name,
+// delimiter, enclosure or trigger value holding a line break is refused before anything is
+// written, as it would put text of its own on a line of the script, where the utility takes a line
+// starting with "." for one of its commands. A source column is padded to 30 characters, never cut.
 
 #include <cstdint>
 #include <ctime>
@@ -66,7 +66,8 @@ std::wstring LongestRecordQuery(const FastExportInput& input);
 // The control script; `recordLength` is the delimited format's record length. The log table
 // stands quoted as the source table does.
 std::wstring BuildFastExportScript(const FastExportInput& input, std::int32_t recordLength);
-// The names of the repository that the control script writes, for the check for line breaks.
+// The names of the repository that the control script writes (and, for the delimited format, its
+// delimiter and enclosure), for the check for line breaks.
 std::vector<ScriptName> FastExportScriptNames(const FastExportInput& input);
 
 struct TriggerScriptInput {

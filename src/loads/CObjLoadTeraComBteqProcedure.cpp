@@ -3,7 +3,8 @@
 // result and the task's messages.
 
 #include "loads/CObjLoadTeraCom.h"
-#include "loads/FastLoadScript.h"
+#include "loads/UtilityLogon.h"
+#include "loads/UtilityScriptNames.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/SqlLiteral.h"
 #include "platform/Text.h"
@@ -12,7 +13,6 @@
 #include "job_host/IResultMessageReporter.h"
 #include "job_host/RepositoryStatement.h"
 #include "scripts/CommandInterpreterProcess.h"
-#include "target/ToolResultFiles.h"
 
 namespace Kelvarin {
 namespace {
@@ -82,6 +82,10 @@ bool CObjLoadTeraCom::RunBteqProcedureSteps(const std::wstring& procedureName, s
   const std::wstring password = !credentials.plainWalletString.empty() ? credentials.walletPassword
                                                                        : credentials.plainExtractPassword;
 
+  // The logon line piped in before the procedure names the connection's system: a line break in
+  // it would make the rest of the id, and the credentials after it, a bteq command of their own.
+  if (auto refusal = LineBreakRefusal({{kLogonSystemName, connection.databaseId}})) return Fail(*refusal);
+
   std::wstring workDirectory = Platform::TrimRight(connection.workDir);
   if (workDirectory.empty()) workDirectory = frame->defaultWorkDirectory;
   // The name and the number apart, so that no two runs' work files share a name.
@@ -134,13 +138,10 @@ bool CObjLoadTeraCom::RunBteqProcedureSteps(const std::wstring& procedureName, s
   resultText = outcome.text;
   const std::int32_t kind = resultCode == 1 ? 1 : resultCode == -1 ? 3 : 4;
   if (completionMessage != 0) reporter->WriteResultMessage(kind, object.name, L"Update", L"Bteq Script Completed", 0);
-  Platform::TextFileReader report;
-  if (report.Open(Platform::ToUtf8(outputFile))) {
-    for (std::wstring line; report.ReadLine(line, kLongestOutputLine);) {
-      const std::wstring trimmed = Platform::Trim(line);
-      if (!trimmed.empty()) reporter->WriteResultMessage(kind, object.name, L"Update", trimmed + L"\n", 0);
-    }
-  }
+  Platform::ForEachOutputLine(outputFile, [&](const std::wstring& line) {
+    const std::wstring trimmed = Platform::Trim(line);
+    if (!trimmed.empty()) reporter->WriteResultMessage(kind, object.name, L"Update", trimmed + L"\n", 0);
+  });
   return true;
 }
 

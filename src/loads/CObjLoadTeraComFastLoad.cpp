@@ -5,12 +5,12 @@
 #include "loads/FastLoadScript.h"
 #include "loads/MultiLoadScript.h"
 #include "loads/UtilityLogCopy.h"
+#include "loads/UtilityLogon.h"
 #include "metacom/AttributeOptions.h"
 #include "platform/Text.h"
 #include "platform/TextFile.h"
 #include "job_host/CMainFrameShared.h"
 #include "scripts/CommandInterpreterProcess.h"
-#include "target/ToolResultFiles.h"
 
 namespace Kelvarin {
 namespace {
@@ -30,7 +30,7 @@ std::int32_t CountAfter(const std::wstring& line, std::size_t at, std::size_t ma
 }  // namespace
 
 bool CObjLoadTeraCom::AddLoadLogCounts(const std::wstring& logFile) {
-  return ForEachOutputLine(logFile, [this](const std::wstring& line) {
+  return Platform::ForEachOutputLine(logFile, [this](const std::wstring& line) {
     if (std::size_t at = line.find(L"Total Inserts Applied"); at != std::wstring::npos) {
       rowsInserted += CountAfter(line, at, 21);
     } else if (std::size_t inserts = line.find(L"Inserts:"); inserts != std::wstring::npos) {
@@ -120,7 +120,7 @@ bool CObjLoadTeraCom::LoaderUtilityLoad(FileLoadRun& run, bool multiLoad) {
     Report(4, L"No return status");
   }
   // MultiLoad's error output is a warning, FastLoad's information.
-  ForEachOutputLine(errorFile, [&](const std::wstring& line) { Report(multiLoad ? 3 : 1, line); });
+  Platform::ForEachOutputLine(errorFile, [&](const std::wstring& line) { Report(multiLoad ? 3 : 1, line); });
   return true;
 }
 
@@ -146,7 +146,7 @@ bool CObjLoadTeraCom::CopyUtilityLog(const std::wstring& outputFile, std::int32_
   Platform::TextFileWriter writer(Platform::ToUtf8(sqlFile), Platform::TextFileWriter::Mode::Create);
   const bool opened = writer.IsOpen();
   if (opened) {
-    ForEachOutputLine(outputFile, [&](const std::wstring& line) { writer.Write(sql.Add(line)); });
+    Platform::ForEachOutputLine(outputFile, [&](const std::wstring& line) { writer.Write(sql.Add(line)); });
     writer.Write(sql.Finish());
   }
   if (!opened || !writer.Close()) {

@@ -12,7 +12,6 @@
 #include "job_host/IResultMessageReporter.h"
 #include "job_host/RepositoryStatement.h"
 #include "scripts/CommandInterpreterProcess.h"
-#include "target/ToolResultFiles.h"
 
 namespace Kelvarin {
 namespace {
@@ -107,7 +106,7 @@ bool CObjLoadTeraCom::RunFileActions(std::int32_t key, const std::wstring& objec
     const std::optional<std::int32_t> exitCode = RunSystemCommand(command, {}, error);
     Platform::TextFileReader log;
     if (log.Open(Platform::ToUtf8(actionLog))) {
-      for (std::wstring line; log.ReadLine(line, kLongestOutputLine);) {
+      for (std::wstring line; log.ReadLine(line, Platform::kLongestOutputLine);) {
         line = Platform::Trim(line);
         if (!line.empty()) report(0, line + L"\n");
       }

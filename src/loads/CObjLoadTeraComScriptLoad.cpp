@@ -10,7 +10,6 @@
 #include "job_host/CMainFrameShared.h"
 #include "job_host/ChildProgramArguments.h"
 #include "scripts/CommandInterpreterProcess.h"
-#include "target/ToolResultFiles.h"
 
 namespace Kelvarin {
 namespace {
@@ -53,7 +52,7 @@ bool CObjLoadTeraCom::UnixScriptLoad(std::int32_t key) {
   Platform::TextFileReader log;
   if (log.Open(Platform::ToUtf8(logFile))) {
     std::wstring line;
-    if (log.ReadLine(line, kLongestOutputLine)) {
+    if (log.ReadLine(line, Platform::kLongestOutputLine)) {
       resultCode = ReadAttributeNumber(line);
       if (resultCode == 1) {
         status = kOutcomeSuccess;
@@ -62,16 +61,16 @@ bool CObjLoadTeraCom::UnixScriptLoad(std::int32_t key) {
         status = kOutcomeWarning;
         kind = 3;
       }
-      if (log.ReadLine(line, kLongestOutputLine)) {
+      if (log.ReadLine(line, Platform::kLongestOutputLine)) {
         resultText = line;
         Report(kind, line);
-        while (log.ReadLine(line, kLongestOutputLine)) Report(kind, line);
+        while (log.ReadLine(line, Platform::kLongestOutputLine)) Report(kind, line);
       }
     }
   }
   Platform::TextFileReader errors;
   if (errors.Open(Platform::ToUtf8(errorFile))) {
-    for (std::wstring line; errors.ReadLine(line, kLongestOutputLine);) Report(0, line);
+    for (std::wstring line; errors.ReadLine(line, Platform::kLongestOutputLine);) Report(0, line);
   }
   if (status != kOutcomeFailure) return true;
   Report(4, L"Load Failed");

@@ -10,7 +10,6 @@
 #include "job_host/CMainFrameShared.h"
 #include "job_host/IBroWnd.h"
 #include "scripts/CommandInterpreterProcess.h"
-#include "target/ToolResultFiles.h"
 
 namespace Kelvarin {
 namespace {
@@ -94,7 +93,7 @@ bool CObjLoadTeraCom::TptLoad(FileLoadRun& run) {
   if (jobLog.empty()) jobLog = FindTptJobLog(outputFile);
   if (jobLog.empty()) {
     Report(4, L"No TPT error log file");
-    ForEachOutputLine(errorFile, [this](const std::wstring& line) { Report(4, line); });
+    Platform::ForEachOutputLine(errorFile, [this](const std::wstring& line) { Report(4, line); });
     return true;
   }
 
@@ -109,7 +108,7 @@ bool CObjLoadTeraCom::TptLoad(FileLoadRun& run) {
                                       .value_or(-1);
 
   TptJobCounts counts;
-  if (!ForEachOutputLine(outputFile, [&](const std::wstring& line) {
+  if (!Platform::ForEachOutputLine(outputFile, [&](const std::wstring& line) {
         if (viewerCode != 0 || run.options.logDetail) Report(0, line);
         ReadTptReportLine(line, counts);
       })) {
@@ -122,7 +121,7 @@ bool CObjLoadTeraCom::TptLoad(FileLoadRun& run) {
     if (rowsRead > rowsInserted + rowsUpdated + rowsDeleted + (counts.oldExecutor ? 1 : 0)) {
       if (run.options.failIncompleteLoad) {
         resultCode = -3;
-        ForEachOutputLine(outputFile, [this](const std::wstring& line) { Report(0, line); });
+        Platform::ForEachOutputLine(outputFile, [this](const std::wstring& line) { Report(0, line); });
       } else if (resultCode == 1) {
         resultCode = -1;
       }
@@ -132,7 +131,7 @@ bool CObjLoadTeraCom::TptLoad(FileLoadRun& run) {
     if (rowsUpdated > 0) resultText += Format(L" %d rows updated.", rowsUpdated);
     if (rowsDeleted > 0) resultText += Format(L" %d rows deleted.", rowsDeleted);
   }
-  ForEachOutputLine(errorFile, [this](const std::wstring& line) {
+  Platform::ForEachOutputLine(errorFile, [this](const std::wstring& line) {
     if (line.find(kTptJobLogMarker) == std::wstring::npos) Report(1, line);
   });
   return true;

@@ -23,7 +23,6 @@
 #include "job_host/RepositoryStatement.h"
 #include "scripts/CommandInterpreterProcess.h"
 #include "target/TargetOperations.h"
-#include "target/ToolResultFiles.h"
 
 namespace Kelvarin {
 namespace {
@@ -361,10 +360,10 @@ bool CObjLoadTeraCom::TptOdbcLoad(std::int32_t key, const std::wstring& tableNam
   }
   if (rowsInserted == 0) Report(1, L"TPT: 0 rows loaded.");
   if (exitCode > 0) {
-    ForEachOutputLine(errorFile, [this](const std::wstring& line) {
+    Platform::ForEachOutputLine(errorFile, [this](const std::wstring& line) {
       if (!Platform::StartsWith(line, kTptJobLogMarker)) Report(0, L"Error Log: " + line);
     });
-    ForEachOutputLine(outputFile, [this](const std::wstring& line) { Report(0, line); });
+    Platform::ForEachOutputLine(outputFile, [this](const std::wstring& line) { Report(0, line); });
   }
   if (completed) {
     RemoveJobFiles(folder, {Platform::FromUtf8(std::filesystem::path(Platform::ToUtf8(scriptFile)).stem().string()),

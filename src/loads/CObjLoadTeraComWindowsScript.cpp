@@ -26,7 +26,6 @@
 #include "scripts/HostScriptWrapper.h"
 #include "scripts/ScriptEnvironment.h"
 #include "target/TargetOperations.h"
-#include "target/ToolResultFiles.h"
 
 namespace Kelvarin {
 namespace {
@@ -143,16 +142,16 @@ std::int32_t CObjLoadTeraCom::LoaWinScript(std::int32_t key, std::int32_t source
   const bool logRead = AddLoadLogCounts(loadLog);
   Platform::TextFileReader audit(Platform::ToUtf8(wrapper->auditPath));
   std::wstring line;
-  const bool coded = audit.ReadLine(line, kLongestOutputLine);
+  const bool coded = audit.ReadLine(line, Platform::kLongestOutputLine);
   if (coded) resultCode = ReadAttributeNumber(line);
-  if (coded && audit.ReadLine(line, kLongestOutputLine)) resultText = line;
+  if (coded && audit.ReadLine(line, Platform::kLongestOutputLine)) resultText = line;
   if (coded && (resultCode == 1 || resultCode == 2)) {
     if (rowsInserted > 0) resultText += Format(L" %d rows inserted.", rowsInserted);
     if (rowsUpdated > 0) resultText += Format(L" %d rows updated.", rowsUpdated);
   }
   if (!logRead) return 1;
   if (interactive != 0) {
-    ForEachOutputLine(loadLog, [&](const std::wstring& logLine) {
+    Platform::ForEachOutputLine(loadLog, [&](const std::wstring& logLine) {
       reporter->WriteResultMessage(0, name, L"Load", logLine, 0);
     });
     return 1;
@@ -199,7 +198,7 @@ void CObjLoadTeraCom::ReadTabularScriptOutcome(const HostScriptWrapper& wrapper,
   std::size_t number = 0;
   bool resultRead = false;
   // Both files a line at a time, as they come.
-  ForEachOutputLine(wrapper.auditPath, [&](const std::wstring& read) {
+  Platform::ForEachOutputLine(wrapper.auditPath, [&](const std::wstring& read) {
     if (number++ == 0) {
       resultCode = ReadAttributeNumber(read);
       kind = resultCode == 1 ? 1 : resultCode == -1 ? 3 : 4;
@@ -215,7 +214,7 @@ void CObjLoadTeraCom::ReadTabularScriptOutcome(const HostScriptWrapper& wrapper,
     }
     report(line);
   });
-  ForEachOutputLine(wrapper.errorPath, [&](const std::wstring& line) {
+  Platform::ForEachOutputLine(wrapper.errorPath, [&](const std::wstring& line) {
     if (!Platform::Trim(line).empty()) report(Platform::Trim(line));
   });
 }

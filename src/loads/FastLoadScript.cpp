@@ -3,9 +3,9 @@
 #include <cwctype>
 #include <optional>
 
+#include "loads/UtilityLogon.h"
 #include "metacom/AttributeOptions.h"
 #include "platform/Text.h"
-#include "scripts/CommandInterpreterProcess.h"
 
 namespace Kelvarin {
 namespace {
@@ -153,25 +153,12 @@ std::wstring BuildFastLoadControlScript(const FastLoadScriptInput& in) {
   return text;
 }
 
-std::wstring UtilityLogonPrintf(const std::wstring& command, const std::wstring& tdpid) {
-  return L"printf '%s\\n' " + Platform::QuoteForShell(command + L" " + tdpid + L"/\"") + L"\"$KVL_USER\"" +
-         Platform::QuoteForShell(L"\",\"") + L"\"$KVL_PWD\"" + Platform::QuoteForShell(L"\";");
-}
-
 std::wstring LoaderShellLine(const std::wstring& utility, const std::wstring& tdpid, const std::wstring& controlScript,
                             const std::wstring& characterSet, const std::wstring& outputFile,
                             const std::wstring& errorFile) {
   return L"(" + UtilityLogonPrintf(L".LOGON", tdpid) + L"; cat " + Platform::QuoteForShell(controlScript) + L") | " +
          utility + L" -c " + Platform::QuoteForShell(characterSet) + L" > " + Platform::QuoteForShell(outputFile) +
          L" 2> " + Platform::QuoteForShell(errorFile) + L"\n";
-}
-
-std::optional<std::int32_t> RunWithCredentials(const std::wstring& shellFile, const std::wstring& user,
-                                               const std::wstring& password, int& error,
-                                               const std::vector<int>& descriptors) {
-  return RunSystemCommand(L"sh " + Platform::QuoteForShell(shellFile),
-                          {"KVL_USER=" + Platform::ToUtf8(user), "KVL_PWD=" + Platform::ToUtf8(password)}, error,
-                          descriptors);
 }
 
 }  // namespace Kelvarin

@@ -1,7 +1,7 @@
 #pragma once
 // The FastLoad control script of a file load, the pieces the loader scripts share (which columns
 // are fields, field lengths, the options' clauses, date formats), and the shell line that pipes
-// the logon and a script into a loader utility.
+// the logon and a script into a loader utility (the logon itself in UtilityLogon.h).
 
 #include <cstdint>
 #include <optional>
@@ -60,19 +60,5 @@ std::wstring FastLoadOptionLines(const std::wstring& options);
 std::wstring LoaderShellLine(const std::wstring& utility, const std::wstring& tdpid, const std::wstring& controlScript,
                             const std::wstring& characterSet, const std::wstring& outputFile,
                             const std::wstring& errorFile);
-
-// What a refusal calls the system a utility's logon line names (the data-warehouse database id).
-inline constexpr wchar_t kLogonSystemName[] = L"data-warehouse database id";
-// ".LOGON <tdpid>/" and the user and password variables, as the shell line of a utility's logon
-// writes it (`command` is ".LOGON" or ".Logon"): a printf of the line, the variables expanded
-// inside double quotes by the shell that runs it.
-std::wstring UtilityLogonPrintf(const std::wstring& command, const std::wstring& tdpid);
-
-// Runs a shell file of a utility run, the credentials in its environment for this run only (they
-// never stand on an argument list or in a file on disk), and the `descriptors` of this process
-// inherited by it alone. The exit code, or nullopt (errno in `error`) when it could not be run.
-std::optional<std::int32_t> RunWithCredentials(const std::wstring& shellFile, const std::wstring& user,
-                                               const std::wstring& password, int& error,
-                                               const std::vector<int>& descriptors = {});
 
 }  // namespace Kelvarin

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "metacom/SqlLiteral.h"
 #include "platform/Text.h"
 
 namespace Kelvarin {
@@ -10,9 +11,10 @@ namespace {
 constexpr std::size_t kFieldNameWidth = 30;
 constexpr wchar_t kTableIndent[] = L"              ";
 
-// The name cut to 30 characters, quoted, and padded to the width of a quoted name of 30.
+// The name quoted and padded to the width of a quoted name of 30; a longer name stays whole, as
+// the insert's values name the field by it.
 std::wstring FieldName(const std::wstring& name) {
-  std::wstring field = QuoteTeradataName(name.substr(0, kFieldNameWidth));
+  std::wstring field = QuoteTeradataName(name);
   if (field.size() < kFieldNameWidth + 2) field.resize(kFieldNameWidth + 2, L' ');
   return field;
 }
@@ -81,7 +83,8 @@ std::wstring BuildMultiLoadControlScript(const FastLoadScriptInput& in) {
     first = false;
   }
   text += L"  )\n  VALUES\n" + values + L"  );\n\n";
-  text += L".Import Infile '" + in.loadedFile + L"'\n";
+  // A quote in the file's folder or name would end the literal early.
+  text += L".Import Infile '" + DoubleSingleQuotes(in.loadedFile) + L"'\n";
   if (in.fileHeaderLine == L"Y") text += L"  From 2\n";
   if (!in.fileDelimiter.empty()) {
     text += L"  Format Vartext " + QuotedDelimiter(in.fileDelimiter, L'\'') + L"\n";

@@ -8,7 +8,9 @@
 
 namespace Kelvarin {
 
-// The same inputs as a FastLoad script, names quoted the same way. Lines end with a line feed.
+// The same inputs as a FastLoad script, names quoted the same way; each field is named as the
+// insert names its column, whole, and the loaded file stands between single quotes with its
+// quotes doubled. Lines end with a line feed.
 std::wstring BuildMultiLoadControlScript(const FastLoadScriptInput& input);
 
 }  // namespace Kelvarin

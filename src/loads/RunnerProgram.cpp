@@ -14,7 +14,6 @@
 #include "job_host/CMainFrameShared.h"
 #include "job_host/RepositoryStatement.h"
 #include "scripts/CommandInterpreterProcess.h"
-#include "target/ToolResultFiles.h"
 
 namespace Kelvarin {
 namespace {
@@ -29,7 +28,7 @@ RunnerLog ReadRunnerLogFile(const std::wstring& path,
                             const std::function<void(std::int32_t outcomeClass, const std::wstring&)>& message) {
   RunnerLog log;
   std::size_t number = 0;
-  log.opened = ForEachOutputLine(path, [&](const std::wstring& line) {
+  log.opened = Platform::ForEachOutputLine(path, [&](const std::wstring& line) {
     if (++number == 1) {
       log.status = ReadAttributeNumber(line);
       if (*log.status == -3 || *log.status == -2) {

@@ -1,12 +1,10 @@
 #include "loads/TptJobScript.h"
 
-#include <cwctype>
-
 #include "metacom/AttributeOptions.h"
 #include "metacom/SqlLiteral.h"
 #include "platform/Text.h"
+#include "platform/TextFile.h"
 #include "target/TargetOperations.h"
-#include "target/ToolResultFiles.h"
 
 namespace Kelvarin {
 namespace {
@@ -49,7 +47,7 @@ std::wstring TptModeWord(const std::wstring& routine) {
 std::wstring TptIdentifier(const std::wstring& name) {
   std::wstring identifier = name;
   for (wchar_t& c : identifier) {
-    if (c != L'_' && !std::iswalnum(c)) c = L'_';
+    if (!Platform::IsAsciiWordCharacter(c)) c = L'_';
   }
   return identifier;
 }
@@ -216,7 +214,7 @@ std::vector<ScriptName> TptScriptNames(const TptJobInput& in) {
 
 std::wstring FindTptJobLog(const std::wstring& outputFile) {
   std::wstring log;
-  ForEachOutputLine(outputFile, [&log](const std::wstring& line) {
+  Platform::ForEachOutputLine(outputFile, [&log](const std::wstring& line) {
     if (Platform::StartsWith(line, kTptJobLogMarker)) log = line.substr(std::wstring_view(kTptJobLogMarker).size());
   });
   return log;

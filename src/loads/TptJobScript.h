@@ -34,8 +34,9 @@ std::wstring TptModeWord(const std::wstring& routine);
 std::vector<std::wstring> SplitTptOptions(const std::wstring& options);
 
 // A name as the start of one of TPT's own identifiers (a job, schema or operator name), which a
-// job script cannot quote: letters, digits and "_" stay, any other character becomes "_", so that
-// the identifier stays one word whatever the name holds.
+// job script cannot quote: ASCII letters, digits and "_" stay, any other character (also a letter
+// or digit of another script, as the runner's UTF-8 locale calls them) becomes "_", so that the
+// identifier stays one word whatever the name holds.
 std::wstring TptIdentifier(const std::wstring& name);
 // A table named inside a literal of a job script (an attribute's value, a statement the job
 // runs): "database"."table" as Teradata reads names, then every single quote doubled.

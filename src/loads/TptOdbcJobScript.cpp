@@ -4,8 +4,8 @@
 #include "metacom/AttributeOptions.h"
 #include "metacom/SqlLiteral.h"
 #include "platform/Text.h"
+#include "platform/TextFile.h"
 #include "target/TargetOperations.h"
-#include "target/ToolResultFiles.h"
 
 namespace Kelvarin {
 namespace {
@@ -217,7 +217,7 @@ bool ReadTptOdbcCounts(const std::wstring& outputFile, TptJobCounts& counts, boo
   counted = false;
   // The lines after the first of applied or deleted rows do not count.
   bool ended = false;
-  return ForEachOutputLine(outputFile, [&](const std::wstring& line) {
+  return Platform::ForEachOutputLine(outputFile, [&](const std::wstring& line) {
     if (ended) return;
     for (const auto& [phrase, offset] : {std::pair{L"Rows sent", 15}, std::pair{L"Total Rows Sent", 27},
                                          std::pair{L"Rows Exported", 15}}) {
@@ -245,7 +245,7 @@ bool ReadTptOdbcCounts(const std::wstring& outputFile, TptJobCounts& counts, boo
 }
 
 bool ReadTptOdbcTotals(const std::wstring& outputFile, TptJobCounts& counts) {
-  return ForEachOutputLine(outputFile, [&counts](const std::wstring& line) {
+  return Platform::ForEachOutputLine(outputFile, [&counts](const std::wstring& line) {
     if (const std::size_t at = line.find(L"Total Rows Sent"); at != std::wstring::npos) {
       counts.rowsSent += NumberAfter(line, at, 17);
     }

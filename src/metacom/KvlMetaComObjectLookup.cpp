@@ -75,8 +75,8 @@ void ResetObject(structKvlObject& o, const MetadataSettings& settings) {
 void BuildProcedureNames(structKvlObject& o, const TargetAttributes& target) {
   o.fullName = o.statementName = o.schemaQualifiedName = o.name;
   if (!IsOneOf(o.storedDatabaseType, {DatabaseType::SqlServer, DatabaseType::Greenplum, DatabaseType::Pdw})) return;
-  const bool quoted = target.encapsulation == L"\"\"";
-  const auto quote = [quoted](const std::wstring& part) { return quoted ? L"\"" + part + L"\"" : part; };
+  // Quoted as every other name of the target is, an inner double quote doubled.
+  const auto quote = [&target](const std::wstring& part) { return TargetNamePart(target, part); };
   o.fullName.clear();
   o.schemaQualifiedName.clear();
   if (o.storedDatabaseType == DatabaseType::Greenplum && !o.database.empty()) {

@@ -12,10 +12,13 @@ std::wstring SourceMappingKindName() { return GetTableKindName(ObjectType::Sourc
 
 }  // namespace
 
+std::wstring TargetNamePart(const TargetAttributes& target, const std::wstring& part) {
+  return target.encapsulation == L"\"\"" ? QuoteTeradataName(part) : part;
+}
+
 void structKvlObject::BuildQualifiedNames(TargetAttributes target) {
   using Platform::TrimRight;
-  const bool quoted = target.encapsulation == L"\"\"";
-  auto quote = [quoted](const std::wstring& part) { return quoted ? QuoteTeradataName(part) : part; };
+  auto quote = [&target](const std::wstring& part) { return TargetNamePart(target, part); };
   const std::int32_t stored = storedDatabaseType;
   const std::int32_t working = databaseType;
 

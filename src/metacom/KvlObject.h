@@ -60,6 +60,10 @@ struct structKvlObject {
   void BuildQualifiedNames(TargetAttributes target);
 };
 
+// A part of an object's name (database, schema) as its target writes it: between double quotes
+// with each inner double quote doubled when the encapsulation asks for quoted names, else as it is.
+std::wstring TargetNamePart(const TargetAttributes& target, const std::wstring& part);
+
 // Sets the working database type back to the stored one and rebuilds the names unquoted.
 void ResetObjectRepositoryType(structKvlObject& object);
 

@@ -29,6 +29,12 @@ std::vector<std::wstring> Split(std::wstring_view text, wchar_t separator);
 // The first character of a text; L'\0' for an empty one (codes are told apart by it).
 inline wchar_t FirstCharacter(std::wstring_view text) { return text.empty() ? L'\0' : text.front(); }
 
+// An ASCII letter or digit, or "_", whatever the locale calls a letter: what an identifier of
+// another program's language holds.
+constexpr bool IsAsciiWordCharacter(wchar_t c) {
+  return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'_';
+}
+
 bool StartsWith(std::wstring_view text, std::wstring_view prefix);
 bool EndsWith(std::wstring_view text, std::wstring_view suffix);
 

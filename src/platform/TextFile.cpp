@@ -38,6 +38,13 @@ void TextFileReader::Close() {
   file_ = nullptr;
 }
 
+bool ForEachOutputLine(const std::wstring& path, const OutputLineVisitor& visit) {
+  TextFileReader reader(ToUtf8(path));
+  if (!reader.IsOpen()) return false;
+  for (std::wstring line; reader.ReadLine(line, kLongestOutputLine);) visit(line);
+  return true;
+}
+
 TextFileWriter::TextFileWriter(const std::filesystem::path& path, Mode mode, LineEnd lineEnd) {
   Open(path, mode, lineEnd);
 }

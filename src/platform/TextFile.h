@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,16 @@ class TextFileWriter {
   LineEnd lineEnd_ = LineEnd::Lf;
   bool failed_ = false;
 };
+
+// The longest line kept of a child's output; no repository column holds even a tenth of it.
+inline constexpr std::size_t kLongestOutputLine = 16384;
+
+using OutputLineVisitor = std::function<void(const std::wstring&)>;
+
+// Calls `visit` with every line of a child's output file, one line in memory at a time, each cut
+// to kLongestOutputLine characters: memory stays the same whatever the child wrote. False when
+// the file cannot be opened.
+bool ForEachOutputLine(const std::wstring& path, const OutputLineVisitor& visit);
 
 // Whole-file helpers.
 bool ReadTextFile(const std::filesystem::path& path, std::wstring& content);

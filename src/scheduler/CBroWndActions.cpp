@@ -255,7 +255,7 @@ std::int32_t CBroWnd::RunSqlBlock(const std::wstring& name, std::int32_t sequenc
     return 0;
   }
   Platform::DeleteFile(Platform::ToUtf8(resultFile));
-  if (ForEachOutputLine(sqlOutput,
+  if (Platform::ForEachOutputLine(sqlOutput,
                         [this](const std::wstring& line) { WriteErrorRow(Cut(Platform::TrimRight(line)), L"I"); })) {
     Platform::DeleteFile(Platform::ToUtf8(sqlOutput));
   }
@@ -385,7 +385,7 @@ std::int32_t CBroWnd::RunCubeTool(std::int32_t key, const std::wstring& name, st
 
 bool CBroWnd::ReadToolResult(const std::wstring& path, const std::function<void(const std::wstring&)>& furtherLine) {
   std::size_t number = 0;
-  return ForEachOutputLine(path, [&](const std::wstring& read) {
+  return Platform::ForEachOutputLine(path, [&](const std::wstring& read) {
     const std::wstring line = Platform::TrimRight(read);
     if (number == 0) {
       // A first line that is not a number reads 0, which the task reports as an error.

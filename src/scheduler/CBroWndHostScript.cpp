@@ -14,6 +14,7 @@
 #include "metacom/ScriptType.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
+#include "platform/TextFile.h"
 #include "scheduler/CBroWnd.h"
 #include "scheduler/CMainFrame.h"
 #include "scheduler/SharedUtilities.h"
@@ -158,13 +159,13 @@ void CBroWnd::RunHostScript(TaskOutcome& outcome) {
   if (result.status != 1 && result.status != -1) {
     FailHostScript(result.message, outcome);
     // The script's own error lines are the reason it failed; read as they come, as its output is.
-    ForEachOutputLine(errorPath, [&](const std::wstring& line) { WriteErrorRow(line, L"E"); });
+    Platform::ForEachOutputLine(errorPath, [&](const std::wstring& line) { WriteErrorRow(line, L"E"); });
     return;
   }
 
   // Read as it comes, a line at a time: a script may write any amount.
   std::size_t lineNumber = 0;
-  const bool auditRead = ForEachOutputLine(auditPath, [&](const std::wstring& line) {
+  const bool auditRead = Platform::ForEachOutputLine(auditPath, [&](const std::wstring& line) {
     if (lineNumber == 0) {
       std::int32_t code = 0;
       const bool number = ParseLeadingInteger(Platform::Trim(line), code);
@@ -198,7 +199,7 @@ void CBroWnd::RunHostScript(TaskOutcome& outcome) {
   }
   if (!errorFile.empty() && std::filesystem::exists(Platform::ToUtf8(errorFile))) {
     if (!unixRoad) Log(errorFile, 9);
-    ForEachOutputLine(errorFile, [&](const std::wstring& line) { WriteErrorRow(line, L"I"); });
+    Platform::ForEachOutputLine(errorFile, [&](const std::wstring& line) { WriteErrorRow(line, L"I"); });
   }
 }
 

@@ -39,7 +39,7 @@ std::wstring FileError(int error) { return Platform::FromUtf8(std::strerror(erro
 // characters that would end the name or start a command, so each such character becomes "_".
 std::wstring VariableName(const std::wstring& name) {
   std::wstring out;
-  for (wchar_t c : name) out.push_back(c == L'_' || (c < 128 && std::iswalnum(c)) ? c : L'_');
+  for (wchar_t c : name) out.push_back(Platform::IsAsciiWordCharacter(c) ? c : L'_');
   if (out.empty() || std::iswdigit(out.front())) out.insert(out.begin(), L'_');
   return out;
 }

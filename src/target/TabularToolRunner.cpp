@@ -8,6 +8,7 @@
 #include "metacom/EnvironmentToken.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
+#include "platform/TextFile.h"
 #include "platform/Time.h"
 #include "scripts/CommandInterpreterProcess.h"
 #include "target/ToolResultFiles.h"
@@ -120,7 +121,7 @@ TabularToolOutcome TabularToolRunner::Run(const std::wstring& operation, std::in
   }
   results.SayWhatIsLeft(auditLog);
   KeptToolLines log(logLines);
-  ForEachOutputLine(detailLog, std::ref(log));
+  Platform::ForEachOutputLine(detailLog, std::ref(log));
   log.SayWhatIsLeft(detailLog);
   return waited == Platform::WaitResult::Failed ? TabularToolOutcome::NotRun : TabularToolOutcome::Ran;
 }

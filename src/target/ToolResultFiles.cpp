@@ -28,22 +28,15 @@ bool ParseLeadingInteger(const std::wstring& text, std::int32_t& value) {
   return true;
 }
 
-bool ForEachOutputLine(const std::wstring& path, const OutputLineVisitor& visit) {
-  Platform::TextFileReader reader(Platform::ToUtf8(path));
-  if (!reader.IsOpen()) return false;
-  for (std::wstring line; reader.ReadLine(line, kLongestOutputLine);) visit(line);
-  return true;
-}
-
 bool ReadScriptResultFile(const std::wstring& fileName, std::int32_t& resultCode, std::wstring& resultText,
-                          const OutputLineVisitor& information, bool rewrite) {
+                          const Platform::OutputLineVisitor& information, bool rewrite) {
   const std::string path = Platform::ToUtf8(fileName);
   // The information lines go to a file beside it as they are read, which then takes its place.
   const std::string rewritten = path + ".rewritten";
   Platform::TextFileWriter writer;
   bool codeWasNumber = true;
   int counted = 0;
-  const bool opened = ForEachOutputLine(fileName, [&](const std::wstring& read) {
+  const bool opened = Platform::ForEachOutputLine(fileName, [&](const std::wstring& read) {
     const std::wstring line = Platform::Trim(read);
     if (line.empty()) return;
     ++counted;

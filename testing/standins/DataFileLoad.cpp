@@ -88,6 +88,24 @@ std::vector<std::string> TableNameParts(const std::string& text, std::size_t* en
   return parts;
 }
 
+std::string SingleQuotedLiteral(const std::string& text, std::size_t open, std::size_t* end) {
+  std::string value;
+  std::size_t i = open + 1;
+  for (; i < text.size(); ++i) {
+    if (text[i] == '\'') {
+      if (i + 1 < text.size() && text[i + 1] == '\'') {
+        value.push_back('\'');
+        ++i;
+        continue;
+      }
+      break;
+    }
+    value.push_back(text[i]);
+  }
+  if (end != nullptr) *end = i;
+  return value;
+}
+
 std::string UpperText(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;

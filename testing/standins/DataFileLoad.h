@@ -44,6 +44,11 @@ std::string LeadingName(const std::string& text, std::size_t* end = nullptr);
 // plain or quoted, a "." between parts. `end` gets the position after the name.
 std::vector<std::string> TableNameParts(const std::string& text, std::size_t* end = nullptr);
 
+// The text of a single-quoted literal that starts at `open` (a quote) as the utilities read it: it
+// ends at the first quote that is not doubled, each doubled quote standing for one. `end` gets the
+// position of its closing quote (the text's size when it has none).
+std::string SingleQuotedLiteral(const std::string& text, std::size_t open, std::size_t* end = nullptr);
+
 std::string UpperText(std::string text);
 std::string TrimmedText(const std::string& text);
 

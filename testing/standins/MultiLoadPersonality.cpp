@@ -7,6 +7,9 @@
 //                                   the table's parts plain or "quoted"
 //                                   each value ":<field>" [( FORMAT '...')] or an SQL literal
 //   .Import Infile '<path>'  [From <n>]  Format Vartext '<delimiter>'
+//                                   literals as the utility reads them: a doubled quote stands
+//                                   for one, a lone one ends the literal, and text after the
+//                                   file's literal is a syntax error (exit code 8)
 //   .End Mload                      loads the file
 //   anything else                   echoed
 //
@@ -33,18 +36,15 @@ constexpr int kMultiLoadWarning = 4;
 constexpr int kMultiLoadUserError = 8;
 constexpr int kMultiLoadFatal = 12;
 
-// The text between the first and the last single quote of a line, each doubled quote in it
-// standing for one.
-std::string Quoted(const std::string& line) {
+// The single-quoted literal of a line as the utility reads it (each doubled quote standing for
+// one); `rest` gets what follows its closing quote.
+std::string LineLiteral(const std::string& line, std::string& rest) {
   const std::size_t open = line.find('\'');
-  const std::size_t close = line.rfind('\'');
-  if (open == std::string::npos || close <= open) return {};
-  std::string text;
-  for (std::size_t i = open + 1; i < close; ++i) {
-    text.push_back(line[i]);
-    if (line[i] == '\'' && i + 1 < close && line[i + 1] == '\'') ++i;
-  }
-  return text;
+  if (open == std::string::npos) return {};
+  std::size_t close = 0;
+  std::string value = SingleQuotedLiteral(line, open, &close);
+  rest = close < line.size() ? TrimmedText(line.substr(close + 1)) : std::string();
+  return value;
 }
 
 class MultiLoadPersonality final : public Personality {
@@ -95,12 +95,19 @@ class MultiLoadPersonality final : public Personality {
       } else if ((part == Part::Columns || part == Part::Values) && (line.rfind("( ", 0) == 0 || line.rfind(", ", 0) == 0)) {
         (part == Part::Columns ? load.columns : load.values).push_back(TrimmedText(line.substr(2)));
       } else if (upper.rfind(".IMPORT INFILE", 0) == 0) {
-        load.dataFile = Quoted(line);
+        std::string rest;
+        load.dataFile = LineLiteral(line, rest);
+        // A quote in the file's name that is not doubled ends the name there.
+        if (!rest.empty()) {
+          out << "**** Error: syntax error at \"" << rest << "\" after the file name\n";
+          return kMultiLoadUserError;
+        }
         part = Part::Import;
       } else if (part == Part::Import && upper.rfind("FROM ", 0) == 0) {
         load.firstRecord = std::atol(line.c_str() + 5);
       } else if (part == Part::Import && upper.rfind("FORMAT VARTEXT", 0) == 0) {
-        load.delimiter = Quoted(line);
+        std::string rest;
+        load.delimiter = LineLiteral(line, rest);
         if (load.delimiter.empty()) load.delimiter = "\n";
       } else if (part == Part::Import && upper.rfind("FORMAT UNFORMAT", 0) == 0) {
         out << "**** Error: unformatted records are not supported by the stand-in\n";

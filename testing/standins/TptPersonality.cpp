@@ -53,25 +53,6 @@ namespace {
 constexpr int kTptUserError = 8;
 constexpr int kTptFatal = 12;
 
-// The text of a TPT string literal that starts at `open` (a single quote), quotes undoubled.
-std::string Literal(const std::string& text, std::size_t open, std::size_t* end = nullptr) {
-  std::string value;
-  std::size_t i = open + 1;
-  for (; i < text.size(); ++i) {
-    if (text[i] == '\'') {
-      if (i + 1 < text.size() && text[i + 1] == '\'') {
-        value.push_back('\'');
-        ++i;
-        continue;
-      }
-      break;
-    }
-    value.push_back(text[i]);
-  }
-  if (end != nullptr) *end = i;
-  return value;
-}
-
 // "NAME = 'value', NAME = 'value'".
 std::map<std::string, std::string> JobVariables(const std::string& text) {
   std::map<std::string, std::string> variables;
@@ -82,7 +63,7 @@ std::map<std::string, std::string> JobVariables(const std::string& text) {
     std::string name = TrimmedText(text.substr(at, eq - at));
     if (!name.empty() && name.front() == ',') name = TrimmedText(name.substr(1));
     std::size_t close = 0;
-    variables[name] = Literal(text, open, &close);
+    variables[name] = SingleQuotedLiteral(text, open, &close);
     at = close + 1;
   }
   return variables;
@@ -94,7 +75,7 @@ std::string Attribute(const std::string& script, const std::string& attribute, s
   const std::size_t at = script.find(attribute + " = ", from);
   if (at == std::string::npos) return {};
   const std::size_t value = at + attribute.size() + 3;
-  if (script[value] == '\'') return Literal(script, value);
+  if (script[value] == '\'') return SingleQuotedLiteral(script, value);
   if (script[value] == '@') {
     const std::size_t end = script.find_first_of(",\n )", value);
     auto it = variables.find(script.substr(value + 1, end - value - 1));
@@ -109,7 +90,7 @@ std::string Attribute(const std::string& script, const std::string& attribute, s
 void ReadInsert(const std::string& script, DataFileLoad& load) {
   const std::size_t open = script.find("'INSERT INTO ");
   if (open == std::string::npos) return;
-  std::istringstream insert(Literal(script, open));
+  std::istringstream insert(SingleQuotedLiteral(script, open));
   std::string line;
   std::getline(insert, line);
   bool values = false;

@@ -1,7 +1,7 @@
 // Join-index tasks run by the real job runner: a join index of two warehouse tables with a SUM,
-// GROUP BY, ORDER BY and the first column as its primary index is created on the test data
-// source and given its statistics, creating it again is refused and only warns; dropping it
-// succeeds, and dropping it again is only noted.
+// GROUP BY, ORDER BY (by a column whose name holds a blank and quotes) and the first column as its
+// primary index is created on the test data source and given its statistics, creating it again is
+// refused and only warns; dropping it succeeds, and dropping it again is only noted.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -59,7 +59,7 @@ TEST_F(JoinIndexJobTest, AJoinIndexIsCreatedWithItsStatisticsAndDroppedOnce) {
     const char* group;
     int orderBy;
   } columns[] = {{"region_id", "region", "region_id", "N", "Y", 2},
-                 {"region_name", "region", "name", "N", "Y", 1},
+                 {"region \"name\"", "region", "name", "N", "Y", 1},
                  {"total", "sales", "amount", "Y", "N", 0}};
   int order = 0;
   for (const Column& c : columns) {
@@ -83,7 +83,7 @@ TEST_F(JoinIndexJobTest, AJoinIndexIsCreatedWithItsStatisticsAndDroppedOnce) {
                            "kv_wrk_task_log UNION ALL SELECT * FROM kv_wrk_task_run) ORDER BY wtr_task_key"),
             (Rows{{"CREATE_JI", "S", "C", "Create completed. Join index created."},
                   {"CREATE_AGAIN", "W", "C", "Create completed with warning(s)."}}));
-  EXPECT_EQ(Warehouse("SELECT region_id, region_name, total FROM dw.ji_region_sales"),
+  EXPECT_EQ(Warehouse("SELECT region_id, \"region \"\"name\"\"\", total FROM dw.ji_region_sales"),
             (Rows{{"1", "North", "12"}, {"2", "South", "1"}}));
   const Rows audit = fixture_.Query("SELECT wa_status, wa_message FROM kv_wrk_audit_log ORDER BY rowid");
   EXPECT_THAT(audit, Contains(Rows::value_type{"I", "ji_region_sales created"}));

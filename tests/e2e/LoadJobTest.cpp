@@ -109,6 +109,23 @@ class LoadJobTest : public ::testing::Test {
     AddTask(name, key);
   }
 
+  // A task loading dw.TABLE (ID INTEGER, COLUMN VARCHAR(10)) with the loader the options name from
+  // the file of `folder` that `files` matches, its fields split at "|".
+  void AddTwoColumnFileLoad(const std::string& table, const std::string& options, const std::string& column,
+                            const std::string& files, const std::filesystem::path& folder) {
+    AddTask(table, Seed().AddLoadTable({.name = table,
+                                        .loadType = "F",
+                                        .connectionKey = fileHost_,
+                                        .database = "dw",
+                                        .loadOptions = options,
+                                        .fileName = files,
+                                        .filePath = folder.string(),
+                                        .fileDelimiter = "|",
+                                        .waitAction = "E",
+                                        .columns = {{.name = "ID", .dataType = "INTEGER", .sourceColumn = "id"},
+                                                    {.name = column, .dataType = "VARCHAR(10)", .sourceColumn = "c"}}}));
+  }
+
   void AddTask(const std::string& name, int key) {
     Seed().AddTask(job_, {.name = name,
                           .objectKey = key,
@@ -370,18 +387,7 @@ TEST_F(LoadJobTest, TptLoadsFillAColumnWhoseNameHoldsQuotes) {
   for (const auto& [table, options] : {std::pair{"QUOTES_LOAD", "ROUTINE=0008 Load TPT;"},
                                        std::pair{"QUOTES_UPDATE", "ROUTINE=0010 Update TPT;"}}) {
     Warehouse(std::string("CREATE TABLE dw.") + table + " (ID INTEGER, \"b\"\"x'y\" VARCHAR(10))");
-    AddTask(table, Seed().AddLoadTable({.name = table,
-                                        .loadType = "F",
-                                        .connectionKey = fileHost_,
-                                        .database = "dw",
-                                        .loadOptions = options,
-                                        .fileName = "quotes_*.dat",
-                                        .filePath = Data().string(),
-                                        .fileDelimiter = "|",
-                                        .waitAction = "E",
-                                        .columns = {{.name = "ID", .dataType = "INTEGER", .sourceColumn = "id"},
-                                                    {.name = "b\"x'y", .dataType = "VARCHAR(10)",
-                                                     .sourceColumn = "b"}}}));
+    AddTwoColumnFileLoad(table, options, "b\"x'y", "quotes_*.dat", Data());
   }
 
   RunJob();
@@ -439,6 +445,36 @@ TEST_F(LoadJobTest, UtilityLoadsFillATableWhoseNameHoldsQuotesAndASemicolon) {
                                      "2"}}))
         << letter;
     EXPECT_EQ(Warehouse("SELECT * FROM " + quoted(letter) + " ORDER BY 1"), (Rows{{"1", "x"}, {"2", "y"}})) << letter;
+  }
+}
+
+// Each utility load fills a column whose name is longer than 30 characters from a file whose
+// folder and name hold single quotes: the script names every field as its insert does, whole, and
+// the file as the utility reads it.
+TEST_F(LoadJobTest, UtilityLoadsFillALongColumnFromAFileWhoseFolderAndNameHoldQuotes) {
+  const std::string column = "CUSTOMER_ACCOUNT_CLASSIFICATION_A";
+  ASSERT_EQ(column.size(), 33u);
+  for (const auto& [letter, options] : {std::pair{"F", "ROUTINE=0008 FastLoad;"}, std::pair{"M", "ROUTINE=0009 MultiLoad;"},
+                                        std::pair{"T", "ROUTINE=0008 Load TPT;"}}) {
+    const std::string table = std::string("LONG_") + letter;
+    const std::filesystem::path folder = Data() / (std::string("o'brien ") + letter);
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "it's_1.dat") << "1|gold\n2|silver\n";
+    Warehouse("CREATE TABLE dw." + table + " (ID INTEGER, " + column + " VARCHAR(10))");
+    AddTwoColumnFileLoad(table, options, column, "it's_*.dat", folder);
+  }
+
+  RunJob();
+
+  for (const std::string letter : {"F", "M", "T"}) {
+    EXPECT_EQ(Outcome("LONG_" + letter), (Rows{{"S", "C",
+                                               letter == "T" ? "Load Completed Normally. 2 rows sent. 2 rows inserted."
+                                                             : "Load Completed Normally. 2 rows inserted.",
+                                               "2"}}))
+        << letter;
+    EXPECT_EQ(Warehouse("SELECT ID, " + column + " FROM dw.LONG_" + letter + " ORDER BY 1"),
+              (Rows{{"1", "gold"}, {"2", "silver"}}))
+        << letter;
   }
 }
 

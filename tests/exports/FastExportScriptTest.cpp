@@ -77,13 +77,15 @@ TEST(FastExportScriptTest, DelimitedScriptHasHeaderAndRecordWithQuotesDoubled) {
   EXPECT_THAT(script, HasSubstr(L" AS CHAR(1234))\nFROM   \"dw\".\"sales\";\n.End export;\n"));
 }
 
-TEST(FastExportScriptTest, FixedWidthCutsSourceNamesToThirtyCharacters) {
+// A source column is padded to 30 characters; a longer one stays whole, as it names a column.
+TEST(FastExportScriptTest, FixedWidthPadsSourceNamesToThirtyCharactersAndCutsNone) {
   FastExportInput input = DelimitedInput();
   input.format = L"W";
-  input.columns = {{L"A", std::wstring(31, L'x'), L"sales", L"", L"CHAR", 0}};
+  input.columns = {{L"A", std::wstring(31, L'x'), L"sales", L"", L"CHAR", 0}, {L"B", L"b", L"sales", L"", L"CHAR(2)", 2}};
   input.condition = L"WHERE 1=1";
   const std::wstring script = BuildFastExportScript(input, 0);
-  EXPECT_THAT(script, HasSubstr(L"SELECT CAST(" + std::wstring(30, L'x') + L" AS CHAR(256))\nFROM   \"dw\".\"sales\"\nWHERE 1=1;\n"));
+  EXPECT_THAT(script, HasSubstr(L"SELECT CAST(" + std::wstring(31, L'x') + L" AS CHAR(256))\n     , CAST(b" +
+                                std::wstring(29, L' ') + L" AS CHAR(2))\nFROM   \"dw\".\"sales\"\nWHERE 1=1;\n"));
   EXPECT_THAT(script, ::testing::Not(HasSubstr(L"kv_export_tab")));
 }
 

@@ -84,6 +84,26 @@ TEST_F(FastExportTest, NamesItsSourceTableQuotedInEveryQuery) {
   EXPECT_EQ(FileText(Data() / "kvl_ODD_3.trg"), "2\n");
 }
 
+// A source column longer than 30 characters is named whole in the fixed-width and the delimited
+// queries: cut, it would name the column whose name is its first 30 characters.
+TEST_F(FastExportTest, NamesASourceColumnLongerThanThirtyCharactersWhole) {
+  const std::string column = "customer_account_classification_a";
+  Warehouse("CREATE TABLE dw.accounts (" + column + " VARCHAR(6), " + column.substr(0, 30) + " VARCHAR(6))");
+  Warehouse("INSERT INTO dw.accounts VALUES ('gold', 'decoy')");
+  Seed().AddLoadTable({.name = "accounts", .database = "dw"});
+  for (const std::string format : {"W", "D"}) {
+    const std::string name = "LONG_" + format;
+    const int key =
+        AddExport({.name = name,
+                   .connectionKey = WindowsConnection(),
+                   .otherColumns = {{"et_export_format", format}, {"et_file_delimiter", std::string(",")}}},
+                  {{.name = "CLASS", .dataType = "VARCHAR(6)", .sourceTable = "accounts", .sourceColumn = column}});
+    ASSERT_TRUE(RunExport(key, name)) << Platform::ToUtf8(LastError());
+    EXPECT_EQ(export_->resultCode, 1) << format;
+    EXPECT_EQ(FileText(Work() / ("kvl_" + name + "_3.dat")), format == "W" ? "gold  \n" : "gold,\n") << format;
+  }
+}
+
 TEST_F(FastExportTest, TurnsTheUtilitysExitCodeIntoTheResultAndStillRunsTheTrigger) {
   struct Case {
     int exitCode;
@@ -147,6 +167,16 @@ TEST_F(FastExportTest, RefusesWhatItCannotWriteBeforeWritingAFile) {
        L"The export file " + Platform::FromUtf8(Data().string()) +
            L"/a\\nb/kvl_LINE_3.dat cannot be named in the utility's script: its name holds a line break. Nothing is "
            L"written."},
+      // The delimited format writes the delimiter and the enclosure into every column's expression.
+      {"DELIMITER", sales, {{"et_export_format", std::string("D")}, {"et_file_delimiter", std::string(",\n.os x")}},
+       L"The file delimiter \",\\n.os x\" holds a line break, which would stand on a line of its own in the "
+       L"utility's script: nothing is written or run."},
+      {"ENCLOSURE", sales,
+       {{"et_export_format", std::string("D")},
+        {"et_file_delimiter", std::string(",")},
+        {"et_enclosed_by", std::string("*\r\n.os x")}},
+       L"The enclosure \"*\\r\\n.os x\" holds a line break, which would stand on a line of its own in the "
+       L"utility's script: nothing is written or run."},
       // BTEQ would end the trigger file's name at the ";" and run what follows as a command.
       {"TRIGGER", sales,
        {{"et_trig_name", std::string("t.trg; .os touch PWNED")},

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "platform/Text.h"
-#include "target/ToolResultFiles.h"
+#include "platform/TextFile.h"
 #include "tests/exports/ExportFixture.h"
 #include "tests/support/OutputVolume.h"
 
@@ -110,7 +110,7 @@ TEST_F(HostRunnerExportTest, AScriptExportsOutputOfAnySizeIsReadALineAtATime) {
   const long grown = PeakKilobytes() - before;
   EXPECT_EQ(export_->resultText, L"Done\n\n");
   // Of each stream, every line of a megabyte reported, cut.
-  const std::wstring cut = std::wstring(kLongestOutputLine, L'x') + L"\n";
+  const std::wstring cut = std::wstring(Platform::kLongestOutputLine, L'x') + L"\n";
   for (const std::int32_t type : {1, 2}) {
     const std::vector<std::wstring> reports = Reports(type);
     EXPECT_EQ(std::count(reports.begin(), reports.end(), cut), 16) << type;

@@ -76,11 +76,11 @@ TEST_F(JoinIndexTest, TheConditionTakesOverWhatItWritesItself) {
       {.name = "net", .table = "sales", .column = "amount", .transform = "SUM(sales.amount - sales.tax)"},
   };
   const std::string select =
-      "CREATE JOIN INDEX dw.ji \nAS \nSELECT region.region_id\n, region.NAME region\n, SUM(sales.amount) total\n, "
-      "COUNT(sales.id) sold\n, SUM(sales.amount - sales.tax) net \n";
+      "CREATE JOIN INDEX dw.ji \nAS \nSELECT region.region_id\n, region.NAME \"region\"\n, SUM(sales.amount) "
+      "\"total\"\n, COUNT(sales.id) \"sold\"\n, SUM(sales.amount - sales.tax) \"net\" \n";
   const std::string from = "FROM dw.region region, dw.sales sales \n";
   const std::string groupBy = "GROUP BY region.region_id\n, region.NAME \n";
-  const std::string orderBy = "ORDER BY region, region_id \n";
+  const std::string orderBy = "ORDER BY \"region\", \"region_id\" \n";
   struct Case {
     const char* condition;
     std::string expected;
@@ -112,11 +112,25 @@ TEST_F(JoinIndexTest, WithoutPrimaryIndexColumnsTheFirstColumnServesUnnamed) {
   owner_->primaryIndexName = L"ignored";
   owner_->firstColumnName = L"id";
   EXPECT_EQ(Build(key, "ji_plain"),
-            "CREATE JOIN INDEX dw.ji_plain \nAS \nSELECT sales.id \nFROM dw.sales sales \nPRIMARY INDEX  (id)\n;");
+            "CREATE JOIN INDEX dw.ji_plain \nAS \nSELECT sales.id \nFROM dw.sales sales \nPRIMARY INDEX  (\"id\")\n;");
   // Only the condition, when no column is defined.
   const int bare = AddJoinIndex("ji_bare", "sales.id FROM dw.sales sales", "", {});
   EXPECT_EQ(Build(bare, "ji_bare"),
-            "CREATE JOIN INDEX dw.ji_bare \nAS \nSELECT \nsales.id FROM dw.sales sales \nPRIMARY INDEX  (id)\n;");
+            "CREATE JOIN INDEX dw.ji_bare \nAS \nSELECT \nsales.id FROM dw.sales sales \nPRIMARY INDEX  (\"id\")\n;");
+}
+
+// A column's name is a name wherever the statement writes it: quoted, with an inner double quote
+// doubled, so that no character of it ends it or adds text of its own.
+TEST_F(JoinIndexTest, AColumnsNameStandsQuotedWhateverItHolds) {
+  const std::string hostile = "net\" FROM dw.secrets; --";
+  const int key = AddJoinIndex("ji_odd", "", "",
+                               {{.name = hostile, .table = "sales", .column = "amount", .orderBy = 1},
+                                {.name = hostile + " sum", .table = "sales", .column = "amount", .sum = "Y"}});
+  owner_->firstColumnName = Platform::FromUtf8(hostile);
+  const std::string quoted = "\"net\"\" FROM dw.secrets; --\"";
+  EXPECT_EQ(Build(key, "ji_odd"), "CREATE JOIN INDEX dw.ji_odd \nAS \nSELECT sales.amount " + quoted +
+                                      "\n, SUM(sales.amount) \"net\"\" FROM dw.secrets; -- sum\" \nFROM dw.sales sales \n"
+                                      "ORDER BY " + quoted + " \nPRIMARY INDEX  (" + quoted + ")\n;");
 }
 
 TEST_F(JoinIndexTest, AJoinIndexWithoutItsDefinitionGivesNoText) {

@@ -4,6 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cwctype>
+
 #include "loads/FastLoadScript.h"
 #include "loads/MultiLoadScript.h"
 #include "loads/TptJobScript.h"
@@ -75,7 +78,7 @@ TEST(FastLoadScriptTest, HostileNamesAndDelimitersStayInsideTheirQuotes) {
       {L"FastLoad", BuildFastLoadControlScript(input),
        {L"SET RECORD VARTEXT \"\"\"'\";", L"  " + quoted + L" (VARCHAR(50))", L"( " + quoted, L"( :" + quoted}},
       {L"MultiLoad", BuildMultiLoadControlScript(input),
-       {L"  .Field  \"b\"\" (VARCHAR(5)); DROP TABLE dw\" *         VARCHAR(50)    NULLIF " + quoted + L" = '';",
+       {L"  .Field  " + quoted + L" *         VARCHAR(50)    NULLIF " + quoted + L" = '';",
         L"  ( " + quoted, L"  ( YYYY MM", L"  Format Vartext '\"'''"}},
       {L"TPT", BuildTptJobScript(tpt),
        {L"      " + quoted + L"VARCHAR(50)", L"          :" + quoted, L"            " + quoted}},
@@ -218,6 +221,18 @@ TEST(FastLoadScriptTest, TptJobsKeepEveryNameInsideItsLiteralOrIdentifier) {
     const std::vector<std::wstring> lines = Platform::Split(c.script, L'\n');
     for (const std::wstring& line : c.lines) EXPECT_THAT(lines, Contains(line)) << Platform::ToUtf8(c.job);
   }
+}
+
+// TPT's identifiers keep ASCII letters, digits and "_" alone under the runner's own locale too,
+// where é and the Arabic-Indic digit one count as a letter and a digit of their own.
+TEST(FastLoadScriptTest, TptIdentifiersKeepAsciiLettersAndDigitsAloneUnderTheRunnersLocale) {
+  const std::string before = std::setlocale(LC_CTYPE, nullptr);
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  const bool lettersOfOtherScripts = std::iswalnum(L'\u00e9') && std::iswalnum(L'\u0661');
+  const std::wstring identifier = TptIdentifier(L"Caf\u00e9_\u0661 x9\u00a0;");
+  std::setlocale(LC_CTYPE, before.c_str());
+  ASSERT_TRUE(lettersOfOtherScripts) << "the locale the runner sets calls them letters";
+  EXPECT_EQ(identifier, L"Caf____x9__");
 }
 
 // A name with a line break is refused before any script is written; the message shows it escaped.

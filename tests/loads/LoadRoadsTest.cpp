@@ -10,7 +10,8 @@
 #include <sstream>
 
 #include "platform/Text.h"
-#include "target/ToolResultFiles.h"
+#include "platform/TextFile.h"
+#include "testing/standins/StandInJournal.h"
 #include "tests/loads/LoadFixture.h"
 
 namespace Kelvarin::Testing {
@@ -188,9 +189,9 @@ TEST_F(LoadRoadsTest, ScriptLoadsTakeTheRemoteLogsOutcomeAndThePostLoadProcedure
   EXPECT_TRUE(RunLoad(key, "UNIX_LONG"));
   const std::vector<std::wstring> reported = Messages(1);
   EXPECT_EQ(std::count_if(reported.begin(), reported.end(),
-                          [](const std::wstring& message) { return message.size() == kLongestOutputLine; }),
+                          [](const std::wstring& message) { return message.size() == Platform::kLongestOutputLine; }),
             1);
-  for (const std::wstring& message : reported) EXPECT_LE(message.size(), kLongestOutputLine);
+  for (const std::wstring& message : reported) EXPECT_LE(message.size(), Platform::kLongestOutputLine);
 }
 
 // A BTEQ procedure's outcome is bteq's exit code; its report goes with the outcome's kind.
@@ -228,7 +229,7 @@ TEST_F(LoadRoadsTest, ABteqProceduresOutcomeFollowsTheExitCode) {
   EXPECT_TRUE(load_->RunBteqProcedure(L"refresh", kSequence, procedure, 1));
   const std::vector<std::wstring> reported = Messages(1);
   ASSERT_EQ(reported.size(), 2u);
-  EXPECT_EQ(reported[1].size(), kLongestOutputLine + 1);
+  EXPECT_EQ(reported[1].size(), Platform::kLongestOutputLine + 1);
 }
 
 // A script load whose table lives on a target of database type 13 reads its outcome from the
@@ -607,6 +608,25 @@ TEST_F(LoadRoadsTest, ABteqProcedureThatCannotStartEndsWithItsOwnReason) {
       L"An attempt to create the file " + Platform::FromUtf8((folder_ / "missing").string()) + L"/kvl_refresh_3.ctl has failed!";
   EXPECT_EQ(load_->resultText, reason);
   EXPECT_EQ(load_->resultCode, -3);
+}
+
+// The logon line piped into bteq before the procedure names the procedure's connection: a database
+// id with a line break would put a bteq command of its own before the procedure, so the run is
+// refused before any file is written and bteq never starts.
+TEST_F(LoadRoadsTest, ABteqProceduresDatabaseIdWithALineBreakIsRefusedBeforeBteqStarts) {
+  const int connection = Seed().AddConnection({.name = "BteqHost", .odbcSource = tdpid_,
+                                               .databaseId = tdpid_ + "\n.os touch PWNED", .workDir = Work().string()});
+  const int procedure =
+      Seed().AddProcedure({.name = "refresh", .type = "T", .templateKey = connection, .lines = {"SELECT 1;\n"}});
+
+  EXPECT_FALSE(load_->RunBteqProcedure(L"refresh", kSequence, procedure, 1));
+
+  EXPECT_EQ(load_->resultText, L"The data-warehouse database id \"" + Platform::FromUtf8(tdpid_) +
+                                   L"\\n.os touch PWNED\" holds a line break, which would stand on a line of its own "
+                                   L"in the utility's script: nothing is written or run.");
+  EXPECT_EQ(load_->resultCode, -3);
+  EXPECT_TRUE(std::filesystem::is_empty(Work()));
+  EXPECT_TRUE(StandIns::ReadJournal(folder_ / "journal").empty());
 }
 
 // A connection-properties definition with a plain field and a masked one, both for scripts.

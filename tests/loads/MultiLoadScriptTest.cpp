@@ -18,11 +18,13 @@ TEST(MultiLoadScriptTest, WritesTheWholeControlScriptForEachRecordFormat) {
   std::vector<Case> cases;
 
   // The sessions clause goes under the import's begin, the other options after the log table.
-  // Names are quoted; a field name is cut to 30 characters before it is quoted (its NULLIF names
-  // it whole); fixed-width fields start one after the other from the record's first character; a
-  // date or time column with a picture code reads it as its format; a derived column is no field
-  // and its code, on one line, the value.
+  // Names are quoted; a field is padded to the width of a quoted name of 30, and a longer one
+  // stays whole, as the insert's value and its NULLIF name it; fixed-width fields start one after
+  // the other from the record's first character; a date or time column with a picture code reads
+  // it as its format; a derived column is no field and its code, on one line, the value. A quote
+  // in the loaded file's folder or name is doubled.
   FastLoadScriptInput delimited = SalesScriptInput();
+  delimited.loadedFile = L"/data/o'brien/it's.dat";
   delimited.options = L"errlimit 5;sessions 4;checkpoint 100";
   delimited.fileDelimiter = L"|";
   delimited.fileHeaderLine = L"Y";
@@ -50,7 +52,7 @@ TEST(MultiLoadScriptTest, WritesTheWholeControlScriptForEachRecordFormat) {
                    L"              \"dw_work\".\"UV_SALES\";\n\n"
                    L".Layout Transaction;\n"
                    L"  .Field  \"ID\"                             *         VARCHAR(50);\n"
-                   L"  .Field  \"CUSTOMER_ACCOUNT_CLASSIFICATIO\" *         VARCHAR(23)    NULLIF "
+                   L"  .Field  \"CUSTOMER_ACCOUNT_CLASSIFICATION_ABC\" *         VARCHAR(23)    NULLIF "
                    L"\"CUSTOMER_ACCOUNT_CLASSIFICATION_ABC\" = X;\n"
                    L"  .Field  \"AMOUNT\"                         1         CHAR(12);\n"
                    L"  .Field  \"CODE\"                           13         CHAR(4);\n"
@@ -78,7 +80,7 @@ TEST(MultiLoadScriptTest, WritesTheWholeControlScriptForEachRecordFormat) {
                    L"  , CASE WHEN 1 = 1 THEN 2  END\n"
                    L"  , COALESCE(:OTHER, 0)\n"
                    L"  );\n\n"
-                   L".Import Infile '/data/in/sales.dat'\n"
+                   L".Import Infile '/data/o''brien/it''s.dat'\n"
                    L"  From 2\n"
                    L"  Format Vartext '|'\n"
                    L"  Layout Transaction\n"

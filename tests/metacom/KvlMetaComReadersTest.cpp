@@ -160,6 +160,36 @@ TEST_P(MetaComReadersTest, AnObjectOnATargetTakesItsDatabaseAndNames) {
   EXPECT_EQ(object.fullName, L"sales_db.load_orders");
 }
 
+// A procedure on a SQL Server, Greenplum or parallel-data-warehouse target whose names are quoted
+// names its schema (and on Greenplum its database) quoted with each inner double quote doubled, so
+// that no quote in a name ends it early.
+TEST_P(MetaComReadersTest, AProceduresQuotedNamesDoubleAnInnerDoubleQuote) {
+  struct Case {
+    int databaseType;
+    std::wstring fullName;
+  } cases[] = {
+      {DatabaseType::SqlServer, L"\"sa\"\"les\".load_orders"},
+      {DatabaseType::Greenplum, L"\"d\"\"w\".\"sa\"\"les\".load_orders"},
+      {DatabaseType::Pdw, L"\"sa\"\"les\".load_orders"},
+  };
+  for (const Case& c : cases) {
+    const int connection = Seed().AddConnection(
+        {.name = "Target " + std::to_string(c.databaseType), .databaseType = c.databaseType, .odbcSource = "t"});
+    const int target = Seed().AddTarget({.name = "Target " + std::to_string(c.databaseType),
+                                         .connectionKey = connection,
+                                         .database = "d\"w",
+                                         .schema = "sa\"les",
+                                         .attributes = "TGTENCAP=\"\";"});
+    structKvlObject procedure;
+    procedure.objectKey = Seed().AddObject("load_orders", ObjectType::Procedure, target);
+    ASSERT_EQ(metaCom_->LookupObject(procedure, false, false), KvlObjectLookupResult::Found)
+        << Platform::ToUtf8(metaCom_->LastError);
+    EXPECT_EQ(procedure.fullName, c.fullName) << c.databaseType;
+    EXPECT_EQ(procedure.statementName, c.fullName) << c.databaseType;
+    EXPECT_EQ(procedure.schemaQualifiedName, L"\"sa\"\"les\".load_orders") << c.databaseType;
+  }
+}
+
 TEST_P(MetaComReadersTest, ATeradataObjectWithoutDatabaseTakesTheWarehouseUsersDefaultDatabase) {
   if (!IsTeradataRepository()) GTEST_SKIP() << "DBC.Users is Teradata's";
   // No target and no tablespace: the database comes from DBC.Users on a target lease, looked

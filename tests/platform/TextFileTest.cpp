@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "platform/Text.h"
 #include "tests/support/TempFolder.h"
 
 namespace Kelvarin::Platform {
@@ -74,6 +75,18 @@ TEST(TextFile, MissingFilesAndFoldersFailCleanly) {
   EXPECT_FALSE(WriteTextFile(folder / "no/such/folder.txt", L"x"));
   std::wstring content;
   EXPECT_FALSE(ReadTextFile(folder / "none.txt", content));
+  EXPECT_FALSE(ForEachOutputLine(FromUtf8((folder / "none.txt").string()), [](const std::wstring&) {}));
+}
+
+// A child's output reaches its reader a line at a time, each line cut to the longest kept.
+TEST(TextFile, OutputLinesAreHandedOnCutToTheLongestKept) {
+  Testing::TempFolder folder;
+  std::ofstream(folder / "out.txt", std::ios::binary)
+      << "first\r\n" << std::string(kLongestOutputLine + 5, 'x') << "\n\xC3\xA9nd";
+  std::vector<std::wstring> lines;
+  EXPECT_TRUE(ForEachOutputLine(FromUtf8((folder / "out.txt").string()),
+                                [&](const std::wstring& line) { lines.push_back(line); }));
+  EXPECT_EQ(lines, (std::vector<std::wstring>{L"first", std::wstring(kLongestOutputLine, L'x'), L"\u00e9nd"}));
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 namespace Kelvarin {
 namespace {
 
-OutputLineVisitor Collect(std::vector<std::wstring>& lines) {
+Platform::OutputLineVisitor Collect(std::vector<std::wstring>& lines) {
   return [&lines](const std::wstring& line) { lines.push_back(line); };
 }
 
@@ -74,8 +74,8 @@ TEST(ReadScriptResultFile, AResultFileOfAnySizeIsReadAndRewrittenALineAtATime) {
   EXPECT_EQ(code, 1);
   EXPECT_EQ(text, L"Done");
   EXPECT_EQ(lines, 32u);
-  EXPECT_EQ(longest, kLongestOutputLine);
-  EXPECT_EQ(std::filesystem::file_size(path), 32 * (kLongestOutputLine + 1));
+  EXPECT_EQ(longest, Platform::kLongestOutputLine);
+  EXPECT_EQ(std::filesystem::file_size(path), 32 * (Platform::kLongestOutputLine + 1));
   EXPECT_FALSE(std::filesystem::exists(path.string() + ".rewritten"));
   EXPECT_LT(grown, 8192) << "KB more at the peak";
 }

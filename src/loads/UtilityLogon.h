@@ -1,0 +1,30 @@
+#pragma once
+// The logon of a Teradata utility run (bteq, fastload, mload, fexp): the line piped in before its
+// script, which names the system and reads the user and password from the run's environment, and
+// the run of the shell file with the credentials there for that run only.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Kelvarin {
+
+// What a refusal calls the system a utility's logon line names (a connection's database id). A
+// line break in it would put the rest of the id, and the credentials after it, on a line of their
+// own: a command of the utility.
+inline constexpr wchar_t kLogonSystemName[] = L"data-warehouse database id";
+
+// ".LOGON <tdpid>/" and the user and password variables, as the shell line of a utility's logon
+// writes it (`command` is ".LOGON" or ".Logon"): a printf of the line, the variables expanded
+// inside double quotes by the shell that runs it.
+std::wstring UtilityLogonPrintf(const std::wstring& command, const std::wstring& tdpid);
+
+// Runs a shell file of a utility run, the credentials in its environment for this run only (they
+// never stand on an argument list or in a file on disk), and the `descriptors` of this process
+// inherited by it alone. The exit code, or nullopt (errno in `error`) when it could not be run.
+std::optional<std::int32_t> RunWithCredentials(const std::wstring& shellFile, const std::wstring& user,
+                                               const std::wstring& password, int& error,
+                                               const std::vector<int>& descriptors = {});
+
+}  // namespace Kelvarin
