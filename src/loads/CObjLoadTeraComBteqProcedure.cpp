@@ -84,7 +84,9 @@ bool CObjLoadTeraCom::RunBteqProcedureSteps(const std::wstring& procedureName, s
 
   // The logon line piped in before the procedure names the connection's system: a line break in
   // it would make the rest of the id, and the credentials after it, a bteq command of their own.
-  if (auto refusal = LineBreakRefusal({{kLogonSystemName, connection.databaseId}})) return Fail(*refusal);
+  if (auto refusal = LineBreakRefusal({{L"database id of the procedure's connection", connection.databaseId}})) {
+    return Fail(*refusal);
+  }
 
   std::wstring workDirectory = Platform::TrimRight(connection.workDir);
   if (workDirectory.empty()) workDirectory = frame->defaultWorkDirectory;

@@ -621,7 +621,7 @@ TEST_F(LoadRoadsTest, ABteqProceduresDatabaseIdWithALineBreakIsRefusedBeforeBteq
 
   EXPECT_FALSE(load_->RunBteqProcedure(L"refresh", kSequence, procedure, 1));
 
-  EXPECT_EQ(load_->resultText, L"The data-warehouse database id \"" + Platform::FromUtf8(tdpid_) +
+  EXPECT_EQ(load_->resultText, L"The database id of the procedure's connection \"" + Platform::FromUtf8(tdpid_) +
                                    L"\\n.os touch PWNED\" holds a line break, which would stand on a line of its own "
                                    L"in the utility's script: nothing is written or run.");
   EXPECT_EQ(load_->resultCode, -3);
