@@ -213,18 +213,22 @@ void SqliteBulkInsert(benchmark::State& state) {
 
 // The transfers take seconds each: one run at a time, compared by the median of three; the bulk
 // insert, short, by the median of five.
-BENCHMARK(OdbcTransferLoad)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(OdbcTransferLoad)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(Bench::Repeated(3))
+    ->ReportAggregatesOnly(true);
 BENCHMARK(OdbcTransferThroughServerProgram)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->Repetitions(3)
+    ->Repetitions(Bench::Repeated(3))
     ->ReportAggregatesOnly(true);
 BENCHMARK(SameInsertTextsSentDirectly)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->Repetitions(3)
+    ->Repetitions(Bench::Repeated(3))
     ->ReportAggregatesOnly(true);
-BENCHMARK(SqliteBulkInsert)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(SqliteBulkInsert)->Unit(benchmark::kMillisecond)->Repetitions(Bench::Repeated(5))->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
   BenchLoad load;
