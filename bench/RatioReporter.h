@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +33,9 @@ inline int Repeated(int times) { return BriefRun() ? 1 : times; }
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  // Colours only on a terminal, not in a log.
+  RatioReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) != 0 ? OO_Defaults : OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.error_occurred) failed_ = true;
@@ -65,7 +70,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 // order, so that a measured run and its baseline meet the same moments of a shared machine (flags
 // of the command line come later and win), then lets `report` print their ratios. A brief run
 // gives a benchmark without a fixed number of iterations a hundredth of a second. Exits with 1
-// when a benchmark failed.
+// when a benchmark failed or a flag is unknown.
 inline int RunInterleaved(int argc, char** argv, const std::function<void(const RatioReporter&)>& report = {}) {
   char interleave[] = "--benchmark_enable_random_interleaving=true";
   char shortRuns[] = "--benchmark_min_time=0.01";
