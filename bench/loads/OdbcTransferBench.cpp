@@ -14,6 +14,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/DriverManagerStatement.h"
@@ -23,7 +24,9 @@
 #include "testing/odbc_env/OdbcTestEnvironment.h"
 #include "testing/repository/RepositorySchema.h"
 #include "testing/repository/RepositorySeed.h"
+#include "testing/tdlite/engine/AsciiText.h"
 #include "testing/tdlite/engine/Session.h"
+#include "testing/tdlite/engine/Tokenizer.h"
 #include "tests/loads/LoadHarness.h"
 #include "tests/support/TempFolder.h"
 
@@ -51,6 +54,17 @@ sqlite3* Open(const std::filesystem::path& file) {
   if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) throw std::runtime_error("cannot open " + file.string());
   sqlite3_busy_timeout(db, 30000);
   return db;
+}
+
+// Whether a request is an INSERT into dw.BENCH_ROWS, its names quoted or not, in any case: the
+// load's own INSERTs among the repository's statements of the same data source.
+bool InsertsIntoLoadTable(const std::string& request) {
+  const std::vector<Testing::TdLite::Token> tokens = Testing::TdLite::Tokenize(request);
+  const auto nameAt = [&](std::size_t at, std::string_view name) {
+    return tokens[at].IsName() && Testing::TdLite::EqualsNoCaseAscii(tokens[at].Name(), name);
+  };
+  return tokens.size() > 5 && tokens[0].Is("insert") && tokens[1].Is("into") && nameAt(2, "dw") && tokens[3].Is(".") &&
+         nameAt(4, "BENCH_ROWS");
 }
 
 struct BenchLoad {
@@ -107,11 +121,10 @@ struct BenchLoad {
     if (!journaled.load->Load(loadTable, L"BENCH_ROWS", 1, 0)) throw std::runtime_error("the recording load failed");
     std::ifstream journal(folder / "requests.txt");
     for (std::string line; std::getline(journal, line);) {
-      if (!line.starts_with("Insert into dw.BENCH_ROWS")) continue;
       for (std::size_t at = line.find("\\n"); at != std::string::npos; at = line.find("\\n", at + 1)) {
         line.replace(at, 2, "\n");
       }
-      insertTexts.push_back(Platform::ToSqlWide(Platform::FromUtf8(line)));
+      if (InsertsIntoLoadTable(line)) insertTexts.push_back(Platform::ToSqlWide(Platform::FromUtf8(line)));
     }
     if (insertTexts.size() != static_cast<std::size_t>(kRows)) {
       throw std::runtime_error("the load's INSERTs were not recorded");
@@ -200,18 +213,22 @@ void SqliteBulkInsert(benchmark::State& state) {
 
 // The transfers take seconds each: one run at a time, compared by the median of three; the bulk
 // insert, short, by the median of five.
-BENCHMARK(OdbcTransferLoad)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(OdbcTransferLoad)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(Bench::Repeated(3))
+    ->ReportAggregatesOnly(true);
 BENCHMARK(OdbcTransferThroughServerProgram)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->Repetitions(3)
+    ->Repetitions(Bench::Repeated(3))
     ->ReportAggregatesOnly(true);
 BENCHMARK(SameInsertTextsSentDirectly)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->Repetitions(3)
+    ->Repetitions(Bench::Repeated(3))
     ->ReportAggregatesOnly(true);
-BENCHMARK(SqliteBulkInsert)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(SqliteBulkInsert)->Unit(benchmark::kMillisecond)->Repetitions(Bench::Repeated(5))->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
   BenchLoad load;

@@ -141,8 +141,14 @@ void StatementsThroughServerProgram(benchmark::State& state) {
 }  // namespace
 
 // Repeated, and compared by their medians, because a shared machine makes single runs noisy.
-BENCHMARK(StatementsInProcess)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(StatementsThroughServerProgram)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(StatementsInProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(Bench::Repeated(5))
+    ->ReportAggregatesOnly(true);
+BENCHMARK(StatementsThroughServerProgram)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(Bench::Repeated(5))
+    ->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
   BenchRepository bench;

@@ -101,9 +101,15 @@ void FetchDirectlyOnDriverManager(benchmark::State& state) {
 }  // namespace
 
 // Repeated, and compared by their medians, because a shared machine makes single runs noisy.
-BENCHMARK(FetchDirectlyOnDriverManager)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(FetchInProcess)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(FetchThroughSharedMemory)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(FetchDirectlyOnDriverManager)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(Bench::Repeated(5))
+    ->ReportAggregatesOnly(true);
+BENCHMARK(FetchInProcess)->Unit(benchmark::kMillisecond)->Repetitions(Bench::Repeated(5))->ReportAggregatesOnly(true);
+BENCHMARK(FetchThroughSharedMemory)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(Bench::Repeated(5))
+    ->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {
   BenchDataSource source;

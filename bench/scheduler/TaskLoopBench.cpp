@@ -12,6 +12,7 @@
 #include <memory>
 #include <thread>
 
+#include "bench/RatioReporter.h"
 #include "metacom/KvlMetaCom.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Text.h"
@@ -155,6 +156,12 @@ void TaskLoop(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(TaskLoop)->Arg(1)->Arg(2)->Arg(4)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(TaskLoop)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Iterations(Bench::Repeated(3))
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return Bench::RunInterleaved(argc, argv); }

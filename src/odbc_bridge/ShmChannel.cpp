@@ -118,8 +118,11 @@ void ReleaseLinkedName(int slot) {
 // client for its next request in a busy loop; a peer on another CPU that answers within the
 // watch is seen at once. Watching gives the CPU away between looks, so that a peer waiting for
 // this very CPU goes first. A waiter whose peer took longer than the watch the last time halves
-// its next watch (a peer that takes long costs little CPU), and watches in full again after a
-// short wait.
+// its next watch (a peer that takes long costs little CPU), and watches in full again once its
+// peer answers within the watch. How long the peer took is told by the peer (when it gave the
+// signal), not by the time the waiter's wait took: that includes the waiter's own waking, which
+// on a busy machine alone outlasts the watch, so that a waiter that had stopped watching would
+// never start again.
 constexpr auto kLongestWatch = std::chrono::microseconds(50);
 constexpr int kLooksBetweenYields = 32;
 
@@ -154,6 +157,12 @@ bool WatchBeforeSleeping(sem_t* signal, std::chrono::steady_clock::time_point un
   return false;
 }
 
+// Notes when the signal is given, for the waiter to judge its watch by, then gives it.
+void GiveSignal(sem_t* signal, std::atomic<std::int64_t>& given) {
+  given.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+  ::sem_post(signal);
+}
+
 constexpr const char* kRequestFailure = "Unable to create/open thread management request event: ";
 constexpr const char* kResponseFailure = "Unable to create/open thread management response event: ";
 constexpr const char* kMappingFailure = "Unable to create/open file mapping object for thread: ";
@@ -185,6 +194,9 @@ int CreateSharedMemory(const std::string& name) {
 // After the buffer, outside the bytes of the wire format.
 struct ShmChannel::Control {
   std::atomic<std::int32_t> serverProcessId;
+  // When each signal was last given, in nanoseconds of the steady clock (shared by all processes).
+  std::atomic<std::int64_t> requestGiven;
+  std::atomic<std::int64_t> responseGiven;
 };
 
 ShmChannel::ShmChannel(std::string name, std::uint32_t capacity) : name_(std::move(name)), capacity_(capacity) {
@@ -273,27 +285,28 @@ void ShmChannel::RemoveObjectsOfEndedProcesses() {
   }
 }
 
-void ShmChannel::SignalRequest() { ::sem_post(request_); }
-void ShmChannel::SignalResponse() { ::sem_post(response_); }
+void ShmChannel::SignalRequest() { GiveSignal(request_, control_->requestGiven); }
+void ShmChannel::SignalResponse() { GiveSignal(response_, control_->responseGiven); }
 
 bool ShmChannel::WaitForRequest(const PeerCheck& peerAlive) {
-  return WaitFor(request_, requestWatch_, peerAlive, "Error waiting for request: ");
+  return WaitFor(request_, control_->requestGiven, requestWatch_, peerAlive, "Error waiting for request: ");
 }
 
 bool ShmChannel::WaitForResponse(const PeerCheck& peerAlive) {
-  return WaitFor(response_, responseWatch_, peerAlive, "Error waiting for response: ");
+  return WaitFor(response_, control_->responseGiven, responseWatch_, peerAlive, "Error waiting for response: ");
 }
 
-bool ShmChannel::WaitFor(sem_t* signal, std::chrono::nanoseconds& watch, const PeerCheck& peerAlive,
-                         const char* failureText) {
+bool ShmChannel::WaitFor(sem_t* signal, const std::atomic<std::int64_t>& given, std::chrono::nanoseconds& watch,
+                         const PeerCheck& peerAlive, const char* failureText) {
   const auto start = std::chrono::steady_clock::now();
   if (watch.count() > 0 && WatchingCanHelp() && WatchBeforeSleeping(signal, start + watch)) {
     watch = kLongestWatch;
     return true;
   }
   const bool signalled = SleepFor(signal, peerAlive, failureText);
-  const bool soon = std::chrono::steady_clock::now() - start <= kLongestWatch;
-  watch = soon ? std::chrono::nanoseconds(kLongestWatch) : watch / 2;
+  const std::chrono::steady_clock::duration answeredAfter(given.load(std::memory_order_relaxed) -
+                                                          start.time_since_epoch().count());
+  watch = answeredAfter <= kLongestWatch ? std::chrono::nanoseconds(kLongestWatch) : watch / 2;
   return signalled;
 }
 

@@ -73,8 +73,10 @@ class ShmChannel {
  private:
   struct Control;
   ShmChannel(std::string name, std::uint32_t capacity);
-  // `watch`: how long this waiter watches before it sleeps, adjusted after each wait.
-  bool WaitFor(sem_t* signal, std::chrono::nanoseconds& watch, const PeerCheck& peerAlive, const char* failureText);
+  // `given`: when the peer gave the signal; `watch`: how long this waiter watches before it
+  // sleeps, adjusted after each wait.
+  bool WaitFor(sem_t* signal, const std::atomic<std::int64_t>& given, std::chrono::nanoseconds& watch,
+               const PeerCheck& peerAlive, const char* failureText);
   bool SleepFor(sem_t* signal, const PeerCheck& peerAlive, const char* failureText);
 
   std::string name_;
