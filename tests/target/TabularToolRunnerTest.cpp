@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include "platform/Text.h"
 #include "target/TargetOperations.h"
@@ -16,6 +18,28 @@
 
 namespace Kelvarin {
 namespace {
+
+// The tool's log files go to the temporary directory, here the test's own: in the shared one, a
+// test running beside this one could write a file of the same name (object name and tick count).
+class OwnTemporaryDirectory {
+ public:
+  explicit OwnTemporaryDirectory(const std::filesystem::path& folder) {
+    if (const char* value = std::getenv("TMPDIR")) previous_ = value;
+    ::setenv("TMPDIR", folder.c_str(), 1);
+  }
+  ~OwnTemporaryDirectory() {
+    if (previous_) {
+      ::setenv("TMPDIR", previous_->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+  }
+  OwnTemporaryDirectory(const OwnTemporaryDirectory&) = delete;
+  OwnTemporaryDirectory& operator=(const OwnTemporaryDirectory&) = delete;
+
+ private:
+  std::optional<std::string> previous_;
+};
 
 TEST(TabularToolRunner, CommandLineNamesVariablesAndQuotesEveryValue) {
   structKvlObject object;
@@ -47,6 +71,7 @@ TEST(TabularToolRunner, CommandLineNamesVariablesAndQuotesEveryValue) {
 // audit file ran, with its status, closing text, results and detail log.
 TEST(TabularToolRunner, EachOutcomeAndHowTheJobIsToldOfIt) {
   Testing::TempFolder folder;
+  const OwnTemporaryDirectory temporary(folder.Path());
   const auto tool = [&](const std::string& name, const std::string& body) {
     std::ofstream(folder / name) << "#!/bin/sh\n" << body;
     std::filesystem::permissions(folder / name, std::filesystem::perms::owner_all);
@@ -113,6 +138,7 @@ TEST(TabularToolRunner, EachOutcomeAndHowTheJobIsToldOfIt) {
 // left running is ended with its run.
 TEST(TabularToolRunner, AnExitCodeAbove128NamesNoSignalAndTheToolsLeftoversEndWithItsRun) {
   Testing::TempFolder folder;
+  const OwnTemporaryDirectory temporary(folder.Path());
   const std::filesystem::path pid = folder / "pid";
   std::ofstream(folder / "KvlTab11") << "#!/bin/sh\nsleep 60 & echo $! > '" << pid.string() << "'\nexit 130\n";
   std::filesystem::permissions(folder / "KvlTab11", std::filesystem::perms::owner_all);
@@ -141,10 +167,7 @@ TEST(TabularToolRunner, AnExitCodeAbove128NamesNoSignalAndTheToolsLeftoversEndWi
 // more lines the file holds.
 TEST(TabularToolRunner, KeepsAToolsLinesUpToItsLimits) {
   Testing::TempFolder folder;
-  // The tool's files go to the temporary directory, here the test's own.
-  const char* temporary = std::getenv("TMPDIR");
-  const std::string previous = temporary == nullptr ? "" : temporary;
-  ::setenv("TMPDIR", folder.Path().c_str(), 1);
+  const OwnTemporaryDirectory temporary(folder.Path());
   std::ofstream(folder / "KvlTab13")
       << "#!/bin/sh\nfor a in \"$@\"; do case \"$a\" in\n"
          "  --audit-log=*) { printf '1\\nTable created\\n'; yes 'a result' | head -n 2500; }"
@@ -163,11 +186,6 @@ TEST(TabularToolRunner, KeepsAToolsLinesUpToItsLimits) {
   const long before = Testing::PeakKilobytes();
   const TabularToolOutcome outcome = runner.Run(L"--create-or-recreate-table", 60000);
   const long grown = Testing::PeakKilobytes() - before;
-  if (previous.empty()) {
-    ::unsetenv("TMPDIR");
-  } else {
-    ::setenv("TMPDIR", previous.c_str(), 1);
-  }
   ASSERT_EQ(outcome, TabularToolOutcome::Ran);
   EXPECT_EQ(runner.closingText, L"Table created");
   ASSERT_EQ(runner.resultLines.size(), TabularToolRunner::kMostKeptLines + 1);
