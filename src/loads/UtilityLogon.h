@@ -10,9 +10,9 @@
 
 namespace Kelvarin {
 
-// What a refusal calls the system a utility's logon line names (a connection's database id). A
-// line break in it would put the rest of the id, and the credentials after it, on a line of their
-// own: a command of the utility.
+// What a refusal calls the system the logon line of a load's or an export's utility names (the
+// data-warehouse database id). A line break in it would put the rest of the id, and the
+// credentials after it, on a line of their own: a command of the utility.
 inline constexpr wchar_t kLogonSystemName[] = L"data-warehouse database id";
 
 // ".LOGON <tdpid>/" and the user and password variables, as the shell line of a utility's logon

@@ -255,8 +255,9 @@ std::int32_t CBroWnd::RunSqlBlock(const std::wstring& name, std::int32_t sequenc
     return 0;
   }
   Platform::DeleteFile(Platform::ToUtf8(resultFile));
-  if (Platform::ForEachOutputLine(sqlOutput,
-                        [this](const std::wstring& line) { WriteErrorRow(Cut(Platform::TrimRight(line)), L"I"); })) {
+  if (Platform::ForEachOutputLine(sqlOutput, [this](const std::wstring& line) {
+        WriteErrorRow(Cut(Platform::TrimRight(line)), L"I");
+      })) {
     Platform::DeleteFile(Platform::ToUtf8(sqlOutput));
   }
   return 1;
