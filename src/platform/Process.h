@@ -3,18 +3,20 @@
 // waited for with a time limit and a cancel event, and ended with everything they started.
 //
 // A child ends with this process however it ends, SIGKILL included, and so does every process
-// the child starts. A small supervising process stands between the two: it holds the child's
-// process group, collects the child's descendants as their subreaper, and kills them all the
-// moment this process is gone (the end of a pipe only this process holds tells it) or asks it
-// to. It reports the child's outcome back through a second pipe. The supervising process is this
-// process's own child (this process -> supervisor -> child in a process tree), and this process
-// waits for it by its process id alone once it has ended, so that it never stays a zombie nor
-// takes another child's status. A supervising process killed on its own takes the child with it,
-// and what the child started comes to this process, a subreaper too: it is ended when the
-// supervising process is reaped, before a wait reports the child's end (a supervising process
-// left running is watched, and reaped as soon as it ends). This process must therefore start
-// every child of its own here. Not covered: a descendant that makes itself a subreaper of its
-// own, and a supervising process killed together with this process.
+// the child starts. A small supervising process stands between the two (SupervisingProcess.h):
+// it holds the child's process group, collects the child's descendants as their subreaper, and
+// kills them all the moment this process is gone (the end of a pipe only this process holds
+// tells it) or asks it to. It carries a name of its own, so that a kill of everything named as
+// this program leaves it to do that. It is this process's own child (this process -> supervisor
+// -> child in a process tree), reaped here by its process id alone once it has ended, so that it
+// never stays a zombie nor takes another child's status. A supervising process killed on its own
+// takes the child with it, and what the child started comes to this process, a subreaper too:
+// what carries the mark of this process's runs (RunMark.h) is ended when the supervising process
+// is reaped, before a wait reports the child's end; any other child that comes back is left
+// alone and reaped when it ends (OwnChildren.h, LeftRunning.h). This process must therefore start
+// every child of its own here. A supervising process killed together with this process leaves
+// what it guarded unguarded: the mark finds it (EndWhatGoneRunnersLeft). Not covered: a
+// descendant that makes itself a subreaper of its own or clears its environment.
 
 #include <sys/types.h>
 
@@ -149,6 +151,10 @@ class ChildProcess {
  private:
   ChildProcess(pid_t pid, pid_t supervisor, FileDescriptor news, FileDescriptor lifeline);
   static std::unique_ptr<ChildProcess> SpawnWith(const SpawnOptions& options, int& error, StandardPipes* pipes);
+  // Once forked: the child of `supervisor` runs, or the reason it does not is in `error`.
+  static std::unique_ptr<ChildProcess> AwaitSupervisedStart(pid_t supervisor, int errorPipe, FileDescriptor report,
+                                                            FileDescriptor lifeline, int& error);
+  static std::unique_ptr<ChildProcess> AwaitDirectStart(pid_t pid, int errorPipe, int& error);
   WaitResult WaitFor(std::uint32_t milliseconds, const CancelEvent* cancel, int* error);
   bool Poll();  // takes in the exit status once the child has ended
   // Kills the child and all it started; for a supervised child, all are gone on return.

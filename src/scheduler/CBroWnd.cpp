@@ -14,6 +14,7 @@
 #include "metacom/SqlLiteral.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Environment.h"
+#include "platform/RunMark.h"
 #include "platform/Text.h"
 #include "scheduler/CMainFrame.h"
 #include "scheduler/CommandLine.h"
@@ -263,6 +264,8 @@ void CBroWnd::StartJobThread(CMainFrame& frame) {
     return;
   }
 
+  // Every program started from here on carries the run's mark.
+  Platform::SetRunName(Platform::ToUtf8(RunMarkText()));
   Log(Platform::Format(L"Job: %s, Job Number: %d, Thread %d starting....", jobName, jobKey, jobThreadNumber), 3);
   if (OdbcLogon() == 0) {
     ReportStartFailure(Platform::Format(L"Job Number: %d failed ODBC logon to DataWarehouse", jobKey), 1);

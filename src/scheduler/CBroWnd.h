@@ -86,6 +86,16 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   // 1 when the run exists and this thread is registered; 0 when the start failed or was refused.
   std::int32_t StartNewJob();
   std::int32_t RestartJob();
+  // What the mark of every program this runner starts names (see Platform::RunMark): the run,
+  // "sequence=S thread=T ", then the job, as JobMarkText gives it.
+  std::wstring RunMarkText() const;
+  // "job=NAME repository=DATABASE@DSN", and the ODBC configuration files that resolve the data
+  // source where they are set: names upper-cased as the repository compares them, each value with
+  // "%", blanks, "=" and control characters written "%XX".
+  std::wstring JobMarkText() const;
+  // Before this thread runs a task: what runners of this job that are gone left running is ended,
+  // each process reported in the log and an audit row.
+  void EndWhatGoneRunnersLeft();
   // 1 when this thread ended its part of the job in order (its thread row removed), 0 when a step
   // or a read failed.
   std::int32_t RunTaskLoop();

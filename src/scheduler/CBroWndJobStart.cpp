@@ -1,8 +1,14 @@
 // NEW and RESTART: the primary job thread creates (or takes up again) the run's rows, every
 // other job thread waits until the run is running and registers itself.
 
+#include <algorithm>
+#include <cwctype>
+
 #include "metacom/SqlLiteral.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
+#include "platform/Environment.h"
+#include "platform/RunMark.h"
+#include "platform/SystemMessage.h"
 #include "platform/Text.h"
 #include "scheduler/CBroWnd.h"
 #include "target/ToolResultFiles.h"
@@ -16,6 +22,19 @@ constexpr std::uint32_t kFirstPollWait = 2000;
 constexpr std::uint32_t kPollWait = 9999;
 constexpr int kPolls = 13;
 
+// A value in the run's mark: one word, whatever it holds.
+std::wstring MarkValue(const std::wstring& text) {
+  std::wstring value;
+  for (const wchar_t c : text) {
+    if (c == L'%' || c == L'=' || c == L' ' || c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || std::iswspace(c)) {
+      value += Format(L"%%%02X", static_cast<unsigned>(c));
+    } else {
+      value += c;
+    }
+  }
+  return value;
+}
+
 }  // namespace
 
 std::wstring CBroWnd::ThreadRowInsert() const {
@@ -28,6 +47,40 @@ std::wstring CBroWnd::ThreadRowInsert() const {
 static std::wstring RunByNameCondition(const std::wstring& jobName, const std::wstring& sequenceText) {
   return L" where TRIM(TRAILING FROM UPPER(wjr_name)) = '" + DoubleSingleQuotes(Platform::ToUpper(jobName)) +
          L"' and wjr_sequence = " + sequenceText;
+}
+
+std::wstring CBroWnd::JobMarkText() const {
+  std::wstring text = L"job=" + MarkValue(Platform::ToUpper(jobName)) + L" repository=" +
+                      MarkValue(Platform::ToUpper(metaDatabase)) + L"@" + MarkValue(Platform::ToUpper(metaDataSource));
+  // A data source's name holds only within the files that define it.
+  for (const wchar_t* variable : {L"ODBCINI", L"ODBCSYSINI"}) {
+    if (const auto value = Platform::GetEnvironmentVariable(variable); value && !value->empty()) {
+      text += L" " + Platform::ToLower(variable) + L"=" + MarkValue(*value);
+    }
+  }
+  return text;
+}
+
+std::wstring CBroWnd::RunMarkText() const {
+  return Format(L"sequence=%d thread=%d ", jobSequence, jobThreadNumber) + JobMarkText();
+}
+
+void CBroWnd::EndWhatGoneRunnersLeft() {
+  const std::wstring job = JobMarkText();
+  for (const Platform::LeftProcess& left : Platform::EndWhatGoneRunnersLeft(Platform::ToUtf8(job))) {
+    // The run's part of the mark: "sequence=S thread=T".
+    std::wstring run = Platform::FromUtf8(left.mark.run);
+    run = Platform::TrimRight(run.substr(0, run.size() - std::min(run.size(), job.size())));
+    const std::wstring runner = Format(L"Process %d left running by a runner of this job that is gone (process %d, %s)",
+                                       left.pid, left.mark.runner, run);
+    const std::wstring message =
+        left.error == 0
+            ? Format(L"%s was ended: %s", runner, left.command)
+            : Format(L"%s could not be ended (%s): %s", runner,
+                     Platform::TrimRight(Platform::FromUtf8(Platform::FormatSystemMessage(left.error))), left.command);
+    Log(message, 1);
+    WriteAuditRow(message, L"W");
+  }
 }
 
 std::int32_t CBroWnd::StartNewJob() {

@@ -69,7 +69,10 @@ void CBroWnd::RunJob() {
     }
     return false;
   }();
-  if (started) RunTaskLoop();
+  if (started) {
+    EndWhatGoneRunnersLeft();
+    RunTaskLoop();
+  }
   OdbcLogoff();
   if (started && !publishCommand.empty() && !transactionLeftOpen) {
     Log(Format(L"Publish Statement: %s", publishCommand), 9);

@@ -10,6 +10,7 @@
 #include "odbc_client/KvOdbcDispatcher.h"
 #include "platform/EventLog.h"
 #include "platform/Files.h"
+#include "platform/ProcessReports.h"
 #include "platform/Text.h"
 #include "platform/Time.h"
 #include "scheduler/CBroWnd.h"
@@ -30,6 +31,7 @@ CMainFrame::CMainFrame() = default;
 
 CMainFrame::~CMainFrame() {
   KvOdbcDispatcher::SetFatalMessageSink(nullptr);
+  Platform::SetUnendedProcessReporter(nullptr);
   if (logOpen) {
     WriteLog(L"Varnholt closing down", 9);
     CloseLog();
@@ -81,6 +83,7 @@ void CMainFrame::Run() {
   PrepareRun();
   // The access layer ends the process on an internal failure; its reason belongs in the log too.
   KvOdbcDispatcher::SetFatalMessageSink([this](const std::wstring& message) { WriteLog(message, 1); });
+  Platform::SetUnendedProcessReporter([this](const std::wstring& message) { WriteLog(message, 1); });
   jobThread = std::make_unique<CBroWnd>();
   jobThread->StartJobThread(*this);
 }
@@ -121,6 +124,7 @@ std::wstring CMainFrame::LogPathForJob(const std::wstring& name, std::int32_t ke
 }
 
 void CMainFrame::WriteLog(const std::wstring& text, std::int32_t level) {
+  std::lock_guard lock(logMutex_);
   if (logLevel < level) return;
   // One entry, one line, whatever the text holds: a line break or an escape sequence in a name
   // or a message from outside can neither forge lines nor hide them.
@@ -140,10 +144,15 @@ void CMainFrame::WriteLog(const std::wstring& text, std::int32_t level) {
   logFile_.Write(Platform::FormatLocalTimeNow(L"%d/%m/%y %H:%M:%S ") + message + L"\n");
   logFile_.Flush();
   // Until the job key is known the file name is not final.
-  if (jobKey == 0) CloseLog();
+  if (jobKey == 0) CloseLogLocked();
 }
 
 void CMainFrame::CloseLog() {
+  std::lock_guard lock(logMutex_);
+  CloseLogLocked();
+}
+
+void CMainFrame::CloseLogLocked() {
   if (!logOpen) return;
   logFile_.Close();
   logOpen = false;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,8 @@ class CMainFrame : public CMainFrameShared {
   bool PrepareCommon(DsnArchitecture dsnArchitecture, CBroWnd& jobThread);
 
   // Writes "<local time> <message>" when the log level reaches `level`, every control character
-  // of the message written out ("\n", "\x1B"), so that an entry is always one line.
+  // of the message written out ("\n", "\x1B"), so that an entry is always one line. Any thread
+  // may write (the child processes' watcher reports through it).
   void WriteLog(const std::wstring& message, std::int32_t level) override;
   void CloseLog();
   void ReportEvent(std::int32_t eventType, std::int32_t eventNumber, const std::wstring& text);
@@ -79,6 +81,9 @@ class CMainFrame : public CMainFrameShared {
   std::unique_ptr<SchedulerTargetView> targetView;
 
  private:
+  void CloseLogLocked();
+
+  std::mutex logMutex_;
   Platform::TextFileWriter logFile_;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/Process.h"
 
+#include <gmock/gmock.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -13,6 +15,10 @@
 
 #include "platform/Environment.h"
 #include "platform/Files.h"
+#include "platform/ProcessReports.h"
+#include "platform/SupervisingProcess.h"
+#include "tests/support/FileText.h"
+#include "tests/support/KillAllNamed.h"
 #include "tests/support/ProcessState.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WaitFor.h"
@@ -33,19 +39,9 @@ std::string ReadFile(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Gone, or a zombie waiting for its new parent to reap it.
-bool IsEnded(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  if (!stat) return true;
-  std::string line;
-  std::getline(stat, line);
-  auto close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
-}
-
 bool EventuallyEnded(pid_t pid) {
   for (int i = 0; i < 200; ++i) {
-    if (IsEnded(pid)) return true;
+    if (Testing::ProcessEnded(pid)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
@@ -223,7 +219,7 @@ std::vector<pid_t> ZombieChildren() {
     const std::string name = item.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     const pid_t pid = static_cast<pid_t>(std::stoi(name));
-    if (Testing::ParentOf(pid) == ::getpid() && IsEnded(pid)) zombies.push_back(pid);
+    if (Testing::ParentOf(pid) == ::getpid() && Testing::ProcessEnded(pid)) zombies.push_back(pid);
   }
   return zombies;
 }
@@ -312,6 +308,137 @@ TEST(ChildProcess, ChildrenAndAllTheyStartedEndWithAKilledParent) {
       EXPECT_FALSE(std::filesystem::exists(folder / "late"));
     }
   }
+}
+
+// True when `pid` is `ancestor` or one of its descendants.
+bool IsWithin(pid_t pid, pid_t ancestor) {
+  for (int depth = 0; pid > 1 && depth < 64; ++depth, pid = Testing::ParentOf(pid)) {
+    if (pid == ancestor) return true;
+  }
+  return false;
+}
+
+// This process's stand-in starts a child that leaves processes behind, then everything named as
+// this program is killed at once, as killall kills a stuck program by its name: the supervising
+// process, under a name of its own, is passed by and ends what it guarded.
+TEST(ChildProcess, AKillOfEverythingNamedAsThisProgramEndsWhatItsChildrenStarted) {
+  Testing::TempFolder folder;
+  const pid_t parent = ::fork();
+  ASSERT_GE(parent, 0);
+  if (parent == 0) {
+    auto child = Shell(ScriptLeavingProcesses(folder.Path()) + "wait");
+    if (!child || WaitForPids(folder / "pids", 3).empty()) ::_exit(2);
+    std::ofstream(folder / "supervisor") << Testing::ParentOf(child->Id());
+    while (true) ::pause();
+  }
+  const std::vector<pid_t> left = WaitForPids(folder / "pids", 3);
+  ASSERT_EQ(left.size(), 3u);
+  ASSERT_TRUE(Testing::WaitFor([&] { return !Testing::FileText(folder / "supervisor").empty(); }));
+  const pid_t supervisor = static_cast<pid_t>(std::stoi(Testing::FileText(folder / "supervisor")));
+  EXPECT_EQ(Testing::FileText("/proc/" + std::to_string(supervisor) + "/comm"), std::string(kSupervisorName) + "\n");
+
+  std::string name = Testing::FileText("/proc/self/comm");
+  name.pop_back();
+  const std::vector<pid_t> killed = Testing::KillAllNamed(name, [&](pid_t pid) { return IsWithin(pid, parent); });
+  EXPECT_EQ(killed, std::vector<pid_t>{parent});
+  ASSERT_EQ(::waitpid(parent, nullptr, 0), parent);
+  for (pid_t pid : left) EXPECT_TRUE(EventuallyEnded(pid)) << pid;
+  EXPECT_TRUE(EventuallyEnded(supervisor));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+  EXPECT_FALSE(std::filesystem::exists(folder / "late"));
+}
+
+// A process forked without exec: it carries no mark of this program's runs.
+pid_t ForkSleeper(bool leaveGrandchild, const std::filesystem::path& pids) {
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  if (leaveGrandchild) {
+    if (::fork() != 0) ::_exit(0);  // the grandchild comes back to the process above
+  }
+  std::ofstream(pids, std::ios::app) << ::getpid() << "\n";
+  ::execl("/bin/sleep", "sleep", "300", static_cast<char*>(nullptr));
+  ::_exit(127);
+}
+
+// When a supervising process is killed, what comes back to this process and is not of its runs
+// stays: a child this process did not start through Spawn (as code loaded into it may fork, or a
+// child inherited across exec) and what such a child left. Each is reaped here once it ends.
+TEST(ChildProcess, ChildrenThatAreNotOfItsRunsAreLeftAloneAndReapedWhenTheyEnd) {
+  Testing::TempFolder folder;
+  const pid_t runner = ::fork();
+  ASSERT_GE(runner, 0);
+  if (runner == 0) {
+    auto child = Shell(ScriptLeavingProcesses(folder.Path()) + "wait");
+    if (!child || WaitForPids(folder / "pids", 3).empty()) ::_exit(2);
+    ForkSleeper(false, folder / "foreign");
+    ForkSleeper(true, folder / "foreign");
+    if (WaitForPids(folder / "foreign", 2).empty()) ::_exit(3);
+    ::kill(Testing::ParentOf(child->Id()), SIGKILL);
+    child->Wait(kInfinite);
+    std::ofstream(folder / "waited").close();
+    while (!std::filesystem::exists(folder / "end")) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ::_exit(0);
+  }
+  ASSERT_TRUE(Testing::WaitFor([&] { return std::filesystem::exists(folder / "waited"); }, std::chrono::minutes(2)));
+  for (pid_t pid : WaitForPids(folder / "pids", 3)) EXPECT_TRUE(Testing::ProcessEnded(pid)) << pid << " of the run was not ended";
+  const std::vector<pid_t> foreign = WaitForPids(folder / "foreign", 2);
+  ASSERT_EQ(foreign.size(), 2u);
+  for (pid_t pid : foreign) {
+    EXPECT_FALSE(Testing::ProcessEnded(pid)) << pid << " was ended";
+    EXPECT_EQ(Testing::ParentOf(pid), runner);
+    ::kill(pid, SIGKILL);
+  }
+  for (pid_t pid : foreign) {
+    EXPECT_TRUE(Testing::WaitFor([&] { return Testing::ProcessGone(pid); }, std::chrono::minutes(2)))
+        << pid << " was not reaped";
+  }
+  std::ofstream(folder / "end").close();
+  int status = 0;
+  ASSERT_EQ(::waitpid(runner, &status, 0), runner);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// A process that comes back and cannot be ended (here: root's, come back to a runner that runs
+// as another user, as the child of a sudo would) is reported, holds no wait, and is reaped once
+// it ends by itself.
+TEST(ChildProcess, AProcessThatCameBackAndCannotBeEndedIsReportedAndHoldsNoWait) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to start a process that its runner cannot end";
+  Testing::TempFolder folder;
+  std::filesystem::permissions(folder.Path(), std::filesystem::perms::all);
+  const std::filesystem::path report = folder / "report";
+  const pid_t runner = ::fork();
+  ASSERT_GE(runner, 0);
+  if (runner == 0) {
+    auto child = Shell("sleep 300 & echo $! > '" + (folder / "pids").string() + "'; wait");
+    if (!child || WaitForPids(folder / "pids", 1).empty()) ::_exit(2);
+    constexpr uid_t kNobody = 65534;
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+        ::setresuid(kNobody, kNobody, kNobody) != 0) {
+      ::_exit(3);
+    }
+    SetUnendedProcessReporter([&](const std::wstring& text) { std::ofstream(report) << ToUtf8(text); });
+    std::ofstream(folder / "dropped").close();
+    child->Wait(kInfinite);
+    std::ofstream(folder / "waited").close();
+    while (!std::filesystem::exists(folder / "end")) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ::_exit(0);
+  }
+  ASSERT_TRUE(Testing::WaitFor([&] { return std::filesystem::exists(folder / "dropped"); }, std::chrono::minutes(2)));
+  const std::vector<pid_t> sleeper = WaitForPids(folder / "pids", 1);
+  ASSERT_EQ(sleeper.size(), 1u);
+  pid_t supervisor = sleeper[0];
+  while (supervisor > 1 && Testing::ParentOf(supervisor) != runner) supervisor = Testing::ParentOf(supervisor);
+  ASSERT_GT(supervisor, 1);
+  ::kill(supervisor, SIGKILL);
+
+  const bool waited = Testing::WaitFor([&] { return std::filesystem::exists(folder / "waited"); });
+  EXPECT_TRUE(waited) << "the wait is held by a process that cannot be ended";
+  EXPECT_FALSE(Testing::ProcessEnded(sleeper[0]));
+  EXPECT_THAT(Testing::FileText(report), ::testing::HasSubstr("Process " + std::to_string(sleeper[0]) + " (sleep 300)"));
+  ::kill(sleeper[0], SIGKILL);
+  EXPECT_TRUE(Testing::WaitFor([&] { return Testing::ProcessGone(sleeper[0]); }, std::chrono::minutes(2)));
+  std::ofstream(folder / "end").close();
+  ASSERT_EQ(::waitpid(runner, nullptr, 0), runner);
 }
 
 TEST(ChildProcess, AChildLeftRunningByItsObjectStillEndsWithItsParent) {

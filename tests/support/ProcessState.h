@@ -1,5 +1,5 @@
 #pragma once
-// What a test sees of a process by its id: whether it is gone, and its parent.
+// What a test sees of a process by its id: whether it has ended or is gone, and its parent.
 
 #include <sys/types.h>
 
@@ -15,6 +15,16 @@ namespace Kelvarin::Testing {
 inline bool ProcessGone(pid_t pid) {
   std::error_code error;
   return !std::filesystem::exists("/proc/" + std::to_string(pid), error);
+}
+
+// Gone, or ended and waiting for its parent to reap it (a zombie).
+inline bool ProcessEnded(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  if (!stat) return true;
+  std::string line;
+  std::getline(stat, line);
+  const auto close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
 }
 
 // The parent process id in /proc/<pid>/stat, or -1 once the process is gone.

@@ -1,0 +1,157 @@
+#include "platform/LeftRunning.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "platform/OwnChildren.h"
+#include "platform/ProcessTree.h"
+
+namespace Kelvarin::Platform {
+namespace {
+
+struct WatchedProcess {
+  pid_t pid;
+  // Readable once there is news: a supervising process's report pipe, or a child's descriptor.
+  FileDescriptor news;
+  FileDescriptor lifeline;  // supervising processes only
+  bool supervisor;
+};
+
+struct Left {
+  std::mutex mutex;
+  std::vector<WatchedProcess> processes;
+  // Tells the watcher that the list changed.
+  FileDescriptor changed{::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
+};
+
+Left& TheLeft() {
+  static auto* left = new Left;  // outlives every static destructor
+  return *left;
+}
+
+void SignalChanged() {
+  const std::uint64_t one = 1;
+  [[maybe_unused]] auto n = ::write(TheLeft().changed.Get(), &one, sizeof one);
+}
+
+// True once the process has ended: a supervising process's reports are read to their end (they
+// are of no interest), a child is reaped. Makes no call that blocks.
+bool HasEnded(WatchedProcess& process) {
+  if (process.supervisor) {
+    char reports[256];
+    ssize_t n;
+    while ((n = ::read(process.news.Get(), reports, sizeof reports)) > 0) {
+    }
+    return n == 0;  // no writer left
+  }
+  siginfo_t info{};
+  return WaitForProcess(process.news.Get(), info, WNOHANG) != 0 || info.si_pid != 0;
+}
+
+// Takes out of the list the processes that have ended; a supervising process among them is
+// reaped outside the lock, as reaping one that was killed ends what it guarded.
+void SweepEnded() {
+  std::vector<WatchedProcess> ended;
+  {
+    auto& left = TheLeft();
+    std::lock_guard lock(left.mutex);
+    for (auto at = left.processes.begin(); at != left.processes.end();) {
+      if (HasEnded(*at)) {
+        ended.push_back(std::move(*at));
+        at = left.processes.erase(at);
+      } else {
+        ++at;
+      }
+    }
+  }
+  for (const WatchedProcess& process : ended) {
+    if (process.supervisor) ReapSupervisor(process.pid);
+  }
+}
+
+[[noreturn]] void Watch() {
+  auto& left = TheLeft();
+  std::vector<pollfd> watched;
+  while (true) {
+    watched.assign(1, {left.changed.Get(), POLLIN, 0});
+    {
+      std::lock_guard lock(left.mutex);
+      for (const WatchedProcess& process : left.processes) watched.push_back({process.news.Get(), POLLIN, 0});
+    }
+    if (::poll(watched.data(), watched.size(), -1) < 0) continue;
+    std::uint64_t changes;
+    [[maybe_unused]] auto n = ::read(left.changed.Get(), &changes, sizeof changes);
+    SweepEnded();
+  }
+}
+
+// At this process's normal end: what its children left running ends now, and their supervising
+// processes are reaped here rather than left to whoever inherits them (a first process that
+// reaps nothing would keep them as zombies).
+void EndLeftRunning() {
+  std::vector<WatchedProcess> supervisors;
+  {
+    auto& left = TheLeft();
+    std::lock_guard lock(left.mutex);
+    for (auto at = left.processes.begin(); at != left.processes.end();) {
+      if (at->supervisor) {
+        supervisors.push_back(std::move(*at));
+        at = left.processes.erase(at);
+      } else {
+        ++at;
+      }
+    }
+  }
+  for (WatchedProcess& supervisor : supervisors) supervisor.lifeline.Close();
+  for (const WatchedProcess& supervisor : supervisors) ReapSupervisor(supervisor.pid);
+  SignalChanged();
+}
+
+void Add(WatchedProcess process) {
+  static std::once_flag started;
+  std::call_once(started, [] {
+    std::atexit(EndLeftRunning);
+    try {
+      std::thread(Watch).detach();
+    } catch (const std::system_error&) {
+      // Without a watcher, what is left running is still ended and reaped at this process's end.
+    }
+  });
+  {
+    auto& left = TheLeft();
+    std::lock_guard lock(left.mutex);
+    if (!process.supervisor && std::any_of(left.processes.begin(), left.processes.end(),
+                                           [&](const WatchedProcess& other) { return other.pid == process.pid; })) {
+      return;
+    }
+    left.processes.push_back(std::move(process));
+  }
+  SignalChanged();
+}
+
+}  // namespace
+
+void LeaveRunning(FileDescriptor lifeline, FileDescriptor report, pid_t supervisor) {
+  Add({supervisor, std::move(report), std::move(lifeline), true});
+}
+
+void ReapWhenEnded(pid_t child) {
+  FileDescriptor process(OpenProcessDescriptor(child));
+  if (!process.IsOpen()) return;
+  // The id may have passed to another process since it was read: the descriptor's is looked at.
+  ProcessStatus status;
+  if (!ReadProcessStatus(child, status) || status.parent != ::getpid() || IsOwnChild(child)) return;
+  Add({child, std::move(process), FileDescriptor(), false});
+}
+
+}  // namespace Kelvarin::Platform

@@ -1,0 +1,83 @@
+#include "platform/ProcessReports.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <mutex>
+
+#include "platform/Text.h"
+
+namespace Kelvarin::Platform {
+namespace {
+
+constexpr std::size_t kLongestCommandShown = 300;
+
+struct Reporter {
+  std::mutex mutex;
+  std::function<void(const std::wstring&)> report;
+};
+
+Reporter& TheReporter() {
+  static auto* reporter = new Reporter;  // outlives every static destructor
+  return *reporter;
+}
+
+}  // namespace
+
+void SetUnendedProcessReporter(std::function<void(const std::wstring&)> reporter) {
+  auto& the = TheReporter();
+  std::lock_guard lock(the.mutex);
+  the.report = std::move(reporter);
+}
+
+void ReportUnendedProcess(pid_t pid, int error) {
+  const std::wstring message =
+      Format(L"Process %d (%s) came back to this program when the process that supervised it was killed, and could "
+             L"not be ended: %s. It is left running.",
+             pid, CommandLineOf(pid), FromUtf8(std::strerror(error)));
+  auto& the = TheReporter();
+  std::lock_guard lock(the.mutex);
+  if (the.report) {
+    the.report(message);
+  } else {
+    std::cerr << ToUtf8(EscapeControlCharacters(message)) << std::endl;
+  }
+}
+
+std::string ReadProcessFile(pid_t pid, const char* name, std::size_t limit, int& error) {
+  error = 0;
+  const std::string path = "/proc/" + std::to_string(pid) + "/" + name;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    return {};
+  }
+  std::string content;
+  char chunk[65536];
+  while (content.size() < limit) {
+    const ssize_t n = ::read(fd, chunk, std::min(sizeof chunk, limit - content.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = errno;
+    if (n <= 0) break;
+    content.append(chunk, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  if (error != 0) content.clear();
+  return content;
+}
+
+std::wstring CommandLineOf(pid_t pid) {
+  int error = 0;
+  std::string arguments = ReadProcessFile(pid, "cmdline", kLongestCommandShown * 4 + 1, error);
+  while (!arguments.empty() && arguments.back() == '\0') arguments.pop_back();
+  std::replace(arguments.begin(), arguments.end(), '\0', ' ');
+  std::wstring command = FromUtf8(arguments);
+  if (command.size() > kLongestCommandShown) command = command.substr(0, kLongestCommandShown) + L"...";
+  return command;
+}
+
+}  // namespace Kelvarin::Platform

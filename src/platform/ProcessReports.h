@@ -1,0 +1,29 @@
+#pragma once
+// What this process says of a process it could not end, and how it names a process: by its id
+// and its command line.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace Kelvarin::Platform {
+
+// Where reports of processes that could not be ended go (the program's log); standard error
+// until one is set. It may be called on any thread.
+void SetUnendedProcessReporter(std::function<void(const std::wstring&)> reporter);
+
+// Reports a process that came back to this process from a killed supervising process and could
+// not be ended (`error`, an errno, says why): it is left running and reaped when it ends.
+void ReportUnendedProcess(pid_t pid, int error);
+
+// The file /proc/<pid>/<name>, at most its first `limit` bytes; empty when it cannot be read
+// (`error` then says why, an errno; 0 otherwise).
+std::string ReadProcessFile(pid_t pid, const char* name, std::size_t limit, int& error);
+
+// The command line of a process, its arguments joined by blanks and cut to 300 characters
+// ("..." then ends it); empty once it is gone.
+std::wstring CommandLineOf(pid_t pid);
+
+}  // namespace Kelvarin::Platform
