@@ -79,10 +79,9 @@ bool CObjLoadTeraCom::LoaderUtilityLoad(FileLoadRun& run, bool multiLoad) {
   // The logon line piped in before the script names the system.
   names.push_back({kLogonSystemName, frame->dataWarehouseDatabase});
   if (const std::optional<std::wstring> refusal = LineBreakRefusal(names)) return Fail(*refusal);
-  std::wstring script = multiLoad ? BuildMultiLoadControlScript(input) : BuildFastLoadControlScript(input);
-  for (const auto& [name, value] : ReadLoadParameters(Platform::ToUtf8(run.parametersFile))) {
-    script = Platform::Replace(script, L"%" + name + L"%", value);
-  }
+  // The parameters file is read again for the script's own text; the data file stands as found.
+  const std::wstring script = (multiLoad ? BuildMultiLoadControlScript(input) : BuildFastLoadControlScript(input))
+                                  .WithParameters(ReadLoadParameters(Platform::ToUtf8(run.parametersFile)));
   if (!Platform::WriteTextFile(Platform::ToUtf8(controlScript), script)) {
     return Fail(L"An attempt to create the file " + controlScript + L" has failed!");
   }

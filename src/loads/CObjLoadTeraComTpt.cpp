@@ -47,10 +47,9 @@ bool CObjLoadTeraCom::TptLoad(FileLoadRun& run) {
   input.loadedFile = loaded.directory + loaded.name;
   input.columns = run.columns;
   if (const std::optional<std::wstring> refusal = LineBreakRefusal(TptScriptNames(input))) return Fail(*refusal);
-  std::wstring script = BuildTptJobScript(input);
-  for (const auto& [name, value] : ReadLoadParameters(Platform::ToUtf8(run.parametersFile))) {
-    script = Platform::Replace(script, L"%" + name + L"%", value);
-  }
+  // The parameters file is read again for the script's own text; the data file stands as found.
+  const std::wstring script =
+      BuildTptJobScript(input).WithParameters(ReadLoadParameters(Platform::ToUtf8(run.parametersFile)));
   if (!Platform::WriteTextFile(Platform::ToUtf8(controlScript), script)) {
     return Fail(L"An attempt to create the file " + controlScript + L" has failed!");
   }

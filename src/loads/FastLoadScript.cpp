@@ -116,12 +116,12 @@ std::wstring FastLoadOptionLines(const std::wstring& options) {
   return text;
 }
 
-std::wstring BuildFastLoadControlScript(const FastLoadScriptInput& in) {
+LoaderScript BuildFastLoadControlScript(const FastLoadScriptInput& in) {
   // Tables are named as Teradata reads names, each part quoted, so that no text of a name ends it.
   const std::wstring target = QuoteTeradataTableName(in.database, in.tableName);
   const std::wstring error1 = QuoteTeradataTableName(in.workDatabase, in.shortName + L"_e1");
   const std::wstring error2 = QuoteTeradataTableName(in.workDatabase, in.shortName + L"_e2");
-  std::wstring text = FastLoadOptionLines(in.options);
+  LoaderScript text(FastLoadOptionLines(in.options));
   text += L"DROP TABLE " + error1 + L";\n";
   text += L"DROP TABLE " + error2 + L";\n\n";
   if (!in.fileDelimiter.empty()) {
@@ -145,7 +145,9 @@ std::wstring BuildFastLoadControlScript(const FastLoadScriptInput& in) {
     first = false;
   }
   text += define;
-  text += L"file=" + in.loadedFile + L";\n";
+  text += L"file=";
+  text.AddFoundName(in.loadedFile);
+  text += L";\n";
   text += L"\nSHOW;\n\n";
   text += L"BEGIN LOADING " + target + L" ERRORFILES " + error1 + L", " + error2 + L";\n\n";
   text += L"INSERT INTO " + target + L"\n" + names + L")\nVALUES\n" + values + L");\n\n";

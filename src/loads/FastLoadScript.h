@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "loads/FileLoadSettings.h"
+#include "loads/LoaderScript.h"
 #include "loads/UtilityScriptNames.h"
 
 namespace Kelvarin {
@@ -46,8 +47,8 @@ std::int32_t DelimitedFieldLength(const std::wstring& dataType);
 bool IsDateTimeFormat(const std::wstring& code);
 
 // Lines end with a line feed. Column names are quoted (QuoteTeradataName), tables with each part
-// quoted (QuoteTeradataTableName).
-std::wstring BuildFastLoadControlScript(const FastLoadScriptInput& input);
+// quoted (QuoteTeradataTableName); the loaded file is the script's found name.
+LoaderScript BuildFastLoadControlScript(const FastLoadScriptInput& input);
 
 // The sessions line, the error-limit line (and an empty line) and one line per further option
 // (each with an empty line after it); nothing for empty options.

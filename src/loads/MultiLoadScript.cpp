@@ -35,13 +35,13 @@ std::wstring InsertValue(const LoadColumn& column) {
 
 }  // namespace
 
-std::wstring BuildMultiLoadControlScript(const FastLoadScriptInput& in) {
+LoaderScript BuildMultiLoadControlScript(const FastLoadScriptInput& in) {
   // Tables are named as Teradata reads names, each part quoted, so that no text of a name ends it.
   auto work = [&](const std::wstring& prefix, const std::wstring& suffix) {
     return QuoteTeradataTableName(in.workDatabase, prefix + in.shortName + suffix);
   };
   const std::wstring target = QuoteTeradataTableName(in.database, in.tableName);
-  std::wstring text = L".Logtable " + work(L"", L"_e1") + L";\n";
+  LoaderScript text(L".Logtable " + work(L"", L"_e1") + L";\n");
   std::optional<std::wstring> sessions;
   if (!in.options.empty()) {
     std::wstring rest = Platform::ToUpper(in.options);
@@ -84,7 +84,9 @@ std::wstring BuildMultiLoadControlScript(const FastLoadScriptInput& in) {
   }
   text += L"  )\n  VALUES\n" + values + L"  );\n\n";
   // A quote in the file's folder or name would end the literal early.
-  text += L".Import Infile '" + DoubleSingleQuotes(in.loadedFile) + L"'\n";
+  text += L".Import Infile '";
+  text.AddFoundName(DoubleSingleQuotes(in.loadedFile));
+  text += L"'\n";
   if (in.fileHeaderLine == L"Y") text += L"  From 2\n";
   if (!in.fileDelimiter.empty()) {
     text += L"  Format Vartext " + QuotedDelimiter(in.fileDelimiter, L'\'') + L"\n";

@@ -10,7 +10,7 @@ namespace Kelvarin {
 
 // The same inputs as a FastLoad script, names quoted the same way; each field is named as the
 // insert names its column, whole, and the loaded file stands between single quotes with its
-// quotes doubled. Lines end with a line feed.
-std::wstring BuildMultiLoadControlScript(const FastLoadScriptInput& input);
+// quotes doubled, the script's found name. Lines end with a line feed.
+LoaderScript BuildMultiLoadControlScript(const FastLoadScriptInput& input);
 
 }  // namespace Kelvarin

@@ -71,7 +71,7 @@ std::vector<std::wstring> SplitTptOptions(const std::wstring& options) {
   return pieces;
 }
 
-std::wstring BuildTptJobScript(const TptJobInput& in) {
+LoaderScript BuildTptJobScript(const TptJobInput& in) {
   const std::wstring m = TptModeWord(in.options.routine);
   const std::int32_t mode = MapTptLoaderMode(in.options.routine);
   // The names in literals, and the schema's identifier.
@@ -87,7 +87,7 @@ std::wstring BuildTptJobScript(const TptJobInput& in) {
   }
   const bool named = derived || mode == 1;
 
-  std::wstring t = Platform::Format(L"USING CHARACTER SET %s \n", in.options.characterSet);
+  LoaderScript t(Platform::Format(L"USING CHARACTER SET %s \n", in.options.characterSet));
   t += L"DEFINE JOB " + TptIdentifier(in.tableName) + L"TABLE_FROM_FILE\n";
   t += L"DESCRIPTION 'LOAD " + n + L" TABLE FROM A FILE'\n(\n";
   t += l1 + L"DEFINE SCHEMA " + schema + L"\n";
@@ -155,7 +155,9 @@ std::wstring BuildTptJobScript(const TptJobInput& in) {
   unless(L"INDICATORMODE", L"VARCHAR IndicatorMode = 'N',");
   unless(L"OPENMODE", L"VARCHAR OpenMode = 'Read',");
   // A quote in the path would end the attribute's text.
-  t += l2 + L"VARCHAR FileName = '" + DoubleSingleQuotes(in.loadedFile) + L"'\n";
+  t += l2 + L"VARCHAR FileName = '";
+  t.AddFoundName(DoubleSingleQuotes(in.loadedFile));
+  t += L"'\n";
   t += l1 + L");\n\n";
 
   t += l1 + L"STEP setup_tables\n" + l1 + L"(\n" + l2 + L"APPLY\n";

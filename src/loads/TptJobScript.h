@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "loads/FileLoadSettings.h"
+#include "loads/LoaderScript.h"
 #include "loads/UtilityScriptNames.h"
 
 namespace Kelvarin {
@@ -47,8 +48,9 @@ std::wstring TptTableName(const std::wstring& database, const std::wstring& tabl
 // the insert statement's literal the table, the columns and the fields (":" and the name) stand
 // quoted too, with every single quote doubled. Tables in attributes and in the work tables' drops
 // are written by TptTableName, other values in literals with their single quotes doubled, and the
-// job's and the schema's identifiers are built by TptIdentifier.
-std::wstring BuildTptJobScript(const TptJobInput& input);
+// job's and the schema's identifiers are built by TptIdentifier. The loaded file's FileName, its
+// single quotes doubled, is the script's found name.
+LoaderScript BuildTptJobScript(const TptJobInput& input);
 // The names of the repository that the job script writes, for the check for line breaks.
 std::vector<ScriptName> TptScriptNames(const TptJobInput& input);
 

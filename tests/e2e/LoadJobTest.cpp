@@ -478,6 +478,76 @@ TEST_F(LoadJobTest, UtilityLoadsFillALongColumnFromAFileWhoseFolderAndNameHoldQu
   }
 }
 
+// The data file a load found stands in its loader's script as it is on disk: a "%NAME%" that the
+// parameters file defines, or a lone "%", in the file's name is no token there. The parameters'
+// tokens are still replaced in the folder setting the file is found by and in the script's own
+// text (its options).
+TEST_F(LoadJobTest, UtilityScriptsNameTheFoundFileAsItIsOnDisk) {
+  std::ofstream(fixture_.Folder() / "job.sh") << "set INBOX=" << Data().string() << "\nset FILES=x'y\nset LIMIT=4\n";
+  auto withOptions = [](const std::string& routine, const std::string& options) {
+    const std::string length = std::to_string(options.size());
+    return routine + "OPTIONS=" + std::string(4 - length.size(), '0') + length + " " + options + ";";
+  };
+  struct Loader {
+    std::string letter;
+    std::string options;
+    std::string replaced;       // the options' token replaced, as the script holds them
+    std::string before, after;  // the data file's neighbours in the script
+  };
+  const std::vector<Loader> loaders = {
+      {"F", withOptions("ROUTINE=0008 FastLoad;", "ERRLIMIT %LIMIT%"), "\nERRLIMIT 4;\n", "\nfile=", ";\n"},
+      {"M", withOptions("ROUTINE=0009 MultiLoad;", "SESSIONS %LIMIT%"), "\n  SESSIONS 4\n", "\n.Import Infile '",
+       "'\n"},
+      {"T", withOptions("ROUTINE=0008 Load TPT;", "VARCHAR PrivateLogName = 'reader%LIMIT%'"),
+       "\nVARCHAR PrivateLogName = 'reader4',\n", "VARCHAR FileName = '", "'\n"},
+  };
+  struct DataFile {
+    std::string table, pattern, name, records;
+    Rows rows;
+  };
+  const std::vector<DataFile> files = {
+      {"TOKEN_", "da*.dat", "da%FILES%.dat", "1|gold\n2|silver\n", {{"1", "gold"}, {"2", "silver"}}},
+      {"PERCENT_", "100*.dat", "100%.dat", "3|tin\n", {{"3", "tin"}}}};
+  for (const Loader& loader : loaders) {
+    std::filesystem::create_directories(Data() / ("in " + loader.letter));
+    for (const DataFile& file : files) {
+      std::ofstream(Data() / ("in " + loader.letter) / file.name) << file.records;
+      const std::string table = file.table + loader.letter;
+      Warehouse("CREATE TABLE dw." + table + " (ID INTEGER, NOTE VARCHAR(10))");
+      AddTwoColumnFileLoad(table, loader.options, "NOTE", file.pattern, "%INBOX%/in " + loader.letter);
+    }
+  }
+
+  RunJob();
+
+  // The control script of a table's load, named after the table and the load's sequence.
+  auto controlScript = [&](const std::string& table) {
+    for (const auto& item : std::filesystem::directory_iterator(Work())) {
+      const std::string name = item.path().filename();
+      if (name.starts_with("kvl_" + table + "_") && name.ends_with(".ctl")) return FileText(item.path());
+    }
+    return std::string();
+  };
+  for (const Loader& loader : loaders) {
+    for (const DataFile& file : files) {
+      const std::string table = file.table + loader.letter;
+      const std::string count = std::to_string(file.rows.size());
+      EXPECT_EQ(Outcome(table), (Rows{{"S", "C",
+                                       "Load Completed Normally." +
+                                           (loader.letter == "T" ? " " + count + " rows sent." : std::string()) + " " +
+                                           count + " rows inserted.",
+                                       count}}))
+          << table;
+      EXPECT_EQ(Warehouse("SELECT * FROM dw." + table + " ORDER BY 1"), file.rows) << table;
+      const std::string script = controlScript(table);
+      EXPECT_THAT(script, HasSubstr(loader.before + (Data() / ("in " + loader.letter) / file.name).string() +
+                                    loader.after))
+          << table;
+      EXPECT_THAT(script, HasSubstr(loader.replaced)) << table;
+    }
+  }
+}
+
 TEST_F(LoadJobTest, AnOdbcTransferTaskCopiesTheRowsOfASecondDataSource) {
   const std::vector<TdLite::DatabaseFile> crm = {{"crm", fixture_.Folder() / "crm.db"}};
   Engine(crm, "CREATE TABLE crm.customers (id INTEGER, name VARCHAR(40), city VARCHAR(40))");

@@ -37,7 +37,7 @@ FastLoadScriptInput Input() {
 }
 
 TEST(FastLoadScriptTest, WritesTheControlScriptOfALoad) {
-  EXPECT_EQ(BuildFastLoadControlScript(Input()),
+  EXPECT_EQ(BuildFastLoadControlScript(Input()).Text(),
             L"DROP TABLE \"dw_work\".\"SALES_e1\";\n"
             L"DROP TABLE \"dw_work\".\"SALES_e2\";\n\n"
             L"SET RECORD VARTEXT \"|\";\n\n"
@@ -75,12 +75,12 @@ TEST(FastLoadScriptTest, HostileNamesAndDelimitersStayInsideTheirQuotes) {
     std::wstring script;
     std::vector<std::wstring> lines;  // lines the script holds whole
   } cases[] = {
-      {L"FastLoad", BuildFastLoadControlScript(input),
+      {L"FastLoad", BuildFastLoadControlScript(input).Text(),
        {L"SET RECORD VARTEXT \"\"\"'\";", L"  " + quoted + L" (VARCHAR(50))", L"( " + quoted, L"( :" + quoted}},
-      {L"MultiLoad", BuildMultiLoadControlScript(input),
+      {L"MultiLoad", BuildMultiLoadControlScript(input).Text(),
        {L"  .Field  " + quoted + L" *         VARCHAR(50)    NULLIF " + quoted + L" = '';",
         L"  ( " + quoted, L"  ( YYYY MM", L"  Format Vartext '\"'''"}},
-      {L"TPT", BuildTptJobScript(tpt),
+      {L"TPT", BuildTptJobScript(tpt).Text(),
        {L"      " + quoted + L"VARCHAR(50)", L"          :" + quoted, L"            " + quoted}},
   };
   for (const Case& c : cases) {
@@ -108,13 +108,15 @@ TEST(FastLoadScriptTest, TptInsertsQuoteEveryNameInsideTheirLiteral) {
                   {.number = 2, .name = L"b\"x'y", .dataType = L"VARCHAR(10)"}};
   const std::wstring insert = L"    APPLY\n    (\n      'INSERT INTO \"dw\".\"SALES_IN\"\n      (\n";
   file.options.routine = L"Load TPT";
-  EXPECT_THAT(BuildTptJobScript(file), HasSubstr(insert + L"          :" + quoted + L"\n        , :\"b\"\"x''y\"\n"
-                                                 L"      );'\n    )\n"));
+  EXPECT_THAT(BuildTptJobScript(file).Text(),
+              HasSubstr(insert + L"          :" + quoted + L"\n        , :\"b\"\"x''y\"\n"
+                        L"      );'\n    )\n"));
   file.options.routine = L"Update TPT";
-  EXPECT_THAT(BuildTptJobScript(file), HasSubstr(insert + L"          " + quoted + L"\n        , \"b\"\"x''y\"\n"
-                                                 L"      ) VALUES (\n"
-                                                 L"          :" + quoted + L"\n        , :\"b\"\"x''y\"\n"
-                                                 L"      );'\n    )\n"));
+  EXPECT_THAT(BuildTptJobScript(file).Text(),
+              HasSubstr(insert + L"          " + quoted + L"\n        , \"b\"\"x''y\"\n"
+                        L"      ) VALUES (\n"
+                        L"          :" + quoted + L"\n        , :\"b\"\"x''y\"\n"
+                        L"      );'\n    )\n"));
   EXPECT_THAT(BuildTptOdbcJobScript(odbc),
               HasSubstr(L"    APPLY\r\n    (\r\n      'INSERT INTO \"dw\".\"SALES_IN\"\r\n"
                         L"      ( " + quoted + L"\r\n      , \"b\"\"x''y\"\r\n      )\r\n"
@@ -139,7 +141,7 @@ TEST(FastLoadScriptTest, TablesOfEveryNameStayOneNameInTheLoaderScripts) {
   input.loadedFile = L"/in/n.dat";
   input.columns = {{.name = L"ID", .dataType = L"INTEGER", .sourceColumn = L"id"}};
   const std::wstring target = L"\"d\"\"w\".\"N'1\"\"; DROP TABLE v; --\"";
-  EXPECT_EQ(BuildFastLoadControlScript(input),
+  EXPECT_EQ(BuildFastLoadControlScript(input).Text(),
             L"DROP TABLE \"w'k\".\"S\"\"1; x_e1\";\n"
             L"DROP TABLE \"w'k\".\"S\"\"1; x_e2\";\n\n"
             L"SET RECORD VARTEXT \"|\";\n\n"
@@ -147,7 +149,7 @@ TEST(FastLoadScriptTest, TablesOfEveryNameStayOneNameInTheLoaderScripts) {
             L"BEGIN LOADING " + target + L" ERRORFILES \"w'k\".\"S\"\"1; x_e1\", \"w'k\".\"S\"\"1; x_e2\";\n\n"
             L"INSERT INTO " + target + L"\n( \"ID\"\n)\nVALUES\n( :\"ID\"\n);\n\n"
             L"END LOADING;\n\nLOGOFF;\n");
-  EXPECT_EQ(BuildMultiLoadControlScript(input),
+  EXPECT_EQ(BuildMultiLoadControlScript(input).Text(),
             L".Logtable \"w'k\".\"S\"\"1; x_e1\";\n"
             L"DROP TABLE \"w'k\".\"ET_S\"\"1; x\";\n"
             L"DROP TABLE \"w'k\".\"UV_S\"\"1; x\";\n"
@@ -190,7 +192,7 @@ TEST(FastLoadScriptTest, TptJobsKeepEveryNameInsideItsLiteralOrIdentifier) {
     std::vector<std::wstring> lines;  // lines the script holds whole
   } cases[] = {
       {L"file load",
-       BuildTptJobScript(file),
+       BuildTptJobScript(file).Text(),
        {L"DEFINE JOB N_1___DROP_TABLE_v____TABLE_FROM_FILE", L"DESCRIPTION 'LOAD N''1\"; DROP TABLE v; -- TABLE FROM A FILE'",
         L"  DEFINE SCHEMA S_1__x_SCHEMA", L"  DESCRIPTION 'TABLE N''1\"; DROP TABLE v; -- SCHEMA'",
         L"  SCHEMA S_1__x_SCHEMA", L"    VARCHAR PrivateLogName = 'S\"1; x_DDL',", L"    VARCHAR TdpId = 'td''p',",
@@ -254,10 +256,10 @@ TEST(FastLoadScriptTest, ChoosesTheRecordFormatAndTheHeaderLine) {
   FastLoadScriptInput input = Input();
   input.fileDelimiter.clear();
   input.fileHeaderLine = L"Y";
-  EXPECT_NE(BuildFastLoadControlScript(input).find(L"SET RECORD VARTEXT \"\\n\";\n\nRECORD 2;\n\nDEFINE"),
+  EXPECT_NE(BuildFastLoadControlScript(input).Text().find(L"SET RECORD VARTEXT \"\\n\";\n\nRECORD 2;\n\nDEFINE"),
             std::wstring::npos);
   input.fileParsed = L"Y";
-  EXPECT_NE(BuildFastLoadControlScript(input).find(L"SET RECORD UNFORMATTED;\n\nRECORD 2;"), std::wstring::npos);
+  EXPECT_NE(BuildFastLoadControlScript(input).Text().find(L"SET RECORD UNFORMATTED;\n\nRECORD 2;"), std::wstring::npos);
 }
 
 TEST(FastLoadScriptTest, PutsTheSessionsAndErrorLimitFirst) {

@@ -123,7 +123,7 @@ TEST(MultiLoadScriptTest, WritesTheWholeControlScriptForEachRecordFormat) {
   cases.push_back({"parsed", parsed, L".Logtable \"dw_work\".\"SALES_e1\";\n" + head + tail + L"  Format Unformat\n" + end});
 
   for (const Case& c : cases) {
-    const std::wstring script = BuildMultiLoadControlScript(c.input);
+    const std::wstring script = BuildMultiLoadControlScript(c.input).Text();
     EXPECT_EQ(script, c.expected) << c.name << ":\n" << Platform::ToUtf8(script);
   }
 }

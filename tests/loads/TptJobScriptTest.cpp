@@ -214,7 +214,7 @@ TEST(TptJobScriptTest, WritesTheWholeJobForEachFormOfTheInsert) {
                           L"    FROM OPERATOR (FILE_READER() [1] );\n")});
 
   for (const Case& c : cases) {
-    const std::wstring script = BuildTptJobScript(c.input);
+    const std::wstring script = BuildTptJobScript(c.input).Text();
     EXPECT_EQ(script, c.expected) << c.name << ":\n" << Platform::ToUtf8(script);
   }
 }
