@@ -109,10 +109,9 @@ std::int32_t CObjExportTeraCom::FastExport(std::int32_t objectKey, std::int32_t 
   const bool trigger = !files.triggerFile.empty() && !row->triggerValues[0].empty();
   const TriggerScriptInput triggerInput{files.triggerFile, row->triggerValues, row->triggerDelimiter,
                                         input.sourceTable, input.condition};
-  std::vector<ScriptName> names = FastExportScriptNames(input);
+  if (auto refusal = LineBreakRefusal(FastExportScriptNames(input))) return Fail(*refusal);
   // The logon line piped in before either script names the system.
-  names.push_back({kLogonSystemName, frame->dataWarehouseDatabase});
-  if (auto refusal = LineBreakRefusal(names)) return Fail(*refusal);
+  if (auto refusal = LogonSystemNameRefusal(kLogonSystemName, frame->dataWarehouseDatabase)) return Fail(*refusal);
   if (auto refusal = ScriptFileRefusal(L"export file", files.dataFile, L"\"\r\n")) return Fail(*refusal);
   if (trigger) {
     if (auto refusal = ScriptFileRefusal(L"trigger file", files.triggerFile, L";\r\n")) return Fail(*refusal);

@@ -123,13 +123,13 @@ bool CObjExportTeraCom::TptExport(std::int32_t objectKey, std::int32_t connectio
   const TriggerScriptInput triggerInput{files.triggerFile, row->triggerValues, Platform::Trim(row->triggerDelimiter),
                                         input.sourceTable, input.condition};
   if (auto refusal = LineBreakRefusal(TptExportScriptNames(input))) return Fail(*refusal);
+  // The job script's TdpId, and the logon line piped into bteq before the trigger script, name the
+  // system.
+  if (auto refusal = LogonSystemNameRefusal(kLogonSystemName, input.tdpid)) return Fail(*refusal);
   if (auto refusal = ScriptFileRefusal(L"export file", files.dataFile, L"\r\n")) return Fail(*refusal);
   if (trigger) {
     if (auto refusal = ScriptFileRefusal(L"trigger file", files.triggerFile, L";\r\n")) return Fail(*refusal);
-    std::vector<ScriptName> names = TriggerScriptNames(triggerInput);
-    // The logon line piped into bteq before the trigger script names the system.
-    names.push_back({kLogonSystemName, frame->dataWarehouseDatabase});
-    if (auto refusal = LineBreakRefusal(names)) return Fail(*refusal);
+    if (auto refusal = LineBreakRefusal(TriggerScriptNames(triggerInput))) return Fail(*refusal);
   }
 
   // Valued options as in a load's options: the key, a length of four digits, a separator, the value.

@@ -82,9 +82,8 @@ bool CObjLoadTeraCom::RunBteqProcedureSteps(const std::wstring& procedureName, s
   const std::wstring password = !credentials.plainWalletString.empty() ? credentials.walletPassword
                                                                        : credentials.plainExtractPassword;
 
-  // The logon line piped in before the procedure names the connection's system: a line break in
-  // it would make the rest of the id, and the credentials after it, a bteq command of their own.
-  if (auto refusal = LineBreakRefusal({{L"database id of the procedure's connection", connection.databaseId}})) {
+  // The logon line piped in before the procedure names the connection's system.
+  if (auto refusal = LogonSystemNameRefusal(L"database id of the procedure's connection", connection.databaseId)) {
     return Fail(*refusal);
   }
 

@@ -75,10 +75,11 @@ bool CObjLoadTeraCom::LoaderUtilityLoad(FileLoadRun& run, bool multiLoad) {
   input.fileParsed = run.loadTable.fileParsed;
   input.loadedFile = loaded.directory + loaded.name;
   input.columns = run.columns;
-  std::vector<ScriptName> names = LoaderScriptNames(input, multiLoad);
+  if (const std::optional<std::wstring> refusal = LineBreakRefusal(LoaderScriptNames(input, multiLoad))) {
+    return Fail(*refusal);
+  }
   // The logon line piped in before the script names the system.
-  names.push_back({kLogonSystemName, frame->dataWarehouseDatabase});
-  if (const std::optional<std::wstring> refusal = LineBreakRefusal(names)) return Fail(*refusal);
+  if (auto refusal = LogonSystemNameRefusal(kLogonSystemName, frame->dataWarehouseDatabase)) return Fail(*refusal);
   // The parameters file is read again for the script's own text; the data file stands as found.
   const std::wstring script = (multiLoad ? BuildMultiLoadControlScript(input) : BuildFastLoadControlScript(input))
                                   .WithParameters(ReadLoadParameters(Platform::ToUtf8(run.parametersFile)));
@@ -135,6 +136,8 @@ void CObjLoadTeraCom::MoveFailedLoadFiles(const FileLoadRun& run, std::int32_t e
 
 bool CObjLoadTeraCom::CopyUtilityLog(const std::wstring& outputFile, std::int32_t firstNumber,
                                      const std::wstring& folder) {
+  // The logon line piped into bteq names the system (a script load's log reaches here unchecked).
+  if (auto refusal = LogonSystemNameRefusal(kLogonSystemName, frame->dataWarehouseDatabase)) return Fail(*refusal);
   const std::wstring base = Format(L"kvld_%d_%d", firstNumber, jobSequence);
   const std::wstring sqlFile = Platform::WorkFilePath(folder, base + L".sql");
   const std::wstring shellFile = Platform::WorkFilePath(folder, base + L".sh");

@@ -4,6 +4,7 @@
 #include "loads/CObjLoadTeraCom.h"
 #include "loads/TptJobScript.h"
 #include "loads/TptJobVariablesFile.h"
+#include "loads/UtilityLogon.h"
 #include "metacom/KvlMetaCom.h"
 #include "platform/Text.h"
 #include "platform/TextFile.h"
@@ -47,6 +48,8 @@ bool CObjLoadTeraCom::TptLoad(FileLoadRun& run) {
   input.loadedFile = loaded.directory + loaded.name;
   input.columns = run.columns;
   if (const std::optional<std::wstring> refusal = LineBreakRefusal(TptScriptNames(input))) return Fail(*refusal);
+  // The job script's TdpId names the system tbuild logs on to.
+  if (auto refusal = LogonSystemNameRefusal(kLogonSystemName, input.tdpid)) return Fail(*refusal);
   // The parameters file is read again for the script's own text; the data file stands as found.
   const std::wstring script =
       BuildTptJobScript(input).WithParameters(ReadLoadParameters(Platform::ToUtf8(run.parametersFile)));

@@ -11,6 +11,7 @@
 #include "loads/TptJobScript.h"
 #include "loads/TptJobVariablesFile.h"
 #include "loads/TptOdbcJobScript.h"
+#include "loads/UtilityLogon.h"
 #include "metacom/AttributeOptions.h"
 #include "metacom/EnumerationTexts.h"
 #include "metacom/KvlMetaCom.h"
@@ -265,6 +266,8 @@ bool CObjLoadTeraCom::TptOdbcLoad(std::int32_t key, const std::wstring& tableNam
   input.emptyFile = emptyFile;
   input.columns = columns;
   if (const std::optional<std::wstring> refusal = LineBreakRefusal(TptOdbcScriptNames(input))) return Fail(*refusal);
+  // The job script's TdpId names the system tbuild logs on to.
+  if (auto refusal = LogonSystemNameRefusal(kLogonSystemName, input.tdpid)) return Fail(*refusal);
   if (!Platform::WriteTextFile(Platform::ToUtf8(scriptFile), BuildTptOdbcJobScript(input))) {
     return Fail(L"An attempt to create the file " + scriptFile + L" has failed!");
   }

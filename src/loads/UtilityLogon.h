@@ -6,14 +6,21 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Kelvarin {
 
-// What a refusal calls the system the logon line of a load's or an export's utility names (the
-// data-warehouse database id). A line break in it would put the rest of the id, and the
-// credentials after it, on a line of their own: a command of the utility.
+// What a refusal calls the system the logon of a load's or an export's utility names (the
+// data-warehouse database id).
 inline constexpr wchar_t kLogonSystemName[] = L"data-warehouse database id";
+
+// The refusal of a system name (`what` says whose) that a utility's logon could not hold as one
+// name; nothing when it can. The name stands raw in ".LOGON <tdpid>/user,password;" and in a job
+// script's TdpId literal: a ";" would end the command with the credentials after it, a "/" or ","
+// would move the user and password, a quote would end the literal, and a blank or a control
+// character (a line break above all) would end the name or start a command of its own.
+std::optional<std::wstring> LogonSystemNameRefusal(std::wstring_view what, std::wstring_view tdpid);
 
 // ".LOGON <tdpid>/" and the user and password variables, as the shell line of a utility's logon
 // writes it (`command` is ".LOGON" or ".Logon"): a printf of the line, the variables expanded

@@ -114,10 +114,7 @@ std::wstring EscapeControlCharacters(std::wstring_view text) {
   std::wstring out;
   out.reserve(text.size());
   for (wchar_t c : text) {
-    const auto code = static_cast<std::uint32_t>(c);
-    // C0, DEL, C1 and the Unicode line and paragraph separators break or hide lines.
-    const bool control = code < 0x20 || (code >= 0x7F && code < 0xA0) || code == 0x2028 || code == 0x2029;
-    if (!control) {
+    if (!IsControlCharacter(c)) {
       out.push_back(c);
     } else if (c == L'\n') {
       out += L"\\n";
@@ -126,7 +123,7 @@ std::wstring EscapeControlCharacters(std::wstring_view text) {
     } else if (c == L'\t') {
       out += L"\\t";
     } else {
-      out += Format(L"\\x%02X", code);
+      out += Format(L"\\x%02X", static_cast<std::uint32_t>(c));
     }
   }
   return out;

@@ -3,6 +3,7 @@
 // Program text is std::wstring (UTF-32); ODBC text is UTF-16; outside text is UTF-8.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,12 @@ std::size_t FindNoCase(std::wstring_view text, std::wstring_view needle, std::si
 
 // The text as one word for /bin/sh: between single quotes, each "'" written as '\''.
 std::wstring QuoteForShell(std::wstring_view text);
+// A C0 or C1 control character, DEL, or the Unicode line or paragraph separator: a character that
+// breaks or hides a line wherever text is shown or parsed.
+constexpr bool IsControlCharacter(wchar_t c) {
+  const auto code = static_cast<std::uint32_t>(c);
+  return code < 0x20 || (code >= 0x7F && code < 0xA0) || code == 0x2028 || code == 0x2029;
+}
 // The text with its control characters written out ("\n", "\r", "\t", else "\x" and the code
 // in hexadecimal), so that a value placed in a log line keeps the line one line.
 std::wstring EscapeControlCharacters(std::wstring_view text);

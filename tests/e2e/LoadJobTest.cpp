@@ -1120,6 +1120,31 @@ TEST_F(LoadJobTest, AWindowsKindScriptLoadReportsItsAuditFileAndLoadLog) {
   ExpectNoPasswordOutsideEnvironments();
 }
 
+// A script load's log is copied into the error log by bteq, whose logon line names the
+// data-warehouse database id: one that would end or split the logon fails the load before the copy
+// writes a file, and bteq never starts.
+TEST_F(LoadJobTest, AScriptLoadsLogIsNotCopiedUnderASystemNameThatWouldEndOrSplitTheLogon) {
+  Query("UPDATE kv_dbc_connect SET dc_database_id = 'kvrepo;.os touch PWNED;' WHERE dc_name = 'DataWarehouse'");
+  const int windowsHost = Seed().AddConnection({.name = "ScriptHost", .type = "W", .workDir = Work().string()});
+  const int script = Seed().AddScript(
+      {.name = "load_script", .type = "W", .connectionKey = windowsHost,
+       .lines = {"echo 1", "echo Loaded.", "printf 'Inserts: 4\\n' > \"$KVL_WORKDIR/kvl_SCRIPTED${KVL_SEQUENCE}.aud\""}});
+  AddTask("SCRIPTED", Seed().AddLoadTable({.name = "SCRIPTED", .loadType = "S", .connectionKey = windowsHost,
+                                           .database = "dw", .scriptKey = script}));
+
+  RunJob();
+
+  const std::string refusal = "The data-warehouse database id \"kvrepo;.os touch PWNED;\" holds a semicolon, which "
+                              "would end or split the name of the system the utility logs on to: nothing is written "
+                              "or run.";
+  EXPECT_EQ(Outcome("SCRIPTED"), (Rows{{"E", "E", refusal, "<NULL>"}}));
+  EXPECT_THAT(Messages("kv_wrk_audit_log", "wa", "SCRIPTED"), Contains("E " + refusal));
+  for (const auto& entry : std::filesystem::directory_iterator(Work())) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with("kvld_")) << entry.path();
+  }
+  EXPECT_TRUE(StandIns::ReadJournal(fixture_.JournalFolder()).empty());
+}
+
 // Script loads that cannot succeed say why: one on a Tabular target whose script writes no result
 // reports the script's error lines as errors; one whose file actions cannot be read fails with the
 // reason instead of running without its remote hosts.

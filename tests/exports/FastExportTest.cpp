@@ -204,14 +204,25 @@ TEST_F(FastExportTest, RefusesWhatItCannotWriteBeforeWritingAFile) {
   EXPECT_EQ(programs, std::vector<std::string>{"fexp"});
 }
 
-// The logon line piped into fexp and bteq before their scripts names the system: one with a line
-// break is refused before any file is written.
-TEST_F(FastExportTest, ASystemNameWithALineBreakIsRefusedBeforeAnyFileIsWritten) {
-  frame_->dataWarehouseDatabase = L"kvrepo\n.os touch PWNED";
-  const int key = AddSalesExport("LOGON", {{"et_export_format", std::string("T")}});
-  EXPECT_FALSE(RunExport(key, "LOGON"));
-  EXPECT_EQ(LastError(), L"The data-warehouse database id \"kvrepo\\n.os touch PWNED\" holds a line break, which "
-                         L"would stand on a line of its own in the utility's script: nothing is written or run.");
+// The logon line piped into fexp and bteq before their scripts names the system: one that would
+// end or split the logon (a ";" ends the command with the credentials after it, a "," or "/" moves
+// them, a line break starts a command of its own) is refused before any file is written.
+TEST_F(FastExportTest, ASystemNameThatWouldEndOrSplitTheLogonIsRefusedBeforeAnyFileIsWritten) {
+  const std::pair<std::wstring, std::wstring> ids[] = {
+      {L"kvrepo;.os touch PWNED;", L"kvrepo;.os touch PWNED;\" holds a semicolon"},
+      {L"kvrepo,other", L"kvrepo,other\" holds a comma"},
+      {L"kvrepo\n.os touch PWNED", L"kvrepo\\n.os touch PWNED\" holds a line break"},
+  };
+  int number = 0;
+  for (const auto& [id, refusal] : ids) {
+    frame_->dataWarehouseDatabase = id;
+    const std::string name = "LOGON_" + std::to_string(++number);
+    const int key = AddSalesExport(name, {{"et_export_format", std::string("T")}});
+    EXPECT_FALSE(RunExport(key, name));
+    EXPECT_EQ(LastError(), L"The data-warehouse database id \"" + refusal +
+                               L", which would end or split the name of the system the utility logs on to: nothing is "
+                               L"written or run.");
+  }
   EXPECT_TRUE(std::filesystem::is_empty(Work()));
   EXPECT_TRUE(StandIns::ReadJournal(folder_ / "journal").empty());
 }

@@ -133,15 +133,33 @@ TEST_F(TptExportTest, TbuildsExitCodeDecidesWhetherCompressTriggerAndOutputCopyF
   }
 }
 
-// The logon line piped into bteq before the trigger's script names the system: one with a line
-// break is refused before any file is written.
-TEST_F(TptExportTest, ASystemNameWithALineBreakIsRefusedBeforeATriggerIsWritten) {
-  frame_->dataWarehouseDatabase = L"kvrepo\n.os touch PWNED";
-  const int key = AddSalesExport("LOGON", {{"et_trig_path", Data().string()}, {"et_trig_param_1", std::string("R")}});
-  EXPECT_FALSE(RunExport(key, "LOGON"));
-  EXPECT_EQ(LastError(), L"The data-warehouse database id \"kvrepo\\n.os touch PWNED\" holds a line break, which "
-                         L"would stand on a line of its own in the utility's script: nothing is written or run.");
+// The job script's TdpId, and the logon line piped into bteq before the trigger's script, name the
+// system: one that would end the literal or split the logon is refused before any file is
+// written, with a trigger or without.
+TEST_F(TptExportTest, ASystemNameThatWouldEndOrSplitTheLogonIsRefusedBeforeAnyFileIsWritten) {
+  const Repository::ColumnValues trigger = {{"et_trig_path", Data().string()}, {"et_trig_param_1", std::string("R")}};
+  struct Case {
+    std::wstring id;
+    Repository::ColumnValues settings;
+    std::wstring refusal;
+  };
+  const Case cases[] = {
+      {L"kvrepo',\nVARCHAR LogonMech = 'x", {}, L"kvrepo',\\nVARCHAR LogonMech = 'x\" holds a single quote"},
+      {L"kvrepo\n.os touch PWNED", {}, L"kvrepo\\n.os touch PWNED\" holds a line break"},
+      {L"kvrepo;.os touch PWNED;", trigger, L"kvrepo;.os touch PWNED;\" holds a semicolon"},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    frame_->dataWarehouseDatabase = c.id;
+    const std::string name = "LOGON_" + std::to_string(++number);
+    const int key = AddSalesExport(name, c.settings);
+    EXPECT_FALSE(RunExport(key, name));
+    EXPECT_EQ(LastError(), L"The data-warehouse database id \"" + c.refusal +
+                               L", which would end or split the name of the system the utility logs on to: nothing is "
+                               L"written or run.");
+  }
   EXPECT_TRUE(std::filesystem::is_empty(Work()));
+  EXPECT_TRUE(std::filesystem::is_empty(Data()));
   EXPECT_TRUE(StandIns::ReadJournal(folder_ / "journal").empty());
 }
 

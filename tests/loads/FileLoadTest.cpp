@@ -270,18 +270,29 @@ TEST_F(FileLoadTest, ChoosesTheLoaderByItsExactRoutineName) {
   EXPECT_THAT(Warehouse("SELECT COUNT(*) FROM dw.SALES_IN"), (Rows{{"0"}}));
 }
 
-// The logon line piped into the loader before its script names the system: a system name with a
-// line break would put a command of its own before the script, so the load is refused before any
-// file is written.
-TEST_F(FileLoadTest, ASystemNameWithALineBreakIsRefusedBeforeAnyFileIsWritten) {
+// The logon line piped into the loader before its script, and the TdpId of TPT's job script, name
+// the system: a system name that would end or split the logon (a ";" ends the command with the
+// credentials after it, a "/" moves them, a line break starts a command of its own) is refused
+// before any file is written.
+TEST_F(FileLoadTest, ASystemNameThatWouldEndOrSplitTheLogonIsRefusedBeforeAnyFileIsWritten) {
   WriteFile(Data() / "sales_1.dat", "1|A|1.00|2024-01-01\n");
-  frame_->dataWarehouseDatabase = L"kvrepo\n.os touch PWNED";
-  for (const std::string routine : {"ROUTINE=0008 FastLoad;", "ROUTINE=0009 MultiLoad;"}) {
-    const int key = AddFileLoad("LOGON", routine);
-    EXPECT_FALSE(RunLoad(key, "LOGON")) << routine;
-    EXPECT_EQ(LastError(), L"The data-warehouse database id \"kvrepo\\n.os touch PWNED\" holds a line break, which "
-                           L"would stand on a line of its own in the utility's script: nothing is written or run.")
-        << routine;
+  const std::pair<std::wstring, std::wstring> ids[] = {
+      {L"kvrepo;.os touch PWNED;", L"kvrepo;.os touch PWNED;\" holds a semicolon"},
+      {L"kvrepo/other", L"kvrepo/other\" holds a slash"},
+      {L"kvrepo\n.os touch PWNED", L"kvrepo\\n.os touch PWNED\" holds a line break"},
+  };
+  int number = 0;
+  for (const std::string routine : {"ROUTINE=0008 FastLoad;", "ROUTINE=0009 MultiLoad;", "ROUTINE=0008 Load TPT;"}) {
+    for (const auto& [id, refusal] : ids) {
+      frame_->dataWarehouseDatabase = id;
+      const std::string name = "LOGON_" + std::to_string(++number);
+      const int key = AddFileLoad(name, routine);
+      EXPECT_FALSE(RunLoad(key, name)) << routine;
+      EXPECT_EQ(LastError(), L"The data-warehouse database id \"" + refusal +
+                                 L", which would end or split the name of the system the utility logs on to: nothing "
+                                 L"is written or run.")
+          << routine;
+    }
   }
   EXPECT_TRUE(std::filesystem::is_empty(Work()));
   EXPECT_TRUE(StandIns::ReadJournal(folder_ / "journal").empty());

@@ -611,20 +611,32 @@ TEST_F(LoadRoadsTest, ABteqProcedureThatCannotStartEndsWithItsOwnReason) {
 }
 
 // The logon line piped into bteq before the procedure names the procedure's connection: a database
-// id with a line break would put a bteq command of its own before the procedure, so the run is
-// refused before any file is written and bteq never starts.
-TEST_F(LoadRoadsTest, ABteqProceduresDatabaseIdWithALineBreakIsRefusedBeforeBteqStarts) {
-  const int connection = Seed().AddConnection({.name = "BteqHost", .odbcSource = tdpid_,
-                                               .databaseId = tdpid_ + "\n.os touch PWNED", .workDir = Work().string()});
-  const int procedure =
-      Seed().AddProcedure({.name = "refresh", .type = "T", .templateKey = connection, .lines = {"SELECT 1;\n"}});
+// id that would end or split the logon (a ";" would end the command and run the rest of the id as
+// a command, with the credentials after it) is refused before any file is written and bteq never
+// starts.
+TEST_F(LoadRoadsTest, ABteqProceduresDatabaseIdThatWouldEndOrSplitTheLogonIsRefusedBeforeBteqStarts) {
+  const std::string tdpid = tdpid_;
+  const std::pair<std::string, std::wstring> ids[] = {
+      {tdpid + ";.os touch PWNED;", L";.os touch PWNED;\" holds a semicolon"},
+      {tdpid + ",other", L",other\" holds a comma"},
+      {tdpid + " other", L" other\" holds a space"},
+      {tdpid + "\n.os touch PWNED", L"\\n.os touch PWNED\" holds a line break"},
+  };
+  int number = 0;
+  for (const auto& [id, refusal] : ids) {
+    const std::string name = "refresh_" + std::to_string(++number);
+    const int connection = Seed().AddConnection({.name = "BteqHost_" + std::to_string(number), .odbcSource = tdpid_,
+                                                 .databaseId = id, .workDir = Work().string()});
+    const int procedure =
+        Seed().AddProcedure({.name = name, .type = "T", .templateKey = connection, .lines = {"SELECT 1;\n"}});
 
-  EXPECT_FALSE(load_->RunBteqProcedure(L"refresh", kSequence, procedure, 1));
+    EXPECT_FALSE(load_->RunBteqProcedure(Platform::FromUtf8(name), kSequence, procedure, 1)) << id;
 
-  EXPECT_EQ(load_->resultText, L"The database id of the procedure's connection \"" + Platform::FromUtf8(tdpid_) +
-                                   L"\\n.os touch PWNED\" holds a line break, which would stand on a line of its own "
-                                   L"in the utility's script: nothing is written or run.");
-  EXPECT_EQ(load_->resultCode, -3);
+    EXPECT_EQ(load_->resultText, L"The database id of the procedure's connection \"" + Platform::FromUtf8(tdpid_) +
+                                     refusal + L", which would end or split the name of the system the utility logs "
+                                     L"on to: nothing is written or run.");
+    EXPECT_EQ(load_->resultCode, -3);
+  }
   EXPECT_TRUE(std::filesystem::is_empty(Work()));
   EXPECT_TRUE(StandIns::ReadJournal(folder_ / "journal").empty());
 }

@@ -166,5 +166,18 @@ TEST_F(TptOdbcLoadTest, JudgesTheCountsAndStopsOnAnUnknownMode) {
   EXPECT_EQ(LastError(), L"Load Routine not set, aborting!\n");
 }
 
+// The job script's TdpId names the system tbuild logs on to: a system name that would end its
+// literal or split the logon is refused before any script is written and tbuild never starts.
+TEST_F(TptOdbcLoadTest, ASystemNameThatWouldEndOrSplitTheLogonIsRefusedBeforeAnyFileIsWritten) {
+  frame_->dataWarehouseDatabase = L"kvrepo',\nVARCHAR LogonMech = 'x";
+  const int key = AddCustomersLoad("");
+  EXPECT_FALSE(RunLoad(key, "CUSTOMERS"));
+  EXPECT_EQ(LastError(), L"The data-warehouse database id \"kvrepo',\\nVARCHAR LogonMech = 'x\" holds a single quote, "
+                         L"which would end or split the name of the system the utility logs on to: nothing is written "
+                         L"or run.");
+  EXPECT_EQ(WorkFiles(), std::vector<std::filesystem::path>{});
+  EXPECT_TRUE(StandIns::ReadJournal(folder_ / "journal").empty());
+}
+
 }  // namespace
 }  // namespace Kelvarin::Testing
