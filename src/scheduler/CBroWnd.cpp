@@ -123,7 +123,7 @@ RepositoryRead CBroWnd::NewRead(KvOdbcHandle statement, KvOdbcHandle connection)
 void CBroWnd::ReportFailedRead(const std::wstring& failure, const RepositoryRead& read, const std::wstring& text,
                                std::int32_t level, const std::wstring& auditStatus) {
   std::wstring message = failure + read.Diagnostic().message;
-  Log(message, level);
+  LogFailure(message, level);
   Log(text, level);
   if (!auditStatus.empty()) WriteAuditRow(message, auditStatus);
 }
@@ -135,6 +135,14 @@ void CBroWnd::Log(const std::wstring& message, std::int32_t level) {
 void CBroWnd::ReportStartFailure(const std::wstring& message, std::int32_t level) {
   Log(message, level);
   WriteStandardErrorLine(message);
+}
+
+void CBroWnd::LogFailure(const std::wstring& failure, std::int32_t level) {
+  if (jobStarting) {
+    ReportStartFailure(failure, level);
+  } else {
+    Log(failure, level);
+  }
 }
 
 void CBroWnd::StartJobThread(CMainFrame& frame) {
@@ -456,7 +464,7 @@ std::optional<std::wstring> CBroWnd::TryStatement(const std::wstring& statementT
 
 void CBroWnd::ReportFailedStep(const std::wstring& failure, const std::wstring& statementText, std::int32_t level,
                                const std::wstring& status) {
-  Log(failure, level);
+  LogFailure(failure, level);
   if (!statementText.empty()) Log(statementText, level);
   WriteAuditRow(failure, status);
 }
