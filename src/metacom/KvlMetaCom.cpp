@@ -19,7 +19,6 @@ namespace {
 using Platform::Format;
 
 constexpr wchar_t kNoStatementsText[] = L"No Statements available for meta connectivity. Please contact Support.";
-constexpr wchar_t kRecursionText[] = L"Recursion error in error logging. Please contact support.";
 
 // Column lengths of the log procedures' text arguments.
 constexpr std::size_t kStatusLength = 1;
@@ -44,6 +43,12 @@ KvOdbcHandle AllocateEnvironment(SQLRETURN& returnCode) {
 // A quoted literal of a procedure argument: cut to its column length, quotes doubled.
 std::wstring Argument(const std::wstring& text, std::size_t length) {
   return Format(L"'%s',", CutAndDoubleSingleQuotes(text, length));
+}
+
+// A failure's message followed by the driver's diagnostic, on its own line when the message ends one.
+std::wstring WithDiagnostic(const std::wstring& message, const std::wstring& diagnostic) {
+  if (diagnostic.empty()) return message;
+  return message + (message.ends_with(L'\n') ? L"" : L" ") + diagnostic;
 }
 
 template <std::size_t N>
@@ -337,12 +342,22 @@ bool CKvlMetaCom::CheckReturnCode(DiagnosticSource source, int slotIndex, SQLRET
     // caller is put back afterwards.
     const auto kept = std::make_tuple(lastReturnCode, sqlState, diagnosticMessage, diagnosticMessageLength,
                                       nativeError, diagnosticFetchResult, LastError, LastStatement);
-    WriteErrorLog(L"E", jobContext_.jobName, jobContext_.taskName, jobContext_.sequence, message, codeText,
-                  diagnosticMessage, jobContext_.taskKey, jobContext_.jobKey, L"");
+    errorRowFailure_.clear();
+    const bool written = WriteErrorLog(L"E", jobContext_.jobName, jobContext_.taskName, jobContext_.sequence, message,
+                                       codeText, diagnosticMessage, jobContext_.taskKey, jobContext_.jobKey, L"");
+    // A writer that could not get a slot says why in LastError alone.
+    const std::wstring rowFailure = errorRowFailure_.empty() ? LastError : errorRowFailure_;
     std::tie(lastReturnCode, sqlState, diagnosticMessage, diagnosticMessageLength, nativeError,
              diagnosticFetchResult, LastError, LastStatement) = kept;
-  } else if (logCallback_) {
-    logCallback_(kRecursionText, 2);
+    // Without its row the failure would be known to its caller alone: the log keeps it, and why
+    // the row was not written (a repository database that does not exist, a lost connection).
+    if (!written && logCallback_) {
+      logCallback_(WithDiagnostic(message, diagnosticMessage) + L"\nIts error row could not be written: " + rowFailure,
+                   2);
+    }
+  } else {
+    // Entered while the error row was being written: that row failed. The outer call reports it.
+    errorRowFailure_ = WithDiagnostic(message, diagnosticMessage);
   }
   errorLoggingDepth_ = 0;
 

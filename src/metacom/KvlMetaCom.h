@@ -121,7 +121,7 @@ class CKvlMetaCom : public CKvlMetaComBase, public ISpineDiagramDataAccess {
   // The sleeper of the pauses between a VYN job's status requests; the system sleeper unless
   // replaced. It must outlive this object.
   void SetSleeper(Platform::ISleeper& sleeper) { sleeper_ = &sleeper; }
-  // Receives the error handler's recursion message (text, level).
+  // Receives (text, level) the failures whose error row could not be written, each with why.
   void SetLogCallback(std::function<void(const std::wstring&, int)> callback);
   // The clock that dates index rebuilds and load times; the system clock unless replaced. It
   // must outlive this object.
@@ -147,7 +147,8 @@ class CKvlMetaCom : public CKvlMetaComBase, public ISpineDiagramDataAccess {
 
   // Judges a return code of a call on the slot's handles. On a failure: keeps the driver's
   // diagnostic, sets LastError to `message` (plus the diagnostic when asked), writes one error
-  // row, gives the slot back when asked, and returns true. LastStatement becomes `label` when
+  // row (when it cannot, hands the failure and why to the log callback), gives the slot back
+  // when asked, and returns true. LastStatement becomes `label` when
   // that is not empty; every check empties LastError first.
   bool HandleOdbcError(int slot, SQLRETURN returnCode, const std::wstring& label, const std::wstring& message,
                        OdbcErrorCheck check);
@@ -380,6 +381,8 @@ class CKvlMetaCom : public CKvlMetaComBase, public ISpineDiagramDataAccess {
   KvOdbcHandle environment_;
   std::array<Slot, kPoolSize> slots_{};
   int errorLoggingDepth_ = 0;
+  // Why the error row being written failed, as the handler saw it when the row's own call failed.
+  std::wstring errorRowFailure_;
   std::function<void(const std::wstring&, int)> logCallback_;
   Platform::IClock* clock_ = &Platform::SystemClock();
   std::uint32_t objectTypeNamesLoadedAt_ = 0;

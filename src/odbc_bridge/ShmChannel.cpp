@@ -126,6 +126,24 @@ void ReleaseLinkedName(int slot) {
 constexpr auto kLongestWatch = std::chrono::microseconds(50);
 constexpr int kLooksBetweenYields = 32;
 
+using Clock = ShmChannel::Clock;
+
+// The control block keeps when each signal was given as ticks of the steady clock since its
+// epoch, which every process shares.
+std::int64_t TicksOf(Clock::time_point when) { return when.time_since_epoch().count(); }
+Clock::time_point TimeOfTicks(std::int64_t ticks) { return Clock::time_point(Clock::duration(ticks)); }
+
+// How long after the wait began the peer gave the signal it took (negative: before it began).
+Clock::duration PeerSignalledAfter(Clock::time_point waitBegan, const std::atomic<std::int64_t>& given) {
+  return TimeOfTicks(given.load(std::memory_order_relaxed)) - waitBegan;
+}
+
+// The watch of the next wait after one that slept: in full when the peer answered within the
+// longest watch (watching would have seen it), else half the last one.
+std::chrono::nanoseconds WatchAfterSleeping(std::chrono::nanoseconds watch, Clock::duration peerSignalledAfter) {
+  return peerSignalledAfter <= kLongestWatch ? std::chrono::nanoseconds(kLongestWatch) : watch / 2;
+}
+
 void PauseBriefly() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_ia32_pause();
@@ -146,20 +164,20 @@ bool WatchingCanHelp() {
 
 // Takes the signal if it comes before `until`, without a system call on the poster's side: a
 // post reaches the kernel only for a waiter that sleeps.
-bool WatchBeforeSleeping(sem_t* signal, std::chrono::steady_clock::time_point until) {
+bool WatchBeforeSleeping(sem_t* signal, const ShmChannel::ClockReading& clock, Clock::time_point until) {
   do {
     for (int look = 0; look < kLooksBetweenYields; ++look) {
       if (::sem_trywait(signal) == 0) return true;
       PauseBriefly();
     }
     ::sched_yield();
-  } while (std::chrono::steady_clock::now() < until);
+  } while (clock() < until);
   return false;
 }
 
 // Notes when the signal is given, for the waiter to judge its watch by, then gives it.
-void GiveSignal(sem_t* signal, std::atomic<std::int64_t>& given) {
-  given.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+void GiveSignal(sem_t* signal, std::atomic<std::int64_t>& given, Clock::time_point now) {
+  given.store(TicksOf(now), std::memory_order_relaxed);
   ::sem_post(signal);
 }
 
@@ -285,8 +303,8 @@ void ShmChannel::RemoveObjectsOfEndedProcesses() {
   }
 }
 
-void ShmChannel::SignalRequest() { GiveSignal(request_, control_->requestGiven); }
-void ShmChannel::SignalResponse() { GiveSignal(response_, control_->responseGiven); }
+void ShmChannel::SignalRequest() { GiveSignal(request_, control_->requestGiven, clock_()); }
+void ShmChannel::SignalResponse() { GiveSignal(response_, control_->responseGiven, clock_()); }
 
 bool ShmChannel::WaitForRequest(const PeerCheck& peerAlive) {
   return WaitFor(request_, control_->requestGiven, requestWatch_, peerAlive, "Error waiting for request: ");
@@ -298,15 +316,13 @@ bool ShmChannel::WaitForResponse(const PeerCheck& peerAlive) {
 
 bool ShmChannel::WaitFor(sem_t* signal, const std::atomic<std::int64_t>& given, std::chrono::nanoseconds& watch,
                          const PeerCheck& peerAlive, const char* failureText) {
-  const auto start = std::chrono::steady_clock::now();
-  if (watch.count() > 0 && WatchingCanHelp() && WatchBeforeSleeping(signal, start + watch)) {
+  const Clock::time_point waitBegan = clock_();
+  if (watch.count() > 0 && WatchingCanHelp() && WatchBeforeSleeping(signal, clock_, waitBegan + watch)) {
     watch = kLongestWatch;
     return true;
   }
   const bool signalled = SleepFor(signal, peerAlive, failureText);
-  const std::chrono::steady_clock::duration answeredAfter(given.load(std::memory_order_relaxed) -
-                                                          start.time_since_epoch().count());
-  watch = answeredAfter <= kLongestWatch ? std::chrono::nanoseconds(kLongestWatch) : watch / 2;
+  watch = WatchAfterSleeping(watch, PeerSignalledAfter(waitBegan, given));
   return signalled;
 }
 

@@ -22,6 +22,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace Kelvarin {
 
@@ -38,6 +39,10 @@ class ShmChannelError : public std::runtime_error {
 class ShmChannel {
  public:
   using PeerCheck = std::function<bool()>;
+  // The steady clock is the same in every process: a signal's time, noted by one process, is
+  // read by the other.
+  using Clock = std::chrono::steady_clock;
+  using ClockReading = std::function<Clock::time_point()>;
 
   // Creates the objects; names left over from an earlier channel of the same name (a thread of
   // this process that ended uncleanly) are removed first.
@@ -66,6 +71,12 @@ class ShmChannel {
   bool WaitForRequest(const PeerCheck& peerAlive);
   bool WaitForResponse(const PeerCheck& peerAlive);
 
+  // The clock that dates this end's signals and the start of its waits, and ends its watches:
+  // the steady clock unless a test gives another.
+  void SetClock(ClockReading clock) { clock_ = std::move(clock); }
+  // How long this end's next wait for a response watches before it sleeps (0: it sleeps at once).
+  std::chrono::nanoseconds ResponseWatch() const { return responseWatch_; }
+
   // The process that serves the channel writes its id here when it opens it.
   void SetServerProcessId(pid_t processId);
   pid_t ServerProcessId() const;
@@ -91,6 +102,7 @@ class ShmChannel {
   // One thread waits for each signal: the server for requests, the client for responses.
   std::chrono::nanoseconds requestWatch_{0};
   std::chrono::nanoseconds responseWatch_{0};
+  ClockReading clock_ = &Clock::now;
 };
 
 }  // namespace Kelvarin

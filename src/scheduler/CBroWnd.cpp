@@ -25,8 +25,29 @@ namespace {
 
 const SQLWCHAR* Sql(const std::u16string& text) { return reinterpret_cast<const SQLWCHAR*>(text.c_str()); }
 
-// SQL_ATTR_AUTOCOMMIT takes its value in the pointer argument.
-SQLPOINTER AutoCommitSetting(SQLULEN value) { return reinterpret_cast<SQLPOINTER>(value); }
+bool SetAutoCommit(KvOdbcHandle connection, SQLULEN value) {
+  // SQL_ATTR_AUTOCOMMIT takes its value in the pointer argument.
+  return Succeeded(SQLSetConnectAttrW(connection, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(value), 0));
+}
+
+// "Attempt to commit the transaction to start the run has failed!"
+std::wstring FailedTransactionAttempt(const std::wstring& action, const std::wstring& transaction) {
+  return L"Attempt to " + action + L" " + transaction + L" has failed!";
+}
+
+// The attempt that left a transaction open: its rollback, or else the switch back to autocommit
+// after it was rolled back or committed.
+std::wstring UnendedTransactionAttempt(const std::wstring& transaction, bool rollbackFailed, bool rolledBack) {
+  if (rollbackFailed) return FailedTransactionAttempt(L"roll back", transaction);
+  return FailedTransactionAttempt(rolledBack ? L"switch autocommit back on after rolling back"
+                                             : L"switch autocommit back on after committing",
+                                  transaction);
+}
+
+// What closing the connection of an unended transaction did for it.
+std::wstring ClosedConnectionNote(bool rollbackFailed) {
+  return rollbackFailed ? L" Its connection was closed to roll it back.\n" : L" Its connection was closed.\n";
+}
 
 // Teradata's "no rows affected" style completions that the job treats as success.
 constexpr std::int32_t kIgnoredNativeError = 10510;
@@ -124,7 +145,7 @@ RepositoryRead CBroWnd::NewRead(KvOdbcHandle statement, KvOdbcHandle connection)
 void CBroWnd::ReportFailedRead(const std::wstring& failure, const RepositoryRead& read, const std::wstring& text,
                                std::int32_t level, const std::wstring& auditStatus) {
   std::wstring message = failure + read.Diagnostic().message;
-  Log(message, level);
+  LogFailure(message, level);
   Log(text, level);
   if (!auditStatus.empty()) WriteAuditRow(message, auditStatus);
 }
@@ -136,6 +157,14 @@ void CBroWnd::Log(const std::wstring& message, std::int32_t level) {
 void CBroWnd::ReportStartFailure(const std::wstring& message, std::int32_t level) {
   Log(message, level);
   WriteStandardErrorLine(message);
+}
+
+void CBroWnd::LogFailure(const std::wstring& failure, std::int32_t level) {
+  if (jobStarting) {
+    ReportStartFailure(failure, level);
+  } else {
+    Log(failure, level);
+  }
 }
 
 void CBroWnd::StartJobThread(CMainFrame& frame) {
@@ -459,7 +488,7 @@ std::optional<std::wstring> CBroWnd::TryStatement(const std::wstring& statementT
 
 void CBroWnd::ReportFailedStep(const std::wstring& failure, const std::wstring& statementText, std::int32_t level,
                                const std::wstring& status) {
-  Log(failure, level);
+  LogFailure(failure, level);
   if (!statementText.empty()) Log(statementText, level);
   WriteAuditRow(failure, status);
 }
@@ -468,8 +497,11 @@ std::int32_t CBroWnd::ExecuteTransaction(std::span<const LabelledStep> steps, Kv
                                          std::int32_t level, const std::wstring& status, const std::wstring& purpose) {
   const std::wstring transaction = L"the transaction to " + purpose;
   auto connectionDiagnostic = [&] { return ReadFirstDiagnostic(environment, connection1, KvOdbcHandle()).message; };
-  if (!Succeeded(SQLSetConnectAttrW(connection1, SQL_ATTR_AUTOCOMMIT, AutoCommitSetting(SQL_AUTOCOMMIT_OFF), 0))) {
-    ReportFailedStep(L"Attempt to begin " + transaction + L" has failed!\n" + connectionDiagnostic(), L"", level, status);
+  auto failedWithDiagnostic = [&](const wchar_t* action) {
+    return FailedTransactionAttempt(action, transaction) + L"\n" + connectionDiagnostic();
+  };
+  if (!SetAutoCommit(connection1, SQL_AUTOCOMMIT_OFF)) {
+    ReportFailedStep(failedWithDiagnostic(L"begin"), L"", level, status);
     return 0;
   }
   std::optional<std::wstring> failure;
@@ -482,26 +514,20 @@ std::int32_t CBroWnd::ExecuteTransaction(std::span<const LabelledStep> steps, Kv
     }
   }
   if (!failure && !Succeeded(SQLEndTran(SQL_HANDLE_DBC, connection1, SQL_COMMIT))) {
-    failure = L"Attempt to commit " + transaction + L" has failed!\n" + connectionDiagnostic();
+    failure = failedWithDiagnostic(L"commit");
   }
   // Autocommit switched back on while the transaction is still open would commit it: when the
   // rollback fails the connection is closed instead, and its driver rolls the work back. A
   // connection that stays without autocommit would hold whatever it ran next in a transaction
   // that nobody ends: it is closed too.
   const bool rollbackFailed = failure && !Succeeded(SQLEndTran(SQL_HANDLE_DBC, connection1, SQL_ROLLBACK));
-  std::wstring unended;
-  if (rollbackFailed) {
-    unended = L"Attempt to roll back " + transaction + L" has failed!";
-  } else if (!Succeeded(
-                 SQLSetConnectAttrW(connection1, SQL_ATTR_AUTOCOMMIT, AutoCommitSetting(SQL_AUTOCOMMIT_ON), 0))) {
-    unended = L"Attempt to switch autocommit back on after " + std::wstring(failure ? L"rolling back " : L"committing ") +
-              transaction + L" has failed!";
-  }
-  if (unended.empty()) {
+  const bool endedInOrder = !rollbackFailed && SetAutoCommit(connection1, SQL_AUTOCOMMIT_ON);
+  if (endedInOrder) {
     if (!failure) return 1;
     ReportFailedStep(*failure, failedText, level, status);
     return 0;
   }
+  const std::wstring unended = UnendedTransactionAttempt(transaction, rollbackFailed, failure.has_value());
   const std::wstring diagnostic = connectionDiagnostic();
   const std::optional<std::wstring> refusal = CloseConnection1(statement);
   // The audit rows come now, through connection 2, once the work they report is undone.
@@ -510,10 +536,7 @@ std::int32_t CBroWnd::ExecuteTransaction(std::span<const LabelledStep> steps, Kv
     ReportStartFailure(unended + L"\n" + diagnostic + L"\n" + *refusal, 1);
   } else {
     // The job thread ends on it: logged at the level of failed statements at most.
-    ReportFailedStep(unended + (rollbackFailed ? L" Its connection was closed to roll it back.\n"
-                                               : L" Its connection was closed.\n") +
-                         diagnostic,
-                     L"", std::min(level, 2), status);
+    ReportFailedStep(unended + ClosedConnectionNote(rollbackFailed) + diagnostic, L"", std::min(level, 2), status);
   }
   return 0;
 }

@@ -218,6 +218,8 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   // ends that session and so rolls its work back. Until then nothing more reaches the repository
   // (no audit row, no publish command), as it could wait for that work's locks.
   bool transactionLeftOpen = false;
+  // NEW or RESTART is under way: each failure that LogFailure reports ends the start.
+  bool jobStarting = false;
   std::int32_t auditJobKey = 0;
   std::int32_t auditTaskKey = 0;
   std::wstring scriptJobName;
@@ -252,6 +254,9 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   // diagnostic), nothing when it succeeded or counts as succeeded; nothing is reported.
   std::optional<std::wstring> TryStatement(const std::wstring& statementText, KvOdbcHandle statement,
                                            const std::wstring& label);
+  // A failed statement's or read's text, logged at `level`; while the job starts, where such a
+  // failure ends the start, it goes to standard error too.
+  void LogFailure(const std::wstring& failure, std::int32_t level);
   // Logs a failed step's text and its statement (when there is one) at `level` and writes the
   // text as an audit row.
   void ReportFailedStep(const std::wstring& failure, const std::wstring& statementText, std::int32_t level,

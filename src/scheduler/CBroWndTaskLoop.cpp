@@ -55,6 +55,7 @@ std::wstring PublishWord(const std::wstring& text) {
 }  // namespace
 
 void CBroWnd::RunJob() {
+  jobStarting = true;
   const bool started = [&] {
     if (flag.compare(0, 3, L"NEW") == 0) {
       Log(Format(L"New job: %s", jobName), 9);
@@ -69,6 +70,7 @@ void CBroWnd::RunJob() {
     }
     return false;
   }();
+  jobStarting = false;
   if (started) {
     EndWhatGoneRunnersLeft();
     RunTaskLoop();

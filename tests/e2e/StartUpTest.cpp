@@ -172,6 +172,15 @@ TEST(StartUp, FailuresThatEndTheStartReachStandardError) {
       {"undefined flag", WithOptionValue(base, "--flag", "new"), {"Undefined flag new for job Nightly"}},
       {"no such job", base,
        {"Job Nightly passed invalid job name\\. No such job found", "Job initialization failed for job Nightly"}},
+      // The first statement that names the repository database says that it does not exist.
+      {"unknown repository database", WithOptionValue(base, "--meta-database", "nosuchdb"),
+       {"Attempt to read job has failed!\\\\n\\[tdlite\\]\\[Teradata Database\\] Object 'nosuchdb\\.kv_wrk_job_ctrl' "
+        "does not exist\\.",
+        "Job initialization failed for job Nightly"}},
+      {"unknown repository database, restart",
+       WithOptionValue(WithOptionValue(base, "--meta-database", "nosuchdb"), "--flag", "RESTART"),
+       {"Attempt to read failed job has failed!\\\\n.+ Object 'nosuchdb\\.kv_wrk_job_run' does not exist\\.",
+        "Job restart failed for job Nightly"}},
   };
   for (const Case& c : cases) {
     const auto run = fixture.RunJobRunner(c.words);
@@ -186,6 +195,26 @@ TEST(StartUp, FailuresThatEndTheStartReachStandardError) {
     }
     std::filesystem::remove(fixture.Folder() / kJobLog);
   }
+}
+
+// A repository database that does not exist fails every statement and every error row: each
+// failure is logged once with its reason and the reason its error row was not written.
+TEST(StartUp, AnUnknownRepositoryDatabaseIsNamedByEachFailureInTheLog) {
+  JobRunnerFixture fixture;
+  const auto run = fixture.RunJobRunner(WithOptionValue(fixture.CommandLine(), "--meta-database", "nosuchdb"));
+  EXPECT_EQ(run.exitCode, 0);
+  const std::string log = fixture.LogText(kJobLog);
+  const std::string rowFailure =
+      "\\\\nIts error row could not be written: Attempt to insert error log has failed!\\\\n[^\n]*nosuchdb[^\n]*\n";
+  for (const std::string read :
+       {"Attempt to find kv_obj_types has failed!\\\\n[^\n]* Object 'nosuchdb\\.kv_obj_type' does not exist\\.",
+        "Attempt to fetch default names has failed! [^\n]* Object 'nosuchdb\\.kv_meta_names' does not exist\\."}) {
+    EXPECT_TRUE(std::regex_search(log, std::regex(" " + read + rowFailure))) << read << "\n" << log;
+  }
+  const std::string jobRead = "Attempt to read job has failed!";
+  EXPECT_NE(log.find(jobRead), std::string::npos) << log;
+  EXPECT_EQ(log.find(jobRead), log.rfind(jobRead)) << log;
+  EXPECT_EQ(log.find("Recursion error"), std::string::npos) << log;
 }
 
 TEST(StartUp, TheRepositorysNamesAreLoadedAndTheirFailuresReported) {

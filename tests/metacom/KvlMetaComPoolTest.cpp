@@ -20,7 +20,8 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
-constexpr wchar_t kRecursionText[] = L"Recursion error in error logging. Please contact support.";
+// What the log gets of a failure whose error row could not be written either: both reasons.
+constexpr wchar_t kRowNotWritten[] = L"\nIts error row could not be written: ";
 
 struct Lease {
   int slot = -1;
@@ -113,7 +114,11 @@ TEST_P(MetaComPoolTest, AFailedConnectIsTriedTwiceAndWritesNoErrorRow) {
                          L"returned from the odbc connection attempt is:\n "));
   EXPECT_GT(metaCom->LastError.size(), 120u) << "the driver manager's message follows";
   EXPECT_EQ(metaCom->LastStatement, L"Meta Connect");
-  EXPECT_THAT(logged, ElementsAre(kRecursionText));
+  // The error row needed a connection too.
+  const std::wstring failure = L"ODBC Meta Connection failed. kv_user on kvrepo_no_such_source (64bit) -The error "
+                               L"returned from the odbc connection attempt is:\n" +
+                               metaCom->diagnosticMessage;
+  EXPECT_THAT(logged, ElementsAre(failure + kRowNotWritten + failure));
   EXPECT_EQ(Count("SELECT COUNT(*) FROM kv_wrk_error_log"), 0);
 }
 
@@ -156,8 +161,12 @@ TEST_P(MetaComPoolTest, AStatementOnAMissingTableLeavesItsErrorAndOneErrorRow) {
     EXPECT_EQ(Value("SELECT wd_db_msg_desc FROM kv_wrk_error_log"), Platform::ToUtf8(metaCom_->diagnosticMessage));
     EXPECT_EQ(Value("SELECT wd_db_msg_code FROM kv_wrk_error_log"), std::to_string(metaCom_->nativeError));
   } else {
-    // The error row cannot be written either; the second failure only reaches the log callback.
-    EXPECT_THAT(logged, ElementsAre(kRecursionText));
+    // The error row cannot be written either: the log callback gets the failure and why.
+    const std::wstring both = L"Attempt to find view has failed!\n" + metaCom_->diagnosticMessage + kRowNotWritten +
+                              L"Attempt to insert error log has failed!\n";
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_THAT(logged[0], StartsWith(both));
+    EXPECT_GT(logged[0].size(), both.size()) << "the row's own diagnostic follows";
     EXPECT_EQ(Count("SELECT COUNT(*) FROM kv_wrk_error_log"), 0);
   }
   ExpectEverySlotFree(*metaCom_);

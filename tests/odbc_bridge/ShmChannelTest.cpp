@@ -1,5 +1,5 @@
 // Channel names and the channel objects: owner-only, never reused, signals that a waiter stops
-// waiting for when its peer is gone.
+// waiting for when its peer is gone, and what a waiter's watch is judged by.
 
 #include "odbc_bridge/ShmChannel.h"
 
@@ -12,11 +12,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "odbc_bridge/ShmChannelNames.h"
 
@@ -103,6 +107,48 @@ TEST(ShmChannelTest, AWaitEndsWithTheSignalOrWhenThePeerIsGone) {
   // A signal given before the peer went still counts.
   server->SignalResponse();
   EXPECT_TRUE(client->WaitForResponse([] { return false; }));
+}
+
+// A clock that gives the readings it is handed, in turn, and then the last one again.
+ShmChannel::ClockReading ScriptedClock(std::vector<std::chrono::microseconds> readings) {
+  auto next = std::make_shared<std::size_t>(0);
+  return [readings, next] {
+    const std::size_t reading = std::min((*next)++, readings.size() - 1);
+    return ShmChannel::Clock::time_point(readings[reading]);
+  };
+}
+
+// A waiter that slept (as a new one does) watches before its next wait once its peer answers
+// within the watch, as told by when the peer gave the signal: the waiter's own waking, which on
+// a busy machine alone outlasts the watch, does not count, or it would never watch again.
+TEST(ShmChannelTest, AWaiterThatSleptJudgesItsNextWatchByWhenItsPeerSignalled) {
+  using namespace std::chrono_literals;
+  struct Case {
+    const char* what;
+    std::chrono::microseconds signalled;  // by the peer's clock; the wait begins at 1000 us
+    bool watches;                         // whether the next wait watches before it sleeps
+  } cases[] = {
+      {"the peer answered within the watch", 1010us, true},
+      {"the signal was given before the wait began", 900us, true},
+      {"the peer took longer than a watch", 1200us, false},
+  };
+  for (const Case& c : cases) {
+    const std::string name = UniqueName("watch");
+    auto client = ShmChannel::Create(name, 1024);
+    auto server = ShmChannel::Open(name, 1024);
+    ASSERT_EQ(client->ResponseWatch(), 0ns) << "a new waiter sleeps at once";
+    server->SetClock(ScriptedClock({c.signalled}));
+    // The waiter wakes 1 ms after its wait began by its own clock; by the real clock too, it
+    // waits at least that long for the peer.
+    client->SetClock(ScriptedClock({1000us, 2000us}));
+    std::thread peer([&] {
+      std::this_thread::sleep_for(1ms);
+      server->SignalResponse();
+    });
+    EXPECT_TRUE(client->WaitForResponse([] { return true; }));
+    peer.join();
+    EXPECT_EQ(client->ResponseWatch() > 0ns, c.watches) << c.what;
+  }
 }
 
 TEST(ShmChannelTest, MissingObjectsCannotBeOpened) {

@@ -104,6 +104,17 @@ TEST(CommandLine, ErrorsNameTheProblem) {
   }
 }
 
+// A value that reads as a legacy code is an option (above), unless it is attached to its long
+// option with "=": the word as a whole reads as no code. Operators are told to write it so.
+TEST(CommandLine, AValueWrittenLikeALegacySwitchIsKeptWholeAttachedToItsLongOption) {
+  auto o = ParseCommandLine(L"prog -OD D -SL L -WD W -TH 1 -JB 1 -JS 1 -JT 0 -FL NEW --job-name=jn --task-name=/TN "
+                            L"--meta-user-name=op --meta-password=-Jb");
+  EXPECT_EQ(o.jobName, L"jn");
+  EXPECT_EQ(o.taskName, L"/TN");
+  EXPECT_EQ(o.metaUserName, L"op");
+  EXPECT_EQ(o.metaPassword, L"-Jb");
+}
+
 TEST(CommandLine, AMistypedOptionNeverShowsWhatMayBeItsValue) {
   struct Case {
     std::wstring words;
