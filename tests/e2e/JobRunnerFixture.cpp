@@ -153,6 +153,22 @@ void JobRunnerFixture::ExpectEveryFailureExplained() const {
   }
 }
 
+int JobRunnerFixture::AddSalesFastLoad(int fileHost, const std::filesystem::path& folder) {
+  Warehouse("CREATE TABLE dw.SALES (ID INTEGER, AMOUNT DECIMAL(10,2))");
+  return Repository::RepositorySeed(Repository(), "main")
+      .AddLoadTable({.name = "SALES",
+                     .loadType = "F",
+                     .connectionKey = fileHost,
+                     .database = "dw",
+                     .loadOptions = "ROUTINE=0008 FastLoad;",
+                     .fileName = "sales_*.dat",
+                     .filePath = folder.string(),
+                     .fileDelimiter = "|",
+                     .waitAction = "E",
+                     .columns = {{.name = "ID", .dataType = "INTEGER", .sourceColumn = "id"},
+                                 {.name = "AMOUNT", .dataType = "DECIMAL(10,2)", .sourceColumn = "a"}}});
+}
+
 sqlite3* JobRunnerFixture::Repository() {
   if (db_ == nullptr) {
     if (sqlite3_open(RepositoryFile().c_str(), &db_) != SQLITE_OK) throw std::runtime_error("cannot open the repository");

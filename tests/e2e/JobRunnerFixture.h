@@ -51,6 +51,11 @@ class JobRunnerFixture {
   std::vector<std::string> JobCommandLine(const std::string& jobName, int jobKey, int sequence, int jobThread,
                                           const std::string& flag = "NEW") const;
 
+  // The load table SALES that fastload fills from the files sales_*.dat of `folder` (fields "ID",
+  // "AMOUNT", split at "|") through the windows connection `fileHost`, into dw.SALES (ID INTEGER,
+  // AMOUNT DECIMAL(10,2)), which is created; its key.
+  int AddSalesFastLoad(int fileHost, const std::filesystem::path& folder);
+
   // A further data source of the test data source's driver, written at once.
   void AddDataSource(const std::string& name, const OdbcTestEnvironment::Attributes& attributes);
 

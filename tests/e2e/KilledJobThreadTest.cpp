@@ -49,7 +49,6 @@ class KilledJobThreadTest : public ::testing::TestWithParam<int> {
     fixture_.AddEnvironment("PATH=" + std::string(KV_STANDIN_BIN) + ":/usr/bin:/bin");
     std::filesystem::create_directories(Work());
     std::filesystem::create_directories(Data());
-    fixture_.Warehouse("CREATE TABLE dw.SALES (ID INTEGER, AMOUNT DECIMAL(10,2))");
     Repository::RepositorySeed seed(fixture_.Repository(), "main");
     seed.AddConnection({.name = "DataWarehouse", .odbcSource = "kvrepo", .databaseId = "kvrepo",
                         .attributes = "DataWarehouse;OdbcDsnArch~=2;64"});
@@ -59,17 +58,7 @@ class KilledJobThreadTest : public ::testing::TestWithParam<int> {
     const int script = seed.AddScript({.name = "PREPARE", .type = "W", .connectionKey = fileHost,
                                        .lines = {"printf '1|10.25\\n2|20.50\\n3|30.75\\n' > '" + file + "'",
                                                  "echo 1", "echo 'three sales written'"}});
-    const int load = seed.AddLoadTable({.name = "SALES",
-                                        .loadType = "F",
-                                        .connectionKey = fileHost,
-                                        .database = "dw",
-                                        .loadOptions = "ROUTINE=0008 FastLoad;",
-                                        .fileName = "sales_*.dat",
-                                        .filePath = Data().string(),
-                                        .fileDelimiter = "|",
-                                        .waitAction = "E",
-                                        .columns = {{.name = "ID", .dataType = "INTEGER", .sourceColumn = "id"},
-                                                    {.name = "AMOUNT", .dataType = "DECIMAL(10,2)", .sourceColumn = "a"}}});
+    const int load = fixture_.AddSalesFastLoad(fileHost, Data());
     fixture_.DefineProcedure("CHECK_SALES", {"sales checked", "1"});
     fixture_.DefineProcedure("AUDIT_DAY", {"day audited", "1"});
     const int prepare = seed.AddTask(job_, {.name = "PREPARE", .objectKey = script,

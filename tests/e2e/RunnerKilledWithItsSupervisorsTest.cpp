@@ -47,23 +47,12 @@ class RunnerKilledWithItsSupervisorsTest : public ::testing::Test {
       std::ofstream records(Data() / "sales_1.dat");
       for (int i = 1; i <= 12; ++i) records << i << "|" << i * 10 << ".25\n";
     }
-    fixture_.Warehouse("CREATE TABLE dw.SALES (ID INTEGER, AMOUNT DECIMAL(10,2))");
     Repository::RepositorySeed seed(fixture_.Repository(), "main");
     seed.AddConnection({.name = "DataWarehouse", .odbcSource = "kvrepo", .databaseId = "kvrepo",
                         .attributes = "DataWarehouse;"});
     const int fileHost = seed.AddConnection({.name = "FileHost", .type = "W", .workDir = "/nowhere"});
     job_ = seed.AddJob({.name = kGuardedJob, .maxThreads = 2, .idleThreadWait = 10});
-    const int load = seed.AddLoadTable({.name = "SALES",
-                                        .loadType = "F",
-                                        .connectionKey = fileHost,
-                                        .database = "dw",
-                                        .loadOptions = "ROUTINE=0008 FastLoad;",
-                                        .fileName = "sales_*.dat",
-                                        .filePath = Data().string(),
-                                        .fileDelimiter = "|",
-                                        .waitAction = "E",
-                                        .columns = {{.name = "ID", .dataType = "INTEGER", .sourceColumn = "id"},
-                                                    {.name = "AMOUNT", .dataType = "DECIMAL(10,2)", .sourceColumn = "a"}}});
+    const int load = fixture_.AddSalesFastLoad(fileHost, Data());
     seed.AddTask(job_, {.name = "SALES", .objectKey = load, .objectType = ObjectType::LoadTable,
                         .actionType = ActionType::Load, .order = 10});
     // A child in a session of its own that writes on, then the script holds its runner until the
