@@ -1,6 +1,7 @@
 // One job thread run in this process against a tdlite repository, with a sleeper that records the
 // fixed waits instead of sleeping: the NEW and RESTART starts, the loop's rules and task dispatch.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -173,6 +174,21 @@ TEST_F(JobThreadTest, ThePublishCommandTakesTheJobNameAsOneWord) {
   EXPECT_EQ(fixture_.LogText("published.txt"), name + "|0|");
   EXPECT_FALSE(std::filesystem::exists(fixture_.Folder() / "pwned"));
   EXPECT_EQ(Query("SELECT wa_job FROM kv_wrk_audit_log WHERE wa_status = 'S'"), (Rows{{name}}));
+}
+
+// The mark every program of the run carries names the job and its repository as the repository
+// compares them, each value one word whatever it holds, so that a start finds what runners of the
+// job left and an operator's pattern matches it.
+TEST_F(JobThreadTest, TheRunsMarkNamesTheJobAndItsRepositoryEachValueOneWord) {
+  job_.jobName = L"Night's job=1 100%\tq";
+  job_.jobSequence = 7;
+  job_.jobThreadNumber = 2;
+  const std::wstring job = job_.JobMarkText();
+  EXPECT_THAT(Platform::ToUtf8(job), ::testing::StartsWith("job=NIGHT'S%20JOB%3D1%20100%25%09Q repository=KVREPO@KVREPO"));
+  const auto odbcIni = Platform::GetEnvironmentVariable(L"ODBCINI");
+  ASSERT_TRUE(odbcIni.has_value());
+  EXPECT_THAT(Platform::ToUtf8(job), ::testing::HasSubstr(" odbcini=" + Platform::ToUtf8(*odbcIni)));
+  EXPECT_EQ(job_.RunMarkText(), L"sequence=7 thread=2 " + job);
 }
 
 // A parent that failed in the task ("E") halts its child at once, without idle passes; the job fails.
