@@ -19,10 +19,18 @@ void ForgetChild(pid_t pid) {
   if (auto at = std::find(own.pids.begin(), own.pids.end(), pid); at != own.pids.end()) own.pids.erase(at);
 }
 
-bool IsOfThisProcesssRuns(pid_t pid) {
+bool HasEnded(const ProcessStatus& status) { return status.state == 'Z' || status.exiting; }
+
+// True for a process of this process's runs, and for one that has ended or is ending: its mark
+// may have gone with its memory, and what it started comes here once it has ended.
+bool IsOfThisProcesssRunsOrEnding(pid_t pid, const ProcessStatus& status) {
+  if (HasEnded(status)) return true;
   RunMark mark;
   int error = 0;
-  return ReadRunMark(pid, mark, error) == MarkReading::Found && IsThisProcess(mark);
+  if (ReadRunMark(pid, mark, error) == MarkReading::Found) return IsThisProcess(mark);
+  // It may have begun to end since its status was read.
+  ProcessStatus now;
+  return ReadProcessStatus(pid, now) && HasEnded(now);
 }
 
 // Ends every child of this process that came back to it and carries the mark of its runs, round
@@ -38,11 +46,8 @@ void EndReturnedProcesses() {
     reported.push_back(pid);
     ReportUnendedProcess(pid, error);
   };
-  // One that has ended already has no mark left to read: it is reaped with them.
   EndChildrenRoundByRound(
-      [](pid_t pid, const ProcessStatus& status) {
-        return !IsOwnChild(pid) && (status.state == 'Z' || IsOfThisProcesssRuns(pid));
-      },
+      [](pid_t pid, const ProcessStatus& status) { return !IsOwnChild(pid) && IsOfThisProcesssRunsOrEnding(pid, status); },
       [](pid_t, const siginfo_t&) {}, report);
   ForEachChildOf(::getpid(), [&](int, pid_t pid) {
     if (IsOwnChild(pid)) return;

@@ -75,6 +75,12 @@ std::wstring CommandLineOf(pid_t pid) {
   std::string arguments = ReadProcessFile(pid, "cmdline", kLongestCommandShown * 4 + 1, error);
   while (!arguments.empty() && arguments.back() == '\0') arguments.pop_back();
   std::replace(arguments.begin(), arguments.end(), '\0', ' ');
+  if (arguments.empty()) {
+    // Between two programs, or ending, a process shows no arguments: its name stands in brackets.
+    std::string name = ReadProcessFile(pid, "comm", 64, error);
+    if (!name.empty() && name.back() == '\n') name.pop_back();
+    if (!name.empty()) arguments = "[" + name + "]";
+  }
   std::wstring command = FromUtf8(arguments);
   if (command.size() > kLongestCommandShown) command = command.substr(0, kLongestCommandShown) + L"...";
   return command;

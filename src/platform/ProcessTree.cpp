@@ -20,7 +20,7 @@ bool ReadProcessStatus(int proc, pid_t pid, ProcessStatus& status) {
   ::close(fd);
   if (n <= 0) return false;
   // "pid (name) state ppid pgrp ... starttime ...": the name may hold anything, so the last ")"
-  // ends it; the start time is the 20th field after the state.
+  // ends it; the flags are the 6th field after the state, the start time the 20th.
   ssize_t at = n - 1;
   while (at >= 0 && text[at] != ')') --at;
   if (at < 0 || at + 2 >= n) return false;
@@ -32,7 +32,9 @@ bool ReadProcessStatus(int proc, pid_t pid, ProcessStatus& status) {
     ++at;
     for (; at < n && text[at] >= '0' && text[at] <= '9'; ++at) fields[field] = fields[field] * 10 + (text[at] - '0');
   }
+  constexpr unsigned long long kExiting = 0x4;  // PF_EXITING among the kernel's flags
   status.parent = static_cast<pid_t>(fields[0]);
+  status.exiting = (fields[5] & kExiting) != 0;
   status.startTime = fields[18];
   return true;
 }

@@ -22,6 +22,9 @@ namespace Kelvarin::Platform {
 struct ProcessStatus {
   char state = 0;  // 'R', 'S', 'D', 'Z' (ended, not yet reaped), ...
   pid_t parent = -1;
+  // Ending: what it holds (its environment, its command line) may be gone already, and its
+  // children come to its subreaper once it has ended.
+  bool exiting = false;
   // Clock ticks after boot: with the process id, it names one process for good.
   unsigned long long startTime = 0;
 };
@@ -98,8 +101,8 @@ void EndChildrenRoundByRound(Picked picked, Reaped reaped, Unkillable unkillable
       // then the signal below fails.
       ProcessStatus status;
       if (ReadProcessStatus(proc, pid, status) && status.parent == self && picked(pid, status)) {
-        // One that has ended is only reaped: a signal to it could be refused.
-        if (status.state == 'Z' || SignalProcess(process, SIGKILL) == 0) {
+        // One that has ended, or is ending, is only reaped: a signal to it could be refused.
+        if (status.state == 'Z' || status.exiting || SignalProcess(process, SIGKILL) == 0) {
           siginfo_t info{};
           if (WaitForProcess(process, info) == 0) reaped(pid, info);
           endedSome = true;

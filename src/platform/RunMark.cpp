@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "platform/Process.h"
 #include "platform/ProcessReports.h"
@@ -37,6 +38,17 @@ RunMark ThisRunner() {
   ProcessStatus status;
   if (ReadProcessStatus(mark.runner, status)) mark.runnerStart = status.startTime;
   return mark;
+}
+
+constexpr int kLooksDuringExec = 1000;
+
+// Neither environment nor arguments, while it runs: the process is between its old program and
+// its new one.
+bool IsInExec(pid_t pid) {
+  int error = 0;
+  ProcessStatus status;
+  return ReadProcessFile(pid, "cmdline", 1, error).empty() && error == 0 && ReadProcessStatus(pid, status) &&
+         status.state != 'Z' && !status.exiting;
 }
 
 bool ParseMark(std::string_view value, RunMark& mark) {
@@ -98,7 +110,12 @@ std::string RunMarkEntry() {
 }
 
 MarkReading ReadRunMark(pid_t pid, RunMark& mark, int& error) {
-  const std::string environment = ReadProcessFile(pid, "environ", kLongestEnvironment, error);
+  std::string environment = ReadProcessFile(pid, "environ", kLongestEnvironment, error);
+  // In the middle of exec a process shows neither its environment nor its arguments for a moment.
+  for (int look = 0; error == 0 && environment.empty() && look < kLooksDuringExec && IsInExec(pid); ++look) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    environment = ReadProcessFile(pid, "environ", kLongestEnvironment, error);
+  }
   if (error != 0) return error == ENOENT || error == ESRCH ? MarkReading::Missing : MarkReading::Unreadable;
   const std::string name = std::string(kRunMarkVariable) + "=";
   for (std::size_t at = 0; at < environment.size();) {

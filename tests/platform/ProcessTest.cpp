@@ -1,5 +1,6 @@
 #include "platform/Process.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -323,7 +324,7 @@ bool IsWithin(pid_t pid, pid_t ancestor) {
 // process, under a name of its own, is passed by and ends what it guarded.
 TEST(ChildProcess, AKillOfEverythingNamedAsThisProgramEndsWhatItsChildrenStarted) {
   Testing::TempFolder folder;
-  const pid_t parent = ::fork();
+  const pid_t parent = Testing::ForkEndingWithThisProcess();
   ASSERT_GE(parent, 0);
   if (parent == 0) {
     auto child = Shell(ScriptLeavingProcesses(folder.Path()) + "wait");
@@ -355,6 +356,10 @@ pid_t ForkSleeper(bool leaveGrandchild, const std::filesystem::path& pids) {
   if (leaveGrandchild) {
     if (::fork() != 0) ::_exit(0);  // the grandchild comes back to the process above
   }
+  // Left behind by a failed test, it must not hold the test's output open.
+  const int nothing = ::open("/dev/null", O_WRONLY);
+  ::dup2(nothing, 1);
+  ::dup2(nothing, 2);
   std::ofstream(pids, std::ios::app) << ::getpid() << "\n";
   ::execl("/bin/sleep", "sleep", "300", static_cast<char*>(nullptr));
   ::_exit(127);
@@ -365,7 +370,7 @@ pid_t ForkSleeper(bool leaveGrandchild, const std::filesystem::path& pids) {
 // child inherited across exec) and what such a child left. Each is reaped here once it ends.
 TEST(ChildProcess, ChildrenThatAreNotOfItsRunsAreLeftAloneAndReapedWhenTheyEnd) {
   Testing::TempFolder folder;
-  const pid_t runner = ::fork();
+  const pid_t runner = Testing::ForkEndingWithThisProcess();
   ASSERT_GE(runner, 0);
   if (runner == 0) {
     auto child = Shell(ScriptLeavingProcesses(folder.Path()) + "wait");
@@ -406,17 +411,20 @@ TEST(ChildProcess, AProcessThatCameBackAndCannotBeEndedIsReportedAndHoldsNoWait)
   Testing::TempFolder folder;
   std::filesystem::permissions(folder.Path(), std::filesystem::perms::all);
   const std::filesystem::path report = folder / "report";
-  const pid_t runner = ::fork();
+  const pid_t runner = Testing::ForkEndingWithThisProcess();
   ASSERT_GE(runner, 0);
   if (runner == 0) {
-    auto child = Shell("sleep 300 & echo $! > '" + (folder / "pids").string() + "'; wait");
+    SpawnOptions quiet;
+    quiet.standardOutput = quiet.standardError = "/dev/null";
+    auto child = Shell("sleep 300 & echo $! > '" + (folder / "pids").string() + "'; wait", quiet);
     if (!child || WaitForPids(folder / "pids", 1).empty()) ::_exit(2);
     constexpr uid_t kNobody = 65534;
+    // A change of user drops the signal that ends this stand-in with the test: it is asked again.
     if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
-        ::setresuid(kNobody, kNobody, kNobody) != 0) {
+        ::setresuid(kNobody, kNobody, kNobody) != 0 || ::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) {
       ::_exit(3);
     }
-    SetUnendedProcessReporter([&](const std::wstring& text) { std::ofstream(report) << ToUtf8(text); });
+    SetUnendedProcessReporter([&](const std::wstring& text) { std::ofstream(report, std::ios::app) << ToUtf8(text); });
     std::ofstream(folder / "dropped").close();
     child->Wait(kInfinite);
     std::ofstream(folder / "waited").close();
@@ -434,7 +442,7 @@ TEST(ChildProcess, AProcessThatCameBackAndCannotBeEndedIsReportedAndHoldsNoWait)
   const bool waited = Testing::WaitFor([&] { return std::filesystem::exists(folder / "waited"); });
   EXPECT_TRUE(waited) << "the wait is held by a process that cannot be ended";
   EXPECT_FALSE(Testing::ProcessEnded(sleeper[0]));
-  EXPECT_THAT(Testing::FileText(report), ::testing::HasSubstr("Process " + std::to_string(sleeper[0]) + " (sleep 300)"));
+  EXPECT_THAT(Testing::FileText(report), ::testing::HasSubstr("Process " + std::to_string(sleeper[0]) + " (sleep 300) "));
   ::kill(sleeper[0], SIGKILL);
   EXPECT_TRUE(Testing::WaitFor([&] { return Testing::ProcessGone(sleeper[0]); }, std::chrono::minutes(2)));
   std::ofstream(folder / "end").close();

@@ -1,7 +1,10 @@
 #pragma once
 // What a test sees of a process by its id: whether it has ended or is gone, and its parent.
 
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -40,6 +43,15 @@ inline pid_t ParentOf(pid_t pid) {
   pid_t parent = -1;
   fields >> state >> parent;
   return parent;
+}
+
+// Forks a stand-in process (of a runner, say) that is killed when this one ends, also when a
+// failed assertion ends a test before it could end the stand-in itself.
+inline pid_t ForkEndingWithThisProcess() {
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid == 0 && (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)) ::_exit(1);
+  return pid;
 }
 
 }  // namespace Kelvarin::Testing
