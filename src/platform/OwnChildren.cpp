@@ -19,18 +19,16 @@ void ForgetChild(pid_t pid) {
   if (auto at = std::find(own.pids.begin(), own.pids.end(), pid); at != own.pids.end()) own.pids.erase(at);
 }
 
-bool HasEnded(const ProcessStatus& status) { return status.state == 'Z' || status.exiting; }
-
 // True for a process of this process's runs, and for one that has ended or is ending: its mark
 // may have gone with its memory, and what it started comes here once it has ended.
 bool IsOfThisProcesssRunsOrEnding(pid_t pid, const ProcessStatus& status) {
-  if (HasEnded(status)) return true;
+  if (IsEndingOrEnded(status)) return true;
   RunMark mark;
   int error = 0;
   if (ReadRunMark(pid, mark, error) == MarkReading::Found) return IsThisProcess(mark);
   // It may have begun to end since its status was read.
   ProcessStatus now;
-  return ReadProcessStatus(pid, now) && HasEnded(now);
+  return ReadProcessStatus(pid, now) && IsEndingOrEnded(now);
 }
 
 // Ends every child of this process that came back to it and carries the mark of its runs, round

@@ -49,7 +49,7 @@ bool ReadProcessStatus(pid_t pid, ProcessStatus& status) {
 
 bool ProcessRuns(pid_t pid, unsigned long long startTime) {
   ProcessStatus status;
-  return ReadProcessStatus(pid, status) && status.startTime == startTime && status.state != 'Z' && status.state != 'X';
+  return ReadProcessStatus(pid, status) && status.startTime == startTime && !IsEndingOrEnded(status) && status.state != 'X';
 }
 
 }  // namespace Kelvarin::Platform

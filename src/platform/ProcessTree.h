@@ -29,6 +29,9 @@ struct ProcessStatus {
   unsigned long long startTime = 0;
 };
 
+// A zombie, or a process on its way to become one.
+inline bool IsEndingOrEnded(const ProcessStatus& status) { return status.state == 'Z' || status.exiting; }
+
 // Reads /proc/<pid>/stat below the open /proc folder `proc`; false once the process is gone.
 bool ReadProcessStatus(int proc, pid_t pid, ProcessStatus& status);
 
@@ -102,7 +105,7 @@ void EndChildrenRoundByRound(Picked picked, Reaped reaped, Unkillable unkillable
       ProcessStatus status;
       if (ReadProcessStatus(proc, pid, status) && status.parent == self && picked(pid, status)) {
         // One that has ended, or is ending, is only reaped: a signal to it could be refused.
-        if (status.state == 'Z' || status.exiting || SignalProcess(process, SIGKILL) == 0) {
+        if (IsEndingOrEnded(status) || SignalProcess(process, SIGKILL) == 0) {
           siginfo_t info{};
           if (WaitForProcess(process, info) == 0) reaped(pid, info);
           endedSome = true;

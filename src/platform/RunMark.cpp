@@ -48,7 +48,7 @@ bool IsInExec(pid_t pid) {
   int error = 0;
   ProcessStatus status;
   return ReadProcessFile(pid, "cmdline", 1, error).empty() && error == 0 && ReadProcessStatus(pid, status) &&
-         status.state != 'Z' && !status.exiting;
+         !IsEndingOrEnded(status);
 }
 
 bool ParseMark(std::string_view value, RunMark& mark) {
