@@ -12,7 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/OwnChildren.h"
 #include "platform/ProcessTree.h"
 
 namespace Kelvarin::Platform {
@@ -24,6 +23,7 @@ struct WatchedProcess {
   FileDescriptor news;
   FileDescriptor lifeline;  // supervising processes only
   bool supervisor;
+  WhenEnded ended;
 };
 
 struct Left {
@@ -57,8 +57,8 @@ bool HasEnded(WatchedProcess& process) {
   return WaitForProcess(process.news.Get(), info, WNOHANG) != 0 || info.si_pid != 0;
 }
 
-// Takes out of the list the processes that have ended; a supervising process among them is
-// reaped outside the lock, as reaping one that was killed ends what it guarded.
+// Takes out of the list the processes that have ended and tells of each outside the lock (the
+// reaping of a supervising process that was killed ends what it guarded).
 void SweepEnded() {
   std::vector<WatchedProcess> ended;
   {
@@ -73,9 +73,7 @@ void SweepEnded() {
       }
     }
   }
-  for (const WatchedProcess& process : ended) {
-    if (process.supervisor) ReapSupervisor(process.pid);
-  }
+  for (const WatchedProcess& process : ended) process.ended(process.pid);
 }
 
 [[noreturn]] void Watch() {
@@ -112,11 +110,12 @@ void EndLeftRunning() {
     }
   }
   for (WatchedProcess& supervisor : supervisors) supervisor.lifeline.Close();
-  for (const WatchedProcess& supervisor : supervisors) ReapSupervisor(supervisor.pid);
+  for (const WatchedProcess& supervisor : supervisors) supervisor.ended(supervisor.pid);
   SignalChanged();
 }
 
-void Add(WatchedProcess process) {
+// False when a child of the same id is watched already.
+bool Add(WatchedProcess process) {
   static std::once_flag started;
   std::call_once(started, [] {
     std::atexit(EndLeftRunning);
@@ -131,26 +130,22 @@ void Add(WatchedProcess process) {
     std::lock_guard lock(left.mutex);
     if (!process.supervisor && std::any_of(left.processes.begin(), left.processes.end(),
                                            [&](const WatchedProcess& other) { return other.pid == process.pid; })) {
-      return;
+      return false;
     }
     left.processes.push_back(std::move(process));
   }
   SignalChanged();
+  return true;
 }
 
 }  // namespace
 
-void LeaveRunning(FileDescriptor lifeline, FileDescriptor report, pid_t supervisor) {
-  Add({supervisor, std::move(report), std::move(lifeline), true});
+void WatchSupervisor(FileDescriptor lifeline, FileDescriptor report, pid_t supervisor, WhenEnded ended) {
+  Add({supervisor, std::move(report), std::move(lifeline), true, ended});
 }
 
-void ReapWhenEnded(pid_t child) {
-  FileDescriptor process(OpenProcessDescriptor(child));
-  if (!process.IsOpen()) return;
-  // The id may have passed to another process since it was read: the descriptor's is looked at.
-  ProcessStatus status;
-  if (!ReadProcessStatus(child, status) || status.parent != ::getpid() || IsOwnChild(child)) return;
-  Add({child, std::move(process), FileDescriptor(), false});
+bool WatchChild(FileDescriptor process, pid_t child, WhenEnded ended) {
+  return Add({child, std::move(process), FileDescriptor(), false, ended});
 }
 
 }  // namespace Kelvarin::Platform

@@ -1,9 +1,7 @@
 #pragma once
-// The children this process forked itself: supervising processes and direct children. Any other
-// child of this process came back to it, as their subreaper, from a supervising process that died
-// before it could end them: those of this process's runs (by their mark) are ended, the others
-// left alone and reaped when they end. Forks happen under the list's lock, so that a child just
-// forked is never taken for one that came back.
+// The children this process forked itself: supervising processes and direct children. Forks
+// happen under the list's lock, so that a child just forked is never taken for one that came back
+// to this process (ReturnedProcesses.h).
 
 #include <sys/types.h>
 #include <unistd.h>
@@ -38,10 +36,8 @@ pid_t ForkOwnChild(ChildWork childWork) {
 
 bool IsOwnChild(pid_t pid);
 
-// Waits for a supervising process of this process that is ending or has ended; only its own
-// process id is waited for, never another child's. One that did not end by its own exit with 0
-// (killed) left what it guarded to this process, which ends it here.
-void ReapSupervisor(pid_t supervisor);
+// An own child that has been reaped.
+void ForgetOwnChild(pid_t pid);
 
 // A direct child that has ended: reaped, and no longer counted among this process's children.
 void ReapDirectChild(pid_t child, int options);

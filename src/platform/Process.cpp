@@ -19,6 +19,7 @@
 #include "platform/LeftRunning.h"
 #include "platform/OwnChildren.h"
 #include "platform/ProcessTree.h"
+#include "platform/ReturnedProcesses.h"
 #include "platform/RunMark.h"
 #include "platform/SupervisingProcess.h"
 #include "platform/Time.h"
@@ -147,25 +148,6 @@ std::filesystem::path FindExecutable(const std::string& name, const std::string&
     start = end + 1;
   }
   return {};
-}
-
-FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
-  if (this != &other) {
-    Close();
-    fd_ = other.Release();
-  }
-  return *this;
-}
-
-int FileDescriptor::Release() {
-  const int fd = fd_;
-  fd_ = -1;
-  return fd;
-}
-
-void FileDescriptor::Close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
 }
 
 std::unique_ptr<ChildProcess> ChildProcess::Spawn(const SpawnOptions& options, int& error) {
@@ -298,7 +280,7 @@ ChildProcess::~ChildProcess() {
     if (SupervisorGone(news_.Get())) {
       ReapSupervisor(supervisor_);
     } else {
-      LeaveRunning(std::move(lifeline_), std::move(news_), supervisor_);
+      WatchSupervisor(std::move(lifeline_), std::move(news_), supervisor_, ReapSupervisor);
     }
   } else if (!supervised_ && Poll()) {
     ReapDirectChild(pid_, WNOHANG);

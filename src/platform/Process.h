@@ -13,10 +13,10 @@
 // takes the child with it, and what the child started comes to this process, a subreaper too:
 // what carries the mark of this process's runs (RunMark.h) is ended when the supervising process
 // is reaped, before a wait reports the child's end; any other child that comes back is left
-// alone and reaped when it ends (OwnChildren.h, LeftRunning.h). This process must therefore start
-// every child of its own here. A supervising process killed together with this process leaves
-// what it guarded unguarded: the mark finds it (EndWhatGoneRunnersLeft). Not covered: a
-// descendant that makes itself a subreaper of its own or clears its environment.
+// alone and reaped when it ends (ReturnedProcesses.h). This process must therefore start every
+// child of its own here. A supervising process killed together with this process leaves what it
+// guarded unguarded: the mark finds it (EndWhatGoneRunnersLeft). Not covered: a descendant that
+// makes itself a subreaper of its own or clears its environment.
 
 #include <sys/types.h>
 
@@ -26,6 +26,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/FileDescriptor.h"
 
 namespace Kelvarin::Platform {
 
@@ -58,26 +60,6 @@ struct SpawnOptions {
   // When set, the child's whole environment exactly as given ("NAME=value"; an empty value
   // stays a variable); the overlay and extraEnvironment are then not applied.
   std::optional<std::vector<std::string>> environment;
-};
-
-// A file descriptor that closes itself.
-class FileDescriptor {
- public:
-  FileDescriptor() = default;
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() { Close(); }
-  FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.Release()) {}
-  FileDescriptor& operator=(FileDescriptor&& other) noexcept;
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-  int Get() const { return fd_; }
-  bool IsOpen() const { return fd_ >= 0; }
-  int Release();
-  void Close();
-
- private:
-  int fd_ = -1;
 };
 
 // The parent's ends of pipes to a child's standard streams.

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <mutex>
 
+#include "platform/ProcessTree.h"
+#include "platform/SystemMessage.h"
 #include "platform/Text.h"
 
 namespace Kelvarin::Platform {
@@ -26,31 +28,8 @@ Reporter& TheReporter() {
   return *reporter;
 }
 
-}  // namespace
-
-void SetUnendedProcessReporter(std::function<void(const std::wstring&)> reporter) {
-  auto& the = TheReporter();
-  std::lock_guard lock(the.mutex);
-  the.report = std::move(reporter);
-}
-
-void ReportUnendedProcess(pid_t pid, int error) {
-  const std::wstring message =
-      Format(L"Process %d (%s) came back to this program when the process that supervised it was killed, and could "
-             L"not be ended: %s. It is left running.",
-             pid, CommandLineOf(pid), FromUtf8(std::strerror(error)));
-  auto& the = TheReporter();
-  std::lock_guard lock(the.mutex);
-  if (the.report) {
-    the.report(message);
-  } else {
-    std::cerr << ToUtf8(EscapeControlCharacters(message)) << std::endl;
-  }
-}
-
-std::string ReadProcessFile(pid_t pid, const char* name, std::size_t limit, int& error) {
+std::string ReadFileUpTo(const std::string& path, std::size_t limit, int& error) {
   error = 0;
-  const std::string path = "/proc/" + std::to_string(pid) + "/" + name;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     error = errno;
@@ -70,6 +49,54 @@ std::string ReadProcessFile(pid_t pid, const char* name, std::size_t limit, int&
   return content;
 }
 
+}  // namespace
+
+void SetUnendedProcessReporter(std::function<void(const std::wstring&)> reporter) {
+  auto& the = TheReporter();
+  std::lock_guard lock(the.mutex);
+  the.report = std::move(reporter);
+}
+
+std::wstring EndingFailureText(int error) {
+  if (error == kStillRunning) return Format(L"still running after %d s", kEndingLimitMilliseconds / 1000);
+  return TrimRight(FromUtf8(FormatSystemMessage(error)));
+}
+
+void ReportUnendedProcess(pid_t pid, int error) {
+  const std::wstring message =
+      Format(L"Process %d (%s) came back to this program when the process that supervised it was killed, and could "
+             L"not be ended: %s. It is left running.",
+             pid, CommandLineOf(pid), EndingFailureText(error));
+  auto& the = TheReporter();
+  std::lock_guard lock(the.mutex);
+  if (the.report) {
+    the.report(message);
+  } else {
+    std::cerr << ToUtf8(EscapeControlCharacters(message)) << std::endl;
+  }
+}
+
+std::string ReadProcessFile(pid_t pid, const char* name, std::size_t limit, int& error) {
+  const std::string folder = "/proc/" + std::to_string(pid);
+  std::string content = ReadFileUpTo(folder + "/" + name, limit, error);
+  // The first thread's memory is gone: its file reads empty, or fails as if it had no process.
+  ProcessStatus status;
+  if (!content.empty() || (error != 0 && error != ESRCH) || !ReadProcessStatus(pid, status) || !IsEndingOrEnded(status)) {
+    return content;
+  }
+  std::error_code listing;
+  for (const auto& task : std::filesystem::directory_iterator(folder + "/task", listing)) {
+    if (task.path().filename() == std::to_string(pid)) continue;
+    int taskError = 0;
+    std::string taskContent = ReadFileUpTo(task.path() / name, limit, taskError);
+    if (!taskContent.empty()) {
+      error = 0;
+      return taskContent;
+    }
+  }
+  return content;
+}
+
 std::wstring CommandLineOf(pid_t pid) {
   int error = 0;
   std::string arguments = ReadProcessFile(pid, "cmdline", kLongestCommandShown * 4 + 1, error);
@@ -77,7 +104,7 @@ std::wstring CommandLineOf(pid_t pid) {
   std::replace(arguments.begin(), arguments.end(), '\0', ' ');
   if (arguments.empty()) {
     // Between two programs, or ending, a process shows no arguments: its name stands in brackets.
-    std::string name = ReadProcessFile(pid, "comm", 64, error);
+    std::string name = ReadFileUpTo("/proc/" + std::to_string(pid) + "/comm", 64, error);
     if (!name.empty() && name.back() == '\n') name.pop_back();
     if (!name.empty()) arguments = "[" + name + "]";
   }

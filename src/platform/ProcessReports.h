@@ -14,12 +14,18 @@ namespace Kelvarin::Platform {
 // until one is set. It may be called on any thread.
 void SetUnendedProcessReporter(std::function<void(const std::wstring&)> reporter);
 
+// Why a process could not be ended: the text of an errno, or of kStillRunning.
+std::wstring EndingFailureText(int error);
+
 // Reports a process that came back to this process from a killed supervising process and could
-// not be ended (`error`, an errno, says why): it is left running and reaped when it ends.
+// not be ended (`error` says why, as EndingFailureText reads it): it is left running and reaped
+// when it ends.
 void ReportUnendedProcess(pid_t pid, int error);
 
 // The file /proc/<pid>/<name>, at most its first `limit` bytes; empty when it cannot be read
-// (`error` then says why, an errno; 0 otherwise).
+// (`error` then says why, an errno; 0 otherwise). A process whose first thread has ended while
+// others run shows its memory (environment, arguments) only through those others: their file is
+// read when the first thread's is empty.
 std::string ReadProcessFile(pid_t pid, const char* name, std::size_t limit, int& error);
 
 // The command line of a process, its arguments joined by blanks and cut to 300 characters

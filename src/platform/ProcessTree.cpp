@@ -1,17 +1,45 @@
 #include "platform/ProcessTree.h"
 
+#include <time.h>
+
 namespace Kelvarin::Platform {
+namespace {
+
+// Writes the decimal digits of `value` at `text`; returns how many.
+std::size_t WriteDecimal(unsigned long value, char* text) {
+  char digits[24];
+  std::size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  for (std::size_t i = 0; i < count; ++i) text[i] = digits[count - 1 - i];
+  return count;
+}
+
+}  // namespace
+
+int OpenOwnProc() {
+  const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (proc < 0) return -1;
+  // "self" names this process by its number in the namespace the /proc was mounted for.
+  char self[24];
+  const ssize_t length = ::readlinkat(proc, "self", self, sizeof self);
+  char own[24];
+  const std::size_t ownLength = WriteDecimal(static_cast<unsigned long>(::getpid()), own);
+  bool same = length == static_cast<ssize_t>(ownLength);
+  for (std::size_t i = 0; same && i < ownLength; ++i) same = self[i] == own[i];
+  if (!same) {
+    ::close(proc);
+    return -1;
+  }
+  return proc;
+}
 
 bool ReadProcessStatus(int proc, pid_t pid, ProcessStatus& status) {
   // "<pid>/stat", written by hand: no formatting function is safe in a forked process.
   char path[32];
-  char digits[16];
-  int count = 0;
-  for (unsigned value = static_cast<unsigned>(pid); value != 0 || count == 0; value /= 10) {
-    digits[count++] = static_cast<char>('0' + value % 10);
-  }
-  std::size_t length = 0;
-  while (count > 0) path[length++] = digits[--count];
+  std::size_t length = WriteDecimal(static_cast<unsigned long>(pid), path);
   for (const char c : "/stat") path[length++] = c;
   const int fd = ::openat(proc, path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -19,28 +47,33 @@ bool ReadProcessStatus(int proc, pid_t pid, ProcessStatus& status) {
   const ssize_t n = ::read(fd, text, sizeof text - 1);
   ::close(fd);
   if (n <= 0) return false;
-  // "pid (name) state ppid pgrp ... starttime ...": the name may hold anything, so the last ")"
-  // ends it; the flags are the 6th field after the state, the start time the 20th.
+  // "pid (name) state ppid pgrp ... flags ... starttime ...": the name may hold anything, so the
+  // last ")" ends it; the group is the 2nd field after the state, the flags the 6th, the start
+  // time the 19th.
   ssize_t at = n - 1;
   while (at >= 0 && text[at] != ')') --at;
   if (at < 0 || at + 2 >= n) return false;
   at += 2;
   status.state = text[at];
-  unsigned long long fields[20] = {};
-  for (int field = 0; field < 20 && at < n; ++field) {
+  unsigned long long fields[19] = {};
+  for (int field = 0; field < 19 && at < n; ++field) {
     while (at < n && text[at] != ' ') ++at;
     ++at;
     for (; at < n && text[at] >= '0' && text[at] <= '9'; ++at) fields[field] = fields[field] * 10 + (text[at] - '0');
   }
-  constexpr unsigned long long kExiting = 0x4;  // PF_EXITING among the kernel's flags
+  // PF_EXITING and PF_KTHREAD among the kernel's flags.
+  constexpr unsigned long long kExiting = 0x4;
+  constexpr unsigned long long kKernelThread = 0x00200000;
   status.parent = static_cast<pid_t>(fields[0]);
+  status.group = static_cast<pid_t>(fields[1]);
   status.exiting = (fields[5] & kExiting) != 0;
+  status.kernelThread = (fields[5] & kKernelThread) != 0;
   status.startTime = fields[18];
   return true;
 }
 
 bool ReadProcessStatus(pid_t pid, ProcessStatus& status) {
-  const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int proc = OpenOwnProc();
   if (proc < 0) return false;
   const bool read = ReadProcessStatus(proc, pid, status);
   ::close(proc);
@@ -50,6 +83,33 @@ bool ReadProcessStatus(pid_t pid, ProcessStatus& status) {
 bool ProcessRuns(pid_t pid, unsigned long long startTime) {
   ProcessStatus status;
   return ReadProcessStatus(pid, status) && status.startTime == startTime && !IsEndingOrEnded(status) && status.state != 'X';
+}
+
+long long MonotonicMilliseconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+void WaitForEnds(const int* processDescriptors, int count, long long deadline) {
+  constexpr int kMost = 64;
+  pollfd watched[kMost];
+  int left = 0;
+  for (int i = 0; i < count && left < kMost; ++i) watched[left++] = {processDescriptors[i], POLLIN, 0};
+  while (left > 0) {
+    const long long remaining = deadline - MonotonicMilliseconds();
+    if (remaining <= 0) return;
+    const int ready = ::poll(watched, static_cast<nfds_t>(left), static_cast<int>(remaining < 60'000 ? remaining : 60'000));
+    if (ready < 0 && errno != EINTR) return;
+    // Those that ended leave the list.
+    for (int i = 0; i < left;) {
+      if (watched[i].revents != 0) {
+        watched[i] = watched[--left];
+      } else {
+        ++i;
+      }
+    }
+  }
 }
 
 }  // namespace Kelvarin::Platform

@@ -5,10 +5,13 @@
 //
 // A process is reached through a process descriptor (pidfd), opened before what /proc says of it
 // is trusted: a process id may be taken by another process the moment its process is reaped, a
-// descriptor never changes its process.
+// descriptor never changes its process. A process id means something only in the PID namespace
+// it was read in: /proc is looked at only while it shows this process's own namespace (a /proc
+// mounted for another one names other processes by the same numbers).
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -22,24 +25,33 @@ namespace Kelvarin::Platform {
 struct ProcessStatus {
   char state = 0;  // 'R', 'S', 'D', 'Z' (ended, not yet reaped), ...
   pid_t parent = -1;
+  pid_t group = -1;  // its process group
   // Ending: what it holds (its environment, its command line) may be gone already, and its
-  // children come to its subreaper once it has ended.
+  // children come to its subreaper once it has ended. A thread group's first thread that ended
+  // before the others shows this too, while the others run on.
   bool exiting = false;
+  bool kernelThread = false;
   // Clock ticks after boot: with the process id, it names one process for good.
   unsigned long long startTime = 0;
 };
 
-// A zombie, or a process on its way to become one.
+// A zombie, or a process on its way to become one (or a first thread that ended before others).
 inline bool IsEndingOrEnded(const ProcessStatus& status) { return status.state == 'Z' || status.exiting; }
+
+// /proc, open (close-on-exec), when it shows this process's own PID namespace; else -1.
+int OpenOwnProc();
 
 // Reads /proc/<pid>/stat below the open /proc folder `proc`; false once the process is gone.
 bool ReadProcessStatus(int proc, pid_t pid, ProcessStatus& status);
 
-// As above, opening /proc itself.
+// As above, opening /proc itself; false also when /proc is not of this process's namespace.
 bool ReadProcessStatus(pid_t pid, ProcessStatus& status);
 
 // True while the process `pid` started at `startTime` runs (a zombie has ended).
 bool ProcessRuns(pid_t pid, unsigned long long startTime);
+
+// Milliseconds of the monotonic clock.
+long long MonotonicMilliseconds();
 
 // A descriptor of the process (close-on-exec), or -1 once it is gone or reaped.
 inline int OpenProcessDescriptor(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
@@ -47,6 +59,16 @@ inline int OpenProcessDescriptor(pid_t pid) { return static_cast<int>(::syscall(
 inline int SignalProcess(int processDescriptor, int signal) {
   return static_cast<int>(::syscall(SYS_pidfd_send_signal, processDescriptor, signal, nullptr, 0));
 }
+
+// True once the whole process (every thread of it) has ended, reaped or not.
+inline bool HasProcessEnded(int processDescriptor) {
+  pollfd ended{processDescriptor, POLLIN, 0};
+  return ::poll(&ended, 1, 0) == 1;
+}
+
+// Waits until each of the `count` processes has ended, or the monotonic clock reaches `deadline`
+// (milliseconds).
+void WaitForEnds(const int* processDescriptors, int count, long long deadline);
 
 // Reaps the child the descriptor names, waiting for its end unless WNOHANG is in `options`;
 // -1 with ECHILD once it is reaped (by anyone), or is no child of this process.
@@ -59,10 +81,11 @@ inline int WaitForProcess(int processDescriptor, siginfo_t& info, int options = 
   return result;
 }
 
-// Calls `visit(proc, pid)` for every process, `proc` being the open /proc folder.
+// Calls `visit(proc, pid)` for every process, `proc` being the open /proc folder; for none when
+// /proc is not of this process's namespace.
 template <typename Visit>
 void ForEachProcess(Visit visit) {
-  const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int proc = OpenOwnProc();
   if (proc < 0) return;
   alignas(dirent64) char entries[4096];
   ssize_t n;
@@ -88,33 +111,63 @@ void ForEachChildOf(pid_t parent, Visit visit) {
   });
 }
 
+// How long the ending of processes may take before those still there are given up.
+inline constexpr int kEndingLimitMilliseconds = 60'000;
+// The reason given for a process still there at that limit.
+inline constexpr int kStillRunning = ETIMEDOUT;
+
 // Kills and reaps every child of this process that `picked(pid, status)` says and, round by
 // round, those that come here as they die (this process being their subreaper), until a round
-// ends none. `reaped(pid, info)` hears of each one reaped; `unkillable(pid, error)` of each that
-// could not be signalled, which is left alone, neither waited for nor reaped.
-template <typename Picked, typename Reaped, typename Unkillable>
-void EndChildrenRoundByRound(Picked picked, Reaped reaped, Unkillable unkillable) {
+// ends none or `limitMilliseconds` have passed. Each one is signalled, whatever its state says
+// (a first thread that ended waits for the others). `reaped(pid, info)` hears of each one
+// reaped; `unended(pid, error)` of each that could not be signalled (an errno) or was still
+// there at the limit (kStillRunning): it is left, not reaped. A process may be heard of in
+// several rounds.
+template <typename Picked, typename Reaped, typename Unended>
+void EndChildrenRoundByRound(Picked picked, Reaped reaped, Unended unended,
+                             int limitMilliseconds = kEndingLimitMilliseconds) {
+  constexpr int kRoundSize = 64;  // the rest waits for the next round
   const pid_t self = ::getpid();
+  const long long deadline = MonotonicMilliseconds() + limitMilliseconds;
   for (bool endedSome = true; endedSome;) {
     endedSome = false;
+    int processes[kRoundSize];
+    pid_t pids[kRoundSize];
+    int count = 0;
     ForEachChildOf(self, [&](int proc, pid_t pid) {
+      if (count == kRoundSize) return;
       const int process = OpenProcessDescriptor(pid);
       if (process < 0) return;
       // What /proc says now is of the descriptor's process, unless that one was reaped meanwhile:
       // then the signal below fails.
       ProcessStatus status;
-      if (ReadProcessStatus(proc, pid, status) && status.parent == self && picked(pid, status)) {
-        // One that has ended, or is ending, is only reaped: a signal to it could be refused.
-        if (IsEndingOrEnded(status) || SignalProcess(process, SIGKILL) == 0) {
-          siginfo_t info{};
-          if (WaitForProcess(process, info) == 0) reaped(pid, info);
-          endedSome = true;
-        } else if (errno != ESRCH) {
-          unkillable(pid, errno);
+      if (!ReadProcessStatus(proc, pid, status) || status.parent != self || !picked(pid, status)) {
+        ::close(process);
+        return;
+      }
+      if (SignalProcess(process, SIGKILL) != 0) {
+        const int error = errno;
+        // A signal to one that has ended may be refused: it is only reaped.
+        if (!HasProcessEnded(process)) {
+          if (error != ESRCH) unended(pid, error);
+          ::close(process);
+          return;
         }
       }
-      ::close(process);
+      processes[count] = process;
+      pids[count++] = pid;
     });
+    WaitForEnds(processes, count, deadline);
+    for (int i = 0; i < count; ++i) {
+      if (HasProcessEnded(processes[i])) {
+        siginfo_t info{};
+        if (WaitForProcess(processes[i], info, WNOHANG) == 0 && info.si_pid != 0) reaped(pids[i], info);
+        endedSome = true;
+      } else {
+        unended(pids[i], kStillRunning);
+      }
+      ::close(processes[i]);
+    }
   }
 }
 

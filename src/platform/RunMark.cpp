@@ -1,25 +1,29 @@
 #include "platform/RunMark.h"
 
-#include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
-#include "platform/Process.h"
+#include "platform/FileDescriptor.h"
 #include "platform/ProcessReports.h"
 #include "platform/ProcessTree.h"
+
+extern char** environ;
 
 namespace Kelvarin::Platform {
 namespace {
 
 // An environment is read up to this size: far beyond what a program is given.
 constexpr std::size_t kLongestEnvironment = 16u << 20;
-constexpr std::chrono::seconds kEndingLimit{60};
+// How long one reader looks again at processes between two programs, all of them together.
+constexpr long long kExecLooksMilliseconds = 1000;
 
 struct RunName {
   std::mutex mutex;
@@ -31,46 +35,60 @@ RunName& TheRunName() {
   return *name;
 }
 
-// Read anew each time: a forked process is another runner.
+// Read anew each time: a forked process is another runner. Without its start time or its
+// namespace (no /proc of its own namespace), a runner names neither.
 RunMark ThisRunner() {
   RunMark mark;
   mark.runner = ::getpid();
   ProcessStatus status;
-  if (ReadProcessStatus(mark.runner, status)) mark.runnerStart = status.startTime;
+  struct stat space {};
+  if (ReadProcessStatus(mark.runner, status) && ::stat("/proc/self/ns/pid", &space) == 0) {
+    mark.runnerStart = status.startTime;
+    mark.pidNamespace = space.st_ino;
+  }
   return mark;
 }
-
-constexpr int kLooksDuringExec = 1000;
 
 // Neither environment nor arguments, while it runs: the process is between its old program and
 // its new one.
 bool IsInExec(pid_t pid) {
   int error = 0;
   ProcessStatus status;
-  return ReadProcessFile(pid, "cmdline", 1, error).empty() && error == 0 && ReadProcessStatus(pid, status) &&
-         !IsEndingOrEnded(status);
+  return ReadProcessStatus(pid, status) && !status.kernelThread && !IsEndingOrEnded(status) &&
+         ReadProcessFile(pid, "cmdline", 1, error).empty() && error == 0;
+}
+
+// Digits at the front of `text`, taken off it.
+bool TakeNumber(std::string_view& text, unsigned long long& result) {
+  std::size_t digits = 0;
+  result = 0;
+  while (digits < text.size() && digits < 20 && text[digits] >= '0' && text[digits] <= '9') {
+    result = result * 10 + static_cast<unsigned long long>(text[digits++] - '0');
+  }
+  text.remove_prefix(digits);
+  return digits > 0;
+}
+
+bool TakeWord(std::string_view& text, std::string_view word) {
+  if (!text.starts_with(word)) return false;
+  text.remove_prefix(word.size());
+  return true;
 }
 
 bool ParseMark(std::string_view value, RunMark& mark) {
-  constexpr std::string_view kRunner = "runner=";
-  if (!value.starts_with(kRunner)) return false;
-  value.remove_prefix(kRunner.size());
-  const auto number = [&](unsigned long long& result) {
-    std::size_t digits = 0;
-    result = 0;
-    while (digits < value.size() && digits < 20 && value[digits] >= '0' && value[digits] <= '9') {
-      result = result * 10 + static_cast<unsigned long long>(value[digits++] - '0');
-    }
-    value.remove_prefix(digits);
-    return digits > 0;
-  };
   unsigned long long runner = 0;
-  if (!number(runner) || !value.starts_with('.')) return false;
-  value.remove_prefix(1);
-  if (!number(mark.runnerStart)) return false;
+  if (!TakeWord(value, "runner=") || !TakeNumber(value, runner)) return false;
   mark.runner = static_cast<pid_t>(runner);
-  if (!value.empty() && !value.starts_with(' ')) return false;
-  mark.run = std::string(value.substr(value.empty() ? 0 : 1));
+  mark.runnerStart.reset();
+  mark.pidNamespace.reset();
+  if (TakeWord(value, ".")) {
+    unsigned long long start = 0, space = 0;
+    if (!TakeNumber(value, start) || !TakeWord(value, " pidns=") || !TakeNumber(value, space)) return false;
+    mark.runnerStart = start;
+    mark.pidNamespace = space;
+  }
+  if (!value.empty() && !TakeWord(value, " ")) return false;
+  mark.run = std::string(value);
   return true;
 }
 
@@ -79,19 +97,41 @@ bool IsOfJob(const RunMark& mark, std::string_view job) {
          (mark.run.size() > job.size() && mark.run.ends_with(job) && mark.run[mark.run.size() - job.size() - 1] == ' ');
 }
 
-// Waits until each process is gone, or the limit has passed.
-void WaitUntilEnded(const std::vector<FileDescriptor>& processes) {
-  const auto end = std::chrono::steady_clock::now() + kEndingLimit;
-  for (const FileDescriptor& process : processes) {
-    pollfd ended{process.Get(), POLLIN, 0};
-    while (true) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-      if (left.count() <= 0 || ::poll(&ended, 1, static_cast<int>(left.count())) >= 0 || errno != EINTR) break;
-    }
-  }
+// A runner of `self`'s namespace that is gone there. A mark that does not say when its runner
+// started, or in which namespace, never names one.
+bool NamesGoneRunner(const RunMark& mark, const RunMark& self) {
+  return mark.runnerStart && mark.pidNamespace && mark.pidNamespace == self.pidNamespace &&
+         !ProcessRuns(mark.runner, *mark.runnerStart);
+}
+
+// This process and the processes it was started from, up to the first.
+std::vector<pid_t> ThisProcessAndItsAncestors() {
+  std::vector<pid_t> line{::getpid()};
+  ProcessStatus status;
+  while (line.size() < 4096 && ReadProcessStatus(line.back(), status) && status.parent > 0) line.push_back(status.parent);
+  return line;
 }
 
 }  // namespace
+
+std::string MarkValue(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string value;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
+        std::strchr("_-.,:/+#$~", c) != nullptr) {
+      if (byte != 0) {
+        value += c;
+        continue;
+      }
+    }
+    value += '%';
+    value += kHex[byte >> 4];
+    value += kHex[byte & 0xF];
+  }
+  return value;
+}
 
 void SetRunName(std::string_view run) {
   auto& name = TheRunName();
@@ -101,18 +141,33 @@ void SetRunName(std::string_view run) {
 
 std::string RunMarkEntry() {
   const RunMark runner = ThisRunner();
-  std::string entry = std::string(kRunMarkVariable) + "=runner=" + std::to_string(runner.runner) + "." +
-                      std::to_string(runner.runnerStart);
+  std::string entry = std::string(kRunMarkVariable) + "=runner=" + std::to_string(runner.runner);
+  if (runner.runnerStart) {
+    entry += "." + std::to_string(*runner.runnerStart) + " pidns=" + std::to_string(*runner.pidNamespace);
+  }
   auto& name = TheRunName();
   std::lock_guard lock(name.mutex);
   if (!name.text.empty()) entry += " " + name.text;
   return entry;
 }
 
-MarkReading ReadRunMark(pid_t pid, RunMark& mark, int& error) {
+void ForgetInheritedRunMark() {
+  // The environment strings this process was started with are what others read of it: the
+  // mark's value is wiped where it stands.
+  const std::size_t nameLength = std::strlen(kRunMarkVariable);
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    if (std::strncmp(*entry, kRunMarkVariable, nameLength) == 0 && (*entry)[nameLength] == '=') {
+      char* value = *entry + nameLength + 1;
+      std::memset(value, 0, std::strlen(value));
+    }
+  }
+}
+
+RunMarkReader::RunMarkReader() : execLooksEnd_(MonotonicMilliseconds() + kExecLooksMilliseconds) {}
+
+MarkReading RunMarkReader::Read(pid_t pid, RunMark& mark, int& error) {
   std::string environment = ReadProcessFile(pid, "environ", kLongestEnvironment, error);
-  // In the middle of exec a process shows neither its environment nor its arguments for a moment.
-  for (int look = 0; error == 0 && environment.empty() && look < kLooksDuringExec && IsInExec(pid); ++look) {
+  while (error == 0 && environment.empty() && MonotonicMilliseconds() < execLooksEnd_ && IsInExec(pid)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     environment = ReadProcessFile(pid, "environ", kLongestEnvironment, error);
   }
@@ -129,40 +184,66 @@ MarkReading ReadRunMark(pid_t pid, RunMark& mark, int& error) {
 
 bool IsThisProcess(const RunMark& mark) {
   const RunMark self = ThisRunner();
-  return mark.runner == self.runner && mark.runnerStart == self.runnerStart;
+  return mark.runner == self.runner && mark.runnerStart == self.runnerStart && mark.pidNamespace == self.pidNamespace;
 }
 
 std::vector<LeftProcess> EndWhatGoneRunnersLeft(std::string_view job) {
+  const RunMark self = ThisRunner();
+  if (!self.runnerStart) return {};  // no /proc of its own namespace to judge others by
+  const std::vector<pid_t> spared = ThisProcessAndItsAncestors();
   std::vector<LeftProcess> found;
-  for (bool killedSome = true; killedSome;) {
-    killedSome = false;
-    std::vector<FileDescriptor> ending;
-    ForEachProcess([&](int, pid_t pid) {
-      RunMark mark;
-      int error = 0;
-      if (ReadRunMark(pid, mark, error) != MarkReading::Found || !IsOfJob(mark, job)) return;
-      if (ProcessRuns(mark.runner, mark.runnerStart)) return;
+  RunMarkReader reader;
+  const long long deadline = MonotonicMilliseconds() + kEndingLimitMilliseconds;
+  for (bool endedSome = true; endedSome;) {
+    endedSome = false;
+    std::vector<FileDescriptor> signalled;
+    std::vector<std::size_t> entries;  // of `found`, one for each signalled process
+    ForEachProcess([&](int proc, pid_t pid) {
+      ProcessStatus status;
+      if (!ReadProcessStatus(proc, pid, status) || status.kernelThread ||
+          std::find(spared.begin(), spared.end(), pid) != spared.end()) {
+        return;
+      }
       FileDescriptor process(OpenProcessDescriptor(pid));
       if (!process.IsOpen()) return;
-      // The id may have passed to another process since it was read: the descriptor's process is
-      // the one whose mark is read now.
-      RunMark again;
-      if (ReadRunMark(pid, again, error) != MarkReading::Found || again != mark) return;
-      LeftProcess left{pid, CommandLineOf(pid), mark, 0};
-      if (SignalProcess(process.Get(), SIGKILL) == 0) {
-        killedSome = true;
-        ending.push_back(std::move(process));
-      } else if (errno == ESRCH) {
+      RunMark mark;
+      int error = 0;
+      if (reader.Read(pid, mark, error) != MarkReading::Found || !IsOfJob(mark, job) || !NamesGoneRunner(mark, self)) {
         return;
-      } else {
-        left.error = errno;
       }
-      const bool known = std::any_of(found.begin(), found.end(), [&](const LeftProcess& other) {
+      // What was read is of the descriptor's process while that one has not ended: until it is
+      // reaped, no other process takes its id.
+      if (HasProcessEnded(process.Get())) return;
+      const auto known = std::find_if(found.begin(), found.end(), [&](const LeftProcess& other) {
         return other.pid == pid && other.mark == mark;
       });
-      if (!known) found.push_back(std::move(left));
+      const std::size_t entry = static_cast<std::size_t>(known - found.begin());
+      std::wstring command = known == found.end() ? CommandLineOf(pid) : std::wstring();
+      int outcome = kStillRunning;  // until it is seen to end
+      if (SignalProcess(process.Get(), SIGKILL) != 0) {
+        outcome = errno;
+        if (outcome == ESRCH || HasProcessEnded(process.Get())) return;  // it ended by itself
+      }
+      if (known == found.end()) {
+        found.push_back({pid, std::move(command), mark, outcome});
+      } else if (found[entry].error != 0) {
+        found[entry].error = outcome;
+      }
+      if (outcome != kStillRunning) return;
+      signalled.push_back(std::move(process));
+      entries.push_back(entry);
     });
-    WaitUntilEnded(ending);
+    std::vector<int> descriptors;
+    for (const FileDescriptor& process : signalled) descriptors.push_back(process.Get());
+    for (std::size_t from = 0; from < descriptors.size(); from += 64) {
+      WaitForEnds(descriptors.data() + from, static_cast<int>(std::min<std::size_t>(64, descriptors.size() - from)),
+                  deadline);
+    }
+    for (std::size_t i = 0; i < signalled.size(); ++i) {
+      if (!HasProcessEnded(signalled[i].Get())) continue;
+      found[entries[i]].error = 0;
+      endedSome = true;
+    }
   }
   return found;
 }

@@ -1,14 +1,18 @@
 #pragma once
 // Every program this process starts carries a mark in its environment, KVL_RUN_MARK: this
-// process (its id and start time, so that a later process with the same id is never taken for
-// it) and the run it serves, as the program names it. The mark goes wherever the program goes in
-// the process tree, and with every process it starts, unless one clears its environment: by it,
-// what a run started is found after its supervising process, or this process, is gone.
+// process (its id, start time and PID namespace, so that neither a later process with the same
+// id nor a process of another namespace is ever taken for it) and the run it serves, as the
+// program names it. The mark goes wherever the program goes in the process tree, and with every
+// process it starts, unless one clears its environment: by it, what a run started is found after
+// its supervising process, or this process, is gone.
 //
-// The mark reads "runner=<process id>.<start time> <run>".
+// The mark reads "runner=<process id>.<start time> pidns=<namespace> <run>". A process that cannot
+// tell its start time or namespace writes neither: such a mark is never taken for a gone
+// runner's.
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,10 +23,15 @@ inline constexpr char kRunMarkVariable[] = "KVL_RUN_MARK";
 
 struct RunMark {
   pid_t runner = 0;
-  unsigned long long runnerStart = 0;
+  std::optional<unsigned long long> runnerStart;    // clock ticks after boot
+  std::optional<unsigned long long> pidNamespace;  // the inode of its /proc/<pid>/ns/pid
   std::string run;
   bool operator==(const RunMark&) const = default;
 };
+
+// A value of the run's name as one word that no other value gives: every byte of its UTF-8 text
+// but ASCII letters, digits and "_-.,:/+#$~" as %XX (so a blank, "=", "@" and "%" always).
+std::string MarkValue(std::string_view text);
 
 // Names the run in the mark of every child started from now on (a NUL ends it).
 void SetRunName(std::string_view run);
@@ -30,12 +39,26 @@ void SetRunName(std::string_view run);
 // "KVL_RUN_MARK=..." for a child started now.
 std::string RunMarkEntry();
 
+// To be called first thing in a program that marks its children: the mark this process inherited
+// is taken out of what others read of its environment, so that it is never taken for a process
+// of the run it was started from (nor are the processes it forks without exec).
+void ForgetInheritedRunMark();
+
 enum class MarkReading { Found, Missing, Unreadable };
 
-// The mark in the environment of process `pid`; Unreadable (`error` says why) when its
-// environment cannot be read (a process of another user), Missing when it has none (also a
-// process that has ended).
-MarkReading ReadRunMark(pid_t pid, RunMark& mark, int& error);
+// Reads the marks of processes. A process between two programs shows no environment for a
+// moment: it is looked at again, within one limit for all that one reader reads.
+class RunMarkReader {
+ public:
+  RunMarkReader();
+  // The mark in the environment of process `pid`; Unreadable (`error` says why) when its
+  // environment cannot be read (a process of another user), Missing when it has none (also a
+  // process that has ended).
+  MarkReading Read(pid_t pid, RunMark& mark, int& error);
+
+ private:
+  long long execLooksEnd_;  // monotonic milliseconds
+};
 
 // True when the mark names this process as its runner.
 bool IsThisProcess(const RunMark& mark);
@@ -45,13 +68,14 @@ struct LeftProcess {
   pid_t pid = 0;
   std::wstring command;
   RunMark mark;
-  int error = 0;  // 0: it was killed; else why it could not be (an errno)
+  int error = 0;  // 0: it was ended; else why it could not be (an errno, or kStillRunning)
 };
 
-// Kills every process whose mark names a run of `job` and a runner that is gone (a run's text
-// ends with " " and the job's), round by round, as such a process may have started another
-// before it was killed; returns once they are gone (or have had a minute to go), with what it
-// found.
+// Kills every process whose mark names a run of `job` (a run's text ends with " " and the job's)
+// and a runner of this PID namespace that is gone there, round by round, as such a process may
+// have started another before it was killed; never this process, the processes it was started
+// from, nor a runner that runs. Returns once they are gone, or the limit for an ending has
+// passed, with what it found.
 std::vector<LeftProcess> EndWhatGoneRunnersLeft(std::string_view job);
 
 }  // namespace Kelvarin::Platform

@@ -51,8 +51,8 @@ void TakeSupervisorName() {
 }
 
 // Kills the child's group and, round by round, every process left with this one as its parent
-// (the child's descendants come here as their parents die), until none is left; false when one
-// could not be ended.
+// (the child's descendants come here as their parents die), until none is left or the limit for
+// an ending has passed; false when one could not be ended.
 bool EndEverything(pid_t child, bool& childEnded, int reportPipe) {
   // The group id cannot have been reused while its leader is not reaped.
   if (!childEnded) ::kill(-child, SIGKILL);

@@ -2,13 +2,13 @@
 // other job thread waits until the run is running and registers itself.
 
 #include <algorithm>
-#include <cwctype>
+#include <filesystem>
 
 #include "metacom/SqlLiteral.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Environment.h"
+#include "platform/ProcessReports.h"
 #include "platform/RunMark.h"
-#include "platform/SystemMessage.h"
 #include "platform/Text.h"
 #include "scheduler/CBroWnd.h"
 #include "target/ToolResultFiles.h"
@@ -22,17 +22,17 @@ constexpr std::uint32_t kFirstPollWait = 2000;
 constexpr std::uint32_t kPollWait = 9999;
 constexpr int kPolls = 13;
 
-// A value in the run's mark: one word, whatever it holds.
-std::wstring MarkValue(const std::wstring& text) {
-  std::wstring value;
-  for (const wchar_t c : text) {
-    if (c == L'%' || c == L'=' || c == L' ' || c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || std::iswspace(c)) {
-      value += Format(L"%%%02X", static_cast<unsigned>(c));
-    } else {
-      value += c;
-    }
-  }
-  return value;
+// A value in the run's mark, upper-cased as the repository compares names.
+std::wstring MarkName(const std::wstring& text) {
+  return Platform::FromUtf8(Platform::MarkValue(Platform::ToUtf8(Platform::ToUpper(text))));
+}
+
+// An ODBC configuration by its canonical path, however the variable spells it.
+std::wstring MarkPath(const std::wstring& text) {
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::absolute(Platform::ToUtf8(text), error);
+  if (!error) path = std::filesystem::weakly_canonical(path, error);
+  return Platform::FromUtf8(Platform::MarkValue(error ? Platform::ToUtf8(text) : path.string()));
 }
 
 }  // namespace
@@ -50,12 +50,12 @@ static std::wstring RunByNameCondition(const std::wstring& jobName, const std::w
 }
 
 std::wstring CBroWnd::JobMarkText() const {
-  std::wstring text = L"job=" + MarkValue(Platform::ToUpper(jobName)) + L" repository=" +
-                      MarkValue(Platform::ToUpper(metaDatabase)) + L"@" + MarkValue(Platform::ToUpper(metaDataSource));
+  std::wstring text =
+      L"job=" + MarkName(jobName) + L" repository=" + MarkName(metaDatabase) + L"@" + MarkName(metaDataSource);
   // A data source's name holds only within the files that define it.
   for (const wchar_t* variable : {L"ODBCINI", L"ODBCSYSINI"}) {
     if (const auto value = Platform::GetEnvironmentVariable(variable); value && !value->empty()) {
-      text += L" " + Platform::ToLower(variable) + L"=" + MarkValue(*value);
+      text += L" " + Platform::ToLower(variable) + L"=" + MarkPath(*value);
     }
   }
   return text;
@@ -76,8 +76,7 @@ void CBroWnd::EndWhatGoneRunnersLeft() {
     const std::wstring message =
         left.error == 0
             ? Format(L"%s was ended: %s", runner, left.command)
-            : Format(L"%s could not be ended (%s): %s", runner,
-                     Platform::TrimRight(Platform::FromUtf8(Platform::FormatSystemMessage(left.error))), left.command);
+            : Format(L"%s could not be ended (%s): %s", runner, Platform::EndingFailureText(left.error), left.command);
     Log(message, 1);
     WriteAuditRow(message, L"W");
   }

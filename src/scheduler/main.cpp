@@ -3,11 +3,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/ReturnedProcesses.h"
+#include "platform/RunMark.h"
 #include "platform/Text.h"
 #include "scheduler/CommandLine.h"
 #include "scheduler/CqmtApp.h"
 
 int main(int argc, char** argv) {
+  // Before anything here forks or starts a program: this process is not a process of the run that
+  // may have started it, and the children it was given across exec are reaped when they end.
+  Kelvarin::Platform::ForgetInheritedRunMark();
+  Kelvarin::Platform::ReapInheritedChildrenWhenTheyEnd();
   // Case rules and wide output follow UTF-8 text; formats of numbers and times stay "C".
   std::setlocale(LC_CTYPE, "C.UTF-8");
   std::vector<std::wstring> arguments;

@@ -39,6 +39,8 @@ class JobRunnerFixture {
   ~JobRunnerFixture();
 
   const std::filesystem::path& Folder() const { return folder_.Path(); }
+  // The folder of the runners' ODBC configuration (odbcinst.ini, odbc.ini).
+  const std::filesystem::path& OdbcFolder() const { return odbc_.Folder(); }
   // The job runner's folder, where its companion programs (the stand-ins) are.
   static std::filesystem::path RunnerFolder();
   std::filesystem::path RepositoryFile() const { return folder_ / "kvrepo.db"; }

@@ -72,10 +72,11 @@ class RunnerKilledWithItsSupervisorsTest : public ::testing::Test {
   std::filesystem::path Ready() const { return fixture_.Folder() / "fastload.ready"; }
   std::string TickCount() const { return std::to_string(FileText(fixture_.Folder() / "ticks").size()); }
 
-  std::unique_ptr<Platform::ChildProcess> Start(int thread, const std::string& flag) {
+  std::unique_ptr<Platform::ChildProcess> Start(int thread, const std::string& flag,
+                                                const std::vector<std::string>& environment = {}) {
     const auto words =
         WithOptionValue(fixture_.JobCommandLine(kGuardedJob, job_, 1, thread, flag), "--work-dir", Work().string());
-    return fixture_.StartJobRunner(words, {}, {}, flag + std::to_string(thread));
+    return fixture_.StartJobRunner(words, {}, environment, flag + std::to_string(thread));
   }
 
   // Both runners started, fastload held in its load and the script's child writing.
@@ -124,7 +125,7 @@ TEST_F(RunnerKilledWithItsSupervisorsTest, AKillByNameLeavesNothingOfTheRunsRunn
 
 TEST_F(RunnerKilledWithItsSupervisorsTest, ARestartEndsWhatRunnersKilledWithTheirSupervisorsLeftBeforeItRunsATask) {
   ASSERT_NO_FATAL_FAILURE(StartAndHold());
-  // Each runner and the supervising process of its program, killed by their ids at once.
+  // Each runner and the supervising process of its program, killed by their ids together.
   std::vector<pid_t> victims;
   for (const auto& runner : runners_) {
     victims.push_back(runner->Id());
@@ -136,7 +137,7 @@ TEST_F(RunnerKilledWithItsSupervisorsTest, ARestartEndsWhatRunnersKilledWithThei
     }
   }
   ASSERT_EQ(victims.size(), 4u);
-  for (pid_t pid : victims) ::kill(pid, SIGKILL);
+  KillTogether(victims);
   for (auto& runner : runners_) ASSERT_EQ(runner->Wait(60000), Platform::WaitResult::Exited);
   // Nothing guards the programs now: they run on.
   EXPECT_FALSE(FastLoadGone(0));
@@ -148,7 +149,12 @@ TEST_F(RunnerKilledWithItsSupervisorsTest, ARestartEndsWhatRunnersKilledWithThei
                  "WHERE wtr_run_status = 'R'");
   fixture_.Query("DELETE FROM kv_wrk_job_thread");
   std::ofstream(fixture_.Folder() / "held").close();
-  auto restart = Start(0, "RESTART");
+  // The same repository, its ODBC configuration spelled otherwise: relative, through "." and "..".
+  const std::filesystem::path odbcIni = fixture_.OdbcFolder() / "odbc.ini";
+  const std::filesystem::path spelled = std::filesystem::path(".") /
+                                        std::filesystem::relative(odbcIni.parent_path(), fixture_.Folder()) / "." /
+                                        ".." / odbcIni.parent_path().filename() / "odbc.ini";
+  auto restart = Start(0, "RESTART", {"ODBCINI=" + spelled.string()});
   ASSERT_TRUE(FastLoadGone(120000)) << "the held fastload of the dead run still runs";
   // Only now may a fastload load: a second load beside the first would load every row twice.
   std::ofstream(fixture_.Folder() / "release").close();
@@ -170,6 +176,36 @@ TEST_F(RunnerKilledWithItsSupervisorsTest, ARestartEndsWhatRunnersKilledWithThei
   // The script's child of the dead run was ended too, and the restarted script's child with its
   // runner.
   EXPECT_TRUE(NoProcessLeftWith(mark_, 60000));
+}
+
+// A runner started by a program of an earlier run of its job (a host script's, say) inherits that
+// run's mark, naming a runner that is gone once the run has ended: the runner is no leftover of
+// that run, and what it starts carries its own mark.
+TEST_F(RunnerKilledWithItsSupervisorsTest, ARunnerStartedWithTheMarkOfAGoneRunOfItsJobRunsIt) {
+  Repository::RepositorySeed seed(fixture_.Repository(), "main");
+  const int fileHost = seed.AddConnection({.name = "MarkHost", .type = "W", .workDir = "/nowhere"});
+  const int job = seed.AddJob({.name = "Marked"});
+  const std::string markFile = (fixture_.Folder() / "mark").string();
+  const int script = seed.AddScript({.name = "MARK", .type = "W", .connectionKey = fileHost,
+                                     .lines = {"printf '%s' \"$KVL_RUN_MARK\" > '" + markFile + "'", "echo 1", "echo marked"}});
+  seed.AddTask(job, {.name = "MARK", .objectKey = script, .objectType = ObjectType::HostScript,
+                     .actionType = ActionType::Execute, .order = 10});
+  const auto run = [&](int sequence, const std::vector<std::string>& environment) {
+    const auto words = WithOptionValue(fixture_.JobCommandLine("Marked", job, sequence, 0), "--work-dir", Work().string());
+    auto runner = fixture_.StartJobRunner(words, {}, environment, "marked" + std::to_string(sequence));
+    EXPECT_EQ(runner->Wait(120000), Platform::WaitResult::Exited);
+    return runner->Id();
+  };
+  run(1, {});
+  const std::string goneRunsMark = FileText(markFile);
+  ASSERT_FALSE(goneRunsMark.empty());
+
+  const pid_t runner = run(2, {"KVL_RUN_MARK=" + goneRunsMark});
+  EXPECT_EQ(fixture_.Query("SELECT wtr_sequence, wtr_run_status FROM kv_wrk_task_log WHERE wtr_name = 'MARK' "
+                           "ORDER BY wtr_sequence"),
+            (Rows{{"1", "C"}, {"2", "C"}}));
+  EXPECT_EQ(FileText(markFile).rfind("runner=" + std::to_string(runner) + ".", 0), 0u) << FileText(markFile);
+  EXPECT_EQ(fixture_.JobLogText(job).find("left running by a runner of this job that is gone"), std::string::npos);
 }
 
 }  // namespace

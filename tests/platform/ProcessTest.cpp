@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -349,13 +351,12 @@ TEST(ChildProcess, AKillOfEverythingNamedAsThisProgramEndsWhatItsChildrenStarted
   EXPECT_FALSE(std::filesystem::exists(folder / "late"));
 }
 
-// A process forked without exec: it carries no mark of this program's runs.
-pid_t ForkSleeper(bool leaveGrandchild, const std::filesystem::path& pids) {
+// A process forked without exec in a session of its own: it carries no mark of this program's
+// runs, and is in no group of this program's.
+pid_t ForkSleeperOfItsOwn(const std::filesystem::path& pids) {
   const pid_t pid = ::fork();
   if (pid != 0) return pid;
-  if (leaveGrandchild) {
-    if (::fork() != 0) ::_exit(0);  // the grandchild comes back to the process above
-  }
+  ::setsid();
   // Left behind by a failed test, it must not hold the test's output open.
   const int nothing = ::open("/dev/null", O_WRONLY);
   ::dup2(nothing, 1);
@@ -365,66 +366,86 @@ pid_t ForkSleeper(bool leaveGrandchild, const std::filesystem::path& pids) {
   ::_exit(127);
 }
 
-// When a supervising process is killed, what comes back to this process and is not of its runs
-// stays: a child this process did not start through Spawn (as code loaded into it may fork, or a
-// child inherited across exec) and what such a child left. Each is reaped here once it ends.
-TEST(ChildProcess, ChildrenThatAreNotOfItsRunsAreLeftAloneAndReapedWhenTheyEnd) {
+// When a supervising process is killed, what is this process's and not of its runs stays: a child
+// that code loaded into it forked (in its own process group) keeps its exit status for its
+// forker, also when it had ended before; any other child, here one in a session of its own, is
+// left alone and reaped when it ends.
+TEST(ChildProcess, ChildrenThatAreNotOfItsRunsAreLeftToTheirForkerOrReapedWhenTheyEnd) {
   Testing::TempFolder folder;
   const pid_t runner = Testing::ForkEndingWithThisProcess();
   ASSERT_GE(runner, 0);
   if (runner == 0) {
     auto child = Shell(ScriptLeavingProcesses(folder.Path()) + "wait");
     if (!child || WaitForPids(folder / "pids", 3).empty()) ::_exit(2);
-    ForkSleeper(false, folder / "foreign");
-    ForkSleeper(true, folder / "foreign");
-    if (WaitForPids(folder / "foreign", 2).empty()) ::_exit(3);
+    const pid_t forked = ::fork();
+    if (forked == 0) ::_exit(42);
+    ForkSleeperOfItsOwn(folder / "foreign");
+    if (WaitForPids(folder / "foreign", 1).empty()) ::_exit(3);
+    if (!Testing::WaitFor([&] { return Testing::ProcessEnded(forked); })) ::_exit(4);
     ::kill(Testing::ParentOf(child->Id()), SIGKILL);
     child->Wait(kInfinite);
+    int status = 0;
+    const pid_t reaped = ::waitpid(forked, &status, WNOHANG);
+    std::ofstream(folder / "forker") << (reaped == forked && WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     std::ofstream(folder / "waited").close();
     while (!std::filesystem::exists(folder / "end")) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ::_exit(0);
   }
   ASSERT_TRUE(Testing::WaitFor([&] { return std::filesystem::exists(folder / "waited"); }, std::chrono::minutes(2)));
   for (pid_t pid : WaitForPids(folder / "pids", 3)) EXPECT_TRUE(Testing::ProcessEnded(pid)) << pid << " of the run was not ended";
-  const std::vector<pid_t> foreign = WaitForPids(folder / "foreign", 2);
-  ASSERT_EQ(foreign.size(), 2u);
-  for (pid_t pid : foreign) {
-    EXPECT_FALSE(Testing::ProcessEnded(pid)) << pid << " was ended";
-    EXPECT_EQ(Testing::ParentOf(pid), runner);
-    ::kill(pid, SIGKILL);
-  }
-  for (pid_t pid : foreign) {
-    EXPECT_TRUE(Testing::WaitFor([&] { return Testing::ProcessGone(pid); }, std::chrono::minutes(2)))
-        << pid << " was not reaped";
-  }
+  EXPECT_EQ(Testing::FileText(folder / "forker"), "42") << "the forker did not get its child's status";
+  const std::vector<pid_t> foreign = WaitForPids(folder / "foreign", 1);
+  ASSERT_EQ(foreign.size(), 1u);
+  EXPECT_FALSE(Testing::ProcessEnded(foreign[0])) << "it was ended";
+  EXPECT_EQ(Testing::ParentOf(foreign[0]), runner);
+  ::kill(foreign[0], SIGKILL);
+  EXPECT_TRUE(Testing::WaitFor([&] { return Testing::ProcessGone(foreign[0]); }, std::chrono::minutes(2)))
+      << "it was not reaped";
   std::ofstream(folder / "end").close();
   int status = 0;
   ASSERT_EQ(::waitpid(runner, &status, 0), runner);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
+// A program started with exec by a shell that had started others: those children are its own
+// from its start, and are reaped when they end.
+TEST(ChildProcess, ChildrenAProgramHadWhenItStartedAreReapedWhenTheyEnd) {
+  SpawnOptions options;
+  options.arguments = {"/bin/sh", "-c", "sleep 0.1 & exec " + std::string(KV_PROCESS_PROBE) + " reap-inherited"};
+  int error = 0;
+  auto child = ChildProcess::Spawn(options, error);
+  ASSERT_TRUE(child) << error;
+  ASSERT_EQ(child->Wait(kInfinite), WaitResult::Exited);
+  EXPECT_EQ(child->ExitCode(), 0) << "the child it was started with was not reaped";
+}
+
 // A process that comes back and cannot be ended (here: root's, come back to a runner that runs
 // as another user, as the child of a sudo would) is reported, holds no wait, and is reaped once
-// it ends by itself.
+// it ends by itself; what comes back when it ends is looked at then.
 TEST(ChildProcess, AProcessThatCameBackAndCannotBeEndedIsReportedAndHoldsNoWait) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to start a process that its runner cannot end";
   Testing::TempFolder folder;
   std::filesystem::permissions(folder.Path(), std::filesystem::perms::all);
   const std::filesystem::path report = folder / "report";
+  const std::filesystem::path release = folder / "release";
+  ASSERT_EQ(::mkfifo(release.c_str(), 0600), 0);
   const pid_t runner = Testing::ForkEndingWithThisProcess();
   ASSERT_GE(runner, 0);
   if (runner == 0) {
     SpawnOptions quiet;
     quiet.standardOutput = quiet.standardError = "/dev/null";
-    auto child = Shell("sleep 300 & echo $! > '" + (folder / "pids").string() + "'; wait", quiet);
-    if (!child || WaitForPids(folder / "pids", 1).empty()) ::_exit(2);
+    // A shell that outlives the supervising process's end, holding a child until it is released.
+    auto child = Shell("sh -c 'sleep 300 & echo $! > \"" + (folder / "sleeper").string() + "\"; echo $$ > \"" +
+                           (folder / "holder").string() + "\"; read line < \"" + release.string() + "\"' & wait",
+                       quiet);
+    if (!child || WaitForPids(folder / "sleeper", 1).empty() || WaitForPids(folder / "holder", 1).empty()) ::_exit(2);
     constexpr uid_t kNobody = 65534;
     // A change of user drops the signal that ends this stand-in with the test: it is asked again.
     if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
         ::setresuid(kNobody, kNobody, kNobody) != 0 || ::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) {
       ::_exit(3);
     }
-    SetUnendedProcessReporter([&](const std::wstring& text) { std::ofstream(report, std::ios::app) << ToUtf8(text); });
+    SetUnendedProcessReporter([&](const std::wstring& text) { std::ofstream(report, std::ios::app) << ToUtf8(text) << "\n"; });
     std::ofstream(folder / "dropped").close();
     child->Wait(kInfinite);
     std::ofstream(folder / "waited").close();
@@ -432,21 +453,51 @@ TEST(ChildProcess, AProcessThatCameBackAndCannotBeEndedIsReportedAndHoldsNoWait)
     ::_exit(0);
   }
   ASSERT_TRUE(Testing::WaitFor([&] { return std::filesystem::exists(folder / "dropped"); }, std::chrono::minutes(2)));
-  const std::vector<pid_t> sleeper = WaitForPids(folder / "pids", 1);
-  ASSERT_EQ(sleeper.size(), 1u);
-  pid_t supervisor = sleeper[0];
+  const pid_t sleeper = WaitForPids(folder / "sleeper", 1).at(0);
+  const pid_t holder = WaitForPids(folder / "holder", 1).at(0);
+  pid_t supervisor = holder;
   while (supervisor > 1 && Testing::ParentOf(supervisor) != runner) supervisor = Testing::ParentOf(supervisor);
   ASSERT_GT(supervisor, 1);
   ::kill(supervisor, SIGKILL);
 
   const bool waited = Testing::WaitFor([&] { return std::filesystem::exists(folder / "waited"); });
   EXPECT_TRUE(waited) << "the wait is held by a process that cannot be ended";
-  EXPECT_FALSE(Testing::ProcessEnded(sleeper[0]));
-  EXPECT_THAT(Testing::FileText(report), ::testing::HasSubstr("Process " + std::to_string(sleeper[0]) + " (sleep 300) "));
-  ::kill(sleeper[0], SIGKILL);
-  EXPECT_TRUE(Testing::WaitFor([&] { return Testing::ProcessGone(sleeper[0]); }, std::chrono::minutes(2)));
+  EXPECT_THAT(Testing::FileText(report), ::testing::HasSubstr("Process " + std::to_string(holder) + " (sh -c "));
+  EXPECT_THAT(Testing::FileText(report), ::testing::Not(::testing::HasSubstr("(sleep 300)")));
+  // Once the shell ends, its child comes back in turn.
+  std::ofstream(release) << "go\n";
+  EXPECT_TRUE(Testing::WaitFor([&] { return Testing::ProcessGone(holder); }, std::chrono::minutes(2)))
+      << "the shell was not reaped";
+  EXPECT_TRUE(Testing::WaitFor(
+      [&] { return Testing::FileText(report).find("Process " + std::to_string(sleeper) + " (sleep 300) ") != std::string::npos; },
+      std::chrono::minutes(2)))
+      << Testing::FileText(report);
+  EXPECT_FALSE(Testing::ProcessEnded(sleeper));
+  ::kill(sleeper, SIGKILL);
+  EXPECT_TRUE(Testing::WaitFor([&] { return Testing::ProcessGone(sleeper); }, std::chrono::minutes(2)));
   std::ofstream(folder / "end").close();
   ASSERT_EQ(::waitpid(runner, nullptr, 0), runner);
+}
+
+// A program whose first thread has ended while another runs on is ended with the rest: nothing
+// waits for it without end.
+TEST(ChildProcess, AnEndingEndsAProgramWhoseFirstThreadHasEnded) {
+  Testing::TempFolder folder;
+  auto child = Shell(std::string(KV_PROCESS_PROBE) + " first-thread-ends & echo $! > '" + (folder / "pids").string() + "'");
+  ASSERT_TRUE(child);
+  const std::vector<pid_t> probe = WaitForPids(folder / "pids", 1);
+  ASSERT_EQ(probe.size(), 1u);
+  ASSERT_TRUE(Testing::WaitFor([&] { return Testing::FileText("/proc/" + std::to_string(probe[0]) + "/stat").find(") Z ") != std::string::npos; }));
+  std::atomic<bool> returned = false;
+  std::thread run([&] {
+    child->WaitForRun(kInfinite);
+    returned = true;
+  });
+  const bool ended = Testing::WaitFor([&] { return returned.load(); }, std::chrono::minutes(2));
+  if (!ended) ::kill(probe[0], SIGKILL);
+  run.join();
+  EXPECT_TRUE(ended) << "the run's end waited for the program without end";
+  EXPECT_TRUE(Testing::ProcessEnded(probe[0]));
 }
 
 TEST(ChildProcess, AChildLeftRunningByItsObjectStillEndsWithItsParent) {

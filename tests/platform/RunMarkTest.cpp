@@ -2,20 +2,27 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
 #include "platform/Process.h"
+#include "platform/ProcessTree.h"
 #include "platform/Text.h"
 #include "tests/support/FileText.h"
 #include "tests/support/ProcessState.h"
+#include "tests/support/ProcessesWithEnvironmentEntry.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WaitFor.h"
 
@@ -36,11 +43,28 @@ std::vector<pid_t> Pids(const std::filesystem::path& file, std::size_t count) {
   return pids;
 }
 
+std::string JobOf(const Testing::TempFolder& folder) {
+  return "job=" + folder.Path().filename().string() + " repository=KVREPO@KVREPO";
+}
+
+// The 22nd field of /proc/self/stat, read here on its own: the process's start time.
+unsigned long long OwnStartTime() {
+  const std::string stat = Testing::FileText("/proc/self/stat");
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  for (int number = 3; number < 22; ++number) fields >> field;
+  unsigned long long start = 0;
+  fields >> start;
+  return start;
+}
+
 // Every child carries the mark, also one given its whole environment, and the mark names this
-// process and the run.
+// process (its start time and PID namespace as the system tells them) and the run.
 TEST(RunMark, EveryChildCarriesTheMarkOfThisProcessAndItsRun) {
   Testing::TempFolder folder;
   SetRunName("sequence=1 thread=0 job=MARKED");
+  struct stat space {};
+  ASSERT_EQ(::stat("/proc/self/ns/pid", &space), 0);
   for (const bool wholeEnvironment : {false, true}) {
     SpawnOptions options;
     options.arguments = {"/bin/sh", "-c", "printf '%s' \"$KVL_RUN_MARK\"; exec sleep 60"};
@@ -51,13 +75,36 @@ TEST(RunMark, EveryChildCarriesTheMarkOfThisProcessAndItsRun) {
     ASSERT_TRUE(child) << error;
     ASSERT_TRUE(Testing::WaitFor([&] { return !Testing::FileText(folder / "out").empty(); }));
     RunMark mark;
-    ASSERT_EQ(ReadRunMark(child->Id(), mark, error), MarkReading::Found);
+    ASSERT_EQ(RunMarkReader().Read(child->Id(), mark, error), MarkReading::Found);
     EXPECT_TRUE(IsThisProcess(mark));
+    EXPECT_EQ(mark.runner, ::getpid());
+    EXPECT_EQ(mark.runnerStart, OwnStartTime());
+    EXPECT_EQ(mark.pidNamespace, space.st_ino);
     EXPECT_EQ(mark.run, "sequence=1 thread=0 job=MARKED");
-    EXPECT_THAT(Testing::FileText(folder / "out"), ::testing::StartsWith("runner=" + std::to_string(::getpid()) + "."));
+    EXPECT_EQ(Testing::FileText(folder / "out"), "runner=" + std::to_string(::getpid()) + "." +
+                                                     std::to_string(OwnStartTime()) + " pidns=" +
+                                                     std::to_string(space.st_ino) + " sequence=1 thread=0 job=MARKED");
     child->Terminate(1);
   }
   SetRunName("");
+}
+
+// A value stands in the mark as one word, and two values never as the same word.
+TEST(RunMark, AValueIsOneWordThatNoOtherValueGives) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"PLAIN_NAME-1.2", "PLAIN_NAME-1.2"},
+      {"/srv/odbc/odbc.ini", "/srv/odbc/odbc.ini"},
+      {"LOAD 01", "LOAD%2001"},
+      {"LOAD\u2001", "LOAD%E2%80%81"},  // a blank above U+00FF
+      {"NIGHT'S JOB=1 100%\tQ", "NIGHT%27S%20JOB%3D1%20100%25%09Q"},
+      {"A@B", "A%40B"},
+      {"\u00C9T\u00C9", "%C3%89T%C3%89"},
+      {std::string("NUL\0IN", 6), "NUL%00IN"},
+      {"LINE\nBREAK", "LINE%0ABREAK"},
+  };
+  for (const auto& [value, word] : cases) EXPECT_EQ(MarkValue(value), word) << value;
+  // The database and the data source of a repository, apart: "A@B" on "C" is not "A" on "B@C".
+  EXPECT_NE(MarkValue("A@B") + "@" + MarkValue("C"), MarkValue("A") + "@" + MarkValue("B@C"));
 }
 
 // A runner stand-in: forked, it names its run and starts a child; it then waits to be killed.
@@ -76,33 +123,44 @@ pid_t StartRunner(const std::string& run, const std::string& script, const std::
   while (true) ::pause();
 }
 
+// Kills a runner stand-in together with the supervising process of its child, as a kill of both
+// by their ids does, and reaps it.
+void KillWithItsSupervisor(pid_t runner, const std::filesystem::path& supervisorFile) {
+  Testing::KillTogether({runner, Pids(supervisorFile, 1).front()});
+  ::waitpid(runner, nullptr, 0);
+}
+
+// A script that leaves `count` processes in sessions of their own, each writing its id into
+// `file` and then running `program`.
+std::string Leaves(const std::filesystem::path& file, int count, const std::string& program = "sleep 300") {
+  std::string script;
+  for (int i = 0; i < count; ++i) {
+    script += "setsid sh -c 'echo $$ >> \"" + file.string() + "\"; exec " + program + "' & ";
+  }
+  return script;
+}
+
 // A runner killed together with its supervising process leaves what its child started running:
 // the processes of the job's runners that are gone are found by their mark and ended, those of a
-// runner that runs and those of another job are not.
+// runner that runs and those of another job are not. A program whose first thread has ended
+// while another runs shows its mark only through that other, and is found by it.
 TEST(RunMark, WhatGoneRunnersOfTheJobLeftIsEndedAndNothingElse) {
   Testing::TempFolder folder;
-  const std::string job = "job=" + folder.Path().filename().string() + " repository=KVREPO@KVREPO";
-  const auto leaves = [&](const std::string& file, int count) {
-    std::string script;
-    for (int i = 0; i < count; ++i) {
-      script += "setsid sh -c 'echo $$ >> \"" + (folder / file).string() + "\"; exec sleep 300' & ";
-    }
-    return script + "wait";
-  };
-  const pid_t gone = StartRunner("sequence=1 thread=0 " + job, leaves("gone", 2), folder / "gone.supervisor");
-  const pid_t running = StartRunner("sequence=1 thread=1 " + job, leaves("running", 1), folder / "running.supervisor");
-  const pid_t otherJob = StartRunner("sequence=1 thread=0 " + job + "X", leaves("other", 1), folder / "other.supervisor");
-  const std::vector<pid_t> goneLeft = Pids(folder / "gone", 2);
+  const std::string job = JobOf(folder);
+  const std::string firstThreadEnds = std::string(KV_PROCESS_PROBE) + " first-thread-ends";
+  const pid_t gone = StartRunner("sequence=1 thread=0 " + job,
+                                 Leaves(folder / "gone", 2) + Leaves(folder / "gone", 1, firstThreadEnds) + "wait",
+                                 folder / "gone.supervisor");
+  const pid_t running =
+      StartRunner("sequence=1 thread=1 " + job, Leaves(folder / "running", 1) + "wait", folder / "running.supervisor");
+  const pid_t otherJob =
+      StartRunner("sequence=1 thread=0 " + job + "X", Leaves(folder / "other", 1) + "wait", folder / "other.supervisor");
+  const std::vector<pid_t> goneLeft = Pids(folder / "gone", 3);
   const std::vector<pid_t> runningLeft = Pids(folder / "running", 1);
   const std::vector<pid_t> otherLeft = Pids(folder / "other", 1);
-  ASSERT_EQ(goneLeft.size() + runningLeft.size() + otherLeft.size(), 4u);
-  for (const auto& [runner, supervisorFile] : {std::pair{gone, folder / "gone.supervisor"},
-                                                std::pair{otherJob, folder / "other.supervisor"}}) {
-    const pid_t supervisor = Pids(supervisorFile, 1).front();
-    ::kill(runner, SIGKILL);
-    ::kill(supervisor, SIGKILL);
-    ASSERT_EQ(::waitpid(runner, nullptr, 0), runner);
-  }
+  ASSERT_EQ(goneLeft.size() + runningLeft.size() + otherLeft.size(), 5u);
+  KillWithItsSupervisor(gone, folder / "gone.supervisor");
+  KillWithItsSupervisor(otherJob, folder / "other.supervisor");
   for (pid_t pid : goneLeft) ASSERT_FALSE(Testing::ProcessEnded(pid)) << "nothing should have ended " << pid << " yet";
 
   const std::vector<LeftProcess> ended = EndWhatGoneRunnersLeft(job);
@@ -112,7 +170,6 @@ TEST(RunMark, WhatGoneRunnersOfTheJobLeftIsEndedAndNothingElse) {
     EXPECT_EQ(left.error, 0);
     EXPECT_EQ(left.mark.runner, gone);
     EXPECT_EQ(left.mark.run, "sequence=1 thread=0 " + job);
-    EXPECT_THAT(ToUtf8(left.command), HasSubstr("sleep 300"));
   }
   // The dead runner's script itself may still be dying of its supervising process's end.
   EXPECT_THAT(endedIds, IsSupersetOf(goneLeft));
@@ -124,6 +181,131 @@ TEST(RunMark, WhatGoneRunnersOfTheJobLeftIsEndedAndNothingElse) {
   ASSERT_EQ(::waitpid(running, nullptr, 0), running);
   for (pid_t pid : otherLeft) ::kill(pid, SIGKILL);
   EXPECT_TRUE(Testing::WaitFor([&] { return Testing::ProcessEnded(runningLeft.front()); }, std::chrono::minutes(2)));
+}
+
+// A runner started by a program of a run whose runner is gone (a host script's, say) carries that
+// run's mark from its start: its start ends what the gone runner left, but never itself, the
+// processes it was started from, nor another runner started so that runs.
+TEST(RunMark, AStartEndsNeitherItselfNorWhatItWasStartedFromNorARunnerThatRuns) {
+  Testing::TempFolder folder;
+  const std::string job = JobOf(folder);
+  const std::string f = folder.Path().string();
+  const std::string starter = "setsid sh -c 'echo $$ >> \"" + f + "/starter\"; while [ ! -e \"" + f +
+                              "/go\" ]; do sleep 0.01; done; \"" + KV_PROCESS_PROBE + "\" end-gone-runners \"" + job +
+                              "\" > \"" + f + "/found\"; echo $? > \"" + f + "/status\"; exec sleep 300' & ";
+  const pid_t runner = StartRunner(
+      "sequence=1 thread=0 " + job,
+      Leaves(folder / "left", 1) + Leaves(folder / "runner", 1, std::string(KV_PROCESS_PROBE) + " runner") + starter + "wait",
+      folder / "supervisor");
+  const std::vector<pid_t> left = Pids(folder / "left", 1);
+  const std::vector<pid_t> starting = Pids(folder / "starter", 1);
+  const std::vector<pid_t> running = Pids(folder / "runner", 1);
+  ASSERT_EQ(left.size() + starting.size() + running.size(), 3u);
+  // The runner that runs has forgotten the mark it was started with.
+  ASSERT_TRUE(Testing::WaitFor([&] {
+    RunMark mark;
+    int error = 0;
+    return RunMarkReader().Read(running[0], mark, error) == MarkReading::Missing;
+  }));
+  KillWithItsSupervisor(runner, folder / "supervisor");
+
+  std::ofstream(folder / "go").close();
+  ASSERT_TRUE(Testing::WaitFor([&] { return !Testing::FileText(folder / "status").empty(); }, std::chrono::minutes(2)))
+      << "the start or the process it was started from was ended";
+  EXPECT_EQ(Testing::FileText(folder / "status"), "0\n");
+  EXPECT_EQ(Testing::FileText(folder / "found"), std::to_string(left[0]) + " 0\n");
+  EXPECT_TRUE(Testing::ProcessEnded(left[0]));
+  EXPECT_FALSE(Testing::ProcessEnded(starting[0]));
+  EXPECT_FALSE(Testing::ProcessEnded(running[0]));
+  ::kill(starting[0], SIGKILL);
+  ::kill(running[0], SIGKILL);
+}
+
+// Runs `inside` as the first process of a PID namespace of its own, in a process that ends with
+// this one; with `ownProc`, /proc is mounted anew for it. Its exit code tells the outcome.
+pid_t StartInPidNamespace(bool ownProc, const std::function<int()>& inside) {
+  const pid_t outer = Testing::ForkEndingWithThisProcess();
+  if (outer != 0) return outer;
+  if (::unshare(CLONE_NEWPID | CLONE_NEWNS) != 0) ::_exit(100);
+  const pid_t first = ::fork();
+  if (first == 0) {
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) ::_exit(101);
+    if (ownProc && (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                    ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)) {
+      ::_exit(102);
+    }
+    ::_exit(inside());
+  }
+  int status = 0;
+  ::waitpid(first, &status, 0);
+  ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 103);
+}
+
+int ExitCodeOf(pid_t process) {
+  int status = 0;
+  if (::waitpid(process, &status, 0) != process) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Gives the next process this one forks the id `pid`, in this process's own PID namespace.
+bool NextProcessIdIs(pid_t pid) {
+  std::ofstream lastPid("/proc/sys/kernel/ns_last_pid");
+  lastPid << pid - 1;
+  lastPid.close();
+  return static_cast<bool>(lastPid);
+}
+
+// A runner's process id names it only in its own PID namespace, and only with its start time:
+// from another namespace what it left is never taken for a gone runner's, and in its own one it is
+// once the runner is gone, also when a later process has taken the runner's id there.
+TEST(RunMark, ARunnerIsJudgedOnlyInItsOwnPidNamespaceAndByItsStartTime) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to make a PID namespace";
+  Testing::TempFolder folder;
+  const std::string job = JobOf(folder);
+  const std::string leftBy = "KV_LEFT_BY=" + folder.Path().string();
+  const pid_t inside = StartInPidNamespace(true, [&] {
+    const pid_t runner = StartRunner("sequence=1 thread=0 " + job,
+                                     Leaves(folder / "left", 1, "env " + leftBy + " sleep 300") + "wait", folder / "supervisor");
+    const std::vector<pid_t> left = Pids(folder / "left", 1);
+    if (left.empty()) return 1;
+    std::ofstream(folder / "started").close();
+    if (!Testing::WaitFor([&] { return std::filesystem::exists(folder / "judged"); }, std::chrono::minutes(2))) return 2;
+    KillWithItsSupervisor(runner, folder / "supervisor");
+    if (!NextProcessIdIs(runner)) return 3;
+    const pid_t successor = ::fork();
+    if (successor == 0) {
+      ::pause();
+      ::_exit(0);
+    }
+    if (successor != runner) return 4;
+    const std::vector<LeftProcess> ended = EndWhatGoneRunnersLeft(job);
+    ::kill(successor, SIGKILL);
+    if (ended.size() != 1 || ended[0].pid != left[0] || ended[0].error != 0) return 5;
+    return Testing::ProcessEnded(left[0]) ? 0 : 6;
+  });
+  ASSERT_TRUE(Testing::WaitFor([&] { return std::filesystem::exists(folder / "started"); }, std::chrono::minutes(2)));
+  const std::vector<pid_t> left = Testing::ProcessesWithEnvironmentEntry(leftBy);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_TRUE(EndWhatGoneRunnersLeft(job).empty()) << "a runner of another PID namespace was judged from here";
+  EXPECT_FALSE(Testing::ProcessEnded(left[0]));
+  std::ofstream(folder / "judged").close();
+  EXPECT_EQ(ExitCodeOf(inside), 0);
+}
+
+// A process whose /proc shows another PID namespace than its own (a namespace made without
+// mounting /proc anew) cannot tell its start time nor judge others: its children's mark says
+// neither, and a start ends nothing.
+TEST(RunMark, AProcessWhoseProcIsOfAnotherNamespaceJudgesNothing) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to make a PID namespace";
+  Testing::TempFolder folder;
+  const pid_t inside = StartInPidNamespace(false, [&] {
+    std::ofstream(folder / "entry") << RunMarkEntry();
+    int seen = 0;
+    ForEachProcess([&](int, pid_t) { ++seen; });
+    return seen == 0 && EndWhatGoneRunnersLeft("job=ANY").empty() ? 0 : 1;
+  });
+  EXPECT_EQ(ExitCodeOf(inside), 0);
+  EXPECT_EQ(Testing::FileText(folder / "entry"), "KVL_RUN_MARK=runner=1");
 }
 
 }  // namespace

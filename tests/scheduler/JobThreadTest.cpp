@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -184,11 +185,27 @@ TEST_F(JobThreadTest, TheRunsMarkNamesTheJobAndItsRepositoryEachValueOneWord) {
   job_.jobSequence = 7;
   job_.jobThreadNumber = 2;
   const std::wstring job = job_.JobMarkText();
-  EXPECT_THAT(Platform::ToUtf8(job), ::testing::StartsWith("job=NIGHT'S%20JOB%3D1%20100%25%09Q repository=KVREPO@KVREPO"));
+  EXPECT_THAT(Platform::ToUtf8(job), ::testing::StartsWith("job=NIGHT%27S%20JOB%3D1%20100%25%09Q repository=KVREPO@KVREPO"));
   const auto odbcIni = Platform::GetEnvironmentVariable(L"ODBCINI");
   ASSERT_TRUE(odbcIni.has_value());
-  EXPECT_THAT(Platform::ToUtf8(job), ::testing::HasSubstr(" odbcini=" + Platform::ToUtf8(*odbcIni)));
+  const std::filesystem::path file = std::filesystem::canonical(Platform::ToUtf8(*odbcIni));
+  EXPECT_THAT(Platform::ToUtf8(job), ::testing::HasSubstr(" odbcini=" + file.string()));
   EXPECT_EQ(job_.RunMarkText(), L"sequence=7 thread=2 " + job);
+
+  // One configuration, however the variable spells it: relative, with "." and "..", or through a
+  // link, it names the same files.
+  const std::filesystem::path link = file.parent_path() / "linked.ini";
+  std::filesystem::create_symlink(file, link);
+  const std::filesystem::path here = std::filesystem::current_path();
+  std::filesystem::current_path(file.parent_path());
+  for (const std::string& spelling : {"./" + file.filename().string(), (file.parent_path() / "." / file.filename()).string(),
+                                     "../" + file.parent_path().filename().string() + "/" + file.filename().string(),
+                                     link.string()}) {
+    Platform::SetChildEnvironmentVariable(L"ODBCINI", Platform::FromUtf8(spelling));
+    EXPECT_EQ(job_.JobMarkText(), job) << spelling;
+  }
+  Platform::ResetChildEnvironmentVariable(L"ODBCINI");
+  std::filesystem::current_path(here);
 }
 
 // A parent that failed in the task ("E") halts its child at once, without idle passes; the job fails.

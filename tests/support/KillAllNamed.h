@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/FileText.h"
+#include "tests/support/ProcessState.h"
 
 namespace Kelvarin::Testing {
 
@@ -30,7 +31,7 @@ inline bool IsNamed(pid_t pid, const std::string& name) {
 }
 
 // SIGKILL to every process named `name` among those `among` picks, all found first and then
-// killed as killall does; the ids of those killed.
+// killed, as killall does, together (KillTogether); the ids of those killed.
 inline std::vector<pid_t> KillAllNamed(const std::string& name, const std::function<bool(pid_t)>& among) {
   std::vector<pid_t> named;
   std::error_code error;
@@ -40,7 +41,7 @@ inline std::vector<pid_t> KillAllNamed(const std::string& name, const std::funct
     const pid_t pid = static_cast<pid_t>(std::stoi(id));
     if (IsNamed(pid, name) && among(pid)) named.push_back(pid);
   }
-  for (const pid_t pid : named) ::kill(pid, SIGKILL);
+  KillTogether(named);
   return named;
 }
 

@@ -1,16 +1,20 @@
 #pragma once
 // What a test sees of a process by its id: whether it has ended or is gone, and its parent.
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/prctl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace Kelvarin::Testing {
 
@@ -20,14 +24,15 @@ inline bool ProcessGone(pid_t pid) {
   return !std::filesystem::exists("/proc/" + std::to_string(pid), error);
 }
 
-// Gone, or ended and waiting for its parent to reap it (a zombie).
+// Gone, or ended and waiting for its parent to reap it (a zombie). A process whose first thread
+// ended while others run on has not ended, whatever its state says.
 inline bool ProcessEnded(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  if (!stat) return true;
-  std::string line;
-  std::getline(stat, line);
-  const auto close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+  const int process = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (process < 0) return errno == ESRCH;
+  pollfd ended{process, POLLIN, 0};
+  const bool hasEnded = ::poll(&ended, 1, 0) == 1;
+  ::close(process);
+  return hasEnded;
 }
 
 // The parent process id in /proc/<pid>/stat, or -1 once the process is gone.
@@ -43,6 +48,14 @@ inline pid_t ParentOf(pid_t pid) {
   pid_t parent = -1;
   fields >> state >> parent;
   return parent;
+}
+
+// SIGKILL to each process, all stopped first (SIGSTOP), so that none of them sees another die
+// before its own end: processes killed one after the other are otherwise killed at different times
+// on a busy machine.
+inline void KillTogether(const std::vector<pid_t>& pids) {
+  for (const pid_t pid : pids) ::kill(pid, SIGSTOP);
+  for (const pid_t pid : pids) ::kill(pid, SIGKILL);
 }
 
 // Forks a stand-in process (of a runner, say) that is killed when this one ends, also when a
