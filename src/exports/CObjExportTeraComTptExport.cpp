@@ -126,6 +126,13 @@ bool CObjExportTeraCom::TptExport(std::int32_t objectKey, std::int32_t connectio
   // The job script's TdpId, and the logon line piped into bteq before the trigger script, name the
   // system.
   if (auto refusal = LogonSystemNameRefusal(kLogonSystemName, input.tdpid)) return Fail(*refusal);
+  // The user and password stand in the job variables file's literals and, with a trigger, between
+  // double quotes on bteq's logon line.
+  if (auto refusal =
+          LogonCredentialsRefusal(kLogonWarehouseConnection, frame->metaUserName, frame->metaPassword,
+                                  trigger ? LogonCredentialQuoting::DotCommand : LogonCredentialQuoting::TptLiteral)) {
+    return Fail(*refusal);
+  }
   if (auto refusal = ScriptFileRefusal(L"export file", files.dataFile, L"\r\n")) return Fail(*refusal);
   if (trigger) {
     if (auto refusal = ScriptFileRefusal(L"trigger file", files.triggerFile, L";\r\n")) return Fail(*refusal);

@@ -86,6 +86,12 @@ bool CObjLoadTeraCom::RunBteqProcedureSteps(const std::wstring& procedureName, s
   if (auto refusal = LogonSystemNameRefusal(L"database id of the procedure's connection", connection.databaseId)) {
     return Fail(*refusal);
   }
+  // It carries the connection's user and password too, each between double quotes.
+  if (auto refusal = LogonCredentialsRefusal(
+          L"procedure's connection \"" + Platform::EscapeControlCharacters(connection.name) + L"\"", user, password,
+          LogonCredentialQuoting::DotCommand)) {
+    return Fail(*refusal);
+  }
 
   std::wstring workDirectory = Platform::TrimRight(connection.workDir);
   if (workDirectory.empty()) workDirectory = frame->defaultWorkDirectory;

@@ -78,8 +78,13 @@ bool CObjLoadTeraCom::LoaderUtilityLoad(FileLoadRun& run, bool multiLoad) {
   if (const std::optional<std::wstring> refusal = LineBreakRefusal(LoaderScriptNames(input, multiLoad))) {
     return Fail(*refusal);
   }
-  // The logon line piped in before the script names the system.
+  // The logon line piped in before the script names the system, and carries the user and password
+  // between double quotes.
   if (auto refusal = LogonSystemNameRefusal(kLogonSystemName, frame->dataWarehouseDatabase)) return Fail(*refusal);
+  if (auto refusal = LogonCredentialsRefusal(kLogonWarehouseConnection, frame->metaUserName, frame->metaPassword,
+                                             LogonCredentialQuoting::DotCommand)) {
+    return Fail(*refusal);
+  }
   // The parameters file is read again for the script's own text; the data file stands as found.
   const std::wstring script = (multiLoad ? BuildMultiLoadControlScript(input) : BuildFastLoadControlScript(input))
                                   .WithParameters(ReadLoadParameters(Platform::ToUtf8(run.parametersFile)));
@@ -136,8 +141,13 @@ void CObjLoadTeraCom::MoveFailedLoadFiles(const FileLoadRun& run, std::int32_t e
 
 bool CObjLoadTeraCom::CopyUtilityLog(const std::wstring& outputFile, std::int32_t firstNumber,
                                      const std::wstring& folder) {
-  // The logon line piped into bteq names the system (a script load's log reaches here unchecked).
+  // The logon line piped into bteq names the system and carries the user and password between
+  // double quotes (a script load's log reaches here unchecked).
   if (auto refusal = LogonSystemNameRefusal(kLogonSystemName, frame->dataWarehouseDatabase)) return Fail(*refusal);
+  if (auto refusal = LogonCredentialsRefusal(kLogonWarehouseConnection, metaUserName, metaPassword,
+                                             LogonCredentialQuoting::DotCommand)) {
+    return Fail(*refusal);
+  }
   const std::wstring base = Format(L"kvld_%d_%d", firstNumber, jobSequence);
   const std::wstring sqlFile = Platform::WorkFilePath(folder, base + L".sql");
   const std::wstring shellFile = Platform::WorkFilePath(folder, base + L".sh");

@@ -48,8 +48,13 @@ bool CObjLoadTeraCom::TptLoad(FileLoadRun& run) {
   input.loadedFile = loaded.directory + loaded.name;
   input.columns = run.columns;
   if (const std::optional<std::wstring> refusal = LineBreakRefusal(TptScriptNames(input))) return Fail(*refusal);
-  // The job script's TdpId names the system tbuild logs on to.
+  // The job script's TdpId names the system tbuild logs on to; the user and password stand in the
+  // job variables file's literals.
   if (auto refusal = LogonSystemNameRefusal(kLogonSystemName, input.tdpid)) return Fail(*refusal);
+  if (auto refusal = LogonCredentialsRefusal(kLogonWarehouseConnection, frame->metaUserName, frame->metaPassword,
+                                             LogonCredentialQuoting::TptLiteral)) {
+    return Fail(*refusal);
+  }
   // The parameters file is read again for the script's own text; the data file stands as found.
   const std::wstring script =
       BuildTptJobScript(input).WithParameters(ReadLoadParameters(Platform::ToUtf8(run.parametersFile)));

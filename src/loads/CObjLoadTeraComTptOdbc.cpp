@@ -266,8 +266,18 @@ bool CObjLoadTeraCom::TptOdbcLoad(std::int32_t key, const std::wstring& tableNam
   input.emptyFile = emptyFile;
   input.columns = columns;
   if (const std::optional<std::wstring> refusal = LineBreakRefusal(TptOdbcScriptNames(input))) return Fail(*refusal);
-  // The job script's TdpId names the system tbuild logs on to.
+  // The job script's TdpId names the system tbuild logs on to; the users stand in the job script's
+  // literals and the passwords in the job variables file's.
   if (auto refusal = LogonSystemNameRefusal(kLogonSystemName, input.tdpid)) return Fail(*refusal);
+  if (auto refusal = LogonCredentialsRefusal(kLogonWarehouseConnection, frame->metaUserName, frame->metaPassword,
+                                             LogonCredentialQuoting::TptLiteral)) {
+    return Fail(*refusal);
+  }
+  if (auto refusal = LogonCredentialsRefusal(
+          L"source connection \"" + Platform::EscapeControlCharacters(source.name) + L"\"", sourceUser, sourcePassword,
+          LogonCredentialQuoting::TptLiteral)) {
+    return Fail(*refusal);
+  }
   if (!Platform::WriteTextFile(Platform::ToUtf8(scriptFile), BuildTptOdbcJobScript(input))) {
     return Fail(L"An attempt to create the file " + scriptFile + L" has failed!");
   }

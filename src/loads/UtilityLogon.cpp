@@ -34,7 +34,34 @@ std::optional<std::wstring> LogonBreakingCharacter(wchar_t c) {
   return std::nullopt;
 }
 
+// The first character of a user or password that the logon could not carry inside its quotes:
+// what a refusal calls it, or nothing when every character can be carried.
+std::optional<std::wstring> UncarriedCredentialCharacter(std::wstring_view value, LogonCredentialQuoting quoting) {
+  for (wchar_t c : value) {
+    if (Platform::IsControlCharacter(c) || (c == L'"' && quoting == LogonCredentialQuoting::DotCommand)) {
+      return LogonBreakingCharacter(c);
+    }
+  }
+  return std::nullopt;
+}
+
+constexpr wchar_t kUncarriedCredentialEnd[] =
+    L", which the utility's logon cannot carry inside its quotes: nothing is written or run.";
+
 }  // namespace
+
+std::optional<std::wstring> LogonCredentialsRefusal(std::wstring_view connection, std::wstring_view user,
+                                                    std::wstring_view password, LogonCredentialQuoting quoting) {
+  if (const std::optional<std::wstring> character = UncarriedCredentialCharacter(user, quoting)) {
+    return L"The user \"" + Platform::EscapeControlCharacters(user) + L"\" of the " + std::wstring(connection) +
+           L" holds " + *character + kUncarriedCredentialEnd;
+  }
+  // The password is named, never shown.
+  if (const std::optional<std::wstring> character = UncarriedCredentialCharacter(password, quoting)) {
+    return L"The password of the " + std::wstring(connection) + L" holds " + *character + kUncarriedCredentialEnd;
+  }
+  return std::nullopt;
+}
 
 std::optional<std::wstring> LogonSystemNameRefusal(std::wstring_view what, std::wstring_view tdpid) {
   for (wchar_t c : tdpid) {

@@ -26,6 +26,7 @@
 #include "testing/tdlite/engine/Session.h"
 #include "tests/e2e/JobRunnerFixture.h"
 #include "tests/support/FileText.h"
+#include "tests/support/LogonRefusalTexts.h"
 #include "tests/support/ProcessState.h"
 #include "tests/support/WaitFor.h"
 
@@ -1143,6 +1144,81 @@ TEST_F(LoadJobTest, AScriptLoadsLogIsNotCopiedUnderASystemNameThatWouldEndOrSpli
     EXPECT_FALSE(entry.path().filename().string().starts_with("kvld_")) << entry.path();
   }
   EXPECT_TRUE(StandIns::ReadJournal(fixture_.JournalFolder()).empty());
+}
+
+// A BTEQ procedure's connection whose user or password the logon line cannot carry between its
+// double quotes (a line break would put ".os touch ..." on a line of its own, a double quote would
+// end the password and leave the rest on the logon line as a command) fails its task with the
+// refusal, which names the connection and never shows the password, before anything is written
+// or run. The bteq on the PATH runs every ".os" command it reads, at the start of a line or after
+// a ";", as the real one does: a procedure of its own runs one, the injected ones never run.
+TEST_F(LoadJobTest, ABteqProceduresUserOrPasswordThatTheLogonCannotCarryFailsTheTaskAndRunsNothing) {
+  const auto bin = fixture_.Folder() / "bin";
+  std::filesystem::create_directories(bin);
+  {
+    std::ofstream bteq(bin / "bteq");
+    bteq << "#!/bin/sh\n"
+            "while IFS= read -r line; do\n"
+            "  rest=\"$line\"\n"
+            "  while :; do\n"
+            "    part=\"${rest%%;*}\"\n"
+            "    part=\"${part#\"${part%%[! ]*}\"}\"\n"
+            "    case \"$part\" in .os\\ *|.OS\\ *) sh -c \"${part#* }\" ;; esac\n"
+            "    [ \"$rest\" = \"${rest#*;}\" ] && break\n"
+            "    rest=\"${rest#*;}\"\n"
+            "  done\n"
+            "done\n"
+            "exit 0\n";
+  }
+  std::filesystem::permissions(bin / "bteq", std::filesystem::perms::owner_all);
+  const std::filesystem::path pwned = fixture_.Folder() / "PWNED";
+  const std::filesystem::path ran = fixture_.Folder() / "RAN";
+  struct Case {
+    std::string name;
+    std::string user;
+    std::string password;
+    std::string lines;
+  };
+  const std::vector<Case> cases = {
+      {"HOSTILE_USER", "kvuser\n.os touch " + pwned.string(), "Pa55'word", "SELECT 1;\n"},
+      {"HOSTILE_PASSWORD", "kvuser", "Sekr1t\"; .os touch " + pwned.string() + "; \"", "SELECT 1;\n"},
+      {"ORDINARY", "kv user;/,'J\u00fcrgen", "Pa55 w;o/r,d'", ".os touch " + ran.string() + "\n"},
+  };
+  for (const Case& c : cases) {
+    const int connection = Seed().AddConnection({.name = "Host_" + c.name, .odbcSource = "kvrepo",
+                                                 .databaseId = "kvrepo", .workDir = Work().string(),
+                                                 .extractUser = c.user, .extractPassword = c.password});
+    const int procedure = Seed().AddProcedure(
+        {.name = c.name, .type = "T", .templateKey = connection, .lines = {c.lines}});
+    Seed().AddTask(job_, {.name = c.name, .objectKey = procedure, .objectType = ObjectType::Procedure,
+                          .actionType = ActionType::Execute, .order = ++order_});
+  }
+
+  RunJob("Loads", 0, bin.string() + ":" + KV_STANDIN_BIN + ":/usr/bin:/bin");
+
+  const std::string userRefusal =
+      Platform::ToUtf8(UserRefusal(L"kvuser\\n.os touch " + pwned.wstring(), L"a line break",
+                                   L"procedure's connection \"Host_HOSTILE_USER\""));
+  const std::string passwordRefusal = Platform::ToUtf8(
+      PasswordRefusal(L"a double quote", L"procedure's connection \"Host_HOSTILE_PASSWORD\""));
+  EXPECT_EQ(Outcome("HOSTILE_USER"), (Rows{{"E", "E", userRefusal, "<NULL>"}}));
+  EXPECT_EQ(Outcome("HOSTILE_PASSWORD"), (Rows{{"E", "E", passwordRefusal, "<NULL>"}}));
+  EXPECT_FALSE(std::filesystem::exists(pwned));
+  for (const auto& entry : std::filesystem::directory_iterator(Work())) {
+    const std::string file = entry.path().filename().string();
+    EXPECT_FALSE(file.starts_with("kvl_HOSTILE")) << file;
+  }
+  // The ordinary user and password still log on, and bteq ran what the procedure asked.
+  EXPECT_EQ(Outcome("ORDINARY"), (Rows{{"S", "C", "Update Completed Normally", "<NULL>"}}));
+  EXPECT_TRUE(std::filesystem::exists(ran));
+  // The refused password stands in no message, log or work file.
+  for (const char* table : {"kv_wrk_audit_log", "kv_wrk_error_log"}) {
+    const std::string prefix = std::string(table) == "kv_wrk_audit_log" ? "wa" : "wd";
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM " + std::string(table) + " WHERE " + prefix + "_message LIKE '%Sekr1t%'"),
+              (Rows{{"0"}}));
+  }
+  EXPECT_THAT(fixture_.PlacesShowing("Sekr1t", Work()), IsEmpty());
+  EXPECT_THAT(fixture_.LogText("job.log"), Not(HasSubstr("Sekr1t")));
 }
 
 // Script loads that cannot succeed say why: one on a Tabular target whose script writes no result

@@ -10,6 +10,7 @@
 #include "platform/Time.h"
 #include "testing/standins/StandInJournal.h"
 #include "tests/exports/ExportFixture.h"
+#include "tests/support/LogonRefusalTexts.h"
 
 namespace Kelvarin::Testing {
 namespace {
@@ -224,6 +225,42 @@ TEST_F(FastExportTest, ASystemNameThatWouldEndOrSplitTheLogonIsRefusedBeforeAnyF
                                L"written or run.");
   }
   EXPECT_TRUE(std::filesystem::is_empty(Work()));
+  EXPECT_TRUE(StandIns::ReadJournal(folder_ / "journal").empty());
+}
+
+// The logon line piped into fexp, and into bteq for the trigger, carries the repository's user and
+// password between double quotes: a value that would end the quoted value (a double quote) or
+// start a line of its own (a line break, another control character) is refused before any file
+// is written, with a trigger or without, and neither utility starts. The refusal names the
+// connection and never shows the password.
+TEST_F(FastExportTest, AUserOrPasswordThatTheLogonCannotCarryIsRefusedBeforeAnyFileIsWritten) {
+  const Repository::ColumnValues trigger = {{"et_export_format", std::string("T")},
+                                            {"et_trig_path", Data().string()},
+                                            {"et_trig_param_1", std::string("R")}};
+  struct Case {
+    std::wstring user;
+    std::wstring password;
+    std::wstring refusal;
+  };
+  const Case cases[] = {
+      {L"kvuser\",\"x\"; .os touch PWNED; \"", L"Pa55'word",
+       UserRefusal(L"kvuser\",\"x\"; .os touch PWNED; \"", L"a double quote")},
+      {L"kvuser\n.os touch PWNED", L"Pa55'word", UserRefusal(L"kvuser\\n.os touch PWNED", L"a line break")},
+      {L"kvuser", L"Sekr1t\"; .os touch PWNED; \"", PasswordRefusal(L"a double quote")},
+      {L"kvuser", L"Sekr1t\u0085.os touch PWNED", PasswordRefusal(L"a line break (U+0085)")},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    frame_->metaUserName = c.user;
+    frame_->metaPassword = c.password;
+    const std::string name = "CREDENTIALS_" + std::to_string(++number);
+    const int key = AddSalesExport(name, trigger);
+    EXPECT_FALSE(RunExport(key, name));
+    EXPECT_EQ(LastError(), c.refusal);
+    EXPECT_EQ(LastError().find(L"Sekr1t"), std::wstring::npos);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(Work()));
+  EXPECT_TRUE(std::filesystem::is_empty(Data()));
   EXPECT_TRUE(StandIns::ReadJournal(folder_ / "journal").empty());
 }
 

@@ -16,6 +16,7 @@
 #include "platform/Time.h"
 #include "testing/standins/StandInJournal.h"
 #include "tests/loads/LoadFixture.h"
+#include "tests/support/LogonRefusalTexts.h"
 #include "tests/support/OutputVolume.h"
 
 namespace Kelvarin::Testing {
@@ -296,6 +297,62 @@ TEST_F(FileLoadTest, ASystemNameThatWouldEndOrSplitTheLogonIsRefusedBeforeAnyFil
   }
   EXPECT_TRUE(std::filesystem::is_empty(Work()));
   EXPECT_TRUE(StandIns::ReadJournal(folder_ / "journal").empty());
+}
+
+// The logon line piped into fastload and mload carries the repository's user and password between
+// double quotes, and TPT's job variables file carries them in single-quoted literals: a value the
+// logon cannot carry (a double quote for the dot commands; a line break or another control
+// character for all three) is refused before any file is written, and no utility starts. The
+// refusal names the connection, and never shows the password.
+TEST_F(FileLoadTest, AUserOrPasswordThatTheLogonCannotCarryIsRefusedBeforeAnyFileIsWritten) {
+  WriteFile(Data() / "sales_1.dat", "1|A|1.00|2024-01-01\n");
+  struct Case {
+    std::string routine;
+    std::wstring user;
+    std::wstring password;
+    std::wstring refusal;
+  };
+  const Case cases[] = {
+      {"ROUTINE=0008 FastLoad;", L"kvuser\n.os touch PWNED", L"Pa55'word",
+       UserRefusal(L"kvuser\\n.os touch PWNED", L"a line break")},
+      {"ROUTINE=0008 FastLoad;", L"kvuser", L"Sekr1t\"; .os touch PWNED; \"", PasswordRefusal(L"a double quote")},
+      {"ROUTINE=0009 MultiLoad;", L"kv\"user", L"Pa55'word", UserRefusal(L"kv\"user", L"a double quote")},
+      {"ROUTINE=0009 MultiLoad;", L"kvuser", L"Sekr1t\r\n.os touch PWNED", PasswordRefusal(L"a line break")},
+      {"ROUTINE=0008 Load TPT;", L"kvuser\x7F", L"Pa55'word",
+       UserRefusal(L"kvuser\\x7F", L"a control character (U+007F)")},
+      {"ROUTINE=0008 Load TPT;", L"kvuser", L"Sekr1t',\nKVL_USER = 'dbc", PasswordRefusal(L"a line break")},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    frame_->metaUserName = c.user;
+    frame_->metaPassword = c.password;
+    const std::string name = "LOGON_" + std::to_string(++number);
+    const int key = AddFileLoad(name, c.routine);
+    EXPECT_FALSE(RunLoad(key, name)) << c.routine;
+    EXPECT_EQ(LastError(), c.refusal) << c.routine;
+    EXPECT_EQ(LastError().find(L"Sekr1t"), std::wstring::npos);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(Work()));
+  EXPECT_TRUE(StandIns::ReadJournal(folder_ / "journal").empty());
+}
+
+// The copy of a load's output into the error log pipes the logon into bteq with the load object's
+// own user and password: one it cannot carry fails the load after fastload ran, before the copy
+// writes a file, and bteq never starts.
+TEST_F(FileLoadTest, TheLogCopyRefusesAUserOrPasswordThatTheLogonCannotCarryBeforeBteqStarts) {
+  WriteFile(Data() / "sales_1.dat", "1|A|1.00|2024-01-01\n");
+  load_->metaPassword = L"Sekr1t\"; .os touch PWNED; \"";
+  const int key = AddFileLoad("LOGON_COPY", "ROUTINE=0008 FastLoad;LOG_DETAIL;");
+
+  EXPECT_FALSE(RunLoad(key, "LOGON_COPY"));
+
+  EXPECT_EQ(LastError(), PasswordRefusal(L"a double quote"));
+  const auto journal = StandIns::ReadJournal(folder_ / "journal");
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0].program, "fastload");
+  for (const auto& entry : std::filesystem::directory_iterator(Work())) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with("kvld_")) << entry.path();
+  }
 }
 
 // A TPT load counts what its job log reports: every row sent must have been inserted, updated or

@@ -13,6 +13,7 @@
 #include "platform/TextFile.h"
 #include "testing/standins/StandInJournal.h"
 #include "tests/loads/LoadFixture.h"
+#include "tests/support/LogonRefusalTexts.h"
 
 namespace Kelvarin::Testing {
 namespace {
@@ -639,6 +640,76 @@ TEST_F(LoadRoadsTest, ABteqProceduresDatabaseIdThatWouldEndOrSplitTheLogonIsRefu
   }
   EXPECT_TRUE(std::filesystem::is_empty(Work()));
   EXPECT_TRUE(StandIns::ReadJournal(folder_ / "journal").empty());
+}
+
+// The logon line piped into bteq carries the procedure's connection's user and password between
+// double quotes: a user or password that would end the quoted value or put the rest on a line of
+// its own (where bteq reads a dot command) is refused before any file is written and bteq never
+// starts; the refusal names the connection and never shows the password.
+TEST_F(LoadRoadsTest, ABteqProceduresUserOrPasswordThatTheLogonCannotCarryIsRefusedBeforeBteqStarts) {
+  struct Case {
+    std::string user;
+    std::string password;
+    std::wstring refusal;
+  };
+  auto connection = [](int number) { return L"procedure's connection \"BteqHost_" + std::to_wstring(number) + L"\""; };
+  const Case cases[] = {
+      {"kvuser\n.os touch PWNED", "Pa55word",
+       UserRefusal(L"kvuser\\n.os touch PWNED", L"a line break", connection(1))},
+      {"kvuser\",\"x\"; .os touch PWNED; \"", "Pa55word",
+       UserRefusal(L"kvuser\",\"x\"; .os touch PWNED; \"", L"a double quote", connection(2))},
+      {"kvuser", "Sekr1t\"; .os touch PWNED; \"", PasswordRefusal(L"a double quote", connection(3))},
+      {"kvuser", "Sekr1t\n.os touch PWNED", PasswordRefusal(L"a line break", connection(4))},
+      {"kvuser", "Sekr1t\u2028.os touch PWNED", PasswordRefusal(L"a line break (U+2028)", connection(5))},
+      {"kvuser", "Sekr1t\x1B[2J", PasswordRefusal(L"a control character (U+001B)", connection(6))},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    const std::string suffix = std::to_string(++number);
+    const int connection =
+        Seed().AddConnection({.name = "BteqHost_" + suffix, .odbcSource = tdpid_, .databaseId = tdpid_,
+                              .workDir = Work().string(), .extractUser = c.user, .extractPassword = c.password});
+    const int procedure = Seed().AddProcedure(
+        {.name = "refresh_" + suffix, .type = "T", .templateKey = connection, .lines = {"SELECT 1;\n"}});
+
+    EXPECT_FALSE(load_->RunBteqProcedure(Platform::FromUtf8("refresh_" + suffix), kSequence, procedure, 1)) << suffix;
+
+    EXPECT_EQ(load_->resultText, c.refusal);
+    EXPECT_EQ(load_->resultCode, -3);
+    EXPECT_EQ(load_->resultText.find(L"Sekr1t"), std::wstring::npos);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(Work()));
+  EXPECT_TRUE(StandIns::ReadJournal(folder_ / "journal").empty());
+}
+
+// Inside the logon's double quotes every other character is carried: a user and password with
+// blanks, ";", "/", ",", a single quote and letters beyond ASCII reach bteq's logon line as they
+// are, read from its environment.
+TEST_F(LoadRoadsTest, ABteqProceduresOrdinaryUserAndPasswordReachTheLogonAsTheyAre) {
+  const std::string user = "kv user;/,'J\u00fcrgen";
+  const std::string password = "Pa55 w;o/r,d'\u00fc$HOME`id`\\";
+  const int connection = Seed().AddConnection({.name = "BteqHost", .odbcSource = tdpid_, .databaseId = tdpid_,
+                                               .workDir = Work().string(), .extractUser = user,
+                                               .extractPassword = password});
+  const int procedure =
+      Seed().AddProcedure({.name = "refresh", .type = "T", .templateKey = connection, .lines = {"SELECT 1;\n"}});
+  WriteScenario("[bteq]\nstdout=  *** Query completed.\nexit=0\n");
+
+  EXPECT_TRUE(load_->RunBteqProcedure(L"refresh", kSequence, procedure, 1)) << Platform::ToUtf8(load_->resultText);
+
+  EXPECT_EQ(load_->resultText, L"Update Completed Normally");
+  const auto journal = StandIns::ReadJournal(folder_ / "journal");
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0].program, "bteq");
+  EXPECT_EQ(journal[0].environment.at("KVL_USER"), user);
+  EXPECT_EQ(journal[0].environment.at("KVL_PWD"), password);
+  ASSERT_TRUE(journal[0].standardInput.has_value());
+  EXPECT_EQ(journal[0].standardInput->substr(0, journal[0].standardInput->find('\n')),
+            ".LOGON " + tdpid_ + "/\"" + user + "\",\"" + password + "\";");
+  // The password stands in no file.
+  for (const auto& file : std::filesystem::directory_iterator(Work())) {
+    EXPECT_THAT(FileText(file.path()), Not(HasSubstr("Pa55 w"))) << file.path();
+  }
 }
 
 // A connection-properties definition with a plain field and a masked one, both for scripts.

@@ -7,6 +7,7 @@
 #include "platform/Text.h"
 #include "testing/standins/StandInJournal.h"
 #include "tests/loads/LoadFixture.h"
+#include "tests/support/LogonRefusalTexts.h"
 
 namespace Kelvarin::Testing {
 namespace {
@@ -175,6 +176,41 @@ TEST_F(TptOdbcLoadTest, ASystemNameThatWouldEndOrSplitTheLogonIsRefusedBeforeAny
   EXPECT_EQ(LastError(), L"The data-warehouse database id \"kvrepo',\\nVARCHAR LogonMech = 'x\" holds a single quote, "
                          L"which would end or split the name of the system the utility logs on to: nothing is written "
                          L"or run.");
+  EXPECT_EQ(WorkFiles(), std::vector<std::filesystem::path>{});
+  EXPECT_TRUE(StandIns::ReadJournal(folder_ / "journal").empty());
+}
+
+// The users stand in the job script's single-quoted literals and the passwords in the job
+// variables file's: a line break or another control character in either, of the warehouse logon
+// or of the source connection, is refused before any script is written and tbuild never starts.
+// The refusal names the connection and never shows the password.
+TEST_F(TptOdbcLoadTest, AUserOrPasswordThatTheJobCannotCarryIsRefusedBeforeAnyFileIsWritten) {
+  struct Case {
+    std::wstring warehouseUser;
+    std::wstring warehousePassword;
+    std::string sourceUser;
+    std::string sourcePassword;
+    std::wstring refusal;
+  };
+  const std::wstring source = L"source connection \"TptSource\"";
+  const Case cases[] = {
+      {L"kvuser',\nVARCHAR LogonMech = 'x", L"Pa55'word", "srcuser", kSourcePassword,
+       UserRefusal(L"kvuser',\\nVARCHAR LogonMech = 'x", L"a line break")},
+      {L"kvuser", L"Sekr1t\x1B[2J", "srcuser", kSourcePassword, PasswordRefusal(L"a control character (U+001B)")},
+      {L"kvuser", L"Pa55'word", "srcuser\r", kSourcePassword, UserRefusal(L"srcuser\\r", L"a line break", source)},
+      {L"kvuser", L"Pa55'word", "srcuser", "Sekr1t',\nTDPassword = 'x", PasswordRefusal(L"a line break", source)},
+  };
+  const int key = AddCustomersLoad("");
+  for (const Case& c : cases) {
+    frame_->metaUserName = c.warehouseUser;
+    frame_->metaPassword = c.warehousePassword;
+    Repository("UPDATE kv_dbc_connect SET dc_extract_userid = '" + c.sourceUser + "', dc_extract_pwd = '" +
+               Platform::ToUtf8(Platform::Replace(Platform::FromUtf8(c.sourcePassword), L"'", L"''")) +
+               "' WHERE dc_obj_key = " + std::to_string(tptSource_));
+    EXPECT_FALSE(RunLoad(key, "CUSTOMERS"));
+    EXPECT_EQ(LastError(), c.refusal);
+    EXPECT_EQ(LastError().find(L"Sekr1t"), std::wstring::npos);
+  }
   EXPECT_EQ(WorkFiles(), std::vector<std::filesystem::path>{});
   EXPECT_TRUE(StandIns::ReadJournal(folder_ / "journal").empty());
 }

@@ -1,9 +1,11 @@
-// The check of the system name that a Teradata utility's logon names.
+// The checks of the system name that a Teradata utility's logon names and of the user and password
+// it carries.
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "loads/UtilityLogon.h"
 
@@ -55,6 +57,96 @@ TEST(UtilityLogonTest, AcceptsOrdinarySystemNames) {
   // An empty name leaves the system to the utility's default, as before.
   for (const std::wstring id : {L"tdprod", L"td-prod.example.com", L"192.168.0.1", L"TDP_1", L"tdprød", L""}) {
     EXPECT_EQ(LogonSystemNameRefusal(kLogonSystemName, id), std::nullopt) << id;
+  }
+}
+
+// The characters a logon cannot carry inside its quotes, each as the refusal calls it.
+struct UncarriedCharacter {
+  std::wstring character;
+  std::wstring shown;  // as the refusal writes it within the user
+  std::wstring name;
+};
+
+const std::vector<UncarriedCharacter>& ControlCharacters() {
+  static const std::vector<UncarriedCharacter> characters = {
+      {L"\n", L"\\n", L"a line break"},
+      {L"\r", L"\\r", L"a line break"},
+      {L"\t", L"\\t", L"a tab"},
+      {std::wstring(1, L'\0'), L"\\x00", L"a control character (U+0000)"},
+      {L"\x01", L"\\x01", L"a control character (U+0001)"},
+      {L"\x0B", L"\\x0B", L"a control character (U+000B)"},
+      {L"\x0C", L"\\x0C", L"a control character (U+000C)"},
+      {L"\x1B", L"\\x1B", L"a control character (U+001B)"},
+      {L"\x1F", L"\\x1F", L"a control character (U+001F)"},
+      {L"\x7F", L"\\x7F", L"a control character (U+007F)"},
+      {L"\u0080", L"\\x80", L"a control character (U+0080)"},
+      {L"\u0085", L"\\x85", L"a line break (U+0085)"},
+      {L"\u009B", L"\\x9B", L"a control character (U+009B)"},
+      {L"\u009F", L"\\x9F", L"a control character (U+009F)"},
+      {L"\u2028", L"\\x2028", L"a line break (U+2028)"},
+      {L"\u2029", L"\\x2029", L"a line break (U+2029)"},
+  };
+  return characters;
+}
+
+constexpr wchar_t kUncarriedEnd[] =
+    L", which the utility's logon cannot carry inside its quotes: nothing is written or run.";
+
+// Each character a logon cannot carry inside its quotes, first in the user, then in the password
+// (whose text, here a secret of its own, never shows in the refusal): a line break or another
+// control character in a dot command's double quotes or a TPT literal, a double quote in the
+// former only (the latter doubles a single quote and carries a double one).
+TEST(UtilityLogonTest, RefusesAUserOrPasswordThatTheLogonCannotCarryInsideItsQuotes) {
+  for (const LogonCredentialQuoting quoting :
+       {LogonCredentialQuoting::DotCommand, LogonCredentialQuoting::TptLiteral}) {
+    std::vector<UncarriedCharacter> characters = ControlCharacters();
+    if (quoting == LogonCredentialQuoting::DotCommand) characters.push_back({L"\"", L"\"", L"a double quote"});
+    for (const UncarriedCharacter& c : characters) {
+      const std::wstring user = L"kv" + c.character + L".os touch PWNED";
+      EXPECT_EQ(LogonCredentialsRefusal(kLogonWarehouseConnection, user, L"Pa55word", quoting),
+                L"The user \"kv" + c.shown + L".os touch PWNED\" of the data-warehouse connection (the repository's "
+                L"login) holds " + c.name + kUncarriedEnd)
+          << c.name;
+
+      const std::wstring password = L"Sekr1t'" + c.character + L"'; .os touch PWNED; ";
+      const std::optional<std::wstring> refusal =
+          LogonCredentialsRefusal(L"procedure's connection \"BteqHost\"", L"kvuser", password, quoting);
+      EXPECT_EQ(refusal, L"The password of the procedure's connection \"BteqHost\" holds " + c.name + kUncarriedEnd)
+          << c.name;
+      ASSERT_TRUE(refusal.has_value());
+      EXPECT_EQ(refusal->find(L"Sekr1t"), std::wstring::npos) << *refusal;
+      EXPECT_EQ(refusal->find(L"PWNED"), std::wstring::npos) << *refusal;
+    }
+  }
+}
+
+// The user is looked at first, and the first character either value cannot carry is named.
+TEST(UtilityLogonTest, NamesTheUserBeforeThePasswordAndTheFirstCharacterRefused) {
+  EXPECT_EQ(LogonCredentialsRefusal(kLogonWarehouseConnection, L"kv\"user\n", L"pw\n",
+                                    LogonCredentialQuoting::DotCommand),
+            L"The user \"kv\"user\\n\" of the data-warehouse connection (the repository's login) holds a double "
+            L"quote" + std::wstring(kUncarriedEnd));
+  EXPECT_EQ(
+      LogonCredentialsRefusal(kLogonWarehouseConnection, L"kvuser", L"p\tw\"", LogonCredentialQuoting::DotCommand),
+            L"The password of the data-warehouse connection (the repository's login) holds a tab" +
+                std::wstring(kUncarriedEnd));
+}
+
+// Inside double quotes (and a TPT literal) every other character is carried as it was: blanks,
+// ";", "/", ",", a single quote, the shell's own characters and letters beyond ASCII; an empty
+// value too.
+TEST(UtilityLogonTest, AcceptsOrdinaryUsersAndPasswords) {
+  const std::wstring values[] = {
+      L"kvuser", L"kv user", L" kvuser ", L"kv;user", L"kv/user", L"kv,user", L"O'Hara", L"Pa55'word",
+      L"pw\"; .os x", L"$KVL_PWD`id`\\", L"%KVL_PWD%!", L"J\u00fcrgen", L"пароль", L"密码",
+      L"kv\u00A0user", L"kv\u3000user", L"kv\u200Buser", L""};
+  for (const std::wstring& value : values) {
+    for (const LogonCredentialQuoting quoting :
+         {LogonCredentialQuoting::DotCommand, LogonCredentialQuoting::TptLiteral}) {
+      const bool quote = value.find(L'"') != std::wstring::npos;
+      if (quote && quoting == LogonCredentialQuoting::DotCommand) continue;  // refused above
+      EXPECT_EQ(LogonCredentialsRefusal(kLogonWarehouseConnection, value, value, quoting), std::nullopt) << value;
+    }
   }
 }
 
