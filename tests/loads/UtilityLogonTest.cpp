@@ -53,6 +53,18 @@ TEST(UtilityLogonTest, RefusesASystemNameWithACharacterThatWouldEndOrSplitTheLog
             L"end or split the name of the system the utility logs on to: nothing is written or run.");
 }
 
+// Every blank and every control character, each one tried alone.
+TEST(UtilityLogonTest, RefusesEveryBlankAndControlCharacterInASystemName) {
+  std::vector<wchar_t> refused = {L' ', 0xA0, 0x1680, 0x202F, 0x205F, 0x3000, 0x2028, 0x2029, 0x7F};
+  for (wchar_t c = 0x2000; c <= 0x200A; ++c) refused.push_back(c);
+  for (wchar_t c = 0; c < 0x20; ++c) refused.push_back(c);
+  for (wchar_t c = 0x80; c < 0xA0; ++c) refused.push_back(c);
+  for (const wchar_t c : refused) {
+    EXPECT_NE(LogonSystemNameRefusal(kLogonSystemName, L"td" + std::wstring(1, c) + L"prod"), std::nullopt)
+        << "U+" << std::hex << static_cast<unsigned>(c);
+  }
+}
+
 TEST(UtilityLogonTest, AcceptsOrdinarySystemNames) {
   // An empty name leaves the system to the utility's default, as before.
   for (const std::wstring id : {L"tdprod", L"td-prod.example.com", L"192.168.0.1", L"TDP_1", L"tdprød", L""}) {

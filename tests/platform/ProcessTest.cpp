@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <grp.h>
+#include <linux/capability.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -462,17 +464,70 @@ TEST(ChildProcess, AProcessThatCameBackAndCannotBeEndedIsReportedAndHoldsNoWait)
 
   const bool waited = Testing::WaitFor([&] { return std::filesystem::exists(folder / "waited"); });
   EXPECT_TRUE(waited) << "the wait is held by a process that cannot be ended";
-  EXPECT_THAT(Testing::FileText(report), ::testing::HasSubstr("Process " + std::to_string(holder) + " (sh -c "));
+  // The shell comes back once the script that started it has died of its supervising process's
+  // end (the script itself may come back first, and be reported, when it has not died yet).
+  const auto reported = [&](pid_t pid) {
+    return Testing::WaitFor(
+        [&] { return Testing::FileText(report).find("Process " + std::to_string(pid) + " (") != std::string::npos; },
+        std::chrono::minutes(2));
+  };
+  EXPECT_TRUE(reported(holder)) << Testing::FileText(report);
   EXPECT_THAT(Testing::FileText(report), ::testing::Not(::testing::HasSubstr("(sleep 300)")));
   // Once the shell ends, its child comes back in turn.
   std::ofstream(release) << "go\n";
   EXPECT_TRUE(Testing::WaitFor([&] { return Testing::ProcessGone(holder); }, std::chrono::minutes(2)))
       << "the shell was not reaped";
-  EXPECT_TRUE(Testing::WaitFor(
-      [&] { return Testing::FileText(report).find("Process " + std::to_string(sleeper) + " (sleep 300) ") != std::string::npos; },
-      std::chrono::minutes(2)))
-      << Testing::FileText(report);
+  EXPECT_TRUE(reported(sleeper)) << Testing::FileText(report);
+  EXPECT_THAT(Testing::FileText(report), ::testing::HasSubstr("Process " + std::to_string(sleeper) + " (sleep 300) "));
   EXPECT_FALSE(Testing::ProcessEnded(sleeper));
+  ::kill(sleeper, SIGKILL);
+  EXPECT_TRUE(Testing::WaitFor([&] { return Testing::ProcessGone(sleeper); }, std::chrono::minutes(2)));
+  std::ofstream(folder / "end").close();
+  ASSERT_EQ(::waitpid(runner, nullptr, 0), runner);
+}
+
+// Takes `capability` from this process and every program it starts.
+bool DropCapability(int capability) {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  if (::syscall(SYS_capget, &header, data) != 0) return false;
+  const std::uint32_t bit = 1u << (capability % 32);
+  data[capability / 32].effective &= ~bit;
+  data[capability / 32].permitted &= ~bit;
+  data[capability / 32].inheritable &= ~bit;
+  return ::syscall(SYS_capset, &header, data) == 0 && ::prctl(PR_CAPBSET_DROP, capability) == 0;
+}
+
+// A supervising process that cannot end all it guarded (here: a process of another user, for a
+// runner that may not signal other users' processes) says so as it ends: this process then looks
+// at what came back to it, reports what it cannot end either, and reaps it once it ends.
+TEST(ChildProcess, WhatItsSupervisingProcessCouldNotEndIsLookedAtHere) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to start a process of another user";
+  Testing::TempFolder folder;
+  const std::filesystem::path report = folder / "report";
+  const pid_t runner = Testing::ForkEndingWithThisProcess();
+  ASSERT_GE(runner, 0);
+  if (runner == 0) {
+    if (!DropCapability(CAP_KILL)) ::_exit(2);
+    SetUnendedProcessReporter([&](const std::wstring& text) { std::ofstream(report, std::ios::app) << ToUtf8(text) << "\n"; });
+    SpawnOptions quiet;
+    quiet.standardOutput = quiet.standardError = "/dev/null";
+    auto child = Shell("setpriv --reuid=65534 --regid=65534 --clear-groups sleep 300 & echo $! > '" +
+                           (folder / "pids").string() + "'; wait",
+                       quiet);
+    if (!child || WaitForPids(folder / "pids", 1).empty()) ::_exit(3);
+    const std::string sleeper = "/proc/" + std::to_string(WaitForPids(folder / "pids", 1)[0]);
+    if (!Testing::WaitFor([&] { return Testing::FileText(sleeper + "/comm") == "sleep\n"; })) ::_exit(4);
+    child->Terminate(1);
+    std::ofstream(folder / "terminated").close();
+    while (!std::filesystem::exists(folder / "end")) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ::_exit(0);
+  }
+  ASSERT_TRUE(Testing::WaitFor([&] { return std::filesystem::exists(folder / "terminated"); }, std::chrono::minutes(2)));
+  const pid_t sleeper = WaitForPids(folder / "pids", 1).at(0);
+  EXPECT_THAT(Testing::FileText(report), ::testing::HasSubstr("Process " + std::to_string(sleeper) + " (sleep 300) "));
+  EXPECT_FALSE(Testing::ProcessEnded(sleeper));
+  EXPECT_EQ(Testing::ParentOf(sleeper), runner);
   ::kill(sleeper, SIGKILL);
   EXPECT_TRUE(Testing::WaitFor([&] { return Testing::ProcessGone(sleeper); }, std::chrono::minutes(2)));
   std::ofstream(folder / "end").close();

@@ -280,12 +280,16 @@ TEST(RunMark, ARunnerIsJudgedOnlyInItsOwnPidNamespaceAndByItsStartTime) {
     if (successor != runner) return 4;
     const std::vector<LeftProcess> ended = EndWhatGoneRunnersLeft(job);
     ::kill(successor, SIGKILL);
-    if (ended.size() != 1 || ended[0].pid != left[0] || ended[0].error != 0) return 5;
+    // The runner's script itself may still be dying of its supervising process's end.
+    if (std::none_of(ended.begin(), ended.end(), [&](const LeftProcess& one) { return one.pid == left[0]; }) ||
+        std::any_of(ended.begin(), ended.end(), [](const LeftProcess& one) { return one.error != 0; })) {
+      return 5;
+    }
     return Testing::ProcessEnded(left[0]) ? 0 : 6;
   });
   ASSERT_TRUE(Testing::WaitFor([&] { return std::filesystem::exists(folder / "started"); }, std::chrono::minutes(2)));
-  const std::vector<pid_t> left = Testing::ProcessesWithEnvironmentEntry(leftBy);
-  ASSERT_EQ(left.size(), 1u);
+  std::vector<pid_t> left;
+  ASSERT_TRUE(Testing::WaitFor([&] { return (left = Testing::ProcessesWithEnvironmentEntry(leftBy)).size() == 1; }));
   EXPECT_TRUE(EndWhatGoneRunnersLeft(job).empty()) << "a runner of another PID namespace was judged from here";
   EXPECT_FALSE(Testing::ProcessEnded(left[0]));
   std::ofstream(folder / "judged").close();
