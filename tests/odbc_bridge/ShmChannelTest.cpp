@@ -143,6 +143,9 @@ TEST(ShmChannelTest, ALiveChannelOfTheSameNameIsLeftToItsCreator) {
     EXPECT_EQ(error.Code(), EEXIST);
   }
   EXPECT_EQ(ShmChannel::Open(name, 1024)->Buffer()[0], 7);
+  // Once its creator is gone, the name is free (and what is made under it goes with the test).
+  creator.End();
+  EXPECT_NO_THROW(ShmChannel::Create(name, 1024));
 }
 
 TEST(ShmChannelTest, AWaitEndsWithTheSignalOrWhenThePeerIsGone) {
