@@ -279,7 +279,7 @@ bool ExistsWhole(const std::string& channel) {
 TEST(ShmChannelTest, ASweepRemovesTheChannelsOfEndedCreatorsWhateverIdTheirNamesCarry) {
   // Where it can, the test keeps what it makes from other builds' sweeps.
   Testing::EnterPrivateSharedMemoryFolder();
-  enum class Creator { Lives, Killed, KilledAfterRemovingItsNames, OlderBuildWithoutLock };
+  enum class Creator { Lives, Killed, KilledAfterRemovingItsNames, OlderBuildWithoutLock, FifoForItsLock };
   const auto ended = static_cast<std::uint32_t>(EndedProcess());
   const auto self = static_cast<std::uint32_t>(::getpid());
   const std::uint64_t client = NewClientId();
@@ -299,6 +299,8 @@ TEST(ShmChannelTest, ASweepRemovesTheChannelsOfEndedCreatorsWhateverIdTheirNames
        ThreadChannelName(self, client, 10), false},
       {"an older build's names, without a lock", Creator::OlderBuildWithoutLock, ThreadChannelName(ended, client, 11),
        true},
+      {"names whose lock file someone replaced by a FIFO, which the sweep must not wait on", Creator::FifoForItsLock,
+       ThreadChannelName(ended, client, 12), true},
   };
   std::vector<std::unique_ptr<ShmChannel>> live;
   for (const Case& c : cases) {
@@ -322,6 +324,10 @@ TEST(ShmChannelTest, ASweepRemovesTheChannelsOfEndedCreatorsWhateverIdTheirNames
         break;
       }
       case Creator::OlderBuildWithoutLock: CreateWithoutLock(c.name); break;
+      case Creator::FifoForItsLock:
+        CreateWithoutLock(c.name);
+        ASSERT_EQ(::mkfifo(("/dev/shm/" + c.name + "_Owner").c_str(), 0600), 0);
+        break;
     }
     ASSERT_TRUE(Exists(c.name)) << c.what;
   }
@@ -333,9 +339,10 @@ TEST(ShmChannelTest, ASweepRemovesTheChannelsOfEndedCreatorsWhateverIdTheirNames
     }
   }
   for (const Case& c : cases) {
-    if (c.creator != Creator::OlderBuildWithoutLock) continue;
+    if (c.creator != Creator::OlderBuildWithoutLock && c.creator != Creator::FifoForItsLock) continue;
     ::shm_unlink(("/" + c.name + "_Mapping").c_str());
     ::sem_unlink(("/" + c.name + "_RequestEvent").c_str());
+    ::unlink(("/dev/shm/" + c.name + "_Owner").c_str());
   }
 }
 
