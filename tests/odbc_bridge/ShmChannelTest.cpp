@@ -108,17 +108,17 @@ TEST(ShmChannelTest, ObjectsBelongToTheirOwnerAloneAndTheirNamesGoOnceUnlinked) 
 }
 
 // A channel made by another process, as a runner makes it; the process waits to be killed.
-Testing::OtherProcess CreatorOf(const std::string& name, Testing::OtherProcess::Options options = {}) {
-  options.stays = true;
+Testing::OtherProcess CreatorOf(const std::string& name) {
   return Testing::OtherProcess(
       [name] {
         // Held until the process is killed.
         ShmChannel::Create(name, 1024).release()->Buffer()[0] = 7;
         return name;
       },
-      options);
+      {.stays = true});
 }
 
+// What a creator killed before its server opened the channel leaves behind.
 TEST(ShmChannelTest, ALeftoverOfTheSameNameIsReplacedNotReused) {
   const std::string name = UniqueName("leftover");
   Testing::OtherProcess creator = CreatorOf(name);
