@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,39 +17,54 @@
 #include <iterator>
 #include <mutex>
 #include <new>
+#include <set>
 #include <stdexcept>
+#include <string_view>
 
 #include "odbc_bridge/ShmChannelNames.h"
 
 namespace Kelvarin {
 namespace {
 
-// Where the system keeps named shared memory and semaphores ("sem." before a semaphore's name).
-constexpr const char* kSharedMemoryFolder = "/dev/shm";
+// Where the system keeps named shared memory and semaphores ("sem." before a semaphore's name),
+// and where the channels' lock files lie beside them, seen by every runner that shares them.
+constexpr std::string_view kSharedMemoryFolder = "/dev/shm";
 constexpr long kWaitSliceNanoseconds = 50'000'000;
 
-std::string ObjectName(const std::string& channel, const char* suffix) { return "/" + channel + suffix; }
+std::string ObjectName(const std::string& channel, std::string_view suffix) {
+  return "/" + channel + std::string(suffix);
+}
 
-// Removes the three objects of a channel. Also called from a signal handler: it builds the
-// names on the stack and calls nothing that allocates.
+std::string OwnerLockPath(const std::string& channel) {
+  return std::string(kSharedMemoryFolder) + ObjectName(channel, kOwnerLockSuffix);
+}
+
+// Removes the objects of a channel, the lock file last: whoever finds one of its names finds
+// the lock that tells whether it may go. Also called from a signal handler: it builds the names
+// on the stack and calls nothing that allocates.
 void UnlinkChannelObjects(const char* channel) {
   struct Object {
-    const char* suffix;
+    std::string_view suffix;
     int (*unlink)(const char*);
+    bool byPath;  // a file, removed by its path; else an object, by its name
   };
-  static constexpr Object kObjects[] = {{"_Mapping", ::shm_unlink},
-                                        {"_ResponseEvent", ::sem_unlink},
-                                        {"_RequestEvent", ::sem_unlink}};
+  static constexpr Object kObjects[] = {{kMappingSuffix, ::shm_unlink, false},
+                                        {kResponseEventSuffix, ::sem_unlink, false},
+                                        {kRequestEventSuffix, ::sem_unlink, false},
+                                        {kOwnerLockSuffix, ::unlink, true}};
   constexpr std::size_t kRoom = 192;
   const std::size_t length = std::strlen(channel);
   for (const Object& object : kObjects) {
-    char name[kRoom];
-    const std::size_t suffixLength = std::strlen(object.suffix);
-    if (length + suffixLength + 2 > kRoom) return;
+    // "/dev/shm/<channel><suffix>"; the object's name is what follows the folder.
+    char path[kRoom];
+    if (kSharedMemoryFolder.size() + length + object.suffix.size() + 2 > kRoom) return;
+    std::memcpy(path, kSharedMemoryFolder.data(), kSharedMemoryFolder.size());
+    char* name = path + kSharedMemoryFolder.size();
     name[0] = '/';
     std::memcpy(name + 1, channel, length);
-    std::memcpy(name + 1 + length, object.suffix, suffixLength + 1);
-    object.unlink(name);
+    std::memcpy(name + 1 + length, object.suffix.data(), object.suffix.size());
+    name[1 + length + object.suffix.size()] = '\0';
+    object.unlink(object.byPath ? path : name);
   }
 }
 
@@ -186,25 +202,62 @@ constexpr const char* kResponseFailure = "Unable to create/open thread managemen
 constexpr const char* kMappingFailure = "Unable to create/open file mapping object for thread: ";
 constexpr const char* kViewFailure = "Unable to map view of file mapping object for thread: ";
 
-// Creates a named semaphore that did not exist; a leftover of the same name is replaced.
-sem_t* CreateSemaphore(const std::string& name, const char* failureText) {
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    sem_t* semaphore = ::sem_open(name.c_str(), O_CREAT | O_EXCL, 0600, 0);
-    if (semaphore != SEM_FAILED) return semaphore;
-    if (errno != EEXIST || attempt > 0) break;
-    ::sem_unlink(name.c_str());
+// Removes a channel whose creator has ended: one whose lock can be taken at once. Names without a
+// lock file are left alone: an older build made its names without one, and whether that runner
+// lives cannot be told here (it may run in another PID namespace); such names are what a runner
+// killed before its server opened them left, and go at the next boot.
+bool RemoveChannelOfEndedCreator(const std::string& channel) {
+  const std::string path = OwnerLockPath(channel);
+  // Not blocking: anyone may put a file of that name (a FIFO, say) into the shared folder.
+  const Platform::FileDescriptor lock(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  struct stat held {};
+  if (!lock.IsOpen() || ::fstat(lock.Get(), &held) != 0 || !S_ISREG(held.st_mode) || held.st_uid != ::geteuid() ||
+      ::flock(lock.Get(), LOCK_EX | LOCK_NB) != 0) {
+    return false;
   }
-  Fail(failureText, errno);
+  // Another sweeper may have removed the channel, and a creator made a new one of that name,
+  // since the file was opened.
+  struct stat named {};
+  if (::stat(path.c_str(), &named) != 0 || named.st_dev != held.st_dev || named.st_ino != held.st_ino) return false;
+  UnlinkChannelObjects(channel.c_str());
+  return true;
+}
+
+// Claims a channel's names for this process. An unnamed file beside the objects is locked and
+// only then linked under the lock file's name: no one sees the name unlocked while its creator
+// lives, and a creator killed before the link leaves nothing behind. The link fails when the name
+// is taken; a taken name whose creator has ended is removed and claimed once more. (One lock per
+// channel rather than per client: the lock comes and goes with the names it guards, and is
+// removed with them wherever they are removed, by a signal's tidying too.) The descriptor closes
+// at exec; a process forked from this one holds the lock until it closes its copy (a supervising
+// process does so at once), which at most leaves a dead creator's channel to a later sweep.
+Platform::FileDescriptor ClaimChannelName(const std::string& channel) {
+  Platform::FileDescriptor lock(::open(std::string(kSharedMemoryFolder).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  if (!lock.IsOpen() || ::flock(lock.Get(), LOCK_EX | LOCK_NB) != 0) Fail(kRequestFailure, errno);
+  // Linking the descriptor itself (AT_EMPTY_PATH) would take a privilege; its /proc link does not.
+  const std::string unnamed = "/proc/self/fd/" + std::to_string(lock.Get());
+  const std::string named = OwnerLockPath(channel);
+  int error = 0;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, named.c_str(), AT_SYMLINK_FOLLOW) == 0) return lock;
+    error = errno;
+    if (error != EEXIST || attempt > 0 || !RemoveChannelOfEndedCreator(channel)) break;
+  }
+  Fail(kRequestFailure, error);
+}
+
+// The objects of a claimed name never exist yet unless an older build, which took no lock, made
+// them; they are left to it.
+sem_t* CreateSemaphore(const std::string& name, const char* failureText) {
+  sem_t* semaphore = ::sem_open(name.c_str(), O_CREAT | O_EXCL, 0600, 0);
+  if (semaphore == SEM_FAILED) Fail(failureText, errno);
+  return semaphore;
 }
 
 int CreateSharedMemory(const std::string& name) {
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    int fd = ::shm_open(name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST || attempt > 0) break;
-    ::shm_unlink(name.c_str());
-  }
-  Fail(kMappingFailure, errno);
+  const int fd = ::shm_open(name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) Fail(kMappingFailure, errno);
+  return fd;
 }
 
 }  // namespace
@@ -224,11 +277,13 @@ ShmChannel::ShmChannel(std::string name, std::uint32_t capacity) : name_(std::mo
 
 std::unique_ptr<ShmChannel> ShmChannel::Create(const std::string& name, std::uint32_t capacity) {
   std::unique_ptr<ShmChannel> channel(new ShmChannel(name, capacity));
+  // The lock before any name: a sweeper that finds a name finds the lock that keeps it.
+  channel->ownerLock_ = ClaimChannelName(name);
   channel->linked_ = true;
   channel->linkedSlot_ = RegisterLinkedName(name);
-  channel->request_ = CreateSemaphore(ObjectName(name, "_RequestEvent"), kRequestFailure);
-  channel->response_ = CreateSemaphore(ObjectName(name, "_ResponseEvent"), kResponseFailure);
-  int fd = CreateSharedMemory(ObjectName(name, "_Mapping"));
+  channel->request_ = CreateSemaphore(ObjectName(name, kRequestEventSuffix), kRequestFailure);
+  channel->response_ = CreateSemaphore(ObjectName(name, kResponseEventSuffix), kResponseFailure);
+  int fd = CreateSharedMemory(ObjectName(name, kMappingSuffix));
   if (::ftruncate(fd, static_cast<off_t>(channel->mappingSize_)) != 0) {
     int error = errno;
     ::close(fd);
@@ -245,11 +300,11 @@ std::unique_ptr<ShmChannel> ShmChannel::Create(const std::string& name, std::uin
 
 std::unique_ptr<ShmChannel> ShmChannel::Open(const std::string& name, std::uint32_t capacity) {
   std::unique_ptr<ShmChannel> channel(new ShmChannel(name, capacity));
-  channel->request_ = ::sem_open(ObjectName(name, "_RequestEvent").c_str(), 0);
+  channel->request_ = ::sem_open(ObjectName(name, kRequestEventSuffix).c_str(), 0);
   if (channel->request_ == SEM_FAILED) Fail(kRequestFailure, errno);
-  channel->response_ = ::sem_open(ObjectName(name, "_ResponseEvent").c_str(), 0);
+  channel->response_ = ::sem_open(ObjectName(name, kResponseEventSuffix).c_str(), 0);
   if (channel->response_ == SEM_FAILED) Fail(kResponseFailure, errno);
-  int fd = ::shm_open(ObjectName(name, "_Mapping").c_str(), O_RDWR | O_CLOEXEC, 0);
+  int fd = ::shm_open(ObjectName(name, kMappingSuffix).c_str(), O_RDWR | O_CLOEXEC, 0);
   if (fd < 0) Fail(kMappingFailure, errno);
   struct stat status {};
   if (::fstat(fd, &status) != 0 || status.st_uid != ::geteuid() || (status.st_mode & 077) != 0 ||
@@ -280,27 +335,22 @@ void ShmChannel::Unlink() {
   // Only now: a signal in between finds the names still listed, and removing them twice is harmless.
   ReleaseLinkedName(linkedSlot_);
   linkedSlot_ = -1;
+  // Once the lock file's name is gone: a sweeper that opened the file before then gets the lock
+  // and finds the name gone.
+  ownerLock_.Close();
 }
 
-void ShmChannel::RemoveObjectsOfEndedProcesses() {
+void ShmChannel::RemoveChannelsOfEndedCreators() {
+  std::set<std::string> channels;
   std::error_code error;
   std::filesystem::directory_iterator entry(kSharedMemoryFolder, error);
   for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
-    const std::string file = entry->path().filename().string();
-    const bool semaphore = file.starts_with("sem.");
-    const std::string name = semaphore ? file.substr(4) : file;
-    const std::optional<std::uint32_t> owner = ChannelObjectOwner(name);
-    if (!owner.has_value()) continue;
-    struct stat status {};
-    if (::lstat(entry->path().c_str(), &status) != 0 || status.st_uid != ::geteuid()) continue;
-    // Only a process that is certainly gone; a live one of another user answers EPERM.
-    if (::kill(static_cast<pid_t>(*owner), 0) == 0 || errno != ESRCH) continue;
-    if (semaphore) {
-      ::sem_unlink(("/" + name).c_str());
-    } else {
-      ::shm_unlink(("/" + name).c_str());
-    }
+    const std::filesystem::path file = entry->path().filename();
+    std::string_view name = file.native();
+    if (name.starts_with("sem.")) name.remove_prefix(4);
+    if (const std::optional<std::string_view> channel = ChannelOfObject(name)) channels.emplace(*channel);
   }
+  for (const std::string& channel : channels) RemoveChannelOfEndedCreator(channel);
 }
 
 void ShmChannel::SignalRequest() { GiveSignal(request_, control_->requestGiven, clock_()); }

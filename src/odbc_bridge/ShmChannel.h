@@ -7,6 +7,11 @@
 // yet removed are also removed when the process is ended by SIGTERM, SIGINT, SIGHUP or SIGABRT
 // (abort), unless the program handles or ignores that signal itself.
 //
+// While its names exist, the creator holds a lock on the channel's lock file (<name>_Owner),
+// which the kernel drops however the creator ends. Runners in other PID namespaces may share the
+// shared-memory folder, and a process id read in one names another process, or none, in the
+// other: whether a channel's creator lives is told by that lock alone.
+//
 // A wait first watches the signal for some microseconds, as long as that has been paying off,
 // and then sleeps in short slices; between slices the waiter asks whether its peer is still
 // there, and gives up when it is not, so that a peer that dies never leaves the other side
@@ -23,6 +28,8 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+
+#include "platform/Process.h"
 
 namespace Kelvarin {
 
@@ -44,8 +51,8 @@ class ShmChannel {
   using Clock = std::chrono::steady_clock;
   using ClockReading = std::function<Clock::time_point()>;
 
-  // Creates the objects; names left over from an earlier channel of the same name (a thread of
-  // this process that ended uncleanly) are removed first.
+  // Creates the objects. A channel of the same name whose creator has ended is removed first;
+  // one whose creator lives is left alone, and the creation fails (EEXIST).
   static std::unique_ptr<ShmChannel> Create(const std::string& name, std::uint32_t capacity);
   // Opens the objects that a client created; they must belong to this user.
   static std::unique_ptr<ShmChannel> Open(const std::string& name, std::uint32_t capacity);
@@ -61,9 +68,9 @@ class ShmChannel {
   // Removes the names (the creator's objects stay usable by those who hold them).
   void Unlink();
 
-  // Removes this user's channel objects whose creating process has ended (a process killed
-  // before its server opened them leaves them behind). The names carry the creator's id.
-  static void RemoveObjectsOfEndedProcesses();
+  // Removes this user's channels whose creator has ended, in whatever PID namespace (a process
+  // killed before its server opened them leaves them behind): those whose lock is free.
+  static void RemoveChannelsOfEndedCreators();
 
   void SignalRequest();
   void SignalResponse();
@@ -93,6 +100,7 @@ class ShmChannel {
   std::string name_;
   std::uint32_t capacity_;
   bool linked_ = false;  // the creator still has to remove the names
+  Platform::FileDescriptor ownerLock_;  // the creator's, held while the names exist
   int linkedSlot_ = -1;  // where the names are listed for a signal handler
   std::uint8_t* buffer_ = nullptr;
   std::size_t mappingSize_ = 0;

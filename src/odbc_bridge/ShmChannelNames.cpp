@@ -19,6 +19,14 @@ bool ReadNumber(std::string_view& text, Number& number, char end) {
   return true;
 }
 
+bool IsThreadChannelName(std::string_view name) {
+  if (!name.starts_with(kThreadPrefix)) return false;
+  name.remove_prefix(kThreadPrefix.size());
+  std::uint32_t processId = 0, threadId = 0;
+  std::uint64_t clientId = 0;
+  return ReadNumber(name, processId, '_') && ReadNumber(name, clientId, '_') && ReadNumber(name, threadId, '\0');
+}
+
 }  // namespace
 
 std::string ManagementChannelName(std::uint32_t processId, std::uint64_t clientId) {
@@ -47,17 +55,11 @@ bool IsThreadChannelOf(std::string_view name, const ManagementChannelOwner& owne
   return ReadNumber(name, threadId, '\0');
 }
 
-std::optional<std::uint32_t> ChannelObjectOwner(std::string_view objectName) {
-  for (std::string_view suffix : {"_RequestEvent", "_ResponseEvent", "_Mapping"}) {
+std::optional<std::string_view> ChannelOfObject(std::string_view objectName) {
+  for (std::string_view suffix : {kRequestEventSuffix, kResponseEventSuffix, kMappingSuffix, kOwnerLockSuffix}) {
     if (!objectName.ends_with(suffix)) continue;
-    std::string_view channel = objectName.substr(0, objectName.size() - suffix.size());
-    for (std::string_view prefix : {kManagementPrefix, kThreadPrefix}) {
-      if (!channel.starts_with(prefix)) continue;
-      channel.remove_prefix(prefix.size());
-      std::uint32_t processId = 0;
-      if (ReadNumber(channel, processId, '_')) return processId;
-      return std::nullopt;
-    }
+    const std::string_view channel = objectName.substr(0, objectName.size() - suffix.size());
+    if (IsThreadChannelName(channel) || ParseManagementChannelName(channel).has_value()) return channel;
     return std::nullopt;
   }
   return std::nullopt;

@@ -2,8 +2,10 @@
 // Names and sizes of the shared-memory channels. A client (one per process in the program) has a
 // management channel, "ThreadManagementChannel_<process id>_<client id>", and one channel per
 // calling thread, "KvOdbcShmThreadEvent_<process id>_<client id>_<thread id>"; all numbers are
-// unsigned decimal. Each channel is three named objects: <name>_RequestEvent, <name>_ResponseEvent
-// and <name>_Mapping.
+// unsigned decimal. Each channel is three named objects, <name>_RequestEvent, <name>_ResponseEvent
+// and <name>_Mapping, and while they are named its creator's lock file, <name>_Owner. The
+// process id makes a name unique within its PID namespace only: whether a creator lives is told
+// by its lock, never by that id.
 
 #include <cstdint>
 #include <optional>
@@ -27,8 +29,14 @@ std::optional<ManagementChannelOwner> ParseManagementChannelName(std::string_vie
 // Whether a thread channel name belongs to that client.
 bool IsThreadChannelOf(std::string_view name, const ManagementChannelOwner& owner);
 
-// The process that created a channel object ("<channel name>_RequestEvent", "_ResponseEvent" or
-// "_Mapping" of either kind of channel); no value for a name of another form.
-std::optional<std::uint32_t> ChannelObjectOwner(std::string_view objectName);
+// The endings of a channel's object names, after the channel's name.
+constexpr std::string_view kRequestEventSuffix = "_RequestEvent";
+constexpr std::string_view kResponseEventSuffix = "_ResponseEvent";
+constexpr std::string_view kMappingSuffix = "_Mapping";
+constexpr std::string_view kOwnerLockSuffix = "_Owner";
+
+// The channel an object belongs to (the name before one of the endings above, a name of either
+// kind of channel); no value for a name of another form.
+std::optional<std::string_view> ChannelOfObject(std::string_view objectName);
 
 }  // namespace Kelvarin

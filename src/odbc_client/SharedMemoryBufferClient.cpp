@@ -29,6 +29,7 @@ std::uint64_t NewClientId() {
   return (std::uint64_t{device()} << 32) | device();
 }
 
+// The server program is this process's own child: its ids are of this PID namespace.
 bool ThreadIsAlive(pid_t process, pid_t thread) { return ::tgkill(process, thread, 0) == 0; }
 
 using SendCanceledException = SharedMemoryBufferClient::SendCanceledException;
@@ -96,7 +97,7 @@ SharedMemoryBufferClient::SharedMemoryBufferClient(DsnArchitecture architecture,
       clientId_(NewClientId()),
       managementChannelName_(ManagementChannelName(static_cast<std::uint32_t>(::getpid()), clientId_)) {
   // What runners killed before their server attached left behind.
-  ShmChannel::RemoveObjectsOfEndedProcesses();
+  ShmChannel::RemoveChannelsOfEndedCreators();
   if (int error = ::pthread_key_create(&threadExitKey_, &SharedMemoryBufferClient::ForgetExitingThread); error != 0) {
     throw std::runtime_error("Error calling FlsAlloc: " + std::to_string(error));
   }

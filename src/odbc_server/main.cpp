@@ -25,6 +25,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   // Started by anyone but the channel's owner, the server would outlive its client unwatched.
+  // The owner named the channel with its own id, and starts the server as its direct child, in
+  // its own PID namespace: that id, its threads' and the parent's id here are of one namespace.
   const auto clientProcess = static_cast<pid_t>(client->processId);
   if (::getppid() != clientProcess) {
     std::fprintf(stderr, "The ODBC server serves only the process that started it (%d), not %d\n",

@@ -1,4 +1,5 @@
-// Channel names and the channel objects: owner-only, never reused, signals that a waiter stops
+// Channel names and the channel objects: owner-only, never reused, kept while their creator
+// lives (in whatever PID namespace) and removed once it has ended, signals that a waiter stops
 // waiting for when its peer is gone, and what a waiter's watch is judged by.
 
 #include "odbc_bridge/ShmChannel.h"
@@ -18,11 +19,16 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
+#include <random>
 #include <thread>
 #include <vector>
 
 #include "odbc_bridge/ShmChannelNames.h"
+#include "tests/support/OtherProcess.h"
+#include "tests/support/PrivateSharedMemoryFolder.h"
 
 namespace Kelvarin {
 namespace {
@@ -49,13 +55,28 @@ TEST(ShmChannelNamesTest, NamesCarryTheProcessTheClientAndTheThread) {
   EXPECT_FALSE(IsThreadChannelOf("KvOdbcShmThreadEvent_4711_14_", *owner));
   EXPECT_FALSE(IsThreadChannelOf("KvOdbcShmThreadEvent_4711_14_47/../x", *owner));
 
-  EXPECT_EQ(ChannelObjectOwner("ThreadManagementChannel_4711_14_Mapping"), 4711u);
-  EXPECT_EQ(ChannelObjectOwner("KvOdbcShmThreadEvent_4712_14_4713_RequestEvent"), 4712u);
-  EXPECT_EQ(ChannelObjectOwner("ThreadManagementChannel_4711_14_ResponseEvent"), 4711u);
+  EXPECT_EQ(ChannelOfObject("ThreadManagementChannel_4711_14_Mapping"), "ThreadManagementChannel_4711_14");
+  EXPECT_EQ(ChannelOfObject("KvOdbcShmThreadEvent_4712_14_4713_RequestEvent"), "KvOdbcShmThreadEvent_4712_14_4713");
+  EXPECT_EQ(ChannelOfObject("ThreadManagementChannel_4711_14_ResponseEvent"), "ThreadManagementChannel_4711_14");
+  EXPECT_EQ(ChannelOfObject("KvOdbcShmThreadEvent_4712_14_4713_Owner"), "KvOdbcShmThreadEvent_4712_14_4713");
   for (const char* name : {"ThreadManagementChannel_4711_14", "KvOdbcShmTest_4711_14_Mapping",
-                           "ThreadManagementChannel__14_Mapping", "ThreadManagementChannel_x_14_Mapping"}) {
-    EXPECT_FALSE(ChannelObjectOwner(name).has_value()) << name;
+                           "ThreadManagementChannel__14_Mapping", "ThreadManagementChannel_x_14_Mapping",
+                           "KvOdbcShmThreadEvent_4712_14_Owner", "ThreadManagementChannel_4711_14_Lock"}) {
+    EXPECT_FALSE(ChannelOfObject(name).has_value()) << name;
   }
+}
+
+// This process's descriptor of that file (whatever name it had when it was opened).
+std::optional<int> DescriptorOf(const std::filesystem::path& file) {
+  struct stat wanted {};
+  if (::stat(file.c_str(), &wanted) != 0) return std::nullopt;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    struct stat opened {};
+    if (::stat(entry.path().c_str(), &opened) == 0 && opened.st_dev == wanted.st_dev && opened.st_ino == wanted.st_ino) {
+      return std::stoi(entry.path().filename());
+    }
+  }
+  return std::nullopt;
 }
 
 TEST(ShmChannelTest, ObjectsBelongToTheirOwnerAloneAndTheirNamesGoOnceUnlinked) {
@@ -66,10 +87,18 @@ TEST(ShmChannelTest, ObjectsBelongToTheirOwnerAloneAndTheirNamesGoOnceUnlinked) 
   ASSERT_EQ(::stat(mapping.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0600u);
   EXPECT_TRUE(std::filesystem::exists("/dev/shm/sem." + name + "_RequestEvent"));
+  const std::filesystem::path lock = "/dev/shm/" + name + "_Owner";
+  ASSERT_EQ(::stat(lock.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+  // A program this process starts must not keep the lock after this process has ended.
+  const std::optional<int> holder = DescriptorOf(lock);
+  ASSERT_TRUE(holder.has_value());
+  EXPECT_NE(::fcntl(*holder, F_GETFD) & FD_CLOEXEC, 0);
 
   auto opened = ShmChannel::Open(name, 1024);
   created->Unlink();
   EXPECT_FALSE(std::filesystem::exists(mapping));
+  EXPECT_FALSE(std::filesystem::exists(lock));
   EXPECT_THROW(ShmChannel::Open(name, 1024), ShmChannelError);
   // Who holds the objects still shares them.
   opened->Buffer()[0] = 42;
@@ -78,15 +107,45 @@ TEST(ShmChannelTest, ObjectsBelongToTheirOwnerAloneAndTheirNamesGoOnceUnlinked) 
   EXPECT_EQ(created->ServerProcessId(), 4711);
 }
 
+// A channel made by another process, as a runner makes it; the process waits to be killed.
+Testing::OtherProcess CreatorOf(const std::string& name) {
+  return Testing::OtherProcess(
+      [name] {
+        // Held until the process is killed.
+        ShmChannel::Create(name, 1024).release()->Buffer()[0] = 7;
+        return name;
+      },
+      {.stays = true});
+}
+
+// What a creator killed before its server opened the channel leaves behind.
 TEST(ShmChannelTest, ALeftoverOfTheSameNameIsReplacedNotReused) {
   const std::string name = UniqueName("leftover");
-  auto leftover = ShmChannel::Create(name, 1024);
-  leftover->Buffer()[0] = 7;
+  Testing::OtherProcess creator = CreatorOf(name);
+  ASSERT_EQ(creator.Report(), name);
+  creator.End();
   auto fresh = ShmChannel::Create(name, 1024);
   EXPECT_EQ(fresh->Buffer()[0], 0);
   auto opened = ShmChannel::Open(name, 1024);
   fresh->Buffer()[0] = 9;
   EXPECT_EQ(opened->Buffer()[0], 9);
+}
+
+// Two runners in two PID namespaces may have the same process id, and so make the same name.
+TEST(ShmChannelTest, ALiveChannelOfTheSameNameIsLeftToItsCreator) {
+  const std::string name = UniqueName("live");
+  Testing::OtherProcess creator = CreatorOf(name);
+  ASSERT_EQ(creator.Report(), name);
+  try {
+    ShmChannel::Create(name, 1024);
+    FAIL() << "no exception";
+  } catch (const ShmChannelError& error) {
+    EXPECT_EQ(error.Code(), EEXIST);
+  }
+  EXPECT_EQ(ShmChannel::Open(name, 1024)->Buffer()[0], 7);
+  // Once its creator is gone, the name is free (and what is made under it goes with the test).
+  creator.End();
+  EXPECT_NO_THROW(ShmChannel::Create(name, 1024));
 }
 
 TEST(ShmChannelTest, AWaitEndsWithTheSignalOrWhenThePeerIsGone) {
@@ -169,8 +228,24 @@ pid_t EndedProcess() {
   return child;
 }
 
-// Objects as a process killed before its server attached leaves them.
-void CreateLeftover(const std::string& channel) {
+// An id that names no process here, near the top of the range, which is handed out last.
+pid_t UnusedProcessId() {
+  pid_t highest = 32768;
+  std::ifstream("/proc/sys/kernel/pid_max") >> highest;
+  for (pid_t id = highest - 1; id > 300; --id) {
+    if (::kill(id, 0) != 0 && errno == ESRCH) return id;
+  }
+  return 0;
+}
+
+// A client id no other test process uses.
+std::uint64_t NewClientId() {
+  std::random_device device;
+  return (std::uint64_t{device()} << 32) | device();
+}
+
+// Objects as an older build left them: without a lock file.
+void CreateWithoutLock(const std::string& channel) {
   const int fd = ::shm_open(("/" + channel + "_Mapping").c_str(), O_CREAT | O_EXCL | O_RDWR, 0600);
   ASSERT_GE(fd, 0) << channel;
   ::close(fd);
@@ -179,27 +254,137 @@ void CreateLeftover(const std::string& channel) {
   ::sem_close(semaphore);
 }
 
+// Whether any object of the channel, its lock file among them, exists.
 bool Exists(const std::string& channel) {
-  return std::filesystem::exists("/dev/shm/" + channel + "_Mapping") ||
-         std::filesystem::exists("/dev/shm/sem." + channel + "_RequestEvent");
+  for (const char* object : {"_Mapping", "_Owner"}) {
+    if (std::filesystem::exists("/dev/shm/" + channel + object)) return true;
+  }
+  for (const char* object : {"_RequestEvent", "_ResponseEvent"}) {
+    if (std::filesystem::exists("/dev/shm/sem." + channel + object)) return true;
+  }
+  return false;
 }
 
-TEST(ShmChannelTest, TheObjectsOfEndedProcessesAreRemovedThoseOfLiveOnesKept) {
+// Whether all four objects of the channel exist.
+bool ExistsWhole(const std::string& channel) {
+  return std::filesystem::exists("/dev/shm/" + channel + "_Mapping") &&
+         std::filesystem::exists("/dev/shm/" + channel + "_Owner") &&
+         std::filesystem::exists("/dev/shm/sem." + channel + "_RequestEvent") &&
+         std::filesystem::exists("/dev/shm/sem." + channel + "_ResponseEvent");
+}
+
+// The id in a name means something only in its creator's PID namespace: here it may name no
+// process while the creator lives, or a live process while the creator has ended. Only the
+// creator's lock tells.
+TEST(ShmChannelTest, ASweepRemovesTheChannelsOfEndedCreatorsWhateverIdTheirNamesCarry) {
+  // Where it can, the test keeps what it makes from other builds' sweeps.
+  Testing::EnterPrivateSharedMemoryFolder();
+  enum class Creator { Lives, Killed, KilledAfterRemovingItsNames, OlderBuildWithoutLock, FifoForItsLock };
   const auto ended = static_cast<std::uint32_t>(EndedProcess());
   const auto self = static_cast<std::uint32_t>(::getpid());
-  const std::vector<std::string> gone{ManagementChannelName(ended, 7), ThreadChannelName(ended, 7, 8)};
-  const std::vector<std::string> kept{ManagementChannelName(self, 7), ThreadChannelName(self, 7, 8),
-                                      "KvOdbcShmTest_" + std::to_string(ended) + "_7"};
-  for (const auto& names : {gone, kept}) {
-    for (const std::string& name : names) CreateLeftover(name);
+  const std::uint64_t client = NewClientId();
+  struct Case {
+    const char* what;
+    Creator creator;
+    std::string name;
+    bool kept;
+  } cases[] = {
+      {"a live creator whose name's id names no process here", Creator::Lives, ManagementChannelName(ended, client),
+       true},
+      {"a live creator of a thread channel", Creator::Lives, ThreadChannelName(ended, client, 8), true},
+      {"a killed creator whose name's id names a live process here", Creator::Killed,
+       ManagementChannelName(self, client), false},
+      {"a killed creator of a thread channel", Creator::Killed, ThreadChannelName(ended, client, 9), false},
+      {"a creator killed after removing its names, before its lock file", Creator::KilledAfterRemovingItsNames,
+       ThreadChannelName(self, client, 10), false},
+      {"an older build's names, without a lock", Creator::OlderBuildWithoutLock, ThreadChannelName(ended, client, 11),
+       true},
+      {"names whose lock file someone replaced by a FIFO, which the sweep must not wait on", Creator::FifoForItsLock,
+       ThreadChannelName(ended, client, 12), true},
+  };
+  std::vector<std::unique_ptr<ShmChannel>> live;
+  for (const Case& c : cases) {
+    switch (c.creator) {
+      case Creator::Lives: live.push_back(ShmChannel::Create(c.name, 1024)); break;
+      case Creator::Killed: {
+        Testing::OtherProcess creator = CreatorOf(c.name);
+        ASSERT_EQ(creator.Report(), c.name) << c.what;
+        break;
+      }
+      case Creator::KilledAfterRemovingItsNames: {
+        Testing::OtherProcess creator(
+            [name = c.name] {
+              ShmChannel::Create(name, 1024).release();
+              for (const char* object : {"_RequestEvent", "_ResponseEvent"}) ::sem_unlink(("/" + name + object).c_str());
+              ::shm_unlink(("/" + name + "_Mapping").c_str());
+              return name;
+            },
+            {.stays = true});
+        ASSERT_EQ(creator.Report(), c.name) << c.what;
+        break;
+      }
+      case Creator::OlderBuildWithoutLock: CreateWithoutLock(c.name); break;
+      case Creator::FifoForItsLock:
+        CreateWithoutLock(c.name);
+        ASSERT_EQ(::mkfifo(("/dev/shm/" + c.name + "_Owner").c_str(), 0600), 0);
+        break;
+    }
+    ASSERT_TRUE(Exists(c.name)) << c.what;
   }
-  ShmChannel::RemoveObjectsOfEndedProcesses();
-  for (const std::string& name : gone) EXPECT_FALSE(Exists(name)) << name;
-  for (const std::string& name : kept) {
-    EXPECT_TRUE(Exists(name)) << name;
-    ::shm_unlink(("/" + name + "_Mapping").c_str());
-    ::sem_unlink(("/" + name + "_RequestEvent").c_str());
+  ShmChannel::RemoveChannelsOfEndedCreators();
+  for (const Case& c : cases) {
+    EXPECT_EQ(Exists(c.name), c.kept) << c.what;
+    if (c.creator == Creator::Lives) {
+      EXPECT_TRUE(ExistsWhole(c.name)) << c.what;
+    }
   }
+  for (const Case& c : cases) {
+    if (c.creator != Creator::OlderBuildWithoutLock && c.creator != Creator::FifoForItsLock) continue;
+    ::shm_unlink(("/" + c.name + "_Mapping").c_str());
+    ::sem_unlink(("/" + c.name + "_RequestEvent").c_str());
+    ::unlink(("/dev/shm/" + c.name + "_Owner").c_str());
+  }
+}
+
+// A runner in a PID namespace of its own (a container of the same pod) shares the objects; its
+// channel's name carries an id that names no process here.
+TEST(ShmChannelTest, AChannelMadeInAnotherPidNamespaceLivesAsLongAsItsCreator) {
+  if (!Testing::EnterPrivateSharedMemoryFolder()) GTEST_SKIP() << "no mount namespace can be made here";
+  const pid_t idThere = UnusedProcessId();
+  ASSERT_GT(idThere, 0);
+  const std::uint64_t client = NewClientId();
+  Testing::OtherProcess creator(
+      [client] {
+        const std::string name = ManagementChannelName(static_cast<std::uint32_t>(::getpid()), client);
+        ShmChannel::Create(name, 1024).release();
+        return name;
+      },
+      {.newPidNamespace = true, .idThere = idThere, .stays = true});
+  if (creator.NamespaceRefused()) GTEST_SKIP() << "no PID namespace can be made here";
+  const std::string name = ManagementChannelName(static_cast<std::uint32_t>(idThere), client);
+  ASSERT_EQ(creator.Report(), name);
+  ASSERT_NE(::kill(idThere, 0), 0) << "the id of the creator there names a process here";
+
+  ShmChannel::RemoveChannelsOfEndedCreators();
+  EXPECT_TRUE(ExistsWhole(name));
+  creator.End();
+  ShmChannel::RemoveChannelsOfEndedCreators();
+  EXPECT_FALSE(Exists(name));
+}
+
+TEST(ShmChannelTest, AChannelMadeHereLivesThroughASweepFromAnotherPidNamespace) {
+  const std::string name = ManagementChannelName(static_cast<std::uint32_t>(::getpid()), NewClientId());
+  auto channel = ShmChannel::Create(name, 1024);
+  Testing::OtherProcess sweeper(
+      [] {
+        ShmChannel::RemoveChannelsOfEndedCreators();
+        return "swept";
+      },
+      {.newPidNamespace = true});
+  if (sweeper.NamespaceRefused()) GTEST_SKIP() << "no PID namespace can be made here";
+  ASSERT_EQ(sweeper.Report(), "swept");
+  EXPECT_EQ(sweeper.End(), 0);
+  EXPECT_TRUE(ExistsWhole(name));
 }
 
 TEST(ShmChannelDeathTest, AProcessEndedBySignalOrAbortRemovesTheNamesItStillHeld) {

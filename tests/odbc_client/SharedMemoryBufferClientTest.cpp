@@ -23,6 +23,7 @@
 #include "platform/Process.h"
 #include "testing/odbc_env/OdbcTestEnvironment.h"
 #include "tests/support/ChannelObjects.h"
+#include "tests/support/OtherProcess.h"
 #include "tests/support/TempFolder.h"
 
 namespace Kelvarin {
@@ -196,6 +197,25 @@ TEST(SharedMemoryBufferClientTest, AServerThatEndsAtOnceIsReplacedOnceAndTheRequ
     EXPECT_EQ(std::string(error.what()), "The ODBC server program KvOdbcShmServer32 (process " + process +
                                              ") ended before it answered. Send canceled by handle " + process);
   }
+}
+
+// A runner in a PID namespace of its own (a container of the same pod) shares the channel
+// objects: making its client sweeps them, and must leave this client's management channel, named
+// with an id that names no process there, for this client's server to open.
+TEST(SharedMemoryBufferClientTest, AClientMadeInAnotherPidNamespaceLeavesThisClientsChannelToItsServer) {
+  KvOdbcShmBackEnd backEnd(DsnArchitecture::Bits32, std::make_unique<ProcessFactory>());
+  Testing::OtherProcess other(
+      [] {
+        KvOdbcShmBackEnd theirs(DsnArchitecture::Bits32, std::make_unique<ProcessFactory>());
+        return "made";
+      },
+      {.newPidNamespace = true});
+  if (other.NamespaceRefused()) GTEST_SKIP() << "no PID namespace can be made here";
+  ASSERT_EQ(other.Report(), "made");
+  EXPECT_EQ(other.End(), 0);
+  KvOdbcHandle environment;
+  ASSERT_EQ(backEnd.SQLAllocEnv(&environment), SQL_SUCCESS);
+  EXPECT_EQ(backEnd.SQLFreeEnv(environment), SQL_SUCCESS);
 }
 
 std::filesystem::path ServerNoteOf(pid_t testProcess) {
