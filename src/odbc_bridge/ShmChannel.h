@@ -29,7 +29,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/Process.h"
+#include "platform/FileDescriptor.h"
 
 namespace Kelvarin {
 
