@@ -1,6 +1,11 @@
 #include "tests/exports/ExportFixture.h"
 
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
 #include "platform/Text.h"
+#include "testing/standins/StandInJournal.h"
 
 namespace Kelvarin::Testing {
 namespace {
@@ -75,6 +80,24 @@ bool ExportFixture::RunExport(int exportKey, const std::string& name) {
   export_->resultCode = -3;
   export_->workDirectoryOverride = Platform::FromUtf8(Work().string());
   return export_->Export(exportKey, Platform::FromUtf8(name), 1, 0);
+}
+
+void ExportFixture::ExpectCredentialsRefusedBeforeAnyFile(
+    const std::vector<RefusedCredentials>& cases,
+    const std::function<int(const std::string&, const Repository::ColumnValues&)>& addExport) {
+  int number = 0;
+  for (const RefusedCredentials& c : cases) {
+    frame_->metaUserName = c.user;
+    frame_->metaPassword = c.password;
+    const std::string name = "CREDENTIALS_" + std::to_string(++number);
+    const int key = addExport(name, c.settings);
+    EXPECT_FALSE(RunExport(key, name));
+    EXPECT_EQ(LastError(), c.refusal);
+    EXPECT_EQ(LastError().find(L"Sekr1t"), std::wstring::npos);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(Work()));
+  EXPECT_TRUE(std::filesystem::is_empty(Data()));
+  EXPECT_TRUE(StandIns::ReadJournal(folder_ / "journal").empty());
 }
 
 }  // namespace Kelvarin::Testing

@@ -3,6 +3,7 @@
 // repository and warehouse data source, the utilities' stand-ins on PATH, and the recording job
 // thread, which hands a post-export procedure's outcome to the export object.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +45,21 @@ class ExportFixture : public LoadFixture {
   // its object; or the same under another name.
   void AddSalesTable(const std::string& name = "sales");
   bool RunExport(int exportKey, const std::string& name);
+
+  // A repository user and password that an export's logon cannot carry, the export's settings
+  // (kv_export_tab columns) and the refusal expected of it.
+  struct RefusedCredentials {
+    std::wstring user;
+    std::wstring password;
+    Repository::ColumnValues settings;
+    std::wstring refusal;
+  };
+  // Runs an export made by `addExport(name, settings)` with each case's user and password: each is
+  // refused as expected, never showing a password (each holds "Sekr1t" where it is the one
+  // refused), and no file is written nor utility started by any of them.
+  void ExpectCredentialsRefusedBeforeAnyFile(
+      const std::vector<RefusedCredentials>& cases,
+      const std::function<int(const std::string&, const Repository::ColumnValues&)>& addExport);
   std::vector<std::wstring> Reports(std::int32_t kind) const { return owner_->ReportTexts(kind); }
 
   std::unique_ptr<CObjExportTeraCom> export_;

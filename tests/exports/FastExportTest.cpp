@@ -237,31 +237,13 @@ TEST_F(FastExportTest, AUserOrPasswordThatTheLogonCannotCarryIsRefusedBeforeAnyF
   const Repository::ColumnValues trigger = {{"et_export_format", std::string("T")},
                                             {"et_trig_path", Data().string()},
                                             {"et_trig_param_1", std::string("R")}};
-  struct Case {
-    std::wstring user;
-    std::wstring password;
-    std::wstring refusal;
-  };
-  const Case cases[] = {
-      {L"kvuser\",\"x\"; .os touch PWNED; \"", L"Pa55'word",
-       UserRefusal(L"kvuser\",\"x\"; .os touch PWNED; \"", L"a double quote")},
-      {L"kvuser\n.os touch PWNED", L"Pa55'word", UserRefusal(L"kvuser\\n.os touch PWNED", L"a line break")},
-      {L"kvuser", L"Sekr1t\"; .os touch PWNED; \"", PasswordRefusal(L"a double quote")},
-      {L"kvuser", L"Sekr1t\u0085.os touch PWNED", PasswordRefusal(L"a line break (U+0085)")},
-  };
-  int number = 0;
-  for (const Case& c : cases) {
-    frame_->metaUserName = c.user;
-    frame_->metaPassword = c.password;
-    const std::string name = "CREDENTIALS_" + std::to_string(++number);
-    const int key = AddSalesExport(name, trigger);
-    EXPECT_FALSE(RunExport(key, name));
-    EXPECT_EQ(LastError(), c.refusal);
-    EXPECT_EQ(LastError().find(L"Sekr1t"), std::wstring::npos);
-  }
-  EXPECT_TRUE(std::filesystem::is_empty(Work()));
-  EXPECT_TRUE(std::filesystem::is_empty(Data()));
-  EXPECT_TRUE(StandIns::ReadJournal(folder_ / "journal").empty());
+  ExpectCredentialsRefusedBeforeAnyFile(
+      {{L"kvuser\",\"x\"; .os touch PWNED; \"", L"Pa55'word", trigger,
+        UserRefusal(L"kvuser\",\"x\"; .os touch PWNED; \"", L"a double quote")},
+       {L"kvuser\n.os touch PWNED", L"Pa55'word", trigger, UserRefusal(L"kvuser\\n.os touch PWNED", L"a line break")},
+       {L"kvuser", L"Sekr1t\"; .os touch PWNED; \"", trigger, PasswordRefusal(L"a double quote")},
+       {L"kvuser", L"Sekr1t\u0085.os touch PWNED", trigger, PasswordRefusal(L"a line break (U+0085)")}},
+      [&](const std::string& name, const Repository::ColumnValues& settings) { return AddSalesExport(name, settings); });
 }
 
 TEST_F(FastExportTest, PostExportProcedureEndsWithTheWorseOutcome) {

@@ -171,32 +171,13 @@ TEST_F(TptExportTest, ASystemNameThatWouldEndOrSplitTheLogonIsRefusedBeforeAnyFi
 // never shows the password.
 TEST_F(TptExportTest, AUserOrPasswordThatTheLogonCannotCarryIsRefusedBeforeAnyFileIsWritten) {
   const Repository::ColumnValues trigger = {{"et_trig_path", Data().string()}, {"et_trig_param_1", std::string("R")}};
-  struct Case {
-    std::wstring user;
-    std::wstring password;
-    Repository::ColumnValues settings;
-    std::wstring refusal;
-  };
-  const Case cases[] = {
-      {L"kvuser',\nTDPwd = 'x", L"Pa55'word", {}, UserRefusal(L"kvuser',\\nTDPwd = 'x", L"a line break")},
-      {L"kvuser", L"Sekr1t\x01", {}, PasswordRefusal(L"a control character (U+0001)")},
-      {L"kvuser", L"Sekr1t\u2029", trigger, PasswordRefusal(L"a line break (U+2029)")},
-      {L"kv\"user", L"Pa55'word", trigger, UserRefusal(L"kv\"user", L"a double quote")},
-      {L"kvuser", L"Sekr1t\"; .os touch PWNED; \"", trigger, PasswordRefusal(L"a double quote")},
-  };
-  int number = 0;
-  for (const Case& c : cases) {
-    frame_->metaUserName = c.user;
-    frame_->metaPassword = c.password;
-    const std::string name = "CREDENTIALS_" + std::to_string(++number);
-    const int key = AddSalesExport(name, c.settings);
-    EXPECT_FALSE(RunExport(key, name));
-    EXPECT_EQ(LastError(), c.refusal);
-    EXPECT_EQ(LastError().find(L"Sekr1t"), std::wstring::npos);
-  }
-  EXPECT_TRUE(std::filesystem::is_empty(Work()));
-  EXPECT_TRUE(std::filesystem::is_empty(Data()));
-  EXPECT_TRUE(StandIns::ReadJournal(folder_ / "journal").empty());
+  ExpectCredentialsRefusedBeforeAnyFile(
+      {{L"kvuser',\nTDPwd = 'x", L"Pa55'word", {}, UserRefusal(L"kvuser',\\nTDPwd = 'x", L"a line break")},
+       {L"kvuser", L"Sekr1t\x01", {}, PasswordRefusal(L"a control character (U+0001)")},
+       {L"kvuser", L"Sekr1t\u2029", trigger, PasswordRefusal(L"a line break (U+2029)")},
+       {L"kv\"user", L"Pa55'word", trigger, UserRefusal(L"kv\"user", L"a double quote")},
+       {L"kvuser", L"Sekr1t\"; .os touch PWNED; \"", trigger, PasswordRefusal(L"a double quote")}},
+      [&](const std::string& name, const Repository::ColumnValues& settings) { return AddSalesExport(name, settings); });
 }
 
 TEST_F(TptExportTest, RefusesWhatItCannotWriteBeforeWritingAFile) {
