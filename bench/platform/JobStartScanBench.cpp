@@ -15,7 +15,9 @@ using namespace Kelvarin;
 
 void LeftoverScan(benchmark::State& state) {
   for (auto _ : state) {
-    benchmark::DoNotOptimize(Platform::EndWhatGoneRunnersLeft("job=NO_SUCH_JOB repository=KVREPO@KVREPO"));
+    benchmark::DoNotOptimize(Platform::EndWhatGoneRunnersLeft([](const Platform::RunMark& mark, uid_t) {
+      return mark.run.ends_with(" job=NO_SUCH_JOB repository=KVREPO@KVREPO");
+    }));
   }
   int processes = 0;
   Platform::ForEachProcess([&](int, pid_t) { ++processes; });

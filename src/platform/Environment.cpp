@@ -1,5 +1,7 @@
 #include "platform/Environment.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -82,6 +84,12 @@ std::vector<std::string> BuildChildEnvironment(const std::vector<std::string>& e
   out.reserve(env.size());
   for (const auto& [name, value] : env) out.push_back(name + "=" + value);
   return out;
+}
+
+std::size_t LongestEnvironmentEntry() {
+  // MAX_ARG_STRLEN: 32 pages.
+  const long page = ::sysconf(_SC_PAGESIZE);
+  return static_cast<std::size_t>(page > 0 ? page : 4096) * 32 - 1;
 }
 
 }  // namespace Kelvarin::Platform

@@ -31,7 +31,8 @@ bool IsToEnd(pid_t pid, const ProcessStatus& status, RunMarkReader& reader) {
   switch (reader.Read(pid, mark, error)) {
     case MarkReading::Found: return IsThisProcess(mark);
     case MarkReading::Unreadable: return false;
-    case MarkReading::Missing: break;
+    case MarkReading::Missing:
+    case MarkReading::Forgotten: break;
   }
   ProcessStatus now;
   return IsEndingOrEnded(status) || (ReadProcessStatus(pid, now) && IsEndingOrEnded(now));

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/FileDescriptor.h"
 #include "platform/ProcessReports.h"
@@ -83,33 +85,89 @@ bool ParseMark(std::string_view value, RunMark& mark) {
   mark.pidNamespace.reset();
   if (TakeWord(value, ".")) {
     unsigned long long start = 0, space = 0;
-    if (!TakeNumber(value, start) || !TakeWord(value, " pidns=") || !TakeNumber(value, space)) return false;
+    if (!TakeNumber(value, start)) return false;
     mark.runnerStart = start;
-    mark.pidNamespace = space;
+    // Without a namespace: the earlier build's mark.
+    if (TakeWord(value, " pidns=")) {
+      if (!TakeNumber(value, space)) return false;
+      mark.pidNamespace = space;
+    }
   }
   if (!value.empty() && !TakeWord(value, " ")) return false;
   mark.run = std::string(value);
   return true;
 }
 
-bool IsOfJob(const RunMark& mark, std::string_view job) {
-  return mark.run == job ||
-         (mark.run.size() > job.size() && mark.run.ends_with(job) && mark.run[mark.run.size() - job.size() - 1] == ' ');
+// The PID namespace of the process `pid` below the open /proc folder `proc`.
+std::optional<unsigned long long> NamespaceOf(int proc, pid_t pid) {
+  struct stat space {};
+  const std::string path = std::to_string(pid) + "/ns/pid";
+  if (::fstatat(proc, path.c_str(), &space, 0) != 0) return std::nullopt;
+  return space.st_ino;
+}
+
+// The user a process runs as (the owner of its /proc folder).
+uid_t OwnerOf(int proc, pid_t pid) {
+  struct stat folder {};
+  return ::fstatat(proc, std::to_string(pid).c_str(), &folder, 0) == 0 ? folder.st_uid : static_cast<uid_t>(-1);
 }
 
 // A runner of `self`'s namespace that is gone there. A mark that does not say when its runner
-// started, or in which namespace, never names one.
-bool NamesGoneRunner(const RunMark& mark, const RunMark& self) {
-  return mark.runnerStart && mark.pidNamespace && mark.pidNamespace == self.pidNamespace &&
-         !ProcessRuns(mark.runner, *mark.runnerStart);
+// started never names one, nor does one of another namespace. The earlier build's mark names no
+// namespace: that build judged its runner in its reader's own, and so it is judged here, for a
+// process of this namespace alone (a runner's programs live in its namespace).
+bool NamesGoneRunner(int proc, pid_t pid, const RunMark& mark, const RunMark& self) {
+  if (!mark.runnerStart) return false;
+  const bool ofThisNamespace = IsEarlierBuildsMark(mark) ? NamespaceOf(proc, pid) == self.pidNamespace
+                                                          : mark.pidNamespace == self.pidNamespace;
+  return ofThisNamespace && !ProcessRuns(mark.runner, *mark.runnerStart);
 }
 
-// This process and the processes it was started from, up to the first.
-std::vector<pid_t> ThisProcessAndItsAncestors() {
-  std::vector<pid_t> line{::getpid()};
-  ProcessStatus status;
-  while (line.size() < 4096 && ReadProcessStatus(line.back(), status) && status.parent > 0) line.push_back(status.parent);
-  return line;
+// Adds `pid` and the processes it was started from, up to the first, by `parents`.
+void AddLineOf(pid_t pid, const std::unordered_map<pid_t, pid_t>& parents, std::unordered_set<pid_t>& line) {
+  for (std::size_t steps = 0; pid > 0 && steps < 4096 && line.insert(pid).second; ++steps) {
+    const auto parent = parents.find(pid);
+    if (parent == parents.end()) break;
+    pid = parent->second;
+  }
+}
+
+// A process left by a gone runner, reached through a descriptor opened before its mark was read.
+struct Leftover {
+  pid_t pid;
+  FileDescriptor process;
+  RunMark mark;
+};
+
+// One look at every process of this namespace for what FindWhatGoneRunnersLeft finds.
+std::vector<Leftover> LookForLeftovers(const RunFilter& isOfJob, const RunMark& self, RunMarkReader& reader) {
+  std::unordered_map<pid_t, pid_t> parents;
+  std::vector<pid_t> runners{::getpid()};  // this one, and those that forgot an inherited mark
+  std::vector<Leftover> found;
+  ForEachProcess([&](int proc, pid_t pid) {
+    ProcessStatus status;
+    if (!ReadProcessStatus(proc, pid, status) || status.kernelThread) return;
+    parents.emplace(pid, status.parent);
+    if (pid == ::getpid()) return;
+    FileDescriptor process(OpenProcessDescriptor(pid));
+    if (!process.IsOpen()) return;
+    RunMark mark;
+    int error = 0;
+    const MarkReading reading = reader.Read(pid, mark, error);
+    if (reading == MarkReading::Forgotten) runners.push_back(pid);
+    if (reading != MarkReading::Found || !isOfJob(mark, OwnerOf(proc, pid)) || !NamesGoneRunner(proc, pid, mark, self)) {
+      return;
+    }
+    // What was read is of the descriptor's process while that one has not ended: until it is
+    // reaped, no other process takes its id.
+    if (HasProcessEnded(process.Get())) return;
+    found.push_back({pid, std::move(process), std::move(mark)});
+  });
+  // Ending what a runner that runs was started from would end what waits for it.
+  std::unordered_set<pid_t> spared;
+  for (const pid_t runner : runners) AddLineOf(runner, parents, spared);
+  std::erase_if(found, [&](const Leftover& left) { return spared.contains(left.pid); });
+  return found;
 }
 
 }  // namespace
@@ -131,6 +189,20 @@ std::string MarkValue(std::string_view text) {
     value += kHex[byte & 0xF];
   }
   return value;
+}
+
+std::string MarkText(std::string_view value) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1; };
+  std::string text;
+  for (std::size_t at = 0; at < value.size(); ++at) {
+    if (value[at] == '%' && at + 2 < value.size() && digit(value[at + 1]) >= 0 && digit(value[at + 2]) >= 0) {
+      text += static_cast<char>(digit(value[at + 1]) * 16 + digit(value[at + 2]));
+      at += 2;
+    } else {
+      text += value[at];
+    }
+  }
+  return text;
 }
 
 void SetRunName(std::string_view run) {
@@ -176,7 +248,10 @@ MarkReading RunMarkReader::Read(pid_t pid, RunMark& mark, int& error) {
   for (std::size_t at = 0; at < environment.size();) {
     const std::size_t end = std::min(environment.find('\0', at), environment.size());
     const std::string_view entry(environment.data() + at, end - at);
-    if (entry.starts_with(name)) return ParseMark(entry.substr(name.size()), mark) ? MarkReading::Found : MarkReading::Missing;
+    if (entry.starts_with(name)) {
+      if (entry.size() == name.size()) return MarkReading::Forgotten;
+      return ParseMark(entry.substr(name.size()), mark) ? MarkReading::Found : MarkReading::Missing;
+    }
     at = end + 1;
   }
   return MarkReading::Missing;
@@ -187,10 +262,20 @@ bool IsThisProcess(const RunMark& mark) {
   return mark.runner == self.runner && mark.runnerStart == self.runnerStart && mark.pidNamespace == self.pidNamespace;
 }
 
-std::vector<LeftProcess> EndWhatGoneRunnersLeft(std::string_view job) {
+std::vector<LeftProcess> FindWhatGoneRunnersLeft(const RunFilter& isOfJob) {
   const RunMark self = ThisRunner();
   if (!self.runnerStart) return {};  // no /proc of its own namespace to judge others by
-  const std::vector<pid_t> spared = ThisProcessAndItsAncestors();
+  RunMarkReader reader;
+  std::vector<LeftProcess> found;
+  for (Leftover& left : LookForLeftovers(isOfJob, self, reader)) {
+    found.push_back({left.pid, CommandLineOf(left.pid), std::move(left.mark), 0});
+  }
+  return found;
+}
+
+std::vector<LeftProcess> EndWhatGoneRunnersLeft(const RunFilter& isOfJob) {
+  const RunMark self = ThisRunner();
+  if (!self.runnerStart) return {};  // no /proc of its own namespace to judge others by
   std::vector<LeftProcess> found;
   RunMarkReader reader;
   const long long deadline = MonotonicMilliseconds() + kEndingLimitMilliseconds;
@@ -198,41 +283,26 @@ std::vector<LeftProcess> EndWhatGoneRunnersLeft(std::string_view job) {
     endedSome = false;
     std::vector<FileDescriptor> signalled;
     std::vector<std::size_t> entries;  // of `found`, one for each signalled process
-    ForEachProcess([&](int proc, pid_t pid) {
-      ProcessStatus status;
-      if (!ReadProcessStatus(proc, pid, status) || status.kernelThread ||
-          std::find(spared.begin(), spared.end(), pid) != spared.end()) {
-        return;
-      }
-      FileDescriptor process(OpenProcessDescriptor(pid));
-      if (!process.IsOpen()) return;
-      RunMark mark;
-      int error = 0;
-      if (reader.Read(pid, mark, error) != MarkReading::Found || !IsOfJob(mark, job) || !NamesGoneRunner(mark, self)) {
-        return;
-      }
-      // What was read is of the descriptor's process while that one has not ended: until it is
-      // reaped, no other process takes its id.
-      if (HasProcessEnded(process.Get())) return;
+    for (Leftover& left : LookForLeftovers(isOfJob, self, reader)) {
       const auto known = std::find_if(found.begin(), found.end(), [&](const LeftProcess& other) {
-        return other.pid == pid && other.mark == mark;
+        return other.pid == left.pid && other.mark == left.mark;
       });
       const std::size_t entry = static_cast<std::size_t>(known - found.begin());
-      std::wstring command = known == found.end() ? CommandLineOf(pid) : std::wstring();
+      std::wstring command = known == found.end() ? CommandLineOf(left.pid) : std::wstring();
       int outcome = kStillRunning;  // until it is seen to end
-      if (SignalProcess(process.Get(), SIGKILL) != 0) {
+      if (SignalProcess(left.process.Get(), SIGKILL) != 0) {
         outcome = errno;
-        if (outcome == ESRCH || HasProcessEnded(process.Get())) return;  // it ended by itself
+        if (outcome == ESRCH || HasProcessEnded(left.process.Get())) continue;  // it ended by itself
       }
       if (known == found.end()) {
-        found.push_back({pid, std::move(command), mark, outcome});
+        found.push_back({left.pid, std::move(command), std::move(left.mark), outcome});
       } else if (found[entry].error != 0) {
         found[entry].error = outcome;
       }
-      if (outcome != kStillRunning) return;
-      signalled.push_back(std::move(process));
+      if (outcome != kStillRunning) continue;
+      signalled.push_back(std::move(left.process));
       entries.push_back(entry);
-    });
+    }
     std::vector<int> descriptors;
     for (const FileDescriptor& process : signalled) descriptors.push_back(process.Get());
     for (std::size_t from = 0; from < descriptors.size(); from += 64) {

@@ -8,10 +8,12 @@
 //
 // The mark reads "runner=<process id>.<start time> pidns=<namespace> <run>". A process that cannot
 // tell its start time or namespace writes neither: such a mark is never taken for a gone
-// runner's.
+// runner's. The build before namespaces were named wrote "runner=<process id>.<start time> <run>":
+// such a mark is read as that build meant it, of a runner of the reader's own namespace.
 
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,14 +26,21 @@ inline constexpr char kRunMarkVariable[] = "KVL_RUN_MARK";
 struct RunMark {
   pid_t runner = 0;
   std::optional<unsigned long long> runnerStart;    // clock ticks after boot
-  std::optional<unsigned long long> pidNamespace;  // the inode of its /proc/<pid>/ns/pid
+  // The inode of its /proc/<pid>/ns/pid; none with a start time: the earlier build's mark.
+  std::optional<unsigned long long> pidNamespace;
   std::string run;
   bool operator==(const RunMark&) const = default;
 };
 
+// A mark in the form of the build before namespaces were named.
+inline bool IsEarlierBuildsMark(const RunMark& mark) { return mark.runnerStart && !mark.pidNamespace; }
+
 // A value of the run's name as one word that no other value gives: every byte of its UTF-8 text
 // but ASCII letters, digits and "_-.,:/+#$~" as %XX (so a blank, "=", "@" and "%" always).
 std::string MarkValue(std::string_view text);
+
+// The text of such a value.
+std::string MarkText(std::string_view value);
 
 // Names the run in the mark of every child started from now on (a NUL ends it).
 void SetRunName(std::string_view run);
@@ -40,11 +49,13 @@ void SetRunName(std::string_view run);
 std::string RunMarkEntry();
 
 // To be called first thing in a program that marks its children: the mark this process inherited
-// is taken out of what others read of its environment, so that it is never taken for a process
-// of the run it was started from (nor are the processes it forks without exec).
+// reads empty from then on in what others read of its environment, so that it is never taken for
+// a process of the run it was started from (nor are the processes it forks without exec), and the
+// empty mark tells that it is a runner.
 void ForgetInheritedRunMark();
 
-enum class MarkReading { Found, Missing, Unreadable };
+// Forgotten: the mark is there and empty, as a runner started with a mark leaves it.
+enum class MarkReading { Found, Missing, Unreadable, Forgotten };
 
 // Reads the marks of processes. A process between two programs shows no environment for a
 // moment: it is looked at again, within one limit for all that one reader reads.
@@ -71,11 +82,18 @@ struct LeftProcess {
   int error = 0;  // 0: it was ended; else why it could not be (an errno, or kStillRunning)
 };
 
-// Kills every process whose mark names a run of `job` (a run's text ends with " " and the job's)
-// and a runner of this PID namespace that is gone there, round by round, as such a process may
-// have started another before it was killed; never this process, the processes it was started
-// from, nor a runner that runs. Returns once they are gone, or the limit for an ending has
+// Whether a mark, read from a process of the user `owner`, is of a run of the job looked for.
+using RunFilter = std::function<bool(const RunMark& mark, uid_t owner)>;
+
+// The processes whose mark `isOfJob` takes and names a runner of this PID namespace that is gone
+// there (error 0, nothing done to them); never this process, the processes it was started from,
+// a runner that runs, nor the processes a runner that runs was started from (the runners that
+// forgot an inherited mark).
+std::vector<LeftProcess> FindWhatGoneRunnersLeft(const RunFilter& isOfJob);
+
+// Kills what FindWhatGoneRunnersLeft finds, round by round, as such a process may have started
+// another before it was killed. Returns once they are gone, or the limit for an ending has
 // passed, with what it found.
-std::vector<LeftProcess> EndWhatGoneRunnersLeft(std::string_view job);
+std::vector<LeftProcess> EndWhatGoneRunnersLeft(const RunFilter& isOfJob);
 
 }  // namespace Kelvarin::Platform

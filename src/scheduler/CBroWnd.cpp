@@ -293,8 +293,19 @@ void CBroWnd::StartJobThread(CMainFrame& frame) {
     return;
   }
 
-  // Every program started from here on carries the run's mark.
+  // Every program started from here on carries the run's mark, which no program could be started
+  // with were it longer than an environment entry may be.
   Platform::SetRunName(Platform::ToUtf8(RunMarkText()));
+  if (const std::size_t length = Platform::RunMarkEntry().size(); length > Platform::LongestEnvironmentEntry()) {
+    ReportStartFailure(Platform::Format(L"The run's mark %s would be %d bytes long, longer than the %d bytes a program's "
+                                        L"environment entry may hold: the job's name, the repository's database and "
+                                        L"data source and the ODBC configuration's paths are too long together. "
+                                        L"Aborting....",
+                                        Platform::FromUtf8(Platform::kRunMarkVariable), length,
+                                        Platform::LongestEnvironmentEntry()),
+                       1);
+    return;
+  }
   Log(Platform::Format(L"Job: %s, Job Number: %d, Thread %d starting....", jobName, jobKey, jobThreadNumber), 3);
   if (OdbcLogon() == 0) {
     ReportStartFailure(Platform::Format(L"Job Number: %d failed ODBC logon to DataWarehouse", jobKey), 1);

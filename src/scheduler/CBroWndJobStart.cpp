@@ -1,16 +1,12 @@
 // NEW and RESTART: the primary job thread creates (or takes up again) the run's rows, every
 // other job thread waits until the run is running and registers itself.
 
-#include <algorithm>
-#include <filesystem>
-
 #include "metacom/SqlLiteral.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
-#include "platform/Environment.h"
-#include "platform/ProcessReports.h"
 #include "platform/RunMark.h"
 #include "platform/Text.h"
 #include "scheduler/CBroWnd.h"
+#include "scheduler/JobMark.h"
 #include "target/ToolResultFiles.h"
 
 namespace Kelvarin {
@@ -21,19 +17,6 @@ using Platform::Format;
 constexpr std::uint32_t kFirstPollWait = 2000;
 constexpr std::uint32_t kPollWait = 9999;
 constexpr int kPolls = 13;
-
-// A value in the run's mark, upper-cased as the repository compares names.
-std::wstring MarkName(const std::wstring& text) {
-  return Platform::FromUtf8(Platform::MarkValue(Platform::ToUtf8(Platform::ToUpper(text))));
-}
-
-// An ODBC configuration by its canonical path, however the variable spells it.
-std::wstring MarkPath(const std::wstring& text) {
-  std::error_code error;
-  std::filesystem::path path = std::filesystem::absolute(Platform::ToUtf8(text), error);
-  if (!error) path = std::filesystem::weakly_canonical(path, error);
-  return Platform::FromUtf8(Platform::MarkValue(error ? Platform::ToUtf8(text) : path.string()));
-}
 
 }  // namespace
 
@@ -49,34 +32,17 @@ static std::wstring RunByNameCondition(const std::wstring& jobName, const std::w
          L"' and wjr_sequence = " + sequenceText;
 }
 
-std::wstring CBroWnd::JobMarkText() const {
-  std::wstring text =
-      L"job=" + MarkName(jobName) + L" repository=" + MarkName(metaDatabase) + L"@" + MarkName(metaDataSource);
-  // A data source's name holds only within the files that define it.
-  for (const wchar_t* variable : {L"ODBCINI", L"ODBCSYSINI"}) {
-    if (const auto value = Platform::GetEnvironmentVariable(variable); value && !value->empty()) {
-      text += L" " + Platform::ToLower(variable) + L"=" + MarkPath(*value);
-    }
-  }
-  return text;
-}
+std::wstring CBroWnd::JobMarkText() const { return JobMark(jobName, metaDatabase, metaDataSource).Text(); }
 
 std::wstring CBroWnd::RunMarkText() const {
   return Format(L"sequence=%d thread=%d ", jobSequence, jobThreadNumber) + JobMarkText();
 }
 
 void CBroWnd::EndWhatGoneRunnersLeft() {
-  const std::wstring job = JobMarkText();
-  for (const Platform::LeftProcess& left : Platform::EndWhatGoneRunnersLeft(Platform::ToUtf8(job))) {
-    // The run's part of the mark: "sequence=S thread=T".
-    std::wstring run = Platform::FromUtf8(left.mark.run);
-    run = Platform::TrimRight(run.substr(0, run.size() - std::min(run.size(), job.size())));
-    const std::wstring runner = Format(L"Process %d left running by a runner of this job that is gone (process %d, %s)",
-                                       left.pid, left.mark.runner, run);
-    const std::wstring message =
-        left.error == 0
-            ? Format(L"%s was ended: %s", runner, left.command)
-            : Format(L"%s could not be ended (%s): %s", runner, Platform::EndingFailureText(left.error), left.command);
+  const JobMark job(jobName, metaDatabase, metaDataSource);
+  const auto isOfJob = [&](const Platform::RunMark& mark, uid_t owner) { return job.IsOfJob(mark, owner); };
+  for (const Platform::LeftProcess& left : Platform::EndWhatGoneRunnersLeft(isOfJob)) {
+    const std::wstring message = JobMark::EndingReport(left);
     Log(message, 1);
     WriteAuditRow(message, L"W");
   }

@@ -17,6 +17,7 @@
 #include "platform/ProcessTree.h"
 #include "platform/ReturnedProcesses.h"
 #include "platform/RunMark.h"
+#include "tests/support/RunOfJob.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ using namespace Kelvarin::Platform;
 
 int EndGoneRunners(const char* job) {
   ForgetInheritedRunMark();
-  for (const LeftProcess& left : EndWhatGoneRunnersLeft(job)) std::printf("%d %d\n", left.pid, left.error);
+  for (const LeftProcess& left : EndWhatGoneRunnersLeft(Kelvarin::Testing::RunOfJob(job))) std::printf("%d %d\n", left.pid, left.error);
   return 0;
 }
 

@@ -23,6 +23,7 @@
 #include "tests/support/FileText.h"
 #include "tests/support/ProcessState.h"
 #include "tests/support/ProcessesWithEnvironmentEntry.h"
+#include "tests/support/RunOfJob.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WaitFor.h"
 
@@ -158,12 +159,14 @@ TEST(RunMark, WhatGoneRunnersOfTheJobLeftIsEndedAndNothingElse) {
   const std::vector<pid_t> goneLeft = Pids(folder / "gone", 3);
   const std::vector<pid_t> runningLeft = Pids(folder / "running", 1);
   const std::vector<pid_t> otherLeft = Pids(folder / "other", 1);
+  Testing::EndedWithTheTest leftovers;
+  for (const auto* pids : {&goneLeft, &runningLeft, &otherLeft}) leftovers.Add(*pids);
   ASSERT_EQ(goneLeft.size() + runningLeft.size() + otherLeft.size(), 5u);
   KillWithItsSupervisor(gone, folder / "gone.supervisor");
   KillWithItsSupervisor(otherJob, folder / "other.supervisor");
   for (pid_t pid : goneLeft) ASSERT_FALSE(Testing::ProcessEnded(pid)) << "nothing should have ended " << pid << " yet";
 
-  const std::vector<LeftProcess> ended = EndWhatGoneRunnersLeft(job);
+  const std::vector<LeftProcess> ended = EndWhatGoneRunnersLeft(Testing::RunOfJob(job));
   std::vector<pid_t> endedIds;
   for (const LeftProcess& left : ended) {
     endedIds.push_back(left.pid);
@@ -179,34 +182,47 @@ TEST(RunMark, WhatGoneRunnersOfTheJobLeftIsEndedAndNothingElse) {
 
   ::kill(running, SIGKILL);
   ASSERT_EQ(::waitpid(running, nullptr, 0), running);
-  for (pid_t pid : otherLeft) ::kill(pid, SIGKILL);
   EXPECT_TRUE(Testing::WaitFor([&] { return Testing::ProcessEnded(runningLeft.front()); }, std::chrono::minutes(2)));
 }
 
 // A runner started by a program of a run whose runner is gone (a host script's, say) carries that
 // run's mark from its start: its start ends what the gone runner left, but never itself, the
-// processes it was started from, nor another runner started so that runs.
-TEST(RunMark, AStartEndsNeitherItselfNorWhatItWasStartedFromNorARunnerThatRuns) {
+// processes it was started from, another runner started so that runs, nor what that runner was
+// started from (it waits for the runner).
+TEST(RunMark, AStartEndsNeitherItselfNorWhatItWasStartedFromNorARunnerThatRunsNorWhatThatWasStartedFrom) {
   Testing::TempFolder folder;
   const std::string job = JobOf(folder);
   const std::string f = folder.Path().string();
+  const std::string probe = KV_PROCESS_PROBE;
   const std::string starter = "setsid sh -c 'echo $$ >> \"" + f + "/starter\"; while [ ! -e \"" + f +
-                              "/go\" ]; do sleep 0.01; done; \"" + KV_PROCESS_PROBE + "\" end-gone-runners \"" + job +
+                              "/go\" ]; do sleep 0.01; done; \"" + probe + "\" end-gone-runners \"" + job +
                               "\" > \"" + f + "/found\"; echo $? > \"" + f + "/status\"; exec sleep 300' & ";
-  const pid_t runner = StartRunner(
-      "sequence=1 thread=0 " + job,
-      Leaves(folder / "left", 1) + Leaves(folder / "runner", 1, std::string(KV_PROCESS_PROBE) + " runner") + starter + "wait",
-      folder / "supervisor");
-  const std::vector<pid_t> left = Pids(folder / "left", 1);
-  const std::vector<pid_t> starting = Pids(folder / "starter", 1);
-  const std::vector<pid_t> running = Pids(folder / "runner", 1);
-  ASSERT_EQ(left.size() + starting.size() + running.size(), 3u);
-  // The runner that runs has forgotten the mark it was started with.
-  ASSERT_TRUE(Testing::WaitFor([&] {
-    RunMark mark;
-    int error = 0;
-    return RunMarkReader().Read(running[0], mark, error) == MarkReading::Missing;
-  }));
+  const std::string holder = "setsid sh -c 'echo $$ >> \"" + f + "/holder\"; \"" + probe + "\" runner & echo $! >> \"" +
+                             f + "/runner\"; wait' & ";
+  const pid_t runner = StartRunner("sequence=1 thread=0 " + job,
+                                   Leaves(folder / "left", 1) + holder + Leaves(folder / "live", 1, probe + " runner") +
+                                       starter + "wait",
+                                   folder / "supervisor");
+  Testing::EndedWithTheTest probes;
+  const auto started = [&](const char* name) {
+    const std::vector<pid_t> pids = Pids(folder / name, 1);
+    probes.Add(pids);
+    return pids;
+  };
+  const std::vector<pid_t> left = started("left");
+  const std::vector<pid_t> holding = started("holder");
+  const std::vector<pid_t> heldRunner = started("runner");
+  const std::vector<pid_t> live = started("live");
+  const std::vector<pid_t> starting = started("starter");
+  ASSERT_EQ(left.size() + holding.size() + heldRunner.size() + live.size() + starting.size(), 5u);
+  // The runners that run have forgotten the mark they were started with: it reads empty.
+  for (const pid_t pid : {heldRunner[0], live[0]}) {
+    ASSERT_TRUE(Testing::WaitFor([&] {
+      RunMark mark;
+      int error = 0;
+      return RunMarkReader().Read(pid, mark, error) == MarkReading::Forgotten;
+    })) << pid;
+  }
   KillWithItsSupervisor(runner, folder / "supervisor");
 
   std::ofstream(folder / "go").close();
@@ -215,10 +231,7 @@ TEST(RunMark, AStartEndsNeitherItselfNorWhatItWasStartedFromNorARunnerThatRuns) 
   EXPECT_EQ(Testing::FileText(folder / "status"), "0\n");
   EXPECT_EQ(Testing::FileText(folder / "found"), std::to_string(left[0]) + " 0\n");
   EXPECT_TRUE(Testing::ProcessEnded(left[0]));
-  EXPECT_FALSE(Testing::ProcessEnded(starting[0]));
-  EXPECT_FALSE(Testing::ProcessEnded(running[0]));
-  ::kill(starting[0], SIGKILL);
-  ::kill(running[0], SIGKILL);
+  for (const pid_t pid : {starting[0], holding[0], heldRunner[0], live[0]}) EXPECT_FALSE(Testing::ProcessEnded(pid)) << pid;
 }
 
 // Runs `inside` as the first process of a PID namespace of its own, in a process that ends with
@@ -278,7 +291,7 @@ TEST(RunMark, ARunnerIsJudgedOnlyInItsOwnPidNamespaceAndByItsStartTime) {
       ::_exit(0);
     }
     if (successor != runner) return 4;
-    const std::vector<LeftProcess> ended = EndWhatGoneRunnersLeft(job);
+    const std::vector<LeftProcess> ended = EndWhatGoneRunnersLeft(Testing::RunOfJob(job));
     ::kill(successor, SIGKILL);
     // The runner's script itself may still be dying of its supervising process's end.
     if (std::none_of(ended.begin(), ended.end(), [&](const LeftProcess& one) { return one.pid == left[0]; }) ||
@@ -290,10 +303,83 @@ TEST(RunMark, ARunnerIsJudgedOnlyInItsOwnPidNamespaceAndByItsStartTime) {
   ASSERT_TRUE(Testing::WaitFor([&] { return std::filesystem::exists(folder / "started"); }, std::chrono::minutes(2)));
   std::vector<pid_t> left;
   ASSERT_TRUE(Testing::WaitFor([&] { return (left = Testing::ProcessesWithEnvironmentEntry(leftBy)).size() == 1; }));
-  EXPECT_TRUE(EndWhatGoneRunnersLeft(job).empty()) << "a runner of another PID namespace was judged from here";
+  EXPECT_TRUE(EndWhatGoneRunnersLeft(Testing::RunOfJob(job)).empty()) << "a runner of another PID namespace was judged from here";
   EXPECT_FALSE(Testing::ProcessEnded(left[0]));
   std::ofstream(folder / "judged").close();
   EXPECT_EQ(ExitCodeOf(inside), 0);
+}
+
+// A process whose environment holds `mark` alone, once it runs `sleep`; it ends with this one.
+pid_t MarkedProcess(const std::string& mark) {
+  const pid_t pid = Testing::ForkEndingWithThisProcess();
+  if (pid == 0) {
+    std::string entry = std::string(kRunMarkVariable) + "=" + mark;
+    char* const arguments[] = {const_cast<char*>("sleep"), const_cast<char*>("300"), nullptr};
+    char* const environment[] = {entry.data(), nullptr};
+    ::execve("/bin/sleep", arguments, environment);
+    ::_exit(127);
+  }
+  Testing::WaitFor([&] { return Testing::FileText("/proc/" + std::to_string(pid) + "/cmdline").starts_with("sleep"); });
+  return pid;
+}
+
+// "runner=PID.START" of a process that has ended and been reaped.
+std::string GoneRunner() {
+  const pid_t pid = Testing::ForkEndingWithThisProcess();
+  if (pid == 0) {
+    ::pause();
+    ::_exit(0);
+  }
+  const std::string stat = Testing::FileText("/proc/" + std::to_string(pid) + "/stat");
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  for (int number = 3; number <= 22; ++number) fields >> field;
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  return "runner=" + std::to_string(pid) + "." + field;
+}
+
+// The build before namespaces were named wrote "runner=PID.START sequence=...": such a mark names
+// a runner of its reader's namespace, as that build judged it, so that what a gone runner of that
+// build left is ended after an upgrade; never what a runner that runs left, nor a process of
+// another namespace, where the process id means another process.
+TEST(RunMark, AMarkOfTheEarlierBuildNamesARunnerOfTheReadersNamespace) {
+  Testing::TempFolder folder;
+  const std::string job = JobOf(folder);
+  const std::string gone = GoneRunner();
+  const pid_t goneLeft = MarkedProcess(gone + " sequence=1 thread=0 " + job);
+  const pid_t runningLeft =
+      MarkedProcess("runner=" + std::to_string(::getpid()) + "." + std::to_string(OwnStartTime()) + " sequence=1 thread=1 " + job);
+  RunMark mark;
+  int error = 0;
+  ASSERT_EQ(RunMarkReader().Read(goneLeft, mark, error), MarkReading::Found);
+  EXPECT_TRUE(IsEarlierBuildsMark(mark));
+  EXPECT_EQ(mark.run, "sequence=1 thread=0 " + job);
+
+  std::vector<pid_t> otherNamespace;
+  pid_t inside = 0;
+  if (::geteuid() == 0) {
+    const std::string entry = std::string(kRunMarkVariable) + "=" + gone + " sequence=1 thread=2 " + job;
+    inside = StartInPidNamespace(true, [&] {
+      char* const arguments[] = {const_cast<char*>("sleep"), const_cast<char*>("300"), nullptr};
+      char* const environment[] = {const_cast<char*>(entry.c_str()), nullptr};
+      ::execve("/bin/sleep", arguments, environment);
+      return 127;
+    });
+    ASSERT_TRUE(Testing::WaitFor([&] { return (otherNamespace = Testing::ProcessesWithEnvironmentEntry(entry)).size() == 1; }));
+  }
+
+  const std::vector<LeftProcess> ended = EndWhatGoneRunnersLeft(Testing::RunOfJob(job));
+  ASSERT_EQ(ended.size(), 1u);
+  EXPECT_EQ(ended[0].pid, goneLeft);
+  EXPECT_EQ(ended[0].error, 0);
+  EXPECT_TRUE(Testing::ProcessEnded(goneLeft));
+  EXPECT_FALSE(Testing::ProcessEnded(runningLeft));
+  for (const pid_t pid : otherNamespace) EXPECT_FALSE(Testing::ProcessEnded(pid));
+  for (const pid_t pid : {goneLeft, runningLeft, inside}) {
+    if (pid != 0) ::kill(pid, SIGKILL);
+    if (pid != 0) ::waitpid(pid, nullptr, 0);
+  }
 }
 
 // A process whose /proc shows another PID namespace than its own (a namespace made without
@@ -306,7 +392,7 @@ TEST(RunMark, AProcessWhoseProcIsOfAnotherNamespaceJudgesNothing) {
     std::ofstream(folder / "entry") << RunMarkEntry();
     int seen = 0;
     ForEachProcess([&](int, pid_t) { ++seen; });
-    return seen == 0 && EndWhatGoneRunnersLeft("job=ANY").empty() ? 0 : 1;
+    return seen == 0 && EndWhatGoneRunnersLeft(Testing::RunOfJob("job=ANY")).empty() ? 0 : 1;
   });
   EXPECT_EQ(ExitCodeOf(inside), 0);
   EXPECT_EQ(Testing::FileText(folder / "entry"), "KVL_RUN_MARK=runner=1");

@@ -67,4 +67,29 @@ inline pid_t ForkEndingWithThisProcess() {
   return pid;
 }
 
+// Processes a test started that must not outlive it, however it ends: each is killed when the
+// guard goes, through a descriptor taken when it was added (by then its id may be another's).
+class EndedWithTheTest {
+ public:
+  EndedWithTheTest() = default;
+  EndedWithTheTest(const EndedWithTheTest&) = delete;
+  EndedWithTheTest& operator=(const EndedWithTheTest&) = delete;
+  ~EndedWithTheTest() {
+    for (const int process : processes_) {
+      ::syscall(SYS_pidfd_send_signal, process, SIGKILL, nullptr, 0);
+      ::close(process);
+    }
+  }
+
+  void Add(const std::vector<pid_t>& pids) {
+    for (const pid_t pid : pids) {
+      const int process = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+      if (process >= 0) processes_.push_back(process);
+    }
+  }
+
+ private:
+  std::vector<int> processes_;
+};
+
 }  // namespace Kelvarin::Testing
