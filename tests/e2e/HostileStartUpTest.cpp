@@ -149,6 +149,33 @@ TEST(HostileStartUp, AnUnknownJobNameWithALineBreakCannotForgeLogLines) {
             (std::vector<std::vector<std::string>>{{"Job Nightly'\n" + forged + " passed invalid job name. No such job found"}}));
 }
 
+// The run's mark names the job, and every program the runner starts carries it in one environment
+// entry, which the system limits (128 KiB on Linux): a name that would make it longer fails the
+// start with a message and changes nothing, where the first program's start ended the runner by
+// abort; a name just within the limit reaches the repository through the server program.
+TEST(HostileStartUp, AJobNameTooLongForTheRunsMarkFailsTheStartWithAMessage) {
+  JobRunnerFixture fixture;
+  const std::string before = Snapshot(fixture);
+  // Each quote stands in the mark as "%27".
+  const auto words = WithOptionValue(fixture.CommandLine(), "--meta-dsn-arch", "32");
+  auto run = fixture.RunJobRunner(WithOptionValue(words, "--job-name", std::string(44000, '\'')));
+  EXPECT_EQ(run.exitCode, 0);
+  const std::string log = fixture.LogText(kJobLog);
+  const std::regex refusal("The run's mark KVL_RUN_MARK would be 13[0-9]{4} bytes long, longer than the 131071 bytes a "
+                           "program's environment entry may hold: the job's name, the repository's database and data "
+                           "source and the ODBC configuration's paths are too long together. Aborting....");
+  EXPECT_TRUE(std::regex_search(log, refusal)) << log.substr(0, 2000);
+  EXPECT_TRUE(std::regex_search(run.standardError, refusal)) << run.standardError.substr(0, 2000);
+  EXPECT_EQ(log.find("logon to DataWarehouse"), std::string::npos);
+  EXPECT_EQ(Snapshot(fixture), before);
+
+  std::filesystem::remove(fixture.Folder() / kJobLog);
+  run = fixture.RunJobRunner(WithOptionValue(words, "--job-name", std::string(43000, '\'')));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(fixture.LogText(kJobLog).find(" passed invalid job name. No such job found"), std::string::npos)
+      << run.standardError.substr(0, 2000);
+}
+
 TEST(HostileStartUp, ThePasswordIsNotInTheProcessListWhileTheRunnerWaitsOnALockedRepository) {
   JobRunnerFixture fixture;
   // Holding the write lock of the data source's system file stops every logon in its tracks.

@@ -41,6 +41,8 @@ class JobRunnerFixture {
   const std::filesystem::path& Folder() const { return folder_.Path(); }
   // The folder of the runners' ODBC configuration (odbcinst.ini, odbc.ini).
   const std::filesystem::path& OdbcFolder() const { return odbc_.Folder(); }
+  // ODBCSYSINI and ODBCINI ("NAME=value") as every job runner started here has them.
+  std::vector<std::string> OdbcEnvironment() const { return odbc_.EnvironmentEntries(); }
   // The job runner's folder, where its companion programs (the stand-ins) are.
   static std::filesystem::path RunnerFolder();
   std::filesystem::path RepositoryFile() const { return folder_ / "kvrepo.db"; }

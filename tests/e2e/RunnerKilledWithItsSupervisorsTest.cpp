@@ -12,11 +12,14 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 
 #include "platform/SupervisingProcess.h"
 #include "testing/repository/RepositorySeed.h"
 #include "tests/e2e/JobRunnerFixture.h"
+#include "platform/Text.h"
 #include "tests/support/FileText.h"
+#include "tests/support/GoneRunner.h"
 #include "tests/support/KillAllNamed.h"
 #include "tests/support/ProcessState.h"
 #include "tests/support/WaitFor.h"
@@ -28,7 +31,8 @@ namespace ActionType = Repository::ActionType;
 namespace ObjectType = Repository::ObjectType;
 using Rows = std::vector<std::vector<std::string>>;
 
-constexpr char kGuardedJob[] = "Guarded";
+// A name that is no pattern: "$", "+", "." and a blank stand in the mark as they are, or escaped.
+constexpr char kGuardedJob[] = "Pay$Roll x+1.Guarded";
 constexpr char kRunnerName[] = "varnholt-td-runner";
 
 class RunnerKilledWithItsSupervisorsTest : public ::testing::Test {
@@ -73,16 +77,18 @@ class RunnerKilledWithItsSupervisorsTest : public ::testing::Test {
   std::string TickCount() const { return std::to_string(FileText(fixture_.Folder() / "ticks").size()); }
 
   std::unique_ptr<Platform::ChildProcess> Start(int thread, const std::string& flag,
-                                                const std::vector<std::string>& environment = {}) {
+                                                const std::vector<std::string>& environment = {},
+                                                Platform::ChildLifetime lifetime = Platform::ChildLifetime::Supervised) {
     const auto words =
         WithOptionValue(fixture_.JobCommandLine(kGuardedJob, job_, 1, thread, flag), "--work-dir", Work().string());
-    return fixture_.StartJobRunner(words, {}, environment, flag + std::to_string(thread));
+    return fixture_.StartJobRunner(words, {}, environment, flag + std::to_string(thread), lifetime);
   }
 
-  // Both runners started, fastload held in its load and the script's child writing.
-  void StartAndHold() {
-    runners_.push_back(Start(0, "NEW"));
-    runners_.push_back(Start(1, "NEW"));
+  // Both runners started, fastload held in its load and the script's child writing. Runners that
+  // are this process's own children stay zombies once killed, until it waits for them.
+  void StartAndHold(Platform::ChildLifetime lifetime = Platform::ChildLifetime::Supervised) {
+    runners_.push_back(Start(0, "NEW", {}, lifetime));
+    runners_.push_back(Start(1, "NEW", {}, lifetime));
     ASSERT_TRUE(WaitFor([&] { return !FileText(Ready()).empty(); }, std::chrono::minutes(2)));
     fastload_ = static_cast<pid_t>(std::stoi(FileText(Ready())));
     fastloadEnd_ = Platform::FileDescriptor(static_cast<int>(::syscall(SYS_pidfd_open, fastload_, 0)));
@@ -93,6 +99,49 @@ class RunnerKilledWithItsSupervisorsTest : public ::testing::Test {
   bool FastLoadGone(int milliseconds) {
     pollfd ended{fastloadEnd_.Get(), POLLIN, 0};
     return ::poll(&ended, 1, milliseconds) == 1;
+  }
+
+  // Each runner and the supervising process of its program, killed by their ids together.
+  void KillRunnersWithTheirSupervisors() {
+    std::vector<pid_t> victims;
+    for (const auto& runner : runners_) {
+      victims.push_back(runner->Id());
+      for (pid_t pid : ProcessesWithEnvironmentEntry(mark_)) {
+        if (ParentOf(pid) == runner->Id() && FileText("/proc/" + std::to_string(pid) + "/comm") ==
+                                                  std::string(Platform::kSupervisorName) + "\n") {
+          victims.push_back(pid);
+        }
+      }
+    }
+    ASSERT_EQ(victims.size(), 4u);
+    KillTogether(victims);
+  }
+
+  // The operator's listing of what gone runners of the job left, run as the README shows it, with
+  // the runners' ODBC configuration: its exit code and output.
+  std::pair<int, std::string> LeftRunning(const std::vector<std::string>& more = {}) {
+    Platform::SpawnOptions options;
+    options.arguments = {(JobRunnerFixture::RunnerFolder() / "kvl-left-running").string(), "--job-name", kGuardedJob,
+                         "--meta-database", "kvrepo", "--meta-dsn", "kvrepo"};
+    options.arguments.insert(options.arguments.end(), more.begin(), more.end());
+    options.standardOutput = options.standardError = fixture_.Folder() / "listing.txt";
+    options.extraEnvironment = fixture_.OdbcEnvironment();
+    int error = 0;
+    auto listing = Platform::ChildProcess::Spawn(options, error);
+    if (!listing || listing->Wait(120000) != Platform::WaitResult::Exited) return {-1, "not run: " + std::to_string(error)};
+    return {listing->ExitCode().value_or(-1), FileText(fixture_.Folder() / "listing.txt")};
+  }
+
+  // A process left by a gone runner of the build before namespaces were named, whose mark wrote
+  // the job's name and the ODBC variables in that build's way.
+  pid_t EarlierBuildsLeftover() const {
+    std::string odbc;
+    for (const std::string& entry : fixture_.OdbcEnvironment()) {
+      odbc += " " + Platform::ToUtf8(Platform::ToLower(Platform::FromUtf8(entry.substr(0, entry.find('='))))) + "=" +
+              entry.substr(entry.find('=') + 1);
+    }
+    return ProcessWithEntry("KVL_RUN_MARK=" + GoneRunner() +
+                            " sequence=1 thread=0 job=PAY$ROLL%20X+1.GUARDED repository=KVREPO@KVREPO" + odbc);
   }
 
   bool IsOfThisTest(pid_t pid) const {
@@ -125,20 +174,9 @@ TEST_F(RunnerKilledWithItsSupervisorsTest, AKillByNameLeavesNothingOfTheRunsRunn
 
 TEST_F(RunnerKilledWithItsSupervisorsTest, ARestartEndsWhatRunnersKilledWithTheirSupervisorsLeftBeforeItRunsATask) {
   ASSERT_NO_FATAL_FAILURE(StartAndHold());
-  // Each runner and the supervising process of its program, killed by their ids together.
-  std::vector<pid_t> victims;
-  for (const auto& runner : runners_) {
-    victims.push_back(runner->Id());
-    for (pid_t pid : ProcessesWithEnvironmentEntry(mark_)) {
-      if (ParentOf(pid) == runner->Id() && FileText("/proc/" + std::to_string(pid) + "/comm") ==
-                                                std::string(Platform::kSupervisorName) + "\n") {
-        victims.push_back(pid);
-      }
-    }
-  }
-  ASSERT_EQ(victims.size(), 4u);
-  KillTogether(victims);
+  ASSERT_NO_FATAL_FAILURE(KillRunnersWithTheirSupervisors());
   for (auto& runner : runners_) ASSERT_EQ(runner->Wait(60000), Platform::WaitResult::Exited);
+  const pid_t earlier = EarlierBuildsLeftover();
   // Nothing guards the programs now: they run on.
   EXPECT_FALSE(FastLoadGone(0));
   const std::string ticks = TickCount();
@@ -173,39 +211,150 @@ TEST_F(RunnerKilledWithItsSupervisorsTest, ARestartEndsWhatRunnersKilledWithThei
   const auto endedAt = log.rfind(ended);
   ASSERT_NE(endedAt, std::string::npos);
   EXPECT_LT(endedAt, log.rfind("Processing Task SALES")) << "the task ran before what was left was ended";
+  EXPECT_NE(log.find("Process " + std::to_string(earlier) + " left running by a runner of this job that is gone"),
+            std::string::npos)
+      << "what a runner of the earlier build left is ended after an upgrade";
+  EXPECT_TRUE(ProcessEnded(earlier));
+  ::waitpid(earlier, nullptr, 0);
   // The script's child of the dead run was ended too, and the restarted script's child with its
   // runner.
   EXPECT_TRUE(NoProcessLeftWith(mark_, 60000));
 }
 
+// The operator's listing finds what the killed runners left, while the runners are still zombies
+// that nobody reaped, and what a runner of the earlier build left; it ends them as a start would,
+// and lists nothing once they are gone.
+TEST_F(RunnerKilledWithItsSupervisorsTest, TheOperatorsListingFindsWhatDeadRunnersLeftAndEndsIt) {
+  ASSERT_NO_FATAL_FAILURE(StartAndHold(Platform::ChildLifetime::DirectChild));
+  ASSERT_NO_FATAL_FAILURE(KillRunnersWithTheirSupervisors());
+  const pid_t earlier = EarlierBuildsLeftover();
+  for (const auto& runner : runners_) {
+    ASSERT_TRUE(WaitFor([&] { return ProcessEnded(runner->Id()); }));
+    ASSERT_FALSE(ProcessGone(runner->Id())) << "a zombie until this process waits for it";
+  }
+  const std::string ticks = TickCount();
+  ASSERT_TRUE(WaitFor([&] { return TickCount() != ticks; }));
+
+  const auto [listed, listing] = LeftRunning();
+  EXPECT_EQ(listed, 0) << listing;
+  // "PID RUNNER sequence=S thread=T COMMAND", the runner one of the two killed.
+  const auto lineOf = [&](pid_t pid) {
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with(std::to_string(pid) + " ")) return line;
+    }
+    return std::string();
+  };
+  const std::string fastloadLine = lineOf(fastload_);
+  EXPECT_TRUE(fastloadLine.starts_with(std::to_string(fastload_) + " " + std::to_string(runners_[0]->Id()) + " sequence=1 thread=0 ") ||
+              fastloadLine.starts_with(std::to_string(fastload_) + " " + std::to_string(runners_[1]->Id()) + " sequence=1 thread=1 "))
+      << listing;
+  EXPECT_NE(fastloadLine.find("fastload"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("while :"), std::string::npos) << "the script's ticker\n" << listing;
+  EXPECT_NE(lineOf(earlier).find(" sequence=1 thread=0 sleep 300"), std::string::npos) << listing;
+
+  const auto [ended, report] = LeftRunning({"--end"});
+  EXPECT_EQ(ended, 0) << report;
+  EXPECT_NE(report.find("Process " + std::to_string(fastload_) + " left running by a runner of this job that is gone"),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(report.find("could not be ended"), std::string::npos) << report;
+  EXPECT_TRUE(FastLoadGone(0));
+  EXPECT_TRUE(ProcessEnded(earlier));
+  EXPECT_EQ(LeftRunning(), std::make_pair(0, std::string())) << "a second listing finds none";
+  ::waitpid(earlier, nullptr, 0);
+  for (auto& runner : runners_) EXPECT_EQ(runner->Wait(60000), Platform::WaitResult::Exited);
+}
+
+// A job of one host script that writes the mark it was given and holds its runner until the
+// test lets it end (the file "release").
+class HeldJobTest : public ::testing::Test {
+ protected:
+  HeldJobTest() {
+    fixture_.ShortenWaits(5);
+    std::filesystem::create_directories(fixture_.Folder() / "work");
+    Repository::RepositorySeed seed(fixture_.Repository(), "main");
+    seed.AddConnection({.name = "DataWarehouse", .odbcSource = "kvrepo", .databaseId = "kvrepo",
+                        .attributes = "DataWarehouse;"});
+    const int fileHost = seed.AddConnection({.name = "MarkHost", .type = "W", .workDir = "/nowhere"});
+    job_ = seed.AddJob({.name = "Marked", .maxThreads = 2});
+    const int script = seed.AddScript(
+        {.name = "MARK", .type = "W", .connectionKey = fileHost,
+         .lines = {"printf '%s' \"$KVL_RUN_MARK\" > '" + MarkFile().string() + "'",
+                   "while [ ! -e '" + Release().string() + "' ]; do sleep 0.01; done", "echo 1", "echo marked"}});
+    seed.AddTask(job_, {.name = "MARK", .objectKey = script, .objectType = ObjectType::HostScript,
+                        .actionType = ActionType::Execute, .order = 10});
+  }
+
+  std::filesystem::path MarkFile() const { return fixture_.Folder() / "mark"; }
+  std::filesystem::path Release() const { return fixture_.Folder() / "release"; }
+
+  std::vector<std::string> Words(int sequence, int thread) const {
+    return WithOptionValue(fixture_.JobCommandLine("Marked", job_, sequence, thread), "--work-dir",
+                           (fixture_.Folder() / "work").string());
+  }
+
+  // Waits until the script of the runner `runner` has written its mark.
+  bool ScriptRunsUnder(pid_t runner) const {
+    return WaitFor([&] { return FileText(MarkFile()).starts_with("runner=" + std::to_string(runner) + "."); },
+                   std::chrono::minutes(2));
+  }
+
+  Rows Outcomes() {
+    return fixture_.Query("SELECT wtr_sequence, wtr_run_status FROM kv_wrk_task_log WHERE wtr_name = 'MARK' "
+                          "ORDER BY wtr_sequence");
+  }
+
+  JobRunnerFixture fixture_;
+  int job_ = 0;
+};
+
 // A runner started by a program of an earlier run of its job (a host script's, say) inherits that
 // run's mark, naming a runner that is gone once the run has ended: the runner is no leftover of
-// that run, and what it starts carries its own mark.
-TEST_F(RunnerKilledWithItsSupervisorsTest, ARunnerStartedWithTheMarkOfAGoneRunOfItsJobRunsIt) {
-  Repository::RepositorySeed seed(fixture_.Repository(), "main");
-  const int fileHost = seed.AddConnection({.name = "MarkHost", .type = "W", .workDir = "/nowhere"});
-  const int job = seed.AddJob({.name = "Marked"});
-  const std::string markFile = (fixture_.Folder() / "mark").string();
-  const int script = seed.AddScript({.name = "MARK", .type = "W", .connectionKey = fileHost,
-                                     .lines = {"printf '%s' \"$KVL_RUN_MARK\" > '" + markFile + "'", "echo 1", "echo marked"}});
-  seed.AddTask(job, {.name = "MARK", .objectKey = script, .objectType = ObjectType::HostScript,
-                     .actionType = ActionType::Execute, .order = 10});
-  const auto run = [&](int sequence, const std::vector<std::string>& environment) {
-    const auto words = WithOptionValue(fixture_.JobCommandLine("Marked", job, sequence, 0), "--work-dir", Work().string());
-    auto runner = fixture_.StartJobRunner(words, {}, environment, "marked" + std::to_string(sequence));
-    EXPECT_EQ(runner->Wait(120000), Platform::WaitResult::Exited);
-    return runner->Id();
-  };
-  run(1, {});
-  const std::string goneRunsMark = FileText(markFile);
-  ASSERT_FALSE(goneRunsMark.empty());
+// that run, neither for its own start nor for another thread's start of the job while it runs, and
+// what it starts carries its own mark.
+TEST_F(HeldJobTest, ARunnerStartedWithTheMarkOfAGoneRunOfItsJobRunsItBesideAnotherStart) {
+  std::ofstream(Release()).close();
+  auto first = fixture_.StartJobRunner(Words(1, 0), {}, {}, "marked1");
+  ASSERT_EQ(first->Wait(120000), Platform::WaitResult::Exited);
+  const std::string goneRunsMark = FileText(MarkFile());
+  ASSERT_FALSE(goneRunsMark.empty()) << fixture_.JobLogText(job_);
+  std::filesystem::remove(Release());
 
-  const pid_t runner = run(2, {"KVL_RUN_MARK=" + goneRunsMark});
-  EXPECT_EQ(fixture_.Query("SELECT wtr_sequence, wtr_run_status FROM kv_wrk_task_log WHERE wtr_name = 'MARK' "
-                           "ORDER BY wtr_sequence"),
-            (Rows{{"1", "C"}, {"2", "C"}}));
-  EXPECT_EQ(FileText(markFile).rfind("runner=" + std::to_string(runner) + ".", 0), 0u) << FileText(markFile);
-  EXPECT_EQ(fixture_.JobLogText(job).find("left running by a runner of this job that is gone"), std::string::npos);
+  // Every program started here carries this process's own mark: a shell puts the gone run's in.
+  std::vector<std::string> words = {"-c", "KVL_RUN_MARK=\"$KV_GONE_MARK\" exec \"$0\" \"$@\"",
+                                    (JobRunnerFixture::RunnerFolder() / "varnholt-td-runner").string()};
+  for (const std::string& word : Words(2, 0)) words.push_back(word);
+  auto marked = fixture_.StartJobRunner(words, "/bin/sh", {"KV_GONE_MARK=" + goneRunsMark}, "marked2");
+  ASSERT_TRUE(ScriptRunsUnder(marked->Id())) << FileText(MarkFile());
+  // The second thread registers, ends what gone runners of the job left, finds no task and leaves.
+  auto other = fixture_.StartJobRunner(Words(2, 1), {}, {}, "other2");
+  ASSERT_EQ(other->Wait(120000), Platform::WaitResult::Exited);
+  EXPECT_FALSE(marked->HasExited()) << "the other start ended the runner started with a gone run's mark";
+  std::ofstream(Release()).close();
+  ASSERT_EQ(marked->Wait(120000), Platform::WaitResult::Exited);
+  EXPECT_EQ(Outcomes(), (Rows{{"1", "C"}, {"2", "C"}}));
+  for (const int thread : {0, 1}) {
+    EXPECT_EQ(fixture_.JobLogText(job_, thread).find("left running by a runner of this job that is gone"), std::string::npos);
+  }
+}
+
+// A runner started with exec by a shell that had started another child first reaps that child
+// when it ends, while the job runs: no zombie waits for the runner's end.
+TEST_F(HeldJobTest, ARunnerStartedWithExecReapsTheChildItWasGivenWhileItsJobRuns) {
+  const std::string sleeper = (fixture_.Folder() / "sleeper").string();
+  std::vector<std::string> words = {"-c", "sleep 0.1 & echo $! > '" + sleeper + "'; exec \"$0\" \"$@\"",
+                                    (JobRunnerFixture::RunnerFolder() / "varnholt-td-runner").string()};
+  for (const std::string& word : Words(1, 0)) words.push_back(word);
+  auto runner = fixture_.StartJobRunner(words, "/bin/sh", {}, "exec");
+  ASSERT_TRUE(ScriptRunsUnder(runner->Id())) << FileText(MarkFile());
+  const pid_t child = static_cast<pid_t>(std::stoi(FileText(sleeper)));
+  EXPECT_TRUE(WaitFor([&] { return ProcessGone(child); }, std::chrono::minutes(2)))
+      << "the runner left the child it was given a zombie";
+  EXPECT_FALSE(runner->HasExited());
+  std::ofstream(Release()).close();
+  ASSERT_EQ(runner->Wait(120000), Platform::WaitResult::Exited);
+  EXPECT_EQ(Outcomes(), (Rows{{"1", "C"}}));
 }
 
 }  // namespace

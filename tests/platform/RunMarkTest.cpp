@@ -21,6 +21,7 @@
 #include "platform/ProcessTree.h"
 #include "platform/Text.h"
 #include "tests/support/FileText.h"
+#include "tests/support/GoneRunner.h"
 #include "tests/support/ProcessState.h"
 #include "tests/support/ProcessesWithEnvironmentEntry.h"
 #include "tests/support/RunOfJob.h"
@@ -309,36 +310,6 @@ TEST(RunMark, ARunnerIsJudgedOnlyInItsOwnPidNamespaceAndByItsStartTime) {
   EXPECT_EQ(ExitCodeOf(inside), 0);
 }
 
-// A process whose environment holds `mark` alone, once it runs `sleep`; it ends with this one.
-pid_t MarkedProcess(const std::string& mark) {
-  const pid_t pid = Testing::ForkEndingWithThisProcess();
-  if (pid == 0) {
-    std::string entry = std::string(kRunMarkVariable) + "=" + mark;
-    char* const arguments[] = {const_cast<char*>("sleep"), const_cast<char*>("300"), nullptr};
-    char* const environment[] = {entry.data(), nullptr};
-    ::execve("/bin/sleep", arguments, environment);
-    ::_exit(127);
-  }
-  Testing::WaitFor([&] { return Testing::FileText("/proc/" + std::to_string(pid) + "/cmdline").starts_with("sleep"); });
-  return pid;
-}
-
-// "runner=PID.START" of a process that has ended and been reaped.
-std::string GoneRunner() {
-  const pid_t pid = Testing::ForkEndingWithThisProcess();
-  if (pid == 0) {
-    ::pause();
-    ::_exit(0);
-  }
-  const std::string stat = Testing::FileText("/proc/" + std::to_string(pid) + "/stat");
-  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-  std::string field;
-  for (int number = 3; number <= 22; ++number) fields >> field;
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, nullptr, 0);
-  return "runner=" + std::to_string(pid) + "." + field;
-}
-
 // The build before namespaces were named wrote "runner=PID.START sequence=...": such a mark names
 // a runner of its reader's namespace, as that build judged it, so that what a gone runner of that
 // build left is ended after an upgrade; never what a runner that runs left, nor a process of
@@ -346,20 +317,21 @@ std::string GoneRunner() {
 TEST(RunMark, AMarkOfTheEarlierBuildNamesARunnerOfTheReadersNamespace) {
   Testing::TempFolder folder;
   const std::string job = JobOf(folder);
-  const std::string gone = GoneRunner();
-  const pid_t goneLeft = MarkedProcess(gone + " sequence=1 thread=0 " + job);
-  const pid_t runningLeft =
-      MarkedProcess("runner=" + std::to_string(::getpid()) + "." + std::to_string(OwnStartTime()) + " sequence=1 thread=1 " + job);
-  RunMark mark;
+  const std::string gone = Testing::GoneRunner();
+  const std::string mark = std::string(kRunMarkVariable) + "=";
+  const pid_t goneLeft = Testing::ProcessWithEntry(mark + gone + " sequence=1 thread=0 " + job);
+  const pid_t runningLeft = Testing::ProcessWithEntry(mark + "runner=" + std::to_string(::getpid()) + "." +
+                                                      std::to_string(OwnStartTime()) + " sequence=1 thread=1 " + job);
+  RunMark read;
   int error = 0;
-  ASSERT_EQ(RunMarkReader().Read(goneLeft, mark, error), MarkReading::Found);
-  EXPECT_TRUE(IsEarlierBuildsMark(mark));
-  EXPECT_EQ(mark.run, "sequence=1 thread=0 " + job);
+  ASSERT_EQ(RunMarkReader().Read(goneLeft, read, error), MarkReading::Found);
+  EXPECT_TRUE(IsEarlierBuildsMark(read));
+  EXPECT_EQ(read.run, "sequence=1 thread=0 " + job);
 
   std::vector<pid_t> otherNamespace;
   pid_t inside = 0;
   if (::geteuid() == 0) {
-    const std::string entry = std::string(kRunMarkVariable) + "=" + gone + " sequence=1 thread=2 " + job;
+    const std::string entry = mark + gone + " sequence=1 thread=2 " + job;
     inside = StartInPidNamespace(true, [&] {
       char* const arguments[] = {const_cast<char*>("sleep"), const_cast<char*>("300"), nullptr};
       char* const environment[] = {const_cast<char*>(entry.c_str()), nullptr};
