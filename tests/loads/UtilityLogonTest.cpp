@@ -30,7 +30,7 @@ TEST(UtilityLogonTest, RefusesASystemNameWithACharacterThatWouldEndOrSplitTheLog
       {L"tdprod\n.os touch x", L"tdprod\\n.os touch x", L"a line break"},
       {L"\rtdprod", L"\\rtdprod", L"a line break"},
       {L"td\u0085prod", L"td\\x85prod", L"a line break (U+0085)"},
-      {L"td\u2028prod", L"td\\x2028prod", L"a line break (U+2028)"},
+      {L"td\u2028prod", L"tdU+2028prod", L"a line break (U+2028)"},
       {std::wstring(L"td\0prod", 7), L"td\\x00prod", L"a control character (U+0000)"},
       {L"td\x0Bprod", L"td\\x0Bprod", L"a control character (U+000B)"},
       {L"td\x1B[2Jprod", L"td\\x1B[2Jprod", L"a control character (U+001B)"},
@@ -95,8 +95,8 @@ const std::vector<UncarriedCharacter>& ControlCharacters() {
       {L"\u0085", L"\\x85", L"a line break (U+0085)"},
       {L"\u009B", L"\\x9B", L"a control character (U+009B)"},
       {L"\u009F", L"\\x9F", L"a control character (U+009F)"},
-      {L"\u2028", L"\\x2028", L"a line break (U+2028)"},
-      {L"\u2029", L"\\x2029", L"a line break (U+2029)"},
+      {L"\u2028", L"U+2028", L"a line break (U+2028)"},
+      {L"\u2029", L"U+2029", L"a line break (U+2029)"},
   };
   return characters;
 }
