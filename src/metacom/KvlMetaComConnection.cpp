@@ -114,10 +114,11 @@ CKvlMetaCom::ConnectionReadOutcome CKvlMetaCom::ReadConnection(structKvlConnecti
     c.dblinkId = dblinkId.Value();
     c.databaseId = databaseId.Value();
     c.odbcSource = odbcSource.Value();
-    c.credentials.extractUserId = extractUser.Value();
-    c.credentials.extractPassword = extractPassword.Value();
-    c.credentials.adminUserId = adminUser.Value();
-    c.credentials.adminPassword = adminPassword.Value();
+    // Whole, so that a NUL in a user or password is refused by a logon instead of cutting it.
+    c.credentials.extractUserId = extractUser.WholeValue();
+    c.credentials.extractPassword = extractPassword.WholeValue();
+    c.credentials.adminUserId = adminUser.WholeValue();
+    c.credentials.adminPassword = adminPassword.WholeValue();
     c.workDir = workDir.Value();
     c.databaseHome = databaseHome.Value();
     c.preLoginAction = preLogin.Value();

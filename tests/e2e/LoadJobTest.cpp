@@ -1182,6 +1182,8 @@ TEST_F(LoadJobTest, ABteqProceduresUserOrPasswordThatTheLogonCannotCarryFailsThe
   const std::vector<Case> cases = {
       {"HOSTILE_USER", "kvuser\n.os touch " + pwned.string(), "Pa55'word", "SELECT 1;\n"},
       {"HOSTILE_PASSWORD", "kvuser", "Sekr1t\"; .os touch " + pwned.string() + "; \"", "SELECT 1;\n"},
+      // Cut at its NUL, the password would log on with the part before it.
+      {"NUL_PASSWORD", "kvuser", std::string("Sekr1t") + '\0' + "; .os touch " + pwned.string(), "SELECT 1;\n"},
       {"ORDINARY", "kv user;/,'J\u00fcrgen", "Pa55 w;o/r,d'", ".os touch " + ran.string() + "\n"},
   };
   for (const Case& c : cases) {
@@ -1203,6 +1205,11 @@ TEST_F(LoadJobTest, ABteqProceduresUserOrPasswordThatTheLogonCannotCarryFailsThe
       PasswordRefusal(L"a double quote", L"procedure's connection \"Host_HOSTILE_PASSWORD\""));
   EXPECT_EQ(Outcome("HOSTILE_USER"), (Rows{{"E", "E", userRefusal, "<NULL>"}}));
   EXPECT_EQ(Outcome("HOSTILE_PASSWORD"), (Rows{{"E", "E", passwordRefusal, "<NULL>"}}));
+  EXPECT_EQ(Outcome("NUL_PASSWORD"),
+            (Rows{{"E", "E",
+                   Platform::ToUtf8(PasswordRefusal(L"a control character (U+0000)",
+                                                    L"procedure's connection \"Host_NUL_PASSWORD\"")),
+                   "<NULL>"}}));
   EXPECT_FALSE(std::filesystem::exists(pwned));
   for (const auto& entry : std::filesystem::directory_iterator(Work())) {
     const std::string file = entry.path().filename().string();

@@ -662,6 +662,10 @@ TEST_F(LoadRoadsTest, ABteqProceduresUserOrPasswordThatTheLogonCannotCarryIsRefu
       {"kvuser", "Sekr1t\n.os touch PWNED", PasswordRefusal(L"a line break", connection(4))},
       {"kvuser", "Sekr1t\u2028.os touch PWNED", PasswordRefusal(L"a line break (U+2028)", connection(5))},
       {"kvuser", "Sekr1t\x1B[2J", PasswordRefusal(L"a control character (U+001B)", connection(6))},
+      // Cut at its NUL, the value would log on with the part before it.
+      {std::string("kv\0user", 7), "Pa55word",
+       UserRefusal(L"kv\\x00user", L"a control character (U+0000)", connection(7))},
+      {"kvuser", std::string("Sekr1t\0rest", 11), PasswordRefusal(L"a control character (U+0000)", connection(8))},
   };
   int number = 0;
   for (const Case& c : cases) {

@@ -427,6 +427,28 @@ TEST_P(MetaComReadersTest, ConnectionsAreReadByKeyNameOrWarehouseMark) {
   EXPECT_EQ(metaCom_->LastError, L"The specified connection could not be found.");
 }
 
+// A NUL stays in a stored user or password, plain or scrambled, so that a logon can refuse it:
+// cut there, the logon would carry the part before it.
+TEST_P(MetaComReadersTest, UsersAndPasswordsArriveWholeWithTheirNul) {
+  if (!IsTeradataRepository()) GTEST_SKIP() << "the SQLite driver ends a text at its NUL itself";
+  ScopedScrambleKey key;
+  const std::string nul(1, '\0');
+  structKvlConnection connection;
+  connection.connectionKey = Seed().AddConnection(
+      {.name = "Nul",
+       .extractUser = "kv" + nul + "user",
+       .extractPassword = Platform::ToUtf8(Scramble(std::wstring(L"pw\0rest", 7))),
+       .adminUser = "admin" + nul,
+       .adminPassword = nul + "secret",
+       .authentication = "ExtPwdSecMode~=1;"});
+  ASSERT_TRUE(metaCom_->GetConnectionInfo(connection, false)) << Platform::ToUtf8(metaCom_->LastError);
+  const ConnectionCredentials& credentials = connection.credentials;
+  EXPECT_EQ(credentials.effectiveUser, std::wstring(L"kv\0user", 7));
+  EXPECT_EQ(credentials.effectivePassword, std::wstring(L"pw\0rest", 7));
+  EXPECT_EQ(credentials.plainAdminUserId, std::wstring(L"admin\0", 6));
+  EXPECT_EQ(credentials.plainAdminPassword, std::wstring(L"\0secret", 7));
+}
+
 TEST_P(MetaComReadersTest, LongTextsArriveCutToTheirColumnAndNullsAsEmptyTexts) {
   // 63 characters, then one that takes two UTF-16 units: the cut at 64 units falls inside it.
   const std::string name = std::string(63, 'a') + "\xF0\x9F\x98\x80" + std::string(200, 'b');
