@@ -112,9 +112,8 @@ std::int32_t CObjExportTeraCom::FastExport(std::int32_t objectKey, std::int32_t 
   if (auto refusal = LineBreakRefusal(FastExportScriptNames(input))) return Fail(*refusal);
   // The logon line piped in before either script names the system, and carries the user and
   // password between double quotes.
-  if (auto refusal = LogonSystemNameRefusal(kLogonSystemName, frame->dataWarehouseDatabase)) return Fail(*refusal);
-  if (auto refusal = LogonCredentialsRefusal(kLogonWarehouseConnection, frame->metaUserName, frame->metaPassword,
-                                             LogonCredentialQuoting::DotCommand)) {
+  if (auto refusal = WarehouseLogonRefusal(*frame, frame->metaUserName, frame->metaPassword,
+                                           LogonCredentialQuoting::DotCommand)) {
     return Fail(*refusal);
   }
   if (auto refusal = ScriptFileRefusal(L"export file", files.dataFile, L"\"\r\n")) return Fail(*refusal);

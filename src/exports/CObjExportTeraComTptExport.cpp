@@ -28,6 +28,8 @@ constexpr std::size_t kMostTptExportColumns = 2048;
 }  // namespace
 
 bool CObjExportTeraCom::TptExport(std::int32_t objectKey, std::int32_t connectionKey) {
+  // An id that could not be read is no id left empty.
+  if (!frame->dataWarehouseDatabaseFailure.empty()) return Fail(frame->dataWarehouseDatabaseFailure);
   if (frame->dataWarehouseDatabase.empty()) {
     return Fail(L"Please enter the Database ID as DW_TDPID in the DataWarehouse connection object!");
   }
@@ -124,13 +126,11 @@ bool CObjExportTeraCom::TptExport(std::int32_t objectKey, std::int32_t connectio
                                         input.sourceTable, input.condition};
   if (auto refusal = LineBreakRefusal(TptExportScriptNames(input))) return Fail(*refusal);
   // The job script's TdpId, and the logon line piped into bteq before the trigger script, name the
-  // system.
-  if (auto refusal = LogonSystemNameRefusal(kLogonSystemName, input.tdpid)) return Fail(*refusal);
-  // The user and password stand in the job variables file's literals and, with a trigger, between
-  // double quotes on bteq's logon line.
+  // system; the user and password stand in the job variables file's literals and, with a trigger,
+  // between double quotes on bteq's logon line.
   if (auto refusal =
-          LogonCredentialsRefusal(kLogonWarehouseConnection, frame->metaUserName, frame->metaPassword,
-                                  trigger ? LogonCredentialQuoting::DotCommand : LogonCredentialQuoting::TptLiteral)) {
+          WarehouseLogonRefusal(*frame, frame->metaUserName, frame->metaPassword,
+                                trigger ? LogonCredentialQuoting::DotCommand : LogonCredentialQuoting::TptLiteral)) {
     return Fail(*refusal);
   }
   if (auto refusal = ScriptFileRefusal(L"export file", files.dataFile, L"\r\n")) return Fail(*refusal);

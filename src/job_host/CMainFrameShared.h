@@ -37,6 +37,8 @@ class CMainFrameShared {
   std::int32_t indentationWidth = 0;  // the indentation unit of the scripts the job classes write
   std::wstring metaDatabase;
   std::wstring dataWarehouseDatabase;  // dc_database_id of the connection marked "DataWarehouse;"
+  // Why dataWarehouseDatabase could not be read; empty when it was (or no connection is marked).
+  std::wstring dataWarehouseDatabaseFailure;
   std::wstring metaDataSource;
   std::wstring metaUserName;
   std::wstring metaPassword;

@@ -17,14 +17,11 @@ std::vector<SQLWCHAR> WideBuffer(const std::wstring& preset, std::size_t charact
   return buffer;
 }
 
-// The text of a bound wide buffer: the indicator's byte count when it fits, else up to the
-// terminator.
-std::wstring BufferText(const std::vector<SQLWCHAR>& buffer, SQLLEN indicator) {
+// The text of a bound wide buffer (BoundTextUnits).
+std::wstring BufferText(const std::vector<SQLWCHAR>& buffer, SQLLEN indicator, bool toFirstNul) {
   if (indicator == SQL_NULL_DATA) return {};
-  std::size_t room = buffer.size() - 1;
-  std::size_t units = indicator >= 0 ? std::min(static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR), room) : room;
-  std::size_t end = std::find(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(units), 0) - buffer.begin();
-  return Platform::FromSqlWide(buffer.data(), static_cast<std::ptrdiff_t>(end));
+  const std::size_t units = BoundTextUnits(buffer.data(), buffer.size() - 1, indicator, toFirstNul);
+  return Platform::FromSqlWide(buffer.data(), static_cast<std::ptrdiff_t>(units));
 }
 
 }  // namespace
@@ -135,7 +132,12 @@ std::int32_t RepositoryRead::Integer(std::size_t column) const {
 
 std::wstring RepositoryRead::Text(std::size_t column) const {
   const Column& c = columns_.at(column - 1);
-  return rows_ == 0 ? std::wstring() : BufferText(c.text, c.indicator);
+  return rows_ == 0 ? std::wstring() : BufferText(c.text, c.indicator, true);
+}
+
+std::wstring RepositoryRead::WholeText(std::size_t column) const {
+  const Column& c = columns_.at(column - 1);
+  return rows_ == 0 ? std::wstring() : BufferText(c.text, c.indicator, false);
 }
 
 bool RepositoryRead::IsNull(std::size_t column) const {
@@ -163,7 +165,7 @@ SQLRETURN ProcedureOutputs::Call(KvOdbcHandle statement, const std::wstring& tex
 
 std::wstring ProcedureOutputs::Value(std::size_t index) const {
   const Output& output = outputs_.at(index);
-  return BufferText(output.buffer, output.indicator);
+  return BufferText(output.buffer, output.indicator, true);
 }
 
 }  // namespace Kelvarin

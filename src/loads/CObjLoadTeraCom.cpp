@@ -42,6 +42,12 @@ bool CObjLoadTeraCom::FailStatement(const std::wstring& statement, const std::ws
   return Fail(message);
 }
 
+bool CObjLoadTeraCom::ReadNeededConnection(std::int32_t key, std::wstring_view role, structKvlConnection& connection) {
+  connection.connectionKey = key;
+  const std::optional<std::wstring> failure = frame->metaCom->ReadNeededConnection(connection, role);
+  return !failure || FailStatement(frame->metaCom->LastStatement, *failure);
+}
+
 void CObjLoadTeraCom::Report(std::int32_t kind, const std::wstring& text) {
   reporter->WriteResultMessage(kind, reportName_, L"Load", text, 0);
 }
@@ -97,11 +103,9 @@ bool CObjLoadTeraCom::Load(std::int32_t key, const std::wstring& tableName, std:
   if (row.connectionKey == 0) {
     return Fail(L"No connection is defined for this load table.\nPlease set the connection in the table properties");
   }
-  if (!RunPreLoadAction(object)) return false;
-
+  // A load that cannot run stops before its pre-load action changes the target.
   structKvlConnection connection;
-  connection.connectionKey = row.connectionKey;
-  frame->metaCom->GetConnectionInfo(connection, true);
+  if (!ReadNeededConnection(row.connectionKey, L"load table's connection", connection)) return false;
   if (Platform::FirstCharacter(row.loadType) == L'S') {
     if (row.scriptKey == 0) {
       return Fail(L"No script is defined for this load table.\nPlease set the script in the table properties");
@@ -111,17 +115,19 @@ bool CObjLoadTeraCom::Load(std::int32_t key, const std::wstring& tableName, std:
     if (type != ConnectionType::UnixLinux && type != ConnectionType::Windows && type != ConnectionType::Hadoop) {
       structKvlScript script;
       script.scriptKey = row.scriptKey;
-      frame->metaCom->GetScriptInfo(script);
+      if (!frame->metaCom->GetScriptInfo(script)) {
+        return FailStatement(frame->metaCom->LastStatement, frame->metaCom->LastError);
+      }
       if (script.connectionKey == 0) {
         return Fail(
             L"No script connection is defined for this load table.\nPlease set the script connection in the table "
             L"properties");
       }
       connection.Reset();
-      connection.connectionKey = script.connectionKey;
-      frame->metaCom->GetConnectionInfo(connection, true);
+      if (!ReadNeededConnection(script.connectionKey, L"script connection", connection)) return false;
     }
   }
+  if (!RunPreLoadAction(object)) return false;
   Report(1, L"\n");
 
   bool continueAfterLoad = false;

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "loads/FileLoadSettings.h"
@@ -203,6 +204,10 @@ class CObjLoadTeraCom {
   bool FailStatement(const std::wstring& statement, const std::wstring& message);
   // The same with the text, the frame's previous last error and the diagnostic one after the other.
   bool FailAfterPrevious(const std::wstring& statement, const std::wstring& text, const std::wstring& diagnostic);
+  // Reads the connection with the key, which the run cannot do without (`role` names it, e.g.
+  // "procedure's connection"): false, failing with the connection named and the read's reason, when
+  // it is missing or cannot be read.
+  bool ReadNeededConnection(std::int32_t key, std::wstring_view role, structKvlConnection& connection);
   void Report(std::int32_t kind, const std::wstring& text);
   // Reports the result text by the result code: 1 information, -1 warning, -2 and -3 error.
   void ReportResult();

@@ -73,9 +73,9 @@ bool CObjLoadTeraCom::RunBteqProcedureSteps(const std::wstring& procedureName, s
     connectionKey = read.Integer(1);
   }
 
+  // Without its connection the logon would name no system, user or password.
   structKvlConnection connection;
-  connection.connectionKey = connectionKey;
-  frame->metaCom->GetConnectionInfo(connection, true);
+  if (!ReadNeededConnection(connectionKey, L"procedure's connection", connection)) return false;
   const ConnectionCredentials& credentials = connection.credentials;
   const std::wstring user = !credentials.plainWalletUser.empty() ? credentials.plainWalletUser
                                                                  : credentials.plainExtractUserId;

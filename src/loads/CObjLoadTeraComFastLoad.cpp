@@ -80,9 +80,8 @@ bool CObjLoadTeraCom::LoaderUtilityLoad(FileLoadRun& run, bool multiLoad) {
   }
   // The logon line piped in before the script names the system, and carries the user and password
   // between double quotes.
-  if (auto refusal = LogonSystemNameRefusal(kLogonSystemName, frame->dataWarehouseDatabase)) return Fail(*refusal);
-  if (auto refusal = LogonCredentialsRefusal(kLogonWarehouseConnection, frame->metaUserName, frame->metaPassword,
-                                             LogonCredentialQuoting::DotCommand)) {
+  if (auto refusal = WarehouseLogonRefusal(*frame, frame->metaUserName, frame->metaPassword,
+                                           LogonCredentialQuoting::DotCommand)) {
     return Fail(*refusal);
   }
   // The parameters file is read again for the script's own text; the data file stands as found.
@@ -143,9 +142,7 @@ bool CObjLoadTeraCom::CopyUtilityLog(const std::wstring& outputFile, std::int32_
                                      const std::wstring& folder) {
   // The logon line piped into bteq names the system and carries the user and password between
   // double quotes (a script load's log reaches here unchecked).
-  if (auto refusal = LogonSystemNameRefusal(kLogonSystemName, frame->dataWarehouseDatabase)) return Fail(*refusal);
-  if (auto refusal = LogonCredentialsRefusal(kLogonWarehouseConnection, metaUserName, metaPassword,
-                                             LogonCredentialQuoting::DotCommand)) {
+  if (auto refusal = WarehouseLogonRefusal(*frame, metaUserName, metaPassword, LogonCredentialQuoting::DotCommand)) {
     return Fail(*refusal);
   }
   const std::wstring base = Format(L"kvld_%d_%d", firstNumber, jobSequence);

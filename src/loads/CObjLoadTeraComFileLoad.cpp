@@ -65,8 +65,7 @@ bool CObjLoadTeraCom::FileLoad(std::int32_t key, std::int32_t connectionKey) {
   if (!ReadFileLoadColumns(run)) return false;
 
   structKvlConnection connection;
-  connection.connectionKey = connectionKey;
-  frame->metaCom->GetConnectionInfo(connection, true);
+  if (!ReadNeededConnection(connectionKey, L"load table's connection", connection)) return false;
   run.workDirectory =
       AsFolder(Platform::Trim(workDirectoryOverride).empty() ? connection.workDir : workDirectoryOverride);
 

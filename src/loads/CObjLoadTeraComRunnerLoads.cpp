@@ -65,6 +65,9 @@ std::int32_t CObjLoadTeraCom::NativeLoad(std::int32_t key, const std::wstring& n
     default: return Fail(L"The connection is neither an ODBC nor a HADOOP connection. Unable to proceed.");
   }
   if (work.empty()) return Fail(L"The work directory for the source connection has not been set. Unable to proceed");
+  // The program is handed the data-warehouse database id: one that could not be read is not handed
+  // on as if it were empty.
+  if (!frame->dataWarehouseDatabaseFailure.empty()) return Fail(frame->dataWarehouseDatabaseFailure);
 
   const std::int32_t run = GetNextSequence();
   const std::wstring base = Format(L"kvl_%s_%d", name, run);

@@ -50,9 +50,8 @@ bool CObjLoadTeraCom::TptLoad(FileLoadRun& run) {
   if (const std::optional<std::wstring> refusal = LineBreakRefusal(TptScriptNames(input))) return Fail(*refusal);
   // The job script's TdpId names the system tbuild logs on to; the user and password stand in the
   // job variables file's literals.
-  if (auto refusal = LogonSystemNameRefusal(kLogonSystemName, input.tdpid)) return Fail(*refusal);
-  if (auto refusal = LogonCredentialsRefusal(kLogonWarehouseConnection, frame->metaUserName, frame->metaPassword,
-                                             LogonCredentialQuoting::TptLiteral)) {
+  if (auto refusal = WarehouseLogonRefusal(*frame, frame->metaUserName, frame->metaPassword,
+                                           LogonCredentialQuoting::TptLiteral)) {
     return Fail(*refusal);
   }
   // The parameters file is read again for the script's own text; the data file stands as found.

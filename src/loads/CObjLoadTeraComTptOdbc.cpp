@@ -66,8 +66,7 @@ void RemoveJobFiles(const std::wstring& folder, const std::vector<std::wstring>&
 bool CObjLoadTeraCom::TptOdbcLoad(std::int32_t key, const std::wstring& tableName, std::int32_t sourceConnectionKey) {
   if (const auto missing = MissingProgram({L"tbuild", L"tlogview"}, L"This load needs")) return Fail(*missing);
   structKvlConnection source;
-  source.connectionKey = sourceConnectionKey;
-  frame->metaCom->GetConnectionInfo(source, true);
+  if (!ReadNeededConnection(sourceConnectionKey, L"source connection", source)) return false;
   if (source.connectionType != ConnectionType::Odbc) {
     return Fail(L"The connection is not an ODBC connection. Unable to proceed.");
   }
@@ -268,9 +267,8 @@ bool CObjLoadTeraCom::TptOdbcLoad(std::int32_t key, const std::wstring& tableNam
   if (const std::optional<std::wstring> refusal = LineBreakRefusal(TptOdbcScriptNames(input))) return Fail(*refusal);
   // The job script's TdpId names the system tbuild logs on to; the users stand in the job script's
   // literals and the passwords in the job variables file's.
-  if (auto refusal = LogonSystemNameRefusal(kLogonSystemName, input.tdpid)) return Fail(*refusal);
-  if (auto refusal = LogonCredentialsRefusal(kLogonWarehouseConnection, frame->metaUserName, frame->metaPassword,
-                                             LogonCredentialQuoting::TptLiteral)) {
+  if (auto refusal = WarehouseLogonRefusal(*frame, frame->metaUserName, frame->metaPassword,
+                                           LogonCredentialQuoting::TptLiteral)) {
     return Fail(*refusal);
   }
   if (auto refusal = LogonCredentialsRefusal(

@@ -66,7 +66,7 @@ std::int32_t CObjLoadTeraCom::LoaWinScript(std::int32_t key, std::int32_t source
     source.connectionKey = sourceConnectionKey;
     if (!meta.GetConnectionInfo(source, true)) {
       frame->RememberMessage(meta.LastStatement);
-      return Fail(L"The specified Source Connection could not be found");
+      return Fail(L"The specified Source Connection could not be found\n" + meta.LastError);
     }
   }
   structKvlConnection scriptConnection = source;
@@ -74,7 +74,7 @@ std::int32_t CObjLoadTeraCom::LoaWinScript(std::int32_t key, std::int32_t source
     scriptConnection = structKvlConnection{};
     scriptConnection.connectionKey = scriptConnectionKey;
     if (!meta.GetConnectionInfo(scriptConnection, true)) {
-      return Fail(L"The specified Script Connection could not be found");
+      return Fail(L"The specified Script Connection could not be found\n" + meta.LastError);
     }
   }
   structKvlObject object;
@@ -93,7 +93,9 @@ std::int32_t CObjLoadTeraCom::LoaWinScript(std::int32_t key, std::int32_t source
     if (!meta.GetLoadTableInfo(*loadTable)) return Fail(L"The specified Load Information could not be found");
   }
   structKvlConnection warehouse;
-  if (!meta.GetConnectionInfo(warehouse, true)) return Fail(L"The Meta-repository Connection could not be found");
+  if (!meta.GetConnectionInfo(warehouse, true)) {
+    return Fail(L"The Meta-repository Connection could not be found\n" + meta.LastError);
+  }
 
   const ScriptRunSettings settings = MakeScriptRunSettings(*frame, scriptConnection, workDirectoryOverride, GetNextSequence(),
                                                            jobKey, jobName, taskKey, taskName, key, name);
@@ -181,8 +183,14 @@ bool CObjLoadTeraCom::ReadRemoteHosts(std::int32_t key, std::int32_t interactive
   if (keys.size() > kMostRemoteHosts) keys.erase(keys.begin() + kMostRemoteHosts - 1, keys.end() - 1);
   for (const std::int32_t connectionKey : keys) {
     structKvlConnection connection;
-    connection.connectionKey = connectionKey;
-    frame->metaCom->GetConnectionInfo(connection, true);
+    // A file action without a connection (NULL, read as key 0) takes the warehouse's when there is
+    // one, as before; a connection it names must be read, or the script would log on without it.
+    if (connectionKey == 0) {
+      frame->metaCom->GetConnectionInfo(connection, true);
+    } else if (!ReadNeededConnection(connectionKey, L"connection of a file action", connection)) {
+      if (interactive != 0) ShowOperatorNotice(*frame, frame->lastError);
+      return false;
+    }
     remoteHosts.push_back({connection.hostId.substr(0, kRemoteHostText),
                            connection.credentials.plainExtractUserId.substr(0, kRemoteHostText),
                            connection.credentials.plainExtractPassword.substr(0, kRemoteHostText)});

@@ -87,8 +87,7 @@ std::int32_t CObjLoadTeraCom::XmlLoad(std::int32_t key, std::int32_t connectionK
   const std::wstring loadTableName = table.Text(tableName);
 
   structKvlConnection connection;
-  connection.connectionKey = connectionKey;
-  frame->metaCom->GetConnectionInfo(connection, true);
+  if (!ReadNeededConnection(connectionKey, L"load table's connection", connection)) return 0;
   if (connection.connectionType != ConnectionType::Windows) return Fail(L"Xml loads require a Windows connection");
 
   const std::wstring prefix = table.Text(triggerPrefix);

@@ -56,7 +56,11 @@ std::optional<SsisRunnerRun> RunSsisRunner(CMainFrameShared& frame, const SsisRu
                                            const std::function<std::int32_t()>& nextSequence) {
   structKvlConnection connection;
   connection.connectionKey = call.connectionKey;
-  frame.metaCom->GetConnectionInfo(connection, true);
+  if (auto failure = frame.metaCom->ReadNeededConnection(connection, call.connectionRole + L" connection")) {
+    frame.LastStatement() = frame.metaCom->LastStatement;
+    frame.lastError = *failure;
+    return std::nullopt;
+  }
   std::wstring work = connection.workDir;
   if (work.empty()) {
     frame.lastError = L"The work directory for the " + call.connectionRole +

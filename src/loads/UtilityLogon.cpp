@@ -1,5 +1,6 @@
 #include "loads/UtilityLogon.h"
 
+#include "job_host/CMainFrameShared.h"
 #include "platform/Text.h"
 #include "scripts/CommandInterpreterProcess.h"
 
@@ -72,6 +73,13 @@ std::optional<std::wstring> LogonSystemNameRefusal(std::wstring_view what, std::
     }
   }
   return std::nullopt;
+}
+
+std::optional<std::wstring> WarehouseLogonRefusal(const CMainFrameShared& frame, std::wstring_view user,
+                                                  std::wstring_view password, LogonCredentialQuoting quoting) {
+  if (!frame.dataWarehouseDatabaseFailure.empty()) return frame.dataWarehouseDatabaseFailure;
+  if (auto refusal = LogonSystemNameRefusal(kLogonSystemName, frame.dataWarehouseDatabase)) return refusal;
+  return LogonCredentialsRefusal(kLogonWarehouseConnection, user, password, quoting);
 }
 
 std::wstring UtilityLogonPrintf(const std::wstring& command, const std::wstring& tdpid) {

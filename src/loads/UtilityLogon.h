@@ -12,6 +12,8 @@
 
 namespace Kelvarin {
 
+class CMainFrameShared;
+
 // What a refusal calls the system the logon of a load's or an export's utility names (the
 // data-warehouse database id).
 inline constexpr wchar_t kLogonSystemName[] = L"data-warehouse database id";
@@ -47,6 +49,13 @@ enum class LogonCredentialQuoting {
 // values are carried as before.
 std::optional<std::wstring> LogonCredentialsRefusal(std::wstring_view connection, std::wstring_view user,
                                                     std::wstring_view password, LogonCredentialQuoting quoting);
+
+// The refusal of the data-warehouse logon of a load's or an export's utility, which names the
+// system by the frame's data-warehouse database id and carries `user` and `password` (the
+// repository's own login) with `quoting`: the id could not be read, or would end or split the
+// logon, or the user or password could not be carried; nothing when the utility can log on.
+std::optional<std::wstring> WarehouseLogonRefusal(const CMainFrameShared& frame, std::wstring_view user,
+                                                  std::wstring_view password, LogonCredentialQuoting quoting);
 
 // ".LOGON <tdpid>/" and the user and password variables, as the shell line of a utility's logon
 // writes it (`command` is ".LOGON" or ".Logon"): a printf of the line, the variables expanded

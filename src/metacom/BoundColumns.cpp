@@ -1,7 +1,5 @@
 #include "metacom/BoundColumns.h"
 
-#include <algorithm>
-
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Text.h"
 
@@ -9,16 +7,6 @@ namespace Kelvarin {
 namespace {
 
 bool IsHighSurrogate(SQLWCHAR unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-
-// How many units of a buffer of `capacity` units (plus terminator) hold the value: the reported
-// length when the driver gave one that fits, else up to the terminator, never past capacity.
-std::size_t UsedUnits(SQLLEN indicator, std::size_t unitSize, std::size_t capacity, auto isTerminator) {
-  std::size_t limit = capacity;
-  if (indicator >= 0) limit = std::min(limit, static_cast<std::size_t>(indicator) / unitSize);
-  std::size_t used = 0;
-  while (used < limit && !isTerminator(used)) ++used;
-  return used;
-}
 
 }  // namespace
 
@@ -29,11 +17,14 @@ SQLRETURN TextColumn::Bind(KvOdbcHandle statement, SQLUSMALLINT number) {
                     static_cast<SQLLEN>(buffer_.size() * sizeof(SQLWCHAR)), &indicator_);
 }
 
-std::wstring TextColumn::Value() const {
+std::wstring TextColumn::Value() const { return Text(true); }
+
+std::wstring TextColumn::WholeValue() const { return Text(false); }
+
+std::wstring TextColumn::Text(bool toFirstNul) const {
   if (IsNull()) return {};
   const std::size_t capacity = buffer_.size() - 1;
-  std::size_t used =
-      UsedUnits(indicator_, sizeof(SQLWCHAR), capacity, [this](std::size_t i) { return buffer_[i] == 0; });
+  std::size_t used = BoundTextUnits(buffer_.data(), capacity, indicator_, toFirstNul);
   // A cut can fall between the two halves of a character outside the basic plane.
   if (used > 0 && IsHighSurrogate(buffer_[used - 1])) --used;
   return Platform::FromSqlWide(buffer_.data(), static_cast<std::ptrdiff_t>(used));
@@ -47,8 +38,7 @@ SQLRETURN NarrowTextColumn::Bind(KvOdbcHandle statement, SQLUSMALLINT number) {
 
 std::wstring NarrowTextColumn::Value() const {
   if (IsNull()) return {};
-  const std::size_t used =
-      UsedUnits(indicator_, 1, buffer_.size() - 1, [this](std::size_t i) { return buffer_[i] == 0; });
+  const std::size_t used = BoundTextUnits(buffer_.data(), buffer_.size() - 1, indicator_, true);
   return std::wstring(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(used));
 }
 

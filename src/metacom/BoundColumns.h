@@ -36,9 +36,15 @@ class TextColumn : public BoundColumn {
  public:
   explicit TextColumn(std::size_t capacity);
   SQLRETURN Bind(KvOdbcHandle statement, SQLUSMALLINT number) override;
+  // Up to the first NUL.
   std::wstring Value() const;
+  // Every character the driver counted, a NUL among them: a value that must be judged whole (a
+  // user or password a logon would otherwise carry cut at its NUL).
+  std::wstring WholeValue() const;
 
  private:
+  std::wstring Text(bool toFirstNul) const;
+
   std::vector<SQLWCHAR> buffer_;  // capacity + 1 units, the last for the terminator
 };
 

@@ -114,6 +114,8 @@ void CKvlMetaComBase::ClearLastError() {
   LastStatement.clear();
 }
 
+std::wstring CKvlMetaComBase::LastErrorWithDiagnostic() const { return WithDiagnostic(LastError, diagnosticMessage); }
+
 // ---- Life ----
 
 CKvlMetaCom::CKvlMetaCom() {

@@ -20,6 +20,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "metacom/DefaultColumnNames.h"
@@ -86,6 +87,9 @@ class CKvlMetaComBase {
   // LastError, LastStatement and the diagnostic back to none: a task starts without the failure
   // that the one before it left.
   void ClearLastError();
+  // LastError followed by the driver's diagnostic of the last checked call, when it failed with one
+  // (the readers leave it out of LastError).
+  std::wstring LastErrorWithDiagnostic() const;
 
   // The diagnostic of the last checked call; the target operations copy them after a failed
   // repository call and the job classes add LastError and LastStatement to their messages.
@@ -197,6 +201,11 @@ class CKvlMetaCom : public CKvlMetaComBase, public ISpineDiagramDataAccess {
   // By key, else by name (upper-cased in the record), else (key 0, no name) the connection
   // marked "DataWarehouse;". Unscrambles the stored credentials; false when one cannot be read.
   bool GetConnectionInfo(structKvlConnection& connection, bool quiet);
+  // GetConnectionInfo for a run that cannot go on without the connection: nothing when it was
+  // read; else why not, naming the connection by its `role` ("procedure's connection"), its name
+  // when its row has one and its key, followed by the read's reason (LastErrorWithDiagnostic; the
+  // read's LastError and LastStatement stay).
+  std::optional<std::wstring> ReadNeededConnection(structKvlConnection& connection, std::wstring_view role);
   // The database of a connection (key 0: the data-warehouse connection) as the target
   // operations see it.
   bool GetTargetConnectionDatabase(std::int32_t connectionKey, std::wstring& database);

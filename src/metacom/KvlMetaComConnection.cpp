@@ -114,10 +114,11 @@ CKvlMetaCom::ConnectionReadOutcome CKvlMetaCom::ReadConnection(structKvlConnecti
     c.dblinkId = dblinkId.Value();
     c.databaseId = databaseId.Value();
     c.odbcSource = odbcSource.Value();
-    c.credentials.extractUserId = extractUser.Value();
-    c.credentials.extractPassword = extractPassword.Value();
-    c.credentials.adminUserId = adminUser.Value();
-    c.credentials.adminPassword = adminPassword.Value();
+    // Whole, so that a NUL in a user or password is refused by a logon instead of cutting it.
+    c.credentials.extractUserId = extractUser.WholeValue();
+    c.credentials.extractPassword = extractPassword.WholeValue();
+    c.credentials.adminUserId = adminUser.WholeValue();
+    c.credentials.adminPassword = adminPassword.WholeValue();
     c.workDir = workDir.Value();
     c.databaseHome = databaseHome.Value();
     c.preLoginAction = preLogin.Value();
@@ -177,6 +178,32 @@ CKvlMetaCom::ConnectionReadOutcome CKvlMetaCom::ReadConnection(structKvlConnecti
   ParseConnectStrings(c.connectStrings);
   SplitTelnetAttributes(c);
   return ReadTargetKeys(c) ? ConnectionReadOutcome::Read : ConnectionReadOutcome::Failed;
+}
+
+std::optional<std::wstring> CKvlMetaCom::ReadNeededConnection(structKvlConnection& connection,
+                                                              std::wstring_view role) {
+  const std::int32_t key = connection.connectionKey;
+  if (GetConnectionInfo(connection, true)) return std::nullopt;
+  const std::wstring reason = LastErrorWithDiagnostic();
+  const std::wstring error = LastError;
+  const std::wstring statement = LastStatement;
+  std::wstring name = connection.name;
+  if (name.empty() && key > 0) {
+    // A row that exists but cannot be read still has a name an operator knows it by.
+    std::optional<std::wstring> stored;
+    ReadFirstText(Format(L"SELECT dc_name FROM %skv_dbc_connect WHERE dc_obj_key = %d ",
+                         GetMetadataSettings().schemaPrefix, key) +
+                      GetMetadataSettings().statementTerminator,
+                  64, L"Attempt to find the name of a connection has failed!\n",
+                  L"Attempt to read the name of a connection has failed!\n", stored);
+    name = stored.value_or(L"");
+  }
+  LastError = error;
+  LastStatement = statement;
+  std::wstring who = L"The " + std::wstring(role);
+  if (!name.empty()) who += L" \"" + Platform::EscapeControlCharacters(name) + L"\"";
+  if (key > 0) who += Format(L" (key %d)", key);
+  return who + L" could not be read: " + reason;
 }
 
 bool CKvlMetaCom::ReadTargetKeys(structKvlConnection& c) {

@@ -101,11 +101,11 @@ DecryptedText DecryptPassword(std::wstring_view stored) {
   }
 
   ApplyKeystream(*content, *key);
-  // The first character counts the value plus one; a 0 or the end of the text cuts it short.
+  // The first character counts the value plus one; the end of the text cuts it short. A 0 inside
+  // the value stays, so that a logon refuses it instead of carrying the part before it.
   const std::size_t length = static_cast<std::uint32_t>(content->front());
   std::wstring_view rest = std::wstring_view(*content).substr(1);
   rest = rest.substr(0, length == 0 ? 0 : length - 1);
-  rest = rest.substr(0, rest.find(L'\0'));
   return {true, std::wstring(rest), {}};
 }
 

@@ -6,6 +6,8 @@
 #include <sqlext.h>
 #include <sqlucode.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "ODBC wide text must be UTF-16");
@@ -24,5 +26,20 @@ inline SQLINTEGER SqlTextLength(const std::u16string& text) { return static_cast
 
 // SQL_SUCCESS_WITH_INFO counts as success: the information is a diagnostic, not a failure.
 inline bool Succeeded(SQLRETURN result) { return result == SQL_SUCCESS || result == SQL_SUCCESS_WITH_INFO; }
+
+// How many units of a bound text buffer of `capacity` units (one more holds the terminator) hold
+// the fetched value, never past capacity: as many as the driver reported (`indicator`, in bytes),
+// else up to the terminator. With `toFirstNul` a NUL ends the value even within the reported length.
+template <typename Unit>
+std::size_t BoundTextUnits(const Unit* units, std::size_t capacity, SQLLEN indicator, bool toFirstNul) {
+  std::size_t limit = capacity;
+  if (indicator >= 0) {
+    limit = std::min(limit, static_cast<std::size_t>(indicator) / sizeof(Unit));
+    if (!toFirstNul) return limit;
+  }
+  std::size_t used = 0;
+  while (used < limit && units[used] != 0) ++used;
+  return used;
+}
 
 }  // namespace Kelvarin

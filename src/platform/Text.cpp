@@ -122,8 +122,11 @@ std::wstring EscapeControlCharacters(std::wstring_view text) {
       out += L"\\r";
     } else if (c == L'\t') {
       out += L"\\t";
-    } else {
+    } else if (static_cast<std::uint32_t>(c) <= 0xFF) {
       out += Format(L"\\x%02X", static_cast<std::uint32_t>(c));
+    } else {
+      // "\x2028" would read as "\x20" and then "28".
+      out += Format(L"U+%04X", static_cast<std::uint32_t>(c));
     }
   }
   return out;

@@ -53,8 +53,9 @@ constexpr bool IsControlCharacter(wchar_t c) {
   const auto code = static_cast<std::uint32_t>(c);
   return code < 0x20 || (code >= 0x7F && code < 0xA0) || code == 0x2028 || code == 0x2029;
 }
-// The text with its control characters written out ("\n", "\r", "\t", else "\x" and the code
-// in hexadecimal), so that a value placed in a log line keeps the line one line.
+// The text with its control characters written out ("\n", "\r", "\t", "\x" and two hexadecimal
+// digits up to U+00FF, "U+" and four above), so that a value placed in a log line keeps the line
+// one line.
 std::wstring EscapeControlCharacters(std::wstring_view text);
 
 // What stands for a character a text cannot carry (an invalid byte, a lone surrogate, a NUL in

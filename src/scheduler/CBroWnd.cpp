@@ -425,30 +425,25 @@ void CBroWnd::ReadSessionNumber() {
 std::wstring CBroWnd::GetDataWarehouseDatabase() {
   const std::wstring text =
       L"Select dc_database_id from " + metaDatabasePrefix + L"kv_dbc_connect where dc_attributes LIKE '%DataWarehouse;%' ";
-  KvOdbcHandle statement;
-  if (!Succeeded(SQLAllocStmt(connection1, &statement))) return L"";
-  SQLWCHAR buffer[257] = {};
-  SQLLEN indicator = 0;
-  auto sql = Platform::ToSqlWide(text);
-  std::wstring value;
-  bool failed = !Succeeded(SQLExecDirectW(statement, Sql(sql), SqlTextLength(sql))) ||
-                !Succeeded(SQLBindCol(statement, 1, SQL_C_WCHAR, buffer, sizeof buffer, &indicator));
-  while (!failed) {
-    SQLRETURN rc = SQLFetch(statement);
-    if (rc == SQL_NO_DATA) break;
-    if (!Succeeded(rc)) {
-      failed = true;
-      break;
-    }
-    value = indicator == SQL_NULL_DATA ? L"" : Platform::FromSqlWide(buffer, -1);
-  }
-  if (failed) {
+  KvOdbcHandle statement = NewStatement(connection1);
+  RepositoryRead read = NewRead(statement, connection1);
+  const std::size_t id = read.BindText(256);
+  const RepositoryRead::Outcome outcome = read.Run(text);
+  // Whole, so that a NUL in it is refused by a logon instead of cutting the name.
+  std::wstring value = read.WholeText(id);
+  FreeStatement(statement);
+  mainFrame->dataWarehouseDatabaseFailure.clear();
+  if (outcome != RepositoryRead::Outcome::Done) {
     // The failed statement goes straight into the newest entry; the history does not move.
     mainFrame->LastStatement() = text;
-    ReadFirstDiagnostic(environment, connection1, statement);
     value.clear();
+    // Without the id a utility would log on to its default system: the tasks that log on say why.
+    mainFrame->dataWarehouseDatabaseFailure =
+        L"The data-warehouse database id, which names the system a utility logs on to, could not be read: " +
+        read.Diagnostic().message;
+    Log(mainFrame->dataWarehouseDatabaseFailure, 2);
+    Log(text, 2);
   }
-  SQLFreeStmt(statement, SQL_DROP);
   return value;
 }
 

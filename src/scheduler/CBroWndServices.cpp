@@ -363,7 +363,11 @@ bool CBroWnd::RunBteqProcedure(const std::wstring& procedureName, std::int32_t s
   const bool result = loadObject->RunBteqProcedure(procedureName, sequence, procedureObjectKey, number);
   resultText = loadObject->resultText;
   resultCode = loadObject->resultCode;
-  if (!result) Log(resultText, 5);
+  if (!result) {
+    Log(resultText, 5);
+    // The run row's message is gone after a RESTART: the reason stays in an error row.
+    WriteErrorRow(resultText, L"E");
+  }
   return result;
 }
 

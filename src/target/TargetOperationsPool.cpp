@@ -173,8 +173,10 @@ bool TargetOperations::ConnectSlot(int slotNumber, std::int32_t connectionKey) {
     structKvlConnection record;
     record.connectionKey = connectionKey;
     std::wstring failure;
-    if (metaCom_ == nullptr || !metaCom_->GetConnectionInfo(record, false)) {
+    if (metaCom_ == nullptr) {
       failure = L"Failed to retrieve Connection info.";
+    } else if (auto unread = metaCom_->ReadNeededConnection(record, L"target connection")) {
+      failure = L"Failed to retrieve Connection info. " + *unread;
     } else if (record.odbcSource.empty()) {
       failure = L"No ODBC connection defined for the target database";
     }

@@ -22,6 +22,7 @@
 #include "platform/Text.h"
 #include "platform/Time.h"
 #include "testing/repository/RepositorySeed.h"
+#include "testing/repository/SqliteStatement.h"
 #include "testing/standins/StandInJournal.h"
 #include "testing/tdlite/engine/Session.h"
 #include "tests/e2e/JobRunnerFixture.h"
@@ -1182,6 +1183,8 @@ TEST_F(LoadJobTest, ABteqProceduresUserOrPasswordThatTheLogonCannotCarryFailsThe
   const std::vector<Case> cases = {
       {"HOSTILE_USER", "kvuser\n.os touch " + pwned.string(), "Pa55'word", "SELECT 1;\n"},
       {"HOSTILE_PASSWORD", "kvuser", "Sekr1t\"; .os touch " + pwned.string() + "; \"", "SELECT 1;\n"},
+      // Cut at its NUL, the password would log on with the part before it.
+      {"NUL_PASSWORD", "kvuser", std::string("Sekr1t") + '\0' + "; .os touch " + pwned.string(), "SELECT 1;\n"},
       {"ORDINARY", "kv user;/,'J\u00fcrgen", "Pa55 w;o/r,d'", ".os touch " + ran.string() + "\n"},
   };
   for (const Case& c : cases) {
@@ -1203,6 +1206,11 @@ TEST_F(LoadJobTest, ABteqProceduresUserOrPasswordThatTheLogonCannotCarryFailsThe
       PasswordRefusal(L"a double quote", L"procedure's connection \"Host_HOSTILE_PASSWORD\""));
   EXPECT_EQ(Outcome("HOSTILE_USER"), (Rows{{"E", "E", userRefusal, "<NULL>"}}));
   EXPECT_EQ(Outcome("HOSTILE_PASSWORD"), (Rows{{"E", "E", passwordRefusal, "<NULL>"}}));
+  EXPECT_EQ(Outcome("NUL_PASSWORD"),
+            (Rows{{"E", "E",
+                   Platform::ToUtf8(PasswordRefusal(L"a control character (U+0000)",
+                                                    L"procedure's connection \"Host_NUL_PASSWORD\"")),
+                   "<NULL>"}}));
   EXPECT_FALSE(std::filesystem::exists(pwned));
   for (const auto& entry : std::filesystem::directory_iterator(Work())) {
     const std::string file = entry.path().filename().string();
@@ -1219,6 +1227,44 @@ TEST_F(LoadJobTest, ABteqProceduresUserOrPasswordThatTheLogonCannotCarryFailsThe
   }
   EXPECT_THAT(fixture_.PlacesShowing("Sekr1t", Work()), IsEmpty());
   EXPECT_THAT(fixture_.LogText("job.log"), Not(HasSubstr("Sekr1t")));
+}
+
+// A BTEQ procedure whose connection cannot be read (no row has its key, or its database type is no
+// number) fails its task with the connection named and the read's reason, in its return message
+// and an error row, before any file is written in the work folder: bteq never starts. Unchecked,
+// bteq started with an empty logon and the task failed with bteq's own "fatal error".
+TEST_F(LoadJobTest, ABteqProcedureWhoseConnectionCannotBeReadFailsBeforeAnythingIsWrittenOrRun) {
+  const int wordType = Seed().AddConnection({.name = "WordType", .odbcSource = "kvrepo", .databaseId = "kvrepo",
+                                             .workDir = Work().string(), .extractUser = "kvuser",
+                                             .extractPassword = "Pa55'word"});
+  const std::string wordTypeKey = std::to_string(wordType);
+  Repository::ExecuteSql(fixture_.Repository(),
+                         "UPDATE kv_dbc_connect SET dc_db_type_ind = 'four' WHERE dc_obj_key = " + wordTypeKey);
+  for (const auto& [name, connection] : {std::pair{"MISSING", 99999}, std::pair{"WORD_TYPE", wordType}}) {
+    const int procedure =
+        Seed().AddProcedure({.name = name, .type = "T", .templateKey = connection, .lines = {"SELECT 1;\n"}});
+    Seed().AddTask(job_, {.name = name, .objectKey = procedure, .objectType = ObjectType::Procedure,
+                          .actionType = ActionType::Execute, .order = ++order_});
+  }
+
+  RunJob();
+
+  const std::string missing =
+      "The procedure's connection (key 99999) could not be read: The specified connection could not be found.";
+  EXPECT_EQ(Outcome("MISSING"), (Rows{{"E", "E", missing, "<NULL>"}}));
+  EXPECT_THAT(Messages("kv_wrk_error_log", "wd", "MISSING"), Contains("E " + missing));
+  const Rows unreadable = Outcome("WORD_TYPE");
+  ASSERT_EQ(unreadable.size(), 1u);
+  EXPECT_EQ(unreadable[0][0] + unreadable[0][1], "EE");
+  EXPECT_THAT(unreadable[0][2], ::testing::StartsWith("The procedure's connection \"WordType\" (key " + wordTypeKey +
+                                                      ") could not be read: Attempt to read connection info has "
+                                                      "failed!\n[tdlite]"));
+  EXPECT_THAT(unreadable[0][2], HasSubstr("'four'"));
+  EXPECT_THAT(Messages("kv_wrk_error_log", "wd", "WORD_TYPE"), Contains("E " + unreadable[0][2]));
+  for (const auto& entry : std::filesystem::directory_iterator(Work())) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with("kvl_")) << entry.path();
+  }
+  EXPECT_TRUE(StandIns::ReadJournal(fixture_.JournalFolder()).empty());
 }
 
 // Script loads that cannot succeed say why: one on a Tabular target whose script writes no result

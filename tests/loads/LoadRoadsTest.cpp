@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <sstream>
 
 #include "platform/Text.h"
@@ -662,6 +663,10 @@ TEST_F(LoadRoadsTest, ABteqProceduresUserOrPasswordThatTheLogonCannotCarryIsRefu
       {"kvuser", "Sekr1t\n.os touch PWNED", PasswordRefusal(L"a line break", connection(4))},
       {"kvuser", "Sekr1t\u2028.os touch PWNED", PasswordRefusal(L"a line break (U+2028)", connection(5))},
       {"kvuser", "Sekr1t\x1B[2J", PasswordRefusal(L"a control character (U+001B)", connection(6))},
+      // Cut at its NUL, the value would log on with the part before it.
+      {std::string("kv\0user", 7), "Pa55word",
+       UserRefusal(L"kv\\x00user", L"a control character (U+0000)", connection(7))},
+      {"kvuser", std::string("Sekr1t\0rest", 11), PasswordRefusal(L"a control character (U+0000)", connection(8))},
   };
   int number = 0;
   for (const Case& c : cases) {
@@ -678,6 +683,85 @@ TEST_F(LoadRoadsTest, ABteqProceduresUserOrPasswordThatTheLogonCannotCarryIsRefu
     EXPECT_EQ(load_->resultCode, -3);
     EXPECT_EQ(load_->resultText.find(L"Sekr1t"), std::wstring::npos);
   }
+  EXPECT_TRUE(std::filesystem::is_empty(Work()));
+  EXPECT_TRUE(StandIns::ReadJournal(folder_ / "journal").empty());
+}
+
+// A connection that a run cannot do without and cannot read (no row, or a database type that is
+// no number) stops the run with the connection named and the read's reason, before any file is
+// written or any program starts; a load stops before its pre-load action changes the target.
+TEST_F(LoadRoadsTest, AConnectionThatCannotBeReadStopsTheRunBeforeAnythingIsWrittenOrStarted) {
+  constexpr int kMissing = 99999;
+  const int wordType = Seed().AddConnection({.name = "WordType", .type = "W", .workDir = Work().string()});
+  Repository("UPDATE kv_dbc_connect SET dc_db_type_ind = 'four' WHERE dc_obj_key = " + std::to_string(wordType));
+  const int otherDatabase = Seed().AddConnection({.name = "OtherDb", .type = "D"});
+  Warehouse("CREATE TABLE dw.KEPT (ID INTEGER)");
+  Warehouse("INSERT INTO dw.KEPT VALUES (1)");
+  const auto loadTable = [&](const std::string& name, const std::string& type, int connection, int script) {
+    return Seed().AddLoadTable({.name = name,
+                                .loadType = type,
+                                .connectionKey = connection,
+                                .database = "dw",
+                                .scriptKey = script,
+                                .otherColumns = {{"lt_pre_action", std::string("E")},
+                                                 {"lt_pre_sql", std::string("DELETE FROM dw.KEPT")}}});
+  };
+  const int windowsScript =
+      Seed().AddScript({.name = "win_script", .type = "W", .connectionKey = WindowsConnection(), .lines = {"echo 1"}});
+  const int unreadScript =
+      Seed().AddScript({.name = "unread_script", .type = "W", .connectionKey = kMissing, .lines = {"echo 1"}});
+  const int fileActions = Seed().AddLoadTable({.name = "FILE_ACTIONS", .loadType = "S",
+                                               .connectionKey = WindowsConnection(), .database = "dw",
+                                               .scriptKey = windowsScript});
+  Seed().Insert("kv_load_act", {{"la_obj_key", SqlValue{std::int64_t{fileActions}}},
+                                {"la_act_number", SqlValue{std::int64_t{1}}},
+                                {"la_type", std::string("A")},
+                                {"la_program", std::string("copy")},
+                                {"la_connect_key", SqlValue{std::int64_t{kMissing}}}});
+  const int fileLoad = loadTable("FILE_LOAD", "F", WindowsConnection(), 0);
+  const int xmlLoad = loadTable("XML_LOAD", "X", WindowsConnection(), 0);
+  const int procedure =
+      Seed().AddProcedure({.name = "unread", .type = "T", .templateKey = kMissing, .lines = {"SELECT 1;\n"}});
+
+  const auto missing = [](const std::wstring& role) {
+    return L"The " + role + L" (key 99999) could not be read: The specified connection could not be found.";
+  };
+  struct Case {
+    std::string name;
+    std::function<bool()> run;
+    std::wstring failure;  // the frame's last error begins with it
+  };
+  const std::vector<Case> cases = {
+      {"load table's connection missing",
+       [&] { return RunLoad(loadTable("MISSING", "F", kMissing, 0), "MISSING"); },
+       missing(L"load table's connection")},
+      {"load table's connection of a database type that is no number",
+       [&] { return RunLoad(loadTable("WORD_TYPE", "F", wordType, 0), "WORD_TYPE"); },
+       L"The load table's connection \"WordType\" (key " + std::to_wstring(wordType) +
+           L") could not be read: Attempt to read connection info has failed!\n"},
+      {"script connection missing",
+       [&] { return RunLoad(loadTable("SCRIPTED", "S", otherDatabase, unreadScript), "SCRIPTED"); },
+       missing(L"script connection")},
+      {"connection of a file action missing", [&] { return RunLoad(fileActions, "FILE_ACTIONS"); },
+       missing(L"connection of a file action")},
+      {"file load", [&] { return load_->FileLoad(fileLoad, kMissing); }, missing(L"load table's connection")},
+      {"XML load", [&] { return load_->XmlLoad(xmlLoad, kMissing, 0) != 0; }, missing(L"load table's connection")},
+      {"TPT ODBC load", [&] { return load_->TptOdbcLoad(fileLoad, L"FILE_LOAD", kMissing); },
+       missing(L"source connection")},
+      {"Integration Services load", [&] { return load_->SsisLoad(fileLoad, L"FILE_LOAD", 1, 0, kMissing) != 0; },
+       missing(L"source connection")},
+  };
+  for (const Case& c : cases) {
+    frame_->lastError.clear();
+    EXPECT_FALSE(c.run()) << c.name;
+    EXPECT_TRUE(LastError().starts_with(c.failure)) << c.name << ": " << Platform::ToUtf8(LastError());
+  }
+  // A procedure's own failure is its result text.
+  EXPECT_FALSE(load_->RunBteqProcedure(L"unread", kSequence, procedure, 1));
+  EXPECT_EQ(load_->resultText, missing(L"procedure's connection"));
+  EXPECT_EQ(load_->resultCode, -3);
+
+  EXPECT_EQ(Warehouse("SELECT ID FROM dw.KEPT"), (Rows{{"1"}})) << "a pre-load action ran";
   EXPECT_TRUE(std::filesystem::is_empty(Work()));
   EXPECT_TRUE(StandIns::ReadJournal(folder_ / "journal").empty());
 }

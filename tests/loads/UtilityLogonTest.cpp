@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "job_host/CMainFrameShared.h"
 #include "loads/UtilityLogon.h"
+#include "platform/Text.h"
 
 namespace Kelvarin {
 namespace {
@@ -30,7 +32,7 @@ TEST(UtilityLogonTest, RefusesASystemNameWithACharacterThatWouldEndOrSplitTheLog
       {L"tdprod\n.os touch x", L"tdprod\\n.os touch x", L"a line break"},
       {L"\rtdprod", L"\\rtdprod", L"a line break"},
       {L"td\u0085prod", L"td\\x85prod", L"a line break (U+0085)"},
-      {L"td\u2028prod", L"td\\x2028prod", L"a line break (U+2028)"},
+      {L"td\u2028prod", L"tdU+2028prod", L"a line break (U+2028)"},
       {std::wstring(L"td\0prod", 7), L"td\\x00prod", L"a control character (U+0000)"},
       {L"td\x0Bprod", L"td\\x0Bprod", L"a control character (U+000B)"},
       {L"td\x1B[2Jprod", L"td\\x1B[2Jprod", L"a control character (U+001B)"},
@@ -95,8 +97,8 @@ const std::vector<UncarriedCharacter>& ControlCharacters() {
       {L"\u0085", L"\\x85", L"a line break (U+0085)"},
       {L"\u009B", L"\\x9B", L"a control character (U+009B)"},
       {L"\u009F", L"\\x9F", L"a control character (U+009F)"},
-      {L"\u2028", L"\\x2028", L"a line break (U+2028)"},
-      {L"\u2029", L"\\x2029", L"a line break (U+2029)"},
+      {L"\u2028", L"U+2028", L"a line break (U+2028)"},
+      {L"\u2029", L"U+2029", L"a line break (U+2029)"},
   };
   return characters;
 }
@@ -159,6 +161,42 @@ TEST(UtilityLogonTest, AcceptsOrdinaryUsersAndPasswords) {
       if (quote && quoting == LogonCredentialQuoting::DotCommand) continue;  // refused above
       EXPECT_EQ(LogonCredentialsRefusal(kLogonWarehouseConnection, value, value, quoting), std::nullopt) << value;
     }
+  }
+}
+
+// The data-warehouse logon of a load's or an export's utility: an id that could not be read says
+// why before anything else is looked at, then the id itself, then the repository's user and
+// password (a NUL among them, which cut would log on with the part before it).
+TEST(UtilityLogonTest, RefusesAWarehouseLogonWhoseIdCouldNotBeReadOrThatCannotBeCarried) {
+  const std::wstring unread = L"The data-warehouse database id, which names the system a utility logs on to, could not "
+                              L"be read: [tdlite] no such table";
+  struct Case {
+    std::wstring failure;
+    std::wstring id;
+    std::wstring user;
+    std::wstring password;
+    std::optional<std::wstring> refusal;
+  };
+  const Case cases[] = {
+      {unread, L"", L"kvuser", L"Pa55word", unread},
+      {unread, L"tdprod;x", std::wstring(L"kv\0", 3), L"Pa55word", unread},
+      {L"", L"tdprod;x", std::wstring(L"kv\0", 3), L"Pa55word", LogonSystemNameRefusal(kLogonSystemName, L"tdprod;x")},
+      {L"", L"tdprod", std::wstring(L"kv\0user", 7), L"Pa55word",
+       L"The user \"kv\\x00user\" of the data-warehouse connection (the repository's login) holds a control character "
+       L"(U+0000)" + std::wstring(kUncarriedEnd)},
+      {L"", L"tdprod", L"kvuser", std::wstring(L"Sekr1t\0rest", 11),
+       L"The password of the data-warehouse connection (the repository's login) holds a control character (U+0000)" +
+           std::wstring(kUncarriedEnd)},
+      {L"", L"tdprod", L"kvuser", L"Pa55word", std::nullopt},
+      // An empty id leaves the system to the utility's default, as before.
+      {L"", L"", L"kvuser", L"Pa55word", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    CMainFrameShared frame;
+    frame.dataWarehouseDatabaseFailure = c.failure;
+    frame.dataWarehouseDatabase = c.id;
+    EXPECT_EQ(WarehouseLogonRefusal(frame, c.user, c.password, LogonCredentialQuoting::DotCommand), c.refusal)
+        << Platform::ToUtf8(c.id);
   }
 }
 

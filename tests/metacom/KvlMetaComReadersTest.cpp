@@ -427,6 +427,58 @@ TEST_P(MetaComReadersTest, ConnectionsAreReadByKeyNameOrWarehouseMark) {
   EXPECT_EQ(metaCom_->LastError, L"The specified connection could not be found.");
 }
 
+// A connection that a run cannot do without and cannot read is named (by its name when its row
+// has one, and its key) before the read's reason.
+TEST_P(MetaComReadersTest, AConnectionThatCannotBeReadIsNamedBeforeTheReasonOfTheRead) {
+  structKvlConnection missing;
+  missing.connectionKey = 4711;
+  EXPECT_EQ(metaCom_->ReadNeededConnection(missing, L"procedure's connection"),
+            L"The procedure's connection (key 4711) could not be read: The specified connection could not be found.");
+  EXPECT_EQ(metaCom_->LastError, L"The specified connection could not be found.");
+
+  structKvlConnection readable;
+  readable.connectionKey = Seed().AddConnection({.name = "Readable", .databaseId = "dw"});
+  EXPECT_EQ(metaCom_->ReadNeededConnection(readable, L"procedure's connection"), std::nullopt);
+  EXPECT_EQ(readable.databaseId, L"dw");
+
+  // The SQLite driver reads a word as the number 0; a Teradata session refuses it.
+  if (!IsTeradataRepository()) return;
+  const int wordType = Seed().AddConnection({.name = "Bteq\nHost"});
+  Repository::ExecuteSql(Db(), "UPDATE kv_dbc_connect SET dc_db_type_ind = 'four' WHERE dc_obj_key = " +
+                                   std::to_string(wordType));
+  structKvlConnection unreadable;
+  unreadable.connectionKey = wordType;
+  const std::optional<std::wstring> failure = metaCom_->ReadNeededConnection(unreadable, L"source connection");
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_THAT(Platform::ToUtf8(*failure),
+              ::testing::StartsWith("The source connection \"Bteq\\nHost\" (key " + std::to_string(wordType) +
+                                    ") could not be read: Attempt to read connection info has failed!\n"));
+  EXPECT_THAT(Platform::ToUtf8(*failure), HasSubstr("'four'")) << "the driver's diagnostic";
+  EXPECT_EQ(metaCom_->LastError, L"Attempt to read connection info has failed!\n");
+}
+
+// A NUL stays in a stored user or password, plain or scrambled, so that a logon can refuse it:
+// cut there, the logon would carry the part before it.
+TEST_P(MetaComReadersTest, UsersAndPasswordsArriveWholeWithTheirNul) {
+  if (!IsTeradataRepository()) GTEST_SKIP() << "the SQLite driver ends a text at its NUL itself";
+  ScopedScrambleKey key;
+  const std::string nul(1, '\0');
+  structKvlConnection connection;
+  connection.connectionKey = Seed().AddConnection(
+      {.name = "Nul",
+       .extractUser = "kv" + nul + "user",
+       .extractPassword = Platform::ToUtf8(Scramble(std::wstring(L"pw\0rest", 7))),
+       .adminUser = "admin" + nul,
+       .adminPassword = nul + "secret",
+       .authentication = "ExtPwdSecMode~=1;"});
+  ASSERT_TRUE(metaCom_->GetConnectionInfo(connection, false)) << Platform::ToUtf8(metaCom_->LastError);
+  const ConnectionCredentials& credentials = connection.credentials;
+  EXPECT_EQ(credentials.effectiveUser, std::wstring(L"kv\0user", 7));
+  EXPECT_EQ(credentials.effectivePassword, std::wstring(L"pw\0rest", 7));
+  EXPECT_EQ(credentials.plainAdminUserId, std::wstring(L"admin\0", 6));
+  EXPECT_EQ(credentials.plainAdminPassword, std::wstring(L"\0secret", 7));
+}
+
 TEST_P(MetaComReadersTest, LongTextsArriveCutToTheirColumnAndNullsAsEmptyTexts) {
   // 63 characters, then one that takes two UTF-16 units: the cut at 64 units falls inside it.
   const std::string name = std::string(63, 'a') + "\xF0\x9F\x98\x80" + std::string(200, 'b');

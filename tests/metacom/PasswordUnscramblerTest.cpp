@@ -61,7 +61,8 @@ TEST(PasswordUnscrambler, EdgeCasesOfTheStoredForm) {
       {L"L beyond the content", Scramble(L"abc", L"", 200), L"abc"},
       {L"249 characters", Scramble(value247), value247},  // marker, L and 247 value characters
       {L"250 characters are plain", L"A" + Cipher(value247, L"f"), L"A" + Cipher(value247, L"f")},
-      {L"a zero cuts the value", Scramble(std::wstring(L"ab\0cd", 5)), L"ab"},
+      // A logon refuses the zero; cut there, the value would log on with "ab".
+      {L"a zero stays in the value", Scramble(std::wstring(L"ab\0cd", 5)), std::wstring(L"ab\0cd", 5)},
   };
   ASSERT_EQ(cases[8].stored.size(), 249u);
   ASSERT_EQ(cases[9].stored.size(), 250u);

@@ -65,7 +65,8 @@ TEST(TextHelpers, QuoteForShellSurvivesTheShell) {
 TEST(TextHelpers, ControlCharactersAreWrittenOut) {
   EXPECT_EQ(EscapeControlCharacters(L"Nightly\n01/02/24 12:00:00 Job Number: 5 ODBC logon to DataWarehouse complete"),
             L"Nightly\\n01/02/24 12:00:00 Job Number: 5 ODBC logon to DataWarehouse complete");
-  EXPECT_EQ(EscapeControlCharacters(L"a\rb\tc\x1b[2Jd\x7f\u0085\u2028 \u00e9\\"), L"a\\rb\\tc\\x1B[2Jd\\x7F\\x85\\x2028 \u00e9\\");
+  EXPECT_EQ(EscapeControlCharacters(L"a\rb\tc\x1b[2Jd\x7f\u0085\u2028 \u00e9\\"),
+            L"a\\rb\\tc\\x1B[2Jd\\x7F\\x85U+2028 \u00e9\\");
 }
 
 TEST(TextHelpers, CaseInsensitiveCompareAndFind) {

@@ -4,6 +4,7 @@
 #include "platform/Text.h"
 #include "scheduler/CBroWnd.h"
 #include "scheduler/CMainFrame.h"
+#include "testing/repository/RepositorySeed.h"
 #include "tests/e2e/JobRunnerFixture.h"
 
 namespace Kelvarin {
@@ -95,6 +96,23 @@ TEST_F(CheckedStatementTest, AFailedWarehouseReadTakesTheNewestMessageWithoutMov
             (std::array<std::wstring, 3>{L"Select dc_database_id from nosuchdb.kv_dbc_connect where dc_attributes LIKE "
                                          L"'%DataWarehouse;%' ",
                                          L"middle", L"oldest"}));
+  // The tasks whose utilities would log on with the id say why it is not there.
+  const std::string failure = Platform::ToUtf8(frame_.dataWarehouseDatabaseFailure);
+  EXPECT_TRUE(failure.starts_with("The data-warehouse database id, which names the system a utility logs on to, could "
+                                  "not be read: [tdlite]"))
+      << failure;
+  EXPECT_NE(failure.find("nosuchdb"), std::string::npos) << failure;
+}
+
+// The id arrives whole, a NUL in it too, for the logon's check to refuse; cut at the NUL it would
+// name another system. A read that works leaves no failure behind.
+TEST_F(CheckedStatementTest, TheWarehouseIdArrivesWholeWithItsNul) {
+  Testing::Repository::RepositorySeed(fixture_.Repository(), "main")
+      .AddConnection(
+          {.name = "DataWarehouse", .databaseId = std::string("kvrepo\0;x", 9), .attributes = "DataWarehouse;"});
+  frame_.dataWarehouseDatabaseFailure = L"an earlier failure";
+  EXPECT_EQ(job_.GetDataWarehouseDatabase(), std::wstring(L"kvrepo\0;x", 9));
+  EXPECT_EQ(frame_.dataWarehouseDatabaseFailure, L"");
 }
 
 TEST_F(CheckedStatementTest, AtLevelOneTheAuditRowStillArrives) {

@@ -429,6 +429,8 @@ TEST_F(JobThreadTest, NoTaskReportsTheFailureOfTheTaskBeforeIt) {
 
 TEST_F(JobThreadTest, ProcedureTasksRunByTheirType) {
   const int job = AddJob();
+  // A BTEQ procedure that names no connection runs on the warehouse's.
+  Seed().AddConnection({.name = "DataWarehouse", .attributes = "DataWarehouse;"});
   const std::string quoted = "it's done";
   const std::string longMessage(1500, 'x');
   struct Case {
@@ -442,7 +444,6 @@ TEST_F(JobThreadTest, ProcedureTasksRunByTheirType) {
       {"WARNS", "P", "-1", "careful  ", {{"W", "C", "careful"}}},
       {"NO_STATUS", "P", std::nullopt, "no status", {{"E", "E", "no status"}}},
       {"ESCAPED", "M", "-2", "ignored", {{"S", "C", "Result status unknown"}}},
-      // A BTEQ procedure without lines is not run; the result text stays as the job thread set it.
       // A BTEQ procedure without lines never reaches bteq and says why.
       {"BTEQ_KIND", "T", "1", "x", {{"E", "E", "Procedure lines could not be found"}}},
       {"LONG", "P", "1", longMessage, {{"S", "C", std::string(1024, 'x')}}},
@@ -455,8 +456,16 @@ TEST_F(JobThreadTest, ProcedureTasksRunByTheirType) {
   const int failing = AddProcedure("FAILING");
   fixture_.DefineProcedure("FAILING", {}, "", 3807, "Object 'kvrepo.missing' does not exist.");
   AddTask(job, "FAILING", failing, ObjectType::Procedure, ActionType::Execute, order += 10);
+  // A BTEQ procedure whose connection cannot be read says which and why, in an error row too.
+  AddTask(job, "BTEQ_UNREAD", Seed().AddProcedure({.name = "BTEQ_UNREAD", .type = "T", .templateKey = 99999}),
+          ObjectType::Procedure, ActionType::Execute, order += 10);
   job_.RunJob();
   for (const auto& c : cases) EXPECT_EQ(Outcome(c.name), c.expected) << c.name;
+  const std::string unread =
+      "The procedure's connection (key 99999) could not be read: The specified connection could not be found.";
+  EXPECT_EQ(Outcome("BTEQ_UNREAD"), (Rows{{"E", "E", unread}}));
+  EXPECT_EQ(Query("SELECT wd_status, wd_message FROM kv_wrk_error_log WHERE wd_task = 'BTEQ_UNREAD'"),
+            (Rows{{"E", unread}}));
   auto failed = Outcome("FAILING");
   ASSERT_EQ(failed.size(), 1u);
   EXPECT_EQ(failed[0][0] + failed[0][1], "EE");

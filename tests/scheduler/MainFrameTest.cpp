@@ -72,7 +72,7 @@ TEST(LogFile, EveryEntryIsOneLine) {
   }
   EXPECT_TRUE(std::regex_match(ReadAll(folder / "run_000000000007_000.log"),
                                std::regex("\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d Return Data : done\\\\n01/01/24 00:00:00 forged\n"
-                                          "\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d update \\.\\.\\. 'a\\\\rb\\\\x1B\\[2Jc\\\\x00d\\\\x2028e'\n"
+                                          "\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d update \\.\\.\\. 'a\\\\rb\\\\x1B\\[2Jc\\\\x00dU\\+2028e'\n"
                                           ".*Varnholt closing down\n")))
       << ReadAll(folder / "run_000000000007_000.log");
 }

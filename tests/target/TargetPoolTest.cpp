@@ -195,7 +195,8 @@ TEST_F(TargetPoolTest, ConnectFailuresSayWhyAndShowNoPassword) {
   } cases[] = {
       {wrongPassword, L"ODBC Tgt Connection failed. The error returned from the odbc connection attempt is:\n "},
       {noSource, L"No ODBC connection defined for the target database"},
-      {99999, L"Failed to retrieve Connection info."},
+      {99999, L"Failed to retrieve Connection info. The target connection (key 99999) could not be read: The "
+              L"specified connection could not be found."},
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(Acquire(c.key));
