@@ -11,7 +11,9 @@ BufferViewOverflowException::BufferViewOverflowException(std::uint64_t needed, s
     : std::runtime_error("attempted to write " + std::to_string(needed) + " bytes to a buffer with room for only " +
                          std::to_string(remaining)) {}
 
-std::uint64_t MessageBuffer::Reserved() const { return room != nullptr ? std::min(room->Reserved(), capacity) : capacity; }
+std::uint64_t MessageBuffer::Reserved() const {
+  return room != nullptr ? std::min(room->Reserved(), capacity) : capacity;
+}
 
 void MessageBuffer::Reserve(std::uint64_t end) const {
   if (room != nullptr && end > room->Reserved()) room->Reserve(std::min(end, capacity));

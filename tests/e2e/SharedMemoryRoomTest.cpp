@@ -33,8 +33,6 @@ using Rows = std::vector<std::vector<std::string>>;
 namespace ActionType = Repository::ActionType;
 namespace ObjectType = Repository::ObjectType;
 
-constexpr int kStageTable = 7;
-constexpr int kBuildIndexes = 9;
 // What the runner's failure says: the folder, what it asked for, the system's error.
 constexpr char kNoRoom[] =
     "28 \\(No space left on device\\) (making /dev/shm/.* \\([0-9]+ bytes\\)|reserving [0-9]+ bytes of /dev/shm/)";
@@ -113,8 +111,8 @@ class SharedMemoryRoomMidRunTest : public ::testing::TestWithParam<const char*> 
                              "while [ ! -e '" + Go().string() + "' ]; do sleep 0.02; done", "echo 1",
                              "echo went on"},
                             10);
-    const int build = seed.AddTask(job_, {.name = "BUILD", .objectKey = table, .objectType = kStageTable,
-                                          .actionType = kBuildIndexes, .order = 20});
+    const int build = seed.AddTask(job_, {.name = "BUILD", .objectKey = table, .objectType = ObjectType::StageTable,
+                                          .actionType = ActionType::BuildIndexes, .order = 20});
     const int after = script("AFTER", {"echo 1", "echo ran after the build"}, 30);
     seed.AddDependency(job_, hold, build);
     seed.AddDependency(job_, hold, after);
