@@ -11,14 +11,31 @@ BufferViewOverflowException::BufferViewOverflowException(std::uint64_t needed, s
     : std::runtime_error("attempted to write " + std::to_string(needed) + " bytes to a buffer with room for only " +
                          std::to_string(remaining)) {}
 
-BufferView::BufferView(void* start, std::uint64_t size)
-    : start_(static_cast<std::uint8_t*>(start)), position_(start_), remaining_(size) {}
+std::uint64_t MessageBuffer::Reserved() const {
+  return room != nullptr ? std::min(room->Reserved(), capacity) : capacity;
+}
 
-BufferView BufferView::StartMessage(void* buffer, std::uint64_t capacity) {
-  BufferView view(buffer, capacity);
+void MessageBuffer::Reserve(std::uint64_t end) const {
+  if (room != nullptr && end > room->Reserved()) room->Reserve(std::min(end, capacity));
+}
+
+BufferView::BufferView(void* start, std::uint64_t size)
+    : start_(static_cast<std::uint8_t*>(start)), position_(start_), remaining_(size), reservedEnd_(start_ + size) {}
+
+BufferView BufferView::StartMessage(const MessageBuffer& buffer) {
+  BufferView view(buffer.bytes, buffer.capacity);
+  view.room_ = buffer.room;
+  view.reservedEnd_ = view.start_ + buffer.Reserved();
   view.Write<std::uint32_t>(0);
   view.lengthFieldEnd_ = view.position_;
   return view;
+}
+
+void BufferView::ReserveAhead(std::uint64_t count) {
+  const std::uint64_t end = static_cast<std::uint64_t>(position_ - start_) + std::min(count, remaining_);
+  if (start_ + end <= reservedEnd_) return;
+  KV_PRECONDITION(room_ != nullptr);
+  reservedEnd_ = start_ + room_->Reserve(end);
 }
 
 void BufferView::FinishMessage() {
@@ -29,6 +46,7 @@ void BufferView::FinishMessage() {
 
 void BufferView::WriteBytes(const void* bytes, std::uint64_t count) {
   if (count > remaining_) throw BufferViewOverflowException(count, remaining_);
+  if (position_ + count > reservedEnd_) ReserveAhead(count);
   if (count > 0) std::memcpy(position_, bytes, count);
   position_ += count;
   remaining_ -= count;
@@ -129,12 +147,17 @@ std::vector<std::uint8_t> BufferView::TakeRemaining() {
   return bytes;
 }
 
-void WriteServerErrorReply(void* buffer, std::uint64_t capacity, std::string_view message) {
-  constexpr std::uint64_t kFraming = 3 * sizeof(std::uint32_t);  // length, type, text count
-  if (capacity < kFraming) return;
-  BufferView reply = BufferView::StartMessage(buffer, capacity);
+void WriteServerErrorReply(const MessageBuffer& buffer, std::string_view message, std::string_view state) {
+  // Only what is reserved already: the reply of a request that met a full shared-memory folder
+  // must not need room itself.
+  const std::uint64_t room = buffer.Reserved();
+  // Length, type, the message's count, and the state with its count.
+  const std::uint64_t framing = 3 * sizeof(std::uint32_t) + (state.empty() ? 0 : sizeof(std::uint32_t) + state.size());
+  if (room < framing) return;
+  BufferView reply = BufferView::StartMessage({buffer.bytes, room, nullptr});
   reply.Write(ReplyType::ServerError);
-  reply.WriteNarrowText(message.substr(0, capacity - kFraming));
+  reply.WriteNarrowText(message.substr(0, room - framing));
+  if (!state.empty()) reply.WriteNarrowText(state);
   reply.FinishMessage();
 }
 

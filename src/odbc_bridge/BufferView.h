@@ -5,6 +5,11 @@
 // not fit throws BufferViewOverflowException; a read past the end is a broken invariant
 // (precondition failure).
 //
+// A channel's shared memory is backed by pages only as far as they have been reserved: a page
+// touched before then faults the process when the shared-memory folder has no room. A message
+// written into a channel therefore reserves the bytes it is about to write first, and a reader
+// reads only bytes the writer reserved.
+//
 // A message is a uint32 length (the bytes after it), a uint32 request code or reply type, then
 // the fields. Reply types: 0 result, 1 server error (a narrow text with the message).
 
@@ -43,6 +48,31 @@ struct ValueRecord {
   std::u16string wide;
 };
 
+// Memory whose bytes must be reserved before they are first touched, reserved from its start.
+class IMessageRoom {
+ public:
+  // How many bytes from the start are reserved.
+  virtual std::uint64_t Reserved() const = 0;
+  // Reserves at least the first `end` bytes (at most the capacity) and returns how many are
+  // reserved now; throws OdbcCallError when they cannot be.
+  virtual std::uint64_t Reserve(std::uint64_t end) = 0;
+
+ protected:
+  ~IMessageRoom() = default;
+};
+
+// A buffer that messages are written into and read from.
+struct MessageBuffer {
+  std::uint8_t* bytes = nullptr;
+  std::uint64_t capacity = 0;
+  IMessageRoom* room = nullptr;  // none: ordinary memory, all of it usable
+
+  // The bytes that may be read or written without reserving more.
+  std::uint64_t Reserved() const;
+  // Reserves the first `end` bytes (at most the capacity) before anything is written there.
+  void Reserve(std::uint64_t end) const;
+};
+
 // The answer to the create-server-thread request: choice 0 with a thread id, 1 with an error code.
 struct TwoWayChoice {
   std::uint32_t choice = 0;
@@ -55,10 +85,14 @@ class BufferView {
   BufferView(void* start, std::uint64_t size);
   BufferView(const void* start, std::uint64_t size) : BufferView(const_cast<void*>(start), size) {}
 
-  // A message over a whole channel buffer: the length placeholder is written at once, and
-  // FinishMessage fills it with the number of bytes written after it.
-  static BufferView StartMessage(void* buffer, std::uint64_t capacity);
+  // A message over a whole buffer: the length placeholder is written at once, and FinishMessage
+  // fills it with the number of bytes written after it. A write past the reserved bytes
+  // reserves more first.
+  static BufferView StartMessage(const MessageBuffer& buffer);
   void FinishMessage();
+  // Reserves the next `count` bytes (at most what remains) now, so that writing them cannot
+  // fail for want of room; throws OdbcCallError when they cannot be.
+  void ReserveAhead(std::uint64_t count);
 
   std::uint64_t Remaining() const { return remaining_; }
   const std::uint8_t* Position() const { return position_; }
@@ -101,9 +135,13 @@ class BufferView {
   std::uint8_t* position_ = nullptr;
   std::uint64_t remaining_ = 0;
   std::uint8_t* lengthFieldEnd_ = nullptr;  // messages only
+  IMessageRoom* room_ = nullptr;            // messages in reserved memory only
+  std::uint8_t* reservedEnd_ = nullptr;     // written bytes must lie before it
 };
 
-// Writes a server-error reply over the buffer: type 1 and the message, cut to fit.
-void WriteServerErrorReply(void* buffer, std::uint64_t capacity, std::string_view message);
+// Writes a server-error reply over the buffer's reserved bytes: type 1, the message cut to fit,
+// and the SQLSTATE of a failure that belongs to the request's call (OdbcCallError), if any.
+// Readers that do not know the state ignore it, as they ignore whatever follows the message.
+void WriteServerErrorReply(const MessageBuffer& buffer, std::string_view message, std::string_view state = {});
 
 }  // namespace Kelvarin

@@ -20,8 +20,10 @@
 #include <set>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include "odbc_bridge/ShmChannelNames.h"
+#include "platform/Precondition.h"
 
 namespace Kelvarin {
 namespace {
@@ -39,22 +41,33 @@ std::string OwnerLockPath(const std::string& channel) {
   return std::string(kSharedMemoryFolder) + ObjectName(channel, kOwnerLockSuffix);
 }
 
-// Removes the objects of a channel, the lock file last: whoever finds one of its names finds
-// the lock that tells whether it may go. Also called from a signal handler: it builds the names
-// on the stack and calls nothing that allocates.
-void UnlinkChannelObjects(const char* channel) {
+// The objects of a channel, as bits of a set.
+enum ChannelObject : unsigned {
+  kMappingObject = 1,
+  kResponseEventObject = 2,
+  kRequestEventObject = 4,
+  kOwnerLockObject = 8,
+  kAllObjects = 15,
+};
+
+// Removes the objects of a channel that `objects` names, the lock file last: whoever finds one
+// of its names finds the lock that tells whether it may go. Also called from a signal handler:
+// it builds the names on the stack and calls nothing that allocates.
+void UnlinkChannelObjects(const char* channel, unsigned objects) {
   struct Object {
+    ChannelObject bit;
     std::string_view suffix;
     int (*unlink)(const char*);
     bool byPath;  // a file, removed by its path; else an object, by its name
   };
-  static constexpr Object kObjects[] = {{kMappingSuffix, ::shm_unlink, false},
-                                        {kResponseEventSuffix, ::sem_unlink, false},
-                                        {kRequestEventSuffix, ::sem_unlink, false},
-                                        {kOwnerLockSuffix, ::unlink, true}};
+  static constexpr Object kObjects[] = {{kMappingObject, kMappingSuffix, ::shm_unlink, false},
+                                        {kResponseEventObject, kResponseEventSuffix, ::sem_unlink, false},
+                                        {kRequestEventObject, kRequestEventSuffix, ::sem_unlink, false},
+                                        {kOwnerLockObject, kOwnerLockSuffix, ::unlink, true}};
   constexpr std::size_t kRoom = 192;
   const std::size_t length = std::strlen(channel);
   for (const Object& object : kObjects) {
+    if ((objects & object.bit) == 0) continue;
     // "/dev/shm/<channel><suffix>"; the object's name is what follows the folder.
     char path[kRoom];
     if (kSharedMemoryFolder.size() + length + object.suffix.size() + 2 > kRoom) return;
@@ -89,7 +102,9 @@ void RemoveLinkedNamesAndEnd(int signal) {
   const pid_t self = ::getpid();
   for (LinkedName& slot : linkedNames) {
     // A forked child inherits the table but not the channels.
-    if (slot.state.load(std::memory_order_acquire) == kInUse && slot.owner == self) UnlinkChannelObjects(slot.name);
+    if (slot.state.load(std::memory_order_acquire) == kInUse && slot.owner == self) {
+      UnlinkChannelObjects(slot.name, kAllObjects);
+    }
   }
   // The handler was reset on entry: raised again, the signal ends the process as it would have.
   ::raise(signal);
@@ -127,7 +142,25 @@ void ReleaseLinkedName(int slot) {
   if (slot >= 0) linkedNames[slot].state.store(kFree, std::memory_order_release);
 }
 
-[[noreturn]] void Fail(const char* text, int error) { throw ShmChannelError(text, error); }
+[[noreturn]] void Fail(const char* text, int error, const std::string& asked) {
+  throw ShmChannelError(text, error, asked);
+}
+
+std::uint64_t PageSize() {
+  static const auto size = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+  return size;
+}
+
+std::uint64_t RoundUpToPage(std::uint64_t bytes) { return (bytes + PageSize() - 1) / PageSize() * PageSize(); }
+
+// Reserves pages of a shared-memory file (posix_fallocate returns its error, never sets errno).
+int ReserveRange(int fd, std::uint64_t offset, std::uint64_t length) {
+  int error = 0;
+  do {
+    error = ::posix_fallocate(fd, static_cast<off_t>(offset), static_cast<off_t>(length));
+  } while (error == EINTR);
+  return error;
+}
 
 // A waiter first watches the signal for a short while, then sleeps on it. Waking a sleeping
 // thread takes tens of microseconds, more than the server takes for most requests and the
@@ -201,6 +234,13 @@ constexpr const char* kRequestFailure = "Unable to create/open thread management
 constexpr const char* kResponseFailure = "Unable to create/open thread management response event: ";
 constexpr const char* kMappingFailure = "Unable to create/open file mapping object for thread: ";
 constexpr const char* kViewFailure = "Unable to map view of file mapping object for thread: ";
+constexpr const char* kRoomFailure = "Unable to reserve shared memory for a message: ";
+
+std::string Making(const std::string& path) { return "making " + path; }
+std::string Opening(const std::string& path) { return "opening " + path; }
+std::string Reserving(std::uint64_t bytes, const std::string& path) {
+  return "reserving " + std::to_string(bytes) + " bytes of " + path;
+}
 
 // Removes a channel whose creator has ended: one whose lock can be taken at once. Names without a
 // lock file are left alone: an older build made its names without one, and whether that runner
@@ -219,7 +259,7 @@ bool RemoveChannelOfEndedCreator(const std::string& channel) {
   // since the file was opened.
   struct stat named {};
   if (::stat(path.c_str(), &named) != 0 || named.st_dev != held.st_dev || named.st_ino != held.st_ino) return false;
-  UnlinkChannelObjects(channel.c_str());
+  UnlinkChannelObjects(channel.c_str(), kAllObjects);
   return true;
 }
 
@@ -232,39 +272,52 @@ bool RemoveChannelOfEndedCreator(const std::string& channel) {
 // at exec; a process forked from this one holds the lock until it closes its copy (a supervising
 // process does so at once), which at most leaves a dead creator's channel to a later sweep.
 Platform::FileDescriptor ClaimChannelName(const std::string& channel) {
+  const std::string named = OwnerLockPath(channel);
   Platform::FileDescriptor lock(::open(std::string(kSharedMemoryFolder).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-  if (!lock.IsOpen() || ::flock(lock.Get(), LOCK_EX | LOCK_NB) != 0) Fail(kRequestFailure, errno);
+  if (!lock.IsOpen() || ::flock(lock.Get(), LOCK_EX | LOCK_NB) != 0) Fail(kRequestFailure, errno, Making(named));
   // Linking the descriptor itself (AT_EMPTY_PATH) would take a privilege; its /proc link does not.
   const std::string unnamed = "/proc/self/fd/" + std::to_string(lock.Get());
-  const std::string named = OwnerLockPath(channel);
   int error = 0;
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, named.c_str(), AT_SYMLINK_FOLLOW) == 0) return lock;
     error = errno;
     if (error != EEXIST || attempt > 0 || !RemoveChannelOfEndedCreator(channel)) break;
   }
-  Fail(kRequestFailure, error);
+  Fail(kRequestFailure, error, Making(named));
+}
+
+// "/dev/shm/sem.<name>", where the system keeps a named semaphore.
+std::string SemaphorePath(const std::string& objectName) {
+  return std::string(kSharedMemoryFolder) + "/sem." + objectName.substr(1);
 }
 
 // The objects of a claimed name never exist yet unless an older build, which took no lock, made
-// them; they are left to it.
+// them; they are left to it. A semaphore takes a page of the folder.
 sem_t* CreateSemaphore(const std::string& name, const char* failureText) {
   sem_t* semaphore = ::sem_open(name.c_str(), O_CREAT | O_EXCL, 0600, 0);
-  if (semaphore == SEM_FAILED) Fail(failureText, errno);
+  if (semaphore == SEM_FAILED) {
+    Fail(failureText, errno, Making(SemaphorePath(name)) + " (" + std::to_string(PageSize()) + " bytes)");
+  }
   return semaphore;
 }
 
-int CreateSharedMemory(const std::string& name) {
-  const int fd = ::shm_open(name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
-  if (fd < 0) Fail(kMappingFailure, errno);
-  return fd;
+sem_t* OpenSemaphore(const std::string& name, const char* failureText) {
+  sem_t* semaphore = ::sem_open(name.c_str(), 0);
+  if (semaphore == SEM_FAILED) Fail(failureText, errno, Opening(SemaphorePath(name)));
+  return semaphore;
 }
 
 }  // namespace
 
+ShmChannelError::ShmChannelError(const char* text, int code, const std::string& asked)
+    : OdbcCallError(StateOfSystemError(code), text + SystemErrorText(code) + " " + asked, code) {}
+
 // After the buffer, outside the bytes of the wire format.
 struct ShmChannel::Control {
   std::atomic<std::int32_t> serverProcessId;
+  // How many bytes from the buffer's start are reserved; only the side that writes a message
+  // grows it, and one message is written at a time.
+  std::atomic<std::uint64_t> reserved;
   // When each signal was last given, in nanoseconds of the steady clock (shared by all processes).
   std::atomic<std::int64_t> requestGiven;
   std::atomic<std::int64_t> responseGiven;
@@ -275,48 +328,75 @@ ShmChannel::ShmChannel(std::string name, std::uint32_t capacity) : name_(std::mo
   mappingSize_ = (std::size_t{capacity} + 7) / 8 * 8 + sizeof(Control);
 }
 
+std::string ShmChannel::PathOf(std::string_view suffix) const {
+  return std::string(kSharedMemoryFolder) + ObjectName(name_, suffix);
+}
+
+void ShmChannel::Map(Platform::FileDescriptor mapping) {
+  void* view = ::mmap(nullptr, mappingSize_, PROT_READ | PROT_WRITE, MAP_SHARED, mapping.Get(), 0);
+  if (view == MAP_FAILED) {
+    Fail(kViewFailure, errno, "mapping " + std::to_string(mappingSize_) + " bytes of " + PathOf(kMappingSuffix));
+  }
+  buffer_ = static_cast<std::uint8_t*>(view);
+  mapping_ = std::move(mapping);
+}
+
 std::unique_ptr<ShmChannel> ShmChannel::Create(const std::string& name, std::uint32_t capacity) {
   std::unique_ptr<ShmChannel> channel(new ShmChannel(name, capacity));
-  // The lock before any name: a sweeper that finds a name finds the lock that keeps it.
+  // The lock before any name: a sweeper that finds a name finds the lock that keeps it. Each
+  // object counts as made once it exists, so that a failure removes only what this creation
+  // made (an older build's object of the same name stays).
   channel->ownerLock_ = ClaimChannelName(name);
-  channel->linked_ = true;
-  channel->linkedSlot_ = RegisterLinkedName(name);
+  channel->made_ = kOwnerLockObject;
   channel->request_ = CreateSemaphore(ObjectName(name, kRequestEventSuffix), kRequestFailure);
+  channel->made_ |= kRequestEventObject;
   channel->response_ = CreateSemaphore(ObjectName(name, kResponseEventSuffix), kResponseFailure);
-  int fd = CreateSharedMemory(ObjectName(name, kMappingSuffix));
-  if (::ftruncate(fd, static_cast<off_t>(channel->mappingSize_)) != 0) {
-    int error = errno;
-    ::close(fd);
-    Fail(kMappingFailure, error);
+  channel->made_ |= kResponseEventObject;
+  const std::string path = channel->PathOf(kMappingSuffix);
+  Platform::FileDescriptor mapping(
+      ::shm_open(ObjectName(name, kMappingSuffix).c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600));
+  if (!mapping.IsOpen()) Fail(kMappingFailure, errno, Making(path));
+  channel->made_ |= kMappingObject;
+  // The size reserves nothing: pages are reserved as messages need them.
+  if (::ftruncate(mapping.Get(), static_cast<off_t>(channel->mappingSize_)) != 0) {
+    Fail(kMappingFailure, errno, "sizing " + path + " to " + std::to_string(channel->mappingSize_) + " bytes");
   }
-  void* mapping = ::mmap(nullptr, channel->mappingSize_, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  int error = errno;
-  ::close(fd);
-  if (mapping == MAP_FAILED) Fail(kViewFailure, error);
-  channel->buffer_ = static_cast<std::uint8_t*>(mapping);
+  // The buffer's first page, for the first messages, and the page of the control block after the
+  // buffer (the same page when the whole mapping fits in one).
+  const std::uint64_t firstPage = std::min<std::uint64_t>(PageSize(), capacity);
+  const std::uint64_t controlPage = (channel->mappingSize_ - sizeof(Control)) / PageSize() * PageSize();
+  const std::uint64_t pages = RoundUpToPage(firstPage) + (controlPage >= RoundUpToPage(firstPage)
+                                                              ? RoundUpToPage(channel->mappingSize_) - controlPage
+                                                              : 0);
+  const std::pair<std::uint64_t, std::uint64_t> ranges[] = {{0, firstPage},
+                                                            {controlPage, channel->mappingSize_ - controlPage}};
+  for (const auto& [offset, length] : ranges) {
+    if (int error = ReserveRange(mapping.Get(), offset, length); error != 0) {
+      Fail(kMappingFailure, error, Reserving(pages, path));
+    }
+  }
+  channel->Map(std::move(mapping));
   channel->control_ = new (channel->buffer_ + channel->mappingSize_ - sizeof(Control)) Control{};
+  channel->control_->reserved.store(firstPage, std::memory_order_release);
+  // Listed for a signal's tidying only once whole: a signal before then leaves what was made to a
+  // later sweep, as its lock goes with this process.
+  channel->linkedSlot_ = RegisterLinkedName(name);
   return channel;
 }
 
 std::unique_ptr<ShmChannel> ShmChannel::Open(const std::string& name, std::uint32_t capacity) {
   std::unique_ptr<ShmChannel> channel(new ShmChannel(name, capacity));
-  channel->request_ = ::sem_open(ObjectName(name, kRequestEventSuffix).c_str(), 0);
-  if (channel->request_ == SEM_FAILED) Fail(kRequestFailure, errno);
-  channel->response_ = ::sem_open(ObjectName(name, kResponseEventSuffix).c_str(), 0);
-  if (channel->response_ == SEM_FAILED) Fail(kResponseFailure, errno);
-  int fd = ::shm_open(ObjectName(name, kMappingSuffix).c_str(), O_RDWR | O_CLOEXEC, 0);
-  if (fd < 0) Fail(kMappingFailure, errno);
+  channel->request_ = OpenSemaphore(ObjectName(name, kRequestEventSuffix), kRequestFailure);
+  channel->response_ = OpenSemaphore(ObjectName(name, kResponseEventSuffix), kResponseFailure);
+  const std::string path = channel->PathOf(kMappingSuffix);
+  Platform::FileDescriptor mapping(::shm_open(ObjectName(name, kMappingSuffix).c_str(), O_RDWR | O_CLOEXEC, 0));
+  if (!mapping.IsOpen()) Fail(kMappingFailure, errno, Opening(path));
   struct stat status {};
-  if (::fstat(fd, &status) != 0 || status.st_uid != ::geteuid() || (status.st_mode & 077) != 0 ||
+  if (::fstat(mapping.Get(), &status) != 0 || status.st_uid != ::geteuid() || (status.st_mode & 077) != 0 ||
       static_cast<std::size_t>(status.st_size) < channel->mappingSize_) {
-    ::close(fd);
-    Fail(kMappingFailure, EACCES);
+    Fail(kMappingFailure, EACCES, Opening(path));
   }
-  void* mapping = ::mmap(nullptr, channel->mappingSize_, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  int error = errno;
-  ::close(fd);
-  if (mapping == MAP_FAILED) Fail(kViewFailure, error);
-  channel->buffer_ = static_cast<std::uint8_t*>(mapping);
+  channel->Map(std::move(mapping));
   channel->control_ = reinterpret_cast<Control*>(channel->buffer_ + channel->mappingSize_ - sizeof(Control));
   return channel;
 }
@@ -328,10 +408,34 @@ ShmChannel::~ShmChannel() {
   Unlink();
 }
 
+std::uint64_t ShmChannel::Reserved() const {
+  return std::min<std::uint64_t>(control_->reserved.load(std::memory_order_acquire), capacity_);
+}
+
+std::uint64_t ShmChannel::Reserve(std::uint64_t end) {
+  const std::uint64_t reserved = Reserved();
+  if (end <= reserved) return reserved;
+  KV_PRECONDITION(end <= capacity_);
+  // At least double: a channel that carries ever larger messages reserves in few steps. When
+  // that much is not there, only what the message needs.
+  const std::uint64_t needed = std::min<std::uint64_t>(RoundUpToPage(end), capacity_);
+  std::uint64_t target = std::max(needed, std::min<std::uint64_t>(2 * reserved, capacity_));
+  int error = ReserveRange(mapping_.Get(), reserved, target - reserved);
+  if (error == ENOSPC && target > needed) {
+    target = needed;
+    error = ReserveRange(mapping_.Get(), reserved, target - reserved);
+  }
+  if (error != 0) {
+    Fail(kRoomFailure, error,
+         Reserving(target, PathOf(kMappingSuffix)) + " (" + std::to_string(reserved) + " reserved)");
+  }
+  control_->reserved.store(target, std::memory_order_release);
+  return target;
+}
+
 void ShmChannel::Unlink() {
-  if (!linked_) return;
-  linked_ = false;
-  UnlinkChannelObjects(name_.c_str());
+  if (made_ == 0) return;
+  UnlinkChannelObjects(name_.c_str(), std::exchange(made_, 0));
   // Only now: a signal in between finds the names still listed, and removing them twice is harmless.
   ReleaseLinkedName(linkedSlot_);
   linkedSlot_ = -1;
@@ -387,7 +491,8 @@ bool ShmChannel::SleepFor(sem_t* signal, const PeerCheck& peerAlive, const char*
     }
     if (::sem_clockwait(signal, CLOCK_MONOTONIC, &deadline) == 0) return true;
     if (errno == EINTR) continue;
-    if (errno != ETIMEDOUT) Fail(failureText, errno);
+    // A semaphore that cannot be waited for is broken, not short of anything.
+    if (errno != ETIMEDOUT) throw std::runtime_error(failureText + SystemErrorText(errno));
     // A signal given just before the peer went still counts.
     if (!peerAlive()) return ::sem_trywait(signal) == 0;
   }

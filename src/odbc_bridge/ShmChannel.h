@@ -16,6 +16,14 @@
 // and then sleeps in short slices; between slices the waiter asks whether its peer is still
 // there, and gives up when it is not, so that a peer that dies never leaves the other side
 // waiting.
+//
+// The shared buffer is backed by pages of the shared-memory folder only as far as it is reserved
+// (posix_fallocate): a page first touched without room there would fault the process. Its
+// creator reserves its first page and the page of the control block; after that, whichever side
+// writes a message reserves as far as the message goes, at least doubling what was reserved,
+// so that a channel holds little more than the largest message it carried and reserves in few
+// steps. A channel that cannot be made or given room is an OdbcCallError of the call that needed
+// it (ShmChannelError), and what its failed creation made is removed, nothing else.
 
 #include <semaphore.h>
 #include <sys/types.h>
@@ -25,25 +33,26 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 
+#include "odbc_bridge/BufferView.h"
+#include "odbc_bridge/OdbcCallError.h"
 #include "platform/FileDescriptor.h"
 
 namespace Kelvarin {
 
-// A channel object that could not be made or opened; the system's error number is kept.
-class ShmChannelError : public std::runtime_error {
+// A channel object that could not be made, opened or given room: the failure, the system's
+// error number and text, and what was asked for ("making /dev/shm/...", "reserving N bytes of
+// /dev/shm/...").
+class ShmChannelError : public OdbcCallError {
  public:
-  ShmChannelError(const char* text, int code) : std::runtime_error(text + std::to_string(code)), code_(code) {}
-  int Code() const { return code_; }
-
- private:
-  int code_;
+  ShmChannelError(const char* text, int code, const std::string& asked);
+  int Code() const { return SystemError(); }
 };
 
-class ShmChannel {
+class ShmChannel final : public IMessageRoom {
  public:
   using PeerCheck = std::function<bool()>;
   // The steady clock is the same in every process: a signal's time, noted by one process, is
@@ -51,8 +60,9 @@ class ShmChannel {
   using Clock = std::chrono::steady_clock;
   using ClockReading = std::function<Clock::time_point()>;
 
-  // Creates the objects. A channel of the same name whose creator has ended is removed first;
-  // one whose creator lives is left alone, and the creation fails (EEXIST).
+  // Creates the objects and reserves their first pages. A channel of the same name whose creator
+  // has ended is removed first; one whose creator lives is left alone, and the creation fails
+  // (EEXIST). A creation that fails removes what it made, and nothing else.
   static std::unique_ptr<ShmChannel> Create(const std::string& name, std::uint32_t capacity);
   // Opens the objects that a client created; they must belong to this user.
   static std::unique_ptr<ShmChannel> Open(const std::string& name, std::uint32_t capacity);
@@ -64,8 +74,17 @@ class ShmChannel {
   const std::string& Name() const { return name_; }
   std::uint8_t* Buffer() const { return buffer_; }
   std::uint32_t Capacity() const { return capacity_; }
+  // The buffer as messages are written into it and read from it.
+  MessageBuffer Message() { return {buffer_, capacity_, this}; }
 
-  // Removes the names (the creator's objects stay usable by those who hold them).
+  // How many bytes from the buffer's start are reserved: the only ones a message may lie in.
+  std::uint64_t Reserved() const override;
+  // Reserves the buffer's first `end` bytes, at least doubling what was reserved when there is
+  // room for that; a ShmChannelError (HY001 when the folder is full) when even `end` is not there.
+  std::uint64_t Reserve(std::uint64_t end) override;
+
+  // Removes the names this channel made (the creator's objects stay usable by those who hold
+  // them).
   void Unlink();
 
   // Removes this user's channels whose creator has ended, in whatever PID namespace (a process
@@ -97,11 +116,17 @@ class ShmChannel {
                const PeerCheck& peerAlive, const char* failureText);
   bool SleepFor(sem_t* signal, const PeerCheck& peerAlive, const char* failureText);
 
+  // Maps the shared memory the descriptor names, whole.
+  void Map(Platform::FileDescriptor mapping);
+  // "/dev/shm/<name><suffix>".
+  std::string PathOf(std::string_view suffix) const;
+
   std::string name_;
   std::uint32_t capacity_;
-  bool linked_ = false;  // the creator still has to remove the names
+  unsigned made_ = 0;  // the objects the creator made and still has to remove, by ChannelObject bits
   Platform::FileDescriptor ownerLock_;  // the creator's, held while the names exist
   int linkedSlot_ = -1;  // where the names are listed for a signal handler
+  Platform::FileDescriptor mapping_;  // kept to reserve room in it
   std::uint8_t* buffer_ = nullptr;
   std::size_t mappingSize_ = 0;
   Control* control_ = nullptr;

@@ -1,10 +1,12 @@
 #include "odbc_client/KvOdbcDispatcher.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "odbc_bridge/OdbcCallError.h"
 #include "odbc_client/KvOdbcDirectBackEnd.h"
 #include "odbc_client/KvOdbcHandleClosers.h"
 #include "odbc_client/KvOdbcShmBackEnd.h"
@@ -33,6 +35,23 @@ std::vector<std::unique_ptr<IKvOdbcBackEnd>> BackEndsOfThisBuild() {
   return backEnds;
 }
 
+// A text into a caller's buffer of `capacity` units with its terminator, cut to fit; whether it
+// was cut. Without a buffer nothing is written and nothing is cut.
+bool CopyCutText(const std::u16string& text, SQLWCHAR* buffer, std::size_t capacity) {
+  if (buffer == nullptr) return false;
+  if (capacity == 0) return !text.empty();
+  const std::size_t copied = std::min(text.size(), capacity - 1);
+  std::copy_n(text.data(), copied, buffer);
+  buffer[copied] = 0;
+  return copied < text.size();
+}
+
+std::u16string SqlText(const std::string& utf8) { return Platform::ToSqlWide(Platform::FromUtf8(utf8)); }
+
+SQLSMALLINT TextLength(const std::u16string& text, std::size_t unitSize) {
+  return static_cast<SQLSMALLINT>(std::min<std::size_t>(text.size() * unitSize, SHRT_MAX));
+}
+
 KvOdbcDispatcher::FatalMessageSink& FatalSink() {
   static KvOdbcDispatcher::FatalMessageSink sink;
   return sink;
@@ -59,11 +78,28 @@ KvOdbcDispatcher::~KvOdbcDispatcher() {
 }
 
 template <typename Body>
-SQLRETURN KvOdbcDispatcher::Guarded(Body&& body) {
+SQLRETURN KvOdbcDispatcher::Guarded(SQLSMALLINT handleType, KvOdbcHandle handle, Body&& body) {
+  try {
+    SetOwnDiagnostic(handleType, handle, std::nullopt);
+    return body();
+  } catch (const InvalidHandleException&) {
+    return SQL_INVALID_HANDLE;
+  } catch (const OdbcCallError& error) {
+    SetOwnDiagnostic(handleType, handle, OwnDiagnostic{error.State(), error.what(), error.SystemError(), false});
+    return SQL_ERROR;
+  } catch (...) {
+    HandleFatalException(std::current_exception());
+  }
+}
+
+template <typename Body>
+SQLRETURN KvOdbcDispatcher::GuardedDiagnosticCall(Body&& body) {
   try {
     return body();
   } catch (const InvalidHandleException&) {
     return SQL_INVALID_HANDLE;
+  } catch (const OdbcCallError&) {
+    return SQL_ERROR;
   } catch (...) {
     HandleFatalException(std::current_exception());
   }
@@ -154,13 +190,13 @@ SQLRETURN KvOdbcDispatcher::SQLAllocEnv(KvOdbcHandle* environment) {
 }
 
 SQLRETURN KvOdbcDispatcher::SQLAllocConnect(KvOdbcHandle environment, KvOdbcHandle* connection) {
-  return Guarded([&] {
+  return Guarded(SQL_HANDLE_ENV, environment, [&] {
     if (connection != nullptr) *connection = KvOdbcHandle();
     KV_PRECONDITION(connection != nullptr);
     std::lock_guard lock(mutex_);
     LookUpEnvironment(environment);
     KvOdbcHandle handle = TakeNextHandle();
-    connections_.emplace(handle, ConnectionRecord{nullptr, {}, environment, nullptr, {}});
+    connections_.emplace(handle, ConnectionRecord{nullptr, {}, environment, nullptr, {}, std::nullopt});
     *connection = handle;
     return SQL_SUCCESS;
   });
@@ -285,7 +321,7 @@ SQLRETURN KvOdbcDispatcher::ReleaseEarlierBinding(KvOdbcHandle connection) {
 SQLRETURN KvOdbcDispatcher::SQLConnectWithArchitectureW(KvOdbcHandle connection, const SQLWCHAR* dataSource,
                                                         const SQLWCHAR* user, const SQLWCHAR* password,
                                                         DsnArchitecture architecture) {
-  return Guarded([&] {
+  return Guarded(SQL_HANDLE_DBC, connection, [&] {
     IKvOdbcBackEnd& backEnd = FindBackEnd(architecture);
     if (SQLRETURN released = ReleaseEarlierBinding(connection); !Succeeded(released)) return released;
 
@@ -313,7 +349,7 @@ SQLRETURN KvOdbcDispatcher::SQLConnectWithArchitectureW(KvOdbcHandle connection,
 }
 
 SQLRETURN KvOdbcDispatcher::SQLAllocStmt(KvOdbcHandle connection, KvOdbcHandle* statement) {
-  return Guarded([&] {
+  return Guarded(SQL_HANDLE_DBC, connection, [&] {
     if (statement != nullptr) *statement = KvOdbcHandle();
     KV_PRECONDITION(statement != nullptr);
     Binding bound = FindConnectionBinding(connection);
@@ -325,7 +361,7 @@ SQLRETURN KvOdbcDispatcher::SQLAllocStmt(KvOdbcHandle connection, KvOdbcHandle* 
     {
       std::lock_guard lock(mutex_);
       KvOdbcHandle handle = TakeNextHandle();
-      statements_.emplace(handle, StatementRecord{connection, bound.backEnd, backEndStatement});
+      statements_.emplace(handle, StatementRecord{connection, bound.backEnd, backEndStatement, std::nullopt});
       *statement = handle;
     }
     statementCloser.Dismiss();
@@ -334,7 +370,7 @@ SQLRETURN KvOdbcDispatcher::SQLAllocStmt(KvOdbcHandle connection, KvOdbcHandle* 
 }
 
 SQLRETURN KvOdbcDispatcher::SQLDisconnect(KvOdbcHandle connection) {
-  return Guarded([&] {
+  return Guarded(SQL_HANDLE_DBC, connection, [&] {
     Binding bound = FindConnectionBinding(connection);
     if (bound.backEnd == nullptr) return static_cast<SQLRETURN>(SQL_SUCCESS);
     SQLRETURN result = bound.backEnd->SQLDisconnect(bound.handle);
@@ -353,7 +389,7 @@ SQLRETURN KvOdbcDispatcher::SQLDisconnect(KvOdbcHandle connection) {
 }
 
 SQLRETURN KvOdbcDispatcher::SQLFreeStmt(KvOdbcHandle statement, SQLUSMALLINT option) {
-  return Guarded([&] {
+  return Guarded(SQL_HANDLE_STMT, statement, [&] {
     Binding bound = FindStatementBinding(statement);
     SQLRETURN result = bound.backEnd->SQLFreeStmt(bound.handle, option);
     if (option == SQL_DROP && FreeAccepted(result)) {
@@ -365,7 +401,7 @@ SQLRETURN KvOdbcDispatcher::SQLFreeStmt(KvOdbcHandle statement, SQLUSMALLINT opt
 }
 
 SQLRETURN KvOdbcDispatcher::SQLFreeConnect(KvOdbcHandle connection) {
-  return Guarded([&] {
+  return Guarded(SQL_HANDLE_DBC, connection, [&] {
     Binding bound = FindConnectionBinding(connection);
     SQLRETURN result = SQL_SUCCESS;
     if (bound.backEnd != nullptr) {
@@ -390,7 +426,7 @@ SQLRETURN KvOdbcDispatcher::SQLFreeConnect(KvOdbcHandle connection) {
 // (the driver manager refuses while connections exist); such a refusal is returned and the
 // environment record stays.
 SQLRETURN KvOdbcDispatcher::SQLFreeEnv(KvOdbcHandle environment) {
-  return Guarded([&] {
+  return Guarded(SQL_HANDLE_ENV, environment, [&] {
     std::vector<std::shared_ptr<BackEndEnvironment>> bound;
     {
       std::lock_guard lock(mutex_);
@@ -412,7 +448,7 @@ SQLRETURN KvOdbcDispatcher::SQLFreeEnv(KvOdbcHandle environment) {
 }
 
 SQLRETURN KvOdbcDispatcher::SQLSetConnectOptionW(KvOdbcHandle connection, SQLUSMALLINT option, SQLULEN value) {
-  return Guarded([&] {
+  return Guarded(SQL_HANDLE_DBC, connection, [&] {
     Binding bound;
     {
       std::lock_guard lock(mutex_);
@@ -429,7 +465,7 @@ SQLRETURN KvOdbcDispatcher::SQLSetConnectOptionW(KvOdbcHandle connection, SQLUSM
 
 SQLRETURN KvOdbcDispatcher::SQLSetConnectAttrW(KvOdbcHandle connection, SQLINTEGER attribute, SQLPOINTER value,
                                                SQLINTEGER stringLength) {
-  return Guarded([&] {
+  return Guarded(SQL_HANDLE_DBC, connection, [&] {
     Binding bound = FindConnectionBinding(connection);
     if (bound.backEnd == nullptr) throw std::logic_error("Cannot set an attribute of a disconnected connection handle");
     return bound.backEnd->SQLSetConnectAttrW(bound.handle, attribute, value, stringLength);
@@ -437,7 +473,7 @@ SQLRETURN KvOdbcDispatcher::SQLSetConnectAttrW(KvOdbcHandle connection, SQLINTEG
 }
 
 SQLRETURN KvOdbcDispatcher::SQLEndTran(SQLSMALLINT handleType, KvOdbcHandle handle, SQLSMALLINT completionType) {
-  return Guarded([&] {
+  return Guarded(handleType, handle, [&] {
     // A transaction belongs to one connection; the environment's connections may be on several
     // back ends.
     KV_PRECONDITION(handleType == SQL_HANDLE_DBC);
@@ -449,9 +485,88 @@ SQLRETURN KvOdbcDispatcher::SQLEndTran(SQLSMALLINT handleType, KvOdbcHandle hand
 
 // ---- Diagnostics ----
 
+std::optional<KvOdbcDispatcher::OwnDiagnostic>* KvOdbcDispatcher::OwnDiagnosticLocked(SQLSMALLINT handleType,
+                                                                                     KvOdbcHandle handle) {
+  switch (handleType) {
+    case SQL_HANDLE_ENV:
+      if (auto found = environments_.find(handle); found != environments_.end()) return &found->second.diagnostic;
+      break;
+    case SQL_HANDLE_DBC:
+      if (auto found = connections_.find(handle); found != connections_.end()) return &found->second.diagnostic;
+      break;
+    case SQL_HANDLE_STMT:
+      if (auto found = statements_.find(handle); found != statements_.end()) return &found->second.diagnostic;
+      break;
+    default: break;
+  }
+  return nullptr;
+}
+
+void KvOdbcDispatcher::SetOwnDiagnostic(SQLSMALLINT handleType, KvOdbcHandle handle,
+                                        std::optional<OwnDiagnostic> diagnostic) {
+  std::lock_guard lock(mutex_);
+  // A handle freed by the failing call, or never known, keeps nothing.
+  if (std::optional<OwnDiagnostic>* kept = OwnDiagnosticLocked(handleType, handle)) *kept = std::move(diagnostic);
+}
+
+std::optional<KvOdbcDispatcher::OwnDiagnostic> KvOdbcDispatcher::FindOwnDiagnostic(SQLSMALLINT handleType,
+                                                                                   KvOdbcHandle handle, bool take) {
+  std::lock_guard lock(mutex_);
+  std::optional<OwnDiagnostic>* kept = OwnDiagnosticLocked(handleType, handle);
+  if (kept == nullptr || !kept->has_value()) return std::nullopt;
+  std::optional<OwnDiagnostic> found = *kept;
+  if (take) (*kept)->taken = true;
+  return found;
+}
+
+namespace {
+
+// The one record of a call that failed in the dispatcher, as SQLGetDiagRecW and SQLErrorW give it.
+template <typename Diagnostic>
+SQLRETURN WriteOwnDiagnosticRecord(const Diagnostic& own, SQLWCHAR* state, SQLINTEGER* nativeError,
+                                   SQLWCHAR* message, SQLSMALLINT bufferLength, SQLSMALLINT* textLength) {
+  const std::u16string text = SqlText(own.message);
+  CopyCutText(SqlText(own.state), state, 6);
+  if (nativeError != nullptr) *nativeError = own.nativeError;
+  if (textLength != nullptr) *textLength = TextLength(text, 1);
+  return CopyCutText(text, message, static_cast<std::size_t>(std::max<SQLSMALLINT>(bufferLength, 0)))
+             ? SQL_SUCCESS_WITH_INFO
+             : SQL_SUCCESS;
+}
+
+// Its fields, as SQLGetDiagFieldW gives them: the header's count, the record's state, native error
+// and message (texts in a buffer of `bufferLength` bytes).
+template <typename Diagnostic>
+SQLRETURN WriteOwnDiagnosticField(const Diagnostic& own, SQLSMALLINT record, SQLSMALLINT identifier,
+                                  SQLPOINTER value, SQLSMALLINT bufferLength, SQLSMALLINT* stringLength) {
+  if (record == 0 && identifier == SQL_DIAG_NUMBER) {
+    if (value != nullptr) *static_cast<SQLINTEGER*>(value) = own.taken ? 0 : 1;
+    return SQL_SUCCESS;
+  }
+  if (record < 1 || value == nullptr) return SQL_ERROR;
+  if (record > 1 || own.taken) return SQL_NO_DATA;
+  if (identifier == SQL_DIAG_NATIVE) {
+    *static_cast<SQLINTEGER*>(value) = own.nativeError;
+    return SQL_SUCCESS;
+  }
+  if (identifier != SQL_DIAG_SQLSTATE && identifier != SQL_DIAG_MESSAGE_TEXT) return SQL_ERROR;
+  const std::u16string text = SqlText(identifier == SQL_DIAG_SQLSTATE ? own.state : own.message);
+  if (stringLength != nullptr) *stringLength = TextLength(text, sizeof(SQLWCHAR));
+  const auto units = static_cast<std::size_t>(std::max<SQLSMALLINT>(bufferLength, 0)) / sizeof(SQLWCHAR);
+  return CopyCutText(text, static_cast<SQLWCHAR*>(value), units) ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+}
+
+}  // namespace
+
 SQLRETURN KvOdbcDispatcher::RouteDiagRec(SQLSMALLINT handleType, KvOdbcHandle handle, SQLSMALLINT record,
                                          SQLWCHAR* state, SQLINTEGER* nativeError, SQLWCHAR* message,
                                          SQLSMALLINT bufferLength, SQLSMALLINT* textLength) {
+  // SQLError (record -1) takes the record it returns.
+  if (std::optional<OwnDiagnostic> own = FindOwnDiagnostic(handleType, handle, record == -1)) {
+    if (record == 0 || record < -1) return SQL_ERROR;
+    if (own->taken || record > 1) return SQL_NO_DATA;
+    return WriteOwnDiagnosticRecord(*own, state, nativeError, message, bufferLength, textLength);
+  }
   Binding bound = ResolveDiagnosticBinding(handleType, handle);
   if (bound.backEnd == nullptr) return SQL_NO_DATA;
   if (record != -1) {
@@ -468,7 +583,7 @@ SQLRETURN KvOdbcDispatcher::RouteDiagRec(SQLSMALLINT handleType, KvOdbcHandle ha
 SQLRETURN KvOdbcDispatcher::SQLErrorW(KvOdbcHandle environment, KvOdbcHandle connection, KvOdbcHandle statement,
                                       SQLWCHAR* state, SQLINTEGER* nativeError, SQLWCHAR* message,
                                       SQLSMALLINT bufferLength, SQLSMALLINT* textLength) {
-  return Guarded([&] {
+  return GuardedDiagnosticCall([&] {
     if (state != nullptr) state[0] = 0;
     if (message != nullptr && bufferLength > 0) message[0] = 0;
     if (!statement.IsNull()) {
@@ -487,7 +602,7 @@ SQLRETURN KvOdbcDispatcher::SQLErrorW(KvOdbcHandle environment, KvOdbcHandle con
 SQLRETURN KvOdbcDispatcher::SQLGetDiagRecW(SQLSMALLINT handleType, KvOdbcHandle handle, SQLSMALLINT record,
                                            SQLWCHAR* state, SQLINTEGER* nativeError, SQLWCHAR* message,
                                            SQLSMALLINT bufferLength, SQLSMALLINT* textLength) {
-  return Guarded([&] {
+  return GuardedDiagnosticCall([&] {
     return RouteDiagRec(handleType, handle, record, state, nativeError, message, bufferLength, textLength);
   });
 }
@@ -495,7 +610,10 @@ SQLRETURN KvOdbcDispatcher::SQLGetDiagRecW(SQLSMALLINT handleType, KvOdbcHandle 
 SQLRETURN KvOdbcDispatcher::SQLGetDiagFieldW(SQLSMALLINT handleType, KvOdbcHandle handle, SQLSMALLINT record,
                                              SQLSMALLINT identifier, SQLPOINTER value, SQLSMALLINT bufferLength,
                                              SQLSMALLINT* stringLength) {
-  return Guarded([&] {
+  return GuardedDiagnosticCall([&] {
+    if (std::optional<OwnDiagnostic> own = FindOwnDiagnostic(handleType, handle, false)) {
+      return WriteOwnDiagnosticField(*own, record, identifier, value, bufferLength, stringLength);
+    }
     Binding bound = ResolveDiagnosticBinding(handleType, handle);
     if (bound.backEnd != nullptr) {
       return bound.backEnd->SQLGetDiagFieldW(handleType, bound.handle, record, identifier, value, bufferLength,
@@ -511,7 +629,7 @@ SQLRETURN KvOdbcDispatcher::SQLGetDiagFieldW(SQLSMALLINT handleType, KvOdbcHandl
 
 SQLRETURN KvOdbcDispatcher::SQLGetInfoW(KvOdbcHandle connection, SQLUSMALLINT infoType, SQLPOINTER value,
                                         SQLSMALLINT bufferLength, SQLSMALLINT* stringLength) {
-  return Guarded([&] {
+  return Guarded(SQL_HANDLE_DBC, connection, [&] {
     Binding bound = FindConnectionBinding(connection);
     if (bound.backEnd == nullptr) throw std::logic_error("Cannot call GetInfo on a disconnected connection handle");
     return bound.backEnd->SQLGetInfoW(bound.handle, infoType, value, bufferLength, stringLength);
@@ -519,7 +637,7 @@ SQLRETURN KvOdbcDispatcher::SQLGetInfoW(KvOdbcHandle connection, SQLUSMALLINT in
 }
 
 SQLRETURN KvOdbcDispatcher::SQLExecDirectW(KvOdbcHandle statement, const SQLWCHAR* text, SQLINTEGER textLength) {
-  return Guarded([&] {
+  return Guarded(SQL_HANDLE_STMT, statement, [&] {
     Binding bound = FindStatementBinding(statement);
     return bound.backEnd->SQLExecDirectW(bound.handle, text, textLength);
   });
@@ -527,28 +645,28 @@ SQLRETURN KvOdbcDispatcher::SQLExecDirectW(KvOdbcHandle statement, const SQLWCHA
 
 SQLRETURN KvOdbcDispatcher::SQLBindCol(KvOdbcHandle statement, SQLUSMALLINT column, SQLSMALLINT cType,
                                        SQLPOINTER buffer, SQLLEN bufferLength, SQLLEN* indicator) {
-  return Guarded([&] {
+  return Guarded(SQL_HANDLE_STMT, statement, [&] {
     Binding bound = FindStatementBinding(statement);
     return bound.backEnd->SQLBindCol(bound.handle, column, cType, buffer, bufferLength, indicator);
   });
 }
 
 SQLRETURN KvOdbcDispatcher::SQLFetch(KvOdbcHandle statement) {
-  return Guarded([&] {
+  return Guarded(SQL_HANDLE_STMT, statement, [&] {
     Binding bound = FindStatementBinding(statement);
     return bound.backEnd->SQLFetch(bound.handle);
   });
 }
 
 SQLRETURN KvOdbcDispatcher::SQLRowCount(KvOdbcHandle statement, SQLLEN* rowCount) {
-  return Guarded([&] {
+  return Guarded(SQL_HANDLE_STMT, statement, [&] {
     Binding bound = FindStatementBinding(statement);
     return bound.backEnd->SQLRowCount(bound.handle, rowCount);
   });
 }
 
 SQLRETURN KvOdbcDispatcher::SQLMoreResults(KvOdbcHandle statement) {
-  return Guarded([&] {
+  return Guarded(SQL_HANDLE_STMT, statement, [&] {
     Binding bound = FindStatementBinding(statement);
     return bound.backEnd->SQLMoreResults(bound.handle);
   });
@@ -558,7 +676,7 @@ SQLRETURN KvOdbcDispatcher::SQLBindParameter(KvOdbcHandle statement, SQLUSMALLIN
                                              SQLSMALLINT cType, SQLSMALLINT sqlType, SQLULEN columnSize,
                                              SQLSMALLINT decimalDigits, SQLPOINTER value, SQLLEN bufferLength,
                                              SQLLEN* indicator) {
-  return Guarded([&] {
+  return Guarded(SQL_HANDLE_STMT, statement, [&] {
     Binding bound = FindStatementBinding(statement);
     return bound.backEnd->SQLBindParameter(bound.handle, parameter, ioType, cType, sqlType, columnSize,
                                            decimalDigits, value, bufferLength, indicator);
@@ -568,7 +686,7 @@ SQLRETURN KvOdbcDispatcher::SQLBindParameter(KvOdbcHandle statement, SQLUSMALLIN
 SQLRETURN KvOdbcDispatcher::SQLColumnsW(KvOdbcHandle statement, const SQLWCHAR* catalog, SQLSMALLINT catalogLength,
                                         const SQLWCHAR* schema, SQLSMALLINT schemaLength, const SQLWCHAR* table,
                                         SQLSMALLINT tableLength, const SQLWCHAR* column, SQLSMALLINT columnLength) {
-  return Guarded([&] {
+  return Guarded(SQL_HANDLE_STMT, statement, [&] {
     Binding bound = FindStatementBinding(statement);
     return bound.backEnd->SQLColumnsW(bound.handle, catalog, catalogLength, schema, schemaLength, table,
                                       tableLength, column, columnLength);
@@ -576,7 +694,7 @@ SQLRETURN KvOdbcDispatcher::SQLColumnsW(KvOdbcHandle statement, const SQLWCHAR* 
 }
 
 SQLRETURN KvOdbcDispatcher::SQLNumResultCols(KvOdbcHandle statement, SQLSMALLINT* columnCount) {
-  return Guarded([&] {
+  return Guarded(SQL_HANDLE_STMT, statement, [&] {
     Binding bound = FindStatementBinding(statement);
     return bound.backEnd->SQLNumResultCols(bound.handle, columnCount);
   });
@@ -585,7 +703,7 @@ SQLRETURN KvOdbcDispatcher::SQLNumResultCols(KvOdbcHandle statement, SQLSMALLINT
 SQLRETURN KvOdbcDispatcher::SQLColAttributesW(KvOdbcHandle statement, SQLUSMALLINT column,
                                               SQLUSMALLINT descriptorType, SQLPOINTER text, SQLSMALLINT bufferLength,
                                               SQLSMALLINT* textLength, SQLLEN* numericValue) {
-  return Guarded([&] {
+  return Guarded(SQL_HANDLE_STMT, statement, [&] {
     Binding bound = FindStatementBinding(statement);
     return bound.backEnd->SQLColAttributesW(bound.handle, column, descriptorType, text, bufferLength, textLength,
                                             numericValue);
@@ -595,7 +713,7 @@ SQLRETURN KvOdbcDispatcher::SQLColAttributesW(KvOdbcHandle statement, SQLUSMALLI
 SQLRETURN KvOdbcDispatcher::SQLDescribeColW(KvOdbcHandle statement, SQLUSMALLINT column, SQLWCHAR* name,
                                             SQLSMALLINT bufferLength, SQLSMALLINT* nameLength, SQLSMALLINT* sqlType,
                                             SQLULEN* columnSize, SQLSMALLINT* decimalDigits, SQLSMALLINT* nullable) {
-  return Guarded([&] {
+  return Guarded(SQL_HANDLE_STMT, statement, [&] {
     Binding bound = FindStatementBinding(statement);
     return bound.backEnd->SQLDescribeColW(bound.handle, column, name, bufferLength, nameLength, sqlType, columnSize,
                                           decimalDigits, nullable);
@@ -606,7 +724,7 @@ SQLRETURN KvOdbcDispatcher::SQLTablesW(KvOdbcHandle statement, const SQLWCHAR* c
                                        const SQLWCHAR* schema, SQLSMALLINT schemaLength, const SQLWCHAR* table,
                                        SQLSMALLINT tableLength, const SQLWCHAR* tableType,
                                        SQLSMALLINT tableTypeLength) {
-  return Guarded([&] {
+  return Guarded(SQL_HANDLE_STMT, statement, [&] {
     Binding bound = FindStatementBinding(statement);
     return bound.backEnd->SQLTablesW(bound.handle, catalog, catalogLength, schema, schemaLength, table, tableLength,
                                      tableType, tableTypeLength);

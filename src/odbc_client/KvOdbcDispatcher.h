@@ -2,14 +2,18 @@
 // The one process-wide object behind the ODBC entry points. It gives out handles of its own (one
 // counter for environments, connections and statements, never reused), binds a connection to a
 // back end when it connects, and routes every later call by handle to that back end with the
-// back end's own handle. An unknown handle answers -2; any other failure inside ends the process
-// through the fatal handler, so no exception leaves an entry point.
+// back end's own handle. An unknown handle answers -2. A failure that belongs to the call
+// (OdbcCallError: the system could not give the connection or statement what it needs) answers
+// -1 with one diagnostic record of the dispatcher's own on the call's handle, which the
+// diagnostic calls serve until the next call on that handle; any other failure inside ends the
+// process through the fatal handler, so no exception leaves an entry point.
 
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -90,6 +94,14 @@ class KvOdbcDispatcher {
                        SQLSMALLINT tableLength, const SQLWCHAR* tableType, SQLSMALLINT tableTypeLength);
 
  private:
+  // The diagnostic of a call that failed inside the dispatcher (an OdbcCallError); the handle's
+  // only record until its next call. SQLError takes it, as it takes what it returns.
+  struct OwnDiagnostic {
+    std::string state;
+    std::string message;
+    SQLINTEGER nativeError = 0;
+    bool taken = false;
+  };
   // A back end and a handle of that back end.
   struct Binding {
     IKvOdbcBackEnd* backEnd = nullptr;
@@ -110,6 +122,7 @@ class KvOdbcDispatcher {
   };
   struct EnvironmentRecord {
     std::vector<std::shared_ptr<BackEndEnvironment>> backEndEnvironments;
+    std::optional<OwnDiagnostic> diagnostic;
   };
   struct ConnectionRecord {
     IKvOdbcBackEnd* backEnd = nullptr;  // none while not connected
@@ -117,11 +130,13 @@ class KvOdbcDispatcher {
     KvOdbcHandle environment;
     std::shared_ptr<BackEndEnvironment> backEndEnvironment;
     std::vector<PendingConnectOption> pendingOptions;
+    std::optional<OwnDiagnostic> diagnostic;
   };
   struct StatementRecord {
     KvOdbcHandle connection;
     IKvOdbcBackEnd* backEnd = nullptr;
     KvOdbcHandle backEndHandle;
+    std::optional<OwnDiagnostic> diagnostic;
   };
   // What an unbinding leaves to free outside the mutex: the back-end connection, then, when it
   // was the last user, the back-end environment.
@@ -130,8 +145,13 @@ class KvOdbcDispatcher {
     Binding environment;
   };
 
+  // Runs a call on `handle`, of `handleType`: the handle's own diagnostic goes first, and an
+  // OdbcCallError becomes -1 with that error as the handle's own diagnostic.
   template <typename Body>
-  SQLRETURN Guarded(Body&& body);
+  SQLRETURN Guarded(SQLSMALLINT handleType, KvOdbcHandle handle, Body&& body);
+  // Runs a diagnostic call, which neither clears nor posts diagnostics: an OdbcCallError is -1.
+  template <typename Body>
+  SQLRETURN GuardedDiagnosticCall(Body&& body);
   [[noreturn]] void HandleFatalException(std::exception_ptr exception);
 
   IKvOdbcBackEnd& FindBackEnd(DsnArchitecture architecture) const;
@@ -151,6 +171,12 @@ class KvOdbcDispatcher {
   ReleasedBinding UnbindConnectionLocked(KvOdbcHandle connection, ConnectionRecord& record);
   SQLRETURN ReleaseEarlierBinding(KvOdbcHandle connection);
   static void FreeReleased(const ReleasedBinding& released);
+  // Under the mutex: where a handle's own diagnostic is kept; none for an unknown handle.
+  std::optional<OwnDiagnostic>* OwnDiagnosticLocked(SQLSMALLINT handleType, KvOdbcHandle handle);
+  void SetOwnDiagnostic(SQLSMALLINT handleType, KvOdbcHandle handle, std::optional<OwnDiagnostic> diagnostic);
+  // A copy of the handle's own diagnostic, if its last call ended in one; `take` marks it taken
+  // (SQLError) after the copy.
+  std::optional<OwnDiagnostic> FindOwnDiagnostic(SQLSMALLINT handleType, KvOdbcHandle handle, bool take);
   SQLRETURN RouteDiagRec(SQLSMALLINT handleType, KvOdbcHandle handle, SQLSMALLINT record, SQLWCHAR* state,
                          SQLINTEGER* nativeError, SQLWCHAR* message, SQLSMALLINT bufferLength,
                          SQLSMALLINT* textLength);

@@ -4,11 +4,11 @@
 
 #include <future>
 #include <stdexcept>
+#include <system_error>
 
+#include "odbc_bridge/OdbcCallError.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
-#include "platform/SystemMessage.h"
-#include "platform/Text.h"
 
 namespace Kelvarin {
 
@@ -34,35 +34,51 @@ std::unique_ptr<IShmServer> ProcessFactory::Start(DsnArchitecture architecture,
   return std::make_unique<Process>(GetServerExecutablePath(folder_, architecture), managementChannelName);
 }
 
+namespace {
+
+// Whoever reads this must be able to tell which program did not start and why. What the system
+// cannot give for a start (a thread, a process, descriptors, memory, room for the arguments) fails
+// the request that needed the server; a program that is missing or may not run is a fault of the
+// installation.
+[[noreturn]] void FailToStart(int error, const std::filesystem::path& executable) {
+  const std::string text = "CreateProcess failed: " + SystemErrorText(error) + " starting " + executable.string();
+  if (IsResourceShortage(error)) throw OdbcCallError(StateOfSystemError(error), text, error);
+  throw std::runtime_error(text);
+}
+
+}  // namespace
+
 // The child is told to die with the thread that forks it, so a thread of our own forks it and
 // stays until the server is to end: no caller's thread can take the server down by ending.
 Process::Process(const std::filesystem::path& executable, const std::string& managementChannelName) {
   std::promise<int> started;
   std::future<int> outcome = started.get_future();
-  keeper_ = std::thread([this, executable, managementChannelName, started = std::move(started)]() mutable {
-    Platform::SpawnOptions options;
-    options.arguments = {executable.string(), managementChannelName};
-    options.lifetime = Platform::ChildLifetime::DirectChild;
-    int error = 0;
-    std::unique_ptr<Platform::ChildProcess> child = Platform::ChildProcess::Spawn(options, error);
-    if (child == nullptr) {
-      started.set_value(error);
-      return;
-    }
-    processId_ = child->Id();
-    started.set_value(0);
-    {
-      std::unique_lock lock(mutex_);
-      stopRequested_.wait(lock, [this] { return stopping_; });
-    }
-    child->Terminate(1);
-    child->Wait(Platform::kInfinite);
-  });
+  try {
+    keeper_ = std::thread([this, executable, managementChannelName, started = std::move(started)]() mutable {
+      Platform::SpawnOptions options;
+      options.arguments = {executable.string(), managementChannelName};
+      options.lifetime = Platform::ChildLifetime::DirectChild;
+      int error = 0;
+      std::unique_ptr<Platform::ChildProcess> child = Platform::ChildProcess::Spawn(options, error);
+      if (child == nullptr) {
+        started.set_value(error);
+        return;
+      }
+      processId_ = child->Id();
+      started.set_value(0);
+      {
+        std::unique_lock lock(mutex_);
+        stopRequested_.wait(lock, [this] { return stopping_; });
+      }
+      child->Terminate(1);
+      child->Wait(Platform::kInfinite);
+    });
+  } catch (const std::system_error& error) {
+    FailToStart(error.code().value(), executable);
+  }
   if (int error = outcome.get(); error != 0) {
     keeper_.join();
-    // Whoever reads this must be able to tell which program is missing and why.
-    throw std::runtime_error("CreateProcess failed: " + std::to_string(error) + " (" +
-                             Platform::Trim(Platform::FormatSystemMessage(error)) + ") starting " + executable.string());
+    FailToStart(error, executable);
   }
 }
 

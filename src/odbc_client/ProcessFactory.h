@@ -38,8 +38,9 @@ class ProcessFactory final : public IShmServerFactory {
 
 class Process final : public IShmServer {
  public:
-  // Starts the executable; a failure to start is a runtime error "CreateProcess failed: ", the
-  // system's error number and text, and the executable's path.
+  // Starts the executable; a failure to start is an error "CreateProcess failed: ", the system's
+  // error number and text, and the executable's path: an OdbcCallError when the system was short
+  // of a resource (a thread, a process, descriptors, memory), else a runtime error.
   Process(const std::filesystem::path& executable, const std::string& managementChannelName);
   // Kills the server and waits for it.
   ~Process() override;

@@ -9,6 +9,7 @@
 #include <random>
 #include <thread>
 
+#include "odbc_bridge/OdbcCallError.h"
 #include "odbc_bridge/ShmChannelNames.h"
 #include "odbc_client/ProcessFactory.h"
 #include "platform/Precondition.h"
@@ -40,13 +41,15 @@ std::vector<std::uint8_t> RoundTrip(ShmChannel& channel, std::uint32_t code,
                                     const SharedMemoryBufferClient::FieldWriter& writeFields,
                                     const ShmChannel::PeerCheck& peerAlive,
                                     const std::function<SendCanceledException()>& canceled) {
-  BufferView message = BufferView::StartMessage(channel.Buffer(), channel.Capacity());
+  // A request that cannot be given room fails before anything is sent.
+  BufferView message = BufferView::StartMessage(channel.Message());
   message.Write(code);
   writeFields(message);
   message.FinishMessage();
   channel.SignalRequest();
   if (!channel.WaitForResponse(peerAlive)) throw canceled();
-  return SharedMemoryBufferClient::ReadReply(channel.Buffer(), channel.Capacity());
+  // The server wrote its reply into bytes it reserved.
+  return SharedMemoryBufferClient::ReadReply(channel.Buffer(), channel.Reserved());
 }
 
 }  // namespace
@@ -100,12 +103,6 @@ SharedMemoryBufferClient::SharedMemoryBufferClient(DsnArchitecture architecture,
   ShmChannel::RemoveChannelsOfEndedCreators();
   if (int error = ::pthread_key_create(&threadExitKey_, &SharedMemoryBufferClient::ForgetExitingThread); error != 0) {
     throw std::runtime_error("Error calling FlsAlloc: " + std::to_string(error));
-  }
-  try {
-    managementChannel_ = ShmChannel::Create(managementChannelName_, kManagementChannelCapacity);
-  } catch (...) {
-    ::pthread_key_delete(threadExitKey_);
-    throw;
   }
 }
 
@@ -197,8 +194,16 @@ bool SharedMemoryBufferClient::ServerHasEnded(pid_t process) {
   return ended();
 }
 
+// The management channel comes with the server, so that a client that never sends a request
+// takes nothing of the shared-memory folder; a server that cannot be started leaves neither.
 void SharedMemoryBufferClient::StartServer() {
-  server_ = serverFactory_->Start(architecture_, managementChannelName_);
+  managementChannel_ = ShmChannel::Create(managementChannelName_, kManagementChannelCapacity);
+  try {
+    server_ = serverFactory_->Start(architecture_, managementChannelName_);
+  } catch (...) {
+    managementChannel_.reset();
+    throw;
+  }
 }
 
 // The old server is gone: every thread's channel goes with it, and a new server gets a fresh
@@ -210,7 +215,6 @@ void SharedMemoryBufferClient::RestartServer() {
   }
   server_.reset();
   managementChannel_.reset();
-  managementChannel_ = ShmChannel::Create(managementChannelName_, kManagementChannelCapacity);
   StartServer();
 }
 
@@ -234,7 +238,12 @@ SharedMemoryBufferClient::ServingThread SharedMemoryBufferClient::CreateServerTh
                                        "The " + ServerProgramText(serverProcess));
         });
   } catch (const SendCanceledException&) {
-    RestartServer();
+    try {
+      RestartServer();
+    } catch (const OdbcCallError&) {
+      // No room or resources for a new server now: the next request tries again. The request
+      // still fails for the server that ended.
+    }
     throw;
   }
   // Only the process we started may answer.
@@ -245,7 +254,15 @@ SharedMemoryBufferClient::ServingThread SharedMemoryBufferClient::CreateServerTh
   managementChannel_->Unlink();  // the server holds the objects now
   BufferView reply(payload.data(), payload.size());
   const TwoWayChoice answer = reply.ReadChoice();
-  if (answer.choice == 1) throw std::runtime_error("Server failed to create thread: " + std::to_string(answer.value));
+  if (answer.choice == 1) {
+    const auto code = static_cast<int>(answer.value);
+    // The server could not open the channel or start a thread for want of a resource: this
+    // request's failure.
+    if (IsResourceShortage(code)) {
+      throw OdbcCallError(StateOfSystemError(code), "Server failed to create thread: " + SystemErrorText(code), code);
+    }
+    throw std::runtime_error("Server failed to create thread: " + std::to_string(answer.value));
+  }
   const auto thread = static_cast<pid_t>(answer.value);
   if (thread <= 0 || !ThreadIsAlive(serverProcess, thread)) {
     throw std::runtime_error("Error opening server thread: " + std::to_string(thread <= 0 ? ESRCH : errno));
@@ -253,14 +270,21 @@ SharedMemoryBufferClient::ServingThread SharedMemoryBufferClient::CreateServerTh
   return {serverProcess, thread};
 }
 
-std::vector<std::uint8_t> SharedMemoryBufferClient::ReadReply(const std::uint8_t* buffer, std::uint64_t capacity) {
-  BufferView channel(buffer, capacity);
+std::vector<std::uint8_t> SharedMemoryBufferClient::ReadReply(const std::uint8_t* buffer, std::uint64_t reserved) {
+  BufferView channel(buffer, reserved);
   const auto length = channel.Read<std::uint32_t>();
   BufferView reply = channel.ReadSubView(length);
   const auto type = reply.Read<std::uint32_t>();
   switch (static_cast<ReplyType>(type)) {
     case ReplyType::Result: return reply.TakeRemaining();
-    case ReplyType::ServerError: throw ServerException(reply.ReadNarrowText());
+    case ReplyType::ServerError: {
+      std::string message = reply.ReadNarrowText();
+      // A failure that belongs to the request's call carries its SQLSTATE after the message.
+      if (reply.Remaining() > 0) {
+        if (std::string state = reply.ReadNarrowText(); state.size() == 5) throw OdbcCallError(state, message);
+      }
+      throw ServerException(message);
+    }
   }
   throw std::logic_error("Unexpected response type: " + std::to_string(type));
 }

@@ -10,6 +10,11 @@
 // Replies are trusted only from our own server: the management channel must be served by the
 // server process we started, and a serving thread must be a thread of that process. A peer that
 // ends while a request waits makes the request fail with SendCanceledException.
+//
+// What the system cannot give a request (room in the shared-memory folder for a channel or a
+// message, descriptors, memory, a process or thread for the server) fails that request with an
+// OdbcCallError, on either side of the channel; the client stays usable, and tries again at the
+// next request. The management channel is made with the server, at the first request.
 
 #include <pthread.h>
 #include <sys/types.h>
@@ -111,8 +116,9 @@ class SharedMemoryBufferClient {
   void EraseStatement(std::int32_t statement);
   void EraseStatementsOfConnection(std::int32_t connection);
 
-  // The payload of the reply that lies in a channel buffer, or the failure it reports.
-  static std::vector<std::uint8_t> ReadReply(const std::uint8_t* buffer, std::uint64_t capacity);
+  // The payload of the reply that lies in the first `reserved` bytes of a channel buffer, or the
+  // failure it reports: ServerException, or an OdbcCallError when it carries an SQLSTATE.
+  static std::vector<std::uint8_t> ReadReply(const std::uint8_t* buffer, std::uint64_t reserved);
 
  private:
   struct ThreadChannel;
@@ -124,6 +130,7 @@ class SharedMemoryBufferClient {
   std::shared_ptr<ThreadChannel> GetThreadChannel();
   void ReleaseThreadChannel();
   ServingThread CreateServerThread(pid_t clientThread, const std::string& channelName);
+  // Makes the management channel and starts the server for it; a failure leaves neither.
   void StartServer();
   void RestartServer();
   // "ODBC server program <name> (process <id>)".

@@ -21,12 +21,13 @@
 namespace Kelvarin {
 
 // Reads one request's fields and writes its reply over the channel's buffer.
-using ShmRequestFunction =
-    std::function<void(std::uint32_t code, BufferView& fields, std::uint8_t* buffer, std::uint32_t capacity)>;
+using ShmRequestFunction = std::function<void(std::uint32_t code, BufferView& fields, const MessageBuffer& out)>;
 
 // Reads the request that lies in a channel's buffer and lets `handle` write the reply over it; a
-// request that cannot be read or carried out is answered with a server error.
-void AnswerRequest(std::uint8_t* buffer, std::uint32_t capacity, const ShmRequestFunction& handle);
+// request that cannot be read or carried out is answered with a server error, which carries the
+// SQLSTATE of a failure that belongs to the request's call (an OdbcCallError: no room for the
+// reply, say).
+void AnswerRequest(const MessageBuffer& buffer, const ShmRequestFunction& handle);
 
 // Serves one channel: waits for each request while `peerAlive` says the peer is there, answers
 // it (AnswerRequest) and signals the reply.

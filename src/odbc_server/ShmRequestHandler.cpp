@@ -9,6 +9,7 @@
 
 #include "odbc_bridge/KvOdbcTypes.h"
 #include "odbc_bridge/NarrowOrThrow.h"
+#include "odbc_bridge/OdbcCallError.h"
 #include "odbc_bridge/ShmChannelNames.h"
 #include "odbc_bridge/ShmRequestCode.h"
 
@@ -20,9 +21,14 @@ constexpr std::uint32_t kMostRowsPerReply = 4096;
 // No single value may need more than a channel holds.
 constexpr std::uint64_t kLargestBuffer = kThreadChannelCapacity / 2;
 
+// Reserves room for a reply of at most `payload` bytes after its length and type: before a call
+// whose outcome would be lost if the reply then found no room (a row fetched, a statement run,
+// a diagnostic record taken).
+void ReserveReply(const MessageBuffer& out, std::uint64_t payload) { out.Reserve(2 * sizeof(std::uint32_t) + payload); }
+
 template <typename Writer>
-void WriteReply(std::uint8_t* buffer, std::uint32_t capacity, Writer&& write) {
-  BufferView reply = BufferView::StartMessage(buffer, capacity);
+void WriteReply(const MessageBuffer& out, Writer&& write) {
+  BufferView reply = BufferView::StartMessage(out);
   reply.Write(ReplyType::Result);
   write(reply);
   reply.FinishMessage();
@@ -189,24 +195,24 @@ void WriteDiagnostic(BufferView& reply, SQLRETURN result, const Unit* state, SQL
 // Reads one diagnostic record into buffers of the request's character width (when `result` is
 // still a success) and writes the reply; `fetch` makes the driver call with those buffers.
 template <typename Unit, typename SqlChar, typename Fetch>
-void FetchAndWriteDiagnostic(SQLRETURN result, SQLSMALLINT bufferLength, std::uint8_t* buffer,
-                             std::uint32_t capacity, Fetch&& fetch) {
+void FetchAndWriteDiagnostic(SQLRETURN result, SQLSMALLINT bufferLength, const MessageBuffer& out, Fetch&& fetch) {
   SqlChar state[6] = {};
   std::vector<Unit> message = TextBuffer<Unit>(bufferLength);
   SQLINTEGER nativeError = 0;
   SQLSMALLINT textLength = 0;
   if (result == SQL_SUCCESS) {
+    // SQLError takes the record it returns. Return code, state, native error, text, its length.
+    ReserveReply(out, 2 + sizeof state + 4 + 4 + message.size() * sizeof(Unit) + 2);
     result = fetch(state, &nativeError, reinterpret_cast<SqlChar*>(message.data()), &textLength);
   }
-  WriteReply(buffer, capacity, [&](BufferView& reply) {
+  WriteReply(out, [&](BufferView& reply) {
     WriteDiagnostic(reply, result, reinterpret_cast<Unit*>(state), nativeError, message, bufferLength, textLength);
   });
 }
 
 }  // namespace
 
-void ShmRequestHandler::Handle(std::uint32_t code, BufferView& fields, std::uint8_t* buffer, std::uint32_t capacity) {
-  const Out out{buffer, capacity};
+void ShmRequestHandler::Handle(std::uint32_t code, BufferView& fields, const MessageBuffer& out) {
   switch (static_cast<ShmRequest>(code)) {
     case ShmRequest::ErrorA: return Error(false, fields, out);
     case ShmRequest::ErrorW: return Error(true, fields, out);
@@ -249,7 +255,7 @@ void ShmRequestHandler::Handle(std::uint32_t code, BufferView& fields, std::uint
   throw std::runtime_error("Unknown request code " + std::to_string(code));
 }
 
-void ShmRequestHandler::Error(bool wide, BufferView& fields, Out out) {
+void ShmRequestHandler::Error(bool wide, BufferView& fields, const MessageBuffer& out) {
   const auto environment = fields.ReadOptionalHandle();
   const auto connection = fields.ReadOptionalHandle();
   const auto statement = fields.ReadOptionalHandle();
@@ -267,14 +273,14 @@ void ShmRequestHandler::Error(bool wide, BufferView& fields, Out out) {
   const KvOdbcHandle nativeStatement = resolve(statement, SQL_HANDLE_STMT);
   if (wide) {
     FetchAndWriteDiagnostic<char16_t, SQLWCHAR>(
-        result, bufferLength, out.buffer, out.capacity,
+        result, bufferLength, out,
         [&](SQLWCHAR* state, SQLINTEGER* nativeError, SQLWCHAR* message, SQLSMALLINT* textLength) {
           return odbc_.SQLErrorW(nativeEnvironment, nativeConnection, nativeStatement, state, nativeError, message,
                                  bufferLength, textLength);
         });
   } else {
     FetchAndWriteDiagnostic<char, SQLCHAR>(
-        result, bufferLength, out.buffer, out.capacity,
+        result, bufferLength, out,
         [&](SQLCHAR* state, SQLINTEGER* nativeError, SQLCHAR* message, SQLSMALLINT* textLength) {
           return odbc_.SQLErrorA(nativeEnvironment, nativeConnection, nativeStatement, state, nativeError, message,
                                  bufferLength, textLength);
@@ -282,7 +288,7 @@ void ShmRequestHandler::Error(bool wide, BufferView& fields, Out out) {
   }
 }
 
-void ShmRequestHandler::GetDiagRec(bool wide, BufferView& fields, Out out) {
+void ShmRequestHandler::GetDiagRec(bool wide, BufferView& fields, const MessageBuffer& out) {
   const auto handleType = fields.Read<std::int16_t>();
   const auto handle = fields.Read<std::int32_t>();
   const auto record = fields.Read<std::int16_t>();
@@ -291,14 +297,14 @@ void ShmRequestHandler::GetDiagRec(bool wide, BufferView& fields, Out out) {
   const SQLRETURN result = native.has_value() ? SQL_SUCCESS : SQL_INVALID_HANDLE;
   if (wide) {
     FetchAndWriteDiagnostic<char16_t, SQLWCHAR>(
-        result, bufferLength, out.buffer, out.capacity,
+        result, bufferLength, out,
         [&](SQLWCHAR* state, SQLINTEGER* nativeError, SQLWCHAR* message, SQLSMALLINT* textLength) {
           return odbc_.SQLGetDiagRecW(handleType, *native, record, state, nativeError, message, bufferLength,
                                       textLength);
         });
   } else {
     FetchAndWriteDiagnostic<char, SQLCHAR>(
-        result, bufferLength, out.buffer, out.capacity,
+        result, bufferLength, out,
         [&](SQLCHAR* state, SQLINTEGER* nativeError, SQLCHAR* message, SQLSMALLINT* textLength) {
           return odbc_.SQLGetDiagRecA(handleType, *native, record, state, nativeError, message, bufferLength,
                                       textLength);
@@ -306,7 +312,7 @@ void ShmRequestHandler::GetDiagRec(bool wide, BufferView& fields, Out out) {
   }
 }
 
-void ShmRequestHandler::GetDiagField(bool wide, BufferView& fields, Out out) {
+void ShmRequestHandler::GetDiagField(bool wide, BufferView& fields, const MessageBuffer& out) {
   const auto handleType = fields.Read<std::int16_t>();
   const auto handle = fields.Read<std::int32_t>();
   const auto record = fields.Read<std::int16_t>();
@@ -335,14 +341,14 @@ void ShmRequestHandler::GetDiagField(bool wide, BufferView& fields, Out out) {
                                          std::numeric_limits<std::int32_t>::max());
     }
   }
-  WriteReply(out.buffer, out.capacity, [&](BufferView& reply) {
+  WriteReply(out, [&](BufferView& reply) {
     reply.Write<std::int16_t>(result);
     reply.WriteValueRecord(value);
     reply.Write<std::int16_t>(length);
   });
 }
 
-void ShmRequestHandler::GetInfo(bool wide, BufferView& fields, Out out) {
+void ShmRequestHandler::GetInfo(bool wide, BufferView& fields, const MessageBuffer& out) {
   const auto connection = fields.Read<std::int32_t>();
   const auto infoType = fields.Read<std::uint16_t>();
   const auto bufferLength = fields.Read<std::int16_t>();
@@ -359,14 +365,14 @@ void ShmRequestHandler::GetInfo(bool wide, BufferView& fields, Out out) {
                   : odbc_.SQLGetInfoA(*native, infoType, value, room, &length);
   }
   const ValueRecord record = RecordOf(kind, wide, storage, bufferLength);
-  WriteReply(out.buffer, out.capacity, [&](BufferView& reply) {
+  WriteReply(out, [&](BufferView& reply) {
     reply.Write<std::int16_t>(result);
     reply.WriteValueRecord(record);
     reply.Write<std::int16_t>(length);
   });
 }
 
-void ShmRequestHandler::Free(SQLSMALLINT handleType, BufferView& fields, Out out) {
+void ShmRequestHandler::Free(SQLSMALLINT handleType, BufferView& fields, const MessageBuffer& out) {
   const auto handle = fields.Read<std::int32_t>();
   const std::optional<KvOdbcHandle> native = handles_.Find(handleType, handle);
   SQLRETURN result = SQL_INVALID_HANDLE;
@@ -377,20 +383,20 @@ void ShmRequestHandler::Free(SQLSMALLINT handleType, BufferView& fields, Out out
       handles_.Remove(handle);
     }
   }
-  WriteReply(out.buffer, out.capacity, [&](BufferView& reply) { reply.Write<std::int16_t>(result); });
+  WriteReply(out, [&](BufferView& reply) { reply.Write<std::int16_t>(result); });
 }
 
-void ShmRequestHandler::AllocEnv(Out out) {
+void ShmRequestHandler::AllocEnv(const MessageBuffer& out) {
   KvOdbcHandle native;
   const SQLRETURN result = odbc_.SQLAllocEnv(&native);
   const std::int32_t handle = Succeeded(result) ? handles_.AddEnvironment(native) : 0;
-  WriteReply(out.buffer, out.capacity, [&](BufferView& reply) {
+  WriteReply(out, [&](BufferView& reply) {
     reply.Write<std::int16_t>(result);
     reply.Write(handle);
   });
 }
 
-void ShmRequestHandler::AllocConnect(BufferView& fields, Out out) {
+void ShmRequestHandler::AllocConnect(BufferView& fields, const MessageBuffer& out) {
   const auto environment = fields.Read<std::int32_t>();
   const std::optional<KvOdbcHandle> native = handles_.Find(SQL_HANDLE_ENV, environment);
   SQLRETURN result = SQL_INVALID_HANDLE;
@@ -400,13 +406,13 @@ void ShmRequestHandler::AllocConnect(BufferView& fields, Out out) {
     result = odbc_.SQLAllocConnect(*native, &connection);
     if (Succeeded(result)) handle = handles_.AddConnection(connection);
   }
-  WriteReply(out.buffer, out.capacity, [&](BufferView& reply) {
+  WriteReply(out, [&](BufferView& reply) {
     reply.Write<std::int16_t>(result);
     reply.Write(handle);
   });
 }
 
-void ShmRequestHandler::ConnectW(BufferView& fields, Out out) {
+void ShmRequestHandler::ConnectW(BufferView& fields, const MessageBuffer& out) {
   const auto connection = fields.Read<std::int32_t>();
   const TextArgument dataSource(fields.ReadWideText());
   const TextArgument user(fields.ReadWideText());
@@ -417,10 +423,10 @@ void ShmRequestHandler::ConnectW(BufferView& fields, Out out) {
     result = odbc_.SQLConnectW(*native, dataSource.Pointer<SQLWCHAR>(), user.Pointer<SQLWCHAR>(),
                                password.Pointer<SQLWCHAR>());
   }
-  WriteReply(out.buffer, out.capacity, [&](BufferView& reply) { reply.Write<std::int16_t>(result); });
+  WriteReply(out, [&](BufferView& reply) { reply.Write<std::int16_t>(result); });
 }
 
-void ShmRequestHandler::Disconnect(BufferView& fields, Out out) {
+void ShmRequestHandler::Disconnect(BufferView& fields, const MessageBuffer& out) {
   const auto connection = fields.Read<std::int32_t>();
   const std::optional<KvOdbcHandle> native = handles_.Find(SQL_HANDLE_DBC, connection);
   SQLRETURN result = SQL_INVALID_HANDLE;
@@ -429,10 +435,10 @@ void ShmRequestHandler::Disconnect(BufferView& fields, Out out) {
     // The driver manager frees a connection's statements with its disconnect.
     if (Succeeded(result)) handles_.RemoveStatementsOf(connection);
   }
-  WriteReply(out.buffer, out.capacity, [&](BufferView& reply) { reply.Write<std::int16_t>(result); });
+  WriteReply(out, [&](BufferView& reply) { reply.Write<std::int16_t>(result); });
 }
 
-void ShmRequestHandler::FreeStmt(BufferView& fields, Out out) {
+void ShmRequestHandler::FreeStmt(BufferView& fields, const MessageBuffer& out) {
   const auto handle = fields.Read<std::int32_t>();
   const auto option = fields.Read<std::uint16_t>();
   const std::shared_ptr<ServerStatement> statement = handles_.FindStatement(handle);
@@ -450,10 +456,10 @@ void ShmRequestHandler::FreeStmt(BufferView& fields, Out out) {
       }
     }
   }
-  WriteReply(out.buffer, out.capacity, [&](BufferView& reply) { reply.Write<std::int16_t>(result); });
+  WriteReply(out, [&](BufferView& reply) { reply.Write<std::int16_t>(result); });
 }
 
-void ShmRequestHandler::DataSourcesW(BufferView& fields, Out out) {
+void ShmRequestHandler::DataSourcesW(BufferView& fields, const MessageBuffer& out) {
   const auto environment = fields.Read<std::int32_t>();
   const auto direction = fields.Read<std::uint16_t>();
   const auto nameLength = fields.Read<std::int16_t>();
@@ -465,12 +471,14 @@ void ShmRequestHandler::DataSourcesW(BufferView& fields, Out out) {
   SQLSMALLINT nameOut = 0;
   SQLSMALLINT descriptionOut = 0;
   if (native.has_value()) {
+    // Each call moves on to the next data source. Return code, then each text with its length.
+    ReserveReply(out, 2 + (4 + name.size() * sizeof(char16_t) + 2) + (4 + description.size() * sizeof(char16_t) + 2));
     result = odbc_.SQLDataSourcesW(*native, direction, reinterpret_cast<SQLWCHAR*>(name.data()), nameLength,
                                    &nameOut, reinterpret_cast<SQLWCHAR*>(description.data()), descriptionLength,
                                    &descriptionOut);
   }
   const bool filled = Succeeded(result);
-  WriteReply(out.buffer, out.capacity, [&](BufferView& reply) {
+  WriteReply(out, [&](BufferView& reply) {
     reply.Write<std::int16_t>(result);
     reply.WriteWideText(filled ? TerminatedText(name, nameLength) : std::u16string());
     reply.Write<std::int16_t>(nameOut);
@@ -479,7 +487,7 @@ void ShmRequestHandler::DataSourcesW(BufferView& fields, Out out) {
   });
 }
 
-void ShmRequestHandler::AllocStmt(BufferView& fields, Out out) {
+void ShmRequestHandler::AllocStmt(BufferView& fields, const MessageBuffer& out) {
   const auto connection = fields.Read<std::int32_t>();
   const std::optional<KvOdbcHandle> native = handles_.Find(SQL_HANDLE_DBC, connection);
   SQLRETURN result = SQL_INVALID_HANDLE;
@@ -492,13 +500,13 @@ void ShmRequestHandler::AllocStmt(BufferView& fields, Out out) {
       handles_.FindStatement(handle)->rowsPerReply = kFirstRowsPerReply;
     }
   }
-  WriteReply(out.buffer, out.capacity, [&](BufferView& reply) {
+  WriteReply(out, [&](BufferView& reply) {
     reply.Write<std::int16_t>(result);
     reply.Write(handle);
   });
 }
 
-void ShmRequestHandler::BindCol(BufferView& fields, Out out) {
+void ShmRequestHandler::BindCol(BufferView& fields, const MessageBuffer& out) {
   const auto handle = fields.Read<std::int32_t>();
   const auto column = fields.Read<std::uint16_t>();
   const auto targetType = fields.Read<std::int16_t>();
@@ -516,23 +524,23 @@ void ShmRequestHandler::BindCol(BufferView& fields, Out out) {
     // The earlier buffer stays while the driver may still point at it.
     if (Succeeded(result)) statement->columns[column] = std::move(buffer);
   }
-  WriteReply(out.buffer, out.capacity, [&](BufferView& reply) { reply.Write<std::int16_t>(result); });
+  WriteReply(out, [&](BufferView& reply) { reply.Write<std::int16_t>(result); });
 }
 
-void ShmRequestHandler::RowCount(BufferView& fields, Out out) {
+void ShmRequestHandler::RowCount(BufferView& fields, const MessageBuffer& out) {
   const auto handle = fields.Read<std::int32_t>();
   const std::optional<KvOdbcHandle> native = handles_.Find(SQL_HANDLE_STMT, handle);
   SQLRETURN result = SQL_INVALID_HANDLE;
   SQLLEN count = 0;
   if (native.has_value()) result = odbc_.SQLRowCount(*native, &count);
-  WriteReply(out.buffer, out.capacity, [&](BufferView& reply) {
+  WriteReply(out, [&](BufferView& reply) {
     reply.Write<std::int16_t>(result);
     reply.Write<std::int64_t>(count);
   });
 }
 
 // SQLMoreResults, SQLCancel and SQLPrepareW: a statement, a text for the last, a return code.
-void ShmRequestHandler::StatementCall(std::uint32_t code, BufferView& fields, Out out) {
+void ShmRequestHandler::StatementCall(std::uint32_t code, BufferView& fields, const MessageBuffer& out) {
   const auto handle = fields.Read<std::int32_t>();
   std::optional<TextArgument<std::u16string>> text;
   if (code == static_cast<std::uint32_t>(ShmRequest::PrepareW)) text.emplace(fields.ReadWideText());
@@ -549,10 +557,10 @@ void ShmRequestHandler::StatementCall(std::uint32_t code, BufferView& fields, Ou
     }
     if (code != static_cast<std::uint32_t>(ShmRequest::Cancel)) statement->rowsPerReply = kFirstRowsPerReply;
   }
-  WriteReply(out.buffer, out.capacity, [&](BufferView& reply) { reply.Write<std::int16_t>(result); });
+  WriteReply(out, [&](BufferView& reply) { reply.Write<std::int16_t>(result); });
 }
 
-void ShmRequestHandler::Catalog(std::uint32_t code, BufferView& fields, Out out) {
+void ShmRequestHandler::Catalog(std::uint32_t code, BufferView& fields, const MessageBuffer& out) {
   const auto handle = fields.Read<std::int32_t>();
   const bool narrow = code == static_cast<std::uint32_t>(ShmRequest::ColumnsA);
   std::vector<TextArgument<std::string>> narrowTexts;
@@ -586,22 +594,22 @@ void ShmRequestHandler::Catalog(std::uint32_t code, BufferView& fields, Out out)
     }
     statement->rowsPerReply = kFirstRowsPerReply;
   }
-  WriteReply(out.buffer, out.capacity, [&](BufferView& reply) { reply.Write<std::int16_t>(result); });
+  WriteReply(out, [&](BufferView& reply) { reply.Write<std::int16_t>(result); });
 }
 
-void ShmRequestHandler::NumResultCols(BufferView& fields, Out out) {
+void ShmRequestHandler::NumResultCols(BufferView& fields, const MessageBuffer& out) {
   const auto handle = fields.Read<std::int32_t>();
   const std::optional<KvOdbcHandle> native = handles_.Find(SQL_HANDLE_STMT, handle);
   SQLRETURN result = SQL_INVALID_HANDLE;
   SQLSMALLINT count = 0;
   if (native.has_value()) result = odbc_.SQLNumResultCols(*native, &count);
-  WriteReply(out.buffer, out.capacity, [&](BufferView& reply) {
+  WriteReply(out, [&](BufferView& reply) {
     reply.Write<std::int16_t>(result);
     reply.Write<std::int16_t>(count);
   });
 }
 
-void ShmRequestHandler::DescribeParam(BufferView& fields, Out out) {
+void ShmRequestHandler::DescribeParam(BufferView& fields, const MessageBuffer& out) {
   const auto handle = fields.Read<std::int32_t>();
   const auto parameter = fields.Read<std::uint16_t>();
   const std::optional<KvOdbcHandle> native = handles_.Find(SQL_HANDLE_STMT, handle);
@@ -611,7 +619,7 @@ void ShmRequestHandler::DescribeParam(BufferView& fields, Out out) {
   SQLSMALLINT digits = 0;
   SQLSMALLINT nullable = 0;
   if (native.has_value()) result = odbc_.SQLDescribeParam(*native, parameter, &sqlType, &size, &digits, &nullable);
-  WriteReply(out.buffer, out.capacity, [&](BufferView& reply) {
+  WriteReply(out, [&](BufferView& reply) {
     reply.Write<std::int16_t>(result);
     reply.Write<std::int16_t>(sqlType);
     reply.Write<std::uint64_t>(size);
@@ -620,7 +628,7 @@ void ShmRequestHandler::DescribeParam(BufferView& fields, Out out) {
   });
 }
 
-void ShmRequestHandler::ColAttributesW(BufferView& fields, Out out) {
+void ShmRequestHandler::ColAttributesW(BufferView& fields, const MessageBuffer& out) {
   const auto handle = fields.Read<std::int32_t>();
   const auto column = fields.Read<std::uint16_t>();
   const auto field = fields.Read<std::uint16_t>();
@@ -636,7 +644,7 @@ void ShmRequestHandler::ColAttributesW(BufferView& fields, Out out) {
   }
   // A numeric attribute leaves the text alone: nothing to copy then.
   const bool hasText = Succeeded(result) && (length > 0 || text[0] != u'\0');
-  WriteReply(out.buffer, out.capacity, [&](BufferView& reply) {
+  WriteReply(out, [&](BufferView& reply) {
     reply.Write<std::int16_t>(result);
     reply.WriteWideText(hasText ? TerminatedText(text, bufferLength / 2) : std::u16string());
     reply.Write<std::int16_t>(length);
@@ -644,7 +652,7 @@ void ShmRequestHandler::ColAttributesW(BufferView& fields, Out out) {
   });
 }
 
-void ShmRequestHandler::DescribeCol(bool wide, BufferView& fields, Out out) {
+void ShmRequestHandler::DescribeCol(bool wide, BufferView& fields, const MessageBuffer& out) {
   const auto handle = fields.Read<std::int32_t>();
   const auto column = fields.Read<std::uint16_t>();
   const auto bufferLength = fields.Read<std::int16_t>();
@@ -664,7 +672,7 @@ void ShmRequestHandler::DescribeCol(bool wide, BufferView& fields, Out out) {
                                           bufferLength, &nameLength, &sqlType, &size, &digits, &nullable);
   }
   const bool filled = Succeeded(result);
-  WriteReply(out.buffer, out.capacity, [&](BufferView& reply) {
+  WriteReply(out, [&](BufferView& reply) {
     reply.Write<std::int16_t>(result);
     if (wide) {
       reply.WriteWideText(filled ? TerminatedText(wideName, bufferLength) : std::u16string());
@@ -679,18 +687,18 @@ void ShmRequestHandler::DescribeCol(bool wide, BufferView& fields, Out out) {
   });
 }
 
-void ShmRequestHandler::SetConnectOptionW(BufferView& fields, Out out) {
+void ShmRequestHandler::SetConnectOptionW(BufferView& fields, const MessageBuffer& out) {
   const auto connection = fields.Read<std::int32_t>();
   const auto option = fields.Read<std::uint16_t>();
   const ValueRecord value = fields.ReadValueRecord();
   const std::optional<KvOdbcHandle> native = handles_.Find(SQL_HANDLE_DBC, connection);
   SQLRETURN result = SQL_INVALID_HANDLE;
   if (native.has_value()) result = odbc_.SQLSetConnectOptionW(*native, option, static_cast<SQLULEN>(value.integer));
-  WriteReply(out.buffer, out.capacity, [&](BufferView& reply) { reply.Write<std::int16_t>(result); });
+  WriteReply(out, [&](BufferView& reply) { reply.Write<std::int16_t>(result); });
 }
 
 // SQLSetStmtAttrW and SQLSetConnectAttrW: an integer attribute value.
-void ShmRequestHandler::SetAttribute(SQLSMALLINT handleType, BufferView& fields, Out out) {
+void ShmRequestHandler::SetAttribute(SQLSMALLINT handleType, BufferView& fields, const MessageBuffer& out) {
   const auto handle = fields.Read<std::int32_t>();
   const auto attribute = fields.Read<std::int32_t>();
   const ValueRecord value = fields.ReadValueRecord();
@@ -702,10 +710,10 @@ void ShmRequestHandler::SetAttribute(SQLSMALLINT handleType, BufferView& fields,
     result = handleType == SQL_HANDLE_STMT ? odbc_.SQLSetStmtAttrW(*native, attribute, pointer, stringLength)
                                            : odbc_.SQLSetConnectAttrW(*native, attribute, pointer, stringLength);
   }
-  WriteReply(out.buffer, out.capacity, [&](BufferView& reply) { reply.Write<std::int16_t>(result); });
+  WriteReply(out, [&](BufferView& reply) { reply.Write<std::int16_t>(result); });
 }
 
-void ShmRequestHandler::ExecDirect(bool wide, BufferView& fields, Out out) {
+void ShmRequestHandler::ExecDirect(bool wide, BufferView& fields, const MessageBuffer& out) {
   const auto handle = fields.Read<std::int32_t>();
   std::optional<TextArgument<std::string>> narrowText;
   std::optional<TextArgument<std::u16string>> wideText;
@@ -747,6 +755,12 @@ void ShmRequestHandler::ExecDirect(bool wide, BufferView& fields, Out out) {
       *parameter.buffer->Indicator() = indicator;
     }
     statement->rowsPerReply = kFirstRowsPerReply;
+    // Return code, the output values, the flags.
+    std::uint64_t outputs = 2 + 4 + 1;
+    for (const auto& [number, parameter] : statement->parameters) {
+      if (parameter.ioType != SQL_PARAM_INPUT) outputs += parameter.buffer->MaxWrittenSize();
+    }
+    ReserveReply(out, outputs);
     result = wide ? odbc_.SQLExecDirectW(statement->native, wideText->Pointer<SQLWCHAR>(),
                                          NarrowOrThrow<SQLINTEGER>(wideText->Length()))
                   : odbc_.SQLExecDirectA(statement->native, narrowText->Pointer<SQLCHAR>(),
@@ -759,7 +773,7 @@ void ShmRequestHandler::ExecDirect(bool wide, BufferView& fields, Out out) {
       odbc_.SQLNumResultCols(statement->native, &resultColumns) != SQL_SUCCESS) {
     resultColumns = -1;
   }
-  WriteReply(out.buffer, out.capacity, [&](BufferView& reply) {
+  WriteReply(out, [&](BufferView& reply) {
     reply.Write<std::int16_t>(result);
     // Output values exist only after a call that succeeded.
     std::vector<std::pair<std::uint16_t, const ServerBuffer*>> outputs;
@@ -774,7 +788,7 @@ void ShmRequestHandler::ExecDirect(bool wide, BufferView& fields, Out out) {
   });
 }
 
-void ShmRequestHandler::BindParameter(BufferView& fields, Out out) {
+void ShmRequestHandler::BindParameter(BufferView& fields, const MessageBuffer& out) {
   const auto handle = fields.Read<std::int32_t>();
   const auto number = fields.Read<std::uint16_t>();
   ServerParameter parameter;
@@ -798,20 +812,20 @@ void ShmRequestHandler::BindParameter(BufferView& fields, Out out) {
                                     static_cast<SQLLEN>(capacity), parameter.buffer->Indicator());
     if (Succeeded(result)) statement->parameters[number] = std::move(parameter);
   }
-  WriteReply(out.buffer, out.capacity, [&](BufferView& reply) { reply.Write<std::int16_t>(result); });
+  WriteReply(out, [&](BufferView& reply) { reply.Write<std::int16_t>(result); });
 }
 
-void ShmRequestHandler::EndTran(BufferView& fields, Out out) {
+void ShmRequestHandler::EndTran(BufferView& fields, const MessageBuffer& out) {
   const auto handleType = fields.Read<std::int16_t>();
   const auto handle = fields.Read<std::int32_t>();
   const auto completion = fields.Read<std::int16_t>();
   const std::optional<KvOdbcHandle> native = handles_.Find(handleType, handle);
   SQLRETURN result = SQL_INVALID_HANDLE;
   if (native.has_value()) result = odbc_.SQLEndTran(handleType, *native, completion);
-  WriteReply(out.buffer, out.capacity, [&](BufferView& reply) { reply.Write<std::int16_t>(result); });
+  WriteReply(out, [&](BufferView& reply) { reply.Write<std::int16_t>(result); });
 }
 
-void ShmRequestHandler::GetConnectAttrW(BufferView& fields, Out out) {
+void ShmRequestHandler::GetConnectAttrW(BufferView& fields, const MessageBuffer& out) {
   const auto connection = fields.Read<std::int32_t>();
   const auto attribute = fields.Read<std::int32_t>();
   const auto bufferLength = fields.Read<std::int32_t>();
@@ -826,17 +840,17 @@ void ShmRequestHandler::GetConnectAttrW(BufferView& fields, Out out) {
     result = odbc_.SQLGetConnectAttrW(*native, attribute, storage.data(), room, &length);
   }
   const ValueRecord record = RecordOf(kind, true, storage, bufferLength);
-  WriteReply(out.buffer, out.capacity, [&](BufferView& reply) {
+  WriteReply(out, [&](BufferView& reply) {
     reply.Write<std::int16_t>(result);
     reply.WriteValueRecord(record);
     reply.Write<std::int32_t>(length);
   });
 }
 
-void ShmRequestHandler::Fetch(BufferView& fields, Out out) {
+void ShmRequestHandler::Fetch(BufferView& fields, const MessageBuffer& out) {
   const auto handle = fields.Read<std::int32_t>();
   const std::shared_ptr<ServerStatement> statement = handles_.FindStatement(handle);
-  WriteReply(out.buffer, out.capacity, [&](BufferView& reply) {
+  WriteReply(out, [&](BufferView& reply) {
     if (statement == nullptr) {
       reply.Write<std::int16_t>(SQL_INVALID_HANDLE);
       reply.Write<std::uint32_t>(0);
@@ -846,8 +860,15 @@ void ShmRequestHandler::Fetch(BufferView& fields, Out out) {
     for (const auto& [number, buffer] : statement->columns) largestRow += buffer->MaxWrittenSize();
     const std::uint32_t rows = std::max(statement->rowsPerReply, kFirstRowsPerReply);
     for (std::uint32_t row = 0; row < rows; ++row) {
-      // A row once fetched must be sent: fetch only what surely fits.
+      // A row once fetched must be sent: fetch only what surely fits, in room reserved for it.
       if (row > 0 && reply.Remaining() < largestRow) break;
+      try {
+        reply.ReserveAhead(largestRow);
+      } catch (const OdbcCallError&) {
+        // The rows so far go; the next reply starts at the buffer's start again.
+        if (row > 0) break;
+        throw;
+      }
       const SQLRETURN result = odbc_.SQLFetch(statement->native);
       reply.Write<std::int16_t>(result);
       if (!Succeeded(result)) {

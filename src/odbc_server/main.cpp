@@ -38,8 +38,8 @@ int main(int argc, char** argv) {
     auto* driverManager = new KvOdbcDirectBackEnd();
     auto* handler = new ShmRequestHandler(*driverManager);
     auto* server = new KvOdbcShmServer(*client, [handler](std::uint32_t code, BufferView& fields,
-                                                          std::uint8_t* buffer, std::uint32_t capacity) {
-      handler->Handle(code, fields, buffer, capacity);
+                                                          const MessageBuffer& out) {
+      handler->Handle(code, fields, out);
     });
     server->Serve(argv[1], [clientProcess] { return ::getppid() == clientProcess; });
   } catch (const std::exception& error) {

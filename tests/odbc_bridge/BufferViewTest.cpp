@@ -5,9 +5,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "odbc_bridge/NarrowOrThrow.h"
+#include "odbc_bridge/OdbcCallError.h"
 #include "odbc_bridge/ShmRequestCode.h"
 #include "tests/support/ExceptionText.h"
 
@@ -23,7 +25,7 @@ using ::Kelvarin::Testing::ExceptionText;
 std::vector<std::uint8_t> Message(std::uint32_t code, const std::function<void(BufferView&)>& fields,
                                   std::size_t capacity = 64) {
   std::vector<std::uint8_t> buffer(capacity);
-  BufferView message = BufferView::StartMessage(buffer.data(), buffer.size());
+  BufferView message = BufferView::StartMessage({buffer.data(), buffer.size(), nullptr});
   message.Write(code);
   fields(message);
   message.FinishMessage();
@@ -92,6 +94,55 @@ TEST(BufferViewTest, ReadsPastTheEndAndSubViewsBeyondItAreBrokenInvariants) {
   EXPECT_THAT(ExceptionText([&] { whole.ReadSubView(5); }),
               StartsWith("Precondition failed at src/odbc_bridge/BufferView.cpp:"));
   EXPECT_EQ(ExceptionText([&] { whole.ReadChoice(); }), "Invalid index 2 for variant of size 2");
+}
+
+// Memory reserved as far as a test says, and no further than its limit, as a shared-memory
+// folder with that much room would give it; it notes each end it is asked for.
+class TestRoom final : public IMessageRoom {
+ public:
+  TestRoom(std::uint64_t reserved, std::uint64_t limit) : reserved_(reserved), limit_(limit) {}
+  std::uint64_t Reserved() const override { return reserved_; }
+  std::uint64_t Reserve(std::uint64_t end) override {
+    asked.push_back(end);
+    if (end > limit_) throw OdbcCallError("HY001", "no room for " + std::to_string(end));
+    return reserved_ = end;
+  }
+  std::vector<std::uint64_t> asked;
+
+ private:
+  std::uint64_t reserved_;
+  std::uint64_t limit_;
+};
+
+TEST(BufferViewTest, AMessageReservesBeforeItWritesPastTheReservedBytesAndARefusalWritesNothing) {
+  std::vector<std::uint8_t> buffer(64, 0xEE);
+  TestRoom room(16, 40);
+  BufferView message = BufferView::StartMessage({buffer.data(), buffer.size(), &room});
+  message.Write<std::uint64_t>(1);
+  EXPECT_TRUE(room.asked.empty());
+  message.Write<std::uint64_t>(2);
+  EXPECT_THAT(room.asked, ElementsAre(20));
+  message.ReserveAhead(12);
+  EXPECT_THAT(room.asked, ElementsAre(20, 32));
+  const std::uint8_t fields[24] = {};
+  EXPECT_EQ(ExceptionText([&] { message.WriteBytes(fields, sizeof fields); }), "no room for 44");
+  EXPECT_EQ(ExceptionText([&] { message.ReserveAhead(100); }), "no room for 64");
+  EXPECT_TRUE(std::all_of(buffer.begin() + 20, buffer.end(), [](std::uint8_t byte) { return byte == 0xEE; }));
+}
+
+// The reply to a request that found no room must not need room itself; a failure of the
+// request's call carries its SQLSTATE after the message, which older readers leave unread.
+TEST(BufferViewTest, AServerErrorReplyStaysWithinTheReservedBytesAndCarriesItsState) {
+  std::vector<std::uint8_t> buffer(64, 0xEE);
+  TestRoom room(32, 64);
+  WriteServerErrorReply({buffer.data(), buffer.size(), &room}, "no room for the reply", "HY001");
+  EXPECT_TRUE(room.asked.empty());
+  EXPECT_TRUE(std::all_of(buffer.begin() + 32, buffer.end(), [](std::uint8_t byte) { return byte == 0xEE; }));
+  BufferView reply(buffer.data(), 32);
+  EXPECT_EQ(reply.Read<std::uint32_t>(), 28u);
+  EXPECT_EQ(reply.Read<ReplyType>(), ReplyType::ServerError);
+  EXPECT_EQ(reply.ReadNarrowText(), "no room for");
+  EXPECT_EQ(reply.ReadNarrowText(), "HY001");
 }
 
 TEST(NarrowOrThrowTest, NamesTheValueAndTheBoundItBreaks) {

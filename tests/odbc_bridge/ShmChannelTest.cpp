@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "odbc_bridge/BufferView.h"
 #include "odbc_bridge/ShmChannelNames.h"
 #include "tests/support/OtherProcess.h"
 #include "tests/support/PrivateSharedMemoryFolder.h"
@@ -211,12 +212,14 @@ TEST(ShmChannelTest, AWaiterThatSleptJudgesItsNextWatchByWhenItsPeerSignalled) {
 }
 
 TEST(ShmChannelTest, MissingObjectsCannotBeOpened) {
+  const std::string name = UniqueName("missing");
   try {
-    ShmChannel::Open(UniqueName("missing"), 1024);
+    ShmChannel::Open(name, 1024);
     FAIL() << "no exception";
   } catch (const ShmChannelError& error) {
     EXPECT_EQ(error.Code(), ENOENT);
-    EXPECT_EQ(std::string(error.what()), "Unable to create/open thread management request event: 2");
+    EXPECT_EQ(std::string(error.what()), "Unable to create/open thread management request event: 2 (No such file or "
+                                         "directory) opening /dev/shm/sem." + name + "_RequestEvent");
   }
 }
 
@@ -385,6 +388,137 @@ TEST(ShmChannelTest, AChannelMadeHereLivesThroughASweepFromAnotherPidNamespace) 
   ASSERT_EQ(sweeper.Report(), "swept");
   EXPECT_EQ(sweeper.End(), 0);
   EXPECT_TRUE(ExistsWhole(name));
+}
+
+// A name an older build's runner holds (objects without a lock) is left to it: the creation that
+// fails on it removes only what it made itself.
+TEST(ShmChannelTest, ACreationThatFailsRemovesOnlyWhatItMade) {
+  const std::string name = UniqueName("older");
+  CreateWithoutLock(name);
+  try {
+    ShmChannel::Create(name, 1024);
+    FAIL() << "no exception";
+  } catch (const ShmChannelError& error) {
+    EXPECT_EQ(error.Code(), EEXIST);
+  }
+  EXPECT_TRUE(std::filesystem::exists("/dev/shm/" + name + "_Mapping"));
+  EXPECT_TRUE(std::filesystem::exists("/dev/shm/sem." + name + "_RequestEvent"));
+  EXPECT_FALSE(std::filesystem::exists("/dev/shm/" + name + "_Owner"));
+  ::shm_unlink(("/" + name + "_Mapping").c_str());
+  ::sem_unlink(("/" + name + "_RequestEvent").c_str());
+}
+
+std::uint64_t PageSize() { return static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)); }
+
+// What of the shared-memory folder a channel's mapping holds, while its name exists.
+std::uint64_t HeldBytesOf(const std::string& channel) {
+  struct stat status {};
+  if (::stat(("/dev/shm/" + channel + "_Mapping").c_str(), &status) != 0) return 0;
+  return static_cast<std::uint64_t>(status.st_blocks) * 512;
+}
+
+// Writes a message of `bytes` bytes, its length field included, over the channel's buffer.
+void WriteMessage(ShmChannel& channel, std::uint64_t bytes) {
+  BufferView message = BufferView::StartMessage(channel.Message());
+  const std::vector<std::uint8_t> fields(bytes - sizeof(std::uint32_t), 0x5A);
+  message.WriteBytes(fields.data(), fields.size());
+  message.FinishMessage();
+}
+
+// A page first touched where the folder has no room would fault the process: a channel holds its
+// first page and its control block's page from the start, and then as much as its messages need,
+// at least doubling, whichever end writes them.
+TEST(ShmChannelTest, AChannelHoldsItsFirstPagesAndThenAsFarAsItsMessagesGoAtLeastDoubling) {
+  const std::string name = UniqueName("room");
+  auto client = ShmChannel::Create(name, kThreadChannelCapacity);
+  auto server = ShmChannel::Open(name, kThreadChannelCapacity);
+  const std::uint64_t page = PageSize();
+  EXPECT_EQ(client->Reserved(), page);
+  EXPECT_EQ(HeldBytesOf(name), 2 * page);
+  struct Case {
+    const char* what;
+    std::uint64_t message;
+    std::uint64_t reserved;
+  } cases[] = {
+      {"a message that fits", page, page},
+      {"one byte more: double", page + 1, 2 * page},
+      {"more than double: what it needs", 10 * page + 1, 11 * page},
+      {"a little more: double", 11 * page + 1, 22 * page},
+      {"a smaller one: nothing more", 3 * page, 22 * page},
+      {"a whole channel: never past it", kThreadChannelCapacity, kThreadChannelCapacity},
+  };
+  bool fromServer = false;
+  for (const Case& c : cases) {
+    WriteMessage(fromServer ? *server : *client, c.message);
+    fromServer = !fromServer;
+    EXPECT_EQ(client->Reserved(), c.reserved) << c.what;
+    EXPECT_EQ(server->Reserved(), c.reserved) << c.what;
+    EXPECT_EQ(HeldBytesOf(name), c.reserved + page) << c.what;
+  }
+}
+
+// A folder as small as a container's: a channel that cannot be made fails with HY001, naming
+// /dev/shm, what it asked for and the system's error, and leaves nothing of what it made.
+TEST(ShmChannelTest, AChannelWithoutRoomToBeMadeFailsNamingTheFolderAndLeavesNothing) {
+  const std::uint64_t page = PageSize();
+  struct Case {
+    std::uint64_t pages;
+    std::string failure;  // after the channel's name
+  } cases[] = {
+      {1, "Unable to create/open thread management response event: 28 (No space left on device) making "
+          "/dev/shm/sem.<name>_ResponseEvent (" + std::to_string(page) + " bytes)"},
+      {2, "Unable to create/open file mapping object for thread: 28 (No space left on device) reserving " +
+              std::to_string(2 * page) + " bytes of /dev/shm/<name>_Mapping"},
+      {3, "Unable to create/open file mapping object for thread: 28 (No space left on device) reserving " +
+              std::to_string(2 * page) + " bytes of /dev/shm/<name>_Mapping"},
+  };
+  for (const Case& c : cases) {
+    if (!Testing::EnterPrivateSharedMemoryFolder(std::to_string(c.pages * page))) {
+      GTEST_SKIP() << "no mount namespace can be made here";
+    }
+    const std::string name = UniqueName("full");
+    try {
+      ShmChannel::Create(name, kThreadChannelCapacity);
+      ADD_FAILURE() << c.pages << " pages: no exception";
+    } catch (const ShmChannelError& error) {
+      EXPECT_EQ(error.Code(), ENOSPC) << c.pages;
+      EXPECT_EQ(error.State(), "HY001") << c.pages;
+      std::string expected = c.failure;
+      expected.replace(expected.find("<name>"), 6, name);
+      EXPECT_EQ(std::string(error.what()), expected);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty("/dev/shm")) << c.pages << " pages";
+  }
+}
+
+// A message that cannot be given room fails before anything of it lies past the reserved bytes;
+// when twice the room is not there, what the message needs is enough.
+TEST(ShmChannelTest, AMessageWithoutRoomFailsBeforeItIsWrittenAndTheChannelGoesOn) {
+  const std::uint64_t page = PageSize();
+  // The channel takes four pages (two semaphores, its first page, its control block's page).
+  if (!Testing::EnterPrivateSharedMemoryFolder(std::to_string(6 * page))) {
+    GTEST_SKIP() << "no mount namespace can be made here";
+  }
+  const std::string name = UniqueName("grow");
+  auto client = ShmChannel::Create(name, kThreadChannelCapacity);
+  auto server = ShmChannel::Open(name, kThreadChannelCapacity);
+  WriteMessage(*client, page + 1);
+  EXPECT_EQ(client->Reserved(), 2 * page);
+  // Double would take two more pages; one is left, and enough.
+  WriteMessage(*server, 2 * page + 1);
+  EXPECT_EQ(client->Reserved(), 3 * page);
+  try {
+    WriteMessage(*client, 3 * page + 1);
+    FAIL() << "no exception";
+  } catch (const ShmChannelError& error) {
+    EXPECT_EQ(error.State(), "HY001");
+    EXPECT_EQ(std::string(error.what()), "Unable to reserve shared memory for a message: 28 (No space left on "
+                                         "device) reserving " + std::to_string(4 * page) + " bytes of /dev/shm/" +
+                                         name + "_Mapping (" + std::to_string(3 * page) + " reserved)");
+  }
+  EXPECT_EQ(server->Reserved(), 3 * page);
+  WriteMessage(*client, 3 * page);
+  EXPECT_EQ(BufferView(server->Buffer(), server->Reserved()).Read<std::uint32_t>(), 3 * page - 4);
 }
 
 TEST(ShmChannelDeathTest, AProcessEndedBySignalOrAbortRemovesTheNamesItStillHeld) {

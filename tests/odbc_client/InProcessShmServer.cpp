@@ -12,14 +12,13 @@ class InProcessShmServer final : public IShmServer {
   InProcessShmServer(const std::string& managementChannelName, std::shared_ptr<ServerScript> script)
       : script_(std::move(script)),
         server_(ParseManagementChannelName(managementChannelName).value(),
-                [script = script_](std::uint32_t code, BufferView& fields, std::uint8_t* buffer,
-                                   std::uint32_t capacity) {
+                [script = script_](std::uint32_t code, BufferView& fields, const MessageBuffer& out) {
                   ServerScript::Request request{code, {fields.Position(), fields.Position() + fields.Remaining()}};
                   {
                     std::lock_guard lock(script->mutex);
                     script->requests.push_back(request);
                   }
-                  script->respond(code, fields, buffer, capacity);
+                  script->respond(code, fields, out);
                 }),
         serving_([this, managementChannelName] { server_.Serve(managementChannelName, [] { return true; }); }) {}
 
@@ -64,8 +63,8 @@ std::unique_ptr<IShmServer> InProcessShmServerFactory::Start(DsnArchitecture, co
   return std::make_unique<InProcessShmServer>(managementChannelName, script_);
 }
 
-void WriteResult(std::uint8_t* buffer, std::uint32_t capacity, const std::function<void(BufferView&)>& payload) {
-  BufferView reply = BufferView::StartMessage(buffer, capacity);
+void WriteResult(const MessageBuffer& out, const std::function<void(BufferView&)>& payload) {
+  BufferView reply = BufferView::StartMessage(out);
   reply.Write(ReplyType::Result);
   payload(reply);
   reply.FinishMessage();

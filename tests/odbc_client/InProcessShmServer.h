@@ -50,6 +50,6 @@ class InProcessShmServerFactory final : public IShmServerFactory {
 };
 
 // Writes a result reply whose payload `payload` writes.
-void WriteResult(std::uint8_t* buffer, std::uint32_t capacity, const std::function<void(BufferView&)>& payload);
+void WriteResult(const MessageBuffer& out, const std::function<void(BufferView&)>& payload);
 
 }  // namespace Kelvarin::Testing

@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "odbc_client/KvOdbcDirectBackEnd.h"
 #include "odbc_client/KvOdbcShmBackEnd.h"
 #include "platform/Text.h"
@@ -466,6 +468,64 @@ TEST_F(DispatcherOverRecordingBackEndTest, EnvironmentDiagnosticsGoToABackEndEnv
   dispatcher_->SQLErrorW(environment_, connection, KvOdbcHandle(), state, &nativeError, message, 16, &length);
   EXPECT_THAT(TakeJournal(),
               ElementsAre("SQLGetDiagRecW(1, 100, 1)", "SQLErrorW(100, 0, 0)", "SQLErrorW(0, 101, 0)"));
+}
+
+// A call the system cannot give what it needs (a back end whose channel finds no room) fails with
+// one diagnostic record of the dispatcher's own on the call's handle, in every diagnostic form,
+// until the next call on that handle.
+TEST_F(DispatcherOverRecordingBackEndTest, ACallThatFindsNoRoomFailsWithItsOwnRecordUntilTheNextCallOnItsHandle) {
+  KvOdbcHandle connection = NewConnection();
+  backEnd_->noRoom = OdbcCallError("HY001", "no room in /dev/shm", ENOSPC);
+  EXPECT_EQ(Connect(connection), SQL_ERROR);
+  SQLWCHAR state[6] = {};
+  SQLINTEGER nativeError = 0;
+  SQLWCHAR message[64] = {};
+  SQLSMALLINT length = 0;
+  auto record = [&](SQLSMALLINT type, KvOdbcHandle handle, SQLSMALLINT number, SQLSMALLINT room) {
+    return dispatcher_->SQLGetDiagRecW(type, handle, number, state, &nativeError, message, room, &length);
+  };
+  auto count = [&](SQLSMALLINT type, KvOdbcHandle handle) {
+    SQLINTEGER records = -1;
+    EXPECT_EQ(dispatcher_->SQLGetDiagFieldW(type, handle, 0, SQL_DIAG_NUMBER, &records, 0, nullptr), SQL_SUCCESS);
+    return records;
+  };
+  ASSERT_EQ(record(SQL_HANDLE_DBC, connection, 1, 64), SQL_SUCCESS);
+  EXPECT_EQ(Platform::FromSqlWide(state, 5), L"HY001");
+  EXPECT_EQ(nativeError, ENOSPC);
+  EXPECT_EQ(Platform::FromSqlWide(message, length), L"no room in /dev/shm");
+  EXPECT_EQ(record(SQL_HANDLE_DBC, connection, 1, 8), SQL_SUCCESS_WITH_INFO);
+  EXPECT_EQ(Platform::FromSqlWide(message, 7), L"no room");
+  EXPECT_EQ(message[7], 0);
+  EXPECT_EQ(record(SQL_HANDLE_DBC, connection, 2, 64), SQL_NO_DATA);
+  EXPECT_EQ(count(SQL_HANDLE_DBC, connection), 1);
+  SQLWCHAR field[8] = {};
+  EXPECT_EQ(dispatcher_->SQLGetDiagFieldW(SQL_HANDLE_DBC, connection, 1, SQL_DIAG_SQLSTATE, field, sizeof field,
+                                          &length),
+            SQL_SUCCESS);
+  EXPECT_EQ(Platform::FromSqlWide(field, 5), L"HY001");
+  EXPECT_EQ(record(SQL_HANDLE_ENV, environment_, 1, 64), SQL_NO_DATA);
+  // SQLError takes the record it returns.
+  EXPECT_EQ(dispatcher_->SQLErrorW(environment_, connection, KvOdbcHandle(), state, &nativeError, message, 64,
+                                   &length),
+            SQL_SUCCESS);
+  EXPECT_EQ(Platform::FromSqlWide(message, length), L"no room in /dev/shm");
+  EXPECT_EQ(dispatcher_->SQLErrorW(environment_, connection, KvOdbcHandle(), state, &nativeError, message, 64,
+                                   &length),
+            SQL_NO_DATA);
+  EXPECT_EQ(count(SQL_HANDLE_DBC, connection), 0);
+  EXPECT_TRUE(TakeJournal().empty()) << "the back end was asked for what it does not hold";
+
+  // The next call on the connection clears it; a statement's failure is the statement's.
+  backEnd_->noRoom.reset();
+  ASSERT_EQ(Connect(connection), SQL_SUCCESS);
+  KvOdbcHandle statement;
+  ASSERT_EQ(dispatcher_->SQLAllocStmt(connection, &statement), SQL_SUCCESS);
+  backEnd_->noRoom = OdbcCallError("HY001", "no room for the statement", ENOSPC);
+  EXPECT_EQ(dispatcher_->SQLExecDirectW(statement, AsSqlWChar(u"SELECT 1"), SQL_NTS), SQL_ERROR);
+  EXPECT_EQ(count(SQL_HANDLE_STMT, statement), 1);
+  TakeJournal();
+  EXPECT_EQ(record(SQL_HANDLE_DBC, connection, 1, 64), SQL_NO_DATA);
+  EXPECT_THAT(TakeJournal(), ElementsAre("SQLGetDiagRecW(2, 101, 1)"));
 }
 
 TEST_F(DispatcherOverRecordingBackEndTest, ConnectOnABoundConnectionReleasesTheEarlierBackEndConnection) {

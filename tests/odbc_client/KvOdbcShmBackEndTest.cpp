@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 
+#include "odbc_bridge/OdbcCallError.h"
 #include "odbc_client/KvOdbcShmOutputs.h"
 #include "odbc_client/SharedMemoryBufferClient.h"
 #include "tests/odbc_client/InProcessShmServer.h"
@@ -63,11 +64,11 @@ class ShmBackEndTest : public ::testing::Test {
   using Payload = std::function<void(BufferView&)>;
 
   ShmBackEndTest() {
-    script_->respond = [this](std::uint32_t code, BufferView&, std::uint8_t* buffer, std::uint32_t capacity) {
+    script_->respond = [this](std::uint32_t code, BufferView&, const MessageBuffer& out) {
       auto answer = answers_.find(static_cast<ShmRequest>(code));
-      if (answer != answers_.end()) return answer->second(buffer, capacity);
+      if (answer != answers_.end()) return answer->second(out);
       // Success, then zeros for whatever fields the slot reads after the return code.
-      WriteResult(buffer, capacity, [](BufferView& reply) {
+      WriteResult(out, [](BufferView& reply) {
         reply.Write<std::int16_t>(SQL_SUCCESS);
         const std::uint8_t zeros[64] = {};
         reply.WriteBytes(zeros, sizeof zeros);
@@ -80,9 +81,9 @@ class ShmBackEndTest : public ::testing::Test {
   }
 
   void Answer(ShmRequest code, Payload payload) {
-    answers_[code] = [payload](std::uint8_t* buffer, std::uint32_t capacity) { WriteResult(buffer, capacity, payload); };
+    answers_[code] = [payload](const MessageBuffer& out) { WriteResult(out, payload); };
   }
-  void AnswerRaw(ShmRequest code, std::function<void(std::uint8_t*, std::uint32_t)> answer) {
+  void AnswerRaw(ShmRequest code, std::function<void(const MessageBuffer&)> answer) {
     answers_[code] = std::move(answer);
   }
 
@@ -93,7 +94,7 @@ class ShmBackEndTest : public ::testing::Test {
   }
 
   std::shared_ptr<ServerScript> script_ = std::make_shared<ServerScript>();
-  std::map<ShmRequest, std::function<void(std::uint8_t*, std::uint32_t)>> answers_;
+  std::map<ShmRequest, std::function<void(const MessageBuffer&)>> answers_;
   KvOdbcShmBackEnd backEnd_{DsnArchitecture::Bits32, std::make_unique<Testing::InProcessShmServerFactory>(script_)};
 };
 
@@ -461,11 +462,11 @@ TEST_F(ShmBackEndTest, TextsMustFitTheBufferTheCallerNamed) {
 }
 
 TEST_F(ShmBackEndTest, ServerErrorsAndUnknownReplyTypesAreFailures) {
-  AnswerRaw(ShmRequest::Cancel, [](std::uint8_t* buffer, std::uint32_t capacity) {
-    WriteServerErrorReply(buffer, capacity, "cannot cancel");
-  });
-  AnswerRaw(ShmRequest::MoreResults, [](std::uint8_t* buffer, std::uint32_t capacity) {
-    BufferView reply = BufferView::StartMessage(buffer, capacity);
+  AnswerRaw(ShmRequest::Cancel, [](const MessageBuffer& out) { WriteServerErrorReply(out, "cannot cancel"); });
+  AnswerRaw(ShmRequest::NumResultCols,
+            [](const MessageBuffer& out) { WriteServerErrorReply(out, "no room for the reply", "HY001"); });
+  AnswerRaw(ShmRequest::MoreResults, [](const MessageBuffer& out) {
+    BufferView reply = BufferView::StartMessage(out);
     reply.Write<std::uint32_t>(2);
     reply.FinishMessage();
   });
@@ -476,6 +477,14 @@ TEST_F(ShmBackEndTest, ServerErrorsAndUnknownReplyTypesAreFailures) {
     EXPECT_STREQ(error.what(), "cannot cancel");
   }
   EXPECT_EQ(ExceptionText([&] { backEnd_.SQLMoreResults(KvOdbcHandle(5)); }), "Unexpected response type: 2");
+  // A failure of the request's call, with its SQLSTATE.
+  try {
+    backEnd_.SQLNumResultCols(KvOdbcHandle(5), nullptr);
+    FAIL() << "no exception";
+  } catch (const OdbcCallError& error) {
+    EXPECT_EQ(error.State(), "HY001");
+    EXPECT_STREQ(error.what(), "no room for the reply");
+  }
   // The channel stays usable.
   EXPECT_EQ(backEnd_.SQLRowCount(KvOdbcHandle(5), nullptr), SQL_SUCCESS);
 }
@@ -483,7 +492,7 @@ TEST_F(ShmBackEndTest, ServerErrorsAndUnknownReplyTypesAreFailures) {
 // A serving thread that ends before it answers fails the request, naming the thread and the
 // server program, which still runs.
 TEST_F(ShmBackEndTest, AServingThreadThatEndsFailsTheRequestNamingTheThread) {
-  AnswerRaw(ShmRequest::Cancel, [](std::uint8_t*, std::uint32_t) { ::pthread_exit(nullptr); });
+  AnswerRaw(ShmRequest::Cancel, [](const MessageBuffer&) { ::pthread_exit(nullptr); });
   try {
     backEnd_.SQLCancel(KvOdbcHandle(5));
     FAIL() << "no exception";
@@ -498,8 +507,8 @@ TEST_F(ShmBackEndTest, AServingThreadThatEndsFailsTheRequestNamingTheThread) {
 TEST(ShmBackEndPeerTest, OnlyTheServerProcessThatWasStartedMayAnswer) {
   auto script = std::make_shared<ServerScript>();
   script->claimedProcessId = ::getppid();
-  script->respond = [](std::uint32_t, BufferView&, std::uint8_t* buffer, std::uint32_t capacity) {
-    WriteResult(buffer, capacity, [](BufferView& reply) { reply.Write<std::int16_t>(SQL_SUCCESS); });
+  script->respond = [](std::uint32_t, BufferView&, const MessageBuffer& out) {
+    WriteResult(out, [](BufferView& reply) { reply.Write<std::int16_t>(SQL_SUCCESS); });
   };
   KvOdbcShmBackEnd backEnd(DsnArchitecture::Bits32, std::make_unique<Testing::InProcessShmServerFactory>(script));
   EXPECT_THAT(ExceptionText([&] { backEnd.SQLCancel(KvOdbcHandle(5)); }),

@@ -2,13 +2,16 @@
 // A back end that writes each call the dispatcher makes into a journal and answers with
 // results the test chooses. Used only for what a real driver cannot show: the order in which
 // options and connects arrive, when environments are freed, and a back end refusing a free; and
-// for the fuzzing of the server program's requests, a driver manager that is never reached.
+// for the fuzzing of the server program's requests, a driver manager that is never reached; and a
+// back end that finds no room for a call.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "odbc_bridge/OdbcCallError.h"
 #include "odbc_client/IKvOdbcBackEnd.h"
 
 namespace Kelvarin::Testing {
@@ -29,11 +32,15 @@ class RecordingBackEnd final : public IKvOdbcBackEnd {
   SQLRETURN bindResult = SQL_ERROR;  // SQLBindCol and SQLBindParameter
   SQLRETURN executeResult = SQL_ERROR;
   SQLRETURN fetchResult = SQL_ERROR;
+  // While set, thrown by the environment allocation and the execute, as by a back end whose
+  // channel finds no room.
+  std::optional<OdbcCallError> noRoom;
 
   DsnArchitecture GetArchitecture() const override { return architecture_; }
   std::optional<std::uint64_t> GetMaxPayloadSize(std::uint16_t) const override { return std::nullopt; }
 
   SQLRETURN SQLAllocEnv(KvOdbcHandle* environment) override {
+    if (noRoom.has_value()) throw *noRoom;
     *environment = KvOdbcHandle(nextHandle_++);
     return Record("SQLAllocEnv -> " + std::to_string(environment->Value()), SQL_SUCCESS);
   }
@@ -89,6 +96,7 @@ class RecordingBackEnd final : public IKvOdbcBackEnd {
                       SQLSMALLINT*) override { return Unexpected("SQLErrorA"); }
   SQLRETURN SQLExecDirectA(KvOdbcHandle, const SQLCHAR*, SQLINTEGER) override { return Unexpected("SQLExecDirectA"); }
   SQLRETURN SQLExecDirectW(KvOdbcHandle statement, const SQLWCHAR*, SQLINTEGER) override {
+    if (noRoom.has_value()) throw *noRoom;
     return Record("SQLExecDirectW(" + Text(statement) + ")", executeResult);
   }
   SQLRETURN SQLBindCol(KvOdbcHandle statement, SQLUSMALLINT column, SQLSMALLINT, SQLPOINTER, SQLLEN, SQLLEN*) override {

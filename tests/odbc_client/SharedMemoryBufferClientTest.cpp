@@ -10,15 +10,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fstream>
 #include <latch>
 #include <thread>
 
+#include "odbc_bridge/OdbcCallError.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "odbc_client/KvOdbcShmBackEnd.h"
 #include "odbc_client/ProcessFactory.h"
+#include "platform/Environment.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
 #include "testing/odbc_env/OdbcTestEnvironment.h"
@@ -117,6 +120,28 @@ TEST(ProcessFactoryTest, AMissingServerProgramCannotBeStartedAndLeavesNoChannelB
     }
   }
   EXPECT_EQ(Testing::ChannelObjectsOf(::getpid()), std::vector<std::string>{});
+}
+
+// The system cannot start the server program (here its environment is too large for an exec; as
+// well descriptors, processes or memory may run out): the request fails with that, the client
+// keeps no channel, and its next request starts the server.
+TEST(ProcessFactoryTest, AServerProgramTheSystemCannotStartFailsTheRequestAndLeavesNoChannel) {
+  KvOdbcShmBackEnd backEnd(DsnArchitecture::Bits32, std::make_unique<ProcessFactory>());
+  Platform::SetChildEnvironmentVariable(L"KV_TEST_TOO_LARGE", std::wstring(200000, L'x'));
+  KvOdbcHandle environment;
+  try {
+    backEnd.SQLAllocEnv(&environment);
+    ADD_FAILURE() << "no exception";
+  } catch (const OdbcCallError& error) {
+    EXPECT_EQ(error.State(), "HY000");
+    EXPECT_EQ(error.SystemError(), E2BIG);
+    EXPECT_EQ(std::string(error.what()), "CreateProcess failed: 7 (Argument list too long) starting " +
+                                             GetServerExecutablePath(DsnArchitecture::Bits32).string());
+  }
+  Platform::ResetChildEnvironmentVariable(L"KV_TEST_TOO_LARGE");
+  EXPECT_EQ(Testing::ChannelObjectsOf(::getpid()), std::vector<std::string>{});
+  ASSERT_EQ(backEnd.SQLAllocEnv(&environment), SQL_SUCCESS);
+  EXPECT_EQ(backEnd.SQLFreeEnv(environment), SQL_SUCCESS);
 }
 
 TEST(ProcessFactoryTest, DestroyingTheServerEndsItEvenWhenItNeverAnswers) {

@@ -1,11 +1,13 @@
 // What the server writes into a channel is outside input. Whatever the bytes, the reply decoder
 // and the decoders of rows and values must end in the failures they name (broken invariants,
-// range errors, server errors), never crash or write past a caller's buffer.
+// range errors, server errors, failures of the request's call), never crash or write past a
+// caller's buffer.
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <vector>
 
+#include "odbc_bridge/OdbcCallError.h"
 #include "odbc_client/KvOdbcShmOutputs.h"
 #include "odbc_client/SharedMemoryBufferClient.h"
 
@@ -62,6 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     payload = SharedMemoryBufferClient::ReadReply(channel.data(), channel.size());
   } catch (const SharedMemoryBufferClient::ServerException&) {
+    return 0;
+  } catch (const Kelvarin::OdbcCallError&) {
     return 0;
   } catch (const std::logic_error&) {
     return 0;

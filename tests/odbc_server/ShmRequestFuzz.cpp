@@ -29,8 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   driverManager.executeResult = SQL_SUCCESS;
   driverManager.fetchResult = SQL_SUCCESS;
   ShmRequestHandler handler(driverManager);
-  const ShmRequestFunction handle = [&](std::uint32_t code, BufferView& fields, std::uint8_t* buffer,
-                                        std::uint32_t capacity) { handler.Handle(code, fields, buffer, capacity); };
+  const ShmRequestFunction handle = [&](std::uint32_t code, BufferView& fields, const MessageBuffer& out) {
+    handler.Handle(code, fields, out);
+  };
   std::vector<std::uint8_t> channel(kCapacity);
   std::size_t offset = 0;
   while (offset < size) {
@@ -40,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fill(channel.begin(), channel.end(), 0);
     std::memcpy(channel.data(), data + offset, take);
     offset += take;
-    AnswerRequest(channel.data(), kCapacity, handle);
+    AnswerRequest({channel.data(), kCapacity, nullptr}, handle);
     try {
       SharedMemoryBufferClient::ReadReply(channel.data(), kCapacity);
     } catch (const SharedMemoryBufferClient::ServerException&) {

@@ -7,8 +7,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <functional>
+#include <limits>
+#include <vector>
 
+#include "odbc_bridge/OdbcCallError.h"
 #include "odbc_client/KvOdbcDirectBackEnd.h"
 #include "odbc_client/KvOdbcShmBackEnd.h"
 #include "platform/Text.h"
@@ -25,6 +30,24 @@ std::u16string Wide(const SQLWCHAR* text, SQLSMALLINT length) {
   return std::u16string(reinterpret_cast<const char16_t*>(text), static_cast<std::size_t>(length));
 }
 
+// The channel's room as the handler sees it: it may be held where it is, so that no more can be
+// reserved, as in a shared-memory folder that has no more room.
+class HeldRoom final : public IMessageRoom {
+ public:
+  std::uint64_t Reserved() const override { return channel_.load()->Reserved(); }
+  std::uint64_t Reserve(std::uint64_t end) override {
+    if (end > limit_) throw OdbcCallError("HY001", "no room past " + std::to_string(limit_.load()) + " bytes");
+    return channel_.load()->Reserve(end);
+  }
+  void Serve(IMessageRoom* channel) { channel_ = channel; }
+  void Hold() { limit_ = Reserved(); }
+  void Release() { limit_ = std::numeric_limits<std::uint64_t>::max(); }
+
+ private:
+  std::atomic<IMessageRoom*> channel_ = nullptr;
+  std::atomic<std::uint64_t> limit_ = std::numeric_limits<std::uint64_t>::max();
+};
+
 class ShmRequestHandlerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -33,8 +56,9 @@ class ShmRequestHandlerTest : public ::testing::Test {
     odbc.AddDataSource(Platform::ToUtf8(Platform::FromSqlWide(dataSource_)), "SQLite3",
                        {{"Database", (folder_ / "test.db").string()}});
     odbc.Write();
-    script_->respond = [this](std::uint32_t code, BufferView& fields, std::uint8_t* buffer, std::uint32_t capacity) {
-      handler_.Handle(code, fields, buffer, capacity);
+    script_->respond = [this](std::uint32_t code, BufferView& fields, const MessageBuffer& out) {
+      room_.Serve(out.room);
+      handler_.Handle(code, fields, {out.bytes, out.capacity, &room_});
     };
     ASSERT_EQ(backEnd_.SQLAllocEnv(&environment_), SQL_SUCCESS);
     ASSERT_EQ(backEnd_.SQLAllocConnect(environment_, &connection_), SQL_SUCCESS);
@@ -64,6 +88,7 @@ class ShmRequestHandlerTest : public ::testing::Test {
   }
 
   Testing::TempFolder folder_;
+  HeldRoom room_;
   const std::u16string dataSource_ = u"kv_" + Platform::ToSqlWide(Platform::FromUtf8(folder_.Path().filename().string()));
   KvOdbcDirectBackEnd driverManager_;
   ShmRequestHandler handler_{driverManager_};
@@ -126,6 +151,83 @@ TEST_F(ShmRequestHandlerTest, AnInputValueLongerThanItsBoundLengthArrivesWhole) 
   ASSERT_EQ(backEnd_.SQLBindCol(statement_, 1, SQL_C_SLONG, &length, 0, nullptr), SQL_SUCCESS);
   ASSERT_EQ(backEnd_.SQLFetch(statement_), SQL_SUCCESS);
   EXPECT_EQ(length, 300);
+}
+
+// A row once fetched must be sent: each is fetched only once room for it is reserved.
+TEST_F(ShmRequestHandlerTest, AFetchEndsItsReplyWhereNoRoomIsLeftForAFurtherRowAndLosesNoRow) {
+  ASSERT_EQ(Execute(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10) "
+                    u"SELECT i, printf('%01000d', i) FROM n"),
+            SQL_SUCCESS);
+  SQLINTEGER value = 0;
+  char text[2000] = {};
+  SQLLEN indicator = 0;
+  ASSERT_EQ(backEnd_.SQLBindCol(statement_, 1, SQL_C_SLONG, &value, 0, nullptr), SQL_SUCCESS);
+  ASSERT_EQ(backEnd_.SQLBindCol(statement_, 2, SQL_C_CHAR, text, sizeof text, &indicator), SQL_SUCCESS);
+  // Two such rows fit the channel's first page, a third's room is not there.
+  room_.Hold();
+  std::vector<SQLINTEGER> rows;
+  while (backEnd_.SQLFetch(statement_) == SQL_SUCCESS) {
+    rows.push_back(value);
+    EXPECT_EQ(indicator, 1000);
+  }
+  EXPECT_EQ(rows, (std::vector<SQLINTEGER>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  EXPECT_GE(script_->Count(ShmRequest::Fetch), 5u);
+}
+
+// A call whose reply could not be given room afterwards fails before the driver makes it, so
+// that what the call would have done or taken (a row, a statement run, a diagnostic record)
+// waits for the next call.
+TEST_F(ShmRequestHandlerTest, ACallWhoseReplyCannotBeGivenRoomFailsBeforeTheDriverMakesIt) {
+  auto expectNoRoom = [](const std::function<void()>& call, const char* what) {
+    try {
+      call();
+      ADD_FAILURE() << what << ": no exception";
+    } catch (const OdbcCallError& error) {
+      EXPECT_EQ(error.State(), "HY001") << what;
+    }
+  };
+  ASSERT_EQ(Execute(u"SELECT 1, 'a' UNION ALL SELECT 2, 'b'"), SQL_SUCCESS);
+  SQLINTEGER value = 0;
+  char text[8000] = {};
+  ASSERT_EQ(backEnd_.SQLBindCol(statement_, 1, SQL_C_SLONG, &value, 0, nullptr), SQL_SUCCESS);
+  ASSERT_EQ(backEnd_.SQLBindCol(statement_, 2, SQL_C_CHAR, text, sizeof text, nullptr), SQL_SUCCESS);
+  room_.Hold();
+  expectNoRoom([&] { backEnd_.SQLFetch(statement_); }, "a row larger than the room");
+  room_.Release();
+  ASSERT_EQ(backEnd_.SQLFetch(statement_), SQL_SUCCESS);
+  EXPECT_EQ(value, 1);
+  ASSERT_EQ(backEnd_.SQLFreeStmt(statement_, SQL_UNBIND), SQL_SUCCESS);
+
+  ASSERT_EQ(Execute(u"CREATE TABLE t (label VARCHAR(10))"), SQL_SUCCESS);
+  // Each call below needs more than the one before made the channel reserve.
+  std::vector<SQLWCHAR> output(10000);
+  SQLLEN indicator = 0;
+  ASSERT_EQ(backEnd_.SQLBindParameter(statement_, 1, SQL_PARAM_OUTPUT, SQL_C_WCHAR, SQL_WVARCHAR, 10, 0, output.data(),
+                                      20000, &indicator),
+            SQL_SUCCESS);
+  room_.Hold();
+  expectNoRoom([&] { Execute(u"INSERT INTO t VALUES (?)"); }, "an output value larger than the room");
+  room_.Release();
+  ASSERT_EQ(backEnd_.SQLFreeStmt(statement_, SQL_RESET_PARAMS), SQL_SUCCESS);
+  ASSERT_EQ(Execute(u"SELECT count(*) FROM t"), SQL_SUCCESS);
+  ASSERT_EQ(backEnd_.SQLBindCol(statement_, 1, SQL_C_SLONG, &value, 0, nullptr), SQL_SUCCESS);
+  ASSERT_EQ(backEnd_.SQLFetch(statement_), SQL_SUCCESS);
+  EXPECT_EQ(value, 0);
+
+  ASSERT_EQ(Execute(u"SELEC oops"), SQL_ERROR);
+  SQLWCHAR state[6] = {};
+  SQLINTEGER nativeError = 0;
+  std::vector<SQLWCHAR> message(16000);
+  SQLSMALLINT length = 0;
+  auto takeRecord = [&] {
+    return backEnd_.SQLErrorW(KvOdbcHandle(), KvOdbcHandle(), statement_, state, &nativeError, message.data(), 16000,
+                              &length);
+  };
+  room_.Hold();
+  expectNoRoom(takeRecord, "a diagnostic record larger than the room");
+  room_.Release();
+  ASSERT_EQ(takeRecord(), SQL_SUCCESS);
+  EXPECT_THAT(Platform::ToUtf8(Platform::FromSqlWide(message.data(), length)), HasSubstr("syntax error"));
 }
 
 TEST_F(ShmRequestHandlerTest, ErrorsComeWithTheDriversDiagnosticsInEveryForm) {
@@ -300,11 +402,12 @@ TEST_F(ShmRequestHandlerTest, HandlesTheServerNeverGaveOutAreInvalid) {
 
 TEST_F(ShmRequestHandlerTest, ARequestItCannotCarryOutIsAServerError) {
   std::uint8_t buffer[64] = {};
+  const MessageBuffer out{buffer, sizeof buffer, nullptr};
   BufferView fields(buffer, 0);
   EXPECT_THROW(
       {
         try {
-          handler_.Handle(11, fields, buffer, sizeof buffer);
+          handler_.Handle(11, fields, out);
         } catch (const std::runtime_error& error) {
           EXPECT_STREQ(error.what(), "Unknown request code 11");
           throw;
@@ -312,7 +415,7 @@ TEST_F(ShmRequestHandlerTest, ARequestItCannotCarryOutIsAServerError) {
       },
       std::runtime_error);
   // A request shorter than its fields: the reader's broken invariant, answered as a server error.
-  EXPECT_THROW(handler_.Handle(static_cast<std::uint32_t>(ShmRequest::FreeStmt), fields, buffer, sizeof buffer),
+  EXPECT_THROW(handler_.Handle(static_cast<std::uint32_t>(ShmRequest::FreeStmt), fields, out),
                std::logic_error);
 }
 
