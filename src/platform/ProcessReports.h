@@ -17,10 +17,17 @@ void SetUnendedProcessReporter(std::function<void(const std::wstring&)> reporter
 // Why a process could not be ended: the text of an errno, or of kStillRunning.
 std::wstring EndingFailureText(int error);
 
-// Reports a process that came back to this process from a killed supervising process and could
-// not be ended (`error` says why, as EndingFailureText reads it): it is left running and reaped
-// when it ends.
-void ReportUnendedProcess(pid_t pid, int error);
+// The ending that left a process it could not end, as its report names it.
+enum class EndingOccasion {
+  RunEnd,                // the end of a program's run: what the program left, or the program itself
+  ProgramEnd,            // this process's normal end
+  SupervisorKilled,      // what a killed supervising process guarded came back to this process
+  ReturnedProcessEnded,  // a process that came back and was left running ended: its children came back
+};
+
+// Reports a process that an ending could not end (`error` says why, as EndingFailureText reads
+// it): it is left running, and reaped when it ends.
+void ReportUnendedProcess(pid_t pid, int error, EndingOccasion occasion);
 
 // The file /proc/<pid>/<name>, at most its first `limit` bytes; empty when it cannot be read
 // (`error` then says why, an errno; 0 otherwise). A process whose first thread has ended while

@@ -192,8 +192,9 @@ std::vector<LeftProcess> EndWhatGoneRunnersLeft(std::string_view job) {
   if (!self.runnerStart) return {};  // no /proc of its own namespace to judge others by
   const std::vector<pid_t> spared = ThisProcessAndItsAncestors();
   std::vector<LeftProcess> found;
+  std::vector<long long> signalledAt;  // of `found`, when each was first signalled
   RunMarkReader reader;
-  const long long deadline = MonotonicMilliseconds() + kEndingLimitMilliseconds;
+  const long long deadline = EndingDeadline();
   for (bool endedSome = true; endedSome;) {
     endedSome = false;
     std::vector<FileDescriptor> signalled;
@@ -205,7 +206,9 @@ std::vector<LeftProcess> EndWhatGoneRunnersLeft(std::string_view job) {
         return;
       }
       FileDescriptor process(OpenProcessDescriptor(pid));
-      if (!process.IsOpen()) return;
+      // One that cannot be had (no descriptor left) is reported with the reason, if it is one to end.
+      const int openError = process.IsOpen() ? 0 : errno;
+      if (openError == ESRCH) return;
       RunMark mark;
       int error = 0;
       if (reader.Read(pid, mark, error) != MarkReading::Found || !IsOfJob(mark, job) || !NamesGoneRunner(mark, self)) {
@@ -213,19 +216,22 @@ std::vector<LeftProcess> EndWhatGoneRunnersLeft(std::string_view job) {
       }
       // What was read is of the descriptor's process while that one has not ended: until it is
       // reaped, no other process takes its id.
-      if (HasProcessEnded(process.Get())) return;
+      if (process.IsOpen() && HasProcessEnded(process.Get())) return;
       const auto known = std::find_if(found.begin(), found.end(), [&](const LeftProcess& other) {
         return other.pid == pid && other.mark == mark;
       });
       const std::size_t entry = static_cast<std::size_t>(known - found.begin());
       std::wstring command = known == found.end() ? CommandLineOf(pid) : std::wstring();
       int outcome = kStillRunning;  // until it is seen to end
-      if (SignalProcess(process.Get(), SIGKILL) != 0) {
+      if (openError != 0) {
+        outcome = openError;
+      } else if (SignalProcess(process.Get(), SIGKILL) != 0) {
         outcome = errno;
         if (outcome == ESRCH || HasProcessEnded(process.Get())) return;  // it ended by itself
       }
       if (known == found.end()) {
         found.push_back({pid, std::move(command), mark, outcome});
+        signalledAt.push_back(MonotonicMilliseconds());
       } else if (found[entry].error != 0) {
         found[entry].error = outcome;
       }
@@ -233,14 +239,9 @@ std::vector<LeftProcess> EndWhatGoneRunnersLeft(std::string_view job) {
       signalled.push_back(std::move(process));
       entries.push_back(entry);
     });
-    std::vector<int> descriptors;
-    for (const FileDescriptor& process : signalled) descriptors.push_back(process.Get());
-    for (std::size_t from = 0; from < descriptors.size(); from += 64) {
-      WaitForEnds(descriptors.data() + from, static_cast<int>(std::min<std::size_t>(64, descriptors.size() - from)),
-                  deadline);
-    }
+    // "Was ended" only once it is seen to end.
     for (std::size_t i = 0; i < signalled.size(); ++i) {
-      if (!HasProcessEnded(signalled[i].Get())) continue;
+      if (!WaitForEnd(signalled[i].Get(), WaitDeadline(deadline, signalledAt[entries[i]]))) continue;
       found[entries[i]].error = 0;
       endedSome = true;
     }

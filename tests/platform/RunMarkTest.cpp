@@ -20,6 +20,7 @@
 #include "platform/Process.h"
 #include "platform/ProcessTree.h"
 #include "platform/Text.h"
+#include "tests/support/EndingLimit.h"
 #include "tests/support/FileText.h"
 #include "tests/support/ProcessState.h"
 #include "tests/support/ProcessesWithEnvironmentEntry.h"
@@ -181,6 +182,31 @@ TEST(RunMark, WhatGoneRunnersOfTheJobLeftIsEndedAndNothingElse) {
   ASSERT_EQ(::waitpid(running, nullptr, 0), running);
   for (pid_t pid : otherLeft) ::kill(pid, SIGKILL);
   EXPECT_TRUE(Testing::WaitFor([&] { return Testing::ProcessEnded(runningLeft.front()); }, std::chrono::minutes(2)));
+}
+
+// A start says that it ended what a gone runner left only once it is seen to end: one slow to die
+// (it has a gibibyte of memory to free) is still there at a limit of a millisecond, and is
+// reported as still running; it is ended all the same.
+TEST(RunMark, WhatAGoneRunnerLeftIsSaidToBeEndedOnlyOnceItHasEnded) {
+  Testing::TempFolder folder;
+  const std::string job = JobOf(folder);
+  const pid_t gone = StartRunner(
+      "sequence=1 thread=0 " + job,
+      Leaves(folder / "left", 1, std::string(KV_PROCESS_PROBE) + " slow-to-die 1024 \"" + (folder / "slow").string() + "\"") +
+          "wait",
+      folder / "supervisor");
+  const std::vector<pid_t> slow = Pids(folder / "slow", 1);
+  ASSERT_EQ(slow.size(), 1u);
+  KillWithItsSupervisor(gone, folder / "supervisor");
+  std::vector<LeftProcess> ended;
+  {
+    const Testing::EndingLimit limit(1);
+    ended = EndWhatGoneRunnersLeft(job);
+  }
+  const auto left = std::find_if(ended.begin(), ended.end(), [&](const LeftProcess& one) { return one.pid == slow[0]; });
+  ASSERT_NE(left, ended.end());
+  EXPECT_EQ(left->error, kStillRunning);
+  EXPECT_TRUE(Testing::WaitFor([&] { return Testing::ProcessEnded(slow[0]); }, std::chrono::minutes(2)));
 }
 
 // A runner started by a program of a run whose runner is gone (a host script's, say) carries that
