@@ -29,6 +29,9 @@ class MappedArray {
     return true;
   }
 
+  // Keeps the memory for the items added next.
+  void Clear() { size_ = 0; }
+
   std::size_t Size() const { return size_; }
   Item& operator[](std::size_t index) { return items_[index]; }
   Item* begin() { return items_; }

@@ -72,6 +72,33 @@ inline bool HasProcessEnded(int processDescriptor) {
 // once it has ended.
 bool WaitForEnd(int processDescriptor, long long until);
 
+// Waits until one of `count` processes ends, or the wait for each has passed: `descriptor(i)` is
+// the descriptor of the i-th (-1: one not waited for), `until(i)` the monotonic milliseconds its
+// wait ends at. True once one of them has ended.
+template <typename Descriptor, typename Until>
+bool WaitForAnEnd(std::size_t count, Descriptor descriptor, Until until) {
+  MappedArray<pollfd> watched;
+  while (true) {
+    const long long now = MonotonicMilliseconds();
+    long long soonest = -1;
+    watched.Clear();
+    for (std::size_t i = 0; i < count; ++i) {
+      const int process = descriptor(i);
+      if (process < 0) continue;
+      if (HasProcessEnded(process)) return true;
+      if (until(i) <= now) continue;
+      // Without room for all of them, this one is waited for alone.
+      if (!watched.Add({process, POLLIN, 0})) return WaitForEnd(process, until(i));
+      soonest = soonest < 0 || until(i) < soonest ? until(i) : soonest;
+    }
+    if (soonest < 0) return false;
+    const long long wait = soonest - now < 60'000 ? soonest - now : 60'000;
+    if (::poll(watched.begin(), watched.Size(), static_cast<int>(wait)) < 0 && errno != EINTR) {
+      return WaitForEnd(watched[0].fd, soonest);
+    }
+  }
+}
+
 // Reaps the child the descriptor names, waiting for its end unless WNOHANG is in `options`;
 // -1 with ECHILD once it is reaped (by anyone), or is no child of this process.
 inline int WaitForProcess(int processDescriptor, siginfo_t& info, int options = 0) {
@@ -139,18 +166,20 @@ long long WaitDeadline(long long deadline, long long signalledAt);
 // round, those that come here as they die (this process being their subreaper), until a round
 // ends none. Each one is signalled, whatever its state says (a first thread that ended waits for
 // the others), and waited for until `deadline` (monotonic milliseconds), or a grace after its
-// first signal (WaitDeadline). `reaped(pid, info)` hears of each one reaped. Once no round ends
-// more, `unended(pid, error)` hears once of each one that could not be ended: its descriptor could
-// not be had or it could not be signalled (an errno), or it was still there when its wait ended
-// (kStillRunning). Those are left, not reaped. However many there are, each is signalled and
-// either seen to end or heard of.
+// first signal (WaitDeadline). A round ends as soon as one of them has ended, so that what came
+// here with its end is signalled at once, not once a process that cannot be ended is given up.
+// `reaped(pid, info)` hears of each one reaped. Once no round ends more, `unended(pid, error)`
+// hears once of each one that could not be ended: its descriptor could not be had or it could not
+// be signalled (an errno), or it was still there when its wait ended (kStillRunning). Those are
+// left, not reaped. However many there are, each is signalled and either seen to end or heard
+// of.
 template <typename Picked, typename Reaped, typename Unended>
 void EndChildrenRoundByRound(Picked picked, Reaped reaped, Unended unended, long long deadline) {
   struct Signalled {
     pid_t pid;
     unsigned long long startTime;  // with the id, names the process in every round
     long long signalledAt;         // monotonic milliseconds; 0 until it is signalled
-    int process;                   // its descriptor in the current round, else -1
+    int process;                   // its descriptor while it is waited for, else -1
     int error;                     // why it has not ended yet
     bool ended;
   };
@@ -165,13 +194,20 @@ void EndChildrenRoundByRound(Picked picked, Reaped reaped, Unended unended, long
       // What /proc says now is of the descriptor's process, unless that one was reaped meanwhile:
       // then the signal below fails.
       ProcessStatus status;
-      if (!ReadProcessStatus(proc, pid, status) || status.parent != self || !picked(pid, status)) {
+      Signalled* known = nullptr;
+      if (ReadProcessStatus(proc, pid, status) && status.parent == self) {
+        for (Signalled& other : processes) {
+          if (other.pid == pid && other.startTime == status.startTime) known = &other;
+        }
+      }
+      // One signalled already is waited for until it ends or its wait ends.
+      if (known != nullptr && known->process >= 0) {
         if (process >= 0) ::close(process);
         return;
       }
-      Signalled* known = nullptr;
-      for (Signalled& other : processes) {
-        if (other.pid == pid && other.startTime == status.startTime) known = &other;
+      if (status.parent != self || !picked(pid, status)) {
+        if (process >= 0) ::close(process);
+        return;
       }
       if (known == nullptr) {
         if (!processes.Add({pid, status.startTime, 0, -1, 0, false})) {
@@ -195,23 +231,24 @@ void EndChildrenRoundByRound(Picked picked, Reaped reaped, Unended unended, long
         }
       }
       if (known->signalledAt == 0) known->signalledAt = MonotonicMilliseconds();
+      known->error = kStillRunning;  // until it is seen to end
       known->process = process;
     });
+    WaitForAnEnd(
+        processes.Size(), [&](std::size_t i) { return processes[i].process; },
+        [&](std::size_t i) { return WaitDeadline(deadline, processes[i].signalledAt); });
     for (Signalled& signalled : processes) {
-      if (signalled.process < 0) continue;
-      if (WaitForEnd(signalled.process, WaitDeadline(deadline, signalled.signalledAt))) {
-        siginfo_t info{};
-        if (WaitForProcess(signalled.process, info, WNOHANG) == 0 && info.si_pid != 0) reaped(signalled.pid, info);
-        signalled.ended = true;
-        endedSome = true;
-      } else {
-        signalled.error = kStillRunning;
-      }
+      if (signalled.process < 0 || !HasProcessEnded(signalled.process)) continue;
+      siginfo_t info{};
+      if (WaitForProcess(signalled.process, info, WNOHANG) == 0 && info.si_pid != 0) reaped(signalled.pid, info);
+      signalled.ended = true;
+      endedSome = true;
       ::close(signalled.process);
       signalled.process = -1;
     }
   }
-  for (const Signalled& signalled : processes) {
+  for (Signalled& signalled : processes) {
+    if (signalled.process >= 0) ::close(signalled.process);
     if (!signalled.ended && signalled.error != 0) unended(signalled.pid, signalled.error);
   }
 }

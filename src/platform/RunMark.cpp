@@ -192,13 +192,13 @@ std::vector<LeftProcess> EndWhatGoneRunnersLeft(std::string_view job) {
   if (!self.runnerStart) return {};  // no /proc of its own namespace to judge others by
   const std::vector<pid_t> spared = ThisProcessAndItsAncestors();
   std::vector<LeftProcess> found;
-  std::vector<long long> signalledAt;  // of `found`, when each was first signalled
+  // Of each in `found`: its descriptor until it is seen to end, and when it was first signalled.
+  std::vector<FileDescriptor> processes;
+  std::vector<long long> signalledAt;
   RunMarkReader reader;
   const long long deadline = EndingDeadline();
   for (bool endedSome = true; endedSome;) {
     endedSome = false;
-    std::vector<FileDescriptor> signalled;
-    std::vector<std::size_t> entries;  // of `found`, one for each signalled process
     ForEachProcess([&](int proc, pid_t pid) {
       ProcessStatus status;
       if (!ReadProcessStatus(proc, pid, status) || status.kernelThread ||
@@ -221,6 +221,8 @@ std::vector<LeftProcess> EndWhatGoneRunnersLeft(std::string_view job) {
         return other.pid == pid && other.mark == mark;
       });
       const std::size_t entry = static_cast<std::size_t>(known - found.begin());
+      // One signalled already is waited for until it ends or its wait ends.
+      if (known != found.end() && processes[entry].IsOpen()) return;
       std::wstring command = known == found.end() ? CommandLineOf(pid) : std::wstring();
       int outcome = kStillRunning;  // until it is seen to end
       if (openError != 0) {
@@ -229,20 +231,25 @@ std::vector<LeftProcess> EndWhatGoneRunnersLeft(std::string_view job) {
         outcome = errno;
         if (outcome == ESRCH || HasProcessEnded(process.Get())) return;  // it ended by itself
       }
+      if (outcome != kStillRunning) process.Close();
       if (known == found.end()) {
         found.push_back({pid, std::move(command), mark, outcome});
+        processes.push_back(std::move(process));
         signalledAt.push_back(MonotonicMilliseconds());
       } else if (found[entry].error != 0) {
         found[entry].error = outcome;
+        processes[entry] = std::move(process);
       }
-      if (outcome != kStillRunning) return;
-      signalled.push_back(std::move(process));
-      entries.push_back(entry);
     });
-    // "Was ended" only once it is seen to end.
-    for (std::size_t i = 0; i < signalled.size(); ++i) {
-      if (!WaitForEnd(signalled[i].Get(), WaitDeadline(deadline, signalledAt[entries[i]]))) continue;
-      found[entries[i]].error = 0;
+    // Until one ends (what it started before its end is looked for in the next round), or none is
+    // waited for any more. "Was ended" only for one seen to end.
+    WaitForAnEnd(
+        found.size(), [&](std::size_t i) { return processes[i].Get(); },
+        [&](std::size_t i) { return WaitDeadline(deadline, signalledAt[i]); });
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      if (!processes[i].IsOpen() || !HasProcessEnded(processes[i].Get())) continue;
+      found[i].error = 0;
+      processes[i].Close();
       endedSome = true;
     }
   }

@@ -184,6 +184,7 @@ void CBroWnd::LogFailure(const std::wstring& failure, std::int32_t level) {
 void CBroWnd::StartJobThread(CMainFrame& frame) {
   // The key that unscrambles stored passwords is read once, here, and no child inherits it.
   TakeScrambleKeyFromEnvironment();
+  jobThreadId = std::this_thread::get_id();
   sleeper = JobThreadSleeper();
   ShortenEndingLimitForTests();
   CreateJobClasses(frame);
@@ -605,7 +606,7 @@ void CBroWnd::WriteErrorRow(const std::wstring& message, const std::wstring& sta
 
 void CBroWnd::AuditUnendedProcess(const std::wstring& message) {
   // Only the job thread reaches the repository, and its task is set while it runs one.
-  if (runningTask && std::this_thread::get_id() == taskThread) WriteAuditRow(message, L"W");
+  if (runningTask && std::this_thread::get_id() == jobThreadId) WriteAuditRow(message, L"W");
 }
 
 }  // namespace Kelvarin

@@ -226,9 +226,10 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   bool transactionLeftOpen = false;
   // NEW or RESTART is under way: each failure that LogFailure reports ends the start.
   bool jobStarting = false;
-  // A task runs on `taskThread`, the job thread (read by any thread that reports an ending).
+  // The thread that runs the job, set as it starts, and whether it runs a task now (read by any
+  // thread that reports an ending).
+  std::thread::id jobThreadId;
   std::atomic<bool> runningTask = false;
-  std::thread::id taskThread;
   std::int32_t auditJobKey = 0;
   std::int32_t auditTaskKey = 0;
   std::wstring scriptJobName;

@@ -64,7 +64,6 @@ std::int32_t CBroWnd::TaskProcess() {
   auditTaskKey = currentTaskKey;
   taskKeyText = Format(L"%d", currentTaskKey);
   // What the task's programs leave that cannot be ended is the task's to report, also in its audit.
-  taskThread = std::this_thread::get_id();
   runningTask = true;
   Platform::ScopeExit taskEnded([this] { runningTask = false; });
   if (currentLogLevel > 8) {

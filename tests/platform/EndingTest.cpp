@@ -34,7 +34,6 @@ namespace Kelvarin::Platform {
 namespace {
 
 using ::testing::HasSubstr;
-using ::testing::Not;
 using Testing::Shell;
 using Testing::WaitForPids;
 
@@ -74,36 +73,45 @@ SpawnOptions Quiet() {
   return options;
 }
 
-// A process slow to die: it has touched `mebibytes` of memory, which the kernel frees before the
-// process's end is seen (a gibibyte takes it tens of milliseconds at least). It writes its id
-// into `pids` once the memory is touched.
-std::string SlowToDie(const std::filesystem::path& pids, int mebibytes = 1024) {
-  return std::string(KV_PROCESS_PROBE) + " slow-to-die " + std::to_string(mebibytes) + " \"" + pids.string() + "\"";
+// A script that leaves `count` processes (sleep 300) in sessions of their own, each writing its id
+// into `pids`, then ends.
+std::string Leaving(const std::filesystem::path& pids, int count) {
+  return "for i in $(seq " + std::to_string(count) + "); do setsid sleep 300 & echo $! >> \"" + pids.string() +
+         "\"; done";
 }
 
-// A shell that freezes itself in `frozen`: a kill waits until the group is thawed.
-std::string Frozen(const Testing::FrozenCgroup& frozen) {
-  return "setsid sh -c 'echo $$ > \"" + frozen.ProcessList().string() + "\"; exec sleep 300'";
+// The processes the script of `Leaving` left, frozen once they run sleep.
+std::vector<pid_t> FreezeLeft(const Testing::FrozenCgroup& frozen, const std::filesystem::path& pids, std::size_t count) {
+  std::vector<pid_t> left = WaitForPids(pids, count);
+  for (const pid_t pid : left) {
+    EXPECT_TRUE(Testing::WaitFor([&] { return Testing::FileText("/proc/" + std::to_string(pid) + "/comm") == "sleep\n"; }));
+    EXPECT_TRUE(frozen.Freeze(pid)) << pid;
+  }
+  EXPECT_TRUE(Testing::WaitFor([&] { return frozen.HoldsFrozen(count); })) << "not frozen";
+  return left;
 }
 
-// An ending waits for what it kills up to its limit and no longer: a process still there then is
-// left, reported once in the words of the ending, and reaped once it ends. (Without the limit, or
-// with a round that counts as progress while nothing ended, the ending waits for it to die.)
+// An ending waits for what it kills up to its limit and no longer (the product's limit is far
+// beyond the test's wait): a process still there then is left, reported once in the words of the
+// ending, and reaped once it ends. A round that counted as progress while nothing ended would go
+// on for as long as the process cannot be ended.
 TEST(Ending, AnEndingGivesUpAtItsLimitAndSaysWhatIsStillThere) {
+  const Testing::FrozenCgroup frozen;
+  if (!frozen.Available()) GTEST_SKIP() << "needs root and the cgroup freezer, to hold a process that cannot be ended";
   Testing::TempFolder folder;
   const Testing::EndingLimit limit(1);
   const Reports reports;
-  auto child = Shell(SlowToDie(folder / "pids") + " & wait", Quiet());
+  auto child = Shell(Leaving(folder / "pids", 1) + "; wait", Quiet());
   ASSERT_TRUE(child);
-  const std::vector<pid_t> slow = WaitForPids(folder / "pids", 1);
-  ASSERT_EQ(slow.size(), 1u);
-  EXPECT_EQ(child->WaitForRun(0), WaitResult::Timeout);
-  // Dying, it shows no arguments any more: its name stands for it.
-  EXPECT_THAT(reports.Text(), HasSubstr("Process " + std::to_string(slow[0]) +
+  const pid_t stuck = FreezeLeft(frozen, folder / "pids", 1).at(0);
+  EXPECT_TRUE(frozen.EndsWithin([&] { EXPECT_EQ(child->WaitForRun(0), WaitResult::Timeout); }, std::chrono::seconds(30)))
+      << "the ending waited beyond its limit";
+  EXPECT_THAT(reports.Text(), HasSubstr("Process " + std::to_string(stuck) +
                                         " could not be ended when a program's run ended: still running after 1 ms. It "
-                                        "is left running: "));
-  EXPECT_EQ(reports.Of(slow[0]), 1u) << reports.Text();
-  EXPECT_TRUE(Testing::WaitFor([&] { return Testing::ProcessGone(slow[0]); }, std::chrono::minutes(2)))
+                                        "is left running: sleep 300\n"));
+  EXPECT_EQ(reports.Of(stuck), 1u) << reports.Text();
+  frozen.Thaw();
+  EXPECT_TRUE(Testing::WaitFor([&] { return Testing::ProcessGone(stuck); }, std::chrono::minutes(2)))
       << "it was not reaped once it ended";
 }
 
@@ -113,63 +121,55 @@ TEST(Ending, AnEndingGivesUpAtItsLimitAndSaysWhatIsStillThere) {
 TEST(Ending, AnEndingHasOneLimitWhoeverWaits) {
   const Testing::FrozenCgroup frozen;
   if (!frozen.Available()) GTEST_SKIP() << "needs root and the cgroup freezer, to hold a process that cannot be ended";
+  Testing::TempFolder folder;
   constexpr int kLimit = 4000;
   const Testing::EndingLimit limit(kLimit);
   const Reports reports;
-  auto child = Shell(Frozen(frozen) + " & exit 0", Quiet());
+  auto child = Shell(Leaving(folder / "pids", 1), Quiet());
   ASSERT_TRUE(child);
-  ASSERT_TRUE(Testing::WaitFor([&] { return frozen.HoldsFrozen(1); }));
-  const pid_t stuck = frozen.Processes().at(0);
+  const pid_t stuck = FreezeLeft(frozen, folder / "pids", 1).at(0);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(child->WaitForRun(kInfinite), WaitResult::Exited);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2 * kLimit));
   EXPECT_THAT(reports.Text(), HasSubstr("Process " + std::to_string(stuck) +
                                         " could not be ended when a program's run ended: still running after 4 s. It "
-                                        "is left running: sh -c echo $$ > "));
+                                        "is left running: sleep 300\n"));
   EXPECT_EQ(reports.Of(stuck), 1u) << reports.Text();
-  frozen.Thaw();
-  EXPECT_TRUE(Testing::WaitFor([&] { return Testing::ProcessGone(stuck); }, std::chrono::minutes(2)))
-      << "it was not reaped once it ended";
 }
 
-// A process that an ending first signals after its deadline (it came back only then, when the
-// process that started it was killed) is given a grace to die, and is not reported when it dies
-// within it; the process that cannot be ended is.
+// A process that an ending first signals after its deadline (one that came back only then) is
+// given a grace to die (here: one slow to die, which is still there when its kill has just been
+// sent), and is not reported when it dies within it.
 TEST(Ending, AProcessFirstSignalledAfterTheDeadlineIsGivenAGraceToDie) {
-  const Testing::FrozenCgroup frozen;
-  if (!frozen.Available()) GTEST_SKIP() << "needs root and the cgroup freezer, to hold a process that cannot be ended";
   Testing::TempFolder folder;
-  const Testing::EndingLimit limit(2000);
-  const Reports reports;
-  // The frozen process holds the first round until the deadline. The late one comes back when its
-  // parent dies in that round, after the round has signalled all it found: its parent is slow to
-  // die too.
-  auto child = Shell(Frozen(frozen) + " & setsid sh -c '" + SlowToDie(folder / "late", 256) + " & exec " +
-                         SlowToDie(folder / "parent", 256) + "' & exit 0",
-                     Quiet());
-  ASSERT_TRUE(child);
-  const std::vector<pid_t> late = WaitForPids(folder / "late", 1), parent = WaitForPids(folder / "parent", 1);
-  ASSERT_EQ(late.size() + parent.size(), 2u);
-  ASSERT_TRUE(Testing::WaitFor([&] { return frozen.HoldsFrozen(1); }));
-  const pid_t stuck = frozen.Processes().at(0);
-  EXPECT_EQ(child->WaitForRun(kInfinite), WaitResult::Exited);
-  EXPECT_EQ(reports.Of(late[0]) + reports.Of(parent[0]), 0u) << reports.Text();
-  EXPECT_TRUE(Testing::ProcessEnded(late[0]));
-  EXPECT_EQ(reports.Of(stuck), 1u) << reports.Text();
+  const pid_t late = ::fork();
+  ASSERT_GE(late, 0);
+  if (late == 0) {
+    ::execl(KV_PROCESS_PROBE, KV_PROCESS_PROBE, "slow-to-die", "64", (folder / "late").c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_EQ(WaitForPids(folder / "late", 1), std::vector<pid_t>{late});
+  std::vector<pid_t> reaped, unended;
+  EndChildrenRoundByRound([&](pid_t pid, const ProcessStatus&) { return pid == late; },
+                          [&](pid_t pid, const siginfo_t&) { reaped.push_back(pid); },
+                          [&](pid_t pid, int) { unended.push_back(pid); }, MonotonicMilliseconds() - 1);
+  EXPECT_EQ(reaped, std::vector<pid_t>{late});
+  EXPECT_EQ(unended, std::vector<pid_t>{});
 }
 
 // However many processes cannot be ended, each is signalled, waited for and reported once.
 TEST(Ending, EveryProcessThatCannotBeEndedIsReportedHoweverMany) {
   const Testing::FrozenCgroup frozen;
   if (!frozen.Available()) GTEST_SKIP() << "needs root and the cgroup freezer, to hold a process that cannot be ended";
+  Testing::TempFolder folder;
   constexpr std::size_t kStuck = 70;
   const Testing::EndingLimit limit(300);
   const Reports reports;
-  auto child = Shell("for i in $(seq " + std::to_string(kStuck) + "); do " + Frozen(frozen) + " & done; exit 0", Quiet());
+  auto child = Shell(Leaving(folder / "pids", kStuck), Quiet());
   ASSERT_TRUE(child);
-  ASSERT_TRUE(Testing::WaitFor([&] { return frozen.HoldsFrozen(kStuck); }, std::chrono::minutes(2)));
+  const std::vector<pid_t> stuck = FreezeLeft(frozen, folder / "pids", kStuck);
   EXPECT_EQ(child->WaitForRun(kInfinite), WaitResult::Exited);
-  for (const pid_t stuck : frozen.Processes()) EXPECT_EQ(reports.Of(stuck), 1u) << stuck;
+  for (const pid_t pid : stuck) EXPECT_EQ(reports.Of(pid), 1u) << pid;
 }
 
 // A supervising process that is killed is reaped, and what it guarded ended, at once, also while a
@@ -179,12 +179,11 @@ TEST(Ending, AKilledSupervisingProcessIsReapedAtOnceWhateverALookIsDoing) {
   if (!frozen.Available()) GTEST_SKIP() << "needs root and the cgroup freezer, to hold a process that cannot be ended";
   Testing::TempFolder folder;
   const Reports reports;
-  auto holding = Shell(Frozen(frozen) + " & wait", Quiet());
-  auto other = Shell("setsid sleep 300 & echo $! > \"" + (folder / "pids").string() + "\"; wait", Quiet());
+  auto holding = Shell(Leaving(folder / "stuck", 1) + "; wait", Quiet());
+  auto other = Shell(Leaving(folder / "sleeper", 1) + "; wait", Quiet());
   ASSERT_TRUE(holding && other);
-  ASSERT_TRUE(Testing::WaitFor([&] { return frozen.HoldsFrozen(1); }));
-  const pid_t stuck = frozen.Processes().at(0);
-  const std::vector<pid_t> sleeper = WaitForPids(folder / "pids", 1);
+  const pid_t stuck = FreezeLeft(frozen, folder / "stuck", 1).at(0);
+  const std::vector<pid_t> sleeper = WaitForPids(folder / "sleeper", 1);
   ASSERT_EQ(sleeper.size(), 1u);
   const pid_t first = Testing::ParentOf(holding->Id()), second = Testing::ParentOf(other->Id());
   // Left running: their supervising processes are watched.

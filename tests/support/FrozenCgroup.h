@@ -1,9 +1,9 @@
 #pragma once
-// A cgroup of the (v1) freezer whose processes are frozen: a process that writes its id into the
-// group's process list stops there, and a SIGKILL sent to it waits until the group is thawed, as
-// for a process stuck in the kernel that no ending can end. Only root makes one, where the freezer
-// is mounted. However the test ends, the group is thawed, what is in it killed, and the group
-// removed.
+// A cgroup of the (v1) freezer whose processes are frozen: a process put into it (or that writes
+// its id into the group's process list) stops there, and a SIGKILL sent to it waits until the
+// group is thawed, as for a process stuck in the kernel that no ending can end. Only root makes
+// one, where the freezer is mounted. However the test ends, the group is thawed, what is in it
+// killed, and the group removed.
 
 #include <signal.h>
 #include <sys/types.h>
@@ -13,7 +13,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <system_error>
 #include <vector>
 
@@ -55,6 +57,9 @@ class FrozenCgroup {
   // The file a process writes its id into to be frozen ("echo $$ > FILE" in a shell).
   std::filesystem::path ProcessList() const { return path_ / "cgroup.procs"; }
 
+  // Puts the process into the group.
+  bool Freeze(pid_t pid) const { return static_cast<bool>((std::ofstream(ProcessList()) << pid).flush()); }
+
   // The processes in the group.
   std::vector<pid_t> Processes() const {
     std::vector<pid_t> pids;
@@ -70,6 +75,20 @@ class FrozenCgroup {
 
   // Lets what is in the group go on (or end, when it was killed).
   void Thaw() const { std::ofstream(path_ / "freezer.state") << "THAWED"; }
+
+  // Runs `ending` (one that meets processes of the group) on a thread of its own; true when it
+  // returns within `limit`. When it does not, the group is thawed, so that it returns.
+  bool EndsWithin(const std::function<void()>& ending, std::chrono::milliseconds limit) const {
+    std::atomic<bool> returned = false;
+    std::thread thread([&] {
+      ending();
+      returned = true;
+    });
+    const bool inTime = WaitFor([&] { return returned.load(); }, limit);
+    if (!inTime) Thaw();
+    thread.join();
+    return inTime;
+  }
 
  private:
   std::filesystem::path path_;
