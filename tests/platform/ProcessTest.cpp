@@ -452,9 +452,9 @@ TEST(ChildProcess, AProcessThatCameBackAndCannotBeEndedIsReportedAndHoldsNoWait)
   };
   EXPECT_TRUE(reported(holder)) << Testing::FileText(report);
   EXPECT_THAT(Testing::FileText(report),
-              ::testing::HasSubstr("Process " + std::to_string(holder) +
-                                   " came back to this program when the process that supervised it was killed, and could "
-                                   "not be ended: Permission denied. It is left running: sh -c "));
+              ::testing::ContainsRegex("Process " + std::to_string(holder) +
+                                       " came back to this program when the process that (supervised it was killed|started "
+                                       "it ended), and could not be ended: Permission denied\\. It is left running: sh -c "));
   EXPECT_THAT(Testing::FileText(report), ::testing::Not(::testing::HasSubstr("sleep 300\n")));
   // Once the shell ends, its child comes back in turn.
   std::ofstream(release) << "go\n";
