@@ -11,7 +11,8 @@
 namespace Kelvarin::Platform {
 
 // Where reports of processes that could not be ended go (the program's log); standard error
-// until one is set. It may be called on any thread.
+// until one is set. It is called on the thread of the ending that could not end the process: the
+// caller's, when its wait for a child or the child's end ended it, else one of this process's own.
 void SetUnendedProcessReporter(std::function<void(const std::wstring&)> reporter);
 
 // Why a process could not be ended: the text of an errno, or of kStillRunning.
