@@ -1,18 +1,19 @@
 #include "platform/LeftRunning.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "platform/ProcessTree.h"
+#include "platform/SupervisingProcess.h"
 
 namespace Kelvarin::Platform {
 namespace {
@@ -57,8 +58,7 @@ bool HasEnded(WatchedProcess& process) {
   return WaitForProcess(process.news.Get(), info, WNOHANG) != 0 || info.si_pid != 0;
 }
 
-// Takes out of the list the processes that have ended and tells of each outside the lock (the
-// reaping of a supervising process that was killed ends what it guarded).
+// Takes out of the list the processes that have ended and tells of each outside the lock.
 void SweepEnded() {
   std::vector<WatchedProcess> ended;
   {
@@ -77,6 +77,7 @@ void SweepEnded() {
 }
 
 [[noreturn]] void Watch() {
+  ::pthread_setname_np(::pthread_self(), "kvl-watch");
   auto& left = TheLeft();
   std::vector<pollfd> watched;
   while (true) {
@@ -92,33 +93,10 @@ void SweepEnded() {
   }
 }
 
-// At this process's normal end: what its children left running ends now, and their supervising
-// processes are reaped here rather than left to whoever inherits them (a first process that
-// reaps nothing would keep them as zombies).
-void EndLeftRunning() {
-  std::vector<WatchedProcess> supervisors;
-  {
-    auto& left = TheLeft();
-    std::lock_guard lock(left.mutex);
-    for (auto at = left.processes.begin(); at != left.processes.end();) {
-      if (at->supervisor) {
-        supervisors.push_back(std::move(*at));
-        at = left.processes.erase(at);
-      } else {
-        ++at;
-      }
-    }
-  }
-  for (WatchedProcess& supervisor : supervisors) supervisor.lifeline.Close();
-  for (const WatchedProcess& supervisor : supervisors) supervisor.ended(supervisor.pid);
-  SignalChanged();
-}
-
 // False when a child of the same id is watched already.
 bool Add(WatchedProcess process) {
   static std::once_flag started;
   std::call_once(started, [] {
-    std::atexit(EndLeftRunning);
     try {
       std::thread(Watch).detach();
     } catch (const std::system_error&) {
@@ -146,6 +124,36 @@ void WatchSupervisor(FileDescriptor lifeline, FileDescriptor report, pid_t super
 
 bool WatchChild(FileDescriptor process, pid_t child, WhenEnded ended) {
   return Add({child, std::move(process), FileDescriptor(), false, ended});
+}
+
+bool IsWatchedChild(pid_t pid) {
+  auto& left = TheLeft();
+  std::lock_guard lock(left.mutex);
+  return std::any_of(left.processes.begin(), left.processes.end(),
+                     [&](const WatchedProcess& process) { return !process.supervisor && process.pid == pid; });
+}
+
+std::vector<pid_t> CloseWatchedLifelines(long long deadline) {
+  std::vector<WatchedProcess> supervisors;
+  {
+    auto& left = TheLeft();
+    std::lock_guard lock(left.mutex);
+    for (auto at = left.processes.begin(); at != left.processes.end();) {
+      if (at->supervisor) {
+        supervisors.push_back(std::move(*at));
+        at = left.processes.erase(at);
+      } else {
+        ++at;
+      }
+    }
+  }
+  SignalChanged();
+  std::vector<pid_t> pids;
+  for (WatchedProcess& supervisor : supervisors) {
+    CloseLifeline(supervisor.lifeline, deadline);
+    pids.push_back(supervisor.pid);
+  }
+  return pids;
 }
 
 }  // namespace Kelvarin::Platform

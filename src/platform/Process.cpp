@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 #include <stdexcept>
 
@@ -18,6 +19,7 @@
 #include "platform/Environment.h"
 #include "platform/LeftRunning.h"
 #include "platform/OwnChildren.h"
+#include "platform/ProcessReports.h"
 #include "platform/ProcessTree.h"
 #include "platform/ReturnedProcesses.h"
 #include "platform/RunMark.h"
@@ -106,7 +108,7 @@ bool OpenStreams(const SpawnOptions& options, StandardPipes* pipes, FileDescript
 
 // What a supervising process is given and what this process keeps of it.
 struct SupervisorPipes {
-  FileDescriptor lifelineRead, lifelineWrite;  // this process holds the write end
+  FileDescriptor lifelineThere, lifelineHere;  // this process holds its own end
   FileDescriptor reportRead, reportWrite;      // this process reads the reports
 };
 
@@ -180,35 +182,39 @@ std::unique_ptr<ChildProcess> ChildProcess::SpawnWith(const SpawnOptions& option
                          errorWrite.Get()};
   const bool supervised = options.lifetime == ChildLifetime::Supervised;
   SupervisorPipes supervisor;
-  if (supervised && (!MakePipe(supervisor.lifelineRead, supervisor.lifelineWrite, error) ||
+  if (supervised && (!MakeLifeline(supervisor.lifelineThere, supervisor.lifelineHere, error) ||
                      !MakePipe(supervisor.reportRead, supervisor.reportWrite, error))) {
     return nullptr;
   }
 
-  // What a supervising process that dies leaves behind comes to this process, which ends it.
+  // What a supervising process that dies leaves behind comes to this process, which ends it; what
+  // children leave running ends at this process's normal end.
   static std::once_flag subreaper;
-  std::call_once(subreaper, [] { ::prctl(PR_SET_CHILD_SUBREAPER, 1); });
+  std::call_once(subreaper, [] {
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    std::atexit(EndLeftRunning);
+  });
   if (supervised) PrepareSupervisorName();
   const pid_t parent = ::getpid();
   const pid_t pid = ForkOwnChild([&] {
     if (!supervised) BecomeChild(setup, parent);
     // The supervising process stays this process's child, reaped here once it has ended. The
     // runner's end of the lifeline must be held by the runner alone.
-    ::close(supervisor.lifelineWrite.Get());
-    Supervise(setup, supervisor.lifelineRead.Get(), supervisor.reportWrite.Get());
+    ::close(supervisor.lifelineHere.Get());
+    Supervise(setup, supervisor.lifelineThere.Get(), supervisor.reportWrite.Get());
   });
   if (pid < 0) {
     error = errno;
     return nullptr;
   }
   if (!supervised) ::setpgid(pid, pid);  // also here, so the group exists before anyone signals it
-  supervisor.lifelineRead.Close();
+  supervisor.lifelineThere.Close();
   supervisor.reportWrite.Close();
   errorWrite.Close();
   for (FileDescriptor& stream : streams) stream.Close();
   std::unique_ptr<ChildProcess> child =
       supervised ? AwaitSupervisedStart(pid, errorRead.Get(), std::move(supervisor.reportRead),
-                                        std::move(supervisor.lifelineWrite), error)
+                                        std::move(supervisor.lifelineHere), error)
                  : AwaitDirectStart(pid, errorRead.Get(), error);
   if (child && pipes != nullptr) *pipes = std::move(parentEnds);
   return child;
@@ -232,8 +238,9 @@ std::unique_ptr<ChildProcess> ChildProcess::AwaitSupervisedStart(pid_t superviso
                                                                  int& error) {
   // A supervising process whose child did not start ends with its lifeline.
   const auto endSupervisor = [&] {
-    lifeline.Close();
-    ReapSupervisor(supervisor);
+    const long long deadline = EndingDeadline();
+    CloseLifeline(lifeline, deadline);
+    ReapSupervisor(supervisor, deadline, EndingOccasion::RunEnd);
   };
   if ((error = ReadStartError(errorPipe)) != 0) {
     endSupervisor();
@@ -278,9 +285,9 @@ ChildProcess::ChildProcess(pid_t pid, pid_t supervisor, FileDescriptor news, Fil
 ChildProcess::~ChildProcess() {
   if (supervisor_ != 0) {
     if (SupervisorGone(news_.Get())) {
-      ReapSupervisor(supervisor_);
+      ReapSupervisor(supervisor_, EndingDeadline(), EndingOccasion::RunEnd);
     } else {
-      WatchSupervisor(std::move(lifeline_), std::move(news_), supervisor_, ReapSupervisor);
+      WatchSupervisor(std::move(lifeline_), std::move(news_), supervisor_, ReapEndedSupervisor);
     }
   } else if (!supervised_ && Poll()) {
     ReapDirectChild(pid_, WNOHANG);
@@ -312,7 +319,8 @@ bool ChildProcess::Poll() {
 
 void ChildProcess::EndSupervisor() {
   if (supervisor_ == 0) return;
-  ReapSupervisor(supervisor_);
+  // What it left ends by the deadline of the ending this process asked for, if it asked.
+  ReapSupervisor(supervisor_, endingDeadline_ != 0 ? endingDeadline_ : EndingDeadline(), EndingOccasion::RunEnd);
   supervisor_ = 0;
   lifeline_.Close();
 }
@@ -324,8 +332,12 @@ void ChildProcess::EndAll() {
     return;
   }
   // The supervising process ends the child and everything it started, then itself: the end of
-  // its report pipe says that all of them are gone.
-  lifeline_.Close();
+  // its report pipe says that all of them are gone, or that it gave up at the deadline. What it
+  // gave up comes back here, and is ended by the same deadline.
+  if (lifeline_.IsOpen()) {
+    endingDeadline_ = EndingDeadline();
+    CloseLifeline(lifeline_, endingDeadline_);
+  }
   while (supervisor_ != 0) {
     pollfd news{news_.Get(), POLLIN, 0};
     if (::poll(&news, 1, -1) < 0) continue;

@@ -152,6 +152,8 @@ class ChildProcess {
   FileDescriptor news_;
   // Supervised children: while this end stays open, the supervising process leaves them be.
   FileDescriptor lifeline_;
+  // The deadline of the ending this process asked the supervising process for; 0 until then.
+  long long endingDeadline_ = 0;
   bool exited_ = false;
   int status_ = 0;       // CLD_* code
   int statusValue_ = 0;  // exit code or signal number

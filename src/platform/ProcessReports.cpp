@@ -58,15 +58,28 @@ void SetUnendedProcessReporter(std::function<void(const std::wstring&)> reporter
 }
 
 std::wstring EndingFailureText(int error) {
-  if (error == kStillRunning) return Format(L"still running after %d s", kEndingLimitMilliseconds / 1000);
-  return TrimRight(FromUtf8(FormatSystemMessage(error)));
+  if (error != kStillRunning) return TrimRight(FromUtf8(FormatSystemMessage(error)));
+  // Whole seconds, unless a test set a limit that is not.
+  const int limit = EndingLimitMilliseconds();
+  return limit % 1000 == 0 ? Format(L"still running after %d s", limit / 1000) : Format(L"still running after %d ms", limit);
 }
 
-void ReportUnendedProcess(pid_t pid, int error) {
-  const std::wstring message =
-      Format(L"Process %d (%s) came back to this program when the process that supervised it was killed, and could "
-             L"not be ended: %s. It is left running.",
-             pid, CommandLineOf(pid), EndingFailureText(error));
+void ReportUnendedProcess(pid_t pid, int error, EndingOccasion occasion) {
+  // The command line comes last: where a report is cut to the width of a row, only its end goes.
+  const wchar_t* what = L"";
+  switch (occasion) {
+    case EndingOccasion::RunEnd: what = L"Process %d could not be ended when a program's run ended: %s. It is left running: %s"; break;
+    case EndingOccasion::ProgramEnd: what = L"Process %d could not be ended as this program ends: %s. It is left running: %s"; break;
+    case EndingOccasion::SupervisorKilled:
+      what = L"Process %d came back to this program when the process that supervised it was killed, and could not be "
+             L"ended: %s. It is left running: %s";
+      break;
+    case EndingOccasion::ReturnedProcessEnded:
+      what = L"Process %d came back to this program when the process that started it ended, and could not be ended: "
+             L"%s. It is left running: %s";
+      break;
+  }
+  const std::wstring message = Format(what, pid, EndingFailureText(error), CommandLineOf(pid));
   auto& the = TheReporter();
   std::lock_guard lock(the.mutex);
   if (the.report) {

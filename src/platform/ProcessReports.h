@@ -11,16 +11,24 @@
 namespace Kelvarin::Platform {
 
 // Where reports of processes that could not be ended go (the program's log); standard error
-// until one is set. It may be called on any thread.
+// until one is set. It is called on the thread of the ending that could not end the process: the
+// caller's, when its wait for a child or the child's end ended it, else one of this process's own.
 void SetUnendedProcessReporter(std::function<void(const std::wstring&)> reporter);
 
 // Why a process could not be ended: the text of an errno, or of kStillRunning.
 std::wstring EndingFailureText(int error);
 
-// Reports a process that came back to this process from a killed supervising process and could
-// not be ended (`error` says why, as EndingFailureText reads it): it is left running and reaped
-// when it ends.
-void ReportUnendedProcess(pid_t pid, int error);
+// The ending that left a process it could not end, as its report names it.
+enum class EndingOccasion {
+  RunEnd,                // the end of a program's run: what the program left, or the program itself
+  ProgramEnd,            // this process's normal end
+  SupervisorKilled,      // what a killed supervising process guarded came back to this process
+  ReturnedProcessEnded,  // a process that came back and was left running ended: its children came back
+};
+
+// Reports a process that an ending could not end (`error` says why, as EndingFailureText reads
+// it): it is left running, and reaped when it ends.
+void ReportUnendedProcess(pid_t pid, int error, EndingOccasion occasion);
 
 // The file /proc/<pid>/<name>, at most its first `limit` bytes; empty when it cannot be read
 // (`error` then says why, an errno; 0 otherwise). A process whose first thread has ended while

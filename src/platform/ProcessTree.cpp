@@ -2,8 +2,15 @@
 
 #include <time.h>
 
+#include <algorithm>
+#include <atomic>
+
 namespace Kelvarin::Platform {
 namespace {
+
+// Read by forked supervising processes too: an atomic that needs no lock.
+std::atomic<int> theEndingLimit = kEndingLimitMilliseconds;
+static_assert(std::atomic<int>::is_always_lock_free);
 
 // Writes the decimal digits of `value` at `text`; returns how many.
 std::size_t WriteDecimal(unsigned long value, char* text) {
@@ -91,24 +98,23 @@ long long MonotonicMilliseconds() {
   return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
 }
 
-void WaitForEnds(const int* processDescriptors, int count, long long deadline) {
-  constexpr int kMost = 64;
-  pollfd watched[kMost];
-  int left = 0;
-  for (int i = 0; i < count && left < kMost; ++i) watched[left++] = {processDescriptors[i], POLLIN, 0};
-  while (left > 0) {
-    const long long remaining = deadline - MonotonicMilliseconds();
-    if (remaining <= 0) return;
-    const int ready = ::poll(watched, static_cast<nfds_t>(left), static_cast<int>(remaining < 60'000 ? remaining : 60'000));
-    if (ready < 0 && errno != EINTR) return;
-    // Those that ended leave the list.
-    for (int i = 0; i < left;) {
-      if (watched[i].revents != 0) {
-        watched[i] = watched[--left];
-      } else {
-        ++i;
-      }
-    }
+void SetEndingLimit(int milliseconds) { theEndingLimit = milliseconds; }
+
+int EndingLimitMilliseconds() { return theEndingLimit; }
+
+long long EndingDeadline() { return MonotonicMilliseconds() + theEndingLimit; }
+
+long long WaitDeadline(long long deadline, long long signalledAt) {
+  return std::max(deadline, signalledAt + std::min(kEndingGraceMilliseconds, static_cast<int>(theEndingLimit)));
+}
+
+bool WaitForEnd(int processDescriptor, long long until) {
+  pollfd ended{processDescriptor, POLLIN, 0};
+  while (true) {
+    const long long remaining = until - MonotonicMilliseconds();
+    const int ready = ::poll(&ended, 1, static_cast<int>(std::clamp(remaining, 0LL, 60'000LL)));
+    if (ready > 0) return true;
+    if ((ready == 0 && remaining <= 0) || (ready < 0 && errno != EINTR)) return false;
   }
 }
 

@@ -20,6 +20,8 @@
 
 #include <cerrno>
 
+#include "platform/MappedArray.h"
+
 namespace Kelvarin::Platform {
 
 struct ProcessStatus {
@@ -66,9 +68,36 @@ inline bool HasProcessEnded(int processDescriptor) {
   return ::poll(&ended, 1, 0) == 1;
 }
 
-// Waits until each of the `count` processes has ended, or the monotonic clock reaches `deadline`
-// (milliseconds).
-void WaitForEnds(const int* processDescriptors, int count, long long deadline);
+// Waits until the process has ended, or the monotonic clock reaches `until` (milliseconds); true
+// once it has ended.
+bool WaitForEnd(int processDescriptor, long long until);
+
+// Waits until one of `count` processes ends, or the wait for each has passed: `descriptor(i)` is
+// the descriptor of the i-th (-1: one not waited for), `until(i)` the monotonic milliseconds its
+// wait ends at. True once one of them has ended.
+template <typename Descriptor, typename Until>
+bool WaitForAnEnd(std::size_t count, Descriptor descriptor, Until until) {
+  MappedArray<pollfd> watched;
+  while (true) {
+    const long long now = MonotonicMilliseconds();
+    long long soonest = -1;
+    watched.Clear();
+    for (std::size_t i = 0; i < count; ++i) {
+      const int process = descriptor(i);
+      if (process < 0) continue;
+      if (HasProcessEnded(process)) return true;
+      if (until(i) <= now) continue;
+      // Without room for all of them, this one is waited for alone.
+      if (!watched.Add({process, POLLIN, 0})) return WaitForEnd(process, until(i));
+      soonest = soonest < 0 || until(i) < soonest ? until(i) : soonest;
+    }
+    if (soonest < 0) return false;
+    const long long wait = soonest - now < 60'000 ? soonest - now : 60'000;
+    if (::poll(watched.begin(), watched.Size(), static_cast<int>(wait)) < 0 && errno != EINTR) {
+      return WaitForEnd(watched[0].fd, soonest);
+    }
+  }
+}
 
 // Reaps the child the descriptor names, waiting for its end unless WNOHANG is in `options`;
 // -1 with ECHILD once it is reaped (by anyone), or is no child of this process.
@@ -111,63 +140,116 @@ void ForEachChildOf(pid_t parent, Visit visit) {
   });
 }
 
-// How long the ending of processes may take before those still there are given up.
+// How long an ending (of a run's processes, of what this process left at its end, of what a
+// killed supervising process left) may take, whoever waits for it, before the processes still
+// there are given up: the deadline is fixed when the ending begins, and every wait of the ending
+// runs to it, in the supervising process and in this one alike.
 inline constexpr int kEndingLimitMilliseconds = 60'000;
+// A process an ending first signals after its deadline (one that came back only then) is given
+// this long to die, at most the limit itself: a killed process is gone within milliseconds, or a
+// few hundred once it has much memory to free, and an ending overruns its limit by no more.
+inline constexpr int kEndingGraceMilliseconds = 1'000;
 // The reason given for a process still there at that limit.
 inline constexpr int kStillRunning = ETIMEDOUT;
 
+// For tests: the limit of every ending that this process, and the supervising processes it forks
+// from now on, begin (milliseconds).
+void SetEndingLimit(int milliseconds);
+int EndingLimitMilliseconds();
+// The deadline of an ending that begins now (monotonic milliseconds).
+long long EndingDeadline();
+// Until when an ending whose deadline is `deadline` waits for a process it first signalled at
+// `signalledAt`: its deadline, or a grace after the signal when that comes later.
+long long WaitDeadline(long long deadline, long long signalledAt);
+
 // Kills and reaps every child of this process that `picked(pid, status)` says and, round by
 // round, those that come here as they die (this process being their subreaper), until a round
-// ends none or `limitMilliseconds` have passed. Each one is signalled, whatever its state says
-// (a first thread that ended waits for the others). `reaped(pid, info)` hears of each one
-// reaped; `unended(pid, error)` of each that could not be signalled (an errno) or was still
-// there at the limit (kStillRunning): it is left, not reaped. A process may be heard of in
-// several rounds.
+// ends none. Each one is signalled, whatever its state says (a first thread that ended waits for
+// the others), and waited for until `deadline` (monotonic milliseconds), or a grace after its
+// first signal (WaitDeadline). A round ends as soon as one of them has ended, so that what came
+// here with its end is signalled at once, not once a process that cannot be ended is given up.
+// `reaped(pid, info)` hears of each one reaped. Once no round ends more, `unended(pid, error)`
+// hears once of each one that could not be ended: its descriptor could not be had or it could not
+// be signalled (an errno), or it was still there when its wait ended (kStillRunning). Those are
+// left, not reaped. However many there are, each is signalled and either seen to end or heard
+// of.
 template <typename Picked, typename Reaped, typename Unended>
-void EndChildrenRoundByRound(Picked picked, Reaped reaped, Unended unended,
-                             int limitMilliseconds = kEndingLimitMilliseconds) {
-  constexpr int kRoundSize = 64;  // the rest waits for the next round
+void EndChildrenRoundByRound(Picked picked, Reaped reaped, Unended unended, long long deadline) {
+  struct Signalled {
+    pid_t pid;
+    unsigned long long startTime;  // with the id, names the process in every round
+    long long signalledAt;         // monotonic milliseconds; 0 until it is signalled
+    int process;                   // its descriptor while it is waited for, else -1
+    int error;                     // why it has not ended yet
+    bool ended;
+  };
+  MappedArray<Signalled> processes;
   const pid_t self = ::getpid();
-  const long long deadline = MonotonicMilliseconds() + limitMilliseconds;
   for (bool endedSome = true; endedSome;) {
     endedSome = false;
-    int processes[kRoundSize];
-    pid_t pids[kRoundSize];
-    int count = 0;
     ForEachChildOf(self, [&](int proc, pid_t pid) {
-      if (count == kRoundSize) return;
       const int process = OpenProcessDescriptor(pid);
-      if (process < 0) return;
+      const int openError = errno;
+      if (process < 0 && openError == ESRCH) return;  // reaped meanwhile
       // What /proc says now is of the descriptor's process, unless that one was reaped meanwhile:
       // then the signal below fails.
       ProcessStatus status;
-      if (!ReadProcessStatus(proc, pid, status) || status.parent != self || !picked(pid, status)) {
-        ::close(process);
+      Signalled* known = nullptr;
+      if (ReadProcessStatus(proc, pid, status) && status.parent == self) {
+        for (Signalled& other : processes) {
+          if (other.pid == pid && other.startTime == status.startTime) known = &other;
+        }
+      }
+      // One signalled already is waited for until it ends or its wait ends.
+      if (known != nullptr && known->process >= 0) {
+        if (process >= 0) ::close(process);
+        return;
+      }
+      if (status.parent != self || !picked(pid, status)) {
+        if (process >= 0) ::close(process);
+        return;
+      }
+      if (known == nullptr) {
+        if (!processes.Add({pid, status.startTime, 0, -1, 0, false})) {
+          unended(pid, ENOMEM);
+          if (process >= 0) ::close(process);
+          return;
+        }
+        known = &processes[processes.Size() - 1];
+      }
+      if (process < 0) {
+        known->error = openError;
         return;
       }
       if (SignalProcess(process, SIGKILL) != 0) {
         const int error = errno;
         // A signal to one that has ended may be refused: it is only reaped.
         if (!HasProcessEnded(process)) {
-          if (error != ESRCH) unended(pid, error);
+          if (error != ESRCH) known->error = error;
           ::close(process);
           return;
         }
       }
-      processes[count] = process;
-      pids[count++] = pid;
+      if (known->signalledAt == 0) known->signalledAt = MonotonicMilliseconds();
+      known->error = kStillRunning;  // until it is seen to end
+      known->process = process;
     });
-    WaitForEnds(processes, count, deadline);
-    for (int i = 0; i < count; ++i) {
-      if (HasProcessEnded(processes[i])) {
-        siginfo_t info{};
-        if (WaitForProcess(processes[i], info, WNOHANG) == 0 && info.si_pid != 0) reaped(pids[i], info);
-        endedSome = true;
-      } else {
-        unended(pids[i], kStillRunning);
-      }
-      ::close(processes[i]);
+    WaitForAnEnd(
+        processes.Size(), [&](std::size_t i) { return processes[i].process; },
+        [&](std::size_t i) { return WaitDeadline(deadline, processes[i].signalledAt); });
+    for (Signalled& signalled : processes) {
+      if (signalled.process < 0 || !HasProcessEnded(signalled.process)) continue;
+      siginfo_t info{};
+      if (WaitForProcess(signalled.process, info, WNOHANG) == 0 && info.si_pid != 0) reaped(signalled.pid, info);
+      signalled.ended = true;
+      endedSome = true;
+      ::close(signalled.process);
+      signalled.process = -1;
     }
+  }
+  for (Signalled& signalled : processes) {
+    if (signalled.process >= 0) ::close(signalled.process);
+    if (!signalled.ended && signalled.error != 0) unended(signalled.pid, signalled.error);
   }
 }
 

@@ -1,18 +1,23 @@
 #include "platform/ReturnedProcesses.h"
 
+#include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/FileDescriptor.h"
 #include "platform/LeftRunning.h"
 #include "platform/OwnChildren.h"
-#include "platform/ProcessReports.h"
 #include "platform/ProcessTree.h"
 #include "platform/RunMark.h"
 
@@ -38,25 +43,25 @@ bool IsToEnd(pid_t pid, const ProcessStatus& status, RunMarkReader& reader) {
   return IsEndingOrEnded(status) || (ReadProcessStatus(pid, now) && IsEndingOrEnded(now));
 }
 
-void LookAtReturnedProcesses(pid_t);
+void LookOnAThreadOfItsOwn(EndingOccasion occasion);
 
-// Reaped when it ends, then what it left is looked at; true when it was not watched yet.
+// Reaped when it ends, then what came back then is looked at; true when it was not watched yet.
 bool ReapWhenEnded(FileDescriptor process, pid_t pid) {
-  return WatchChild(std::move(process), pid, LookAtReturnedProcesses);
+  return WatchChild(std::move(process), pid, [](pid_t) { LookOnAThreadOfItsOwn(EndingOccasion::ReturnedProcessEnded); });
 }
 
 // Ends every child that came back to this process and carries the mark of its runs, round by
-// round as their own children come here in turn when they die. The others stay, reaped when they
-// end; one that could not be looked at or ended is reported, once.
-void LookAtReturnedProcesses(pid_t) {
-  // One thread at a time: two never end one process.
-  static std::mutex looking;
-  std::lock_guard lock(looking);
+// round as their own children come here in turn when they die, by `deadline`. The others stay,
+// reaped when they end; one that could not be looked at or ended is reported, once, and is not
+// looked at again.
+void LookAtReturnedProcesses(long long deadline, EndingOccasion occasion) {
   RunMarkReader reader;
   std::vector<std::pair<pid_t, int>> unended;
   EndChildrenRoundByRound(
-      [&](pid_t pid, const ProcessStatus& status) { return IsReturned(pid, status) && IsToEnd(pid, status, reader); },
-      [](pid_t, const siginfo_t&) {}, [&](pid_t pid, int error) { unended.emplace_back(pid, error); });
+      [&](pid_t pid, const ProcessStatus& status) {
+        return IsReturned(pid, status) && !IsWatchedChild(pid) && IsToEnd(pid, status, reader);
+      },
+      [](pid_t, const siginfo_t&) {}, [&](pid_t pid, int error) { unended.emplace_back(pid, error); }, deadline);
   ForEachChildOf(::getpid(), [&](int proc, pid_t pid) {
     FileDescriptor process(OpenProcessDescriptor(pid));
     ProcessStatus status;
@@ -66,13 +71,76 @@ void LookAtReturnedProcesses(pid_t) {
       return;
     }
     if (!ReapWhenEnded(std::move(process), pid)) return;
-    const auto failed = std::find_if(unended.rbegin(), unended.rend(), [&](const auto& entry) { return entry.first == pid; });
-    int error = failed != unended.rend() ? failed->second : 0;
+    const auto failed = std::find_if(unended.begin(), unended.end(), [&](const auto& entry) { return entry.first == pid; });
+    int error = failed != unended.end() ? failed->second : 0;
     RunMark mark;
     int readError = 0;
     if (error == 0 && reader.Read(pid, mark, readError) == MarkReading::Unreadable) error = readError;
-    if (error != 0) ReportUnendedProcess(pid, error);
+    if (error != 0) ReportUnendedProcess(pid, error, occasion);
   });
+}
+
+// The looks that run on threads of their own.
+struct Looks {
+  std::mutex mutex;
+  std::condition_variable ended;
+  int running = 0;
+  // A look asked for, by its occasion, that has not begun yet: it sees all that came back before
+  // it begins, so that a look asked for meanwhile is that one.
+  bool waiting[2] = {false, false};
+};
+
+Looks& TheLooks() {
+  static auto* looks = new Looks;  // outlives every static destructor
+  return *looks;
+}
+
+// Looks at what came back on a thread of its own, so that the caller (the watcher of processes
+// left running) goes on reaping what ends while the look waits for its processes to end.
+void LookOnAThreadOfItsOwn(EndingOccasion occasion) {
+  auto& looks = TheLooks();
+  const std::size_t slot = occasion == EndingOccasion::SupervisorKilled ? 0 : 1;  // the only two asked for here
+  {
+    std::lock_guard lock(looks.mutex);
+    if (looks.waiting[slot]) return;
+    looks.waiting[slot] = true;
+    ++looks.running;
+  }
+  // The ending begins when what came back is known of.
+  const long long deadline = EndingDeadline();
+  const auto look = [&looks, slot, occasion, deadline] {
+    {
+      std::lock_guard lock(looks.mutex);
+      looks.waiting[slot] = false;
+    }
+    LookAtReturnedProcesses(deadline, occasion);
+    {
+      std::lock_guard lock(looks.mutex);
+      --looks.running;
+    }
+    looks.ended.notify_all();
+  };
+  try {
+    std::thread([look] {
+      ::pthread_setname_np(::pthread_self(), "kvl-look");
+      look();
+    }).detach();
+  } catch (const std::system_error&) {
+    look();  // late rather than never
+  }
+}
+
+// Reaps the supervising process. One that did not end by its own exit with 0 left what it
+// guarded to this process: the occasion of the look that ends it then, `occasion` or, for one
+// that was killed, its kill.
+std::optional<EndingOccasion> Reap(pid_t supervisor, EndingOccasion occasion) {
+  int status = 0;
+  pid_t reaped;
+  while ((reaped = ::waitpid(supervisor, &status, 0)) < 0 && errno == EINTR) {
+  }
+  ForgetOwnChild(supervisor);
+  if (reaped != supervisor || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) return std::nullopt;
+  return WIFSIGNALED(status) ? EndingOccasion::SupervisorKilled : occasion;
 }
 
 }  // namespace
@@ -87,13 +155,28 @@ void ReapInheritedChildrenWhenTheyEnd() {
   });
 }
 
-void ReapSupervisor(pid_t supervisor) {
-  int status = 0;
-  pid_t reaped;
-  while ((reaped = ::waitpid(supervisor, &status, 0)) < 0 && errno == EINTR) {
-  }
-  ForgetOwnChild(supervisor);
-  if (reaped == supervisor && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) LookAtReturnedProcesses(supervisor);
+void ReapSupervisor(pid_t supervisor, long long deadline, EndingOccasion occasion) {
+  if (const auto look = Reap(supervisor, occasion)) LookAtReturnedProcesses(deadline, *look);
+}
+
+void ReapEndedSupervisor(pid_t supervisor) {
+  // Its lifeline is open: it ended by its own exit, or was killed.
+  if (const auto look = Reap(supervisor, EndingOccasion::SupervisorKilled)) LookOnAThreadOfItsOwn(*look);
+}
+
+void EndLeftRunning() {
+  const long long deadline = EndingDeadline();
+  bool look = false;
+  for (const pid_t supervisor : CloseWatchedLifelines(deadline)) look = Reap(supervisor, EndingOccasion::ProgramEnd) || look;
+  // One look for all of them: what one of them could not end is reported once, after one grace.
+  if (look) LookAtReturnedProcesses(deadline, EndingOccasion::ProgramEnd);
+  // A look begun before this ending has a deadline no later than this one's; what it first
+  // signals late has a grace after that.
+  const long long lastEnd = WaitDeadline(deadline, deadline);
+  auto& looks = TheLooks();
+  std::unique_lock lock(looks.mutex);
+  looks.ended.wait_for(lock, std::chrono::milliseconds(std::max(0LL, lastEnd - MonotonicMilliseconds())),
+                       [&] { return looks.running == 0; });
 }
 
 }  // namespace Kelvarin::Platform

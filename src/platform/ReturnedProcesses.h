@@ -7,8 +7,14 @@
 // Of the others, those of this process's runs (by their mark) are ended, one that cannot be ended
 // is reported, and the rest are left alone and reaped when they end. So are the children this
 // process had when it started (inherited across exec).
+//
+// Each look at what came back runs to the deadline of the ending it belongs to. Looks do not wait
+// for one another: a process descriptor keeps a second look's signal and reaping to the process it
+// means, and a process left running is reported once and not looked at again.
 
 #include <sys/types.h>
+
+#include "platform/ProcessReports.h"
 
 namespace Kelvarin::Platform {
 
@@ -18,7 +24,19 @@ void ReapInheritedChildrenWhenTheyEnd();
 
 // Waits for a supervising process of this process that is ending or has ended; only its own
 // process id is waited for, never another child's. One that did not end by its own exit with 0
-// (killed) left what it guarded to this process, which ends it here.
-void ReapSupervisor(pid_t supervisor);
+// left what it guarded to this process, which ends it here by `deadline` (monotonic milliseconds):
+// what cannot be ended is reported as left by `occasion`, or by the kill of a supervising process
+// that was killed.
+void ReapSupervisor(pid_t supervisor, long long deadline, EndingOccasion occasion);
+
+// As ReapSupervisor, for the watcher of processes left running (LeftRunning.h): the supervising
+// process is reaped at once, and what it left is looked at on a thread of its own.
+void ReapEndedSupervisor(pid_t supervisor);
+
+// At this process's normal end: every supervising process left running is asked at once to end
+// what it guards, all by one deadline, and reaped; what came back is ended here by that deadline,
+// what cannot be ended is reported. Looks still running on threads of their own are waited for up
+// to that deadline too, so that their reports are made while this process can still make them.
+void EndLeftRunning();
 
 }  // namespace Kelvarin::Platform

@@ -132,11 +132,13 @@ void AddLineOf(pid_t pid, const std::unordered_map<pid_t, pid_t>& parents, std::
   }
 }
 
-// A process left by a gone runner, reached through a descriptor opened before its mark was read.
+// A process left by a gone runner, reached through a descriptor opened before its mark was read,
+// or why none could be opened (no descriptor left: it is reported with the reason).
 struct Leftover {
   pid_t pid;
   FileDescriptor process;
   RunMark mark;
+  int openError;
 };
 
 // One look at every process of this namespace for what FindWhatGoneRunnersLeft finds.
@@ -150,7 +152,8 @@ std::vector<Leftover> LookForLeftovers(const RunFilter& isOfJob, const RunMark& 
     parents.emplace(pid, status.parent);
     if (pid == ::getpid()) return;
     FileDescriptor process(OpenProcessDescriptor(pid));
-    if (!process.IsOpen()) return;
+    const int openError = process.IsOpen() ? 0 : errno;
+    if (openError == ESRCH) return;
     RunMark mark;
     int error = 0;
     const MarkReading reading = reader.Read(pid, mark, error);
@@ -160,8 +163,8 @@ std::vector<Leftover> LookForLeftovers(const RunFilter& isOfJob, const RunMark& 
     }
     // What was read is of the descriptor's process while that one has not ended: until it is
     // reaped, no other process takes its id.
-    if (HasProcessEnded(process.Get())) return;
-    found.push_back({pid, std::move(process), std::move(mark)});
+    if (process.IsOpen() && HasProcessEnded(process.Get())) return;
+    found.push_back({pid, std::move(process), std::move(mark), openError});
   });
   // Ending what a runner that runs was started from would end what waits for it.
   std::unordered_set<pid_t> spared;
@@ -277,41 +280,47 @@ std::vector<LeftProcess> EndWhatGoneRunnersLeft(const RunFilter& isOfJob) {
   const RunMark self = ThisRunner();
   if (!self.runnerStart) return {};  // no /proc of its own namespace to judge others by
   std::vector<LeftProcess> found;
+  // Of each in `found`: its descriptor until it is seen to end, and when it was first signalled.
+  std::vector<FileDescriptor> processes;
+  std::vector<long long> signalledAt;
   RunMarkReader reader;
-  const long long deadline = MonotonicMilliseconds() + kEndingLimitMilliseconds;
+  const long long deadline = EndingDeadline();
   for (bool endedSome = true; endedSome;) {
     endedSome = false;
-    std::vector<FileDescriptor> signalled;
-    std::vector<std::size_t> entries;  // of `found`, one for each signalled process
     for (Leftover& left : LookForLeftovers(isOfJob, self, reader)) {
       const auto known = std::find_if(found.begin(), found.end(), [&](const LeftProcess& other) {
         return other.pid == left.pid && other.mark == left.mark;
       });
       const std::size_t entry = static_cast<std::size_t>(known - found.begin());
+      // One signalled already is waited for until it ends or its wait ends.
+      if (known != found.end() && processes[entry].IsOpen()) continue;
       std::wstring command = known == found.end() ? CommandLineOf(left.pid) : std::wstring();
       int outcome = kStillRunning;  // until it is seen to end
-      if (SignalProcess(left.process.Get(), SIGKILL) != 0) {
+      if (left.openError != 0) {
+        outcome = left.openError;
+      } else if (SignalProcess(left.process.Get(), SIGKILL) != 0) {
         outcome = errno;
         if (outcome == ESRCH || HasProcessEnded(left.process.Get())) continue;  // it ended by itself
       }
+      if (outcome != kStillRunning) left.process.Close();
       if (known == found.end()) {
         found.push_back({left.pid, std::move(command), std::move(left.mark), outcome});
+        processes.push_back(std::move(left.process));
+        signalledAt.push_back(MonotonicMilliseconds());
       } else if (found[entry].error != 0) {
         found[entry].error = outcome;
+        processes[entry] = std::move(left.process);
       }
-      if (outcome != kStillRunning) continue;
-      signalled.push_back(std::move(left.process));
-      entries.push_back(entry);
     }
-    std::vector<int> descriptors;
-    for (const FileDescriptor& process : signalled) descriptors.push_back(process.Get());
-    for (std::size_t from = 0; from < descriptors.size(); from += 64) {
-      WaitForEnds(descriptors.data() + from, static_cast<int>(std::min<std::size_t>(64, descriptors.size() - from)),
-                  deadline);
-    }
-    for (std::size_t i = 0; i < signalled.size(); ++i) {
-      if (!HasProcessEnded(signalled[i].Get())) continue;
-      found[entries[i]].error = 0;
+    // Until one ends (what it started before its end is looked for in the next round), or none is
+    // waited for any more. "Was ended" only for one seen to end.
+    WaitForAnEnd(
+        found.size(), [&](std::size_t i) { return processes[i].Get(); },
+        [&](std::size_t i) { return WaitDeadline(deadline, signalledAt[i]); });
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      if (!processes[i].IsOpen() || !HasProcessEnded(processes[i].Get())) continue;
+      found[i].error = 0;
+      processes[i].Close();
       endedSome = true;
     }
   }

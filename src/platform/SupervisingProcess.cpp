@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/signalfd.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,9 +52,9 @@ void TakeSupervisorName() {
 }
 
 // Kills the child's group and, round by round, every process left with this one as its parent
-// (the child's descendants come here as their parents die), until none is left or the limit for
-// an ending has passed; false when one could not be ended.
-bool EndEverything(pid_t child, bool& childEnded, int reportPipe) {
+// (the child's descendants come here as their parents die), until none is left or the ending's
+// deadline has passed; false when one could not be ended.
+bool EndEverything(pid_t child, bool& childEnded, int reportPipe, long long deadline) {
   // The group id cannot have been reused while its leader is not reaped.
   if (!childEnded) ::kill(-child, SIGKILL);
   bool allEnded = true;
@@ -63,7 +64,7 @@ bool EndEverything(pid_t child, bool& childEnded, int reportPipe) {
                             SendReport(reportPipe, EndReport(info));
                             childEnded = true;
                           },
-                          [&](pid_t, int) { allEnded = false; });
+                          [&](pid_t, int) { allEnded = false; }, deadline);
   return allEnded;
 }
 
@@ -94,11 +95,42 @@ bool ReapEnded(pid_t child, bool& childEnded, int reportPipe) {
   }
 }
 
+// The deadline of the ending this process's parent asked for through the lifeline; this process's
+// own when its parent gave none (it is gone), and never later than that.
+long long EndingDeadlineGiven(int lifeline) {
+  const long long own = EndingDeadline();
+  long long given = 0;
+  ssize_t n;
+  while ((n = ::read(lifeline, &given, sizeof given)) < 0 && errno == EINTR) {
+  }
+  return n == sizeof given && given < own ? given : own;
+}
+
 }  // namespace
 
 bool SupervisorGone(int reportPipe) {
   pollfd report{reportPipe, POLLIN, 0};
   return ::poll(&report, 1, 0) > 0 && (report.revents & POLLHUP) != 0;
+}
+
+bool MakeLifeline(FileDescriptor& supervisorEnd, FileDescriptor& ownEnd, int& error) {
+  // A socket rather than a pipe: the deadline is sent without a SIGPIPE when the supervising
+  // process is gone already.
+  int ends[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+    error = errno;
+    return false;
+  }
+  supervisorEnd = FileDescriptor(ends[0]);
+  ownEnd = FileDescriptor(ends[1]);
+  return true;
+}
+
+void CloseLifeline(FileDescriptor& lifeline, long long deadline) {
+  // Nothing else is ever sent: the send cannot block, and the deadline is there before the end.
+  while (::send(lifeline.Get(), &deadline, sizeof deadline, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+  }
+  lifeline.Close();
 }
 
 void PrepareSupervisorName() {
@@ -147,7 +179,9 @@ void Supervise(const ChildSetup& setup, int lifeline, int reportPipe) {
   while (true) {
     pollfd watched[2] = {{lifeline, POLLIN, 0}, {signals, POLLIN, 0}};
     if (::poll(watched, 2, -1) < 0) continue;
-    if (watched[0].revents != 0) ::_exit(EndEverything(child, childEnded, reportPipe) ? 0 : kLeftUnended);
+    if (watched[0].revents != 0) {
+      ::_exit(EndEverything(child, childEnded, reportPipe, EndingDeadlineGiven(lifeline)) ? 0 : kLeftUnended);
+    }
     signalfd_siginfo info;
     while (::read(signals, &info, sizeof info) > 0) {
     }

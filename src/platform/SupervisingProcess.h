@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "platform/ChildSetup.h"
+#include "platform/FileDescriptor.h"
 
 namespace Kelvarin::Platform {
 
@@ -28,6 +29,17 @@ inline constexpr std::int32_t kChildStarted = 0;
 
 // True once the supervising process behind this report pipe has ended (its end is closed).
 bool SupervisorGone(int reportPipe);
+
+// The two ends of a supervising process's lifeline (close-on-exec): the supervising process holds
+// `supervisorEnd`, this process alone `ownEnd`. False with the errno in `error` when none can be
+// had.
+bool MakeLifeline(FileDescriptor& supervisorEnd, FileDescriptor& ownEnd, int& error);
+
+// Asks the supervising process behind `lifeline` (this process's end of it) to end what it
+// guards by `deadline`, the deadline of this process's ending (monotonic milliseconds, one clock
+// for both): the deadline goes through the lifeline, which then closes. A supervising process
+// whose lifeline closes without a deadline (this process is gone) takes its own limit.
+void CloseLifeline(FileDescriptor& lifeline, long long deadline);
 
 // To be called before the fork: what the supervising process needs to take its name.
 void PrepareSupervisorName();

@@ -14,6 +14,7 @@
 #include "metacom/SqlLiteral.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Environment.h"
+#include "platform/ProcessTree.h"
 #include "platform/RunMark.h"
 #include "platform/Text.h"
 #include "scheduler/CMainFrame.h"
@@ -64,6 +65,19 @@ Platform::ISleeper* JobThreadSleeper() {
   }
   static Platform::ScaledSleeper scaled(Platform::SystemSleeper(), static_cast<std::uint32_t>(percent));
   return &scaled;
+}
+
+// Set only by end-to-end tests: the limit of every ending, in milliseconds (1 to 59999), so that a
+// process that cannot be ended is given up in moments. It can only shorten the limit.
+constexpr const wchar_t* kTestEndingLimitVariable = L"KVL_TEST_ENDING_LIMIT_MS";
+
+void ShortenEndingLimitForTests() {
+  std::optional<std::wstring> text = Platform::GetEnvironmentVariable(kTestEndingLimitVariable);
+  std::int32_t milliseconds = 0;
+  if (text && ParseLeadingInteger(Platform::Trim(*text), milliseconds) && milliseconds >= 1 &&
+      milliseconds < Platform::kEndingLimitMilliseconds) {
+    Platform::SetEndingLimit(milliseconds);
+  }
 }
 
 constexpr std::size_t kLongestDatabaseName = 128;
@@ -170,7 +184,9 @@ void CBroWnd::LogFailure(const std::wstring& failure, std::int32_t level) {
 void CBroWnd::StartJobThread(CMainFrame& frame) {
   // The key that unscrambles stored passwords is read once, here, and no child inherits it.
   TakeScrambleKeyFromEnvironment();
+  jobThreadId = std::this_thread::get_id();
   sleeper = JobThreadSleeper();
+  ShortenEndingLimitForTests();
   CreateJobClasses(frame);
   loadObject->sleeper = sleeper;
   mainFrame = &frame;
@@ -592,6 +608,11 @@ void CBroWnd::WriteAuditRow(const std::wstring& message, const std::wstring& sta
 
 void CBroWnd::WriteErrorRow(const std::wstring& message, const std::wstring& status) {
   CallLogProcedure(L"KvWrkError", message, status, false, L",NULL");
+}
+
+void CBroWnd::AuditUnendedProcess(const std::wstring& message) {
+  // Only the job thread reaches the repository, and its task is set while it runs one.
+  if (runningTask && std::this_thread::get_id() == jobThreadId) WriteAuditRow(message, L"W");
 }
 
 }  // namespace Kelvarin

@@ -7,12 +7,14 @@
 //
 // The job classes reach it only through IBroWnd and IResultMessageReporter.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -78,6 +80,10 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
                                   const std::wstring& status, const std::wstring& purpose);
   void WriteAuditRow(const std::wstring& message, const std::wstring& status);
   void WriteErrorRow(const std::wstring& message, const std::wstring& status);
+  // A process that an ending could not end, reported on the thread that ended it: when that is
+  // this job thread while it runs a task (the task's programs ended with their runs), the report
+  // goes into the task's audit as well. Any thread may call it.
+  void AuditUnendedProcess(const std::wstring& message);
 
   // ---- The job: NEW or RESTART, the task loop, job completion ----
 
@@ -220,6 +226,10 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   bool transactionLeftOpen = false;
   // NEW or RESTART is under way: each failure that LogFailure reports ends the start.
   bool jobStarting = false;
+  // The thread that runs the job, set as it starts, and whether it runs a task now (read by any
+  // thread that reports an ending).
+  std::thread::id jobThreadId;
+  std::atomic<bool> runningTask = false;
   std::int32_t auditJobKey = 0;
   std::int32_t auditTaskKey = 0;
   std::wstring scriptJobName;

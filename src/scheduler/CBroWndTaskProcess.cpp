@@ -5,6 +5,7 @@
 #include "metacom/EnumerationTexts.h"
 #include "metacom/SqlLiteral.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
+#include "platform/ScopeExit.h"
 #include "platform/Text.h"
 #include "scheduler/CBroWnd.h"
 #include "scheduler/CMainFrame.h"
@@ -62,6 +63,9 @@ std::int32_t CBroWnd::TaskProcess() {
   scriptTaskName = taskName;
   auditTaskKey = currentTaskKey;
   taskKeyText = Format(L"%d", currentTaskKey);
+  // What the task's programs leave that cannot be ended is the task's to report, also in its audit.
+  runningTask = true;
+  Platform::ScopeExit taskEnded([this] { runningTask = false; });
   if (currentLogLevel > 8) {
     mainFrame->WriteLog(Format(L"Processing Task %s, Type %d, Action %d, Object %d, Audit %d, Job Audit %d",
                                taskName, objectType, actionType, objectKey, auditTaskKey, auditJobKey),

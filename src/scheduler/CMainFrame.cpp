@@ -11,6 +11,7 @@
 #include "platform/EventLog.h"
 #include "platform/Files.h"
 #include "platform/ProcessReports.h"
+#include "platform/ReturnedProcesses.h"
 #include "platform/Text.h"
 #include "platform/Time.h"
 #include "scheduler/CBroWnd.h"
@@ -31,18 +32,23 @@ CMainFrame::CMainFrame() = default;
 
 CMainFrame::~CMainFrame() {
   KvOdbcDispatcher::SetFatalMessageSink(nullptr);
-  Platform::SetUnendedProcessReporter(nullptr);
-  if (logOpen) {
-    WriteLog(L"Varnholt closing down", 9);
-    CloseLog();
-  }
+  // No task runs any more: what cannot be ended goes to the log alone.
+  Platform::SetUnendedProcessReporter([this](const std::wstring& message) { WriteLog(message, 1); });
   // The target operations report through the view and read through the metadata access
-  // object: they go first.
+  // object: they go first. The objects stop the programs they still run (a service).
   if (metaCom) metaCom->SetTargetOperations(nullptr);
   targetOperations.reset();
   targetView.reset();
   metaCom.reset();
   jobThread.reset();
+  // What the job's programs left running ends now, while the log can still tell what could not
+  // be ended; the ending at exit then finds nothing left.
+  Platform::EndLeftRunning();
+  Platform::SetUnendedProcessReporter(nullptr);
+  if (logOpen) {
+    WriteLog(L"Varnholt closing down", 9);
+    CloseLog();
+  }
 }
 
 CMainFrame::SchedulerTargetView::SchedulerTargetView(CKvlMetaCom& metaCom, CBroWnd& jobThread, LogCallback log)
@@ -83,8 +89,12 @@ void CMainFrame::Run() {
   PrepareRun();
   // The access layer ends the process on an internal failure; its reason belongs in the log too.
   KvOdbcDispatcher::SetFatalMessageSink([this](const std::wstring& message) { WriteLog(message, 1); });
-  Platform::SetUnendedProcessReporter([this](const std::wstring& message) { WriteLog(message, 1); });
   jobThread = std::make_unique<CBroWnd>();
+  // What an ending could not end: in the log and, at the end of a task's run, in its audit.
+  Platform::SetUnendedProcessReporter([this](const std::wstring& message) {
+    WriteLog(message, 1);
+    jobThread->AuditUnendedProcess(message);
+  });
   jobThread->StartJobThread(*this);
 }
 

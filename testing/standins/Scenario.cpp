@@ -1,11 +1,15 @@
 #include "testing/standins/Scenario.h"
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
+
+extern char** environ;
 
 namespace Kelvarin::Testing::StandIns {
 
@@ -60,6 +64,21 @@ std::vector<ScenarioSection> ReadScenario(const std::filesystem::path& file) {
     }
   }
   return sections;
+}
+
+void LeaveRunning(const ScenarioSection& section) {
+  for (const std::string& command : section.Values("leave-running")) {
+    posix_spawn_file_actions_t streams;
+    posix_spawn_file_actions_init(&streams);
+    for (const int stream : {0, 1, 2}) {
+      posix_spawn_file_actions_addopen(&streams, stream, "/dev/null", stream == 0 ? O_RDONLY : O_WRONLY, 0);
+    }
+    const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, "/bin/sh", &streams, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&streams);
+    if (error != 0) throw std::runtime_error("cannot start the command to leave running: " + command);
+  }
 }
 
 void AwaitRelease(const ScenarioSection& section) {

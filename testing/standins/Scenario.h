@@ -12,6 +12,8 @@
 //   signal=<n>         end by this signal instead of exiting
 //   ready-file=<path>  once the program has read its input, it writes its process id there
 //   wait-for-file=<path>  then it waits until that file exists before it does its work
+//   leave-running=<command>  a command run by /bin/sh in the background first thing, before the
+//                      program waits or works, and left running when it ends (repeatable)
 //   <other>=<value>    a setting of the program's personality (repeatable, kept in order)
 //
 // Blank lines and lines starting with "#" are ignored.
@@ -46,6 +48,9 @@ std::vector<ScenarioSection> ReadScenario(const std::filesystem::path& file);
 // Writes the ready file and waits for the file to wait for, as far as the section names them, so
 // that a test can act while the program has not yet done its work.
 void AwaitRelease(const ScenarioSection& section);
+
+// Starts the section's commands to leave running; each holds no stream of the program's open.
+void LeaveRunning(const ScenarioSection& section);
 
 // The section for a run of `program` with `arguments`, if any.
 std::optional<ScenarioSection> FindSection(const std::vector<ScenarioSection>& sections, const std::string& program,

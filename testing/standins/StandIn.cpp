@@ -35,7 +35,10 @@ int main(int argc, char** argv) {
     if (personality && personality->ReadsStandardInput()) {
       invocation.standardInput.emplace(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
     }
-    if (invocation.scenario) StandIns::AwaitRelease(*invocation.scenario);
+    if (invocation.scenario) {
+      StandIns::LeaveRunning(*invocation.scenario);
+      StandIns::AwaitRelease(*invocation.scenario);
+    }
     exitCode = personality ? personality->Run(invocation) : StandIns::WriteScenarioOutput(invocation);
   } catch (const std::exception& error) {
     std::cerr << invocation.program << " (stand-in): " << error.what() << "\n";

@@ -25,19 +25,15 @@
 #include "tests/support/FileText.h"
 #include "tests/support/KillAllNamed.h"
 #include "tests/support/ProcessState.h"
+#include "tests/support/ShellChild.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WaitFor.h"
 
 namespace Kelvarin::Platform {
 namespace {
 
-std::unique_ptr<ChildProcess> Shell(const std::string& script, SpawnOptions options = {}) {
-  options.arguments = {"/bin/sh", "-c", script};
-  int error = 0;
-  auto child = ChildProcess::Spawn(options, error);
-  EXPECT_NE(child, nullptr) << "spawn failed: " << error;
-  return child;
-}
+using Testing::Shell;
+using Testing::WaitForPids;
 
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path);
@@ -106,18 +102,6 @@ TEST(ChildProcess, CancelWinsOnlyWhileTheChildRuns) {
   EXPECT_EQ(finished->WaitWithCancel(kInfinite, cancel), WaitResult::Exited);
   cancel.Reset();
   EXPECT_FALSE(cancel.IsSignalled());
-}
-
-// The pids a script wrote into the file, one a line, once `count` of them are there.
-std::vector<pid_t> WaitForPids(const std::filesystem::path& path, std::size_t count) {
-  for (int i = 0; i < 500; ++i) {
-    std::vector<pid_t> pids;
-    std::istringstream lines(ReadFile(path));
-    for (std::string line; std::getline(lines, line);) pids.push_back(static_cast<pid_t>(std::stoi(line)));
-    if (pids.size() >= count) return pids;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return {};
 }
 
 // A script that leaves three processes behind, each writing its pid into `pids`: one in its
@@ -219,13 +203,8 @@ TEST(ChildProcess, WhatAChildLeftRunningEndsWhenItsSupervisorIsKilled) {
 
 // The children of this process that have ended and wait to be reaped.
 std::vector<pid_t> ZombieChildren() {
-  std::vector<pid_t> zombies;
-  for (const auto& item : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = item.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const pid_t pid = static_cast<pid_t>(std::stoi(name));
-    if (Testing::ParentOf(pid) == ::getpid() && Testing::ProcessEnded(pid)) zombies.push_back(pid);
-  }
+  std::vector<pid_t> zombies = Testing::ChildrenOfThisProcess();
+  std::erase_if(zombies, [](pid_t pid) { return !Testing::ProcessEnded(pid); });
   return zombies;
 }
 
@@ -468,17 +447,24 @@ TEST(ChildProcess, AProcessThatCameBackAndCannotBeEndedIsReportedAndHoldsNoWait)
   // end (the script itself may come back first, and be reported, when it has not died yet).
   const auto reported = [&](pid_t pid) {
     return Testing::WaitFor(
-        [&] { return Testing::FileText(report).find("Process " + std::to_string(pid) + " (") != std::string::npos; },
+        [&] { return Testing::FileText(report).find("Process " + std::to_string(pid) + " ") != std::string::npos; },
         std::chrono::minutes(2));
   };
   EXPECT_TRUE(reported(holder)) << Testing::FileText(report);
-  EXPECT_THAT(Testing::FileText(report), ::testing::Not(::testing::HasSubstr("(sleep 300)")));
+  EXPECT_THAT(Testing::FileText(report),
+              ::testing::ContainsRegex("Process " + std::to_string(holder) +
+                                       " came back to this program when the process that (supervised it was killed|started "
+                                       "it ended), and could not be ended: Permission denied\\. It is left running: sh -c "));
+  EXPECT_THAT(Testing::FileText(report), ::testing::Not(::testing::HasSubstr("sleep 300\n")));
   // Once the shell ends, its child comes back in turn.
   std::ofstream(release) << "go\n";
   EXPECT_TRUE(Testing::WaitFor([&] { return Testing::ProcessGone(holder); }, std::chrono::minutes(2)))
       << "the shell was not reaped";
   EXPECT_TRUE(reported(sleeper)) << Testing::FileText(report);
-  EXPECT_THAT(Testing::FileText(report), ::testing::HasSubstr("Process " + std::to_string(sleeper) + " (sleep 300) "));
+  EXPECT_THAT(Testing::FileText(report),
+              ::testing::HasSubstr("Process " + std::to_string(sleeper) +
+                                   " came back to this program when the process that started it ended, and could not be "
+                                   "ended: Permission denied. It is left running: sleep 300\n"));
   EXPECT_FALSE(Testing::ProcessEnded(sleeper));
   ::kill(sleeper, SIGKILL);
   EXPECT_TRUE(Testing::WaitFor([&] { return Testing::ProcessGone(sleeper); }, std::chrono::minutes(2)));
@@ -525,7 +511,10 @@ TEST(ChildProcess, WhatItsSupervisingProcessCouldNotEndIsLookedAtHere) {
   }
   ASSERT_TRUE(Testing::WaitFor([&] { return std::filesystem::exists(folder / "terminated"); }, std::chrono::minutes(2)));
   const pid_t sleeper = WaitForPids(folder / "pids", 1).at(0);
-  EXPECT_THAT(Testing::FileText(report), ::testing::HasSubstr("Process " + std::to_string(sleeper) + " (sleep 300) "));
+  EXPECT_THAT(Testing::FileText(report),
+              ::testing::HasSubstr("Process " + std::to_string(sleeper) +
+                                   " could not be ended when a program's run ended: Operation not permitted. It is left "
+                                   "running: sleep 300\n"));
   EXPECT_FALSE(Testing::ProcessEnded(sleeper));
   EXPECT_EQ(Testing::ParentOf(sleeper), runner);
   ::kill(sleeper, SIGKILL);

@@ -20,6 +20,8 @@
 #include "platform/Process.h"
 #include "platform/ProcessTree.h"
 #include "platform/Text.h"
+#include "tests/support/FrozenCgroup.h"
+#include "tests/support/EndingLimit.h"
 #include "tests/support/FileText.h"
 #include "tests/support/GoneRunner.h"
 #include "tests/support/ProcessState.h"
@@ -184,6 +186,28 @@ TEST(RunMark, WhatGoneRunnersOfTheJobLeftIsEndedAndNothingElse) {
   ::kill(running, SIGKILL);
   ASSERT_EQ(::waitpid(running, nullptr, 0), running);
   EXPECT_TRUE(Testing::WaitFor([&] { return Testing::ProcessEnded(runningLeft.front()); }, std::chrono::minutes(2)));
+}
+
+// A start says that it ended what a gone runner left only once it is seen to end: one that cannot
+// be ended is reported as still running at the limit, and the start gives it up then.
+TEST(RunMark, WhatAGoneRunnerLeftIsSaidToBeEndedOnlyOnceItHasEnded) {
+  const Testing::FrozenCgroup frozen;
+  if (!frozen.Available()) GTEST_SKIP() << "needs root and the cgroup freezer, to hold a process that cannot be ended";
+  Testing::TempFolder folder;
+  const std::string job = JobOf(folder);
+  const pid_t gone = StartRunner("sequence=1 thread=0 " + job, Leaves(folder / "left", 1) + "wait", folder / "supervisor");
+  const std::vector<pid_t> left = Pids(folder / "left", 1);
+  ASSERT_EQ(left.size(), 1u);
+  ASSERT_TRUE(frozen.Freeze(left[0]));
+  ASSERT_TRUE(Testing::WaitFor([&] { return frozen.HoldsFrozen(1); }));
+  KillWithItsSupervisor(gone, folder / "supervisor");
+  const Testing::EndingLimit limit(1);
+  std::vector<LeftProcess> ended;
+  EXPECT_TRUE(frozen.EndsWithin([&] { ended = EndWhatGoneRunnersLeft(Testing::RunOfJob(job)); }, std::chrono::seconds(30)))
+      << "the start waited beyond its limit";
+  const auto stuck = std::find_if(ended.begin(), ended.end(), [&](const LeftProcess& one) { return one.pid == left[0]; });
+  ASSERT_NE(stuck, ended.end());
+  EXPECT_EQ(stuck->error, kStillRunning);
 }
 
 // A runner started by a program of a run whose runner is gone (a host script's, say) carries that

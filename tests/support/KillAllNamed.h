@@ -33,14 +33,7 @@ inline bool IsNamed(pid_t pid, const std::string& name) {
 // SIGKILL to every process named `name` among those `among` picks, all found first and then
 // killed, as killall does, together (KillTogether); the ids of those killed.
 inline std::vector<pid_t> KillAllNamed(const std::string& name, const std::function<bool(pid_t)>& among) {
-  std::vector<pid_t> named;
-  std::error_code error;
-  for (const auto& item : std::filesystem::directory_iterator("/proc", error)) {
-    const std::string id = item.path().filename().string();
-    if (id.find_first_not_of("0123456789") != std::string::npos) continue;
-    const pid_t pid = static_cast<pid_t>(std::stoi(id));
-    if (IsNamed(pid, name) && among(pid)) named.push_back(pid);
-  }
+  const std::vector<pid_t> named = ProcessesWhere([&](pid_t pid) { return IsNamed(pid, name) && among(pid); });
   KillTogether(named);
   return named;
 }

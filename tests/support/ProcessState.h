@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -48,6 +49,24 @@ inline pid_t ParentOf(pid_t pid) {
   pid_t parent = -1;
   fields >> state >> parent;
   return parent;
+}
+
+// The processes of this PID namespace that `picked(pid)` says, ended ones (zombies) among them.
+inline std::vector<pid_t> ProcessesWhere(const std::function<bool(pid_t)>& picked) {
+  std::vector<pid_t> pids;
+  std::error_code error;
+  for (const auto& item : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = item.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = static_cast<pid_t>(std::stoi(name));
+    if (picked(pid)) pids.push_back(pid);
+  }
+  return pids;
+}
+
+// The children of this process, ended ones (zombies) among them.
+inline std::vector<pid_t> ChildrenOfThisProcess() {
+  return ProcessesWhere([](pid_t pid) { return ParentOf(pid) == ::getpid(); });
 }
 
 // SIGKILL to each process, all stopped first (SIGSTOP), so that none of them sees another die

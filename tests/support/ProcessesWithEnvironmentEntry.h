@@ -6,35 +6,27 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "tests/support/FileText.h"
+#include "tests/support/ProcessState.h"
 
 namespace Kelvarin::Testing {
 
 // The processes whose environment holds `entry` ("NAME=value"); ended ones (zombies included)
 // have no environment left and are not listed.
 inline std::vector<pid_t> ProcessesWithEnvironmentEntry(const std::string& entry) {
-  std::vector<pid_t> found;
-  std::error_code error;
-  for (const auto& item : std::filesystem::directory_iterator("/proc", error)) {
-    const std::string name = item.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const std::string environment = FileText(item.path() / "environ");
+  return ProcessesWhere([&](pid_t pid) {
+    const std::string environment = FileText("/proc/" + std::to_string(pid) + "/environ");
     for (std::size_t at = 0; at < environment.size();) {
       const std::size_t end = std::min(environment.find('\0', at), environment.size());
-      if (environment.compare(at, end - at, entry) == 0) {
-        found.push_back(static_cast<pid_t>(std::stoi(name)));
-        break;
-      }
+      if (environment.compare(at, end - at, entry) == 0) return true;
       at = end + 1;
     }
-  }
-  return found;
+    return false;
+  });
 }
 
 // True once no such process is left, false when some still run after `milliseconds`.
