@@ -591,7 +591,6 @@ TEST_F(LoadJobTest, AnOdbcTransferWhoseSourceUserOrPasswordHoldsANulFailsAndLoad
   const std::vector<TdLite::DatabaseFile> crm = {{"crm", fixture_.Folder() / "crm.db"}};
   Engine(crm, "CREATE TABLE crm.customers (id INTEGER)");
   Engine(crm, "INSERT INTO crm.customers VALUES (1)");
-  Warehouse("CREATE TABLE dw.CUSTOMERS (CUST_ID INTEGER)");
   const std::string nul(1, '\0');
   const auto scrambled = [](const std::string& value) { return Platform::ToUtf8(Scramble(Platform::FromUtf8(value))); };
   const std::string cut = " holds a control character (U+0000), which would cut the value short: nothing is "
@@ -615,6 +614,7 @@ TEST_F(LoadJobTest, AnOdbcTransferWhoseSourceUserOrPasswordHoldsANulFailsAndLoad
        "The password of the source connection \"Crm_SCRAMBLED_PASSWORD_64\"" + cut},
   };
   for (const Case& c : cases) {
+    Warehouse("CREATE TABLE dw." + c.name + " (CUST_ID INTEGER)");
     const int connection = Seed().AddConnection({.name = "Crm_" + c.name,
                                                  .type = "O",
                                                  .odbcSource = "crm",
@@ -623,7 +623,7 @@ TEST_F(LoadJobTest, AnOdbcTransferWhoseSourceUserOrPasswordHoldsANulFailsAndLoad
                                                  .attributes = "OdbcDsnArch~=2;" + c.architecture,
                                                  .authentication = c.authentication});
     AddTask(c.name,
-            Seed().AddLoadTable({.name = "CUSTOMERS",
+            Seed().AddLoadTable({.name = c.name,
                                  .loadType = "O",
                                  .connectionKey = connection,
                                  .database = "dw",
@@ -634,8 +634,10 @@ TEST_F(LoadJobTest, AnOdbcTransferWhoseSourceUserOrPasswordHoldsANulFailsAndLoad
 
   RunJob();
 
-  for (const Case& c : cases) EXPECT_EQ(Outcome(c.name), (Rows{{"E", "E", c.refusal, "<NULL>"}})) << c.name;
-  EXPECT_EQ(Warehouse("SELECT COUNT(*) FROM dw.CUSTOMERS"), (Rows{{"0"}}));
+  for (const Case& c : cases) {
+    EXPECT_EQ(Outcome(c.name), (Rows{{"E", "E", c.refusal, "<NULL>"}})) << c.name;
+    EXPECT_EQ(Warehouse("SELECT COUNT(*) FROM dw." + c.name), (Rows{{"0"}})) << c.name;
+  }
   EXPECT_THAT(fixture_.LogText("job.log"), Not(HasSubstr("Crm'pw")));
 }
 
