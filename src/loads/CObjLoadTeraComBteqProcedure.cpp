@@ -87,9 +87,8 @@ bool CObjLoadTeraCom::RunBteqProcedureSteps(const std::wstring& procedureName, s
     return Fail(*refusal);
   }
   // It carries the connection's user and password too, each between double quotes.
-  if (auto refusal = LogonCredentialsRefusal(
-          L"procedure's connection \"" + Platform::EscapeControlCharacters(connection.name) + L"\"", user, password,
-          LogonCredentialQuoting::DotCommand)) {
+  if (auto refusal = LogonCredentialsRefusal(NamedConnection(L"procedure's connection", connection.name), user,
+                                             password, LogonCredentialQuoting::DotCommand)) {
     return Fail(*refusal);
   }
 

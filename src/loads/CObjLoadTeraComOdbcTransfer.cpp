@@ -8,6 +8,7 @@
 #include "loads/OdbcSource.h"
 #include "loads/UtilityScriptNames.h"
 #include "metacom/KvlMetaCom.h"
+#include "metacom/LogonValueRefusals.h"
 #include "metacom/SqlComments.h"
 #include "metacom/SqlLiteral.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
@@ -65,6 +66,12 @@ bool CObjLoadTeraCom::OdbcTransferLoad(std::int32_t key, const std::wstring& tab
     return Fail(L"Unable to allocate an ODBC Connection for ");
   }
   if (connection.odbcSource.empty()) return Fail(L"No ODBC connection defined");
+  if (auto refusal = LogonCredentialsRefusal(NamedConnection(L"source connection", connection.name),
+                                             connection.credentials.effectiveUser,
+                                             connection.credentials.effectivePassword,
+                                             LogonCredentialQuoting::NulEnded)) {
+    return Fail(*refusal);
+  }
   {
     const std::u16string dataSource = Platform::ToSqlWide(connection.odbcSource);
     const std::u16string user = Platform::ToSqlWide(connection.credentials.effectiveUser);

@@ -74,6 +74,20 @@ bool CObjLoadTeraCom::TptOdbcLoad(std::int32_t key, const std::wstring& tableNam
     return Fail(L"The work directory for the source connection has not been set. Unable to proceed");
   }
   if (source.odbcSource.empty()) return Fail(L"No ODBC source connection defined");
+  // The source's user stands in the job script's literals and its password in the job variables
+  // file's; a non-Teradata source with a wallet pair logs on with it.
+  const std::wstring namedSource = NamedConnection(L"source connection", source.name);
+  std::wstring sourceUser = source.credentials.effectiveUser;
+  std::wstring sourcePassword = source.credentials.effectivePassword;
+  if (source.databaseType != DatabaseType::Teradata && !source.credentials.plainWalletUser.empty() &&
+      !source.credentials.plainWalletString.empty()) {
+    sourceUser = source.credentials.plainWalletUser;
+    sourcePassword = source.credentials.walletPassword;
+  }
+  if (auto refusal =
+          LogonCredentialsRefusal(namedSource, sourceUser, sourcePassword, LogonCredentialQuoting::TptLiteral)) {
+    return Fail(*refusal);
+  }
 
   structKvlObject object;
   object.objectKey = key;
@@ -130,6 +144,12 @@ bool CObjLoadTeraCom::TptOdbcLoad(std::int32_t key, const std::wstring& tableNam
   // The load columns, checked against the source when they need not all be there.
   OdbcSourceHandles checked;
   if (row.nonMandatoryIndicator == L"Y") {
+    // This logon carries the connection's own user and password, whatever the job logs on with.
+    if (auto refusal = LogonCredentialsRefusal(namedSource, source.credentials.effectiveUser,
+                                               source.credentials.effectivePassword,
+                                               LogonCredentialQuoting::NulEnded)) {
+      return Fail(*refusal);
+    }
     if (!Succeeded(SQLAllocEnv(&checked.environment))) return Fail(L"Unable to allocate ODBC Environment");
     if (!Succeeded(SQLAllocConnect(checked.environment, &checked.connection))) {
       return Fail(L"Unable to allocate a source ODBC Connection");
@@ -205,13 +225,6 @@ bool CObjLoadTeraCom::TptOdbcLoad(std::int32_t key, const std::wstring& tableNam
 
   const std::int32_t sequence = GetNextSequence();
   const std::wstring folder = Platform::TrimRight(source.workDir);
-  std::wstring sourceUser = source.credentials.effectiveUser;
-  std::wstring sourcePassword = source.credentials.effectivePassword;
-  if (source.databaseType != DatabaseType::Teradata && !source.credentials.plainWalletUser.empty() &&
-      !source.credentials.plainWalletString.empty()) {
-    sourceUser = source.credentials.plainWalletUser;
-    sourcePassword = source.credentials.walletPassword;
-  }
   if (row.transformIndicator == L"N" && !row.sourceColumns.empty() && row.loadStatement.empty()) {
     selectList = row.sourceColumns;
     Report(1, L"Using Source Column Override.");
@@ -269,11 +282,6 @@ bool CObjLoadTeraCom::TptOdbcLoad(std::int32_t key, const std::wstring& tableNam
   // literals and the passwords in the job variables file's.
   if (auto refusal = WarehouseLogonRefusal(*frame, frame->metaUserName, frame->metaPassword,
                                            LogonCredentialQuoting::TptLiteral)) {
-    return Fail(*refusal);
-  }
-  if (auto refusal = LogonCredentialsRefusal(
-          L"source connection \"" + Platform::EscapeControlCharacters(source.name) + L"\"", sourceUser, sourcePassword,
-          LogonCredentialQuoting::TptLiteral)) {
     return Fail(*refusal);
   }
   if (!Platform::WriteTextFile(Platform::ToUtf8(scriptFile), BuildTptOdbcJobScript(input))) {

@@ -14,6 +14,7 @@
 #include "metacom/AttributeOptions.h"
 #include "metacom/EnumerationTexts.h"
 #include "metacom/KvlMetaCom.h"
+#include "metacom/LogonValueRefusals.h"
 #include "metacom/ScriptType.h"
 #include "metacom/uiconfig/UiConfigValues.h"
 #include "platform/Text.h"
@@ -191,9 +192,16 @@ bool CObjLoadTeraCom::ReadRemoteHosts(std::int32_t key, std::int32_t interactive
       if (interactive != 0) ShowOperatorNotice(*frame, frame->lastError);
       return false;
     }
+    const ConnectionCredentials& credentials = connection.credentials;
+    if (auto refusal = EnvironmentValuesRefusal(NamedConnection(L"connection of a file action", connection.name),
+                                                credentials.plainExtractUserId, credentials.plainExtractPassword,
+                                                L"host id", connection.hostId)) {
+      if (interactive != 0) ShowOperatorNotice(*frame, *refusal);
+      return Fail(*refusal);
+    }
     remoteHosts.push_back({connection.hostId.substr(0, kRemoteHostText),
-                           connection.credentials.plainExtractUserId.substr(0, kRemoteHostText),
-                           connection.credentials.plainExtractPassword.substr(0, kRemoteHostText)});
+                           credentials.plainExtractUserId.substr(0, kRemoteHostText),
+                           credentials.plainExtractPassword.substr(0, kRemoteHostText)});
   }
   return true;
 }

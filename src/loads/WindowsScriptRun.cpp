@@ -7,6 +7,7 @@
 #include "dao/MetadataDaoFactory.h"
 #include "dao/Scripts/ScriptLanguageTable.h"
 #include "metacom/KvlConnection.h"
+#include "metacom/LogonValueRefusals.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
 #include "job_host/CMainFrameShared.h"
@@ -52,7 +53,8 @@ ScriptRunSettings MakeScriptRunSettings(const CMainFrameShared& frame, const str
 void AddScriptRunConnections(ScriptEnvironment& environment, const CMainFrameShared& frame,
                              const ScriptRunSettings& settings, const structKvlConnection& scriptConnection,
                              const structKvlConnection& warehouse) {
-  environment.AddMetadataConnection(scriptConnection.databaseHome, scriptConnection.databaseId,
+  environment.AddMetadataConnection(NamedConnection(L"script's connection", scriptConnection.name),
+                                    scriptConnection.databaseHome, scriptConnection.databaseId,
                                     frame.metaDatabasePrefix, settings.user, settings.password);
   environment.AddMetadataRepository(warehouse, frame.targetOperations.get());
 }

@@ -110,11 +110,13 @@ CKvlMetaCom::ConnectionReadOutcome CKvlMetaCom::ReadConnection(structKvlConnecti
     c.name = name.Value();
     c.connectionType = GetConnectionTypeCode(type.Value());
     c.method = method.Value();
-    c.hostId = hostId.Value();
+    // Whole, as the users and passwords below and the authentication's wallet values: a NUL in an
+    // id, user, password or wallet value is refused where a logon or a run would carry it, instead
+    // of cutting it there.
+    c.hostId = hostId.WholeValue();
     c.dblinkId = dblinkId.Value();
-    c.databaseId = databaseId.Value();
+    c.databaseId = databaseId.WholeValue();
     c.odbcSource = odbcSource.Value();
-    // Whole, so that a NUL in a user or password is refused by a logon instead of cutting it.
     c.credentials.extractUserId = extractUser.WholeValue();
     c.credentials.extractPassword = extractPassword.WholeValue();
     c.credentials.adminUserId = adminUser.WholeValue();
@@ -133,7 +135,7 @@ CKvlMetaCom::ConnectionReadOutcome CKvlMetaCom::ReadConnection(structKvlConnecti
     c.wizardSetKey = wizardSetKey.Value();
     c.databaseType = databaseType.Value();
     c.workingDatabaseType = databaseType.Value();
-    c.credentials.authentication = authentication.Value();
+    c.credentials.authentication = authentication.WholeValue();
   }
   statement.Release();
   if (rows == 0) {

@@ -11,6 +11,7 @@
 #include "dao/Scripts/ScriptLanguageTable.h"
 #include "dao/TwoConnectionMetadataDaoFactory.h"
 #include "metacom/KvlMetaCom.h"
+#include "metacom/LogonValueRefusals.h"
 #include "metacom/ScriptType.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
@@ -38,7 +39,7 @@ constexpr std::size_t kDatabaseIdText = 1024;
 // The columns of the script's connection and kind, in select order.
 struct HostScriptColumns {
   std::size_t databaseId, adminUser, adminPassword, workDirectory, databaseHome, connectionType, scriptType,
-      languageKey, languageName;
+      languageKey, languageName, connectionName;
 };
 
 }  // namespace
@@ -60,7 +61,7 @@ void CBroWnd::RunHostScript(TaskOutcome& outcome) {
                             L"dc_work_dir, dc_pre_login_act, "
                             L"dc_login_prompt, dc_password_prompt, dc_post_login_act,"
                             L"dc_command_prompt, dc_database_home, "
-                            L"dc_type, sh_type, sh_script_language_key, sl_name "
+                            L"dc_type, sh_type, sh_script_language_key, sl_name, dc_name "
                             L" from " + p + L"kv_scr_header "
                             L"LEFT OUTER JOIN " + p + L"kv_script_language "
                             L" ON sh_script_language_key = sl_key, " + p + L"kv_dbc_connect "
@@ -82,6 +83,7 @@ void CBroWnd::RunHostScript(TaskOutcome& outcome) {
   column.scriptType = read.BindText(1);
   column.languageKey = read.BindInteger();
   column.languageName = read.BindText(kShortText);
+  column.connectionName = read.BindText(kShortText);
   const RepositoryRead::Outcome readOutcome = read.Run(text);
   FreeStatement(statement);
   if (readOutcome != RepositoryRead::Outcome::Done || read.RowCount() == 0) {
@@ -121,11 +123,13 @@ void CBroWnd::RunHostScript(TaskOutcome& outcome) {
     if (!metaCom->GetConnectionInfo(warehouse, false)) {
       return FailHostScript(L"Failed to find meta-repository connection. " + metaCom->LastError, outcome);
     }
-    const std::wstring adminUser = read.Text(column.adminUser);
-    const std::wstring adminPassword = read.Text(column.adminPassword);
+    // Whole, so that the environment refuses a NUL instead of carrying the part before it.
+    const std::wstring adminUser = read.WholeText(column.adminUser);
+    const std::wstring adminPassword = read.WholeText(column.adminPassword);
     ScriptEnvironment variables;
-    variables.AddMetadataConnection(read.Text(column.databaseHome), read.Text(column.databaseId),
-                                      metaDatabasePrefix, adminUser, adminPassword);
+    variables.AddMetadataConnection(NamedConnection(L"script's connection", read.Text(column.connectionName)),
+                                    read.Text(column.databaseHome), read.WholeText(column.databaseId),
+                                    metaDatabasePrefix, adminUser, adminPassword);
     variables.AddMetadataRepository(warehouse, mainFrame->targetOperations.get());
     variables.AddEmptyLoad(adminUser, adminPassword);
     variables.AddEmptyExport(adminUser, adminPassword);

@@ -216,7 +216,9 @@ HostScriptWrapper WriteHostScriptWrapper(const std::wstring& workDirectory, cons
   WrapperWriter writer(workDirectory, baseName, environment, metadataAccess, sourceConfigTokens, properties);
   HostScriptWrapper wrapper;
   wrapper.isPowerShell = kind == ScriptType::PowerShell();
-  // What the run needs is checked before any file is written.
+  // What the run needs is checked before any file is written: values it can carry whole, the
+  // program that runs it and its script language.
+  if (const std::optional<std::wstring>& refusal = environment.Refusal()) throw std::runtime_error(Narrow(*refusal));
   std::optional<Dao::ScriptLanguageTableRow> language;
   if (wrapper.isPowerShell) {
     if (const auto missing = MissingProgram({L"pwsh"}, L"PowerShell scripts need")) {

@@ -2,6 +2,7 @@
 
 #include "metacom/EnumerationTexts.h"
 #include "metacom/KvlMetaCom.h"
+#include "metacom/LogonValueRefusals.h"
 #include "metacom/MetadataSettings.h"
 #include "metacom/PasswordUnscrambler.h"
 #include "platform/Files.h"
@@ -71,9 +72,15 @@ void ScriptEnvironment::Add(std::wstring name, std::wstring value, bool secret, 
   variables_.push_back({std::move(name), std::move(value), secret, overwrite});
 }
 
-void ScriptEnvironment::AddMetadataConnection(const std::wstring& server, const std::wstring& database,
-                                              const std::wstring& metabase, const std::wstring& user,
-                                              const std::wstring& password) {
+void ScriptEnvironment::Judge(const std::wstring& connection, std::wstring_view user, std::wstring_view password,
+                              std::wstring_view databaseId) {
+  if (!refusal_) refusal_ = EnvironmentValuesRefusal(connection, user, password, L"database id", databaseId);
+}
+
+void ScriptEnvironment::AddMetadataConnection(const std::wstring& connection, const std::wstring& server,
+                                              const std::wstring& database, const std::wstring& metabase,
+                                              const std::wstring& user, const std::wstring& password) {
+  Judge(connection, user, password, database);
   Add(L"KVL_SERVER", server);
   Add(L"KVL_DATABASE", database);
   Add(L"KVL_METABASE", metabase);
@@ -106,6 +113,7 @@ void ScriptEnvironment::AddMetadataRepository(const structKvlConnection& connect
     }
     if (!schema.empty()) schema += L".";
   }
+  Judge(NamedConnection(L"data-warehouse connection", connection.name), user, password, connection.databaseId);
   Add(L"KVL_META_DSN", connection.odbcSource);
   Add(L"KVL_META_SERVER", answer.server);
   Add(L"KVL_META_DBID", connection.databaseId);
@@ -156,6 +164,8 @@ void ScriptEnvironment::AddExportObject(const structKvlObject& exportObject, con
   structKvlConnection copy = sourceConnection;
   copy.databaseId = sourceObject.database;
   const ServerAndDatabase answer = AskServerAndDatabase(copy, targetOperations);
+  Judge(NamedConnection(L"source connection", sourceConnection.name), answer.user, answer.password,
+        sourceConnection.databaseId);
   const std::int32_t sourceType = sourceObject.databaseType;
   Add(L"KVL_EXP_NAME", exportObject.name);
   Add(L"KVL_EXP_FULLNAME", sourceObject.fullName);
@@ -181,6 +191,8 @@ void ScriptEnvironment::AddSourceConnection(const structKvlLoadTable* loadTable,
   const bool tptScriptLoad = loadTable != nullptr && loadTable->loadKind == kTptScriptLoadKind;
   const ConnectionAttributeValues& attributes = sourceConnection.attributeValues;
   const bool tptSource = tptScriptLoad && !attributes.tptOdbcSource.empty();
+  Judge(NamedConnection(L"source connection", sourceConnection.name), answer.user, answer.password,
+        sourceConnection.databaseId);
   Add(L"KVL_SRC_DSN", tptSource ? attributes.tptOdbcSource : sourceConnection.odbcSource);
   Add(L"KVL_SRC_SERVER", answer.server);
   Add(L"KVL_SRC_DBPORT", answer.port);
@@ -207,6 +219,8 @@ void ScriptEnvironment::AddLoadObject(const structKvlObject& loadObject, const s
     copy.databaseId = target.database;
   }
   const ServerAndDatabase answer = AskServerAndDatabase(copy, targetOperations);
+  Judge(NamedConnection(L"target connection", target.connection.name), answer.user, answer.password,
+        target.connection.databaseId);
   const bool tptScriptLoad = loadTable != nullptr && loadTable->loadKind == kTptScriptLoadKind;
   std::wstring tempDatabase;
   if (objectType == DatabaseType::Teradata && tptScriptLoad) {
@@ -258,6 +272,8 @@ void ScriptEnvironment::AddEmptyLoad(const std::wstring& targetUser, const std::
 }
 
 void ScriptEnvironment::AddExportForLoad(const structKvlConnection& sourceConnection) {
+  Judge(NamedConnection(L"source connection", sourceConnection.name), sourceConnection.credentials.effectiveUser,
+        sourceConnection.credentials.effectivePassword, sourceConnection.databaseId);
   for (const wchar_t* name : {L"KVL_EXP_NAME", L"KVL_EXP_FULLNAME", L"KVL_EXP_SIMPLENAME", L"KVL_EXP_TABLE",
                               L"KVL_EXP_SCHEMA", L"KVL_EXP_DB", L"KVL_TEMP_DB"}) {
     Add(name, L"");

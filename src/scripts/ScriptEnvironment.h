@@ -5,11 +5,15 @@
 // properties marked for scripts. The builders append groups of them in a fixed order; the
 // host-script wrapper (HostScriptWrapper.h) writes one line per entry, so the last entry of a name
 // wins. Secret entries (user names, passwords, encrypted or masked properties) never reach a
-// file: the child receives them in its environment.
+// file: the child receives them in its environment. Neither the wrapper file (the shell drops a
+// NUL) nor the environment (which ends a value at its NUL) carries a NUL, so the builders judge the
+// users, passwords and database ids of the connections they are given and keep the first refusal.
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "metacom/KvlConnection.h"
@@ -35,11 +39,17 @@ class ScriptEnvironment {
   // The value of the last entry of the name (exact match), empty when there is none.
   std::wstring LastValue(const std::wstring& name) const;
 
+  // The refusal of the first user, password or database id of a connection given to a builder that
+  // the run could not carry whole (it holds a NUL), with the connection named; nothing when every
+  // one can be carried. The wrapper's writer (HostScriptWrapper.h) writes nothing while there is one.
+  const std::optional<std::wstring>& Refusal() const { return refusal_; }
+
   void Add(std::wstring name, std::wstring value, bool secret = false, bool overwrite = true);
 
-  // KVL_SERVER, KVL_DATABASE, KVL_METABASE; KVL_USER and KVL_PWD secret.
-  void AddMetadataConnection(const std::wstring& server, const std::wstring& database, const std::wstring& metabase,
-                             const std::wstring& user, const std::wstring& password);
+  // KVL_SERVER, KVL_DATABASE, KVL_METABASE; KVL_USER and KVL_PWD secret. `connection` is what a
+  // refusal calls the connection whose database id, user and password these are.
+  void AddMetadataConnection(const std::wstring& connection, const std::wstring& server, const std::wstring& database,
+                             const std::wstring& metabase, const std::wstring& user, const std::wstring& password);
   // The KVL_META_ variables of the data-warehouse connection. Without target operations the
   // server and database they would give stay empty.
   void AddMetadataRepository(const structKvlConnection& connection,
@@ -65,7 +75,12 @@ class ScriptEnvironment {
   void AddSourceConfig(const std::vector<UiConfigProperty>& properties, const std::set<std::wstring>& maskedNames);
 
  private:
+  // Keeps the refusal of the `connection`'s values unless there is one already.
+  void Judge(const std::wstring& connection, std::wstring_view user, std::wstring_view password,
+             std::wstring_view databaseId);
+
   std::vector<ScriptEnvironmentVariable> variables_;
+  std::optional<std::wstring> refusal_;
 };
 
 }  // namespace Kelvarin

@@ -4,6 +4,7 @@
 
 #include "metacom/EnumerationTexts.h"
 #include "metacom/KvlMetaCom.h"
+#include "metacom/LogonValueRefusals.h"
 #include "metacom/MetadataSettings.h"
 #include "metacom/SqlLiteral.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
@@ -179,6 +180,11 @@ bool TargetOperations::ConnectSlot(int slotNumber, std::int32_t connectionKey) {
       failure = L"Failed to retrieve Connection info. " + *unread;
     } else if (record.odbcSource.empty()) {
       failure = L"No ODBC connection defined for the target database";
+    } else if (auto refusal = LogonCredentialsRefusal(NamedConnection(L"target connection", record.name),
+                                                      record.credentials.effectiveUser,
+                                                      record.credentials.effectivePassword,
+                                                      LogonCredentialQuoting::NulEnded)) {
+      failure = *refusal;
     }
     if (!failure.empty()) {
       LastError = failure;

@@ -322,6 +322,48 @@ TEST_F(HostScriptTest, AScriptWhoseSupervisingProcessIsKilledLeavesNothingRunnin
       << Logs();
 }
 
+// The user, password and database id of a script's connection reach the script in its environment
+// (KVL_USER, KVL_PWD) or its wrapper (KVL_DATABASE), where a NUL would cut them: cut there, the
+// script got the part before it. Such a value fails the task with the connection named and the
+// password never shown, before the wrapper is written or anything runs.
+TEST_F(HostScriptTest, AScriptWhoseConnectionHoldsANulFailsBeforeItsWrapperIsWritten) {
+  const std::string nul(1, '\0');
+  const std::string cut = " holds a control character (U+0000), which would cut the value short: nothing is "
+                          "written, run or connected.";
+  struct Case {
+    std::string name;
+    std::string user;
+    std::string password;
+    std::string databaseId;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"NUL_USER", "script" + nul + "admin", kScriptPassword, "scripts_db",
+       "The user \"script\\x00admin\" of the script's connection \"Host_NUL_USER\"" + cut},
+      {"NUL_PASSWORD", "script_admin", "Scr1pt" + nul + "Hidden9", "scripts_db",
+       "The password of the script's connection \"Host_NUL_PASSWORD\"" + cut},
+      {"NUL_DATABASE_ID", "script_admin", kScriptPassword, "scripts" + nul + "db",
+       "The database id \"scripts\\x00db\" of the script's connection \"Host_NUL_DATABASE_ID\"" + cut},
+  };
+  for (const Case& c : cases) {
+    const int host = Seed().AddConnection({.name = "Host_" + c.name, .type = "W", .databaseId = c.databaseId,
+                                           .adminUser = c.user, .adminPassword = c.password});
+    AddScriptTask(c.name, "W", host, {"echo ran > \"$KVL_WORKDIR/ran.txt\"", "echo 1", "echo ran"});
+  }
+
+  RunJob("/usr/bin:/bin");
+
+  for (const Case& c : cases) {
+    EXPECT_EQ(AuditRows(c.name), (Rows{{"F", c.refusal}})) << c.name;
+  }
+  EXPECT_EQ(TaskOutcomes(), (Rows{{"NUL_DATABASE_ID", "E", "E", cases[2].refusal},
+                                  {"NUL_PASSWORD", "E", "E", cases[1].refusal},
+                                  {"NUL_USER", "E", "E", cases[0].refusal}}))
+      << Logs();
+  EXPECT_TRUE(std::filesystem::is_empty(Work()));
+  EXPECT_EQ(Logs().find("Hidden9"), std::string::npos);
+}
+
 // The variable the runner took its password from is not handed on to the programs it starts.
 TEST_F(HostScriptTest, TheRepositoryPasswordsVariableStaysWithTheRunner) {
   AddScriptTask("SHOW_ENV", "W", windowsHost_, {"env > \"$KVL_WORKDIR/environment.txt\"", "echo 1", "echo shown"});

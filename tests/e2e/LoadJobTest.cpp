@@ -26,6 +26,7 @@
 #include "testing/standins/StandInJournal.h"
 #include "testing/tdlite/engine/Session.h"
 #include "tests/e2e/JobRunnerFixture.h"
+#include "tests/metacom/TestScrambler.h"
 #include "tests/support/FileText.h"
 #include "tests/support/LogonRefusalTexts.h"
 #include "tests/support/ProcessState.h"
@@ -579,6 +580,65 @@ TEST_F(LoadJobTest, AnOdbcTransferTaskCopiesTheRowsOfASecondDataSource) {
   EXPECT_THAT(Messages("kv_wrk_audit_log", "wa", "CUSTOMERS"),
               Contains(HasSubstr("Warning: \r\nThe following column(s) were missing from the source system: "
                                  "customers.segment")));
+}
+
+// The source's user and password reach its ODBC logon, in this process or through the server
+// program, as texts that end at their first NUL: the right value with more after it logged on and
+// loaded. Such a value, plain or scrambled, fails its task with the connection named and the
+// password never shown, and nothing is loaded.
+TEST_F(LoadJobTest, AnOdbcTransferWhoseSourceUserOrPasswordHoldsANulFailsAndLoadsNothing) {
+  fixture_.AddEnvironment("KVL_SCRAMBLE_KEY=" + Platform::ToUtf8(kTestScrambleKey));
+  const std::vector<TdLite::DatabaseFile> crm = {{"crm", fixture_.Folder() / "crm.db"}};
+  Engine(crm, "CREATE TABLE crm.customers (id INTEGER)");
+  Engine(crm, "INSERT INTO crm.customers VALUES (1)");
+  const std::string nul(1, '\0');
+  const auto scrambled = [](const std::string& value) { return Platform::ToUtf8(Scramble(Platform::FromUtf8(value))); };
+  const std::string cut = " holds a control character (U+0000), which would cut the value short: nothing is "
+                          "written, run or connected.";
+  struct Case {
+    std::string name;
+    std::string architecture;
+    std::string user;
+    std::string password;
+    std::string authentication;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"USER_64", "64", "crmuser" + nul + "x", kSourcePassword, "",
+       "The user \"crmuser\\x00x\" of the source connection \"Crm_USER_64\"" + cut},
+      {"PASSWORD_32", "32", "crmuser", kSourcePassword + nul + "x", "",
+       "The password of the source connection \"Crm_PASSWORD_32\"" + cut},
+      {"SCRAMBLED_USER_32", "32", scrambled("crmuser" + nul + "x"), kSourcePassword, "ExtUserSecMode~=1;",
+       "The user \"crmuser\\x00x\" of the source connection \"Crm_SCRAMBLED_USER_32\"" + cut},
+      {"SCRAMBLED_PASSWORD_64", "64", "crmuser", scrambled(kSourcePassword + nul + "x"), "ExtPwdSecMode~=1;",
+       "The password of the source connection \"Crm_SCRAMBLED_PASSWORD_64\"" + cut},
+  };
+  for (const Case& c : cases) {
+    Warehouse("CREATE TABLE dw." + c.name + " (CUST_ID INTEGER)");
+    const int connection = Seed().AddConnection({.name = "Crm_" + c.name,
+                                                 .type = "O",
+                                                 .odbcSource = "crm",
+                                                 .extractUser = c.user,
+                                                 .extractPassword = c.password,
+                                                 .attributes = "OdbcDsnArch~=2;" + c.architecture,
+                                                 .authentication = c.authentication});
+    AddTask(c.name,
+            Seed().AddLoadTable({.name = c.name,
+                                 .loadType = "O",
+                                 .connectionKey = connection,
+                                 .database = "dw",
+                                 .columns = {{.name = "CUST_ID", .sourceTable = "customers", .sourceColumn = "id"}},
+                                 .otherColumns = {{"lt_from_table", std::string("customers")},
+                                                  {"lt_transform_ind", std::string("Y")}}}));
+  }
+
+  RunJob();
+
+  for (const Case& c : cases) {
+    EXPECT_EQ(Outcome(c.name), (Rows{{"E", "E", c.refusal, "<NULL>"}})) << c.name;
+    EXPECT_EQ(Warehouse("SELECT COUNT(*) FROM dw." + c.name), (Rows{{"0"}})) << c.name;
+  }
+  EXPECT_THAT(fixture_.LogText("job.log"), Not(HasSubstr("Crm'pw")));
 }
 
 // A column name that would close its own quotes, and a table name that holds statements, go into
@@ -1179,18 +1239,24 @@ TEST_F(LoadJobTest, ABteqProceduresUserOrPasswordThatTheLogonCannotCarryFailsThe
     std::string user;
     std::string password;
     std::string lines;
+    std::string authentication = "";
+    std::string databaseId = "kvrepo";
   };
   const std::vector<Case> cases = {
       {"HOSTILE_USER", "kvuser\n.os touch " + pwned.string(), "Pa55'word", "SELECT 1;\n"},
       {"HOSTILE_PASSWORD", "kvuser", "Sekr1t\"; .os touch " + pwned.string() + "; \"", "SELECT 1;\n"},
       // Cut at its NUL, the password would log on with the part before it.
       {"NUL_PASSWORD", "kvuser", std::string("Sekr1t") + '\0' + "; .os touch " + pwned.string(), "SELECT 1;\n"},
+      // Cut at its NUL, the wallet user logged on as "run", the id to the system "kvrepo".
+      {"NUL_WALLET_USER", "kvuser", "Pa55'word", "SELECT 1;\n", std::string("TDWalletUser~=008;run\0ner;", 26)},
+      {"NUL_ID", "kvuser", "Pa55'word", "SELECT 1;\n", "", std::string("kvrepo\0.os touch ", 17) + pwned.string()},
       {"ORDINARY", "kv user;/,'J\u00fcrgen", "Pa55 w;o/r,d'", ".os touch " + ran.string() + "\n"},
   };
   for (const Case& c : cases) {
     const int connection = Seed().AddConnection({.name = "Host_" + c.name, .odbcSource = "kvrepo",
-                                                 .databaseId = "kvrepo", .workDir = Work().string(),
-                                                 .extractUser = c.user, .extractPassword = c.password});
+                                                 .databaseId = c.databaseId, .workDir = Work().string(),
+                                                 .extractUser = c.user, .extractPassword = c.password,
+                                                 .authentication = c.authentication});
     const int procedure = Seed().AddProcedure(
         {.name = c.name, .type = "T", .templateKey = connection, .lines = {c.lines}});
     Seed().AddTask(job_, {.name = c.name, .objectKey = procedure, .objectType = ObjectType::Procedure,
@@ -1211,10 +1277,21 @@ TEST_F(LoadJobTest, ABteqProceduresUserOrPasswordThatTheLogonCannotCarryFailsThe
                    Platform::ToUtf8(PasswordRefusal(L"a control character (U+0000)",
                                                     L"procedure's connection \"Host_NUL_PASSWORD\"")),
                    "<NULL>"}}));
+  EXPECT_EQ(Outcome("NUL_WALLET_USER"),
+            (Rows{{"E", "E",
+                   Platform::ToUtf8(UserRefusal(L"run\\x00ner;", L"a control character (U+0000)",
+                                                L"procedure's connection \"Host_NUL_WALLET_USER\"")),
+                   "<NULL>"}}));
+  EXPECT_EQ(Outcome("NUL_ID"),
+            (Rows{{"E", "E",
+                   "The database id of the procedure's connection \"kvrepo\\x00.os touch " + pwned.string() +
+                       "\" holds a control character (U+0000), which would end or split the name of the system the "
+                       "utility logs on to: nothing is written or run.",
+                   "<NULL>"}}));
   EXPECT_FALSE(std::filesystem::exists(pwned));
   for (const auto& entry : std::filesystem::directory_iterator(Work())) {
     const std::string file = entry.path().filename().string();
-    EXPECT_FALSE(file.starts_with("kvl_HOSTILE")) << file;
+    EXPECT_FALSE(file.starts_with("kvl_HOSTILE") || file.starts_with("kvl_NUL")) << file;
   }
   // The ordinary user and password still log on, and bteq ran what the procedure asked.
   EXPECT_EQ(Outcome("ORDINARY"), (Rows{{"S", "C", "Update Completed Normally", "<NULL>"}}));

@@ -299,6 +299,59 @@ TEST_F(LoadRoadsTest, AScriptLoadGetsTheHostsOfItsFileActionsUpToNineteen) {
   EXPECT_EQ(hosts, expected);
 }
 
+// A script load's script gets the host, user and password of its file actions' connections and the
+// database id, user and password of its own connection, in its wrapper or its environment, where a
+// NUL would cut each: a value that holds one fails the load with the connection named, before any
+// file is written or the script runs.
+TEST_F(LoadRoadsTest, AScriptLoadRefusesAValueThatItsScriptWouldGetCutAtItsNul) {
+  ReachWarehouseDirectly();
+  const std::string nul(1, '\0');
+  const int script = Seed().AddScript({.name = "nul_script",
+                                       .type = "W",
+                                       .connectionKey = WindowsConnection(),
+                                       .lines = {"echo ran > \"$KVL_WORKDIR/ran.txt\"", "echo 1", "echo ran"}});
+  const std::wstring cut = L" holds a control character (U+0000), which would cut the value short: nothing is "
+                           L"written, run or connected.";
+  struct Case {
+    std::string name;
+    Repository::ConnectionSeed fileAction;  // none without a name
+    Repository::ConnectionSeed own;
+    std::wstring failure;
+  };
+  const Case cases[] = {
+      {"FILES_USER", {.name = "Files1", .type = "U", .hostId = "host1", .extractUser = "files" + nul + "x"}, {},
+       L"The user \"files\\x00x\" of the connection of a file action \"Files1\"" + cut},
+      {"FILES_PASSWORD", {.name = "Files2", .type = "U", .hostId = "host2", .extractPassword = "Sekr1t" + nul + "x"},
+       {}, L"The password of the connection of a file action \"Files2\"" + cut},
+      {"FILES_HOST", {.name = "Files3", .type = "U", .hostId = "host3" + nul + ".example"}, {},
+       L"The host id \"host3\\x00.example\" of the connection of a file action \"Files3\"" + cut},
+      {"OWN_PASSWORD", {}, {.adminUser = "admin", .adminPassword = "Sekr1t" + nul + "x"},
+       L"Error running script:\n\nThe password of the script's connection \"Own_OWN_PASSWORD\"" + cut},
+      {"OWN_WALLET_USER", {}, {.authentication = "TDWalletUser~=008;run" + nul + "ner;"},
+       L"Error running script:\n\nThe user \"run\\x00ner;\" of the script's connection \"Own_OWN_WALLET_USER\"" +
+           cut},
+      {"OWN_DATABASE_ID", {}, {.databaseId = "dw" + nul + "x"},
+       L"Error running script:\n\nThe database id \"dw\\x00x\" of the script's connection \"Own_OWN_DATABASE_ID\"" +
+           cut},
+  };
+  for (Case c : cases) {
+    c.own.name = "Own_" + c.name;
+    c.own.type = "W";
+    const int key = Seed().AddLoadTable({.name = c.name, .loadType = "S", .connectionKey = Seed().AddConnection(c.own),
+                                         .database = "dw", .scriptKey = script});
+    if (!c.fileAction.name.empty()) {
+      Seed().Insert("kv_load_act", {{"la_obj_key", SqlValue{std::int64_t{key}}},
+                                    {"la_act_number", SqlValue{std::int64_t{1}}},
+                                    {"la_type", std::string("A")},
+                                    {"la_program", std::string("copy")},
+                                    {"la_connect_key", SqlValue{std::int64_t{Seed().AddConnection(c.fileAction)}}}});
+    }
+    EXPECT_FALSE(RunLoad(key, c.name)) << c.name;
+    EXPECT_EQ(LastError(), c.failure) << c.name;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(Work()));
+}
+
 // An XML load reads at most 300 columns; the trigger file's values become repository parameters,
 // and a value the repository refuses leaves a gap, unless it is the last.
 TEST_F(LoadRoadsTest, AnXmlLoadKeepsToThreeHundredColumnsAndGoesOnPastARefusedParameter) {
@@ -623,6 +676,8 @@ TEST_F(LoadRoadsTest, ABteqProceduresDatabaseIdThatWouldEndOrSplitTheLogonIsRefu
       {tdpid + ",other", L",other\" holds a comma"},
       {tdpid + " other", L" other\" holds a space"},
       {tdpid + "\n.os touch PWNED", L"\\n.os touch PWNED\" holds a line break"},
+      // Cut at its NUL, the id would log on to the system before it.
+      {tdpid + std::string("\0.os touch PWNED", 16), L"\\x00.os touch PWNED\" holds a control character (U+0000)"},
   };
   int number = 0;
   for (const auto& [id, refusal] : ids) {
@@ -652,6 +707,7 @@ TEST_F(LoadRoadsTest, ABteqProceduresUserOrPasswordThatTheLogonCannotCarryIsRefu
     std::string user;
     std::string password;
     std::wstring refusal;
+    std::string authentication = "";
   };
   auto connection = [](int number) { return L"procedure's connection \"BteqHost_" + std::to_wstring(number) + L"\""; };
   const Case cases[] = {
@@ -667,13 +723,19 @@ TEST_F(LoadRoadsTest, ABteqProceduresUserOrPasswordThatTheLogonCannotCarryIsRefu
       {std::string("kv\0user", 7), "Pa55word",
        UserRefusal(L"kv\\x00user", L"a control character (U+0000)", connection(7))},
       {"kvuser", std::string("Sekr1t\0rest", 11), PasswordRefusal(L"a control character (U+0000)", connection(8))},
+      // The wallet pair logs on in place of the extract pair.
+      {"kvuser", "Pa55word", UserRefusal(L"run\\x00ner;", L"a control character (U+0000)", connection(9)),
+       std::string("TDWalletUser~=008;run\0ner;", 26)},
+      {"kvuser", "Pa55word", PasswordRefusal(L"a control character (U+0000)", connection(10)),
+       std::string("TDWalletUser~=002;kvTDWalletStr~=008;Sekr1t\0x", 45)},
   };
   int number = 0;
   for (const Case& c : cases) {
     const std::string suffix = std::to_string(++number);
     const int connection =
         Seed().AddConnection({.name = "BteqHost_" + suffix, .odbcSource = tdpid_, .databaseId = tdpid_,
-                              .workDir = Work().string(), .extractUser = c.user, .extractPassword = c.password});
+                              .workDir = Work().string(), .extractUser = c.user, .extractPassword = c.password,
+                              .authentication = c.authentication});
     const int procedure = Seed().AddProcedure(
         {.name = "refresh_" + suffix, .type = "T", .templateKey = connection, .lines = {"SELECT 1;\n"}});
 

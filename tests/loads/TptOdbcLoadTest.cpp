@@ -215,5 +215,27 @@ TEST_F(TptOdbcLoadTest, AUserOrPasswordThatTheJobCannotCarryIsRefusedBeforeAnyFi
   EXPECT_TRUE(StandIns::ReadJournal(folder_ / "journal").empty());
 }
 
+// Before it checks which load columns its source has, the load logs on to the source over ODBC with
+// the connection's own user and password, whatever pair the job logs on with (a non-Teradata
+// source's wallet pair): a user or password that holds a NUL, which that logon would carry cut
+// there, is refused before it, and tbuild never starts.
+TEST_F(TptOdbcLoadTest, ASourcePasswordThatHoldsANulIsRefusedBeforeTheColumnsAreChecked) {
+  tptSource_ = Seed().AddConnection({.name = "WalletSource",
+                                     .type = "O",
+                                     .databaseType = 2,
+                                     .odbcSource = "source_" + folder_.Path().filename().string(),
+                                     .workDir = Work().string(),
+                                     .extractUser = "srcuser",
+                                     .extractPassword = kSourcePassword + std::string(1, '\0') + "x",
+                                     .attributes = "OdbcDsnArch~=2;64",
+                                     .authentication = "TDWalletUser~=007;srcuserTDWalletStr~=006;wallet"});
+  const int key = AddCustomersLoad("", {{"lt_non_mandatory_ind", std::string("Y")}});
+  EXPECT_FALSE(RunLoad(key, "CUSTOMERS"));
+  EXPECT_EQ(LastError(), L"The password of the source connection \"WalletSource\" holds a control character (U+0000), "
+                         L"which would cut the value short: nothing is written, run or connected.");
+  EXPECT_EQ(WorkFiles(), std::vector<std::filesystem::path>{});
+  EXPECT_TRUE(StandIns::ReadJournal(folder_ / "journal").empty());
+}
+
 }  // namespace
 }  // namespace Kelvarin::Testing

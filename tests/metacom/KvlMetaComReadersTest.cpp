@@ -479,6 +479,28 @@ TEST_P(MetaComReadersTest, UsersAndPasswordsArriveWholeWithTheirNul) {
   EXPECT_EQ(credentials.plainAdminPassword, std::wstring(L"\0secret", 7));
 }
 
+// So do the wallet values of the authentication text, plain or scrambled, and the database and host
+// ids: cut at a NUL, bteq logged on as the wallet user "run" and to the system "repo".
+TEST_P(MetaComReadersTest, WalletValuesAndIdsArriveWholeWithTheirNul) {
+  if (!IsTeradataRepository()) GTEST_SKIP() << "the SQLite driver ends a text at its NUL itself";
+  ScopedScrambleKey key;
+  const std::string nul(1, '\0');
+  const std::string walletString = Platform::ToUtf8(Scramble(std::wstring(L"w\0rest", 6)));
+  structKvlConnection connection;
+  connection.connectionKey = Seed().AddConnection(
+      {.name = "NulWallet",
+       .databaseId = "repo" + nul + ".os touch x",
+       .hostId = "host" + nul + "x",
+       .authentication = "DefODBCUser~=2;TDWalletUser~=008;run" + nul + "ner;TDWalletStr~=" +
+                         std::to_string(1000 + walletString.size()).substr(1) + ";" + walletString +
+                         "TDWalletStringSecMode~=1;"});
+  ASSERT_TRUE(metaCom_->GetConnectionInfo(connection, false)) << Platform::ToUtf8(metaCom_->LastError);
+  EXPECT_EQ(connection.databaseId, std::wstring(L"repo\0.os touch x", 16));
+  EXPECT_EQ(connection.hostId, std::wstring(L"host\0x", 6));
+  EXPECT_EQ(connection.credentials.effectiveUser, std::wstring(L"run\0ner;", 8));
+  EXPECT_EQ(connection.credentials.effectivePassword, std::wstring(L"$tdwallet(w\0rest)", 17));
+}
+
 TEST_P(MetaComReadersTest, LongTextsArriveCutToTheirColumnAndNullsAsEmptyTexts) {
   // 63 characters, then one that takes two UTF-16 units: the cut at 64 units falls inside it.
   const std::string name = std::string(63, 'a') + "\xF0\x9F\x98\x80" + std::string(200, 'b');

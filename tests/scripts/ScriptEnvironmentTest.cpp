@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <tuple>
 
 #include "metacom/MetadataSettings.h"
@@ -213,6 +215,67 @@ TEST(ScriptEnvironment, EmptyGroupsJobFoldersAndSourceConfiguration) {
   EXPECT_EQ(EntriesOf(config), (Entries{{L"KVL_SRCCFG_host", L"h1", false},
                                         {L"KVL_SRCCFG_token", L"t0ken", false},
                                         {L"KVL_SRCCFG_key", L"k3y", true}}));
+}
+
+// Each builder given a connection judges the user, password and database id it hands the script:
+// one that holds a NUL, which neither the wrapper file nor the environment carries whole, is the
+// environment's refusal, with the connection named; the first refusal stays.
+TEST(ScriptEnvironment, BuildersRefuseAConnectionsValueThatHoldsANul) {
+  AnsweringTargets targets;
+  InitialiseMetadataSettings(L"kvrepo", L"logon_user", L"logon pw", L"kvrepo", L"", L"dw", 4,
+                             DsnArchitecture::Bits64);
+  const std::wstring nul(1, L'\0');
+  const std::wstring cut = L" holds a control character (U+0000), which would cut the value short: nothing is "
+                           L"written, run or connected.";
+  const auto named = [](std::wstring name, std::wstring value) {
+    structKvlConnection connection = Connection(4, L"db");
+    connection.name = std::move(name);
+    connection.credentials.plainExtractUserId = connection.credentials.effectiveUser = value;
+    return connection;
+  };
+  structKvlObject object;
+  structKvlTarget target;
+  struct Case {
+    std::function<void(ScriptEnvironment&)> build;
+    std::wstring refusal;
+  };
+  const Case cases[] = {
+      {[&](ScriptEnvironment& e) {
+         e.AddMetadataConnection(L"script's connection \"S\"", L"h", L"db", L"", L"u", L"p" + nul);
+       },
+       L"The password of the script's connection \"S\"" + cut},
+      {[&](ScriptEnvironment& e) {
+         structKvlConnection warehouse = named(L"DW", L"u");
+         warehouse.credentials.plainWalletUser = L"run" + nul + L"ner;";
+         e.AddMetadataRepository(warehouse, &targets);
+       },
+       L"The user \"run\\x00ner;\" of the data-warehouse connection \"DW\"" + cut},
+      {[&](ScriptEnvironment& e) {
+         structKvlConnection source = named(L"Src", L"u");
+         source.databaseId = L"db" + nul;
+         e.AddExportObject(object, object, source, &targets);
+       },
+       L"The database id \"db\\x00\" of the source connection \"Src\"" + cut},
+      {[&](ScriptEnvironment& e) { e.AddSourceConnection(nullptr, named(L"Src", L"u" + nul), &targets); },
+       L"The user \"u\\x00\" of the source connection \"Src\"" + cut},
+      {[&](ScriptEnvironment& e) {
+         target.connection = named(L"Tgt", L"u");
+         target.connection.credentials.plainExtractPassword = nul;
+         e.AddLoadObject(object, target, nullptr, &targets);
+       },
+       L"The password of the target connection \"Tgt\"" + cut},
+      {[&](ScriptEnvironment& e) { e.AddExportForLoad(named(L"Src\n2", nul + L"u")); },
+       L"The user \"\\x00u\" of the source connection \"Src\\n2\"" + cut},
+  };
+  for (const Case& c : cases) {
+    ScriptEnvironment environment;
+    environment.AddExportForLoad(named(L"Clean", L"u"));
+    EXPECT_EQ(environment.Refusal(), std::nullopt);
+    c.build(environment);
+    EXPECT_EQ(environment.Refusal(), c.refusal);
+    environment.AddSourceConnection(nullptr, named(L"Later", nul), &targets);
+    EXPECT_EQ(environment.Refusal(), c.refusal);
+  }
 }
 
 class ScriptParametersTest : public Testing::MetaComRepositoryTest {};

@@ -8,6 +8,7 @@
 #include "metacom/MetadataSettings.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Text.h"
+#include "tests/metacom/TestScrambler.h"
 #include "tests/target/TargetFixture.h"
 
 namespace Kelvarin::Testing {
@@ -214,6 +215,43 @@ TEST_F(TargetPoolTest, ConnectFailuresSayWhyAndShowNoPassword) {
   for (int slot = 0; slot < TargetOperations::kPoolSize; ++slot) {
     EXPECT_EQ(target_->Slot(slot).connectionKey, TargetAccess::TargetConnectionSlot::kFree);
   }
+}
+
+// The target's user and password reach its ODBC logon as texts that end at their first NUL: cut
+// there, the right value with more after it logged on. One that holds a NUL, plain or scrambled,
+// fails the lease with the connection named before any logon is tried.
+TEST_F(TargetPoolTest, AUserOrPasswordThatHoldsANulIsRefusedBeforeTheLogon) {
+  ScopedScrambleKey scrambleKey;
+  const std::string nul(1, '\0');
+  const std::wstring cut = L" holds a control character (U+0000), which would cut the value short: nothing is "
+                           L"written, run or connected.";
+  struct Case {
+    std::string name;
+    std::string user;
+    std::string password;
+    std::string authentication;
+    std::wstring refusal;
+  };
+  const Case cases[] = {
+      {"NulUser", "dwuser" + nul + "x", kWarehousePassword, "",
+       L"The user \"dwuser\\x00x\" of the target connection \"NulUser\"" + cut},
+      {"NulPassword", "dwuser", kWarehousePassword + nul + "x", "",
+       L"The password of the target connection \"NulPassword\"" + cut},
+      {"NulScrambled", "dwuser", Platform::ToUtf8(Scramble(std::wstring(L"Dw'secret\0x", 11))), "ExtPwdSecMode~=1;",
+       L"The password of the target connection \"NulScrambled\"" + cut},
+  };
+  for (const Case& c : cases) {
+    const int key = Seed().AddConnection({.name = c.name,
+                                          .odbcSource = "warehouse_" + suffix_,
+                                          .databaseId = "dw",
+                                          .extractUser = c.user,
+                                          .extractPassword = c.password,
+                                          .attributes = "OdbcDsnArch~=2;64",
+                                          .authentication = c.authentication});
+    EXPECT_FALSE(Acquire(key)) << c.name;
+    EXPECT_EQ(target_->LastError, c.refusal);
+  }
+  for (const std::string& line : WarehouseJournal()) EXPECT_FALSE(line.starts_with("CONNECT")) << line;
 }
 
 TEST_F(TargetPoolTest, OracleAndPdwSessionsArePreparedAtConnect) {
