@@ -141,10 +141,13 @@ std::int32_t CBroWnd::RunTaskLoop() {
         // that a job holding only such tasks still ends.
         if (takenUp) idlePasses = 0;
       }
+      // Only a task still waiting is halted: the parents were read a moment ago, and a task that
+      // ran meanwhile (another job thread's, or one a RESTART put back and ran) keeps its outcome.
       if (halt && ExecuteStatement(L"Update " + metaDatabasePrefix + L"kv_wrk_task_run " +
                                        L" set wtr_audit_status = NULL, wtr_run_status = 'H', wtr_return_msg = '"
                                        L"Halted by dependency failure or halt', wtr_completed = current_timestamp " +
-                                       run + Format(L" and wtr_task_key = %d", candidate.key),
+                                       run + Format(L" and wtr_task_key = %d", candidate.key) +
+                                       L" and wtr_run_status = 'W'",
                                    statement, 2, L"F", L"update running info (JN0114)") == 0) {
         return 0;
       }

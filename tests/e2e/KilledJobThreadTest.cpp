@@ -1,7 +1,8 @@
 // Fault injection: job thread 0 of a small two-thread job is killed (SIGKILL, by the test data
 // source's driver, just before its N-th repository request) at each request in turn, from its
-// start to its completion. After each kill the README's recovery and a RESTART (or, when the
-// start left nothing, the start again) complete the job, and the next sequence starts.
+// start to its completion. After each kill the README's recovery and a RESTART by both threads,
+// thread 1 first (or, when the start left nothing, the start again) complete the job, and the
+// next sequence starts.
 //
 // The repository is reached with --meta-dsn-arch 64, so that the driver, and its counter, run in
 // the job runner's own process: the kill is a killed runner. (Through the server program the
@@ -88,10 +89,15 @@ class KilledJobThreadTest : public ::testing::TestWithParam<int> {
     return fixture_.StartJobRunner(words, {}, environment,
                                    "seq" + std::to_string(sequence) + "_" + flag + std::to_string(thread));
   }
-  void RunToTheEnd(int sequence, const std::string& flag) {
-    auto runner = Start(sequence, 0, flag);
-    ASSERT_EQ(runner->Wait(120000), Platform::WaitResult::Exited);
-    EXPECT_FALSE(runner->TerminatingSignal().has_value());
+  // The sequence's first `threads` job threads, the last first (as a busy machine may start them:
+  // the others wait until thread 0 has taken the run up), each run to its end.
+  void RunToTheEnd(int sequence, const std::string& flag, int threads = 1) {
+    std::vector<std::unique_ptr<Platform::ChildProcess>> runners;
+    for (int thread = threads - 1; thread >= 0; --thread) runners.push_back(Start(sequence, thread, flag));
+    for (auto& runner : runners) {
+      ASSERT_EQ(runner->Wait(120000), Platform::WaitResult::Exited);
+      EXPECT_FALSE(runner->TerminatingSignal().has_value());
+    }
   }
 
   // The job's sequence run by two threads, thread 0 killed just before its N-th request; false
@@ -116,7 +122,7 @@ class KilledJobThreadTest : public ::testing::TestWithParam<int> {
     const std::string run = "kv_wrk_job_run WHERE wjr_job_key = " + std::to_string(job_) + " AND wjr_sequence = " + seq;
     const std::string logged = "kv_wrk_job_log WHERE wjr_job_key = " + std::to_string(job_) + " AND wjr_sequence = " + seq;
     if (Number("SELECT count(*) FROM " + run) != "0") {
-      RunToTheEnd(sequence, "RESTART");
+      RunToTheEnd(sequence, "RESTART", 2);
     } else if (Number("SELECT count(*) FROM " + logged) == "0") {
       // The start died before it was committed and left nothing: the job is started again.
       RunToTheEnd(sequence, "NEW");

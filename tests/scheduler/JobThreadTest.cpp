@@ -221,6 +221,34 @@ TEST_F(JobThreadTest, AnErrorParentHaltsItsChildAndTheJobFails) {
   EXPECT_EQ(Query("SELECT wjc_last_status FROM kv_wrk_job_ctrl"), (Rows{{"F"}}));
 }
 
+// The loop reads a waiting task and its parents, then halts it: by then what it read may be old.
+// Here the reads give what a RESTART has since changed (the parent halted, its child waiting),
+// while another job thread has run both since: the halt leaves the completed child as it is.
+class StaleParentTest : public JobThreadTest {
+ protected:
+  void SetUp() override {
+    const int job = AddJob(2);
+    const int parent = AddProcedureTask(job, "PARENT", 10);
+    const int child = AddProcedureTask(job, "CHILD", 20);
+    Seed().AddDependency(job, parent, child);
+    LogOnWithAnswers("match contains wtr_run_status = 'W' ORDER BY\ntimes 1\ncolumns wtr_task_key|wtr_name\nrow " +
+                     std::to_string(child) +
+                     "|CHILD\nend\n"
+                     "match contains Select wtr_run_status, wtr_audit_status, wtr_abort_level\ntimes 1\n"
+                     "columns wtr_run_status|wtr_audit_status|wtr_abort_level\nrow H|\\N|0\nend\n");
+  }
+};
+
+TEST_F(StaleParentTest, AHaltLeavesATaskThatRanMeanwhileAsItIs) {
+  fixture_.Query(
+      "CREATE TRIGGER ran_elsewhere AFTER UPDATE OF wjr_status ON kv_wrk_job_run WHEN new.wjr_status = 'R' "
+      "BEGIN UPDATE kv_wrk_task_run SET wtr_run_status = 'C', wtr_audit_status = 'S', wtr_return_msg = 'done', "
+      "wtr_thread = 1; END");
+  job_.RunJob();
+  EXPECT_EQ(Tasks("kv_wrk_task_log"), (Rows{{"PARENT", "C", "S", "done"}, {"CHILD", "C", "S", "done"}})) << Log();
+  EXPECT_EQ(Query("SELECT wjr_status FROM kv_wrk_job_log"), (Rows{{"C"}}));
+}
+
 TEST_F(JobThreadTest, DisabledTasksAreSkippedAndTheirChildrenRun) {
   const int job = AddJob();
   const int once =
@@ -588,22 +616,28 @@ TEST_F(JobThreadTest, ASecondaryThreadGivesUpAfterThirteenPolls) {
   EXPECT_EQ(Audit("E"), (Rows{{"Job Nightly sequence 1 thread 1 failed to locate job. Terminating..."}}));
 }
 
-TEST_F(JobThreadTest, ASecondaryThreadRegistersWhenTheRunRuns) {
+// A run "R" is taken up only with job thread 0's row beside it: without it, it is a run whose
+// threads died, which job thread 0 has not yet reset.
+TEST_F(JobThreadTest, ASecondaryThreadRegistersOnceThreadZeroHasTakenTheRunUp) {
   AddJob();
   job_.jobThreadNumber = 1;
+  const std::string key = std::to_string(job_.jobKey);
   sleeper_.onSleep = [&] {
-    if (sleeper_.waits.size() == 3) {
+    if (sleeper_.waits.size() == 2) {
       fixture_.Query(
           "INSERT INTO kv_wrk_job_run (wjr_job_key, wjr_name, wjr_sequence, wjr_status, wjr_max_threads) "
-          "VALUES (" +
-          std::to_string(job_.jobKey) + ", 'NIGHTLY  ', 1, 'R', 4)");
+          "VALUES (" + key + ", 'NIGHTLY  ', 1, 'R', 4)");
+      fixture_.Query("INSERT INTO kv_wrk_job_thread VALUES (" + key + ", 2, 0, 1, 1)");
+    } else if (sleeper_.waits.size() == 3) {
+      fixture_.Query("INSERT INTO kv_wrk_job_thread VALUES (" + key + ", 1, 0, 7, 7)");
     }
   };
   EXPECT_EQ(job_.RestartJob(), 1);
   EXPECT_EQ(sleeper_.waits, (std::vector<std::uint32_t>{2000, 9999, 9999}));
   EXPECT_EQ(job_.maxThreads, 4);
   EXPECT_EQ(job_.idleThreadWait, 30);
-  EXPECT_EQ(Query("SELECT wjt_thread FROM kv_wrk_job_thread"), (Rows{{"1"}}));
+  EXPECT_EQ(Query("SELECT wjt_sequence, wjt_thread FROM kv_wrk_job_thread ORDER BY 1, 2"),
+            (Rows{{"1", "0"}, {"1", "1"}, {"2", "0"}}));
 }
 
 TEST_F(JobThreadTest, RestartPutsStoppedTasksBackAndKeepsCompletedOnes) {

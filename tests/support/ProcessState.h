@@ -1,5 +1,5 @@
 #pragma once
-// What a test sees of a process by its id: whether it has ended or is gone, and its parent.
+// What a test sees of a process by its id: whether it has ended, is gone or stopped, and its parent.
 
 #include <poll.h>
 #include <signal.h>
@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace Kelvarin::Testing {
@@ -36,20 +37,26 @@ inline bool ProcessEnded(pid_t pid) {
   return hasEnded;
 }
 
-// The parent process id in /proc/<pid>/stat, or -1 once the process is gone.
-inline pid_t ParentOf(pid_t pid) {
+// The state letter and the parent process id in /proc/<pid>/stat; {0, -1} once the process is gone.
+inline std::pair<char, pid_t> StateAndParentOf(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string line;
   std::getline(stat, line);
   // "pid (name) state ppid ...": the name may hold anything, so the last ")" ends it.
   const auto close = line.rfind(')');
-  if (close == std::string::npos) return -1;
+  if (close == std::string::npos) return {0, -1};
   std::istringstream fields(line.substr(close + 2));
   char state = 0;
   pid_t parent = -1;
   fields >> state >> parent;
-  return parent;
+  return {state, parent};
 }
+
+// The parent process id in /proc/<pid>/stat, or -1 once the process is gone.
+inline pid_t ParentOf(pid_t pid) { return StateAndParentOf(pid).second; }
+
+// Stopped by a signal (SIGSTOP) until a SIGCONT lets it go on.
+inline bool ProcessStopped(pid_t pid) { return StateAndParentOf(pid).first == 'T'; }
 
 // The processes of this PID namespace that `picked(pid)` says, ended ones (zombies) among them.
 inline std::vector<pid_t> ProcessesWhere(const std::function<bool(pid_t)>& picked) {

@@ -83,6 +83,15 @@ void CountRequestOrDie() {
   if (killAt > 0 && sent.fetch_add(1) + 1 == killAt) ::kill(::getpid(), SIGKILL);
 }
 
+// KV_TDLITE_STOP_BEFORE (TdLiteDriver.cpp): the process stops before a request holding the text.
+void StopBeforeMatchingRequest(std::string_view request) {
+  static const std::string stopBefore = [] {
+    const char* text = std::getenv("KV_TDLITE_STOP_BEFORE");
+    return text == nullptr ? std::string() : std::string(text);
+  }();
+  if (!stopBefore.empty() && request.find(stopBefore) != std::string_view::npos) ::kill(::getpid(), SIGSTOP);
+}
+
 // KV_TDLITE_FAIL_CALL (TdLiteDriver.cpp): whether this process fails every call of the kind named.
 bool FailsCall(std::string_view call) {
   static const std::string calls = [] {
@@ -283,6 +292,7 @@ SQLRETURN DriverStatement::Run(const std::string& text) {
   Reset();
   if (!connection.session) return diagnostics.Error("08003", "The connection is not open.");
   CountRequestOrDie();
+  StopBeforeMatchingRequest(text);
   std::vector<Parameter> parameters;
   if (!parameters_.empty()) parameters.resize(parameters_.rbegin()->first);
   for (const auto& [number, bound] : parameters_) {
