@@ -136,27 +136,29 @@ std::int32_t CBroWnd::RestartJobPrimary(KvOdbcHandle statement) {
 std::int32_t CBroWnd::WaitForRunningJob(KvOdbcHandle statement, bool restart) {
   Log(L"Secondary thread waiting for start", 9);
   sleeper->Sleep(kFirstPollWait);
-  // The run counts as started only with job thread 0's row beside it, which that thread writes in
-  // the transaction that sets the run running: a run left running by job threads that died (their
-  // rows removed by the recovery) is not yet taken up again, and its task rows not yet reset.
+  // The run counts as taken up in this start only while a job thread of the sequence is registered
+  // beside it: thread 0 writes its row in the transaction that sets the run running, and a thread
+  // other than 0 writes its own only after it saw one. A run left running by job threads that died
+  // (their rows removed by the recovery) is not yet taken up again, nor its task rows reset; a
+  // thread started late still joins a run whose thread 0 has already left it to the others.
   const std::wstring text =
       L"select wjr_status, wjr_job_key, COALESCE(wjr_idle_thread_wait,30), "
       L"COALESCE(wjr_max_threads,9), (select count(*) from " +
       metaDatabasePrefix +
-      L"kv_wrk_job_thread where wjt_job_key = wjr_job_key and wjt_sequence = wjr_sequence and wjt_thread = 0) "
+      L"kv_wrk_job_thread where wjt_job_key = wjr_job_key and wjt_sequence = wjr_sequence) "
       L"from " +
       metaDatabasePrefix + L"kv_wrk_job_run" + RunByNameCondition(jobName, sequenceText);
   for (int poll = 1;; ++poll) {
     idleThreadWait = 30;
     maxThreads = 9;
     std::wstring status;
-    bool primaryRegistered = false;
+    bool threadRegistered = false;
     RepositoryRead read = NewRead(statement, connection1);
     const std::size_t statusColumn = read.BindText(1);
     const std::size_t key = read.BindInteger();
     const std::size_t wait = read.BindInteger();
     const std::size_t threads = read.BindInteger();
-    const std::size_t primaryRows = read.BindInteger();
+    const std::size_t threadRows = read.BindInteger();
     auto outcome = read.Run(text, [&] {
       Log(L"Secondary thread fetching job status2", 9);
       status = read.Text(statusColumn);
@@ -164,7 +166,7 @@ std::int32_t CBroWnd::WaitForRunningJob(KvOdbcHandle statement, bool restart) {
       jobKeyText = Format(L"%d", jobKey);
       idleThreadWait = read.IsNull(wait) ? 30 : read.Integer(wait);
       maxThreads = read.IsNull(threads) ? 9 : read.Integer(threads);
-      primaryRegistered = read.Integer(primaryRows) > 0;
+      threadRegistered = read.Integer(threadRows) > 0;
     });
     if (outcome == RepositoryRead::Outcome::ExecuteFailed) {
       Log(restart ? L"Secondary thread checking failed job status failed!!!!"
@@ -180,7 +182,7 @@ std::int32_t CBroWnd::WaitForRunningJob(KvOdbcHandle statement, bool restart) {
       ReportFailedRead(L"Attempt to scan job run (4) has failed (JN0032)!\n", read, text, 2, L"F");
       return 0;
     }
-    if (status == L"R" && primaryRegistered) break;
+    if (status == L"R" && threadRegistered) break;
     Log(L"Secondary thread still waiting for start", 9);
     if (poll == kPolls) {
       std::wstring message =

@@ -616,9 +616,10 @@ TEST_F(JobThreadTest, ASecondaryThreadGivesUpAfterThirteenPolls) {
   EXPECT_EQ(Audit("E"), (Rows{{"Job Nightly sequence 1 thread 1 failed to locate job. Terminating..."}}));
 }
 
-// A run "R" is taken up only with job thread 0's row beside it: without it, it is a run whose
-// threads died, which job thread 0 has not yet reset.
-TEST_F(JobThreadTest, ASecondaryThreadRegistersOnceThreadZeroHasTakenTheRunUp) {
+// A run "R" is taken up only with a row of a job thread of its sequence beside it: without one, it
+// is a run whose threads died, which job thread 0 has not yet reset. The row need not be thread
+// 0's: a thread started late joins a run whose thread 0 has left it to the others.
+TEST_F(JobThreadTest, ASecondaryThreadRegistersOnceAThreadOfTheSequenceHasTakenTheRunUp) {
   AddJob();
   job_.jobThreadNumber = 1;
   const std::string key = std::to_string(job_.jobKey);
@@ -629,7 +630,7 @@ TEST_F(JobThreadTest, ASecondaryThreadRegistersOnceThreadZeroHasTakenTheRunUp) {
           "VALUES (" + key + ", 'NIGHTLY  ', 1, 'R', 4)");
       fixture_.Query("INSERT INTO kv_wrk_job_thread VALUES (" + key + ", 2, 0, 1, 1)");
     } else if (sleeper_.waits.size() == 3) {
-      fixture_.Query("INSERT INTO kv_wrk_job_thread VALUES (" + key + ", 1, 0, 7, 7)");
+      fixture_.Query("INSERT INTO kv_wrk_job_thread VALUES (" + key + ", 1, 2, 7, 7)");
     }
   };
   EXPECT_EQ(job_.RestartJob(), 1);
@@ -637,7 +638,7 @@ TEST_F(JobThreadTest, ASecondaryThreadRegistersOnceThreadZeroHasTakenTheRunUp) {
   EXPECT_EQ(job_.maxThreads, 4);
   EXPECT_EQ(job_.idleThreadWait, 30);
   EXPECT_EQ(Query("SELECT wjt_sequence, wjt_thread FROM kv_wrk_job_thread ORDER BY 1, 2"),
-            (Rows{{"1", "0"}, {"1", "1"}, {"2", "0"}}));
+            (Rows{{"1", "1"}, {"1", "2"}, {"2", "0"}}));
 }
 
 TEST_F(JobThreadTest, RestartPutsStoppedTasksBackAndKeepsCompletedOnes) {
