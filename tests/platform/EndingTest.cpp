@@ -13,8 +13,10 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Process.h"
@@ -113,6 +115,44 @@ TEST(Ending, AnEndingGivesUpAtItsLimitAndSaysWhatIsStillThere) {
   frozen.Thaw();
   EXPECT_TRUE(Testing::WaitFor([&] { return Testing::ProcessGone(stuck); }, std::chrono::minutes(2)))
       << "it was not reaped once it ended";
+}
+
+// A round of an ending ends as soon as one of its processes has ended, so that what came back
+// with that end is ended at once: here the child of a killed process, which writes on, is ended
+// while a process that cannot be ended is still waited for, long before that one's limit. A round
+// that waited for all its processes would leave the writer running until then.
+TEST(Ending, WhatComesBackIsEndedAtOnceWhileAProcessThatCannotBeEndedIsWaitedFor) {
+  const Testing::FrozenCgroup frozen;
+  if (!frozen.Available()) GTEST_SKIP() << "needs root and the cgroup freezer, to hold a process that cannot be ended";
+  Testing::TempFolder folder;
+  const Testing::EndingLimit limit(10 * 60 * 1000);  // far beyond the test's wait for the writer
+  const std::string f = folder.Path().string();
+  std::ofstream(folder / "writer.sh") << "while :; do echo tick >> '" << f << "/ticks'; sleep 0.01; done\n";
+  std::ofstream(folder / "killable.sh") << "echo $$ >> '" << f << "/killable'; sh '" << f << "/writer.sh' & echo $! >> '"
+                                        << f << "/writer'; wait\n";
+  auto child = Shell(Leaving(folder / "stuck", 1) + "; setsid sh '" + f + "/killable.sh' & while [ ! -e '" + f +
+                         "/release' ]; do sleep 0.01; done",
+                     Quiet());
+  ASSERT_TRUE(child);
+  const pid_t stuck = FreezeLeft(frozen, folder / "stuck", 1).at(0);
+  const std::vector<pid_t> killable = WaitForPids(folder / "killable", 1), writer = WaitForPids(folder / "writer", 1);
+  ASSERT_EQ(killable.size() + writer.size(), 2u);
+  ASSERT_TRUE(Testing::WaitFor([&] { return !Testing::FileText(folder / "ticks").empty(); }));
+
+  std::atomic<bool> returned = false;
+  std::thread ending([&] {
+    child->WaitForRun(kInfinite);
+    returned = true;
+  });
+  std::ofstream(folder / "release").close();
+  EXPECT_TRUE(Testing::WaitFor([&] { return Testing::ProcessEnded(writer[0]); }, std::chrono::minutes(2)))
+      << "the round waited for the process that cannot be ended before it ended what came back";
+  EXPECT_TRUE(Testing::ProcessEnded(killable[0]));
+  EXPECT_FALSE(returned) << "the ending gave up the process that cannot be ended";
+  EXPECT_FALSE(Testing::ProcessEnded(stuck));
+  frozen.Thaw();
+  ending.join();
+  EXPECT_TRUE(Testing::ProcessEnded(stuck));
 }
 
 // One limit for an ending, whoever waits: the supervising process gives up a process that cannot
