@@ -66,7 +66,8 @@ class RunnerKilledWithItsSupervisorsTest : public ::testing::Test {
     const std::string ticks = (fixture_.Folder() / "ticks").string();
     const int ticker = seed.AddScript(
         {.name = "TICKER", .type = "W", .connectionKey = fileHost,
-         .lines = {"setsid sh -c 'while :; do echo tick >> \"" + ticks + "\"; sleep 0.01; done' &",
+         .lines = {"setsid sh -c 'while :; do echo tick >> \"" + ticks + "\"; sleep 0.01; done' & echo $! > '" +
+                       (fixture_.Folder() / "ticker").string() + "'",
                    "while [ ! -e '" + (fixture_.Folder() / "held").string() + "' ]; do sleep 0.01; done",
                    "echo 1", "echo held"}});
     seed.AddTask(job_, {.name = "TICKER", .objectKey = ticker, .objectType = ObjectType::HostScript,
@@ -283,11 +284,8 @@ TEST_F(RunnerKilledWithItsSupervisorsTest, TheOperatorsListingSaysWhatItCouldNot
   const FrozenCgroup frozen;
   if (!frozen.Available()) GTEST_SKIP() << "needs root and the cgroup freezer, to hold a process that cannot be ended";
   ASSERT_NO_FATAL_FAILURE(StartAndHold(Platform::ChildLifetime::DirectChild));
-  pid_t ticker = 0;
-  for (const pid_t pid : ProcessesWithEnvironmentEntry(mark_)) {
-    if (FileText("/proc/" + std::to_string(pid) + "/cmdline").find("while :") != std::string::npos) ticker = pid;
-  }
-  ASSERT_NE(ticker, 0);
+  ASSERT_TRUE(WaitFor([&] { return FileText(fixture_.Folder() / "ticker").ends_with("\n"); }));
+  const pid_t ticker = static_cast<pid_t>(std::stoi(FileText(fixture_.Folder() / "ticker")));
   ASSERT_TRUE(frozen.Freeze(ticker));
   // With the sleep it may have just started.
   ASSERT_TRUE(WaitFor([&] { return frozen.HoldsFrozen(frozen.Processes().size()); }));

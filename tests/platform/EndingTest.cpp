@@ -96,12 +96,13 @@ std::vector<pid_t> FreezeLeft(const Testing::FrozenCgroup& frozen, const std::fi
 // An ending waits for what it kills up to its limit and no longer (the product's limit is far
 // beyond the test's wait): a process still there then is left, reported once in the words of the
 // ending, and reaped once it ends. A round that counted as progress while nothing ended would go
-// on for as long as the process cannot be ended.
+// on for as long as the process cannot be ended. (The limit leaves a killed shell, which a busy
+// machine may not end within a millisecond, time to die.)
 TEST(Ending, AnEndingGivesUpAtItsLimitAndSaysWhatIsStillThere) {
   const Testing::FrozenCgroup frozen;
   if (!frozen.Available()) GTEST_SKIP() << "needs root and the cgroup freezer, to hold a process that cannot be ended";
   Testing::TempFolder folder;
-  const Testing::EndingLimit limit(1);
+  const Testing::EndingLimit limit(1000);
   const Reports reports;
   auto child = Shell(Leaving(folder / "pids", 1) + "; wait", Quiet());
   ASSERT_TRUE(child);
@@ -109,7 +110,7 @@ TEST(Ending, AnEndingGivesUpAtItsLimitAndSaysWhatIsStillThere) {
   EXPECT_TRUE(frozen.EndsWithin([&] { EXPECT_EQ(child->WaitForRun(0), WaitResult::Timeout); }, std::chrono::seconds(30)))
       << "the ending waited beyond its limit";
   EXPECT_THAT(reports.Text(), HasSubstr("Process " + std::to_string(stuck) +
-                                        " could not be ended when a program's run ended: still running after 1 ms. It "
+                                        " could not be ended when a program's run ended: still running after 1 s. It "
                                         "is left running: sleep 300\n"));
   EXPECT_EQ(reports.Of(stuck), 1u) << reports.Text();
   frozen.Thaw();
