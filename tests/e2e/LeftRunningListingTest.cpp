@@ -23,7 +23,7 @@ namespace {
 
 using ::testing::HasSubstr;
 
-const std::vector<std::string> kJob = {"--job-name", "Nightly", "--meta-database", "kvrepo", "--meta-dsn", "kvrepo"};
+const std::vector<std::string> kListedJob = {"--job-name", "Nightly", "--meta-database", "kvrepo", "--meta-dsn", "kvrepo"};
 
 // "runner=PID.START pidns=NS" of a runner of this PID namespace that is gone.
 std::string GoneRunnerOfThisNamespace() {
@@ -70,7 +70,7 @@ TEST(LeftRunningListing, ACommandLineItCannotTakeIsRefusedWithWhatIsWrong) {
       {{"--bo\x1B]0;gus"}, "unknown option '--bo\\x1B]0;gus'"},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> words = kJob;
+    std::vector<std::string> words = kListedJob;
     words.insert(words.end(), c.more.begin(), c.more.end());
     const auto [exitCode, output] = JobRunnerFixture::RunLeftRunning(words, {}, folder / "output");
     EXPECT_EQ(exitCode, 2) << c.says;
@@ -106,7 +106,7 @@ TEST(LeftRunningListing, AMarkIsJudgedInTheConfigurationTheListingReallyRunsIn) 
   for (const Case& c : cases) {
     std::vector<std::string> environment = c.environment;
     environment.push_back("ODBCINI=" + odbcIni);
-    const auto [exitCode, listing] = JobRunnerFixture::RunLeftRunning(kJob, environment, folder / "listing");
+    const auto [exitCode, listing] = JobRunnerFixture::RunLeftRunning(kListedJob, environment, folder / "listing");
     EXPECT_EQ(exitCode, 0) << c.what << "\n" << listing;
     std::string expected;
     for (const pid_t pid : c.listed) expected += std::to_string(pid) + " ";
@@ -128,11 +128,11 @@ TEST(LeftRunningListing, TheWordsOfAMarkReachTheTerminalWrittenOut) {
                           Platform::MarkValue(odbcIni) + " odbcsysini=" +
                           Platform::MarkValue(std::filesystem::canonical(folder.Path()).string()));
   const std::string run = "sequence=\\x1B[2J thread=1\\x07";
-  const auto [listed, listing] = JobRunnerFixture::RunLeftRunning(kJob, environment, folder / "listing");
+  const auto [listed, listing] = JobRunnerFixture::RunLeftRunning(kListedJob, environment, folder / "listing");
   EXPECT_EQ(listed, 0) << listing;
   EXPECT_THAT(listing, HasSubstr(std::to_string(leftover.Pid()) + " "));
   EXPECT_THAT(listing, HasSubstr(" " + run + " sleep 300\n"));
-  std::vector<std::string> end = kJob;
+  std::vector<std::string> end = kListedJob;
   end.push_back("--end");
   const auto [ended, report] = JobRunnerFixture::RunLeftRunning(end, environment, folder / "report");
   EXPECT_EQ(ended, 0) << report;
