@@ -59,7 +59,6 @@ std::string CanonicalPath(const std::string& path) {
   return error ? path : canonical.string();
 }
 
-
 // The value of the word "key=value" of a mark's run.
 std::optional<std::string_view> MarkWord(std::string_view run, std::string_view key) {
   while (!run.empty()) {
@@ -84,7 +83,9 @@ JobMark::JobMark(const std::wstring& jobName, const std::wstring& database, cons
   const std::optional<std::wstring> odbcSysIni = Platform::GetEnvironmentVariable(L"ODBCSYSINI");
   odbcIni_ = CanonicalPath(odbcIni.empty() ? DefaultUserDataSourcesFile(::getuid()) : odbcIni);
   defaultSysIni_ = CanonicalPath(DefaultSystemConfigurationFolder());
-  odbcSysIni_ = !odbcSysIni ? defaultSysIni_ : odbcSysIni->empty() ? "/" : CanonicalPath(Platform::ToUtf8(*odbcSysIni));
+  odbcSysIni_ = !odbcSysIni          ? defaultSysIni_
+                : odbcSysIni->empty() ? "/"
+                                      : CanonicalPath(Platform::ToUtf8(*odbcSysIni));
   text_ = Platform::FromUtf8("job=" + MarkName(jobName_) + " repository=" + MarkName(database_) + "@" +
                              MarkName(dataSource_) + " odbcini=" + Platform::MarkValue(odbcIni_) +
                              " odbcsysini=" + Platform::MarkValue(odbcSysIni_));
