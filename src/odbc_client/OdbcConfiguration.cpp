@@ -4,6 +4,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace Kelvarin {
@@ -13,19 +14,21 @@ std::string DefaultUserDataSourcesFile(uid_t user) {
   std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
   passwd entry{};
   passwd* found = nullptr;
-  if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
-      found->pw_dir == nullptr || *found->pw_dir == '\0') {
-    return {};
+  // An empty home folder stays empty: the file is then "/.odbc.ini".
+  const char* home = "/home";
+  if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+      found->pw_dir != nullptr) {
+    home = found->pw_dir;
   }
-  return std::string(found->pw_dir) + "/.odbc.ini";
+  return std::string(home) + "/.odbc.ini";
 }
 
 std::string DefaultSystemConfigurationFolder() {
   std::string folder = "/etc";
+  if (std::getenv("ODBCSYSINI") != nullptr) return folder;
   void* installer = ::dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_LOCAL);
   if (installer == nullptr) return folder;
-  // The installer library's own answer: ODBCSYSINI when set (it is not, here), else its built-in
-  // folder.
+  // The installer library's own answer: its built-in folder, ODBCSYSINI not being set.
   using SystemFilePath = char* (*)(char*);
   if (const auto path = reinterpret_cast<SystemFilePath>(::dlsym(installer, "odbcinst_system_file_path"))) {
     char buffer[4097] = {};

@@ -8,12 +8,15 @@
 
 namespace Kelvarin {
 
-// The user's data sources when ODBCINI is not set: .odbc.ini in the home folder that the password
-// database gives `user` (the driver manager does not read $HOME); empty when it gives none.
+// The user's data sources when ODBCINI is not set (or empty): .odbc.ini in the home folder that
+// the password database gives `user` (the driver manager does not read $HOME), in "/home" for a
+// user it has no entry for (a container's arbitrary user), as the driver manager reads it.
 std::string DefaultUserDataSourcesFile(uid_t user);
 
 // The folder of the system's data sources and drivers when ODBCSYSINI is not set: the one the
-// driver manager was built with ("/etc" where it cannot be asked).
+// driver manager was built with. The installer library answers with that folder only while the
+// variable is not in this process's environment (else with the variable's value); then, and where
+// the library cannot be asked, it is "/etc", the folder of the platform's build.
 std::string DefaultSystemConfigurationFolder();
 
 }  // namespace Kelvarin

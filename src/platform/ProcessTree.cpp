@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 
 namespace Kelvarin::Platform {
 namespace {
@@ -56,14 +57,14 @@ bool ReadProcessStatus(int proc, pid_t pid, ProcessStatus& status) {
   if (n <= 0) return false;
   // "pid (name) state ppid pgrp ... flags ... starttime ...": the name may hold anything, so the
   // last ")" ends it; the group is the 2nd field after the state, the flags the 6th, the start
-  // time the 19th.
+  // time the 19th, the end of the code the 24th.
   ssize_t at = n - 1;
   while (at >= 0 && text[at] != ')') --at;
   if (at < 0 || at + 2 >= n) return false;
   at += 2;
   status.state = text[at];
-  unsigned long long fields[19] = {};
-  for (int field = 0; field < 19 && at < n; ++field) {
+  unsigned long long fields[24] = {};
+  for (int field = 0; field < 24 && at < n; ++field) {
     while (at < n && text[at] != ' ') ++at;
     ++at;
     for (; at < n && text[at] >= '0' && text[at] <= '9'; ++at) fields[field] = fields[field] * 10 + (text[at] - '0');
@@ -76,6 +77,7 @@ bool ReadProcessStatus(int proc, pid_t pid, ProcessStatus& status) {
   status.exiting = (fields[5] & kExiting) != 0;
   status.kernelThread = (fields[5] & kKernelThread) != 0;
   status.startTime = fields[18];
+  status.codeEnd = fields[23];
   return true;
 }
 
@@ -101,6 +103,18 @@ long long MonotonicMilliseconds() {
 void SetEndingLimit(int milliseconds) { theEndingLimit = milliseconds; }
 
 int EndingLimitMilliseconds() { return theEndingLimit; }
+
+void ShortenEndingLimitForTests() {
+  const char* text = std::getenv("KVL_TEST_ENDING_LIMIT_MS");
+  if (text == nullptr) return;
+  while (*text == ' ' || *text == '\t') ++text;
+  if (*text == '+') ++text;
+  long long milliseconds = 0;
+  for (; *text >= '0' && *text <= '9' && milliseconds < kEndingLimitMilliseconds; ++text) {
+    milliseconds = milliseconds * 10 + (*text - '0');
+  }
+  if (milliseconds >= 1 && milliseconds < kEndingLimitMilliseconds) SetEndingLimit(static_cast<int>(milliseconds));
+}
 
 long long EndingDeadline() { return MonotonicMilliseconds() + theEndingLimit; }
 

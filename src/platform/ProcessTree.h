@@ -35,6 +35,9 @@ struct ProcessStatus {
   bool kernelThread = false;
   // Clock ticks after boot: with the process id, it names one process for good.
   unsigned long long startTime = 0;
+  // Where its program's code ends in its memory (shown to the process's own user and root): 0
+  // while a new program is being loaded, and another address for each program it runs.
+  unsigned long long codeEnd = 0;
 };
 
 // A zombie, or a process on its way to become one (or a first thread that ended before others).
@@ -156,91 +159,92 @@ inline constexpr int kStillRunning = ETIMEDOUT;
 // from now on, begin (milliseconds).
 void SetEndingLimit(int milliseconds);
 int EndingLimitMilliseconds();
+// Set only by tests, for a program: the variable KVL_TEST_ENDING_LIMIT_MS, a number of
+// milliseconds from 1 to below the limit at the front of its value, is the limit of every ending
+// (so that a process that cannot be ended is given up in moments). It can only shorten the limit.
+void ShortenEndingLimitForTests();
 // The deadline of an ending that begins now (monotonic milliseconds).
 long long EndingDeadline();
 // Until when an ending whose deadline is `deadline` waits for a process it first signalled at
 // `signalledAt`: its deadline, or a grace after the signal when that comes later.
 long long WaitDeadline(long long deadline, long long signalledAt);
 
-// Kills and reaps every child of this process that `picked(pid, status)` says and, round by
-// round, those that come here as they die (this process being their subreaper), until a round
-// ends none. Each one is signalled, whatever its state says (a first thread that ended waits for
-// the others), and waited for until `deadline` (monotonic milliseconds), or a grace after its
-// first signal (WaitDeadline). A round ends as soon as one of them has ended, so that what came
-// here with its end is signalled at once, not once a process that cannot be ended is given up.
-// `reaped(pid, info)` hears of each one reaped. Once no round ends more, `unended(pid, error)`
-// hears once of each one that could not be ended: its descriptor could not be had or it could not
-// be signalled (an errno), or it was still there when its wait ended (kStillRunning). Those are
-// left, not reaped. However many there are, each is signalled and either seen to end or heard
-// of.
-template <typename Picked, typename Reaped, typename Unended>
-void EndChildrenRoundByRound(Picked picked, Reaped reaped, Unended unended, long long deadline) {
+// Kills, round by round, the processes that `look` finds, until a round ends none: such a process
+// may have started another before it was killed, or its end may bring others to light. In each
+// round `look(waitedFor, end)` calls `end(pid, startTime, descriptor, openError)` for each process
+// to end now (the id with the start time names it in every round; the descriptor, -1 when none
+// could be had and `openError` says why, is the ending's from then on), and may pass by one for
+// which `waitedFor(pid, startTime)` is true: signalled already, it is waited for. Each one is
+// signalled, whatever its state says (a first thread that ended waits for the others), and waited
+// for until `deadline` (monotonic milliseconds), or a grace after its first signal (WaitDeadline).
+// A round ends as soon as one of them has ended, so that what its end brought is signalled at
+// once, not once a process that cannot be ended is given up. `ended(pid, startTime, descriptor)`
+// hears of each one seen to end. Once no round ends more, `unended(pid, startTime, error)` hears
+// once of each one that could not be ended: its descriptor could not be had or it could not be
+// signalled (an errno), or it was still there when its wait ended (kStillRunning). However many
+// there are, each is signalled and either seen to end or heard of, but one whose signal was refused
+// as it ended by itself.
+template <typename Look, typename Ended, typename Unended>
+void EndRoundByRound(Look look, Ended ended, Unended unended, long long deadline) {
   struct Signalled {
     pid_t pid;
-    unsigned long long startTime;  // with the id, names the process in every round
-    long long signalledAt;         // monotonic milliseconds; 0 until it is signalled
-    int process;                   // its descriptor while it is waited for, else -1
-    int error;                     // why it has not ended yet
+    unsigned long long startTime;
+    long long signalledAt;  // monotonic milliseconds; 0 until it is signalled
+    int process;            // its descriptor while it is waited for, else -1
+    int error;              // why it has not ended yet
     bool ended;
   };
   MappedArray<Signalled> processes;
-  const pid_t self = ::getpid();
+  const auto known = [&](pid_t pid, unsigned long long startTime) -> Signalled* {
+    for (Signalled& other : processes) {
+      if (other.pid == pid && other.startTime == startTime) return &other;
+    }
+    return nullptr;
+  };
+  const auto waitedFor = [&](pid_t pid, unsigned long long startTime) {
+    const Signalled* signalled = known(pid, startTime);
+    return signalled != nullptr && signalled->process >= 0;
+  };
+  const auto end = [&](pid_t pid, unsigned long long startTime, int process, int openError) {
+    Signalled* signalled = known(pid, startTime);
+    if (signalled != nullptr && signalled->process >= 0) {
+      if (process >= 0) ::close(process);
+      return;
+    }
+    if (signalled == nullptr) {
+      if (!processes.Add({pid, startTime, 0, -1, 0, false})) {
+        unended(pid, startTime, ENOMEM);
+        if (process >= 0) ::close(process);
+        return;
+      }
+      signalled = &processes[processes.Size() - 1];
+    }
+    if (process < 0) {
+      signalled->error = openError;
+      return;
+    }
+    if (SignalProcess(process, SIGKILL) != 0) {
+      const int error = errno;
+      // A signal to one that has ended may be refused: it is only seen to end.
+      if (!HasProcessEnded(process)) {
+        if (error != ESRCH) signalled->error = error;
+        ::close(process);
+        return;
+      }
+    }
+    if (signalled->signalledAt == 0) signalled->signalledAt = MonotonicMilliseconds();
+    signalled->error = kStillRunning;  // until it is seen to end
+    signalled->process = process;
+  };
   for (bool endedSome = true; endedSome;) {
     endedSome = false;
-    ForEachChildOf(self, [&](int proc, pid_t pid) {
-      const int process = OpenProcessDescriptor(pid);
-      const int openError = errno;
-      if (process < 0 && openError == ESRCH) return;  // reaped meanwhile
-      // What /proc says now is of the descriptor's process, unless that one was reaped meanwhile:
-      // then the signal below fails.
-      ProcessStatus status;
-      Signalled* known = nullptr;
-      if (ReadProcessStatus(proc, pid, status) && status.parent == self) {
-        for (Signalled& other : processes) {
-          if (other.pid == pid && other.startTime == status.startTime) known = &other;
-        }
-      }
-      // One signalled already is waited for until it ends or its wait ends.
-      if (known != nullptr && known->process >= 0) {
-        if (process >= 0) ::close(process);
-        return;
-      }
-      if (status.parent != self || !picked(pid, status)) {
-        if (process >= 0) ::close(process);
-        return;
-      }
-      if (known == nullptr) {
-        if (!processes.Add({pid, status.startTime, 0, -1, 0, false})) {
-          unended(pid, ENOMEM);
-          if (process >= 0) ::close(process);
-          return;
-        }
-        known = &processes[processes.Size() - 1];
-      }
-      if (process < 0) {
-        known->error = openError;
-        return;
-      }
-      if (SignalProcess(process, SIGKILL) != 0) {
-        const int error = errno;
-        // A signal to one that has ended may be refused: it is only reaped.
-        if (!HasProcessEnded(process)) {
-          if (error != ESRCH) known->error = error;
-          ::close(process);
-          return;
-        }
-      }
-      if (known->signalledAt == 0) known->signalledAt = MonotonicMilliseconds();
-      known->error = kStillRunning;  // until it is seen to end
-      known->process = process;
-    });
+    look(waitedFor, end);
     WaitForAnEnd(
         processes.Size(), [&](std::size_t i) { return processes[i].process; },
         [&](std::size_t i) { return WaitDeadline(deadline, processes[i].signalledAt); });
     for (Signalled& signalled : processes) {
       if (signalled.process < 0 || !HasProcessEnded(signalled.process)) continue;
-      siginfo_t info{};
-      if (WaitForProcess(signalled.process, info, WNOHANG) == 0 && info.si_pid != 0) reaped(signalled.pid, info);
+      ended(signalled.pid, signalled.startTime, signalled.process);
       signalled.ended = true;
       endedSome = true;
       ::close(signalled.process);
@@ -249,8 +253,39 @@ void EndChildrenRoundByRound(Picked picked, Reaped reaped, Unended unended, long
   }
   for (Signalled& signalled : processes) {
     if (signalled.process >= 0) ::close(signalled.process);
-    if (!signalled.ended && signalled.error != 0) unended(signalled.pid, signalled.error);
+    if (!signalled.ended && signalled.error != 0) unended(signalled.pid, signalled.startTime, signalled.error);
   }
+}
+
+// Kills and reaps every child of this process that `picked(pid, status)` says and, round by
+// round, those that come here as they die (this process being their subreaper), as
+// EndRoundByRound ends them. `reaped(pid, info)` hears of each one reaped, `unended(pid, error)`
+// of each one that could not be ended: those are left, not reaped.
+template <typename Picked, typename Reaped, typename Unended>
+void EndChildrenRoundByRound(Picked picked, Reaped reaped, Unended unended, long long deadline) {
+  const pid_t self = ::getpid();
+  EndRoundByRound(
+      [&](const auto& waitedFor, const auto& end) {
+        ForEachChildOf(self, [&](int proc, pid_t pid) {
+          const int process = OpenProcessDescriptor(pid);
+          const int openError = errno;
+          if (process < 0 && openError == ESRCH) return;  // reaped meanwhile
+          // What /proc says now is of the descriptor's process, unless that one was reaped
+          // meanwhile: then the signal fails.
+          ProcessStatus status;
+          if (!ReadProcessStatus(proc, pid, status) || status.parent != self || waitedFor(pid, status.startTime) ||
+              !picked(pid, status)) {
+            if (process >= 0) ::close(process);
+            return;
+          }
+          end(pid, status.startTime, process, openError);
+        });
+      },
+      [&](pid_t pid, unsigned long long, int process) {
+        siginfo_t info{};
+        if (WaitForProcess(process, info, WNOHANG) == 0 && info.si_pid != 0) reaped(pid, info);
+      },
+      [&](pid_t pid, unsigned long long, int error) { unended(pid, error); }, deadline);
 }
 
 }  // namespace Kelvarin::Platform

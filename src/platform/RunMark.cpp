@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -51,13 +52,12 @@ RunMark ThisRunner() {
   return mark;
 }
 
-// Neither environment nor arguments, while it runs: the process is between its old program and
-// its new one.
-bool IsInExec(pid_t pid) {
-  int error = 0;
+// What tells one program of a process from the next (ProcessStatus::codeEnd); none once it is
+// ending or has ended, or for a kernel thread: no program will show there.
+std::optional<unsigned long long> ProgramOf(pid_t pid) {
   ProcessStatus status;
-  return ReadProcessStatus(pid, status) && !status.kernelThread && !IsEndingOrEnded(status) &&
-         ReadProcessFile(pid, "cmdline", 1, error).empty() && error == 0;
+  if (!ReadProcessStatus(pid, status) || status.kernelThread || IsEndingOrEnded(status)) return std::nullopt;
+  return status.codeEnd;
 }
 
 // Digits at the front of `text`, taken off it.
@@ -123,6 +123,19 @@ bool NamesGoneRunner(int proc, pid_t pid, const RunMark& mark, const RunMark& se
   return ofThisNamespace && !ProcessRuns(mark.runner, *mark.runnerStart);
 }
 
+// True when the process runs the runner's program: its file, also one deleted since (a runner of
+// the build before an upgrade).
+bool RunsRunnerProgram(int proc, pid_t pid) {
+  char target[4096];
+  const std::string link = std::to_string(pid) + "/exe";
+  const ssize_t length = ::readlinkat(proc, link.c_str(), target, sizeof target);
+  if (length <= 0 || static_cast<std::size_t>(length) == sizeof target) return false;
+  std::string_view path(target, static_cast<std::size_t>(length));
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (path.ends_with(kDeleted)) path.remove_suffix(kDeleted.size());
+  return path.substr(path.rfind('/') + 1) == kRunnerProgram;
+}
+
 // Adds `pid` and the processes it was started from, up to the first, by `parents`.
 void AddLineOf(pid_t pid, const std::unordered_map<pid_t, pid_t>& parents, std::unordered_set<pid_t>& line) {
   for (std::size_t steps = 0; pid > 0 && steps < 4096 && line.insert(pid).second; ++steps) {
@@ -136,6 +149,7 @@ void AddLineOf(pid_t pid, const std::unordered_map<pid_t, pid_t>& parents, std::
 // or why none could be opened (no descriptor left: it is reported with the reason).
 struct Leftover {
   pid_t pid;
+  unsigned long long startTime;
   FileDescriptor process;
   RunMark mark;
   int openError;
@@ -144,7 +158,7 @@ struct Leftover {
 // One look at every process of this namespace for what FindWhatGoneRunnersLeft finds.
 std::vector<Leftover> LookForLeftovers(const RunFilter& isOfJob, const RunMark& self, RunMarkReader& reader) {
   std::unordered_map<pid_t, pid_t> parents;
-  std::vector<pid_t> runners{::getpid()};  // this one, and those that forgot an inherited mark
+  std::vector<pid_t> runners{::getpid()};  // this one, and the runners that forgot an inherited mark
   std::vector<Leftover> found;
   ForEachProcess([&](int proc, pid_t pid) {
     ProcessStatus status;
@@ -157,14 +171,14 @@ std::vector<Leftover> LookForLeftovers(const RunFilter& isOfJob, const RunMark& 
     RunMark mark;
     int error = 0;
     const MarkReading reading = reader.Read(pid, mark, error);
-    if (reading == MarkReading::Forgotten) runners.push_back(pid);
+    if (reading == MarkReading::Forgotten && RunsRunnerProgram(proc, pid)) runners.push_back(pid);
     if (reading != MarkReading::Found || !isOfJob(mark, OwnerOf(proc, pid)) || !NamesGoneRunner(proc, pid, mark, self)) {
       return;
     }
     // What was read is of the descriptor's process while that one has not ended: until it is
     // reaped, no other process takes its id.
     if (process.IsOpen() && HasProcessEnded(process.Get())) return;
-    found.push_back({pid, std::move(process), std::move(mark), openError});
+    found.push_back({pid, status.startTime, std::move(process), std::move(mark), openError});
   });
   // Ending what a runner that runs was started from would end what waits for it.
   std::unordered_set<pid_t> spared;
@@ -242,9 +256,15 @@ RunMarkReader::RunMarkReader() : execLooksEnd_(MonotonicMilliseconds() + kExecLo
 
 MarkReading RunMarkReader::Read(pid_t pid, RunMark& mark, int& error) {
   std::string environment = ReadProcessFile(pid, "environ", kLongestEnvironment, error);
-  while (error == 0 && environment.empty() && MonotonicMilliseconds() < execLooksEnd_ && IsInExec(pid)) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // A process that starts a new program shows no environment from the moment its old memory goes
+  // until the new program has been given one. An empty one is the program's own only when one
+  // program, loaded, ran from before the read until after it.
+  while (error == 0 && environment.empty() && MonotonicMilliseconds() < execLooksEnd_) {
+    const std::optional<unsigned long long> before = ProgramOf(pid);
+    if (!before) break;
     environment = ReadProcessFile(pid, "environ", kLongestEnvironment, error);
+    if (*before != 0 && ProgramOf(pid) == before) break;
+    if (environment.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   if (error != 0) return error == ENOENT || error == ESRCH ? MarkReading::Missing : MarkReading::Unreadable;
   const std::string name = std::string(kRunMarkVariable) + "=";
@@ -279,52 +299,42 @@ std::vector<LeftProcess> FindWhatGoneRunnersLeft(const RunFilter& isOfJob) {
 std::vector<LeftProcess> EndWhatGoneRunnersLeft(const RunFilter& isOfJob) {
   const RunMark self = ThisRunner();
   if (!self.runnerStart) return {};  // no /proc of its own namespace to judge others by
-  std::vector<LeftProcess> found;
-  // Of each in `found`: its descriptor until it is seen to end, and when it was first signalled.
-  std::vector<FileDescriptor> processes;
-  std::vector<long long> signalledAt;
+  // What was found, in the order found; told once it was seen to end (error 0) or given up.
+  struct Found {
+    LeftProcess left;
+    unsigned long long startTime;
+    bool told;
+  };
+  std::vector<Found> found;
+  const auto entry = [&](pid_t pid, unsigned long long startTime) {
+    return std::find_if(found.begin(), found.end(),
+                        [&](const Found& one) { return one.left.pid == pid && one.startTime == startTime; });
+  };
+  const auto tell = [&](pid_t pid, unsigned long long startTime, int error) {
+    const auto one = entry(pid, startTime);
+    one->left.error = error;
+    one->told = true;
+  };
   RunMarkReader reader;
-  const long long deadline = EndingDeadline();
-  for (bool endedSome = true; endedSome;) {
-    endedSome = false;
-    for (Leftover& left : LookForLeftovers(isOfJob, self, reader)) {
-      const auto known = std::find_if(found.begin(), found.end(), [&](const LeftProcess& other) {
-        return other.pid == left.pid && other.mark == left.mark;
-      });
-      const std::size_t entry = static_cast<std::size_t>(known - found.begin());
-      // One signalled already is waited for until it ends or its wait ends.
-      if (known != found.end() && processes[entry].IsOpen()) continue;
-      std::wstring command = known == found.end() ? CommandLineOf(left.pid) : std::wstring();
-      int outcome = kStillRunning;  // until it is seen to end
-      if (left.openError != 0) {
-        outcome = left.openError;
-      } else if (SignalProcess(left.process.Get(), SIGKILL) != 0) {
-        outcome = errno;
-        if (outcome == ESRCH || HasProcessEnded(left.process.Get())) continue;  // it ended by itself
-      }
-      if (outcome != kStillRunning) left.process.Close();
-      if (known == found.end()) {
-        found.push_back({left.pid, std::move(command), std::move(left.mark), outcome});
-        processes.push_back(std::move(left.process));
-        signalledAt.push_back(MonotonicMilliseconds());
-      } else if (found[entry].error != 0) {
-        found[entry].error = outcome;
-        processes[entry] = std::move(left.process);
-      }
-    }
-    // Until one ends (what it started before its end is looked for in the next round), or none is
-    // waited for any more. "Was ended" only for one seen to end.
-    WaitForAnEnd(
-        found.size(), [&](std::size_t i) { return processes[i].Get(); },
-        [&](std::size_t i) { return WaitDeadline(deadline, signalledAt[i]); });
-    for (std::size_t i = 0; i < found.size(); ++i) {
-      if (!processes[i].IsOpen() || !HasProcessEnded(processes[i].Get())) continue;
-      found[i].error = 0;
-      processes[i].Close();
-      endedSome = true;
-    }
+  EndRoundByRound(
+      [&](const auto& waitedFor, const auto& end) {
+        for (Leftover& left : LookForLeftovers(isOfJob, self, reader)) {
+          if (waitedFor(left.pid, left.startTime)) continue;
+          // Its command line while it runs.
+          if (entry(left.pid, left.startTime) == found.end()) {
+            found.push_back({{left.pid, CommandLineOf(left.pid), std::move(left.mark), 0}, left.startTime, false});
+          }
+          end(left.pid, left.startTime, left.process.Release(), left.openError);
+        }
+      },
+      [&](pid_t pid, unsigned long long startTime, int) { tell(pid, startTime, 0); },
+      [&](pid_t pid, unsigned long long startTime, int error) { tell(pid, startTime, error); }, EndingDeadline());
+  // Every one is told but one whose signal was refused as it ended by itself.
+  std::vector<LeftProcess> told;
+  for (Found& one : found) {
+    if (one.told) told.push_back(std::move(one.left));
   }
-  return found;
+  return told;
 }
 
 }  // namespace Kelvarin::Platform

@@ -22,6 +22,8 @@
 namespace Kelvarin::Platform {
 
 inline constexpr char kRunMarkVariable[] = "KVL_RUN_MARK";
+// The program of a runner, the one program that forgets the mark it inherited.
+inline constexpr char kRunnerProgram[] = "varnholt-td-runner";
 
 struct RunMark {
   pid_t runner = 0;
@@ -50,8 +52,9 @@ std::string RunMarkEntry();
 
 // To be called first thing in a program that marks its children: the mark this process inherited
 // reads empty from then on in what others read of its environment, so that it is never taken for
-// a process of the run it was started from (nor are the processes it forks without exec), and the
-// empty mark tells that it is a runner.
+// a process of the run it was started from (nor are the processes it forks without exec). Any
+// program may empty the variable: the empty mark tells a runner only of a process that runs the
+// runner's program.
 void ForgetInheritedRunMark();
 
 // Forgotten: the mark is there and empty, as a runner started with a mark leaves it.
@@ -87,8 +90,8 @@ using RunFilter = std::function<bool(const RunMark& mark, uid_t owner)>;
 
 // The processes whose mark `isOfJob` takes and names a runner of this PID namespace that is gone
 // there (error 0, nothing done to them); never this process, the processes it was started from,
-// a runner that runs, nor the processes a runner that runs was started from (the runners that
-// forgot an inherited mark).
+// a runner that runs, nor the processes a runner that runs was started from (the processes of the
+// runner's program whose mark reads empty: they forgot an inherited one).
 std::vector<LeftProcess> FindWhatGoneRunnersLeft(const RunFilter& isOfJob);
 
 // Kills what FindWhatGoneRunnersLeft finds, round by round, as such a process may have started

@@ -67,19 +67,6 @@ Platform::ISleeper* JobThreadSleeper() {
   return &scaled;
 }
 
-// Set only by end-to-end tests: the limit of every ending, in milliseconds (1 to 59999), so that a
-// process that cannot be ended is given up in moments. It can only shorten the limit.
-constexpr const wchar_t* kTestEndingLimitVariable = L"KVL_TEST_ENDING_LIMIT_MS";
-
-void ShortenEndingLimitForTests() {
-  std::optional<std::wstring> text = Platform::GetEnvironmentVariable(kTestEndingLimitVariable);
-  std::int32_t milliseconds = 0;
-  if (text && ParseLeadingInteger(Platform::Trim(*text), milliseconds) && milliseconds >= 1 &&
-      milliseconds < Platform::kEndingLimitMilliseconds) {
-    Platform::SetEndingLimit(milliseconds);
-  }
-}
-
 constexpr std::size_t kLongestDatabaseName = 128;
 
 // The repository database goes into every statement as a name: only a plain identifier may.
@@ -186,7 +173,7 @@ void CBroWnd::StartJobThread(CMainFrame& frame) {
   TakeScrambleKeyFromEnvironment();
   jobThreadId = std::this_thread::get_id();
   sleeper = JobThreadSleeper();
-  ShortenEndingLimitForTests();
+  Platform::ShortenEndingLimitForTests();
   CreateJobClasses(frame);
   loadObject->sleeper = sleeper;
   mainFrame = &frame;

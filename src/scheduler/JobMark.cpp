@@ -59,10 +59,6 @@ std::string CanonicalPath(const std::string& path) {
   return error ? path : canonical.string();
 }
 
-std::string VariableOrEmpty(const wchar_t* name) {
-  return Platform::ToUtf8(Platform::GetEnvironmentVariable(name).value_or(L""));
-}
-
 // The value of the word "key=value" of a mark's run.
 std::optional<std::string_view> MarkWord(std::string_view run, std::string_view key) {
   while (!run.empty()) {
@@ -81,15 +77,18 @@ JobMark::JobMark(const std::wstring& jobName, const std::wstring& database, cons
   // A data source's name holds only within the files that define it; where no variable names
   // them, they are the driver manager's defaults, named as such so that a run with the variable
   // unset and one that sets it to the default are of one repository.
-  const std::string odbcIni = VariableOrEmpty(L"ODBCINI");
-  const std::string odbcSysIni = VariableOrEmpty(L"ODBCSYSINI");
+  // An empty ODBCINI is the default file to the driver manager; an empty ODBCSYSINI is the root
+  // folder ("/odbc.ini").
+  const std::string odbcIni = Platform::ToUtf8(Platform::GetEnvironmentVariable(L"ODBCINI").value_or(L""));
+  const std::optional<std::wstring> odbcSysIni = Platform::GetEnvironmentVariable(L"ODBCSYSINI");
   odbcIni_ = CanonicalPath(odbcIni.empty() ? DefaultUserDataSourcesFile(::getuid()) : odbcIni);
   defaultSysIni_ = CanonicalPath(DefaultSystemConfigurationFolder());
-  odbcSysIni_ = odbcSysIni.empty() ? defaultSysIni_ : CanonicalPath(odbcSysIni);
+  odbcSysIni_ = !odbcSysIni          ? defaultSysIni_
+                : odbcSysIni->empty() ? "/"
+                                      : CanonicalPath(Platform::ToUtf8(*odbcSysIni));
   text_ = Platform::FromUtf8("job=" + MarkName(jobName_) + " repository=" + MarkName(database_) + "@" +
-                             MarkName(dataSource_));
-  if (!odbcIni_.empty()) text_ += Platform::FromUtf8(" odbcini=" + Platform::MarkValue(odbcIni_));
-  if (!odbcSysIni_.empty()) text_ += Platform::FromUtf8(" odbcsysini=" + Platform::MarkValue(odbcSysIni_));
+                             MarkName(dataSource_) + " odbcini=" + Platform::MarkValue(odbcIni_) +
+                             " odbcsysini=" + Platform::MarkValue(odbcSysIni_));
 }
 
 bool JobMark::IsOfJob(const Platform::RunMark& mark, uid_t owner) const {
@@ -112,8 +111,10 @@ bool JobMark::IsOfJob(const Platform::RunMark& mark, uid_t owner) const {
 }
 
 std::wstring JobMark::RunOf(const Platform::RunMark& mark) {
-  return Platform::FromUtf8("sequence=" + std::string(MarkWord(mark.run, "sequence").value_or("")) +
-                            " thread=" + std::string(MarkWord(mark.run, "thread").value_or("")));
+  // Any program may have set the mark: its words are written as the log writes text.
+  return Platform::EscapeControlCharacters(
+      Platform::FromUtf8("sequence=" + std::string(MarkWord(mark.run, "sequence").value_or("")) +
+                         " thread=" + std::string(MarkWord(mark.run, "thread").value_or(""))));
 }
 
 std::wstring JobMark::EndingReport(const Platform::LeftProcess& left) {

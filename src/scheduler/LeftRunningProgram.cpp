@@ -7,10 +7,13 @@
 #include <cstdio>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "metacom/EnvironmentToken.h"
 #include "platform/ProcessReports.h"
+#include "platform/ProcessTree.h"
 #include "platform/RunMark.h"
 #include "platform/Text.h"
 #include "scheduler/JobMark.h"
@@ -24,10 +27,13 @@ constexpr char kUsage[] =
     "Lists the processes that runners of the job that are gone left running, one a line: the process,\n"
     "the gone runner, its sequence and job thread, the command line. With --end, ends them as a start\n"
     "of the job would, and says of each whether it was ended. Run it as the runners' user (or root),\n"
-    "in their PID namespace, with ODBCINI and ODBCSYSINI as the runners had them.\n";
+    "in their PID namespace, with ODBCINI and ODBCSYSINI as the runners had them. A database or data\n"
+    "source given as KVENV~NAME~ is taken from the variable NAME, as the runner takes it.\n";
 
+// A reason may quote what it was given.
 int Refuse(const std::string& reason) {
-  std::cerr << "kvl-left-running: " << reason << "\n" << kUsage;
+  std::cerr << "kvl-left-running: " << Platform::ToUtf8(Platform::EscapeControlCharacters(Platform::FromUtf8(reason)))
+            << "\n" << kUsage;
   return 2;
 }
 
@@ -36,37 +42,53 @@ int Refuse(const std::string& reason) {
 int main(int argc, char** argv) {
   // Names are upper-cased as the runner does, by the rules of UTF-8 text.
   std::setlocale(LC_CTYPE, "C.UTF-8");
+  Platform::ShortenEndingLimitForTests();
   std::map<std::string, std::string> values{{"--job-name", ""}, {"--meta-database", ""}, {"--meta-dsn", ""}};
   bool end = false;
   for (int i = 1; i < argc; ++i) {
     std::string word = argv[i];
-    if (word == "--end") {
-      end = true;
-      continue;
-    }
-    if (word == "--help") {
-      std::cout << kUsage;
-      return 0;
-    }
-    std::string value;
+    std::optional<std::string> value;
     if (const auto equals = word.find('='); equals != std::string::npos) {
       value = word.substr(equals + 1);
       word.resize(equals);
-    } else if (i + 1 < argc) {
-      value = argv[++i];
-    } else {
-      return Refuse("the option '" + word + "' needs a value");
+    }
+    if (word == "--end" || word == "--help") {
+      if (value) return Refuse("the option '" + word + "' takes no value");
+      if (word == "--help") {
+        std::cout << kUsage;
+        return 0;
+      }
+      end = true;
+      continue;
     }
     const auto option = values.find(word);
     if (option == values.end()) return Refuse("unknown option '" + word + "'");
-    option->second = value;
+    if (!value) {
+      if (i + 1 == argc) return Refuse("the option '" + word + "' needs a value");
+      value = argv[++i];
+    }
+    option->second = *value;
   }
-  for (const auto& [option, value] : values) {
-    if (value.empty()) return Refuse("the option '" + option + "' is missing or empty");
+  // As the runner takes them: the repository's database and data source may name a variable that
+  // holds them, the job's name and the database are taken without trailing blanks.
+  std::wstring jobName = Platform::FromUtf8(values["--job-name"]);
+  std::wstring database = Platform::FromUtf8(values["--meta-database"]);
+  std::wstring dataSource = Platform::FromUtf8(values["--meta-dsn"]);
+  for (std::wstring* named : {&database, &dataSource}) {
+    const EnvironmentTokenUse token = TranslateEnvironmentToken(*named);
+    if (!token.name.empty() && !token.found) {
+      return Refuse(Platform::ToUtf8(Platform::Format(L"The environment variable %s named on the command line by %s is not set",
+                                                      token.name, MakeEnvironmentToken(token.name))));
+    }
+  }
+  jobName = Platform::TrimRight(jobName);
+  database = Platform::TrimRight(database);
+  for (const auto& [option, value] : {std::pair{"--job-name", &jobName}, {"--meta-database", &database},
+                                      {"--meta-dsn", &dataSource}}) {
+    if (value->empty()) return Refuse("the option '" + std::string(option) + "' is missing or empty");
   }
 
-  const JobMark job(Platform::FromUtf8(values["--job-name"]), Platform::FromUtf8(values["--meta-database"]),
-                    Platform::FromUtf8(values["--meta-dsn"]));
+  const JobMark job(jobName, database, dataSource);
   const auto isOfJob = [&](const Platform::RunMark& mark, uid_t owner) { return job.IsOfJob(mark, owner); };
   int exitCode = 0;
   if (end) {

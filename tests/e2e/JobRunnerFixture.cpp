@@ -136,6 +136,20 @@ void JobRunnerFixture::AddSqliteDataSource(const std::string& name, const std::f
 
 std::filesystem::path JobRunnerFixture::RunnerFolder() { return std::filesystem::path(JOB_RUNNER_PATH).parent_path(); }
 
+std::pair<int, std::string> JobRunnerFixture::RunLeftRunning(const std::vector<std::string>& arguments,
+                                                             const std::vector<std::string>& environment,
+                                                             const std::filesystem::path& output) {
+  Platform::SpawnOptions options;
+  options.arguments = {(RunnerFolder() / "kvl-left-running").string()};
+  options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+  options.standardOutput = options.standardError = output;
+  options.environment = environment;
+  int error = 0;
+  auto listing = Platform::ChildProcess::Spawn(options, error);
+  if (!listing || listing->Wait(120000) != Platform::WaitResult::Exited) return {-1, "not run: " + std::to_string(error)};
+  return {listing->ExitCode().value_or(-1), FileText(output)};
+}
+
 JobRunnerFixture::~JobRunnerFixture() {
   ExpectEveryFailureExplained();
   if (db_ != nullptr) sqlite3_close(db_);

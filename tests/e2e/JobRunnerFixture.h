@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Process.h"
@@ -45,6 +46,12 @@ class JobRunnerFixture {
   std::vector<std::string> OdbcEnvironment() const { return odbc_.EnvironmentEntries(); }
   // The job runner's folder, where its companion programs (the stand-ins) are.
   static std::filesystem::path RunnerFolder();
+  // The operator's listing kvl-left-running, installed beside the job runner, run with `arguments`
+  // in an environment of the entries `environment` alone: its exit code and what it wrote, to its
+  // standard output and error both, through the file `output`.
+  static std::pair<int, std::string> RunLeftRunning(const std::vector<std::string>& arguments,
+                                                    const std::vector<std::string>& environment,
+                                                    const std::filesystem::path& output);
   std::filesystem::path RepositoryFile() const { return folder_ / "kvrepo.db"; }
   // An open connection to the repository file for seeding and reading rows.
   sqlite3* Repository();

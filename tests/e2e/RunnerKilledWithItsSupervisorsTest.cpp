@@ -5,6 +5,7 @@
 // programs any more: the RESTART ends what the dead runners left before it runs a task again, so
 // that the load's rows arrive once.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -19,6 +20,7 @@
 #include "tests/e2e/JobRunnerFixture.h"
 #include "platform/Text.h"
 #include "tests/support/FileText.h"
+#include "tests/support/FrozenCgroup.h"
 #include "tests/support/GoneRunner.h"
 #include "tests/support/KillAllNamed.h"
 #include "tests/support/ProcessState.h"
@@ -64,7 +66,8 @@ class RunnerKilledWithItsSupervisorsTest : public ::testing::Test {
     const std::string ticks = (fixture_.Folder() / "ticks").string();
     const int ticker = seed.AddScript(
         {.name = "TICKER", .type = "W", .connectionKey = fileHost,
-         .lines = {"setsid sh -c 'while :; do echo tick >> \"" + ticks + "\"; sleep 0.01; done' &",
+         .lines = {"setsid sh -c 'while :; do echo tick >> \"" + ticks + "\"; sleep 0.01; done' & echo $! > '" +
+                       (fixture_.Folder() / "ticker").string() + "'",
                    "while [ ! -e '" + (fixture_.Folder() / "held").string() + "' ]; do sleep 0.01; done",
                    "echo 1", "echo held"}});
     seed.AddTask(job_, {.name = "TICKER", .objectKey = ticker, .objectType = ObjectType::HostScript,
@@ -118,18 +121,14 @@ class RunnerKilledWithItsSupervisorsTest : public ::testing::Test {
   }
 
   // The operator's listing of what gone runners of the job left, run as the README shows it, with
-  // the runners' ODBC configuration: its exit code and output.
-  std::pair<int, std::string> LeftRunning(const std::vector<std::string>& more = {}) {
-    Platform::SpawnOptions options;
-    options.arguments = {(JobRunnerFixture::RunnerFolder() / "kvl-left-running").string(), "--job-name", kGuardedJob,
-                         "--meta-database", "kvrepo", "--meta-dsn", "kvrepo"};
-    options.arguments.insert(options.arguments.end(), more.begin(), more.end());
-    options.standardOutput = options.standardError = fixture_.Folder() / "listing.txt";
-    options.extraEnvironment = fixture_.OdbcEnvironment();
-    int error = 0;
-    auto listing = Platform::ChildProcess::Spawn(options, error);
-    if (!listing || listing->Wait(120000) != Platform::WaitResult::Exited) return {-1, "not run: " + std::to_string(error)};
-    return {listing->ExitCode().value_or(-1), FileText(fixture_.Folder() / "listing.txt")};
+  // the runners' ODBC configuration (and `more` words and variables): its exit code and output.
+  std::pair<int, std::string> LeftRunning(const std::vector<std::string>& more = {},
+                                          const std::vector<std::string>& variables = {}) {
+    std::vector<std::string> words = {"--job-name", kGuardedJob, "--meta-database", "kvrepo", "--meta-dsn", "kvrepo"};
+    words.insert(words.end(), more.begin(), more.end());
+    std::vector<std::string> environment = fixture_.OdbcEnvironment();
+    environment.insert(environment.end(), variables.begin(), variables.end());
+    return JobRunnerFixture::RunLeftRunning(words, environment, fixture_.Folder() / "listing.txt");
   }
 
   // A process left by a gone runner of the build before namespaces were named, whose mark wrote
@@ -142,6 +141,15 @@ class RunnerKilledWithItsSupervisorsTest : public ::testing::Test {
     }
     return ProcessWithEntry("KVL_RUN_MARK=" + GoneRunner() +
                             " sequence=1 thread=0 job=PAY$ROLL%20X+1.GUARDED repository=KVREPO@KVREPO" + odbc);
+  }
+
+  // The line of the listing's output that starts with `start`.
+  static std::string LineOf(const std::string& output, const std::string& start) {
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with(start)) return line;
+    }
+    return std::string();
   }
 
   bool IsOfThisTest(pid_t pid) const {
@@ -238,13 +246,7 @@ TEST_F(RunnerKilledWithItsSupervisorsTest, TheOperatorsListingFindsWhatDeadRunne
   const auto [listed, listing] = LeftRunning();
   EXPECT_EQ(listed, 0) << listing;
   // "PID RUNNER sequence=S thread=T COMMAND", the runner one of the two killed.
-  const auto lineOf = [&](pid_t pid) {
-    std::istringstream lines(listing);
-    for (std::string line; std::getline(lines, line);) {
-      if (line.starts_with(std::to_string(pid) + " ")) return line;
-    }
-    return std::string();
-  };
+  const auto lineOf = [&](pid_t pid) { return LineOf(listing, std::to_string(pid) + " "); };
   const std::string fastloadLine = lineOf(fastload_);
   EXPECT_TRUE(fastloadLine.starts_with(std::to_string(fastload_) + " " + std::to_string(runners_[0]->Id()) + " sequence=1 thread=0 ") ||
               fastloadLine.starts_with(std::to_string(fastload_) + " " + std::to_string(runners_[1]->Id()) + " sequence=1 thread=1 "))
@@ -252,6 +254,14 @@ TEST_F(RunnerKilledWithItsSupervisorsTest, TheOperatorsListingFindsWhatDeadRunne
   EXPECT_NE(fastloadLine.find("fastload"), std::string::npos) << listing;
   EXPECT_NE(listing.find("while :"), std::string::npos) << "the script's ticker\n" << listing;
   EXPECT_NE(lineOf(earlier).find(" sequence=1 thread=0 sleep 300"), std::string::npos) << listing;
+  // The repository as the runner takes it from the words it was given: by variables that hold it.
+  const auto [byVariables, listingByVariables] =
+      LeftRunning({"--meta-database", "KVENV~KV_LISTED_DATABASE~", "--meta-dsn", "KVENV~KV_LISTED_DSN~"},
+                  {"KV_LISTED_DATABASE=kvrepo", "KV_LISTED_DSN=kvrepo"});
+  EXPECT_EQ(byVariables, 0) << listingByVariables;
+  for (const pid_t pid : {fastload_, earlier}) {
+    EXPECT_EQ(LineOf(listingByVariables, std::to_string(pid) + " "), lineOf(pid)) << listingByVariables;
+  }
 
   const auto [ended, report] = LeftRunning({"--end"});
   EXPECT_EQ(ended, 0) << report;
@@ -263,6 +273,34 @@ TEST_F(RunnerKilledWithItsSupervisorsTest, TheOperatorsListingFindsWhatDeadRunne
   EXPECT_TRUE(ProcessEnded(earlier));
   EXPECT_EQ(LeftRunning(), std::make_pair(0, std::string())) << "a second listing finds none";
   ::waitpid(earlier, nullptr, 0);
+  for (auto& runner : runners_) EXPECT_EQ(runner->Wait(60000), Platform::WaitResult::Exited);
+}
+
+// What the listing cannot end (the script's child, held frozen as a process stuck in the kernel
+// is) is given up at the limit of the ending and said to be so, and the listing exits with 1; what
+// it could end is ended.
+TEST_F(RunnerKilledWithItsSupervisorsTest, TheOperatorsListingSaysWhatItCouldNotEnd) {
+  using ::testing::HasSubstr;
+  const FrozenCgroup frozen;
+  if (!frozen.Available()) GTEST_SKIP() << "needs root and the cgroup freezer, to hold a process that cannot be ended";
+  ASSERT_NO_FATAL_FAILURE(StartAndHold(Platform::ChildLifetime::DirectChild));
+  ASSERT_TRUE(WaitFor([&] { return FileText(fixture_.Folder() / "ticker").ends_with("\n"); }));
+  const pid_t ticker = static_cast<pid_t>(std::stoi(FileText(fixture_.Folder() / "ticker")));
+  ASSERT_TRUE(frozen.Freeze(ticker));
+  // With the sleep it may have just started.
+  ASSERT_TRUE(WaitFor([&] { return frozen.HoldsFrozen(frozen.Processes().size()); }));
+  ASSERT_NO_FATAL_FAILURE(KillRunnersWithTheirSupervisors());
+
+  const auto [ended, report] = LeftRunning({"--end"}, {"KVL_TEST_ENDING_LIMIT_MS=1000"});
+  EXPECT_EQ(ended, 1) << report;
+  const auto reportOf = [&](pid_t pid) { return LineOf(report, "Process " + std::to_string(pid) + " "); };
+  EXPECT_THAT(reportOf(ticker), ::testing::AllOf(HasSubstr(" left running by a runner of this job that is gone "),
+                                                 HasSubstr(") could not be ended (still running after 1 s): sh -c while :")))
+      << report;
+  EXPECT_THAT(reportOf(fastload_), HasSubstr(") was ended: fastload")) << report;
+  EXPECT_TRUE(FastLoadGone(0));
+  frozen.Thaw();
+  EXPECT_TRUE(WaitFor([&] { return ProcessEnded(ticker); }));
   for (auto& runner : runners_) EXPECT_EQ(runner->Wait(60000), Platform::WaitResult::Exited);
 }
 

@@ -13,8 +13,10 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Process.h"
@@ -94,12 +96,13 @@ std::vector<pid_t> FreezeLeft(const Testing::FrozenCgroup& frozen, const std::fi
 // An ending waits for what it kills up to its limit and no longer (the product's limit is far
 // beyond the test's wait): a process still there then is left, reported once in the words of the
 // ending, and reaped once it ends. A round that counted as progress while nothing ended would go
-// on for as long as the process cannot be ended.
+// on for as long as the process cannot be ended. (The limit leaves a killed shell, which a busy
+// machine may not end within a millisecond, time to die.)
 TEST(Ending, AnEndingGivesUpAtItsLimitAndSaysWhatIsStillThere) {
   const Testing::FrozenCgroup frozen;
   if (!frozen.Available()) GTEST_SKIP() << "needs root and the cgroup freezer, to hold a process that cannot be ended";
   Testing::TempFolder folder;
-  const Testing::EndingLimit limit(1);
+  const Testing::EndingLimit limit(1000);
   const Reports reports;
   auto child = Shell(Leaving(folder / "pids", 1) + "; wait", Quiet());
   ASSERT_TRUE(child);
@@ -107,12 +110,50 @@ TEST(Ending, AnEndingGivesUpAtItsLimitAndSaysWhatIsStillThere) {
   EXPECT_TRUE(frozen.EndsWithin([&] { EXPECT_EQ(child->WaitForRun(0), WaitResult::Timeout); }, std::chrono::seconds(30)))
       << "the ending waited beyond its limit";
   EXPECT_THAT(reports.Text(), HasSubstr("Process " + std::to_string(stuck) +
-                                        " could not be ended when a program's run ended: still running after 1 ms. It "
+                                        " could not be ended when a program's run ended: still running after 1 s. It "
                                         "is left running: sleep 300\n"));
   EXPECT_EQ(reports.Of(stuck), 1u) << reports.Text();
   frozen.Thaw();
   EXPECT_TRUE(Testing::WaitFor([&] { return Testing::ProcessGone(stuck); }, std::chrono::minutes(2)))
       << "it was not reaped once it ended";
+}
+
+// A round of an ending ends as soon as one of its processes has ended, so that what came back
+// with that end is ended at once: here the child of a killed process, which writes on, is ended
+// while a process that cannot be ended is still waited for, long before that one's limit. A round
+// that waited for all its processes would leave the writer running until then.
+TEST(Ending, WhatComesBackIsEndedAtOnceWhileAProcessThatCannotBeEndedIsWaitedFor) {
+  const Testing::FrozenCgroup frozen;
+  if (!frozen.Available()) GTEST_SKIP() << "needs root and the cgroup freezer, to hold a process that cannot be ended";
+  Testing::TempFolder folder;
+  const Testing::EndingLimit limit(10 * 60 * 1000);  // far beyond the test's wait for the writer
+  const std::string f = folder.Path().string();
+  std::ofstream(folder / "writer.sh") << "while :; do echo tick >> '" << f << "/ticks'; sleep 0.01; done\n";
+  std::ofstream(folder / "killable.sh") << "echo $$ >> '" << f << "/killable'; sh '" << f << "/writer.sh' & echo $! >> '"
+                                        << f << "/writer'; wait\n";
+  auto child = Shell(Leaving(folder / "stuck", 1) + "; setsid sh '" + f + "/killable.sh' & while [ ! -e '" + f +
+                         "/release' ]; do sleep 0.01; done",
+                     Quiet());
+  ASSERT_TRUE(child);
+  const pid_t stuck = FreezeLeft(frozen, folder / "stuck", 1).at(0);
+  const std::vector<pid_t> killable = WaitForPids(folder / "killable", 1), writer = WaitForPids(folder / "writer", 1);
+  ASSERT_EQ(killable.size() + writer.size(), 2u);
+  ASSERT_TRUE(Testing::WaitFor([&] { return !Testing::FileText(folder / "ticks").empty(); }));
+
+  std::atomic<bool> returned = false;
+  std::thread ending([&] {
+    child->WaitForRun(kInfinite);
+    returned = true;
+  });
+  std::ofstream(folder / "release").close();
+  EXPECT_TRUE(Testing::WaitFor([&] { return Testing::ProcessEnded(writer[0]); }, std::chrono::minutes(2)))
+      << "the round waited for the process that cannot be ended before it ended what came back";
+  EXPECT_TRUE(Testing::ProcessEnded(killable[0]));
+  EXPECT_FALSE(returned) << "the ending gave up the process that cannot be ended";
+  EXPECT_FALSE(Testing::ProcessEnded(stuck));
+  frozen.Thaw();
+  ending.join();
+  EXPECT_TRUE(Testing::ProcessEnded(stuck));
 }
 
 // One limit for an ending, whoever waits: the supervising process gives up a process that cannot

@@ -213,20 +213,25 @@ TEST(RunMark, WhatAGoneRunnerLeftIsSaidToBeEndedOnlyOnceItHasEnded) {
 // A runner started by a program of a run whose runner is gone (a host script's, say) carries that
 // run's mark from its start: its start ends what the gone runner left, but never itself, the
 // processes it was started from, another runner started so that runs, nor what that runner was
-// started from (it waits for the runner).
+// started from (it waits for the runner). A program that empties the mark is no runner: what it
+// was started from is ended all the same.
 TEST(RunMark, AStartEndsNeitherItselfNorWhatItWasStartedFromNorARunnerThatRunsNorWhatThatWasStartedFrom) {
   Testing::TempFolder folder;
   const std::string job = JobOf(folder);
   const std::string f = folder.Path().string();
-  const std::string probe = KV_PROCESS_PROBE;
+  // The probe as the runner's program, which a runner that forgot its mark runs.
+  const std::string probe = (folder / kRunnerProgram).string();
+  std::filesystem::copy_file(KV_PROCESS_PROBE, probe);
   const std::string starter = "setsid sh -c 'echo $$ >> \"" + f + "/starter\"; while [ ! -e \"" + f +
                               "/go\" ]; do sleep 0.01; done; \"" + probe + "\" end-gone-runners \"" + job +
                               "\" > \"" + f + "/found\"; echo $? > \"" + f + "/status\"; exec sleep 300' & ";
   const std::string holder = "setsid sh -c 'echo $$ >> \"" + f + "/holder\"; \"" + probe + "\" runner & echo $! >> \"" +
                              f + "/runner\"; wait' & ";
+  const std::string emptier = "setsid sh -c 'echo $$ >> \"" + f + "/emptier\"; KVL_RUN_MARK= sleep 300 & echo $! >> \"" +
+                              f + "/emptied\"; wait' & ";
   const pid_t runner = StartRunner("sequence=1 thread=0 " + job,
                                    Leaves(folder / "left", 1) + holder + Leaves(folder / "live", 1, probe + " runner") +
-                                       starter + "wait",
+                                       emptier + starter + "wait",
                                    folder / "supervisor");
   Testing::EndedWithTheTest probes;
   const auto started = [&](const char* name) {
@@ -239,9 +244,14 @@ TEST(RunMark, AStartEndsNeitherItselfNorWhatItWasStartedFromNorARunnerThatRunsNo
   const std::vector<pid_t> heldRunner = started("runner");
   const std::vector<pid_t> live = started("live");
   const std::vector<pid_t> starting = started("starter");
-  ASSERT_EQ(left.size() + holding.size() + heldRunner.size() + live.size() + starting.size(), 5u);
-  // The runners that run have forgotten the mark they were started with: it reads empty.
-  for (const pid_t pid : {heldRunner[0], live[0]}) {
+  const std::vector<pid_t> emptying = started("emptier");
+  const std::vector<pid_t> emptied = started("emptied");
+  ASSERT_EQ(left.size() + holding.size() + heldRunner.size() + live.size() + starting.size() + emptying.size() +
+                emptied.size(),
+            7u);
+  // The runners that run have forgotten the mark they were started with, and the emptier's child
+  // runs with it emptied: it reads empty.
+  for (const pid_t pid : {heldRunner[0], live[0], emptied[0]}) {
     ASSERT_TRUE(Testing::WaitFor([&] {
       RunMark mark;
       int error = 0;
@@ -254,8 +264,12 @@ TEST(RunMark, AStartEndsNeitherItselfNorWhatItWasStartedFromNorARunnerThatRunsNo
   ASSERT_TRUE(Testing::WaitFor([&] { return !Testing::FileText(folder / "status").empty(); }, std::chrono::minutes(2)))
       << "the start or the process it was started from was ended";
   EXPECT_EQ(Testing::FileText(folder / "status"), "0\n");
-  EXPECT_EQ(Testing::FileText(folder / "found"), std::to_string(left[0]) + " 0\n");
+  std::vector<std::string> found;
+  std::istringstream lines(Testing::FileText(folder / "found"));
+  for (std::string line; std::getline(lines, line);) found.push_back(line);
+  EXPECT_THAT(found, ::testing::UnorderedElementsAre(std::to_string(left[0]) + " 0", std::to_string(emptying[0]) + " 0"));
   EXPECT_TRUE(Testing::ProcessEnded(left[0]));
+  EXPECT_TRUE(Testing::ProcessEnded(emptying[0])) << "a program that empties the mark spared what it was started from";
   for (const pid_t pid : {starting[0], holding[0], heldRunner[0], live[0]}) EXPECT_FALSE(Testing::ProcessEnded(pid)) << pid;
 }
 

@@ -4,13 +4,18 @@
 
 #include "scheduler/JobMark.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "odbc_client/OdbcConfiguration.h"
 #include "platform/Environment.h"
 #include "platform/Text.h"
 #include "tests/support/TempFolder.h"
@@ -113,12 +118,103 @@ TEST(JobMark, AMarkIsOfTheJobInEveryBuildsFormAndOfNoOtherJobOrConfiguration) {
   EXPECT_TRUE(unsetJob.IsOfJob(Mark("sequence=3 thread=1 " + earlierNamed, true), ::getuid()));
   EXPECT_TRUE(unsetJob.IsOfJob(Mark("sequence=3 thread=1 " + named + " odbcini=" + Platform::MarkValue(HomeOdbcIni())),
                                ::getuid()));
-  EXPECT_FALSE(unsetJob.IsOfJob(Mark("sequence=3 thread=1 " + named), 54321)) << "a user without a home folder";
+  EXPECT_FALSE(unsetJob.IsOfJob(Mark("sequence=3 thread=1 " + named), 54321)) << "another user's defaults";
   std::filesystem::current_path(here);
 }
 
-TEST(JobMark, ARunIsItsSequenceAndThread) {
-  EXPECT_EQ(JobMark::RunOf(Mark("sequence=12 thread=3 job=A repository=B@C")), L"sequence=12 thread=3");
+// A configuration's path stands in the mark as one word that no other path gives: a path with a
+// blank, "@" or "é" is of its own job, and not of the one whose path spells that character as
+// the mark writes it.
+TEST(JobMark, AConfigurationPathOfAnyCharactersNamesItsOwnConfigurationAlone) {
+  Testing::TempFolder folder;
+  const std::pair<const char*, const char*> cases[] = {
+      {"odbc dir", "odbc%20dir"}, {"odbc@dir", "odbc%40dir"}, {"odbc\u00E9dir", "odbc%C3%A9dir"}};
+  OdbcVariables variables;
+  for (const auto& [path, spelled] : cases) {
+    const auto jobIn = [&](const std::string& name) {
+      std::filesystem::create_directories(folder / name);
+      std::ofstream(folder / name / "odbc.ini").close();
+      variables.Set((folder / name / "odbc.ini").string(), (folder / name).string());
+      return JobMark(L"Nightly", L"kvrepo", L"repo_dsn");
+    };
+    const JobMark own = jobIn(path), other = jobIn(spelled);
+    const Platform::RunMark mark = Mark("sequence=1 thread=0 " + Platform::ToUtf8(own.Text()));
+    EXPECT_TRUE(own.IsOfJob(mark, ::getuid())) << path;
+    EXPECT_FALSE(other.IsOfJob(mark, ::getuid())) << path;
+    EXPECT_FALSE(own.IsOfJob(Mark("sequence=1 thread=0 " + Platform::ToUtf8(other.Text())), ::getuid())) << path;
+  }
+}
+
+// Any program may set a mark: its sequence and thread are written out as the log writes text, in
+// the listing and in what a start reports.
+TEST(JobMark, ARunIsItsSequenceAndThreadWrittenAsTheLogWritesThem) {
+  const std::pair<const char*, const wchar_t*> cases[] = {
+      {"sequence=12 thread=3 job=A repository=B@C", L"sequence=12 thread=3"},
+      {"sequence=1\x1B]0;x\x07 thread=\t0\r job=A", L"sequence=1\\x1B]0;x\\x07 thread=\\t0\\r"},
+  };
+  for (const auto& [run, written] : cases) {
+    EXPECT_EQ(JobMark::RunOf(Mark(run)), written) << run;
+    Platform::LeftProcess left;
+    left.mark = Mark(run);
+    EXPECT_NE(JobMark::EndingReport(left).find(written), std::wstring::npos) << run;
+  }
+}
+
+// Asks, in a process of its own, as `user` (a process of a mount namespace of its own, where
+// `passwd` stands for the password database), for the file of user data sources when ODBCINI is
+// not set: as the driver manager's installer library names it, and as DefaultUserDataSourcesFile
+// does. Empty answers when they cannot be had.
+std::pair<std::string, std::string> UserDataSourcesFiles(uid_t user, const std::filesystem::path& passwd) {
+  int answers[2];
+  if (::pipe(answers) != 0) return {};
+  const pid_t asking = ::fork();
+  if (asking == 0) {
+    ::close(answers[0]);
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(passwd.c_str(), "/etc/passwd", nullptr, MS_BIND, nullptr) != 0) {
+      ::_exit(1);
+    }
+    ::unsetenv("ODBCINI");
+    const std::string ours = DefaultUserDataSourcesFile(user);
+    if (::setresgid(user, user, user) != 0 || ::setresuid(user, user, user) != 0) ::_exit(2);
+    using UserFile = int (*)(char*, int);
+    void* library = ::dlopen("libodbcinst.so.2", RTLD_NOW);
+    const auto userFile = library != nullptr ? reinterpret_cast<UserFile>(::dlsym(library, "_odbcinst_UserINI")) : nullptr;
+    char theirs[4097] = {};
+    if (userFile == nullptr || userFile(theirs, 0) == 0) ::_exit(3);
+    const std::string text = std::string(theirs) + '\n' + ours;
+    ::_exit(::write(answers[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 4);
+  }
+  ::close(answers[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(answers[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  ::close(answers[0]);
+  ::waitpid(asking, nullptr, 0);
+  const std::size_t end = text.find('\n');
+  return end == std::string::npos ? std::pair<std::string, std::string>{} : std::pair{text.substr(0, end), text.substr(end + 1)};
+}
+
+// Where ODBCINI is not set, the mark names the file the driver manager reads for the runner's
+// user, whatever the password database says of it: its home folder's, also an empty one, and
+// "/home"'s for a user it does not know (a container's arbitrary user). A mark that names no file
+// (a build before this one) is judged by the same file for the user whose process carries it.
+TEST(JobMark, TheUsersDataSourcesAreTheFileTheDriverManagerReadsForThatUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to ask as another user";
+  Testing::TempFolder folder;
+  std::filesystem::copy_file("/etc/passwd", folder / "passwd");
+  std::ofstream(folder / "passwd", std::ios::app) << "kvemptyhome:x:54322:54322:::/bin/sh\n";
+  const std::pair<const char*, uid_t> users[] = {
+      {"this user", ::getuid()}, {"a user the password database does not know", 54321}, {"a user with an empty home folder", 54322}};
+  OdbcVariables variables;
+  for (const auto& [who, user] : users) {
+    const auto [theirs, ours] = UserDataSourcesFiles(user, folder / "passwd");
+    ASSERT_FALSE(theirs.empty()) << who << ": the driver manager could not be asked";
+    EXPECT_EQ(ours, theirs) << who;
+  }
+  variables.Set("/home/.odbc.ini", "/etc");
+  const std::string named = "job=NIGHTLY repository=KVREPO@REPO_DSN";
+  EXPECT_TRUE(JobMark(L"Nightly", L"kvrepo", L"repo_dsn").IsOfJob(Mark("sequence=1 thread=0 " + named + " odbcsysini=/etc"), 54321));
 }
 
 }  // namespace

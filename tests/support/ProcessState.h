@@ -8,6 +8,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -78,10 +79,20 @@ inline std::vector<pid_t> ChildrenOfThisProcess() {
 
 // SIGKILL to each process, all stopped first (SIGSTOP), so that none of them sees another die
 // before its own end: processes killed one after the other are otherwise killed at different times
-// on a busy machine.
+// on a busy machine. Each is killed after its children among them: the end of a parent would wake
+// a stopped child that is alone in a process group of its own (the kernel continues a stopped
+// process group that is left without a parent outside it).
 inline void KillTogether(const std::vector<pid_t>& pids) {
   for (const pid_t pid : pids) ::kill(pid, SIGSTOP);
-  for (const pid_t pid : pids) ::kill(pid, SIGKILL);
+  std::vector<pid_t> left = pids;
+  while (!left.empty()) {
+    const auto parentOfNone = std::find_if(left.begin(), left.end(), [&](pid_t pid) {
+      return std::none_of(left.begin(), left.end(), [&](pid_t other) { return ParentOf(other) == pid; });
+    });
+    const auto victim = parentOfNone != left.end() ? parentOfNone : left.begin();
+    ::kill(*victim, SIGKILL);
+    left.erase(victim);
+  }
 }
 
 // Forks a stand-in process (of a runner, say) that is killed when this one ends, also when a

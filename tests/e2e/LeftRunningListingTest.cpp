@@ -1,0 +1,146 @@
+// The operator's listing kvl-left-running on what it is given: a command line it cannot take, the
+// ODBC configuration it really runs in, and marks whose words no terminal should see as they are.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/RunMark.h"
+#include "tests/e2e/JobRunnerFixture.h"
+#include "tests/support/GoneRunner.h"
+#include "tests/support/TempFolder.h"
+
+namespace Kelvarin::Testing {
+namespace {
+
+using ::testing::HasSubstr;
+
+const std::vector<std::string> kListedJob = {"--job-name", "Nightly", "--meta-database", "kvrepo", "--meta-dsn", "kvrepo"};
+
+// "runner=PID.START pidns=NS" of a runner of this PID namespace that is gone.
+std::string GoneRunnerOfThisNamespace() {
+  struct stat space {};
+  ::stat("/proc/self/ns/pid", &space);
+  return GoneRunner() + " pidns=" + std::to_string(space.st_ino);
+}
+
+// A process left by a gone runner whose mark's run reads `run`; it ends with the test.
+class Leftover {
+ public:
+  explicit Leftover(const std::string& run)
+      : pid_(ProcessWithEntry(std::string(Platform::kRunMarkVariable) + "=" + GoneRunnerOfThisNamespace() + " " + run)) {}
+  ~Leftover() {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  Leftover(const Leftover&) = delete;
+  Leftover& operator=(const Leftover&) = delete;
+  pid_t Pid() const { return pid_; }
+
+ private:
+  pid_t pid_;
+};
+
+// A command line the listing cannot take is refused with what is wrong with it (and nothing that
+// it was given reaches the terminal as it is), and exit code 2.
+TEST(LeftRunningListing, ACommandLineItCannotTakeIsRefusedWithWhatIsWrong) {
+  TempFolder folder;
+  struct Case {
+    std::vector<std::string> more;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"--bogus", "x"}, "unknown option '--bogus'"},
+      {{"--end=yes"}, "the option '--end' takes no value"},
+      {{"--job-name"}, "the option '--job-name' needs a value"},
+      {{"--job-name", " "}, "the option '--job-name' is missing or empty"},
+      {{"--meta-database", " "}, "the option '--meta-database' is missing or empty"},
+      {{"--meta-dsn="}, "the option '--meta-dsn' is missing or empty"},
+      {{"--meta-dsn", "KVENV~KV_NOT_SET~"},
+       "The environment variable KV_NOT_SET named on the command line by KVENV~KV_NOT_SET~ is not set"},
+      {{"--bo\x1B]0;gus"}, "unknown option '--bo\\x1B]0;gus'"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words = kListedJob;
+    words.insert(words.end(), c.more.begin(), c.more.end());
+    const auto [exitCode, output] = JobRunnerFixture::RunLeftRunning(words, {}, folder / "output");
+    EXPECT_EQ(exitCode, 2) << c.says;
+    EXPECT_THAT(output, HasSubstr("kvl-left-running: " + c.says + "\n")) << c.says;
+    EXPECT_EQ(output.find('\x1B'), std::string::npos) << c.says;
+  }
+}
+
+// The ODBC configuration is the one the listing really runs in. A mark of the last build names no
+// ODBCSYSINI where it was not set: it is of the driver manager's own folder, whether the listing
+// has the variable unset or set to that folder, and not of another folder the listing is given,
+// nor of the root folder that an empty ODBCSYSINI names to the driver manager.
+TEST(LeftRunningListing, AMarkIsJudgedInTheConfigurationTheListingReallyRunsIn) {
+  TempFolder folder;
+  std::filesystem::create_directories(folder / "odbc");
+  std::ofstream(folder / "odbc" / "odbc.ini").close();
+  const std::string odbcIni = std::filesystem::canonical(folder / "odbc" / "odbc.ini").string();
+  const std::string odbcFolder = std::filesystem::canonical(folder / "odbc").string();
+  const std::string job = "sequence=1 thread=0 job=NIGHTLY repository=KVREPO@KVREPO odbcini=" + Platform::MarkValue(odbcIni);
+  const Leftover lastBuilds(job);
+  const Leftover ofTheFolder(job + " odbcsysini=" + Platform::MarkValue(odbcFolder));
+  struct Case {
+    const char* what;
+    std::vector<std::string> environment;
+    std::vector<pid_t> listed;
+  };
+  const Case cases[] = {
+      {"ODBCSYSINI unset", {}, {lastBuilds.Pid()}},
+      {"ODBCSYSINI set to the driver manager's own folder", {"ODBCSYSINI=/etc"}, {lastBuilds.Pid()}},
+      {"ODBCSYSINI set to another folder", {"ODBCSYSINI=" + odbcFolder}, {ofTheFolder.Pid()}},
+      {"ODBCSYSINI set empty", {"ODBCSYSINI="}, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> environment = c.environment;
+    environment.push_back("ODBCINI=" + odbcIni);
+    const auto [exitCode, listing] = JobRunnerFixture::RunLeftRunning(kListedJob, environment, folder / "listing");
+    EXPECT_EQ(exitCode, 0) << c.what << "\n" << listing;
+    std::string expected;
+    for (const pid_t pid : c.listed) expected += std::to_string(pid) + " ";
+    std::string found;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) found += line.substr(0, line.find(' ') + 1);
+    EXPECT_EQ(found, expected) << c.what << "\n" << listing;
+  }
+}
+
+// Any program may set a mark: the sequence and thread it names are written out as the log writes
+// text, in the listing and in what --end says.
+TEST(LeftRunningListing, TheWordsOfAMarkReachTheTerminalWrittenOut) {
+  TempFolder folder;
+  std::ofstream(folder / "odbc.ini").close();
+  const std::string odbcIni = std::filesystem::canonical(folder / "odbc.ini").string();
+  const std::vector<std::string> environment = {"ODBCINI=" + odbcIni, "ODBCSYSINI=" + folder.Path().string()};
+  const Leftover leftover("sequence=\x1B[2J thread=1\x07 job=NIGHTLY repository=KVREPO@KVREPO odbcini=" +
+                          Platform::MarkValue(odbcIni) + " odbcsysini=" +
+                          Platform::MarkValue(std::filesystem::canonical(folder.Path()).string()));
+  const std::string run = "sequence=\\x1B[2J thread=1\\x07";
+  const auto [listed, listing] = JobRunnerFixture::RunLeftRunning(kListedJob, environment, folder / "listing");
+  EXPECT_EQ(listed, 0) << listing;
+  EXPECT_THAT(listing, HasSubstr(std::to_string(leftover.Pid()) + " "));
+  EXPECT_THAT(listing, HasSubstr(" " + run + " sleep 300\n"));
+  std::vector<std::string> end = kListedJob;
+  end.push_back("--end");
+  const auto [ended, report] = JobRunnerFixture::RunLeftRunning(end, environment, folder / "report");
+  EXPECT_EQ(ended, 0) << report;
+  EXPECT_THAT(report, HasSubstr(", " + run + ") was ended: sleep 300\n"));
+  for (const std::string* output : {&listing, &report}) {
+    EXPECT_EQ(output->find_first_of("\x1B\x07"), std::string::npos) << *output;
+  }
+}
+
+}  // namespace
+}  // namespace Kelvarin::Testing
