@@ -147,17 +147,22 @@ std::vector<std::uint8_t> BufferView::TakeRemaining() {
   return bytes;
 }
 
-void WriteServerErrorReply(const MessageBuffer& buffer, std::string_view message, std::string_view state) {
+void WriteServerErrorReply(const MessageBuffer& buffer, std::string_view message, std::string_view state,
+                           std::int32_t systemError) {
   // Only what is reserved already: the reply of a request that met a full shared-memory folder
   // must not need room itself.
   const std::uint64_t room = buffer.Reserved();
-  // Length, type, the message's count, and the state with its count.
-  const std::uint64_t framing = 3 * sizeof(std::uint32_t) + (state.empty() ? 0 : sizeof(std::uint32_t) + state.size());
+  // Length, type, the message's count, and the state with its count and the system's error.
+  const std::uint64_t framing =
+      3 * sizeof(std::uint32_t) + (state.empty() ? 0 : sizeof(std::uint32_t) + state.size() + sizeof systemError);
   if (room < framing) return;
   BufferView reply = BufferView::StartMessage({buffer.bytes, room, nullptr});
   reply.Write(ReplyType::ServerError);
   reply.WriteNarrowText(message.substr(0, room - framing));
-  if (!state.empty()) reply.WriteNarrowText(state);
+  if (!state.empty()) {
+    reply.WriteNarrowText(state);
+    reply.Write(systemError);
+  }
   reply.FinishMessage();
 }
 

@@ -11,7 +11,8 @@
 // reads only bytes the writer reserved.
 //
 // A message is a uint32 length (the bytes after it), a uint32 request code or reply type, then
-// the fields. Reply types: 0 result, 1 server error (a narrow text with the message).
+// the fields. Reply types: 0 result, 1 server error (a narrow text with the message; see
+// WriteServerErrorReply).
 
 #include <bit>
 #include <cstdint>
@@ -140,8 +141,10 @@ class BufferView {
 };
 
 // Writes a server-error reply over the buffer's reserved bytes: type 1, the message cut to fit,
-// and the SQLSTATE of a failure that belongs to the request's call (OdbcCallError), if any.
-// Readers that do not know the state ignore it, as they ignore whatever follows the message.
-void WriteServerErrorReply(const MessageBuffer& buffer, std::string_view message, std::string_view state = {});
+// and for a failure that belongs to the request's call (OdbcCallError) its SQLSTATE and the
+// system's error behind it (an int32, 0 for none). Readers that do not know them ignore them, as
+// they ignore whatever follows the message.
+void WriteServerErrorReply(const MessageBuffer& buffer, std::string_view message, std::string_view state = {},
+                           std::int32_t systemError = 0);
 
 }  // namespace Kelvarin

@@ -279,9 +279,13 @@ std::vector<std::uint8_t> SharedMemoryBufferClient::ReadReply(const std::uint8_t
     case ReplyType::Result: return reply.TakeRemaining();
     case ReplyType::ServerError: {
       std::string message = reply.ReadNarrowText();
-      // A failure that belongs to the request's call carries its SQLSTATE after the message.
+      // A failure that belongs to the request's call carries its SQLSTATE after the message, and
+      // the system's error behind it (a server of an earlier build sent none).
       if (reply.Remaining() > 0) {
-        if (std::string state = reply.ReadNarrowText(); state.size() == 5) throw OdbcCallError(state, message);
+        if (std::string state = reply.ReadNarrowText(); state.size() == 5) {
+          const std::int32_t systemError = reply.Remaining() >= sizeof systemError ? reply.Read<std::int32_t>() : 0;
+          throw OdbcCallError(state, message, systemError);
+        }
       }
       throw ServerException(message);
     }

@@ -21,7 +21,7 @@ void AnswerRequest(const MessageBuffer& buffer, const ShmRequestFunction& handle
     const auto code = request.Read<std::uint32_t>();
     handle(code, request, buffer);
   } catch (const OdbcCallError& error) {
-    WriteServerErrorReply(buffer, error.what(), error.State());
+    WriteServerErrorReply(buffer, error.what(), error.State(), error.SystemError());
   } catch (const std::exception& error) {
     WriteServerErrorReply(buffer, error.what());
   }

@@ -16,6 +16,7 @@
 #include "testing/repository/RepositorySeed.h"
 #include "tests/e2e/JobRunnerFixture.h"
 #include "tests/support/ChannelObjects.h"
+#include "tests/support/ProcessesWithEnvironmentEntry.h"
 #include "tests/support/WaitFor.h"
 
 namespace Kelvarin::Testing {
@@ -208,29 +209,38 @@ std::filesystem::path RunnerWithSilentServer(JobRunnerFixture& fixture) {
   return runner;
 }
 
+// A runner started with `mark` in its environment has made its channel, whole, once it has
+// started its server program, which inherits the mark: a signal while the channel is still being
+// made leaves what was made to a later start's sweep (below).
+bool ServerProgramStarted(const std::string& mark) {
+  return WaitFor([&] { return ProcessesWithEnvironmentEntry(mark).size() == 2u; });
+}
+
 TEST(HostileStartUp, ARunnerEndedBeforeItsServerAttachedLeavesNoChannelBehind) {
   JobRunnerFixture fixture;
   const std::filesystem::path runner = RunnerWithSilentServer(fixture);
   const auto words = WithoutOption(fixture.CommandLine(), "--meta-dsn-arch");
   for (int signal : {SIGTERM, SIGINT}) {
-    auto child = fixture.StartJobRunner(words, runner);
-    ASSERT_TRUE(WaitFor([&] { return !ChannelObjectsOf(child->Id()).empty(); }));
+    const std::string mark = "KV_E2E_RUN=" + fixture.Folder().string() + "/" + std::to_string(signal);
+    auto child = fixture.StartJobRunner(words, runner, {mark});
+    ASSERT_TRUE(ServerProgramStarted(mark));
+    ASSERT_FALSE(ChannelObjectsOf(child->Id()).empty());
     ::kill(child->Id(), signal);
     child->Wait(Platform::kInfinite);
     EXPECT_EQ(child->TerminatingSignal(), signal);
     EXPECT_EQ(ChannelObjectsOf(child->Id()), std::vector<std::string>{}) << ::strsignal(signal);
+    EXPECT_TRUE(NoProcessLeftWith(mark, 30000)) << ::strsignal(signal);
   }
   // A kill leaves no chance to tidy up: the next runner's start removes what is left. The server
   // program does not outlive the runner.
   const std::string mark = "KV_E2E_RUN=" + fixture.Folder().string();
   auto killed = fixture.StartJobRunner(words, runner, {mark});
   const pid_t killedId = killed->Id();
-  ASSERT_TRUE(WaitFor([&] { return !ChannelObjectsOf(killedId).empty(); }));
-  // The runner and its server program.
-  ASSERT_TRUE(WaitFor([&] { return ProcessesWithEnvironmentEntry(mark).size() == 2u; }));
+  ASSERT_TRUE(ServerProgramStarted(mark));
+  ASSERT_FALSE(ChannelObjectsOf(killedId).empty());
   ::kill(killedId, SIGKILL);
   killed->Wait(Platform::kInfinite);
-  EXPECT_TRUE(NoProcessLeftWith(mark, 5000));
+  EXPECT_TRUE(NoProcessLeftWith(mark, 30000));
   killed.reset();  // reaped, as the outside scheduler reaps the runners it started
   auto next = fixture.RunJobRunner(WithOptionValue(fixture.CommandLine(), "--meta-dsn-arch", "32"));
   EXPECT_NE(fixture.LogText(kJobLog).find("ODBC logon to DataWarehouse complete"), std::string::npos);

@@ -121,6 +121,14 @@ TEST_F(JobRunTest, DependentProceduresCompleteWithOneFinisherAndOnePublish) {
   EXPECT_EQ(fixture_.LogText("published.txt"), "Nightly " + std::to_string(job) + " 1\n");
 }
 
+// The runner upper-cases the name it is given and the repository's, every letter of them.
+TEST_F(JobRunTest, AJobIsFoundByItsNameInEitherCaseOfLettersBeyondAscii) {
+  const int job = Seed().AddJob({.name = "Café"});
+  AddProcedureTask(job, "BREW", 10);
+  RunThreads("CAFÉ", job, 1, 1);
+  EXPECT_EQ(Query("SELECT wjr_name, wjr_status FROM kv_wrk_job_log"), (Rows{{"Café", "C"}})) << Logs();
+}
+
 TEST_F(JobRunTest, ThreeThreadsRunEachOfThirtyTasksOnceAndOneFinishesTheJob) {
   fixture_.Query("CREATE TABLE task_runs (task INTEGER)");
   const auto published = fixture_.Folder() / "published.txt";

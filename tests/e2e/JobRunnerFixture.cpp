@@ -47,8 +47,8 @@ const std::string kSilentFailures = std::string("SELECT wtr_name, wtr_run_status
 
 // Audit and error rows written while some task ran (between its claim and its final update) that
 // name none of the tasks then running, and are no row of a job either (task key 0, the key and
-// name of a job). A task that a RESTART ran again keeps only its last run's times: a row of its
-// earlier run (a killed thread's) is tied to it by its names alone.
+// name of a job). A restart gives each task it runs again new times: a row that an earlier attempt
+// of a task of a restarted run wrote before them is that task's, whatever ran beside it then.
 const std::string kUntiedRows =
     std::string("WITH tasks AS (") + kEveryTask +
     "), logged AS (SELECT 'audit' AS kind, rowid AS id, wa_time_stamp AS stamp, wa_job AS job, wa_task AS task, "
@@ -57,10 +57,10 @@ const std::string kUntiedRows =
     "wd_task_key, wd_job_key, wd_status, wd_message FROM kv_wrk_error_log), "
     "during AS (SELECT * FROM logged JOIN tasks ON stamp >= wtr_started AND (wtr_completed IS NULL OR stamp <= "
     "wtr_completed)), "
-    "tied AS (SELECT kind, id FROM (SELECT * FROM during UNION ALL SELECT * FROM logged JOIN tasks ON "
-    "wtr_restart > 0) JOIN kv_wrk_job_ctrl ON wjc_job_key = wtr_job_key WHERE job_key = wtr_job_key AND sequence = "
-    "wtr_sequence AND task_key = wtr_task_key AND UPPER(TRIM(task)) = UPPER(TRIM(wtr_name)) AND UPPER(TRIM(job)) = "
-    "UPPER(TRIM(wjc_name))) "
+    "tied AS (SELECT kind, id FROM logged JOIN tasks ON job_key = wtr_job_key AND sequence = wtr_sequence AND "
+    "task_key = wtr_task_key AND UPPER(TRIM(task)) = UPPER(TRIM(wtr_name)) JOIN kv_wrk_job_ctrl ON wjc_job_key = "
+    "wtr_job_key AND UPPER(TRIM(job)) = UPPER(TRIM(wjc_name)) WHERE (stamp >= wtr_started AND (wtr_completed IS NULL "
+    "OR stamp <= wtr_completed)) OR (wtr_restart > 0 AND (wtr_started IS NULL OR stamp < wtr_started))) "
     "SELECT DISTINCT kind, status, message, job, task, sequence, task_key, job_key FROM during d "
     "WHERE NOT EXISTS (SELECT 1 FROM tied WHERE tied.kind = d.kind AND tied.id = d.id) "
     "AND NOT (d.task_key = 0 AND d.sequence > 0 AND EXISTS (SELECT 1 FROM kv_wrk_job_ctrl WHERE wjc_job_key = "

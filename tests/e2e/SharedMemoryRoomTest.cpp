@@ -146,8 +146,10 @@ TEST_P(SharedMemoryRoomMidRunTest, AFolderThatFillsOnceTheRunRunsFailsTheTasksTh
   EXPECT_EQ(Outcome("HOLD"), (Rows{{"C"}}));
   EXPECT_EQ(Outcome("AFTER"), (Rows{{"C"}}));
   const Rows build = Outcome("BUILD");
-  const Rows reasons = fixture_->Query("SELECT wd_db_msg_desc FROM kv_wrk_error_log WHERE wd_task = 'BUILD' AND "
-                                       "wd_db_msg_desc LIKE '%/dev/shm/%'");
+  const Rows reasons = fixture_->Query("SELECT wd_db_msg_desc, wd_db_msg_code FROM kv_wrk_error_log WHERE wd_task = "
+                                       "'BUILD' AND wd_db_msg_desc LIKE '%/dev/shm/%'");
+  // Whether a channel could not be made or a message found no room, the system's error.
+  for (const auto& reason : reasons) EXPECT_EQ(reason[1], "28") << reason[0];
   if (repository == "64") {
     // The build's connection is the runner's first through the server program: its channels
     // cannot be made.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 
 #include "odbc_bridge/NarrowOrThrow.h"
@@ -131,18 +132,20 @@ TEST(BufferViewTest, AMessageReservesBeforeItWritesPastTheReservedBytesAndARefus
 }
 
 // The reply to a request that found no room must not need room itself; a failure of the
-// request's call carries its SQLSTATE after the message, which older readers leave unread.
-TEST(BufferViewTest, AServerErrorReplyStaysWithinTheReservedBytesAndCarriesItsState) {
+// request's call carries its SQLSTATE and the system's error after the message, which older
+// readers leave unread.
+TEST(BufferViewTest, AServerErrorReplyStaysWithinTheReservedBytesAndCarriesItsStateAndSystemError) {
   std::vector<std::uint8_t> buffer(64, 0xEE);
   TestRoom room(32, 64);
-  WriteServerErrorReply({buffer.data(), buffer.size(), &room}, "no room for the reply", "HY001");
+  WriteServerErrorReply({buffer.data(), buffer.size(), &room}, "no room for the reply", "HY001", ENOSPC);
   EXPECT_TRUE(room.asked.empty());
   EXPECT_TRUE(std::all_of(buffer.begin() + 32, buffer.end(), [](std::uint8_t byte) { return byte == 0xEE; }));
   BufferView reply(buffer.data(), 32);
   EXPECT_EQ(reply.Read<std::uint32_t>(), 28u);
   EXPECT_EQ(reply.Read<ReplyType>(), ReplyType::ServerError);
-  EXPECT_EQ(reply.ReadNarrowText(), "no room for");
+  EXPECT_EQ(reply.ReadNarrowText(), "no room");
   EXPECT_EQ(reply.ReadNarrowText(), "HY001");
+  EXPECT_EQ(reply.Read<std::int32_t>(), ENOSPC);
 }
 
 TEST(NarrowOrThrowTest, NamesTheValueAndTheBoundItBreaks) {

@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -247,33 +248,42 @@ std::uint64_t NewClientId() {
   return (std::uint64_t{device()} << 32) | device();
 }
 
+// The objects of a channel; its lock file last.
+constexpr const char* kChannelObjects[] = {"_Mapping", "_RequestEvent", "_ResponseEvent", "_Owner"};
+
+// Where a channel's object lies: a semaphore as "sem." and its name.
+std::filesystem::path ObjectPath(const std::string& channel, std::string_view object) {
+  const bool semaphore = object.ends_with("Event");
+  return "/dev/shm/" + std::string(semaphore ? "sem." : "") + channel + std::string(object);
+}
+
 // Objects as an older build left them: without a lock file.
-void CreateWithoutLock(const std::string& channel) {
-  const int fd = ::shm_open(("/" + channel + "_Mapping").c_str(), O_CREAT | O_EXCL | O_RDWR, 0600);
-  ASSERT_GE(fd, 0) << channel;
-  ::close(fd);
-  sem_t* semaphore = ::sem_open(("/" + channel + "_RequestEvent").c_str(), O_CREAT | O_EXCL, 0600, 0);
-  ASSERT_NE(semaphore, SEM_FAILED) << channel;
-  ::sem_close(semaphore);
+void CreateWithoutLock(const std::string& channel,
+                       const std::vector<std::string_view>& objects = {"_Mapping", "_RequestEvent"}) {
+  for (const std::string_view object : objects) {
+    const std::string name = "/" + channel + std::string(object);
+    if (object == "_Mapping") {
+      const int fd = ::shm_open(name.c_str(), O_CREAT | O_EXCL | O_RDWR, 0600);
+      ASSERT_GE(fd, 0) << name;
+      ::close(fd);
+    } else {
+      sem_t* semaphore = ::sem_open(name.c_str(), O_CREAT | O_EXCL, 0600, 0);
+      ASSERT_NE(semaphore, SEM_FAILED) << name;
+      ::sem_close(semaphore);
+    }
+  }
 }
 
 // Whether any object of the channel, its lock file among them, exists.
 bool Exists(const std::string& channel) {
-  for (const char* object : {"_Mapping", "_Owner"}) {
-    if (std::filesystem::exists("/dev/shm/" + channel + object)) return true;
-  }
-  for (const char* object : {"_RequestEvent", "_ResponseEvent"}) {
-    if (std::filesystem::exists("/dev/shm/sem." + channel + object)) return true;
-  }
-  return false;
+  return std::any_of(std::begin(kChannelObjects), std::end(kChannelObjects),
+                     [&](const char* object) { return std::filesystem::exists(ObjectPath(channel, object)); });
 }
 
 // Whether all four objects of the channel exist.
 bool ExistsWhole(const std::string& channel) {
-  return std::filesystem::exists("/dev/shm/" + channel + "_Mapping") &&
-         std::filesystem::exists("/dev/shm/" + channel + "_Owner") &&
-         std::filesystem::exists("/dev/shm/sem." + channel + "_RequestEvent") &&
-         std::filesystem::exists("/dev/shm/sem." + channel + "_ResponseEvent");
+  return std::all_of(std::begin(kChannelObjects), std::end(kChannelObjects),
+                     [&](const char* object) { return std::filesystem::exists(ObjectPath(channel, object)); });
 }
 
 // The id in a name means something only in its creator's PID namespace: here it may name no
@@ -391,21 +401,26 @@ TEST(ShmChannelTest, AChannelMadeHereLivesThroughASweepFromAnotherPidNamespace) 
 }
 
 // A name an older build's runner holds (objects without a lock) is left to it: the creation that
-// fails on it removes only what it made itself.
+// fails on it, at whichever of its objects, removes only what it made itself.
 TEST(ShmChannelTest, ACreationThatFailsRemovesOnlyWhatItMade) {
-  const std::string name = UniqueName("older");
-  CreateWithoutLock(name);
-  try {
-    ShmChannel::Create(name, 1024);
-    FAIL() << "no exception";
-  } catch (const ShmChannelError& error) {
-    EXPECT_EQ(error.Code(), EEXIST);
+  const std::vector<std::string_view> olderBuilds[] = {{"_Mapping", "_RequestEvent"}, {"_Mapping"}, {"_ResponseEvent"}};
+  for (const std::vector<std::string_view>& older : olderBuilds) {
+    const std::string name = UniqueName("older");
+    CreateWithoutLock(name, older);
+    try {
+      ShmChannel::Create(name, 1024);
+      ADD_FAILURE() << older.back() << ": no exception";
+    } catch (const ShmChannelError& error) {
+      EXPECT_EQ(error.Code(), EEXIST) << older.back();
+    }
+    for (const std::string_view object : kChannelObjects) {
+      const bool olderBuildsOwn = std::find(older.begin(), older.end(), object) != older.end();
+      EXPECT_EQ(std::filesystem::exists(ObjectPath(name, object)), olderBuildsOwn)
+          << "an older build's " << older.back() << ": " << object;
+    }
+    ::shm_unlink(("/" + name + "_Mapping").c_str());
+    for (const char* event : {"_RequestEvent", "_ResponseEvent"}) ::sem_unlink(("/" + name + event).c_str());
   }
-  EXPECT_TRUE(std::filesystem::exists("/dev/shm/" + name + "_Mapping"));
-  EXPECT_TRUE(std::filesystem::exists("/dev/shm/sem." + name + "_RequestEvent"));
-  EXPECT_FALSE(std::filesystem::exists("/dev/shm/" + name + "_Owner"));
-  ::shm_unlink(("/" + name + "_Mapping").c_str());
-  ::sem_unlink(("/" + name + "_RequestEvent").c_str());
 }
 
 std::uint64_t PageSize() { return static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)); }

@@ -526,6 +526,15 @@ TEST_F(DispatcherOverRecordingBackEndTest, ACallThatFindsNoRoomFailsWithItsOwnRe
   TakeJournal();
   EXPECT_EQ(record(SQL_HANDLE_DBC, connection, 1, 64), SQL_NO_DATA);
   EXPECT_THAT(TakeJournal(), ElementsAre("SQLGetDiagRecW(2, 101, 1)"));
+
+  // A statement that cannot be made is the connection's failure.
+  KvOdbcHandle refused;
+  EXPECT_EQ(dispatcher_->SQLAllocStmt(connection, &refused), SQL_ERROR);
+  EXPECT_TRUE(refused.IsNull());
+  ASSERT_EQ(record(SQL_HANDLE_DBC, connection, 1, 64), SQL_SUCCESS);
+  EXPECT_EQ(Platform::FromSqlWide(state, 5), L"HY001");
+  EXPECT_EQ(nativeError, ENOSPC);
+  EXPECT_EQ(Platform::FromSqlWide(message, length), L"no room for the statement");
 }
 
 TEST_F(DispatcherOverRecordingBackEndTest, ConnectOnABoundConnectionReleasesTheEarlierBackEndConnection) {

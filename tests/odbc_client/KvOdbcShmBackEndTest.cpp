@@ -10,6 +10,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -464,7 +465,7 @@ TEST_F(ShmBackEndTest, TextsMustFitTheBufferTheCallerNamed) {
 TEST_F(ShmBackEndTest, ServerErrorsAndUnknownReplyTypesAreFailures) {
   AnswerRaw(ShmRequest::Cancel, [](const MessageBuffer& out) { WriteServerErrorReply(out, "cannot cancel"); });
   AnswerRaw(ShmRequest::NumResultCols,
-            [](const MessageBuffer& out) { WriteServerErrorReply(out, "no room for the reply", "HY001"); });
+            [](const MessageBuffer& out) { WriteServerErrorReply(out, "no room for the reply", "HY001", ENOSPC); });
   AnswerRaw(ShmRequest::MoreResults, [](const MessageBuffer& out) {
     BufferView reply = BufferView::StartMessage(out);
     reply.Write<std::uint32_t>(2);
@@ -477,13 +478,14 @@ TEST_F(ShmBackEndTest, ServerErrorsAndUnknownReplyTypesAreFailures) {
     EXPECT_STREQ(error.what(), "cannot cancel");
   }
   EXPECT_EQ(ExceptionText([&] { backEnd_.SQLMoreResults(KvOdbcHandle(5)); }), "Unexpected response type: 2");
-  // A failure of the request's call, with its SQLSTATE.
+  // A failure of the request's call, with its SQLSTATE and the system's error.
   try {
     backEnd_.SQLNumResultCols(KvOdbcHandle(5), nullptr);
     FAIL() << "no exception";
   } catch (const OdbcCallError& error) {
     EXPECT_EQ(error.State(), "HY001");
     EXPECT_STREQ(error.what(), "no room for the reply");
+    EXPECT_EQ(error.SystemError(), ENOSPC);
   }
   // The channel stays usable.
   EXPECT_EQ(backEnd_.SQLRowCount(KvOdbcHandle(5), nullptr), SQL_SUCCESS);

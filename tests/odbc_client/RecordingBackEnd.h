@@ -32,8 +32,8 @@ class RecordingBackEnd final : public IKvOdbcBackEnd {
   SQLRETURN bindResult = SQL_ERROR;  // SQLBindCol and SQLBindParameter
   SQLRETURN executeResult = SQL_ERROR;
   SQLRETURN fetchResult = SQL_ERROR;
-  // While set, thrown by the environment allocation and the execute, as by a back end whose
-  // channel finds no room.
+  // While set, thrown by the environment and statement allocations and the execute, as by a back
+  // end whose channel finds no room.
   std::optional<OdbcCallError> noRoom;
 
   DsnArchitecture GetArchitecture() const override { return architecture_; }
@@ -66,6 +66,7 @@ class RecordingBackEnd final : public IKvOdbcBackEnd {
     return Record("SQLFreeEnv(" + Text(environment) + ")", freeEnvResult);
   }
   SQLRETURN SQLAllocStmt(KvOdbcHandle connection, KvOdbcHandle* statement) override {
+    if (noRoom.has_value()) throw *noRoom;
     *statement = KvOdbcHandle(nextHandle_++);
     return Record("SQLAllocStmt(" + Text(connection) + ") -> " + Text(*statement), SQL_SUCCESS);
   }

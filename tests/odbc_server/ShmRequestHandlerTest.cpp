@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -36,7 +37,7 @@ class HeldRoom final : public IMessageRoom {
  public:
   std::uint64_t Reserved() const override { return channel_.load()->Reserved(); }
   std::uint64_t Reserve(std::uint64_t end) override {
-    if (end > limit_) throw OdbcCallError("HY001", "no room past " + std::to_string(limit_.load()) + " bytes");
+    if (end > limit_) throw OdbcCallError("HY001", "no room past " + std::to_string(limit_.load()) + " bytes", ENOSPC);
     return channel_.load()->Reserve(end);
   }
   void Serve(IMessageRoom* channel) { channel_ = channel; }
@@ -175,8 +176,8 @@ TEST_F(ShmRequestHandlerTest, AFetchEndsItsReplyWhereNoRoomIsLeftForAFurtherRowA
 }
 
 // A call whose reply could not be given room afterwards fails before the driver makes it, so
-// that what the call would have done or taken (a row, a statement run, a diagnostic record)
-// waits for the next call.
+// that what the call would have done or taken (a row, a statement run, a diagnostic record, a
+// data source of the list) waits for the next call. The failure carries the system's error.
 TEST_F(ShmRequestHandlerTest, ACallWhoseReplyCannotBeGivenRoomFailsBeforeTheDriverMakesIt) {
   auto expectNoRoom = [](const std::function<void()>& call, const char* what) {
     try {
@@ -184,6 +185,7 @@ TEST_F(ShmRequestHandlerTest, ACallWhoseReplyCannotBeGivenRoomFailsBeforeTheDriv
       ADD_FAILURE() << what << ": no exception";
     } catch (const OdbcCallError& error) {
       EXPECT_EQ(error.State(), "HY001") << what;
+      EXPECT_EQ(error.SystemError(), ENOSPC) << what;
     }
   };
   ASSERT_EQ(Execute(u"SELECT 1, 'a' UNION ALL SELECT 2, 'b'"), SQL_SUCCESS);
@@ -228,6 +230,22 @@ TEST_F(ShmRequestHandlerTest, ACallWhoseReplyCannotBeGivenRoomFailsBeforeTheDriv
   room_.Release();
   ASSERT_EQ(takeRecord(), SQL_SUCCESS);
   EXPECT_THAT(Platform::ToUtf8(Platform::FromSqlWide(message.data(), length)), HasSubstr("syntax error"));
+
+  // The list of data sources moves on with each call the driver manager answers.
+  constexpr SQLSMALLINT kLongest = std::numeric_limits<SQLSMALLINT>::max();
+  std::vector<SQLWCHAR> name(kLongest);
+  std::vector<SQLWCHAR> description(kLongest);
+  SQLSMALLINT nameLength = 0;
+  SQLSMALLINT descriptionLength = 0;
+  auto nextDataSource = [&] {
+    return backEnd_.SQLDataSourcesW(environment_, SQL_FETCH_NEXT, name.data(), kLongest, &nameLength,
+                                    description.data(), kLongest, &descriptionLength);
+  };
+  room_.Hold();
+  expectNoRoom(nextDataSource, "a data source's name and description longer than the room");
+  room_.Release();
+  ASSERT_EQ(nextDataSource(), SQL_SUCCESS);
+  EXPECT_EQ(Wide(name.data(), nameLength), dataSource_) << "the first data source was skipped";
 }
 
 TEST_F(ShmRequestHandlerTest, ErrorsComeWithTheDriversDiagnosticsInEveryForm) {

@@ -436,6 +436,11 @@ TEST(ChildProcess, AProcessThatCameBackAndCannotBeEndedIsReportedAndHoldsNoWait)
   ASSERT_TRUE(Testing::WaitFor([&] { return std::filesystem::exists(folder / "dropped"); }, std::chrono::minutes(2)));
   const pid_t sleeper = WaitForPids(folder / "sleeper", 1).at(0);
   const pid_t holder = WaitForPids(folder / "holder", 1).at(0);
+  // What comes back is reported with its command line, which is the sleeper's own only once it
+  // is past its exec: its id was written as it was forked.
+  ASSERT_TRUE(Testing::WaitFor([&] {
+    return Testing::FileText("/proc/" + std::to_string(sleeper) + "/cmdline") == std::string("sleep\0" "300\0", 10);
+  }));
   pid_t supervisor = holder;
   while (supervisor > 1 && Testing::ParentOf(supervisor) != runner) supervisor = Testing::ParentOf(supervisor);
   ASSERT_GT(supervisor, 1);

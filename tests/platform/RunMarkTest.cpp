@@ -262,7 +262,9 @@ TEST(RunMark, AStartEndsNeitherItselfNorWhatItWasStartedFromNorARunnerThatRunsNo
 
   std::ofstream(folder / "go").close();
   ASSERT_TRUE(Testing::WaitFor([&] { return !Testing::FileText(folder / "status").empty(); }, std::chrono::minutes(2)))
-      << "the start or the process it was started from was ended";
+      << "the start or the process it was started from was ended (the process it was started from "
+      << (Testing::ProcessEnded(starting[0]) ? "has ended" : "runs") << "; the start found: \""
+      << Testing::FileText(folder / "found") << "\")";
   EXPECT_EQ(Testing::FileText(folder / "status"), "0\n");
   std::vector<std::string> found;
   std::istringstream lines(Testing::FileText(folder / "found"));

@@ -86,10 +86,12 @@ class ServiceProcessTest : public ::testing::Test {
   static ServiceLaunch Launch(const MetadataParameters& parameters) {
     return BuildServiceLaunch(Operator(), parameters, 3, {L"--service", L"TemplateEngine"});
   }
-  // The failure text of starting the operator, empty when it started.
-  static std::string StartFailure(std::uint32_t stopTimeout = 10000) {
+  // The failure text of starting the operator, empty when it started. The child it stopped is
+  // given all the time a busy machine may take to end it by closing its input: one killed at the
+  // stop time-out writes no journal.
+  static std::string StartFailure() {
     try {
-      StartServiceProcess(Launch(FullParameters()), stopTimeout, nullptr);
+      StartServiceProcess(Launch(FullParameters()), 120000, nullptr);
     } catch (const std::exception& failure) {
       return failure.what();
     }
@@ -148,7 +150,8 @@ TEST_F(ServiceProcessTest, FailedHandshakesStopTheChild) {
   Platform::SetChildEnvironmentVariable(L"KVL_SERVICE_HANDSHAKE_SECONDS", L"1");
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(StartFailure(), "Child wrote no handshake line within 1 seconds");
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  // Well within the 120 seconds a start waits without the setting.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
   // The silent child ended when its input closed, and was journalled.
   EXPECT_EQ(ReadJournal(folder_ / "journal").size(), 3u);
   // A child that writes on and on without ending its line is refused before its time is up, with

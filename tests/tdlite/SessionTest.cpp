@@ -107,6 +107,25 @@ TEST_F(SessionTest, CreateTableKeepsTeradataSemantics) {
   EXPECT_EQ(Query(session, "SELECT TableName FROM DBC.TablesV ORDER BY 1"), (Rows{{"t_job"}}));
 }
 
+// Names compare as the job runner upper-cases them, every letter and not ASCII alone, whatever
+// the locale of the process the data source runs in.
+TEST_F(SessionTest, TextThatIsNotCaseSpecificComparesAsTheRunnerUpperCasesIt) {
+  Session session(Options());
+  session.Execute("CREATE TABLE t_name (name VARCHAR(30) NOT CASESPECIFIC, code VARCHAR(30) CASESPECIFIC)");
+  session.Execute("INSERT INTO t_name VALUES ('Café', 'Café')");
+  struct Case {
+    const char* query;
+    Rows rows;
+  } cases[] = {
+      {"SELECT UPPER(name), UPPER('ñandú σ straße'), UPPER('x' || NULL) FROM t_name", {{"CAFÉ", "ÑANDÚ Σ STRAßE", "<NULL>"}}},
+      {"SELECT count(*) FROM t_name WHERE TRIM(TRAILING FROM UPPER(name)) = 'CAFÉ'", {{"1"}}},
+      {"SELECT count(*) FROM t_name WHERE name = 'CAFÉ  '", {{"1"}}},
+      {"SELECT count(*) FROM t_name WHERE name = 'CAFE'", {{"0"}}},
+      {"SELECT count(*) FROM t_name WHERE code = 'CAFÉ'", {{"0"}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Query(session, c.query), c.rows) << c.query;
+}
+
 TEST_F(SessionTest, CharCountsCharactersWhereAnExpressionStartsAndTitlesOnlyLabel) {
   Session session(Options());
   session.Execute("CREATE TABLE dwh.words (w VARCHAR(20))");

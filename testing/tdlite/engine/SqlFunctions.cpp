@@ -1,10 +1,16 @@
 #include "testing/tdlite/engine/SqlFunctions.h"
 
+#include <locale.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cwctype>
 #include <string>
 #include <string_view>
 
+#include "platform/Text.h"
+#include "testing/tdlite/engine/AsciiText.h"
 #include "testing/tdlite/engine/EngineError.h"
 
 namespace Kelvarin::Testing::TdLite {
@@ -201,6 +207,32 @@ void Extract(sqlite3_context* context, int, sqlite3_value** argv) {
   sqlite3_result_int64(context, *value);
 }
 
+// Names compare as the job runner upper-cases them: each character as towupper does in the
+// C.UTF-8 locale, whatever the locale of the process that loaded this data source. Without that
+// locale, ASCII alone.
+wint_t UpperAsTheRunner(wint_t character) {
+  static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  if (utf8 == static_cast<locale_t>(nullptr)) return character < 0x80 ? std::towupper(character) : character;
+  return ::towupper_l(character, utf8);
+}
+
+// The characters of UTF-8 text; empty when the text is no valid UTF-8 (its bytes then count as
+// they are).
+std::wstring CharactersOf(std::string_view text) {
+  std::wstring characters = Platform::FromUtf8(text);
+  return Platform::ToUtf8(characters) == text ? characters : std::wstring();
+}
+
+// UPPER(x): every character upper-cased, not ASCII alone as SQLite's own does.
+void Upper(sqlite3_context* context, int, sqlite3_value** argv) {
+  if (IsNull(argv[0])) return sqlite3_result_null(context);
+  const std::string text = Text(argv[0]);
+  std::wstring characters = CharactersOf(text);
+  if (characters.empty()) return ResultText(context, UpperAscii(text));
+  for (wchar_t& character : characters) character = static_cast<wchar_t>(UpperAsTheRunner(static_cast<wint_t>(character)));
+  ResultText(context, Platform::ToUtf8(characters));
+}
+
 // A scalar subquery: tdlite_single_value(first value, row count); more than one row is an error.
 void SingleValue(sqlite3_context* context, int, sqlite3_value** argv) {
   if (sqlite3_value_int64(argv[1]) > 1) {
@@ -236,6 +268,7 @@ const FunctionEntry kFunctions[] = {
     {"tdlite_add_interval", 3, AddIntervalFunction, true},
     {"tdlite_extract", 2, Extract, true},
     {"tdlite_single_value", 2, SingleValue, true},
+    {"upper", 1, Upper, true},
 };
 
 }  // namespace
@@ -249,6 +282,25 @@ void RegisterSqlFunctions(sqlite3* db, FunctionState* state) {
 
 namespace {
 
+// What a character of NOT CASESPECIFIC text compares by: its upper case, as the runner makes
+// it; ASCII letters by their lower case, which orders "_" before them as SQLite's NOCASE does.
+char32_t ComparedCharacter(wint_t character) {
+  const wint_t upper = character < 0x80 ? character : UpperAsTheRunner(character);
+  return upper >= 'A' && upper <= 'Z' ? upper + ('a' - 'A') : upper;
+}
+
+// The characters of a text as they compare; bytes of text that is no valid UTF-8 as they are.
+std::u32string ComparedText(std::string_view text) {
+  std::u32string compared;
+  const std::wstring characters = CharactersOf(text);
+  if (characters.empty()) {
+    for (const char byte : text) compared.push_back(ComparedCharacter(static_cast<unsigned char>(byte)));
+  } else {
+    for (const wchar_t character : characters) compared.push_back(ComparedCharacter(static_cast<wint_t>(character)));
+  }
+  return compared;
+}
+
 int CompareNotCaseSpecific(void*, int leftLength, const void* left, int rightLength, const void* right) {
   auto withoutTrailingBlanks = [](const void* text, int length) {
     std::string_view view(static_cast<const char*>(text), static_cast<std::size_t>(length));
@@ -257,14 +309,18 @@ int CompareNotCaseSpecific(void*, int leftLength, const void* left, int rightLen
   };
   const std::string_view a = withoutTrailingBlanks(left, leftLength);
   const std::string_view b = withoutTrailingBlanks(right, rightLength);
-  auto lower = [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte;
-  };
-  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return lower(a[i]) < lower(b[i]) ? -1 : 1;
+  auto isAscii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+  // ASCII text, by far the most of it, compares without being decoded.
+  if (std::all_of(a.begin(), a.end(), isAscii) && std::all_of(b.begin(), b.end(), isAscii)) {
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+      const char32_t x = ComparedCharacter(static_cast<unsigned char>(a[i]));
+      const char32_t y = ComparedCharacter(static_cast<unsigned char>(b[i]));
+      if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
   }
-  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+  const int order = ComparedText(a).compare(ComparedText(b));
+  return order == 0 ? 0 : (order < 0 ? -1 : 1);
 }
 
 }  // namespace

@@ -26,8 +26,8 @@ void RegisterSqlFunctions(sqlite3* db, FunctionState* state);
 
 // Text compares as in a Teradata session, where the shorter text counts as padded with blanks:
 // trailing blanks never matter. The session's NOCASE collation (text that is NOT CASESPECIFIC)
-// is replaced by one that also ignores ASCII case, as SQLite's own does; CASESPECIFIC text
-// uses SQLite's RTRIM.
+// is replaced by one that also ignores case, of every character as the job runner upper-cases
+// it (SQLite's own knows ASCII alone), and so is UPPER; CASESPECIFIC text uses SQLite's RTRIM.
 void RegisterTextComparison(sqlite3* db);
 
 // An error raised inside a function reaches SQLite as a message of this form, so that the
