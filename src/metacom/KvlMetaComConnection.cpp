@@ -18,6 +18,7 @@ namespace {
 using Platform::Format;
 
 constexpr wchar_t kFindMessage[] = L"Attempt to find object target info has failed!\n";
+constexpr wchar_t kConnectionNotFound[] = L"The specified connection could not be found.";
 constexpr std::wstring_view kSshPathKey = L"SSHPATH~=";
 constexpr std::int32_t kUseWallet = 2;
 
@@ -137,7 +138,7 @@ CKvlMetaCom::ConnectionReadOutcome CKvlMetaCom::ReadConnection(structKvlConnecti
   }
   statement.Release();
   if (rows == 0) {
-    LastError = L"The specified connection could not be found.";
+    LastError = kConnectionNotFound;
     return ConnectionReadOutcome::Failed;
   }
 
@@ -200,10 +201,19 @@ std::optional<std::wstring> CKvlMetaCom::ReadNeededConnection(structKvlConnectio
   }
   LastError = error;
   LastStatement = statement;
+  return UnreadConnectionText(role, name, key > 0 ? key : 0, reason);
+}
+
+std::wstring CKvlMetaCom::UnreadConnectionText(std::wstring_view role, const std::wstring& name, std::int32_t key,
+                                               const std::wstring& reason) {
   std::wstring who = L"The " + std::wstring(role);
   if (!name.empty()) who += L" \"" + Platform::EscapeControlCharacters(name) + L"\"";
-  if (key > 0) who += Format(L" (key %d)", key);
+  if (key != 0) who += Format(L" (key %d)", key);
   return who + L" could not be read: " + reason;
+}
+
+std::wstring CKvlMetaCom::MissingTargetConnectionText(std::int32_t key) {
+  return UnreadConnectionText(L"target connection", L"", key, kConnectionNotFound);
 }
 
 bool CKvlMetaCom::ReadTargetKeys(structKvlConnection& c) {
