@@ -206,8 +206,11 @@ class CKvlMetaCom : public CKvlMetaComBase, public ISpineDiagramDataAccess {
   // when its row has one and its key, followed by the read's reason (LastErrorWithDiagnostic; the
   // read's LastError and LastStatement stay).
   std::optional<std::wstring> ReadNeededConnection(structKvlConnection& connection, std::wstring_view role);
-  // What ReadNeededConnection says: "The " role, the name in double quotes when there is one, the
-  // key when it is not 0, " could not be read: " and the reason.
+  // How a message names a connection: `role`, then the name in double quotes (its control
+  // characters written out) when there is one, then the key when it is not 0.
+  static std::wstring NameConnection(std::wstring_view role, const std::wstring& name, std::int32_t key);
+  // What ReadNeededConnection says: "The ", the named connection, " could not be read: " and the
+  // reason.
   static std::wstring UnreadConnectionText(std::wstring_view role, const std::wstring& name, std::int32_t key,
                                            const std::wstring& reason);
   // The same for a target whose connection key names no row: without its row the target would

@@ -204,12 +204,16 @@ std::optional<std::wstring> CKvlMetaCom::ReadNeededConnection(structKvlConnectio
   return UnreadConnectionText(role, name, key > 0 ? key : 0, reason);
 }
 
+std::wstring CKvlMetaCom::NameConnection(std::wstring_view role, const std::wstring& name, std::int32_t key) {
+  std::wstring named(role);
+  if (!name.empty()) named += L" \"" + Platform::EscapeControlCharacters(name) + L"\"";
+  if (key != 0) named += Format(L" (key %d)", key);
+  return named;
+}
+
 std::wstring CKvlMetaCom::UnreadConnectionText(std::wstring_view role, const std::wstring& name, std::int32_t key,
                                                const std::wstring& reason) {
-  std::wstring who = L"The " + std::wstring(role);
-  if (!name.empty()) who += L" \"" + Platform::EscapeControlCharacters(name) + L"\"";
-  if (key != 0) who += Format(L" (key %d)", key);
-  return who + L" could not be read: " + reason;
+  return L"The " + NameConnection(role, name, key) + L" could not be read: " + reason;
 }
 
 std::wstring CKvlMetaCom::MissingTargetConnectionText(std::int32_t key) {
@@ -240,8 +244,10 @@ bool CKvlMetaCom::GetTargetConnectionDatabase(std::int32_t connectionKey, std::w
     LastError = L"No target operations are linked to the metadata access object.";
     return false;
   }
-  std::wstring server, port, user, password;
-  return targetOperations_->GetConnectionServerAndDatabase(connection, server, port, database, user, password);
+  const TargetAccess::ConnectionServerAndDatabase answer =
+      targetOperations_->GetConnectionServerAndDatabase(connection);
+  database = answer.database;
+  return answer.Known();
 }
 
 bool CKvlMetaCom::GetDefaultSchema(std::wstring& schema, std::int32_t databaseType, std::int32_t connectionKey) {

@@ -118,8 +118,8 @@ void CBroWnd::RunHostScript(TaskOutcome& outcome) {
               QuoteForShell(auditPath) + L" 2> " + QuoteForShell(errorPath);
   } else {
     structKvlConnection warehouse;
-    if (!metaCom->GetConnectionInfo(warehouse, false)) {
-      return FailHostScript(L"Failed to find meta-repository connection. " + metaCom->LastError, outcome);
+    if (const auto unread = metaCom->ReadNeededConnection(warehouse, L"data-warehouse connection")) {
+      return FailHostScript(L"Failed to find meta-repository connection. " + *unread, outcome);
     }
     const std::wstring adminUser = read.Text(column.adminUser);
     const std::wstring adminPassword = read.Text(column.adminPassword);

@@ -213,6 +213,8 @@ HostScriptWrapper WriteHostScriptWrapper(const std::wstring& workDirectory, cons
                                          const ScriptLineSource& lines, Dao::IScriptLanguageTable& languages,
                                          CKvlMetaCom& metadataAccess, bool sourceConfigTokens,
                                          const std::vector<UiConfigProperty>& properties) {
+  // A script is never started without the environment it is promised.
+  if (!environment.Unmade().empty()) throw std::runtime_error(Narrow(environment.Unmade()));
   WrapperWriter writer(workDirectory, baseName, environment, metadataAccess, sourceConfigTokens, properties);
   HostScriptWrapper wrapper;
   wrapper.isPowerShell = kind == ScriptType::PowerShell();

@@ -52,9 +52,10 @@ int WriteRunnableWorkFile(const std::wstring& path, const std::wstring& content)
 
 // Writes the wrapper (and the body and inlined-script files) and returns what the run needs.
 // `sourceConfigTokens` asks for "$KVL_SRCCFG_" name "$" tokens to be replaced by the values of
-// `properties`. Throws std::runtime_error when a file cannot be written, the script language is
-// unknown or a PowerShell script finds no pwsh on the PATH; std::bad_function_call for an empty
-// line source.
+// `properties`. Throws std::runtime_error, before any file is written, when the environment could
+// not be made whole (ScriptEnvironment::Unmade); also when a file cannot be written, the script
+// language is unknown or a PowerShell script finds no pwsh on the PATH; std::bad_function_call for
+// an empty line source.
 HostScriptWrapper WriteHostScriptWrapper(const std::wstring& workDirectory, const std::wstring& baseName,
                                          const ScriptType& kind, const ScriptEnvironment& environment,
                                          const ScriptLineSource& lines, Dao::IScriptLanguageTable& languages,

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "metacom/KvlConnection.h"
@@ -34,6 +35,9 @@ class ScriptEnvironment {
   const std::vector<ScriptEnvironmentVariable>& Variables() const { return variables_; }
   // The value of the last entry of the name (exact match), empty when there is none.
   std::wstring LastValue(const std::wstring& name) const;
+  // Why variables are missing, naming the first connection that was to tell a server and database
+  // and could not be reached; empty when the environment is whole. No script runs without it.
+  const std::wstring& Unmade() const { return unmade_; }
 
   void Add(std::wstring name, std::wstring value, bool secret = false, bool overwrite = true);
 
@@ -65,7 +69,15 @@ class ScriptEnvironment {
   void AddSourceConfig(const std::vector<UiConfigProperty>& properties, const std::set<std::wstring>& maskedNames);
 
  private:
+  // What the target operations tell of a copy of a connection, after the wallet rule: a Teradata
+  // connection with a wallet user logs on with the wallet pair. A connection that could not be
+  // reached is noted in Unmade(), named by `role`.
+  TargetAccess::ConnectionServerAndDatabase AskServerAndDatabase(const structKvlConnection& copy,
+                                                                 TargetAccess::ITargetOperations* targetOperations,
+                                                                 std::wstring_view role);
+
   std::vector<ScriptEnvironmentVariable> variables_;
+  std::wstring unmade_;
 };
 
 }  // namespace Kelvarin
