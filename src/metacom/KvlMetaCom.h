@@ -209,12 +209,9 @@ class CKvlMetaCom : public CKvlMetaComBase, public ISpineDiagramDataAccess {
   // How a message names a connection: `role`, then the name in double quotes (its control
   // characters written out) when there is one, then the key when it is not 0.
   static std::wstring NameConnection(std::wstring_view role, const std::wstring& name, std::int32_t key);
-  // What ReadNeededConnection says: "The ", the named connection, " could not be read: " and the
-  // reason.
-  static std::wstring UnreadConnectionText(std::wstring_view role, const std::wstring& name, std::int32_t key,
-                                           const std::wstring& reason);
-  // The same for a target whose connection key names no row: without its row the target would
-  // read as one without a connection, whose work goes to the repository's own data source.
+  // What ReadNeededConnection says of a target whose connection key names no row: without its row
+  // the target would read as one without a connection, whose work goes to the repository's own
+  // data source.
   static std::wstring MissingTargetConnectionText(std::int32_t key);
   // The database of a connection (key 0: the data-warehouse connection) as the target
   // operations see it.

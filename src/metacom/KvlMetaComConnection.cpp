@@ -53,6 +53,13 @@ void SplitTelnetAttributes(structKvlConnection& c) {
   if (close != std::wstring::npos) c.sshPath = text.substr(start, close - start);
 }
 
+// What ReadNeededConnection says: "The ", the named connection, " could not be read: " and the
+// reason.
+std::wstring UnreadConnectionText(std::wstring_view role, const std::wstring& name, std::int32_t key,
+                                  const std::wstring& reason) {
+  return L"The " + CKvlMetaCom::NameConnection(role, name, key) + L" could not be read: " + reason;
+}
+
 }  // namespace
 
 bool CKvlMetaCom::GetConnectionInfo(structKvlConnection& connection, bool /*quiet*/) {
@@ -209,11 +216,6 @@ std::wstring CKvlMetaCom::NameConnection(std::wstring_view role, const std::wstr
   if (!name.empty()) named += L" \"" + Platform::EscapeControlCharacters(name) + L"\"";
   if (key != 0) named += Format(L" (key %d)", key);
   return named;
-}
-
-std::wstring CKvlMetaCom::UnreadConnectionText(std::wstring_view role, const std::wstring& name, std::int32_t key,
-                                               const std::wstring& reason) {
-  return L"The " + NameConnection(role, name, key) + L" could not be read: " + reason;
 }
 
 std::wstring CKvlMetaCom::MissingTargetConnectionText(std::int32_t key) {

@@ -189,9 +189,9 @@ KvlObjectLookupResult CKvlMetaCom::GetObject(structKvlObject& o, const KvlObject
       ApplySqlDialect(L"SELECT oo_obj_key, oo_name, oo_type_key, %KVCOALESCE%(dt_target_key,0)  , dc_obj_key, "
                       L"dc_db_type_ind" +
                       databaseColumn + L", dt_schema, dc_database_id, dt_tgt_attributes , dt_connect_key FROM " +
-                      prefix +
-                      L"kv_obj_object LEFT JOIN " + prefix + L"kv_dbc_target ON dt_target_key = oo_target_key " +
-                      L"LEFT JOIN " + prefix + L"kv_dbc_connect ON dc_obj_key = dt_connect_key ") +
+                      prefix + L"kv_obj_object LEFT JOIN " + prefix +
+                      L"kv_dbc_target ON dt_target_key = oo_target_key LEFT JOIN " + prefix +
+                      L"kv_dbc_connect ON dc_obj_key = dt_connect_key ") +
       condition + terminator;
   TargetAttributes target;
   std::int32_t workingType = repositoryType;
