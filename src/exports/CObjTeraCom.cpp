@@ -68,7 +68,9 @@ std::wstring CObjTeraCom::CreateJoinIndex(std::int32_t objectKey, const std::wst
   structKvlObject object;
   object.objectKey = objectKey;
   if (frame->metaCom->LookupObject(object, true, false) != KvlObjectLookupResult::Found) {
-    return Fail(kJoinTableNotFound);
+    // Why the lookup failed (a target connection gone or unreadable) is the reason.
+    return FailStatement(frame->metaCom->LastStatement,
+                         kJoinTableNotFound + L": " + frame->metaCom->LastErrorWithDiagnostic());
   }
   const std::wstring primaryIndexName = owner->GetPrimaryIndexName(objectType, objectKey, objectName);
 

@@ -127,12 +127,28 @@ bool CObjLoadTeraCom::Load(std::int32_t key, const std::wstring& tableName, std:
       if (!ReadNeededConnection(script.connectionKey, L"script connection", connection)) return false;
     }
   }
+  if (Platform::FirstCharacter(row.loadType) == L'S' && RunsScriptHere(connection, scriptType) &&
+      !ReadScriptRunConnections(key)) {
+    return false;
+  }
   if (!RunPreLoadAction(object)) return false;
   Report(1, L"\n");
 
   bool continueAfterLoad = false;
   if (!Dispatch(key, tableName, row, object, connection, scriptType, continueAfterLoad)) return false;
   return AfterLoad(key, tableName, row, object, continueAfterLoad);
+}
+
+bool CObjLoadTeraCom::RunsScriptHere(const structKvlConnection& connection, const ScriptType& scriptType) {
+  return connection.connectionType == ConnectionType::Windows && scriptType.IsWindows();
+}
+
+bool CObjLoadTeraCom::ReadScriptRunConnections(std::int32_t key) {
+  // Read again where the script's run uses them; read here, a load that cannot run has not yet
+  // changed its target.
+  structKvlConnection warehouse;
+  std::vector<RemoteHost> remoteHosts;
+  return ReadNeededConnection(0, L"data-warehouse connection", warehouse) && ReadRemoteHosts(key, 0, remoteHosts);
 }
 
 bool CObjLoadTeraCom::ReadLoadTable(std::int32_t key, LoadTableRow& row) {
@@ -236,7 +252,7 @@ bool CObjLoadTeraCom::Dispatch(std::int32_t key, const std::wstring& tableName, 
       if ((type == ConnectionType::UnixLinux || type == ConnectionType::Hadoop) && scriptType.IsUnix()) {
         return reportedRoad(UnixScriptLoad(key));
       }
-      if (type == ConnectionType::Windows && scriptType.IsWindows()) {
+      if (RunsScriptHere(connection, scriptType)) {
         return reportedRoad(ReadScriptAndLoad(key, row.connectionKey, connection.connectionKey, row.scriptKey,
                                               scriptType, tableName, 0) != 0);
       }

@@ -218,6 +218,11 @@ class CObjLoadTeraCom {
 
   bool ReadLoadTable(std::int32_t key, LoadTableRow& row);
   bool CountLoadColumns(std::int32_t key);
+  // A script load whose script runs on this machine (LoaWinScript), by the load table's connection.
+  static bool RunsScriptHere(const structKvlConnection& connection, const ScriptType& scriptType);
+  // What such a load reads besides its own connections: the data-warehouse connection and those
+  // of its file actions. False, with the reason, when one cannot be read.
+  bool ReadScriptRunConnections(std::int32_t key);
   bool Dispatch(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,
                 const structKvlObject& object, const structKvlConnection& connection, const ScriptType& scriptType,
                 bool& continueAfterLoad);

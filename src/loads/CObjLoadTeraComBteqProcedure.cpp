@@ -73,9 +73,15 @@ bool CObjLoadTeraCom::RunBteqProcedureSteps(const std::wstring& procedureName, s
     connectionKey = read.Integer(1);
   }
 
-  // Without its connection the logon would name no system, user or password.
+  // Without its connection the logon would name no system, user or password. A procedure that
+  // names none (a NULL or 0 key) runs on the data-warehouse connection.
   structKvlConnection connection;
-  if (!ReadNeededConnection(connectionKey, L"procedure's connection", connection)) return false;
+  if (!ReadNeededConnection(connectionKey,
+                            connectionKey == 0 ? L"procedure's connection (it names none: the data-warehouse connection)"
+                                               : L"procedure's connection",
+                            connection)) {
+    return false;
+  }
   const ConnectionCredentials& credentials = connection.credentials;
   const std::wstring user = !credentials.plainWalletUser.empty() ? credentials.plainWalletUser
                                                                  : credentials.plainExtractUserId;

@@ -206,6 +206,10 @@ class CKvlMetaCom : public CKvlMetaComBase, public ISpineDiagramDataAccess {
   // when its row has one and its key, followed by the read's reason (LastErrorWithDiagnostic; the
   // read's LastError and LastStatement stay).
   std::optional<std::wstring> ReadNeededConnection(structKvlConnection& connection, std::wstring_view role);
+  // What ReadNeededConnection says of a target whose connection key names no row: without its row
+  // the target would read as one without a connection, whose work goes to the repository's own
+  // data source.
+  static std::wstring MissingTargetConnectionText(std::int32_t key);
   // The database of a connection (key 0: the data-warehouse connection) as the target
   // operations see it.
   bool GetTargetConnectionDatabase(std::int32_t connectionKey, std::wstring& database);

@@ -6,6 +6,7 @@
 #include "metacom/EnumerationTexts.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/KvlMetaComPooledStatement.h"
+#include "metacom/LogonValueRefusals.h"
 #include "metacom/MetadataSettings.h"
 #include "metacom/SqlDialect.h"
 #include "metacom/SqlLiteral.h"
@@ -18,6 +19,7 @@ namespace {
 using Platform::Format;
 
 constexpr wchar_t kFindMessage[] = L"Attempt to find object target info has failed!\n";
+constexpr wchar_t kConnectionNotFound[] = L"The specified connection could not be found.";
 constexpr std::wstring_view kSshPathKey = L"SSHPATH~=";
 constexpr std::int32_t kUseWallet = 2;
 
@@ -50,6 +52,13 @@ void SplitTelnetAttributes(structKvlConnection& c) {
   const std::size_t start = key + kSshPathKey.size();
   const std::size_t close = text.find(L';', start);
   if (close != std::wstring::npos) c.sshPath = text.substr(start, close - start);
+}
+
+// What ReadNeededConnection says: "The ", the named connection, " could not be read: " and the
+// reason.
+std::wstring UnreadConnectionText(std::wstring_view role, const std::wstring& name, std::int32_t key,
+                                  const std::wstring& reason) {
+  return L"The " + NamedConnection(role, name, key) + L" could not be read: " + reason;
 }
 
 }  // namespace
@@ -139,7 +148,7 @@ CKvlMetaCom::ConnectionReadOutcome CKvlMetaCom::ReadConnection(structKvlConnecti
   }
   statement.Release();
   if (rows == 0) {
-    LastError = L"The specified connection could not be found.";
+    LastError = kConnectionNotFound;
     return ConnectionReadOutcome::Failed;
   }
 
@@ -202,10 +211,11 @@ std::optional<std::wstring> CKvlMetaCom::ReadNeededConnection(structKvlConnectio
   }
   LastError = error;
   LastStatement = statement;
-  std::wstring who = L"The " + std::wstring(role);
-  if (!name.empty()) who += L" \"" + Platform::EscapeControlCharacters(name) + L"\"";
-  if (key > 0) who += Format(L" (key %d)", key);
-  return who + L" could not be read: " + reason;
+  return UnreadConnectionText(role, name, key > 0 ? key : 0, reason);
+}
+
+std::wstring CKvlMetaCom::MissingTargetConnectionText(std::int32_t key) {
+  return UnreadConnectionText(L"target connection", L"", key, kConnectionNotFound);
 }
 
 bool CKvlMetaCom::ReadTargetKeys(structKvlConnection& c) {
@@ -232,8 +242,10 @@ bool CKvlMetaCom::GetTargetConnectionDatabase(std::int32_t connectionKey, std::w
     LastError = L"No target operations are linked to the metadata access object.";
     return false;
   }
-  std::wstring server, port, user, password;
-  return targetOperations_->GetConnectionServerAndDatabase(connection, server, port, database, user, password);
+  const TargetAccess::ConnectionServerAndDatabase answer =
+      targetOperations_->GetConnectionServerAndDatabase(connection);
+  database = answer.database;
+  return answer.Known();
 }
 
 bool CKvlMetaCom::GetDefaultSchema(std::wstring& schema, std::int32_t databaseType, std::int32_t connectionKey) {

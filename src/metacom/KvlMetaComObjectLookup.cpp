@@ -188,9 +188,10 @@ KvlObjectLookupResult CKvlMetaCom::GetObject(structKvlObject& o, const KvlObject
   const std::wstring objectText =
       ApplySqlDialect(L"SELECT oo_obj_key, oo_name, oo_type_key, %KVCOALESCE%(dt_target_key,0)  , dc_obj_key, "
                       L"dc_db_type_ind" +
-                      databaseColumn + L", dt_schema, dc_database_id, dt_tgt_attributes  FROM " + prefix +
-                      L"kv_obj_object LEFT JOIN " + prefix + L"kv_dbc_target ON dt_target_key = oo_target_key " +
-                      L"LEFT JOIN " + prefix + L"kv_dbc_connect ON dc_obj_key = dt_connect_key ") +
+                      databaseColumn + L", dt_schema, dc_database_id, dt_tgt_attributes , dt_connect_key FROM " +
+                      prefix + L"kv_obj_object LEFT JOIN " + prefix +
+                      L"kv_dbc_target ON dt_target_key = oo_target_key LEFT JOIN " + prefix +
+                      L"kv_dbc_connect ON dc_obj_key = dt_connect_key ") +
       condition + terminator;
   TargetAttributes target;
   std::int32_t workingType = repositoryType;
@@ -201,13 +202,16 @@ KvlObjectLookupResult CKvlMetaCom::GetObject(structKvlObject& o, const KvlObject
                          L"Attempt to find object target info has failed!\n", kReaderCheck)) {
       return KvlObjectLookupResult::Failed;
     }
-    IntegerColumn key, type, targetKey, connectionKey, databaseType;
+    // The target's own connection key besides the key of the row it names: 0 or NULL names none,
+    // any other key whose row is gone fails the lookup.
+    IntegerColumn key, type, targetKey, connectionKey, databaseType, targetConnectionKey;
     TextColumn name(kObjectNameLength), database(kLocationLength), schema(kLocationLength), databaseId(kLocationLength),
         attributes(kLongTextLength);
     BindColumns(statement.Handle(), {&key, &name, &type, &targetKey, &connectionKey, &databaseType, &database,
-                                     &schema, &databaseId, &attributes});
+                                     &schema, &databaseId, &attributes, &targetConnectionKey});
     int rows = 0;
     std::wstring databaseIdText;
+    std::int32_t missingConnectionKey = 0;
     for (SQLRETURN code; (code = SQLFetch(statement.Handle())) != SQL_NO_DATA;) {
       if (statement.Failed(code, objectText, L"Attempt to read object info has failed!\n", kReaderCheck)) {
         return KvlObjectLookupResult::Failed;
@@ -223,12 +227,17 @@ KvlObjectLookupResult CKvlMetaCom::GetObject(structKvlObject& o, const KvlObject
       o.schema = schema.Value();
       databaseIdText = databaseId.Value();
       target.attributes = attributes.Value();
+      missingConnectionKey = connectionKey.IsNull() ? targetConnectionKey.Value() : 0;
     }
     statement.Release();
     if (rows == 0) {
       LastError = o.objectKey > 0 ? Format(L"Referenced object (key - %d) could not be found.", o.objectKey)
                                   : Format(L"Referenced object (%s) could not be found.", o.name);
       return KvlObjectLookupResult::NotFound;
+    }
+    if (missingConnectionKey != 0) {
+      LastError = MissingTargetConnectionText(missingConnectionKey);
+      return KvlObjectLookupResult::Failed;
     }
 
     o.typeName = GetObjectTypeName(o.objectType);

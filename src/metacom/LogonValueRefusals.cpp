@@ -70,8 +70,11 @@ std::optional<std::wstring> ValueRefusal(std::wstring_view what, std::optional<s
 
 }  // namespace
 
-std::wstring NamedConnection(std::wstring_view role, std::wstring_view name) {
-  return std::wstring(role) + L" \"" + Platform::EscapeControlCharacters(name) + L"\"";
+std::wstring NamedConnection(std::wstring_view role, std::wstring_view name, std::int32_t key) {
+  std::wstring named(role);
+  if (!name.empty()) named += L" \"" + Platform::EscapeControlCharacters(name) + L"\"";
+  if (key != 0) named += Platform::Format(L" (key %d)", key);
+  return named;
 }
 
 std::optional<std::wstring> LogonCredentialsRefusal(std::wstring_view connection, std::wstring_view user,

@@ -5,15 +5,16 @@
 // password's text and length are never shown, a refused user or id is shown with its control
 // characters written out.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace Kelvarin {
 
-// What a refusal calls a connection: its role ("target connection") and its name in double quotes,
-// the name's control characters written out.
-std::wstring NamedConnection(std::wstring_view role, std::wstring_view name);
+// How a message names a connection: its `role` ("target connection"), then its name in double
+// quotes (its control characters written out) when it has one, then its key when that is not 0.
+std::wstring NamedConnection(std::wstring_view role, std::wstring_view name, std::int32_t key = 0);
 
 // The refusal of a system name (`what` says whose) that a utility's logon could not hold as one
 // name; nothing when it can. The name stands raw in ".LOGON <tdpid>/user,password;" and in a job

@@ -14,6 +14,20 @@
 
 namespace Kelvarin::TargetAccess {
 
+// Server, port, database, user and password of a connection.
+struct ConnectionServerAndDatabase {
+  std::wstring server;
+  std::wstring port;
+  std::wstring database;
+  std::wstring user;
+  std::wstring password;
+  // Why the connection that was to tell the server or database could not be made; empty when it
+  // was made or was not needed.
+  std::wstring connectFailure;
+
+  bool Known() const { return !server.empty() && !database.empty(); }
+};
+
 class ITargetOperations {
  public:
   virtual ~ITargetOperations() = default;
@@ -29,10 +43,8 @@ class ITargetOperations {
   virtual bool ReportSqlError(int slot, SQLRETURN returnCode, const std::wstring& statementText,
                               const std::wstring& message, OdbcErrorCheck check) = 0;
   // Server, port, database, user and password of a connection, asking the driver for a server or
-  // database the repository leaves empty. True when server and database are known.
-  virtual bool GetConnectionServerAndDatabase(const structKvlConnection& connection, std::wstring& server,
-                                              std::wstring& port, std::wstring& database, std::wstring& user,
-                                              std::wstring& password) = 0;
+  // database the repository leaves empty.
+  virtual ConnectionServerAndDatabase GetConnectionServerAndDatabase(const structKvlConnection& connection) = 0;
 };
 
 }  // namespace Kelvarin::TargetAccess

@@ -166,10 +166,15 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   // A cube's or an OLAP cube's or dimension's tool run for action 2 (create) or 8 (process).
   std::int32_t ProcessCube(std::int32_t key, const std::wstring& name, std::int32_t action);
   std::int32_t ProcessOlapObject(std::int32_t key, const std::wstring& name, std::int32_t action);
-  // 1 when the join index was created (its statistics then run), -1 when it was not.
+  // 1 when the join index was created (its statistics then run), -1 when its statement failed, 0
+  // when what it is made of could not be read (the reason in the frame's last error, an audit row).
   std::int32_t CreateJoinIndex(std::int32_t key);
-  // True when the join index was dropped; one that does not exist is only noted.
-  bool DropJoinIndex(std::int32_t key);
+  // 1 when the join index was dropped, -1 when it was not (one that does not exist is only noted),
+  // 0 when it could not be looked up: no statement is sent, the reason is as for CreateJoinIndex.
+  std::int32_t DropJoinIndex(std::int32_t key);
+  // The 0 of the two above: the reason logged, written as an audit row "E" and kept as the frame's
+  // last error.
+  std::int32_t FailJoinIndexTask(const std::wstring& reason);
   // What an index step over the task's object came to: its list read and worked through (whatever
   // each index's outcome), nothing to do on a database type without indexes, or the object or its
   // list could not be read (the reason in the target operations' last error).

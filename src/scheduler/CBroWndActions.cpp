@@ -406,7 +406,7 @@ bool CBroWnd::ReadToolResult(const std::wstring& path, const std::function<void(
 std::int32_t CBroWnd::CreateJoinIndex(std::int32_t key) {
   const std::wstring name = GetObjectName(key);
   const std::wstring text = teradataObject->CreateJoinIndex(key, name, ObjectType::JoinIndex);
-  if (text.empty()) return -1;
+  if (text.empty()) return FailJoinIndexTask(mainFrame->lastError);
   KvOdbcHandle statement = NewStatement(connection2);
   if (!Succeeded(ExecuteText(statement, text))) {
     const std::wstring message = L"Attempt to create join index has failed!. " +
@@ -434,10 +434,13 @@ std::int32_t CBroWnd::CreateJoinIndex(std::int32_t key) {
   return 1;
 }
 
-bool CBroWnd::DropJoinIndex(std::int32_t key) {
+std::int32_t CBroWnd::DropJoinIndex(std::int32_t key) {
   structKvlObject object;
   object.objectKey = key;
-  metaCom->LookupObject(object, false, false);
+  // Without its record the statement would name no join index, or one elsewhere.
+  if (metaCom->LookupObject(object, false, false) != KvlObjectLookupResult::Found) {
+    return FailJoinIndexTask(metaCom->LastErrorWithDiagnostic());
+  }
   const std::wstring text =
       L"Drop join index " + (object.database.empty() ? L"" : object.database + L".") + object.name;
   const std::wstring name = Platform::TrimRight(object.name);
@@ -457,7 +460,14 @@ bool CBroWnd::DropJoinIndex(std::int32_t key) {
     }
   }
   FreeStatement(statement);
-  return dropped;
+  return dropped ? 1 : -1;
+}
+
+std::int32_t CBroWnd::FailJoinIndexTask(const std::wstring& reason) {
+  Log(reason, 2);
+  WriteAuditRow(Cut(reason), L"E");
+  mainFrame->lastError = reason;
+  return 0;
 }
 
 // ---- Index actions ----

@@ -120,8 +120,8 @@ void CBroWnd::RunHostScript(TaskOutcome& outcome) {
               QuoteForShell(auditPath) + L" 2> " + QuoteForShell(errorPath);
   } else {
     structKvlConnection warehouse;
-    if (!metaCom->GetConnectionInfo(warehouse, false)) {
-      return FailHostScript(L"Failed to find meta-repository connection. " + metaCom->LastError, outcome);
+    if (const auto unread = metaCom->ReadNeededConnection(warehouse, L"data-warehouse connection")) {
+      return FailHostScript(L"Failed to find meta-repository connection. " + *unread, outcome);
     }
     // Whole, so that the environment refuses a NUL instead of carrying the part before it.
     const std::wstring adminUser = read.WholeText(column.adminUser);

@@ -112,15 +112,20 @@ void CBroWnd::DispatchTask(TaskOutcome& outcome) {
   switch (actionType) {
     case Action::Drop:
       if (objectType == Type::JoinIndex) {
-        // Its own audit rows tell whether it was dropped, absent or kept.
-        DropJoinIndex(objectKey);
+        // Its own audit rows tell whether it was dropped, absent or kept; one that could not be
+        // looked up fails.
+        if (DropJoinIndex(objectKey) == 0) return outcome.Set(L"E", L"E", mainFrame->lastError);
         return outcome.Set(L"S", L"C", L"Drop completed. Join index dropped.");
       }
       return DropTargetObject(outcome);
     case Action::Create:
       if (objectType == Type::JoinIndex) {
-        return CreateJoinIndex(objectKey) == 1 ? outcome.Set(L"S", L"C", L"Create completed. Join index created.")
-                                               : outcome.Set(L"W", L"C", L"Create completed with warning(s).");
+        switch (CreateJoinIndex(objectKey)) {
+          case 1: return outcome.Set(L"S", L"C", L"Create completed. Join index created.");
+          // What it is made of could not be read: nothing was sent.
+          case 0: return outcome.Set(L"E", L"E", mainFrame->lastError);
+          default: return outcome.Set(L"W", L"C", L"Create completed with warning(s).");
+        }
       }
       // The cube tools' outcome is not consulted: their log lines and failures are audit rows.
       if (objectType == Type::Cube) {

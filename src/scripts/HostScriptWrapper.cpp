@@ -213,12 +213,13 @@ HostScriptWrapper WriteHostScriptWrapper(const std::wstring& workDirectory, cons
                                          const ScriptLineSource& lines, Dao::IScriptLanguageTable& languages,
                                          CKvlMetaCom& metadataAccess, bool sourceConfigTokens,
                                          const std::vector<UiConfigProperty>& properties) {
+  // A script is never started without the environment it is promised, nor with a value cut short.
+  if (const std::optional<std::wstring>& refusal = environment.Refusal()) throw std::runtime_error(Narrow(*refusal));
   WrapperWriter writer(workDirectory, baseName, environment, metadataAccess, sourceConfigTokens, properties);
   HostScriptWrapper wrapper;
   wrapper.isPowerShell = kind == ScriptType::PowerShell();
-  // What the run needs is checked before any file is written: values it can carry whole, the
-  // program that runs it and its script language.
-  if (const std::optional<std::wstring>& refusal = environment.Refusal()) throw std::runtime_error(Narrow(*refusal));
+  // What the run needs is checked before any file is written: the program that runs it and its
+  // script language.
   std::optional<Dao::ScriptLanguageTableRow> language;
   if (wrapper.isPowerShell) {
     if (const auto missing = MissingProgram({L"pwsh"}, L"PowerShell scripts need")) {

@@ -53,9 +53,9 @@ int WriteRunnableWorkFile(const std::wstring& path, const std::wstring& content)
 // Writes the wrapper (and the body and inlined-script files) and returns what the run needs.
 // `sourceConfigTokens` asks for "$KVL_SRCCFG_" name "$" tokens to be replaced by the values of
 // `properties`. Throws std::runtime_error before any file is written when the environment holds a
-// refusal (ScriptEnvironment::Refusal, its text the message), the script language is unknown or a
-// PowerShell script finds no pwsh on the PATH, and when a file cannot be written;
-// std::bad_function_call for an empty line source.
+// refusal (ScriptEnvironment::Refusal, its text the message: a value cut short, a connection that
+// could not be reached), the script language is unknown or a PowerShell script finds no pwsh on the
+// PATH, and when a file cannot be written; std::bad_function_call for an empty line source.
 HostScriptWrapper WriteHostScriptWrapper(const std::wstring& workDirectory, const std::wstring& baseName,
                                          const ScriptType& kind, const ScriptEnvironment& environment,
                                          const ScriptLineSource& lines, Dao::IScriptLanguageTable& languages,

@@ -12,35 +12,12 @@ namespace Kelvarin {
 namespace {
 
 using Platform::Format;
+using TargetAccess::ConnectionServerAndDatabase;
 
 // The load kind of a TPT load run from a script.
 constexpr std::int32_t kTptScriptLoadKind = 6;
 // The longest program path the folder variable is made from.
 constexpr std::size_t kModulePathLimit = 512;
-
-// What the target operations tell of a copy of a connection, after the wallet rule: a Teradata
-// connection with a wallet user logs on with the wallet pair.
-struct ServerAndDatabase {
-  std::wstring server;
-  std::wstring port;
-  std::wstring database;
-  std::wstring user;
-  std::wstring password;
-};
-
-ServerAndDatabase AskServerAndDatabase(const structKvlConnection& copy,
-                                       TargetAccess::ITargetOperations* targetOperations) {
-  ServerAndDatabase answer;
-  if (targetOperations != nullptr) {
-    targetOperations->GetConnectionServerAndDatabase(copy, answer.server, answer.port, answer.database, answer.user,
-                                                     answer.password);
-  }
-  if (copy.databaseType == DatabaseType::Teradata && !copy.credentials.plainWalletUser.empty()) {
-    answer.user = copy.credentials.plainWalletUser;
-    answer.password = copy.credentials.walletPassword;
-  }
-  return answer;
-}
 
 // A copy whose database id is cleared on Teradata and Oracle, where the database comes from the
 // logon rather than from the connection.
@@ -60,6 +37,23 @@ std::wstring SchemaWithDot(const std::wstring& schema, std::int32_t databaseType
 }
 
 }  // namespace
+
+ConnectionServerAndDatabase ScriptEnvironment::AskServerAndDatabase(const structKvlConnection& copy,
+                                                                    TargetAccess::ITargetOperations* targetOperations,
+                                                                    std::wstring_view role) {
+  ConnectionServerAndDatabase answer;
+  if (targetOperations != nullptr) answer = targetOperations->GetConnectionServerAndDatabase(copy);
+  if (!answer.connectFailure.empty() && !refusal_) {
+    refusal_ = L"The script's environment could not be made: the " +
+               NamedConnection(role, copy.name, copy.connectionKey > 0 ? copy.connectionKey : 0) +
+               L", which tells its server and database, could not be reached. " + answer.connectFailure;
+  }
+  if (copy.databaseType == DatabaseType::Teradata && !copy.credentials.plainWalletUser.empty()) {
+    answer.user = copy.credentials.plainWalletUser;
+    answer.password = copy.credentials.walletPassword;
+  }
+  return answer;
+}
 
 std::wstring ScriptEnvironment::LastValue(const std::wstring& name) const {
   for (auto it = variables_.rbegin(); it != variables_.rend(); ++it) {
@@ -90,8 +84,8 @@ void ScriptEnvironment::AddMetadataConnection(const std::wstring& connection, co
 
 void ScriptEnvironment::AddMetadataRepository(const structKvlConnection& connection,
                                               TargetAccess::ITargetOperations* targetOperations) {
-  const ServerAndDatabase answer =
-      AskServerAndDatabase(WithoutDatabaseIdOnTeradataOrOracle(connection), targetOperations);
+  const ConnectionServerAndDatabase answer = AskServerAndDatabase(WithoutDatabaseIdOnTeradataOrOracle(connection),
+                                                                  targetOperations, L"data-warehouse connection");
   const MetadataSettings& settings = GetMetadataSettings();
   const ConnectionCredentials& credentials = connection.credentials;
   std::wstring user = settings.userName;
@@ -163,7 +157,7 @@ void ScriptEnvironment::AddExportObject(const structKvlObject& exportObject, con
                                         TargetAccess::ITargetOperations* targetOperations) {
   structKvlConnection copy = sourceConnection;
   copy.databaseId = sourceObject.database;
-  const ServerAndDatabase answer = AskServerAndDatabase(copy, targetOperations);
+  const ConnectionServerAndDatabase answer = AskServerAndDatabase(copy, targetOperations, L"source connection");
   Judge(NamedConnection(L"source connection", sourceConnection.name), answer.user, answer.password,
         sourceConnection.databaseId);
   const std::int32_t sourceType = sourceObject.databaseType;
@@ -186,8 +180,8 @@ void ScriptEnvironment::AddExportObject(const structKvlObject& exportObject, con
 void ScriptEnvironment::AddSourceConnection(const structKvlLoadTable* loadTable,
                                             const structKvlConnection& sourceConnection,
                                             TargetAccess::ITargetOperations* targetOperations) {
-  const ServerAndDatabase answer =
-      AskServerAndDatabase(WithoutDatabaseIdOnTeradataOrOracle(sourceConnection), targetOperations);
+  const ConnectionServerAndDatabase answer = AskServerAndDatabase(
+      WithoutDatabaseIdOnTeradataOrOracle(sourceConnection), targetOperations, L"source connection");
   const bool tptScriptLoad = loadTable != nullptr && loadTable->loadKind == kTptScriptLoadKind;
   const ConnectionAttributeValues& attributes = sourceConnection.attributeValues;
   const bool tptSource = tptScriptLoad && !attributes.tptOdbcSource.empty();
@@ -218,7 +212,7 @@ void ScriptEnvironment::AddLoadObject(const structKvlObject& loadObject, const s
   } else if (objectType == DatabaseType::Greenplum && !target.database.empty()) {
     copy.databaseId = target.database;
   }
-  const ServerAndDatabase answer = AskServerAndDatabase(copy, targetOperations);
+  const ConnectionServerAndDatabase answer = AskServerAndDatabase(copy, targetOperations, L"target connection");
   Judge(NamedConnection(L"target connection", target.connection.name), answer.user, answer.password,
         target.connection.databaseId);
   const bool tptScriptLoad = loadTable != nullptr && loadTable->loadKind == kTptScriptLoadKind;

@@ -38,10 +38,11 @@ class ScriptEnvironment {
   const std::vector<ScriptEnvironmentVariable>& Variables() const { return variables_; }
   // The value of the last entry of the name (exact match), empty when there is none.
   std::wstring LastValue(const std::wstring& name) const;
-
-  // The refusal of the first user, password or database id of a connection given to a builder that
-  // the run could not carry whole (it holds a NUL), with the connection named; nothing when every
-  // one can be carried. The wrapper's writer (HostScriptWrapper.h) writes nothing while there is one.
+  // Why no script may run with this environment, naming the first connection it concerns: a user,
+  // password or database id given to a builder that the run could not carry whole (it holds a
+  // NUL), or a connection that was to tell a server and database and could not be reached; nothing
+  // when the environment is whole. The wrapper's writer (HostScriptWrapper.h) writes nothing while
+  // there is one.
   const std::optional<std::wstring>& Refusal() const { return refusal_; }
 
   void Add(std::wstring name, std::wstring value, bool secret = false, bool overwrite = true);
@@ -78,6 +79,12 @@ class ScriptEnvironment {
   // Keeps the refusal of the `connection`'s values unless there is one already.
   void Judge(const std::wstring& connection, std::wstring_view user, std::wstring_view password,
              std::wstring_view databaseId);
+  // What the target operations tell of a copy of a connection, after the wallet rule: a Teradata
+  // connection with a wallet user logs on with the wallet pair. A connection that could not be
+  // reached is kept as the refusal (unless there is one already), named by `role`.
+  TargetAccess::ConnectionServerAndDatabase AskServerAndDatabase(const structKvlConnection& copy,
+                                                                 TargetAccess::ITargetOperations* targetOperations,
+                                                                 std::wstring_view role);
 
   std::vector<ScriptEnvironmentVariable> variables_;
   std::optional<std::wstring> refusal_;

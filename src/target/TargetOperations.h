@@ -89,9 +89,7 @@ class TargetOperations : public ITargetOperations {
   // Frees the slot's handles and empties it; true when it was connected or a handle was freed.
   bool CloseConnectionSlot(int slot);
   bool RestoreInitialDatabase(int slot, const std::wstring& database);
-  bool GetConnectionServerAndDatabase(const structKvlConnection& connection, std::wstring& server,
-                                      std::wstring& port, std::wstring& database, std::wstring& user,
-                                      std::wstring& password) override;
+  ConnectionServerAndDatabase GetConnectionServerAndDatabase(const structKvlConnection& connection) override;
   const TargetConnectionSlot& Slot(int slot) const { return slots_.at(static_cast<std::size_t>(slot)); }
 
   // ---- Error reporting ----

@@ -300,28 +300,30 @@ bool TargetOperations::RestoreInitialDatabase(int slotNumber, const std::wstring
   return true;
 }
 
-bool TargetOperations::GetConnectionServerAndDatabase(const structKvlConnection& record, std::wstring& server,
-                                                      std::wstring& port, std::wstring& database, std::wstring& user,
-                                                      std::wstring& password) {
+ConnectionServerAndDatabase TargetOperations::GetConnectionServerAndDatabase(const structKvlConnection& record) {
+  ConnectionServerAndDatabase answer;
   if (record.odbcSource.empty()) {
     LastError = L"No ODBC source string set";
-    return false;
+    return answer;
   }
-  server = record.attributeValues.dbServer;
-  port = record.attributeValues.dbPort;
-  database = record.databaseId;
-  user = record.credentials.plainExtractUserId;
-  password = record.credentials.plainExtractPassword;
-  if (record.workingDatabaseType != DatabaseType::Hive && (server.empty() || database.empty())) {
+  answer.server = record.attributeValues.dbServer;
+  answer.port = record.attributeValues.dbPort;
+  answer.database = record.databaseId;
+  answer.user = record.credentials.plainExtractUserId;
+  answer.password = record.credentials.plainExtractPassword;
+  if (record.workingDatabaseType != DatabaseType::Hive && !answer.Known()) {
     int slot = 0;
     KvOdbcHandle environment, connection, statement;
     if (AcquireTargetConnection(record.connectionKey, slot, environment, connection, statement)) {
-      if (server.empty()) server = InfoText(connection, SQL_SERVER_NAME, kNameInfoBytes);
-      if (database.empty()) database = InfoText(connection, SQL_DATABASE_NAME, kNameInfoBytes);
+      if (answer.server.empty()) answer.server = InfoText(connection, SQL_SERVER_NAME, kNameInfoBytes);
+      if (answer.database.empty()) answer.database = InfoText(connection, SQL_DATABASE_NAME, kNameInfoBytes);
       ReleaseTargetConnection(slot);
+    } else {
+      // Never empty: an empty text says the connection was made.
+      answer.connectFailure = LastError.empty() ? L"The connection could not be made." : LastError;
     }
   }
-  return !server.empty() && !database.empty();
+  return answer;
 }
 
 }  // namespace Kelvarin::TargetAccess

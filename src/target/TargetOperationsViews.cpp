@@ -221,7 +221,8 @@ bool TargetOperations::ReadReplicatedViews(const structKvlObject& view, std::vec
   const std::wstring text =
       L"SELECT vr_repl_key, vr_view_name, vr_target_key, vr_database, vr_schema, vr_description" +
       std::wstring(L", vr_active, vr_order, vr_view_where, vr_type_ind, vr_attributes, vr_lock_mode, dc_obj_key ") +
-      L", dt_database, dt_schema " + L"FROM " + p + L"kv_view_repl " + L"LEFT JOIN " + p + L"kv_dbc_target " +
+      L", dt_database, dt_schema , dt_connect_key " + L"FROM " + p + L"kv_view_repl " + L"LEFT JOIN " + p +
+      L"kv_dbc_target " +
       L"ON dt_target_key = vr_target_key " + L"LEFT JOIN " + p + L"kv_dbc_connect " +
       L"ON dc_obj_key = dt_connect_key  " +
       Format(L"WHERE vr_obj_key = %d ORDER BY vr_order, vr_view_name, vr_repl_key ", view.objectKey) +
@@ -231,15 +232,21 @@ bool TargetOperations::ReadReplicatedViews(const structKvlObject& view, std::vec
     CopyMetadataError();
     return false;
   }
-  IntegerColumn key, targetKey, order, connectionKey;
+  // As in the object lookup: a copy's target whose connection row is gone is no target without one.
+  IntegerColumn key, targetKey, order, connectionKey, targetConnectionKey;
   TextColumn name(kReplicaNameCharacters), database(kReplicaNameCharacters), schema(kReplicaNameCharacters), description(kReplicaTextCharacters),
       active(1), where(kReplicaTextCharacters), typeIndicator(1), attributes(kReplicaTextCharacters), lock(kReplicaNameCharacters),
       targetDatabase(kReplicaNameCharacters), targetSchema(kReplicaNameCharacters);
   BindColumns(statement.Handle(), {&key, &name, &targetKey, &database, &schema, &description, &active, &order, &where,
-                                   &typeIndicator, &attributes, &lock, &connectionKey, &targetDatabase, &targetSchema});
+                                   &typeIndicator, &attributes, &lock, &connectionKey, &targetDatabase, &targetSchema,
+                                   &targetConnectionKey});
   for (SQLRETURN code; (code = SQLFetch(statement.Handle())) != SQL_NO_DATA;) {
     if (statement.Failed(code, text, L"Attempt to fetch Views has failed!\n", kReaderCheck)) {
       CopyMetadataError();
+      return false;
+    }
+    if (connectionKey.IsNull() && targetConnectionKey.Value() != 0) {
+      LastError = CKvlMetaCom::MissingTargetConnectionText(targetConnectionKey.Value());
       return false;
     }
     // Every row is made, whatever its active flag; a row without a target keeps its own

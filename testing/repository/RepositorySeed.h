@@ -35,6 +35,7 @@ constexpr int StageTable = 7;
 constexpr int LoadTable = 8;
 constexpr int Connection = 11;
 constexpr int Cube = 15;
+constexpr int JoinIndex = 20;
 constexpr int RetroCopy = 22;
 constexpr int OlapCube = 23;
 }  // namespace ObjectType

@@ -40,8 +40,7 @@ class ExportJobTest : public ::testing::Test {
     fixture_.WriteScenario("");
     fixture_.AddEnvironment("PATH=" + std::string(KV_STANDIN_BIN) + ":/usr/bin:/bin");
     std::filesystem::create_directories(Data());
-    Seed().AddConnection({.name = "DataWarehouse", .odbcSource = "kvrepo", .databaseId = "kvrepo",
-                          .attributes = "DataWarehouse;"});
+    fixture_.AddWarehouseConnection();
     fileHost_ = Seed().AddConnection({.name = "FileHost", .type = "W", .workDir = fixture_.Folder().string()});
     fixture_.Warehouse("CREATE TABLE dw.sales (name VARCHAR(20), amount INTEGER)");
     fixture_.Warehouse("INSERT INTO dw.sales VALUES ('Bob''s', 5)");

@@ -3,6 +3,7 @@
 // their audit and error output becomes audit and error rows, and no password reaches a work file
 // or an argument list.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -28,6 +29,9 @@ namespace {
 
 namespace ActionType = Repository::ActionType;
 namespace ObjectType = Repository::ObjectType;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::StartsWith;
 using Rows = std::vector<std::vector<std::string>>;
 
 constexpr char kScriptPassword[] = "Scr1pt'pw";
@@ -39,8 +43,7 @@ class HostScriptTest : public ::testing::Test {
     fixture_.ShortenWaits(5);
     fixture_.WriteScenario("");
     std::filesystem::create_directory(Work());
-    Seed().AddConnection({.name = "DataWarehouse", .odbcSource = "kvrepo", .databaseId = "kvrepo",
-                          .attributes = "DataWarehouse;"});
+    fixture_.AddWarehouseConnection();
     windowsHost_ = Seed().AddConnection({.name = "ScriptHost",
                                          .type = "W",
                                          .databaseId = "scripts_db",
@@ -65,9 +68,10 @@ class HostScriptTest : public ::testing::Test {
                                  .order = ++order_});
   }
 
-  // `dataSource` names the repository's data source.
-  void RunJob(const std::string& path, const std::string& dataSource = "kvrepo") {
-    auto words = WithOptionValue(fixture_.JobCommandLine("Scripts", job_, 1, 0), "--work-dir", Work().string());
+  // `dataSource` names the repository's data source; `jobName` is job_'s.
+  void RunJob(const std::string& path, const std::string& dataSource = "kvrepo",
+              const std::string& jobName = "Scripts") {
+    auto words = WithOptionValue(fixture_.JobCommandLine(jobName, job_, 1, 0), "--work-dir", Work().string());
     words = WithOptionValue(words, "--meta-dsn", dataSource);
     auto runner = fixture_.StartJobRunner(words, {}, {"PATH=" + path});
     ASSERT_EQ(runner->Wait(120000), Platform::WaitResult::Exited);
@@ -90,11 +94,6 @@ class HostScriptTest : public ::testing::Test {
   Rows AuditRows(const std::string& task) {
     return Query("SELECT wa_status, wa_message FROM kv_wrk_audit_log WHERE wa_task = '" + task +
                  "' ORDER BY wa_time_stamp, rowid");
-  }
-  // The error row of the script environment's logon to the warehouse, which the seeded
-  // DataWarehouse connection (no user) cannot make: the task's own row, as every row it causes.
-  static Rows::value_type WarehouseLogonRow() {
-    return {"E", "ODBC Tgt Connection failed. The error returned from the odbc connection attempt is:\n"};
   }
   Rows ErrorRows(const std::string& task) {
     return Query("SELECT wd_status, wd_message FROM kv_wrk_error_log WHERE wd_task = '" + task +
@@ -165,15 +164,15 @@ TEST_F(HostScriptTest, ScriptsRunFromTheRepositoryAndReportThroughTheirAuditAndE
                                   {"UNIX_REMOTE", "S", "C", "ran on the remote host"},
                                   {"WARN_EXIT", "W", "C", "Some rows were skipped"}}))
       << Logs();
-  EXPECT_EQ(FileText(Work() / "copied.txt"), "COPY_FILES Scripts 1 2024-01-31 kvrepo\ncredentials arrived\n");
+  EXPECT_EQ(FileText(Work() / "copied.txt"), "COPY_FILES Scripts 1 2024-01-31 kvdw\ncredentials arrived\n");
   EXPECT_EQ(AuditRows("COPY_FILES"), (Rows{{"S", "Copied the files of 2024-01-31"}, {"I", "second information line"}}));
-  EXPECT_EQ(ErrorRows("COPY_FILES"), (Rows{WarehouseLogonRow(), {"I", "a note on the error stream"}}));
+  EXPECT_EQ(ErrorRows("COPY_FILES"), (Rows{{"I", "a note on the error stream"}}));
   EXPECT_EQ(AuditRows("WARN_EXIT"), (Rows{{"W", "Some rows were skipped"}}));
   EXPECT_EQ(AuditRows("CRASH"), (Rows{{"F", crashMessage}}));
   EXPECT_EQ(AuditRows("FAILING"), (Rows{{"F", failingMessage}}));
-  EXPECT_EQ(ErrorRows("FAILING"), (Rows{WarehouseLogonRow(), {"E", "cannot open /data/in.csv"}, {"E", "giving up"}}));
+  EXPECT_EQ(ErrorRows("FAILING"), (Rows{{"E", "cannot open /data/in.csv"}, {"E", "giving up"}}));
   EXPECT_NE(Logs().find(noReasonMessage), std::string::npos);
-  EXPECT_EQ(ErrorRows("NO_REASON"), (Rows{WarehouseLogonRow(), {"E", noReasonMessage}}));
+  EXPECT_EQ(ErrorRows("NO_REASON"), (Rows{{"E", noReasonMessage}}));
   EXPECT_EQ(AuditRows("SILENT"), (Rows{{"F", silentMessage}}));
   EXPECT_EQ(AuditRows("POWERSHELL"), (Rows{{"F", powerShellMessage}}));
   EXPECT_EQ(AuditRows("UNIX_REMOTE"), (Rows{{"S", "ran on the remote host"}}));
@@ -237,7 +236,7 @@ TEST_F(HostScriptTest, PowerShellScriptsRunWithPwshFromThePath) {
   RunJob(std::string(KV_STANDIN_BIN) + ":/usr/bin:/bin");
 
   EXPECT_EQ(TaskOutcomes(), (Rows{{"POWERSHELL", "S", "C", "POWERSHELL"}})) << Logs();
-  EXPECT_EQ(ErrorRows("POWERSHELL"), (Rows{WarehouseLogonRow(), {"I", "a note"}}));
+  EXPECT_EQ(ErrorRows("POWERSHELL"), (Rows{{"I", "a note"}}));
   const auto journal = StandIns::ReadJournal(fixture_.JournalFolder());
   ASSERT_EQ(journal.size(), 1u);
   EXPECT_EQ(journal[0].program, "pwsh");
@@ -362,6 +361,44 @@ TEST_F(HostScriptTest, AScriptWhoseConnectionHoldsANulFailsBeforeItsWrapperIsWri
       << Logs();
   EXPECT_TRUE(std::filesystem::is_empty(Work()));
   EXPECT_EQ(Logs().find("Hidden9"), std::string::npos);
+}
+
+// A script whose environment cannot be made whole does not start: its task fails with the reason,
+// the data-warehouse connection named. Run with the server and database it could not be told, the
+// script succeeded.
+TEST_F(HostScriptTest, AScriptWhoseEnvironmentCannotBeMadeDoesNotStart) {
+  const std::string warehouse = Query("SELECT dc_obj_key FROM kv_dbc_connect WHERE dc_name = 'DataWarehouse'")[0][0];
+  struct Case {
+    std::string job;
+    std::string change;  // of the warehouse connection's row
+    std::string reason;  // the task's message begins with it
+  } cases[] = {
+      // The repository's data source takes no logon without a password.
+      {"Refused", "dc_odbc_source = 'kvrepo'",
+       "The script's environment could not be made: the data-warehouse connection \"DataWarehouse\" (key " +
+           warehouse + "), which tells its server and database, could not be reached. ODBC Tgt Connection failed. "
+                       "The error returned from the odbc connection attempt is:\n [unixODBC][tdlite]"},
+      {"Unread", "dc_db_type_ind = 'abc'",
+       "Failed to find meta-repository connection. The data-warehouse connection could not be read: Attempt to read "
+       "connection info has failed!\n[tdlite]"},
+  };
+  for (const Case& c : cases) {
+    Query("UPDATE kv_dbc_connect SET " + c.change + " WHERE dc_obj_key = " + warehouse);
+    job_ = Seed().AddJob({.name = c.job});
+    const std::string task = c.job + "_SCRIPT";
+    AddScriptTask(task, "W", windowsHost_, {"touch \"$KVL_WORKDIR/" + c.job + ".ran\"", "echo 1", "echo ran"});
+    RunJob("/usr/bin:/bin", "kvrepo", c.job);
+    Rows outcome;
+    for (const Rows::value_type& row : TaskOutcomes()) {
+      if (row[0] == task) outcome.push_back({row[1], row[2], row[3]});
+    }
+    ASSERT_EQ(outcome.size(), 1u) << c.job << Logs();
+    EXPECT_THAT(outcome[0], ElementsAre("E", "E", StartsWith(c.reason))) << c.job;
+    // An audit row holds the start of the reason.
+    EXPECT_THAT(AuditRows(task), Contains(ElementsAre("F", StartsWith(c.reason.substr(0, 80))))) << c.job;
+    EXPECT_FALSE(std::filesystem::exists(Work() / (c.job + ".ran"))) << c.job;
+    EXPECT_FALSE(std::filesystem::exists(Work() / ("kvla_" + task + "1a.sh"))) << c.job;
+  }
 }
 
 // The variable the runner took its password from is not handed on to the programs it starts.

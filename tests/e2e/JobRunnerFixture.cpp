@@ -111,16 +111,27 @@ JobRunnerFixture::JobRunnerFixture(const std::vector<std::string>& warehouseData
   odbc_.AddDriver("tdlite", TDLITE_DRIVER_PATH);
   std::string databases = "kvrepo=" + RepositoryFile().string();
   for (const std::string& name : warehouseDatabases) databases += ";" + name + "=" + (folder_ / (name + ".db")).string();
-  OdbcTestEnvironment::Attributes common{{"Databases", databases},
-                                         {"CreateDatabases", warehouseDatabases.empty() ? "No" : "Yes"},
-                                         {"LogonUser", "kvuser"},
-                                         {"LogonPassword", "Pa55'word"}};
+  const OdbcTestEnvironment::Attributes anyLogon{{"Databases", databases},
+                                             {"CreateDatabases", warehouseDatabases.empty() ? "No" : "Yes"}};
+  OdbcTestEnvironment::Attributes common = anyLogon;
+  common.emplace_back("LogonUser", "kvuser");
+  common.emplace_back("LogonPassword", "Pa55'word");
   odbc_.AddDataSource("kvrepo", "tdlite", common);
   auto other = common;
   other.emplace_back("DbmsName", "SQLite");
   other.emplace_back("DbmsVersion", "3.40");
   odbc_.AddDataSource("notteradata", "tdlite", other);
+  // The same databases for every logon: the warehouse connection's (AddWarehouseConnection).
+  odbc_.AddDataSource(kWarehouseDataSource, "tdlite", anyLogon);
   odbc_.Write();
+}
+
+int JobRunnerFixture::AddWarehouseConnection(const std::string& moreAttributes) {
+  return Repository::RepositorySeed(Repository(), "main")
+      .AddConnection({.name = "DataWarehouse",
+                      .odbcSource = kWarehouseDataSource,
+                      .databaseId = "kvrepo",
+                      .attributes = "DataWarehouse;" + moreAttributes});
 }
 
 void JobRunnerFixture::AddDataSource(const std::string& name, const OdbcTestEnvironment::Attributes& attributes) {

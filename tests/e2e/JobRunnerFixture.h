@@ -67,6 +67,13 @@ class JobRunnerFixture {
   // AMOUNT DECIMAL(10,2)), which is created; its key.
   int AddSalesFastLoad(int fileHost, const std::filesystem::path& folder);
 
+  // The data source of AddWarehouseConnection: the repository's databases for every logon.
+  static constexpr char kWarehouseDataSource[] = "kvdw";
+  // The connection marked as the data warehouse, whose server and database a script's environment
+  // asks for: the repository's databases through kWarehouseDataSource, so that it logs on
+  // without a password of its own in the repository. `moreAttributes` follow "DataWarehouse;".
+  int AddWarehouseConnection(const std::string& moreAttributes = "");
+
   // A further data source of the test data source's driver, written at once.
   void AddDataSource(const std::string& name, const OdbcTestEnvironment::Attributes& attributes);
 

@@ -51,8 +51,7 @@ class KilledJobThreadTest : public ::testing::TestWithParam<int> {
     std::filesystem::create_directories(Work());
     std::filesystem::create_directories(Data());
     Repository::RepositorySeed seed(fixture_.Repository(), "main");
-    seed.AddConnection({.name = "DataWarehouse", .odbcSource = "kvrepo", .databaseId = "kvrepo",
-                        .attributes = "DataWarehouse;OdbcDsnArch~=2;64"});
+    fixture_.AddWarehouseConnection("OdbcDsnArch~=2;64");
     const int fileHost = seed.AddConnection({.name = "FileHost", .type = "W", .workDir = "/nowhere"});
     job_ = seed.AddJob({.name = kJob, .maxThreads = 2, .idleThreadWait = 10});
     const std::string file = (Data() / "sales_1.dat").string();

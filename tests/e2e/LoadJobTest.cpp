@@ -65,8 +65,7 @@ class LoadJobTest : public ::testing::Test {
                                    {"CreateDatabases", "Yes"},
                                    {"LogonUser", "crmuser"},
                                    {"LogonPassword", kSourcePassword}});
-    Seed().AddConnection({.name = "DataWarehouse", .odbcSource = "kvrepo", .databaseId = "kvrepo",
-                          .attributes = "DataWarehouse;"});
+    fixture_.AddWarehouseConnection();
     fileHost_ = Seed().AddConnection({.name = "FileHost", .type = "W", .workDir = "/nowhere"});
     crm_ = Seed().AddConnection({.name = "Crm",
                                  .type = "O",

@@ -54,8 +54,7 @@ class RunnerKilledWithItsSupervisorsTest : public ::testing::Test {
       for (int i = 1; i <= 12; ++i) records << i << "|" << i * 10 << ".25\n";
     }
     Repository::RepositorySeed seed(fixture_.Repository(), "main");
-    seed.AddConnection({.name = "DataWarehouse", .odbcSource = "kvrepo", .databaseId = "kvrepo",
-                        .attributes = "DataWarehouse;"});
+    fixture_.AddWarehouseConnection();
     const int fileHost = seed.AddConnection({.name = "FileHost", .type = "W", .workDir = "/nowhere"});
     job_ = seed.AddJob({.name = kGuardedJob, .maxThreads = 2, .idleThreadWait = 10});
     const int load = fixture_.AddSalesFastLoad(fileHost, Data());
@@ -312,8 +311,7 @@ class HeldJobTest : public ::testing::Test {
     fixture_.ShortenWaits(5);
     std::filesystem::create_directories(fixture_.Folder() / "work");
     Repository::RepositorySeed seed(fixture_.Repository(), "main");
-    seed.AddConnection({.name = "DataWarehouse", .odbcSource = "kvrepo", .databaseId = "kvrepo",
-                        .attributes = "DataWarehouse;"});
+    fixture_.AddWarehouseConnection();
     const int fileHost = seed.AddConnection({.name = "MarkHost", .type = "W", .workDir = "/nowhere"});
     job_ = seed.AddJob({.name = "Marked", .maxThreads = 2});
     const int script = seed.AddScript(

@@ -88,8 +88,7 @@ class SharedMemoryRoomMidRunTest : public ::testing::TestWithParam<const char*> 
                                           {"CreateDatabases", "Yes"}});
     fixture_->Warehouse("CREATE TABLE dw.orders (id INTEGER, day DATE) PRIMARY INDEX (id)");
     Repository::RepositorySeed seed(fixture_->Repository(), "main");
-    seed.AddConnection({.name = "DataWarehouse", .odbcSource = "kvrepo", .databaseId = "kvrepo",
-                        .attributes = "DataWarehouse;OdbcDsnArch~=2;64"});
+    fixture_->AddWarehouseConnection("OdbcDsnArch~=2;64");
     const int host = seed.AddConnection({.name = "ScriptHost", .type = "W"});
     // No architecture: through the server program.
     const int warehouse = seed.AddConnection({.name = "orders_dw", .odbcSource = "warehouse", .databaseId = "dw"});

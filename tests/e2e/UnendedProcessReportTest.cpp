@@ -51,8 +51,7 @@ TEST(UnendedProcessReportTest, WhatCannotBeEndedIsReportedAtATasksEndAndAtTheRun
   std::filesystem::create_directories(data);
   std::ofstream(data / "sales_1.dat") << "1|10.25\n";
   Repository::RepositorySeed seed(fixture.Repository(), "main");
-  seed.AddConnection({.name = "DataWarehouse", .odbcSource = "kvrepo", .databaseId = "kvrepo",
-                      .attributes = "DataWarehouse;"});
+  fixture.AddWarehouseConnection();
   const int fileHost = seed.AddConnection({.name = "FileHost", .type = "W", .workDir = "/nowhere"});
   const int job = seed.AddJob({.name = "Frozen", .maxThreads = 1});
   seed.AddTask(job, {.name = "SALES", .objectKey = fixture.AddSalesFastLoad(fileHost, data),

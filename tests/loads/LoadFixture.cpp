@@ -58,8 +58,12 @@ void LoadFixture::SetUp() {
     throw std::runtime_error("cannot open the repository");
   }
   sqlite3_busy_timeout(repository_, 10000);
-  warehouse_ = Seed().AddConnection(
-      {.name = "DataWarehouse", .odbcSource = tdpid_, .databaseId = tdpid_, .attributes = "DataWarehouse;"});
+  warehouse_ = Seed().AddConnection({.name = "DataWarehouse",
+                                     .odbcSource = tdpid_,
+                                     .databaseId = tdpid_,
+                                     .extractUser = "kvuser",
+                                     .extractPassword = kRepositoryPassword,
+                                     .attributes = "DataWarehouse;"});
   source_ = Seed().AddConnection({.name = "Source",
                                   .type = "O",
                                   .odbcSource = "source_" + suffix,

@@ -772,9 +772,9 @@ TEST_F(LoadRoadsTest, AConnectionThatCannotBeReadStopsTheRunBeforeAnythingIsWrit
       Seed().AddScript({.name = "win_script", .type = "W", .connectionKey = WindowsConnection(), .lines = {"echo 1"}});
   const int unreadScript =
       Seed().AddScript({.name = "unread_script", .type = "W", .connectionKey = kMissing, .lines = {"echo 1"}});
-  const int fileActions = Seed().AddLoadTable({.name = "FILE_ACTIONS", .loadType = "S",
-                                               .connectionKey = WindowsConnection(), .database = "dw",
-                                               .scriptKey = windowsScript});
+  // A script load run here reads the connections of its file actions and the warehouse's too
+  // before its pre-load action.
+  const int fileActions = loadTable("FILE_ACTIONS", "S", WindowsConnection(), windowsScript);
   Seed().Insert("kv_load_act", {{"la_obj_key", SqlValue{std::int64_t{fileActions}}},
                                 {"la_act_number", SqlValue{std::int64_t{1}}},
                                 {"la_type", std::string("A")},
@@ -784,6 +784,18 @@ TEST_F(LoadRoadsTest, AConnectionThatCannotBeReadStopsTheRunBeforeAnythingIsWrit
   const int xmlLoad = loadTable("XML_LOAD", "X", WindowsConnection(), 0);
   const int procedure =
       Seed().AddProcedure({.name = "unread", .type = "T", .templateKey = kMissing, .lines = {"SELECT 1;\n"}});
+  // The warehouse's connection unreadable, or none marked as the warehouse's, for what it runs.
+  const std::string warehouse = std::to_string(WarehouseConnection());
+  const auto withWarehouse = [&](const std::string& change, const std::function<bool()>& run) {
+    Repository("UPDATE kv_dbc_connect SET " + change + " WHERE dc_obj_key = " + warehouse);
+    const bool ran = run();
+    Repository("UPDATE kv_dbc_connect SET dc_db_type_ind = 4, dc_attributes = 'DataWarehouse;' WHERE dc_obj_key = " +
+               warehouse);
+    return ran;
+  };
+  const int scriptLoad = loadTable("SCRIPT_LOAD", "S", WindowsConnection(), windowsScript);
+  const int onWarehouse = Seed().AddProcedure({.name = "on_warehouse", .type = "T", .lines = {"SELECT 1;\n"}});
+  const std::wstring unreadWarehouse = L"could not be read: Attempt to read connection info has failed!\n";
 
   const auto missing = [](const std::wstring& role) {
     return L"The " + role + L" (key 99999) could not be read: The specified connection could not be found.";
@@ -812,6 +824,9 @@ TEST_F(LoadRoadsTest, AConnectionThatCannotBeReadStopsTheRunBeforeAnythingIsWrit
        missing(L"source connection")},
       {"Integration Services load", [&] { return load_->SsisLoad(fileLoad, L"FILE_LOAD", 1, 0, kMissing) != 0; },
        missing(L"source connection")},
+      {"data-warehouse connection of a script load",
+       [&] { return withWarehouse("dc_db_type_ind = 'four'", [&] { return RunLoad(scriptLoad, "SCRIPT_LOAD"); }); },
+       L"The data-warehouse connection " + unreadWarehouse},
   };
   for (const Case& c : cases) {
     frame_->lastError.clear();
@@ -822,6 +837,16 @@ TEST_F(LoadRoadsTest, AConnectionThatCannotBeReadStopsTheRunBeforeAnythingIsWrit
   EXPECT_FALSE(load_->RunBteqProcedure(L"unread", kSequence, procedure, 1));
   EXPECT_EQ(load_->resultText, missing(L"procedure's connection"));
   EXPECT_EQ(load_->resultCode, -3);
+  // One without a template key runs on the warehouse's connection, which must be read as well.
+  Repository("UPDATE kv_pro_header SET ph_template_key = NULL WHERE ph_obj_key = " + std::to_string(onWarehouse));
+  const std::wstring named = L"The procedure's connection (it names none: the data-warehouse connection) ";
+  for (const auto& [change, failure] :
+       {std::pair{"dc_attributes = ''", named + L"could not be read: The specified connection could not be found."},
+        std::pair{"dc_db_type_ind = 'four'", named + unreadWarehouse}}) {
+    EXPECT_FALSE(
+        withWarehouse(change, [&] { return load_->RunBteqProcedure(L"on_warehouse", kSequence, onWarehouse, 1); }));
+    EXPECT_TRUE(load_->resultText.starts_with(failure)) << Platform::ToUtf8(load_->resultText);
+  }
 
   EXPECT_EQ(Warehouse("SELECT ID FROM dw.KEPT"), (Rows{{"1"}})) << "a pre-load action ran";
   EXPECT_TRUE(std::filesystem::is_empty(Work()));

@@ -160,6 +160,46 @@ TEST_P(MetaComReadersTest, AnObjectOnATargetTakesItsDatabaseAndNames) {
   EXPECT_EQ(object.fullName, L"sales_db.load_orders");
 }
 
+// A target's connection key of 0 or NULL names no connection: its objects live where the
+// repository's settings say. A key whose row is gone fails the lookup with the key named; read as
+// none, the object's work went to the repository's own data source.
+TEST_P(MetaComReadersTest, AnObjectWhoseTargetNamesAGoneConnectionIsNotFound) {
+  const int gone = Seed().AddConnection({.name = "Gone"});
+  Repository::ExecuteSql(Db(), "DELETE FROM kv_dbc_connect WHERE dc_obj_key = " + std::to_string(gone));
+  const std::wstring missing = L"The target connection (key " + std::to_wstring(gone) +
+                               L") could not be read: The specified connection could not be found.";
+  struct Case {
+    std::string name;
+    std::string connectionKey;  // dt_connect_key as SQL
+    std::optional<std::wstring> failure;
+  } cases[] = {
+      {"no_connection", "0", std::nullopt},
+      {"null_connection", "NULL", std::nullopt},
+      {"gone_connection", std::to_string(gone), missing},
+      {"negative_connection", "-3",
+       L"The target connection (key -3) could not be read: The specified connection could not be found."},
+  };
+  for (const Case& c : cases) {
+    const int target = Seed().AddTarget({.name = c.name, .database = "dw"});
+    Repository::ExecuteSql(Db(), "UPDATE kv_dbc_target SET dt_connect_key = " + c.connectionKey +
+                                     " WHERE dt_target_key = " + std::to_string(target));
+    const int table = Seed().AddLoadTable({.name = c.name, .targetKey = target});
+    for (const bool headerOnly : {false, true}) {
+      structKvlObject object;
+      object.objectKey = table;
+      const KvlObjectLookupResult result = metaCom_->LookupObject(object, false, headerOnly);
+      if (c.failure) {
+        EXPECT_EQ(result, KvlObjectLookupResult::Failed) << c.name;
+        EXPECT_EQ(metaCom_->LastError, *c.failure) << c.name;
+      } else {
+        EXPECT_EQ(result, KvlObjectLookupResult::Found) << c.name << ": " << Platform::ToUtf8(metaCom_->LastError);
+        EXPECT_EQ(object.connectionKey, 0) << c.name;
+        EXPECT_EQ(object.database, L"dw") << c.name;
+      }
+    }
+  }
+}
+
 // A procedure on a SQL Server, Greenplum or parallel-data-warehouse target whose names are quoted
 // names its schema (and on Greenplum its database) quoted with each inner double quote doubled, so
 // that no quote in a name ends it early.

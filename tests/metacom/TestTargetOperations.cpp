@@ -63,19 +63,18 @@ bool TestTargetOperations::ReportSqlError(int, SQLRETURN returnCode, const std::
   return failure;
 }
 
-bool TestTargetOperations::GetConnectionServerAndDatabase(const structKvlConnection& connection, std::wstring& server,
-                                                          std::wstring& port, std::wstring& database,
-                                                          std::wstring& user, std::wstring& password) {
+TargetAccess::ConnectionServerAndDatabase TestTargetOperations::GetConnectionServerAndDatabase(
+    const structKvlConnection& connection) {
   if (connection.odbcSource.empty()) {
     lastError = L"No ODBC source string set";
-    return false;
+    return {};
   }
-  server = connection.attributeValues.dbServer;
-  port = connection.attributeValues.dbPort;
-  database = connection.databaseId;
-  user = connection.credentials.plainExtractUserId;
-  password = connection.credentials.plainExtractPassword;
-  return !server.empty() && !database.empty();
+  return {.server = connection.attributeValues.dbServer,
+          .port = connection.attributeValues.dbPort,
+          .database = connection.databaseId,
+          .user = connection.credentials.plainExtractUserId,
+          .password = connection.credentials.plainExtractPassword,
+          .connectFailure = L""};
 }
 
 }  // namespace Kelvarin::Testing

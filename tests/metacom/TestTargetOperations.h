@@ -25,9 +25,8 @@ class TestTargetOperations : public TargetAccess::ITargetOperations {
   bool ReleaseTargetConnection(int slot) override;
   bool ReportSqlError(int slot, SQLRETURN returnCode, const std::wstring& statementText, const std::wstring& message,
                       OdbcErrorCheck check) override;
-  bool GetConnectionServerAndDatabase(const structKvlConnection& connection, std::wstring& server,
-                                      std::wstring& port, std::wstring& database, std::wstring& user,
-                                      std::wstring& password) override;
+  TargetAccess::ConnectionServerAndDatabase GetConnectionServerAndDatabase(
+      const structKvlConnection& connection) override;
 
   int acquisitions = 0;
   int releases = 0;

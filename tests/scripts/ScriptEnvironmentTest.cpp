@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <tuple>
+#include <utility>
 
 #include "metacom/MetadataSettings.h"
 #include "platform/Files.h"
@@ -49,11 +50,11 @@ structKvlConnection Connection(std::int32_t databaseType, const std::wstring& da
 // The test target operations, answering with the logon's database for a connection without one.
 class AnsweringTargets : public Testing::TestTargetOperations {
  public:
-  bool GetConnectionServerAndDatabase(const structKvlConnection& connection, std::wstring& server, std::wstring& port,
-                                      std::wstring& database, std::wstring& user, std::wstring& password) override {
-    TestTargetOperations::GetConnectionServerAndDatabase(connection, server, port, database, user, password);
-    if (database.empty()) database = L"logon_db";
-    return true;
+  TargetAccess::ConnectionServerAndDatabase GetConnectionServerAndDatabase(
+      const structKvlConnection& connection) override {
+    TargetAccess::ConnectionServerAndDatabase answer = TestTargetOperations::GetConnectionServerAndDatabase(connection);
+    if (answer.database.empty()) answer.database = L"logon_db";
+    return answer;
   }
 };
 
@@ -177,6 +178,55 @@ TEST(ScriptEnvironment, LoadExportAndSourceVariables) {
   EXPECT_EQ(pdwEnvironment.LastValue(L"KVL_EXP_TABLE"), L"stage.ORDERS");
   EXPECT_EQ(pdwEnvironment.LastValue(L"KVL_EXP_SCHEMA"), L"dbo");
   EXPECT_EQ(pdwEnvironment.LastValue(L"KVL_TEMP_DB"), L"");
+}
+
+// The test target operations, reaching no connection.
+class UnreachableTargets : public Testing::TestTargetOperations {
+ public:
+  TargetAccess::ConnectionServerAndDatabase GetConnectionServerAndDatabase(
+      const structKvlConnection& connection) override {
+    TargetAccess::ConnectionServerAndDatabase answer;
+    answer.connectFailure = L"ODBC Tgt Connection failed. " + connection.odbcSource;
+    return answer;
+  }
+};
+
+// A connection that was to tell the server and database and could not be reached leaves the
+// environment unmade, naming the first such connection by what its variables are of; reached,
+// the environment is whole.
+TEST(ScriptEnvironment, AConnectionThatCannotBeReachedLeavesTheEnvironmentUnmade) {
+  UnreachableTargets unreachable;
+  AnsweringTargets answering;
+  structKvlConnection connection = Connection(4, L"warehouse");
+  connection.name = L"DW\n1";
+  connection.connectionKey = 5;
+  structKvlObject object;
+  structKvlTarget target;
+  target.connection = connection;
+  using Builder = std::function<void(ScriptEnvironment&, TargetAccess::ITargetOperations*)>;
+  const std::pair<Builder, std::wstring> builders[] = {
+      {[&](ScriptEnvironment& e, auto* t) { e.AddMetadataRepository(connection, t); }, L"data-warehouse connection"},
+      {[&](ScriptEnvironment& e, auto* t) { e.AddSourceConnection(nullptr, connection, t); }, L"source connection"},
+      {[&](ScriptEnvironment& e, auto* t) { e.AddExportObject(object, object, connection, t); }, L"source connection"},
+      {[&](ScriptEnvironment& e, auto* t) { e.AddLoadObject(object, target, nullptr, t); }, L"target connection"},
+  };
+  for (const auto& [add, role] : builders) {
+    ScriptEnvironment unmade;
+    add(unmade, &unreachable);
+    EXPECT_EQ(unmade.Refusal(), L"The script's environment could not be made: the " + role +
+                                   L" \"DW\\n1\" (key 5), which tells its server and database, could not be "
+                                   L"reached. ODBC Tgt Connection failed. dsn_warehouse");
+    // The first connection that could not be reached stays the one named.
+    const std::optional<std::wstring> first = unmade.Refusal();
+    connection.name = L"Other";
+    add(unmade, &unreachable);
+    connection.name = L"DW\n1";
+    EXPECT_EQ(unmade.Refusal(), first);
+    ScriptEnvironment whole;
+    add(whole, &answering);
+    add(whole, nullptr);
+    EXPECT_EQ(whole.Refusal(), std::nullopt);
+  }
 }
 
 TEST(ScriptEnvironment, EmptyGroupsJobFoldersAndSourceConfiguration) {

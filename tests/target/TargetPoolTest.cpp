@@ -279,14 +279,24 @@ TEST_F(TargetPoolTest, ServerAndDatabaseComeFromTheDriverWhenTheRepositoryHasNon
   record.connectionKey = ConnectionOf(DatabaseType::Teradata);
   ASSERT_TRUE(metaCom_->GetConnectionInfo(record, false));
   record.databaseId.clear();
-  std::wstring server, port, database, user, password;
-  EXPECT_TRUE(target_->GetConnectionServerAndDatabase(record, server, port, database, user, password));
-  EXPECT_EQ(server, L"tdlite");
-  EXPECT_EQ(database, L"dw");
-  EXPECT_EQ(user, L"dwuser");
+  TargetAccess::ConnectionServerAndDatabase answer = target_->GetConnectionServerAndDatabase(record);
+  EXPECT_TRUE(answer.Known());
+  EXPECT_EQ(answer.server, L"tdlite");
+  EXPECT_EQ(answer.database, L"dw");
+  EXPECT_EQ(answer.user, L"dwuser");
+  EXPECT_EQ(answer.connectFailure, L"");
   record.odbcSource.clear();
-  EXPECT_FALSE(target_->GetConnectionServerAndDatabase(record, server, port, database, user, password));
+  answer = target_->GetConnectionServerAndDatabase(record);
+  EXPECT_FALSE(answer.Known());
+  EXPECT_EQ(answer.connectFailure, L"") << "nothing to connect to";
   EXPECT_EQ(target_->LastError, L"No ODBC source string set");
+  // A connection that cannot be made says why.
+  record.odbcSource = L"dw";
+  record.connectionKey = 99999;
+  answer = target_->GetConnectionServerAndDatabase(record);
+  EXPECT_FALSE(answer.Known());
+  EXPECT_EQ(answer.connectFailure, L"Failed to retrieve Connection info. The target connection (key 99999) could not "
+                                   L"be read: The specified connection could not be found.");
 }
 
 TEST_F(TargetPoolTest, ReportSqlErrorJudgesACodeByItsFlags) {

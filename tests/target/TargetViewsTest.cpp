@@ -68,6 +68,41 @@ TEST_F(TargetViewsTest, ViewOverTwoTablesAndItsCopyReturnTheRows) {
   EXPECT_EQ(target_->LastError, L"View dw.order_notes does not exist.");
 }
 
+// A copy on a target whose connection row is gone is neither made nor dropped through the
+// repository's own data source, as a copy on a target without a connection would be: the
+// copies' step fails with the key named.
+TEST_F(TargetViewsTest, ACopyOnATargetWhoseConnectionIsGoneIsRefused) {
+  Warehouse("CREATE TABLE dw.orders (id INTEGER)");
+  const int target = Seed().AddTarget({.name = "views_target", .connectionKey = ConnectionOf(DatabaseType::Teradata),
+                                       .database = "dw"});
+  const int gone = Seed().AddConnection({.name = "gone"});
+  const int goneTarget = Seed().AddTarget({.name = "gone_target", .connectionKey = gone, .database = "dw"});
+  Repository("DELETE FROM kv_dbc_connect WHERE dc_obj_key = " + std::to_string(gone));
+  const int key = Seed().AddObject("order_ids", ObjectType::View, target);
+  Seed().Insert("kv_view_tab",
+                {{"vt_obj_key", SqlValue{std::int64_t{key}}}, {"vt_table_name", std::string("order_ids")}});
+  Seed().Insert("kv_view_col", {{"vc_obj_key", SqlValue{std::int64_t{key}}},
+                                {"vc_col_name", std::string("id")},
+                                {"vc_src_table", std::string("orders")},
+                                {"vc_src_column", std::string("id")},
+                                {"vc_order", SqlValue{std::int64_t{1}}}});
+  Seed().Insert("kv_view_repl", {{"vr_obj_key", SqlValue{std::int64_t{key}}},
+                                 {"vr_view_name", std::string("order_ids_copy")},
+                                 {"vr_target_key", SqlValue{std::int64_t{goneTarget}}}});
+  structKvlObject view = Lookup(key);
+  structKvlView definition;
+  ASSERT_TRUE(metaCom_->GetViewInfo(view, definition, false));
+  ASSERT_TRUE(target_->CreateView(view, definition)) << Platform::ToUtf8(target_->LastError);
+
+  const std::wstring missing = L"The target connection (key " + std::to_wstring(gone) +
+                               L") could not be read: The specified connection could not be found.";
+  EXPECT_FALSE(target_->CreateReplicatedViews(view));
+  EXPECT_EQ(target_->LastError, missing);
+  EXPECT_TRUE(Warehouse("SELECT TableName FROM DBC.TablesV WHERE TableName = 'order_ids_copy'").empty());
+  EXPECT_FALSE(target_->DropReplicatedViews(view));
+  EXPECT_EQ(target_->LastError, missing);
+}
+
 TEST_F(TargetViewsTest, AViewWithoutSourceTablesIsRefused) {
   const int target = Seed().AddTarget({.name = "bare_target", .connectionKey = ConnectionOf(DatabaseType::Teradata),
                                        .database = "dw"});
