@@ -326,13 +326,11 @@ TEST_F(LoadRoadsTest, AScriptLoadRefusesAValueThatItsScriptWouldGetCutAtItsNul) 
       {"FILES_HOST", {.name = "Files3", .type = "U", .hostId = "host3" + nul + ".example"}, {},
        L"The host id \"host3\\x00.example\" of the connection of a file action \"Files3\"" + cut},
       {"OWN_PASSWORD", {}, {.adminUser = "admin", .adminPassword = "Sekr1t" + nul + "x"},
-       L"Error running script:\n\nThe password of the script's connection \"Own_OWN_PASSWORD\"" + cut},
+       L"The password of the script's connection \"Own_OWN_PASSWORD\"" + cut},
       {"OWN_WALLET_USER", {}, {.authentication = "TDWalletUser~=008;run" + nul + "ner;"},
-       L"Error running script:\n\nThe user \"run\\x00ner;\" of the script's connection \"Own_OWN_WALLET_USER\"" +
-           cut},
+       L"The user \"run\\x00ner;\" of the script's connection \"Own_OWN_WALLET_USER\"" + cut},
       {"OWN_DATABASE_ID", {}, {.databaseId = "dw" + nul + "x"},
-       L"Error running script:\n\nThe database id \"dw\\x00x\" of the script's connection \"Own_OWN_DATABASE_ID\"" +
-           cut},
+       L"The database id \"dw\\x00x\" of the script's connection \"Own_OWN_DATABASE_ID\"" + cut},
   };
   for (Case c : cases) {
     c.own.name = "Own_" + c.name;

@@ -257,7 +257,8 @@ TEST(ScriptEnvironment, EmptyGroupsJobFoldersAndSourceConfiguration) {
                                      {L"KVL_WORKDIR", L"/work/dir", false}}));
 
   ScriptEnvironment config;
-  config.AddSourceConfig({{L"host", L"h1", L"", true},
+  config.AddSourceConfig(L"source connection \"Api\"",
+                         {{L"host", L"h1", L"", true},
                           {L"token", L"t0ken", L"external", true},
                           {L"key", L"k3y", L"", true},
                           {L"unused", L"x", L"", false}},
