@@ -7,10 +7,11 @@
 // transfer, database-link insert-select, file load through a loader utility, ...), reads and judges
 // what that road needs of its connections, runs the pre-load action only then, so that a load that
 // cannot run leaves its target as it was, runs the road, and after a road that ran applies the
-// after-load transforms, runs the post-load procedure and records the row counts. A road that ran leaves its outcome in the result code and text; a refusal or a
-// failure leaves its reason in the frame's last error text (and a failed repository statement in
-// its last statement) and makes Load return false. Messages become audit and error rows through
-// the job thread's reporter: kind 0 an error row, 1 information, 3 warning, 4 error.
+// after-load transforms, runs the post-load procedure and records the row counts. A road that ran
+// leaves its outcome in the result code and text; a refusal or a failure leaves its reason in the
+// frame's last error text (and a failed repository statement in its last statement) and makes Load
+// return false. Messages become audit and error rows through the job thread's reporter: kind 0 an
+// error row, 1 information, 3 warning, 4 error.
 
 #include <cstdint>
 #include <ctime>

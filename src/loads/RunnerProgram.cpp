@@ -61,7 +61,8 @@ bool ReadSsisRunnerConnection(CMainFrameShared& frame, const std::wstring& conne
     return false;
   }
   if (connection.workDir.empty()) {
-    frame.lastError = L"The work directory for the " + connectionRole + L" connection has not been set. Unable to proceed";
+    frame.lastError =
+        L"The work directory for the " + connectionRole + L" connection has not been set. Unable to proceed";
     return false;
   }
   return true;

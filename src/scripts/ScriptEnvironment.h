@@ -42,8 +42,8 @@ class ScriptEnvironment {
   // Why no script may run with this environment, naming the first value or connection it concerns:
   // a user, password or database id given to a builder, or any value added, that the run could not
   // carry whole (it holds a NUL), or a connection that was to tell a server and database and could
-  // not be reached; nothing when the environment is whole. The wrapper's writer (HostScriptWrapper.h) writes nothing while
-  // there is one.
+  // not be reached; nothing when the environment is whole. The wrapper's writer
+  // (HostScriptWrapper.h) writes nothing while there is one.
   const std::optional<std::wstring>& Refusal() const { return refusal_; }
 
   void Add(std::wstring name, std::wstring value, bool secret = false, bool overwrite = true);
