@@ -89,8 +89,11 @@ std::int32_t CObjExportTeraCom::ExpWinScript(std::int32_t key, std::int32_t conn
 
 std::int32_t CObjExportTeraCom::SsisExport(std::int32_t key, const std::wstring& name, std::int32_t, std::int32_t,
                                            std::int32_t connectionKey) {
-  const SsisRunnerCall call{L"export", L"Export", L"destination", key, name, connectionKey};
-  const std::optional<SsisRunnerRun> run = RunSsisRunner(*frame, call, [this] { return GetNextSequence(); });
+  structKvlConnection connection;
+  if (!ReadSsisRunnerConnection(*frame, L"destination", connectionKey, connection)) return 0;
+  const SsisRunnerCall call{L"export", L"Export", key, name};
+  const std::optional<SsisRunnerRun> run =
+      RunSsisRunner(*frame, call, connection, [this] { return GetNextSequence(); });
   if (!run) return 0;
   // The outcome class is also the report type: 2 an audit row "I", 4 "W", 5 "E".
   const RunnerLog log = ReadRunnerLogFile(run->logFile, [&](std::int32_t outcomeClass, const std::wstring& message) {

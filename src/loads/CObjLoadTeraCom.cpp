@@ -1,11 +1,13 @@
 // The load of one load table: its row, columns and connection read, the road chosen by the load
-// type, and the after-load steps (transforms, post-load procedure, row counts); the sequence the
-// roads name their files and tokens with.
+// type and what it needs of its connections judged before the pre-load action, the road run, and
+// the after-load steps (transforms, post-load procedure, row counts); the sequence the roads name
+// their files and tokens with.
 
 #include "loads/CObjLoadTeraCom.h"
 
 #include <algorithm>
 
+#include "dao/TwoConnectionMetadataDaoFactory.h"
 #include "loads/UtilityScriptNames.h"
 #include "metacom/EnumerationTexts.h"
 #include "metacom/KvlMetaCom.h"
@@ -127,28 +129,14 @@ bool CObjLoadTeraCom::Load(std::int32_t key, const std::wstring& tableName, std:
       if (!ReadNeededConnection(script.connectionKey, L"script connection", connection)) return false;
     }
   }
-  if (Platform::FirstCharacter(row.loadType) == L'S' && RunsScriptHere(connection, scriptType) &&
-      !ReadScriptRunConnections(key)) {
-    return false;
-  }
+  RoadNeeds needs;
+  if (!ReadRoadNeeds(key, tableName, row, connection, scriptType, needs)) return false;
   if (!RunPreLoadAction(object)) return false;
   Report(1, L"\n");
 
   bool continueAfterLoad = false;
-  if (!Dispatch(key, tableName, row, object, connection, scriptType, continueAfterLoad)) return false;
+  if (!Dispatch(key, tableName, row, object, connection, scriptType, needs, continueAfterLoad)) return false;
   return AfterLoad(key, tableName, row, object, continueAfterLoad);
-}
-
-bool CObjLoadTeraCom::RunsScriptHere(const structKvlConnection& connection, const ScriptType& scriptType) {
-  return connection.connectionType == ConnectionType::Windows && scriptType.IsWindows();
-}
-
-bool CObjLoadTeraCom::ReadScriptRunConnections(std::int32_t key) {
-  // Read again where the script's run uses them; read here, a load that cannot run has not yet
-  // changed its target.
-  structKvlConnection warehouse;
-  std::vector<RemoteHost> remoteHosts;
-  return ReadNeededConnection(0, L"data-warehouse connection", warehouse) && ReadRemoteHosts(key, 0, remoteHosts);
 }
 
 bool CObjLoadTeraCom::ReadLoadTable(std::int32_t key, LoadTableRow& row) {
@@ -230,9 +218,9 @@ bool CObjLoadTeraCom::CountLoadColumns(std::int32_t key) {
   return true;
 }
 
-bool CObjLoadTeraCom::Dispatch(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,
-                               const structKvlObject& object, const structKvlConnection& connection,
-                               const ScriptType& scriptType, bool& continueAfterLoad) {
+bool CObjLoadTeraCom::ReadRoadNeeds(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,
+                                    const structKvlConnection& connection, const ScriptType& scriptType,
+                                    RoadNeeds& needs) {
   const std::int32_t type = connection.connectionType;
   auto wrongConnection = [&](const std::wstring& load, const std::wstring& fitting) {
     const std::wstring kind = type == ConnectionType::UnixLinux  ? L"a Unix"
@@ -241,58 +229,98 @@ bool CObjLoadTeraCom::Dispatch(std::int32_t key, const std::wstring& tableName, 
     return Fail(load + L" is specified but the connection is " + kind + L" connection\n\n Change the connection to " +
                 fitting + L" connection");
   };
+  switch (Platform::FirstCharacter(row.loadType)) {
+    case L'S':
+      if ((type == ConnectionType::UnixLinux || type == ConnectionType::Hadoop) && scriptType.IsUnix()) {
+        // The remote-execution program reads the load's connections itself.
+        needs.road = LoadRoad::UnixScript;
+        return true;
+      }
+      if (type == ConnectionType::Windows && scriptType.IsWindows()) {
+        needs.road = LoadRoad::ScriptHere;
+        TwoConnectionMetadataDaoFactory factory(frame->environment, frame->connection1, frame->connection1);
+        return PrepareScriptLoad(key, row.connectionKey, connection.connectionKey, tableName, 0, factory,
+                                 needs.script.emplace());
+      }
+      return Fail(L"Unable to execute a " + scriptType.GetDescription() + L" over a " + GetConnectionTypeName(type) +
+                  L" connection");
+    case L'F':
+      if (type == ConnectionType::Windows) {
+        needs.road = LoadRoad::File;
+        return PrepareFileLoad(key, row.connectionKey, needs.file.emplace());
+      }
+      if (type == ConnectionType::UnixLinux) return Fail(L"Unix File loading not supported\n");
+      if (type == ConnectionType::Database || type == ConnectionType::Odbc) {
+        return wrongConnection(L"A File load", L"a Unix or Windows");
+      }
+      return true;
+    case L'X':
+      if (type == ConnectionType::Windows) {
+        needs.road = LoadRoad::Xml;
+        return true;
+      }
+      if (type == ConnectionType::UnixLinux || type == ConnectionType::Database || type == ConnectionType::Odbc) {
+        return wrongConnection(L"An XML load", L"a Windows");
+      }
+      return true;
+    case L'E': needs.road = LoadRoad::External; return true;
+    case L'O':
+      needs.road = LoadRoad::OdbcTransfer;
+      if (const std::optional<std::wstring> refusal = OdbcSourceLogonRefusal(connection)) return Fail(*refusal);
+      return true;
+    case L'N': needs.road = LoadRoad::Native; return ReadNativeLoadFolder(row.connectionKey, needs.nativeFolder);
+    case L'T':
+      needs.road = LoadRoad::TptOdbc;
+      return ReadTptOdbcSource(row.connectionKey, row.nonMandatoryIndicator == L"Y", needs.tptSource.emplace());
+    case L'I':
+      needs.road = LoadRoad::Ssis;
+      return ReadSsisLoadConnection(row.connectionKey, needs.ssisConnection);
+    case L'A': needs.road = LoadRoad::AdapterService; return true;
+    default: needs.road = LoadRoad::DatabaseLink; return true;
+  }
+}
+
+bool CObjLoadTeraCom::Dispatch(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,
+                               const structKvlObject& object, const structKvlConnection& connection,
+                               const ScriptType& scriptType, RoadNeeds& needs, bool& continueAfterLoad) {
   auto reportedRoad = [&](bool ran) {
     if (!ran) return false;
     ReportResult();
     continueAfterLoad = resultCode != -1 && resultCode != -2 && resultCode != -3;
     return true;
   };
-  switch (Platform::FirstCharacter(row.loadType)) {
-    case L'S':
-      if ((type == ConnectionType::UnixLinux || type == ConnectionType::Hadoop) && scriptType.IsUnix()) {
-        return reportedRoad(UnixScriptLoad(key));
-      }
-      if (RunsScriptHere(connection, scriptType)) {
-        return reportedRoad(ReadScriptAndLoad(key, row.connectionKey, connection.connectionKey, row.scriptKey,
-                                              scriptType, tableName, 0) != 0);
-      }
-      return Fail(L"Unable to execute a " + scriptType.GetDescription() + L" over a " + GetConnectionTypeName(type) +
-                  L" connection");
-    case L'F':
-      if (type == ConnectionType::Windows) return reportedRoad(FileLoad(key, row.connectionKey));
-      if (type == ConnectionType::UnixLinux) return Fail(L"Unix File loading not supported\n");
-      if (type == ConnectionType::Database || type == ConnectionType::Odbc) {
-        return wrongConnection(L"A File load", L"a Unix or Windows");
-      }
+  switch (needs.road) {
+    case LoadRoad::UnixScript: return reportedRoad(UnixScriptLoad(key));
+    case LoadRoad::ScriptHere: {
+      TwoConnectionMetadataDaoFactory factory(frame->environment, frame->connection1, frame->connection1);
+      std::vector<std::wstring> lines;
+      if (!ReadScriptLines(factory, row.scriptKey, lines)) return false;
+      return reportedRoad(RunScriptLoad(*needs.script, lines, scriptType, tableName, 0, factory) != 0);
+    }
+    case LoadRoad::File: return reportedRoad(RunFileLoad(*needs.file));
+    case LoadRoad::Xml:
+      if (XmlLoad(key, row.connectionKey, 0) == 0) return false;
       break;
-    case L'X':
-      if (type == ConnectionType::Windows) {
-        if (XmlLoad(key, row.connectionKey, 0) == 0) return false;
-        break;
-      }
-      if (type == ConnectionType::UnixLinux || type == ConnectionType::Database || type == ConnectionType::Odbc) {
-        return wrongConnection(L"An XML load", L"a Windows");
-      }
-      break;
-    case L'E': Report(1, L"Externally loaded table. No Action.\r\n"); break;
-    case L'O':
+    case LoadRoad::External: Report(1, L"Externally loaded table. No Action.\r\n"); break;
+    case LoadRoad::OdbcTransfer:
       if (!OdbcTransferLoad(key, tableName, row, object, connection)) return false;
       break;
-    case L'N':
-      if (NativeLoad(key, tableName, 1, 0, row.connectionKey, kLoadTableType) == 0) return false;
+    case LoadRoad::Native:
+      if (RunNativeLoad(key, tableName, needs.nativeFolder, kLoadTableType) == 0) return false;
       break;
-    case L'T':
-      if (!TptOdbcLoad(key, tableName, row.connectionKey)) return false;
+    case LoadRoad::TptOdbc:
+      if (!RunTptOdbcLoad(key, tableName, row, *needs.tptSource)) return false;
       break;
-    case L'I':
-      if (SsisLoad(key, tableName, 1, 0, row.connectionKey) == 0) return false;
+    case LoadRoad::Ssis:
+      if (RunSsisLoad(key, tableName, needs.ssisConnection) == 0) return false;
       break;
-    case L'A':
+    case LoadRoad::AdapterService:
       if (!AdapterServiceLoad(object, 1, row.connectionKey, L"")) return false;
       break;
-    default:
+    case LoadRoad::DatabaseLink:
       if (!DatabaseLinkLoad(key, tableName, row, object, connection)) return false;
       break;
+    case LoadRoad::None: break;
   }
   continueAfterLoad = true;
   return true;

@@ -3,13 +3,15 @@
 // load task and BTEQ procedure the thread runs. The job thread copies the task's context into it
 // before each call and reads the result text and code back after it.
 //
-// A load reads its load table, dispatches on the first letter of the load type to its road (ODBC
-// transfer, database-link insert-select, file load through a loader utility, ...), and after a
-// road that ran applies the after-load transforms, runs the post-load procedure and records the
-// row counts. A road that ran leaves its outcome in the result code and text; a refusal or a
-// failure leaves its reason in the frame's last error text (and a failed repository statement in
-// its last statement) and makes Load return false. Messages become audit and error rows through
-// the job thread's reporter: kind 0 an error row, 1 information, 3 warning, 4 error.
+// A load reads its load table, chooses its road by the first letter of the load type (ODBC
+// transfer, database-link insert-select, file load through a loader utility, ...), reads and judges
+// what that road needs of its connections, runs the pre-load action only then, so that a load that
+// cannot run leaves its target as it was, runs the road, and after a road that ran applies the
+// after-load transforms, runs the post-load procedure and records the row counts. A road that ran
+// leaves its outcome in the result code and text; a refusal or a failure leaves its reason in the
+// frame's last error text (and a failed repository statement in its last statement) and makes Load
+// return false. Messages become audit and error rows through the job thread's reporter: kind 0 an
+// error row, 1 information, 3 warning, 4 error.
 
 #include <cstdint>
 #include <ctime>
@@ -20,6 +22,7 @@
 
 #include "loads/FileLoadSettings.h"
 #include "loads/RunnerProgram.h"
+#include "loads/WindowsScriptRun.h"
 #include "metacom/KvlConnection.h"
 #include "metacom/KvlLoadTable.h"
 #include "metacom/KvlObject.h"
@@ -27,16 +30,14 @@
 #include "odbc_client/OdbcTypes.h"
 #include "platform/Files.h"
 #include "platform/Time.h"
+#include "scripts/ScriptEnvironment.h"
 
 namespace Kelvarin {
 
 class CMainFrameShared;
 class IBroWnd;
 class IResultMessageReporter;
-class ScriptEnvironment;
 class ScriptType;
-struct HostScriptWrapper;
-struct UiConfigProperty;
 namespace Dao {
 class MetadataDaoFactory;
 }
@@ -186,6 +187,46 @@ class CObjLoadTeraCom {
     std::int32_t sequence = 0;
     bool loadTableRead = false;
   };
+  // A script load run on this machine as it stands before its pre-load action: its object, its
+  // run's settings, its environment but for the repository parameters (read when it runs), and the
+  // connection properties its script's tokens take.
+  struct ScriptLoadRun {
+    structKvlObject object;
+    ScriptRunSettings settings;
+    ScriptEnvironment environment;
+    std::vector<UiConfigProperty> properties;
+    bool configuredSource = false;
+  };
+  // The source of a TPT load from an ODBC source, and the user and password its job logs on with.
+  struct TptOdbcSource {
+    structKvlConnection connection;
+    std::wstring user;
+    std::wstring password;
+  };
+  enum class LoadRoad {
+    None,  // a load type and connection with no road: the after-load steps alone
+    UnixScript,
+    ScriptHere,
+    File,
+    Xml,
+    External,
+    OdbcTransfer,
+    Native,
+    TptOdbc,
+    Ssis,
+    AdapterService,
+    DatabaseLink,
+  };
+  // A load's road and what it needs of its connections, read and judged before the pre-load
+  // action; the road takes them from here rather than reading them again.
+  struct RoadNeeds {
+    LoadRoad road = LoadRoad::None;
+    std::optional<ScriptLoadRun> script;
+    std::optional<FileLoadRun> file;
+    std::optional<TptOdbcSource> tptSource;
+    std::wstring nativeFolder;             // a native load's work folder
+    structKvlConnection ssisConnection;  // an Integration Services load's source connection
+  };
 
   // The steps of RunBteqProcedure: false with the reason in the frame's last error text.
   bool RunBteqProcedureSteps(const std::wstring& procedureName, std::int32_t sequence, std::int32_t key,
@@ -218,23 +259,52 @@ class CObjLoadTeraCom {
 
   bool ReadLoadTable(std::int32_t key, LoadTableRow& row);
   bool CountLoadColumns(std::int32_t key);
-  // A script load whose script runs on this machine (LoaWinScript), by the load table's connection.
-  static bool RunsScriptHere(const structKvlConnection& connection, const ScriptType& scriptType);
-  // What such a load reads besides its own connections: the data-warehouse connection and those
-  // of its file actions. False, with the reason, when one cannot be read.
-  bool ReadScriptRunConnections(std::int32_t key);
+  // The load's road by its type and connection (the script's connection for a script run over its
+  // own), and every check that can refuse the load for what it reads of its connections: the road's
+  // connections read, their values judged, a script's environment made. False, with the reason,
+  // when the load cannot run.
+  bool ReadRoadNeeds(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,
+                     const structKvlConnection& connection, const ScriptType& scriptType, RoadNeeds& needs);
+  // Runs the road; false when it failed (the reason in the frame's last error text).
   bool Dispatch(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,
                 const structKvlObject& object, const structKvlConnection& connection, const ScriptType& scriptType,
-                bool& continueAfterLoad);
+                RoadNeeds& needs, bool& continueAfterLoad);
   bool AfterLoad(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,
                  const structKvlObject& object, bool continueAfterLoad);
 
+  // The refusal of an ODBC transfer's logon on its source: no data source named, or a user or
+  // password its logon would carry cut at a NUL; nothing when it can log on.
+  static std::optional<std::wstring> OdbcSourceLogonRefusal(const structKvlConnection& connection);
+  // The transfer from a source its refusal above has passed.
   bool OdbcTransferLoad(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,
                         const structKvlObject& object, const structKvlConnection& connection);
+  // The native load's connection read for its work folder: false, with the reason, when it cannot
+  // be read, is neither an ODBC nor a Hadoop connection or names no work folder, or when the
+  // data-warehouse database id the program is handed could not be read.
+  bool ReadNativeLoadFolder(std::int32_t connectionKey, std::wstring& work);
+  std::int32_t RunNativeLoad(std::int32_t key, const std::wstring& name, const std::wstring& work,
+                             std::int32_t loadObjectType);
+  // The Integration Services load's source connection, which must name a work folder; false, with
+  // the reason, otherwise.
+  bool ReadSsisLoadConnection(std::int32_t connectionKey, structKvlConnection& connection);
+  std::int32_t RunSsisLoad(std::int32_t key, const std::wstring& name, const structKvlConnection& connection);
+  // The source of a TPT load from an ODBC source, read and judged: an ODBC connection with a work
+  // folder and a data source, whose user and password (and, when `checksColumns`, its own pair, with
+  // which the source's columns are looked up) and the data-warehouse logon the job can carry. False,
+  // with the reason, otherwise.
+  bool ReadTptOdbcSource(std::int32_t sourceConnectionKey, bool checksColumns, TptOdbcSource& source);
+  bool RunTptOdbcLoad(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,
+                      const TptOdbcSource& source);
   bool DatabaseLinkLoad(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,
                         const structKvlObject& object, const structKvlConnection& connection);
 
-  // File load steps.
+  // File load steps. The first reads the object, its file settings, columns and connection, and
+  // judges the data-warehouse logon of its loader; the second waits for the files and loads them.
+  bool PrepareFileLoad(std::int32_t key, std::int32_t connectionKey, FileLoadRun& run);
+  bool RunFileLoad(FileLoadRun& run);
+  // The refusal of the data-warehouse logon the loader carries (nothing for one that logs on to
+  // nothing here).
+  std::optional<std::wstring> LoaderLogonRefusal(FileLoader loader) const;
   bool ReadFileLoadColumns(FileLoadRun& run);
   void ApplyLoadParameters(FileLoadRun& run);
   bool DeleteTriggerParameters(const FileLoadRun& run);
@@ -272,6 +342,19 @@ class CObjLoadTeraCom {
   // Adds the inserts ("Total Inserts Applied", else "Inserts:") and the updates ("Updates:") that
   // a loader's or script's log file reports to the row counters; false when it cannot be read.
   bool AddLoadLogCounts(const std::wstring& logFile);
+  // A script load's run as far as it goes before the pre-load action: its connections, object,
+  // target and load information read, its file actions' hosts, its run's settings (and run number)
+  // and its environment made and judged; false, with the reason in the frame's last error text,
+  // when the script may not run.
+  bool PrepareScriptLoad(std::int32_t key, std::int32_t sourceConnectionKey, std::int32_t scriptConnectionKey,
+                         const std::wstring& name, std::int32_t interactive, Dao::MetadataDaoFactory& factory,
+                         ScriptLoadRun& run);
+  // The lines of the script with the key; false, with the reason, when they cannot be read.
+  bool ReadScriptLines(Dao::MetadataDaoFactory& factory, std::int32_t scriptKey, std::vector<std::wstring>& lines);
+  // The rest of LoaWinScript: the repository parameters added, the lines run under their wrapper,
+  // the outcome read.
+  std::int32_t RunScriptLoad(ScriptLoadRun& run, const std::vector<std::wstring>& lines, const ScriptType& scriptType,
+                             const std::wstring& name, std::int32_t interactive, Dao::MetadataDaoFactory& factory);
   // The hosts of the load table's file actions, at most 19.
   bool ReadRemoteHosts(std::int32_t key, std::int32_t interactive, std::vector<RemoteHost>& remoteHosts);
   // The configured source connection's properties in the script's environment, masked ones as

@@ -78,12 +78,6 @@ bool CObjLoadTeraCom::LoaderUtilityLoad(FileLoadRun& run, bool multiLoad) {
   if (const std::optional<std::wstring> refusal = LineBreakRefusal(LoaderScriptNames(input, multiLoad))) {
     return Fail(*refusal);
   }
-  // The logon line piped in before the script names the system, and carries the user and password
-  // between double quotes.
-  if (auto refusal = WarehouseLogonRefusal(*frame, frame->metaUserName, frame->metaPassword,
-                                           LogonCredentialQuoting::DotCommand)) {
-    return Fail(*refusal);
-  }
   // The parameters file is read again for the script's own text; the data file stands as found.
   const std::wstring script = (multiLoad ? BuildMultiLoadControlScript(input) : BuildFastLoadControlScript(input))
                                   .WithParameters(ReadLoadParameters(Platform::ToUtf8(run.parametersFile)));

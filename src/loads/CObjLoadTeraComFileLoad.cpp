@@ -9,6 +9,7 @@
 #include "loads/CObjLoadTeraCom.h"
 #include "loads/LoadFileTokens.h"
 #include "loads/LoadTexts.h"
+#include "loads/UtilityLogon.h"
 #include "metacom/AttributeOptions.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/SqlComments.h"
@@ -51,6 +52,10 @@ std::tm LocalTime(std::time_t when) {
 
 bool CObjLoadTeraCom::FileLoad(std::int32_t key, std::int32_t connectionKey) {
   FileLoadRun run;
+  return PrepareFileLoad(key, connectionKey, run) && RunFileLoad(run);
+}
+
+bool CObjLoadTeraCom::PrepareFileLoad(std::int32_t key, std::int32_t connectionKey, FileLoadRun& run) {
   run.object.objectKey = key;
   if (frame->metaCom->LookupObject(run.object, false, false) != KvlObjectLookupResult::Found) {
     frame->LastStatement() = frame->metaCom->LastStatement;
@@ -68,7 +73,30 @@ bool CObjLoadTeraCom::FileLoad(std::int32_t key, std::int32_t connectionKey) {
   if (!ReadNeededConnection(connectionKey, L"load table's connection", connection)) return false;
   run.workDirectory =
       AsFolder(Platform::Trim(workDirectoryOverride).empty() ? connection.workDir : workDirectoryOverride);
+  const std::optional<std::wstring> refusal = LoaderLogonRefusal(ChooseFileLoader(run.options.routine));
+  return !refusal || Fail(*refusal);
+}
 
+std::optional<std::wstring> CObjLoadTeraCom::LoaderLogonRefusal(FileLoader loader) const {
+  switch (loader) {
+    case FileLoader::Tpt:
+      // The job script's TdpId names the system tbuild logs on to; the user and password stand in
+      // the job variables file's literals.
+      return WarehouseLogonRefusal(*frame, frame->metaUserName, frame->metaPassword,
+                                   LogonCredentialQuoting::TptLiteral);
+    case FileLoader::FastLoad:
+    case FileLoader::MultiLoad:
+      // The logon line piped in before the script names the system, and carries the user and
+      // password between double quotes.
+      return WarehouseLogonRefusal(*frame, frame->metaUserName, frame->metaPassword,
+                                   LogonCredentialQuoting::DotCommand);
+    case FileLoader::TPump:
+    case FileLoader::None: break;
+  }
+  return std::nullopt;
+}
+
+bool CObjLoadTeraCom::RunFileLoad(FileLoadRun& run) {
   structKvlLoadTable& t = run.loadTable;
   for (std::wstring* setting : {&t.fileName, &t.filePath, &t.fileNameRename, &t.filePathRename, &t.triggerName,
                                 &t.triggerPath, &t.triggerNameRename, &t.triggerPathRename}) {
@@ -96,17 +124,18 @@ bool CObjLoadTeraCom::FileLoad(std::int32_t key, std::int32_t connectionKey) {
     Report(0, L"Character set is not set on the table. Defaulting to a ASCII.");
   }
 
-  const std::wstring& routine = run.options.routine;
-  if (MapTptLoaderMode(routine) != 3) {
-    if (!TptLoad(run)) return false;
-  } else if (routine == L"FastLoad") {
-    if (!FastLoad(run)) return false;
-  } else if (routine == L"TPump") {
-    frame->lastError = L"T Pump not yet supported!\n";
-  } else if (routine == L"MultiLoad") {
-    if (!MultiLoad(run)) return false;
-  } else {
-    return Fail(L"Please Choose a Loader (i.e. FastLoad/Multiload/TPT)");
+  switch (ChooseFileLoader(run.options.routine)) {
+    case FileLoader::Tpt:
+      if (!TptLoad(run)) return false;
+      break;
+    case FileLoader::FastLoad:
+      if (!FastLoad(run)) return false;
+      break;
+    case FileLoader::TPump: frame->lastError = L"T Pump not yet supported!\n"; break;
+    case FileLoader::MultiLoad:
+      if (!MultiLoad(run)) return false;
+      break;
+    case FileLoader::None: return Fail(L"Please Choose a Loader (i.e. FastLoad/Multiload/TPT)");
   }
   return RenameLoadedFiles(run);
 }

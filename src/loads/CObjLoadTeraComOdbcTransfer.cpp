@@ -58,19 +58,19 @@ struct SourceColumnBuffer {
 
 }  // namespace
 
+std::optional<std::wstring> CObjLoadTeraCom::OdbcSourceLogonRefusal(const structKvlConnection& connection) {
+  if (connection.odbcSource.empty()) return L"No ODBC connection defined";
+  return LogonCredentialsRefusal(NamedConnection(L"source connection", connection.name),
+                                 connection.credentials.effectiveUser, connection.credentials.effectivePassword,
+                                 LogonCredentialQuoting::NulEnded);
+}
+
 bool CObjLoadTeraCom::OdbcTransferLoad(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,
                                        const structKvlObject& object, const structKvlConnection& connection) {
   OdbcSourceHandles source;
   if (!Succeeded(SQLAllocEnv(&source.environment))) return Fail(L"Unable to allocate ODBC Environment");
   if (!Succeeded(SQLAllocConnect(source.environment, &source.connection))) {
     return Fail(L"Unable to allocate an ODBC Connection for ");
-  }
-  if (connection.odbcSource.empty()) return Fail(L"No ODBC connection defined");
-  if (auto refusal = LogonCredentialsRefusal(NamedConnection(L"source connection", connection.name),
-                                             connection.credentials.effectiveUser,
-                                             connection.credentials.effectivePassword,
-                                             LogonCredentialQuoting::NulEnded)) {
-    return Fail(*refusal);
   }
   {
     const std::u16string dataSource = Platform::ToSqlWide(connection.odbcSource);

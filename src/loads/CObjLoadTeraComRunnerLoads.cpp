@@ -43,6 +43,12 @@ bool CObjLoadTeraCom::ReadRunnerLog(const std::wstring& logPath, const std::wstr
 
 std::int32_t CObjLoadTeraCom::NativeLoad(std::int32_t key, const std::wstring& name, std::int32_t, std::int32_t,
                                          std::int32_t connectionKey, std::int32_t loadObjectType) {
+  std::wstring work;
+  if (!ReadNativeLoadFolder(connectionKey, work)) return 0;
+  return RunNativeLoad(key, name, work, loadObjectType);
+}
+
+bool CObjLoadTeraCom::ReadNativeLoadFolder(std::int32_t connectionKey, std::wstring& work) {
   const std::wstring text = L"Select dc_work_dir, dc_type FROM " + MetaPrefix() + L"kv_dbc_connect where dc_obj_key = " +
                             Format(L"%d;", connectionKey);
   OwnedStatement statement(frame->connection1);
@@ -50,15 +56,12 @@ std::int32_t CObjLoadTeraCom::NativeLoad(std::int32_t key, const std::wstring& n
   const std::size_t workColumn = read.BindText(256), typeColumn = read.BindText(1);
   switch (read.Run(text)) {
     case RepositoryRead::Outcome::ExecuteFailed:
-      FailStatement(text, L"Attempt to find connection has failed!" + read.Diagnostic().message);
-      return 0;
+      return FailStatement(text, L"Attempt to find connection has failed!" + read.Diagnostic().message);
     case RepositoryRead::Outcome::FetchFailed:
-      FailStatement(text, L"Attempt to read connection has failed!" + read.Diagnostic().message);
-      return 0;
+      return FailStatement(text, L"Attempt to read connection has failed!" + read.Diagnostic().message);
     case RepositoryRead::Outcome::Done: break;
   }
   if (read.RowCount() == 0) return Fail(L"The specified Connection could not be found");
-  std::wstring work;
   switch (GetConnectionTypeCode(read.Text(typeColumn))) {
     case ConnectionType::Odbc: work = read.Text(workColumn); break;
     case ConnectionType::Hadoop: work = frame->defaultWorkDirectory; break;
@@ -67,8 +70,11 @@ std::int32_t CObjLoadTeraCom::NativeLoad(std::int32_t key, const std::wstring& n
   if (work.empty()) return Fail(L"The work directory for the source connection has not been set. Unable to proceed");
   // The program is handed the data-warehouse database id: one that could not be read is not handed
   // on as if it were empty.
-  if (!frame->dataWarehouseDatabaseFailure.empty()) return Fail(frame->dataWarehouseDatabaseFailure);
+  return frame->dataWarehouseDatabaseFailure.empty() || Fail(frame->dataWarehouseDatabaseFailure);
+}
 
+std::int32_t CObjLoadTeraCom::RunNativeLoad(std::int32_t key, const std::wstring& name, const std::wstring& work,
+                                            std::int32_t loadObjectType) {
   const std::int32_t run = GetNextSequence();
   const std::wstring base = Format(L"kvl_%s_%d", name, run);
   const std::wstring logFile = Platform::WorkFilePath(work, base + L".log");
@@ -97,8 +103,20 @@ std::int32_t CObjLoadTeraCom::NativeLoad(std::int32_t key, const std::wstring& n
 
 std::int32_t CObjLoadTeraCom::SsisLoad(std::int32_t key, const std::wstring& name, std::int32_t, std::int32_t,
                                        std::int32_t connectionKey) {
-  const SsisRunnerCall call{L"load", L"Load", L"source", key, name, connectionKey};
-  const std::optional<SsisRunnerRun> run = RunSsisRunner(*frame, call, [this] { return GetNextSequence(); });
+  structKvlConnection connection;
+  if (!ReadSsisLoadConnection(connectionKey, connection)) return 0;
+  return RunSsisLoad(key, name, connection);
+}
+
+bool CObjLoadTeraCom::ReadSsisLoadConnection(std::int32_t connectionKey, structKvlConnection& connection) {
+  return ReadSsisRunnerConnection(*frame, L"source", connectionKey, connection);
+}
+
+std::int32_t CObjLoadTeraCom::RunSsisLoad(std::int32_t key, const std::wstring& name,
+                                          const structKvlConnection& connection) {
+  const SsisRunnerCall call{L"load", L"Load", key, name};
+  const std::optional<SsisRunnerRun> run =
+      RunSsisRunner(*frame, call, connection, [this] { return GetNextSequence(); });
   if (!run) return 0;
   const bool logOpened = ReadRunnerLog(run->logFile, name, L"Integration Services Load", run->run);
   if (const std::optional<std::wstring> failure = SsisRunnerFailure(call, *run, logOpened, outcomeClass)) {

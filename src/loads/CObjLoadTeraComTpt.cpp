@@ -4,7 +4,6 @@
 #include "loads/CObjLoadTeraCom.h"
 #include "loads/TptJobScript.h"
 #include "loads/TptJobVariablesFile.h"
-#include "loads/UtilityLogon.h"
 #include "metacom/KvlMetaCom.h"
 #include "platform/Text.h"
 #include "platform/TextFile.h"
@@ -48,12 +47,6 @@ bool CObjLoadTeraCom::TptLoad(FileLoadRun& run) {
   input.loadedFile = loaded.directory + loaded.name;
   input.columns = run.columns;
   if (const std::optional<std::wstring> refusal = LineBreakRefusal(TptScriptNames(input))) return Fail(*refusal);
-  // The job script's TdpId names the system tbuild logs on to; the user and password stand in the
-  // job variables file's literals.
-  if (auto refusal = WarehouseLogonRefusal(*frame, frame->metaUserName, frame->metaPassword,
-                                           LogonCredentialQuoting::TptLiteral)) {
-    return Fail(*refusal);
-  }
   // The parameters file is read again for the script's own text; the data file stands as found.
   const std::wstring script =
       BuildTptJobScript(input).WithParameters(ReadLoadParameters(Platform::ToUtf8(run.parametersFile)));

@@ -64,38 +64,66 @@ void RemoveJobFiles(const std::wstring& folder, const std::vector<std::wstring>&
 }  // namespace
 
 bool CObjLoadTeraCom::TptOdbcLoad(std::int32_t key, const std::wstring& tableName, std::int32_t sourceConnectionKey) {
-  if (const auto missing = MissingProgram({L"tbuild", L"tlogview"}, L"This load needs")) return Fail(*missing);
-  structKvlConnection source;
-  if (!ReadNeededConnection(sourceConnectionKey, L"source connection", source)) return false;
-  if (source.connectionType != ConnectionType::Odbc) {
+  LoadTableRow row;
+  TptOdbcSource source;
+  return ReadLoadTable(key, row) &&
+         ReadTptOdbcSource(sourceConnectionKey, row.nonMandatoryIndicator == L"Y", source) &&
+         RunTptOdbcLoad(key, tableName, row, source);
+}
+
+bool CObjLoadTeraCom::ReadTptOdbcSource(std::int32_t sourceConnectionKey, bool checksColumns, TptOdbcSource& source) {
+  structKvlConnection& connection = source.connection;
+  if (!ReadNeededConnection(sourceConnectionKey, L"source connection", connection)) return false;
+  if (connection.connectionType != ConnectionType::Odbc) {
     return Fail(L"The connection is not an ODBC connection. Unable to proceed.");
   }
-  if (Platform::Trim(source.workDir).empty()) {
+  if (Platform::Trim(connection.workDir).empty()) {
     return Fail(L"The work directory for the source connection has not been set. Unable to proceed");
   }
-  if (source.odbcSource.empty()) return Fail(L"No ODBC source connection defined");
+  if (connection.odbcSource.empty()) return Fail(L"No ODBC source connection defined");
   // The source's user stands in the job script's literals and its password in the job variables
   // file's; a non-Teradata source with a wallet pair logs on with it.
-  const std::wstring namedSource = NamedConnection(L"source connection", source.name);
-  std::wstring sourceUser = source.credentials.effectiveUser;
-  std::wstring sourcePassword = source.credentials.effectivePassword;
-  if (source.databaseType != DatabaseType::Teradata && !source.credentials.plainWalletUser.empty() &&
-      !source.credentials.plainWalletString.empty()) {
-    sourceUser = source.credentials.plainWalletUser;
-    sourcePassword = source.credentials.walletPassword;
+  const std::wstring namedSource = NamedConnection(L"source connection", connection.name);
+  const ConnectionCredentials& credentials = connection.credentials;
+  source.user = credentials.effectiveUser;
+  source.password = credentials.effectivePassword;
+  if (connection.databaseType != DatabaseType::Teradata && !credentials.plainWalletUser.empty() &&
+      !credentials.plainWalletString.empty()) {
+    source.user = credentials.plainWalletUser;
+    source.password = credentials.walletPassword;
   }
   if (auto refusal =
-          LogonCredentialsRefusal(namedSource, sourceUser, sourcePassword, LogonCredentialQuoting::TptLiteral)) {
+          LogonCredentialsRefusal(namedSource, source.user, source.password, LogonCredentialQuoting::TptLiteral)) {
     return Fail(*refusal);
   }
+  // The source's columns are looked up with the connection's own user and password, whatever the
+  // job logs on with.
+  if (checksColumns) {
+    if (auto refusal = LogonCredentialsRefusal(namedSource, credentials.effectiveUser, credentials.effectivePassword,
+                                               LogonCredentialQuoting::NulEnded)) {
+      return Fail(*refusal);
+    }
+  }
+  // The job script's TdpId names the system tbuild logs on to; the users stand in the job script's
+  // literals and the passwords in the job variables file's.
+  if (auto refusal = WarehouseLogonRefusal(*frame, frame->metaUserName, frame->metaPassword,
+                                           LogonCredentialQuoting::TptLiteral)) {
+    return Fail(*refusal);
+  }
+  return true;
+}
 
+bool CObjLoadTeraCom::RunTptOdbcLoad(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,
+                                     const TptOdbcSource& tptSource) {
+  if (const auto missing = MissingProgram({L"tbuild", L"tlogview"}, L"This load needs")) return Fail(*missing);
+  const structKvlConnection& source = tptSource.connection;
+  const std::wstring& sourceUser = tptSource.user;
+  const std::wstring& sourcePassword = tptSource.password;
   structKvlObject object;
   object.objectKey = key;
   if (frame->metaCom->LookupObject(object, false, false) != KvlObjectLookupResult::Found) {
     return Fail(L"Could not retrieve object information");
   }
-  LoadTableRow row;
-  if (!ReadLoadTable(key, row)) return false;
   structKvlLoadTable record;
   record.loadTableKey = key;
   record.targetDatabaseType = DatabaseType::Teradata;
@@ -144,12 +172,7 @@ bool CObjLoadTeraCom::TptOdbcLoad(std::int32_t key, const std::wstring& tableNam
   // The load columns, checked against the source when they need not all be there.
   OdbcSourceHandles checked;
   if (row.nonMandatoryIndicator == L"Y") {
-    // This logon carries the connection's own user and password, whatever the job logs on with.
-    if (auto refusal = LogonCredentialsRefusal(namedSource, source.credentials.effectiveUser,
-                                               source.credentials.effectivePassword,
-                                               LogonCredentialQuoting::NulEnded)) {
-      return Fail(*refusal);
-    }
+    // This logon carries the connection's own user and password, judged with the source.
     if (!Succeeded(SQLAllocEnv(&checked.environment))) return Fail(L"Unable to allocate ODBC Environment");
     if (!Succeeded(SQLAllocConnect(checked.environment, &checked.connection))) {
       return Fail(L"Unable to allocate a source ODBC Connection");
@@ -278,12 +301,6 @@ bool CObjLoadTeraCom::TptOdbcLoad(std::int32_t key, const std::wstring& tableNam
   input.emptyFile = emptyFile;
   input.columns = columns;
   if (const std::optional<std::wstring> refusal = LineBreakRefusal(TptOdbcScriptNames(input))) return Fail(*refusal);
-  // The job script's TdpId names the system tbuild logs on to; the users stand in the job script's
-  // literals and the passwords in the job variables file's.
-  if (auto refusal = WarehouseLogonRefusal(*frame, frame->metaUserName, frame->metaPassword,
-                                           LogonCredentialQuoting::TptLiteral)) {
-    return Fail(*refusal);
-  }
   if (!Platform::WriteTextFile(Platform::ToUtf8(scriptFile), BuildTptOdbcJobScript(input))) {
     return Fail(L"An attempt to create the file " + scriptFile + L" has failed!");
   }

@@ -35,7 +35,6 @@ using Platform::Format;
 
 // The remote hosts of a script load: the connections of the first file actions.
 constexpr std::size_t kMostRemoteHosts = 19;
-constexpr std::size_t kRemoteHostText = 66;
 constexpr std::int32_t kTabularDatabaseType = 13;
 
 }  // namespace
@@ -44,16 +43,21 @@ std::int32_t CObjLoadTeraCom::ReadScriptAndLoad(std::int32_t key, std::int32_t s
                                                 std::int32_t scriptConnectionKey, std::int32_t scriptKey,
                                                 const ScriptType& scriptType, const std::wstring& name,
                                                 std::int32_t interactive) {
+  TwoConnectionMetadataDaoFactory factory(frame->environment, frame->connection1, frame->connection1);
+  std::vector<std::wstring> lines;
+  if (!ReadScriptLines(factory, scriptKey, lines)) return 0;
+  return LoaWinScript(key, sourceConnectionKey, scriptConnectionKey, lines, scriptType, name, interactive, factory);
+}
+
+bool CObjLoadTeraCom::ReadScriptLines(Dao::MetadataDaoFactory& factory, std::int32_t scriptKey,
+                                      std::vector<std::wstring>& lines) {
   try {
-    TwoConnectionMetadataDaoFactory factory(frame->environment, frame->connection1, frame->connection1);
-    std::vector<std::wstring> lines;
     auto rows = factory.CreateScrLineTable(nullptr)->GetByObjectKey(scriptKey);
     // The query leaves the rows standing on the first one.
     for (; !rows->IsEnd(); rows->MoveNext()) lines.push_back(rows->Current().GetLine());
-    return LoaWinScript(key, sourceConnectionKey, scriptConnectionKey, lines, scriptType, name, interactive, factory);
+    return true;
   } catch (const std::exception& error) {
-    frame->lastError = L"Attempt to read script has failed!\n" + Platform::FromUtf8(error.what());
-    return 0;
+    return Fail(L"Attempt to read script has failed!\n" + Platform::FromUtf8(error.what()));
   }
 }
 
@@ -61,6 +65,15 @@ std::int32_t CObjLoadTeraCom::LoaWinScript(std::int32_t key, std::int32_t source
                                            std::int32_t scriptConnectionKey, const std::vector<std::wstring>& lines,
                                            const ScriptType& scriptType, const std::wstring& name,
                                            std::int32_t interactive, Dao::MetadataDaoFactory& factory) {
+  ScriptLoadRun run;
+  if (!PrepareScriptLoad(key, sourceConnectionKey, scriptConnectionKey, name, interactive, factory, run)) return 0;
+  return RunScriptLoad(run, lines, scriptType, name, interactive, factory);
+}
+
+bool CObjLoadTeraCom::PrepareScriptLoad(std::int32_t key, std::int32_t sourceConnectionKey,
+                                        std::int32_t scriptConnectionKey, const std::wstring& name,
+                                        std::int32_t interactive, Dao::MetadataDaoFactory& factory,
+                                        ScriptLoadRun& run) {
   CKvlMetaCom& meta = *frame->metaCom;
   structKvlConnection source;
   if (sourceConnectionKey != 0) {
@@ -78,7 +91,11 @@ std::int32_t CObjLoadTeraCom::LoaWinScript(std::int32_t key, std::int32_t source
       return Fail(L"The specified Script Connection could not be found\n" + meta.LastError);
     }
   }
-  structKvlObject object;
+  // The target's connection is the warehouse's when the target names none: it is read first, so
+  // that a warehouse connection that cannot be read is named with the read's reason.
+  structKvlConnection warehouse;
+  if (!ReadNeededConnection(0, L"data-warehouse connection", warehouse)) return false;
+  structKvlObject& object = run.object;
   object.objectKey = key;
   if (meta.LookupObject(object, true, false) != KvlObjectLookupResult::Found) {
     return Fail(L"The specified Object Information could not be found");
@@ -93,30 +110,27 @@ std::int32_t CObjLoadTeraCom::LoaWinScript(std::int32_t key, std::int32_t source
     loadTable->targetDatabaseType = object.databaseType;
     if (!meta.GetLoadTableInfo(*loadTable)) return Fail(L"The specified Load Information could not be found");
   }
-  structKvlConnection warehouse;
-  if (!meta.GetConnectionInfo(warehouse, true)) {
-    return Fail(L"The Meta-repository Connection could not be found\n" + meta.LastError);
-  }
 
-  const ScriptRunSettings settings = MakeScriptRunSettings(*frame, scriptConnection, workDirectoryOverride, GetNextSequence(),
-                                                           jobKey, jobName, taskKey, taskName, key, name);
+  run.settings = MakeScriptRunSettings(*frame, scriptConnection, workDirectoryOverride, GetNextSequence(), jobKey,
+                                       jobName, taskKey, taskName, key, name);
 
   std::vector<RemoteHost> remoteHosts;
-  if (!ReadRemoteHosts(key, interactive, remoteHosts)) return 0;
+  if (!ReadRemoteHosts(key, interactive, remoteHosts)) return false;
 
+  // The environment's connections tell it their servers and databases: one that cannot be reached,
+  // or a value the run could not carry whole, refuses the run here, before the target is touched.
   TargetAccess::ITargetOperations* targetOperations = frame->targetOperations.get();
-  ScriptEnvironment environment;
-  AddScriptRunConnections(environment, *frame, settings, scriptConnection, warehouse);
+  ScriptEnvironment& environment = run.environment;
+  AddScriptRunConnections(environment, *frame, run.settings, scriptConnection, warehouse);
   environment.AddLoadObject(object, target, loadTable ? &*loadTable : nullptr, targetOperations);
   if (source.connectionType == ConnectionType::Database || source.connectionType == ConnectionType::Odbc) {
     environment.AddSourceConnection(loadTable ? &*loadTable : nullptr, source, targetOperations);
   }
-  const bool configuredSource = source.connectionType == ConnectionType::ConfiguredSource;
-  std::vector<UiConfigProperty> properties;
-  if (configuredSource && key > 0 && !AddConnectionProperties(environment, source, factory, properties)) {
-    return 0;
+  run.configuredSource = source.connectionType == ConnectionType::ConfiguredSource;
+  if (run.configuredSource && key > 0 && !AddConnectionProperties(environment, source, factory, run.properties)) {
+    return false;
   }
-  AddScriptRunJob(environment, settings, schedulerLog);
+  AddScriptRunJob(environment, run.settings, schedulerLog);
   for (std::size_t i = 0; i < remoteHosts.size(); ++i) {
     const std::wstring number = Format(L"%d", static_cast<std::int32_t>(i + 1));
     const RemoteHost& remote = remoteHosts[i];
@@ -125,21 +139,32 @@ std::int32_t CObjLoadTeraCom::LoaWinScript(std::int32_t key, std::int32_t source
     // A password never stands in the wrapper: the script's run gets it in its environment.
     if (!remote.password.empty()) environment.Add(L"KVL_REMOTEPWD" + number, remote.password, true);
   }
-  environment.AddParameters(object, meta);
+  if (const std::optional<std::wstring>& refusal = environment.Refusal()) return Fail(*refusal);
+  return true;
+}
 
+std::int32_t CObjLoadTeraCom::RunScriptLoad(ScriptLoadRun& run, const std::vector<std::wstring>& lines,
+                                            const ScriptType& scriptType, const std::wstring& name,
+                                            std::int32_t interactive, Dao::MetadataDaoFactory& factory) {
+  const structKvlObject& object = run.object;
+  // The repository parameters are read as the script starts: one the run could not carry whole
+  // refuses it when its wrapper is written.
+  run.environment.AddParameters(object, *frame->metaCom);
+
+  const ScriptRunSettings& settings = run.settings;
   const ScriptLineSource lineSource = [&lines]() { return Dao::MakeContainerRowSet(lines); };
   const std::optional<HostScriptWrapper> wrapper =
-      RunScriptUnderWrapper(*frame, settings, L"kvl_", name, scriptType, environment, lineSource, factory,
-                            configuredSource, properties);
+      RunScriptUnderWrapper(*frame, settings, L"kvl_", name, scriptType, run.environment, lineSource, factory,
+                            run.configuredSource, run.properties);
   if (!wrapper) return 0;
   const std::wstring& folder = settings.folder;
-  const std::int32_t run = settings.run;
+  const std::int32_t number = settings.run;
 
   if (object.databaseType == kTabularDatabaseType) {
     ReadTabularScriptOutcome(*wrapper, name, interactive);
     return 1;
   }
-  const std::wstring loadLog = Platform::WorkFilePath(folder, Format(L"kvl_%s%d.aud", name, run));
+  const std::wstring loadLog = Platform::WorkFilePath(folder, Format(L"kvl_%s%d.aud", name, number));
   // The log is read a line at a time, as often as it is needed; of the audit file only its first
   // two lines count.
   const bool logRead = AddLoadLogCounts(loadLog);
@@ -199,9 +224,8 @@ bool CObjLoadTeraCom::ReadRemoteHosts(std::int32_t key, std::int32_t interactive
       if (interactive != 0) ShowOperatorNotice(*frame, *refusal);
       return Fail(*refusal);
     }
-    remoteHosts.push_back({connection.hostId.substr(0, kRemoteHostText),
-                           credentials.plainExtractUserId.substr(0, kRemoteHostText),
-                           credentials.plainExtractPassword.substr(0, kRemoteHostText)});
+    // Whole: the script gets the stored values, however long.
+    remoteHosts.push_back({connection.hostId, credentials.plainExtractUserId, credentials.plainExtractPassword});
   }
   return true;
 }
@@ -266,7 +290,8 @@ bool CObjLoadTeraCom::AddConnectionProperties(ScriptEnvironment& environment, co
     return Fail(L"The Connection Properties Configuration is invalid. Please update it through UI Configuration "
                 L"Maintenance.");
   }
-  environment.AddSourceConfig(properties, ReadMaskedUiConfigFields(definition));
+  environment.AddSourceConfig(NamedConnection(L"source connection", source.name), properties,
+                              ReadMaskedUiConfigFields(definition));
   return true;
 }
 

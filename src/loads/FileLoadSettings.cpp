@@ -104,6 +104,14 @@ std::int32_t MapTptLoaderMode(std::wstring_view routine) {
   return 3;
 }
 
+FileLoader ChooseFileLoader(std::wstring_view routine) {
+  if (MapTptLoaderMode(routine) != 3) return FileLoader::Tpt;
+  if (routine == L"FastLoad") return FileLoader::FastLoad;
+  if (routine == L"TPump") return FileLoader::TPump;
+  if (routine == L"MultiLoad") return FileLoader::MultiLoad;
+  return FileLoader::None;
+}
+
 UtilityOutcome MapUtilityExitCode(std::int32_t exitCode, std::wstring_view utility) {
   const std::wstring name(utility);
   if (exitCode == 0) return {1, L"Load Completed Normally."};

@@ -54,6 +54,11 @@ std::wstring LoadParametersFilePath(const std::wstring& schedulerLog, const std:
 // 0 "Load TPT", 1 "Update TPT", 2 "Stream TPT", 3 any other name (compared exactly).
 std::int32_t MapTptLoaderMode(std::wstring_view routine);
 
+// The loader of a file load: tbuild for a TPT mode's name, then "FastLoad", "TPump" (which no
+// loader runs) and "MultiLoad" (compared exactly); None for any other name.
+enum class FileLoader { Tpt, FastLoad, TPump, MultiLoad, None };
+FileLoader ChooseFileLoader(std::wstring_view routine);
+
 struct UtilityOutcome {
   std::int32_t resultCode = -3;
   std::wstring text;

@@ -52,23 +52,27 @@ std::int32_t RunRunnerCommand(const std::wstring& command) {
   return RunSystemCommand(command, {}, error).value_or(kRunnerNotStarted);
 }
 
-std::optional<SsisRunnerRun> RunSsisRunner(CMainFrameShared& frame, const SsisRunnerCall& call,
-                                           const std::function<std::int32_t()>& nextSequence) {
-  structKvlConnection connection;
-  connection.connectionKey = call.connectionKey;
-  if (auto failure = frame.metaCom->ReadNeededConnection(connection, call.connectionRole + L" connection")) {
+bool ReadSsisRunnerConnection(CMainFrameShared& frame, const std::wstring& connectionRole, std::int32_t connectionKey,
+                              structKvlConnection& connection) {
+  connection.connectionKey = connectionKey;
+  if (auto failure = frame.metaCom->ReadNeededConnection(connection, connectionRole + L" connection")) {
     frame.LastStatement() = frame.metaCom->LastStatement;
     frame.lastError = *failure;
-    return std::nullopt;
+    return false;
   }
-  std::wstring work = connection.workDir;
-  if (work.empty()) {
-    frame.lastError = L"The work directory for the " + call.connectionRole +
-                      L" connection has not been set. Unable to proceed";
-    return std::nullopt;
+  if (connection.workDir.empty()) {
+    frame.lastError =
+        L"The work directory for the " + connectionRole + L" connection has not been set. Unable to proceed";
+    return false;
   }
-  if (!Platform::EndsWith(work, L"/")) work += L"/";
+  return true;
+}
 
+std::optional<SsisRunnerRun> RunSsisRunner(CMainFrameShared& frame, const SsisRunnerCall& call,
+                                           const structKvlConnection& connection,
+                                           const std::function<std::int32_t()>& nextSequence) {
+  std::wstring work = connection.workDir;
+  if (!Platform::EndsWith(work, L"/")) work += L"/";
   const std::wstring text = L"SELECT ta_text_1, ta_text_4 FROM " + frame.metaDatabasePrefix +
                             L"kv_table_attributes WHERE ta_obj_key = 0 AND   ta_type = 'M' ;";
   OwnedStatement statement(frame.connection1);

@@ -12,6 +12,7 @@
 namespace Kelvarin {
 
 class CMainFrameShared;
+struct structKvlConnection;
 
 // How a runner's run ended, by its status: failure (the value before the log is read), warning,
 // success. A job class reports its messages with the matching kind.
@@ -38,15 +39,13 @@ RunnerLog ReadRunnerLogFile(const std::wstring& path,
 // not be started.
 std::int32_t RunRunnerCommand(const std::wstring& command);
 
-// One run of the Integration Services runner: the "load" or "export" `verb`, the object and
-// connection, and the texts that tell the load's messages from the export's.
+// One run of the Integration Services runner: the "load" or "export" `verb`, the object, and the
+// texts that tell the load's messages from the export's.
 struct SsisRunnerCall {
   std::wstring verb;
-  std::wstring kind;            // "Load" or "Export"
-  std::wstring connectionRole;  // "source" or "destination"
+  std::wstring kind;  // "Load" or "Export"
   std::int32_t objectKey = 0;
   std::wstring name;
-  std::int32_t connectionKey = 0;
 };
 
 struct SsisRunnerRun {
@@ -56,10 +55,16 @@ struct SsisRunnerRun {
   std::wstring command;
 };
 
-// Reads the connection's work directory and the runner setting, takes the run number and runs the
-// runner; none, with the reason in the frame's last error (and a failed statement in its last
+// Reads the runner's connection (`connectionRole` "source" or "destination"), which must name a
+// work folder: false, with the reason in the frame's last error (and a failed statement in its last
+// statement), when it cannot be read or names none.
+bool ReadSsisRunnerConnection(CMainFrameShared& frame, const std::wstring& connectionRole, std::int32_t connectionKey,
+                              structKvlConnection& connection);
+// Reads the runner setting, takes the run number and runs the runner in the connection's work
+// folder; none, with the reason in the frame's last error (and a failed statement in its last
 // statement), when it could not be run.
 std::optional<SsisRunnerRun> RunSsisRunner(CMainFrameShared& frame, const SsisRunnerCall& call,
+                                           const structKvlConnection& connection,
                                            const std::function<std::int32_t()>& nextSequence);
 // The verdict on a runner's run after its log was read (or could not be opened): none when it
 // succeeded, else the failure text.

@@ -173,7 +173,7 @@ class CKvlMetaCom : public CKvlMetaComBase, public ISpineDiagramDataAccess {
 
   // The value of the parameter (names compared trimmed and upper-cased); found 1 or 0.
   std::wstring GetParameterValue(std::wstring name, int& found);
-  // Every parameter whose name matches the LIKE pattern, by name.
+  // Every parameter whose name matches the LIKE pattern, by name; each value whole, a NUL among it.
   std::map<std::wstring, std::wstring> GetParametersLike(const std::wstring& pattern);
   // "$P" name "$" replaced by the parameter's value for every stored parameter.
   std::wstring SubstituteParameters(const std::wstring& text);

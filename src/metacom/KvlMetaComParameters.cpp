@@ -65,7 +65,9 @@ std::map<std::wstring, std::wstring> CKvlMetaCom::GetParametersLike(const std::w
   for (SQLRETURN code; (code = SQLFetch(statement.Handle())) != SQL_NO_DATA;) {
     if (statement.Failed(code, text, failure, check)) return {};
     if (name.IsNull()) continue;
-    parameters[name.Value()] = value.Value();
+    // Whole: a script's environment refuses a value that holds a NUL instead of carrying the part
+    // before it.
+    parameters[name.Value()] = value.WholeValue();
   }
   return parameters;
 }

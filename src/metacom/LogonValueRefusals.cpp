@@ -54,7 +54,7 @@ std::optional<std::wstring> UncarriedCharacter(std::wstring_view value, LogonCre
 }
 
 // "The <what> "<value>" of the <connection> holds <character>, which ...": the value is left out
-// when it is a secret.
+// when it is a secret, the connection when the value is of none.
 std::optional<std::wstring> ValueRefusal(std::wstring_view what, std::optional<std::wstring_view> shown,
                                          std::wstring_view connection, std::wstring_view value,
                                          LogonCredentialQuoting quoting) {
@@ -62,7 +62,8 @@ std::optional<std::wstring> ValueRefusal(std::wstring_view what, std::optional<s
   if (!character) return std::nullopt;
   std::wstring refusal = L"The " + std::wstring(what);
   if (shown) refusal += L" \"" + Platform::EscapeControlCharacters(*shown) + L"\"";
-  refusal += L" of the " + std::wstring(connection) + L" holds " + *character;
+  if (!connection.empty()) refusal += L" of the " + std::wstring(connection);
+  refusal += L" holds " + *character;
   return refusal + (quoting == LogonCredentialQuoting::NulEnded
                         ? L", which would cut the value short: nothing is written, run or connected."
                         : L", which the utility's logon cannot carry inside its quotes: nothing is written or run.");
@@ -91,6 +92,11 @@ std::optional<std::wstring> EnvironmentValuesRefusal(std::wstring_view connectio
     return refusal;
   }
   return ValueRefusal(idName, id, connection, id, LogonCredentialQuoting::NulEnded);
+}
+
+std::optional<std::wstring> CarriedValueRefusal(std::wstring_view what, std::wstring_view connection,
+                                                std::wstring_view value) {
+  return ValueRefusal(what, std::nullopt, connection, value, LogonCredentialQuoting::NulEnded);
 }
 
 std::optional<std::wstring> LogonSystemNameRefusal(std::wstring_view what, std::wstring_view tdpid) {

@@ -55,4 +55,11 @@ std::optional<std::wstring> EnvironmentValuesRefusal(std::wstring_view connectio
                                                      std::wstring_view password, std::wstring_view idName,
                                                      std::wstring_view id);
 
+// The refusal of any other value that a script's run carries in its environment or wrapper file
+// (LogonCredentialQuoting::NulEnded): `what` says which ("value of the variable KVL_SRCCFG_token"),
+// `connection` whose it is (empty when it is of no connection); the value itself is never shown,
+// as it may be a secret. Nothing when it holds no NUL.
+std::optional<std::wstring> CarriedValueRefusal(std::wstring_view what, std::wstring_view connection,
+                                                std::wstring_view value);
+
 }  // namespace Kelvarin

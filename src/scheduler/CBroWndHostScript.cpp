@@ -35,6 +35,9 @@ using Platform::QuoteForShell;
 constexpr std::size_t kShortText = 64;
 constexpr std::size_t kFolderText = 256;
 constexpr std::size_t kDatabaseIdText = 1024;
+// The stored width of a connection's users and passwords: read whole, a value reaches the script
+// as it is stored, never cut to a shorter buffer.
+constexpr std::size_t kCredentialText = 1024;
 
 // The columns of the script's connection and kind, in select order.
 struct HostScriptColumns {
@@ -72,10 +75,10 @@ void CBroWnd::RunHostScript(TaskOutcome& outcome) {
   read.BindText(kShortText);
   HostScriptColumns column{};
   column.databaseId = read.BindText(kDatabaseIdText);
-  read.BindText(kShortText);
-  read.BindText(kShortText);
-  column.adminUser = read.BindText(kShortText);
-  column.adminPassword = read.BindText(kShortText);
+  read.BindText(kCredentialText);
+  read.BindText(kCredentialText);
+  column.adminUser = read.BindText(kCredentialText);
+  column.adminPassword = read.BindText(kCredentialText);
   column.workDirectory = read.BindText(kFolderText);
   for (int prompt = 0; prompt < 5; ++prompt) read.BindText(kShortText);
   column.databaseHome = read.BindText(kFolderText);

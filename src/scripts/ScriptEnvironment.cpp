@@ -63,7 +63,17 @@ std::wstring ScriptEnvironment::LastValue(const std::wstring& name) const {
 }
 
 void ScriptEnvironment::Add(std::wstring name, std::wstring value, bool secret, bool overwrite) {
+  AddOf({}, std::move(name), std::move(value), secret, overwrite);
+}
+
+void ScriptEnvironment::AddOf(std::wstring_view connection, std::wstring name, std::wstring value, bool secret,
+                              bool overwrite) {
+  JudgeValue(connection, L"value of the variable " + Platform::EscapeControlCharacters(name), value);
   variables_.push_back({std::move(name), std::move(value), secret, overwrite});
+}
+
+void ScriptEnvironment::JudgeValue(std::wstring_view connection, const std::wstring& what, std::wstring_view value) {
+  if (!refusal_) refusal_ = CarriedValueRefusal(what, connection, value);
 }
 
 void ScriptEnvironment::Judge(const std::wstring& connection, std::wstring_view user, std::wstring_view password,
@@ -75,11 +85,11 @@ void ScriptEnvironment::AddMetadataConnection(const std::wstring& connection, co
                                               const std::wstring& database, const std::wstring& metabase,
                                               const std::wstring& user, const std::wstring& password) {
   Judge(connection, user, password, database);
-  Add(L"KVL_SERVER", server);
-  Add(L"KVL_DATABASE", database);
+  AddOf(connection, L"KVL_SERVER", server);
+  AddOf(connection, L"KVL_DATABASE", database);
   Add(L"KVL_METABASE", metabase);
-  Add(L"KVL_USER", user, true);
-  Add(L"KVL_PWD", password, true);
+  AddOf(connection, L"KVL_USER", user, true);
+  AddOf(connection, L"KVL_PWD", password, true);
 }
 
 void ScriptEnvironment::AddMetadataRepository(const structKvlConnection& connection,
@@ -107,14 +117,15 @@ void ScriptEnvironment::AddMetadataRepository(const structKvlConnection& connect
     }
     if (!schema.empty()) schema += L".";
   }
-  Judge(NamedConnection(L"data-warehouse connection", connection.name), user, password, connection.databaseId);
-  Add(L"KVL_META_DSN", connection.odbcSource);
-  Add(L"KVL_META_SERVER", answer.server);
-  Add(L"KVL_META_DBID", connection.databaseId);
-  Add(L"KVL_META_DB", answer.database);
-  Add(L"KVL_META_SCHEMA", schema);
-  Add(L"KVL_META_USER", user, true);
-  Add(L"KVL_META_PWD", password, true);
+  const std::wstring named = NamedConnection(L"data-warehouse connection", connection.name);
+  Judge(named, user, password, connection.databaseId);
+  AddOf(named, L"KVL_META_DSN", connection.odbcSource);
+  AddOf(named, L"KVL_META_SERVER", answer.server);
+  AddOf(named, L"KVL_META_DBID", connection.databaseId);
+  AddOf(named, L"KVL_META_DB", answer.database);
+  AddOf(named, L"KVL_META_SCHEMA", schema);
+  AddOf(named, L"KVL_META_USER", user, true);
+  AddOf(named, L"KVL_META_PWD", password, true);
   Add(L"KVL_META_DSN_ARCH", DsnArchitectureToText(connection.attributeValues.odbcDsnArchitecture));
 }
 
@@ -158,22 +169,22 @@ void ScriptEnvironment::AddExportObject(const structKvlObject& exportObject, con
   structKvlConnection copy = sourceConnection;
   copy.databaseId = sourceObject.database;
   const ConnectionServerAndDatabase answer = AskServerAndDatabase(copy, targetOperations, L"source connection");
-  Judge(NamedConnection(L"source connection", sourceConnection.name), answer.user, answer.password,
-        sourceConnection.databaseId);
+  const std::wstring named = NamedConnection(L"source connection", sourceConnection.name);
+  Judge(named, answer.user, answer.password, sourceConnection.databaseId);
   const std::int32_t sourceType = sourceObject.databaseType;
   Add(L"KVL_EXP_NAME", exportObject.name);
   Add(L"KVL_EXP_FULLNAME", sourceObject.fullName);
   if (sourceType == DatabaseType::Pdw) Add(L"KVL_EXP_SIMPLENAME", sourceObject.name);
   Add(L"KVL_EXP_TABLE", sourceType == DatabaseType::Pdw ? sourceObject.fullName : sourceObject.name);
   Add(L"KVL_EXP_SCHEMA", SchemaWithDot(sourceObject.schema, sourceType));
-  Add(L"KVL_EXP_DB", answer.database);
+  AddOf(named, L"KVL_EXP_DB", answer.database);
   Add(L"KVL_TEMP_DB", sourceType == DatabaseType::Teradata ? exportObject.tempDatabase : L"");
-  Add(L"KVL_SRC_DSN", sourceConnection.odbcSource);
-  Add(L"KVL_SRC_SERVER", answer.server);
-  Add(L"KVL_SRC_DBPORT", answer.port);
-  Add(L"KVL_SRC_DBID", sourceConnection.databaseId);
-  Add(L"KVL_SRC_USER", answer.user, true);
-  Add(L"KVL_SRC_PWD", answer.password, true);
+  AddOf(named, L"KVL_SRC_DSN", sourceConnection.odbcSource);
+  AddOf(named, L"KVL_SRC_SERVER", answer.server);
+  AddOf(named, L"KVL_SRC_DBPORT", answer.port);
+  AddOf(named, L"KVL_SRC_DBID", sourceConnection.databaseId);
+  AddOf(named, L"KVL_SRC_USER", answer.user, true);
+  AddOf(named, L"KVL_SRC_PWD", answer.password, true);
   Add(L"KVL_SRC_DSN_ARCH", DsnArchitectureToText(sourceConnection.attributeValues.odbcDsnArchitecture));
 }
 
@@ -185,17 +196,17 @@ void ScriptEnvironment::AddSourceConnection(const structKvlLoadTable* loadTable,
   const bool tptScriptLoad = loadTable != nullptr && loadTable->loadKind == kTptScriptLoadKind;
   const ConnectionAttributeValues& attributes = sourceConnection.attributeValues;
   const bool tptSource = tptScriptLoad && !attributes.tptOdbcSource.empty();
-  Judge(NamedConnection(L"source connection", sourceConnection.name), answer.user, answer.password,
-        sourceConnection.databaseId);
-  Add(L"KVL_SRC_DSN", tptSource ? attributes.tptOdbcSource : sourceConnection.odbcSource);
-  Add(L"KVL_SRC_SERVER", answer.server);
-  Add(L"KVL_SRC_DBPORT", answer.port);
-  Add(L"KVL_SRC_DBID", sourceConnection.databaseId);
-  Add(L"KVL_SRC_DB", answer.database);
+  const std::wstring named = NamedConnection(L"source connection", sourceConnection.name);
+  Judge(named, answer.user, answer.password, sourceConnection.databaseId);
+  AddOf(named, L"KVL_SRC_DSN", tptSource ? attributes.tptOdbcSource : sourceConnection.odbcSource);
+  AddOf(named, L"KVL_SRC_SERVER", answer.server);
+  AddOf(named, L"KVL_SRC_DBPORT", answer.port);
+  AddOf(named, L"KVL_SRC_DBID", sourceConnection.databaseId);
+  AddOf(named, L"KVL_SRC_DB", answer.database);
   Add(L"KVL_SRC_SCHEMA", loadTable != nullptr ? loadTable->sourceSchema : L"");
-  if (tptScriptLoad) Add(L"KVL_SRC_USERID", answer.user, true);
-  Add(L"KVL_SRC_USER", answer.user, true);
-  Add(L"KVL_SRC_PWD", answer.password, true);
+  if (tptScriptLoad) AddOf(named, L"KVL_SRC_USERID", answer.user, true);
+  AddOf(named, L"KVL_SRC_USER", answer.user, true);
+  AddOf(named, L"KVL_SRC_PWD", answer.password, true);
   Add(L"KVL_SRC_DSN_ARCH",
       DsnArchitectureToText(tptSource ? attributes.tptLoadScriptArchitecture : attributes.odbcDsnArchitecture));
 }
@@ -213,8 +224,8 @@ void ScriptEnvironment::AddLoadObject(const structKvlObject& loadObject, const s
     copy.databaseId = target.database;
   }
   const ConnectionServerAndDatabase answer = AskServerAndDatabase(copy, targetOperations, L"target connection");
-  Judge(NamedConnection(L"target connection", target.connection.name), answer.user, answer.password,
-        target.connection.databaseId);
+  const std::wstring named = NamedConnection(L"target connection", target.connection.name);
+  Judge(named, answer.user, answer.password, target.connection.databaseId);
   const bool tptScriptLoad = loadTable != nullptr && loadTable->loadKind == kTptScriptLoadKind;
   std::wstring tempDatabase;
   if (objectType == DatabaseType::Teradata && tptScriptLoad) {
@@ -233,14 +244,14 @@ void ScriptEnvironment::AddLoadObject(const structKvlObject& loadObject, const s
   Add(L"KVL_LOAD_FULLNAME", loadObject.fullName);
   Add(L"KVL_LOAD_TABLE", loadObject.name);
   Add(L"KVL_LOAD_SCHEMA", SchemaWithDot(loadObject.schema, objectType));
-  Add(L"KVL_LOAD_DB", answer.database);
+  AddOf(named, L"KVL_LOAD_DB", answer.database);
   Add(L"KVL_TEMP_DB", tempDatabase);
-  Add(L"KVL_TGT_DSN", target.connection.odbcSource);
-  Add(L"KVL_TGT_SERVER", answer.server);
-  Add(L"KVL_TGT_DBPORT", answer.port);
-  Add(L"KVL_TGT_DBID", target.connection.databaseId);
-  Add(L"KVL_TGT_USER", answer.user, true);
-  Add(L"KVL_TGT_PWD", answer.password, true);
+  AddOf(named, L"KVL_TGT_DSN", target.connection.odbcSource);
+  AddOf(named, L"KVL_TGT_SERVER", answer.server);
+  AddOf(named, L"KVL_TGT_DBPORT", answer.port);
+  AddOf(named, L"KVL_TGT_DBID", target.connection.databaseId);
+  AddOf(named, L"KVL_TGT_USER", answer.user, true);
+  AddOf(named, L"KVL_TGT_PWD", answer.password, true);
   Add(L"KVL_TGT_DSN_ARCH", DsnArchitectureToText(target.connection.attributeValues.odbcDsnArchitecture));
 }
 
@@ -266,32 +277,37 @@ void ScriptEnvironment::AddEmptyLoad(const std::wstring& targetUser, const std::
 }
 
 void ScriptEnvironment::AddExportForLoad(const structKvlConnection& sourceConnection) {
-  Judge(NamedConnection(L"source connection", sourceConnection.name), sourceConnection.credentials.effectiveUser,
-        sourceConnection.credentials.effectivePassword, sourceConnection.databaseId);
+  const std::wstring named = NamedConnection(L"source connection", sourceConnection.name);
+  Judge(named, sourceConnection.credentials.effectiveUser, sourceConnection.credentials.effectivePassword,
+        sourceConnection.databaseId);
   for (const wchar_t* name : {L"KVL_EXP_NAME", L"KVL_EXP_FULLNAME", L"KVL_EXP_SIMPLENAME", L"KVL_EXP_TABLE",
                               L"KVL_EXP_SCHEMA", L"KVL_EXP_DB", L"KVL_TEMP_DB"}) {
     Add(name, L"");
   }
-  Add(L"KVL_SRC_DSN", sourceConnection.odbcSource);
+  AddOf(named, L"KVL_SRC_DSN", sourceConnection.odbcSource);
   Add(L"KVL_SRC_SERVER", L"");
   Add(L"KVL_SRC_DBPORT", L"");
-  Add(L"KVL_SRC_DBID", sourceConnection.databaseId);
+  AddOf(named, L"KVL_SRC_DBID", sourceConnection.databaseId);
   Add(L"KVL_SRC_DB", L"");
   Add(L"KVL_SRC_SCHEMA", L"");
-  Add(L"KVL_SRC_USER", sourceConnection.credentials.effectiveUser, true);
-  Add(L"KVL_SRC_PWD", sourceConnection.credentials.effectivePassword, true);
+  AddOf(named, L"KVL_SRC_USER", sourceConnection.credentials.effectiveUser, true);
+  AddOf(named, L"KVL_SRC_PWD", sourceConnection.credentials.effectivePassword, true);
   Add(L"KVL_SRC_DSN_ARCH", DsnArchitectureToText(sourceConnection.attributeValues.odbcDsnArchitecture));
 }
 
-void ScriptEnvironment::AddSourceConfig(const std::vector<UiConfigProperty>& properties,
+void ScriptEnvironment::AddSourceConfig(std::wstring_view connection, const std::vector<UiConfigProperty>& properties,
                                         const std::set<std::wstring>& maskedNames) {
   for (const UiConfigProperty& property : properties) {
+    // The wrapper's "$KVL_SRCCFG_<name>$" tokens carry the stored value of every property, a
+    // variable or not.
+    JudgeValue(connection, L"value of the property \"" + Platform::EscapeControlCharacters(property.name) + L"\"",
+               property.value);
     if (!property.setEnvVarForScripts) continue;
     const std::wstring name = L"KVL_SRCCFG_" + property.name;
     if (property.encryption == L"kelvarin") {
-      Add(name, DecryptPassword(property.value).value, true);
+      AddOf(connection, name, DecryptPassword(property.value).value, true);
     } else {
-      Add(name, property.value, maskedNames.count(property.name) != 0);
+      AddOf(connection, name, property.value, maskedNames.count(property.name) != 0);
     }
   }
 }

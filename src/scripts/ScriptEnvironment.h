@@ -7,7 +7,8 @@
 // wins. Secret entries (user names, passwords, encrypted or masked properties) never reach a
 // file: the child receives them in its environment. Neither the wrapper file (the shell drops a
 // NUL) nor the environment (which ends a value at its NUL) carries a NUL, so the builders judge the
-// users, passwords and database ids of the connections they are given and keep the first refusal.
+// users, passwords and database ids of the connections they are given, every value is judged as it
+// is added, and the first refusal is kept.
 
 #include <cstdint>
 #include <optional>
@@ -38,11 +39,11 @@ class ScriptEnvironment {
   const std::vector<ScriptEnvironmentVariable>& Variables() const { return variables_; }
   // The value of the last entry of the name (exact match), empty when there is none.
   std::wstring LastValue(const std::wstring& name) const;
-  // Why no script may run with this environment, naming the first connection it concerns: a user,
-  // password or database id given to a builder that the run could not carry whole (it holds a
-  // NUL), or a connection that was to tell a server and database and could not be reached; nothing
-  // when the environment is whole. The wrapper's writer (HostScriptWrapper.h) writes nothing while
-  // there is one.
+  // Why no script may run with this environment, naming the first value or connection it concerns:
+  // a user, password or database id given to a builder, or any value added, that the run could not
+  // carry whole (it holds a NUL), or a connection that was to tell a server and database and could
+  // not be reached; nothing when the environment is whole. The wrapper's writer
+  // (HostScriptWrapper.h) writes nothing while there is one.
   const std::optional<std::wstring>& Refusal() const { return refusal_; }
 
   void Add(std::wstring name, std::wstring value, bool secret = false, bool overwrite = true);
@@ -72,10 +73,19 @@ class ScriptEnvironment {
   void AddEmptyExport(const std::wstring& sourceUser, const std::wstring& sourcePassword);
   void AddEmptyLoad(const std::wstring& targetUser, const std::wstring& targetPassword);
   void AddExportForLoad(const structKvlConnection& sourceConnection);
-  // KVL_SRCCFG_<name> for every property marked for scripts; encrypted ones are unscrambled.
-  void AddSourceConfig(const std::vector<UiConfigProperty>& properties, const std::set<std::wstring>& maskedNames);
+  // KVL_SRCCFG_<name> for every property marked for scripts; encrypted ones are unscrambled. The
+  // properties are of the `connection` (what a refusal calls it); the stored value of each is judged
+  // too, as the wrapper's tokens carry it.
+  void AddSourceConfig(std::wstring_view connection, const std::vector<UiConfigProperty>& properties,
+                       const std::set<std::wstring>& maskedNames);
 
  private:
+  // Add for a value of the `connection` (what a refusal calls it).
+  void AddOf(std::wstring_view connection, std::wstring name, std::wstring value, bool secret = false,
+             bool overwrite = true);
+  // Keeps the refusal of a value (`what` says which) of the `connection` (empty: of none) that holds a
+  // NUL, unless there is a refusal already.
+  void JudgeValue(std::wstring_view connection, const std::wstring& what, std::wstring_view value);
   // Keeps the refusal of the `connection`'s values unless there is one already.
   void Judge(const std::wstring& connection, std::wstring_view user, std::wstring_view password,
              std::wstring_view databaseId);

@@ -401,6 +401,35 @@ TEST_F(HostScriptTest, AScriptWhoseEnvironmentCannotBeMadeDoesNotStart) {
   }
 }
 
+// A user and password longer than the texts they were once read into (64 characters for a host
+// script's connection, 66 for a script load's file actions) reach the script whole, as stored: cut
+// there, a long password reached the script short by its end.
+TEST_F(HostScriptTest, LongUsersAndPasswordsReachTheScriptWhole) {
+  const std::string user = "u" + std::string(98, 'x') + "z";
+  const std::string password = "P" + std::string(98, 'w') + "9";
+  const int longHost = Seed().AddConnection({.name = "LongHost", .type = "W", .databaseId = "scripts_db",
+                                             .adminUser = user, .adminPassword = password});
+  AddScriptTask("LONG_ADMIN", "W", longHost, {"echo 1", "echo \"$KVL_USER ${#KVL_PWD}\""});
+  const int files = Seed().AddConnection({.name = "LongFiles", .type = "U", .hostId = "files1",
+                                          .extractUser = user, .extractPassword = password});
+  const int script = Seed().AddScript({.name = "long_remote", .type = "W", .connectionKey = windowsHost_,
+                                       .lines = {"echo 1", "echo \"$KVL_REMOTEUSER1 ${#KVL_REMOTEPWD1}\""}});
+  const int load = Seed().AddLoadTable({.name = "LONG_REMOTE", .loadType = "S", .connectionKey = windowsHost_,
+                                        .database = "dw", .scriptKey = script});
+  Seed().Insert("kv_load_act", {{"la_obj_key", Repository::SqlValue{std::int64_t{load}}},
+                                {"la_act_number", Repository::SqlValue{std::int64_t{1}}},
+                                {"la_type", std::string("A")},
+                                {"la_program", std::string("copy")},
+                                {"la_connect_key", Repository::SqlValue{std::int64_t{files}}}});
+  Seed().AddTask(job_, {.name = "LONG_REMOTE", .objectKey = load, .objectType = ObjectType::LoadTable,
+                        .actionType = ActionType::Load, .order = ++order_});
+
+  RunJob("/usr/bin:/bin");
+
+  EXPECT_EQ(TaskOutcomes(), (Rows{{"LONG_ADMIN", "S", "C", user + " 100"}, {"LONG_REMOTE", "S", "C", user + " 100"}}))
+      << Logs();
+}
+
 // The variable the runner took its password from is not handed on to the programs it starts.
 TEST_F(HostScriptTest, TheRepositoryPasswordsVariableStaysWithTheRunner) {
   AddScriptTask("SHOW_ENV", "W", windowsHost_, {"env > \"$KVL_WORKDIR/environment.txt\"", "echo 1", "echo shown"});

@@ -38,9 +38,11 @@ namespace {
 namespace ActionType = Repository::ActionType;
 namespace ObjectType = Repository::ObjectType;
 using ::testing::Contains;
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
+using ::testing::StartsWith;
 using Rows = std::vector<std::vector<std::string>>;
 
 constexpr int kRecords = 10000;
@@ -748,6 +750,91 @@ TEST_F(LoadJobTest, AFailingPreActionFailsTheLoadWithTheDatabasesReason) {
   EXPECT_THAT(audit, Contains("E " + failed));
   EXPECT_THAT(audit, Not(Contains(::testing::AnyOf("I " + failed, "I ", "E "))));
   EXPECT_EQ(Warehouse("SELECT COUNT(*) FROM dw.PRE_FAILS"), (Rows{{"0"}}));
+}
+
+// A load that its connections refuse, on every road, fails its task with the reason before its
+// pre-load action runs: its target keeps its rows, and no file is written and no program runs. Run
+// before, the pre-load action emptied the target of a load that then failed. The data-warehouse
+// database id would end the utilities' logons.
+TEST_F(LoadJobTest, ALoadThatItsConnectionsRefuseLeavesItsTargetAsItWas) {
+  Query("UPDATE kv_dbc_connect SET dc_database_id = 'kvrepo;x' WHERE dc_name = 'DataWarehouse'");
+  const std::string nul(1, '\0');
+  const int unix = Seed().AddConnection({.name = "UnixHost", .type = "U", .hostId = "unix1"});
+  const int unixScript = Seed().AddScript({.name = "unix_load", .type = "U", .lines = {"touch ran"}});
+  const int windowsScript = Seed().AddScript(
+      {.name = "windows_load", .type = "W", .connectionKey = fileHost_, .lines = {"touch \"$KVL_WORKDIR/ran\""}});
+  // The repository's data source takes no logon of this user.
+  const int unreached = Seed().AddConnection({.name = "Unreached", .type = "O", .odbcSource = "kvrepo",
+                                              .extractUser = "nobody", .extractPassword = "wrong"});
+  const auto crm = [&](const std::string& name, const std::string& password) {
+    return Seed().AddConnection({.name = name, .type = "O", .odbcSource = "crm", .workDir = Work().string(),
+                                 .extractUser = "crmuser", .extractPassword = password});
+  };
+  const std::wstring cut = L" holds a control character (U+0000), which would cut the value short: nothing is "
+                           L"written, run or connected.";
+  const std::wstring logonId = L"The data-warehouse database id \"kvrepo;x\" holds a semicolon, which would end or "
+                               L"split the name of the system the utility logs on to: nothing is written or run.";
+  struct Case {
+    std::string name;
+    std::string loadType;
+    int connection;
+    int script = 0;
+    std::string options = "";
+    std::wstring reason = L"";  // the task's message begins with it
+  };
+  const Case cases[] = {
+      {"SCRIPT_KIND", "S", fileHost_, unixScript, "", L"Unable to execute a Unix script over a Windows connection"},
+      {"SCRIPT_VALUE", "S", Seed().AddConnection({.name = "Own", .type = "W", .adminUser = "admin",
+                                                  .adminPassword = "Sekr1t" + nul + "x"}),
+       windowsScript, "", L"The password of the script's connection \"Own\"" + cut},
+      {"SCRIPT_UNREACHED", "S", unreached, windowsScript, "",
+       L"The script's environment could not be made: the source connection \"Unreached\" (key " +
+           std::to_wstring(unreached) + L"), which tells its server and database, could not be reached. "},
+      {"ODBC_VALUE", "O", crm("Crm_Odbc", kSourcePassword + nul + "x"), 0, "",
+       L"The password of the source connection \"Crm_Odbc\"" + cut},
+      {"TPT_ODBC_VALUE", "T", crm("Crm_Tpt", kSourcePassword + nul + "x"), 0, "",
+       PasswordRefusal(L"a control character (U+0000)", L"source connection \"Crm_Tpt\"")},
+      {"FASTLOAD", "F", fileHost_, 0, "ROUTINE=0008 FastLoad;", logonId},
+      {"MULTILOAD", "F", fileHost_, 0, "ROUTINE=0009 MultiLoad;", logonId},
+      {"TPT_FILE", "F", fileHost_, 0, "ROUTINE=0008 Load TPT;", logonId},
+      {"FILE_KIND", "F", crm_, 0, "",
+       L"A File load is specified but the connection is an ODBC connection\n\n Change the connection to a Unix or "
+       L"Windows connection"},
+      {"XML_KIND", "X", unix, 0, "",
+       L"An XML load is specified but the connection is a Unix connection\n\n Change the connection to a Windows "
+       L"connection"},
+      {"NATIVE_KIND", "N", fileHost_, 0, "",
+       L"The connection is neither an ODBC nor a HADOOP connection. Unable to proceed."},
+      {"PACKAGE_FOLDER", "I", crm_, 0, "",
+       L"The work directory for the source connection has not been set. Unable to proceed"},
+  };
+  for (const Case& c : cases) {
+    Warehouse("CREATE TABLE dw." + c.name + " (ID INTEGER)");
+    Warehouse("INSERT INTO dw." + c.name + " VALUES (1)");
+    AddTask(c.name, Seed().AddLoadTable({.name = c.name,
+                                         .loadType = c.loadType,
+                                         .connectionKey = c.connection,
+                                         .database = "dw",
+                                         .loadOptions = c.options,
+                                         .fileName = "rows.dat",
+                                         .filePath = Data().string(),
+                                         .scriptKey = c.script,
+                                         .columns = {{.name = "ID", .dataType = "INTEGER", .sourceColumn = "id"}},
+                                         .otherColumns = {{"lt_pre_action", std::string("E")},
+                                                          {"lt_pre_sql", "DELETE FROM dw." + c.name}}}));
+  }
+
+  RunJob();
+
+  for (const Case& c : cases) {
+    const Rows outcome = Outcome(c.name);
+    ASSERT_EQ(outcome.size(), 1u) << c.name;
+    EXPECT_THAT(outcome[0], ElementsAre("E", "E", StartsWith(Platform::ToUtf8(c.reason)), "<NULL>")) << c.name;
+    EXPECT_EQ(Warehouse("SELECT ID FROM dw." + c.name), (Rows{{"1"}})) << c.name << ": its pre-load action ran";
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(Work()));
+  EXPECT_TRUE(StandIns::ReadJournal(fixture_.JournalFolder()).empty());
+  EXPECT_THAT(fixture_.LogText("job.log"), Not(HasSubstr("Sekr1t")));
 }
 
 // A load whose utility is not on the PATH says which program is missing, and nothing runs.

@@ -14,6 +14,7 @@
 #include "platform/TextFile.h"
 #include "testing/standins/StandInJournal.h"
 #include "tests/loads/LoadFixture.h"
+#include "tests/metacom/TestScrambler.h"
 #include "tests/support/LogonRefusalTexts.h"
 
 namespace Kelvarin::Testing {
@@ -326,13 +327,11 @@ TEST_F(LoadRoadsTest, AScriptLoadRefusesAValueThatItsScriptWouldGetCutAtItsNul) 
       {"FILES_HOST", {.name = "Files3", .type = "U", .hostId = "host3" + nul + ".example"}, {},
        L"The host id \"host3\\x00.example\" of the connection of a file action \"Files3\"" + cut},
       {"OWN_PASSWORD", {}, {.adminUser = "admin", .adminPassword = "Sekr1t" + nul + "x"},
-       L"Error running script:\n\nThe password of the script's connection \"Own_OWN_PASSWORD\"" + cut},
+       L"The password of the script's connection \"Own_OWN_PASSWORD\"" + cut},
       {"OWN_WALLET_USER", {}, {.authentication = "TDWalletUser~=008;run" + nul + "ner;"},
-       L"Error running script:\n\nThe user \"run\\x00ner;\" of the script's connection \"Own_OWN_WALLET_USER\"" +
-           cut},
+       L"The user \"run\\x00ner;\" of the script's connection \"Own_OWN_WALLET_USER\"" + cut},
       {"OWN_DATABASE_ID", {}, {.databaseId = "dw" + nul + "x"},
-       L"Error running script:\n\nThe database id \"dw\\x00x\" of the script's connection \"Own_OWN_DATABASE_ID\"" +
-           cut},
+       L"The database id \"dw\\x00x\" of the script's connection \"Own_OWN_DATABASE_ID\"" + cut},
   };
   for (Case c : cases) {
     c.own.name = "Own_" + c.name;
@@ -899,24 +898,43 @@ std::string PropertiesDefinition() {
          R"(},"uiConfigFields":[)" + field("host", false) + "," + field("token", true) + "]}";
 }
 
+// The definition of PropertiesDefinition under the key 77.
+void AddPropertiesDefinition(Repository::RepositorySeed seed) {
+  seed.Insert("kv_ui_config", {{"uc_key", SqlValue{std::int64_t{77}}},
+                               {"uc_name", std::string("Api Props")},
+                               {"uc_type", std::string("ConnectionProperties")},
+                               {"uc_description", std::string("")},
+                               {"uc_config_json", PropertiesDefinition()}});
+}
+
+// A configured source connection of that definition whose properties are the value document's
+// `fields`; its key.
+int AddConfiguredSource(Repository::RepositorySeed seed, const std::string& name, const std::filesystem::path& work,
+                        const std::string& fields) {
+  const int configured = seed.AddConnection({.name = name, .type = "Z", .workDir = work.string()});
+  seed.Insert("kv_table_attributes", {{"ta_obj_key", SqlValue{std::int64_t{configured}}},
+                                      {"ta_type", std::string("N")},
+                                      {"ta_val_1", SqlValue{std::int64_t{77}}}});
+  seed.Insert("kv_object_attributes", {{"oat_obj_key", SqlValue{std::int64_t{configured}}},
+                                       {"oat_att_type", std::string("ConnectionProperties")},
+                                       {"oat_att_values_json", R"({"uiConfigFields":[)" + fields + "]}"}});
+  return configured;
+}
+
+// A property of a value document.
+std::string PropertyValue(const std::string& name, const std::string& value, const std::string& encryption,
+                          bool forScripts) {
+  return R"({"name":")" + name + R"(","value":")" + value + R"(","encryption":")" + encryption +
+         R"(","setEnvVarForScripts":)" + (forScripts ? "true" : "false") + "}";
+}
+
 TEST_F(LoadRoadsTest, ScriptLoadsOverConfiguredSourcesGetTheConnectionPropertiesMaskedOnesAsSecrets) {
   ReachWarehouseDirectly();
-  const int configured = Seed().AddConnection({.name = "Configured", .type = "Z", .workDir = Work().string()});
-  Seed().Insert("kv_ui_config", {{"uc_key", SqlValue{std::int64_t{77}}},
-                                 {"uc_name", std::string("Api Props")},
-                                 {"uc_type", std::string("ConnectionProperties")},
-                                 {"uc_description", std::string("")},
-                                 {"uc_config_json", PropertiesDefinition()}});
-  Seed().Insert("kv_table_attributes", {{"ta_obj_key", SqlValue{std::int64_t{configured}}},
-                                        {"ta_type", std::string("N")},
-                                        {"ta_val_1", SqlValue{std::int64_t{77}}}});
-  Seed().Insert("kv_object_attributes",
-                {{"oat_obj_key", SqlValue{std::int64_t{configured}}},
-                 {"oat_att_type", std::string("ConnectionProperties")},
-                 {"oat_att_values_json",
-                  std::string(R"({"uiConfigFields":[{"name":"host","value":"api.example","encryption":"none",)"
-                              R"("setEnvVarForScripts":true},{"name":"token","value":"T0ken'9","encryption":"none",)"
-                              R"("setEnvVarForScripts":true}]})")}});
+  AddPropertiesDefinition(Seed());
+  const int configured =
+      AddConfiguredSource(Seed(), "Configured", Work(),
+                          PropertyValue("host", "api.example", "none", true) + "," +
+                              PropertyValue("token", "T0ken'9", "none", true));
   const int script = Seed().AddScript({.name = "api_load", .type = "W", .connectionKey = WindowsConnection(),
                                        .lines = {"echo \"$KVL_SRCCFG_host\"", "echo 'at $KVL_SRCCFG_host$'"}});
   const int key = Seed().AddLoadTable(
@@ -939,6 +957,60 @@ TEST_F(LoadRoadsTest, ScriptLoadsOverConfiguredSourcesGetTheConnectionProperties
   EXPECT_FALSE(RunLoad(key, "API_ROWS"));
   EXPECT_EQ(LastError(), L"The Connection Properties Configuration is invalid. Please update it through UI "
                          L"Configuration Maintenance.");
+}
+
+// A connection property reaches the script in its environment (KVL_SRCCFG_<name>, an encrypted one
+// unscrambled) and its stored value in the wrapper, for its token: a value that holds a NUL would
+// be cut there. Such a value fails the load with the variable or property and the connection named
+// and the value never shown, before its pre-load action, before any file is written or the
+// script runs.
+TEST_F(LoadRoadsTest, AScriptLoadRefusesAConnectionPropertyThatHoldsANul) {
+  ReachWarehouseDirectly();
+  const ScopedScrambleKey key;
+  AddPropertiesDefinition(Seed());
+  Warehouse("CREATE TABLE dw.KEPT (ID INTEGER)");
+  Warehouse("INSERT INTO dw.KEPT VALUES (1)");
+  const int script = Seed().AddScript({.name = "api_load", .type = "W", .connectionKey = WindowsConnection(),
+                                       .lines = {"echo \"at $KVL_SRCCFG_host$\" > ran.txt", "echo 1", "echo ran"}});
+  // A JSON text of the value, every character below a blank escaped.
+  const auto json = [](const std::wstring& value) {
+    std::string text;
+    for (const wchar_t c : value) {
+      text += c < L' ' || c == L'"' || c == L'\\' ? Platform::ToUtf8(Platform::Format(L"\\u%04x", static_cast<int>(c)))
+                                                : Platform::ToUtf8(std::wstring(1, c));
+    }
+    return text;
+  };
+  const std::wstring nul(1, L'\0');
+  const std::wstring cut = L" holds a control character (U+0000), which would cut the value short: nothing is "
+                           L"written, run or connected.";
+  struct Case {
+    std::string name;
+    std::string fields;
+    std::wstring refusal;
+  } cases[] = {
+      {"ENCRYPTED",
+       PropertyValue("host", "api.example", "none", false) + "," +
+           PropertyValue("token", json(Scramble(L"T0ken" + nul + L"9")), "kelvarin", true),
+       L"The value of the variable KVL_SRCCFG_token of the source connection \"Api_ENCRYPTED\"" + cut},
+      // Not a variable, the property still reaches the wrapper through its token.
+      {"TOKEN", PropertyValue("host", json(L"api" + nul + L".example"), "none", false),
+       L"The value of the property \"host\" of the source connection \"Api_TOKEN\"" + cut},
+  };
+  for (const Case& c : cases) {
+    const int configured = AddConfiguredSource(Seed(), "Api_" + c.name, Work(), c.fields);
+    const int load = Seed().AddLoadTable({.name = c.name,
+                                          .loadType = "S",
+                                          .connectionKey = configured,
+                                          .database = "dw",
+                                          .scriptKey = script,
+                                          .otherColumns = {{"lt_pre_action", std::string("E")},
+                                                           {"lt_pre_sql", std::string("DELETE FROM dw.KEPT")}}});
+    EXPECT_FALSE(RunLoad(load, c.name)) << c.name;
+    EXPECT_EQ(LastError(), c.refusal) << c.name;
+  }
+  EXPECT_EQ(Warehouse("SELECT ID FROM dw.KEPT"), (Rows{{"1"}})) << "a pre-load action ran";
+  EXPECT_TRUE(std::filesystem::is_empty(Work()));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/Files.h"
 #include "platform/Text.h"
 #include "tests/metacom/MetaComRepositoryTest.h"
+#include "tests/metacom/TestScrambler.h"
 #include "tests/metacom/TestTargetOperations.h"
 
 namespace Kelvarin {
@@ -257,7 +258,8 @@ TEST(ScriptEnvironment, EmptyGroupsJobFoldersAndSourceConfiguration) {
                                      {L"KVL_WORKDIR", L"/work/dir", false}}));
 
   ScriptEnvironment config;
-  config.AddSourceConfig({{L"host", L"h1", L"", true},
+  config.AddSourceConfig(L"source connection \"Api\"",
+                         {{L"host", L"h1", L"", true},
                           {L"token", L"t0ken", L"external", true},
                           {L"key", L"k3y", L"", true},
                           {L"unused", L"x", L"", false}},
@@ -328,6 +330,53 @@ TEST(ScriptEnvironment, BuildersRefuseAConnectionsValueThatHoldsANul) {
   }
 }
 
+// Every other value the environment takes is judged as it is added: one that holds a NUL is the
+// refusal, naming its variable, or the connection property whose stored value the wrapper's tokens
+// carry, and the connection it is of, never the value; the first refusal stays.
+TEST(ScriptEnvironment, AnyValueThatHoldsANulIsRefusedWithItsVariableNamed) {
+  const Testing::ScopedScrambleKey key;
+  AnsweringTargets targets;
+  const std::wstring nul(1, L'\0');
+  const std::wstring cut = L" holds a control character (U+0000), which would cut the value short: nothing is "
+                           L"written, run or connected.";
+  const std::wstring api = L"source connection \"Api\"";
+  struct Case {
+    std::function<void(ScriptEnvironment&)> build;
+    std::wstring refusal;
+  };
+  const Case cases[] = {
+      {[&](ScriptEnvironment& e) {
+         e.AddSourceConfig(api, {{L"token", Testing::Scramble(L"T0ken" + nul + L"9"), L"kelvarin", true}}, {});
+       },
+       L"The value of the variable KVL_SRCCFG_token of the " + api + cut},
+      {[&](ScriptEnvironment& e) { e.AddSourceConfig(api, {{L"key", L"k3y" + nul + L"9", L"", true}}, {L"key"}); },
+       L"The value of the property \"key\" of the " + api + cut},
+      // Not a variable, a property's value still reaches the wrapper through its token.
+      {[&](ScriptEnvironment& e) { e.AddSourceConfig(api, {{L"re\ngion", L"eu" + nul, L"", false}}, {}); },
+       L"The value of the property \"re\\ngion\" of the " + api + cut},
+      {[&](ScriptEnvironment& e) {
+         structKvlConnection source = Connection(2, L"db");
+         source.name = L"Src";
+         source.odbcSource = L"dsn" + nul;
+         e.AddSourceConnection(nullptr, source, &targets);
+       },
+       L"The value of the variable KVL_SRC_DSN of the source connection \"Src\"" + cut},
+      {[&](ScriptEnvironment& e) { e.AddJob(7, 40, L"Night" + nul + L"ly", 812, L"COPY"); },
+       L"The value of the variable KVL_JOB_NAME" + cut},
+      {[&](ScriptEnvironment& e) { e.Add(L"KVL_REMOTEPWD1", L"Sekr1t" + nul, true); },
+       L"The value of the variable KVL_REMOTEPWD1" + cut},
+  };
+  for (const Case& c : cases) {
+    ScriptEnvironment environment;
+    environment.AddJob(7, 40, L"Nightly", 812, L"COPY");
+    EXPECT_EQ(environment.Refusal(), std::nullopt);
+    c.build(environment);
+    EXPECT_EQ(environment.Refusal(), c.refusal);
+    environment.Add(L"KVL_LATER", nul);
+    EXPECT_EQ(environment.Refusal(), c.refusal);
+  }
+}
+
 class ScriptParametersTest : public Testing::MetaComRepositoryTest {};
 
 // "_" and "%" of an object name match only themselves; names equal to the prefix apart from
@@ -347,6 +396,14 @@ TEST_P(ScriptParametersTest, ParametersStartingWithTheObjectName) {
                                              {L"KVL_PARAM1", L"plain", false},
                                              {L"KVL_PARAM1", L"one", false},
                                              {L"KVL_PARAMAB", L"ab", false}}));
+  EXPECT_EQ(environment.Refusal(), std::nullopt);
+
+  // A value is read whole: cut at its NUL, the script got the part before it.
+  Seed().SetParameter("LOAD_XCUT", std::string("before\0after", 12));
+  ScriptEnvironment refused;
+  refused.AddParameters(object, *metaCom_);
+  EXPECT_EQ(refused.Refusal(), L"The value of the variable KVL_PARAMCUT holds a control character (U+0000), which "
+                               L"would cut the value short: nothing is written, run or connected.");
 }
 
 INSTANTIATE_TEST_SUITE_P(Repositories, ScriptParametersTest, ::testing::Values(Testing::TdLiteRepository()),
