@@ -96,8 +96,8 @@ void RunStatements(benchmark::State& state, DsnArchitecture architecture, const 
   KvOdbcHandle statement;
   Check(Kelvarin::SQLAllocEnv(&environment), "SQLAllocEnv");
   Check(Kelvarin::SQLAllocConnect(environment, &connection), "SQLAllocConnect");
-  Check(Kelvarin::SQLConnectWithArchitectureW(connection, AsSqlWChar(u"kv_bench_repository"), AsSqlWChar(u""),
-                                              AsSqlWChar(u""), architecture),
+  Check(Kelvarin::SQLConnectWithArchitectureW(connection, u"kv_bench_repository", u"",
+                                              u"", architecture),
         "SQLConnect");
   Check(Kelvarin::SQLAllocStmt(connection, &statement), "SQLAllocStmt");
   const std::u16string select = u"SELECT v FROM kvrepo.bench_settings WHERE k = 1";

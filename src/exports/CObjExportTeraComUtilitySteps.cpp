@@ -77,8 +77,9 @@ std::optional<CObjExportTeraCom::ExportFileRow> CObjExportTeraCom::ReadExportFil
 
 bool CObjExportTeraCom::WriteWorkFile(const ExportWorkFiles& files, const std::wstring& path,
                                       const std::wstring& text) {
-  if (Platform::WriteTextFile(Platform::ToUtf8(path), text)) return true;
-  return Fail(L"An attempt to create the file\n" + path + files.createFailedEnd);
+  const Platform::FileWritten written = Platform::WriteTextFile(Platform::ToUtf8(path), text);
+  if (written) return true;
+  return Fail(L"An attempt to create the file\n" + path + files.createFailedEnd + L"\n" + written.failure);
 }
 
 std::optional<std::int32_t> CObjExportTeraCom::RunExportShell(const ExportWorkFiles& files, const std::wstring& line,

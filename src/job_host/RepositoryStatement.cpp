@@ -17,11 +17,8 @@ std::vector<SQLWCHAR> WideBuffer(const std::wstring& preset, std::size_t charact
   return buffer;
 }
 
-// The text of a bound wide buffer (BoundTextUnits).
-std::wstring BufferText(const std::vector<SQLWCHAR>& buffer, SQLLEN indicator, bool toFirstNul) {
-  if (indicator == SQL_NULL_DATA) return {};
-  const std::size_t units = BoundTextUnits(buffer.data(), buffer.size() - 1, indicator, toFirstNul);
-  return Platform::FromSqlWide(buffer.data(), static_cast<std::ptrdiff_t>(units));
+std::wstring BufferText(const std::vector<SQLWCHAR>& buffer, SQLLEN indicator) {
+  return BoundText(buffer.data(), buffer.size() - 1, indicator);
 }
 
 }  // namespace
@@ -132,12 +129,7 @@ std::int32_t RepositoryRead::Integer(std::size_t column) const {
 
 std::wstring RepositoryRead::Text(std::size_t column) const {
   const Column& c = columns_.at(column - 1);
-  return rows_ == 0 ? std::wstring() : BufferText(c.text, c.indicator, true);
-}
-
-std::wstring RepositoryRead::WholeText(std::size_t column) const {
-  const Column& c = columns_.at(column - 1);
-  return rows_ == 0 ? std::wstring() : BufferText(c.text, c.indicator, false);
+  return rows_ == 0 ? std::wstring() : BufferText(c.text, c.indicator);
 }
 
 bool RepositoryRead::IsNull(std::size_t column) const {
@@ -148,7 +140,9 @@ ProcedureOutputs::ProcedureOutputs(std::vector<std::wstring> presets, std::size_
   for (const std::wstring& preset : presets) {
     Output output;
     output.buffer = WideBuffer(preset, characters);
-    output.indicator = static_cast<SQLLEN>(output.buffer.size() * sizeof(SQLWCHAR));
+    // An output the call leaves as it is reads as its preset, no more: the text is read whole.
+    output.indicator =
+        static_cast<SQLLEN>(std::min(Platform::ToSqlWide(preset).size(), characters) * sizeof(SQLWCHAR));
     outputs_.push_back(std::move(output));
   }
 }
@@ -165,7 +159,7 @@ SQLRETURN ProcedureOutputs::Call(KvOdbcHandle statement, const std::wstring& tex
 
 std::wstring ProcedureOutputs::Value(std::size_t index) const {
   const Output& output = outputs_.at(index);
-  return BufferText(output.buffer, output.indicator, true);
+  return BufferText(output.buffer, output.indicator);
 }
 
 }  // namespace Kelvarin

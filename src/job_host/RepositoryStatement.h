@@ -71,10 +71,8 @@ class RepositoryRead {
   Outcome Run(const std::wstring& text, const std::function<void()>& onRow = {});
 
   std::int32_t Integer(std::size_t column) const;
-  // Up to the first NUL.
+  // Every character the driver counted, a NUL among them.
   std::wstring Text(std::size_t column) const;
-  // Every character the driver counted, a NUL among them: a value that must be judged whole.
-  std::wstring WholeText(std::size_t column) const;
   bool IsNull(std::size_t column) const;
   std::size_t RowCount() const { return rows_; }
   // The failure's diagnostic when Run did not return Done.

@@ -109,7 +109,7 @@ bool CObjLoadTeraCom::RunBteqProcedureSteps(const std::wstring& procedureName, s
 
   Platform::TextFileWriter control;
   if (!control.Open(Platform::ToUtf8(controlFile), Platform::TextFileWriter::Mode::Create)) {
-    return Fail(L"An attempt to create the file " + controlFile + L" has failed!");
+    return Fail(L"An attempt to create the file " + controlFile + L" has failed!\n" + control.Failure());
   }
   const std::wstring linesText = L"select pl_line from " + MetaPrefix() + L"kv_pro_header JOIN " + MetaPrefix() +
                                  L"kv_pro_line on ph_obj_key = pl_obj_key where ph_name = '" + name +
@@ -132,14 +132,17 @@ bool CObjLoadTeraCom::RunBteqProcedureSteps(const std::wstring& procedureName, s
     }
     if (read.RowCount() == 0) return Fail(L"Procedure lines could not be found");
   }
-  control.Close();
+  // A control file not written whole (a line refused for its NUL, a full disk) is never run.
+  if (!control.Close()) {
+    return Fail(L"An attempt to create the file " + controlFile + L" has failed!\n" + control.Failure());
+  }
 
   if (const auto missing = MissingProgram({L"bteq"}, L"This procedure needs")) return Fail(*missing);
   const std::wstring shell = L"(" + UtilityLogonPrintf(L".LOGON", connection.databaseId) + L" && cat " +
                              Platform::QuoteForShell(controlFile) + L") | bteq > " +
                              Platform::QuoteForShell(outputFile) + L" 2> " + Platform::QuoteForShell(errorFile) + L"\n";
-  if (!Platform::WriteTextFile(Platform::ToUtf8(shellFile), shell)) {
-    return Fail(L"An attempt to create the file " + shellFile + L" has failed!");
+  if (const Platform::FileWritten written = Platform::WriteTextFile(Platform::ToUtf8(shellFile), shell); !written) {
+    return Fail(L"An attempt to create the file " + shellFile + L" has failed!\n" + written.failure);
   }
   int error = 0;
   const std::optional<std::int32_t> exitCode = RunWithCredentials(shellFile, user, password, error);

@@ -81,13 +81,13 @@ bool CObjLoadTeraCom::LoaderUtilityLoad(FileLoadRun& run, bool multiLoad) {
   // The parameters file is read again for the script's own text; the data file stands as found.
   const std::wstring script = (multiLoad ? BuildMultiLoadControlScript(input) : BuildFastLoadControlScript(input))
                                   .WithParameters(ReadLoadParameters(Platform::ToUtf8(run.parametersFile)));
-  if (!Platform::WriteTextFile(Platform::ToUtf8(controlScript), script)) {
-    return Fail(L"An attempt to create the file " + controlScript + L" has failed!");
+  if (const Platform::FileWritten written = Platform::WriteTextFile(Platform::ToUtf8(controlScript), script); !written) {
+    return Fail(L"An attempt to create the file " + controlScript + L" has failed!\n" + written.failure);
   }
-  if (!Platform::WriteTextFile(Platform::ToUtf8(shellFile),
+  if (const Platform::FileWritten written = Platform::WriteTextFile(Platform::ToUtf8(shellFile),
                                LoaderShellLine(multiLoad ? L"mload -b" : L"fastload", frame->dataWarehouseDatabase, controlScript,
-                                                 run.options.characterSet, outputFile, errorFile))) {
-    return Fail(L"An attempt to create the file " + shellFile + L" has failed!");
+                                                 run.options.characterSet, outputFile, errorFile)); !written) {
+    return Fail(L"An attempt to create the file " + shellFile + L" has failed!\n" + written.failure);
   }
 
   int error = 0;
@@ -153,15 +153,16 @@ bool CObjLoadTeraCom::CopyUtilityLog(const std::wstring& outputFile, std::int32_
     writer.Write(sql.Finish());
   }
   if (!opened || !writer.Close()) {
-    return Fail(L"Bteq Load failed! Unable to create SQL file " + sqlFile + L". Cannot continue.");
+    return Fail(L"Bteq Load failed! Unable to create SQL file " + sqlFile + L". Cannot continue.\n" + writer.Failure());
   }
   if (sql.Lines() == 0) return true;
   if (const auto missing = MissingProgram({L"bteq"}, L"The copy of the utility's output needs")) return Fail(*missing);
   const std::wstring shell = L"(" + UtilityLogonPrintf(L".Logon", frame->dataWarehouseDatabase) +
                              L" && printf '%s\\n' " + QuoteForShell(L".run file " + sqlFile) + L") | bteq > " +
                              QuoteForShell(logFile) + L" 2>&1\necho $? > " + QuoteForShell(errorFile) + L"\n";
-  if (!Platform::WriteTextFile(Platform::ToUtf8(shellFile), shell)) {
-    return Fail(L"Bteq Load failed! Unable to create batch file to issue SQL commands. Cannot continue.");
+  if (const Platform::FileWritten written = Platform::WriteTextFile(Platform::ToUtf8(shellFile), shell); !written) {
+    return Fail(L"Bteq Load failed! Unable to create batch file to issue SQL commands. Cannot continue.\n" +
+                written.failure);
   }
   int error = 0;
   if (!RunWithCredentials(shellFile, metaUserName, metaPassword, error)) {

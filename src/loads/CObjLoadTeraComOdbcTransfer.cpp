@@ -46,14 +46,7 @@ struct SourceColumnBuffer {
   std::vector<SQLWCHAR> text = std::vector<SQLWCHAR>(kSourceValueLength + 1);
   SQLLEN indicator = 0;
 
-  std::wstring Value() const {
-    if (indicator == SQL_NULL_DATA) return {};
-    std::size_t units = indicator >= 0 ? static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR) : kSourceValueLength;
-    units = std::min(units, kSourceValueLength);
-    std::size_t end = 0;
-    while (end < units && text[end] != 0) ++end;
-    return Platform::FromSqlWide(text.data(), static_cast<std::ptrdiff_t>(end));
-  }
+  std::wstring Value() const { return BoundText(text.data(), kSourceValueLength, indicator); }
 };
 
 }  // namespace
@@ -76,8 +69,8 @@ bool CObjLoadTeraCom::OdbcTransferLoad(std::int32_t key, const std::wstring& tab
     const std::u16string dataSource = Platform::ToSqlWide(connection.odbcSource);
     const std::u16string user = Platform::ToSqlWide(connection.credentials.effectiveUser);
     const std::u16string password = Platform::ToSqlWide(connection.credentials.effectivePassword);
-    if (!Succeeded(SQLConnectWithArchitectureW(source.connection, AsSqlWChar(dataSource), AsSqlWChar(user),
-                                               AsSqlWChar(password),
+    if (!Succeeded(SQLConnectWithArchitectureW(source.connection, dataSource, user,
+                                               password,
                                                connection.attributeValues.odbcDsnArchitecture))) {
       const OdbcDiagnostic diagnostic = ReadFirstDiagnostic(source.environment, source.connection, KvOdbcHandle());
       return Fail(L"ODBC Connection failed.\n" + diagnostic.state + L" " + diagnostic.message);

@@ -85,8 +85,8 @@ std::int32_t CObjLoadTeraCom::RunNativeLoad(std::int32_t key, const std::wstring
       BuildChildProgramArguments(loadObjectType, key, name, L"PROCESS", run, kNativeEventLevel, true, std::nullopt,
                                  std::nullopt, frame->dataWarehouseDatabase, ChildProgramArgumentForm::Positional) +
       L"> " + QuoteForShell(logFile) + L" 2>&1";
-  if (!Platform::WriteTextFile(Platform::ToUtf8(shellFile), command + L"\n")) {
-    return Fail(L"An attempt to create the file " + shellFile + L" has failed!");
+  if (const Platform::FileWritten written = Platform::WriteTextFile(Platform::ToUtf8(shellFile), command + L"\n"); !written) {
+    return Fail(L"An attempt to create the file " + shellFile + L" has failed!\n" + written.failure);
   }
   const std::int32_t returned = RunRunnerCommand(L"sh " + QuoteForShell(shellFile));
   if (!ReadRunnerLog(logFile, name, L"Native Load", run)) {

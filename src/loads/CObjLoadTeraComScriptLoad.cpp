@@ -38,11 +38,10 @@ bool CObjLoadTeraCom::UnixScriptLoad(std::int32_t key) {
       L" > " + Platform::QuoteForShell(logFile) + L" 2> " + Platform::QuoteForShell(errorFile);
   int error = 0;
   std::optional<std::int32_t> exitCode;
-  if (Platform::WriteTextFile(Platform::ToUtf8(shellFile), command + L"\n")) {
-    exitCode = RunSystemCommand(L"sh " + Platform::QuoteForShell(shellFile), {}, error);
-  }
+  const Platform::FileWritten written = Platform::WriteTextFile(Platform::ToUtf8(shellFile), command + L"\n");
+  if (written) exitCode = RunSystemCommand(L"sh " + Platform::QuoteForShell(shellFile), {}, error);
   if (!exitCode) {
-    Report(4, L"Unexpected system error when executing program KvlOdl");
+    Report(4, L"Unexpected system error when executing program KvlOdl" + (written ? L"" : L"\n" + written.failure));
     frame->RememberMessage(command);
     return false;
   }

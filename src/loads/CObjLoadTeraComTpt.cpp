@@ -50,8 +50,8 @@ bool CObjLoadTeraCom::TptLoad(FileLoadRun& run) {
   // The parameters file is read again for the script's own text; the data file stands as found.
   const std::wstring script =
       BuildTptJobScript(input).WithParameters(ReadLoadParameters(Platform::ToUtf8(run.parametersFile)));
-  if (!Platform::WriteTextFile(Platform::ToUtf8(controlScript), script)) {
-    return Fail(L"An attempt to create the file " + controlScript + L" has failed!");
+  if (const Platform::FileWritten written = Platform::WriteTextFile(Platform::ToUtf8(controlScript), script); !written) {
+    return Fail(L"An attempt to create the file " + controlScript + L" has failed!\n" + written.failure);
   }
   // Each value that may hold parameters is substituted alone, before it is quoted for the shell.
   auto substituted = [&](std::wstring text) {
@@ -68,8 +68,8 @@ bool CObjLoadTeraCom::TptLoad(FileLoadRun& run) {
   } else {
     command += QuoteForShell(run.object.name);
   }
-  if (!Platform::WriteTextFile(Platform::ToUtf8(shellFile), command + L"\n")) {
-    return Fail(L"An attempt to create the file " + shellFile + L" has failed!");
+  if (const Platform::FileWritten written = Platform::WriteTextFile(Platform::ToUtf8(shellFile), command + L"\n"); !written) {
+    return Fail(L"An attempt to create the file " + shellFile + L" has failed!\n" + written.failure);
   }
   int error = 0;
   const std::optional<std::int32_t> exitCode =
@@ -98,8 +98,8 @@ bool CObjLoadTeraCom::TptLoad(FileLoadRun& run) {
 
   const std::wstring viewer =
       L"tlogview -l " + QuoteForShell(jobLog) + L" " + QuotedShellWords(owner->SubstituteParameters(table.tlOptions));
-  if (!Platform::WriteTextFile(Platform::ToUtf8(viewerFile), viewer + L"\n")) {
-    return Fail(L"An attempt to create the file " + viewerFile + L" has failed!");
+  if (const Platform::FileWritten written = Platform::WriteTextFile(Platform::ToUtf8(viewerFile), viewer + L"\n"); !written) {
+    return Fail(L"An attempt to create the file " + viewerFile + L" has failed!\n" + written.failure);
   }
   const std::int32_t viewerCode = RunSystemCommand(L"sh " + QuoteForShell(viewerFile) + L" >> " +
                                                        QuoteForShell(outputFile) + L" 2>> " + QuoteForShell(errorFile),

@@ -180,8 +180,8 @@ bool CObjLoadTeraCom::RunTptOdbcLoad(std::int32_t key, const std::wstring& table
     const std::u16string dataSource = Platform::ToSqlWide(source.odbcSource);
     const std::u16string user = Platform::ToSqlWide(source.credentials.effectiveUser);
     const std::u16string password = Platform::ToSqlWide(source.credentials.effectivePassword);
-    if (!Succeeded(SQLConnectWithArchitectureW(checked.connection, AsSqlWChar(dataSource), AsSqlWChar(user),
-                                               AsSqlWChar(password), source.attributeValues.odbcDsnArchitecture))) {
+    if (!Succeeded(SQLConnectWithArchitectureW(checked.connection, dataSource, user,
+                                               password, source.attributeValues.odbcDsnArchitecture))) {
       const OdbcDiagnostic diagnostic = ReadFirstDiagnostic(checked.environment, checked.connection, KvOdbcHandle());
       return Fail(L"ODBC Connection failed.\n" + diagnostic.state + L" " + diagnostic.message);
     }
@@ -301,14 +301,14 @@ bool CObjLoadTeraCom::RunTptOdbcLoad(std::int32_t key, const std::wstring& table
   input.emptyFile = emptyFile;
   input.columns = columns;
   if (const std::optional<std::wstring> refusal = LineBreakRefusal(TptOdbcScriptNames(input))) return Fail(*refusal);
-  if (!Platform::WriteTextFile(Platform::ToUtf8(scriptFile), BuildTptOdbcJobScript(input))) {
-    return Fail(L"An attempt to create the file " + scriptFile + L" has failed!");
+  if (const Platform::FileWritten written = Platform::WriteTextFile(Platform::ToUtf8(scriptFile), BuildTptOdbcJobScript(input)); !written) {
+    return Fail(L"An attempt to create the file " + scriptFile + L" has failed!\n" + written.failure);
   }
-  if (!Platform::WriteTextFile(Platform::ToUtf8(cleanupFile), BuildTptOdbcCleanupScript(input))) {
-    return Fail(L"An attempt to create the cleanup script file " + cleanupFile + L" has failed!");
+  if (const Platform::FileWritten written = Platform::WriteTextFile(Platform::ToUtf8(cleanupFile), BuildTptOdbcCleanupScript(input)); !written) {
+    return Fail(L"An attempt to create the cleanup script file " + cleanupFile + L" has failed!\n" + written.failure);
   }
-  if (!Platform::WriteTextFile(Platform::ToUtf8(emptyFile), L"")) {
-    return Fail(L"An attempt to create the empty load file " + emptyFile + L" has failed!");
+  if (const Platform::FileWritten written = Platform::WriteTextFile(Platform::ToUtf8(emptyFile), L""); !written) {
+    return Fail(L"An attempt to create the empty load file " + emptyFile + L" has failed!\n" + written.failure);
   }
 
   // The passwords reach tbuild as job variables in a file in memory that only this run inherits;

@@ -84,8 +84,8 @@ std::optional<HostScriptWrapper> RunScriptUnderWrapper(CMainFrameShared& frame, 
   }
   const std::wstring runner =
       Platform::WorkFilePath(settings.folder, Platform::Format(L"%s%s%d.sh", runnerPrefix, name, settings.run));
-  if (WriteRunnableWorkFile(runner, L"#!/bin/sh\n" + wrapper->RunLine() + L"\n") != 0) {
-    frame.lastError = L"An attempt to create the file " + runner + L" has failed!";
+  if (const auto written = WriteRunnableWorkFile(runner, L"#!/bin/sh\n" + wrapper->RunLine() + L"\n"); !written) {
+    frame.lastError = L"An attempt to create the file " + runner + L" has failed!\n" + written.failure;
     return std::nullopt;
   }
   const CommandResult result =

@@ -4,11 +4,6 @@
 #include "platform/Text.h"
 
 namespace Kelvarin {
-namespace {
-
-bool IsHighSurrogate(SQLWCHAR unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-
-}  // namespace
 
 TextColumn::TextColumn(std::size_t capacity) : buffer_(capacity + 1, 0) {}
 
@@ -17,17 +12,8 @@ SQLRETURN TextColumn::Bind(KvOdbcHandle statement, SQLUSMALLINT number) {
                     static_cast<SQLLEN>(buffer_.size() * sizeof(SQLWCHAR)), &indicator_);
 }
 
-std::wstring TextColumn::Value() const { return Text(true); }
-
-std::wstring TextColumn::WholeValue() const { return Text(false); }
-
-std::wstring TextColumn::Text(bool toFirstNul) const {
-  if (IsNull()) return {};
-  const std::size_t capacity = buffer_.size() - 1;
-  std::size_t used = BoundTextUnits(buffer_.data(), capacity, indicator_, toFirstNul);
-  // A cut can fall between the two halves of a character outside the basic plane.
-  if (used > 0 && IsHighSurrogate(buffer_[used - 1])) --used;
-  return Platform::FromSqlWide(buffer_.data(), static_cast<std::ptrdiff_t>(used));
+std::wstring TextColumn::Value() const {
+  return IsNull() ? std::wstring() : BoundText(buffer_.data(), buffer_.size() - 1, indicator_);
 }
 
 NarrowTextColumn::NarrowTextColumn(std::size_t capacity) : buffer_(capacity + 1, 0) {}
@@ -38,7 +24,7 @@ SQLRETURN NarrowTextColumn::Bind(KvOdbcHandle statement, SQLUSMALLINT number) {
 
 std::wstring NarrowTextColumn::Value() const {
   if (IsNull()) return {};
-  const std::size_t used = BoundTextUnits(buffer_.data(), buffer_.size() - 1, indicator_, true);
+  const std::size_t used = BoundTextUnits(buffer_.data(), buffer_.size() - 1, indicator_);
   return std::wstring(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(used));
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Result columns bound to a repository statement. Each column owns a buffer of a fixed
 // capacity; a NULL reads as 0 or the empty text, and a longer value arrives cut to the capacity
-// (never past the buffer, whatever length the driver reports).
+// (never past the buffer, whatever length the driver reports). A text is read whole: every
+// character the driver counted, a NUL among them, so that a value is never cut short by
+// accident; where a text leaves the program, a NUL in it is refused there.
 
 #include <cstddef>
 #include <cstdint>
@@ -36,15 +38,9 @@ class TextColumn : public BoundColumn {
  public:
   explicit TextColumn(std::size_t capacity);
   SQLRETURN Bind(KvOdbcHandle statement, SQLUSMALLINT number) override;
-  // Up to the first NUL.
   std::wstring Value() const;
-  // Every character the driver counted, a NUL among them: a value that must be judged whole (a
-  // user or password a logon would otherwise carry cut at its NUL).
-  std::wstring WholeValue() const;
 
  private:
-  std::wstring Text(bool toFirstNul) const;
-
   std::vector<SQLWCHAR> buffer_;  // capacity + 1 units, the last for the terminator
 };
 

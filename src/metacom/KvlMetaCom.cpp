@@ -226,7 +226,7 @@ bool CKvlMetaCom::ConnectSlot(int slotIndex) {
   const std::u16string dsn = Platform::ToSqlWide(settings.dsn);
   const std::u16string user = Platform::ToSqlWide(settings.userName);
   const std::u16string password = Platform::ToSqlWide(settings.password);
-  code = SQLConnectWithArchitectureW(connection, AsSqlWChar(dsn), AsSqlWChar(user), AsSqlWChar(password),
+  code = SQLConnectWithArchitectureW(connection, dsn, user, password,
                                      settings.dsnArchitecture);
   lastReturnCode = code;
   const std::wstring message =

@@ -122,14 +122,14 @@ CKvlMetaCom::ConnectionReadOutcome CKvlMetaCom::ReadConnection(structKvlConnecti
     // Whole, as the users and passwords below and the authentication's wallet values: a NUL in an
     // id, user, password or wallet value is refused where a logon or a run would carry it, instead
     // of cutting it there.
-    c.hostId = hostId.WholeValue();
+    c.hostId = hostId.Value();
     c.dblinkId = dblinkId.Value();
-    c.databaseId = databaseId.WholeValue();
+    c.databaseId = databaseId.Value();
     c.odbcSource = odbcSource.Value();
-    c.credentials.extractUserId = extractUser.WholeValue();
-    c.credentials.extractPassword = extractPassword.WholeValue();
-    c.credentials.adminUserId = adminUser.WholeValue();
-    c.credentials.adminPassword = adminPassword.WholeValue();
+    c.credentials.extractUserId = extractUser.Value();
+    c.credentials.extractPassword = extractPassword.Value();
+    c.credentials.adminUserId = adminUser.Value();
+    c.credentials.adminPassword = adminPassword.Value();
     c.workDir = workDir.Value();
     c.databaseHome = databaseHome.Value();
     c.preLoginAction = preLogin.Value();
@@ -144,7 +144,7 @@ CKvlMetaCom::ConnectionReadOutcome CKvlMetaCom::ReadConnection(structKvlConnecti
     c.wizardSetKey = wizardSetKey.Value();
     c.databaseType = databaseType.Value();
     c.workingDatabaseType = databaseType.Value();
-    c.credentials.authentication = authentication.WholeValue();
+    c.credentials.authentication = authentication.Value();
   }
   statement.Release();
   if (rows == 0) {

@@ -67,7 +67,7 @@ std::map<std::wstring, std::wstring> CKvlMetaCom::GetParametersLike(const std::w
     if (name.IsNull()) continue;
     // Whole: a script's environment refuses a value that holds a NUL instead of carrying the part
     // before it.
-    parameters[name.Value()] = value.WholeValue();
+    parameters[name.Value()] = value.Value();
   }
   return parameters;
 }

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 
 #include "odbc_bridge/OdbcCallError.h"
@@ -25,6 +26,37 @@ std::string HandleKind(SQLSMALLINT handleType) {
     case SQL_HANDLE_DBC: return "connection";
     case SQL_HANDLE_STMT: return "statement";
     default: return std::to_string(handleType);
+  }
+}
+
+// How a refusal speaks of the text it refused: with the text written out, with only the NUL's
+// place (a statement, which its caller logs anyway), or with neither (a password).
+enum class RefusedText { Shown, Placed, Hidden };
+
+// A text an ODBC call would carry with a NUL inside it: the driver manager, a driver or the server
+// program may end it there and act on the part before it, a statement or a logon nobody wrote, so
+// the call is refused before anything is sent. `length` is in units, or SQL_NTS (no NUL inside).
+void RefuseNul(const SQLWCHAR* text, std::ptrdiff_t length, const std::string& what, RefusedText shown,
+               std::wstring_view outcome) {
+  if (text == nullptr || length < 0) return;
+  const std::wstring value = Platform::FromSqlWide(text, length);
+  std::wstring named = Platform::FromUtf8(what);
+  if (shown == RefusedText::Shown) named += L" \"" + Platform::EscapeControlCharacters(value) + L"\"";
+  if (auto refusal = Platform::NulRefusal(named, value, shown != RefusedText::Hidden, outcome)) {
+    throw OdbcCallError("HY090", Platform::ToUtf8(*refusal));
+  }
+}
+
+// The names a catalog call looks up, each refused as a statement's text is.
+struct CatalogName {
+  const SQLWCHAR* text;
+  SQLSMALLINT length;
+  const char* what;
+};
+void RefuseCatalogNul(std::initializer_list<CatalogName> names) {
+  for (const CatalogName& name : names) {
+    RefuseNul(name.text, name.length, std::string(name.what) + " name of the catalog call", RefusedText::Shown,
+              L"it was not sent.");
   }
 }
 
@@ -318,10 +350,18 @@ SQLRETURN KvOdbcDispatcher::ReleaseEarlierBinding(KvOdbcHandle connection) {
   return SQL_SUCCESS;
 }
 
-SQLRETURN KvOdbcDispatcher::SQLConnectWithArchitectureW(KvOdbcHandle connection, const SQLWCHAR* dataSource,
-                                                        const SQLWCHAR* user, const SQLWCHAR* password,
+SQLRETURN KvOdbcDispatcher::SQLConnectWithArchitectureW(KvOdbcHandle connection, std::u16string_view dataSource,
+                                                        std::u16string_view user, std::u16string_view password,
                                                         DsnArchitecture architecture) {
   return Guarded(SQL_HANDLE_DBC, connection, [&] {
+    const std::wstring_view refused = L"nothing was connected.";
+    const auto units = [](std::u16string_view text) { return reinterpret_cast<const SQLWCHAR*>(text.data()); };
+    const auto length = [](std::u16string_view text) { return static_cast<std::ptrdiff_t>(text.size()); };
+    RefuseNul(units(dataSource), length(dataSource), "data source name", RefusedText::Shown, refused);
+    RefuseNul(units(user), length(user), "user", RefusedText::Shown, refused);
+    RefuseNul(units(password), length(password), "password", RefusedText::Hidden, refused);
+    // The back ends take null-terminated texts, which these now are whole.
+    const std::u16string dataSourceText(dataSource), userText(user), passwordText(password);
     IKvOdbcBackEnd& backEnd = FindBackEnd(architecture);
     if (SQLRETURN released = ReleaseEarlierBinding(connection); !Succeeded(released)) return released;
 
@@ -344,7 +384,8 @@ SQLRETURN KvOdbcDispatcher::SQLConnectWithArchitectureW(KvOdbcHandle connection,
 
     Binding bound = FindConnectionBinding(connection);
     if (bound.backEnd == nullptr) throw std::logic_error("The connection was disconnected while it connected");
-    return bound.backEnd->SQLConnectW(bound.handle, dataSource, user, password);
+    return bound.backEnd->SQLConnectW(bound.handle, AsSqlWChar(dataSourceText), AsSqlWChar(userText),
+                                      AsSqlWChar(passwordText));
   });
 }
 
@@ -638,6 +679,7 @@ SQLRETURN KvOdbcDispatcher::SQLGetInfoW(KvOdbcHandle connection, SQLUSMALLINT in
 
 SQLRETURN KvOdbcDispatcher::SQLExecDirectW(KvOdbcHandle statement, const SQLWCHAR* text, SQLINTEGER textLength) {
   return Guarded(SQL_HANDLE_STMT, statement, [&] {
+    RefuseNul(text, textLength, "statement", RefusedText::Placed, L"it was not sent.");
     Binding bound = FindStatementBinding(statement);
     return bound.backEnd->SQLExecDirectW(bound.handle, text, textLength);
   });
@@ -687,6 +729,8 @@ SQLRETURN KvOdbcDispatcher::SQLColumnsW(KvOdbcHandle statement, const SQLWCHAR* 
                                         const SQLWCHAR* schema, SQLSMALLINT schemaLength, const SQLWCHAR* table,
                                         SQLSMALLINT tableLength, const SQLWCHAR* column, SQLSMALLINT columnLength) {
   return Guarded(SQL_HANDLE_STMT, statement, [&] {
+    RefuseCatalogNul({{catalog, catalogLength, "catalog"}, {schema, schemaLength, "schema"},
+                      {table, tableLength, "table"}, {column, columnLength, "column"}});
     Binding bound = FindStatementBinding(statement);
     return bound.backEnd->SQLColumnsW(bound.handle, catalog, catalogLength, schema, schemaLength, table,
                                       tableLength, column, columnLength);
@@ -725,6 +769,8 @@ SQLRETURN KvOdbcDispatcher::SQLTablesW(KvOdbcHandle statement, const SQLWCHAR* c
                                        SQLSMALLINT tableLength, const SQLWCHAR* tableType,
                                        SQLSMALLINT tableTypeLength) {
   return Guarded(SQL_HANDLE_STMT, statement, [&] {
+    RefuseCatalogNul({{catalog, catalogLength, "catalog"}, {schema, schemaLength, "schema"},
+                      {table, tableLength, "table"}, {tableType, tableTypeLength, "table type"}});
     Binding bound = FindStatementBinding(statement);
     return bound.backEnd->SQLTablesW(bound.handle, catalog, catalogLength, schema, schemaLength, table, tableLength,
                                      tableType, tableTypeLength);

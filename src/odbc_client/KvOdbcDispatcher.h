@@ -16,6 +16,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -49,8 +50,9 @@ class KvOdbcDispatcher {
   // The operations behind the entry points of the same names (KvOdbcEntryPoints.h).
   SQLRETURN SQLAllocEnv(KvOdbcHandle* environment);
   SQLRETURN SQLAllocConnect(KvOdbcHandle environment, KvOdbcHandle* connection);
-  SQLRETURN SQLConnectWithArchitectureW(KvOdbcHandle connection, const SQLWCHAR* dataSource, const SQLWCHAR* user,
-                                        const SQLWCHAR* password, DsnArchitecture architecture);
+  SQLRETURN SQLConnectWithArchitectureW(KvOdbcHandle connection, std::u16string_view dataSource,
+                                        std::u16string_view user, std::u16string_view password,
+                                        DsnArchitecture architecture);
   SQLRETURN SQLAllocStmt(KvOdbcHandle connection, KvOdbcHandle* statement);
   SQLRETURN SQLDisconnect(KvOdbcHandle connection);
   SQLRETURN SQLFreeStmt(KvOdbcHandle statement, SQLUSMALLINT option);

@@ -17,8 +17,9 @@ SQLRETURN SQLAllocConnect(KvOdbcHandle environment, KvOdbcHandle* connection) {
   return KvOdbcDispatcher::Instance().SQLAllocConnect(environment, connection);
 }
 
-SQLRETURN SQLConnectWithArchitectureW(KvOdbcHandle connection, const SQLWCHAR* dataSource, const SQLWCHAR* user,
-                                      const SQLWCHAR* password, DsnArchitecture architecture) {
+SQLRETURN SQLConnectWithArchitectureW(KvOdbcHandle connection, std::u16string_view dataSource,
+                                      std::u16string_view user, std::u16string_view password,
+                                      DsnArchitecture architecture) {
   return KvOdbcDispatcher::Instance().SQLConnectWithArchitectureW(connection, dataSource, user, password, architecture);
 }
 

@@ -7,6 +7,7 @@
 // handle gives -2, any other failure ends the process with a fatal message.
 
 #include <cstdint>
+#include <string_view>
 
 #include "odbc_client/DsnArchitecture.h"
 #include "odbc_client/KvOdbcHandle.h"
@@ -16,9 +17,10 @@ namespace Kelvarin {
 
 SQLRETURN SQLAllocEnv(KvOdbcHandle* environment);
 SQLRETURN SQLAllocConnect(KvOdbcHandle environment, KvOdbcHandle* connection);
-// The three texts are null-terminated.
-SQLRETURN SQLConnectWithArchitectureW(KvOdbcHandle connection, const SQLWCHAR* dataSource, const SQLWCHAR* user,
-                                      const SQLWCHAR* password, DsnArchitecture architecture);
+// A text that holds a NUL is refused (SQLSTATE HY090) before anything is connected.
+SQLRETURN SQLConnectWithArchitectureW(KvOdbcHandle connection, std::u16string_view dataSource,
+                                      std::u16string_view user, std::u16string_view password,
+                                      DsnArchitecture architecture);
 SQLRETURN SQLAllocStmt(KvOdbcHandle connection, KvOdbcHandle* statement);
 SQLRETURN SQLDisconnect(KvOdbcHandle connection);
 SQLRETURN SQLFreeStmt(KvOdbcHandle statement, SQLUSMALLINT option);
@@ -39,6 +41,8 @@ SQLRETURN SQLGetDiagFieldW(SQLSMALLINT handleType, KvOdbcHandle handle, SQLSMALL
                            SQLPOINTER value, SQLSMALLINT bufferLength, SQLSMALLINT* stringLength);
 SQLRETURN SQLGetInfoW(KvOdbcHandle connection, SQLUSMALLINT infoType, SQLPOINTER value, SQLSMALLINT bufferLength,
                       SQLSMALLINT* stringLength);
+// A statement that holds a NUL within its length is refused (SQLSTATE HY090) before it is sent,
+// as are the names of a catalog call (SQLColumnsW, SQLTablesW).
 SQLRETURN SQLExecDirectW(KvOdbcHandle statement, const SQLWCHAR* text, SQLINTEGER textLength);
 // How many statements SQLExecDirectW has been given in this process, by every thread: what the
 // benchmarks count as repository statements.

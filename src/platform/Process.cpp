@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/ChildSetup.h"
@@ -24,6 +25,7 @@
 #include "platform/ReturnedProcesses.h"
 #include "platform/RunMark.h"
 #include "platform/SupervisingProcess.h"
+#include "platform/Text.h"
 #include "platform/Time.h"
 
 namespace Kelvarin::Platform {
@@ -62,12 +64,48 @@ struct ProgramImage {
   std::string workingDirectory;
 };
 
-bool PrepareImage(const SpawnOptions& options, ProgramImage& image, int& error) {
+// A text the child would be given that holds a NUL (an argument, a variable of its environment,
+// its folder or a stream's file): exec and open take the NUL for the text's end, so the child
+// would run with a value nobody gave it. A variable's value is never shown, as it may be a secret.
+std::optional<std::wstring> StartRefusal(const SpawnOptions& options, const std::vector<std::string>& environment) {
+  const std::wstring_view outcome = L"the program was not started.";
+  const std::wstring program = FromUtf8(options.arguments.front());
+  const auto shown = [](std::wstring_view text) { return L"\"" + EscapeControlCharacters(text) + L"\""; };
+  for (std::size_t i = 0; i < options.arguments.size(); ++i) {
+    const std::wstring argument = FromUtf8(options.arguments[i]);
+    const std::wstring what = i == 0 ? L"program " + shown(program)
+                                     : Format(L"argument %d of the program ", static_cast<long long>(i)) + shown(program);
+    if (auto refusal = Platform::NulRefusal(what, argument, true, outcome)) return refusal;
+  }
+  for (const std::string& entry : environment) {
+    const std::wstring name = FromUtf8(entry.substr(0, entry.find('=')));
+    const std::wstring what = L"variable " + shown(name) + L" of the environment of the program " + shown(program);
+    if (auto refusal = Platform::NulRefusal(what, FromUtf8(entry), false, outcome)) return refusal;
+  }
+  const std::pair<const std::filesystem::path*, const wchar_t*> paths[] = {
+      {&options.workingDirectory, L"working folder"},
+      {&options.standardInput, L"standard input's file"},
+      {&options.standardOutput, L"standard output's file"},
+      {&options.standardError, L"standard error's file"}};
+  for (const auto& [path, role] : paths) {
+    const std::wstring text = FromUtf8(path->native());
+    const std::wstring what = std::wstring(role) + L" " + shown(text) + L" of the program " + shown(program);
+    if (auto refusal = Platform::NulRefusal(what, text, true, outcome)) return refusal;
+  }
+  return std::nullopt;
+}
+
+bool PrepareImage(const SpawnOptions& options, ProgramImage& image, int& error, std::wstring* refusal) {
   if (options.arguments.empty() || options.arguments.front().empty()) {
     error = EINVAL;
     return false;
   }
   image.environment = options.environment ? *options.environment : BuildChildEnvironment(options.extraEnvironment);
+  if (std::optional<std::wstring> refused = StartRefusal(options, image.environment)) {
+    error = EINVAL;
+    if (refusal != nullptr) *refusal = *refused;
+    return false;
+  }
   const std::string markName = std::string(kRunMarkVariable) + "=";
   std::erase_if(image.environment, [&](const std::string& entry) { return entry.starts_with(markName); });
   image.environment.push_back(RunMarkEntry());
@@ -152,21 +190,23 @@ std::filesystem::path FindExecutable(const std::string& name, const std::string&
   return {};
 }
 
-std::unique_ptr<ChildProcess> ChildProcess::Spawn(const SpawnOptions& options, int& error) {
-  return SpawnWith(options, error, nullptr);
+std::unique_ptr<ChildProcess> ChildProcess::Spawn(const SpawnOptions& options, int& error, std::wstring* refusal) {
+  return SpawnWith(options, error, nullptr, refusal);
 }
 
-std::unique_ptr<ChildProcess> ChildProcess::Spawn(const SpawnOptions& options, int& error, StandardPipes& pipes) {
-  return SpawnWith(options, error, &pipes);
+std::unique_ptr<ChildProcess> ChildProcess::Spawn(const SpawnOptions& options, int& error, StandardPipes& pipes,
+                                                  std::wstring* refusal) {
+  return SpawnWith(options, error, &pipes, refusal);
 }
 
-std::unique_ptr<ChildProcess> ChildProcess::SpawnWith(const SpawnOptions& options, int& error, StandardPipes* pipes) {
+std::unique_ptr<ChildProcess> ChildProcess::SpawnWith(const SpawnOptions& options, int& error, StandardPipes* pipes,
+                                                      std::wstring* refusal) {
   error = 0;
   ProgramImage image;
   FileDescriptor streams[3];
   StandardPipes parentEnds;
   FileDescriptor errorRead, errorWrite;
-  if (!PrepareImage(options, image, error) || !OpenStreams(options, pipes, streams, parentEnds, error) ||
+  if (!PrepareImage(options, image, error, refusal) || !OpenStreams(options, pipes, streams, parentEnds, error) ||
       !MakePipe(errorRead, errorWrite, error)) {
     return nullptr;
   }

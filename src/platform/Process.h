@@ -91,11 +91,16 @@ enum class WaitResult { Failed, Exited, Timeout, Cancelled };
 class ChildProcess {
  public:
   // Starts the child. On failure returns nullptr and sets `error` to the errno
-  // (ENOENT for a missing program, or the reason exec failed in the child).
-  static std::unique_ptr<ChildProcess> Spawn(const SpawnOptions& options, int& error);
+  // (ENOENT for a missing program, or the reason exec failed in the child). A start whose child
+  // would be given a text that holds a NUL (an argument, a variable of its environment, its
+  // folder or a stream's file), which would end the text there, is refused with EINVAL before
+  // anything starts; `refusal`, when given, then says which text (never a variable's value).
+  static std::unique_ptr<ChildProcess> Spawn(const SpawnOptions& options, int& error,
+                                             std::wstring* refusal = nullptr);
   // As above with pipes for the three standard streams (the files of `options` are not used);
   // the child inherits these three, and the inherited descriptors of `options`, and no other.
-  static std::unique_ptr<ChildProcess> Spawn(const SpawnOptions& options, int& error, StandardPipes& pipes);
+  static std::unique_ptr<ChildProcess> Spawn(const SpawnOptions& options, int& error, StandardPipes& pipes,
+                                             std::wstring* refusal = nullptr);
 
   // Leaves a running child, and what it left running, running; they still end with this
   // process (at its normal end, this process waits until they are gone).
@@ -132,7 +137,8 @@ class ChildProcess {
 
  private:
   ChildProcess(pid_t pid, pid_t supervisor, FileDescriptor news, FileDescriptor lifeline);
-  static std::unique_ptr<ChildProcess> SpawnWith(const SpawnOptions& options, int& error, StandardPipes* pipes);
+  static std::unique_ptr<ChildProcess> SpawnWith(const SpawnOptions& options, int& error, StandardPipes* pipes,
+                                                 std::wstring* refusal);
   // Once forked: the child of `supervisor` runs, or the reason it does not is in `error`.
   static std::unique_ptr<ChildProcess> AwaitSupervisedStart(pid_t supervisor, int errorPipe, FileDescriptor report,
                                                             FileDescriptor lifeline, int& error);

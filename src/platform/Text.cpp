@@ -132,6 +132,15 @@ std::wstring EscapeControlCharacters(std::wstring_view text) {
   return out;
 }
 
+std::optional<std::wstring> NulRefusal(std::wstring_view what, std::wstring_view text, bool placed,
+                                       std::wstring_view outcome) {
+  const std::size_t nul = text.find(L'\0');
+  if (nul == std::wstring_view::npos) return std::nullopt;
+  std::wstring refusal = L"The " + std::wstring(what) + L" holds a NUL (U+0000)";
+  if (placed) refusal += Format(L" at character %d", static_cast<long long>(nul + 1));
+  return refusal + L", which would cut it short: " + std::wstring(outcome);
+}
+
 std::string ToUtf8(std::wstring_view text) {
   std::string out;
   out.reserve(text.size());

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,14 @@ constexpr bool IsControlCharacter(wchar_t c) {
 // digits up to U+00FF, "U+" and four above), so that a value placed in a log line keeps the line
 // one line.
 std::wstring EscapeControlCharacters(std::wstring_view text);
+
+// The refusal of a text that holds a NUL where it leaves the program (a statement, a logon value,
+// a child's argument, variable, file name or script line), whose reader would take the NUL for its
+// end and act on the part before it: "The <what> holds a NUL (U+0000) at character N, which would
+// cut it short: <outcome>", without the place when `placed` is false (it would tell a secret's
+// length). Nothing when the text holds none.
+std::optional<std::wstring> NulRefusal(std::wstring_view what, std::wstring_view text, bool placed,
+                                       std::wstring_view outcome);
 
 // What stands for a character a text cannot carry (an invalid byte, a lone surrogate, a NUL in
 // an SQL literal).

@@ -1,5 +1,9 @@
 #include "platform/TextFile.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
 #include "platform/Text.h"
 
 namespace Kelvarin::Platform {
@@ -52,15 +56,34 @@ TextFileWriter::~TextFileWriter() { Close(); }
 
 bool TextFileWriter::Open(const std::filesystem::path& path, Mode mode, LineEnd lineEnd) {
   Close();
-  // Close-on-exec ("e"): no child program inherits an open file of ours, a log least of all.
-  file_ = std::fopen(path.c_str(), mode == Mode::Create ? "wbe" : "abe");
   lineEnd_ = lineEnd;
   failed_ = false;
-  return file_ != nullptr;
+  failure_.clear();
+  lines_ = 1;
+  // A name that holds a NUL would open the file named by the part before it.
+  if (auto refusal = NulRefusal(L"file name", FromUtf8(path.native()), true, L"the file was not written.")) {
+    errno = EINVAL;
+    return Fail(*refusal);
+  }
+  // Close-on-exec ("e"): no child program inherits an open file of ours, a log least of all.
+  file_ = std::fopen(path.c_str(), mode == Mode::Create ? "wbe" : "abe");
+  if (file_ == nullptr) return Fail(SystemFailure());
+  return true;
 }
 
 bool TextFileWriter::Write(std::wstring_view text) {
   if (file_ == nullptr) return false;
+  if (failed_) return false;
+  // Whoever reads the file (a shell, a utility) would take a NUL for an end and drop or misread
+  // the rest of its line: the text is refused, and the file is not to be used.
+  const std::size_t nul = text.find(L'\0');
+  if (nul != std::wstring_view::npos) {
+    const auto line = lines_ + static_cast<std::size_t>(std::count(text.begin(), text.begin() + nul, L'\n'));
+    errno = EINVAL;
+    return Fail(*NulRefusal(Format(L"line %d of the file", static_cast<long long>(line)), text, false,
+                            L"the file was not written."));
+  }
+  lines_ += static_cast<std::size_t>(std::count(text.begin(), text.end(), L'\n'));
   std::string bytes = ToUtf8(text);
   if (lineEnd_ == LineEnd::CrLf) {
     std::string converted;
@@ -71,9 +94,17 @@ bool TextFileWriter::Write(std::wstring_view text) {
     }
     bytes.swap(converted);
   }
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
-  return !failed_;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) return Fail(SystemFailure());
+  return true;
 }
+
+bool TextFileWriter::Fail(const std::wstring& failure) {
+  failed_ = true;
+  if (failure_.empty()) failure_ = failure;
+  return false;
+}
+
+std::wstring TextFileWriter::SystemFailure() { return FromUtf8(std::strerror(errno)); }
 
 bool TextFileWriter::WriteLine(std::wstring_view line) {
   return Write(line) && Write(L"\n");
@@ -81,13 +112,13 @@ bool TextFileWriter::WriteLine(std::wstring_view line) {
 
 bool TextFileWriter::Flush() {
   if (file_ == nullptr) return false;
-  if (std::fflush(file_) != 0) failed_ = true;
+  if (std::fflush(file_) != 0) Fail(SystemFailure());
   return !failed_;
 }
 
 bool TextFileWriter::Close() {
   if (file_ == nullptr) return !failed_;
-  if (std::fclose(file_) != 0) failed_ = true;
+  if (std::fclose(file_) != 0) Fail(SystemFailure());
   file_ = nullptr;
   return !failed_;
 }
@@ -113,11 +144,11 @@ bool ReadTextFile(const std::filesystem::path& path, std::wstring& content) {
   return ok;
 }
 
-bool WriteTextFile(const std::filesystem::path& path, std::wstring_view content, LineEnd lineEnd) {
+FileWritten WriteTextFile(const std::filesystem::path& path, std::wstring_view content, LineEnd lineEnd) {
   TextFileWriter writer(path, TextFileWriter::Mode::Create, lineEnd);
-  if (!writer.IsOpen()) return false;
-  bool ok = writer.Write(content);
-  return writer.Close() && ok;
+  if (writer.IsOpen()) writer.Write(content);
+  writer.Close();
+  return FileWritten{writer.Failure()};
 }
 
 }  // namespace Kelvarin::Platform

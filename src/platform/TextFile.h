@@ -42,19 +42,39 @@ class TextFileWriter {
   TextFileWriter(const TextFileWriter&) = delete;
   TextFileWriter& operator=(const TextFileWriter&) = delete;
 
+  // False when the file could not be opened, or its name holds a NUL, which would open the file
+  // named by the part before it.
   bool Open(const std::filesystem::path& path, Mode mode, LineEnd lineEnd = LineEnd::Lf);
   bool IsOpen() const { return file_ != nullptr; }
-  // Writes the text; every LF in it becomes the chosen line end. False when the write failed.
+  // Writes the text; every LF in it becomes the chosen line end. False when the write failed, and
+  // for a text that holds a NUL, which whoever reads the file (a shell, a utility) would take for
+  // an end: nothing of it is written, and every later write and the close fail too, so that the
+  // file is not used.
   bool Write(std::wstring_view text);
   bool WriteLine(std::wstring_view line);
   bool Flush();
-  // False when buffered text could not be written.
+  // False when buffered text could not be written, or an earlier call failed.
   bool Close();
+  // Why the first call that failed did (the system's error, or the line or name that held a NUL);
+  // empty while none has.
+  const std::wstring& Failure() const { return failure_; }
 
  private:
+  bool Fail(const std::wstring& failure);
+  static std::wstring SystemFailure();  // from errno
+
   std::FILE* file_ = nullptr;
   LineEnd lineEnd_ = LineEnd::Lf;
   bool failed_ = false;
+  std::wstring failure_;
+  std::size_t lines_ = 1;  // the line the next text starts on
+};
+
+// What writing a whole file came to: true when it was written, else why not (TextFileWriter::
+// Failure).
+struct FileWritten {
+  std::wstring failure;
+  explicit operator bool() const { return failure.empty(); }
 };
 
 // The longest line kept of a child's output; no repository column holds even a tenth of it.
@@ -71,6 +91,6 @@ bool ForEachOutputLine(const std::wstring& path, const OutputLineVisitor& visit)
 bool ReadTextFile(const std::filesystem::path& path, std::wstring& content);
 // Every line of the file (line ends dropped); false when it cannot be opened.
 bool ReadTextLines(const std::filesystem::path& path, std::vector<std::wstring>& lines);
-bool WriteTextFile(const std::filesystem::path& path, std::wstring_view content, LineEnd lineEnd = LineEnd::Lf);
+FileWritten WriteTextFile(const std::filesystem::path& path, std::wstring_view content, LineEnd lineEnd = LineEnd::Lf);
 
 }  // namespace Kelvarin::Platform

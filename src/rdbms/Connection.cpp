@@ -44,13 +44,13 @@ std::shared_ptr<Connection> Connection::Create(std::shared_ptr<IEnvironment> env
   if (!Succeeded(result)) {
     throw ExceptionBase(result, L"Failed to allocate a new SQL Connection handle", *odbcEnvironment);
   }
-  result = Kelvarin::SQLConnectWithArchitectureW(handle, AsSqlWChar(Platform::ToSqlWide(dataSource)),
-                                                 AsSqlWChar(Platform::ToSqlWide(user)),
-                                                 AsSqlWChar(Platform::ToSqlWide(password)), architecture);
+  result = Kelvarin::SQLConnectWithArchitectureW(handle, Platform::ToSqlWide(dataSource), Platform::ToSqlWide(user),
+                                                 Platform::ToSqlWide(password), architecture);
   if (!Succeeded(result)) {
     std::wstring reasons = FormatDiagnosticRecords(CollectDiagnosticRecords(SQL_HANDLE_DBC, handle));
     Kelvarin::SQLFreeConnect(handle);
-    std::wstring message = L"Failed to connect to the Data Source [" + dataSource + L"] as [" + user + L"]";
+    std::wstring message = L"Failed to connect to the Data Source [" + Platform::EscapeControlCharacters(dataSource) +
+                           L"] as [" + Platform::EscapeControlCharacters(user) + L"]";
     if (!reasons.empty()) message += L"\nConnection Error Message: " + reasons + L"\n";
     throw ExceptionBase(result, message, *odbcEnvironment);
   }

@@ -24,8 +24,6 @@
 namespace Kelvarin {
 namespace {
 
-const SQLWCHAR* Sql(const std::u16string& text) { return reinterpret_cast<const SQLWCHAR*>(text.c_str()); }
-
 bool SetAutoCommit(KvOdbcHandle connection, SQLULEN value) {
   // SQL_ATTR_AUTOCOMMIT takes its value in the pointer argument.
   return Succeeded(SQLSetConnectAttrW(connection, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(value), 0));
@@ -372,7 +370,7 @@ std::int32_t CBroWnd::OdbcLogon() {
     const wchar_t* failure;
   } attempts[] = {{connection1, L"ODBC Connection  to %s failed.\n"}, {connection2, L"2nd ODBC Connection  to %s failed.\n"}};
   for (const auto& attempt : attempts) {
-    if (Succeeded(SQLConnectWithArchitectureW(attempt.connection, Sql(source), Sql(user), Sql(password), dsnArchitecture))) {
+    if (Succeeded(SQLConnectWithArchitectureW(attempt.connection, source, user, password, dsnArchitecture))) {
       continue;
     }
     OdbcDiagnostic diagnostic = ReadFirstDiagnostic(environment, attempt.connection, KvOdbcHandle());
@@ -403,7 +401,7 @@ void CBroWnd::ReadSessionNumber() {
   SQLINTEGER value = 0;
   SQLLEN indicator = 0;
   auto sql = Platform::ToSqlWide(text);
-  if (!Succeeded(SQLExecDirectW(statement, Sql(sql), SqlTextLength(sql)))) {
+  if (!Succeeded(SQLExecDirectW(statement, AsSqlWChar(sql), SqlTextLength(sql)))) {
     Log(L"Attempt to read session info has failed!\n" + ReadFirstDiagnostic(environment, connection1, statement).message, 2);
     Log(text, 2);
     return;
@@ -433,7 +431,7 @@ std::wstring CBroWnd::GetDataWarehouseDatabase() {
   const std::size_t id = read.BindText(256);
   const RepositoryRead::Outcome outcome = read.Run(text);
   // Whole, so that a NUL in it is refused by a logon instead of cutting the name.
-  std::wstring value = read.WholeText(id);
+  std::wstring value = read.Text(id);
   FreeStatement(statement);
   mainFrame->dataWarehouseDatabaseFailure.clear();
   if (outcome != RepositoryRead::Outcome::Done) {

@@ -61,11 +61,13 @@ struct ProgramRun {
   std::optional<int> exitCode;
   int error = 0;
   bool outputMade = true;
+  std::wstring refusal;  // why the start was refused before anything ran
 };
 
 // The message of a run that did not end with exit code 0, or nothing.
 std::optional<std::wstring> ProgramRunFailure(const ProgramRun& run, const std::wstring& program,
                                               const std::wstring& output, const std::wstring& missingWhat) {
+  if (!run.refusal.empty()) return run.refusal;
   if (!run.outputMade) {
     // A missing work folder is no missing program: the file is what could not be made.
     return Format(L"The output file %s of %s could not be made: %s", output, program,
@@ -86,6 +88,11 @@ std::optional<std::wstring> ProgramRunFailure(const ProgramRun& run, const std::
 ProgramRun RunProgramIntoFile(const std::vector<std::string>& arguments, const std::wstring& output) {
   ProgramRun run;
   const std::string outputPath = Platform::ToUtf8(output);
+  if (auto refused = Platform::NulRefusal(L"output file \"" + Platform::EscapeControlCharacters(output) + L"\"", output,
+                                          true, L"the program was not started.")) {
+    run.refusal = *refused;
+    return run;
+  }
   const int made = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (made < 0) {
     run.error = errno;
@@ -98,7 +105,7 @@ ProgramRun RunProgramIntoFile(const std::vector<std::string>& arguments, const s
   options.standardInput = "/dev/null";
   options.standardOutput = outputPath;
   options.errorToOutput = true;
-  auto child = Platform::ChildProcess::Spawn(options, run.error);
+  auto child = Platform::ChildProcess::Spawn(options, run.error, &run.refusal);
   if (child && child->WaitForRun(Platform::kInfinite, &run.error) == Platform::WaitResult::Exited) {
     run.exitCode = child->ExitCode();
   }

@@ -127,11 +127,11 @@ void CBroWnd::RunHostScript(TaskOutcome& outcome) {
       return FailHostScript(L"Failed to find meta-repository connection. " + *unread, outcome);
     }
     // Whole, so that the environment refuses a NUL instead of carrying the part before it.
-    const std::wstring adminUser = read.WholeText(column.adminUser);
-    const std::wstring adminPassword = read.WholeText(column.adminPassword);
+    const std::wstring adminUser = read.Text(column.adminUser);
+    const std::wstring adminPassword = read.Text(column.adminPassword);
     ScriptEnvironment variables;
     variables.AddMetadataConnection(NamedConnection(L"script's connection", read.Text(column.connectionName)),
-                                    read.Text(column.databaseHome), read.WholeText(column.databaseId),
+                                    read.Text(column.databaseHome), read.Text(column.databaseId),
                                     metaDatabasePrefix, adminUser, adminPassword);
     variables.AddMetadataRepository(warehouse, mainFrame->targetOperations.get());
     variables.AddEmptyLoad(adminUser, adminPassword);
@@ -152,8 +152,8 @@ void CBroWnd::RunHostScript(TaskOutcome& outcome) {
       return FailHostScript(Platform::FromUtf8(error.what()), outcome);
     }
     const std::wstring runFile = Platform::WorkFilePath(normalisedWork, L"kvl_" + runName + L".sh");
-    if (WriteRunnableWorkFile(runFile, L"#!/bin/sh\n" + wrapper->RunLine() + L"\n") != 0) {
-      mainFrame->lastError = L"An attempt to create the file " + runFile + L" has failed!";
+    if (const auto written = WriteRunnableWorkFile(runFile, L"#!/bin/sh\n" + wrapper->RunLine() + L"\n"); !written) {
+      mainFrame->lastError = L"An attempt to create the file " + runFile + L" has failed!\n" + written.failure;
       return FailHostScript(mainFrame->lastError, outcome);
     }
     command = QuoteForShell(runFile);

@@ -32,7 +32,7 @@ CommandInterpreterProcess::CommandInterpreterProcess(std::wstring command, std::
 
 void CommandInterpreterProcess::Start() {
   if (command_.empty()) {
-    throw CommandInterpreterProcessException({L"Invalid command line", command_, kInvalidCommandLineError});
+    throw CommandInterpreterProcessException({L"Invalid command line", command_, kInvalidCommandLineError, {}});
   }
   std::wstring interpreter = Interpreter();
   Platform::SpawnOptions options;
@@ -40,10 +40,11 @@ void CommandInterpreterProcess::Start() {
   options.extraEnvironment = environment_;
   options.inheritedDescriptors = descriptors_;
   int error = 0;
-  child_ = Platform::ChildProcess::Spawn(options, error);
+  std::wstring refusal;
+  child_ = Platform::ChildProcess::Spawn(options, error, &refusal);
   if (!child_) {
     throw CommandInterpreterProcessException(
-        {L"Unable to create the new process", L"\"" + interpreter + L"\" -c \"" + command_ + L"\"", error});
+        {L"Unable to create the new process", L"\"" + interpreter + L"\" -c \"" + command_ + L"\"", error, refusal});
   }
 }
 
@@ -112,9 +113,10 @@ CommandResult RunCommandLine(const std::string& command, const std::vector<std::
   } catch (const CommandInterpreterProcessException& e) {
     const auto& payload = e.GetPayload();
     CommandResult result;
-    result.message = Platform::Format(
-        L"Unhandled exception. Error message: %s",
-        payload.message + L" " + Platform::FromUtf8(Platform::FormatSystemMessage(payload.errorCode)));
+    const std::wstring reason = payload.refusal.empty()
+                                    ? Platform::FromUtf8(Platform::FormatSystemMessage(payload.errorCode))
+                                    : payload.refusal;
+    result.message = Platform::Format(L"Unhandled exception. Error message: %s", payload.message + L" " + reason);
     return result;
   }
   return WaitForCommandResult(std::move(process));

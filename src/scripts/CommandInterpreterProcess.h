@@ -40,6 +40,7 @@ class CommandInterpreterProcessException {
     std::wstring message;
     std::wstring command;
     std::int32_t errorCode = 0;
+    std::wstring refusal;  // why the start was refused before anything ran (Platform::ChildProcess::Spawn)
   };
 
   explicit CommandInterpreterProcessException(Payload payload) : payload_(std::move(payload)) {}

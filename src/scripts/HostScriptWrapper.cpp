@@ -56,8 +56,8 @@ std::wstring QuoteForPowerShell(const std::wstring& value) {
 }
 
 // "An attempt to create the file <path> has failed: " and the reason.
-std::wstring CreateFailure(const std::wstring& path, int error) {
-  return L"An attempt to create the file " + path + L" has failed: " + FileError(error);
+std::wstring CreateFailure(const std::wstring& path, const std::wstring& failure) {
+  return L"An attempt to create the file " + path + L" has failed: " + failure.substr(0, kFileErrorLimit);
 }
 
 class WrapperWriter {
@@ -162,8 +162,8 @@ class WrapperWriter {
     static const std::wregex generatedBase(LR"((kvl\d*j\d*)(t\d*h\d*)([^ ]*))");
     const std::wstring base = std::regex_replace(base_, generatedBase, L"$1");
     const std::wstring path = Path(base + L"_" + name + (extension.empty() ? L"" : L"." + extension));
-    if (int error = WriteRunnableWorkFile(path, Platform::Replace(code, L"{KV_EOL}", L"\n")); error != 0) {
-      throw std::runtime_error(Narrow(CreateFailure(path, error)));
+    if (const auto written = WriteRunnableWorkFile(path, Platform::Replace(code, L"{KV_EOL}", L"\n")); !written) {
+      throw std::runtime_error(Narrow(CreateFailure(path, written.failure)));
     }
     return path;
   }
@@ -189,15 +189,14 @@ class WrapperWriter {
 
 }  // namespace
 
-int WriteRunnableWorkFile(const std::wstring& path, const std::wstring& content) {
-  Platform::TextFileWriter file;
-  if (!file.Open(Narrow(path), Platform::TextFileWriter::Mode::Create)) return errno != 0 ? errno : EIO;
-  const bool written = file.Write(content);
-  if (!file.Close() || !written) return errno != 0 ? errno : EIO;
+Platform::FileWritten WriteRunnableWorkFile(const std::wstring& path, const std::wstring& content) {
+  Platform::FileWritten written = Platform::WriteTextFile(Narrow(path), content);
+  if (!written) return written;
   std::error_code error;
   std::filesystem::permissions(Narrow(path), std::filesystem::perms::owner_all, std::filesystem::perm_options::replace,
                                error);
-  return error.value();
+  if (error) written.failure = FileError(error.value());
+  return written;
 }
 
 std::wstring HostScriptWrapper::RunLine() const { return QuoteForShell(program) + L" " + arguments; }
@@ -249,11 +248,13 @@ HostScriptWrapper WriteHostScriptWrapper(const std::wstring& workDirectory, cons
   } else {
     text += writer.ScriptLines(lines);
   }
-  if (int error = WriteRunnableWorkFile(wrapper.wrapperPath, text); error != 0) {
-    throw std::runtime_error(Narrow(CreateFailure(wrapper.wrapperPath, error)));
+  if (const auto written = WriteRunnableWorkFile(wrapper.wrapperPath, text); !written) {
+    throw std::runtime_error(Narrow(CreateFailure(wrapper.wrapperPath, written.failure)));
   }
-  if (language && WriteRunnableWorkFile(wrapper.bodyPath, body) != 0) {
-    throw std::runtime_error(Narrow(L"An attempt to create the file\n" + wrapper.bodyPath + L"\nHas Failed!"));
+  if (const auto written = language ? WriteRunnableWorkFile(wrapper.bodyPath, body) : Platform::FileWritten{};
+      !written) {
+    throw std::runtime_error(
+        Narrow(L"An attempt to create the file\n" + wrapper.bodyPath + L"\nHas Failed!\n" + written.failure));
   }
 
   const std::wstring redirections =

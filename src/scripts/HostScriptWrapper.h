@@ -19,6 +19,7 @@
 #include "dao/Scripts/ScriptLanguageTable.h"
 #include "metacom/ScriptType.h"
 #include "metacom/uiconfig/UiConfigValues.h"
+#include "platform/TextFile.h"
 #include "scripts/ScriptEnvironment.h"
 
 namespace Kelvarin {
@@ -47,8 +48,8 @@ struct HostScriptWrapper {
 };
 
 // Creates (or empties) the work file with the text, readable, writable and runnable by its owner
-// alone; 0, or the errno of the failure.
-int WriteRunnableWorkFile(const std::wstring& path, const std::wstring& content);
+// alone; or why it could not (a text or name that holds a NUL is refused: Platform::TextFileWriter).
+Platform::FileWritten WriteRunnableWorkFile(const std::wstring& path, const std::wstring& content);
 
 // Writes the wrapper (and the body and inlined-script files) and returns what the run needs.
 // `sourceConfigTokens` asks for "$KVL_SRCCFG_" name "$" tokens to be replaced by the values of

@@ -234,8 +234,10 @@ ServiceProcessHandle StartServiceProcess(const ServiceLaunch& launch, std::uint3
   options.environment = environment.Block();
   Platform::StandardPipes pipes;
   int error = 0;
-  std::unique_ptr<Platform::ChildProcess> process = Platform::ChildProcess::Spawn(options, error, pipes);
+  std::wstring refusal;
+  std::unique_ptr<Platform::ChildProcess> process = Platform::ChildProcess::Spawn(options, error, pipes, &refusal);
   if (!process) {
+    if (!refusal.empty()) throw std::runtime_error(Platform::ToUtf8(refusal));
     errno = error;
     throw std::runtime_error(FormatWin32Error("execve"));
   }

@@ -66,6 +66,7 @@ std::wstring TabularToolRunner::ToolFileName() const {
 }
 
 std::wstring TabularToolRunner::NotRunMessage() const {
+  if (!refusal.empty()) return refusal;
   return Format(L"The Kelvarin MSAS Tabular executable exited with the code %d. Wait error code %d.", exitCode,
                 waitError);
 }
@@ -101,7 +102,8 @@ TabularToolOutcome TabularToolRunner::Run(const std::wstring& operation, std::in
   std::shared_ptr<ICommandInterpreterProcess> process;
   try {
     process = CreateCommandInterpreterProcess(command);
-  } catch (const CommandInterpreterProcessException&) {
+  } catch (const CommandInterpreterProcessException& e) {
+    refusal = e.GetPayload().refusal;
     return TabularToolOutcome::NotRun;
   }
   int waitErrno = 0;

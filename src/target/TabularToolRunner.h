@@ -62,6 +62,7 @@ class TabularToolRunner {
   std::uint32_t exitCode = 0;   // 0 when it was not read
   std::optional<int> signal;    // the signal that ended the tool's command interpreter, if one did
   std::uint32_t waitError = 0;  // the errno of a failed wait
+  std::wstring refusal;         // why the tool was not started, when its start was refused
   std::int32_t status = 0;      // 1 success, -1 success with warnings, other values failure
   std::wstring closingText;
   std::vector<std::wstring> resultLines;

@@ -117,8 +117,7 @@ bool TargetOperations::AcquireTargetConnection(std::int32_t connectionKey, int& 
       SQLLEN indicator = 0;
       SQLBindCol(slot.statement, 1, SQL_C_WCHAR, name.data(), kDatabaseNameBytes, &indicator);
       if (SQLFetch(slot.statement) != SQL_NO_DATA) {
-        name.back() = 0;
-        slot.initialDatabase = indicator == SQL_NULL_DATA ? L"" : Platform::FromSqlWide(name.data(), -1);
+        slot.initialDatabase = BoundText(name.data(), name.size() - 1, indicator);
       }
     }
     SQLFreeStmt(slot.statement, SQL_CLOSE);
@@ -204,8 +203,8 @@ bool TargetOperations::ConnectSlot(int slotNumber, std::int32_t connectionKey) {
   const std::u16string user = Platform::ToSqlWide(settings.user);
   const std::u16string password = Platform::ToSqlWide(settings.password);
   const auto connect = [&] {
-    return SQLConnectWithArchitectureW(slot.connection, AsSqlWChar(dataSource), AsSqlWChar(user),
-                                       AsSqlWChar(password), settings.architecture);
+    return SQLConnectWithArchitectureW(slot.connection, dataSource, user,
+                                       password, settings.architecture);
   };
   view_.BeginWait(
       Format(L"Connecting to %s (%s-bit) ...", settings.dataSource, DsnArchitectureToText(settings.architecture)),

@@ -178,8 +178,7 @@ std::wstring TargetOperations::RunBlockStatement(int slotNumber, const std::wstr
         text += diagnosticText + kLineEnd;
         break;
       }
-      value.back() = 0;
-      const std::wstring row = indicator == SQL_NULL_DATA ? L"" : Platform::FromSqlWide(value.data(), -1);
+      const std::wstring row = BoundText(value.data(), kRowCharacters, indicator);
       const std::size_t comma = row.find(L',');
       if (comma == std::wstring::npos) {
         text += row + kLineEnd;

@@ -19,9 +19,9 @@ class CallerHandles {
   explicit CallerHandles(const DaoConnectionSettings& settings) {
     EXPECT_EQ(Kelvarin::SQLAllocEnv(&environment), SQL_SUCCESS);
     EXPECT_EQ(Kelvarin::SQLAllocConnect(environment, &connection), SQL_SUCCESS);
-    EXPECT_EQ(Kelvarin::SQLConnectWithArchitectureW(connection, AsSqlWChar(Platform::ToSqlWide(settings.dataSource)),
-                                                    AsSqlWChar(Platform::ToSqlWide(settings.user)),
-                                                    AsSqlWChar(Platform::ToSqlWide(settings.password)),
+    EXPECT_EQ(Kelvarin::SQLConnectWithArchitectureW(connection, Platform::ToSqlWide(settings.dataSource),
+                                                    Platform::ToSqlWide(settings.user),
+                                                    Platform::ToSqlWide(settings.password),
                                                     settings.architecture),
               SQL_SUCCESS)
         << Platform::ToUtf8(

@@ -19,8 +19,8 @@ KvOdbcHandle ConnectToRepository(KvOdbcHandle environment, const std::wstring& d
   const std::u16string name = Platform::ToSqlWide(dataSource);
   const std::u16string userText = Platform::ToSqlWide(user);
   const std::u16string passwordText = Platform::ToSqlWide(password);
-  if (!Succeeded(SQLConnectWithArchitectureW(connection, AsSqlWChar(name), AsSqlWChar(userText),
-                                             AsSqlWChar(passwordText), architecture))) {
+  if (!Succeeded(SQLConnectWithArchitectureW(connection, name, userText,
+                                             passwordText, architecture))) {
     throw std::runtime_error("cannot connect to " + Platform::ToUtf8(dataSource));
   }
   return connection;

@@ -658,8 +658,8 @@ TEST_F(LoadRoadsTest, ABteqProcedureThatCannotStartEndsWithItsOwnReason) {
 
   EXPECT_FALSE(load_->RunBteqProcedure(L"refresh", kSequence, procedure, 0));
 
-  const std::wstring reason =
-      L"An attempt to create the file " + Platform::FromUtf8((folder_ / "missing").string()) + L"/kvl_refresh_3.ctl has failed!";
+  const std::wstring reason = L"An attempt to create the file " + Platform::FromUtf8((folder_ / "missing").string()) +
+                              L"/kvl_refresh_3.ctl has failed!\nNo such file or directory";
   EXPECT_EQ(load_->resultText, reason);
   EXPECT_EQ(load_->resultCode, -3);
 }

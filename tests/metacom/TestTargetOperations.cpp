@@ -33,7 +33,7 @@ bool TestTargetOperations::AcquireTargetConnection(std::int32_t connectionKey, i
     const std::u16string user = Platform::ToSqlWide(user_);
     const std::u16string password = Platform::ToSqlWide(password_);
     if (!Succeeded(SQLAllocEnv(&environment_)) || !Succeeded(SQLAllocConnect(environment_, &connection_)) ||
-        !Succeeded(SQLConnectWithArchitectureW(connection_, AsSqlWChar(dsn), AsSqlWChar(user), AsSqlWChar(password),
+        !Succeeded(SQLConnectWithArchitectureW(connection_, dsn, user, password,
                                                DsnArchitecture::Bits64)) ||
         !Succeeded(SQLAllocStmt(connection_, &statement_))) {
       lastError = L"The connection to the tgt data database could not be established.";

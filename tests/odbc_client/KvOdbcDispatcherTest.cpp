@@ -69,8 +69,8 @@ class DispatcherOverDriverManagerTest : public ::testing::Test {
   }
   SQLRETURN ConnectTo(KvOdbcHandle connection, const std::u16string& dataSource,
                       DsnArchitecture architecture = DsnArchitecture::Bits64) {
-    return dispatcher_.SQLConnectWithArchitectureW(connection, AsSqlWChar(dataSource), AsSqlWChar(u"user"),
-                                                   AsSqlWChar(u"secret"), architecture);
+    return dispatcher_.SQLConnectWithArchitectureW(connection, dataSource, u"user",
+                                                   u"secret", architecture);
   }
   KvOdbcHandle NewEnvironment() {
     KvOdbcHandle environment;
@@ -392,8 +392,8 @@ class DispatcherOverRecordingBackEndTest : public ::testing::Test {
     return connection;
   }
   SQLRETURN Connect(KvOdbcHandle connection) {
-    return dispatcher_->SQLConnectWithArchitectureW(connection, AsSqlWChar(u"any"), AsSqlWChar(u"user"),
-                                                    AsSqlWChar(u"secret"), DsnArchitecture::Bits64);
+    return dispatcher_->SQLConnectWithArchitectureW(connection, u"any", u"user",
+                                                    u"secret", DsnArchitecture::Bits64);
   }
   std::vector<std::string> TakeJournal() { return std::exchange(*journal_, {}); }
 

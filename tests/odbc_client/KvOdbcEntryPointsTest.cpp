@@ -28,8 +28,8 @@ class EntryPointsTest : public ::testing::Test {
     Kelvarin::SQLFreeEnv(environment_);
   }
   SQLRETURN Connect(DsnArchitecture architecture) {
-    return Kelvarin::SQLConnectWithArchitectureW(connection_, AsSqlWChar(u"kventry"), AsSqlWChar(u""),
-                                                 AsSqlWChar(u""), architecture);
+    return Kelvarin::SQLConnectWithArchitectureW(connection_, u"kventry", u"",
+                                                 u"", architecture);
   }
 
   Testing::TempFolder folder_;

@@ -288,7 +288,7 @@ TEST_F(EntryPointsThroughServerDeathTest, KillingTheServerDuringARequestEndsTheP
         KvOdbcHandle statement;
         Kelvarin::SQLAllocEnv(&environment);
         Kelvarin::SQLAllocConnect(environment, &connection);
-        if (Kelvarin::SQLConnectWithArchitectureW(connection, AsSqlWChar(u"kvshm"), AsSqlWChar(u""), AsSqlWChar(u""),
+        if (Kelvarin::SQLConnectWithArchitectureW(connection, u"kvshm", u"", u"",
                                                   DsnArchitecture::Bits32) != SQL_SUCCESS ||
             Kelvarin::SQLAllocStmt(connection, &statement) != SQL_SUCCESS) {
           std::_Exit(1);

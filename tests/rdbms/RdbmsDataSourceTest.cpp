@@ -24,9 +24,11 @@
 namespace Kelvarin::Rdbms {
 namespace {
 
+using ::testing::AllOf;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
+using ::testing::Not;
 using Testing::DataSourceDescription;
 
 // The row of the probe table with its column map.
@@ -199,13 +201,47 @@ TEST_P(RdbmsDataSourceTest, SyntaxErrorThrowsExceptionBaseWithTheReturnCodeAndEv
   EXPECT_EQ(statement->Execute(L"SELECT 1"), StatementResult::Success);
 }
 
-// A statement goes to the driver with its length, so the driver sees all of it: cut at its NUL it
-// would be a good query of its own, whole it is no statement at all.
-TEST_P(RdbmsDataSourceTest, AStatementReachesTheDriverWholePastANul) {
-  if (GetParam().expectedDbmsName != L"Teradata") GTEST_SKIP() << "the SQLite driver ends a statement at a NUL itself";
-  auto statement = Connect()->CreateStatement();
-  const std::wstring text(L"SELECT 1\0SELEC oops", 19);
-  EXPECT_THROW(statement->Execute(text), ExceptionBase);
+// Cut at its NUL, the statement would delete both rows; no driver is given it, whether it would
+// end it there itself (SQLite's does) or not.
+TEST_P(RdbmsDataSourceTest, AStatementThatHoldsANulIsRefusedBeforeAnyDriverSeesIt) {
+  auto connection = Connect();
+  CreateProbeTable(*connection);
+  InsertProbe(*connection, 1, L"kept", kLeapDay);
+  InsertProbe(*connection, 2, L"kept too", kLeapDay);
+  auto statement = connection->CreateStatement();
+  const std::wstring text = L"DELETE FROM " + Table() + L" WHERE id > 0" + std::wstring(1, L'\0') + L" AND id = 2";
+  EXPECT_THAT(ExceptionText([&] { statement->Execute(text); }),
+              AllOf(HasSubstr("State=HY090"), HasSubstr("The statement holds a NUL (U+0000) at character " +
+                                                        std::to_string(Table().size() + 26) +
+                                                        ", which would cut it short: it was not sent.")));
+  ProbeRow row;
+  statement->Execute(L"SELECT id, label, stamp FROM " + Table());
+  statement->BindColumns(row.GetColumnBindings());
+  int rows = 0;
+  while (statement->Fetch() == StatementResult::Success) ++rows;
+  EXPECT_EQ(rows, 2);
+}
+
+// The data source and user are shown with the NUL written out; of a password nothing is shown.
+TEST_P(RdbmsDataSourceTest, ALogonValueThatHoldsANulIsRefusedBeforeAnythingIsConnected) {
+  const std::wstring nul(1, L'\0');
+  EXPECT_THAT(ExceptionText([&] {
+                environment_->CreateConnection(settings_.dataSource + nul + L"x", settings_.user, settings_.password,
+                                               settings_.architecture);
+              }),
+              HasSubstr("The data source name \"" + Platform::ToUtf8(settings_.dataSource) +
+                        "\\x00x\" holds a NUL (U+0000) at character " + std::to_string(settings_.dataSource.size() + 1) +
+                        ", which would cut it short: nothing was connected."));
+  EXPECT_THAT(ExceptionText([&] {
+                environment_->CreateConnection(settings_.dataSource, L"a" + nul, settings_.password,
+                                               settings_.architecture);
+              }),
+              HasSubstr("The user \"a\\x00\" holds a NUL (U+0000) at character 2"));
+  const std::string refusal = ExceptionText([&] {
+    environment_->CreateConnection(settings_.dataSource, settings_.user, L"sec" + nul + L"ret", settings_.architecture);
+  });
+  EXPECT_THAT(refusal, HasSubstr("The password holds a NUL (U+0000), which would cut it short: nothing was connected."));
+  EXPECT_THAT(refusal, Not(HasSubstr("sec")));
 }
 
 TEST_P(RdbmsDataSourceTest, FailedConnectNamesTheDataSourceTheUserAndTheDriverManagersReason) {
@@ -296,9 +332,9 @@ TEST_P(RdbmsDataSourceTest, WrappersAroundCallersHandlesLeaveThemToTheCaller) {
   KvOdbcHandle connectionHandle;
   ASSERT_EQ(Kelvarin::SQLAllocEnv(&environmentHandle), SQL_SUCCESS);
   ASSERT_EQ(Kelvarin::SQLAllocConnect(environmentHandle, &connectionHandle), SQL_SUCCESS);
-  ASSERT_EQ(Kelvarin::SQLConnectWithArchitectureW(connectionHandle, AsSqlWChar(Platform::ToSqlWide(settings_.dataSource)),
-                                                  AsSqlWChar(Platform::ToSqlWide(settings_.user)),
-                                                  AsSqlWChar(Platform::ToSqlWide(settings_.password)),
+  ASSERT_EQ(Kelvarin::SQLConnectWithArchitectureW(connectionHandle, Platform::ToSqlWide(settings_.dataSource),
+                                                  Platform::ToSqlWide(settings_.user),
+                                                  Platform::ToSqlWide(settings_.password),
                                                   settings_.architecture),
             SQL_SUCCESS);
   {
