@@ -15,8 +15,17 @@
 
 namespace Kelvarin::Platform {
 
+namespace {
+
+// A path that holds a NUL names, for the system, the file of the part before it: such a path is
+// searched, moved, copied or removed nowhere.
+bool HoldsNul(const std::filesystem::path& path) { return path.native().find('\0') != std::string::npos; }
+
+}  // namespace
+
 std::vector<FoundFile> FindFiles(const std::filesystem::path& folder, std::wstring_view pattern) {
   std::vector<FoundFile> found;
+  if (HoldsNul(folder) || pattern.find(L'\0') != std::wstring_view::npos) return found;
   std::error_code ec;
   std::filesystem::directory_iterator it(folder.empty() ? std::filesystem::path(".") : folder, ec);
   if (ec) return found;
@@ -94,6 +103,7 @@ int CopyContents(const std::filesystem::path& from, const std::filesystem::path&
 }  // namespace
 
 int MoveFileNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (HoldsNul(from) || HoldsNul(to)) return EINVAL;
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   int error = errno;
   if (error != EXDEV) return error;
@@ -104,10 +114,12 @@ int MoveFileNoReplace(const std::filesystem::path& from, const std::filesystem::
 }
 
 int CopyFile(const std::filesystem::path& from, const std::filesystem::path& to, bool overwrite) {
+  if (HoldsNul(from) || HoldsNul(to)) return EINVAL;
   return CopyContents(from, to, overwrite);
 }
 
 int DeleteFile(const std::filesystem::path& path) {
+  if (HoldsNul(path)) return EINVAL;
   return ::unlink(path.c_str()) == 0 ? 0 : errno;
 }
 

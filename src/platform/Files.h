@@ -17,7 +17,9 @@ struct FoundFile {
 };
 
 // Entries of `folder` whose names match the wildcard `pattern` (* and ?, case-sensitive),
-// sorted by name. A missing folder gives an empty list.
+// sorted by name. A missing folder gives an empty list, and so does a folder or pattern that holds
+// a NUL (it would name another folder). The moves, copies and deletes below refuse such a path
+// with EINVAL.
 std::vector<FoundFile> FindFiles(const std::filesystem::path& folder, std::wstring_view pattern);
 // The same with the folder and the pattern in one text ("/data/in/*.csv").
 std::vector<FoundFile> FindFiles(std::wstring_view folderAndPattern);

@@ -47,6 +47,16 @@ TEST(Files, MoveNeverReplacesAndCopyRespectsOverwrite) {
   EXPECT_EQ(DeleteFile(folder / "b"), 0);
   EXPECT_EQ(DeleteFile(folder / "b"), ENOENT);
   EXPECT_EQ(MoveFileNoReplace(folder / "none", folder / "x"), ENOENT);
+
+  // A path that holds a NUL would name the file of the part before it.
+  const std::string nul(1, '\0');
+  EXPECT_EQ(MoveFileNoReplace(folder / "c", folder / ("d" + nul + "x")), EINVAL);
+  EXPECT_EQ(CopyFile(folder / "c", folder / ("d" + nul + "x"), true), EINVAL);
+  EXPECT_EQ(DeleteFile(folder / ("c" + nul + "x")), EINVAL);
+  EXPECT_TRUE(std::filesystem::exists(folder / "c"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "d"));
+  EXPECT_TRUE(FindFiles(folder.Path(), L"c" + std::wstring(1, L'\0') + L"x").empty());
+  EXPECT_TRUE(FindFiles(folder / ("c" + nul), L"*").empty());
 }
 
 TEST(Files, MoveAcrossFileSystemsCopiesAndRemoves) {

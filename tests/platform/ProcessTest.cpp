@@ -636,5 +636,37 @@ TEST(ChildProcess, SpawnFailuresReportErrno) {
   EXPECT_EQ(error, EINVAL);
 }
 
+// exec and open would take a NUL for a text's end: the child would run with what stands before it.
+// Such a start is refused before anything runs, naming the text; a variable's value is never shown.
+TEST(ChildProcess, AStartThatWouldCarryANulIsRefusedNamingTheText) {
+  Testing::TempFolder folder;
+  const std::string nul(1, '\0');
+  const auto refusal = [&](const SpawnOptions& options) {
+    int error = 0;
+    std::wstring why;
+    EXPECT_EQ(ChildProcess::Spawn(options, error, &why), nullptr);
+    EXPECT_EQ(error, EINVAL);
+    return why;
+  };
+  const std::string marker = (folder / "ran").string();
+  SpawnOptions options;
+  options.arguments = {"/bin/sh", "-c", "touch " + marker + nul + "; echo more"};
+  EXPECT_EQ(refusal(options), L"The argument 2 of the program \"/bin/sh\" holds a NUL (U+0000) at character " +
+                                  std::to_wstring(marker.size() + 7) +
+                                  L", which would cut it short: the program was not started.");
+  options.arguments = {"/bin/sh", "-c", "touch " + marker};
+  options.extraEnvironment = {"KV_SECRET=sec" + nul + "ret"};
+  EXPECT_EQ(refusal(options), L"The variable \"KV_SECRET\" of the environment of the program \"/bin/sh\" holds a NUL "
+                              L"(U+0000), which would cut it short: the program was not started.");
+  options.extraEnvironment = {};
+  options.standardOutput = folder / ("out" + nul + "x");
+  EXPECT_THAT(refusal(options), ::testing::StartsWith(L"The standard output's file \""));
+  options.standardOutput.clear();
+  options.workingDirectory = folder / ("w" + nul);
+  EXPECT_THAT(refusal(options), ::testing::StartsWith(L"The working folder \""));
+  EXPECT_FALSE(std::filesystem::exists(marker));
+  EXPECT_FALSE(std::filesystem::exists(folder / "out"));
+}
+
 }  // namespace
 }  // namespace Kelvarin::Platform

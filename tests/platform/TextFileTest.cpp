@@ -78,6 +78,30 @@ TEST(TextFile, MissingFilesAndFoldersFailCleanly) {
   EXPECT_FALSE(ForEachOutputLine(FromUtf8((folder / "none.txt").string()), [](const std::wstring&) {}));
 }
 
+// A shell or a utility would take a NUL for an end: a line that holds one is refused, naming its
+// line, and so is every later write and the close, so that the file is never used; a name that
+// holds one would open the file of the part before it, and is refused before anything is made.
+TEST(TextFile, ANulInALineOrANameIsRefusedWithWhereItStood) {
+  Testing::TempFolder folder;
+  const std::wstring nul(1, L'\0');
+  TextFileWriter writer(folder / "run.sh", TextFileWriter::Mode::Create);
+  EXPECT_TRUE(writer.Write(L"#!/bin/sh\n"));
+  EXPECT_FALSE(writer.Write(L"echo one\nv='abc" + nul + L"def'\n"));
+  EXPECT_FALSE(writer.WriteLine(L"echo later"));
+  EXPECT_FALSE(writer.Close());
+  EXPECT_EQ(writer.Failure(),
+            L"The line 3 of the file holds a NUL (U+0000), which would cut it short: the file was not written.");
+  EXPECT_EQ(Bytes(folder / "run.sh"), "#!/bin/sh\n");
+
+  const FileWritten cut = WriteTextFile(folder / ("a" + std::string(1, '\0') + "b.sh"), L"echo");
+  EXPECT_FALSE(cut);
+  EXPECT_EQ(cut.failure, L"The file name holds a NUL (U+0000) at character " +
+                             std::to_wstring((folder / "a").string().size() + 1) +
+                             L", which would cut it short: the file was not written.");
+  EXPECT_FALSE(std::filesystem::exists(folder / "a"));
+  EXPECT_EQ(WriteTextFile(folder / "no/such/folder.txt", L"x").failure, L"No such file or directory");
+}
+
 // A child's output reaches its reader a line at a time, each line cut to the longest kept.
 TEST(TextFile, OutputLinesAreHandedOnCutToTheLongestKept) {
   Testing::TempFolder folder;
