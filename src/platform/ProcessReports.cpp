@@ -85,7 +85,7 @@ void ReportUnendedProcess(pid_t pid, int error, EndingOccasion occasion) {
   if (the.report) {
     the.report(message);
   } else {
-    std::cerr << ToUtf8(EscapeControlCharacters(message)) << std::endl;
+    std::cerr << ToUtf8(message) << std::endl;
   }
 }
 
@@ -121,9 +121,12 @@ std::wstring CommandLineOf(pid_t pid) {
     if (!name.empty() && name.back() == '\n') name.pop_back();
     if (!name.empty()) arguments = "[" + name + "]";
   }
-  std::wstring command = FromUtf8(arguments);
-  if (command.size() > kLongestCommandShown) command = command.substr(0, kLongestCommandShown) + L"...";
-  return command;
+  // Any program may put anything into its arguments: a log line, an audit row and a terminal
+  // show them the same way. Cut first, so that no written-out character is cut in two.
+  const std::wstring command = FromUtf8(arguments);
+  return command.size() > kLongestCommandShown
+             ? EscapeControlCharacters(std::wstring_view(command).substr(0, kLongestCommandShown)) + L"..."
+             : EscapeControlCharacters(command);
 }
 
 }  // namespace Kelvarin::Platform

@@ -37,7 +37,8 @@ void ReportUnendedProcess(pid_t pid, int error, EndingOccasion occasion);
 std::string ReadProcessFile(pid_t pid, const char* name, std::size_t limit, int& error);
 
 // The command line of a process, its arguments joined by blanks and cut to 300 characters
-// ("..." then ends it); its name in brackets while it shows no arguments; empty once it is gone.
+// ("..." then ends it), its control characters written out (EscapeControlCharacters); its name in
+// brackets while it shows no arguments; empty once it is gone.
 std::wstring CommandLineOf(pid_t pid);
 
 }  // namespace Kelvarin::Platform

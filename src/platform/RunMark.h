@@ -80,7 +80,7 @@ bool IsThisProcess(const RunMark& mark);
 // A process left running by a runner that is gone.
 struct LeftProcess {
   pid_t pid = 0;
-  std::wstring command;
+  std::wstring command;  // as CommandLineOf shows it
   RunMark mark;
   int error = 0;  // 0: it was ended; else why it could not be (an errno, or kStillRunning)
 };

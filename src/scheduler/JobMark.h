@@ -32,7 +32,8 @@ class JobMark {
   static std::wstring RunOf(const Platform::RunMark& mark);
 
   // What a start says of a process it ended, or could not: "Process N left running by a runner of
-  // this job that is gone (process R, sequence=S thread=T) was ended: COMMAND".
+  // this job that is gone (process R, sequence=S thread=T) was ended: COMMAND". Its control
+  // characters are written out, so that the log line, the audit row and the terminal read alike.
   static std::wstring EndingReport(const Platform::LeftProcess& left);
 
  private:

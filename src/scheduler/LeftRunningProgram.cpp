@@ -93,13 +93,13 @@ int main(int argc, char** argv) {
   int exitCode = 0;
   if (end) {
     for (const Platform::LeftProcess& left : Platform::EndWhatGoneRunnersLeft(isOfJob)) {
-      std::cout << Platform::ToUtf8(Platform::EscapeControlCharacters(JobMark::EndingReport(left))) << "\n";
+      std::cout << Platform::ToUtf8(JobMark::EndingReport(left)) << "\n";
       if (left.error != 0) exitCode = 1;
     }
   } else {
     for (const Platform::LeftProcess& left : Platform::FindWhatGoneRunnersLeft(isOfJob)) {
       std::cout << left.pid << " " << left.mark.runner << " " << Platform::ToUtf8(JobMark::RunOf(left.mark)) << " "
-                << Platform::ToUtf8(Platform::EscapeControlCharacters(left.command)) << "\n";
+                << Platform::ToUtf8(left.command) << "\n";
     }
   }
   return exitCode;

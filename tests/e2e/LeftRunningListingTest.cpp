@@ -32,11 +32,13 @@ std::string GoneRunnerOfThisNamespace() {
   return GoneRunner() + " pidns=" + std::to_string(space.st_ino);
 }
 
-// A process left by a gone runner whose mark's run reads `run`; it ends with the test.
+// A process left by a gone runner whose mark's run reads `run`, named `name`; it ends with the
+// test.
 class Leftover {
  public:
-  explicit Leftover(const std::string& run)
-      : pid_(ProcessWithEntry(std::string(Platform::kRunMarkVariable) + "=" + GoneRunnerOfThisNamespace() + " " + run)) {}
+  explicit Leftover(const std::string& run, const std::string& name = "sleep")
+      : pid_(ProcessWithEntry(std::string(Platform::kRunMarkVariable) + "=" + GoneRunnerOfThisNamespace() + " " + run,
+                              name)) {}
   ~Leftover() {
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
@@ -117,8 +119,8 @@ TEST(LeftRunningListing, AMarkIsJudgedInTheConfigurationTheListingReallyRunsIn) 
   }
 }
 
-// Any program may set a mark: the sequence and thread it names are written out as the log writes
-// text, in the listing and in what --end says.
+// Any program may set a mark and name itself: the sequence and thread its mark names and its
+// command line are written out as the log writes text, in the listing and in what --end says.
 TEST(LeftRunningListing, TheWordsOfAMarkReachTheTerminalWrittenOut) {
   TempFolder folder;
   std::ofstream(folder / "odbc.ini").close();
@@ -126,17 +128,18 @@ TEST(LeftRunningListing, TheWordsOfAMarkReachTheTerminalWrittenOut) {
   const std::vector<std::string> environment = {"ODBCINI=" + odbcIni, "ODBCSYSINI=" + folder.Path().string()};
   const Leftover leftover("sequence=\x1B[2J thread=1\x07 job=NIGHTLY repository=KVREPO@KVREPO odbcini=" +
                           Platform::MarkValue(odbcIni) + " odbcsysini=" +
-                          Platform::MarkValue(std::filesystem::canonical(folder.Path()).string()));
-  const std::string run = "sequence=\\x1B[2J thread=1\\x07";
+                          Platform::MarkValue(std::filesystem::canonical(folder.Path()).string()),
+                          "sleep\x1B[31mRED\x07");
+  const std::string run = "sequence=\\x1B[2J thread=1\\x07", command = "sleep\\x1B[31mRED\\x07 300";
   const auto [listed, listing] = JobRunnerFixture::RunLeftRunning(kListedJob, environment, folder / "listing");
   EXPECT_EQ(listed, 0) << listing;
   EXPECT_THAT(listing, HasSubstr(std::to_string(leftover.Pid()) + " "));
-  EXPECT_THAT(listing, HasSubstr(" " + run + " sleep 300\n"));
+  EXPECT_THAT(listing, HasSubstr(" " + run + " " + command + "\n"));
   std::vector<std::string> end = kListedJob;
   end.push_back("--end");
   const auto [ended, report] = JobRunnerFixture::RunLeftRunning(end, environment, folder / "report");
   EXPECT_EQ(ended, 0) << report;
-  EXPECT_THAT(report, HasSubstr(", " + run + ") was ended: sleep 300\n"));
+  EXPECT_THAT(report, HasSubstr(", " + run + ") was ended: " + command + "\n"));
   for (const std::string* output : {&listing, &report}) {
     EXPECT_EQ(output->find_first_of("\x1B\x07"), std::string::npos) << *output;
   }

@@ -36,6 +36,9 @@ using Rows = std::vector<std::vector<std::string>>;
 // A name that is no pattern: "$", "+", "." and a blank stand in the mark as they are, or escaped.
 constexpr char kGuardedJob[] = "Pay$Roll x+1.Guarded";
 constexpr char kRunnerName[] = "varnholt-td-runner";
+// The script's child's name as printf writes it, and as a report shows it.
+constexpr char kTickerName[] = "ticker\\033[31mRED\\007";
+constexpr char kTickerShown[] = "ticker\\x1B[31mRED\\x07";
 
 class RunnerKilledWithItsSupervisorsTest : public ::testing::Test {
  protected:
@@ -61,12 +64,12 @@ class RunnerKilledWithItsSupervisorsTest : public ::testing::Test {
     seed.AddTask(job_, {.name = "SALES", .objectKey = load, .objectType = ObjectType::LoadTable,
                         .actionType = ActionType::Load, .order = 10});
     // A child in a session of its own that writes on, then the script holds its runner until the
-    // test lets it end.
+    // test lets it end. The child's name, its last argument, holds control characters.
     const std::string ticks = (fixture_.Folder() / "ticks").string();
     const int ticker = seed.AddScript(
         {.name = "TICKER", .type = "W", .connectionKey = fileHost,
-         .lines = {"setsid sh -c 'while :; do echo tick >> \"" + ticks + "\"; sleep 0.01; done' & echo $! > '" +
-                       (fixture_.Folder() / "ticker").string() + "'",
+         .lines = {"setsid sh -c 'while :; do echo tick >> \"" + ticks + "\"; sleep 0.01; done' \"`printf '" +
+                       kTickerName + "'`\" & echo $! > '" + (fixture_.Folder() / "ticker").string() + "'",
                    "while [ ! -e '" + (fixture_.Folder() / "held").string() + "' ]; do sleep 0.01; done",
                    "echo 1", "echo held"}});
     seed.AddTask(job_, {.name = "TICKER", .objectKey = ticker, .objectType = ObjectType::HostScript,
@@ -215,6 +218,13 @@ TEST_F(RunnerKilledWithItsSupervisorsTest, ARestartEndsWhatRunnersKilledWithThei
   EXPECT_EQ(audit[0][0], "W");
   EXPECT_NE(audit[0][1].find("was ended: fastload"), std::string::npos) << audit[0][1];
   const std::string log = fixture_.JobLogText(job_, 0);
+  // The script's child's command line, in its audit row as in the log line.
+  const Rows tickerAudit = fixture_.Query(
+      "SELECT wa_status, wa_message FROM kv_wrk_audit_log WHERE wa_message LIKE '% was ended: sh -c while :%'");
+  ASSERT_EQ(tickerAudit.size(), 1u);
+  EXPECT_EQ(tickerAudit[0][0], "W");
+  EXPECT_TRUE(tickerAudit[0][1].ends_with(std::string(" ") + kTickerShown)) << tickerAudit[0][1];
+  EXPECT_NE(log.find(tickerAudit[0][1] + "\n"), std::string::npos) << tickerAudit[0][1];
   const auto endedAt = log.rfind(ended);
   ASSERT_NE(endedAt, std::string::npos);
   EXPECT_LT(endedAt, log.rfind("Processing Task SALES")) << "the task ran before what was left was ended";
@@ -252,6 +262,7 @@ TEST_F(RunnerKilledWithItsSupervisorsTest, TheOperatorsListingFindsWhatDeadRunne
       << listing;
   EXPECT_NE(fastloadLine.find("fastload"), std::string::npos) << listing;
   EXPECT_NE(listing.find("while :"), std::string::npos) << "the script's ticker\n" << listing;
+  EXPECT_NE(listing.find(std::string(" ") + kTickerShown + "\n"), std::string::npos) << listing;
   EXPECT_NE(lineOf(earlier).find(" sequence=1 thread=0 sleep 300"), std::string::npos) << listing;
   // The repository as the runner takes it from the words it was given: by variables that hold it.
   const auto [byVariables, listingByVariables] =

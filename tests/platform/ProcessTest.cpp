@@ -22,7 +22,9 @@
 #include "platform/Files.h"
 #include "platform/ProcessReports.h"
 #include "platform/SupervisingProcess.h"
+#include "platform/Text.h"
 #include "tests/support/FileText.h"
+#include "tests/support/GoneRunner.h"
 #include "tests/support/KillAllNamed.h"
 #include "tests/support/ProcessState.h"
 #include "tests/support/ShellChild.h"
@@ -666,6 +668,23 @@ TEST(ChildProcess, AStartThatWouldCarryANulIsRefusedNamingTheText) {
   EXPECT_THAT(refusal(options), ::testing::StartsWith(L"The working folder \""));
   EXPECT_FALSE(std::filesystem::exists(marker));
   EXPECT_FALSE(std::filesystem::exists(folder / "out"));
+}
+
+// A report names a process by its command line as a log line, an audit row or a terminal may show
+// it: with its control characters written out, each whole where the line is cut.
+TEST(ProcessReports, ACommandLineIsShownWithItsControlCharactersWrittenOutAndWholeWhereItIsCut) {
+  const std::string cut(299, 's');
+  const std::pair<std::string, std::wstring> cases[] = {
+      {"sleep\x1B[31mRED\x07", L"sleep\\x1B[31mRED\\x07 300"},
+      {"sleep\r\n\t\xC2\x9B\xE2\x80\xA8", L"sleep\\r\\n\\t\\x9BU+2028 300"},
+      {cut + "\x1B", FromUtf8(cut) + L"\\x1B..."},
+  };
+  for (const auto& [name, shown] : cases) {
+    const pid_t pid = Testing::ProcessWithEntry("KV_TEST=1", name);
+    EXPECT_EQ(CommandLineOf(pid), shown) << ToUtf8(shown);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
 }
 
 }  // namespace

@@ -33,16 +33,17 @@ inline std::string GoneRunner() {
 }
 
 // A child of this process whose environment holds `entry` ("NAME=value") alone, once it runs
-// `sleep`; it ends with this one, and stays a zombie once killed until it is waited for.
-inline pid_t ProcessWithEntry(const std::string& entry) {
+// `sleep` under the name `name` (its command line then reads "NAME 300"); it ends with this one,
+// and stays a zombie once killed until it is waited for.
+inline pid_t ProcessWithEntry(const std::string& entry, const std::string& name = "sleep") {
   const pid_t pid = ForkEndingWithThisProcess();
   if (pid == 0) {
-    char* const arguments[] = {const_cast<char*>("sleep"), const_cast<char*>("300"), nullptr};
+    char* const arguments[] = {const_cast<char*>(name.c_str()), const_cast<char*>("300"), nullptr};
     char* const environment[] = {const_cast<char*>(entry.c_str()), nullptr};
     ::execve("/bin/sleep", arguments, environment);
     ::_exit(127);
   }
-  WaitFor([&] { return FileText("/proc/" + std::to_string(pid) + "/cmdline").starts_with("sleep"); });
+  WaitFor([&] { return FileText("/proc/" + std::to_string(pid) + "/cmdline").starts_with(name + '\0'); });
   return pid;
 }
 
