@@ -7,6 +7,7 @@
 #include "loads/UtilityScriptNames.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/SqlLiteral.h"
+#include "platform/Files.h"
 #include "platform/Text.h"
 #include "platform/TextFile.h"
 #include "job_host/CMainFrameShared.h"
@@ -134,6 +135,7 @@ bool CObjLoadTeraCom::RunBteqProcedureSteps(const std::wstring& procedureName, s
   }
   // A control file not written whole (a line refused for its NUL, a full disk) is never run.
   if (!control.Close()) {
+    Platform::DeleteFile(Platform::ToUtf8(controlFile));
     return Fail(L"An attempt to create the file " + controlFile + L" has failed!\n" + control.Failure());
   }
 

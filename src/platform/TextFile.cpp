@@ -80,7 +80,7 @@ bool TextFileWriter::Write(std::wstring_view text) {
   if (nul != std::wstring_view::npos) {
     const auto line = lines_ + static_cast<std::size_t>(std::count(text.begin(), text.begin() + nul, L'\n'));
     errno = EINVAL;
-    return Fail(*NulRefusal(Format(L"line %d of the file", static_cast<long long>(line)), text, false,
+    return Fail(*NulRefusal(Format(L"file's line %d", static_cast<long long>(line)), text, false,
                             L"the file was not written."));
   }
   lines_ += static_cast<std::size_t>(std::count(text.begin(), text.end(), L'\n'));
@@ -146,8 +146,10 @@ bool ReadTextFile(const std::filesystem::path& path, std::wstring& content) {
 
 FileWritten WriteTextFile(const std::filesystem::path& path, std::wstring_view content, LineEnd lineEnd) {
   TextFileWriter writer(path, TextFileWriter::Mode::Create, lineEnd);
-  if (writer.IsOpen()) writer.Write(content);
-  writer.Close();
+  const bool opened = writer.IsOpen();
+  if (opened) writer.Write(content);
+  // A file not written whole is not left for anyone to run.
+  if (!writer.Close() && opened) std::remove(path.c_str());
   return FileWritten{writer.Failure()};
 }
 

@@ -71,7 +71,7 @@ class TextFileWriter {
 };
 
 // What writing a whole file came to: true when it was written, else why not (TextFileWriter::
-// Failure).
+// Failure); a file that was made but not written whole is removed.
 struct FileWritten {
   std::wstring failure;
   explicit operator bool() const { return failure.empty(); }

@@ -104,12 +104,20 @@ class WrapperWriter {
     const std::wstring objectName =
         loadTable.empty() || !exportName.empty() ? environment_.LastValue(L"KVL_TASK_NAME") : loadTable;
     std::wstring text;
+    long long number = 0;
     for (; !rows.IsEnd(); rows.MoveNext()) {
       std::wstring line = rows.Current();
+      ++number;
       while (!line.empty() && (line.back() == L'\r' || line.back() == L'\n')) line.pop_back();
       line = ReplaceInlineScriptTokens(line);
       if (sourceConfigTokens_) line = ReplaceSourceConfigTokens(line);
       line = metadataAccess_.SubstituteParameters(metadataAccess_.ExpandExtendedPropertyTokens(line, objectName));
+      // The shell would drop the NUL, or end the line there: named by the script's own line, which
+      // a token (a parameter, a property) may have filled; the value itself is never shown.
+      if (const auto refusal = Platform::NulRefusal(Platform::Format(L"script's line %d", number), line, false,
+                                                    L"the script is not written and does not run.")) {
+        throw std::runtime_error(Narrow(*refusal));
+      }
       text += line + L"\n";
     }
     return text;

@@ -90,7 +90,7 @@ TEST(TextFile, ANulInALineOrANameIsRefusedWithWhereItStood) {
   EXPECT_FALSE(writer.WriteLine(L"echo later"));
   EXPECT_FALSE(writer.Close());
   EXPECT_EQ(writer.Failure(),
-            L"The line 3 of the file holds a NUL (U+0000), which would cut it short: the file was not written.");
+            L"The file's line 3 holds a NUL (U+0000), which would cut it short: the file was not written.");
   EXPECT_EQ(Bytes(folder / "run.sh"), "#!/bin/sh\n");
 
   const FileWritten cut = WriteTextFile(folder / ("a" + std::string(1, '\0') + "b.sh"), L"echo");
