@@ -752,11 +752,11 @@ TEST_F(LoadJobTest, AFailingPreActionFailsTheLoadWithTheDatabasesReason) {
   EXPECT_EQ(Warehouse("SELECT COUNT(*) FROM dw.PRE_FAILS"), (Rows{{"0"}}));
 }
 
-// A load that its connections refuse, on every road, fails its task with the reason before its
-// pre-load action runs: its target keeps its rows, and no file is written and no program runs. Run
-// before, the pre-load action emptied the target of a load that then failed. The data-warehouse
-// database id would end the utilities' logons.
-TEST_F(LoadJobTest, ALoadThatItsConnectionsRefuseLeavesItsTargetAsItWas) {
+// A load that cannot run, on every road, fails its task with the reason before its pre-load action
+// runs: its target keeps its rows, no pre-load audit row is written, and no file is written and no
+// program runs. Run before, the pre-load action emptied the target of a load that then failed. The
+// data-warehouse database id would end the utilities' logons.
+TEST_F(LoadJobTest, ALoadThatCannotRunLeavesItsTargetAsItWas) {
   Query("UPDATE kv_dbc_connect SET dc_database_id = 'kvrepo;x' WHERE dc_name = 'DataWarehouse'");
   const std::string nul(1, '\0');
   const int unix = Seed().AddConnection({.name = "UnixHost", .type = "U", .hostId = "unix1"});
@@ -770,6 +770,10 @@ TEST_F(LoadJobTest, ALoadThatItsConnectionsRefuseLeavesItsTargetAsItWas) {
     return Seed().AddConnection({.name = name, .type = "O", .odbcSource = "crm", .workDir = Work().string(),
                                  .extractUser = "crmuser", .extractPassword = password});
   };
+  // The script load's parameter that its script would get cut at its NUL.
+  Seed().SetParameter("SCRIPT_PARAMETER_P1", "before" + nul + "after");
+  // The file load's data file is there: only its loader is missing.
+  std::ofstream(Data() / "rows.dat") << "1\n";
   const std::wstring cut = L" holds a control character (U+0000), which would cut the value short: nothing is "
                            L"written, run or connected.";
   const std::wstring logonId = L"The data-warehouse database id \"kvrepo;x\" holds a semicolon, which would end or "
@@ -790,6 +794,7 @@ TEST_F(LoadJobTest, ALoadThatItsConnectionsRefuseLeavesItsTargetAsItWas) {
       {"SCRIPT_UNREACHED", "S", unreached, windowsScript, "",
        L"The script's environment could not be made: the source connection \"Unreached\" (key " +
            std::to_wstring(unreached) + L"), which tells its server and database, could not be reached. "},
+      {"SCRIPT_PARAMETER", "S", fileHost_, windowsScript, "", L"The value of the variable KVL_PARAM_P1" + cut},
       {"ODBC_VALUE", "O", crm("Crm_Odbc", kSourcePassword + nul + "x"), 0, "",
        L"The password of the source connection \"Crm_Odbc\"" + cut},
       {"TPT_ODBC_VALUE", "T", crm("Crm_Tpt", kSourcePassword + nul + "x"), 0, "",
@@ -797,6 +802,9 @@ TEST_F(LoadJobTest, ALoadThatItsConnectionsRefuseLeavesItsTargetAsItWas) {
       {"FASTLOAD", "F", fileHost_, 0, "ROUTINE=0008 FastLoad;", logonId},
       {"MULTILOAD", "F", fileHost_, 0, "ROUTINE=0009 MultiLoad;", logonId},
       {"TPT_FILE", "F", fileHost_, 0, "ROUTINE=0008 Load TPT;", logonId},
+      // A routine name is matched exactly.
+      {"NO_LOADER", "F", fileHost_, 0, "ROUTINE=0008 fastload;",
+       L"Please Choose a Loader (i.e. FastLoad/Multiload/TPT)"},
       {"FILE_KIND", "F", crm_, 0, "",
        L"A File load is specified but the connection is an ODBC connection\n\n Change the connection to a Unix or "
        L"Windows connection"},
@@ -807,6 +815,9 @@ TEST_F(LoadJobTest, ALoadThatItsConnectionsRefuseLeavesItsTargetAsItWas) {
        L"The connection is neither an ODBC nor a HADOOP connection. Unable to proceed."},
       {"PACKAGE_FOLDER", "I", crm_, 0, "",
        L"The work directory for the source connection has not been set. Unable to proceed"},
+      // A Hadoop connection whose properties name no adapter service.
+      {"ADAPTER", "A", Seed().AddConnection({.name = "Lake", .type = "H", .databaseType = 8}), 0, "",
+       L"VYN not configured"},
   };
   for (const Case& c : cases) {
     Warehouse("CREATE TABLE dw." + c.name + " (ID INTEGER)");
@@ -831,6 +842,7 @@ TEST_F(LoadJobTest, ALoadThatItsConnectionsRefuseLeavesItsTargetAsItWas) {
     ASSERT_EQ(outcome.size(), 1u) << c.name;
     EXPECT_THAT(outcome[0], ElementsAre("E", "E", StartsWith(Platform::ToUtf8(c.reason)), "<NULL>")) << c.name;
     EXPECT_EQ(Warehouse("SELECT ID FROM dw." + c.name), (Rows{{"1"}})) << c.name << ": its pre-load action ran";
+    EXPECT_THAT(Messages("kv_wrk_audit_log", "wa", c.name), Not(Contains(HasSubstr("PreSQL")))) << c.name;
   }
   EXPECT_TRUE(std::filesystem::is_empty(Work()));
   EXPECT_TRUE(StandIns::ReadJournal(fixture_.JournalFolder()).empty());
