@@ -143,10 +143,13 @@ class LoadJobTest : public ::testing::Test {
     for (int i = first; i < first + count; ++i) out << i << "|R" << i % 7 << "|" << i % 1000 << ".25\n";
   }
 
-  // The runner's PATH holds the stand-ins unless another is given.
-  void RunJob(const std::string& name = "Loads", int job = 0, const std::string& path = {}) {
+  // The runner's PATH holds the stand-ins unless another is given; `dataSource` names the
+  // repository's data source.
+  void RunJob(const std::string& name = "Loads", int job = 0, const std::string& path = {},
+              const std::string& dataSource = "kvrepo") {
     auto words = WithOptionValue(fixture_.JobCommandLine(name, job == 0 ? job_ : job, 1, 0), "--work-dir",
                                  Work().string());
+    words = WithOptionValue(words, "--meta-dsn", dataSource);
     const std::string search = path.empty() ? std::string(KV_STANDIN_BIN) + ":/usr/bin:/bin" : path;
     auto runner = fixture_.StartJobRunner(words, {}, {"PATH=" + search});
     ASSERT_EQ(runner->Wait(180000), Platform::WaitResult::Exited);
@@ -755,7 +758,8 @@ TEST_F(LoadJobTest, AFailingPreActionFailsTheLoadWithTheDatabasesReason) {
 // A load that cannot run, on every road, fails its task with the reason before its pre-load action
 // runs: its target keeps its rows, no pre-load audit row is written, and no file is written and no
 // program runs. Run before, the pre-load action emptied the target of a load that then failed. The
-// data-warehouse database id would end the utilities' logons.
+// data-warehouse database id would end the utilities' logons. A second job runs on a repository
+// whose data-warehouse id cannot be read.
 TEST_F(LoadJobTest, ALoadThatCannotRunLeavesItsTargetAsItWas) {
   Query("UPDATE kv_dbc_connect SET dc_database_id = 'kvrepo;x' WHERE dc_name = 'DataWarehouse'");
   const std::string nul(1, '\0');
@@ -819,25 +823,48 @@ TEST_F(LoadJobTest, ALoadThatCannotRunLeavesItsTargetAsItWas) {
       {"ADAPTER", "A", Seed().AddConnection({.name = "Lake", .type = "H", .databaseType = 8}), 0, "",
        L"VYN not configured"},
   };
-  for (const Case& c : cases) {
+  const Case unreadWarehouseCases[] = {
+      {"NATIVE_UNREAD_ID", "N", crm("Crm_Native", kSourcePassword), 0, "",
+       L"The data-warehouse database id, which names the system a utility logs on to, could not be read: "},
+  };
+  const auto addLoad = [&](const Case& c, int job) {
     Warehouse("CREATE TABLE dw." + c.name + " (ID INTEGER)");
     Warehouse("INSERT INTO dw." + c.name + " VALUES (1)");
-    AddTask(c.name, Seed().AddLoadTable({.name = c.name,
-                                         .loadType = c.loadType,
-                                         .connectionKey = c.connection,
-                                         .database = "dw",
-                                         .loadOptions = c.options,
-                                         .fileName = "rows.dat",
-                                         .filePath = Data().string(),
-                                         .scriptKey = c.script,
-                                         .columns = {{.name = "ID", .dataType = "INTEGER", .sourceColumn = "id"}},
-                                         .otherColumns = {{"lt_pre_action", std::string("E")},
-                                                          {"lt_pre_sql", "DELETE FROM dw." + c.name}}}));
-  }
+    Seed().AddTask(job, {.name = c.name,
+                         .objectKey = Seed().AddLoadTable(
+                             {.name = c.name,
+                              .loadType = c.loadType,
+                              .connectionKey = c.connection,
+                              .database = "dw",
+                              .loadOptions = c.options,
+                              .fileName = "rows.dat",
+                              .filePath = Data().string(),
+                              .scriptKey = c.script,
+                              .columns = {{.name = "ID", .dataType = "INTEGER", .sourceColumn = "id"}},
+                              .otherColumns = {{"lt_pre_action", std::string("E")},
+                                               {"lt_pre_sql", "DELETE FROM dw." + c.name}}}),
+                         .objectType = ObjectType::LoadTable,
+                         .actionType = ActionType::Load,
+                         .order = ++order_});
+  };
+  for (const Case& c : cases) addLoad(c, job_);
+  const int unreadWarehouseJob = Seed().AddJob({.name = "UnreadWarehouse"});
+  for (const Case& c : unreadWarehouseCases) addLoad(c, unreadWarehouseJob);
 
   RunJob();
+  const std::filesystem::path answers = fixture_.Folder() / "unread_id.txt";
+  std::ofstream(answers) << "match contains Select dc_database_id from\nerror 42000 3807 Object 'kv_dbc_connect' "
+                            "does not exist.\nend\n";
+  fixture_.AddDataSource("unread_id", {{"Databases", "kvrepo=" + fixture_.RepositoryFile().string() +
+                                                         ";dw=" + (fixture_.Folder() / "dw.db").string()},
+                                       {"LogonUser", "kvuser"},
+                                       {"LogonPassword", "Pa55'word"},
+                                       {"Answers", answers.string()}});
+  RunJob("UnreadWarehouse", unreadWarehouseJob, {}, "unread_id");
 
-  for (const Case& c : cases) {
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.insert(all.end(), std::begin(unreadWarehouseCases), std::end(unreadWarehouseCases));
+  for (const Case& c : all) {
     const Rows outcome = Outcome(c.name);
     ASSERT_EQ(outcome.size(), 1u) << c.name;
     EXPECT_THAT(outcome[0], ElementsAre("E", "E", StartsWith(Platform::ToUtf8(c.reason)), "<NULL>")) << c.name;
