@@ -759,9 +759,10 @@ TEST_F(LoadJobTest, AFailingPreActionFailsTheLoadWithTheDatabasesReason) {
 // runs: its target keeps its rows, no pre-load audit row is written, and no file is written and no
 // program runs. Run before, the pre-load action emptied the target of a load that then failed. The
 // data-warehouse database id would end the utilities' logons. A second job runs on a repository
-// whose data-warehouse id cannot be read.
+// whose data-warehouse id cannot be read and whose data-warehouse connection names no data source.
 TEST_F(LoadJobTest, ALoadThatCannotRunLeavesItsTargetAsItWas) {
   Query("UPDATE kv_dbc_connect SET dc_database_id = 'kvrepo;x' WHERE dc_name = 'DataWarehouse'");
+  const std::string warehouse = Query("SELECT dc_obj_key FROM kv_dbc_connect WHERE dc_name = 'DataWarehouse'")[0][0];
   const std::string nul(1, '\0');
   const int unix = Seed().AddConnection({.name = "UnixHost", .type = "U", .hostId = "unix1"});
   const int unixScript = Seed().AddScript({.name = "unix_load", .type = "U", .lines = {"touch ran"}});
@@ -826,6 +827,9 @@ TEST_F(LoadJobTest, ALoadThatCannotRunLeavesItsTargetAsItWas) {
   const Case unreadWarehouseCases[] = {
       {"NATIVE_UNREAD_ID", "N", crm("Crm_Native", kSourcePassword), 0, "",
        L"The data-warehouse database id, which names the system a utility logs on to, could not be read: "},
+      {"SCRIPT_NAMELESS_WAREHOUSE", "S", fileHost_, windowsScript, "",
+       L"The script's environment could not be made: the data-warehouse connection \"DataWarehouse\" (key " +
+           Platform::FromUtf8(warehouse) + L"), which tells its server and database, names no data source."},
   };
   const auto addLoad = [&](const Case& c, int job) {
     Warehouse("CREATE TABLE dw." + c.name + " (ID INTEGER)");
@@ -852,6 +856,7 @@ TEST_F(LoadJobTest, ALoadThatCannotRunLeavesItsTargetAsItWas) {
   for (const Case& c : unreadWarehouseCases) addLoad(c, unreadWarehouseJob);
 
   RunJob();
+  Query("UPDATE kv_dbc_connect SET dc_odbc_source = NULL WHERE dc_name = 'DataWarehouse'");
   const std::filesystem::path answers = fixture_.Folder() / "unread_id.txt";
   std::ofstream(answers) << "match contains Select dc_database_id from\nerror 42000 3807 Object 'kv_dbc_connect' "
                             "does not exist.\nend\n";
