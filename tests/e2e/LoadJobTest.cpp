@@ -775,6 +775,8 @@ TEST_F(LoadJobTest, ALoadThatCannotRunLeavesItsTargetAsItWas) {
     return Seed().AddConnection({.name = name, .type = "O", .odbcSource = "crm", .workDir = Work().string(),
                                  .extractUser = "crmuser", .extractPassword = password});
   };
+  const int lakeWithService = Seed().AddConnection({.name = "LakeService", .type = "H", .databaseType = 8});
+  Seed().AddTableAttributes(lakeWithService, "B", {{"ta_text_1", std::string("CP_VYN_Host[KVH]127.0.0.1[KVH]")}});
   // The script load's parameter that its script would get cut at its NUL.
   Seed().SetParameter("SCRIPT_PARAMETER_P1", "before" + nul + "after");
   // The file load's data file is there: only its loader is missing.
@@ -820,9 +822,11 @@ TEST_F(LoadJobTest, ALoadThatCannotRunLeavesItsTargetAsItWas) {
        L"The connection is neither an ODBC nor a HADOOP connection. Unable to proceed."},
       {"PACKAGE_FOLDER", "I", crm_, 0, "",
        L"The work directory for the source connection has not been set. Unable to proceed"},
-      // A Hadoop connection whose properties name no adapter service.
+      // A Hadoop connection whose properties name no adapter service, and one that names a service
+      // on a repository that holds no shared secret to sign its requests with.
       {"ADAPTER", "A", Seed().AddConnection({.name = "Lake", .type = "H", .databaseType = 8}), 0, "",
        L"VYN not configured"},
+      {"ADAPTER_SECRET", "A", lakeWithService, 0, "", L"No shared secret found"},
   };
   const Case unreadWarehouseCases[] = {
       {"NATIVE_UNREAD_ID", "N", crm("Crm_Native", kSourcePassword), 0, "",
