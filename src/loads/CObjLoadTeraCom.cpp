@@ -1,7 +1,7 @@
 // The load of one load table: its row, columns and connection read, the road chosen by the load
-// type and what it needs of its connections judged before the pre-load action, the road run, and
-// the after-load steps (transforms, post-load procedure, row counts); the sequence the roads name
-// their files and tokens with.
+// type and what it needs judged before the pre-load action, the road run, and the after-load steps
+// (transforms, post-load procedure, row counts); the sequence the roads name their files and tokens
+// with.
 
 #include "loads/CObjLoadTeraCom.h"
 

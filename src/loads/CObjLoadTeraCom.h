@@ -5,13 +5,14 @@
 //
 // A load reads its load table, chooses its road by the first letter of the load type (ODBC
 // transfer, database-link insert-select, file load through a loader utility, ...), reads and judges
-// what that road needs of its connections, runs the pre-load action only then, so that a load that
-// cannot run leaves its target as it was, runs the road, and after a road that ran applies the
-// after-load transforms, runs the post-load procedure and records the row counts. A road that ran
-// leaves its outcome in the result code and text; a refusal or a failure leaves its reason in the
-// frame's last error text (and a failed repository statement in its last statement) and makes Load
-// return false. Messages become audit and error rows through the job thread's reporter: kind 0 an
-// error row, 1 information, 3 warning, 4 error.
+// what that road needs (its connections, a script's environment, a file load's loader, the adapter
+// service's client), runs the pre-load action only then, so that a load that cannot run leaves its
+// target as it was, runs the road, and after a road that ran applies the after-load transforms,
+// runs the post-load procedure and records the row counts. A road that ran leaves its outcome in
+// the result code and text; a refusal or a failure leaves its reason in the frame's last error text
+// (and a failed repository statement in its last statement) and makes Load return false. Messages
+// become audit and error rows through the job thread's reporter: kind 0 an error row, 1
+// information, 3 warning, 4 error.
 
 #include <cstdint>
 #include <ctime>
@@ -220,8 +221,8 @@ class CObjLoadTeraCom {
     AdapterService,
     DatabaseLink,
   };
-  // A load's road and what it needs of its connections, read and judged before the pre-load
-  // action; the road takes them from here rather than reading them again.
+  // A load's road and what it needs, read and judged before the pre-load action; the road takes
+  // them from here rather than reading them again.
   struct RoadNeeds {
     LoadRoad road = LoadRoad::None;
     std::optional<ScriptLoadRun> script;
@@ -264,9 +265,9 @@ class CObjLoadTeraCom {
   bool ReadLoadTable(std::int32_t key, LoadTableRow& row);
   bool CountLoadColumns(std::int32_t key);
   // The load's road by its type and connection (the script's connection for a script run over its
-  // own), and every check that can refuse the load for what it reads of its connections: the road's
-  // connections read, their values judged, a script's environment made. False, with the reason,
-  // when the load cannot run.
+  // own), and every check that can refuse the load for what it reads: the road's connections read,
+  // their values judged, a script's environment made, a file load's loader chosen, an adapter
+  // service's client made. False, with the reason, when the load cannot run.
   bool ReadRoadNeeds(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,
                      const structKvlConnection& connection, const ScriptType& scriptType, RoadNeeds& needs);
   // Runs the road; false when it failed (the reason in the frame's last error text).
