@@ -1,7 +1,7 @@
 // The load of one load table: its row, columns and connection read, the road chosen by the load
-// type and what it needs of its connections judged before the pre-load action, the road run, and
-// the after-load steps (transforms, post-load procedure, row counts); the sequence the roads name
-// their files and tokens with.
+// type and what it needs judged before the pre-load action, the road run, and the after-load steps
+// (transforms, post-load procedure, row counts); the sequence the roads name their files and tokens
+// with.
 
 #include "loads/CObjLoadTeraCom.h"
 
@@ -275,7 +275,14 @@ bool CObjLoadTeraCom::ReadRoadNeeds(std::int32_t key, const std::wstring& tableN
     case L'I':
       needs.road = LoadRoad::Ssis;
       return ReadSsisLoadConnection(row.connectionKey, needs.ssisConnection);
-    case L'A': needs.road = LoadRoad::AdapterService; return true;
+    case L'A': {
+      needs.road = LoadRoad::AdapterService;
+      // The service's settings and the shared secret are read here; only the service's answers
+      // come after the pre-load action.
+      std::wstring error;
+      needs.adapterService = frame->metaCom->MakeVynService(row.connectionKey, error);
+      return needs.adapterService != nullptr || FailAdapterServiceLoad(error);
+    }
     default: needs.road = LoadRoad::DatabaseLink; return true;
   }
 }
@@ -315,7 +322,7 @@ bool CObjLoadTeraCom::Dispatch(std::int32_t key, const std::wstring& tableName, 
       if (RunSsisLoad(key, tableName, needs.ssisConnection) == 0) return false;
       break;
     case LoadRoad::AdapterService:
-      if (!AdapterServiceLoad(object, 1, row.connectionKey, L"")) return false;
+      if (!RunAdapterServiceLoad(object, *needs.adapterService)) return false;
       break;
     case LoadRoad::DatabaseLink:
       if (!DatabaseLinkLoad(key, tableName, row, object, connection)) return false;

@@ -5,16 +5,18 @@
 //
 // A load reads its load table, chooses its road by the first letter of the load type (ODBC
 // transfer, database-link insert-select, file load through a loader utility, ...), reads and judges
-// what that road needs of its connections, runs the pre-load action only then, so that a load that
-// cannot run leaves its target as it was, runs the road, and after a road that ran applies the
-// after-load transforms, runs the post-load procedure and records the row counts. A road that ran
-// leaves its outcome in the result code and text; a refusal or a failure leaves its reason in the
-// frame's last error text (and a failed repository statement in its last statement) and makes Load
-// return false. Messages become audit and error rows through the job thread's reporter: kind 0 an
-// error row, 1 information, 3 warning, 4 error.
+// what that road needs (its connections, a script's environment, a file load's loader, the adapter
+// service's client), runs the pre-load action only then, so that a load that cannot run leaves its
+// target as it was, runs the road, and after a road that ran applies the after-load transforms,
+// runs the post-load procedure and records the row counts. A road that ran leaves its outcome in
+// the result code and text; a refusal or a failure leaves its reason in the frame's last error text
+// (and a failed repository statement in its last statement) and makes Load return false. Messages
+// become audit and error rows through the job thread's reporter: kind 0 an error row, 1
+// information, 3 warning, 4 error.
 
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +28,7 @@
 #include "metacom/KvlConnection.h"
 #include "metacom/KvlLoadTable.h"
 #include "metacom/KvlObject.h"
+#include "metacom/VynAdapterService.h"
 #include "odbc_client/KvOdbcHandle.h"
 #include "odbc_client/OdbcTypes.h"
 #include "platform/Files.h"
@@ -177,6 +180,7 @@ class CObjLoadTeraCom {
     structKvlObject object;
     structKvlLoadTable loadTable;
     FileLoadOptions options;
+    FileLoader loader = FileLoader::None;  // chosen by the options' routine
     std::vector<LoadColumn> columns;
     std::wstring workDirectory;  // empty, or ending with "/"
     std::wstring parametersFile;
@@ -188,8 +192,8 @@ class CObjLoadTeraCom {
     bool loadTableRead = false;
   };
   // A script load run on this machine as it stands before its pre-load action: its object, its
-  // run's settings, its environment but for the repository parameters (read when it runs), and the
-  // connection properties its script's tokens take.
+  // run's settings, its environment (the repository parameters in it), and the connection
+  // properties its script's tokens take.
   struct ScriptLoadRun {
     structKvlObject object;
     ScriptRunSettings settings;
@@ -217,8 +221,8 @@ class CObjLoadTeraCom {
     AdapterService,
     DatabaseLink,
   };
-  // A load's road and what it needs of its connections, read and judged before the pre-load
-  // action; the road takes them from here rather than reading them again.
+  // A load's road and what it needs, read and judged before the pre-load action; the road takes
+  // them from here rather than reading them again.
   struct RoadNeeds {
     LoadRoad road = LoadRoad::None;
     std::optional<ScriptLoadRun> script;
@@ -226,6 +230,7 @@ class CObjLoadTeraCom {
     std::optional<TptOdbcSource> tptSource;
     std::wstring nativeFolder;             // a native load's work folder
     structKvlConnection ssisConnection;  // an Integration Services load's source connection
+    std::unique_ptr<VYN::AdapterService> adapterService;  // the client of an adapter-service load
   };
 
   // The steps of RunBteqProcedure: false with the reason in the frame's last error text.
@@ -260,9 +265,9 @@ class CObjLoadTeraCom {
   bool ReadLoadTable(std::int32_t key, LoadTableRow& row);
   bool CountLoadColumns(std::int32_t key);
   // The load's road by its type and connection (the script's connection for a script run over its
-  // own), and every check that can refuse the load for what it reads of its connections: the road's
-  // connections read, their values judged, a script's environment made. False, with the reason,
-  // when the load cannot run.
+  // own), and every check that can refuse the load for what it reads: the road's connections read,
+  // their values judged, a script's environment made, a file load's loader chosen, an adapter
+  // service's client made. False, with the reason, when the load cannot run.
   bool ReadRoadNeeds(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,
                      const structKvlConnection& connection, const ScriptType& scriptType, RoadNeeds& needs);
   // Runs the road; false when it failed (the reason in the frame's last error text).
@@ -288,6 +293,11 @@ class CObjLoadTeraCom {
   // the reason, otherwise.
   bool ReadSsisLoadConnection(std::int32_t connectionKey, structKvlConnection& connection);
   std::int32_t RunSsisLoad(std::int32_t key, const std::wstring& name, const structKvlConnection& connection);
+  // The adapter-service load's job run on the client made for it.
+  bool RunAdapterServiceLoad(const structKvlObject& object, VYN::AdapterService& service);
+  // The adapter-service load's failure with the service's reason (empty: "Load failed") as its
+  // result text and its message, result code -1.
+  bool FailAdapterServiceLoad(const std::wstring& error);
   // The source of a TPT load from an ODBC source, read and judged: an ODBC connection with a work
   // folder and a data source, whose user and password (and, when `checksColumns`, its own pair, with
   // which the source's columns are looked up) and the data-warehouse logon the job can carry. False,
@@ -298,8 +308,9 @@ class CObjLoadTeraCom {
   bool DatabaseLinkLoad(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,
                         const structKvlObject& object, const structKvlConnection& connection);
 
-  // File load steps. The first reads the object, its file settings, columns and connection, and
-  // judges the data-warehouse logon of its loader; the second waits for the files and loads them.
+  // File load steps. The first reads the object, its file settings, columns and connection, chooses
+  // its loader (none: the load fails) and judges the data-warehouse logon of that loader; the second
+  // waits for the files and loads them.
   bool PrepareFileLoad(std::int32_t key, std::int32_t connectionKey, FileLoadRun& run);
   bool RunFileLoad(FileLoadRun& run);
   // The refusal of the data-warehouse logon the loader carries (nothing for one that logs on to
@@ -344,15 +355,14 @@ class CObjLoadTeraCom {
   bool AddLoadLogCounts(const std::wstring& logFile);
   // A script load's run as far as it goes before the pre-load action: its connections, object,
   // target and load information read, its file actions' hosts, its run's settings (and run number)
-  // and its environment made and judged; false, with the reason in the frame's last error text,
-  // when the script may not run.
+  // and its environment, repository parameters included, made and judged; false, with the reason in
+  // the frame's last error text, when the script may not run.
   bool PrepareScriptLoad(std::int32_t key, std::int32_t sourceConnectionKey, std::int32_t scriptConnectionKey,
                          const std::wstring& name, std::int32_t interactive, Dao::MetadataDaoFactory& factory,
                          ScriptLoadRun& run);
   // The lines of the script with the key; false, with the reason, when they cannot be read.
   bool ReadScriptLines(Dao::MetadataDaoFactory& factory, std::int32_t scriptKey, std::vector<std::wstring>& lines);
-  // The rest of LoaWinScript: the repository parameters added, the lines run under their wrapper,
-  // the outcome read.
+  // The rest of LoaWinScript: the lines run under their wrapper, the outcome read.
   std::int32_t RunScriptLoad(ScriptLoadRun& run, const std::vector<std::wstring>& lines, const ScriptType& scriptType,
                              const std::wstring& name, std::int32_t interactive, Dao::MetadataDaoFactory& factory);
   // The hosts of the load table's file actions, at most 19.

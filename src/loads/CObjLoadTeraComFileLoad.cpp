@@ -1,6 +1,7 @@
 // The file load: load options and columns, the data and trigger files waited for and found, the
 // trigger's contents stored as repository parameters, the newest data file picked, the loader
-// chosen by its routine name, and the files renamed after a good load.
+// chosen by its routine name (before anything is changed: a routine that names none fails the
+// load there), and the files renamed after a good load.
 
 #include <algorithm>
 #include <cerrno>
@@ -73,7 +74,9 @@ bool CObjLoadTeraCom::PrepareFileLoad(std::int32_t key, std::int32_t connectionK
   if (!ReadNeededConnection(connectionKey, L"load table's connection", connection)) return false;
   run.workDirectory =
       AsFolder(Platform::Trim(workDirectoryOverride).empty() ? connection.workDir : workDirectoryOverride);
-  const std::optional<std::wstring> refusal = LoaderLogonRefusal(ChooseFileLoader(run.options.routine));
+  run.loader = ChooseFileLoader(run.options.routine);
+  if (run.loader == FileLoader::None) return Fail(L"Please Choose a Loader (i.e. FastLoad/Multiload/TPT)");
+  const std::optional<std::wstring> refusal = LoaderLogonRefusal(run.loader);
   return !refusal || Fail(*refusal);
 }
 
@@ -124,7 +127,7 @@ bool CObjLoadTeraCom::RunFileLoad(FileLoadRun& run) {
     Report(0, L"Character set is not set on the table. Defaulting to a ASCII.");
   }
 
-  switch (ChooseFileLoader(run.options.routine)) {
+  switch (run.loader) {
     case FileLoader::Tpt:
       if (!TptLoad(run)) return false;
       break;
@@ -135,7 +138,7 @@ bool CObjLoadTeraCom::RunFileLoad(FileLoadRun& run) {
     case FileLoader::MultiLoad:
       if (!MultiLoad(run)) return false;
       break;
-    case FileLoader::None: return Fail(L"Please Choose a Loader (i.e. FastLoad/Multiload/TPT)");
+    case FileLoader::None: break;  // refused when the load was prepared
   }
   return RenameLoadedFiles(run);
 }

@@ -139,6 +139,7 @@ bool CObjLoadTeraCom::PrepareScriptLoad(std::int32_t key, std::int32_t sourceCon
     // A password never stands in the wrapper: the script's run gets it in its environment.
     if (!remote.password.empty()) environment.Add(L"KVL_REMOTEPWD" + number, remote.password, true);
   }
+  environment.AddParameters(object, meta);
   if (const std::optional<std::wstring>& refusal = environment.Refusal()) return Fail(*refusal);
   return true;
 }
@@ -147,10 +148,6 @@ std::int32_t CObjLoadTeraCom::RunScriptLoad(ScriptLoadRun& run, const std::vecto
                                             const ScriptType& scriptType, const std::wstring& name,
                                             std::int32_t interactive, Dao::MetadataDaoFactory& factory) {
   const structKvlObject& object = run.object;
-  // The repository parameters are read as the script starts: one the run could not carry whole
-  // refuses it when its wrapper is written.
-  run.environment.AddParameters(object, *frame->metaCom);
-
   const ScriptRunSettings& settings = run.settings;
   const ScriptLineSource lineSource = [&lines]() { return Dao::MakeContainerRowSet(lines); };
   const std::optional<HostScriptWrapper> wrapper =

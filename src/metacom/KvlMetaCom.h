@@ -340,6 +340,14 @@ class CKvlMetaCom : public CKvlMetaComBase, public ISpineDiagramDataAccess {
   // failure's, in `error`.
   bool RunVynJobWithMessages(std::int32_t connectionKey, std::int32_t objectId, std::wstring& error,
                              std::vector<std::wstring>& lines, std::int32_t action);
+  // The same on a client made before, so that a caller can learn that the service cannot be used
+  // before it changes anything.
+  bool RunVynJobWithMessages(VYN::AdapterService& service, std::int32_t objectId, std::wstring& error,
+                             std::vector<std::wstring>& lines, std::int32_t action);
+  // The client of the service the connection names; null, with the reason in `error`, when it
+  // cannot be made (no service configured, its settings or the shared secret not read). No
+  // request is sent.
+  std::unique_ptr<VYN::AdapterService> MakeVynService(std::int32_t connectionKey, std::wstring& error);
   // The number after "Retrieved ", else "Exported ", else "Map output records=" in the last line
   // holding one of them; -1 when none does.
   static std::int64_t GetVynRowCount(const std::vector<std::wstring>& lines);
@@ -379,6 +387,8 @@ class CKvlMetaCom : public CKvlMetaComBase, public ISpineDiagramDataAccess {
   // Makes the client and runs `steps` with it; any failure becomes false with its text in `error`.
   bool InvokeVynOperation(std::int32_t connectionKey, std::wstring& error,
                           const std::function<bool(VYN::AdapterService&)>& steps);
+  // Runs `steps`; a failure it throws becomes false with its text in `error`.
+  static bool CatchVynFailure(std::wstring& error, const std::function<bool()>& steps);
   bool GetVynDdl(VYN::DdlKind kind, std::int32_t connectionKey, std::int32_t objectId, bool tokens, bool columnsOnly,
                  std::wstring& error, std::vector<std::wstring>& statements);
   // Starts the job and asks for its state until it is neither pending nor running; true when

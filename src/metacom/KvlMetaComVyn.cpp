@@ -30,12 +30,9 @@ LastErrorException::LastErrorException(std::wstring text)
     : std::runtime_error(Platform::ToUtf8(text)), text_(std::move(text)) {}
 }  // namespace VYN
 
-bool CKvlMetaCom::InvokeVynOperation(std::int32_t connectionKey, std::wstring& error,
-                                     const std::function<bool(VYN::AdapterService&)>& steps) {
+bool CKvlMetaCom::CatchVynFailure(std::wstring& error, const std::function<bool()>& steps) {
   try {
-    if (!vynServiceFactory_) throw std::logic_error("No adapter-service client has been provided");
-    std::unique_ptr<VYN::AdapterService> service = vynServiceFactory_(*this, connectionKey);
-    return steps(*service);
+    return steps();
   } catch (const VYN::LastErrorException& failure) {
     error = failure.Text();
   } catch (const std::exception& failure) {
@@ -44,6 +41,22 @@ bool CKvlMetaCom::InvokeVynOperation(std::int32_t connectionKey, std::wstring& e
     error = Platform::FromUtf8(failure.what());
   }
   return false;
+}
+
+std::unique_ptr<VYN::AdapterService> CKvlMetaCom::MakeVynService(std::int32_t connectionKey, std::wstring& error) {
+  std::unique_ptr<VYN::AdapterService> service;
+  CatchVynFailure(error, [&] {
+    if (!vynServiceFactory_) throw std::logic_error("No adapter-service client has been provided");
+    service = vynServiceFactory_(*this, connectionKey);
+    return true;
+  });
+  return service;
+}
+
+bool CKvlMetaCom::InvokeVynOperation(std::int32_t connectionKey, std::wstring& error,
+                                     const std::function<bool(VYN::AdapterService&)>& steps) {
+  const std::unique_ptr<VYN::AdapterService> service = MakeVynService(connectionKey, error);
+  return service && CatchVynFailure(error, [&] { return steps(*service); });
 }
 
 bool CKvlMetaCom::GetVynDdl(VYN::DdlKind kind, std::int32_t connectionKey, std::int32_t objectId, bool tokens,
@@ -110,7 +123,13 @@ bool CKvlMetaCom::RunVynJob(std::int32_t connectionKey, std::int32_t objectId, s
 
 bool CKvlMetaCom::RunVynJobWithMessages(std::int32_t connectionKey, std::int32_t objectId, std::wstring& error,
                                         std::vector<std::wstring>& lines, std::int32_t action) {
-  return InvokeVynOperation(connectionKey, error, [&](VYN::AdapterService& service) {
+  const std::unique_ptr<VYN::AdapterService> service = MakeVynService(connectionKey, error);
+  return service && RunVynJobWithMessages(*service, objectId, error, lines, action);
+}
+
+bool CKvlMetaCom::RunVynJobWithMessages(VYN::AdapterService& service, std::int32_t objectId, std::wstring& error,
+                                        std::vector<std::wstring>& lines, std::int32_t action) {
+  return CatchVynFailure(error, [&] {
     VYN::JobState state;
     const bool completed = WaitForVynJob(service, objectId, action, 0, 0, state);
     for (const VYN::JobMessage& message : state.messages) {

@@ -43,16 +43,20 @@ ConnectionServerAndDatabase ScriptEnvironment::AskServerAndDatabase(const struct
                                                                     std::wstring_view role) {
   ConnectionServerAndDatabase answer;
   if (targetOperations != nullptr) answer = targetOperations->GetConnectionServerAndDatabase(copy);
-  if (!answer.connectFailure.empty() && !refusal_) {
-    refusal_ = L"The script's environment could not be made: the " +
-               NamedConnection(role, copy.name, copy.connectionKey > 0 ? copy.connectionKey : 0) +
-               L", which tells its server and database, could not be reached. " + answer.connectFailure;
-  }
+  if (!answer.connectFailure.empty()) KeepUntoldRefusal(copy, role, L"could not be reached. " + answer.connectFailure);
   if (copy.databaseType == DatabaseType::Teradata && !copy.credentials.plainWalletUser.empty()) {
     answer.user = copy.credentials.plainWalletUser;
     answer.password = copy.credentials.walletPassword;
   }
   return answer;
+}
+
+void ScriptEnvironment::KeepUntoldRefusal(const structKvlConnection& connection, std::wstring_view role,
+                                          const std::wstring& why) {
+  if (refusal_) return;
+  refusal_ = L"The script's environment could not be made: the " +
+             NamedConnection(role, connection.name, connection.connectionKey > 0 ? connection.connectionKey : 0) +
+             L", which tells its server and database, " + why;
 }
 
 std::wstring ScriptEnvironment::LastValue(const std::wstring& name) const {
@@ -94,6 +98,11 @@ void ScriptEnvironment::AddMetadataConnection(const std::wstring& connection, co
 
 void ScriptEnvironment::AddMetadataRepository(const structKvlConnection& connection,
                                               TargetAccess::ITargetOperations* targetOperations) {
+  // Asked without a data source, the connection tells nothing: the script would get an empty server
+  // and database.
+  if (connection.odbcSource.empty()) {
+    KeepUntoldRefusal(connection, L"data-warehouse connection", L"names no data source.");
+  }
   const ConnectionServerAndDatabase answer = AskServerAndDatabase(WithoutDatabaseIdOnTeradataOrOracle(connection),
                                                                   targetOperations, L"data-warehouse connection");
   const MetadataSettings& settings = GetMetadataSettings();

@@ -41,8 +41,9 @@ class ScriptEnvironment {
   std::wstring LastValue(const std::wstring& name) const;
   // Why no script may run with this environment, naming the first value or connection it concerns:
   // a user, password or database id given to a builder, or any value added, that the run could not
-  // carry whole (it holds a NUL), or a connection that was to tell a server and database and could
-  // not be reached; nothing when the environment is whole. The wrapper's writer
+  // carry whole (it holds a NUL), a connection that was to tell a server and database and could
+  // not be reached, or a data-warehouse connection that names no data source to ask; nothing when
+  // the environment is whole. The wrapper's writer
   // (HostScriptWrapper.h) writes nothing while there is one.
   const std::optional<std::wstring>& Refusal() const { return refusal_; }
 
@@ -52,8 +53,8 @@ class ScriptEnvironment {
   // refusal calls the connection whose database id, user and password these are.
   void AddMetadataConnection(const std::wstring& connection, const std::wstring& server, const std::wstring& database,
                              const std::wstring& metabase, const std::wstring& user, const std::wstring& password);
-  // The KVL_META_ variables of the data-warehouse connection. Without target operations the
-  // server and database they would give stay empty.
+  // The KVL_META_ variables of the data-warehouse connection, which must name a data source. Without
+  // target operations the server and database they would give stay empty.
   void AddMetadataRepository(const structKvlConnection& connection,
                              TargetAccess::ITargetOperations* targetOperations);
   // KVL_PARAM<suffix> for every repository parameter whose name starts with the object's name.
@@ -86,6 +87,9 @@ class ScriptEnvironment {
   // Keeps the refusal of a value (`what` says which) of the `connection` (empty: of none) that holds a
   // NUL, unless there is a refusal already.
   void JudgeValue(std::wstring_view connection, const std::wstring& what, std::wstring_view value);
+  // Keeps, unless there is a refusal already, that the `role` connection, which was to tell the
+  // script its server and database, could not: `why` ends the text.
+  void KeepUntoldRefusal(const structKvlConnection& connection, std::wstring_view role, const std::wstring& why);
   // Keeps the refusal of the `connection`'s values unless there is one already.
   void Judge(const std::wstring& connection, std::wstring_view user, std::wstring_view password,
              std::wstring_view databaseId);

@@ -365,7 +365,7 @@ TEST_F(HostScriptTest, AScriptWhoseConnectionHoldsANulFailsBeforeItsWrapperIsWri
 
 // A script whose environment cannot be made whole does not start: its task fails with the reason,
 // the data-warehouse connection named. Run with the server and database it could not be told, the
-// script succeeded.
+// script succeeded; so did one whose data-warehouse connection names no data source to ask.
 TEST_F(HostScriptTest, AScriptWhoseEnvironmentCannotBeMadeDoesNotStart) {
   const std::string warehouse = Query("SELECT dc_obj_key FROM kv_dbc_connect WHERE dc_name = 'DataWarehouse'")[0][0];
   struct Case {
@@ -373,6 +373,9 @@ TEST_F(HostScriptTest, AScriptWhoseEnvironmentCannotBeMadeDoesNotStart) {
     std::string change;  // of the warehouse connection's row
     std::string reason;  // the task's message begins with it
   } cases[] = {
+      {"Nameless", "dc_odbc_source = NULL",
+       "The script's environment could not be made: the data-warehouse connection \"DataWarehouse\" (key " +
+           warehouse + "), which tells its server and database, names no data source."},
       // The repository's data source takes no logon without a password.
       {"Refused", "dc_odbc_source = 'kvrepo'",
        "The script's environment could not be made: the data-warehouse connection \"DataWarehouse\" (key " +

@@ -143,10 +143,13 @@ class LoadJobTest : public ::testing::Test {
     for (int i = first; i < first + count; ++i) out << i << "|R" << i % 7 << "|" << i % 1000 << ".25\n";
   }
 
-  // The runner's PATH holds the stand-ins unless another is given.
-  void RunJob(const std::string& name = "Loads", int job = 0, const std::string& path = {}) {
+  // The runner's PATH holds the stand-ins unless another is given; `dataSource` names the
+  // repository's data source.
+  void RunJob(const std::string& name = "Loads", int job = 0, const std::string& path = {},
+              const std::string& dataSource = "kvrepo") {
     auto words = WithOptionValue(fixture_.JobCommandLine(name, job == 0 ? job_ : job, 1, 0), "--work-dir",
                                  Work().string());
+    words = WithOptionValue(words, "--meta-dsn", dataSource);
     const std::string search = path.empty() ? std::string(KV_STANDIN_BIN) + ":/usr/bin:/bin" : path;
     auto runner = fixture_.StartJobRunner(words, {}, {"PATH=" + search});
     ASSERT_EQ(runner->Wait(180000), Platform::WaitResult::Exited);
@@ -752,12 +755,14 @@ TEST_F(LoadJobTest, AFailingPreActionFailsTheLoadWithTheDatabasesReason) {
   EXPECT_EQ(Warehouse("SELECT COUNT(*) FROM dw.PRE_FAILS"), (Rows{{"0"}}));
 }
 
-// A load that its connections refuse, on every road, fails its task with the reason before its
-// pre-load action runs: its target keeps its rows, and no file is written and no program runs. Run
-// before, the pre-load action emptied the target of a load that then failed. The data-warehouse
-// database id would end the utilities' logons.
-TEST_F(LoadJobTest, ALoadThatItsConnectionsRefuseLeavesItsTargetAsItWas) {
+// A load that cannot run, on every road, fails its task with the reason before its pre-load action
+// runs: its target keeps its rows, no pre-load audit row is written, and no file is written and no
+// program runs. Run before, the pre-load action emptied the target of a load that then failed. The
+// data-warehouse database id would end the utilities' logons. A second job runs on a repository
+// whose data-warehouse id cannot be read and whose data-warehouse connection names no data source.
+TEST_F(LoadJobTest, ALoadThatCannotRunLeavesItsTargetAsItWas) {
   Query("UPDATE kv_dbc_connect SET dc_database_id = 'kvrepo;x' WHERE dc_name = 'DataWarehouse'");
+  const std::string warehouse = Query("SELECT dc_obj_key FROM kv_dbc_connect WHERE dc_name = 'DataWarehouse'")[0][0];
   const std::string nul(1, '\0');
   const int unix = Seed().AddConnection({.name = "UnixHost", .type = "U", .hostId = "unix1"});
   const int unixScript = Seed().AddScript({.name = "unix_load", .type = "U", .lines = {"touch ran"}});
@@ -770,6 +775,12 @@ TEST_F(LoadJobTest, ALoadThatItsConnectionsRefuseLeavesItsTargetAsItWas) {
     return Seed().AddConnection({.name = name, .type = "O", .odbcSource = "crm", .workDir = Work().string(),
                                  .extractUser = "crmuser", .extractPassword = password});
   };
+  const int lakeWithService = Seed().AddConnection({.name = "LakeService", .type = "H", .databaseType = 8});
+  Seed().AddTableAttributes(lakeWithService, "B", {{"ta_text_1", std::string("CP_VYN_Host[KVH]127.0.0.1[KVH]")}});
+  // The script load's parameter that its script would get cut at its NUL.
+  Seed().SetParameter("SCRIPT_PARAMETER_P1", "before" + nul + "after");
+  // The file load's data file is there: only its loader is missing.
+  std::ofstream(Data() / "rows.dat") << "1\n";
   const std::wstring cut = L" holds a control character (U+0000), which would cut the value short: nothing is "
                            L"written, run or connected.";
   const std::wstring logonId = L"The data-warehouse database id \"kvrepo;x\" holds a semicolon, which would end or "
@@ -790,6 +801,7 @@ TEST_F(LoadJobTest, ALoadThatItsConnectionsRefuseLeavesItsTargetAsItWas) {
       {"SCRIPT_UNREACHED", "S", unreached, windowsScript, "",
        L"The script's environment could not be made: the source connection \"Unreached\" (key " +
            std::to_wstring(unreached) + L"), which tells its server and database, could not be reached. "},
+      {"SCRIPT_PARAMETER", "S", fileHost_, windowsScript, "", L"The value of the variable KVL_PARAM_P1" + cut},
       {"ODBC_VALUE", "O", crm("Crm_Odbc", kSourcePassword + nul + "x"), 0, "",
        L"The password of the source connection \"Crm_Odbc\"" + cut},
       {"TPT_ODBC_VALUE", "T", crm("Crm_Tpt", kSourcePassword + nul + "x"), 0, "",
@@ -797,6 +809,9 @@ TEST_F(LoadJobTest, ALoadThatItsConnectionsRefuseLeavesItsTargetAsItWas) {
       {"FASTLOAD", "F", fileHost_, 0, "ROUTINE=0008 FastLoad;", logonId},
       {"MULTILOAD", "F", fileHost_, 0, "ROUTINE=0009 MultiLoad;", logonId},
       {"TPT_FILE", "F", fileHost_, 0, "ROUTINE=0008 Load TPT;", logonId},
+      // A routine name is matched exactly.
+      {"NO_LOADER", "F", fileHost_, 0, "ROUTINE=0008 fastload;",
+       L"Please Choose a Loader (i.e. FastLoad/Multiload/TPT)"},
       {"FILE_KIND", "F", crm_, 0, "",
        L"A File load is specified but the connection is an ODBC connection\n\n Change the connection to a Unix or "
        L"Windows connection"},
@@ -807,30 +822,63 @@ TEST_F(LoadJobTest, ALoadThatItsConnectionsRefuseLeavesItsTargetAsItWas) {
        L"The connection is neither an ODBC nor a HADOOP connection. Unable to proceed."},
       {"PACKAGE_FOLDER", "I", crm_, 0, "",
        L"The work directory for the source connection has not been set. Unable to proceed"},
+      // A Hadoop connection whose properties name no adapter service, and one that names a service
+      // on a repository that holds no shared secret to sign its requests with.
+      {"ADAPTER", "A", Seed().AddConnection({.name = "Lake", .type = "H", .databaseType = 8}), 0, "",
+       L"VYN not configured"},
+      {"ADAPTER_SECRET", "A", lakeWithService, 0, "", L"No shared secret found"},
   };
-  for (const Case& c : cases) {
+  const Case unreadWarehouseCases[] = {
+      {"NATIVE_UNREAD_ID", "N", crm("Crm_Native", kSourcePassword), 0, "",
+       L"The data-warehouse database id, which names the system a utility logs on to, could not be read: "},
+      {"SCRIPT_NAMELESS_WAREHOUSE", "S", fileHost_, windowsScript, "",
+       L"The script's environment could not be made: the data-warehouse connection \"DataWarehouse\" (key " +
+           Platform::FromUtf8(warehouse) + L"), which tells its server and database, names no data source."},
+  };
+  const auto addLoad = [&](const Case& c, int job) {
     Warehouse("CREATE TABLE dw." + c.name + " (ID INTEGER)");
     Warehouse("INSERT INTO dw." + c.name + " VALUES (1)");
-    AddTask(c.name, Seed().AddLoadTable({.name = c.name,
-                                         .loadType = c.loadType,
-                                         .connectionKey = c.connection,
-                                         .database = "dw",
-                                         .loadOptions = c.options,
-                                         .fileName = "rows.dat",
-                                         .filePath = Data().string(),
-                                         .scriptKey = c.script,
-                                         .columns = {{.name = "ID", .dataType = "INTEGER", .sourceColumn = "id"}},
-                                         .otherColumns = {{"lt_pre_action", std::string("E")},
-                                                          {"lt_pre_sql", "DELETE FROM dw." + c.name}}}));
-  }
+    Seed().AddTask(job, {.name = c.name,
+                         .objectKey = Seed().AddLoadTable(
+                             {.name = c.name,
+                              .loadType = c.loadType,
+                              .connectionKey = c.connection,
+                              .database = "dw",
+                              .loadOptions = c.options,
+                              .fileName = "rows.dat",
+                              .filePath = Data().string(),
+                              .scriptKey = c.script,
+                              .columns = {{.name = "ID", .dataType = "INTEGER", .sourceColumn = "id"}},
+                              .otherColumns = {{"lt_pre_action", std::string("E")},
+                                               {"lt_pre_sql", "DELETE FROM dw." + c.name}}}),
+                         .objectType = ObjectType::LoadTable,
+                         .actionType = ActionType::Load,
+                         .order = ++order_});
+  };
+  for (const Case& c : cases) addLoad(c, job_);
+  const int unreadWarehouseJob = Seed().AddJob({.name = "UnreadWarehouse"});
+  for (const Case& c : unreadWarehouseCases) addLoad(c, unreadWarehouseJob);
 
   RunJob();
+  Query("UPDATE kv_dbc_connect SET dc_odbc_source = NULL WHERE dc_name = 'DataWarehouse'");
+  const std::filesystem::path answers = fixture_.Folder() / "unread_id.txt";
+  std::ofstream(answers) << "match contains Select dc_database_id from\nerror 42000 3807 Object 'kv_dbc_connect' "
+                            "does not exist.\nend\n";
+  fixture_.AddDataSource("unread_id", {{"Databases", "kvrepo=" + fixture_.RepositoryFile().string() +
+                                                         ";dw=" + (fixture_.Folder() / "dw.db").string()},
+                                       {"LogonUser", "kvuser"},
+                                       {"LogonPassword", "Pa55'word"},
+                                       {"Answers", answers.string()}});
+  RunJob("UnreadWarehouse", unreadWarehouseJob, {}, "unread_id");
 
-  for (const Case& c : cases) {
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.insert(all.end(), std::begin(unreadWarehouseCases), std::end(unreadWarehouseCases));
+  for (const Case& c : all) {
     const Rows outcome = Outcome(c.name);
     ASSERT_EQ(outcome.size(), 1u) << c.name;
     EXPECT_THAT(outcome[0], ElementsAre("E", "E", StartsWith(Platform::ToUtf8(c.reason)), "<NULL>")) << c.name;
     EXPECT_EQ(Warehouse("SELECT ID FROM dw." + c.name), (Rows{{"1"}})) << c.name << ": its pre-load action ran";
+    EXPECT_THAT(Messages("kv_wrk_audit_log", "wa", c.name), Not(Contains(HasSubstr("PreSQL")))) << c.name;
   }
   EXPECT_TRUE(std::filesystem::is_empty(Work()));
   EXPECT_TRUE(StandIns::ReadJournal(fixture_.JournalFolder()).empty());
