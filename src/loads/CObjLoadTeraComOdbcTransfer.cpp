@@ -53,9 +53,8 @@ struct SourceColumnBuffer {
 
 std::optional<std::wstring> CObjLoadTeraCom::OdbcSourceLogonRefusal(const structKvlConnection& connection) {
   if (connection.odbcSource.empty()) return L"No ODBC connection defined";
-  return LogonCredentialsRefusal(NamedConnection(L"source connection", connection.name),
-                                 connection.credentials.effectiveUser, connection.credentials.effectivePassword,
-                                 LogonCredentialQuoting::NulEnded);
+  return OdbcLogonRefusal(NamedConnection(L"source connection", connection.name), connection.odbcSource,
+                          connection.credentials.effectiveUser, connection.credentials.effectivePassword);
 }
 
 bool CObjLoadTeraCom::OdbcTransferLoad(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,

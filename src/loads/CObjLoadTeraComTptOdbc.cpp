@@ -81,9 +81,11 @@ bool CObjLoadTeraCom::ReadTptOdbcSource(std::int32_t sourceConnectionKey, bool c
     return Fail(L"The work directory for the source connection has not been set. Unable to proceed");
   }
   if (connection.odbcSource.empty()) return Fail(L"No ODBC source connection defined");
+  const std::wstring namedSource = NamedConnection(L"source connection", connection.name);
+  // The job script names the data source that tbuild reads.
+  if (auto refusal = DataSourceNameRefusal(namedSource, connection.odbcSource)) return Fail(*refusal);
   // The source's user stands in the job script's literals and its password in the job variables
   // file's; a non-Teradata source with a wallet pair logs on with it.
-  const std::wstring namedSource = NamedConnection(L"source connection", connection.name);
   const ConnectionCredentials& credentials = connection.credentials;
   source.user = credentials.effectiveUser;
   source.password = credentials.effectivePassword;

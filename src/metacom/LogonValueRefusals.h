@@ -47,6 +47,17 @@ enum class LogonCredentialQuoting {
 std::optional<std::wstring> LogonCredentialsRefusal(std::wstring_view connection, std::wstring_view user,
                                                     std::wstring_view password, LogonCredentialQuoting quoting);
 
+// The refusal of the data source name of the `connection` (shown) that holds a NUL, which the
+// driver manager would take for its end and log on to another data source; nothing otherwise.
+std::optional<std::wstring> DataSourceNameRefusal(std::wstring_view connection, std::wstring_view dataSource);
+
+// The refusal of the values of an ODBC logon to the `connection` (LogonCredentialQuoting::NulEnded):
+// its data source name, then its user and password; nothing when none holds a NUL. Judged where
+// the connection is read, so that a load refuses it before its pre-load action and the refusal
+// names the connection.
+std::optional<std::wstring> OdbcLogonRefusal(std::wstring_view connection, std::wstring_view dataSource,
+                                             std::wstring_view user, std::wstring_view password);
+
 // The refusal of a user, password or id of the `connection` that a script's run carries in its
 // environment or wrapper file, each a text that ends at its first NUL (LogonCredentialQuoting::
 // NulEnded): the user, then the password, then the id (`idName` says which: "database id", "host

@@ -179,10 +179,9 @@ bool TargetOperations::ConnectSlot(int slotNumber, std::int32_t connectionKey) {
       failure = L"Failed to retrieve Connection info. " + *unread;
     } else if (record.odbcSource.empty()) {
       failure = L"No ODBC connection defined for the target database";
-    } else if (auto refusal = LogonCredentialsRefusal(NamedConnection(L"target connection", record.name),
-                                                      record.credentials.effectiveUser,
-                                                      record.credentials.effectivePassword,
-                                                      LogonCredentialQuoting::NulEnded)) {
+    } else if (auto refusal = OdbcLogonRefusal(NamedConnection(L"target connection", record.name),
+                                               record.odbcSource, record.credentials.effectiveUser,
+                                               record.credentials.effectivePassword)) {
       failure = *refusal;
     }
     if (!failure.empty()) {
