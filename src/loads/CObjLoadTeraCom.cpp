@@ -11,6 +11,7 @@
 #include "loads/UtilityScriptNames.h"
 #include "metacom/EnumerationTexts.h"
 #include "metacom/KvlMetaCom.h"
+#include "metacom/LogonValueRefusals.h"
 #include "metacom/ScriptType.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Text.h"
@@ -33,6 +34,18 @@ constexpr std::int32_t kLoadTableType = 8;
 
 CObjLoadTeraCom::CObjLoadTeraCom(IResultMessageReporter* resultReporter) : reporter(resultReporter) {}
 CObjLoadTeraCom::~CObjLoadTeraCom() = default;
+
+std::optional<std::wstring> CObjLoadTeraCom::LoadTableTextRefusal(const std::wstring& name, const LoadTableRow& row) {
+  const std::pair<const wchar_t*, const std::wstring*> texts[] = {
+      {L"source schema", &row.sourceSchema},   {L"source columns", &row.sourceColumns},
+      {L"where clause", &row.whereClause},     {L"view name", &row.viewName},
+      {L"load statement", &row.loadStatement}, {L"from table", &row.fromTable}};
+  const std::wstring table = L" of the load table \"" + Platform::EscapeControlCharacters(name) + L"\"";
+  for (const auto& [what, text] : texts) {
+    if (auto refusal = Platform::NulRefusal(what + table, *text, true, L"nothing is loaded.")) return refusal;
+  }
+  return std::nullopt;
+}
 
 bool CObjLoadTeraCom::Fail(const std::wstring& message) {
   frame->lastError = message;
@@ -100,6 +113,7 @@ bool CObjLoadTeraCom::Load(std::int32_t key, const std::wstring& tableName, std:
 
   LoadTableRow row;
   if (!ReadLoadTable(key, row) || !CountLoadColumns(key)) return false;
+  if (const auto refusal = LoadTableTextRefusal(object.name, row)) return Fail(*refusal);
   const ScriptType scriptType = ScriptType::FromLanguage(
       row.scriptCode, row.scriptLanguageKey, row.scriptLanguageKeyIsNull ? -1 : 0, row.scriptLanguageName);
   if (row.connectionKey == 0) {
@@ -283,7 +297,13 @@ bool CObjLoadTeraCom::ReadRoadNeeds(std::int32_t key, const std::wstring& tableN
       needs.adapterService = frame->metaCom->MakeVynService(row.connectionKey, error);
       return needs.adapterService != nullptr || FailAdapterServiceLoad(error);
     }
-    default: needs.road = LoadRoad::DatabaseLink; return true;
+    default: {
+      needs.road = LoadRoad::DatabaseLink;
+      // The link names the source in the statement: cut at a NUL, it would name another.
+      const auto refusal = ShownValueRefusal(
+          L"database link id", NamedConnection(L"load table's connection", connection.name), connection.dblinkId);
+      return !refusal || Fail(*refusal);
+    }
   }
 }
 

@@ -263,6 +263,9 @@ class CObjLoadTeraCom {
   void CallTaskCounts(std::int32_t inserted, std::int32_t updated);
 
   bool ReadLoadTable(std::int32_t key, LoadTableRow& row);
+  // The refusal of a text of the row that its road puts into a statement or a script and that holds
+  // a NUL: refused there, it would fail the load after the pre-load action had changed the target.
+  static std::optional<std::wstring> LoadTableTextRefusal(const std::wstring& name, const LoadTableRow& row);
   bool CountLoadColumns(std::int32_t key);
   // The load's road by its type and connection (the script's connection for a script run over its
   // own), and every check that can refuse the load for what it reads: the road's connections read,

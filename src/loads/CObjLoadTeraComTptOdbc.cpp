@@ -83,7 +83,9 @@ bool CObjLoadTeraCom::ReadTptOdbcSource(std::int32_t sourceConnectionKey, bool c
   if (connection.odbcSource.empty()) return Fail(L"No ODBC source connection defined");
   const std::wstring namedSource = NamedConnection(L"source connection", connection.name);
   // The job script names the data source that tbuild reads.
-  if (auto refusal = DataSourceNameRefusal(namedSource, connection.odbcSource)) return Fail(*refusal);
+  if (auto refusal = ShownValueRefusal(L"data source name", namedSource, connection.odbcSource)) {
+    return Fail(*refusal);
+  }
   // The source's user stands in the job script's literals and its password in the job variables
   // file's; a non-Teradata source with a wallet pair logs on with it.
   const ConnectionCredentials& credentials = connection.credentials;

@@ -85,13 +85,14 @@ std::optional<std::wstring> LogonCredentialsRefusal(std::wstring_view connection
   return ValueRefusal(L"password", std::nullopt, connection, password, quoting);
 }
 
-std::optional<std::wstring> DataSourceNameRefusal(std::wstring_view connection, std::wstring_view dataSource) {
-  return ValueRefusal(L"data source name", dataSource, connection, dataSource, LogonCredentialQuoting::NulEnded);
+std::optional<std::wstring> ShownValueRefusal(std::wstring_view what, std::wstring_view connection,
+                                              std::wstring_view value) {
+  return ValueRefusal(what, value, connection, value, LogonCredentialQuoting::NulEnded);
 }
 
 std::optional<std::wstring> OdbcLogonRefusal(std::wstring_view connection, std::wstring_view dataSource,
                                              std::wstring_view user, std::wstring_view password) {
-  if (auto refusal = DataSourceNameRefusal(connection, dataSource)) return refusal;
+  if (auto refusal = ShownValueRefusal(L"data source name", connection, dataSource)) return refusal;
   return LogonCredentialsRefusal(connection, user, password, LogonCredentialQuoting::NulEnded);
 }
 

@@ -47,9 +47,11 @@ enum class LogonCredentialQuoting {
 std::optional<std::wstring> LogonCredentialsRefusal(std::wstring_view connection, std::wstring_view user,
                                                     std::wstring_view password, LogonCredentialQuoting quoting);
 
-// The refusal of the data source name of the `connection` (shown) that holds a NUL, which the
-// driver manager would take for its end and log on to another data source; nothing otherwise.
-std::optional<std::wstring> DataSourceNameRefusal(std::wstring_view connection, std::wstring_view dataSource);
+// The refusal of a value of the `connection` that is no secret (`what` says which: "data source
+// name", "database link id"), shown, when it holds a NUL, which would end it where it is sent and
+// name another data source or link; nothing otherwise.
+std::optional<std::wstring> ShownValueRefusal(std::wstring_view what, std::wstring_view connection,
+                                              std::wstring_view value);
 
 // The refusal of the values of an ODBC logon to the `connection` (LogonCredentialQuoting::NulEnded):
 // its data source name, then its user and password; nothing when none holds a NUL. Judged where

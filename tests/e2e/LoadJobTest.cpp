@@ -792,7 +792,15 @@ TEST_F(LoadJobTest, ALoadThatCannotRunLeavesItsTargetAsItWas) {
     int script = 0;
     std::string options = "";
     std::wstring reason = L"";  // the task's message begins with it
+    std::string whereClause = "";
   };
+  // A stored text that holds a NUL would be refused where it leaves for its statement or its
+  // logon, after the pre-load action: it is judged before.
+  const auto dataSource = [&](const std::string& name) {
+    return Seed().AddConnection({.name = name, .type = "O", .odbcSource = "crm" + nul + "x", .workDir = Work().string(),
+                                 .extractUser = "crmuser", .extractPassword = kSourcePassword});
+  };
+  const std::wstring nulCut = L" holds a NUL (U+0000) at character 10, which would cut it short: nothing is loaded.";
   const Case cases[] = {
       {"SCRIPT_KIND", "S", fileHost_, unixScript, "", L"Unable to execute a Unix script over a Windows connection"},
       {"SCRIPT_VALUE", "S", Seed().AddConnection({.name = "Own", .type = "W", .adminUser = "admin",
@@ -827,6 +835,15 @@ TEST_F(LoadJobTest, ALoadThatCannotRunLeavesItsTargetAsItWas) {
       {"ADAPTER", "A", Seed().AddConnection({.name = "Lake", .type = "H", .databaseType = 8}), 0, "",
        L"VYN not configured"},
       {"ADAPTER_SECRET", "A", lakeWithService, 0, "", L"No shared secret found"},
+      {"ODBC_SOURCE_NAME", "O", dataSource("Crm_Name"), 0, "",
+       L"The data source name \"crm\\x00x\" of the source connection \"Crm_Name\"" + cut},
+      {"TPT_ODBC_SOURCE_NAME", "T", dataSource("Crm_Tpt_Name"), 0, "",
+       L"The data source name \"crm\\x00x\" of the source connection \"Crm_Tpt_Name\"" + cut},
+      {"LINK_ID", "D",
+       Seed().AddConnection({.name = "Linked", .otherColumns = {{"dc_dblink_id", "prod" + nul + "_archive"}}}), 0,
+       "", L"The database link id \"prod\\x00_archive\" of the load table's connection \"Linked\"" + cut},
+      {"WHERE_CLAUSE", "O", crm_, 0, "", L"The where clause of the load table \"WHERE_CLAUSE\"" + nulCut,
+       "id > 0 OR" + nul + " 1 = 1"},
   };
   const Case unreadWarehouseCases[] = {
       {"NATIVE_UNREAD_ID", "N", crm("Crm_Native", kSourcePassword), 0, "",
@@ -844,6 +861,7 @@ TEST_F(LoadJobTest, ALoadThatCannotRunLeavesItsTargetAsItWas) {
                               .loadType = c.loadType,
                               .connectionKey = c.connection,
                               .database = "dw",
+                              .whereClause = c.whereClause,
                               .loadOptions = c.options,
                               .fileName = "rows.dat",
                               .filePath = Data().string(),
