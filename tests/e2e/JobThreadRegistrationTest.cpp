@@ -1,6 +1,7 @@
 // A job thread works on its run as one process: a second process of a job thread number that is
 // registered on the run is refused before it registers or touches a task, also when both start at
-// the same moment.
+// the same moment; and job thread 0 is registered in the transaction that starts or takes up the
+// run, so that no other thread sees it registered beside a run it has not yet made or reset.
 //
 // The test data source's driver holds a job thread (stopped) before each request that holds a text
 // the test names, so that each process reaches its step when the test needs it, however busy the
@@ -200,6 +201,62 @@ INSTANTIATE_TEST_SUITE_P(Starts, JobThreadStartedTwiceTest,
                                            StartedTwice{"RestartThread0", "RESTART", 0},
                                            StartedTwice{"RestartThread1", "RESTART", 1}),
                          [](const ::testing::TestParamInfo<StartedTwice>& info) { return info.param.name; });
+
+// Job thread 0 held inside its start's transaction, after its registration.
+struct HeldInTransaction {
+  std::string name;
+  std::string flag;
+  std::string request;  // a request of the transaction after the registration, on kv_wrk_task_run
+  friend void PrintTo(const HeldInTransaction& c, std::ostream* out) { *out << c.name; }
+};
+
+class ThreadZeroRegistrationTest : public JobThreadRegistrationTest,
+                                   public ::testing::WithParamInterface<HeldInTransaction> {};
+
+// Until thread 0's transaction is committed, its row is not there for thread 1 to see. A row
+// registered before the transaction would let thread 1 go to work on a run that dead threads left
+// "R", before thread 0 puts its failed tasks back, and would stay behind when the transaction
+// fails.
+TEST_P(ThreadZeroRegistrationTest, ThreadZeroIsRegisteredOnlyWithTheRunItStartsOrTakesUp) {
+  const HeldInTransaction& c = GetParam();
+  const bool restart = c.flag == "RESTART";
+  if (restart) {
+    FailTheFirstRun();
+    if (HasFatalFailure()) return;
+    // As a run stays whose job threads all died, once the README's recovery is done.
+    fixture_.Query("UPDATE kv_wrk_job_run SET wjr_status = 'R'");
+  }
+  const std::string waiting = "Secondary thread still waiting for start";
+  Runner thread1 = Start(1, c.flag, "thread1");
+  ASSERT_TRUE(WaitFor([&] { return LogOf("thread1", 1).find(waiting) != std::string::npos; }));
+  Runner thread0 = Start(0, c.flag, "thread0", "kvrepo.kv_wrk_task_run");
+  ASSERT_TRUE(HeldAfter(*thread0, "thread0", 0, c.request));
+
+  EXPECT_EQ(ThreadRows(), "0");
+  // Thread 1 looks once more while thread 0 is held, and waits on.
+  auto looks = [&] {
+    const std::string log = LogOf("thread1", 1);
+    std::size_t count = 0;
+    for (std::size_t at = log.find(waiting); at != std::string::npos; at = log.find(waiting, at + 1)) ++count;
+    return count;
+  };
+  const std::size_t looksBefore = looks();
+  const std::string going = "Secondary thread okay to go";
+  ASSERT_TRUE(WaitFor([&] { return looks() > looksBefore || LogOf("thread1", 1).find(going) != std::string::npos; }));
+  EXPECT_EQ(LogOf("thread1", 1).find(going), std::string::npos) << "thread 1 went to work before thread 0's start";
+
+  // Thread 0 goes on to its first look for a task, where it waits for thread 1 to join.
+  ASSERT_TRUE(HeldAfter(*thread0, "thread0", 0, "Executing Job"));
+  ASSERT_TRUE(WaitFor([&] { return ThreadRows("wjt_thread = 1") == "1"; }));
+  ReleaseUntilEnded({thread0.get(), thread1.get()});
+  ExpectTheRunCompletedWithEachTaskOnce(restart ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, ThreadZeroRegistrationTest,
+    ::testing::Values(HeldInTransaction{"New", "NEW", "Insert into kvrepo.kv_wrk_task_run"},
+                      HeldInTransaction{"RestartOfARunWhoseThreadsDied", "RESTART", "Set wtr_started = NULL"}),
+    [](const ::testing::TestParamInfo<HeldInTransaction>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace Kelvarin::Testing
