@@ -464,15 +464,30 @@ void CBroWnd::OdbcLogoff() {
 
 std::int32_t CBroWnd::ExecuteStatement(const std::wstring& statementText, KvOdbcHandle statement, std::int32_t level,
                                        const std::wstring& status, const std::wstring& label) {
-  const std::optional<std::wstring> failure = TryStatement(statementText, statement, label);
+  return ExecuteStep({statementText, label.c_str()}, statement, level, status);
+}
+
+std::int32_t CBroWnd::ExecuteStep(const LabelledStep& step, KvOdbcHandle statement, std::int32_t level,
+                                  const std::wstring& status) {
+  const std::optional<StepFailure> failure = TryStep(step, statement);
   if (!failure) return 1;
-  ReportFailedStep(*failure, statementText, level, status);
+  ReportFailedStep(failure->text, failure->statementText, level, status);
   return 0;
 }
 
+std::optional<CBroWnd::StepFailure> CBroWnd::TryStep(const LabelledStep& step, KvOdbcHandle statement) {
+  const bool mustWrite = !step.refusalWithoutRow.empty();
+  SQLLEN rows = 0;
+  std::optional<std::wstring> failure = TryStatement(step.text, statement, step.label, mustWrite ? &rows : nullptr);
+  if (failure) return StepFailure{std::move(*failure), step.text};
+  if (mustWrite && rows <= 0) return StepFailure{step.refusalWithoutRow, L""};
+  return std::nullopt;
+}
+
 std::optional<std::wstring> CBroWnd::TryStatement(const std::wstring& statementText, KvOdbcHandle statement,
-                                                  const std::wstring& label) {
+                                                  const std::wstring& label, SQLLEN* rowCount) {
   Log(statementText, 9);
+  if (rowCount != nullptr) *rowCount = 0;
   SQLFreeStmt(statement, SQL_CLOSE);
   SQLFreeStmt(statement, SQL_UNBIND);
   SQLRETURN rc = ExecuteText(statement, statementText);
@@ -481,6 +496,7 @@ std::optional<std::wstring> CBroWnd::TryStatement(const std::wstring& statementT
     SQLFreeStmt(statement, SQL_UNBIND);
     return failure;
   };
+  if (rowCount != nullptr && Succeeded(rc) && !Succeeded(SQLRowCount(statement, rowCount))) *rowCount = 0;
   // A searched update or delete that touches no row is a success, whatever the driver says.
   if (Succeeded(rc) || rc == SQL_NO_DATA) return finish(std::nullopt);
   OdbcDiagnostic diagnostic = ReadFirstDiagnostic(environment, connection1, statement);
@@ -513,10 +529,10 @@ std::int32_t CBroWnd::ExecuteTransaction(std::span<const LabelledStep> steps, Kv
   }
   std::optional<std::wstring> failure;
   std::wstring failedText;
-  for (const auto& [text, label] : steps) {
-    failure = TryStatement(text, statement, label);
-    if (failure) {
-      failedText = text;
+  for (const LabelledStep& step : steps) {
+    if (std::optional<StepFailure> stepFailure = TryStep(step, statement)) {
+      failure = std::move(stepFailure->text);
+      failedText = std::move(stepFailure->statementText);
       break;
     }
   }

@@ -67,8 +67,17 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   // succeeded, 0 after logging the failure and writing its audit row.
   std::int32_t ExecuteStatement(const std::wstring& statementText, KvOdbcHandle statement, std::int32_t level,
                                 const std::wstring& status, const std::wstring& label);
-  // A statement and its step label.
-  using LabelledStep = std::pair<std::wstring, const wchar_t*>;
+  // A statement and its step label. A step with a refusal is a write guarded by its own check
+  // (an insert of a row only where none like it exists): when it writes no row, the check found
+  // what it guards against, and the refusal is reported as the step's failure.
+  struct LabelledStep {
+    std::wstring text;
+    const wchar_t* label = L"";
+    std::wstring refusalWithoutRow{};
+  };
+  // ExecuteStatement for a labelled step, its refusal included.
+  std::int32_t ExecuteStep(const LabelledStep& step, KvOdbcHandle statement, std::int32_t level,
+                           const std::wstring& status);
   // Runs the labelled steps on connection 1 as one transaction, so that a job thread that dies
   // half-way leaves all of them done or none. 1 once they are committed; 0 when one failed or the
   // transaction could not be begun or committed: it is then rolled back, and the failure is
@@ -266,9 +275,18 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   static void FreeStatement(KvOdbcHandle statement);
   RepositoryRead NewRead(KvOdbcHandle statement, KvOdbcHandle connection);
   // The failure text of a labelled statement ("Attempt to <label> has failed!" and the
-  // diagnostic), nothing when it succeeded or counts as succeeded; nothing is reported.
+  // diagnostic), nothing when it succeeded or counts as succeeded; nothing is reported. With
+  // `rowCount`, the rows the statement wrote as the driver counts them (0 unless it succeeded).
   std::optional<std::wstring> TryStatement(const std::wstring& statementText, KvOdbcHandle statement,
-                                           const std::wstring& label);
+                                           const std::wstring& label, SQLLEN* rowCount = nullptr);
+  // A labelled step's failure: its text and the statement to log with it (none for a refusal).
+  struct StepFailure {
+    std::wstring text;
+    std::wstring statementText;
+  };
+  // TryStatement for a labelled step, which fails with its refusal when it must write a row and
+  // wrote none.
+  std::optional<StepFailure> TryStep(const LabelledStep& step, KvOdbcHandle statement);
   // A failed statement's or read's text, logged at `level`; while the job starts, where such a
   // failure ends the start, it goes to standard error too.
   void LogFailure(const std::wstring& failure, std::int32_t level);
@@ -280,7 +298,11 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   // with the first line and the diagnostic when `auditStatus` is not empty.
   void ReportFailedRead(const std::wstring& failure, const RepositoryRead& read, const std::wstring& text,
                         std::int32_t level, const std::wstring& auditStatus);
-  std::wstring ThreadRowInsert() const;
+  // This job thread's row in kv_wrk_job_thread, written only where no row of its number is
+  // registered on the run: the check and the write are one statement, so that of two starts of one
+  // job thread only one is registered, however close together they come. Refused otherwise, as a
+  // job thread that is already running.
+  LabelledStep ThreadRegistration(const wchar_t* label) const;
   // Closes connection 1, whose transaction could not be ended in order, with the caller's
   // statement on it, and nulls it. The refusal's text when it stays open (transactionLeftOpen).
   std::optional<std::wstring> CloseConnection1(KvOdbcHandle statement);

@@ -20,10 +20,18 @@ constexpr int kPolls = 13;
 
 }  // namespace
 
-std::wstring CBroWnd::ThreadRowInsert() const {
-  return L"Insert into " + metaDatabasePrefix +
-         L"kv_wrk_job_thread ( wjt_job_key, wjt_sequence, wjt_thread, wjt_sid, wjt_serial )" +
-         Format(L" Values (%d,%d,%d,%d,%d)", jobKey, jobSequence, jobThreadNumber, sessionNumber, sessionNumber);
+// Two processes of one job thread number would both take the same task: the claim's re-read
+// knows a task's claimer only by that number.
+CBroWnd::LabelledStep CBroWnd::ThreadRegistration(const wchar_t* label) const {
+  return {L"Insert into " + metaDatabasePrefix +
+              L"kv_wrk_job_thread ( wjt_job_key, wjt_sequence, wjt_thread, wjt_sid, wjt_serial )" +
+              Format(L" Select %d,%d,%d,%d,%d", jobKey, jobSequence, jobThreadNumber, sessionNumber, sessionNumber) +
+              L" from ( select count(*) as thread_rows from " + metaDatabasePrefix + L"kv_wrk_job_thread" +
+              Format(L" where wjt_job_key = %d and wjt_sequence = %d and wjt_thread = %d", jobKey, jobSequence,
+                     jobThreadNumber) +
+              L" ) as Registered where thread_rows = 0",
+          label,
+          Format(L"Job thread %d of job %s, sequence %s, is already running.", jobThreadNumber, jobName, sequenceText)};
 }
 
 // The run's row by job name and sequence: the name upper-cased, the stored one trimmed too.
@@ -114,8 +122,10 @@ std::int32_t CBroWnd::RestartJobPrimary(KvOdbcHandle statement) {
     WriteAuditRow(message, L"F");
     return 0;
   }
+  // A refused registration rolls the whole restart back: the run stays as the other start of this
+  // job thread 0 left it.
   const LabelledStep steps[] = {
-      {ThreadRowInsert(), L"create thread record (JN0008)"},
+      ThreadRegistration(L"create thread record (JN0008)"),
       {L"Update " + metaDatabasePrefix + L"kv_wrk_job_run Set wjr_status = 'P', wjr_restart = wjr_restart + 1" + run,
        L"set job pending (JR0001)"},
       {L"Update " + metaDatabasePrefix + L"kv_wrk_task_run Set wtr_restart = wtr_restart + 1" + tasks,
@@ -196,8 +206,9 @@ std::int32_t CBroWnd::WaitForRunningJob(KvOdbcHandle statement, bool restart) {
     sleeper->Sleep(kPollWait);
   }
   Log(L"Secondary thread okay to go", 9);
-  return ExecuteStatement(ThreadRowInsert(), statement, 2, L"F",
-                          restart ? L"create thread record (JR0007)" : L"create thread record (JN0033)");
+  return ExecuteStep(
+      ThreadRegistration(restart ? L"create thread record (JR0007)" : L"create thread record (JN0033)"), statement,
+      2, L"F");
 }
 
 std::int32_t CBroWnd::CountRows(KvOdbcHandle statement, const std::wstring& text, const wchar_t* readFailure,
@@ -324,9 +335,10 @@ std::int32_t CBroWnd::StartNewJobPrimary(KvOdbcHandle statement) {
   }
 
   // The run's rows and the status that lets the other job threads in are one transaction: a
-  // start that dies half-way leaves no run without its tasks.
+  // start that dies half-way leaves no run without its tasks. A second start of thread 0 that
+  // found no run before the first had made it is refused at its registration, and makes none.
   const LabelledStep create[] = {
-      {ThreadRowInsert(), L"create thread record (JN0008)"},
+      ThreadRegistration(L"create thread record (JN0008)"),
       {L"Insert into " + prefix +
            L"kv_wrk_job_run ( wjr_job_key, wjr_sequence, wjr_restart, wjr_status, wjr_scheduled, wjr_started, "
            L"wjr_completed, wjr_elapsed_hh, wjr_elapsed_mi, wjr_okay_count, wjr_info_count, wjr_warning_count, "

@@ -28,7 +28,6 @@ namespace ObjectType = Repository::ObjectType;
 using Rows = std::vector<std::vector<std::string>>;
 
 constexpr char kRestartedJob[] = "Restarted";
-constexpr char kStopBefore[] = "KV_TDLITE_STOP_BEFORE=";
 
 // Where thread 0 of the restart is held: before the request that holds the text.
 struct HeldAt {
@@ -128,13 +127,13 @@ TEST_P(HeldRestartThreadTest, ASlowThread1StartedFirstLoadsNothingTwiceAndHaltsN
   if (HasFatalFailure()) return;
 
   const std::size_t logBefore = fixture_.JobLogText(job_, 1).size();
-  auto thread1 = Start(1, "RESTART", {kStopBefore + std::string("wtr_run_status = 'H'")});
+  auto thread1 = Start(1, "RESTART", {JobRunnerFixture::StopBefore("wtr_run_status = 'H'")});
   // Thread 1 has looked at the run once: it waits, or it went to work and is held at a halt.
   ASSERT_TRUE(WaitFor([&] {
     return ProcessStopped(thread1->Id()) ||
            fixture_.JobLogText(job_, 1).find("Secondary thread still waiting for start", logBefore) != std::string::npos;
   }));
-  auto thread0 = Start(0, "RESTART", {kStopBefore + GetParam().request});
+  auto thread0 = Start(0, "RESTART", {JobRunnerFixture::StopBefore(GetParam().request)});
   ASSERT_TRUE(WaitFor([&] { return ProcessStopped(thread0->Id()) || thread0->HasExited(); }));
   const bool thread1Held = ReleaseUntilEnded(*thread1);
   ReleaseUntilEnded(*thread0);

@@ -430,7 +430,8 @@ TEST_F(JobRunTest, ABlockWithoutItsWorkFolderNamesTheFileItCouldNotMake) {
 
 // A job thread killed while it runs a task: the others finish what they can and leave; the task
 // stays "R", so the run stays open, and a RESTART (which takes up only halted and failed tasks)
-// leaves it so.
+// leaves it so. While the killed thread's row is there, a RESTART's thread of its number is
+// refused as a thread that is already running (thread 0, which has run the slow task so far).
 TEST_F(JobRunTest, AThreadKilledInTheMiddleOfATaskLeavesItsTaskRunning) {
   fixture_.Query("CREATE TABLE task_runs (name VARCHAR(64))");
   const int job = Seed().AddJob({.name = "Killed", .maxThreads = 3});
@@ -479,30 +480,45 @@ TEST_F(JobRunTest, AThreadKilledInTheMiddleOfATaskLeavesItsTaskRunning) {
   EXPECT_NE(Logs().find("Job Killed still has running tasks. This thread is terminating as no waiting tasks"),
             std::string::npos);
 
-  RunThreads("Killed", job, 1, 1, "RESTART");
-  EXPECT_EQ(Query("SELECT wjr_status, wjr_restart FROM kv_wrk_job_run"), (Rows{{"R", "1"}}));
-  EXPECT_EQ(Query("SELECT wtr_run_status, count(*), min(wtr_restart) FROM kv_wrk_task_run GROUP BY wtr_run_status "
-                  "ORDER BY 1"),
-            (Rows{{"C", "6", "1"}, {"R", "1", "1"}}));
-  EXPECT_EQ(Query("SELECT wjt_thread FROM kv_wrk_job_thread"), (Rows{{std::to_string(victim)}}));
-  EXPECT_EQ(Query("SELECT wa_message FROM kv_wrk_audit_log WHERE wa_status = 'B' ORDER BY wa_time_stamp"),
-            (Rows{{"Job Killed sequence 1 Started."}, {"Job Killed sequence 1 Restarted."}}));
-  EXPECT_EQ(Count("task_runs"), "6");
+  // A RESTART by thread 0 as the dead thread left the run, then once its row is removed: the running
+  // task stays as it is, and so does the whole run while thread 0 is refused.
+  const std::string refusal = "Job thread 0 of job Killed, sequence 1, is already running.";
+  int restarts = 0;
+  for (const bool rowLeft : {true, false}) {
+    if (!rowLeft) {
+      fixture_.Query("DELETE FROM kv_wrk_job_thread WHERE wjt_job_key = " + std::to_string(job) +
+                     " AND wjt_sequence = 1 AND wjt_thread = " + std::to_string(victim));
+    }
+    RunThreads("Killed", job, 1, 1, "RESTART");
+    const bool refused = rowLeft && victim == 0;
+    if (!refused) ++restarts;
+    const std::string restart = std::to_string(restarts);
+    EXPECT_EQ(Query("SELECT wjr_status, wjr_restart FROM kv_wrk_job_run"), (Rows{{"R", restart}}));
+    EXPECT_EQ(Query("SELECT wtr_run_status, count(*), min(wtr_restart) FROM kv_wrk_task_run GROUP BY wtr_run_status "
+                    "ORDER BY 1"),
+              (Rows{{"C", "6", restart}, {"R", "1", restart}}));
+    EXPECT_EQ(Count("kv_wrk_job_thread"), rowLeft ? "1" : "0");
+    EXPECT_EQ(Count("kv_wrk_audit_log WHERE wa_status = 'B' AND wa_message = 'Job Killed sequence 1 Restarted.'"),
+              restart);
+    EXPECT_EQ(Count("kv_wrk_audit_log WHERE wa_status = 'F' AND wa_message = '" + refusal + "'"),
+              victim == 0 ? "1" : "0");
+    EXPECT_EQ(Count("task_runs"), "6");
+  }
 
   // KvlSQL, gone with its runner, never came to journal its run.
   EXPECT_TRUE(StandIns::ReadJournal(fixture_.JournalFolder()).empty());
 
-  // What the operator does (README): mark the task failed, remove the dead thread's row, restart.
+  // The rest of what the operator does (README): mark the task failed (the dead thread's row is
+  // gone already), restart.
   fixture_.WriteScenario("[KvlSQL]\nstdout=1\nstdout=slow block done\n");
   fixture_.Query("UPDATE kv_wrk_task_run SET wtr_run_status = 'E', wtr_return_msg = 'Its job thread died' "
                  "WHERE wtr_job_key = " + std::to_string(job) +
                  " AND wtr_sequence = 1 AND wtr_run_status = 'R' AND wtr_name = 'SLOW_BLOCK'");
-  fixture_.Query("DELETE FROM kv_wrk_job_thread WHERE wjt_job_key = " + std::to_string(job) +
-                 " AND wjt_sequence = 1 AND wjt_thread = " + std::to_string(victim));
   RunThreads("Killed", job, 1, 1, "RESTART");
   EXPECT_EQ(Count("kv_wrk_job_run"), "0");
   EXPECT_EQ(Count("kv_wrk_job_thread"), "0");
-  EXPECT_EQ(Query("SELECT wjr_status, wjr_restart FROM kv_wrk_job_log"), (Rows{{"C", "2"}})) << Logs();
+  EXPECT_EQ(Query("SELECT wjr_status, wjr_restart FROM kv_wrk_job_log"), (Rows{{"C", std::to_string(restarts + 1)}}))
+      << Logs();
   EXPECT_EQ(Query("SELECT wtr_run_status, wtr_audit_status, wtr_return_msg FROM kv_wrk_task_log "
                   "WHERE wtr_name = 'SLOW_BLOCK'"),
             (Rows{{"C", "S", "slow block done"}}));

@@ -82,6 +82,9 @@ class JobRunnerFixture {
 
   // Environment entries ("NAME=value") that every job runner started from now on receives.
   void AddEnvironment(const std::string& entry) { environment_.push_back(entry); }
+  // The environment entry that holds a runner (stopped, until a SIGCONT) before each request that
+  // holds `text`: KV_TDLITE_STOP_BEFORE of the test data source's driver.
+  static std::string StopBefore(const std::string& text) { return "KV_TDLITE_STOP_BEFORE=" + text; }
   // Every fixed wait of the job runners cut to this share (1 to 99 percent).
   void ShortenWaits(int percent) { AddEnvironment("KVL_TEST_WAIT_PERCENT=" + std::to_string(percent)); }
   // The stand-in programs' journal (outside the work directory) and scenario file.

@@ -223,8 +223,19 @@ TEST_F(JobThreadTest, AnErrorParentHaltsItsChildAndTheJobFails) {
 
 // The loop reads a waiting task and its parents, then halts it: by then what it read may be old.
 // Here the reads give what a RESTART has since changed (the parent halted, its child waiting),
-// while another job thread has run both since: the halt leaves the completed child as it is.
-class StaleParentTest : public JobThreadTest {
+// while another job thread has since taken the child up: it completed it, still runs it, or it
+// failed there. The halt leaves the child as that thread left it: a running child halted would be
+// run again by the next RESTART while it still runs, and a failed one would lose its reason.
+struct TakenElsewhere {
+  std::string name;
+  std::string runStatus;  // the child's, as the other job thread left it
+  std::string auditStatus;
+  std::string message;
+  std::string jobStatus;  // the run's, once this thread has left it: "log C" when it moved to the logs
+  friend void PrintTo(const TakenElsewhere& c, std::ostream* out) { *out << c.name; }
+};
+
+class StaleParentTest : public JobThreadTest, public ::testing::WithParamInterface<TakenElsewhere> {
  protected:
   void SetUp() override {
     const int job = AddJob(2);
@@ -239,15 +250,32 @@ class StaleParentTest : public JobThreadTest {
   }
 };
 
-TEST_F(StaleParentTest, AHaltLeavesATaskThatRanMeanwhileAsItIs) {
+TEST_P(StaleParentTest, AHaltLeavesATaskThatAnotherThreadTookMeanwhileAsItIs) {
+  const TakenElsewhere& c = GetParam();
   fixture_.Query(
-      "CREATE TRIGGER ran_elsewhere AFTER UPDATE OF wjr_status ON kv_wrk_job_run WHEN new.wjr_status = 'R' "
+      "CREATE TRIGGER taken_elsewhere AFTER UPDATE OF wjr_status ON kv_wrk_job_run WHEN new.wjr_status = 'R' "
       "BEGIN UPDATE kv_wrk_task_run SET wtr_run_status = 'C', wtr_audit_status = 'S', wtr_return_msg = 'done', "
-      "wtr_thread = 1; END");
+      "wtr_thread = 1 WHERE wtr_name = 'PARENT'; UPDATE kv_wrk_task_run SET wtr_run_status = '" + c.runStatus +
+      "', wtr_audit_status = '" + c.auditStatus + "', wtr_return_msg = '" + c.message +
+      "', wtr_thread = 1 WHERE wtr_name = 'CHILD'; END");
   job_.RunJob();
-  EXPECT_EQ(Tasks("kv_wrk_task_log"), (Rows{{"PARENT", "C", "S", "done"}, {"CHILD", "C", "S", "done"}})) << Log();
-  EXPECT_EQ(Query("SELECT wjr_status FROM kv_wrk_job_log"), (Rows{{"C"}}));
+  EXPECT_EQ(Query("SELECT wtr_name, wtr_run_status, wtr_audit_status, wtr_return_msg, wtr_thread FROM kv_wrk_task_run "
+                  "UNION ALL SELECT wtr_name, 'log ' || wtr_run_status, wtr_audit_status, wtr_return_msg, wtr_thread "
+                  "FROM kv_wrk_task_log ORDER BY 1 DESC"),
+            (Rows{{"PARENT", c.jobStatus == "log C" ? "log C" : "C", "S", "done", "1"},
+                  {"CHILD", (c.jobStatus == "log C" ? "log " : "") + c.runStatus, c.auditStatus, c.message, "1"}}))
+      << Log();
+  EXPECT_EQ(Query("SELECT wjr_status FROM kv_wrk_job_run UNION ALL SELECT 'log ' || wjr_status FROM kv_wrk_job_log"),
+            (Rows{{c.jobStatus}}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    ChildTaken, StaleParentTest,
+    ::testing::Values(TakenElsewhere{"Completed", "C", "S", "done", "log C"},
+                      // This thread leaves the run to the thread that runs the child.
+                      TakenElsewhere{"Running", "R", "S", "running", "R"},
+                      TakenElsewhere{"Failed", "E", "E", "failed in job thread 1", "F"}),
+    [](const ::testing::TestParamInfo<TakenElsewhere>& info) { return info.param.name; });
 
 TEST_F(JobThreadTest, DisabledTasksAreSkippedAndTheirChildrenRun) {
   const int job = AddJob();
