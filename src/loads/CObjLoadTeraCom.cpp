@@ -213,13 +213,27 @@ bool CObjLoadTeraCom::ReadLoadTable(std::int32_t key, LoadTableRow& row) {
 }
 
 bool CObjLoadTeraCom::CountLoadColumns(std::int32_t key) {
-  const std::wstring text = L"Select lc_col_name, lc_data_type  from " + MetaPrefix() + L"kv_load_col where lc_obj_key = " +
-                            Format(L"%d ", key) + L" order by lc_order";
+  // The texts that the roads put into their statements and scripts are read here too: one that
+  // holds a NUL refuses the load before its pre-load action, not after it.
+  const std::wstring text = L"Select lc_col_name, lc_data_type, lc_src_table, lc_src_column, lc_transform_code  from " +
+                            MetaPrefix() + L"kv_load_col where lc_obj_key = " + Format(L"%d ", key) +
+                            L" order by lc_order";
   OwnedStatement statement(frame->connection1);
   RepositoryRead read(frame->environment, frame->connection1, statement.Handle());
-  read.BindText(64);
-  read.BindText(256);
-  switch (read.Run(text)) {
+  const std::size_t name = read.BindText(64), type = read.BindText(256), table = read.BindText(1024),
+                    column = read.BindText(1024), code = read.BindText(4000);
+  std::optional<std::wstring> refusal;
+  const auto judge = [&] {
+    const std::wstring loadColumn = L" of the load column \"" + Platform::EscapeControlCharacters(read.Text(name)) +
+                                    L"\" of the load table \"" + Platform::EscapeControlCharacters(reportName_) + L"\"";
+    const std::pair<const wchar_t*, std::size_t> texts[] = {
+        {L"name", name}, {L"data type", type}, {L"source table", table}, {L"source column", column},
+        {L"transform code", code}};
+    for (const auto& [what, index] : texts) {
+      if (!refusal) refusal = Platform::NulRefusal(what + loadColumn, read.Text(index), true, L"nothing is loaded.");
+    }
+  };
+  switch (read.Run(text, judge)) {
     case RepositoryRead::Outcome::ExecuteFailed:
       return FailStatement(text, L"Attempt to find load table columns has failed!\n" + read.Diagnostic().message);
     case RepositoryRead::Outcome::FetchFailed:
@@ -229,7 +243,7 @@ bool CObjLoadTeraCom::CountLoadColumns(std::int32_t key) {
   if (read.RowCount() > static_cast<std::size_t>(kMostLoadColumns)) {
     return Fail(Format(L"Maximum of %d columns supported", kMostLoadColumns));
   }
-  return true;
+  return !refusal || Fail(*refusal);
 }
 
 bool CObjLoadTeraCom::ReadRoadNeeds(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,

@@ -266,6 +266,8 @@ class CObjLoadTeraCom {
   // The refusal of a text of the row that its road puts into a statement or a script and that holds
   // a NUL: refused there, it would fail the load after the pre-load action had changed the target.
   static std::optional<std::wstring> LoadTableTextRefusal(const std::wstring& name, const LoadTableRow& row);
+  // The load columns, at most 2048; a text of one that a road puts into a statement or a script and
+  // that holds a NUL refuses the load, as LoadTableTextRefusal does.
   bool CountLoadColumns(std::int32_t key);
   // The load's road by its type and connection (the script's connection for a script run over its
   // own), and every check that can refuse the load for what it reads: the road's connections read,

@@ -793,6 +793,7 @@ TEST_F(LoadJobTest, ALoadThatCannotRunLeavesItsTargetAsItWas) {
     std::string options = "";
     std::wstring reason = L"";  // the task's message begins with it
     std::string whereClause = "";
+    std::string transformCode = "";
   };
   // A stored text that holds a NUL would be refused where it leaves for its statement or its
   // logon, after the pre-load action: it is judged before.
@@ -844,6 +845,9 @@ TEST_F(LoadJobTest, ALoadThatCannotRunLeavesItsTargetAsItWas) {
        "", L"The database link id \"prod\\x00_archive\" of the load table's connection \"Linked\"" + cut},
       {"WHERE_CLAUSE", "O", crm_, 0, "", L"The where clause of the load table \"WHERE_CLAUSE\"" + nulCut,
        "id > 0 OR" + nul + " 1 = 1"},
+      {"TRANSFORM_CODE", "O", crm_, 0, "",
+       L"The transform code of the load column \"ID\" of the load table \"TRANSFORM_CODE\"" + nulCut, "",
+       "id + 1 OR" + nul + "x"},
   };
   const Case unreadWarehouseCases[] = {
       {"NATIVE_UNREAD_ID", "N", crm("Crm_Native", kSourcePassword), 0, "",
@@ -866,7 +870,10 @@ TEST_F(LoadJobTest, ALoadThatCannotRunLeavesItsTargetAsItWas) {
                               .fileName = "rows.dat",
                               .filePath = Data().string(),
                               .scriptKey = c.script,
-                              .columns = {{.name = "ID", .dataType = "INTEGER", .sourceColumn = "id"}},
+                              .columns = {{.name = "ID",
+                                           .dataType = "INTEGER",
+                                           .sourceColumn = "id",
+                                           .transformCode = c.transformCode}},
                               .otherColumns = {{"lt_pre_action", std::string("E")},
                                                {"lt_pre_sql", "DELETE FROM dw." + c.name}}}),
                          .objectType = ObjectType::LoadTable,
