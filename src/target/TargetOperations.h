@@ -103,9 +103,16 @@ class TargetOperations : public ITargetOperations {
   std::vector<std::wstring> SplitSqlBlock(const structKvlObject& object, const std::wstring& block,
                                           bool expandObjectTokens);
   // Runs the statements one by one on one target connection; the context gets the result text and
-  // code of the last statement run.
+  // code of the last statement run. A statement that holds a NUL (SqlStatementsNulRefusal) fails the
+  // block before any of its statements runs.
   bool RunSqlBlock(std::int32_t connectionKey, structKvlObject object, const std::wstring& block, TaskContext& context,
                    bool quiet);
+  // The same for a block already split.
+  bool RunSqlStatements(std::int32_t connectionKey, const structKvlObject& object,
+                        const std::vector<std::wstring>& statements, TaskContext& context, bool quiet);
+  // The refusal of a block whose statement holds a NUL, which would be refused where it is sent,
+  // after the statements before it had run; nothing when none does.
+  static std::optional<std::wstring> SqlStatementsNulRefusal(const std::vector<std::wstring>& statements);
   bool RunSqlBlockForObject(structKvlObject object, const std::wstring& block, TaskContext& context, bool quiet);
 
   // ---- Comments and partitions ----

@@ -43,6 +43,19 @@ bool TargetOperations::RunLoadPreAction(structKvlObject object, TaskContext& con
   };
   // What fails below leaves its own reason here, never one of an earlier step.
   LastError.clear();
+  const bool runsSql = letter == L'E' || letter == L'B';
+  const std::wstring sql = Platform::Trim(preSql);
+  // The pre-SQL with its tokens put in is judged before the truncate: a statement that would be
+  // refused where it is sent leaves the table as it was.
+  const std::vector<std::wstring> statements = runsSql && !sql.empty() ? SplitSqlBlock(object, sql, true)
+                                                                       : std::vector<std::wstring>();
+  if (const std::optional<std::wstring> refusal = SqlStatementsNulRefusal(statements)) {
+    context.resultCode = -2;
+    context.resultText = L"Attempt to execute Pre-SQL for load table has failed!\n";
+    LastError = *refusal;
+    report(kErrorMessage, context.resultText + *refusal);
+    return false;
+  }
   if (letter == L'T' || letter == L'B') {
     if (IsTableLoaded(object)) {
       report(4, Format(L"Truncate was not completed as table %s is being loaded. Do restart.\n", object.statementName));
@@ -54,15 +67,14 @@ bool TargetOperations::RunLoadPreAction(structKvlObject object, TaskContext& con
       report(2, Format(L"Truncated table %s. \n", object.statementName));
     }
   }
-  if (letter == L'E' || letter == L'B') {
-    const std::wstring sql = Platform::Trim(preSql);
+  if (runsSql) {
     if (sql.empty()) {
       context.resultCode = -2;
       context.resultText = L"No Pre-SQL exists for load table!\n";
       report(kErrorMessage, context.resultText);
       return false;
     }
-    if (!RunSqlBlockForObject(object, sql, context, true)) {
+    if (!RunSqlStatements(object.connectionKey, object, statements, context, true)) {
       context.resultCode = -2;
       context.resultText = L"Attempt to execute Pre-SQL for load table has failed!\n";
       report(kErrorMessage, context.resultText);

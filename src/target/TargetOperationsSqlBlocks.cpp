@@ -66,13 +66,35 @@ bool TargetOperations::RunSqlBlockForObject(structKvlObject object, const std::w
 
 bool TargetOperations::RunSqlBlock(std::int32_t connectionKey, structKvlObject object, const std::wstring& block,
                                    TaskContext& context, bool quiet) {
+  return RunSqlStatements(connectionKey, object, SplitSqlBlock(object, block, true), context, quiet);
+}
+
+std::optional<std::wstring> TargetOperations::SqlStatementsNulRefusal(const std::vector<std::wstring>& statements) {
+  for (std::size_t i = 0; i < statements.size(); ++i) {
+    if (auto refusal = Platform::NulRefusal(Format(L"statement %d of the SQL block", static_cast<long long>(i + 1)),
+                                            statements[i], true, L"no statement of the block was sent.")) {
+      return refusal;
+    }
+  }
+  return std::nullopt;
+}
+
+bool TargetOperations::RunSqlStatements(std::int32_t connectionKey, const structKvlObject& object,
+                                        const std::vector<std::wstring>& statements, TaskContext& context,
+                                        bool quiet) {
   const std::wstring name = !object.shortName.empty() ? object.shortName : object.name;
   const std::int32_t key = object.parentKey >= 1 ? object.parentKey : object.objectKey;
-  const std::vector<std::wstring> statements = SplitSqlBlock(object, block, true);
   if (statements.empty()) {
     context.resultText = L"SQL Block not found or empty. No action";
     context.resultCode = -2;
     view_.ReportTaskMessage(5, key, name, L"Update", context.resultText, L"SQL Statement Failed", context.carried);
+    return false;
+  }
+  if (const std::optional<std::wstring> refusal = SqlStatementsNulRefusal(statements)) {
+    context.resultCode = -3;
+    LastError = *refusal;
+    if (!quiet) context.resultText = *refusal;
+    view_.ReportTaskMessage(5, key, name, L"Update", *refusal, L"SQL Statement FAILED.", context.carried);
     return false;
   }
   // The queue: every statement ends with the separator, so what is left after the block (the

@@ -779,6 +779,8 @@ TEST_F(LoadJobTest, ALoadThatCannotRunLeavesItsTargetAsItWas) {
   Seed().AddTableAttributes(lakeWithService, "B", {{"ta_text_1", std::string("CP_VYN_Host[KVH]127.0.0.1[KVH]")}});
   // The script load's parameter that its script would get cut at its NUL.
   Seed().SetParameter("SCRIPT_PARAMETER_P1", "before" + nul + "after");
+  // The pre-SQL's parameter: cut at its NUL, the statement would delete every row.
+  Seed().SetParameter("PRE_CUT", "ID > 0" + nul + " AND ID = 2");
   // The file load's data file is there: only its loader is missing.
   std::ofstream(Data() / "rows.dat") << "1\n";
   const std::wstring cut = L" holds a control character (U+0000), which would cut the value short: nothing is "
@@ -845,6 +847,10 @@ TEST_F(LoadJobTest, ALoadThatCannotRunLeavesItsTargetAsItWas) {
        "", L"The database link id \"prod\\x00_archive\" of the load table's connection \"Linked\"" + cut},
       {"WHERE_CLAUSE", "O", crm_, 0, "", L"The where clause of the load table \"WHERE_CLAUSE\"" + nulCut,
        "id > 0 OR" + nul + " 1 = 1"},
+      // The truncate comes first, the pre-SQL after it: the pre-SQL is judged before either.
+      {"PRE_SQL", "O", crm_, 0, "",
+       L"Attempt to execute Pre-SQL for load table has failed!\nThe statement 1 of the SQL block holds a NUL "
+       L"(U+0000) at character 36, which would cut it short: no statement of the block was sent."},
       {"TRANSFORM_CODE", "O", crm_, 0, "",
        L"The transform code of the load column \"ID\" of the load table \"TRANSFORM_CODE\"" + nulCut, "",
        "id + 1 OR" + nul + "x"},
@@ -874,8 +880,9 @@ TEST_F(LoadJobTest, ALoadThatCannotRunLeavesItsTargetAsItWas) {
                                            .dataType = "INTEGER",
                                            .sourceColumn = "id",
                                            .transformCode = c.transformCode}},
-                              .otherColumns = {{"lt_pre_action", std::string("E")},
-                                               {"lt_pre_sql", "DELETE FROM dw." + c.name}}}),
+                              .otherColumns = {{"lt_pre_action", std::string(c.name == "PRE_SQL" ? "B" : "E")},
+                                               {"lt_pre_sql", "DELETE FROM dw." + c.name +
+                                                                  (c.name == "PRE_SQL" ? " WHERE $PPRE_CUT$" : "")}}}),
                          .objectType = ObjectType::LoadTable,
                          .actionType = ActionType::Load,
                          .order = ++order_});

@@ -81,6 +81,21 @@ TEST_F(TargetSqlBlocksTest, AFailingStatementEndsTheBlockAndLeavesTheRestAsMessa
   EXPECT_EQ(Warehouse("SELECT count(*) FROM dw.t"), (Rows{{"3"}}));
 }
 
+// A statement that holds a NUL would be refused where it is sent, after those before it had run:
+// the block is refused whole, before its first statement.
+TEST_F(TargetSqlBlocksTest, AStatementThatHoldsANulFailsTheBlockBeforeAnyStatementRuns) {
+  const std::wstring block =
+      L"DELETE FROM dw.t WHERE k = 1<EOS>DELETE FROM dw.t WHERE k > 1" + std::wstring(1, L'\0') + L" AND k = 3";
+  EXPECT_FALSE(target_->RunSqlBlockForObject(table_, block, context_, false));
+  const std::wstring refusal = L"The statement 2 of the SQL block holds a NUL (U+0000) at character 29, which would "
+                               L"cut it short: no statement of the block was sent.";
+  EXPECT_EQ(context_.resultCode, -3);
+  EXPECT_EQ(context_.resultText, refusal);
+  EXPECT_EQ(target_->LastError, refusal);
+  EXPECT_EQ(TaskMessages(), (Messages{{5, refusal, L"SQL Statement FAILED."}}));
+  EXPECT_EQ(Warehouse("SELECT count(*) FROM dw.t"), (Rows{{"3"}}));
+}
+
 TEST_F(TargetSqlBlocksTest, EmptyBlocksAndQuietFailures) {
   EXPECT_FALSE(target_->RunSqlBlockForObject(table_, L"  \n \t ", context_, false));
   EXPECT_EQ(context_.resultText, L"SQL Block not found or empty. No action");
