@@ -42,9 +42,17 @@ std::optional<std::wstring> CObjLoadTeraCom::LoadTableTextRefusal(const std::wst
       {L"load statement", &row.loadStatement}, {L"from table", &row.fromTable}};
   const std::wstring table = L" of the load table \"" + Platform::EscapeControlCharacters(name) + L"\"";
   for (const auto& [what, text] : texts) {
-    if (auto refusal = Platform::NulRefusal(what + table, *text, true, L"nothing is loaded.")) return refusal;
+    if (auto refusal = LoadTextRefusal(what + table, *text)) return refusal;
   }
   return std::nullopt;
+}
+
+std::optional<std::wstring> CObjLoadTeraCom::LoadTextRefusal(const std::wstring& what, const std::wstring& text) {
+  // As the road will have it: a parameter's value may bring the NUL.
+  const bool hasParameters = text.find(L"$P") != std::wstring::npos;
+  const std::wstring substituted = hasParameters ? frame->metaCom->SubstituteParameters(text) : text;
+  const std::wstring named = what + (hasParameters ? L" with its parameters put in" : L"");
+  return Platform::NulRefusal(named, substituted, true, L"nothing is loaded.");
 }
 
 bool CObjLoadTeraCom::Fail(const std::wstring& message) {
@@ -222,18 +230,17 @@ bool CObjLoadTeraCom::CountLoadColumns(std::int32_t key) {
   RepositoryRead read(frame->environment, frame->connection1, statement.Handle());
   const std::size_t name = read.BindText(64), type = read.BindText(256), table = read.BindText(1024),
                     column = read.BindText(1024), code = read.BindText(4000);
-  std::optional<std::wstring> refusal;
-  const auto judge = [&] {
+  // Judged once the read is done: a parameter in a text is looked up on another statement.
+  std::vector<std::pair<std::wstring, std::wstring>> texts;
+  const auto keep = [&] {
     const std::wstring loadColumn = L" of the load column \"" + Platform::EscapeControlCharacters(read.Text(name)) +
                                     L"\" of the load table \"" + Platform::EscapeControlCharacters(reportName_) + L"\"";
-    const std::pair<const wchar_t*, std::size_t> texts[] = {
+    const std::pair<const wchar_t*, std::size_t> columnTexts[] = {
         {L"name", name}, {L"data type", type}, {L"source table", table}, {L"source column", column},
         {L"transform code", code}};
-    for (const auto& [what, index] : texts) {
-      if (!refusal) refusal = Platform::NulRefusal(what + loadColumn, read.Text(index), true, L"nothing is loaded.");
-    }
+    for (const auto& [what, index] : columnTexts) texts.emplace_back(what + loadColumn, read.Text(index));
   };
-  switch (read.Run(text, judge)) {
+  switch (read.Run(text, keep)) {
     case RepositoryRead::Outcome::ExecuteFailed:
       return FailStatement(text, L"Attempt to find load table columns has failed!\n" + read.Diagnostic().message);
     case RepositoryRead::Outcome::FetchFailed:
@@ -243,7 +250,10 @@ bool CObjLoadTeraCom::CountLoadColumns(std::int32_t key) {
   if (read.RowCount() > static_cast<std::size_t>(kMostLoadColumns)) {
     return Fail(Format(L"Maximum of %d columns supported", kMostLoadColumns));
   }
-  return !refusal || Fail(*refusal);
+  for (const auto& [what, columnText] : texts) {
+    if (const auto refusal = LoadTextRefusal(what, columnText)) return Fail(*refusal);
+  }
+  return true;
 }
 
 bool CObjLoadTeraCom::ReadRoadNeeds(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,

@@ -264,8 +264,12 @@ class CObjLoadTeraCom {
 
   bool ReadLoadTable(std::int32_t key, LoadTableRow& row);
   // The refusal of a text of the row that its road puts into a statement or a script and that holds
-  // a NUL: refused there, it would fail the load after the pre-load action had changed the target.
-  static std::optional<std::wstring> LoadTableTextRefusal(const std::wstring& name, const LoadTableRow& row);
+  // a NUL (LoadTextRefusal): refused there, it would fail the load after the pre-load action had
+  // changed the target.
+  std::optional<std::wstring> LoadTableTextRefusal(const std::wstring& name, const LoadTableRow& row);
+  // The refusal of a load's text (`what` names it) that holds a NUL once its repository parameters
+  // are put in, as its road puts them in; nothing otherwise.
+  std::optional<std::wstring> LoadTextRefusal(const std::wstring& what, const std::wstring& text);
   // The load columns, at most 2048; a text of one that a road puts into a statement or a script and
   // that holds a NUL refuses the load, as LoadTableTextRefusal does.
   bool CountLoadColumns(std::int32_t key);

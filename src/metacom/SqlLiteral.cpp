@@ -14,6 +14,8 @@ std::wstring DoubleSingleQuotes(std::wstring_view text) {
   return literal;
 }
 
+std::wstring DoubleSingleQuotesInScript(std::wstring_view text) { return Platform::Replace(text, L"'", L"''"); }
+
 std::wstring CutAndDoubleSingleQuotes(std::wstring_view text, std::size_t maxLength) {
   return DoubleSingleQuotes(text.substr(0, maxLength));
 }

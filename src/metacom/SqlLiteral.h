@@ -14,6 +14,11 @@ namespace Kelvarin {
 // Every "'" of the text doubled, every NUL replaced.
 std::wstring DoubleSingleQuotes(std::wstring_view text);
 
+// Every "'" doubled and nothing else changed: a value in a single-quoted literal of a utility's
+// script (a TPT job, a FastExport or MultiLoad script). A NUL stays, so that the script's writer
+// refuses it: in U+FFFD's place the utility would read a character nobody wrote.
+std::wstring DoubleSingleQuotesInScript(std::wstring_view text);
+
 // The first `maxLength` characters of the text, then its quotes doubled: a value meant for a
 // column of that length is cut before it is quoted, so that a cut never splits a doubled quote
 // and the stored value holds each quote once.

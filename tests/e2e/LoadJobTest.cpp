@@ -847,6 +847,10 @@ TEST_F(LoadJobTest, ALoadThatCannotRunLeavesItsTargetAsItWas) {
        "", L"The database link id \"prod\\x00_archive\" of the load table's connection \"Linked\"" + cut},
       {"WHERE_CLAUSE", "O", crm_, 0, "", L"The where clause of the load table \"WHERE_CLAUSE\"" + nulCut,
        "id > 0 OR" + nul + " 1 = 1"},
+      {"WHERE_PARAMETER", "T", crm("Crm_Where", kSourcePassword), 0, "",
+       L"The where clause of the load table \"WHERE_PARAMETER\" with its parameters put in holds a NUL (U+0000) at "
+       L"character 12, which would cut it short: nothing is loaded.",
+       "id = $PPRE_CUT$"},
       // The truncate comes first, the pre-SQL after it: the pre-SQL is judged before either.
       {"PRE_SQL", "O", crm_, 0, "",
        L"Attempt to execute Pre-SQL for load table has failed!\nThe statement 1 of the SQL block holds a NUL "
