@@ -11,6 +11,7 @@
 #include "loads/UtilityScriptNames.h"
 #include "metacom/EnumerationTexts.h"
 #include "metacom/KvlMetaCom.h"
+#include "metacom/LogonValueRefusals.h"
 #include "metacom/ScriptType.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Text.h"
@@ -276,7 +277,15 @@ bool CObjLoadTeraCom::ReadRoadNeeds(std::int32_t key, const std::wstring& tableN
       needs.road = LoadRoad::Ssis;
       return ReadSsisLoadConnection(row.connectionKey, needs.ssisConnection);
     case L'A': needs.road = LoadRoad::AdapterService; return true;
-    default: needs.road = LoadRoad::DatabaseLink; return true;
+    default:
+      needs.road = LoadRoad::DatabaseLink;
+      // The link id stands in the insert, which would be refused for a NUL only after the pre-load action.
+      if (auto refusal = CarriedValueRefusal(L"database link id",
+                                             NamedConnection(L"load table's connection", connection.name),
+                                             connection.dblinkId)) {
+        return Fail(*refusal);
+      }
+      return true;
   }
 }
 

@@ -53,8 +53,10 @@ struct SourceColumnBuffer {
 
 std::optional<std::wstring> CObjLoadTeraCom::OdbcSourceLogonRefusal(const structKvlConnection& connection) {
   if (connection.odbcSource.empty()) return L"No ODBC connection defined";
-  return LogonCredentialsRefusal(NamedConnection(L"source connection", connection.name),
-                                 connection.credentials.effectiveUser, connection.credentials.effectivePassword,
+  const std::wstring named = NamedConnection(L"source connection", connection.name);
+  // The logon would refuse a NUL in the name too, but only after the pre-load action.
+  if (auto refusal = CarriedValueRefusal(L"data source name", named, connection.odbcSource)) return refusal;
+  return LogonCredentialsRefusal(named, connection.credentials.effectiveUser, connection.credentials.effectivePassword,
                                  LogonCredentialQuoting::NulEnded);
 }
 

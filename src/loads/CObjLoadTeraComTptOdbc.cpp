@@ -3,6 +3,7 @@
 // row counts, its output copied into the error log when it did not end well.
 
 #include <filesystem>
+#include <initializer_list>
 
 #include "loads/CObjLoadTeraCom.h"
 #include "loads/CTeradataMinMaxSessionOptions.h"
@@ -81,9 +82,14 @@ bool CObjLoadTeraCom::ReadTptOdbcSource(std::int32_t sourceConnectionKey, bool c
     return Fail(L"The work directory for the source connection has not been set. Unable to proceed");
   }
   if (connection.odbcSource.empty()) return Fail(L"No ODBC source connection defined");
+  const std::wstring namedSource = NamedConnection(L"source connection", connection.name);
+  // The job script names the source's data source in a literal (where a NUL would stand as another
+  // character), and the look at its columns logs on to it.
+  for (const std::wstring* dataSource : {&connection.odbcSource, &connection.attributeValues.tptOdbcSource}) {
+    if (auto refusal = CarriedValueRefusal(L"data source name", namedSource, *dataSource)) return Fail(*refusal);
+  }
   // The source's user stands in the job script's literals and its password in the job variables
   // file's; a non-Teradata source with a wallet pair logs on with it.
-  const std::wstring namedSource = NamedConnection(L"source connection", connection.name);
   const ConnectionCredentials& credentials = connection.credentials;
   source.user = credentials.effectiveUser;
   source.password = credentials.effectivePassword;
