@@ -3,6 +3,7 @@
 // row counts, its output copied into the error log when it did not end well.
 
 #include <filesystem>
+#include <initializer_list>
 
 #include "loads/CObjLoadTeraCom.h"
 #include "loads/CTeradataMinMaxSessionOptions.h"
@@ -82,9 +83,10 @@ bool CObjLoadTeraCom::ReadTptOdbcSource(std::int32_t sourceConnectionKey, bool c
   }
   if (connection.odbcSource.empty()) return Fail(L"No ODBC source connection defined");
   const std::wstring namedSource = NamedConnection(L"source connection", connection.name);
-  // The job script names the data source that tbuild reads.
-  if (auto refusal = ShownValueRefusal(L"data source name", namedSource, connection.odbcSource)) {
-    return Fail(*refusal);
+  // The job script names the data source that tbuild reads (or the one its attribute names), and
+  // the look at the source's columns logs on to it.
+  for (const std::wstring* dataSource : {&connection.odbcSource, &connection.attributeValues.tptOdbcSource}) {
+    if (auto refusal = ShownValueRefusal(L"data source name", namedSource, *dataSource)) return Fail(*refusal);
   }
   // The source's user stands in the job script's literals and its password in the job variables
   // file's; a non-Teradata source with a wallet pair logs on with it.
