@@ -180,6 +180,20 @@ void JobRunnerFixture::ExpectEveryFailureExplained() const {
   }
 }
 
+void JobRunnerFixture::AddProcedureChain(int job, const std::vector<std::string>& names) {
+  Repository::RepositorySeed seed(Repository(), "main");
+  int previous = 0;
+  for (const std::string& name : names) {
+    const int task = seed.AddTask(job, {.name = name,
+                                        .objectKey = seed.AddProcedure({.name = name, .type = "P"}),
+                                        .objectType = Repository::ObjectType::Procedure,
+                                        .actionType = Repository::ActionType::Execute,
+                                        .order = previous == 0 ? 10 : 20});
+    if (previous != 0) seed.AddDependency(job, previous, task);
+    previous = task;
+  }
+}
+
 int JobRunnerFixture::AddSalesFastLoad(int fileHost, const std::filesystem::path& folder) {
   Warehouse("CREATE TABLE dw.SALES (ID INTEGER, AMOUNT DECIMAL(10,2))");
   return Repository::RepositorySeed(Repository(), "main")

@@ -67,6 +67,10 @@ class JobRunnerFixture {
   // AMOUNT DECIMAL(10,2)), which is created; its key.
   int AddSalesFastLoad(int fileHost, const std::filesystem::path& folder);
 
+  // Procedure tasks of `job`, one per name (each task and its procedure of that name, of type "P"),
+  // that run one after another: the first of order 10, each other of order 20 after the one before.
+  void AddProcedureChain(int job, const std::vector<std::string>& names);
+
   // The data source of AddWarehouseConnection: the repository's databases for every logon.
   static constexpr char kWarehouseDataSource[] = "kvdw";
   // The connection marked as the data warehouse, whose server and database a script's environment

@@ -40,17 +40,8 @@ class JobThreadRegistrationTest : public ::testing::Test {
     Repository::RepositorySeed seed(fixture_.Repository(), "main");
     job_ = seed.AddJob({.name = kTwiceJob, .maxThreads = 2, .idleThreadWait = 1});
     // Each task's work is a row of task_runs, written by its procedure's call.
-    int previous = 0;
-    for (const char* name : {"EXTRACT", "LOAD", "REPORT"}) {
-      DefineProcedure(name, "1");
-      const int task = seed.AddTask(job_, {.name = name,
-                                           .objectKey = seed.AddProcedure({.name = name, .type = "P"}),
-                                           .objectType = ObjectType::Procedure,
-                                           .actionType = ActionType::Execute,
-                                           .order = previous == 0 ? 10 : 20});
-      if (previous != 0) seed.AddDependency(job_, previous, task);
-      previous = task;
-    }
+    for (const char* name : {"EXTRACT", "LOAD", "REPORT"}) DefineProcedure(name, "1");
+    fixture_.AddProcedureChain(job_, {"EXTRACT", "LOAD", "REPORT"});
   }
 
   void DefineProcedure(const std::string& name, const std::string& status) {

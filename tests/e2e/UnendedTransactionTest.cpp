@@ -75,16 +75,7 @@ class UnendedTransactionTest : public ::testing::TestWithParam<UnendedCase> {
     // The first task fails before a restart, so that there is a failed run to take up.
     DefineFirstProcedure(GetParam().transaction == Transaction::Restart ? "-2" : "1");
     fixture_.DefineProcedure("REPORT", {"reported", "1"});
-    int previous = 0;
-    for (const char* name : {"EXTRACT", "REPORT"}) {
-      const int task = seed.AddTask(job_, {.name = name,
-                                           .objectKey = seed.AddProcedure({.name = name, .type = "P"}),
-                                           .objectType = ObjectType::Procedure,
-                                           .actionType = ActionType::Execute,
-                                           .order = previous == 0 ? 10 : 20});
-      if (previous != 0) seed.AddDependency(job_, previous, task);
-      previous = task;
-    }
+    fixture_.AddProcedureChain(job_, {"EXTRACT", "REPORT"});
     const std::filesystem::path answers = fixture_.Folder() / "answers.txt";
     std::ofstream(answers) << (GetParam().failingStep.empty()
                                    ? std::string()
