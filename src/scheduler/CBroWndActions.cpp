@@ -204,11 +204,12 @@ bool CBroWnd::RunRetroLoad() {
 }
 
 std::int32_t CBroWnd::RunSqlBlock(const std::wstring& name, std::int32_t sequence, std::int32_t, std::int32_t) {
-  const std::int32_t key = GetObjectKeyByName(name);
+  const std::optional<std::wstring> refusal = ProcedureNameRefusal(name);
+  const std::int32_t key = refusal ? 0 : GetObjectKeyByName(name);
   if (key <= 0) {
     mainFrame->lastError.clear();
     mainFrame->LastStatement().clear();
-    resultText = Format(L"Failed to locate procedure %s.", name);
+    resultText = refusal.value_or(Format(L"Failed to locate procedure %s.", name));
     resultCode = -3;
     return 0;
   }
