@@ -85,9 +85,8 @@ bool CObjLoadTeraCom::PrepareFileLoad(std::int32_t key, std::int32_t connectionK
   run.workDirectory =
       AsFolder(Platform::Trim(workDirectoryOverride).empty() ? connection.workDir : workDirectoryOverride);
   // The loader's scripts are written there, after the pre-load action.
-  if (auto refusal = Platform::PathNulRefusal(L"work folder", Platform::ToUtf8(run.workDirectory), L"nothing is loaded.")) {
-    return Fail(*refusal);
-  }
+  const std::string workFolder = Platform::ToUtf8(run.workDirectory);
+  if (auto refusal = Platform::PathNulRefusal(L"work folder", workFolder, L"nothing is loaded.")) return Fail(*refusal);
   run.loader = ChooseFileLoader(run.options.routine);
   if (run.loader == FileLoader::None) return Fail(L"Please Choose a Loader (i.e. FastLoad/Multiload/TPT)");
   const std::optional<std::wstring> refusal = LoaderLogonRefusal(run.loader);

@@ -25,7 +25,7 @@ ProcessFactory::ProcessFactory() : folder_(Platform::ProgramFolder()) {}
 ProcessFactory::ProcessFactory(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
 bool ProcessFactory::Exists(DsnArchitecture architecture) const {
-  const std::optional<Platform::PathStatus> server = Platform::StatusOfPath(GetServerExecutablePath(folder_, architecture));
+  const auto server = Platform::StatusOfPath(GetServerExecutablePath(folder_, architecture));
   return server && server->isRegularFile;
 }
 

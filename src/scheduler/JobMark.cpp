@@ -97,7 +97,8 @@ bool JobMark::IsOfJob(const Platform::RunMark& mark, uid_t owner) const {
     // The earlier builds wrote the variable as it was spelled.
     return earlier ? Platform::CanonicalPath(EarlierMarkText(*word)) : Platform::MarkText(*word);
   };
-  return configuration("odbcini", [&] { return Platform::CanonicalPath(DefaultUserDataSourcesFile(owner)); }) == odbcIni_ &&
+  const auto defaultIni = [&] { return Platform::CanonicalPath(DefaultUserDataSourcesFile(owner)); };
+  return configuration("odbcini", defaultIni) == odbcIni_ &&
          configuration("odbcsysini", [&] { return defaultSysIni_; }) == odbcSysIni_;
 }
 

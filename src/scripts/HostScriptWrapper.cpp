@@ -199,7 +199,8 @@ class WrapperWriter {
 Platform::FileWritten WriteRunnableWorkFile(const std::wstring& path, const std::wstring& content) {
   Platform::FileWritten written = Platform::WriteTextFile(Narrow(path), content);
   if (!written) return written;
-  if (const int error = Platform::MakeRunnableByOwnerAlone(Narrow(path)); error != 0) written.failure = FileError(error);
+  const int error = Platform::MakeRunnableByOwnerAlone(Narrow(path));
+  if (error != 0) written.failure = FileError(error);
   return written;
 }
 

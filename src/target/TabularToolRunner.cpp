@@ -93,7 +93,7 @@ std::wstring TabularToolRunner::BuildCommandLine(std::wstring& detailLog, std::w
 
 TabularToolOutcome TabularToolRunner::Run(const std::wstring& operation, std::int32_t timeoutMilliseconds) {
   if (object->name.empty() || dataSource.empty() || repositoryType == -1) return TabularToolOutcome::NotConfigured;
-  const std::optional<Platform::PathStatus> tool = Platform::StatusOfPath(Platform::ToUtf8(programDirectory + ToolFileName()));
+  const auto tool = Platform::StatusOfPath(Platform::ToUtf8(programDirectory + ToolFileName()));
   if (!tool || tool->isDirectory) return TabularToolOutcome::Missing;
 
   std::wstring detailLog, auditLog;

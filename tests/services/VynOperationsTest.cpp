@@ -128,8 +128,9 @@ TEST_P(VynOperationsTest, ASettingThatHoldsANulIsRefusedAndNothingIsSent) {
     std::wstring message;
   } cases[] = {
       {"CP_VYN_Host[KVH]127.0.0.1[KVH]CP_VYN_Port[KVH]" + port + nul + " 81[KVH]",
-       L"The port \"" + Platform::FromUtf8(port) + L"\\x00 81\" of the adapter service holds a NUL (U+0000) at character " +
-           std::to_wstring(port.size() + 1) + L", which would cut it short: the service is not called."},
+       L"The port \"" + Platform::FromUtf8(port) + L"\\x00 81\" of the adapter service holds a NUL (U+0000) at " +
+           L"character " + std::to_wstring(port.size() + 1) +
+           L", which would cut it short: the service is not called."},
       {"CP_VYN_Host[KVH]127.0.0.1" + nul + "x[KVH]CP_VYN_Port[KVH]" + port + "[KVH]",
        L"The host \"127.0.0.1\\x00x\" of the adapter service holds a NUL (U+0000) at character 10, which would cut it "
        L"short: the service is not called."},
