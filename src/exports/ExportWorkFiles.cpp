@@ -1,7 +1,5 @@
 #include "exports/ExportWorkFiles.h"
 
-#include <sys/stat.h>
-
 #include "exports/FastExportScript.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
@@ -28,16 +26,20 @@ ExportWorkFiles MakeExportWorkFiles(const ExportFileSettings& s) {
   files.output = files.WorkFile(L".aud");
   files.errors = files.WorkFile(L".err");
   files.createFailedEnd = s.createFailedEnd;
-  auto expanded = [&](const std::wstring& name) {
-    return ExpandExportNameTokens(name, s.sequence, s.when, s.keepEmptyTokens);
+  // A name given that holds a NUL stays as it is, for the export to refuse (ScriptFileRefusal):
+  // made safe like a work file's, it would name a file nobody named.
+  auto named = [&](const std::wstring& folder, const std::wstring& name) {
+    const std::wstring expanded = ExpandExportNameTokens(name, s.sequence, s.when, s.keepEmptyTokens);
+    return expanded.find(L'\0') == std::wstring::npos ? Platform::WorkFilePath(folder, expanded)
+                                                       : Platform::JoinPath(folder, expanded);
   };
   const std::wstring filePath = ExportFolderPrefix(s.filePath);
-  files.dataFile = Platform::WorkFilePath(filePath.empty() ? s.workDirectory : filePath,
-                                          s.fileName.empty() ? files.base + L".dat" : expanded(s.fileName));
+  files.dataFile = s.fileName.empty() ? Platform::WorkFilePath(filePath.empty() ? s.workDirectory : filePath,
+                                                               files.base + L".dat")
+                                      : named(filePath.empty() ? s.workDirectory : filePath, s.fileName);
   const std::wstring triggerPath = ExportFolderPrefix(s.triggerPath);
   if (!s.triggerName.empty()) {
-    files.triggerFile =
-        Platform::WorkFilePath(triggerPath.empty() ? s.workDirectory : triggerPath, expanded(s.triggerName));
+    files.triggerFile = named(triggerPath.empty() ? s.workDirectory : triggerPath, s.triggerName);
   } else if (!triggerPath.empty()) {
     files.triggerFile = Platform::WorkFilePath(triggerPath, files.base + L".trg");
   }
@@ -46,6 +48,10 @@ ExportWorkFiles MakeExportWorkFiles(const ExportFileSettings& s) {
 
 std::optional<std::wstring> ScriptFileRefusal(std::wstring_view kind, const std::wstring& path,
                                               std::wstring_view refused) {
+  if (auto refusal = Platform::PathNulRefusal(std::wstring(kind) + L" name", Platform::ToUtf8(path),
+                                              L"nothing is written.")) {
+    return refusal;
+  }
   const std::size_t at = path.find_first_of(refused);
   if (at == std::wstring::npos) return std::nullopt;
   const wchar_t* what = path[at] == L'"' ? L"a double quote" : path[at] == L';' ? L"a semicolon" : L"a line break";
@@ -54,9 +60,9 @@ std::optional<std::wstring> ScriptFileRefusal(std::wstring_view kind, const std:
 }
 
 std::optional<FileStamp> StampOfFile(const std::wstring& path) {
-  struct stat status {};
-  if (::stat(Platform::ToUtf8(path).c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-  return FileStamp{status.st_dev, status.st_ino, status.st_size, status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
+  const std::optional<Platform::PathStatus> status = Platform::StatusOfPath(Platform::ToUtf8(path));
+  if (!status || !status->isRegularFile) return std::nullopt;
+  return FileStamp{status->device, status->inode, status->size, status->writtenSeconds, status->writtenNanoseconds};
 }
 
 ExportExitOutcome MapExportRun(std::int32_t exitCode, const std::wstring& utility, const std::wstring& dataFile,

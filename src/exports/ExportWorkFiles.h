@@ -46,12 +46,15 @@ struct ExportWorkFiles {
 // The data file is the file name template expanded (or base + ".dat") in the file path (or the
 // work directory). The trigger file is the trigger name template expanded in the trigger path
 // (or the work directory), or base + ".trg" in the trigger path when only that is given, so that
-// it never takes the data file's name; none when neither is given.
+// it never takes the data file's name; none when neither is given. A name expanded is made safe as
+// a work file's (Platform::WorkFilePath), unless it holds a NUL: it is then kept as given, to be
+// refused.
 ExportWorkFiles MakeExportWorkFiles(const ExportFileSettings& settings);
 
-// The refusal of a file (`kind`: "export file", "trigger file") whose path holds one of the
-// characters `refused` that would end its name in a utility's script early or start a line of
-// its own there; nothing when it holds none.
+// The refusal of a file (`kind`: "export file", "trigger file") whose path holds a NUL, which would
+// name another file (Platform::PathNulRefusal), or one of the characters `refused` that would end
+// its name in a utility's script early or start a line of its own there; nothing when it holds
+// none.
 std::optional<std::wstring> ScriptFileRefusal(std::wstring_view kind, const std::wstring& path,
                                               std::wstring_view refused);
 

@@ -47,6 +47,11 @@ bool IsPlainProcedureName(const std::wstring& name) {
   return true;
 }
 
+std::optional<std::wstring> ProcedureNameRefusal(const std::wstring& name) {
+  return Platform::NulRefusal(L"procedure name \"" + Platform::EscapeControlCharacters(name) + L"\"", name, true,
+                              L"the procedure is not run.");
+}
+
 std::wstring ProcedureCallText(const std::wstring& prefix, const std::wstring& name, bool escaped,
                                std::int32_t sequence, const std::wstring& jobName, const std::wstring& taskName,
                                std::int32_t jobKey, std::int32_t taskKey) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,11 @@ OdbcDiagnostic ReadFirstDiagnostic(KvOdbcHandle environment, KvOdbcHandle connec
 // A name spliced into a CALL as it stands must be a plain identifier: letters, digits, "_", "$"
 // and "#".
 bool IsPlainProcedureName(const std::wstring& name);
+// The refusal of a procedure's name that holds a NUL, which would cut the name where it is called
+// and, put into a literal to look the procedure up, stand as U+FFFD and find nothing: "The
+// procedure name "..." holds a NUL (U+0000) at character N, which would cut it short: the procedure
+// is not run."; nothing when it holds none.
+std::optional<std::wstring> ProcedureNameRefusal(const std::wstring& name);
 
 // "call <prefix><name>(seq,'job','task',jobKey,taskKey,?,?)", or, escaped, the ODBC escape form
 // "{call <prefix><name>(seq,'job','task',jobKey,taskKey,'','')}" without output markers. The two

@@ -36,10 +36,28 @@ CObjLoadTeraCom::CObjLoadTeraCom(IResultMessageReporter* resultReporter) : repor
 CObjLoadTeraCom::~CObjLoadTeraCom() = default;
 
 std::optional<std::wstring> CObjLoadTeraCom::LoadTableTextRefusal(const std::wstring& name, const LoadTableRow& row) {
-  const std::pair<const wchar_t*, const std::wstring*> texts[] = {
-      {L"source schema", &row.sourceSchema},   {L"source columns", &row.sourceColumns},
-      {L"where clause", &row.whereClause},     {L"view name", &row.viewName},
-      {L"load statement", &row.loadStatement}, {L"from table", &row.fromTable}};
+  return LoadTableTextsRefusal(name, {{L"source schema", &row.sourceSchema},
+                                      {L"source columns", &row.sourceColumns},
+                                      {L"where clause", &row.whereClause},
+                                      {L"view name", &row.viewName},
+                                      {L"load statement", &row.loadStatement},
+                                      {L"from table", &row.fromTable}});
+}
+
+std::optional<std::wstring> CObjLoadTeraCom::FileSettingsRefusal(const std::wstring& name,
+                                                                 const structKvlLoadTable& table) {
+  return LoadTableTextsRefusal(name, {{L"data file name", &table.fileName},
+                                      {L"data file folder", &table.filePath},
+                                      {L"trigger file name", &table.triggerName},
+                                      {L"trigger file folder", &table.triggerPath},
+                                      {L"renamed data file name", &table.fileNameRename},
+                                      {L"renamed data file folder", &table.filePathRename},
+                                      {L"renamed trigger file name", &table.triggerNameRename},
+                                      {L"renamed trigger file folder", &table.triggerPathRename}});
+}
+
+std::optional<std::wstring> CObjLoadTeraCom::LoadTableTextsRefusal(
+    const std::wstring& name, std::initializer_list<std::pair<const wchar_t*, const std::wstring*>> texts) {
   const std::wstring table = L" of the load table \"" + Platform::EscapeControlCharacters(name) + L"\"";
   for (const auto& [what, text] : texts) {
     if (auto refusal = LoadTextRefusal(what + table, *text)) return refusal;
@@ -295,7 +313,13 @@ bool CObjLoadTeraCom::ReadRoadNeeds(std::int32_t key, const std::wstring& tableN
     case L'X':
       if (type == ConnectionType::Windows) {
         needs.road = LoadRoad::Xml;
-        return true;
+        // A load table that cannot be read here fails when the load reads it.
+        structKvlLoadTable files;
+        files.loadTableKey = key;
+        files.targetDatabaseType = DatabaseType::Teradata;
+        frame->metaCom->GetLoadTableInfo(files);
+        const std::optional<std::wstring> refusal = FileSettingsRefusal(reportName_, files);
+        return !refusal || Fail(*refusal);
       }
       if (type == ConnectionType::UnixLinux || type == ConnectionType::Database || type == ConnectionType::Odbc) {
         return wrongConnection(L"An XML load", L"a Windows");

@@ -16,10 +16,12 @@
 
 #include <cstdint>
 #include <ctime>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "loads/FileLoadSettings.h"
@@ -267,6 +269,14 @@ class CObjLoadTeraCom {
   // a NUL (LoadTextRefusal): refused there, it would fail the load after the pre-load action had
   // changed the target.
   std::optional<std::wstring> LoadTableTextRefusal(const std::wstring& name, const LoadTableRow& row);
+  // The refusal of a file or XML load's file setting (the names and folders of its data and trigger
+  // files and of what they are renamed to) that holds a NUL, as LoadTableTextRefusal does: the
+  // file layer refuses such a path too, but only once the pre-load action has changed the target.
+  std::optional<std::wstring> FileSettingsRefusal(const std::wstring& name, const structKvlLoadTable& table);
+  // The first refusal (LoadTextRefusal) among texts of the load table `name`, each named by what it
+  // is.
+  std::optional<std::wstring> LoadTableTextsRefusal(
+      const std::wstring& name, std::initializer_list<std::pair<const wchar_t*, const std::wstring*>> texts);
   // The refusal of a load's text (`what` names it) that holds a NUL once its repository parameters
   // are put in, as its road puts them in; nothing otherwise.
   std::optional<std::wstring> LoadTextRefusal(const std::wstring& what, const std::wstring& text);

@@ -49,6 +49,8 @@ bool CObjLoadTeraCom::RunBteqProcedure(const std::wstring& procedureName, std::i
 
 bool CObjLoadTeraCom::RunBteqProcedureSteps(const std::wstring& procedureName, std::int32_t sequence, std::int32_t key,
                                             std::int32_t completionMessage) {
+  // Looked up by a literal, the name would stand with U+FFFD in its NUL's place and find nothing.
+  if (auto refusal = ProcedureNameRefusal(procedureName)) return Fail(*refusal);
   structKvlObject object;
   object.objectKey = key;
   if (frame->metaCom->LookupObject(object, false, false) != KvlObjectLookupResult::Found) {

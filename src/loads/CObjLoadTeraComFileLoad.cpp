@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
 
 #include "loads/CObjLoadTeraCom.h"
 #include "loads/LoadFileTokens.h"
@@ -37,10 +36,18 @@ std::wstring AsFolder(const std::wstring& text) {
   return folder;
 }
 
-bool CanOpen(const std::wstring& path) { return std::ifstream(Platform::ToUtf8(path)).is_open(); }
+// Whether the file can be opened; a name that holds a NUL is refused (`refusal`), never taken for
+// the file of the part before it.
+bool CanOpen(const std::wstring& path, std::wstring& refusal) {
+  Platform::TextFileReader reader;
+  const bool opened = reader.Open(Platform::ToUtf8(path));
+  refusal = reader.Refusal();
+  return opened;
+}
 
-std::vector<Platform::FoundFile> Search(const std::wstring& folder, const std::wstring& pattern) {
-  return Platform::FindFiles(Platform::ToUtf8(folder.empty() ? L"." : folder), pattern);
+std::vector<Platform::FoundFile> Search(const std::wstring& folder, const std::wstring& pattern,
+                                        std::wstring* refusal = nullptr) {
+  return Platform::FindFiles(Platform::ToUtf8(folder.empty() ? L"." : folder), pattern, refusal);
 }
 
 std::tm LocalTime(std::time_t when) {
@@ -67,6 +74,9 @@ bool CObjLoadTeraCom::PrepareFileLoad(std::int32_t key, std::int32_t connectionK
   run.loadTable.targetDatabaseType = DatabaseType::Teradata;
   // A load table that cannot be read leaves its file settings empty; the load goes on.
   run.loadTableRead = frame->metaCom->GetLoadTableInfo(run.loadTable);
+  if (const std::optional<std::wstring> refusal = FileSettingsRefusal(run.object.name, run.loadTable)) {
+    return Fail(*refusal);
+  }
   run.options = ParseFileLoadOptions(run.loadTable.loadOptions);
   if (!ReadFileLoadColumns(run)) return false;
 
@@ -74,6 +84,9 @@ bool CObjLoadTeraCom::PrepareFileLoad(std::int32_t key, std::int32_t connectionK
   if (!ReadNeededConnection(connectionKey, L"load table's connection", connection)) return false;
   run.workDirectory =
       AsFolder(Platform::Trim(workDirectoryOverride).empty() ? connection.workDir : workDirectoryOverride);
+  // The loader's scripts are written there, after the pre-load action.
+  const std::string workFolder = Platform::ToUtf8(run.workDirectory);
+  if (auto refusal = Platform::PathNulRefusal(L"work folder", workFolder, L"nothing is loaded.")) return Fail(*refusal);
   run.loader = ChooseFileLoader(run.options.routine);
   if (run.loader == FileLoader::None) return Fail(L"Please Choose a Loader (i.e. FastLoad/Multiload/TPT)");
   const std::optional<std::wstring> refusal = LoaderLogonRefusal(run.loader);
@@ -252,8 +265,10 @@ bool CObjLoadTeraCom::WaitForFiles(FileLoadRun& run, bool& outcome) {
   if (!trigger && t.fileName.empty()) return true;
   const std::wstring watched = trigger ? t.triggerPath + t.triggerName : t.filePath + t.fileName;
   const std::time_t start = clock->Now();
+  std::wstring refusal;
   while (clock->Now() < start + t.fileWait) {
-    if (CanOpen(watched)) break;
+    if (CanOpen(watched, refusal)) break;
+    if (!refusal.empty()) return outcome = Fail(refusal);
     sleeper->Sleep(kFileWaitStep);
   }
   // The outcome of a missing file, by the first letter of the wait action.
@@ -269,14 +284,15 @@ bool CObjLoadTeraCom::WaitForFiles(FileLoadRun& run, bool& outcome) {
   };
   if (trigger) {
     if (!t.triggerPrefix.empty() && !DeleteTriggerParameters(run)) return outcome = false;
-    if (!CanOpen(t.triggerPath + t.triggerName)) {
+    if (!CanOpen(t.triggerPath + t.triggerName, refusal)) {
       const int error = errno;
+      if (!refusal.empty()) return outcome = Fail(refusal);
       return missing(Format(L"Trigger File %s was not found (error:%d) ", t.triggerPath + t.triggerName, error));
     }
   }
-  if (Search(t.filePath, t.fileName).empty()) {
-    return missing(Format(L"Load File %s%s was not found (error:%d) ", t.filePath, t.fileName, ENOENT));
-  }
+  const bool found = !Search(t.filePath, t.fileName, &refusal).empty();
+  if (!refusal.empty()) return outcome = Fail(refusal);
+  if (!found) return missing(Format(L"Load File %s%s was not found (error:%d) ", t.filePath, t.fileName, ENOENT));
   return true;
 }
 
@@ -360,10 +376,12 @@ std::optional<std::wstring> CObjLoadTeraCom::ReplaceNameTokens(FileLoadRun& run,
 }
 
 void CObjLoadTeraCom::MoveReported(const std::wstring& from, const std::wstring& to, bool lineEnd) {
-  if (Platform::MoveFileNoReplace(Platform::ToUtf8(from), Platform::ToUtf8(to)) == 0) {
+  std::wstring refusal;
+  if (Platform::MoveFileNoReplace(Platform::ToUtf8(from), Platform::ToUtf8(to), &refusal) == 0) {
     Report(1, L"File " + from + L" renamed to " + to);
   } else {
-    Report(4, L"Failed attempt to rename File " + from + L" to " + to + (lineEnd ? L"\n" : L""));
+    Report(4, L"Failed attempt to rename File " + from + L" to " + to + (refusal.empty() ? L"" : L"\n" + refusal) +
+                  (lineEnd ? L"\n" : L""));
   }
 }
 

@@ -18,6 +18,7 @@
 #include "metacom/KvlMetaCom.h"
 #include "metacom/SqlComments.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
+#include "platform/Files.h"
 #include "platform/Text.h"
 #include "platform/TextFile.h"
 #include "job_host/CMainFrameShared.h"
@@ -53,11 +54,10 @@ std::wstring ChooseTptMode(const std::wstring& given, const std::wstring& reposi
 // Removes the job's work files: every file named after the job script or the cleanup script,
 // whatever its extension.
 void RemoveJobFiles(const std::wstring& folder, const std::vector<std::wstring>& stems) {
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(Platform::ToUtf8(folder), error)) {
-    const std::wstring stem = Platform::FromUtf8(entry.path().stem().string());
+  for (const Platform::FoundFile& file : Platform::FindFiles(Platform::ToUtf8(folder), L"*")) {
+    const std::wstring stem = Platform::FromUtf8(file.path.stem().string());
     for (const std::wstring& name : stems) {
-      if (stem == name) Platform::DeleteFile(entry.path());
+      if (stem == name) Platform::DeleteFile(file.path);
     }
   }
 }

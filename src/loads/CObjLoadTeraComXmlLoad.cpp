@@ -27,10 +27,11 @@ struct XmlLoadColumn {
   std::wstring sourceColumn;
 };
 
-// The file's lines, each followed by a line end; empty when it cannot be read.
-std::wstring ReadWholeFile(const std::wstring& path) {
+// The file's lines, each followed by a line end; empty when it cannot be read, and when its name
+// holds a NUL, which `refusal` then says.
+std::wstring ReadWholeFile(const std::wstring& path, std::wstring& refusal) {
   std::vector<std::wstring> lines;
-  Platform::ReadTextLines(Platform::ToUtf8(path), lines);
+  Platform::ReadTextLines(Platform::ToUtf8(path), lines, &refusal);
   std::wstring text;
   for (const std::wstring& line : lines) text += line + L"\n";
   return text;
@@ -121,7 +122,9 @@ std::int32_t CObjLoadTeraCom::XmlLoad(std::int32_t key, std::int32_t connectionK
     return Fail(Format(L"In excess of %zd columns in Load table\nthis is our limit", kMostXmlColumns));
   }
 
-  XmlRecordScanner scanner(ReadWholeFile(SubstitutedFilePath(table.Text(filePath), table.Text(fileName))));
+  std::wstring refusal;
+  XmlRecordScanner scanner(ReadWholeFile(SubstitutedFilePath(table.Text(filePath), table.Text(fileName)), refusal));
+  if (!refusal.empty()) return Fail(refusal);
   if (!scanner.FindRoot()) return Fail(L"The root element of the xml file could not be found");
   // The statements run on the repository connection, a Teradata session: every name goes in
   // quoted as Teradata reads names, so that no text of a name becomes SQL of its own.
@@ -167,12 +170,14 @@ std::int32_t CObjLoadTeraCom::XmlLoad(std::int32_t key, std::int32_t connectionK
 
 bool CObjLoadTeraCom::WriteXmlTriggerParameters(const std::wstring& prefix, const std::wstring& triggerFile,
                                                 const std::wstring& delimiter, const std::wstring& loadTableName) {
+  std::wstring refusal;
+  const std::wstring contents = ReadWholeFile(triggerFile, refusal);
+  if (!refusal.empty()) return Fail(refusal);
   std::wstring statement;
   OdbcDiagnostic failure;
   if (!ClearTriggerParameters(prefix, false, statement, failure)) {
     return FailAfterPrevious(statement, L"Attempt to update dw_parameter table has failed!\n", failure.message);
   }
-  const std::wstring contents = ReadWholeFile(triggerFile);
   if (contents.empty()) return true;
   const std::wstring loadedAt =
       loadTableName + L"  loaded at " + Platform::FormatLocalTime(clock->Now(), L"%H:%M:%S, %A, %d %B, %Y");

@@ -2,7 +2,6 @@
 // A cube's tool follows its connection's type; a virtual cube takes its base cube's; an OLAP
 // object's tool follows the client version its connection names.
 
-#include <filesystem>
 #include <optional>
 #include <system_error>
 
@@ -14,6 +13,7 @@
 #include "metacom/MetadataSettings.h"
 #include "metacom/SqlLiteral.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
+#include "platform/Files.h"
 #include "platform/Text.h"
 
 namespace Kelvarin {
@@ -55,12 +55,7 @@ std::wstring NoConnectionMessage(const std::wstring& objectName) {
 
 bool CheckCubeToolPresent(const CubeTool& tool, const std::wstring& programDirectory, const std::wstring& objectName,
                           std::wstring& message) {
-  std::error_code error;
-  const auto state = std::filesystem::status(Platform::ToUtf8(programDirectory + tool.fileName), error);
-  if (state.type() != std::filesystem::file_type::not_found && state.type() != std::filesystem::file_type::unknown &&
-      state.type() != std::filesystem::file_type::none) {
-    return true;
-  }
+  if (Platform::StatusOfPath(Platform::ToUtf8(programDirectory + tool.fileName))) return true;
   message = tool.obsolete
                 ? Format(L"The object %s requires an obsolete Cube tool (%s), which has been removed.", objectName,
                          tool.fileName)

@@ -25,8 +25,8 @@ ProcessFactory::ProcessFactory() : folder_(Platform::ProgramFolder()) {}
 ProcessFactory::ProcessFactory(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
 bool ProcessFactory::Exists(DsnArchitecture architecture) const {
-  std::error_code error;
-  return std::filesystem::is_regular_file(GetServerExecutablePath(folder_, architecture), error);
+  const auto server = Platform::StatusOfPath(GetServerExecutablePath(folder_, architecture));
+  return server && server->isRegularFile;
 }
 
 std::unique_ptr<IShmServer> ProcessFactory::Start(DsnArchitecture architecture,

@@ -15,44 +15,70 @@
 
 namespace Kelvarin::Platform {
 
+std::optional<std::wstring> PathNulRefusal(std::wstring_view what, const std::filesystem::path& path,
+                                           std::wstring_view outcome) {
+  const std::wstring text = FromUtf8(path.native());
+  return NulRefusal(std::wstring(what) + L" \"" + EscapeControlCharacters(text) + L"\"", text, true, outcome);
+}
+
 namespace {
 
-// A path that holds a NUL names, for the system, the file of the part before it: such a path is
-// searched, moved, copied or removed nowhere.
-bool HoldsNul(const std::filesystem::path& path) { return path.native().find('\0') != std::string::npos; }
+// The path's refusal into `refusal` (when asked for) and true when it holds a NUL.
+bool Refused(std::wstring_view what, const std::filesystem::path& path, std::wstring_view outcome,
+             std::wstring* refusal) {
+  std::optional<std::wstring> refused = PathNulRefusal(what, path, outcome);
+  if (refused && refusal != nullptr) *refusal = std::move(*refused);
+  return refused.has_value();
+}
+
+// EINVAL, with the refusal of the first of the two files' names that holds a NUL; 0 when neither
+// does.
+int RefusedPair(const std::filesystem::path& from, const std::filesystem::path& to, std::wstring_view outcome,
+                std::wstring* refusal) {
+  return Refused(L"file name", from, outcome, refusal) || Refused(L"file name", to, outcome, refusal) ? EINVAL : 0;
+}
 
 }  // namespace
 
-std::vector<FoundFile> FindFiles(const std::filesystem::path& folder, std::wstring_view pattern) {
+std::optional<PathStatus> StatusOfPath(const std::filesystem::path& path, std::wstring* refusal) {
+  if (Refused(L"file name", path, L"nothing was looked at.", refusal)) return std::nullopt;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return PathStatus{S_ISDIR(st.st_mode), S_ISREG(st.st_mode), st.st_dev,          st.st_ino,
+                    st.st_size,          st.st_mtim.tv_sec,   st.st_mtim.tv_nsec};
+}
+
+std::vector<FoundFile> FindFiles(const std::filesystem::path& folder, std::wstring_view pattern,
+                                 std::wstring* refusal) {
   std::vector<FoundFile> found;
-  if (HoldsNul(folder) || pattern.find(L'\0') != std::wstring_view::npos) return found;
+  const std::string narrowPattern = ToUtf8(pattern);
+  if (Refused(L"file name", folder / narrowPattern, L"no file was looked for.", refusal)) return found;
   std::error_code ec;
   std::filesystem::directory_iterator it(folder.empty() ? std::filesystem::path(".") : folder, ec);
   if (ec) return found;
-  std::string narrowPattern = ToUtf8(pattern);
   for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
     if (ec) break;
     std::string name = it->path().filename().string();
     if (fnmatch(narrowPattern.c_str(), name.c_str(), FNM_PERIOD) != 0) continue;
-    struct stat st {};
-    if (::stat(it->path().c_str(), &st) != 0) continue;
+    const std::optional<PathStatus> status = StatusOfPath(it->path());
+    if (!status) continue;
     FoundFile file;
     file.name = FromUtf8(name);
     file.path = folder / name;
-    file.lastWriteTime = st.st_mtime;
-    file.isDirectory = S_ISDIR(st.st_mode);
+    file.lastWriteTime = static_cast<std::time_t>(status->writtenSeconds);
+    file.isDirectory = status->isDirectory;
     found.push_back(std::move(file));
   }
   std::sort(found.begin(), found.end(), [](const FoundFile& a, const FoundFile& b) { return a.name < b.name; });
   return found;
 }
 
-std::vector<FoundFile> FindFiles(std::wstring_view folderAndPattern) {
+std::vector<FoundFile> FindFiles(std::wstring_view folderAndPattern, std::wstring* refusal) {
   std::size_t slash = folderAndPattern.rfind(L'/');
-  if (slash == std::wstring_view::npos) return FindFiles(std::filesystem::path("."), folderAndPattern);
+  if (slash == std::wstring_view::npos) return FindFiles(std::filesystem::path("."), folderAndPattern, refusal);
   std::wstring folder(folderAndPattern.substr(0, slash));
   if (folder.empty()) folder = L"/";
-  return FindFiles(std::filesystem::path(ToUtf8(folder)), folderAndPattern.substr(slash + 1));
+  return FindFiles(std::filesystem::path(ToUtf8(folder)), folderAndPattern.substr(slash + 1), refusal);
 }
 
 namespace {
@@ -102,8 +128,8 @@ int CopyContents(const std::filesystem::path& from, const std::filesystem::path&
 
 }  // namespace
 
-int MoveFileNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (HoldsNul(from) || HoldsNul(to)) return EINVAL;
+int MoveFileNoReplace(const std::filesystem::path& from, const std::filesystem::path& to, std::wstring* refusal) {
+  if (const int refused = RefusedPair(from, to, L"nothing was moved.", refusal)) return refused;
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   int error = errno;
   if (error != EXDEV) return error;
@@ -113,14 +139,33 @@ int MoveFileNoReplace(const std::filesystem::path& from, const std::filesystem::
   return 0;
 }
 
-int CopyFile(const std::filesystem::path& from, const std::filesystem::path& to, bool overwrite) {
-  if (HoldsNul(from) || HoldsNul(to)) return EINVAL;
+int ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to, std::wstring* refusal) {
+  if (const int refused = RefusedPair(from, to, L"nothing was moved.", refusal)) return refused;
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int CopyFile(const std::filesystem::path& from, const std::filesystem::path& to, bool overwrite,
+             std::wstring* refusal) {
+  if (const int refused = RefusedPair(from, to, L"nothing was copied.", refusal)) return refused;
   return CopyContents(from, to, overwrite);
 }
 
-int DeleteFile(const std::filesystem::path& path) {
-  if (HoldsNul(path)) return EINVAL;
+int DeleteFile(const std::filesystem::path& path, std::wstring* refusal) {
+  if (Refused(L"file name", path, L"nothing was removed.", refusal)) return EINVAL;
   return ::unlink(path.c_str()) == 0 ? 0 : errno;
+}
+
+int MakeRunnableByOwnerAlone(const std::filesystem::path& path, std::wstring* refusal) {
+  if (Refused(L"file name", path, L"its permissions were not changed.", refusal)) return EINVAL;
+  return ::chmod(path.c_str(), S_IRWXU) == 0 ? 0 : errno;
+}
+
+std::string CanonicalPath(const std::string& path) {
+  if (path.empty() || PathNulRefusal(L"file name", path, L"it was not resolved.")) return path;
+  std::error_code error;
+  std::filesystem::path canonical = std::filesystem::absolute(path, error);
+  if (!error) canonical = std::filesystem::weakly_canonical(canonical, error);
+  return error ? path : canonical.string();
 }
 
 int CreateInMemoryFile(const char* name, std::string_view content) {

@@ -1,13 +1,39 @@
 #pragma once
 // File search, moves and copies, and the program's well-known folders.
 
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace Kelvarin::Platform {
+
+// The refusal of a path that holds a NUL, which the system takes for the path's end: it would act on
+// the file or folder that the part before it names. "The <what> "<path>" holds a NUL (U+0000) at
+// character N, which would cut it short: <outcome>", the path shown with its control characters
+// written out; nothing when the path holds none. Every function of this layer that opens, tests,
+// searches, waits for, creates, renames, copies or removes a file or folder refuses such a path
+// with it and touches nothing: a caller that says why its work failed takes the refusal from there
+// (an out parameter `refusal`, or TextFileReader::Refusal).
+std::optional<std::wstring> PathNulRefusal(std::wstring_view what, const std::filesystem::path& path,
+                                           std::wstring_view outcome);
+
+// What a path names, as the system tells it.
+struct PathStatus {
+  bool isDirectory = false;
+  bool isRegularFile = false;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t writtenSeconds = 0;  // the last write, to the nanosecond
+  std::int64_t writtenNanoseconds = 0;
+};
+// Nothing when the path names nothing this process can look at, or holds a NUL (then `refusal`
+// says so).
+std::optional<PathStatus> StatusOfPath(const std::filesystem::path& path, std::wstring* refusal = nullptr);
 
 struct FoundFile {
   std::wstring name;            // the file name alone
@@ -18,17 +44,22 @@ struct FoundFile {
 
 // Entries of `folder` whose names match the wildcard `pattern` (* and ?, case-sensitive),
 // sorted by name. A missing folder gives an empty list, and so does a folder or pattern that holds
-// a NUL (it would name another folder). The moves, copies and deletes below refuse such a path
-// with EINVAL.
-std::vector<FoundFile> FindFiles(const std::filesystem::path& folder, std::wstring_view pattern);
+// a NUL, which `refusal` then names: it is searched nowhere.
+std::vector<FoundFile> FindFiles(const std::filesystem::path& folder, std::wstring_view pattern,
+                                 std::wstring* refusal = nullptr);
 // The same with the folder and the pattern in one text ("/data/in/*.csv").
-std::vector<FoundFile> FindFiles(std::wstring_view folderAndPattern);
+std::vector<FoundFile> FindFiles(std::wstring_view folderAndPattern, std::wstring* refusal = nullptr);
 
 // Moves a file without replacing an existing target; across file systems it copies and
-// removes the source. Returns 0 or the errno of the failure (EEXIST when the target exists).
-int MoveFileNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+// removes the source. Returns 0 or the errno of the failure (EEXIST when the target exists, EINVAL
+// with `refusal` for a path that holds a NUL).
+int MoveFileNoReplace(const std::filesystem::path& from, const std::filesystem::path& to,
+                      std::wstring* refusal = nullptr);
+// Puts a file in the place of another of the same file system (rename(2)). Returns 0 or an errno.
+int ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to, std::wstring* refusal = nullptr);
 // Copies a file; `overwrite` false refuses an existing target. Returns 0 or an errno.
-int CopyFile(const std::filesystem::path& from, const std::filesystem::path& to, bool overwrite);
+int CopyFile(const std::filesystem::path& from, const std::filesystem::path& to, bool overwrite,
+             std::wstring* refusal = nullptr);
 // An anonymous file in memory holding `content`, for a secret a program takes only from a file:
 // it is on no disk, so nothing is left behind however this process ends. A child given the
 // descriptor (SpawnOptions::inheritedDescriptors) reads it by the path InMemoryFilePath names.
@@ -38,7 +69,12 @@ int CreateInMemoryFile(const char* name, std::string_view content);
 // "/dev/fd/<descriptor>".
 std::string InMemoryFilePath(int descriptor);
 // Removes a file. Returns 0 or an errno.
-int DeleteFile(const std::filesystem::path& path);
+int DeleteFile(const std::filesystem::path& path, std::wstring* refusal = nullptr);
+// Lets the file's owner alone read, write and run it. Returns 0 or an errno.
+int MakeRunnableByOwnerAlone(const std::filesystem::path& path, std::wstring* refusal = nullptr);
+// The path of a file or folder however it is spelled (absolute, links followed as far as they
+// exist). Empty stays empty; a path that cannot be resolved, or holds a NUL, stays as written.
+std::string CanonicalPath(const std::string& path);
 
 // Joins two path texts with exactly one "/" between them.
 std::wstring JoinPath(std::wstring_view folder, std::wstring_view name);

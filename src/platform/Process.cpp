@@ -18,6 +18,7 @@
 
 #include "platform/ChildSetup.h"
 #include "platform/Environment.h"
+#include "platform/Files.h"
 #include "platform/LeftRunning.h"
 #include "platform/OwnChildren.h"
 #include "platform/ProcessReports.h"
@@ -40,7 +41,14 @@ std::string LookupValue(const std::vector<std::string>& env, const std::string& 
   return {};
 }
 
-int OpenFor(const std::filesystem::path& path, int flags) { return ::open(path.c_str(), flags | O_CLOEXEC, 0644); }
+// A stream's file; its name was judged with the rest of the start (StartRefusal), and is again here.
+int OpenFor(const std::filesystem::path& path, int flags) {
+  if (PathNulRefusal(L"file name", path, L"it was not opened.")) {
+    errno = EINVAL;
+    return -1;
+  }
+  return ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+}
 
 // Two ends of a new pipe, both close-on-exec.
 bool MakePipe(FileDescriptor& readEnd, FileDescriptor& writeEnd, int& error) {
@@ -88,9 +96,9 @@ std::optional<std::wstring> StartRefusal(const SpawnOptions& options, const std:
       {&options.standardOutput, L"standard output's file"},
       {&options.standardError, L"standard error's file"}};
   for (const auto& [path, role] : paths) {
-    const std::wstring text = FromUtf8(path->native());
-    const std::wstring what = std::wstring(role) + L" " + shown(text) + L" of the program " + shown(program);
-    if (auto refusal = Platform::NulRefusal(what, text, true, outcome)) return refusal;
+    if (auto refusal = PathNulRefusal(role, *path, L"the program " + shown(program) + L" was not started.")) {
+      return refusal;
+    }
   }
   return std::nullopt;
 }
@@ -175,7 +183,8 @@ bool CancelEvent::IsSignalled() const {
 }
 
 std::filesystem::path FindExecutable(const std::string& name, const std::string& searchPath) {
-  if (name.empty()) return {};
+  // A name that holds a NUL names, for exec, the program of the part before it.
+  if (name.empty() || PathNulRefusal(L"program", name, L"it was not looked for.")) return {};
   if (name.find('/') != std::string::npos) return name;
   std::size_t start = 0;
   while (start <= searchPath.size()) {
@@ -184,7 +193,8 @@ std::filesystem::path FindExecutable(const std::string& name, const std::string&
     std::string folder = searchPath.substr(start, end - start);
     if (folder.empty()) folder = ".";
     std::filesystem::path candidate = std::filesystem::path(folder) / name;
-    if (::access(candidate.c_str(), X_OK) == 0 && !std::filesystem::is_directory(candidate)) return candidate;
+    const std::optional<PathStatus> status = StatusOfPath(candidate);
+    if (status && !status->isDirectory && ::access(candidate.c_str(), X_OK) == 0) return candidate;
     start = end + 1;
   }
   return {};

@@ -4,16 +4,31 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/Files.h"
 #include "platform/Text.h"
 
 namespace Kelvarin::Platform {
+namespace {
+
+// The file opened to be read, or nullptr; a name that holds a NUL is refused (`refusal`).
+std::FILE* OpenToRead(const std::filesystem::path& path, std::wstring& refusal) {
+  refusal = PathNulRefusal(L"file name", path, L"nothing was read.").value_or(L"");
+  if (!refusal.empty()) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  // Close-on-exec ("e"): no child program inherits an open file of ours.
+  return std::fopen(path.c_str(), "rbe");
+}
+
+}  // namespace
 
 TextFileReader::TextFileReader(const std::filesystem::path& path) { Open(path); }
 TextFileReader::~TextFileReader() { Close(); }
 
 bool TextFileReader::Open(const std::filesystem::path& path) {
   Close();
-  file_ = std::fopen(path.c_str(), "rbe");
+  file_ = OpenToRead(path, refusal_);
   return file_ != nullptr;
 }
 
@@ -61,7 +76,7 @@ bool TextFileWriter::Open(const std::filesystem::path& path, Mode mode, LineEnd 
   failure_.clear();
   lines_ = 1;
   // A name that holds a NUL would open the file named by the part before it.
-  if (auto refusal = NulRefusal(L"file name", FromUtf8(path.native()), true, L"the file was not written.")) {
+  if (auto refusal = PathNulRefusal(L"file name", path, L"the file was not written.")) {
     errno = EINVAL;
     return Fail(*refusal);
   }
@@ -123,16 +138,21 @@ bool TextFileWriter::Close() {
   return !failed_;
 }
 
-bool ReadTextLines(const std::filesystem::path& path, std::vector<std::wstring>& lines) {
+bool ReadTextLines(const std::filesystem::path& path, std::vector<std::wstring>& lines, std::wstring* refusal) {
   TextFileReader reader;
-  if (!reader.Open(path)) return false;
+  if (!reader.Open(path)) {
+    if (refusal != nullptr) *refusal = reader.Refusal();
+    return false;
+  }
   for (std::wstring line; reader.ReadLine(line);) lines.push_back(line);
   return true;
 }
 
-bool ReadTextFile(const std::filesystem::path& path, std::wstring& content) {
+bool ReadTextFile(const std::filesystem::path& path, std::wstring& content, std::wstring* refusal) {
   content.clear();
-  std::FILE* f = std::fopen(path.c_str(), "rbe");
+  std::wstring refused;
+  std::FILE* f = OpenToRead(path, refused);
+  if (refusal != nullptr) *refusal = refused;
   if (f == nullptr) return false;
   std::string bytes;
   char buffer[65536];
@@ -149,7 +169,7 @@ FileWritten WriteTextFile(const std::filesystem::path& path, std::wstring_view c
   const bool opened = writer.IsOpen();
   if (opened) writer.Write(content);
   // A file not written whole is not left for anyone to run.
-  if (!writer.Close() && opened) std::remove(path.c_str());
+  if (!writer.Close() && opened) DeleteFile(path);
   return FileWritten{writer.Failure()};
 }
 

@@ -20,8 +20,12 @@ class TextFileReader {
   TextFileReader(const TextFileReader&) = delete;
   TextFileReader& operator=(const TextFileReader&) = delete;
 
+  // False when the file cannot be opened, or its name holds a NUL, which would open the file named
+  // by the part before it (Refusal says so).
   bool Open(const std::filesystem::path& path);
   bool IsOpen() const { return file_ != nullptr; }
+  // Why the last Open refused its file's name; empty when it did not.
+  const std::wstring& Refusal() const { return refusal_; }
   // Next line without its line end (LF, and a CR before it); false at the end of the file. At
   // most `longest` characters of a line are kept: the rest of a longer one is read past, so that
   // memory does not grow with the length of a line.
@@ -30,6 +34,7 @@ class TextFileReader {
 
  private:
   std::FILE* file_ = nullptr;
+  std::wstring refusal_;
 };
 
 class TextFileWriter {
@@ -87,10 +92,12 @@ using OutputLineVisitor = std::function<void(const std::wstring&)>;
 // the file cannot be opened.
 bool ForEachOutputLine(const std::wstring& path, const OutputLineVisitor& visit);
 
-// Whole-file helpers.
-bool ReadTextFile(const std::filesystem::path& path, std::wstring& content);
+// Whole-file helpers. A reader is false when the file cannot be read; `refusal` says so when its
+// name holds a NUL (TextFileReader::Refusal).
+bool ReadTextFile(const std::filesystem::path& path, std::wstring& content, std::wstring* refusal = nullptr);
 // Every line of the file (line ends dropped); false when it cannot be opened.
-bool ReadTextLines(const std::filesystem::path& path, std::vector<std::wstring>& lines);
+bool ReadTextLines(const std::filesystem::path& path, std::vector<std::wstring>& lines,
+                   std::wstring* refusal = nullptr);
 FileWritten WriteTextFile(const std::filesystem::path& path, std::wstring_view content, LineEnd lineEnd = LineEnd::Lf);
 
 }  // namespace Kelvarin::Platform

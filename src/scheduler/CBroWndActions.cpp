@@ -3,11 +3,7 @@
 // turns what the outside work reports into the job thread's result text (or the task's outcome)
 // and into audit and error rows.
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -55,12 +51,12 @@ std::wstring DescribeCommand(const std::vector<std::string>& arguments, const st
 }
 
 // A companion program's run: its exit code, or nothing (the errno in `error`) when it could not
-// be started or waited for; `outputMade` is false when its output file could not be made, so that
+// be started or waited for; `outputFailure` says why its output file could not be made, so that
 // it never started.
 struct ProgramRun {
   std::optional<int> exitCode;
   int error = 0;
-  bool outputMade = true;
+  std::wstring outputFailure;
   std::wstring refusal;  // why the start was refused before anything ran
 };
 
@@ -68,10 +64,10 @@ struct ProgramRun {
 std::optional<std::wstring> ProgramRunFailure(const ProgramRun& run, const std::wstring& program,
                                               const std::wstring& output, const std::wstring& missingWhat) {
   if (!run.refusal.empty()) return run.refusal;
-  if (!run.outputMade) {
+  if (!run.outputFailure.empty()) {
     // A missing work folder is no missing program: the file is what could not be made.
-    return Format(L"The output file %s of %s could not be made: %s", output, program,
-                  Platform::FromUtf8(std::strerror(run.error)));
+    return Format(L"The output file %s of %s could not be made: %s", Platform::EscapeControlCharacters(output), program,
+                  run.outputFailure);
   }
   if (!run.exitCode) {
     return Format(L"Unexpected failure when issuing the 'system' command to run %s. Errno %d", program, run.error);
@@ -88,18 +84,12 @@ std::optional<std::wstring> ProgramRunFailure(const ProgramRun& run, const std::
 ProgramRun RunProgramIntoFile(const std::vector<std::string>& arguments, const std::wstring& output) {
   ProgramRun run;
   const std::string outputPath = Platform::ToUtf8(output);
-  if (auto refused = Platform::NulRefusal(L"output file \"" + Platform::EscapeControlCharacters(output) + L"\"", output,
-                                          true, L"the program was not started.")) {
-    run.refusal = *refused;
+  // Made empty before the start, so that an output file that cannot be made is told from a
+  // program that cannot be started.
+  if (const Platform::FileWritten made = Platform::WriteTextFile(outputPath, L""); !made) {
+    run.outputFailure = made.failure;
     return run;
   }
-  const int made = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (made < 0) {
-    run.error = errno;
-    run.outputMade = false;
-    return run;
-  }
-  ::close(made);
   Platform::SpawnOptions options;
   options.arguments = arguments;
   options.standardInput = "/dev/null";
@@ -214,11 +204,12 @@ bool CBroWnd::RunRetroLoad() {
 }
 
 std::int32_t CBroWnd::RunSqlBlock(const std::wstring& name, std::int32_t sequence, std::int32_t, std::int32_t) {
-  const std::int32_t key = GetObjectKeyByName(name);
+  const std::optional<std::wstring> refusal = ProcedureNameRefusal(name);
+  const std::int32_t key = refusal ? 0 : GetObjectKeyByName(name);
   if (key <= 0) {
     mainFrame->lastError.clear();
     mainFrame->LastStatement().clear();
-    resultText = Format(L"Failed to locate procedure %s.", name);
+    resultText = refusal.value_or(Format(L"Failed to locate procedure %s.", name));
     resultCode = -3;
     return 0;
   }

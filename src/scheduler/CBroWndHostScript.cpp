@@ -4,7 +4,6 @@
 // (line 1 the result code, line 2 the message, then information lines) and its standard error the
 // error file, both read back into audit and error rows.
 
-#include <filesystem>
 #include <optional>
 
 #include "dao/Scripts/ScrLineTable.h"
@@ -198,13 +197,13 @@ void CBroWnd::RunHostScript(TaskOutcome& outcome) {
   }
 
   std::wstring errorFile = errorPath;
-  if (!unixRoad && !std::filesystem::exists(Platform::ToUtf8(errorFile))) {
+  if (!unixRoad && !Platform::StatusOfPath(Platform::ToUtf8(errorFile))) {
     const std::wstring taskPart = taskName.size() > 7 ? taskName.substr(7) : L"";
     const auto found = Platform::FindFiles(Platform::ToUtf8(normalisedWork),
                                            L"kvl_*" + taskPart + Format(L"%d", jobSequence) + L".aud");
     errorFile = found.empty() ? L"" : Platform::FromUtf8(found.front().path.string());
   }
-  if (!errorFile.empty() && std::filesystem::exists(Platform::ToUtf8(errorFile))) {
+  if (!errorFile.empty() && Platform::StatusOfPath(Platform::ToUtf8(errorFile))) {
     if (!unixRoad) Log(errorFile, 9);
     Platform::ForEachOutputLine(errorFile, [&](const std::wstring& line) { WriteErrorRow(line, L"I"); });
   }

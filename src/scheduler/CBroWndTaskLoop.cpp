@@ -83,8 +83,10 @@ void CBroWnd::RunJob() {
 }
 
 void CBroWnd::RunPublishCommand() {
-  // Its exit status is not examined: the job's outcome is written already.
-  RunCommandLine(Platform::ToUtf8(publishCommand));
+  // Its exit status is not examined: the job's outcome is written already. A command that did not
+  // run, or whose end was not seen, is told of in the log.
+  const CommandResult result = RunCommandLine(Platform::ToUtf8(publishCommand));
+  if (result.status == -3 && result.exitCode == 0) Log(L"The publish command was not run: " + result.message, 1);
 }
 
 std::int32_t CBroWnd::RunTaskLoop() {
@@ -467,6 +469,13 @@ std::int32_t CBroWnd::CompleteJob(KvOdbcHandle statement, bool dependencyLoop) {
     publishCommand = Platform::Replace(publishCommand, L"$JOB_THREAD$", Format(L"%d", jobThreadNumber));
     publishCommand = Platform::Replace(publishCommand, L"$JOB_NAME$", PublishWord(scriptJobName));
     publishCommand = SubstituteParameters(publishCommand);
+    // The interpreter would run the part before a NUL. Said here, while the repository is there
+    // for the audit row: the command runs once the job thread has logged off.
+    if (const auto refusal = Platform::NulRefusal(L"publish command", publishCommand, true, L"it is not run.")) {
+      Log(*refusal, 1);
+      WriteAuditRow(*refusal, L"E");
+      publishCommand.clear();
+    }
   }
   WriteAuditRow(finalJobMessage, finalAuditStatus);
   ExecuteStatement(L"Update " + prefix + L"kv_wrk_job_ctrl " + L" set wjc_last_status = '" + finalJobStatus +

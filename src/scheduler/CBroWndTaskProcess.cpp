@@ -246,8 +246,9 @@ void CBroWnd::RunProcedureAction(TaskOutcome& outcome) {
 
 std::int32_t CBroWnd::CallRepositoryProcedure(const std::wstring& name, const std::wstring& type,
                                               TaskOutcome& outcome) {
-  if (!IsPlainProcedureName(name)) {
-    const std::wstring message = L"Execute of " + name + L" has failed. It is not a valid procedure name.";
+  if (const std::optional<std::wstring> refusal = ProcedureNameRefusal(name); refusal || !IsPlainProcedureName(name)) {
+    const std::wstring message =
+        refusal.value_or(L"Execute of " + name + L" has failed. It is not a valid procedure name.");
     Log(message, 4);
     WriteAuditRow(message, L"F");
     outcome.Set(L"E", L"E", message);

@@ -3,13 +3,13 @@
 #include <unistd.h>
 
 #include <cwctype>
-#include <filesystem>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "odbc_client/OdbcConfiguration.h"
 #include "platform/Environment.h"
+#include "platform/Files.h"
 #include "platform/ProcessReports.h"
 #include "platform/Text.h"
 
@@ -50,15 +50,6 @@ std::string EarlierMarkText(std::string_view value) {
   return Platform::ToUtf8(text);
 }
 
-// A file or folder by its canonical path, however it is spelled; empty stays empty.
-std::string CanonicalPath(const std::string& path) {
-  if (path.empty()) return path;
-  std::error_code error;
-  std::filesystem::path canonical = std::filesystem::absolute(path, error);
-  if (!error) canonical = std::filesystem::weakly_canonical(canonical, error);
-  return error ? path : canonical.string();
-}
-
 // The value of the word "key=value" of a mark's run.
 std::optional<std::string_view> MarkWord(std::string_view run, std::string_view key) {
   while (!run.empty()) {
@@ -81,11 +72,11 @@ JobMark::JobMark(const std::wstring& jobName, const std::wstring& database, cons
   // folder ("/odbc.ini").
   const std::string odbcIni = Platform::ToUtf8(Platform::GetEnvironmentVariable(L"ODBCINI").value_or(L""));
   const std::optional<std::wstring> odbcSysIni = Platform::GetEnvironmentVariable(L"ODBCSYSINI");
-  odbcIni_ = CanonicalPath(odbcIni.empty() ? DefaultUserDataSourcesFile(::getuid()) : odbcIni);
-  defaultSysIni_ = CanonicalPath(DefaultSystemConfigurationFolder());
+  odbcIni_ = Platform::CanonicalPath(odbcIni.empty() ? DefaultUserDataSourcesFile(::getuid()) : odbcIni);
+  defaultSysIni_ = Platform::CanonicalPath(DefaultSystemConfigurationFolder());
   odbcSysIni_ = !odbcSysIni          ? defaultSysIni_
                 : odbcSysIni->empty() ? "/"
-                                      : CanonicalPath(Platform::ToUtf8(*odbcSysIni));
+                                      : Platform::CanonicalPath(Platform::ToUtf8(*odbcSysIni));
   text_ = Platform::FromUtf8("job=" + MarkName(jobName_) + " repository=" + MarkName(database_) + "@" +
                              MarkName(dataSource_) + " odbcini=" + Platform::MarkValue(odbcIni_) +
                              " odbcsysini=" + Platform::MarkValue(odbcSysIni_));
@@ -104,9 +95,10 @@ bool JobMark::IsOfJob(const Platform::RunMark& mark, uid_t owner) const {
     const auto word = MarkWord(mark.run, key);
     if (!word) return unnamed();
     // The earlier builds wrote the variable as it was spelled.
-    return earlier ? CanonicalPath(EarlierMarkText(*word)) : Platform::MarkText(*word);
+    return earlier ? Platform::CanonicalPath(EarlierMarkText(*word)) : Platform::MarkText(*word);
   };
-  return configuration("odbcini", [&] { return CanonicalPath(DefaultUserDataSourcesFile(owner)); }) == odbcIni_ &&
+  const auto defaultIni = [&] { return Platform::CanonicalPath(DefaultUserDataSourcesFile(owner)); };
+  return configuration("odbcini", defaultIni) == odbcIni_ &&
          configuration("odbcsysini", [&] { return defaultSysIni_; }) == odbcSysIni_;
 }
 

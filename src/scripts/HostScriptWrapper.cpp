@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 #include <cwctype>
-#include <filesystem>
 #include <optional>
 #include <regex>
 #include <stdexcept>
@@ -200,10 +199,8 @@ class WrapperWriter {
 Platform::FileWritten WriteRunnableWorkFile(const std::wstring& path, const std::wstring& content) {
   Platform::FileWritten written = Platform::WriteTextFile(Narrow(path), content);
   if (!written) return written;
-  std::error_code error;
-  std::filesystem::permissions(Narrow(path), std::filesystem::perms::owner_all, std::filesystem::perm_options::replace,
-                               error);
-  if (error) written.failure = FileError(error.value());
+  const int error = Platform::MakeRunnableByOwnerAlone(Narrow(path));
+  if (error != 0) written.failure = FileError(error);
   return written;
 }
 

@@ -115,6 +115,16 @@ ClientSettings MakeClient(CKvlMetaCom& metaCom, std::int32_t connectionKey, bool
   read.basePath = L"vyn";
   if (!metaCom.GetAdapterServiceSettings(connectionKey, read)) throw LastErrorException(GetHadoopSettingsText());
   if (read.host.empty()) throw LastErrorException(L"VYN not configured");
+  // A setting is read, or sent, only up to a NUL: "80", NUL, " 81" would be the port 80.
+  const std::pair<const wchar_t*, const std::wstring*> texts[] = {
+      {L"host", &read.host}, {L"port", &read.port}, {L"context", &read.basePath}};
+  for (const auto& [what, text] : texts) {
+    if (auto refusal = Platform::NulRefusal(std::wstring(what) + L" \"" + Platform::EscapeControlCharacters(*text) +
+                                                L"\" of the adapter service",
+                                            *text, true, L"the service is not called.")) {
+      throw LastErrorException(*refusal);
+    }
+  }
   ClientSettings settings;
   settings.host = Platform::ToUtf8(read.host);
   settings.port = read.port.empty() ? 8080 : static_cast<std::int32_t>(std::wcstol(read.port.c_str(), nullptr, 10));

@@ -93,9 +93,8 @@ std::wstring TabularToolRunner::BuildCommandLine(std::wstring& detailLog, std::w
 
 TabularToolOutcome TabularToolRunner::Run(const std::wstring& operation, std::int32_t timeoutMilliseconds) {
   if (object->name.empty() || dataSource.empty() || repositoryType == -1) return TabularToolOutcome::NotConfigured;
-  std::error_code error;
-  const auto state = std::filesystem::status(Platform::ToUtf8(programDirectory + ToolFileName()), error);
-  if (!std::filesystem::exists(state) || std::filesystem::is_directory(state)) return TabularToolOutcome::Missing;
+  const auto tool = Platform::StatusOfPath(Platform::ToUtf8(programDirectory + ToolFileName()));
+  if (!tool || tool->isDirectory) return TabularToolOutcome::Missing;
 
   std::wstring detailLog, auditLog;
   const std::wstring command = BuildCommandLine(detailLog, auditLog) + operation + L" " + QuoteForShell(object->name);

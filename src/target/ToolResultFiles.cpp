@@ -1,8 +1,6 @@
 #include "target/ToolResultFiles.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
 
 #include "platform/Files.h"
 #include "platform/Text.h"
@@ -62,11 +60,10 @@ bool ReadScriptResultFile(const std::wstring& fileName, std::int32_t& resultCode
   if (rewrite && codeWasNumber) {
     // A file without a line is rewritten empty.
     if (!writer.IsOpen()) writer.Open(rewritten, Platform::TextFileWriter::Mode::Create);
-    if (writer.Close()) std::rename(rewritten.c_str(), path.c_str());
+    if (writer.Close()) Platform::ReplaceFile(rewritten, path);
   }
   // A rewrite that could not be finished leaves the file as the program wrote it.
-  std::error_code error;
-  if (std::filesystem::exists(rewritten, error)) Platform::DeleteFile(rewritten);
+  Platform::DeleteFile(rewritten);
   return true;
 }
 

@@ -34,6 +34,7 @@ constexpr int HostScript = 3;
 constexpr int StageTable = 7;
 constexpr int LoadTable = 8;
 constexpr int Connection = 11;
+constexpr int Export = 13;
 constexpr int Cube = 15;
 constexpr int JoinIndex = 20;
 constexpr int RetroCopy = 22;

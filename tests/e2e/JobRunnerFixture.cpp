@@ -48,7 +48,9 @@ const std::string kSilentFailures = std::string("SELECT wtr_name, wtr_run_status
 // Audit and error rows written while some task ran (between its claim and its final update) that
 // name none of the tasks then running, and are no row of a job either (task key 0, the key and
 // name of a job). A restart gives each task it runs again new times: a row that an earlier attempt
-// of a task of a restarted run wrote before them is that task's, whatever ran beside it then.
+// of a task of a restarted run wrote before them is that task's, whatever ran beside it then. A
+// task whose name holds a NUL is named with U+FFFD in its place (SQLite's text functions end a
+// text at a NUL): its rows are tied by its keys.
 const std::string kUntiedRows =
     std::string("WITH tasks AS (") + kEveryTask +
     "), logged AS (SELECT 'audit' AS kind, rowid AS id, wa_time_stamp AS stamp, wa_job AS job, wa_task AS task, "
@@ -58,7 +60,8 @@ const std::string kUntiedRows =
     "during AS (SELECT * FROM logged JOIN tasks ON stamp >= wtr_started AND (wtr_completed IS NULL OR stamp <= "
     "wtr_completed)), "
     "tied AS (SELECT kind, id FROM logged JOIN tasks ON job_key = wtr_job_key AND sequence = wtr_sequence AND "
-    "task_key = wtr_task_key AND UPPER(TRIM(task)) = UPPER(TRIM(wtr_name)) JOIN kv_wrk_job_ctrl ON wjc_job_key = "
+    "task_key = wtr_task_key AND (UPPER(TRIM(task)) = UPPER(TRIM(wtr_name)) OR "
+    "INSTR(CAST(wtr_name AS BLOB), x'00') > 0) JOIN kv_wrk_job_ctrl ON wjc_job_key = "
     "wtr_job_key AND UPPER(TRIM(job)) = UPPER(TRIM(wjc_name)) WHERE (stamp >= wtr_started AND (wtr_completed IS NULL "
     "OR stamp <= wtr_completed)) OR (wtr_restart > 0 AND (wtr_started IS NULL OR stamp < wtr_started))) "
     "SELECT DISTINCT kind, status, message, job, task, sequence, task_key, job_key FROM during d "

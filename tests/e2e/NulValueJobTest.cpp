@@ -5,8 +5,8 @@
 // load's source, the data-warehouse connection a script is told of). Each fails its task naming
 // what held the NUL, leaves its target as it was (a load's pre-load action empties it first when
 // it runs) and sends nothing cut: the data sources journal every request and logon they receive.
-// Beside each runs its control, the same text with an ordinary character in the NUL's place, which
-// does its work.
+// So does a path that holds a NUL, of a load's or an export's file. Beside each runs its control,
+// the same text with an ordinary character in the NUL's place, which does its work.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -67,6 +67,23 @@ std::vector<std::string> Lines(const std::string& text) {
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }
+
+// One road: its task made from a stored text, where that text would have gone cut, and what the
+// task's work shows.
+struct Road {
+  std::string task;    // the NUL case's task and its table; the control's has kControl after it
+  std::string stored;  // the NUL case's stored text, its NUL inside
+  char instead;        // the control's character in the NUL's place
+  std::function<void(const std::string& task, const std::string& text)> add;
+  std::string dataSource;  // where the text, cut at its NUL, would have gone ("": the work files)
+  std::string cut;         // a part of what it would have received there ("": a logon)
+  std::string message;     // the NUL case's return message holds this,
+  std::string reason;      // an audit or error row of it this, naming what held the NUL
+  std::string done;        // the control's return message begins with this
+  std::function<Rows(const std::string& task)> work;
+  Rows before;  // the work's rows as they were, as the NUL case leaves them
+  Rows after;   // and once the control did its work
+};
 
 class NulValueJobTest : public ::testing::Test {
  protected:
@@ -179,16 +196,36 @@ class NulValueJobTest : public ::testing::Test {
                                   << ::testing::PrintToString(Reported(task));
     EXPECT_THAT(outcome[0][1], StartsWith(message)) << task;
   }
-  // What the data source received holds no NUL, and not `cut`: when `cut` is empty, nothing at all.
+  // What the data source received holds no NUL, and nothing that holds `cut`: when `cut` is empty,
+  // nothing at all.
   void ExpectNothingSentCut(const std::string& dataSource, const std::string& cut) {
     const std::vector<std::string> received = Received(dataSource);
     if (cut.empty()) {
       EXPECT_THAT(received, IsEmpty()) << dataSource << ": the data source the name cut short names was logged on to";
     } else {
-      EXPECT_THAT(received, Not(Contains(dataSource.empty() ? cut : Journalled(cut)))) << dataSource;
+      EXPECT_THAT(received, Not(Contains(HasSubstr(dataSource.empty() ? cut : Journalled(cut))))) << dataSource;
     }
     for (const std::string& line : received) {
       EXPECT_EQ(line.find('\0'), std::string::npos) << dataSource << ": " << line;
+    }
+  }
+  // Each road's NUL case and its control, run by one job thread: the NUL case fails naming what held
+  // the NUL and leaves its work as it was, and sends nothing cut; the control does its work.
+  void RunRoads(const std::string& job, const std::vector<Road>& roads) {
+    for (const Road& road : roads) {
+      road.add(road.task, road.stored);
+      road.add(road.task + kControl, WithoutNul(road.stored, road.instead));
+    }
+
+    RunJob(job);
+
+    for (const Road& road : roads) {
+      SCOPED_TRACE(road.task);
+      ExpectRefused(road.task, road.message, road.reason);
+      EXPECT_EQ(road.work(road.task), road.before);
+      ExpectNothingSentCut(road.dataSource, road.cut);
+      ExpectDone(road.task + kControl, road.done);
+      EXPECT_EQ(road.work(road.task + kControl), road.after);
     }
   }
   // The job thread's log writes a NUL of a value out, never raw.
@@ -202,23 +239,6 @@ class NulValueJobTest : public ::testing::Test {
   int job_ = 0;
   int order_ = 0;
   int scriptHost_ = 0;
-};
-
-// One road: its task made from a stored text, where that text would have gone cut, and what the
-// task's work shows.
-struct Road {
-  std::string task;    // the NUL case's task and its table; the control's has kControl after it
-  std::string stored;  // the NUL case's stored text, its NUL inside
-  char instead;        // the control's character in the NUL's place
-  std::function<void(const std::string& task, const std::string& text)> add;
-  std::string dataSource;  // where the text, cut at its NUL, would have gone ("": the work files)
-  std::string cut;         // what it would have received there ("": a logon)
-  std::string message;     // the NUL case's return message holds this,
-  std::string reason;      // an audit or error row of it this, naming what held the NUL
-  std::string done;        // the control's return message begins with this
-  std::function<Rows(const std::string& task)> work;
-  Rows before;  // the work's rows as they were, as the NUL case leaves them
-  Rows after;   // and once the control did its work
 };
 
 TEST_F(NulValueJobTest, AStoredTextThatHoldsANulFailsItsTaskKeepsItsTargetAndIsNeverSentCut) {
@@ -363,22 +383,140 @@ TEST_F(NulValueJobTest, AStoredTextThatHoldsANulFailsItsTaskKeepsItsTargetAndIsN
       {"TPT_32", "src" + kNul + "x", '_', sourceLoad("T", "32", "Y"), "src", "", sourceRefusal("TPT_32"),
        sourceRefusal("TPT_32"), tptLoaded, ids, {{"9"}}, {{"1"}}},
   };
-  for (const Road& road : roads) {
-    road.add(road.task, road.stored);
-    road.add(road.task + kControl, WithoutNul(road.stored, road.instead));
-  }
-
-  RunJob("Nul");
-
-  for (const Road& road : roads) {
-    SCOPED_TRACE(road.task);
-    ExpectRefused(road.task, road.message, road.reason);
-    EXPECT_EQ(road.work(road.task), road.before);
-    ExpectNothingSentCut(road.dataSource, road.cut);
-    ExpectDone(road.task + kControl, road.done);
-    EXPECT_EQ(road.work(road.task + kControl), road.after);
-  }
+  RunRoads("Nul", roads);
   ExpectLogWritesTheNulOut();
+}
+
+// A path that holds a NUL names, for the system, the file of the part before it, which is there: an
+// XML load's data file, a trigger file (of a file load and of an XML load), a file load's data file
+// that its load goes on without, and an export's data file, which was once made safe as another
+// file's name. Each fails its task naming the setting that held the NUL before the pre-load action
+// empties the target, reads nothing of the file the part before the NUL names and writes nothing;
+// beside each runs its control, the file of the whole name there.
+TEST_F(NulValueJobTest, APathThatHoldsANulOpensNothing) {
+  fixture_.AddWarehouseConnection();
+  const int fileHost = Seed().AddConnection({.name = "FileHost", .type = "W", .workDir = Work().string()});
+  AddJob("Paths");
+  // The files of a task's load or export are in a folder of its own.
+  const auto folder = [this](const std::string& task) {
+    const std::filesystem::path path = fixture_.Folder() / "data" / task;
+    std::filesystem::create_directories(path);
+    return path;
+  };
+  const auto write = [](const std::filesystem::path& file, const std::string& text) { std::ofstream(file) << text; };
+  // A load of dw.<task> (ID 9) from files of its folder, its target emptied first.
+  const auto load = [&](const std::string& task, const std::string& type, const std::string& fileName,
+                        const std::string& waitAction, Repository::ColumnValues more) {
+    AddTable(task, {9});
+    more.insert(more.end(), {{"lt_pre_action", std::string("E")}, {"lt_pre_sql", "DELETE FROM dw." + task}});
+    AddTask(task,
+            Seed().AddLoadTable({.name = task, .loadType = type, .connectionKey = fileHost, .database = "dw",
+                                 .loadOptions = "ROUTINE=0008 FastLoad;", .fileName = fileName,
+                                 .filePath = folder(task).string(), .fileDelimiter = "|", .waitAction = waitAction,
+                                 .columns = {{.name = "ID", .dataType = "INTEGER", .sourceColumn = "id"},
+                                             {.name = "REGION", .dataType = "VARCHAR(5)", .sourceColumn = "r"}},
+                                 .otherColumns = more}),
+            ObjectType::LoadTable, ActionType::Load);
+  };
+  // Records of the XML files: the file the part before a NUL names holds ID 7, the control's ID 1.
+  const std::string cutRecords = "<codes><code><id>7</id></code></codes>\n";
+  const std::string records = "<codes><code><id>1</id></code></codes>\n";
+  // A trigger `name` whose contents become the parameter <task>_0, beside the data files.
+  const auto triggered = [&](const std::string& type, const std::string& dataFile) {
+    return [&, type, dataFile](const std::string& task, const std::string& name) {
+      write(folder(task) / "codes.xml", records);
+      write(folder(task) / "rows.dat", "1|EU\n");
+      write(folder(task) / "go.trg", "from go.trg\n");
+      write(folder(task) / "go.trg_x", "from go.trg_x\n");
+      load(task, type, dataFile, "E",
+           {{"lt_trig_name", name}, {"lt_trig_path", folder(task).string()}, {"lt_trig_prefix", task},
+            {"lt_trig_delimiter", std::string("|")}});
+    };
+  };
+  // The target's rows, then the trigger's parameter.
+  const auto idsAndTrigger = [this](const std::string& task) {
+    Rows rows = Ids(task);
+    for (auto& row : fixture_.Query("SELECT dw_parameter_name, dw_parameter_value FROM dw_parameter WHERE "
+                                    "dw_parameter_name = '" + task + "_0'")) {
+      rows.push_back(row);
+    }
+    return rows;
+  };
+  const auto ids = [this](const std::string& task) { return Ids(task); };
+  const auto refusal = [](const std::string& what, const std::string& task, std::size_t at) {
+    return "The " + what + " of the load table \"" + task + "\" holds a NUL (U+0000) at character " +
+           std::to_string(at) + ", which would cut it short: nothing is loaded.";
+  };
+  const std::string loaded = "Load Completed Normally. 1 rows inserted.";
+  // The export's source, dw.EXPORT_SRC.
+  Warehouse("CREATE TABLE dw.EXPORT_SRC (name VARCHAR(20), amount INTEGER)");
+  Warehouse("INSERT INTO dw.EXPORT_SRC VALUES ('Bob', 5)");
+  Seed().AddLoadTable({.name = "EXPORT_SRC", .database = "dw"});
+  const std::string exportFile = (folder("EXPORT") / "efx").string();
+
+  const std::vector<Road> roads = {
+      {"XML_FILE", "codes.xml" + kNul + "junk", '_',
+       [&](const std::string& task, const std::string& name) {
+         write(folder(task) / "codes.xml", cutRecords);
+         write(folder(task) / "codes.xml_junk", records);
+         load(task, "X", name, "E", {});
+       },
+       kRepositorySource, "INSERT INTO \"dw\".\"XML_FILE\"", refusal("data file name", "XML_FILE", 10),
+       refusal("data file name", "XML_FILE", 10), loaded, ids, {{"9"}}, {{"1"}}},
+      {"TRIGGER_FILE", "go.trg" + kNul + "x", '_', triggered("F", "rows.dat"), kRepositorySource,
+       "KvParameterWrite('TRIGGER_FILE_0'", refusal("trigger file name", "TRIGGER_FILE", 7),
+       refusal("trigger file name", "TRIGGER_FILE", 7), loaded, idsAndTrigger, {{"9"}},
+       {{"1"}, {"TRIGGER_FILE_OK_0", "from go.trg_x"}}},
+      {"TRIGGER_XML", "go.trg" + kNul + "x", '_', triggered("X", "codes.xml"), kRepositorySource,
+       "KvParameterWrite('TRIGGER_XML_0'", refusal("trigger file name", "TRIGGER_XML", 7),
+       refusal("trigger file name", "TRIGGER_XML", 7), loaded, idsAndTrigger, {{"9"}},
+       {{"1"}, {"TRIGGER_XML_OK_0", "from go.trg_x"}}},
+      // Cut, no file was found: the load went on without one, its target emptied.
+      {"WAIT_S", "rows.dat" + kNul + "x", '_',
+       [&](const std::string& task, const std::string& name) {
+         write(folder(task) / "rows.dat", "7|EU\n");
+         write(folder(task) / "rows.dat_x", "1|EU\n");
+         load(task, "F", name, "S", {});
+       },
+       "", "file=" + (folder("WAIT_S") / "rows.dat").string() + ";", refusal("data file name", "WAIT_S", 9),
+       refusal("data file name", "WAIT_S", 9), loaded, ids, {{"9"}}, {{"1"}}},
+      // Cut, the export wrote efx_.txt, a name nobody gave.
+      {"EXPORT", "efx" + kNul + ".txt", '-',
+       [&](const std::string& task, const std::string& name) {
+         const int key = Seed().AddObject(task, ObjectType::Export);
+         Seed().Insert("kv_export_tab", {{"et_obj_key", Repository::SqlValue{std::int64_t{key}}},
+                                         {"et_table_name", task},
+                                         {"et_short_name", task},
+                                         {"et_tablespace", std::string("dw")},
+                                         {"et_type", std::string("F")},
+                                         {"et_connect_key", Repository::SqlValue{std::int64_t{fileHost}}},
+                                         {"et_file_name", name},
+                                         {"et_file_path", folder(task).string()}});
+         std::int64_t order = 0;
+         for (const char* column : {"name", "amount"}) {
+           Seed().Insert("kv_export_col", {{"ec_obj_key", Repository::SqlValue{std::int64_t{key}}},
+                                           {"ec_col_name", std::string(column)},
+                                           {"ec_data_type", std::string(order == 0 ? "VARCHAR(20)" : "INTEGER")},
+                                           {"ec_src_table", std::string("EXPORT_SRC")},
+                                           {"ec_src_column", std::string(column)},
+                                           {"ec_order", Repository::SqlValue{++order}}});
+         }
+         AddTask(task, key, ObjectType::Export, ActionType::Process);
+       },
+       "", exportFile + "_.txt",
+       "The export file name \"" + exportFile + "\\x00.txt\" holds a NUL (U+0000) at character " +
+           std::to_string(exportFile.size() + 1) + ", which would cut it short: nothing is written.",
+       "The export file name \"" + exportFile + "\\x00.txt\" holds a NUL (U+0000)", "Export Completed Normally",
+       [&](const std::string& task) {
+         Rows files;
+         for (const auto& item : std::filesystem::directory_iterator(folder(task))) {
+           files.push_back({item.path().filename().string()});
+         }
+         return files;
+       },
+       {}, {{"efx-.txt"}}},
+  };
+  RunRoads("Paths", roads);
 }
 
 // The data-warehouse connection's data source, which a script is told of (KVL_META_DSN) and its

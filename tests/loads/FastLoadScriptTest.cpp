@@ -225,6 +225,37 @@ TEST(FastLoadScriptTest, TptJobsKeepEveryNameInsideItsLiteralOrIdentifier) {
   }
 }
 
+// A value in a literal of a TPT job from an ODBC source keeps a NUL it holds, its quotes doubled,
+// for the script's writer to refuse (TextFileWriter): none stands as U+FFFD, which would send a
+// statement or a name nobody wrote.
+TEST(FastLoadScriptTest, TptOdbcLiteralsKeepANulForTheScriptsWriterToRefuse) {
+  const std::wstring nul(1, L'\0');
+  const std::wstring value = L"a'" + nul + L"b";
+  const std::wstring kept = L"a''" + nul + L"b";
+  TptOdbcJobInput base;
+  base.database = L"dw";
+  base.tableName = L"T";
+  base.columns = {{.number = 1, .name = L"ID", .dataType = L"INTEGER"}};
+  const std::pair<std::wstring TptOdbcJobInput::*, std::wstring> literals[] = {
+      {&TptOdbcJobInput::selectStatement, L"VARCHAR SelectStmt = '" + kept + L"'"},
+      {&TptOdbcJobInput::dsnName, L"VARCHAR DSNName = '" + kept + L"',"},
+      {&TptOdbcJobInput::sourceUser, L"VARCHAR UserName = '" + kept + L"',"},
+      {&TptOdbcJobInput::userName, L"VARCHAR UserName = '" + kept + L"',"},
+      {&TptOdbcJobInput::tdpid, L"VARCHAR TdpId = '" + kept + L"',"},
+  };
+  for (const auto& [field, line] : literals) {
+    TptOdbcJobInput input = base;
+    input.*field = value;
+    const std::wstring script = BuildTptOdbcJobScript(input);
+    EXPECT_THAT(script, HasSubstr(line)) << Platform::ToUtf8(Platform::EscapeControlCharacters(line));
+    EXPECT_EQ(script.find(Platform::kReplacementCharacter), std::wstring::npos)
+        << Platform::ToUtf8(Platform::EscapeControlCharacters(line));
+  }
+  TptOdbcJobInput cleanup = base;
+  cleanup.emptyFile = value;
+  EXPECT_THAT(BuildTptOdbcCleanupScript(cleanup), HasSubstr(L"VARCHAR FileName = '" + kept + L"',"));
+}
+
 // TPT's identifiers keep ASCII letters, digits and "_" alone under the runner's own locale too,
 // where é and the Arabic-Indic digit one count as a letter and a digit of their own.
 TEST(FastLoadScriptTest, TptIdentifiersKeepAsciiLettersAndDigitsAloneUnderTheRunnersLocale) {

@@ -25,14 +25,19 @@ class TptOdbcLoadTest : public LoadFixture {
     Source("INSERT INTO src.customers VALUES (2, 'Smith')");
     Source("INSERT INTO src.customers VALUES (3, NULL)");
     Warehouse("CREATE TABLE dw.CUSTOMERS (CUST_ID INTEGER, CUST_NAME VARCHAR(40), TAG VARCHAR(20), SEG VARCHAR(5))");
-    tptSource_ = Seed().AddConnection({.name = "TptSource",
-                                       .type = "O",
-                                       .odbcSource = "source_" + folder_.Path().filename().string(),
-                                       .databaseId = "src",
-                                       .workDir = Work().string(),
-                                       .extractUser = "srcuser",
-                                       .extractPassword = kSourcePassword,
-                                       .attributes = "OdbcDsnArch~=2;64"});
+    tptSource_ = AddSourceConnection("TptSource", "OdbcDsnArch~=2;64");
+  }
+
+  // A connection of the test's source data source with the given attributes.
+  int AddSourceConnection(const std::string& name, const std::string& attributes) {
+    return Seed().AddConnection({.name = name,
+                                 .type = "O",
+                                 .odbcSource = "source_" + folder_.Path().filename().string(),
+                                 .databaseId = "src",
+                                 .workDir = Work().string(),
+                                 .extractUser = "srcuser",
+                                 .extractPassword = kSourcePassword,
+                                 .attributes = attributes});
   }
 
   int AddCustomersLoad(const std::string& options, const Repository::ColumnValues& more = {}) {
@@ -233,6 +238,19 @@ TEST_F(TptOdbcLoadTest, ASourcePasswordThatHoldsANulIsRefusedBeforeTheColumnsAre
   EXPECT_FALSE(RunLoad(key, "CUSTOMERS"));
   EXPECT_EQ(LastError(), L"The password of the source connection \"WalletSource\" holds a control character (U+0000), "
                          L"which would cut the value short: nothing is written, run or connected.");
+  EXPECT_EQ(WorkFiles(), std::vector<std::filesystem::path>{});
+  EXPECT_TRUE(StandIns::ReadJournal(folder_ / "journal").empty());
+}
+
+// tbuild reads the data source that its job script names: the one the connection's TptODBCSource~
+// attribute names, when it names one. Cut at a NUL, it would name another ("src"): refused, the
+// connection named, before any file is written, and tbuild never starts.
+TEST_F(TptOdbcLoadTest, ADataSourceAttributeThatHoldsANulIsRefusedBeforeAnyFileIsWritten) {
+  tptSource_ = AddSourceConnection("NamedSource", "OdbcDsnArch~=2;64TptODBCSource~=5;src" + std::string(1, '\0') + "x");
+  const int key = AddCustomersLoad("");
+  EXPECT_FALSE(RunLoad(key, "CUSTOMERS"));
+  EXPECT_EQ(LastError(), L"The data source name \"src\\x00x\" of the source connection \"NamedSource\" holds a control "
+                         L"character (U+0000), which would cut the value short: nothing is written, run or connected.");
   EXPECT_EQ(WorkFiles(), std::vector<std::filesystem::path>{});
   EXPECT_TRUE(StandIns::ReadJournal(folder_ / "journal").empty());
 }

@@ -48,15 +48,61 @@ TEST(Files, MoveNeverReplacesAndCopyRespectsOverwrite) {
   EXPECT_EQ(DeleteFile(folder / "b"), ENOENT);
   EXPECT_EQ(MoveFileNoReplace(folder / "none", folder / "x"), ENOENT);
 
-  // A path that holds a NUL would name the file of the part before it.
+  EXPECT_EQ(ReplaceFile(folder / "c", folder / "e"), 0);
+  EXPECT_EQ(ReplaceFile(folder / "e", folder / "c"), 0);
+  EXPECT_EQ(ReplaceFile(folder / "none", folder / "c"), ENOENT);
+}
+
+// The system takes a NUL for a path's end: every operation of the file layer refuses a path that
+// holds one, naming it and where its NUL stands, and touches nothing, least of all the file the
+// part before the NUL names ("c"), which is there, or would be made ("d").
+TEST(Files, APathThatHoldsANulIsRefusedNamingItAndNothingIsTouched) {
+  Testing::TempFolder folder;
+  std::ofstream(folder / "c") << "C";
+  ::chmod((folder / "c").c_str(), 0644);
   const std::string nul(1, '\0');
-  EXPECT_EQ(MoveFileNoReplace(folder / "c", folder / ("d" + nul + "x")), EINVAL);
-  EXPECT_EQ(CopyFile(folder / "c", folder / ("d" + nul + "x"), true), EINVAL);
-  EXPECT_EQ(DeleteFile(folder / ("c" + nul + "x")), EINVAL);
-  EXPECT_TRUE(std::filesystem::exists(folder / "c"));
-  EXPECT_FALSE(std::filesystem::exists(folder / "d"));
-  EXPECT_TRUE(FindFiles(folder.Path(), L"c" + std::wstring(1, L'\0') + L"x").empty());
-  EXPECT_TRUE(FindFiles(folder / ("c" + nul), L"*").empty());
+  const std::filesystem::path c = folder / ("c" + nul + "x");
+  const std::filesystem::path d = folder / ("d" + nul + "x");
+  // The refusal of the path named `name` and a NUL and "x" in the folder.
+  const auto refusal = [&](const std::string& name, const std::wstring& outcome) {
+    const std::string cut = (folder / name).string();
+    return L"The file name \"" + FromUtf8(cut) + L"\\x00x\" holds a NUL (U+0000) at character " +
+           std::to_wstring(cut.size() + 1) + L", which would cut it short: " + outcome;
+  };
+  std::wstring why;
+  EXPECT_EQ(MoveFileNoReplace(folder / "c", d, &why), EINVAL);
+  EXPECT_EQ(why, refusal("d", L"nothing was moved."));
+  EXPECT_EQ(MoveFileNoReplace(c, folder / "d", &why), EINVAL);
+  EXPECT_EQ(why, refusal("c", L"nothing was moved."));
+  EXPECT_EQ(ReplaceFile(folder / "c", d, &why), EINVAL);
+  EXPECT_EQ(why, refusal("d", L"nothing was moved."));
+  EXPECT_EQ(CopyFile(folder / "c", d, true, &why), EINVAL);
+  EXPECT_EQ(why, refusal("d", L"nothing was copied."));
+  EXPECT_EQ(DeleteFile(c, &why), EINVAL);
+  EXPECT_EQ(why, refusal("c", L"nothing was removed."));
+  EXPECT_EQ(MakeRunnableByOwnerAlone(c, &why), EINVAL);
+  EXPECT_EQ(why, refusal("c", L"its permissions were not changed."));
+  EXPECT_FALSE(StatusOfPath(c, &why));
+  EXPECT_EQ(why, refusal("c", L"nothing was looked at."));
+  ASSERT_TRUE(StatusOfPath(folder / "c"));
+  EXPECT_TRUE(StatusOfPath(folder / "c")->isRegularFile);
+  // A search refuses a pattern or a folder that holds one alike.
+  EXPECT_TRUE(FindFiles(folder.Path(), L"c" + std::wstring(1, L'\0') + L"x", &why).empty());
+  EXPECT_EQ(why, refusal("c", L"no file was looked for."));
+  why.clear();
+  EXPECT_TRUE(FindFiles(FromUtf8(c.string()), &why).empty());
+  EXPECT_EQ(why, refusal("c", L"no file was looked for."));
+  EXPECT_TRUE(FindFiles(folder / ("c" + nul + "x"), L"*", &why).empty());
+  EXPECT_EQ(why, Replace(refusal("c", L"no file was looked for."), L"x\"", L"x/*\""));
+  EXPECT_EQ(CanonicalPath(c.string()), c.string());
+
+  std::vector<std::filesystem::path> left;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) left.push_back(entry.path());
+  EXPECT_EQ(left, std::vector<std::filesystem::path>{folder / "c"});
+  EXPECT_EQ(std::filesystem::status(folder / "c").permissions(), std::filesystem::perms(0644));
+  std::string content;
+  std::ifstream(folder / "c") >> content;
+  EXPECT_EQ(content, "C");
 }
 
 TEST(Files, MoveAcrossFileSystemsCopiesAndRemoves) {

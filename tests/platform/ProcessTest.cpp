@@ -656,6 +656,10 @@ TEST(ChildProcess, AStartThatWouldCarryANulIsRefusedNamingTheText) {
   EXPECT_EQ(refusal(options), L"The argument 2 of the program \"/bin/sh\" holds a NUL (U+0000) at character " +
                                   std::to_wstring(marker.size() + 7) +
                                   L", which would cut it short: the program was not started.");
+  // The program itself: exec would run the one the part before the NUL names.
+  options.arguments = {"/bin/sh" + nul + "x", "-c", "touch " + marker};
+  EXPECT_EQ(refusal(options), L"The program \"/bin/sh\\x00x\" holds a NUL (U+0000) at character 8, which would cut it "
+                              L"short: the program was not started.");
   options.arguments = {"/bin/sh", "-c", "touch " + marker};
   options.extraEnvironment = {"KV_SECRET=sec" + nul + "ret"};
   EXPECT_EQ(refusal(options), L"The variable \"KV_SECRET\" of the environment of the program \"/bin/sh\" holds a NUL "
@@ -665,7 +669,10 @@ TEST(ChildProcess, AStartThatWouldCarryANulIsRefusedNamingTheText) {
   EXPECT_THAT(refusal(options), ::testing::StartsWith(L"The standard output's file \""));
   options.standardOutput.clear();
   options.workingDirectory = folder / ("w" + nul);
-  EXPECT_THAT(refusal(options), ::testing::StartsWith(L"The working folder \""));
+  EXPECT_EQ(refusal(options), L"The working folder \"" + FromUtf8((folder / "w").string()) +
+                                  L"\\x00\" holds a NUL (U+0000) at character " +
+                                  std::to_wstring((folder / "w").string().size() + 1) +
+                                  L", which would cut it short: the program \"/bin/sh\" was not started.");
   EXPECT_FALSE(std::filesystem::exists(marker));
   EXPECT_FALSE(std::filesystem::exists(folder / "out"));
 }

@@ -95,11 +95,44 @@ TEST(TextFile, ANulInALineOrANameIsRefusedWithWhereItStood) {
 
   const FileWritten cut = WriteTextFile(folder / ("a" + std::string(1, '\0') + "b.sh"), L"echo");
   EXPECT_FALSE(cut);
-  EXPECT_EQ(cut.failure, L"The file name holds a NUL (U+0000) at character " +
-                             std::to_wstring((folder / "a").string().size() + 1) +
-                             L", which would cut it short: the file was not written.");
+  EXPECT_EQ(cut.failure, L"The file name \"" + FromUtf8((folder / "a").string()) + L"\\x00b.sh\" holds a NUL (U+0000) "
+                         L"at character " + std::to_wstring((folder / "a").string().size() + 1) +
+                         L", which would cut it short: the file was not written.");
   EXPECT_FALSE(std::filesystem::exists(folder / "a"));
   EXPECT_EQ(WriteTextFile(folder / "no/such/folder.txt", L"x").failure, L"No such file or directory");
+
+  // A whole file that could not be written whole is not left for anyone to run.
+  const FileWritten unwritten = WriteTextFile(folder / "run2.sh", L"#!/bin/sh\nv='abc" + nul + L"def'\n");
+  EXPECT_EQ(unwritten.failure,
+            L"The file's line 2 holds a NUL (U+0000), which would cut it short: the file was not written.");
+  EXPECT_FALSE(std::filesystem::exists(folder / "run2.sh"));
+}
+
+// A name that holds a NUL would open the file named by the part before it, which is there: each
+// reader refuses it, naming it, and reads nothing.
+TEST(TextFile, AReaderRefusesANameThatHoldsANulAndReadsNothing) {
+  Testing::TempFolder folder;
+  std::ofstream(folder / "codes.xml") << "<codes/>\n";
+  const std::filesystem::path named = folder / ("codes.xml" + std::string(1, '\0') + "junk");
+  const std::string cut = (folder / "codes.xml").string();
+  const std::wstring refusal = L"The file name \"" + FromUtf8(cut) + L"\\x00junk\" holds a NUL (U+0000) at character " +
+                               std::to_wstring(cut.size() + 1) + L", which would cut it short: nothing was read.";
+  TextFileReader reader(named);
+  EXPECT_FALSE(reader.IsOpen());
+  EXPECT_EQ(reader.Refusal(), refusal);
+  EXPECT_TRUE(reader.Open(folder / "codes.xml"));
+  EXPECT_EQ(reader.Refusal(), L"");
+
+  std::wstring content = L"earlier", why;
+  EXPECT_FALSE(ReadTextFile(named, content, &why));
+  EXPECT_EQ(content, L"");
+  EXPECT_EQ(why, refusal);
+  std::vector<std::wstring> lines;
+  why.clear();
+  EXPECT_FALSE(ReadTextLines(named, lines, &why));
+  EXPECT_EQ(lines, std::vector<std::wstring>{});
+  EXPECT_EQ(why, refusal);
+  EXPECT_FALSE(ForEachOutputLine(FromUtf8(named.string()), [](const std::wstring&) { ADD_FAILURE(); }));
 }
 
 // A child's output reaches its reader a line at a time, each line cut to the longest kept.

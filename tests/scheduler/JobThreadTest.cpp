@@ -177,6 +177,49 @@ TEST_F(JobThreadTest, ThePublishCommandTakesTheJobNameAsOneWord) {
   EXPECT_EQ(Query("SELECT wa_job FROM kv_wrk_audit_log WHERE wa_status = 'S'"), (Rows{{name}}));
 }
 
+// The interpreter would run the part of a publish command before a NUL: such a command is not run,
+// and the job thread's log (at level 1) and an audit row of the job say why, the repository still
+// there while the command is prepared.
+TEST_F(JobThreadTest, APublishCommandThatHoldsANulIsNotRunAndTheLogAndAnAuditRowSayWhy) {
+  const auto published = fixture_.Folder() / "published.txt";
+  const std::string command = "echo cut > " + published.string();
+  const int job = Seed().AddJob({.name = "Nightly", .publishOkay = command + std::string(1, '\0') + ".whole"});
+  job_.jobKey = job;
+  job_.jobKeyText = std::to_wstring(job);
+  job_.auditJobKey = job;
+  AddProcedureTask(job, "ONLY", 10);
+  job_.currentLogLevel = 1;
+  job_.RunJob();
+  const std::string refusal = "The publish command holds a NUL (U+0000) at character " +
+                              std::to_string(command.size() + 1) + ", which would cut it short: it is not run.";
+  EXPECT_EQ(Tasks("kv_wrk_task_log"), (Rows{{"ONLY", "C", "S", "done"}}));
+  EXPECT_EQ(Audit("E"), (Rows{{refusal}}));
+  EXPECT_THAT(Log(), ::testing::HasSubstr(refusal + "\n"));
+  EXPECT_FALSE(std::filesystem::exists(published));
+}
+
+// A procedure task's name is looked up, and called, as a text that a NUL would cut, or put into a
+// literal with U+FFFD in its place that finds nothing: the task says that its name holds a NUL,
+// for a procedure of the repository ("P") and one of BTEQ text ("T") alike, and runs nothing;
+// the same procedure of a name without one runs.
+TEST_F(JobThreadTest, AProcedureTaskWhoseNameHoldsANulSaysSo) {
+  const int job = AddJob();
+  const std::string nul(1, '\0');
+  AddProcedureTask(job, "PROC" + nul + "X", 10);
+  AddTask(job, "BTEQ" + nul + "X", AddProcedure("BTEQ" + nul + "X", "1", "done", "T"), ObjectType::Procedure,
+          ActionType::Execute, 20);
+  AddProcedureTask(job, "PROC_X", 30);
+  job_.RunJob();
+  const auto refusal = [](const std::string& name) {
+    return "The procedure name \"" + name + "\\x00X\" holds a NUL (U+0000) at character " +
+           std::to_string(name.size() + 1) + ", which would cut it short: the procedure is not run.";
+  };
+  EXPECT_EQ(Query("SELECT wtr_run_status, wtr_audit_status, wtr_return_msg FROM kv_wrk_task_run ORDER BY wtr_order"),
+            (Rows{{"E", "E", refusal("PROC")}, {"E", "E", refusal("BTEQ")}, {"C", "S", "done"}}))
+      << Log();
+  EXPECT_TRUE(Testing::StandIns::ReadJournal(fixture_.JournalFolder()).empty());
+}
+
 // The mark every program of the run carries names the job and its repository as the repository
 // compares them, each value one word whatever it holds, so that a start finds what runners of the
 // job left and an operator's pattern matches it.

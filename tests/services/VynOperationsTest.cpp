@@ -117,6 +117,40 @@ TEST_P(VynOperationsTest, SetUpAndHttpFailuresEndTheOperationWithTheirText) {
   EXPECT_TRUE(unused.Requests().empty());
 }
 
+// A setting of the service is read, or sent, only up to a NUL: a port "<port>", NUL, " 81" would be
+// the peer's port, which answers. The operation fails saying so, and the peer hears nothing.
+TEST_P(VynOperationsTest, ASettingThatHoldsANulIsRefusedAndNothingIsSent) {
+  VynPeer peer = Peer({.statuses = {"Complete"}});
+  const std::string port = std::to_string(peer.Port());
+  const std::string nul(1, '\0');
+  const struct {
+    std::string attributes;
+    std::wstring message;
+  } cases[] = {
+      {"CP_VYN_Host[KVH]127.0.0.1[KVH]CP_VYN_Port[KVH]" + port + nul + " 81[KVH]",
+       L"The port \"" + Platform::FromUtf8(port) + L"\\x00 81\" of the adapter service holds a NUL (U+0000) at " +
+           L"character " + std::to_wstring(port.size() + 1) +
+           L", which would cut it short: the service is not called."},
+      {"CP_VYN_Host[KVH]127.0.0.1" + nul + "x[KVH]CP_VYN_Port[KVH]" + port + "[KVH]",
+       L"The host \"127.0.0.1\\x00x\" of the adapter service holds a NUL (U+0000) at character 10, which would cut it "
+       L"short: the service is not called."},
+      {"CP_VYN_Host[KVH]127.0.0.1[KVH]CP_VYN_Port[KVH]" + port + "[KVH]CP_VYN_Context[KVH]vyn" + nul + "x[KVH]",
+       L"The context \"vyn\\x00x\" of the adapter service holds a NUL (U+0000) at character 4, which would cut it "
+       L"short: the service is not called."},
+  };
+  for (const auto& c : cases) {
+    std::wstring status, result, message;
+    EXPECT_FALSE(metaCom_->RunVynJob(Connection(c.attributes), 1, 2, 3, 4, status, result, message));
+    EXPECT_EQ(status + result, L"EE");
+    EXPECT_EQ(message, c.message);
+  }
+  EXPECT_TRUE(peer.Requests().empty());
+  // Whole, the same settings reach the peer.
+  std::wstring status, result, message;
+  EXPECT_TRUE(metaCom_->RunVynJob(Connection(peer), 1, 2, 3, 4, status, result, message));
+  EXPECT_EQ(peer.Requests().size(), 1u);
+}
+
 TEST_P(VynOperationsTest, DdlStatementsReplaceTheListOnlyOnSuccess) {
   VynPeer peer = Peer({.ddl = {"CREATE TABLE t (a INT)", "COMMENT ON t IS '\xC3\xA9'"}});
   const int connection = Connection(peer, "CP_VYN_Context[KVH]adapter[KVH]");
