@@ -14,7 +14,7 @@ constexpr SQLUINTEGER kBillion = 1'000'000'000;
 
 }  // namespace
 
-std::wstring EscapeQuotes(std::wstring_view text) { return DoubleSingleQuotes(text); }
+std::wstring EscapeQuotes(std::wstring_view text) { return DoubleSingleQuotesInData(text); }
 
 std::wstring QuoteSqlString(std::wstring_view text) { return L"'" + EscapeQuotes(text) + L"'"; }
 

@@ -13,7 +13,9 @@
 
 namespace Kelvarin::Dao {
 
-// Every single quote doubled and every NUL replaced (DoubleSingleQuotes); no quotes are added.
+// Every single quote doubled (DoubleSingleQuotesInData); no quotes are added. What the data-access
+// statements write and look up is the repository's data: a NUL stays, and the statement that holds
+// it is refused where it is sent, never run with another character in its place.
 std::wstring EscapeQuotes(std::wstring_view text);
 // The text as a quoted SQL literal: 'O''Neil'.
 std::wstring QuoteSqlString(std::wstring_view text);

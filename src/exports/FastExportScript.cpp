@@ -11,7 +11,7 @@ namespace {
 
 using Platform::Format;
 
-std::wstring Literal(const std::wstring& text) { return DoubleSingleQuotesInScript(text); }
+std::wstring Literal(const std::wstring& text) { return DoubleSingleQuotesInData(text); }
 
 bool StartsWith(const std::wstring& text, std::wstring_view prefix) { return text.rfind(prefix, 0) == 0; }
 

@@ -17,7 +17,7 @@ constexpr wchar_t kLineEnd[] = L"\r\n";
 constexpr std::size_t kTypeColumn = 41;
 
 // A value inside a TPT literal.
-std::wstring Quoted(const std::wstring& text) { return DoubleSingleQuotesInScript(text); }
+std::wstring Quoted(const std::wstring& text) { return DoubleSingleQuotesInData(text); }
 
 bool Contains(const std::wstring& text, std::wstring_view part) { return text.find(part) != std::wstring::npos; }
 
@@ -174,13 +174,13 @@ std::wstring BuildTptExportScript(const TptExportInput& input) {
       const std::wstring title = Title(input, column);
       // An SQL literal inside the TPT literal: its quotes doubled twice.
       s.Line((first ? L"      SELECT TOP 1 " : L"                 , ") +
-             Format(L"CAST(''%s'' AS CHAR(%d))", Quoted(DoubleSingleQuotesInScript(title)),
+             Format(L"CAST(''%s'' AS CHAR(%d))", Quoted(DoubleSingleQuotesInData(title)),
                     static_cast<long long>(title.size())));
       first = false;
     }
     s.Line(L"      FROM " + Quoted(input.metaPrefix) + L"kv_export_tab AS kv_export_tab");
     s.Line(L"      WHERE UPPER(kv_export_tab.et_table_name) = UPPER(''" +
-           Quoted(DoubleSingleQuotesInScript(input.exportName)) + L"'');");
+           Quoted(DoubleSingleQuotesInData(input.exportName)) + L"'');");
     s.Line(L"      '");
     s.Line(L"  );");
   }

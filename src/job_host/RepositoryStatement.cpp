@@ -57,7 +57,7 @@ std::wstring ProcedureCallText(const std::wstring& prefix, const std::wstring& n
                                std::int32_t jobKey, std::int32_t taskKey) {
   return (escaped ? L"{call " : L"call ") + prefix + name +
          Platform::Format(escaped ? L"(%d,'%s','%s',%d,%d,'','')}" : L"(%d,'%s','%s',%d,%d,?,?)", sequence,
-                          DoubleSingleQuotes(jobName), DoubleSingleQuotes(taskName), jobKey, taskKey);
+                          DoubleSingleQuotesInRecord(jobName), DoubleSingleQuotesInRecord(taskName), jobKey, taskKey);
 }
 
 OwnedStatement::OwnedStatement(KvOdbcHandle connection) { SQLAllocStmt(connection, &statement_); }
@@ -71,6 +71,47 @@ OwnedStatement::~OwnedStatement() {
 SQLRETURN ExecuteText(KvOdbcHandle statement, const std::wstring& text) {
   std::u16string sql = Platform::ToSqlWide(text);
   return SQLExecDirectW(statement, AsSqlWChar(sql), SqlTextLength(sql));
+}
+
+DataStatement& DataStatement::Sql(std::wstring_view sql) {
+  text_ += sql;
+  return *this;
+}
+
+DataStatement& DataStatement::Value(std::wstring_view value) {
+  if (value.find(L'\0') == std::wstring_view::npos) {
+    text_ += L"'" + DoubleSingleQuotesInData(value) + L"'";
+  } else {
+    text_ += L"?";
+    bound_.push_back(Platform::ToSqlWide(value));
+  }
+  return *this;
+}
+
+DataStatement& DataStatement::Append(const DataStatement& more) {
+  text_ += more.text_;
+  bound_.insert(bound_.end(), more.bound_.begin(), more.bound_.end());
+  return *this;
+}
+
+bool DataStatement::Execute(KvOdbcHandle environment, KvOdbcHandle connection, KvOdbcHandle statement,
+                            OdbcDiagnostic* failure, SQLLEN* rowCount) const {
+  std::vector<SQLLEN> lengths(bound_.size());
+  SQLRETURN result = SQL_SUCCESS;
+  for (std::size_t i = 0; i < bound_.size() && Succeeded(result); ++i) {
+    const std::u16string& value = bound_[i];
+    lengths[i] = static_cast<SQLLEN>(value.size() * sizeof(SQLWCHAR));
+    result = SQLBindParameter(statement, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR,
+                              SQL_WVARCHAR, value.size(), 0, const_cast<char16_t*>(value.data()), lengths[i],
+                              &lengths[i]);
+  }
+  if (Succeeded(result)) result = ExecuteText(statement, text_);
+  // Read before the bindings go: undoing them clears the statement's diagnostics.
+  if (!Succeeded(result) && failure != nullptr) *failure = ReadFirstDiagnostic(environment, connection, statement);
+  if (Succeeded(result) && rowCount != nullptr && !Succeeded(SQLRowCount(statement, rowCount))) *rowCount = 0;
+  // The values live in this object only: the statement must not keep them bound.
+  if (!bound_.empty()) SQLFreeStmt(statement, SQL_RESET_PARAMS);
+  return Succeeded(result);
 }
 
 RepositoryRead::RepositoryRead(KvOdbcHandle environment, KvOdbcHandle connection, KvOdbcHandle statement)

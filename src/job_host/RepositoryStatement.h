@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "odbc_client/KvOdbcHandle.h"
@@ -59,6 +61,36 @@ class OwnedStatement {
 
 // Executes the program text on the statement.
 SQLRETURN ExecuteText(KvOdbcHandle statement, const std::wstring& text);
+
+// A statement that carries data values exactly as they are (a loaded row's, a trigger file's): a
+// value goes in as a literal with its quotes doubled (DoubleSingleQuotesInData), as the text shows
+// it; one that holds a NUL, which no statement text can carry, goes in as a parameter marker, its
+// value bound with its length, so that the database gets every character of it.
+class DataStatement {
+ public:
+  DataStatement() = default;
+  explicit DataStatement(std::wstring sql) : text_(std::move(sql)) {}
+
+  // SQL of the statement's own, as it stands.
+  DataStatement& Sql(std::wstring_view sql);
+  // A data value: a literal between single quotes, or a marker.
+  DataStatement& Value(std::wstring_view value);
+  // Another statement's text and values after this one's.
+  DataStatement& Append(const DataStatement& more);
+
+  // The text sent, a "?" in the place of each bound value.
+  const std::wstring& Text() const { return text_; }
+
+  // Executes it on `statement` (of `connection`), its values bound for this execution only; false
+  // when it failed, with the first diagnostic in `failure` when asked for. `rowCount`, when asked
+  // for, gets the statement's row count (0 when none can be read).
+  bool Execute(KvOdbcHandle environment, KvOdbcHandle connection, KvOdbcHandle statement, OdbcDiagnostic* failure,
+               SQLLEN* rowCount = nullptr) const;
+
+ private:
+  std::wstring text_;
+  std::vector<std::u16string> bound_;
+};
 
 // One read on a caller's statement. Columns are declared in select-list order; Run executes,
 // binds, fetches every row (calling `onRow` after each) and leaves the cursor closed and the

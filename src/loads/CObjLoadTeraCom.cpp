@@ -107,13 +107,12 @@ std::wstring CObjLoadTeraCom::MetaPrefix() const { return frame->metaDatabasePre
 std::wstring CObjLoadTeraCom::Terminator() const { return frame->statementTerminator; }
 
 bool CObjLoadTeraCom::ExecuteOnRepository(const std::wstring& text, OdbcDiagnostic* failure, SQLLEN* rowCount) {
-  OwnedStatement statement(frame->connection1);
-  if (!Succeeded(ExecuteText(statement.Handle(), text))) {
-    if (failure != nullptr) *failure = ReadFirstDiagnostic(frame->environment, frame->connection1, statement.Handle());
-    return false;
-  }
-  if (rowCount != nullptr && !Succeeded(SQLRowCount(statement.Handle(), rowCount))) *rowCount = 0;
-  return true;
+  return ExecuteOnRepository(DataStatement(text), failure, rowCount);
+}
+
+bool CObjLoadTeraCom::ExecuteOnRepository(const DataStatement& statement, OdbcDiagnostic* failure, SQLLEN* rowCount) {
+  OwnedStatement owned(frame->connection1);
+  return statement.Execute(frame->environment, frame->connection1, owned.Handle(), failure, rowCount);
 }
 
 void CObjLoadTeraCom::CallTaskCounts(std::int32_t inserted, std::int32_t updated) {

@@ -46,6 +46,7 @@ class ScriptType;
 namespace Dao {
 class MetadataDaoFactory;
 }
+class DataStatement;
 struct OdbcDiagnostic;
 
 class CObjLoadTeraCom {
@@ -262,6 +263,8 @@ class CObjLoadTeraCom {
   // Runs a statement on a new statement of the first repository connection; its row count when
   // asked. False with the driver's diagnostic on failure.
   bool ExecuteOnRepository(const std::wstring& text, OdbcDiagnostic* failure, SQLLEN* rowCount = nullptr);
+  // The same for a statement that carries data values.
+  bool ExecuteOnRepository(const DataStatement& statement, OdbcDiagnostic* failure, SQLLEN* rowCount = nullptr);
   void CallTaskCounts(std::int32_t inserted, std::int32_t updated);
 
   bool ReadLoadTable(std::int32_t key, LoadTableRow& row);

@@ -57,7 +57,7 @@ bool CObjLoadTeraCom::RunBteqProcedureSteps(const std::wstring& procedureName, s
     return FailStatement(frame->metaCom->LastStatement, frame->metaCom->LastError);
   }
 
-  const std::wstring name = DoubleSingleQuotes(procedureName);
+  const std::wstring name = DoubleSingleQuotesInData(procedureName);
   const std::wstring templateText = L"Select ph_template_key from " + MetaPrefix() + L"kv_pro_header where ph_name = '" +
                                     name + L"'" + Terminator();
   std::int32_t connectionKey = 0;

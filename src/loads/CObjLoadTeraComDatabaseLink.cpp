@@ -73,9 +73,11 @@ bool CObjLoadTeraCom::DatabaseLinkLoad(std::int32_t key, const std::wstring& tab
         if (row.nonMandatoryIndicator == L"Y" && !sourceTable.empty() && !sourceColumn.empty()) {
           std::wstring check = std::wstring(row.sourceSchema.empty() ? L"select count(*) from user_tab_columns"
                                                                      : L"select count(*) from all_tab_columns") +
-                               atLink + L" where table_name = upper('" + DoubleSingleQuotes(sourceTable) +
-                               L"') and column_name = upper('" + DoubleSingleQuotes(sourceColumn) + L"')";
-          if (!row.sourceSchema.empty()) check += L" and owner = upper('" + DoubleSingleQuotes(row.sourceSchema) + L"')";
+                               atLink + L" where table_name = upper('" + DoubleSingleQuotesInData(sourceTable) +
+                               L"') and column_name = upper('" + DoubleSingleQuotesInData(sourceColumn) + L"')";
+          if (!row.sourceSchema.empty()) {
+            check += L" and owner = upper('" + DoubleSingleQuotesInData(row.sourceSchema) + L"')";
+          }
           OwnedStatement countHandle(frame->connection2);
           RepositoryRead count(frame->environment, frame->connection2, countHandle.Handle());
           count.BindInteger();

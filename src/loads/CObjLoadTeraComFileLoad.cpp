@@ -221,7 +221,7 @@ bool CObjLoadTeraCom::ClearTriggerParameters(const std::wstring& prefix, bool de
   }
   const std::wstring table = MetaPrefix() + L"dw_parameter";
   const std::wstring select = L"Select dw_parameter_name From " + table + L" where dw_parameter_name like '" +
-                              DoubleSingleQuotes(pattern) + L"\\_%' escape '\\'" + Terminator();
+                              DoubleSingleQuotesInData(pattern) + L"\\_%' escape '\\'" + Terminator();
   std::vector<std::wstring> names;
   OwnedStatement statement(frame->connection1);
   RepositoryRead read(frame->environment, frame->connection1, statement.Handle());
@@ -240,7 +240,7 @@ bool CObjLoadTeraCom::ClearTriggerParameters(const std::wstring& prefix, bool de
   }
   for (const std::wstring& name : names) {
     const std::wstring text = (deleteRows ? L"Delete From " + table : L"Update " + table + L" set dw_parameter_value = NULL") +
-                              L" where dw_parameter_name = '" + DoubleSingleQuotes(name) + L"'" + Terminator();
+                              L" where dw_parameter_name = '" + DoubleSingleQuotesInData(name) + L"'" + Terminator();
     if (!ExecuteOnRepository(text, &failure)) {
       failedStatement = text;
       return false;
@@ -251,11 +251,11 @@ bool CObjLoadTeraCom::ClearTriggerParameters(const std::wstring& prefix, bool de
 
 bool CObjLoadTeraCom::WriteTriggerParameter(const std::wstring& prefix, std::int32_t index, const std::wstring& value,
                                             const std::wstring& loadedAt, OdbcDiagnostic* failure) {
-  const std::wstring text = L"call " + MetaPrefix() + L"KvParameterWrite('" +
-                            DoubleSingleQuotes(Format(L"%s_%d", prefix, index)) + L"','" + DoubleSingleQuotes(value) +
-                            L"','" + DoubleSingleQuotes(loadedAt) + L"');";
-  if (ExecuteOnRepository(text, failure)) return true;
-  frame->LastStatement() = text;
+  // A trigger file's value is stored as the file holds it, a NUL in it too.
+  DataStatement call(L"call " + MetaPrefix() + L"KvParameterWrite(");
+  call.Value(Format(L"%s_%d", prefix, index)).Sql(L",").Value(value).Sql(L",").Value(loadedAt).Sql(L");");
+  if (ExecuteOnRepository(call, failure)) return true;
+  frame->LastStatement() = call.Text();
   return false;
 }
 

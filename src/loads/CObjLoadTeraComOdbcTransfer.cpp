@@ -172,24 +172,28 @@ bool CObjLoadTeraCom::OdbcTransferLoad(std::int32_t key, const std::wstring& tab
       return Fail(L"Unexpected error during data fetch. Aborting...\n" +
                   ReadFirstDiagnostic(source.environment, source.connection, source.statement).message);
     }
-    std::wstring statement = head;
+    DataStatement statement(head);
     for (std::size_t m = 0; m < buffers.size(); ++m) {
-      if (m > 0) statement += L",";
+      if (m > 0) statement.Sql(L",");
       const std::wstring value = buffers[m].Value();
-      // Every source value is a literal with its quotes doubled, a derived date value as well: a
-      // value of the source never becomes SQL text of the warehouse.
-      statement += value.empty() ? L"NULL" : L"'" + DoubleSingleQuotes(value) + L"'";
+      // Every source value is data, a derived date value as well: a value of the source never
+      // becomes SQL text of the warehouse, and it arrives as the source holds it, a NUL in it too.
+      if (value.empty()) {
+        statement.Sql(L"NULL");
+      } else {
+        statement.Value(value);
+      }
     }
-    statement += L")";
-    if (!Succeeded(ExecuteText(insert.Handle(), statement))) {
-      const OdbcDiagnostic diagnostic = ReadFirstDiagnostic(frame->environment, frame->connection1, insert.Handle());
+    statement.Sql(L")");
+    OdbcDiagnostic diagnostic;
+    if (!statement.Execute(frame->environment, frame->connection1, insert.Handle(), &diagnostic)) {
       std::wstring message = L"Attempt to insert load data has failed. Aborting!\n" + diagnostic.message;
       if (diagnostic.nativeError == kBadDateFormatError) {
         message += L"\n\nPossibly due to bad date format.\nNote: Dates are expected as YYYY-MM-DD\n"
                    L"      Times are expected as YYYY-MM-DD HH24:MI:SS\n      DateTimes as YYYY-MM-DD HH24:MI:SS";
       }
-      Report(1, statement);
-      return FailStatement(statement, message);
+      Report(1, statement.Text());
+      return FailStatement(statement.Text(), message);
     }
     SQLFreeStmt(insert.Handle(), SQL_CLOSE);
     ++inserted;

@@ -132,7 +132,7 @@ std::int32_t CObjLoadTeraCom::XmlLoad(std::int32_t key, std::int32_t connectionK
   std::int32_t rows = 0;
   while (const std::optional<std::wstring> record = scanner.NextRecord()) {
     std::wstring names;
-    std::wstring values;
+    DataStatement values;
     for (const XmlLoadColumn& column : columns) {
       std::wstring text;
       const XmlElementPresence presence = FindXmlElement(*record, column.sourceColumn, text);
@@ -140,17 +140,20 @@ std::int32_t CObjLoadTeraCom::XmlLoad(std::int32_t key, std::int32_t connectionK
       if (presence == XmlElementPresence::Unclosed) continue;
       if (!names.empty()) {
         names += L", ";
-        values += L", ";
+        values.Sql(L", ");
       }
       names += QuoteTeradataName(column.name);
-      values += presence == XmlElementPresence::Missing ? L"NULL"
-                                                        : XmlColumnValue(column.dataType, text, object.databaseType);
+      if (presence == XmlElementPresence::Missing) {
+        values.Sql(L"NULL");
+      } else {
+        AddXmlColumnValue(values, column.dataType, text, object.databaseType);
+      }
     }
-    const std::wstring insert =
-        L"INSERT INTO " + target + L" (" + names + L") VALUES (" + values + L")" + Terminator();
+    DataStatement insert(L"INSERT INTO " + target + L" (" + names + L") VALUES (");
+    insert.Append(values).Sql(L")" + Terminator());
     OdbcDiagnostic failure;
     if (!ExecuteOnRepository(insert, &failure)) {
-      return FailAfterPrevious(insert, L"Attempt to insert load table row has failed!\n", failure.message);
+      return FailAfterPrevious(insert.Text(), L"Attempt to insert load table row has failed!\n", failure.message);
     }
     ++rows;
   }

@@ -85,7 +85,7 @@ LoaderScript BuildMultiLoadControlScript(const FastLoadScriptInput& in) {
   text += L"  )\n  VALUES\n" + values + L"  );\n\n";
   // A quote in the file's folder or name would end the literal early.
   text += L".Import Infile '";
-  text.AddFoundName(DoubleSingleQuotesInScript(in.loadedFile));
+  text.AddFoundName(DoubleSingleQuotesInData(in.loadedFile));
   text += L"'\n";
   if (in.fileHeaderLine == L"Y") text += L"  From 2\n";
   if (!in.fileDelimiter.empty()) {

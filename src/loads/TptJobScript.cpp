@@ -53,7 +53,7 @@ std::wstring TptIdentifier(const std::wstring& name) {
 }
 
 std::wstring TptTableName(const std::wstring& database, const std::wstring& table) {
-  return DoubleSingleQuotesInScript(QuoteTeradataTableName(database, table));
+  return DoubleSingleQuotesInData(QuoteTeradataTableName(database, table));
 }
 
 std::vector<std::wstring> SplitTptOptions(const std::wstring& options) {
@@ -75,10 +75,10 @@ LoaderScript BuildTptJobScript(const TptJobInput& in) {
   const std::wstring m = TptModeWord(in.options.routine);
   const std::int32_t mode = MapTptLoaderMode(in.options.routine);
   // The names in literals, and the schema's identifier.
-  const std::wstring n = DoubleSingleQuotesInScript(in.tableName);
-  const std::wstring s = DoubleSingleQuotesInScript(in.shortName);
+  const std::wstring n = DoubleSingleQuotesInData(in.tableName);
+  const std::wstring s = DoubleSingleQuotesInData(in.shortName);
   const std::wstring schema = TptIdentifier(in.shortName) + L"_SCHEMA";
-  const std::wstring tdpid = DoubleSingleQuotesInScript(in.tdpid);
+  const std::wstring tdpid = DoubleSingleQuotesInData(in.tdpid);
   auto workTable = [&](const wchar_t* suffix) { return TptTableName(in.workDatabase, in.shortName + suffix); };
   const std::wstring l1 = Level(1), l2 = Level(2), l3 = Level(3), l4 = Level(4), l5 = Level(5), l6 = Level(6);
   bool derived = false;
@@ -143,20 +143,20 @@ LoaderScript BuildTptJobScript(const TptJobInput& in) {
   };
   if (!in.fileDelimiter.empty()) {
     unless(L"FORMAT", L"VARCHAR Format = 'Delimited',");
-    unless(L"TEXTDELIMITER", L"VARCHAR TextDelimiter = '" + DoubleSingleQuotesInScript(in.fileDelimiter) + L"',");
+    unless(L"TEXTDELIMITER", L"VARCHAR TextDelimiter = '" + DoubleSingleQuotesInData(in.fileDelimiter) + L"',");
   } else if (in.fileParsed != L"Y") {
     unless(L"FORMAT", L"VARCHAR Format = 'Delimited',");
     unless(L"TEXTDELIMITER", L"VARCHAR TextDelimiter = '\n',");
   } else {
     unless(L"FORMAT", Platform::Format(L"VARCHAR Format = '%s',",
-                                       in.fileFormat.empty() ? L"Text" : DoubleSingleQuotesInScript(in.fileFormat)));
+                                       in.fileFormat.empty() ? L"Text" : DoubleSingleQuotesInData(in.fileFormat)));
   }
   if (in.fileHeaderLine == L"Y") unless(L"SKIPROWS", L"INTEGER SkipRows = 1,");
   unless(L"INDICATORMODE", L"VARCHAR IndicatorMode = 'N',");
   unless(L"OPENMODE", L"VARCHAR OpenMode = 'Read',");
   // A quote in the path would end the attribute's text.
   t += l2 + L"VARCHAR FileName = '";
-  t.AddFoundName(DoubleSingleQuotesInScript(in.loadedFile));
+  t.AddFoundName(DoubleSingleQuotesInData(in.loadedFile));
   t += L"'\n";
   t += l1 + L");\n\n";
 
@@ -178,11 +178,11 @@ LoaderScript BuildTptJobScript(const TptJobInput& in) {
   for (const LoadColumn& column : in.columns) {
     if (!IsLoaded(column)) continue;
     const std::wstring lead = first ? l5 : l4 + L", ";
-    const std::wstring name = DoubleSingleQuotesInScript(QuoteTeradataName(column.name));
+    const std::wstring name = DoubleSingleQuotesInData(QuoteTeradataName(column.name));
     t += lead + (named ? name : L":" + name) + L"\n";
     std::wstring value;
     if (mode == 1 && column.transformType == L"D" && !column.transformCode.empty()) {
-      value = DoubleSingleQuotesInScript(column.transformCode);
+      value = DoubleSingleQuotesInData(column.transformCode);
     } else if (!HasSource(column)) {
       value = L"NULL";
     } else {

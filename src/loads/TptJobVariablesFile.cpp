@@ -14,7 +14,13 @@ namespace Kelvarin {
 TptJobVariablesFile::TptJobVariablesFile(const std::vector<std::pair<std::wstring, std::wstring>>& variables) {
   std::wstring text;
   for (const auto& [name, value] : variables) {
-    text += (text.empty() ? L"" : L", ") + name + L" = '" + DoubleSingleQuotes(value) + L"'";
+    // A secret reaches tbuild whole or not at all: neither shown nor its NUL's place told.
+    if (auto refusal = Platform::NulRefusal(L"value of the job variable " + name, value, false,
+                                            L"the job variables file of tbuild was not made.")) {
+      failure_ = *refusal;
+      return;
+    }
+    text += (text.empty() ? L"" : L", ") + name + L" = '" + DoubleSingleQuotesInData(value) + L"'";
   }
   descriptor_ = Platform::CreateInMemoryFile("tbuild-job-variables", Platform::ToUtf8(text + L"\n"));
   if (descriptor_ < 0) {

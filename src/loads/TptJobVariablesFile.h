@@ -17,7 +17,8 @@ class TptJobVariablesFile {
   TptJobVariablesFile(const TptJobVariablesFile&) = delete;
   TptJobVariablesFile& operator=(const TptJobVariablesFile&) = delete;
 
-  // False when the file could not be made; Failure() then says why.
+  // False when the file could not be made, or a value holds a NUL, which tbuild would take for
+  // its end; Failure() then says why.
   bool Written() const { return descriptor_ >= 0; }
   const std::wstring& Failure() const { return failure_; }
   // The path tbuild is given ("/dev/fd/<descriptor>"); only a child that inherits the descriptor

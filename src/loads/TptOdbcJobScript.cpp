@@ -70,10 +70,10 @@ std::wstring WorkTable(const TptOdbcJobInput& in, const wchar_t* suffix) {
 // The job's lines from "DEFINE JOB" through the ODBC schema and the load operator, and the empty
 // line after it.
 std::wstring JobHead(const TptOdbcJobInput& in) {
-  const std::wstring s = DoubleSingleQuotesInScript(in.shortName);
-  const std::wstring table = DoubleSingleQuotesInScript(in.tableName);
-  const std::wstring tdpid = DoubleSingleQuotesInScript(in.tdpid);
-  const std::wstring user = DoubleSingleQuotesInScript(in.userName);
+  const std::wstring s = DoubleSingleQuotesInData(in.shortName);
+  const std::wstring table = DoubleSingleQuotesInData(in.tableName);
+  const std::wstring tdpid = DoubleSingleQuotesInData(in.tdpid);
+  const std::wstring user = DoubleSingleQuotesInData(in.userName);
   const std::wstring i1 = Indent(1), i2 = Indent(2);
   const std::wstring word = OperatorWord(in.mode);
   std::wstring t = L"DEFINE JOB " + Identifier(in, L"_LOAD") + kEnd;
@@ -131,7 +131,7 @@ std::wstring StepsHead(const TptOdbcJobInput& in) {
   std::wstring names, values;
   for (const TptOdbcColumn& column : in.columns) {
     const std::wstring lead = names.empty() ? L"( " : kEnd + i3 + L", ";
-    names += lead + DoubleSingleQuotesInScript(QuoteTeradataName(column.name));
+    names += lead + DoubleSingleQuotesInData(QuoteTeradataName(column.name));
     values += (values.empty() ? L"( " : kEnd + i3 + L", ") + L":" + TptFieldName(column);
   }
   t += i3 + names + kEnd;
@@ -165,14 +165,14 @@ std::wstring BuildTptOdbcJobScript(const TptOdbcJobInput& in) {
   t += i1 + L"TYPE ODBC" + kEnd + i1 + L"SCHEMA " + Identifier(in, L"_ODBC_SCHEMA") + kEnd;
   t += i1 + L"ATTRIBUTES" + kEnd + i1 + L"(" + kEnd;
   AttributeBlock attributes(in.readerAttributes);
-  attributes.Default(L"DSNNAME", L"VARCHAR DSNName = '" + DoubleSingleQuotesInScript(in.dsnName) + L"',");
+  attributes.Default(L"DSNNAME", L"VARCHAR DSNName = '" + DoubleSingleQuotesInData(in.dsnName) + L"',");
   if (!in.sourceUser.empty()) {
-    attributes.Default(L"USERNAME", L"VARCHAR UserName = '" + DoubleSingleQuotesInScript(in.sourceUser) + L"',");
+    attributes.Default(L"USERNAME", L"VARCHAR UserName = '" + DoubleSingleQuotesInData(in.sourceUser) + L"',");
   }
   if (in.sourcePasswordSet) attributes.Default(L"USERPASSWORD", L"VARCHAR UserPassword = @SRCPassword,");
   attributes.Default(L"PRIVATELOGNAME",
-                     L"VARCHAR PrivateLogName = '" + DoubleSingleQuotesInScript(in.shortName) + L"_ODBCREAD',");
-  attributes.Default(L"SELECTSTMT", L"VARCHAR SelectStmt = '" + DoubleSingleQuotesInScript(in.selectStatement) + L"'");
+                     L"VARCHAR PrivateLogName = '" + DoubleSingleQuotesInData(in.shortName) + L"_ODBCREAD',");
+  attributes.Default(L"SELECTSTMT", L"VARCHAR SelectStmt = '" + DoubleSingleQuotesInData(in.selectStatement) + L"'");
   t += attributes.text + i1 + L");" + kEnd + kEnd;
 
   t += StepsHead(in);
@@ -186,13 +186,13 @@ std::wstring BuildTptOdbcCleanupScript(const TptOdbcJobInput& in) {
   const std::wstring i1 = Indent(1), i2 = Indent(2);
   std::wstring t = std::wstring(L"USING CHARACTER SET ASCII") + kEnd + JobHead(in);
   t += i1 + L"DEFINE SCHEMA " + Identifier(in, L"_FILE_SCHEMA") + kEnd;
-  t += i1 + L"DESCRIPTION 'TABLE " + DoubleSingleQuotesInScript(in.tableName) + L" FILE SCHEMA'" + kEnd;
+  t += i1 + L"DESCRIPTION 'TABLE " + DoubleSingleQuotesInData(in.tableName) + L" FILE SCHEMA'" + kEnd;
   t += i1 + L"(" + kEnd + SchemaFields(in, L"varchar(4000)") + i1 + L");" + kEnd + kEnd;
   t += i1 + L"DEFINE OPERATOR " + Identifier(in, L"_FILE_OPERATOR") + kEnd;
   t += i1 + L"DESCRIPTION 'TERADATA PARALLEL TRANSPORTER EMPTY FILE READER'" + kEnd;
   t += i1 + L"TYPE DATACONNECTOR PRODUCER" + kEnd + i1 + L"SCHEMA " + Identifier(in, L"_FILE_SCHEMA") + kEnd;
   t += i1 + L"ATTRIBUTES" + kEnd + i1 + L"(" + kEnd;
-  t += i2 + L"VARCHAR FileName = '" + DoubleSingleQuotesInScript(in.emptyFile) + L"'," + kEnd;
+  t += i2 + L"VARCHAR FileName = '" + DoubleSingleQuotesInData(in.emptyFile) + L"'," + kEnd;
   t += i2 + L"VARCHAR IndicatorMode = 'N'," + kEnd;
   t += i2 + L"VARCHAR OpenMode = 'Read'," + kEnd;
   t += i2 + L"VARCHAR Format = 'Delimited'," + kEnd;

@@ -22,8 +22,8 @@ std::wstring LogCopySql::Add(const std::wstring& line) {
   const std::wstring statement = Platform::Format(
       L"INSERT INTO %skv_wrk_error_log(wd_time_stamp,wd_sequence,wd_job,wd_task,wd_status,wd_message,wd_task_key,"
       L"wd_job_key) VALUES (CURRENT_TIMESTAMP,%d,'%s','%s','I','%s',%d,%d)",
-      c.metaDatabasePrefix, c.sequence, DoubleSingleQuotes(c.jobName), DoubleSingleQuotes(c.taskName),
-      DoubleSingleQuotes(message), c.auditTaskKey, c.auditJobKey);
+      c.metaDatabasePrefix, c.sequence, DoubleSingleQuotesInRecord(c.jobName), DoubleSingleQuotesInRecord(c.taskName),
+      DoubleSingleQuotesInRecord(message), c.auditTaskKey, c.auditJobKey);
   ++lines_;
   std::wstring text;
   total_ += statement.size();

@@ -2,7 +2,6 @@
 
 #include <cwctype>
 
-#include "metacom/SqlLiteral.h"
 #include "platform/Text.h"
 
 namespace Kelvarin {
@@ -129,16 +128,19 @@ XmlElementPresence FindXmlElement(const std::wstring& record, const std::wstring
   return XmlElementPresence::Present;
 }
 
-std::wstring XmlColumnValue(const std::wstring& dataType, const std::wstring& text, std::int32_t databaseType) {
+void AddXmlColumnValue(DataStatement& insert, const std::wstring& dataType, const std::wstring& text,
+                       std::int32_t databaseType) {
   if (dataType == L"date" && (databaseType == 3 || databaseType == 5)) {
     std::wstring digits = Platform::Replace(text, L"T", L"");
     if (const std::size_t colon = digits.rfind(L':'); colon != std::wstring::npos) {
       digits = Platform::Replace(Platform::Replace(digits.substr(0, colon), L"-", L""), L":", L"");
     }
-    return L"to_date('" + DoubleSingleQuotes(digits) + L"','YYYYMMDDHH24MI')";
+    insert.Sql(L"to_date(").Value(digits).Sql(L",'YYYYMMDDHH24MI')");
+  } else if (dataType == L"datetime" && databaseType == 2) {
+    insert.Sql(L"convert(datetime,").Value(text).Sql(L",126)");
+  } else {
+    insert.Value(text);
   }
-  if (dataType == L"datetime" && databaseType == 2) return L"convert(datetime,'" + DoubleSingleQuotes(text) + L"',126)";
-  return L"'" + DoubleSingleQuotes(text) + L"'";
 }
 
 }  // namespace Kelvarin

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "job_host/RepositoryStatement.h"
+
 namespace Kelvarin {
 
 class XmlRecordScanner {
@@ -39,10 +41,11 @@ class XmlRecordScanner {
   bool ended_ = false;
 };
 
-// The value list entry of one column of a record: "date" on DB2 (3) and Oracle (5) targets
-// becomes a to_date of its digits, "datetime" on SQL Server (2) targets a convert; everything
-// else is quoted text. Quotes of the value are doubled in every form.
-std::wstring XmlColumnValue(const std::wstring& dataType, const std::wstring& text, std::int32_t databaseType);
+// Adds the value list entry of one column of a record to the insert: "date" on DB2 (3) and Oracle
+// (5) targets becomes a to_date of its digits, "datetime" on SQL Server (2) targets a convert;
+// everything else is the text itself. In every form the value is data (DataStatement::Value).
+void AddXmlColumnValue(DataStatement& insert, const std::wstring& dataType, const std::wstring& text,
+                       std::int32_t databaseType);
 
 // Whether a record holds the element "<name>...</name>"; when it does, `value` is the text
 // between the tags. An element with a start tag only is Unclosed.

@@ -42,7 +42,7 @@ KvOdbcHandle AllocateEnvironment(SQLRETURN& returnCode) {
 
 // A quoted literal of a procedure argument: cut to its column length, quotes doubled.
 std::wstring Argument(const std::wstring& text, std::size_t length) {
-  return Format(L"'%s',", CutAndDoubleSingleQuotes(text, length));
+  return Format(L"'%s',", CutAndDoubleSingleQuotesInRecord(text, length));
 }
 
 // A failure's message followed by the driver's diagnostic, on its own line when the message ends one.
@@ -247,7 +247,7 @@ void CKvlMetaCom::IdentifyOracleSession(KvOdbcHandle statement) {
                    &indicator);
   const std::u16string text = Platform::ToSqlWide(
       Format(L"{?=CALL DBMS_SESSION.set_identifier('%s')}",
-             DoubleSingleQuotes(GetMetadataSettings().sessionIdentifier)));
+             DoubleSingleQuotesInRecord(GetMetadataSettings().sessionIdentifier)));
   SQLExecDirectW(statement, AsSqlWChar(text), SqlTextLength(text));
   SQLFreeStmt(statement, SQL_CLOSE);
   SQLFreeStmt(statement, SQL_RESET_PARAMS);
@@ -390,7 +390,7 @@ bool CKvlMetaCom::CallLogProcedure(const std::wstring& call, const std::wstring&
 bool CKvlMetaCom::WriteAuditLog(const std::wstring& status, const std::wstring& jobName, const std::wstring& taskName,
                                 std::int32_t sequence, const std::wstring& message, const std::wstring& code,
                                 const std::wstring& detail, std::int32_t taskKey, std::int32_t jobKey) {
-  const std::wstring call = Format(L"KvWrkAudit(\t '%s',", CutAndDoubleSingleQuotes(status, kStatusLength)) +
+  const std::wstring call = Format(L"KvWrkAudit(\t '%s',", CutAndDoubleSingleQuotesInRecord(status, kStatusLength)) +
                             Argument(jobName, kNameLength) + Argument(taskName, kNameLength) +
                             Format(L" %d ,", sequence) + Argument(message, kMessageLength) +
                             Argument(code, kCodeLength) + Argument(detail, kMessageLength) +
@@ -402,12 +402,12 @@ bool CKvlMetaCom::WriteErrorLog(const std::wstring& status, const std::wstring& 
                                 std::int32_t sequence, const std::wstring& message, const std::wstring& code,
                                 const std::wstring& detail, std::int32_t taskKey, std::int32_t jobKey,
                                 const std::wstring& messageType) {
-  const std::wstring call = Format(L"KvWrkError(\t '%s',", CutAndDoubleSingleQuotes(status, kStatusLength)) +
+  const std::wstring call = Format(L"KvWrkError(\t '%s',", CutAndDoubleSingleQuotesInRecord(status, kStatusLength)) +
                             Argument(jobName, kNameLength) + Argument(taskName, kNameLength) +
                             Format(L" %d ,", sequence) + Argument(message, kMessageLength) +
                             Argument(code, kCodeLength) + Argument(detail, kMessageLength) +
                             Format(L" %d ,", taskKey) + Format(L" %d ,", jobKey) +
-                            Format(L"'%s')", CutAndDoubleSingleQuotes(messageType, kCodeLength));
+                            Format(L"'%s')", CutAndDoubleSingleQuotesInRecord(messageType, kCodeLength));
   return CallLogProcedure(call, L"Attempt to insert error log has failed!\n");
 }
 

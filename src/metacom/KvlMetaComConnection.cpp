@@ -78,7 +78,7 @@ CKvlMetaCom::ConnectionReadOutcome CKvlMetaCom::ReadConnection(structKvlConnecti
     condition = L"WHERE dc_attributes LIKE '%DataWarehouse;%' ";
   } else if (byName) {
     c.name = Platform::ToUpper(c.name);
-    condition = Format(L"WHERE UPPER(dc_name) = '%s' ", DoubleSingleQuotes(c.name));
+    condition = Format(L"WHERE UPPER(dc_name) = '%s' ", DoubleSingleQuotesInData(c.name));
   } else {
     condition = Format(L"WHERE dc_obj_key = %d ", c.connectionKey);
   }

@@ -79,7 +79,7 @@ bool ResolveVirtualCubeKey(CKvlMetaCom::PooledStatement& statement, std::int32_t
       attributes.Value().empty()) {
     return true;
   }
-  const std::wstring base = DoubleSingleQuotes(attributes.Value().substr(0, attributes.Value().find(L',')));
+  const std::wstring base = DoubleSingleQuotesInData(attributes.Value().substr(0, attributes.Value().find(L',')));
   const std::wstring match =
       settings.repositoryType == 4
           ? Format(L"UPPER(TRIM(BOTH FROM oo_name)) = UPPER(TRIM(BOTH FROM '%s'))%s", base, settings.statementTerminator)

@@ -48,7 +48,7 @@ std::wstring CKvlMetaCom::GetExtendedPropertyValue(std::wstring propertyName, st
   if (!statement.Acquire()) return {};
   const MetadataSettings& settings = GetMetadataSettings();
   const std::wstring& p = settings.schemaPrefix;
-  const std::wstring o = DoubleSingleQuotes(objectName);
+  const std::wstring o = DoubleSingleQuotesInData(objectName);
   // The object's own value, then the source connection of the load table of that name, the
   // connection of the object's target, of the host script and of the procedure of that name.
   const std::wstring text =
@@ -65,7 +65,7 @@ std::wstring CKvlMetaCom::GetExtendedPropertyValue(std::wstring propertyName, st
       L"kv_scr_header where UPPER(sh_name) = UPPER('" + o + L"')) AND scr.epv_def_key = def.epd_key LEFT OUTER JOIN " +
       p + L"kv_ext_prop_value pro  ON pro.epv_obj_key = (SELECT  ph_connect_key FROM " + p +
       L"kv_pro_header WHERE UPPER(ph_name) = UPPER('" + o + L"'))  AND pro.epv_def_key = def.epd_key " +
-      L"WHERE UPPER(def.epd_variable_name) = UPPER('" + DoubleSingleQuotes(propertyName) + L"')" +
+      L"WHERE UPPER(def.epd_variable_name) = UPPER('" + DoubleSingleQuotesInData(propertyName) + L"')" +
       settings.statementTerminator;
   // Every failure reads as "not found": the token stays in the text.
   if (!Succeeded(statement.Execute(text))) return {};

@@ -182,7 +182,7 @@ KvlObjectLookupResult CKvlMetaCom::GetObject(structKvlObject& o, const KvlObject
     condition = Format(L"WHERE oo_obj_key = %ld ", o.objectKey);
   } else {
     o.name = Platform::ToUpper(o.name);
-    condition = Format(L"WHERE UPPER(oo_name) = '%s' ", DoubleSingleQuotes(o.name));
+    condition = Format(L"WHERE UPPER(oo_name) = '%s' ", DoubleSingleQuotesInData(o.name));
   }
   // The dialect is applied before the name goes in, so that a name is never read as a token.
   const std::wstring objectText =
@@ -397,7 +397,7 @@ void CKvlMetaCom::ReadTeradataDefaultDatabase(structKvlObject& o) {
       targetOperations_->AcquireTargetConnection(o.connectionKey, slot, environment, connection, statement)) {
     const std::wstring text = Format(L"SELECT CASE WHEN DefaultDataBase IS NULL THEN UserName ELSE DefaultDataBase "
                                      L"END FROM DBC.Users where UserName = '%s' ",
-                                     DoubleSingleQuotes(settings.warehouseUser)) +
+                                     DoubleSingleQuotesInData(settings.warehouseUser)) +
                               settings.statementTerminator;
     // One execution whose rows are fetched gives the database; the lease is given back below,
     // once, so the report does not release it.

@@ -24,10 +24,10 @@ std::wstring ParameterStatement(const std::wstring& columns, const std::wstring&
   std::wstring text = L"SELECT " + columns + L" FROM " + settings.schemaPrefix + L"dw_parameter WHERE ";
   if (settings.repositoryType == DatabaseType::Teradata) {
     text += L"UPPER(TRIM(BOTH FROM dw_parameter_name)) " + comparison + L" " +
-            Format(L"UPPER(TRIM(BOTH FROM '%s')) ", DoubleSingleQuotes(name));
+            Format(L"UPPER(TRIM(BOTH FROM '%s')) ", DoubleSingleQuotesInData(name));
   } else {
     text += L"UPPER(LTRIM(RTRIM(dw_parameter_name))) " + comparison + L" " +
-            Format(L"UPPER(LTRIM(RTRIM('%s'))) ", DoubleSingleQuotes(name));
+            Format(L"UPPER(LTRIM(RTRIM('%s'))) ", DoubleSingleQuotesInData(name));
   }
   return text + settings.statementTerminator;
 }

@@ -47,7 +47,7 @@ bool CKvlMetaCom::GetScriptInfo(structKvlScript& script) {
 
   const std::wstring condition = script.scriptKey >= 1
                                      ? Format(L"WHERE sh_obj_key = %d ", script.scriptKey)
-                                     : Format(L"WHERE sh_name = '%s' ", DoubleSingleQuotes(script.name));
+                                     : Format(L"WHERE sh_name = '%s' ", DoubleSingleQuotesInData(script.name));
   const std::wstring text =
       L"SELECT sh_obj_key, sh_name, sh_lock_ind, sh_type, sh_template_key, sh_connect_key, dc_db_type_ind, "
       L"dc_db_type_ind, dt_target_key, dt_database, dt_schema, dt_tgt_attributes, sh_purpose, sh_author, sh_status,"

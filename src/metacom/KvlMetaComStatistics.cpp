@@ -103,9 +103,9 @@ bool CKvlMetaCom::GetObjectStatistics(structKvlObject object, std::int32_t kind,
         } else {
           // Names go into the block as literals.
           statement = index ? Format(L"BEGIN dbms_stats.gather_index_stats(ownname=>'%s', indname=>'%s' ",
-                                     DoubleSingleQuotes(table.schema), DoubleSingleQuotes(object.name))
+                                     DoubleSingleQuotesInData(table.schema), DoubleSingleQuotesInData(object.name))
                             : Format(L"BEGIN dbms_stats.gather_table_stats(ownname=>'%s', tabname=>'%s' ",
-                                     DoubleSingleQuotes(object.schema), DoubleSingleQuotes(object.name));
+                                     DoubleSingleQuotesInData(object.schema), DoubleSingleQuotesInData(object.name));
           if (kind == kQuickStatistics) statement += L",estimate_percent=>'3' ";
           if (!index) statement += L", cascade=>TRUE";
           statement += L"); END;";
@@ -131,7 +131,7 @@ bool CKvlMetaCom::GetObjectStatistics(structKvlObject object, std::int32_t kind,
   }
   // DB2 runs the statement through its administrative procedure, as a literal.
   if (!statement.empty() && object.storedDatabaseType == DatabaseType::Db2) {
-    statement = Format(L"CALL SYSPROC.ADMIN_CMD('%s')", DoubleSingleQuotes(statement));
+    statement = Format(L"CALL SYSPROC.ADMIN_CMD('%s')", DoubleSingleQuotesInData(statement));
   }
   return true;
 }

@@ -168,7 +168,7 @@ bool CKvlMetaCom::WriteTemplateLinks(std::int32_t objectKey, std::int32_t object
   for (const auto& [operation, templateKey] : links) {
     ++slot;
     columns += Format(L", ta_ind_%d, ta_val_%d", slot, slot);
-    values += L", '" + DoubleSingleQuotes(std::wstring(1, static_cast<wchar_t>(operation.Code()))) + L"'" +
+    values += L", '" + DoubleSingleQuotesInData(std::wstring(1, static_cast<wchar_t>(operation.Code()))) + L"'" +
               Format(L", %d", templateKey);
   }
   const std::wstring insert = columns + L") VALUES (" + values + L")" + settings.statementTerminator;

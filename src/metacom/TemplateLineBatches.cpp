@@ -28,7 +28,7 @@ class BatchBuilder {
   }
 
   void AddRow(std::int32_t lineNumber, std::wstring_view line, bool final) {
-    const std::wstring value = DoubleSingleQuotes(line);
+    const std::wstring value = DoubleSingleQuotesInData(line);
     std::wstring row;
     if (selects_) {
       const bool first = rows_ == 0;

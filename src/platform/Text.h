@@ -68,7 +68,7 @@ std::optional<std::wstring> NulRefusal(std::wstring_view what, std::wstring_view
                                        std::wstring_view outcome);
 
 // What stands for a character a text cannot carry (an invalid byte, a lone surrogate, a NUL in
-// an SQL literal).
+// a literal of the runner's own records).
 inline constexpr wchar_t kReplacementCharacter = L'\uFFFD';
 
 // UTF-8 <-> program text. Invalid input bytes become U+FFFD.

@@ -591,9 +591,9 @@ void CBroWnd::CallLogProcedure(const std::wstring& procedure, const std::wstring
   std::wstring text = message;
   if (cutMessage && text.size() > 256) text.resize(256);
   std::wstring call = L"call " + metaDatabasePrefix + procedure +
-                      Platform::Format(L"('%s','%s','%s',%d,'%s',NULL,NULL,%d,%d", DoubleSingleQuotes(status),
-                                       DoubleSingleQuotes(jobName), DoubleSingleQuotes(taskName), jobSequence,
-                                       DoubleSingleQuotes(text), auditTaskKey, auditJobKey) +
+                      Platform::Format(L"('%s','%s','%s',%d,'%s',NULL,NULL,%d,%d", DoubleSingleQuotesInRecord(status),
+                                       DoubleSingleQuotesInRecord(jobName), DoubleSingleQuotesInRecord(taskName),
+                                       jobSequence, DoubleSingleQuotesInRecord(text), auditTaskKey, auditJobKey) +
                       extraArguments + L")";
   if (!Succeeded(ExecuteText(statement, call)) && currentLogLevel >= 2) {
     Log(L"Attempt to call " + procedure + L" has failed!\n" + ReadFirstDiagnostic(environment, connection, statement).message, 2);

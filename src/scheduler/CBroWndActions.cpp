@@ -702,7 +702,7 @@ void CBroWnd::CreateIndexObject(TaskOutcome& outcome) {
   }
   // Built on the target, as the drop is; built only as text, the task would report an index
   // that does not exist.
-  bool created = found && target.CreateIndex(object, objectKey, true);
+  bool created = found && target.CommentsCanBeSet(object) && target.CreateIndex(object, objectKey, true);
   if (created) {
     bool tableCommented = false;
     std::int32_t columnCount = 0;

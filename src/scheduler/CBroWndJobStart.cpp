@@ -36,7 +36,7 @@ CBroWnd::LabelledStep CBroWnd::ThreadRegistration(const wchar_t* label) const {
 
 // The run's row by job name and sequence: the name upper-cased, the stored one trimmed too.
 static std::wstring RunByNameCondition(const std::wstring& jobName, const std::wstring& sequenceText) {
-  return L" where TRIM(TRAILING FROM UPPER(wjr_name)) = '" + DoubleSingleQuotes(Platform::ToUpper(jobName)) +
+  return L" where TRIM(TRAILING FROM UPPER(wjr_name)) = '" + DoubleSingleQuotesInRecord(Platform::ToUpper(jobName)) +
          L"' and wjr_sequence = " + sequenceText;
 }
 
@@ -229,7 +229,7 @@ std::int32_t CBroWnd::StartNewJobPrimary(KvOdbcHandle statement) {
       L"select wjc_max_threads, wjc_type, COALESCE(wjc_avg_count,0), wjc_job_key, "
       L"wjc_sequence, COALESCE(wjc_idle_thread_wait,30) from " +
       prefix + L"kv_wrk_job_ctrl where TRIM(TRAILING FROM UPPER(wjc_name)) = '" +
-      DoubleSingleQuotes(Platform::ToUpper(jobName)) + L"'";
+      DoubleSingleQuotesInRecord(Platform::ToUpper(jobName)) + L"'";
   idleThreadWait = 30;
   RepositoryRead job = NewRead(statement, connection1);
   const std::size_t threads = job.BindInteger();
@@ -396,8 +396,9 @@ void CBroWnd::ClearOldLogs(std::int32_t avgCount) {
   KvOdbcHandle statement = NewStatement(connection1);
   const std::wstring call =
       L"call " + metaDatabasePrefix + L"Kv_Job_Clear_logs" +
-      Format(L"(%d,'%s','%s',%d,%d,'%s',%d, ?, ?, ?)", jobSequence, DoubleSingleQuotes(jobName),
-             DoubleSingleQuotes(taskName), jobKey, currentTaskKey, DoubleSingleQuotes(jobName), avgCount);
+      Format(L"(%d,'%s','%s',%d,%d,'%s',%d, ?, ?, ?)", jobSequence, DoubleSingleQuotesInRecord(jobName),
+             DoubleSingleQuotesInRecord(taskName), jobKey, currentTaskKey, DoubleSingleQuotesInRecord(jobName),
+             avgCount);
   ProcedureOutputs outputs({L"", L"", L""}, 1024);
   if (Succeeded(outputs.Call(statement, call))) {
     Log(outputs.Value(1), 3);
@@ -445,8 +446,8 @@ bool CBroWnd::RescheduleJob(KvOdbcHandle statement) {
   // Without a start time and status there is nothing to write: the control row keeps its own.
   if (startAfter.empty() || status.empty()) return true;
   return ExecuteStatement(L"Update " + metaDatabasePrefix + L"kv_wrk_job_ctrl Set wjc_status = '" +
-                              DoubleSingleQuotes(status) + L"', wjc_start_after = '" + DoubleSingleQuotes(startAfter) +
-                              L"' where wjc_job_key = " + jobKeyText,
+                              DoubleSingleQuotesInRecord(status) + L"', wjc_start_after = '" +
+                              DoubleSingleQuotesInRecord(startAfter) + L"' where wjc_job_key = " + jobKeyText,
                           statement, 2, L"F", L"reset job start time (JN0016)") != 0;
 }
 

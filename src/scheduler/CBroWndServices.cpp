@@ -435,7 +435,7 @@ std::wstring CBroWnd::GetObjectName(std::int32_t key) {
 std::int32_t CBroWnd::GetObjectKeyByName(const std::wstring& name) {
   const std::wstring text = L"Select oo_obj_key from " + metaDatabasePrefix +
                             L"kv_obj_object where upper( TRIM ( BOTH FROM oo_name)) = upper( TRIM ( BOTH FROM '" +
-                            DoubleSingleQuotes(name) + L"'))";
+                            DoubleSingleQuotesInData(name) + L"'))";
   KvOdbcHandle statement = NewStatement(connection1);
   RepositoryRead read = NewRead(statement, connection1);
   read.BindInteger();

@@ -58,6 +58,7 @@ void CBroWnd::CreateTargetObject(TaskOutcome& outcome) {
   // task reports, follows the task.
   const bool viewObject = created && IsViewObject(object.objectType);
   const bool view = IsViewObject(objectType);
+  created = created && target.CommentsCanBeSet(object);
   if (created) {
     structKvlView definition;
     if (viewObject) metaCom->GetViewInfo(object, definition, false);
@@ -107,7 +108,7 @@ void CBroWnd::CreateAndLoadRetroCopy(TaskOutcome& outcome) {
   TargetAccess::TargetOperations& target = Target();
   target.ClearMessages();
   structKvlObject object;
-  bool created = LookupIndexedObject(object) && target.CreateTable(object);
+  bool created = LookupIndexedObject(object) && target.CommentsCanBeSet(object) && target.CreateTable(object);
   if (created) {
     bool tableCommented = false;
     std::int32_t columnCount = 0;

@@ -342,9 +342,9 @@ void CBroWnd::WriteFinalTaskStatus(TaskOutcome& outcome) {
   }
   KvOdbcHandle statement = NewStatement(connection1);
   const std::int32_t written = ExecuteStatement(L"Update " + metaDatabasePrefix + L"kv_wrk_task_run " + L"SET wtr_audit_status = '" +
-                       DoubleSingleQuotes(outcome.auditStatus) + L"', wtr_run_status = '" +
-                       DoubleSingleQuotes(outcome.runStatus) + L"', wtr_return_msg = '" +
-                       CutAndDoubleSingleQuotes(outcome.returnMessage, kReturnMessageWidth) +
+                       DoubleSingleQuotesInRecord(outcome.auditStatus) + L"', wtr_run_status = '" +
+                       DoubleSingleQuotesInRecord(outcome.runStatus) + L"', wtr_return_msg = '" +
+                       CutAndDoubleSingleQuotesInRecord(outcome.returnMessage, kReturnMessageWidth) +
                        L"', wtr_completed = current_timestamp " +
                        L", wtr_elapsed_hh = EXTRACT(HOUR FROM (current_timestamp - CAST(wtr_started AS TIMESTAMP) "
                        L"DAY(4) to SECOND)) " +
@@ -357,10 +357,10 @@ void CBroWnd::WriteFinalTaskStatus(TaskOutcome& outcome) {
     // The task ends all the same: its statuses with a fixed message (the audit row just written
     // says why the full update failed), so that no task stays running for ever.
     ExecuteStatement(L"Update " + metaDatabasePrefix + L"kv_wrk_task_run SET wtr_audit_status = '" +
-                         DoubleSingleQuotes(outcome.auditStatus) + L"', wtr_run_status = '" +
-                         DoubleSingleQuotes(outcome.runStatus) + L"', wtr_return_msg = '" + kUnrecordedReturnMessage +
-                         L"', wtr_completed = current_timestamp where wtr_job_key = " + jobKeyText +
-                         L" and wtr_sequence = " + sequenceText + L" and wtr_task_key = " + taskKeyText,
+                         DoubleSingleQuotesInRecord(outcome.auditStatus) + L"', wtr_run_status = '" +
+                         DoubleSingleQuotesInRecord(outcome.runStatus) + L"', wtr_return_msg = '" +
+                         kUnrecordedReturnMessage + L"', wtr_completed = current_timestamp where wtr_job_key = " +
+                         jobKeyText + L" and wtr_sequence = " + sequenceText + L" and wtr_task_key = " + taskKeyText,
                      statement, 2, L"F", L"update final task status with a fixed message (JT0100)");
   }
   FreeStatement(statement);

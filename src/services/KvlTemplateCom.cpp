@@ -258,19 +258,19 @@ bool CKvlTemplateCom::Save() {
 
   if (dirty_) {
     const std::wstring object = L"UPDATE " + p + L"kv_obj_object SET " + L"oo_name = '" +
-                                DoubleSingleQuotes(info_.name) + L"' WHERE oo_obj_key = " + k + Terminator();
+                                DoubleSingleQuotesInData(info_.name) + L"' WHERE oo_obj_key = " + k + Terminator();
     if (!statement.Run(object, L"Attempt to update template main record has failed!\n", kWriterCheck)) return false;
     const char16_t type = info_.typeLetter != 0 ? info_.typeLetter : info_.scriptType.Code();
     // Nobody holds the template when the key is 0 or -1 (a NULL read back): neither is a user.
     const bool noEditor = info_.userKey == 0 || info_.userKey == -1;
     const std::wstring header =
-        L"UPDATE " + p + L"kv_tem_header SET " + L"th_purpose = '" + DoubleSingleQuotes(info_.purpose) +
-        L"', th_author = '" + DoubleSingleQuotes(info_.author) + L"', th_name = '" + DoubleSingleQuotes(info_.name) +
-        L"', th_updated = " + ApplySqlDialect(L"%KVNOW%") + L", th_type = '" +
-        DoubleSingleQuotes(std::wstring(1, static_cast<wchar_t>(type))) + L"'" +
+        L"UPDATE " + p + L"kv_tem_header SET " + L"th_purpose = '" + DoubleSingleQuotesInData(info_.purpose) +
+        L"', th_author = '" + DoubleSingleQuotesInData(info_.author) + L"', th_name = '" +
+        DoubleSingleQuotesInData(info_.name) + L"', th_updated = " + ApplySqlDialect(L"%KVNOW%") + L", th_type = '" +
+        DoubleSingleQuotesInData(std::wstring(1, static_cast<wchar_t>(type))) + L"'" +
         (noEditor ? std::wstring(L", th_user_key = NULL") : Format(L", th_user_key = %d", info_.userKey)) +
         (info_.status.empty() ? std::wstring(L", th_status = NULL")
-                              : Format(L", th_status = '%s'", DoubleSingleQuotes(info_.status))) +
+                              : Format(L", th_status = '%s'", DoubleSingleQuotesInData(info_.status))) +
         (info_.scriptType.HasNumber() ? Format(L", th_script_language_key = %ld", info_.scriptType.Number())
                                       : std::wstring(L", th_script_language_key = NULL")) +
         L" WHERE th_obj_key = " + k + Terminator();

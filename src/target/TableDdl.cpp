@@ -37,8 +37,8 @@ std::wstring ColumnLine(const ColumnDefinition& column, std::int32_t databaseTyp
       if (!column.compressValue.empty()) line += L" " + column.compressValue;
     }
     if (!column.caseSpecific.empty()) line += L" " + column.caseSpecific;
-    if (!column.format.empty()) line += Format(L" FORMAT '%s'", DoubleSingleQuotes(column.format));
-    if (!column.displayName.empty()) line += Format(L" TITLE '%s'", DoubleSingleQuotes(column.displayName));
+    if (!column.format.empty()) line += Format(L" FORMAT '%s'", DoubleSingleQuotesInData(column.format));
+    if (!column.displayName.empty()) line += Format(L" TITLE '%s'", DoubleSingleQuotesInData(column.displayName));
   }
   if (!column.defaultValue.empty()) line += L" DEFAULT " + column.defaultValue;
   if (column.nullsFlag == L"N") line += L" NOT NULL";
@@ -159,6 +159,16 @@ std::wstring TailClauses(const structKvlObject& object, const TableStorageInfo& 
 
 }  // namespace
 
+std::optional<std::wstring> ColumnLiteralRefusal(const ColumnDefinition& column, bool withFormat) {
+  const std::wstring name = Platform::EscapeControlCharacters(column.name);
+  const auto refusal = [&](const wchar_t* kind, const std::wstring& text) {
+    return Platform::NulRefusal(Format(L"%s of the column \"%s\"", kind, name), text, true,
+                                L"the object's DDL was not sent.");
+  };
+  if (auto title = refusal(L"title", column.displayName)) return title;
+  return withFormat ? refusal(L"format", column.format) : std::nullopt;
+}
+
 std::wstring BuildTableDdlText(const structKvlObject& object, const TableStorageInfo& storage,
                                const ColumnDefinitionList& columns, const std::wstring& endMarker) {
   std::wstring text = object.databaseType == DatabaseType::Teradata
@@ -186,7 +196,7 @@ std::vector<TableFollowUp> BuildTableFollowUps(const structKvlObject& object, co
     case DatabaseType::SqlServer:
       if (options.varDecimal) {
         // The table's name is a literal of the procedure call.
-        add(Format(L"exec sys.sp_tableoption '%s', 'vardecimal storage format', 'on'", DoubleSingleQuotes(table)),
+        add(Format(L"exec sys.sp_tableoption '%s', 'vardecimal storage format', 'on'", DoubleSingleQuotesInData(table)),
             L"Alter %s %s vardecimal storage has failed.\n");
       }
       break;

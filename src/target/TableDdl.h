@@ -19,6 +19,12 @@ namespace Kelvarin::TargetAccess {
 inline constexpr std::size_t kDdlLineWidth = 80;
 inline constexpr std::int32_t kColumnDefinitionsPerLine = 3;
 
+// The refusal of a column's text that a Teradata DDL (a table's, and a view's) puts into a
+// literal, its TITLE (and, when `withFormat`, its FORMAT), and that holds a NUL, which no literal
+// can carry: the DDL is not sent rather than sent with another character in the NUL's place.
+// Nothing when neither does.
+std::optional<std::wstring> ColumnLiteralRefusal(const ColumnDefinition& column, bool withFormat);
+
 // The CREATE TABLE statement (named by the object's statement name) ending with `endMarker`,
 // the repository's statement-end marker.
 std::wstring BuildTableDdlText(const structKvlObject& object, const TableStorageInfo& storage,

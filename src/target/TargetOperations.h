@@ -118,6 +118,11 @@ class TargetOperations : public ITargetOperations {
   // ---- Comments and partitions ----
 
   bool ApplyObjectComments(structKvlObject object, bool execute, bool& tableCommented, std::int32_t& columnCount);
+  // Whether the object's comments can go on the target as the repository holds them: false, with
+  // LastError naming it, when one holds a NUL, which a comment's literal cannot carry (or when
+  // they cannot be read). Asked before the object is created, so that a create never leaves an
+  // object without a comment it should have, nor one with another character in the NUL's place.
+  bool CommentsCanBeSet(const structKvlObject& object);
   // An empty column comments on the table or view itself.
   bool SetObjectComment(structKvlObject object, const std::wstring& column, const std::wstring& comment,
                         bool execute);
@@ -268,6 +273,14 @@ class TargetOperations : public ITargetOperations {
   // The count query of TableExists for the object's database type; empty for a type without one.
   static std::wstring ExistenceQuery(const structKvlObject& object);
   bool CountExistence(structKvlObject& object);
+  // A comment of the object as the repository holds it: on a column, or with none on the object.
+  struct ObjectComment {
+    std::wstring column;
+    std::wstring text;
+  };
+  // The object's comments that are not empty, its own first; false when they could not be read
+  // (the metadata error copied).
+  bool ReadObjectComments(const structKvlObject& object, std::vector<ObjectComment>& comments);
   // The rows of kv_view_repl for the view, each as a copy of the view's record on its connection.
   struct ReplicatedView;
   bool ReadReplicatedViews(const structKvlObject& view, std::vector<ReplicatedView>& copies);

@@ -65,21 +65,9 @@ SQLINTEGER FirstNativeError(KvOdbcHandle statement) {
 
 }  // namespace
 
-bool TargetOperations::ApplyObjectComments(structKvlObject object, bool execute, bool& tableCommented,
-                                           std::int32_t& columnCount) {
-  tableCommented = false;
-  columnCount = 0;
-  if (!IsTableObjectType(object.databaseType, object.objectType)) return true;
+bool TargetOperations::ReadObjectComments(const structKvlObject& object, std::vector<ObjectComment>& comments) {
+  comments.clear();
   if (metaCom_ == nullptr) return false;
-  if (object.databaseType == DatabaseType::Hive) {
-    if (execute) return RunAdapterServiceAction(object.connectionKey, object.objectKey, 22);
-    LastError.clear();
-    std::vector<std::wstring> statements;
-    const bool done = metaCom_->GetVynCommentDdl(object.connectionKey, object.objectKey, LastError, statements);
-    if (!done && !LastError.empty()) AddMessage(LastError);
-    for (const std::wstring& statement : statements) AddMessage(statement);
-    return done;
-  }
   const std::wstring& terminator = GetMetadataSettings().statementTerminator;
   {
     const std::wstring text =
@@ -97,7 +85,7 @@ bool TargetOperations::ApplyObjectComments(structKvlObject object, bool execute,
     const SQLRETURN fetched = SQLFetch(statement.Handle());
     const std::wstring value = description.Value();
     statement.Release();
-    if (fetched != SQL_NO_DATA && !value.empty()) tableCommented = SetObjectComment(object, L"", value, execute);
+    if (fetched != SQL_NO_DATA && !value.empty()) comments.push_back({L"", value});
   }
 
   const std::wstring text =
@@ -105,28 +93,70 @@ bool TargetOperations::ApplyObjectComments(structKvlObject object, bool execute,
                                   Format(L"WHERE kv_ZA_obj_key = %d ", object.objectKey),
                               object.objectType, kColumnTableKind) +
       terminator;
-  std::vector<std::pair<std::wstring, std::wstring>> comments;
-  {
-    CKvlMetaCom::PooledStatement statement(*metaCom_);
-    if (!statement.Run(text, kFindDescription, kReaderCheck)) {
+  CKvlMetaCom::PooledStatement statement(*metaCom_);
+  if (!statement.Run(text, kFindDescription, kReaderCheck)) {
+    CopyMetadataError();
+    return false;
+  }
+  TextColumn name(kColumnNameCharacters), comment(kColumnCommentCharacters);
+  BindColumns(statement.Handle(), {&name, &comment});
+  for (SQLRETURN code; (code = SQLFetch(statement.Handle())) != SQL_NO_DATA;) {
+    if (statement.Failed(code, text, kReadDescription, kReaderCheck)) {
       CopyMetadataError();
       return false;
     }
-    TextColumn name(kColumnNameCharacters), comment(kColumnCommentCharacters);
-    BindColumns(statement.Handle(), {&name, &comment});
-    for (SQLRETURN code; (code = SQLFetch(statement.Handle())) != SQL_NO_DATA;) {
-      if (statement.Failed(code, text, kReadDescription, kReaderCheck)) {
-        CopyMetadataError();
-        return false;
-      }
-      if (!comment.Value().empty()) comments.emplace_back(name.Value(), comment.Value());
+    if (!comment.Value().empty()) comments.push_back({name.Value(), comment.Value()});
+  }
+  return true;
+}
+
+bool TargetOperations::CommentsCanBeSet(const structKvlObject& object) {
+  // A Hive object's comments are the adapter service's; a custom database takes none.
+  if (!IsTableObjectType(object.databaseType, object.objectType) || object.databaseType == DatabaseType::Hive ||
+      object.databaseType == DatabaseType::Custom) {
+    return true;
+  }
+  std::vector<ObjectComment> comments;
+  if (!ReadObjectComments(object, comments)) return false;
+  for (const ObjectComment& comment : comments) {
+    const std::wstring what =
+        comment.column.empty()
+            ? Format(L"comment of %s %s", object.typeName, object.fullName)
+            : Format(L"comment of the column \"%s\" of %s %s", Platform::EscapeControlCharacters(comment.column),
+                     object.typeName, object.fullName);
+    if (auto refusal = Platform::NulRefusal(what, comment.text, true, L"nothing was created.")) {
+      LastError = *refusal;
+      return false;
     }
   }
-  std::int32_t commented = 0;
-  for (const auto& [column, comment] : comments) {
-    if (SetObjectComment(object, column, comment, execute)) ++commented;
+  return true;
+}
+
+bool TargetOperations::ApplyObjectComments(structKvlObject object, bool execute, bool& tableCommented,
+                                           std::int32_t& columnCount) {
+  tableCommented = false;
+  columnCount = 0;
+  if (!IsTableObjectType(object.databaseType, object.objectType)) return true;
+  if (metaCom_ == nullptr) return false;
+  if (object.databaseType == DatabaseType::Hive) {
+    if (execute) return RunAdapterServiceAction(object.connectionKey, object.objectKey, 22);
+    LastError.clear();
+    std::vector<std::wstring> statements;
+    const bool done = metaCom_->GetVynCommentDdl(object.connectionKey, object.objectKey, LastError, statements);
+    if (!done && !LastError.empty()) AddMessage(LastError);
+    for (const std::wstring& statement : statements) AddMessage(statement);
+    return done;
   }
-  columnCount = commented;
+  std::vector<ObjectComment> comments;
+  if (!ReadObjectComments(object, comments)) return false;
+  for (const ObjectComment& comment : comments) {
+    const bool set = SetObjectComment(object, comment.column, comment.text, execute);
+    if (!comment.column.empty()) {
+      if (set) ++columnCount;
+    } else {
+      tableCommented = set;
+    }
+  }
   return true;
 }
 
@@ -136,14 +166,15 @@ bool TargetOperations::SetObjectComment(structKvlObject object, const std::wstri
   ClearErrorState();
   const std::int32_t type = object.databaseType;
   if (type == DatabaseType::Hive) return false;
-  const std::wstring quoted = DoubleSingleQuotes(comment);
+  const std::wstring quoted = DoubleSingleQuotesInData(comment);
   std::wstring statement;
   if (type == DatabaseType::SqlServer) {
     statement = Format(L"EXECUTE sp_addextendedproperty N'Comment', N'%s' ", quoted) + L", N'schema' " +
-                Format(L", N'%s'", DoubleSingleQuotes(object.schema.empty() ? std::wstring(L"dbo") : object.schema)) +
+                Format(L", N'%s'",
+                       DoubleSingleQuotesInData(object.schema.empty() ? std::wstring(L"dbo") : object.schema)) +
                 (IsViewType(object.objectType) ? L", N'view' " : L", N'table' ") +
-                Format(L",'%s'", DoubleSingleQuotes(object.name));
-    if (!column.empty()) statement += Format(L", N'column', N'%s'", DoubleSingleQuotes(column));
+                Format(L",'%s'", DoubleSingleQuotesInData(object.name));
+    if (!column.empty()) statement += Format(L", N'column', N'%s'", DoubleSingleQuotesInData(column));
   } else if (type == DatabaseType::Custom) {
     LastError = Format(L"Comments are not supported for custom databases (%s)", GetDatabaseTypeName(type));
     return false;
@@ -213,8 +244,8 @@ bool TargetOperations::GetOraclePartitionNames(structKvlObject object, std::int3
                                                std::vector<std::wstring>& names) {
   const std::wstring text =
       L"SELECT partition_name " + std::wstring(L"FROM   all_tab_partitions ") +
-      Format(L"WHERE  UPPER(table_owner) =  UPPER('%s') ", DoubleSingleQuotes(object.schema)) +
-      Format(L"AND    UPPER(table_name) =  UPPER('%s') ", DoubleSingleQuotes(object.name)) +
+      Format(L"WHERE  UPPER(table_owner) =  UPPER('%s') ", DoubleSingleQuotesInData(object.schema)) +
+      Format(L"AND    UPPER(table_name) =  UPPER('%s') ", DoubleSingleQuotesInData(object.name)) +
       L"ORDER BY partition_position " + object.statementTerminator;
   std::vector<std::vector<std::wstring>> rows;
   if (!ReadTargetRows(object.connectionKey, text, 1, rows)) return false;
@@ -233,7 +264,8 @@ bool TargetOperations::GetSqlServerPartitionNames(structKvlObject object, std::v
                             L"INNER JOIN sys.partition_schemes AS ps " +
                             L"ON    (ps.data_space_id= i.data_space_id ) " +
                             L"INNER JOIN sys.partition_functions AS pf " + L"ON    (pf.function_id = ps.function_id) " +
-                            Format(L"WHERE  t.object_id = object_id(N'%s')", DoubleSingleQuotes(object.statementName)) +
+                            Format(L"WHERE  t.object_id = object_id(N'%s')",
+                                   DoubleSingleQuotesInData(object.statementName)) +
                             object.statementTerminator;
   std::vector<std::vector<std::wstring>> rows;
   if (!ReadTargetRows(object.connectionKey, text, 2, rows)) return false;

@@ -243,7 +243,7 @@ void TargetOperations::PrepareNewStatement(int slotNumber) {
   SQLBindParameter(slot.statement, 1, SQL_PARAM_OUTPUT, SQL_C_SLONG, SQL_INTEGER, 4, 0, &returned, sizeof returned,
                    &indicator);
   Execute(slot.statement,
-          Format(L"{?=CALL DBMS_SESSION.set_identifier('%s')}", DoubleSingleQuotes(metadata.userName)));
+          Format(L"{?=CALL DBMS_SESSION.set_identifier('%s')}", DoubleSingleQuotesInRecord(metadata.userName)));
   SQLFreeStmt(slot.statement, SQL_CLOSE);
   SQLFreeStmt(slot.statement, SQL_UNBIND);
   // The output buffer lives only here: the statement must not keep it bound.

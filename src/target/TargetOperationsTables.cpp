@@ -36,8 +36,8 @@ void TargetOperations::ClearTableErrorState() {
 }
 
 std::wstring TargetOperations::ExistenceQuery(const structKvlObject& object) {
-  const std::wstring name = DoubleSingleQuotes(object.name);
-  const std::wstring schema = DoubleSingleQuotes(object.schema);
+  const std::wstring name = DoubleSingleQuotesInData(object.name);
+  const std::wstring schema = DoubleSingleQuotesInData(object.schema);
   const bool view = object.isView;
   switch (object.databaseType) {
     case DatabaseType::SqlServer:
@@ -47,7 +47,7 @@ std::wstring TargetOperations::ExistenceQuery(const structKvlObject& object) {
              Format(L"AND   UPPER(TabSchema) = UPPER('%s') ", schema);
     case DatabaseType::Teradata:
       return L"SELECT COUNT(1) FROM DBC.TablesV " + Format(L"WHERE UPPER(TableName) = UPPER('%s') ", name) +
-             Format(L"AND   UPPER(DatabaseName) = UPPER('%s') ", DoubleSingleQuotes(object.database));
+             Format(L"AND   UPPER(DatabaseName) = UPPER('%s') ", DoubleSingleQuotesInData(object.database));
     case DatabaseType::Oracle:
       return (view ? L"SELECT COUNT(1) FROM all_views " + Format(L"WHERE UPPER(view_name) = UPPER('%s') ", name)
                    : L"SELECT COUNT(1) FROM all_tables " + Format(L"WHERE UPPER(table_name) = UPPER('%s') ", name)) +
@@ -64,7 +64,7 @@ std::wstring TargetOperations::ExistenceQuery(const structKvlObject& object) {
              (schema.empty() ? L"" : Format(L"AND   UPPER(table_schema) = UPPER('%s') ", schema));
     case DatabaseType::Pdw:
       return L"SELECT COUNT(1) FROM sys.objects " +
-             Format(L"WHERE object_id = object_id(N'%s') ", DoubleSingleQuotes(object.fullName));
+             Format(L"WHERE object_id = object_id(N'%s') ", DoubleSingleQuotesInData(object.fullName));
     default: return {};
   }
 }
@@ -114,7 +114,7 @@ bool TargetOperations::TableExists(structKvlObject& object) {
     }
     case DatabaseType::Hive: {
       const std::wstring text = Format(L"SHOW TABLES IN %s '%s'", metaCom_ != nullptr ? metaCom_->GetObjectSchema(object) : object.schema,
-                                       DoubleSingleQuotes(object.name));
+                                       DoubleSingleQuotesInData(object.name));
       int slot = 0;
       KvOdbcHandle environment, connection, statement;
       if (!AcquireTargetConnection(object.connectionKey, slot, environment, connection, statement)) return false;
@@ -179,6 +179,12 @@ bool TargetOperations::BuildTableDdl(const structKvlObject& object, const TableS
   columns->objectType = object.objectType;
   columns->databaseType = object.databaseType;
   if (!metaCom_->GetColumnInfo(object, *columns)) return false;
+  for (std::int32_t i = 1; object.databaseType == DatabaseType::Teradata && i <= columns->columnCount; ++i) {
+    if (auto refusal = ColumnLiteralRefusal(columns->entries[static_cast<std::size_t>(i)], true)) {
+      LastError = *refusal;
+      return false;
+    }
+  }
   ddl = BuildTableDdlText(object, storage, *columns, metaCom_->GetDefaultMetaText());
   return true;
 }

@@ -14,6 +14,7 @@
 #include "metacom/SqlLiteral.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Text.h"
+#include "target/TableDdl.h"
 #include "target/TargetOperations.h"
 
 namespace Kelvarin::TargetAccess {
@@ -123,7 +124,11 @@ bool TargetOperations::BuildViewDdl(const structKvlObject& object, const structK
       if (!column.sourceTable.empty()) selectList += column.sourceTable + L".";
       selectList += column.sourceColumn;
       if (teradata && !column.displayName.empty()) {
-        selectList += Format(L" (TITLE '%s') ", DoubleSingleQuotes(column.displayName));
+        if (auto refusal = ColumnLiteralRefusal(column, false)) {
+          LastError = *refusal;
+          return false;
+        }
+        selectList += Format(L" (TITLE '%s') ", DoubleSingleQuotesInData(column.displayName));
       }
     }
     if (column.sourceTable.empty()) continue;
@@ -321,7 +326,11 @@ bool TargetOperations::CreateReplicatedViews(structKvlObject& object) {
         if (i > 1) ddl += L", \n       ";
         ddl += column.name;
         if (teradata && !column.displayName.empty()) {
-          ddl += Format(L" (TITLE '%s')", DoubleSingleQuotes(column.displayName));
+          if (auto refusal = ColumnLiteralRefusal(column, false)) {
+            LastError = *refusal;
+            return false;
+          }
+          ddl += Format(L" (TITLE '%s')", DoubleSingleQuotesInData(column.displayName));
         }
       }
       ddl += L" \nFROM " + object.fullName + L" \n";

@@ -76,7 +76,10 @@ std::vector<std::vector<std::string>> TakeRows(sqlite3_stmt* statement) {
     std::vector<std::string> row;
     for (int i = 0; i < sqlite3_column_count(statement); ++i) {
       const unsigned char* text = sqlite3_column_text(statement, i);
-      row.emplace_back(text == nullptr ? "<NULL>" : reinterpret_cast<const char*>(text));
+      // Whole, a NUL in it too.
+      row.push_back(text == nullptr ? std::string("<NULL>")
+                                    : std::string(reinterpret_cast<const char*>(text),
+                                                  static_cast<std::size_t>(sqlite3_column_bytes(statement, i))));
     }
     rows.push_back(std::move(row));
   }

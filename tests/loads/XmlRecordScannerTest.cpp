@@ -7,7 +7,8 @@
 namespace Kelvarin {
 namespace {
 
-TEST(XmlColumnValue, FragmentsByDatabaseType) {
+TEST(AddXmlColumnValue, FragmentsByDatabaseType) {
+  const std::wstring nul(1, L'\0');
   struct Case {
     std::wstring type;
     std::wstring text;
@@ -27,9 +28,15 @@ TEST(XmlColumnValue, FragmentsByDatabaseType) {
       {L"DATE", L"2020-01-02T03:04:05", 3, L"'2020-01-02T03:04:05'"},
       {L"varchar", L"O'Hara", 4, L"'O''Hara'"},
       {L"varchar", L"", 1, L"''"},
+      // A value with a NUL, which no statement text can carry, is bound in every form.
+      {L"varchar", L"ab" + nul + L"cd", 4, L"?"},
+      {L"datetime", L"x" + nul, 2, L"convert(datetime,?,126)"},
+      {L"date", L"2020" + nul, 5, L"to_date(?,'YYYYMMDDHH24MI')"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(XmlColumnValue(c.type, c.text, c.databaseType), c.fragment) << c.type << L" " << c.databaseType;
+    DataStatement insert;
+    AddXmlColumnValue(insert, c.type, c.text, c.databaseType);
+    EXPECT_EQ(insert.Text(), c.fragment) << c.type << L" " << c.databaseType;
   }
 }
 

@@ -13,7 +13,7 @@
 namespace Kelvarin {
 namespace {
 
-TEST(SqlLiteralTest, TextsAreCutBeforeTheirQuotesAreDoubled) {
+TEST(SqlLiteralTest, ARecordsTextIsCutBeforeItsQuotesAreDoubled) {
   struct Case {
     std::wstring text;
     std::size_t length;
@@ -24,12 +24,29 @@ TEST(SqlLiteralTest, TextsAreCutBeforeTheirQuotesAreDoubled) {
       {L"abc'", 4, L"abc''"},
       {L"abc'd", 3, L"abc"},
       {L"", 10, L""},
-      // A statement cannot hold a NUL: it would end the statement's text there.
-      {std::wstring(L"a\0'b", 4), 64, L"a\uFFFD''b"},
   };
-  for (const Case& c : cases) EXPECT_EQ(CutAndDoubleSingleQuotes(c.text, c.length), c.expected) << c.text;
-  EXPECT_EQ(DoubleSingleQuotes(L"o'neil's"), L"o''neil''s");
-  EXPECT_EQ(DoubleSingleQuotes(std::wstring(L"\0\0", 2)), L"\uFFFD\uFFFD");
+  for (const Case& c : cases) EXPECT_EQ(CutAndDoubleSingleQuotesInRecord(c.text, c.length), c.expected) << c.text;
+}
+
+// The runner's own records keep every outcome, a NUL in it as U+FFFD; data is never altered: its
+// NUL stays for the statement's sender or the script's writer to refuse.
+TEST(SqlLiteralTest, ARecordsNulBecomesUFFFDAndDatasStays) {
+  const std::wstring nul(1, L'\0');
+  struct Case {
+    std::wstring text;
+    std::wstring record;
+    std::wstring data;
+  } cases[] = {
+      {L"o'neil's", L"o''neil''s", L"o''neil''s"},
+      {L"ab" + nul + L"cd", L"ab\uFFFDcd", L"ab" + nul + L"cd"},
+      {nul + L"'" + nul, L"\uFFFD''\uFFFD", nul + L"''" + nul},
+      {L"", L"", L""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DoubleSingleQuotesInRecord(c.text), c.record);
+    EXPECT_EQ(DoubleSingleQuotesInData(c.text), c.data);
+  }
+  EXPECT_EQ(CutAndDoubleSingleQuotesInRecord(L"a" + nul + L"'b", 64), L"a\uFFFD''b");
 }
 
 TEST(ForwardedLogLineTest, AuditErrorAndTaskLinesAreSplitAtTheirOwnSeparator) {
