@@ -1,5 +1,7 @@
 #include "platform/TextFile.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -129,6 +131,11 @@ bool TextFileWriter::Flush() {
   if (file_ == nullptr) return false;
   if (std::fflush(file_) != 0) Fail(SystemFailure());
   return !failed_;
+}
+
+bool TextFileWriter::Unlinked() const {
+  struct stat status {};
+  return file_ != nullptr && ::fstat(::fileno(file_), &status) == 0 && status.st_nlink == 0;
 }
 
 bool TextFileWriter::Close() {

@@ -58,6 +58,9 @@ class TextFileWriter {
   bool Write(std::wstring_view text);
   bool WriteLine(std::wstring_view line);
   bool Flush();
+  // True when the open file has no name left (it was removed, or its folder): what is written to
+  // it then reaches no one.
+  bool Unlinked() const;
   // False when buffered text could not be written, or an earlier call failed.
   bool Close();
   // Why the first call that failed did (the system's error, or the line or name that held a NUL);

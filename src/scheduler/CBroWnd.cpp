@@ -76,11 +76,6 @@ bool IsPlainIdentifier(const std::wstring& name) {
   });
 }
 
-// A line on standard error, one line whatever the text holds.
-void WriteStandardErrorLine(const std::wstring& text) {
-  std::cerr << Platform::ToUtf8(Platform::EscapeControlCharacters(text)) << std::endl;
-}
-
 }  // namespace
 
 std::wstring CBroWnd::MissingParameters() const {
@@ -156,6 +151,10 @@ void CBroWnd::Log(const std::wstring& message, std::int32_t level) {
 void CBroWnd::ReportStartFailure(const std::wstring& message, std::int32_t level) {
   Log(message, level);
   WriteStandardErrorLine(message);
+}
+
+void CBroWnd::NoteRefusedStart() {
+  if (mainFrame != nullptr) mainFrame->startRefused = true;
 }
 
 void CBroWnd::LogFailure(const std::wstring& failure, std::int32_t level) {
@@ -480,7 +479,11 @@ std::optional<CBroWnd::StepFailure> CBroWnd::TryStep(const LabelledStep& step, K
   SQLLEN rows = 0;
   std::optional<std::wstring> failure = TryStatement(step.text, statement, step.label, mustWrite ? &rows : nullptr);
   if (failure) return StepFailure{std::move(*failure), step.text};
-  if (mustWrite && rows <= 0) return StepFailure{step.refusalWithoutRow, L""};
+  if (mustWrite && rows <= 0) {
+    // What the write guards against is there: a process of this job thread on the run.
+    NoteRefusedStart();
+    return StepFailure{step.refusalWithoutRow, L""};
+  }
   return std::nullopt;
 }
 

@@ -59,6 +59,9 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   // A failure that ends the start of the job thread (or its work): logged, and written to
   // standard error too, so that whoever started the runner sees it whatever the log level.
   void ReportStartFailure(const std::wstring& message, std::int32_t level);
+  // A start refused because its run or its job thread has a process already: this process's
+  // lines share that one's log, and its closing line says it was refused.
+  void NoteRefusedStart();
   // What is wrong with the start parameters, each naming its option; empty when nothing is.
   std::wstring MissingParameters() const;
   void LogParameters();

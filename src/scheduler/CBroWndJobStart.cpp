@@ -271,6 +271,7 @@ std::int32_t CBroWnd::StartNewJobPrimary(KvOdbcHandle statement) {
   if (!ok) return 0;
   if (sameRuns > 0) {
     std::wstring message = Format(L"Job %s is already running.", jobName);
+    NoteRefusedStart();
     ReportStartFailure(message, 2);
     WriteAuditRow(message, L"F");
     return 0;

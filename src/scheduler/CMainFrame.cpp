@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iostream>
 
 #include "metacom/DefaultColumnNames.h"
 #include "metacom/HadoopConnectorNames.h"
@@ -45,8 +46,8 @@ CMainFrame::~CMainFrame() {
   // be ended; the ending at exit then finds nothing left.
   Platform::EndLeftRunning();
   Platform::SetUnendedProcessReporter(nullptr);
-  if (logOpen) {
-    WriteLog(L"Varnholt closing down", 9);
+  if (logOpen || linesElsewhere_) {
+    WriteLog(startRefused ? L"Varnholt closing down after a refused start" : L"Varnholt closing down", 9);
     CloseLog();
   }
 }
@@ -113,7 +114,7 @@ void CMainFrame::PrepareRun() {
     defaultWorkDirectory = programDirectory;
   }
   indentationWidth = 2;
-  logFileName = programDirectory + L"Varnholt.log";
+  logFileName = ProgramFolderLog();
   threadNumber = 0;
   jobThreadNumber = 0;
   jobKey = 0;
@@ -139,22 +140,60 @@ void CMainFrame::WriteLog(const std::wstring& text, std::int32_t level) {
   // One entry, one line, whatever the text holds: a line break or an escape sequence in a name
   // or a message from outside can neither forge lines nor hide them.
   const std::wstring message = Platform::EscapeControlCharacters(text);
+  const std::wstring time = Platform::FormatLocalTimeNow(L"%d/%m/%y %H:%M:%S ");
+  // A file removed while it is open (or its folder) would take lines that nobody reads: it is
+  // opened again by its name, which makes it anew where its folder is still there.
+  if (logOpen && logFile_.Unlinked()) CloseLogLocked();
   if (!logOpen) {
     logPath = LogPathForJob(logFileName, jobKey, jobThreadNumber);
     // Appends to an existing file, creates a missing one.
     if (!logFile_.Open(Platform::ToUtf8(logPath), Platform::TextFileWriter::Mode::Append)) {
       int error = errno;
-      std::wstring text = Platform::Format(L"%s %s %s %d.%s", std::wstring(L"An attempt by Varnholt to create the file"),
-                                           logPath, std::wstring(L" Has Failed.!!! Error Number "), error, message);
-      ReportEvent(kEventError, 0, text);
+      std::wstring event =
+          Platform::Format(L"%s %s %s %d.%s", std::wstring(L"An attempt by Varnholt to create the file"), logPath,
+                           std::wstring(L" Has Failed.!!! Error Number "), error, message);
+      ReportEvent(kEventError, 0, event);
+      WriteElsewhere(time, message, logFile_.Failure());
       return;
     }
     logOpen = true;
   }
-  logFile_.Write(Platform::FormatLocalTimeNow(L"%d/%m/%y %H:%M:%S ") + message + L"\n");
-  logFile_.Flush();
+  if (!logFile_.Write(time + message + L"\n") || !logFile_.Flush()) {
+    // A full disk, say: the next line opens the file again.
+    const std::wstring failure = logFile_.Failure();
+    CloseLogLocked();
+    WriteElsewhere(time, message, failure);
+    return;
+  }
   // Until the job key is known the file name is not final.
   if (jobKey == 0) CloseLogLocked();
+}
+
+void CMainFrame::WriteElsewhere(const std::wstring& time, const std::wstring& message, const std::wstring& failure) {
+  const bool tell = !unwritableSaid_;
+  unwritableSaid_ = true;
+  const std::wstring notice = Platform::Format(L"Varnholt cannot write its log file %s: %s.", logPath, failure);
+  const std::wstring elsewhere = ProgramFolderLog();
+  if (elsewhere == logPath) {
+    if (tell) WriteStandardErrorLine(notice);
+    return;
+  }
+  // Opened for each line, as the log is before the job key is known: every runner of the
+  // installation may write there.
+  const std::wstring told = notice + Platform::Format(L" Its lines go to %s.", elsewhere);
+  const std::wstring prefix = time + Platform::EscapeControlCharacters(logPath) + L": ";
+  Platform::TextFileWriter file;
+  const bool written = file.Open(Platform::ToUtf8(elsewhere), Platform::TextFileWriter::Mode::Append) &&
+                       (!tell || file.Write(prefix + Platform::EscapeControlCharacters(told) + L"\n")) &&
+                       file.Write(prefix + message + L"\n") && file.Close();
+  linesElsewhere_ = linesElsewhere_ || written;
+  if (!tell) return;
+  WriteStandardErrorLine(written ? told
+                                 : notice + Platform::Format(L" Nor can it write %s: %s.", elsewhere, file.Failure()));
+}
+
+void WriteStandardErrorLine(const std::wstring& text) {
+  std::cerr << Platform::ToUtf8(Platform::EscapeControlCharacters(text)) << std::endl;
 }
 
 void CMainFrame::CloseLog() {

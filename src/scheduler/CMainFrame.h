@@ -20,6 +20,9 @@ namespace Kelvarin {
 
 class CBroWnd;
 
+// A line on standard error, one line whatever the text holds.
+void WriteStandardErrorLine(const std::wstring& text);
+
 class CMainFrame : public CMainFrameShared {
  public:
   // The target operations' view in a job thread: lines go to the log at level 9, task
@@ -56,11 +59,15 @@ class CMainFrame : public CMainFrameShared {
 
   // Writes "<local time> <message>" when the log level reaches `level`, every control character
   // of the message written out ("\n", "\x1B"), so that an entry is always one line. Any thread
-  // may write (the child processes' watcher reports through it).
+  // may write (the child processes' watcher reports through it). A line the log file cannot take
+  // goes to the program folder's log, after the name of the file it was meant for.
   void WriteLog(const std::wstring& message, std::int32_t level) override;
   void CloseLog();
   void ReportEvent(std::int32_t eventType, std::int32_t eventNumber, const std::wstring& text);
 
+  // "Varnholt.log" in the program's folder: the log until the command line names one, and where
+  // lines go that the named one cannot take.
+  std::wstring ProgramFolderLog() const { return programDirectory + L"Varnholt.log"; }
   // The log file name with the job suffix worked in once the job key is known.
   static std::wstring LogPathForJob(const std::wstring& logFileName, std::int32_t jobKey, std::int32_t jobThreadNo);
 
@@ -71,6 +78,9 @@ class CMainFrame : public CMainFrameShared {
   std::wstring versionText;
   std::wstring logFileName;
   bool logOpen = false;
+  // The start was refused as a second process of a run or of a job thread: the closing line,
+  // written into the log of the process that runs or died, says so.
+  bool startRefused = false;
   std::wstring logPath;
   std::wstring modulePath;
   std::vector<std::wstring> commandLine;  // the process's arguments, the program's path first
@@ -82,9 +92,14 @@ class CMainFrame : public CMainFrameShared {
 
  private:
   void CloseLogLocked();
+  // The line (its time and message) that the log file could not take, for `failure`, written to
+  // the program folder's log; the first time, also why, there and on standard error.
+  void WriteElsewhere(const std::wstring& time, const std::wstring& message, const std::wstring& failure);
 
   std::mutex logMutex_;
   Platform::TextFileWriter logFile_;
+  bool unwritableSaid_ = false;  // the log file's failure has been told
+  bool linesElsewhere_ = false;  // a line went to the program folder's log instead
 };
 
 }  // namespace Kelvarin

@@ -21,6 +21,7 @@
 // The scenario's stderr= lines are written to standard error after the handshake.
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -69,6 +70,16 @@ void WaitForInputEnd(const std::atomic<bool>& stop) {
     pollfd input{STDIN_FILENO, POLLIN, 0};
     if (::poll(&input, 1, 50) == 0) continue;
     if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0) return;
+  }
+}
+
+// Blocks until the reader of standard error has taken every byte written to it (a pipe then holds
+// none), for at most a minute: a reader that never reads does not hold this program for ever.
+void WaitUntilStandardErrorRead() {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  int pending = 0;
+  while (::ioctl(STDERR_FILENO, FIONREAD, &pending) == 0 && pending > 0 && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
 
@@ -212,8 +223,8 @@ class ServiceOperatorPersonality final : public Personality {
                      << "initial_data " << body->at("initial_data").serialize() << "\r\n";
       invocation.err.flush();
     }
-    // The client collects these lines while it waits for the answer: give its reader the time.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The client collects these lines while it waits for the answer: they are read before it comes.
+    WaitUntilStandardErrorRead();
     if (Setting(invocation, "evaluate") == "error") {
       ReplyError(request, web::http::status_codes::InternalError, "template failed");
       return;

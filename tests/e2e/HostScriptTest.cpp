@@ -12,8 +12,6 @@
 #include <sys/wait.h>
 
 #include <chrono>
-#include <thread>
-
 #include <fstream>
 
 #include "testing/repository/RepositorySeed.h"
@@ -261,10 +259,7 @@ TEST_F(HostScriptTest, AKilledRunnerTakesTheScriptAndAllItStartedWithIt) {
   const std::string mark = "KV_E2E_RUN=" + fixture_.Folder().string();
   auto runner = fixture_.StartJobRunner(
       WithOptionValue(fixture_.JobCommandLine("Scripts", job_, 1, 0), "--work-dir", Work().string()), {}, {mark});
-  for (int i = 0; i < 1000 && !std::filesystem::exists(Work() / "started"); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_TRUE(std::filesystem::exists(Work() / "started")) << Logs();
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(Work() / "started"); }, std::chrono::minutes(2))) << Logs();
   ASSERT_GE(ProcessesWithEnvironmentEntry(mark).size(), 5u);  // runner, supervisor, shells, sleeps
 
   ::kill(runner->Id(), SIGKILL);

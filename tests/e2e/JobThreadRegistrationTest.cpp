@@ -173,6 +173,10 @@ TEST_P(JobThreadStartedTwiceTest, OnlyOneIsRegisteredAndWorksTheOtherIsRefusedAn
       << fixture_.LogText("seconderr.txt");
   EXPECT_NE(LogOf("second", c.thread).find(refusal), std::string::npos);
   EXPECT_EQ(LogOf("second", c.thread).find("Processing task"), std::string::npos);
+  // Its lines end with a closing line of their own: in the log of a job thread that died, a
+  // refused start's lines come last.
+  EXPECT_TRUE(LogOf("second", c.thread).ends_with(" Varnholt closing down after a refused start\n"))
+      << LogOf("second", c.thread);
   EXPECT_EQ(fixture_.Query("SELECT wa_status FROM kv_wrk_audit_log WHERE wa_message = '" + refusal + "'"),
             (Rows{{"F"}}));
   // Registered are thread 0 and the first process, never the second.

@@ -28,6 +28,7 @@
 #include "tests/support/ChannelObjects.h"
 #include "tests/support/OtherProcess.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WaitFor.h"
 
 namespace Kelvarin {
 namespace {
@@ -71,15 +72,6 @@ std::size_t ThreadCount(pid_t process) {
   std::error_code error;
   auto tasks = std::filesystem::directory_iterator("/proc/" + std::to_string(process) + "/task", error);
   return error ? 0 : static_cast<std::size_t>(std::distance(tasks, std::filesystem::directory_iterator()));
-}
-
-// Waits for a condition that the system makes true soon; gives up after a generous while.
-bool Eventually(const std::function<bool()>& condition) {
-  for (int attempt = 0; attempt < 400; ++attempt) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
-  return condition();
 }
 
 // The children of this process, of any of its threads.
@@ -202,7 +194,7 @@ TEST(SharedMemoryBufferClientTest, AThreadThatEndsGivesUpItsChannelAndItsServing
   const pid_t server = started->at(0);
   const std::size_t threads = ThreadCount(server);
   std::thread([&] { EXPECT_EQ(backEnd.SQLFreeEnv(environment), SQL_SUCCESS); }).join();
-  EXPECT_TRUE(Eventually([&] { return ThreadCount(server) == threads; })) << ThreadCount(server);
+  EXPECT_TRUE(Testing::WaitFor([&] { return ThreadCount(server) == threads; })) << ThreadCount(server);
   EXPECT_EQ(started->size(), 1u);
 }
 
@@ -265,7 +257,7 @@ TEST(SharedMemoryBufferClientDeathTest, AClientThatEndsTakesItsServerWithIt) {
   std::ifstream(note) >> server;
   std::filesystem::remove(note);
   ASSERT_GT(server, 0);
-  EXPECT_TRUE(Eventually([&] { return ProcessHasEnded(server); }));
+  EXPECT_TRUE(Testing::WaitFor([&] { return ProcessHasEnded(server); }));
 }
 
 class EntryPointsThroughServerDeathTest : public ::testing::Test {

@@ -43,11 +43,7 @@ std::string ReadFile(const std::filesystem::path& path) {
 }
 
 bool EventuallyEnded(pid_t pid) {
-  for (int i = 0; i < 200; ++i) {
-    if (Testing::ProcessEnded(pid)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
+  return Testing::WaitFor([&] { return Testing::ProcessEnded(pid); });
 }
 
 TEST(ChildProcess, ExitCodesAndSignals) {
@@ -107,11 +103,15 @@ TEST(ChildProcess, CancelWinsOnlyWhileTheChildRuns) {
 }
 
 // A script that leaves three processes behind, each writing its pid into `pids`: one in its
-// group, one that escaped into a session of its own, and one that writes `late` after a second.
+// group, one that escaped into a session of its own, and one that writes `late` once the test has
+// made `go` (it gives up after about a minute). A test makes `go` at the point after which
+// nothing of the run may write: a process that outlived that point ends only once it has written
+// `late`, however slow the machine.
 std::string ScriptLeavingProcesses(const std::filesystem::path& folder) {
-  const std::string pids = "'" + (folder / "pids").string() + "'";
+  const std::string pids = "'" + (folder / "pids").string() + "'", go = "'" + (folder / "go").string() + "'";
   return "sleep 60 & echo $! >> " + pids + "; setsid sh -c \"echo \\$\\$ >> " + pids + "; exec sleep 60\" & " +
-         "sh -c \"echo \\$\\$ >> " + pids + "; sleep 1; echo late > '" + (folder / "late").string() + "'\" & ";
+         "sh -c \"echo \\$\\$ >> " + pids + "; for i in \\$(seq 6000); do [ -e " + go +
+         " ] && break; sleep 0.01; done; [ -e " + go + " ] && echo late > '" + (folder / "late").string() + "'\" & ";
 }
 
 TEST(ChildProcess, TerminateEndsEverythingTheChildStarted) {
@@ -122,14 +122,14 @@ TEST(ChildProcess, TerminateEndsEverythingTheChildStarted) {
     const std::vector<pid_t> left = WaitForPids(folder / "pids", 3);
     ASSERT_EQ(left.size(), 3u);
     if (childHasEnded) {
-      ASSERT_EQ(child->Wait(5000), WaitResult::Exited);
+      ASSERT_EQ(child->Wait(kInfinite), WaitResult::Exited);
     }
     EXPECT_TRUE(child->Terminate(1));
-    EXPECT_EQ(child->Wait(5000), WaitResult::Exited);
+    std::ofstream(folder / "go").close();
+    EXPECT_EQ(child->Wait(kInfinite), WaitResult::Exited);
     EXPECT_EQ(child->ExitCode(), childHasEnded ? 0 : 1);
     for (pid_t pid : left) EXPECT_TRUE(EventuallyEnded(pid)) << pid << (childHasEnded ? " after the child ended" : "");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
-    EXPECT_FALSE(std::filesystem::exists(folder / "late"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "late")) << "a process wrote after Terminate returned";
   }
 }
 
@@ -281,6 +281,7 @@ TEST(ChildProcess, ChildrenAndAllTheyStartedEndWithAKilledParent) {
       auto child = ChildProcess::Spawn(options, error);
       if (!child) ::_exit(1);
       if (WaitForPids(folder / "pids", c.leavesProcesses ? 4 : 1).empty()) ::_exit(2);
+      std::ofstream(folder / "supervisor") << Testing::ParentOf(child->Id());
       ::raise(SIGKILL);  // no clean-up of any kind
     }
     int status = 0;
@@ -288,11 +289,15 @@ TEST(ChildProcess, ChildrenAndAllTheyStartedEndWithAKilledParent) {
     ASSERT_TRUE(WIFSIGNALED(status)) << WEXITSTATUS(status);
     const std::vector<pid_t> left = WaitForPids(folder / "pids", c.leavesProcesses ? 4 : 1);
     ASSERT_FALSE(left.empty());
-    for (pid_t pid : left) EXPECT_TRUE(EventuallyEnded(pid)) << pid;
     if (c.leavesProcesses) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1300));
-      EXPECT_FALSE(std::filesystem::exists(folder / "late"));
+      // The supervising process ends once it has ended everything it guarded: nothing of the run
+      // writes after that.
+      const pid_t supervisor = static_cast<pid_t>(std::stoi(Testing::FileText(folder / "supervisor")));
+      EXPECT_TRUE(EventuallyEnded(supervisor));
+      std::ofstream(folder / "go").close();
     }
+    for (pid_t pid : left) EXPECT_TRUE(EventuallyEnded(pid)) << pid;
+    EXPECT_FALSE(std::filesystem::exists(folder / "late")) << "a process wrote after its supervising process ended";
   }
 }
 
@@ -328,10 +333,12 @@ TEST(ChildProcess, AKillOfEverythingNamedAsThisProgramEndsWhatItsChildrenStarted
   const std::vector<pid_t> killed = Testing::KillAllNamed(name, [&](pid_t pid) { return IsWithin(pid, parent); });
   EXPECT_EQ(killed, std::vector<pid_t>{parent});
   ASSERT_EQ(::waitpid(parent, nullptr, 0), parent);
-  for (pid_t pid : left) EXPECT_TRUE(EventuallyEnded(pid)) << pid;
+  // The supervising process ends once it has ended everything it guarded: nothing of the run
+  // writes after that.
   EXPECT_TRUE(EventuallyEnded(supervisor));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1300));
-  EXPECT_FALSE(std::filesystem::exists(folder / "late"));
+  std::ofstream(folder / "go").close();
+  for (pid_t pid : left) EXPECT_TRUE(EventuallyEnded(pid)) << pid;
+  EXPECT_FALSE(std::filesystem::exists(folder / "late")) << "a process wrote after its supervising process ended";
 }
 
 // A process forked without exec in a session of its own: it carries no mark of this program's

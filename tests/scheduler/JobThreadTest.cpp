@@ -638,8 +638,10 @@ TEST_F(JobThreadTest, NewStartsRefuseGiveUpAndBlockAsTheRunsSay) {
   // A job name in another case, and the same run started twice.
   job_.jobName = L"nightly";
   EXPECT_EQ(job_.StartNewJob(), 1);
+  EXPECT_FALSE(frame_.startRefused);
   EXPECT_EQ(job_.StartNewJob(), 0);
   EXPECT_EQ(Audit("F").back(), (std::vector<std::string>{"Job nightly is already running."}));
+  EXPECT_TRUE(frame_.startRefused) << "the closing line does not say that the start was refused";
 
   // Another sequence while this one has not failed: blocked.
   job_.jobSequence = 2;

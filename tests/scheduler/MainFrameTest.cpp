@@ -95,11 +95,25 @@ TEST(LogFile, ClosingLineAtLevelNineAndNothingAtLevelZero) {
   EXPECT_FALSE(std::filesystem::exists(folder / "b.log"));
 }
 
-TEST(LogFile, UnwritableLogLosesOnlyThatLine) {
-  CMainFrame frame;
-  frame.logFileName = L"/no/such/folder/x.log";
-  frame.WriteLog(L"goes to the system log", 1);
-  EXPECT_FALSE(frame.logOpen);
+// A line the log cannot take goes to the program folder's log, after the name of the file it was
+// meant for; the next line tries the log again.
+TEST(LogFile, ALineTheLogCannotTakeGoesToTheProgramFoldersLog) {
+  Testing::TempFolder folder;
+  {
+    CMainFrame frame;
+    frame.programDirectory = Platform::FromUtf8(folder.Path().string()) + L"/";
+    frame.logFileName = Platform::FromUtf8((folder / "later" / "x.log").string());
+    frame.WriteLog(L"goes elsewhere", 1);
+    EXPECT_FALSE(frame.logOpen);
+    std::filesystem::create_directories(folder / "later");
+    frame.WriteLog(L"goes to the log", 1);
+  }
+  const std::string elsewhere = ReadAll(folder / "Varnholt.log");
+  const std::string meant = (folder / "later" / "x.log").string() + ": ";
+  EXPECT_NE(elsewhere.find(meant + "Varnholt cannot write its log file "), std::string::npos) << elsewhere;
+  EXPECT_NE(elsewhere.find(meant + "goes elsewhere\n"), std::string::npos) << elsewhere;
+  EXPECT_EQ(elsewhere.find("goes to the log"), std::string::npos) << elsewhere;
+  EXPECT_NE(ReadAll(folder / "later" / "x.log").find(" goes to the log\n"), std::string::npos);
 }
 
 TEST(MainFrame, HistoryKeepsThreeMessages) {

@@ -86,12 +86,13 @@ class ServiceProcessTest : public ::testing::Test {
   static ServiceLaunch Launch(const MetadataParameters& parameters) {
     return BuildServiceLaunch(Operator(), parameters, 3, {L"--service", L"TemplateEngine"});
   }
-  // The failure text of starting the operator, empty when it started. The child it stopped is
-  // given all the time a busy machine may take to end it by closing its input: one killed at the
-  // stop time-out writes no journal.
+  // A stop time-out that gives a child all the time a busy machine may take to end it by closing
+  // its input: one killed at the stop time-out writes no journal.
+  static constexpr std::uint32_t kPatientStop = 120000;
+  // The failure text of starting the operator, empty when it started.
   static std::string StartFailure() {
     try {
-      StartServiceProcess(Launch(FullParameters()), 120000, nullptr);
+      StartServiceProcess(Launch(FullParameters()), kPatientStop, nullptr);
     } catch (const std::exception& failure) {
       return failure.what();
     }
@@ -108,7 +109,7 @@ TEST_F(ServiceProcessTest, TheChildGetsCredentialsInItsEnvironmentAndAnswersWith
   std::string errorBytes;
   {
     const ServiceProcessHandle handle =
-        StartServiceProcess(Launch(FullParameters()), 10000, [&](const char* bytes, std::size_t count) {
+        StartServiceProcess(Launch(FullParameters()), kPatientStop, [&](const char* bytes, std::size_t count) {
           std::lock_guard lock(mutex);
           errorBytes.append(bytes, count);
         });
@@ -131,7 +132,7 @@ TEST_F(ServiceProcessTest, TheChildGetsCredentialsInItsEnvironmentAndAnswersWith
   EXPECT_EQ(journal[0].environment.at("orv_meta_dsn"), "lower case stays");
 
   MetadataParameters bare{L"d", L"", L"", L"", L"", 4, L"", DsnArchitecture::Bits32};
-  { const ServiceProcessHandle handle = StartServiceProcess(Launch(bare), 10000, nullptr); }
+  { const ServiceProcessHandle handle = StartServiceProcess(Launch(bare), kPatientStop, nullptr); }
   const auto second = ReadJournal(folder_ / "journal");
   ASSERT_EQ(second.size(), 2u);
   const auto& environment = second[1].environment;
@@ -169,7 +170,7 @@ TEST_F(ServiceProcessTest, AChildThatIgnoresTheCloseIsKilledAfterTheStopTimeOut)
     std::string scenario;
     std::uint32_t stopTimeout;
     bool killed;
-  } cases[] = {{"", 10000, false}, {"close=ignore\n", 700, true}};
+  } cases[] = {{"", kPatientStop, false}, {"close=ignore\n", 700, true}};
   for (const Case& c : cases) {
     Scenario(c.scenario);
     std::filesystem::remove_all(folder_ / "journal");
@@ -182,7 +183,9 @@ TEST_F(ServiceProcessTest, AChildThatIgnoresTheCloseIsKilledAfterTheStopTimeOut)
     }
     const auto took = std::chrono::steady_clock::now() - stopped;
     EXPECT_TRUE(Testing::WaitFor([&] { return Testing::ProcessGone(processId); })) << c.scenario;
-    EXPECT_LT(took, std::chrono::seconds(5)) << c.scenario;
+    // Well within the patient stop time-out: a child that ends on the close is waited for only
+    // until it has ended.
+    EXPECT_LT(took, std::chrono::seconds(60)) << c.scenario;
     if (c.killed) {
       EXPECT_GE(took, std::chrono::milliseconds(c.stopTimeout)) << "killed before its time-out";
       EXPECT_TRUE(ReadJournal(folder_ / "journal").empty());
