@@ -20,6 +20,7 @@
 #include "job_host/CMainFrameShared.h"
 #include "job_host/IBroWnd.h"
 #include "job_host/RepositoryStatement.h"
+#include "scripts/MadeWork.h"
 
 namespace Kelvarin {
 namespace {
@@ -76,8 +77,27 @@ bool CObjLoadTeraCom::PrepareFileLoad(std::int32_t key, std::int32_t connectionK
       AsFolder(Platform::Trim(workDirectoryOverride).empty() ? connection.workDir : workDirectoryOverride);
   run.loader = ChooseFileLoader(run.options.routine);
   if (run.loader == FileLoader::None) return Fail(L"Please Choose a Loader (i.e. FastLoad/Multiload/TPT)");
-  const std::optional<std::wstring> refusal = LoaderLogonRefusal(run.loader);
-  return !refusal || Fail(*refusal);
+  if (const std::optional<std::wstring> refusal = LoaderLogonRefusal(run.loader)) return Fail(*refusal);
+  if (!run.loadTable.triggerName.empty() && !run.loadTable.triggerPrefix.empty()) {
+    if (auto refusal = TriggerStatementsRefusal(run.loadTable.triggerPrefix, run.object.name)) return Fail(*refusal);
+  }
+
+  // The parameters file is read once: its values go into the file settings and the loader's script.
+  run.parametersFile = LoadParametersFilePath(schedulerLog, run.workDirectory);
+  run.parameters = ReadLoadParameters(Platform::ToUtf8(run.parametersFile));
+  run.options.characterSet = Platform::TrimRight(run.options.characterSet);
+  if (run.options.characterSet.empty()) {
+    run.options.characterSet = L"ASCII";
+    Report(0, L"Character set is not set on the table. Defaulting to a ASCII.");
+  }
+  switch (run.loader) {
+    case FileLoader::Tpt: return MakeTptLoad(run);
+    case FileLoader::FastLoad: return MakeLoaderUtilityLoad(run, false);
+    case FileLoader::MultiLoad: return MakeLoaderUtilityLoad(run, true);
+    case FileLoader::TPump:
+    case FileLoader::None: break;
+  }
+  return true;
 }
 
 std::optional<std::wstring> CObjLoadTeraCom::LoaderLogonRefusal(FileLoader loader) const {
@@ -120,12 +140,6 @@ bool CObjLoadTeraCom::RunFileLoad(FileLoadRun& run) {
     WriteTriggerParameters(run);
   }
   PickDataFiles(run);
-
-  run.options.characterSet = Platform::TrimRight(run.options.characterSet);
-  if (run.options.characterSet.empty()) {
-    run.options.characterSet = L"ASCII";
-    Report(0, L"Character set is not set on the table. Defaulting to a ASCII.");
-  }
 
   switch (run.loader) {
     case FileLoader::Tpt:
@@ -178,9 +192,8 @@ bool CObjLoadTeraCom::ReadFileLoadColumns(FileLoadRun& run) {
 }
 
 void CObjLoadTeraCom::ApplyLoadParameters(FileLoadRun& run) {
-  run.parametersFile = LoadParametersFilePath(schedulerLog, run.workDirectory);
   structKvlLoadTable& t = run.loadTable;
-  for (const auto& [name, value] : ReadLoadParameters(Platform::ToUtf8(run.parametersFile))) {
+  for (const auto& [name, value] : run.parameters) {
     const std::wstring token = L"%" + name + L"%";
     for (std::wstring* setting : {&t.fileName, &t.filePath, &t.fileNameRename, &t.filePathRename, &t.triggerName,
                                   &t.triggerPath, &t.triggerNameRename, &t.triggerPathRename}) {
@@ -200,15 +213,9 @@ bool CObjLoadTeraCom::DeleteTriggerParameters(const FileLoadRun& run) {
 bool CObjLoadTeraCom::ClearTriggerParameters(const std::wstring& prefix, bool deleteRows,
                                              std::wstring& failedStatement, OdbcDiagnostic& failure) {
   // Only the parameters an earlier trigger wrote: the prefix, "_" and a number. The LIKE finds
-  // the candidates (its wildcards in the prefix escaped), the names are checked here.
-  std::wstring pattern;
-  for (wchar_t c : prefix) {
-    if (c == L'\\' || c == L'%' || c == L'_') pattern += L'\\';
-    pattern += c;
-  }
+  // the candidates, the names are checked here.
   const std::wstring table = MetaPrefix() + L"dw_parameter";
-  const std::wstring select = L"Select dw_parameter_name From " + table + L" where dw_parameter_name like '" +
-                              DoubleSingleQuotes(pattern) + L"\\_%' escape '\\'" + Terminator();
+  const std::wstring select = TriggerParametersSelect(prefix);
   std::vector<std::wstring> names;
   OwnedStatement statement(frame->connection1);
   RepositoryRead read(frame->environment, frame->connection1, statement.Handle());
@@ -236,11 +243,40 @@ bool CObjLoadTeraCom::ClearTriggerParameters(const std::wstring& prefix, bool de
   return true;
 }
 
+std::wstring CObjLoadTeraCom::TriggerParametersSelect(const std::wstring& prefix) {
+  // The LIKE's wildcards in the prefix escaped.
+  std::wstring pattern;
+  for (wchar_t c : prefix) {
+    if (c == L'\\' || c == L'%' || c == L'_') pattern += L'\\';
+    pattern += c;
+  }
+  return L"Select dw_parameter_name From " + MetaPrefix() + L"dw_parameter where dw_parameter_name like '" +
+         DoubleSingleQuotes(pattern) + L"\\_%' escape '\\'" + Terminator();
+}
+
+std::wstring CObjLoadTeraCom::TriggerParameterCall(const std::wstring& prefix, std::int32_t index,
+                                                   const std::wstring& value, const std::wstring& loadedAt) {
+  return L"call " + MetaPrefix() + L"KvParameterWrite('" + DoubleSingleQuotes(Format(L"%s_%d", prefix, index)) +
+         L"','" + DoubleSingleQuotes(value) + L"','" + DoubleSingleQuotes(loadedAt) + L"');";
+}
+
+std::wstring CObjLoadTeraCom::TriggerLoadedAt(const std::wstring& name) {
+  return name + L"  loaded at " + Platform::FormatLocalTime(clock->Now(), L"%H:%M:%S, %A, %d %B, %Y");
+}
+
+std::optional<std::wstring> CObjLoadTeraCom::TriggerStatementsRefusal(const std::wstring& prefix,
+                                                                      const std::wstring& name) {
+  // The trigger's values come from its file once it is found; the rest of the statements is the
+  // load's own.
+  return FirstRefusal({StatementRefusal(L"Attempt to update dw_parameter table has failed!\n",
+                                        TriggerParametersSelect(prefix)),
+                       StatementRefusal(L"Attempt to set parameter has failed!\n",
+                                        TriggerParameterCall(prefix, 0, L"", TriggerLoadedAt(name)))});
+}
+
 bool CObjLoadTeraCom::WriteTriggerParameter(const std::wstring& prefix, std::int32_t index, const std::wstring& value,
                                             const std::wstring& loadedAt, OdbcDiagnostic* failure) {
-  const std::wstring text = L"call " + MetaPrefix() + L"KvParameterWrite('" +
-                            DoubleSingleQuotes(Format(L"%s_%d", prefix, index)) + L"','" + DoubleSingleQuotes(value) +
-                            L"','" + DoubleSingleQuotes(loadedAt) + L"');";
+  const std::wstring text = TriggerParameterCall(prefix, index, value, loadedAt);
   if (ExecuteOnRepository(text, failure)) return true;
   frame->LastStatement() = text;
   return false;
@@ -299,8 +335,7 @@ void CObjLoadTeraCom::WriteTriggerParameters(FileLoadRun& run) {
     for (std::wstring line; reader.ReadLine(line);) contents += line + L"\n";
   }
   if (contents.empty()) return;
-  const std::wstring loadedAt =
-      run.object.name + L"  loaded at " + Platform::FormatLocalTime(clock->Now(), L"%H:%M:%S, %A, %d %B, %Y");
+  const std::wstring loadedAt = TriggerLoadedAt(run.object.name);
   auto write = [&](std::int32_t index, const std::wstring& value, OdbcDiagnostic* failure) {
     return WriteTriggerParameter(t.triggerPrefix, index, value, loadedAt, failure);
   };

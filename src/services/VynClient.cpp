@@ -27,11 +27,15 @@ void ReadJsonAnswer(const std::string& operation, const ResponseData& response, 
   }
 }
 
+std::string BaseUriText(const ClientSettings& settings) {
+  return "http://" + settings.host + ":" + std::to_string(settings.port);
+}
+
 template <typename Answer>
 std::future<Answer> Send(const ClientSettings& settings, const std::wstring& method, const web::uri_builder& path,
                          const web::json::value& body, const std::string& operation) {
-  return HttpClient::InvokeRequest<Answer>(MakeBaseUri(settings), settings.authMechanism, settings.clientFactory,
-                                           method, path.to_uri(), body, operation);
+  return HttpClient::InvokeRequest<Answer>(MakeAddress(settings, path), settings.authMechanism, settings.clientFactory,
+                                           method, body, operation);
 }
 
 JobState ToJobState(const Response& response) {
@@ -75,6 +79,8 @@ class RestAdapterService final : public AdapterService {
   }
 
   JobState GetJobStatus(std::int64_t runId) override { return ToJobState(VYN::GetJobStatus(settings_, runId).get()); }
+
+  std::optional<std::wstring> InvokeJobRefusal() const override { return VYN::InvokeJobRefusal(settings_); }
 
  private:
   ClientSettings settings_;
@@ -128,8 +134,10 @@ ClientSettings MakeClient(CKvlMetaCom& metaCom, std::int32_t connectionKey, bool
   return settings;
 }
 
-web::uri MakeBaseUri(const ClientSettings& settings) {
-  return web::uri("http://" + settings.host + ":" + std::to_string(settings.port));
+web::uri MakeBaseUri(const ClientSettings& settings) { return web::uri(BaseUriText(settings)); }
+
+HttpClient::RequestAddress MakeAddress(const ClientSettings& settings, const web::uri_builder& path) {
+  return {BaseUriText(settings), path.to_string()};
 }
 
 web::uri_builder MakeRestPath(const ClientSettings& settings, const std::string& path) {
@@ -154,8 +162,10 @@ web::uri_builder MakeCreateDdlPath(const ClientSettings& settings, std::int32_t 
 }
 
 web::uri_builder MakeTaskPath(const ClientSettings& settings, std::int64_t runId) {
-  return MakeRestPath(settings, "task").append_path(std::to_string(runId));
+  return MakeJobPath(settings).append_path(std::to_string(runId));
 }
+
+web::uri_builder MakeJobPath(const ClientSettings& settings) { return MakeRestPath(settings, "task"); }
 
 std::future<DDLResponse> GetCommentDdl(const ClientSettings& settings, std::int32_t objectId) {
   return Send<DDLResponse>(settings, L"GET", MakeDdlPath(settings, objectId, "COMMENT"), {}, "get comment DDL");
@@ -187,7 +197,11 @@ std::future<Response> InvokeJob(const ClientSettings& settings, std::int32_t obj
   body["actionType"] = web::json::value::number(action);
   body["sequenceId"] = web::json::value::number(sequenceId);
   body["taskId"] = web::json::value::number(taskId);
-  return Send<Response>(settings, L"POST", MakeRestPath(settings, "task"), body, "invoke job");
+  return Send<Response>(settings, L"POST", MakeJobPath(settings), body, "invoke job");
+}
+
+std::optional<std::wstring> InvokeJobRefusal(const ClientSettings& settings) {
+  return HttpClient::RequestRefusal(MakeAddress(settings, MakeJobPath(settings)));
 }
 
 std::unique_ptr<AdapterService> MakeAdapterService(CKvlMetaCom& metaCom, std::int32_t connectionKey) {
