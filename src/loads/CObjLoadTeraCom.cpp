@@ -153,7 +153,7 @@ bool CObjLoadTeraCom::Load(std::int32_t key, const std::wstring& tableName, std:
   Report(1, L"\n");
 
   bool continueAfterLoad = false;
-  if (!Dispatch(key, tableName, row, connection, needs, continueAfterLoad)) return false;
+  if (!Dispatch(key, tableName, row, needs, continueAfterLoad)) return false;
   return AfterLoad(key, tableName, row, needs, continueAfterLoad);
 }
 
@@ -287,8 +287,7 @@ bool CObjLoadTeraCom::ReadRoadNeeds(std::int32_t key, const std::wstring& tableN
     case L'E': needs.road = LoadRoad::External; return true;
     case L'O':
       needs.road = LoadRoad::OdbcTransfer;
-      if (const std::optional<std::wstring> refusal = OdbcSourceLogonRefusal(connection)) return Fail(*refusal);
-      return MakeOdbcTransfer(key, tableName, row, object, needs.transfer.emplace());
+      return MakeOdbcTransfer(key, tableName, row, object, connection, needs.transfer.emplace());
     case L'N': {
       needs.road = LoadRoad::Native;
       std::wstring work;
@@ -316,19 +315,14 @@ bool CObjLoadTeraCom::ReadRoadNeeds(std::int32_t key, const std::wstring& tableN
       const std::optional<std::wstring> refusal = needs.adapterService->InvokeJobRefusal();
       return !refusal || FailAdapterServiceLoad(*refusal);
     }
-    default: {
+    default:
       needs.road = LoadRoad::DatabaseLink;
-      // The link names the source in the statement: cut at a NUL, it would name another.
-      const auto refusal = ShownValueRefusal(
-          L"database link id", NamedConnection(L"load table's connection", connection.name), connection.dblinkId);
-      return (!refusal || Fail(*refusal)) &&
-             MakeDatabaseLinkLoad(key, tableName, row, object, connection, needs.link.emplace());
-    }
+      return MakeDatabaseLinkLoad(key, tableName, row, object, connection, needs.link.emplace());
   }
 }
 
 bool CObjLoadTeraCom::Dispatch(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,
-                               const structKvlConnection& connection, RoadNeeds& needs, bool& continueAfterLoad) {
+                               RoadNeeds& needs, bool& continueAfterLoad) {
   auto reportedRoad = [&](bool ran) {
     if (!ran) return false;
     ReportResult();
@@ -344,7 +338,7 @@ bool CObjLoadTeraCom::Dispatch(std::int32_t key, const std::wstring& tableName, 
       break;
     case LoadRoad::External: Report(1, L"Externally loaded table. No Action.\r\n"); break;
     case LoadRoad::OdbcTransfer:
-      if (!OdbcTransferLoad(row, connection, *needs.transfer)) return false;
+      if (!OdbcTransferLoad(row, *needs.transfer)) return false;
       break;
     case LoadRoad::Native:
       if (RunNativeLoad(tableName, *needs.native) == 0) return false;

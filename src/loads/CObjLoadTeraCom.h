@@ -273,10 +273,14 @@ class CObjLoadTeraCom {
     std::vector<SelectItem> items;
     std::wstring tail;
   };
-  // An ODBC transfer as made: its select (the designer's statement, else the select list or the
-  // items, by whether the source's driver names columns without their table, and the rest of it),
-  // its insert up to the values, and its audit text.
+  // An ODBC transfer as made: its logon on the source, its select (the designer's statement, else
+  // the select list or the items, by whether the source's driver names columns without their table,
+  // and the rest of it), its insert up to the values, and its audit text.
   struct TransferRun {
+    std::wstring dataSource;
+    std::wstring user;
+    std::wstring password;
+    DsnArchitecture architecture = DsnArchitecture::Bits64;
     std::wstring loadStatement;
     std::wstring selectList;
     std::vector<SelectItem> items[2];
@@ -284,9 +288,11 @@ class CObjLoadTeraCom {
     std::wstring insertHead;
     std::wstring audit;
   };
-  // The source of a TPT load from an ODBC source, and the user and password its job logs on with.
+  // The source of a TPT load from an ODBC source, and the data source, user and password its job
+  // logs on with.
   struct TptOdbcSource {
     structKvlConnection connection;
+    std::wstring dataSource;
     std::wstring user;
     std::wstring password;
   };
@@ -411,8 +417,8 @@ class CObjLoadTeraCom {
                      const structKvlObject& object, const structKvlConnection& connection,
                      const ScriptType& scriptType, RoadNeeds& needs);
   // Runs the road on what was made; false when it failed (the reason in the frame's last error text).
-  bool Dispatch(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,
-                const structKvlConnection& connection, RoadNeeds& needs, bool& continueAfterLoad);
+  bool Dispatch(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row, RoadNeeds& needs,
+                bool& continueAfterLoad);
   bool AfterLoad(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row, const RoadNeeds& needs,
                  bool continueAfterLoad);
   // The update of the "A" transforms of the load columns (empty when there is none), judged; false
@@ -425,19 +431,16 @@ class CObjLoadTeraCom {
   static std::wstring JoinSelectItems(const std::vector<SelectItem>& items, std::wstring_view separator,
                                       const std::function<bool(std::size_t)>& present);
 
-  // The refusal of an ODBC transfer's logon on its source: no data source named, or a user or
-  // password its logon would carry cut at a NUL; nothing when it can log on.
-  static std::optional<std::wstring> OdbcSourceLogonRefusal(const structKvlConnection& connection);
-  // The transfer's select and insert made and judged: the select in every form the source's answers
-  // may give it, the names its catalog is asked for, the insert up to its values.
+  // The transfer's logon, select and insert made and judged: the logon on the source (which must
+  // name a data source), the select in every form the source's answers may give it, the names its
+  // catalog is asked for, the insert up to its values.
   bool MakeOdbcTransfer(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,
-                        const structKvlObject& object, TransferRun& run);
+                        const structKvlObject& object, const structKvlConnection& connection, TransferRun& run);
   // The transfer's select for a source whose driver is a text driver or not, its columns present
   // as `present` says.
   static std::wstring TransferSelect(const TransferRun& run, bool textDriver,
                                      const std::function<bool(std::size_t)>& present);
-  // The transfer from a source its logon refusal above has passed.
-  bool OdbcTransferLoad(const LoadTableRow& row, const structKvlConnection& connection, const TransferRun& run);
+  bool OdbcTransferLoad(const LoadTableRow& row, const TransferRun& run);
   // The native load's connection read for its work folder: false, with the reason, when it cannot
   // be read, is neither an ODBC nor a Hadoop connection or names no work folder, or when the
   // data-warehouse database id the program is handed could not be read.

@@ -53,14 +53,18 @@ struct SourceColumnBuffer {
 
 }  // namespace
 
-std::optional<std::wstring> CObjLoadTeraCom::OdbcSourceLogonRefusal(const structKvlConnection& connection) {
-  if (connection.odbcSource.empty()) return L"No ODBC connection defined";
-  return OdbcLogonRefusal(NamedConnection(L"source connection", connection.name), connection.odbcSource,
-                          connection.credentials.effectiveUser, connection.credentials.effectivePassword);
-}
-
 bool CObjLoadTeraCom::MakeOdbcTransfer(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,
-                                       const structKvlObject& object, TransferRun& run) {
+                                       const structKvlObject& object, const structKvlConnection& connection,
+                                       TransferRun& run) {
+  if (connection.odbcSource.empty()) return Fail(L"No ODBC connection defined");
+  run.dataSource = connection.odbcSource;
+  run.user = connection.credentials.effectiveUser;
+  run.password = connection.credentials.effectivePassword;
+  run.architecture = connection.attributeValues.odbcDsnArchitecture;
+  if (auto refusal =
+          OdbcLogonRefusal(NamedConnection(L"source connection", connection.name), run.dataSource, run.user, run.password)) {
+    return Fail(*refusal);
+  }
   const std::int32_t sequence = GetNextSequence();
   // The select list's texts as the road puts them in: the parameters, the sequence and the file
   // name, in each form the source's answers may give it.
@@ -156,20 +160,17 @@ std::wstring CObjLoadTeraCom::TransferSelect(const TransferRun& run, bool textDr
   return L"Select\n" + selectList + run.selectTail;
 }
 
-bool CObjLoadTeraCom::OdbcTransferLoad(const LoadTableRow& row, const structKvlConnection& connection,
-                                       const TransferRun& run) {
+bool CObjLoadTeraCom::OdbcTransferLoad(const LoadTableRow& row, const TransferRun& run) {
   OdbcSourceHandles source;
   if (!Succeeded(SQLAllocEnv(&source.environment))) return Fail(L"Unable to allocate ODBC Environment");
   if (!Succeeded(SQLAllocConnect(source.environment, &source.connection))) {
     return Fail(L"Unable to allocate an ODBC Connection for ");
   }
   {
-    const std::u16string dataSource = Platform::ToSqlWide(connection.odbcSource);
-    const std::u16string user = Platform::ToSqlWide(connection.credentials.effectiveUser);
-    const std::u16string password = Platform::ToSqlWide(connection.credentials.effectivePassword);
-    if (!Succeeded(SQLConnectWithArchitectureW(source.connection, dataSource, user,
-                                               password,
-                                               connection.attributeValues.odbcDsnArchitecture))) {
+    const std::u16string dataSource = Platform::ToSqlWide(run.dataSource);
+    const std::u16string user = Platform::ToSqlWide(run.user);
+    const std::u16string password = Platform::ToSqlWide(run.password);
+    if (!Succeeded(SQLConnectWithArchitectureW(source.connection, dataSource, user, password, run.architecture))) {
       const OdbcDiagnostic diagnostic = ReadFirstDiagnostic(source.environment, source.connection, KvOdbcHandle());
       return Fail(L"ODBC Connection failed.\n" + diagnostic.state + L" " + diagnostic.message);
     }

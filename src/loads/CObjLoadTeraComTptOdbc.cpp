@@ -84,10 +84,15 @@ bool CObjLoadTeraCom::ReadTptOdbcSource(std::int32_t sourceConnectionKey, bool c
   }
   if (connection.odbcSource.empty()) return Fail(L"No ODBC source connection defined");
   const std::wstring namedSource = NamedConnection(L"source connection", connection.name);
-  // The job script names the data source that tbuild reads (or the one its attribute names), and
-  // the look at the source's columns logs on to it.
-  for (const std::wstring* dataSource : {&connection.odbcSource, &connection.attributeValues.tptOdbcSource}) {
-    if (auto refusal = ShownValueRefusal(L"data source name", namedSource, *dataSource)) return Fail(*refusal);
+  // The job logs on to the data source its script names, the connection's attribute's when it names
+  // one; the look at the source's columns logs on to the connection's own.
+  const std::wstring& attribute = connection.attributeValues.tptOdbcSource;
+  source.dataSource = attribute.empty() ? connection.odbcSource : attribute;
+  if (auto refusal = ShownValueRefusal(L"data source name", namedSource, source.dataSource)) return Fail(*refusal);
+  if (checksColumns) {
+    if (auto refusal = ShownValueRefusal(L"data source name", namedSource, connection.odbcSource)) {
+      return Fail(*refusal);
+    }
   }
   // The source's user stands in the job script's literals and its password in the job variables
   // file's; a non-Teradata source with a wallet pair logs on with it.
@@ -248,7 +253,7 @@ bool CObjLoadTeraCom::MakeTptOdbcLoad(std::int32_t key, const std::wstring& tabl
   input.maxSessions = record.maxSessionsText;
   input.readInstances = std::max(1, record.readInstances);
   input.writeInstances = std::max(1, record.writeInstances);
-  input.dsnName = source.attributeValues.tptOdbcSource.empty() ? source.odbcSource : source.attributeValues.tptOdbcSource;
+  input.dsnName = run.source.dataSource;
   input.sourceUser = run.source.user;
   input.sourcePasswordSet = !run.source.password.empty();
   input.emptyFile = emptyFile;

@@ -848,7 +848,9 @@ TEST_F(LoadJobTest, ALoadThatCannotRunLeavesItsTargetAsItWas) {
        L"The data source name \"crm\\x00x\" of the source connection \"Crm_Tpt_Name\"" + cut},
       {"LINK_ID", "D",
        Seed().AddConnection({.name = "Linked", .otherColumns = {{"dc_dblink_id", "prod" + nul + "_archive"}}}), 0,
-       "", L"The database link id \"prod\\x00_archive\" of the load table's connection \"Linked\"" + cut},
+       "",
+       L"Attempt to load load table has failed!\nThe statement holds a NUL (U+0000) at character 48, which would cut "
+       L"it short: it was not sent."},
       {"WHERE_CLAUSE", "O", crm_, 0, "", selectRefusal(24), "id > 0 OR" + nul + " 1 = 1"},
       {"WHERE_PARAMETER", "O", crm("Crm_Where", kSourcePassword), 0, "", selectRefusal(26), "id = $PPRE_CUT$"},
       // The truncate comes first, the pre-SQL after it: the pre-SQL is judged before either.

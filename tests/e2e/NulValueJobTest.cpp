@@ -46,7 +46,7 @@ constexpr char kControl[] = "_OK";
 // The repository's data source of these runs: the fixture's databases, journalled.
 constexpr char kRepositorySource[] = "repo";
 // The repository's shared secret, which signs the requests to the adapter service.
-constexpr char kSecret[] = "n\xC3\xB8gle";
+constexpr char kServiceSecret[] = "n\xC3\xB8gle";
 
 // The stored text of a control: the NUL case's, `instead` in the NUL's place.
 std::string WithoutNul(std::string text, char instead) {
@@ -343,8 +343,8 @@ TEST_F(NulValueJobTest, AStoredTextThatHoldsANulFailsItsTaskKeepsItsTargetAndIsN
       "The script's line 2 holds a NUL (U+0000), which would cut it short: the script is not written and does not run.";
   // The adapter service of the loads of type "A", and what it received of the NUL case: any request
   // but the control's.
-  Seed().AddSharedSecret(21, kSecret);
-  const VynPeer service(SharedSecret(21, std::string(kSecret)));
+  Seed().AddSharedSecret(21, kServiceSecret);
+  const VynPeer service(SharedSecret(21, std::string(kServiceSecret)));
   const auto serviceRequests = [&service] {
     std::vector<std::string> uris;
     for (const VynPeerRequest& request : service.Requests()) {
@@ -386,10 +386,10 @@ TEST_F(NulValueJobTest, AStoredTextThatHoldsANulFailsItsTaskKeepsItsTargetAndIsN
                  ObjectType::LoadTable, ActionType::Load);
        },
        kRepositorySource, "Insert into \"dw\".\"LINK\"\nSELECT\n * From stage.src_t@prod\n;",
-       "The database link id \"prod\\x00_archive\" of the load table's connection \"LINK\" holds a control character "
-       "(U+0000)",
-       "The database link id \"prod\\x00_archive\" of the load table's connection \"LINK\" holds a control character "
-       "(U+0000), which would cut the value short: nothing is written, run or connected.",
+       "Attempt to load load table has failed!\nThe statement holds a NUL (U+0000) at character 56, which would cut "
+       "it short: it was not sent.",
+       "Attempt to load load table has failed!\nThe statement holds a NUL (U+0000) at character 56, which would cut "
+       "it short: it was not sent.",
        "Load Completed Normally. 2 rows inserted.", ids, {{"9"}}, {}},
       // Cut, the wrapper held v='abc' and the script ran.
       {"TOKEN", "abc" + kNul + "def", '_',
