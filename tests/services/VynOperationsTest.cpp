@@ -117,6 +117,42 @@ TEST_P(VynOperationsTest, SetUpAndHttpFailuresEndTheOperationWithTheirText) {
   EXPECT_TRUE(unused.Requests().empty());
 }
 
+// A host or base path that holds a NUL: the library would end the host there and the request line
+// would carry the path raw. The request is refused before it is sent, and a load judges it so
+// before it starts anything.
+TEST_P(VynOperationsTest, AnAddressThatHoldsANulIsRefusedBeforeAnyRequest) {
+  VynPeer peer = Peer({});
+  const std::string port = std::to_string(peer.Port());
+  const std::string nul(1, '\0');
+  struct Case {
+    const char* name;
+    std::string attributes;
+    std::wstring address;
+  } cases[] = {
+      {"host", "CP_VYN_Host[KVH]127.0.0" + nul + "1[KVH]CP_VYN_Port[KVH]" + port + "[KVH]",
+       L"http://127.0.0\\x001:" + Platform::FromUtf8(port) + L"/vyn/rest/v1/task\" of the request holds a NUL (U+0000) at "
+       L"character 15"},
+      {"base path", "CP_VYN_Host[KVH]127.0.0.1[KVH]CP_VYN_Port[KVH]" + port + "[KVH]CP_VYN_Context[KVH]vyn" + nul + "x[KVH]",
+       L"/vyn\\x00x/rest/v1/task\" of the request holds a NUL (U+0000) at character " +
+           std::to_wstring(std::string("http://127.0.0.1:/vyn").size() + port.size() + 1)},
+  };
+  for (const auto& c : cases) {
+    const int connection = Connection(c.attributes);
+    std::wstring error;
+    const std::unique_ptr<VYN::AdapterService> service = metaCom_->MakeVynService(connection, error);
+    ASSERT_NE(service, nullptr) << c.name << ": " << Platform::ToUtf8(error);
+    const std::optional<std::wstring> refusal = service->InvokeJobRefusal();
+    ASSERT_TRUE(refusal) << c.name;
+    EXPECT_NE(refusal->find(c.address + L", which would cut it short: it was not sent."), std::wstring::npos)
+        << c.name << ": " << Platform::ToUtf8(*refusal);
+    std::wstring status, result, message;
+    EXPECT_FALSE(metaCom_->RunVynJob(connection, 1, 2, 3, 4, status, result, message)) << c.name;
+    EXPECT_EQ(message, L"invoke job: " + *refusal) << c.name;
+  }
+  EXPECT_TRUE(peer.Requests().empty());
+  EXPECT_EQ(VYN::MakeAdapterService(*metaCom_, Connection(peer))->InvokeJobRefusal(), std::nullopt);
+}
+
 TEST_P(VynOperationsTest, DdlStatementsReplaceTheListOnlyOnSuccess) {
   VynPeer peer = Peer({.ddl = {"CREATE TABLE t (a INT)", "COMMENT ON t IS '\xC3\xA9'"}});
   const int connection = Connection(peer, "CP_VYN_Context[KVH]adapter[KVH]");
