@@ -1,7 +1,7 @@
 // The load of one load table: its row, columns and connection read, the road chosen by the load
-// type and what it needs judged before the pre-load action, the road run, and the after-load steps
-// (transforms, post-load procedure, row counts); the sequence the roads name their files and tokens
-// with.
+// type, what it needs read and all it will send made and judged before the pre-load action, the
+// road run on what was made, and the after-load steps (transforms, post-load procedure, row
+// counts); the sequence the roads name their files and tokens with.
 
 #include "loads/CObjLoadTeraCom.h"
 

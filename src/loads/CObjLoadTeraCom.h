@@ -214,7 +214,6 @@ class CObjLoadTeraCom {
     FileLoader loader = FileLoader::None;  // chosen by the options' routine
     std::vector<LoadColumn> columns;
     std::wstring workDirectory;  // empty, or ending with "/"
-    std::wstring parametersFile;
     std::wstring dataErrorDirectory;
     std::wstring triggerActualName;
     bool triggerFound = false;

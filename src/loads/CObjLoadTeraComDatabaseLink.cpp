@@ -75,7 +75,8 @@ bool CObjLoadTeraCom::MakeDatabaseLinkLoad(std::int32_t key, const std::wstring&
         if (Platform::FirstCharacter(read.Text(transformType)) == L'D' && !code.empty()) {
           const std::wstring expression = RemoveDashComments(code);
           item.present = expression;
-          item.missing = NullOutMissingColumn(expression, item.sourceTable + L"." + item.sourceColumn, item.sourceColumn);
+          item.missing =
+              NullOutMissingColumn(expression, item.sourceTable + L"." + item.sourceColumn, item.sourceColumn);
         } else if (item.sourceColumn.empty()) {
           item.present = item.missing = L"NULL";
         } else {

@@ -59,9 +59,9 @@ bool CObjLoadTeraCom::MakeLoaderUtilityLoad(FileLoadRun& run, bool multiLoad) {
           LineBreakRefusal(LoaderScriptNames(LoaderScriptInput(run, L""), multiLoad))) {
     return Fail(*refusal);
   }
-  made.shell = MakeWorkFile(shellFile, LoaderShellLine(multiLoad ? L"mload -b" : L"fastload", frame->dataWarehouseDatabase,
-                                                       made.controlScript, run.options.characterSet, made.outputFile,
-                                                       made.errorFile));
+  made.shell = MakeWorkFile(shellFile, LoaderShellLine(multiLoad ? L"mload -b" : L"fastload",
+                                                       frame->dataWarehouseDatabase, made.controlScript,
+                                                       run.options.characterSet, made.outputFile, made.errorFile));
   made.start = CredentialsRun(shellFile, frame->metaUserName, frame->metaPassword);
   // The script names the data file found once the load runs: all the rest of it is judged here.
   const std::optional<std::wstring> refusal =

@@ -1,7 +1,8 @@
-// The file load: load options and columns, the data and trigger files waited for and found, the
-// trigger's contents stored as repository parameters, the newest data file picked, the loader
-// chosen by its routine name (before anything is changed: a routine that names none fails the
-// load there), and the files renamed after a good load.
+// The file load: load options and columns, the loader chosen by its routine name and its run made
+// and judged (before anything is changed: a routine that names none, or a script that could not
+// be written, fails the load there), the data and trigger files waited for and found, the
+// trigger's contents stored as repository parameters, the newest data file picked, and the files
+// renamed after a good load.
 
 #include <algorithm>
 #include <cerrno>
@@ -83,8 +84,7 @@ bool CObjLoadTeraCom::PrepareFileLoad(std::int32_t key, std::int32_t connectionK
   }
 
   // The parameters file is read once: its values go into the file settings and the loader's script.
-  run.parametersFile = LoadParametersFilePath(schedulerLog, run.workDirectory);
-  run.parameters = ReadLoadParameters(Platform::ToUtf8(run.parametersFile));
+  run.parameters = ReadLoadParameters(Platform::ToUtf8(LoadParametersFilePath(schedulerLog, run.workDirectory)));
   run.options.characterSet = Platform::TrimRight(run.options.characterSet);
   if (run.options.characterSet.empty()) {
     run.options.characterSet = L"ASCII";

@@ -61,8 +61,8 @@ bool CObjLoadTeraCom::MakeOdbcTransfer(std::int32_t key, const std::wstring& tab
   run.user = connection.credentials.effectiveUser;
   run.password = connection.credentials.effectivePassword;
   run.architecture = connection.attributeValues.odbcDsnArchitecture;
-  if (auto refusal =
-          OdbcLogonRefusal(NamedConnection(L"source connection", connection.name), run.dataSource, run.user, run.password)) {
+  if (auto refusal = OdbcLogonRefusal(NamedConnection(L"source connection", connection.name), run.dataSource,
+                                      run.user, run.password)) {
     return Fail(*refusal);
   }
   const std::int32_t sequence = GetNextSequence();
@@ -145,7 +145,9 @@ bool CObjLoadTeraCom::MakeOdbcTransfer(std::int32_t key, const std::wstring& tab
   for (const bool textDriver : {false, true}) {
     for (const bool present : {true, false}) {
       const std::wstring select = TransferSelect(run, textDriver, [present](std::size_t) { return present; });
-      if (auto refusal = StatementRefusal(L"Attempt to read source tables has failed!\n", select)) return Fail(*refusal);
+      if (auto refusal = StatementRefusal(L"Attempt to read source tables has failed!\n", select)) {
+        return Fail(*refusal);
+      }
     }
   }
   const auto refusal = StatementRefusal(L"Attempt to insert load data has failed. Aborting!\n", run.insertHead);

@@ -309,9 +309,9 @@ CObjLoadTeraCom::TptOdbcFiles CObjLoadTeraCom::MakeTptOdbcFiles(const TptOdbcRun
     input.selectStatement = run.loadStatement;
   } else {
     const std::wstring separator = L"\r\n" + std::wstring(kSelectListIndent, L' ') + L", ";
-    input.selectStatement = run.selectHead +
-                            (run.sourceColumnOverride ? run.selectList : JoinSelectItems(run.items, separator, present)) +
-                            run.selectTail;
+    const std::wstring selectList =
+        run.sourceColumnOverride ? run.selectList : JoinSelectItems(run.items, separator, present);
+    input.selectStatement = run.selectHead + selectList + run.selectTail;
   }
   return {{run.scriptFile, BuildTptOdbcJobScript(input),
            L"An attempt to create the file " + run.scriptFile + L" has failed!\n"},

@@ -125,7 +125,9 @@ bool CObjLoadTeraCom::MakeXmlLoad(std::int32_t key, std::int32_t connectionKey, 
   // The trigger's values and the records' come from the files once they are read: the rest of the
   // statements is the load's own.
   std::wstring names;
-  for (const XmlLoadColumn& column : run.columns) names += (names.empty() ? L"" : L", ") + QuoteTeradataName(column.name);
+  for (const XmlLoadColumn& column : run.columns) {
+    names += (names.empty() ? L"" : L", ") + QuoteTeradataName(column.name);
+  }
   if (auto refusal = StatementRefusal(L"Attempt to insert load table row has failed!\n",
                                       L"INSERT INTO " + run.target + L" (" + names + L") VALUES (")) {
     return Fail(*refusal);

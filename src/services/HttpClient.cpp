@@ -116,8 +116,8 @@ std::future<ResponseData> InvokeCheckedRequest(const web::uri& baseUri, const Au
 
 std::optional<std::wstring> RequestRefusal(const RequestAddress& address) {
   const std::wstring text = Platform::FromUtf8(address.base + address.path);
-  return Platform::NulRefusal(L"address \"" + Platform::EscapeControlCharacters(text) + L"\" of the request", text, true,
-                              L"it was not sent.");
+  return Platform::NulRefusal(L"address \"" + Platform::EscapeControlCharacters(text) + L"\" of the request", text,
+                              true, L"it was not sent.");
 }
 
 std::future<ResponseData> InvokeCheckedRequest(const RequestAddress& address, const AuthMechanism& auth,

@@ -89,7 +89,9 @@ std::vector<std::vector<std::string>> TakeRows(sqlite3_stmt* statement) {
 void RecordedName(sqlite3_context* context, int, sqlite3_value** values) {
   const auto* bytes = static_cast<const char*>(sqlite3_value_blob(values[0]));
   std::string name;
-  for (int i = 0; i < sqlite3_value_bytes(values[0]); ++i) name += bytes[i] == '\0' ? "\xEF\xBF\xBD" : std::string(1, bytes[i]);
+  for (int i = 0; i < sqlite3_value_bytes(values[0]); ++i) {
+    name += bytes[i] == '\0' ? "\xEF\xBF\xBD" : std::string(1, bytes[i]);
+  }
   sqlite3_result_text(context, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
 }
 

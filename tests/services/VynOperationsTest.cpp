@@ -130,9 +130,10 @@ TEST_P(VynOperationsTest, AnAddressThatHoldsANulIsRefusedBeforeAnyRequest) {
     std::wstring address;
   } cases[] = {
       {"host", "CP_VYN_Host[KVH]127.0.0" + nul + "1[KVH]CP_VYN_Port[KVH]" + port + "[KVH]",
-       L"http://127.0.0\\x001:" + Platform::FromUtf8(port) + L"/vyn/rest/v1/task\" of the request holds a NUL (U+0000) at "
-       L"character 15"},
-      {"base path", "CP_VYN_Host[KVH]127.0.0.1[KVH]CP_VYN_Port[KVH]" + port + "[KVH]CP_VYN_Context[KVH]vyn" + nul + "x[KVH]",
+       L"http://127.0.0\\x001:" + Platform::FromUtf8(port) +
+           L"/vyn/rest/v1/task\" of the request holds a NUL (U+0000) at character 15"},
+      {"base path",
+       "CP_VYN_Host[KVH]127.0.0.1[KVH]CP_VYN_Port[KVH]" + port + "[KVH]CP_VYN_Context[KVH]vyn" + nul + "x[KVH]",
        L"/vyn\\x00x/rest/v1/task\" of the request holds a NUL (U+0000) at character " +
            std::to_wstring(std::string("http://127.0.0.1:/vyn").size() + port.size() + 1)},
   };
