@@ -1,7 +1,7 @@
 // The load of one load table: its row, columns and connection read, the road chosen by the load
-// type and what it needs judged before the pre-load action, the road run, and the after-load steps
-// (transforms, post-load procedure, row counts); the sequence the roads name their files and tokens
-// with.
+// type, what it needs read and all it will send made and judged before the pre-load action, the
+// road run on what was made, and the after-load steps (transforms, post-load procedure, row
+// counts); the sequence the roads name their files and tokens with.
 
 #include "loads/CObjLoadTeraCom.h"
 
@@ -15,6 +15,7 @@
 #include "metacom/ScriptType.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Text.h"
+#include "scripts/MadeWork.h"
 #include "job_host/CMainFrameShared.h"
 #include "job_host/IBroWnd.h"
 #include "job_host/IResultMessageReporter.h"
@@ -35,42 +36,14 @@ constexpr std::int32_t kLoadTableType = 8;
 CObjLoadTeraCom::CObjLoadTeraCom(IResultMessageReporter* resultReporter) : reporter(resultReporter) {}
 CObjLoadTeraCom::~CObjLoadTeraCom() = default;
 
-std::optional<std::wstring> CObjLoadTeraCom::LoadTableTextRefusal(const std::wstring& name, const LoadTableRow& row) {
-  return LoadTableTextsRefusal(name, {{L"source schema", &row.sourceSchema},
-                                      {L"source columns", &row.sourceColumns},
-                                      {L"where clause", &row.whereClause},
-                                      {L"view name", &row.viewName},
-                                      {L"load statement", &row.loadStatement},
-                                      {L"from table", &row.fromTable}});
-}
-
-std::optional<std::wstring> CObjLoadTeraCom::FileSettingsRefusal(const std::wstring& name,
-                                                                 const structKvlLoadTable& table) {
-  return LoadTableTextsRefusal(name, {{L"data file name", &table.fileName},
-                                      {L"data file folder", &table.filePath},
-                                      {L"trigger file name", &table.triggerName},
-                                      {L"trigger file folder", &table.triggerPath},
-                                      {L"renamed data file name", &table.fileNameRename},
-                                      {L"renamed data file folder", &table.filePathRename},
-                                      {L"renamed trigger file name", &table.triggerNameRename},
-                                      {L"renamed trigger file folder", &table.triggerPathRename}});
-}
-
-std::optional<std::wstring> CObjLoadTeraCom::LoadTableTextsRefusal(
-    const std::wstring& name, std::initializer_list<std::pair<const wchar_t*, const std::wstring*>> texts) {
-  const std::wstring table = L" of the load table \"" + Platform::EscapeControlCharacters(name) + L"\"";
-  for (const auto& [what, text] : texts) {
-    if (auto refusal = LoadTextRefusal(what + table, *text)) return refusal;
+std::wstring CObjLoadTeraCom::JoinSelectItems(const std::vector<SelectItem>& items, std::wstring_view separator,
+                                             const std::function<bool(std::size_t)>& present) {
+  std::wstring list;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) list += separator;
+    list += present(i) ? items[i].present : items[i].missing;
   }
-  return std::nullopt;
-}
-
-std::optional<std::wstring> CObjLoadTeraCom::LoadTextRefusal(const std::wstring& what, const std::wstring& text) {
-  // As the road will have it: a parameter's value may bring the NUL.
-  const bool hasParameters = text.find(L"$P") != std::wstring::npos;
-  const std::wstring substituted = hasParameters ? frame->metaCom->SubstituteParameters(text) : text;
-  const std::wstring named = what + (hasParameters ? L" with its parameters put in" : L"");
-  return Platform::NulRefusal(named, substituted, true, L"nothing is loaded.");
+  return list;
 }
 
 bool CObjLoadTeraCom::Fail(const std::wstring& message) {
@@ -138,7 +111,6 @@ bool CObjLoadTeraCom::Load(std::int32_t key, const std::wstring& tableName, std:
 
   LoadTableRow row;
   if (!ReadLoadTable(key, row) || !CountLoadColumns(key)) return false;
-  if (const auto refusal = LoadTableTextRefusal(object.name, row)) return Fail(*refusal);
   const ScriptType scriptType = ScriptType::FromLanguage(
       row.scriptCode, row.scriptLanguageKey, row.scriptLanguageKeyIsNull ? -1 : 0, row.scriptLanguageName);
   if (row.connectionKey == 0) {
@@ -168,14 +140,20 @@ bool CObjLoadTeraCom::Load(std::int32_t key, const std::wstring& tableName, std:
       if (!ReadNeededConnection(script.connectionKey, L"script connection", connection)) return false;
     }
   }
+  // All the load will send is made and judged first: the pre-load action runs only when all of it
+  // was accepted, and the road then sends what was made.
   RoadNeeds needs;
-  if (!ReadRoadNeeds(key, tableName, row, connection, scriptType, needs)) return false;
+  if (!ReadRoadNeeds(key, tableName, row, object, connection, scriptType, needs) ||
+      !MakeAfterLoadTransforms(key, tableName, row.transformIndicator == L"Y", object.database,
+                               needs.afterLoadUpdate)) {
+    return false;
+  }
   if (!RunPreLoadAction(object)) return false;
   Report(1, L"\n");
 
   bool continueAfterLoad = false;
-  if (!Dispatch(key, tableName, row, object, connection, scriptType, needs, continueAfterLoad)) return false;
-  return AfterLoad(key, tableName, row, object, continueAfterLoad);
+  if (!Dispatch(key, tableName, row, needs, continueAfterLoad)) return false;
+  return AfterLoad(key, tableName, row, needs, continueAfterLoad);
 }
 
 bool CObjLoadTeraCom::ReadLoadTable(std::int32_t key, LoadTableRow& row) {
@@ -238,26 +216,13 @@ bool CObjLoadTeraCom::ReadLoadTable(std::int32_t key, LoadTableRow& row) {
 }
 
 bool CObjLoadTeraCom::CountLoadColumns(std::int32_t key) {
-  // The texts that the roads put into their statements and scripts are read here too: one that
-  // holds a NUL refuses the load before its pre-load action, not after it.
-  const std::wstring text = L"Select lc_col_name, lc_data_type, lc_src_table, lc_src_column, lc_transform_code  from " +
-                            MetaPrefix() + L"kv_load_col where lc_obj_key = " + Format(L"%d ", key) +
-                            L" order by lc_order";
+  const std::wstring text = L"Select lc_col_name, lc_data_type  from " + MetaPrefix() +
+                            L"kv_load_col where lc_obj_key = " + Format(L"%d ", key) + L" order by lc_order";
   OwnedStatement statement(frame->connection1);
   RepositoryRead read(frame->environment, frame->connection1, statement.Handle());
-  const std::size_t name = read.BindText(64), type = read.BindText(256), table = read.BindText(1024),
-                    column = read.BindText(1024), code = read.BindText(4000);
-  // Judged once the read is done: a parameter in a text is looked up on another statement.
-  std::vector<std::pair<std::wstring, std::wstring>> texts;
-  const auto keep = [&] {
-    const std::wstring loadColumn = L" of the load column \"" + Platform::EscapeControlCharacters(read.Text(name)) +
-                                    L"\" of the load table \"" + Platform::EscapeControlCharacters(reportName_) + L"\"";
-    const std::pair<const wchar_t*, std::size_t> columnTexts[] = {
-        {L"name", name}, {L"data type", type}, {L"source table", table}, {L"source column", column},
-        {L"transform code", code}};
-    for (const auto& [what, index] : columnTexts) texts.emplace_back(what + loadColumn, read.Text(index));
-  };
-  switch (read.Run(text, keep)) {
+  read.BindText(64);
+  read.BindText(256);
+  switch (read.Run(text)) {
     case RepositoryRead::Outcome::ExecuteFailed:
       return FailStatement(text, L"Attempt to find load table columns has failed!\n" + read.Diagnostic().message);
     case RepositoryRead::Outcome::FetchFailed:
@@ -267,15 +232,12 @@ bool CObjLoadTeraCom::CountLoadColumns(std::int32_t key) {
   if (read.RowCount() > static_cast<std::size_t>(kMostLoadColumns)) {
     return Fail(Format(L"Maximum of %d columns supported", kMostLoadColumns));
   }
-  for (const auto& [what, columnText] : texts) {
-    if (const auto refusal = LoadTextRefusal(what, columnText)) return Fail(*refusal);
-  }
   return true;
 }
 
 bool CObjLoadTeraCom::ReadRoadNeeds(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,
-                                    const structKvlConnection& connection, const ScriptType& scriptType,
-                                    RoadNeeds& needs) {
+                                    const structKvlObject& object, const structKvlConnection& connection,
+                                    const ScriptType& scriptType, RoadNeeds& needs) {
   const std::int32_t type = connection.connectionType;
   auto wrongConnection = [&](const std::wstring& load, const std::wstring& fitting) {
     const std::wstring kind = type == ConnectionType::UnixLinux  ? L"a Unix"
@@ -289,13 +251,16 @@ bool CObjLoadTeraCom::ReadRoadNeeds(std::int32_t key, const std::wstring& tableN
       if ((type == ConnectionType::UnixLinux || type == ConnectionType::Hadoop) && scriptType.IsUnix()) {
         // The remote-execution program reads the load's connections itself.
         needs.road = LoadRoad::UnixScript;
-        return true;
+        return MakeUnixScriptLoad(key, needs.unixScript.emplace());
       }
       if (type == ConnectionType::Windows && scriptType.IsWindows()) {
         needs.road = LoadRoad::ScriptHere;
         TwoConnectionMetadataDaoFactory factory(frame->environment, frame->connection1, frame->connection1);
-        return PrepareScriptLoad(key, row.connectionKey, connection.connectionKey, tableName, 0, factory,
-                                 needs.script.emplace());
+        std::vector<std::wstring> lines;
+        ScriptLoadRun& run = needs.script.emplace();
+        return PrepareScriptLoad(key, row.connectionKey, connection.connectionKey, tableName, 0, factory, run) &&
+               ReadScriptLines(factory, row.scriptKey, lines) &&
+               MakeScriptLoad(run, lines, scriptType, tableName, factory);
       }
       return Fail(L"Unable to execute a " + scriptType.GetDescription() + L" over a " + GetConnectionTypeName(type) +
                   L" connection");
@@ -312,13 +277,7 @@ bool CObjLoadTeraCom::ReadRoadNeeds(std::int32_t key, const std::wstring& tableN
     case L'X':
       if (type == ConnectionType::Windows) {
         needs.road = LoadRoad::Xml;
-        // A load table that cannot be read here fails when the load reads it.
-        structKvlLoadTable files;
-        files.loadTableKey = key;
-        files.targetDatabaseType = DatabaseType::Teradata;
-        frame->metaCom->GetLoadTableInfo(files);
-        const std::optional<std::wstring> refusal = FileSettingsRefusal(reportName_, files);
-        return !refusal || Fail(*refusal);
+        return MakeXmlLoad(key, row.connectionKey, needs.xml.emplace());
       }
       if (type == ConnectionType::UnixLinux || type == ConnectionType::Database || type == ConnectionType::Odbc) {
         return wrongConnection(L"An XML load", L"a Windows");
@@ -327,36 +286,42 @@ bool CObjLoadTeraCom::ReadRoadNeeds(std::int32_t key, const std::wstring& tableN
     case L'E': needs.road = LoadRoad::External; return true;
     case L'O':
       needs.road = LoadRoad::OdbcTransfer;
-      if (const std::optional<std::wstring> refusal = OdbcSourceLogonRefusal(connection)) return Fail(*refusal);
-      return true;
-    case L'N': needs.road = LoadRoad::Native; return ReadNativeLoadFolder(row.connectionKey, needs.nativeFolder);
-    case L'T':
+      return MakeOdbcTransfer(key, tableName, row, object, connection, needs.transfer.emplace());
+    case L'N': {
+      needs.road = LoadRoad::Native;
+      std::wstring work;
+      return ReadNativeLoadFolder(row.connectionKey, work) &&
+             MakeNativeLoad(key, tableName, work, kLoadTableType, needs.native.emplace());
+    }
+    case L'T': {
       needs.road = LoadRoad::TptOdbc;
-      return ReadTptOdbcSource(row.connectionKey, row.nonMandatoryIndicator == L"Y", needs.tptSource.emplace());
-    case L'I':
+      TptOdbcRun& run = needs.tptOdbc.emplace();
+      return ReadTptOdbcSource(row.connectionKey, row.nonMandatoryIndicator == L"Y", run.source) &&
+             MakeTptOdbcLoad(key, tableName, row, run);
+    }
+    case L'I': {
       needs.road = LoadRoad::Ssis;
-      return ReadSsisLoadConnection(row.connectionKey, needs.ssisConnection);
+      structKvlConnection source;
+      return ReadSsisLoadConnection(row.connectionKey, source) && MakeSsisLoad(key, tableName, source, needs.ssis);
+    }
     case L'A': {
       needs.road = LoadRoad::AdapterService;
-      // The service's settings and the shared secret are read here; only the service's answers
-      // come after the pre-load action.
+      // The service's settings, the shared secret and the request that starts its job are made
+      // here; only the service's answers come after the pre-load action.
       std::wstring error;
       needs.adapterService = frame->metaCom->MakeVynService(row.connectionKey, error);
-      return needs.adapterService != nullptr || FailAdapterServiceLoad(error);
+      if (!needs.adapterService) return FailAdapterServiceLoad(error);
+      const std::optional<std::wstring> refusal = needs.adapterService->InvokeJobRefusal();
+      return !refusal || FailAdapterServiceLoad(*refusal);
     }
-    default: {
+    default:
       needs.road = LoadRoad::DatabaseLink;
-      // The link names the source in the statement: cut at a NUL, it would name another.
-      const auto refusal = ShownValueRefusal(
-          L"database link id", NamedConnection(L"load table's connection", connection.name), connection.dblinkId);
-      return !refusal || Fail(*refusal);
-    }
+      return MakeDatabaseLinkLoad(key, tableName, row, object, connection, needs.link.emplace());
   }
 }
 
 bool CObjLoadTeraCom::Dispatch(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,
-                               const structKvlObject& object, const structKvlConnection& connection,
-                               const ScriptType& scriptType, RoadNeeds& needs, bool& continueAfterLoad) {
+                               RoadNeeds& needs, bool& continueAfterLoad) {
   auto reportedRoad = [&](bool ran) {
     if (!ran) return false;
     ReportResult();
@@ -364,35 +329,30 @@ bool CObjLoadTeraCom::Dispatch(std::int32_t key, const std::wstring& tableName, 
     return true;
   };
   switch (needs.road) {
-    case LoadRoad::UnixScript: return reportedRoad(UnixScriptLoad(key));
-    case LoadRoad::ScriptHere: {
-      TwoConnectionMetadataDaoFactory factory(frame->environment, frame->connection1, frame->connection1);
-      std::vector<std::wstring> lines;
-      if (!ReadScriptLines(factory, row.scriptKey, lines)) return false;
-      return reportedRoad(RunScriptLoad(*needs.script, lines, scriptType, tableName, 0, factory) != 0);
-    }
+    case LoadRoad::UnixScript: return reportedRoad(RunUnixScriptLoad(*needs.unixScript));
+    case LoadRoad::ScriptHere: return reportedRoad(RunScriptLoad(*needs.script, tableName, 0) != 0);
     case LoadRoad::File: return reportedRoad(RunFileLoad(*needs.file));
     case LoadRoad::Xml:
-      if (XmlLoad(key, row.connectionKey, 0) == 0) return false;
+      if (RunXmlLoad(*needs.xml, 0) == 0) return false;
       break;
     case LoadRoad::External: Report(1, L"Externally loaded table. No Action.\r\n"); break;
     case LoadRoad::OdbcTransfer:
-      if (!OdbcTransferLoad(key, tableName, row, object, connection)) return false;
+      if (!OdbcTransferLoad(row, *needs.transfer)) return false;
       break;
     case LoadRoad::Native:
-      if (RunNativeLoad(key, tableName, needs.nativeFolder, kLoadTableType) == 0) return false;
+      if (RunNativeLoad(tableName, *needs.native) == 0) return false;
       break;
     case LoadRoad::TptOdbc:
-      if (!RunTptOdbcLoad(key, tableName, row, *needs.tptSource)) return false;
+      if (!RunTptOdbcLoad(row, *needs.tptOdbc)) return false;
       break;
     case LoadRoad::Ssis:
-      if (RunSsisLoad(key, tableName, needs.ssisConnection) == 0) return false;
+      if (RunSsisLoad(tableName, *needs.ssis) == 0) return false;
       break;
     case LoadRoad::AdapterService:
-      if (!RunAdapterServiceLoad(object, *needs.adapterService)) return false;
+      if (!RunAdapterServiceLoad(key, reportName_, *needs.adapterService)) return false;
       break;
     case LoadRoad::DatabaseLink:
-      if (!DatabaseLinkLoad(key, tableName, row, object, connection)) return false;
+      if (!RunDatabaseLinkLoad(row, *needs.link)) return false;
       break;
     case LoadRoad::None: break;
   }
@@ -401,8 +361,8 @@ bool CObjLoadTeraCom::Dispatch(std::int32_t key, const std::wstring& tableName, 
 }
 
 bool CObjLoadTeraCom::AfterLoad(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,
-                                const structKvlObject& object, bool continueAfterLoad) {
-  if (!ApplyAfterLoadTransforms(key, tableName, row.transformIndicator == L"Y", object.database)) return false;
+                                const RoadNeeds& needs, bool continueAfterLoad) {
+  RunAfterLoadTransforms(needs.afterLoadUpdate);
   if (row.procedureKey > 0 && continueAfterLoad) {
     const std::int32_t keptCode = resultCode;
     const std::wstring keptText = resultText;
@@ -440,6 +400,15 @@ std::int32_t CObjLoadTeraCom::GetNextSequence() { return NextJobSequence(*frame,
 
 bool CObjLoadTeraCom::ApplyAfterLoadTransforms(std::int32_t key, const std::wstring& tableName, bool transformsOn,
                                                const std::wstring& targetDatabase) {
+  std::wstring update;
+  if (!MakeAfterLoadTransforms(key, tableName, transformsOn, targetDatabase, update)) return false;
+  RunAfterLoadTransforms(update);
+  return true;
+}
+
+bool CObjLoadTeraCom::MakeAfterLoadTransforms(std::int32_t key, const std::wstring& tableName, bool transformsOn,
+                                              const std::wstring& targetDatabase, std::wstring& update) {
+  update.clear();
   if (!transformsOn) return true;
   const std::wstring text = L"SELECT lc_src_table, lc_src_column, lc_col_name, lc_transform_code  FROM " + MetaPrefix() +
                             Format(L"kv_load_col WHERE lc_obj_key = %d", key) +
@@ -468,9 +437,15 @@ bool CObjLoadTeraCom::ApplyAfterLoadTransforms(std::int32_t key, const std::wstr
   }
   if (assignments.empty()) return true;
   // The codes are SQL by design; the names stay names.
-  std::wstring update = L"UPDATE " + QuoteTeradataTableName(targetDatabase, tableName) + L" SET " + assignments;
+  update = L"UPDATE " + QuoteTeradataTableName(targetDatabase, tableName) + L" SET " + assignments;
   if (loadDateTransformed) update += L" WHERE " + QuoteTeradataName(loadDateColumn) + L" IS NULL";
   update += Terminator();
+  const std::optional<std::wstring> refusal = StatementRefusal(L"After transformation update has FAILED.\n", update);
+  return !refusal || Fail(*refusal);
+}
+
+void CObjLoadTeraCom::RunAfterLoadTransforms(const std::wstring& update) {
+  if (update.empty()) return;
   OdbcDiagnostic failure;
   SQLLEN updated = 0;
   const bool ran = ExecuteOnRepository(update, &failure, &updated);
@@ -482,7 +457,6 @@ bool CObjLoadTeraCom::ApplyAfterLoadTransforms(std::int32_t key, const std::wstr
     updated = 0;
   }
   Report(1, Format(L"%d rows updated", static_cast<long long>(updated)));
-  return true;
 }
 
 }  // namespace Kelvarin

@@ -4,11 +4,15 @@
 // before each call and reads the result text and code back after it.
 //
 // A load reads its load table, chooses its road by the first letter of the load type (ODBC
-// transfer, database-link insert-select, file load through a loader utility, ...), reads and judges
-// what that road needs (its connections, a script's environment, a file load's loader, the adapter
-// service's client), runs the pre-load action only then, so that a load that cannot run leaves its
-// target as it was, runs the road, and after a road that ran applies the after-load transforms,
-// runs the post-load procedure and records the row counts. A road that ran leaves its outcome in
+// transfer, database-link insert-select, file load through a loader utility, ...), reads what that
+// road needs and makes all it will itself send, write or start (statements, scripts, work files,
+// command lines, environments, the request to a peer), each judged by the check of the place that
+// takes it; it runs the pre-load action only then, so that a load that cannot run leaves its target
+// as it was, runs the road on what was made, and after a road that ran applies the after-load
+// transforms, runs the post-load procedure and records the row counts. What a road makes from an
+// answer it gets once it runs (the data file found after a wait, the columns a source has, the
+// sessions a target offers) it makes then, from the parts made before, whose every form the answer
+// may give was judged before the pre-load action. A road that ran leaves its outcome in
 // the result code and text; a refusal or a failure leaves its reason in the frame's last error text
 // (and a failed repository statement in its last statement) and makes Load return false. Messages
 // become audit and error rows through the job thread's reporter: kind 0 an error row, 1
@@ -16,16 +20,19 @@
 
 #include <cstdint>
 #include <ctime>
-#include <initializer_list>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
+#include "loads/FastLoadScript.h"
 #include "loads/FileLoadSettings.h"
 #include "loads/RunnerProgram.h"
+#include "loads/TptJobScript.h"
+#include "loads/TptJobVariablesFile.h"
+#include "loads/TptOdbcJobScript.h"
 #include "loads/WindowsScriptRun.h"
 #include "metacom/KvlConnection.h"
 #include "metacom/KvlLoadTable.h"
@@ -35,6 +42,7 @@
 #include "odbc_client/OdbcTypes.h"
 #include "platform/Files.h"
 #include "platform/Time.h"
+#include "scripts/MadeWork.h"
 #include "scripts/ScriptEnvironment.h"
 
 namespace Kelvarin {
@@ -48,6 +56,15 @@ class MetadataDaoFactory;
 }
 class DataStatement;
 struct OdbcDiagnostic;
+
+// A file action of a load table as made: its program and target, and its command, whose tokens
+// (the sequence, the date and time of its run) are put in when it runs.
+struct MadeFileAction {
+  std::wstring program;
+  std::wstring targetDirectory;
+  std::wstring targetName;
+  std::wstring command;
+};
 
 class CObjLoadTeraCom {
  public:
@@ -178,6 +195,18 @@ class CObjLoadTeraCom {
     std::wstring directory;  // with its trailing "/" (as configured)
     bool found = true;       // false: the configured name, which found no file
   };
+  // A file load's loader run as made before the pre-load action: its work files' names, the files
+  // and the start that do not name the data file found once it runs, and tbuild's job variables.
+  struct LoaderRun {
+    std::wstring controlScript;
+    std::wstring shellFile;
+    std::wstring viewerFile;
+    std::wstring outputFile;
+    std::wstring errorFile;
+    MadeFile shell;  // FastLoad's and MultiLoad's
+    MadeCommand start;
+    std::unique_ptr<TptJobVariablesFile> variables;
+  };
   // What the steps of one file load and its loader share.
   struct FileLoadRun {
     structKvlObject object;
@@ -186,13 +215,14 @@ class CObjLoadTeraCom {
     FileLoader loader = FileLoader::None;  // chosen by the options' routine
     std::vector<LoadColumn> columns;
     std::wstring workDirectory;  // empty, or ending with "/"
-    std::wstring parametersFile;
     std::wstring dataErrorDirectory;
     std::wstring triggerActualName;
     bool triggerFound = false;
     std::vector<FoundDataFile> dataFiles;
     std::int32_t sequence = 0;
     bool loadTableRead = false;
+    std::vector<std::pair<std::wstring, std::wstring>> parameters;  // the parameters file's, read once
+    LoaderRun made;
   };
   // A script load run on this machine as it stands before its pre-load action: its object, its
   // run's settings, its environment (the repository parameters in it), and the connection
@@ -203,12 +233,120 @@ class CObjLoadTeraCom {
     ScriptEnvironment environment;
     std::vector<UiConfigProperty> properties;
     bool configuredSource = false;
+    std::optional<MadeScriptRun> made;  // the run under its wrapper
   };
-  // The source of a TPT load from an ODBC source, and the user and password its job logs on with.
-  struct TptOdbcSource {
-    structKvlConnection connection;
+  // A script load on a Unix or Hadoop host as made: the shell file that starts the
+  // remote-execution program, its start, and the program's log and error files.
+  struct UnixScriptRun {
+    std::wstring command;  // the program's command line
+    MadeFile shellFile;
+    MadeCommand start;
+    std::wstring logFile;
+    std::wstring errorFile;
+  };
+  // A native load as made: its run number, the shell file that starts the remote-execution
+  // program, its start and log, and the file actions after it.
+  struct NativeLoadRun {
+    std::int32_t run = 0;
+    std::wstring command;
+    MadeFile shellFile;
+    MadeCommand start;
+    std::wstring logFile;
+    std::wstring dataFile;
+    std::vector<MadeFileAction> actions;
+  };
+  // A load column in the select list of a transfer or an insert-select, made in both forms the
+  // source's answer may give it: the source has the column, or has not (the same form when the
+  // source is not asked).
+  struct SelectItem {
+    std::wstring present;
+    std::wstring missing;
+    std::wstring sourceTable;
+    std::wstring sourceColumn;
+    bool asked = false;
+    std::wstring question;  // the statement that asks, where the road asks with one
+  };
+  // A database-link load as made: its statement is `head`, the items in the forms the answers
+  // choose, and `tail`.
+  struct LinkLoadRun {
+    std::wstring head;
+    std::vector<SelectItem> items;
+    std::wstring tail;
+  };
+  // An ODBC transfer as made: its logon on the source, its select (the designer's statement, else
+  // the select list or the items, by whether the source's driver names columns without their table,
+  // and the rest of it), its insert up to the values, and its audit text.
+  struct TransferRun {
+    std::wstring dataSource;
     std::wstring user;
     std::wstring password;
+    DsnArchitecture architecture = DsnArchitecture::Bits64;
+    std::wstring loadStatement;
+    std::wstring selectList;
+    std::vector<SelectItem> items[2];
+    std::wstring selectTail;
+    std::wstring insertHead;
+    std::wstring audit;
+  };
+  // The source of a TPT load from an ODBC source, and the data source, user and password its job
+  // logs on with.
+  struct TptOdbcSource {
+    structKvlConnection connection;
+    std::wstring dataSource;
+    std::wstring user;
+    std::wstring password;
+  };
+  // A TPT load from an ODBC source as made: the job's input but for the sessions the target answers
+  // and the select the source's answers choose, the select's parts, the work files, tbuild's start
+  // and job variables, and tlogview's options.
+  struct TptOdbcRun {
+    TptOdbcSource source;
+    structKvlObject object;
+    structKvlLoadTable record;
+    std::int32_t modeNumber = 0;
+    TptOdbcJobInput input;
+    bool sourceColumnOverride = false;
+    std::wstring selectList;
+    std::vector<SelectItem> items;
+    std::wstring selectHead;
+    std::wstring selectTail;
+    std::wstring loadStatement;
+    std::wstring folder;
+    std::wstring scriptFile;
+    std::wstring cleanupFile;
+    std::wstring outputFile;
+    std::wstring errorFile;
+    MadeFile emptyFile;
+    std::unique_ptr<TptJobVariablesFile> variables;
+    MadeCommand start;
+    std::wstring viewerOptions;
+  };
+  // The job script and the cleanup script of a TPT load from an ODBC source.
+  struct TptOdbcFiles {
+    MadeFile script;
+    MadeFile cleanup;
+  };
+  // A load column of an XML load.
+  struct XmlLoadColumn {
+    std::wstring name;
+    std::wstring dataType;
+    std::wstring sourceColumn;
+  };
+  // An XML load as made: its object, its files' and trigger's settings, its columns and the table
+  // its rows go into.
+  struct XmlLoadRun {
+    structKvlObject object;
+    std::wstring loadTableName;
+    std::wstring fileName;
+    std::wstring filePath;
+    std::wstring triggerName;
+    std::wstring triggerPath;
+    std::wstring triggerDelimiter;
+    std::wstring triggerPrefix;
+    std::wstring dataFile;     // the folder and name as the load opens them, the parameters put in
+    std::wstring triggerFile;  // the same of the trigger
+    std::vector<XmlLoadColumn> columns;
+    std::wstring target;
   };
   enum class LoadRoad {
     None,  // a load type and connection with no road: the after-load steps alone
@@ -224,16 +362,21 @@ class CObjLoadTeraCom {
     AdapterService,
     DatabaseLink,
   };
-  // A load's road and what it needs, read and judged before the pre-load action; the road takes
-  // them from here rather than reading them again.
+  // A load's road, what it needs and all it will send, read, made and judged before the pre-load
+  // action; the road sends what was made here rather than making it again.
   struct RoadNeeds {
     LoadRoad road = LoadRoad::None;
+    std::optional<UnixScriptRun> unixScript;
     std::optional<ScriptLoadRun> script;
     std::optional<FileLoadRun> file;
-    std::optional<TptOdbcSource> tptSource;
-    std::wstring nativeFolder;             // a native load's work folder
-    structKvlConnection ssisConnection;  // an Integration Services load's source connection
+    std::optional<XmlLoadRun> xml;
+    std::optional<TransferRun> transfer;
+    std::optional<NativeLoadRun> native;
+    std::optional<TptOdbcRun> tptOdbc;
+    std::optional<SsisRunnerRun> ssis;
     std::unique_ptr<VYN::AdapterService> adapterService;  // the client of an adapter-service load
+    std::optional<LinkLoadRun> link;
+    std::wstring afterLoadUpdate;  // the after-load transforms' update; empty: none
   };
 
   // The steps of RunBteqProcedure: false with the reason in the frame's last error text.
@@ -268,55 +411,63 @@ class CObjLoadTeraCom {
   void CallTaskCounts(std::int32_t inserted, std::int32_t updated);
 
   bool ReadLoadTable(std::int32_t key, LoadTableRow& row);
-  // The refusal of a text of the row that its road puts into a statement or a script and that holds
-  // a NUL (LoadTextRefusal): refused there, it would fail the load after the pre-load action had
-  // changed the target.
-  std::optional<std::wstring> LoadTableTextRefusal(const std::wstring& name, const LoadTableRow& row);
-  // The refusal of a file or XML load's file setting (the names and folders of its data and trigger
-  // files and of what they are renamed to) that holds a NUL, as LoadTableTextRefusal does: the
-  // file layer refuses such a path too, but only once the pre-load action has changed the target.
-  std::optional<std::wstring> FileSettingsRefusal(const std::wstring& name, const structKvlLoadTable& table);
-  // The first refusal (LoadTextRefusal) among texts of the load table `name`, each named by what it
-  // is.
-  std::optional<std::wstring> LoadTableTextsRefusal(
-      const std::wstring& name, std::initializer_list<std::pair<const wchar_t*, const std::wstring*>> texts);
-  // The refusal of a load's text (`what` names it) that holds a NUL once its repository parameters
-  // are put in, as its road puts them in; nothing otherwise.
-  std::optional<std::wstring> LoadTextRefusal(const std::wstring& what, const std::wstring& text);
-  // The load columns, at most 2048; a text of one that a road puts into a statement or a script and
-  // that holds a NUL refuses the load, as LoadTableTextRefusal does.
+  // The load columns, at most 2048.
   bool CountLoadColumns(std::int32_t key);
   // The load's road by its type and connection (the script's connection for a script run over its
-  // own), and every check that can refuse the load for what it reads: the road's connections read,
-  // their values judged, a script's environment made, a file load's loader chosen, an adapter
-  // service's client made. False, with the reason, when the load cannot run.
+  // own), what it reads and every check that can refuse the load for it (the road's connections
+  // read, their values judged, a file load's loader chosen), and all it will send made and judged.
+  // False, with the reason, when the load cannot run.
   bool ReadRoadNeeds(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,
-                     const structKvlConnection& connection, const ScriptType& scriptType, RoadNeeds& needs);
-  // Runs the road; false when it failed (the reason in the frame's last error text).
-  bool Dispatch(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,
-                const structKvlObject& object, const structKvlConnection& connection, const ScriptType& scriptType,
-                RoadNeeds& needs, bool& continueAfterLoad);
-  bool AfterLoad(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,
-                 const structKvlObject& object, bool continueAfterLoad);
+                     const structKvlObject& object, const structKvlConnection& connection,
+                     const ScriptType& scriptType, RoadNeeds& needs);
+  // Runs the road on what was made; false when it failed (the reason in the frame's last error text).
+  bool Dispatch(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row, RoadNeeds& needs,
+                bool& continueAfterLoad);
+  bool AfterLoad(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row, const RoadNeeds& needs,
+                 bool continueAfterLoad);
+  // The update of the "A" transforms of the load columns (empty when there is none), judged; false
+  // when the transform columns cannot be read or the update would be refused.
+  bool MakeAfterLoadTransforms(std::int32_t key, const std::wstring& tableName, bool transformsOn,
+                               const std::wstring& targetDatabase, std::wstring& update);
+  // Runs the update and reports it; its failure is reported, and the load goes on.
+  void RunAfterLoadTransforms(const std::wstring& update);
+  // The items joined by `separator`, each in the form `present` chooses by its index.
+  static std::wstring JoinSelectItems(const std::vector<SelectItem>& items, std::wstring_view separator,
+                                      const std::function<bool(std::size_t)>& present);
 
-  // The refusal of an ODBC transfer's logon on its source: no data source named, or a user or
-  // password its logon would carry cut at a NUL; nothing when it can log on.
-  static std::optional<std::wstring> OdbcSourceLogonRefusal(const structKvlConnection& connection);
-  // The transfer from a source its refusal above has passed.
-  bool OdbcTransferLoad(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,
-                        const structKvlObject& object, const structKvlConnection& connection);
+  // The transfer's logon, select and insert made and judged: the logon on the source (which must
+  // name a data source), the select in every form the source's answers may give it, the names its
+  // catalog is asked for, the insert up to its values.
+  bool MakeOdbcTransfer(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,
+                        const structKvlObject& object, const structKvlConnection& connection, TransferRun& run);
+  // The transfer's select for a source whose driver is a text driver or not, its columns present
+  // as `present` says.
+  static std::wstring TransferSelect(const TransferRun& run, bool textDriver,
+                                     const std::function<bool(std::size_t)>& present);
+  bool OdbcTransferLoad(const LoadTableRow& row, const TransferRun& run);
   // The native load's connection read for its work folder: false, with the reason, when it cannot
   // be read, is neither an ODBC nor a Hadoop connection or names no work folder, or when the
   // data-warehouse database id the program is handed could not be read.
   bool ReadNativeLoadFolder(std::int32_t connectionKey, std::wstring& work);
-  std::int32_t RunNativeLoad(std::int32_t key, const std::wstring& name, const std::wstring& work,
-                             std::int32_t loadObjectType);
+  // The native load's shell file, start and file actions made and judged.
+  bool MakeNativeLoad(std::int32_t key, const std::wstring& name, const std::wstring& work,
+                      std::int32_t loadObjectType, NativeLoadRun& run);
+  std::int32_t RunNativeLoad(const std::wstring& name, const NativeLoadRun& run);
+  // The load table's file actions, made and judged with the tokens put in as they stand now.
+  bool MakeFileActions(std::int32_t key, const std::wstring& objectName, const std::wstring& dataFile,
+                       bool beforeLoad, std::int32_t sequence, std::vector<MadeFileAction>& actions);
+  bool RunMadeFileActions(const std::wstring& objectName, const std::wstring& dataFile, std::int32_t sequence,
+                          const std::vector<MadeFileAction>& actions);
+  // The action's command with its tokens put in: the sequence, and the date and time of now.
+  std::wstring FileActionCommand(const MadeFileAction& action, std::int32_t sequence) const;
   // The Integration Services load's source connection, which must name a work folder; false, with
   // the reason, otherwise.
   bool ReadSsisLoadConnection(std::int32_t connectionKey, structKvlConnection& connection);
-  std::int32_t RunSsisLoad(std::int32_t key, const std::wstring& name, const structKvlConnection& connection);
+  bool MakeSsisLoad(std::int32_t key, const std::wstring& name, const structKvlConnection& connection,
+                    std::optional<SsisRunnerRun>& run);
+  std::int32_t RunSsisLoad(const std::wstring& name, SsisRunnerRun& run);
   // The adapter-service load's job run on the client made for it.
-  bool RunAdapterServiceLoad(const structKvlObject& object, VYN::AdapterService& service);
+  bool RunAdapterServiceLoad(std::int32_t key, const std::wstring& name, VYN::AdapterService& service);
   // The adapter-service load's failure with the service's reason (empty: "Load failed") as its
   // result text and its message, result code -1.
   bool FailAdapterServiceLoad(const std::wstring& error);
@@ -325,26 +476,54 @@ class CObjLoadTeraCom {
   // which the source's columns are looked up) and the data-warehouse logon the job can carry. False,
   // with the reason, otherwise.
   bool ReadTptOdbcSource(std::int32_t sourceConnectionKey, bool checksColumns, TptOdbcSource& source);
-  bool RunTptOdbcLoad(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,
-                      const TptOdbcSource& source);
-  bool DatabaseLinkLoad(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,
-                        const structKvlObject& object, const structKvlConnection& connection);
+  // The TPT job from the source made and judged, its scripts in every form the answers of the target
+  // and the source may give them.
+  bool MakeTptOdbcLoad(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row, TptOdbcRun& run);
+  TptOdbcFiles MakeTptOdbcFiles(const TptOdbcRun& run, const std::function<bool(std::size_t)>& present);
+  // tlogview's command line on the job log.
+  static std::wstring TptOdbcViewer(const TptOdbcRun& run, const std::wstring& jobLog);
+  bool RunTptOdbcLoad(const LoadTableRow& row, TptOdbcRun& run);
+  // The insert-select made and judged: its questions to the source and the statement in every form
+  // their answers may give it.
+  bool MakeDatabaseLinkLoad(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,
+                            const structKvlObject& object, const structKvlConnection& connection, LinkLoadRun& run);
+  bool RunDatabaseLinkLoad(const LoadTableRow& row, const LinkLoadRun& run);
+  // The XML load's settings and columns read and its statements' own parts judged.
+  bool MakeXmlLoad(std::int32_t key, std::int32_t connectionKey, XmlLoadRun& run);
+  std::int32_t RunXmlLoad(const XmlLoadRun& run, std::int32_t interactive);
+  // A script load on a Unix or Hadoop host made and judged, and run.
+  bool MakeUnixScriptLoad(std::int32_t key, UnixScriptRun& run);
+  bool RunUnixScriptLoad(const UnixScriptRun& run);
 
   // File load steps. The first reads the object, its file settings, columns and connection, chooses
-  // its loader (none: the load fails) and judges the data-warehouse logon of that loader; the second
-  // waits for the files and loads them.
+  // its loader (none: the load fails), judges the data-warehouse logon of that loader and makes and
+  // judges the loader's run; the second waits for the files and loads them.
   bool PrepareFileLoad(std::int32_t key, std::int32_t connectionKey, FileLoadRun& run);
   bool RunFileLoad(FileLoadRun& run);
   // The refusal of the data-warehouse logon the loader carries (nothing for one that logs on to
   // nothing here).
   std::optional<std::wstring> LoaderLogonRefusal(FileLoader loader) const;
   bool ReadFileLoadColumns(FileLoadRun& run);
-  void ApplyLoadParameters(FileLoadRun& run);
+  // The file settings as the load uses them: the repository's parameters and then the scheduler's
+  // (from the parameters file) put in, the folders ending with "/".
+  void MakeFilePaths(FileLoadRun& run);
+  // The refusal of a path the load will wait for, open, search or rename into that holds a NUL.
+  static std::optional<std::wstring> FilePathsRefusal(const structKvlLoadTable& settings);
   bool DeleteTriggerParameters(const FileLoadRun& run);
   // Deletes (or empties the value of) every parameter an earlier trigger of the prefix wrote:
   // the prefix, "_" and a number. The failed statement and its diagnostic on failure.
   bool ClearTriggerParameters(const std::wstring& prefix, bool deleteRows, std::wstring& failedStatement,
                               OdbcDiagnostic& failure);
+  // The statement that finds the parameters an earlier trigger of the prefix wrote.
+  std::wstring TriggerParametersSelect(const std::wstring& prefix);
+  // The call that writes a trigger value as the parameter prefix "_" index, its values as data.
+  DataStatement TriggerParameterCall(const std::wstring& prefix, std::int32_t index, const std::wstring& value,
+                                     const std::wstring& loadedAt);
+  // What a trigger value's call records of the load table `name`: when it was loaded.
+  std::wstring TriggerLoadedAt(const std::wstring& name);
+  // The refusal of the load's own parts of a trigger's statements: the search for earlier values,
+  // and a value's call (the values are the trigger file's, read once it is found).
+  std::optional<std::wstring> TriggerStatementsRefusal(const std::wstring& prefix, const std::wstring& name);
   // Writes the trigger value as the parameter prefix "_" index.
   bool WriteTriggerParameter(const std::wstring& prefix, std::int32_t index, const std::wstring& value,
                              const std::wstring& loadedAt, OdbcDiagnostic* failure);
@@ -362,12 +541,29 @@ class CObjLoadTeraCom {
   void MoveReported(const std::wstring& from, const std::wstring& to, bool lineEnd);
   bool FastLoad(FileLoadRun& run);
   bool MultiLoad(FileLoadRun& run);
+  // The run of fastload or mload made and judged: its work files' names, its shell file and start,
+  // its script but for the data file's name.
+  bool MakeLoaderUtilityLoad(FileLoadRun& run, bool multiLoad);
+  FastLoadScriptInput LoaderScriptInput(const FileLoadRun& run, const std::wstring& loadedFile);
+  // The control script naming `loadedFile`.
+  MadeFile LoaderScriptFile(const FileLoadRun& run, bool multiLoad, const std::wstring& loadedFile);
   // The run of fastload or mload: script, counts, outcome, a failed load's files moved, the output
   // copied into the error log.
   bool LoaderUtilityLoad(FileLoadRun& run, bool multiLoad);
   // A failed load's data file (and trigger) moved to the data error folder, when the load table
   // renames its files and the job names that folder; only files that were found move.
   void MoveFailedLoadFiles(const FileLoadRun& run, std::int32_t exitCode);
+  // The run of tbuild made and judged: its work files' names, its job variables and start, and its
+  // job script, shell file and log viewer's file but for what the files found give them.
+  bool MakeTptLoad(FileLoadRun& run);
+  TptJobInput TptLoadInput(const FileLoadRun& run, const std::wstring& loadedFile) const;
+  // The job script naming `loadedFile`.
+  MadeFile TptJobFile(const FileLoadRun& run, const std::wstring& loadedFile) const;
+  // The shell file of tbuild's command, its values with the repository parameters as they stand.
+  MadeFile TbuildShellFile(const FileLoadRun& run);
+  // The shell file of tlogview on the job log, and its start.
+  MadeFile TptViewerFile(const FileLoadRun& run, const std::wstring& jobLog);
+  static std::wstring TptViewerStart(const FileLoadRun& run);
   bool TptLoad(FileLoadRun& run);
   // Copies the utility's output file into the error log through bteq; false when its files cannot
   // be written or it cannot be run.
@@ -384,9 +580,11 @@ class CObjLoadTeraCom {
                          ScriptLoadRun& run);
   // The lines of the script with the key; false, with the reason, when they cannot be read.
   bool ReadScriptLines(Dao::MetadataDaoFactory& factory, std::int32_t scriptKey, std::vector<std::wstring>& lines);
-  // The rest of LoaWinScript: the lines run under their wrapper, the outcome read.
-  std::int32_t RunScriptLoad(ScriptLoadRun& run, const std::vector<std::wstring>& lines, const ScriptType& scriptType,
-                             const std::wstring& name, std::int32_t interactive, Dao::MetadataDaoFactory& factory);
+  // The lines' run under their wrapper made and judged (MakeScriptUnderWrapper).
+  bool MakeScriptLoad(ScriptLoadRun& run, const std::vector<std::wstring>& lines, const ScriptType& scriptType,
+                      const std::wstring& name, Dao::MetadataDaoFactory& factory);
+  // The rest of LoaWinScript: the made run, the outcome read.
+  std::int32_t RunScriptLoad(const ScriptLoadRun& run, const std::wstring& name, std::int32_t interactive);
   // The hosts of the load table's file actions, at most 19.
   bool ReadRemoteHosts(std::int32_t key, std::int32_t interactive, std::vector<RemoteHost>& remoteHosts);
   // The configured source connection's properties in the script's environment, masked ones as

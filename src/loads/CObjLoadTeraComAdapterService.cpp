@@ -1,6 +1,7 @@
 // Load type "A": the whole load is a job of the VYN adapter service; the metadata access object
-// runs it and waits for its end. The load dispatch makes the service's client before the pre-load
-// action, so that a load whose service cannot be used leaves its target as it was.
+// runs it and waits for its end. The load dispatch makes the service's client, and judges the
+// request that starts the job, before the pre-load action, so that a load whose service cannot be
+// used leaves its target as it was.
 
 #include "loads/CObjLoadTeraCom.h"
 #include "metacom/KvlMetaCom.h"
@@ -21,17 +22,18 @@ bool CObjLoadTeraCom::AdapterServiceLoad(const structKvlObject& object, std::int
                                          const std::wstring&) {
   std::wstring error;
   const std::unique_ptr<VYN::AdapterService> service = frame->metaCom->MakeVynService(connectionKey, error);
-  return service ? RunAdapterServiceLoad(object, *service) : FailAdapterServiceLoad(error);
+  if (!service) return FailAdapterServiceLoad(error);
+  if (const std::optional<std::wstring> refusal = service->InvokeJobRefusal()) return FailAdapterServiceLoad(*refusal);
+  return RunAdapterServiceLoad(object.objectKey, object.name, *service);
 }
 
-bool CObjLoadTeraCom::RunAdapterServiceLoad(const structKvlObject& object, VYN::AdapterService& service) {
+bool CObjLoadTeraCom::RunAdapterServiceLoad(std::int32_t key, const std::wstring& name, VYN::AdapterService& service) {
   std::wstring error;
   std::vector<std::wstring> lines;
-  const bool completed =
-      frame->metaCom->RunVynJobWithMessages(service, object.objectKey, error, lines, kAdapterLoadAction);
+  const bool completed = frame->metaCom->RunVynJobWithMessages(service, key, error, lines, kAdapterLoadAction);
   const std::int64_t rows = CKvlMetaCom::GetVynRowCount(lines);
   for (const std::wstring& line : lines) {
-    reporter->WriteResultMessage(completed ? kInformationMessage : kErrorMessage, object.name, L"Load", line, 0);
+    reporter->WriteResultMessage(completed ? kInformationMessage : kErrorMessage, name, L"Load", line, 0);
   }
   if (!completed) return FailAdapterServiceLoad(error);
   resultCode = 1;

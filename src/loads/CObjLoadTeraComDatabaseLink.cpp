@@ -11,6 +11,7 @@
 #include "metacom/SqlLiteral.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Text.h"
+#include "scripts/MadeWork.h"
 #include "job_host/CMainFrameShared.h"
 #include "job_host/IBroWnd.h"
 #include "job_host/RepositoryStatement.h"
@@ -39,74 +40,64 @@ std::wstring QualifyBracketedNames(std::wstring text, const std::wstring& target
 
 }  // namespace
 
-bool CObjLoadTeraCom::DatabaseLinkLoad(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,
-                                       const structKvlObject& object, const structKvlConnection& connection) {
+bool CObjLoadTeraCom::MakeDatabaseLinkLoad(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,
+                                           const structKvlObject& object, const structKvlConnection& connection,
+                                           LinkLoadRun& run) {
   const std::wstring& link = connection.dblinkId;
   const std::wstring atLink = link.empty() ? L"" : L"@" + link;
-  std::wstring statement;
-  std::wstring missing;
-  if (row.loadStatement.empty()) {
+  if (!row.loadStatement.empty()) {
+    run.head = owner->SubstituteParameters(row.loadStatement);
+    run.head = Platform::Replace(run.head, L"[METABASE]", frame->metaDatabase);
+    run.head = QualifyBracketedNames(run.head, object.database);
+  } else {
     // The insert's table and columns are names, quoted as Teradata reads them, so that no text of
     // a name becomes SQL of its own.
-    statement = L"Insert into " + QuoteTeradataTableName(object.database, tableName);
+    run.head = L"Insert into " + QuoteTeradataTableName(object.database, tableName);
     if (row.transformIndicator != L"Y") {
-      statement += L"\nSELECT\n * From " + row.viewName + atLink + L"\n";
+      run.head += L"\nSELECT\n * From " + row.viewName + atLink + L"\n";
     } else {
       const std::wstring text = L"Select lc_col_name, lc_src_table, lc_src_column, lc_transform_type, "
                                 L"lc_transform_code  from " +
                                 MetaPrefix() + L"kv_load_col where lc_obj_key = " + Format(L"%d ", key) +
                                 L"order by lc_order " + Terminator();
       std::wstring insertColumns;
-      std::wstring selectList;
-      std::wstring checkFailure;
       OwnedStatement statementHandle(frame->connection1);
       RepositoryRead read(frame->environment, frame->connection1, statementHandle.Handle());
       const std::size_t name = read.BindText(64), table = read.BindText(1024), column = read.BindText(1024),
                         transformType = read.BindText(1), transformCode = read.BindText(4000);
       const auto outcome = read.Run(text, [&] {
-        if (!checkFailure.empty()) return;
         if (!insertColumns.empty()) insertColumns += L", ";
         insertColumns += QuoteTeradataName(object.name) + L"." + QuoteTeradataName(read.Text(name));
-        const std::wstring sourceTable = read.Text(table);
-        const std::wstring sourceColumn = read.Text(column);
-        bool present = true;
-        if (row.nonMandatoryIndicator == L"Y" && !sourceTable.empty() && !sourceColumn.empty()) {
-          std::wstring check = std::wstring(row.sourceSchema.empty() ? L"select count(*) from user_tab_columns"
-                                                                     : L"select count(*) from all_tab_columns") +
-                               atLink + L" where table_name = upper('" + DoubleSingleQuotesInData(sourceTable) +
-                               L"') and column_name = upper('" + DoubleSingleQuotesInData(sourceColumn) + L"')";
-          if (!row.sourceSchema.empty()) {
-            check += L" and owner = upper('" + DoubleSingleQuotesInData(row.sourceSchema) + L"')";
-          }
-          OwnedStatement countHandle(frame->connection2);
-          RepositoryRead count(frame->environment, frame->connection2, countHandle.Handle());
-          count.BindInteger();
-          switch (count.Run(check)) {
-            case RepositoryRead::Outcome::ExecuteFailed:
-              checkFailure = L"Attempt to check source column has failed!\n" + count.Diagnostic().message;
-              return;
-            case RepositoryRead::Outcome::FetchFailed:
-              checkFailure = L"Attempt to validate source column has failed!\n" + count.Diagnostic().message;
-              return;
-            case RepositoryRead::Outcome::Done: break;
-          }
-          if (count.Integer(1) != 1) {
-            present = false;
-            missing += missing.empty() ? L"The following column(s) where missing from the source system: " : L",";
-            missing += sourceTable + L"." + sourceColumn;
-          }
-        }
-        if (!selectList.empty()) selectList += L",";
+        SelectItem item;
+        item.sourceTable = read.Text(table);
+        item.sourceColumn = read.Text(column);
         const std::wstring code = read.Text(transformCode);
         if (Platform::FirstCharacter(read.Text(transformType)) == L'D' && !code.empty()) {
           const std::wstring expression = RemoveDashComments(code);
-          selectList += present ? expression
-                                : NullOutMissingColumn(expression, sourceTable + L"." + sourceColumn, sourceColumn);
-        } else if (sourceColumn.empty() || !present) {
-          selectList += L"NULL";
+          item.present = expression;
+          item.missing =
+              NullOutMissingColumn(expression, item.sourceTable + L"." + item.sourceColumn, item.sourceColumn);
+        } else if (item.sourceColumn.empty()) {
+          item.present = item.missing = L"NULL";
         } else {
-          selectList += (sourceTable.empty() ? L"" : sourceTable + L".") + sourceColumn;
+          item.present = (item.sourceTable.empty() ? L"" : item.sourceTable + L".") + item.sourceColumn;
+          item.missing = L"NULL";
         }
+        // Whether the source has the column is asked of it through the link.
+        item.asked = row.nonMandatoryIndicator == L"Y" && !item.sourceTable.empty() && !item.sourceColumn.empty();
+        if (item.asked) {
+          item.question =
+              std::wstring(row.sourceSchema.empty() ? L"select count(*) from user_tab_columns"
+                                                    : L"select count(*) from all_tab_columns") +
+              atLink + L" where table_name = upper('" + DoubleSingleQuotesInData(item.sourceTable) +
+              L"') and column_name = upper('" + DoubleSingleQuotesInData(item.sourceColumn) + L"')";
+          if (!row.sourceSchema.empty()) {
+            item.question += L" and owner = upper('" + DoubleSingleQuotesInData(row.sourceSchema) + L"')";
+          }
+        } else {
+          item.missing = item.present;
+        }
+        run.items.push_back(std::move(item));
       });
       if (outcome == RepositoryRead::Outcome::ExecuteFailed) {
         return FailStatement(text, L"Attempt to find load columns has failed!\n" + read.Diagnostic().message);
@@ -114,17 +105,54 @@ bool CObjLoadTeraCom::DatabaseLinkLoad(std::int32_t key, const std::wstring& tab
       if (outcome == RepositoryRead::Outcome::FetchFailed) {
         return Fail(L"Attempt to read load columns has failed!\n" + read.Diagnostic().message);
       }
-      if (!checkFailure.empty()) return Fail(checkFailure);
       if (read.RowCount() == 0) return Fail(L"The specified Load tables columns could not be found");
-      if (!insertColumns.empty()) statement += L"\n(" + insertColumns + L")";
-      statement += L"\nSELECT\n" + selectList + L"\nFrom " + row.fromTable;
-      if (!row.whereClause.empty()) statement += L" " + owner->SubstituteParameters(row.whereClause);
+      if (!insertColumns.empty()) run.head += L"\n(" + insertColumns + L")";
+      run.head += L"\nSELECT\n";
+      run.tail = L"\nFrom " + row.fromTable;
+      if (!row.whereClause.empty()) run.tail += L" " + owner->SubstituteParameters(row.whereClause);
     }
-  } else {
-    statement = owner->SubstituteParameters(row.loadStatement);
-    statement = Platform::Replace(statement, L"[METABASE]", frame->metaDatabase);
-    statement = QualifyBracketedNames(statement, object.database);
   }
+  // Each question, and the insert in each form the answers may give it.
+  for (const SelectItem& item : run.items) {
+    if (!item.asked) continue;
+    if (auto refusal = StatementRefusal(L"Attempt to check source column has failed!\n", item.question)) {
+      return Fail(*refusal);
+    }
+  }
+  for (const bool present : {true, false}) {
+    const std::wstring statement =
+        run.head + JoinSelectItems(run.items, L",", [present](std::size_t) { return present; }) + run.tail;
+    if (auto refusal = StatementRefusal(L"Attempt to load load table has failed!\n", statement + Terminator())) {
+      return Fail(*refusal);
+    }
+  }
+  return true;
+}
+
+bool CObjLoadTeraCom::RunDatabaseLinkLoad(const LoadTableRow& row, const LinkLoadRun& run) {
+  std::vector<bool> present;
+  std::wstring missing;
+  for (const SelectItem& item : run.items) {
+    present.push_back(true);
+    if (!item.asked) continue;
+    OwnedStatement countHandle(frame->connection2);
+    RepositoryRead count(frame->environment, frame->connection2, countHandle.Handle());
+    count.BindInteger();
+    switch (count.Run(item.question)) {
+      case RepositoryRead::Outcome::ExecuteFailed:
+        return Fail(L"Attempt to check source column has failed!\n" + count.Diagnostic().message);
+      case RepositoryRead::Outcome::FetchFailed:
+        return Fail(L"Attempt to validate source column has failed!\n" + count.Diagnostic().message);
+      case RepositoryRead::Outcome::Done: break;
+    }
+    if (count.Integer(1) != 1) {
+      present.back() = false;
+      missing += missing.empty() ? L"The following column(s) where missing from the source system: " : L",";
+      missing += item.sourceTable + L"." + item.sourceColumn;
+    }
+  }
+  const std::wstring statement =
+      run.head + JoinSelectItems(run.items, L",", [&present](std::size_t i) { return present[i]; }) + run.tail;
 
   if (!missing.empty()) {
     Report(1, L"Source columns that the source system does not have are loaded as NULL.");

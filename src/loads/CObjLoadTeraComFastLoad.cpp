@@ -11,6 +11,7 @@
 #include "platform/TextFile.h"
 #include "job_host/CMainFrameShared.h"
 #include "scripts/CommandInterpreterProcess.h"
+#include "scripts/MadeWork.h"
 
 namespace Kelvarin {
 namespace {
@@ -45,25 +46,30 @@ bool CObjLoadTeraCom::AddLoadLogCounts(const std::wstring& logFile) {
 bool CObjLoadTeraCom::FastLoad(FileLoadRun& run) { return LoaderUtilityLoad(run, false); }
 bool CObjLoadTeraCom::MultiLoad(FileLoadRun& run) { return LoaderUtilityLoad(run, true); }
 
-bool CObjLoadTeraCom::LoaderUtilityLoad(FileLoadRun& run, bool multiLoad) {
-  if (const auto missing = MissingProgram({multiLoad ? L"mload" : L"fastload"}, L"This load needs")) {
-    return Fail(*missing);
-  }
+bool CObjLoadTeraCom::MakeLoaderUtilityLoad(FileLoadRun& run, bool multiLoad) {
   run.sequence = GetNextSequence();
+  LoaderRun& made = run.made;
   // The name and the number apart, so that no two loads' work files share a name.
   const std::wstring base = Format(L"kvl_%s_%d", run.object.name, run.sequence);
-  const std::wstring controlScript = Platform::WorkFilePath(run.workDirectory, base + L".ctl");
+  made.controlScript = Platform::WorkFilePath(run.workDirectory, base + L".ctl");
   const std::wstring shellFile = Platform::WorkFilePath(run.workDirectory, base + L".sh");
-  const std::wstring outputFile = Platform::WorkFilePath(run.workDirectory, base + L".aud");
-  const std::wstring errorFile = Platform::WorkFilePath(run.workDirectory, base + L".err");
-  const FoundDataFile& loaded = run.dataFiles.front();
-  // The script names the data file up to a ";" and one statement a line: a file name (often
-  // chosen by whoever drops the file) holding either would end the name and add statements.
-  if ((loaded.directory + loaded.name).find_first_of(L";\r\n") != std::wstring::npos) {
-    return Fail(L"The load file " + loaded.directory + loaded.name +
-                L" cannot be loaded: its name holds a semicolon or a line break.");
+  made.outputFile = Platform::WorkFilePath(run.workDirectory, base + L".aud");
+  made.errorFile = Platform::WorkFilePath(run.workDirectory, base + L".err");
+  if (const std::optional<std::wstring> refusal =
+          LineBreakRefusal(LoaderScriptNames(LoaderScriptInput(run, L""), multiLoad))) {
+    return Fail(*refusal);
   }
+  made.shell = MakeWorkFile(shellFile, LoaderShellLine(multiLoad ? L"mload -b" : L"fastload",
+                                                       frame->dataWarehouseDatabase, made.controlScript,
+                                                       run.options.characterSet, made.outputFile, made.errorFile));
+  made.start = CredentialsRun(shellFile, frame->metaUserName, frame->metaPassword);
+  // The script names the data file found once the load runs: all the rest of it is judged here.
+  const std::optional<std::wstring> refusal =
+      FirstRefusal({LoaderScriptFile(run, multiLoad, L"").Refusal(), made.shell.Refusal(), made.start.Refusal()});
+  return !refusal || Fail(*refusal);
+}
 
+FastLoadScriptInput CObjLoadTeraCom::LoaderScriptInput(const FileLoadRun& run, const std::wstring& loadedFile) {
   FastLoadScriptInput input;
   input.options = run.options.options;
   input.workDatabase = run.object.tempDatabase.empty() ? run.object.database : run.object.tempDatabase;
@@ -73,26 +79,39 @@ bool CObjLoadTeraCom::LoaderUtilityLoad(FileLoadRun& run, bool multiLoad) {
   input.fileDelimiter = run.loadTable.fileDelimiter;
   input.fileHeaderLine = run.loadTable.fileHeaderLine;
   input.fileParsed = run.loadTable.fileParsed;
-  input.loadedFile = loaded.directory + loaded.name;
+  input.loadedFile = loadedFile;
   input.columns = run.columns;
-  if (const std::optional<std::wstring> refusal = LineBreakRefusal(LoaderScriptNames(input, multiLoad))) {
-    return Fail(*refusal);
+  return input;
+}
+
+MadeFile CObjLoadTeraCom::LoaderScriptFile(const FileLoadRun& run, bool multiLoad, const std::wstring& loadedFile) {
+  const FastLoadScriptInput input = LoaderScriptInput(run, loadedFile);
+  // The parameters go into the script's own text; the data file stands as found.
+  return MakeWorkFile(run.made.controlScript,
+                      (multiLoad ? BuildMultiLoadControlScript(input) : BuildFastLoadControlScript(input))
+                          .WithParameters(run.parameters));
+}
+
+bool CObjLoadTeraCom::LoaderUtilityLoad(FileLoadRun& run, bool multiLoad) {
+  if (const auto missing = MissingProgram({multiLoad ? L"mload" : L"fastload"}, L"This load needs")) {
+    return Fail(*missing);
   }
-  // The parameters file is read again for the script's own text; the data file stands as found.
-  const std::wstring script = (multiLoad ? BuildMultiLoadControlScript(input) : BuildFastLoadControlScript(input))
-                                  .WithParameters(ReadLoadParameters(Platform::ToUtf8(run.parametersFile)));
-  if (const Platform::FileWritten written = Platform::WriteTextFile(Platform::ToUtf8(controlScript), script); !written) {
-    return Fail(L"An attempt to create the file " + controlScript + L" has failed!\n" + written.failure);
+  const LoaderRun& made = run.made;
+  const std::wstring& outputFile = made.outputFile;
+  const std::wstring& errorFile = made.errorFile;
+  const FoundDataFile& loaded = run.dataFiles.front();
+  // The script names the data file up to a ";" and one statement a line: a file name (often
+  // chosen by whoever drops the file) holding either would end the name and add statements.
+  if ((loaded.directory + loaded.name).find_first_of(L";\r\n") != std::wstring::npos) {
+    return Fail(L"The load file " + loaded.directory + loaded.name +
+                L" cannot be loaded: its name holds a semicolon or a line break.");
   }
-  if (const Platform::FileWritten written = Platform::WriteTextFile(Platform::ToUtf8(shellFile),
-                               LoaderShellLine(multiLoad ? L"mload -b" : L"fastload", frame->dataWarehouseDatabase, controlScript,
-                                                 run.options.characterSet, outputFile, errorFile)); !written) {
-    return Fail(L"An attempt to create the file " + shellFile + L" has failed!\n" + written.failure);
+  for (const MadeFile& file : {LoaderScriptFile(run, multiLoad, loaded.directory + loaded.name), made.shell}) {
+    if (const std::optional<std::wstring> failure = file.Write()) return Fail(*failure);
   }
 
   int error = 0;
-  const std::optional<std::int32_t> exitCode =
-      RunWithCredentials(shellFile, frame->metaUserName, frame->metaPassword, error);
+  const std::optional<std::int32_t> exitCode = made.start.Run(error);
   if (!exitCode) {
     frame->LastStatement().clear();
     return Fail(Format(L"Unexpected failure when issuing the 'system' command. Errno %d", error));

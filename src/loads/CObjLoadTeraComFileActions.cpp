@@ -19,12 +19,6 @@ namespace {
 using Platform::Format;
 using Platform::QuoteForShell;
 
-struct FileAction {
-  std::wstring program;
-  std::wstring targetDirectory;
-  std::wstring targetName;
-};
-
 // The data file, or with `allFiles` every file of its base name (each ".dat" a wildcard), as one
 // shell word: the path single-quoted, the wildcards outside the quotes.
 std::wstring ShellFileWord(const std::wstring& dataFile, bool allFiles) {
@@ -37,7 +31,7 @@ std::wstring ShellFileWord(const std::wstring& dataFile, bool allFiles) {
   return word + QuoteForShell(dataFile.substr(start));
 }
 
-std::wstring TargetPath(const FileAction& action) {
+std::wstring TargetPath(const MadeFileAction& action) {
   std::wstring target = Platform::TrimRight(action.targetDirectory);
   if (!action.targetName.empty()) {
     if (!Platform::EndsWith(target, L"/")) target += L"/";
@@ -47,7 +41,7 @@ std::wstring TargetPath(const FileAction& action) {
 }
 
 // The command of an action, without its redirection; empty for an action of another name.
-std::wstring ActionCommand(const FileAction& action, const std::wstring& dataFile) {
+std::wstring ActionCommand(const MadeFileAction& action, const std::wstring& dataFile) {
   const std::wstring& p = action.program;
   const bool all = p == L"move all files" || p == L"copy all files" || p == L"delete all files";
   if (p == L"move data file" || p == L"move all files") {
@@ -64,44 +58,66 @@ std::wstring ActionCommand(const FileAction& action, const std::wstring& dataFil
 
 bool CObjLoadTeraCom::RunFileActions(std::int32_t key, const std::wstring& objectName, const std::wstring& dataFile,
                                      bool beforeLoad, std::int32_t sequence) {
-  auto report = [&](std::int32_t kind, const std::wstring& text) {
-    reporter->WriteResultMessage(kind, objectName, L"Load", text, 0);
-  };
+  std::vector<MadeFileAction> actions;
+  return MakeFileActions(key, objectName, dataFile, beforeLoad, sequence, actions) &&
+         RunMadeFileActions(objectName, dataFile, sequence, actions);
+}
+
+std::wstring CObjLoadTeraCom::FileActionCommand(const MadeFileAction& action, std::int32_t sequence) const {
+  // The date and time are those of the action's run.
+  std::tm now{};
+  const std::time_t when = clock->Now();
+  localtime_r(&when, &now);
+  return *ReplaceLoadFileTokens(action.command, now, true,
+                                [sequence] { return std::optional<std::int32_t>(sequence); });
+}
+
+bool CObjLoadTeraCom::MakeFileActions(std::int32_t key, const std::wstring& objectName, const std::wstring& dataFile,
+                                      bool beforeLoad, std::int32_t sequence, std::vector<MadeFileAction>& actions) {
   const std::wstring text = L"Select la_type,la_program,la_param1,la_param2,la_param3,la_param4,la_param5,la_param6,"
                             L"la_param7,la_param8,la_param9,la_connect_key from " +
                             MetaPrefix() + L"kv_load_act WHERE la_obj_key = " + Format(L"%d ", key) +
                             (beforeLoad ? L" and la_type = 'B'" : L" and la_type = 'A'") +
                             L" and la_program not in ('copy','ftp','unixload') order by la_act_number;";
-  std::vector<FileAction> actions;
-  {
-    OwnedStatement statement(frame->connection1);
-    RepositoryRead read(frame->environment, frame->connection1, statement.Handle());
-    read.BindText(3);
-    const std::size_t program = read.BindText(4002), directory = read.BindText(4002), name = read.BindText(4002);
-    for (int i = 3; i <= 9; ++i) read.BindText(4002);
-    read.BindInteger();
-    const auto outcome = read.Run(text, [&] { actions.push_back({read.Text(program), read.Text(directory), read.Text(name)}); });
-    if (outcome != RepositoryRead::Outcome::Done) {
-      const std::wstring message = (outcome == RepositoryRead::Outcome::ExecuteFailed
-                                        ? L"Attempt to find load table actions has failed!\n"
-                                        : L"Attempt to read load table actions has failed!\n") +
-                                   read.Diagnostic().message;
-      if (outcome == RepositoryRead::Outcome::ExecuteFailed) frame->LastStatement() = text;
-      report(0, message);
-      return Fail(message);
+  OwnedStatement statement(frame->connection1);
+  RepositoryRead read(frame->environment, frame->connection1, statement.Handle());
+  read.BindText(3);
+  const std::size_t program = read.BindText(4002), directory = read.BindText(4002), name = read.BindText(4002);
+  for (int i = 3; i <= 9; ++i) read.BindText(4002);
+  read.BindInteger();
+  const auto outcome =
+      read.Run(text, [&] { actions.push_back({read.Text(program), read.Text(directory), read.Text(name), L""}); });
+  if (outcome != RepositoryRead::Outcome::Done) {
+    const std::wstring message = (outcome == RepositoryRead::Outcome::ExecuteFailed
+                                      ? L"Attempt to find load table actions has failed!\n"
+                                      : L"Attempt to read load table actions has failed!\n") +
+                                 read.Diagnostic().message;
+    if (outcome == RepositoryRead::Outcome::ExecuteFailed) frame->LastStatement() = text;
+    reporter->WriteResultMessage(0, objectName, L"Load", message, 0);
+    return Fail(message);
+  }
+  const std::wstring actionLog = Platform::Replace(dataFile, L".dat", L"") + L"_act.log";
+  std::erase_if(actions, [&](MadeFileAction& action) {
+    action.command = ActionCommand(action, dataFile);
+    if (!action.command.empty()) action.command += L" > " + QuoteForShell(actionLog) + L" 2>&1";
+    return action.command.empty();
+  });
+  for (const MadeFileAction& action : actions) {
+    if (const std::optional<std::wstring> refusal = CommandRefusal(FileActionCommand(action, sequence))) {
+      return Fail(*refusal);
     }
   }
+  return true;
+}
 
-  std::wstring actionLog = Platform::Replace(dataFile, L".dat", L"") + L"_act.log";
-  for (const FileAction& action : actions) {
-    std::wstring command = ActionCommand(action, dataFile);
-    if (command.empty()) continue;
-    command += L" > " + QuoteForShell(actionLog) + L" 2>&1";
-    std::tm now{};
-    const std::time_t when = clock->Now();
-    localtime_r(&when, &now);
-    command = *ReplaceLoadFileTokens(command, now, true, [sequence] { return std::optional<std::int32_t>(sequence); });
-
+bool CObjLoadTeraCom::RunMadeFileActions(const std::wstring& objectName, const std::wstring& dataFile,
+                                         std::int32_t sequence, const std::vector<MadeFileAction>& actions) {
+  auto report = [&](std::int32_t kind, const std::wstring& text) {
+    reporter->WriteResultMessage(kind, objectName, L"Load", text, 0);
+  };
+  const std::wstring actionLog = Platform::Replace(dataFile, L".dat", L"") + L"_act.log";
+  for (const MadeFileAction& action : actions) {
+    const std::wstring command = FileActionCommand(action, sequence);
     int error = 0;
     const std::optional<std::int32_t> exitCode = RunSystemCommand(command, {}, error);
     Platform::TextFileReader log;

@@ -1,7 +1,8 @@
-// The file load: load options and columns, the data and trigger files waited for and found, the
-// trigger's contents stored as repository parameters, the newest data file picked, the loader
-// chosen by its routine name (before anything is changed: a routine that names none fails the
-// load there), and the files renamed after a good load.
+// The file load: load options and columns, the loader chosen by its routine name and its run made
+// and judged (before anything is changed: a routine that names none, or a script that could not
+// be written, fails the load there), the data and trigger files waited for and found, the
+// trigger's contents stored as repository parameters, the newest data file picked, and the files
+// renamed after a good load.
 
 #include <algorithm>
 #include <cerrno>
@@ -19,6 +20,7 @@
 #include "job_host/CMainFrameShared.h"
 #include "job_host/IBroWnd.h"
 #include "job_host/RepositoryStatement.h"
+#include "scripts/MadeWork.h"
 
 namespace Kelvarin {
 namespace {
@@ -74,9 +76,6 @@ bool CObjLoadTeraCom::PrepareFileLoad(std::int32_t key, std::int32_t connectionK
   run.loadTable.targetDatabaseType = DatabaseType::Teradata;
   // A load table that cannot be read leaves its file settings empty; the load goes on.
   run.loadTableRead = frame->metaCom->GetLoadTableInfo(run.loadTable);
-  if (const std::optional<std::wstring> refusal = FileSettingsRefusal(run.object.name, run.loadTable)) {
-    return Fail(*refusal);
-  }
   run.options = ParseFileLoadOptions(run.loadTable.loadOptions);
   if (!ReadFileLoadColumns(run)) return false;
 
@@ -89,8 +88,28 @@ bool CObjLoadTeraCom::PrepareFileLoad(std::int32_t key, std::int32_t connectionK
   if (auto refusal = Platform::PathNulRefusal(L"work folder", workFolder, L"nothing is loaded.")) return Fail(*refusal);
   run.loader = ChooseFileLoader(run.options.routine);
   if (run.loader == FileLoader::None) return Fail(L"Please Choose a Loader (i.e. FastLoad/Multiload/TPT)");
-  const std::optional<std::wstring> refusal = LoaderLogonRefusal(run.loader);
-  return !refusal || Fail(*refusal);
+  if (const std::optional<std::wstring> refusal = LoaderLogonRefusal(run.loader)) return Fail(*refusal);
+  if (!run.loadTable.triggerName.empty() && !run.loadTable.triggerPrefix.empty()) {
+    if (auto refusal = TriggerStatementsRefusal(run.loadTable.triggerPrefix, run.object.name)) return Fail(*refusal);
+  }
+
+  // The parameters file is read once: its values go into the file settings and the loader's script.
+  run.parameters = ReadLoadParameters(Platform::ToUtf8(LoadParametersFilePath(schedulerLog, run.workDirectory)));
+  MakeFilePaths(run);
+  if (const std::optional<std::wstring> refusal = FilePathsRefusal(run.loadTable)) return Fail(*refusal);
+  run.options.characterSet = Platform::TrimRight(run.options.characterSet);
+  if (run.options.characterSet.empty()) {
+    run.options.characterSet = L"ASCII";
+    Report(0, L"Character set is not set on the table. Defaulting to a ASCII.");
+  }
+  switch (run.loader) {
+    case FileLoader::Tpt: return MakeTptLoad(run);
+    case FileLoader::FastLoad: return MakeLoaderUtilityLoad(run, false);
+    case FileLoader::MultiLoad: return MakeLoaderUtilityLoad(run, true);
+    case FileLoader::TPump:
+    case FileLoader::None: break;
+  }
+  return true;
 }
 
 std::optional<std::wstring> CObjLoadTeraCom::LoaderLogonRefusal(FileLoader loader) const {
@@ -114,15 +133,6 @@ std::optional<std::wstring> CObjLoadTeraCom::LoaderLogonRefusal(FileLoader loade
 
 bool CObjLoadTeraCom::RunFileLoad(FileLoadRun& run) {
   structKvlLoadTable& t = run.loadTable;
-  for (std::wstring* setting : {&t.fileName, &t.filePath, &t.fileNameRename, &t.filePathRename, &t.triggerName,
-                                &t.triggerPath, &t.triggerNameRename, &t.triggerPathRename}) {
-    *setting = owner->SubstituteParameters(*setting);
-  }
-  for (std::wstring* folder : {&t.filePath, &t.filePathRename, &t.triggerPath, &t.triggerPathRename}) {
-    *folder = AsFolder(*folder);
-  }
-  ApplyLoadParameters(run);
-
   bool outcome = true;
   if (!WaitForFiles(run, outcome)) return outcome;
   // The trigger is found whether or not its contents become parameters: a failed load moves it,
@@ -133,12 +143,6 @@ bool CObjLoadTeraCom::RunFileLoad(FileLoadRun& run) {
     WriteTriggerParameters(run);
   }
   PickDataFiles(run);
-
-  run.options.characterSet = Platform::TrimRight(run.options.characterSet);
-  if (run.options.characterSet.empty()) {
-    run.options.characterSet = L"ASCII";
-    Report(0, L"Character set is not set on the table. Defaulting to a ASCII.");
-  }
 
   switch (run.loader) {
     case FileLoader::Tpt:
@@ -190,10 +194,16 @@ bool CObjLoadTeraCom::ReadFileLoadColumns(FileLoadRun& run) {
   return true;
 }
 
-void CObjLoadTeraCom::ApplyLoadParameters(FileLoadRun& run) {
-  run.parametersFile = LoadParametersFilePath(schedulerLog, run.workDirectory);
+void CObjLoadTeraCom::MakeFilePaths(FileLoadRun& run) {
   structKvlLoadTable& t = run.loadTable;
-  for (const auto& [name, value] : ReadLoadParameters(Platform::ToUtf8(run.parametersFile))) {
+  for (std::wstring* setting : {&t.fileName, &t.filePath, &t.fileNameRename, &t.filePathRename, &t.triggerName,
+                                &t.triggerPath, &t.triggerNameRename, &t.triggerPathRename}) {
+    *setting = owner->SubstituteParameters(*setting);
+  }
+  for (std::wstring* folder : {&t.filePath, &t.filePathRename, &t.triggerPath, &t.triggerPathRename}) {
+    *folder = AsFolder(*folder);
+  }
+  for (const auto& [name, value] : run.parameters) {
     const std::wstring token = L"%" + name + L"%";
     for (std::wstring* setting : {&t.fileName, &t.filePath, &t.fileNameRename, &t.filePathRename, &t.triggerName,
                                   &t.triggerPath, &t.triggerNameRename, &t.triggerPathRename}) {
@@ -201,6 +211,19 @@ void CObjLoadTeraCom::ApplyLoadParameters(FileLoadRun& run) {
     }
     if (token == L"%DATAERROR_DIR%") run.dataErrorDirectory = AsFolder(value);
   }
+}
+
+std::optional<std::wstring> CObjLoadTeraCom::FilePathsRefusal(const structKvlLoadTable& t) {
+  // The file layer refuses such a path too, but only when the load opens it: after the pre-load.
+  const std::pair<const wchar_t*, std::wstring> paths[] = {
+      {L"data file name", t.filePath + t.fileName},
+      {L"trigger file name", t.triggerPath + t.triggerName},
+      {L"renamed data file name", t.filePathRename + t.fileNameRename},
+      {L"renamed trigger file name", t.triggerPathRename + t.triggerNameRename}};
+  for (const auto& [what, path] : paths) {
+    if (auto refusal = Platform::PathNulRefusal(what, Platform::ToUtf8(path), L"nothing is loaded.")) return refusal;
+  }
+  return std::nullopt;
 }
 
 bool CObjLoadTeraCom::DeleteTriggerParameters(const FileLoadRun& run) {
@@ -213,15 +236,9 @@ bool CObjLoadTeraCom::DeleteTriggerParameters(const FileLoadRun& run) {
 bool CObjLoadTeraCom::ClearTriggerParameters(const std::wstring& prefix, bool deleteRows,
                                              std::wstring& failedStatement, OdbcDiagnostic& failure) {
   // Only the parameters an earlier trigger wrote: the prefix, "_" and a number. The LIKE finds
-  // the candidates (its wildcards in the prefix escaped), the names are checked here.
-  std::wstring pattern;
-  for (wchar_t c : prefix) {
-    if (c == L'\\' || c == L'%' || c == L'_') pattern += L'\\';
-    pattern += c;
-  }
+  // the candidates, the names are checked here.
   const std::wstring table = MetaPrefix() + L"dw_parameter";
-  const std::wstring select = L"Select dw_parameter_name From " + table + L" where dw_parameter_name like '" +
-                              DoubleSingleQuotesInData(pattern) + L"\\_%' escape '\\'" + Terminator();
+  const std::wstring select = TriggerParametersSelect(prefix);
   std::vector<std::wstring> names;
   OwnedStatement statement(frame->connection1);
   RepositoryRead read(frame->environment, frame->connection1, statement.Handle());
@@ -249,11 +266,42 @@ bool CObjLoadTeraCom::ClearTriggerParameters(const std::wstring& prefix, bool de
   return true;
 }
 
-bool CObjLoadTeraCom::WriteTriggerParameter(const std::wstring& prefix, std::int32_t index, const std::wstring& value,
-                                            const std::wstring& loadedAt, OdbcDiagnostic* failure) {
+std::wstring CObjLoadTeraCom::TriggerParametersSelect(const std::wstring& prefix) {
+  // The LIKE's wildcards in the prefix escaped.
+  std::wstring pattern;
+  for (wchar_t c : prefix) {
+    if (c == L'\\' || c == L'%' || c == L'_') pattern += L'\\';
+    pattern += c;
+  }
+  return L"Select dw_parameter_name From " + MetaPrefix() + L"dw_parameter where dw_parameter_name like '" +
+         DoubleSingleQuotesInData(pattern) + L"\\_%' escape '\\'" + Terminator();
+}
+
+DataStatement CObjLoadTeraCom::TriggerParameterCall(const std::wstring& prefix, std::int32_t index,
+                                                    const std::wstring& value, const std::wstring& loadedAt) {
   // A trigger file's value is stored as the file holds it, a NUL in it too.
   DataStatement call(L"call " + MetaPrefix() + L"KvParameterWrite(");
   call.Value(Format(L"%s_%d", prefix, index)).Sql(L",").Value(value).Sql(L",").Value(loadedAt).Sql(L");");
+  return call;
+}
+
+std::wstring CObjLoadTeraCom::TriggerLoadedAt(const std::wstring& name) {
+  return name + L"  loaded at " + Platform::FormatLocalTime(clock->Now(), L"%H:%M:%S, %A, %d %B, %Y");
+}
+
+std::optional<std::wstring> CObjLoadTeraCom::TriggerStatementsRefusal(const std::wstring& prefix,
+                                                                      const std::wstring& name) {
+  // The trigger's values come from its file once it is found; the rest of the statements is the
+  // load's own.
+  return FirstRefusal({StatementRefusal(L"Attempt to update dw_parameter table has failed!\n",
+                                        TriggerParametersSelect(prefix)),
+                       StatementRefusal(L"Attempt to set parameter has failed!\n",
+                                        TriggerParameterCall(prefix, 0, L"", TriggerLoadedAt(name)).Text())});
+}
+
+bool CObjLoadTeraCom::WriteTriggerParameter(const std::wstring& prefix, std::int32_t index, const std::wstring& value,
+                                            const std::wstring& loadedAt, OdbcDiagnostic* failure) {
+  const DataStatement call = TriggerParameterCall(prefix, index, value, loadedAt);
   if (ExecuteOnRepository(call, failure)) return true;
   frame->LastStatement() = call.Text();
   return false;
@@ -315,8 +363,7 @@ void CObjLoadTeraCom::WriteTriggerParameters(FileLoadRun& run) {
     for (std::wstring line; reader.ReadLine(line);) contents += line + L"\n";
   }
   if (contents.empty()) return;
-  const std::wstring loadedAt =
-      run.object.name + L"  loaded at " + Platform::FormatLocalTime(clock->Now(), L"%H:%M:%S, %A, %d %B, %Y");
+  const std::wstring loadedAt = TriggerLoadedAt(run.object.name);
   auto write = [&](std::int32_t index, const std::wstring& value, OdbcDiagnostic* failure) {
     return WriteTriggerParameter(t.triggerPrefix, index, value, loadedAt, failure);
   };

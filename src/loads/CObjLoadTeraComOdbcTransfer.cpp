@@ -11,11 +11,13 @@
 #include "metacom/LogonValueRefusals.h"
 #include "metacom/SqlComments.h"
 #include "metacom/SqlLiteral.h"
+#include "odbc_client/KvOdbcDispatcher.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Text.h"
 #include "job_host/CMainFrameShared.h"
 #include "job_host/IBroWnd.h"
 #include "job_host/RepositoryStatement.h"
+#include "scripts/MadeWork.h"
 
 namespace Kelvarin {
 namespace {
@@ -51,38 +53,29 @@ struct SourceColumnBuffer {
 
 }  // namespace
 
-std::optional<std::wstring> CObjLoadTeraCom::OdbcSourceLogonRefusal(const structKvlConnection& connection) {
-  if (connection.odbcSource.empty()) return L"No ODBC connection defined";
-  return OdbcLogonRefusal(NamedConnection(L"source connection", connection.name), connection.odbcSource,
-                          connection.credentials.effectiveUser, connection.credentials.effectivePassword);
-}
-
-bool CObjLoadTeraCom::OdbcTransferLoad(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,
-                                       const structKvlObject& object, const structKvlConnection& connection) {
-  OdbcSourceHandles source;
-  if (!Succeeded(SQLAllocEnv(&source.environment))) return Fail(L"Unable to allocate ODBC Environment");
-  if (!Succeeded(SQLAllocConnect(source.environment, &source.connection))) {
-    return Fail(L"Unable to allocate an ODBC Connection for ");
+bool CObjLoadTeraCom::MakeOdbcTransfer(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,
+                                       const structKvlObject& object, const structKvlConnection& connection,
+                                       TransferRun& run) {
+  if (connection.odbcSource.empty()) return Fail(L"No ODBC connection defined");
+  run.dataSource = connection.odbcSource;
+  run.user = connection.credentials.effectiveUser;
+  run.password = connection.credentials.effectivePassword;
+  run.architecture = connection.attributeValues.odbcDsnArchitecture;
+  if (auto refusal = OdbcLogonRefusal(NamedConnection(L"source connection", connection.name), run.dataSource,
+                                      run.user, run.password)) {
+    return Fail(*refusal);
   }
-  {
-    const std::u16string dataSource = Platform::ToSqlWide(connection.odbcSource);
-    const std::u16string user = Platform::ToSqlWide(connection.credentials.effectiveUser);
-    const std::u16string password = Platform::ToSqlWide(connection.credentials.effectivePassword);
-    if (!Succeeded(SQLConnectWithArchitectureW(source.connection, dataSource, user,
-                                               password,
-                                               connection.attributeValues.odbcDsnArchitecture))) {
-      const OdbcDiagnostic diagnostic = ReadFirstDiagnostic(source.environment, source.connection, KvOdbcHandle());
-      return Fail(L"ODBC Connection failed.\n" + diagnostic.state + L" " + diagnostic.message);
-    }
-    source.connected = true;
-  }
-  const bool textDriver = IsTextDriver(source.connection);
-
-  std::wstring selectList;
+  const std::int32_t sequence = GetNextSequence();
+  // The select list's texts as the road puts them in: the parameters, the sequence and the file
+  // name, in each form the source's answers may give it.
+  const auto substituted = [&](const std::wstring& text) {
+    return Platform::Replace(Platform::Replace(owner->SubstituteParameters(text), L"%SEQUENCE%",
+                                               Format(L"%d", sequence)),
+                             L"%FILE_NAME%", L"ODBC Load");
+  };
   std::wstring insertColumns;
-  std::wstring missing;
   if (row.transformIndicator != L"Y") {
-    selectList = row.sourceColumns;
+    run.selectList = substituted(row.sourceColumns);
   } else {
     const std::wstring text = L"Select lc_col_name, lc_src_table, lc_src_column, lc_transform_type, lc_transform_code, "
                               L"lc_data_type  from " +
@@ -97,25 +90,28 @@ bool CObjLoadTeraCom::OdbcTransferLoad(std::int32_t key, const std::wstring& tab
       if (!insertColumns.empty()) insertColumns += L", ";
       insertColumns += QuoteTeradataName(read.Text(name));
       const std::wstring code = Platform::Trim(RemoveDashComments(read.Text(transformCode)));
-      const std::wstring sourceTable = read.Text(table);
-      const std::wstring sourceColumn = read.Text(column);
-      bool present = true;
-      if (row.nonMandatoryIndicator == L"Y" && !sourceTable.empty() && !sourceColumn.empty() &&
-          !SourceHasColumn(source.connection, row.sourceSchema, sourceTable, sourceColumn)) {
-        present = false;
-        missing += missing.empty() ? L"The following column(s) were missing from the source system: " : L",";
-        missing += sourceTable + L"." + sourceColumn;
-      }
       const bool isDerived = Platform::FirstCharacter(read.Text(transformType)) == L'D' && !code.empty();
-      if (!selectList.empty()) selectList += L",";
-      if (isDerived) {
-        selectList += present ? code
-                              : NullOutMissingColumn(code, textDriver ? sourceColumn : sourceTable + L"." + sourceColumn,
-                                                     sourceColumn);
-      } else if (sourceColumn.empty() || !present) {
-        selectList += L"''";
-      } else {
-        selectList += (!sourceTable.empty() && !textDriver ? sourceTable + L"." : L"") + sourceColumn;
+      // A text driver names its columns without their table.
+      for (const bool textDriver : {false, true}) {
+        const std::wstring sourceTable = read.Text(table), sourceColumn = read.Text(column);
+        SelectItem item;
+        item.sourceTable = sourceTable;
+        item.sourceColumn = sourceColumn;
+        item.asked = row.nonMandatoryIndicator == L"Y" && !sourceTable.empty() && !sourceColumn.empty();
+        if (isDerived) {
+          item.present = code;
+          item.missing = NullOutMissingColumn(code, textDriver ? sourceColumn : sourceTable + L"." + sourceColumn,
+                                              sourceColumn);
+        } else if (sourceColumn.empty()) {
+          item.present = item.missing = L"''";
+        } else {
+          item.present = (!sourceTable.empty() && !textDriver ? sourceTable + L"." : L"") + sourceColumn;
+          item.missing = L"''";
+        }
+        if (!item.asked) item.missing = item.present;
+        item.present = substituted(item.present);
+        item.missing = substituted(item.missing);
+        run.items[textDriver ? 1 : 0].push_back(std::move(item));
       }
     });
     if (outcome == RepositoryRead::Outcome::ExecuteFailed) {
@@ -126,17 +122,75 @@ bool CObjLoadTeraCom::OdbcTransferLoad(std::int32_t key, const std::wstring& tab
     }
     if (read.RowCount() == 0) return Fail(L"The specified Load tables columns could not be found");
   }
+  run.selectTail = L"\nFrom " + row.fromTable;
+  if (!row.whereClause.empty()) run.selectTail += L" " + owner->SubstituteParameters(row.whereClause);
+  if (!row.loadStatement.empty()) run.loadStatement = owner->SubstituteParameters(row.loadStatement);
+  run.audit = L"Insert into " + tableName + L"\r\n";
+  if (!insertColumns.empty()) run.audit += L"(" + insertColumns + L")\r\n";
+  run.insertHead = L"Insert into " + QuoteTeradataTableName(object.database, tableName) +
+                   (insertColumns.empty() ? L"" : L"\n(" + insertColumns + L")") + L"\nVALUES (";
 
-  const std::int32_t sequence = GetNextSequence();
-  selectList = owner->SubstituteParameters(selectList);
-  selectList = Platform::Replace(selectList, L"%SEQUENCE%", Format(L"%d", sequence));
-  selectList = Platform::Replace(selectList, L"%FILE_NAME%", L"ODBC Load");
-  std::wstring select = L"Select\n" + selectList + L"\nFrom " + row.fromTable;
-  if (!row.whereClause.empty()) select += L" " + owner->SubstituteParameters(row.whereClause);
-  if (!row.loadStatement.empty()) select = owner->SubstituteParameters(row.loadStatement);
-  std::wstring audit = L"Insert into " + tableName + L"\r\n";
-  if (!insertColumns.empty()) audit += L"(" + insertColumns + L")\r\n";
-  audit += select;
+  // What is asked of the source's catalog, the select in each form the answers may give it, and
+  // the insert up to its values.
+  for (const SelectItem& item : run.items[0]) {
+    if (!item.asked) continue;
+    const std::pair<const wchar_t*, const std::wstring*> names[] = {
+        {L"schema", &row.sourceSchema}, {L"table", &item.sourceTable}, {L"column", &item.sourceColumn}};
+    for (const auto& [kind, value] : names) {
+      if (auto refusal = KvOdbcDispatcher::CatalogNameRefusal(kind, *value)) {
+        return Fail(L"Attempt to look up the source's columns has failed!\n" + *refusal);
+      }
+    }
+  }
+  for (const bool textDriver : {false, true}) {
+    for (const bool present : {true, false}) {
+      const std::wstring select = TransferSelect(run, textDriver, [present](std::size_t) { return present; });
+      if (auto refusal = StatementRefusal(L"Attempt to read source tables has failed!\n", select)) {
+        return Fail(*refusal);
+      }
+    }
+  }
+  const auto refusal = StatementRefusal(L"Attempt to insert load data has failed. Aborting!\n", run.insertHead);
+  return !refusal || Fail(*refusal);
+}
+
+std::wstring CObjLoadTeraCom::TransferSelect(const TransferRun& run, bool textDriver,
+                                             const std::function<bool(std::size_t)>& present) {
+  if (!run.loadStatement.empty()) return run.loadStatement;
+  const std::vector<SelectItem>& items = run.items[textDriver ? 1 : 0];
+  const std::wstring selectList = items.empty() ? run.selectList : JoinSelectItems(items, L",", present);
+  return L"Select\n" + selectList + run.selectTail;
+}
+
+bool CObjLoadTeraCom::OdbcTransferLoad(const LoadTableRow& row, const TransferRun& run) {
+  OdbcSourceHandles source;
+  if (!Succeeded(SQLAllocEnv(&source.environment))) return Fail(L"Unable to allocate ODBC Environment");
+  if (!Succeeded(SQLAllocConnect(source.environment, &source.connection))) {
+    return Fail(L"Unable to allocate an ODBC Connection for ");
+  }
+  {
+    const std::u16string dataSource = Platform::ToSqlWide(run.dataSource);
+    const std::u16string user = Platform::ToSqlWide(run.user);
+    const std::u16string password = Platform::ToSqlWide(run.password);
+    if (!Succeeded(SQLConnectWithArchitectureW(source.connection, dataSource, user, password, run.architecture))) {
+      const OdbcDiagnostic diagnostic = ReadFirstDiagnostic(source.environment, source.connection, KvOdbcHandle());
+      return Fail(L"ODBC Connection failed.\n" + diagnostic.state + L" " + diagnostic.message);
+    }
+    source.connected = true;
+  }
+  const bool textDriver = IsTextDriver(source.connection);
+  // The columns whose presence is asked of the source's catalog.
+  std::vector<bool> present;
+  std::wstring missing;
+  for (const SelectItem& item : run.items[textDriver ? 1 : 0]) {
+    present.push_back(!item.asked ||
+                      SourceHasColumn(source.connection, row.sourceSchema, item.sourceTable, item.sourceColumn));
+    if (present.back()) continue;
+    missing += missing.empty() ? L"The following column(s) were missing from the source system: " : L",";
+    missing += item.sourceTable + L"." + item.sourceColumn;
+  }
+  const std::wstring select = TransferSelect(run, textDriver, [&present](std::size_t i) { return present[i]; });
+  std::wstring audit = run.audit + select;
 
   if (!Succeeded(SQLAllocStmt(source.connection, &source.statement)) ||
       !Succeeded(ExecuteText(source.statement, select))) {
@@ -160,9 +214,7 @@ bool CObjLoadTeraCom::OdbcTransferLoad(std::int32_t key, const std::wstring& tab
              L"\r\n" + missing + L"\r\n\r\n";
   }
 
-  const std::wstring target = QuoteTeradataTableName(object.database, tableName);
-  const std::wstring head =
-      L"Insert into " + target + (insertColumns.empty() ? L"" : L"\n(" + insertColumns + L")") + L"\nVALUES (";
+  const std::wstring& head = run.insertHead;
   OwnedStatement insert(frame->connection1);
   std::int32_t inserted = 0;
   while (!buffers.empty()) {

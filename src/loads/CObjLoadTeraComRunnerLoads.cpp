@@ -27,6 +27,8 @@ using Platform::QuoteForShell;
 
 constexpr std::int32_t kNativeEventLevel = 3;
 
+SsisRunnerCall SsisLoadCall(std::int32_t key, const std::wstring& name) { return {L"load", L"Load", key, name}; }
+
 }  // namespace
 
 bool CObjLoadTeraCom::ReadRunnerLog(const std::wstring& logPath, const std::wstring& name,
@@ -44,8 +46,9 @@ bool CObjLoadTeraCom::ReadRunnerLog(const std::wstring& logPath, const std::wstr
 std::int32_t CObjLoadTeraCom::NativeLoad(std::int32_t key, const std::wstring& name, std::int32_t, std::int32_t,
                                          std::int32_t connectionKey, std::int32_t loadObjectType) {
   std::wstring work;
-  if (!ReadNativeLoadFolder(connectionKey, work)) return 0;
-  return RunNativeLoad(key, name, work, loadObjectType);
+  NativeLoadRun run;
+  if (!ReadNativeLoadFolder(connectionKey, work) || !MakeNativeLoad(key, name, work, loadObjectType, run)) return 0;
+  return RunNativeLoad(name, run);
 }
 
 bool CObjLoadTeraCom::ReadNativeLoadFolder(std::int32_t connectionKey, std::wstring& work) {
@@ -73,29 +76,36 @@ bool CObjLoadTeraCom::ReadNativeLoadFolder(std::int32_t connectionKey, std::wstr
   return frame->dataWarehouseDatabaseFailure.empty() || Fail(frame->dataWarehouseDatabaseFailure);
 }
 
-std::int32_t CObjLoadTeraCom::RunNativeLoad(std::int32_t key, const std::wstring& name, const std::wstring& work,
-                                            std::int32_t loadObjectType) {
-  const std::int32_t run = GetNextSequence();
-  const std::wstring base = Format(L"kvl_%s_%d", name, run);
-  const std::wstring logFile = Platform::WorkFilePath(work, base + L".log");
+bool CObjLoadTeraCom::MakeNativeLoad(std::int32_t key, const std::wstring& name, const std::wstring& work,
+                                     std::int32_t loadObjectType, NativeLoadRun& run) {
+  run.run = GetNextSequence();
+  const std::wstring base = Format(L"kvl_%s_%d", name, run.run);
+  run.logFile = Platform::WorkFilePath(work, base + L".log");
   const std::wstring shellFile = Platform::WorkFilePath(work, base + L".sh");
-  const std::wstring dataFile = Platform::WorkFilePath(work, base + L".dat");
-  const std::wstring command =
+  run.dataFile = Platform::WorkFilePath(work, base + L".dat");
+  run.command =
       QuoteForShell(frame->programDirectory + L"KvlOdl") + L" " +
-      BuildChildProgramArguments(loadObjectType, key, name, L"PROCESS", run, kNativeEventLevel, true, std::nullopt,
+      BuildChildProgramArguments(loadObjectType, key, name, L"PROCESS", run.run, kNativeEventLevel, true, std::nullopt,
                                  std::nullopt, frame->dataWarehouseDatabase, ChildProgramArgumentForm::Positional) +
-      L"> " + QuoteForShell(logFile) + L" 2>&1";
-  if (const Platform::FileWritten written = Platform::WriteTextFile(Platform::ToUtf8(shellFile), command + L"\n"); !written) {
-    return Fail(L"An attempt to create the file " + shellFile + L" has failed!\n" + written.failure);
+      L"> " + QuoteForShell(run.logFile) + L" 2>&1";
+  run.shellFile = MakeWorkFile(shellFile, run.command + L"\n");
+  run.start = {L"sh " + QuoteForShell(shellFile), {}, {}};
+  if (const std::optional<std::wstring> refusal = FirstRefusal({run.shellFile.Refusal(), run.start.Refusal()})) {
+    return Fail(*refusal);
   }
-  const std::int32_t returned = RunRunnerCommand(L"sh " + QuoteForShell(shellFile));
-  if (!ReadRunnerLog(logFile, name, L"Native Load", run)) {
-    return Fail(Format(L"KvlODL: Return code:%d. Unable to open log file(%s).", returned, logFile) + command);
+  return MakeFileActions(key, name, run.dataFile, false, run.run, run.actions);
+}
+
+std::int32_t CObjLoadTeraCom::RunNativeLoad(const std::wstring& name, const NativeLoadRun& run) {
+  if (const std::optional<std::wstring> failure = run.shellFile.Write()) return Fail(*failure);
+  const std::int32_t returned = RunRunnerCommand(run.start.command);
+  if (!ReadRunnerLog(run.logFile, name, L"Native Load", run.run)) {
+    return Fail(Format(L"KvlODL: Return code:%d. Unable to open log file(%s).", returned, run.logFile) + run.command);
   }
   if (outcomeClass == kOutcomeFailure) return Fail(L"Load Failed.");
   if (returned == kRunnerNotStarted) return Fail(Format(L"KvlODL: returned an unspecified failure code. %d.", returned));
   if (returned != 0) return Fail(Format(L"Unexpected return %d when issuing the 'system' command.", returned));
-  if (!RunFileActions(key, name, dataFile, false, run)) {
+  if (!RunMadeFileActions(name, run.dataFile, run.run, run.actions)) {
     reporter->WriteResultMessage(3, name, L"Native Load", L"After Load Actions Failed", 0);
   }
   return 1;
@@ -104,22 +114,26 @@ std::int32_t CObjLoadTeraCom::RunNativeLoad(std::int32_t key, const std::wstring
 std::int32_t CObjLoadTeraCom::SsisLoad(std::int32_t key, const std::wstring& name, std::int32_t, std::int32_t,
                                        std::int32_t connectionKey) {
   structKvlConnection connection;
-  if (!ReadSsisLoadConnection(connectionKey, connection)) return 0;
-  return RunSsisLoad(key, name, connection);
+  std::optional<SsisRunnerRun> run;
+  if (!ReadSsisLoadConnection(connectionKey, connection) || !MakeSsisLoad(key, name, connection, run)) return 0;
+  return RunSsisLoad(name, *run);
 }
 
 bool CObjLoadTeraCom::ReadSsisLoadConnection(std::int32_t connectionKey, structKvlConnection& connection) {
   return ReadSsisRunnerConnection(*frame, L"source", connectionKey, connection);
 }
 
-std::int32_t CObjLoadTeraCom::RunSsisLoad(std::int32_t key, const std::wstring& name,
-                                          const structKvlConnection& connection) {
-  const SsisRunnerCall call{L"load", L"Load", key, name};
-  const std::optional<SsisRunnerRun> run =
-      RunSsisRunner(*frame, call, connection, [this] { return GetNextSequence(); });
-  if (!run) return 0;
-  const bool logOpened = ReadRunnerLog(run->logFile, name, L"Integration Services Load", run->run);
-  if (const std::optional<std::wstring> failure = SsisRunnerFailure(call, *run, logOpened, outcomeClass)) {
+bool CObjLoadTeraCom::MakeSsisLoad(std::int32_t key, const std::wstring& name, const structKvlConnection& connection,
+                                   std::optional<SsisRunnerRun>& run) {
+  run = MakeSsisRunner(*frame, SsisLoadCall(key, name), connection, [this] { return GetNextSequence(); });
+  return run.has_value();
+}
+
+std::int32_t CObjLoadTeraCom::RunSsisLoad(const std::wstring& name, SsisRunnerRun& run) {
+  RunMadeSsisRunner(run);
+  const bool logOpened = ReadRunnerLog(run.logFile, name, L"Integration Services Load", run.run);
+  if (const std::optional<std::wstring> failure =
+          SsisRunnerFailure(SsisLoadCall(0, name), run, logOpened, outcomeClass)) {
     return Fail(*failure);
   }
   return 1;

@@ -9,7 +9,7 @@
 #include "platform/TextFile.h"
 #include "job_host/CMainFrameShared.h"
 #include "job_host/ChildProgramArguments.h"
-#include "scripts/CommandInterpreterProcess.h"
+#include "scripts/MadeWork.h"
 
 namespace Kelvarin {
 namespace {
@@ -20,6 +20,11 @@ constexpr std::int32_t kRemoteEventLevel = 3;
 }  // namespace
 
 bool CObjLoadTeraCom::UnixScriptLoad(std::int32_t key) {
+  UnixScriptRun run;
+  return MakeUnixScriptLoad(key, run) && RunUnixScriptLoad(run);
+}
+
+bool CObjLoadTeraCom::MakeUnixScriptLoad(std::int32_t key, UnixScriptRun& run) {
   structKvlObject object;
   object.objectKey = key;
   if (frame->metaCom->LookupObject(object, false, false) != KvlObjectLookupResult::Found) return false;
@@ -29,27 +34,34 @@ bool CObjLoadTeraCom::UnixScriptLoad(std::int32_t key) {
   const std::wstring& work =
       Platform::Trim(workDirectoryOverride).empty() ? frame->defaultWorkDirectory : workDirectoryOverride;
   const std::wstring shellFile = Platform::WorkFilePath(work, base + L".sh");
-  const std::wstring logFile = Platform::WorkFilePath(work, base + L".log");
-  const std::wstring errorFile = Platform::WorkFilePath(work, base + L".err");
-  const std::wstring command =
+  run.logFile = Platform::WorkFilePath(work, base + L".log");
+  run.errorFile = Platform::WorkFilePath(work, base + L".err");
+  run.command =
       Platform::QuoteForShell(frame->programDirectory + L"KvlOdl") + L" " +
       BuildChildProgramArguments(kLoadTableObjectType, key, object.name, L"Load", sequence, kRemoteEventLevel, true,
                                  std::nullopt, std::nullopt, std::nullopt, ChildProgramArgumentForm::LongOptions) +
-      L" > " + Platform::QuoteForShell(logFile) + L" 2> " + Platform::QuoteForShell(errorFile);
+      L" > " + Platform::QuoteForShell(run.logFile) + L" 2> " + Platform::QuoteForShell(run.errorFile);
+  run.shellFile = {shellFile, run.command + L"\n", L"Unexpected system error when executing program KvlOdl\n"};
+  run.start = {L"sh " + Platform::QuoteForShell(shellFile), {}, {}};
+  const std::optional<std::wstring> refusal = FirstRefusal({run.shellFile.Refusal(), run.start.Refusal()});
+  return !refusal || Fail(*refusal);
+}
+
+bool CObjLoadTeraCom::RunUnixScriptLoad(const UnixScriptRun& run) {
   int error = 0;
   std::optional<std::int32_t> exitCode;
-  const Platform::FileWritten written = Platform::WriteTextFile(Platform::ToUtf8(shellFile), command + L"\n");
-  if (written) exitCode = RunSystemCommand(L"sh " + Platform::QuoteForShell(shellFile), {}, error);
+  const std::optional<std::wstring> unwritten = run.shellFile.Write();
+  if (!unwritten) exitCode = run.start.Run(error);
   if (!exitCode) {
-    Report(4, L"Unexpected system error when executing program KvlOdl" + (written ? L"" : L"\n" + written.failure));
-    frame->RememberMessage(command);
+    Report(4, unwritten.value_or(L"Unexpected system error when executing program KvlOdl"));
+    frame->RememberMessage(run.command);
     return false;
   }
 
   std::int32_t status = kOutcomeFailure;
   std::int32_t kind = 4;
   Platform::TextFileReader log;
-  if (log.Open(Platform::ToUtf8(logFile))) {
+  if (log.Open(Platform::ToUtf8(run.logFile))) {
     std::wstring line;
     if (log.ReadLine(line, Platform::kLongestOutputLine)) {
       resultCode = ReadAttributeNumber(line);
@@ -68,7 +80,7 @@ bool CObjLoadTeraCom::UnixScriptLoad(std::int32_t key) {
     }
   }
   Platform::TextFileReader errors;
-  if (errors.Open(Platform::ToUtf8(errorFile))) {
+  if (errors.Open(Platform::ToUtf8(run.errorFile))) {
     for (std::wstring line; errors.ReadLine(line, Platform::kLongestOutputLine);) Report(0, line);
   }
   if (status != kOutcomeFailure) return true;

@@ -10,6 +10,7 @@
 #include "job_host/CMainFrameShared.h"
 #include "job_host/IBroWnd.h"
 #include "scripts/CommandInterpreterProcess.h"
+#include "scripts/MadeWork.h"
 
 namespace Kelvarin {
 namespace {
@@ -21,18 +22,36 @@ constexpr int kLongestTbuildText = 4000;
 
 }  // namespace
 
-bool CObjLoadTeraCom::TptLoad(FileLoadRun& run) {
-  if (const auto missing = MissingProgram({L"tbuild", L"tlogview"}, L"This load needs")) return Fail(*missing);
+bool CObjLoadTeraCom::MakeTptLoad(FileLoadRun& run) {
   run.sequence = GetNextSequence();
+  LoaderRun& made = run.made;
   const std::wstring base = Format(L"kvl_%s_%d", run.object.name, run.sequence);
-  const std::wstring controlScript = Platform::WorkFilePath(run.workDirectory, base + L".ctl");
-  const std::wstring shellFile = Platform::WorkFilePath(run.workDirectory, base + L".sh");
-  const std::wstring viewerFile = Platform::WorkFilePath(run.workDirectory, base + L"_2.sh");
-  const std::wstring outputFile = Platform::WorkFilePath(run.workDirectory, base + L".aud");
-  const std::wstring errorFile = Platform::WorkFilePath(run.workDirectory, base + L".err");
-  const FoundDataFile& loaded = run.dataFiles.front();
-  const structKvlLoadTable& table = run.loadTable;
+  made.controlScript = Platform::WorkFilePath(run.workDirectory, base + L".ctl");
+  made.shellFile = Platform::WorkFilePath(run.workDirectory, base + L".sh");
+  made.viewerFile = Platform::WorkFilePath(run.workDirectory, base + L"_2.sh");
+  made.outputFile = Platform::WorkFilePath(run.workDirectory, base + L".aud");
+  made.errorFile = Platform::WorkFilePath(run.workDirectory, base + L".err");
+  if (const std::optional<std::wstring> refusal = LineBreakRefusal(TptScriptNames(TptLoadInput(run, L"")))) {
+    return Fail(*refusal);
+  }
+  made.variables = std::make_unique<TptJobVariablesFile>(
+      std::vector<std::pair<std::wstring, std::wstring>>{{L"KVL_USER", frame->metaUserName},
+                                                         {L"KVL_PWD", frame->metaPassword}});
+  if (!made.variables->Written()) return Fail(made.variables->Failure());
+  made.start = {L"sh " + QuoteForShell(made.shellFile) + L" > " + QuoteForShell(made.outputFile) + L" 2> " +
+                    QuoteForShell(made.errorFile),
+                {},
+                made.variables->Descriptors()};
+  // The job script names the data file found once the load runs, and tbuild's and tlogview's
+  // options take the parameters a trigger found then may write: all else of them is judged here.
+  const std::optional<std::wstring> refusal =
+      FirstRefusal({TptJobFile(run, L"").Refusal(), TbuildShellFile(run).Refusal(), made.start.Refusal(),
+                    TptViewerFile(run, L"").Refusal(), CommandRefusal(TptViewerStart(run))});
+  return !refusal || Fail(*refusal);
+}
 
+TptJobInput CObjLoadTeraCom::TptLoadInput(const FileLoadRun& run, const std::wstring& loadedFile) const {
+  const structKvlLoadTable& table = run.loadTable;
   TptJobInput input;
   input.options = run.options;
   input.tableName = run.object.name;
@@ -44,23 +63,26 @@ bool CObjLoadTeraCom::TptLoad(FileLoadRun& run) {
   input.fileHeaderLine = table.fileHeaderLine;
   input.fileParsed = table.fileParsed;
   input.fileFormat = table.fileFormat;
-  input.loadedFile = loaded.directory + loaded.name;
+  input.loadedFile = loadedFile;
   input.columns = run.columns;
-  if (const std::optional<std::wstring> refusal = LineBreakRefusal(TptScriptNames(input))) return Fail(*refusal);
-  // The parameters file is read again for the script's own text; the data file stands as found.
-  const std::wstring script =
-      BuildTptJobScript(input).WithParameters(ReadLoadParameters(Platform::ToUtf8(run.parametersFile)));
-  if (const Platform::FileWritten written = Platform::WriteTextFile(Platform::ToUtf8(controlScript), script); !written) {
-    return Fail(L"An attempt to create the file " + controlScript + L" has failed!\n" + written.failure);
-  }
+  return input;
+}
+
+MadeFile CObjLoadTeraCom::TptJobFile(const FileLoadRun& run, const std::wstring& loadedFile) const {
+  // The parameters go into the script's own text; the data file stands as found.
+  return MakeWorkFile(run.made.controlScript,
+                      BuildTptJobScript(TptLoadInput(run, loadedFile)).WithParameters(run.parameters));
+}
+
+MadeFile CObjLoadTeraCom::TbuildShellFile(const FileLoadRun& run) {
+  const structKvlLoadTable& table = run.loadTable;
   // Each value that may hold parameters is substituted alone, before it is quoted for the shell.
   auto substituted = [&](std::wstring text) {
     frame->metaCom->SubstituteParametersWithin(text, kLongestTbuildText);
     return text;
   };
-  TptJobVariablesFile variables({{L"KVL_USER", frame->metaUserName}, {L"KVL_PWD", frame->metaPassword}});
-  if (!variables.Written()) return Fail(variables.Failure());
-  std::wstring command = L"tbuild -f " + QuoteForShell(controlScript) + L" -v " + QuoteForShell(variables.Path()) + L" ";
+  std::wstring command = L"tbuild -f " + QuoteForShell(run.made.controlScript) + L" -v " +
+                         QuoteForShell(run.made.variables->Path()) + L" ";
   if (!run.options.memorySize.empty()) command += L"-h " + QuoteForShell(substituted(run.options.memorySize)) + L" ";
   if (run.loadTableRead) {
     command += L"-j " + QuoteForShell(substituted(table.ljName.empty() ? run.object.name : table.ljName)) + L" ";
@@ -68,15 +90,36 @@ bool CObjLoadTeraCom::TptLoad(FileLoadRun& run) {
   } else {
     command += QuoteForShell(run.object.name);
   }
-  if (const Platform::FileWritten written = Platform::WriteTextFile(Platform::ToUtf8(shellFile), command + L"\n"); !written) {
-    return Fail(L"An attempt to create the file " + shellFile + L" has failed!\n" + written.failure);
+  return MakeWorkFile(run.made.shellFile, command + L"\n");
+}
+
+MadeFile CObjLoadTeraCom::TptViewerFile(const FileLoadRun& run, const std::wstring& jobLog) {
+  return MakeWorkFile(run.made.viewerFile, L"tlogview -l " + QuoteForShell(jobLog) + L" " +
+                                               QuotedShellWords(owner->SubstituteParameters(run.loadTable.tlOptions)) +
+                                               L"\n");
+}
+
+std::wstring CObjLoadTeraCom::TptViewerStart(const FileLoadRun& run) {
+  return L"sh " + QuoteForShell(run.made.viewerFile) + L" >> " + QuoteForShell(run.made.outputFile) + L" 2>> " +
+         QuoteForShell(run.made.errorFile);
+}
+
+bool CObjLoadTeraCom::TptLoad(FileLoadRun& run) {
+  if (const auto missing = MissingProgram({L"tbuild", L"tlogview"}, L"This load needs")) return Fail(*missing);
+  const LoaderRun& made = run.made;
+  const std::wstring& outputFile = made.outputFile;
+  const std::wstring& errorFile = made.errorFile;
+  const FoundDataFile& loaded = run.dataFiles.front();
+  const std::wstring loadedFile = loaded.directory + loaded.name;
+  if (const std::optional<std::wstring> refusal = LineBreakRefusal({{L"load file", loadedFile}})) {
+    return Fail(*refusal);
+  }
+  for (const MadeFile& file : {TptJobFile(run, loadedFile), TbuildShellFile(run)}) {
+    if (const std::optional<std::wstring> failure = file.Write()) return Fail(*failure);
   }
   int error = 0;
-  const std::optional<std::int32_t> exitCode =
-      RunSystemCommand(L"sh " + QuoteForShell(shellFile) + L" > " + QuoteForShell(outputFile) + L" 2> " +
-                           QuoteForShell(errorFile),
-                       {}, error, variables.Descriptors());
-  variables.Remove();
+  const std::optional<std::int32_t> exitCode = made.start.Run(error);
+  made.variables->Remove();
   if (!exitCode) {
     frame->LastStatement().clear();
     return Fail(Format(L"Unexpected failure when issuing the 'system' command. Errno %d", error));
@@ -96,15 +139,8 @@ bool CObjLoadTeraCom::TptLoad(FileLoadRun& run) {
     return true;
   }
 
-  const std::wstring viewer =
-      L"tlogview -l " + QuoteForShell(jobLog) + L" " + QuotedShellWords(owner->SubstituteParameters(table.tlOptions));
-  if (const Platform::FileWritten written = Platform::WriteTextFile(Platform::ToUtf8(viewerFile), viewer + L"\n"); !written) {
-    return Fail(L"An attempt to create the file " + viewerFile + L" has failed!\n" + written.failure);
-  }
-  const std::int32_t viewerCode = RunSystemCommand(L"sh " + QuoteForShell(viewerFile) + L" >> " +
-                                                       QuoteForShell(outputFile) + L" 2>> " + QuoteForShell(errorFile),
-                                                   {}, error)
-                                      .value_or(-1);
+  if (const std::optional<std::wstring> failure = TptViewerFile(run, jobLog).Write()) return Fail(*failure);
+  const std::int32_t viewerCode = RunSystemCommand(TptViewerStart(run), {}, error).value_or(-1);
 
   TptJobCounts counts;
   if (!Platform::ForEachOutputLine(outputFile, [&](const std::wstring& line) {

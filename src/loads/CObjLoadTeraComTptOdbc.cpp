@@ -24,6 +24,7 @@
 #include "job_host/CMainFrameShared.h"
 #include "job_host/IBroWnd.h"
 #include "job_host/RepositoryStatement.h"
+#include "scripts/MadeWork.h"
 #include "scripts/CommandInterpreterProcess.h"
 #include "target/TargetOperations.h"
 
@@ -66,10 +67,10 @@ void RemoveJobFiles(const std::wstring& folder, const std::vector<std::wstring>&
 
 bool CObjLoadTeraCom::TptOdbcLoad(std::int32_t key, const std::wstring& tableName, std::int32_t sourceConnectionKey) {
   LoadTableRow row;
-  TptOdbcSource source;
+  TptOdbcRun run;
   return ReadLoadTable(key, row) &&
-         ReadTptOdbcSource(sourceConnectionKey, row.nonMandatoryIndicator == L"Y", source) &&
-         RunTptOdbcLoad(key, tableName, row, source);
+         ReadTptOdbcSource(sourceConnectionKey, row.nonMandatoryIndicator == L"Y", run.source) &&
+         MakeTptOdbcLoad(key, tableName, row, run) && RunTptOdbcLoad(row, run);
 }
 
 bool CObjLoadTeraCom::ReadTptOdbcSource(std::int32_t sourceConnectionKey, bool checksColumns, TptOdbcSource& source) {
@@ -83,10 +84,15 @@ bool CObjLoadTeraCom::ReadTptOdbcSource(std::int32_t sourceConnectionKey, bool c
   }
   if (connection.odbcSource.empty()) return Fail(L"No ODBC source connection defined");
   const std::wstring namedSource = NamedConnection(L"source connection", connection.name);
-  // The job script names the data source that tbuild reads (or the one its attribute names), and
-  // the look at the source's columns logs on to it.
-  for (const std::wstring* dataSource : {&connection.odbcSource, &connection.attributeValues.tptOdbcSource}) {
-    if (auto refusal = ShownValueRefusal(L"data source name", namedSource, *dataSource)) return Fail(*refusal);
+  // The job logs on to the data source its script names, the connection's attribute's when it names
+  // one; the look at the source's columns logs on to the connection's own.
+  const std::wstring& attribute = connection.attributeValues.tptOdbcSource;
+  source.dataSource = attribute.empty() ? connection.odbcSource : attribute;
+  if (auto refusal = ShownValueRefusal(L"data source name", namedSource, source.dataSource)) return Fail(*refusal);
+  if (checksColumns) {
+    if (auto refusal = ShownValueRefusal(L"data source name", namedSource, connection.odbcSource)) {
+      return Fail(*refusal);
+    }
   }
   // The source's user stands in the job script's literals and its password in the job variables
   // file's; a non-Teradata source with a wallet pair logs on with it.
@@ -119,18 +125,15 @@ bool CObjLoadTeraCom::ReadTptOdbcSource(std::int32_t sourceConnectionKey, bool c
   return true;
 }
 
-bool CObjLoadTeraCom::RunTptOdbcLoad(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,
-                                     const TptOdbcSource& tptSource) {
-  if (const auto missing = MissingProgram({L"tbuild", L"tlogview"}, L"This load needs")) return Fail(*missing);
-  const structKvlConnection& source = tptSource.connection;
-  const std::wstring& sourceUser = tptSource.user;
-  const std::wstring& sourcePassword = tptSource.password;
-  structKvlObject object;
+bool CObjLoadTeraCom::MakeTptOdbcLoad(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,
+                                      TptOdbcRun& run) {
+  const structKvlConnection& source = run.source.connection;
+  structKvlObject& object = run.object;
   object.objectKey = key;
   if (frame->metaCom->LookupObject(object, false, false) != KvlObjectLookupResult::Found) {
     return Fail(L"Could not retrieve object information");
   }
-  structKvlLoadTable record;
+  structKvlLoadTable& record = run.record;
   record.loadTableKey = key;
   record.targetDatabaseType = DatabaseType::Teradata;
   const bool recordRead = frame->metaCom->GetLoadTableInfo(record);
@@ -151,54 +154,17 @@ bool CObjLoadTeraCom::RunTptOdbcLoad(std::int32_t key, const std::wstring& table
     Report(1, L"Character set is not set on the table. Defaulting to a ASCII.");
   }
 
-  std::wstring minSessions = record.minSessionsText;
-  std::wstring maxSessions = record.maxSessionsText;
-  {
-    int slot = 0;
-    KvOdbcHandle environment, connection, statement;
-    if (!frame->targetOperations->AcquireTargetConnection(object.connectionKey, slot, environment, connection,
-                                                          statement)) {
-      return Fail(frame->targetOperations->LastError);
-    }
-    Teradata::CTptMinMaxSessionOptions sessions(connection, environment, statement, &frame->lastError,
-                                                &frame->LastStatement());
-    frame->targetOperations->ReleaseTargetConnection(slot);
-    if (minSessions.empty()) {
-      sessions.GetMinSessions(minSessions);
-      Report(1, L"Minimum Sessions is not set on the table. Defaulting to 1 session.");
-    }
-    if (maxSessions.empty()) {
-      if (!sessions.GetMaxSessions(maxSessions)) return false;
-      Report(1, L"Maximum Sessions is not set on the table. " +
-                    Format(L"System has %d AMPs, ", sessions.GetAmpCount()) + L"so defaulting to " + maxSessions +
-                    L" sessions.");
-    }
-  }
-
-  // The load columns, checked against the source when they need not all be there.
-  OdbcSourceHandles checked;
-  if (row.nonMandatoryIndicator == L"Y") {
-    // This logon carries the connection's own user and password, judged with the source.
-    if (!Succeeded(SQLAllocEnv(&checked.environment))) return Fail(L"Unable to allocate ODBC Environment");
-    if (!Succeeded(SQLAllocConnect(checked.environment, &checked.connection))) {
-      return Fail(L"Unable to allocate a source ODBC Connection");
-    }
-    const std::u16string dataSource = Platform::ToSqlWide(source.odbcSource);
-    const std::u16string user = Platform::ToSqlWide(source.credentials.effectiveUser);
-    const std::u16string password = Platform::ToSqlWide(source.credentials.effectivePassword);
-    if (!Succeeded(SQLConnectWithArchitectureW(checked.connection, dataSource, user,
-                                               password, source.attributeValues.odbcDsnArchitecture))) {
-      const OdbcDiagnostic diagnostic = ReadFirstDiagnostic(checked.environment, checked.connection, KvOdbcHandle());
-      return Fail(L"ODBC Connection failed.\n" + diagnostic.state + L" " + diagnostic.message);
-    }
-    checked.connected = true;
-  }
+  const std::int32_t sequence = GetNextSequence();
+  const auto substituted = [&](const std::wstring& text) {
+    return Platform::Replace(owner->SubstituteParameters(text), L"%SEQUENCE%", Format(L"%d", sequence));
+  };
+  // The load columns, each select item in both forms the source's answer may give it when the
+  // columns need not all be there.
   const std::wstring query = L"SELECT lc_col_name, lc_src_table, lc_src_column, lc_transform_type, lc_transform_code, "
                              L"lc_data_type FROM " +
                              MetaPrefix() + Format(L"kv_load_col WHERE lc_obj_key = %d ", key) + L"ORDER BY lc_order " +
                              Terminator();
   std::vector<TptOdbcColumn> columns;
-  std::wstring selectList, missing;
   std::int32_t number = 0;
   {
     OwnedStatement statement(frame->connection1);
@@ -210,27 +176,28 @@ bool CObjLoadTeraCom::RunTptOdbcLoad(std::int32_t key, const std::wstring& table
       ++number;
       const std::wstring code = Platform::Trim(RemoveDashComments(read.Text(transformCode)));
       const std::wstring sourceTable = read.Text(table), sourceColumn = read.Text(column);
-      bool present = true;
-      if (checked.connected && !sourceTable.empty() && !sourceColumn.empty() &&
-          !SourceHasColumn(checked.connection, L"", sourceTable, sourceColumn)) {
-        present = false;
-        missing += missing.empty() ? L"The following column(s) where missing from the source system: " : L",";
-        missing += sourceTable + L"." + sourceColumn;
-      }
+      SelectItem item;
+      item.sourceTable = sourceTable;
+      item.sourceColumn = sourceColumn;
+      item.asked = row.nonMandatoryIndicator == L"Y" && !sourceTable.empty() && !sourceColumn.empty();
       const std::wstring type = read.Text(transformType);
       const bool noSource = (code.empty() || Platform::FirstCharacter(type) == L'A') && sourceTable.empty() &&
                             sourceColumn.empty();
       const bool duringLoad = !noSource && Platform::FirstCharacter(type) == L'D' && !code.empty();
       if (!noSource) {
-        std::wstring item;
         if (duringLoad) {
-          item = present ? code : NullOutMissingColumn(code, sourceTable + L"." + sourceColumn, sourceColumn);
-        } else if (sourceColumn.empty() || !present) {
-          item = L"''";
+          item.present = code;
+          item.missing = NullOutMissingColumn(code, sourceTable + L"." + sourceColumn, sourceColumn);
+        } else if (sourceColumn.empty()) {
+          item.present = item.missing = L"''";
         } else {
-          item = (sourceTable.empty() ? L"" : sourceTable + L".") + sourceColumn;
+          item.present = (sourceTable.empty() ? L"" : sourceTable + L".") + sourceColumn;
+          item.missing = L"''";
         }
-        selectList += (selectList.empty() ? L"" : L"\r\n" + std::wstring(kSelectListIndent, L' ') + L", ") + item;
+        if (!item.asked) item.missing = item.present;
+        item.present = substituted(item.present);
+        item.missing = substituted(item.missing);
+        run.items.push_back(std::move(item));
       }
       if (!Platform::Trim(sourceTable + sourceColumn + (duringLoad ? code : L"")).empty()) {
         columns.push_back({number, read.Text(name), read.Text(dataType)});
@@ -244,47 +211,33 @@ bool CObjLoadTeraCom::RunTptOdbcLoad(std::int32_t key, const std::wstring& table
     }
     if (number == 0) return Fail(L"The specified Load tables columns could not be found");
   }
-  if (checked.connected) {
-    SQLDisconnect(checked.connection);
-    checked.connected = false;
-  }
-  if (!missing.empty()) {
-    Report(row.missingColumnAction == L"W" ? 3 : row.missingColumnAction == L"E" ? 4 : 1, missing);
-  }
 
-  const std::int32_t sequence = GetNextSequence();
   const std::wstring folder = Platform::TrimRight(source.workDir);
-  if (row.transformIndicator == L"N" && !row.sourceColumns.empty() && row.loadStatement.empty()) {
-    selectList = row.sourceColumns;
-    Report(1, L"Using Source Column Override.");
-  }
-  selectList = Platform::Replace(owner->SubstituteParameters(selectList), L"%SEQUENCE%", Format(L"%d", sequence));
-  std::wstring select;
+  run.sourceColumnOverride = row.transformIndicator == L"N" && !row.sourceColumns.empty() && row.loadStatement.empty();
+  if (run.sourceColumnOverride) run.selectList = substituted(row.sourceColumns);
   if (row.loadStatement.empty()) {
-    select = std::wstring(L"SELECT ") + (HasAttributeText(options, L"DISTINCT;") ? L"DISTINCT " : L"") + selectList +
-             L"\r\n" + std::wstring(kFromIndent, L' ') + L"FROM " + row.fromTable;
+    run.selectHead = std::wstring(L"SELECT ") + (HasAttributeText(options, L"DISTINCT;") ? L"DISTINCT " : L"");
+    run.selectTail = L"\r\n" + std::wstring(kFromIndent, L' ') + L"FROM " + row.fromTable;
     if (!row.whereClause.empty()) {
-      select += L"\r\n " + Platform::Replace(owner->SubstituteParameters(row.whereClause), L"\n", L"\n ");
+      run.selectTail += L"\r\n " + Platform::Replace(owner->SubstituteParameters(row.whereClause), L"\n", L"\n ");
     }
   } else {
-    select = owner->SubstituteParameters(row.loadStatement);
-    Report(1, L"Using Load Statement Override.");
+    run.loadStatement = owner->SubstituteParameters(row.loadStatement);
   }
 
   const std::int32_t modeNumber = MapTptLoaderMode(mode);
   if (modeNumber == 3) return Fail(L"Load Routine not set, aborting!\n");
-  Report(1, modeNumber == 0   ? L"Performing load with TPT LOAD operator."
-            : modeNumber == 1 ? L"Performing load with TPT UPDATE operator."
-                              : L"Performing load with TPT STREAM operator.");
+  run.modeNumber = modeNumber;
 
   const std::wstring base = Format(L"kvl_%s_%d", tableName, sequence);
-  const std::wstring scriptFile = Platform::WorkFilePath(folder, base + L".ctl");
-  const std::wstring outputFile = Platform::WorkFilePath(folder, base + L".aud");
-  const std::wstring errorFile = Platform::WorkFilePath(folder, base + L".err");
-  const std::wstring cleanupFile = Platform::WorkFilePath(folder, base + L"_2.ctl");
+  run.folder = folder;
+  run.scriptFile = Platform::WorkFilePath(folder, base + L".ctl");
+  run.outputFile = Platform::WorkFilePath(folder, base + L".aud");
+  run.errorFile = Platform::WorkFilePath(folder, base + L".err");
+  run.cleanupFile = Platform::WorkFilePath(folder, base + L"_2.ctl");
   const std::wstring emptyFile = Platform::WorkFilePath(folder, base + L"_2.emp");
 
-  TptOdbcJobInput input;
+  TptOdbcJobInput& input = run.input;
   input.mode = mode;
   input.characterSet = characterSet;
   input.tableName = tableName;
@@ -296,48 +249,153 @@ bool CObjLoadTeraCom::RunTptOdbcLoad(std::int32_t key, const std::wstring& table
   input.userName = frame->metaUserName;
   input.loadAttributes = record.tptLoadAttributes;
   input.readerAttributes = record.tptOdbcAttributes;
-  input.minSessions = minSessions;
-  input.maxSessions = maxSessions;
+  input.minSessions = record.minSessionsText;
+  input.maxSessions = record.maxSessionsText;
   input.readInstances = std::max(1, record.readInstances);
   input.writeInstances = std::max(1, record.writeInstances);
-  input.dsnName = source.attributeValues.tptOdbcSource.empty() ? source.odbcSource : source.attributeValues.tptOdbcSource;
-  input.sourceUser = sourceUser;
-  input.sourcePasswordSet = !sourcePassword.empty();
-  input.selectStatement = select;
+  input.dsnName = run.source.dataSource;
+  input.sourceUser = run.source.user;
+  input.sourcePasswordSet = !run.source.password.empty();
   input.emptyFile = emptyFile;
   input.columns = columns;
   if (const std::optional<std::wstring> refusal = LineBreakRefusal(TptOdbcScriptNames(input))) return Fail(*refusal);
-  if (const Platform::FileWritten written = Platform::WriteTextFile(Platform::ToUtf8(scriptFile), BuildTptOdbcJobScript(input)); !written) {
-    return Fail(L"An attempt to create the file " + scriptFile + L" has failed!\n" + written.failure);
-  }
-  if (const Platform::FileWritten written = Platform::WriteTextFile(Platform::ToUtf8(cleanupFile), BuildTptOdbcCleanupScript(input)); !written) {
-    return Fail(L"An attempt to create the cleanup script file " + cleanupFile + L" has failed!\n" + written.failure);
-  }
-  if (const Platform::FileWritten written = Platform::WriteTextFile(Platform::ToUtf8(emptyFile), L""); !written) {
-    return Fail(L"An attempt to create the empty load file " + emptyFile + L" has failed!\n" + written.failure);
-  }
+  run.emptyFile = {emptyFile, L"", L"An attempt to create the empty load file " + emptyFile + L" has failed!\n"};
 
   // The passwords reach tbuild as job variables in a file in memory that only this run inherits;
   // each other value is substituted alone before it is quoted for the shell.
-  auto substituted = [&](std::wstring text) {
+  auto substitutedValue = [&](std::wstring text) {
     frame->metaCom->SubstituteParametersWithin(text, kLongestTbuildValue);
     return text;
   };
   std::vector<std::pair<std::wstring, std::wstring>> jobVariables = {{L"TDPassword", frame->metaPassword}};
-  if (!sourcePassword.empty()) jobVariables.emplace_back(L"SRCPassword", sourcePassword);
-  TptJobVariablesFile variables(jobVariables);
-  if (!variables.Written()) return Fail(variables.Failure());
-  std::wstring command = L"tbuild -f " + QuoteForShell(scriptFile) + L" -v " + QuoteForShell(variables.Path()) + L" ";
-  if (!record.memorySize.empty()) command += L"-h " + QuoteForShell(substituted(record.memorySize)) + L" ";
+  if (!run.source.password.empty()) jobVariables.emplace_back(L"SRCPassword", run.source.password);
+  run.variables = std::make_unique<TptJobVariablesFile>(jobVariables);
+  if (!run.variables->Written()) return Fail(run.variables->Failure());
+  std::wstring command =
+      L"tbuild -f " + QuoteForShell(run.scriptFile) + L" -v " + QuoteForShell(run.variables->Path()) + L" ";
+  if (!record.memorySize.empty()) command += L"-h " + QuoteForShell(substitutedValue(record.memorySize)) + L" ";
   if (recordRead) {
-    command += L"-j " + QuoteForShell(substituted(record.ljName.empty() ? tableName : record.ljName)) + L" ";
-    if (!record.tbOptions.empty()) command += QuotedShellWords(substituted(record.tbOptions));
+    command += L"-j " + QuoteForShell(substitutedValue(record.ljName.empty() ? tableName : record.ljName)) + L" ";
+    if (!record.tbOptions.empty()) command += QuotedShellWords(substitutedValue(record.tbOptions));
   }
-  command += L"> " + QuoteForShell(outputFile) + L" 2> " + QuoteForShell(errorFile);
-  frame->LastStatement() = command;
+  command += L"> " + QuoteForShell(run.outputFile) + L" 2> " + QuoteForShell(run.errorFile);
+  run.start = {command, {}, run.variables->Descriptors()};
+
+  // The job's scripts name the sessions the target answers and the select the source's answers
+  // give: each is judged in every form those answers may give it.
+  for (const bool present : {true, false}) {
+    const TptOdbcFiles files = MakeTptOdbcFiles(run, [present](std::size_t) { return present; });
+    if (const std::optional<std::wstring> refusal =
+            FirstRefusal({files.script.Refusal(), files.cleanup.Refusal()})) {
+      return Fail(*refusal);
+    }
+  }
+  // tlogview is given the job log that tbuild names.
+  run.viewerOptions = QuotedShellWords(owner->SubstituteParameters(record.tlOptions));
+  const std::optional<std::wstring> refusal = FirstRefusal(
+      {run.emptyFile.Refusal(), run.start.Refusal(), CommandRefusal(TptOdbcViewer(run, L""))});
+  return !refusal || Fail(*refusal);
+}
+
+std::wstring CObjLoadTeraCom::TptOdbcViewer(const TptOdbcRun& run, const std::wstring& jobLog) {
+  return L"tlogview -l " + QuoteForShell(jobLog) + L" " + run.viewerOptions + L">> " + QuoteForShell(run.outputFile) +
+         L" 2>> " + QuoteForShell(run.errorFile);
+}
+
+CObjLoadTeraCom::TptOdbcFiles CObjLoadTeraCom::MakeTptOdbcFiles(const TptOdbcRun& run,
+                                                               const std::function<bool(std::size_t)>& present) {
+  TptOdbcJobInput input = run.input;
+  if (!run.loadStatement.empty()) {
+    input.selectStatement = run.loadStatement;
+  } else {
+    const std::wstring separator = L"\r\n" + std::wstring(kSelectListIndent, L' ') + L", ";
+    const std::wstring selectList =
+        run.sourceColumnOverride ? run.selectList : JoinSelectItems(run.items, separator, present);
+    input.selectStatement = run.selectHead + selectList + run.selectTail;
+  }
+  return {{run.scriptFile, BuildTptOdbcJobScript(input),
+           L"An attempt to create the file " + run.scriptFile + L" has failed!\n"},
+          {run.cleanupFile, BuildTptOdbcCleanupScript(input),
+           L"An attempt to create the cleanup script file " + run.cleanupFile + L" has failed!\n"}};
+}
+
+bool CObjLoadTeraCom::RunTptOdbcLoad(const LoadTableRow& row, TptOdbcRun& run) {
+  if (const auto missing = MissingProgram({L"tbuild", L"tlogview"}, L"This load needs")) return Fail(*missing);
+  const structKvlConnection& source = run.source.connection;
+  const structKvlObject& object = run.object;
+  const structKvlLoadTable& record = run.record;
+  const std::wstring& options = record.loadOptions;
+  TptOdbcJobInput& input = run.input;
+  {
+    int slot = 0;
+    KvOdbcHandle environment, connection, statement;
+    if (!frame->targetOperations->AcquireTargetConnection(object.connectionKey, slot, environment, connection,
+                                                          statement)) {
+      return Fail(frame->targetOperations->LastError);
+    }
+    Teradata::CTptMinMaxSessionOptions sessions(connection, environment, statement, &frame->lastError,
+                                                &frame->LastStatement());
+    frame->targetOperations->ReleaseTargetConnection(slot);
+    if (input.minSessions.empty()) {
+      sessions.GetMinSessions(input.minSessions);
+      Report(1, L"Minimum Sessions is not set on the table. Defaulting to 1 session.");
+    }
+    if (input.maxSessions.empty()) {
+      if (!sessions.GetMaxSessions(input.maxSessions)) return false;
+      Report(1, L"Maximum Sessions is not set on the table. " +
+                    Format(L"System has %d AMPs, ", sessions.GetAmpCount()) + L"so defaulting to " +
+                    input.maxSessions + L" sessions.");
+    }
+  }
+
+  // The load columns checked against the source when they need not all be there.
+  std::vector<bool> present;
+  std::wstring missing;
+  {
+    OdbcSourceHandles checked;
+    if (row.nonMandatoryIndicator == L"Y") {
+      // This logon carries the connection's own user and password, judged with the source.
+      if (!Succeeded(SQLAllocEnv(&checked.environment))) return Fail(L"Unable to allocate ODBC Environment");
+      if (!Succeeded(SQLAllocConnect(checked.environment, &checked.connection))) {
+        return Fail(L"Unable to allocate a source ODBC Connection");
+      }
+      const std::u16string dataSource = Platform::ToSqlWide(source.odbcSource);
+      const std::u16string user = Platform::ToSqlWide(source.credentials.effectiveUser);
+      const std::u16string password = Platform::ToSqlWide(source.credentials.effectivePassword);
+      if (!Succeeded(SQLConnectWithArchitectureW(checked.connection, dataSource, user,
+                                                 password, source.attributeValues.odbcDsnArchitecture))) {
+        const OdbcDiagnostic diagnostic = ReadFirstDiagnostic(checked.environment, checked.connection, KvOdbcHandle());
+        return Fail(L"ODBC Connection failed.\n" + diagnostic.state + L" " + diagnostic.message);
+      }
+      checked.connected = true;
+    }
+    for (const SelectItem& item : run.items) {
+      present.push_back(!checked.connected || !item.asked ||
+                        SourceHasColumn(checked.connection, L"", item.sourceTable, item.sourceColumn));
+      if (present.back()) continue;
+      missing += missing.empty() ? L"The following column(s) where missing from the source system: " : L",";
+      missing += item.sourceTable + L"." + item.sourceColumn;
+    }
+  }
+  if (!missing.empty()) {
+    Report(row.missingColumnAction == L"W" ? 3 : row.missingColumnAction == L"E" ? 4 : 1, missing);
+  }
+  if (run.sourceColumnOverride) Report(1, L"Using Source Column Override.");
+  if (!run.loadStatement.empty()) Report(1, L"Using Load Statement Override.");
+  Report(1, run.modeNumber == 0   ? L"Performing load with TPT LOAD operator."
+            : run.modeNumber == 1 ? L"Performing load with TPT UPDATE operator."
+                                  : L"Performing load with TPT STREAM operator.");
+
+  const TptOdbcFiles files = MakeTptOdbcFiles(run, [&present](std::size_t i) { return present[i]; });
+  for (const MadeFile* file : std::initializer_list<const MadeFile*>{&files.script, &files.cleanup, &run.emptyFile}) {
+    if (const std::optional<std::wstring> failure = file->Write()) return Fail(*failure);
+  }
+  const std::wstring& outputFile = run.outputFile;
+  const std::wstring& errorFile = run.errorFile;
+  frame->LastStatement() = run.start.command;
   int error = 0;
-  const std::optional<std::int32_t> ran = RunSystemCommand(command, {}, error, variables.Descriptors());
-  variables.Remove();
+  const std::optional<std::int32_t> ran = run.start.Run(error);
+  run.variables->Remove();
   if (!ran) {
     frame->LastStatement().clear();
     return Fail(Format(L"Unexpected failure when issuing the 'system' command. Errno %d", error));
@@ -350,9 +408,7 @@ bool CObjLoadTeraCom::RunTptOdbcLoad(std::int32_t key, const std::wstring& table
   if (jobLog.empty()) {
     Report(4, L"No TPT error log file");
   } else {
-    const std::wstring viewer = L"tlogview -l " + QuoteForShell(jobLog) + L" " +
-                                QuotedShellWords(owner->SubstituteParameters(record.tlOptions)) + L">> " +
-                                QuoteForShell(outputFile) + L" 2>> " + QuoteForShell(errorFile);
+    const std::wstring viewer = TptOdbcViewer(run, jobLog);
     frame->LastStatement() = viewer;
     const std::optional<std::int32_t> viewed = RunSystemCommand(viewer, {}, error);
     if (!viewed) {
@@ -408,8 +464,9 @@ bool CObjLoadTeraCom::RunTptOdbcLoad(std::int32_t key, const std::wstring& table
     Platform::ForEachOutputLine(outputFile, [this](const std::wstring& line) { Report(0, line); });
   }
   if (completed) {
-    RemoveJobFiles(folder, {Platform::FromUtf8(std::filesystem::path(Platform::ToUtf8(scriptFile)).stem().string()),
-                            Platform::FromUtf8(std::filesystem::path(Platform::ToUtf8(cleanupFile)).stem().string())});
+    RemoveJobFiles(run.folder,
+                   {Platform::FromUtf8(std::filesystem::path(Platform::ToUtf8(run.scriptFile)).stem().string()),
+                    Platform::FromUtf8(std::filesystem::path(Platform::ToUtf8(run.cleanupFile)).stem().string())});
   } else {
     Report(1, L"Temporary Files not removed as load failed.");
   }

@@ -66,8 +66,11 @@ std::int32_t CObjLoadTeraCom::LoaWinScript(std::int32_t key, std::int32_t source
                                            const ScriptType& scriptType, const std::wstring& name,
                                            std::int32_t interactive, Dao::MetadataDaoFactory& factory) {
   ScriptLoadRun run;
-  if (!PrepareScriptLoad(key, sourceConnectionKey, scriptConnectionKey, name, interactive, factory, run)) return 0;
-  return RunScriptLoad(run, lines, scriptType, name, interactive, factory);
+  if (!PrepareScriptLoad(key, sourceConnectionKey, scriptConnectionKey, name, interactive, factory, run) ||
+      !MakeScriptLoad(run, lines, scriptType, name, factory)) {
+    return 0;
+  }
+  return RunScriptLoad(run, name, interactive);
 }
 
 bool CObjLoadTeraCom::PrepareScriptLoad(std::int32_t key, std::int32_t sourceConnectionKey,
@@ -144,15 +147,20 @@ bool CObjLoadTeraCom::PrepareScriptLoad(std::int32_t key, std::int32_t sourceCon
   return true;
 }
 
-std::int32_t CObjLoadTeraCom::RunScriptLoad(ScriptLoadRun& run, const std::vector<std::wstring>& lines,
-                                            const ScriptType& scriptType, const std::wstring& name,
-                                            std::int32_t interactive, Dao::MetadataDaoFactory& factory) {
+bool CObjLoadTeraCom::MakeScriptLoad(ScriptLoadRun& run, const std::vector<std::wstring>& lines,
+                                     const ScriptType& scriptType, const std::wstring& name,
+                                     Dao::MetadataDaoFactory& factory) {
+  const ScriptLineSource lineSource = [&lines]() { return Dao::MakeContainerRowSet(lines); };
+  run.made = MakeScriptUnderWrapper(*frame, run.settings, L"kvl_", name, scriptType, run.environment, lineSource,
+                                    factory, run.configuredSource, run.properties);
+  return run.made.has_value();
+}
+
+std::int32_t CObjLoadTeraCom::RunScriptLoad(const ScriptLoadRun& run, const std::wstring& name,
+                                            std::int32_t interactive) {
   const structKvlObject& object = run.object;
   const ScriptRunSettings& settings = run.settings;
-  const ScriptLineSource lineSource = [&lines]() { return Dao::MakeContainerRowSet(lines); };
-  const std::optional<HostScriptWrapper> wrapper =
-      RunScriptUnderWrapper(*frame, settings, L"kvl_", name, scriptType, run.environment, lineSource, factory,
-                            run.configuredSource, run.properties);
+  const std::optional<HostScriptWrapper> wrapper = RunMadeScript(*frame, *run.made);
   if (!wrapper) return 0;
   const std::wstring& folder = settings.folder;
   const std::int32_t number = settings.run;

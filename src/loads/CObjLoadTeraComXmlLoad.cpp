@@ -7,11 +7,13 @@
 #include "loads/UtilityScriptNames.h"
 #include "loads/XmlRecordScanner.h"
 #include "metacom/KvlMetaCom.h"
+#include "platform/Files.h"
 #include "platform/Text.h"
 #include "platform/TextFile.h"
 #include "job_host/CMainFrameShared.h"
 #include "job_host/IBroWnd.h"
 #include "job_host/RepositoryStatement.h"
+#include "scripts/MadeWork.h"
 
 namespace Kelvarin {
 namespace {
@@ -20,12 +22,6 @@ using Platform::Format;
 
 constexpr std::size_t kMostXmlColumns = 300;
 constexpr std::size_t kXmlColumnText = 301;
-
-struct XmlLoadColumn {
-  std::wstring name;
-  std::wstring dataType;
-  std::wstring sourceColumn;
-};
 
 // The file's lines, each followed by a line end; empty when it cannot be read, and when its name
 // holds a NUL, which `refusal` then says.
@@ -52,9 +48,14 @@ std::wstring CObjLoadTeraCom::SubstitutedFilePath(const std::wstring& folder, co
 }
 
 std::int32_t CObjLoadTeraCom::XmlLoad(std::int32_t key, std::int32_t connectionKey, std::int32_t interactive) {
-  structKvlObject object;
+  XmlLoadRun run;
+  return MakeXmlLoad(key, connectionKey, run) ? RunXmlLoad(run, interactive) : 0;
+}
+
+bool CObjLoadTeraCom::MakeXmlLoad(std::int32_t key, std::int32_t connectionKey, XmlLoadRun& run) {
+  structKvlObject& object = run.object;
   object.objectKey = key;
-  if (frame->metaCom->LookupObject(object, false, false) != KvlObjectLookupResult::Found) return 0;
+  if (frame->metaCom->LookupObject(object, false, false) != KvlObjectLookupResult::Found) return false;
 
   const std::wstring p = MetaPrefix();
   const std::wstring tableText =
@@ -85,29 +86,35 @@ std::int32_t CObjLoadTeraCom::XmlLoad(std::int32_t key, std::int32_t connectionK
     case RepositoryRead::Outcome::Done: break;
   }
   if (table.RowCount() == 0) return Fail(L"The specified Load table could not be found");
-  const std::wstring loadTableName = table.Text(tableName);
+  run.loadTableName = table.Text(tableName);
+  run.fileName = table.Text(fileName);
+  run.filePath = table.Text(filePath);
+  run.triggerName = table.Text(triggerName);
+  run.triggerPath = table.Text(triggerPath);
+  run.triggerDelimiter = table.Text(triggerDelimiter);
+  run.triggerPrefix = table.Text(triggerPrefix);
+  // The file layer refuses a name that holds a NUL too, but only when the load opens it.
+  run.dataFile = SubstitutedFilePath(run.filePath, run.fileName);
+  run.triggerFile = SubstitutedFilePath(run.triggerPath, run.triggerName);
+  const auto pathRefusal = [](const wchar_t* what, const std::wstring& path) {
+    return Platform::PathNulRefusal(what, Platform::ToUtf8(path), L"nothing is loaded.");
+  };
+  if (auto refusal = pathRefusal(L"data file name", run.dataFile)) return Fail(*refusal);
+  if (auto refusal = pathRefusal(L"trigger file name", run.triggerFile)) return Fail(*refusal);
 
   structKvlConnection connection;
-  if (!ReadNeededConnection(connectionKey, L"load table's connection", connection)) return 0;
+  if (!ReadNeededConnection(connectionKey, L"load table's connection", connection)) return false;
   if (connection.connectionType != ConnectionType::Windows) return Fail(L"Xml loads require a Windows connection");
-
-  const std::wstring prefix = table.Text(triggerPrefix);
-  if (!table.Text(triggerName).empty() && !prefix.empty() &&
-      !WriteXmlTriggerParameters(prefix, SubstitutedFilePath(table.Text(triggerPath), table.Text(triggerName)),
-                                 table.Text(triggerDelimiter), loadTableName)) {
-    return 0;
-  }
 
   const std::wstring columnText = L"Select lc_col_name, lc_data_type, lc_transform_code, lc_src_column  from " + p +
                                   L"kv_load_col where lc_obj_key = " + Format(L"%d ", key) + L" order by lc_order;";
-  std::vector<XmlLoadColumn> columns;
   OwnedStatement columnStatement(frame->connection1);
   RepositoryRead columnRead(frame->environment, frame->connection1, columnStatement.Handle());
   const std::size_t name = columnRead.BindText(kXmlColumnText), dataType = columnRead.BindText(kXmlColumnText);
   columnRead.BindText(4000);
   const std::size_t source = columnRead.BindText(kXmlColumnText);
   switch (columnRead.Run(columnText, [&] {
-    columns.push_back({columnRead.Text(name), columnRead.Text(dataType), columnRead.Text(source)});
+    run.columns.push_back({columnRead.Text(name), columnRead.Text(dataType), columnRead.Text(source)});
   })) {
     case RepositoryRead::Outcome::ExecuteFailed:
       return FailAfterPrevious(columnText, L"Attempt to browse kv_load_col has failed!\n",
@@ -117,23 +124,49 @@ std::int32_t CObjLoadTeraCom::XmlLoad(std::int32_t key, std::int32_t connectionK
                                columnRead.Diagnostic().message);
     case RepositoryRead::Outcome::Done: break;
   }
-  if (columns.empty()) return Fail(L"The specified Load table could not be found");
-  if (columns.size() > kMostXmlColumns) {
+  if (run.columns.empty()) return Fail(L"The specified Load table could not be found");
+  if (run.columns.size() > kMostXmlColumns) {
     return Fail(Format(L"In excess of %zd columns in Load table\nthis is our limit", kMostXmlColumns));
+  }
+  // The statements run on the repository connection, a Teradata session: every name goes in
+  // quoted as Teradata reads names, so that no text of a name becomes SQL of its own.
+  run.target = QuoteTeradataTableName(Platform::TrimRight(object.database), object.name);
+
+  // The trigger's values and the records' come from the files once they are read: the rest of the
+  // statements is the load's own.
+  std::wstring names;
+  for (const XmlLoadColumn& column : run.columns) {
+    names += (names.empty() ? L"" : L", ") + QuoteTeradataName(column.name);
+  }
+  if (auto refusal = StatementRefusal(L"Attempt to insert load table row has failed!\n",
+                                      L"INSERT INTO " + run.target + L" (" + names + L") VALUES (")) {
+    return Fail(*refusal);
+  }
+  if (!run.triggerName.empty() && !run.triggerPrefix.empty()) {
+    if (auto refusal = TriggerStatementsRefusal(run.triggerPrefix, run.loadTableName)) return Fail(*refusal);
+  }
+  return true;
+}
+
+std::int32_t CObjLoadTeraCom::RunXmlLoad(const XmlLoadRun& run, std::int32_t interactive) {
+  const structKvlObject& object = run.object;
+  const std::wstring& loadTableName = run.loadTableName;
+  const std::wstring& prefix = run.triggerPrefix;
+  if (!run.triggerName.empty() && !prefix.empty() &&
+      !WriteXmlTriggerParameters(prefix, run.triggerFile, run.triggerDelimiter, loadTableName)) {
+    return 0;
   }
 
   std::wstring refusal;
-  XmlRecordScanner scanner(ReadWholeFile(SubstitutedFilePath(table.Text(filePath), table.Text(fileName)), refusal));
+  XmlRecordScanner scanner(ReadWholeFile(run.dataFile, refusal));
   if (!refusal.empty()) return Fail(refusal);
   if (!scanner.FindRoot()) return Fail(L"The root element of the xml file could not be found");
-  // The statements run on the repository connection, a Teradata session: every name goes in
-  // quoted as Teradata reads names, so that no text of a name becomes SQL of its own.
-  const std::wstring target = QuoteTeradataTableName(Platform::TrimRight(object.database), object.name);
+  const std::wstring& target = run.target;
   std::int32_t rows = 0;
   while (const std::optional<std::wstring> record = scanner.NextRecord()) {
     std::wstring names;
     DataStatement values;
-    for (const XmlLoadColumn& column : columns) {
+    for (const XmlLoadColumn& column : run.columns) {
       std::wstring text;
       const XmlElementPresence presence = FindXmlElement(*record, column.sourceColumn, text);
       // An element without its end tag leaves the column to its default.
@@ -182,8 +215,7 @@ bool CObjLoadTeraCom::WriteXmlTriggerParameters(const std::wstring& prefix, cons
     return FailAfterPrevious(statement, L"Attempt to update dw_parameter table has failed!\n", failure.message);
   }
   if (contents.empty()) return true;
-  const std::wstring loadedAt =
-      loadTableName + L"  loaded at " + Platform::FormatLocalTime(clock->Now(), L"%H:%M:%S, %A, %d %B, %Y");
+  const std::wstring loadedAt = TriggerLoadedAt(loadTableName);
   const std::vector<TriggerValue> values = SplitTriggerContents(contents, delimiter);
   for (std::size_t i = 0; i < values.size(); ++i) {
     const auto index = static_cast<std::int32_t>(i);

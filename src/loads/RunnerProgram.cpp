@@ -68,9 +68,9 @@ bool ReadSsisRunnerConnection(CMainFrameShared& frame, const std::wstring& conne
   return true;
 }
 
-std::optional<SsisRunnerRun> RunSsisRunner(CMainFrameShared& frame, const SsisRunnerCall& call,
-                                           const structKvlConnection& connection,
-                                           const std::function<std::int32_t()>& nextSequence) {
+std::optional<SsisRunnerRun> MakeSsisRunner(CMainFrameShared& frame, const SsisRunnerCall& call,
+                                            const structKvlConnection& connection,
+                                            const std::function<std::int32_t()>& nextSequence) {
   std::wstring work = connection.workDir;
   if (!Platform::EndsWith(work, L"/")) work += L"/";
   const std::wstring text = L"SELECT ta_text_1, ta_text_4 FROM " + frame.metaDatabasePrefix +
@@ -111,7 +111,20 @@ std::optional<SsisRunnerRun> RunSsisRunner(CMainFrameShared& frame, const SsisRu
                 QuoteForShell(call.name) + Format(L" %d %d %d ", run.run, run.run, call.objectKey) +
                 QuoteForShell(work) + Format(L" %d ", CKvlMetaCom::GetLogLevelForObject(connection)) +
                 EnvironmentTokenArgument(L"ORV_META_DSN_ARCH") + L" > " + QuoteForShell(run.logFile) + L" 2>&1";
-  run.returned = RunRunnerCommand(run.command);
+  if (const std::optional<std::wstring> refusal = CommandRefusal(run.command)) {
+    frame.lastError = *refusal;
+    return std::nullopt;
+  }
+  return run;
+}
+
+void RunMadeSsisRunner(SsisRunnerRun& run) { run.returned = RunRunnerCommand(run.command); }
+
+std::optional<SsisRunnerRun> RunSsisRunner(CMainFrameShared& frame, const SsisRunnerCall& call,
+                                           const structKvlConnection& connection,
+                                           const std::function<std::int32_t()>& nextSequence) {
+  std::optional<SsisRunnerRun> run = MakeSsisRunner(frame, call, connection, nextSequence);
+  if (run) RunMadeSsisRunner(*run);
   return run;
 }
 

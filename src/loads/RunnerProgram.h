@@ -60,9 +60,15 @@ struct SsisRunnerRun {
 // statement), when it cannot be read or names none.
 bool ReadSsisRunnerConnection(CMainFrameShared& frame, const std::wstring& connectionRole, std::int32_t connectionKey,
                               structKvlConnection& connection);
-// Reads the runner setting, takes the run number and runs the runner in the connection's work
-// folder; none, with the reason in the frame's last error (and a failed statement in its last
-// statement), when it could not be run.
+// Reads the runner setting, takes the run number and makes the runner's command line in the
+// connection's work folder, judged (CommandRefusal); none, with the reason in the frame's last
+// error (and a failed statement in its last statement), when it may not be run.
+std::optional<SsisRunnerRun> MakeSsisRunner(CMainFrameShared& frame, const SsisRunnerCall& call,
+                                            const structKvlConnection& connection,
+                                            const std::function<std::int32_t()>& nextSequence);
+// Runs the made runner; its return value in `run`.
+void RunMadeSsisRunner(SsisRunnerRun& run);
+// The two above at once.
 std::optional<SsisRunnerRun> RunSsisRunner(CMainFrameShared& frame, const SsisRunnerCall& call,
                                            const structKvlConnection& connection,
                                            const std::function<std::int32_t()>& nextSequence);

@@ -2,7 +2,6 @@
 
 #include "job_host/CMainFrameShared.h"
 #include "platform/Text.h"
-#include "scripts/CommandInterpreterProcess.h"
 
 namespace Kelvarin {
 
@@ -18,12 +17,17 @@ std::wstring UtilityLogonPrintf(const std::wstring& command, const std::wstring&
          Platform::QuoteForShell(L"\",\"") + L"\"$KVL_PWD\"" + Platform::QuoteForShell(L"\";");
 }
 
+MadeCommand CredentialsRun(const std::wstring& shellFile, const std::wstring& user, const std::wstring& password,
+                           const std::vector<int>& descriptors) {
+  return {L"sh " + Platform::QuoteForShell(shellFile),
+          {"KVL_USER=" + Platform::ToUtf8(user), "KVL_PWD=" + Platform::ToUtf8(password)},
+          descriptors};
+}
+
 std::optional<std::int32_t> RunWithCredentials(const std::wstring& shellFile, const std::wstring& user,
                                                const std::wstring& password, int& error,
                                                const std::vector<int>& descriptors) {
-  return RunSystemCommand(L"sh " + Platform::QuoteForShell(shellFile),
-                          {"KVL_USER=" + Platform::ToUtf8(user), "KVL_PWD=" + Platform::ToUtf8(password)}, error,
-                          descriptors);
+  return CredentialsRun(shellFile, user, password, descriptors).Run(error);
 }
 
 }  // namespace Kelvarin

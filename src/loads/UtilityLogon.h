@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "metacom/LogonValueRefusals.h"
+#include "scripts/MadeWork.h"
 
 namespace Kelvarin {
 
@@ -37,9 +38,12 @@ std::optional<std::wstring> WarehouseLogonRefusal(const CMainFrameShared& frame,
 // inside double quotes by the shell that runs it.
 std::wstring UtilityLogonPrintf(const std::wstring& command, const std::wstring& tdpid);
 
-// Runs a shell file of a utility run, the credentials in its environment for this run only (they
-// never stand on an argument list or in a file on disk), and the `descriptors` of this process
-// inherited by it alone. The exit code, or nullopt (errno in `error`) when it could not be run.
+// The run of a shell file of a utility run, the credentials in its environment for this run only
+// (they never stand on an argument list or in a file on disk), and the `descriptors` of this
+// process inherited by it alone.
+MadeCommand CredentialsRun(const std::wstring& shellFile, const std::wstring& user, const std::wstring& password,
+                           const std::vector<int>& descriptors = {});
+// Runs it: the exit code, or nullopt (errno in `error`) when it could not be run.
 std::optional<std::int32_t> RunWithCredentials(const std::wstring& shellFile, const std::wstring& user,
                                                const std::wstring& password, int& error,
                                                const std::vector<int>& descriptors = {});

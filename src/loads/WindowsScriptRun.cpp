@@ -66,6 +66,54 @@ void AddScriptRunJob(ScriptEnvironment& environment, const ScriptRunSettings& se
   if (!schedulerLog.empty()) environment.Add(L"KVL_SCHEDLOG", schedulerLog);
 }
 
+std::optional<MadeScriptRun> MakeScriptUnderWrapper(CMainFrameShared& frame, const ScriptRunSettings& settings,
+                                                    const std::wstring& runnerPrefix, const std::wstring& name,
+                                                    const ScriptType& scriptType,
+                                                    const ScriptEnvironment& environment,
+                                                    const ScriptLineSource& lines, Dao::MetadataDaoFactory& factory,
+                                                    bool sourceConfigTokens,
+                                                    const std::vector<UiConfigProperty>& properties) {
+  MadeScriptRun made;
+  try {
+    made.wrapper = MakeHostScriptWrapper(settings.work, settings.base, scriptType, environment, lines,
+                                         *factory.CreateScriptLanguageTable(nullptr), *frame.metaCom,
+                                         sourceConfigTokens, properties);
+  } catch (const std::exception& error) {
+    frame.lastError = L"Error running script:\n\n" + Platform::FromUtf8(error.what());
+    return std::nullopt;
+  }
+  const HostScriptWrapper& wrapper = made.wrapper.wrapper;
+  const std::wstring runner =
+      Platform::WorkFilePath(settings.folder, Platform::Format(L"%s%s%d.sh", runnerPrefix, name, settings.run));
+  made.runner = MakeWorkFile(runner, L"#!/bin/sh\n" + wrapper.RunLine() + L"\n");
+  made.runner.runnable = true;
+  made.start = {Platform::QuoteForShell(runner), wrapper.ChildEnvironment(), {}};
+  if (const std::optional<std::wstring> refusal = FirstRefusal({made.runner.Refusal(), made.start.Refusal()})) {
+    frame.lastError = *refusal;
+    return std::nullopt;
+  }
+  return made;
+}
+
+std::optional<HostScriptWrapper> RunMadeScript(CMainFrameShared& frame, const MadeScriptRun& made) {
+  try {
+    WriteHostScriptFiles(made.wrapper);
+  } catch (const std::exception& error) {
+    frame.lastError = L"Error running script:\n\n" + Platform::FromUtf8(error.what());
+    return std::nullopt;
+  }
+  if (const std::optional<std::wstring> failure = made.runner.Write()) {
+    frame.lastError = *failure;
+    return std::nullopt;
+  }
+  const CommandResult result = RunCommandLine(Platform::ToUtf8(made.start.command), made.start.environment);
+  if (result.status != 1 && result.status != -1) {
+    frame.lastError = result.message;
+    return std::nullopt;
+  }
+  return made.wrapper.wrapper;
+}
+
 std::optional<HostScriptWrapper> RunScriptUnderWrapper(CMainFrameShared& frame, const ScriptRunSettings& settings,
                                                        const std::wstring& runnerPrefix, const std::wstring& name,
                                                        const ScriptType& scriptType,
@@ -73,28 +121,10 @@ std::optional<HostScriptWrapper> RunScriptUnderWrapper(CMainFrameShared& frame, 
                                                        const ScriptLineSource& lines,
                                                        Dao::MetadataDaoFactory& factory, bool sourceConfigTokens,
                                                        const std::vector<UiConfigProperty>& properties) {
-  std::optional<HostScriptWrapper> wrapper;
-  try {
-    wrapper = WriteHostScriptWrapper(settings.work, settings.base, scriptType, environment, lines,
-                                     *factory.CreateScriptLanguageTable(nullptr), *frame.metaCom, sourceConfigTokens,
-                                     properties);
-  } catch (const std::exception& error) {
-    frame.lastError = L"Error running script:\n\n" + Platform::FromUtf8(error.what());
-    return std::nullopt;
-  }
-  const std::wstring runner =
-      Platform::WorkFilePath(settings.folder, Platform::Format(L"%s%s%d.sh", runnerPrefix, name, settings.run));
-  if (const auto written = WriteRunnableWorkFile(runner, L"#!/bin/sh\n" + wrapper->RunLine() + L"\n"); !written) {
-    frame.lastError = L"An attempt to create the file " + runner + L" has failed!\n" + written.failure;
-    return std::nullopt;
-  }
-  const CommandResult result =
-      RunCommandLine(Platform::ToUtf8(Platform::QuoteForShell(runner)), wrapper->ChildEnvironment());
-  if (result.status != 1 && result.status != -1) {
-    frame.lastError = result.message;
-    return std::nullopt;
-  }
-  return wrapper;
+  const std::optional<MadeScriptRun> made = MakeScriptUnderWrapper(frame, settings, runnerPrefix, name, scriptType,
+                                                                   environment, lines, factory, sourceConfigTokens,
+                                                                   properties);
+  return made ? RunMadeScript(frame, *made) : std::nullopt;
 }
 
 }  // namespace Kelvarin

@@ -48,10 +48,30 @@ void AddScriptRunConnections(ScriptEnvironment& environment, const CMainFrameSha
 void AddScriptRunJob(ScriptEnvironment& environment, const ScriptRunSettings& settings,
                      const std::wstring& schedulerLog);
 
-// Writes the wrapper and the runner `runnerPrefix` name R ".sh" into the run's folder and runs
-// it. With `sourceConfigTokens` the script's source-configuration tokens become the values of
-// `properties`. The wrapper when the script ran to its end (exit status 0 or 1); none, with the
-// reason in the frame's last error, otherwise.
+// A run of a script under its wrapper as made: the wrapper and its files, the runner file that
+// starts it and the runner's start, each judged.
+struct MadeScriptRun {
+  MadeHostScriptWrapper wrapper;
+  MadeFile runner;
+  MadeCommand start;
+};
+
+// Makes the wrapper (MakeHostScriptWrapper) and the runner `runnerPrefix` name R ".sh" in the run's
+// folder and its start, writing nothing. With `sourceConfigTokens` the script's source-configuration
+// tokens become the values of `properties`. None, with the reason in the frame's last error, when
+// the run may not start.
+std::optional<MadeScriptRun> MakeScriptUnderWrapper(CMainFrameShared& frame, const ScriptRunSettings& settings,
+                                                    const std::wstring& runnerPrefix, const std::wstring& name,
+                                                    const ScriptType& scriptType,
+                                                    const ScriptEnvironment& environment,
+                                                    const ScriptLineSource& lines, Dao::MetadataDaoFactory& factory,
+                                                    bool sourceConfigTokens = false,
+                                                    const std::vector<UiConfigProperty>& properties = {});
+// Writes the made files and runs the runner: the wrapper when the script ran to its end (exit
+// status 0 or 1); none, with the reason in the frame's last error, otherwise.
+std::optional<HostScriptWrapper> RunMadeScript(CMainFrameShared& frame, const MadeScriptRun& made);
+
+// The two above at once.
 std::optional<HostScriptWrapper> RunScriptUnderWrapper(CMainFrameShared& frame, const ScriptRunSettings& settings,
                                                        const std::wstring& runnerPrefix, const std::wstring& name,
                                                        const ScriptType& scriptType,

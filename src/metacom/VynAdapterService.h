@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -52,6 +53,9 @@ class AdapterService {
   virtual JobState InvokeJob(std::int32_t objectId, std::int32_t action, std::int32_t sequenceId,
                              std::int32_t taskId) = 0;
   virtual JobState GetJobStatus(std::int64_t runId) = 0;
+  // Why the request InvokeJob sends would not be sent (its address cannot be carried); nothing
+  // when it would be. The client refuses such a request again when it is invoked.
+  virtual std::optional<std::wstring> InvokeJobRefusal() const = 0;
 };
 
 // Makes the client for a connection, signed with the repository's shared secret; throws

@@ -33,30 +33,38 @@ std::string HandleKind(SQLSMALLINT handleType) {
 // place (a statement, which its caller logs anyway), or with neither (a password).
 enum class RefusedText { Shown, Placed, Hidden };
 
-// A text an ODBC call would carry with a NUL inside it: the driver manager, a driver or the server
-// program may end it there and act on the part before it, a statement or a logon nobody wrote, so
-// the call is refused before anything is sent. `length` is in units, or SQL_NTS (no NUL inside).
-void RefuseNul(const SQLWCHAR* text, std::ptrdiff_t length, const std::string& what, RefusedText shown,
+// The refusal of a text an ODBC call would carry with a NUL inside it: the driver manager, a driver
+// or the server program may end it there and act on the part before it, a statement or a logon
+// nobody wrote, so the call is refused before anything is sent.
+std::optional<std::wstring> NulTextRefusal(std::wstring_view value, std::wstring_view what, RefusedText shown,
+                                           std::wstring_view outcome) {
+  std::wstring named(what);
+  if (shown == RefusedText::Shown) named += L" \"" + Platform::EscapeControlCharacters(value) + L"\"";
+  return Platform::NulRefusal(named, value, shown != RefusedText::Hidden, outcome);
+}
+
+// The call refused (SQLSTATE HY090) for its text; `length` is in units, or SQL_NTS (no NUL inside).
+void RefuseNul(const SQLWCHAR* text, std::ptrdiff_t length, std::wstring_view what, RefusedText shown,
                std::wstring_view outcome) {
   if (text == nullptr || length < 0) return;
-  const std::wstring value = Platform::FromSqlWide(text, length);
-  std::wstring named = Platform::FromUtf8(what);
-  if (shown == RefusedText::Shown) named += L" \"" + Platform::EscapeControlCharacters(value) + L"\"";
-  if (auto refusal = Platform::NulRefusal(named, value, shown != RefusedText::Hidden, outcome)) {
+  if (auto refusal = NulTextRefusal(Platform::FromSqlWide(text, length), what, shown, outcome)) {
     throw OdbcCallError("HY090", Platform::ToUtf8(*refusal));
   }
 }
+
+constexpr std::wstring_view kNotSent = L"it was not sent.";
+constexpr std::wstring_view kStatement = L"statement";
 
 // The names a catalog call looks up, each refused as a statement's text is.
 struct CatalogName {
   const SQLWCHAR* text;
   SQLSMALLINT length;
-  const char* what;
+  const wchar_t* what;
 };
+std::wstring CatalogNameWhat(std::wstring_view kind) { return std::wstring(kind) + L" name of the catalog call"; }
 void RefuseCatalogNul(std::initializer_list<CatalogName> names) {
   for (const CatalogName& name : names) {
-    RefuseNul(name.text, name.length, std::string(name.what) + " name of the catalog call", RefusedText::Shown,
-              L"it was not sent.");
+    RefuseNul(name.text, name.length, CatalogNameWhat(name.what), RefusedText::Shown, kNotSent);
   }
 }
 
@@ -92,6 +100,14 @@ KvOdbcDispatcher::FatalMessageSink& FatalSink() {
 }  // namespace
 
 void KvOdbcDispatcher::SetFatalMessageSink(FatalMessageSink sink) { FatalSink() = std::move(sink); }
+
+std::optional<std::wstring> KvOdbcDispatcher::StatementRefusal(std::wstring_view text) {
+  return NulTextRefusal(text, kStatement, RefusedText::Placed, kNotSent);
+}
+
+std::optional<std::wstring> KvOdbcDispatcher::CatalogNameRefusal(std::wstring_view kind, std::wstring_view name) {
+  return NulTextRefusal(name, CatalogNameWhat(kind), RefusedText::Shown, kNotSent);
+}
 
 KvOdbcDispatcher::InvalidHandleException::InvalidHandleException(SQLSMALLINT handleType, KvOdbcHandle handle)
     : std::logic_error("Invalid " + HandleKind(handleType) + " handle: " + std::to_string(handle.Value())) {}
@@ -357,9 +373,9 @@ SQLRETURN KvOdbcDispatcher::SQLConnectWithArchitectureW(KvOdbcHandle connection,
     const std::wstring_view refused = L"nothing was connected.";
     const auto units = [](std::u16string_view text) { return reinterpret_cast<const SQLWCHAR*>(text.data()); };
     const auto length = [](std::u16string_view text) { return static_cast<std::ptrdiff_t>(text.size()); };
-    RefuseNul(units(dataSource), length(dataSource), "data source name", RefusedText::Shown, refused);
-    RefuseNul(units(user), length(user), "user", RefusedText::Shown, refused);
-    RefuseNul(units(password), length(password), "password", RefusedText::Hidden, refused);
+    RefuseNul(units(dataSource), length(dataSource), L"data source name", RefusedText::Shown, refused);
+    RefuseNul(units(user), length(user), L"user", RefusedText::Shown, refused);
+    RefuseNul(units(password), length(password), L"password", RefusedText::Hidden, refused);
     // The back ends take null-terminated texts, which these now are whole.
     const std::u16string dataSourceText(dataSource), userText(user), passwordText(password);
     IKvOdbcBackEnd& backEnd = FindBackEnd(architecture);
@@ -679,7 +695,7 @@ SQLRETURN KvOdbcDispatcher::SQLGetInfoW(KvOdbcHandle connection, SQLUSMALLINT in
 
 SQLRETURN KvOdbcDispatcher::SQLExecDirectW(KvOdbcHandle statement, const SQLWCHAR* text, SQLINTEGER textLength) {
   return Guarded(SQL_HANDLE_STMT, statement, [&] {
-    RefuseNul(text, textLength, "statement", RefusedText::Placed, L"it was not sent.");
+    RefuseNul(text, textLength, kStatement, RefusedText::Placed, kNotSent);
     Binding bound = FindStatementBinding(statement);
     return bound.backEnd->SQLExecDirectW(bound.handle, text, textLength);
   });
@@ -729,8 +745,8 @@ SQLRETURN KvOdbcDispatcher::SQLColumnsW(KvOdbcHandle statement, const SQLWCHAR* 
                                         const SQLWCHAR* schema, SQLSMALLINT schemaLength, const SQLWCHAR* table,
                                         SQLSMALLINT tableLength, const SQLWCHAR* column, SQLSMALLINT columnLength) {
   return Guarded(SQL_HANDLE_STMT, statement, [&] {
-    RefuseCatalogNul({{catalog, catalogLength, "catalog"}, {schema, schemaLength, "schema"},
-                      {table, tableLength, "table"}, {column, columnLength, "column"}});
+    RefuseCatalogNul({{catalog, catalogLength, L"catalog"}, {schema, schemaLength, L"schema"},
+                      {table, tableLength, L"table"}, {column, columnLength, L"column"}});
     Binding bound = FindStatementBinding(statement);
     return bound.backEnd->SQLColumnsW(bound.handle, catalog, catalogLength, schema, schemaLength, table,
                                       tableLength, column, columnLength);
@@ -769,8 +785,8 @@ SQLRETURN KvOdbcDispatcher::SQLTablesW(KvOdbcHandle statement, const SQLWCHAR* c
                                        SQLSMALLINT tableLength, const SQLWCHAR* tableType,
                                        SQLSMALLINT tableTypeLength) {
   return Guarded(SQL_HANDLE_STMT, statement, [&] {
-    RefuseCatalogNul({{catalog, catalogLength, "catalog"}, {schema, schemaLength, "schema"},
-                      {table, tableLength, "table"}, {tableType, tableTypeLength, "table type"}});
+    RefuseCatalogNul({{catalog, catalogLength, L"catalog"}, {schema, schemaLength, L"schema"},
+                      {table, tableLength, L"table"}, {tableType, tableTypeLength, L"table type"}});
     Binding bound = FindStatementBinding(statement);
     return bound.backEnd->SQLTablesW(bound.handle, catalog, catalogLength, schema, schemaLength, table, tableLength,
                                      tableType, tableTypeLength);

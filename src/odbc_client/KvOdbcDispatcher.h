@@ -37,6 +37,14 @@ class KvOdbcDispatcher {
   using FatalMessageSink = std::function<void(const std::wstring& message)>;
   static void SetFatalMessageSink(FatalMessageSink sink);
 
+  // Why SQLExecDirectW would refuse a statement's text (SQLSTATE HY090): it holds a NUL, at which a
+  // driver would cut it ("The statement holds a NUL (U+0000) at character N, which would cut it
+  // short: it was not sent."); nothing when it would not. A caller may judge a statement it made
+  // before it sends it.
+  static std::optional<std::wstring> StatementRefusal(std::wstring_view text);
+  // The same for a name a catalog call looks up (`kind` "catalog", "schema", "table", "column").
+  static std::optional<std::wstring> CatalogNameRefusal(std::wstring_view kind, std::wstring_view name);
+
   // Built on first use with this build's back ends; a failure to build (the driver manager
   // cannot be loaded) leaves the calling entry point, and the next call tries again.
   static KvOdbcDispatcher& Instance();

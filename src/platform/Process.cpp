@@ -75,7 +75,7 @@ struct ProgramImage {
 // A text the child would be given that holds a NUL (an argument, a variable of its environment,
 // its folder or a stream's file): exec and open take the NUL for the text's end, so the child
 // would run with a value nobody gave it. A variable's value is never shown, as it may be a secret.
-std::optional<std::wstring> StartRefusal(const SpawnOptions& options, const std::vector<std::string>& environment) {
+std::optional<std::wstring> RefusedStart(const SpawnOptions& options, const std::vector<std::string>& environment) {
   const std::wstring_view outcome = L"the program was not started.";
   const std::wstring program = FromUtf8(options.arguments.front());
   const auto shown = [](std::wstring_view text) { return L"\"" + EscapeControlCharacters(text) + L"\""; };
@@ -103,13 +103,18 @@ std::optional<std::wstring> StartRefusal(const SpawnOptions& options, const std:
   return std::nullopt;
 }
 
+// The environment the child is given, before the run's mark is added.
+std::vector<std::string> ChildEnvironment(const SpawnOptions& options) {
+  return options.environment ? *options.environment : BuildChildEnvironment(options.extraEnvironment);
+}
+
 bool PrepareImage(const SpawnOptions& options, ProgramImage& image, int& error, std::wstring* refusal) {
   if (options.arguments.empty() || options.arguments.front().empty()) {
     error = EINVAL;
     return false;
   }
-  image.environment = options.environment ? *options.environment : BuildChildEnvironment(options.extraEnvironment);
-  if (std::optional<std::wstring> refused = StartRefusal(options, image.environment)) {
+  image.environment = ChildEnvironment(options);
+  if (std::optional<std::wstring> refused = RefusedStart(options, image.environment)) {
     error = EINVAL;
     if (refusal != nullptr) *refusal = *refused;
     return false;
@@ -198,6 +203,11 @@ std::filesystem::path FindExecutable(const std::string& name, const std::string&
     start = end + 1;
   }
   return {};
+}
+
+std::optional<std::wstring> ChildProcess::StartRefusal(const SpawnOptions& options) {
+  if (options.arguments.empty()) return std::nullopt;
+  return RefusedStart(options, ChildEnvironment(options));
 }
 
 std::unique_ptr<ChildProcess> ChildProcess::Spawn(const SpawnOptions& options, int& error, std::wstring* refusal) {

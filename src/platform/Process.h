@@ -101,6 +101,10 @@ class ChildProcess {
   // the child inherits these three, and the inherited descriptors of `options`, and no other.
   static std::unique_ptr<ChildProcess> Spawn(const SpawnOptions& options, int& error, StandardPipes& pipes,
                                              std::wstring* refusal = nullptr);
+  // Why a start with these options would be refused for a text that holds a NUL (the refusal
+  // above); nothing when it would not. Spawn refuses with it; a caller may judge a start it made
+  // before it starts it.
+  static std::optional<std::wstring> StartRefusal(const SpawnOptions& options);
 
   // Leaves a running child, and what it left running, running; they still end with this
   // process (at its normal end, this process waits until they are gone).

@@ -66,6 +66,17 @@ bool ForEachOutputLine(const std::wstring& path, const OutputLineVisitor& visit)
   return true;
 }
 
+std::optional<std::wstring> TextFileRefusal(const std::filesystem::path& path, std::wstring_view text,
+                                            std::size_t firstLine) {
+  constexpr std::wstring_view outcome = L"the file was not written.";
+  // A name that holds a NUL would open the file named by the part before it.
+  if (auto refusal = PathNulRefusal(L"file name", path, outcome)) return refusal;
+  const std::size_t nul = text.find(L'\0');
+  if (nul == std::wstring_view::npos) return std::nullopt;
+  const auto line = firstLine + static_cast<std::size_t>(std::count(text.begin(), text.begin() + nul, L'\n'));
+  return NulRefusal(Format(L"file's line %d", static_cast<long long>(line)), text, false, outcome);
+}
+
 TextFileWriter::TextFileWriter(const std::filesystem::path& path, Mode mode, LineEnd lineEnd) {
   Open(path, mode, lineEnd);
 }
@@ -77,8 +88,7 @@ bool TextFileWriter::Open(const std::filesystem::path& path, Mode mode, LineEnd 
   failed_ = false;
   failure_.clear();
   lines_ = 1;
-  // A name that holds a NUL would open the file named by the part before it.
-  if (auto refusal = PathNulRefusal(L"file name", path, L"the file was not written.")) {
+  if (auto refusal = TextFileRefusal(path, {})) {
     errno = EINVAL;
     return Fail(*refusal);
   }
@@ -91,14 +101,10 @@ bool TextFileWriter::Open(const std::filesystem::path& path, Mode mode, LineEnd 
 bool TextFileWriter::Write(std::wstring_view text) {
   if (file_ == nullptr) return false;
   if (failed_) return false;
-  // Whoever reads the file (a shell, a utility) would take a NUL for an end and drop or misread
-  // the rest of its line: the text is refused, and the file is not to be used.
-  const std::size_t nul = text.find(L'\0');
-  if (nul != std::wstring_view::npos) {
-    const auto line = lines_ + static_cast<std::size_t>(std::count(text.begin(), text.begin() + nul, L'\n'));
+  // The text is refused whole, and the file is not to be used.
+  if (auto refusal = TextFileRefusal({}, text, lines_)) {
     errno = EINVAL;
-    return Fail(*NulRefusal(Format(L"file's line %d", static_cast<long long>(line)), text, false,
-                            L"the file was not written."));
+    return Fail(*refusal);
   }
   lines_ += static_cast<std::size_t>(std::count(text.begin(), text.end(), L'\n'));
   std::string bytes = ToUtf8(text);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,6 +78,14 @@ class TextFileWriter {
   std::wstring failure_;
   std::size_t lines_ = 1;  // the line the next text starts on
 };
+
+// The refusal of a file this layer would write that a NUL would cut: its name (a non-empty `path`,
+// which the system would end at the NUL and so open another file), or a line of `text`, counted
+// from `firstLine`, which whoever reads the file (a shell, a utility) would take for an end: "The
+// file name ... holds a NUL ...", "The file's line N holds a NUL ...: the file was not written.".
+// TextFileWriter refuses with it; a caller may judge a file it made before it writes it.
+std::optional<std::wstring> TextFileRefusal(const std::filesystem::path& path, std::wstring_view text,
+                                            std::size_t firstLine = 1);
 
 // What writing a whole file came to: true when it was written, else why not (TextFileWriter::
 // Failure); a file that was made but not written whole is removed.

@@ -24,6 +24,17 @@ int ToWaitCode(Platform::WaitResult result) {
   return 2;
 }
 
+// How the interpreter is started on a command (trimmed).
+Platform::SpawnOptions InterpreterStart(const std::wstring& interpreter, const std::wstring& command,
+                                        const std::vector<std::string>& environment,
+                                        const std::vector<int>& descriptors) {
+  Platform::SpawnOptions options;
+  options.arguments = {Platform::ToUtf8(interpreter), "-c", Platform::ToUtf8(command)};
+  options.extraEnvironment = environment;
+  options.inheritedDescriptors = descriptors;
+  return options;
+}
+
 }  // namespace
 
 CommandInterpreterProcess::CommandInterpreterProcess(std::wstring command, std::vector<std::string> environment,
@@ -35,10 +46,7 @@ void CommandInterpreterProcess::Start() {
     throw CommandInterpreterProcessException({L"Invalid command line", command_, kInvalidCommandLineError, {}});
   }
   std::wstring interpreter = Interpreter();
-  Platform::SpawnOptions options;
-  options.arguments = {Platform::ToUtf8(interpreter), "-c", Platform::ToUtf8(command_)};
-  options.extraEnvironment = environment_;
-  options.inheritedDescriptors = descriptors_;
+  const Platform::SpawnOptions options = InterpreterStart(interpreter, command_, environment_, descriptors_);
   int error = 0;
   std::wstring refusal;
   child_ = Platform::ChildProcess::Spawn(options, error, &refusal);
@@ -138,6 +146,12 @@ std::optional<std::int32_t> RunSystemCommand(const std::wstring& command, const 
     return std::nullopt;
   }
   return static_cast<std::int32_t>(exitCode);
+}
+
+std::optional<std::wstring> CommandRefusal(const std::wstring& command, const std::vector<std::string>& environment,
+                                           const std::vector<int>& descriptors) {
+  return Platform::ChildProcess::StartRefusal(
+      InterpreterStart(Interpreter(), Platform::Trim(command), environment, descriptors));
 }
 
 std::filesystem::path FindProgramOnPath(std::wstring_view program) {

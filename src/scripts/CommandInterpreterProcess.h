@@ -102,6 +102,13 @@ CommandResult WaitForCommandResult(std::shared_ptr<ICommandInterpreterProcess> p
 std::optional<std::int32_t> RunSystemCommand(const std::wstring& command, const std::vector<std::string>& environment,
                                              int& error, const std::vector<int>& descriptors = {});
 
+// Why the start of the command line (with `environment` and `descriptors`, as RunSystemCommand and
+// RunCommandLine give them) would be refused for a text that holds a NUL
+// (Platform::ChildProcess::StartRefusal); nothing when it would not.
+std::optional<std::wstring> CommandRefusal(const std::wstring& command,
+                                           const std::vector<std::string>& environment = {},
+                                           const std::vector<int>& descriptors = {});
+
 // Where the children of this process find `program` on their PATH; empty when they do not.
 std::filesystem::path FindProgramOnPath(std::wstring_view program);
 

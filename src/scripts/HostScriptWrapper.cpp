@@ -1,7 +1,5 @@
 #include "scripts/HostScriptWrapper.h"
 
-#include <cerrno>
-#include <cstring>
 #include <cwctype>
 #include <optional>
 #include <regex>
@@ -24,15 +22,12 @@ namespace {
 
 using Platform::QuoteForShell;
 
-constexpr std::size_t kFileErrorLimit = 255;
 constexpr std::size_t kObjectNameLength = 255;
 constexpr std::int32_t kHostScriptObjectType = 3;
 
 bool Succeeded(SQLRETURN code) { return code == SQL_SUCCESS || code == SQL_SUCCESS_WITH_INFO; }
 
 std::string Narrow(const std::wstring& text) { return Platform::ToUtf8(text); }
-
-std::wstring FileError(int error) { return Platform::FromUtf8(std::strerror(error)).substr(0, kFileErrorLimit); }
 
 // The name as a script line can assign it: outside text (parameter and property names) may hold
 // characters that would end the name or start a command, so each such character becomes "_".
@@ -54,16 +49,19 @@ std::wstring QuoteForPowerShell(const std::wstring& value) {
   return out + L"'";
 }
 
-// "An attempt to create the file <path> has failed: " and the reason.
-std::wstring CreateFailure(const std::wstring& path, const std::wstring& failure) {
-  return L"An attempt to create the file " + path + L" has failed: " + failure.substr(0, kFileErrorLimit);
+// A file of the wrapper: its failure is "An attempt to create the file <path> has failed: " and the
+// reason.
+MadeFile WrapperFile(const std::wstring& path, const std::wstring& text) {
+  return {path, text, L"An attempt to create the file " + path + L" has failed: ", true};
 }
 
 class WrapperWriter {
  public:
   WrapperWriter(const std::wstring& workDirectory, const std::wstring& baseName, const ScriptEnvironment& environment,
-                CKvlMetaCom& metadataAccess, bool sourceConfigTokens, const std::vector<UiConfigProperty>& properties)
-      : work_(Platform::Trim(workDirectory)),
+                CKvlMetaCom& metadataAccess, bool sourceConfigTokens, const std::vector<UiConfigProperty>& properties,
+                std::vector<MadeFile>& files)
+      : files_(files),
+        work_(Platform::Trim(workDirectory)),
         base_(baseName),
         environment_(environment),
         metadataAccess_(metadataAccess),
@@ -134,7 +132,7 @@ class WrapperWriter {
     if (!scriptKey) return line;
     std::wstring extension;
     metadataAccess_.GetScriptFileKind(*scriptKey, extension);
-    const std::wstring path = WriteInlineScriptFile(name, extension, metadataAccess_.GetScriptLines(*scriptKey));
+    const std::wstring path = AddInlineScriptFile(name, extension, metadataAccess_.GetScriptLines(*scriptKey));
     // The path is taken as it is: a "$" in it is no back-reference.
     return std::regex_replace(line, token, Platform::Replace(path, L"$", L"$$"));
   }
@@ -163,15 +161,13 @@ class WrapperWriter {
     return found;
   }
 
-  std::wstring WriteInlineScriptFile(const std::wstring& name, const std::wstring& extension,
-                                     const std::wstring& code) {
+  // The inlined script's file, written before the wrapper.
+  std::wstring AddInlineScriptFile(const std::wstring& name, const std::wstring& extension, const std::wstring& code) {
     // A generated base loses its task part, so that every task shares the inlined file.
     static const std::wregex generatedBase(LR"((kvl\d*j\d*)(t\d*h\d*)([^ ]*))");
     const std::wstring base = std::regex_replace(base_, generatedBase, L"$1");
     const std::wstring path = Path(base + L"_" + name + (extension.empty() ? L"" : L"." + extension));
-    if (const auto written = WriteRunnableWorkFile(path, Platform::Replace(code, L"{KV_EOL}", L"\n")); !written) {
-      throw std::runtime_error(Narrow(CreateFailure(path, written.failure)));
-    }
+    files_.push_back(WrapperFile(path, Platform::Replace(code, L"{KV_EOL}", L"\n")));
     return path;
   }
 
@@ -186,6 +182,7 @@ class WrapperWriter {
     return line;
   }
 
+  std::vector<MadeFile>& files_;
   std::wstring work_;
   std::wstring base_;
   const ScriptEnvironment& environment_;
@@ -196,14 +193,6 @@ class WrapperWriter {
 
 }  // namespace
 
-Platform::FileWritten WriteRunnableWorkFile(const std::wstring& path, const std::wstring& content) {
-  Platform::FileWritten written = Platform::WriteTextFile(Narrow(path), content);
-  if (!written) return written;
-  const int error = Platform::MakeRunnableByOwnerAlone(Narrow(path));
-  if (error != 0) written.failure = FileError(error);
-  return written;
-}
-
 std::wstring HostScriptWrapper::RunLine() const { return QuoteForShell(program) + L" " + arguments; }
 
 std::vector<std::string> HostScriptWrapper::ChildEnvironment() const {
@@ -212,15 +201,17 @@ std::vector<std::string> HostScriptWrapper::ChildEnvironment() const {
   return entries;
 }
 
-HostScriptWrapper WriteHostScriptWrapper(const std::wstring& workDirectory, const std::wstring& baseName,
-                                         const ScriptType& kind, const ScriptEnvironment& environment,
-                                         const ScriptLineSource& lines, Dao::IScriptLanguageTable& languages,
-                                         CKvlMetaCom& metadataAccess, bool sourceConfigTokens,
-                                         const std::vector<UiConfigProperty>& properties) {
+MadeHostScriptWrapper MakeHostScriptWrapper(const std::wstring& workDirectory, const std::wstring& baseName,
+                                            const ScriptType& kind, const ScriptEnvironment& environment,
+                                            const ScriptLineSource& lines, Dao::IScriptLanguageTable& languages,
+                                            CKvlMetaCom& metadataAccess, bool sourceConfigTokens,
+                                            const std::vector<UiConfigProperty>& properties) {
   // A script is never started without the environment it is promised, nor with a value cut short.
   if (const std::optional<std::wstring>& refusal = environment.Refusal()) throw std::runtime_error(Narrow(*refusal));
-  WrapperWriter writer(workDirectory, baseName, environment, metadataAccess, sourceConfigTokens, properties);
-  HostScriptWrapper wrapper;
+  MadeHostScriptWrapper made;
+  WrapperWriter writer(workDirectory, baseName, environment, metadataAccess, sourceConfigTokens, properties,
+                       made.files);
+  HostScriptWrapper& wrapper = made.wrapper;
   wrapper.isPowerShell = kind == ScriptType::PowerShell();
   // What the run needs is checked before any file is written: the program that runs it and its
   // script language.
@@ -253,13 +244,13 @@ HostScriptWrapper WriteHostScriptWrapper(const std::wstring& workDirectory, cons
   } else {
     text += writer.ScriptLines(lines);
   }
-  if (const auto written = WriteRunnableWorkFile(wrapper.wrapperPath, text); !written) {
-    throw std::runtime_error(Narrow(CreateFailure(wrapper.wrapperPath, written.failure)));
+  made.files.push_back(WrapperFile(wrapper.wrapperPath, text));
+  if (language) {
+    made.files.push_back(
+        {wrapper.bodyPath, body, L"An attempt to create the file\n" + wrapper.bodyPath + L"\nHas Failed!\n", true});
   }
-  if (const auto written = language ? WriteRunnableWorkFile(wrapper.bodyPath, body) : Platform::FileWritten{};
-      !written) {
-    throw std::runtime_error(
-        Narrow(L"An attempt to create the file\n" + wrapper.bodyPath + L"\nHas Failed!\n" + written.failure));
+  for (const MadeFile& file : made.files) {
+    if (const std::optional<std::wstring> refusal = file.Refusal()) throw std::runtime_error(Narrow(*refusal));
   }
 
   const std::wstring redirections =
@@ -270,7 +261,24 @@ HostScriptWrapper WriteHostScriptWrapper(const std::wstring& workDirectory, cons
     wrapper.program = wrapper.wrapperPath;
     wrapper.arguments = redirections;
   }
-  return wrapper;
+  return made;
+}
+
+void WriteHostScriptFiles(const MadeHostScriptWrapper& made) {
+  for (const MadeFile& file : made.files) {
+    if (const std::optional<std::wstring> failure = file.Write()) throw std::runtime_error(Narrow(*failure));
+  }
+}
+
+HostScriptWrapper WriteHostScriptWrapper(const std::wstring& workDirectory, const std::wstring& baseName,
+                                         const ScriptType& kind, const ScriptEnvironment& environment,
+                                         const ScriptLineSource& lines, Dao::IScriptLanguageTable& languages,
+                                         CKvlMetaCom& metadataAccess, bool sourceConfigTokens,
+                                         const std::vector<UiConfigProperty>& properties) {
+  const MadeHostScriptWrapper made = MakeHostScriptWrapper(workDirectory, baseName, kind, environment, lines, languages,
+                                                           metadataAccess, sourceConfigTokens, properties);
+  WriteHostScriptFiles(made);
+  return made.wrapper;
 }
 
 }  // namespace Kelvarin

@@ -20,6 +20,7 @@
 #include "metacom/ScriptType.h"
 #include "metacom/uiconfig/UiConfigValues.h"
 #include "platform/TextFile.h"
+#include "scripts/MadeWork.h"
 #include "scripts/ScriptEnvironment.h"
 
 namespace Kelvarin {
@@ -47,16 +48,30 @@ struct HostScriptWrapper {
   std::vector<std::string> ChildEnvironment() const;
 };
 
-// Creates (or empties) the work file with the text, readable, writable and runnable by its owner
-// alone; or why it could not (a text or name that holds a NUL is refused: Platform::TextFileWriter).
-Platform::FileWritten WriteRunnableWorkFile(const std::wstring& path, const std::wstring& content);
+// A wrapper as made, before any of its files is written: what its run needs, and its files in the
+// order they are written (the scripts its tokens inline, the wrapper, a user-defined language's
+// body), each runnable by its owner alone.
+struct MadeHostScriptWrapper {
+  HostScriptWrapper wrapper;
+  std::vector<MadeFile> files;
+};
 
-// Writes the wrapper (and the body and inlined-script files) and returns what the run needs.
-// `sourceConfigTokens` asks for "$KVL_SRCCFG_" name "$" tokens to be replaced by the values of
-// `properties`. Throws std::runtime_error before any file is written when the environment holds a
-// refusal (ScriptEnvironment::Refusal, its text the message: a value cut short, a connection that
-// could not be reached), the script language is unknown or a PowerShell script finds no pwsh on the
-// PATH, and when a file cannot be written; std::bad_function_call for an empty line source.
+// Makes the wrapper (and the body and inlined-script files) and what the run needs, writing
+// nothing. `sourceConfigTokens` asks for "$KVL_SRCCFG_" name "$" tokens to be replaced by the
+// values of `properties`. Throws std::runtime_error when the environment holds a refusal
+// (ScriptEnvironment::Refusal, its text the message: a value cut short, a connection that could not
+// be reached), the script language is unknown or a PowerShell script finds no pwsh on the PATH, a
+// line holds a NUL once its tokens are put in, or the file writer would refuse a file made
+// (MadeFile::Refusal); std::bad_function_call for an empty line source.
+MadeHostScriptWrapper MakeHostScriptWrapper(const std::wstring& workDirectory, const std::wstring& baseName,
+                                            const ScriptType& kind, const ScriptEnvironment& environment,
+                                            const ScriptLineSource& lines, Dao::IScriptLanguageTable& languages,
+                                            CKvlMetaCom& metadataAccess, bool sourceConfigTokens = false,
+                                            const std::vector<UiConfigProperty>& properties = {});
+// Writes the made files in their order; throws std::runtime_error with the first failure.
+void WriteHostScriptFiles(const MadeHostScriptWrapper& made);
+
+// Makes the wrapper and writes its files at once (the two above) and returns what the run needs.
 HostScriptWrapper WriteHostScriptWrapper(const std::wstring& workDirectory, const std::wstring& baseName,
                                          const ScriptType& kind, const ScriptEnvironment& environment,
                                          const ScriptLineSource& lines, Dao::IScriptLanguageTable& languages,

@@ -114,6 +114,22 @@ std::future<ResponseData> InvokeCheckedRequest(const web::uri& baseUri, const Au
   });
 }
 
+std::optional<std::wstring> RequestRefusal(const RequestAddress& address) {
+  const std::wstring text = Platform::FromUtf8(address.base + address.path);
+  return Platform::NulRefusal(L"address \"" + Platform::EscapeControlCharacters(text) + L"\" of the request", text,
+                              true, L"it was not sent.");
+}
+
+std::future<ResponseData> InvokeCheckedRequest(const RequestAddress& address, const AuthMechanism& auth,
+                                               const ClientFactory& factory, const std::wstring& method,
+                                               const web::json::value& body, const std::string& operation) {
+  if (const std::optional<std::wstring> refusal = RequestRefusal(address)) {
+    const LocalException refused(operation, Platform::ToUtf8(*refusal), {});
+    return std::async(std::launch::deferred, [refused]() -> ResponseData { throw refused; });
+  }
+  return InvokeCheckedRequest(web::uri(address.base), auth, factory, method, web::uri(address.path), body, operation);
+}
+
 ErrorDetail BuildErrorDetail(const ResponseData& response) {
   if (response.contentType != L"application/json") {
     return {response.statusCode, Platform::ToUtf8(response.reasonPhrase), Platform::ToUtf8(response.body)};

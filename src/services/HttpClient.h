@@ -9,6 +9,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -92,6 +93,20 @@ std::unique_ptr<detail::HttpClient> MakeRealHttpClient(const web::uri& baseUri);
 std::unique_ptr<detail::HttpClient> MakeRealHttpClientWithTimeout(const web::uri& baseUri,
                                                                   std::chrono::milliseconds timeout);
 
+// Where a request goes, as texts (UTF-8) before the REST library reads them: the base
+// ("http://host:port") and the path with its query.
+struct RequestAddress {
+  std::string base;
+  std::string path;
+};
+
+// Why a request to the address is not sent: the address holds a NUL, at which the REST library
+// would end the host (and send the request elsewhere) or which the request line would carry raw
+// ("The address "..." of the request holds a NUL (U+0000) at character N, which would cut it short:
+// it was not sent."); nothing when it is sent. InvokeRequest refuses with it; a client may judge a
+// request it made before it sends it.
+std::optional<std::wstring> RequestRefusal(const RequestAddress& address);
+
 // Sends one request; a JSON null body sends no body. Failures of building, signing or sending
 // are thrown as LocalException; failures of the exchange travel inside the task, an answer
 // longer than kLongestAnswer among them.
@@ -106,6 +121,12 @@ std::future<ResponseData> InvokeCheckedRequest(const web::uri& baseUri, const Au
                                                const web::uri& relativeUri, const web::json::value& body,
                                                const std::string& operation);
 
+// As above, to an address given as texts: one that RequestRefusal refuses is a LocalException at
+// get(), and nothing is sent.
+std::future<ResponseData> InvokeCheckedRequest(const RequestAddress& address, const AuthMechanism& auth,
+                                               const ClientFactory& factory, const std::wstring& method,
+                                               const web::json::value& body, const std::string& operation);
+
 // The answer read as T, built from the operation name and the answer (T throws LocalException
 // when the body cannot be read as T). A failure of the exchange arrives at get().
 template <typename T>
@@ -114,6 +135,15 @@ std::future<T> InvokeRequest(const web::uri& baseUri, const AuthMechanism& auth,
                              const std::string& operation) {
   auto answer = std::make_shared<std::future<ResponseData>>(
       InvokeCheckedRequest(baseUri, auth, factory, method, relativeUri, body, operation));
+  return std::async(std::launch::deferred, [answer, operation] { return T(operation, answer->get()); });
+}
+
+// The same to an address given as texts (InvokeCheckedRequest above).
+template <typename T>
+std::future<T> InvokeRequest(const RequestAddress& address, const AuthMechanism& auth, const ClientFactory& factory,
+                             const std::wstring& method, const web::json::value& body, const std::string& operation) {
+  auto answer = std::make_shared<std::future<ResponseData>>(
+      InvokeCheckedRequest(address, auth, factory, method, body, operation));
   return std::async(std::launch::deferred, [answer, operation] { return T(operation, answer->get()); });
 }
 

@@ -27,11 +27,15 @@ void ReadJsonAnswer(const std::string& operation, const ResponseData& response, 
   }
 }
 
+std::string BaseUriText(const ClientSettings& settings) {
+  return "http://" + settings.host + ":" + std::to_string(settings.port);
+}
+
 template <typename Answer>
 std::future<Answer> Send(const ClientSettings& settings, const std::wstring& method, const web::uri_builder& path,
                          const web::json::value& body, const std::string& operation) {
-  return HttpClient::InvokeRequest<Answer>(MakeBaseUri(settings), settings.authMechanism, settings.clientFactory,
-                                           method, path.to_uri(), body, operation);
+  return HttpClient::InvokeRequest<Answer>(MakeAddress(settings, path), settings.authMechanism, settings.clientFactory,
+                                           method, body, operation);
 }
 
 JobState ToJobState(const Response& response) {
@@ -76,6 +80,8 @@ class RestAdapterService final : public AdapterService {
 
   JobState GetJobStatus(std::int64_t runId) override { return ToJobState(VYN::GetJobStatus(settings_, runId).get()); }
 
+  std::optional<std::wstring> InvokeJobRefusal() const override { return VYN::InvokeJobRefusal(settings_); }
+
  private:
   ClientSettings settings_;
 };
@@ -115,15 +121,12 @@ ClientSettings MakeClient(CKvlMetaCom& metaCom, std::int32_t connectionKey, bool
   read.basePath = L"vyn";
   if (!metaCom.GetAdapterServiceSettings(connectionKey, read)) throw LastErrorException(GetHadoopSettingsText());
   if (read.host.empty()) throw LastErrorException(L"VYN not configured");
-  // A setting is read, or sent, only up to a NUL: "80", NUL, " 81" would be the port 80.
-  const std::pair<const wchar_t*, const std::wstring*> texts[] = {
-      {L"host", &read.host}, {L"port", &read.port}, {L"context", &read.basePath}};
-  for (const auto& [what, text] : texts) {
-    if (auto refusal = Platform::NulRefusal(std::wstring(what) + L" \"" + Platform::EscapeControlCharacters(*text) +
-                                                L"\" of the adapter service",
-                                            *text, true, L"the service is not called.")) {
-      throw LastErrorException(*refusal);
-    }
+  // The port is read as a number, which would end at a NUL: "80", NUL, " 81" would be the port 80.
+  // The host and the context are judged where the request's address is (HttpClient::RequestRefusal).
+  if (auto refusal = Platform::NulRefusal(L"port \"" + Platform::EscapeControlCharacters(read.port) +
+                                              L"\" of the adapter service",
+                                          read.port, true, L"the service is not called.")) {
+    throw LastErrorException(*refusal);
   }
   ClientSettings settings;
   settings.host = Platform::ToUtf8(read.host);
@@ -138,8 +141,10 @@ ClientSettings MakeClient(CKvlMetaCom& metaCom, std::int32_t connectionKey, bool
   return settings;
 }
 
-web::uri MakeBaseUri(const ClientSettings& settings) {
-  return web::uri("http://" + settings.host + ":" + std::to_string(settings.port));
+web::uri MakeBaseUri(const ClientSettings& settings) { return web::uri(BaseUriText(settings)); }
+
+HttpClient::RequestAddress MakeAddress(const ClientSettings& settings, const web::uri_builder& path) {
+  return {BaseUriText(settings), path.to_string()};
 }
 
 web::uri_builder MakeRestPath(const ClientSettings& settings, const std::string& path) {
@@ -164,8 +169,10 @@ web::uri_builder MakeCreateDdlPath(const ClientSettings& settings, std::int32_t 
 }
 
 web::uri_builder MakeTaskPath(const ClientSettings& settings, std::int64_t runId) {
-  return MakeRestPath(settings, "task").append_path(std::to_string(runId));
+  return MakeJobPath(settings).append_path(std::to_string(runId));
 }
+
+web::uri_builder MakeJobPath(const ClientSettings& settings) { return MakeRestPath(settings, "task"); }
 
 std::future<DDLResponse> GetCommentDdl(const ClientSettings& settings, std::int32_t objectId) {
   return Send<DDLResponse>(settings, L"GET", MakeDdlPath(settings, objectId, "COMMENT"), {}, "get comment DDL");
@@ -197,7 +204,11 @@ std::future<Response> InvokeJob(const ClientSettings& settings, std::int32_t obj
   body["actionType"] = web::json::value::number(action);
   body["sequenceId"] = web::json::value::number(sequenceId);
   body["taskId"] = web::json::value::number(taskId);
-  return Send<Response>(settings, L"POST", MakeRestPath(settings, "task"), body, "invoke job");
+  return Send<Response>(settings, L"POST", MakeJobPath(settings), body, "invoke job");
+}
+
+std::optional<std::wstring> InvokeJobRefusal(const ClientSettings& settings) {
+  return HttpClient::RequestRefusal(MakeAddress(settings, MakeJobPath(settings)));
 }
 
 std::unique_ptr<AdapterService> MakeAdapterService(CKvlMetaCom& metaCom, std::int32_t connectionKey) {

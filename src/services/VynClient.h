@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,8 @@ ClientSettings MakeClient(CKvlMetaCom& metaCom, std::int32_t connectionKey, bool
 
 // http://<host>:<port>
 web::uri MakeBaseUri(const ClientSettings& settings);
+// The same with `path` as the texts of a request's address.
+HttpClient::RequestAddress MakeAddress(const ClientSettings& settings, const web::uri_builder& path);
 // /<basePath>/rest/v1/<path>, segments not percent-encoded.
 web::uri_builder MakeRestPath(const ClientSettings& settings, const std::string& path);
 web::uri_builder MakeObjectPath(const ClientSettings& settings, std::int32_t objectId);
@@ -72,6 +75,8 @@ web::uri_builder MakeDdlPath(const ClientSettings& settings, std::int32_t object
 web::uri_builder MakeCreateDdlPath(const ClientSettings& settings, std::int32_t objectId, bool tokens,
                                    bool columnsOnly);
 web::uri_builder MakeTaskPath(const ClientSettings& settings, std::int64_t runId);
+// /<basePath>/rest/v1/task, where a job is started.
+web::uri_builder MakeJobPath(const ClientSettings& settings);
 
 std::future<DDLResponse> GetCommentDdl(const ClientSettings& settings, std::int32_t objectId);
 std::future<DDLResponse> GetCreateDdl(const ClientSettings& settings, std::int32_t objectId, bool tokens,
@@ -81,6 +86,10 @@ std::future<DDLResponse> GetTruncateDdl(const ClientSettings& settings, std::int
 std::future<Response> GetJobStatus(const ClientSettings& settings, std::int64_t runId);
 std::future<Response> InvokeJob(const ClientSettings& settings, std::int32_t objectId, std::int32_t action,
                                 std::int32_t sequenceId, std::int32_t taskId);
+
+// Why the request InvokeJob sends would not be sent (HttpClient::RequestRefusal); nothing when it
+// would be.
+std::optional<std::wstring> InvokeJobRefusal(const ClientSettings& settings);
 
 // The metadata access object's way to the service (registered by the frame): MakeClient with
 // the shared secret, and requests that wait for their answers.

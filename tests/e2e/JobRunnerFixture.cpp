@@ -49,8 +49,7 @@ const std::string kSilentFailures = std::string("SELECT wtr_name, wtr_run_status
 // name none of the tasks then running, and are no row of a job either (task key 0, the key and
 // name of a job). A restart gives each task it runs again new times: a row that an earlier attempt
 // of a task of a restarted run wrote before them is that task's, whatever ran beside it then. A
-// task whose name holds a NUL is named with U+FFFD in its place (SQLite's text functions end a
-// text at a NUL): its rows are tied by its keys.
+// row names a task whose name holds a NUL as the runner records it, with U+FFFD in the NUL's place.
 const std::string kUntiedRows =
     std::string("WITH tasks AS (") + kEveryTask +
     "), logged AS (SELECT 'audit' AS kind, rowid AS id, wa_time_stamp AS stamp, wa_job AS job, wa_task AS task, "
@@ -60,8 +59,8 @@ const std::string kUntiedRows =
     "during AS (SELECT * FROM logged JOIN tasks ON stamp >= wtr_started AND (wtr_completed IS NULL OR stamp <= "
     "wtr_completed)), "
     "tied AS (SELECT kind, id FROM logged JOIN tasks ON job_key = wtr_job_key AND sequence = wtr_sequence AND "
-    "task_key = wtr_task_key AND (UPPER(TRIM(task)) = UPPER(TRIM(wtr_name)) OR "
-    "INSTR(CAST(wtr_name AS BLOB), x'00') > 0) JOIN kv_wrk_job_ctrl ON wjc_job_key = "
+    "task_key = wtr_task_key AND UPPER(TRIM(task)) = UPPER(TRIM(recorded_name(wtr_name))) "
+    "JOIN kv_wrk_job_ctrl ON wjc_job_key = "
     "wtr_job_key AND UPPER(TRIM(job)) = UPPER(TRIM(wjc_name)) WHERE (stamp >= wtr_started AND (wtr_completed IS NULL "
     "OR stamp <= wtr_completed)) OR (wtr_restart > 0 AND (wtr_started IS NULL OR stamp < wtr_started))) "
     "SELECT DISTINCT kind, status, message, job, task, sequence, task_key, job_key FROM during d "
@@ -88,11 +87,24 @@ std::vector<std::vector<std::string>> TakeRows(sqlite3_stmt* statement) {
 }
 
 // The rows of a query on a database file opened for reading only.
+// recorded_name(text): the name as the runner records it, U+FFFD in the place of each NUL (SQLite's
+// own text functions end a text at its NUL).
+void RecordedName(sqlite3_context* context, int, sqlite3_value** values) {
+  const auto* bytes = static_cast<const char*>(sqlite3_value_blob(values[0]));
+  std::string name;
+  for (int i = 0; i < sqlite3_value_bytes(values[0]); ++i) {
+    name += bytes[i] == '\0' ? "\xEF\xBF\xBD" : std::string(1, bytes[i]);
+  }
+  sqlite3_result_text(context, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+}
+
 std::vector<std::vector<std::string>> ReadRows(const std::filesystem::path& file, const std::string& sql) {
   sqlite3* db = nullptr;
   std::vector<std::vector<std::string>> rows;
   if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
     sqlite3_busy_timeout(db, 30000);
+    sqlite3_create_function_v2(db, "recorded_name", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, RecordedName,
+                               nullptr, nullptr, nullptr);
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
       rows = TakeRows(statement);

@@ -803,7 +803,11 @@ TEST_F(LoadJobTest, ALoadThatCannotRunLeavesItsTargetAsItWas) {
     return Seed().AddConnection({.name = name, .type = "O", .odbcSource = "crm" + nul + "x", .workDir = Work().string(),
                                  .extractUser = "crmuser", .extractPassword = kSourcePassword});
   };
-  const std::wstring nulCut = L" holds a NUL (U+0000) at character 10, which would cut it short: nothing is loaded.";
+  // The source's select, as the transfer would send it, holds the NUL.
+  const auto selectRefusal = [](int character) {
+    return L"Attempt to read source tables has failed!\nThe statement holds a NUL (U+0000) at character " +
+           std::to_wstring(character) + L", which would cut it short: it was not sent.";
+  };
   const Case cases[] = {
       {"SCRIPT_KIND", "S", fileHost_, unixScript, "", L"Unable to execute a Unix script over a Windows connection"},
       {"SCRIPT_VALUE", "S", Seed().AddConnection({.name = "Own", .type = "W", .adminUser = "admin",
@@ -844,20 +848,16 @@ TEST_F(LoadJobTest, ALoadThatCannotRunLeavesItsTargetAsItWas) {
        L"The data source name \"crm\\x00x\" of the source connection \"Crm_Tpt_Name\"" + cut},
       {"LINK_ID", "D",
        Seed().AddConnection({.name = "Linked", .otherColumns = {{"dc_dblink_id", "prod" + nul + "_archive"}}}), 0,
-       "", L"The database link id \"prod\\x00_archive\" of the load table's connection \"Linked\"" + cut},
-      {"WHERE_CLAUSE", "O", crm_, 0, "", L"The where clause of the load table \"WHERE_CLAUSE\"" + nulCut,
-       "id > 0 OR" + nul + " 1 = 1"},
-      {"WHERE_PARAMETER", "T", crm("Crm_Where", kSourcePassword), 0, "",
-       L"The where clause of the load table \"WHERE_PARAMETER\" with its parameters put in holds a NUL (U+0000) at "
-       L"character 12, which would cut it short: nothing is loaded.",
-       "id = $PPRE_CUT$"},
+       "",
+       L"Attempt to load load table has failed!\nThe statement holds a NUL (U+0000) at character 48, which would cut "
+       L"it short: it was not sent."},
+      {"WHERE_CLAUSE", "O", crm_, 0, "", selectRefusal(24), "id > 0 OR" + nul + " 1 = 1"},
+      {"WHERE_PARAMETER", "O", crm("Crm_Where", kSourcePassword), 0, "", selectRefusal(26), "id = $PPRE_CUT$"},
       // The truncate comes first, the pre-SQL after it: the pre-SQL is judged before either.
       {"PRE_SQL", "O", crm_, 0, "",
        L"Attempt to execute Pre-SQL for load table has failed!\nThe statement 1 of the SQL block holds a NUL "
        L"(U+0000) at character 36, which would cut it short: no statement of the block was sent."},
-      {"TRANSFORM_CODE", "O", crm_, 0, "",
-       L"The transform code of the load column \"ID\" of the load table \"TRANSFORM_CODE\"" + nulCut, "",
-       "id + 1 OR" + nul + "x"},
+      {"TRANSFORM_CODE", "O", crm_, 0, "", selectRefusal(17), "", "id + 1 OR" + nul + "x"},
   };
   const Case unreadWarehouseCases[] = {
       {"NATIVE_UNREAD_ID", "N", crm("Crm_Native", kSourcePassword), 0, "",
@@ -883,8 +883,11 @@ TEST_F(LoadJobTest, ALoadThatCannotRunLeavesItsTargetAsItWas) {
                               .columns = {{.name = "ID",
                                            .dataType = "INTEGER",
                                            .sourceColumn = "id",
+                                           .transformType = c.transformCode.empty() ? "" : "D",
                                            .transformCode = c.transformCode}},
-                              .otherColumns = {{"lt_pre_action", std::string(c.name == "PRE_SQL" ? "B" : "E")},
+                              // A transform code is put into the select of a load whose transforms are on.
+                              .otherColumns = {{"lt_transform_ind", std::string(c.transformCode.empty() ? "N" : "Y")},
+                                               {"lt_pre_action", std::string(c.name == "PRE_SQL" ? "B" : "E")},
                                                {"lt_pre_sql", "DELETE FROM dw." + c.name +
                                                                   (c.name == "PRE_SQL" ? " WHERE $PPRE_CUT$" : "")}}}),
                          .objectType = ObjectType::LoadTable,

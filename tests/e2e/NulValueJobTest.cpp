@@ -1,12 +1,15 @@
 // Stored texts that hold a NUL, run by the real job runner on every road where such a text was once
-// read only up to its NUL and the part before it acted on: a repository parameter in a pre-load
-// SQL, the pre-load SQL itself, a database link id, a parameter token in a host script's line, and
-// a connection's data source name (an index build's target, an ODBC transfer's and a TPT ODBC
-// load's source, the data-warehouse connection a script is told of). Each fails its task naming
-// what held the NUL, leaves its target as it was (a load's pre-load action empties it first when
-// it runs) and sends nothing cut: the data sources journal every request and logon they receive.
-// So does a path that holds a NUL, of a load's or an export's file. Beside each runs its control,
-// the same text with an ordinary character in the NUL's place, which does its work.
+// read only up to its NUL and the part before it acted on, or refused only after a load's pre-load
+// action had emptied its target: a repository parameter in a pre-load SQL, the pre-load SQL itself,
+// a database link id, a parameter token in a host script's line, a connection's data source name
+// (an index build's target, an ODBC transfer's and a TPT ODBC load's source, a TPT ODBC load's
+// source attribute, the data-warehouse connection a script is told of), a script load's line, a
+// FastLoad's file delimiter, a TPT file load's object name, an ODBC transfer's task name (the table
+// it inserts into) and an adapter service's base path. Each fails its task naming what held the
+// NUL, leaves its target as it was (a load's pre-load action empties it first when it runs) and
+// sends nothing cut: the data sources and the service journal every request and logon they
+// receive. So does a path that holds a NUL, of a load's or an export's file. Beside each runs its control, the same text with an ordinary character in the NUL's
+// place, which does its work.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,8 +20,10 @@
 #include <functional>
 #include <sstream>
 
+#include "services/AuthMechanism.h"
 #include "testing/repository/RepositorySeed.h"
 #include "testing/repository/SqliteStatement.h"
+#include "testing/services/VynPeer.h"
 #include "testing/tdlite/engine/Session.h"
 #include "tests/e2e/JobRunnerFixture.h"
 #include "tests/support/FileText.h"
@@ -40,6 +45,8 @@ const std::string kNul(1, '\0');
 constexpr char kControl[] = "_OK";
 // The repository's data source of these runs: the fixture's databases, journalled.
 constexpr char kRepositorySource[] = "repo";
+// The repository's shared secret, which signs the requests to the adapter service.
+constexpr char kServiceSecret[] = "n\xC3\xB8gle";
 
 // The stored text of a control: the NUL case's, `instead` in the NUL's place.
 std::string WithoutNul(std::string text, char instead) {
@@ -76,14 +83,23 @@ struct Road {
   char instead;        // the control's character in the NUL's place
   std::function<void(const std::string& task, const std::string& text)> add;
   std::string dataSource;  // where the text, cut at its NUL, would have gone ("": the work files)
-  std::string cut;         // a part of what it would have received there ("": a logon)
+  std::string cut;         // what it would have received there, a whole line ("": a logon)
   std::string message;     // the NUL case's return message holds this,
   std::string reason;      // an audit or error row of it this, naming what held the NUL
   std::string done;        // the control's return message begins with this
   std::function<Rows(const std::string& task)> work;
   Rows before;  // the work's rows as they were, as the NUL case leaves them
   Rows after;   // and once the control did its work
+  // What the NUL case sent where it would have gone, when that is no data source nor the work files.
+  std::function<std::vector<std::string>()> received = {};
+  // `cut` stands within a line: a statement or a file that would have acted on another file.
+  bool within = false;
 };
+
+// The control's task: the NUL case's (with the control's character in a NUL's place), then kControl.
+std::string ControlTask(const Road& road) { return WithoutNul(road.task, road.instead) + kControl; }
+// What follows a task's name in its control's.
+std::string ControlSuffix(const std::string& task) { return task.ends_with(kControl) ? kControl : ""; }
 
 class NulValueJobTest : public ::testing::Test {
  protected:
@@ -105,6 +121,7 @@ class NulValueJobTest : public ::testing::Test {
 
   Repository::RepositorySeed Seed() { return Repository::RepositorySeed(fixture_.Repository(), "main"); }
   std::filesystem::path Work() const { return fixture_.Folder() / "work"; }
+  std::filesystem::path Data() const { return fixture_.Folder() / "data"; }
   std::filesystem::path JournalOf(const std::string& dataSource) const {
     return fixture_.Folder() / (dataSource + ".journal");
   }
@@ -130,18 +147,24 @@ class NulValueJobTest : public ::testing::Test {
     return lines;
   }
 
-  // The task's status and return message.
+  // The task's status, return message and key; the name is bound, as it may hold a NUL.
   Rows Outcome(const std::string& task) {
-    return fixture_.Query("SELECT wtr_run_status, wtr_return_msg FROM kv_wrk_task_log WHERE wtr_name = '" + task +
-                          "' UNION ALL SELECT wtr_run_status, wtr_return_msg FROM kv_wrk_task_run WHERE wtr_name = '" +
-                          task + "'");
+    Rows rows;
+    for (const char* table : {"kv_wrk_task_log", "kv_wrk_task_run"}) {
+      Repository::SqliteStatement select(
+          fixture_.Repository(),
+          std::string("SELECT wtr_run_status, wtr_return_msg, wtr_task_key FROM ") + table + " WHERE wtr_name = ?1");
+      select.Bind(1, Repository::SqlValue{task});
+      while (select.Step()) rows.push_back({select.Text(0), select.Text(1), select.Text(2)});
+    }
+    return rows;
   }
-  // The messages of the task's audit and error rows.
-  std::vector<std::string> Reported(const std::string& task) {
+  // The messages of the audit and error rows of the task with the key.
+  std::vector<std::string> Reported(const std::string& taskKey) {
     std::vector<std::string> messages;
-    for (const auto& row : fixture_.Query("SELECT wa_message FROM kv_wrk_audit_log WHERE wa_task = '" + task +
-                                          "' UNION ALL SELECT wd_message FROM kv_wrk_error_log WHERE wd_task = '" +
-                                          task + "'")) {
+    for (const auto& row : fixture_.Query("SELECT wa_message FROM kv_wrk_audit_log WHERE wa_task_key = " + taskKey +
+                                          " UNION ALL SELECT wd_message FROM kv_wrk_error_log WHERE wd_task_key = " +
+                                          taskKey)) {
       messages.push_back(row[0]);
     }
     return messages;
@@ -152,11 +175,46 @@ class NulValueJobTest : public ::testing::Test {
     Seed().AddTask(job_, {.name = name, .objectKey = objectKey, .objectType = objectType,
                           .actionType = actionType, .order = ++order_});
   }
-  // A host script of `lines` over a Windows connection (its work folder the runner's).
-  void AddHostScript(const std::string& name, const std::vector<std::string>& lines) {
+  // A Windows connection: the host of scripts and files (its work folder the runner's).
+  int WindowsHost() {
     if (scriptHost_ == 0) scriptHost_ = Seed().AddConnection({.name = "ScriptHost", .type = "W"});
-    AddTask(name, Seed().AddScript({.name = name, .type = "W", .connectionKey = scriptHost_, .lines = lines}),
+    return scriptHost_;
+  }
+  // A host script of `lines` over a Windows connection.
+  void AddHostScript(const std::string& name, const std::vector<std::string>& lines) {
+    AddTask(name, Seed().AddScript({.name = name, .type = "W", .connectionKey = WindowsHost(), .lines = lines}),
             ObjectType::HostScript, ActionType::Execute);
+  }
+  // A load table of dw.<table> whose pre-load action empties it first, `object` its name (`table`
+  // when empty), and its task.
+  void AddLoad(const std::string& table, Repository::LoadTableSeed load, const std::string& object = "") {
+    load.name = object.empty() ? table : object;
+    load.database = "dw";
+    load.otherColumns.push_back({"lt_pre_action", std::string("E")});
+    load.otherColumns.push_back({"lt_pre_sql", "DELETE FROM dw." + table});
+    AddTask(table, Seed().AddLoadTable(load), ObjectType::LoadTable, ActionType::Load);
+  }
+  // A script load of dw.<table> that runs `lines` on this machine.
+  void AddScriptLoad(const std::string& table, const std::vector<std::string>& lines) {
+    const int script = Seed().AddScript({.name = table, .type = "W", .connectionKey = WindowsHost(), .lines = lines});
+    AddLoad(table, {.loadType = "S", .connectionKey = WindowsHost(), .scriptKey = script});
+  }
+  // A file load of dw.<table> by the loader the options name, from a file of one record (7, "EU").
+  void AddFileLoad(const std::string& table, const std::string& object, const std::string& options,
+                   const std::string& delimiter) {
+    std::filesystem::create_directories(Data());
+    std::ofstream(Data() / (table + ".dat")) << "7" + WithoutNul(delimiter, '|') + "EU\n";
+    AddLoad(table,
+            {.loadType = "F",
+             .connectionKey = WindowsHost(),
+             .loadOptions = options,
+             .fileName = table + ".dat",
+             .filePath = Data().string(),
+             .fileDelimiter = delimiter,
+             .waitAction = "E",
+             .columns = {{.name = "ID", .dataType = "INTEGER", .sourceColumn = "id"},
+                         {.name = "REGION", .dataType = "VARCHAR(5)", .sourceColumn = "region"}}},
+            object);
   }
   // dw.<table> (ID INTEGER, REGION VARCHAR(5)) holding `ids`, the region of each "EU" but the last's.
   void AddTable(const std::string& table, const std::vector<int>& ids) {
@@ -183,7 +241,7 @@ class NulValueJobTest : public ::testing::Test {
   void ExpectRefused(const std::string& task, const std::string& message, const std::string& reason) {
     const Rows outcome = Outcome(task);
     ASSERT_EQ(outcome.size(), 1u) << task;
-    const std::vector<std::string> reported = Reported(task);
+    const std::vector<std::string> reported = Reported(outcome[0][2]);
     EXPECT_EQ(outcome[0][0], "E") << task << ": " << outcome[0][1] << "\n" << ::testing::PrintToString(reported);
     EXPECT_THAT(outcome[0][1], HasSubstr(message)) << task;
     EXPECT_THAT(reported, Contains(HasSubstr(reason))) << task;
@@ -193,17 +251,18 @@ class NulValueJobTest : public ::testing::Test {
     const Rows outcome = Outcome(task);
     ASSERT_EQ(outcome.size(), 1u) << task;
     EXPECT_EQ(outcome[0][0], "C") << task << ": " << outcome[0][1] << "\n"
-                                  << ::testing::PrintToString(Reported(task));
+                                  << ::testing::PrintToString(Reported(outcome[0][2]));
     EXPECT_THAT(outcome[0][1], StartsWith(message)) << task;
   }
-  // What the data source received holds no NUL, and nothing that holds `cut`: when `cut` is empty,
-  // nothing at all.
-  void ExpectNothingSentCut(const std::string& dataSource, const std::string& cut) {
-    const std::vector<std::string> received = Received(dataSource);
+  // What was received holds no NUL, and not `cut`: when `cut` is empty, nothing at all.
+  void ExpectNothingSentCut(const std::string& dataSource, const std::vector<std::string>& received,
+                            const std::string& cut, bool within = false) {
     if (cut.empty()) {
       EXPECT_THAT(received, IsEmpty()) << dataSource << ": the data source the name cut short names was logged on to";
+    } else if (within) {
+      EXPECT_THAT(received, Not(Contains(HasSubstr(cut)))) << dataSource;
     } else {
-      EXPECT_THAT(received, Not(Contains(HasSubstr(dataSource.empty() ? cut : Journalled(cut))))) << dataSource;
+      EXPECT_THAT(received, Not(Contains(dataSource.empty() ? cut : Journalled(cut)))) << dataSource;
     }
     for (const std::string& line : received) {
       EXPECT_EQ(line.find('\0'), std::string::npos) << dataSource << ": " << line;
@@ -214,19 +273,23 @@ class NulValueJobTest : public ::testing::Test {
   void RunRoads(const std::string& job, const std::vector<Road>& roads) {
     for (const Road& road : roads) {
       road.add(road.task, road.stored);
-      road.add(road.task + kControl, WithoutNul(road.stored, road.instead));
+      road.add(ControlTask(road), WithoutNul(road.stored, road.instead));
     }
 
     RunJob(job);
 
     for (const Road& road : roads) {
-      SCOPED_TRACE(road.task);
+      SCOPED_TRACE(ControlTask(road));
       ExpectRefused(road.task, road.message, road.reason);
       EXPECT_EQ(road.work(road.task), road.before);
-      ExpectNothingSentCut(road.dataSource, road.cut);
-      ExpectDone(road.task + kControl, road.done);
-      EXPECT_EQ(road.work(road.task + kControl), road.after);
+      ExpectNothingSentCut(road.dataSource, road.received ? road.received() : Received(road.dataSource), road.cut,
+                           road.within);
+      ExpectDone(ControlTask(road), road.done);
+      EXPECT_EQ(road.work(ControlTask(road)), road.after);
     }
+  }
+  void ExpectNothingSentCut(const std::string& dataSource, const std::string& cut) {
+    ExpectNothingSentCut(dataSource, Received(dataSource), cut);
   }
   // The job thread's log writes a NUL of a value out, never raw.
   void ExpectLogWritesTheNulOut() {
@@ -262,12 +325,12 @@ TEST_F(NulValueJobTest, AStoredTextThatHoldsANulFailsItsTaskKeepsItsTargetAndIsN
   // (else the data warehouse's), after its pre-load SQL.
   const auto load = [&](const std::string& table, const std::string& dataSource, const std::string& type,
                         const std::string& architecture, const std::string& checksColumns, const std::string& preSql,
-                        int targetKey) {
+                        int targetKey, const std::string& task = "") {
     const int source = Seed().AddConnection({.name = table + "_source", .type = "O", .odbcSource = dataSource,
                                              .workDir = Work().string(), .extractUser = "crmuser",
                                              .extractPassword = "Crm'pw",
                                              .attributes = "OdbcDsnArch~=2;" + architecture});
-    AddTask(table,
+    AddTask(task.empty() ? table : task,
             Seed().AddLoadTable({.name = table, .loadType = type, .connectionKey = source, .targetKey = targetKey,
                                  .database = "dw",
                                  .columns = {{.name = "ID", .dataType = "INTEGER", .sourceTable = "customers",
@@ -295,6 +358,23 @@ TEST_F(NulValueJobTest, AStoredTextThatHoldsANulFailsItsTaskKeepsItsTargetAndIsN
     return "The data source name \"src\\x00x\" of the source connection \"" + table +
            "_source\" holds a control character (U+0000), which would cut the value short: nothing is written, run "
            "or connected.";
+  };
+  const auto fileLineRefusal = [](int line) {
+    return " has failed!\nThe file's line " + std::to_string(line) +
+           " holds a NUL (U+0000), which would cut it short: the file was not written.";
+  };
+  const std::string scriptLineRefusal =
+      "The script's line 2 holds a NUL (U+0000), which would cut it short: the script is not written and does not run.";
+  // The adapter service of the loads of type "A", and what it received of the NUL case: any request
+  // but the control's.
+  Seed().AddSharedSecret(21, kServiceSecret);
+  const VynPeer service(SharedSecret(21, std::string(kServiceSecret)));
+  const auto serviceRequests = [&service] {
+    std::vector<std::string> uris;
+    for (const VynPeerRequest& request : service.Requests()) {
+      if (!request.uri.starts_with("/vyn_x/")) uris.push_back(request.uri);
+    }
+    return uris;
   };
 
   const std::vector<Road> roads = {
@@ -330,10 +410,10 @@ TEST_F(NulValueJobTest, AStoredTextThatHoldsANulFailsItsTaskKeepsItsTargetAndIsN
                  ObjectType::LoadTable, ActionType::Load);
        },
        kRepositorySource, "Insert into \"dw\".\"LINK\"\nSELECT\n * From stage.src_t@prod\n;",
-       "The database link id \"prod\\x00_archive\" of the load table's connection \"LINK\" holds a control character "
-       "(U+0000)",
-       "The database link id \"prod\\x00_archive\" of the load table's connection \"LINK\" holds a control character "
-       "(U+0000), which would cut the value short: nothing is written, run or connected.",
+       "Attempt to load load table has failed!\nThe statement holds a NUL (U+0000) at character 56, which would cut "
+       "it short: it was not sent.",
+       "Attempt to load load table has failed!\nThe statement holds a NUL (U+0000) at character 56, which would cut "
+       "it short: it was not sent.",
        "Load Completed Normally. 2 rows inserted.", ids, {{"9"}}, {}},
       // Cut, the wrapper held v='abc' and the script ran.
       {"TOKEN", "abc" + kNul + "def", '_',
@@ -382,6 +462,60 @@ TEST_F(NulValueJobTest, AStoredTextThatHoldsANulFailsItsTaskKeepsItsTargetAndIsN
        sourceRefusal("TPT_64"), tptLoaded, ids, {{"9"}}, {{"1"}}},
       {"TPT_32", "src" + kNul + "x", '_', sourceLoad("T", "32", "Y"), "src", "", sourceRefusal("TPT_32"),
        sourceRefusal("TPT_32"), tptLoaded, ids, {{"9"}}, {{"1"}}},
+      // The data source its job script names, when its source connection's attribute names one.
+      {"TPT_ATTRIBUTE", "src" + kNul + "x", '_',
+       [&](const std::string& task, const std::string& text) {
+         AddTable(task, {9});
+         load(task, "src_x", "T", "64TptODBCSource~=5;" + text, "N", "DELETE FROM dw." + task, 0);
+       },
+       "src", "", sourceRefusal("TPT_ATTRIBUTE"), sourceRefusal("TPT_ATTRIBUTE"), tptLoaded, ids, {{"9"}}, {{"1"}}},
+      // The following were refused only once the pre-load action had emptied the target. A script
+      // load's line, read then.
+      {"SCRIPT_LINE", "x" + kNul + "y", '_',
+       [&](const std::string& task, const std::string& text) {
+         AddTable(task, {9});
+         AddScriptLoad(task, {"echo 1", "echo loaded " + text});
+       },
+       "", "echo loaded x", scriptLineRefusal, scriptLineRefusal, "loaded x_y", ids, {{"9"}}, {}},
+      // A FastLoad's file delimiter and a TPT file load's table name, in the utility's script.
+      {"FASTLOAD", "|" + kNul, '|',
+       [&](const std::string& task, const std::string& text) {
+         AddTable(task, {9});
+         AddFileLoad(task, task, "ROUTINE=0008 FastLoad;", text);
+       },
+       "", "SET RECORD VARTEXT \"|", fileLineRefusal(4), fileLineRefusal(4), loaded, ids, {{"9"}}, {{"7"}}},
+      {"TPT_FILE", "TPT" + kNul + "FILE", '_',
+       [&](const std::string& task, const std::string& text) {
+         AddTable(task, {9});
+         AddFileLoad(task, text + ControlSuffix(task), "ROUTINE=0008 Load TPT;", "|");
+       },
+       "", "DESCRIPTION 'LOAD TPT", fileLineRefusal(3), fileLineRefusal(3), tptLoaded, ids, {{"9"}}, {{"7"}}},
+      // An ODBC transfer inserts into the table its task names: cut, into dw."TRANSFER".
+      {"TRANSFER" + kNul + "TASK", "", '_',
+       [&](const std::string& task, const std::string&) {
+         const std::string table = WithoutNul(task, '_');
+         AddTable(table, {9});
+         load(table, "src_x", "O", "64", "N", "DELETE FROM dw." + table, 0, task);
+       },
+       kRepositorySource, "Insert into \"dw\".\"TRANSFER",
+       "Attempt to insert load data has failed. Aborting!\nThe statement holds a NUL (U+0000) at character 27, "
+       "which would cut it short: it was not sent.",
+       "The statement holds a NUL (U+0000) at character 27", loaded,
+       [this](const std::string& task) { return Ids(WithoutNul(task, '_')); }, {{"9"}}, {{"1"}}},
+      // The adapter service's base path, in the address of the request that starts its job.
+      {"ADAPTER", "vyn" + kNul + "x", '_',
+       [&](const std::string& task, const std::string& text) {
+         AddTable(task, {9});
+         const int lake = Seed().AddConnection({.name = task, .type = "H", .databaseType = 8});
+         Seed().AddTableAttributes(lake, "B",
+                                   {{"ta_text_1", "CP_VYN_Host[KVH]127.0.0.1[KVH]CP_VYN_Port[KVH]" +
+                                                      std::to_string(service.Port()) + "[KVH]CP_VYN_Context[KVH]" +
+                                                      text + "[KVH]"}});
+         AddLoad(task, {.loadType = "A", .connectionKey = lake});
+       },
+       "", "", "/vyn\\x00x/rest/v1/task\" of the request holds a NUL (U+0000) at character ",
+       "/vyn\\x00x/rest/v1/task\" of the request holds a NUL (U+0000) at character ", "Load complete", ids, {{"9"}},
+       {}, serviceRequests},
   };
   RunRoads("Nul", roads);
   ExpectLogWritesTheNulOut();
@@ -443,9 +577,12 @@ TEST_F(NulValueJobTest, APathThatHoldsANulOpensNothing) {
     return rows;
   };
   const auto ids = [this](const std::string& task) { return Ids(task); };
-  const auto refusal = [](const std::string& what, const std::string& task, std::size_t at) {
-    return "The " + what + " of the load table \"" + task + "\" holds a NUL (U+0000) at character " +
-           std::to_string(at) + ", which would cut it short: nothing is loaded.";
+  // The file's path, as the load makes it: its folder, then its name with the NUL written out.
+  const auto refusal = [&](const std::string& what, const std::string& task, const std::string& name) {
+    const std::string path = (folder(task) / "").string() + name.substr(0, name.find('\0'));
+    return "The " + what + " \"" + path + "\\x00" + name.substr(name.find('\0') + 1) +
+           "\" holds a NUL (U+0000) at character " + std::to_string(path.size() + 1) +
+           ", which would cut it short: nothing is loaded.";
   };
   const std::string loaded = "Load Completed Normally. 1 rows inserted.";
   // The export's source, dw.EXPORT_SRC.
@@ -461,16 +598,16 @@ TEST_F(NulValueJobTest, APathThatHoldsANulOpensNothing) {
          write(folder(task) / "codes.xml_junk", records);
          load(task, "X", name, "E", {});
        },
-       kRepositorySource, "INSERT INTO \"dw\".\"XML_FILE\"", refusal("data file name", "XML_FILE", 10),
-       refusal("data file name", "XML_FILE", 10), loaded, ids, {{"9"}}, {{"1"}}},
+       kRepositorySource, "INSERT INTO \"dw\".\"XML_FILE\"", refusal("data file name", "XML_FILE", "codes.xml" + kNul + "junk"),
+       refusal("data file name", "XML_FILE", "codes.xml" + kNul + "junk"), loaded, ids, {{"9"}}, {{"1"}}, {}, true},
       {"TRIGGER_FILE", "go.trg" + kNul + "x", '_', triggered("F", "rows.dat"), kRepositorySource,
-       "KvParameterWrite('TRIGGER_FILE_0'", refusal("trigger file name", "TRIGGER_FILE", 7),
-       refusal("trigger file name", "TRIGGER_FILE", 7), loaded, idsAndTrigger, {{"9"}},
-       {{"1"}, {"TRIGGER_FILE_OK_0", "from go.trg_x"}}},
+       "KvParameterWrite('TRIGGER_FILE_0'", refusal("trigger file name", "TRIGGER_FILE", "go.trg" + kNul + "x"),
+       refusal("trigger file name", "TRIGGER_FILE", "go.trg" + kNul + "x"), loaded, idsAndTrigger, {{"9"}},
+       {{"1"}, {"TRIGGER_FILE_OK_0", "from go.trg_x"}}, {}, true},
       {"TRIGGER_XML", "go.trg" + kNul + "x", '_', triggered("X", "codes.xml"), kRepositorySource,
-       "KvParameterWrite('TRIGGER_XML_0'", refusal("trigger file name", "TRIGGER_XML", 7),
-       refusal("trigger file name", "TRIGGER_XML", 7), loaded, idsAndTrigger, {{"9"}},
-       {{"1"}, {"TRIGGER_XML_OK_0", "from go.trg_x"}}},
+       "KvParameterWrite('TRIGGER_XML_0'", refusal("trigger file name", "TRIGGER_XML", "go.trg" + kNul + "x"),
+       refusal("trigger file name", "TRIGGER_XML", "go.trg" + kNul + "x"), loaded, idsAndTrigger, {{"9"}},
+       {{"1"}, {"TRIGGER_XML_OK_0", "from go.trg_x"}}, {}, true},
       // Cut, no file was found: the load went on without one, its target emptied.
       {"WAIT_S", "rows.dat" + kNul + "x", '_',
        [&](const std::string& task, const std::string& name) {
@@ -478,8 +615,8 @@ TEST_F(NulValueJobTest, APathThatHoldsANulOpensNothing) {
          write(folder(task) / "rows.dat_x", "1|EU\n");
          load(task, "F", name, "S", {});
        },
-       "", "file=" + (folder("WAIT_S") / "rows.dat").string() + ";", refusal("data file name", "WAIT_S", 9),
-       refusal("data file name", "WAIT_S", 9), loaded, ids, {{"9"}}, {{"1"}}},
+       "", "file=" + (folder("WAIT_S") / "rows.dat").string() + ";", refusal("data file name", "WAIT_S", "rows.dat" + kNul + "x"),
+       refusal("data file name", "WAIT_S", "rows.dat" + kNul + "x"), loaded, ids, {{"9"}}, {{"1"}}, {}, true},
       // Cut, the export wrote efx_.txt, a name nobody gave.
       {"EXPORT", "efx" + kNul + ".txt", '-',
        [&](const std::string& task, const std::string& name) {
@@ -514,7 +651,7 @@ TEST_F(NulValueJobTest, APathThatHoldsANulOpensNothing) {
          }
          return files;
        },
-       {}, {{"efx-.txt"}}},
+       {}, {{"efx-.txt"}}, {}, true},
   };
   RunRoads("Paths", roads);
 }
@@ -535,15 +672,8 @@ TEST_F(NulValueJobTest, AWarehouseDataSourceThatHoldsANulReachesNoScript) {
                                     "echo 1", "echo told of $KVL_META_DSN"});
     const std::string table = "SCRIPT_LOAD" + suffix;
     AddTable(table, {9});
-    const int script = Seed().AddScript({.name = table, .type = "W", .connectionKey = scriptHost_,
-                                         .lines = {"printf '%s' \"$KVL_META_DSN\" > \"$KVL_WORKDIR/" + table + ".txt\"",
-                                                   "echo 1", "echo loaded"}});
-    AddTask(table,
-            Seed().AddLoadTable({.name = table, .loadType = "S", .connectionKey = scriptHost_, .database = "dw",
-                                 .scriptKey = script,
-                                 .otherColumns = {{"lt_pre_action", std::string("E")},
-                                                  {"lt_pre_sql", "DELETE FROM dw." + table}}}),
-            ObjectType::LoadTable, ActionType::Load);
+    AddScriptLoad(table,
+                  {"printf '%s' \"$KVL_META_DSN\" > \"$KVL_WORKDIR/" + table + ".txt\"", "echo 1", "echo loaded"});
   };
   const auto told = [&](const std::string& task) { return FileText(Work() / (task + ".txt")); };
 

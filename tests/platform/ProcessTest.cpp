@@ -655,6 +655,8 @@ TEST(ChildProcess, AStartThatWouldCarryANulIsRefusedNamingTheText) {
     std::wstring why;
     EXPECT_EQ(ChildProcess::Spawn(options, error, &why), nullptr);
     EXPECT_EQ(error, EINVAL);
+    // A caller that judges its start before it starts it is told the same.
+    EXPECT_EQ(ChildProcess::StartRefusal(options), why);
     return why;
   };
   const std::string marker = (folder / "ran").string();

@@ -92,9 +92,12 @@ TEST(TextFile, ANulInALineOrANameIsRefusedWithWhereItStood) {
   EXPECT_EQ(writer.Failure(),
             L"The file's line 3 holds a NUL (U+0000), which would cut it short: the file was not written.");
   EXPECT_EQ(Bytes(folder / "run.sh"), "#!/bin/sh\n");
+  // A caller that judges a file it made before it writes it is told the same.
+  EXPECT_EQ(TextFileRefusal(folder / "run.sh", L"#!/bin/sh\necho one\nv='abc" + nul + L"def'\n"), writer.Failure());
 
   const FileWritten cut = WriteTextFile(folder / ("a" + std::string(1, '\0') + "b.sh"), L"echo");
   EXPECT_FALSE(cut);
+  EXPECT_EQ(TextFileRefusal(folder / ("a" + std::string(1, '\0') + "b.sh"), L"echo"), cut.failure);
   EXPECT_EQ(cut.failure, L"The file name \"" + FromUtf8((folder / "a").string()) + L"\\x00b.sh\" holds a NUL (U+0000) "
                          L"at character " + std::to_wstring((folder / "a").string().size() + 1) +
                          L", which would cut it short: the file was not written.");

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "rdbms/ColumnBinding.h"
+#include "odbc_client/KvOdbcDispatcher.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Text.h"
 #include "rdbms/CompoundDataType.h"
@@ -210,10 +211,11 @@ TEST_P(RdbmsDataSourceTest, AStatementThatHoldsANulIsRefusedBeforeAnyDriverSeesI
   InsertProbe(*connection, 2, L"kept too", kLeapDay);
   auto statement = connection->CreateStatement();
   const std::wstring text = L"DELETE FROM " + Table() + L" WHERE id > 0" + std::wstring(1, L'\0') + L" AND id = 2";
-  EXPECT_THAT(ExceptionText([&] { statement->Execute(text); }),
-              AllOf(HasSubstr("State=HY090"), HasSubstr("The statement holds a NUL (U+0000) at character " +
-                                                        std::to_string(Table().size() + 26) +
-                                                        ", which would cut it short: it was not sent.")));
+  const std::string refused = "The statement holds a NUL (U+0000) at character " + std::to_string(Table().size() + 26) +
+                              ", which would cut it short: it was not sent.";
+  EXPECT_THAT(ExceptionText([&] { statement->Execute(text); }), AllOf(HasSubstr("State=HY090"), HasSubstr(refused)));
+  // A caller that judges its statement before it sends it is told the same.
+  EXPECT_EQ(KvOdbcDispatcher::StatementRefusal(text), Platform::FromUtf8(refused));
   ProbeRow row;
   statement->Execute(L"SELECT id, label, stamp FROM " + Table());
   statement->BindColumns(row.GetColumnBindings());

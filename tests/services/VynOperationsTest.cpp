@@ -117,38 +117,60 @@ TEST_P(VynOperationsTest, SetUpAndHttpFailuresEndTheOperationWithTheirText) {
   EXPECT_TRUE(unused.Requests().empty());
 }
 
-// A setting of the service is read, or sent, only up to a NUL: a port "<port>", NUL, " 81" would be
-// the peer's port, which answers. The operation fails saying so, and the peer hears nothing.
-TEST_P(VynOperationsTest, ASettingThatHoldsANulIsRefusedAndNothingIsSent) {
+// The port is read as a number, which ends at a NUL: a port "<port>", NUL, " 81" would be the peer's
+// port, which answers. The operation fails saying so, and the peer hears nothing.
+TEST_P(VynOperationsTest, APortThatHoldsANulIsRefusedAndNothingIsSent) {
   VynPeer peer = Peer({.statuses = {"Complete"}});
   const std::string port = std::to_string(peer.Port());
-  const std::string nul(1, '\0');
-  const struct {
-    std::string attributes;
-    std::wstring message;
-  } cases[] = {
-      {"CP_VYN_Host[KVH]127.0.0.1[KVH]CP_VYN_Port[KVH]" + port + nul + " 81[KVH]",
-       L"The port \"" + Platform::FromUtf8(port) + L"\\x00 81\" of the adapter service holds a NUL (U+0000) at " +
-           L"character " + std::to_wstring(port.size() + 1) +
-           L", which would cut it short: the service is not called."},
-      {"CP_VYN_Host[KVH]127.0.0.1" + nul + "x[KVH]CP_VYN_Port[KVH]" + port + "[KVH]",
-       L"The host \"127.0.0.1\\x00x\" of the adapter service holds a NUL (U+0000) at character 10, which would cut it "
-       L"short: the service is not called."},
-      {"CP_VYN_Host[KVH]127.0.0.1[KVH]CP_VYN_Port[KVH]" + port + "[KVH]CP_VYN_Context[KVH]vyn" + nul + "x[KVH]",
-       L"The context \"vyn\\x00x\" of the adapter service holds a NUL (U+0000) at character 4, which would cut it "
-       L"short: the service is not called."},
-  };
-  for (const auto& c : cases) {
-    std::wstring status, result, message;
-    EXPECT_FALSE(metaCom_->RunVynJob(Connection(c.attributes), 1, 2, 3, 4, status, result, message));
-    EXPECT_EQ(status + result, L"EE");
-    EXPECT_EQ(message, c.message);
-  }
+  std::wstring status, result, message;
+  EXPECT_FALSE(metaCom_->RunVynJob(
+      Connection("CP_VYN_Host[KVH]127.0.0.1[KVH]CP_VYN_Port[KVH]" + port + std::string(1, '\0') + " 81[KVH]"), 1, 2, 3,
+      4, status, result, message));
+  EXPECT_EQ(status + result, L"EE");
+  EXPECT_EQ(message, L"The port \"" + Platform::FromUtf8(port) + L"\\x00 81\" of the adapter service holds a NUL "
+                     L"(U+0000) at character " + std::to_wstring(port.size() + 1) +
+                     L", which would cut it short: the service is not called.");
   EXPECT_TRUE(peer.Requests().empty());
   // Whole, the same settings reach the peer.
-  std::wstring status, result, message;
   EXPECT_TRUE(metaCom_->RunVynJob(Connection(peer), 1, 2, 3, 4, status, result, message));
   EXPECT_EQ(peer.Requests().size(), 1u);
+}
+
+// A host or base path that holds a NUL: the library would end the host there and the request line
+// would carry the path raw. The request is refused before it is sent, and a load judges it so
+// before it starts anything.
+TEST_P(VynOperationsTest, AnAddressThatHoldsANulIsRefusedBeforeAnyRequest) {
+  VynPeer peer = Peer({});
+  const std::string port = std::to_string(peer.Port());
+  const std::string nul(1, '\0');
+  struct Case {
+    const char* name;
+    std::string attributes;
+    std::wstring address;
+  } cases[] = {
+      {"host", "CP_VYN_Host[KVH]127.0.0" + nul + "1[KVH]CP_VYN_Port[KVH]" + port + "[KVH]",
+       L"http://127.0.0\\x001:" + Platform::FromUtf8(port) +
+           L"/vyn/rest/v1/task\" of the request holds a NUL (U+0000) at character 15"},
+      {"base path",
+       "CP_VYN_Host[KVH]127.0.0.1[KVH]CP_VYN_Port[KVH]" + port + "[KVH]CP_VYN_Context[KVH]vyn" + nul + "x[KVH]",
+       L"/vyn\\x00x/rest/v1/task\" of the request holds a NUL (U+0000) at character " +
+           std::to_wstring(std::string("http://127.0.0.1:/vyn").size() + port.size() + 1)},
+  };
+  for (const auto& c : cases) {
+    const int connection = Connection(c.attributes);
+    std::wstring error;
+    const std::unique_ptr<VYN::AdapterService> service = metaCom_->MakeVynService(connection, error);
+    ASSERT_NE(service, nullptr) << c.name << ": " << Platform::ToUtf8(error);
+    const std::optional<std::wstring> refusal = service->InvokeJobRefusal();
+    ASSERT_TRUE(refusal) << c.name;
+    EXPECT_NE(refusal->find(c.address + L", which would cut it short: it was not sent."), std::wstring::npos)
+        << c.name << ": " << Platform::ToUtf8(*refusal);
+    std::wstring status, result, message;
+    EXPECT_FALSE(metaCom_->RunVynJob(connection, 1, 2, 3, 4, status, result, message)) << c.name;
+    EXPECT_EQ(message, L"invoke job: " + *refusal) << c.name;
+  }
+  EXPECT_TRUE(peer.Requests().empty());
+  EXPECT_EQ(VYN::MakeAdapterService(*metaCom_, Connection(peer))->InvokeJobRefusal(), std::nullopt);
 }
 
 TEST_P(VynOperationsTest, DdlStatementsReplaceTheListOnlyOnSuccess) {
