@@ -700,6 +700,14 @@ SQLRETURN KvOdbcDispatcher::SQLFetch(KvOdbcHandle statement) {
   });
 }
 
+SQLRETURN KvOdbcDispatcher::SQLGetData(KvOdbcHandle statement, SQLUSMALLINT column, SQLSMALLINT cType,
+                                       SQLPOINTER buffer, SQLLEN bufferLength, SQLLEN* indicator) {
+  return Guarded(SQL_HANDLE_STMT, statement, [&] {
+    Binding bound = FindStatementBinding(statement);
+    return bound.backEnd->SQLGetData(bound.handle, column, cType, buffer, bufferLength, indicator);
+  });
+}
+
 SQLRETURN KvOdbcDispatcher::SQLRowCount(KvOdbcHandle statement, SQLLEN* rowCount) {
   return Guarded(SQL_HANDLE_STMT, statement, [&] {
     Binding bound = FindStatementBinding(statement);

@@ -114,6 +114,8 @@ class KvOdbcShmBackEnd final : public IKvOdbcBackEnd {
   SQLRETURN SQLSetConnectAttrW(KvOdbcHandle connection, SQLINTEGER attribute, SQLPOINTER value,
                                SQLINTEGER stringLength) override;
   SQLRETURN SQLNumParams(KvOdbcHandle statement, SQLSMALLINT* parameterCount) override;
+  SQLRETURN SQLGetData(KvOdbcHandle statement, SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER buffer,
+                       SQLLEN bufferLength, SQLLEN* indicator) override;
 
  private:
   // Whether the statement's last call cut a value to its buffer (its one diagnostic is then this

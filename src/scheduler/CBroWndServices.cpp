@@ -283,15 +283,17 @@ bool CBroWnd::RunObjectProcedureCall(const std::wstring& name, const std::wstrin
   const std::wstring call =
       ProcedureCallText(metaDatabasePrefix, name, escaped, jobSequence, jobName, name, jobKey, currentTaskKey);
   KvOdbcHandle statement = NewStatement(connection2);
-  ProcedureOutputs outputs({L"Result status unknown", L"1"}, 1024);
+  ProcedureOutputs outputs = ProcedureOutputs::CallFormResult();
   const bool validName = IsPlainProcedureName(name);
   const SQLRETURN rc = !validName ? SQL_ERROR : escaped ? ExecuteText(statement, call) : outputs.Call(statement, call);
-  if (Succeeded(rc)) {
+  const std::optional<std::wstring> refused = Succeeded(rc) ? outputs.Refusal() : std::nullopt;
+  if (Succeeded(rc) && !refused.has_value()) {
     std::int32_t code = 0;
     ParseLeadingInteger(Platform::Trim(outputs.Value(1)), code);
     keep(outputs.Value(0), code);
   } else {
-    const OdbcDiagnostic diagnostic = validName
+    const OdbcDiagnostic diagnostic = refused.has_value() ? OdbcDiagnostic{true, L"", 0, *refused}
+                                      : validName
                                           ? ReadFirstDiagnostic(environment, connection2, statement)
                                           : OdbcDiagnostic{true, L"42000", 0, L"It is not a valid procedure name."};
     std::wstring failure;

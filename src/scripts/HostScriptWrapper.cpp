@@ -8,9 +8,9 @@
 #include <regex>
 #include <stdexcept>
 
-#include "metacom/BoundColumns.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/MetadataSettings.h"
+#include "metacom/RowReader.h"
 #include "metacom/SqlDialect.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Environment.h"
@@ -154,8 +154,8 @@ class WrapperWriter {
     if (Succeeded(SQLExecDirectW(statement, AsSqlWChar(text), SqlTextLength(text)))) {
       IntegerColumn key;
       TextColumn objectName(kObjectNameLength);
-      BindColumns(statement, {&key, &objectName});
-      for (SQLRETURN code; (code = SQLFetch(statement)) != SQL_NO_DATA;) {
+      RowReader reader(statement, {&key, &objectName});
+      for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
         if (!Succeeded(code)) break;
         if (!objectName.IsNull() && objectName.Value() == name) found = key.Value();
       }
