@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <limits>
 #include <string>
 
 #include "odbc_bridge/OdbcCallError.h"
@@ -45,6 +46,17 @@ void RefuseNul(const SQLWCHAR* text, std::ptrdiff_t length, const std::string& w
   if (auto refusal = Platform::NulRefusal(named, value, shown != RefusedText::Hidden, outcome)) {
     throw OdbcCallError("HY090", Platform::ToUtf8(*refusal));
   }
+}
+
+// A text of a logon longer than SQLConnect's 16-bit lengths carry, which would arrive cut: refused
+// with its length (a password's is not shown) before anything is connected.
+void RefuseLongLogonText(std::u16string_view text, const std::string& what, RefusedText shown) {
+  constexpr std::size_t kLongest = std::numeric_limits<SQLSMALLINT>::max();
+  if (text.size() <= kLongest) return;
+  const std::string length =
+      shown == RefusedText::Hidden ? " is longer" : " is " + std::to_string(text.size()) + " characters long, more";
+  throw OdbcCallError("HY090", "The " + what + length + " than the " + std::to_string(kLongest) +
+                                   " characters a logon carries: nothing was connected.");
 }
 
 // The names a catalog call looks up, each refused as a statement's text is.
@@ -360,6 +372,9 @@ SQLRETURN KvOdbcDispatcher::SQLConnectWithArchitectureW(KvOdbcHandle connection,
     RefuseNul(units(dataSource), length(dataSource), "data source name", RefusedText::Shown, refused);
     RefuseNul(units(user), length(user), "user", RefusedText::Shown, refused);
     RefuseNul(units(password), length(password), "password", RefusedText::Hidden, refused);
+    RefuseLongLogonText(dataSource, "data source name", RefusedText::Shown);
+    RefuseLongLogonText(user, "user", RefusedText::Shown);
+    RefuseLongLogonText(password, "password", RefusedText::Hidden);
     // The back ends take null-terminated texts, which these now are whole.
     const std::u16string dataSourceText(dataSource), userText(user), passwordText(password);
     IKvOdbcBackEnd& backEnd = FindBackEnd(architecture);

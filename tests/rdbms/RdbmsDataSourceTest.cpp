@@ -244,6 +244,18 @@ TEST_P(RdbmsDataSourceTest, ALogonValueThatHoldsANulIsRefusedBeforeAnythingIsCon
   });
   EXPECT_THAT(refusal, HasSubstr("The password holds a NUL (U+0000), which would cut it short: nothing was connected."));
   EXPECT_THAT(refusal, Not(HasSubstr("sec")));
+  // A logon carries each text with a 16-bit length: a longer one would arrive cut.
+  EXPECT_THAT(ExceptionText([&] {
+                environment_->CreateConnection(settings_.dataSource, std::wstring(40000, L'u'), settings_.password,
+                                               settings_.architecture);
+              }),
+              HasSubstr("The user is 40000 characters long, more than the 32767 characters a logon carries: nothing "
+                        "was connected."));
+  EXPECT_THAT(ExceptionText([&] {
+                environment_->CreateConnection(settings_.dataSource, settings_.user, std::wstring(40000, L'p'),
+                                               settings_.architecture);
+              }),
+              HasSubstr("The password is longer than the 32767 characters a logon carries: nothing was connected."));
 }
 
 TEST_P(RdbmsDataSourceTest, FailedConnectNamesTheDataSourceTheUserAndTheDriverManagersReason) {
