@@ -238,6 +238,12 @@ std::vector<std::string> JobRunnerFixture::JobCommandLine(const std::string& job
 
 void JobRunnerFixture::WriteScenario(const std::string& text) const { std::ofstream(ScenarioFile()) << text; }
 
+std::string JobRunnerFixture::JournalLine(const std::string& statement) {
+  std::string line;
+  for (char c : statement) line += c == '\n' ? std::string("\\n") : std::string(1, c);
+  return line;
+}
+
 void JobRunnerFixture::DefineProcedure(const std::string& name, const std::vector<std::optional<std::string>>& outputs,
                                        const std::string& sql, int errorCode, const std::string& errorText) {
   TdLite::UserProcedure procedure;

@@ -78,6 +78,10 @@ class JobRunnerFixture {
   // without a password of its own in the repository. `moreAttributes` follow "DataWarehouse;".
   int AddWarehouseConnection(const std::string& moreAttributes = "");
 
+  // A statement as the journal of a data source of the test data source's driver holds it, a line
+  // each: its line ends written out.
+  static std::string JournalLine(const std::string& statement);
+
   // A further data source of the test data source's driver, written at once.
   void AddDataSource(const std::string& name, const OdbcTestEnvironment::Attributes& attributes);
 

@@ -54,20 +54,6 @@ std::string PreSqlRefusal(const std::string& before) {
          std::to_string(before.size() + 1) + ", which would cut it short: no statement of the block was sent.";
 }
 
-// A statement as a data source's journal holds it: its line ends written out.
-std::string Journalled(const std::string& statement) {
-  std::string line;
-  for (char c : statement) line += c == '\n' ? std::string("\\n") : std::string(1, c);
-  return line;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 class NulValueJobTest : public ::testing::Test {
  protected:
   NulValueJobTest() : fixture_({"dw"}) {}
@@ -104,11 +90,11 @@ class NulValueJobTest : public ::testing::Test {
   // What `dataSource` received, a line each (a logon as "CONNECT" and its user); "" stands for the
   // work folder, whose files' lines are read.
   std::vector<std::string> Received(const std::string& dataSource) const {
-    if (!dataSource.empty()) return Lines(FileText(JournalOf(dataSource)));
+    if (!dataSource.empty()) return FileLines(JournalOf(dataSource));
     std::vector<std::string> lines;
     for (const auto& item : std::filesystem::recursive_directory_iterator(Work())) {
       if (!item.is_regular_file()) continue;
-      for (std::string& line : Lines(FileText(item.path()))) lines.push_back(std::move(line));
+      for (std::string& line : FileLines(item.path())) lines.push_back(std::move(line));
     }
     return lines;
   }
@@ -185,7 +171,7 @@ class NulValueJobTest : public ::testing::Test {
     if (cut.empty()) {
       EXPECT_THAT(received, IsEmpty()) << dataSource << ": the data source the name cut short names was logged on to";
     } else {
-      EXPECT_THAT(received, Not(Contains(dataSource.empty() ? cut : Journalled(cut)))) << dataSource;
+      EXPECT_THAT(received, Not(Contains(dataSource.empty() ? cut : JobRunnerFixture::JournalLine(cut)))) << dataSource;
     }
     for (const std::string& line : received) {
       EXPECT_EQ(line.find('\0'), std::string::npos) << dataSource << ": " << line;
