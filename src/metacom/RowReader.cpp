@@ -1,26 +1,35 @@
 #include "metacom/RowReader.h"
 
+#include <type_traits>
+
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Precondition.h"
 #include "platform/Text.h"
 
 namespace Kelvarin {
 
-SQLRETURN TextColumn::Read(KvOdbcHandle statement, SQLUSMALLINT number) {
-  return GetWholeText(statement, number, width_, value_);
+template <typename Unit>
+SQLRETURN TextColumnOf<Unit>::Read(KvOdbcHandle statement, SQLUSMALLINT number) {
+  if constexpr (std::is_same_v<Unit, char16_t>) {
+    return GetWholeText(statement, number, width_, value_);
+  } else {
+    return GetWholeNarrowText(statement, number, width_, value_);
+  }
 }
 
-std::wstring TextColumn::Value() const { return Platform::FromSqlWide(value_.value); }
-
-SQLRETURN NarrowTextColumn::Read(KvOdbcHandle statement, SQLUSMALLINT number) {
-  return GetWholeNarrowText(statement, number, width_, value_);
+template <typename Unit>
+std::wstring TextColumnOf<Unit>::Value() const {
+  if constexpr (std::is_same_v<Unit, char16_t>) {
+    return Platform::FromSqlWide(value_.value);
+  } else {
+    std::wstring text;
+    for (char byte : value_.value) text.push_back(static_cast<wchar_t>(static_cast<unsigned char>(byte)));
+    return text;
+  }
 }
 
-std::wstring NarrowTextColumn::Value() const {
-  std::wstring text;
-  for (char byte : value_.value) text.push_back(static_cast<wchar_t>(static_cast<unsigned char>(byte)));
-  return text;
-}
+template class TextColumnOf<char16_t>;
+template class TextColumnOf<char>;
 
 SQLRETURN IntegerColumn::Read(KvOdbcHandle statement, SQLUSMALLINT number) {
   return GetInteger(statement, number, value_);

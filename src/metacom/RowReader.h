@@ -31,31 +31,23 @@ class ResultColumn {
   virtual bool IsNull() const = 0;
 };
 
-// Wide text (UTF-16 units, as the driver counts them); `width` characters is the column's width.
-class TextColumn : public ResultColumn {
+// Text of `Unit`s: wide (UTF-16 units, as the driver counts them) or 8-bit, read as Latin-1
+// characters; `width` units is the column's width.
+template <typename Unit>
+class TextColumnOf final : public ResultColumn {
  public:
-  explicit TextColumn(std::size_t width) : width_(width) {}
+  explicit TextColumnOf(std::size_t width) : width_(width) {}
   SQLRETURN Read(KvOdbcHandle statement, SQLUSMALLINT number) override;
   bool IsNull() const override { return value_.isNull; }
   std::wstring Value() const;
 
  private:
   std::size_t width_;
-  ColumnValue<std::u16string> value_;
+  ColumnValue<std::basic_string<Unit>> value_;
 };
 
-// 8-bit text, read as Latin-1 characters; `width` bytes is the column's width.
-class NarrowTextColumn : public ResultColumn {
- public:
-  explicit NarrowTextColumn(std::size_t width) : width_(width) {}
-  SQLRETURN Read(KvOdbcHandle statement, SQLUSMALLINT number) override;
-  bool IsNull() const override { return value_.isNull; }
-  std::wstring Value() const;
-
- private:
-  std::size_t width_;
-  ColumnValue<std::string> value_;
-};
+using TextColumn = TextColumnOf<char16_t>;
+using NarrowTextColumn = TextColumnOf<char>;
 
 // A 32-bit signed integer.
 class IntegerColumn : public ResultColumn {

@@ -208,6 +208,28 @@ void FetchAndWriteDiagnostic(SQLRETURN result, SQLSMALLINT bufferLength, const M
   });
 }
 
+// A request that names a column and a buffer for it (SQLBindCol, SQLGetData): the statement, the
+// column, the C type, and the room the server gives a value of it.
+struct ColumnBufferRequest {
+  std::int32_t statement = 0;
+  std::uint16_t column = 0;
+  SQLSMALLINT cType = 0;
+  std::uint64_t capacity = 0;
+};
+
+ColumnBufferRequest ReadColumnBufferRequest(BufferView& fields) {
+  ColumnBufferRequest request;
+  request.statement = fields.Read<std::int32_t>();
+  request.column = fields.Read<std::uint16_t>();
+  request.cType = fields.Read<std::int16_t>();
+  fields.Read<std::uint16_t>();  // the descriptor repeats the column
+  const auto bufferLength = fields.Read<std::int32_t>();
+  fields.Read<std::int16_t>();  // and the C type
+  request.capacity = std::min(ValueCapacity(request.cType, static_cast<std::uint64_t>(std::max(bufferLength, 0))),
+                              kLargestValueBuffer);
+  return request;
+}
+
 // Whether a column of the statement's result has no buffer bound: its values are read with
 // SQLGetData then. A result whose columns cannot be counted counts as one.
 bool HasUnboundColumn(IKvOdbcBackEnd& odbc, const ServerStatement& statement) {
@@ -517,22 +539,15 @@ void ShmRequestHandler::AllocStmt(BufferView& fields, const MessageBuffer& out) 
 }
 
 void ShmRequestHandler::BindCol(BufferView& fields, const MessageBuffer& out) {
-  const auto handle = fields.Read<std::int32_t>();
-  const auto column = fields.Read<std::uint16_t>();
-  const auto targetType = fields.Read<std::int16_t>();
-  fields.Read<std::uint16_t>();  // the descriptor repeats the column
-  const auto bufferLength = fields.Read<std::int32_t>();
-  fields.Read<std::int16_t>();  // and the C type
-  const std::shared_ptr<ServerStatement> statement = handles_.FindStatement(handle);
+  const ColumnBufferRequest request = ReadColumnBufferRequest(fields);
+  const std::shared_ptr<ServerStatement> statement = handles_.FindStatement(request.statement);
   SQLRETURN result = SQL_INVALID_HANDLE;
   if (statement != nullptr) {
-    const std::uint64_t capacity =
-        std::min(ValueCapacity(targetType, static_cast<std::uint64_t>(std::max(bufferLength, 0))), kLargestValueBuffer);
-    auto buffer = std::make_unique<ServerBuffer>(targetType, capacity);
-    result = odbc_.SQLBindCol(statement->native, column, targetType, buffer->Data(), static_cast<SQLLEN>(capacity),
-                              buffer->Indicator());
+    auto buffer = std::make_unique<ServerBuffer>(request.cType, request.capacity);
+    result = odbc_.SQLBindCol(statement->native, request.column, request.cType, buffer->Data(),
+                              static_cast<SQLLEN>(request.capacity), buffer->Indicator());
     // The earlier buffer stays while the driver may still point at it.
-    if (Succeeded(result)) statement->columns[column] = std::move(buffer);
+    if (Succeeded(result)) statement->columns[request.column] = std::move(buffer);
   }
   WriteReply(out, [&](BufferView& reply) { reply.Write<std::int16_t>(result); });
 }
@@ -858,29 +873,22 @@ void ShmRequestHandler::GetConnectAttrW(BufferView& fields, const MessageBuffer&
 }
 
 void ShmRequestHandler::GetData(BufferView& fields, const MessageBuffer& out) {
-  const auto handle = fields.Read<std::int32_t>();
-  const auto column = fields.Read<std::uint16_t>();
-  const auto targetType = fields.Read<std::int16_t>();
-  fields.Read<std::uint16_t>();  // the descriptor repeats the column
-  const auto bufferLength = fields.Read<std::int32_t>();
-  fields.Read<std::int16_t>();  // and the C type
-  const std::shared_ptr<ServerStatement> statement = handles_.FindStatement(handle);
+  const ColumnBufferRequest request = ReadColumnBufferRequest(fields);
+  const std::shared_ptr<ServerStatement> statement = handles_.FindStatement(request.statement);
   SQLRETURN result = SQL_INVALID_HANDLE;
-  const std::uint64_t capacity =
-      std::min(ValueCapacity(targetType, static_cast<std::uint64_t>(std::max(bufferLength, 0))), kLargestValueBuffer);
-  ServerBuffer buffer(targetType, capacity);
+  ServerBuffer buffer(request.cType, request.capacity);
   if (statement != nullptr) {
     // Each call moves on in the value: its reply must find room. A part whose length the driver
     // does not report is sent with the whole buffer, where nothing but the driver's terminator is
     // zero past the text, so the client finds its end as it would in its own buffer.
     ReserveReply(out, sizeof(std::int16_t) + buffer.MaxWrittenSize());
-    std::memset(buffer.Data(), 0xFF, capacity);
-    result = odbc_.SQLGetData(statement->native, column, targetType, buffer.Data(), static_cast<SQLLEN>(capacity),
-                              buffer.Indicator());
+    std::memset(buffer.Data(), 0xFF, request.capacity);
+    result = odbc_.SQLGetData(statement->native, request.column, request.cType, buffer.Data(),
+                              static_cast<SQLLEN>(request.capacity), buffer.Indicator());
   }
   WriteReply(out, [&](BufferView& reply) {
     reply.Write<std::int16_t>(result);
-    if (Succeeded(result)) buffer.WriteValue(reply, column);
+    if (Succeeded(result)) buffer.WriteValue(reply, request.column);
   });
 }
 

@@ -339,6 +339,12 @@ std::vector<std::vector<std::string>> JobRunnerFixture::Query(const std::string&
   return TakeRows(statement);
 }
 
+std::vector<std::vector<std::string>> JobRunnerFixture::TaskOutcome(const std::string& task) {
+  return Query("SELECT wtr_run_status, wtr_return_msg FROM kv_wrk_task_log WHERE wtr_name = '" + task +
+               "' UNION ALL SELECT wtr_run_status, wtr_return_msg FROM kv_wrk_task_run WHERE wtr_name = '" + task +
+               "'");
+}
+
 bool JobRunnerFixture::RunJobOfTasks(const std::string& job, const std::vector<JobTask>& tasks) {
   Repository::RepositorySeed seed(Repository(), "main");
   const int key = seed.AddJob({.name = job});

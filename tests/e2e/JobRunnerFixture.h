@@ -155,6 +155,8 @@ class JobRunnerFixture {
   // The log that a job thread of the command lines above writes, named after the job's key.
   std::string JobLogText(int jobKey, int jobThread = 0) const;
   std::vector<std::vector<std::string>> Query(const std::string& sql);
+  // The run status and return message of the task of that name, from the run table or the log.
+  std::vector<std::vector<std::string>> TaskOutcome(const std::string& task);
   // `sql` run by `userName` in a session of the test data source over the warehouse database
   // "dw" (dw.db in the folder, made when missing); its rows as text.
   std::vector<std::vector<std::string>> Warehouse(const std::string& sql, const std::string& userName = "kvuser") const;

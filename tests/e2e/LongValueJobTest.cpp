@@ -24,7 +24,6 @@ namespace {
 namespace ActionType = Repository::ActionType;
 namespace ObjectType = Repository::ObjectType;
 using ::testing::Contains;
-using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using Rows = std::vector<std::vector<std::string>>;
 
@@ -94,12 +93,6 @@ class LongValueJobTest : public ::testing::Test {
             ObjectType::LoadTable, ActionType::Load);
   }
 
-  // The task's status and return message.
-  Rows Outcome(const std::string& task) {
-    return fixture_.Query("SELECT wtr_run_status, wtr_return_msg FROM kv_wrk_task_log WHERE wtr_name = '" + task +
-                          "' UNION ALL SELECT wtr_run_status, wtr_return_msg FROM kv_wrk_task_run WHERE wtr_name = '" +
-                          task + "'");
-  }
 
   void RunJob() {
     auto words = WithOptionValue(fixture_.JobCommandLine("Long", job_, 1, 0), "--work-dir", Work().string());
@@ -202,11 +195,11 @@ TEST_F(LongValueJobTest, AStoredTextOfAnyLengthIsReadWholeAndActsWholeOrIsRefuse
 
   for (const LongRoad& road : roads) {
     SCOPED_TRACE(road.task);
-    const Rows outcome = Outcome(road.task);
+    const Rows outcome = fixture_.TaskOutcome(road.task);
     ASSERT_EQ(outcome.size(), 1u);
     EXPECT_EQ(outcome[0][0], road.status) << outcome[0][1];
     EXPECT_THAT(outcome[0][1], StartsWith(road.message));
-    const Rows control = Outcome(road.task + kControlSuffix);
+    const Rows control = fixture_.TaskOutcome(road.task + kControlSuffix);
     ASSERT_EQ(control.size(), 1u);
     EXPECT_EQ(control[0][0], "C") << control[0][1];
     EXPECT_THAT(control[0][1], StartsWith(road.done));

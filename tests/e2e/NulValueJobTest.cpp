@@ -99,12 +99,6 @@ class NulValueJobTest : public ::testing::Test {
     return lines;
   }
 
-  // The task's status and return message.
-  Rows Outcome(const std::string& task) {
-    return fixture_.Query("SELECT wtr_run_status, wtr_return_msg FROM kv_wrk_task_log WHERE wtr_name = '" + task +
-                          "' UNION ALL SELECT wtr_run_status, wtr_return_msg FROM kv_wrk_task_run WHERE wtr_name = '" +
-                          task + "'");
-  }
   // The messages of the task's audit and error rows.
   std::vector<std::string> Reported(const std::string& task) {
     std::vector<std::string> messages;
@@ -150,7 +144,7 @@ class NulValueJobTest : public ::testing::Test {
   // The NUL case's task failed: its return message holds `message`, an audit or error row names
   // what held the NUL (`reason`).
   void ExpectRefused(const std::string& task, const std::string& message, const std::string& reason) {
-    const Rows outcome = Outcome(task);
+    const Rows outcome = fixture_.TaskOutcome(task);
     ASSERT_EQ(outcome.size(), 1u) << task;
     const std::vector<std::string> reported = Reported(task);
     EXPECT_EQ(outcome[0][0], "E") << task << ": " << outcome[0][1] << "\n" << ::testing::PrintToString(reported);
@@ -159,7 +153,7 @@ class NulValueJobTest : public ::testing::Test {
   }
   // The control's task completed, its return message beginning with `message`.
   void ExpectDone(const std::string& task, const std::string& message) {
-    const Rows outcome = Outcome(task);
+    const Rows outcome = fixture_.TaskOutcome(task);
     ASSERT_EQ(outcome.size(), 1u) << task;
     EXPECT_EQ(outcome[0][0], "C") << task << ": " << outcome[0][1] << "\n"
                                   << ::testing::PrintToString(Reported(task));
