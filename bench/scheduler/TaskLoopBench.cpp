@@ -93,7 +93,7 @@ double ProcedureCallSeconds(const Testing::JobRunnerFixture& fixture) {
   constexpr int kCalls = 200;
   const auto start = Clock::now();
   for (int i = 0; i < kCalls; ++i) {
-    ProcedureOutputs outputs({L"Result status unknown", L"1"}, 1024);
+    ProcedureOutputs outputs = ProcedureOutputs::CallFormResult();
     outputs.Call(statement, call);
     SQLFreeStmt(statement, SQL_CLOSE);
     SQLFreeStmt(statement, SQL_RESET_PARAMS);

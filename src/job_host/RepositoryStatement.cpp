@@ -10,16 +10,8 @@
 namespace Kelvarin {
 namespace {
 
-std::vector<SQLWCHAR> WideBuffer(const std::wstring& preset, std::size_t characters) {
-  std::vector<SQLWCHAR> buffer(characters + 1, 0);
-  std::u16string units = Platform::ToSqlWide(preset);
-  std::copy_n(units.begin(), std::min(units.size(), characters), buffer.begin());
-  return buffer;
-}
-
-std::wstring BufferText(const std::vector<SQLWCHAR>& buffer, SQLLEN indicator) {
-  return BoundText(buffer.data(), buffer.size() - 1, indicator);
-}
+// Room for an output: the longest VARCHAR of the repository's database.
+constexpr std::size_t kOutputCharacters = 64000;
 
 }  // namespace
 
@@ -124,15 +116,26 @@ std::size_t RepositoryRead::BindInteger() {
 
 std::size_t RepositoryRead::BindText(std::size_t characters) {
   Column column;
-  column.isText = true;
-  column.text.assign(characters + 1, 0);
+  column.width = std::max<std::size_t>(characters, 1);
   columns_.push_back(std::move(column));
   return columns_.size();
 }
 
 void RepositoryRead::Reset() {
   SQLFreeStmt(statement_, SQL_CLOSE);
+  // Read with SQLGetData: no column of the statement may keep a buffer bound.
   SQLFreeStmt(statement_, SQL_UNBIND);
+}
+
+SQLRETURN RepositoryRead::ReadRow() {
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    Column& column = columns_[i];
+    const auto number = static_cast<SQLUSMALLINT>(i + 1);
+    const SQLRETURN rc = column.width > 0 ? GetWholeText(statement_, number, column.width, column.text)
+                                          : GetInteger(statement_, number, column.integer);
+    if (!Succeeded(rc)) return rc;
+  }
+  return SQL_SUCCESS;
 }
 
 RepositoryRead::Outcome RepositoryRead::Run(const std::wstring& text, const std::function<void()>& onRow) {
@@ -143,19 +146,10 @@ RepositoryRead::Outcome RepositoryRead::Run(const std::wstring& text, const std:
     Reset();
     return Outcome::ExecuteFailed;
   }
-  for (std::size_t i = 0; i < columns_.size(); ++i) {
-    Column& column = columns_[i];
-    auto number = static_cast<SQLUSMALLINT>(i + 1);
-    if (column.isText) {
-      SQLBindCol(statement_, number, SQL_C_WCHAR, column.text.data(),
-                 static_cast<SQLLEN>(column.text.size() * sizeof(SQLWCHAR)), &column.indicator);
-    } else {
-      SQLBindCol(statement_, number, SQL_C_SLONG, &column.integer, sizeof column.integer, &column.indicator);
-    }
-  }
   while (true) {
     SQLRETURN rc = SQLFetch(statement_);
     if (rc == SQL_NO_DATA) break;
+    if (Succeeded(rc)) rc = ReadRow();
     if (!Succeeded(rc)) {
       diagnostic_ = ReadFirstDiagnostic(environment_, connection_, statement_);
       Reset();
@@ -169,33 +163,39 @@ RepositoryRead::Outcome RepositoryRead::Run(const std::wstring& text, const std:
 }
 
 std::int32_t RepositoryRead::Integer(std::size_t column) const {
-  const Column& c = columns_.at(column - 1);
-  return rows_ == 0 || c.indicator == SQL_NULL_DATA ? 0 : c.integer;
+  return rows_ == 0 ? 0 : columns_.at(column - 1).integer.value;
 }
 
 std::wstring RepositoryRead::Text(std::size_t column) const {
-  const Column& c = columns_.at(column - 1);
-  return rows_ == 0 ? std::wstring() : BufferText(c.text, c.indicator);
+  return rows_ == 0 ? std::wstring() : Platform::FromSqlWide(columns_.at(column - 1).text.value);
 }
 
 bool RepositoryRead::IsNull(std::size_t column) const {
-  return rows_ == 0 || columns_.at(column - 1).indicator == SQL_NULL_DATA;
+  const Column& c = columns_.at(column - 1);
+  return rows_ == 0 || (c.width > 0 ? c.text.isNull : c.integer.isNull);
 }
 
-ProcedureOutputs::ProcedureOutputs(std::vector<std::wstring> presets, std::size_t characters) {
-  for (const std::wstring& preset : presets) {
-    Output output;
-    output.buffer = WideBuffer(preset, characters);
+ProcedureOutputs::ProcedureOutputs(const std::vector<Output>& outputs) {
+  for (const Output& output : outputs) {
+    Bound bound;
+    bound.name = output.name;
+    bound.buffer.assign(kOutputCharacters + 1, 0);
+    const std::u16string units = Platform::ToSqlWide(output.preset);
+    const std::size_t preset = std::min(units.size(), kOutputCharacters);
+    std::copy_n(units.begin(), preset, bound.buffer.begin());
     // An output the call leaves as it is reads as its preset, no more: the text is read whole.
-    output.indicator =
-        static_cast<SQLLEN>(std::min(Platform::ToSqlWide(preset).size(), characters) * sizeof(SQLWCHAR));
-    outputs_.push_back(std::move(output));
+    bound.indicator = static_cast<SQLLEN>(preset * sizeof(SQLWCHAR));
+    outputs_.push_back(std::move(bound));
   }
+}
+
+ProcedureOutputs ProcedureOutputs::CallFormResult() {
+  return ProcedureOutputs({{L"message", L"Result status unknown"}, {L"status", L"1"}});
 }
 
 SQLRETURN ProcedureOutputs::Call(KvOdbcHandle statement, const std::wstring& text) {
   for (std::size_t i = 0; i < outputs_.size(); ++i) {
-    Output& output = outputs_[i];
+    Bound& output = outputs_[i];
     SQLBindParameter(statement, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_OUTPUT, SQL_C_WCHAR, SQL_VARCHAR, 0, 0,
                      output.buffer.data(), static_cast<SQLLEN>(output.buffer.size() * sizeof(SQLWCHAR)),
                      &output.indicator);
@@ -203,9 +203,29 @@ SQLRETURN ProcedureOutputs::Call(KvOdbcHandle statement, const std::wstring& tex
   return ExecuteText(statement, text);
 }
 
+std::optional<std::wstring> ProcedureOutputs::Refusal() const {
+  for (const Bound& output : outputs_) {
+    if (output.indicator == SQL_NULL_DATA) continue;
+    if (output.indicator == SQL_NO_TOTAL) {
+      return L"The output " + output.name + L" of the call came back without its length, so it cannot be known "
+             L"whole: the call's outputs are not used.";
+    }
+    const auto characters = static_cast<std::size_t>(output.indicator) / sizeof(SQLWCHAR);
+    if (characters > kOutputCharacters) {
+      return L"The output " + output.name + L" of the call is " + std::to_wstring(characters) +
+             L" characters long, more than the " + std::to_wstring(kOutputCharacters) +
+             L" it can return: the call's outputs are not used.";
+    }
+  }
+  return std::nullopt;
+}
+
 std::wstring ProcedureOutputs::Value(std::size_t index) const {
-  const Output& output = outputs_.at(index);
-  return BufferText(output.buffer, output.indicator);
+  const Bound& output = outputs_.at(index);
+  if (output.indicator == SQL_NULL_DATA) return {};
+  const std::size_t characters =
+      std::min(static_cast<std::size_t>(std::max<SQLLEN>(output.indicator, 0)) / sizeof(SQLWCHAR), kOutputCharacters);
+  return Platform::FromSqlWide(output.buffer.data(), static_cast<std::ptrdiff_t>(characters));
 }
 
 }  // namespace Kelvarin

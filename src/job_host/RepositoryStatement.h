@@ -1,8 +1,7 @@
 #pragma once
 // Statements of the job thread and the job classes on the repository connections, in the shapes
-// they use again and again: a read that binds a few integer and text columns and fetches every
-// row, a procedure call with wide-text output parameters, and the first diagnostic record of a
-// failure.
+// they use again and again: a read of a few integer and text columns that fetches every row, a
+// procedure call with wide-text output parameters, and the first diagnostic record of a failure.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "odbc_client/ColumnData.h"
 #include "odbc_client/KvOdbcHandle.h"
 #include "odbc_client/OdbcTypes.h"
 
@@ -93,9 +93,10 @@ class DataStatement {
 };
 
 // One read on a caller's statement. Columns are declared in select-list order; Run executes,
-// binds, fetches every row (calling `onRow` after each) and leaves the cursor closed and the
-// columns unbound. After Run the bound values are the last row's: a NULL integer reads 0, a NULL
-// text empty.
+// fetches every row, reads each of its columns whole (ColumnData.h: a text of any length, a NUL
+// inside it kept), calls `onRow` after each row, and leaves the cursor closed. A text column's
+// `characters` is its width, the room of the first part read: a longer value is read whole all
+// the same. After Run the values are the last row's: a NULL integer reads 0, a NULL text empty.
 class RepositoryRead {
  public:
   enum class Outcome { Done, ExecuteFailed, FetchFailed };
@@ -109,7 +110,6 @@ class RepositoryRead {
   Outcome Run(const std::wstring& text, const std::function<void()>& onRow = {});
 
   std::int32_t Integer(std::size_t column) const;
-  // Every character the driver counted, a NUL among them.
   std::wstring Text(std::size_t column) const;
   bool IsNull(std::size_t column) const;
   std::size_t RowCount() const { return rows_; }
@@ -118,12 +118,13 @@ class RepositoryRead {
 
  private:
   struct Column {
-    bool isText = false;
-    SQLINTEGER integer = 0;
-    std::vector<SQLWCHAR> text;
-    SQLLEN indicator = 0;
+    std::size_t width = 0;  // 0 for an integer
+    ColumnValue<SQLINTEGER> integer;
+    ColumnValue<std::u16string> text;
   };
   void Reset();
+  // Reads the columns of the fetched row; the first failure's code.
+  SQLRETURN ReadRow();
 
   KvOdbcHandle environment_;
   KvOdbcHandle connection_;
@@ -134,23 +135,35 @@ class RepositoryRead {
 };
 
 // The wide-text output parameters of a procedure call, bound as VARCHAR outputs 1, 2, ... in
-// order, each preset to its starting value.
+// order, each preset to its starting value. An output cannot be read in parts: each has room for
+// the longest VARCHAR of the repository's database (64,000 characters), and one that the call
+// returned longer (or of a length the driver does not report) is refused, never used cut.
 class ProcedureOutputs {
  public:
-  // `characters` of room for each (the buffer holds one more for the terminator).
-  ProcedureOutputs(std::vector<std::wstring> presets, std::size_t characters);
+  struct Output {
+    std::wstring name;  // as a refusal names it
+    std::wstring preset;
+  };
+  explicit ProcedureOutputs(const std::vector<Output>& outputs);
+  // The outputs of a procedure's call form ("call <name>(...,?,?)"): the message, preset to
+  // "Result status unknown", then the status, preset to "1".
+  static ProcedureOutputs CallFormResult();
 
   // Binds the outputs and executes the call; the outputs hold what the call returned.
   SQLRETURN Call(KvOdbcHandle statement, const std::wstring& text);
-  // An output returned as NULL reads empty; a value is cut to the buffer's room.
+  // After a call that succeeded: the refusal of the first output returned longer than its room,
+  // with its name and length; nothing when each is whole. A refused call's outputs are not used.
+  std::optional<std::wstring> Refusal() const;
+  // An output returned as NULL reads empty.
   std::wstring Value(std::size_t index) const;
 
  private:
-  struct Output {
+  struct Bound {
+    std::wstring name;
     std::vector<SQLWCHAR> buffer;
     SQLLEN indicator = 0;
   };
-  std::vector<Output> outputs_;
+  std::vector<Bound> outputs_;
 };
 
 }  // namespace Kelvarin

@@ -177,7 +177,7 @@ bool CObjLoadTeraCom::ReadFileLoadColumns(FileLoadRun& run) {
     column.dataType = read.Text(dataType);
     column.transformCode = Platform::Trim(RemoveDashComments(read.Text(code)));
     column.sourceColumn = read.Text(source);
-    column.nullIf = GetFixedWidthValue(read.Text(attributes), L"NULLIF=", 4).value_or(L"").substr(0, kColumnNameLength);
+    column.nullIf = GetFixedWidthValue(read.Text(attributes), L"NULLIF=", 4).value_or(L"");
     column.format = read.Text(format);
     column.transformType = read.Text(transformType);
     run.columns.push_back(std::move(column));

@@ -9,6 +9,7 @@
 #include "loads/UtilityScriptNames.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/LogonValueRefusals.h"
+#include "metacom/RowReader.h"
 #include "metacom/SqlComments.h"
 #include "metacom/SqlLiteral.h"
 #include "odbc_client/KvOdbcDispatcher.h"
@@ -25,6 +26,7 @@ namespace {
 using Platform::Format;
 
 constexpr SQLSMALLINT kMostSourceColumns = 2048;
+// The first read of a source value; a longer one is read whole.
 constexpr std::size_t kSourceValueLength = 4000;
 constexpr SQLINTEGER kBadDateFormatError = 1861;
 
@@ -43,13 +45,6 @@ bool IsTextDriver(KvOdbcHandle connection) {
                                    L" )";
   return description.find(L"TEXT") != std::wstring::npos || description.find(L"Text") != std::wstring::npos;
 }
-
-struct SourceColumnBuffer {
-  std::vector<SQLWCHAR> text = std::vector<SQLWCHAR>(kSourceValueLength + 1);
-  SQLLEN indicator = 0;
-
-  std::wstring Value() const { return BoundText(text.data(), kSourceValueLength, indicator); }
-};
 
 }  // namespace
 
@@ -202,10 +197,11 @@ bool CObjLoadTeraCom::OdbcTransferLoad(const LoadTableRow& row, const TransferRu
   SQLSMALLINT columnCount = 0;
   SQLNumResultCols(source.statement, &columnCount);
   if (columnCount > kMostSourceColumns) return Fail(Format(L"Sorry can only process %d columns max.", kMostSourceColumns));
-  std::vector<SourceColumnBuffer> buffers(static_cast<std::size_t>(std::max<SQLSMALLINT>(columnCount, 0)));
-  for (std::size_t i = 0; i < buffers.size(); ++i) {
-    SQLBindCol(source.statement, static_cast<SQLUSMALLINT>(i + 1), SQL_C_WCHAR, buffers[i].text.data(),
-               static_cast<SQLLEN>(buffers[i].text.size() * sizeof(SQLWCHAR)), &buffers[i].indicator);
+  std::vector<std::unique_ptr<TextColumn>> values;
+  RowReader reader(source.statement, {});
+  for (SQLSMALLINT i = 0; i < columnCount; ++i) {
+    values.push_back(std::make_unique<TextColumn>(kSourceValueLength));
+    reader.Add(*values.back(), static_cast<SQLUSMALLINT>(i + 1));
   }
   if (!missing.empty()) {
     audit += L"\r\n" + std::wstring(row.missingColumnAction == L"W"   ? L"Warning: "
@@ -217,17 +213,17 @@ bool CObjLoadTeraCom::OdbcTransferLoad(const LoadTableRow& row, const TransferRu
   const std::wstring& head = run.insertHead;
   OwnedStatement insert(frame->connection1);
   std::int32_t inserted = 0;
-  while (!buffers.empty()) {
-    const SQLRETURN fetched = SQLFetch(source.statement);
+  while (!values.empty()) {
+    const SQLRETURN fetched = reader.Fetch();
     if (fetched == SQL_NO_DATA) break;
     if (!Succeeded(fetched)) {
       return Fail(L"Unexpected error during data fetch. Aborting...\n" +
                   ReadFirstDiagnostic(source.environment, source.connection, source.statement).message);
     }
     DataStatement statement(head);
-    for (std::size_t m = 0; m < buffers.size(); ++m) {
+    for (std::size_t m = 0; m < values.size(); ++m) {
       if (m > 0) statement.Sql(L",");
-      const std::wstring value = buffers[m].Value();
+      const std::wstring value = values[m]->Value();
       // Every source value is data, a derived date value as well: a value of the source never
       // becomes SQL text of the warehouse, and it arrives as the source holds it, a NUL in it too.
       if (value.empty()) {

@@ -1,7 +1,7 @@
 // The connection reader (kv_dbc_connect with its targets), the database of a connection and
 // the default schema of a database type.
 
-#include "metacom/BoundColumns.h"
+#include "metacom/RowReader.h"
 #include "metacom/ConnectionAttributes.h"
 #include "metacom/EnumerationTexts.h"
 #include "metacom/KvlMetaCom.h"
@@ -102,14 +102,14 @@ CKvlMetaCom::ConnectionReadOutcome CKvlMetaCom::ReadConnection(structKvlConnecti
   TextColumn workDir(256), databaseHome(256);
   TextColumn preLogin(64), loginPrompt(64), passwordPrompt(64), postLogin(64), commandPrompt(64);
   TextColumn telnet(4000), attributes(4000), connectString(4000), server(4000), authentication(4000);
-  BindColumns(statement.Handle(),
-              {&key, &name, &type, &method, &hostId, &dblinkId, &databaseId, &odbcSource, &extractUser,
-               &extractPassword, &adminUser, &adminPassword, &workDir, &databaseHome, &preLogin, &loginPrompt,
-               &passwordPrompt, &postLogin, &commandPrompt, &telnet, &attributes, &connectString, &server,
-               &wizardSetKey, &databaseType, &authentication});
+  RowReader reader(statement.Handle(),
+                   {&key, &name, &type, &method, &hostId, &dblinkId, &databaseId, &odbcSource, &extractUser,
+                    &extractPassword, &adminUser, &adminPassword, &workDir, &databaseHome, &preLogin, &loginPrompt,
+                    &passwordPrompt, &postLogin, &commandPrompt, &telnet, &attributes, &connectString, &server,
+                    &wizardSetKey, &databaseType, &authentication});
 
   int rows = 0;
-  for (SQLRETURN code; (code = SQLFetch(statement.Handle())) != SQL_NO_DATA;) {
+  for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
     if (statement.Failed(code, text, L"Attempt to read connection info has failed!\n", kReaderCheck)) {
       return ConnectionReadOutcome::Failed;
     }
@@ -226,8 +226,8 @@ bool CKvlMetaCom::ReadTargetKeys(structKvlConnection& c) {
   if (!statement.Acquire()) return false;
   if (statement.Failed(statement.Execute(text), text, kFindMessage, kReaderCheck)) return false;
   IntegerColumn targetKey;
-  BindColumns(statement.Handle(), {&targetKey});
-  for (SQLRETURN code; (code = SQLFetch(statement.Handle())) != SQL_NO_DATA;) {
+  RowReader reader(statement.Handle(), {&targetKey});
+  for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
     if (statement.Failed(code, text, L"Attempt to read connection targets has failed!\n", kReaderCheck)) return false;
     if (!targetKey.IsNull()) c.targetKeys.insert(targetKey.Value());
   }
@@ -277,8 +277,8 @@ bool CKvlMetaCom::QueryDefaultSchemaOnTarget(std::wstring& schema, std::int32_t 
   const SQLRETURN executed = SQLExecDirectW(statement, AsSqlWChar(text), SqlTextLength(text));
   keep(executed);
   if (Succeeded(executed)) {
-    BindColumns(statement, {&answer});
-    for (SQLRETURN code; (code = SQLFetch(statement)) != SQL_NO_DATA;) {
+    RowReader reader(statement, {&answer});
+    for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
       keep(code);
       if (!Succeeded(code)) break;
       schema = answer.Value();

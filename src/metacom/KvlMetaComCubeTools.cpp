@@ -6,11 +6,11 @@
 #include <system_error>
 
 #include "metacom/AttributeOptions.h"
-#include "metacom/BoundColumns.h"
 #include "metacom/EnumerationTexts.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/KvlMetaComPooledStatement.h"
 #include "metacom/MetadataSettings.h"
+#include "metacom/RowReader.h"
 #include "metacom/SqlLiteral.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Files.h"
@@ -33,17 +33,16 @@ struct CubeTool {
   bool obsolete = false;
 };
 
-// Runs the query and fetches its first row into the columns; false on an error or no row. The
-// cursor is closed and the columns unbound whatever happened.
+// Runs the query and reads its first row into the columns; false on an error or no row. The
+// cursor is closed whatever happened.
 bool FetchFirstRow(CKvlMetaCom::PooledStatement& statement, const std::wstring& text,
-                   std::initializer_list<BoundColumn*> columns) {
+                   std::initializer_list<ResultColumn*> columns) {
   bool fetched = Succeeded(statement.Execute(text));
   if (fetched) {
-    BindColumns(statement.Handle(), columns);
-    fetched = Succeeded(SQLFetch(statement.Handle()));
+    RowReader reader(statement.Handle(), columns);
+    fetched = Succeeded(reader.Fetch());
   }
   SQLFreeStmt(statement.Handle(), SQL_CLOSE);
-  SQLFreeStmt(statement.Handle(), SQL_UNBIND);
   return fetched;
 }
 

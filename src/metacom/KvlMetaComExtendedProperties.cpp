@@ -1,7 +1,7 @@
 // Extended-property tokens ("$KVL_EXP_" name "$") and the repository's names of the system
 // columns.
 
-#include "metacom/BoundColumns.h"
+#include "metacom/RowReader.h"
 #include "metacom/DollarTokens.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/KvlMetaComPooledStatement.h"
@@ -70,8 +70,8 @@ std::wstring CKvlMetaCom::GetExtendedPropertyValue(std::wstring propertyName, st
   // Every failure reads as "not found": the token stays in the text.
   if (!Succeeded(statement.Execute(text))) return {};
   TextColumn value(4000);
-  BindColumns(statement.Handle(), {&value});
-  const SQLRETURN fetched = SQLFetch(statement.Handle());
+  RowReader reader(statement.Handle(), {&value});
+  const SQLRETURN fetched = reader.Fetch();
   statement.Release();
   if (!Succeeded(fetched)) return {};
   found = true;
@@ -97,7 +97,7 @@ bool CKvlMetaCom::LoadDefaultColumnNames(DefaultColumnNames& names) {
   const OdbcErrorCheck check{true, true, true, true, true};
   if (statement.Failed(statement.Execute(text), text, message, check)) return false;
   TextColumn object(64), name(256), prefix(64), postfix(64);
-  BindColumns(statement.Handle(), {&object, &name, &prefix, &postfix});
+  RowReader reader(statement.Handle(), {&object, &name, &prefix, &postfix});
 
   // The key column of the table a name stands for, when it names a fact or dimension table.
   const auto keyColumnOf = [this](const std::wstring& tableName) {
@@ -111,7 +111,7 @@ bool CKvlMetaCom::LoadDefaultColumnNames(DefaultColumnNames& names) {
     }
     return key.empty() ? tableName + L"_key" : key;
   };
-  for (SQLRETURN code; (code = SQLFetch(statement.Handle())) != SQL_NO_DATA;) {
+  for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
     if (statement.Failed(code, text, message, check)) return false;
     const std::wstring kind = object.Value();
     const std::wstring value = name.Value();

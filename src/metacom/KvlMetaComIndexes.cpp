@@ -2,12 +2,12 @@
 
 #include <ctime>
 
-#include "metacom/BoundColumns.h"
 #include "metacom/EnumerationTexts.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/KvlMetaComPooledStatement.h"
 #include "metacom/MetadataSettings.h"
 #include "metacom/ObjectTypes.h"
+#include "metacom/RowReader.h"
 #include "metacom/SqlDialect.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Text.h"
@@ -75,8 +75,8 @@ bool CKvlMetaCom::GetIndexHeaders(bool byIndexKey, IndexList& list, bool preDrop
   }
   TextColumn name(64), preDrop(1), frequency(64);
   IntegerColumn key;
-  BindColumns(statement.Handle(), {&name, &key, &preDrop, &frequency});
-  for (SQLRETURN code; (code = SQLFetch(statement.Handle())) != SQL_NO_DATA;) {
+  RowReader reader(statement.Handle(), {&name, &key, &preDrop, &frequency});
+  for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
     if (statement.Failed(code, text, L"Attempt to read indexes has failed!\n", kReaderCheck)) return false;
     const std::wstring indexName = name.Value();
     if (indexName.empty() || key.Value() <= 0) continue;
@@ -104,8 +104,8 @@ bool CKvlMetaCom::LookupIndexOwner(structKvlObject& object) {
       return false;
     }
     IntegerColumn key;
-    BindColumns(statement.Handle(), {&key});
-    const SQLRETURN fetched = SQLFetch(statement.Handle());
+    RowReader reader(statement.Handle(), {&key});
+    const SQLRETURN fetched = reader.Fetch();
     if (fetched != SQL_NO_DATA &&
         !statement.Failed(fetched, text, L"Attempt to read index owner has failed!\n", kReaderCheck)) {
       owner = key.Value();
@@ -133,10 +133,10 @@ bool CKvlMetaCom::GetExportSourceTable(std::int32_t exportKey, std::set<std::wst
                             Format(L"kv_export_col WHERE ec_obj_key = %d ORDER BY ec_order", exportKey) +
                             settings.statementTerminator;
   TextColumn table(64);
-  BindColumns(statement.Handle(), {&table});
+  RowReader reader(statement.Handle(), {&table});
   const SQLRETURN executed = statement.Execute(text);
   if (executed != SQL_SUCCESS && executed != SQL_SUCCESS_WITH_INFO) return false;
-  for (SQLRETURN code; (code = SQLFetch(statement.Handle())) != SQL_NO_DATA;) {
+  for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
     if (code != SQL_SUCCESS && code != SQL_SUCCESS_WITH_INFO) return false;
     if (!table.Value().empty()) tables.insert(table.Value());
   }

@@ -4,12 +4,12 @@
 #include <algorithm>
 
 #include "metacom/AttributeOptions.h"
-#include "metacom/BoundColumns.h"
 #include "metacom/EnumerationTexts.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/KvlMetaComPooledStatement.h"
 #include "metacom/LoadTableAttributes.h"
 #include "metacom/MetadataSettings.h"
+#include "metacom/RowReader.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Text.h"
 
@@ -40,29 +40,30 @@ bool CKvlMetaCom::GetLoadTableInfo(structKvlLoadTable& loadTable) {
     return false;
   }
 
-  TextColumn loadType(64), sourceSchema(64), sourceTable(2048), sourceColumns(4000), whereClause(2048),
-      viewName(64), viewWhere(2048), loadStatement(4000), connectionName(64), dblinkId(1024), scriptName(64),
-      preAction(1), preSql(2048), userId(1024), password(1024), fromTable(2048), viewTable(2048),
+  // The widths of the repository's columns, the first read of each value; a longer one is read whole.
+  TextColumn loadType(64), sourceSchema(64), sourceTable(4000), sourceColumns(4000), whereClause(4000),
+      viewName(64), viewWhere(4000), loadStatement(4000), connectionName(64), dblinkId(1024), scriptName(64),
+      preAction(1), preSql(4000), userId(1024), password(1024), fromTable(4000), viewTable(4000),
       viewColumns(4000), scriptCode(1), connectionTypeLetter(1), transform(1), nonMandatory(1), missingColumn(1),
       databaseId(1024), hostId(64), loadOptions(4000), connectionAttributes(4000), waitAction(1), fileName(256),
       filePath(1024), fileNameRename(256), filePathRename(1024), triggerName(256), triggerPath(1024),
       triggerNameRename(256), triggerPathRename(1024), triggerDelimiter(10), triggerPrefix(64), fileDelimiter(10),
       headerLine(1), parsed(1), procedureName(64), languageName(64);
   IntegerColumn connectionKey, scriptKey, procedureKey, fileWait, scriptConnectionKey, languageKey;
-  BindColumns(statement.Handle(),
-              {&loadType,        &sourceSchema,     &sourceTable,    &sourceColumns,     &whereClause,
-               &viewName,        &viewWhere,        &loadStatement,  &connectionName,    &dblinkId,
-               &scriptName,      &preAction,        &preSql,         &userId,            &password,
-               &fromTable,       &viewTable,        &viewColumns,    &connectionKey,     &scriptKey,
-               &scriptCode,      &connectionTypeLetter, &procedureKey, &transform,       &nonMandatory,
-               &missingColumn,   &databaseId,       &hostId,         &loadOptions,       &connectionAttributes,
-               &fileWait,        &waitAction,       &fileName,       &filePath,          &fileNameRename,
-               &filePathRename,  &triggerName,      &triggerPath,    &triggerNameRename, &triggerPathRename,
-               &triggerDelimiter, &triggerPrefix,   &fileDelimiter,  &headerLine,        &parsed,
-               &procedureName,   &scriptConnectionKey, &languageKey, &languageName});
+  RowReader reader(statement.Handle(),
+                   {&loadType,        &sourceSchema,     &sourceTable,    &sourceColumns,     &whereClause,
+                    &viewName,        &viewWhere,        &loadStatement,  &connectionName,    &dblinkId,
+                    &scriptName,      &preAction,        &preSql,         &userId,            &password,
+                    &fromTable,       &viewTable,        &viewColumns,    &connectionKey,     &scriptKey,
+                    &scriptCode,      &connectionTypeLetter, &procedureKey, &transform,       &nonMandatory,
+                    &missingColumn,   &databaseId,       &hostId,         &loadOptions,       &connectionAttributes,
+                    &fileWait,        &waitAction,       &fileName,       &filePath,          &fileNameRename,
+                    &filePathRename,  &triggerName,      &triggerPath,    &triggerNameRename, &triggerPathRename,
+                    &triggerDelimiter, &triggerPrefix,   &fileDelimiter,  &headerLine,        &parsed,
+                    &procedureName,   &scriptConnectionKey, &languageKey, &languageName});
 
   int rows = 0;
-  for (SQLRETURN code; (code = SQLFetch(statement.Handle())) != SQL_NO_DATA;) {
+  for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
     if (statement.Failed(code, text, L"Attempt to read load table has failed!\n", kReaderCheck)) return false;
     ++rows;
     structKvlLoadTable& l = loadTable;
@@ -112,7 +113,7 @@ bool CKvlMetaCom::GetLoadTableInfo(structKvlLoadTable& loadTable) {
     l.fileParsed = parsed.Value();
     l.procedureName = procedureName.Value();
     l.scriptConnectionKey = scriptConnectionKey.Value();
-    l.scriptType = ScriptType::FromLanguage(scriptCode.Value(), languageKey.Value(), languageKey.Indicator(),
+    l.scriptType = ScriptType::FromLanguage(scriptCode.Value(), languageKey.Value(), languageKey.IsNull() ? -1 : 0,
                                             languageName.Value());
   }
   statement.Release();

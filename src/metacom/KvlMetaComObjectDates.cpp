@@ -1,7 +1,7 @@
 // The repository's object-type names, the tools' log level of a connection, the object dates
 // stamped after a build, and whether the repository defines any Hive target.
 
-#include "metacom/BoundColumns.h"
+#include "metacom/RowReader.h"
 #include "metacom/EnumerationTexts.h"
 #include "metacom/GenericObjectSql.h"
 #include "metacom/KvlMetaCom.h"
@@ -37,8 +37,8 @@ bool CKvlMetaCom::LoadObjectTypeNames() {
   }
   IntegerColumn key;
   TextColumn description(64);
-  BindColumns(statement.Handle(), {&key, &description});
-  for (SQLRETURN code; (code = SQLFetch(statement.Handle())) != SQL_NO_DATA;) {
+  RowReader reader(statement.Handle(), {&key, &description});
+  for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
     if (statement.Failed(code, text, L"Attempt to read kv_obj_types has failed!\n", kReaderCheck)) return false;
     const std::optional<std::int32_t> type = key.OptionalValue();
     if (type && *type >= 0 && *type <= kLastNamedObjectType) SetRepositoryObjectTypeName(*type, description.Value());

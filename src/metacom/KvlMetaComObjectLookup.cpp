@@ -3,13 +3,13 @@
 
 #include <optional>
 
-#include "metacom/BoundColumns.h"
 #include "metacom/EnumerationTexts.h"
 #include "metacom/GenericObjectSql.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/KvlMetaComPooledStatement.h"
 #include "metacom/MetadataSettings.h"
 #include "metacom/ObjectTypes.h"
+#include "metacom/RowReader.h"
 #include "metacom/SqlDialect.h"
 #include "metacom/SqlLiteral.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
@@ -142,11 +142,11 @@ KvlObjectLookupResult CKvlMetaCom::GetObject(structKvlObject& o, const KvlObject
     }
     IntegerColumn parentKey, buildKey, updateKey;
     TextColumn tableName(kObjectNameLength), shortName(kObjectNameLength), description(kDescriptionLength);
-    BindColumns(statement.Handle(), {&parentKey, &tableName, &shortName, &description, &buildKey, &updateKey});
+    RowReader reader(statement.Handle(), {&parentKey, &tableName, &shortName, &description, &buildKey, &updateKey});
     int rows = 0;
     std::int32_t parent = 0, build = 0, update = 0;
     std::wstring table, shortText, descriptionText;
-    for (SQLRETURN code; (code = SQLFetch(statement.Handle())) != SQL_NO_DATA;) {
+    for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
       if (statement.Failed(code, text, L"Attempt to read source mapping has failed!\n", kReaderCheck)) {
         return KvlObjectLookupResult::Failed;
       }
@@ -207,12 +207,12 @@ KvlObjectLookupResult CKvlMetaCom::GetObject(structKvlObject& o, const KvlObject
     IntegerColumn key, type, targetKey, connectionKey, databaseType, targetConnectionKey;
     TextColumn name(kObjectNameLength), database(kLocationLength), schema(kLocationLength), databaseId(kLocationLength),
         attributes(kLongTextLength);
-    BindColumns(statement.Handle(), {&key, &name, &type, &targetKey, &connectionKey, &databaseType, &database,
-                                     &schema, &databaseId, &attributes, &targetConnectionKey});
+    RowReader reader(statement.Handle(), {&key, &name, &type, &targetKey, &connectionKey, &databaseType, &database,
+                                          &schema, &databaseId, &attributes, &targetConnectionKey});
     int rows = 0;
     std::wstring databaseIdText;
     std::int32_t missingConnectionKey = 0;
-    for (SQLRETURN code; (code = SQLFetch(statement.Handle())) != SQL_NO_DATA;) {
+    for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
       if (statement.Failed(code, objectText, L"Attempt to read object info has failed!\n", kReaderCheck)) {
         return KvlObjectLookupResult::Failed;
       }
@@ -283,14 +283,14 @@ KvlObjectLookupResult CKvlMetaCom::GetObject(structKvlObject& o, const KvlObject
     IntegerColumn buildKey, updateKey, getKey, scriptKey, fifthKey;
     std::array<std::unique_ptr<TextColumn>, 16> documentation;
     for (auto& column : documentation) column = std::make_unique<TextColumn>(kLongTextLength);
-    BindColumns(statement.Handle(), {&shortName, &displayName, &description, &schema, &tablespace,
-                                     &secondTablespace, &buildKey, &updateKey, &getKey, &scriptKey, &fifthKey,
-                                     &typeIndicator});
+    RowReader reader(statement.Handle(), {&shortName, &displayName, &description, &schema, &tablespace,
+                                          &secondTablespace, &buildKey, &updateKey, &getKey, &scriptKey, &fifthKey,
+                                          &typeIndicator});
     for (std::size_t i = 0; i < documentation.size(); ++i) {
-      documentation[i]->Bind(statement.Handle(), static_cast<SQLUSMALLINT>(13 + i));
+      reader.Add(*documentation[i], static_cast<SQLUSMALLINT>(13 + i));
     }
     int rows = 0;
-    for (SQLRETURN code; (code = SQLFetch(statement.Handle())) != SQL_NO_DATA;) {
+    for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
       if (statement.Failed(code, detailText, L"Attempt to read object additional info has failed!\n",
                            kReaderCheck)) {
         return KvlObjectLookupResult::Failed;
@@ -351,10 +351,10 @@ KvlObjectLookupResult CKvlMetaCom::GetObject(structKvlObject& o, const KvlObject
       return KvlObjectLookupResult::Failed;
     }
     TextColumn columnName(kObjectNameLength), dataType(kDescriptionLength), sequence(kLongTextLength);
-    BindColumns(statement.Handle(), {&columnName, &dataType, &sequence});
+    RowReader reader(statement.Handle(), {&columnName, &dataType, &sequence});
     int rows = 0;
     std::wstring sequenceText;
-    for (SQLRETURN code; (code = SQLFetch(statement.Handle())) != SQL_NO_DATA;) {
+    for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
       if (statement.Failed(code, keyText, L"Attempt to read artificial key column info has failed!\n",
                            kReaderCheck)) {
         return KvlObjectLookupResult::Failed;
@@ -408,8 +408,8 @@ void CKvlMetaCom::ReadTeradataDefaultDatabase(structKvlObject& o) {
     if (!targetOperations_->ReportSqlError(slot, executed, text, L"Attempt to find default database has failed!\n",
                                            check) &&
         Succeeded(executed)) {
-      BindColumns(statement, {&database});
-      while (Succeeded(SQLFetch(statement))) o.database = database.Value();
+      RowReader reader(statement, {&database});
+      while (Succeeded(reader.Fetch())) o.database = database.Value();
     }
     targetOperations_->ReleaseTargetConnection(slot);
   }

@@ -1,6 +1,6 @@
 // Repository parameters (dw_parameter) and the "$P" name "$" tokens that stand for them.
 
-#include "metacom/BoundColumns.h"
+#include "metacom/RowReader.h"
 #include "metacom/DollarTokens.h"
 #include "metacom/EnumerationTexts.h"
 #include "metacom/KvlMetaCom.h"
@@ -42,8 +42,8 @@ std::wstring CKvlMetaCom::GetParameterValue(std::wstring name, int& found) {
   // A failure here reads as "not found" and reports nothing.
   if (!Succeeded(statement.Execute(ParameterStatement(L"dw_parameter_value", L"=", name)))) return {};
   TextColumn value(kParameterTextLength);
-  BindColumns(statement.Handle(), {&value});
-  const SQLRETURN fetched = SQLFetch(statement.Handle());
+  RowReader reader(statement.Handle(), {&value});
+  const SQLRETURN fetched = reader.Fetch();
   statement.Release();
   if (!Succeeded(fetched)) return {};
   found = 1;
@@ -60,9 +60,9 @@ std::map<std::wstring, std::wstring> CKvlMetaCom::GetParametersLike(const std::w
   if (statement.Failed(statement.Execute(text), text, failure, check)) return {};
   TextColumn name(kParameterTextLength);
   TextColumn value(kParameterTextLength);
-  BindColumns(statement.Handle(), {&name, &value});
+  RowReader reader(statement.Handle(), {&name, &value});
   std::map<std::wstring, std::wstring> parameters;
-  for (SQLRETURN code; (code = SQLFetch(statement.Handle())) != SQL_NO_DATA;) {
+  for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
     if (statement.Failed(code, text, failure, check)) return {};
     if (name.IsNull()) continue;
     // Whole: a script's environment refuses a value that holds a NUL instead of carrying the part

@@ -1,7 +1,7 @@
 // The script readers: header (kv_scr_header) with its object's target, lines (kv_scr_line),
 // and the file extension of a script's kind (kv_script_language for user-defined languages).
 
-#include "metacom/BoundColumns.h"
+#include "metacom/RowReader.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/KvlMetaComPooledStatement.h"
 #include "metacom/MetadataSettings.h"
@@ -27,6 +27,9 @@ const wchar_t* ExtensionOfKind(wchar_t letter) {
     default: return L"";
   }
 }
+
+// A script's times are shown to the second, "YYYY-MM-DD HH:MM:SS", however precise the column.
+std::wstring ToTheSecond(const std::wstring& timestamp) { return timestamp.substr(0, 19); }
 
 }  // namespace
 
@@ -69,14 +72,15 @@ bool CKvlMetaCom::GetScriptInfo(structKvlScript& script) {
   }
   IntegerColumn key, templateKey, connectionKey, firstDatabaseType, secondDatabaseType, targetKey, languageKey;
   TextColumn name(64), lockIndicator(1), code(1), database(1024), schema(1024), targetAttributes(4000),
-      purpose(511), author(64), status(192), created(19), updated(19), compiled(19), userName(64),
+      purpose(511), author(64), status(192), created(26), updated(26), compiled(26), userName(64),
       changeKind(63), documentation3(4000), languageName(63);
-  BindColumns(statement.Handle(),
-              {&key, &name, &lockIndicator, &code, &templateKey, &connectionKey, &firstDatabaseType,
-               &secondDatabaseType, &targetKey, &database, &schema, &targetAttributes, &purpose, &author, &status,
-               &created, &updated, &compiled, &userName, &changeKind, &documentation3, &languageKey, &languageName});
+  RowReader reader(statement.Handle(),
+                   {&key, &name, &lockIndicator, &code, &templateKey, &connectionKey, &firstDatabaseType,
+                    &secondDatabaseType, &targetKey, &database, &schema, &targetAttributes, &purpose, &author, &status,
+                    &created, &updated, &compiled, &userName, &changeKind, &documentation3, &languageKey,
+                    &languageName});
   int rows = 0;
-  for (SQLRETURN fetched; (fetched = SQLFetch(statement.Handle())) != SQL_NO_DATA;) {
+  for (SQLRETURN fetched; (fetched = reader.Fetch()) != SQL_NO_DATA;) {
     if (statement.Failed(fetched, text, L"Attempt to read Script info has failed!\n", kReaderCheck)) return false;
     ++rows;
     const auto typeOrRepository = [&settings](const IntegerColumn& column) {
@@ -93,13 +97,14 @@ bool CKvlMetaCom::GetScriptInfo(structKvlScript& script) {
     script.templateKey = templateKey.Value();
     script.lockIndicator = lockIndicator.Value();
     script.scriptType =
-        ScriptType::FromLanguage(code.Value(), languageKey.Value(), languageKey.Indicator(), languageName.Value());
+        ScriptType::FromLanguage(code.Value(), languageKey.Value(), languageKey.IsNull() ? -1 : 0,
+                                 languageName.Value());
     script.purpose = purpose.Value();
     script.author = author.Value();
     script.status = status.Value();
-    script.created = created.Value();
-    script.updated = updated.Value();
-    script.compiled = compiled.Value();
+    script.created = ToTheSecond(created.Value());
+    script.updated = ToTheSecond(updated.Value());
+    script.compiled = ToTheSecond(compiled.Value());
     script.userName = userName.Value();
     script.changeKind = changeKind.Value();
     script.documentation3 = documentation3.Value();
@@ -125,8 +130,8 @@ std::wstring CKvlMetaCom::GetScriptLines(std::int32_t scriptKey) {
     return script;
   }
   TextColumn line(4000);
-  BindColumns(statement.Handle(), {&line});
-  for (SQLRETURN code; (code = SQLFetch(statement.Handle())) != SQL_NO_DATA;) {
+  RowReader reader(statement.Handle(), {&line});
+  for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
     if (statement.Failed(code, text, L"Attempt to read Script has failed!\n", kReaderCheck)) break;
     AppendScriptLine(script, line.Value());
   }
@@ -145,9 +150,10 @@ bool CKvlMetaCom::GetScriptFileKind(std::int32_t scriptKey, std::wstring& extens
 
   // The fourth column of the header row is the script type letter.
   NarrowTextColumn letter(9);
-  letter.Bind(statement.Handle(), 4);
+  RowReader reader(statement.Handle(), {});
+  reader.Add(letter, 4);
   bool found = false;
-  for (SQLRETURN code; (code = SQLFetch(statement.Handle())) != SQL_NO_DATA;) {
+  for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
     if (statement.Failed(code, text, L"Attempt to read Script type has failed!\n", kReaderCheck)) return found;
     if (!Succeeded(code)) continue;
     if (letter.IsNull()) {
@@ -178,8 +184,9 @@ bool CKvlMetaCom::GetScriptLanguageKey(std::int32_t scriptKey, std::int32_t& lan
   if (Succeeded(executed)) {
     // The 25th column of the header row is the script language key.
     IntegerColumn key;
-    key.Bind(statement.Handle(), 25);
-    for (SQLRETURN code; (code = SQLFetch(statement.Handle())) != SQL_NO_DATA;) {
+    RowReader reader(statement.Handle(), {});
+    reader.Add(key, 25);
+    for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
       if (statement.Failed(code, text, L"Attempt to read Script header table has failed!\n", kReaderCheck)) {
         return false;
       }
@@ -202,8 +209,9 @@ bool CKvlMetaCom::GetScriptLanguageExtension(std::int32_t languageKey, std::wstr
   if (Succeeded(executed)) {
     // The fourth column of the language row is its file extension.
     NarrowTextColumn fileExtension(9);
-    fileExtension.Bind(statement.Handle(), 4);
-    for (SQLRETURN code; (code = SQLFetch(statement.Handle())) != SQL_NO_DATA;) {
+    RowReader reader(statement.Handle(), {});
+    reader.Add(fileExtension, 4);
+    for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
       if (statement.Failed(code, text, L"Attempt to read Script header table has failed!\n", kReaderCheck)) {
         return false;
       }

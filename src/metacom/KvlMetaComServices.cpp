@@ -1,7 +1,7 @@
 // What the adapter service needs of the repository: the connection it works on and the
 // settings held in that connection's Hadoop attributes.
 
-#include "metacom/BoundColumns.h"
+#include "metacom/RowReader.h"
 #include "metacom/EnumerationTexts.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/KvlMetaComPooledStatement.h"
@@ -88,11 +88,11 @@ bool CKvlMetaCom::GetAdapterConnectionKey(std::int32_t objectKey, std::int32_t& 
   PooledStatement statement(*this);
   if (!statement.Acquire()) return false;
   IntegerColumn key, hiveFlag;
-  BindColumns(statement.Handle(), {&key, &hiveFlag});
+  RowReader reader(statement.Handle(), {&key, &hiveFlag});
   const std::wstring message = L"Attempt to get VYN connection key has failed!";
   const OdbcErrorCheck check{true, true, true, false, true};
   if (statement.Failed(statement.Execute(text), text, message, check)) return false;
-  for (SQLRETURN code; (code = SQLFetch(statement.Handle())) != SQL_NO_DATA;) {
+  for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
     if (statement.Failed(code, text, message, check)) return false;
     if (key.Value() > 0) {
       connectionKey = key.Value();

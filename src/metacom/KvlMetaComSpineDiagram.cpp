@@ -2,7 +2,6 @@
 
 #include <set>
 
-#include "metacom/BoundColumns.h"
 #include "metacom/ColumnAttributes.h"
 #include "metacom/EnumerationTexts.h"
 #include "metacom/GenericObjectSql.h"
@@ -10,6 +9,7 @@
 #include "metacom/KvlMetaComPooledStatement.h"
 #include "metacom/MetadataSettings.h"
 #include "metacom/ObjectTypes.h"
+#include "metacom/RowReader.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Text.h"
 
@@ -70,11 +70,12 @@ bool CKvlMetaCom::GetTableJoins(std::int32_t objectKey, std::vector<TableRelatio
   IntegerColumn relationshipKey, joinType, priority, parentType, parentKey, childType, childKey, joinKey,
       parentColumnKey, childColumnKey;
   TextColumn parentTable(64), childTable(64), parentColumn(64), childColumn(64);
-  BindColumns(statement.Handle(), {&relationshipKey, &joinType, &priority, &parentType, &parentKey, &childType,
-                                   &childKey, &parentTable, &childTable, &joinKey, &parentColumnKey, &childColumnKey,
-                                   &parentColumn, &childColumn});
+  RowReader reader(statement.Handle(),
+                   {&relationshipKey, &joinType, &priority, &parentType, &parentKey, &childType, &childKey,
+                    &parentTable, &childTable, &joinKey, &parentColumnKey, &childColumnKey, &parentColumn,
+                    &childColumn});
   TableRelationship building;
-  for (SQLRETURN code; (code = SQLFetch(statement.Handle())) != SQL_NO_DATA;) {
+  for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
     if (statement.Failed(code, text, L"Attempt to read meta relationships has failed!\n", kReaderCheck)) return false;
     if (relationshipKey.Value() != building.relationshipKey) {
       if (building.relationshipKey != 0) relationships.push_back(std::move(building));
@@ -140,21 +141,21 @@ bool CKvlMetaCom::GetColumnInfo(const structKvlObject& object, ColumnDefinitionL
       compressValue(4000), defaultValue(1024), numericFlag(1), sourceTable(1024), sourceColumn(1024),
       sourceStrategy(4000), transformType(1), transformCode(4000), attributes(4000), joinFlag(1), keyType(1),
       preJoinSource(64), additiveFlag(1), zeroKeyValue(4000), eulFlag(1), artificialKey(1);
-  BindColumns(statement.Handle(),
-              {&columnKey, &name, &dataType, &nullsFlag, &format, &displayName, &caseFlag, &compressFlag,
-               &compressValue, &defaultValue, &numericFlag, &sourceTable, &sourceColumn, &sourceStrategy,
-               &transformType, &transformCode, &attributes, &joinFlag, &keyType, &preJoinSource, &additiveFlag,
-               &zeroKeyValue, &eulFlag, &artificialKey});
+  RowReader reader(statement.Handle(),
+                   {&columnKey, &name, &dataType, &nullsFlag, &format, &displayName, &caseFlag, &compressFlag,
+                    &compressValue, &defaultValue, &numericFlag, &sourceTable, &sourceColumn, &sourceStrategy,
+                    &transformType, &transformCode, &attributes, &joinFlag, &keyType, &preJoinSource, &additiveFlag,
+                    &zeroKeyValue, &eulFlag, &artificialKey});
   std::vector<std::unique_ptr<TextColumn>> documentation;
   for (int i = 0; i < kDocumentationColumns; ++i) {
     documentation.push_back(std::make_unique<TextColumn>(4000));
-    documentation.back()->Bind(statement.Handle(), static_cast<SQLUSMALLINT>(25 + i));
+    reader.Add(*documentation.back(), static_cast<SQLUSMALLINT>(25 + i));
   }
 
   const std::wstring& ownTable = object.parentName.empty() ? object.name : object.parentName;
   std::set<std::wstring> manuallyJoinedTables;
   std::int32_t count = 0;
-  for (SQLRETURN code; (code = SQLFetch(statement.Handle())) != SQL_NO_DATA;) {
+  for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
     if (statement.Failed(code, text, L"Attempt to read meta columns has failed!\n", kReaderCheck)) return false;
     if (count == ColumnDefinitionList::kCapacity) {
       LastError = Format(L"The object has more than %d columns; its column list cannot be read.",

@@ -4,11 +4,11 @@
 #include <memory>
 #include <vector>
 
-#include "metacom/BoundColumns.h"
 #include "metacom/EnumerationTexts.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/KvlMetaComPooledStatement.h"
 #include "metacom/MetadataSettings.h"
+#include "metacom/RowReader.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Text.h"
 
@@ -86,14 +86,15 @@ bool CKvlMetaCom::GetTableAttributeText(std::int32_t objectKey, int kind, std::w
   PooledStatement statement(*this);
   if (!statement.Acquire()) return false;
   std::vector<std::unique_ptr<TextColumn>> values;
+  RowReader reader(statement.Handle(), {});
   for (int i = 0; i < attribute->columnCount; ++i) {
     values.push_back(std::make_unique<TextColumn>(kAttributeTextLength));
-    values.back()->Bind(statement.Handle(), static_cast<SQLUSMALLINT>(i + 1));
+    reader.Add(*values.back(), static_cast<SQLUSMALLINT>(i + 1));
   }
   if (statement.Failed(statement.Execute(statementText), statementText, kFindAttributesMessage, kAttributeCheck)) {
     return false;
   }
-  const SQLRETURN fetched = SQLFetch(statement.Handle());
+  const SQLRETURN fetched = reader.Fetch();
   if (fetched != SQL_NO_DATA) {
     if (statement.Failed(fetched, statementText, L"Attempt to read Table Attributes has failed!\n", kAttributeCheck)) {
       return false;
@@ -121,9 +122,9 @@ bool CKvlMetaCom::GetLatestSharedSecret(std::int32_t& secretId, std::wstring& se
   const OdbcErrorCheck check{true, true, true, false, true};
   IntegerColumn id;
   TextColumn value(kAttributeTextLength);
-  BindColumns(statement.Handle(), {&id, &value});
+  RowReader reader(statement.Handle(), {&id, &value});
   if (statement.Failed(statement.Execute(text), text, L"latest shared secret lookup failed", check)) return false;
-  const SQLRETURN fetched = SQLFetch(statement.Handle());
+  const SQLRETURN fetched = reader.Fetch();
   if (fetched == SQL_NO_DATA) {
     LastError = L"No shared secret found";
     return false;
@@ -147,10 +148,10 @@ bool CKvlMetaCom::GetUiConfigNames(std::int32_t objectKey, std::wstring& connect
   PooledStatement statement(*this);
   if (!statement.Acquire()) return false;
   TextColumn name(66), type(66);
-  BindColumns(statement.Handle(), {&name, &type});
+  RowReader reader(statement.Handle(), {&name, &type});
   if (statement.Failed(statement.Execute(text), text, kFindAttributesMessage, kAttributeCheck)) return false;
   for (int row = 0; row < 2; ++row) {
-    const SQLRETURN fetched = SQLFetch(statement.Handle());
+    const SQLRETURN fetched = reader.Fetch();
     if (fetched == SQL_NO_DATA) break;
     if (statement.Failed(fetched, text, L"Attempt to read Table Attributes for Source Mapping has failed!\n",
                          kAttributeCheck)) {
@@ -177,8 +178,8 @@ bool CKvlMetaCom::GetConnectionProperties(std::int32_t objectKey, std::wstring& 
     return false;
   }
   TextColumn document(capacity);
-  BindColumns(statement.Handle(), {&document});
-  const SQLRETURN fetched = SQLFetch(statement.Handle());
+  RowReader reader(statement.Handle(), {&document});
+  const SQLRETURN fetched = reader.Fetch();
   if (fetched == SQL_NO_DATA) return true;
   if (statement.Failed(fetched, text, L"Attempt to read UI config fields has failed!\n", kReaderCheck)) return false;
   json = document.Value();

@@ -3,13 +3,13 @@
 
 #include <map>
 
-#include "metacom/BoundColumns.h"
 #include "metacom/EnumerationTexts.h"
 #include "metacom/GenericObjectSql.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/KvlMetaComPooledStatement.h"
 #include "metacom/MetadataSettings.h"
 #include "metacom/ObjectTypes.h"
+#include "metacom/RowReader.h"
 #include "metacom/SqlDialect.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Text.h"
@@ -70,8 +70,8 @@ bool CKvlMetaCom::ReadColumnList(const std::wstring& text, const std::wstring& f
   if (!statement.Acquire()) return false;
   if (statement.Failed(statement.Execute(text), text, findMessage, kReaderCheck)) return false;
   TextColumn name(kStorageNameLength);
-  BindColumns(statement.Handle(), {&name});
-  for (SQLRETURN code; (code = SQLFetch(statement.Handle())) != SQL_NO_DATA;) {
+  RowReader reader(statement.Handle(), {&name});
+  for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
     if (statement.Failed(code, text, readMessage, kReaderCheck)) return false;
     const std::wstring value = Platform::TrimRight(name.Value());
     if (value.empty()) continue;
@@ -87,8 +87,8 @@ bool CKvlMetaCom::ReadFirstText(const std::wstring& text, std::size_t capacity, 
   if (!statement.Acquire()) return false;
   if (statement.Failed(statement.Execute(text), text, findMessage, kReaderCheck)) return false;
   TextColumn column(capacity);
-  BindColumns(statement.Handle(), {&column});
-  const SQLRETURN fetched = SQLFetch(statement.Handle());
+  RowReader reader(statement.Handle(), {&column});
+  const SQLRETURN fetched = reader.Fetch();
   if (fetched == SQL_NO_DATA) return true;
   if (statement.Failed(fetched, text, readMessage, kReaderCheck)) return false;
   value = column.Value();
@@ -113,8 +113,8 @@ bool CKvlMetaCom::GetPrimaryIndex(std::int32_t objectType, std::int32_t objectKe
     }
     IntegerColumn key;
     TextColumn name(kStorageNameLength), uniqueIndicator(1), activeIndicator(1);
-    BindColumns(statement.Handle(), {&key, &name, &uniqueIndicator, &activeIndicator});
-    const SQLRETURN fetched = SQLFetch(statement.Handle());
+    RowReader reader(statement.Handle(), {&key, &name, &uniqueIndicator, &activeIndicator});
+    const SQLRETURN fetched = reader.Fetch();
     if (fetched != SQL_NO_DATA) {
       if (statement.Failed(fetched, text, L"Attempt to read index for PI has failed!\n", kReaderCheck)) return false;
       indexKey = key.Value();
@@ -171,8 +171,8 @@ bool CKvlMetaCom::GetClusteredIndex(std::int32_t objectType, std::int32_t object
     }
     IntegerColumn key;
     TextColumn name(kStorageNameLength), type(1), active(1), clustered(1), options(kStorageTextLength);
-    BindColumns(statement.Handle(), {&key, &name, &type, &active, &clustered, &options});
-    const SQLRETURN fetched = SQLFetch(statement.Handle());
+    RowReader reader(statement.Handle(), {&key, &name, &type, &active, &clustered, &options});
+    const SQLRETURN fetched = reader.Fetch();
     if (fetched != SQL_NO_DATA) {
       if (statement.Failed(fetched, text, L"Attempt to read index for Table Index has failed!\n", kReaderCheck)) {
         return false;
@@ -330,9 +330,10 @@ bool CKvlMetaCom::GetTableStorage(TableStorageInfo& s, std::int32_t defaultHasPr
     IntegerColumn initialKb, nextKb, minExtents, maxExtents, pctIncrease, pctFree;
     TextColumn postFix(kStorageTextLength), multiset(1), fallback(1), dataBlockSize(24), options(kStorageTextLength),
         indexspace(kStorageNameLength), type(1);
-    BindColumns(statement.Handle(), {&initialKb, &nextKb, &minExtents, &maxExtents, &pctIncrease, &pctFree, &postFix,
-                                     &multiset, &fallback, &dataBlockSize, &options, &indexspace, &type});
-    const SQLRETURN fetched = SQLFetch(statement.Handle());
+    RowReader reader(statement.Handle(), {&initialKb, &nextKb, &minExtents, &maxExtents, &pctIncrease, &pctFree,
+                                          &postFix, &multiset, &fallback, &dataBlockSize, &options, &indexspace,
+                                          &type});
+    const SQLRETURN fetched = reader.Fetch();
     if (fetched != SQL_NO_DATA) {
       if (statement.Failed(fetched, text, L"Attempt to read table storage properties has failed!\n", kReaderCheck)) {
         return false;
@@ -387,8 +388,8 @@ bool CKvlMetaCom::GetTableStorage(TableStorageInfo& s, std::int32_t defaultHasPr
       return false;
     }
     TextColumn function(kStorageTextLength), scheme(kStorageTextLength);
-    BindColumns(statement.Handle(), {&function, &scheme});
-    const SQLRETURN fetched = SQLFetch(statement.Handle());
+    RowReader reader(statement.Handle(), {&function, &scheme});
+    const SQLRETURN fetched = reader.Fetch();
     if (fetched != SQL_NO_DATA) {
       if (statement.Failed(fetched, text, L"Attempt to read partitioning has failed!\n", kReaderCheck)) return false;
       s.partitionFunction = Platform::Trim(function.Value());

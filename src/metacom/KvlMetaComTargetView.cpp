@@ -1,7 +1,7 @@
 // The target reader (kv_dbc_target with its connection) and the view reader (kv_view_tab and
 // kv_dim_tab).
 
-#include "metacom/BoundColumns.h"
+#include "metacom/RowReader.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/KvlMetaComPooledStatement.h"
 #include "metacom/MetadataSettings.h"
@@ -38,9 +38,9 @@ bool CKvlMetaCom::GetTargetInfo(structKvlTarget& target) {
     }
     TextColumn name(64), database(1024), schema(1024), workUrl(1024), workDir(1024), attributes(4000);
     IntegerColumn connectionKey;
-    BindColumns(statement.Handle(), {&name, &connectionKey, &database, &schema, &workUrl, &workDir, &attributes});
+    RowReader reader(statement.Handle(), {&name, &connectionKey, &database, &schema, &workUrl, &workDir, &attributes});
     int rows = 0;
-    for (SQLRETURN code; (code = SQLFetch(statement.Handle())) != SQL_NO_DATA;) {
+    for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
       if (statement.Failed(code, text, L"Attempt to read target info has failed!\n", kReaderCheck)) return false;
       ++rows;
       target.connection.connectionKey = connectionKey.Value();
@@ -95,10 +95,11 @@ bool CKvlMetaCom::GetViewInfo(structKvlObject object, structKvlView& view, bool 
   }
   TextColumn viewWhere(4000), typeIndicator(1), where(4000), attributes(4000), generation(4000), postFix(4000),
       lockMode(24);
-  BindColumns(statement.Handle(), {&viewWhere, &typeIndicator, &where, &attributes, &generation, &postFix, &lockMode});
+  RowReader reader(statement.Handle(),
+                   {&viewWhere, &typeIndicator, &where, &attributes, &generation, &postFix, &lockMode});
   int rows = 0;
   ViewDefinitionTexts texts;
-  for (SQLRETURN code; (code = SQLFetch(statement.Handle())) != SQL_NO_DATA;) {
+  for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
     if (statement.Failed(code, text, L"Attempt to read view info has failed!\n", kReaderCheck)) return false;
     ++rows;
     view.viewWhere = viewWhere.Value();

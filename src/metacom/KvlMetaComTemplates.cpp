@@ -1,7 +1,7 @@
 // The text of a template saved as its numbered lines, its header read, and the links of an
 // object to its templates written.
 
-#include "metacom/BoundColumns.h"
+#include "metacom/RowReader.h"
 #include "metacom/EnumerationTexts.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/KvlMetaComPooledStatement.h"
@@ -88,13 +88,13 @@ bool CKvlMetaCom::ReadTemplateInfo(std::int32_t templateKey, TemplateInfo& info)
   TextColumn access(1);
   IntegerColumn databaseType;
   TextColumn languageName(64);
-  BindColumns(statement.Handle(), {&name, &type, &author, &purpose, &created, &updated, &userKey, &status,
-                                   &languageKey, &access, &databaseType, &languageName});
+  RowReader reader(statement.Handle(), {&name, &type, &author, &purpose, &created, &updated, &userKey, &status,
+                                        &languageKey, &access, &databaseType, &languageName});
   if (statement.Failed(statement.Execute(text), text, L"Attempt to find the template has failed!\n", kReaderCheck)) {
     return false;
   }
   bool found = false;
-  for (SQLRETURN code; (code = SQLFetch(statement.Handle())) != SQL_NO_DATA;) {
+  for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
     if (statement.Failed(code, text, L"Attempt to read template info has failed!\n", kReaderCheck)) return false;
     found = true;
   }

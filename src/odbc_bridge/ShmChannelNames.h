@@ -16,6 +16,9 @@ namespace Kelvarin {
 
 constexpr std::uint32_t kManagementChannelCapacity = 1024;
 constexpr std::uint32_t kThreadChannelCapacity = 16777216;
+// The most bytes the server binds or reads one value into, half a channel: no single value may
+// need more than a reply holds.
+constexpr std::uint64_t kLargestValueBuffer = kThreadChannelCapacity / 2;
 
 std::string ManagementChannelName(std::uint32_t processId, std::uint64_t clientId);
 std::string ThreadChannelName(std::uint32_t processId, std::uint64_t clientId, std::uint32_t threadId);

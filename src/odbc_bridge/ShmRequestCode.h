@@ -57,6 +57,7 @@ enum class ShmRequest : std::uint32_t {
   GetConnectAttrW = 37,
   SetConnectAttrW = 38,
   Fetch = 39,
+  GetData = 40,
 };
 
 }  // namespace Kelvarin

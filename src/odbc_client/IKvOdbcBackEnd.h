@@ -107,6 +107,10 @@ class IKvOdbcBackEnd {
   virtual SQLRETURN SQLSetConnectAttrW(KvOdbcHandle connection, SQLINTEGER attribute, SQLPOINTER value,
                                        SQLINTEGER stringLength) = 0;
   virtual SQLRETURN SQLNumParams(KvOdbcHandle statement, SQLSMALLINT* parameterCount) = 0;
+  // A column of the current row, or its next part (a long value comes in parts, each call on
+  // where the last one ended).
+  virtual SQLRETURN SQLGetData(KvOdbcHandle statement, SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER buffer,
+                               SQLLEN bufferLength, SQLLEN* indicator) = 0;
 };
 
 }  // namespace Kelvarin

@@ -18,8 +18,9 @@ namespace Kelvarin {
   X(SQLConnectW) X(SQLDataSourcesA) X(SQLDataSourcesW) X(SQLDescribeColA) X(SQLDescribeColW)          \
   X(SQLDescribeParam) X(SQLDriversW) X(SQLDisconnect) X(SQLDriverConnectW) X(SQLEndTran) X(SQLErrorA) \
   X(SQLErrorW) X(SQLExecDirectA) X(SQLExecDirectW) X(SQLFetch) X(SQLFreeConnect) X(SQLFreeEnv)        \
-  X(SQLFreeHandle) X(SQLFreeStmt) X(SQLGetConnectAttrW) X(SQLGetDiagFieldA) X(SQLGetDiagFieldW)       \
-  X(SQLGetDiagRecA) X(SQLGetDiagRecW) X(SQLGetInfoA) X(SQLGetInfoW) X(SQLInstallerErrorW)             \
+  X(SQLFreeHandle) X(SQLFreeStmt) X(SQLGetConnectAttrW) X(SQLGetData) X(SQLGetDiagFieldA)             \
+  X(SQLGetDiagFieldW) X(SQLGetDiagRecA) X(SQLGetDiagRecW) X(SQLGetInfoA) X(SQLGetInfoW)               \
+  X(SQLInstallerErrorW)                                                                               \
   X(SQLMoreResults) X(SQLNumParams) X(SQLNumResultCols) X(SQLPrepareW) X(SQLRowCount)                 \
   X(SQLSetConnectAttrW) X(SQLSetConnectOptionW) X(SQLSetStmtAttrW) X(SQLTablesW)
 
@@ -341,6 +342,11 @@ SQLRETURN KvOdbcDirectBackEnd::SQLSetConnectAttrW(KvOdbcHandle connection, SQLIN
 
 SQLRETURN KvOdbcDirectBackEnd::SQLNumParams(KvOdbcHandle statement, SQLSMALLINT* parameterCount) {
   return KV_ENTRY(SQLNumParams)(Native(statement), parameterCount);
+}
+
+SQLRETURN KvOdbcDirectBackEnd::SQLGetData(KvOdbcHandle statement, SQLUSMALLINT column, SQLSMALLINT cType,
+                                          SQLPOINTER buffer, SQLLEN bufferLength, SQLLEN* indicator) {
+  return KV_ENTRY(SQLGetData)(Native(statement), column, cType, buffer, bufferLength, indicator);
 }
 
 #undef KV_ENTRY

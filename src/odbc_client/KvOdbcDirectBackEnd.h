@@ -104,6 +104,8 @@ class KvOdbcDirectBackEnd final : public IKvOdbcBackEnd {
   SQLRETURN SQLSetConnectAttrW(KvOdbcHandle connection, SQLINTEGER attribute, SQLPOINTER value,
                                SQLINTEGER stringLength) override;
   SQLRETURN SQLNumParams(KvOdbcHandle statement, SQLSMALLINT* parameterCount) override;
+  SQLRETURN SQLGetData(KvOdbcHandle statement, SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER buffer,
+                       SQLLEN bufferLength, SQLLEN* indicator) override;
 
  private:
   std::unique_ptr<OdbcFunctionTable> functions_;

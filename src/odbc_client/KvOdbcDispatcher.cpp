@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <limits>
 #include <string>
 
 #include "odbc_bridge/OdbcCallError.h"
@@ -54,6 +55,17 @@ void RefuseNul(const SQLWCHAR* text, std::ptrdiff_t length, std::wstring_view wh
 
 constexpr std::wstring_view kNotSent = L"it was not sent.";
 constexpr std::wstring_view kStatement = L"statement";
+
+// A text of a logon longer than SQLConnect's 16-bit lengths carry, which would arrive cut: refused
+// with its length (a password's is not shown) before anything is connected.
+void RefuseLongLogonText(std::u16string_view text, const std::string& what, RefusedText shown) {
+  constexpr std::size_t kLongest = std::numeric_limits<SQLSMALLINT>::max();
+  if (text.size() <= kLongest) return;
+  const std::string length =
+      shown == RefusedText::Hidden ? " is longer" : " is " + std::to_string(text.size()) + " characters long, more";
+  throw OdbcCallError("HY090", "The " + what + length + " than the " + std::to_string(kLongest) +
+                                   " characters a logon carries: nothing was connected.");
+}
 
 // The names a catalog call looks up, each refused as a statement's text is.
 struct CatalogName {
@@ -376,6 +388,9 @@ SQLRETURN KvOdbcDispatcher::SQLConnectWithArchitectureW(KvOdbcHandle connection,
     RefuseNul(units(dataSource), length(dataSource), L"data source name", RefusedText::Shown, refused);
     RefuseNul(units(user), length(user), L"user", RefusedText::Shown, refused);
     RefuseNul(units(password), length(password), L"password", RefusedText::Hidden, refused);
+    RefuseLongLogonText(dataSource, "data source name", RefusedText::Shown);
+    RefuseLongLogonText(user, "user", RefusedText::Shown);
+    RefuseLongLogonText(password, "password", RefusedText::Hidden);
     // The back ends take null-terminated texts, which these now are whole.
     const std::u16string dataSourceText(dataSource), userText(user), passwordText(password);
     IKvOdbcBackEnd& backEnd = FindBackEnd(architecture);
@@ -713,6 +728,14 @@ SQLRETURN KvOdbcDispatcher::SQLFetch(KvOdbcHandle statement) {
   return Guarded(SQL_HANDLE_STMT, statement, [&] {
     Binding bound = FindStatementBinding(statement);
     return bound.backEnd->SQLFetch(bound.handle);
+  });
+}
+
+SQLRETURN KvOdbcDispatcher::SQLGetData(KvOdbcHandle statement, SQLUSMALLINT column, SQLSMALLINT cType,
+                                       SQLPOINTER buffer, SQLLEN bufferLength, SQLLEN* indicator) {
+  return Guarded(SQL_HANDLE_STMT, statement, [&] {
+    Binding bound = FindStatementBinding(statement);
+    return bound.backEnd->SQLGetData(bound.handle, column, cType, buffer, bufferLength, indicator);
   });
 }
 

@@ -84,6 +84,8 @@ class KvOdbcDispatcher {
   SQLRETURN SQLBindCol(KvOdbcHandle statement, SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER buffer,
                        SQLLEN bufferLength, SQLLEN* indicator);
   SQLRETURN SQLFetch(KvOdbcHandle statement);
+  SQLRETURN SQLGetData(KvOdbcHandle statement, SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER buffer,
+                       SQLLEN bufferLength, SQLLEN* indicator);
   SQLRETURN SQLRowCount(KvOdbcHandle statement, SQLLEN* rowCount);
   SQLRETURN SQLMoreResults(KvOdbcHandle statement);
   SQLRETURN SQLBindParameter(KvOdbcHandle statement, SQLUSMALLINT parameter, SQLSMALLINT ioType, SQLSMALLINT cType,

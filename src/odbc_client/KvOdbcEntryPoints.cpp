@@ -88,6 +88,11 @@ SQLRETURN SQLBindCol(KvOdbcHandle statement, SQLUSMALLINT column, SQLSMALLINT cT
 
 SQLRETURN SQLFetch(KvOdbcHandle statement) { return KvOdbcDispatcher::Instance().SQLFetch(statement); }
 
+SQLRETURN SQLGetData(KvOdbcHandle statement, SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER buffer,
+                     SQLLEN bufferLength, SQLLEN* indicator) {
+  return KvOdbcDispatcher::Instance().SQLGetData(statement, column, cType, buffer, bufferLength, indicator);
+}
+
 SQLRETURN SQLRowCount(KvOdbcHandle statement, SQLLEN* rowCount) {
   return KvOdbcDispatcher::Instance().SQLRowCount(statement, rowCount);
 }

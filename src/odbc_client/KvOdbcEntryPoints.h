@@ -50,6 +50,10 @@ std::uint64_t ExecutedStatementCount();
 SQLRETURN SQLBindCol(KvOdbcHandle statement, SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER buffer,
                      SQLLEN bufferLength, SQLLEN* indicator);
 SQLRETURN SQLFetch(KvOdbcHandle statement);
+// A column of the current row, or the next part of its value. Through the shared-memory back end
+// only on a row fetched alone: a statement with a column left unbound is fetched a row at a time.
+SQLRETURN SQLGetData(KvOdbcHandle statement, SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER buffer,
+                     SQLLEN bufferLength, SQLLEN* indicator);
 SQLRETURN SQLRowCount(KvOdbcHandle statement, SQLLEN* rowCount);
 SQLRETURN SQLMoreResults(KvOdbcHandle statement);
 SQLRETURN SQLBindParameter(KvOdbcHandle statement, SQLUSMALLINT parameter, SQLSMALLINT ioType, SQLSMALLINT cType,

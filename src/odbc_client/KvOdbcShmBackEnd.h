@@ -5,8 +5,9 @@
 // ODBC contract asks of the caller's side: it narrows handles to the server's 32-bit numbers,
 // turns text arguments into counted texts, keeps each statement's bindings (the server cannot
 // reach the caller's buffers), sends input values with an execute, stores returned values into
-// the bound buffers, serves the rows of one fetch reply one per SQLFetch, and refuses the few
-// options and attributes it cannot forward. Its own failures are exceptions, never return codes.
+// the bound buffers, serves the rows of one fetch reply one per SQLFetch, asks for a value of a
+// row (SQLGetData) only on the row the server stands on, and refuses the few options and
+// attributes it cannot forward. Its own failures are exceptions, never return codes.
 
 #include <cstdint>
 #include <memory>
@@ -114,6 +115,8 @@ class KvOdbcShmBackEnd final : public IKvOdbcBackEnd {
   SQLRETURN SQLSetConnectAttrW(KvOdbcHandle connection, SQLINTEGER attribute, SQLPOINTER value,
                                SQLINTEGER stringLength) override;
   SQLRETURN SQLNumParams(KvOdbcHandle statement, SQLSMALLINT* parameterCount) override;
+  SQLRETURN SQLGetData(KvOdbcHandle statement, SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER buffer,
+                       SQLLEN bufferLength, SQLLEN* indicator) override;
 
  private:
   // Whether the statement's last call cut a value to its buffer (its one diagnostic is then this

@@ -13,9 +13,11 @@
 #include <stdexcept>
 
 #include "odbc_bridge/NarrowOrThrow.h"
+#include "odbc_bridge/ShmChannelNames.h"
 #include "odbc_client/KvOdbcShmBackEnd.h"
 #include "odbc_client/KvOdbcShmOutputs.h"
 #include "odbc_client/SharedMemoryBufferClient.h"
+#include "platform/Precondition.h"
 
 namespace Kelvarin {
 namespace {
@@ -155,6 +157,41 @@ SQLRETURN KvOdbcShmBackEnd::SQLFetch(KvOdbcHandle statement) {
     state.server = ServerSide::Unknown;
   }
   return state.ServeCachedRow();
+}
+
+SQLRETURN KvOdbcShmBackEnd::SQLGetData(KvOdbcHandle statement, SQLUSMALLINT column, SQLSMALLINT cType,
+                                       SQLPOINTER buffer, SQLLEN bufferLength, SQLLEN* indicator) {
+  // The server reads no more than this at once; a larger buffer would be filled only in part.
+  KV_PRECONDITION(bufferLength >= 0 && static_cast<std::uint64_t>(bufferLength) <= kLargestValueBuffer);
+  const std::int32_t server = StatementOfCall(*client_, statement, CallEffect::Looks);
+  {
+    // The server stands on the last row of its last fetch reply: a row served before that one
+    // cannot be read there any more.
+    auto lock = client_->LockStatements();
+    if (client_->FindStatement(server).HasCachedRows()) {
+      throw std::logic_error("SQLGetData on a row that was fetched ahead of the server's");
+    }
+  }
+  auto payload = client_->SendRequest(ShmRequest::GetData, [&](BufferView& fields) {
+    fields.Write(server);
+    fields.Write<std::uint16_t>(column);
+    fields.Write<std::int16_t>(cType);
+    fields.WriteBufferDescriptor(column, bufferLength, cType);
+  });
+  BufferView reply(payload.data(), payload.size());
+  SQLRETURN result = reply.Read<std::int16_t>();
+  if (Succeeded(result)) {
+    if (reply.Read<std::uint16_t>() != column) throw std::runtime_error("SQLGetData: the reply is of another column");
+    const auto returnedIndicator = reply.Read<std::int32_t>();
+    const auto byteCount = reply.Read<std::uint32_t>();
+    BoundColumn target{cType, buffer, NarrowOrThrow<std::uint32_t>(bufferLength), indicator};
+    const bool cut = StoreReturnedValue(reply, target, returnedIndicator, byteCount);
+    auto lock = client_->LockStatements();
+    StatementState& state = client_->FindStatement(server);
+    state.valueCut = cut && result == SQL_SUCCESS;
+    if (state.valueCut) result = SQL_SUCCESS_WITH_INFO;
+  }
+  return NoteAnswer(*client_, server, CallEffect::Looks, result);
 }
 
 SQLRETURN KvOdbcShmBackEnd::SQLRowCount(KvOdbcHandle statement, SQLLEN* rowCount) {

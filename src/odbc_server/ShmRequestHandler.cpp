@@ -18,8 +18,6 @@ namespace {
 
 constexpr std::uint32_t kFirstRowsPerReply = 8;
 constexpr std::uint32_t kMostRowsPerReply = 4096;
-// No single value may need more than a channel holds.
-constexpr std::uint64_t kLargestBuffer = kThreadChannelCapacity / 2;
 
 // Reserves room for a reply of at most `payload` bytes after its length and type: before a call
 // whose outcome would be lost if the reply then found no room (a row fetched, a statement run,
@@ -210,6 +208,39 @@ void FetchAndWriteDiagnostic(SQLRETURN result, SQLSMALLINT bufferLength, const M
   });
 }
 
+// A request that names a column and a buffer for it (SQLBindCol, SQLGetData): the statement, the
+// column, the C type, and the room the server gives a value of it.
+struct ColumnBufferRequest {
+  std::int32_t statement = 0;
+  std::uint16_t column = 0;
+  SQLSMALLINT cType = 0;
+  std::uint64_t capacity = 0;
+};
+
+ColumnBufferRequest ReadColumnBufferRequest(BufferView& fields) {
+  ColumnBufferRequest request;
+  request.statement = fields.Read<std::int32_t>();
+  request.column = fields.Read<std::uint16_t>();
+  request.cType = fields.Read<std::int16_t>();
+  fields.Read<std::uint16_t>();  // the descriptor repeats the column
+  const auto bufferLength = fields.Read<std::int32_t>();
+  fields.Read<std::int16_t>();  // and the C type
+  request.capacity = std::min(ValueCapacity(request.cType, static_cast<std::uint64_t>(std::max(bufferLength, 0))),
+                              kLargestValueBuffer);
+  return request;
+}
+
+// Whether a column of the statement's result has no buffer bound: its values are read with
+// SQLGetData then. A result whose columns cannot be counted counts as one.
+bool HasUnboundColumn(IKvOdbcBackEnd& odbc, const ServerStatement& statement) {
+  SQLSMALLINT count = 0;
+  if (!Succeeded(odbc.SQLNumResultCols(statement.native, &count))) return true;
+  for (SQLSMALLINT number = 1; number <= count; ++number) {
+    if (!statement.columns.contains(static_cast<std::uint16_t>(number))) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void ShmRequestHandler::Handle(std::uint32_t code, BufferView& fields, const MessageBuffer& out) {
@@ -251,6 +282,7 @@ void ShmRequestHandler::Handle(std::uint32_t code, BufferView& fields, const Mes
     case ShmRequest::GetConnectAttrW: return GetConnectAttrW(fields, out);
     case ShmRequest::SetConnectAttrW: return SetAttribute(SQL_HANDLE_DBC, fields, out);
     case ShmRequest::Fetch: return Fetch(fields, out);
+    case ShmRequest::GetData: return GetData(fields, out);
   }
   throw std::runtime_error("Unknown request code " + std::to_string(code));
 }
@@ -507,22 +539,15 @@ void ShmRequestHandler::AllocStmt(BufferView& fields, const MessageBuffer& out) 
 }
 
 void ShmRequestHandler::BindCol(BufferView& fields, const MessageBuffer& out) {
-  const auto handle = fields.Read<std::int32_t>();
-  const auto column = fields.Read<std::uint16_t>();
-  const auto targetType = fields.Read<std::int16_t>();
-  fields.Read<std::uint16_t>();  // the descriptor repeats the column
-  const auto bufferLength = fields.Read<std::int32_t>();
-  fields.Read<std::int16_t>();  // and the C type
-  const std::shared_ptr<ServerStatement> statement = handles_.FindStatement(handle);
+  const ColumnBufferRequest request = ReadColumnBufferRequest(fields);
+  const std::shared_ptr<ServerStatement> statement = handles_.FindStatement(request.statement);
   SQLRETURN result = SQL_INVALID_HANDLE;
   if (statement != nullptr) {
-    const std::uint64_t capacity =
-        std::min(ValueCapacity(targetType, static_cast<std::uint64_t>(std::max(bufferLength, 0))), kLargestBuffer);
-    auto buffer = std::make_unique<ServerBuffer>(targetType, capacity);
-    result = odbc_.SQLBindCol(statement->native, column, targetType, buffer->Data(), static_cast<SQLLEN>(capacity),
-                              buffer->Indicator());
+    auto buffer = std::make_unique<ServerBuffer>(request.cType, request.capacity);
+    result = odbc_.SQLBindCol(statement->native, request.column, request.cType, buffer->Data(),
+                              static_cast<SQLLEN>(request.capacity), buffer->Indicator());
     // The earlier buffer stays while the driver may still point at it.
-    if (Succeeded(result)) statement->columns[column] = std::move(buffer);
+    if (Succeeded(result)) statement->columns[request.column] = std::move(buffer);
   }
   WriteReply(out, [&](BufferView& reply) { reply.Write<std::int16_t>(result); });
 }
@@ -805,7 +830,7 @@ void ShmRequestHandler::BindParameter(BufferView& fields, const MessageBuffer& o
   if (statement != nullptr) {
     const std::uint64_t capacity = std::min(
         ValueCapacity(valueType, static_cast<std::uint64_t>(std::max<std::int64_t>(parameter.bufferLength, 0))),
-        kLargestBuffer);
+        kLargestValueBuffer);
     parameter.buffer = std::make_unique<ServerBuffer>(valueType, capacity);
     result = odbc_.SQLBindParameter(statement->native, number, parameter.ioType, valueType, parameter.sqlType,
                                     parameter.columnSize, parameter.decimalDigits, parameter.buffer->Data(),
@@ -832,10 +857,10 @@ void ShmRequestHandler::GetConnectAttrW(BufferView& fields, const MessageBuffer&
   const std::optional<KvOdbcHandle> native = handles_.Find(SQL_HANDLE_DBC, connection);
   SQLRETURN result = SQL_INVALID_HANDLE;
   const ValueKind kind = KindOfConnectAttribute(attribute);
-  std::vector<std::uint64_t> storage = ValueStorage(std::min<std::int32_t>(bufferLength, kLargestBuffer));
+  std::vector<std::uint64_t> storage = ValueStorage(std::min<std::int32_t>(bufferLength, kLargestValueBuffer));
   SQLINTEGER length = 0;
   if (native.has_value()) {
-    const SQLINTEGER room = kind == ValueKind::Text ? std::min<std::int32_t>(bufferLength, kLargestBuffer)
+    const SQLINTEGER room = kind == ValueKind::Text ? std::min<std::int32_t>(bufferLength, kLargestValueBuffer)
                                                     : static_cast<SQLINTEGER>(sizeof(SQLULEN));
     result = odbc_.SQLGetConnectAttrW(*native, attribute, storage.data(), room, &length);
   }
@@ -844,6 +869,26 @@ void ShmRequestHandler::GetConnectAttrW(BufferView& fields, const MessageBuffer&
     reply.Write<std::int16_t>(result);
     reply.WriteValueRecord(record);
     reply.Write<std::int32_t>(length);
+  });
+}
+
+void ShmRequestHandler::GetData(BufferView& fields, const MessageBuffer& out) {
+  const ColumnBufferRequest request = ReadColumnBufferRequest(fields);
+  const std::shared_ptr<ServerStatement> statement = handles_.FindStatement(request.statement);
+  SQLRETURN result = SQL_INVALID_HANDLE;
+  ServerBuffer buffer(request.cType, request.capacity);
+  if (statement != nullptr) {
+    // Each call moves on in the value: its reply must find room. A part whose length the driver
+    // does not report is sent with the whole buffer, where nothing but the driver's terminator is
+    // zero past the text, so the client finds its end as it would in its own buffer.
+    ReserveReply(out, sizeof(std::int16_t) + buffer.MaxWrittenSize());
+    std::memset(buffer.Data(), 0xFF, request.capacity);
+    result = odbc_.SQLGetData(statement->native, request.column, request.cType, buffer.Data(),
+                              static_cast<SQLLEN>(request.capacity), buffer.Indicator());
+  }
+  WriteReply(out, [&](BufferView& reply) {
+    reply.Write<std::int16_t>(result);
+    if (Succeeded(result)) buffer.WriteValue(reply, request.column);
   });
 }
 
@@ -858,7 +903,8 @@ void ShmRequestHandler::Fetch(BufferView& fields, const MessageBuffer& out) {
     }
     std::uint64_t largestRow = sizeof(std::int16_t) + sizeof(std::uint32_t);
     for (const auto& [number, buffer] : statement->columns) largestRow += buffer->MaxWrittenSize();
-    const std::uint32_t rows = std::max(statement->rowsPerReply, kFirstRowsPerReply);
+    const std::uint32_t rows =
+        HasUnboundColumn(odbc_, *statement) ? 1 : std::max(statement->rowsPerReply, kFirstRowsPerReply);
     for (std::uint32_t row = 0; row < rows; ++row) {
       // A row once fetched must be sent: fetch only what surely fits, in room reserved for it.
       if (row > 0 && reply.Remaining() < largestRow) break;
@@ -876,9 +922,14 @@ void ShmRequestHandler::Fetch(BufferView& fields, const MessageBuffer& out) {
         break;
       }
       reply.Write(NarrowOrThrow<std::uint32_t>(statement->columns.size()));
-      for (const auto& [number, buffer] : statement->columns) buffer->WriteValue(reply, number);
-      // The diagnostics of a row with information belong to it: it ends the reply.
-      if (result != SQL_SUCCESS) break;
+      bool cut = false;
+      for (const auto& [number, buffer] : statement->columns) {
+        buffer->WriteValue(reply, number);
+        cut = cut || buffer->HoldsCutText();
+      }
+      // The diagnostics of a row with information belong to it, and a row with a text cut (or of
+      // a length not reported) is read again where the driver stands: it ends the reply.
+      if (result != SQL_SUCCESS || cut) break;
     }
     statement->rowsPerReply = std::min(rows * 2, kMostRowsPerReply);
   });

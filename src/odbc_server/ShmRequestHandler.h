@@ -4,7 +4,9 @@
 // than the client's buffers can take (texts are cut by the driver to the length the client gave,
 // and the server binds buffers of the client's lengths). A fetch request is answered with as many
 // rows as the client is likely to want: few at first, more while it keeps fetching, never past a
-// row that is not plain success (its diagnostics must stay the statement's last).
+// row that is not plain success (its diagnostics must stay the statement's last) or that holds a
+// text cut to its buffer, and one row alone while a column of the result is unbound: such rows
+// are read (again) with SQLGetData, which reads the row the driver stands on.
 //
 // A reply lies only in room reserved for it in the channel. Where the driver call changes what
 // the next call sees (a row fetched, a statement run, a diagnostic record or data source taken),
@@ -57,6 +59,7 @@ class ShmRequestHandler {
   void EndTran(BufferView& fields, const MessageBuffer& out);
   void GetConnectAttrW(BufferView& fields, const MessageBuffer& out);
   void Fetch(BufferView& fields, const MessageBuffer& out);
+  void GetData(BufferView& fields, const MessageBuffer& out);
 
   IKvOdbcBackEnd& odbc_;
   ShmServerHandles handles_;

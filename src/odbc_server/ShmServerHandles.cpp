@@ -12,6 +12,12 @@ namespace Kelvarin {
 ServerBuffer::ServerBuffer(SQLSMALLINT cType, std::uint64_t capacity)
     : cType_(cType), capacity_(capacity), storage_(capacity / sizeof(std::uint64_t) + 1, 0) {}
 
+bool ServerBuffer::HoldsCutText() const {
+  const std::uint64_t terminator = cType_ == SQL_C_WCHAR ? sizeof(char16_t) : cType_ == SQL_C_CHAR ? 1 : 0;
+  if (terminator == 0 || indicator_ == SQL_NULL_DATA) return false;
+  return indicator_ < 0 || static_cast<std::uint64_t>(indicator_) + terminator > capacity_;
+}
+
 std::uint64_t ServerBuffer::ValueByteCount() const {
   if (indicator_ == SQL_NULL_DATA || indicator_ == SQL_DEFAULT_PARAM) return 0;
   if (auto fixed = FixedCTypeSize(cType_)) return std::min(*fixed, capacity_);

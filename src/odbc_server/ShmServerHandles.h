@@ -28,6 +28,9 @@ class ServerBuffer {
   void* Data() { return storage_.data(); }
   SQLLEN* Indicator() { return &indicator_; }
 
+  // Whether the value in this buffer is character data the driver cut to it, or of a length it
+  // did not report: the client reads such a value again, on the row the driver stands on.
+  bool HoldsCutText() const;
   // The number of bytes a value in this buffer occupies, going by its indicator (a cut value
   // fills the buffer, character data up to its terminator).
   std::uint64_t ValueByteCount() const;

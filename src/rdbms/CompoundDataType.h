@@ -1,15 +1,18 @@
 #pragma once
 // A text held in a buffer of its own (UTF-16 for ODBC wide text). Allocating n items gives room
-// for n characters and a terminator. The indicator is a byte count, -1 for NULL and -4 when the
-// driver did not report the length. A value that fills the buffer was cut by the driver and is
-// refused on read (mode 0): nothing is repaired silently.
+// for n characters and a terminator; the buffer grows when a value fetched longer is read whole.
+// The indicator is a byte count, -1 for NULL and -4 when the driver did not report the length. A
+// value that fills the buffer was cut by the driver and is refused on read (mode 0): nothing is
+// repaired silently.
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
+#include "odbc_client/ColumnData.h"
 #include "rdbms/BaseDataType.h"
 
 namespace Kelvarin::Rdbms {
@@ -61,6 +64,32 @@ class CompoundDataType final : public BaseDataType<CType> {
   SQLLEN GetBufferLength() const override { return static_cast<SQLLEN>(capacity_ * sizeof(Char)); }
   SQLPOINTER GetDataPointer() override { return buffer_.get(); }
   SQLULEN GetColumnSize() const override { return itemLength_; }
+  bool IsCut() const override {
+    if (this->indicator_ == SQL_NO_TOTAL) return true;
+    return this->indicator_ >= 0 &&
+           static_cast<std::size_t>(this->indicator_) + sizeof(Char) > capacity_ * sizeof(Char);
+  }
+  SQLRETURN ReadWhole(KvOdbcHandle statement, SQLUSMALLINT number) override {
+    using Unit = std::conditional_t<sizeof(Char) == sizeof(char16_t), char16_t, char>;
+    ColumnValue<std::basic_string<Unit>> text;
+    const std::size_t expected = capacity_ > 0 ? capacity_ - 1 : 1;
+    SQLRETURN result;
+    if constexpr (CType == SQL_C_WCHAR) {
+      result = GetWholeText(statement, number, expected, text);
+    } else {
+      result = GetWholeNarrowText(statement, number, expected, text);
+    }
+    if (!Succeeded(result)) return result;
+    if (text.isNull) {
+      this->indicator_ = SQL_NULL_DATA;
+      return result;
+    }
+    EnsureCapacity(text.value.size());
+    std::copy(text.value.begin(), text.value.end(), buffer_.get());
+    buffer_[text.value.size()] = Char{};
+    this->indicator_ = static_cast<SQLLEN>(text.value.size() * sizeof(Char));
+    return result;
+  }
 
   // False for a readable value; a length that does not fit the buffer is refused.
   bool IsNull() const {

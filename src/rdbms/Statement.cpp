@@ -63,9 +63,34 @@ SQLSMALLINT Statement::NumResultCols() {
 }
 
 StatementResult Statement::Fetch() {
+  if (columnsUnbound_) BindColumns(std::vector<ColumnBinding>(columns_));
   SQLRETURN result = Kelvarin::SQLFetch(handle_);
+  if (Succeeded(result)) ReadCutValues();
   if (auto outcome = ToStatementResult(result)) return *outcome;
   throw ExceptionBase(result, L"Fetching results from the Server returned an error", *this);
+}
+
+void Statement::ReadCutValues() {
+  std::vector<SQLUSMALLINT> cut;
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    if (columns_[i].value->IsCut()) cut.push_back(static_cast<SQLUSMALLINT>(i + 1));
+  }
+  if (cut.empty()) return;
+  // SQLGetData reads unbound columns only, in their order; the bindings return for the next row.
+  SQLRETURN result = Kelvarin::SQLFreeStmt(handle_, SQL_UNBIND);
+  if (!Succeeded(result)) {
+    throw ExceptionBase(result, L"Failed to unbind the column buffers for a statement handle", *this);
+  }
+  columnsUnbound_ = true;
+  for (SQLUSMALLINT number : cut) {
+    result = columns_[number - 1].value->ReadWhole(handle_, number);
+    if (!Succeeded(result)) {
+      throw ExceptionBase(result,
+                          L"Reading the whole value of the column [" + columns_[number - 1].name + L"][" +
+                              std::to_wstring(number) + L"] returned an error",
+                          *this);
+    }
+  }
 }
 
 void Statement::CloseCursor() {
@@ -102,6 +127,8 @@ std::optional<std::int32_t> Statement::RowCount() {
 std::shared_ptr<IConnection> Statement::GetConnection() const { return connection_; }
 
 void Statement::BindColumns(const std::vector<ColumnBinding>& columns) {
+  columns_.clear();
+  columnsUnbound_ = false;
   SQLRETURN result = Kelvarin::SQLFreeStmt(handle_, SQL_UNBIND);
   if (!Succeeded(result)) {
     throw ExceptionBase(result, L"Failed to unbind the column buffers for a statement handle", *this);
@@ -120,6 +147,7 @@ void Statement::BindColumns(const std::vector<ColumnBinding>& columns) {
                           *this);
     }
   }
+  columns_ = columns;
 }
 
 void Statement::BindParameters(const std::vector<ParameterBinding>& parameters) {

@@ -1,10 +1,15 @@
 #pragma once
 // An ODBC statement of the Rdbms layer, always allocated and freed here. It keeps its
-// connection alive.
+// connection alive. Its columns are bound for speed; a text that a fetch cut to its buffer is read
+// whole before Fetch returns (the columns are unbound, the cut ones read with SQLGetData in their
+// order, and all bound again before the next fetch: a driver may reset an indicator it is bound
+// to), so that no row ever holds a value cut.
 
 #include <memory>
+#include <vector>
 
 #include "odbc_client/KvOdbcHandle.h"
+#include "rdbms/ColumnBinding.h"
 #include "rdbms/IConnection.h"
 #include "rdbms/IStatement.h"
 
@@ -34,9 +39,12 @@ class Statement final : public IStatement {
 
  private:
   Statement(std::shared_ptr<IConnection> connection, KvOdbcHandle handle);
+  void ReadCutValues();
 
   std::shared_ptr<IConnection> connection_;
   KvOdbcHandle handle_;
+  std::vector<ColumnBinding> columns_;
+  bool columnsUnbound_ = false;  // by ReadCutValues, bound again at the next fetch
   TraceCallback trace_;
 };
 

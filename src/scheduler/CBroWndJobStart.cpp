@@ -400,13 +400,15 @@ void CBroWnd::ClearOldLogs(std::int32_t avgCount) {
       Format(L"(%d,'%s','%s',%d,%d,'%s',%d, ?, ?, ?)", jobSequence, DoubleSingleQuotesInRecord(jobName),
              DoubleSingleQuotesInRecord(taskName), jobKey, currentTaskKey, DoubleSingleQuotesInRecord(jobName),
              avgCount);
-  ProcedureOutputs outputs({L"", L"", L""}, 1024);
-  if (Succeeded(outputs.Call(statement, call))) {
+  ProcedureOutputs outputs({{L"status", L""}, {L"message", L""}, {L"result code", L""}});
+  const bool called = Succeeded(outputs.Call(statement, call));
+  const std::optional<std::wstring> refused = called ? outputs.Refusal() : std::nullopt;
+  if (called && !refused.has_value()) {
     Log(outputs.Value(1), 3);
     WriteAuditRow(outputs.Value(1), outputs.Value(0));
   } else {
     std::wstring message = L"Attempt to call Kv_Job_Clear_Logs has failed!\n" +
-                           ReadFirstDiagnostic(environment, connection1, statement).message;
+                           refused.value_or(ReadFirstDiagnostic(environment, connection1, statement).message);
     Log(message, 3);
     Log(call, 3);
     WriteAuditRow(message, L"W");
@@ -418,16 +420,18 @@ void CBroWnd::ClearOldLogs(std::int32_t avgCount) {
 bool CBroWnd::RescheduleJob(KvOdbcHandle statement) {
   KvOdbcHandle callStatement = NewStatement(connection1);
   const std::wstring call = L"CALL " + metaDatabasePrefix + L"Kv_Job_Get_Start" + Format(L"(%s,?,?,?,?)", jobKeyText);
-  ProcedureOutputs outputs({L"", L"", L"", L""}, 1024);
+  ProcedureOutputs outputs(
+      {{L"po_start_after", L""}, {L"po_job_status", L""}, {L"po_result_code", L""}, {L"po_return_msg", L""}});
   const bool called = Succeeded(outputs.Call(callStatement, call));
+  const std::optional<std::wstring> refused = called ? outputs.Refusal() : std::nullopt;
   std::wstring failure;
-  if (!called) {
+  if (!called || refused.has_value()) {
     failure = L"Attempt to call Kv_Job_Get_Start has failed!\n" +
-              ReadFirstDiagnostic(environment, connection1, callStatement).message;
+              refused.value_or(ReadFirstDiagnostic(environment, connection1, callStatement).message);
   }
   SQLFreeStmt(callStatement, SQL_RESET_PARAMS);
   FreeStatement(callStatement);
-  if (!called) {
+  if (!failure.empty()) {
     // The run is created and running; only the job's next start could not be had.
     Log(failure, 3);
     Log(call, 3);

@@ -283,18 +283,20 @@ bool CBroWnd::RunObjectProcedureCall(const std::wstring& name, const std::wstrin
   const std::wstring call =
       ProcedureCallText(metaDatabasePrefix, name, escaped, jobSequence, jobName, name, jobKey, currentTaskKey);
   KvOdbcHandle statement = NewStatement(connection2);
-  ProcedureOutputs outputs({L"Result status unknown", L"1"}, 1024);
+  ProcedureOutputs outputs = ProcedureOutputs::CallFormResult();
   const std::optional<std::wstring> nameRefusal = ProcedureNameRefusal(name);
   const bool validName = !nameRefusal && IsPlainProcedureName(name);
   const SQLRETURN rc = !validName ? SQL_ERROR : escaped ? ExecuteText(statement, call) : outputs.Call(statement, call);
-  if (Succeeded(rc)) {
+  const std::optional<std::wstring> refused = Succeeded(rc) ? outputs.Refusal() : std::nullopt;
+  if (Succeeded(rc) && !refused.has_value()) {
     std::int32_t code = 0;
     ParseLeadingInteger(Platform::Trim(outputs.Value(1)), code);
     keep(outputs.Value(0), code);
   } else {
     const OdbcDiagnostic diagnostic =
-        validName ? ReadFirstDiagnostic(environment, connection2, statement)
-                  : OdbcDiagnostic{true, L"42000", 0, nameRefusal.value_or(L"It is not a valid procedure name.")};
+        refused.has_value() ? OdbcDiagnostic{true, L"", 0, *refused}
+        : validName         ? ReadFirstDiagnostic(environment, connection2, statement)
+                            : OdbcDiagnostic{true, L"42000", 0, nameRefusal.value_or(L"It is not a valid procedure name.")};
     std::wstring failure;
     if (diagnostic.nativeError == 20003) {
       failure = L"Procedure " + name + L" is in an Invalid state\n" + L"Please re-compile the procedure and try again";

@@ -259,13 +259,15 @@ std::int32_t CBroWnd::CallRepositoryProcedure(const std::wstring& name, const st
                                               scriptTaskName, auditJobKey, auditTaskKey);
   KvOdbcHandle statement = NewStatement(connection1);
   // The message, then the status; a call without markers keeps the presets.
-  ProcedureOutputs outputs({L"Result status unknown", L"1"}, 1024);
+  ProcedureOutputs outputs = ProcedureOutputs::CallFormResult();
   const SQLRETURN rc = escaped ? ExecuteText(statement, text) : outputs.Call(statement, text);
+  const std::optional<std::wstring> refused = Succeeded(rc) ? outputs.Refusal() : std::nullopt;
   std::int32_t status = 0;
-  if (!Succeeded(rc)) {
+  if (!Succeeded(rc) || refused.has_value()) {
     Log(L"procedure execute failed!!!!", 9);
     const std::wstring message =
-        L"Execute of " + name + L" has failed. " + ReadFirstDiagnostic(environment, connection1, statement).message;
+        L"Execute of " + name + L" has failed. " +
+        refused.value_or(ReadFirstDiagnostic(environment, connection1, statement).message);
     Log(message, 4);
     Log(text, 4);
     WriteAuditRow(message, L"F");

@@ -5,9 +5,9 @@
 #include <regex>
 #include <stdexcept>
 
-#include "metacom/BoundColumns.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/MetadataSettings.h"
+#include "metacom/RowReader.h"
 #include "metacom/SqlDialect.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Environment.h"
@@ -79,7 +79,17 @@ class WrapperWriter {
       const std::wstring name = VariableName(entry.name);
       const std::wstring value = Platform::Trim(entry.value);
       const bool secret = entry.passViaEnvironment && !value.empty();
-      if (secret) childEnvironment[name] = value;
+      if (secret) {
+        // The child could not be started with a longer entry: refused before anything is written,
+        // the value's length kept as secret as the value.
+        if (Narrow(name).size() + 1 + Narrow(value).size() > Platform::LongestEnvironmentEntry()) {
+          throw std::runtime_error(Narrow(L"The value of the variable " + name +
+                                          L" is longer than a program's environment carries (" +
+                                          std::to_wstring(Platform::LongestEnvironmentEntry()) +
+                                          L" bytes with its name): the script is not written and does not run."));
+        }
+        childEnvironment[name] = value;
+      }
       std::wstring line;
       if (powerShell) {
         line = L"${env:" + name + L"} = " + (secret ? L"${env:" + name + L"}" : QuoteForPowerShell(value));
@@ -151,8 +161,8 @@ class WrapperWriter {
     if (Succeeded(SQLExecDirectW(statement, AsSqlWChar(text), SqlTextLength(text)))) {
       IntegerColumn key;
       TextColumn objectName(kObjectNameLength);
-      BindColumns(statement, {&key, &objectName});
-      for (SQLRETURN code; (code = SQLFetch(statement)) != SQL_NO_DATA;) {
+      RowReader reader(statement, {&key, &objectName});
+      for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
         if (!Succeeded(code)) break;
         if (!objectName.IsNull() && objectName.Value() == name) found = key.Value();
       }

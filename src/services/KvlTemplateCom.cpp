@@ -4,11 +4,11 @@
 #include <functional>
 #include <utility>
 
-#include "metacom/BoundColumns.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/KvlMetaComPooledStatement.h"
 #include "metacom/MetadataSettings.h"
 #include "metacom/ObjectTypes.h"
+#include "metacom/RowReader.h"
 #include "metacom/SqlDialect.h"
 #include "metacom/SqlLiteral.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
@@ -29,17 +29,18 @@ const wchar_t kLinkSlotColumns[] =
     L", ta_val_1, ta_val_2, ta_val_3, ta_val_4, ta_val_5, ta_val_6, ta_val_7, ta_val_8, ta_val_9, ta_val_10, "
     L"ta_val_11, ta_val_12";
 
-// The twelve (code, template key) pairs of a link row, bound after the row's leading columns.
+// The twelve (code, template key) pairs of a link row, read after the row's leading columns.
 struct LinkSlotColumns {
   std::array<TextColumn, kLinkSlotCount> codes{TextColumn(1), TextColumn(1), TextColumn(1), TextColumn(1),
                                               TextColumn(1), TextColumn(1), TextColumn(1), TextColumn(1),
                                               TextColumn(1), TextColumn(1), TextColumn(1), TextColumn(1)};
   std::array<IntegerColumn, kLinkSlotCount> keys;
 
-  void Bind(KvOdbcHandle statement, SQLUSMALLINT first) {
+  // The twelve codes from column `first` on, then the twelve keys.
+  void AddTo(RowReader& reader, SQLUSMALLINT first) {
+    for (int slot = 0; slot < kLinkSlotCount; ++slot) reader.Add(codes[slot], static_cast<SQLUSMALLINT>(first + slot));
     for (int slot = 0; slot < kLinkSlotCount; ++slot) {
-      codes[slot].Bind(statement, static_cast<SQLUSMALLINT>(first + slot));
-      keys[slot].Bind(statement, static_cast<SQLUSMALLINT>(first + kLinkSlotCount + slot));
+      reader.Add(keys[slot], static_cast<SQLUSMALLINT>(first + kLinkSlotCount + slot));
     }
   }
 
@@ -60,12 +61,13 @@ struct LinkSlotColumns {
 
 // Runs a query of link rows on the held slot and calls `row` after each fetch; false after a
 // failure, which has been reported.
-bool ReadLinkRows(CKvlMetaCom::PooledStatement& statement, const std::wstring& text, const std::function<void()>& row) {
+bool ReadLinkRows(CKvlMetaCom::PooledStatement& statement, RowReader& reader, const std::wstring& text,
+                  const std::function<void()>& row) {
   if (statement.Failed(statement.Execute(text), text, L"Attempt to find template link record has failed!\n",
                        kReaderCheck)) {
     return false;
   }
-  for (SQLRETURN code; (code = SQLFetch(statement.Handle())) != SQL_NO_DATA;) {
+  for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
     if (statement.Failed(code, text, L"Attempt to read template link record has failed!\n", kReaderCheck)) {
       return false;
     }
@@ -121,8 +123,9 @@ bool CKvlTemplateCom::ReadTemplateLinks(CKvlMetaCom& metaCom, std::int32_t objec
   CKvlMetaCom::PooledStatement statement(metaCom);
   if (!statement.Acquire()) return false;
   LinkSlotColumns slots;
-  slots.Bind(statement.Handle(), 1);
-  return ReadLinkRows(statement, text, [&] {
+  RowReader reader(statement.Handle(), {});
+  slots.AddTo(reader, 1);
+  return ReadLinkRows(statement, reader, text, [&] {
     slots.ForEachLink(group, [&links](OperationType operation, std::int32_t key) { links.emplace(operation, key); });
   });
 }
@@ -135,13 +138,13 @@ bool CKvlTemplateCom::LoadTemplateCode(CKvlMetaCom& metaCom, std::int32_t templa
   CKvlMetaCom::PooledStatement statement(metaCom);
   if (!statement.Acquire()) return false;
   TextColumn line(4000);
-  BindColumns(statement.Handle(), {&line});
+  RowReader reader(statement.Handle(), {&line});
   if (statement.Failed(statement.Execute(text), text, L"Attempt to find the template code has failed!\n",
                        kReaderCheck)) {
     return false;
   }
   code.clear();
-  for (SQLRETURN result; (result = SQLFetch(statement.Handle())) != SQL_NO_DATA;) {
+  for (SQLRETURN result; (result = reader.Fetch()) != SQL_NO_DATA;) {
     if (statement.Failed(result, text, L"Attempt to read template code has failed!\n", kReaderCheck)) return false;
     code += Platform::TrimRight(line.Value()) + L"\n";
   }
@@ -316,10 +319,10 @@ bool CKvlTemplateCom::ListUsers(UserSet& users) {
   CKvlMetaCom::PooledStatement statement(metaCom_);
   if (!statement.Acquire()) return false;
   IntegerColumn objectKey, objectType;
-  BindColumns(statement.Handle(), {&objectKey, &objectType});
+  RowReader reader(statement.Handle(), {&objectKey, &objectType});
   LinkSlotColumns slots;
-  slots.Bind(statement.Handle(), 3);
-  return ReadLinkRows(statement, text, [&] {
+  slots.AddTo(reader, 3);
+  return ReadLinkRows(statement, reader, text, [&] {
     if (objectKey.IsNull() || objectKey.Value() <= 0) return;
     const std::int32_t type = objectType.Value();
     slots.ForEachLink(GetTemplateGroup(type), [&](OperationType operation, std::int32_t templateKey) {

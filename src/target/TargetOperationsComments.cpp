@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <memory>
 
-#include "metacom/BoundColumns.h"
 #include "metacom/EnumerationTexts.h"
 #include "metacom/GenericObjectSql.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/KvlMetaComPooledStatement.h"
 #include "metacom/MetadataSettings.h"
 #include "metacom/ObjectTypes.h"
+#include "metacom/RowReader.h"
 #include "metacom/SqlLiteral.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Text.h"
@@ -81,8 +81,8 @@ bool TargetOperations::ReadObjectComments(const structKvlObject& object, std::ve
       return false;
     }
     TextColumn description(kDescriptionCharacters);
-    BindColumns(statement.Handle(), {&description});
-    const SQLRETURN fetched = SQLFetch(statement.Handle());
+    RowReader reader(statement.Handle(), {&description});
+    const SQLRETURN fetched = reader.Fetch();
     const std::wstring value = description.Value();
     statement.Release();
     if (fetched != SQL_NO_DATA && !value.empty()) comments.push_back({L"", value});
@@ -99,8 +99,8 @@ bool TargetOperations::ReadObjectComments(const structKvlObject& object, std::ve
     return false;
   }
   TextColumn name(kColumnNameCharacters), comment(kColumnCommentCharacters);
-  BindColumns(statement.Handle(), {&name, &comment});
-  for (SQLRETURN code; (code = SQLFetch(statement.Handle())) != SQL_NO_DATA;) {
+  RowReader reader(statement.Handle(), {&name, &comment});
+  for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
     if (statement.Failed(code, text, kReadDescription, kReaderCheck)) {
       CopyMetadataError();
       return false;
@@ -225,12 +225,13 @@ bool TargetOperations::ReadTargetRows(std::int32_t connectionKey, const std::wst
   KvOdbcHandle environment, connection, statement;
   if (!AcquireTargetConnection(connectionKey, slot, environment, connection, statement)) return false;
   std::vector<std::unique_ptr<TextColumn>> bound;
+  RowReader reader(statement, {});
   for (int i = 0; i < columns; ++i) {
     bound.push_back(std::make_unique<TextColumn>(kPartitionNameCharacters));
-    bound.back()->Bind(statement, static_cast<SQLUSMALLINT>(i + 1));
+    reader.Add(*bound.back(), static_cast<SQLUSMALLINT>(i + 1));
   }
   if (Succeeded(Execute(statement, text))) {
-    while (Succeeded(SQLFetch(statement))) {
+    while (Succeeded(reader.Fetch())) {
       std::vector<std::wstring> row;
       for (const auto& column : bound) row.push_back(column->Value());
       rows.push_back(std::move(row));

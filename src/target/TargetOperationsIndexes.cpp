@@ -3,13 +3,13 @@
 
 #include <memory>
 
-#include "metacom/BoundColumns.h"
 #include "metacom/EnumerationTexts.h"
 #include "metacom/IndexList.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/KvlMetaComPooledStatement.h"
 #include "metacom/MetadataSettings.h"
 #include "metacom/ObjectTypes.h"
+#include "metacom/RowReader.h"
 #include "metacom/SqlDialect.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Text.h"
@@ -56,16 +56,16 @@ bool TargetOperations::ReadIndexHeader(std::int32_t indexKey, bool forDrop, Inde
       partitionType(1), clustered(1), options(kLongCharacters), bufferPool(1), hashPartition(kLongCharacters),
       hashOrderBy(kLongCharacters), where(kLongCharacters), active(1);
   IntegerColumn tableKey, initial, next, minExtents, maxExtents, pctIncrease, parallel, pctFree, pctFree2, minPctUsed;
-  if (forDrop) {
-    BindColumns(statement.Handle(), {&name, &tableKey, &indexType, &keyType, &foreign, &unique, &partitionType, &active});
-  } else {
-    BindColumns(statement.Handle(),
-                {&name, &tableKey, &indexType, &keyType, &foreign, &unique, &tablespace, &initial, &next, &minExtents,
-                 &maxExtents, &pctIncrease, &partitionType, &parallel, &clustered, &options, &bufferPool, &pctFree,
-                 &hashPartition, &hashOrderBy, &pctFree2, &minPctUsed, &where, &active});
-  }
+  RowReader reader =
+      forDrop ? RowReader(statement.Handle(),
+                          {&name, &tableKey, &indexType, &keyType, &foreign, &unique, &partitionType, &active})
+              : RowReader(statement.Handle(),
+                          {&name, &tableKey, &indexType, &keyType, &foreign, &unique, &tablespace, &initial, &next,
+                           &minExtents, &maxExtents, &pctIncrease, &partitionType, &parallel, &clustered, &options,
+                           &bufferPool, &pctFree, &hashPartition, &hashOrderBy, &pctFree2, &minPctUsed, &where,
+                           &active});
   int rows = 0;
-  for (SQLRETURN code; (code = SQLFetch(statement.Handle())) != SQL_NO_DATA;) {
+  for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
     if (statement.Failed(code, text, L"Attempt to read index header has failed!\n", kReaderCheck)) {
       CopyMetadataError();
       return false;
@@ -149,9 +149,9 @@ bool TargetOperations::ReadIndexColumns(std::int32_t indexKey, bool sqlServer, b
     return false;
   }
   TextColumn column(kNameCharacters), foreignTable(kNameCharacters), foreignColumn(kNameCharacters);
-  BindColumns(statement.Handle(), {&column, &foreignTable, &foreignColumn});
+  RowReader reader(statement.Handle(), {&column, &foreignTable, &foreignColumn});
   columns.clear();
-  for (SQLRETURN code; (code = SQLFetch(statement.Handle())) != SQL_NO_DATA;) {
+  for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
     if (statement.Failed(code, text, L"Attempt to read index columns has failed!\n", kReaderCheck)) {
       CopyMetadataError();
       return false;

@@ -6,6 +6,7 @@
 #include "metacom/KvlMetaCom.h"
 #include "metacom/LogonValueRefusals.h"
 #include "metacom/MetadataSettings.h"
+#include "metacom/RowReader.h"
 #include "metacom/SqlLiteral.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Text.h"
@@ -20,7 +21,7 @@ bool IsDeadOrAbsent(SQLRETURN code) { return code == SQL_ERROR || code == SQL_IN
 
 constexpr std::size_t kInfoBytes = 128;
 constexpr std::size_t kNameInfoBytes = 512;
-constexpr std::size_t kDatabaseNameBytes = 512;
+constexpr std::size_t kDatabaseNameCharacters = 255;
 
 // A text answer of SQLGetInfo; empty unless the call succeeded with a length above 0.
 std::wstring InfoText(KvOdbcHandle connection, SQLUSMALLINT type, std::size_t bytes, SQLRETURN* returned = nullptr) {
@@ -113,15 +114,10 @@ bool TargetOperations::AcquireTargetConnection(std::int32_t connectionKey, int& 
   }
   if (slot.databaseType == DatabaseType::Pdw && slot.initialDatabase.empty()) {
     if (Succeeded(Execute(slot.statement, L"SELECT DB_NAME()"))) {
-      std::array<SQLWCHAR, kDatabaseNameBytes / sizeof(SQLWCHAR)> name{};
-      SQLLEN indicator = 0;
-      SQLBindCol(slot.statement, 1, SQL_C_WCHAR, name.data(), kDatabaseNameBytes, &indicator);
-      if (SQLFetch(slot.statement) != SQL_NO_DATA) {
-        slot.initialDatabase = BoundText(name.data(), name.size() - 1, indicator);
-      }
+      TextColumn name(kDatabaseNameCharacters);
+      if (Succeeded(RowReader(slot.statement, {&name}).Fetch())) slot.initialDatabase = name.Value();
     }
     SQLFreeStmt(slot.statement, SQL_CLOSE);
-    SQLFreeStmt(slot.statement, SQL_UNBIND);
   }
 
   slot.connectionKey = connectionKey;

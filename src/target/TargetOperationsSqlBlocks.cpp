@@ -2,6 +2,7 @@
 // target connection, their messages, rows and row counts gathered into the task's result text.
 
 #include "metacom/KvlMetaCom.h"
+#include "metacom/RowReader.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Text.h"
 #include "target/SqlBlockSplitter.h"
@@ -14,6 +15,7 @@ using Platform::Format;
 
 constexpr std::size_t kMessageCharacters = 512;
 constexpr std::size_t kDiagnosticRecordCharacters = 1024;
+// The width of a row of a statement's output: the first read of it, a longer one read whole.
 constexpr std::size_t kRowCharacters = 4000;
 constexpr wchar_t kLineEnd[] = L"\r\n";
 
@@ -190,17 +192,15 @@ std::wstring TargetOperations::RunBlockStatement(int slotNumber, const std::wstr
   SQLSMALLINT columns = 0;
   SQLNumResultCols(slot.statement, &columns);
   if (columns > 0) {
-    std::vector<SQLWCHAR> value(kRowCharacters + 1, 0);
-    SQLLEN indicator = 0;
-    SQLBindCol(slot.statement, 1, SQL_C_WCHAR, value.data(), static_cast<SQLLEN>(value.size() * sizeof(SQLWCHAR)),
-               &indicator);
-    for (SQLRETURN fetched; (fetched = SQLFetch(slot.statement)) != SQL_NO_DATA;) {
+    TextColumn value(kRowCharacters);
+    RowReader reader(slot.statement, {&value});
+    for (SQLRETURN fetched; (fetched = reader.Fetch()) != SQL_NO_DATA;) {
       if (fetched != SQL_SUCCESS && fetched != SQL_SUCCESS_WITH_INFO) {
         ReadFirstDiagnostic(slot.environment, slot.connection, slot.statement);
         text += diagnosticText + kLineEnd;
         break;
       }
-      const std::wstring row = BoundText(value.data(), kRowCharacters, indicator);
+      const std::wstring row = value.Value();
       const std::size_t comma = row.find(L',');
       if (comma == std::wstring::npos) {
         text += row + kLineEnd;

@@ -5,11 +5,11 @@
 
 #include <memory>
 
-#include "metacom/BoundColumns.h"
 #include "metacom/ColumnDefinitionList.h"
 #include "metacom/EnumerationTexts.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/ObjectTypes.h"
+#include "metacom/RowReader.h"
 #include "metacom/SqlComments.h"
 #include "metacom/SqlLiteral.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
@@ -81,10 +81,10 @@ bool TargetOperations::CountExistence(structKvlObject& object) {
   if (!AcquireTargetConnection(object.connectionKey, slot, environment, connection, statement)) return false;
   if (object.databaseType == DatabaseType::Pdw) RestoreInitialDatabase(slot, object.database);
   IntegerColumn count;
-  count.Bind(statement, 1);
+  RowReader reader(statement, {&count});
   const SQLRETURN ran = Execute(statement, text);
   if (ReportSqlError(slot, ran, text, kExistenceFailure, kExistenceCheck)) return false;
-  const SQLRETURN fetched = SQLFetch(statement);
+  const SQLRETURN fetched = reader.Fetch();
   if (fetched == SQL_NO_DATA) {
     ReleaseTargetConnection(slot);
     return true;

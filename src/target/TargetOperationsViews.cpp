@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <memory>
 
-#include "metacom/BoundColumns.h"
 #include "metacom/ColumnDefinitionList.h"
 #include "metacom/EnumerationTexts.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/KvlMetaComPooledStatement.h"
 #include "metacom/MetadataSettings.h"
+#include "metacom/RowReader.h"
 #include "metacom/SqlLiteral.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Text.h"
@@ -242,10 +242,10 @@ bool TargetOperations::ReadReplicatedViews(const structKvlObject& view, std::vec
   TextColumn name(kReplicaNameCharacters), database(kReplicaNameCharacters), schema(kReplicaNameCharacters), description(kReplicaTextCharacters),
       active(1), where(kReplicaTextCharacters), typeIndicator(1), attributes(kReplicaTextCharacters), lock(kReplicaNameCharacters),
       targetDatabase(kReplicaNameCharacters), targetSchema(kReplicaNameCharacters);
-  BindColumns(statement.Handle(), {&key, &name, &targetKey, &database, &schema, &description, &active, &order, &where,
-                                   &typeIndicator, &attributes, &lock, &connectionKey, &targetDatabase, &targetSchema,
-                                   &targetConnectionKey});
-  for (SQLRETURN code; (code = SQLFetch(statement.Handle())) != SQL_NO_DATA;) {
+  RowReader reader(statement.Handle(),
+                   {&key, &name, &targetKey, &database, &schema, &description, &active, &order, &where, &typeIndicator,
+                    &attributes, &lock, &connectionKey, &targetDatabase, &targetSchema, &targetConnectionKey});
+  for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
     if (statement.Failed(code, text, L"Attempt to fetch Views has failed!\n", kReaderCheck)) {
       CopyMetadataError();
       return false;

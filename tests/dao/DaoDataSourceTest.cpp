@@ -136,22 +136,26 @@ TEST_P(DaoDataSourceTest, NullIntegerCannotBeReadButCanBeTested) {
   EXPECT_EQ(ExceptionText([&] { rows->Current().id.Value(); }), "Can't access null object");
 }
 
-TEST_P(DaoDataSourceTest, TextThatFillsItsBoundWidthReadsWholeAndALongerOneIsRefused) {
-  const std::wstring fits(64, L'f');     // exactly the bound width
-  const std::wstring tooLong(65, L'l');  // one more
+TEST_P(DaoDataSourceTest, TextThatFillsItsBoundWidthOrGoesBeyondItReadsWhole) {
+  const std::wstring fits(64, L'f');        // exactly the bound width
+  const std::wstring longer(65, L'l');      // one more
+  const std::wstring longest(70000, L'x');  // far beyond it
   Probe()->Insert(1, fits, kLeapDay);
-  Probe()->Insert(2, tooLong, kLeapDay);
+  Probe()->Insert(2, longer, kLeapDay);
+  Probe()->Insert(3, longest, kLeapDay);
 
   auto rows = Probe()->GetAll();
   EXPECT_EQ(rows->Current().GetName(), fits);
   rows->MoveNext();
-  EXPECT_EQ(rows->Current().id.Value(), 2);  // the other columns of the row read as usual
-  EXPECT_EQ(ExceptionText([&] { rows->Current().GetName(); }), "Data is not valid");
-  EXPECT_EQ(ExceptionText([&] { ProbeRow copy(rows->Current()); }), "Data is not valid");
+  EXPECT_EQ(rows->Current().id.Value(), 2);
+  EXPECT_EQ(rows->Current().GetName(), longer);
+  EXPECT_EQ(ProbeRow(rows->Current()).GetName(), longer);
+  rows->MoveNext();
+  EXPECT_EQ(rows->Current().id.Value(), 3);
+  EXPECT_TRUE(rows->Current().GetName() == longest);
   rows.reset();
 
-  // A lookup copies its row, so the over-long value fails the lookup.
-  EXPECT_EQ(ExceptionText([&] { Probe()->GetByName(tooLong); }), "Data is not valid");
+  EXPECT_EQ(Probe()->GetByName(longer)->GetName(), longer);
   EXPECT_EQ(Probe()->GetByName(fits)->GetName(), fits);
 }
 
@@ -212,10 +216,11 @@ TEST_P(DaoDataSourceTest, TransformRowSetYieldsEachValueInOrderWithNullAsEmpty) 
 
 TEST_P(DaoDataSourceTest, TransformRowSetPassesTheAccessorsFailureThrough) {
   Probe()->Insert(1, L"short", kLeapDay);
-  Probe()->Insert(2, std::wstring(65, L'x'), kLeapDay);
-  RowSet<std::wstring> names = TransformRowSet(Probe()->GetAll(), &ProbeRow::GetName);
-  EXPECT_EQ(names.Current(), L"short");
-  EXPECT_EQ(ExceptionText([&] { names.MoveNext(); }), "Data is not valid");
+  Probe()->InsertNulls(2);
+  RowSet<SQLUSMALLINT> days =
+      TransformRowSet(Probe()->GetAll(), [](const ProbeRow& row) { return row.stamp.Value().day; });
+  EXPECT_EQ(days.Current(), 29);
+  EXPECT_EQ(ExceptionText([&] { days.MoveNext(); }), "Can't access null object");
 }
 
 TEST_P(DaoDataSourceTest, SingleRowLookupGivesNoValueOneRowOrTheMoreRowsError) {

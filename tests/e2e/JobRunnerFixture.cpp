@@ -256,6 +256,12 @@ std::vector<std::string> JobRunnerFixture::JobCommandLine(const std::string& job
 
 void JobRunnerFixture::WriteScenario(const std::string& text) const { std::ofstream(ScenarioFile()) << text; }
 
+std::string JobRunnerFixture::JournalLine(const std::string& statement) {
+  std::string line;
+  for (char c : statement) line += c == '\n' ? std::string("\\n") : std::string(1, c);
+  return line;
+}
+
 void JobRunnerFixture::DefineProcedure(const std::string& name, const std::vector<std::optional<std::string>>& outputs,
                                        const std::string& sql, int errorCode, const std::string& errorText) {
   TdLite::UserProcedure procedure;
@@ -349,6 +355,19 @@ std::vector<std::vector<std::string>> JobRunnerFixture::Query(const std::string&
     throw std::runtime_error(sqlite3_errmsg(Repository()));
   }
   return TakeRows(statement);
+}
+
+std::vector<std::vector<std::string>> JobRunnerFixture::TaskOutcome(const std::string& task) {
+  std::vector<std::vector<std::string>> rows;
+  for (const char* table : {"kv_wrk_task_log", "kv_wrk_task_run"}) {
+    // The name is bound: it may hold a NUL.
+    Repository::SqliteStatement select(
+        Repository(), std::string("SELECT wtr_run_status, wtr_return_msg, wtr_task_key FROM ") + table +
+                          " WHERE wtr_name = ?1");
+    select.Bind(1, Repository::SqlValue{task});
+    while (select.Step()) rows.push_back({select.Text(0), select.Text(1), select.Text(2)});
+  }
+  return rows;
 }
 
 bool JobRunnerFixture::RunJobOfTasks(const std::string& job, const std::vector<JobTask>& tasks) {

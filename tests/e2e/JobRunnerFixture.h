@@ -78,6 +78,10 @@ class JobRunnerFixture {
   // without a password of its own in the repository. `moreAttributes` follow "DataWarehouse;".
   int AddWarehouseConnection(const std::string& moreAttributes = "");
 
+  // A statement as the journal of a data source of the test data source's driver holds it, a line
+  // each: its line ends written out.
+  static std::string JournalLine(const std::string& statement);
+
   // A further data source of the test data source's driver, written at once.
   void AddDataSource(const std::string& name, const OdbcTestEnvironment::Attributes& attributes);
 
@@ -151,6 +155,9 @@ class JobRunnerFixture {
   // The log that a job thread of the command lines above writes, named after the job's key.
   std::string JobLogText(int jobKey, int jobThread = 0) const;
   std::vector<std::vector<std::string>> Query(const std::string& sql);
+  // The run status, return message and task key of the task of that name, from the run table or the
+  // log.
+  std::vector<std::vector<std::string>> TaskOutcome(const std::string& task);
   // `sql` run by `userName` in a session of the test data source over the warehouse database
   // "dw" (dw.db in the folder, made when missing); its rows as text.
   std::vector<std::vector<std::string>> Warehouse(const std::string& sql, const std::string& userName = "kvuser") const;

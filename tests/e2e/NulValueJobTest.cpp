@@ -61,20 +61,6 @@ std::string PreSqlRefusal(const std::string& before) {
          std::to_string(before.size() + 1) + ", which would cut it short: no statement of the block was sent.";
 }
 
-// A statement as a data source's journal holds it: its line ends written out.
-std::string Journalled(const std::string& statement) {
-  std::string line;
-  for (char c : statement) line += c == '\n' ? std::string("\\n") : std::string(1, c);
-  return line;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 // One road: its task made from a stored text, where that text would have gone cut, and what the
 // task's work shows.
 struct Road {
@@ -138,27 +124,15 @@ class NulValueJobTest : public ::testing::Test {
   // What `dataSource` received, a line each (a logon as "CONNECT" and its user); "" stands for the
   // work folder, whose files' lines are read.
   std::vector<std::string> Received(const std::string& dataSource) const {
-    if (!dataSource.empty()) return Lines(FileText(JournalOf(dataSource)));
+    if (!dataSource.empty()) return FileLines(JournalOf(dataSource));
     std::vector<std::string> lines;
     for (const auto& item : std::filesystem::recursive_directory_iterator(Work())) {
       if (!item.is_regular_file()) continue;
-      for (std::string& line : Lines(FileText(item.path()))) lines.push_back(std::move(line));
+      for (std::string& line : FileLines(item.path())) lines.push_back(std::move(line));
     }
     return lines;
   }
 
-  // The task's status, return message and key; the name is bound, as it may hold a NUL.
-  Rows Outcome(const std::string& task) {
-    Rows rows;
-    for (const char* table : {"kv_wrk_task_log", "kv_wrk_task_run"}) {
-      Repository::SqliteStatement select(
-          fixture_.Repository(),
-          std::string("SELECT wtr_run_status, wtr_return_msg, wtr_task_key FROM ") + table + " WHERE wtr_name = ?1");
-      select.Bind(1, Repository::SqlValue{task});
-      while (select.Step()) rows.push_back({select.Text(0), select.Text(1), select.Text(2)});
-    }
-    return rows;
-  }
   // The messages of the audit and error rows of the task with the key.
   std::vector<std::string> Reported(const std::string& taskKey) {
     std::vector<std::string> messages;
@@ -239,7 +213,7 @@ class NulValueJobTest : public ::testing::Test {
   // The NUL case's task failed: its return message holds `message`, an audit or error row names
   // what held the NUL (`reason`).
   void ExpectRefused(const std::string& task, const std::string& message, const std::string& reason) {
-    const Rows outcome = Outcome(task);
+    const Rows outcome = fixture_.TaskOutcome(task);
     ASSERT_EQ(outcome.size(), 1u) << task;
     const std::vector<std::string> reported = Reported(outcome[0][2]);
     EXPECT_EQ(outcome[0][0], "E") << task << ": " << outcome[0][1] << "\n" << ::testing::PrintToString(reported);
@@ -248,7 +222,7 @@ class NulValueJobTest : public ::testing::Test {
   }
   // The control's task completed, its return message beginning with `message`.
   void ExpectDone(const std::string& task, const std::string& message) {
-    const Rows outcome = Outcome(task);
+    const Rows outcome = fixture_.TaskOutcome(task);
     ASSERT_EQ(outcome.size(), 1u) << task;
     EXPECT_EQ(outcome[0][0], "C") << task << ": " << outcome[0][1] << "\n"
                                   << ::testing::PrintToString(Reported(outcome[0][2]));
@@ -262,7 +236,7 @@ class NulValueJobTest : public ::testing::Test {
     } else if (within) {
       EXPECT_THAT(received, Not(Contains(HasSubstr(cut)))) << dataSource;
     } else {
-      EXPECT_THAT(received, Not(Contains(dataSource.empty() ? cut : Journalled(cut)))) << dataSource;
+      EXPECT_THAT(received, Not(Contains(dataSource.empty() ? cut : JobRunnerFixture::JournalLine(cut)))) << dataSource;
     }
     for (const std::string& line : received) {
       EXPECT_EQ(line.find('\0'), std::string::npos) << dataSource << ": " << line;

@@ -452,7 +452,7 @@ TEST_F(OdbcTransferTest, CopiesTheSourceRowsOneInsertEachWithQuotesDoubledAndEmp
   EXPECT_EQ(load_->resultText, L"Load Completed Normally. 2 rows inserted.");
   EXPECT_EQ(Warehouse("SELECT CUST_ID, CUST_NAME, CITY, REGION, CHARACTER_LENGTH(NOTES), LOAD_NOTE, dw_load_date "
                       "FROM dw.CUSTOMERS ORDER BY CUST_ID"),
-            (Rows{{"1", "O'Brien", "Dublin", "<NULL>", "4000", "it's -- 3", "2024-02-29"},
+            (Rows{{"1", "O'Brien", "Dublin", "<NULL>", "4500", "it's -- 3", "2024-02-29"},
                   {"2", "Smith", "<NULL>", "<NULL>", "<NULL>", "it's -- 3", "2024-02-29"}}));
   const std::vector<std::wstring> information = Messages(1);
   ASSERT_GE(information.size(), 2u);

@@ -131,6 +131,10 @@ KV_FORWARD(SQLBindParameter,
             SQLULEN size, SQLSMALLINT digits, SQLPOINTER value, SQLLEN length, SQLLEN* indicator),
            (statement, parameter, ioType, cType, sqlType, size, digits, value, length, indicator))
 KV_FORWARD(SQLFetch, (SQLHSTMT statement), (statement))
+KV_FORWARD(SQLGetData,
+           (SQLHSTMT statement, SQLUSMALLINT column, SQLSMALLINT type, SQLPOINTER value, SQLLEN length,
+            SQLLEN* indicator),
+           (statement, column, type, value, length, indicator))
 KV_FORWARD(SQLFreeStmt, (SQLHSTMT statement, SQLUSMALLINT option), (statement, option))
 KV_FORWARD(SQLCloseCursor, (SQLHSTMT statement), (statement))
 KV_FORWARD(SQLCancel, (SQLHSTMT statement), (statement))

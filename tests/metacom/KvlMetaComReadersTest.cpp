@@ -306,6 +306,23 @@ TEST_P(MetaComLoadTableTest, ALoadTableReadsWithItsConnectionUnscrambledOptionsA
   EXPECT_EQ(loadTable.scriptType.Code(), L"");
 }
 
+// Longer than its column, each text of a load table arrives whole: cut, a pre-load SQL deleted
+// more than it named and a where clause selected more than it let through.
+TEST_P(MetaComLoadTableTest, ALoadTablesTextsArriveWholeHoweverLong) {
+  const std::string blanks(2100, ' ');
+  const std::string preSql = "DELETE FROM dw.P_CTL WHERE b = 'EU'" + blanks + " AND a = 2";
+  const std::string where = "WHERE a = 1" + blanks + " AND b = 'nomatch'";
+  const std::string statement = "SELECT a FROM t" + std::string(100000, ' ') + "WHERE 1 = 0";
+  structKvlLoadTable loadTable;
+  loadTable.loadTableKey =
+      Seed().AddLoadTable({.name = "long_texts", .loadType = "D", .whereClause = where, .loadStatement = statement,
+                           .otherColumns = {{"lt_pre_action", Text("E")}, {"lt_pre_sql", Text(preSql)}}});
+  ASSERT_TRUE(metaCom_->GetLoadTableInfo(loadTable)) << Platform::ToUtf8(metaCom_->LastError);
+  EXPECT_EQ(Platform::ToUtf8(loadTable.preSql), preSql);
+  EXPECT_EQ(Platform::ToUtf8(loadTable.whereClause), where);
+  EXPECT_EQ(loadTable.loadStatement.size(), statement.size());
+}
+
 TEST_P(MetaComLoadTableTest, AScrambledPasswordThatCannotBeReadFailsTheReadAndIsNotHandedOn) {
   structKvlLoadTable loadTable;
   loadTable.loadTableKey = SeedLoadTable();
@@ -541,14 +558,14 @@ TEST_P(MetaComReadersTest, WalletValuesAndIdsArriveWholeWithTheirNul) {
   EXPECT_EQ(connection.credentials.effectivePassword, std::wstring(L"$tdwallet(w\0rest)", 17));
 }
 
-TEST_P(MetaComReadersTest, LongTextsArriveCutToTheirColumnAndNullsAsEmptyTexts) {
-  // 63 characters, then one that takes two UTF-16 units: the cut at 64 units falls inside it.
+TEST_P(MetaComReadersTest, LongTextsArriveWholeAndNullsAsEmptyTexts) {
+  // 63 characters, then one that takes two UTF-16 units: the first read of 64 units ends inside it.
   const std::string name = std::string(63, 'a') + "\xF0\x9F\x98\x80" + std::string(200, 'b');
   const int key = Seed().AddConnection({.name = name, .type = ""});
   structKvlConnection connection;
   connection.connectionKey = key;
   ASSERT_TRUE(metaCom_->GetConnectionInfo(connection, false)) << Platform::ToUtf8(metaCom_->LastError);
-  EXPECT_EQ(connection.name, std::wstring(63, L'a'));
+  EXPECT_EQ(connection.name, std::wstring(63, L'a') + L"\U0001F600" + std::wstring(200, L'b'));
   EXPECT_EQ(connection.connectionType, ConnectionType::None) << "a NULL type";
   EXPECT_EQ(connection.hostId, L"");
   EXPECT_EQ(connection.wizardSetKey, 0);

@@ -99,6 +99,38 @@ class ShmBackEndTest : public ::testing::Test {
   KvOdbcShmBackEnd backEnd_{DsnArchitecture::Bits32, std::make_unique<Testing::InProcessShmServerFactory>(script_)};
 };
 
+// The server stands on the last row of a fetch reply: a row served before that one cannot be read
+// there any more.
+TEST_F(ShmBackEndTest, AValueOfARowFetchedAheadOfTheServersIsNeverAskedFor) {
+  Answer(ShmRequest::Fetch, [](BufferView& reply) {
+    for (int row = 0; row < 2; ++row) {
+      reply.Write<std::int16_t>(SQL_SUCCESS);
+      WriteValues(reply, {});
+    }
+  });
+  KvOdbcHandle statement = NewStatement();
+  ASSERT_EQ(backEnd_.SQLFetch(statement), SQL_SUCCESS);
+  SQLWCHAR text[8] = {};
+  SQLLEN indicator = 0;
+  EXPECT_EQ(ExceptionText([&] { backEnd_.SQLGetData(statement, 1, SQL_C_WCHAR, text, sizeof text, &indicator); }),
+            "SQLGetData on a row that was fetched ahead of the server's");
+  EXPECT_EQ(script_->Count(ShmRequest::GetData), 0u);
+
+  // The last row of the reply is the server's own.
+  Answer(ShmRequest::GetData, [](BufferView& reply) {
+    reply.Write<std::int16_t>(SQL_SUCCESS);
+    const std::vector<std::uint8_t> bytes = WideBytes(std::u16string(u"ab\0", 3));
+    reply.Write<std::uint16_t>(1);
+    reply.Write<std::int32_t>(4);
+    reply.Write(static_cast<std::uint32_t>(bytes.size()));
+    reply.WriteBytes(bytes.data(), bytes.size());
+  });
+  ASSERT_EQ(backEnd_.SQLFetch(statement), SQL_SUCCESS);
+  EXPECT_EQ(backEnd_.SQLGetData(statement, 1, SQL_C_WCHAR, text, sizeof text, &indicator), SQL_SUCCESS);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(text)), u"ab");
+  EXPECT_EQ(indicator, 4);
+}
+
 TEST_F(ShmBackEndTest, ThreeRowsAreServedByOneFetchRequest) {
   Answer(ShmRequest::Fetch, [](BufferView& reply) {
     for (std::int32_t id : {1, 2, 3}) {

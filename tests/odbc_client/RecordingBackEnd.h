@@ -151,6 +151,9 @@ class RecordingBackEnd final : public IKvOdbcBackEnd {
     return Unexpected("SQLSetConnectAttrW");
   }
   SQLRETURN SQLNumParams(KvOdbcHandle, SQLSMALLINT*) override { return Unexpected("SQLNumParams"); }
+  SQLRETURN SQLGetData(KvOdbcHandle, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN, SQLLEN*) override {
+    return Unexpected("SQLGetData");
+  }
 
  private:
   static std::string Text(KvOdbcHandle handle) { return std::to_string(handle.Value()); }

@@ -124,6 +124,25 @@ TEST_F(ShmRequestHandlerTest, LongResultsComeInGrowingReplies) {
   EXPECT_EQ(script_->Count(ShmRequest::Fetch), 4u);  // 8, 16, 32 and the rest
 }
 
+// Its values are read with SQLGetData, which reads the row the driver stands on: no row of such a
+// result is fetched ahead of the one the client reads, and each value comes in parts, whole.
+TEST_F(ShmRequestHandlerTest, AResultWithAnUnboundColumnIsFetchedARowAtATimeAndReadInParts) {
+  ASSERT_EQ(Execute(u"SELECT 'abcdef' UNION ALL SELECT 'ghijklmnop' UNION ALL SELECT 'x'"), SQL_SUCCESS);
+  std::u16string values;
+  while (backEnd_.SQLFetch(statement_) == SQL_SUCCESS) {
+    SQLWCHAR part[4] = {};
+    SQLLEN indicator = 0;
+    for (SQLRETURN rc; (rc = backEnd_.SQLGetData(statement_, 1, SQL_C_WCHAR, part, sizeof part, &indicator)) !=
+                       SQL_NO_DATA;) {
+      ASSERT_TRUE(Succeeded(rc)) << FirstRecord(SQL_HANDLE_STMT, statement_);
+      values += Wide(part, static_cast<SQLSMALLINT>(std::min<SQLLEN>(indicator / 2, 3)));
+    }
+    values += u"|";
+  }
+  EXPECT_EQ(values, u"abcdef|ghijklmnop|x|");
+  EXPECT_EQ(script_->Count(ShmRequest::Fetch), 4u);  // a row each, then the end
+}
+
 TEST_F(ShmRequestHandlerTest, ARowWithInformationEndsItsReplyAndKeepsItsDiagnostics) {
   ASSERT_EQ(Execute(u"SELECT 'abcdef' UNION ALL SELECT 'x'"), SQL_SUCCESS);
   SQLWCHAR text[4] = {};

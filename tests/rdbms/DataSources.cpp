@@ -66,17 +66,20 @@ DataSourceDescription SqliteDataSource() {
   return description;
 }
 
-DataSourceDescription TdLiteDataSource() {
+namespace {
+
+DataSourceDescription TdLite(std::string name, OdbcTestEnvironment::Attributes more) {
   DataSourceDescription description;
-  description.name = "TdLite";
-  description.prepare = [](const std::filesystem::path& folder) {
+  description.name = std::move(name);
+  description.prepare = [more = std::move(more)](const std::filesystem::path& folder) {
     std::string dataSource = "kv_" + folder.filename().string();
     OdbcTestEnvironment odbc(folder);
-    odbc.AddDataSource(dataSource, TDLITE_DRIVER_PATH,
-                       {{"Databases", "kvrepo=" + (folder / "kvrepo.db").string()},
-                        {"CreateDatabases", "Yes"},
-                        {"LogonUser", "probe_user"},
-                        {"LogonPassword", "probe_password"}});
+    OdbcTestEnvironment::Attributes attributes = {{"Databases", "kvrepo=" + (folder / "kvrepo.db").string()},
+                                                  {"CreateDatabases", "Yes"},
+                                                  {"LogonUser", "probe_user"},
+                                                  {"LogonPassword", "probe_password"}};
+    attributes.insert(attributes.end(), more.begin(), more.end());
+    odbc.AddDataSource(dataSource, TDLITE_DRIVER_PATH, attributes);
     odbc.Write();
     return ConnectionSettings{Platform::FromUtf8(dataSource), L"probe_user", L"probe_password",
                               DsnArchitecture::Bits64};
@@ -87,7 +90,16 @@ DataSourceDescription TdLiteDataSource() {
   description.expectedDbmsName = L"Teradata";
   description.expectedDatabaseTypes = {4};
   description.syntaxErrorText = "Syntax error";
+  description.keepsNul = true;
   return description;
+}
+
+}  // namespace
+
+DataSourceDescription TdLiteDataSource() { return TdLite("TdLite", {}); }
+
+DataSourceDescription TdLiteDataSourceWithoutLengths() {
+  return TdLite("TdLiteNoTotal", {{"UnknownLengths", "Yes"}});
 }
 
 DataSourceDescription ThroughServerProgram(DataSourceDescription direct) {

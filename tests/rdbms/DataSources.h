@@ -33,6 +33,8 @@ struct DataSourceDescription {
   std::vector<std::int32_t> expectedDatabaseTypes;
   // Part of the driver's message for the statement "SELEC oops".
   std::string syntaxErrorText;
+  // A text keeps a NUL inside it (the SQLite driver ends a text at its NUL itself).
+  bool keepsNul = false;
 };
 
 // Debian's SQLite ODBC driver over a database file in the folder.
@@ -40,6 +42,9 @@ DataSourceDescription SqliteDataSource();
 
 // The Teradata-dialect test data source (tdlite) over a database file in the folder.
 DataSourceDescription TdLiteDataSource();
+
+// The same, as a driver that reports no length of a text (SQL_NO_TOTAL), named "TdLiteNoTotal".
+DataSourceDescription TdLiteDataSourceWithoutLengths();
 
 // The same data source reached through the shared-memory server program (architecture "32"),
 // named after it with "32" appended.

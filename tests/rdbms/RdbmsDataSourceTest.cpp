@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "rdbms/ColumnBinding.h"
+#include "odbc_client/ColumnData.h"
 #include "odbc_client/KvOdbcDispatcher.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Text.h"
@@ -158,7 +159,7 @@ TEST_P(RdbmsDataSourceTest, ColumnMapBindsAndFetchesIntegerWideTextAndTimestampA
   EXPECT_EQ(statement->Fetch(), StatementResult::NoData);
 }
 
-TEST_P(RdbmsDataSourceTest, TextLongerThanItsColumnWidthIsRefusedWhenRead) {
+TEST_P(RdbmsDataSourceTest, TextLongerThanItsColumnWidthIsReadWhole) {
   auto connection = Connect();
   CreateProbeTable(*connection);
   InsertProbe(*connection, 1, L"abcdefghij", kLeapDay);
@@ -173,9 +174,10 @@ TEST_P(RdbmsDataSourceTest, TextLongerThanItsColumnWidthIsRefusedWhenRead) {
 
   statement->Execute(L"SELECT id, label, stamp FROM " + Table());
   statement->BindColumns(narrow.GetColumnBindings(5));
-  EXPECT_EQ(statement->Fetch(), StatementResult::SuccessWithInfo);
-  EXPECT_EQ(ExceptionText([&] { ToWString(narrow.label); }), "Data is not valid");
-  EXPECT_EQ(ExceptionText([&] { WideTextDataType copy(narrow.label); }), "Data is not valid");
+  EXPECT_NE(statement->Fetch(), StatementResult::NoData);
+  EXPECT_EQ(ToWString(narrow.label), L"abcdefghij");
+  EXPECT_EQ(ToWString(WideTextDataType(narrow.label)), L"abcdefghij");
+  EXPECT_EQ(narrow.stamp.Value().day, 29);
 }
 
 TEST_P(RdbmsDataSourceTest, SyntaxErrorThrowsExceptionBaseWithTheReturnCodeAndEveryRecord) {
@@ -244,6 +246,18 @@ TEST_P(RdbmsDataSourceTest, ALogonValueThatHoldsANulIsRefusedBeforeAnythingIsCon
   });
   EXPECT_THAT(refusal, HasSubstr("The password holds a NUL (U+0000), which would cut it short: nothing was connected."));
   EXPECT_THAT(refusal, Not(HasSubstr("sec")));
+  // A logon carries each text with a 16-bit length: a longer one would arrive cut.
+  EXPECT_THAT(ExceptionText([&] {
+                environment_->CreateConnection(settings_.dataSource, std::wstring(40000, L'u'), settings_.password,
+                                               settings_.architecture);
+              }),
+              HasSubstr("The user is 40000 characters long, more than the 32767 characters a logon carries: nothing "
+                        "was connected."));
+  EXPECT_THAT(ExceptionText([&] {
+                environment_->CreateConnection(settings_.dataSource, settings_.user, std::wstring(40000, L'p'),
+                                               settings_.architecture);
+              }),
+              HasSubstr("The password is longer than the 32767 characters a logon carries: nothing was connected."));
 }
 
 TEST_P(RdbmsDataSourceTest, FailedConnectNamesTheDataSourceTheUserAndTheDriverManagersReason) {
@@ -358,6 +372,75 @@ TEST_P(RdbmsDataSourceTest, RepositoryDescriptionLeasesFromItsOwnEnvironment) {
       repository.GetDsnArchitecture());
   EXPECT_EQ(lease.GetStatement()->Execute(L"SELECT 1"), StatementResult::Success);
 }
+
+// Texts of any length, read whole on every data source, also from a driver that reports no
+// length (SQL_NO_TOTAL): by the access layer's column reads (SQLGetData in parts) and by the
+// statement, whose bound columns are read again whole where a fetch cut a text. The first part of
+// each long text ends between the two halves of a character outside the basic plane; a NUL inside
+// one is kept where the data source keeps it.
+class WholeValueTest : public RdbmsDataSourceTest {
+ protected:
+  // Rows 1 to 4: a text of 70,000 characters, NULL, an empty text and a short one.
+  std::vector<std::wstring> InsertTexts(IConnection& connection) {
+    CreateProbeTable(connection);
+    std::wstring longText = std::wstring(15, L'a') + L"\U0001F600" + std::wstring(69984, L'b');
+    if (GetParam().keepsNul) longText[100] = L'\0';
+    const std::vector<std::wstring> texts = {longText, L"", L"", L"xyz"};
+    InsertProbe(connection, 1, texts[0], kLeapDay);
+    for (const wchar_t* values : {L"(2, NULL, NULL)", L"(3, '', NULL)"}) {
+      connection.CreateStatement()->Execute(L"INSERT INTO " + Table() + L" (id, label, stamp) VALUES " + values);
+    }
+    InsertProbe(connection, 4, texts[3], kLeapDay);
+    return texts;
+  }
+};
+
+TEST_P(WholeValueTest, TheColumnReadsReadEveryTextWholeInParts) {
+  auto connection = Connect();
+  const std::vector<std::wstring> texts = InsertTexts(*connection);
+  auto statement = std::dynamic_pointer_cast<Statement>(connection->CreateStatement());
+  statement->Execute(L"SELECT id, label FROM " + Table() + L" ORDER BY id");
+  const KvOdbcHandle handle = statement->GetHandle();
+  for (std::int32_t row = 1; row <= 4; ++row) {
+    SCOPED_TRACE(row);
+    ASSERT_TRUE(Succeeded(Kelvarin::SQLFetch(handle)));
+    ColumnValue<SQLINTEGER> id;
+    ColumnValue<std::u16string> label;
+    ASSERT_TRUE(Succeeded(GetInteger(handle, 1, id)));
+    ASSERT_TRUE(Succeeded(GetWholeText(handle, 2, 16, label)));
+    EXPECT_EQ(id.value, row);
+    EXPECT_EQ(label.isNull, row == 2);
+    EXPECT_TRUE(Platform::FromSqlWide(label.value) == texts[row - 1]) << "of " << label.value.size() << " units";
+  }
+  EXPECT_EQ(Kelvarin::SQLFetch(handle), SQL_NO_DATA);
+}
+
+TEST_P(WholeValueTest, TheStatementReadsATextItsFetchCutWholeBeforeTheRowSeesIt) {
+  auto connection = Connect();
+  const std::vector<std::wstring> texts = InsertTexts(*connection);
+  auto statement = connection->CreateStatement();
+  ProbeRow row;
+  statement->Execute(L"SELECT id, label, stamp FROM " + Table() + L" ORDER BY id");
+  statement->BindColumns(row.GetColumnBindings(2));
+  for (std::int32_t id = 1; id <= 4; ++id) {
+    SCOPED_TRACE(id);
+    ASSERT_NE(statement->Fetch(), StatementResult::NoData);
+    EXPECT_EQ(row.id.Value(), id);
+    EXPECT_EQ(row.label.IsNull(), id == 2);
+    EXPECT_TRUE(ToWString(row.label) == texts[id - 1]) << "of " << ToWString(row.label).size() << " characters";
+    EXPECT_EQ(row.stamp.IsNull(), id == 2 || id == 3);
+  }
+  EXPECT_EQ(statement->Fetch(), StatementResult::NoData);
+}
+
+INSTANTIATE_TEST_SUITE_P(DataSources, WholeValueTest,
+                         ::testing::Values(Testing::SqliteDataSource(),
+                                           Testing::ThroughServerProgram(Testing::SqliteDataSource()),
+                                           Testing::TdLiteDataSource(),
+                                           Testing::ThroughServerProgram(Testing::TdLiteDataSource()),
+                                           Testing::TdLiteDataSourceWithoutLengths(),
+                                           Testing::ThroughServerProgram(Testing::TdLiteDataSourceWithoutLengths())),
+                         [](const auto& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(DataSources, RdbmsDataSourceTest,
                          ::testing::Values(Testing::SqliteDataSource(),

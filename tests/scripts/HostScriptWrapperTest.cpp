@@ -197,6 +197,22 @@ TEST_P(HostScriptWrapperTest, UserDefinedLanguageRunsItsCommandOnTheBody) {
   }
 }
 
+// Secrets travel in the child's environment, whose entries the system limits: a longer one is
+// refused before anything is written, its length not shown.
+TEST_P(HostScriptWrapperTest, ASecretLongerThanAnEnvironmentEntryCarriesIsRefusedBeforeAnythingIsWritten) {
+  ScriptEnvironment environment;
+  environment.Add(L"KVL_PWD", std::wstring(Platform::LongestEnvironmentEntry(), L's'), true);
+  try {
+    Write(ScriptType::Windows(), environment, {L"exit 0"});
+    ADD_FAILURE() << "no exception";
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(error.what(), "The value of the variable KVL_PWD is longer than a program's environment carries (" +
+                                std::to_string(Platform::LongestEnvironmentEntry()) +
+                                " bytes with its name): the script is not written and does not run.");
+  }
+  EXPECT_FALSE(std::filesystem::exists(Work() + L"/kvla_T1a.sh"));
+}
+
 TEST_P(HostScriptWrapperTest, FilesThatCannotBeWrittenAreReported) {
   work_ = folder_ / "missing";
   try {

@@ -401,6 +401,11 @@ const ColumnInfo* DriverStatement::Column(SQLUSMALLINT column) {
   return &rows->columns[column - 1];
 }
 
+void DriverStatement::HideTextLength(SQLSMALLINT cType, SQLLEN* indicator) const {
+  const bool text = cType == SQL_C_CHAR || cType == SQL_C_WCHAR;
+  if (connection.settings.unknownLengths && text && indicator != nullptr && *indicator >= 0) *indicator = SQL_NO_TOTAL;
+}
+
 SQLRETURN DriverStatement::Fetch() {
   const ResultSet* rows = CurrentResultSet();
   if (!rows) return diagnostics.Error("24000", "Invalid cursor state: no result set is open.");
@@ -417,6 +422,7 @@ SQLRETURN DriverStatement::Fetch() {
     if (number > row.size()) continue;
     Conversion conversion = PutValue(row[number - 1], rows->columns[number - 1].type, Odbc3(), bound.cType, bound.target,
                                      bound.bufferLength, bound.indicator, nullptr, diagnostics);
+    HideTextLength(bound.cType, bound.indicator);
     if (conversion == Conversion::Failed) {
       if (rowStatus_) rowStatus_[0] = SQL_ROW_ERROR;
       return SQL_ERROR;
@@ -448,6 +454,7 @@ SQLRETURN DriverStatement::GetData(SQLUSMALLINT column, SQLSMALLINT cType, SQLPO
   const Value& value = rows->rows[nextRow_ - 1][column - 1];
   Conversion conversion = PutValue(value, rows->columns[column - 1].type, Odbc3(), cType, target, bufferLength, indicator,
                                    &getDataOffset_, diagnostics);
+  HideTextLength(cType, indicator);
   if (conversion == Conversion::Failed) return SQL_ERROR;
   if (conversion == Conversion::Truncated) {
     diagnostics.Warning("01004", "String data, right truncated.");

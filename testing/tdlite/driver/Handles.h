@@ -119,6 +119,8 @@ class DriverStatement {
   const ResultSet* CurrentResultSet() const;
   const ColumnInfo* Column(SQLUSMALLINT column);
   bool Odbc3() const { return connection.environment.Odbc3(); }
+  // A data source of unknown lengths reports none for a text put into a buffer.
+  void HideTextLength(SQLSMALLINT cType, SQLLEN* indicator) const;
   void Reset();
 
   std::string preparedText_;

@@ -19,6 +19,10 @@
 //                    that match one of its entries get its answer; the others go to the engine.
 //   Journal          a file that receives every request (one line each), every catalog call and
 //                    every logon ("CONNECT" and the user; never a password).
+//   UnknownLengths   "Yes": every text put into the application's buffer (a bound column at
+//                    SQLFetch, SQLGetData) reports SQL_NO_TOTAL in place of its length, as a driver
+//                    that cannot tell the length does; the text and its terminator are written as
+//                    ever.
 //
 // Environment, for fault-injection tests:
 //   KV_TDLITE_KILL_AT_STATEMENT   a number N above 0: the process that loaded the driver counts

@@ -23,6 +23,7 @@ struct DataSourceSettings {
   int ampCount = 1;     // "AmpCount": the AMPs HASHAMP counts
   std::string answers;  // a file of scripted answers (ScriptedAnswers.h)
   std::string journal;  // a file that gets every request of the data source's connections
+  bool unknownLengths = false;  // "UnknownLengths": texts put into the application's buffers report SQL_NO_TOTAL
 
   // Takes one attribute; unknown names are ignored, as a driver ignores what is not its own.
   void Apply(const std::string& key, const std::string& value);

@@ -380,7 +380,7 @@ TEST_F(ExtendedPropertiesTest, CountTakesTheValuesOnObjectsThatTheTickedScopesCo
 
 // --- Row layouts -----------------------------------------------------------------------------
 
-TEST_F(ExtendedPropertiesTest, TextsThatFillTheirWidthReadWholeAndOneMoreCharacterIsRefused) {
+TEST_F(ExtendedPropertiesTest, TextsThatFillTheirWidthOrGoBeyondItReadWhole) {
   Seed().Insert("kv_ext_prop_def", {{"epd_variable_name", std::string(64, 'v')},
                                     {"epd_desc", std::string(4000, 'd')},
                                     {"epd_mask", "Y"},
@@ -391,10 +391,8 @@ TEST_F(ExtendedPropertiesTest, TextsThatFillTheirWidthReadWholeAndOneMoreCharact
   EXPECT_EQ(Rdbms::ToWString(rows->Current().epd_variable_name), std::wstring(64, L'v'));
   EXPECT_EQ(Rdbms::ToWString(rows->Current().epd_desc).size(), 4000u);
   rows->MoveNext();
-  EXPECT_THAT([&] { Rdbms::ToWString(rows->Current().epd_variable_name); },
-              ::testing::ThrowsMessage<std::logic_error>(::testing::StrEq("Data is not valid")));
-  EXPECT_THAT([&] { Rdbms::ToWString(rows->Current().epd_mask); },
-              ::testing::ThrowsMessage<std::logic_error>(::testing::StrEq("Data is not valid")));
+  EXPECT_EQ(Rdbms::ToWString(rows->Current().epd_variable_name), std::wstring(65, L'w'));
+  EXPECT_EQ(Rdbms::ToWString(rows->Current().epd_mask), L"YN");
   EXPECT_TRUE(rows->Current().epd_desc.IsNull());
 }
 

@@ -164,7 +164,7 @@ TEST_F(IndexesTest, HeaderUpdatesAndDeletesChangeOnlyTheirRows) {
   EXPECT_EQ(Rows("SELECT ih_obj_key, ih_index_key FROM kv_index_header"), (std::vector<std::string>{"1|10"}));
 }
 
-TEST_F(IndexesTest, AStoredTextOneCharacterWiderThanItsWidthIsRefused) {
+TEST_F(IndexesTest, AStoredTextWiderThanItsWidthIsReadWhole) {
   struct Case {
     std::string column;
     std::size_t width;
@@ -190,9 +190,7 @@ TEST_F(IndexesTest, AStoredTextOneCharacterWiderThanItsWidthIsRefused) {
   key = 0;
   for (const Case& c : cases) {
     EXPECT_EQ(text(static_cast<std::int32_t>(++key), c).size(), c.width) << c.column;
-    EXPECT_THAT([&] { text(static_cast<std::int32_t>(++key), c); },
-                ::testing::ThrowsMessage<std::logic_error>(::testing::StrEq("Data is not valid")))
-        << c.column;
+    EXPECT_EQ(text(static_cast<std::int32_t>(++key), c).size(), c.width + 1) << c.column;
   }
 }
 

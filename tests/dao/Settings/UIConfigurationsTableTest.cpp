@@ -50,14 +50,15 @@ TEST_F(UIConfigurationsTableTest, TheScriptLoadReadsALongDocumentByNameInAnyCase
   EXPECT_FALSE(Factory().CreateUIConfigurationsTable(nullptr)->GetByNameWithJson(L"Nobody").has_value());
 }
 
-TEST_F(UIConfigurationsTableTest, NamesDifferingOnlyInCaseAndOverLongDocumentsAreErrorsOfTheMetadata) {
+TEST_F(UIConfigurationsTableTest, NamesDifferingOnlyInCaseAreErrorsOfTheMetadataAndLongDocumentsReadWhole) {
   auto table = Factory().CreateUIConfigurationsTable(nullptr);
   table->Insert(L"Props", L"ConnectionProperties", L"");
   table->Insert(L"Long", L"ConnectionProperties", L"");
-  table->UpdateByNameWithJson(L"Long", L"ConnectionProperties", L"", Document(40'001));
-  EXPECT_THAT([&] { table->GetByNameWithJson(L"long"); },
-              ThrowsMessage<std::logic_error>(::testing::StrEq("Data is not valid")));
-  // The short row needs no document and reads well.
+  const std::wstring document = Document(100'001);
+  table->UpdateByNameWithJson(L"Long", L"ConnectionProperties", L"", document);
+  const std::optional<UIConfigurationsJsonTableRow> found = table->GetByNameWithJson(L"long");
+  ASSERT_TRUE(found.has_value());
+  EXPECT_TRUE(Rdbms::ToWString(found->configJson) == document);
   EXPECT_TRUE(table->GetByName(L"long").has_value());
 
   table->Insert(L"PROPS", L"LoadTableProperties", L"");
