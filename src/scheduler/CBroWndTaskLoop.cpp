@@ -423,6 +423,16 @@ std::int32_t CBroWnd::CompleteJob(KvOdbcHandle statement, bool dependencyLoop) {
     ReportFailedRead(failure, publish, publishText, 2, L"F");
     return 0;
   }
+  if (publish.RowCount() == 0) {
+    // Given up by a NEW start, or removed by an operator, while this thread worked on it: nothing
+    // is left to close, and the tasks it did not run are gone with it.
+    const std::wstring message =
+        Format(L"Job %s sequence %s was not there to complete: its run was given up or removed.", jobName,
+               sequenceText);
+    Log(message, 2);
+    WriteAuditRow(message, L"W");
+    return RemoveThreadRow(statement);
+  }
   publishCommand = publish.Text(1);
   Log(logLine, 9);
 
@@ -488,9 +498,7 @@ std::int32_t CBroWnd::CompleteJob(KvOdbcHandle statement, bool dependencyLoop) {
     };
     if (ExecuteTransaction(moves, statement, 4, L"E", L"move the run to the logs") == 0) return 0;
   }
-  ExecuteStatement(L"Update " + prefix + L"kv_wrk_job_ctrl " + L" set wjc_status = 'W'" + L" where wjc_job_key = " +
-                       jobKeyText + L" and wjc_status = 'B'",
-                   statement, 4, L"E", L"release any blocked jobs (JN0162)");
+  ExecuteStatement(ReleaseBlockedStatus(), statement, 4, L"E", L"release any blocked jobs (JN0162)");
   return RemoveThreadRow(statement);
 }
 
