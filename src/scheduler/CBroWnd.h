@@ -349,13 +349,17 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   // False when a read or a step failed (reported); the loop then ends.
   bool CheckParents(KvOdbcHandle statement, std::int32_t task, bool& free, bool& halt);
   // Failed: a read or a step failed (reported). RunGone: the candidate's row is gone with the
-  // whole run, which another job thread has closed meanwhile.
+  // whole run, which another job thread has closed meanwhile, or which was given up or removed.
   enum class TakeUp { Done, Failed, RunGone };
   TakeUp TakeUpTask(KvOdbcHandle statement, std::int32_t task, bool& takenUp, bool& claimed);
   bool CountTasksByStatus(KvOdbcHandle statement, bool atCompletion, std::int32_t& running, std::int32_t& waiting,
                           std::int32_t& halted, std::int32_t& failed);
   std::int32_t CompleteJob(KvOdbcHandle statement, bool dependencyLoop);
   std::int32_t RemoveThreadRow(KvOdbcHandle statement);
+  // This thread's run is no longer in the work tables: closed by another job thread (the logs hold
+  // it completed), said at level 9, or given up or removed, said at level 2 and in an audit row
+  // "W"; the thread's row is removed. 0 when the look into the logs or the removal failed.
+  std::int32_t LeaveGoneRun(KvOdbcHandle statement);
   void RunPublishCommand();
   // Copies the job thread's context into the load object before a call.
   void PrepareLoadObject();

@@ -2,7 +2,7 @@
 // RESTART, of one sequence or two, at most one takes up or makes a run, and the other does exactly
 // what it would have done had it started once the first had finished its start (blocked behind
 // the run, or finding its failed run given up), changing nothing else. A job thread whose run is
-// gone when it finishes does not report it completed.
+// gone when it finishes does not report it completed, and warns unless another thread closed it.
 
 #include "tests/e2e/JobStartFixture.h"
 
@@ -200,6 +200,26 @@ TEST_F(OneRunAtATimeTest, AThreadWhoseRunIsGoneDoesNotReportItCompleted) {
             (Rows{{"0"}}));
   EXPECT_EQ(ThreadRows(), "0");
   EXPECT_EQ(fixture_.Query("SELECT count(*) FROM task_runs"), (Rows{{"0"}}));
+}
+
+// Job thread 1 is held at its first look for a task until thread 0 has run every task and closed
+// the run: it finds the run closed by another thread, which is no warning.
+TEST_F(OneRunAtATimeTest, AThreadWhoseRunAnotherThreadClosedLeavesWithoutAWarning) {
+  Runner thread1 = Start(1, "NEW", "second", {kTaskScan});
+  Runner thread0 = Start(0, "NEW", "first");
+  ASSERT_TRUE(HeldAfter(*thread1, "second", 1, "Executing Job"));
+  ASSERT_EQ(thread0->Wait(120000), Platform::WaitResult::Exited);
+  ReleaseUntilEnded({thread1.get()});
+
+  const std::string log = LogOf("second", 1);
+  EXPECT_NE(log.find("Job Twice sequence 1 was closed by another job thread. This thread is terminating"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("not there to complete"), std::string::npos) << log;
+  EXPECT_EQ(fixture_.Query("SELECT wa_status, wa_message FROM kv_wrk_audit_log WHERE wa_status IN ('W', 'E', 'F')"),
+            Rows{});
+  EXPECT_EQ(fixture_.Query("SELECT wjr_status FROM kv_wrk_job_log"), (Rows{{"C"}}));
+  EXPECT_EQ(ThreadRows(), "0");
 }
 
 }  // namespace
