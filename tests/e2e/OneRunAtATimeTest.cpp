@@ -203,12 +203,13 @@ TEST_F(OneRunAtATimeTest, AThreadWhoseRunIsGoneDoesNotReportItCompleted) {
 }
 
 // Job thread 1 is held at its first look for a task until thread 0 has run every task and closed
-// the run: it finds the run closed by another thread, which is no warning.
+// the run: it finds the run closed by another thread, which is no warning. Thread 0 is held at its
+// first look too, until thread 1 has joined the run.
 TEST_F(OneRunAtATimeTest, AThreadWhoseRunAnotherThreadClosedLeavesWithoutAWarning) {
   Runner thread1 = Start(1, "NEW", "second", {kTaskScan});
-  Runner thread0 = Start(0, "NEW", "first");
+  Runner thread0 = Start(0, "NEW", "first", {kTaskScan});
   ASSERT_TRUE(HeldAfter(*thread1, "second", 1, "Executing Job"));
-  ASSERT_EQ(thread0->Wait(120000), Platform::WaitResult::Exited);
+  ReleaseUntilEnded({thread0.get()});
   ReleaseUntilEnded({thread1.get()});
 
   const std::string log = LogOf("second", 1);
