@@ -138,10 +138,17 @@ RepositoryRead CBroWnd::NewRead(KvOdbcHandle statement, KvOdbcHandle connection)
 
 void CBroWnd::ReportFailedRead(const std::wstring& failure, const RepositoryRead& read, const std::wstring& text,
                                std::int32_t level, const std::wstring& auditStatus) {
-  std::wstring message = failure + read.Diagnostic().message;
-  LogFailure(message, level);
-  Log(text, level);
-  if (!auditStatus.empty()) WriteAuditRow(message, auditStatus);
+  ReportFailedStep(failure + read.Diagnostic().message, text, level, auditStatus);
+}
+
+std::optional<CBroWnd::StepFailure> CBroWnd::TryRead(RepositoryRead& read, const std::wstring& text,
+                                                     const wchar_t* readFailure, const wchar_t* scanFailure,
+                                                     const std::function<void()>& onRow) {
+  const RepositoryRead::Outcome outcome = read.Run(text, onRow);
+  if (outcome == RepositoryRead::Outcome::Done) return std::nullopt;
+  return StepFailure{(outcome == RepositoryRead::Outcome::ExecuteFailed ? readFailure : scanFailure) +
+                         read.Diagnostic().message,
+                     text};
 }
 
 void CBroWnd::Log(const std::wstring& message, std::int32_t level) {
@@ -516,11 +523,23 @@ void CBroWnd::ReportFailedStep(const std::wstring& failure, const std::wstring& 
                                const std::wstring& status) {
   LogFailure(failure, level);
   if (!statementText.empty()) Log(statementText, level);
-  WriteAuditRow(failure, status);
+  if (!status.empty()) WriteAuditRow(failure, status);
+}
+
+std::optional<CBroWnd::StepFailure> CBroWnd::TrySteps(std::span<const LabelledStep> steps, KvOdbcHandle statement) {
+  for (const LabelledStep& step : steps) {
+    if (std::optional<StepFailure> failure = TryStep(step, statement)) return failure;
+  }
+  return std::nullopt;
 }
 
 std::int32_t CBroWnd::ExecuteTransaction(std::span<const LabelledStep> steps, KvOdbcHandle statement,
                                          std::int32_t level, const std::wstring& status, const std::wstring& purpose) {
+  return RunTransaction([&] { return TrySteps(steps, statement); }, statement, level, status, purpose);
+}
+
+std::int32_t CBroWnd::RunTransaction(const std::function<std::optional<StepFailure>()>& work, KvOdbcHandle statement,
+                                     std::int32_t level, const std::wstring& status, const std::wstring& purpose) {
   const std::wstring transaction = L"the transaction to " + purpose;
   auto connectionDiagnostic = [&] { return ReadFirstDiagnostic(environment, connection1, KvOdbcHandle()).message; };
   auto failedWithDiagnostic = [&](const wchar_t* action) {
@@ -530,18 +549,13 @@ std::int32_t CBroWnd::ExecuteTransaction(std::span<const LabelledStep> steps, Kv
     ReportFailedStep(failedWithDiagnostic(L"begin"), L"", level, status);
     return 0;
   }
-  std::optional<std::wstring> failure;
-  std::wstring failedText;
-  for (const LabelledStep& step : steps) {
-    if (std::optional<StepFailure> stepFailure = TryStep(step, statement)) {
-      failure = std::move(stepFailure->text);
-      failedText = std::move(stepFailure->statementText);
-      break;
-    }
-  }
+  std::optional<StepFailure> failure = work();
   if (!failure && !Succeeded(SQLEndTran(SQL_HANDLE_DBC, connection1, SQL_COMMIT))) {
-    failure = failedWithDiagnostic(L"commit");
+    failure = StepFailure{failedWithDiagnostic(L"commit"), L""};
   }
+  auto reportFailure = [&] {
+    ReportFailedStep(failure->text, failure->statementText, level, failure->audited ? status : std::wstring());
+  };
   // Autocommit switched back on while the transaction is still open would commit it: when the
   // rollback fails the connection is closed instead, and its driver rolls the work back. A
   // connection that stays without autocommit would hold whatever it ran next in a transaction
@@ -550,14 +564,14 @@ std::int32_t CBroWnd::ExecuteTransaction(std::span<const LabelledStep> steps, Kv
   const bool endedInOrder = !rollbackFailed && SetAutoCommit(connection1, SQL_AUTOCOMMIT_ON);
   if (endedInOrder) {
     if (!failure) return 1;
-    ReportFailedStep(*failure, failedText, level, status);
+    reportFailure();
     return 0;
   }
   const std::wstring unended = UnendedTransactionAttempt(transaction, rollbackFailed, failure.has_value());
   const std::wstring diagnostic = connectionDiagnostic();
   const std::optional<std::wstring> refusal = CloseConnection1(statement);
   // The audit rows come now, through connection 2, once the work they report is undone.
-  if (failure) ReportFailedStep(*failure, failedText, level, status);
+  if (failure) reportFailure();
   if (refusal) {
     ReportStartFailure(unended + L"\n" + diagnostic + L"\n" + *refusal, 1);
   } else {

@@ -90,6 +90,18 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   // `purpose` names the whole in the failure text ("start the run").
   std::int32_t ExecuteTransaction(std::span<const LabelledStep> steps, KvOdbcHandle statement, std::int32_t level,
                                   const std::wstring& status, const std::wstring& purpose);
+  // A statement's or read's failure, or a refusal (no statement): its text, the statement to log
+  // with it, and whether it is written as an audit row too.
+  struct StepFailure {
+    std::wstring text;
+    std::wstring statementText;
+    bool audited = true;
+  };
+  // ExecuteTransaction for any work on `statement` (reads and steps, each decided on what the reads
+  // before it found): the work returns the failure or refusal that rolls the transaction back, which
+  // is reported as a failed step once the transaction has ended, or nothing to commit.
+  std::int32_t RunTransaction(const std::function<std::optional<StepFailure>()>& work, KvOdbcHandle statement,
+                              std::int32_t level, const std::wstring& status, const std::wstring& purpose);
   void WriteAuditRow(const std::wstring& message, const std::wstring& status);
   void WriteErrorRow(const std::wstring& message, const std::wstring& status);
   // A process that an ending could not end, reported on the thread that ended it: when that is
@@ -282,19 +294,20 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   // `rowCount`, the rows the statement wrote as the driver counts them (0 unless it succeeded).
   std::optional<std::wstring> TryStatement(const std::wstring& statementText, KvOdbcHandle statement,
                                            const std::wstring& label, SQLLEN* rowCount = nullptr);
-  // A labelled step's failure: its text and the statement to log with it (none for a refusal).
-  struct StepFailure {
-    std::wstring text;
-    std::wstring statementText;
-  };
   // TryStatement for a labelled step, which fails with its refusal when it must write a row and
   // wrote none.
   std::optional<StepFailure> TryStep(const LabelledStep& step, KvOdbcHandle statement);
+  // TryStep for each step in turn, up to the first that fails.
+  std::optional<StepFailure> TrySteps(std::span<const LabelledStep> steps, KvOdbcHandle statement);
+  // Runs the read; when it fails, the failure: `readFailure` (the statement was refused) or
+  // `scanFailure` (a fetch failed), then the diagnostic, with the statement. Nothing is reported.
+  std::optional<StepFailure> TryRead(RepositoryRead& read, const std::wstring& text, const wchar_t* readFailure,
+                                     const wchar_t* scanFailure, const std::function<void()>& onRow = {});
   // A failed statement's or read's text, logged at `level`; while the job starts, where such a
   // failure ends the start, it goes to standard error too.
   void LogFailure(const std::wstring& failure, std::int32_t level);
   // Logs a failed step's text and its statement (when there is one) at `level` and writes the
-  // text as an audit row.
+  // text as an audit row with `status` (none when it is empty).
   void ReportFailedStep(const std::wstring& failure, const std::wstring& statementText, std::int32_t level,
                         const std::wstring& status);
   // Logs `failure` + the diagnostic at `level`, then the statement text; writes an audit row
@@ -312,10 +325,26 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
 
   // NEW and RESTART.
   std::int32_t WaitForRunningJob(KvOdbcHandle statement, bool restart);
+  // Job thread 0's start, NEW or RESTART: one transaction that first takes the start lock
+  // (StartLock), then reads what it decides on and writes what it decided, so that each decision
+  // holds when it is written.
   std::int32_t StartNewJobPrimary(KvOdbcHandle statement);
   std::int32_t RestartJobPrimary(KvOdbcHandle statement);
+  // The modifier that puts the first read of a start of job thread 0 under the lock that every
+  // such start takes, of any job and sequence, NEW or RESTART: a write lock of the table of runs,
+  // which every start reads its decision from and writes, held until the start's transaction ends.
+  // Of two starts of one job the second reads only once the first has written all it decided. A
+  // table, as no row is there for every start to lock: a first start finds no run, and a job that
+  // runs once has no control row left after its start.
+  std::wstring StartLock() const;
+  // The count of a `select count(*)`, and the failure when the read failed (nothing is reported).
+  std::optional<StepFailure> TryCount(KvOdbcHandle statement, const std::wstring& text, const wchar_t* readFailure,
+                                      const wchar_t* scanFailure, std::int32_t& count);
+  // TryCount, its failure reported (level 2, an audit row "F").
   std::int32_t CountRows(KvOdbcHandle statement, const std::wstring& text, const wchar_t* readFailure,
                          const wchar_t* scanFailure, bool& ok);
+  // The update that sets the job's Blocked control status back to waiting.
+  std::wstring ReleaseBlockedStatus() const;
   void ClearOldLogs(std::int32_t avgCount);
   bool RescheduleJob(KvOdbcHandle statement);
 
@@ -323,13 +352,17 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   // False when a read or a step failed (reported); the loop then ends.
   bool CheckParents(KvOdbcHandle statement, std::int32_t task, bool& free, bool& halt);
   // Failed: a read or a step failed (reported). RunGone: the candidate's row is gone with the
-  // whole run, which another job thread has closed meanwhile.
+  // whole run, which another job thread has closed meanwhile, or which was given up or removed.
   enum class TakeUp { Done, Failed, RunGone };
   TakeUp TakeUpTask(KvOdbcHandle statement, std::int32_t task, bool& takenUp, bool& claimed);
   bool CountTasksByStatus(KvOdbcHandle statement, bool atCompletion, std::int32_t& running, std::int32_t& waiting,
                           std::int32_t& halted, std::int32_t& failed);
   std::int32_t CompleteJob(KvOdbcHandle statement, bool dependencyLoop);
   std::int32_t RemoveThreadRow(KvOdbcHandle statement);
+  // This thread's run is no longer in the work tables: closed by another job thread (the logs hold
+  // it completed), said at level 9, or given up or removed, said at level 2 and in an audit row
+  // "W"; the thread's row is removed. 0 when the look into the logs or the removal failed.
+  std::int32_t LeaveGoneRun(KvOdbcHandle statement);
   void RunPublishCommand();
   // Copies the job thread's context into the load object before a call.
   void PrepareLoadObject();

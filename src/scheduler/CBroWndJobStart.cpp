@@ -74,71 +74,80 @@ std::int32_t CBroWnd::RestartJob() {
   return result;
 }
 
+std::wstring CBroWnd::StartLock() const { return L"LOCKING TABLE " + metaDatabasePrefix + L"kv_wrk_job_run FOR WRITE "; }
+
 std::int32_t CBroWnd::RestartJobPrimary(KvOdbcHandle statement) {
-  // The run's own maximum of threads orders the scan after a restart, as after a NEW start.
-  const std::wstring text =
-      L"select wjr_status, wjr_job_key, COALESCE(wjr_idle_thread_wait,30), "
-      L"COALESCE(wjr_max_threads,9) from " +
-      metaDatabasePrefix + L"kv_wrk_job_run" + RunByNameCondition(jobName, sequenceText);
-  idleThreadWait = 30;
-  RepositoryRead read = NewRead(statement, connection1);
-  read.BindText(1);
-  const std::size_t key = read.BindInteger();
-  const std::size_t wait = read.BindInteger();
-  const std::size_t threads = read.BindInteger();
-  auto outcome = read.Run(text, [&] {
-    jobKey = read.Integer(key);
-    auditJobKey = jobKey;
-    jobKeyText = Format(L"%d", jobKey);
-    idleThreadWait = read.IsNull(wait) ? 30 : read.Integer(wait);
-    maxThreads = read.IsNull(threads) ? 9 : read.Integer(threads);
-  });
-  if (outcome != RepositoryRead::Outcome::Done) {
-    ReportFailedRead(outcome == RepositoryRead::Outcome::ExecuteFailed ? L"Attempt to read failed job has failed!\n"
-                                                                       : L"Attempt to scan failed job has failed!\n",
-                     read, text, 2, L"");
-    return 0;
-  }
-  if (read.RowCount() == 0) {
-    std::wstring message = Format(L"Job %s Sequence %d could not restart. Not running", jobName, jobSequence);
-    ReportStartFailure(message, 2);
-    WriteAuditRow(message, L"F");
-    return 0;
-  }
-  const std::wstring run = L" where wjr_job_key = " + jobKeyText + L" and wjr_sequence = " + sequenceText;
-  const std::wstring tasks = L" where wtr_job_key = " + jobKeyText + L" and wtr_sequence = " + sequenceText;
-  // A run without task rows has nothing to restart: taken up, it would end "completed" although
-  // none of its tasks ever ran.
-  bool ok = false;
-  const std::int32_t taskRows =
-      CountRows(statement, L"select count(*) from " + metaDatabasePrefix + L"kv_wrk_task_run" + tasks,
-                L"Attempt to read the run's tasks has failed!\n", L"Attempt to scan the run's tasks has failed!\n", ok);
-  if (!ok) return 0;
-  if (taskRows == 0) {
-    std::wstring message =
-        Format(L"Job %s Sequence %d could not restart. Its run holds no tasks: its start never completed", jobName,
-               jobSequence);
-    ReportStartFailure(message, 2);
-    WriteAuditRow(message, L"F");
-    return 0;
-  }
-  // A refused registration rolls the whole restart back: the run stays as the other start of this
-  // job thread 0 left it.
-  const LabelledStep steps[] = {
-      ThreadRegistration(L"create thread record (JN0008)"),
-      {L"Update " + metaDatabasePrefix + L"kv_wrk_job_run Set wjr_status = 'P', wjr_restart = wjr_restart + 1" + run,
-       L"set job pending (JR0001)"},
-      {L"Update " + metaDatabasePrefix + L"kv_wrk_task_run Set wtr_restart = wtr_restart + 1" + tasks,
-       L"update task restart count (JR0002)"},
-      {L"Update " + metaDatabasePrefix +
-           L"kv_wrk_task_run Set wtr_started = NULL, wtr_completed = NULL, wtr_elapsed_hh = 0, wtr_elapsed_mi = 0, "
-           L"wtr_run_status = 'W', wtr_audit_status = NULL, wtr_info_count = 0, wtr_warning_count = 0, "
-           L"wtr_detail_count = 0, wtr_return_msg = NULL" +
-           tasks + L" and wtr_run_status in ('H','F','U','E')",
-       L"update task restart status (JR0003)"},
-      {L"Update " + metaDatabasePrefix + L"kv_wrk_job_run Set wjr_status = 'R'" + run, L"set job running (JR0004)"},
+  const auto restart = [&]() -> std::optional<StepFailure> {
+    // The run's own maximum of threads orders the scan after a restart, as after a NEW start.
+    const std::wstring text =
+        StartLock() +
+        L"select wjr_status, wjr_job_key, COALESCE(wjr_idle_thread_wait,30), COALESCE(wjr_max_threads,9) from " +
+        metaDatabasePrefix + L"kv_wrk_job_run" + RunByNameCondition(jobName, sequenceText);
+    idleThreadWait = 30;
+    RepositoryRead read = NewRead(statement, connection1);
+    const std::size_t status = read.BindText(1);
+    const std::size_t key = read.BindInteger();
+    const std::size_t wait = read.BindInteger();
+    const std::size_t threads = read.BindInteger();
+    // A start that waits for another's lock shows this statement last in its log.
+    Log(text, 9);
+    std::optional<StepFailure> failure = TryRead(read, text, L"Attempt to read failed job has failed!\n",
+                                                 L"Attempt to scan failed job has failed!\n", [&] {
+                                                   jobKey = read.Integer(key);
+                                                   auditJobKey = jobKey;
+                                                   jobKeyText = Format(L"%d", jobKey);
+                                                   idleThreadWait = read.IsNull(wait) ? 30 : read.Integer(wait);
+                                                   maxThreads = read.IsNull(threads) ? 9 : read.Integer(threads);
+                                                 });
+    if (failure) {
+      failure->audited = false;
+      return failure;
+    }
+    if (read.RowCount() == 0) {
+      return StepFailure{Format(L"Job %s Sequence %d could not restart. Not running", jobName, jobSequence), L""};
+    }
+    const std::wstring run = L" where wjr_job_key = " + jobKeyText + L" and wjr_sequence = " + sequenceText;
+    const std::wstring tasks = L" where wtr_job_key = " + jobKeyText + L" and wtr_sequence = " + sequenceText;
+    // A run without task rows has nothing to restart: taken up, it would end "completed" although
+    // none of its tasks ever ran.
+    std::int32_t taskRows = 0;
+    failure = TryCount(statement, L"select count(*) from " + metaDatabasePrefix + L"kv_wrk_task_run" + tasks,
+                       L"Attempt to read the run's tasks has failed!\n", L"Attempt to scan the run's tasks has failed!\n",
+                       taskRows);
+    if (failure) return failure;
+    if (taskRows == 0) {
+      return StepFailure{Format(L"Job %s Sequence %d could not restart. Its run holds no tasks: its start never "
+                                L"completed",
+                                jobName, jobSequence),
+                         L""};
+    }
+    // The run is taken up only as it was found: a start that changed or removed it meanwhile would
+    // otherwise have this thread work on a run that is no longer this restart's.
+    const std::wstring found = read.IsNull(status)
+                                   ? std::wstring(L" and wjr_status is NULL")
+                                   : L" and wjr_status = '" + DoubleSingleQuotesInRecord(read.Text(status)) + L"'";
+    // A refused registration rolls the whole restart back: the run stays as the other start of this
+    // job thread 0 left it.
+    const LabelledStep steps[] = {
+        ThreadRegistration(L"create thread record (JN0008)"),
+        {L"Update " + metaDatabasePrefix + L"kv_wrk_job_run Set wjr_status = 'P', wjr_restart = wjr_restart + 1" +
+             run + found,
+         L"set job pending (JR0001)",
+         Format(L"Job %s Sequence %d could not restart. Its run is no longer there as it was found", jobName,
+                jobSequence)},
+        {L"Update " + metaDatabasePrefix + L"kv_wrk_task_run Set wtr_restart = wtr_restart + 1" + tasks,
+         L"update task restart count (JR0002)"},
+        {L"Update " + metaDatabasePrefix +
+             L"kv_wrk_task_run Set wtr_started = NULL, wtr_completed = NULL, wtr_elapsed_hh = 0, wtr_elapsed_mi = 0, "
+             L"wtr_run_status = 'W', wtr_audit_status = NULL, wtr_info_count = 0, wtr_warning_count = 0, "
+             L"wtr_detail_count = 0, wtr_return_msg = NULL" +
+             tasks + L" and wtr_run_status in ('H','F','U','E')",
+         L"update task restart status (JR0003)"},
+        {L"Update " + metaDatabasePrefix + L"kv_wrk_job_run Set wjr_status = 'R'" + run, L"set job running (JR0004)"},
+    };
+    return TrySteps(steps, statement);
   };
-  if (ExecuteTransaction(steps, statement, 2, L"F", L"restart the run") == 0) return 0;
+  if (RunTransaction(restart, statement, 2, L"F", L"restart the run") == 0) return 0;
   WriteAuditRow(Format(L"Job %s sequence %s Restarted.", jobName, sequenceText), L"B");
   return 1;
 }
@@ -211,168 +220,193 @@ std::int32_t CBroWnd::WaitForRunningJob(KvOdbcHandle statement, bool restart) {
       2, L"F");
 }
 
-std::int32_t CBroWnd::CountRows(KvOdbcHandle statement, const std::wstring& text, const wchar_t* readFailure,
-                                const wchar_t* scanFailure, bool& ok) {
+std::optional<CBroWnd::StepFailure> CBroWnd::TryCount(KvOdbcHandle statement, const std::wstring& text,
+                                                      const wchar_t* readFailure, const wchar_t* scanFailure,
+                                                      std::int32_t& count) {
   RepositoryRead read = NewRead(statement, connection1);
   read.BindInteger();
-  auto outcome = read.Run(text);
-  ok = outcome == RepositoryRead::Outcome::Done;
-  if (!ok)
-    ReportFailedRead(outcome == RepositoryRead::Outcome::ExecuteFailed ? readFailure : scanFailure, read, text, 2,
-                     L"F");
-  return read.Integer(1);
+  std::optional<StepFailure> failure = TryRead(read, text, readFailure, scanFailure);
+  count = read.Integer(1);
+  return failure;
+}
+
+std::int32_t CBroWnd::CountRows(KvOdbcHandle statement, const std::wstring& text, const wchar_t* readFailure,
+                                const wchar_t* scanFailure, bool& ok) {
+  std::int32_t count = 0;
+  const std::optional<StepFailure> failure = TryCount(statement, text, readFailure, scanFailure, count);
+  ok = !failure;
+  if (failure) ReportFailedStep(failure->text, failure->statementText, 2, L"F");
+  return count;
+}
+
+std::wstring CBroWnd::ReleaseBlockedStatus() const {
+  return L"Update " + metaDatabasePrefix + L"kv_wrk_job_ctrl " + L" set wjc_status = 'W'" + L" where wjc_job_key = " +
+         jobKeyText + L" and wjc_status = 'B'";
 }
 
 std::int32_t CBroWnd::StartNewJobPrimary(KvOdbcHandle statement) {
   const std::wstring& prefix = metaDatabasePrefix;
-  const std::wstring jobText =
-      L"select wjc_max_threads, wjc_type, COALESCE(wjc_avg_count,0), wjc_job_key, "
-      L"wjc_sequence, COALESCE(wjc_idle_thread_wait,30) from " +
-      prefix + L"kv_wrk_job_ctrl where TRIM(TRAILING FROM UPPER(wjc_name)) = '" +
-      DoubleSingleQuotesInRecord(Platform::ToUpper(jobName)) + L"'";
-  idleThreadWait = 30;
-  RepositoryRead job = NewRead(statement, connection1);
-  const std::size_t threads = job.BindInteger();
-  const std::size_t type = job.BindText(1);
-  const std::size_t average = job.BindInteger();
-  const std::size_t key = job.BindInteger();
-  const std::size_t controlSequence = job.BindInteger();
-  const std::size_t wait = job.BindInteger();
-  auto outcome = job.Run(jobText, [&] {
-    jobKey = job.Integer(key);
-    auditJobKey = jobKey;
-    jobKeyText = Format(L"%d", jobKey);
-    maxThreads = job.Integer(threads);
-  });
-  if (outcome != RepositoryRead::Outcome::Done) {
-    ReportFailedRead(outcome == RepositoryRead::Outcome::ExecuteFailed ? L"Attempt to read job has failed!\n"
-                                                                       : L"Attempt to scan job has failed!\n",
-                     job, jobText, 2, L"");
-    return 0;
-  }
-  if (job.RowCount() != 1) {
-    std::wstring message = Format(job.RowCount() == 0 ? L"Job %s passed invalid job name. No such job found"
-                                                      : L"Job %s passed invalid job name. Multiple such jobs exist",
-                                  jobName);
-    ReportStartFailure(message, 2);
-    WriteAuditRow(message, L"F");
-    return 0;
-  }
-  idleThreadWait = job.IsNull(wait) ? 30 : job.Integer(wait);
-  const std::wstring jobType = job.Text(type);
-  const std::int32_t avgCount = job.Integer(average);
-  const std::int32_t ctrlSequence = job.Integer(controlSequence);
-
-  bool ok = false;
-  const std::wstring runs = L"select count(*) from " + prefix + L"kv_wrk_job_run where wjr_job_key = " + jobKeyText;
-  const std::int32_t sameRuns =
-      CountRows(statement, runs + L" and wjr_sequence = " + sequenceText, L"Attempt to read job run has failed!\n",
-                L"Attempt to scan job run has failed!\n", ok);
-  if (!ok) return 0;
-  if (sameRuns > 0) {
-    std::wstring message = Format(L"Job %s is already running.", jobName);
-    NoteRefusedStart();
-    ReportStartFailure(message, 2);
-    WriteAuditRow(message, L"F");
-    return 0;
-  }
-  const std::int32_t allRuns = CountRows(statement, runs, L"Attempt to read job run (2) has failed!\n",
-                                         L"Attempt to scan job run (2) has failed!\n", ok);
-  if (!ok) return 0;
-  std::vector<LabelledStep> steps;
+  std::wstring jobType;
+  std::int32_t avgCount = 0;
+  bool blocked = false;
   bool givenUp = false;
-  if (allRuns > 0) {
-    const std::int32_t failedRuns =
-        CountRows(statement, runs + L" and wjr_status = 'F'", L"Attempt to read job run (3) has failed!\n",
-                  L"Attempt to scan job run (4) has failed!\n", ok);
-    if (!ok) return 0;
-    if (failedRuns != allRuns) {
-      if (ExecuteStatement(L"Update " + prefix + L"kv_wrk_job_ctrl Set wjc_status = 'B' where wjc_job_key = " +
-                               jobKeyText + Format(L" and wjc_sequence = %d", ctrlSequence),
-                           statement, 2, L"F", L"set Blocked status (JN0001)") == 0) {
-        return 0;
-      }
-      std::wstring message = Format(L"Job %s already has a running sequence. %s", jobName,
-                                    std::wstring(L"Job Blocked until current job completes."));
-      ReportStartFailure(message, 2);
-      WriteAuditRow(message, L"W");
-      return 0;
+  const auto start = [&]() -> std::optional<StepFailure> {
+    const std::wstring jobText =
+        StartLock() +
+        L"select wjc_max_threads, wjc_type, COALESCE(wjc_avg_count,0), wjc_job_key, "
+        L"wjc_sequence, COALESCE(wjc_idle_thread_wait,30) from " +
+        prefix + L"kv_wrk_job_ctrl where TRIM(TRAILING FROM UPPER(wjc_name)) = '" +
+        DoubleSingleQuotesInRecord(Platform::ToUpper(jobName)) + L"'";
+    idleThreadWait = 30;
+    RepositoryRead job = NewRead(statement, connection1);
+    const std::size_t threads = job.BindInteger();
+    const std::size_t type = job.BindText(1);
+    const std::size_t average = job.BindInteger();
+    const std::size_t key = job.BindInteger();
+    const std::size_t controlSequence = job.BindInteger();
+    const std::size_t wait = job.BindInteger();
+    // A start that waits for another's lock shows this statement last in its log.
+    Log(jobText, 9);
+    std::optional<StepFailure> failure =
+        TryRead(job, jobText, L"Attempt to read job has failed!\n", L"Attempt to scan job has failed!\n", [&] {
+          jobKey = job.Integer(key);
+          auditJobKey = jobKey;
+          jobKeyText = Format(L"%d", jobKey);
+          maxThreads = job.Integer(threads);
+        });
+    if (failure) {
+      failure->audited = false;
+      return failure;
     }
-    // Every earlier run failed: the last one is given up and moved to the logs, in the same
-    // transaction as the new run.
-    const std::wstring oldRuns = L"select wjr_job_key, wjr_sequence, wjr_status from " + prefix +
-                                 L"kv_wrk_job_run where wjr_job_key = " + jobKeyText;
-    RepositoryRead old = NewRead(statement, connection1);
-    old.BindInteger();
-    const std::size_t oldSequence = old.BindInteger();
-    old.BindText(1);
-    auto oldOutcome = old.Run(oldRuns);
-    if (oldOutcome != RepositoryRead::Outcome::Done) {
-      ReportFailedRead(oldOutcome == RepositoryRead::Outcome::ExecuteFailed
-                           ? L"Attempt to read job run (5) has failed!\n"
-                           : L"Attempt to scan job run (3) has failed!\n",
-                       old, oldRuns, 2, L"F");
-      return 0;
+    if (job.RowCount() != 1) {
+      return StepFailure{Format(job.RowCount() == 0 ? L"Job %s passed invalid job name. No such job found"
+                                                    : L"Job %s passed invalid job name. Multiple such jobs exist",
+                                jobName),
+                         L""};
     }
-    if (old.RowCount() > 0) {
-      givenUp = true;
-      const std::wstring run =
-          L" where wjr_job_key = " + jobKeyText + Format(L" and wjr_sequence = %d", old.Integer(oldSequence));
-      const std::wstring tasks =
-          L" where wtr_job_key = " + jobKeyText + Format(L" and wtr_sequence = %d", old.Integer(oldSequence));
-      steps = {
-          {L"Update " + prefix + L"kv_wrk_job_run Set wjr_status = 'G'" + run, L"fail job (JN0002)"},
-          {L"Update " + prefix + L"kv_wrk_job_run Set wjr_completed = current_timestamp" + run +
-               L" and wjr_completed is NULL",
-           L"complete job (JN0003)"},
-          {L"Insert into " + prefix + L"kv_wrk_job_log Select * from " + prefix + L"kv_wrk_job_run" + run,
-           L"copy job run to log (JN0004)"},
-          {L"Delete from " + prefix + L"kv_wrk_job_run" + run, L"delete job run (JN0005)"},
-          {L"Insert into " + prefix + L"kv_wrk_task_log Select * from " + prefix + L"kv_wrk_task_run" + tasks,
-           L"copy tasks to log (JN0006)"},
-          {L"Delete from " + prefix + L"kv_wrk_task_run" + tasks, L"delete tasks (JN0007)"},
-      };
-    }
-  }
+    idleThreadWait = job.IsNull(wait) ? 30 : job.Integer(wait);
+    jobType = job.Text(type);
+    avgCount = job.Integer(average);
 
-  // The run's rows and the status that lets the other job threads in are one transaction: a
-  // start that dies half-way leaves no run without its tasks. A second start of thread 0 that
-  // found no run before the first had made it is refused at its registration, and makes none.
-  const LabelledStep create[] = {
-      ThreadRegistration(L"create thread record (JN0008)"),
-      {L"Insert into " + prefix +
-           L"kv_wrk_job_run ( wjr_job_key, wjr_sequence, wjr_restart, wjr_status, wjr_scheduled, wjr_started, "
-           L"wjr_completed, wjr_elapsed_hh, wjr_elapsed_mi, wjr_okay_count, wjr_info_count, wjr_warning_count, "
-           L"wjr_error_count, wjr_detail_count, wjr_chkp_count, wjr_chkp_number, wjr_name, wjr_user_key, "
-           L"wjr_max_threads, wjr_publish_okay, wjr_publish_fail, wjr_scheduler, wjr_idle_thread_wait) Select "
-           L"wjc_job_key, " +
-           sequenceText +
-           L", 0, 'P', current_timestamp, current_timestamp, NULL, 0, 0, 0, 0, 0, 0, 0, 0, 0, wjc_name, wjc_user_key, "
-           L"wjc_max_threads, wjc_publish_okay, wjc_publish_fail, wjc_scheduler, COALESCE(wjc_idle_thread_wait,30) "
-           L"from " +
-           prefix + L"kv_wrk_job_ctrl where wjc_job_key = " + jobKeyText,
-       L"create job run (JN0009)"},
-      {L"Insert into " + prefix +
-           L"kv_wrk_task_run ( wtr_task_key, wtr_job_key, wtr_sequence, wtr_restart, wtr_run_status, "
-           L"wtr_audit_status, wtr_started, wtr_completed, wtr_elapsed_hh, wtr_elapsed_mi, wtr_info_count, "
-           L"wtr_warning_count, wtr_detail_count, wtr_return_msg, wtr_type, wtr_abort_level, wtr_chkp_number, "
-           L"wtr_name, wtr_obj_type, wtr_action_type, wtr_obj_key, wtr_thread, wtr_order, wtr_action_ind) Select "
-           L"wtc_task_key, wtc_job_key, " +
-           sequenceText +
-           L", 0, 'W', NULL, NULL, NULL, 0, 0, 0, 0, 0, NULL, wtc_type, wtc_abort_level, wtc_chkp_number, wtc_name, "
-           L"wtc_obj_type, wtc_action_type, wtc_obj_key, wtc_order, wtc_order, wtc_action_ind from " +
-           prefix + L"kv_wrk_task_ctrl where wtc_job_key = " + jobKeyText,
-       L"create task run (JN0010)"},
-      {L"Update " + prefix +
-           L"kv_wrk_job_run Set wjr_status = 'R', wjr_started = current_timestamp where wjr_job_key = " + jobKeyText +
-           L" and wjr_sequence = " + sequenceText,
-       L"set job running (JN0011)"},
-      {L"Update " + prefix + L"kv_wrk_task_ctrl SET wtc_action_ind = '' WHERE wtc_job_key = " + jobKeyText +
-           L" AND wtc_action_ind = 'A'",
-       L"set task once disabled back (JN0012)"},
+    const std::wstring runs = L"select count(*) from " + prefix + L"kv_wrk_job_run where wjr_job_key = " + jobKeyText;
+    std::int32_t sameRuns = 0;
+    failure = TryCount(statement, runs + L" and wjr_sequence = " + sequenceText,
+                       L"Attempt to read job run has failed!\n", L"Attempt to scan job run has failed!\n", sameRuns);
+    if (failure) return failure;
+    if (sameRuns > 0) {
+      NoteRefusedStart();
+      return StepFailure{Format(L"Job %s is already running.", jobName), L""};
+    }
+    std::int32_t allRuns = 0;
+    failure = TryCount(statement, runs, L"Attempt to read job run (2) has failed!\n",
+                       L"Attempt to scan job run (2) has failed!\n", allRuns);
+    if (failure) return failure;
+    std::vector<LabelledStep> steps;
+    if (allRuns > 0) {
+      std::int32_t failedRuns = 0;
+      failure = TryCount(statement, runs + L" and wjr_status = 'F'", L"Attempt to read job run (3) has failed!\n",
+                         L"Attempt to scan job run (4) has failed!\n", failedRuns);
+      if (failure) return failure;
+      if (failedRuns != allRuns) {
+        blocked = true;
+        return TryStep({L"Update " + prefix + L"kv_wrk_job_ctrl Set wjc_status = 'B' where wjc_job_key = " +
+                            jobKeyText + Format(L" and wjc_sequence = %d", job.Integer(controlSequence)),
+                        L"set Blocked status (JN0001)"},
+                       statement);
+      }
+      // Every earlier run failed: the last one is given up and moved to the logs, in the same
+      // transaction as the new run.
+      const std::wstring oldRuns = L"select wjr_job_key, wjr_sequence, wjr_status from " + prefix +
+                                   L"kv_wrk_job_run where wjr_job_key = " + jobKeyText;
+      RepositoryRead old = NewRead(statement, connection1);
+      old.BindInteger();
+      const std::size_t oldSequence = old.BindInteger();
+      old.BindText(1);
+      failure = TryRead(old, oldRuns, L"Attempt to read job run (5) has failed!\n",
+                        L"Attempt to scan job run (3) has failed!\n");
+      if (failure) return failure;
+      if (old.RowCount() > 0) {
+        givenUp = true;
+        const std::int32_t sequence = old.Integer(oldSequence);
+        const std::wstring run = L" where wjr_job_key = " + jobKeyText + Format(L" and wjr_sequence = %d", sequence);
+        const std::wstring tasks = L" where wtr_job_key = " + jobKeyText + Format(L" and wtr_sequence = %d", sequence);
+        // Only a run that is still failed is given up: one taken up by a RESTART meanwhile is not.
+        steps = {
+            {L"Update " + prefix + L"kv_wrk_job_run Set wjr_status = 'G'" + run + L" and wjr_status = 'F'",
+             L"fail job (JN0002)",
+             Format(L"Job %s sequence %d is no longer a failed run: it was not given up.", jobName, sequence)},
+            {L"Update " + prefix + L"kv_wrk_job_run Set wjr_completed = current_timestamp" + run +
+                 L" and wjr_completed is NULL",
+             L"complete job (JN0003)"},
+            {L"Insert into " + prefix + L"kv_wrk_job_log Select * from " + prefix + L"kv_wrk_job_run" + run,
+             L"copy job run to log (JN0004)"},
+            {L"Delete from " + prefix + L"kv_wrk_job_run" + run, L"delete job run (JN0005)"},
+            {L"Insert into " + prefix + L"kv_wrk_task_log Select * from " + prefix + L"kv_wrk_task_run" + tasks,
+             L"copy tasks to log (JN0006)"},
+            {L"Delete from " + prefix + L"kv_wrk_task_run" + tasks, L"delete tasks (JN0007)"},
+        };
+      }
+    }
+
+    // The run's rows and the status that lets the other job threads in are one transaction: a
+    // start that dies half-way leaves no run without its tasks.
+    const LabelledStep create[] = {
+        ThreadRegistration(L"create thread record (JN0008)"),
+        {L"Insert into " + prefix +
+             L"kv_wrk_job_run ( wjr_job_key, wjr_sequence, wjr_restart, wjr_status, wjr_scheduled, wjr_started, "
+             L"wjr_completed, wjr_elapsed_hh, wjr_elapsed_mi, wjr_okay_count, wjr_info_count, wjr_warning_count, "
+             L"wjr_error_count, wjr_detail_count, wjr_chkp_count, wjr_chkp_number, wjr_name, wjr_user_key, "
+             L"wjr_max_threads, wjr_publish_okay, wjr_publish_fail, wjr_scheduler, wjr_idle_thread_wait) Select "
+             L"wjc_job_key, " +
+             sequenceText +
+             L", 0, 'P', current_timestamp, current_timestamp, NULL, 0, 0, 0, 0, 0, 0, 0, 0, 0, wjc_name, "
+             L"wjc_user_key, wjc_max_threads, wjc_publish_okay, wjc_publish_fail, wjc_scheduler, "
+             L"COALESCE(wjc_idle_thread_wait,30) from " +
+             prefix + L"kv_wrk_job_ctrl where wjc_job_key = " + jobKeyText,
+         L"create job run (JN0009)"},
+        {L"Insert into " + prefix +
+             L"kv_wrk_task_run ( wtr_task_key, wtr_job_key, wtr_sequence, wtr_restart, wtr_run_status, "
+             L"wtr_audit_status, wtr_started, wtr_completed, wtr_elapsed_hh, wtr_elapsed_mi, wtr_info_count, "
+             L"wtr_warning_count, wtr_detail_count, wtr_return_msg, wtr_type, wtr_abort_level, wtr_chkp_number, "
+             L"wtr_name, wtr_obj_type, wtr_action_type, wtr_obj_key, wtr_thread, wtr_order, wtr_action_ind) Select "
+             L"wtc_task_key, wtc_job_key, " +
+             sequenceText +
+             L", 0, 'W', NULL, NULL, NULL, 0, 0, 0, 0, 0, NULL, wtc_type, wtc_abort_level, wtc_chkp_number, wtc_name, "
+             L"wtc_obj_type, wtc_action_type, wtc_obj_key, wtc_order, wtc_order, wtc_action_ind from " +
+             prefix + L"kv_wrk_task_ctrl where wtc_job_key = " + jobKeyText,
+         L"create task run (JN0010)"},
+        {L"Update " + prefix +
+             L"kv_wrk_job_run Set wjr_status = 'R', wjr_started = current_timestamp where wjr_job_key = " +
+             jobKeyText + L" and wjr_sequence = " + sequenceText,
+         L"set job running (JN0011)"},
+        {L"Update " + prefix + L"kv_wrk_task_ctrl SET wtc_action_ind = '' WHERE wtc_job_key = " + jobKeyText +
+             L" AND wtc_action_ind = 'A'",
+         L"set task once disabled back (JN0012)"},
+    };
+    steps.insert(steps.end(), std::begin(create), std::end(create));
+    if (jobType == L"O") {
+      // A job that runs once is gone from the control tables with its start: a start after this
+      // one finds no such job.
+      steps.push_back({L"Delete from " + prefix + L"kv_wrk_job_ctrl where wjc_job_key = " + jobKeyText,
+                       L"delete once only job (JN0014)"});
+      steps.push_back({L"Delete from " + prefix + L"kv_wrk_task_ctrl where wtc_job_key = " + jobKeyText,
+                       L"delete once only tasks (JN0015)"});
+    } else {
+      // A Blocked status found now was left by a start refused behind a run that is gone or given
+      // up: it blocks nothing. One written after this start is a start refused behind this run,
+      // which the job's new start time (RescheduleJob) leaves in place.
+      steps.push_back({ReleaseBlockedStatus(), L"release a Blocked status left behind (JN0013)"});
+    }
+    return TrySteps(steps, statement);
   };
-  steps.insert(steps.end(), std::begin(create), std::end(create));
-  if (ExecuteTransaction(steps, statement, 2, L"F", L"start the run") == 0) return 0;
+  if (RunTransaction(start, statement, 2, L"F", L"start the run") == 0) return 0;
+  if (blocked) {
+    std::wstring message = Format(L"Job %s already has a running sequence. %s", jobName,
+                                  std::wstring(L"Job Blocked until current job completes."));
+    ReportStartFailure(message, 2);
+    WriteAuditRow(message, L"W");
+    return 0;
+  }
   if (givenUp) {
     std::wstring message = Format(L"Job %s has a previously Failed (incomplete) sequence. Now Aborted.", jobName);
     Log(message, 4);
@@ -381,16 +415,7 @@ std::int32_t CBroWnd::StartNewJobPrimary(KvOdbcHandle statement) {
   WriteAuditRow(Format(L"Job %s sequence %s Started.", jobName, sequenceText), L"B");
   if (avgCount > 0) ClearOldLogs(avgCount);
   Log(L"Rescheduling/deleting or Holding control job", 9);
-  if (jobType == L"O") {
-    if (ExecuteStatement(L"Delete from " + prefix + L"kv_wrk_job_ctrl where wjc_job_key = " + jobKeyText, statement, 2,
-                         L"F", L"delete once only job (JN0014)") == 0 ||
-        ExecuteStatement(L"Delete from " + prefix + L"kv_wrk_task_ctrl where wtc_job_key = " + jobKeyText, statement, 2,
-                         L"F", L"delete once only tasks (JN0015)") == 0) {
-      return 0;
-    }
-    return 1;
-  }
-  return RescheduleJob(statement) ? 1 : 0;
+  return jobType == L"O" || RescheduleJob(statement) ? 1 : 0;
 }
 
 void CBroWnd::ClearOldLogs(std::int32_t avgCount) {
@@ -450,8 +475,11 @@ bool CBroWnd::RescheduleJob(KvOdbcHandle statement) {
   if (resultCode == 0) WriteAuditRow(message, L"E");
   // Without a start time and status there is nothing to write: the control row keeps its own.
   if (startAfter.empty() || status.empty()) return true;
-  return ExecuteStatement(L"Update " + metaDatabasePrefix + L"kv_wrk_job_ctrl Set wjc_status = '" +
-                              DoubleSingleQuotesInRecord(status) + L"', wjc_start_after = '" +
+  // A Blocked status here was written by a start refused behind this run after this start's
+  // transaction (StartNewJobPrimary released any older one): it stays until the run ends.
+  return ExecuteStatement(L"Update " + metaDatabasePrefix +
+                              L"kv_wrk_job_ctrl Set wjc_status = CASE WHEN wjc_status = 'B' THEN 'B' ELSE '" +
+                              DoubleSingleQuotesInRecord(status) + L"' END, wjc_start_after = '" +
                               DoubleSingleQuotesInRecord(startAfter) + L"' where wjc_job_key = " + jobKeyText,
                           statement, 2, L"F", L"reset job start time (JN0016)") != 0;
 }

@@ -130,13 +130,8 @@ std::int32_t CBroWnd::RunTaskLoop() {
         switch (TakeUpTask(statement, candidate.key, takenUp, claimed)) {
           case TakeUp::Failed: return 0;
           case TakeUp::RunGone:
-            // Nothing is left to do, and nothing failed: the thread leaves as one that lost the
-            // election does.
             nameRowsAfter(0, threadTaskName);
-            Log(Format(L"Job %s sequence %s was closed by another job thread. This thread is terminating", jobName,
-                       sequenceText),
-                9);
-            return RemoveThreadRow(statement);
+            return LeaveGoneRun(statement);
           case TakeUp::Done: break;
         }
         // A task whose object type no action serves is never taken up: it counts as idle, so
@@ -425,6 +420,7 @@ std::int32_t CBroWnd::CompleteJob(KvOdbcHandle statement, bool dependencyLoop) {
     ReportFailedRead(failure, publish, publishText, 2, L"F");
     return 0;
   }
+  if (publish.RowCount() == 0) return LeaveGoneRun(statement);
   publishCommand = publish.Text(1);
   Log(logLine, 9);
 
@@ -497,9 +493,32 @@ std::int32_t CBroWnd::CompleteJob(KvOdbcHandle statement, bool dependencyLoop) {
     };
     if (ExecuteTransaction(moves, statement, 4, L"E", L"move the run to the logs") == 0) return 0;
   }
-  ExecuteStatement(L"Update " + prefix + L"kv_wrk_job_ctrl " + L" set wjc_status = 'W'" + L" where wjc_job_key = " +
-                       jobKeyText + L" and wjc_status = 'B'",
-                   statement, 4, L"E", L"release any blocked jobs (JN0162)");
+  ExecuteStatement(ReleaseBlockedStatus(), statement, 4, L"E", L"release any blocked jobs (JN0162)");
+  return RemoveThreadRow(statement);
+}
+
+std::int32_t CBroWnd::LeaveGoneRun(KvOdbcHandle statement) {
+  bool ok = false;
+  const std::int32_t closed =
+      CountRows(statement,
+                L"select count(*) from " + metaDatabasePrefix + L"kv_wrk_job_log where wjr_job_key = " + jobKeyText +
+                    L" and wjr_sequence = " + sequenceText + L" and wjr_status = 'C'",
+                L"Attempt to read job log has failed!\n", L"Attempt to scan job log has failed!\n", ok);
+  if (!ok) return 0;
+  if (closed > 0) {
+    // Nothing is left to do, and nothing failed: the thread leaves as one that lost the election
+    // does.
+    Log(Format(L"Job %s sequence %s was closed by another job thread. This thread is terminating", jobName,
+               sequenceText),
+        9);
+  } else {
+    // Given up by a NEW start, or removed by an operator, while this thread worked on it: nothing
+    // is left to close, and the tasks it had not run are gone with it.
+    const std::wstring message = Format(
+        L"Job %s sequence %s was not there to complete: its run was given up or removed.", jobName, sequenceText);
+    Log(message, 2);
+    WriteAuditRow(message, L"W");
+  }
   return RemoveThreadRow(statement);
 }
 

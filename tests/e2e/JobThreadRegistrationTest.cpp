@@ -1,107 +1,21 @@
 // A job thread works on its run as one process: a second process of a job thread number that is
 // registered on the run is refused before it registers or touches a task, also when both start at
-// the same moment; and job thread 0 is registered in the transaction that starts or takes up the
-// run, so that no other thread sees it registered beside a run it has not yet made or reset.
-//
-// The test data source's driver holds a job thread (stopped) before each request that holds a text
-// the test names, so that each process reaches its step when the test needs it, however busy the
-// machine is.
+// the same moment (two starts of job thread 0 meet at the start's lock, and the second is refused
+// on what the first wrote); and job thread 0 is registered in the transaction that starts or takes
+// up the run, so that no other thread sees it registered beside a run it has not yet made or reset.
 
-#include <gtest/gtest.h>
-#include <signal.h>
-
-#include "testing/repository/RepositorySeed.h"
-#include "tests/e2e/JobRunnerFixture.h"
-#include "tests/support/ProcessState.h"
-#include "tests/support/WaitFor.h"
+#include "tests/e2e/JobStartFixture.h"
 
 namespace Kelvarin::Testing {
 namespace {
 
-namespace ActionType = Repository::ActionType;
-namespace ObjectType = Repository::ObjectType;
-using Rows = std::vector<std::vector<std::string>>;
-using Runner = std::unique_ptr<Platform::ChildProcess>;
-
-constexpr char kTwiceJob[] = "Twice";
 // A job thread's registration, and the removal of its row as it leaves; for a thread other than 0
 // also each look for the run it waits for.
 constexpr char kThreadRows[] = "kv_wrk_job_thread";
-constexpr char kRegistration[] = "Insert into kvrepo.kv_wrk_job_thread";
-// A job thread's look for a waiting task, which it first sends once it is registered.
-constexpr char kTaskScan[] = "wtr_run_status = 'W' ORDER BY";
+constexpr char kThreadRowRemoval[] = "Delete from kvrepo.kv_wrk_job_thread";
 
-class JobThreadRegistrationTest : public ::testing::Test {
+class JobThreadRegistrationTest : public JobStartFixture {
  protected:
-  void SetUp() override {
-    // A poll of a waiting thread 2 s apart, 400 ms after each task.
-    fixture_.ShortenWaits(20);
-    fixture_.Query("CREATE TABLE task_runs (name VARCHAR(64))");
-    Repository::RepositorySeed seed(fixture_.Repository(), "main");
-    job_ = seed.AddJob({.name = kTwiceJob, .maxThreads = 2, .idleThreadWait = 1});
-    // Each task's work is a row of task_runs, written by its procedure's call.
-    for (const char* name : {"EXTRACT", "LOAD", "REPORT"}) DefineProcedure(name, "1");
-    fixture_.AddProcedureChain(job_, {"EXTRACT", "LOAD", "REPORT"});
-  }
-
-  void DefineProcedure(const std::string& name, const std::string& status) {
-    fixture_.DefineProcedure(name, {"done", status}, "INSERT INTO kvrepo.task_runs VALUES (?3)");
-  }
-
-  // Job thread `thread` of sequence 1, held before each request that holds `holdBefore` (when
-  // given); its output and its log named after `name`.
-  Runner Start(int thread, const std::string& flag, const std::string& name, const std::string& holdBefore = {}) {
-    const auto words = WithOptionValue(fixture_.JobCommandLine(kTwiceJob, job_, 1, thread, flag), "--log-file-name",
-                                       (fixture_.Folder() / (name + ".log")).string());
-    std::vector<std::string> environment;
-    if (!holdBefore.empty()) environment.push_back(JobRunnerFixture::StopBefore(holdBefore));
-    return fixture_.StartJobRunner(words, {}, environment, name);
-  }
-  std::string LogOf(const std::string& name, int thread) const {
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, "_%012d_%03d.log", job_, thread);
-    return fixture_.LogText(name + suffix);
-  }
-
-  // A run of sequence 1 by job thread 0 alone in which EXTRACT failed and the others were halted;
-  // its work rows are cleared, and EXTRACT succeeds from now on.
-  void FailTheFirstRun() {
-    DefineProcedure("EXTRACT", "-2");
-    auto runner = Start(0, "NEW", "failing");
-    ASSERT_EQ(runner->Wait(120000), Platform::WaitResult::Exited);
-    ASSERT_EQ(fixture_.Query("SELECT wjr_status FROM kv_wrk_job_run"), (Rows{{"F"}}));
-    DefineProcedure("EXTRACT", "1");
-    fixture_.Query("DELETE FROM task_runs");
-  }
-
-  std::string ThreadRows(const std::string& condition = "1 = 1") {
-    return fixture_.Query("SELECT count(*) FROM kv_wrk_job_thread WHERE " + condition)[0][0];
-  }
-
-  // Lets the runner `name` (job thread `thread`) go on from each hold until it is held after its
-  // log shows `logged`: before the request it logged, or a later one.
-  bool HeldAfter(Platform::ChildProcess& runner, const std::string& name, int thread, const std::string& logged) {
-    return WaitFor([&] {
-      if (!ProcessStopped(runner.Id())) return false;
-      if (LogOf(name, thread).find(logged) != std::string::npos) return true;
-      ::kill(runner.Id(), SIGCONT);
-      return false;
-    }, std::chrono::seconds(120));
-  }
-
-  // Lets each runner go on each time it is held, until all have ended.
-  static void ReleaseUntilEnded(const std::vector<Platform::ChildProcess*>& runners) {
-    EXPECT_TRUE(WaitFor([&] {
-      bool ended = true;
-      for (Platform::ChildProcess* runner : runners) {
-        if (ProcessStopped(runner->Id())) ::kill(runner->Id(), SIGCONT);
-        ended = runner->HasExited() && ended;
-      }
-      return ended;
-    }, std::chrono::seconds(120)));
-    for (Platform::ChildProcess* runner : runners) EXPECT_EQ(runner->ExitCode(), 0);
-  }
-
   // The run, wherever it is, completed with every task once, and no thread row left.
   void ExpectTheRunCompletedWithEachTaskOnce(int restarts) {
     const std::string job = std::to_string(job_);
@@ -117,9 +31,6 @@ class JobThreadRegistrationTest : public ::testing::Test {
               (Rows{{"EXTRACT", "1"}, {"LOAD", "1"}, {"REPORT", "1"}}));
     EXPECT_EQ(ThreadRows(), "0");
   }
-
-  JobRunnerFixture fixture_;
-  int job_ = 0;
 };
 
 // Two processes of one job thread number, of a NEW start or a RESTART.
@@ -127,15 +38,18 @@ struct StartedTwice {
   std::string name;
   std::string flag;
   int thread = 0;
+  std::string refusal;  // what the second is refused with
   friend void PrintTo(const StartedTwice& c, std::ostream* out) { *out << c.name; }
 };
 
 class JobThreadStartedTwiceTest : public JobThreadRegistrationTest,
                                   public ::testing::WithParamInterface<StartedTwice> {};
 
-// Both processes go as far as their registration, each having found the run as it was before either
-// registered (thread 0 the run it starts or takes up, in its transaction; a thread other than 0
-// the run running with thread 0 beside it); the first is registered, then the second comes.
+// The first process goes as far as its registration, past its reads: a thread other than 0 has
+// found the run running with thread 0 beside it; thread 0 has found the run it starts or takes up,
+// in its transaction. The second goes as far too, having found the run as it was before either
+// registered, or, a thread 0, waits for the first's start lock. The first is registered, then the
+// second comes.
 TEST_P(JobThreadStartedTwiceTest, OnlyOneIsRegisteredAndWorksTheOtherIsRefusedAndTouchesNothing) {
   const StartedTwice& c = GetParam();
   const bool restart = c.flag == "RESTART";
@@ -146,38 +60,40 @@ TEST_P(JobThreadStartedTwiceTest, OnlyOneIsRegisteredAndWorksTheOtherIsRefusedAn
   // anything, so that the run waits for the thread under test.
   Runner thread0;
   if (c.thread != 0) {
-    thread0 = Start(0, c.flag, "thread0", kTaskScan);
+    thread0 = Start(0, c.flag, "thread0", {kTaskScan});
     ASSERT_TRUE(WaitFor([&] { return ProcessStopped(thread0->Id()); }));
   }
   // Each process held at its registration; a thread other than 0 is let go on from each look for
   // the run before it.
-  Runner first = Start(c.thread, c.flag, "first", kThreadRows);
-  Runner second = Start(c.thread, c.flag, "second", kThreadRows);
+  Runner first = Start(c.thread, c.flag, "first", {kThreadRows});
   ASSERT_TRUE(HeldAfter(*first, "first", c.thread, kRegistration));
-  ASSERT_TRUE(HeldAfter(*second, "second", c.thread, kRegistration));
+  Runner second = Start(c.thread, c.flag, "second", {kThreadRows});
+  ASSERT_TRUE(HeldAfterOrWaitingForTheStartLock(*second, "second", c.thread, {kRegistration}));
   // The first is registered; it is held again before it removes its row, so that the row stays.
   ::kill(first->Id(), SIGCONT);
   ASSERT_TRUE(WaitFor([&] { return ThreadRows("wjt_thread = " + std::to_string(c.thread)) == "1"; }));
-  ::kill(second->Id(), SIGCONT);
   // Refused, it ends; registered, it would go to work and be held again before it removes its row.
-  ASSERT_TRUE(WaitFor([&] { return second->HasExited() || ProcessStopped(second->Id()); },
-                      std::chrono::seconds(120)));
+  ASSERT_TRUE(WaitFor([&] {
+    if (second->HasExited()) return true;
+    if (!ProcessStopped(second->Id())) return false;
+    if (LogOf("second", c.thread).find(kThreadRowRemoval) != std::string::npos) return true;
+    ::kill(second->Id(), SIGCONT);
+    return false;
+  }, std::chrono::seconds(120)));
   ASSERT_TRUE(second->HasExited()) << LogOf("second", c.thread);
   EXPECT_EQ(second->ExitCode(), 0);
 
-  const std::string refusal =
-      "Job thread " + std::to_string(c.thread) + " of job " + kTwiceJob + ", sequence 1, is already running.";
   EXPECT_NE(fixture_.LogText("seconderr.txt")
-                .find(refusal + "\nJob " + (restart ? "restart" : "initialization") + " failed for job " + kTwiceJob),
+                .find(c.refusal + "\nJob " + (restart ? "restart" : "initialization") + " failed for job " + kJob),
             std::string::npos)
       << fixture_.LogText("seconderr.txt");
-  EXPECT_NE(LogOf("second", c.thread).find(refusal), std::string::npos);
+  EXPECT_NE(LogOf("second", c.thread).find(c.refusal), std::string::npos);
   EXPECT_EQ(LogOf("second", c.thread).find("Processing task"), std::string::npos);
   // Its lines end with a closing line of their own: in the log of a job thread that died, a
   // refused start's lines come last.
   EXPECT_TRUE(LogOf("second", c.thread).ends_with(" Varnholt closing down after a refused start\n"))
       << LogOf("second", c.thread);
-  EXPECT_EQ(fixture_.Query("SELECT wa_status FROM kv_wrk_audit_log WHERE wa_message = '" + refusal + "'"),
+  EXPECT_EQ(fixture_.Query("SELECT wa_status FROM kv_wrk_audit_log WHERE wa_message = '" + c.refusal + "'"),
             (Rows{{"F"}}));
   // Registered are thread 0 and the first process, never the second.
   EXPECT_EQ(ThreadRows(), c.thread == 0 ? "1" : "2");
@@ -191,11 +107,15 @@ TEST_P(JobThreadStartedTwiceTest, OnlyOneIsRegisteredAndWorksTheOtherIsRefusedAn
                     : (Rows{{"Job Twice sequence 1 Started."}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Starts, JobThreadStartedTwiceTest,
-                         ::testing::Values(StartedTwice{"NewThread0", "NEW", 0}, StartedTwice{"NewThread1", "NEW", 1},
-                                           StartedTwice{"RestartThread0", "RESTART", 0},
-                                           StartedTwice{"RestartThread1", "RESTART", 1}),
-                         [](const ::testing::TestParamInfo<StartedTwice>& info) { return info.param.name; });
+// A NEW start's thread 0 finds the run that the first made: the run is refused before the thread.
+INSTANTIATE_TEST_SUITE_P(
+    Starts, JobThreadStartedTwiceTest,
+    ::testing::Values(
+        StartedTwice{"NewThread0", "NEW", 0, "Job Twice is already running."},
+        StartedTwice{"NewThread1", "NEW", 1, "Job thread 1 of job Twice, sequence 1, is already running."},
+        StartedTwice{"RestartThread0", "RESTART", 0, "Job thread 0 of job Twice, sequence 1, is already running."},
+        StartedTwice{"RestartThread1", "RESTART", 1, "Job thread 1 of job Twice, sequence 1, is already running."}),
+    [](const ::testing::TestParamInfo<StartedTwice>& info) { return info.param.name; });
 
 // Job thread 0 held inside its start's transaction, after its registration.
 struct HeldInTransaction {
@@ -224,7 +144,7 @@ TEST_P(ThreadZeroRegistrationTest, ThreadZeroIsRegisteredOnlyWithTheRunItStartsO
   const std::string waiting = "Secondary thread still waiting for start";
   Runner thread1 = Start(1, c.flag, "thread1");
   ASSERT_TRUE(WaitFor([&] { return LogOf("thread1", 1).find(waiting) != std::string::npos; }));
-  Runner thread0 = Start(0, c.flag, "thread0", "kvrepo.kv_wrk_task_run");
+  Runner thread0 = Start(0, c.flag, "thread0", {"kvrepo.kv_wrk_task_run"});
   ASSERT_TRUE(HeldAfter(*thread0, "thread0", 0, c.request));
 
   EXPECT_EQ(ThreadRows(), "0");

@@ -662,6 +662,9 @@ TEST_F(JobThreadTest, NewStartsRefuseGiveUpAndBlockAsTheRunsSay) {
   EXPECT_EQ(Audit("B"), (Rows{{"Job nightly sequence 1 Started."}, {"Job nightly sequence 2 Started."}}));
   EXPECT_EQ(Query("SELECT wjt_sequence, wjt_thread, wjt_sid = wjt_serial FROM kv_wrk_job_thread ORDER BY 1"),
             (Rows{{"1", "0", "1"}, {"2", "0", "1"}}));
+  // The run that blocked the job is gone: the start takes its Blocked status back before it writes
+  // the job's next start.
+  EXPECT_EQ(Query("SELECT wjc_status FROM kv_wrk_job_ctrl"), (Rows{{"W"}}));
 }
 
 TEST_F(JobThreadTest, NewStartOfARunOnceJobRemovesItsControlRowsAndClearsOldLogs) {
@@ -960,8 +963,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 // The start, the restart and the move to the logs are each one transaction: a step that fails
-// undoes the steps before it, and its audit row "F" or "E" stays.
-enum class Change { Start, Restart, Close };
+// undoes the steps before it, and its audit row "F" or "E" stays. So does a step that finds the
+// run changed (it writes no row): the giving up of a run that is no longer failed, the taking up of
+// a run that is no longer as the restart found it.
+enum class Change { Start, GiveUp, Restart, Close };
 
 struct ChangeFailure {
   std::string name;
@@ -989,7 +994,8 @@ const std::string kStateOfTheRun =
 TEST_P(TransactionFailureTest, AFailedStepLeavesNothingOfItsChange) {
   const ChangeFailure& c = GetParam();
   const int job = AddJob();
-  AddProcedureTask(job, "ONLY", 10, c.change == Change::Restart ? "-2" : "1");
+  const bool runFails = c.change == Change::Restart || c.change == Change::GiveUp;
+  AddProcedureTask(job, "ONLY", 10, runFails ? "-2" : "1");
   if (c.change == Change::Start) {
     EXPECT_EQ(job_.StartNewJob(), 0);
   } else {
@@ -997,6 +1003,10 @@ TEST_P(TransactionFailureTest, AFailedStepLeavesNothingOfItsChange) {
     EXPECT_EQ(job_.RunTaskLoop(), c.change == Change::Close ? 0 : 1);
     if (c.change == Change::Restart) {
       EXPECT_EQ(job_.RestartJob(), 0);
+    } else if (c.change == Change::GiveUp) {
+      job_.jobSequence = 2;
+      job_.sequenceText = L"2";
+      EXPECT_EQ(job_.StartNewJob(), 0);
     }
   }
   const Rows failures = Audit(c.status);
@@ -1015,8 +1025,15 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeFailure{"start_last_step", Failing("SET wtc_action_ind = ''"), Change::Start,
                       "Attempt to set task once disabled back (JN0012) has failed!\n", "F",
                       Rows{{"<NULL>", "<NULL>", "0", "0", "0"}}},
+        ChangeFailure{"give_up_of_a_run_no_longer_failed", "match contains Set wjr_status = 'G'\ncount 0\nend\n",
+                      Change::GiveUp, "Job Nightly sequence 1 is no longer a failed run: it was not given up.", "F",
+                      Rows{{"F0", "E0", "0", "0", "0"}}},
         ChangeFailure{"restart_tasks", Failing("Set wtr_started = NULL"), Change::Restart,
                       "Attempt to update task restart status (JR0003) has failed!\n", "F",
+                      Rows{{"F0", "E0", "0", "0", "0"}}},
+        ChangeFailure{"take_up_of_a_run_no_longer_as_found", "match contains Set wjr_status = 'P'\ncount 0\nend\n",
+                      Change::Restart,
+                      "Job Nightly Sequence 1 could not restart. Its run is no longer there as it was found", "F",
                       Rows{{"F0", "E0", "0", "0", "0"}}},
         ChangeFailure{"close_tasks", Failing("Delete from kvrepo.kv_wrk_task_run"), Change::Close,
                       "Attempt to cleanup task run (JN0161) has failed!\n", "E",

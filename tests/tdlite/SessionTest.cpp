@@ -268,6 +268,31 @@ TEST_F(SessionTest, AWriterThatCannotWaitLongerFailsWithTheDeadlockCode) {
   EXPECT_EQ(Query(holder, "SELECT count(*) FROM kvrepo.t"), (Rows{{"2"}}));
 }
 
+// A transaction locks the databases of its data source at its first request, a read among them, as
+// a Teradata transaction whose first request locks for writing: another transaction waits at its
+// first request, and reads once the first has ended. The engine's own file is not locked with them:
+// a logon, which writes its session number there, does not wait.
+TEST_F(SessionTest, ATransactionLocksItsDatabasesAtItsFirstRequestAndLeavesLogonsFree) {
+  Session holder(Options());
+  holder.Execute("CREATE TABLE kvrepo.t (k INTEGER)");
+  holder.SetAutoCommit(false);
+  holder.Execute("LOCKING TABLE kvrepo.t FOR WRITE SELECT count(*) FROM kvrepo.t");
+  SessionOptions impatient = Options();
+  impatient.busyTimeoutMilliseconds = 50;
+  Session other(impatient);
+  other.SetAutoCommit(false);
+  try {
+    other.Execute("SELECT count(*) FROM kvrepo.t");
+    FAIL() << "a transaction read before another's transaction ended";
+  } catch (const EngineError& error) {
+    EXPECT_EQ(error.code, ErrorCode::Deadlock);
+  }
+  holder.Execute("INSERT INTO kvrepo.t VALUES (1)");
+  holder.Commit();
+  EXPECT_EQ(Query(other, "SELECT count(*) FROM kvrepo.t"), (Rows{{"1"}}));
+  other.Commit();
+}
+
 // A request of one statement is a transaction of its own that locks only the database it
 // writes: a writer of another database of the data source does not hold it up, a writer of the
 // same database does. A request of several statements still takes effect whole or not at all,

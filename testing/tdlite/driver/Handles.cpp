@@ -83,13 +83,26 @@ void CountRequestOrDie() {
   if (killAt > 0 && sent.fetch_add(1) + 1 == killAt) ::kill(::getpid(), SIGKILL);
 }
 
-// KV_TDLITE_STOP_BEFORE (TdLiteDriver.cpp): the process stops before a request holding the text.
+// KV_TDLITE_STOP_BEFORE (TdLiteDriver.cpp): the process stops before a request holding one of the
+// texts, one a line.
 void StopBeforeMatchingRequest(std::string_view request) {
-  static const std::string stopBefore = [] {
-    const char* text = std::getenv("KV_TDLITE_STOP_BEFORE");
-    return text == nullptr ? std::string() : std::string(text);
+  static const std::vector<std::string> stopBefore = [] {
+    std::vector<std::string> texts;
+    const char* value = std::getenv("KV_TDLITE_STOP_BEFORE");
+    std::string_view lines = value == nullptr ? std::string_view() : std::string_view(value);
+    while (!lines.empty()) {
+      const std::size_t end = std::min(lines.find('\n'), lines.size());
+      if (end > 0) texts.emplace_back(lines.substr(0, end));
+      lines.remove_prefix(std::min(end + 1, lines.size()));
+    }
+    return texts;
   }();
-  if (!stopBefore.empty() && request.find(stopBefore) != std::string_view::npos) ::kill(::getpid(), SIGSTOP);
+  for (const std::string& text : stopBefore) {
+    if (request.find(text) != std::string_view::npos) {
+      ::kill(::getpid(), SIGSTOP);
+      return;
+    }
+  }
 }
 
 // KV_TDLITE_FAIL_CALL (TdLiteDriver.cpp): whether this process fails every call of the kind named.

@@ -30,10 +30,10 @@
 //                    connections and ends itself with SIGKILL just before the N-th, as a crash
 //                    would: nothing is rolled back or cleaned up by it. Children that load the
 //                    driver inherit the variable and count their own.
-//   KV_TDLITE_STOP_BEFORE   a text: the process that loaded the driver stops itself (SIGSTOP)
-//                    just before each request (SQLExecDirect, SQLExecute) that contains it, and
-//                    sends it once a SIGCONT lets it go on, as a process the scheduler left
-//                    waiting at that moment would.
+//   KV_TDLITE_STOP_BEFORE   texts, one a line: the process that loaded the driver stops itself
+//                    (SIGSTOP) just before each request (SQLExecDirect, SQLExecute) that contains
+//                    one of them, and sends it once a SIGCONT lets it go on, as a process the
+//                    scheduler left waiting at that moment would.
 //   KV_TDLITE_FAIL_CALL   the calls that fail in the process that loaded the driver, each time,
 //                    as names separated by commas: "rollback" (SQLEndTran with SQL_ROLLBACK fails
 //                    with SQLSTATE 08S01 and leaves the transaction open), "autocommit-on"

@@ -133,7 +133,12 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
         throw EngineError("08001", 0, "The database name " + database.name + " is reserved.");
       }
       Attach(database.name, database.path, options_.createMissingDatabases);
+      writeLocks_.emplace_back(std::filesystem::weakly_canonical(database.path).string(),
+                               WriteLockStatement(database.name));
     }
+    // Every session locks the files in one order, whatever their names and order in its data
+    // source: two transactions never each hold a file that the other waits for.
+    std::sort(writeLocks_.begin(), writeLocks_.end());
   } catch (...) {
     sqlite3_close(db_);
     throw;
@@ -172,8 +177,19 @@ void Session::Attach(const std::string& name, const std::filesystem::path& path,
   Exec("PRAGMA " + schema + ".synchronous=NORMAL");
 }
 
+std::string Session::WriteLockStatement(const std::string& name) {
+  // Setting a header field to the value it holds takes the database's write lock and changes nothing.
+  const std::string field = "PRAGMA " + QuoteName(name) + ".user_version";
+  sqlite3_stmt* raw = nullptr;
+  sqlite3_prepare_v2(db_, field.c_str(), -1, &raw, nullptr);
+  StatementPtr statement(raw, sqlite3_finalize);
+  if (sqlite3_step(statement.get()) != SQLITE_ROW) throw SqliteError(sqlite3_errcode(db_));
+  return field + " = " + std::to_string(sqlite3_column_int64(statement.get(), 0));
+}
+
 void Session::AllocateSessionNumber() {
-  BeginWrite();
+  // Only the engine's own file is attached yet.
+  Exec("BEGIN IMMEDIATE");
   try {
     std::string schema = QuoteName(kSystemSchema);
     sqlite3_stmt* raw = nullptr;
@@ -200,7 +216,19 @@ void Session::Exec(const std::string& sql) {
   if (rc != SQLITE_OK) throw SqliteError(rc);
 }
 
-void Session::BeginWrite() { Exec("BEGIN IMMEDIATE"); }
+void Session::BeginWrite() {
+  // Each database of the data source is locked before the transaction reads anything, so that it
+  // waits for another writer instead of failing on a write after its reads; the engine's own file
+  // is left to be locked when written, so that a logon (its session number) or a procedure's
+  // definition never waits for a session's transaction, as a Teradata logon waits for no lock.
+  Exec("BEGIN");
+  try {
+    for (const auto& [file, lock] : writeLocks_) Exec(lock);
+  } catch (...) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
 
 std::vector<StatementResult> Session::Execute(std::string_view request) {
   std::vector<Parameter> none;

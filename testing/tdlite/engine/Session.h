@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "testing/tdlite/engine/Catalog.h"
@@ -82,7 +83,10 @@ class Session {
   void RunUserProcedure(const UserProcedure& procedure, std::vector<ProcedureArgument>& arguments);
   StatementResult RunTransactionStatement(const StatementPlan& plan);
   void Exec(const std::string& sql);
+  // BEGIN and the write lock of every database of the data source.
   void BeginWrite();
+  // The statement that takes the write lock of the attached database `name`.
+  std::string WriteLockStatement(const std::string& name);
   EngineError SqliteError(int rc) const;
   void Attach(const std::string& name, const std::filesystem::path& path, bool create);
   void AllocateSessionNumber();
@@ -94,6 +98,8 @@ class Session {
   std::unique_ptr<Catalog> catalog_;
   bool autoCommit_ = true;
   bool inTransaction_ = false;  // an explicit transaction (auto-commit off, or BT) is open
+  // Each database file of the data source and its WriteLockStatement, in the order of the files.
+  std::vector<std::pair<std::string, std::string>> writeLocks_;
 };
 
 }  // namespace Kelvarin::Testing::TdLite
