@@ -140,6 +140,10 @@ bool CObjLoadTeraCom::Load(std::int32_t key, const std::wstring& tableName, std:
       if (!ReadNeededConnection(script.connectionKey, L"script connection", connection)) return false;
     }
   }
+  // The pre-load action's settings are read before anything is made: a load table that cannot be
+  // read fails with the read's reason, whatever its road.
+  structKvlLoadTable preLoad;
+  if (!ReadPreLoadSettings(object, preLoad)) return false;
   // All the load will send is made and judged first: the pre-load action runs only when all of it
   // was accepted, and the road then sends what was made.
   RoadNeeds needs;
@@ -148,7 +152,7 @@ bool CObjLoadTeraCom::Load(std::int32_t key, const std::wstring& tableName, std:
                                needs.afterLoadUpdate)) {
     return false;
   }
-  if (!RunPreLoadAction(object)) return false;
+  if (!RunPreLoadAction(object, preLoad)) return false;
   Report(1, L"\n");
 
   bool continueAfterLoad = false;
@@ -376,16 +380,17 @@ bool CObjLoadTeraCom::AfterLoad(std::int32_t key, const std::wstring& tableName,
   return true;
 }
 
-bool CObjLoadTeraCom::RunPreLoadAction(const structKvlObject& object) {
-  TargetAccess::TaskContext context{0, 0, jobSequence, L"Load", object.name, 0, object.objectKey, L"", 1, jobSequence, -1};
-  structKvlLoadTable loadTable;
+bool CObjLoadTeraCom::ReadPreLoadSettings(const structKvlObject& object, structKvlLoadTable& loadTable) {
   loadTable.loadTableKey = object.objectKey;
   loadTable.targetDatabaseType = object.databaseType;
-  if (!frame->metaCom->GetLoadTableInfo(loadTable)) {
-    // The load fails with the reason the read left.
-    frame->lastError = frame->metaCom->LastError;
-    return false;
-  }
+  if (frame->metaCom->GetLoadTableInfo(loadTable)) return true;
+  // The load fails with the reason the read left.
+  frame->lastError = frame->metaCom->LastError;
+  return false;
+}
+
+bool CObjLoadTeraCom::RunPreLoadAction(const structKvlObject& object, const structKvlLoadTable& loadTable) {
+  TargetAccess::TaskContext context{0, 0, jobSequence, L"Load", object.name, 0, object.objectKey, L"", 1, jobSequence, -1};
   TargetAccess::TargetOperations& target = *frame->targetOperations;
   if (target.RunLoadPreAction(object, context, loadTable.preAction, loadTable.preSql, loadTable.truncateOption)) {
     return true;

@@ -118,8 +118,11 @@ class CObjLoadTeraCom {
   // The job sequence when there is one, else a new sequence of this session from the repository
   // (0 when it cannot be drawn).
   std::int32_t GetNextSequence();
+  // The load table's settings of its action before the load; false, with the read's reason, when
+  // they cannot be read.
+  bool ReadPreLoadSettings(const structKvlObject& object, structKvlLoadTable& loadTable);
   // The load table's action before the load; true lets the load go on.
-  bool RunPreLoadAction(const structKvlObject& object);
+  bool RunPreLoadAction(const structKvlObject& object, const structKvlLoadTable& loadTable);
   // The "A" transforms of the load columns written into the loaded rows by one UPDATE; false only
   // when the transform columns cannot be read.
   bool ApplyAfterLoadTransforms(std::int32_t objectKey, const std::wstring& tableName, bool transformsOn,

@@ -796,6 +796,7 @@ TEST_F(LoadJobTest, ALoadThatCannotRunLeavesItsTargetAsItWas) {
     std::wstring reason = L"";  // the task's message begins with it
     std::string whereClause = "";
     std::string transformCode = "";
+    bool unreadable = false;  // the load table's row holds a value its reader cannot take
   };
   // A stored text that holds a NUL would be refused where it leaves for its statement or its
   // logon, after the pre-load action: it is judged before.
@@ -808,6 +809,8 @@ TEST_F(LoadJobTest, ALoadThatCannotRunLeavesItsTargetAsItWas) {
     return L"Attempt to read source tables has failed!\nThe statement holds a NUL (U+0000) at character " +
            std::to_wstring(character) + L", which would cut it short: it was not sent.";
   };
+  // The driver's reason stands in the read's error row.
+  const std::wstring unreadRow = L"Attempt to read load table has failed!\n";
   const Case cases[] = {
       {"SCRIPT_KIND", "S", fileHost_, unixScript, "", L"Unable to execute a Unix script over a Windows connection"},
       {"SCRIPT_VALUE", "S", Seed().AddConnection({.name = "Own", .type = "W", .adminUser = "admin",
@@ -858,6 +861,10 @@ TEST_F(LoadJobTest, ALoadThatCannotRunLeavesItsTargetAsItWas) {
        L"Attempt to execute Pre-SQL for load table has failed!\nThe statement 1 of the SQL block holds a NUL "
        L"(U+0000) at character 36, which would cut it short: no statement of the block was sent."},
       {"TRANSFORM_CODE", "O", crm_, 0, "", selectRefusal(17), "", "id + 1 OR" + nul + "x"},
+      // A row that cannot be read fails with the read's reason, on the roads that read it whole
+      // themselves too.
+      {"FILE_UNREAD", "F", fileHost_, 0, "ROUTINE=0008 FastLoad;", unreadRow, "", "", true},
+      {"SCRIPT_UNREAD", "S", fileHost_, windowsScript, "", unreadRow, "", "", true},
   };
   const Case unreadWarehouseCases[] = {
       {"NATIVE_UNREAD_ID", "N", crm("Crm_Native", kSourcePassword), 0, "",
@@ -894,7 +901,10 @@ TEST_F(LoadJobTest, ALoadThatCannotRunLeavesItsTargetAsItWas) {
                          .actionType = ActionType::Load,
                          .order = ++order_});
   };
-  for (const Case& c : cases) addLoad(c, job_);
+  for (const Case& c : cases) {
+    addLoad(c, job_);
+    if (c.unreadable) Query("UPDATE kv_load_tab SET lt_file_wait = 'abc' WHERE lt_table_name = '" + c.name + "'");
+  }
   const int unreadWarehouseJob = Seed().AddJob({.name = "UnreadWarehouse"});
   for (const Case& c : unreadWarehouseCases) addLoad(c, unreadWarehouseJob);
 
@@ -918,6 +928,11 @@ TEST_F(LoadJobTest, ALoadThatCannotRunLeavesItsTargetAsItWas) {
     EXPECT_THAT(outcome[0], ElementsAre("E", "E", StartsWith(Platform::ToUtf8(c.reason)), "<NULL>")) << c.name;
     EXPECT_EQ(Warehouse("SELECT ID FROM dw." + c.name), (Rows{{"1"}})) << c.name << ": its pre-load action ran";
     EXPECT_THAT(Messages("kv_wrk_audit_log", "wa", c.name), Not(Contains(HasSubstr("PreSQL")))) << c.name;
+    if (c.unreadable) {
+      EXPECT_THAT(Query("SELECT wd_db_msg_desc FROM kv_wrk_error_log WHERE wd_task = '" + c.name + "'"),
+                  Contains(ElementsAre(HasSubstr("Invalid character value for conversion: 'abc'"))))
+          << c.name;
+    }
   }
   EXPECT_TRUE(std::filesystem::is_empty(Work()));
   EXPECT_TRUE(StandIns::ReadJournal(fixture_.JournalFolder()).empty());
