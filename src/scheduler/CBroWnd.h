@@ -275,6 +275,10 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   std::int32_t maxThreads = 0;
 
  private:
+  // The width of wtr_return_msg: a longer message would make a task's final update fail and leave
+  // the task running for ever.
+  static constexpr std::size_t kReturnMessageWidth = 1024;
+
   // The three texts a task ends with in its run row.
   struct TaskOutcome {
     std::wstring auditStatus;
@@ -359,6 +363,9 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
                           std::int32_t& halted, std::int32_t& failed);
   std::int32_t CompleteJob(KvOdbcHandle statement, bool dependencyLoop);
   std::int32_t RemoveThreadRow(KvOdbcHandle statement);
+  // A task this thread claimed but could not read back fails with the read's reason, so that it
+  // is not left running with no thread to run it.
+  void FailUnreadClaim(KvOdbcHandle statement, const std::wstring& taskRow, const std::wstring& reason);
   // This thread's run is no longer in the work tables: closed by another job thread (the logs hold
   // it completed), said at level 9, or given up or removed, said at level 2 and in an audit row
   // "W"; the thread's row is removed. 0 when the look into the logs or the removal failed.

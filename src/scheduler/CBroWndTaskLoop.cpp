@@ -73,7 +73,11 @@ void CBroWnd::RunJob() {
   jobStarting = false;
   if (started) {
     EndWhatGoneRunnersLeft();
-    RunTaskLoop();
+    // A thread whose work on the run ended on a failure leaves it all the same: its number is free
+    // for a restart, as no process runs it any more.
+    if (RunTaskLoop() == 0 && !transactionLeftOpen && !connection1.IsNull()) {
+      RemoveThreadRow(NewStatement(connection1));
+    }
   }
   OdbcLogoff();
   if (started && !publishCommand.empty() && !transactionLeftOpen) {
@@ -294,10 +298,12 @@ CBroWnd::TakeUp CBroWnd::TakeUpTask(KvOdbcHandle statement, std::int32_t task, b
   const std::size_t key = check.BindInteger();
   outcome = check.Run(checkText);
   if (outcome != RepositoryRead::Outcome::Done) {
-    ReportFailedRead(outcome == RepositoryRead::Outcome::ExecuteFailed
-                         ? L"Attempt to check task update has failed (JN0111)!\n"
-                         : L"Attempt to scan target update status has failed (JN0112)!\n",
-                     check, checkText, 2, L"F");
+    const std::wstring reason = (outcome == RepositoryRead::Outcome::ExecuteFailed
+                                     ? L"Attempt to check task update has failed (JN0111)!\n"
+                                     : L"Attempt to scan target update status has failed (JN0112)!\n") +
+                                check.Diagnostic().message;
+    ReportFailedStep(reason, checkText, 2, L"F");
+    if (!disabled) FailUnreadClaim(statement, row, reason);
     return TakeUp::Failed;
   }
   if (check.RowCount() == 0) {
@@ -520,6 +526,16 @@ std::int32_t CBroWnd::LeaveGoneRun(KvOdbcHandle statement) {
     WriteAuditRow(message, L"W");
   }
   return RemoveThreadRow(statement);
+}
+
+void CBroWnd::FailUnreadClaim(KvOdbcHandle statement, const std::wstring& taskRow, const std::wstring& reason) {
+  // Only the claim of this thread set the row running with its number.
+  ExecuteStatement(L"Update " + metaDatabasePrefix + L"kv_wrk_task_run SET wtr_audit_status = 'E', "
+                       L"wtr_run_status = 'E', wtr_return_msg = '" +
+                       CutAndDoubleSingleQuotesInRecord(reason, kReturnMessageWidth) +
+                       L"', wtr_completed = current_timestamp" + taskRow + L" and wtr_run_status = 'R'" +
+                       Format(L" and wtr_thread = %d", jobThreadNumber),
+                   statement, 2, L"F", L"fail the task that could not be read back");
 }
 
 std::int32_t CBroWnd::RemoveThreadRow(KvOdbcHandle statement) {

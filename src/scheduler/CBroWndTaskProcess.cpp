@@ -17,9 +17,6 @@ namespace {
 
 using Platform::Format;
 
-// The width of wtr_return_msg: a longer message would make the final update fail and leave the
-// task running for ever.
-constexpr std::size_t kReturnMessageWidth = 1024;
 // The return message of a task whose final update with its own message failed.
 constexpr wchar_t kUnrecordedReturnMessage[] =
     L"The task ended, but its return message could not be stored: the audit log says why.";

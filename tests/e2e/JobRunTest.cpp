@@ -362,6 +362,33 @@ TEST_F(JobRunTest, AFailedTakeUpNamesTheTaskItWasTakingUp) {
       << Logs();
 }
 
+TEST_F(JobRunTest, AClaimThatCannotBeReadBackFailsItsTaskAndTheThreadLeavesItsNumberFree) {
+  const int job = Seed().AddJob({.name = "Unread", .maxThreads = 1});
+  AddProcedureTask(job, "FIRST", 10);
+  AddProcedureTask(job, "UNREAD", 20);
+  const std::string objectKey = Query("SELECT wtc_obj_key FROM kv_wrk_task_ctrl WHERE wtc_name = 'UNREAD'")[0][0];
+  fixture_.Query("UPDATE kv_wrk_task_ctrl SET wtc_obj_key = 'x1' WHERE wtc_name = 'UNREAD'");
+
+  RunThreads("Unread", job, 1, 1);
+
+  // Not left running with no thread to run it, nor the thread's row left to refuse its restart.
+  const Rows unread =
+      Query("SELECT wtr_run_status, wtr_audit_status, wtr_return_msg FROM kv_wrk_task_run WHERE wtr_name = 'UNREAD'");
+  ASSERT_EQ(unread.size(), 1u);
+  EXPECT_EQ(unread[0][0] + unread[0][1], "EE") << Logs();
+  EXPECT_EQ(unread[0][2],
+            "Attempt to scan target update status has failed (JN0112)!\n[tdlite][Teradata Database] Invalid character "
+            "value for conversion: 'x1'.");
+  EXPECT_EQ(Count("kv_wrk_job_thread"), "0");
+
+  fixture_.Query("UPDATE kv_wrk_task_run SET wtr_obj_key = " + objectKey + " WHERE wtr_name = 'UNREAD'");
+  RunThreads("Unread", job, 1, 1, "RESTART");
+
+  EXPECT_EQ(Query("SELECT wtr_name, wtr_run_status FROM kv_wrk_task_log ORDER BY wtr_order"),
+            (Rows{{"FIRST", "C"}, {"UNREAD", "C"}}))
+      << Logs();
+}
+
 // Polls the repository until the query gives a row, for at most 30 s.
 Rows WaitForRows(JobRunnerFixture& fixture, const std::string& sql) {
   for (int i = 0; i < 3000; ++i) {
