@@ -46,7 +46,7 @@ CMainFrame::~CMainFrame() {
   // be ended; the ending at exit then finds nothing left.
   Platform::EndLeftRunning();
   Platform::SetUnendedProcessReporter(nullptr);
-  if (logOpen || linesElsewhere_) {
+  if (jobLogBegun_) {
     WriteLog(startRefused ? L"Varnholt closing down after a refused start" : L"Varnholt closing down", 9);
     CloseLog();
   }
@@ -137,6 +137,7 @@ std::wstring CMainFrame::LogPathForJob(const std::wstring& name, std::int32_t ke
 void CMainFrame::WriteLog(const std::wstring& text, std::int32_t level) {
   std::lock_guard lock(logMutex_);
   if (logLevel < level) return;
+  if (jobKey != 0) jobLogBegun_ = true;
   // One entry, one line, whatever the text holds: a line break or an escape sequence in a name
   // or a message from outside can neither forge lines nor hide them.
   const std::wstring message = Platform::EscapeControlCharacters(text);
@@ -186,7 +187,6 @@ void CMainFrame::WriteElsewhere(const std::wstring& time, const std::wstring& me
   const bool written = file.Open(Platform::ToUtf8(elsewhere), Platform::TextFileWriter::Mode::Append) &&
                        (!tell || file.Write(prefix + Platform::EscapeControlCharacters(told) + L"\n")) &&
                        file.Write(prefix + message + L"\n") && file.Close();
-  linesElsewhere_ = linesElsewhere_ || written;
   if (!tell) return;
   WriteStandardErrorLine(written ? told
                                  : notice + Platform::Format(L" Nor can it write %s: %s.", elsewhere, file.Failure()));

@@ -99,7 +99,9 @@ class CMainFrame : public CMainFrameShared {
   std::mutex logMutex_;
   Platform::TextFileWriter logFile_;
   bool unwritableSaid_ = false;  // the log file's failure has been told
-  bool linesElsewhere_ = false;  // a line went to the program folder's log instead
+  // A line was meant for the job's log: its closing line follows, wherever the lines went (the
+  // log, the program folder's log, the system log).
+  bool jobLogBegun_ = false;
 };
 
 }  // namespace Kelvarin
