@@ -174,6 +174,28 @@ TEST_F(UnwritableLogTest, ALogRemovedWhileTheJobRunsIsToldOrMadeAgain) {
   }
 }
 
+// The log file a link to /dev/full, removed while the job runs: the lines go back to the log file
+// from the next one on, which makes it anew.
+TEST_F(UnwritableLogTest, ALogThatCanBeWrittenAgainTakesTheLinesFromThenOn) {
+  std::filesystem::create_symlink("/dev/full", JobLog());
+  auto runner = Start({JobRunnerFixture::StopBefore(kRunMove)});
+  ASSERT_TRUE(WaitFor([&] { return ProcessStopped(runner->Id()); }, std::chrono::minutes(2)));
+  std::filesystem::remove(JobLog());
+  ASSERT_TRUE(RunsToItsEnd(*runner));
+  EXPECT_EQ(runner->ExitCode(), 0);
+  ExpectTheJobCompleted();
+  const std::string notice = Notice("No space left on device");
+  EXPECT_EQ(fixture_.LogText("stderr.txt"), notice + "\n");
+  const std::vector<std::string> elsewhere = LinesElsewhere();
+  ASSERT_GE(elsewhere.size(), 2u);
+  EXPECT_EQ(elsewhere.front(), notice);
+  EXPECT_TRUE(elsewhere.back().starts_with(kRunMove)) << elsewhere.back();
+  const std::vector<std::string> log = LogLines();
+  ASSERT_FALSE(log.empty());
+  EXPECT_TRUE(log.front().starts_with(kRunRemoval)) << log.front();
+  EXPECT_EQ(log.back(), "Varnholt closing down");
+}
+
 // The log's disk (a small one of the test's own) fills in the middle of a line: the line is not in
 // the log, not even the part the disk took, but whole in the program folder's log, and the lines
 // after it that fit in the room left go to the log as before.
