@@ -227,6 +227,7 @@ TEST_F(UnwritableLogTest, ALineTheDiskTakesOnlyInPartIsNotInTheLog) {
     EXPECT_TRUE(line == notice || line.find(answer) != std::string::npos) << line.substr(0, 200);
   }
   const std::vector<std::string> log = LogLines();
+  ASSERT_FALSE(log.empty());
   for (const std::string& line : log) EXPECT_FALSE(line.starts_with(kReportCall)) << line.substr(0, 200);
   EXPECT_NE(std::find_if(log.begin(), log.end(), [](const std::string& line) { return line.starts_with(kRunRemoval); }),
             log.end());
