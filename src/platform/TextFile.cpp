@@ -1,6 +1,9 @@
 #include "platform/TextFile.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -22,6 +25,9 @@ std::FILE* OpenToRead(const std::filesystem::path& path, std::wstring& refusal) 
   // Close-on-exec ("e"): no child program inherits an open file of ours.
   return std::fopen(path.c_str(), "rbe");
 }
+
+// The system's error of the call that just failed (errno), for Failure.
+std::wstring SystemFailure() { return FromUtf8(std::strerror(errno)); }
 
 }  // namespace
 
@@ -127,8 +133,6 @@ bool TextFileWriter::Fail(const std::wstring& failure) {
   return false;
 }
 
-std::wstring TextFileWriter::SystemFailure() { return FromUtf8(std::strerror(errno)); }
-
 bool TextFileWriter::WriteLine(std::wstring_view line) {
   return Write(line) && Write(L"\n");
 }
@@ -139,16 +143,66 @@ bool TextFileWriter::Flush() {
   return !failed_;
 }
 
-bool TextFileWriter::Unlinked() const {
-  struct stat status {};
-  return file_ != nullptr && ::fstat(::fileno(file_), &status) == 0 && status.st_nlink == 0;
-}
-
 bool TextFileWriter::Close() {
   if (file_ == nullptr) return !failed_;
   if (std::fclose(file_) != 0) Fail(SystemFailure());
   file_ = nullptr;
   return !failed_;
+}
+
+bool TextFileAppender::Open(const std::filesystem::path& path) {
+  Close();
+  if (auto refusal = TextFileRefusal(path, {})) {
+    errno = EINVAL;
+    return Fail(*refusal);
+  }
+  // Close-on-exec: no child program inherits an open file of ours, a log least of all.
+  file_ = FileDescriptor(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+  if (!file_.IsOpen()) return Fail(SystemFailure());
+  return true;
+}
+
+bool TextFileAppender::Append(std::wstring_view text) {
+  if (!file_.IsOpen()) return false;
+  if (auto refusal = TextFileRefusal({}, text)) return Fail(*refusal);
+  const std::string bytes = ToUtf8(text);
+  // Every appender of the file holds the lock while it writes: the end found here is where this
+  // text begins, and no other text follows a part of it that is taken back. A file system that
+  // keeps no locks still takes the text, but a part of it is left as it is.
+  int locked;
+  while ((locked = ::flock(file_.Get(), LOCK_EX)) != 0 && errno == EINTR) {
+  }
+  struct stat before {};
+  const bool regular = ::fstat(file_.Get(), &before) == 0 && S_ISREG(before.st_mode);
+  std::size_t written = 0;
+  int error = 0;
+  while (written < bytes.size() && error == 0) {
+    const ssize_t n = ::write(file_.Get(), bytes.data() + written, bytes.size() - written);
+    if (n > 0) {
+      written += static_cast<std::size_t>(n);
+    } else if (n == 0 || errno != EINTR) {
+      error = n == 0 ? ENOSPC : errno;
+    }
+  }
+  // A disk that filled part-way through the text: the part would join the next text to it. Should
+  // even that fail, the write's own error is the one to tell.
+  if (error != 0 && written > 0 && regular && locked == 0) {
+    [[maybe_unused]] const int takenBack = ::ftruncate(file_.Get(), before.st_size);
+  }
+  if (locked == 0) ::flock(file_.Get(), LOCK_UN);
+  if (error == 0) return true;
+  errno = error;
+  return Fail(SystemFailure());
+}
+
+bool TextFileAppender::Unlinked() const {
+  struct stat status {};
+  return file_.IsOpen() && ::fstat(file_.Get(), &status) == 0 && status.st_nlink == 0;
+}
+
+bool TextFileAppender::Fail(const std::wstring& failure) {
+  failure_ = failure;
+  return false;
 }
 
 bool ReadTextLines(const std::filesystem::path& path, std::vector<std::wstring>& lines, std::wstring* refusal) {

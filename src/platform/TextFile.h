@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/FileDescriptor.h"
+
 namespace Kelvarin::Platform {
 
 enum class LineEnd { Lf, CrLf };
@@ -59,9 +61,6 @@ class TextFileWriter {
   bool Write(std::wstring_view text);
   bool WriteLine(std::wstring_view line);
   bool Flush();
-  // True when the open file has no name left (it was removed, or its folder): what is written to
-  // it then reaches no one.
-  bool Unlinked() const;
   // False when buffered text could not be written, or an earlier call failed.
   bool Close();
   // Why the first call that failed did (the system's error, or the line or name that held a NUL);
@@ -70,13 +69,45 @@ class TextFileWriter {
 
  private:
   bool Fail(const std::wstring& failure);
-  static std::wstring SystemFailure();  // from errno
 
   std::FILE* file_ = nullptr;
   LineEnd lineEnd_ = LineEnd::Lf;
   bool failed_ = false;
   std::wstring failure_;
   std::size_t lines_ = 1;  // the line the next text starts on
+};
+
+// A file that several processes append to, a text at a time, as the runners of an installation
+// share a log: each text lands whole, or nothing of it does (a disk that fills part-way through
+// it), and never amid another's. The appenders of every process take turns by a lock on the file.
+class TextFileAppender {
+ public:
+  TextFileAppender() = default;
+  TextFileAppender(const TextFileAppender&) = delete;
+  TextFileAppender& operator=(const TextFileAppender&) = delete;
+
+  // Opens the file at its end, making a missing one (with the mode the umask leaves); false when it
+  // cannot be opened, or its name holds a NUL, which would open the file named by the part before
+  // it (Failure says why).
+  bool Open(const std::filesystem::path& path);
+  bool IsOpen() const { return file_.IsOpen(); }
+  // Appends the text (UTF-8) whole; false when the file did not take all of it (what of it had
+  // reached the file is taken back), and for a text that holds a NUL (nothing is written). A
+  // later text is tried afresh.
+  bool Append(std::wstring_view text);
+  // True when the open file has no name left (it was removed, or its folder): what is written to
+  // it then reaches no one.
+  bool Unlinked() const;
+  void Close() { file_.Close(); }
+  // Why the last Open or Append that failed did (the system's error, or the name or text that
+  // held a NUL).
+  const std::wstring& Failure() const { return failure_; }
+
+ private:
+  bool Fail(const std::wstring& failure);
+
+  FileDescriptor file_;
+  std::wstring failure_;
 };
 
 // The refusal of a file this layer would write that a NUL would cut: its name (a non-empty `path`,

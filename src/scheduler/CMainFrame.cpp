@@ -46,7 +46,7 @@ CMainFrame::~CMainFrame() {
   // be ended; the ending at exit then finds nothing left.
   Platform::EndLeftRunning();
   Platform::SetUnendedProcessReporter(nullptr);
-  if (logOpen || linesElsewhere_) {
+  if (jobLogBegun_) {
     WriteLog(startRefused ? L"Varnholt closing down after a refused start" : L"Varnholt closing down", 9);
     CloseLog();
   }
@@ -137,6 +137,7 @@ std::wstring CMainFrame::LogPathForJob(const std::wstring& name, std::int32_t ke
 void CMainFrame::WriteLog(const std::wstring& text, std::int32_t level) {
   std::lock_guard lock(logMutex_);
   if (logLevel < level) return;
+  if (jobKey != 0) jobLogBegun_ = true;
   // One entry, one line, whatever the text holds: a line break or an escape sequence in a name
   // or a message from outside can neither forge lines nor hide them.
   const std::wstring message = Platform::EscapeControlCharacters(text);
@@ -147,7 +148,7 @@ void CMainFrame::WriteLog(const std::wstring& text, std::int32_t level) {
   if (!logOpen) {
     logPath = LogPathForJob(logFileName, jobKey, jobThreadNumber);
     // Appends to an existing file, creates a missing one.
-    if (!logFile_.Open(Platform::ToUtf8(logPath), Platform::TextFileWriter::Mode::Append)) {
+    if (!logFile_.Open(Platform::ToUtf8(logPath))) {
       int error = errno;
       std::wstring event =
           Platform::Format(L"%s %s %s %d.%s", std::wstring(L"An attempt by Varnholt to create the file"), logPath,
@@ -158,8 +159,8 @@ void CMainFrame::WriteLog(const std::wstring& text, std::int32_t level) {
     }
     logOpen = true;
   }
-  if (!logFile_.Write(time + message + L"\n") || !logFile_.Flush()) {
-    // A full disk, say: the next line opens the file again.
+  if (!logFile_.Append(time + message + L"\n")) {
+    // A full disk, say, or a file that is a device: the next line opens the file by its name again.
     const std::wstring failure = logFile_.Failure();
     CloseLogLocked();
     WriteElsewhere(time, message, failure);
@@ -182,11 +183,10 @@ void CMainFrame::WriteElsewhere(const std::wstring& time, const std::wstring& me
   // installation may write there.
   const std::wstring told = notice + Platform::Format(L" Its lines go to %s.", elsewhere);
   const std::wstring prefix = time + Platform::EscapeControlCharacters(logPath) + L": ";
-  Platform::TextFileWriter file;
-  const bool written = file.Open(Platform::ToUtf8(elsewhere), Platform::TextFileWriter::Mode::Append) &&
-                       (!tell || file.Write(prefix + Platform::EscapeControlCharacters(told) + L"\n")) &&
-                       file.Write(prefix + message + L"\n") && file.Close();
-  linesElsewhere_ = linesElsewhere_ || written;
+  Platform::TextFileAppender file;
+  const bool written =
+      file.Open(Platform::ToUtf8(elsewhere)) &&
+      file.Append((tell ? prefix + Platform::EscapeControlCharacters(told) + L"\n" : L"") + prefix + message + L"\n");
   if (!tell) return;
   WriteStandardErrorLine(written ? told
                                  : notice + Platform::Format(L" Nor can it write %s: %s.", elsewhere, file.Failure()));

@@ -59,8 +59,9 @@ class CMainFrame : public CMainFrameShared {
 
   // Writes "<local time> <message>" when the log level reaches `level`, every control character
   // of the message written out ("\n", "\x1B"), so that an entry is always one line. Any thread
-  // may write (the child processes' watcher reports through it). A line the log file cannot take
-  // goes to the program folder's log, after the name of the file it was meant for.
+  // may write (the child processes' watcher reports through it). A line is in the log whole or not
+  // at all: one the log file cannot take whole goes to the program folder's log, after the name of
+  // the file it was meant for.
   void WriteLog(const std::wstring& message, std::int32_t level) override;
   void CloseLog();
   void ReportEvent(std::int32_t eventType, std::int32_t eventNumber, const std::wstring& text);
@@ -97,9 +98,11 @@ class CMainFrame : public CMainFrameShared {
   void WriteElsewhere(const std::wstring& time, const std::wstring& message, const std::wstring& failure);
 
   std::mutex logMutex_;
-  Platform::TextFileWriter logFile_;
+  Platform::TextFileAppender logFile_;
   bool unwritableSaid_ = false;  // the log file's failure has been told
-  bool linesElsewhere_ = false;  // a line went to the program folder's log instead
+  // A line was meant for the job's log: its closing line follows, wherever the lines went (the
+  // log, the program folder's log, the system log).
+  bool jobLogBegun_ = false;
 };
 
 }  // namespace Kelvarin

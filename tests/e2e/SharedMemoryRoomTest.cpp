@@ -8,9 +8,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -18,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/FileDescriptor.h"
 #include "testing/repository/RepositorySeed.h"
 #include "tests/e2e/JobRunnerFixture.h"
 #include "tests/support/PrivateSharedMemoryFolder.h"
@@ -42,17 +38,6 @@ std::vector<std::string> SharedMemoryFiles() {
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator("/dev/shm")) files.push_back(entry.path().filename());
   return files;
-}
-
-// Takes what room the folder has left.
-void FillSharedMemory() {
-  const Platform::FileDescriptor fill(::open("/dev/shm/fill", O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
-  ASSERT_TRUE(fill.IsOpen());
-  const std::vector<char> block(65536, 'f');
-  for (std::size_t size = block.size(); size > 0; size /= 2) {
-    while (::write(fill.Get(), block.data(), size) > 0) {
-    }
-  }
 }
 
 // The sizes of a folder that holds too little for a runner's two channels (28 KiB): each fails
@@ -136,7 +121,7 @@ TEST_P(SharedMemoryRoomMidRunTest, AFolderThatFillsOnceTheRunRunsFailsTheTasksTh
   auto runner = fixture_->StartJobRunner(words);
   ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(Started()); }, std::chrono::seconds(60)));
   ASSERT_EQ(fixture_->Query("SELECT wtr_run_status FROM kv_wrk_task_run WHERE wtr_name = 'HOLD'"), (Rows{{"R"}}));
-  FillSharedMemory();
+  ASSERT_TRUE(FillFileSystem("/dev/shm/fill"));
   std::ofstream(Go()).flush();
   ASSERT_EQ(runner->Wait(120000), Platform::WaitResult::Exited);
 

@@ -97,25 +97,34 @@ TEST(StartUp, AFailedSessionNumberReadIsLoggedAndTheStartGoesOn) {
   }
 }
 
-// Messages for a log file that cannot be created go to the system log, each with the reason.
+// Messages for a log file that cannot be created go to the system log, each with the reason, down
+// to the closing line, whether the program folder's log takes them too or cannot (a folder in its
+// place).
 TEST(StartUp, MessagesOfALogFileThatCannotBeCreatedGoToTheSystemLog) {
-  JobRunnerFixture fixture;
-  const std::filesystem::path systemLog = fixture.Folder() / "syslog.txt";
-  const std::filesystem::path missing = fixture.Folder() / "no_such_folder";
-  auto run = fixture.RunJobRunner(
-      WithOptionValue(fixture.CommandLine(), "--log-file-name", (missing / "job.log").string()), {},
-      {std::string("LD_PRELOAD=") + KV_SYSLOG_STANDIN, "KV_STANDIN_SYSLOG=" + systemLog.string()});
-  EXPECT_EQ(run.exitCode, 0);
-  std::ifstream in(systemLog);
-  std::vector<std::string> entries;
-  for (std::string line; std::getline(in, line);) entries.push_back(line);
-  // An error entry under the program's name: the file, the system's error number, the message.
-  const std::string expected = "Varnholt|3|An attempt by Varnholt to create the file " +
-                               (missing / "job_000000000042_000.log").string() +
-                               "  Has Failed.!!! Error Number  2.Job: Nightly, Job Number: 42, Thread 0 starting....";
-  EXPECT_NE(std::find(entries.begin(), entries.end(), expected), entries.end())
-      << (entries.empty() ? std::string("no entries") : entries.front());
-  EXPECT_FALSE(std::filesystem::exists(missing));
+  for (const bool programFolderLog : {true, false}) {
+    SCOPED_TRACE(programFolderLog ? "the program folder's log written" : "the program folder's log not written");
+    JobRunnerFixture fixture;
+    const std::filesystem::path runner = fixture.CopyJobRunnerAlone("bin");
+    if (!programFolderLog) std::filesystem::create_directory(fixture.Folder() / "bin" / "Varnholt.log");
+    const std::filesystem::path systemLog = fixture.Folder() / "syslog.txt";
+    const std::filesystem::path missing = fixture.Folder() / "no_such_folder";
+    auto run = fixture.RunJobRunner(
+        WithOptionValue(fixture.CommandLine(), "--log-file-name", (missing / "job.log").string()), runner,
+        {std::string("LD_PRELOAD=") + KV_SYSLOG_STANDIN, "KV_STANDIN_SYSLOG=" + systemLog.string()});
+    EXPECT_EQ(run.exitCode, 0);
+    std::ifstream in(systemLog);
+    std::vector<std::string> entries;
+    for (std::string line; std::getline(in, line);) entries.push_back(line);
+    // An error entry under the program's name: the file, the system's error number, the message.
+    const std::string entry = "Varnholt|3|An attempt by Varnholt to create the file " +
+                              (missing / "job_000000000042_000.log").string() + "  Has Failed.!!! Error Number  2.";
+    EXPECT_NE(std::find(entries.begin(), entries.end(), entry + "Job: Nightly, Job Number: 42, Thread 0 starting...."),
+              entries.end())
+        << (entries.empty() ? std::string("no entries") : entries.front());
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.back(), entry + "Varnholt closing down");
+    EXPECT_FALSE(std::filesystem::exists(missing));
+  }
 }
 
 // Each refusal names the option concerned, in the log and on standard error (whatever the log

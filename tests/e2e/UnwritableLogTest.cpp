@@ -1,17 +1,23 @@
 // A log file that cannot be written, from the start or once the job runs: the runner says so once
 // on standard error, the lines the log would carry go to Varnholt.log in the runner's own folder
-// after the name of the file they were meant for, and the job runs as it would.
+// after the name of the file they were meant for, and the job runs as it would. A line is in the
+// log whole or not at all, and the lines go back to the log once it can be written again.
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <sstream>
 
+#include "platform/ScopeExit.h"
 #include "testing/repository/RepositorySeed.h"
 #include "tests/e2e/JobRunnerFixture.h"
+#include "tests/support/PrivateSharedMemoryFolder.h"
 #include "tests/support/ProcessState.h"
 #include "tests/support/WaitFor.h"
 
@@ -61,28 +67,48 @@ class UnwritableLogTest : public ::testing::Test {
     EXPECT_EQ(fixture_.Query("SELECT wtr_name, wtr_run_status FROM kv_wrk_task_log ORDER BY wtr_order"),
               (Rows{{"EXTRACT", "C"}, {"REPORT", "C"}}));
   }
+  // The notice of a log file that cannot be written, for `reason`.
+  std::string Notice(const std::string& reason) const {
+    return "Varnholt cannot write its log file " + JobLog() + ": " + reason + ". Its lines go to " + Elsewhere() + ".";
+  }
+  // The texts of the lines of `file` (under the fixture's folder), each whole: after its time, and
+  // ended by a line end.
+  std::vector<std::string> LineTexts(const std::string& file) const {
+    const std::string text = fixture_.LogText(file);
+    EXPECT_TRUE(text.empty() || text.ends_with("\n")) << file << " ends in the middle of a line";
+    std::istringstream lines(text);
+    std::vector<std::string> texts;
+    // Only the time is matched: a line may be longer than a pattern can take whole.
+    const std::regex time("\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d ");
+    constexpr std::size_t kTimeLength = 18;
+    for (std::string text; std::getline(lines, text);) {
+      EXPECT_TRUE(std::regex_match(text.substr(0, kTimeLength), time)) << file << ": " << text.substr(0, 200);
+      texts.push_back(text.substr(std::min(text.size(), kTimeLength)));
+    }
+    return texts;
+  }
+  // The texts of the job log's lines.
+  std::vector<std::string> LogLines() const { return LineTexts("logs/" + std::filesystem::path(JobLog()).filename().string()); }
+  // The texts of the lines of the program folder's log, each meant for the job log.
+  std::vector<std::string> LinesElsewhere() const {
+    std::vector<std::string> meant;
+    for (const std::string& text : LineTexts("bin/Varnholt.log")) {
+      EXPECT_EQ(text.rfind(JobLog() + ": ", 0), 0u) << text;
+      meant.push_back(text.substr(std::min(text.size(), JobLog().size() + 2)));
+    }
+    return meant;
+  }
   // Standard error holds the notice once, and only it; so does the program folder's log, first,
   // with the log's lines from `firstLine` on after it, each after the name of the file it was
   // meant for, the closing line last.
   void ExpectToldOnceAndLinesElsewhere(const std::string& reason, const std::string& firstLine) {
-    const std::string notice = "Varnholt cannot write its log file " + JobLog() + ": " + reason +
-                               ". Its lines go to " + Elsewhere() + ".";
-    EXPECT_EQ(fixture_.LogText("stderr.txt"), notice + "\n");
-    std::istringstream lines(fixture_.LogText("bin/Varnholt.log"));
-    std::vector<std::string> meant;
-    const std::regex line("\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d (.*)");
-    for (std::string text; std::getline(lines, text);) {
-      std::smatch parts;
-      ASSERT_TRUE(std::regex_match(text, parts, line)) << text;
-      ASSERT_EQ(parts[1].str().rfind(JobLog() + ": ", 0), 0u) << text;
-      meant.push_back(parts[1].str().substr(JobLog().size() + 2));
-    }
+    EXPECT_EQ(fixture_.LogText("stderr.txt"), Notice(reason) + "\n");
+    const std::vector<std::string> meant = LinesElsewhere();
     ASSERT_GE(meant.size(), 3u);
-    EXPECT_EQ(meant.front(), notice);
+    EXPECT_EQ(meant.front(), Notice(reason));
     EXPECT_EQ(meant[1].rfind(firstLine, 0), 0u) << meant[1];
     EXPECT_EQ(meant.back(), "Varnholt closing down");
   }
-
   JobRunnerFixture fixture_;
   std::filesystem::path runner_;
   int job_ = 0;
@@ -146,6 +172,66 @@ TEST_F(UnwritableLogTest, ALogRemovedWhileTheJobRunsIsToldOrMadeAgain) {
     EXPECT_NE(remade.find(std::string(" ") + kRunRemoval), std::string::npos) << remade;
     EXPECT_TRUE(remade.ends_with(" Varnholt closing down\n")) << remade;
   }
+}
+
+// The log file a link to /dev/full, removed while the job runs: the lines go back to the log file
+// from the next one on, which makes it anew.
+TEST_F(UnwritableLogTest, ALogThatCanBeWrittenAgainTakesTheLinesFromThenOn) {
+  std::filesystem::create_symlink("/dev/full", JobLog());
+  auto runner = Start({JobRunnerFixture::StopBefore(kRunMove)});
+  ASSERT_TRUE(WaitFor([&] { return ProcessStopped(runner->Id()); }, std::chrono::minutes(2)));
+  std::filesystem::remove(JobLog());
+  ASSERT_TRUE(RunsToItsEnd(*runner));
+  EXPECT_EQ(runner->ExitCode(), 0);
+  ExpectTheJobCompleted();
+  const std::string notice = Notice("No space left on device");
+  EXPECT_EQ(fixture_.LogText("stderr.txt"), notice + "\n");
+  const std::vector<std::string> elsewhere = LinesElsewhere();
+  ASSERT_GE(elsewhere.size(), 2u);
+  EXPECT_EQ(elsewhere.front(), notice);
+  EXPECT_TRUE(elsewhere.back().starts_with(kRunMove)) << elsewhere.back();
+  const std::vector<std::string> log = LogLines();
+  ASSERT_FALSE(log.empty());
+  EXPECT_TRUE(log.front().starts_with(kRunRemoval)) << log.front();
+  EXPECT_EQ(log.back(), "Varnholt closing down");
+}
+
+// The log's disk (a small one of the test's own) fills in the middle of a line: the line is not in
+// the log, not even the part the disk took, but whole in the program folder's log, and the lines
+// after it that fit in the room left go to the log as before.
+TEST_F(UnwritableLogTest, ALineTheDiskTakesOnlyInPartIsNotInTheLog) {
+  if (!MountPrivateFolder(Logs().string(), "1m")) GTEST_SKIP() << "needs root, to make a mount namespace";
+  const auto unmount = Platform::MakeScopeExitThatSwallowsExceptions([&] { ::umount2(Logs().c_str(), MNT_DETACH); });
+  // The answer makes the line the log writes after the call longer than two pages.
+  const std::string answer(10000, 'x');
+  fixture_.DefineProcedure("REPORT", {answer, "1"});
+  constexpr char kReportCall[] = "call kvrepo.REPORT(";
+  auto runner = Start({JobRunnerFixture::StopBefore(kReportCall)});
+  ASSERT_TRUE(WaitFor([&] { return ProcessStopped(runner->Id()); }, std::chrono::minutes(2)));
+  // Room for one page more than the log's last page holds: less than the line, and some of it.
+  const std::filesystem::path filler = Logs() / "filler";
+  ASSERT_TRUE(FillFileSystem(filler));
+  std::filesystem::resize_file(filler, std::filesystem::file_size(filler) - ::sysconf(_SC_PAGESIZE));
+  ASSERT_TRUE(RunsToItsEnd(*runner));
+  EXPECT_EQ(runner->ExitCode(), 0);
+  ExpectTheJobCompleted();
+  const std::string notice = Notice("No space left on device");
+  EXPECT_EQ(fixture_.LogText("stderr.txt"), notice + "\n");
+  // The line of the answer, whole, and no line that fitted.
+  const std::vector<std::string> elsewhere = LinesElsewhere();
+  ASSERT_GE(elsewhere.size(), 2u);
+  EXPECT_EQ(elsewhere[0], notice);
+  EXPECT_TRUE(elsewhere[1].starts_with(kReportCall)) << elsewhere[1].substr(0, 200);
+  EXPECT_TRUE(elsewhere[1].ends_with("Return Data : " + answer)) << elsewhere[1].substr(0, 200);
+  for (const std::string& line : elsewhere) {
+    EXPECT_TRUE(line == notice || line.find(answer) != std::string::npos) << line.substr(0, 200);
+  }
+  const std::vector<std::string> log = LogLines();
+  ASSERT_FALSE(log.empty());
+  for (const std::string& line : log) EXPECT_FALSE(line.starts_with(kReportCall)) << line.substr(0, 200);
+  EXPECT_NE(std::find_if(log.begin(), log.end(), [](const std::string& line) { return line.starts_with(kRunRemoval); }),
+            log.end());
+  EXPECT_EQ(log.back(), "Varnholt closing down");
 }
 
 }  // namespace

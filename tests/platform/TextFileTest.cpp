@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 
 #include "platform/Text.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WaitFor.h"
 
 namespace Kelvarin::Platform {
 namespace {
@@ -53,17 +57,58 @@ TEST(TextFile, WriterUsesTheChosenLineEndAndAppends) {
 
 TEST(TextFile, NoChildProgramInheritsAnOpenFile) {
   Testing::TempFolder folder;
-  TextFileWriter writer(folder / "job.log", TextFileWriter::Mode::Append);
+  TextFileWriter writer(folder / "work.txt", TextFileWriter::Mode::Append);
+  TextFileAppender appender;
   ASSERT_TRUE(writer.IsOpen());
-  int descriptors = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    std::error_code error;
-    if (std::filesystem::read_symlink(entry.path(), error) != folder / "job.log") continue;
-    ++descriptors;
-    const int flags = ::fcntl(std::stoi(entry.path().filename().string()), F_GETFD);
-    EXPECT_NE(flags & FD_CLOEXEC, 0);
+  ASSERT_TRUE(appender.Open(folder / "job.log"));
+  for (const char* name : {"work.txt", "job.log"}) {
+    SCOPED_TRACE(name);
+    int descriptors = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+      std::error_code error;
+      if (std::filesystem::read_symlink(entry.path(), error) != folder / name) continue;
+      ++descriptors;
+      const int flags = ::fcntl(std::stoi(entry.path().filename().string()), F_GETFD);
+      EXPECT_NE(flags & FD_CLOEXEC, 0);
+    }
+    EXPECT_EQ(descriptors, 1);
   }
-  EXPECT_EQ(descriptors, 1);
+}
+
+// Whether /proc/locks lists a lock request of process `id` that waits.
+bool WaitsForALock(pid_t id) {
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);) {
+    if (line.find("-> FLOCK") != std::string::npos && line.find(" " + std::to_string(id) + " ") != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The appenders of a file take turns across processes: one appends only once another has written
+// its text whole, after it.
+TEST(TextFile, AnAppenderWaitsUntilAnotherProcessHasAppended) {
+  Testing::TempFolder folder;
+  const std::filesystem::path path = folder / "shared.log";
+  const FileDescriptor other(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+  ASSERT_TRUE(other.IsOpen());
+  ASSERT_EQ(::flock(other.Get(), LOCK_EX), 0);
+  const pid_t appending = ::fork();
+  ASSERT_GE(appending, 0);
+  if (appending == 0) {
+    TextFileAppender appender;
+    ::_exit(appender.Open(path) && appender.Append(L"second\n") ? 0 : 1);
+  }
+  const bool waited = Testing::WaitFor([&] { return WaitsForALock(appending); });
+  const std::string first = "first\n";
+  EXPECT_EQ(::write(other.Get(), first.data(), first.size()), static_cast<ssize_t>(first.size()));
+  ::flock(other.Get(), LOCK_UN);
+  int status = 0;
+  ASSERT_EQ(::waitpid(appending, &status, 0), appending);
+  EXPECT_TRUE(waited) << "the appender did not wait for the lock";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(Bytes(path), "first\nsecond\n");
 }
 
 TEST(TextFile, MissingFilesAndFoldersFailCleanly) {
