@@ -93,8 +93,12 @@ bool CObjLoadTeraCom::PrepareFileLoad(std::int32_t key, std::int32_t connectionK
     if (auto refusal = TriggerStatementsRefusal(run.loadTable.triggerPrefix, run.object.name)) return Fail(*refusal);
   }
 
-  // The parameters file is read once: its values go into the file settings and the loader's script.
-  run.parameters = ReadLoadParameters(Platform::ToUtf8(LoadParametersFilePath(schedulerLog, run.workDirectory)));
+  // The parameters file is read once: its values go into the file settings and the loader's script,
+  // whole or not at all.
+  std::optional<std::wstring> parametersRefusal;
+  run.parameters = ReadLoadParameters(Platform::ToUtf8(LoadParametersFilePath(schedulerLog, run.workDirectory)),
+                                      parametersRefusal);
+  if (parametersRefusal) return Fail(*parametersRefusal);
   MakeFilePaths(run);
   if (const std::optional<std::wstring> refusal = FilePathsRefusal(run.loadTable)) return Fail(*refusal);
   run.options.characterSet = Platform::TrimRight(run.options.characterSet);
