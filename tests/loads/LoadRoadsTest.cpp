@@ -357,7 +357,8 @@ TEST_F(LoadRoadsTest, AnXmlLoadKeepsToThreeHundredColumnsAndGoesOnPastARefusedPa
   struct Width {
     int columns;
     std::wstring message;
-  } widths[] = {{300, L"The root element of the xml file could not be found"},
+  } widths[] = {{300, L"The xml file " + Platform::FromUtf8((Data() / "missing.xml").string()) +
+                          L" could not be opened (No such file or directory): nothing is loaded."},
                 {301, L"In excess of 300 columns in Load table\nthis is our limit"}};
   for (const Width& w : widths) {
     std::vector<LoadColumnSeed> columns(static_cast<std::size_t>(w.columns));
