@@ -578,7 +578,13 @@ class CObjLoadTeraCom {
   // The job script naming `loadedFile`.
   MadeFile TptJobFile(const FileLoadRun& run, const std::wstring& loadedFile) const;
   // The shell file of tbuild's command, its values with the repository parameters as they stand.
-  MadeFile TbuildShellFile(const FileLoadRun& run);
+  // Nothing, with the reason, when a value of it would be longer than tbuild takes with its
+  // parameters put in (SubstituteTbuildText).
+  std::optional<MadeFile> TbuildShellFile(const FileLoadRun& run);
+  // A value of tbuild's command line with the repository's parameters put in: false, with the
+  // system's reason and the length `what` would have, when that would pass the 4,000 characters the
+  // command line's values may have; the value is then not used with its tokens left in.
+  bool SubstituteTbuildText(std::wstring& text, std::wstring_view what);
   // The shell file of tlogview on the job log, and its start.
   MadeFile TptViewerFile(const FileLoadRun& run, const std::wstring& jobLog);
   static std::wstring TptViewerStart(const FileLoadRun& run);

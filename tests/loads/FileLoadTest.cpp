@@ -461,6 +461,52 @@ TEST_F(FileLoadTest, ATptLoadJudgesTheReportedCountsByTheExecutorsAge) {
   }
 }
 
+// A value of tbuild's command line is the text with the repository's parameters put in, up to the
+// 4,000 characters such a value may have: one that its parameters would make longer fails the load
+// by its length before any file is written or program started, instead of reaching tbuild with its
+// tokens left in. The control, its parameter making it exactly that long, reaches tbuild whole.
+TEST_F(FileLoadTest, ATbuildValueThatItsParametersWouldMakeTooLongFailsTheLoadBeforeAnythingActs) {
+  WriteFile(Data() / "tpt_1.dat", "1|a\n");
+  Seed().SetParameter("JOB", std::string(4000, 'j'));
+  struct Case {
+    std::string name;
+    std::string jobName;
+    std::optional<std::wstring> refusal;
+  } cases[] = {
+      {"TPT_LONG", "x$PJOB$",
+       L"Parameter substitution would have exceeded 4000 characters. The job name (LJNAME=) would be 4001 characters "
+       L"long with the repository's parameters put in: nothing is loaded."},
+      {"TPT_FITS", "$PJOB$", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    Warehouse("CREATE TABLE dw." + c.name + " (ID INTEGER, NAME VARCHAR(20))");
+    const std::string options =
+        "ROUTINE=0008 Load TPT;LJNAME=" + std::string(c.jobName.size() < 10 ? "0" : "") +
+        std::to_string(c.jobName.size()) + " " + c.jobName;
+    const int key = Seed().AddLoadTable({.name = c.name,
+                                         .loadType = "F",
+                                         .connectionKey = WindowsConnection(),
+                                         .database = "dw",
+                                         .loadOptions = options,
+                                         .fileName = "tpt_*.dat",
+                                         .filePath = Data().string(),
+                                         .fileDelimiter = "|",
+                                         .waitAction = "E",
+                                         .columns = {{.name = "ID", .dataType = "INTEGER", .sourceColumn = "id"},
+                                                     {.name = "NAME", .dataType = "VARCHAR(20)", .sourceColumn = "n"}}});
+    EXPECT_EQ(RunLoad(key, c.name), !c.refusal) << c.name << ": " << Platform::ToUtf8(LastError());
+    if (c.refusal) {
+      EXPECT_EQ(LastError(), *c.refusal);
+      EXPECT_TRUE(std::filesystem::is_empty(Work()));
+      EXPECT_TRUE(StandIns::ReadJournal(folder_ / "journal").empty());
+    }
+  }
+  const auto journal = StandIns::ReadJournal(folder_ / "journal");
+  ASSERT_FALSE(journal.empty());
+  EXPECT_EQ(journal[0].program, "tbuild");
+  EXPECT_THAT(journal[0].arguments, Contains(std::string(4000, 'j')));
+}
+
 TEST_F(FileLoadTest, RunsTheFileActionsWithTheirTokensAndCopiesTheirOutput) {
   std::filesystem::create_directory(Data() / "archive");
   WriteFile(Data() / "in.dat", "x");
