@@ -472,6 +472,43 @@ TEST_F(OdbcTransferTest, CopiesTheSourceRowsOneInsertEachWithQuotesDoubledAndEmp
   EXPECT_EQ(Repository("SELECT wtr_inserted, wtr_updated FROM kv_wrk_task_run"), (Rows{{"2", "0"}}));
 }
 
+// Whether the source's driver is a text driver, whose columns are named without their table, is
+// told by its whole description, however long: a DBMS name of 300 characters and then "Text" is
+// one (cut to its first 255 characters it was not); the ordinary source, the control, is not.
+TEST_F(OdbcTransferTest, TellsATextDriverByItsWholeDescription) {
+  const std::string textSource = "text_" + folder_.Path().filename().string();
+  odbc_->AddDataSource(textSource, TDLITE_DRIVER_PATH,
+                       {{"Databases", "src=" + (folder_ / "src.db").string()},
+                        {"DbmsName", std::string(300, 'D') + " Text"},
+                        {"LogonUser", "srcuser"},
+                        {"LogonPassword", kSourcePassword}});
+  odbc_->Write();
+  const int textConnection = Seed().AddConnection({.name = "TextSource", .type = "O", .odbcSource = textSource,
+                                                   .databaseId = "src", .extractUser = "srcuser",
+                                                   .extractPassword = kSourcePassword,
+                                                   .attributes = "OdbcDsnArch~=2;64"});
+  struct Case {
+    std::string name;
+    int connection;
+    std::wstring select;
+  } cases[] = {{"FROM_TEXT", textConnection, L"Select\nid\nFrom customers"},
+               {"FROM_TABLE", SourceConnection(), L"Select\ncustomers.id\nFrom customers"}};
+  for (const Case& c : cases) {
+    Warehouse("CREATE TABLE dw." + c.name + " (CUST_ID INTEGER)");
+    const int key = Seed().AddLoadTable(
+        {.name = c.name,
+         .loadType = "O",
+         .connectionKey = c.connection,
+         .database = "dw",
+         .columns = {{.name = "CUST_ID", .sourceTable = "customers", .sourceColumn = "id"}},
+         .otherColumns = {{"lt_from_table", std::string("customers")}, {"lt_transform_ind", std::string("Y")}}});
+    owner_->messages.clear();
+    ASSERT_TRUE(RunLoad(key, c.name)) << Platform::ToUtf8(LastError());
+    EXPECT_THAT(Messages(1), Contains(HasSubstr(c.select))) << c.name;
+    EXPECT_EQ(Warehouse("SELECT CUST_ID FROM dw." + c.name + " ORDER BY 1"), (Rows{{"1"}, {"2"}})) << c.name;
+  }
+}
+
 TEST_F(OdbcTransferTest, ReportsASourceItCannotReadOrAnInsertThatFails) {
   const int unreadable = Seed().AddLoadTable({.name = "CUSTOMERS",
                                               .loadType = "O",
