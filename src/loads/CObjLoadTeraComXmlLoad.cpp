@@ -148,7 +148,8 @@ bool CObjLoadTeraCom::ReadXmlDocument(XmlLoadRun& run) {
                 L"): nothing is loaded.");
   }
   for (std::wstring line; reader.ReadLine(line);) run.document += line + L"\n";
-  // A document without its root is refused as it is read, after the trigger's values are written.
+  // Only the records' values are judged here: a document without a root element fails where the
+  // load looks for it, after the trigger's values are written.
   XmlRecordScanner scanner(run.document);
   if (!scanner.FindRoot()) return true;
   std::int32_t record = 0;
