@@ -29,6 +29,7 @@
 
 #include "loads/FastLoadScript.h"
 #include "loads/FileLoadSettings.h"
+#include "loads/LoadTexts.h"
 #include "loads/RunnerProgram.h"
 #include "loads/TptJobScript.h"
 #include "loads/TptJobVariablesFile.h"
@@ -350,6 +351,8 @@ class CObjLoadTeraCom {
     std::wstring triggerFile;  // the same of the trigger
     std::vector<XmlLoadColumn> columns;
     std::wstring target;
+    std::vector<TriggerValue> triggerValues;  // the trigger file's, when its values become parameters
+    std::wstring document;                    // the data file's text, each byte that is not UTF-8 kept
   };
   enum class LoadRoad {
     None,  // a load type and connection with no road: the after-load steps alone
@@ -491,8 +494,12 @@ class CObjLoadTeraCom {
   bool MakeDatabaseLinkLoad(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,
                             const structKvlObject& object, const structKvlConnection& connection, LinkLoadRun& run);
   bool RunDatabaseLinkLoad(const LoadTableRow& row, const LinkLoadRun& run);
-  // The XML load's settings and columns read and its statements' own parts judged.
+  // The XML load's settings and columns read, its statements' own parts judged, and its files read
+  // and their values judged.
   bool MakeXmlLoad(std::int32_t key, std::int32_t connectionKey, XmlLoadRun& run);
+  // The data file read into the run; false, with the reason, when it cannot be opened or a value
+  // its records give holds a byte that is not UTF-8.
+  bool ReadXmlDocument(XmlLoadRun& run);
   std::int32_t RunXmlLoad(const XmlLoadRun& run, std::int32_t interactive);
   // A script load on a Unix or Hadoop host made and judged, and run.
   bool MakeUnixScriptLoad(std::int32_t key, UnixScriptRun& run);
@@ -519,6 +526,13 @@ class CObjLoadTeraCom {
                               OdbcDiagnostic& failure);
   // The statement that finds the parameters an earlier trigger of the prefix wrote.
   std::wstring TriggerParametersSelect(const std::wstring& prefix);
+  // The parameter a trigger's value number `index` is written as: the prefix, "_" and the number.
+  static std::wstring TriggerParameterName(const std::wstring& prefix, std::int32_t index);
+  // The values of the trigger file, each judged: one that holds a byte that is not UTF-8, or is
+  // longer than a repository parameter holds, fails the load naming it. A file that is not there
+  // gives none; one that cannot be opened fails the load with the system's reason.
+  bool ReadTriggerValues(const std::wstring& file, const std::wstring& delimiter, const std::wstring& prefix,
+                         std::vector<TriggerValue>& values);
   // The call that writes a trigger value as the parameter prefix "_" index, its values as data.
   DataStatement TriggerParameterCall(const std::wstring& prefix, std::int32_t index, const std::wstring& value,
                                      const std::wstring& loadedAt);
@@ -527,14 +541,15 @@ class CObjLoadTeraCom {
   // The refusal of the load's own parts of a trigger's statements: the search for earlier values,
   // and a value's call (the values are the trigger file's, read once it is found).
   std::optional<std::wstring> TriggerStatementsRefusal(const std::wstring& prefix, const std::wstring& name);
-  // Writes the trigger value as the parameter prefix "_" index.
+  // Writes the trigger value as the parameter prefix "_" index; a value longer than the parameter
+  // holds is not sent (false, the refusal in `failure`).
   bool WriteTriggerParameter(const std::wstring& prefix, std::int32_t index, const std::wstring& value,
                              const std::wstring& loadedAt, OdbcDiagnostic* failure);
   // False when the load ends here: `outcome` then says whether FileLoad returns true.
   bool WaitForFiles(FileLoadRun& run, bool& outcome);
   // The trigger's actual name: the first file (never a folder) its name finds.
   void FindTrigger(FileLoadRun& run);
-  void WriteTriggerParameters(FileLoadRun& run);
+  void WriteTriggerParameters(FileLoadRun& run, const std::vector<TriggerValue>& values);
   void PickDataFiles(FileLoadRun& run);
   bool RenameLoadedFiles(FileLoadRun& run);
   std::optional<std::wstring> ReplaceNameTokens(FileLoadRun& run, const std::wstring& name, bool triggerName);
@@ -563,7 +578,13 @@ class CObjLoadTeraCom {
   // The job script naming `loadedFile`.
   MadeFile TptJobFile(const FileLoadRun& run, const std::wstring& loadedFile) const;
   // The shell file of tbuild's command, its values with the repository parameters as they stand.
-  MadeFile TbuildShellFile(const FileLoadRun& run);
+  // Nothing, with the reason, when a value of it would be longer than tbuild takes with its
+  // parameters put in (SubstituteTbuildText).
+  std::optional<MadeFile> TbuildShellFile(const FileLoadRun& run);
+  // A value of tbuild's command line with the repository's parameters put in: false, with the
+  // system's reason and the length `what` would have, when that would pass the 4,000 characters the
+  // command line's values may have; the value is then not used with its tokens left in.
+  bool SubstituteTbuildText(std::wstring& text, std::wstring_view what);
   // The shell file of tlogview on the job log, and its start.
   MadeFile TptViewerFile(const FileLoadRun& run, const std::wstring& jobLog);
   static std::wstring TptViewerStart(const FileLoadRun& run);
@@ -601,8 +622,9 @@ class CObjLoadTeraCom {
   // The folder (trailing blanks dropped, a "/" added when missing) and the file name, with the
   // job's parameters substituted.
   std::wstring SubstitutedFilePath(const std::wstring& folder, const std::wstring& name);
-  bool WriteXmlTriggerParameters(const std::wstring& prefix, const std::wstring& triggerFile,
-                                 const std::wstring& delimiter, const std::wstring& loadTableName);
+  // Empties the values an earlier trigger of the prefix wrote and writes the trigger's values.
+  bool WriteXmlTriggerParameters(const std::wstring& prefix, const std::vector<TriggerValue>& values,
+                                 const std::wstring& loadTableName);
   // A runner's log: the status (also the outcome class), the result text, every line from the
   // second on reported by the status's kind. False when the log cannot be opened.
   bool ReadRunnerLog(const std::wstring& logPath, const std::wstring& name, const std::wstring& category,

@@ -13,6 +13,7 @@
 #include "loads/UtilityLogon.h"
 #include "metacom/AttributeOptions.h"
 #include "metacom/KvlMetaCom.h"
+#include "metacom/RepositoryParameters.h"
 #include "metacom/SqlComments.h"
 #include "metacom/SqlLiteral.h"
 #include "platform/Text.h"
@@ -93,8 +94,12 @@ bool CObjLoadTeraCom::PrepareFileLoad(std::int32_t key, std::int32_t connectionK
     if (auto refusal = TriggerStatementsRefusal(run.loadTable.triggerPrefix, run.object.name)) return Fail(*refusal);
   }
 
-  // The parameters file is read once: its values go into the file settings and the loader's script.
-  run.parameters = ReadLoadParameters(Platform::ToUtf8(LoadParametersFilePath(schedulerLog, run.workDirectory)));
+  // The parameters file is read once: its values go into the file settings and the loader's script,
+  // whole or not at all.
+  std::optional<std::wstring> parametersRefusal;
+  run.parameters = ReadLoadParameters(Platform::ToUtf8(LoadParametersFilePath(schedulerLog, run.workDirectory)),
+                                      parametersRefusal);
+  if (parametersRefusal) return Fail(*parametersRefusal);
   MakeFilePaths(run);
   if (const std::optional<std::wstring> refusal = FilePathsRefusal(run.loadTable)) return Fail(*refusal);
   run.options.characterSet = Platform::TrimRight(run.options.characterSet);
@@ -139,8 +144,13 @@ bool CObjLoadTeraCom::RunFileLoad(FileLoadRun& run) {
   // a good one renames it.
   if (!t.triggerName.empty()) FindTrigger(run);
   if (!t.triggerName.empty() && !t.triggerPrefix.empty()) {
-    if (!DeleteTriggerParameters(run)) return false;
-    WriteTriggerParameters(run);
+    // Its values are judged once it is found, before the parameters of the last one go.
+    std::vector<TriggerValue> values;
+    if (!ReadTriggerValues(t.triggerPath + run.triggerActualName, t.triggerDelimiter, t.triggerPrefix, values) ||
+        !DeleteTriggerParameters(run)) {
+      return false;
+    }
+    WriteTriggerParameters(run, values);
   }
   PickDataFiles(run);
 
@@ -281,7 +291,7 @@ DataStatement CObjLoadTeraCom::TriggerParameterCall(const std::wstring& prefix, 
                                                     const std::wstring& value, const std::wstring& loadedAt) {
   // A trigger file's value is stored as the file holds it, a NUL in it too.
   DataStatement call(L"call " + MetaPrefix() + L"KvParameterWrite(");
-  call.Value(Format(L"%s_%d", prefix, index)).Sql(L",").Value(value).Sql(L",").Value(loadedAt).Sql(L");");
+  call.Value(TriggerParameterName(prefix, index)).Sql(L",").Value(value).Sql(L",").Value(loadedAt).Sql(L");");
   return call;
 }
 
@@ -299,8 +309,45 @@ std::optional<std::wstring> CObjLoadTeraCom::TriggerStatementsRefusal(const std:
                                         TriggerParameterCall(prefix, 0, L"", TriggerLoadedAt(name)).Text())});
 }
 
+std::wstring CObjLoadTeraCom::TriggerParameterName(const std::wstring& prefix, std::int32_t index) {
+  return Format(L"%s_%d", prefix, index);
+}
+
+bool CObjLoadTeraCom::ReadTriggerValues(const std::wstring& file, const std::wstring& delimiter,
+                                        const std::wstring& prefix, std::vector<TriggerValue>& values) {
+  values.clear();
+  Platform::TextFileReader reader;
+  if (!reader.Open(Platform::ToUtf8(file), Platform::NonUtf8Bytes::Kept)) {
+    // A trigger that is not there gives no values; one that is there must be read.
+    if (reader.OpenError() == ENOENT) return true;
+    return Fail(L"The trigger file " + file + L" could not be opened (" + reader.OpenFailure() +
+                L"): nothing is loaded.");
+  }
+  std::wstring contents;
+  for (std::wstring line; reader.ReadLine(line);) contents += line + L"\n";
+  if (contents.empty()) return true;
+  values = SplitTriggerContents(contents, delimiter);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const std::wstring parameter =
+        TriggerParameterName(prefix, static_cast<std::int32_t>(i)) + L" of the trigger file " + file;
+    const std::wstring& value = values[i].value;
+    if (auto refusal = FirstRefusal(
+            {Platform::NonUtf8ByteRefusal(L"value of the parameter " + Platform::EscapeControlCharacters(parameter),
+                                          value, L"nothing is loaded."),
+             ParameterValueRefusal(parameter, value, L"nothing is loaded.")})) {
+      return Fail(*refusal);
+    }
+  }
+  return true;
+}
+
 bool CObjLoadTeraCom::WriteTriggerParameter(const std::wstring& prefix, std::int32_t index, const std::wstring& value,
                                             const std::wstring& loadedAt, OdbcDiagnostic* failure) {
+  // A value longer than the parameter holds is not sent to be stored cut.
+  if (auto refusal = ParameterValueRefusal(TriggerParameterName(prefix, index), value, L"it is not written.")) {
+    if (failure != nullptr) *failure = {true, L"", 0, *refusal};
+    return false;
+  }
   const DataStatement call = TriggerParameterCall(prefix, index, value, loadedAt);
   if (ExecuteOnRepository(call, failure)) return true;
   frame->LastStatement() = call.Text();
@@ -355,19 +402,13 @@ void CObjLoadTeraCom::FindTrigger(FileLoadRun& run) {
   }
 }
 
-void CObjLoadTeraCom::WriteTriggerParameters(FileLoadRun& run) {
+void CObjLoadTeraCom::WriteTriggerParameters(FileLoadRun& run, const std::vector<TriggerValue>& values) {
   const structKvlLoadTable& t = run.loadTable;
-  std::wstring contents;
-  Platform::TextFileReader reader;
-  if (reader.Open(Platform::ToUtf8(t.triggerPath + run.triggerActualName))) {
-    for (std::wstring line; reader.ReadLine(line);) contents += line + L"\n";
-  }
-  if (contents.empty()) return;
+  if (values.empty()) return;
   const std::wstring loadedAt = TriggerLoadedAt(run.object.name);
   auto write = [&](std::int32_t index, const std::wstring& value, OdbcDiagnostic* failure) {
     return WriteTriggerParameter(t.triggerPrefix, index, value, loadedAt, failure);
   };
-  const std::vector<TriggerValue> values = SplitTriggerContents(contents, t.triggerDelimiter);
   for (std::size_t i = 0; i < values.size(); ++i) {
     OdbcDiagnostic failure;
     if (write(static_cast<std::int32_t>(i), values[i].value, &failure)) continue;

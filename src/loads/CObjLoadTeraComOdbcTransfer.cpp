@@ -1,7 +1,9 @@
 // The ODBC transfer load: one SELECT on the load table's source data source, its rows copied
 // into the load table one INSERT at a time on the first repository connection.
 
+#include <climits>
 #include <memory>
+#include <vector>
 
 #include "loads/CObjLoadTeraCom.h"
 #include "loads/LoadTexts.h"
@@ -30,11 +32,14 @@ constexpr SQLSMALLINT kMostSourceColumns = 2048;
 constexpr std::size_t kSourceValueLength = 4000;
 constexpr SQLINTEGER kBadDateFormatError = 1861;
 
+// The driver's answer whole, however long: its length asked first.
 std::wstring InfoText(KvOdbcHandle connection, SQLUSMALLINT type) {
-  SQLWCHAR buffer[256] = {};
   SQLSMALLINT length = 0;
-  if (!Succeeded(SQLGetInfoW(connection, type, buffer, sizeof buffer, &length))) return {};
-  return Platform::FromSqlWide(buffer, -1);
+  if (!Succeeded(SQLGetInfoW(connection, type, nullptr, 0, &length))) return {};
+  std::vector<SQLWCHAR> buffer(static_cast<std::size_t>(std::max<SQLSMALLINT>(length, 0)) / sizeof(SQLWCHAR) + 1, 0);
+  const auto room = static_cast<SQLSMALLINT>(std::min<std::size_t>(buffer.size() * sizeof(SQLWCHAR), SHRT_MAX));
+  if (!Succeeded(SQLGetInfoW(connection, type, buffer.data(), room, &length))) return {};
+  return Platform::FromSqlWide(buffer.data(), -1);
 }
 
 // A text driver's columns are named without their table.

@@ -18,6 +18,7 @@ namespace {
 using Platform::Format;
 using Platform::QuoteForShell;
 
+// The longest text of tbuild's command line that the repository's parameters may make.
 constexpr int kLongestTbuildText = 4000;
 
 }  // namespace
@@ -44,8 +45,10 @@ bool CObjLoadTeraCom::MakeTptLoad(FileLoadRun& run) {
                 made.variables->Descriptors()};
   // The job script names the data file found once the load runs, and tbuild's and tlogview's
   // options take the parameters a trigger found then may write: all else of them is judged here.
+  const std::optional<MadeFile> shell = TbuildShellFile(run);
+  if (!shell) return false;
   const std::optional<std::wstring> refusal =
-      FirstRefusal({TptJobFile(run, L"").Refusal(), TbuildShellFile(run).Refusal(), made.start.Refusal(),
+      FirstRefusal({TptJobFile(run, L"").Refusal(), shell->Refusal(), made.start.Refusal(),
                     TptViewerFile(run, L"").Refusal(), CommandRefusal(TptViewerStart(run))});
   return !refusal || Fail(*refusal);
 }
@@ -74,19 +77,31 @@ MadeFile CObjLoadTeraCom::TptJobFile(const FileLoadRun& run, const std::wstring&
                       BuildTptJobScript(TptLoadInput(run, loadedFile)).WithParameters(run.parameters));
 }
 
-MadeFile CObjLoadTeraCom::TbuildShellFile(const FileLoadRun& run) {
+bool CObjLoadTeraCom::SubstituteTbuildText(std::wstring& text, std::wstring_view what) {
+  if (frame->metaCom->SubstituteParametersWithin(text, kLongestTbuildText)) return true;
+  // Left as it stands, the text would reach tbuild with its parameters' tokens in place of them.
+  return Fail(frame->metaCom->LastError +
+              Format(L" The %s would be %d characters long with the repository's parameters put in: nothing is loaded.",
+                     std::wstring(what), static_cast<long long>(frame->metaCom->SubstituteParameters(text).size())));
+}
+
+std::optional<MadeFile> CObjLoadTeraCom::TbuildShellFile(const FileLoadRun& run) {
   const structKvlLoadTable& table = run.loadTable;
   // Each value that may hold parameters is substituted alone, before it is quoted for the shell.
-  auto substituted = [&](std::wstring text) {
-    frame->metaCom->SubstituteParametersWithin(text, kLongestTbuildText);
-    return text;
-  };
+  std::wstring memorySize = run.options.memorySize;
+  std::wstring jobName = table.ljName.empty() ? run.object.name : table.ljName;
+  std::wstring options = table.tbOptions;
+  if (!SubstituteTbuildText(memorySize, L"memory size (MEM_SIZE=)") ||
+      (run.loadTableRead && (!SubstituteTbuildText(jobName, L"job name (LJNAME=)") ||
+                             !SubstituteTbuildText(options, L"tbuild options (TBOPT=)")))) {
+    return std::nullopt;
+  }
   std::wstring command = L"tbuild -f " + QuoteForShell(run.made.controlScript) + L" -v " +
                          QuoteForShell(run.made.variables->Path()) + L" ";
-  if (!run.options.memorySize.empty()) command += L"-h " + QuoteForShell(substituted(run.options.memorySize)) + L" ";
+  if (!memorySize.empty()) command += L"-h " + QuoteForShell(memorySize) + L" ";
   if (run.loadTableRead) {
-    command += L"-j " + QuoteForShell(substituted(table.ljName.empty() ? run.object.name : table.ljName)) + L" ";
-    if (!table.tbOptions.empty()) command += QuotedShellWords(substituted(table.tbOptions));
+    command += L"-j " + QuoteForShell(jobName) + L" ";
+    if (!options.empty()) command += QuotedShellWords(options);
   } else {
     command += QuoteForShell(run.object.name);
   }
@@ -114,7 +129,9 @@ bool CObjLoadTeraCom::TptLoad(FileLoadRun& run) {
   if (const std::optional<std::wstring> refusal = LineBreakRefusal({{L"load file", loadedFile}})) {
     return Fail(*refusal);
   }
-  for (const MadeFile& file : {TptJobFile(run, loadedFile), TbuildShellFile(run)}) {
+  const std::optional<MadeFile> shell = TbuildShellFile(run);
+  if (!shell) return false;
+  for (const MadeFile& file : {TptJobFile(run, loadedFile), *shell}) {
     if (const std::optional<std::wstring> failure = file.Write()) return Fail(*failure);
   }
   int error = 0;

@@ -34,7 +34,6 @@ namespace {
 using Platform::Format;
 using Platform::QuoteForShell;
 
-constexpr int kLongestTbuildValue = 4000;
 constexpr std::uint32_t kToolOutputWait = 2000;
 constexpr std::size_t kSelectListIndent = 31;
 constexpr std::size_t kFromIndent = 26;
@@ -263,20 +262,24 @@ bool CObjLoadTeraCom::MakeTptOdbcLoad(std::int32_t key, const std::wstring& tabl
 
   // The passwords reach tbuild as job variables in a file in memory that only this run inherits;
   // each other value is substituted alone before it is quoted for the shell.
-  auto substitutedValue = [&](std::wstring text) {
-    frame->metaCom->SubstituteParametersWithin(text, kLongestTbuildValue);
-    return text;
-  };
+  std::wstring memorySize = record.memorySize;
+  std::wstring jobName = record.ljName.empty() ? tableName : record.ljName;
+  std::wstring tbuildOptions = record.tbOptions;
+  if (!SubstituteTbuildText(memorySize, L"memory size (MEM_SIZE=)") ||
+      (recordRead && (!SubstituteTbuildText(jobName, L"job name (LJNAME=)") ||
+                      !SubstituteTbuildText(tbuildOptions, L"tbuild options (TBOPT=)")))) {
+    return false;
+  }
   std::vector<std::pair<std::wstring, std::wstring>> jobVariables = {{L"TDPassword", frame->metaPassword}};
   if (!run.source.password.empty()) jobVariables.emplace_back(L"SRCPassword", run.source.password);
   run.variables = std::make_unique<TptJobVariablesFile>(jobVariables);
   if (!run.variables->Written()) return Fail(run.variables->Failure());
   std::wstring command =
       L"tbuild -f " + QuoteForShell(run.scriptFile) + L" -v " + QuoteForShell(run.variables->Path()) + L" ";
-  if (!record.memorySize.empty()) command += L"-h " + QuoteForShell(substitutedValue(record.memorySize)) + L" ";
+  if (!memorySize.empty()) command += L"-h " + QuoteForShell(memorySize) + L" ";
   if (recordRead) {
-    command += L"-j " + QuoteForShell(substitutedValue(record.ljName.empty() ? tableName : record.ljName)) + L" ";
-    if (!record.tbOptions.empty()) command += QuotedShellWords(substitutedValue(record.tbOptions));
+    command += L"-j " + QuoteForShell(jobName) + L" ";
+    if (!tbuildOptions.empty()) command += QuotedShellWords(tbuildOptions);
   }
   command += L"> " + QuoteForShell(run.outputFile) + L" 2> " + QuoteForShell(run.errorFile);
   run.start = {command, {}, run.variables->Descriptors()};

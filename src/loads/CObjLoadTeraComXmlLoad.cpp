@@ -1,6 +1,8 @@
 // XML file loads: the records of an XML file become rows of the load table, one INSERT each on
 // the repository connection (the load tables live in the warehouse that holds the repository),
-// after the load table's trigger file has been turned into repository parameters.
+// after the load table's trigger file has been turned into repository parameters. Both files are
+// read before the pre-load action, each byte as it stands: a file that cannot be opened, and a
+// value that holds a byte that is not UTF-8, stop the load before anything is changed.
 
 #include "loads/CObjLoadTeraCom.h"
 #include "loads/LoadTexts.h"
@@ -22,16 +24,6 @@ using Platform::Format;
 
 constexpr std::size_t kMostXmlColumns = 300;
 constexpr std::size_t kXmlColumnText = 301;
-
-// The file's lines, each followed by a line end; empty when it cannot be read, and when its name
-// holds a NUL, which `refusal` then says.
-std::wstring ReadWholeFile(const std::wstring& path, std::wstring& refusal) {
-  std::vector<std::wstring> lines;
-  Platform::ReadTextLines(Platform::ToUtf8(path), lines, &refusal);
-  std::wstring text;
-  for (const std::wstring& line : lines) text += line + L"\n";
-  return text;
-}
 
 }  // namespace
 
@@ -144,6 +136,32 @@ bool CObjLoadTeraCom::MakeXmlLoad(std::int32_t key, std::int32_t connectionKey, 
   }
   if (!run.triggerName.empty() && !run.triggerPrefix.empty()) {
     if (auto refusal = TriggerStatementsRefusal(run.triggerPrefix, run.loadTableName)) return Fail(*refusal);
+    if (!ReadTriggerValues(run.triggerFile, run.triggerDelimiter, run.triggerPrefix, run.triggerValues)) return false;
+  }
+  return ReadXmlDocument(run);
+}
+
+bool CObjLoadTeraCom::ReadXmlDocument(XmlLoadRun& run) {
+  Platform::TextFileReader reader;
+  if (!reader.Open(Platform::ToUtf8(run.dataFile), Platform::NonUtf8Bytes::Kept)) {
+    return Fail(L"The xml file " + run.dataFile + L" could not be opened (" + reader.OpenFailure() +
+                L"): nothing is loaded.");
+  }
+  for (std::wstring line; reader.ReadLine(line);) run.document += line + L"\n";
+  // Only the records' values are judged here: a document without a root element fails where the
+  // load looks for it, after the trigger's values are written.
+  XmlRecordScanner scanner(run.document);
+  if (!scanner.FindRoot()) return true;
+  std::int32_t record = 0;
+  while (const std::optional<std::wstring> text = scanner.NextRecord()) {
+    ++record;
+    for (const XmlLoadColumn& column : run.columns) {
+      std::wstring value;
+      if (FindXmlElement(*text, column.sourceColumn, value) != XmlElementPresence::Present) continue;
+      const std::wstring what = Format(L"value of %s in record %d of the xml file %s",
+                                       Platform::EscapeControlCharacters(column.name), record, run.dataFile);
+      if (auto refusal = Platform::NonUtf8ByteRefusal(what, value, L"nothing is loaded.")) return Fail(*refusal);
+    }
   }
   return true;
 }
@@ -153,13 +171,11 @@ std::int32_t CObjLoadTeraCom::RunXmlLoad(const XmlLoadRun& run, std::int32_t int
   const std::wstring& loadTableName = run.loadTableName;
   const std::wstring& prefix = run.triggerPrefix;
   if (!run.triggerName.empty() && !prefix.empty() &&
-      !WriteXmlTriggerParameters(prefix, run.triggerFile, run.triggerDelimiter, loadTableName)) {
+      !WriteXmlTriggerParameters(prefix, run.triggerValues, loadTableName)) {
     return 0;
   }
 
-  std::wstring refusal;
-  XmlRecordScanner scanner(ReadWholeFile(run.dataFile, refusal));
-  if (!refusal.empty()) return Fail(refusal);
+  XmlRecordScanner scanner(run.document);
   if (!scanner.FindRoot()) return Fail(L"The root element of the xml file could not be found");
   const std::wstring& target = run.target;
   std::int32_t rows = 0;
@@ -204,19 +220,15 @@ std::int32_t CObjLoadTeraCom::RunXmlLoad(const XmlLoadRun& run, std::int32_t int
   return 1;
 }
 
-bool CObjLoadTeraCom::WriteXmlTriggerParameters(const std::wstring& prefix, const std::wstring& triggerFile,
-                                                const std::wstring& delimiter, const std::wstring& loadTableName) {
-  std::wstring refusal;
-  const std::wstring contents = ReadWholeFile(triggerFile, refusal);
-  if (!refusal.empty()) return Fail(refusal);
+bool CObjLoadTeraCom::WriteXmlTriggerParameters(const std::wstring& prefix, const std::vector<TriggerValue>& values,
+                                                const std::wstring& loadTableName) {
   std::wstring statement;
   OdbcDiagnostic failure;
   if (!ClearTriggerParameters(prefix, false, statement, failure)) {
     return FailAfterPrevious(statement, L"Attempt to update dw_parameter table has failed!\n", failure.message);
   }
-  if (contents.empty()) return true;
+  if (values.empty()) return true;
   const std::wstring loadedAt = TriggerLoadedAt(loadTableName);
-  const std::vector<TriggerValue> values = SplitTriggerContents(contents, delimiter);
   for (std::size_t i = 0; i < values.size(); ++i) {
     const auto index = static_cast<std::int32_t>(i);
     if (WriteTriggerParameter(prefix, index, values[i].value, loadedAt, &failure)) continue;

@@ -11,8 +11,6 @@
 namespace Kelvarin {
 namespace {
 
-constexpr std::size_t kLongestParameterValue = 1000;
-
 // The rest of `line` after the command word `word` and the blanks behind it, when it starts so.
 std::optional<std::wstring> AfterCommandWord(const std::wstring& line, std::wstring_view word) {
   if (line.size() <= word.size() || !Platform::EqualsNoCase(line.substr(0, word.size()), word) ||
@@ -35,6 +33,22 @@ std::wstring Unquoted(const std::wstring& value) {
     return value.substr(1, value.size() - 2);
   }
   return value;
+}
+
+// The name and value a line assigns, when it is an assignment.
+std::optional<std::pair<std::wstring, std::wstring>> Assignment(const std::wstring& line) {
+  if (auto assignment = AfterCommandWord(line, L"set")) {
+    // As the command interpreter reads it: the name is all before the "=", the value all after.
+    const std::size_t equals = assignment->find(L'=');
+    if (equals == std::wstring::npos || equals == 0) return std::nullopt;
+    return std::pair(assignment->substr(0, equals), assignment->substr(equals + 1));
+  }
+  // As a shell reads "export NAME=value" or "NAME=value"; any other line (a comment, a command,
+  // a blank line) sets nothing.
+  const std::wstring assignment = AfterCommandWord(line, L"export").value_or(line);
+  const std::size_t equals = assignment.find(L'=');
+  if (equals == std::wstring::npos || !IsShellName(assignment.substr(0, equals))) return std::nullopt;
+  return std::pair(assignment.substr(0, equals), Unquoted(assignment.substr(equals + 1)));
 }
 
 void ReadValuedOption(std::wstring_view text, std::wstring_view keyword, std::size_t lengthDigits,
@@ -67,26 +81,27 @@ FileLoadOptions ParseFileLoadOptions(std::wstring_view text) {
   return o;
 }
 
-std::vector<std::pair<std::wstring, std::wstring>> ReadLoadParameters(const std::filesystem::path& file) {
+std::vector<std::pair<std::wstring, std::wstring>> ReadLoadParameters(const std::filesystem::path& file,
+                                                                      std::optional<std::wstring>& refusal) {
+  refusal.reset();
   std::vector<std::pair<std::wstring, std::wstring>> parameters;
   Platform::TextFileReader reader;
-  if (!reader.Open(file)) return parameters;
+  if (!reader.Open(file, Platform::NonUtf8Bytes::Kept)) return parameters;
+  const std::wstring where = L" in the parameters file " + Platform::FromUtf8(file.string());
   for (std::wstring line; reader.ReadLine(line);) {
-    line = Platform::Trim(line);
-    if (auto assignment = AfterCommandWord(line, L"set")) {
-      // As the command interpreter reads it: the name is all before the "=", the value all after.
-      const std::size_t equals = assignment->find(L'=');
-      if (equals == std::wstring::npos || equals == 0) continue;
-      parameters.emplace_back(assignment->substr(0, equals), assignment->substr(equals + 1, kLongestParameterValue));
-      continue;
+    auto assignment = Assignment(Platform::Trim(line));
+    if (!assignment) continue;
+    const auto& [name, value] = *assignment;
+    const std::wstring what = L"value of " + Platform::EscapeControlCharacters(name) + where;
+    refusal = Platform::NonUtf8ByteRefusal(what, value, L"nothing is loaded.");
+    if (!refusal && value.size() > kLongestLoadParameterValue) {
+      refusal = Platform::Format(L"The %s is %d characters long, more than the %d a value of that file may have: "
+                                 L"nothing is loaded.",
+                                 what, static_cast<long long>(value.size()),
+                                 static_cast<long long>(kLongestLoadParameterValue));
     }
-    // As a shell reads "export NAME=value" or "NAME=value"; any other line (a comment, a command,
-    // a blank line) sets nothing.
-    const std::wstring assignment = AfterCommandWord(line, L"export").value_or(line);
-    const std::size_t equals = assignment.find(L'=');
-    if (equals == std::wstring::npos || !IsShellName(assignment.substr(0, equals))) continue;
-    parameters.emplace_back(assignment.substr(0, equals),
-                            Unquoted(assignment.substr(equals + 1)).substr(0, kLongestParameterValue));
+    if (refusal) break;
+    parameters.push_back(std::move(*assignment));
   }
   return parameters;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -41,11 +42,17 @@ struct LoadColumn {
 // keyword alone. Each keyword counts at its first occurrence, case-sensitively.
 FileLoadOptions ParseFileLoadOptions(std::wstring_view text);
 
+// The longest value of the parameters file.
+inline constexpr std::size_t kLongestLoadParameterValue = 1000;
+
 // The parameters file: each line, trimmed, is "set NAME=value", "export NAME=value" or
-// "NAME=value" (a shell's quotes around the value of the last two taken off; a value of at most
-// 1,000 characters). Every other line (blank, a comment, a command) is skipped. A file that cannot
-// be opened gives none.
-std::vector<std::pair<std::wstring, std::wstring>> ReadLoadParameters(const std::filesystem::path& file);
+// "NAME=value" (a shell's quotes around the value of the last two taken off). Every other line
+// (blank, a comment, a command) is skipped. A file that cannot be opened gives none. A value
+// longer than kLongestLoadParameterValue, or one that holds a byte that is not UTF-8, is never
+// taken in part or altered: `refusal` then names the first such value (its name and length, or the
+// byte and its place), and the pairs before it are all that is returned.
+std::vector<std::pair<std::wstring, std::wstring>> ReadLoadParameters(const std::filesystem::path& file,
+                                                                      std::optional<std::wstring>& refusal);
 
 // The parameters file of a job: the scheduler log's name with its extension changed, else the
 // work folder's "parameters" file.

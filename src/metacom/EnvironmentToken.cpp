@@ -28,7 +28,7 @@ EnvironmentValue GetEnvironmentValue(std::wstring_view name) {
   // Such names cannot be in an environment; a NUL would also cut the name short.
   if (name.empty() || name.find_first_of(std::wstring_view(L"=\0", 2)) != std::wstring_view::npos) return {};
   std::optional<std::wstring> value = Platform::GetEnvironmentVariable(name);
-  if (!value || value->size() > kMaxEnvironmentValueLength) return {};
+  if (!value) return {};
   return {std::move(*value), true};
 }
 

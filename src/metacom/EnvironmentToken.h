@@ -8,8 +8,6 @@
 namespace Kelvarin {
 
 inline constexpr std::wstring_view kEnvironmentTokenPrefix = L"KVENV~";
-// Longest value read; a longer one counts as absent rather than being cut.
-inline constexpr std::size_t kMaxEnvironmentValueLength = 2048;
 
 struct EnvironmentValue {
   std::wstring value;  // empty when absent
@@ -30,7 +28,8 @@ struct EnvironmentTokenUse {
 // character; when that variable exists, `text` becomes its value. Otherwise `text` stays.
 EnvironmentTokenUse TranslateEnvironmentToken(std::wstring& text);
 
-// The variable's value as children would see it (the environment overlay first).
+// The variable's value as children would see it (the environment overlay first), whole however
+// long: a logon or a program's path is never taken in part, nor its token for it.
 EnvironmentValue GetEnvironmentValue(std::wstring_view name);
 
 }  // namespace Kelvarin

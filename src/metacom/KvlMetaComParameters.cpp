@@ -6,6 +6,7 @@
 #include "metacom/KvlMetaCom.h"
 #include "metacom/KvlMetaComPooledStatement.h"
 #include "metacom/MetadataSettings.h"
+#include "metacom/RepositoryParameters.h"
 #include "metacom/SqlLiteral.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Text.h"
@@ -15,7 +16,6 @@ namespace {
 
 using Platform::Format;
 
-constexpr std::size_t kParameterTextLength = 4000;
 constexpr std::wstring_view kTokenStart = L"$P";
 
 // "... FROM dw_parameter WHERE" + the name compared trimmed and upper-cased on both sides.
@@ -41,7 +41,7 @@ std::wstring CKvlMetaCom::GetParameterValue(std::wstring name, int& found) {
   if (!statement.Acquire()) return {};
   // A failure here reads as "not found" and reports nothing.
   if (!Succeeded(statement.Execute(ParameterStatement(L"dw_parameter_value", L"=", name)))) return {};
-  TextColumn value(kParameterTextLength);
+  TextColumn value(kParameterValueLength);
   RowReader reader(statement.Handle(), {&value});
   const SQLRETURN fetched = reader.Fetch();
   statement.Release();
@@ -58,8 +58,8 @@ std::map<std::wstring, std::wstring> CKvlMetaCom::GetParametersLike(const std::w
   const std::wstring failure = L"Attempt to read parameters has failed!\n";
   const OdbcErrorCheck check{true, true, true, false, true};
   if (statement.Failed(statement.Execute(text), text, failure, check)) return {};
-  TextColumn name(kParameterTextLength);
-  TextColumn value(kParameterTextLength);
+  TextColumn name(256);
+  TextColumn value(kParameterValueLength);
   RowReader reader(statement.Handle(), {&name, &value});
   std::map<std::wstring, std::wstring> parameters;
   for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {

@@ -1,16 +1,35 @@
 #include "odbc_client/ColumnData.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
+#include "odbc_bridge/ShmChannelNames.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
 
 namespace Kelvarin {
 namespace {
 
-// The most characters one call asks for: a part stays well within what the shared-memory
-// server reads at once, whatever the value's length.
+// The most characters one call asks for; the server program reads a value into a buffer of its
+// own, and each part must fit it whole with its terminator.
 constexpr std::size_t kLargestPart = std::size_t{1} << 20;
+static_assert((kLargestPart + 1) * sizeof(char16_t) <= kLargestValueBuffer,
+              "a part the reader asks for must fit the server program's value buffer");
+
+// Whether the statement's last call left the driver's word that the value goes on past the part
+// it wrote (SQLSTATE 01004, string data right truncated).
+bool MoreIsLeft(KvOdbcHandle statement) {
+  for (SQLSMALLINT record = 1;; ++record) {
+    SQLWCHAR state[6] = {};
+    SQLINTEGER nativeError = 0;
+    SQLWCHAR message[256] = {};
+    SQLSMALLINT length = 0;
+    if (!Succeeded(SQLGetDiagRecW(SQL_HANDLE_STMT, statement, record, state, &nativeError, message, 256, &length))) {
+      return false;
+    }
+    if (std::u16string_view(reinterpret_cast<const char16_t*>(state), 5) == u"01004") return true;
+  }
+}
 
 template <typename Unit>
 SQLRETURN GetWholeCharacters(KvOdbcHandle statement, SQLUSMALLINT column, SQLSMALLINT cType, std::size_t expected,
@@ -31,22 +50,23 @@ SQLRETURN GetWholeCharacters(KvOdbcHandle statement, SQLUSMALLINT column, SQLSMA
     last = result;
     if (indicator == SQL_NULL_DATA) return result;
     text.isNull = false;
+    // More is read only while the driver says more is left: a part may fill less than its room (a
+    // driver that cuts only between whole characters), and one that fills it may end the value.
+    const bool more = result == SQL_SUCCESS_WITH_INFO && MoreIsLeft(statement);
     std::size_t units = 0;
-    bool more = false;
-    if (indicator >= 0) {
-      const auto left = static_cast<std::size_t>(indicator) / sizeof(Unit);
-      units = std::min(left, room);
-      more = left > room;
-      room = std::clamp<std::size_t>(left - units, 1, kLargestPart);
+    if (!more && indicator >= 0) {
+      units = std::min(static_cast<std::size_t>(indicator) / sizeof(Unit), room);
     } else {
-      // No length: the part ends at the last zero unit, its terminator.
+      // The part ends at its terminator, the last zero unit written.
       const auto end = std::find(buffer.rbegin(), buffer.rend(), Unit{});
       units = std::min<std::size_t>(end == buffer.rend() ? room : buffer.rend() - end - 1, room);
-      more = result == SQL_SUCCESS_WITH_INFO && units == room;
-      room = std::min(room * 2, kLargestPart);
     }
     text.value.append(buffer.data(), units);
     if (!more) return result;
+    // Room for what the driver says is left; without a length, twice the last.
+    const std::size_t total = indicator >= 0 ? static_cast<std::size_t>(indicator) / sizeof(Unit) : 0;
+    room = indicator >= 0 ? std::clamp<std::size_t>(total > units ? total - units : 1, 1, kLargestPart)
+                          : std::min(room * 2, kLargestPart);
   }
 }
 

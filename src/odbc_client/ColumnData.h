@@ -2,9 +2,13 @@
 // The values of the current row read with SQLGetData, column by column: a text whole, however
 // long. It comes in parts, each call taking up where the last one ended, with room for as much as
 // the driver says is left, so that nothing is ever kept cut; a NUL inside a text is kept with the
-// rest. A driver that reports no length (SQL_NO_TOTAL) gives a part that fills its room until the
-// last one, which ends at its terminator: the buffer is filled with a unit that is not zero before
-// each call, so the terminator is the last zero unit in it, however many NULs the text holds.
+// rest. Another part is read while the driver says more is left (SQL_SUCCESS_WITH_INFO with
+// SQLSTATE 01004), never because a part filled its room: a driver may write less than the room (it
+// cuts only between whole characters), and a part that fills it may be the last. A part that more
+// follows, or whose length the driver does not report (SQL_NO_TOTAL), ends at its terminator: the
+// buffer is filled with a unit that is not zero before each call, so the terminator is the last
+// zero unit in it, however many NULs the text holds. The caller reads a row's columns in ascending
+// order, as many drivers require.
 
 #include <cstddef>
 #include <string>

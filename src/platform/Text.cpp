@@ -13,6 +13,8 @@ bool IsBlank(wchar_t c) {
 }
 
 constexpr char32_t kReplacement = kReplacementCharacter;
+// A byte kept as it was read: U+DC00 plus the byte (U+DC80 to U+DCFF).
+constexpr char32_t kKeptByteBase = 0xDC00;
 
 wchar_t FoldCase(wchar_t c) { return static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c))); }
 
@@ -166,7 +168,12 @@ std::string ToUtf8(std::wstring_view text) {
   return out;
 }
 
-std::wstring FromUtf8(std::string_view text) {
+namespace {
+
+// UTF-8 decoded; a byte that begins no well-formed character becomes U+FFFD with the sequence it
+// seemed to begin, or, when `keepBytes`, U+DC00 plus itself alone, the bytes after it decoded on
+// their own.
+std::wstring DecodeUtf8(std::string_view text, bool keepBytes) {
   std::wstring out;
   out.reserve(text.size());
   std::size_t i = 0;
@@ -176,10 +183,14 @@ std::wstring FromUtf8(std::string_view text) {
     char32_t c;
     char32_t minimum;
     if (b < 0x80) { out.push_back(b); ++i; continue; }
+    const auto invalid = [&](std::size_t next) {
+      out.push_back(static_cast<wchar_t>(keepBytes ? kKeptByteBase + b : kReplacement));
+      i = keepBytes ? i + 1 : next;
+    };
     if ((b & 0xE0) == 0xC0) { extra = 1; c = b & 0x1F; minimum = 0x80; }
     else if ((b & 0xF0) == 0xE0) { extra = 2; c = b & 0x0F; minimum = 0x800; }
     else if ((b & 0xF8) == 0xF0) { extra = 3; c = b & 0x07; minimum = 0x10000; }
-    else { out.push_back(static_cast<wchar_t>(kReplacement)); ++i; continue; }
+    else { invalid(i + 1); continue; }
     std::size_t j = i + 1;
     bool valid = true;
     for (int k = 0; k < extra; ++k, ++j) {
@@ -187,14 +198,37 @@ std::wstring FromUtf8(std::string_view text) {
       c = (c << 6) | (static_cast<unsigned char>(text[j]) & 0x3F);
     }
     if (!valid || c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-      out.push_back(static_cast<wchar_t>(kReplacement));
-      i = valid ? j : std::max(j, i + 1);
+      invalid(valid ? j : std::max(j, i + 1));
       continue;
     }
     out.push_back(static_cast<wchar_t>(c));
     i = j;
   }
   return out;
+}
+
+bool IsKeptByte(wchar_t c) {
+  const auto code = static_cast<char32_t>(c);
+  return code >= kKeptByteBase + 0x80 && code <= kKeptByteBase + 0xFF;
+}
+
+}  // namespace
+
+std::wstring FromUtf8(std::string_view text) { return DecodeUtf8(text, false); }
+
+std::wstring FromUtf8KeepingBytes(std::string_view text) { return DecodeUtf8(text, true); }
+
+std::optional<std::wstring> NonUtf8ByteRefusal(std::wstring_view what, std::wstring_view text,
+                                               std::wstring_view outcome) {
+  const auto kept = std::find_if(text.begin(), text.end(), IsKeptByte);
+  if (kept == text.end()) return std::nullopt;
+  // Its place in the bytes the value was read from: a kept byte stood alone.
+  std::size_t byte = 1;
+  for (auto c = text.begin(); c != kept; ++c) byte += IsKeptByte(*c) ? 1 : ToUtf8(std::wstring_view(&*c, 1)).size();
+  return Format(L"The %s holds the byte 0x%02X at its byte %d, which is not UTF-8, so that it cannot be carried as "
+                L"it stands: %s",
+                std::wstring(what), static_cast<std::uint32_t>(static_cast<char32_t>(*kept) - kKeptByteBase),
+                static_cast<long long>(byte), std::wstring(outcome));
 }
 
 std::u16string ToSqlWide(std::wstring_view text) {

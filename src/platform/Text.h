@@ -74,6 +74,17 @@ inline constexpr wchar_t kReplacementCharacter = L'\uFFFD';
 // UTF-8 <-> program text. Invalid input bytes become U+FFFD.
 std::string ToUtf8(std::wstring_view text);
 std::wstring FromUtf8(std::string_view text);
+// UTF-8 read as data, which arrives as its source holds it or not at all: each byte that is not
+// part of a well-formed character is kept as U+DC80 to U+DCFF (U+DC00 plus the byte), which no
+// well-formed text holds, instead of becoming U+FFFD, so that a value that holds one can be refused
+// naming it (NonUtf8ByteRefusal). Every other reader of the program, ODBC's text among them, would
+// write such a character as U+FFFD.
+std::wstring FromUtf8KeepingBytes(std::string_view text);
+// The refusal of a text read so that holds such a byte: "The <what> holds the byte 0xFF at its byte
+// N, which is not UTF-8, so that it cannot be carried as it stands: <outcome>", N counting the bytes
+// the text was read from; nothing when it holds none.
+std::optional<std::wstring> NonUtf8ByteRefusal(std::wstring_view what, std::wstring_view text,
+                                               std::wstring_view outcome);
 
 // Program text <-> ODBC wide text (UTF-16, surrogate pairs for characters above U+FFFF).
 // The result of ToSqlWide is null-terminated through std::u16string::c_str().

@@ -34,10 +34,17 @@ std::wstring SystemFailure() { return FromUtf8(std::strerror(errno)); }
 TextFileReader::TextFileReader(const std::filesystem::path& path) { Open(path); }
 TextFileReader::~TextFileReader() { Close(); }
 
-bool TextFileReader::Open(const std::filesystem::path& path) {
+bool TextFileReader::Open(const std::filesystem::path& path, NonUtf8Bytes bytes) {
   Close();
+  bytes_ = bytes;
   file_ = OpenToRead(path, refusal_);
+  openError_ = file_ == nullptr ? errno : 0;
   return file_ != nullptr;
+}
+
+std::wstring TextFileReader::OpenFailure() const {
+  if (!refusal_.empty() || openError_ == 0) return refusal_;
+  return FromUtf8(std::strerror(openError_));
 }
 
 bool TextFileReader::ReadLine(std::wstring& line, std::size_t longest) {
@@ -55,7 +62,7 @@ bool TextFileReader::ReadLine(std::wstring& line, std::size_t longest) {
   }
   if (!any) return false;
   if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
-  line = FromUtf8(bytes);
+  line = bytes_ == NonUtf8Bytes::Kept ? FromUtf8KeepingBytes(bytes) : FromUtf8(bytes);
   if (line.size() > longest) line.resize(longest);
   return true;
 }

@@ -15,6 +15,10 @@ namespace Kelvarin::Platform {
 
 enum class LineEnd { Lf, CrLf };
 
+// What a reader makes of a byte that is not part of a well-formed UTF-8 character: U+FFFD, or,
+// for data that must arrive as it stands, the byte kept so that it can be refused (FromUtf8KeepingBytes).
+enum class NonUtf8Bytes { Replaced, Kept };
+
 class TextFileReader {
  public:
   TextFileReader() = default;
@@ -25,10 +29,16 @@ class TextFileReader {
 
   // False when the file cannot be opened, or its name holds a NUL, which would open the file named
   // by the part before it (Refusal says so).
-  bool Open(const std::filesystem::path& path);
+  bool Open(const std::filesystem::path& path, NonUtf8Bytes bytes = NonUtf8Bytes::Replaced);
   bool IsOpen() const { return file_ != nullptr; }
   // Why the last Open refused its file's name; empty when it did not.
   const std::wstring& Refusal() const { return refusal_; }
+  // Why the last Open failed: its refusal, else the system's error text ("File name too long");
+  // empty when it did not fail.
+  std::wstring OpenFailure() const;
+  // The system's error number of the last Open that failed (EINVAL for a refused name); 0 when it
+  // did not fail.
+  int OpenError() const { return openError_; }
   // Next line without its line end (LF, and a CR before it); false at the end of the file. At
   // most `longest` characters of a line are kept: the rest of a longer one is read past, so that
   // memory does not grow with the length of a line.
@@ -38,6 +48,8 @@ class TextFileReader {
  private:
   std::FILE* file_ = nullptr;
   std::wstring refusal_;
+  int openError_ = 0;
+  NonUtf8Bytes bytes_ = NonUtf8Bytes::Replaced;
 };
 
 class TextFileWriter {

@@ -1,5 +1,6 @@
 #include "scripts/CommandInterpreterProcess.h"
 
+#include "metacom/EnvironmentToken.h"
 #include "platform/Environment.h"
 #include "platform/SystemMessage.h"
 #include "platform/Text.h"
@@ -7,11 +8,10 @@
 namespace Kelvarin {
 namespace {
 
-// The platform's command interpreter: ComSpec when set, else the POSIX shell.
+// The platform's command interpreter: ComSpec when set, whole, else the POSIX shell.
 std::wstring Interpreter() {
-  auto value = Platform::GetEnvironmentVariable(L"ComSpec");
-  if (!value || value->empty()) return L"/bin/sh";
-  return value->substr(0, 2048);
+  const EnvironmentValue value = GetEnvironmentValue(L"ComSpec");
+  return value.value.empty() ? L"/bin/sh" : value.value;
 }
 
 int ToWaitCode(Platform::WaitResult result) {

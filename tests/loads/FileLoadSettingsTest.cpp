@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "loads/FileLoadSettings.h"
+#include "platform/Text.h"
 #include "tests/support/TempFolder.h"
 
 namespace Kelvarin {
@@ -51,7 +52,9 @@ TEST(FileLoadSettingsTest, FindsTheParametersFileByTheLogsExtensionOnly) {
   EXPECT_EQ(LoadParametersFilePath(L"", L""), L"parameters.sh");
 
   Testing::TempFolder folder;
-  EXPECT_TRUE(ReadLoadParameters(folder / "missing.sh").empty());
+  std::optional<std::wstring> refusal;
+  EXPECT_TRUE(ReadLoadParameters(folder / "missing.sh", refusal).empty());
+  EXPECT_FALSE(refusal);
 }
 
 // The scheduler's parameter file in the command interpreter's form or a shell's: every
@@ -70,7 +73,8 @@ TEST(FileLoadSettingsTest, ReadsEveryFormOfAssignmentAndSkipsOtherLines) {
                                       "cd /data; RUN_DAY=1\n"
                                       "exported=1\n"
                                       "setting=2\n";
-  EXPECT_EQ(ReadLoadParameters(folder / "job.sh"),
+  std::optional<std::wstring> refusal;
+  EXPECT_EQ(ReadLoadParameters(folder / "job.sh", refusal),
             (std::vector<std::pair<std::wstring, std::wstring>>{{L"DATAERROR_DIR", L"/data/errors/"},
                                                                 {L"RUN ", L" 2024"},
                                                                 {L"LOAD_DIR", L"/data/in"},
@@ -78,6 +82,39 @@ TEST(FileLoadSettingsTest, ReadsEveryFormOfAssignmentAndSkipsOtherLines) {
                                                                 {L"PLAIN", L"x=y"},
                                                                 {L"exported", L"1"},
                                                                 {L"setting", L"2"}}));
+  EXPECT_FALSE(refusal);
+}
+
+// A value is taken whole or not at all: one longer than the file's values may be, or one that holds
+// a byte that is not UTF-8, is refused by its name with its length or the byte's place; the
+// longest value and any byte of a skipped line are read as ever.
+TEST(FileLoadSettingsTest, RefusesAValueItWouldTakeInPartOrAltered) {
+  Testing::TempFolder folder;
+  const std::string longest(kLongestLoadParameterValue, 'd');
+  const std::string file = (folder / "job.sh").string();
+  struct Case {
+    std::string line;
+    std::optional<std::wstring> refusal;
+  } cases[] = {
+      {"set FILES=" + longest, std::nullopt},
+      {"# caf\xE9 \xFF", std::nullopt},
+      {"set FILES=" + longest + "/", L"The value of FILES in the parameters file " + Platform::FromUtf8(file) +
+                                         L" is 1001 characters long, more than the 1000 a value of that file may have: "
+                                         L"nothing is loaded."},
+      {"export FILES='/data/caf\xE9'", L"The value of FILES in the parameters file " + Platform::FromUtf8(file) +
+                                           L" holds the byte 0xE9 at its byte 10, which is not UTF-8, so that it cannot "
+                                           L"be carried as it stands: nothing is loaded."},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(folder / "job.sh") << "set RUN=7\n" << c.line << "\nset AFTER=1\n";
+    std::optional<std::wstring> refusal;
+    const auto parameters = ReadLoadParameters(folder / "job.sh", refusal);
+    EXPECT_EQ(refusal, c.refusal) << c.line.substr(0, 40);
+    EXPECT_EQ(parameters.size(), c.refusal ? 1u : c.line.starts_with("#") ? 2u : 3u) << c.line.substr(0, 40);
+    if (!c.refusal && !c.line.starts_with("#")) {
+      EXPECT_EQ(parameters[1].second, Platform::FromUtf8(longest));
+    }
+  }
 }
 
 TEST(FileLoadSettingsTest, MapsRoutinesAndExitCodes) {

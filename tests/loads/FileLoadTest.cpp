@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
+#include "loads/FileLoadSettings.h"
 #include "platform/Text.h"
 #include "platform/Time.h"
 #include "testing/standins/StandInJournal.h"
@@ -152,6 +154,62 @@ TEST_F(FileLoadTest, TurnsTheUtilitysExitCodeIntoTheResultAndMovesAFailedLoadsFi
   // A failed run's output reaches the error log even without LOG_DETAIL.
   EXPECT_EQ(Repository("SELECT wd_message FROM kv_wrk_error_log WHERE wd_message LIKE '%Fatal%'"),
             (Rows{{"**** Fatal error"}}));
+}
+
+// The data folder named by the parameters file's FILES is taken whole or the load is refused by
+// the value's name and length before its pre-load action: a value longer than the file's values may
+// be, once cut, named a folder of its own with a decoy data file in it. The control, a folder
+// named in fewer characters, loads its rows.
+TEST_F(FileLoadTest, AParametersFileValueIsTakenWholeOrRefusedBeforeAnythingActs) {
+  Warehouse("CREATE TABLE dw.KEPT (ID INTEGER)");
+  Warehouse("INSERT INTO dw.KEPT VALUES (1)");
+  std::filesystem::path folder = Data();
+  while (folder.string().size() <= kLongestLoadParameterValue) folder /= std::string(200, 'f');
+  std::filesystem::create_directories(folder);
+  WriteFile(folder / "sales_1.dat", "1|A|1.00|2024-01-01\n2|B|2.00|2024-01-02\n");
+  const std::filesystem::path decoy = folder.string().substr(0, kLongestLoadParameterValue);
+  std::filesystem::create_directories(decoy);
+  WriteFile(decoy / "sales_1.dat", "9|decoy|9.00|2024-01-09\n");
+  struct Case {
+    std::string name;
+    std::filesystem::path files;
+    std::optional<std::wstring> refusal;
+  } cases[] = {
+      {"SALES_LONG", folder,
+       L"The value of FILES in the parameters file " + Platform::FromUtf8((folder_ / "job.sh").string()) + L" is " +
+           std::to_wstring(folder.string().size()) +
+           L" characters long, more than the 1000 a value of that file may have: nothing is loaded."},
+      {"SALES_FITS", folder.parent_path(), std::nullopt},
+  };
+  WriteFile(folder.parent_path() / "sales_1.dat", "3|C|3.00|2024-01-03\n");
+  for (const Case& c : cases) {
+    WriteFile(folder_ / "job.sh", "set FILES=" + c.files.string() + "\n");
+    Warehouse("CREATE TABLE dw." + c.name + " (ID INTEGER, NAME VARCHAR(20), AMOUNT DECIMAL(10,2), SOLD DATE)");
+    const int key = Seed().AddLoadTable({.name = c.name,
+                                         .loadType = "F",
+                                         .connectionKey = WindowsConnection(),
+                                         .database = "dw",
+                                         .loadOptions = "ROUTINE=0008 FastLoad;",
+                                         .fileName = "sales_*.dat",
+                                         .filePath = "%FILES%",
+                                         .fileDelimiter = "|",
+                                         .waitAction = "E",
+                                         .columns = {{.name = "ID", .dataType = "INTEGER", .sourceColumn = "id"},
+                                                     {.name = "NAME", .dataType = "VARCHAR(20)", .sourceColumn = "n"},
+                                                     {.name = "AMOUNT", .dataType = "DECIMAL(10,2)", .sourceColumn = "a"},
+                                                     {.name = "SOLD", .dataType = "DATE", .sourceColumn = "s"}},
+                                         .otherColumns = {{"lt_pre_action", std::string("E")},
+                                                          {"lt_pre_sql", std::string("DELETE FROM dw.KEPT")}}});
+    EXPECT_EQ(RunLoad(key, c.name), !c.refusal) << c.name << ": " << Platform::ToUtf8(LastError());
+    if (c.refusal) {
+      EXPECT_EQ(LastError(), *c.refusal);
+      EXPECT_EQ(Warehouse("SELECT ID FROM dw.KEPT"), (Rows{{"1"}})) << "the pre-load action ran";
+      EXPECT_TRUE(std::filesystem::is_empty(Work()));
+    } else {
+      EXPECT_EQ(load_->resultText, L"Load Completed Normally. 1 rows inserted.");
+    }
+    EXPECT_EQ(Warehouse("SELECT ID FROM dw." + c.name), c.refusal ? Rows{} : (Rows{{"3"}})) << c.name;
+  }
 }
 
 // A utility that writes 32 MB in lines of a megabyte: its counts are read and its output copied
@@ -401,6 +459,52 @@ TEST_F(FileLoadTest, ATptLoadJudgesTheReportedCountsByTheExecutorsAge) {
               c.resultCode == -3)
         << name;
   }
+}
+
+// A value of tbuild's command line is the text with the repository's parameters put in, up to the
+// 4,000 characters such a value may have: one that its parameters would make longer fails the load
+// by its length before any file is written or program started, instead of reaching tbuild with its
+// tokens left in. The control, its parameter making it exactly that long, reaches tbuild whole.
+TEST_F(FileLoadTest, ATbuildValueThatItsParametersWouldMakeTooLongFailsTheLoadBeforeAnythingActs) {
+  WriteFile(Data() / "tpt_1.dat", "1|a\n");
+  Seed().SetParameter("JOB", std::string(4000, 'j'));
+  struct Case {
+    std::string name;
+    std::string jobName;
+    std::optional<std::wstring> refusal;
+  } cases[] = {
+      {"TPT_LONG", "x$PJOB$",
+       L"Parameter substitution would have exceeded 4000 characters. The job name (LJNAME=) would be 4001 characters "
+       L"long with the repository's parameters put in: nothing is loaded."},
+      {"TPT_FITS", "$PJOB$", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    Warehouse("CREATE TABLE dw." + c.name + " (ID INTEGER, NAME VARCHAR(20))");
+    const std::string options =
+        "ROUTINE=0008 Load TPT;LJNAME=" + std::string(c.jobName.size() < 10 ? "0" : "") +
+        std::to_string(c.jobName.size()) + " " + c.jobName;
+    const int key = Seed().AddLoadTable({.name = c.name,
+                                         .loadType = "F",
+                                         .connectionKey = WindowsConnection(),
+                                         .database = "dw",
+                                         .loadOptions = options,
+                                         .fileName = "tpt_*.dat",
+                                         .filePath = Data().string(),
+                                         .fileDelimiter = "|",
+                                         .waitAction = "E",
+                                         .columns = {{.name = "ID", .dataType = "INTEGER", .sourceColumn = "id"},
+                                                     {.name = "NAME", .dataType = "VARCHAR(20)", .sourceColumn = "n"}}});
+    EXPECT_EQ(RunLoad(key, c.name), !c.refusal) << c.name << ": " << Platform::ToUtf8(LastError());
+    if (c.refusal) {
+      EXPECT_EQ(LastError(), *c.refusal);
+      EXPECT_TRUE(std::filesystem::is_empty(Work()));
+      EXPECT_TRUE(StandIns::ReadJournal(folder_ / "journal").empty());
+    }
+  }
+  const auto journal = StandIns::ReadJournal(folder_ / "journal");
+  ASSERT_FALSE(journal.empty());
+  EXPECT_EQ(journal[0].program, "tbuild");
+  EXPECT_THAT(journal[0].arguments, Contains(std::string(4000, 'j')));
 }
 
 TEST_F(FileLoadTest, RunsTheFileActionsWithTheirTokensAndCopiesTheirOutput) {

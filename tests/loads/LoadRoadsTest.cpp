@@ -357,7 +357,8 @@ TEST_F(LoadRoadsTest, AnXmlLoadKeepsToThreeHundredColumnsAndGoesOnPastARefusedPa
   struct Width {
     int columns;
     std::wstring message;
-  } widths[] = {{300, L"The root element of the xml file could not be found"},
+  } widths[] = {{300, L"The xml file " + Platform::FromUtf8((Data() / "missing.xml").string()) +
+                          L" could not be opened (No such file or directory): nothing is loaded."},
                 {301, L"In excess of 300 columns in Load table\nthis is our limit"}};
   for (const Width& w : widths) {
     std::vector<LoadColumnSeed> columns(static_cast<std::size_t>(w.columns));
@@ -469,6 +470,43 @@ TEST_F(OdbcTransferTest, CopiesTheSourceRowsOneInsertEachWithQuotesDoubledAndEmp
   EXPECT_THAT(information, Contains(L"2 rows updated"));
   // The transfer records its rows once.
   EXPECT_EQ(Repository("SELECT wtr_inserted, wtr_updated FROM kv_wrk_task_run"), (Rows{{"2", "0"}}));
+}
+
+// Whether the source's driver is a text driver, whose columns are named without their table, is
+// told by its whole description, however long: a DBMS name of 300 characters and then "Text" is
+// one (cut to its first 255 characters it was not); the ordinary source, the control, is not.
+TEST_F(OdbcTransferTest, TellsATextDriverByItsWholeDescription) {
+  const std::string textSource = "text_" + folder_.Path().filename().string();
+  odbc_->AddDataSource(textSource, TDLITE_DRIVER_PATH,
+                       {{"Databases", "src=" + (folder_ / "src.db").string()},
+                        {"DbmsName", std::string(300, 'D') + " Text"},
+                        {"LogonUser", "srcuser"},
+                        {"LogonPassword", kSourcePassword}});
+  odbc_->Write();
+  const int textConnection = Seed().AddConnection({.name = "TextSource", .type = "O", .odbcSource = textSource,
+                                                   .databaseId = "src", .extractUser = "srcuser",
+                                                   .extractPassword = kSourcePassword,
+                                                   .attributes = "OdbcDsnArch~=2;64"});
+  struct Case {
+    std::string name;
+    int connection;
+    std::wstring select;
+  } cases[] = {{"FROM_TEXT", textConnection, L"Select\nid\nFrom customers"},
+               {"FROM_TABLE", SourceConnection(), L"Select\ncustomers.id\nFrom customers"}};
+  for (const Case& c : cases) {
+    Warehouse("CREATE TABLE dw." + c.name + " (CUST_ID INTEGER)");
+    const int key = Seed().AddLoadTable(
+        {.name = c.name,
+         .loadType = "O",
+         .connectionKey = c.connection,
+         .database = "dw",
+         .columns = {{.name = "CUST_ID", .sourceTable = "customers", .sourceColumn = "id"}},
+         .otherColumns = {{"lt_from_table", std::string("customers")}, {"lt_transform_ind", std::string("Y")}}});
+    owner_->messages.clear();
+    ASSERT_TRUE(RunLoad(key, c.name)) << Platform::ToUtf8(LastError());
+    EXPECT_THAT(Messages(1), Contains(HasSubstr(c.select))) << c.name;
+    EXPECT_EQ(Warehouse("SELECT CUST_ID FROM dw." + c.name + " ORDER BY 1"), (Rows{{"1"}, {"2"}})) << c.name;
+  }
 }
 
 TEST_F(OdbcTransferTest, ReportsASourceItCannotReadOrAnInsertThatFails) {

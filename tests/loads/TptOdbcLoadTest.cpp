@@ -4,6 +4,8 @@
 
 #include <gmock/gmock.h>
 
+#include <optional>
+
 #include "platform/Text.h"
 #include "testing/standins/StandInJournal.h"
 #include "tests/loads/LoadFixture.h"
@@ -100,6 +102,36 @@ TEST_F(TptOdbcLoadTest, CopiesTheSourceRowsWithOneJobAndRemovesItsWorkFiles) {
     }
   }
   EXPECT_THAT(Platform::ToUtf8(frame_->LastStatement()), Not(HasSubstr("Pa55")));
+}
+
+// tbuild's options are the text with the repository's parameters put in, up to the 4,000
+// characters such a value may have: options that their parameters would make longer fail the load
+// by their length before any file is written, instead of reaching tbuild with the token left in;
+// the control, made exactly that long, reaches tbuild whole.
+TEST_F(TptOdbcLoadTest, TbuildOptionsThatTheirParametersWouldMakeTooLongFailTheLoadBeforeAnythingActs) {
+  Seed().SetParameter("OPTS", std::string(4000, 'o'));
+  struct Case {
+    std::string options;
+    std::optional<std::wstring> refusal;
+  } cases[] = {
+      {"TBOPT=008 x$POPTS$",
+       L"Parameter substitution would have exceeded 4000 characters. The tbuild options (TBOPT=) would be 4001 "
+       L"characters long with the repository's parameters put in: nothing is loaded."},
+      {"TBOPT=007 $POPTS$", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const int key = AddCustomersLoad(c.options);
+    EXPECT_EQ(RunLoad(key, "CUSTOMERS"), !c.refusal) << c.options << ": " << Platform::ToUtf8(LastError());
+    if (c.refusal) {
+      EXPECT_EQ(LastError(), *c.refusal);
+      EXPECT_TRUE(WorkFiles().empty());
+      EXPECT_TRUE(StandIns::ReadJournal(folder_ / "journal").empty());
+    }
+  }
+  const auto journal = StandIns::ReadJournal(folder_ / "journal");
+  ASSERT_FALSE(journal.empty());
+  EXPECT_EQ(journal[0].program, "tbuild");
+  EXPECT_THAT(journal[0].arguments, Contains(std::string(4000, 'o')));
 }
 
 TEST_F(TptOdbcLoadTest, WritesTheJobAndCleanupScriptsAndKeepsThemWhenTheJobFails) {

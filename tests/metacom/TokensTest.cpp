@@ -81,16 +81,15 @@ TEST(EnvironmentTokens, References) {
   Platform::ResetChildEnvironmentVariable(L"KV_TOKEN_TEST_UNSET");
 }
 
-TEST(EnvironmentTokens, ValuesAndTheirLimit) {
-  Platform::SetChildEnvironmentVariable(L"KV_TOKEN_TEST_LIMIT", std::wstring(kMaxEnvironmentValueLength, L'v'));
-  EnvironmentValue fits = GetEnvironmentValue(L"KV_TOKEN_TEST_LIMIT");
-  EXPECT_TRUE(fits.found);
-  EXPECT_EQ(fits.value.size(), kMaxEnvironmentValueLength);
-
-  Platform::SetChildEnvironmentVariable(L"KV_TOKEN_TEST_LIMIT", std::wstring(kMaxEnvironmentValueLength + 1, L'v'));
-  EnvironmentValue tooLong = GetEnvironmentValue(L"KV_TOKEN_TEST_LIMIT");
-  EXPECT_FALSE(tooLong.found);
-  EXPECT_TRUE(tooLong.value.empty());
+// A value is read whole however long, never taken in part nor counted as absent.
+TEST(EnvironmentTokens, ValuesOfAnyLengthAreReadWhole) {
+  for (const std::size_t length : {std::size_t{2048}, std::size_t{2049}, std::size_t{70000}}) {
+    const std::wstring value = std::wstring(length - 1, L'v') + L"w";
+    Platform::SetChildEnvironmentVariable(L"KV_TOKEN_TEST_LIMIT", value);
+    EnvironmentValue read = GetEnvironmentValue(L"KV_TOKEN_TEST_LIMIT");
+    EXPECT_TRUE(read.found) << length;
+    EXPECT_TRUE(read.value == value) << length << ": " << read.value.size();
+  }
   Platform::ResetChildEnvironmentVariable(L"KV_TOKEN_TEST_LIMIT");
 
   EnvironmentValue absent = GetEnvironmentValue(L"KV_TOKEN_TEST_NEVER_SET");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 
 namespace Kelvarin::Platform {
 namespace {
@@ -34,6 +35,30 @@ TEST(TextConversion, Utf8RoundTripAndInvalidBytes) {
   EXPECT_EQ(FromUtf8("a\xFFz"), L"a\uFFFDz");
   EXPECT_EQ(FromUtf8("\xC3"), L"\uFFFD");           // truncated sequence
   EXPECT_EQ(FromUtf8("\xC0\xAF"), L"\uFFFD");       // overlong form
+}
+
+// Read as data, each byte that is not part of a well-formed character is kept alone, the others
+// read as ever, and a text that holds one is refused naming the first and its byte's place.
+TEST(TextConversion, DataKeepsEachByteThatIsNotUtf8AndIsRefusedByItsPlace) {
+  struct Case {
+    std::string bytes;
+    std::wstring kept;
+    std::optional<std::wstring> refusal;
+  } cases[] = {
+      {"a\xED\xA0\x80", L"a\xDCED\xDCA0\xDC80", L"The value holds the byte 0xED at its byte 2, which is not "
+                                                   L"UTF-8, so that it cannot be carried as it stands: refused."},
+      {"b\xFF" "c", L"b\xDCFF" L"c", L"The value holds the byte 0xFF at its byte 2, which is not UTF-8, so that it "
+                                    L"cannot be carried as it stands: refused."},
+      {"\xC3\xA9\xF0\x9F\x98\x80\xC3", L"\u00E9\U0001F600\xDCC3", L"The value holds the byte 0xC3 at its byte 7, "
+                                                               L"which is not UTF-8, so that it cannot be carried "
+                                                               L"as it stands: refused."},
+      {"Gr\xC3\xBC\xC3\x9F" "e", L"Gr\u00FC\u00DF" L"e", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::wstring kept = FromUtf8KeepingBytes(c.bytes);
+    EXPECT_EQ(kept, c.kept);
+    EXPECT_EQ(NonUtf8ByteRefusal(L"value", kept, L"refused."), c.refusal);
+  }
 }
 
 TEST(TextHelpers, TrimReplaceSplit) {

@@ -102,6 +102,12 @@ DataSourceDescription TdLiteDataSourceWithoutLengths() {
   return TdLite("TdLiteNoTotal", {{"UnknownLengths", "Yes"}});
 }
 
+DataSourceDescription StricterTdLiteDataSource(bool reportsLengths) {
+  OdbcTestEnvironment::Attributes attributes = {{"WholeCharacterParts", "Yes"}, {"AscendingGetData", "Yes"}};
+  if (!reportsLengths) attributes.emplace_back("UnknownLengths", "Yes");
+  return TdLite(reportsLengths ? "TdLiteStrict" : "TdLiteStrictNoTotal", attributes);
+}
+
 DataSourceDescription ThroughServerProgram(DataSourceDescription direct) {
   DataSourceDescription description = std::move(direct);
   description.name += "32";

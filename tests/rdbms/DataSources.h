@@ -46,6 +46,11 @@ DataSourceDescription TdLiteDataSource();
 // The same, as a driver that reports no length of a text (SQL_NO_TOTAL), named "TdLiteNoTotal".
 DataSourceDescription TdLiteDataSourceWithoutLengths();
 
+// The same, as a driver that cuts a text only between whole characters, so that a part may fill
+// less than its room, and reads a row's columns in ascending order only, as many drivers do;
+// named "TdLiteStrict", or "TdLiteStrictNoTotal" when it reports no length of a text either.
+DataSourceDescription StricterTdLiteDataSource(bool reportsLengths);
+
 // The same data source reached through the shared-memory server program (architecture "32"),
 // named after it with "32" appended.
 DataSourceDescription ThroughServerProgram(DataSourceDescription direct);

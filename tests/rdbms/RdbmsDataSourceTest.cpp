@@ -374,10 +374,12 @@ TEST_P(RdbmsDataSourceTest, RepositoryDescriptionLeasesFromItsOwnEnvironment) {
 }
 
 // Texts of any length, read whole on every data source, also from a driver that reports no
-// length (SQL_NO_TOTAL): by the access layer's column reads (SQLGetData in parts) and by the
+// length (SQL_NO_TOTAL) and from one that cuts only between whole characters and reads columns in
+// ascending order only: by the access layer's column reads (SQLGetData in parts) and by the
 // statement, whose bound columns are read again whole where a fetch cut a text. The first part of
-// each long text ends between the two halves of a character outside the basic plane; a NUL inside
-// one is kept where the data source keeps it.
+// each long text ends between the two halves of a character outside the basic plane, which the
+// stricter driver leaves for the next part, its room not filled; a NUL inside one is kept where
+// the data source keeps it.
 class WholeValueTest : public RdbmsDataSourceTest {
  protected:
   // Rows 1 to 4: a text of 70,000 characters, NULL, an empty text and a short one.
@@ -433,13 +435,33 @@ TEST_P(WholeValueTest, TheStatementReadsATextItsFetchCutWholeBeforeTheRowSeesIt)
   EXPECT_EQ(statement->Fetch(), StatementResult::NoData);
 }
 
+// Two texts of one row that the fetch cut are read again in column order, which a driver that
+// reads columns in ascending order only requires.
+TEST_P(WholeValueTest, TheStatementReadsTwoTextsItsFetchCutAgainInColumnOrder) {
+  auto connection = Connect();
+  const std::vector<std::wstring> texts = InsertTexts(*connection);
+  auto statement = connection->CreateStatement();
+  WideTextDataType first, second;
+  IntegerDataType id;
+  statement->Execute(L"SELECT label AS first_label, id, label AS second_label FROM " + Table() + L" WHERE id = 1");
+  statement->BindColumns({{L"first_label", &first, 2, 0}, {L"id", &id, 1, 0}, {L"second_label", &second, 2, 0}});
+  ASSERT_NE(statement->Fetch(), StatementResult::NoData);
+  EXPECT_EQ(id.Value(), 1);
+  EXPECT_TRUE(ToWString(first) == texts[0]) << "of " << ToWString(first).size() << " characters";
+  EXPECT_TRUE(ToWString(second) == texts[0]) << "of " << ToWString(second).size() << " characters";
+}
+
 INSTANTIATE_TEST_SUITE_P(DataSources, WholeValueTest,
                          ::testing::Values(Testing::SqliteDataSource(),
                                            Testing::ThroughServerProgram(Testing::SqliteDataSource()),
                                            Testing::TdLiteDataSource(),
                                            Testing::ThroughServerProgram(Testing::TdLiteDataSource()),
                                            Testing::TdLiteDataSourceWithoutLengths(),
-                                           Testing::ThroughServerProgram(Testing::TdLiteDataSourceWithoutLengths())),
+                                           Testing::ThroughServerProgram(Testing::TdLiteDataSourceWithoutLengths()),
+                                           Testing::StricterTdLiteDataSource(true),
+                                           Testing::ThroughServerProgram(Testing::StricterTdLiteDataSource(true)),
+                                           Testing::StricterTdLiteDataSource(false),
+                                           Testing::ThroughServerProgram(Testing::StricterTdLiteDataSource(false))),
                          [](const auto& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(DataSources, RdbmsDataSourceTest,

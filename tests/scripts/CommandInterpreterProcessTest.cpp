@@ -114,15 +114,22 @@ TEST(RunCommandLine, MissingInterpreterIsReportedWithTheSystemText) {
   EXPECT_EQ(result.message, L"Unhandled exception. Error message: Unable to create the new process No such file or directory\n");
 }
 
+// ComSpec names the interpreter whole, also a path longer than 2,048 characters, which cut would
+// name no program.
 TEST(RunCommandLine, ComSpecNamesTheInterpreter) {
   Testing::TempFolder folder;
-  auto interpreter = folder / "interp";
-  std::ofstream(interpreter) << "#!/bin/sh\n[ \"$1\" = -c ] && exit 5\nexit 9\n";
-  std::filesystem::permissions(interpreter, std::filesystem::perms::owner_all);
-  Platform::SetChildEnvironmentVariable(L"ComSpec", Platform::FromUtf8(interpreter.string()));
-  CommandResult result = RunCommandLine("anything");
-  Platform::ResetChildEnvironmentVariable(L"ComSpec");
-  EXPECT_EQ(result.exitCode, 5u);
+  std::filesystem::path deep = folder.Path();
+  while (deep.string().size() <= 2048) deep /= std::string(200, 'd');
+  for (const std::filesystem::path& place : {folder.Path(), deep}) {
+    std::filesystem::create_directories(place);
+    const auto interpreter = place / "interp";
+    std::ofstream(interpreter) << "#!/bin/sh\n[ \"$1\" = -c ] && exit 5\nexit 9\n";
+    std::filesystem::permissions(interpreter, std::filesystem::perms::owner_all);
+    Platform::SetChildEnvironmentVariable(L"ComSpec", Platform::FromUtf8(interpreter.string()));
+    CommandResult result = RunCommandLine("anything");
+    Platform::ResetChildEnvironmentVariable(L"ComSpec");
+    EXPECT_EQ(result.exitCode, 5u) << interpreter.string().size() << ": " << Platform::ToUtf8(result.message);
+  }
 }
 
 TEST(CommandInterpreterProcess, WaitTerminateAndExitCode) {

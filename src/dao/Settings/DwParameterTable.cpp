@@ -1,12 +1,13 @@
 #include "dao/Settings/DwParameterTable.h"
 
 #include "dao/SqlText.h"
+#include "metacom/RepositoryParameters.h"
 
 namespace Kelvarin::Dao {
 
 ColumnBindings DwParameterTableRow::GetColumnBindings() {
   return {{L"dw_parameter_name", &name, 256, 0},
-          {L"dw_parameter_value", &value, 4000, 0},
+          {L"dw_parameter_value", &value, kParameterValueLength, 0},
           {L"dw_parameter_comments", &comments, 256, 0},
           {L"dw_parameter_type", &type, 1, 0}};
 }

@@ -434,7 +434,8 @@ SQLRETURN DriverStatement::Fetch() {
   for (const auto& [number, bound] : columns_) {
     if (number > row.size()) continue;
     Conversion conversion = PutValue(row[number - 1], rows->columns[number - 1].type, Odbc3(), bound.cType, bound.target,
-                                     bound.bufferLength, bound.indicator, nullptr, diagnostics);
+                                     bound.bufferLength, bound.indicator, nullptr, diagnostics,
+                                     connection.settings.wholeCharacterParts);
     HideTextLength(bound.cType, bound.indicator);
     if (conversion == Conversion::Failed) {
       if (rowStatus_) rowStatus_[0] = SQL_ROW_ERROR;
@@ -458,6 +459,10 @@ SQLRETURN DriverStatement::GetData(SQLUSMALLINT column, SQLSMALLINT cType, SQLPO
   const ResultSet* rows = CurrentResultSet();
   if (!rows || nextRow_ == 0 || nextRow_ > rows->rows.size()) return diagnostics.Error("24000", "Invalid cursor state: no current row.");
   if (column < 1 || column > rows->columns.size()) return diagnostics.Error("07009", "Invalid descriptor index " + std::to_string(column) + ".");
+  if (connection.settings.ascendingGetData && column < getDataColumn_) {
+    return diagnostics.Error("07009", "Invalid descriptor index " + std::to_string(column) + ": columns are read in "
+                             "ascending order, and column " + std::to_string(getDataColumn_) + " was read before it.");
+  }
   if (column != getDataColumn_) {
     getDataColumn_ = column;
     getDataOffset_ = 0;
@@ -466,7 +471,7 @@ SQLRETURN DriverStatement::GetData(SQLUSMALLINT column, SQLSMALLINT cType, SQLPO
   if (getDataDone_) return SQL_NO_DATA;
   const Value& value = rows->rows[nextRow_ - 1][column - 1];
   Conversion conversion = PutValue(value, rows->columns[column - 1].type, Odbc3(), cType, target, bufferLength, indicator,
-                                   &getDataOffset_, diagnostics);
+                                   &getDataOffset_, diagnostics, connection.settings.wholeCharacterParts);
   HideTextLength(cType, indicator);
   if (conversion == Conversion::Failed) return SQL_ERROR;
   if (conversion == Conversion::Truncated) {

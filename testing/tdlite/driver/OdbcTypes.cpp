@@ -191,9 +191,10 @@ Conversion PutDateTime(const Value& value, SQLSMALLINT cType, SQLPOINTER target,
   }
 }
 
-// Text and binary: the part from `offset` on, cut to the buffer.
+// Text and binary: the part from `offset` on, cut to the buffer (with `wholeCharacters`, before
+// the first character that does not fit whole).
 Conversion PutBytes(const Value& value, const TypeInfo& type, SQLSMALLINT cType, SQLPOINTER target, SQLLEN bufferLength,
-                    SQLLEN* indicator, std::size_t* offset) {
+                    SQLLEN* indicator, std::size_t* offset, bool wholeCharacters) {
   std::size_t start = offset ? *offset : 0;
   if (cType == SQL_C_WCHAR) {
     std::u16string wide = ToUtf16(DisplayText(value, type));
@@ -201,6 +202,8 @@ Conversion PutBytes(const Value& value, const TypeInfo& type, SQLSMALLINT cType,
     std::size_t remaining = start < total ? total - start : 0;
     std::size_t room = bufferLength >= static_cast<SQLLEN>(sizeof(SQLWCHAR)) ? static_cast<std::size_t>(bufferLength) / sizeof(SQLWCHAR) - 1 : 0;
     std::size_t n = std::min(room, remaining);
+    const auto highSurrogate = [](char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; };
+    if (wholeCharacters && n > 0 && n < remaining && highSurrogate(wide[start + n - 1])) --n;
     if (target && bufferLength >= static_cast<SQLLEN>(sizeof(SQLWCHAR))) {
       std::memcpy(target, wide.data() + start, n * sizeof(SQLWCHAR));
       static_cast<SQLWCHAR*>(target)[n] = 0;
@@ -215,6 +218,10 @@ Conversion PutBytes(const Value& value, const TypeInfo& type, SQLSMALLINT cType,
   bool terminated = cType == SQL_C_CHAR;
   std::size_t room = bufferLength > 0 ? static_cast<std::size_t>(bufferLength) - (terminated ? 1 : 0) : 0;
   std::size_t n = std::min(room, remaining);
+  const auto continuation = [&](std::size_t at) { return (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80; };
+  if (wholeCharacters && cType == SQL_C_CHAR) {
+    while (n > 0 && n < remaining && continuation(start + n)) --n;
+  }
   if (target && bufferLength > 0) {
     std::memcpy(target, bytes.data() + start, n);
     if (terminated) static_cast<char*>(target)[n] = '\0';
@@ -266,7 +273,8 @@ OdbcType DescribeType(const TypeInfo& type, bool odbc3) {
 }
 
 Conversion PutValue(const Value& value, const TypeInfo& type, bool odbc3, SQLSMALLINT cType, SQLPOINTER target,
-                    SQLLEN bufferLength, SQLLEN* indicator, std::size_t* offset, Diagnostics& diagnostics) {
+                    SQLLEN bufferLength, SQLLEN* indicator, std::size_t* offset, Diagnostics& diagnostics,
+                    bool wholeCharacters) {
   if (value.IsNull()) {
     if (!indicator) {
       diagnostics.Error("22002", "Indicator variable required but not supplied.");
@@ -278,8 +286,8 @@ Conversion PutValue(const Value& value, const TypeInfo& type, bool odbc3, SQLSMA
   cType = ResolveDefault(cType, type, odbc3);
   switch (cType) {
     case SQL_C_CHAR:
-    case SQL_C_WCHAR: return PutBytes(value, type, cType, target, bufferLength, indicator, offset);
-    case SQL_C_BINARY: return PutBytes(value, type, SQL_C_BINARY, target, bufferLength, indicator, offset);
+    case SQL_C_WCHAR: return PutBytes(value, type, cType, target, bufferLength, indicator, offset, wholeCharacters);
+    case SQL_C_BINARY: return PutBytes(value, type, SQL_C_BINARY, target, bufferLength, indicator, offset, false);
     case SQL_C_SLONG:
     case SQL_C_LONG: return PutInteger<SQLINTEGER>(value, target, indicator, diagnostics);
     case SQL_C_ULONG: return PutInteger<SQLUINTEGER>(value, target, indicator, diagnostics);

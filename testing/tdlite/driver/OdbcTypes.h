@@ -33,9 +33,12 @@ enum class Conversion { Ok, Truncated, Failed };
 
 // Writes `value` into an application buffer as C type `cType` (SQL_C_DEFAULT taken from `type`).
 // `offset` (SQLGetData's position in a long value, or nullptr) is where this part starts and is
-// moved past what was written. Failures are recorded in `diagnostics`.
+// moved past what was written. A text cut to the buffer ends before a character that does not fit
+// whole when `wholeCharacters` is set, else wherever the buffer ends. Failures are recorded in
+// `diagnostics`.
 Conversion PutValue(const Value& value, const TypeInfo& type, bool odbc3, SQLSMALLINT cType, SQLPOINTER target,
-                    SQLLEN bufferLength, SQLLEN* indicator, std::size_t* offset, Diagnostics& diagnostics);
+                    SQLLEN bufferLength, SQLLEN* indicator, std::size_t* offset, Diagnostics& diagnostics,
+                    bool wholeCharacters = false);
 
 // The engine value of an input parameter buffer; false (with a diagnostic) when it cannot be read.
 bool ReadParameter(SQLSMALLINT cType, SQLSMALLINT sqlType, SQLPOINTER value, SQLLEN bufferLength, const SQLLEN* indicator,

@@ -23,6 +23,13 @@
 //                    SQLFetch, SQLGetData) reports SQL_NO_TOTAL in place of its length, as a driver
 //                    that cannot tell the length does; the text and its terminator are written as
 //                    ever.
+//   WholeCharacterParts  "Yes": a text cut to the application's buffer (a bound column at SQLFetch, a
+//                    part of SQLGetData) ends before a character that does not fit whole (the two
+//                    halves of a UTF-16 surrogate pair, the bytes of one UTF-8 sequence), leaving
+//                    room unfilled, as a driver that converts a character at a time does.
+//   AscendingGetData "Yes": SQLGetData reads a row's columns in ascending order only, as a driver
+//                    without SQL_GD_ANY_ORDER does: a column before the last one read fails with
+//                    SQLSTATE 07009, and SQLGetInfo(SQL_GETDATA_EXTENSIONS) leaves SQL_GD_ANY_ORDER out.
 //
 // Environment, for fault-injection tests:
 //   KV_TDLITE_KILL_AT_STATEMENT   a number N above 0: the process that loaded the driver counts

@@ -72,6 +72,8 @@ void DataSourceSettings::Apply(const std::string& key, const std::string& value)
   else if (k == "ANSWERS") answers = value;
   else if (k == "JOURNAL") journal = value;
   else if (k == "UNKNOWNLENGTHS") unknownLengths = IsYes(value);
+  else if (k == "WHOLECHARACTERPARTS") wholeCharacterParts = IsYes(value);
+  else if (k == "ASCENDINGGETDATA") ascendingGetData = IsYes(value);
   else if (k == "AMPCOUNT") ampCount = std::max(1, std::atoi(value.c_str()));
 }
 

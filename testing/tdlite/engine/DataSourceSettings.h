@@ -24,6 +24,8 @@ struct DataSourceSettings {
   std::string answers;  // a file of scripted answers (ScriptedAnswers.h)
   std::string journal;  // a file that gets every request of the data source's connections
   bool unknownLengths = false;  // "UnknownLengths": texts put into the application's buffers report SQL_NO_TOTAL
+  bool wholeCharacterParts = false;  // "WholeCharacterParts": a cut text ends before a character that does not fit
+  bool ascendingGetData = false;     // "AscendingGetData": SQLGetData reads a row's columns in ascending order only
 
   // Takes one attribute; unknown names are ignored, as a driver ignores what is not its own.
   void Apply(const std::string& key, const std::string& value);

@@ -1,0 +1,16 @@
+#include "metacom/RepositoryParameters.h"
+
+#include "platform/Text.h"
+
+namespace Kelvarin {
+
+std::optional<std::wstring> ParameterValueRefusal(std::wstring_view name, std::wstring_view value,
+                                                  std::wstring_view outcome) {
+  if (value.size() <= kParameterValueLength) return std::nullopt;
+  return Platform::Format(L"The value of the parameter %s is %d characters long, more than the %d a repository "
+                          L"parameter holds: %s",
+                          Platform::EscapeControlCharacters(name), static_cast<long long>(value.size()),
+                          static_cast<long long>(kParameterValueLength), std::wstring(outcome));
+}
+
+}  // namespace Kelvarin

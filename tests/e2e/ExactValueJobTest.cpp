@@ -1,0 +1,160 @@
+// What a load reads arrives as its source holds it, run by the real job runner: an XML record's
+// value or a trigger file's value that holds a byte that is not UTF-8 (once stored as U+FFFD), a
+// trigger value longer than a repository parameter holds (once stored cut to 4,000 characters) and
+// an XML file whose name is too long to open (once "The root element of the xml file could not be
+// found", after the pre-load action) each fail their task naming the value, the byte's place or
+// the system's reason; where the file is known before the pre-load action, the target keeps its
+// row. Beside them the control, whose values are well-formed and of the longest length a parameter
+// holds, loads its records and stores its trigger's values whole.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "testing/repository/RepositorySeed.h"
+#include "tests/e2e/JobRunnerFixture.h"
+
+namespace Kelvarin::Testing {
+namespace {
+
+namespace ActionType = Repository::ActionType;
+namespace ObjectType = Repository::ObjectType;
+using Rows = std::vector<std::vector<std::string>>;
+
+const std::string kLoaded = "Load Completed Normally. 2 rows inserted.";
+
+class ExactValueJobTest : public ::testing::Test {
+ protected:
+  ExactValueJobTest() : fixture_({"dw"}) {}
+
+  void SetUp() override {
+    fixture_.ShortenWaits(5);
+    fixture_.WriteScenario("");
+    std::filesystem::create_directories(fixture_.Folder() / "work");
+    fixture_.AddWarehouseConnection();
+    fileHost_ = Repository::RepositorySeed(fixture_.Repository(), "main")
+                    .AddConnection({.name = "FileHost", .type = "W", .workDir = (fixture_.Folder() / "work").string()});
+  }
+
+  // The folder of a task's files.
+  std::filesystem::path Folder(const std::string& task) const {
+    const std::filesystem::path folder = fixture_.Folder() / "data" / task;
+    std::filesystem::create_directories(folder);
+    return folder;
+  }
+  static void Write(const std::filesystem::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary) << bytes;
+  }
+
+  // A load of dw.<task> (CODE), which holds the row "kept" that its pre-load action deletes: of type
+  // "X" from the XML file `dataFile`, or "F" through fastload from rows.dat, with a trigger go.trg
+  // of values split at "|" whose parameters are named after the task, when `trigger` is set.
+  JobRunnerFixture::JobTask Load(const std::string& task, const std::string& type, const std::string& dataFile,
+                                 bool trigger) {
+    fixture_.Warehouse("CREATE TABLE dw." + task + " (CODE VARCHAR(40))");
+    fixture_.Warehouse("INSERT INTO dw." + task + " VALUES ('kept')");
+    Repository::ColumnValues more = {{"lt_pre_action", std::string("E")}, {"lt_pre_sql", "DELETE FROM dw." + task}};
+    if (trigger) {
+      more.insert(more.end(), {{"lt_trig_name", std::string("go.trg")},
+                               {"lt_trig_path", Folder(task).string()},
+                               {"lt_trig_delimiter", std::string("|")},
+                               {"lt_trig_prefix", task}});
+    }
+    const int key = Repository::RepositorySeed(fixture_.Repository(), "main")
+                        .AddLoadTable({.name = task,
+                                       .loadType = type,
+                                       .connectionKey = fileHost_,
+                                       .database = "dw",
+                                       .loadOptions = "ROUTINE=0008 FastLoad;",
+                                       .fileName = dataFile,
+                                       .filePath = Folder(task).string(),
+                                       .fileDelimiter = "|",
+                                       .waitAction = "E",
+                                       .columns = {{.name = "CODE", .dataType = "VARCHAR(40)", .sourceColumn = "c"}},
+                                       .otherColumns = more});
+    return {task, key, ObjectType::LoadTable, ActionType::Load};
+  }
+
+  std::string Path(const std::string& task, const std::string& file) const { return (Folder(task) / file).string(); }
+
+  JobRunnerFixture fixture_;
+  int fileHost_ = 0;
+};
+
+TEST_F(ExactValueJobTest, AValueThatCannotBeCarriedAsItStandsFailsItsTaskNamingIt) {
+  const std::string records = "<codes>\n  <code><c>Gr\xC3\xBC\xC3\x9F" "e</c></code>\n  <code><c>ok</c></code>\n</codes>\n";
+  const std::string longest(4000, 'v');
+  const std::string tooLong = std::string(70097, 'w') + "x";
+  const std::string longName(300, 'n');
+  struct Case {
+    std::string task;
+    std::string type;
+    std::string dataFile;
+    std::string data;              // the data file's bytes
+    std::optional<std::string> trigger;  // go.trg's bytes
+    std::string message;           // the task's return message
+    Rows target;                   // dw.<task> after the run
+    Rows parameters;               // the trigger's parameters after the run
+  } cases[] = {
+      {"XML_ED_A0_80", "X", "codes.xml",
+       "<codes><code><c>ok</c></code><code><c>a\xED\xA0\x80</c></code></codes>\n", std::nullopt,
+       "The value of CODE in record 2 of the xml file " + Path("XML_ED_A0_80", "codes.xml") +
+           " holds the byte 0xED at its byte 2, which is not UTF-8, so that it cannot be carried as it stands: "
+           "nothing is loaded.",
+       {{"kept"}}, {}},
+      {"XML_FF", "X", "codes.xml", "<codes><code><c>b\xFF" "c</c></code></codes>\n", std::nullopt,
+       "The value of CODE in record 1 of the xml file " + Path("XML_FF", "codes.xml") +
+           " holds the byte 0xFF at its byte 2, which is not UTF-8, so that it cannot be carried as it stands: "
+           "nothing is loaded.",
+       {{"kept"}}, {}},
+      {"XML_TRIGGER_FF", "X", "codes.xml", records, "2024|b\xFF" "c\n",
+       "The value of the parameter XML_TRIGGER_FF_1 of the trigger file " + Path("XML_TRIGGER_FF", "go.trg") +
+           " holds the byte 0xFF at its byte 2, which is not UTF-8, so that it cannot be carried as it stands: "
+           "nothing is loaded.",
+       {{"kept"}}, {}},
+      {"XML_TRIGGER_LONG", "X", "codes.xml", records, "2024|" + tooLong + "\n",
+       "The value of the parameter XML_TRIGGER_LONG_1 of the trigger file " + Path("XML_TRIGGER_LONG", "go.trg") +
+           " is 70098 characters long, more than the 4000 a repository parameter holds: nothing is loaded.",
+       {{"kept"}}, {}},
+      // The data file a file load's trigger releases is found after the pre-load action.
+      {"FILE_TRIGGER_LONG", "F", "rows.dat", "1\n2\n", "2024|" + tooLong + "\n",
+       "The value of the parameter FILE_TRIGGER_LONG_1 of the trigger file " + Path("FILE_TRIGGER_LONG", "go.trg") +
+           " is 70098 characters long, more than the 4000 a repository parameter holds: nothing is loaded.",
+       {}, {}},
+      {"XML_NAME", "X", longName + ".xml", "", std::nullopt,
+       "The xml file " + Path("XML_NAME", longName + ".xml") +
+           " could not be opened (File name too long): nothing is loaded.",
+       {{"kept"}}, {}},
+      {"XML_OK", "X", "codes.xml", records, "2024|" + longest + "\n", kLoaded, {{"Gr\xC3\xBC\xC3\x9F" "e"}, {"ok"}},
+       {{"XML_OK_0", "2024"}, {"XML_OK_1", longest}}},
+      {"FILE_OK", "F", "rows.dat", "1\n2\n", "2024|" + longest + "\n", kLoaded, {{"1"}, {"2"}},
+       {{"FILE_OK_0", "2024"}, {"FILE_OK_1", longest}}},
+  };
+  std::vector<JobRunnerFixture::JobTask> tasks;
+  for (const Case& c : cases) {
+    if (!c.data.empty()) Write(Folder(c.task) / c.dataFile, c.data);
+    if (c.trigger) Write(Folder(c.task) / "go.trg", *c.trigger);
+    tasks.push_back(Load(c.task, c.type, c.dataFile, c.trigger.has_value()));
+  }
+  fixture_.AddEnvironment("PATH=" + std::string(KV_STANDIN_BIN) + ":/usr/bin:/bin");
+
+  ASSERT_TRUE(fixture_.RunJobOfTasks("Exact", tasks));
+
+  for (const Case& c : cases) {
+    const Rows outcome = fixture_.TaskOutcome(c.task);
+    ASSERT_EQ(outcome.size(), 1u) << c.task;
+    EXPECT_EQ(outcome[0][0], c.message == kLoaded ? "C" : "E") << c.task;
+    EXPECT_EQ(outcome[0][1], c.message) << c.task;
+    EXPECT_EQ(fixture_.Warehouse("SELECT CODE FROM dw." + c.task + " ORDER BY 1"), c.target) << c.task;
+    EXPECT_EQ(fixture_.Query("SELECT dw_parameter_name, dw_parameter_value FROM dw_parameter WHERE "
+                             "dw_parameter_name LIKE '" + c.task + "\\_%' ESCAPE '\\' ORDER BY 1"),
+              c.parameters)
+        << c.task;
+  }
+}
+
+}  // namespace
+}  // namespace Kelvarin::Testing
