@@ -8,12 +8,6 @@
 #include "platform/Text.h"
 
 namespace Kelvarin {
-namespace {
-
-// Room for an output: the longest VARCHAR of the repository's database.
-constexpr std::size_t kOutputCharacters = 64000;
-
-}  // namespace
 
 OdbcDiagnostic ReadFirstDiagnostic(KvOdbcHandle environment, KvOdbcHandle connection, KvOdbcHandle statement) {
   OdbcDiagnostic diagnostic;
@@ -179,9 +173,9 @@ ProcedureOutputs::ProcedureOutputs(const std::vector<Output>& outputs) {
   for (const Output& output : outputs) {
     Bound bound;
     bound.name = output.name;
-    bound.buffer.assign(kOutputCharacters + 1, 0);
+    bound.buffer.assign(kCharacters + 1, 0);
     const std::u16string units = Platform::ToSqlWide(output.preset);
-    const std::size_t preset = std::min(units.size(), kOutputCharacters);
+    const std::size_t preset = std::min(units.size(), kCharacters);
     std::copy_n(units.begin(), preset, bound.buffer.begin());
     // An output the call leaves as it is reads as its preset, no more: the text is read whole.
     bound.indicator = static_cast<SQLLEN>(preset * sizeof(SQLWCHAR));
@@ -211,9 +205,9 @@ std::optional<std::wstring> ProcedureOutputs::Refusal() const {
              L"whole: the call's outputs are not used.";
     }
     const auto characters = static_cast<std::size_t>(output.indicator) / sizeof(SQLWCHAR);
-    if (characters > kOutputCharacters) {
+    if (characters > kCharacters) {
       return L"The output " + output.name + L" of the call is " + std::to_wstring(characters) +
-             L" characters long, more than the " + std::to_wstring(kOutputCharacters) +
+             L" characters long, more than the " + std::to_wstring(kCharacters) +
              L" it can return: the call's outputs are not used.";
     }
   }
@@ -224,7 +218,7 @@ std::wstring ProcedureOutputs::Value(std::size_t index) const {
   const Bound& output = outputs_.at(index);
   if (output.indicator == SQL_NULL_DATA) return {};
   const std::size_t characters =
-      std::min(static_cast<std::size_t>(std::max<SQLLEN>(output.indicator, 0)) / sizeof(SQLWCHAR), kOutputCharacters);
+      std::min(static_cast<std::size_t>(std::max<SQLLEN>(output.indicator, 0)) / sizeof(SQLWCHAR), kCharacters);
   return Platform::FromSqlWide(output.buffer.data(), static_cast<std::ptrdiff_t>(characters));
 }
 

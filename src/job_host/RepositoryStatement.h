@@ -144,6 +144,9 @@ class ProcedureOutputs {
     std::wstring name;  // as a refusal names it
     std::wstring preset;
   };
+  // Room for an output: the longest VARCHAR of the repository's database.
+  static constexpr std::size_t kCharacters = 64000;
+
   explicit ProcedureOutputs(const std::vector<Output>& outputs);
   // The outputs of a procedure's call form ("call <name>(...,?,?)"): the message, preset to
   // "Result status unknown", then the status, preset to "1".
