@@ -3,6 +3,9 @@
 // processes of a job have), counting the repository statements per task and the wall time the
 // threads spend per task outside their fixed waits (cut to 1% and not counted) and outside the
 // task's own procedure call, which a baseline times alone in the same process.
+// And that call itself: as the runner makes it for a procedure task (a statement of its own, its
+// outputs bound, called, refused or read), beside the same call sent directly on the driver
+// manager with its outputs bound once. Prints the ratio of the two.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +15,7 @@
 #include <memory>
 #include <thread>
 
+#include "bench/DriverManagerStatement.h"
 #include "bench/RatioReporter.h"
 #include "metacom/KvlMetaCom.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
@@ -83,25 +87,81 @@ void SetUpJobThread(JobThread& thread, const Testing::JobRunnerFixture& fixture,
   job.CreateJobClasses(frame);
 }
 
-// The task's own work: the procedure call, timed alone.
-double ProcedureCallSeconds(const Testing::JobRunnerFixture& fixture) {
-  JobThread thread;
-  SetUpJobThread(thread, fixture, 1, 0);
+// One call of a procedure task as the runner makes it; its status output, empty when the call
+// failed or its outputs were refused.
+std::wstring CallThroughRunner(KvOdbcHandle connection, const std::wstring& call) {
   KvOdbcHandle statement;
-  SQLAllocStmt(thread.job.connection1, &statement);
+  SQLAllocStmt(connection, &statement);
+  ProcedureOutputs outputs = ProcedureOutputs::CallFormResult();
+  std::wstring status;
+  if (Succeeded(outputs.Call(statement, call)) && !outputs.Refusal().has_value()) {
+    status = outputs.Value(1);
+    benchmark::DoNotOptimize(outputs.Value(0));
+  }
+  SQLFreeStmt(statement, SQL_RESET_PARAMS);
+  SQLFreeStmt(statement, SQL_CLOSE);
+  SQLFreeStmt(statement, SQL_DROP);
+  return status;
+}
+
+// The procedure of every task, in a repository of its own that lives as long as the program, with
+// a job thread logged on to it and a statement made straight on the driver manager, both made
+// before any benchmark runs (a job's benchmark points the driver manager at its own repository).
+struct ProcedureCalls {
+  Testing::JobRunnerFixture fixture;
+  JobThread runner;
   const std::wstring call = ProcedureCallText(L"kvrepo.", L"BENCH_TASK", false, 1, L"Bench", L"BENCH_TASK", 1, 1);
+  // The direct call's outputs, of the runner's room, bound once.
+  std::vector<SQLWCHAR> message = std::vector<SQLWCHAR>(ProcedureOutputs::kCharacters + 1);
+  std::vector<SQLWCHAR> status = std::vector<SQLWCHAR>(ProcedureOutputs::kCharacters + 1);
+  SQLLEN indicators[2] = {};
+  std::unique_ptr<Bench::DriverManagerStatement> direct;
+
+  ProcedureCalls() {
+    fixture.DefineProcedure("BENCH_TASK", {"done", "1"});
+    SetUpJobThread(runner, fixture, 1, 0);
+    direct = std::make_unique<Bench::DriverManagerStatement>(u"kvrepo", u"kvuser", u"Pa55'word");
+    if (!direct->Connected()) throw std::runtime_error("the bench cannot connect to the repository directly");
+    SQLWCHAR* buffers[] = {message.data(), status.data()};
+    for (SQLUSMALLINT i = 0; i < 2; ++i) {
+      ::SQLBindParameter(direct->Handle(), i + 1, SQL_PARAM_OUTPUT, SQL_C_WCHAR, SQL_VARCHAR, 0, 0, buffers[i],
+                         static_cast<SQLLEN>(message.size() * sizeof(SQLWCHAR)), &indicators[i]);
+    }
+  }
+  ~ProcedureCalls() { runner.job.OdbcLogoff(); }
+};
+
+ProcedureCalls* calls = nullptr;
+const char* const kThroughRunnerName = "ProcedureCallThroughRunner";
+const char* const kDirectName = "ProcedureCallDirectly";
+
+void ProcedureCallThroughRunner(benchmark::State& state) {
+  for (auto _ : state) {
+    if (CallThroughRunner(calls->runner.job.connection1, calls->call) != L"1") {
+      state.SkipWithError("the call through the runner failed");
+      return;
+    }
+  }
+}
+
+void ProcedureCallDirectly(benchmark::State& state) {
+  const std::u16string call = Platform::ToSqlWide(calls->call);
+  for (auto _ : state) {
+    const SQLRETURN rc = calls->direct->ExecDirect(call);
+    ::SQLFreeStmt(calls->direct->Handle(), SQL_CLOSE);
+    if (!SQL_SUCCEEDED(rc)) {
+      state.SkipWithError("the call sent directly failed");
+      return;
+    }
+  }
+}
+
+// The task's own work: the procedure call, timed alone.
+double ProcedureCallSeconds() {
   constexpr int kCalls = 200;
   const auto start = Clock::now();
-  for (int i = 0; i < kCalls; ++i) {
-    ProcedureOutputs outputs = ProcedureOutputs::CallFormResult();
-    outputs.Call(statement, call);
-    SQLFreeStmt(statement, SQL_CLOSE);
-    SQLFreeStmt(statement, SQL_RESET_PARAMS);
-  }
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count() / kCalls;
-  SQLFreeStmt(statement, SQL_DROP);
-  thread.job.OdbcLogoff();
-  return seconds;
+  for (int i = 0; i < kCalls; ++i) CallThroughRunner(calls->runner.job.connection1, calls->call);
+  return std::chrono::duration<double>(Clock::now() - start).count() / kCalls;
 }
 
 double taskWorkSeconds = 0;
@@ -120,7 +180,7 @@ void TaskLoop(benchmark::State& state) {
       seed.AddTask(jobKey,
                    {.name = "BENCH_TASK", .objectKey = procedure, .objectType = 1, .actionType = 7, .order = 10});
     }
-    if (taskWorkSeconds == 0) taskWorkSeconds = ProcedureCallSeconds(fixture);
+    if (taskWorkSeconds == 0) taskWorkSeconds = ProcedureCallSeconds();
     std::vector<std::unique_ptr<JobThread>> jobThreads;
     for (int t = 0; t < threads; ++t) {
       jobThreads.push_back(std::make_unique<JobThread>());
@@ -164,4 +224,21 @@ BENCHMARK(TaskLoop)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) { return Bench::RunInterleaved(argc, argv); }
+// Repeated, and compared by their medians, because a shared machine makes single runs noisy.
+BENCHMARK(ProcedureCallThroughRunner)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(Bench::Repeated(5))
+    ->ReportAggregatesOnly(true);
+BENCHMARK(ProcedureCallDirectly)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(Bench::Repeated(5))
+    ->ReportAggregatesOnly(true);
+
+int main(int argc, char** argv) {
+  ProcedureCalls procedureCalls;
+  calls = &procedureCalls;
+  return Bench::RunInterleaved(argc, argv, [](const Bench::RatioReporter& reporter) {
+    reporter.PrintRatio("Procedure call through the runner / the same call sent directly", kThroughRunnerName,
+                        kDirectName, "1.5");
+  });
+}

@@ -10,8 +10,17 @@
 namespace Kelvarin {
 namespace {
 
-// Room for an output: the longest VARCHAR of the repository's database.
-constexpr std::size_t kOutputCharacters = 64000;
+// The most output rooms a thread keeps for its next calls (a call binds two to four).
+constexpr std::size_t kKeptOutputRooms = 8;
+
+std::vector<std::unique_ptr<SQLWCHAR[]>>& KeptOutputRooms() {
+  thread_local std::vector<std::unique_ptr<SQLWCHAR[]>> rooms = [] {
+    std::vector<std::unique_ptr<SQLWCHAR[]>> made;
+    made.reserve(kKeptOutputRooms);
+    return made;
+  }();
+  return rooms;
+}
 
 }  // namespace
 
@@ -175,17 +184,32 @@ bool RepositoryRead::IsNull(std::size_t column) const {
   return rows_ == 0 || (c.width > 0 ? c.text.isNull : c.integer.isNull);
 }
 
+ProcedureOutputs::Room::Room() {
+  std::vector<std::unique_ptr<SQLWCHAR[]>>& kept = KeptOutputRooms();
+  if (kept.empty()) {
+    units_ = std::make_unique_for_overwrite<SQLWCHAR[]>(kCharacters + 1);
+  } else {
+    units_ = std::move(kept.back());
+    kept.pop_back();
+  }
+}
+
+ProcedureOutputs::Room::~Room() {
+  std::vector<std::unique_ptr<SQLWCHAR[]>>& kept = KeptOutputRooms();
+  // Within the capacity reserved, so that giving back never allocates.
+  if (units_ != nullptr && kept.size() < kKeptOutputRooms) kept.push_back(std::move(units_));
+}
+
 ProcedureOutputs::ProcedureOutputs(const std::vector<Output>& outputs) {
+  outputs_.reserve(outputs.size());
   for (const Output& output : outputs) {
-    Bound bound;
+    Bound& bound = outputs_.emplace_back();
     bound.name = output.name;
-    bound.buffer.assign(kOutputCharacters + 1, 0);
     const std::u16string units = Platform::ToSqlWide(output.preset);
-    const std::size_t preset = std::min(units.size(), kOutputCharacters);
-    std::copy_n(units.begin(), preset, bound.buffer.begin());
+    const std::size_t preset = std::min(units.size(), kCharacters);
+    std::copy_n(units.begin(), preset, bound.room.Data());
     // An output the call leaves as it is reads as its preset, no more: the text is read whole.
     bound.indicator = static_cast<SQLLEN>(preset * sizeof(SQLWCHAR));
-    outputs_.push_back(std::move(bound));
   }
 }
 
@@ -197,8 +221,7 @@ SQLRETURN ProcedureOutputs::Call(KvOdbcHandle statement, const std::wstring& tex
   for (std::size_t i = 0; i < outputs_.size(); ++i) {
     Bound& output = outputs_[i];
     SQLBindParameter(statement, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_OUTPUT, SQL_C_WCHAR, SQL_VARCHAR, 0, 0,
-                     output.buffer.data(), static_cast<SQLLEN>(output.buffer.size() * sizeof(SQLWCHAR)),
-                     &output.indicator);
+                     output.room.Data(), static_cast<SQLLEN>((kCharacters + 1) * sizeof(SQLWCHAR)), &output.indicator);
   }
   return ExecuteText(statement, text);
 }
@@ -211,9 +234,9 @@ std::optional<std::wstring> ProcedureOutputs::Refusal() const {
              L"whole: the call's outputs are not used.";
     }
     const auto characters = static_cast<std::size_t>(output.indicator) / sizeof(SQLWCHAR);
-    if (characters > kOutputCharacters) {
+    if (characters > kCharacters) {
       return L"The output " + output.name + L" of the call is " + std::to_wstring(characters) +
-             L" characters long, more than the " + std::to_wstring(kOutputCharacters) +
+             L" characters long, more than the " + std::to_wstring(kCharacters) +
              L" it can return: the call's outputs are not used.";
     }
   }
@@ -224,8 +247,8 @@ std::wstring ProcedureOutputs::Value(std::size_t index) const {
   const Bound& output = outputs_.at(index);
   if (output.indicator == SQL_NULL_DATA) return {};
   const std::size_t characters =
-      std::min(static_cast<std::size_t>(std::max<SQLLEN>(output.indicator, 0)) / sizeof(SQLWCHAR), kOutputCharacters);
-  return Platform::FromSqlWide(output.buffer.data(), static_cast<std::ptrdiff_t>(characters));
+      std::min(static_cast<std::size_t>(std::max<SQLLEN>(output.indicator, 0)) / sizeof(SQLWCHAR), kCharacters);
+  return Platform::FromSqlWide(output.room.Data(), static_cast<std::ptrdiff_t>(characters));
 }
 
 }  // namespace Kelvarin

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -137,13 +138,17 @@ class RepositoryRead {
 // The wide-text output parameters of a procedure call, bound as VARCHAR outputs 1, 2, ... in
 // order, each preset to its starting value. An output cannot be read in parts: each has room for
 // the longest VARCHAR of the repository's database (64,000 characters), and one that the call
-// returned longer (or of a length the driver does not report) is refused, never used cut.
+// returned longer (or of a length the driver does not report) is refused, never used cut. The
+// rooms are kept by the thread from one call to the next.
 class ProcedureOutputs {
  public:
   struct Output {
     std::wstring name;  // as a refusal names it
     std::wstring preset;
   };
+  // Room for an output: the longest VARCHAR of the repository's database.
+  static constexpr std::size_t kCharacters = 64000;
+
   explicit ProcedureOutputs(const std::vector<Output>& outputs);
   // The outputs of a procedure's call form ("call <name>(...,?,?)"): the message, preset to
   // "Result status unknown", then the status, preset to "1".
@@ -158,9 +163,24 @@ class ProcedureOutputs {
   std::wstring Value(std::size_t index) const;
 
  private:
+  // Room for one output (kCharacters and a terminator), taken from those the thread keeps and
+  // given back when it goes: made, zero-filled and freed for every output of every call, rooms
+  // this large cost many times the call itself. A room is not cleared, as an output is read only
+  // as far as its indicator says.
+  class Room {
+   public:
+    Room();
+    ~Room();
+    Room(Room&& other) noexcept = default;
+    Room& operator=(Room&& other) = delete;
+    SQLWCHAR* Data() const { return units_.get(); }
+
+   private:
+    std::unique_ptr<SQLWCHAR[]> units_;
+  };
   struct Bound {
     std::wstring name;
-    std::vector<SQLWCHAR> buffer;
+    Room room;
     SQLLEN indicator = 0;
   };
   std::vector<Bound> outputs_;

@@ -2,15 +2,69 @@
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
 #include <stdexcept>
 
 #include "odbc_bridge/KvOdbcTypes.h"
 #include "odbc_bridge/NarrowOrThrow.h"
 
 namespace Kelvarin {
+namespace {
+
+// The storages of large buffers that went, kept for the buffers made after them: made, cleared
+// and handed back to the system for every bind, the rooms of a procedure call's outputs (64,000
+// characters each) cost the server more than the call itself. A storage taken again is cleared as
+// a new one is.
+class KeptStorages {
+ public:
+  // Never destroyed: a thread of the server may still give a storage back while it exits.
+  static KeptStorages& Instance() {
+    static KeptStorages& kept = *new KeptStorages;
+    return kept;
+  }
+
+  std::vector<std::uint64_t> Take(std::size_t units) {
+    std::vector<std::uint64_t> storage;
+    if (Keeps(units)) {
+      std::lock_guard lock(mutex_);
+      const auto fits = std::find_if(kept_.begin(), kept_.end(), [&](const auto& s) { return s.capacity() >= units; });
+      if (fits != kept_.end()) {
+        storage = std::move(*fits);
+        kept_.erase(fits);
+      }
+    }
+    storage.assign(units, 0);
+    return storage;
+  }
+
+  void Give(std::vector<std::uint64_t>& storage) {
+    if (!Keeps(storage.capacity())) return;
+    std::lock_guard lock(mutex_);
+    // Within the capacity reserved, so that giving back never allocates.
+    if (kept_.size() < kMostKept) kept_.push_back(std::move(storage));
+  }
+
+ private:
+  // Storages of 32 KiB to 1 MiB (in units of 8 bytes), eight at most.
+  static constexpr std::size_t kSmallestKept = 4096;
+  static constexpr std::size_t kLargestKept = 131072;
+  static constexpr std::size_t kMostKept = 8;
+
+  KeptStorages() { kept_.reserve(kMostKept); }
+  static bool Keeps(std::size_t units) { return units >= kSmallestKept && units <= kLargestKept; }
+
+  std::mutex mutex_;
+  std::vector<std::vector<std::uint64_t>> kept_;
+};
+
+}  // namespace
 
 ServerBuffer::ServerBuffer(SQLSMALLINT cType, std::uint64_t capacity)
-    : cType_(cType), capacity_(capacity), storage_(capacity / sizeof(std::uint64_t) + 1, 0) {}
+    : cType_(cType),
+      capacity_(capacity),
+      storage_(KeptStorages::Instance().Take(static_cast<std::size_t>(capacity / sizeof(std::uint64_t) + 1))) {}
+
+ServerBuffer::~ServerBuffer() { KeptStorages::Instance().Give(storage_); }
 
 bool ServerBuffer::HoldsCutText() const {
   const std::uint64_t terminator = cType_ == SQL_C_WCHAR ? sizeof(char16_t) : cType_ == SQL_C_CHAR ? 1 : 0;

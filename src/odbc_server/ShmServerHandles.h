@@ -18,10 +18,13 @@
 
 namespace Kelvarin {
 
-// A buffer bound to the driver for one column or parameter.
+// A buffer bound to the driver for one column or parameter, all zeros when made.
 class ServerBuffer {
  public:
   ServerBuffer(SQLSMALLINT cType, std::uint64_t capacity);
+  ~ServerBuffer();
+  ServerBuffer(const ServerBuffer&) = delete;
+  ServerBuffer& operator=(const ServerBuffer&) = delete;
 
   SQLSMALLINT CType() const { return cType_; }
   std::uint64_t Capacity() const { return capacity_; }

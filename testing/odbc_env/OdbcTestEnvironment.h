@@ -1,6 +1,6 @@
 #pragma once
 // A test-local ODBC configuration: odbcinst.ini and odbc.ini written into a folder of the
-// test's own, with ODBCSYSINI and ODBCINI pointing the driver manager at them.
+// test's own, with ODBCINI pointing the driver manager at its data sources.
 
 #include <filesystem>
 #include <string>
@@ -18,14 +18,16 @@ class OdbcTestEnvironment {
 
   void AddDriver(const std::string& name, const std::filesystem::path& library);
   void AddDataSource(const std::string& name, const std::string& driver, const Attributes& attributes = {});
-  // Writes both files and sets ODBCSYSINI and ODBCINI in this process's environment
-  // (children inherit them).
+  // Writes both files and points this process's driver manager at them (children inherit it):
+  // ODBCINI names this odbc.ini; ODBCSYSINI names the one folder of drivers of the whole process,
+  // which the driver manager keeps from its first use on, where this configuration's drivers are
+  // added (a driver's name stands for one library in the process).
   void Write() const;
   // Writes both files only, for a configuration that other processes use.
   void WriteFiles() const;
 
   const std::filesystem::path& Folder() const { return folder_; }
-  // ODBCSYSINI=... and ODBCINI=... for a child's environment.
+  // ODBCSYSINI=... and ODBCINI=... naming this folder's files, for a child's environment.
   std::vector<std::string> EnvironmentEntries() const;
 
   // Debian's SQLite ODBC driver.

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
-#include <set>
 
 #include "platform/Text.h"
 #include "testing/odbc_env/OdbcTestEnvironment.h"
@@ -13,10 +12,10 @@
 namespace Kelvarin::Testing {
 namespace {
 
-// The server program keeps the ODBC configuration of the environment it was started with, and
-// one server serves a whole test process. So the data sources reached through it are gathered
-// in one configuration for the process, which each test adds its own data source to (the
-// names differ per test).
+// The server program keeps the ODBCINI of the environment it was started with, and one server
+// serves a whole test process (the folder of drivers is the process's one already). So the data
+// sources reached through it are gathered in one file for the process, which each test adds its
+// own data source to (the names differ per test).
 class ProcessOdbcConfiguration {
  public:
   static ProcessOdbcConfiguration& Instance() {
@@ -24,22 +23,17 @@ class ProcessOdbcConfiguration {
     return instance;
   }
 
-  // Adds the drivers and data sources that a test wrote into `folder` and points the driver
-  // manager (and the server, when it starts) at the gathered configuration.
+  // Adds the data sources that a test wrote into `folder` and points the driver manager (and the
+  // server, when it starts) at the gathered file.
   void Add(const std::filesystem::path& folder) {
     std::lock_guard lock(mutex_);
-    if (std::string drivers = FileText(folder / "odbcinst.ini"); drivers_.insert(drivers).second) {
-      std::ofstream(folder_.Path() / "odbcinst.ini", std::ios::app) << drivers;
-    }
     std::ofstream(folder_.Path() / "odbc.ini", std::ios::app) << FileText(folder / "odbc.ini");
-    ::setenv("ODBCSYSINI", folder_.Path().c_str(), 1);
     ::setenv("ODBCINI", (folder_.Path() / "odbc.ini").c_str(), 1);
   }
 
  private:
   std::mutex mutex_;
   TempFolder folder_;
-  std::set<std::string> drivers_;
 };
 
 }  // namespace
