@@ -140,10 +140,15 @@ bool CObjLoadTeraCom::Load(std::int32_t key, const std::wstring& tableName, std:
       if (!ReadNeededConnection(script.connectionKey, L"script connection", connection)) return false;
     }
   }
-  // The pre-load action's settings are read before anything is made: a load table that cannot be
-  // read fails with the read's reason, whatever its road.
+  // The pre-load action's settings are read and judged before anything is made: a load table that
+  // cannot be read fails with the read's reason, whatever its road, and an action that would fail
+  // before it changes anything (it names no pre-SQL to run, or its pre-SQL would be refused) fails
+  // the load with that action's own words.
   structKvlLoadTable preLoad;
   if (!ReadPreLoadSettings(object, preLoad)) return false;
+  if (const auto refusal = frame->targetOperations->LoadPreActionRefusal(object, preLoad.preAction, preLoad.preSql)) {
+    return FailPreLoadAction(refusal->resultText, refusal->reason);
+  }
   // All the load will send is made and judged first: the pre-load action runs only when all of it
   // was accepted, and the road then sends what was made.
   RoadNeeds needs;
@@ -300,7 +305,7 @@ bool CObjLoadTeraCom::ReadRoadNeeds(std::int32_t key, const std::wstring& tableN
     case L'T': {
       needs.road = LoadRoad::TptOdbc;
       TptOdbcRun& run = needs.tptOdbc.emplace();
-      return ReadTptOdbcSource(row.connectionKey, row.nonMandatoryIndicator == L"Y", run.source) &&
+      return ReadTptOdbcSource(row.connectionKey, run.source) &&
              MakeTptOdbcLoad(key, tableName, row, run);
     }
     case L'I': {
@@ -395,10 +400,13 @@ bool CObjLoadTeraCom::RunPreLoadAction(const structKvlObject& object, const stru
   if (target.RunLoadPreAction(object, context, loadTable.preAction, loadTable.preSql, loadTable.truncateOption)) {
     return true;
   }
-  // The load fails with what failed and the database's reason for it.
-  std::wstring reason = Platform::TrimRight(context.resultText);
-  if (!target.LastError.empty()) reason += L"\n" + Platform::TrimRight(target.LastError);
-  return Fail(reason);
+  return FailPreLoadAction(context.resultText, target.LastError);
+}
+
+bool CObjLoadTeraCom::FailPreLoadAction(const std::wstring& resultText, const std::wstring& reason) {
+  std::wstring message = Platform::TrimRight(resultText);
+  if (!reason.empty()) message += L"\n" + Platform::TrimRight(reason);
+  return Fail(message);
 }
 
 std::int32_t CObjLoadTeraCom::GetNextSequence() { return NextJobSequence(*frame, jobSequence); }

@@ -9,14 +9,14 @@
 // command lines, environments, the request to a peer), each judged by the check of the place that
 // takes it; it runs the pre-load action only then, so that a load that cannot run leaves its target
 // as it was, runs the road on what was made, and after a road that ran applies the after-load
-// transforms, runs the post-load procedure and records the row counts. What a road makes from an
-// answer it gets once it runs (the data file found after a wait, the columns a source has, the
-// sessions a target offers) it makes then, from the parts made before, whose every form the answer
-// may give was judged before the pre-load action. A road that ran leaves its outcome in
-// the result code and text; a refusal or a failure leaves its reason in the frame's last error text
-// (and a failed repository statement in its last statement) and makes Load return false. Messages
-// become audit and error rows through the job thread's reporter: kind 0 an error row, 1
-// information, 3 warning, 4 error.
+// transforms, runs the post-load procedure and records the row counts. A source's catalog, which
+// changes nothing, is asked before the pre-load action too. What a road makes from an answer it
+// gets once it runs (the data file a pattern finds after a wait, the sessions a target offers) it
+// makes then, from the parts made before, whose every form the answer may give was judged before
+// the pre-load action. A road that ran leaves its outcome in the result code and text; a refusal
+// or a failure leaves its reason in the frame's last error text (and a failed repository statement
+// in its last statement) and makes Load return false. Messages become audit and error rows through
+// the job thread's reporter: kind 0 an error row, 1 information, 3 warning, 4 error.
 
 #include <cstdint>
 #include <ctime>
@@ -30,6 +30,7 @@
 #include "loads/FastLoadScript.h"
 #include "loads/FileLoadSettings.h"
 #include "loads/LoadTexts.h"
+#include "loads/OdbcSource.h"
 #include "loads/RunnerProgram.h"
 #include "loads/TptJobScript.h"
 #include "loads/TptJobVariablesFile.h"
@@ -265,6 +266,7 @@ class CObjLoadTeraCom {
   struct SelectItem {
     std::wstring present;
     std::wstring missing;
+    std::wstring loadColumn;  // the load column it fills
     std::wstring sourceTable;
     std::wstring sourceColumn;
     bool asked = false;
@@ -277,18 +279,18 @@ class CObjLoadTeraCom {
     std::vector<SelectItem> items;
     std::wstring tail;
   };
-  // An ODBC transfer as made: its logon on the source, its select (the designer's statement, else
-  // the select list or the items, by whether the source's driver names columns without their table,
-  // and the rest of it), its insert up to the values, and its audit text.
+  // An ODBC transfer as made: its connection to the source, the items in the forms a driver that
+  // names columns without their table or another gives them, the source columns found missing, its
+  // select (the designer's statement, else the select list or the items, and the rest of it), its
+  // insert up to the values, and its audit text.
   struct TransferRun {
-    std::wstring dataSource;
-    std::wstring user;
-    std::wstring password;
-    DsnArchitecture architecture = DsnArchitecture::Bits64;
+    OdbcSourceHandles source;
     std::wstring loadStatement;
     std::wstring selectList;
     std::vector<SelectItem> items[2];
     std::wstring selectTail;
+    std::wstring missing;
+    std::wstring select;
     std::wstring insertHead;
     std::wstring audit;
   };
@@ -300,9 +302,9 @@ class CObjLoadTeraCom {
     std::wstring user;
     std::wstring password;
   };
-  // A TPT load from an ODBC source as made: the job's input but for the sessions the target answers
-  // and the select the source's answers choose, the select's parts, the work files, tbuild's start
-  // and job variables, and tlogview's options.
+  // A TPT load from an ODBC source as made: the job's input but for the sessions the target answers,
+  // the select's parts, the items the source has and the source columns found missing, the work
+  // files, tbuild's start and job variables, and tlogview's options.
   struct TptOdbcRun {
     TptOdbcSource source;
     structKvlObject object;
@@ -312,6 +314,8 @@ class CObjLoadTeraCom {
     bool sourceColumnOverride = false;
     std::wstring selectList;
     std::vector<SelectItem> items;
+    std::vector<bool> present;
+    std::wstring missing;
     std::wstring selectHead;
     std::wstring selectTail;
     std::wstring loadStatement;
@@ -402,6 +406,9 @@ class CObjLoadTeraCom {
   bool FailStatement(const std::wstring& statement, const std::wstring& message);
   // The same with the text, the frame's previous last error and the diagnostic one after the other.
   bool FailAfterPrevious(const std::wstring& statement, const std::wstring& text, const std::wstring& diagnostic);
+  // The load's failure with what its pre-load action failed with (TargetOperations::
+  // RunLoadPreAction): its result text and, when there is one, the reason after it.
+  bool FailPreLoadAction(const std::wstring& resultText, const std::wstring& reason);
   // Reads the connection with the key, which the run cannot do without (`role` names it, e.g.
   // "procedure's connection"): false, failing with the connection named and the read's reason, when
   // it is missing or cannot be read.
@@ -441,16 +448,23 @@ class CObjLoadTeraCom {
   static std::wstring JoinSelectItems(const std::vector<SelectItem>& items, std::wstring_view separator,
                                       const std::function<bool(std::size_t)>& present);
 
-  // The transfer's logon, select and insert made and judged: the logon on the source (which must
-  // name a data source), the select in every form the source's answers may give it, the names its
-  // catalog is asked for, the insert up to its values.
+  // The transfer made and judged: its logon on the source (which must name a data source) judged
+  // and made, the source's catalog asked for the columns that need not be there, the select and the
+  // insert up to its values.
   bool MakeOdbcTransfer(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,
                         const structKvlObject& object, const structKvlConnection& connection, TransferRun& run);
-  // The transfer's select for a source whose driver is a text driver or not, its columns present
-  // as `present` says.
-  static std::wstring TransferSelect(const TransferRun& run, bool textDriver,
-                                     const std::function<bool(std::size_t)>& present);
-  bool OdbcTransferLoad(const LoadTableRow& row, const TransferRun& run);
+  // The logon to an ODBC source connection with its data source, user and password, judged by the
+  // connect's own check with the connection named and then made (`allocationFailure` tells a
+  // connection handle that could not be had); false with the reason otherwise.
+  bool ConnectSource(OdbcSourceHandles& source, const structKvlConnection& connection,
+                     const std::wstring& allocationFailure);
+  // The items that need not be there asked of the source's catalog: `present` says which are there
+  // (an item not asked is), `missing` names those that are not, after `heading`. False, with the
+  // reason, when a column cannot be looked up.
+  bool AskSourceColumns(const OdbcSourceHandles& source, const std::wstring& schema,
+                        const std::vector<SelectItem>& items, const std::wstring& heading,
+                        std::vector<bool>& present, std::wstring& missing);
+  bool OdbcTransferLoad(const LoadTableRow& row, TransferRun& run);
   // The native load's connection read for its work folder: false, with the reason, when it cannot
   // be read, is neither an ODBC nor a Hadoop connection or names no work folder, or when the
   // data-warehouse database id the program is handed could not be read.
@@ -478,14 +492,13 @@ class CObjLoadTeraCom {
   // result text and its message, result code -1.
   bool FailAdapterServiceLoad(const std::wstring& error);
   // The source of a TPT load from an ODBC source, read and judged: an ODBC connection with a work
-  // folder and a data source, whose user and password (and, when `checksColumns`, its own pair, with
-  // which the source's columns are looked up) and the data-warehouse logon the job can carry. False,
-  // with the reason, otherwise.
-  bool ReadTptOdbcSource(std::int32_t sourceConnectionKey, bool checksColumns, TptOdbcSource& source);
-  // The TPT job from the source made and judged, its scripts in every form the answers of the target
-  // and the source may give them.
+  // folder and a data source, whose user and password and the data-warehouse logon the job can
+  // carry. False, with the reason, otherwise.
+  bool ReadTptOdbcSource(std::int32_t sourceConnectionKey, TptOdbcSource& source);
+  // The TPT job from the source made and judged: the source's catalog asked for the columns that
+  // need not be there, and its scripts as the source's answers give them.
   bool MakeTptOdbcLoad(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row, TptOdbcRun& run);
-  TptOdbcFiles MakeTptOdbcFiles(const TptOdbcRun& run, const std::function<bool(std::size_t)>& present);
+  TptOdbcFiles MakeTptOdbcFiles(const TptOdbcRun& run);
   // tlogview's command line on the job log.
   static std::wstring TptOdbcViewer(const TptOdbcRun& run, const std::wstring& jobLog);
   bool RunTptOdbcLoad(const LoadTableRow& row, TptOdbcRun& run);
@@ -514,11 +527,14 @@ class CObjLoadTeraCom {
   // nothing here).
   std::optional<std::wstring> LoaderLogonRefusal(FileLoader loader) const;
   bool ReadFileLoadColumns(FileLoadRun& run);
-  // The file settings as the load uses them: the repository's parameters and then the scheduler's
-  // (from the parameters file) put in, the folders ending with "/".
-  void MakeFilePaths(FileLoadRun& run);
-  // The refusal of a path the load will wait for, open, search or rename into that holds a NUL.
-  static std::optional<std::wstring> FilePathsRefusal(const structKvlLoadTable& settings);
+  // The file settings as the load uses them, the repository's parameters and then the scheduler's
+  // (from the parameters file) put in, the folders ending with "/", and the data error folder; each
+  // judged as the file layer judges a path. False, with the refusal, when one holds a NUL.
+  bool MakeFilePaths(FileLoadRun& run);
+  // The data file the load will name when its stored name (its parameters put in) names one file
+  // rather than a pattern: its folder and name, known before the load runs. Empty when only the
+  // files found once it runs tell.
+  static std::wstring NamedDataFile(const FileLoadRun& run);
   bool DeleteTriggerParameters(const FileLoadRun& run);
   // Deletes (or empties the value of) every parameter an earlier trigger of the prefix wrote:
   // the prefix, "_" and a number. The failed statement and its diagnostic on failure.
@@ -560,11 +576,17 @@ class CObjLoadTeraCom {
   bool FastLoad(FileLoadRun& run);
   bool MultiLoad(FileLoadRun& run);
   // The run of fastload or mload made and judged: its work files' names, its shell file and start,
-  // its script but for the data file's name.
+  // its script naming the data file when its name is known (NamedDataFile), else all but that name.
   bool MakeLoaderUtilityLoad(FileLoadRun& run, bool multiLoad);
   FastLoadScriptInput LoaderScriptInput(const FileLoadRun& run, const std::wstring& loadedFile);
   // The control script naming `loadedFile`.
   MadeFile LoaderScriptFile(const FileLoadRun& run, bool multiLoad, const std::wstring& loadedFile);
+  // The refusal of the control script naming `loadedFile` (empty: left out): a data file's name that
+  // would end its statement or add one ("The load file ... cannot be loaded: ..."), a name of it
+  // that would stand on a line of its own, and the file writer's own. Judged where the script is
+  // made and again where it is written.
+  std::optional<std::wstring> LoaderScriptRefusal(const FileLoadRun& run, bool multiLoad,
+                                                  const std::wstring& loadedFile);
   // The run of fastload or mload: script, counts, outcome, a failed load's files moved, the output
   // copied into the error log.
   bool LoaderUtilityLoad(FileLoadRun& run, bool multiLoad);
@@ -572,11 +594,16 @@ class CObjLoadTeraCom {
   // renames its files and the job names that folder; only files that were found move.
   void MoveFailedLoadFiles(const FileLoadRun& run, std::int32_t exitCode);
   // The run of tbuild made and judged: its work files' names, its job variables and start, and its
-  // job script, shell file and log viewer's file but for what the files found give them.
+  // job script (naming the data file when its name is known: NamedDataFile), shell file and log
+  // viewer's file but for what the files found give them.
   bool MakeTptLoad(FileLoadRun& run);
   TptJobInput TptLoadInput(const FileLoadRun& run, const std::wstring& loadedFile) const;
   // The job script naming `loadedFile`.
   MadeFile TptJobFile(const FileLoadRun& run, const std::wstring& loadedFile) const;
+  // The refusal of the job script naming `loadedFile` (empty: left out): a name of it that would
+  // stand on a line of its own, the data file's among them, and the file writer's own. Judged where
+  // the script is made and again where it is written.
+  std::optional<std::wstring> TptJobRefusal(const FileLoadRun& run, const std::wstring& loadedFile) const;
   // The shell file of tbuild's command, its values with the repository parameters as they stand.
   // Nothing, with the reason, when a value of it would be longer than tbuild takes with its
   // parameters put in (SubstituteTbuildText).

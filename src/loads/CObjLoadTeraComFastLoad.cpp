@@ -55,18 +55,28 @@ bool CObjLoadTeraCom::MakeLoaderUtilityLoad(FileLoadRun& run, bool multiLoad) {
   const std::wstring shellFile = Platform::WorkFilePath(run.workDirectory, base + L".sh");
   made.outputFile = Platform::WorkFilePath(run.workDirectory, base + L".aud");
   made.errorFile = Platform::WorkFilePath(run.workDirectory, base + L".err");
-  if (const std::optional<std::wstring> refusal =
-          LineBreakRefusal(LoaderScriptNames(LoaderScriptInput(run, L""), multiLoad))) {
+  // The script names the data file: a stored name is known now, a pattern's file is found only once
+  // the load runs, and all the rest of the script is judged here.
+  if (const std::optional<std::wstring> refusal = LoaderScriptRefusal(run, multiLoad, NamedDataFile(run))) {
     return Fail(*refusal);
   }
   made.shell = MakeWorkFile(shellFile, LoaderShellLine(multiLoad ? L"mload -b" : L"fastload",
                                                        frame->dataWarehouseDatabase, made.controlScript,
                                                        run.options.characterSet, made.outputFile, made.errorFile));
   made.start = CredentialsRun(shellFile, frame->metaUserName, frame->metaPassword);
-  // The script names the data file found once the load runs: all the rest of it is judged here.
-  const std::optional<std::wstring> refusal =
-      FirstRefusal({LoaderScriptFile(run, multiLoad, L"").Refusal(), made.shell.Refusal(), made.start.Refusal()});
+  const std::optional<std::wstring> refusal = FirstRefusal({made.shell.Refusal(), made.start.Refusal()});
   return !refusal || Fail(*refusal);
+}
+
+std::optional<std::wstring> CObjLoadTeraCom::LoaderScriptRefusal(const FileLoadRun& run, bool multiLoad,
+                                                                 const std::wstring& loadedFile) {
+  // The script names the data file up to a ";" and one statement a line: a file name (often chosen
+  // by whoever drops the file) holding either would end the name and add statements.
+  if (loadedFile.find_first_of(L";\r\n") != std::wstring::npos) {
+    return L"The load file " + loadedFile + L" cannot be loaded: its name holds a semicolon or a line break.";
+  }
+  return FirstRefusal({LineBreakRefusal(LoaderScriptNames(LoaderScriptInput(run, loadedFile), multiLoad)),
+                       LoaderScriptFile(run, multiLoad, loadedFile).Refusal()});
 }
 
 FastLoadScriptInput CObjLoadTeraCom::LoaderScriptInput(const FileLoadRun& run, const std::wstring& loadedFile) {
@@ -100,13 +110,11 @@ bool CObjLoadTeraCom::LoaderUtilityLoad(FileLoadRun& run, bool multiLoad) {
   const std::wstring& outputFile = made.outputFile;
   const std::wstring& errorFile = made.errorFile;
   const FoundDataFile& loaded = run.dataFiles.front();
-  // The script names the data file up to a ";" and one statement a line: a file name (often
-  // chosen by whoever drops the file) holding either would end the name and add statements.
-  if ((loaded.directory + loaded.name).find_first_of(L";\r\n") != std::wstring::npos) {
-    return Fail(L"The load file " + loaded.directory + loaded.name +
-                L" cannot be loaded: its name holds a semicolon or a line break.");
+  const std::wstring loadedFile = loaded.directory + loaded.name;
+  if (const std::optional<std::wstring> refusal = LoaderScriptRefusal(run, multiLoad, loadedFile)) {
+    return Fail(*refusal);
   }
-  for (const MadeFile& file : {LoaderScriptFile(run, multiLoad, loaded.directory + loaded.name), made.shell}) {
+  for (const MadeFile& file : {LoaderScriptFile(run, multiLoad, loadedFile), made.shell}) {
     if (const std::optional<std::wstring> failure = file.Write()) return Fail(*failure);
   }
 

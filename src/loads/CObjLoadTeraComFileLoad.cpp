@@ -100,8 +100,7 @@ bool CObjLoadTeraCom::PrepareFileLoad(std::int32_t key, std::int32_t connectionK
   run.parameters = ReadLoadParameters(Platform::ToUtf8(LoadParametersFilePath(schedulerLog, run.workDirectory)),
                                       parametersRefusal);
   if (parametersRefusal) return Fail(*parametersRefusal);
-  MakeFilePaths(run);
-  if (const std::optional<std::wstring> refusal = FilePathsRefusal(run.loadTable)) return Fail(*refusal);
+  if (!MakeFilePaths(run)) return false;
   run.options.characterSet = Platform::TrimRight(run.options.characterSet);
   if (run.options.characterSet.empty()) {
     run.options.characterSet = L"ASCII";
@@ -204,36 +203,49 @@ bool CObjLoadTeraCom::ReadFileLoadColumns(FileLoadRun& run) {
   return true;
 }
 
-void CObjLoadTeraCom::MakeFilePaths(FileLoadRun& run) {
+bool CObjLoadTeraCom::MakeFilePaths(FileLoadRun& run) {
   structKvlLoadTable& t = run.loadTable;
-  for (std::wstring* setting : {&t.fileName, &t.filePath, &t.fileNameRename, &t.filePathRename, &t.triggerName,
-                                &t.triggerPath, &t.triggerNameRename, &t.triggerPathRename}) {
-    *setting = owner->SubstituteParameters(*setting);
-  }
-  for (std::wstring* folder : {&t.filePath, &t.filePathRename, &t.triggerPath, &t.triggerPathRename}) {
-    *folder = AsFolder(*folder);
+  // Every file the road waits for, opens, searches or moves is named by one of these folders and
+  // names, by a name found on disk in one of them, or by the data error folder.
+  struct FilePath {
+    const wchar_t* what;
+    std::wstring* folder;
+    std::wstring* name;
+  };
+  const FilePath paths[] = {{L"data file name", &t.filePath, &t.fileName},
+                            {L"trigger file name", &t.triggerPath, &t.triggerName},
+                            {L"renamed data file name", &t.filePathRename, &t.fileNameRename},
+                            {L"renamed trigger file name", &t.triggerPathRename, &t.triggerNameRename}};
+  for (const FilePath& path : paths) {
+    *path.folder = AsFolder(owner->SubstituteParameters(*path.folder));
+    *path.name = owner->SubstituteParameters(*path.name);
   }
   for (const auto& [name, value] : run.parameters) {
     const std::wstring token = L"%" + name + L"%";
-    for (std::wstring* setting : {&t.fileName, &t.filePath, &t.fileNameRename, &t.filePathRename, &t.triggerName,
-                                  &t.triggerPath, &t.triggerNameRename, &t.triggerPathRename}) {
-      *setting = Platform::Replace(*setting, token, value);
+    for (const FilePath& path : paths) {
+      *path.folder = Platform::Replace(*path.folder, token, value);
+      *path.name = Platform::Replace(*path.name, token, value);
     }
     if (token == L"%DATAERROR_DIR%") run.dataErrorDirectory = AsFolder(value);
   }
+  // The file layer refuses a path that holds a NUL too, but only when the load uses it: after the
+  // pre-load action.
+  constexpr std::wstring_view kNotLoaded = L"nothing is loaded.";
+  for (const FilePath& path : paths) {
+    if (auto refusal = Platform::PathNulRefusal(path.what, Platform::ToUtf8(*path.folder + *path.name), kNotLoaded)) {
+      return Fail(*refusal);
+    }
+  }
+  if (auto refusal =
+          Platform::PathNulRefusal(L"data error folder", Platform::ToUtf8(run.dataErrorDirectory), kNotLoaded)) {
+    return Fail(*refusal);
+  }
+  return true;
 }
 
-std::optional<std::wstring> CObjLoadTeraCom::FilePathsRefusal(const structKvlLoadTable& t) {
-  // The file layer refuses such a path too, but only when the load opens it: after the pre-load.
-  const std::pair<const wchar_t*, std::wstring> paths[] = {
-      {L"data file name", t.filePath + t.fileName},
-      {L"trigger file name", t.triggerPath + t.triggerName},
-      {L"renamed data file name", t.filePathRename + t.fileNameRename},
-      {L"renamed trigger file name", t.triggerPathRename + t.triggerNameRename}};
-  for (const auto& [what, path] : paths) {
-    if (auto refusal = Platform::PathNulRefusal(what, Platform::ToUtf8(path), L"nothing is loaded.")) return refusal;
-  }
-  return std::nullopt;
+std::wstring CObjLoadTeraCom::NamedDataFile(const FileLoadRun& run) {
+  const structKvlLoadTable& t = run.loadTable;
+  return Platform::IsFilePattern(t.fileName) ? L"" : t.filePath + t.fileName;
 }
 
 bool CObjLoadTeraCom::DeleteTriggerParameters(const FileLoadRun& run) {

@@ -1,5 +1,7 @@
 // The ODBC transfer load: one SELECT on the load table's source data source, its rows copied
-// into the load table one INSERT at a time on the first repository connection.
+// into the load table one INSERT at a time on the first repository connection; and the load's
+// logon to an ODBC source and its look at the source's catalog, which the TPT load from an ODBC
+// source shares.
 
 #include <climits>
 #include <memory>
@@ -57,14 +59,6 @@ bool CObjLoadTeraCom::MakeOdbcTransfer(std::int32_t key, const std::wstring& tab
                                        const structKvlObject& object, const structKvlConnection& connection,
                                        TransferRun& run) {
   if (connection.odbcSource.empty()) return Fail(L"No ODBC connection defined");
-  run.dataSource = connection.odbcSource;
-  run.user = connection.credentials.effectiveUser;
-  run.password = connection.credentials.effectivePassword;
-  run.architecture = connection.attributeValues.odbcDsnArchitecture;
-  if (auto refusal = OdbcLogonRefusal(NamedConnection(L"source connection", connection.name), run.dataSource,
-                                      run.user, run.password)) {
-    return Fail(*refusal);
-  }
   const std::int32_t sequence = GetNextSequence();
   // The select list's texts as the road puts them in: the parameters, the sequence and the file
   // name, in each form the source's answers may give it.
@@ -95,6 +89,7 @@ bool CObjLoadTeraCom::MakeOdbcTransfer(std::int32_t key, const std::wstring& tab
       for (const bool textDriver : {false, true}) {
         const std::wstring sourceTable = read.Text(table), sourceColumn = read.Text(column);
         SelectItem item;
+        item.loadColumn = read.Text(name);
         item.sourceTable = sourceTable;
         item.sourceColumn = sourceColumn;
         item.asked = row.nonMandatoryIndicator == L"Y" && !sourceTable.empty() && !sourceColumn.empty();
@@ -130,66 +125,78 @@ bool CObjLoadTeraCom::MakeOdbcTransfer(std::int32_t key, const std::wstring& tab
   run.insertHead = L"Insert into " + QuoteTeradataTableName(object.database, tableName) +
                    (insertColumns.empty() ? L"" : L"\n(" + insertColumns + L")") + L"\nVALUES (";
 
-  // What is asked of the source's catalog, the select in each form the answers may give it, and
-  // the insert up to its values.
-  for (const SelectItem& item : run.items[0]) {
-    if (!item.asked) continue;
-    const std::pair<const wchar_t*, const std::wstring*> names[] = {
-        {L"schema", &row.sourceSchema}, {L"table", &item.sourceTable}, {L"column", &item.sourceColumn}};
-    for (const auto& [kind, value] : names) {
-      if (auto refusal = KvOdbcDispatcher::CatalogNameRefusal(kind, *value)) {
-        return Fail(L"Attempt to look up the source's columns has failed!\n" + *refusal);
-      }
-    }
+  if (auto refusal = StatementRefusal(L"Attempt to insert load data has failed. Aborting!\n", run.insertHead)) {
+    return Fail(*refusal);
   }
-  for (const bool textDriver : {false, true}) {
-    for (const bool present : {true, false}) {
-      const std::wstring select = TransferSelect(run, textDriver, [present](std::size_t) { return present; });
-      if (auto refusal = StatementRefusal(L"Attempt to read source tables has failed!\n", select)) {
-        return Fail(*refusal);
-      }
-    }
-  }
-  const auto refusal = StatementRefusal(L"Attempt to insert load data has failed. Aborting!\n", run.insertHead);
-  return !refusal || Fail(*refusal);
-}
 
-std::wstring CObjLoadTeraCom::TransferSelect(const TransferRun& run, bool textDriver,
-                                             const std::function<bool(std::size_t)>& present) {
-  if (!run.loadStatement.empty()) return run.loadStatement;
+  // The source is asked now, before anything changes: whether its driver names columns without
+  // their table, and which of the columns that need not be there it has. The select is then made
+  // as it will be sent.
+  if (!ConnectSource(run.source, connection, L"Unable to allocate an ODBC Connection for ")) return false;
+  const bool textDriver = IsTextDriver(run.source.connection);
   const std::vector<SelectItem>& items = run.items[textDriver ? 1 : 0];
-  const std::wstring selectList = items.empty() ? run.selectList : JoinSelectItems(items, L",", present);
-  return L"Select\n" + selectList + run.selectTail;
+  std::vector<bool> present;
+  if (!AskSourceColumns(run.source, row.sourceSchema, items,
+                        L"The following column(s) were missing from the source system: ", present, run.missing)) {
+    return false;
+  }
+  if (!run.loadStatement.empty()) {
+    run.select = run.loadStatement;
+  } else {
+    const auto asPresent = [&present](std::size_t i) { return static_cast<bool>(present[i]); };
+    const std::wstring selectList = items.empty() ? run.selectList : JoinSelectItems(items, L",", asPresent);
+    run.select = L"Select\n" + selectList + run.selectTail;
+  }
+  const auto selectRefusal = StatementRefusal(L"Attempt to read source tables has failed!\n", run.select);
+  return !selectRefusal || Fail(*selectRefusal);
 }
 
-bool CObjLoadTeraCom::OdbcTransferLoad(const LoadTableRow& row, const TransferRun& run) {
-  OdbcSourceHandles source;
+bool CObjLoadTeraCom::ConnectSource(OdbcSourceHandles& source, const structKvlConnection& connection,
+                                    const std::wstring& allocationFailure) {
+  const std::wstring& dataSource = connection.odbcSource;
+  const std::wstring& user = connection.credentials.effectiveUser;
+  const std::wstring& password = connection.credentials.effectivePassword;
+  if (auto refusal = KvOdbcDispatcher::LogonRefusal(NamedConnection(L"source connection", connection.name),
+                                                    dataSource, user, password)) {
+    return Fail(*refusal);
+  }
   if (!Succeeded(SQLAllocEnv(&source.environment))) return Fail(L"Unable to allocate ODBC Environment");
-  if (!Succeeded(SQLAllocConnect(source.environment, &source.connection))) {
-    return Fail(L"Unable to allocate an ODBC Connection for ");
+  if (!Succeeded(SQLAllocConnect(source.environment, &source.connection))) return Fail(allocationFailure);
+  if (!Succeeded(SQLConnectWithArchitectureW(source.connection, Platform::ToSqlWide(dataSource),
+                                             Platform::ToSqlWide(user), Platform::ToSqlWide(password),
+                                             connection.attributeValues.odbcDsnArchitecture))) {
+    const OdbcDiagnostic diagnostic = ReadFirstDiagnostic(source.environment, source.connection, KvOdbcHandle());
+    return Fail(L"ODBC Connection failed.\n" + diagnostic.state + L" " + diagnostic.message);
   }
-  {
-    const std::u16string dataSource = Platform::ToSqlWide(run.dataSource);
-    const std::u16string user = Platform::ToSqlWide(run.user);
-    const std::u16string password = Platform::ToSqlWide(run.password);
-    if (!Succeeded(SQLConnectWithArchitectureW(source.connection, dataSource, user, password, run.architecture))) {
-      const OdbcDiagnostic diagnostic = ReadFirstDiagnostic(source.environment, source.connection, KvOdbcHandle());
-      return Fail(L"ODBC Connection failed.\n" + diagnostic.state + L" " + diagnostic.message);
+  source.connected = true;
+  return true;
+}
+
+bool CObjLoadTeraCom::AskSourceColumns(const OdbcSourceHandles& source, const std::wstring& schema,
+                                       const std::vector<SelectItem>& items, const std::wstring& heading,
+                                       std::vector<bool>& present, std::wstring& missing) {
+  for (const SelectItem& item : items) {
+    std::optional<bool> found = true;
+    if (item.asked) {
+      std::wstring failure;
+      found = SourceHasColumn(source, schema, item.sourceTable, item.sourceColumn, failure);
+      // A column that could not be looked up is not taken for a missing one.
+      if (!found) {
+        return Fail(L"Attempt to look up the source's columns has failed!\nThe source of the load column \"" +
+                    Platform::EscapeControlCharacters(item.loadColumn) + L"\" could not be looked up: " + failure);
+      }
     }
-    source.connected = true;
-  }
-  const bool textDriver = IsTextDriver(source.connection);
-  // The columns whose presence is asked of the source's catalog.
-  std::vector<bool> present;
-  std::wstring missing;
-  for (const SelectItem& item : run.items[textDriver ? 1 : 0]) {
-    present.push_back(!item.asked ||
-                      SourceHasColumn(source.connection, row.sourceSchema, item.sourceTable, item.sourceColumn));
-    if (present.back()) continue;
-    missing += missing.empty() ? L"The following column(s) were missing from the source system: " : L",";
+    present.push_back(*found);
+    if (*found) continue;
+    missing += missing.empty() ? heading : L",";
     missing += item.sourceTable + L"." + item.sourceColumn;
   }
-  const std::wstring select = TransferSelect(run, textDriver, [&present](std::size_t i) { return present[i]; });
+  return true;
+}
+
+bool CObjLoadTeraCom::OdbcTransferLoad(const LoadTableRow& row, TransferRun& run) {
+  OdbcSourceHandles& source = run.source;
+  const std::wstring& select = run.select;
   std::wstring audit = run.audit + select;
 
   if (!Succeeded(SQLAllocStmt(source.connection, &source.statement)) ||
@@ -208,11 +215,11 @@ bool CObjLoadTeraCom::OdbcTransferLoad(const LoadTableRow& row, const TransferRu
     values.push_back(std::make_unique<TextColumn>(kSourceValueLength));
     reader.Add(*values.back(), static_cast<SQLUSMALLINT>(i + 1));
   }
-  if (!missing.empty()) {
+  if (!run.missing.empty()) {
     audit += L"\r\n" + std::wstring(row.missingColumnAction == L"W"   ? L"Warning: "
                                     : row.missingColumnAction == L"E" ? L"ERROR: "
                                                                       : L"") +
-             L"\r\n" + missing + L"\r\n\r\n";
+             L"\r\n" + run.missing + L"\r\n\r\n";
   }
 
   const std::wstring& head = run.insertHead;

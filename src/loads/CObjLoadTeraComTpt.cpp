@@ -32,9 +32,9 @@ bool CObjLoadTeraCom::MakeTptLoad(FileLoadRun& run) {
   made.viewerFile = Platform::WorkFilePath(run.workDirectory, base + L"_2.sh");
   made.outputFile = Platform::WorkFilePath(run.workDirectory, base + L".aud");
   made.errorFile = Platform::WorkFilePath(run.workDirectory, base + L".err");
-  if (const std::optional<std::wstring> refusal = LineBreakRefusal(TptScriptNames(TptLoadInput(run, L"")))) {
-    return Fail(*refusal);
-  }
+  // The job script names the data file: a stored name is known now, a pattern's file is found only
+  // once the load runs.
+  if (const std::optional<std::wstring> refusal = TptJobRefusal(run, NamedDataFile(run))) return Fail(*refusal);
   made.variables = std::make_unique<TptJobVariablesFile>(
       std::vector<std::pair<std::wstring, std::wstring>>{{L"KVL_USER", frame->metaUserName},
                                                          {L"KVL_PWD", frame->metaPassword}});
@@ -43,14 +43,19 @@ bool CObjLoadTeraCom::MakeTptLoad(FileLoadRun& run) {
                     QuoteForShell(made.errorFile),
                 {},
                 made.variables->Descriptors()};
-  // The job script names the data file found once the load runs, and tbuild's and tlogview's
-  // options take the parameters a trigger found then may write: all else of them is judged here.
+  // tbuild's and tlogview's options take the parameters a trigger found once the load runs may
+  // write: all else of them is judged here.
   const std::optional<MadeFile> shell = TbuildShellFile(run);
   if (!shell) return false;
-  const std::optional<std::wstring> refusal =
-      FirstRefusal({TptJobFile(run, L"").Refusal(), shell->Refusal(), made.start.Refusal(),
-                    TptViewerFile(run, L"").Refusal(), CommandRefusal(TptViewerStart(run))});
+  const std::optional<std::wstring> refusal = FirstRefusal(
+      {shell->Refusal(), made.start.Refusal(), TptViewerFile(run, L"").Refusal(), CommandRefusal(TptViewerStart(run))});
   return !refusal || Fail(*refusal);
+}
+
+std::optional<std::wstring> CObjLoadTeraCom::TptJobRefusal(const FileLoadRun& run,
+                                                           const std::wstring& loadedFile) const {
+  return FirstRefusal({LineBreakRefusal(TptScriptNames(TptLoadInput(run, loadedFile))),
+                       TptJobFile(run, loadedFile).Refusal()});
 }
 
 TptJobInput CObjLoadTeraCom::TptLoadInput(const FileLoadRun& run, const std::wstring& loadedFile) const {
@@ -126,9 +131,7 @@ bool CObjLoadTeraCom::TptLoad(FileLoadRun& run) {
   const std::wstring& errorFile = made.errorFile;
   const FoundDataFile& loaded = run.dataFiles.front();
   const std::wstring loadedFile = loaded.directory + loaded.name;
-  if (const std::optional<std::wstring> refusal = LineBreakRefusal({{L"load file", loadedFile}})) {
-    return Fail(*refusal);
-  }
+  if (const std::optional<std::wstring> refusal = TptJobRefusal(run, loadedFile)) return Fail(*refusal);
   const std::optional<MadeFile> shell = TbuildShellFile(run);
   if (!shell) return false;
   for (const MadeFile& file : {TptJobFile(run, loadedFile), *shell}) {

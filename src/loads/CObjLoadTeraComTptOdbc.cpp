@@ -67,12 +67,11 @@ void RemoveJobFiles(const std::wstring& folder, const std::vector<std::wstring>&
 bool CObjLoadTeraCom::TptOdbcLoad(std::int32_t key, const std::wstring& tableName, std::int32_t sourceConnectionKey) {
   LoadTableRow row;
   TptOdbcRun run;
-  return ReadLoadTable(key, row) &&
-         ReadTptOdbcSource(sourceConnectionKey, row.nonMandatoryIndicator == L"Y", run.source) &&
+  return ReadLoadTable(key, row) && ReadTptOdbcSource(sourceConnectionKey, run.source) &&
          MakeTptOdbcLoad(key, tableName, row, run) && RunTptOdbcLoad(row, run);
 }
 
-bool CObjLoadTeraCom::ReadTptOdbcSource(std::int32_t sourceConnectionKey, bool checksColumns, TptOdbcSource& source) {
+bool CObjLoadTeraCom::ReadTptOdbcSource(std::int32_t sourceConnectionKey, TptOdbcSource& source) {
   structKvlConnection& connection = source.connection;
   if (!ReadNeededConnection(sourceConnectionKey, L"source connection", connection)) return false;
   if (connection.connectionType != ConnectionType::Odbc) {
@@ -84,15 +83,10 @@ bool CObjLoadTeraCom::ReadTptOdbcSource(std::int32_t sourceConnectionKey, bool c
   if (connection.odbcSource.empty()) return Fail(L"No ODBC source connection defined");
   const std::wstring namedSource = NamedConnection(L"source connection", connection.name);
   // The job logs on to the data source its script names, the connection's attribute's when it names
-  // one; the look at the source's columns logs on to the connection's own.
+  // one; the look at the source's columns logs on to the connection's own (ConnectSource).
   const std::wstring& attribute = connection.attributeValues.tptOdbcSource;
   source.dataSource = attribute.empty() ? connection.odbcSource : attribute;
   if (auto refusal = ShownValueRefusal(L"data source name", namedSource, source.dataSource)) return Fail(*refusal);
-  if (checksColumns) {
-    if (auto refusal = ShownValueRefusal(L"data source name", namedSource, connection.odbcSource)) {
-      return Fail(*refusal);
-    }
-  }
   // The source's user stands in the job script's literals and its password in the job variables
   // file's; a non-Teradata source with a wallet pair logs on with it.
   const ConnectionCredentials& credentials = connection.credentials;
@@ -106,14 +100,6 @@ bool CObjLoadTeraCom::ReadTptOdbcSource(std::int32_t sourceConnectionKey, bool c
   if (auto refusal =
           LogonCredentialsRefusal(namedSource, source.user, source.password, LogonCredentialQuoting::TptLiteral)) {
     return Fail(*refusal);
-  }
-  // The source's columns are looked up with the connection's own user and password, whatever the
-  // job logs on with.
-  if (checksColumns) {
-    if (auto refusal = LogonCredentialsRefusal(namedSource, credentials.effectiveUser, credentials.effectivePassword,
-                                               LogonCredentialQuoting::NulEnded)) {
-      return Fail(*refusal);
-    }
   }
   // The job script's TdpId names the system tbuild logs on to; the users stand in the job script's
   // literals and the passwords in the job variables file's.
@@ -176,6 +162,7 @@ bool CObjLoadTeraCom::MakeTptOdbcLoad(std::int32_t key, const std::wstring& tabl
       const std::wstring code = Platform::Trim(RemoveDashComments(read.Text(transformCode)));
       const std::wstring sourceTable = read.Text(table), sourceColumn = read.Text(column);
       SelectItem item;
+      item.loadColumn = read.Text(name);
       item.sourceTable = sourceTable;
       item.sourceColumn = sourceColumn;
       item.asked = row.nonMandatoryIndicator == L"Y" && !sourceTable.empty() && !sourceColumn.empty();
@@ -222,6 +209,19 @@ bool CObjLoadTeraCom::MakeTptOdbcLoad(std::int32_t key, const std::wstring& tabl
     }
   } else {
     run.loadStatement = owner->SubstituteParameters(row.loadStatement);
+  }
+
+  // Which of the columns that need not be there the source has is asked now, before anything
+  // changes, with the connection's own user and password, whatever the job logs on with.
+  if (row.nonMandatoryIndicator == L"Y") {
+    OdbcSourceHandles checked;
+    if (!ConnectSource(checked, source, L"Unable to allocate a source ODBC Connection") ||
+        !AskSourceColumns(checked, L"", run.items, L"The following column(s) where missing from the source system: ",
+                          run.present, run.missing)) {
+      return false;
+    }
+  } else {
+    run.present.assign(run.items.size(), true);
   }
 
   const std::int32_t modeNumber = MapTptLoaderMode(mode);
@@ -284,19 +284,13 @@ bool CObjLoadTeraCom::MakeTptOdbcLoad(std::int32_t key, const std::wstring& tabl
   command += L"> " + QuoteForShell(run.outputFile) + L" 2> " + QuoteForShell(run.errorFile);
   run.start = {command, {}, run.variables->Descriptors()};
 
-  // The job's scripts name the sessions the target answers and the select the source's answers
-  // give: each is judged in every form those answers may give it.
-  for (const bool present : {true, false}) {
-    const TptOdbcFiles files = MakeTptOdbcFiles(run, [present](std::size_t) { return present; });
-    if (const std::optional<std::wstring> refusal =
-            FirstRefusal({files.script.Refusal(), files.cleanup.Refusal()})) {
-      return Fail(*refusal);
-    }
-  }
-  // tlogview is given the job log that tbuild names.
+  // The job's scripts name the sessions the target answers, numbers that change nothing of what is
+  // judged here; tlogview is given the job log that tbuild names.
   run.viewerOptions = QuotedShellWords(owner->SubstituteParameters(record.tlOptions));
-  const std::optional<std::wstring> refusal = FirstRefusal(
-      {run.emptyFile.Refusal(), run.start.Refusal(), CommandRefusal(TptOdbcViewer(run, L""))});
+  const TptOdbcFiles files = MakeTptOdbcFiles(run);
+  const std::optional<std::wstring> refusal =
+      FirstRefusal({files.script.Refusal(), files.cleanup.Refusal(), run.emptyFile.Refusal(), run.start.Refusal(),
+                    CommandRefusal(TptOdbcViewer(run, L""))});
   return !refusal || Fail(*refusal);
 }
 
@@ -305,15 +299,15 @@ std::wstring CObjLoadTeraCom::TptOdbcViewer(const TptOdbcRun& run, const std::ws
          L" 2>> " + QuoteForShell(run.errorFile);
 }
 
-CObjLoadTeraCom::TptOdbcFiles CObjLoadTeraCom::MakeTptOdbcFiles(const TptOdbcRun& run,
-                                                               const std::function<bool(std::size_t)>& present) {
+CObjLoadTeraCom::TptOdbcFiles CObjLoadTeraCom::MakeTptOdbcFiles(const TptOdbcRun& run) {
   TptOdbcJobInput input = run.input;
   if (!run.loadStatement.empty()) {
     input.selectStatement = run.loadStatement;
   } else {
     const std::wstring separator = L"\r\n" + std::wstring(kSelectListIndent, L' ') + L", ";
+    const auto asPresent = [&run](std::size_t i) { return static_cast<bool>(run.present[i]); };
     const std::wstring selectList =
-        run.sourceColumnOverride ? run.selectList : JoinSelectItems(run.items, separator, present);
+        run.sourceColumnOverride ? run.selectList : JoinSelectItems(run.items, separator, asPresent);
     input.selectStatement = run.selectHead + selectList + run.selectTail;
   }
   return {{run.scriptFile, BuildTptOdbcJobScript(input),
@@ -324,7 +318,6 @@ CObjLoadTeraCom::TptOdbcFiles CObjLoadTeraCom::MakeTptOdbcFiles(const TptOdbcRun
 
 bool CObjLoadTeraCom::RunTptOdbcLoad(const LoadTableRow& row, TptOdbcRun& run) {
   if (const auto missing = MissingProgram({L"tbuild", L"tlogview"}, L"This load needs")) return Fail(*missing);
-  const structKvlConnection& source = run.source.connection;
   const structKvlObject& object = run.object;
   const structKvlLoadTable& record = run.record;
   const std::wstring& options = record.loadOptions;
@@ -351,35 +344,7 @@ bool CObjLoadTeraCom::RunTptOdbcLoad(const LoadTableRow& row, TptOdbcRun& run) {
     }
   }
 
-  // The load columns checked against the source when they need not all be there.
-  std::vector<bool> present;
-  std::wstring missing;
-  {
-    OdbcSourceHandles checked;
-    if (row.nonMandatoryIndicator == L"Y") {
-      // This logon carries the connection's own user and password, judged with the source.
-      if (!Succeeded(SQLAllocEnv(&checked.environment))) return Fail(L"Unable to allocate ODBC Environment");
-      if (!Succeeded(SQLAllocConnect(checked.environment, &checked.connection))) {
-        return Fail(L"Unable to allocate a source ODBC Connection");
-      }
-      const std::u16string dataSource = Platform::ToSqlWide(source.odbcSource);
-      const std::u16string user = Platform::ToSqlWide(source.credentials.effectiveUser);
-      const std::u16string password = Platform::ToSqlWide(source.credentials.effectivePassword);
-      if (!Succeeded(SQLConnectWithArchitectureW(checked.connection, dataSource, user,
-                                                 password, source.attributeValues.odbcDsnArchitecture))) {
-        const OdbcDiagnostic diagnostic = ReadFirstDiagnostic(checked.environment, checked.connection, KvOdbcHandle());
-        return Fail(L"ODBC Connection failed.\n" + diagnostic.state + L" " + diagnostic.message);
-      }
-      checked.connected = true;
-    }
-    for (const SelectItem& item : run.items) {
-      present.push_back(!checked.connected || !item.asked ||
-                        SourceHasColumn(checked.connection, L"", item.sourceTable, item.sourceColumn));
-      if (present.back()) continue;
-      missing += missing.empty() ? L"The following column(s) where missing from the source system: " : L",";
-      missing += item.sourceTable + L"." + item.sourceColumn;
-    }
-  }
+  const std::wstring& missing = run.missing;
   if (!missing.empty()) {
     Report(row.missingColumnAction == L"W" ? 3 : row.missingColumnAction == L"E" ? 4 : 1, missing);
   }
@@ -389,7 +354,7 @@ bool CObjLoadTeraCom::RunTptOdbcLoad(const LoadTableRow& row, TptOdbcRun& run) {
             : run.modeNumber == 1 ? L"Performing load with TPT UPDATE operator."
                                   : L"Performing load with TPT STREAM operator.");
 
-  const TptOdbcFiles files = MakeTptOdbcFiles(run, [&present](std::size_t i) { return present[i]; });
+  const TptOdbcFiles files = MakeTptOdbcFiles(run);
   for (const MadeFile* file : std::initializer_list<const MadeFile*>{&files.script, &files.cleanup, &run.emptyFile}) {
     if (const std::optional<std::wstring> failure = file->Write()) return Fail(*failure);
   }

@@ -2,6 +2,7 @@
 // A load's own connection to its ODBC source: the handles, freed on every way out of the load,
 // and the catalog's word on whether a source column exists.
 
+#include <optional>
 #include <string>
 
 #include "odbc_client/KvOdbcHandle.h"
@@ -21,8 +22,10 @@ struct OdbcSourceHandles {
 };
 
 // Whether the source's catalog lists the column (names compared ignoring case) in a table of the
-// schema ("%" when empty).
-bool SourceHasColumn(KvOdbcHandle connection, const std::wstring& schema, const std::wstring& table,
-                     const std::wstring& column);
+// schema ("%" when empty). Nothing, with the reason in `failure`, when the catalog could not be
+// asked or its answer not read: a name the catalog call refuses (KvOdbcDispatcher::
+// CatalogNameRefusal), or the driver's error. Only an answer says that a column is absent.
+std::optional<bool> SourceHasColumn(const OdbcSourceHandles& source, const std::wstring& schema,
+                                    const std::wstring& table, const std::wstring& column, std::wstring& failure);
 
 }  // namespace Kelvarin

@@ -90,12 +90,6 @@ std::optional<std::wstring> ShownValueRefusal(std::wstring_view what, std::wstri
   return ValueRefusal(what, value, connection, value, LogonCredentialQuoting::NulEnded);
 }
 
-std::optional<std::wstring> OdbcLogonRefusal(std::wstring_view connection, std::wstring_view dataSource,
-                                             std::wstring_view user, std::wstring_view password) {
-  if (auto refusal = ShownValueRefusal(L"data source name", connection, dataSource)) return refusal;
-  return LogonCredentialsRefusal(connection, user, password, LogonCredentialQuoting::NulEnded);
-}
-
 std::optional<std::wstring> EnvironmentValuesRefusal(std::wstring_view connection, std::wstring_view user,
                                                      std::wstring_view password, std::wstring_view idName,
                                                      std::wstring_view id) {

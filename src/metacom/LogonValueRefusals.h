@@ -3,7 +3,8 @@
 // utility logs on to, a user, a password and an id. A value its carrier could not hold whole is
 // refused with the connection named, before anything is written, started or connected; a
 // password's text and length are never shown, a refused user or id is shown with its control
-// characters written out.
+// characters written out. An ODBC logon's values are judged by the connect's own check
+// (KvOdbcDispatcher::LogonRefusal).
 
 #include <cstdint>
 #include <optional>
@@ -31,9 +32,8 @@ enum class LogonCredentialQuoting {
   // In a single-quoted literal of a TPT job script or job variables file, where a single quote is
   // doubled (the utility's own escape).
   TptLiteral,
-  // As a text that ends at its first NUL: an argument of an ODBC logon, a variable of a script's
-  // environment or a value of its wrapper file (the shell drops a NUL). Every other character is
-  // carried as it is.
+  // As a text that ends at its first NUL: a variable of a script's environment or a value of its
+  // wrapper file (the shell drops a NUL). Every other character is carried as it is.
   NulEnded,
 };
 
@@ -47,18 +47,11 @@ enum class LogonCredentialQuoting {
 std::optional<std::wstring> LogonCredentialsRefusal(std::wstring_view connection, std::wstring_view user,
                                                     std::wstring_view password, LogonCredentialQuoting quoting);
 
-// The refusal of a value of the `connection` that is no secret (`what` says which: "data source
-// name", "database link id"), shown, when it holds a NUL, which would end it where it is sent and
-// name another data source or link; nothing otherwise.
+// The refusal of a value of the `connection` that is no secret (`what` says which: the "data source
+// name" a TPT job script names), shown, when it holds a NUL, which would end it where it is sent
+// and name another data source; nothing otherwise.
 std::optional<std::wstring> ShownValueRefusal(std::wstring_view what, std::wstring_view connection,
                                               std::wstring_view value);
-
-// The refusal of the values of an ODBC logon to the `connection` (LogonCredentialQuoting::NulEnded):
-// its data source name, then its user and password; nothing when none holds a NUL. Judged where
-// the connection is read, so that a load refuses it before its pre-load action and the refusal
-// names the connection.
-std::optional<std::wstring> OdbcLogonRefusal(std::wstring_view connection, std::wstring_view dataSource,
-                                             std::wstring_view user, std::wstring_view password);
 
 // The refusal of a user, password or id of the `connection` that a script's run carries in its
 // environment or wrapper file, each a text that ends at its first NUL (LogonCredentialQuoting::

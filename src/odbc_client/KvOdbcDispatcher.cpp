@@ -34,14 +34,41 @@ std::string HandleKind(SQLSMALLINT handleType) {
 // place (a statement, which its caller logs anyway), or with neither (a password).
 enum class RefusedText { Shown, Placed, Hidden };
 
+// What a refusal calls a text: what it is, the text written out when it is shown, and whose it is
+// when `owner` says ("the source connection "Src"").
+std::wstring RefusedName(std::wstring_view what, std::wstring_view value, RefusedText shown, std::wstring_view owner) {
+  std::wstring named(what);
+  if (shown == RefusedText::Shown) named += L" \"" + Platform::EscapeControlCharacters(value) + L"\"";
+  if (!owner.empty()) named += L" of the " + std::wstring(owner);
+  return named;
+}
+
 // The refusal of a text an ODBC call would carry with a NUL inside it: the driver manager, a driver
 // or the server program may end it there and act on the part before it, a statement or a logon
 // nobody wrote, so the call is refused before anything is sent.
 std::optional<std::wstring> NulTextRefusal(std::wstring_view value, std::wstring_view what, RefusedText shown,
-                                           std::wstring_view outcome) {
-  std::wstring named(what);
-  if (shown == RefusedText::Shown) named += L" \"" + Platform::EscapeControlCharacters(value) + L"\"";
-  return Platform::NulRefusal(named, value, shown != RefusedText::Hidden, outcome);
+                                           std::wstring_view outcome, std::wstring_view owner = {}) {
+  return Platform::NulRefusal(RefusedName(what, value, shown, owner), value, shown != RefusedText::Hidden, outcome);
+}
+
+// The most UTF-16 units a 16-bit length carries (SQLConnect's texts, a catalog call's names).
+constexpr std::size_t kLongestShortText = std::numeric_limits<SQLSMALLINT>::max();
+
+// The refusal of a text that an ODBC call carries with a 16-bit length (`carrier` names the call,
+// "a logon"): a NUL inside it, or more units than the length holds, which would arrive cut. A long
+// text is never written out, and a hidden one's length is not told either.
+std::optional<std::wstring> ShortTextRefusal(std::wstring_view value, std::wstring_view what, RefusedText shown,
+                                             std::wstring_view owner, std::wstring_view carrier,
+                                             std::wstring_view outcome) {
+  if (auto refusal = NulTextRefusal(value, what, shown, outcome, owner)) return refusal;
+  const std::size_t units = Platform::ToSqlWide(value).size();
+  if (units <= kLongestShortText) return std::nullopt;
+  const std::wstring length = shown == RefusedText::Hidden
+                                  ? L" is longer"
+                                  : Platform::Format(L" is %d characters long, more", static_cast<long long>(units));
+  return L"The " + RefusedName(what, value, RefusedText::Hidden, owner) + length +
+         Platform::Format(L" than the %d characters ", static_cast<long long>(kLongestShortText)) +
+         std::wstring(carrier) + L" carries: " + std::wstring(outcome);
 }
 
 // The call refused (SQLSTATE HY090) for its text; `length` is in units, or SQL_NTS (no NUL inside).
@@ -56,27 +83,18 @@ void RefuseNul(const SQLWCHAR* text, std::ptrdiff_t length, std::wstring_view wh
 constexpr std::wstring_view kNotSent = L"it was not sent.";
 constexpr std::wstring_view kStatement = L"statement";
 
-// A text of a logon longer than SQLConnect's 16-bit lengths carry, which would arrive cut: refused
-// with its length (a password's is not shown) before anything is connected.
-void RefuseLongLogonText(std::u16string_view text, const std::string& what, RefusedText shown) {
-  constexpr std::size_t kLongest = std::numeric_limits<SQLSMALLINT>::max();
-  if (text.size() <= kLongest) return;
-  const std::string length =
-      shown == RefusedText::Hidden ? " is longer" : " is " + std::to_string(text.size()) + " characters long, more";
-  throw OdbcCallError("HY090", "The " + what + length + " than the " + std::to_string(kLongest) +
-                                   " characters a logon carries: nothing was connected.");
-}
-
-// The names a catalog call looks up, each refused as a statement's text is.
+// The names a catalog call looks up, each refused by KvOdbcDispatcher::CatalogNameRefusal.
 struct CatalogName {
   const SQLWCHAR* text;
   SQLSMALLINT length;
   const wchar_t* what;
 };
-std::wstring CatalogNameWhat(std::wstring_view kind) { return std::wstring(kind) + L" name of the catalog call"; }
-void RefuseCatalogNul(std::initializer_list<CatalogName> names) {
+void RefuseCatalogNames(std::initializer_list<CatalogName> names) {
   for (const CatalogName& name : names) {
-    RefuseNul(name.text, name.length, CatalogNameWhat(name.what), RefusedText::Shown, kNotSent);
+    if (name.text == nullptr || name.length < 0) continue;
+    if (auto refusal = KvOdbcDispatcher::CatalogNameRefusal(name.what, Platform::FromSqlWide(name.text, name.length))) {
+      throw OdbcCallError("HY090", Platform::ToUtf8(*refusal));
+    }
   }
 }
 
@@ -118,7 +136,21 @@ std::optional<std::wstring> KvOdbcDispatcher::StatementRefusal(std::wstring_view
 }
 
 std::optional<std::wstring> KvOdbcDispatcher::CatalogNameRefusal(std::wstring_view kind, std::wstring_view name) {
-  return NulTextRefusal(name, CatalogNameWhat(kind), RefusedText::Shown, kNotSent);
+  return ShortTextRefusal(name, std::wstring(kind) + L" name of the catalog call", RefusedText::Shown, {},
+                          L"a catalog call", kNotSent);
+}
+
+std::optional<std::wstring> KvOdbcDispatcher::LogonRefusal(std::wstring_view connection, std::wstring_view dataSource,
+                                                           std::wstring_view user, std::wstring_view password) {
+  constexpr std::wstring_view kLogon = L"a logon", kNotConnected = L"nothing was connected.";
+  if (auto refusal =
+          ShortTextRefusal(dataSource, L"data source name", RefusedText::Shown, connection, kLogon, kNotConnected)) {
+    return refusal;
+  }
+  if (auto refusal = ShortTextRefusal(user, L"user", RefusedText::Shown, connection, kLogon, kNotConnected)) {
+    return refusal;
+  }
+  return ShortTextRefusal(password, L"password", RefusedText::Hidden, connection, kLogon, kNotConnected);
 }
 
 KvOdbcDispatcher::InvalidHandleException::InvalidHandleException(SQLSMALLINT handleType, KvOdbcHandle handle)
@@ -382,15 +414,10 @@ SQLRETURN KvOdbcDispatcher::SQLConnectWithArchitectureW(KvOdbcHandle connection,
                                                         std::u16string_view user, std::u16string_view password,
                                                         DsnArchitecture architecture) {
   return Guarded(SQL_HANDLE_DBC, connection, [&] {
-    const std::wstring_view refused = L"nothing was connected.";
-    const auto units = [](std::u16string_view text) { return reinterpret_cast<const SQLWCHAR*>(text.data()); };
-    const auto length = [](std::u16string_view text) { return static_cast<std::ptrdiff_t>(text.size()); };
-    RefuseNul(units(dataSource), length(dataSource), L"data source name", RefusedText::Shown, refused);
-    RefuseNul(units(user), length(user), L"user", RefusedText::Shown, refused);
-    RefuseNul(units(password), length(password), L"password", RefusedText::Hidden, refused);
-    RefuseLongLogonText(dataSource, "data source name", RefusedText::Shown);
-    RefuseLongLogonText(user, "user", RefusedText::Shown);
-    RefuseLongLogonText(password, "password", RefusedText::Hidden);
+    if (auto refusal = LogonRefusal({}, Platform::FromSqlWide(dataSource), Platform::FromSqlWide(user),
+                                    Platform::FromSqlWide(password))) {
+      throw OdbcCallError("HY090", Platform::ToUtf8(*refusal));
+    }
     // The back ends take null-terminated texts, which these now are whole.
     const std::u16string dataSourceText(dataSource), userText(user), passwordText(password);
     IKvOdbcBackEnd& backEnd = FindBackEnd(architecture);
@@ -768,8 +795,8 @@ SQLRETURN KvOdbcDispatcher::SQLColumnsW(KvOdbcHandle statement, const SQLWCHAR* 
                                         const SQLWCHAR* schema, SQLSMALLINT schemaLength, const SQLWCHAR* table,
                                         SQLSMALLINT tableLength, const SQLWCHAR* column, SQLSMALLINT columnLength) {
   return Guarded(SQL_HANDLE_STMT, statement, [&] {
-    RefuseCatalogNul({{catalog, catalogLength, L"catalog"}, {schema, schemaLength, L"schema"},
-                      {table, tableLength, L"table"}, {column, columnLength, L"column"}});
+    RefuseCatalogNames({{catalog, catalogLength, L"catalog"}, {schema, schemaLength, L"schema"},
+                        {table, tableLength, L"table"}, {column, columnLength, L"column"}});
     Binding bound = FindStatementBinding(statement);
     return bound.backEnd->SQLColumnsW(bound.handle, catalog, catalogLength, schema, schemaLength, table,
                                       tableLength, column, columnLength);
@@ -808,8 +835,8 @@ SQLRETURN KvOdbcDispatcher::SQLTablesW(KvOdbcHandle statement, const SQLWCHAR* c
                                        SQLSMALLINT tableLength, const SQLWCHAR* tableType,
                                        SQLSMALLINT tableTypeLength) {
   return Guarded(SQL_HANDLE_STMT, statement, [&] {
-    RefuseCatalogNul({{catalog, catalogLength, L"catalog"}, {schema, schemaLength, L"schema"},
-                      {table, tableLength, L"table"}, {tableType, tableTypeLength, L"table type"}});
+    RefuseCatalogNames({{catalog, catalogLength, L"catalog"}, {schema, schemaLength, L"schema"},
+                        {table, tableLength, L"table"}, {tableType, tableTypeLength, L"table type"}});
     Binding bound = FindStatementBinding(statement);
     return bound.backEnd->SQLTablesW(bound.handle, catalog, catalogLength, schema, schemaLength, table, tableLength,
                                      tableType, tableTypeLength);

@@ -42,8 +42,18 @@ class KvOdbcDispatcher {
   // short: it was not sent."); nothing when it would not. A caller may judge a statement it made
   // before it sends it.
   static std::optional<std::wstring> StatementRefusal(std::wstring_view text);
-  // The same for a name a catalog call looks up (`kind` "catalog", "schema", "table", "column").
+  // Why a catalog call would refuse a name it looks up (`kind` "catalog", "schema", "table",
+  // "column"): it holds a NUL, or is longer than the 32767 characters its 16-bit length carries; a
+  // caller judges a name with it before it makes the call, and the call itself judges it again.
   static std::optional<std::wstring> CatalogNameRefusal(std::wstring_view kind, std::wstring_view name);
+  // Why SQLConnectWithArchitectureW refuses a logon (SQLSTATE HY090): its data source name, user or
+  // password (judged in that order) holds a NUL, at which it would be cut, or is longer than the
+  // 32767 characters its 16-bit length carries ("The password of the source connection "Src" is
+  // longer than ...: nothing was connected."); nothing when it does not. `connection` says whose
+  // logon it is; the connect itself, which knows no connection, judges with it empty. A caller that
+  // reads a connection judges its logon with it before anything of its run is changed.
+  static std::optional<std::wstring> LogonRefusal(std::wstring_view connection, std::wstring_view dataSource,
+                                                  std::wstring_view user, std::wstring_view password);
 
   // Built on first use with this build's back ends; a failure to build (the driver manager
   // cannot be loaded) leaves the calling entry point, and the next call tries again.

@@ -81,6 +81,8 @@ std::vector<FoundFile> FindFiles(std::wstring_view folderAndPattern, std::wstrin
   return FindFiles(std::filesystem::path(ToUtf8(folder)), folderAndPattern.substr(slash + 1), refusal);
 }
 
+bool IsFilePattern(std::wstring_view pattern) { return pattern.find_first_of(L"*?[\\") != std::wstring_view::npos; }
+
 namespace {
 
 int CopyContents(const std::filesystem::path& from, const std::filesystem::path& to, bool overwrite) {

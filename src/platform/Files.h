@@ -49,6 +49,9 @@ std::vector<FoundFile> FindFiles(const std::filesystem::path& folder, std::wstri
                                  std::wstring* refusal = nullptr);
 // The same with the folder and the pattern in one text ("/data/in/*.csv").
 std::vector<FoundFile> FindFiles(std::wstring_view folderAndPattern, std::wstring* refusal = nullptr);
+// Whether FindFiles may take `pattern` for other names than itself: it holds a wildcard (*, ?, a
+// bracket) or a backslash, which escapes the character after it.
+bool IsFilePattern(std::wstring_view pattern);
 
 // Moves a file without replacing an existing target; across file systems it copies and
 // removes the source. Returns 0 or the errno of the failure (EEXIST when the target exists, EINVAL

@@ -121,10 +121,12 @@ CommandResult RunCommandLine(const std::string& command, const std::vector<std::
   } catch (const CommandInterpreterProcessException& e) {
     const auto& payload = e.GetPayload();
     CommandResult result;
-    const std::wstring reason = payload.refusal.empty()
-                                    ? Platform::FromUtf8(Platform::FormatSystemMessage(payload.errorCode))
-                                    : payload.refusal;
-    result.message = Platform::Format(L"Unhandled exception. Error message: %s", payload.message + L" " + reason);
+    // A start refused for what it would carry (a NUL that would cut it) is no failure of the system:
+    // the refusal says what held the NUL, as every such refusal does.
+    const std::wstring reason = Platform::FromUtf8(Platform::FormatSystemMessage(payload.errorCode));
+    result.message = !payload.refusal.empty()
+                         ? payload.refusal
+                         : Platform::Format(L"Unhandled exception. Error message: %s", payload.message + L" " + reason);
     return result;
   }
   return WaitForCommandResult(std::move(process));

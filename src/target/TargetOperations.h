@@ -201,7 +201,23 @@ class TargetOperations : public ITargetOperations {
 
   // True when a Teradata table is in the middle of a utility load (the probe answers 2652).
   bool IsTableLoaded(structKvlObject& object);
-  // The pre-load action of a load table: "T" truncate, "E" run the pre-SQL, "B" both.
+  // Why a pre-load action would fail before it changes anything, as the result text it would set
+  // and the reason after it (empty when the text says all).
+  struct PreActionRefusal {
+    std::wstring resultText;
+    std::wstring reason;
+  };
+  // The refusal of a pre-load action: an "E" or "B" without a pre-SQL ("No Pre-SQL exists for load
+  // table!\n"), or a pre-SQL, split with its tokens put in, that SqlStatementsNulRefusal refuses
+  // ("Attempt to execute Pre-SQL for load table has failed!\n"); nothing otherwise, the statements
+  // then in `statements` when it is given. RunLoadPreAction judges with it before its truncate, and a
+  // load judges its settings with it before anything of it is made.
+  std::optional<PreActionRefusal> LoadPreActionRefusal(const structKvlObject& object, const std::wstring& action,
+                                                       const std::wstring& preSql,
+                                                       std::vector<std::wstring>* statements = nullptr);
+  // The pre-load action of a load table: "T" truncate, "E" run the pre-SQL, "B" both. A failure
+  // leaves its result text in the context and its reason in LastError, for the load to fail with:
+  // it is not reported here too.
   bool RunLoadPreAction(structKvlObject object, TaskContext& context, const std::wstring& action,
                         const std::wstring& preSql, const std::wstring& truncateClause);
 

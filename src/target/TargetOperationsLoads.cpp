@@ -35,6 +35,23 @@ bool TargetOperations::IsTableLoaded(structKvlObject& object) {
   return loading;
 }
 
+std::optional<TargetOperations::PreActionRefusal> TargetOperations::LoadPreActionRefusal(
+    const structKvlObject& object, const std::wstring& action, const std::wstring& preSql,
+    std::vector<std::wstring>* statements) {
+  const wchar_t letter = Platform::FirstCharacter(action);
+  if (letter != L'E' && letter != L'B') return std::nullopt;
+  const std::wstring sql = Platform::Trim(preSql);
+  if (sql.empty()) return PreActionRefusal{L"No Pre-SQL exists for load table!\n", L""};
+  // The pre-SQL with its tokens put in: a statement that would be refused where it is sent leaves
+  // the table as it was.
+  std::vector<std::wstring> split = SplitSqlBlock(object, sql, true);
+  if (std::optional<std::wstring> refusal = SqlStatementsNulRefusal(split)) {
+    return PreActionRefusal{L"Attempt to execute Pre-SQL for load table has failed!\n", *refusal};
+  }
+  if (statements != nullptr) *statements = std::move(split);
+  return std::nullopt;
+}
+
 bool TargetOperations::RunLoadPreAction(structKvlObject object, TaskContext& context, const std::wstring& action,
                                         const std::wstring& preSql, const std::wstring& truncateClause) {
   const wchar_t letter = Platform::FirstCharacter(action);
@@ -43,17 +60,13 @@ bool TargetOperations::RunLoadPreAction(structKvlObject object, TaskContext& con
   };
   // What fails below leaves its own reason here, never one of an earlier step.
   LastError.clear();
-  const bool runsSql = letter == L'E' || letter == L'B';
-  const std::wstring sql = Platform::Trim(preSql);
-  // The pre-SQL with its tokens put in is judged before the truncate: a statement that would be
-  // refused where it is sent leaves the table as it was.
-  const std::vector<std::wstring> statements = runsSql && !sql.empty() ? SplitSqlBlock(object, sql, true)
-                                                                       : std::vector<std::wstring>();
-  if (const std::optional<std::wstring> refusal = SqlStatementsNulRefusal(statements)) {
+  // Judged before the truncate, so that an action that cannot run leaves the table as it was.
+  std::vector<std::wstring> statements;
+  if (const std::optional<PreActionRefusal> refusal = LoadPreActionRefusal(object, action, preSql, &statements)) {
     context.resultCode = -2;
-    context.resultText = L"Attempt to execute Pre-SQL for load table has failed!\n";
-    LastError = *refusal;
-    report(kErrorMessage, context.resultText + *refusal);
+    context.resultText = refusal->resultText;
+    LastError = refusal->reason;
+    report(kErrorMessage, context.resultText + refusal->reason);
     return false;
   }
   if (letter == L'T' || letter == L'B') {
@@ -67,13 +80,7 @@ bool TargetOperations::RunLoadPreAction(structKvlObject object, TaskContext& con
       report(2, Format(L"Truncated table %s. \n", object.statementName));
     }
   }
-  if (runsSql) {
-    if (sql.empty()) {
-      context.resultCode = -2;
-      context.resultText = L"No Pre-SQL exists for load table!\n";
-      report(kErrorMessage, context.resultText);
-      return false;
-    }
+  if (letter == L'E' || letter == L'B') {
     if (!RunSqlStatements(object.connectionKey, object, statements, context, true)) {
       context.resultCode = -2;
       context.resultText = L"Attempt to execute Pre-SQL for load table has failed!\n";
@@ -83,8 +90,8 @@ bool TargetOperations::RunLoadPreAction(structKvlObject object, TaskContext& con
     report(2, Format(L"Table %s PreSQL Executed.\n", object.statementName));
     static const CKvlMetaComBase::JobContext kNoJob;
     const CKvlMetaComBase::JobContext& job = metaCom_ != nullptr ? metaCom_->GetJobContext() : kNoJob;
-    view_.WriteAuditLog(L"I", job.jobName, job.taskName, job.sequence, Format(L"Executed PreSQL %s.\n", sql), L"", L"",
-                        job.taskKey, job.jobKey);
+    view_.WriteAuditLog(L"I", job.jobName, job.taskName, job.sequence,
+                        Format(L"Executed PreSQL %s.\n", Platform::Trim(preSql)), L"", L"", job.taskKey, job.jobKey);
   }
   return true;
 }

@@ -8,6 +8,7 @@
 #include "metacom/MetadataSettings.h"
 #include "metacom/RowReader.h"
 #include "metacom/SqlLiteral.h"
+#include "odbc_client/KvOdbcDispatcher.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Text.h"
 #include "target/TargetOperations.h"
@@ -175,9 +176,9 @@ bool TargetOperations::ConnectSlot(int slotNumber, std::int32_t connectionKey) {
       failure = L"Failed to retrieve Connection info. " + *unread;
     } else if (record.odbcSource.empty()) {
       failure = L"No ODBC connection defined for the target database";
-    } else if (auto refusal = OdbcLogonRefusal(NamedConnection(L"target connection", record.name),
-                                               record.odbcSource, record.credentials.effectiveUser,
-                                               record.credentials.effectivePassword)) {
+    } else if (auto refusal = KvOdbcDispatcher::LogonRefusal(NamedConnection(L"target connection", record.name),
+                                                             record.odbcSource, record.credentials.effectiveUser,
+                                                             record.credentials.effectivePassword)) {
       failure = *refusal;
     }
     if (!failure.empty()) {

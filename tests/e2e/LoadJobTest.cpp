@@ -597,8 +597,7 @@ TEST_F(LoadJobTest, AnOdbcTransferWhoseSourceUserOrPasswordHoldsANulFailsAndLoad
   Engine(crm, "INSERT INTO crm.customers VALUES (1)");
   const std::string nul(1, '\0');
   const auto scrambled = [](const std::string& value) { return Platform::ToUtf8(Scramble(Platform::FromUtf8(value))); };
-  const std::string cut = " holds a control character (U+0000), which would cut the value short: nothing is "
-                          "written, run or connected.";
+  const std::string cut = " holds a NUL (U+0000), which would cut it short: nothing was connected.";
   struct Case {
     std::string name;
     std::string architecture;
@@ -609,11 +608,13 @@ TEST_F(LoadJobTest, AnOdbcTransferWhoseSourceUserOrPasswordHoldsANulFailsAndLoad
   };
   const Case cases[] = {
       {"USER_64", "64", "crmuser" + nul + "x", kSourcePassword, "",
-       "The user \"crmuser\\x00x\" of the source connection \"Crm_USER_64\"" + cut},
+       "The user \"crmuser\\x00x\" of the source connection \"Crm_USER_64\" holds a NUL (U+0000) at character 8, "
+       "which would cut it short: nothing was connected."},
       {"PASSWORD_32", "32", "crmuser", kSourcePassword + nul + "x", "",
        "The password of the source connection \"Crm_PASSWORD_32\"" + cut},
       {"SCRAMBLED_USER_32", "32", scrambled("crmuser" + nul + "x"), kSourcePassword, "ExtUserSecMode~=1;",
-       "The user \"crmuser\\x00x\" of the source connection \"Crm_SCRAMBLED_USER_32\"" + cut},
+       "The user \"crmuser\\x00x\" of the source connection \"Crm_SCRAMBLED_USER_32\" holds a NUL (U+0000) at "
+       "character 8, which would cut it short: nothing was connected."},
       {"SCRAMBLED_PASSWORD_64", "64", "crmuser", scrambled(kSourcePassword + nul + "x"), "ExtPwdSecMode~=1;",
        "The password of the source connection \"Crm_SCRAMBLED_PASSWORD_64\"" + cut},
   };
@@ -727,7 +728,8 @@ TEST_F(LoadJobTest, ThePreActionTruncatesAndRunsThePreSqlUnlessTheTableIsBeingLo
 }
 
 // A pre-SQL on a table that is not there fails the load before it runs: the task says what failed
-// and the database's reason, an audit row says it as an error, and no row is empty.
+// and the database's reason, one audit row says it as an error and the next the result the load
+// left as it was, after the rows of the failed statement; no row is empty.
 TEST_F(LoadJobTest, AFailingPreActionFailsTheLoadWithTheDatabasesReason) {
   Engine({{"crm", fixture_.Folder() / "crm.db"}}, "CREATE TABLE crm.customers (id INTEGER)");
   Warehouse("CREATE TABLE dw.PRE_FAILS (ID INTEGER)");
@@ -749,7 +751,14 @@ TEST_F(LoadJobTest, AFailingPreActionFailsTheLoadWithTheDatabasesReason) {
   EXPECT_THAT(outcome[0][2], ::testing::StartsWith(failed + "Attempt to execute SQL statement has failed!\n"));
   EXPECT_THAT(outcome[0][2], HasSubstr("GONE"));
   const std::vector<std::string> audit = Messages("kv_wrk_audit_log", "wa", "PRE_FAILS");
-  EXPECT_THAT(audit, Contains("E " + outcome[0][2]));
+  ASSERT_GE(audit.size(), 2u);
+  EXPECT_THAT(std::vector<std::string>(audit.end() - 2, audit.end()),
+              ElementsAre("E " + outcome[0][2], "E No return information provided"));
+  // The pre-load action says it failed, and the load then says why.
+  EXPECT_EQ(std::count_if(audit.begin(), audit.end(),
+                          [&](const std::string& row) { return row.find(failed) != std::string::npos; }),
+            2)
+      << ::testing::PrintToString(audit);
   EXPECT_THAT(audit, Contains("E " + failed));
   EXPECT_THAT(audit, Not(Contains(::testing::AnyOf("I " + failed, "I ", "E "))));
   EXPECT_EQ(Warehouse("SELECT COUNT(*) FROM dw.PRE_FAILS"), (Rows{{"0"}}));
@@ -785,6 +794,8 @@ TEST_F(LoadJobTest, ALoadThatCannotRunLeavesItsTargetAsItWas) {
   std::ofstream(Data() / "rows.dat") << "1\n";
   const std::wstring cut = L" holds a control character (U+0000), which would cut the value short: nothing is "
                            L"written, run or connected.";
+  const std::wstring carried = L" than the 32767 characters a logon carries: nothing was connected.";
+  const std::wstring longer = L" is longer" + carried;
   const std::wstring logonId = L"The data-warehouse database id \"kvrepo;x\" holds a semicolon, which would end or "
                                L"split the name of the system the utility logs on to: nothing is written or run.";
   struct Case {
@@ -797,6 +808,7 @@ TEST_F(LoadJobTest, ALoadThatCannotRunLeavesItsTargetAsItWas) {
     std::string whereClause = "";
     std::string transformCode = "";
     bool unreadable = false;  // the load table's row holds a value its reader cannot take
+    Repository::ColumnValues more = {};  // further kv_load_tab columns, in place of those set here
   };
   // A stored text that holds a NUL would be refused where it leaves for its statement or its
   // logon, after the pre-load action: it is judged before.
@@ -821,7 +833,26 @@ TEST_F(LoadJobTest, ALoadThatCannotRunLeavesItsTargetAsItWas) {
            std::to_wstring(unreached) + L"), which tells its server and database, could not be reached. "},
       {"SCRIPT_PARAMETER", "S", fileHost_, windowsScript, "", L"The value of the variable KVL_PARAM_P1" + cut},
       {"ODBC_VALUE", "O", crm("Crm_Odbc", kSourcePassword + nul + "x"), 0, "",
-       L"The password of the source connection \"Crm_Odbc\"" + cut},
+       L"The password of the source connection \"Crm_Odbc\" holds a NUL (U+0000), which would cut it short: nothing "
+       L"was connected."},
+      // A logon carries its texts with 16-bit lengths: a longer one would arrive cut, and is refused
+      // by the connect's own check before the pre-load action, the connection named.
+      {"ODBC_LONG_PASSWORD", "O", crm("Crm_Long_Password", std::string(70000, 'p')), 0, "",
+       L"The password of the source connection \"Crm_Long_Password\"" + longer},
+      {"ODBC_LONG_USER", "O",
+       Seed().AddConnection({.name = "Crm_Long_User", .type = "O", .odbcSource = "crm",
+                             .extractUser = std::string(40000, 'u'), .extractPassword = kSourcePassword}),
+       0, "", L"The user of the source connection \"Crm_Long_User\" is 40000 characters long, more" + carried},
+      {"ODBC_LONG_SOURCE_NAME", "O",
+       Seed().AddConnection({.name = "Crm_Long_Name", .type = "O", .odbcSource = std::string(40003, 'd'),
+                             .extractUser = "crmuser", .extractPassword = kSourcePassword}),
+       0, "",
+       L"The data source name of the source connection \"Crm_Long_Name\" is 40003 characters long, more" + carried},
+      // A pre-load action that would fail before it changes anything: its truncate would have run.
+      {"B_EMPTY_PRE_SQL", "O", crm_, 0, "", L"No Pre-SQL exists for load table!", "", "", false,
+       {{"lt_pre_action", std::string("B")}, {"lt_pre_sql", std::string(" ")}}},
+      {"B_NULL_PRE_SQL", "O", crm_, 0, "", L"No Pre-SQL exists for load table!", "", "", false,
+       {{"lt_pre_action", std::string("B")}, {"lt_pre_sql", nullptr}}},
       {"TPT_ODBC_VALUE", "T", crm("Crm_Tpt", kSourcePassword + nul + "x"), 0, "",
        PasswordRefusal(L"a control character (U+0000)", L"source connection \"Crm_Tpt\"")},
       {"FASTLOAD", "F", fileHost_, 0, "ROUTINE=0008 FastLoad;", logonId},
@@ -846,7 +877,8 @@ TEST_F(LoadJobTest, ALoadThatCannotRunLeavesItsTargetAsItWas) {
        L"VYN not configured"},
       {"ADAPTER_SECRET", "A", lakeWithService, 0, "", L"No shared secret found"},
       {"ODBC_SOURCE_NAME", "O", dataSource("Crm_Name"), 0, "",
-       L"The data source name \"crm\\x00x\" of the source connection \"Crm_Name\"" + cut},
+       L"The data source name \"crm\\x00x\" of the source connection \"Crm_Name\" holds a NUL (U+0000) at character 4, "
+       L"which would cut it short: nothing was connected."},
       {"TPT_ODBC_SOURCE_NAME", "T", dataSource("Crm_Tpt_Name"), 0, "",
        L"The data source name \"crm\\x00x\" of the source connection \"Crm_Tpt_Name\"" + cut},
       {"LINK_ID", "D",
@@ -873,6 +905,23 @@ TEST_F(LoadJobTest, ALoadThatCannotRunLeavesItsTargetAsItWas) {
        L"The script's environment could not be made: the data-warehouse connection \"DataWarehouse\" (key " +
            Platform::FromUtf8(warehouse) + L"), which tells its server and database, names no data source."},
   };
+  const auto loadTableColumns = [](const Case& c) {
+    // A transform code is put into the select of a load whose transforms are on.
+    Repository::ColumnValues columns = {
+        {"lt_transform_ind", std::string(c.transformCode.empty() ? "N" : "Y")},
+        {"lt_pre_action", std::string(c.name == "PRE_SQL" ? "B" : "E")},
+        {"lt_pre_sql", "DELETE FROM dw." + c.name + (c.name == "PRE_SQL" ? " WHERE $PPRE_CUT$" : "")}};
+    for (const auto& [name, value] : c.more) {
+      const auto set =
+          std::find_if(columns.begin(), columns.end(), [&](const auto& column) { return column.first == name; });
+      if (set != columns.end()) {
+        set->second = value;
+      } else {
+        columns.emplace_back(name, value);
+      }
+    }
+    return columns;
+  };
   const auto addLoad = [&](const Case& c, int job) {
     Warehouse("CREATE TABLE dw." + c.name + " (ID INTEGER)");
     Warehouse("INSERT INTO dw." + c.name + " VALUES (1)");
@@ -892,11 +941,7 @@ TEST_F(LoadJobTest, ALoadThatCannotRunLeavesItsTargetAsItWas) {
                                            .sourceColumn = "id",
                                            .transformType = c.transformCode.empty() ? "" : "D",
                                            .transformCode = c.transformCode}},
-                              // A transform code is put into the select of a load whose transforms are on.
-                              .otherColumns = {{"lt_transform_ind", std::string(c.transformCode.empty() ? "N" : "Y")},
-                                               {"lt_pre_action", std::string(c.name == "PRE_SQL" ? "B" : "E")},
-                                               {"lt_pre_sql", "DELETE FROM dw." + c.name +
-                                                                  (c.name == "PRE_SQL" ? " WHERE $PPRE_CUT$" : "")}}}),
+                              .otherColumns = loadTableColumns(c)}),
                          .objectType = ObjectType::LoadTable,
                          .actionType = ActionType::Load,
                          .order = ++order_});
@@ -937,6 +982,66 @@ TEST_F(LoadJobTest, ALoadThatCannotRunLeavesItsTargetAsItWas) {
   EXPECT_TRUE(std::filesystem::is_empty(Work()));
   EXPECT_TRUE(StandIns::ReadJournal(fixture_.JournalFolder()).empty());
   EXPECT_THAT(fixture_.LogText("job.log"), Not(HasSubstr("Sekr1t")));
+}
+
+// A data file's name stored whole (no wildcard), as its parameters make it, is known before the
+// load runs: one that would end the statement of the loader's script that names it, or stand on a
+// line of its own, fails the load before its pre-load action, with the file named; nothing is
+// written and no utility runs. Run before, the pre-load DELETE ran and the load refused after it.
+// Beside them, loads of names that fit load their files.
+TEST_F(LoadJobTest, AStoredDataFileNameTheScriptCannotCarryIsRefusedBeforeThePreLoadAction) {
+  Seed().SetParameter("DEMO_DATE", "2024-01-31");
+  Seed().SetParameter("FILE_NAME", "orders\nx.csv");
+  const std::string folder = Data().string() + "/";
+  const std::string lineBreak =
+      "\" holds a line break, which would stand on a line of its own in the utility's script: nothing is written or "
+      "run.";
+  struct Case {
+    std::string name;
+    std::string options;
+    std::string fileName;  // as stored
+    std::string file;      // as the load names it
+    std::string reason;    // empty: the load runs
+  };
+  const Case cases[] = {
+      {"FASTLOAD_SEMICOLON", "ROUTINE=0008 FastLoad;", "orders_$PDEMO_DATE$.csv;x", "orders_2024-01-31.csv;x",
+       "The load file " + folder + "orders_2024-01-31.csv;x cannot be loaded: its name holds a semicolon or a line "
+       "break."},
+      {"MULTILOAD_LINE_BREAK", "ROUTINE=0009 MultiLoad;", "orders.csv\nx", "orders.csv\nx",
+       "The load file " + folder + "orders.csv\nx cannot be loaded: its name holds a semicolon or a line break."},
+      {"TPT_LINE_BREAK", "ROUTINE=0008 Load TPT;", "orders.csv\nx", "orders.csv\nx",
+       "The load file \"" + folder + "orders.csv\\nx" + lineBreak},
+      {"TPT_PARAMETER", "ROUTINE=0008 Load TPT;", "$PFILE_NAME$", "orders\nx.csv",
+       "The load file \"" + folder + "orders\\nx.csv" + lineBreak},
+      {"FASTLOAD_NAMED", "ROUTINE=0008 FastLoad;", "orders_$PDEMO_DATE$.csv", "orders_2024-01-31.csv", ""},
+      {"TPT_NAMED", "ROUTINE=0008 Load TPT;", "orders.csv", "orders.csv", ""},
+  };
+  for (const Case& c : cases) {
+    Warehouse("CREATE TABLE dw." + c.name + " (ID INTEGER, REGION VARCHAR(10), AMOUNT DECIMAL(10,2))");
+    Warehouse("INSERT INTO dw." + c.name + " VALUES (99, 'kept', 0)");
+    WriteRecords(Data() / c.file, 1, 2);
+    AddSalesLoad(c.name, c.fileName, c.options,
+                 {{"lt_pre_action", std::string("E")}, {"lt_pre_sql", "DELETE FROM dw." + c.name}});
+  }
+
+  RunJob();
+
+  for (const Case& c : cases) {
+    const Rows outcome = Outcome(c.name);
+    ASSERT_EQ(outcome.size(), 1u) << c.name;
+    if (c.reason.empty()) {
+      EXPECT_EQ(outcome[0][0], "S") << c.name << ": " << outcome[0][2];
+      EXPECT_EQ(Warehouse("SELECT ID FROM dw." + c.name + " ORDER BY 1"), (Rows{{"1"}, {"2"}})) << c.name;
+      continue;
+    }
+    EXPECT_THAT(outcome[0], ElementsAre("E", "E", c.reason, "<NULL>")) << c.name;
+    EXPECT_EQ(Warehouse("SELECT ID FROM dw." + c.name), (Rows{{"99"}})) << c.name << ": its pre-load action ran";
+    EXPECT_THAT(Messages("kv_wrk_audit_log", "wa", c.name), Not(Contains(HasSubstr("PreSQL")))) << c.name;
+  }
+  // Only the loads that ran started a utility.
+  std::vector<std::string> started;
+  for (const auto& entry : StandIns::ReadJournal(fixture_.JournalFolder())) started.push_back(entry.program);
+  EXPECT_THAT(started, ::testing::UnorderedElementsAre("fastload", "tbuild", "tlogview"));
 }
 
 // A load whose utility is not on the PATH says which program is missing, and nothing runs.

@@ -23,6 +23,7 @@
 #include "services/AuthMechanism.h"
 #include "testing/repository/RepositorySeed.h"
 #include "testing/repository/SqliteStatement.h"
+#include "testing/standins/StandInJournal.h"
 #include "testing/services/VynPeer.h"
 #include "testing/tdlite/engine/Session.h"
 #include "tests/e2e/JobRunnerFixture.h"
@@ -324,14 +325,64 @@ TEST_F(NulValueJobTest, AStoredTextThatHoldsANulFailsItsTaskKeepsItsTargetAndIsN
       load(table, dataSource, type, architecture, checksColumns, "DELETE FROM dw." + table, 0);
     };
   };
+  // A load of crm.customers (ID 1) from src_x into dw.<task> (ID 9), emptied first, its seed as
+  // `change` makes it with the stored text.
+  const auto customersLoad = [&](const std::string& type,
+                                 std::function<void(Repository::LoadTableSeed&, const std::string&)> change) {
+    return [&, type, change](const std::string& task, const std::string& text) {
+      AddTable(task, {9});
+      Repository::LoadTableSeed seed{
+          .name = task,
+          .loadType = type,
+          .connectionKey = Seed().AddConnection({.name = task + "_source", .type = "O", .odbcSource = "src_x",
+                                                 .workDir = Work().string(), .extractUser = "crmuser",
+                                                 .extractPassword = "Crm'pw", .attributes = "OdbcDsnArch~=2;64"}),
+          .database = "dw",
+          .columns = {{.name = "ID", .dataType = "INTEGER", .sourceTable = "customers", .sourceColumn = "id"}},
+          .otherColumns = {{"lt_from_table", std::string("customers")},
+                           {"lt_transform_ind", std::string("Y")},
+                           {"lt_pre_action", std::string("E")},
+                           {"lt_pre_sql", "DELETE FROM dw." + task}}};
+      change(seed, text);
+      AddTask(task, Seed().AddLoadTable(seed), ObjectType::LoadTable, ActionType::Load);
+    };
+  };
+  // ID derived from the column id of the table the text names, which need not be there: the
+  // source's catalog is asked for it (the control's, crm.cust_omers, has it).
+  TdLite::Session(crmSession).Execute("CREATE TABLE crm.cust_omers (id INTEGER)");
+  const auto derivedFrom = [](Repository::LoadTableSeed& seed, const std::string& table) {
+    seed.columns = {{.name = "ID", .dataType = "INTEGER", .sourceTable = table, .sourceColumn = "id",
+                     .transformType = "D", .transformCode = "id + 0"}};
+    seed.otherColumns.push_back({"lt_non_mandatory_ind", std::string("Y")});
+  };
+  const std::string catalogRefusal =
+      "Attempt to look up the source's columns has failed!\nThe source of the load column \"ID\" could not be looked "
+      "up: The table name of the catalog call \"cust\\x00omers\" holds a NUL (U+0000) at character 5, which would cut "
+      "it short: it was not sent.";
+  const std::string startRefusal = "The argument 2 of the program \"/bin/sh\" holds a NUL (U+0000) at character ";
+  // Every argument a stand-in program was started with.
+  const auto started = [this](const std::string& program) {
+    return [this, program] {
+      std::vector<std::string> arguments;
+      for (const StandIns::JournalEntry& entry : StandIns::ReadJournal(fixture_.JournalFolder())) {
+        if (entry.program == program) arguments.insert(arguments.end(), entry.arguments.begin(), entry.arguments.end());
+      }
+      return arguments;
+    };
+  };
   const auto ids = [this](const std::string& table) { return Ids(table); };
   const std::string preSql = "DELETE FROM dw.PRE_SQL WHERE REGION = 'EU'";
   const std::string loaded = "Load Completed Normally. 1 rows inserted.";
   const std::string tptLoaded = "Load Completed Normally. 1 rows sent. 1 rows inserted.";
+  // The data source name that a TPT job script would name, and the one a logon would carry.
   const auto sourceRefusal = [](const std::string& table) {
     return "The data source name \"src\\x00x\" of the source connection \"" + table +
            "_source\" holds a control character (U+0000), which would cut the value short: nothing is written, run "
            "or connected.";
+  };
+  const auto logonRefusal = [](const std::string& table) {
+    return "The data source name \"src\\x00x\" of the source connection \"" + table +
+           "_source\" holds a NUL (U+0000) at character 4, which would cut it short: nothing was connected.";
   };
   const auto fileLineRefusal = [](int line) {
     return " has failed!\nThe file's line " + std::to_string(line) +
@@ -418,18 +469,18 @@ TEST_F(NulValueJobTest, AStoredTextThatHoldsANulFailsItsTaskKeepsItsTargetAndIsN
          AddTask(task, table, ObjectType::StageTable, ActionType::BuildIndexes);
        },
        "wh", "", "Build of indexes FAILED",
-       "The data source name \"wh\\x00x\" of the target connection \"INDEX\" holds a control character (U+0000), which "
-       "would cut the value short: nothing is written, run or connected.",
+       "The data source name \"wh\\x00x\" of the target connection \"INDEX\" holds a NUL (U+0000) at character 3, "
+       "which would cut it short: nothing was connected.",
        "Index build completed. 1 indexes built.",
        [&](const std::string& task) {
          return Warehouse("SELECT DISTINCT IndexName FROM DBC.IndicesV WHERE TableName = '" + task + "'");
        },
        {}, {{"ix_INDEX_OK"}}},
       // Cut, each loaded from the data source "src", in this process or through the server program.
-      {"TRANSFER_64", "src" + kNul + "x", '_', sourceLoad("O", "64", "N"), "src", "", sourceRefusal("TRANSFER_64"),
-       sourceRefusal("TRANSFER_64"), loaded, ids, {{"9"}}, {{"1"}}},
-      {"TRANSFER_32", "src" + kNul + "x", '_', sourceLoad("O", "32", "N"), "src", "", sourceRefusal("TRANSFER_32"),
-       sourceRefusal("TRANSFER_32"), loaded, ids, {{"9"}}, {{"1"}}},
+      {"TRANSFER_64", "src" + kNul + "x", '_', sourceLoad("O", "64", "N"), "src", "", logonRefusal("TRANSFER_64"),
+       logonRefusal("TRANSFER_64"), loaded, ids, {{"9"}}, {{"1"}}},
+      {"TRANSFER_32", "src" + kNul + "x", '_', sourceLoad("O", "32", "N"), "src", "", logonRefusal("TRANSFER_32"),
+       logonRefusal("TRANSFER_32"), loaded, ids, {{"9"}}, {{"1"}}},
       // tbuild reads the source that its job script names; the TPT load itself looks at the
       // source's columns when they need not all be there.
       {"TPT_64", "src" + kNul + "x", '_', sourceLoad("T", "64", "N"), "src", "", sourceRefusal("TPT_64"),
@@ -476,6 +527,33 @@ TEST_F(NulValueJobTest, AStoredTextThatHoldsANulFailsItsTaskKeepsItsTargetAndIsN
        "which would cut it short: it was not sent.",
        "The statement holds a NUL (U+0000) at character 27", loaded,
        [this](const std::string& task) { return Ids(WithoutNul(task, '_')); }, {{"9"}}, {{"1"}}},
+      // The names a transfer or a TPT ODBC load asks the source's catalog for: cut, the lookup found
+      // no column, which was loaded as NULL.
+      {"TRANSFER_CATALOG", "cust" + kNul + "omers", '_', customersLoad("O", derivedFrom), "src_x", "NULL + 0",
+       catalogRefusal, catalogRefusal, loaded, ids, {{"9"}}, {{"1"}}, {}, true},
+      {"TPT_CATALOG", "cust" + kNul + "omers", '_', customersLoad("T", derivedFrom), "", "TPT_CATALOG",
+       catalogRefusal, catalogRefusal, tptLoaded, ids, {{"9"}}, {{"1"}}, started("tbuild")},
+      // A TPT ODBC load's options of tlogview, which it starts once tbuild has run: cut, "a".
+      {"TPT_VIEWER", "a" + kNul + "b", '_',
+       customersLoad("T", [](Repository::LoadTableSeed& seed,
+                             const std::string& text) { seed.loadOptions = "TLOPT=003" + text + ";"; }),
+       "", "a", startRefusal, startRefusal, tptLoaded, ids, {{"9"}}, {{"1"}}, started("tlogview")},
+      // Its where clause, in its job script: cut, the job selected no row.
+      {"TPT_WHERE", "WHERE id = 2" + kNul + " OR id = 1", ' ',
+       customersLoad("T", [](Repository::LoadTableSeed& seed, const std::string& text) { seed.whereClause = text; }),
+       "", "TPT_WHERE", fileLineRefusal(57), fileLineRefusal(57), tptLoaded, ids, {{"9"}}, {{"1"}},
+       started("tbuild")},
+      // The update of the after-load transforms, with the code of an "A" transform.
+      {"AFTER_LOAD", "'EU'" + kNul + " || 'x'", ' ',
+       customersLoad("O",
+                     [](Repository::LoadTableSeed& seed, const std::string& code) {
+                       seed.columns.push_back({.name = "REGION", .transformType = "A", .transformCode = code});
+                     }),
+       kRepositorySource, "UPDATE \"dw\".\"AFTER_LOAD\" SET",
+       "After transformation update has FAILED.\nThe statement holds a NUL (U+0000) at character 45",
+       "After transformation update has FAILED.\nThe statement holds a NUL (U+0000) at character 45", loaded,
+       [this](const std::string& task) { return Warehouse("SELECT ID, REGION FROM dw." + task); }, {{"9", "US"}},
+       {{"1", "EUx"}}, {}, true},
       // The adapter service's base path, in the address of the request that starts its job.
       {"ADAPTER", "vyn" + kNul + "x", '_',
        [&](const std::string& task, const std::string& text) {
@@ -582,6 +660,29 @@ TEST_F(NulValueJobTest, APathThatHoldsANulOpensNothing) {
        "KvParameterWrite('TRIGGER_XML_0'", refusal("trigger file name", "TRIGGER_XML", "go.trg" + kNul + "x"),
        refusal("trigger file name", "TRIGGER_XML", "go.trg" + kNul + "x"), loaded, idsAndTrigger, {{"9"}},
        {{"1"}, {"TRIGGER_XML_OK_0", "from go.trg_x"}}, {}, true},
+      // The prefix of the parameters a trigger's values become, in the statements that clear and
+      // write them, which run once the trigger is found: cut, the values became TP_0.
+      {"TRIGGER_PREFIX", "TP" + kNul + "x", '_',
+       [&](const std::string& task, const std::string& prefix) {
+         write(folder(task) / "rows.dat", "1|EU\n");
+         write(folder(task) / "go.trg", "from go.trg\n");
+         load(task, "F", "rows.dat", "E",
+              {{"lt_trig_name", std::string("go.trg")}, {"lt_trig_path", folder(task).string()},
+               {"lt_trig_prefix", prefix}, {"lt_trig_delimiter", std::string("|")}});
+       },
+       kRepositorySource, "KvParameterWrite('TP_0'",
+       "Attempt to update dw_parameter table has failed!\nThe statement holds a NUL (U+0000) at character ",
+       "Attempt to update dw_parameter table has failed!\nThe statement holds a NUL (U+0000) at character ", loaded,
+       [&](const std::string& task) {
+         Rows rows = Ids(task);
+         const std::string parameter = task.ends_with(kControl) ? "TP_x_0" : "TP_0";
+         for (auto& row : fixture_.Query("SELECT dw_parameter_name, dw_parameter_value FROM dw_parameter WHERE "
+                                         "dw_parameter_name = '" + parameter + "'")) {
+           rows.push_back(row);
+         }
+         return rows;
+       },
+       {{"9"}}, {{"1"}, {"TP_x_0", "from go.trg"}}, {}, true},
       // Cut, no file was found: the load went on without one, its target emptied.
       {"WAIT_S", "rows.dat" + kNul + "x", '_',
        [&](const std::string& task, const std::string& name) {
@@ -656,8 +757,8 @@ TEST_F(NulValueJobTest, AWarehouseDataSourceThatHoldsANulReachesNoScript) {
   for (const char* task : {"META", "SCRIPT_LOAD"}) {
     // The audit row, cut to its column, names the connection; the message says the rest.
     ExpectRefused(task,
-                  "The data source name \"dwh\\x00x\" of the target connection \"DataWarehouse\" holds a control "
-                  "character (U+0000), which would cut the value short: nothing is written, run or connected.",
+                  "The data source name \"dwh\\x00x\" of the target connection \"DataWarehouse\" holds a NUL "
+                  "(U+0000) at character 4, which would cut it short: nothing was connected.",
                   "The script's environment could not be made: the data-warehouse connection \"DataWarehouse\" (key " +
                       std::to_string(warehouse) + ")");
     EXPECT_EQ(told(task), "") << task;

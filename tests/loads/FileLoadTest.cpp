@@ -281,6 +281,30 @@ TEST_F(FileLoadTest, AFailedLoadMovesOnlyTheFilesItFoundAndNeverAFolder) {
   }
 }
 
+// The folder a failed load moves its files to comes from the parameters file: one that holds a NUL
+// would move them into the folder the part before it names ("errors", which is there). It is judged
+// with the load's other paths, before the pre-load action; nothing moves and fastload never runs.
+// The loads above move their files into a folder that fits.
+TEST_F(FileLoadTest, ADataErrorFolderThatHoldsANulIsRefusedBeforeThePreLoadAction) {
+  WriteScenario("[fastload]\nexit=12\n");
+  WriteFile(Data() / "sales_1.dat", "1|A|1.00|2024-01-01\n");
+  Warehouse("INSERT INTO dw.SALES_IN VALUES (9, 'kept', 0, NULL)");
+  std::filesystem::create_directory(folder_ / "errors");
+  const std::string errors = (folder_ / "errors").string();
+  WriteFile(folder_ / "job.sh", "set DATAERROR_DIR=" + errors + std::string(1, '\0') + "x\n");
+  const int key = AddFileLoad("SALES_IN", "ROUTINE=0008 FastLoad;", "E", 0,
+                              {{"lt_file_path_rename", (Data() / "done").string()},
+                               {"lt_pre_action", std::string("E")},
+                               {"lt_pre_sql", std::string("DELETE FROM dw.SALES_IN")}});
+  EXPECT_FALSE(RunLoad(key, "SALES_IN"));
+  EXPECT_EQ(LastError(), L"The data error folder \"" + Platform::FromUtf8(errors) +
+                             L"\\x00x/\" holds a NUL (U+0000) at character " + std::to_wstring(errors.size() + 1) +
+                             L", which would cut it short: nothing is loaded.");
+  EXPECT_EQ(Warehouse("SELECT ID FROM dw.SALES_IN"), (Rows{{"9"}}));
+  EXPECT_TRUE(std::filesystem::is_empty(folder_ / "errors"));
+  EXPECT_TRUE(StandIns::ReadJournal(folder_ / "journal").empty());
+}
+
 TEST_F(FileLoadTest, EndsAsTheWaitActionSaysWhenAFileIsMissing) {
   struct Case {
     std::string waitAction;

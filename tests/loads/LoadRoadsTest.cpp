@@ -536,6 +536,31 @@ TEST_F(OdbcTransferTest, ReportsASourceItCannotReadOrAnInsertThatFails) {
   EXPECT_EQ(LastError(), L"No ODBC connection defined");
 }
 
+// Whether the source has a column that need not be there is asked of its catalog before the
+// pre-load action; a question that cannot be asked is no answer: a name longer than the catalog
+// call's 16-bit lengths carry, once looked up as missing and loaded as NULL, fails the load with
+// the load column and the reason, the target as it was. The test above asks of a name that fits.
+TEST_F(OdbcTransferTest, ASourceColumnThatCannotBeLookedUpFailsTheLoadBeforeItsPreLoadAction) {
+  Warehouse("INSERT INTO dw.CUSTOMERS (CUST_ID) VALUES (9)");
+  const int key = Seed().AddLoadTable(
+      {.name = "CUSTOMERS",
+       .loadType = "O",
+       .connectionKey = SourceConnection(),
+       .database = "dw",
+       .columns = {{.name = "CUST_ID", .sourceTable = std::string(40000, 't'), .sourceColumn = "id",
+                    .transformType = "D", .transformCode = "id"}},
+       .otherColumns = {{"lt_from_table", std::string("customers")},
+                        {"lt_transform_ind", std::string("Y")},
+                        {"lt_non_mandatory_ind", std::string("Y")},
+                        {"lt_pre_action", std::string("E")},
+                        {"lt_pre_sql", std::string("DELETE FROM dw.CUSTOMERS")}}});
+  EXPECT_FALSE(RunLoad(key, "CUSTOMERS"));
+  EXPECT_EQ(LastError(), L"Attempt to look up the source's columns has failed!\nThe source of the load column "
+                         L"\"CUST_ID\" could not be looked up: The table name of the catalog call is 40000 characters "
+                         L"long, more than the 32767 characters a catalog call carries: it was not sent.");
+  EXPECT_EQ(Warehouse("SELECT CUST_ID FROM dw.CUSTOMERS"), (Rows{{"9"}}));
+}
+
 class DatabaseLinkTest : public LoadFixture {
  protected:
   void SetUp() override {

@@ -254,22 +254,40 @@ TEST_F(TptOdbcLoadTest, AUserOrPasswordThatTheJobCannotCarryIsRefusedBeforeAnyFi
 
 // Before it checks which load columns its source has, the load logs on to the source over ODBC with
 // the connection's own user and password, whatever pair the job logs on with (a non-Teradata
-// source's wallet pair): a user or password that holds a NUL, which that logon would carry cut
-// there, is refused before it, and tbuild never starts.
-TEST_F(TptOdbcLoadTest, ASourcePasswordThatHoldsANulIsRefusedBeforeTheColumnsAreChecked) {
-  tptSource_ = Seed().AddConnection({.name = "WalletSource",
-                                     .type = "O",
-                                     .databaseType = 2,
-                                     .odbcSource = "source_" + folder_.Path().filename().string(),
-                                     .workDir = Work().string(),
-                                     .extractUser = "srcuser",
-                                     .extractPassword = kSourcePassword + std::string(1, '\0') + "x",
-                                     .attributes = "OdbcDsnArch~=2;64",
-                                     .authentication = "TDWalletUser~=007;srcuserTDWalletStr~=006;wallet"});
-  const int key = AddCustomersLoad("", {{"lt_non_mandatory_ind", std::string("Y")}});
-  EXPECT_FALSE(RunLoad(key, "CUSTOMERS"));
-  EXPECT_EQ(LastError(), L"The password of the source connection \"WalletSource\" holds a control character (U+0000), "
-                         L"which would cut the value short: nothing is written, run or connected.");
+// source's wallet pair): a password that holds a NUL, or that is longer than the 16-bit length that
+// logon carries it with, would arrive cut. It is refused by the connect's own check with the
+// connection named, before the pre-load action, and tbuild never starts.
+TEST_F(TptOdbcLoadTest, ASourcePasswordThatTheLogonCannotCarryIsRefusedBeforeThePreLoadAction) {
+  Warehouse("INSERT INTO dw.CUSTOMERS VALUES (9, 'kept', NULL, NULL)");
+  const struct {
+    std::string name;
+    std::string password;
+    std::wstring refusal;
+  } cases[] = {
+      {"NulSource", kSourcePassword + std::string(1, '\0') + "x",
+       L"The password of the source connection \"NulSource\" holds a NUL (U+0000), which would cut it short: nothing "
+       L"was connected."},
+      {"LongSource", std::string(70000, 'p'),
+       L"The password of the source connection \"LongSource\" is longer than the 32767 characters a logon carries: "
+       L"nothing was connected."},
+  };
+  for (const auto& c : cases) {
+    tptSource_ = Seed().AddConnection({.name = c.name,
+                                       .type = "O",
+                                       .databaseType = 2,
+                                       .odbcSource = "source_" + folder_.Path().filename().string(),
+                                       .workDir = Work().string(),
+                                       .extractUser = "srcuser",
+                                       .extractPassword = c.password,
+                                       .attributes = "OdbcDsnArch~=2;64",
+                                       .authentication = "TDWalletUser~=007;srcuserTDWalletStr~=006;wallet"});
+    const int key = AddCustomersLoad("", {{"lt_non_mandatory_ind", std::string("Y")},
+                                          {"lt_pre_action", std::string("E")},
+                                          {"lt_pre_sql", std::string("DELETE FROM dw.CUSTOMERS")}});
+    EXPECT_FALSE(RunLoad(key, "CUSTOMERS")) << c.name;
+    EXPECT_EQ(LastError(), c.refusal) << c.name;
+  }
+  EXPECT_EQ(Warehouse("SELECT CUST_ID FROM dw.CUSTOMERS"), (Rows{{"9"}}));
   EXPECT_EQ(WorkFiles(), std::vector<std::filesystem::path>{});
   EXPECT_TRUE(StandIns::ReadJournal(folder_ / "journal").empty());
 }

@@ -35,19 +35,6 @@ TEST(LogonValueRefusals, ATextEndedByItsNulRefusesANulAndCarriesEveryOtherCharac
   }
 }
 
-// An ODBC logon looks at its data source name (shown, as it is no secret) before its user and
-// password: cut at its NUL, it would name another data source.
-TEST(LogonValueRefusals, AnOdbcLogonRefusesItsDataSourceNameFirst) {
-  const std::wstring connection = NamedConnection(L"source connection", L"Src");
-  const std::wstring nul(1, L'\0');
-  EXPECT_EQ(OdbcLogonRefusal(connection, L"src" + nul + L"x", L"kv" + nul, L"pw"),
-            L"The data source name \"src\\x00x\" of the source connection \"Src\" holds a control character "
-            L"(U+0000)" + std::wstring(kCutEnd));
-  EXPECT_EQ(OdbcLogonRefusal(connection, L"src", L"kv", L"pw" + nul),
-            L"The password of the source connection \"Src\" holds a control character (U+0000)" + std::wstring(kCutEnd));
-  EXPECT_EQ(OdbcLogonRefusal(connection, L"src\n;x", L"kv\"", L"p'w"), std::nullopt);
-}
-
 // A script's environment looks at the user, then the password, then the id, which it shows with
 // its name; a connection's name shows with its control characters written out.
 TEST(LogonValueRefusals, AScriptsEnvironmentRefusesTheUserThenThePasswordThenTheId) {

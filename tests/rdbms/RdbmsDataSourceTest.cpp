@@ -258,6 +258,15 @@ TEST_P(RdbmsDataSourceTest, ALogonValueThatHoldsANulIsRefusedBeforeAnythingIsCon
                                                settings_.architecture);
               }),
               HasSubstr("The password is longer than the 32767 characters a logon carries: nothing was connected."));
+  // A caller that judges the logon of a connection it read before it connects is told the same, the
+  // connection named, the data source name first.
+  const std::wstring source = L"source connection \"Src\"";
+  EXPECT_EQ(KvOdbcDispatcher::LogonRefusal(source, L"src" + nul + L"x", L"kv" + nul, std::wstring(40000, L'p')),
+            L"The data source name \"src\\x00x\" of the source connection \"Src\" holds a NUL (U+0000) at character 4, "
+            L"which would cut it short: nothing was connected.");
+  EXPECT_EQ(KvOdbcDispatcher::LogonRefusal(source, L"src", L"kv", std::wstring(40000, L'p')),
+            L"The password of the source connection \"Src\" is longer than the 32767 characters a logon carries: "
+            L"nothing was connected.");
 }
 
 TEST_P(RdbmsDataSourceTest, FailedConnectNamesTheDataSourceTheUserAndTheDriverManagersReason) {

@@ -114,6 +114,15 @@ TEST(RunCommandLine, MissingInterpreterIsReportedWithTheSystemText) {
   EXPECT_EQ(result.message, L"Unhandled exception. Error message: Unable to create the new process No such file or directory\n");
 }
 
+// A command that holds a NUL would run cut there: it is refused before anything starts, the refusal
+// naming the NUL, as every NUL refusal does, not as a failure of the system.
+TEST(RunCommandLine, ACommandThatHoldsANulIsRefusedInTheRefusalsOwnWords) {
+  const CommandResult result = RunCommandLine(std::string("echo a\0b", 8));
+  EXPECT_EQ(result.status, -3);
+  EXPECT_EQ(result.message, L"The argument 2 of the program \"/bin/sh\" holds a NUL (U+0000) at character 7, which "
+                            L"would cut it short: the program was not started.");
+}
+
 // ComSpec names the interpreter whole, also a path longer than 2,048 characters, which cut would
 // name no program.
 TEST(RunCommandLine, ComSpecNamesTheInterpreter) {

@@ -217,14 +217,14 @@ TEST_F(TargetPoolTest, ConnectFailuresSayWhyAndShowNoPassword) {
   }
 }
 
-// The target's user and password reach its ODBC logon as texts that end at their first NUL: cut
-// there, the right value with more after it logged on. One that holds a NUL, plain or scrambled,
-// fails the lease with the connection named before any logon is tried.
-TEST_F(TargetPoolTest, AUserOrPasswordThatHoldsANulIsRefusedBeforeTheLogon) {
+// The target's user and password reach its ODBC logon as texts that end at their first NUL, with
+// 16-bit lengths: cut there, the right value with more after it logged on. One that holds a NUL,
+// plain or scrambled, or that is longer than a logon carries, fails the lease with the connection
+// named before any logon is tried.
+TEST_F(TargetPoolTest, AUserOrPasswordThatALogonCannotCarryIsRefusedBeforeTheLogon) {
   ScopedScrambleKey scrambleKey;
   const std::string nul(1, '\0');
-  const std::wstring cut = L" holds a control character (U+0000), which would cut the value short: nothing is "
-                           L"written, run or connected.";
+  const std::wstring cut = L" holds a NUL (U+0000), which would cut it short: nothing was connected.";
   struct Case {
     std::string name;
     std::string user;
@@ -234,11 +234,15 @@ TEST_F(TargetPoolTest, AUserOrPasswordThatHoldsANulIsRefusedBeforeTheLogon) {
   };
   const Case cases[] = {
       {"NulUser", "dwuser" + nul + "x", kWarehousePassword, "",
-       L"The user \"dwuser\\x00x\" of the target connection \"NulUser\"" + cut},
+       L"The user \"dwuser\\x00x\" of the target connection \"NulUser\" holds a NUL (U+0000) at character 7, which "
+       L"would cut it short: nothing was connected."},
       {"NulPassword", "dwuser", kWarehousePassword + nul + "x", "",
        L"The password of the target connection \"NulPassword\"" + cut},
       {"NulScrambled", "dwuser", Platform::ToUtf8(Scramble(std::wstring(L"Dw'secret\0x", 11))), "ExtPwdSecMode~=1;",
        L"The password of the target connection \"NulScrambled\"" + cut},
+      {"LongPassword", "dwuser", std::string(70000, 'p'), "",
+       L"The password of the target connection \"LongPassword\" is longer than the 32767 characters a logon carries: "
+       L"nothing was connected."},
   };
   for (const Case& c : cases) {
     const int key = Seed().AddConnection({.name = c.name,
