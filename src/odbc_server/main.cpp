@@ -12,9 +12,12 @@
 #include "odbc_client/KvOdbcDirectBackEnd.h"
 #include "odbc_server/KvOdbcShmServer.h"
 #include "odbc_server/ShmRequestHandler.h"
+#include "platform/Process.h"
 
 int main(int argc, char** argv) {
   using namespace Kelvarin;
+  // A driver's write past the file-size limit it inherited fails that call, not every connection.
+  Platform::IgnoreFileSizeLimitSignal();
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <management channel name>\n", argc > 0 ? argv[0] : "KvOdbcShmServer");
     return 2;

@@ -22,7 +22,10 @@ void BecomeChild(const ChildSetup& setup, pid_t parent) {
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  // An ignored signal stays ignored across exec: what this program ignores (IgnoreFileSizeLimitSignal)
+  // is not the child's.
   ::signal(SIGPIPE, SIG_DFL);
+  ::signal(SIGXFSZ, SIG_DFL);
   const int* fds = setup.streams;
   if (fds[0] >= 0 && ::dup2(fds[0], 0) < 0) ChildExit(setup.errorPipe, errno);
   if (fds[1] >= 0 && ::dup2(fds[1], 1) < 0) ChildExit(setup.errorPipe, errno);

@@ -205,6 +205,8 @@ std::filesystem::path FindExecutable(const std::string& name, const std::string&
   return {};
 }
 
+void IgnoreFileSizeLimitSignal() { ::signal(SIGXFSZ, SIG_IGN); }
+
 std::optional<std::wstring> ChildProcess::StartRefusal(const SpawnOptions& options) {
   if (options.arguments.empty()) return std::nullopt;
   return RefusedStart(options, ChildEnvironment(options));

@@ -173,4 +173,10 @@ class ChildProcess {
 // The full path of an executable found on `searchPath` (":"-separated), or empty.
 std::filesystem::path FindExecutable(const std::string& name, const std::string& searchPath);
 
+// A write past the file-size limit (RLIMIT_FSIZE, "ulimit -f") then fails with EFBIG ("File too
+// large"), for its writer to tell, instead of ending this process by SIGXFSZ. Every program of
+// the build calls it first thing; a child is started with the signal at its default again, as a
+// program expects it.
+void IgnoreFileSizeLimitSignal();
+
 }  // namespace Kelvarin::Platform

@@ -175,10 +175,9 @@ bool TextFileAppender::Append(std::wstring_view text) {
   const std::string bytes = ToUtf8(text);
   // Every appender of the file holds the lock while it writes: the end found here is where this
   // text begins, and no other text follows a part of it that is taken back. A file system that
-  // keeps no locks still takes the text, but a part of it is left as it is.
-  int locked;
-  while ((locked = ::flock(file_.Get(), LOCK_EX)) != 0 && errno == EINTR) {
-  }
+  // keeps no locks, or a holder that keeps it past the limit, still has the text written, but a
+  // part of it is left as it is.
+  const bool locked = Lock();
   struct stat before {};
   const bool regular = ::fstat(file_.Get(), &before) == 0 && S_ISREG(before.st_mode);
   std::size_t written = 0;
@@ -193,13 +192,26 @@ bool TextFileAppender::Append(std::wstring_view text) {
   }
   // A disk that filled part-way through the text: the part would join the next text to it. Should
   // even that fail, the write's own error is the one to tell.
-  if (error != 0 && written > 0 && regular && locked == 0) {
+  if (error != 0 && written > 0 && regular && locked) {
     [[maybe_unused]] const int takenBack = ::ftruncate(file_.Get(), before.st_size);
   }
-  if (locked == 0) ::flock(file_.Get(), LOCK_UN);
+  if (locked) ::flock(file_.Get(), LOCK_UN);
   if (error == 0) return true;
   errno = error;
   return Fail(SystemFailure());
+}
+
+bool TextFileAppender::Lock() {
+  // In slices, as no blocking wait for a lock has a limit.
+  constexpr std::uint32_t kSlice = 10;
+  const std::uint32_t start = clock_->TickCount();
+  while (::flock(file_.Get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK) return false;
+    const std::uint32_t waited = clock_->TickCount() - start;
+    if (waited >= kAppendLockLimitMilliseconds) return false;
+    sleeper_->Sleep(std::min(kSlice, kAppendLockLimitMilliseconds - waited));
+  }
+  return true;
 }
 
 bool TextFileAppender::Unlinked() const {

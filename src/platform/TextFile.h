@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/FileDescriptor.h"
+#include "platform/Time.h"
 
 namespace Kelvarin::Platform {
 
@@ -89,12 +90,18 @@ class TextFileWriter {
   std::size_t lines_ = 1;  // the line the next text starts on
 };
 
+// How long an appender waits for another's lock on its file. A process stopped or frozen while it
+// holds the lock must not stop every other: after this the text is written without it.
+inline constexpr std::uint32_t kAppendLockLimitMilliseconds = 3000;
+
 // A file that several processes append to, a text at a time, as the runners of an installation
 // share a log: each text lands whole, or nothing of it does (a disk that fills part-way through
-// it), and never amid another's. The appenders of every process take turns by a lock on the file.
+// it), and never amid another's. The appenders of every process take turns by a lock on the file;
+// the wait for it is timed by `clock` and `sleeper`.
 class TextFileAppender {
  public:
-  TextFileAppender() = default;
+  explicit TextFileAppender(IClock& clock = SystemClock(), ISleeper& sleeper = SystemSleeper())
+      : clock_(&clock), sleeper_(&sleeper) {}
   TextFileAppender(const TextFileAppender&) = delete;
   TextFileAppender& operator=(const TextFileAppender&) = delete;
 
@@ -117,7 +124,10 @@ class TextFileAppender {
 
  private:
   bool Fail(const std::wstring& failure);
+  bool Lock();
 
+  IClock* clock_;
+  ISleeper* sleeper_;
   FileDescriptor file_;
   std::wstring failure_;
 };

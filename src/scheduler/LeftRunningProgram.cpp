@@ -3,8 +3,10 @@
 // must stop a dead run's programs before checking and undoing what its task did.
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -12,6 +14,7 @@
 #include <string_view>
 
 #include "metacom/EnvironmentToken.h"
+#include "platform/Process.h"
 #include "platform/ProcessReports.h"
 #include "platform/ProcessTree.h"
 #include "platform/RunMark.h"
@@ -37,12 +40,30 @@ int Refuse(const std::string& reason) {
   return 2;
 }
 
-}  // namespace
+// The exit code of output that could not be written, said on standard error: a listing or report
+// cut short must not pass for the whole one.
+constexpr int kOutputUnwritten = 3;
 
-int main(int argc, char** argv) {
-  // Names are upper-cased as the runner does, by the rules of UTF-8 text.
-  std::setlocale(LC_CTYPE, "C.UTF-8");
-  Platform::ShortenEndingLimitForTests();
+// Why the first output that failed did (an errno), 0 while none has.
+int theOutputError = 0;
+
+void Say(const std::string& text) {
+  std::cout << text;
+  if (!std::cout && theOutputError == 0) theOutputError = errno;
+}
+
+// `exitCode`, or kOutputUnwritten once what was left of the output could not be written either.
+int Finish(int exitCode) {
+  if (std::cout) {
+    std::cout.flush();
+    if (!std::cout) theOutputError = errno;
+  }
+  if (theOutputError == 0) return exitCode;
+  std::cerr << "kvl-left-running: cannot write to standard output: " << std::strerror(theOutputError) << "\n";
+  return kOutputUnwritten;
+}
+
+int Run(int argc, char** argv) {
   std::map<std::string, std::string> values{{"--job-name", ""}, {"--meta-database", ""}, {"--meta-dsn", ""}};
   bool end = false;
   for (int i = 1; i < argc; ++i) {
@@ -55,7 +76,7 @@ int main(int argc, char** argv) {
     if (word == "--end" || word == "--help") {
       if (value) return Refuse("the option '" + word + "' takes no value");
       if (word == "--help") {
-        std::cout << kUsage;
+        Say(kUsage);
         return 0;
       }
       end = true;
@@ -93,14 +114,25 @@ int main(int argc, char** argv) {
   int exitCode = 0;
   if (end) {
     for (const Platform::LeftProcess& left : Platform::EndWhatGoneRunnersLeft(isOfJob)) {
-      std::cout << Platform::ToUtf8(JobMark::EndingReport(left)) << "\n";
+      Say(Platform::ToUtf8(JobMark::EndingReport(left)) + "\n");
       if (left.error != 0) exitCode = 1;
     }
   } else {
     for (const Platform::LeftProcess& left : Platform::FindWhatGoneRunnersLeft(isOfJob)) {
-      std::cout << left.pid << " " << left.mark.runner << " " << Platform::ToUtf8(JobMark::RunOf(left.mark)) << " "
-                << Platform::ToUtf8(left.command) << "\n";
+      Say(std::to_string(left.pid) + " " + std::to_string(left.mark.runner) + " " +
+          Platform::ToUtf8(JobMark::RunOf(left.mark)) + " " + Platform::ToUtf8(left.command) + "\n");
     }
   }
   return exitCode;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A listing into a file past the file-size limit is output that fails, told as such.
+  Platform::IgnoreFileSizeLimitSignal();
+  // Names are upper-cased as the runner does, by the rules of UTF-8 text.
+  std::setlocale(LC_CTYPE, "C.UTF-8");
+  Platform::ShortenEndingLimitForTests();
+  return Finish(Run(argc, argv));
 }

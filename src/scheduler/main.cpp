@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Process.h"
 #include "platform/ReturnedProcesses.h"
 #include "platform/RunMark.h"
 #include "platform/Text.h"
@@ -10,6 +11,8 @@
 #include "scheduler/CqmtApp.h"
 
 int main(int argc, char** argv) {
+  // A log or work file past the operator's file-size limit is a failed write, never the end of the run.
+  Kelvarin::Platform::IgnoreFileSizeLimitSignal();
   // Before anything here forks or starts a program: this process is not a process of the run that
   // may have started it, and the children it was given across exec are reaped when they end.
   Kelvarin::Platform::ForgetInheritedRunMark();

@@ -167,9 +167,11 @@ std::filesystem::path JobRunnerFixture::RunnerFolder() { return std::filesystem:
 
 std::pair<int, std::string> JobRunnerFixture::RunLeftRunning(const std::vector<std::string>& arguments,
                                                              const std::vector<std::string>& environment,
-                                                             const std::filesystem::path& output) {
+                                                             const std::filesystem::path& output,
+                                                             const std::string& shell) {
   Platform::SpawnOptions options;
-  options.arguments = {(RunnerFolder() / "kvl-left-running").string()};
+  if (!shell.empty()) options.arguments = {"/bin/sh", "-c", shell};
+  options.arguments.push_back((RunnerFolder() / "kvl-left-running").string());
   options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
   options.standardOutput = options.standardError = output;
   options.environment = environment;

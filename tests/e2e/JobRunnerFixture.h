@@ -48,10 +48,12 @@ class JobRunnerFixture {
   static std::filesystem::path RunnerFolder();
   // The operator's listing kvl-left-running, installed beside the job runner, run with `arguments`
   // in an environment of the entries `environment` alone: its exit code and what it wrote, to its
-  // standard output and error both, through the file `output`.
+  // standard output and error both, through the file `output`. A `shell` command runs it instead,
+  // as "$0" "$@" (after a limit it sets, with output it sends elsewhere).
   static std::pair<int, std::string> RunLeftRunning(const std::vector<std::string>& arguments,
                                                     const std::vector<std::string>& environment,
-                                                    const std::filesystem::path& output);
+                                                    const std::filesystem::path& output,
+                                                    const std::string& shell = {});
   std::filesystem::path RepositoryFile() const { return folder_ / "kvrepo.db"; }
   // An open connection to the repository file for seeding and reading rows.
   sqlite3* Repository();

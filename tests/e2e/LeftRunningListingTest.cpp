@@ -145,5 +145,33 @@ TEST(LeftRunningListing, TheWordsOfAMarkReachTheTerminalWrittenOut) {
   }
 }
 
+// Output it cannot write, to a full disk or past the file-size limit it runs under (ulimit -f), is
+// told on standard error with the system's reason and exit code 3: a listing cut short never passes
+// for the whole one, and the limit's signal does not end the listing.
+TEST(LeftRunningListing, OutputItCannotWriteIsToldWithWhy) {
+  TempFolder folder;
+  std::ofstream(folder / "odbc.ini").close();
+  const std::string odbcIni = std::filesystem::canonical(folder / "odbc.ini").string();
+  const std::vector<std::string> environment = {"ODBCINI=" + odbcIni, "ODBCSYSINI=" + folder.Path().string()};
+  const Leftover leftover("sequence=1 thread=0 job=NIGHTLY repository=KVREPO@KVREPO odbcini=" +
+                          Platform::MarkValue(odbcIni) + " odbcsysini=" +
+                          Platform::MarkValue(std::filesystem::canonical(folder.Path()).string()));
+  // A listing that has reached the limit of one block.
+  const std::filesystem::path listing = folder / "listing";
+  std::ofstream(listing) << std::string(512, 'x');
+  struct Case {
+    std::string shell;
+    std::string reason;
+  };
+  const Case cases[] = {{"exec \"$0\" \"$@\" >/dev/full", "No space left on device"},
+                        {"ulimit -f 1 && exec \"$0\" \"$@\" >>'" + listing.string() + "'", "File too large"}};
+  for (const Case& c : cases) {
+    const auto [exitCode, said] = JobRunnerFixture::RunLeftRunning(kListedJob, environment, folder / "said", c.shell);
+    EXPECT_EQ(exitCode, 3) << c.reason;
+    EXPECT_EQ(said, "kvl-left-running: cannot write to standard output: " + c.reason + "\n");
+  }
+  EXPECT_EQ(std::filesystem::file_size(listing), 512u);
+}
+
 }  // namespace
 }  // namespace Kelvarin::Testing

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 
@@ -50,10 +51,12 @@ class UnwritableLogTest : public ::testing::Test {
     return (Logs() / name).string();
   }
   std::string Elsewhere() const { return (fixture_.Folder() / "bin" / "Varnholt.log").string(); }
+  std::vector<std::string> Words() const {
+    return WithOptionValue(fixture_.JobCommandLine("Nightly", job_, 1, 0), "--log-file-name",
+                           (Logs() / "job.log").string());
+  }
   std::unique_ptr<Platform::ChildProcess> Start(const std::vector<std::string>& environment = {}) {
-    const auto words = WithOptionValue(fixture_.JobCommandLine("Nightly", job_, 1, 0), "--log-file-name",
-                                       (Logs() / "job.log").string());
-    return fixture_.StartJobRunner(words, runner_, environment);
+    return fixture_.StartJobRunner(Words(), runner_, environment);
   }
   // Ends once the runner has, going on from each time it holds itself.
   static bool RunsToItsEnd(Platform::ChildProcess& runner) {
@@ -62,10 +65,9 @@ class UnwritableLogTest : public ::testing::Test {
       return runner.HasExited();
     }, std::chrono::minutes(2));
   }
-  void ExpectTheJobCompleted() {
+  void ExpectTheJobCompleted(const Rows& tasks = {{"EXTRACT", "C"}, {"REPORT", "C"}}) {
     EXPECT_EQ(fixture_.Query("SELECT wjr_status FROM kv_wrk_job_log"), (Rows{{"C"}}));
-    EXPECT_EQ(fixture_.Query("SELECT wtr_name, wtr_run_status FROM kv_wrk_task_log ORDER BY wtr_order"),
-              (Rows{{"EXTRACT", "C"}, {"REPORT", "C"}}));
+    EXPECT_EQ(fixture_.Query("SELECT wtr_name, wtr_run_status FROM kv_wrk_task_log ORDER BY wtr_order"), tasks);
   }
   // The notice of a log file that cannot be written, for `reason`.
   std::string Notice(const std::string& reason) const {
@@ -232,6 +234,60 @@ TEST_F(UnwritableLogTest, ALineTheDiskTakesOnlyInPartIsNotInTheLog) {
   EXPECT_NE(std::find_if(log.begin(), log.end(), [](const std::string& line) { return line.starts_with(kRunRemoval); }),
             log.end());
   EXPECT_EQ(log.back(), "Varnholt closing down");
+}
+
+// Under a file-size limit (ulimit -f) that the job log and the journal of the repository's data
+// source have reached, a write past it fails ("File too large") as on a full disk, and ends no
+// process: the runner and the server program it reaches the repository through go on, and the log's
+// lines go to the program folder's log. A program the runner starts has the limit's signal at its
+// default, as any program expects it.
+TEST_F(UnwritableLogTest, AFileSizeLimitFailsTheWritesPastItAndEndsNoProcess) {
+  // Far above what the repository's files take; the files at the limit are sparse.
+  constexpr std::uintmax_t kLimitBlocks = 1 << 20, kLimit = kLimitBlocks * 512;
+  const std::filesystem::path journal = fixture_.Folder() / "repository.journal";
+  fixture_.AddDataSource("kvjournal", {{"Databases", "kvrepo=" + fixture_.RepositoryFile().string()},
+                                       {"LogonUser", "kvuser"},
+                                       {"LogonPassword", "Pa55'word"},
+                                       {"Journal", journal.string()}});
+  for (const char* server : {"KvOdbcShmServer32", "KvOdbcShmServer64"}) {
+    std::filesystem::create_symlink(JobRunnerFixture::RunnerFolder() / server, runner_.parent_path() / server);
+  }
+  // A script's environment names the warehouse.
+  fixture_.AddWarehouseConnection();
+  Repository::RepositorySeed seed(fixture_.Repository(), "main");
+  const int host = seed.AddConnection({.name = "ScriptHost", .type = "W"});
+  // The signals ignored by a program the script starts, as it inherits them: hexadecimal digits.
+  const std::vector<std::string> lines = {"echo 1", "sed -n 's/^SigIgn:[[:space:]]*//p' /proc/self/status"};
+  seed.AddTask(job_, {.name = "SIGNALS",
+                      .objectKey =
+                          seed.AddScript({.name = "SIGNALS", .type = "W", .connectionKey = host, .lines = lines}),
+                      .objectType = Repository::ObjectType::HostScript,
+                      .actionType = Repository::ActionType::Execute,
+                      .order = 30});
+  std::ofstream(JobLog()).close();
+  std::filesystem::resize_file(JobLog(), kLimit - 1);
+  std::ofstream(journal).close();
+  std::filesystem::resize_file(journal, kLimit - 1);
+
+  std::vector<std::string> words = {"-c", "ulimit -f " + std::to_string(kLimitBlocks) + " && exec \"$0\" \"$@\"",
+                                    runner_.string()};
+  // The repository through the server program.
+  const auto job = WithOptionValue(WithOptionValue(Words(), "--meta-dsn", "kvjournal"), "--meta-dsn-arch", "32");
+  words.insert(words.end(), job.begin(), job.end());
+  auto runner = fixture_.StartJobRunner(words, "/bin/sh");
+  ASSERT_EQ(runner->Wait(120000), Platform::WaitResult::Exited);
+  EXPECT_EQ(runner->ExitCode(), 0);
+  ExpectTheJobCompleted({{"EXTRACT", "C"}, {"REPORT", "C"}, {"SIGNALS", "C"}});
+  ExpectToldOnceAndLinesElsewhere("File too large", "Scheduler log variable set as follows: ");
+  // The server program met the limit; a line's part the log took is out again.
+  EXPECT_EQ(std::filesystem::file_size(journal), kLimit);
+  EXPECT_EQ(std::filesystem::file_size(JobLog()), kLimit - 1);
+  const Rows signals = fixture_.TaskOutcome("SIGNALS");
+  ASSERT_EQ(signals.size(), 1u);
+  const std::string ignored = signals[0][1];
+  ASSERT_EQ(ignored.find_first_not_of("0123456789abcdef"), std::string::npos) << ignored;
+  ASSERT_FALSE(ignored.empty());
+  EXPECT_EQ(std::stoull(ignored, nullptr, 16) & (1ULL << (SIGXFSZ - 1)), 0u) << ignored;
 }
 
 }  // namespace

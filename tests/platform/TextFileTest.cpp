@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 
+#include "platform/ScopeExit.h"
 #include "platform/Text.h"
+#include "tests/support/ProcessState.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WaitFor.h"
 
@@ -75,32 +80,50 @@ TEST(TextFile, NoChildProgramInheritsAnOpenFile) {
   }
 }
 
-// Whether /proc/locks lists a lock request of process `id` that waits.
-bool WaitsForALock(pid_t id) {
-  std::ifstream locks("/proc/locks");
-  for (std::string line; std::getline(locks, line);) {
-    if (line.find("-> FLOCK") != std::string::npos && line.find(" " + std::to_string(id) + " ") != std::string::npos) {
-      return true;
+// Time as an appender sees it while it waits for the lock: each of its sleeps is told through the
+// pipe `told` (when there is one), and the clock moves by the sleeps alone, or, when it `stands`,
+// not at all while the sleeps are real.
+class LockWaitTime final : public IClock, public ISleeper {
+ public:
+  explicit LockWaitTime(bool stands, int told = -1) : stands_(stands), told_(told) {}
+  std::uint32_t TickCount() override { return now; }
+  std::time_t Now() override { return 0; }
+  void Sleep(std::uint32_t milliseconds) override {
+    [[maybe_unused]] const ssize_t told = told_ >= 0 ? ::write(told_, "s", 1) : 0;
+    if (stands_) {
+      SystemSleeper().Sleep(milliseconds);
+    } else {
+      now += milliseconds;
     }
   }
-  return false;
-}
+  std::uint32_t now = 0;
+
+ private:
+  bool stands_;
+  int told_;
+};
 
 // The appenders of a file take turns across processes: one appends only once another has written
-// its text whole, after it.
+// its text whole, after it, however long that takes.
 TEST(TextFile, AnAppenderWaitsUntilAnotherProcessHasAppended) {
   Testing::TempFolder folder;
   const std::filesystem::path path = folder / "shared.log";
   const FileDescriptor other(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
   ASSERT_TRUE(other.IsOpen());
   ASSERT_EQ(::flock(other.Get(), LOCK_EX), 0);
+  int sleeps[2];
+  ASSERT_EQ(::pipe2(sleeps, O_CLOEXEC | O_NONBLOCK), 0);
+  const FileDescriptor sleepsRead(sleeps[0]), sleepsWrite(sleeps[1]);
   const pid_t appending = ::fork();
   ASSERT_GE(appending, 0);
   if (appending == 0) {
-    TextFileAppender appender;
+    LockWaitTime time(true, sleepsWrite.Get());
+    TextFileAppender appender(time, time);
     ::_exit(appender.Open(path) && appender.Append(L"second\n") ? 0 : 1);
   }
-  const bool waited = Testing::WaitFor([&] { return WaitsForALock(appending); });
+  // It sleeps once it has found the lock taken.
+  char sleep;
+  const bool waited = Testing::WaitFor([&] { return ::read(sleepsRead.Get(), &sleep, 1) == 1; });
   const std::string first = "first\n";
   EXPECT_EQ(::write(other.Get(), first.data(), first.size()), static_cast<ssize_t>(first.size()));
   ::flock(other.Get(), LOCK_UN);
@@ -109,6 +132,44 @@ TEST(TextFile, AnAppenderWaitsUntilAnotherProcessHasAppended) {
   EXPECT_TRUE(waited) << "the appender did not wait for the lock";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(Bytes(path), "first\nsecond\n");
+}
+
+// A process stopped while it holds the lock (or frozen) holds an appender up no longer than the
+// limit: the text is then appended without the lock.
+TEST(TextFile, AnAppenderWaitsForAStoppedHolderOfTheLockNoLongerThanItsLimit) {
+  Testing::TempFolder folder;
+  const std::filesystem::path path = folder / "shared.log";
+  const pid_t holder = Testing::ForkEndingWithThisProcess();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    const int held = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (held < 0 || ::flock(held, LOCK_EX) != 0) ::_exit(1);
+    ::raise(SIGSTOP);
+    ::_exit(0);
+  }
+  const auto reap = MakeScopeExitThatSwallowsExceptions([&] {
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+  });
+  int status = 0;
+  ASSERT_EQ(::waitpid(holder, &status, WUNTRACED), holder);
+  ASSERT_TRUE(WIFSTOPPED(status)) << "the holder could not take the lock";
+  LockWaitTime time(false);
+  TextFileAppender appender(time, time);
+  ASSERT_TRUE(appender.Open(path));
+  std::atomic<bool> appended = false, returned = false;
+  std::thread appending([&] {
+    appended = appender.Append(L"text\n");
+    returned = true;
+  });
+  const bool inTime = Testing::WaitFor([&] { return returned.load(); });
+  // An appender that waits on lets go once the holder is gone.
+  if (!inTime) ::kill(holder, SIGKILL);
+  appending.join();
+  EXPECT_TRUE(inTime) << "the appender waited for the lock without a limit";
+  EXPECT_TRUE(appended) << ToUtf8(appender.Failure());
+  EXPECT_EQ(time.now, kAppendLockLimitMilliseconds);
+  EXPECT_EQ(Bytes(path), "text\n");
 }
 
 TEST(TextFile, MissingFilesAndFoldersFailCleanly) {
