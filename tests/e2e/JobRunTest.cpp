@@ -362,7 +362,9 @@ TEST_F(JobRunTest, AFailedTakeUpNamesTheTaskItWasTakingUp) {
       << Logs();
 }
 
-TEST_F(JobRunTest, AClaimThatCannotBeReadBackFailsItsTaskAndTheThreadLeavesItsNumberFree) {
+// The thread that cannot read its claim back fails the task and goes on to the job's end: the run
+// ends failed, and the thread leaves it.
+TEST_F(JobRunTest, AClaimThatCannotBeReadBackFailsItsTaskAndTheThreadEndsTheRun) {
   const int job = Seed().AddJob({.name = "Unread", .maxThreads = 1});
   AddProcedureTask(job, "FIRST", 10);
   AddProcedureTask(job, "UNREAD", 20);
@@ -372,6 +374,7 @@ TEST_F(JobRunTest, AClaimThatCannotBeReadBackFailsItsTaskAndTheThreadLeavesItsNu
   RunThreads("Unread", job, 1, 1);
 
   // Not left running with no thread to run it, nor the thread's row left to refuse its restart.
+  EXPECT_EQ(Query("SELECT wjr_status FROM kv_wrk_job_run"), (Rows{{"F"}}));
   const Rows unread =
       Query("SELECT wtr_run_status, wtr_audit_status, wtr_return_msg FROM kv_wrk_task_run WHERE wtr_name = 'UNREAD'");
   ASSERT_EQ(unread.size(), 1u);

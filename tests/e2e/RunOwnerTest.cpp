@@ -50,7 +50,9 @@ class RunOwnerTest : public JobStartFixture {
     const std::string name = flag + std::to_string(sequence) + "_";
     Runner thread0 = Start(0, flag, name + "0", {kTaskScan}, sequence);
     Runner thread1 = Start(1, flag, name + "1", {}, sequence);
-    ASSERT_TRUE(HeldAfter(*thread0, name + "0", 0, "Executing Job"));
+    ASSERT_TRUE(WaitFor([&] { return thread0->HasExited() || ProcessStopped(thread0->Id()); },
+                        std::chrono::seconds(120)));
+    ASSERT_FALSE(thread0->HasExited()) << LogOf(name + "0", 0);
     ASSERT_TRUE(WaitFor([&] { return ThreadRows("wjt_thread = 1") == "1"; }, std::chrono::seconds(120)));
     ReleaseUntilEnded({thread0.get(), thread1.get()});
   }
@@ -81,13 +83,13 @@ TEST_F(RunOwnerTest, AClaimThatTheLastThreadCannotReadBackEndsTheRunFailed) {
   ASSERT_TRUE(WaitFor([&] { return ProcessStopped(thread0->Id()) && ProcessStopped(thread1->Id()); },
                       std::chrono::seconds(120)));
   ReleaseUntilEnded({thread1.get()});
-  ASSERT_NE(LogOf("leaver", 1).find("Job Twice still has running tasks. This thread is terminating as no waiting tasks"),
-            std::string::npos)
-      << LogOf("leaver", 1);
+  const std::string left = "Job Twice still has running tasks. This thread is terminating as no waiting tasks";
+  ASSERT_NE(LogOf("leaver", 1).find(left), std::string::npos) << LogOf("leaver", 1);
   ReleaseUntilEnded({thread0.get()});
 
   EXPECT_EQ(RunOf(1), (Rows{{"F", "0"}})) << LogOf("claimer", 0);
-  EXPECT_EQ(TasksOf(1), (Rows{{"EXTRACT", "C", "S", "done"}, {"LOAD", "C", "S", "done"}, {"REPORT", "E", "E", kUnreadable}}));
+  const Rows failedReport{{"EXTRACT", "C", "S", "done"}, {"LOAD", "C", "S", "done"}, {"REPORT", "E", "E", kUnreadable}};
+  EXPECT_EQ(TasksOf(1), failedReport);
   EXPECT_EQ(ThreadRows(), "0");
   EXPECT_EQ(Query("SELECT wa_message FROM kv_wrk_audit_log WHERE wa_status = 'F' AND wa_task_key = 0"),
             (Rows{{"Job Twice sequence 1 FAILED. "}}));
@@ -97,7 +99,7 @@ TEST_F(RunOwnerTest, AClaimThatTheLastThreadCannotReadBackEndsTheRunFailed) {
   RunBothThreads("NEW", 2);
   EXPECT_EQ(RunOf(1), (Rows{{"log G", "0"}}));
   EXPECT_EQ(RunOf(2), (Rows{{"F", "0"}}));
-  EXPECT_EQ(TasksOf(2).back(), (std::vector<std::string>{"REPORT", "E", "E", kUnreadable}));
+  EXPECT_EQ(TasksOf(2), failedReport);
   EXPECT_EQ(ThreadRows(), "0");
   // Restarted as it is, the one waiting task fails again and the run ends failed again.
   RunBothThreads("RESTART", 2);
@@ -154,8 +156,9 @@ TEST_F(RunOwnerTest, ARestartBesideAThreadThatClosesTheRunIsRefused) {
 
   Runner restart = Start(0, "RESTART", "restart");
   ReleaseUntilEnded({restart.get()});
-  ExpectRestartRefused("restart", "Job Twice Sequence 1 could not restart. Its job thread 1 is registered on the run: it "
-                                  "still works on the run or closes it.");
+  ExpectRestartRefused("restart",
+                       "Job Twice Sequence 1 could not restart. Its job thread 1 is registered on the run: it still "
+                       "works on the run or closes it.");
   EXPECT_TRUE(LogOf("restart", 0).ends_with(" Varnholt closing down after a refused start\n")) << LogOf("restart", 0);
   EXPECT_EQ(LogOf("restart", 0).find("Completed okay"), std::string::npos);
   EXPECT_EQ(RunOf(1), (Rows{{"C", "0"}}));
@@ -174,6 +177,23 @@ TEST_F(RunOwnerTest, ARestartBesideAThreadThatClosesTheRunIsRefused) {
   ReleaseUntilEnded({again.get()});
   ExpectRestartRefused("again", "Job Twice Sequence 1 could not restart. Not running");
   EXPECT_EQ(RunOf(1), (Rows{{"log C", "0"}}));
+}
+
+// The closer is held before its move to the logs when its run is set running again under it, as a
+// take-up would: the move, which takes only the run as its closer set it, moves nothing, the run is
+// never recorded in the logs as running, and the closer keeps its row as one that died closing.
+TEST_F(RunOwnerTest, ACloserMovesOnlyTheRunAsItClosedIt) {
+  Runner closer = Start(0, "NEW", "closer", {kMove});
+  ASSERT_TRUE(HeldAfter(*closer, "closer", 0, kMovingLogs));
+  fixture_.Query("UPDATE kv_wrk_job_run SET wjr_status = 'R'");
+  ReleaseUntilEnded({closer.get()});
+
+  EXPECT_EQ(RunOf(1), (Rows{{"R", "0"}})) << LogOf("closer", 0);
+  EXPECT_EQ(Query("SELECT count(*) FROM kv_wrk_task_log"), (Rows{{"0"}}));
+  EXPECT_EQ(Query("SELECT wa_status FROM kv_wrk_audit_log WHERE wa_message = 'Job Twice sequence 1 is no longer the "
+                  "run this thread closed: it was not moved to the logs.'"),
+            (Rows{{"E"}}));
+  EXPECT_EQ(ThreadRows(), "1");
 }
 
 // Sequence 1's closer is held after its move to the logs, before it releases a blocked start;
