@@ -368,15 +368,17 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
                           std::int32_t& halted, std::int32_t& failed);
   // Where a thread's look at the end of its work on the run got to: it left the run (its row
   // removed), it stays on it and goes on with the loop (no other registered job thread would
-  // finish the run), or a read or a step failed (reported).
-  enum class RunEnd { Left, Stays, Failed };
+  // finish the run), it ends with its row kept on the run (a task of its own is still marked
+  // running), or a read or a step failed (reported).
+  enum class RunEnd { Left, Stays, Kept, Failed };
   RunEnd CompleteJob(KvOdbcHandle statement, bool dependencyLoop);
   // The removal of this job thread's row, under the label of the step that leaves.
   LabelledStep ThreadRowRemoval(const wchar_t* label) const;
   // This thread leaves the run by `removal`, decided under the start lock in one transaction with
   // the removal: only when the run is running no more (closed, failed, gone), or when another job
   // thread is registered on it and every task of the run that is running is such a thread's, so
-  // that a registered thread finishes the run. Otherwise it stays, its row in place.
+  // that a registered thread finishes the run. Otherwise it stays, its row in place, or, when a
+  // task of its own is still marked running, keeps its row and ends.
   RunEnd LeaveRun(KvOdbcHandle statement, const LabelledStep& removal);
   // After a failure that ends this thread's work on the run: it leaves the run as LeaveRun
   // decides, and, when it cannot (or it was closing the run, which no other thread finishes),

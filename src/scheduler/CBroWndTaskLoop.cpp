@@ -113,6 +113,7 @@ std::int32_t CBroWnd::RunTaskLoop() {
   // it says once why it waits.
   bool stayed = false;
   auto staysOrEnds = [&](RunEnd end) -> std::optional<std::int32_t> {
+    // A thread that keeps its row ends as after a failure, which says so.
     if (end != RunEnd::Stays) return end == RunEnd::Left ? 1 : 0;
     if (!stayed) {
       Log(Format(L"Job %s sequence %s has running tasks that no other job thread registered on the run runs: this "
@@ -586,20 +587,23 @@ CBroWnd::RunEnd CBroWnd::LeaveRun(KvOdbcHandle statement, const LabelledStep& re
   const std::wstring otherThreads = L" from " + prefix + L"kv_wrk_job_thread where wjt_job_key = " + jobKeyText +
                                     L" and wjt_sequence = " + sequenceText +
                                     Format(L" and wjt_thread <> %d", jobThreadNumber);
+  const std::wstring runningTasks = L"(select count(*) from " + prefix + L"kv_wrk_task_run where wtr_job_key = " +
+                                   jobKeyText + L" and wtr_sequence = " + sequenceText +
+                                   L" and wtr_run_status = 'R' and wtr_thread ";
   // The run while it runs; the other job threads registered on it; its running tasks that none of
-  // them claimed (this thread's own among them).
-  const std::wstring text = StartLock() + L"select count(*), (select count(*)" + otherThreads +
-                            L"), (select count(*) from " + prefix + L"kv_wrk_task_run where wtr_job_key = " +
-                            jobKeyText + L" and wtr_sequence = " + sequenceText +
-                            L" and wtr_run_status = 'R' and wtr_thread not in (select wjt_thread" + otherThreads +
-                            L")) from " + prefix + L"kv_wrk_job_run where wjr_job_key = " + jobKeyText +
-                            L" and wjr_sequence = " + sequenceText + L" and wjr_status = 'R'";
-  bool leaves = false;
+  // them claimed (this thread's own among them); this thread's own.
+  const std::wstring text = StartLock() + L"select count(*), (select count(*)" + otherThreads + L"), " +
+                            runningTasks + L"not in (select wjt_thread" + otherThreads + L")), " + runningTasks +
+                            Format(L"= %d) from ", jobThreadNumber) + prefix +
+                            L"kv_wrk_job_run where wjr_job_key = " + jobKeyText + L" and wjr_sequence = " +
+                            sequenceText + L" and wjr_status = 'R'";
+  RunEnd end = RunEnd::Stays;
   const auto leave = [&]() -> std::optional<StepFailure> {
     RepositoryRead read = NewRead(statement, connection1);
     const std::size_t running = read.BindInteger();
     const std::size_t others = read.BindInteger();
     const std::size_t unowned = read.BindInteger();
+    const std::size_t own = read.BindInteger();
     // A thread that waits for another's lock shows this statement last in its log.
     Log(text, 9);
     if (std::optional<StepFailure> failure =
@@ -607,11 +611,17 @@ CBroWnd::RunEnd CBroWnd::LeaveRun(KvOdbcHandle statement, const LabelledStep& re
                     L"Attempt to scan who else finishes the run has failed!\n")) {
       return failure;
     }
-    leaves = read.Integer(running) == 0 || (read.Integer(others) > 0 && read.Integer(unowned) == 0);
-    return leaves ? TryStep(removal, statement) : std::nullopt;
+    // A task of this thread's still marked running (its final status could not be written) ends
+    // with no thread: this thread can neither leave it to another nor wait for it.
+    if (read.Integer(running) > 0 && read.Integer(own) > 0) {
+      end = RunEnd::Kept;
+    } else if (read.Integer(running) == 0 || (read.Integer(others) > 0 && read.Integer(unowned) == 0)) {
+      end = RunEnd::Left;
+    }
+    return end == RunEnd::Left ? TryStep(removal, statement) : std::nullopt;
   };
   if (RunTransaction(leave, statement, 2, L"F", L"leave the run") == 0) return RunEnd::Failed;
-  return leaves ? RunEnd::Left : RunEnd::Stays;
+  return end;
 }
 
 void CBroWnd::LeaveAfterFailure() {
