@@ -276,6 +276,9 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   // This thread won the election at the job's end: it alone finishes the run, and it keeps its row
   // when it cannot, as a closer that died does.
   bool closingRun = false;
+  // A task this thread ran stays marked running, as its final status could not be written: no
+  // other thread can end it, and this one cannot wait for it.
+  bool taskLeftRunning = false;
 
  private:
   // The width of wtr_return_msg: a longer message would make a task's final update fail and leave
@@ -378,7 +381,7 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   // the removal: only when the run is running no more (closed, failed, gone), or when another job
   // thread is registered on it and every task of the run that is running is such a thread's, so
   // that a registered thread finishes the run. Otherwise it stays, its row in place, or, when a
-  // task of its own is still marked running, keeps its row and ends.
+  // task it ran is still marked running (taskLeftRunning), keeps its row and ends.
   RunEnd LeaveRun(KvOdbcHandle statement, const LabelledStep& removal);
   // After a failure that ends this thread's work on the run: it leaves the run as LeaveRun
   // decides, and, when it cannot (or it was closing the run, which no other thread finishes),

@@ -587,23 +587,20 @@ CBroWnd::RunEnd CBroWnd::LeaveRun(KvOdbcHandle statement, const LabelledStep& re
   const std::wstring otherThreads = L" from " + prefix + L"kv_wrk_job_thread where wjt_job_key = " + jobKeyText +
                                     L" and wjt_sequence = " + sequenceText +
                                     Format(L" and wjt_thread <> %d", jobThreadNumber);
-  const std::wstring runningTasks = L"(select count(*) from " + prefix + L"kv_wrk_task_run where wtr_job_key = " +
-                                   jobKeyText + L" and wtr_sequence = " + sequenceText +
-                                   L" and wtr_run_status = 'R' and wtr_thread ";
   // The run while it runs; the other job threads registered on it; its running tasks that none of
-  // them claimed (this thread's own among them); this thread's own.
-  const std::wstring text = StartLock() + L"select count(*), (select count(*)" + otherThreads + L"), " +
-                            runningTasks + L"not in (select wjt_thread" + otherThreads + L")), " + runningTasks +
-                            Format(L"= %d) from ", jobThreadNumber) + prefix +
-                            L"kv_wrk_job_run where wjr_job_key = " + jobKeyText + L" and wjr_sequence = " +
-                            sequenceText + L" and wjr_status = 'R'";
+  // them claimed (a task of a thread of this number that died among them).
+  const std::wstring text = StartLock() + L"select count(*), (select count(*)" + otherThreads +
+                            L"), (select count(*) from " + prefix + L"kv_wrk_task_run where wtr_job_key = " +
+                            jobKeyText + L" and wtr_sequence = " + sequenceText +
+                            L" and wtr_run_status = 'R' and wtr_thread not in (select wjt_thread" + otherThreads +
+                            L")) from " + prefix + L"kv_wrk_job_run where wjr_job_key = " + jobKeyText +
+                            L" and wjr_sequence = " + sequenceText + L" and wjr_status = 'R'";
   RunEnd end = RunEnd::Stays;
   const auto leave = [&]() -> std::optional<StepFailure> {
     RepositoryRead read = NewRead(statement, connection1);
     const std::size_t running = read.BindInteger();
     const std::size_t others = read.BindInteger();
     const std::size_t unowned = read.BindInteger();
-    const std::size_t own = read.BindInteger();
     // A thread that waits for another's lock shows this statement last in its log.
     Log(text, 9);
     if (std::optional<StepFailure> failure =
@@ -611,9 +608,7 @@ CBroWnd::RunEnd CBroWnd::LeaveRun(KvOdbcHandle statement, const LabelledStep& re
                     L"Attempt to scan who else finishes the run has failed!\n")) {
       return failure;
     }
-    // A task of this thread's still marked running (its final status could not be written) ends
-    // with no thread: this thread can neither leave it to another nor wait for it.
-    if (read.Integer(running) > 0 && read.Integer(own) > 0) {
+    if (read.Integer(running) > 0 && taskLeftRunning) {
       end = RunEnd::Kept;
     } else if (read.Integer(running) == 0 || (read.Integer(others) > 0 && read.Integer(unowned) == 0)) {
       end = RunEnd::Left;
