@@ -127,7 +127,7 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   // each process reported in the log and an audit row.
   void EndWhatGoneRunnersLeft();
   // 1 when this thread ended its part of the job in order (its thread row removed), 0 when a step
-  // or a read failed.
+  // or a read failed, or when it must keep its row on the run (a task it ran stays marked running).
   std::int32_t RunTaskLoop();
   // Runs the claimed task and writes its final status row; always 1.
   std::int32_t TaskProcess();
