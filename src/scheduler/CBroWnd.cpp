@@ -487,8 +487,8 @@ std::optional<CBroWnd::StepFailure> CBroWnd::TryStep(const LabelledStep& step, K
   std::optional<std::wstring> failure = TryStatement(step.text, statement, step.label, mustWrite ? &rows : nullptr);
   if (failure) return StepFailure{std::move(*failure), step.text};
   if (mustWrite && rows <= 0) {
-    // What the write guards against is there: a process of this job thread on the run.
-    NoteRefusedStart();
+    // What the write guards against is there: in a start, a process of this job thread on the run.
+    if (jobStarting) NoteRefusedStart();
     return StepFailure{step.refusalWithoutRow, L""};
   }
   return std::nullopt;

@@ -127,7 +127,7 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   // each process reported in the log and an audit row.
   void EndWhatGoneRunnersLeft();
   // 1 when this thread ended its part of the job in order (its thread row removed), 0 when a step
-  // or a read failed.
+  // or a read failed, or when it must keep its row on the run (a task it ran stays marked running).
   std::int32_t RunTaskLoop();
   // Runs the claimed task and writes its final status row; always 1.
   std::int32_t TaskProcess();
@@ -273,6 +273,12 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   std::wstring taskKeyText;
   std::int32_t idleThreadWait = 30;
   std::int32_t maxThreads = 0;
+  // This thread won the election at the job's end: it alone finishes the run, and it keeps its row
+  // when it cannot, as a closer that died does.
+  bool closingRun = false;
+  // A task this thread ran stays marked running, as its final status could not be written: no
+  // other thread can end it, and this one cannot wait for it.
+  bool taskLeftRunning = false;
 
  private:
   // The width of wtr_return_msg: a longer message would make a task's final update fail and leave
@@ -335,8 +341,9 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   std::int32_t StartNewJobPrimary(KvOdbcHandle statement);
   std::int32_t RestartJobPrimary(KvOdbcHandle statement);
   // The modifier that puts the first read of a start of job thread 0 under the lock that every
-  // such start takes, of any job and sequence, NEW or RESTART: a write lock of the table of runs,
-  // which every start reads its decision from and writes, held until the start's transaction ends.
+  // such start takes, of any job and sequence, NEW or RESTART, and so does a thread that leaves its
+  // run: a write lock of the table of runs, which every start reads its decision from and writes,
+  // held until the start's (or the leaving's) transaction ends.
   // Of two starts of one job the second reads only once the first has written all it decided. A
   // table, as no row is there for every start to lock: a first start finds no run, and a job that
   // runs once has no control row left after its start.
@@ -347,7 +354,8 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   // TryCount, its failure reported (level 2, an audit row "F").
   std::int32_t CountRows(KvOdbcHandle statement, const std::wstring& text, const wchar_t* readFailure,
                          const wchar_t* scanFailure, bool& ok);
-  // The update that sets the job's Blocked control status back to waiting.
+  // The update that sets the job's Blocked control status back to waiting, where no run of the job
+  // but this sequence's is left running.
   std::wstring ReleaseBlockedStatus() const;
   void ClearOldLogs(std::int32_t avgCount);
   bool RescheduleJob(KvOdbcHandle statement);
@@ -361,15 +369,32 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   TakeUp TakeUpTask(KvOdbcHandle statement, std::int32_t task, bool& takenUp, bool& claimed);
   bool CountTasksByStatus(KvOdbcHandle statement, bool atCompletion, std::int32_t& running, std::int32_t& waiting,
                           std::int32_t& halted, std::int32_t& failed);
-  std::int32_t CompleteJob(KvOdbcHandle statement, bool dependencyLoop);
-  std::int32_t RemoveThreadRow(KvOdbcHandle statement);
-  // A task this thread claimed but could not read back fails with the read's reason, so that it
-  // is not left running with no thread to run it.
-  void FailUnreadClaim(KvOdbcHandle statement, const std::wstring& taskRow, const std::wstring& reason);
+  // Where a thread's look at the end of its work on the run got to: it left the run (its row
+  // removed), it stays on it and goes on with the loop (no other registered job thread would
+  // finish the run), it ends with its row kept on the run (a task of its own is still marked
+  // running), or a read or a step failed (reported).
+  enum class RunEnd { Left, Stays, Kept, Failed };
+  RunEnd CompleteJob(KvOdbcHandle statement, bool dependencyLoop);
+  // The removal of this job thread's row, under the label of the step that leaves.
+  LabelledStep ThreadRowRemoval(const wchar_t* label) const;
+  // This thread leaves the run by `removal`, decided under the start lock in one transaction with
+  // the removal: only when the run is running no more (closed, failed, gone), or when another job
+  // thread is registered on it and every task of the run that is running is such a thread's, so
+  // that a registered thread finishes the run. Otherwise it stays, its row in place, or, when a
+  // task it ran is still marked running (taskLeftRunning), keeps its row and ends.
+  RunEnd LeaveRun(KvOdbcHandle statement, const LabelledStep& removal);
+  // After a failure that ends this thread's work on the run: it leaves the run as LeaveRun
+  // decides, and, when it cannot (or it was closing the run, which no other thread finishes),
+  // says that its row stays.
+  void LeaveAfterFailure();
+  // A task this thread claimed but could not read back fails with the read's reason where its
+  // claim set it running, and stays as it is where another thread had taken it; false when the
+  // update failed (reported).
+  bool FailUnreadClaim(KvOdbcHandle statement, const std::wstring& taskRow, const std::wstring& reason);
   // This thread's run is no longer in the work tables: closed by another job thread (the logs hold
   // it completed), said at level 9, or given up or removed, said at level 2 and in an audit row
-  // "W"; the thread's row is removed. 0 when the look into the logs or the removal failed.
-  std::int32_t LeaveGoneRun(KvOdbcHandle statement);
+  // "W"; the thread's row is removed.
+  RunEnd LeaveGoneRun(KvOdbcHandle statement);
   void RunPublishCommand();
   // Copies the job thread's context into the load object before a call.
   void PrepareLoadObject();

@@ -121,6 +121,26 @@ std::int32_t CBroWnd::RestartJobPrimary(KvOdbcHandle statement) {
                                 jobName, jobSequence),
                          L""};
     }
+    // A run that another registered job thread still works on or closes is that thread's: taken up,
+    // its tasks would be put back under it, or its close moved to the logs as running. A thread
+    // that died keeps its row until the recovery removes it.
+    RepositoryRead registered = NewRead(statement, connection1);
+    const std::size_t firstThread = registered.BindInteger();
+    const std::size_t threadRows = registered.BindInteger();
+    failure = TryRead(registered,
+                      L"select min(wjt_thread), count(*) from " + metaDatabasePrefix +
+                          L"kv_wrk_job_thread where wjt_job_key = " + jobKeyText + L" and wjt_sequence = " +
+                          sequenceText + Format(L" and wjt_thread <> %d", jobThreadNumber),
+                      L"Attempt to read the run's job threads has failed!\n",
+                      L"Attempt to scan the run's job threads has failed!\n");
+    if (failure) return failure;
+    if (registered.Integer(threadRows) > 0) {
+      NoteRefusedStart();
+      return StepFailure{Format(L"Job %s Sequence %d could not restart. Its job thread %d is registered on the run: it "
+                                L"still works on the run or closes it.",
+                                jobName, jobSequence, registered.Integer(firstThread)),
+                         L""};
+    }
     // The run is taken up only as it was found: a start that changed or removed it meanwhile would
     // otherwise have this thread work on a run that is no longer this restart's.
     const std::wstring found = read.IsNull(status)
@@ -240,8 +260,13 @@ std::int32_t CBroWnd::CountRows(KvOdbcHandle statement, const std::wstring& text
 }
 
 std::wstring CBroWnd::ReleaseBlockedStatus() const {
+  // Only while no run of the job but this sequence's is left running (in any status but failed, as
+  // a start is blocked behind it): a start blocked behind a newer run stays blocked until that one
+  // ends. This sequence's own run is done, or, in its start, the one being made.
   return L"Update " + metaDatabasePrefix + L"kv_wrk_job_ctrl " + L" set wjc_status = 'W'" + L" where wjc_job_key = " +
-         jobKeyText + L" and wjc_status = 'B'";
+         jobKeyText + L" and wjc_status = 'B' and not exists (select 1 from " + metaDatabasePrefix +
+         L"kv_wrk_job_run where wjr_job_key = " + jobKeyText + L" and wjr_sequence <> " + sequenceText +
+         L" and COALESCE(wjr_status,'') <> 'F')";
 }
 
 std::int32_t CBroWnd::StartNewJobPrimary(KvOdbcHandle statement) {

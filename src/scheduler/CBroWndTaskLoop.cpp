@@ -6,6 +6,7 @@
 
 #include "loads/CObjLoadTeraCom.h"
 #include "metacom/KvlMetaCom.h"
+#include "platform/ScopeExit.h"
 #include "platform/Text.h"
 #include "scheduler/CBroWnd.h"
 #include "scheduler/CMainFrame.h"
@@ -73,11 +74,7 @@ void CBroWnd::RunJob() {
   jobStarting = false;
   if (started) {
     EndWhatGoneRunnersLeft();
-    // A thread whose work on the run ended on a failure leaves it all the same: its number is free
-    // for a restart, as no process runs it any more.
-    if (RunTaskLoop() == 0 && !transactionLeftOpen && !connection1.IsNull()) {
-      RemoveThreadRow(NewStatement(connection1));
-    }
+    if (RunTaskLoop() == 0) LeaveAfterFailure();
   }
   OdbcLogoff();
   if (started && !publishCommand.empty() && !transactionLeftOpen) {
@@ -95,6 +92,10 @@ void CBroWnd::RunPublishCommand() {
 
 std::int32_t CBroWnd::RunTaskLoop() {
   KvOdbcHandle statement = NewStatement(connection1);
+  // A connection closed after a transaction that could not be ended took its statements with it.
+  Platform::ScopeExit freeStatement([&] {
+    if (!connection1.IsNull()) FreeStatement(statement);
+  });
   int idlePasses = 0;
   if (maxThreads < 1) maxThreads = 9;
   Log(Format(L"Executing Job %s...................", jobName), 9);
@@ -108,6 +109,23 @@ std::int32_t CBroWnd::RunTaskLoop() {
   const std::wstring run = L" where wtr_job_key = " + jobKeyText + L" and wtr_sequence = " + sequenceText;
   const std::wstring scan = L"Select wtr_task_key, wtr_name from " + metaDatabasePrefix + L"kv_wrk_task_run" + run +
                             L" and wtr_run_status = 'W' " + Format(L"ORDER BY wtr_order, RANDOM(1,%d) ", maxThreads);
+  // A thread that stays on the run looks again after the idle-thread wait, as beside running tasks;
+  // it says once why it waits.
+  bool stayed = false;
+  auto staysOrEnds = [&](RunEnd end) -> std::optional<std::int32_t> {
+    // A thread that keeps its row ends as after a failure, which says so.
+    if (end != RunEnd::Stays) return end == RunEnd::Left ? 1 : 0;
+    if (!stayed) {
+      Log(Format(L"Job %s sequence %s has running tasks that no other job thread registered on the run runs: this "
+                 L"thread stays on the run until they end",
+                 jobName, sequenceText),
+          4);
+    }
+    stayed = true;
+    idlePasses = 0;
+    sleeper->Sleep(static_cast<std::uint32_t>(std::max(idleThreadWait, 0)) * 1000u);
+    return std::nullopt;
+  };
   while (true) {
     std::vector<Candidate> candidates;
     RepositoryRead read = NewRead(statement, connection1);
@@ -121,7 +139,10 @@ std::int32_t CBroWnd::RunTaskLoop() {
                        read, scan, 2, L"F");
       return 0;
     }
-    if (candidates.empty()) return CompleteJob(statement, false);
+    if (candidates.empty()) {
+      if (const auto ended = staysOrEnds(CompleteJob(statement, false))) return *ended;
+      continue;
+    }
 
     bool claimed = false;
     for (const Candidate& candidate : candidates) {
@@ -135,7 +156,7 @@ std::int32_t CBroWnd::RunTaskLoop() {
           case TakeUp::Failed: return 0;
           case TakeUp::RunGone:
             nameRowsAfter(0, threadTaskName);
-            return LeaveGoneRun(statement);
+            return LeaveGoneRun(statement) == RunEnd::Left ? 1 : 0;
           case TakeUp::Done: break;
         }
         // A task whose object type no action serves is never taken up: it counts as idle, so
@@ -172,8 +193,11 @@ std::int32_t CBroWnd::RunTaskLoop() {
       idlePasses = 0;
       sleeper->Sleep(kIdleScanWait);
     } else {
-      if (++idlePasses > kIdlePassLimit) return CompleteJob(statement, true);
-      sleeper->Sleep(kIdleScanWait);
+      if (++idlePasses <= kIdlePassLimit) {
+        sleeper->Sleep(kIdleScanWait);
+      } else if (const auto ended = staysOrEnds(CompleteJob(statement, true))) {
+        return *ended;
+      }
     }
   }
 }
@@ -303,8 +327,10 @@ CBroWnd::TakeUp CBroWnd::TakeUpTask(KvOdbcHandle statement, std::int32_t task, b
                                      : L"Attempt to scan target update status has failed (JN0112)!\n") +
                                 check.Diagnostic().message;
     ReportFailedStep(reason, checkText, 2, L"F");
-    if (!disabled) FailUnreadClaim(statement, row, reason);
-    return TakeUp::Failed;
+    // A disabled task is complete, whichever thread's update wrote it. A task to run fails like any
+    // other where this thread's claim set it running, and the thread goes on to the job's end.
+    if (!disabled && !FailUnreadClaim(statement, row, reason)) return TakeUp::Failed;
+    return TakeUp::Done;
   }
   if (check.RowCount() == 0) {
     // The row went between the update and the re-read, or before the update: the job's last
@@ -374,22 +400,22 @@ bool CBroWnd::CountTasksByStatus(KvOdbcHandle statement, bool atCompletion, std:
   return false;
 }
 
-std::int32_t CBroWnd::CompleteJob(KvOdbcHandle statement, bool dependencyLoop) {
+CBroWnd::RunEnd CBroWnd::CompleteJob(KvOdbcHandle statement, bool dependencyLoop) {
   std::int32_t running = 0, waiting = 0, halted = 0, failed = 0;
-  if (!CountTasksByStatus(statement, true, running, waiting, halted, failed)) return 0;
+  if (!CountTasksByStatus(statement, true, running, waiting, halted, failed)) return RunEnd::Failed;
   const std::wstring& prefix = metaDatabasePrefix;
   const std::wstring run = L" where wjr_job_key = " + jobKeyText + L" and wjr_sequence = " + sequenceText;
   if (running > 0) {
     // Tasks still run in other threads: one of them finishes the job.
-    if (ExecuteStatement(L"Delete from " + prefix + L"kv_wrk_job_thread " + L"where wjt_job_key = " + jobKeyText +
-                             Format(L" and wjt_thread = %d", jobThreadNumber) + L" and wjt_sequence = " + sequenceText +
-                             L" and wjt_sid = " + Format(L"%d and wjt_serial = %d", sessionNumber, sessionNumber),
-                         statement, 2, L"F", L"delete job thread record (JN0144)") == 0) {
-      return 0;
+    const RunEnd end = LeaveRun(
+        statement, {L"Delete from " + prefix + L"kv_wrk_job_thread " + L"where wjt_job_key = " + jobKeyText +
+                        Format(L" and wjt_thread = %d", jobThreadNumber) + L" and wjt_sequence = " + sequenceText +
+                        L" and wjt_sid = " + Format(L"%d and wjt_serial = %d", sessionNumber, sessionNumber),
+                    L"delete job thread record (JN0144)"});
+    if (end == RunEnd::Left) {
+      Log(Format(L"Job %s still has running tasks. This thread is terminating as no waiting tasks", jobName), 9);
     }
-    Log(Format(L"Job %s still has running tasks. This thread is terminating as no waiting tasks", jobName), 9);
-    FreeStatement(statement);
-    return 1;
+    return end;
   }
 
   auditJobKey = jobKey;
@@ -424,19 +450,20 @@ std::int32_t CBroWnd::CompleteJob(KvOdbcHandle statement, bool dependencyLoop) {
                                         : (executeFailed ? L"Attempt to read publish fail has failed (JN0149)!\n"
                                                          : L"Attempt to scan publish fail has failed (JN0150)!\n");
     ReportFailedRead(failure, publish, publishText, 2, L"F");
-    return 0;
+    return RunEnd::Failed;
   }
   if (publish.RowCount() == 0) return LeaveGoneRun(statement);
-  publishCommand = publish.Text(1);
-  Log(logLine, 9);
+  const std::wstring publishFound = publish.Text(1);
 
-  // The election: only the first thread finds the run still "R" and leaves its number in it.
-  if (ExecuteStatement(L"Update " + prefix + L"kv_wrk_job_run " + L" set wjr_status = '" + finalJobStatus +
-                           L"', wjr_completed = current_timestamp, wjr_elapsed_hh = 9999" +
-                           Format(L", wjr_elapsed_mi = %d", jobThreadNumber) + run + L" and wjr_status = 'R'",
-                       statement, 2, L"F", L"update job result (JN0151)") == 0) {
-    publishCommand.clear();
-    return 0;
+  // The election: only the first thread finds the run still "R" and leaves its number in it; the
+  // row count says which thread that was.
+  const std::wstring election = L"Update " + prefix + L"kv_wrk_job_run " + L" set wjr_status = '" + finalJobStatus +
+                                L"', wjr_completed = current_timestamp, wjr_elapsed_hh = 9999" +
+                                Format(L", wjr_elapsed_mi = %d", jobThreadNumber) + run + L" and wjr_status = 'R'";
+  SQLLEN elected = 0;
+  if (const auto failure = TryStatement(election, statement, L"update job result (JN0151)", &elected)) {
+    ReportFailedStep(*failure, election, 2, L"F");
+    return RunEnd::Failed;
   }
   const std::wstring markerText =
       L"Select wjr_elapsed_hh, wjr_elapsed_mi, "
@@ -452,14 +479,16 @@ std::int32_t CBroWnd::CompleteJob(KvOdbcHandle statement, bool dependencyLoop) {
                          ? L"Attempt to read run update status has failed (JN0152)!\n"
                          : L"Attempt to scan run update status has failed (JN0153)!\n",
                      marker, markerText, 2, L"F");
-    publishCommand.clear();
-    return 0;
+    return RunEnd::Failed;
   }
-  if (marker.Integer(1) != 9999 || marker.Integer(2) != jobThreadNumber) {
-    publishCommand.clear();
-    return RemoveThreadRow(statement);
-  }
+  // The run went between this thread's reads: it has nothing to close.
+  if (marker.RowCount() == 0) return LeaveGoneRun(statement);
+  // Another thread closed the run first, and finishes it.
+  if (elected != 1) return LeaveRun(statement, ThreadRowRemoval(L"remove job thread (JN0163)"));
 
+  closingRun = true;
+  publishCommand = publishFound;
+  Log(logLine, 9);
   Log(Format(L"Job %s cleaning up job", jobName), 9);
   ExecuteStatement(L"Update " + prefix + L"kv_wrk_job_run " +
                        Format(L" set wjr_elapsed_hh = %d, wjr_elapsed_mi = %d", marker.Integer(3), marker.Integer(4)) +
@@ -487,30 +516,37 @@ std::int32_t CBroWnd::CompleteJob(KvOdbcHandle statement, bool dependencyLoop) {
     Log(Format(L"Job %s moving logs ", jobName), 9);
     // The run and its tasks move to the logs in one transaction: a finisher that dies half-way
     // leaves the run either whole in the work tables (a RESTART closes it again) or whole in the
-    // logs, never in both.
+    // logs, never in both. Only the run as this thread closed it moves: one in another status is
+    // no longer this close's.
+    const std::wstring closed = run + L" and wjr_status = '" + finalJobStatus + L"'";
+    const std::wstring notMoved =
+        Format(L"Job %s sequence %s is no longer the run this thread closed: it was not moved to the logs.", jobName,
+               sequenceText);
     const std::wstring tasks = L" where wtr_job_key = " + jobKeyText + L" and wtr_sequence = " + sequenceText;
     const LabelledStep moves[] = {
-        {L"Insert into " + prefix + L"kv_wrk_job_log " + L"Select * from " + prefix + L"kv_wrk_job_run " + run,
-         L"move job logs (JN0156)"},
-        {L"Delete from " + prefix + L"kv_wrk_job_run" + run, L"cleanup job run (JN0158)"},
+        {L"Insert into " + prefix + L"kv_wrk_job_log " + L"Select * from " + prefix + L"kv_wrk_job_run " + closed,
+         L"move job logs (JN0156)", notMoved},
+        {L"Delete from " + prefix + L"kv_wrk_job_run" + closed, L"cleanup job run (JN0158)", notMoved},
         {L"Insert into " + prefix + L"kv_wrk_task_log " + L"Select * from " + prefix + L"kv_wrk_task_run " + tasks,
          L"move task logs (JN0159)"},
         {L"Delete from " + prefix + L"kv_wrk_task_run " + tasks, L"cleanup task run (JN0161)"},
     };
-    if (ExecuteTransaction(moves, statement, 4, L"E", L"move the run to the logs") == 0) return 0;
+    if (ExecuteTransaction(moves, statement, 4, L"E", L"move the run to the logs") == 0) return RunEnd::Failed;
   }
   ExecuteStatement(ReleaseBlockedStatus(), statement, 4, L"E", L"release any blocked jobs (JN0162)");
-  return RemoveThreadRow(statement);
+  // The run is finished: this thread leaves it as any other.
+  closingRun = false;
+  return LeaveRun(statement, ThreadRowRemoval(L"remove job thread (JN0163)"));
 }
 
-std::int32_t CBroWnd::LeaveGoneRun(KvOdbcHandle statement) {
+CBroWnd::RunEnd CBroWnd::LeaveGoneRun(KvOdbcHandle statement) {
   bool ok = false;
   const std::int32_t closed =
       CountRows(statement,
                 L"select count(*) from " + metaDatabasePrefix + L"kv_wrk_job_log where wjr_job_key = " + jobKeyText +
                     L" and wjr_sequence = " + sequenceText + L" and wjr_status = 'C'",
                 L"Attempt to read job log has failed!\n", L"Attempt to scan job log has failed!\n", ok);
-  if (!ok) return 0;
+  if (!ok) return RunEnd::Failed;
   if (closed > 0) {
     // Nothing is left to do, and nothing failed: the thread leaves as one that lost the election
     // does.
@@ -525,29 +561,81 @@ std::int32_t CBroWnd::LeaveGoneRun(KvOdbcHandle statement) {
     Log(message, 2);
     WriteAuditRow(message, L"W");
   }
-  return RemoveThreadRow(statement);
+  return LeaveRun(statement, ThreadRowRemoval(L"remove job thread (JN0163)"));
 }
 
-void CBroWnd::FailUnreadClaim(KvOdbcHandle statement, const std::wstring& taskRow, const std::wstring& reason) {
-  // Only the claim of this thread set the row running with its number.
-  ExecuteStatement(L"Update " + metaDatabasePrefix + L"kv_wrk_task_run SET wtr_audit_status = 'E', "
-                       L"wtr_run_status = 'E', wtr_return_msg = '" +
-                       CutAndDoubleSingleQuotesInRecord(reason, kReturnMessageWidth) +
-                       L"', wtr_completed = current_timestamp" + taskRow + L" and wtr_run_status = 'R'" +
-                       Format(L" and wtr_thread = %d", jobThreadNumber),
-                   statement, 2, L"F", L"fail the task that could not be read back");
+bool CBroWnd::FailUnreadClaim(KvOdbcHandle statement, const std::wstring& taskRow, const std::wstring& reason) {
+  // Only the claim of this thread set the row running with its number: a row another thread had
+  // taken before it is that thread's to end.
+  return ExecuteStatement(L"Update " + metaDatabasePrefix + L"kv_wrk_task_run SET wtr_audit_status = 'E', "
+                              L"wtr_run_status = 'E', wtr_return_msg = '" +
+                              CutAndDoubleSingleQuotesInRecord(reason, kReturnMessageWidth) +
+                              L"', wtr_completed = current_timestamp" + taskRow + L" and wtr_run_status = 'R'" +
+                              Format(L" and wtr_thread = %d", jobThreadNumber),
+                          statement, 2, L"F", L"fail the task that could not be read back") != 0;
 }
 
-std::int32_t CBroWnd::RemoveThreadRow(KvOdbcHandle statement) {
-  if (ExecuteStatement(
-          L"Delete from " + metaDatabasePrefix + L"kv_wrk_job_thread " + L" where wjt_job_key = " + jobKeyText +
+CBroWnd::LabelledStep CBroWnd::ThreadRowRemoval(const wchar_t* label) const {
+  return {L"Delete from " + metaDatabasePrefix + L"kv_wrk_job_thread " + L" where wjt_job_key = " + jobKeyText +
               L" and wjt_sequence = " + sequenceText + L" and wjt_thread = " +
               Format(L"%d and wjt_sid = %d and wjt_serial = %d", jobThreadNumber, sessionNumber, sessionNumber),
-          statement, 2, L"F", L"remove job thread (JN0163)") == 0) {
-    return 0;
+          label};
+}
+
+CBroWnd::RunEnd CBroWnd::LeaveRun(KvOdbcHandle statement, const LabelledStep& removal) {
+  const std::wstring& prefix = metaDatabasePrefix;
+  const std::wstring otherThreads = L" from " + prefix + L"kv_wrk_job_thread where wjt_job_key = " + jobKeyText +
+                                    L" and wjt_sequence = " + sequenceText +
+                                    Format(L" and wjt_thread <> %d", jobThreadNumber);
+  // The run while it runs; the other job threads registered on it; its running tasks that none of
+  // them claimed (a task of a thread of this number that died among them).
+  const std::wstring text = StartLock() + L"select count(*), (select count(*)" + otherThreads +
+                            L"), (select count(*) from " + prefix + L"kv_wrk_task_run where wtr_job_key = " +
+                            jobKeyText + L" and wtr_sequence = " + sequenceText +
+                            L" and wtr_run_status = 'R' and wtr_thread not in (select wjt_thread" + otherThreads +
+                            L")) from " + prefix + L"kv_wrk_job_run where wjr_job_key = " + jobKeyText +
+                            L" and wjr_sequence = " + sequenceText + L" and wjr_status = 'R'";
+  RunEnd end = RunEnd::Stays;
+  const auto leave = [&]() -> std::optional<StepFailure> {
+    RepositoryRead read = NewRead(statement, connection1);
+    const std::size_t running = read.BindInteger();
+    const std::size_t others = read.BindInteger();
+    const std::size_t unowned = read.BindInteger();
+    // A thread that waits for another's lock shows this statement last in its log.
+    Log(text, 9);
+    if (std::optional<StepFailure> failure =
+            TryRead(read, text, L"Attempt to read who else finishes the run has failed!\n",
+                    L"Attempt to scan who else finishes the run has failed!\n")) {
+      return failure;
+    }
+    if (read.Integer(running) > 0 && taskLeftRunning) {
+      end = RunEnd::Kept;
+    } else if (read.Integer(running) == 0 || (read.Integer(others) > 0 && read.Integer(unowned) == 0)) {
+      end = RunEnd::Left;
+    }
+    return end == RunEnd::Left ? TryStep(removal, statement) : std::nullopt;
+  };
+  if (RunTransaction(leave, statement, 2, L"F", L"leave the run") == 0) return RunEnd::Failed;
+  return end;
+}
+
+void CBroWnd::LeaveAfterFailure() {
+  // While a connection keeps open work nothing reaches the repository.
+  if (transactionLeftOpen) return;
+  RunEnd end = RunEnd::Stays;
+  if (!closingRun && !connection1.IsNull()) {
+    KvOdbcHandle statement = NewStatement(connection1);
+    end = LeaveRun(statement, ThreadRowRemoval(L"remove job thread (JN0163)"));
+    if (!connection1.IsNull()) FreeStatement(statement);
   }
-  FreeStatement(statement);
-  return 1;
+  if (end == RunEnd::Left) return;
+  // Its row shows the run's owner that did not finish it, as a thread that died leaves it.
+  const std::wstring message =
+      Format(L"Job %s sequence %s is not finished, and job thread %d cannot leave it to another: its row stays in "
+             L"kv_wrk_job_thread until the run is recovered.",
+             jobName, sequenceText, jobThreadNumber);
+  Log(message, 2);
+  WriteAuditRow(message, L"W");
 }
 
 void CBroWnd::PrepareLoadObject() {

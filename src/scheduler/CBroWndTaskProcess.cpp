@@ -354,13 +354,15 @@ void CBroWnd::WriteFinalTaskStatus(TaskOutcome& outcome) {
                    statement, 2, L"F", L"update final task status (JT0100)");
   if (written == 0) {
     // The task ends all the same: its statuses with a fixed message (the audit row just written
-    // says why the full update failed), so that no task stays running for ever.
-    ExecuteStatement(L"Update " + metaDatabasePrefix + L"kv_wrk_task_run SET wtr_audit_status = '" +
+    // says why the full update failed), so that no task stays running for ever. When that fails
+    // too, the task stays marked running with this thread's number, and only this thread knows
+    // that it ended.
+    taskLeftRunning |= ExecuteStatement(L"Update " + metaDatabasePrefix + L"kv_wrk_task_run SET wtr_audit_status = '" +
                          DoubleSingleQuotesInRecord(outcome.auditStatus) + L"', wtr_run_status = '" +
                          DoubleSingleQuotesInRecord(outcome.runStatus) + L"', wtr_return_msg = '" +
                          kUnrecordedReturnMessage + L"', wtr_completed = current_timestamp where wtr_job_key = " +
                          jobKeyText + L" and wtr_sequence = " + sequenceText + L" and wtr_task_key = " + taskKeyText,
-                     statement, 2, L"F", L"update final task status with a fixed message (JT0100)");
+                     statement, 2, L"F", L"update final task status with a fixed message (JT0100)") == 0;
   }
   FreeStatement(statement);
 }

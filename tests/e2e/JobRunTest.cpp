@@ -362,7 +362,9 @@ TEST_F(JobRunTest, AFailedTakeUpNamesTheTaskItWasTakingUp) {
       << Logs();
 }
 
-TEST_F(JobRunTest, AClaimThatCannotBeReadBackFailsItsTaskAndTheThreadLeavesItsNumberFree) {
+// The thread that cannot read its claim back fails the task and goes on to the job's end: the run
+// ends failed, and the thread leaves it.
+TEST_F(JobRunTest, AClaimThatCannotBeReadBackFailsItsTaskAndTheThreadEndsTheRun) {
   const int job = Seed().AddJob({.name = "Unread", .maxThreads = 1});
   AddProcedureTask(job, "FIRST", 10);
   AddProcedureTask(job, "UNREAD", 20);
@@ -372,6 +374,7 @@ TEST_F(JobRunTest, AClaimThatCannotBeReadBackFailsItsTaskAndTheThreadLeavesItsNu
   RunThreads("Unread", job, 1, 1);
 
   // Not left running with no thread to run it, nor the thread's row left to refuse its restart.
+  EXPECT_EQ(Query("SELECT wjr_status FROM kv_wrk_job_run"), (Rows{{"F"}}));
   const Rows unread =
       Query("SELECT wtr_run_status, wtr_audit_status, wtr_return_msg FROM kv_wrk_task_run WHERE wtr_name = 'UNREAD'");
   ASSERT_EQ(unread.size(), 1u);
@@ -456,9 +459,10 @@ TEST_F(JobRunTest, ABlockWithoutItsWorkFolderNamesTheFileItCouldNotMake) {
 }
 
 // A job thread killed while it runs a task: the others finish what they can and leave; the task
-// stays "R", so the run stays open, and a RESTART (which takes up only halted and failed tasks)
-// leaves it so. While the killed thread's row is there, a RESTART's thread of its number is
-// refused as a thread that is already running (thread 0, which has run the slow task so far).
+// stays "R", so the run stays open. While the killed thread's row is there, a RESTART is refused:
+// as a thread that is already running when it is of that number, else as a restart of a run that a
+// registered thread still works on. Once the row is removed, a RESTART (which takes up only halted
+// and failed tasks) leaves the task as it is, and its thread waits until the task is recovered.
 TEST_F(JobRunTest, AThreadKilledInTheMiddleOfATaskLeavesItsTaskRunning) {
   fixture_.Query("CREATE TABLE task_runs (name VARCHAR(64))");
   const int job = Seed().AddJob({.name = "Killed", .maxThreads = 3});
@@ -507,45 +511,52 @@ TEST_F(JobRunTest, AThreadKilledInTheMiddleOfATaskLeavesItsTaskRunning) {
   EXPECT_NE(Logs().find("Job Killed still has running tasks. This thread is terminating as no waiting tasks"),
             std::string::npos);
 
-  // A RESTART by thread 0 as the dead thread left the run, then once its row is removed: the running
-  // task stays as it is, and so does the whole run while thread 0 is refused.
-  const std::string refusal = "Job thread 0 of job Killed, sequence 1, is already running.";
-  int restarts = 0;
-  for (const bool rowLeft : {true, false}) {
-    if (!rowLeft) {
-      fixture_.Query("DELETE FROM kv_wrk_job_thread WHERE wjt_job_key = " + std::to_string(job) +
-                     " AND wjt_sequence = 1 AND wjt_thread = " + std::to_string(victim));
-    }
-    RunThreads("Killed", job, 1, 1, "RESTART");
-    const bool refused = rowLeft && victim == 0;
-    if (!refused) ++restarts;
-    const std::string restart = std::to_string(restarts);
-    EXPECT_EQ(Query("SELECT wjr_status, wjr_restart FROM kv_wrk_job_run"), (Rows{{"R", restart}}));
+  // A RESTART by thread 0 as the dead thread left the run: refused, the run stays as it is.
+  const std::string refusal =
+      victim == 0 ? "Job thread 0 of job Killed, sequence 1, is already running."
+                  : "Job Killed Sequence 1 could not restart. Its job thread " + std::to_string(victim) +
+                        " is registered on the run: it still works on the run or closes it.";
+  RunThreads("Killed", job, 1, 1, "RESTART");
+  auto expectRun = [&](const std::string& restarts, const std::string& threadRows) {
+    EXPECT_EQ(Query("SELECT wjr_status, wjr_restart FROM kv_wrk_job_run"), (Rows{{"R", restarts}}));
     EXPECT_EQ(Query("SELECT wtr_run_status, count(*), min(wtr_restart) FROM kv_wrk_task_run GROUP BY wtr_run_status "
                     "ORDER BY 1"),
-              (Rows{{"C", "6", restart}, {"R", "1", restart}}));
-    EXPECT_EQ(Count("kv_wrk_job_thread"), rowLeft ? "1" : "0");
+              (Rows{{"C", "6", restarts}, {"R", "1", restarts}}));
+    EXPECT_EQ(Count("kv_wrk_job_thread"), threadRows);
     EXPECT_EQ(Count("kv_wrk_audit_log WHERE wa_status = 'B' AND wa_message = 'Job Killed sequence 1 Restarted.'"),
-              restart);
-    EXPECT_EQ(Count("kv_wrk_audit_log WHERE wa_status = 'F' AND wa_message = '" + refusal + "'"),
-              victim == 0 ? "1" : "0");
+              restarts);
     EXPECT_EQ(Count("task_runs"), "6");
-  }
+  };
+  expectRun("0", "1");
+  EXPECT_EQ(Count("kv_wrk_audit_log WHERE wa_status = 'F' AND wa_message = '" + refusal + "'"), "1");
 
+  // Once its row is removed, a RESTART takes the run up, and its thread stays on it while the task
+  // runs with no thread registered to end it: the run is not left without a thread.
+  fixture_.Query("DELETE FROM kv_wrk_job_thread WHERE wjt_job_key = " + std::to_string(job) +
+                 " AND wjt_sequence = 1 AND wjt_thread = " + std::to_string(victim));
+  const std::size_t logBefore = fixture_.JobLogText(job, 0).size();
+  auto restarted = fixture_.StartJobRunner(fixture_.JobCommandLine("Killed", job, 1, 0, "RESTART"), {}, {}, "stays");
+  ASSERT_TRUE(WaitFor([&] {
+    return fixture_.JobLogText(job, 0).find("this thread stays on the run until they end", logBefore) !=
+           std::string::npos;
+  }, std::chrono::seconds(60))) << Logs();
+  expectRun("1", "1");
   // KvlSQL, gone with its runner, never came to journal its run.
   EXPECT_TRUE(StandIns::ReadJournal(fixture_.JournalFolder()).empty());
 
-  // The rest of what the operator does (README): mark the task failed (the dead thread's row is
-  // gone already), restart.
-  fixture_.WriteScenario("[KvlSQL]\nstdout=1\nstdout=slow block done\n");
+  // The rest of what the operator does (README): mark the task failed. The waiting thread ends the
+  // run failed; a RESTART then completes it.
   fixture_.Query("UPDATE kv_wrk_task_run SET wtr_run_status = 'E', wtr_return_msg = 'Its job thread died' "
                  "WHERE wtr_job_key = " + std::to_string(job) +
                  " AND wtr_sequence = 1 AND wtr_run_status = 'R' AND wtr_name = 'SLOW_BLOCK'");
+  ASSERT_EQ(restarted->Wait(120000), Platform::WaitResult::Exited);
+  EXPECT_EQ(Query("SELECT wjr_status, wjr_restart FROM kv_wrk_job_run"), (Rows{{"F", "1"}})) << Logs();
+  EXPECT_EQ(Count("kv_wrk_job_thread"), "0");
+  fixture_.WriteScenario("[KvlSQL]\nstdout=1\nstdout=slow block done\n");
   RunThreads("Killed", job, 1, 1, "RESTART");
   EXPECT_EQ(Count("kv_wrk_job_run"), "0");
   EXPECT_EQ(Count("kv_wrk_job_thread"), "0");
-  EXPECT_EQ(Query("SELECT wjr_status, wjr_restart FROM kv_wrk_job_log"), (Rows{{"C", std::to_string(restarts + 1)}}))
-      << Logs();
+  EXPECT_EQ(Query("SELECT wjr_status, wjr_restart FROM kv_wrk_job_log"), (Rows{{"C", "2"}})) << Logs();
   EXPECT_EQ(Query("SELECT wtr_run_status, wtr_audit_status, wtr_return_msg FROM kv_wrk_task_log "
                   "WHERE wtr_name = 'SLOW_BLOCK'"),
             (Rows{{"C", "S", "slow block done"}}));

@@ -24,7 +24,7 @@
 namespace Kelvarin::Testing {
 
 class JobStartFixture : public ::testing::Test {
- protected:
+ public:
   using Rows = std::vector<std::vector<std::string>>;
   using Runner = std::unique_ptr<Platform::ChildProcess>;
 
@@ -35,7 +35,10 @@ class JobStartFixture : public ::testing::Test {
   static constexpr char kTaskScan[] = "wtr_run_status = 'W' ORDER BY";
   // The first read of a start of job thread 0, which takes the lock of every such start.
   static constexpr char kStartLock[] = "LOCKING TABLE kvrepo.kv_wrk_job_run FOR WRITE";
+  // A job thread's claim of a task, after its start.
+  static constexpr char kClaim[] = "wtr_started = current_timestamp, wtr_run_status = 'R'";
 
+ protected:
   void SetUp() override {
     // A poll of a waiting thread 2 s apart, 400 ms after each task.
     fixture_.ShortenWaits(20);

@@ -13,8 +13,6 @@ namespace {
 constexpr char kGiveUp[] = "Set wjr_status = 'G'";
 // The read of the data-warehouse connection, a job thread's last request before its start.
 constexpr char kBeforeStart[] = "kv_dbc_connect";
-// A job thread's first claim of a task, after its start.
-constexpr char kClaim[] = "wtr_started = current_timestamp, wtr_run_status = 'R'";
 // The NEW start's new start time of the job, after its run was made.
 constexpr char kNewStartTime[] = "wjc_start_after";
 
@@ -181,11 +179,25 @@ INSTANTIATE_TEST_SUITE_P(Starts, StartsAtOnceTest,
                                                         {"NEW", 2}}),
                          [](const ::testing::TestParamInfo<StartsAtOnce>& info) { return info.param.name; });
 
-// An operator removes the run while its job thread is held at its first look for a task: the
-// thread finds nothing left to run and says that its run was not there to complete.
-TEST_F(OneRunAtATimeTest, AThreadWhoseRunIsGoneDoesNotReportItCompleted) {
-  Runner runner = Start(0, "NEW", "first", {kTaskScan});
-  ASSERT_TRUE(HeldAfter(*runner, "first", 0, "Executing Job"));
+// Where the job thread is held while an operator removes its run: before the request that holds
+// `request`, once its log shows `logged`.
+struct RunRemoved {
+  std::string name;
+  std::string request;
+  std::string logged;
+  std::string tasksRun;  // the rows of task_runs by then
+  friend void PrintTo(const RunRemoved& c, std::ostream* out) { *out << c.name; }
+};
+
+class RunRemovedTest : public OneRunAtATimeTest, public ::testing::WithParamInterface<RunRemoved> {};
+
+// An operator removes the run while its job thread is held: at its first look for a task it finds
+// nothing left to run, at its election nothing to close; either way it says that its run was not
+// there to complete.
+TEST_P(RunRemovedTest, AThreadWhoseRunIsGoneDoesNotReportItCompleted) {
+  const RunRemoved& c = GetParam();
+  Runner runner = Start(0, "NEW", "first", {c.request});
+  ASSERT_TRUE(HeldAfter(*runner, "first", 0, c.logged));
   fixture_.Query("DELETE FROM kv_wrk_job_run");
   fixture_.Query("DELETE FROM kv_wrk_task_run");
   ReleaseUntilEnded({runner.get()});
@@ -199,8 +211,14 @@ TEST_F(OneRunAtATimeTest, AThreadWhoseRunIsGoneDoesNotReportItCompleted) {
   EXPECT_EQ(fixture_.Query("SELECT count(*) FROM kv_wrk_audit_log WHERE wa_message LIKE '%Completed.%'"),
             (Rows{{"0"}}));
   EXPECT_EQ(ThreadRows(), "0");
-  EXPECT_EQ(fixture_.Query("SELECT count(*) FROM task_runs"), (Rows{{"0"}}));
+  EXPECT_EQ(fixture_.Query("SELECT count(*) FROM task_runs"), (Rows{{c.tasksRun}}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Held, RunRemovedTest,
+    ::testing::Values(RunRemoved{"AtItsFirstLookForATask", JobStartFixture::kTaskScan, "Executing Job", "0"},
+                      RunRemoved{"AtItsElection", "wjr_elapsed_hh = 9999", "wjr_elapsed_hh = 9999", "3"}),
+    [](const ::testing::TestParamInfo<RunRemoved>& info) { return info.param.name; });
 
 // Job thread 1 is held at its first look for a task until thread 0 has run every task and closed
 // the run: it finds the run closed by another thread, which is no warning. Thread 0 is held at its

@@ -266,8 +266,8 @@ TEST_F(JobThreadTest, AnErrorParentHaltsItsChildAndTheJobFails) {
 
 // The loop reads a waiting task and its parents, then halts it: by then what it read may be old.
 // Here the reads give what a RESTART has since changed (the parent halted, its child waiting),
-// while another job thread has since taken the child up: it completed it, still runs it, or it
-// failed there. The halt leaves the child as that thread left it: a running child halted would be
+// while another job thread (registered on the run) has since taken the child up: it completed it,
+// still runs it, or it failed there. The halt leaves the child as that thread left it: a running child halted would be
 // run again by the next RESTART while it still runs, and a failed one would lose its reason.
 struct TakenElsewhere {
   std::string name;
@@ -297,7 +297,8 @@ TEST_P(StaleParentTest, AHaltLeavesATaskThatAnotherThreadTookMeanwhileAsItIs) {
   const TakenElsewhere& c = GetParam();
   fixture_.Query(
       "CREATE TRIGGER taken_elsewhere AFTER UPDATE OF wjr_status ON kv_wrk_job_run WHEN new.wjr_status = 'R' "
-      "BEGIN UPDATE kv_wrk_task_run SET wtr_run_status = 'C', wtr_audit_status = 'S', wtr_return_msg = 'done', "
+      "BEGIN INSERT INTO kv_wrk_job_thread (wjt_job_key, wjt_sequence, wjt_thread, wjt_sid, wjt_serial) VALUES "
+      "(new.wjr_job_key, new.wjr_sequence, 1, 0, 0); UPDATE kv_wrk_task_run SET wtr_run_status = 'C', wtr_audit_status = 'S', wtr_return_msg = 'done', "
       "wtr_thread = 1 WHERE wtr_name = 'PARENT'; UPDATE kv_wrk_task_run SET wtr_run_status = '" + c.runStatus +
       "', wtr_audit_status = '" + c.auditStatus + "', wtr_return_msg = '" + c.message +
       "', wtr_thread = 1 WHERE wtr_name = 'CHILD'; END");
@@ -921,9 +922,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "Attempt to read target task status has failed (JN0108)!\n", kErrorDiagnostic},
         LoopFailure{"JN0109", Unreadable(kTaskState), JobShape::Chain, 0,
                     "Attempt to scan target task status has failed (JN0109)!\n", kScanDiagnostic},
-        LoopFailure{"JN0111", Failing(kClaimCheck), JobShape::Chain, 0,
+        // A claim that cannot be read back fails its task, and the loop goes on to the job's end.
+        LoopFailure{"JN0111", Failing(kClaimCheck), JobShape::Chain, 1,
                     "Attempt to check task update has failed (JN0111)!\n", kErrorDiagnostic},
-        LoopFailure{"JN0112", Unreadable(kClaimCheck), JobShape::Chain, 0,
+        LoopFailure{"JN0112", Unreadable(kClaimCheck), JobShape::Chain, 1,
                     "Attempt to scan target update status has failed (JN0112)!\n", kScanDiagnostic},
         LoopFailure{"JN0113_running", kStillWaiting, JobShape::Chain, 0,
                     "Failed to set running status for task (JN0113)!\n", ""},
@@ -954,10 +956,11 @@ INSTANTIATE_TEST_SUITE_P(
         LoopFailure{"JN0153", Unreadable(kElection), JobShape::Chain, 0,
                     "Attempt to scan run update status has failed (JN0153)!\n", kScanDiagnostic},
         // A task's final status that cannot be written is written again with a fixed message; when
-        // that fails too the task stays running and the thread leaves the job to the others.
+        // that fails too the task stays running, and the thread, which can leave it to no other
+        // thread nor wait for it, ends.
         LoopFailure{"JT0100", Failing("wtr_elapsed_hh = EXTRACT"), JobShape::Failing, 1,
                     "Attempt to update final task status (JT0100) has failed!\n", kErrorDiagnostic},
-        LoopFailure{"JT0100Fixed", Failing("SET wtr_audit_status = '"), JobShape::Failing, 1,
+        LoopFailure{"JT0100Fixed", Failing("SET wtr_audit_status = '"), JobShape::Failing, 0,
                     "Attempt to update final task status with a fixed message (JT0100) has failed!\n",
                     kErrorDiagnostic}),
     [](const auto& info) { return info.param.name; });

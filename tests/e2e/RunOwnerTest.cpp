@@ -1,0 +1,230 @@
+// A run has one owner at a time, and no thread leaves it unfinished: a job thread leaves its run only
+// when a thread registered on it finishes it; a claim that cannot be read back fails its task and
+// the thread goes on to the job's end, and a claim whose row another thread had taken is left to
+// that thread; a RESTART does not take up a run that a registered thread still closes; and a start
+// blocked behind a run stays blocked until no run of the job is left running. Each case is held at
+// its moment by the test data source's driver, and the starts that follow come back to back.
+
+#include "tests/e2e/JobStartFixture.h"
+
+namespace Kelvarin::Testing {
+namespace {
+
+// The job's end, in the log of the thread that closes the run.
+constexpr char kMovingLogs[] = "moving logs";
+// The first request of a closer's move of its run to the logs.
+constexpr char kMove[] = "Insert into kvrepo.kv_wrk_job_log";
+// A closer's release of a start blocked behind its run (a NEW start sends it too).
+constexpr char kRelease[] = "set wjc_status = 'W'";
+// Why a read-back of a task's run row holding the object key "x1" fails.
+constexpr char kUnreadable[] =
+    "Attempt to scan target update status has failed (JN0112)!\n[tdlite][Teradata Database] Invalid character value "
+    "for conversion: 'x1'.";
+
+class RunOwnerTest : public JobStartFixture {
+ protected:
+  Rows Query(const std::string& sql) { return fixture_.Query(sql); }
+
+  std::string TaskKey(const std::string& task) {
+    return Query("SELECT wtc_task_key FROM kv_wrk_task_ctrl WHERE wtc_name = '" + task + "'")[0][0];
+  }
+
+  // The run of the sequence wherever it is: its status ("log C" in the logs) and restarts.
+  Rows RunOf(int sequence) {
+    const std::string where = " WHERE wjr_sequence = " + std::to_string(sequence);
+    return Query("SELECT wjr_status, wjr_restart FROM kv_wrk_job_run" + where +
+                 " UNION ALL SELECT 'log ' || wjr_status, wjr_restart FROM kv_wrk_job_log" + where);
+  }
+
+  // The run's tasks in the run tables: name, run and audit status, return message.
+  Rows TasksOf(int sequence) {
+    return Query("SELECT wtr_name, wtr_run_status, wtr_audit_status, wtr_return_msg FROM kv_wrk_task_run WHERE "
+                 "wtr_sequence = " + std::to_string(sequence) + " ORDER BY wtr_order");
+  }
+
+  Rows ControlStatus() { return Query("SELECT wjc_status FROM kv_wrk_job_ctrl"); }
+
+  // Job threads 0 and 1 of the sequence, thread 0 held at its first look for a task until thread 1
+  // has joined the run, then both run to their ends.
+  void RunBothThreads(const std::string& flag, int sequence) {
+    const std::string name = flag + std::to_string(sequence) + "_";
+    Runner thread0 = Start(0, flag, name + "0", {kTaskScan}, sequence);
+    Runner thread1 = Start(1, flag, name + "1", {}, sequence);
+    ASSERT_TRUE(WaitFor([&] { return thread0->HasExited() || ProcessStopped(thread0->Id()); },
+                        std::chrono::seconds(120)));
+    ASSERT_FALSE(thread0->HasExited()) << LogOf(name + "0", 0);
+    ASSERT_TRUE(WaitFor([&] { return ThreadRows("wjt_thread = 1") == "1"; }, std::chrono::seconds(120)));
+    ReleaseUntilEnded({thread0.get(), thread1.get()});
+  }
+
+  // A start refused as the text says, on standard error before the start's failure and as an
+  // audit row "F".
+  void ExpectRestartRefused(const std::string& name, const std::string& refusal) {
+    EXPECT_NE(fixture_.LogText(name + "err.txt").find(refusal + "\nJob restart failed for job Twice"),
+              std::string::npos)
+        << fixture_.LogText(name + "err.txt");
+    EXPECT_EQ(Query("SELECT wa_status FROM kv_wrk_audit_log WHERE wa_message = '" + refusal + "'"), (Rows{{"F"}}));
+  }
+};
+
+// Thread 1 has left the run, counting thread 0's claim of the last task as running ("still has
+// running tasks"), when thread 0 finds that it cannot read its claim back: thread 0 fails the task
+// like any other and goes on to the job's end, so that the run ends failed instead of running with
+// no thread. Back to back, the next sequence gives it up and fails the same way, so does a RESTART
+// of both threads, and once the row is mended a RESTART completes the run.
+TEST_F(RunOwnerTest, AClaimThatTheLastThreadCannotReadBackEndsTheRunFailed) {
+  const std::string objectKey = Query("SELECT wtc_obj_key FROM kv_wrk_task_ctrl WHERE wtc_name = 'REPORT'")[0][0];
+  fixture_.Query("UPDATE kv_wrk_task_ctrl SET wtc_obj_key = 'x1' WHERE wtc_name = 'REPORT'");
+  const std::string readBack = "wtr_obj_key from kvrepo.kv_wrk_task_run where wtr_job_key = " + std::to_string(job_) +
+                               " and wtr_sequence = 1 and wtr_task_key = " + TaskKey("REPORT");
+  // Thread 1 waits at its registration while thread 0 runs the job up to its claim of REPORT.
+  Runner thread0 = Start(0, "NEW", "claimer", {readBack});
+  Runner thread1 = Start(1, "NEW", "leaver", {kRegistration});
+  ASSERT_TRUE(WaitFor([&] { return ProcessStopped(thread0->Id()) && ProcessStopped(thread1->Id()); },
+                      std::chrono::seconds(120)));
+  ReleaseUntilEnded({thread1.get()});
+  const std::string left = "Job Twice still has running tasks. This thread is terminating as no waiting tasks";
+  ASSERT_NE(LogOf("leaver", 1).find(left), std::string::npos) << LogOf("leaver", 1);
+  ReleaseUntilEnded({thread0.get()});
+
+  EXPECT_EQ(RunOf(1), (Rows{{"F", "0"}})) << LogOf("claimer", 0);
+  const Rows failedReport{{"EXTRACT", "C", "S", "done"}, {"LOAD", "C", "S", "done"}, {"REPORT", "E", "E", kUnreadable}};
+  EXPECT_EQ(TasksOf(1), failedReport);
+  EXPECT_EQ(ThreadRows(), "0");
+  EXPECT_EQ(Query("SELECT wa_message FROM kv_wrk_audit_log WHERE wa_status = 'F' AND wa_task_key = 0"),
+            (Rows{{"Job Twice sequence 1 FAILED. "}}));
+  EXPECT_NE(LogOf("claimer", 0).find("Job Twice FAILED"), std::string::npos);
+
+  // The next sequence is not blocked: it gives the failed run up, and fails the same way.
+  RunBothThreads("NEW", 2);
+  EXPECT_EQ(RunOf(1), (Rows{{"log G", "0"}}));
+  EXPECT_EQ(RunOf(2), (Rows{{"F", "0"}}));
+  EXPECT_EQ(TasksOf(2), failedReport);
+  EXPECT_EQ(ThreadRows(), "0");
+  // Restarted as it is, the one waiting task fails again and the run ends failed again.
+  RunBothThreads("RESTART", 2);
+  EXPECT_EQ(RunOf(2), (Rows{{"F", "1"}}));
+  EXPECT_EQ(ThreadRows(), "0");
+  // Mended, it completes.
+  fixture_.Query("UPDATE kv_wrk_task_run SET wtr_obj_key = " + objectKey + " WHERE wtr_name = 'REPORT'");
+  RunBothThreads("RESTART", 2);
+  EXPECT_EQ(RunOf(2), (Rows{{"log C", "2"}}));
+  EXPECT_EQ(ThreadRows(), "0");
+  EXPECT_EQ(Query("SELECT name, count(*) FROM task_runs GROUP BY name ORDER BY name"),
+            (Rows{{"EXTRACT", "2"}, {"LOAD", "2"}, {"REPORT", "1"}}));
+}
+
+// Thread 0 is held before its claim of EXTRACT, which it read waiting, while thread 1 claims the
+// task and runs it (held in its procedure); meanwhile the task's run row takes a value that no read
+// can convert. Thread 0's claim finds the row taken and cannot read it back: the task is not its
+// own, and it leaves it running for thread 1, which completes it.
+TEST_F(RunOwnerTest, AClaimThatFindsItsTaskTakenAndCannotReadItBackLeavesItToItsClaimer) {
+  Runner thread0 = Start(0, "NEW", "late", {kTaskScan, kClaim});
+  ASSERT_TRUE(HeldAfter(*thread0, "late", 0, kClaim));
+  Runner thread1 = Start(1, "NEW", "first", {"call kvrepo.EXTRACT("});
+  ASSERT_TRUE(WaitFor([&] { return ProcessStopped(thread1->Id()); }, std::chrono::seconds(120)));
+  const std::string extract = " FROM kv_wrk_task_run WHERE wtr_name = 'EXTRACT'";
+  ASSERT_EQ(Query("SELECT wtr_run_status, wtr_thread" + extract), (Rows{{"R", "1"}}));
+  fixture_.Query("UPDATE kv_wrk_task_run SET wtr_obj_key = 'x1' WHERE wtr_name = 'EXTRACT'");
+
+  // Thread 0 has failed to read the row back and gone on to its next look for a task.
+  ASSERT_TRUE(HeldAfter(*thread0, "late", 0, "(JN0112)"));
+  EXPECT_EQ(Query("SELECT wtr_run_status, wtr_thread, wtr_return_msg" + extract), (Rows{{"R", "1", "<NULL>"}}));
+  ReleaseUntilEnded({thread0.get(), thread1.get()});
+
+  EXPECT_EQ(RunOf(1), (Rows{{"log C", "0"}})) << LogOf("late", 0);
+  EXPECT_EQ(Query("SELECT wtr_name, wtr_run_status, wtr_thread FROM kv_wrk_task_log WHERE wtr_name = 'EXTRACT'"),
+            (Rows{{"EXTRACT", "C", "1"}}));
+  EXPECT_EQ(Query("SELECT name, count(*) FROM task_runs GROUP BY name ORDER BY name"),
+            (Rows{{"EXTRACT", "1"}, {"LOAD", "1"}, {"REPORT", "1"}}));
+  EXPECT_EQ(ThreadRows(), "0");
+}
+
+// Thread 0 has left the run to thread 1, which runs the last task, closes the run ("C") and is held
+// before its move to the logs, when a RESTART of thread 0 comes: refused, as thread 1 is registered
+// on the run, it changes nothing. Thread 1 then moves the run completed, and says so; a RESTART
+// after it finds no run to restart.
+TEST_F(RunOwnerTest, ARestartBesideAThreadThatClosesTheRunIsRefused) {
+  Runner thread0 = Start(0, "NEW", "leaver", {kTaskScan});
+  ASSERT_TRUE(HeldAfter(*thread0, "leaver", 0, "Executing Job"));
+  Runner thread1 = Start(1, "NEW", "closer", {"call kvrepo.REPORT(", kMove});
+  ASSERT_TRUE(WaitFor([&] { return ProcessStopped(thread1->Id()); }, std::chrono::seconds(120)));
+  ReleaseUntilEnded({thread0.get()});
+  ASSERT_NE(LogOf("leaver", 0).find("still has running tasks"), std::string::npos) << LogOf("leaver", 0);
+  ASSERT_TRUE(HeldAfter(*thread1, "closer", 1, kMovingLogs));
+  ASSERT_EQ(RunOf(1), (Rows{{"C", "0"}}));
+
+  Runner restart = Start(0, "RESTART", "restart");
+  ReleaseUntilEnded({restart.get()});
+  ExpectRestartRefused("restart",
+                       "Job Twice Sequence 1 could not restart. Its job thread 1 is registered on the run: it still "
+                       "works on the run or closes it.");
+  EXPECT_TRUE(LogOf("restart", 0).ends_with(" Varnholt closing down after a refused start\n")) << LogOf("restart", 0);
+  EXPECT_EQ(LogOf("restart", 0).find("Completed okay"), std::string::npos);
+  EXPECT_EQ(RunOf(1), (Rows{{"C", "0"}}));
+  EXPECT_EQ(ThreadRows(), "1");
+
+  ReleaseUntilEnded({thread1.get()});
+  EXPECT_EQ(RunOf(1), (Rows{{"log C", "0"}}));
+  EXPECT_EQ(Query("SELECT wtr_name, wtr_run_status FROM kv_wrk_task_log ORDER BY wtr_order"),
+            (Rows{{"EXTRACT", "C"}, {"LOAD", "C"}, {"REPORT", "C"}}));
+  EXPECT_EQ(Query("SELECT wa_status, wa_message FROM kv_wrk_audit_log WHERE wa_status IN ('B', 'S') ORDER BY rowid"),
+            (Rows{{"B", "Job Twice sequence 1 Started."}, {"S", "Job Twice sequence 1 Completed. "}}));
+  EXPECT_NE(LogOf("closer", 1).find("Job Twice Completed okay"), std::string::npos);
+  EXPECT_EQ(ThreadRows(), "0");
+
+  Runner again = Start(0, "RESTART", "again");
+  ReleaseUntilEnded({again.get()});
+  ExpectRestartRefused("again", "Job Twice Sequence 1 could not restart. Not running");
+  EXPECT_EQ(RunOf(1), (Rows{{"log C", "0"}}));
+}
+
+// The closer is held before its move to the logs when its run is set running again under it, as a
+// take-up would: the move, which takes only the run as its closer set it, moves nothing, the run is
+// never recorded in the logs as running, and the closer keeps its row as one that died closing.
+TEST_F(RunOwnerTest, ACloserMovesOnlyTheRunAsItClosedIt) {
+  Runner closer = Start(0, "NEW", "closer", {kMove});
+  ASSERT_TRUE(HeldAfter(*closer, "closer", 0, kMovingLogs));
+  fixture_.Query("UPDATE kv_wrk_job_run SET wjr_status = 'R'");
+  ReleaseUntilEnded({closer.get()});
+
+  EXPECT_EQ(RunOf(1), (Rows{{"R", "0"}})) << LogOf("closer", 0);
+  EXPECT_EQ(Query("SELECT count(*) FROM kv_wrk_task_log"), (Rows{{"0"}}));
+  EXPECT_EQ(Query("SELECT wa_status FROM kv_wrk_audit_log WHERE wa_message = 'Job Twice sequence 1 is no longer the "
+                  "run this thread closed: it was not moved to the logs.'"),
+            (Rows{{"E"}}));
+  EXPECT_EQ(ThreadRows(), "1");
+}
+
+// Sequence 1's closer is held after its move to the logs, before it releases a blocked start;
+// meanwhile sequence 2 starts (held at its first claim, its run running) and sequence 3 is blocked
+// behind it. Sequence 1's release leaves the mark; sequence 2's, once it has completed, lifts it,
+// and sequence 3, started again, runs.
+TEST_F(RunOwnerTest, ABlockedStartStaysBlockedWhileANewerRunRuns) {
+  Runner first = Start(0, "NEW", "first", {kRelease}, 1);
+  ASSERT_TRUE(HeldAfter(*first, "first", 0, kMovingLogs));
+  ASSERT_EQ(RunOf(1), (Rows{{"log C", "0"}}));
+  Runner second = Start(0, "NEW", "second", {kClaim}, 2);
+  ASSERT_TRUE(HeldAfter(*second, "second", 0, kClaim));
+  Runner third = Start(0, "NEW", "third", {}, 3);
+  ReleaseUntilEnded({third.get()});
+  ASSERT_EQ(Query("SELECT wa_sequence FROM kv_wrk_audit_log WHERE wa_status = 'W' AND wa_message = 'Job Twice already "
+                  "has a running sequence. Job Blocked until current job completes.'"),
+            (Rows{{"3"}}));
+  ASSERT_EQ(ControlStatus(), (Rows{{"B"}}));
+
+  ReleaseUntilEnded({first.get()});
+  EXPECT_EQ(ControlStatus(), (Rows{{"B"}})) << "released while sequence 2 runs";
+  EXPECT_EQ(RunOf(2), (Rows{{"R", "0"}}));
+  ReleaseUntilEnded({second.get()});
+  EXPECT_EQ(RunOf(2), (Rows{{"log C", "0"}}));
+  EXPECT_EQ(ControlStatus(), (Rows{{"W"}}));
+
+  Runner again = Start(0, "NEW", "again", {}, 3);
+  ReleaseUntilEnded({again.get()});
+  EXPECT_EQ(RunOf(3), (Rows{{"log C", "0"}}));
+  EXPECT_EQ(ThreadRows(), "0");
+}
+
+}  // namespace
+}  // namespace Kelvarin::Testing
