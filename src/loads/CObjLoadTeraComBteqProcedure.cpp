@@ -72,7 +72,11 @@ bool CObjLoadTeraCom::RunBteqProcedureSteps(const std::wstring& procedureName, s
         return FailStatement(templateText, L"Attempt to read template has failed!\n" + read.Diagnostic().message);
       case RepositoryRead::Outcome::Done: break;
     }
-    if (read.RowCount() == 0) return Fail(L"The specified Connection could not be found");
+    // Its connection is named by the procedure of that name: without one, there is none to run on.
+    if (read.RowCount() == 0) {
+      return Fail(L"The specified Connection could not be found: no procedure is named \"" +
+                  Platform::EscapeControlCharacters(procedureName) + L"\".");
+    }
     connectionKey = read.Integer(1);
   }
 

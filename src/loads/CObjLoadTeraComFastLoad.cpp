@@ -184,16 +184,25 @@ bool CObjLoadTeraCom::CopyUtilityLog(const std::wstring& outputFile, std::int32_
   }
   if (sql.Lines() == 0) return true;
   if (const auto missing = MissingProgram({L"bteq"}, L"The copy of the utility's output needs")) return Fail(*missing);
+  // The shell ends as bteq ended, so that a copy that failed is told.
   const std::wstring shell = L"(" + UtilityLogonPrintf(L".Logon", frame->dataWarehouseDatabase) +
                              L" && printf '%s\\n' " + QuoteForShell(L".run file " + sqlFile) + L") | bteq > " +
-                             QuoteForShell(logFile) + L" 2>&1\necho $? > " + QuoteForShell(errorFile) + L"\n";
+                             QuoteForShell(logFile) + L" 2>&1\nstatus=$?\necho $status > " + QuoteForShell(errorFile) +
+                             L"\nexit $status\n";
   if (const Platform::FileWritten written = Platform::WriteTextFile(Platform::ToUtf8(shellFile), shell); !written) {
     return Fail(L"Bteq Load failed! Unable to create batch file to issue SQL commands. Cannot continue.\n" +
                 written.failure);
   }
   int error = 0;
-  if (!RunWithCredentials(shellFile, metaUserName, metaPassword, error)) {
+  const std::optional<std::int32_t> exitCode = RunWithCredentials(shellFile, metaUserName, metaPassword, error);
+  if (!exitCode) {
     return Fail(L"Bteq Load failed! Unexpected failure when issuing the following DOS batch file command.");
+  }
+  // The load's own outcome stands; its output may be missing from the error log, and is still in its file.
+  if (*exitCode != 0) {
+    Report(3, Format(L"The copy of the utility's output into the error log may be incomplete: bteq ended with return "
+                     L"code %d (its own output is in %s). The utility's output is in %s.",
+                     *exitCode, logFile, outputFile));
   }
   return true;
 }

@@ -160,7 +160,8 @@ bool CObjLoadTeraCom::TptLoad(FileLoadRun& run) {
   }
 
   if (const std::optional<std::wstring> failure = TptViewerFile(run, jobLog).Write()) return Fail(*failure);
-  const std::int32_t viewerCode = RunSystemCommand(TptViewerStart(run), {}, error).value_or(-1);
+  const std::optional<std::int32_t> viewed = RunSystemCommand(TptViewerStart(run), {}, error);
+  const std::int32_t viewerCode = viewed.value_or(-1);
 
   TptJobCounts counts;
   if (!Platform::ForEachOutputLine(outputFile, [&](const std::wstring& line) {
@@ -168,6 +169,16 @@ bool CObjLoadTeraCom::TptLoad(FileLoadRun& run) {
         ReadTptReportLine(line, counts);
       })) {
     Report(4, L"No return status");
+  } else if (viewerCode != 0) {
+    // The counts are tlogview's: without them no count is known, nor whether every row sent arrived.
+    if (run.options.failIncompleteLoad) {
+      resultCode = -3;
+    } else if (resultCode == 1) {
+      resultCode = -1;
+    }
+    resultText += L" The row counts could not be read: " +
+                  (viewed ? Format(L"tlogview ended with return code %d.", viewerCode)
+                          : Format(L"tlogview could not be started (Errno %d).", error));
   } else {
     rowsRead = counts.rowsSent;
     rowsInserted = counts.rowsInserted;

@@ -17,6 +17,7 @@
 #include "metacom/EnumerationTexts.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/SqlComments.h"
+#include "odbc_client/KvOdbcDispatcher.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
@@ -99,6 +100,11 @@ bool CObjLoadTeraCom::ReadTptOdbcSource(std::int32_t sourceConnectionKey, TptOdb
   }
   if (auto refusal =
           LogonCredentialsRefusal(namedSource, source.user, source.password, LogonCredentialQuoting::TptLiteral)) {
+    return Fail(*refusal);
+  }
+  // The job's ODBC reader logs on to that data source with them: an ODBC logon, which carries each
+  // with a 16-bit length.
+  if (auto refusal = KvOdbcDispatcher::LogonRefusal(namedSource, source.dataSource, source.user, source.password)) {
     return Fail(*refusal);
   }
   // The job script's TdpId names the system tbuild logs on to; the users stand in the job script's

@@ -151,6 +151,11 @@ std::uint64_t PageSize() {
   return size;
 }
 
+// The control block's room at the mapping's start, ahead of the buffer: the file then needs to be
+// no longer than the control block and what is reserved of the buffer, never the whole buffer, so
+// that a limit on the size of files (ulimit -f) bounds only the messages that need more than it.
+constexpr std::uint64_t kControlRoom = 64;
+
 std::uint64_t RoundUpToPage(std::uint64_t bytes) { return (bytes + PageSize() - 1) / PageSize() * PageSize(); }
 
 // Reserves pages of a shared-memory file (posix_fallocate returns its error, never sets errno).
@@ -312,7 +317,7 @@ sem_t* OpenSemaphore(const std::string& name, const char* failureText) {
 ShmChannelError::ShmChannelError(const char* text, int code, const std::string& asked)
     : OdbcCallError(StateOfSystemError(code), text + SystemErrorText(code) + " " + asked, code) {}
 
-// After the buffer, outside the bytes of the wire format.
+// Ahead of the buffer, outside the bytes of the wire format.
 struct ShmChannel::Control {
   std::atomic<std::int32_t> serverProcessId;
   // How many bytes from the buffer's start are reserved; only the side that writes a message
@@ -324,8 +329,8 @@ struct ShmChannel::Control {
 };
 
 ShmChannel::ShmChannel(std::string name, std::uint32_t capacity) : name_(std::move(name)), capacity_(capacity) {
-  // The control block starts on an 8-byte boundary after the buffer.
-  mappingSize_ = (std::size_t{capacity} + 7) / 8 * 8 + sizeof(Control);
+  static_assert(sizeof(Control) <= kControlRoom);
+  mappingSize_ = kControlRoom + std::size_t{capacity};
 }
 
 std::string ShmChannel::PathOf(std::string_view suffix) const {
@@ -337,7 +342,7 @@ void ShmChannel::Map(Platform::FileDescriptor mapping) {
   if (view == MAP_FAILED) {
     Fail(kViewFailure, errno, "mapping " + std::to_string(mappingSize_) + " bytes of " + PathOf(kMappingSuffix));
   }
-  buffer_ = static_cast<std::uint8_t*>(view);
+  buffer_ = static_cast<std::uint8_t*>(view) + kControlRoom;
   mapping_ = std::move(mapping);
 }
 
@@ -357,26 +362,14 @@ std::unique_ptr<ShmChannel> ShmChannel::Create(const std::string& name, std::uin
       ::shm_open(ObjectName(name, kMappingSuffix).c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600));
   if (!mapping.IsOpen()) Fail(kMappingFailure, errno, Making(path));
   channel->made_ |= kMappingObject;
-  // The size reserves nothing: pages are reserved as messages need them.
-  if (::ftruncate(mapping.Get(), static_cast<off_t>(channel->mappingSize_)) != 0) {
-    Fail(kMappingFailure, errno, "sizing " + path + " to " + std::to_string(channel->mappingSize_) + " bytes");
-  }
-  // The buffer's first page, for the first messages, and the page of the control block after the
-  // buffer (the same page when the whole mapping fits in one).
+  // The control block and the buffer's first page, for the first messages; the file grows as they
+  // are reserved, and later as messages need more.
   const std::uint64_t firstPage = std::min<std::uint64_t>(PageSize(), capacity);
-  const std::uint64_t controlPage = (channel->mappingSize_ - sizeof(Control)) / PageSize() * PageSize();
-  const std::uint64_t pages = RoundUpToPage(firstPage) + (controlPage >= RoundUpToPage(firstPage)
-                                                              ? RoundUpToPage(channel->mappingSize_) - controlPage
-                                                              : 0);
-  const std::pair<std::uint64_t, std::uint64_t> ranges[] = {{0, firstPage},
-                                                            {controlPage, channel->mappingSize_ - controlPage}};
-  for (const auto& [offset, length] : ranges) {
-    if (int error = ReserveRange(mapping.Get(), offset, length); error != 0) {
-      Fail(kMappingFailure, error, Reserving(pages, path));
-    }
+  if (int error = ReserveRange(mapping.Get(), 0, kControlRoom + firstPage); error != 0) {
+    Fail(kMappingFailure, error, Reserving(RoundUpToPage(kControlRoom + firstPage), path));
   }
   channel->Map(std::move(mapping));
-  channel->control_ = new (channel->buffer_ + channel->mappingSize_ - sizeof(Control)) Control{};
+  channel->control_ = new (channel->buffer_ - kControlRoom) Control{};
   channel->control_->reserved.store(firstPage, std::memory_order_release);
   // Listed for a signal's tidying only once whole: a signal before then leaves what was made to a
   // later sweep, as its lock goes with this process.
@@ -392,17 +385,18 @@ std::unique_ptr<ShmChannel> ShmChannel::Open(const std::string& name, std::uint3
   Platform::FileDescriptor mapping(::shm_open(ObjectName(name, kMappingSuffix).c_str(), O_RDWR | O_CLOEXEC, 0));
   if (!mapping.IsOpen()) Fail(kMappingFailure, errno, Opening(path));
   struct stat status {};
+  // Its creator reserved the control block and the buffer's first page.
   if (::fstat(mapping.Get(), &status) != 0 || status.st_uid != ::geteuid() || (status.st_mode & 077) != 0 ||
-      static_cast<std::size_t>(status.st_size) < channel->mappingSize_) {
+      static_cast<std::uint64_t>(status.st_size) < kControlRoom + std::min<std::uint64_t>(PageSize(), capacity)) {
     Fail(kMappingFailure, EACCES, Opening(path));
   }
   channel->Map(std::move(mapping));
-  channel->control_ = reinterpret_cast<Control*>(channel->buffer_ + channel->mappingSize_ - sizeof(Control));
+  channel->control_ = reinterpret_cast<Control*>(channel->buffer_ - kControlRoom);
   return channel;
 }
 
 ShmChannel::~ShmChannel() {
-  if (buffer_ != nullptr) ::munmap(buffer_, mappingSize_);
+  if (buffer_ != nullptr) ::munmap(buffer_ - kControlRoom, mappingSize_);
   if (response_ != SEM_FAILED) ::sem_close(response_);
   if (request_ != SEM_FAILED) ::sem_close(request_);
   Unlink();
@@ -420,10 +414,10 @@ std::uint64_t ShmChannel::Reserve(std::uint64_t end) {
   // that much is not there, only what the message needs.
   const std::uint64_t needed = std::min<std::uint64_t>(RoundUpToPage(end), capacity_);
   std::uint64_t target = std::max(needed, std::min<std::uint64_t>(2 * reserved, capacity_));
-  int error = ReserveRange(mapping_.Get(), reserved, target - reserved);
-  if (error == ENOSPC && target > needed) {
+  int error = ReserveRange(mapping_.Get(), kControlRoom + reserved, target - reserved);
+  if ((error == ENOSPC || error == EFBIG) && target > needed) {
     target = needed;
-    error = ReserveRange(mapping_.Get(), reserved, target - reserved);
+    error = ReserveRange(mapping_.Get(), kControlRoom + reserved, target - reserved);
   }
   if (error != 0) {
     Fail(kRoomFailure, error,

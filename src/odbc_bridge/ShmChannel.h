@@ -18,8 +18,10 @@
 // waiting.
 //
 // The shared buffer is backed by pages of the shared-memory folder only as far as it is reserved
-// (posix_fallocate): a page first touched without room there would fault the process. Its
-// creator reserves its first page and the page of the control block; after that, whichever side
+// (posix_fallocate), and its file is no longer than that: a page first touched without room there
+// would fault the process, and a file sized to the whole buffer would pass a limit on the size of
+// files (ulimit -f) that no message comes near. Its creator reserves the control block, which lies
+// ahead of the buffer, and the buffer's first page; after that, whichever side
 // writes a message reserves as far as the message goes, at least doubling what was reserved,
 // so that a channel holds little more than the largest message it carried and reserves in few
 // steps. A channel that cannot be made or given room is an OdbcCallError of the call that needed

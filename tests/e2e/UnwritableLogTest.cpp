@@ -239,11 +239,12 @@ TEST_F(UnwritableLogTest, ALineTheDiskTakesOnlyInPartIsNotInTheLog) {
 // Under a file-size limit (ulimit -f) that the job log and the journal of the repository's data
 // source have reached, a write past it fails ("File too large") as on a full disk, and ends no
 // process: the runner and the server program it reaches the repository through go on, and the log's
-// lines go to the program folder's log. A program the runner starts has the limit's signal at its
-// default, as any program expects it.
+// lines go to the program folder's log. The limit is below the 16 MiB buffer of the channel to the
+// server program, whose file is only as long as its messages need. A program the runner starts has
+// the limit's signal at its default, as any program expects it.
 TEST_F(UnwritableLogTest, AFileSizeLimitFailsTheWritesPastItAndEndsNoProcess) {
-  // Far above what the repository's files take; the files at the limit are sparse.
-  constexpr std::uintmax_t kLimitBlocks = 1 << 20, kLimit = kLimitBlocks * 512;
+  // 8 MiB: far above what the repository's files take; the files at the limit are sparse.
+  constexpr std::uintmax_t kLimitBlocks = 1 << 14, kLimit = kLimitBlocks * 512;
   const std::filesystem::path journal = fixture_.Folder() / "repository.journal";
   fixture_.AddDataSource("kvjournal", {{"Databases", "kvrepo=" + fixture_.RepositoryFile().string()},
                                        {"LogonUser", "kvuser"},

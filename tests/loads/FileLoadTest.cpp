@@ -24,6 +24,7 @@
 namespace Kelvarin::Testing {
 namespace {
 
+using ::testing::AllOf;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -437,6 +438,37 @@ TEST_F(FileLoadTest, TheLogCopyRefusesAUserOrPasswordThatTheLogonCannotCarryBefo
   }
 }
 
+// A copy of a load's output that bteq did not finish (here killed before it ran a statement) leaves
+// the load's own outcome as fastload gave it, and says so in a warning that names the output's file,
+// instead of leaving the error log short without a word. Beside it, a copy that bteq finished.
+TEST_F(FileLoadTest, ALogCopyThatBteqDidNotFinishIsToldBesideTheLoadsOwnOutcome) {
+  WriteFile(Data() / "sales_1.dat", "1|A|1.00|2024-01-01\n");
+  for (const bool killed : {false, true}) {
+    const std::string name = killed ? "COPY_KILLED" : "COPY_DONE";
+    WriteScenario(killed ? "[bteq]\nsignal=9\n" : "");
+    Warehouse("CREATE TABLE dw." + name + " (ID INTEGER, NAME VARCHAR(20), AMOUNT DECIMAL(10,2), SOLD DATE)");
+    const int key = AddFileLoad(name, "ROUTINE=0008 FastLoad;LOG_DETAIL;");
+    owner_->messages.clear();
+
+    ASSERT_TRUE(RunLoad(key, name)) << Platform::ToUtf8(LastError());
+
+    EXPECT_EQ(load_->resultCode, 1) << name;
+    EXPECT_EQ(load_->resultText, L"Load Completed Normally. 1 rows inserted.") << name;
+    const auto told = Contains(AllOf(HasSubstr(L"The copy of the utility's output into the error log may be incomplete: "
+                                               L"bteq ended with return code 137 (its own output is in "),
+                                     HasSubstr(L"The utility's output is in " + Platform::FromUtf8(Work().string()) +
+                                               L"/kvl_" + Platform::FromUtf8(name) + L"_")));
+    if (killed) {
+      EXPECT_THAT(Messages(3), told);
+    } else {
+      EXPECT_THAT(Messages(3), Not(told));
+    }
+  }
+  // Only the copy that bteq finished is in the error log.
+  EXPECT_EQ(Repository("SELECT COUNT(*) FROM kv_wrk_error_log WHERE wd_message LIKE '%Total Inserts Applied%'"),
+            (Rows{{"1"}}));
+}
+
 // A TPT load counts what its job log reports: every row sent must have been inserted, updated or
 // deleted, and an executor of version 12 or 13 sends one row more than it read.
 TEST_F(FileLoadTest, ATptLoadJudgesTheReportedCountsByTheExecutorsAge) {
@@ -456,6 +488,11 @@ TEST_F(FileLoadTest, ATptLoadJudgesTheReportedCountsByTheExecutorsAge) {
       {"FAIL_INCOMPLETE_LOAD;", "", -3, L"Load Completed Normally.Not all rows loaded. 4 rows sent. 3 rows inserted."},
       {"", "[tlogview]\nwork=yes\nstdout=LOAD_OPERATOR: Rows Updated: 1\nstdout=LOAD_OPERATOR: Rows Deleted: 2\n", 1,
        L"Load Completed Normally. 4 rows sent. 3 rows inserted. 1 rows updated. 2 rows deleted."},
+      // The counts are tlogview's: without them none is known, nor whether every row sent arrived.
+      {"", "[tlogview]\nsignal=9\n", -1,
+       L"Load Completed Normally. The row counts could not be read: tlogview ended with return code 137."},
+      {"FAIL_INCOMPLETE_LOAD;", "[tlogview]\nwork=yes\nexit=12\n", -3,
+       L"Load Completed Normally. The row counts could not be read: tlogview ended with return code 12."},
   };
   int number = 0;
   for (const Case& c : cases) {

@@ -727,6 +727,19 @@ TEST_F(LoadRoadsTest, ABteqProcedureThatCannotStartEndsWithItsOwnReason) {
   EXPECT_EQ(load_->resultCode, -3);
 }
 
+// A BTEQ procedure is found by the name it is run by (an execute task's name): a name that no
+// procedure has fails the run naming it, and nothing is written.
+TEST_F(LoadRoadsTest, ABteqProcedureOfANameNoProcedureHasFailsNamingIt) {
+  const int procedure = Seed().AddProcedure({.name = "refresh", .type = "T", .lines = {"SELECT 1;\n"}});
+
+  EXPECT_FALSE(load_->RunBteqProcedure(L"refresh'\nnow", kSequence, procedure, 0));
+
+  EXPECT_EQ(load_->resultText,
+            L"The specified Connection could not be found: no procedure is named \"refresh'\\nnow\".");
+  EXPECT_EQ(load_->resultCode, -3);
+  EXPECT_TRUE(std::filesystem::is_empty(Work()));
+}
+
 // The logon line piped into bteq before the procedure names the procedure's connection: a database
 // id that would end or split the logon (a ";" would end the command and run the rest of the id as
 // a command, with the credentials after it) is refused before any file is written and bteq never
