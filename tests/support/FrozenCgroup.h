@@ -68,9 +68,13 @@ class FrozenCgroup {
     return pids;
   }
 
-  // True once `count` processes are in the group and all of them are frozen.
+  // True once `count` processes are in the group and all of them are frozen. A group left
+  // "FREEZING" (a process that forked or was busy in the kernel as the freeze came) is told to
+  // freeze again: the freezer tries only when told.
   bool HoldsFrozen(std::size_t count) const {
-    return Processes().size() == count && FileText(path_ / "freezer.state") == "FROZEN\n";
+    const std::string state = FileText(path_ / "freezer.state");
+    if (state == "FREEZING\n") std::ofstream(path_ / "freezer.state") << "FROZEN";
+    return Processes().size() == count && state == "FROZEN\n";
   }
 
   // Lets what is in the group go on (or end, when it was killed).
