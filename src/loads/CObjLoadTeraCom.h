@@ -510,8 +510,8 @@ class CObjLoadTeraCom {
   // The XML load's settings and columns read, its statements' own parts judged, and its files read
   // and their values judged.
   bool MakeXmlLoad(std::int32_t key, std::int32_t connectionKey, XmlLoadRun& run);
-  // The data file read into the run; false, with the reason, when it cannot be opened or a value
-  // its records give holds a byte that is not UTF-8.
+  // The data file read into the run; false, with the reason, when it cannot be opened or read, or a
+  // value its records give holds a byte that is not UTF-8.
   bool ReadXmlDocument(XmlLoadRun& run);
   std::int32_t RunXmlLoad(const XmlLoadRun& run, std::int32_t interactive);
   // A script load on a Unix or Hadoop host made and judged, and run.
@@ -544,9 +544,14 @@ class CObjLoadTeraCom {
   std::wstring TriggerParametersSelect(const std::wstring& prefix);
   // The parameter a trigger's value number `index` is written as: the prefix, "_" and the number.
   static std::wstring TriggerParameterName(const std::wstring& prefix, std::int32_t index);
+  // The lines of a file read as data (`what` names it: "xml file"), each followed by "\n", each
+  // byte kept as it stands (Platform::NonUtf8Bytes::Kept). False, with the system's reason, when it
+  // cannot be opened (but for one that is not there, read as empty when `missingIsEmpty`) or cannot
+  // be read to its end: a file read in part is not taken for the whole.
+  bool ReadDataFile(const std::wstring& file, std::wstring_view what, bool missingIsEmpty, std::wstring& contents);
   // The values of the trigger file, each judged: one that holds a byte that is not UTF-8, or is
   // longer than a repository parameter holds, fails the load naming it. A file that is not there
-  // gives none; one that cannot be opened fails the load with the system's reason.
+  // gives none; one that cannot be opened or read fails the load with the system's reason.
   bool ReadTriggerValues(const std::wstring& file, const std::wstring& delimiter, const std::wstring& prefix,
                          std::vector<TriggerValue>& values);
   // The call that writes a trigger value as the parameter prefix "_" index, its values as data.

@@ -328,15 +328,9 @@ std::wstring CObjLoadTeraCom::TriggerParameterName(const std::wstring& prefix, s
 bool CObjLoadTeraCom::ReadTriggerValues(const std::wstring& file, const std::wstring& delimiter,
                                         const std::wstring& prefix, std::vector<TriggerValue>& values) {
   values.clear();
-  Platform::TextFileReader reader;
-  if (!reader.Open(Platform::ToUtf8(file), Platform::NonUtf8Bytes::Kept)) {
-    // A trigger that is not there gives no values; one that is there must be read.
-    if (reader.OpenError() == ENOENT) return true;
-    return Fail(L"The trigger file " + file + L" could not be opened (" + reader.OpenFailure() +
-                L"): nothing is loaded.");
-  }
+  // A trigger that is not there gives no values; one that is there must be read.
   std::wstring contents;
-  for (std::wstring line; reader.ReadLine(line);) contents += line + L"\n";
+  if (!ReadDataFile(file, L"trigger file", true, contents)) return false;
   if (contents.empty()) return true;
   values = SplitTriggerContents(contents, delimiter);
   for (std::size_t i = 0; i < values.size(); ++i) {
@@ -349,6 +343,22 @@ bool CObjLoadTeraCom::ReadTriggerValues(const std::wstring& file, const std::wst
              ParameterValueRefusal(parameter, value, L"nothing is loaded.")})) {
       return Fail(*refusal);
     }
+  }
+  return true;
+}
+
+bool CObjLoadTeraCom::ReadDataFile(const std::wstring& file, std::wstring_view what, bool missingIsEmpty,
+                                   std::wstring& contents) {
+  contents.clear();
+  Platform::TextFileReader reader;
+  if (!reader.Open(Platform::ToUtf8(file), Platform::NonUtf8Bytes::Kept)) {
+    if (missingIsEmpty && reader.OpenError() == ENOENT) return true;
+    return Fail(Format(L"The %s %s could not be opened (%s): nothing is loaded.", std::wstring(what), file,
+                       reader.OpenFailure()));
+  }
+  for (std::wstring line; reader.ReadLine(line);) contents += line + L"\n";
+  if (const std::wstring failure = reader.ReadFailure(); !failure.empty()) {
+    return Fail(Format(L"The %s %s could not be read (%s): nothing is loaded.", std::wstring(what), file, failure));
   }
   return true;
 }

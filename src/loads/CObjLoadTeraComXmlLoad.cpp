@@ -142,12 +142,7 @@ bool CObjLoadTeraCom::MakeXmlLoad(std::int32_t key, std::int32_t connectionKey, 
 }
 
 bool CObjLoadTeraCom::ReadXmlDocument(XmlLoadRun& run) {
-  Platform::TextFileReader reader;
-  if (!reader.Open(Platform::ToUtf8(run.dataFile), Platform::NonUtf8Bytes::Kept)) {
-    return Fail(L"The xml file " + run.dataFile + L" could not be opened (" + reader.OpenFailure() +
-                L"): nothing is loaded.");
-  }
-  for (std::wstring line; reader.ReadLine(line);) run.document += line + L"\n";
+  if (!ReadDataFile(run.dataFile, L"xml file", false, run.document)) return false;
   // Only the records' values are judged here: a document without a root element fails where the
   // load looks for it, after the trigger's values are written.
   XmlRecordScanner scanner(run.document);

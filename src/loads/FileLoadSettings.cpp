@@ -100,8 +100,12 @@ std::vector<std::pair<std::wstring, std::wstring>> ReadLoadParameters(const std:
                                  what, static_cast<long long>(value.size()),
                                  static_cast<long long>(kLongestLoadParameterValue));
     }
-    if (refusal) break;
+    if (refusal) return parameters;
     parameters.push_back(std::move(*assignment));
+  }
+  if (const std::wstring failure = reader.ReadFailure(); !failure.empty()) {
+    refusal = L"The parameters file " + Platform::FromUtf8(file.string()) + L" could not be read (" + failure +
+              L"): nothing is loaded.";
   }
   return parameters;
 }

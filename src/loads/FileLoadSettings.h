@@ -50,7 +50,8 @@ inline constexpr std::size_t kLongestLoadParameterValue = 1000;
 // (blank, a comment, a command) is skipped. A file that cannot be opened gives none. A value
 // longer than kLongestLoadParameterValue, or one that holds a byte that is not UTF-8, is never
 // taken in part or altered: `refusal` then names the first such value (its name and length, or the
-// byte and its place), and the pairs before it are all that is returned.
+// byte and its place), and the pairs before it are all that is returned. A file that could not be
+// read to its end is refused too, with the system's reason.
 std::vector<std::pair<std::wstring, std::wstring>> ReadLoadParameters(const std::filesystem::path& file,
                                                                       std::optional<std::wstring>& refusal);
 

@@ -37,6 +37,7 @@ TextFileReader::~TextFileReader() { Close(); }
 bool TextFileReader::Open(const std::filesystem::path& path, NonUtf8Bytes bytes) {
   Close();
   bytes_ = bytes;
+  readError_ = 0;
   file_ = OpenToRead(path, refusal_);
   openError_ = file_ == nullptr ? errno : 0;
   return file_ != nullptr;
@@ -45,6 +46,10 @@ bool TextFileReader::Open(const std::filesystem::path& path, NonUtf8Bytes bytes)
 std::wstring TextFileReader::OpenFailure() const {
   if (!refusal_.empty() || openError_ == 0) return refusal_;
   return FromUtf8(std::strerror(openError_));
+}
+
+std::wstring TextFileReader::ReadFailure() const {
+  return readError_ == 0 ? std::wstring() : FromUtf8(std::strerror(readError_));
 }
 
 bool TextFileReader::ReadLine(std::wstring& line, std::size_t longest) {
@@ -59,6 +64,11 @@ bool TextFileReader::ReadLine(std::wstring& line, std::size_t longest) {
     any = true;
     if (c == '\n') break;
     if (bytes.size() < longestBytes) bytes.push_back(static_cast<char>(c));
+  }
+  // A line the read broke off is no line.
+  if (c == EOF && std::ferror(file_) != 0) {
+    readError_ = errno;
+    return false;
   }
   if (!any) return false;
   if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
@@ -222,16 +232,6 @@ bool TextFileAppender::Unlinked() const {
 bool TextFileAppender::Fail(const std::wstring& failure) {
   failure_ = failure;
   return false;
-}
-
-bool ReadTextLines(const std::filesystem::path& path, std::vector<std::wstring>& lines, std::wstring* refusal) {
-  TextFileReader reader;
-  if (!reader.Open(path)) {
-    if (refusal != nullptr) *refusal = reader.Refusal();
-    return false;
-  }
-  for (std::wstring line; reader.ReadLine(line);) lines.push_back(line);
-  return true;
 }
 
 bool ReadTextFile(const std::filesystem::path& path, std::wstring& content, std::wstring* refusal) {

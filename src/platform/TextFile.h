@@ -40,16 +40,21 @@ class TextFileReader {
   // The system's error number of the last Open that failed (EINVAL for a refused name); 0 when it
   // did not fail.
   int OpenError() const { return openError_; }
-  // Next line without its line end (LF, and a CR before it); false at the end of the file. At
-  // most `longest` characters of a line are kept: the rest of a longer one is read past, so that
-  // memory does not grow with the length of a line.
+  // Next line without its line end (LF, and a CR before it); false at the end of the file, and
+  // when the file could not be read further (ReadFailure says so). At most `longest` characters of
+  // a line are kept: the rest of a longer one is read past, so that memory does not grow with the
+  // length of a line.
   bool ReadLine(std::wstring& line, std::size_t longest = std::wstring::npos);
+  // Why the file could not be read on (the system's error text, "Is a directory"), so that a read
+  // that failed is not taken for the file's end; empty while none has failed.
+  std::wstring ReadFailure() const;
   void Close();
 
  private:
   std::FILE* file_ = nullptr;
   std::wstring refusal_;
   int openError_ = 0;
+  int readError_ = 0;
   NonUtf8Bytes bytes_ = NonUtf8Bytes::Replaced;
 };
 
@@ -160,9 +165,6 @@ bool ForEachOutputLine(const std::wstring& path, const OutputLineVisitor& visit)
 // Whole-file helpers. A reader is false when the file cannot be read; `refusal` says so when its
 // name holds a NUL (TextFileReader::Refusal).
 bool ReadTextFile(const std::filesystem::path& path, std::wstring& content, std::wstring* refusal = nullptr);
-// Every line of the file (line ends dropped); false when it cannot be opened.
-bool ReadTextLines(const std::filesystem::path& path, std::vector<std::wstring>& lines,
-                   std::wstring* refusal = nullptr);
 FileWritten WriteTextFile(const std::filesystem::path& path, std::wstring_view content, LineEnd lineEnd = LineEnd::Lf);
 
 }  // namespace Kelvarin::Platform

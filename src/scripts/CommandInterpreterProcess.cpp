@@ -123,10 +123,11 @@ CommandResult RunCommandLine(const std::string& command, const std::vector<std::
     CommandResult result;
     // A start refused for what it would carry (a NUL that would cut it) is no failure of the system:
     // the refusal says what held the NUL, as every such refusal does.
-    const std::wstring reason = Platform::FromUtf8(Platform::FormatSystemMessage(payload.errorCode));
     result.message = !payload.refusal.empty()
                          ? payload.refusal
-                         : Platform::Format(L"Unhandled exception. Error message: %s", payload.message + L" " + reason);
+                         : Platform::Format(L"Unhandled exception. Error message: %s",
+                                            payload.message + L" " +
+                                                Platform::FromUtf8(Platform::FormatSystemMessage(payload.errorCode)));
     return result;
   }
   return WaitForCommandResult(std::move(process));

@@ -98,6 +98,7 @@ TEST_F(ExactValueJobTest, AValueThatCannotBeCarriedAsItStandsFailsItsTaskNamingI
     std::string message;           // the task's return message
     Rows target;                   // dw.<task> after the run
     Rows parameters;               // the trigger's parameters after the run
+    std::string folder = {};       // a file of the task made a folder
   } cases[] = {
       {"XML_ED_A0_80", "X", "codes.xml",
        "<codes><code><c>ok</c></code><code><c>a\xED\xA0\x80</c></code></codes>\n", std::nullopt,
@@ -128,6 +129,14 @@ TEST_F(ExactValueJobTest, AValueThatCannotBeCarriedAsItStandsFailsItsTaskNamingI
        "The xml file " + Path("XML_NAME", longName + ".xml") +
            " could not be opened (File name too long): nothing is loaded.",
        {{"kept"}}, {}},
+      // A file there that cannot be read to its end (a folder) is no empty file.
+      {"XML_FOLDER", "X", "codes.xml", "", std::nullopt,
+       "The xml file " + Path("XML_FOLDER", "codes.xml") + " could not be read (Is a directory): nothing is loaded.",
+       {{"kept"}}, {}, "codes.xml"},
+      {"XML_TRIGGER_FOLDER", "X", "codes.xml", records, "",
+       "The trigger file " + Path("XML_TRIGGER_FOLDER", "go.trg") +
+           " could not be read (Is a directory): nothing is loaded.",
+       {{"kept"}}, {}, "go.trg"},
       {"XML_OK", "X", "codes.xml", records, "2024|" + longest + "\n", kLoaded, {{"Gr\xC3\xBC\xC3\x9F" "e"}, {"ok"}},
        {{"XML_OK_0", "2024"}, {"XML_OK_1", longest}}},
       {"FILE_OK", "F", "rows.dat", "1\n2\n", "2024|" + longest + "\n", kLoaded, {{"1"}, {"2"}},
@@ -135,8 +144,9 @@ TEST_F(ExactValueJobTest, AValueThatCannotBeCarriedAsItStandsFailsItsTaskNamingI
   };
   std::vector<JobRunnerFixture::JobTask> tasks;
   for (const Case& c : cases) {
+    if (!c.folder.empty()) std::filesystem::create_directory(Folder(c.task) / c.folder);
     if (!c.data.empty()) Write(Folder(c.task) / c.dataFile, c.data);
-    if (c.trigger) Write(Folder(c.task) / "go.trg", *c.trigger);
+    if (c.trigger && c.folder != "go.trg") Write(Folder(c.task) / "go.trg", *c.trigger);
     tasks.push_back(Load(c.task, c.type, c.dataFile, c.trigger.has_value()));
   }
   fixture_.AddEnvironment("PATH=" + std::string(KV_STANDIN_BIN) + ":/usr/bin:/bin");

@@ -55,6 +55,11 @@ TEST(FileLoadSettingsTest, FindsTheParametersFileByTheLogsExtensionOnly) {
   std::optional<std::wstring> refusal;
   EXPECT_TRUE(ReadLoadParameters(folder / "missing.sh", refusal).empty());
   EXPECT_FALSE(refusal);
+  // A file there that cannot be read is no file without parameters.
+  std::filesystem::create_directory(folder / "folder.sh");
+  EXPECT_TRUE(ReadLoadParameters(folder / "folder.sh", refusal).empty());
+  EXPECT_EQ(refusal, L"The parameters file " + Platform::FromUtf8((folder / "folder.sh").string()) +
+                         L" could not be read (Is a directory): nothing is loaded.");
 }
 
 // The scheduler's parameter file in the command interpreter's form or a shell's: every

@@ -236,11 +236,6 @@ TEST(TextFile, AReaderRefusesANameThatHoldsANulAndReadsNothing) {
   EXPECT_FALSE(ReadTextFile(named, content, &why));
   EXPECT_EQ(content, L"");
   EXPECT_EQ(why, refusal);
-  std::vector<std::wstring> lines;
-  why.clear();
-  EXPECT_FALSE(ReadTextLines(named, lines, &why));
-  EXPECT_EQ(lines, std::vector<std::wstring>{});
-  EXPECT_EQ(why, refusal);
   EXPECT_FALSE(ForEachOutputLine(FromUtf8(named.string()), [](const std::wstring&) { ADD_FAILURE(); }));
 }
 
