@@ -181,13 +181,14 @@ std::int32_t CBroWnd::WaitForRunningJob(KvOdbcHandle statement, bool restart) {
   // other than 0 writes its own only after it saw one. A run left running by job threads that died
   // (their rows removed by the recovery) is not yet taken up again, nor its task rows reset; a
   // thread started late still joins a run whose thread 0 has already left it to the others.
+  // The thread rows are counted by a subquery correlated to the run through its correlation name.
   const std::wstring text =
       L"select wjr_status, wjr_job_key, COALESCE(wjr_idle_thread_wait,30), "
       L"COALESCE(wjr_max_threads,9), (select count(*) from " +
       metaDatabasePrefix +
-      L"kv_wrk_job_thread where wjt_job_key = wjr_job_key and wjt_sequence = wjr_sequence) "
+      L"kv_wrk_job_thread where wjt_job_key = jr.wjr_job_key and wjt_sequence = jr.wjr_sequence) "
       L"from " +
-      metaDatabasePrefix + L"kv_wrk_job_run" + RunByNameCondition(jobName, sequenceText);
+      metaDatabasePrefix + L"kv_wrk_job_run as jr" + RunByNameCondition(jobName, sequenceText);
   for (int poll = 1;; ++poll) {
     idleThreadWait = 30;
     maxThreads = 9;
