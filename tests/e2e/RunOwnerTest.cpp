@@ -303,25 +303,41 @@ TEST_F(RunOwnerTest, TwoRegisteredThreadsBesideATaskNoneOfThemRunsBothStay) {
 
 // Job threads 0 and 1 both find nothing left to run and are held before their election, the run
 // still running (thread 1 held at its first look for a task until thread 0 has run every task, so
-// that it never finds one running); let go together, exactly one of them closes the run: one audit
-// row of the job's outcome, one outcome line, one move to the logs.
+// that it never finds one running), and let go together to their reads of the election's marker.
+// The one that lost the election, let go first, leaves the run to the winner without closing it;
+// the winner alone closes it: one audit row of the job's outcome, one outcome line, one move.
 TEST_F(RunOwnerTest, OfTwoThreadsAtTheElectionTogetherExactlyOneClosesTheRun) {
   const std::string election = "wjr_elapsed_hh = 9999";
-  Runner thread0 = Start(0, "NEW", "elect0", {election});
-  Runner thread1 = Start(1, "NEW", "elect1", {kTaskScan, election});
-  ASSERT_TRUE(HeldAfter(*thread0, "elect0", 0, election));
-  ASSERT_TRUE(HeldAfter(*thread1, "elect1", 1, election));
+  const std::string marker = "Select wjr_elapsed_hh, wjr_elapsed_mi";
+  Runner threads[] = {Start(0, "NEW", "elect0", {election, marker}),
+                      Start(1, "NEW", "elect1", {kTaskScan, election, marker})};
+  ASSERT_TRUE(HeldAfter(*threads[0], "elect0", 0, election));
+  ASSERT_TRUE(HeldAfter(*threads[1], "elect1", 1, election));
   ASSERT_EQ(RunOf(1), (Rows{{"R", "0"}}));
-  ::kill(thread0->Id(), SIGCONT);
-  ::kill(thread1->Id(), SIGCONT);
-  ReleaseUntilEnded({thread0.get(), thread1.get()});
+  // Their next holds are at their reads of the marker, each once its election is done.
+  for (Runner& thread : threads) ::kill(thread->Id(), SIGCONT);
+  ASSERT_TRUE(WaitFor([&] { return ProcessStopped(threads[0]->Id()) && ProcessStopped(threads[1]->Id()); },
+                      std::chrono::seconds(120)));
+
+  // The winner left its number in the run.
+  const Rows closed = Query("SELECT wjr_status, wjr_elapsed_mi FROM kv_wrk_job_run");
+  ASSERT_EQ(closed.size(), 1u);
+  ASSERT_EQ(closed[0][0], "C");
+  const int winner = std::stoi(closed[0][1]);
+  ASSERT_TRUE(winner == 0 || winner == 1);
+  const int loser = 1 - winner;
+  ReleaseUntilEnded({threads[loser].get()});
+  EXPECT_EQ(RunOf(1), (Rows{{"C", "0"}})) << "the loser moved the run";
+  EXPECT_EQ(ThreadRows(), "1");
+  ReleaseUntilEnded({threads[winner].get()});
 
   EXPECT_EQ(RunOf(1), (Rows{{"log C", "0"}}));
   EXPECT_EQ(Query("SELECT count(*) FROM kv_wrk_audit_log WHERE wa_message = 'Job Twice sequence 1 Completed. '"),
             (Rows{{"1"}}));
   const std::string outcome = "Job Twice Completed okay";
-  EXPECT_NE(LogOf("elect0", 0).find(outcome) == std::string::npos, LogOf("elect1", 1).find(outcome) == std::string::npos)
-      << LogOf("elect0", 0) << LogOf("elect1", 1);
+  const std::string names[] = {"elect0", "elect1"};
+  EXPECT_NE(LogOf(names[winner], winner).find(outcome), std::string::npos) << LogOf(names[winner], winner);
+  EXPECT_EQ(LogOf(names[loser], loser).find(outcome), std::string::npos) << LogOf(names[loser], loser);
   EXPECT_EQ(Query("SELECT count(*) FROM kv_wrk_audit_log WHERE wa_status = 'E'"), (Rows{{"0"}}));
   EXPECT_EQ(ThreadRows(), "0");
 }
