@@ -214,12 +214,13 @@ std::vector<ScriptName> TptScriptNames(const TptJobInput& in) {
   return names;
 }
 
-std::wstring FindTptJobLog(const std::wstring& outputFile) {
+Platform::Lookup<std::wstring> FindTptJobLog(const std::wstring& outputFile) {
   std::wstring log;
-  Platform::ForEachOutputLine(outputFile, [&log](const std::wstring& line) {
+  const auto read = Platform::ForEachOutputLine(outputFile, [&log](const std::wstring& line) {
     if (Platform::StartsWith(line, kTptJobLogMarker)) log = line.substr(std::wstring_view(kTptJobLogMarker).size());
   });
-  return log;
+  if (read.IsFailed()) return Platform::Lookup<std::wstring>::Failed(Platform::UnreadFileText(outputFile, read.Failure()));
+  return log.empty() ? Platform::Lookup<std::wstring>::Absent() : Platform::Lookup<std::wstring>::Found(log);
 }
 
 std::wstring QuotedShellWords(const std::wstring& options) {

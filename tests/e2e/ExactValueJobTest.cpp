@@ -3,8 +3,7 @@
 // trigger value longer than a repository parameter holds (once stored cut to 4,000 characters) and
 // an XML file whose name is too long to open (once "The root element of the xml file could not be
 // found", after the pre-load action) each fail their task naming the value, the byte's place or
-// the system's reason; where the file is known before the pre-load action, the target keeps its
-// row. Beside them the control, whose values are well-formed and of the longest length a parameter
+// the system's reason, before the pre-load action: the target keeps its row. Beside them the control, whose values are well-formed and of the longest length a parameter
 // holds, loads its records and stores its trigger's values whole.
 
 #include <gmock/gmock.h>
@@ -120,22 +119,23 @@ TEST_F(ExactValueJobTest, AValueThatCannotBeCarriedAsItStandsFailsItsTaskNamingI
        "The value of the parameter XML_TRIGGER_LONG_1 of the trigger file " + Path("XML_TRIGGER_LONG", "go.trg") +
            " is 70098 characters long, more than the 4000 a repository parameter holds: nothing is loaded.",
        {{"kept"}}, {}},
-      // The data file a file load's trigger releases is found after the pre-load action.
+      // A file load's trigger that is there before the pre-load action is judged then.
       {"FILE_TRIGGER_LONG", "F", "rows.dat", "1\n2\n", "2024|" + tooLong + "\n",
        "The value of the parameter FILE_TRIGGER_LONG_1 of the trigger file " + Path("FILE_TRIGGER_LONG", "go.trg") +
            " is 70098 characters long, more than the 4000 a repository parameter holds: nothing is loaded.",
-       {}, {}},
+       {{"kept"}}, {}},
       {"XML_NAME", "X", longName + ".xml", "", std::nullopt,
        "The xml file " + Path("XML_NAME", longName + ".xml") +
            " could not be opened (File name too long): nothing is loaded.",
        {{"kept"}}, {}},
-      // A file there that cannot be read to its end (a folder) is no empty file.
+      // A file there that is no regular file (a folder) is no empty file.
       {"XML_FOLDER", "X", "codes.xml", "", std::nullopt,
-       "The xml file " + Path("XML_FOLDER", "codes.xml") + " could not be read (Is a directory): nothing is loaded.",
+       "The xml file " + Path("XML_FOLDER", "codes.xml") +
+           " could not be opened (it is a folder, not a regular file): nothing is loaded.",
        {{"kept"}}, {}, "codes.xml"},
       {"XML_TRIGGER_FOLDER", "X", "codes.xml", records, "",
        "The trigger file " + Path("XML_TRIGGER_FOLDER", "go.trg") +
-           " could not be read (Is a directory): nothing is loaded.",
+           " could not be opened (it is a folder, not a regular file): nothing is loaded.",
        {{"kept"}}, {}, "go.trg"},
       {"XML_OK", "X", "codes.xml", records, "2024|" + longest + "\n", kLoaded, {{"Gr\xC3\xBC\xC3\x9F" "e"}, {"ok"}},
        {{"XML_OK_0", "2024"}, {"XML_OK_1", longest}}},
