@@ -83,7 +83,8 @@ ExportExitOutcome MapExportRun(std::int32_t exitCode, const std::wstring& utilit
   ExportExitOutcome outcome = MapExportExitCode(exitCode, utility);
   const auto after = StampOfFile(dataFile);
   if (outcome.code != -3 && after.IsFailed()) {
-    outcome = {-3, L"Export Failed.  The data file " + dataFile + L" could not be looked at (" + after.Failure() + L")"};
+    outcome = {-3,
+               L"Export Failed.  The data file " + dataFile + L" could not be looked at (" + after.Failure() + L")"};
   } else if (outcome.code != -3 && (after.IsAbsent() || after.Value() == before)) {
     outcome = {-3, L"Export Failed.  The data file " + dataFile + L" was not written by " + utility};
   }

@@ -677,8 +677,8 @@ class CObjLoadTeraCom {
                                  const std::wstring& loadTableName);
   // A runner's log: the status (also the outcome class), the result text, every line from the
   // second on reported by the status's kind. Whether the log was read whole.
-  Platform::Lookup<Platform::Present> ReadRunnerLog(const std::wstring& logPath, const std::wstring& name, const std::wstring& category,
-                     std::int32_t runNumber);
+  Platform::Lookup<Platform::Present> ReadRunnerLog(const std::wstring& logPath, const std::wstring& name,
+                                                    const std::wstring& category, std::int32_t runNumber);
   std::wstring MetaPrefix() const;
   std::wstring Terminator() const;
 

@@ -161,8 +161,9 @@ bool CObjLoadTeraCom::LoaderUtilityLoad(FileLoadRun& run, bool multiLoad) {
     Report(4, L"No return status");
   }
   // MultiLoad's error output is a warning, FastLoad's information.
-  ReportUnread(Platform::ForEachOutputLine(errorFile, [&](const std::wstring& line) { Report(multiLoad ? 3 : 1, line); }),
-               errorFile, multiLoad ? 3 : 1);
+  const std::int32_t errorKind = multiLoad ? 3 : 1;
+  ReportUnread(Platform::ForEachOutputLine(errorFile, [&](const std::wstring& line) { Report(errorKind, line); }),
+               errorFile, errorKind);
   return true;
 }
 

@@ -386,8 +386,8 @@ bool CObjLoadTeraCom::WriteTriggerParameter(const std::wstring& prefix, std::int
                                             const std::wstring& loadedAt, OdbcDiagnostic* failure) {
   // A name or value longer than the parameter holds is not sent to be stored cut.
   const std::wstring name = TriggerParameterName(prefix, index);
-  if (auto refusal = FirstRefusal(
-          {ParameterNameRefusal(name, L"it is not written."), ParameterValueRefusal(name, value, L"it is not written.")})) {
+  if (auto refusal = FirstRefusal({ParameterNameRefusal(name, L"it is not written."),
+                                   ParameterValueRefusal(name, value, L"it is not written.")})) {
     if (failure != nullptr) *failure = {true, L"", 0, *refusal};
     return false;
   }
@@ -478,7 +478,9 @@ bool CObjLoadTeraCom::WaitForFiles(FileLoadRun& run, std::vector<TriggerValue>& 
   }
   auto files = DataFilesToLoad(run);
   if (files.IsFailed()) return outcome = Fail(files.Failure());
-  if (files.IsAbsent()) return missing(Format(L"Load File %s%s was not found (error:%d) ", t.filePath, t.fileName, ENOENT));
+  if (files.IsAbsent()) {
+    return missing(Format(L"Load File %s%s was not found (error:%d) ", t.filePath, t.fileName, ENOENT));
+  }
   run.dataFiles = std::move(files).Value();
   return true;
 }

@@ -31,8 +31,10 @@ SsisRunnerCall SsisLoadCall(std::int32_t key, const std::wstring& name) { return
 
 }  // namespace
 
-Platform::Lookup<Platform::Present> CObjLoadTeraCom::ReadRunnerLog(const std::wstring& logPath, const std::wstring& name,
-                                    const std::wstring& category, std::int32_t runNumber) {
+Platform::Lookup<Platform::Present> CObjLoadTeraCom::ReadRunnerLog(const std::wstring& logPath,
+                                                                   const std::wstring& name,
+                                                                   const std::wstring& category,
+                                                                   std::int32_t runNumber) {
   const RunnerLog log = ReadRunnerLogFile(logPath, [&](std::int32_t outcome, const std::wstring& message) {
     const std::int32_t kind = outcome == kOutcomeSuccess ? 1 : outcome == kOutcomeWarning ? 3 : 4;
     reporter->WriteResultMessage(kind, name, category, message, runNumber);

@@ -197,7 +197,9 @@ std::int32_t CObjLoadTeraCom::RunScriptLoad(const ScriptLoadRun& run, const std:
     const auto shown = Platform::ForEachOutputLine(loadLog, [&](const std::wstring& logLine) {
       reporter->WriteResultMessage(0, name, L"Load", logLine, 0);
     });
-    if (shown.IsFailed()) reporter->WriteResultMessage(0, name, L"Load", Platform::UnreadFileText(loadLog, shown.Failure()), 0);
+    if (shown.IsFailed()) {
+      reporter->WriteResultMessage(0, name, L"Load", Platform::UnreadFileText(loadLog, shown.Failure()), 0);
+    }
     return 1;
   }
   return CopyUtilityLog(loadLog, taskKey, folder) ? 1 : 0;

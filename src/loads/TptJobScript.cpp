@@ -219,8 +219,9 @@ Platform::Lookup<std::wstring> FindTptJobLog(const std::wstring& outputFile) {
   const auto read = Platform::ForEachOutputLine(outputFile, [&log](const std::wstring& line) {
     if (Platform::StartsWith(line, kTptJobLogMarker)) log = line.substr(std::wstring_view(kTptJobLogMarker).size());
   });
-  if (read.IsFailed()) return Platform::Lookup<std::wstring>::Failed(Platform::UnreadFileText(outputFile, read.Failure()));
-  return log.empty() ? Platform::Lookup<std::wstring>::Absent() : Platform::Lookup<std::wstring>::Found(log);
+  using Answer = Platform::Lookup<std::wstring>;
+  if (read.IsFailed()) return Answer::Failed(Platform::UnreadFileText(outputFile, read.Failure()));
+  return log.empty() ? Answer::Absent() : Answer::Found(log);
 }
 
 std::wstring QuotedShellWords(const std::wstring& options) {

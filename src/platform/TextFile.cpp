@@ -32,7 +32,9 @@ Lookup<Present> OpenToRead(const std::filesystem::path& path, std::FILE*& file) 
   // Without waiting and without taking a terminal, should the name have come to name another kind
   // of file since; close-on-exec, so that no child program inherits an open file of ours.
   FileDescriptor opened(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!opened.IsOpen()) return NamesNothing(errno) ? Lookup<Present>::Absent() : Lookup<Present>::Failed(SystemFailure());
+  if (!opened.IsOpen()) {
+    return NamesNothing(errno) ? Lookup<Present>::Absent() : Lookup<Present>::Failed(SystemFailure());
+  }
   struct stat st {};
   if (::fstat(opened.Get(), &st) != 0) return Lookup<Present>::Failed(SystemFailure());
   if (!S_ISREG(st.st_mode)) return Lookup<Present>::Failed(NotRegularFileText(KindOfFileMode(st.st_mode)));

@@ -246,9 +246,10 @@ std::int32_t CBroWnd::RunSqlBlock(const std::wstring& name, std::int32_t sequenc
   mainFrame->LastStatement().clear();
   resultText = L"No return information provided";
   resultCode = -3;
-  if (const auto read = ReadToolResult(resultFile, [this](const std::wstring& line) { WriteErrorRow(Cut(line), L"I"); });
-      !read.IsFound()) {
-    resultText = ToolResultUnread(resultFile, read);
+  const auto resultRead =
+      ReadToolResult(resultFile, [this](const std::wstring& line) { WriteErrorRow(Cut(line), L"I"); });
+  if (!resultRead.IsFound()) {
+    resultText = ToolResultUnread(resultFile, resultRead);
     resultCode = -3;
     WriteAuditRow(Cut(command), L"E");
     return 0;
@@ -391,8 +392,8 @@ std::wstring CBroWnd::ToolResultUnread(const std::wstring& path, const Platform:
   return Format(L"Failure to access audit file %s. Errno %d", path, ENOENT);
 }
 
-Platform::Lookup<Platform::Present> CBroWnd::ReadToolResult(const std::wstring& path,
-                                                            const std::function<void(const std::wstring&)>& furtherLine) {
+Platform::Lookup<Platform::Present> CBroWnd::ReadToolResult(
+    const std::wstring& path, const std::function<void(const std::wstring&)>& furtherLine) {
   std::size_t number = 0;
   return Platform::ForEachOutputLine(path, [&](const std::wstring& read) {
     const std::wstring line = Platform::TrimRight(read);

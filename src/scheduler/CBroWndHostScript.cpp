@@ -165,7 +165,8 @@ void CBroWnd::RunHostScript(TaskOutcome& outcome) {
   if (result.status != 1 && result.status != -1) {
     FailHostScript(result.message, outcome);
     // The script's own error lines are the reason it failed; read as they come, as its output is.
-    const auto errorsRead = Platform::ForEachOutputLine(errorPath, [&](const std::wstring& line) { WriteErrorRow(line, L"E"); });
+    const auto errorsRead =
+        Platform::ForEachOutputLine(errorPath, [&](const std::wstring& line) { WriteErrorRow(line, L"E"); });
     if (errorsRead.IsFailed()) WriteErrorRow(Platform::UnreadFileText(errorPath, errorsRead.Failure()), L"E");
     return;
   }
@@ -206,12 +207,15 @@ void CBroWnd::RunHostScript(TaskOutcome& outcome) {
     const std::wstring taskPart = taskName.size() > 7 ? taskName.substr(7) : L"";
     const auto found = Platform::FindFiles(Platform::ToUtf8(normalisedWork),
                                            L"kvl_*" + taskPart + Format(L"%d", jobSequence) + L".aud");
-    if (found.IsFailed()) WriteErrorRow(L"The script's error file could not be looked for (" + found.Failure() + L").", L"I");
+    if (found.IsFailed()) {
+      WriteErrorRow(L"The script's error file could not be looked for (" + found.Failure() + L").", L"I");
+    }
     errorFile = found.IsFound() ? Platform::FromUtf8(found.Value().front().path.string()) : L"";
   }
   if (errorFile.empty() || Platform::StatusOfPath(Platform::ToUtf8(errorFile)).IsAbsent()) return;
   if (!unixRoad) Log(errorFile, 9);
-  const auto errorsRead = Platform::ForEachOutputLine(errorFile, [&](const std::wstring& line) { WriteErrorRow(line, L"I"); });
+  const auto errorsRead =
+      Platform::ForEachOutputLine(errorFile, [&](const std::wstring& line) { WriteErrorRow(line, L"I"); });
   if (errorsRead.IsFailed()) WriteErrorRow(Platform::UnreadFileText(errorFile, errorsRead.Failure()), L"I");
 }
 

@@ -134,7 +134,9 @@ TabularToolOutcome TabularToolRunner::Run(const std::wstring& operation, std::in
   KeptToolLines log(logLines);
   const auto detail = Platform::ForEachOutputLine(detailLog, std::ref(log));
   log.SayWhatIsLeft(detailLog);
-  if (detail.IsFailed()) logLines.push_back(Format(L"Unable to read the log file \"%s\" (%s)", detailLog, detail.Failure()));
+  if (detail.IsFailed()) {
+    logLines.push_back(Format(L"Unable to read the log file \"%s\" (%s)", detailLog, detail.Failure()));
+  }
   return waited == Platform::WaitResult::Failed ? TabularToolOutcome::NotRun : TabularToolOutcome::Ran;
 }
 

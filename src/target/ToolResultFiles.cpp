@@ -26,8 +26,10 @@ bool ParseLeadingInteger(const std::wstring& text, std::int32_t& value) {
   return true;
 }
 
-Platform::Lookup<Platform::Present> ReadScriptResultFile(const std::wstring& fileName, std::int32_t& resultCode, std::wstring& resultText,
-                          const Platform::OutputLineVisitor& information, bool rewrite) {
+Platform::Lookup<Platform::Present> ReadScriptResultFile(const std::wstring& fileName, std::int32_t& resultCode,
+                                                         std::wstring& resultText,
+                                                         const Platform::OutputLineVisitor& information,
+                                                         bool rewrite) {
   const std::string path = Platform::ToUtf8(fileName);
   // The information lines go to a file beside it as they are read, which then takes its place.
   const std::string rewritten = path + ".rewritten";

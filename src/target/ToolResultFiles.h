@@ -18,7 +18,9 @@ bool ParseLeadingInteger(const std::wstring& text, std::int32_t& value);
 // read (lines cut as by Platform::ForEachOutputLine), which tells whether it was read. With
 // `rewrite`, a file whose first line was a number and that was read whole is rewritten with its
 // information lines only.
-Platform::Lookup<Platform::Present> ReadScriptResultFile(const std::wstring& fileName, std::int32_t& resultCode, std::wstring& resultText,
-                          const Platform::OutputLineVisitor& information, bool rewrite);
+Platform::Lookup<Platform::Present> ReadScriptResultFile(const std::wstring& fileName, std::int32_t& resultCode,
+                                                         std::wstring& resultText,
+                                                         const Platform::OutputLineVisitor& information,
+                                                         bool rewrite);
 
 }  // namespace Kelvarin
