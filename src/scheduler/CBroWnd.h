@@ -439,7 +439,9 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   void WriteLookupFailure(const std::wstring& failure, const RepositoryRead& read, const std::wstring& text);
 
   // Index actions.
-  enum class IndexDrop { Dropped, Missing, Failed };
+  // Unreached: the target could not be reached, so that building the index again would fail the
+  // same way; the caller writes the reason once, as the index's failure.
+  enum class IndexDrop { Dropped, Missing, Failed, Unreached };
   TargetAccess::TargetOperations& Target();
   // Logs the target operations' last error and statement and writes the error as an audit row.
   void LogTargetFailure(const std::wstring& auditStatus);

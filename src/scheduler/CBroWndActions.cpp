@@ -507,6 +507,7 @@ CBroWnd::IndexDrop CBroWnd::DropListedIndex(const structKvlObject& object, std::
     if (detailFlag) WriteErrorRow(Cut(Format(L"Index %s Dropped.", name)), L"I");
     return IndexDrop::Dropped;
   }
+  if (target.targetUnreached) return IndexDrop::Unreached;
   if (target.nativeError == kIndexDoesNotExist) {
     if (detailFlag) WriteErrorRow(Cut(Format(L"Index %s does not exist. No action.", name)), L"I");
     return IndexDrop::Missing;
@@ -530,6 +531,7 @@ void CBroWnd::DropListedIndexes(const structKvlObject& object, const IndexList& 
       case IndexDrop::Dropped: ++dropped; break;
       case IndexDrop::Missing: break;
       case IndexDrop::Failed:
+      case IndexDrop::Unreached:
         LogTargetFailure(L"E");
         ++failed;
         break;
@@ -560,7 +562,8 @@ CBroWnd::IndexStep CBroWnd::BuildIndexes(std::uint32_t& built, std::int32_t& fai
   if (!ReadIndexList(list, objectType == ObjectType::Index, false, true)) return IndexStep::Failed;
   for (std::size_t i = 0; i < list.keys.size(); ++i) {
     const std::int32_t key = static_cast<std::int32_t>(list.keys[i]);
-    // A pre-dropped index is gone already; any other is dropped first, and a failed drop is no failure.
+    // A pre-dropped index is gone already; any other is dropped first, and a failed drop is no failure
+    // unless it never reached the target, which the create could not reach either.
     if (list.preDropFlags[i] == 0) {
       switch (DropListedIndex(object, key, list.names[i])) {
         case IndexDrop::Dropped: ++dropped; break;
@@ -570,6 +573,10 @@ CBroWnd::IndexStep CBroWnd::BuildIndexes(std::uint32_t& built, std::int32_t& fai
           Log(Target().LastSql, 2);
           if (detailFlag) WriteAuditRow(Cut(Target().LastError), L"W");
           break;
+        case IndexDrop::Unreached:
+          LogTargetFailure(L"E");
+          ++failed;
+          continue;
       }
     }
     if (CreateListedIndex(object, key, list.names[i])) {
@@ -665,7 +672,16 @@ void CBroWnd::RebuildAllIndexesAction(TaskOutcome& outcome) {
   std::int32_t failed = 0;
   for (std::size_t i = 0; i < list.keys.size(); ++i) {
     const std::int32_t key = static_cast<std::int32_t>(list.keys[i]);
-    if (DropListedIndex(object, key, list.names[i]) == IndexDrop::Failed) LogTargetFailure(L"W");
+    switch (DropListedIndex(object, key, list.names[i])) {
+      case IndexDrop::Dropped:
+      case IndexDrop::Missing: break;
+      case IndexDrop::Failed: LogTargetFailure(L"W"); break;
+      // Its create could not reach the target either: the reason is the index's failure, once.
+      case IndexDrop::Unreached:
+        LogTargetFailure(L"E");
+        ++failed;
+        continue;
+    }
     if (CreateListedIndex(object, key, list.names[i])) {
       ++built;
     } else {
