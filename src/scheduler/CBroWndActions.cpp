@@ -515,25 +515,72 @@ CBroWnd::IndexDrop CBroWnd::DropListedIndex(const structKvlObject& object, std::
   return IndexDrop::Failed;
 }
 
-bool CBroWnd::CreateListedIndex(const structKvlObject& object, std::int32_t indexKey, const std::wstring& name) {
-  if (Target().CreateIndex(object, indexKey, true)) {
+CBroWnd::IndexBuild CBroWnd::BuildListedIndex(const structKvlObject& object, std::int32_t indexKey,
+                                              const std::wstring& name, bool dropFirst, bool warnOnDetail,
+                                              std::int32_t& dropped) {
+  TargetAccess::TargetOperations& target = Target();
+  if (dropFirst) {
+    switch (DropListedIndex(object, indexKey, name)) {
+      case IndexDrop::Dropped: ++dropped; break;
+      case IndexDrop::Missing: break;
+      case IndexDrop::Failed:
+        Log(target.LastError, 2);
+        Log(target.LastSql, 2);
+        if (!warnOnDetail || detailFlag) WriteAuditRow(Cut(target.LastError), L"W");
+        break;
+      // The create could not reach the target either.
+      case IndexDrop::Unreached: LogTargetFailure(L"E"); return IndexBuild::Unreached;
+    }
+  }
+  if (target.CreateIndex(object, indexKey, true)) {
     if (detailFlag) WriteErrorRow(Cut(Format(L"Index %s Created.", name)), L"I");
-    return true;
+    return IndexBuild::Built;
   }
   LogTargetFailure(L"E");
-  return false;
+  return target.targetUnreached ? IndexBuild::Unreached : IndexBuild::Failed;
+}
+
+void CBroWnd::BuildListedIndexes(const structKvlObject& object, const IndexList& list, bool dropAll,
+                                 bool warnOnDetail, std::int32_t& built, std::int32_t& failed,
+                                 std::int32_t& dropped) {
+  bool reached = true;
+  for (std::size_t i = 0; i < list.keys.size(); ++i) {
+    if (!reached) {
+      ++failed;
+      continue;
+    }
+    const bool dropFirst = dropAll || list.preDropFlags[i] == 0;
+    switch (BuildListedIndex(object, static_cast<std::int32_t>(list.keys[i]), list.names[i], dropFirst, warnOnDetail,
+                             dropped)) {
+      case IndexBuild::Built: ++built; break;
+      case IndexBuild::Failed: ++failed; break;
+      case IndexBuild::Unreached:
+        ++failed;
+        reached = false;
+        break;
+    }
+  }
 }
 
 void CBroWnd::DropListedIndexes(const structKvlObject& object, const IndexList& list, std::uint32_t& dropped,
                                 std::int32_t& failed) {
+  bool reached = true;
   for (std::size_t i = 0; i < list.keys.size(); ++i) {
+    if (!reached) {
+      ++failed;
+      continue;
+    }
     switch (DropListedIndex(object, static_cast<std::int32_t>(list.keys[i]), list.names[i])) {
       case IndexDrop::Dropped: ++dropped; break;
       case IndexDrop::Missing: break;
       case IndexDrop::Failed:
+        LogTargetFailure(L"E");
+        ++failed;
+        break;
       case IndexDrop::Unreached:
         LogTargetFailure(L"E");
         ++failed;
+        reached = false;
         break;
     }
   }
@@ -560,31 +607,10 @@ CBroWnd::IndexStep CBroWnd::BuildIndexes(std::uint32_t& built, std::int32_t& fai
   if (!SupportsIndexes(object.databaseType)) return IndexStep::NoIndexSupport;
   IndexList list;
   if (!ReadIndexList(list, objectType == ObjectType::Index, false, true)) return IndexStep::Failed;
-  for (std::size_t i = 0; i < list.keys.size(); ++i) {
-    const std::int32_t key = static_cast<std::int32_t>(list.keys[i]);
-    // A pre-dropped index is gone already; any other is dropped first, and a failed drop is no failure
-    // unless it never reached the target, which the create could not reach either.
-    if (list.preDropFlags[i] == 0) {
-      switch (DropListedIndex(object, key, list.names[i])) {
-        case IndexDrop::Dropped: ++dropped; break;
-        case IndexDrop::Missing: break;
-        case IndexDrop::Failed:
-          Log(Target().LastError, 2);
-          Log(Target().LastSql, 2);
-          if (detailFlag) WriteAuditRow(Cut(Target().LastError), L"W");
-          break;
-        case IndexDrop::Unreached:
-          LogTargetFailure(L"E");
-          ++failed;
-          continue;
-      }
-    }
-    if (CreateListedIndex(object, key, list.names[i])) {
-      ++built;
-    } else {
-      ++failed;
-    }
-  }
+  // A pre-dropped index is gone already; any other is dropped first, and a failed drop is no failure.
+  std::int32_t builtCount = 0;
+  BuildListedIndexes(object, list, false, true, builtCount, failed, dropped);
+  built = static_cast<std::uint32_t>(builtCount);
   return IndexStep::Done;
 }
 
@@ -668,26 +694,11 @@ void CBroWnd::RebuildAllIndexesAction(TaskOutcome& outcome) {
     WriteAuditRow(Cut(Target().LastError), L"E");
     return outcome.Set(L"E", L"E", L"Failed to determine Build all indexes.");
   }
+  // Every index is dropped first; the drops are not counted.
   std::int32_t built = 0;
   std::int32_t failed = 0;
-  for (std::size_t i = 0; i < list.keys.size(); ++i) {
-    const std::int32_t key = static_cast<std::int32_t>(list.keys[i]);
-    switch (DropListedIndex(object, key, list.names[i])) {
-      case IndexDrop::Dropped:
-      case IndexDrop::Missing: break;
-      case IndexDrop::Failed: LogTargetFailure(L"W"); break;
-      // Its create could not reach the target either: the reason is the index's failure, once.
-      case IndexDrop::Unreached:
-        LogTargetFailure(L"E");
-        ++failed;
-        continue;
-    }
-    if (CreateListedIndex(object, key, list.names[i])) {
-      ++built;
-    } else {
-      ++failed;
-    }
-  }
+  std::int32_t dropped = 0;
+  BuildListedIndexes(object, list, true, false, built, failed, dropped);
   if (failed > 0) return outcome.Set(L"E", L"E", L"Build all indexes FAILED");
   outcome.Set(L"S", L"C", Format(L"Build all completed. %d indexes built.", built));
 }

@@ -165,12 +165,13 @@ TEST_F(IndexJobTest, AWarehouseThatRefusesTheLogonFailsTheTaskAndNoPasswordIsSho
   }
 }
 
-// A build that never reaches its target writes its reason once, as the index's failure "E": a
-// password that holds a NUL, which the logon would cut, and a password the warehouse refuses, for a
-// build and a rebuild of all indexes. The drop before the create once wrote the same reason as a
-// warning "W" (and logged on once more). Beside them the control, whose password is right, builds
-// its index.
-TEST_F(IndexJobTest, ABuildThatCannotReachItsTargetWritesItsReasonOnce) {
+// An index task that never reaches its target writes its reason once, as an index's failure "E",
+// and tries no other index of its table on that target: a password that holds a NUL, which the
+// logon would cut, and a password the warehouse refuses, for a build (its indexes dropped first,
+// or pre-dropped and only created), a rebuild of all indexes and a drop. The drop before a create
+// once wrote the same reason as a warning "W" too, and each index logged on again. Beside them the
+// control, whose password is right, builds its indexes.
+TEST_F(IndexJobTest, AnIndexTaskThatCannotReachItsTargetWritesItsReasonOnce) {
   const auto nulRefusal = [](const std::string& table) {
     return "The password of the target connection \"" + table +
            "_dw\" holds a NUL (U+0000), which would cut it short: nothing was connected.";
@@ -179,31 +180,39 @@ TEST_F(IndexJobTest, ABuildThatCannotReachItsTargetWritesItsReasonOnce) {
       "ODBC Tgt Connection failed. The error returned from the odbc connection attempt is:\n [unixODBC][tdlite]"
       "[Teradata Database] The UserId, Password or Account is invalid.";
   const std::string nul("Dw'sec\0ret", 10);
+  const Repository::ColumnValues preDropped = {{"ih_pre_drop_flag", std::string("Y")}};
   struct Case {
     std::string table;
     std::string password;
     int action;
+    Repository::ColumnValues indexValues;
     Rows outcome;
     Rows audit;  // the task's audit rows "W" and "E"
   } cases[] = {
-      {"nul_pw", nul, kBuildIndexes, {{"E", "E", "Build of indexes FAILED"}}, {{"E", nulRefusal("nul_pw")}}},
-      {"nul_all_pw", nul, kRebuildAllIndexes, {{"E", "E", "Build all indexes FAILED"}},
+      {"nul_pw", nul, kBuildIndexes, {}, {{"E", "E", "Build of indexes FAILED"}}, {{"E", nulRefusal("nul_pw")}}},
+      {"nul_pre_pw", nul, kBuildIndexes, preDropped, {{"E", "E", "Build of indexes FAILED"}},
+       {{"E", nulRefusal("nul_pre_pw")}}},
+      {"nul_all_pw", nul, kRebuildAllIndexes, {}, {{"E", "E", "Build all indexes FAILED"}},
        {{"E", nulRefusal("nul_all_pw")}}},
-      {"wrong_pw", "WrongPw'd", kBuildIndexes, {{"E", "E", "Build of indexes FAILED"}}, {{"E", logonRefusal}}},
-      {"wrong_all_pw", "WrongPw'd", kRebuildAllIndexes, {{"E", "E", "Build all indexes FAILED"}},
+      {"nul_drop_pw", nul, kDropIndexes, {}, {{"E", "E", "Drop of indexes FAILED"}},
+       {{"E", nulRefusal("nul_drop_pw")}}},
+      {"wrong_pw", "WrongPw'd", kBuildIndexes, {}, {{"E", "E", "Build of indexes FAILED"}}, {{"E", logonRefusal}}},
+      {"wrong_all_pw", "WrongPw'd", kRebuildAllIndexes, {}, {{"E", "E", "Build all indexes FAILED"}},
        {{"E", logonRefusal}}},
-      {"right_pw", kWarehousePassword, kBuildIndexes, {{"S", "C", "Index build completed. 1 indexes built."}}, {}},
+      {"right_pw", kWarehousePassword, kBuildIndexes, {}, {{"S", "C", "Index build completed. 2 indexes built."}},
+       {}},
   };
   std::vector<JobRunnerFixture::JobTask> tasks;
   for (const Case& c : cases) {
-    Warehouse("CREATE TABLE dw." + c.table + " (id INTEGER, day DATE) PRIMARY INDEX (id)");
+    Warehouse("CREATE TABLE dw." + c.table + " (id INTEGER, day DATE, code VARCHAR(10)) PRIMARY INDEX (id)");
     const int table = AddTable(c.table, c.password);
-    AddIndex(table, "ix_" + c.table, "day");
-    tasks.push_back({"BUILD_" + c.table, table, kStageTable, c.action});
+    AddIndex(table, "ix_" + c.table + "_day", "day", c.indexValues);
+    AddIndex(table, "ix_" + c.table + "_code", "code", c.indexValues);
+    tasks.push_back({"INDEX_" + c.table, table, kStageTable, c.action});
   }
   RunJob("Unreached", tasks);
   for (const Case& c : cases) {
-    const std::string task = "BUILD_" + c.table;
+    const std::string task = "INDEX_" + c.table;
     EXPECT_EQ(Outcome(task), c.outcome) << task << Logs();
     EXPECT_EQ(fixture_.Query("SELECT wa_status, wa_message FROM kv_wrk_audit_log WHERE wa_task = '" + task +
                              "' AND wa_status IN ('W', 'E') ORDER BY wa_row_number"),
@@ -211,7 +220,7 @@ TEST_F(IndexJobTest, ABuildThatCannotReachItsTargetWritesItsReasonOnce) {
         << task;
   }
   EXPECT_EQ(Warehouse("SELECT DISTINCT IndexName FROM DBC.IndicesV WHERE TableName LIKE '%_pw' ORDER BY 1"),
-            (Rows{{"ix_right_pw"}}));
+            (Rows{{"ix_right_pw_code"}, {"ix_right_pw_day"}}));
 }
 
 }  // namespace
