@@ -40,6 +40,17 @@ const std::wstring kNoIndexSupport = L"Database type doesn't support indexes.";
 
 std::wstring Cut(const std::wstring& text) { return text.substr(0, kAuditCut); }
 
+// Takes the indexes of a list in turn until a step could not reach the target (`step` answers
+// false): every index of the list is on that target, so those after it count as failed untried.
+void TakeListedIndexes(const IndexList& list, std::int32_t& failed, const std::function<bool(std::size_t)>& step) {
+  for (std::size_t i = 0; i < list.keys.size(); ++i) {
+    if (!step(i)) {
+      failed += static_cast<std::int32_t>(list.keys.size() - i - 1);
+      return;
+    }
+  }
+}
+
 // The command as a shell would read it, for the log and the audit rows.
 std::wstring DescribeCommand(const std::vector<std::string>& arguments, const std::wstring& output) {
   std::wstring text;
@@ -543,47 +554,33 @@ CBroWnd::IndexBuild CBroWnd::BuildListedIndex(const structKvlObject& object, std
 void CBroWnd::BuildListedIndexes(const structKvlObject& object, const IndexList& list, bool dropAll,
                                  bool warnOnDetail, std::int32_t& built, std::int32_t& failed,
                                  std::int32_t& dropped) {
-  bool reached = true;
-  for (std::size_t i = 0; i < list.keys.size(); ++i) {
-    if (!reached) {
-      ++failed;
-      continue;
-    }
+  TakeListedIndexes(list, failed, [&](std::size_t i) {
     const bool dropFirst = dropAll || list.preDropFlags[i] == 0;
     switch (BuildListedIndex(object, static_cast<std::int32_t>(list.keys[i]), list.names[i], dropFirst, warnOnDetail,
                              dropped)) {
-      case IndexBuild::Built: ++built; break;
-      case IndexBuild::Failed: ++failed; break;
-      case IndexBuild::Unreached:
-        ++failed;
-        reached = false;
-        break;
+      case IndexBuild::Built: ++built; return true;
+      case IndexBuild::Failed: ++failed; return true;
+      case IndexBuild::Unreached: ++failed; return false;
     }
-  }
+    return true;
+  });
 }
 
 void CBroWnd::DropListedIndexes(const structKvlObject& object, const IndexList& list, std::uint32_t& dropped,
                                 std::int32_t& failed) {
-  bool reached = true;
-  for (std::size_t i = 0; i < list.keys.size(); ++i) {
-    if (!reached) {
-      ++failed;
-      continue;
-    }
-    switch (DropListedIndex(object, static_cast<std::int32_t>(list.keys[i]), list.names[i])) {
+  TakeListedIndexes(list, failed, [&](std::size_t i) {
+    const IndexDrop drop = DropListedIndex(object, static_cast<std::int32_t>(list.keys[i]), list.names[i]);
+    switch (drop) {
       case IndexDrop::Dropped: ++dropped; break;
       case IndexDrop::Missing: break;
       case IndexDrop::Failed:
-        LogTargetFailure(L"E");
-        ++failed;
-        break;
       case IndexDrop::Unreached:
         LogTargetFailure(L"E");
         ++failed;
-        reached = false;
         break;
     }
-  }
+    return drop != IndexDrop::Unreached;
+  });
 }
 
 CBroWnd::IndexStep CBroWnd::PreDropIndexes(std::uint32_t& dropped, std::int32_t& failed) {
