@@ -239,6 +239,10 @@ class TargetOperations : public ITargetOperations {
   SQLINTEGER nativeError = 0;
   SQLRETURN diagnosticCallCode = 0;
   bool completedWithWarnings = false;
+  // Whether the index create or drop that failed last never reached its target: its connection
+  // could not be read, was refused (a value that would be cut) or could not be made. Its statement
+  // was not sent, and any other statement on that connection would fail the same way.
+  bool targetUnreached = false;
   std::wstring LastError;
   std::wstring LastSql;
 

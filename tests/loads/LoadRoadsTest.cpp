@@ -266,38 +266,70 @@ TEST_F(LoadRoadsTest, AScriptLoadOfDatabaseTypeThirteenReportsEveryLineOfItsOutp
   }
 }
 
-// A script load hands its script the hosts of the load table's file actions: at most 19, the last
-// action's host in the 19th place, none for an action whose connection names no host.
-TEST_F(LoadRoadsTest, AScriptLoadGetsTheHostsOfItsFileActionsUpToNineteen) {
+// A script load hands its script the hosts of the load table's file actions, each in its numbered
+// place, none for an action whose connection names no host. It has 19 places: a 20th action once
+// took the 19th place, so that the script acted on the 19th host with the last action's host, user
+// and password; more actions than places now fail the load naming their count, before its pre-load
+// action and before its script runs. Beside them 19 actions, which fill every place.
+TEST_F(LoadRoadsTest, AScriptLoadGetsTheHostOfEachFileActionInItsOwnPlaceOrIsRefused) {
   ReachWarehouseDirectly();
   const int script = Seed().AddScript(
       {.name = "hosts_script",
        .type = "W",
        .connectionKey = WindowsConnection(),
-       .lines = {"env | grep '^KVL_REMOTEHOST' | sort > \"$KVL_WORKDIR/hosts.txt\"", "echo 1", "echo hosts listed"}});
-  const int key = Seed().AddLoadTable(
-      {.name = "HOSTS", .loadType = "S", .connectionKey = WindowsConnection(), .database = "dw", .scriptKey = script});
-  for (int action = 1; action <= 25; ++action) {
-    const std::string host = action == 5 ? "" : "host" + std::to_string(action);
-    const int connection = Seed().AddConnection({.name = "Files" + std::to_string(action), .type = "U", .hostId = host});
-    Seed().Insert("kv_load_act", {{"la_obj_key", SqlValue{std::int64_t{key}}},
-                                  {"la_act_number", SqlValue{std::int64_t{action}}},
-                                  {"la_type", std::string("A")},
-                                  {"la_program", std::string("copy")},
-                                  {"la_connect_key", SqlValue{std::int64_t{connection}}}});
+       .lines = {"env | grep '^KVL_REMOTE' | sort > \"$KVL_WORKDIR/hosts.txt\"", "echo 1", "echo hosts listed"}});
+  for (const int actions : {19, 20, 21}) {
+    const std::string name = "HOSTS_" + std::to_string(actions);
+    Warehouse("CREATE TABLE dw." + name + " (ID INTEGER)");
+    Warehouse("INSERT INTO dw." + name + " VALUES (99)");
+    const int key = Seed().AddLoadTable({.name = name,
+                                         .loadType = "S",
+                                         .connectionKey = WindowsConnection(),
+                                         .database = "dw",
+                                         .scriptKey = script,
+                                         .otherColumns = {{"lt_pre_action", std::string("E")},
+                                                          {"lt_pre_sql", "DELETE FROM dw." + name}}});
+    for (int action = 1; action <= actions; ++action) {
+      const std::string number = std::to_string(action);
+      const int connection = Seed().AddConnection({.name = name + "_" + number,
+                                                   .type = "U",
+                                                   .hostId = action == 5 ? "" : "host" + number,
+                                                   .extractUser = "user" + number,
+                                                   .extractPassword = "pwd" + number});
+      Seed().Insert("kv_load_act", {{"la_obj_key", SqlValue{std::int64_t{key}}},
+                                    {"la_act_number", SqlValue{std::int64_t{action}}},
+                                    {"la_type", std::string("A")},
+                                    {"la_program", std::string("copy")},
+                                    {"la_connect_key", SqlValue{std::int64_t{connection}}}});
+    }
+    std::filesystem::remove(Work() / "hosts.txt");
+    const bool ran = RunLoad(key, name);
+    if (actions > 19) {
+      EXPECT_FALSE(ran) << name;
+      EXPECT_EQ(LastError(), L"The load table has " + std::to_wstring(actions) +
+                                 L" file actions, more than the 19 remote hosts its script has places for "
+                                 L"(KVL_REMOTEHOST1 to KVL_REMOTEHOST19): nothing is loaded.")
+          << name;
+      EXPECT_FALSE(std::filesystem::exists(Work() / "hosts.txt")) << name;
+      EXPECT_EQ(Warehouse("SELECT ID FROM dw." + name), (Rows{{"99"}})) << name;
+      continue;
+    }
+    ASSERT_TRUE(ran) << Platform::ToUtf8(LastError());
+    EXPECT_EQ(load_->resultText, L"hosts listed");
+    EXPECT_EQ(Warehouse("SELECT ID FROM dw." + name), Rows{}) << name;
+    std::vector<std::string> expected;
+    for (int place = 1; place <= 19; ++place) {
+      const std::string number = std::to_string(place);
+      if (place != 5) expected.push_back("KVL_REMOTEHOST" + number + "=host" + number);
+      expected.push_back("KVL_REMOTEPWD" + number + "=pwd" + number);
+      expected.push_back("KVL_REMOTEUSER" + number + "=user" + number);
+    }
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> listed;
+    std::istringstream lines(FileText(Work() / "hosts.txt"));
+    for (std::string line; std::getline(lines, line);) listed.push_back(line);
+    EXPECT_EQ(listed, expected);
   }
-  ASSERT_TRUE(RunLoad(key, "HOSTS")) << Platform::ToUtf8(LastError());
-  EXPECT_EQ(load_->resultText, L"hosts listed");
-  std::vector<std::string> expected;
-  for (int place = 1; place <= 19; ++place) {
-    if (place == 5) continue;
-    expected.push_back("KVL_REMOTEHOST" + std::to_string(place) + "=host" + std::to_string(place == 19 ? 25 : place));
-  }
-  std::sort(expected.begin(), expected.end());
-  std::vector<std::string> hosts;
-  std::istringstream listed(FileText(Work() / "hosts.txt"));
-  for (std::string line; std::getline(listed, line);) hosts.push_back(line);
-  EXPECT_EQ(hosts, expected);
 }
 
 // A script load's script gets the host, user and password of its file actions' connections and the
