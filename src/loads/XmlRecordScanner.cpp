@@ -71,11 +71,12 @@ std::size_t FindEndTag(const std::wstring& text, const std::wstring& name, std::
 struct XmlElementSpan {
   std::wstring content;
   std::size_t end = 0;
+  bool closesItself = false;
 };
 std::optional<XmlElementSpan> ElementAt(const std::wstring& text, const std::wstring& name, std::size_t at) {
   const std::size_t open = text.find(L'>', at);
   if (open == std::wstring::npos) return std::nullopt;
-  if (text[open - 1] == L'/') return XmlElementSpan{{}, open + 1};
+  if (text[open - 1] == L'/') return XmlElementSpan{{}, open + 1, true};
   std::size_t end = 0;
   const std::size_t close = FindEndTag(text, name, open + 1, end);
   if (close == std::wstring::npos) return std::nullopt;
@@ -180,6 +181,8 @@ XmlElementPresence FindXmlElement(const std::wstring& record, const std::wstring
   if (at == std::wstring::npos) return XmlElementPresence::Missing;
   std::optional<XmlElementSpan> span = ElementAt(record, element, at);
   if (!span) return XmlElementPresence::Unclosed;
+  // "<name/>" has always loaded as NULL, as an element that is not there: files rely on it.
+  if (span->closesItself) return XmlElementPresence::Missing;
   value = std::move(span->content);
   return XmlElementPresence::Present;
 }

@@ -51,8 +51,9 @@ class XmlRecordScanner {
 void AddXmlColumnValue(DataStatement& insert, const std::wstring& dataType, const std::wstring& text,
                        std::int32_t databaseType);
 
-// Whether a record holds the element "<name>...</name>" (or "<name/>", whose value is empty); when
-// it does, `value` is the text between the tags. An element with a start tag only is Unclosed.
+// Whether a record holds the element "<name>...</name>"; when it does, `value` is the text between
+// the tags. An element with a start tag only is Unclosed; one that closes itself ("<name/>") is
+// Missing, as it has always been.
 enum class XmlElementPresence { Missing, Unclosed, Present };
 XmlElementPresence FindXmlElement(const std::wstring& record, const std::wstring& element, std::wstring& value);
 

@@ -155,8 +155,9 @@ TEST(XmlRecordScanner, FindsAColumnsElementByItsWholeName) {
       {L"<order_id>1</order_id>", L"order", Missing, L""},
       {L"<region lang=\"en\">EU</region>", L"region", Present, L"EU"},
       {L"<region\n>EU</region\t>", L"region", Present, L"EU"},
-      {L"<region/><code>1</code>", L"region", Present, L""},
-      {L"<region /><code>1</code>", L"region", Present, L""},
+      {L"<region/><code>1</code>", L"region", Missing, L""},
+      {L"<region /><code>1</code>", L"region", Missing, L""},
+      {L"<region></region><code>1</code>", L"region", Present, L""},
       {L"<region>EU</region_code>", L"region", Unclosed, L""},
       {L"<region>EU", L"region", Unclosed, L""},
       // A column that names no element.
