@@ -200,6 +200,14 @@ class CObjLoadTeraCom {
     std::wstring directory;  // with its trailing "/" (as configured)
     bool found = true;       // false: the configured name, which found no file
   };
+  // tbuild's and tlogview's values of a TPT load, each with the repository's parameters put in alone,
+  // before it is quoted for the shell.
+  struct TbuildValues {
+    std::wstring memorySize;
+    std::wstring jobName;
+    std::wstring options;        // tbuild's own
+    std::wstring viewerOptions;  // tlogview's
+  };
   // A file load's loader run as made before the pre-load action: its work files' names, the files
   // and the start that do not name the data file found once it runs, and tbuild's job variables.
   struct LoaderRun {
@@ -211,6 +219,7 @@ class CObjLoadTeraCom {
     MadeFile shell;  // FastLoad's and MultiLoad's
     MadeCommand start;
     std::unique_ptr<TptJobVariablesFile> variables;
+    TbuildValues tbuild;  // TPT's, with the parameters as they stood when last put in
   };
   // What the steps of one file load and its loader share.
   struct FileLoadRun {
@@ -279,15 +288,14 @@ class CObjLoadTeraCom {
     std::vector<SelectItem> items;
     std::wstring tail;
   };
-  // An ODBC transfer as made: its connection to the source, the items in the forms a driver that
-  // names columns without their table or another gives them, the source columns found missing, its
-  // select (the designer's statement, else the select list or the items, and the rest of it), its
-  // insert up to the values, and its audit text.
+  // An ODBC transfer as made: its connection to the source, the items in the form its driver gives
+  // them, the source columns found missing, its select (the designer's statement, else the select
+  // list or the items, and the rest of it), its insert up to the values, and its audit text.
   struct TransferRun {
     OdbcSourceHandles source;
     std::wstring loadStatement;
     std::wstring selectList;
-    std::vector<SelectItem> items[2];
+    std::vector<SelectItem> items;
     std::wstring selectTail;
     std::wstring missing;
     std::wstring select;
@@ -327,7 +335,7 @@ class CObjLoadTeraCom {
     MadeFile emptyFile;
     std::unique_ptr<TptJobVariablesFile> variables;
     MadeCommand start;
-    std::wstring viewerOptions;
+    TbuildValues tbuild;
   };
   // The job script and the cleanup script of a TPT load from an ODBC source.
   struct TptOdbcFiles {
@@ -449,8 +457,9 @@ class CObjLoadTeraCom {
                                       const std::function<bool(std::size_t)>& present);
 
   // The transfer made and judged: its logon on the source (which must name a data source) judged
-  // and made, the source's catalog asked for the columns that need not be there, the select and the
-  // insert up to its values.
+  // and made, the source's driver asked for its description when the load columns make the select,
+  // the source's catalog asked for the columns that need not be there, the select and the insert up
+  // to its values.
   bool MakeOdbcTransfer(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,
                         const structKvlObject& object, const structKvlConnection& connection, TransferRun& run);
   // The logon to an ODBC source connection with its data source, user and password, judged by the
@@ -458,6 +467,15 @@ class CObjLoadTeraCom {
   // connection handle that could not be had); false with the reason otherwise.
   bool ConnectSource(OdbcSourceHandles& source, const structKvlConnection& connection,
                      const std::wstring& allocationFailure);
+  // A load column's select item from an ODBC source, in both forms the source's catalog may give
+  // it when the column need not be there (`nonMandatory`, with a source table and column): the
+  // source column, preceded by its table when `qualified`; "''" for a column without a source or
+  // one found missing; a derived column's code (`derivedCode`, empty when it is not derived) with
+  // every mention of a missing column made NULL. Each form with `substituted` applied.
+  static SelectItem MakeSelectItem(const std::wstring& loadColumn, const std::wstring& sourceTable,
+                                   const std::wstring& sourceColumn, const std::wstring& derivedCode,
+                                   bool nonMandatory, bool qualified,
+                                   const std::function<std::wstring(const std::wstring&)>& substituted);
   // The items that need not be there asked of the source's catalog: `present` says which are there
   // (an item not asked is), `missing` names those that are not, after `heading`. False, with the
   // reason, when a column cannot be looked up.
@@ -620,13 +638,26 @@ class CObjLoadTeraCom {
   // stand on a line of its own, the data file's among them, and the file writer's own. Judged where
   // the script is made and again where it is written.
   std::optional<std::wstring> TptJobRefusal(const FileLoadRun& run, const std::wstring& loadedFile) const;
-  // The shell file of tbuild's command, its values with the repository parameters as they stand.
-  // Nothing, with the reason, when a value of it would be longer than tbuild takes with its
-  // parameters put in (SubstituteTbuildText).
-  std::optional<MadeFile> TbuildShellFile(const FileLoadRun& run);
-  // A value of tbuild's command line with the repository's parameters put in: false, with the
-  // system's reason and the length `what` would have, when that would pass the 4,000 characters the
-  // command line's values may have; the value is then not used with its tokens left in.
+  // The values of "MEM_SIZE=" (`memorySize`), "LJNAME=" (`defaultJobName` when empty), "TBOPT=" and
+  // "TLOPT=" of the load table with the repository's parameters put in (SubstituteTbuildText); the
+  // job name and tbuild's options only when the load table was read, as tbuild gets them only then.
+  // False, with the reason, when one would be longer than tbuild's and tlogview's values may be.
+  bool SubstituteTbuildValues(const std::wstring& memorySize, const structKvlLoadTable& table,
+                              const std::wstring& defaultJobName, bool loadTableRead, TbuildValues& values);
+  // tbuild's command line up to its redirections: the job script, the job variables file, "-h"
+  // with the memory size when there is one, then "-j" with the job name and tbuild's options when
+  // the load table was read, else `unreadJobName` when there is one.
+  static std::wstring TbuildCommand(const std::wstring& script, const std::wstring& variablesFile,
+                                    const TbuildValues& values, bool loadTableRead, const std::wstring& unreadJobName);
+  // The file load's tbuild and tlogview values into its loader run, with the parameters as they
+  // stand now (SubstituteTbuildValues).
+  bool SubstituteFileTbuildValues(FileLoadRun& run);
+  // The shell file of tbuild's command, with the loader run's values.
+  MadeFile TbuildShellFile(const FileLoadRun& run);
+  // A value of tbuild's or tlogview's command line with the repository's parameters put in: false,
+  // with the system's reason and the length `what` would have, when that would pass the 4,000
+  // characters the command line's values may have; the value is then not used with its tokens left
+  // in.
   bool SubstituteTbuildText(std::wstring& text, std::wstring_view what);
   // The shell file of tlogview on the job log, and its start.
   MadeFile TptViewerFile(const FileLoadRun& run, const std::wstring& jobLog);

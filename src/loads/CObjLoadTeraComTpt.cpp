@@ -45,10 +45,10 @@ bool CObjLoadTeraCom::MakeTptLoad(FileLoadRun& run) {
                 made.variables->Descriptors()};
   // tbuild's and tlogview's options take the parameters a trigger found once the load runs may
   // write: all else of them is judged here.
-  const std::optional<MadeFile> shell = TbuildShellFile(run);
-  if (!shell) return false;
-  const std::optional<std::wstring> refusal = FirstRefusal(
-      {shell->Refusal(), made.start.Refusal(), TptViewerFile(run, L"").Refusal(), CommandRefusal(TptViewerStart(run))});
+  if (!SubstituteFileTbuildValues(run)) return false;
+  const std::optional<std::wstring> refusal =
+      FirstRefusal({TbuildShellFile(run).Refusal(), made.start.Refusal(), TptViewerFile(run, L"").Refusal(),
+                    CommandRefusal(TptViewerStart(run))});
   return !refusal || Fail(*refusal);
 }
 
@@ -90,33 +90,45 @@ bool CObjLoadTeraCom::SubstituteTbuildText(std::wstring& text, std::wstring_view
                      std::wstring(what), static_cast<long long>(frame->metaCom->SubstituteParameters(text).size())));
 }
 
-std::optional<MadeFile> CObjLoadTeraCom::TbuildShellFile(const FileLoadRun& run) {
-  const structKvlLoadTable& table = run.loadTable;
-  // Each value that may hold parameters is substituted alone, before it is quoted for the shell.
-  std::wstring memorySize = run.options.memorySize;
-  std::wstring jobName = table.ljName.empty() ? run.object.name : table.ljName;
-  std::wstring options = table.tbOptions;
-  if (!SubstituteTbuildText(memorySize, L"memory size (MEM_SIZE=)") ||
-      (run.loadTableRead && (!SubstituteTbuildText(jobName, L"job name (LJNAME=)") ||
-                             !SubstituteTbuildText(options, L"tbuild options (TBOPT=)")))) {
-    return std::nullopt;
+bool CObjLoadTeraCom::SubstituteTbuildValues(const std::wstring& memorySize, const structKvlLoadTable& table,
+                                             const std::wstring& defaultJobName, bool loadTableRead,
+                                             TbuildValues& values) {
+  values = {memorySize, table.ljName.empty() ? defaultJobName : table.ljName, table.tbOptions, table.tlOptions};
+  return SubstituteTbuildText(values.memorySize, L"memory size (MEM_SIZE=)") &&
+         (!loadTableRead || (SubstituteTbuildText(values.jobName, L"job name (LJNAME=)") &&
+                             SubstituteTbuildText(values.options, L"tbuild options (TBOPT=)"))) &&
+         SubstituteTbuildText(values.viewerOptions, L"tlogview options (TLOPT=)");
+}
+
+std::wstring CObjLoadTeraCom::TbuildCommand(const std::wstring& script, const std::wstring& variablesFile,
+                                            const TbuildValues& values, bool loadTableRead,
+                                            const std::wstring& unreadJobName) {
+  std::wstring command = L"tbuild -f " + QuoteForShell(script) + L" -v " + QuoteForShell(variablesFile) + L" ";
+  if (!values.memorySize.empty()) command += L"-h " + QuoteForShell(values.memorySize) + L" ";
+  if (loadTableRead) {
+    command += L"-j " + QuoteForShell(values.jobName) + L" ";
+    if (!values.options.empty()) command += QuotedShellWords(values.options);
+  } else if (!unreadJobName.empty()) {
+    command += QuoteForShell(unreadJobName);
   }
-  std::wstring command = L"tbuild -f " + QuoteForShell(run.made.controlScript) + L" -v " +
-                         QuoteForShell(run.made.variables->Path()) + L" ";
-  if (!memorySize.empty()) command += L"-h " + QuoteForShell(memorySize) + L" ";
-  if (run.loadTableRead) {
-    command += L"-j " + QuoteForShell(jobName) + L" ";
-    if (!options.empty()) command += QuotedShellWords(options);
-  } else {
-    command += QuoteForShell(run.object.name);
-  }
-  return MakeWorkFile(run.made.shellFile, command + L"\n");
+  return command;
+}
+
+bool CObjLoadTeraCom::SubstituteFileTbuildValues(FileLoadRun& run) {
+  return SubstituteTbuildValues(run.options.memorySize, run.loadTable, run.object.name, run.loadTableRead,
+                                run.made.tbuild);
+}
+
+MadeFile CObjLoadTeraCom::TbuildShellFile(const FileLoadRun& run) {
+  return MakeWorkFile(run.made.shellFile, TbuildCommand(run.made.controlScript, run.made.variables->Path(),
+                                                        run.made.tbuild, run.loadTableRead, run.object.name) +
+                                              L"\n");
 }
 
 MadeFile CObjLoadTeraCom::TptViewerFile(const FileLoadRun& run, const std::wstring& jobLog) {
-  return MakeWorkFile(run.made.viewerFile, L"tlogview -l " + QuoteForShell(jobLog) + L" " +
-                                               QuotedShellWords(owner->SubstituteParameters(run.loadTable.tlOptions)) +
-                                               L"\n");
+  return MakeWorkFile(run.made.viewerFile,
+                      L"tlogview -l " + QuoteForShell(jobLog) + L" " + QuotedShellWords(run.made.tbuild.viewerOptions) +
+                          L"\n");
 }
 
 std::wstring CObjLoadTeraCom::TptViewerStart(const FileLoadRun& run) {
@@ -132,9 +144,8 @@ bool CObjLoadTeraCom::TptLoad(FileLoadRun& run) {
   const FoundDataFile& loaded = run.dataFiles.front();
   const std::wstring loadedFile = loaded.directory + loaded.name;
   if (const std::optional<std::wstring> refusal = TptJobRefusal(run, loadedFile)) return Fail(*refusal);
-  const std::optional<MadeFile> shell = TbuildShellFile(run);
-  if (!shell) return false;
-  for (const MadeFile& file : {TptJobFile(run, loadedFile), *shell}) {
+  if (!SubstituteFileTbuildValues(run)) return false;
+  for (const MadeFile& file : {TptJobFile(run, loadedFile), TbuildShellFile(run)}) {
     if (const std::optional<std::wstring> failure = file.Write()) return Fail(*failure);
   }
   int error = 0;

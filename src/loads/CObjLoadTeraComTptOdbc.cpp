@@ -171,29 +171,13 @@ bool CObjLoadTeraCom::MakeTptOdbcLoad(std::int32_t key, const std::wstring& tabl
       ++number;
       const std::wstring code = Platform::Trim(RemoveDashComments(read.Text(transformCode)));
       const std::wstring sourceTable = read.Text(table), sourceColumn = read.Text(column);
-      SelectItem item;
-      item.loadColumn = read.Text(name);
-      item.sourceTable = sourceTable;
-      item.sourceColumn = sourceColumn;
-      item.asked = row.nonMandatoryIndicator == L"Y" && !sourceTable.empty() && !sourceColumn.empty();
       const std::wstring type = read.Text(transformType);
       const bool noSource = (code.empty() || Platform::FirstCharacter(type) == L'A') && sourceTable.empty() &&
                             sourceColumn.empty();
       const bool duringLoad = !noSource && Platform::FirstCharacter(type) == L'D' && !code.empty();
       if (!noSource) {
-        if (duringLoad) {
-          item.present = code;
-          item.missing = NullOutMissingColumn(code, sourceTable + L"." + sourceColumn, sourceColumn);
-        } else if (sourceColumn.empty()) {
-          item.present = item.missing = L"''";
-        } else {
-          item.present = (sourceTable.empty() ? L"" : sourceTable + L".") + sourceColumn;
-          item.missing = L"''";
-        }
-        if (!item.asked) item.missing = item.present;
-        item.present = substituted(item.present);
-        item.missing = substituted(item.missing);
-        run.items.push_back(std::move(item));
+        run.items.push_back(MakeSelectItem(read.Text(name), sourceTable, sourceColumn, duringLoad ? code : L"",
+                                           row.nonMandatoryIndicator == L"Y", true, substituted));
       }
       if (!Platform::Trim(sourceTable + sourceColumn + (duringLoad ? code : L"")).empty()) {
         columns.push_back({number, read.Text(name), read.Text(dataType)});
@@ -272,31 +256,17 @@ bool CObjLoadTeraCom::MakeTptOdbcLoad(std::int32_t key, const std::wstring& tabl
 
   // The passwords reach tbuild as job variables in a file in memory that only this run inherits;
   // each other value is substituted alone before it is quoted for the shell.
-  std::wstring memorySize = record.memorySize;
-  std::wstring jobName = record.ljName.empty() ? tableName : record.ljName;
-  std::wstring tbuildOptions = record.tbOptions;
-  if (!SubstituteTbuildText(memorySize, L"memory size (MEM_SIZE=)") ||
-      (recordRead && (!SubstituteTbuildText(jobName, L"job name (LJNAME=)") ||
-                      !SubstituteTbuildText(tbuildOptions, L"tbuild options (TBOPT=)")))) {
-    return false;
-  }
+  if (!SubstituteTbuildValues(record.memorySize, record, tableName, recordRead, run.tbuild)) return false;
   std::vector<std::pair<std::wstring, std::wstring>> jobVariables = {{L"TDPassword", frame->metaPassword}};
   if (!run.source.password.empty()) jobVariables.emplace_back(L"SRCPassword", run.source.password);
   run.variables = std::make_unique<TptJobVariablesFile>(jobVariables);
   if (!run.variables->Written()) return Fail(run.variables->Failure());
-  std::wstring command =
-      L"tbuild -f " + QuoteForShell(run.scriptFile) + L" -v " + QuoteForShell(run.variables->Path()) + L" ";
-  if (!memorySize.empty()) command += L"-h " + QuoteForShell(memorySize) + L" ";
-  if (recordRead) {
-    command += L"-j " + QuoteForShell(jobName) + L" ";
-    if (!tbuildOptions.empty()) command += QuotedShellWords(tbuildOptions);
-  }
-  command += L"> " + QuoteForShell(run.outputFile) + L" 2> " + QuoteForShell(run.errorFile);
+  const std::wstring command = TbuildCommand(run.scriptFile, run.variables->Path(), run.tbuild, recordRead, L"") +
+                               L"> " + QuoteForShell(run.outputFile) + L" 2> " + QuoteForShell(run.errorFile);
   run.start = {command, {}, run.variables->Descriptors()};
 
   // The job's scripts name the sessions the target answers, numbers that change nothing of what is
   // judged here; tlogview is given the job log that tbuild names.
-  run.viewerOptions = QuotedShellWords(owner->SubstituteParameters(record.tlOptions));
   const TptOdbcFiles files = MakeTptOdbcFiles(run);
   const std::optional<std::wstring> refusal =
       FirstRefusal({files.script.Refusal(), files.cleanup.Refusal(), run.emptyFile.Refusal(), run.start.Refusal(),
@@ -305,8 +275,8 @@ bool CObjLoadTeraCom::MakeTptOdbcLoad(std::int32_t key, const std::wstring& tabl
 }
 
 std::wstring CObjLoadTeraCom::TptOdbcViewer(const TptOdbcRun& run, const std::wstring& jobLog) {
-  return L"tlogview -l " + QuoteForShell(jobLog) + L" " + run.viewerOptions + L">> " + QuoteForShell(run.outputFile) +
-         L" 2>> " + QuoteForShell(run.errorFile);
+  return L"tlogview -l " + QuoteForShell(jobLog) + L" " + QuotedShellWords(run.tbuild.viewerOptions) + L">> " +
+         QuoteForShell(run.outputFile) + L" 2>> " + QuoteForShell(run.errorFile);
 }
 
 CObjLoadTeraCom::TptOdbcFiles CObjLoadTeraCom::MakeTptOdbcFiles(const TptOdbcRun& run) {

@@ -33,7 +33,7 @@ namespace {
 
 using Platform::Format;
 
-// The remote hosts of a script load: the connections of the first file actions.
+// The places of a script load's remote hosts, one for each file action's connection.
 constexpr std::size_t kMostRemoteHosts = 19;
 constexpr std::int32_t kTabularDatabaseType = 13;
 
@@ -223,8 +223,16 @@ bool CObjLoadTeraCom::ReadRemoteHosts(std::int32_t key, std::int32_t interactive
     if (interactive != 0) ShowOperatorNotice(*frame, failure);
     return FailStatement(text, failure);
   }
-  // The 20th and later actions take the last place.
-  if (keys.size() > kMostRemoteHosts) keys.erase(keys.begin() + kMostRemoteHosts - 1, keys.end() - 1);
+  // Each action's host has its own numbered place: a 20th would have to share one, and its script
+  // would act on one host with another's user and password.
+  if (keys.size() > kMostRemoteHosts) {
+    const std::wstring refusal =
+        Format(L"The load table has %zd file actions, more than the %zd remote hosts its script has places for "
+               L"(KVL_REMOTEHOST1 to KVL_REMOTEHOST%zd): nothing is loaded.",
+               keys.size(), kMostRemoteHosts, kMostRemoteHosts);
+    if (interactive != 0) ShowOperatorNotice(*frame, refusal);
+    return Fail(refusal);
+  }
   for (const std::int32_t connectionKey : keys) {
     structKvlConnection connection;
     // A file action without a connection (NULL, read as key 0) takes the warehouse's when there is

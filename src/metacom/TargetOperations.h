@@ -24,6 +24,8 @@ struct ConnectionServerAndDatabase {
   // Why the connection that was to tell the server or database could not be made; empty when it
   // was made or was not needed.
   std::wstring connectFailure;
+  // Why its driver could not tell them; empty when it told them or was not asked.
+  std::wstring askFailure;
 
   bool Known() const { return !server.empty() && !database.empty(); }
 };

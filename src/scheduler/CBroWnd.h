@@ -444,7 +444,10 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   void WriteLookupFailure(const std::wstring& failure, const RepositoryRead& read, const std::wstring& text);
 
   // Index actions.
-  enum class IndexDrop { Dropped, Missing, Failed };
+  // Unreached: the target could not be reached, so that every other step on it would fail the same
+  // way; the reason is written once, as the index's failure, and the indexes after it are not tried.
+  enum class IndexDrop { Dropped, Missing, Failed, Unreached };
+  enum class IndexBuild { Built, Failed, Unreached };
   TargetAccess::TargetOperations& Target();
   // Logs the target operations' last error and statement and writes the error as an audit row.
   void LogTargetFailure(const std::wstring& auditStatus);
@@ -454,10 +457,19 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   bool LookupIndexedObject(structKvlObject& object);
   bool ReadIndexList(IndexList& list, bool byIndexKey, bool preDropOnly, bool dueOnly);
   IndexDrop DropListedIndex(const structKvlObject& object, std::int32_t indexKey, const std::wstring& name);
-  // Every index of the list dropped; a failure is logged and written as an audit row "E".
+  // Every index of the list dropped; a failure is logged and written as an audit row "E". Once the
+  // target could not be reached, the rest count as failed without being tried.
   void DropListedIndexes(const structKvlObject& object, const IndexList& list, std::uint32_t& dropped,
                          std::int32_t& failed);
-  bool CreateListedIndex(const structKvlObject& object, std::int32_t indexKey, const std::wstring& name);
+  // One index of a build's list, dropped first when `dropFirst` (a pre-dropped index is gone
+  // already), then created. A drop that fails is no failure of the build: it is logged and written
+  // as an audit row "W", always or with `warnOnDetail` only while the detail flag is set.
+  IndexBuild BuildListedIndex(const structKvlObject& object, std::int32_t indexKey, const std::wstring& name,
+                              bool dropFirst, bool warnOnDetail, std::int32_t& dropped);
+  // Every index of a build's list; once the target could not be reached, the rest count as failed
+  // without being tried.
+  void BuildListedIndexes(const structKvlObject& object, const IndexList& list, bool dropAll, bool warnOnDetail,
+                          std::int32_t& built, std::int32_t& failed, std::int32_t& dropped);
   // The index steps around the work of a process action: the pre-drop before it, the build after
   // it; an object without index support has neither, and a build that fails fails the task.
   void PreDropIndexesBeforeProcess();

@@ -40,6 +40,17 @@ const std::wstring kNoIndexSupport = L"Database type doesn't support indexes.";
 
 std::wstring Cut(const std::wstring& text) { return text.substr(0, kAuditCut); }
 
+// Takes the indexes of a list in turn until a step could not reach the target (`step` answers
+// false): every index of the list is on that target, so those after it count as failed untried.
+void TakeListedIndexes(const IndexList& list, std::int32_t& failed, const std::function<bool(std::size_t)>& step) {
+  for (std::size_t i = 0; i < list.keys.size(); ++i) {
+    if (!step(i)) {
+      failed += static_cast<std::int32_t>(list.keys.size() - i - 1);
+      return;
+    }
+  }
+}
+
 // The command as a shell would read it, for the log and the audit rows.
 std::wstring DescribeCommand(const std::vector<std::string>& arguments, const std::wstring& output) {
   std::wstring text;
@@ -518,6 +529,7 @@ CBroWnd::IndexDrop CBroWnd::DropListedIndex(const structKvlObject& object, std::
     if (detailFlag) WriteErrorRow(Cut(Format(L"Index %s Dropped.", name)), L"I");
     return IndexDrop::Dropped;
   }
+  if (target.targetUnreached) return IndexDrop::Unreached;
   if (target.nativeError == kIndexDoesNotExist) {
     if (detailFlag) WriteErrorRow(Cut(Format(L"Index %s does not exist. No action.", name)), L"I");
     return IndexDrop::Missing;
@@ -525,27 +537,61 @@ CBroWnd::IndexDrop CBroWnd::DropListedIndex(const structKvlObject& object, std::
   return IndexDrop::Failed;
 }
 
-bool CBroWnd::CreateListedIndex(const structKvlObject& object, std::int32_t indexKey, const std::wstring& name) {
-  if (Target().CreateIndex(object, indexKey, true)) {
+CBroWnd::IndexBuild CBroWnd::BuildListedIndex(const structKvlObject& object, std::int32_t indexKey,
+                                              const std::wstring& name, bool dropFirst, bool warnOnDetail,
+                                              std::int32_t& dropped) {
+  TargetAccess::TargetOperations& target = Target();
+  if (dropFirst) {
+    switch (DropListedIndex(object, indexKey, name)) {
+      case IndexDrop::Dropped: ++dropped; break;
+      case IndexDrop::Missing: break;
+      case IndexDrop::Failed:
+        Log(target.LastError, 2);
+        Log(target.LastSql, 2);
+        if (!warnOnDetail || detailFlag) WriteAuditRow(Cut(target.LastError), L"W");
+        break;
+      // The create could not reach the target either.
+      case IndexDrop::Unreached: LogTargetFailure(L"E"); return IndexBuild::Unreached;
+    }
+  }
+  if (target.CreateIndex(object, indexKey, true)) {
     if (detailFlag) WriteErrorRow(Cut(Format(L"Index %s Created.", name)), L"I");
-    return true;
+    return IndexBuild::Built;
   }
   LogTargetFailure(L"E");
-  return false;
+  return target.targetUnreached ? IndexBuild::Unreached : IndexBuild::Failed;
+}
+
+void CBroWnd::BuildListedIndexes(const structKvlObject& object, const IndexList& list, bool dropAll,
+                                 bool warnOnDetail, std::int32_t& built, std::int32_t& failed,
+                                 std::int32_t& dropped) {
+  TakeListedIndexes(list, failed, [&](std::size_t i) {
+    const bool dropFirst = dropAll || list.preDropFlags[i] == 0;
+    switch (BuildListedIndex(object, static_cast<std::int32_t>(list.keys[i]), list.names[i], dropFirst, warnOnDetail,
+                             dropped)) {
+      case IndexBuild::Built: ++built; return true;
+      case IndexBuild::Failed: ++failed; return true;
+      case IndexBuild::Unreached: ++failed; return false;
+    }
+    return true;
+  });
 }
 
 void CBroWnd::DropListedIndexes(const structKvlObject& object, const IndexList& list, std::uint32_t& dropped,
                                 std::int32_t& failed) {
-  for (std::size_t i = 0; i < list.keys.size(); ++i) {
-    switch (DropListedIndex(object, static_cast<std::int32_t>(list.keys[i]), list.names[i])) {
+  TakeListedIndexes(list, failed, [&](std::size_t i) {
+    const IndexDrop drop = DropListedIndex(object, static_cast<std::int32_t>(list.keys[i]), list.names[i]);
+    switch (drop) {
       case IndexDrop::Dropped: ++dropped; break;
       case IndexDrop::Missing: break;
       case IndexDrop::Failed:
+      case IndexDrop::Unreached:
         LogTargetFailure(L"E");
         ++failed;
         break;
     }
-  }
+    return drop != IndexDrop::Unreached;
+  });
 }
 
 CBroWnd::IndexStep CBroWnd::PreDropIndexes(std::uint32_t& dropped, std::int32_t& failed) {
@@ -569,26 +615,10 @@ CBroWnd::IndexStep CBroWnd::BuildIndexes(std::uint32_t& built, std::int32_t& fai
   if (!SupportsIndexes(object.databaseType)) return IndexStep::NoIndexSupport;
   IndexList list;
   if (!ReadIndexList(list, objectType == ObjectType::Index, false, true)) return IndexStep::Failed;
-  for (std::size_t i = 0; i < list.keys.size(); ++i) {
-    const std::int32_t key = static_cast<std::int32_t>(list.keys[i]);
-    // A pre-dropped index is gone already; any other is dropped first, and a failed drop is no failure.
-    if (list.preDropFlags[i] == 0) {
-      switch (DropListedIndex(object, key, list.names[i])) {
-        case IndexDrop::Dropped: ++dropped; break;
-        case IndexDrop::Missing: break;
-        case IndexDrop::Failed:
-          Log(Target().LastError, 2);
-          Log(Target().LastSql, 2);
-          if (detailFlag) WriteAuditRow(Cut(Target().LastError), L"W");
-          break;
-      }
-    }
-    if (CreateListedIndex(object, key, list.names[i])) {
-      ++built;
-    } else {
-      ++failed;
-    }
-  }
+  // A pre-dropped index is gone already; any other is dropped first, and a failed drop is no failure.
+  std::int32_t builtCount = 0;
+  BuildListedIndexes(object, list, false, true, builtCount, failed, dropped);
+  built = static_cast<std::uint32_t>(builtCount);
   return IndexStep::Done;
 }
 
@@ -672,17 +702,11 @@ void CBroWnd::RebuildAllIndexesAction(TaskOutcome& outcome) {
     WriteAuditRow(Cut(Target().LastError), L"E");
     return outcome.Set(L"E", L"E", L"Failed to determine Build all indexes.");
   }
+  // Every index is dropped first; the drops are not counted.
   std::int32_t built = 0;
   std::int32_t failed = 0;
-  for (std::size_t i = 0; i < list.keys.size(); ++i) {
-    const std::int32_t key = static_cast<std::int32_t>(list.keys[i]);
-    if (DropListedIndex(object, key, list.names[i]) == IndexDrop::Failed) LogTargetFailure(L"W");
-    if (CreateListedIndex(object, key, list.names[i])) {
-      ++built;
-    } else {
-      ++failed;
-    }
-  }
+  std::int32_t dropped = 0;
+  BuildListedIndexes(object, list, true, false, built, failed, dropped);
   if (failed > 0) return outcome.Set(L"E", L"E", L"Build all indexes FAILED");
   outcome.Set(L"S", L"C", Format(L"Build all completed. %d indexes built.", built));
 }

@@ -44,6 +44,7 @@ ConnectionServerAndDatabase ScriptEnvironment::AskServerAndDatabase(const struct
   ConnectionServerAndDatabase answer;
   if (targetOperations != nullptr) answer = targetOperations->GetConnectionServerAndDatabase(copy);
   if (!answer.connectFailure.empty()) KeepUntoldRefusal(copy, role, L"could not be reached. " + answer.connectFailure);
+  if (!answer.askFailure.empty()) KeepUntoldRefusal(copy, role, L"could not tell them. " + answer.askFailure);
   if (copy.databaseType == DatabaseType::Teradata && !copy.credentials.plainWalletUser.empty()) {
     answer.user = copy.credentials.plainWalletUser;
     answer.password = copy.credentials.walletPassword;

@@ -21,6 +21,7 @@
 #include "metacom/TableStorageInfo.h"
 #include "metacom/TargetOperations.h"
 #include "metacom/TemplateEngineClientSupport.h"
+#include "platform/Lookup.h"
 #include "platform/Time.h"
 #include "target/IView.h"
 #include "target/TabularToolRunner.h"
@@ -45,7 +46,8 @@ struct TargetConnectionSlot {
   bool connected = false;
   bool leased = false;
   std::uint32_t lastUse = 0;  // tick count of the last lease
-  std::wstring dbmsVersion;
+  // The DBMS's version as the driver told it after the connect; absent before one.
+  Platform::Lookup<std::wstring> dbmsVersion = Platform::Lookup<std::wstring>::Absent();
   std::wstring initialDatabase;  // PDW: the database right after the connect, restored at each release
 };
 
@@ -239,6 +241,10 @@ class TargetOperations : public ITargetOperations {
   SQLINTEGER nativeError = 0;
   SQLRETURN diagnosticCallCode = 0;
   bool completedWithWarnings = false;
+  // Whether the index create or drop that failed last never reached its target: its connection
+  // could not be read, was refused (a value that would be cut) or could not be made. Its statement
+  // was not sent, and any other statement on that connection would fail the same way.
+  bool targetUnreached = false;
   std::wstring LastError;
   std::wstring LastSql;
 

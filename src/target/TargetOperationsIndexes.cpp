@@ -180,7 +180,10 @@ bool TargetOperations::RunCheckedStatement(std::int32_t connectionKey, const std
                                            const std::wstring& message, const std::wstring& waitText) {
   int slot = 0;
   KvOdbcHandle environment, connection, handle;
-  if (!AcquireTargetConnection(connectionKey, slot, environment, connection, handle)) return false;
+  if (!AcquireTargetConnection(connectionKey, slot, environment, connection, handle)) {
+    targetUnreached = true;
+    return false;
+  }
   if (!waitText.empty()) view_.BeginWait(waitText, false);
   const SQLRETURN code = Execute(handle, statement);
   if (!waitText.empty()) view_.EndWait();
@@ -223,6 +226,7 @@ bool TargetOperations::CreateHiveIndex(const structKvlObject& table, std::int32_
 }
 
 bool TargetOperations::CreateIndex(structKvlObject table, std::int32_t indexKey, bool execute) {
+  targetUnreached = false;
   IndexHeader header;
   if (!ReadIndexHeader(indexKey, false, header) || !ResolveIndexTable(header, table, false)) return false;
   if (table.databaseType == DatabaseType::Hive) {
@@ -283,6 +287,7 @@ bool TargetOperations::CreateIndex(structKvlObject table, std::int32_t indexKey,
 }
 
 bool TargetOperations::DropIndex(structKvlObject table, std::int32_t indexKey, bool execute) {
+  targetUnreached = false;
   IndexHeader header;
   if (!ReadIndexHeader(indexKey, true, header) || !ResolveIndexTable(header, table, true)) return false;
   if (table.databaseType == DatabaseType::Hive) {

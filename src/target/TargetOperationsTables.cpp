@@ -300,8 +300,15 @@ bool TargetOperations::DropTable(structKvlObject& object) {
       int slot = 0;
       KvOdbcHandle environment, connection, handle;
       if (!AcquireTargetConnection(object.connectionKey, slot, environment, connection, handle)) return false;
-      const std::wstring version = Platform::ToUpper(slots_[static_cast<std::size_t>(slot)].dbmsVersion);
+      const Platform::Lookup<std::wstring> told = slots_[static_cast<std::size_t>(slot)].dbmsVersion;
       ReleaseTargetConnection(slot);
+      // The version chooses the statement: one that could not be read is no version.
+      if (told.IsFailed()) {
+        LastError = L"Drop failed!\n" + told.Failure();
+        view_.ShowError(LastError);
+        return false;
+      }
+      const std::wstring version = Platform::ToUpper(told.ValueOr(L""));
       if (version.find(L"ORACLE8") == std::wstring::npos && version.find(L"ORACLE9") == std::wstring::npos) {
         statement += L" PURGE";
       }

@@ -320,5 +320,69 @@ TEST_F(ExactValueJobTest, AParametersFileThereThatCannotBeReadFailsTheLoadBefore
   }
 }
 
+// An XML load takes its records and their columns by their elements' whole names. A record element
+// whose name begins a column's (<order> beside <order_id>) once ended each record at that column's
+// end tag: rows of NULLs were inserted after the pre-load action had emptied the target, and the
+// task failed "Xml file load failed". So did a column whose name begins with the record's
+// (<rowid_x> in <row>). Beside them the control of plain names, and a file whose record never
+// ends, which still fails as it did (its pre-load action has run, as for any such file).
+TEST_F(ExactValueJobTest, AnXmlLoadTakesItsRecordsAndColumnsByTheirWholeNames) {
+  struct Case {
+    std::string task;
+    std::vector<std::string> elements;  // of ID, REGION and CODE
+    std::string document;
+    std::string status;
+    std::string message;
+    Rows target;
+  } cases[] = {
+      {"XML_ORDERS", {"order_id", "region", "region_code"},
+       "<?xml version=\"1.0\"?>\n<orders>\n"
+       "  <order><order_id>1</order_id><region_code>E1</region_code><region>EU</region></order>\n"
+       "  <order id=\"2\"><order_id>2</order_id><region>US</region></order>\n</orders>\n",
+       "C", kLoaded, {{"1", "EU", "E1"}, {"2", "US", "<NULL>"}}},
+      {"XML_ROWS", {"id", "region", "rowid_x"},
+       "<rows>\n  <row><rowid_x>A7</rowid_x><id>1</id><region>EU</region></row>\n"
+       "  <row><id>2</id><region>US</region><rowid_x>B8</rowid_x></row>\n</rows>\n",
+       "C", kLoaded, {{"1", "EU", "A7"}, {"2", "US", "B8"}}},
+      {"XML_PLAIN", {"id", "region", "code"},
+       "<items>\n  <item><id>1</id><region>EU</region><code>A7</code></item>\n"
+       "  <item><id>2</id><region>US</region><code>B8</code></item>\n</items>\n",
+       "C", kLoaded, {{"1", "EU", "A7"}, {"2", "US", "B8"}}},
+      {"XML_UNENDED", {"order_id", "region", "region_code"},
+       "<orders>\n  <order><order_id>1</order_id><region>EU</region>\n</orders>\n", "E", "Xml file load failed", {}},
+  };
+  std::vector<JobRunnerFixture::JobTask> tasks;
+  for (const Case& c : cases) {
+    fixture_.Warehouse("CREATE TABLE dw." + c.task + " (ID INTEGER, REGION VARCHAR(10), CODE VARCHAR(10))");
+    fixture_.Warehouse("INSERT INTO dw." + c.task + " VALUES (99, 'kept', 'kept')");
+    Write(Folder(c.task) / "orders.xml", c.document);
+    const int key = Repository::RepositorySeed(fixture_.Repository(), "main")
+                        .AddLoadTable({.name = c.task,
+                                       .loadType = "X",
+                                       .connectionKey = fileHost_,
+                                       .database = "dw",
+                                       .fileName = "orders.xml",
+                                       .filePath = Folder(c.task).string(),
+                                       .columns = {{.name = "ID", .dataType = "INTEGER", .sourceColumn = c.elements[0]},
+                                                   {.name = "REGION", .dataType = "VARCHAR(10)",
+                                                    .sourceColumn = c.elements[1]},
+                                                   {.name = "CODE", .dataType = "VARCHAR(10)",
+                                                    .sourceColumn = c.elements[2]}},
+                                       .otherColumns = {{"lt_pre_action", std::string("E")},
+                                                        {"lt_pre_sql", "DELETE FROM dw." + c.task}}});
+    tasks.push_back({c.task, key, ObjectType::LoadTable, ActionType::Load});
+  }
+
+  ASSERT_TRUE(fixture_.RunJobOfTasks("Names", tasks));
+
+  for (const Case& c : cases) {
+    const Rows outcome = fixture_.TaskOutcome(c.task);
+    ASSERT_EQ(outcome.size(), 1u) << c.task;
+    EXPECT_EQ(outcome[0][0], c.status) << c.task;
+    EXPECT_EQ(outcome[0][1], c.message) << c.task;
+    EXPECT_EQ(fixture_.Warehouse("SELECT ID, REGION, CODE FROM dw." + c.task + " ORDER BY 1"), c.target) << c.task;
+  }
+}
+
 }  // namespace
 }  // namespace Kelvarin::Testing

@@ -604,33 +604,35 @@ TEST_F(FileLoadTest, ATptLoadJudgesTheReportedCountsByTheExecutorsAge) {
   }
 }
 
-// A value of tbuild's command line is the text with the repository's parameters put in, up to the
-// 4,000 characters such a value may have: one that its parameters would make longer fails the load
-// by its length before any file is written or program started, instead of reaching tbuild with its
-// tokens left in. The control, its parameter making it exactly that long, reaches tbuild whole.
+// A value of tbuild's or tlogview's command line is the text with the repository's parameters put
+// in, up to the 4,000 characters such a value may have: one that its parameters would make longer
+// fails the load by its length before any file is written or program started, instead of reaching
+// tbuild or tlogview with its tokens left in. The controls, their parameter making them exactly that
+// long, reach tbuild and tlogview whole.
 TEST_F(FileLoadTest, ATbuildValueThatItsParametersWouldMakeTooLongFailsTheLoadBeforeAnythingActs) {
-  WriteFile(Data() / "tpt_1.dat", "1|a\n");
   Seed().SetParameter("JOB", std::string(4000, 'j'));
   struct Case {
     std::string name;
-    std::string jobName;
+    std::string option;  // with its value's length
     std::optional<std::wstring> refusal;
   } cases[] = {
-      {"TPT_LONG", "x$PJOB$",
+      {"TPT_LONG", "LJNAME=07 x$PJOB$",
        L"Parameter substitution would have exceeded 4000 characters. The job name (LJNAME=) would be 4001 characters "
        L"long with the repository's parameters put in: nothing is loaded."},
-      {"TPT_FITS", "$PJOB$", std::nullopt},
+      {"TPT_VIEW_LONG", "TLOPT=007 x$PJOB$",
+       L"Parameter substitution would have exceeded 4000 characters. The tlogview options (TLOPT=) would be 4001 "
+       L"characters long with the repository's parameters put in: nothing is loaded."},
+      {"TPT_FITS", "LJNAME=06 $PJOB$", std::nullopt},
+      {"TPT_VIEW_FITS", "TLOPT=006 $PJOB$", std::nullopt},
   };
   for (const Case& c : cases) {
+    WriteFile(Data() / "tpt_1.dat", "1|a\n");
     Warehouse("CREATE TABLE dw." + c.name + " (ID INTEGER, NAME VARCHAR(20))");
-    const std::string options =
-        "ROUTINE=0008 Load TPT;LJNAME=" + std::string(c.jobName.size() < 10 ? "0" : "") +
-        std::to_string(c.jobName.size()) + " " + c.jobName;
     const int key = Seed().AddLoadTable({.name = c.name,
                                          .loadType = "F",
                                          .connectionKey = WindowsConnection(),
                                          .database = "dw",
-                                         .loadOptions = options,
+                                         .loadOptions = "ROUTINE=0008 Load TPT;" + c.option,
                                          .fileName = "tpt_*.dat",
                                          .filePath = Data().string(),
                                          .fileDelimiter = "|",
@@ -645,9 +647,14 @@ TEST_F(FileLoadTest, ATbuildValueThatItsParametersWouldMakeTooLongFailsTheLoadBe
     }
   }
   const auto journal = StandIns::ReadJournal(folder_ / "journal");
-  ASSERT_FALSE(journal.empty());
-  EXPECT_EQ(journal[0].program, "tbuild");
-  EXPECT_THAT(journal[0].arguments, Contains(std::string(4000, 'j')));
+  const auto ranWith = [&journal](const std::string& program, const std::string& argument) {
+    return std::any_of(journal.begin(), journal.end(), [&](const StandIns::JournalEntry& run) {
+      return run.program == program &&
+             std::find(run.arguments.begin(), run.arguments.end(), argument) != run.arguments.end();
+    });
+  };
+  EXPECT_TRUE(ranWith("tbuild", std::string(4000, 'j')));
+  EXPECT_TRUE(ranWith("tlogview", std::string(4000, 'j')));
 }
 
 TEST_F(FileLoadTest, RunsTheFileActionsWithTheirTokensAndCopiesTheirOutput) {
