@@ -111,14 +111,23 @@ class LockWaitTime final : public IClock, public ISleeper {
   int told_;
 };
 
+// A second descriptor of the file at `path`, made when missing, to append to it as another does;
+// holding its lock when `locked`.
+FileDescriptor AnotherAppender(const std::filesystem::path& path, bool locked) {
+  FileDescriptor other(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+  EXPECT_TRUE(other.IsOpen());
+  if (locked) {
+    EXPECT_EQ(::flock(other.Get(), LOCK_EX), 0);
+  }
+  return other;
+}
+
 // The appenders of a file take turns across processes: one appends only once another has written
 // its text whole, after it, however long that takes.
 TEST(TextFile, AnAppenderWaitsUntilAnotherProcessHasAppended) {
   Testing::TempFolder folder;
   const std::filesystem::path path = folder / "shared.log";
-  const FileDescriptor other(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
-  ASSERT_TRUE(other.IsOpen());
-  ASSERT_EQ(::flock(other.Get(), LOCK_EX), 0);
+  const FileDescriptor other = AnotherAppender(path, true);
   int sleeps[2];
   ASSERT_EQ(::pipe2(sleeps, O_CLOEXEC | O_NONBLOCK), 0);
   const FileDescriptor sleepsRead(sleeps[0]), sleepsWrite(sleeps[1]);
@@ -189,9 +198,7 @@ TEST(TextFile, AnAppenderWaitsForAStoppedHolderOfTheLockNoLongerThanItsLimit) {
 TEST(TextFile, AHolderThatKeepsTheLockCostsOneWaitUntilTheLockIsSeenFree) {
   Testing::TempFolder folder;
   const std::filesystem::path path = folder / "shared.log";
-  const FileDescriptor holder(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
-  ASSERT_TRUE(holder.IsOpen());
-  ASSERT_EQ(::flock(holder.Get(), LOCK_EX), 0);
+  const FileDescriptor holder = AnotherAppender(path, true);
   LockWaitTime time(false);
   AppendLockWait wait(time, time);
   TextFileAppender appender(wait);
@@ -271,12 +278,8 @@ TEST(TextFile, ATextTheDiskTakesOnlyInPartIsNotInTheFileHoweverTheLockWent) {
       const std::filesystem::path path = folder / "shared.log", filler = folder / "filler";
       std::filesystem::remove(path);
       std::filesystem::remove(filler);
-      const FileDescriptor holder(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
-      ASSERT_TRUE(holder.IsOpen());
+      const FileDescriptor holder = AnotherAppender(path, held);
       ASSERT_EQ(::write(holder.Get(), other.data(), other.size()), static_cast<ssize_t>(other.size()));
-      if (held) {
-        ASSERT_EQ(::flock(holder.Get(), LOCK_EX), 0);
-      }
       // Room for one page more than the file's first: less than the text, and some of it.
       ASSERT_TRUE(Testing::FillFileSystem(filler.string()));
       std::filesystem::resize_file(filler, std::filesystem::file_size(filler) - page);
