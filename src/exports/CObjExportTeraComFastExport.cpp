@@ -141,11 +141,12 @@ std::int32_t CObjExportTeraCom::FastExport(std::int32_t objectKey, std::int32_t 
   }
 
   if (!WriteWorkFile(files, files.control, BuildFastExportScript(input, recordLength))) return 0;
-  const std::optional<FileStamp> dataFileBefore = StampOfFile(files.dataFile);
+  const auto dataFileBefore = StampBeforeExport(files.dataFile);
+  if (dataFileBefore.IsFailed()) return Fail(dataFileBefore.Failure());
   const std::optional<std::int32_t> exitCode =
       RunExportShell(files, UtilityShellLine(files, files.control, L"fexp", false), L"fexp");
   if (!exitCode) return 0;
-  const ExportExitOutcome outcome = MapExportRun(*exitCode, L"fast export", files.dataFile, dataFileBefore);
+  const ExportExitOutcome outcome = MapExportRun(*exitCode, L"fast export", files.dataFile, dataFileBefore.Value());
   resultCode = outcome.code;
   resultText = outcome.text;
 

@@ -166,7 +166,8 @@ bool CObjExportTeraCom::TptExport(std::int32_t objectKey, std::int32_t connectio
   // run inherits.
   TptJobVariablesFile variables({{L"TDUser", frame->metaUserName}, {L"TDPwd", frame->metaPassword}});
   if (!variables.Written()) return Fail(variables.Failure());
-  const std::optional<FileStamp> dataFileBefore = StampOfFile(files.dataFile);
+  const auto dataFileBefore = StampBeforeExport(files.dataFile);
+  if (dataFileBefore.IsFailed()) return Fail(dataFileBefore.Failure());
   const std::optional<std::int32_t> exitCode = RunExportShell(
       files,
       L"tbuild -f " + QuoteForShell(files.control) + L" -L " + QuoteForShell(files.workDirectory) + L" -v " +
@@ -175,7 +176,7 @@ bool CObjExportTeraCom::TptExport(std::int32_t objectKey, std::int32_t connectio
       L"tbuild", variables.Descriptors());
   variables.Remove();
   if (!exitCode) return false;
-  const ExportExitOutcome outcome = MapExportRun(*exitCode, L"TPT export", files.dataFile, dataFileBefore);
+  const ExportExitOutcome outcome = MapExportRun(*exitCode, L"TPT export", files.dataFile, dataFileBefore.Value());
   resultCode = outcome.code;
   if (outcome.code == -3) return FailStatement(files.shell, outcome.text);
   resultText = outcome.text;

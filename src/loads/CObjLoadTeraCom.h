@@ -584,12 +584,23 @@ class CObjLoadTeraCom {
   // holds is not sent (false, the refusal in `failure`).
   bool WriteTriggerParameter(const std::wstring& prefix, std::int32_t index, const std::wstring& value,
                              const std::wstring& loadedAt, OdbcDiagnostic* failure);
-  // False when the load ends here: `outcome` then says whether FileLoad returns true.
-  bool WaitForFiles(FileLoadRun& run, bool& outcome);
-  // The trigger's actual name: the first file (never a folder) its name finds.
-  void FindTrigger(FileLoadRun& run);
+  // The trigger and the data file as they stand before the pre-load action: one that is there but
+  // cannot be used (it cannot be opened or looked for, or is no regular file), and a trigger there
+  // whose values would be refused, fail the load with the reason before anything is changed; one
+  // that is not there yet is waited for.
+  bool JudgeLoadFiles(const FileLoadRun& run);
+  // The data files the stored name finds, newest first, the first of them, which the loader reads,
+  // opened; failed with the load's refusal naming the file and the reason.
+  Platform::Lookup<std::vector<FoundDataFile>> DataFilesToLoad(const FileLoadRun& run);
+  // Waits for the trigger or the data file, then takes the trigger's values (judged before the
+  // parameters of the last trigger go) and the data files to load. False when the load ends here:
+  // `outcome` then says whether FileLoad returns true. A file that is there but cannot be used fails
+  // the load whatever the wait action says of a missing one.
+  bool WaitForFiles(FileLoadRun& run, std::vector<TriggerValue>& values, bool& outcome);
+  // The trigger's actual name: the first file (never a folder) its name finds. False, failing the
+  // load, when the search fails or finds what is no regular file.
+  bool FindTrigger(FileLoadRun& run);
   void WriteTriggerParameters(FileLoadRun& run, const std::vector<TriggerValue>& values);
-  void PickDataFiles(FileLoadRun& run);
   bool RenameLoadedFiles(FileLoadRun& run);
   std::optional<std::wstring> ReplaceNameTokens(FileLoadRun& run, const std::wstring& name, bool triggerName);
   std::optional<std::int32_t> NextFileSequence();
@@ -656,8 +667,15 @@ class CObjLoadTeraCom {
   // be written or it cannot be run.
   bool CopyUtilityLog(const std::wstring& outputFile, std::int32_t firstNumber, const std::wstring& folder);
   // Adds the inserts ("Total Inserts Applied", else "Inserts:") and the updates ("Updates:") that
-  // a loader's or script's log file reports to the row counters; false when it cannot be read.
-  bool AddLoadLogCounts(const std::wstring& logFile);
+  // a loader's or script's log file reports to the row counters; whether it was read whole
+  // (Platform::ForEachOutputLine).
+  Platform::Lookup<Platform::Present> AddLoadLogCounts(const std::wstring& logFile);
+  // The result of a load whose row counts could not be read (`why`): a failure when the load fails
+  // an incomplete load, else at most a warning, as no count is known, nor whether every row arrived.
+  void TellCountsUnread(const std::wstring& why, bool failIncompleteLoad);
+  // Reports, with `kind`, that the file could not be read, when `read` failed: its lines are missing
+  // from what was reported.
+  void ReportUnread(const Platform::Lookup<Platform::Present>& read, const std::wstring& file, std::int32_t kind);
   // A script load's run as far as it goes before the pre-load action: its connections, object,
   // target and load information read, its file actions' hosts, its run's settings (and run number)
   // and its environment, repository parameters included, made and judged; false, with the reason in
@@ -689,9 +707,9 @@ class CObjLoadTeraCom {
   bool WriteXmlTriggerParameters(const std::wstring& prefix, const std::vector<TriggerValue>& values,
                                  const std::wstring& loadTableName);
   // A runner's log: the status (also the outcome class), the result text, every line from the
-  // second on reported by the status's kind. False when the log cannot be opened.
-  bool ReadRunnerLog(const std::wstring& logPath, const std::wstring& name, const std::wstring& category,
-                     std::int32_t runNumber);
+  // second on reported by the status's kind. Whether the log was read whole.
+  Platform::Lookup<Platform::Present> ReadRunnerLog(const std::wstring& logPath, const std::wstring& name,
+                                                    const std::wstring& category, std::int32_t runNumber);
   std::wstring MetaPrefix() const;
   std::wstring Terminator() const;
 

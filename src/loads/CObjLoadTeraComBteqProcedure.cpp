@@ -161,10 +161,14 @@ bool CObjLoadTeraCom::RunBteqProcedureSteps(const std::wstring& procedureName, s
   resultText = outcome.text;
   const std::int32_t kind = resultCode == 1 ? 1 : resultCode == -1 ? 3 : 4;
   if (completionMessage != 0) reporter->WriteResultMessage(kind, object.name, L"Update", L"Bteq Script Completed", 0);
-  Platform::ForEachOutputLine(outputFile, [&](const std::wstring& line) {
+  const auto report = [&](const std::wstring& line) {
+    reporter->WriteResultMessage(kind, object.name, L"Update", line + L"\n", 0);
+  };
+  const auto outputRead = Platform::ForEachOutputLine(outputFile, [&](const std::wstring& line) {
     const std::wstring trimmed = Platform::Trim(line);
-    if (!trimmed.empty()) reporter->WriteResultMessage(kind, object.name, L"Update", trimmed + L"\n", 0);
+    if (!trimmed.empty()) report(trimmed);
   });
+  if (outputRead.IsFailed()) report(Platform::UnreadFileText(outputFile, outputRead.Failure()));
   return true;
 }
 

@@ -162,34 +162,33 @@ bool CObjLoadTeraCom::TptLoad(FileLoadRun& run) {
 
   // tbuild's and tlogview's output is read a line at a time, once for each use: it grows with the
   // job's rows.
-  std::wstring jobLog = FindTptJobLog(errorFile);
-  if (jobLog.empty()) jobLog = FindTptJobLog(outputFile);
-  if (jobLog.empty()) {
-    Report(4, L"No TPT error log file");
-    Platform::ForEachOutputLine(errorFile, [this](const std::wstring& line) { Report(4, line); });
+  auto jobLog = FindTptJobLog(errorFile);
+  if (jobLog.IsAbsent()) jobLog = FindTptJobLog(outputFile);
+  if (!jobLog.IsFound()) {
+    Report(4, jobLog.IsAbsent() ? L"No TPT error log file" : jobLog.Failure());
+    ReportUnread(Platform::ForEachOutputLine(errorFile, [this](const std::wstring& line) { Report(4, line); }),
+                 errorFile, 4);
     return true;
   }
 
-  if (const std::optional<std::wstring> failure = TptViewerFile(run, jobLog).Write()) return Fail(*failure);
+  if (const std::optional<std::wstring> failure = TptViewerFile(run, jobLog.Value()).Write()) return Fail(*failure);
   const std::optional<std::int32_t> viewed = RunSystemCommand(TptViewerStart(run), {}, error);
   const std::int32_t viewerCode = viewed.value_or(-1);
 
   TptJobCounts counts;
-  if (!Platform::ForEachOutputLine(outputFile, [&](const std::wstring& line) {
-        if (viewerCode != 0 || run.options.logDetail) Report(0, line);
-        ReadTptReportLine(line, counts);
-      })) {
+  const auto report = Platform::ForEachOutputLine(outputFile, [&](const std::wstring& line) {
+    if (viewerCode != 0 || run.options.logDetail) Report(0, line);
+    ReadTptReportLine(line, counts);
+  });
+  if (report.IsAbsent()) {
     Report(4, L"No return status");
+  } else if (report.IsFailed()) {
+    TellCountsUnread(Platform::UnreadFileText(outputFile, report.Failure()), run.options.failIncompleteLoad);
   } else if (viewerCode != 0) {
     // The counts are tlogview's: without them no count is known, nor whether every row sent arrived.
-    if (run.options.failIncompleteLoad) {
-      resultCode = -3;
-    } else if (resultCode == 1) {
-      resultCode = -1;
-    }
-    resultText += L" The row counts could not be read: " +
-                  (viewed ? Format(L"tlogview ended with return code %d.", viewerCode)
-                          : Format(L"tlogview could not be started (Errno %d).", error));
+    TellCountsUnread(viewed ? Format(L"tlogview ended with return code %d.", viewerCode)
+                            : Format(L"tlogview could not be started (Errno %d).", error),
+                     run.options.failIncompleteLoad);
   } else {
     rowsRead = counts.rowsSent;
     rowsInserted = counts.rowsInserted;
@@ -198,7 +197,8 @@ bool CObjLoadTeraCom::TptLoad(FileLoadRun& run) {
     if (rowsRead > rowsInserted + rowsUpdated + rowsDeleted + (counts.oldExecutor ? 1 : 0)) {
       if (run.options.failIncompleteLoad) {
         resultCode = -3;
-        Platform::ForEachOutputLine(outputFile, [this](const std::wstring& line) { Report(0, line); });
+        ReportUnread(Platform::ForEachOutputLine(outputFile, [this](const std::wstring& line) { Report(0, line); }),
+                     outputFile, 0);
       } else if (resultCode == 1) {
         resultCode = -1;
       }
@@ -208,9 +208,11 @@ bool CObjLoadTeraCom::TptLoad(FileLoadRun& run) {
     if (rowsUpdated > 0) resultText += Format(L" %d rows updated.", rowsUpdated);
     if (rowsDeleted > 0) resultText += Format(L" %d rows deleted.", rowsDeleted);
   }
-  Platform::ForEachOutputLine(errorFile, [this](const std::wstring& line) {
-    if (line.find(kTptJobLogMarker) == std::wstring::npos) Report(1, line);
-  });
+  ReportUnread(Platform::ForEachOutputLine(errorFile,
+                                           [this](const std::wstring& line) {
+                                             if (line.find(kTptJobLogMarker) == std::wstring::npos) Report(1, line);
+                                           }),
+               errorFile, 1);
   return true;
 }
 

@@ -53,14 +53,18 @@ std::wstring ChooseTptMode(const std::wstring& given, const std::wstring& reposi
 }
 
 // Removes the job's work files: every file named after the job script or the cleanup script,
-// whatever its extension.
-void RemoveJobFiles(const std::wstring& folder, const std::vector<std::wstring>& stems) {
-  for (const Platform::FoundFile& file : Platform::FindFiles(Platform::ToUtf8(folder), L"*")) {
+// whatever its extension. The search's answer, which a failure leaves the files behind with.
+Platform::Lookup<std::vector<Platform::FoundFile>> RemoveJobFiles(const std::wstring& folder,
+                                                                  const std::vector<std::wstring>& stems) {
+  auto found = Platform::FindFiles(Platform::ToUtf8(folder), L"*");
+  if (!found.IsFound()) return found;
+  for (const Platform::FoundFile& file : found.Value()) {
     const std::wstring stem = Platform::FromUtf8(file.path.stem().string());
     for (const std::wstring& name : stems) {
       if (stem == name) Platform::DeleteFile(file.path);
     }
   }
+  return found;
 }
 
 }  // namespace
@@ -347,12 +351,12 @@ bool CObjLoadTeraCom::RunTptOdbcLoad(const LoadTableRow& row, TptOdbcRun& run) {
   std::int32_t exitCode = *ran;
 
   sleeper->Sleep(kToolOutputWait);
-  std::wstring jobLog = FindTptJobLog(errorFile);
-  if (jobLog.empty()) jobLog = FindTptJobLog(outputFile);
-  if (jobLog.empty()) {
-    Report(4, L"No TPT error log file");
+  auto jobLog = FindTptJobLog(errorFile);
+  if (jobLog.IsAbsent()) jobLog = FindTptJobLog(outputFile);
+  if (!jobLog.IsFound()) {
+    Report(4, jobLog.IsAbsent() ? L"No TPT error log file" : jobLog.Failure());
   } else {
-    const std::wstring viewer = TptOdbcViewer(run, jobLog);
+    const std::wstring viewer = TptOdbcViewer(run, jobLog.Value());
     frame->LastStatement() = viewer;
     const std::optional<std::int32_t> viewed = RunSystemCommand(viewer, {}, error);
     if (!viewed) {
@@ -366,10 +370,16 @@ bool CObjLoadTeraCom::RunTptOdbcLoad(const LoadTableRow& row, TptOdbcRun& run) {
   // The output is read a line at a time, once for each use: it grows with the job's rows.
   TptJobCounts counts;
   bool counted = false;
-  if (!ReadTptOdbcCounts(outputFile, counts, counted)) Report(4, L"Unable to open TPT audit log file");
-  if (!counted || counts.rowsSent == 0) {
+  // Counts read in part are none: the result says why there are none.
+  std::optional<std::wstring> countsUnread;
+  const auto countsRead = ReadTptOdbcCounts(outputFile, counts, counted);
+  if (countsRead.IsAbsent()) Report(4, L"Unable to open TPT audit log file");
+  if (countsRead.IsFailed()) countsUnread = Platform::UnreadFileText(outputFile, countsRead.Failure());
+  if (!countsUnread && (!counted || counts.rowsSent == 0)) {
     sleeper->Sleep(kToolOutputWait);
-    if (!ReadTptOdbcTotals(outputFile, counts)) Report(4, L"Unable to open TPT error log file");
+    const auto totalsRead = ReadTptOdbcTotals(outputFile, counts);
+    if (totalsRead.IsAbsent()) Report(4, L"Unable to open TPT error log file");
+    if (totalsRead.IsFailed()) countsUnread = Platform::UnreadFileText(outputFile, totalsRead.Failure());
   }
   rowsRead = counts.rowsSent;
   rowsInserted = counts.rowsInserted;
@@ -382,7 +392,7 @@ bool CObjLoadTeraCom::RunTptOdbcLoad(const LoadTableRow& row, TptOdbcRun& run) {
   if (exitCode == 0) {
     resultCode = missingFails ? -3 : missingWarns ? -1 : 1;
     resultText = L"Load Completed Normally.";
-    if (rowsInserted + rowsUpdated < rowsRead) {
+    if (!countsUnread && rowsInserted + rowsUpdated < rowsRead) {
       if (HasAttributeText(options, L"FAIL_INCOMPLETE_LOAD;")) resultCode = -3;
       resultText = L"Load Completed Normally, but not all rows loaded.";
       exitCode = 99;
@@ -395,22 +405,31 @@ bool CObjLoadTeraCom::RunTptOdbcLoad(const LoadTableRow& row, TptOdbcRun& run) {
     resultCode = -3;
     resultText = MapUtilityExitCode(exitCode, L"TPT").text;
   }
-  if (completed) {
+  if (completed && countsUnread) {
+    TellCountsUnread(*countsUnread, HasAttributeText(options, L"FAIL_INCOMPLETE_LOAD;"));
+  } else if (completed) {
     resultText += Format(L" %d rows sent.", rowsRead) + Format(L" %d rows inserted.", rowsInserted);
     if (rowsUpdated > 0) resultText += Format(L" %d rows updated.", rowsUpdated);
     if (rowsDeleted > 0) resultText += Format(L" %d rows deleted.", rowsDeleted);
   }
   if (rowsInserted == 0) Report(1, L"TPT: 0 rows loaded.");
   if (exitCode > 0) {
-    Platform::ForEachOutputLine(errorFile, [this](const std::wstring& line) {
-      if (!Platform::StartsWith(line, kTptJobLogMarker)) Report(0, L"Error Log: " + line);
-    });
-    Platform::ForEachOutputLine(outputFile, [this](const std::wstring& line) { Report(0, line); });
+    ReportUnread(Platform::ForEachOutputLine(errorFile,
+                                             [this](const std::wstring& line) {
+                                               if (!Platform::StartsWith(line, kTptJobLogMarker)) {
+                                                 Report(0, L"Error Log: " + line);
+                                               }
+                                             }),
+                 errorFile, 0);
+    ReportUnread(Platform::ForEachOutputLine(outputFile, [this](const std::wstring& line) { Report(0, line); }),
+                 outputFile, 0);
   }
   if (completed) {
-    RemoveJobFiles(run.folder,
-                   {Platform::FromUtf8(std::filesystem::path(Platform::ToUtf8(run.scriptFile)).stem().string()),
-                    Platform::FromUtf8(std::filesystem::path(Platform::ToUtf8(run.cleanupFile)).stem().string())});
+    const auto removed =
+        RemoveJobFiles(run.folder,
+                       {Platform::FromUtf8(std::filesystem::path(Platform::ToUtf8(run.scriptFile)).stem().string()),
+                        Platform::FromUtf8(std::filesystem::path(Platform::ToUtf8(run.cleanupFile)).stem().string())});
+    if (removed.IsFailed()) Report(1, L"Temporary Files not removed: " + removed.Failure());
   } else {
     Report(1, L"Temporary Files not removed as load failed.");
   }

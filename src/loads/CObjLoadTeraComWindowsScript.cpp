@@ -172,21 +172,34 @@ std::int32_t CObjLoadTeraCom::RunScriptLoad(const ScriptLoadRun& run, const std:
   const std::wstring loadLog = Platform::WorkFilePath(folder, Format(L"kvl_%s%d.aud", name, number));
   // The log is read a line at a time, as often as it is needed; of the audit file only its first
   // two lines count.
-  const bool logRead = AddLoadLogCounts(loadLog);
-  Platform::TextFileReader audit(Platform::ToUtf8(wrapper->auditPath));
+  const auto logRead = AddLoadLogCounts(loadLog);
+  Platform::TextFileReader audit;
+  const auto auditOpened = audit.Open(Platform::ToUtf8(wrapper->auditPath));
   std::wstring line;
-  const bool coded = audit.ReadLine(line, Platform::kLongestOutputLine);
+  const bool coded = auditOpened.IsFound() && audit.ReadLine(line, Platform::kLongestOutputLine);
   if (coded) resultCode = ReadAttributeNumber(line);
   if (coded && audit.ReadLine(line, Platform::kLongestOutputLine)) resultText = line;
-  if (coded && (resultCode == 1 || resultCode == 2)) {
-    if (rowsInserted > 0) resultText += Format(L" %d rows inserted.", rowsInserted);
-    if (rowsUpdated > 0) resultText += Format(L" %d rows updated.", rowsUpdated);
+  // An audit file that could not be read gives no outcome but its failure.
+  if (const std::wstring unread = auditOpened.IsFailed() ? auditOpened.Failure() : audit.ReadFailure();
+      !unread.empty()) {
+    resultCode = -3;
+    resultText = Platform::UnreadFileText(wrapper->auditPath, unread);
+  } else if (coded && (resultCode == 1 || resultCode == 2)) {
+    if (logRead.IsFailed()) {
+      TellCountsUnread(Platform::UnreadFileText(loadLog, logRead.Failure()), false);
+    } else {
+      if (rowsInserted > 0) resultText += Format(L" %d rows inserted.", rowsInserted);
+      if (rowsUpdated > 0) resultText += Format(L" %d rows updated.", rowsUpdated);
+    }
   }
-  if (!logRead) return 1;
+  if (logRead.IsAbsent()) return 1;
   if (interactive != 0) {
-    Platform::ForEachOutputLine(loadLog, [&](const std::wstring& logLine) {
+    const auto shown = Platform::ForEachOutputLine(loadLog, [&](const std::wstring& logLine) {
       reporter->WriteResultMessage(0, name, L"Load", logLine, 0);
     });
+    if (shown.IsFailed()) {
+      reporter->WriteResultMessage(0, name, L"Load", Platform::UnreadFileText(loadLog, shown.Failure()), 0);
+    }
     return 1;
   }
   return CopyUtilityLog(loadLog, taskKey, folder) ? 1 : 0;
@@ -251,7 +264,7 @@ void CObjLoadTeraCom::ReadTabularScriptOutcome(const HostScriptWrapper& wrapper,
   std::size_t number = 0;
   bool resultRead = false;
   // Both files a line at a time, as they come.
-  Platform::ForEachOutputLine(wrapper.auditPath, [&](const std::wstring& read) {
+  const auto auditRead = Platform::ForEachOutputLine(wrapper.auditPath, [&](const std::wstring& read) {
     if (number++ == 0) {
       resultCode = ReadAttributeNumber(read);
       kind = resultCode == 1 ? 1 : resultCode == -1 ? 3 : 4;
@@ -267,9 +280,17 @@ void CObjLoadTeraCom::ReadTabularScriptOutcome(const HostScriptWrapper& wrapper,
     }
     report(line);
   });
-  Platform::ForEachOutputLine(wrapper.errorPath, [&](const std::wstring& line) {
+  // An audit file read in part gives no outcome but its failure.
+  if (auditRead.IsFailed()) {
+    resultCode = -3;
+    resultText = Platform::UnreadFileText(wrapper.auditPath, auditRead.Failure());
+    kind = 4;
+    report(resultText);
+  }
+  const auto errorsRead = Platform::ForEachOutputLine(wrapper.errorPath, [&](const std::wstring& line) {
     if (!Platform::Trim(line).empty()) report(Platform::Trim(line));
   });
+  if (errorsRead.IsFailed()) report(Platform::UnreadFileText(wrapper.errorPath, errorsRead.Failure()));
 }
 
 bool CObjLoadTeraCom::AddConnectionProperties(ScriptEnvironment& environment, const structKvlConnection& source,

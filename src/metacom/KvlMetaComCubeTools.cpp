@@ -54,7 +54,13 @@ std::wstring NoConnectionMessage(const std::wstring& objectName) {
 
 bool CheckCubeToolPresent(const CubeTool& tool, const std::wstring& programDirectory, const std::wstring& objectName,
                           std::wstring& message) {
-  if (Platform::StatusOfPath(Platform::ToUtf8(programDirectory + tool.fileName))) return true;
+  const auto status = Platform::StatusOfPath(Platform::ToUtf8(programDirectory + tool.fileName));
+  if (status.IsFound()) return true;
+  if (status.IsFailed()) {
+    message = Format(L"The Cube tool %s required by the object %s could not be looked at (%s).", tool.fileName,
+                     objectName, status.Failure());
+    return false;
+  }
   message = tool.obsolete
                 ? Format(L"The object %s requires an obsolete Cube tool (%s), which has been removed.", objectName,
                          tool.fileName)

@@ -58,7 +58,7 @@ std::map<std::wstring, std::wstring> CKvlMetaCom::GetParametersLike(const std::w
   const std::wstring failure = L"Attempt to read parameters has failed!\n";
   const OdbcErrorCheck check{true, true, true, false, true};
   if (statement.Failed(statement.Execute(text), text, failure, check)) return {};
-  TextColumn name(256);
+  TextColumn name(kParameterNameLength);
   TextColumn value(kParameterValueLength);
   RowReader reader(statement.Handle(), {&name, &value});
   std::map<std::wstring, std::wstring> parameters;

@@ -24,9 +24,12 @@ ProcessFactory::ProcessFactory() : folder_(Platform::ProgramFolder()) {}
 
 ProcessFactory::ProcessFactory(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
-bool ProcessFactory::Exists(DsnArchitecture architecture) const {
+Platform::Lookup<Platform::Present> ProcessFactory::Exists(DsnArchitecture architecture) const {
+  using Answer = Platform::Lookup<Platform::Present>;
   const auto server = Platform::StatusOfPath(GetServerExecutablePath(folder_, architecture));
-  return server && server->isRegularFile;
+  if (!server.IsFound()) return server.IsAbsent() ? Answer::Absent() : Answer::FailedAs(server);
+  if (!server.Value().IsRegularFile()) return Answer::Failed(Platform::NotRegularFileText(server.Value().kind));
+  return Answer::Found({});
 }
 
 std::unique_ptr<IShmServer> ProcessFactory::Start(DsnArchitecture architecture,

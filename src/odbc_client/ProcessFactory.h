@@ -29,7 +29,7 @@ class ProcessFactory final : public IShmServerFactory {
   // Servers from another folder.
   explicit ProcessFactory(std::filesystem::path folder);
 
-  bool Exists(DsnArchitecture architecture) const override;
+  Platform::Lookup<Platform::Present> Exists(DsnArchitecture architecture) const override;
   std::unique_ptr<IShmServer> Start(DsnArchitecture architecture, const std::string& managementChannelName) override;
 
  private:

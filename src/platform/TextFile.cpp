@@ -16,41 +16,52 @@
 namespace Kelvarin::Platform {
 namespace {
 
-// The file opened to be read, or nullptr; a name that holds a NUL is refused (`refusal`).
-std::FILE* OpenToRead(const std::filesystem::path& path, std::wstring& refusal) {
-  refusal = PathNulRefusal(L"file name", path, L"nothing was read.").value_or(L"");
-  if (!refusal.empty()) {
-    errno = EINVAL;
-    return nullptr;
-  }
-  // Close-on-exec ("e"): no child program inherits an open file of ours.
-  return std::fopen(path.c_str(), "rbe");
-}
-
 // The system's error text of `error`; by default of the call that just failed (errno), for Failure.
-std::wstring SystemFailure(int error = errno) { return FromUtf8(std::strerror(error)); }
+std::wstring SystemFailure(int error = errno) { return ErrorText(error); }
+
+// Opens a regular file to be read into `file`, as TextFileReader::Open tells.
+Lookup<Present> OpenToRead(const std::filesystem::path& path, std::FILE*& file) {
+  file = nullptr;
+  if (auto refusal = PathNulRefusal(L"file name", path, L"nothing was read.")) {
+    return Lookup<Present>::Failed(std::move(*refusal));
+  }
+  // What the name holds is looked at before anything is opened: opening a FIFO waits for a writer,
+  // and opening a device may act on it.
+  const Lookup<PathStatus> status = StatusOfPath(path);
+  if (!status.IsFound()) return status.IsAbsent() ? Lookup<Present>::Absent() : Lookup<Present>::FailedAs(status);
+  if (!status.Value().IsRegularFile()) return Lookup<Present>::Failed(NotRegularFileText(status.Value().kind));
+  // Without waiting and without taking a terminal, should the name have come to name another kind
+  // of file since; close-on-exec, so that no child program inherits an open file of ours.
+  FileDescriptor opened(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!opened.IsOpen()) {
+    return NamesNothing(errno) ? Lookup<Present>::Absent() : Lookup<Present>::Failed(SystemFailure());
+  }
+  struct stat st {};
+  if (::fstat(opened.Get(), &st) != 0) return Lookup<Present>::Failed(SystemFailure());
+  if (!S_ISREG(st.st_mode)) return Lookup<Present>::Failed(NotRegularFileText(KindOfFileMode(st.st_mode)));
+  const int flags = ::fcntl(opened.Get(), F_GETFL);
+  if (flags == -1 || ::fcntl(opened.Get(), F_SETFL, flags & ~O_NONBLOCK) == -1) {
+    return Lookup<Present>::Failed(SystemFailure());
+  }
+  file = ::fdopen(opened.Get(), "rb");
+  if (file == nullptr) return Lookup<Present>::Failed(SystemFailure());
+  opened.Release();
+  return Lookup<Present>::Found(Present{});
+}
 
 }  // namespace
 
-TextFileReader::TextFileReader(const std::filesystem::path& path) { Open(path); }
 TextFileReader::~TextFileReader() { Close(); }
 
-bool TextFileReader::Open(const std::filesystem::path& path, NonUtf8Bytes bytes) {
+Lookup<Present> TextFileReader::Open(const std::filesystem::path& path, NonUtf8Bytes bytes) {
   Close();
   bytes_ = bytes;
   readError_ = 0;
-  file_ = OpenToRead(path, refusal_);
-  openError_ = file_ == nullptr ? errno : 0;
-  return file_ != nullptr;
-}
-
-std::wstring TextFileReader::OpenFailure() const {
-  if (!refusal_.empty() || openError_ == 0) return refusal_;
-  return FromUtf8(std::strerror(openError_));
+  return OpenToRead(path, file_);
 }
 
 std::wstring TextFileReader::ReadFailure() const {
-  return readError_ == 0 ? std::wstring() : FromUtf8(std::strerror(readError_));
+  return readError_ == 0 ? std::wstring() : ErrorText(readError_);
 }
 
 bool TextFileReader::ReadLine(std::wstring& line, std::size_t longest) {
@@ -83,11 +94,17 @@ void TextFileReader::Close() {
   file_ = nullptr;
 }
 
-bool ForEachOutputLine(const std::wstring& path, const OutputLineVisitor& visit) {
-  TextFileReader reader(ToUtf8(path));
-  if (!reader.IsOpen()) return false;
+Lookup<Present> ForEachOutputLine(const std::wstring& path, const OutputLineVisitor& visit) {
+  TextFileReader reader;
+  Lookup<Present> opened = reader.Open(ToUtf8(path));
+  if (!opened.IsFound()) return opened;
   for (std::wstring line; reader.ReadLine(line, kLongestOutputLine);) visit(line);
-  return true;
+  if (const std::wstring failure = reader.ReadFailure(); !failure.empty()) return Lookup<Present>::Failed(failure);
+  return opened;
+}
+
+std::wstring UnreadFileText(std::wstring_view path, std::wstring_view reason) {
+  return L"The file " + std::wstring(path) + L" could not be read (" + std::wstring(reason) + L").";
 }
 
 std::optional<std::wstring> TextFileRefusal(const std::filesystem::path& path, std::wstring_view text,
@@ -312,20 +329,20 @@ bool TextFileAppender::Unlinked() const {
   return file_.IsOpen() && ::fstat(file_.Get(), &status) == 0 && status.st_nlink == 0;
 }
 
-bool ReadTextFile(const std::filesystem::path& path, std::wstring& content, std::wstring* refusal) {
-  content.clear();
-  std::wstring refused;
-  std::FILE* f = OpenToRead(path, refused);
-  if (refusal != nullptr) *refusal = refused;
-  if (f == nullptr) return false;
+Lookup<std::wstring> ReadTextFile(const std::filesystem::path& path) {
+  std::FILE* f = nullptr;
+  const Lookup<Present> opened = OpenToRead(path, f);
+  if (!opened.IsFound()) {
+    return opened.IsAbsent() ? Lookup<std::wstring>::Absent() : Lookup<std::wstring>::FailedAs(opened);
+  }
   std::string bytes;
   char buffer[65536];
   std::size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
-  bool ok = std::ferror(f) == 0;
+  const int error = std::ferror(f) != 0 ? errno : 0;
   std::fclose(f);
-  content = FromUtf8(bytes);
-  return ok;
+  if (error != 0) return Lookup<std::wstring>::Failed(ErrorText(error));
+  return Lookup<std::wstring>::Found(FromUtf8(bytes));
 }
 
 FileWritten WriteTextFile(const std::filesystem::path& path, std::wstring_view content, LineEnd lineEnd) {

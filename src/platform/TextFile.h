@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/FileDescriptor.h"
+#include "platform/Lookup.h"
 #include "platform/Time.h"
 
 namespace Kelvarin::Platform {
@@ -25,23 +26,18 @@ enum class NonUtf8Bytes { Replaced, Kept };
 class TextFileReader {
  public:
   TextFileReader() = default;
-  explicit TextFileReader(const std::filesystem::path& path);
   ~TextFileReader();
   TextFileReader(const TextFileReader&) = delete;
   TextFileReader& operator=(const TextFileReader&) = delete;
 
-  // False when the file cannot be opened, or its name holds a NUL, which would open the file named
-  // by the part before it (Refusal says so).
-  bool Open(const std::filesystem::path& path, NonUtf8Bytes bytes = NonUtf8Bytes::Replaced);
+  // Opens a regular file (or a link to one) to be read: found when it is open; absent when the
+  // path names nothing (NamesNothing); failed with the system's text ("Permission denied"), with
+  // the kind of what the path names when that is no regular file ("it is a FIFO, not a regular
+  // file"), which is never opened, as a FIFO would wait for a writer and a device may act when
+  // opened, and with the refusal of a name that holds a NUL, which would open the file named by the
+  // part before it.
+  Lookup<Present> Open(const std::filesystem::path& path, NonUtf8Bytes bytes = NonUtf8Bytes::Replaced);
   bool IsOpen() const { return file_ != nullptr; }
-  // Why the last Open refused its file's name; empty when it did not.
-  const std::wstring& Refusal() const { return refusal_; }
-  // Why the last Open failed: its refusal, else the system's error text ("File name too long");
-  // empty when it did not fail.
-  std::wstring OpenFailure() const;
-  // The system's error number of the last Open that failed (EINVAL for a refused name); 0 when it
-  // did not fail.
-  int OpenError() const { return openError_; }
   // Next line without its line end (LF, and a CR before it); false at the end of the file, and
   // when the file could not be read further (ReadFailure says so). At most `longest` characters of
   // a line are kept: the rest of a longer one is read past, so that memory does not grow with the
@@ -54,8 +50,6 @@ class TextFileReader {
 
  private:
   std::FILE* file_ = nullptr;
-  std::wstring refusal_;
-  int openError_ = 0;
   int readError_ = 0;
   NonUtf8Bytes bytes_ = NonUtf8Bytes::Replaced;
 };
@@ -207,15 +201,18 @@ inline constexpr std::size_t kLongestOutputLine = 16384;
 using OutputLineVisitor = std::function<void(const std::wstring&)>;
 
 // Calls `visit` with every line of a child's output file, one line in memory at a time, each cut
-// to kLongestOutputLine characters: memory stays the same whatever the child wrote. False when
-// the file cannot be opened.
-bool ForEachOutputLine(const std::wstring& path, const OutputLineVisitor& visit);
+// to kLongestOutputLine characters: memory stays the same whatever the child wrote. Found when
+// the file was read to its end; absent when there is no such file; failed (as TextFileReader::
+// Open, or with the system's text of a read that broke off, after the lines before it) otherwise.
+Lookup<Present> ForEachOutputLine(const std::wstring& path, const OutputLineVisitor& visit);
+// "The file <path> could not be read (<reason>).": what a reader tells in the place of what a
+// read that failed did not give.
+std::wstring UnreadFileText(std::wstring_view path, std::wstring_view reason);
 
-// Whole-file helpers. A reader is false when the file cannot be read; `refusal` says so when its
-// name holds a NUL (TextFileReader::Refusal).
-bool ReadTextFile(const std::filesystem::path& path, std::wstring& content, std::wstring* refusal = nullptr);
-// A file written whole (TextFileWriter::Failure when not); one that was made but not written whole
-// is removed.
+// Whole-file helpers. The reader answers as TextFileReader::Open, and fails with the system's
+// text of a read that broke off. The writer writes a file whole (TextFileWriter::Failure when
+// not); one that was made but not written whole is removed.
+Lookup<std::wstring> ReadTextFile(const std::filesystem::path& path);
 FileWritten WriteTextFile(const std::filesystem::path& path, std::wstring_view content, LineEnd lineEnd = LineEnd::Lf);
 
 }  // namespace Kelvarin::Platform

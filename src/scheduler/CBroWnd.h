@@ -20,6 +20,7 @@
 
 #include "odbc_client/DsnArchitecture.h"
 #include "odbc_client/KvOdbcHandle.h"
+#include "platform/Lookup.h"
 #include "platform/Time.h"
 #include "job_host/RepositoryStatement.h"
 #include "job_host/IBroWnd.h"
@@ -426,8 +427,12 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   std::int32_t RunCubeTool(std::int32_t key, const std::wstring& name, std::int32_t action,
                            const std::wstring& logSuffix);
   // Reads a tool's result file a line at a time, each right-trimmed: line 1 is the result code,
-  // line 2 the result text; the further lines go to `furtherLine`. False when it cannot be opened.
-  bool ReadToolResult(const std::wstring& path, const std::function<void(const std::wstring&)>& furtherLine);
+  // line 2 the result text; the further lines go to `furtherLine`. Whether it was read whole.
+  Platform::Lookup<Platform::Present> ReadToolResult(const std::wstring& path,
+                                                     const std::function<void(const std::wstring&)>& furtherLine);
+  // "Failure to access audit file <path>. Errno 2" for a result file that is not there, else with
+  // the reason it could not be read (`read`, ReadToolResult's answer).
+  static std::wstring ToolResultUnread(const std::wstring& path, const Platform::Lookup<Platform::Present>& read);
   std::wstring ReadPrimaryIndexColumnList(KvOdbcHandle statement, const std::wstring& text,
                                           const wchar_t* readFailure, const wchar_t* scanFailure, bool& failed);
   std::int32_t ReadProcedureKey(std::int32_t objectType, std::int32_t objectKey, bool update);

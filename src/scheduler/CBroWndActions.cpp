@@ -257,18 +257,20 @@ std::int32_t CBroWnd::RunSqlBlock(const std::wstring& name, std::int32_t sequenc
   mainFrame->LastStatement().clear();
   resultText = L"No return information provided";
   resultCode = -3;
-  if (!ReadToolResult(resultFile, [this](const std::wstring& line) { WriteErrorRow(Cut(line), L"I"); })) {
-    resultText = Format(L"Failure to access audit file %s. Errno %d", resultFile, errno);
+  const auto resultRead =
+      ReadToolResult(resultFile, [this](const std::wstring& line) { WriteErrorRow(Cut(line), L"I"); });
+  if (!resultRead.IsFound()) {
+    resultText = ToolResultUnread(resultFile, resultRead);
     resultCode = -3;
     WriteAuditRow(Cut(command), L"E");
     return 0;
   }
   Platform::DeleteFile(Platform::ToUtf8(resultFile));
-  if (Platform::ForEachOutputLine(sqlOutput, [this](const std::wstring& line) {
-        WriteErrorRow(Cut(Platform::TrimRight(line)), L"I");
-      })) {
-    Platform::DeleteFile(Platform::ToUtf8(sqlOutput));
-  }
+  const auto outputRead = Platform::ForEachOutputLine(
+      sqlOutput, [this](const std::wstring& line) { WriteErrorRow(Cut(Platform::TrimRight(line)), L"I"); });
+  // Kept when it was not read whole, for the lines the error log lacks.
+  if (outputRead.IsFound()) Platform::DeleteFile(Platform::ToUtf8(sqlOutput));
+  if (outputRead.IsFailed()) WriteErrorRow(Cut(Platform::UnreadFileText(sqlOutput, outputRead.Failure())), L"I");
   return 1;
 }
 
@@ -383,8 +385,11 @@ std::int32_t CBroWnd::RunCubeTool(std::int32_t key, const std::wstring& name, st
     mainFrame->lastError = message;
     return 0;
   }
-  if (!ReadToolResult(logFile, [this](const std::wstring& line) { WriteAuditRow(Cut(line), L"I"); })) {
-    const std::wstring message = Format(L"Failure to access audit file %s. Errno %d", logFile, errno);
+  if (const auto read = ReadToolResult(logFile, [this](const std::wstring& line) { WriteAuditRow(Cut(line), L"I"); });
+      !read.IsFound()) {
+    const std::wstring message = ToolResultUnread(logFile, read);
+    // A result read in part is none.
+    resultCode = -3;
     Log(message, 2);
     WriteAuditRow(Cut(message), L"E");
     mainFrame->lastError = message;
@@ -393,7 +398,13 @@ std::int32_t CBroWnd::RunCubeTool(std::int32_t key, const std::wstring& name, st
   return 1;
 }
 
-bool CBroWnd::ReadToolResult(const std::wstring& path, const std::function<void(const std::wstring&)>& furtherLine) {
+std::wstring CBroWnd::ToolResultUnread(const std::wstring& path, const Platform::Lookup<Platform::Present>& read) {
+  if (read.IsFailed()) return Format(L"Failure to access audit file %s. %s", path, read.Failure());
+  return Format(L"Failure to access audit file %s. Errno %d", path, ENOENT);
+}
+
+Platform::Lookup<Platform::Present> CBroWnd::ReadToolResult(
+    const std::wstring& path, const std::function<void(const std::wstring&)>& furtherLine) {
   std::size_t number = 0;
   return Platform::ForEachOutputLine(path, [&](const std::wstring& read) {
     const std::wstring line = Platform::TrimRight(read);

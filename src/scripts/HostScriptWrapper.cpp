@@ -227,10 +227,11 @@ MadeHostScriptWrapper MakeHostScriptWrapper(const std::wstring& workDirectory, c
   // script language.
   std::optional<Dao::ScriptLanguageTableRow> language;
   if (wrapper.isPowerShell) {
-    if (const auto missing = MissingProgram({L"pwsh"}, L"PowerShell scripts need")) {
+    const auto pwsh = FindProgramOnPath(L"pwsh");
+    if (const auto missing = ProgramNotFound(pwsh, L"pwsh", L"PowerShell scripts need")) {
       throw std::runtime_error(Narrow(*missing));
     }
-    wrapper.program = Platform::FromUtf8(FindProgramOnPath(L"pwsh").string());
+    wrapper.program = Platform::FromUtf8(pwsh.Value().string());
   } else if (kind.IsUserDefined()) {
     const std::int32_t key = kind.LanguageKey().value_or(0);
     language = languages.GetByKey(key);

@@ -94,7 +94,12 @@ std::wstring TabularToolRunner::BuildCommandLine(std::wstring& detailLog, std::w
 TabularToolOutcome TabularToolRunner::Run(const std::wstring& operation, std::int32_t timeoutMilliseconds) {
   if (object->name.empty() || dataSource.empty() || repositoryType == -1) return TabularToolOutcome::NotConfigured;
   const auto tool = Platform::StatusOfPath(Platform::ToUtf8(programDirectory + ToolFileName()));
-  if (!tool || tool->isDirectory) return TabularToolOutcome::Missing;
+  if (tool.IsFailed()) {
+    refusal = Format(L"The Kelvarin MSAS Tabular executable %s could not be looked at (%s).",
+                     programDirectory + ToolFileName(), tool.Failure());
+    return TabularToolOutcome::NotRun;
+  }
+  if (tool.IsAbsent() || tool.Value().IsDirectory()) return TabularToolOutcome::Missing;
 
   std::wstring detailLog, auditLog;
   const std::wstring command = BuildCommandLine(detailLog, auditLog) + operation + L" " + QuoteForShell(object->name);
@@ -116,14 +121,22 @@ TabularToolOutcome TabularToolRunner::Run(const std::wstring& operation, std::in
   }
 
   KeptToolLines results(resultLines);
-  if (!ReadScriptResultFile(auditLog, status, closingText, std::ref(results), true)) {
+  const auto audit = ReadScriptResultFile(auditLog, status, closingText, std::ref(results), true);
+  if (audit.IsAbsent()) {
     resultLines.push_back(Format(L"Unable to open the audit file \"%s\"", auditLog));
+    return TabularToolOutcome::NotRun;
+  }
+  if (audit.IsFailed()) {
+    resultLines.push_back(Format(L"Unable to read the audit file \"%s\" (%s)", auditLog, audit.Failure()));
     return TabularToolOutcome::NotRun;
   }
   results.SayWhatIsLeft(auditLog);
   KeptToolLines log(logLines);
-  Platform::ForEachOutputLine(detailLog, std::ref(log));
+  const auto detail = Platform::ForEachOutputLine(detailLog, std::ref(log));
   log.SayWhatIsLeft(detailLog);
+  if (detail.IsFailed()) {
+    logLines.push_back(Format(L"Unable to read the log file \"%s\" (%s)", detailLog, detail.Failure()));
+  }
   return waited == Platform::WaitResult::Failed ? TabularToolOutcome::NotRun : TabularToolOutcome::Ran;
 }
 

@@ -331,6 +331,88 @@ TEST_F(FileLoadTest, EndsAsTheWaitActionSaysWhenAFileIsMissing) {
   EXPECT_EQ(time_.sleeps, 3);
 }
 
+// A trigger's values are judged before the parameters of the last trigger go: a value refused once
+// the trigger comes during the wait leaves them as they were. The control, a trigger of values
+// that are taken, replaces them.
+TEST_F(FileLoadTest, ARefusedTriggerValueLeavesTheLastTriggersParameters) {
+  WriteFile(Data() / "sales_1.dat", "1|A|1.00|2024-01-01\n");
+  struct Case {
+    std::string name;
+    std::string trigger;
+    Rows parameters;
+  } cases[] = {
+      {"REFUSED", "2024|b\xFF" "c\n", {{"P_0", "earlier"}, {"P_1", "earlier"}}},
+      {"TAKEN", "2024|next\n", {{"P_0", "2024"}, {"P_1", "next"}}},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(Data() / "sales.trg");
+    for (const char* name : {"P_0", "P_1"}) Seed().SetParameter(name, "earlier");
+    // The trigger comes while the load waits, after the pre-load action.
+    time_.whileSleeping = [&] { WriteFile(Data() / "sales.trg", c.trigger); };
+    const int key = AddFileLoad(c.name, "ROUTINE=0008 FastLoad;", "E", 65,
+                                {{"lt_trig_name", std::string("sales.trg")},
+                                 {"lt_trig_path", Data().string()},
+                                 {"lt_trig_delimiter", std::string("|")},
+                                 {"lt_trig_prefix", std::string("P")}});
+    EXPECT_EQ(RunLoad(key, c.name), c.name == "TAKEN") << Platform::ToUtf8(LastError());
+    EXPECT_EQ(Repository("SELECT dw_parameter_name, dw_parameter_value FROM dw_parameter ORDER BY 1"), c.parameters)
+        << c.name;
+  }
+  time_.whileSleeping = nullptr;
+}
+
+// A trigger value's parameter is named by the prefix, "_" and its number: a name longer than the
+// repository's parameter name holds, which it would store cut (two values' names cut to one), is
+// refused by its name and length before anything acts, the parameters of the last trigger kept.
+// The controls, whose names are exactly as long as a name may be, store their values.
+TEST_F(FileLoadTest, ATriggerValuesNameLongerThanAParameterNameHoldsIsRefusedBeforeAnythingActs) {
+  WriteFile(Data() / "sales_1.dat", "1|A|1.00|2024-01-01\n");
+  Warehouse("INSERT INTO dw.SALES_IN VALUES (9, 'kept', 0, NULL)");
+  const auto prefixOf = [](std::size_t length) { return std::string(length, 'p'); };
+  const auto refusal = [](const std::string& name) {
+    return L"The name of the parameter " + Platform::FromUtf8(name) + L" is " + std::to_wstring(name.size()) +
+           L" characters long, more than the 256 a repository parameter's name holds: nothing is loaded.";
+  };
+  struct Case {
+    std::string prefix;
+    std::string trigger;
+    std::optional<std::wstring> refusal;
+  } cases[] = {
+      {prefixOf(300), "a|b\n", refusal(prefixOf(300) + "_0")},
+      {prefixOf(254), "a|b|c|d|e|f|g|h|i|j|k\n", refusal(prefixOf(254) + "_10")},
+      {prefixOf(254), "a|b\n", std::nullopt},
+      {prefixOf(253), "a|b|c|d|e|f|g|h|i|j|k\n", std::nullopt},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    Seed().SetParameter(c.prefix + "_0", "earlier");
+    WriteFile(Data() / "sales.trg", c.trigger);
+    const std::string name = "NAMED_" + std::to_string(++number);
+    const int key = AddFileLoad(name, "ROUTINE=0008 FastLoad;", "E", 0,
+                                {{"lt_trig_name", std::string("sales.trg")},
+                                 {"lt_trig_path", Data().string()},
+                                 {"lt_trig_delimiter", std::string("|")},
+                                 {"lt_trig_prefix", c.prefix},
+                                 {"lt_pre_action", std::string("E")},
+                                 {"lt_pre_sql", std::string("DELETE FROM dw.SALES_IN WHERE ID = 9")}});
+    EXPECT_EQ(RunLoad(key, name), !c.refusal) << name << ": " << Platform::ToUtf8(LastError());
+    const Rows first = Repository("SELECT dw_parameter_value FROM dw_parameter WHERE dw_parameter_name = '" +
+                                  c.prefix + "_0'");
+    if (c.refusal) {
+      EXPECT_EQ(LastError(), *c.refusal) << name;
+      EXPECT_EQ(Warehouse("SELECT NAME FROM dw.SALES_IN WHERE ID = 9"), (Rows{{"kept"}})) << name;
+      EXPECT_EQ(first, (Rows{{"earlier"}})) << name;
+    } else {
+      EXPECT_EQ(first, (Rows{{"a"}})) << name;
+      EXPECT_EQ(Repository("SELECT COUNT(*) FROM dw_parameter WHERE dw_parameter_name LIKE '" + c.prefix + "\\_%' "
+                           "ESCAPE '\\'"),
+                (Rows{{std::to_string(std::count(c.trigger.begin(), c.trigger.end(), '|') + 1)}}))
+          << name;
+      Warehouse("INSERT INTO dw.SALES_IN VALUES (9, 'kept', 0, NULL)");
+    }
+  }
+}
+
 TEST_F(FileLoadTest, ChoosesTheLoaderByItsExactRoutineName) {
   WriteFile(Data() / "sales_1.dat", "1|A|1.00|2024-01-01\n");
   struct Case {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,7 +29,8 @@ namespace Kelvarin::Testing {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-// A clock whose time moves only when the sleeper sleeps.
+// A clock whose time moves only when the sleeper sleeps; `whileSleeping`, when set, is what
+// happens in the world meanwhile.
 class SteppedTime final : public Platform::IClock, public Platform::ISleeper {
  public:
   std::uint32_t TickCount() override { return static_cast<std::uint32_t>(now * 1000); }
@@ -36,9 +38,11 @@ class SteppedTime final : public Platform::IClock, public Platform::ISleeper {
   void Sleep(std::uint32_t milliseconds) override {
     now += milliseconds / 1000;
     ++sleeps;
+    if (whileSleeping) whileSleeping();
   }
   std::time_t now = std::time(nullptr);
   int sleeps = 0;
+  std::function<void()> whileSleeping;
 };
 
 class LoadFixture : public ::testing::Test {

@@ -40,7 +40,9 @@ class RecordingFactory final : public IShmServerFactory {
  public:
   RecordingFactory(std::filesystem::path folder, std::shared_ptr<std::vector<pid_t>> started)
       : launcher_(std::move(folder)), started_(std::move(started)) {}
-  bool Exists(DsnArchitecture architecture) const override { return launcher_.Exists(architecture); }
+  Platform::Lookup<Platform::Present> Exists(DsnArchitecture architecture) const override {
+    return launcher_.Exists(architecture);
+  }
   std::unique_ptr<IShmServer> Start(DsnArchitecture architecture, const std::string& name) override {
     std::unique_ptr<IShmServer> server = launcher_.Start(architecture, name);
     started_->push_back(server->ProcessId());
@@ -89,13 +91,15 @@ TEST(ProcessFactoryTest, TheServerOfEachArchitectureIsFoundInTheProgramsFolder) 
   EXPECT_EQ(GetServerExecutablePath("/opt/jobs/bin", DsnArchitecture::Bits64), "/opt/jobs/bin/KvOdbcShmServer64");
   EXPECT_EQ(GetServerExecutablePath("/opt/jobs/bin", static_cast<DsnArchitecture>(7)), "/opt/jobs/bin/KvOdbcShmServer32");
   EXPECT_EQ(GetServerExecutablePath(DsnArchitecture::Bits32), Platform::ProgramFolder() / "KvOdbcShmServer32");
-  EXPECT_TRUE(ProcessFactory().Exists(DsnArchitecture::Bits32));
-  EXPECT_TRUE(ProcessFactory().Exists(DsnArchitecture::Bits64));
+  EXPECT_TRUE(ProcessFactory().Exists(DsnArchitecture::Bits32).IsFound());
+  EXPECT_TRUE(ProcessFactory().Exists(DsnArchitecture::Bits64).IsFound());
 
   Testing::TempFolder folder;
   std::filesystem::create_directory(GetServerExecutablePath(folder.Path(), DsnArchitecture::Bits32));
-  EXPECT_FALSE(ProcessFactory(folder.Path()).Exists(DsnArchitecture::Bits32));
-  EXPECT_FALSE(ProcessFactory(folder.Path()).Exists(DsnArchitecture::Bits64));
+  const auto folderNamedAsTheServer = ProcessFactory(folder.Path()).Exists(DsnArchitecture::Bits32);
+  ASSERT_TRUE(folderNamedAsTheServer.IsFailed());
+  EXPECT_EQ(folderNamedAsTheServer.Failure(), L"it is a folder, not a regular file");
+  EXPECT_TRUE(ProcessFactory(folder.Path()).Exists(DsnArchitecture::Bits64).IsAbsent());
 }
 
 TEST(ProcessFactoryTest, AMissingServerProgramCannotBeStartedAndLeavesNoChannelBehind) {

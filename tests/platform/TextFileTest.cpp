@@ -24,13 +24,16 @@
 #include "tests/support/PrivateSharedMemoryFolder.h"
 #include "tests/support/ProcessState.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/UnwrittenFifo.h"
+#include "tests/support/WithoutFileRights.h"
 #include "tests/support/WaitFor.h"
 
 namespace Kelvarin::Platform {
 namespace {
 
 std::vector<std::wstring> ReadAll(const std::filesystem::path& path) {
-  TextFileReader reader(path);
+  TextFileReader reader;
+  EXPECT_TRUE(reader.Open(path).IsFound()) << path;
   std::vector<std::wstring> lines;
   std::wstring line;
   while (reader.ReadLine(line)) lines.push_back(line);
@@ -310,14 +313,14 @@ TEST(TextFile, ATextTheDiskTakesOnlyInPartIsNotInTheFileHoweverTheLockWent) {
 
 TEST(TextFile, MissingFilesAndFoldersFailCleanly) {
   Testing::TempFolder folder;
-  TextFileReader reader(folder / "none.txt");
+  TextFileReader reader;
+  EXPECT_TRUE(reader.Open(folder / "none.txt").IsAbsent());
   EXPECT_FALSE(reader.IsOpen());
   std::wstring line;
   EXPECT_FALSE(reader.ReadLine(line));
   EXPECT_FALSE(WriteTextFile(folder / "no/such/folder.txt", L"x"));
-  std::wstring content;
-  EXPECT_FALSE(ReadTextFile(folder / "none.txt", content));
-  EXPECT_FALSE(ForEachOutputLine(FromUtf8((folder / "none.txt").string()), [](const std::wstring&) {}));
+  EXPECT_TRUE(ReadTextFile(folder / "none.txt").IsAbsent());
+  EXPECT_TRUE(ForEachOutputLine(FromUtf8((folder / "none.txt").string()), [](const std::wstring&) {}).IsAbsent());
 }
 
 // A shell or a utility would take a NUL for an end: a line that holds one is refused, naming its
@@ -362,17 +365,52 @@ TEST(TextFile, AReaderRefusesANameThatHoldsANulAndReadsNothing) {
   const std::string cut = (folder / "codes.xml").string();
   const std::wstring refusal = L"The file name \"" + FromUtf8(cut) + L"\\x00junk\" holds a NUL (U+0000) at character " +
                                std::to_wstring(cut.size() + 1) + L", which would cut it short: nothing was read.";
-  TextFileReader reader(named);
+  TextFileReader reader;
+  const Lookup<Present> opened = reader.Open(named);
+  ASSERT_TRUE(opened.IsFailed());
+  EXPECT_EQ(opened.Failure(), refusal);
   EXPECT_FALSE(reader.IsOpen());
-  EXPECT_EQ(reader.Refusal(), refusal);
-  EXPECT_TRUE(reader.Open(folder / "codes.xml"));
-  EXPECT_EQ(reader.Refusal(), L"");
+  EXPECT_TRUE(reader.Open(folder / "codes.xml").IsFound());
 
-  std::wstring content = L"earlier", why;
-  EXPECT_FALSE(ReadTextFile(named, content, &why));
-  EXPECT_EQ(content, L"");
-  EXPECT_EQ(why, refusal);
-  EXPECT_FALSE(ForEachOutputLine(FromUtf8(named.string()), [](const std::wstring&) { ADD_FAILURE(); }));
+  const Lookup<std::wstring> content = ReadTextFile(named);
+  ASSERT_TRUE(content.IsFailed());
+  EXPECT_EQ(content.Failure(), refusal);
+  const auto lines = ForEachOutputLine(FromUtf8(named.string()), [](const std::wstring&) { ADD_FAILURE(); });
+  ASSERT_TRUE(lines.IsFailed());
+  EXPECT_EQ(lines.Failure(), refusal);
+}
+
+// A reader opens regular files alone: what is no regular file is refused by its kind without being
+// opened (a FIFO no one writes would hold the reader for ever), and a file it may not open is a
+// failure with the system's reason, never a file that is not there. Beside them a file it reads.
+TEST(TextFile, AReaderOpensRegularFilesAloneAndTellsWhyItCannotOpenOne) {
+  Testing::TempFolder folder;
+  std::ofstream(folder / "plain.txt") << "line\n";
+  std::ofstream(folder / "locked.txt") << "line\n";
+  std::filesystem::permissions(folder / "locked.txt", std::filesystem::perms::none);
+  std::filesystem::create_directory(folder / "folder.txt");
+  ASSERT_TRUE(Testing::MakeFifo(folder / "fifo.txt"));
+  const std::pair<std::string, std::wstring> cases[] = {
+      {"plain.txt", L""},
+      {"folder.txt", L"it is a folder, not a regular file"},
+      {"fifo.txt", L"it is a FIFO, not a regular file"},
+      {"locked.txt", L"Permission denied"},
+  };
+  for (const auto& [name, reason] : cases) {
+    const auto failure = [](const auto& lookup) { return lookup.IsFailed() ? lookup.Failure() : L""; };
+    TextFileReader reader;
+    std::wstring opened, whole, lines;
+    ASSERT_TRUE(Testing::EndsWithoutAWriter(folder / "fifo.txt", [&] {
+      const Testing::WithoutFileRights asAnOperator;
+      opened = failure(reader.Open(folder / name));
+      whole = failure(ReadTextFile(folder / name));
+      lines = failure(ForEachOutputLine(FromUtf8((folder / name).string()), [](const std::wstring&) {}));
+    })) << name << " waited for a writer";
+    EXPECT_EQ(opened, reason) << name;
+    EXPECT_EQ(reader.IsOpen(), reason.empty()) << name;
+    EXPECT_EQ(whole, reason) << name;
+    EXPECT_EQ(lines, reason) << name;
+  }
 }
 
 // A child's output reaches its reader a line at a time, each line cut to the longest kept.
@@ -382,7 +420,8 @@ TEST(TextFile, OutputLinesAreHandedOnCutToTheLongestKept) {
       << "first\r\n" << std::string(kLongestOutputLine + 5, 'x') << "\n\xC3\xA9nd";
   std::vector<std::wstring> lines;
   EXPECT_TRUE(ForEachOutputLine(FromUtf8((folder / "out.txt").string()),
-                                [&](const std::wstring& line) { lines.push_back(line); }));
+                                [&](const std::wstring& line) { lines.push_back(line); })
+                  .IsFound());
   EXPECT_EQ(lines, (std::vector<std::wstring>{L"first", std::wstring(kLongestOutputLine, L'x'), L"\u00e9nd"}));
 }
 
