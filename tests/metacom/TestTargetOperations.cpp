@@ -74,7 +74,8 @@ TargetAccess::ConnectionServerAndDatabase TestTargetOperations::GetConnectionSer
           .database = connection.databaseId,
           .user = connection.credentials.plainExtractUserId,
           .password = connection.credentials.plainExtractPassword,
-          .connectFailure = L""};
+          .connectFailure = L"",
+          .askFailure = L""};
 }
 
 }  // namespace Kelvarin::Testing
