@@ -56,6 +56,11 @@ bool CObjLoadTeraCom::FailStatement(const std::wstring& statement, const std::ws
   return Fail(message);
 }
 
+bool CObjLoadTeraCom::SubstituteParameters(std::wstring& text) {
+  const std::optional<std::wstring> failure = owner->SubstituteParametersIn(text);
+  return !failure || Fail(*failure);
+}
+
 bool CObjLoadTeraCom::ReadNeededConnection(std::int32_t key, std::wstring_view role, structKvlConnection& connection) {
   connection.connectionKey = key;
   const std::optional<std::wstring> failure = frame->metaCom->ReadNeededConnection(connection, role);

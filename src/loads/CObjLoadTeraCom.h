@@ -406,6 +406,9 @@ class CObjLoadTeraCom {
   bool FailStatement(const std::wstring& statement, const std::wstring& message);
   // The same with the text, the frame's previous last error and the diagnostic one after the other.
   bool FailAfterPrevious(const std::wstring& statement, const std::wstring& text, const std::wstring& diagnostic);
+  // `text` with its repository parameters filled in by the job thread: false, failing with the
+  // reason and `text` unchanged, when one it names cannot be read.
+  bool SubstituteParameters(std::wstring& text);
   // The load's failure with what its pre-load action failed with (TargetOperations::
   // RunLoadPreAction): its result text and, when there is one, the reason after it.
   bool FailPreLoadAction(const std::wstring& resultText, const std::wstring& reason);
@@ -611,14 +614,16 @@ class CObjLoadTeraCom {
   std::optional<std::wstring> TptJobRefusal(const FileLoadRun& run, const std::wstring& loadedFile) const;
   // The shell file of tbuild's command, its values with the repository parameters as they stand.
   // Nothing, with the reason, when a value of it would be longer than tbuild takes with its
-  // parameters put in (SubstituteTbuildText).
+  // parameters put in, or one of them cannot be read (SubstituteTbuildText).
   std::optional<MadeFile> TbuildShellFile(const FileLoadRun& run);
   // A value of tbuild's command line with the repository's parameters put in: false, with the
   // system's reason and the length `what` would have, when that would pass the 4,000 characters the
-  // command line's values may have; the value is then not used with its tokens left in.
+  // command line's values may have, or with the read's reason when a parameter cannot be read; the
+  // value is then not used with its tokens left in.
   bool SubstituteTbuildText(std::wstring& text, std::wstring_view what);
-  // The shell file of tlogview on the job log, and its start.
-  MadeFile TptViewerFile(const FileLoadRun& run, const std::wstring& jobLog);
+  // The shell file of tlogview on the job log, and its start; nothing, failing the load, when a
+  // parameter of its options cannot be read.
+  std::optional<MadeFile> TptViewerFile(const FileLoadRun& run, const std::wstring& jobLog);
   static std::wstring TptViewerStart(const FileLoadRun& run);
   bool TptLoad(FileLoadRun& run);
   // Copies the utility's output file into the error log through bteq; false when its files cannot
@@ -652,8 +657,8 @@ class CObjLoadTeraCom {
   // its error output reported.
   void ReadTabularScriptOutcome(const HostScriptWrapper& wrapper, const std::wstring& name, std::int32_t interactive);
   // The folder (trailing blanks dropped, a "/" added when missing) and the file name, with the
-  // job's parameters substituted.
-  std::wstring SubstitutedFilePath(const std::wstring& folder, const std::wstring& name);
+  // job's parameters substituted, in `path`; false, failing, when a parameter cannot be read.
+  bool SubstitutedFilePath(const std::wstring& folder, const std::wstring& name, std::wstring& path);
   // Empties the values an earlier trigger of the prefix wrote and writes the trigger's values.
   bool WriteXmlTriggerParameters(const std::wstring& prefix, const std::vector<TriggerValue>& values,
                                  const std::wstring& loadTableName);

@@ -217,8 +217,8 @@ bool CObjLoadTeraCom::MakeFilePaths(FileLoadRun& run) {
                             {L"renamed data file name", &t.filePathRename, &t.fileNameRename},
                             {L"renamed trigger file name", &t.triggerPathRename, &t.triggerNameRename}};
   for (const FilePath& path : paths) {
-    *path.folder = AsFolder(owner->SubstituteParameters(*path.folder));
-    *path.name = owner->SubstituteParameters(*path.name);
+    if (!SubstituteParameters(*path.folder) || !SubstituteParameters(*path.name)) return false;
+    *path.folder = AsFolder(*path.folder);
   }
   for (const auto& [name, value] : run.parameters) {
     const std::wstring token = L"%" + name + L"%";

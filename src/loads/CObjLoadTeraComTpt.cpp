@@ -47,8 +47,10 @@ bool CObjLoadTeraCom::MakeTptLoad(FileLoadRun& run) {
   // write: all else of them is judged here.
   const std::optional<MadeFile> shell = TbuildShellFile(run);
   if (!shell) return false;
+  const std::optional<MadeFile> viewer = TptViewerFile(run, L"");
+  if (!viewer) return false;
   const std::optional<std::wstring> refusal = FirstRefusal(
-      {shell->Refusal(), made.start.Refusal(), TptViewerFile(run, L"").Refusal(), CommandRefusal(TptViewerStart(run))});
+      {shell->Refusal(), made.start.Refusal(), viewer->Refusal(), CommandRefusal(TptViewerStart(run))});
   return !refusal || Fail(*refusal);
 }
 
@@ -83,11 +85,17 @@ MadeFile CObjLoadTeraCom::TptJobFile(const FileLoadRun& run, const std::wstring&
 }
 
 bool CObjLoadTeraCom::SubstituteTbuildText(std::wstring& text, std::wstring_view what) {
-  if (frame->metaCom->SubstituteParametersWithin(text, kLongestTbuildText)) return true;
+  // Substituted once: a parameter that cannot be read fails the load with its reason.
+  std::wstring substituted = text;
+  if (!SubstituteParameters(substituted)) return false;
+  if (substituted.size() <= static_cast<std::size_t>(kLongestTbuildText)) {
+    text = std::move(substituted);
+    return true;
+  }
   // Left as it stands, the text would reach tbuild with its parameters' tokens in place of them.
-  return Fail(frame->metaCom->LastError +
+  return Fail(CKvlMetaCom::SubstitutionTooLongText(kLongestTbuildText) +
               Format(L" The %s would be %d characters long with the repository's parameters put in: nothing is loaded.",
-                     std::wstring(what), static_cast<long long>(frame->metaCom->SubstituteParameters(text).size())));
+                     std::wstring(what), static_cast<long long>(substituted.size())));
 }
 
 std::optional<MadeFile> CObjLoadTeraCom::TbuildShellFile(const FileLoadRun& run) {
@@ -113,10 +121,11 @@ std::optional<MadeFile> CObjLoadTeraCom::TbuildShellFile(const FileLoadRun& run)
   return MakeWorkFile(run.made.shellFile, command + L"\n");
 }
 
-MadeFile CObjLoadTeraCom::TptViewerFile(const FileLoadRun& run, const std::wstring& jobLog) {
-  return MakeWorkFile(run.made.viewerFile, L"tlogview -l " + QuoteForShell(jobLog) + L" " +
-                                               QuotedShellWords(owner->SubstituteParameters(run.loadTable.tlOptions)) +
-                                               L"\n");
+std::optional<MadeFile> CObjLoadTeraCom::TptViewerFile(const FileLoadRun& run, const std::wstring& jobLog) {
+  std::wstring options = run.loadTable.tlOptions;
+  if (!SubstituteParameters(options)) return std::nullopt;
+  return MakeWorkFile(run.made.viewerFile,
+                      L"tlogview -l " + QuoteForShell(jobLog) + L" " + QuotedShellWords(options) + L"\n");
 }
 
 std::wstring CObjLoadTeraCom::TptViewerStart(const FileLoadRun& run) {
@@ -159,7 +168,9 @@ bool CObjLoadTeraCom::TptLoad(FileLoadRun& run) {
     return true;
   }
 
-  if (const std::optional<std::wstring> failure = TptViewerFile(run, jobLog).Write()) return Fail(*failure);
+  const std::optional<MadeFile> viewer = TptViewerFile(run, jobLog);
+  if (!viewer) return false;
+  if (const std::optional<std::wstring> failure = viewer->Write()) return Fail(*failure);
   const std::optional<std::int32_t> viewed = RunSystemCommand(TptViewerStart(run), {}, error);
   const std::int32_t viewerCode = viewed.value_or(-1);
 

@@ -40,6 +40,7 @@
 #include "metacom/VynAdapterService.h"
 #include "odbc_client/KvOdbcHandle.h"
 #include "odbc_client/OdbcTypes.h"
+#include "platform/Lookup.h"
 #include "platform/Time.h"
 
 namespace Kelvarin {
@@ -47,7 +48,8 @@ namespace Kelvarin {
 enum class KvlObjectLookupResult : std::int32_t {
   Found = 0,
   NotFound = 1,  // the source mapping or the object does not exist
-  Failed = 2,    // bad arguments, no statement, an ODBC failure or a missing detail row
+  Failed = 2,    // bad arguments, no statement, an ODBC failure, a missing detail row, or a Teradata
+                 // object's default database that could not be asked
 };
 
 // The plain data of the metadata access object.
@@ -171,14 +173,20 @@ class CKvlMetaCom : public CKvlMetaComBase, public ISpineDiagramDataAccess {
 
   // ---- Repository parameters ----
 
-  // The value of the parameter (names compared trimmed and upper-cased); found 1 or 0.
-  std::wstring GetParameterValue(std::wstring name, int& found);
+  // The value of the parameter (names compared trimmed and upper-cased): absent when no row has
+  // that name (or the name is empty), failed with the driver's reason when it cannot be read.
+  Platform::Lookup<std::wstring> GetParameterValue(const std::wstring& name);
   // Every parameter whose name matches the LIKE pattern, by name; each value whole, a NUL among it.
-  std::map<std::wstring, std::wstring> GetParametersLike(const std::wstring& pattern);
-  // "$P" name "$" replaced by the parameter's value for every stored parameter.
-  std::wstring SubstituteParameters(const std::wstring& text);
-  // As SubstituteParameters, refused (text unchanged, false) when the result is longer than `limit`.
+  // Found (empty when none matches), or failed with the driver's reason.
+  Platform::Lookup<std::map<std::wstring, std::wstring>> GetParametersLike(const std::wstring& pattern);
+  // "$P" name "$" replaced by the parameter's value for every stored parameter; failed when a
+  // parameter the text names cannot be read.
+  Platform::Lookup<std::wstring> SubstituteParameters(const std::wstring& text);
+  // As SubstituteParameters, refused (text unchanged, false, LastError saying why) when a parameter
+  // cannot be read or the result is longer than `limit`.
   bool SubstituteParametersWithin(std::wstring& text, int limit);
+  // What SubstituteParametersWithin says of a result longer than `limit`.
+  static std::wstring SubstitutionTooLongText(int limit);
 
   // ---- Readers ----
 
@@ -232,18 +240,27 @@ class CKvlMetaCom : public CKvlMetaComBase, public ISpineDiagramDataAccess {
 
   // Expands the extended-property tokens, then the parameter tokens, then the object tokens
   // of `text` for the object; a `flag` other than 0 limits the object tokens to the table and
-  // index names.
-  void StringSubstitutions(const structKvlObject& object, std::wstring& text, int flag);
+  // index names. False, the text unchanged and LastError saying why, when a property or a
+  // parameter the text names cannot be read.
+  [[nodiscard]] bool StringSubstitutions(const structKvlObject& object, std::wstring& text, int flag);
+  // The first two steps of StringSubstitutions: the extended-property tokens for the object of that
+  // name, then the parameter tokens; failed when one cannot be read.
+  Platform::Lookup<std::wstring> ExpandPropertyAndParameterTokens(const std::wstring& text,
+                                                                  const std::wstring& objectName);
   // The object's database on Teradata and Hive, its schema elsewhere; when that is empty the
   // default schema of its database type.
   std::wstring GetObjectSchema(const structKvlObject& object);
   // "$KVL_EXP_" name "$" replaced by the property's value for the object; a token of an
-  // undefined property stays. Values put in are not scanned again.
-  std::wstring ExpandExtendedPropertyTokens(const std::wstring& text, const std::wstring& objectName);
+  // undefined property stays. Values put in are not scanned again. Failed when a property the
+  // text names cannot be read.
+  Platform::Lookup<std::wstring> ExpandExtendedPropertyTokens(const std::wstring& text,
+                                                              const std::wstring& objectName);
   // The value of the property for the object (its own, then that of its load table's source,
-  // its target's, its host script's or its procedure's connection); every failure reads as not
-  // found.
-  std::wstring GetExtendedPropertyValue(std::wstring propertyName, std::wstring objectName, bool& found);
+  // its target's, its host script's or its procedure's connection; empty when none has one):
+  // absent when no property of that name is defined, failed with the driver's reason when it
+  // cannot be read.
+  Platform::Lookup<std::wstring> GetExtendedPropertyValue(const std::wstring& propertyName,
+                                                          const std::wstring& objectName);
 
   // ---- Templates ----
 
@@ -376,7 +393,9 @@ class CKvlMetaCom : public CKvlMetaComBase, public ISpineDiagramDataAccess {
   ConnectionReadOutcome ReadConnection(structKvlConnection& connection);
   bool ReadTargetKeys(structKvlConnection& connection);
   bool QueryDefaultSchemaOnTarget(std::wstring& schema, std::int32_t connectionKey, const std::wstring& query);
-  void ReadTeradataDefaultDatabase(structKvlObject& object);
+  // The default database of the warehouse user, asked of the target of `connectionKey`: absent when
+  // the target has no row of the user, failed with the driver's reason when it cannot be asked.
+  Platform::Lookup<std::wstring> ReadTeradataDefaultDatabase(std::int32_t connectionKey);
   // Runs a statement of one text column and joins the right-trimmed, non-empty values with ",".
   bool ReadColumnList(const std::wstring& text, const std::wstring& findMessage, const std::wstring& readMessage,
                       std::wstring& columns);

@@ -41,11 +41,18 @@ DefaultColumnName NamedAndUsed(std::wstring name) {
 
 }  // namespace
 
-std::wstring CKvlMetaCom::GetExtendedPropertyValue(std::wstring propertyName, std::wstring objectName, bool& found) {
-  found = false;
-  if (propertyName.empty() || objectName.empty()) return propertyName;
+Platform::Lookup<std::wstring> CKvlMetaCom::GetExtendedPropertyValue(const std::wstring& propertyName,
+                                                                      const std::wstring& objectName) {
+  using Value = Platform::Lookup<std::wstring>;
+  if (propertyName.empty() || objectName.empty()) return Value::Absent();
+  // A read that fails is no answer: the token would stand in the text as if the property were not
+  // defined.
+  const auto failed = [&] {
+    return Value::Failed(L"The extended property \"" + propertyName + L"\" of " + objectName +
+                         L" could not be read: " + LastError);
+  };
   PooledStatement statement(*this);
-  if (!statement.Acquire()) return {};
+  if (!statement.Acquire()) return failed();
   const MetadataSettings& settings = GetMetadataSettings();
   const std::wstring& p = settings.schemaPrefix;
   const std::wstring o = DoubleSingleQuotesInData(objectName);
@@ -67,24 +74,22 @@ std::wstring CKvlMetaCom::GetExtendedPropertyValue(std::wstring propertyName, st
       L"kv_pro_header WHERE UPPER(ph_name) = UPPER('" + o + L"'))  AND pro.epv_def_key = def.epd_key " +
       L"WHERE UPPER(def.epd_variable_name) = UPPER('" + DoubleSingleQuotesInData(propertyName) + L"')" +
       settings.statementTerminator;
-  // Every failure reads as "not found": the token stays in the text.
-  if (!Succeeded(statement.Execute(text))) return {};
+  const std::wstring failure = L"Attempt to read extended property has failed!\n";
+  const OdbcErrorCheck check{true, true, true, false, true};
+  if (statement.Failed(statement.Execute(text), text, failure, check)) return failed();
   TextColumn value(4000);
   RowReader reader(statement.Handle(), {&value});
   const SQLRETURN fetched = reader.Fetch();
-  statement.Release();
-  if (!Succeeded(fetched)) return {};
-  found = true;
-  return value.Value();
+  // No row: no property of that name is defined.
+  if (fetched == SQL_NO_DATA) return Value::Absent();
+  if (statement.Failed(fetched, text, failure, check)) return failed();
+  return Value::Found(value.Value());
 }
 
-std::wstring CKvlMetaCom::ExpandExtendedPropertyTokens(const std::wstring& text, const std::wstring& objectName) {
-  return ReplaceDollarTokens(text, kPropertyTokenStart, [&](const std::wstring& name) -> std::optional<std::wstring> {
-    bool found = false;
-    std::wstring value = GetExtendedPropertyValue(name, objectName, found);
-    if (!found) return std::nullopt;
-    return value;
-  });
+Platform::Lookup<std::wstring> CKvlMetaCom::ExpandExtendedPropertyTokens(const std::wstring& text,
+                                                                          const std::wstring& objectName) {
+  return ReplaceDollarTokens(text, kPropertyTokenStart,
+                             [&](const std::wstring& name) { return GetExtendedPropertyValue(name, objectName); });
 }
 
 bool CKvlMetaCom::LoadDefaultColumnNames(DefaultColumnNames& names) {

@@ -7,11 +7,23 @@
 
 namespace Kelvarin {
 
-void CKvlMetaCom::StringSubstitutions(const structKvlObject& object, std::wstring& text, int flag) {
-  text = ExpandExtendedPropertyTokens(text, object.name);
-  text = SubstituteParameters(text);
+Platform::Lookup<std::wstring> CKvlMetaCom::ExpandPropertyAndParameterTokens(const std::wstring& text,
+                                                                              const std::wstring& objectName) {
+  const Platform::Lookup<std::wstring> properties = ExpandExtendedPropertyTokens(text, objectName);
+  if (properties.IsFailed()) return properties;
+  return SubstituteParameters(properties.Value());
+}
+
+bool CKvlMetaCom::StringSubstitutions(const structKvlObject& object, std::wstring& text, int flag) {
+  Platform::Lookup<std::wstring> expanded = ExpandPropertyAndParameterTokens(text, object.name);
+  if (expanded.IsFailed()) {
+    LastError = expanded.Failure();
+    return false;
+  }
+  text = std::move(expanded).Value();
   CKvlMetaComMetadataAccess access(*this);
   MetadataReferenceTokenReplacer(access).ReplaceObjectDdlTokens(object, text, flag);
+  return true;
 }
 
 std::wstring CKvlMetaCom::GetObjectSchema(const structKvlObject& object) {

@@ -318,7 +318,9 @@ bool CBroWnd::RunObjectProcedureCall(const std::wstring& name, const std::wstrin
   return true;
 }
 
-std::wstring CBroWnd::SubstituteParameters(const std::wstring& text) { return metaCom->SubstituteParameters(text); }
+Platform::Lookup<std::wstring> CBroWnd::SubstituteParameters(const std::wstring& text) {
+  return metaCom->SubstituteParameters(text);
+}
 
 void CBroWnd::ReportMessage(std::int32_t messageType, std::int32_t, const std::wstring&, const std::wstring&,
                             const std::wstring& message, const std::wstring& detail, std::int32_t) {

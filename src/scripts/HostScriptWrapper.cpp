@@ -118,7 +118,10 @@ class WrapperWriter {
       while (!line.empty() && (line.back() == L'\r' || line.back() == L'\n')) line.pop_back();
       line = ReplaceInlineScriptTokens(line);
       if (sourceConfigTokens_) line = ReplaceSourceConfigTokens(line);
-      line = metadataAccess_.SubstituteParameters(metadataAccess_.ExpandExtendedPropertyTokens(line, objectName));
+      // A property or parameter that cannot be read is never written as its token.
+      Platform::Lookup<std::wstring> expanded = metadataAccess_.ExpandPropertyAndParameterTokens(line, objectName);
+      if (expanded.IsFailed()) throw std::runtime_error(Narrow(expanded.Failure()));
+      line = std::move(expanded).Value();
       // The shell would drop the NUL, or end the line there: named by the script's own line, which
       // a token (a parameter, a property) may have filled; the value itself is never shown.
       if (const auto refusal = Platform::NulRefusal(Platform::Format(L"script's line %d", number), line, false,

@@ -144,8 +144,15 @@ void ScriptEnvironment::AddParameters(const structKvlObject& object, CKvlMetaCom
   const std::wstring upperPrefix = Platform::ToUpper(prefix);
   // The lookup is a LIKE, where "_" and "%" of a name would match any character: only the
   // parameters whose names really start with the prefix count.
+  const Platform::Lookup<std::map<std::wstring, std::wstring>> parameters =
+      metadataAccess.GetParametersLike(upperPrefix + L"%");
+  // Without them the script would run as if the object had no parameters.
+  if (parameters.IsFailed()) {
+    if (!refusal_) refusal_ = L"The script's environment could not be made: " + parameters.Failure();
+    return;
+  }
   int running = 0;
-  for (const auto& [storedName, value] : metadataAccess.GetParametersLike(upperPrefix + L"%")) {
+  for (const auto& [storedName, value] : parameters.Value()) {
     const std::wstring name = Platform::Trim(storedName);
     if (!Platform::StartsWith(Platform::ToUpper(name), upperPrefix)) continue;
     const std::wstring suffix =

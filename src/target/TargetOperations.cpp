@@ -77,6 +77,24 @@ void TargetOperations::CopyMetadataError() {
   diagnosticCallCode = metaCom_->diagnosticFetchResult;
 }
 
+bool TargetOperations::ExpandObjectTokens(const structKvlObject& object, std::wstring& text) {
+  if (metaCom_ == nullptr || metaCom_->StringSubstitutions(object, text, 0)) return true;
+  CopyMetadataError();
+  return false;
+}
+
+bool TargetOperations::ExpandParameterTokens(std::wstring& text) {
+  if (metaCom_ == nullptr) return true;
+  Platform::Lookup<std::wstring> expanded = metaCom_->SubstituteParameters(text);
+  if (expanded.IsFailed()) {
+    CopyMetadataError();
+    LastError = expanded.Failure();
+    return false;
+  }
+  text = std::move(expanded).Value();
+  return true;
+}
+
 void TargetOperations::ReadFirstDiagnostic(KvOdbcHandle environment, KvOdbcHandle connection,
                                            KvOdbcHandle statement) {
   std::array<SQLWCHAR, kSqlStateCharacters> state{};

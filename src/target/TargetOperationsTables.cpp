@@ -164,8 +164,8 @@ bool TargetOperations::ReadCustomStatement(const structKvlObject& object,
   }
   statement = connection.attributeValues.*text;
   if (statement.empty()) return true;
-  statement = metaCom_->SubstituteParameters(StripSqlLineComments(statement));
-  return true;
+  statement = StripSqlLineComments(statement);
+  return ExpandParameterTokens(statement);
 }
 
 bool TargetOperations::BuildTableDdl(const structKvlObject& object, const TableStorageInfo& storage,
@@ -234,7 +234,7 @@ bool TargetOperations::CreateTable(structKvlObject& object) {
       if (!BuildTableDdl(object, storage, ddl)) return false;
       ddl = Platform::Replace(ddl, L"$OBJECT$", object.statementName);
     }
-    if (metaCom_ != nullptr) metaCom_->StringSubstitutions(object, ddl, 0);
+    if (!ExpandObjectTokens(object, ddl)) return false;
     AddMessage(ddl);
     TaskContext context = view_.GetTaskContext();
     view_.ShowSqlStatement(ddl);
@@ -292,7 +292,7 @@ bool TargetOperations::DropTable(structKvlObject& object) {
     return false;
   }
   if (!statement.empty()) {
-    metaCom_->StringSubstitutions(object, statement, 0);
+    if (!ExpandObjectTokens(object, statement)) return false;
   } else {
     statement = Format(L"DROP TABLE %s", object.statementName);
     if (object.databaseType == DatabaseType::Greenplum) statement += L" CASCADE";
@@ -324,7 +324,7 @@ bool TargetOperations::TruncateTable(structKvlObject& object, const std::wstring
     return false;
   }
   if (!statement.empty()) {
-    metaCom_->StringSubstitutions(object, statement, 0);
+    if (!ExpandObjectTokens(object, statement)) return false;
   } else if (object.databaseType == DatabaseType::Db2) {
     statement = Format(L"DELETE FROM %s ", object.fullName) + object.statementTerminator;
   } else if (object.databaseType == DatabaseType::Teradata) {

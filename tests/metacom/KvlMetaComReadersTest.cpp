@@ -31,17 +31,23 @@ TEST_P(MetaComReadersTest, ParametersAreFoundByTrimmedUpperCasedNamesAndSubstitu
   Seed().SetParameter("REGION_LONG", "Europe");
   Seed().Insert("dw_parameter", {{"dw_parameter_name", Text("nothing")}, {"dw_parameter_value", nullptr}});
 
-  int found = 0;
-  EXPECT_EQ(metaCom_->GetParameterValue(L"  IT'S ", found), L"quoted");
-  EXPECT_EQ(found, 1);
-  EXPECT_EQ(metaCom_->GetParameterValue(L"absent", found), L"");
-  EXPECT_EQ(found, 0);
+  const Platform::Lookup<std::wstring> quoted = metaCom_->GetParameterValue(L"  IT'S ");
+  ASSERT_TRUE(quoted.IsFound());
+  EXPECT_EQ(quoted.Value(), L"quoted");
+  EXPECT_TRUE(metaCom_->GetParameterValue(L"absent").IsAbsent());
+  const Platform::Lookup<std::wstring> null = metaCom_->GetParameterValue(L"nothing");
+  ASSERT_TRUE(null.IsFound());
+  EXPECT_EQ(null.Value(), L"");
 
   // "a" is not stored: its closing "$" opens the next token. Lower-case "$p" is no token.
-  EXPECT_EQ(metaCom_->SubstituteParameters(L"$Pa$Pregion$ [$Pnothing$] $pregion$ $Pit's$ $Pdangling"),
-            L"$PaEU [] $pregion$ quoted $Pdangling");
+  const Platform::Lookup<std::wstring> substituted =
+      metaCom_->SubstituteParameters(L"$Pa$Pregion$ [$Pnothing$] $pregion$ $Pit's$ $Pdangling");
+  ASSERT_TRUE(substituted.IsFound());
+  EXPECT_EQ(substituted.Value(), L"$PaEU [] $pregion$ quoted $Pdangling");
 
-  EXPECT_THAT(metaCom_->GetParametersLike(L"reg%"), ElementsAre(Pair(L"REGION_LONG", L"Europe"), Pair(L"Region", L"EU")));
+  const auto like = metaCom_->GetParametersLike(L"reg%");
+  ASSERT_TRUE(like.IsFound());
+  EXPECT_THAT(like.Value(), ElementsAre(Pair(L"REGION_LONG", L"Europe"), Pair(L"Region", L"EU")));
 
   std::wstring text = L"$Pregion$";
   EXPECT_FALSE(metaCom_->SubstituteParametersWithin(text, 1));
@@ -244,12 +250,14 @@ TEST_P(MetaComReadersTest, ATeradataObjectWithoutDatabaseTakesTheWarehouseUsersD
   EXPECT_EQ(targets_.releases, 1);
   EXPECT_TRUE(targets_.reportedMessages.empty());
 
-  // Without a lease the warehouse user stands for its own database.
+  // Without a lease the default database cannot be asked: the lookup fails, saying why, and never
+  // takes the warehouse user's own database for it.
   targets_.UseDataSource(L"", L"", L"");
   structKvlObject again;
   again.objectKey = loadKey;
-  ASSERT_EQ(metaCom_->LookupObject(again, false, false), KvlObjectLookupResult::Found);
-  EXPECT_EQ(again.database, L"o'neil");
+  ASSERT_EQ(metaCom_->LookupObject(again, false, false), KvlObjectLookupResult::Failed);
+  EXPECT_EQ(metaCom_->LastError,
+            L"Attempt to find default database has failed!\nNo ODBC connection defined for the target database");
   EXPECT_EQ(targets_.releases, 1);
 }
 

@@ -49,15 +49,17 @@ TEST_P(MetaComTokensTest, PropertyParameterAndObjectTokensExpandInOneCall) {
   object.objectKey = loadKey;
   ASSERT_EQ(metaCom_->LookupObject(object, false, false), KvlObjectLookupResult::Found);
   std::wstring text = L"$PX$ $KVL_EXP_Y$ $TABLE$ $KVL_EXP_ON_CONNECTION$ [$KVL_EXP_EMPTY$] $KVL_EXP_NONE$ $DATABASE$";
-  metaCom_->StringSubstitutions(object, text, 0);
+  ASSERT_TRUE(metaCom_->StringSubstitutions(object, text, 0));
   EXPECT_EQ(text, L"from_parameter from_property from_parameter o'brien from_target_connection [] $KVL_EXP_NONE$ sales");
 
   // An extended-property value is not scanned for further properties; a token without its end stays.
   SetProperty(loadKey, AddProperty("NESTED"), "$KVL_EXP_Y$");
-  EXPECT_EQ(metaCom_->ExpandExtendedPropertyTokens(L"$KVL_EXP_NESTED$$KVL_EXP_Y$ $KVL_EXP_Y", L"o'brien"),
-            L"$KVL_EXP_Y$from_property $PX$ $KVL_EXP_Y");
+  const Platform::Lookup<std::wstring> nested =
+      metaCom_->ExpandExtendedPropertyTokens(L"$KVL_EXP_NESTED$$KVL_EXP_Y$ $KVL_EXP_Y", L"o'brien");
+  ASSERT_TRUE(nested.IsFound());
+  EXPECT_EQ(nested.Value(), L"$KVL_EXP_Y$from_property $PX$ $KVL_EXP_Y");
   text = L"$KVL_EXP_Y$ $TABLE$ $DATABASE$";
-  metaCom_->StringSubstitutions(object, text, 1);
+  ASSERT_TRUE(metaCom_->StringSubstitutions(object, text, 1));
   EXPECT_EQ(text, L"from_property from_parameter o'brien $DATABASE$");
 }
 
