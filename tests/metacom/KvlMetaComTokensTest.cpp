@@ -63,6 +63,40 @@ TEST_P(MetaComTokensTest, PropertyParameterAndObjectTokensExpandInOneCall) {
   EXPECT_EQ(text, L"from_property from_parameter o'brien $DATABASE$");
 }
 
+// A property or parameter whose read fails is no answer: the expansion fails with the driver's
+// reason and the text keeps no token in place of a value, while one that is not defined stays.
+TEST_P(MetaComTokensTest, ATokenWhoseValueCannotBeReadFailsTheExpansion) {
+  Seed().SetParameter("X", "from_parameter");
+  const int loadKey = Seed().AddLoadTable({.name = "orders"});
+  SetProperty(loadKey, AddProperty("Y"), "from_property");
+  structKvlObject object;
+  object.objectKey = loadKey;
+  ASSERT_EQ(metaCom_->LookupObject(object, false, false), KvlObjectLookupResult::Found);
+  const std::wstring stored = L"$KVL_EXP_Y$ $PX$ $KVL_EXP_NONE$ $PNONE$";
+  std::wstring text = stored;
+  ASSERT_TRUE(metaCom_->StringSubstitutions(object, text, 0)) << Platform::ToUtf8(metaCom_->LastError);
+  EXPECT_EQ(text, L"from_property from_parameter $KVL_EXP_NONE$ $PNONE$");
+
+  struct Case {
+    const char* table;
+    std::wstring reason;
+  } cases[] = {{"dw_parameter", L"The repository parameter \"X\" could not be read: Attempt to read parameter has failed!\n"},
+               {"kv_ext_prop_def",
+                L"The extended property \"Y\" of orders could not be read: Attempt to read extended property has "
+                L"failed!\n"}};
+  for (const Case& c : cases) {
+    Repository::ExecuteSql(Db(), std::string("DROP TABLE ") + c.table);
+    text = stored;
+    EXPECT_FALSE(metaCom_->StringSubstitutions(object, text, 0)) << c.table;
+    EXPECT_EQ(text, stored) << c.table;
+    EXPECT_THAT(Platform::ToUtf8(metaCom_->LastError), ::testing::StartsWith(Platform::ToUtf8(c.reason))) << c.table;
+    EXPECT_THAT(Platform::ToUtf8(metaCom_->LastError), ::testing::HasSubstr(std::string(c.table))) << c.table;
+  }
+  const Platform::Lookup<std::wstring> parameter = metaCom_->GetParameterValue(L"X");
+  ASSERT_TRUE(parameter.IsFailed());
+  EXPECT_THAT(Platform::ToUtf8(parameter.Failure()), ::testing::HasSubstr("dw_parameter"));
+}
+
 TEST_P(MetaComTokensTest, TheSchemaOfAnObjectFallsBackToItsTypesDefault) {
   struct Case {
     std::int32_t storedDatabaseType;
