@@ -75,8 +75,11 @@ bool CObjLoadTeraCom::PrepareFileLoad(std::int32_t key, std::int32_t connectionK
   reportName_ = run.object.name;
   run.loadTable.loadTableKey = key;
   run.loadTable.targetDatabaseType = DatabaseType::Teradata;
-  // A load table that cannot be read leaves its file settings empty; the load goes on.
-  run.loadTableRead = frame->metaCom->GetLoadTableInfo(run.loadTable);
+  // A load table without its row leaves its file settings empty and the load goes on; one whose row
+  // cannot be read fails it.
+  const Platform::Lookup<Platform::Present> read = frame->metaCom->GetLoadTableInfo(run.loadTable);
+  if (read.IsFailed()) return Fail(read.Failure());
+  run.loadTableRead = read.IsFound();
   run.options = ParseFileLoadOptions(run.loadTable.loadOptions);
   if (!ReadFileLoadColumns(run)) return false;
 

@@ -127,7 +127,10 @@ bool CObjLoadTeraCom::MakeTptOdbcLoad(std::int32_t key, const std::wstring& tabl
   structKvlLoadTable& record = run.record;
   record.loadTableKey = key;
   record.targetDatabaseType = DatabaseType::Teradata;
-  const bool recordRead = frame->metaCom->GetLoadTableInfo(record);
+  // A load table without its row goes on with the defaults; one whose row cannot be read fails.
+  const Platform::Lookup<Platform::Present> read = frame->metaCom->GetLoadTableInfo(record);
+  if (read.IsFailed()) return Fail(read.Failure());
+  const bool recordRead = read.IsFound();
   if (!recordRead) {
     record = structKvlLoadTable{};
   }

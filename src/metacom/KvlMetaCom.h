@@ -90,7 +90,7 @@ class CKvlMetaComBase {
   // that the one before it left.
   void ClearLastError();
   // LastError followed by the driver's diagnostic of the last checked call, when it failed with one
-  // (the readers leave it out of LastError).
+  // (the readers leave it out of LastError; one whose check appended it is LastError alone).
   std::wstring LastErrorWithDiagnostic() const;
 
   // The diagnostic of the last checked call; the target operations copy them after a failed
@@ -194,15 +194,20 @@ class CKvlMetaCom : public CKvlMetaComBase, public ISpineDiagramDataAccess {
   // By source-mapping key for a record of type 69, else by key or name.
   KvlObjectLookupResult LookupObject(structKvlObject& object, bool silent, bool headerOnly);
 
-  bool GetLoadTableInfo(structKvlLoadTable& loadTable);
+  // The load table's row with its source connection's credentials: absent when the table has no
+  // row ("The specified Load table could not be found"), failed when it, or its source connection's
+  // row, cannot be read; LastError says why in both.
+  Platform::Lookup<Platform::Present> GetLoadTableInfo(structKvlLoadTable& loadTable);
   bool GetTargetInfo(structKvlTarget& target);
   bool GetViewInfo(structKvlObject object, structKvlView& view, bool silent);
 
   bool GetScriptInfo(structKvlScript& script);
-  // The lines joined, each followed by "{KV_EOL}"; the lines read so far when a read fails.
-  std::wstring GetScriptLines(std::int32_t scriptKey);
-  // Appends the file extension of the script's kind to `extension`.
-  bool GetScriptFileKind(std::int32_t scriptKey, std::wstring& extension);
+  // The lines joined, each followed by "{KV_EOL}" (empty for a script without lines); failed, never
+  // cut short, when a read fails.
+  Platform::Lookup<std::wstring> GetScriptLines(std::int32_t scriptKey);
+  // The file extension of the script's kind; absent without a header row, failed when it (or a
+  // user-defined language's) cannot be read.
+  Platform::Lookup<std::wstring> GetScriptFileKind(std::int32_t scriptKey);
   bool GetScriptLanguageKey(std::int32_t scriptKey, std::int32_t& languageKey);
   bool GetScriptLanguageExtension(std::int32_t languageKey, std::wstring& extension);
 
@@ -223,14 +228,20 @@ class CKvlMetaCom : public CKvlMetaComBase, public ISpineDiagramDataAccess {
   bool GetTargetConnectionDatabase(std::int32_t connectionKey, std::wstring& database);
   bool GetDefaultSchema(std::wstring& schema, std::int32_t databaseType, std::int32_t connectionKey);
 
-  // Attribute kinds 2 to 21 and 23 of kv_table_attributes; found tells whether a row existed.
-  bool GetTableAttributeText(std::int32_t objectKey, int kind, std::wstring& text, int& found);
-  // The repository-wide meta text, "<EOS>" when there is none.
-  std::wstring GetDefaultMetaText();
+  // Attribute kinds 2 to 21 and 23 of kv_table_attributes: the row's texts joined, absent when the
+  // object has no such row, failed (an unknown kind, or the read's reason) as LastError says.
+  Platform::Lookup<std::wstring> GetTableAttributeText(std::int32_t objectKey, int kind);
+  // The repository-wide meta text, "<EOS>" when there is none; failed when it cannot be read.
+  Platform::Lookup<std::wstring> GetDefaultMetaText();
   // The shared secret with the highest identifier.
   bool GetLatestSharedSecret(std::int32_t& secretId, std::wstring& secret);
-  bool GetUiConfigNames(std::int32_t objectKey, std::wstring& connectionPropertiesName,
-                        std::wstring& loadTablePropertiesName);
+  // The uiConfig definitions assigned to an object, by name; empty where none is assigned (or the
+  // assignment names a definition without a name or type). Failed when they cannot be read.
+  struct UiConfigNames {
+    std::wstring connectionProperties;
+    std::wstring loadTableProperties;
+  };
+  Platform::Lookup<UiConfigNames> GetUiConfigNames(std::int32_t objectKey);
   bool GetConnectionProperties(std::int32_t objectKey, std::wstring& json);
   // The kind-15 attribute of a connection read into name-value pairs. A connection without one
   // gives true and the map unchanged; a failure sets the text GetHadoopSettingsText gives.
@@ -280,8 +291,9 @@ class CKvlMetaCom : public CKvlMetaComBase, public ISpineDiagramDataAccess {
   // Fills the record for its object key, type and database type; `defaultHasPrimaryIndex` is a
   // Teradata table's has-primary-index value when the repository does not say.
   bool GetTableStorage(TableStorageInfo& storage, std::int32_t defaultHasPrimaryIndex);
-  // The object's kind-16 attribute; left untouched when the object has none.
-  void GetExtendedStorageAttributes(std::int32_t objectKey, ExtendedStorageAttributes& attributes);
+  // The object's kind-16 attribute; left untouched when the object has none, false (LastError saying
+  // why) when it cannot be read.
+  bool GetExtendedStorageAttributes(std::int32_t objectKey, ExtendedStorageAttributes& attributes);
   bool GetPrimaryIndex(std::int32_t objectType, std::int32_t objectKey, std::int32_t defaultHasPrimaryIndex,
                        std::int32_t& indexKey, std::wstring& indexName, std::int32_t& hasIndex,
                        std::int32_t& unique, std::wstring& columns);
@@ -381,7 +393,7 @@ class CKvlMetaCom : public CKvlMetaComBase, public ISpineDiagramDataAccess {
     KvOdbcHandle connection;
     KvOdbcHandle statement;
   };
-  enum class ConnectionReadOutcome { Read, Failed, CredentialsUnreadable };
+  enum class ConnectionReadOutcome { Read, Missing, Failed, CredentialsUnreadable };
 
   bool ConnectSlot(int slot);
   void DropSlotHandles(Slot& slot);

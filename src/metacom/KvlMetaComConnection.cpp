@@ -149,7 +149,7 @@ CKvlMetaCom::ConnectionReadOutcome CKvlMetaCom::ReadConnection(structKvlConnecti
   statement.Release();
   if (rows == 0) {
     LastError = kConnectionNotFound;
-    return ConnectionReadOutcome::Failed;
+    return ConnectionReadOutcome::Missing;
   }
 
   switch (c.connectionType) {

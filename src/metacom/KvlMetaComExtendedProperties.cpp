@@ -104,12 +104,16 @@ bool CKvlMetaCom::LoadDefaultColumnNames(DefaultColumnNames& names) {
   TextColumn object(64), name(256), prefix(64), postfix(64);
   RowReader reader(statement.Handle(), {&object, &name, &prefix, &postfix});
 
-  // The key column of the table a name stands for, when it names a fact or dimension table.
-  const auto keyColumnOf = [this](const std::wstring& tableName) {
+  // The key column of the table a name stands for, when it names a fact or dimension table. A table
+  // that cannot be looked up is no answer: its failure is kept and ends the read.
+  std::optional<std::wstring> unread;
+  const auto keyColumnOf = [this, &unread](const std::wstring& tableName) {
     structKvlObject table;
     table.name = tableName;
     std::wstring key;
-    if (LookupObject(table, true, false) == KvlObjectLookupResult::Found &&
+    const KvlObjectLookupResult result = LookupObject(table, true, false);
+    if (result == KvlObjectLookupResult::Failed && !unread) unread = LastError;
+    if (result == KvlObjectLookupResult::Found &&
         IsOneOf(table.objectType, {ObjectType::KpiFactTable, ObjectType::FactTable, ObjectType::Dimension,
                                    ObjectType::DimensionView})) {
       key = table.keyColumnName;
@@ -118,6 +122,10 @@ bool CKvlMetaCom::LoadDefaultColumnNames(DefaultColumnNames& names) {
   };
   for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
     if (statement.Failed(code, text, message, check)) return false;
+    if (unread) {
+      LastError = *unread;
+      return false;
+    }
     const std::wstring kind = object.Value();
     const std::wstring value = name.Value();
     if (kind == L"dw_source_system") {
@@ -142,6 +150,10 @@ bool CKvlMetaCom::LoadDefaultColumnNames(DefaultColumnNames& names) {
         if (kind == column) names.*entry = Named(value);
       }
     }
+  }
+  if (unread) {
+    LastError = *unread;
+    return false;
   }
   return true;
 }

@@ -21,15 +21,14 @@ constexpr int kHadoopAttributeKind = 15;
 
 bool CKvlMetaCom::GetHadoopConnectionAttributes(std::int32_t connectionKey,
                                                 std::map<std::wstring, std::wstring>& attributes) {
-  std::wstring text;
-  int found = 0;
-  if (!GetTableAttributeText(connectionKey, kHadoopAttributeKind, text, found)) {
-    SetHadoopSettingsText(LastError);
+  const Platform::Lookup<std::wstring> text = GetTableAttributeText(connectionKey, kHadoopAttributeKind);
+  if (text.IsFailed()) {
+    SetHadoopSettingsText(text.Failure());
     return false;
   }
-  if (!found) return true;
+  if (text.IsAbsent()) return true;
   std::wstring error;
-  const bool parsed = ParseHadoopConnectionAttributes(text, attributes, error);
+  const bool parsed = ParseHadoopConnectionAttributes(text.Value(), attributes, error);
   SetHadoopSettingsText(error);
   return parsed;
 }

@@ -77,6 +77,12 @@ void TargetOperations::CopyMetadataError() {
   diagnosticCallCode = metaCom_->diagnosticFetchResult;
 }
 
+bool TargetOperations::FailRepositoryLookup(const std::wstring& reason) {
+  CopyMetadataError();
+  LastError = reason;
+  return false;
+}
+
 bool TargetOperations::ExpandObjectTokens(const structKvlObject& object, std::wstring& text) {
   if (metaCom_ == nullptr || metaCom_->StringSubstitutions(object, text, 0)) return true;
   CopyMetadataError();
@@ -86,11 +92,7 @@ bool TargetOperations::ExpandObjectTokens(const structKvlObject& object, std::ws
 bool TargetOperations::ExpandParameterTokens(std::wstring& text) {
   if (metaCom_ == nullptr) return true;
   Platform::Lookup<std::wstring> expanded = metaCom_->SubstituteParameters(text);
-  if (expanded.IsFailed()) {
-    CopyMetadataError();
-    LastError = expanded.Failure();
-    return false;
-  }
+  if (expanded.IsFailed()) return FailRepositoryLookup(expanded.Failure());
   text = std::move(expanded).Value();
   return true;
 }

@@ -81,6 +81,8 @@ class TargetOperations : public ITargetOperations {
   // The metadata access object's last error, statement and diagnostic, copied here after a
   // failed repository read.
   void CopyMetadataError();
+  // CopyMetadataError with `reason` (a failed lookup's) as LastError; false.
+  bool FailRepositoryLookup(const std::wstring& reason);
   // The object's tokens expanded in `text` (CKvlMetaCom::StringSubstitutions, flag 0); false, the
   // metadata access object's failure copied and `text` unchanged, when a property or parameter it
   // names cannot be read.

@@ -62,8 +62,11 @@ Platform::Lookup<std::vector<std::wstring>> TargetOperations::SplitSqlBlock(cons
     }
   }
   text += L"\n";
-  const std::wstring separator = metaCom_ != nullptr ? metaCom_->GetDefaultMetaText() : std::wstring(L"<EOS>");
-  return Statements::Found(SplitStatements(text, separator));
+  if (metaCom_ == nullptr) return Statements::Found(SplitStatements(text, L"<EOS>"));
+  // Split at another text than the repository's, the block would be sent as other statements.
+  const Platform::Lookup<std::wstring> separator = metaCom_->GetDefaultMetaText();
+  if (separator.IsFailed()) return Statements::FailedAs(separator);
+  return Statements::Found(SplitStatements(text, separator.Value()));
 }
 
 bool TargetOperations::RunSqlBlockForObject(structKvlObject object, const std::wstring& block, TaskContext& context,

@@ -94,15 +94,14 @@ bool TargetOperations::RunObjectStatistics(structKvlObject object, bool execute,
   ClearErrorState();
   report.clear();
   if (metaCom_ == nullptr) return false;
-  std::wstring text;
-  int found = 0;
-  if (!metaCom_->GetTableAttributeText(object.objectKey, kStatisticsText, text, found)) {
+  const Platform::Lookup<std::wstring> stored = metaCom_->GetTableAttributeText(object.objectKey, kStatisticsText);
+  if (stored.IsFailed()) {
     CopyMetadataError();
     report = LastError;
     return false;
   }
-  text = StripSqlLineComments(Platform::Trim(text));
-  if (found == 0 || Platform::Trim(text).empty()) {
+  const std::wstring text = StripSqlLineComments(Platform::Trim(stored.ValueOr(L"")));
+  if (Platform::Trim(text).empty()) {
     LastError.clear();
     return true;
   }

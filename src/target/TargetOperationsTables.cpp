@@ -185,7 +185,9 @@ bool TargetOperations::BuildTableDdl(const structKvlObject& object, const TableS
       return false;
     }
   }
-  ddl = BuildTableDdlText(object, storage, *columns, metaCom_->GetDefaultMetaText());
+  const Platform::Lookup<std::wstring> separator = metaCom_->GetDefaultMetaText();
+  if (separator.IsFailed()) return FailRepositoryLookup(separator.Failure());
+  ddl = BuildTableDdlText(object, storage, *columns, separator.Value());
   return true;
 }
 
@@ -203,11 +205,13 @@ bool TargetOperations::CreateTable(structKvlObject& object) {
     return true;
   }
   std::wstring ddl;
-  int found = 0;
-  if (metaCom_ != nullptr && metaCom_->GetTableAttributeText(object.objectKey, kStoredCreateDdl, ddl, found)) {
-    ddl = Platform::Trim(ddl);
+  if (metaCom_ != nullptr) {
+    // A stored DDL that cannot be read is never replaced by a generated one.
+    const Platform::Lookup<std::wstring> stored = metaCom_->GetTableAttributeText(object.objectKey, kStoredCreateDdl);
+    if (stored.IsFailed()) return FailRepositoryLookup(stored.Failure());
+    ddl = Platform::Trim(stored.ValueOr(L""));
   }
-  bool supplied = found != 0 && !ddl.empty();
+  bool supplied = !ddl.empty();
   if (!supplied) {
     ddl.clear();
     LastError.clear();

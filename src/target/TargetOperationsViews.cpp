@@ -297,7 +297,9 @@ bool TargetOperations::CreateReplicatedViews(structKvlObject& object) {
     alias.parentType = object.objectType;
     std::wstring ddl;
     if (GenerateTemplateDdl(alias, TemplateEngine::OperationType(u'3', 1), ddl)) {
-      ddl = Platform::Replace(ddl, metaCom_->GetDefaultMetaText(), kMessageSeparator);
+      const Platform::Lookup<std::wstring> separator = metaCom_->GetDefaultMetaText();
+      if (separator.IsFailed()) return FailRepositoryLookup(separator.Failure());
+      ddl = Platform::Replace(ddl, separator.Value(), kMessageSeparator);
     } else if (!LastError.empty()) {
       return false;
     } else {

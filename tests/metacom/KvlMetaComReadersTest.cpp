@@ -292,7 +292,7 @@ TEST_P(MetaComLoadTableTest, ALoadTableReadsWithItsConnectionUnscrambledOptionsA
   structKvlLoadTable loadTable;
   loadTable.loadTableKey = SeedLoadTable();
   loadTable.targetDatabaseType = DatabaseType::Teradata;
-  ASSERT_TRUE(metaCom_->GetLoadTableInfo(loadTable)) << Platform::ToUtf8(metaCom_->LastError);
+  ASSERT_TRUE(metaCom_->GetLoadTableInfo(loadTable).IsFound()) << Platform::ToUtf8(metaCom_->LastError);
 
   EXPECT_EQ(loadTable.sourceConnectionName, L"Source DB");
   EXPECT_EQ(loadTable.sourceUserId, L"loader");
@@ -325,7 +325,7 @@ TEST_P(MetaComLoadTableTest, ALoadTablesTextsArriveWholeHoweverLong) {
   loadTable.loadTableKey =
       Seed().AddLoadTable({.name = "long_texts", .loadType = "D", .whereClause = where, .loadStatement = statement,
                            .otherColumns = {{"lt_pre_action", Text("E")}, {"lt_pre_sql", Text(preSql)}}});
-  ASSERT_TRUE(metaCom_->GetLoadTableInfo(loadTable)) << Platform::ToUtf8(metaCom_->LastError);
+  ASSERT_TRUE(metaCom_->GetLoadTableInfo(loadTable).IsFound()) << Platform::ToUtf8(metaCom_->LastError);
   EXPECT_EQ(Platform::ToUtf8(loadTable.preSql), preSql);
   EXPECT_EQ(Platform::ToUtf8(loadTable.whereClause), where);
   EXPECT_EQ(loadTable.loadStatement.size(), statement.size());
@@ -334,17 +334,30 @@ TEST_P(MetaComLoadTableTest, ALoadTablesTextsArriveWholeHoweverLong) {
 TEST_P(MetaComLoadTableTest, AScrambledPasswordThatCannotBeReadFailsTheReadAndIsNotHandedOn) {
   structKvlLoadTable loadTable;
   loadTable.loadTableKey = SeedLoadTable();
-  EXPECT_FALSE(metaCom_->GetLoadTableInfo(loadTable));
-  EXPECT_THAT(metaCom_->LastError, HasSubstr(L"The credentials of connection Source DB could not be read"));
+  const Platform::Lookup<Platform::Present> read = metaCom_->GetLoadTableInfo(loadTable);
+  ASSERT_TRUE(read.IsFailed());
+  EXPECT_THAT(read.Failure(), HasSubstr(L"The credentials of connection Source DB could not be read"));
   EXPECT_THAT(metaCom_->LastError, HasSubstr(L"extract password"));
   EXPECT_TRUE(loadTable.sourcePassword.empty());
+
+  // A source connection whose row cannot be read fails the read the same way: its stored (scrambled)
+  // values are never handed on as its credentials.
+  ScopedScrambleKey key;
+  structKvlLoadTable unread;
+  unread.loadTableKey = SeedLoadTable();
+  Repository::ExecuteSql(Db(), "DROP TABLE kv_dbc_target");
+  const Platform::Lookup<Platform::Present> failed = metaCom_->GetLoadTableInfo(unread);
+  ASSERT_TRUE(failed.IsFailed());
+  EXPECT_THAT(failed.Failure(), HasSubstr(L"kv_dbc_target"));
+  EXPECT_TRUE(unread.sourceUserId.empty());
+  EXPECT_TRUE(unread.sourcePassword.empty());
 }
 
 TEST_P(MetaComLoadTableTest, ALoadTableWithoutSourceConnectionReadsAsADatabaseSource) {
   structKvlLoadTable loadTable;
   loadTable.loadTableKey = Seed().AddLoadTable({.name = "plain", .loadType = "D"});
   loadTable.targetDatabaseType = DatabaseType::Oracle;
-  ASSERT_TRUE(metaCom_->GetLoadTableInfo(loadTable)) << Platform::ToUtf8(metaCom_->LastError);
+  ASSERT_TRUE(metaCom_->GetLoadTableInfo(loadTable).IsFound()) << Platform::ToUtf8(metaCom_->LastError);
   EXPECT_EQ(loadTable.sourceConnectionTypeLetter, L"D");
   EXPECT_EQ(loadTable.sourceUserId, L"");
   EXPECT_EQ(loadTable.minSessions, 1);
@@ -353,7 +366,7 @@ TEST_P(MetaComLoadTableTest, ALoadTableWithoutSourceConnectionReadsAsADatabaseSo
 
   structKvlLoadTable missing;
   missing.loadTableKey = 4242;
-  EXPECT_FALSE(metaCom_->GetLoadTableInfo(missing));
+  EXPECT_TRUE(metaCom_->GetLoadTableInfo(missing).IsAbsent());
   EXPECT_EQ(metaCom_->LastError, L"The specified Load table could not be found");
 }
 
@@ -410,8 +423,8 @@ TEST_P(MetaComReadersTest, AUserDefinedViewIsReadAndClassified) {
 
 TEST_P(MetaComReadersTest, ScriptLinesComeBackJoinedAndScriptsAreFoundByName) {
   const int script = Seed().AddScript({.name = "it's_script", .type = "U", .purpose = "Copies", .lines = {"echo a\r\n", "echo b", "x\ry"}});
-  EXPECT_EQ(metaCom_->GetScriptLines(script), L"echo a{KV_EOL}echo b{KV_EOL}x\ry{KV_EOL}");
-  EXPECT_EQ(metaCom_->GetScriptLines(script + 100), L"");
+  EXPECT_EQ(metaCom_->GetScriptLines(script).Value(), L"echo a{KV_EOL}echo b{KV_EOL}x\ry{KV_EOL}");
+  EXPECT_EQ(metaCom_->GetScriptLines(script + 100).Value(), L"");
 
   structKvlScript info;
   info.name = L"it's_script";
@@ -425,9 +438,10 @@ TEST_P(MetaComReadersTest, ScriptLinesComeBackJoinedAndScriptsAreFoundByName) {
   EXPECT_EQ(info.statementTerminator, L";");
   EXPECT_EQ(info.schema, IsTeradataRepository() ? L"kvrepo" : L"dbo") << "the default schema of a script without target";
 
-  std::wstring extension = L"script.";
-  EXPECT_TRUE(metaCom_->GetScriptFileKind(script, extension));
-  EXPECT_EQ(extension, L"script.sh");
+  const Platform::Lookup<std::wstring> extension = metaCom_->GetScriptFileKind(script);
+  ASSERT_TRUE(extension.IsFound());
+  EXPECT_EQ(extension.Value(), L"sh");
+  EXPECT_TRUE(metaCom_->GetScriptFileKind(script + 100).IsAbsent());
 
   structKvlScript missing;
   missing.name = L"none";
@@ -438,9 +452,9 @@ TEST_P(MetaComReadersTest, ScriptLinesComeBackJoinedAndScriptsAreFoundByName) {
 TEST_P(MetaComReadersTest, AUserDefinedScriptLanguageGivesItsOwnExtension) {
   const int language = Seed().AddScriptLanguage({.name = "Python", .fileExtension = "py"});
   const int script = Seed().AddScript({.name = "report", .type = "X", .languageKey = language});
-  std::wstring extension;
-  EXPECT_TRUE(metaCom_->GetScriptFileKind(script, extension));
-  EXPECT_EQ(extension, L"py");
+  const Platform::Lookup<std::wstring> extension = metaCom_->GetScriptFileKind(script);
+  ASSERT_TRUE(extension.IsFound());
+  EXPECT_EQ(extension.Value(), L"py");
 
   structKvlScript info;
   info.scriptKey = script;
@@ -620,24 +634,28 @@ TEST_P(MetaComReadersTest, AttributeTextsAreReadByKind) {
     std::int32_t key;
     int kind;
     std::wstring text;
-    int found;
+    bool found;
   };
-  for (const Case& c : {Case{25, 3, L"abcdef", 1}, Case{25, 14, L"negative key", 1}, Case{26, 3, L"only four", 1},
-                        Case{27, 3, L"", 0}}) {
-    std::wstring text = L"stale";
-    int found = -1;
-    EXPECT_TRUE(metaCom_->GetTableAttributeText(c.key, c.kind, text, found)) << c.kind;
-    EXPECT_EQ(text, c.text) << c.kind;
-    EXPECT_EQ(found, c.found) << c.kind;
+  for (const Case& c : {Case{25, 3, L"abcdef", true}, Case{25, 14, L"negative key", true},
+                        Case{26, 3, L"only four", true}, Case{27, 3, L"", false}}) {
+    const Platform::Lookup<std::wstring> text = metaCom_->GetTableAttributeText(c.key, c.kind);
+    ASSERT_FALSE(text.IsFailed()) << c.kind;
+    EXPECT_EQ(text.IsFound(), c.found) << c.kind;
+    EXPECT_EQ(text.ValueOr(L""), c.text) << c.kind;
   }
-  std::wstring text;
-  int found = 0;
-  EXPECT_FALSE(metaCom_->GetTableAttributeText(25, 22, text, found));
+  const Platform::Lookup<std::wstring> unknown = metaCom_->GetTableAttributeText(25, 22);
+  ASSERT_TRUE(unknown.IsFailed());
+  EXPECT_EQ(unknown.Failure(), L"Unknown Attribute request Type(22)");
   EXPECT_EQ(metaCom_->LastError, L"Unknown Attribute request Type(22)");
 
-  EXPECT_EQ(metaCom_->GetDefaultMetaText(), L"<EOS>");
+  EXPECT_EQ(metaCom_->GetDefaultMetaText().Value(), L"<EOS>");
   Seed().AddTableAttributes(0, "M", {{"ta_text_3", Text("meta text")}});
-  EXPECT_EQ(metaCom_->GetDefaultMetaText(), L"meta text");
+  EXPECT_EQ(metaCom_->GetDefaultMetaText().Value(), L"meta text");
+  // A text that cannot be read is no answer: neither "<EOS>" nor an empty one.
+  Repository::ExecuteSql(Db(), "DROP TABLE kv_table_attributes");
+  const Platform::Lookup<std::wstring> unread = metaCom_->GetDefaultMetaText();
+  ASSERT_TRUE(unread.IsFailed());
+  EXPECT_THAT(Platform::ToUtf8(unread.Failure()), ::testing::StartsWith("Attempt to find Table Attributes"));
 }
 
 TEST_P(MetaComReadersTest, TheLatestSharedSecretIsTheOneWithTheHighestIdentifier) {
@@ -666,13 +684,14 @@ TEST_P(MetaComReadersTest, UiConfigNamesAndConnectionPropertiesOfAnObject) {
                                          {"oat_att_type", Text("ConnectionProperties")},
                                          {"oat_att_values_json", Text(R"({"host":"o'neil"})")}});
 
-  std::wstring connectionName, loadName;
-  EXPECT_TRUE(metaCom_->GetUiConfigNames(30, connectionName, loadName));
-  EXPECT_EQ(connectionName, L"Vendor connection");
-  EXPECT_EQ(loadName, L"Vendor load");
-  std::wstring onlyConnection, noLoad;
-  EXPECT_FALSE(metaCom_->GetUiConfigNames(31, onlyConnection, noLoad));
-  EXPECT_EQ(onlyConnection, L"Vendor connection");
+  const Platform::Lookup<CKvlMetaCom::UiConfigNames> both = metaCom_->GetUiConfigNames(30);
+  ASSERT_TRUE(both.IsFound());
+  EXPECT_EQ(both.Value().connectionProperties, L"Vendor connection");
+  EXPECT_EQ(both.Value().loadTableProperties, L"Vendor load");
+  const Platform::Lookup<CKvlMetaCom::UiConfigNames> onlyConnection = metaCom_->GetUiConfigNames(31);
+  ASSERT_TRUE(onlyConnection.IsFound());
+  EXPECT_EQ(onlyConnection.Value().connectionProperties, L"Vendor connection");
+  EXPECT_EQ(onlyConnection.Value().loadTableProperties, L"");
 
   std::wstring json = L"untouched";
   EXPECT_TRUE(metaCom_->GetConnectionProperties(31, json));
