@@ -223,9 +223,10 @@ class CKvlMetaCom : public CKvlMetaComBase, public ISpineDiagramDataAccess {
   // the target would read as one without a connection, whose work goes to the repository's own
   // data source.
   static std::wstring MissingTargetConnectionText(std::int32_t key);
-  // The database of a connection (key 0: the data-warehouse connection) as the target
-  // operations see it.
-  bool GetTargetConnectionDatabase(std::int32_t connectionKey, std::wstring& database);
+  // The database of a connection (key 0: the data-warehouse connection) as the target operations
+  // see it: absent when the connection tells no server and database; failed when it cannot be read
+  // or the driver that was to tell them cannot be reached.
+  Platform::Lookup<std::wstring> GetTargetConnectionDatabase(std::int32_t connectionKey);
   bool GetDefaultSchema(std::wstring& schema, std::int32_t databaseType, std::int32_t connectionKey);
 
   // Attribute kinds 2 to 21 and 23 of kv_table_attributes: the row's texts joined, absent when the

@@ -20,9 +20,13 @@ bool CKvlMetaCom::StringSubstitutions(const structKvlObject& object, std::wstrin
     LastError = expanded.Failure();
     return false;
   }
-  text = std::move(expanded).Value();
   CKvlMetaComMetadataAccess access(*this);
-  MetadataReferenceTokenReplacer(access).ReplaceObjectDdlTokens(object, text, flag);
+  std::wstring replaced = std::move(expanded).Value();
+  if (std::optional<std::wstring> failure = MetadataReferenceTokenReplacer(access).ReplaceObjectDdlTokens(object, replaced, flag)) {
+    LastError = *failure;
+    return false;
+  }
+  text = std::move(replaced);
   return true;
 }
 

@@ -598,9 +598,17 @@ TEST_P(MetaComReadersTest, TheDatabaseOfAConnectionComesFromTheTargetOperations)
                                                .odbcSource = "tgt",
                                                .databaseId = "tgt_db",
                                                .attributes = "DBServer~=5;tdsrv"});
-  std::wstring database;
-  EXPECT_TRUE(metaCom_->GetTargetConnectionDatabase(connection, database));
-  EXPECT_EQ(database, L"tgt_db");
+  const Platform::Lookup<std::wstring> database = metaCom_->GetTargetConnectionDatabase(connection);
+  ASSERT_TRUE(database.IsFound());
+  EXPECT_EQ(database.Value(), L"tgt_db");
+  // A connection without a server tells no database; one that is gone cannot be asked.
+  EXPECT_TRUE(metaCom_->GetTargetConnectionDatabase(Seed().AddConnection({.name = "No server", .odbcSource = "x",
+                                                                          .databaseId = "x_db"}))
+                  .IsAbsent());
+  const Platform::Lookup<std::wstring> gone = metaCom_->GetTargetConnectionDatabase(4242);
+  ASSERT_TRUE(gone.IsFailed());
+  EXPECT_EQ(gone.Failure(),
+            L"The connection (key 4242) could not be read: The specified connection could not be found.");
 }
 
 TEST_P(MetaComReadersTest, DefaultSchemasFollowTheDatabaseType) {
