@@ -9,6 +9,7 @@
 #include "odbc_bridge/OdbcCallError.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
+#include "platform/Text.h"
 
 namespace Kelvarin {
 
@@ -16,22 +17,22 @@ std::filesystem::path GetServerExecutablePath(const std::filesystem::path& folde
   return folder / (architecture == DsnArchitecture::Bits64 ? "KvOdbcShmServer64" : "KvOdbcShmServer32");
 }
 
-std::filesystem::path GetServerExecutablePath(DsnArchitecture architecture) {
-  return GetServerExecutablePath(Platform::ProgramFolder(), architecture);
-}
-
 ProcessFactory::ProcessFactory() : folder_(Platform::ProgramFolder()) {}
 
-ProcessFactory::ProcessFactory(std::filesystem::path folder) : folder_(std::move(folder)) {}
+ProcessFactory::ProcessFactory(std::filesystem::path folder)
+    : folder_(Platform::Lookup<std::filesystem::path>::Found(std::move(folder))) {}
 
 bool ProcessFactory::Exists(DsnArchitecture architecture) const {
-  const auto server = Platform::StatusOfPath(GetServerExecutablePath(folder_, architecture));
+  if (folder_.IsFailed()) return false;
+  const auto server = Platform::StatusOfPath(GetServerExecutablePath(folder_.Value(), architecture));
   return server && server->isRegularFile;
 }
 
 std::unique_ptr<IShmServer> ProcessFactory::Start(DsnArchitecture architecture,
                                                   const std::string& managementChannelName) {
-  return std::make_unique<Process>(GetServerExecutablePath(folder_, architecture), managementChannelName);
+  // The server is the one beside this program: never one of that name in the current folder.
+  if (folder_.IsFailed()) throw std::runtime_error(Platform::ToUtf8(folder_.Failure()));
+  return std::make_unique<Process>(GetServerExecutablePath(folder_.Value(), architecture), managementChannelName);
 }
 
 namespace {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Lookup.h"
+
 namespace Kelvarin::Platform {
 
 // The refusal of a path that holds a NUL, which the system takes for the path's end: it would act on
@@ -86,9 +88,10 @@ std::wstring JoinPath(std::wstring_view folder, std::wstring_view name);
 // the folder and stays one line in the scripts and logs that name it.
 std::wstring WorkFilePath(std::wstring_view folder, std::wstring_view name);
 
-// The running executable and its folder.
-std::filesystem::path ModulePath();
-std::filesystem::path ProgramFolder();
+// The running executable and its folder, as /proc/self/exe names it; failed with the system's
+// reason when that cannot be read, never an empty path that would name the current folder.
+Lookup<std::filesystem::path> ModulePath();
+Lookup<std::filesystem::path> ProgramFolder();
 // The folder where all users' application data lives.
 std::filesystem::path CommonAppDataFolder();
 

@@ -171,7 +171,13 @@ void ScriptEnvironment::AddJob(std::int32_t sequence, std::int32_t jobKey, const
 }
 
 void ScriptEnvironment::AddDirectories(const std::wstring& workDirectory) {
-  const std::wstring program = Platform::FromUtf8(Platform::ModulePath().string());
+  const Platform::Lookup<std::filesystem::path> module = Platform::ModulePath();
+  // Without it the script would run without its KVL_BINDIR, as if there were none.
+  if (module.IsFailed()) {
+    if (!refusal_) refusal_ = L"The script's environment could not be made: " + module.Failure();
+    return;
+  }
+  const std::wstring program = Platform::FromUtf8(module.Value().string());
   if (!program.empty() && program.size() < kModulePathLimit) {
     const std::size_t slash = program.rfind(L'/');
     Add(L"KVL_BINDIR", slash == std::wstring::npos || slash == 0 ? program : program.substr(0, slash + 1));
