@@ -342,9 +342,15 @@ class CKvlMetaCom : public CKvlMetaComBase, public ISpineDiagramDataAccess {
   static int GetLogLevelForObject(const structKvlConnection& connection);
   // Stamps the object's created and modified dates (an index's rebuilt date) with the time now.
   bool TouchObjectDates(structKvlObject object);
-  bool IsThereAnyHiveTargetConnection();
-  // The connection the adapter service is to use for an object, and whether that side is Hive.
-  bool GetAdapterConnectionKey(std::int32_t objectKey, std::int32_t& connectionKey, bool& targetIsHive);
+  // Found when some connection of a target is a Hive one; failed when that cannot be read.
+  Platform::Lookup<Platform::Present> IsThereAnyHiveTargetConnection();
+  // The connection the adapter service is to use for an object, and whether that side is Hive:
+  // absent when the object has none, failed when it cannot be read.
+  struct AdapterConnection {
+    std::int32_t connectionKey = 0;
+    bool targetIsHive = false;
+  };
+  Platform::Lookup<AdapterConnection> GetAdapterConnectionKey(std::int32_t objectKey);
   // Copies the adapter settings the connection's Hadoop attributes hold over the caller's
   // defaults; the result is that of the attribute read.
   bool GetAdapterServiceSettings(std::int32_t connectionKey, AdapterServiceSettings& settings);

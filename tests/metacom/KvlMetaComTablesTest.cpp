@@ -529,10 +529,13 @@ TEST_P(MetaComTablesTest, DatesAreStampedOnTheObjectsOwnTable) {
 
 TEST_P(MetaComTablesTest, HiveTargetsAreFoundOnlyWithATarget) {
   const int hive = Seed().AddConnection({.name = "hive", .databaseType = DatabaseType::Hive});
-  EXPECT_FALSE(metaCom_->IsThereAnyHiveTargetConnection());
+  EXPECT_TRUE(metaCom_->IsThereAnyHiveTargetConnection().IsAbsent());
   Seed().AddTarget({.name = "lake", .connectionKey = hive});
-  EXPECT_TRUE(metaCom_->IsThereAnyHiveTargetConnection());
+  EXPECT_TRUE(metaCom_->IsThereAnyHiveTargetConnection().IsFound());
   EXPECT_EQ(Count("SELECT COUNT(*) FROM kv_wrk_error_log"), 0);
+  // Targets that cannot be read are no answer either way.
+  Repository::ExecuteSql(Db(), "DROP TABLE kv_dbc_target");
+  EXPECT_TRUE(metaCom_->IsThereAnyHiveTargetConnection().IsFailed());
 }
 
 TEST_P(MetaComTablesTest, JoinsGroupIntoRelationships) {

@@ -220,14 +220,17 @@ TEST_P(MetaComTokensTest, TheAdapterServiceUsesTheHiveSideOfAnObject) {
       {"file export to Hive", fileExport, true, hive, true},
   };
   for (const auto& c : cases) {
-    std::int32_t key = -1;
-    bool targetIsHive = true;
-    EXPECT_EQ(metaCom_->GetAdapterConnectionKey(c.objectKey, key, targetIsHive), c.found)
-        << c.name << " " << Platform::ToUtf8(metaCom_->LastError);
-    EXPECT_EQ(key, c.connectionKey) << c.name;
-    EXPECT_EQ(targetIsHive, c.targetIsHive) << c.name;
+    const Platform::Lookup<CKvlMetaCom::AdapterConnection> adapter = metaCom_->GetAdapterConnectionKey(c.objectKey);
+    ASSERT_FALSE(adapter.IsFailed()) << c.name << " " << Platform::ToUtf8(adapter.Failure());
+    EXPECT_EQ(adapter.IsFound(), c.found) << c.name;
+    const CKvlMetaCom::AdapterConnection answer = adapter.ValueOr({});
+    EXPECT_EQ(answer.connectionKey, c.connectionKey) << c.name;
+    EXPECT_EQ(answer.targetIsHive, c.targetIsHive) << c.name;
   }
   EXPECT_TRUE(ErrorMessages().empty());
+  // An object whose side cannot be read has no answer.
+  Repository::ExecuteSql(Db(), "DROP TABLE kv_export_tab");
+  EXPECT_TRUE(metaCom_->GetAdapterConnectionKey(fileExport).IsFailed());
 }
 
 TEST_P(MetaComTokensTest, AdapterSettingsComeFromTheConnectionsHadoopAttributes) {
