@@ -688,6 +688,14 @@ TEST_P(MetaComTablesTest, TheCubeToolFollowsTheConnectionAndMustBeInstalled) {
     EXPECT_EQ(tool, c.tool) << c.key;
     EXPECT_EQ(message, c.message) << c.key;
   }
+
+  // A connection that cannot be read is no answer: the cube is not taken for one without a connection.
+  Repository::ExecuteSql(Db(), "DROP TABLE kv_dbc_connect");
+  std::wstring tool, message;
+  EXPECT_FALSE(metaCom_->GetCubeTool(directory, L"x", sales, tool, message));
+  EXPECT_THAT(Platform::ToUtf8(message), ::testing::StartsWith("The Kelvarin Cube tool to run for the object x could "
+                                                               "not be read: Attempt to find the Cube tool has failed!"));
+  EXPECT_THAT(Platform::ToUtf8(message), ::testing::HasSubstr("kv_dbc_connect"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Repositories, MetaComTablesTest, ::testing::Values(TdLiteRepository()),
