@@ -29,10 +29,10 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using Rows = std::vector<std::vector<std::string>>;
 
-constexpr char kSourcePassword[] = "Crm'pw";
+constexpr char kCrmPassword[] = "Crm'pw";
 // The warehouse user of the job runner's command line: its own database holds the loads that name
 // none when DBC.Users has no row of it.
-constexpr char kWarehouseUser[] = "kvuser";
+constexpr char kOwnDatabaseUser[] = "kvuser";
 
 class RepositoryLookupJobTest : public ::testing::Test {
  protected:
@@ -46,7 +46,7 @@ class RepositoryLookupJobTest : public ::testing::Test {
     fixture_.AddDataSource("crm", {{"Databases", "crm=" + (fixture_.Folder() / "crm.db").string()},
                                    {"CreateDatabases", "Yes"},
                                    {"LogonUser", "crmuser"},
-                                   {"LogonPassword", kSourcePassword}});
+                                   {"LogonPassword", kCrmPassword}});
     Crm("CREATE TABLE crm.orders (id INTEGER, region VARCHAR(10))");
     for (int id = 1; id <= 12; ++id) Crm("INSERT INTO crm.orders VALUES (" + std::to_string(id) + ", 'R')");
     fixture_.AddWarehouseConnection();
@@ -55,7 +55,7 @@ class RepositoryLookupJobTest : public ::testing::Test {
                                  .type = "O",
                                  .odbcSource = "crm",
                                  .extractUser = "crmuser",
-                                 .extractPassword = kSourcePassword,
+                                 .extractPassword = kCrmPassword,
                                  .attributes = "OdbcDsnArch~=2;64"});
     Seed().SetParameter("KEEP", "sentinel");
     Seed().SetParameter("LO_DATE", "2024-01-31");
@@ -77,9 +77,9 @@ class RepositoryLookupJobTest : public ::testing::Test {
   // A session over the warehouse databases dw and the warehouse user's own.
   Rows Warehouse(const std::string& sql) {
     TdLite::SessionOptions options;
-    options.databases = {{"dw", fixture_.Folder() / "dw.db"}, {kWarehouseUser, OwnDatabase()}};
+    options.databases = {{"dw", fixture_.Folder() / "dw.db"}, {kOwnDatabaseUser, OwnDatabase()}};
     options.createMissingDatabases = true;
-    options.userName = kWarehouseUser;
+    options.userName = kOwnDatabaseUser;
     return TdLite::TextRows(TdLite::Session(options).Execute(sql));
   }
   std::filesystem::path OwnDatabase() const { return fixture_.Folder() / "own.db"; }
@@ -90,7 +90,7 @@ class RepositoryLookupJobTest : public ::testing::Test {
     const std::filesystem::path file = fixture_.Folder() / (name + ".answers");
     std::ofstream(file) << answers;
     fixture_.AddDataSource(name, {{"Databases", "kvrepo=" + fixture_.RepositoryFile().string() + ";dw=" +
-                                                    (fixture_.Folder() / "dw.db").string() + ";" + kWarehouseUser +
+                                                    (fixture_.Folder() / "dw.db").string() + ";" + kOwnDatabaseUser +
                                                     "=" + OwnDatabase().string()},
                                   {"CreateDatabases", "Yes"},
                                   {"LogonUser", "kvuser"},
@@ -155,8 +155,8 @@ class RepositoryLookupJobTest : public ::testing::Test {
                                         {"lt_pre_sql", "DELETE FROM dw." + file}}}));
 
     const std::string own = "OWN" + suffix;
-    sentinels(std::string(kWarehouseUser) + "." + own);
-    addTask(own, transfer(own, "", "DELETE FROM " + std::string(kWarehouseUser) + "." + own));
+    sentinels(std::string(kOwnDatabaseUser) + "." + own);
+    addTask(own, transfer(own, "", "DELETE FROM " + std::string(kOwnDatabaseUser) + "." + own));
     return job;
   }
 
