@@ -24,7 +24,9 @@ constexpr std::size_t kMostExportColumns = 500;
 std::int32_t CObjExportTeraCom::FastExport(std::int32_t objectKey, std::int32_t connectionKey) {
   structKvlObject exportObject;
   exportObject.objectKey = objectKey;
-  if (frame->metaCom->LookupObject(exportObject, false, false) != KvlObjectLookupResult::Found) return 0;
+  if (frame->metaCom->LookupObject(exportObject, false, false) != KvlObjectLookupResult::Found) {
+    return FailStatement(frame->metaCom->LastStatement, frame->metaCom->LastErrorWithDiagnostic());
+  }
   const std::int32_t sequence = GetNextSequence();
   const std::wstring p = frame->metaDatabasePrefix;
 

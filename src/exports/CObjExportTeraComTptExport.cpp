@@ -35,7 +35,9 @@ bool CObjExportTeraCom::TptExport(std::int32_t objectKey, std::int32_t connectio
   }
   structKvlObject exportObject;
   exportObject.objectKey = objectKey;
-  if (frame->metaCom->LookupObject(exportObject, false, false) != KvlObjectLookupResult::Found) return false;
+  if (frame->metaCom->LookupObject(exportObject, false, false) != KvlObjectLookupResult::Found) {
+    return FailStatement(frame->metaCom->LastStatement, frame->metaCom->LastErrorWithDiagnostic());
+  }
   const std::wstring p = frame->metaDatabasePrefix;
 
   TptExportInput input;

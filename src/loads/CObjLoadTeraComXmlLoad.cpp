@@ -48,7 +48,9 @@ std::int32_t CObjLoadTeraCom::XmlLoad(std::int32_t key, std::int32_t connectionK
 bool CObjLoadTeraCom::MakeXmlLoad(std::int32_t key, std::int32_t connectionKey, XmlLoadRun& run) {
   structKvlObject& object = run.object;
   object.objectKey = key;
-  if (frame->metaCom->LookupObject(object, false, false) != KvlObjectLookupResult::Found) return false;
+  if (frame->metaCom->LookupObject(object, false, false) != KvlObjectLookupResult::Found) {
+    return FailStatement(frame->metaCom->LastStatement, frame->metaCom->LastErrorWithDiagnostic());
+  }
 
   const std::wstring p = MetaPrefix();
   const std::wstring tableText =

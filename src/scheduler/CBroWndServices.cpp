@@ -348,7 +348,9 @@ void CBroWnd::WriteObjectMessage(std::int32_t messageType, std::int32_t key, con
                                  const std::wstring& message, const std::wstring& detail, std::int32_t context) {
   structKvlObject object;
   object.objectKey = key;
-  if (metaCom->LookupObject(object, true, false) != KvlObjectLookupResult::Found) return;
+  // Only an object the repository does not have drops its message; one that could not be looked up
+  // keeps it, as the message does not name the object.
+  if (metaCom->LookupObject(object, true, false) == KvlObjectLookupResult::NotFound) return;
   WriteResultMessage(messageType, object.name, category, message, detail, context);
 }
 
