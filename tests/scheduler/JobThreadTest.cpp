@@ -881,6 +881,16 @@ TEST_F(JobThreadTest, ATaskWhoseRoadCannotBeReadFailsWithTheReason) {
   EXPECT_THAT(outcome[0][2], ::testing::HasSubstr(kErrorDiagnostic));
 }
 
+// A job class's message about an object is written unless the repository has no such object: one
+// whose lookup fails still says what it says.
+TEST_F(JobThreadTest, AnObjectMessageIsWrittenWhenItsObjectCannotBeLookedUp) {
+  LogOnWithAnswersForTheMetadataAccess(Failing("WHERE oo_obj_key = 4711"));
+  AddJob();
+  job_.WriteObjectMessage(1, 4711, L"Load", L"about an unread object", 0);
+  job_.WriteObjectMessage(1, 9999, L"Load", L"about nothing", 0);
+  EXPECT_EQ(Audit("I"), (Rows{{"about an unread object"}}));
+}
+
 // A publish command whose parameter cannot be read is never run with its token in place.
 TEST_F(JobThreadTest, APublishCommandWhoseParameterCannotBeReadIsNotRun) {
   LogOnWithAnswersForTheMetadataAccess(Failing("TRIM(BOTH FROM 'TARGET')"));
