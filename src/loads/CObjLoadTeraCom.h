@@ -414,6 +414,9 @@ class CObjLoadTeraCom {
   bool FailStatement(const std::wstring& statement, const std::wstring& message);
   // The same with the text, the frame's previous last error and the diagnostic one after the other.
   bool FailAfterPrevious(const std::wstring& statement, const std::wstring& text, const std::wstring& diagnostic);
+  // `text` with its repository parameters filled in by the job thread: false, failing with the
+  // reason and `text` unchanged, when one it names cannot be read.
+  bool SubstituteParameters(std::wstring& text);
   // The load's failure with what its pre-load action failed with (TargetOperations::
   // RunLoadPreAction): its result text and, when there is one, the reason after it.
   bool FailPreLoadAction(const std::wstring& resultText, const std::wstring& reason);
@@ -471,11 +474,12 @@ class CObjLoadTeraCom {
   // it when the column need not be there (`nonMandatory`, with a source table and column): the
   // source column, preceded by its table when `qualified`; "''" for a column without a source or
   // one found missing; a derived column's code (`derivedCode`, empty when it is not derived) with
-  // every mention of a missing column made NULL. Each form with `substituted` applied.
-  static SelectItem MakeSelectItem(const std::wstring& loadColumn, const std::wstring& sourceTable,
-                                   const std::wstring& sourceColumn, const std::wstring& derivedCode,
-                                   bool nonMandatory, bool qualified,
-                                   const std::function<std::wstring(const std::wstring&)>& substituted);
+  // every mention of a missing column made NULL. Each form with `substitute` applied; nothing when
+  // it fails (a parameter that cannot be read, which `substitute` has said).
+  static std::optional<SelectItem> MakeSelectItem(const std::wstring& loadColumn, const std::wstring& sourceTable,
+                                                  const std::wstring& sourceColumn, const std::wstring& derivedCode,
+                                                  bool nonMandatory, bool qualified,
+                                                  const std::function<bool(std::wstring&)>& substitute);
   // The items that need not be there asked of the source's catalog: `present` says which are there
   // (an item not asked is), `missing` names those that are not, after `heading`. False, with the
   // reason, when a column cannot be looked up.
@@ -656,8 +660,8 @@ class CObjLoadTeraCom {
   MadeFile TbuildShellFile(const FileLoadRun& run);
   // A value of tbuild's or tlogview's command line with the repository's parameters put in: false,
   // with the system's reason and the length `what` would have, when that would pass the 4,000
-  // characters the command line's values may have; the value is then not used with its tokens left
-  // in.
+  // characters the command line's values may have, or with the read's reason when a parameter
+  // cannot be read; the value is then not used with its tokens left in.
   bool SubstituteTbuildText(std::wstring& text, std::wstring_view what);
   // The shell file of tlogview on the job log, and its start.
   MadeFile TptViewerFile(const FileLoadRun& run, const std::wstring& jobLog);
@@ -701,8 +705,8 @@ class CObjLoadTeraCom {
   // its error output reported.
   void ReadTabularScriptOutcome(const HostScriptWrapper& wrapper, const std::wstring& name, std::int32_t interactive);
   // The folder (trailing blanks dropped, a "/" added when missing) and the file name, with the
-  // job's parameters substituted.
-  std::wstring SubstitutedFilePath(const std::wstring& folder, const std::wstring& name);
+  // job's parameters substituted, in `path`; false, failing, when a parameter cannot be read.
+  bool SubstitutedFilePath(const std::wstring& folder, const std::wstring& name, std::wstring& path);
   // Empties the values an earlier trigger of the prefix wrote and writes the trigger's values.
   bool WriteXmlTriggerParameters(const std::wstring& prefix, const std::vector<TriggerValue>& values,
                                  const std::wstring& loadTableName);

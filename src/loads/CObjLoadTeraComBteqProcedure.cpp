@@ -125,11 +125,23 @@ bool CObjLoadTeraCom::RunBteqProcedureSteps(const std::wstring& procedureName, s
     OwnedStatement statement(frame->connection1);
     RepositoryRead read(frame->environment, frame->connection1, statement.Handle());
     read.BindText(kLongestProcedureLine);
+    // A line whose token cannot be read is never written with its token in place: nothing after it
+    // is written and the control file is not run.
+    std::optional<std::wstring> unexpanded;
     const auto outcome = read.Run(linesText, [&] {
       std::wstring line = read.Text(1);
-      frame->metaCom->StringSubstitutions(object, line, 0);
+      if (unexpanded) return;
+      if (!frame->metaCom->StringSubstitutions(object, line, 0)) {
+        unexpanded = frame->metaCom->LastError;
+        return;
+      }
       control.Write(line);
     });
+    if (unexpanded) {
+      control.Close();
+      Platform::DeleteFile(Platform::ToUtf8(controlFile));
+      return Fail(*unexpanded);
+    }
     switch (outcome) {
       case RepositoryRead::Outcome::ExecuteFailed:
         return FailStatement(linesText, L"Attempt to find procedure lines has failed!\n" + read.Diagnostic().message);

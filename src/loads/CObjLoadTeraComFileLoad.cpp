@@ -100,8 +100,11 @@ bool CObjLoadTeraCom::PrepareFileLoad(std::int32_t key, std::int32_t connectionK
   reportName_ = run.object.name;
   run.loadTable.loadTableKey = key;
   run.loadTable.targetDatabaseType = DatabaseType::Teradata;
-  // A load table that cannot be read leaves its file settings empty; the load goes on.
-  run.loadTableRead = frame->metaCom->GetLoadTableInfo(run.loadTable);
+  // A load table without its row leaves its file settings empty and the load goes on; one whose row
+  // cannot be read fails it.
+  const Platform::Lookup<Platform::Present> read = frame->metaCom->GetLoadTableInfo(run.loadTable);
+  if (read.IsFailed()) return Fail(read.Failure());
+  run.loadTableRead = read.IsFound();
   run.options = ParseFileLoadOptions(run.loadTable.loadOptions);
   if (!ReadFileLoadColumns(run)) return false;
 
@@ -233,8 +236,8 @@ bool CObjLoadTeraCom::MakeFilePaths(FileLoadRun& run) {
                             {L"renamed data file name", &t.filePathRename, &t.fileNameRename},
                             {L"renamed trigger file name", &t.triggerPathRename, &t.triggerNameRename}};
   for (const FilePath& path : paths) {
-    *path.folder = AsFolder(owner->SubstituteParameters(*path.folder));
-    *path.name = owner->SubstituteParameters(*path.name);
+    if (!SubstituteParameters(*path.folder) || !SubstituteParameters(*path.name)) return false;
+    *path.folder = AsFolder(*path.folder);
   }
   for (const auto& [name, value] : run.parameters) {
     const std::wstring token = L"%" + name + L"%";

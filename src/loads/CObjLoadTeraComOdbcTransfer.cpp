@@ -61,11 +61,13 @@ bool CObjLoadTeraCom::MakeOdbcTransfer(std::int32_t key, const std::wstring& tab
   if (connection.odbcSource.empty()) return Fail(L"No ODBC connection defined");
   const std::int32_t sequence = GetNextSequence();
   // The select list's texts as the road puts them in: the parameters, the sequence and the file
-  // name, in each form the source's answers may give it.
-  const auto substituted = [&](const std::wstring& text) {
-    return Platform::Replace(Platform::Replace(owner->SubstituteParameters(text), L"%SEQUENCE%",
-                                               Format(L"%d", sequence)),
-                             L"%FILE_NAME%", L"ODBC Load");
+  // name, in each form the source's answers may give it. False, failing the load, when a parameter
+  // cannot be read.
+  const auto substitute = [&](std::wstring& text) {
+    if (!SubstituteParameters(text)) return false;
+    text = Platform::Replace(Platform::Replace(text, L"%SEQUENCE%", Format(L"%d", sequence)), L"%FILE_NAME%",
+                             L"ODBC Load");
+    return true;
   };
   // The source is asked first, before anything changes: its driver tells the one form its select
   // items take (a text driver names columns without their table), its catalog which of the
@@ -73,7 +75,8 @@ bool CObjLoadTeraCom::MakeOdbcTransfer(std::int32_t key, const std::wstring& tab
   if (!ConnectSource(run.source, connection, L"Unable to allocate an ODBC Connection for ")) return false;
   std::wstring insertColumns;
   if (row.transformIndicator != L"Y") {
-    run.selectList = substituted(row.sourceColumns);
+    run.selectList = row.sourceColumns;
+    if (!substitute(run.selectList)) return false;
   } else {
     const Platform::Lookup<bool> textDriver = IsTextDriver(run.source.connection);
     if (textDriver.IsFailed()) {
@@ -88,13 +91,21 @@ bool CObjLoadTeraCom::MakeOdbcTransfer(std::int32_t key, const std::wstring& tab
     const std::size_t name = read.BindText(64), table = read.BindText(1024), column = read.BindText(1024),
                       transformType = read.BindText(1), transformCode = read.BindText(4000);
     read.BindText(256);
+    bool unsubstituted = false;
     const auto outcome = read.Run(text, [&] {
+      if (unsubstituted) return;
       if (!insertColumns.empty()) insertColumns += L", ";
       insertColumns += QuoteTeradataName(read.Text(name));
       const std::wstring code = Platform::Trim(RemoveDashComments(read.Text(transformCode)));
       const bool derived = Platform::FirstCharacter(read.Text(transformType)) == L'D' && !code.empty();
-      run.items.push_back(MakeSelectItem(read.Text(name), read.Text(table), read.Text(column), derived ? code : L"",
-                                         row.nonMandatoryIndicator == L"Y", !textDriver.Value(), substituted));
+      std::optional<SelectItem> item = MakeSelectItem(read.Text(name), read.Text(table), read.Text(column),
+                                                      derived ? code : L"", row.nonMandatoryIndicator == L"Y",
+                                                      !textDriver.Value(), substitute);
+      if (!item) {
+        unsubstituted = true;
+        return;
+      }
+      run.items.push_back(std::move(*item));
     });
     if (outcome == RepositoryRead::Outcome::ExecuteFailed) {
       return FailStatement(text, L"Attempt to find load columns has failed!\n" + read.Diagnostic().message);
@@ -102,11 +113,18 @@ bool CObjLoadTeraCom::MakeOdbcTransfer(std::int32_t key, const std::wstring& tab
     if (outcome == RepositoryRead::Outcome::FetchFailed) {
       return Fail(L"Attempt to read load columns has failed!\n" + read.Diagnostic().message);
     }
+    // The parameter's failure is the frame's last error.
+    if (unsubstituted) return false;
     if (read.RowCount() == 0) return Fail(L"The specified Load tables columns could not be found");
   }
   run.selectTail = L"\nFrom " + row.fromTable;
-  if (!row.whereClause.empty()) run.selectTail += L" " + owner->SubstituteParameters(row.whereClause);
-  if (!row.loadStatement.empty()) run.loadStatement = owner->SubstituteParameters(row.loadStatement);
+  if (!row.whereClause.empty()) {
+    std::wstring whereClause = row.whereClause;
+    if (!SubstituteParameters(whereClause)) return false;
+    run.selectTail += L" " + whereClause;
+  }
+  run.loadStatement = row.loadStatement;
+  if (!SubstituteParameters(run.loadStatement)) return false;
   run.audit = L"Insert into " + tableName + L"\r\n";
   if (!insertColumns.empty()) run.audit += L"(" + insertColumns + L")\r\n";
   run.insertHead = L"Insert into " + QuoteTeradataTableName(object.database, tableName) +
@@ -132,10 +150,10 @@ bool CObjLoadTeraCom::MakeOdbcTransfer(std::int32_t key, const std::wstring& tab
   return !selectRefusal || Fail(*selectRefusal);
 }
 
-CObjLoadTeraCom::SelectItem CObjLoadTeraCom::MakeSelectItem(
+std::optional<CObjLoadTeraCom::SelectItem> CObjLoadTeraCom::MakeSelectItem(
     const std::wstring& loadColumn, const std::wstring& sourceTable, const std::wstring& sourceColumn,
     const std::wstring& derivedCode, bool nonMandatory, bool qualified,
-    const std::function<std::wstring(const std::wstring&)>& substituted) {
+    const std::function<bool(std::wstring&)>& substitute) {
   SelectItem item;
   item.loadColumn = loadColumn;
   item.sourceTable = sourceTable;
@@ -153,8 +171,7 @@ CObjLoadTeraCom::SelectItem CObjLoadTeraCom::MakeSelectItem(
     item.missing = L"''";
   }
   if (!item.asked) item.missing = item.present;
-  item.present = substituted(item.present);
-  item.missing = substituted(item.missing);
+  if (!substitute(item.present) || !substitute(item.missing)) return std::nullopt;
   return item;
 }
 

@@ -27,7 +27,9 @@ bool CObjLoadTeraCom::UnixScriptLoad(std::int32_t key) {
 bool CObjLoadTeraCom::MakeUnixScriptLoad(std::int32_t key, UnixScriptRun& run) {
   structKvlObject object;
   object.objectKey = key;
-  if (frame->metaCom->LookupObject(object, false, false) != KvlObjectLookupResult::Found) return false;
+  if (frame->metaCom->LookupObject(object, false, false) != KvlObjectLookupResult::Found) {
+    return FailStatement(frame->metaCom->LastStatement, frame->metaCom->LastErrorWithDiagnostic());
+  }
   const std::int32_t sequence = GetNextSequence();
   const std::wstring base = Platform::Format(L"%s_%d", object.name, sequence);
   // The job's work folder when the command line names one.

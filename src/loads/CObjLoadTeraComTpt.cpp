@@ -83,11 +83,17 @@ MadeFile CObjLoadTeraCom::TptJobFile(const FileLoadRun& run, const std::wstring&
 }
 
 bool CObjLoadTeraCom::SubstituteTbuildText(std::wstring& text, std::wstring_view what) {
-  if (frame->metaCom->SubstituteParametersWithin(text, kLongestTbuildText)) return true;
+  // Substituted once: a parameter that cannot be read fails the load with its reason.
+  std::wstring substituted = text;
+  if (!SubstituteParameters(substituted)) return false;
+  if (substituted.size() <= static_cast<std::size_t>(kLongestTbuildText)) {
+    text = std::move(substituted);
+    return true;
+  }
   // Left as it stands, the text would reach tbuild with its parameters' tokens in place of them.
-  return Fail(frame->metaCom->LastError +
+  return Fail(CKvlMetaCom::SubstitutionTooLongText(kLongestTbuildText) +
               Format(L" The %s would be %d characters long with the repository's parameters put in: nothing is loaded.",
-                     std::wstring(what), static_cast<long long>(frame->metaCom->SubstituteParameters(text).size())));
+                     std::wstring(what), static_cast<long long>(substituted.size())));
 }
 
 bool CObjLoadTeraCom::SubstituteTbuildValues(const std::wstring& memorySize, const structKvlLoadTable& table,

@@ -131,7 +131,10 @@ bool CObjLoadTeraCom::MakeTptOdbcLoad(std::int32_t key, const std::wstring& tabl
   structKvlLoadTable& record = run.record;
   record.loadTableKey = key;
   record.targetDatabaseType = DatabaseType::Teradata;
-  const bool recordRead = frame->metaCom->GetLoadTableInfo(record);
+  // A load table without its row goes on with the defaults; one whose row cannot be read fails.
+  const Platform::Lookup<Platform::Present> read = frame->metaCom->GetLoadTableInfo(record);
+  if (read.IsFailed()) return Fail(read.Failure());
+  const bool recordRead = read.IsFound();
   if (!recordRead) {
     record = structKvlLoadTable{};
   }
@@ -150,8 +153,11 @@ bool CObjLoadTeraCom::MakeTptOdbcLoad(std::int32_t key, const std::wstring& tabl
   }
 
   const std::int32_t sequence = GetNextSequence();
-  const auto substituted = [&](const std::wstring& text) {
-    return Platform::Replace(owner->SubstituteParameters(text), L"%SEQUENCE%", Format(L"%d", sequence));
+  // The parameters and the sequence put in; false, failing the load, when a parameter cannot be read.
+  const auto substitute = [&](std::wstring& text) {
+    if (!SubstituteParameters(text)) return false;
+    text = Platform::Replace(text, L"%SEQUENCE%", Format(L"%d", sequence));
+    return true;
   };
   // The load columns, each select item in both forms the source's answer may give it when the
   // columns need not all be there.
@@ -167,7 +173,9 @@ bool CObjLoadTeraCom::MakeTptOdbcLoad(std::int32_t key, const std::wstring& tabl
     const std::size_t name = read.BindText(64), table = read.BindText(1024), column = read.BindText(1024),
                       transformType = read.BindText(1), transformCode = read.BindText(4000),
                       dataType = read.BindText(256);
+    bool unsubstituted = false;
     const auto outcome = read.Run(query, [&] {
+      if (unsubstituted) return;
       ++number;
       const std::wstring code = Platform::Trim(RemoveDashComments(read.Text(transformCode)));
       const std::wstring sourceTable = read.Text(table), sourceColumn = read.Text(column);
@@ -176,8 +184,14 @@ bool CObjLoadTeraCom::MakeTptOdbcLoad(std::int32_t key, const std::wstring& tabl
                             sourceColumn.empty();
       const bool duringLoad = !noSource && Platform::FirstCharacter(type) == L'D' && !code.empty();
       if (!noSource) {
-        run.items.push_back(MakeSelectItem(read.Text(name), sourceTable, sourceColumn, duringLoad ? code : L"",
-                                           row.nonMandatoryIndicator == L"Y", true, substituted));
+        std::optional<SelectItem> item = MakeSelectItem(read.Text(name), sourceTable, sourceColumn,
+                                                        duringLoad ? code : L"", row.nonMandatoryIndicator == L"Y",
+                                                        true, substitute);
+        if (!item) {
+          unsubstituted = true;
+          return;
+        }
+        run.items.push_back(std::move(*item));
       }
       if (!Platform::Trim(sourceTable + sourceColumn + (duringLoad ? code : L"")).empty()) {
         columns.push_back({number, read.Text(name), read.Text(dataType)});
@@ -189,20 +203,28 @@ bool CObjLoadTeraCom::MakeTptOdbcLoad(std::int32_t key, const std::wstring& tabl
     if (outcome == RepositoryRead::Outcome::FetchFailed) {
       return FailStatement(query, L"Attempt to read load columns has failed!\n" + read.Diagnostic().message);
     }
+    // The parameter's failure is the frame's last error.
+    if (unsubstituted) return false;
     if (number == 0) return Fail(L"The specified Load tables columns could not be found");
   }
 
   const std::wstring folder = Platform::TrimRight(source.workDir);
   run.sourceColumnOverride = row.transformIndicator == L"N" && !row.sourceColumns.empty() && row.loadStatement.empty();
-  if (run.sourceColumnOverride) run.selectList = substituted(row.sourceColumns);
+  if (run.sourceColumnOverride) {
+    run.selectList = row.sourceColumns;
+    if (!substitute(run.selectList)) return false;
+  }
   if (row.loadStatement.empty()) {
     run.selectHead = std::wstring(L"SELECT ") + (HasAttributeText(options, L"DISTINCT;") ? L"DISTINCT " : L"");
     run.selectTail = L"\r\n" + std::wstring(kFromIndent, L' ') + L"FROM " + row.fromTable;
     if (!row.whereClause.empty()) {
-      run.selectTail += L"\r\n " + Platform::Replace(owner->SubstituteParameters(row.whereClause), L"\n", L"\n ");
+      std::wstring whereClause = row.whereClause;
+      if (!SubstituteParameters(whereClause)) return false;
+      run.selectTail += L"\r\n " + Platform::Replace(whereClause, L"\n", L"\n ");
     }
   } else {
-    run.loadStatement = owner->SubstituteParameters(row.loadStatement);
+    run.loadStatement = row.loadStatement;
+    if (!SubstituteParameters(run.loadStatement)) return false;
   }
 
   // Which of the columns that need not be there the source has is asked now, before anything

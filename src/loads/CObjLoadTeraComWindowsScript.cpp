@@ -111,7 +111,9 @@ bool CObjLoadTeraCom::PrepareScriptLoad(std::int32_t key, std::int32_t sourceCon
     loadTable.emplace();
     loadTable->loadTableKey = object.objectKey;
     loadTable->targetDatabaseType = object.databaseType;
-    if (!meta.GetLoadTableInfo(*loadTable)) return Fail(L"The specified Load Information could not be found");
+    const Platform::Lookup<Platform::Present> read = meta.GetLoadTableInfo(*loadTable);
+    if (read.IsFailed()) return Fail(L"The specified Load Information could not be read: " + read.Failure());
+    if (read.IsAbsent()) return Fail(L"The specified Load Information could not be found");
   }
 
   run.settings = MakeScriptRunSettings(*frame, scriptConnection, workDirectoryOverride, GetNextSequence(), jobKey,
@@ -307,17 +309,22 @@ bool CObjLoadTeraCom::AddConnectionProperties(ScriptEnvironment& environment, co
   if (!problems.empty()) return Fail(L"Unexpected error occured. " + problems.front());
   if (!document.empty()) ReadUiConfigValues(properties, document);
 
-  std::wstring configurationName, loadTableConfigurationName;
+  // The definition tells which properties are masked: one that cannot be read fails the load with
+  // its reason, never taken for none.
+  const Platform::Lookup<CKvlMetaCom::UiConfigNames> names = meta.GetUiConfigNames(source.connectionKey);
+  if (names.IsFailed()) {
+    return Fail(L"The Connection Properties Configuration could not be read: " + names.Failure());
+  }
+  const std::wstring& configurationName = names.Value().connectionProperties;
   std::wstring definition;
-  // True only when both kinds are assigned; the connection's own name is what counts here.
-  meta.GetUiConfigNames(source.connectionKey, configurationName, loadTableConfigurationName);
   if (!configurationName.empty()) {
     try {
       const std::optional<Dao::UIConfigurationsJsonTableRow> configuration =
           factory.CreateUIConfigurationsTable(nullptr)->GetByNameWithJson(configurationName);
       if (configuration && !configuration->configJson.IsNull()) definition = Rdbms::ToWString(configuration->configJson);
-    } catch (const std::exception&) {
-      // An unreadable configuration is an invalid one.
+    } catch (const std::exception& failure) {
+      return Fail(L"The Connection Properties Configuration \"" + configurationName +
+                  L"\" could not be read: " + Platform::FromUtf8(failure.what()));
     }
   }
   if (!ValidateUiConfigDefinition(definition, UiConfigType::ConnectionProperties, false).empty()) {

@@ -258,13 +258,19 @@ std::wstring JoinPath(std::wstring_view folder, std::wstring_view name) {
   return out;
 }
 
-std::filesystem::path ModulePath() {
+Lookup<std::filesystem::path> ModulePath() {
+  using Path = Lookup<std::filesystem::path>;
   std::error_code ec;
   auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::filesystem::path() : path;
+  if (ec) return Path::Failed(L"The program's own path (/proc/self/exe) could not be read: " + FromUtf8(ec.message()));
+  return Path::Found(std::move(path));
 }
 
-std::filesystem::path ProgramFolder() { return ModulePath().parent_path(); }
+Lookup<std::filesystem::path> ProgramFolder() {
+  Lookup<std::filesystem::path> program = ModulePath();
+  if (program.IsFailed()) return program;
+  return Lookup<std::filesystem::path>::Found(program.Value().parent_path());
+}
 
 std::filesystem::path CommonAppDataFolder() { return "/var/lib"; }
 

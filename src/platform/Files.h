@@ -107,9 +107,10 @@ std::wstring JoinPath(std::wstring_view folder, std::wstring_view name);
 // the folder and stays one line in the scripts and logs that name it.
 std::wstring WorkFilePath(std::wstring_view folder, std::wstring_view name);
 
-// The running executable and its folder.
-std::filesystem::path ModulePath();
-std::filesystem::path ProgramFolder();
+// The running executable and its folder, as /proc/self/exe names it; failed with the system's
+// reason when that cannot be read, never an empty path that would name the current folder.
+Lookup<std::filesystem::path> ModulePath();
+Lookup<std::filesystem::path> ProgramFolder();
 // The folder where all users' application data lives.
 std::filesystem::path CommonAppDataFolder();
 

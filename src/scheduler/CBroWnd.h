@@ -145,7 +145,7 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   std::wstring GetFirstColumnName(std::int32_t objectKey, std::int32_t objectType) override;
   bool RunObjectProcedure(std::int32_t objectKey, const std::wstring& objectName, std::int32_t objectType,
                           std::int32_t unused, std::int32_t runUpdate, std::int32_t keepStartTime) override;
-  std::wstring SubstituteParameters(const std::wstring& text) override;
+  Platform::Lookup<std::wstring> SubstituteParameters(const std::wstring& text) override;
   void ReportMessage(std::int32_t messageType, std::int32_t objectKey, const std::wstring& objectName,
                      const std::wstring& category, const std::wstring& message, const std::wstring& detail,
                      std::int32_t context) override;

@@ -441,7 +441,13 @@ std::int32_t CBroWnd::CreateJoinIndex(std::int32_t key) {
   WriteAuditRow(Cut(Platform::TrimRight(name) + L" created"), L"I");
   structKvlObject object;
   object.objectKey = key;
-  if (metaCom->LookupObject(object, false, false) == KvlObjectLookupResult::Found) {
+  const KvlObjectLookupResult lookup = metaCom->LookupObject(object, false, false);
+  // Statistics that cannot be run for want of the object's record are said, never passed over.
+  if (lookup == KvlObjectLookupResult::Failed) {
+    const std::wstring reason = L"The join index's statistics were not collected: " + metaCom->LastErrorWithDiagnostic();
+    Log(reason, 2);
+    WriteAuditRow(Cut(reason), L"W");
+  } else if (lookup == KvlObjectLookupResult::Found) {
     std::wstring report;
     TargetAccess::TargetOperations& target = Target();
     if (!target.RunObjectStatistics(object, true, report, false)) {

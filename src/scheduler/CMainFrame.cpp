@@ -79,11 +79,17 @@ bool CMainFrame::PrepareCommon(DsnArchitecture dsnArchitecture, CBroWnd& jobThre
                              metaUserName, kRepositoryTypeTeradata, dsnArchitecture);
   statementTerminator = GetMetadataSettings().statementTerminator;
   // A failed read has reported itself through the repository's error procedure; the built-in
-  // names stay where the repository gave none.
+  // names stay where the repository gave none. The type names only name objects in messages; the
+  // load-date column's name that could not be read fails the loads that would use it.
   metaCom->LoadObjectTypeNames();
   DefaultColumnNames columnNames;
-  metaCom->LoadDefaultColumnNames(columnNames);
-  if (columnNames.loadDate && !columnNames.loadDate->name.empty()) loadDateColumnName = columnNames.loadDate->name;
+  if (!metaCom->LoadDefaultColumnNames(columnNames)) {
+    loadDateColumnName = Platform::Lookup<std::wstring>::Failed(
+        L"The repository's names of the system columns could not be read: " + metaCom->LastErrorWithDiagnostic());
+    WriteLog(loadDateColumnName.Failure(), 1);
+  } else if (columnNames.loadDate && !columnNames.loadDate->name.empty()) {
+    loadDateColumnName = Platform::Lookup<std::wstring>::Found(columnNames.loadDate->name);
+  }
   return true;
 }
 

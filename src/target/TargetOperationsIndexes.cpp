@@ -255,7 +255,8 @@ bool TargetOperations::CreateIndex(structKvlObject table, std::int32_t indexKey,
         LastError = Format(L"Index %s has no columns.", header.name);
         return false;
       }
-      statement = metaCom_->SubstituteParameters(ddl->statement);
+      statement = ddl->statement;
+      if (!ExpandParameterTokens(statement)) return false;
       followUps = std::move(ddl->followUps);
     }
     AddMessage(statement);
@@ -311,8 +312,8 @@ bool TargetOperations::DropIndex(structKvlObject table, std::int32_t indexKey, b
       // The same test as creation, so that the drop undoes what the create made.
       std::vector<std::wstring> partitions;
       const bool partitioned = table.databaseType == DatabaseType::Oracle && IsPartitioned(table, header, partitions);
-      statement = metaCom_->SubstituteParameters(
-          BuildDropIndexDdl(header, table, IsPrimaryKeyForm(header, table.databaseType, partitioned)));
+      statement = BuildDropIndexDdl(header, table, IsPrimaryKeyForm(header, table.databaseType, partitioned));
+      if (!ExpandParameterTokens(statement)) return false;
     }
     AddMessage(statement);
     if (execute && !RunCheckedStatement(table.connectionKey, statement,

@@ -801,6 +801,18 @@ TEST_F(LoadRoadsTest, AppliesTransformsToTheLoadedRows) {
   EXPECT_EQ(Warehouse("SELECT * FROM dw.victim"), (Rows{{"1"}}));
   EXPECT_EQ(Warehouse("SELECT ID, AMOUNT, NOTE FROM dw.SALES ORDER BY ID"),
             (Rows{{"1", "11", "seen"}, {"2", "121", "seen"}}));
+
+  // The load-date column's name that the start could not read is no answer: an update is never made
+  // with the built-in name in its place, and the load fails with the reason.
+  frame_->loadDateColumnName = Platform::Lookup<std::wstring>::Failed(L"The names could not be read.");
+  const int unnamed = Seed().AddLoadTable(
+      {.name = "SALES_UNNAMED", .columns = {{.name = "AMOUNT", .transformType = "A", .transformCode = "AMOUNT + 1"}}});
+  owner_->messages.clear();
+  EXPECT_FALSE(load_->ApplyAfterLoadTransforms(unnamed, L"SALES", true, L"dw"));
+  EXPECT_EQ(LastError(), L"The names could not be read.");
+  EXPECT_TRUE(Messages(1).empty());
+  EXPECT_EQ(Warehouse("SELECT ID, AMOUNT, NOTE FROM dw.SALES ORDER BY ID"),
+            (Rows{{"1", "11", "seen"}, {"2", "121", "seen"}}));
 }
 
 TEST_F(LoadRoadsTest, ABteqProcedureThatCannotStartEndsWithItsOwnReason) {

@@ -179,8 +179,8 @@ TEST(Files, JoinPathAndProgramFolders) {
   EXPECT_EQ(JoinPath(L"/work", L"file.txt"), L"/work/file.txt");
   EXPECT_EQ(JoinPath(L"/", L"x"), L"/x");
   EXPECT_EQ(JoinPath(L"", L"x"), L"x");
-  EXPECT_EQ(ModulePath().filename(), "platform_tests");
-  EXPECT_EQ(ProgramFolder(), ModulePath().parent_path());
+  EXPECT_EQ(ModulePath().Value().filename(), "platform_tests");
+  EXPECT_EQ(ProgramFolder().Value(), ModulePath().Value().parent_path());
   EXPECT_EQ(CommonAppDataFolder(), "/var/lib");
 }
 

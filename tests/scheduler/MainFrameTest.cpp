@@ -1,6 +1,7 @@
 #include "scheduler/CMainFrame.h"
 
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 
@@ -260,17 +261,28 @@ TEST_F(PrepareCommonTest, LoadsTheRepositorysObjectTypeAndSystemColumnNames) {
   ASSERT_NE(frame_.targetOperations, nullptr);
   EXPECT_NE(frame_.metaCom->ObjectTypeNamesLoadedAt(), 0u);
   EXPECT_EQ(GetObjectTypeName(8), L"Staging Load");
-  EXPECT_EQ(frame_.loadDateColumnName, L"etl_loaded");
+  EXPECT_EQ(frame_.loadDateColumnName.Value(), L"etl_loaded");
   EXPECT_EQ(frame_.statementTerminator, L";");
   EXPECT_EQ(HadoopConnectorNames().size(), 3u);
   EXPECT_TRUE(fixture_.Query("SELECT * FROM kv_wrk_error_log").empty());
+}
+
+// Names that cannot be read are no answer: the built-in load-date column's name is never taken for
+// the repository's.
+TEST_F(PrepareCommonTest, SystemColumnNamesThatCannotBeReadAreKeptAsAFailure) {
+  Execute("DROP TABLE kv_meta_names");
+  ASSERT_TRUE(frame_.PrepareCommon(DsnArchitecture::Bits64, job_));
+  ASSERT_TRUE(frame_.loadDateColumnName.IsFailed());
+  EXPECT_THAT(Platform::ToUtf8(frame_.loadDateColumnName.Failure()),
+              ::testing::StartsWith("The repository's names of the system columns could not be read: Attempt to "
+                                    "fetch default names has failed! "));
 }
 
 TEST_F(PrepareCommonTest, ARepositoryWithoutNamesKeepsTheBuiltInOnes) {
   ASSERT_TRUE(frame_.PrepareCommon(DsnArchitecture::Bits64, job_));
   EXPECT_NE(frame_.metaCom->ObjectTypeNamesLoadedAt(), 0u);
   EXPECT_EQ(GetObjectTypeName(8), L"Load Table");
-  EXPECT_EQ(frame_.loadDateColumnName, L"dw_load_date");
+  EXPECT_EQ(frame_.loadDateColumnName.Value(), L"dw_load_date");
   EXPECT_TRUE(fixture_.Query("SELECT * FROM kv_wrk_error_log").empty());
 }
 

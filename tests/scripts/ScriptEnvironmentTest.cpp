@@ -272,7 +272,7 @@ TEST(ScriptEnvironment, EmptyGroupsJobFoldersAndSourceConfiguration) {
   ScriptEnvironment job;
   job.AddJob(7, 40, L"Nightly", 812, L"COPY FILES");
   job.AddDirectories(L"/work/dir");
-  const std::wstring program = Platform::FromUtf8(Platform::ModulePath().string());
+  const std::wstring program = Platform::FromUtf8(Platform::ModulePath().Value().string());
   EXPECT_EQ(EntriesOf(job), (Entries{{L"KVL_SEQUENCE", L"7", false},
                                      {L"KVL_JOB_KEY", L"40", false},
                                      {L"KVL_JOB_NAME", L"Nightly", false},
