@@ -844,6 +844,50 @@ TEST_F(JobThreadTest, RestartPutsStoppedTasksBackAndKeepsCompletedOnes) {
   EXPECT_EQ(Audit("B").back(), (std::vector<std::string>{"Job Nightly sequence 1 Restarted."}));
 }
 
+// A RESTART of thread 0 beside the thread rows left on a failed run: the row of any other thread
+// refuses it first, naming the lowest such thread, whether or not thread 0's own row is there too;
+// thread 0's own row alone refuses it as a second process of thread 0. The run stays as it was.
+struct LeftThreadRows {
+  std::string name;
+  std::vector<int> threads;
+  std::string refusal;
+};
+
+void PrintTo(const LeftThreadRows& rows, std::ostream* out) { *out << rows.name; }
+
+class RestartBesideThreadRowsTest : public JobThreadTest, public ::testing::WithParamInterface<LeftThreadRows> {};
+
+TEST_P(RestartBesideThreadRowsTest, TheRowOfAnotherThreadRefusesItFirst) {
+  const LeftThreadRows& c = GetParam();
+  const int job = AddJob();
+  AddProcedureTask(job, "ONLY", 10);
+  ASSERT_EQ(job_.StartNewJob(), 1);
+  fixture_.Query("UPDATE kv_wrk_job_run SET wjr_status = 'F'");
+  fixture_.Query("DELETE FROM kv_wrk_job_thread");
+  for (const int thread : c.threads) {
+    fixture_.Query("INSERT INTO kv_wrk_job_thread VALUES (" + std::to_string(job) + ", 1, " + std::to_string(thread) +
+                   ", 0, 0)");
+  }
+  EXPECT_EQ(job_.RestartJob(), 0);
+  EXPECT_EQ(Audit("F"), (Rows{{c.refusal}})) << Log();
+  EXPECT_EQ(Query("SELECT wjr_status, wjr_restart FROM kv_wrk_job_run"), (Rows{{"F", "0"}}));
+  EXPECT_EQ(Query("SELECT count(*) FROM kv_wrk_job_thread"), (Rows{{std::to_string(c.threads.size())}}));
+}
+
+std::string RegisteredRefusal(int thread) {
+  return "Job Nightly Sequence 1 could not restart. Its job thread " + std::to_string(thread) +
+         " is registered on the run: it still works on the run or closes it.";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RestartBesideThreadRowsTest,
+    ::testing::Values(
+        LeftThreadRows{"ItsOwnOnly", {0}, "Job thread 0 of job Nightly, sequence 1, is already running."},
+        LeftThreadRows{"AnotherOnly", {1}, RegisteredRefusal(1)},
+        LeftThreadRows{"ItsOwnAndAnother", {0, 1}, RegisteredRefusal(1)},
+        LeftThreadRows{"TwoOthers", {3, 2}, RegisteredRefusal(2)}),
+    [](const auto& info) { return info.param.name; });
+
 TEST_F(JobThreadTest, TheServicesForTheJobClasses) {
   const int load = Seed().AddLoadTable(
       {.name = "load_orders", .columns = {{.name = "order_id"}, {.name = "customer"}, {.name = "amount"}}});
