@@ -355,9 +355,20 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   // TryCount, its failure reported (level 2, an audit row "F").
   std::int32_t CountRows(KvOdbcHandle statement, const std::wstring& text, const wchar_t* readFailure,
                          const wchar_t* scanFailure, bool& ok);
+  // The condition on a run of the job (a row of kv_wrk_job_run) that a job thread is registered on
+  // it (`registered`), or that none is; `exceptThread`'s row does not count. A run with a thread
+  // registered on it is that thread's, whatever its status.
+  std::wstring RegisteredRunCondition(bool registered, std::optional<std::int32_t> exceptThread = std::nullopt) const;
+  // The condition on a run of the job that a start of another sequence is blocked behind: it runs
+  // (any status but failed), or it failed and a job thread is still registered on it.
+  std::wstring HeldRunCondition() const;
   // The update that sets the job's Blocked control status back to waiting, where no run of the job
-  // but this sequence's is left running.
-  std::wstring ReleaseBlockedStatus() const;
+  // is left that a start is blocked behind (HeldRunCondition); `besideThisRun` leaves this
+  // sequence's run out, as in its start.
+  std::wstring ReleaseBlockedStatus(bool besideThisRun) const;
+  // ReleaseBlockedStatus as a thread that left a run sends it, a failure logged at level 4 with an
+  // audit row "E".
+  void ReleaseBlockedStarts(KvOdbcHandle statement);
   void ClearOldLogs(std::int32_t avgCount);
   bool RescheduleJob(KvOdbcHandle statement);
 
@@ -382,8 +393,12 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   // the removal: only when the run is running no more (closed, failed, gone), or when another job
   // thread is registered on it and every task of the run that is running is such a thread's, so
   // that a registered thread finishes the run. Otherwise it stays, its row in place, or, when a
-  // task it ran is still marked running (taskLeftRunning), keeps its row and ends.
+  // task it ran is still marked running (taskLeftRunning), keeps its row and ends. A thread that
+  // left a run that runs no more releases the starts blocked behind it (ReleaseBlockedStarts).
   RunEnd LeaveRun(KvOdbcHandle statement, const LabelledStep& removal);
+  // The count of the run's tasks marked running that no job thread registered on the run but
+  // this one's number runs: a dead thread's, whose row was removed, or one of this number.
+  std::wstring UnownedRunningTasks() const;
   // After a failure that ends this thread's work on the run: it leaves the run as LeaveRun
   // decides, and, when it cannot (or it was closing the run, which no other thread finishes),
   // says that its row stays.

@@ -141,8 +141,9 @@ std::int32_t CBroWnd::RestartJobPrimary(KvOdbcHandle statement) {
                                 jobName, jobSequence, registered.Integer(firstThread)),
                          L""};
     }
-    // The run is taken up only as it was found: a start that changed or removed it meanwhile would
-    // otherwise have this thread work on a run that is no longer this restart's.
+    // The run is taken up only as it was found, and only while no other job thread is registered on
+    // it: a start that changed or removed it meanwhile would otherwise have this thread work on a run
+    // that is no longer this restart's.
     const std::wstring found = read.IsNull(status)
                                    ? std::wstring(L" and wjr_status is NULL")
                                    : L" and wjr_status = '" + DoubleSingleQuotesInRecord(read.Text(status)) + L"'";
@@ -151,7 +152,7 @@ std::int32_t CBroWnd::RestartJobPrimary(KvOdbcHandle statement) {
     const LabelledStep steps[] = {
         ThreadRegistration(L"create thread record (JN0008)"),
         {L"Update " + metaDatabasePrefix + L"kv_wrk_job_run Set wjr_status = 'P', wjr_restart = wjr_restart + 1" +
-             run + found,
+             run + found + L" and " + RegisteredRunCondition(false, jobThreadNumber),
          L"set job pending (JR0001)",
          Format(L"Job %s Sequence %d could not restart. Its run is no longer there as it was found", jobName,
                 jobSequence)},
@@ -180,13 +181,14 @@ std::int32_t CBroWnd::WaitForRunningJob(KvOdbcHandle statement, bool restart) {
   // other than 0 writes its own only after it saw one. A run left running by job threads that died
   // (their rows removed by the recovery) is not yet taken up again, nor its task rows reset; a
   // thread started late still joins a run whose thread 0 has already left it to the others.
+  // The thread rows are counted by a subquery correlated to the run through its correlation name.
   const std::wstring text =
       L"select wjr_status, wjr_job_key, COALESCE(wjr_idle_thread_wait,30), "
       L"COALESCE(wjr_max_threads,9), (select count(*) from " +
       metaDatabasePrefix +
-      L"kv_wrk_job_thread where wjt_job_key = wjr_job_key and wjt_sequence = wjr_sequence) "
+      L"kv_wrk_job_thread where wjt_job_key = jr.wjr_job_key and wjt_sequence = jr.wjr_sequence) "
       L"from " +
-      metaDatabasePrefix + L"kv_wrk_job_run" + RunByNameCondition(jobName, sequenceText);
+      metaDatabasePrefix + L"kv_wrk_job_run as jr" + RunByNameCondition(jobName, sequenceText);
   for (int poll = 1;; ++poll) {
     idleThreadWait = 30;
     maxThreads = 9;
@@ -259,14 +261,30 @@ std::int32_t CBroWnd::CountRows(KvOdbcHandle statement, const std::wstring& text
   return count;
 }
 
-std::wstring CBroWnd::ReleaseBlockedStatus() const {
-  // Only while no run of the job but this sequence's is left running (in any status but failed, as
-  // a start is blocked behind it): a start blocked behind a newer run stays blocked until that one
-  // ends. This sequence's own run is done, or, in its start, the one being made.
+std::wstring CBroWnd::RegisteredRunCondition(bool registered, std::optional<std::int32_t> exceptThread) const {
+  return std::wstring(registered ? L"wjr_sequence in" : L"wjr_sequence not in") + L" (select wjt_sequence from " +
+         metaDatabasePrefix + L"kv_wrk_job_thread where wjt_job_key = " + jobKeyText +
+         (exceptThread ? Format(L" and wjt_thread <> %d", *exceptThread) : std::wstring()) + L")";
+}
+
+std::wstring CBroWnd::HeldRunCondition() const {
+  return L"(COALESCE(wjr_status,'') <> 'F' or " + RegisteredRunCondition(true) + L")";
+}
+
+std::wstring CBroWnd::ReleaseBlockedStatus(bool besideThisRun) const {
+  // Only while no run of the job is left that a start is blocked behind: a start blocked behind a
+  // newer run stays blocked until that one ends, and one blocked behind a failed run stays blocked
+  // until the last job thread registered on it has left it. In a start, this sequence's run is the
+  // one being made.
   return L"Update " + metaDatabasePrefix + L"kv_wrk_job_ctrl " + L" set wjc_status = 'W'" + L" where wjc_job_key = " +
          jobKeyText + L" and wjc_status = 'B' and not exists (select 1 from " + metaDatabasePrefix +
-         L"kv_wrk_job_run where wjr_job_key = " + jobKeyText + L" and wjr_sequence <> " + sequenceText +
-         L" and COALESCE(wjr_status,'') <> 'F')";
+         L"kv_wrk_job_run where wjr_job_key = " + jobKeyText +
+         (besideThisRun ? L" and wjr_sequence <> " + sequenceText : std::wstring()) + L" and " + HeldRunCondition() +
+         L")";
+}
+
+void CBroWnd::ReleaseBlockedStarts(KvOdbcHandle statement) {
+  ExecuteStatement(ReleaseBlockedStatus(false), statement, 4, L"E", L"release any blocked jobs (JN0162)");
 }
 
 std::int32_t CBroWnd::StartNewJobPrimary(KvOdbcHandle statement) {
@@ -328,11 +346,13 @@ std::int32_t CBroWnd::StartNewJobPrimary(KvOdbcHandle statement) {
     if (failure) return failure;
     std::vector<LabelledStep> steps;
     if (allRuns > 0) {
-      std::int32_t failedRuns = 0;
-      failure = TryCount(statement, runs + L" and wjr_status = 'F'", L"Attempt to read job run (3) has failed!\n",
-                         L"Attempt to scan job run (4) has failed!\n", failedRuns);
+      // A run that runs, or a failed one that a job thread registered on it still closes (or died
+      // on), is that thread's: this start waits behind it as behind a running one.
+      std::int32_t heldRuns = 0;
+      failure = TryCount(statement, runs + L" and " + HeldRunCondition(), L"Attempt to read job run (3) has failed!\n",
+                         L"Attempt to scan job run (4) has failed!\n", heldRuns);
       if (failure) return failure;
-      if (failedRuns != allRuns) {
+      if (heldRuns > 0) {
         blocked = true;
         return TryStep({L"Update " + prefix + L"kv_wrk_job_ctrl Set wjc_status = 'B' where wjc_job_key = " +
                             jobKeyText + Format(L" and wjc_sequence = %d", job.Integer(controlSequence)),
@@ -355,9 +375,11 @@ std::int32_t CBroWnd::StartNewJobPrimary(KvOdbcHandle statement) {
         const std::int32_t sequence = old.Integer(oldSequence);
         const std::wstring run = L" where wjr_job_key = " + jobKeyText + Format(L" and wjr_sequence = %d", sequence);
         const std::wstring tasks = L" where wtr_job_key = " + jobKeyText + Format(L" and wtr_sequence = %d", sequence);
-        // Only a run that is still failed is given up: one taken up by a RESTART meanwhile is not.
+        // Only a run that is still failed, with no job thread registered on it, is given up: one
+        // taken up by a RESTART meanwhile, or one that a thread still closes, is not.
         steps = {
-            {L"Update " + prefix + L"kv_wrk_job_run Set wjr_status = 'G'" + run + L" and wjr_status = 'F'",
+            {L"Update " + prefix + L"kv_wrk_job_run Set wjr_status = 'G'" + run + L" and wjr_status = 'F' and " +
+                 RegisteredRunCondition(false),
              L"fail job (JN0002)",
              Format(L"Job %s sequence %d is no longer a failed run: it was not given up.", jobName, sequence)},
             {L"Update " + prefix + L"kv_wrk_job_run Set wjr_completed = current_timestamp" + run +
@@ -420,7 +442,7 @@ std::int32_t CBroWnd::StartNewJobPrimary(KvOdbcHandle statement) {
       // A Blocked status found now was left by a start refused behind a run that is gone or given
       // up: it blocks nothing. One written after this start is a start refused behind this run,
       // which the job's new start time (RescheduleJob) leaves in place.
-      steps.push_back({ReleaseBlockedStatus(), L"release a Blocked status left behind (JN0013)"});
+      steps.push_back({ReleaseBlockedStatus(true), L"release a Blocked status left behind (JN0013)"});
     }
     return TrySteps(steps, statement);
   };

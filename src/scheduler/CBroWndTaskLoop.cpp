@@ -187,6 +187,19 @@ std::int32_t CBroWnd::RunTaskLoop() {
     std::int32_t running = 0, waiting = 0, halted = 0, failed = 0;
     if (!CountTasksByStatus(statement, false, running, waiting, halted, failed)) return 0;
     if (running > 0) {
+      // Its next task waits behind a running one: when no registered thread runs that one, this
+      // thread stays on the run for it, and says so once.
+      if (!stayed) {
+        bool ok = false;
+        const std::int32_t unowned =
+            CountRows(statement, UnownedRunningTasks(), L"Attempt to read the run's running tasks has failed!\n",
+                      L"Attempt to scan the run's running tasks has failed!\n", ok);
+        if (!ok) return 0;
+        if (unowned > 0) {
+          staysOrEnds(RunEnd::Stays);
+          continue;
+        }
+      }
       idlePasses = 0;
       sleeper->Sleep(static_cast<std::uint32_t>(std::max(idleThreadWait, 0)) * 1000u);
     } else if (waiting == 0) {
@@ -535,10 +548,25 @@ CBroWnd::RunEnd CBroWnd::CompleteJob(KvOdbcHandle statement, bool dependencyLoop
          L"move task logs (JN0159)"},
         {L"Delete from " + prefix + L"kv_wrk_task_run " + tasks, L"cleanup task run (JN0161)"},
     };
-    if (ExecuteTransaction(moves, statement, 4, L"E", L"move the run to the logs") == 0) return RunEnd::Failed;
+    bool changedUnderIt = false;
+    const auto move = [&] {
+      std::optional<StepFailure> failure = TrySteps(moves, statement);
+      // A refusal has no statement of its own: the run was not as this thread closed it.
+      changedUnderIt = failure && failure->statementText.empty();
+      return failure;
+    };
+    if (RunTransaction(move, statement, 4, L"E", L"move the run to the logs") == 0) {
+      if (!changedUnderIt || connection1.IsNull()) return RunEnd::Failed;
+      // Whoever changed the run has it now: this thread leaves it to them, so that a RESTART can
+      // take it up (or a NEW start give it up, when it is failed).
+      closingRun = false;
+      if (ExecuteStep(ThreadRowRemoval(L"remove job thread (JN0163)"), statement, 2, L"F") == 0) return RunEnd::Failed;
+      ReleaseBlockedStarts(statement);
+      return RunEnd::Left;
+    }
   }
-  ExecuteStatement(ReleaseBlockedStatus(), statement, 4, L"E", L"release any blocked jobs (JN0162)");
-  // The run is finished: this thread leaves it as any other.
+  // The run is finished: this thread leaves it as any other, and releases the starts blocked
+  // behind it.
   closingRun = false;
   return LeaveRun(statement, ThreadRowRemoval(L"remove job thread (JN0163)"));
 }
@@ -586,40 +614,52 @@ CBroWnd::LabelledStep CBroWnd::ThreadRowRemoval(const wchar_t* label) const {
           label};
 }
 
+std::wstring CBroWnd::UnownedRunningTasks() const {
+  return L"select count(*) from " + metaDatabasePrefix + L"kv_wrk_task_run where wtr_job_key = " + jobKeyText +
+         L" and wtr_sequence = " + sequenceText +
+         L" and wtr_run_status = 'R' and wtr_thread not in (select wjt_thread from " + metaDatabasePrefix +
+         L"kv_wrk_job_thread where wjt_job_key = " + jobKeyText + L" and wjt_sequence = " + sequenceText +
+         Format(L" and wjt_thread <> %d)", jobThreadNumber);
+}
+
 CBroWnd::RunEnd CBroWnd::LeaveRun(KvOdbcHandle statement, const LabelledStep& removal) {
   const std::wstring& prefix = metaDatabasePrefix;
-  const std::wstring otherThreads = L" from " + prefix + L"kv_wrk_job_thread where wjt_job_key = " + jobKeyText +
-                                    L" and wjt_sequence = " + sequenceText +
-                                    Format(L" and wjt_thread <> %d", jobThreadNumber);
-  // The run while it runs; the other job threads registered on it; its running tasks that none of
-  // them claimed (a task of a thread of this number that died among them).
-  const std::wstring text = StartLock() + L"select count(*), (select count(*)" + otherThreads +
-                            L"), (select count(*) from " + prefix + L"kv_wrk_task_run where wtr_job_key = " +
-                            jobKeyText + L" and wtr_sequence = " + sequenceText +
-                            L" and wtr_run_status = 'R' and wtr_thread not in (select wjt_thread" + otherThreads +
-                            L")) from " + prefix + L"kv_wrk_job_run where wjr_job_key = " + jobKeyText +
-                            L" and wjr_sequence = " + sequenceText + L" and wjr_status = 'R'";
+  // The run while it runs, read under the start lock; then, while it runs, the other job threads
+  // registered on it and its running tasks that none of them claimed (a task of a thread of this
+  // number that died among them): each a count of its own, in the same transaction.
+  const std::wstring runningText = StartLock() + L"select count(*) from " + prefix +
+                                   L"kv_wrk_job_run where wjr_job_key = " + jobKeyText + L" and wjr_sequence = " +
+                                   sequenceText + L" and wjr_status = 'R'";
+  const std::wstring othersText = L"select count(*) from " + prefix + L"kv_wrk_job_thread where wjt_job_key = " +
+                                  jobKeyText + L" and wjt_sequence = " + sequenceText +
+                                  Format(L" and wjt_thread <> %d", jobThreadNumber);
+  const wchar_t* readFailure = L"Attempt to read who else finishes the run has failed!\n";
+  const wchar_t* scanFailure = L"Attempt to scan who else finishes the run has failed!\n";
   RunEnd end = RunEnd::Stays;
+  std::int32_t running = 0;
   const auto leave = [&]() -> std::optional<StepFailure> {
-    RepositoryRead read = NewRead(statement, connection1);
-    const std::size_t running = read.BindInteger();
-    const std::size_t others = read.BindInteger();
-    const std::size_t unowned = read.BindInteger();
+    end = RunEnd::Stays;
     // A thread that waits for another's lock shows this statement last in its log.
-    Log(text, 9);
-    if (std::optional<StepFailure> failure =
-            TryRead(read, text, L"Attempt to read who else finishes the run has failed!\n",
-                    L"Attempt to scan who else finishes the run has failed!\n")) {
-      return failure;
-    }
-    if (read.Integer(running) > 0 && taskLeftRunning) {
+    Log(runningText, 9);
+    if (auto failure = TryCount(statement, runningText, readFailure, scanFailure, running)) return failure;
+    if (running > 0 && taskLeftRunning) {
       end = RunEnd::Kept;
-    } else if (read.Integer(running) == 0 || (read.Integer(others) > 0 && read.Integer(unowned) == 0)) {
-      end = RunEnd::Left;
+      return std::nullopt;
     }
-    return end == RunEnd::Left ? TryStep(removal, statement) : std::nullopt;
+    if (running > 0) {
+      std::int32_t others = 0;
+      if (auto failure = TryCount(statement, othersText, readFailure, scanFailure, others)) return failure;
+      if (others == 0) return std::nullopt;
+      std::int32_t unowned = 0;
+      if (auto failure = TryCount(statement, UnownedRunningTasks(), readFailure, scanFailure, unowned)) return failure;
+      if (unowned > 0) return std::nullopt;
+    }
+    end = RunEnd::Left;
+    return TryStep(removal, statement);
   };
   if (RunTransaction(leave, statement, 2, L"F", L"leave the run") == 0) return RunEnd::Failed;
+  // The last thread to leave a run that runs no more lets the starts blocked behind it go.
+  if (end == RunEnd::Left && running == 0) ReleaseBlockedStarts(statement);
   return end;
 }
 

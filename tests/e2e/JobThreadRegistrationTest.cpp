@@ -9,10 +9,12 @@
 namespace Kelvarin::Testing {
 namespace {
 
-// A job thread's registration, and the removal of its row as it leaves; for a thread other than 0
-// also each look for the run it waits for.
-constexpr char kThreadRows[] = "kv_wrk_job_thread";
 constexpr char kThreadRowRemoval[] = "Delete from kvrepo.kv_wrk_job_thread";
+// A job thread's registration, and the removal of its row as it leaves; for a thread other than 0
+// also each look for the run it waits for. (A start's other requests that name the thread rows,
+// such as its guarded writes, come after its registration, in its transaction.)
+const std::vector<std::string> kThreadRowRequests{JobStartFixture::kRegistration, kThreadRowRemoval,
+                                                  "from kvrepo.kv_wrk_job_run as jr"};
 
 class JobThreadRegistrationTest : public JobStartFixture {
  protected:
@@ -65,9 +67,9 @@ TEST_P(JobThreadStartedTwiceTest, OnlyOneIsRegisteredAndWorksTheOtherIsRefusedAn
   }
   // Each process held at its registration; a thread other than 0 is let go on from each look for
   // the run before it.
-  Runner first = Start(c.thread, c.flag, "first", {kThreadRows});
+  Runner first = Start(c.thread, c.flag, "first", kThreadRowRequests);
   ASSERT_TRUE(HeldAfter(*first, "first", c.thread, kRegistration));
-  Runner second = Start(c.thread, c.flag, "second", {kThreadRows});
+  Runner second = Start(c.thread, c.flag, "second", kThreadRowRequests);
   ASSERT_TRUE(HeldAfterOrWaitingForTheStartLock(*second, "second", c.thread, {kRegistration}));
   // The first is registered; it is held again before it removes its row, so that the row stays.
   ::kill(first->Id(), SIGCONT);

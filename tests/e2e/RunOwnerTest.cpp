@@ -179,21 +179,167 @@ TEST_F(RunOwnerTest, ARestartBesideAThreadThatClosesTheRunIsRefused) {
   EXPECT_EQ(RunOf(1), (Rows{{"log C", "0"}}));
 }
 
-// The closer is held before its move to the logs when its run is set running again under it, as a
-// take-up would: the move, which takes only the run as its closer set it, moves nothing, the run is
-// never recorded in the logs as running, and the closer keeps its row as one that died closing.
-TEST_F(RunOwnerTest, ACloserMovesOnlyTheRunAsItClosedIt) {
+// The closer is held before its move to the logs when its run is changed under it, as an operator
+// may set it running again or failed: the move, which takes only the run as its closer set it,
+// moves nothing, and the run is never recorded in the logs as this close left it. The run is no
+// longer this close's: its closer leaves it (its row removed), so that a RESTART takes it up and
+// closes it.
+class ChangedRunTest : public RunOwnerTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(ChangedRunTest, ACloserMovesOnlyTheRunAsItClosedItAndLeavesAChangedOneToARestart) {
+  const std::string status = GetParam();
   Runner closer = Start(0, "NEW", "closer", {kMove});
   ASSERT_TRUE(HeldAfter(*closer, "closer", 0, kMovingLogs));
-  fixture_.Query("UPDATE kv_wrk_job_run SET wjr_status = 'R'");
+  fixture_.Query("UPDATE kv_wrk_job_run SET wjr_status = '" + status + "'");
   ReleaseUntilEnded({closer.get()});
 
-  EXPECT_EQ(RunOf(1), (Rows{{"R", "0"}})) << LogOf("closer", 0);
+  EXPECT_EQ(RunOf(1), (Rows{{status, "0"}})) << LogOf("closer", 0);
   EXPECT_EQ(Query("SELECT count(*) FROM kv_wrk_task_log"), (Rows{{"0"}}));
   EXPECT_EQ(Query("SELECT wa_status FROM kv_wrk_audit_log WHERE wa_message = 'Job Twice sequence 1 is no longer the "
                   "run this thread closed: it was not moved to the logs.'"),
             (Rows{{"E"}}));
+  EXPECT_EQ(LogOf("closer", 0).find("is not finished"), std::string::npos) << LogOf("closer", 0);
+  EXPECT_EQ(ThreadRows(), "0");
+
+  Runner restart = Start(0, "RESTART", "restart");
+  ReleaseUntilEnded({restart.get()});
+  EXPECT_EQ(RunOf(1), (Rows{{"log C", "1"}})) << LogOf("restart", 0);
+  EXPECT_EQ(Query("SELECT name, count(*) FROM task_runs GROUP BY name ORDER BY name"),
+            (Rows{{"EXTRACT", "1"}, {"LOAD", "1"}, {"REPORT", "1"}}));
+  EXPECT_EQ(ThreadRows(), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, ChangedRunTest, ::testing::Values("R", "F"),
+                         [](const auto& info) { return info.param == "R" ? "SetRunning" : "SetFailed"; });
+
+// Where the closer of a failed run is held after its election: before the request that holds
+// `request`.
+struct HeldClose {
+  std::string name;
+  std::string request;
+  friend void PrintTo(const HeldClose& held, std::ostream* out) { *out << held.name; }
+};
+
+class FailedRunCloserTest : public RunOwnerTest, public ::testing::WithParamInterface<HeldClose> {};
+
+// The closer of a failed sequence 1 is held after its election has set the run "F", before its
+// elapsed-time update, its audit row or its control row, when both job threads of a NEW start of
+// sequence 2 come: the run is still its closer's, and the start is blocked behind it as behind a
+// running one, giving nothing up. Once the closer has written its rows and left, the job is let
+// go; sequence 2, started again, gives the failed run up and completes, so that the job's last
+// status and its last audit rows are sequence 2's.
+TEST_P(FailedRunCloserTest, ANewStartWaitsBehindAFailedRunWhileItsCloserIsOnIt) {
+  DefineProcedure("EXTRACT", "-2");
+  Runner closer = Start(0, "NEW", "closer", {GetParam().request});
+  ASSERT_TRUE(HeldAfter(*closer, "closer", 0, "Job Twice cleaning up job"));
+  ASSERT_EQ(RunOf(1), (Rows{{"F", "0"}}));
+  DefineProcedure("EXTRACT", "1");
+
+  Runner second0 = Start(0, "NEW", "second0", {}, 2);
+  Runner second1 = Start(1, "NEW", "second1", {}, 2);
+  ReleaseUntilEnded({second0.get()});
+  const std::string blocked = "Job Twice already has a running sequence. Job Blocked until current job completes.";
+  EXPECT_NE(fixture_.LogText("second0err.txt").find(blocked), std::string::npos)
+      << fixture_.LogText("second0err.txt");
+  EXPECT_EQ(RunOf(1), (Rows{{"F", "0"}}));
+  EXPECT_EQ(RunOf(2), Rows{});
+  EXPECT_EQ(ControlStatus(), (Rows{{"B"}}));
+
+  ReleaseUntilEnded({closer.get()});
+  EXPECT_EQ(RunOf(1), (Rows{{"F", "0"}}));
+  EXPECT_EQ(Query("SELECT wjc_status, wjc_last_status FROM kv_wrk_job_ctrl"), (Rows{{"W", "F"}}));
+
+  // The scheduler starts the blocked sequence again; its thread 0 is held at its first look for a
+  // task until thread 1, still waiting for the run, has joined it (or given up on a busy machine).
+  Runner again = Start(0, "NEW", "again", {kTaskScan}, 2);
+  ASSERT_TRUE(WaitFor([&] { return second1->HasExited() || ThreadRows("wjt_thread = 1") == "1"; },
+                      std::chrono::seconds(120)));
+  ReleaseUntilEnded({again.get(), second1.get()});
+  EXPECT_EQ(RunOf(1), (Rows{{"log G", "0"}}));
+  EXPECT_EQ(RunOf(2), (Rows{{"log C", "0"}})) << LogOf("again", 0);
+  EXPECT_EQ(Query("SELECT wjc_status, wjc_last_status FROM kv_wrk_job_ctrl"), (Rows{{"W", "C"}}));
+  EXPECT_EQ(Query("SELECT wa_sequence, wa_message FROM kv_wrk_audit_log WHERE wa_message LIKE 'Job Twice sequence % "
+                  "FAILED. ' OR wa_message LIKE 'Job Twice sequence % Completed. ' ORDER BY rowid"),
+            (Rows{{"1", "Job Twice sequence 1 FAILED. "}, {"2", "Job Twice sequence 2 Completed. "}}));
+  EXPECT_EQ(ThreadRows(), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Held, FailedRunCloserTest,
+    ::testing::Values(HeldClose{"AtItsElapsedTime", "kv_wrk_job_run  set wjr_elapsed_hh"},
+                      HeldClose{"AtItsAuditRow", "sequence 1 FAILED."},
+                      HeldClose{"AtItsControlRow", "set wjc_last_status"}),
+    [](const auto& info) { return info.param.name; });
+
+// A task of the run is left running by job thread 2, which died and whose row was removed; no task
+// waits. Job threads 0 and 1, restarted, each find the other registered beside that task: neither
+// runs it, so both stay on the run, each saying so once, until the task is recovered (marked
+// failed); then exactly one of them closes the run, failed, and both leave.
+TEST_F(RunOwnerTest, TwoRegisteredThreadsBesideATaskNoneOfThemRunsBothStay) {
+  FailTheFirstRun();
+  if (HasFatalFailure()) return;
+  Query("UPDATE kv_wrk_task_run SET wtr_run_status = 'R', wtr_thread = 2, wtr_return_msg = NULL "
+        "WHERE wtr_name = 'EXTRACT'");
+  Query("UPDATE kv_wrk_task_run SET wtr_run_status = 'C', wtr_audit_status = 'S' WHERE wtr_name <> 'EXTRACT'");
+  Runner thread0 = Start(0, "RESTART", "stay0");
+  Runner thread1 = Start(1, "RESTART", "stay1");
+  const std::string stays = "this thread stays on the run until they end";
+  ASSERT_TRUE(WaitFor([&] {
+    return thread0->HasExited() || thread1->HasExited() ||
+           (LogOf("stay0", 0).find(stays) != std::string::npos && LogOf("stay1", 1).find(stays) != std::string::npos);
+  }, std::chrono::seconds(120)));
+  EXPECT_FALSE(thread0->HasExited()) << LogOf("stay0", 0);
+  EXPECT_FALSE(thread1->HasExited()) << LogOf("stay1", 1);
+  EXPECT_EQ(ThreadRows(), "2");
+
+  Query("UPDATE kv_wrk_task_run SET wtr_run_status = 'E', wtr_return_msg = 'Its job thread died' "
+        "WHERE wtr_name = 'EXTRACT'");
+  ReleaseUntilEnded({thread0.get(), thread1.get()});
+  EXPECT_EQ(RunOf(1), (Rows{{"F", "1"}}));
+  EXPECT_EQ(ThreadRows(), "0");
+  EXPECT_EQ(Query("SELECT count(*) FROM kv_wrk_audit_log WHERE wa_message = 'Job Twice sequence 1 FAILED. '"),
+            (Rows{{"2"}}));
+}
+
+// Job threads 0 and 1 both find nothing left to run and are held before their election, the run
+// still running (thread 1 held at its first look for a task until thread 0 has run every task, so
+// that it never finds one running), and let go together to their reads of the election's marker.
+// The one that lost the election, let go first, leaves the run to the winner without closing it;
+// the winner alone closes it: one audit row of the job's outcome, one outcome line, one move.
+TEST_F(RunOwnerTest, OfTwoThreadsAtTheElectionTogetherExactlyOneClosesTheRun) {
+  const std::string election = "wjr_elapsed_hh = 9999";
+  const std::string marker = "Select wjr_elapsed_hh, wjr_elapsed_mi";
+  Runner threads[] = {Start(0, "NEW", "elect0", {election, marker}),
+                      Start(1, "NEW", "elect1", {kTaskScan, election, marker})};
+  ASSERT_TRUE(HeldAfter(*threads[0], "elect0", 0, election));
+  ASSERT_TRUE(HeldAfter(*threads[1], "elect1", 1, election));
+  ASSERT_EQ(RunOf(1), (Rows{{"R", "0"}}));
+  // Their next holds are at their reads of the marker, each once its election is done.
+  for (Runner& thread : threads) ::kill(thread->Id(), SIGCONT);
+  ASSERT_TRUE(WaitFor([&] { return ProcessStopped(threads[0]->Id()) && ProcessStopped(threads[1]->Id()); },
+                      std::chrono::seconds(120)));
+
+  // The winner left its number in the run.
+  const Rows closed = Query("SELECT wjr_status, wjr_elapsed_mi FROM kv_wrk_job_run");
+  ASSERT_EQ(closed.size(), 1u);
+  ASSERT_EQ(closed[0][0], "C");
+  const int winner = std::stoi(closed[0][1]);
+  ASSERT_TRUE(winner == 0 || winner == 1);
+  const int loser = 1 - winner;
+  ReleaseUntilEnded({threads[loser].get()});
+  EXPECT_EQ(RunOf(1), (Rows{{"C", "0"}})) << "the loser moved the run";
   EXPECT_EQ(ThreadRows(), "1");
+  ReleaseUntilEnded({threads[winner].get()});
+
+  EXPECT_EQ(RunOf(1), (Rows{{"log C", "0"}}));
+  EXPECT_EQ(Query("SELECT count(*) FROM kv_wrk_audit_log WHERE wa_message = 'Job Twice sequence 1 Completed. '"),
+            (Rows{{"1"}}));
+  const std::string outcome = "Job Twice Completed okay";
+  const std::string names[] = {"elect0", "elect1"};
+  EXPECT_NE(LogOf(names[winner], winner).find(outcome), std::string::npos) << LogOf(names[winner], winner);
+  EXPECT_EQ(LogOf(names[loser], loser).find(outcome), std::string::npos) << LogOf(names[loser], loser);
+  EXPECT_EQ(Query("SELECT count(*) FROM kv_wrk_audit_log WHERE wa_status = 'E'"), (Rows{{"0"}}));
+  EXPECT_EQ(ThreadRows(), "0");
 }
 
 // Sequence 1's closer is held after its move to the logs, before it releases a blocked start;

@@ -381,6 +381,87 @@ TEST_F(JobThreadTest, AnIdleThreadWaitsTheIdleWaitWhileAnotherThreadRunsATask) {
             (Rows{{"ELSEWHERE", "1"}, {"LATER", "0"}}));
 }
 
+// A thread whose next task waits behind a task that runs on says once, at level 4, that it stays
+// on the run when no job thread registered on the run runs that task (its thread died and its
+// row was removed), and nothing while that thread's row is there. The task is recovered (marked
+// failed) at the thread's second wait: the waiting task is halted and the run fails.
+class DeadThreadsTaskTest : public JobThreadTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DeadThreadsTaskTest, AThreadWaitingBehindItSaysOnceThatItStaysWhenNoRegisteredThreadRunsIt) {
+  const bool registered = GetParam();
+  const int job = Seed().AddJob({.name = "Nightly", .maxThreads = 2, .idleThreadWait = 7});
+  const int dead = AddProcedureTask(job, "DEAD", 10);
+  const int behind = AddProcedureTask(job, "BEHIND", 20);
+  Seed().AddDependency(job, dead, behind);
+  // Job thread 2 claimed DEAD as the run started, and died.
+  fixture_.Query(
+      "CREATE TRIGGER claimed_by_the_dead AFTER UPDATE OF wjr_status ON kv_wrk_job_run WHEN new.wjr_status = 'R' "
+      "BEGIN UPDATE kv_wrk_task_run SET wtr_run_status = 'R', wtr_thread = 2 WHERE wtr_name = 'DEAD'; " +
+      std::string(registered ? "INSERT INTO kv_wrk_job_thread VALUES (new.wjr_job_key, new.wjr_sequence, 2, 0, 0); "
+                             : "") +
+      "END");
+  sleeper_.onSleep = [&] {
+    if (sleeper_.waits.size() == 2) {
+      fixture_.Query("UPDATE kv_wrk_task_run SET wtr_run_status = 'E', wtr_return_msg = 'Its job thread died' "
+                     "WHERE wtr_name = 'DEAD'");
+    }
+  };
+  job_.RunJob();
+  const std::string stays =
+      "Job Nightly sequence 1 has running tasks that no other job thread registered on the run runs: this thread "
+      "stays on the run until they end";
+  const std::string log = Log();
+  std::size_t said = 0;
+  for (std::size_t at = log.find(stays); at != std::string::npos; at = log.find(stays, at + 1)) ++said;
+  EXPECT_EQ(said, registered ? 0u : 1u) << log;
+  EXPECT_EQ(sleeper_.waits, (std::vector<std::uint32_t>{7000, 7000, 200})) << log;
+  EXPECT_EQ(Query("SELECT wjr_status FROM kv_wrk_job_run"), (Rows{{"F"}}));
+  EXPECT_EQ(Tasks(), (Rows{{"DEAD", "E", "<NULL>", "Its job thread died"},
+                           {"BEHIND", "H", "<NULL>", "Halted by dependency failure or halt"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(ItsThreadRow, DeadThreadsTaskTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Registered" : "Removed"; });
+
+// The job is Blocked (by a start refused behind its run) when the run completes: its closer, as it
+// leaves, lets the job go only when no other run of the job is left that a start is blocked
+// behind: one in any status but failed (none at all among them), or a failed one that a job
+// thread is still registered on.
+struct OtherRun {
+  std::string name;
+  std::optional<std::string> status;  // none: no other run; "NULL": a run of no status
+  bool threadRegistered;
+  std::string controlStatus;  // the job's afterwards
+};
+
+void PrintTo(const OtherRun& run, std::ostream* out) { *out << run.name; }
+
+class BlockedJobTest : public JobThreadTest, public ::testing::WithParamInterface<OtherRun> {};
+
+TEST_P(BlockedJobTest, AClosedRunReleasesTheJobOnlyWhenNoOtherRunHoldsIt) {
+  const OtherRun& c = GetParam();
+  const int job = AddJob();
+  AddProcedureTask(job, "ONLY", 10);
+  ASSERT_EQ(job_.StartNewJob(), 1);
+  const std::string key = std::to_string(job);
+  if (c.status) {
+    Query("INSERT INTO kv_wrk_job_run (wjr_job_key, wjr_sequence, wjr_restart, wjr_status, wjr_name) VALUES (" + key +
+          ", 2, 0, " + (*c.status == "NULL" ? "NULL" : "'" + *c.status + "'") + ", 'Nightly')");
+  }
+  if (c.threadRegistered) Query("INSERT INTO kv_wrk_job_thread VALUES (" + key + ", 2, 1, 0, 0)");
+  Query("UPDATE kv_wrk_job_ctrl SET wjc_status = 'B'");
+  EXPECT_EQ(job_.RunTaskLoop(), 1) << Log();
+  EXPECT_EQ(Query("SELECT wjr_status FROM kv_wrk_job_log"), (Rows{{"C"}}));
+  EXPECT_EQ(Query("SELECT wjc_status FROM kv_wrk_job_ctrl"), (Rows{{c.controlStatus}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, BlockedJobTest,
+    ::testing::Values(OtherRun{"None", std::nullopt, false, "W"}, OtherRun{"Running", "R", false, "B"},
+                      OtherRun{"OfNoStatus", "NULL", false, "B"}, OtherRun{"Failed", "F", false, "W"},
+                      OtherRun{"FailedWithAThreadRegistered", "F", true, "B"}),
+    [](const auto& info) { return info.param.name; });
+
 TEST_F(JobThreadTest, ATaskAnotherThreadClaimsAndEndsFirstIsPassedOver) {
   const int job = AddJob(2);
   AddProcedureTask(job, "RACED", 10);
@@ -660,8 +741,15 @@ TEST_F(JobThreadTest, NewStartsRefuseGiveUpAndBlockAsTheRunsSay) {
   EXPECT_EQ(Audit("W"),
             (Rows{{"Job nightly already has a running sequence. Job Blocked until current job completes."}}));
 
-  // Once the only earlier run failed it is given up and moved to the logs.
+  // A failed run that its job thread is still registered on (closing it) is that thread's: blocked
+  // as beside a running one.
   fixture_.Query("UPDATE kv_wrk_job_run SET wjr_status = 'F'");
+  EXPECT_EQ(job_.StartNewJob(), 0);
+  EXPECT_EQ(Query("SELECT wjr_sequence, wjr_status FROM kv_wrk_job_run"), (Rows{{"1", "F"}}));
+  EXPECT_EQ(Audit("W").size(), 2u);
+
+  // Once the only earlier run failed and its thread left it, it is given up and moved to the logs.
+  fixture_.Query("DELETE FROM kv_wrk_job_thread");
   EXPECT_EQ(job_.StartNewJob(), 1);
   EXPECT_EQ(Query("SELECT wjr_sequence, wjr_status, wjr_completed IS NOT NULL FROM kv_wrk_job_log"),
             (Rows{{"1", "G", "1"}}));
@@ -670,7 +758,7 @@ TEST_F(JobThreadTest, NewStartsRefuseGiveUpAndBlockAsTheRunsSay) {
             (std::vector<std::string>{"Job nightly has a previously Failed (incomplete) sequence. Now Aborted."}));
   EXPECT_EQ(Audit("B"), (Rows{{"Job nightly sequence 1 Started."}, {"Job nightly sequence 2 Started."}}));
   EXPECT_EQ(Query("SELECT wjt_sequence, wjt_thread, wjt_sid = wjt_serial FROM kv_wrk_job_thread ORDER BY 1"),
-            (Rows{{"1", "0", "1"}, {"2", "0", "1"}}));
+            (Rows{{"2", "0", "1"}}));
   // The run that blocked the job is gone: the start takes its Blocked status back before it writes
   // the job's next start.
   EXPECT_EQ(Query("SELECT wjc_status FROM kv_wrk_job_ctrl"), (Rows{{"W"}}));
@@ -755,6 +843,50 @@ TEST_F(JobThreadTest, RestartPutsStoppedTasksBackAndKeepsCompletedOnes) {
                   {"RUNNING", "R", "S", "x", "3", "2020-01-01 00:00:00.000000", "1"}}));
   EXPECT_EQ(Audit("B").back(), (std::vector<std::string>{"Job Nightly sequence 1 Restarted."}));
 }
+
+// A RESTART of thread 0 beside the thread rows left on a failed run: the row of any other thread
+// refuses it first, naming the lowest such thread, whether or not thread 0's own row is there too;
+// thread 0's own row alone refuses it as a second process of thread 0. The run stays as it was.
+struct LeftThreadRows {
+  std::string name;
+  std::vector<int> threads;
+  std::string refusal;
+};
+
+void PrintTo(const LeftThreadRows& rows, std::ostream* out) { *out << rows.name; }
+
+class RestartBesideThreadRowsTest : public JobThreadTest, public ::testing::WithParamInterface<LeftThreadRows> {};
+
+TEST_P(RestartBesideThreadRowsTest, TheRowOfAnotherThreadRefusesItFirst) {
+  const LeftThreadRows& c = GetParam();
+  const int job = AddJob();
+  AddProcedureTask(job, "ONLY", 10);
+  ASSERT_EQ(job_.StartNewJob(), 1);
+  fixture_.Query("UPDATE kv_wrk_job_run SET wjr_status = 'F'");
+  fixture_.Query("DELETE FROM kv_wrk_job_thread");
+  for (const int thread : c.threads) {
+    fixture_.Query("INSERT INTO kv_wrk_job_thread VALUES (" + std::to_string(job) + ", 1, " + std::to_string(thread) +
+                   ", 0, 0)");
+  }
+  EXPECT_EQ(job_.RestartJob(), 0);
+  EXPECT_EQ(Audit("F"), (Rows{{c.refusal}})) << Log();
+  EXPECT_EQ(Query("SELECT wjr_status, wjr_restart FROM kv_wrk_job_run"), (Rows{{"F", "0"}}));
+  EXPECT_EQ(Query("SELECT count(*) FROM kv_wrk_job_thread"), (Rows{{std::to_string(c.threads.size())}}));
+}
+
+std::string RegisteredRefusal(int thread) {
+  return "Job Nightly Sequence 1 could not restart. Its job thread " + std::to_string(thread) +
+         " is registered on the run: it still works on the run or closes it.";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RestartBesideThreadRowsTest,
+    ::testing::Values(
+        LeftThreadRows{"ItsOwnOnly", {0}, "Job thread 0 of job Nightly, sequence 1, is already running."},
+        LeftThreadRows{"AnotherOnly", {1}, RegisteredRefusal(1)},
+        LeftThreadRows{"ItsOwnAndAnother", {0, 1}, RegisteredRefusal(1)},
+        LeftThreadRows{"TwoOthers", {3, 2}, RegisteredRefusal(2)}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(JobThreadTest, TheServicesForTheJobClasses) {
   const int load = Seed().AddLoadTable(
@@ -1025,8 +1157,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The start, the restart and the move to the logs are each one transaction: a step that fails
 // undoes the steps before it, and its audit row "F" or "E" stays. So does a step that finds the
-// run changed (it writes no row): the giving up of a run that is no longer failed, the taking up of
-// a run that is no longer as the restart found it.
+// run changed between the read it was decided on and its write (it writes no row): the giving up
+// of a run that is no longer failed or that a job thread registered on meanwhile, the taking up of
+// a run that is no longer as the restart found it or that another job thread registered on. Each
+// change is made in the step's own session just before it, as a writer that the start lock did not
+// keep out would make it.
 enum class Change { Start, GiveUp, Restart, Close };
 
 struct ChangeFailure {
@@ -1044,6 +1179,15 @@ class TransactionFailureTest : public JobThreadTest, public ::testing::WithParam
  protected:
   void SetUp() override { LogOnWithAnswers(GetParam().answer); }
 };
+
+// Answers `request` as the engine does, once `change` was made in its session just before it.
+std::string ChangedBefore(const std::string& request, const std::string& change) {
+  return "match contains " + request + "\nfirst " + change + "\nengine\nend\n";
+}
+const std::string kRunSetRunning = "UPDATE kvrepo.kv_wrk_job_run SET wjr_status = 'R' WHERE wjr_sequence = 1";
+const std::string kThreadRegistered =
+    "INSERT INTO kvrepo.kv_wrk_job_thread SELECT wjr_job_key, wjr_sequence, 1, 0, 0 FROM kvrepo.kv_wrk_job_run "
+    "WHERE wjr_sequence = 1";
 
 // The run's status and restart count, its task rows (status and restart count), thread rows and log rows.
 const std::string kStateOfTheRun =
@@ -1086,14 +1230,22 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeFailure{"start_last_step", Failing("SET wtc_action_ind = ''"), Change::Start,
                       "Attempt to set task once disabled back (JN0012) has failed!\n", "F",
                       Rows{{"<NULL>", "<NULL>", "0", "0", "0"}}},
-        ChangeFailure{"give_up_of_a_run_no_longer_failed", "match contains Set wjr_status = 'G'\ncount 0\nend\n",
+        ChangeFailure{"give_up_of_a_run_no_longer_failed", ChangedBefore("Set wjr_status = 'G'", kRunSetRunning),
+                      Change::GiveUp, "Job Nightly sequence 1 is no longer a failed run: it was not given up.", "F",
+                      Rows{{"F0", "E0", "0", "0", "0"}}},
+        ChangeFailure{"give_up_of_a_run_a_thread_registered_on",
+                      ChangedBefore("Set wjr_status = 'G'", kThreadRegistered),
                       Change::GiveUp, "Job Nightly sequence 1 is no longer a failed run: it was not given up.", "F",
                       Rows{{"F0", "E0", "0", "0", "0"}}},
         ChangeFailure{"restart_tasks", Failing("Set wtr_started = NULL"), Change::Restart,
                       "Attempt to update task restart status (JR0003) has failed!\n", "F",
                       Rows{{"F0", "E0", "0", "0", "0"}}},
-        ChangeFailure{"take_up_of_a_run_no_longer_as_found", "match contains Set wjr_status = 'P'\ncount 0\nend\n",
+        ChangeFailure{"take_up_of_a_run_no_longer_as_found", ChangedBefore("Set wjr_status = 'P'", kRunSetRunning),
                       Change::Restart,
+                      "Job Nightly Sequence 1 could not restart. Its run is no longer there as it was found", "F",
+                      Rows{{"F0", "E0", "0", "0", "0"}}},
+        ChangeFailure{"take_up_of_a_run_another_thread_registered_on",
+                      ChangedBefore("Set wjr_status = 'P'", kThreadRegistered), Change::Restart,
                       "Job Nightly Sequence 1 could not restart. Its run is no longer there as it was found", "F",
                       Rows{{"F0", "E0", "0", "0", "0"}}},
         ChangeFailure{"close_tasks", Failing("Delete from kvrepo.kv_wrk_task_run"), Change::Close,

@@ -77,5 +77,37 @@ TEST(RewriterTest, RefusesWhatItCannotRead) {
   }
 }
 
+// A select list that holds an aggregate beside a column or a scalar subquery, without GROUP BY, is
+// refused as Teradata refuses it (3504), at any depth of the statement; literals, markers,
+// functions of no column, aliases and grouped lists are taken.
+TEST(RewriterTest, AggregatesBesideNonAggregateValuesNeedAGroup) {
+  Rewriter rewriter("kvrepo");
+  for (const char* request :
+       {"SELECT count(*), (select count(*) FROM u) FROM t", "SELECT count(*), k FROM t",
+        "LOCKING TABLE t FOR WRITE SELECT COUNT(*), t.k FROM t WHERE k = 1", "SEL MAX(a) + b FROM t",
+        "SELECT COALESCE(MAX(a), b) FROM t", "SELECT CAST(count(*) AS INTEGER), TRIM(TRAILING FROM k) FROM t",
+        "SELECT * FROM t WHERE k IN (SELECT min(k), k FROM u)", "INSERT INTO t SELECT sum(a), b FROM u",
+        "UPDATE t SET a = 1 WHERE 0 = (SELECT count(*), k FROM u)",
+        "SELECT k FROM t UNION ALL SELECT count(*), (SELECT 1) FROM u", "SELECT count(*), \"k\" FROM t"}) {
+    try {
+      rewriter.Rewrite(request);
+      ADD_FAILURE() << request;
+    } catch (const EngineError& error) {
+      EXPECT_EQ(error.code, ErrorCode::NonAggregateNotGrouped) << request;
+      EXPECT_EQ(std::string(error.what()), "Selected non-aggregate values must be part of the associated group.");
+    }
+  }
+  for (const char* request :
+       {"SELECT count(*) FROM t", "SELECT count(*), min(k), 'x', ?, 1 + 2, CURRENT_TIMESTAMP FROM t",
+        "SELECT count(*) AS n, max(k) m FROM t", "SELECT k, count(1) FROM t GROUP BY k",
+        "SELECT k, (SELECT count(*) FROM u WHERE u.k = t.k) FROM t",
+        "Insert into t ( a ) Select 1 from ( select count(*) as thread_rows from t ) as Registered where thread_rows = 0",
+        "SELECT CAST(count(*) AS DECIMAL(10,2)), EXTRACT(YEAR FROM CURRENT_DATE) FROM t",
+        "SELECT count(*) FROM t WHERE k NOT IN (SELECT k FROM u) AND EXISTS (SELECT 1 FROM u)",
+        "SELECT SUM(a) OVER (PARTITION BY k), k FROM t", "SELECT TOP 5 max(k) FROM t"}) {
+    EXPECT_NO_THROW(rewriter.Rewrite(request)) << request;
+  }
+}
+
 }  // namespace
 }  // namespace Kelvarin::Testing::TdLite

@@ -326,6 +326,13 @@ SQLRETURN DriverStatement::Run(const std::string& text) {
   }
   connection.Journal(text);
   const ScriptedAnswer* answer = connection.answers ? connection.answers->Find(text) : nullptr;
+  try {
+    if (answer) {
+      for (const std::string& request : answer->first) connection.session->Execute(request);
+    }
+  } catch (const EngineError& error) {
+    return diagnostics.Error(error);
+  }
   if (answer && !answer->engine) return Answer(*answer);
   try {
     results_ = connection.session->Execute(text, parameters);

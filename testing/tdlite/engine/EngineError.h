@@ -25,6 +25,7 @@ constexpr int BadCharacter = 2620;
 constexpr int InvalidDate = 2666;
 constexpr int Deadlock = 2631;
 constexpr int NullInNotNullField = 3604;
+constexpr int NonAggregateNotGrouped = 3504;
 constexpr int IndexDoesNotExist = 3526;
 constexpr int SubqueryReturnedMoreThanOneValue = 3669;
 constexpr int SyntaxError = 3706;

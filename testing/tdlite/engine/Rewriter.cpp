@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "testing/tdlite/engine/AggregateGrouping.h"
 #include "testing/tdlite/engine/AsciiText.h"
 #include "testing/tdlite/engine/DdlTranslator.h"
 #include "testing/tdlite/engine/EngineError.h"
@@ -231,6 +232,7 @@ StatementPlan Rewriter::RewriteStatement(const std::vector<Token>& tokens) const
   RewriteContext context;
   StatementPlan plan;
   if (const DmlRule* rule = FindDmlRule(verb)) {
+    RefuseUngroupedAggregates(nodes);
     plan.kind = rule->kind;
     if (rule->prepare) rule->prepare(nodes);
     RewriteExpressions(nodes, context);
@@ -240,6 +242,7 @@ StatementPlan Rewriter::RewriteStatement(const std::vector<Token>& tokens) const
     plan.transaction = *transaction;
   } else if (verb == "MERGE") {
     plan.kind = StatementKind::Merge;
+    RefuseUngroupedAggregates(nodes);
     RewriteExpressions(nodes, context);
     CollateLiterals(nodes);
     plan.statements = TranslateMerge(nodes);

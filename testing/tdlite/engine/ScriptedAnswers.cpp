@@ -106,6 +106,9 @@ ScriptedAnswers ScriptedAnswers::Parse(std::string_view text) {
       entry->count = std::atoll(rest.c_str());
     } else if (word == "engine") {
       entry->engine = true;
+    } else if (word == "first") {
+      if (rest.empty()) throw Malformed(lineNumber, "expected the request to run first");
+      entry->first.push_back(rest);
     } else {
       throw Malformed(lineNumber, "unknown line \"" + word + "\"");
     }

@@ -18,8 +18,10 @@
 //
 // Further lines of an entry: "count N" (rows affected of a request without rows), "info
 // SQLSTATE native text" (a diagnostic of a success with information; repeatable), "engine" (run
-// the request through the engine as well; its results are the answer, the infos added). A
-// matched entry without rows, count or error answers success with no rows.
+// the request through the engine as well; its results are the answer, the infos added), "first
+// <request>" (the engine runs that request in the matched one's session just before it, as another
+// writer's change between this session's requests would come; repeatable, in order). A matched
+// entry without rows, count or error answers success with no rows.
 
 #include <cstddef>
 #include <filesystem>
@@ -48,6 +50,7 @@ struct ScriptedAnswer {
   bool hasRows = false;
   std::optional<long long> count;
   bool engine = false;
+  std::vector<std::string> first;
 };
 
 class ScriptedAnswers {
