@@ -102,6 +102,10 @@ DataSourceDescription StricterTdLiteDataSource(bool reportsLengths) {
   return TdLite(reportsLengths ? "TdLiteStrict" : "TdLiteStrictNoTotal", attributes);
 }
 
+DataSourceDescription TdLiteDataSourceWarningOfWholeTexts() {
+  return TdLite("TdLiteWarns", {{"WholeTextWarning", "Yes"}});
+}
+
 DataSourceDescription ThroughServerProgram(DataSourceDescription direct) {
   DataSourceDescription description = std::move(direct);
   description.name += "32";

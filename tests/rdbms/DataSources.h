@@ -51,6 +51,10 @@ DataSourceDescription TdLiteDataSourceWithoutLengths();
 // named "TdLiteStrict", or "TdLiteStrictNoTotal" when it reports no length of a text either.
 DataSourceDescription StricterTdLiteDataSource(bool reportsLengths);
 
+// The same, as a driver that answers the part of SQLGetData that ends a text with success with
+// information of SQLSTATE 01000 (not 01004: nothing is left), named "TdLiteWarns".
+DataSourceDescription TdLiteDataSourceWarningOfWholeTexts();
+
 // The same data source reached through the shared-memory server program (architecture "32"),
 // named after it with "32" appended.
 DataSourceDescription ThroughServerProgram(DataSourceDescription direct);

@@ -269,6 +269,30 @@ TEST_P(RdbmsDataSourceTest, ALogonValueThatHoldsANulIsRefusedBeforeAnythingIsCon
             L"nothing was connected.");
 }
 
+// A logon's 16-bit lengths count UTF-16 units, and a character above U+FFFF takes two: 20,000 of
+// them would arrive cut, 16,383 of them (32,766 units) reach the driver whole.
+TEST_P(RdbmsDataSourceTest, ALogonTextIsMeasuredInTheUnitsALogonCarries) {
+  const auto astral = [](std::size_t characters) {
+    std::wstring text;
+    for (std::size_t i = 0; i < characters; ++i) text += L"\U0001F600";
+    return text;
+  };
+  const std::wstring tooLong = astral(20000), longest = astral(16383);
+  EXPECT_THAT(ExceptionText([&] {
+                environment_->CreateConnection(settings_.dataSource, settings_.user, tooLong, settings_.architecture);
+              }),
+              HasSubstr("The password is longer than the 32767 characters a logon carries: nothing was connected."));
+  EXPECT_EQ(KvOdbcDispatcher::LogonRefusal(L"source connection \"Src\"", L"src", L"kv", tooLong),
+            L"The password of the source connection \"Src\" is longer than the 32767 characters a logon carries: "
+            L"nothing was connected.");
+  // The control: judged by the driver itself, which takes it for a wrong password or ignores it.
+  EXPECT_EQ(KvOdbcDispatcher::LogonRefusal(L"source connection \"Src\"", L"src", L"kv", longest), std::nullopt);
+  EXPECT_THAT(ExceptionText([&] {
+                environment_->CreateConnection(settings_.dataSource, settings_.user, longest, settings_.architecture);
+              }),
+              Not(HasSubstr("a logon carries")));
+}
+
 TEST_P(RdbmsDataSourceTest, FailedConnectNamesTheDataSourceTheUserAndTheDriverManagersReason) {
   std::string text = ExceptionText(
       [&] { environment_->CreateConnection(L"kv_no_such_source", L"someone", L"secret", settings_.architecture); });
@@ -472,6 +496,45 @@ INSTANTIATE_TEST_SUITE_P(DataSources, WholeValueTest,
                                            Testing::StricterTdLiteDataSource(false),
                                            Testing::ThroughServerProgram(Testing::StricterTdLiteDataSource(false))),
                          [](const auto& info) { return info.param.name; });
+
+// A driver that answers the part ending a text with success with information of another state
+// than 01004 has given the text whole: nothing more is asked of it, so the answer and its
+// warning are the reader's result and the statement's diagnostic. (A reader that took any such
+// answer for "more left" would ask once more, be told there is no data, and lose the warning.)
+using WholeTextWarningTest = WholeValueTest;
+
+TEST_P(WholeTextWarningTest, ThePartThatEndsATextWithAWarningIsTheLastOneAskedFor) {
+  auto connection = Connect();
+  const std::vector<std::wstring> texts = InsertTexts(*connection);
+  auto statement = std::dynamic_pointer_cast<Statement>(connection->CreateStatement());
+  statement->Execute(L"SELECT label FROM " + Table() + L" ORDER BY id");
+  const KvOdbcHandle handle = statement->GetHandle();
+  for (std::size_t row = 1; row <= texts.size(); ++row) {
+    SCOPED_TRACE(row);
+    ASSERT_TRUE(Succeeded(Kelvarin::SQLFetch(handle)));
+    ColumnValue<std::u16string> label;
+    const SQLRETURN read = GetWholeText(handle, 1, 16, label);
+    EXPECT_TRUE(Platform::FromSqlWide(label.value) == texts[row - 1]) << "of " << label.value.size() << " units";
+    if (row == 2) {  // NULL: nothing to warn of
+      EXPECT_EQ(read, SQL_SUCCESS);
+      continue;
+    }
+    EXPECT_EQ(read, SQL_SUCCESS_WITH_INFO);
+    SQLWCHAR state[6] = {};
+    SQLINTEGER nativeError = 0;
+    SQLWCHAR message[256] = {};
+    SQLSMALLINT length = 0;
+    ASSERT_EQ(Kelvarin::SQLGetDiagRecW(SQL_HANDLE_STMT, handle, 1, state, &nativeError, message, 256, &length),
+              SQL_SUCCESS);
+    EXPECT_EQ(std::u16string_view(reinterpret_cast<const char16_t*>(state), 5), u"01000");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DataSources, WholeTextWarningTest,
+    ::testing::Values(Testing::TdLiteDataSourceWarningOfWholeTexts(),
+                      Testing::ThroughServerProgram(Testing::TdLiteDataSourceWarningOfWholeTexts())),
+    [](const auto& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(DataSources, RdbmsDataSourceTest,
                          ::testing::Values(Testing::SqliteDataSource(),

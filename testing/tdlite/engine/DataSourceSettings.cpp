@@ -74,6 +74,7 @@ void DataSourceSettings::Apply(const std::string& key, const std::string& value)
   else if (k == "UNKNOWNLENGTHS") unknownLengths = IsYes(value);
   else if (k == "WHOLECHARACTERPARTS") wholeCharacterParts = IsYes(value);
   else if (k == "ASCENDINGGETDATA") ascendingGetData = IsYes(value);
+  else if (k == "WHOLETEXTWARNING") wholeTextWarning = IsYes(value);
   else if (k == "AMPCOUNT") ampCount = std::max(1, std::atoi(value.c_str()));
 }
 

@@ -26,6 +26,7 @@ struct DataSourceSettings {
   bool unknownLengths = false;  // "UnknownLengths": texts put into the application's buffers report SQL_NO_TOTAL
   bool wholeCharacterParts = false;  // "WholeCharacterParts": a cut text ends before a character that does not fit
   bool ascendingGetData = false;     // "AscendingGetData": SQLGetData reads a row's columns in ascending order only
+  bool wholeTextWarning = false;     // "WholeTextWarning": SQLGetData that ends a text warns with 01000
 
   // Takes one attribute; unknown names are ignored, as a driver ignores what is not its own.
   void Apply(const std::string& key, const std::string& value);
