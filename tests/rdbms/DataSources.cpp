@@ -102,8 +102,10 @@ DataSourceDescription StricterTdLiteDataSource(bool reportsLengths) {
   return TdLite(reportsLengths ? "TdLiteStrict" : "TdLiteStrictNoTotal", attributes);
 }
 
-DataSourceDescription TdLiteDataSourceWarningOfWholeTexts() {
-  return TdLite("TdLiteWarns", {{"WholeTextWarning", "Yes"}});
+DataSourceDescription WarningTdLiteDataSource() {
+  DataSourceDescription description = TdLite("TdLiteWarns", {{"WholeTextWarning", "Yes"}});
+  description.warnsOfWholeTexts = true;
+  return description;
 }
 
 DataSourceDescription ThroughServerProgram(DataSourceDescription direct) {

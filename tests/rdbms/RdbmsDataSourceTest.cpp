@@ -407,12 +407,12 @@ TEST_P(RdbmsDataSourceTest, RepositoryDescriptionLeasesFromItsOwnEnvironment) {
 }
 
 // Texts of any length, read whole on every data source, also from a driver that reports no
-// length (SQL_NO_TOTAL) and from one that cuts only between whole characters and reads columns in
-// ascending order only: by the access layer's column reads (SQLGetData in parts) and by the
-// statement, whose bound columns are read again whole where a fetch cut a text. The first part of
-// each long text ends between the two halves of a character outside the basic plane, which the
-// stricter driver leaves for the next part, its room not filled; a NUL inside one is kept where
-// the data source keeps it.
+// length (SQL_NO_TOTAL), from one that cuts only between whole characters and reads columns in
+// ascending order only, and from one that warns of each text it gives whole: by the access
+// layer's column reads (SQLGetData in parts) and by the statement, whose bound columns are read
+// again whole where a fetch cut a text. The first part of each long text ends between the two
+// halves of a character outside the basic plane, which the stricter driver leaves for the next
+// part, its room not filled; a NUL inside one is kept where the data source keeps it.
 class WholeValueTest : public RdbmsDataSourceTest {
  protected:
   // Rows 1 to 4: a text of 70,000 characters, NULL, an empty text and a short one.
@@ -442,10 +442,24 @@ TEST_P(WholeValueTest, TheColumnReadsReadEveryTextWholeInParts) {
     ColumnValue<SQLINTEGER> id;
     ColumnValue<std::u16string> label;
     ASSERT_TRUE(Succeeded(GetInteger(handle, 1, id)));
-    ASSERT_TRUE(Succeeded(GetWholeText(handle, 2, 16, label)));
+    const SQLRETURN read = GetWholeText(handle, 2, 16, label);
+    ASSERT_TRUE(Succeeded(read));
     EXPECT_EQ(id.value, row);
     EXPECT_EQ(label.isNull, row == 2);
     EXPECT_TRUE(Platform::FromSqlWide(label.value) == texts[row - 1]) << "of " << label.value.size() << " units";
+    // The part that ends a text is the last one asked for: the driver's warning of a text it gave
+    // whole is the reader's answer and stays on the statement. (Taken for "more left", it would be
+    // followed by a call that finds no data and leaves no warning.)
+    EXPECT_EQ(read, GetParam().warnsOfWholeTexts && row != 2 ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS);
+    if (read == SQL_SUCCESS_WITH_INFO) {
+      SQLWCHAR state[6] = {};
+      SQLINTEGER nativeError = 0;
+      SQLWCHAR message[256] = {};
+      SQLSMALLINT length = 0;
+      ASSERT_EQ(Kelvarin::SQLGetDiagRecW(SQL_HANDLE_STMT, handle, 1, state, &nativeError, message, 256, &length),
+                SQL_SUCCESS);
+      EXPECT_EQ(std::u16string_view(reinterpret_cast<const char16_t*>(state), 5), u"01000");
+    }
   }
   EXPECT_EQ(Kelvarin::SQLFetch(handle), SQL_NO_DATA);
 }
@@ -494,47 +508,10 @@ INSTANTIATE_TEST_SUITE_P(DataSources, WholeValueTest,
                                            Testing::StricterTdLiteDataSource(true),
                                            Testing::ThroughServerProgram(Testing::StricterTdLiteDataSource(true)),
                                            Testing::StricterTdLiteDataSource(false),
-                                           Testing::ThroughServerProgram(Testing::StricterTdLiteDataSource(false))),
+                                           Testing::ThroughServerProgram(Testing::StricterTdLiteDataSource(false)),
+                                           Testing::WarningTdLiteDataSource(),
+                                           Testing::ThroughServerProgram(Testing::WarningTdLiteDataSource())),
                          [](const auto& info) { return info.param.name; });
-
-// A driver that answers the part ending a text with success with information of another state
-// than 01004 has given the text whole: nothing more is asked of it, so the answer and its
-// warning are the reader's result and the statement's diagnostic. (A reader that took any such
-// answer for "more left" would ask once more, be told there is no data, and lose the warning.)
-using WholeTextWarningTest = WholeValueTest;
-
-TEST_P(WholeTextWarningTest, ThePartThatEndsATextWithAWarningIsTheLastOneAskedFor) {
-  auto connection = Connect();
-  const std::vector<std::wstring> texts = InsertTexts(*connection);
-  auto statement = std::dynamic_pointer_cast<Statement>(connection->CreateStatement());
-  statement->Execute(L"SELECT label FROM " + Table() + L" ORDER BY id");
-  const KvOdbcHandle handle = statement->GetHandle();
-  for (std::size_t row = 1; row <= texts.size(); ++row) {
-    SCOPED_TRACE(row);
-    ASSERT_TRUE(Succeeded(Kelvarin::SQLFetch(handle)));
-    ColumnValue<std::u16string> label;
-    const SQLRETURN read = GetWholeText(handle, 1, 16, label);
-    EXPECT_TRUE(Platform::FromSqlWide(label.value) == texts[row - 1]) << "of " << label.value.size() << " units";
-    if (row == 2) {  // NULL: nothing to warn of
-      EXPECT_EQ(read, SQL_SUCCESS);
-      continue;
-    }
-    EXPECT_EQ(read, SQL_SUCCESS_WITH_INFO);
-    SQLWCHAR state[6] = {};
-    SQLINTEGER nativeError = 0;
-    SQLWCHAR message[256] = {};
-    SQLSMALLINT length = 0;
-    ASSERT_EQ(Kelvarin::SQLGetDiagRecW(SQL_HANDLE_STMT, handle, 1, state, &nativeError, message, 256, &length),
-              SQL_SUCCESS);
-    EXPECT_EQ(std::u16string_view(reinterpret_cast<const char16_t*>(state), 5), u"01000");
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    DataSources, WholeTextWarningTest,
-    ::testing::Values(Testing::TdLiteDataSourceWarningOfWholeTexts(),
-                      Testing::ThroughServerProgram(Testing::TdLiteDataSourceWarningOfWholeTexts())),
-    [](const auto& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(DataSources, RdbmsDataSourceTest,
                          ::testing::Values(Testing::SqliteDataSource(),
