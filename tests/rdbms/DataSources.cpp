@@ -102,6 +102,12 @@ DataSourceDescription StricterTdLiteDataSource(bool reportsLengths) {
   return TdLite(reportsLengths ? "TdLiteStrict" : "TdLiteStrictNoTotal", attributes);
 }
 
+DataSourceDescription WarningTdLiteDataSource() {
+  DataSourceDescription description = TdLite("TdLiteWarns", {{"WholeTextWarning", "Yes"}});
+  description.warnsOfWholeTexts = true;
+  return description;
+}
+
 DataSourceDescription ThroughServerProgram(DataSourceDescription direct) {
   DataSourceDescription description = std::move(direct);
   description.name += "32";

@@ -35,6 +35,8 @@ struct DataSourceDescription {
   std::string syntaxErrorText;
   // A text keeps a NUL inside it (the SQLite driver ends a text at its NUL itself).
   bool keepsNul = false;
+  // The part of SQLGetData that ends a text answers success with information (SQLSTATE 01000).
+  bool warnsOfWholeTexts = false;
 };
 
 // Debian's SQLite ODBC driver over a database file in the folder.
@@ -50,6 +52,10 @@ DataSourceDescription TdLiteDataSourceWithoutLengths();
 // less than its room, and reads a row's columns in ascending order only, as many drivers do;
 // named "TdLiteStrict", or "TdLiteStrictNoTotal" when it reports no length of a text either.
 DataSourceDescription StricterTdLiteDataSource(bool reportsLengths);
+
+// The same, as a driver that answers the part of SQLGetData that ends a text with success with
+// information of SQLSTATE 01000 (not 01004: nothing is left), named "TdLiteWarns".
+DataSourceDescription WarningTdLiteDataSource();
 
 // The same data source reached through the shared-memory server program (architecture "32"),
 // named after it with "32" appended.

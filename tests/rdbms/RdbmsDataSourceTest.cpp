@@ -269,6 +269,30 @@ TEST_P(RdbmsDataSourceTest, ALogonValueThatHoldsANulIsRefusedBeforeAnythingIsCon
             L"nothing was connected.");
 }
 
+// A logon's 16-bit lengths count UTF-16 units, and a character above U+FFFF takes two: 20,000 of
+// them would arrive cut, 16,383 of them (32,766 units) reach the driver whole.
+TEST_P(RdbmsDataSourceTest, ALogonTextIsMeasuredInTheUnitsALogonCarries) {
+  const auto astral = [](std::size_t characters) {
+    std::wstring text;
+    for (std::size_t i = 0; i < characters; ++i) text += L"\U0001F600";
+    return text;
+  };
+  const std::wstring tooLong = astral(20000), longest = astral(16383);
+  EXPECT_THAT(ExceptionText([&] {
+                environment_->CreateConnection(settings_.dataSource, settings_.user, tooLong, settings_.architecture);
+              }),
+              HasSubstr("The password is longer than the 32767 characters a logon carries: nothing was connected."));
+  EXPECT_EQ(KvOdbcDispatcher::LogonRefusal(L"source connection \"Src\"", L"src", L"kv", tooLong),
+            L"The password of the source connection \"Src\" is longer than the 32767 characters a logon carries: "
+            L"nothing was connected.");
+  // The control: judged by the driver itself, which takes it for a wrong password or ignores it.
+  EXPECT_EQ(KvOdbcDispatcher::LogonRefusal(L"source connection \"Src\"", L"src", L"kv", longest), std::nullopt);
+  EXPECT_THAT(ExceptionText([&] {
+                environment_->CreateConnection(settings_.dataSource, settings_.user, longest, settings_.architecture);
+              }),
+              Not(HasSubstr("a logon carries")));
+}
+
 TEST_P(RdbmsDataSourceTest, FailedConnectNamesTheDataSourceTheUserAndTheDriverManagersReason) {
   std::string text = ExceptionText(
       [&] { environment_->CreateConnection(L"kv_no_such_source", L"someone", L"secret", settings_.architecture); });
@@ -383,12 +407,12 @@ TEST_P(RdbmsDataSourceTest, RepositoryDescriptionLeasesFromItsOwnEnvironment) {
 }
 
 // Texts of any length, read whole on every data source, also from a driver that reports no
-// length (SQL_NO_TOTAL) and from one that cuts only between whole characters and reads columns in
-// ascending order only: by the access layer's column reads (SQLGetData in parts) and by the
-// statement, whose bound columns are read again whole where a fetch cut a text. The first part of
-// each long text ends between the two halves of a character outside the basic plane, which the
-// stricter driver leaves for the next part, its room not filled; a NUL inside one is kept where
-// the data source keeps it.
+// length (SQL_NO_TOTAL), from one that cuts only between whole characters and reads columns in
+// ascending order only, and from one that warns of each text it gives whole: by the access
+// layer's column reads (SQLGetData in parts) and by the statement, whose bound columns are read
+// again whole where a fetch cut a text. The first part of each long text ends between the two
+// halves of a character outside the basic plane, which the stricter driver leaves for the next
+// part, its room not filled; a NUL inside one is kept where the data source keeps it.
 class WholeValueTest : public RdbmsDataSourceTest {
  protected:
   // Rows 1 to 4: a text of 70,000 characters, NULL, an empty text and a short one.
@@ -418,10 +442,24 @@ TEST_P(WholeValueTest, TheColumnReadsReadEveryTextWholeInParts) {
     ColumnValue<SQLINTEGER> id;
     ColumnValue<std::u16string> label;
     ASSERT_TRUE(Succeeded(GetInteger(handle, 1, id)));
-    ASSERT_TRUE(Succeeded(GetWholeText(handle, 2, 16, label)));
+    const SQLRETURN read = GetWholeText(handle, 2, 16, label);
+    ASSERT_TRUE(Succeeded(read));
     EXPECT_EQ(id.value, row);
     EXPECT_EQ(label.isNull, row == 2);
     EXPECT_TRUE(Platform::FromSqlWide(label.value) == texts[row - 1]) << "of " << label.value.size() << " units";
+    // The part that ends a text is the last one asked for: the driver's warning of a text it gave
+    // whole is the reader's answer and stays on the statement. (Taken for "more left", it would be
+    // followed by a call that finds no data and leaves no warning.)
+    EXPECT_EQ(read, GetParam().warnsOfWholeTexts && row != 2 ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS);
+    if (read == SQL_SUCCESS_WITH_INFO) {
+      SQLWCHAR state[6] = {};
+      SQLINTEGER nativeError = 0;
+      SQLWCHAR message[256] = {};
+      SQLSMALLINT length = 0;
+      ASSERT_EQ(Kelvarin::SQLGetDiagRecW(SQL_HANDLE_STMT, handle, 1, state, &nativeError, message, 256, &length),
+                SQL_SUCCESS);
+      EXPECT_EQ(std::u16string_view(reinterpret_cast<const char16_t*>(state), 5), u"01000");
+    }
   }
   EXPECT_EQ(Kelvarin::SQLFetch(handle), SQL_NO_DATA);
 }
@@ -470,7 +508,9 @@ INSTANTIATE_TEST_SUITE_P(DataSources, WholeValueTest,
                                            Testing::StricterTdLiteDataSource(true),
                                            Testing::ThroughServerProgram(Testing::StricterTdLiteDataSource(true)),
                                            Testing::StricterTdLiteDataSource(false),
-                                           Testing::ThroughServerProgram(Testing::StricterTdLiteDataSource(false))),
+                                           Testing::ThroughServerProgram(Testing::StricterTdLiteDataSource(false)),
+                                           Testing::WarningTdLiteDataSource(),
+                                           Testing::ThroughServerProgram(Testing::WarningTdLiteDataSource())),
                          [](const auto& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(DataSources, RdbmsDataSourceTest,

@@ -663,6 +663,24 @@ TEST_F(JobThreadTest, ProcedureTasksRunByTheirType) {
   EXPECT_EQ(Audit("F").front()[0], failed[0][2]);
 }
 
+// A call's outputs take the rooms an earlier call of the thread left its outputs in: a call
+// without markers, whose outputs keep their presets, reads each preset exactly, not on into what
+// a long output left behind it. Two such calls, so that each room of the long call serves one.
+TEST_F(JobThreadTest, ACallWithoutMarkersReadsItsPresetsExactlyAfterALongOutput) {
+  const int job = AddJob();
+  const std::string longMessage(3000, 'x');
+  AddTask(job, "LONG", AddProcedure("LONG", "1", longMessage), ObjectType::Procedure, ActionType::Execute, 10);
+  int order = 10;
+  for (const char* name : {"ESCAPED_ONE", "ESCAPED_TWO"}) {
+    AddTask(job, name, AddProcedure(name, "-2", "ignored", "M"), ObjectType::Procedure, ActionType::Execute,
+            order += 10);
+  }
+  job_.RunJob();
+  EXPECT_EQ(Tasks("kv_wrk_task_log"), (Rows{{"LONG", "C", "S", std::string(1024, 'x')},
+                                            {"ESCAPED_ONE", "C", "S", "Result status unknown"},
+                                            {"ESCAPED_TWO", "C", "S", "Result status unknown"}}));
+}
+
 TEST_F(JobThreadTest, BlockProceduresRunThroughTheSqlRunner) {
   fixture_.Query("CREATE TABLE block_runs (task INTEGER)");
   const int job = AddJob();

@@ -497,6 +497,10 @@ SQLRETURN DriverStatement::GetData(SQLUSMALLINT column, SQLSMALLINT cType, SQLPO
     return SQL_SUCCESS;
   }
   getDataDone_ = true;
+  const bool text = cType == SQL_C_CHAR || cType == SQL_C_WCHAR;
+  if (connection.settings.wholeTextWarning && text && !value.IsNull()) {
+    diagnostics.Warning("01000", "General warning: the text was given whole.");
+  }
   return SQL_SUCCESS;
 }
 

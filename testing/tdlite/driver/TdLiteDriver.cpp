@@ -31,6 +31,10 @@
 //   AscendingGetData "Yes": SQLGetData reads a row's columns in ascending order only, as a driver
 //                    without SQL_GD_ANY_ORDER does: a column before the last one read fails with
 //                    SQLSTATE 07009, and SQLGetInfo(SQL_GETDATA_EXTENSIONS) leaves SQL_GD_ANY_ORDER out.
+//   WholeTextWarning "Yes": SQLGetData that writes the last part of a text (or all of it) answers
+//                    SQL_SUCCESS_WITH_INFO with a warning of SQLSTATE 01000, not 01004, as a driver
+//                    that has something to say of a value it gave whole does; nothing of the value
+//                    is left after it.
 //   NoSearchPatternEscape  "Yes": the catalog calls' search patterns have no escape, as with a
 //                    driver that has none: SQLGetInfo(SQL_SEARCH_PATTERN_ESCAPE) answers "", and a
 //                    "\" in a pattern is an ordinary character ("_" and "%" stay wildcards). Without

@@ -74,6 +74,7 @@ void DataSourceSettings::Apply(const std::string& key, const std::string& value)
   else if (k == "UNKNOWNLENGTHS") unknownLengths = IsYes(value);
   else if (k == "WHOLECHARACTERPARTS") wholeCharacterParts = IsYes(value);
   else if (k == "ASCENDINGGETDATA") ascendingGetData = IsYes(value);
+  else if (k == "WHOLETEXTWARNING") wholeTextWarning = IsYes(value);
   else if (k == "NOSEARCHPATTERNESCAPE") noSearchPatternEscape = IsYes(value);
   else if (k == "FAILINGINFORMATION") failingInformation = value;
   else if (k == "FAILINGCATALOGFETCH") failingCatalogFetch = IsYes(value);
