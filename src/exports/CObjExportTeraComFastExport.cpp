@@ -24,7 +24,9 @@ constexpr std::size_t kMostExportColumns = 500;
 std::int32_t CObjExportTeraCom::FastExport(std::int32_t objectKey, std::int32_t connectionKey) {
   structKvlObject exportObject;
   exportObject.objectKey = objectKey;
-  if (frame->metaCom->LookupObject(exportObject, false, false) != KvlObjectLookupResult::Found) return 0;
+  if (frame->metaCom->LookupObject(exportObject, false, false) != KvlObjectLookupResult::Found) {
+    return FailStatement(frame->metaCom->LastStatement, frame->metaCom->LastErrorWithDiagnostic());
+  }
   const std::int32_t sequence = GetNextSequence();
   const std::wstring p = frame->metaDatabasePrefix;
 
@@ -78,8 +80,15 @@ std::int32_t CObjExportTeraCom::FastExport(std::int32_t objectKey, std::int32_t 
       false, L"Attempt to find connection has failed!", L"Attempt to read connection has failed!",
       L"The specified Connection could not be found");
   if (!row) return 0;
-  // A parameter whose value names another parameter is resolved too.
-  auto twice = [&](const std::wstring& text) { return owner->SubstituteParameters(owner->SubstituteParameters(text)); };
+  // A parameter whose value names another parameter is resolved too; one that cannot be read fails
+  // the export before anything is written.
+  std::wstring fileName = row->fileName, filePath = row->filePath, triggerName = row->triggerName,
+               triggerPath = row->triggerPath;
+  for (std::wstring* name : {&fileName, &filePath, &triggerName, &triggerPath}) {
+    for (int pass = 0; pass < 2; ++pass) {
+      if (const std::optional<std::wstring> failure = owner->SubstituteParametersIn(*name)) return Fail(*failure);
+    }
+  }
   input.options = row->options;
   input.format = Platform::Trim(row->format);
   input.delimiter = Platform::Trim(row->fileDelimiter);
@@ -97,10 +106,10 @@ std::int32_t CObjExportTeraCom::FastExport(std::int32_t objectKey, std::int32_t 
                                                      .exportName = input.exportName,
                                                      .sequence = sequence,
                                                      .when = std::time(nullptr),
-                                                     .fileName = twice(row->fileName),
-                                                     .filePath = twice(row->filePath),
-                                                     .triggerName = twice(row->triggerName),
-                                                     .triggerPath = twice(row->triggerPath),
+                                                     .fileName = fileName,
+                                                     .filePath = filePath,
+                                                     .triggerName = triggerName,
+                                                     .triggerPath = triggerPath,
                                                      .createFailedEnd = L"\nHas Failed!"});
   input.dataFile = files.dataFile;
   // The script names the data file between double quotes and the trigger file up to the end of
@@ -141,11 +150,12 @@ std::int32_t CObjExportTeraCom::FastExport(std::int32_t objectKey, std::int32_t 
   }
 
   if (!WriteWorkFile(files, files.control, BuildFastExportScript(input, recordLength))) return 0;
-  const std::optional<FileStamp> dataFileBefore = StampOfFile(files.dataFile);
+  const auto dataFileBefore = StampBeforeExport(files.dataFile);
+  if (dataFileBefore.IsFailed()) return Fail(dataFileBefore.Failure());
   const std::optional<std::int32_t> exitCode =
       RunExportShell(files, UtilityShellLine(files, files.control, L"fexp", false), L"fexp");
   if (!exitCode) return 0;
-  const ExportExitOutcome outcome = MapExportRun(*exitCode, L"fast export", files.dataFile, dataFileBefore);
+  const ExportExitOutcome outcome = MapExportRun(*exitCode, L"fast export", files.dataFile, dataFileBefore.Value());
   resultCode = outcome.code;
   resultText = outcome.text;
 

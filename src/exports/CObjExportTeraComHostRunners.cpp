@@ -79,11 +79,18 @@ std::int32_t CObjExportTeraCom::ExpWinScript(std::int32_t key, std::int32_t conn
     if (!message.empty()) owner->ReportMessage(type, key, L"", L"Export", message + L"\n", L"", 0);
   };
   // Both files are read as they come, a line at a time: a script may write any amount.
-  ReadScriptResultFile(wrapper->auditPath, resultCode, resultText, [&](const std::wstring& line) { report(1, line); },
-                       false);
+  const auto auditRead = ReadScriptResultFile(wrapper->auditPath, resultCode, resultText,
+                                              [&](const std::wstring& line) { report(1, line); }, false);
+  // An audit file read in part gives no outcome but its failure.
+  if (auditRead.IsFailed()) {
+    resultCode = -3;
+    resultText = Platform::UnreadFileText(wrapper->auditPath, auditRead.Failure());
+  }
   resultText += L"\n";
   const std::int32_t errorType = resultCode == 1 ? 2 : resultCode == -1 ? 4 : 5;
-  Platform::ForEachOutputLine(wrapper->errorPath, [&](const std::wstring& line) { report(errorType, line); });
+  const auto errorsRead =
+      Platform::ForEachOutputLine(wrapper->errorPath, [&](const std::wstring& line) { report(errorType, line); });
+  if (errorsRead.IsFailed()) report(errorType, Platform::UnreadFileText(wrapper->errorPath, errorsRead.Failure()));
   return 1;
 }
 
@@ -101,7 +108,7 @@ std::int32_t CObjExportTeraCom::SsisExport(std::int32_t key, const std::wstring&
   });
   if (log.status) resultCode = *log.status;
   if (log.resultText) resultText = *log.resultText;
-  if (const std::optional<std::wstring> failure = SsisRunnerFailure(call, *run, log.opened, log.outcomeClass)) {
+  if (const std::optional<std::wstring> failure = SsisRunnerFailure(call, *run, log.read, log.outcomeClass)) {
     return Fail(*failure);
   }
   return 1;

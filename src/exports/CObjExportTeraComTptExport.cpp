@@ -35,7 +35,9 @@ bool CObjExportTeraCom::TptExport(std::int32_t objectKey, std::int32_t connectio
   }
   structKvlObject exportObject;
   exportObject.objectKey = objectKey;
-  if (frame->metaCom->LookupObject(exportObject, false, false) != KvlObjectLookupResult::Found) return false;
+  if (frame->metaCom->LookupObject(exportObject, false, false) != KvlObjectLookupResult::Found) {
+    return FailStatement(frame->metaCom->LastStatement, frame->metaCom->LastErrorWithDiagnostic());
+  }
   const std::wstring p = frame->metaDatabasePrefix;
 
   TptExportInput input;
@@ -107,10 +109,14 @@ bool CObjExportTeraCom::TptExport(std::int32_t objectKey, std::int32_t connectio
     return Fail(L"Please enter the Work Directory as DW_WORKDIR in your Windows connection object!");
   }
   ExportFileSettings names;
-  names.fileName = owner->SubstituteParameters(row->fileName);
-  names.filePath = owner->SubstituteParameters(row->filePath);
-  names.triggerName = owner->SubstituteParameters(row->triggerName);
-  names.triggerPath = owner->SubstituteParameters(row->triggerPath);
+  names.fileName = row->fileName;
+  names.filePath = row->filePath;
+  names.triggerName = row->triggerName;
+  names.triggerPath = row->triggerPath;
+  // A parameter that cannot be read fails the export before anything is written.
+  for (std::wstring* name : {&names.fileName, &names.filePath, &names.triggerName, &names.triggerPath}) {
+    if (const std::optional<std::wstring> failure = owner->SubstituteParametersIn(*name)) return Fail(*failure);
+  }
   names.workDirectory = ExportFolderPrefix(*workDirectory);
   names.exportName = input.exportName;
   names.sequence = GetNextSequence();
@@ -166,7 +172,8 @@ bool CObjExportTeraCom::TptExport(std::int32_t objectKey, std::int32_t connectio
   // run inherits.
   TptJobVariablesFile variables({{L"TDUser", frame->metaUserName}, {L"TDPwd", frame->metaPassword}});
   if (!variables.Written()) return Fail(variables.Failure());
-  const std::optional<FileStamp> dataFileBefore = StampOfFile(files.dataFile);
+  const auto dataFileBefore = StampBeforeExport(files.dataFile);
+  if (dataFileBefore.IsFailed()) return Fail(dataFileBefore.Failure());
   const std::optional<std::int32_t> exitCode = RunExportShell(
       files,
       L"tbuild -f " + QuoteForShell(files.control) + L" -L " + QuoteForShell(files.workDirectory) + L" -v " +
@@ -175,7 +182,7 @@ bool CObjExportTeraCom::TptExport(std::int32_t objectKey, std::int32_t connectio
       L"tbuild", variables.Descriptors());
   variables.Remove();
   if (!exitCode) return false;
-  const ExportExitOutcome outcome = MapExportRun(*exitCode, L"TPT export", files.dataFile, dataFileBefore);
+  const ExportExitOutcome outcome = MapExportRun(*exitCode, L"TPT export", files.dataFile, dataFileBefore.Value());
   resultCode = outcome.code;
   if (outcome.code == -3) return FailStatement(files.shell, outcome.text);
   resultText = outcome.text;

@@ -131,10 +131,13 @@ bool CObjExportTeraCom::RunTriggerStep(const ExportWorkFiles& files, const std::
 
 void CObjExportTeraCom::CopyUtilityOutput(const ExportWorkFiles& files) {
   // A line at a time: the utilities' output grows with what they export.
-  if (!Platform::ForEachOutputLine(files.output, [this](const std::wstring& line) { Report(1, line + L"\n"); })) {
-    Report(5, L"No return status");
-  }
-  Platform::ForEachOutputLine(files.errors, [this](const std::wstring& line) { Report(5, line + L"\n"); });
+  const auto outputRead =
+      Platform::ForEachOutputLine(files.output, [this](const std::wstring& line) { Report(1, line + L"\n"); });
+  if (outputRead.IsAbsent()) Report(5, L"No return status");
+  if (outputRead.IsFailed()) Report(5, Platform::UnreadFileText(files.output, outputRead.Failure()) + L"\n");
+  const auto errorsRead =
+      Platform::ForEachOutputLine(files.errors, [this](const std::wstring& line) { Report(5, line + L"\n"); });
+  if (errorsRead.IsFailed()) Report(5, Platform::UnreadFileText(files.errors, errorsRead.Failure()) + L"\n");
 }
 
 }  // namespace Kelvarin

@@ -175,7 +175,7 @@ std::wstring CObjTeraCom::CreateJoinIndex(std::int32_t objectKey, const std::wst
   sql += L" (" + indexColumns + L")";
   if (!postFix.empty()) sql += L" \n" + postFix;
   sql += L"\n;";
-  frame->metaCom->StringSubstitutions(object, sql, 0);
+  if (!frame->metaCom->StringSubstitutions(object, sql, 0)) return Fail(frame->metaCom->LastError);
   return sql;
 }
 

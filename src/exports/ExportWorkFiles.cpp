@@ -59,17 +59,33 @@ std::optional<std::wstring> ScriptFileRefusal(std::wstring_view kind, const std:
          L" cannot be named in the utility's script: its name holds " + what + L". Nothing is written.";
 }
 
-std::optional<FileStamp> StampOfFile(const std::wstring& path) {
-  const std::optional<Platform::PathStatus> status = Platform::StatusOfPath(Platform::ToUtf8(path));
-  if (!status || !status->isRegularFile) return std::nullopt;
-  return FileStamp{status->device, status->inode, status->size, status->writtenSeconds, status->writtenNanoseconds};
+Platform::Lookup<FileStamp> StampOfFile(const std::wstring& path) {
+  using Answer = Platform::Lookup<FileStamp>;
+  const auto status = Platform::StatusOfPath(Platform::ToUtf8(path));
+  if (!status.IsFound()) return status.IsAbsent() ? Answer::Absent() : Answer::FailedAs(status);
+  const Platform::PathStatus& s = status.Value();
+  if (!s.IsRegularFile()) return Answer::Failed(Platform::NotRegularFileText(s.kind));
+  return Answer::Found(FileStamp{s.device, s.inode, s.size, s.writtenSeconds, s.writtenNanoseconds});
+}
+
+Platform::Lookup<std::optional<FileStamp>> StampBeforeExport(const std::wstring& dataFile) {
+  using Answer = Platform::Lookup<std::optional<FileStamp>>;
+  const auto stamp = StampOfFile(dataFile);
+  if (stamp.IsFailed()) {
+    return Answer::Failed(L"The data file " + dataFile + L" could not be looked at (" + stamp.Failure() +
+                          L"): nothing is exported.");
+  }
+  return Answer::Found(stamp.IsFound() ? std::optional<FileStamp>(stamp.Value()) : std::nullopt);
 }
 
 ExportExitOutcome MapExportRun(std::int32_t exitCode, const std::wstring& utility, const std::wstring& dataFile,
                                const std::optional<FileStamp>& before) {
   ExportExitOutcome outcome = MapExportExitCode(exitCode, utility);
-  const std::optional<FileStamp> after = StampOfFile(dataFile);
-  if (outcome.code != -3 && (!after || after == before)) {
+  const auto after = StampOfFile(dataFile);
+  if (outcome.code != -3 && after.IsFailed()) {
+    outcome = {-3,
+               L"Export Failed.  The data file " + dataFile + L" could not be looked at (" + after.Failure() + L")"};
+  } else if (outcome.code != -3 && (after.IsAbsent() || after.Value() == before)) {
     outcome = {-3, L"Export Failed.  The data file " + dataFile + L" was not written by " + utility};
   }
   return outcome;

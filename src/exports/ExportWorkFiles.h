@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Lookup.h"
+
 namespace Kelvarin {
 
 // A folder as the export writes names after it: trailing blanks gone, "/" at the end when not empty.
@@ -65,8 +67,7 @@ struct ExportExitOutcome {
 // The outcome of a utility's exit code; `utility` ("fast export", "TPT export") ends the texts.
 ExportExitOutcome MapExportExitCode(std::int32_t exitCode, const std::wstring& utility);
 // What a file was before a utility ran (device, inode, size, last write to the nanosecond), so
-// that a file the run wrote can be told from one an earlier run left; nothing when there was no
-// file.
+// that a file the run wrote can be told from one an earlier run left.
 struct FileStamp {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
@@ -75,11 +76,17 @@ struct FileStamp {
   std::int64_t writtenNanoseconds = 0;
   bool operator==(const FileStamp&) const = default;
 };
-std::optional<FileStamp> StampOfFile(const std::wstring& path);
+// The file's stamp: absent when there is no file; failed with the system's reason, or what it is
+// when it is no regular file.
+Platform::Lookup<FileStamp> StampOfFile(const std::wstring& path);
+// The data file's stamp before a run: nothing when there is no file; failed with "The data file
+// <path> could not be looked at (<reason>): nothing is exported." when its stamp could not be
+// taken.
+Platform::Lookup<std::optional<FileStamp>> StampBeforeExport(const std::wstring& dataFile);
 
 // The outcome of a utility's exit code, except that a run that reports success without having
 // written the data file where the export meant it to be (`before` is the file's stamp from before
-// the run) is a failure.
+// the run), or whose data file cannot be looked at, is a failure.
 ExportExitOutcome MapExportRun(std::int32_t exitCode, const std::wstring& utility, const std::wstring& dataFile,
                                const std::optional<FileStamp>& before);
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "odbc_client/KvOdbcHandle.h"
+#include "platform/Lookup.h"
 
 namespace Kelvarin {
 
@@ -55,7 +56,9 @@ class CMainFrameShared {
   std::wstring programDirectory;  // ends with "/"
   std::wstring defaultWorkDirectory;
   std::wstring defaultLoaderRoutine = L"FastLoad";
-  std::wstring loadDateColumnName = L"dw_load_date";
+  // The repository's name of the load-date column (kv_meta_names), read at start; failed when that
+  // read failed, so that no load takes the built-in name for it.
+  Platform::Lookup<std::wstring> loadDateColumnName = Platform::Lookup<std::wstring>::Found(L"dw_load_date");
   std::unique_ptr<CKvlMetaCom> metaCom;
   std::unique_ptr<TargetAccess::TargetOperations> targetOperations;
 };

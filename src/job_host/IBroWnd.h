@@ -5,7 +5,11 @@
 // database prefix. The job thread (CBroWnd) implements it; the job classes hold it.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
+
+#include "platform/Lookup.h"
 
 namespace Kelvarin {
 
@@ -23,7 +27,17 @@ class IBroWnd {
   // the result text and code of the job thread, or of the load or export object.
   virtual bool RunObjectProcedure(std::int32_t objectKey, const std::wstring& objectName, std::int32_t objectType,
                                   std::int32_t unused, std::int32_t runUpdate, std::int32_t keepStartTime) = 0;
-  virtual std::wstring SubstituteParameters(const std::wstring& text) = 0;
+  // The text with its repository parameters filled in; failed, with the reason, when one it names
+  // cannot be read.
+  virtual Platform::Lookup<std::wstring> SubstituteParameters(const std::wstring& text) = 0;
+  // SubstituteParameters in place: nothing when `text` holds the values, else why not (`text`
+  // unchanged).
+  std::optional<std::wstring> SubstituteParametersIn(std::wstring& text) {
+    Platform::Lookup<std::wstring> substituted = SubstituteParameters(text);
+    if (substituted.IsFailed()) return substituted.Failure();
+    text = std::move(substituted).Value();
+    return std::nullopt;
+  }
   // Type 1 an error row "I"; 2 and 3 an audit row "I"; 4 an audit row "W"; any other an audit row "E".
   virtual void ReportMessage(std::int32_t messageType, std::int32_t objectKey, const std::wstring& objectName,
                              const std::wstring& category, const std::wstring& message, const std::wstring& detail,

@@ -24,22 +24,6 @@ std::vector<std::unique_ptr<SQLWCHAR[]>>& KeptOutputRooms() {
 
 }  // namespace
 
-OdbcDiagnostic ReadFirstDiagnostic(KvOdbcHandle environment, KvOdbcHandle connection, KvOdbcHandle statement) {
-  OdbcDiagnostic diagnostic;
-  SQLWCHAR state[6] = {};
-  SQLINTEGER nativeError = 0;
-  SQLWCHAR message[256] = {};
-  SQLSMALLINT length = 0;
-  if (!Succeeded(SQLErrorW(environment, connection, statement, state, &nativeError, message, 255, &length))) {
-    return diagnostic;
-  }
-  diagnostic.found = true;
-  diagnostic.state = Platform::FromSqlWide(state, -1);
-  diagnostic.nativeError = nativeError;
-  diagnostic.message = Platform::FromSqlWide(message, -1);
-  return diagnostic;
-}
-
 bool IsPlainProcedureName(const std::wstring& name) {
   if (name.empty()) return false;
   for (wchar_t c : name) {

@@ -15,20 +15,10 @@
 
 #include "odbc_client/ColumnData.h"
 #include "odbc_client/KvOdbcHandle.h"
+#include "odbc_client/OdbcDiagnostic.h"
 #include "odbc_client/OdbcTypes.h"
 
 namespace Kelvarin {
-
-struct OdbcDiagnostic {
-  bool found = false;
-  std::wstring state;
-  std::int32_t nativeError = 0;
-  std::wstring message;
-};
-
-// The first diagnostic record of the statement, else the connection, else the environment
-// (SQLErrorW, a message buffer of 255 characters).
-OdbcDiagnostic ReadFirstDiagnostic(KvOdbcHandle environment, KvOdbcHandle connection, KvOdbcHandle statement);
 
 // A name spliced into a CALL as it stands must be a plain identifier: letters, digits, "_", "$"
 // and "#".

@@ -56,6 +56,11 @@ bool CObjLoadTeraCom::FailStatement(const std::wstring& statement, const std::ws
   return Fail(message);
 }
 
+bool CObjLoadTeraCom::SubstituteParameters(std::wstring& text) {
+  const std::optional<std::wstring> failure = owner->SubstituteParametersIn(text);
+  return !failure || Fail(*failure);
+}
+
 bool CObjLoadTeraCom::ReadNeededConnection(std::int32_t key, std::wstring_view role, structKvlConnection& connection) {
   connection.connectionKey = key;
   const std::optional<std::wstring> failure = frame->metaCom->ReadNeededConnection(connection, role);
@@ -388,9 +393,10 @@ bool CObjLoadTeraCom::AfterLoad(std::int32_t key, const std::wstring& tableName,
 bool CObjLoadTeraCom::ReadPreLoadSettings(const structKvlObject& object, structKvlLoadTable& loadTable) {
   loadTable.loadTableKey = object.objectKey;
   loadTable.targetDatabaseType = object.databaseType;
-  if (frame->metaCom->GetLoadTableInfo(loadTable)) return true;
+  const Platform::Lookup<Platform::Present> read = frame->metaCom->GetLoadTableInfo(loadTable);
+  if (read.IsFound()) return true;
   // The load fails with the reason the read left.
-  frame->lastError = frame->metaCom->LastError;
+  frame->lastError = read.IsFailed() ? read.Failure() : frame->metaCom->LastError;
   return false;
 }
 
@@ -431,12 +437,11 @@ bool CObjLoadTeraCom::MakeAfterLoadTransforms(std::int32_t key, const std::wstri
   read.BindText(1024);
   read.BindText(1024);
   const std::size_t name = read.BindText(64), code = read.BindText(4000);
-  const std::wstring& loadDateColumn = frame->loadDateColumnName;
-  bool loadDateTransformed = false;
+  std::vector<std::wstring> columns;
   std::wstring assignments;
   switch (read.Run(text, [&] {
     const std::wstring column = Platform::Trim(read.Text(name));
-    if (column == loadDateColumn) loadDateTransformed = true;
+    columns.push_back(column);
     const std::wstring expression = read.Text(code);
     if (expression.empty()) return;
     if (!assignments.empty()) assignments += L",";
@@ -449,6 +454,12 @@ bool CObjLoadTeraCom::MakeAfterLoadTransforms(std::int32_t key, const std::wstri
     case RepositoryRead::Outcome::Done: break;
   }
   if (assignments.empty()) return true;
+  // Which rows the update may touch depends on the load-date column's name: one the start could
+  // not read is never taken for the built-in one.
+  const Platform::Lookup<std::wstring>& loadDateColumnName = frame->loadDateColumnName;
+  if (loadDateColumnName.IsFailed()) return Fail(loadDateColumnName.Failure());
+  const std::wstring& loadDateColumn = loadDateColumnName.Value();
+  const bool loadDateTransformed = std::find(columns.begin(), columns.end(), loadDateColumn) != columns.end();
   // The codes are SQL by design; the names stay names.
   update = L"UPDATE " + QuoteTeradataTableName(targetDatabase, tableName) + L" SET " + assignments;
   if (loadDateTransformed) update += L" WHERE " + QuoteTeradataName(loadDateColumn) + L" IS NULL";

@@ -200,6 +200,14 @@ class CObjLoadTeraCom {
     std::wstring directory;  // with its trailing "/" (as configured)
     bool found = true;       // false: the configured name, which found no file
   };
+  // tbuild's and tlogview's values of a TPT load, each with the repository's parameters put in alone,
+  // before it is quoted for the shell.
+  struct TbuildValues {
+    std::wstring memorySize;
+    std::wstring jobName;
+    std::wstring options;        // tbuild's own
+    std::wstring viewerOptions;  // tlogview's
+  };
   // A file load's loader run as made before the pre-load action: its work files' names, the files
   // and the start that do not name the data file found once it runs, and tbuild's job variables.
   struct LoaderRun {
@@ -211,6 +219,7 @@ class CObjLoadTeraCom {
     MadeFile shell;  // FastLoad's and MultiLoad's
     MadeCommand start;
     std::unique_ptr<TptJobVariablesFile> variables;
+    TbuildValues tbuild;  // TPT's, with the parameters as they stood when last put in
   };
   // What the steps of one file load and its loader share.
   struct FileLoadRun {
@@ -279,15 +288,14 @@ class CObjLoadTeraCom {
     std::vector<SelectItem> items;
     std::wstring tail;
   };
-  // An ODBC transfer as made: its connection to the source, the items in the forms a driver that
-  // names columns without their table or another gives them, the source columns found missing, its
-  // select (the designer's statement, else the select list or the items, and the rest of it), its
-  // insert up to the values, and its audit text.
+  // An ODBC transfer as made: its connection to the source, the items in the form its driver gives
+  // them, the source columns found missing, its select (the designer's statement, else the select
+  // list or the items, and the rest of it), its insert up to the values, and its audit text.
   struct TransferRun {
     OdbcSourceHandles source;
     std::wstring loadStatement;
     std::wstring selectList;
-    std::vector<SelectItem> items[2];
+    std::vector<SelectItem> items;
     std::wstring selectTail;
     std::wstring missing;
     std::wstring select;
@@ -327,7 +335,7 @@ class CObjLoadTeraCom {
     MadeFile emptyFile;
     std::unique_ptr<TptJobVariablesFile> variables;
     MadeCommand start;
-    std::wstring viewerOptions;
+    TbuildValues tbuild;
   };
   // The job script and the cleanup script of a TPT load from an ODBC source.
   struct TptOdbcFiles {
@@ -406,6 +414,9 @@ class CObjLoadTeraCom {
   bool FailStatement(const std::wstring& statement, const std::wstring& message);
   // The same with the text, the frame's previous last error and the diagnostic one after the other.
   bool FailAfterPrevious(const std::wstring& statement, const std::wstring& text, const std::wstring& diagnostic);
+  // `text` with its repository parameters filled in by the job thread: false, failing with the
+  // reason and `text` unchanged, when one it names cannot be read.
+  bool SubstituteParameters(std::wstring& text);
   // The load's failure with what its pre-load action failed with (TargetOperations::
   // RunLoadPreAction): its result text and, when there is one, the reason after it.
   bool FailPreLoadAction(const std::wstring& resultText, const std::wstring& reason);
@@ -449,8 +460,9 @@ class CObjLoadTeraCom {
                                       const std::function<bool(std::size_t)>& present);
 
   // The transfer made and judged: its logon on the source (which must name a data source) judged
-  // and made, the source's catalog asked for the columns that need not be there, the select and the
-  // insert up to its values.
+  // and made, the source's driver asked for its description when the load columns make the select,
+  // the source's catalog asked for the columns that need not be there, the select and the insert up
+  // to its values.
   bool MakeOdbcTransfer(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,
                         const structKvlObject& object, const structKvlConnection& connection, TransferRun& run);
   // The logon to an ODBC source connection with its data source, user and password, judged by the
@@ -458,6 +470,16 @@ class CObjLoadTeraCom {
   // connection handle that could not be had); false with the reason otherwise.
   bool ConnectSource(OdbcSourceHandles& source, const structKvlConnection& connection,
                      const std::wstring& allocationFailure);
+  // A load column's select item from an ODBC source, in both forms the source's catalog may give
+  // it when the column need not be there (`nonMandatory`, with a source table and column): the
+  // source column, preceded by its table when `qualified`; "''" for a column without a source or
+  // one found missing; a derived column's code (`derivedCode`, empty when it is not derived) with
+  // every mention of a missing column made NULL. Each form with `substitute` applied; nothing when
+  // it fails (a parameter that cannot be read, which `substitute` has said).
+  static std::optional<SelectItem> MakeSelectItem(const std::wstring& loadColumn, const std::wstring& sourceTable,
+                                                  const std::wstring& sourceColumn, const std::wstring& derivedCode,
+                                                  bool nonMandatory, bool qualified,
+                                                  const std::function<bool(std::wstring&)>& substitute);
   // The items that need not be there asked of the source's catalog: `present` says which are there
   // (an item not asked is), `missing` names those that are not, after `heading`. False, with the
   // reason, when a column cannot be looked up.
@@ -566,12 +588,23 @@ class CObjLoadTeraCom {
   // holds is not sent (false, the refusal in `failure`).
   bool WriteTriggerParameter(const std::wstring& prefix, std::int32_t index, const std::wstring& value,
                              const std::wstring& loadedAt, OdbcDiagnostic* failure);
-  // False when the load ends here: `outcome` then says whether FileLoad returns true.
-  bool WaitForFiles(FileLoadRun& run, bool& outcome);
-  // The trigger's actual name: the first file (never a folder) its name finds.
-  void FindTrigger(FileLoadRun& run);
+  // The trigger and the data file as they stand before the pre-load action: one that is there but
+  // cannot be used (it cannot be opened or looked for, or is no regular file), and a trigger there
+  // whose values would be refused, fail the load with the reason before anything is changed; one
+  // that is not there yet is waited for.
+  bool JudgeLoadFiles(const FileLoadRun& run);
+  // The data files the stored name finds, newest first, the first of them, which the loader reads,
+  // opened; failed with the load's refusal naming the file and the reason.
+  Platform::Lookup<std::vector<FoundDataFile>> DataFilesToLoad(const FileLoadRun& run);
+  // Waits for the trigger or the data file, then takes the trigger's values (judged before the
+  // parameters of the last trigger go) and the data files to load. False when the load ends here:
+  // `outcome` then says whether FileLoad returns true. A file that is there but cannot be used fails
+  // the load whatever the wait action says of a missing one.
+  bool WaitForFiles(FileLoadRun& run, std::vector<TriggerValue>& values, bool& outcome);
+  // The trigger's actual name: the first file (never a folder) its name finds. False, failing the
+  // load, when the search fails or finds what is no regular file.
+  bool FindTrigger(FileLoadRun& run);
   void WriteTriggerParameters(FileLoadRun& run, const std::vector<TriggerValue>& values);
-  void PickDataFiles(FileLoadRun& run);
   bool RenameLoadedFiles(FileLoadRun& run);
   std::optional<std::wstring> ReplaceNameTokens(FileLoadRun& run, const std::wstring& name, bool triggerName);
   std::optional<std::int32_t> NextFileSequence();
@@ -609,13 +642,26 @@ class CObjLoadTeraCom {
   // stand on a line of its own, the data file's among them, and the file writer's own. Judged where
   // the script is made and again where it is written.
   std::optional<std::wstring> TptJobRefusal(const FileLoadRun& run, const std::wstring& loadedFile) const;
-  // The shell file of tbuild's command, its values with the repository parameters as they stand.
-  // Nothing, with the reason, when a value of it would be longer than tbuild takes with its
-  // parameters put in (SubstituteTbuildText).
-  std::optional<MadeFile> TbuildShellFile(const FileLoadRun& run);
-  // A value of tbuild's command line with the repository's parameters put in: false, with the
-  // system's reason and the length `what` would have, when that would pass the 4,000 characters the
-  // command line's values may have; the value is then not used with its tokens left in.
+  // The values of "MEM_SIZE=" (`memorySize`), "LJNAME=" (`defaultJobName` when empty), "TBOPT=" and
+  // "TLOPT=" of the load table with the repository's parameters put in (SubstituteTbuildText); the
+  // job name and tbuild's options only when the load table was read, as tbuild gets them only then.
+  // False, with the reason, when one would be longer than tbuild's and tlogview's values may be.
+  bool SubstituteTbuildValues(const std::wstring& memorySize, const structKvlLoadTable& table,
+                              const std::wstring& defaultJobName, bool loadTableRead, TbuildValues& values);
+  // tbuild's command line up to its redirections: the job script, the job variables file, "-h"
+  // with the memory size when there is one, then "-j" with the job name and tbuild's options when
+  // the load table was read, else `unreadJobName` when there is one.
+  static std::wstring TbuildCommand(const std::wstring& script, const std::wstring& variablesFile,
+                                    const TbuildValues& values, bool loadTableRead, const std::wstring& unreadJobName);
+  // The file load's tbuild and tlogview values into its loader run, with the parameters as they
+  // stand now (SubstituteTbuildValues).
+  bool SubstituteFileTbuildValues(FileLoadRun& run);
+  // The shell file of tbuild's command, with the loader run's values.
+  MadeFile TbuildShellFile(const FileLoadRun& run);
+  // A value of tbuild's or tlogview's command line with the repository's parameters put in: false,
+  // with the system's reason and the length `what` would have, when that would pass the 4,000
+  // characters the command line's values may have, or with the read's reason when a parameter
+  // cannot be read; the value is then not used with its tokens left in.
   bool SubstituteTbuildText(std::wstring& text, std::wstring_view what);
   // The shell file of tlogview on the job log, and its start.
   MadeFile TptViewerFile(const FileLoadRun& run, const std::wstring& jobLog);
@@ -625,8 +671,15 @@ class CObjLoadTeraCom {
   // be written or it cannot be run.
   bool CopyUtilityLog(const std::wstring& outputFile, std::int32_t firstNumber, const std::wstring& folder);
   // Adds the inserts ("Total Inserts Applied", else "Inserts:") and the updates ("Updates:") that
-  // a loader's or script's log file reports to the row counters; false when it cannot be read.
-  bool AddLoadLogCounts(const std::wstring& logFile);
+  // a loader's or script's log file reports to the row counters; whether it was read whole
+  // (Platform::ForEachOutputLine).
+  Platform::Lookup<Platform::Present> AddLoadLogCounts(const std::wstring& logFile);
+  // The result of a load whose row counts could not be read (`why`): a failure when the load fails
+  // an incomplete load, else at most a warning, as no count is known, nor whether every row arrived.
+  void TellCountsUnread(const std::wstring& why, bool failIncompleteLoad);
+  // Reports, with `kind`, that the file could not be read, when `read` failed: its lines are missing
+  // from what was reported.
+  void ReportUnread(const Platform::Lookup<Platform::Present>& read, const std::wstring& file, std::int32_t kind);
   // A script load's run as far as it goes before the pre-load action: its connections, object,
   // target and load information read, its file actions' hosts, its run's settings (and run number)
   // and its environment, repository parameters included, made and judged; false, with the reason in
@@ -652,15 +705,15 @@ class CObjLoadTeraCom {
   // its error output reported.
   void ReadTabularScriptOutcome(const HostScriptWrapper& wrapper, const std::wstring& name, std::int32_t interactive);
   // The folder (trailing blanks dropped, a "/" added when missing) and the file name, with the
-  // job's parameters substituted.
-  std::wstring SubstitutedFilePath(const std::wstring& folder, const std::wstring& name);
+  // job's parameters substituted, in `path`; false, failing, when a parameter cannot be read.
+  bool SubstitutedFilePath(const std::wstring& folder, const std::wstring& name, std::wstring& path);
   // Empties the values an earlier trigger of the prefix wrote and writes the trigger's values.
   bool WriteXmlTriggerParameters(const std::wstring& prefix, const std::vector<TriggerValue>& values,
                                  const std::wstring& loadTableName);
   // A runner's log: the status (also the outcome class), the result text, every line from the
-  // second on reported by the status's kind. False when the log cannot be opened.
-  bool ReadRunnerLog(const std::wstring& logPath, const std::wstring& name, const std::wstring& category,
-                     std::int32_t runNumber);
+  // second on reported by the status's kind. Whether the log was read whole.
+  Platform::Lookup<Platform::Present> ReadRunnerLog(const std::wstring& logPath, const std::wstring& name,
+                                                    const std::wstring& category, std::int32_t runNumber);
   std::wstring MetaPrefix() const;
   std::wstring Terminator() const;
 

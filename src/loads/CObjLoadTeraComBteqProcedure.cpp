@@ -125,11 +125,23 @@ bool CObjLoadTeraCom::RunBteqProcedureSteps(const std::wstring& procedureName, s
     OwnedStatement statement(frame->connection1);
     RepositoryRead read(frame->environment, frame->connection1, statement.Handle());
     read.BindText(kLongestProcedureLine);
+    // A line whose token cannot be read is never written with its token in place: nothing after it
+    // is written and the control file is not run.
+    std::optional<std::wstring> unexpanded;
     const auto outcome = read.Run(linesText, [&] {
       std::wstring line = read.Text(1);
-      frame->metaCom->StringSubstitutions(object, line, 0);
+      if (unexpanded) return;
+      if (!frame->metaCom->StringSubstitutions(object, line, 0)) {
+        unexpanded = frame->metaCom->LastError;
+        return;
+      }
       control.Write(line);
     });
+    if (unexpanded) {
+      control.Close();
+      Platform::DeleteFile(Platform::ToUtf8(controlFile));
+      return Fail(*unexpanded);
+    }
     switch (outcome) {
       case RepositoryRead::Outcome::ExecuteFailed:
         return FailStatement(linesText, L"Attempt to find procedure lines has failed!\n" + read.Diagnostic().message);
@@ -161,10 +173,14 @@ bool CObjLoadTeraCom::RunBteqProcedureSteps(const std::wstring& procedureName, s
   resultText = outcome.text;
   const std::int32_t kind = resultCode == 1 ? 1 : resultCode == -1 ? 3 : 4;
   if (completionMessage != 0) reporter->WriteResultMessage(kind, object.name, L"Update", L"Bteq Script Completed", 0);
-  Platform::ForEachOutputLine(outputFile, [&](const std::wstring& line) {
+  const auto report = [&](const std::wstring& line) {
+    reporter->WriteResultMessage(kind, object.name, L"Update", line + L"\n", 0);
+  };
+  const auto outputRead = Platform::ForEachOutputLine(outputFile, [&](const std::wstring& line) {
     const std::wstring trimmed = Platform::Trim(line);
-    if (!trimmed.empty()) reporter->WriteResultMessage(kind, object.name, L"Update", trimmed + L"\n", 0);
+    if (!trimmed.empty()) report(trimmed);
   });
+  if (outputRead.IsFailed()) report(Platform::UnreadFileText(outputFile, outputRead.Failure()));
   return true;
 }
 

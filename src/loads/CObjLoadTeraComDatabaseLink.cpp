@@ -46,7 +46,8 @@ bool CObjLoadTeraCom::MakeDatabaseLinkLoad(std::int32_t key, const std::wstring&
   const std::wstring& link = connection.dblinkId;
   const std::wstring atLink = link.empty() ? L"" : L"@" + link;
   if (!row.loadStatement.empty()) {
-    run.head = owner->SubstituteParameters(row.loadStatement);
+    run.head = row.loadStatement;
+    if (!SubstituteParameters(run.head)) return false;
     run.head = Platform::Replace(run.head, L"[METABASE]", frame->metaDatabase);
     run.head = QualifyBracketedNames(run.head, object.database);
   } else {
@@ -109,7 +110,11 @@ bool CObjLoadTeraCom::MakeDatabaseLinkLoad(std::int32_t key, const std::wstring&
       if (!insertColumns.empty()) run.head += L"\n(" + insertColumns + L")";
       run.head += L"\nSELECT\n";
       run.tail = L"\nFrom " + row.fromTable;
-      if (!row.whereClause.empty()) run.tail += L" " + owner->SubstituteParameters(row.whereClause);
+      if (!row.whereClause.empty()) {
+        std::wstring whereClause = row.whereClause;
+        if (!SubstituteParameters(whereClause)) return false;
+        run.tail += L" " + whereClause;
+      }
     }
   }
   // Each question, and the insert in each form the answers may give it.

@@ -30,7 +30,7 @@ std::int32_t CountAfter(const std::wstring& line, std::size_t at, std::size_t ma
 
 }  // namespace
 
-bool CObjLoadTeraCom::AddLoadLogCounts(const std::wstring& logFile) {
+Platform::Lookup<Platform::Present> CObjLoadTeraCom::AddLoadLogCounts(const std::wstring& logFile) {
   return Platform::ForEachOutputLine(logFile, [this](const std::wstring& line) {
     if (std::size_t at = line.find(L"Total Inserts Applied"); at != std::wstring::npos) {
       rowsInserted += CountAfter(line, at, 21);
@@ -41,6 +41,20 @@ bool CObjLoadTeraCom::AddLoadLogCounts(const std::wstring& logFile) {
       rowsUpdated += ReadAttributeNumber(Platform::Trim(line.substr(at + 8)));
     }
   });
+}
+
+void CObjLoadTeraCom::TellCountsUnread(const std::wstring& why, bool failIncompleteLoad) {
+  if (failIncompleteLoad) {
+    resultCode = -3;
+  } else if (resultCode == 1) {
+    resultCode = -1;
+  }
+  resultText += L" The row counts could not be read: " + why;
+}
+
+void CObjLoadTeraCom::ReportUnread(const Platform::Lookup<Platform::Present>& read, const std::wstring& file,
+                                   std::int32_t kind) {
+  if (read.IsFailed()) Report(kind, Platform::UnreadFileText(file, read.Failure()));
 }
 
 bool CObjLoadTeraCom::FastLoad(FileLoadRun& run) { return LoaderUtilityLoad(run, false); }
@@ -125,18 +139,20 @@ bool CObjLoadTeraCom::LoaderUtilityLoad(FileLoadRun& run, bool multiLoad) {
     return Fail(Format(L"Unexpected failure when issuing the 'system' command. Errno %d", error));
   }
 
-  const bool outputRead = AddLoadLogCounts(outputFile);
+  const auto outputRead = AddLoadLogCounts(outputFile);
   const UtilityOutcome outcome = MapUtilityExitCode(*exitCode, multiLoad ? L"multiload" : L"fastload");
   resultCode = outcome.resultCode;
   resultText = outcome.text;
-  if (*exitCode >= 0 && *exitCode <= 4) {
+  if (outputRead.IsFailed()) {
+    TellCountsUnread(Platform::UnreadFileText(outputFile, outputRead.Failure()), run.options.failIncompleteLoad);
+  } else if (*exitCode >= 0 && *exitCode <= 4) {
     if (rowsInserted > 0) resultText += Format(L" %d rows inserted.", rowsInserted);
     if (rowsUpdated > 0) resultText += Format(L" %d rows updated.", rowsUpdated);
   }
 
   MoveFailedLoadFiles(run, *exitCode);
 
-  if (outputRead) {
+  if (!outputRead.IsAbsent()) {
     if ((*exitCode != 0 || run.options.logDetail) &&
         !CopyUtilityLog(outputFile, multiLoad ? auditTaskKey : taskKey, workDirectoryOverride)) {
       return false;
@@ -145,7 +161,9 @@ bool CObjLoadTeraCom::LoaderUtilityLoad(FileLoadRun& run, bool multiLoad) {
     Report(4, L"No return status");
   }
   // MultiLoad's error output is a warning, FastLoad's information.
-  Platform::ForEachOutputLine(errorFile, [&](const std::wstring& line) { Report(multiLoad ? 3 : 1, line); });
+  const std::int32_t errorKind = multiLoad ? 3 : 1;
+  ReportUnread(Platform::ForEachOutputLine(errorFile, [&](const std::wstring& line) { Report(errorKind, line); }),
+               errorFile, errorKind);
   return true;
 }
 
@@ -175,13 +193,18 @@ bool CObjLoadTeraCom::CopyUtilityLog(const std::wstring& outputFile, std::int32_
   LogCopySql sql({frame->metaDatabasePrefix, jobSequence, jobName, taskName, auditTaskKey, auditJobKey});
   Platform::TextFileWriter writer(Platform::ToUtf8(sqlFile), Platform::TextFileWriter::Mode::Create);
   const bool opened = writer.IsOpen();
+  std::optional<std::wstring> unread;
   if (opened) {
-    Platform::ForEachOutputLine(outputFile, [&](const std::wstring& line) { writer.Write(sql.Add(line)); });
+    const auto read =
+        Platform::ForEachOutputLine(outputFile, [&](const std::wstring& line) { writer.Write(sql.Add(line)); });
+    if (read.IsFailed()) unread = Platform::UnreadFileText(outputFile, read.Failure());
     writer.Write(sql.Finish());
   }
   if (!opened || !writer.Close()) {
     return Fail(L"Bteq Load failed! Unable to create SQL file " + sqlFile + L". Cannot continue.\n" + writer.Failure());
   }
+  // What was read is copied; the rest is said to be missing.
+  if (unread) Report(3, L"The copy of the utility's output into the error log may be incomplete: " + *unread);
   if (sql.Lines() == 0) return true;
   if (const auto missing = MissingProgram({L"bteq"}, L"The copy of the utility's output needs")) return Fail(*missing);
   // The shell ends as bteq ended, so that a copy that failed is told.

@@ -120,13 +120,11 @@ bool CObjLoadTeraCom::RunMadeFileActions(const std::wstring& objectName, const s
     const std::wstring command = FileActionCommand(action, sequence);
     int error = 0;
     const std::optional<std::int32_t> exitCode = RunSystemCommand(command, {}, error);
-    Platform::TextFileReader log;
-    if (log.Open(Platform::ToUtf8(actionLog))) {
-      for (std::wstring line; log.ReadLine(line, Platform::kLongestOutputLine);) {
-        line = Platform::Trim(line);
-        if (!line.empty()) report(0, line + L"\n");
-      }
-    }
+    const auto logRead = Platform::ForEachOutputLine(actionLog, [&](const std::wstring& read) {
+      const std::wstring line = Platform::Trim(read);
+      if (!line.empty()) report(0, line + L"\n");
+    });
+    if (logRead.IsFailed()) report(0, Platform::UnreadFileText(actionLog, logRead.Failure()) + L"\n");
     if (!exitCode) {
       const std::wstring message = Format(L"Unexpected failure when issuing the 'system' command. Errno %d", error);
       report(4, message);

@@ -16,6 +16,7 @@
 #include "metacom/RepositoryParameters.h"
 #include "metacom/SqlComments.h"
 #include "metacom/SqlLiteral.h"
+#include "platform/Files.h"
 #include "platform/Text.h"
 #include "platform/TextFile.h"
 #include "job_host/CMainFrameShared.h"
@@ -39,18 +40,42 @@ std::wstring AsFolder(const std::wstring& text) {
   return folder;
 }
 
-// Whether the file can be opened; a name that holds a NUL is refused (`refusal`), never taken for
-// the file of the part before it.
-bool CanOpen(const std::wstring& path, std::wstring& refusal) {
+// The file (`what` names it: "trigger file") opened as the load opens the file it waits for: found
+// when it opens, absent when it is not there, else failed with the load's refusal naming it and
+// the system's reason, or what it is when it is no regular file (then it is not opened: a FIFO
+// would wait for a writer).
+Platform::Lookup<Platform::Present> OpenLoadFile(const std::wstring& path, std::wstring_view what) {
   Platform::TextFileReader reader;
-  const bool opened = reader.Open(Platform::ToUtf8(path));
-  refusal = reader.Refusal();
-  return opened;
+  const Platform::Lookup<Platform::Present> opened = reader.Open(Platform::ToUtf8(path));
+  if (!opened.IsFailed()) return opened;
+  return Platform::Lookup<Platform::Present>::Failed(
+      Format(L"The %s %s could not be opened (%s): nothing is loaded.", std::wstring(what), path, opened.Failure()));
 }
 
-std::vector<Platform::FoundFile> Search(const std::wstring& folder, const std::wstring& pattern,
-                                        std::wstring* refusal = nullptr) {
-  return Platform::FindFiles(Platform::ToUtf8(folder.empty() ? L"." : folder), pattern, refusal);
+// The files `name` (wildcards allowed) finds in `folder`, each a regular file (or a link to one):
+// a name with wildcards passes over a folder of a matching name, as it names files; any other
+// match that is no regular file, and a folder that cannot be searched, fail with the load's
+// refusal naming it (`what`: "data file").
+Platform::Lookup<std::vector<Platform::FoundFile>> FindLoadFiles(const std::wstring& folder, const std::wstring& name,
+                                                                 std::wstring_view what) {
+  using Answer = Platform::Lookup<std::vector<Platform::FoundFile>>;
+  Answer found = Platform::FindFiles(Platform::ToUtf8(folder.empty() ? L"." : folder), name);
+  if (found.IsFailed()) {
+    return Answer::Failed(Format(L"The %s %s could not be looked for (%s): nothing is loaded.", std::wstring(what),
+                                 folder + name, found.Failure()));
+  }
+  if (found.IsAbsent()) return found;
+  const bool pattern = Platform::IsFilePattern(name);
+  std::vector<Platform::FoundFile> files;
+  for (Platform::FoundFile& file : std::move(found).Value()) {
+    if (pattern && file.kind == Platform::FileKind::Directory) continue;
+    if (file.kind != Platform::FileKind::Regular) {
+      return Answer::Failed(Format(L"The %s %s cannot be used (%s): nothing is loaded.", std::wstring(what),
+                                   folder + file.name, Platform::NotRegularFileText(file.kind)));
+    }
+    files.push_back(std::move(file));
+  }
+  return files.empty() ? Answer::Absent() : Answer::Found(std::move(files));
 }
 
 std::tm LocalTime(std::time_t when) {
@@ -75,8 +100,11 @@ bool CObjLoadTeraCom::PrepareFileLoad(std::int32_t key, std::int32_t connectionK
   reportName_ = run.object.name;
   run.loadTable.loadTableKey = key;
   run.loadTable.targetDatabaseType = DatabaseType::Teradata;
-  // A load table that cannot be read leaves its file settings empty; the load goes on.
-  run.loadTableRead = frame->metaCom->GetLoadTableInfo(run.loadTable);
+  // A load table without its row leaves its file settings empty and the load goes on; one whose row
+  // cannot be read fails it.
+  const Platform::Lookup<Platform::Present> read = frame->metaCom->GetLoadTableInfo(run.loadTable);
+  if (read.IsFailed()) return Fail(read.Failure());
+  run.loadTableRead = read.IsFound();
   run.options = ParseFileLoadOptions(run.loadTable.loadOptions);
   if (!ReadFileLoadColumns(run)) return false;
 
@@ -100,7 +128,7 @@ bool CObjLoadTeraCom::PrepareFileLoad(std::int32_t key, std::int32_t connectionK
   run.parameters = ReadLoadParameters(Platform::ToUtf8(LoadParametersFilePath(schedulerLog, run.workDirectory)),
                                       parametersRefusal);
   if (parametersRefusal) return Fail(*parametersRefusal);
-  if (!MakeFilePaths(run)) return false;
+  if (!MakeFilePaths(run) || !JudgeLoadFiles(run)) return false;
   run.options.characterSet = Platform::TrimRight(run.options.characterSet);
   if (run.options.characterSet.empty()) {
     run.options.characterSet = L"ASCII";
@@ -136,22 +164,13 @@ std::optional<std::wstring> CObjLoadTeraCom::LoaderLogonRefusal(FileLoader loade
 }
 
 bool CObjLoadTeraCom::RunFileLoad(FileLoadRun& run) {
-  structKvlLoadTable& t = run.loadTable;
+  const structKvlLoadTable& t = run.loadTable;
   bool outcome = true;
-  if (!WaitForFiles(run, outcome)) return outcome;
-  // The trigger is found whether or not its contents become parameters: a failed load moves it,
-  // a good one renames it.
-  if (!t.triggerName.empty()) FindTrigger(run);
-  if (!t.triggerName.empty() && !t.triggerPrefix.empty()) {
-    // Its values are judged once it is found, before the parameters of the last one go.
-    std::vector<TriggerValue> values;
-    if (!ReadTriggerValues(t.triggerPath + run.triggerActualName, t.triggerDelimiter, t.triggerPrefix, values) ||
-        !DeleteTriggerParameters(run)) {
-      return false;
-    }
-    WriteTriggerParameters(run, values);
-  }
-  PickDataFiles(run);
+  std::vector<TriggerValue> values;
+  if (!WaitForFiles(run, values, outcome)) return outcome;
+  WriteTriggerParameters(run, values);
+  // Without a data file's name nothing was searched: the loader is handed the folder as configured.
+  if (run.dataFiles.empty()) run.dataFiles.push_back({0, t.fileName, t.filePath, false});
 
   switch (run.loader) {
     case FileLoader::Tpt:
@@ -217,8 +236,8 @@ bool CObjLoadTeraCom::MakeFilePaths(FileLoadRun& run) {
                             {L"renamed data file name", &t.filePathRename, &t.fileNameRename},
                             {L"renamed trigger file name", &t.triggerPathRename, &t.triggerNameRename}};
   for (const FilePath& path : paths) {
-    *path.folder = AsFolder(owner->SubstituteParameters(*path.folder));
-    *path.name = owner->SubstituteParameters(*path.name);
+    if (!SubstituteParameters(*path.folder) || !SubstituteParameters(*path.name)) return false;
+    *path.folder = AsFolder(*path.folder);
   }
   for (const auto& [name, value] : run.parameters) {
     const std::wstring token = L"%" + name + L"%";
@@ -264,7 +283,7 @@ bool CObjLoadTeraCom::ClearTriggerParameters(const std::wstring& prefix, bool de
   std::vector<std::wstring> names;
   OwnedStatement statement(frame->connection1);
   RepositoryRead read(frame->environment, frame->connection1, statement.Handle());
-  read.BindText(256);
+  read.BindText(kParameterNameLength);
   const auto outcome = read.Run(select, [&] {
     const std::wstring name = Platform::TrimRight(read.Text(1));
     const std::wstring number = name.size() > prefix.size() + 1 ? name.substr(prefix.size() + 1) : L"";
@@ -314,8 +333,9 @@ std::wstring CObjLoadTeraCom::TriggerLoadedAt(const std::wstring& name) {
 std::optional<std::wstring> CObjLoadTeraCom::TriggerStatementsRefusal(const std::wstring& prefix,
                                                                       const std::wstring& name) {
   // The trigger's values come from its file once it is found; the rest of the statements is the
-  // load's own.
-  return FirstRefusal({StatementRefusal(L"Attempt to update dw_parameter table has failed!\n",
+  // load's own, and so is the name of its first value, the shortest the prefix gives.
+  return FirstRefusal({ParameterNameRefusal(TriggerParameterName(prefix, 0), L"nothing is loaded."),
+                       StatementRefusal(L"Attempt to update dw_parameter table has failed!\n",
                                         TriggerParametersSelect(prefix)),
                        StatementRefusal(L"Attempt to set parameter has failed!\n",
                                         TriggerParameterCall(prefix, 0, L"", TriggerLoadedAt(name)).Text())});
@@ -334,11 +354,12 @@ bool CObjLoadTeraCom::ReadTriggerValues(const std::wstring& file, const std::wst
   if (contents.empty()) return true;
   values = SplitTriggerContents(contents, delimiter);
   for (std::size_t i = 0; i < values.size(); ++i) {
-    const std::wstring parameter =
-        TriggerParameterName(prefix, static_cast<std::int32_t>(i)) + L" of the trigger file " + file;
+    const std::wstring name = TriggerParameterName(prefix, static_cast<std::int32_t>(i));
+    const std::wstring parameter = name + L" of the trigger file " + file;
     const std::wstring& value = values[i].value;
     if (auto refusal = FirstRefusal(
-            {Platform::NonUtf8ByteRefusal(L"value of the parameter " + Platform::EscapeControlCharacters(parameter),
+            {ParameterNameRefusal(name, L"nothing is loaded."),
+             Platform::NonUtf8ByteRefusal(L"value of the parameter " + Platform::EscapeControlCharacters(parameter),
                                           value, L"nothing is loaded."),
              ParameterValueRefusal(parameter, value, L"nothing is loaded.")})) {
       return Fail(*refusal);
@@ -351,10 +372,11 @@ bool CObjLoadTeraCom::ReadDataFile(const std::wstring& file, std::wstring_view w
                                    std::wstring& contents) {
   contents.clear();
   Platform::TextFileReader reader;
-  if (!reader.Open(Platform::ToUtf8(file), Platform::NonUtf8Bytes::Kept)) {
-    if (missingIsEmpty && reader.OpenError() == ENOENT) return true;
+  const auto opened = reader.Open(Platform::ToUtf8(file), Platform::NonUtf8Bytes::Kept);
+  if (opened.IsAbsent() && missingIsEmpty) return true;
+  if (!opened.IsFound()) {
     return Fail(Format(L"The %s %s could not be opened (%s): nothing is loaded.", std::wstring(what), file,
-                       reader.OpenFailure()));
+                       opened.IsAbsent() ? Platform::ErrorText(ENOENT) : opened.Failure()));
   }
   for (std::wstring line; reader.ReadLine(line);) contents += line + L"\n";
   if (const std::wstring failure = reader.ReadFailure(); !failure.empty()) {
@@ -365,8 +387,10 @@ bool CObjLoadTeraCom::ReadDataFile(const std::wstring& file, std::wstring_view w
 
 bool CObjLoadTeraCom::WriteTriggerParameter(const std::wstring& prefix, std::int32_t index, const std::wstring& value,
                                             const std::wstring& loadedAt, OdbcDiagnostic* failure) {
-  // A value longer than the parameter holds is not sent to be stored cut.
-  if (auto refusal = ParameterValueRefusal(TriggerParameterName(prefix, index), value, L"it is not written.")) {
+  // A name or value longer than the parameter holds is not sent to be stored cut.
+  const std::wstring name = TriggerParameterName(prefix, index);
+  if (auto refusal = FirstRefusal({ParameterNameRefusal(name, L"it is not written."),
+                                   ParameterValueRefusal(name, value, L"it is not written.")})) {
     if (failure != nullptr) *failure = {true, L"", 0, *refusal};
     return false;
   }
@@ -376,16 +400,54 @@ bool CObjLoadTeraCom::WriteTriggerParameter(const std::wstring& prefix, std::int
   return false;
 }
 
-bool CObjLoadTeraCom::WaitForFiles(FileLoadRun& run, bool& outcome) {
+bool CObjLoadTeraCom::JudgeLoadFiles(const FileLoadRun& run) {
+  const structKvlLoadTable& t = run.loadTable;
+  if (!t.triggerName.empty()) {
+    const auto opened = OpenLoadFile(t.triggerPath + t.triggerName, L"trigger file");
+    if (opened.IsFailed()) return Fail(opened.Failure());
+    const auto found = FindLoadFiles(t.triggerPath, t.triggerName, L"trigger file");
+    if (found.IsFailed()) return Fail(found.Failure());
+    // A trigger there already has its values judged now as well as once it is waited for.
+    if (opened.IsFound() && !t.triggerPrefix.empty()) {
+      std::vector<TriggerValue> values;
+      const std::wstring name = found.IsFound() ? found.Value().front().name : t.triggerName;
+      if (!ReadTriggerValues(t.triggerPath + name, t.triggerDelimiter, t.triggerPrefix, values)) return false;
+    }
+  }
+  const auto files = DataFilesToLoad(run);
+  return !files.IsFailed() || Fail(files.Failure());
+}
+
+Platform::Lookup<std::vector<CObjLoadTeraCom::FoundDataFile>> CObjLoadTeraCom::DataFilesToLoad(
+    const FileLoadRun& run) {
+  using Answer = Platform::Lookup<std::vector<FoundDataFile>>;
+  const structKvlLoadTable& t = run.loadTable;
+  if (t.fileName.empty()) return Answer::Absent();
+  const auto found = FindLoadFiles(t.filePath, t.fileName, L"data file");
+  if (!found.IsFound()) return found.IsAbsent() ? Answer::Absent() : Answer::FailedAs(found);
+  std::vector<FoundDataFile> files;
+  for (const Platform::FoundFile& file : found.Value()) files.push_back({file.lastWriteTime, file.name, t.filePath});
+  // Newest first; files of the same time stay in name order.
+  std::stable_sort(files.begin(), files.end(),
+                   [](const FoundDataFile& a, const FoundDataFile& b) { return a.lastWriteTime > b.lastWriteTime; });
+  // The loader reads the first: one it could not read would fail it after the pre-load action.
+  const auto opened = OpenLoadFile(files.front().directory + files.front().name, L"data file");
+  if (!opened.IsFound()) return opened.IsAbsent() ? Answer::Absent() : Answer::FailedAs(opened);
+  return Answer::Found(std::move(files));
+}
+
+bool CObjLoadTeraCom::WaitForFiles(FileLoadRun& run, std::vector<TriggerValue>& values, bool& outcome) {
   const structKvlLoadTable& t = run.loadTable;
   const bool trigger = !t.triggerName.empty();
   if (!trigger && t.fileName.empty()) return true;
-  const std::wstring watched = trigger ? t.triggerPath + t.triggerName : t.filePath + t.fileName;
+  const std::wstring triggerFile = t.triggerPath + t.triggerName;
+  const std::wstring watched = trigger ? triggerFile : t.filePath + t.fileName;
   const std::time_t start = clock->Now();
-  std::wstring refusal;
+  // Only a file that is not there is waited for: one there that cannot be opened fails the load.
   while (clock->Now() < start + t.fileWait) {
-    if (CanOpen(watched, refusal)) break;
-    if (!refusal.empty()) return outcome = Fail(refusal);
+    const auto opened = OpenLoadFile(watched, trigger ? L"trigger file" : L"data file");
+    if (opened.IsFailed()) return outcome = Fail(opened.Failure());
+    if (opened.IsFound()) break;
     sleeper->Sleep(kFileWaitStep);
   }
   // The outcome of a missing file, by the first letter of the wait action.
@@ -400,28 +462,42 @@ bool CObjLoadTeraCom::WaitForFiles(FileLoadRun& run, bool& outcome) {
     return false;
   };
   if (trigger) {
-    if (!t.triggerPrefix.empty() && !DeleteTriggerParameters(run)) return outcome = false;
-    if (!CanOpen(t.triggerPath + t.triggerName, refusal)) {
-      const int error = errno;
-      if (!refusal.empty()) return outcome = Fail(refusal);
-      return missing(Format(L"Trigger File %s was not found (error:%d) ", t.triggerPath + t.triggerName, error));
+    const auto opened = OpenLoadFile(triggerFile, L"trigger file");
+    if (opened.IsFailed()) return outcome = Fail(opened.Failure());
+    if (opened.IsAbsent()) {
+      // The parameters of the last trigger go with it.
+      if (!t.triggerPrefix.empty() && !DeleteTriggerParameters(run)) return outcome = false;
+      return missing(Format(L"Trigger File %s was not found (error:%d) ", triggerFile, ENOENT));
+    }
+    // The trigger is found whether or not its contents become parameters: a failed load moves it,
+    // a good one renames it.
+    if (!FindTrigger(run)) return outcome = false;
+    // Its values are judged before the parameters of the last one go.
+    if (!t.triggerPrefix.empty() &&
+        (!ReadTriggerValues(t.triggerPath + run.triggerActualName, t.triggerDelimiter, t.triggerPrefix, values) ||
+         !DeleteTriggerParameters(run))) {
+      return outcome = false;
     }
   }
-  const bool found = !Search(t.filePath, t.fileName, &refusal).empty();
-  if (!refusal.empty()) return outcome = Fail(refusal);
-  if (!found) return missing(Format(L"Load File %s%s was not found (error:%d) ", t.filePath, t.fileName, ENOENT));
+  auto files = DataFilesToLoad(run);
+  if (files.IsFailed()) return outcome = Fail(files.Failure());
+  if (files.IsAbsent()) {
+    return missing(Format(L"Load File %s%s was not found (error:%d) ", t.filePath, t.fileName, ENOENT));
+  }
+  run.dataFiles = std::move(files).Value();
   return true;
 }
 
-void CObjLoadTeraCom::FindTrigger(FileLoadRun& run) {
+bool CObjLoadTeraCom::FindTrigger(FileLoadRun& run) {
   const structKvlLoadTable& t = run.loadTable;
   run.triggerActualName = t.triggerName;
-  for (const Platform::FoundFile& file : Search(t.triggerPath, t.triggerName)) {
-    if (file.isDirectory) continue;
+  const auto found = FindLoadFiles(t.triggerPath, t.triggerName, L"trigger file");
+  if (found.IsFailed()) return Fail(found.Failure());
+  if (found.IsFound()) {
     run.triggerFound = true;
-    run.triggerActualName = file.name;
-    return;
+    run.triggerActualName = found.Value().front().name;
   }
+  return true;
 }
 
 void CObjLoadTeraCom::WriteTriggerParameters(FileLoadRun& run, const std::vector<TriggerValue>& values) {
@@ -439,17 +515,6 @@ void CObjLoadTeraCom::WriteTriggerParameters(FileLoadRun& run, const std::vector
     if (!values[i].rest.empty()) write(static_cast<std::int32_t>(i + 1), values[i].rest, nullptr);
     return;
   }
-}
-
-void CObjLoadTeraCom::PickDataFiles(FileLoadRun& run) {
-  const structKvlLoadTable& t = run.loadTable;
-  for (const Platform::FoundFile& file : Search(t.filePath, t.fileName)) {
-    if (!file.isDirectory) run.dataFiles.push_back({file.lastWriteTime, file.name, t.filePath});
-  }
-  // Newest first; files of the same time stay in name order.
-  std::stable_sort(run.dataFiles.begin(), run.dataFiles.end(),
-                   [](const FoundDataFile& a, const FoundDataFile& b) { return a.lastWriteTime > b.lastWriteTime; });
-  if (run.dataFiles.empty()) run.dataFiles.push_back({0, t.fileName, t.filePath, false});
 }
 
 std::optional<std::int32_t> CObjLoadTeraCom::NextFileSequence() {

@@ -1,9 +1,8 @@
 // The ODBC transfer load: one SELECT on the load table's source data source, its rows copied
 // into the load table one INSERT at a time on the first repository connection; and the load's
-// logon to an ODBC source and its look at the source's catalog, which the TPT load from an ODBC
-// source shares.
+// logon to an ODBC source, its look at the source's catalog and the rule of a source column that
+// need not be there, which the TPT load from an ODBC source shares.
 
-#include <climits>
 #include <memory>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "metacom/RowReader.h"
 #include "metacom/SqlComments.h"
 #include "metacom/SqlLiteral.h"
+#include "odbc_client/DriverInformation.h"
 #include "odbc_client/KvOdbcDispatcher.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Text.h"
@@ -34,23 +34,23 @@ constexpr SQLSMALLINT kMostSourceColumns = 2048;
 constexpr std::size_t kSourceValueLength = 4000;
 constexpr SQLINTEGER kBadDateFormatError = 1861;
 
-// The driver's answer whole, however long: its length asked first.
-std::wstring InfoText(KvOdbcHandle connection, SQLUSMALLINT type) {
-  SQLSMALLINT length = 0;
-  if (!Succeeded(SQLGetInfoW(connection, type, nullptr, 0, &length))) return {};
-  std::vector<SQLWCHAR> buffer(static_cast<std::size_t>(std::max<SQLSMALLINT>(length, 0)) / sizeof(SQLWCHAR) + 1, 0);
-  const auto room = static_cast<SQLSMALLINT>(std::min<std::size_t>(buffer.size() * sizeof(SQLWCHAR), SHRT_MAX));
-  if (!Succeeded(SQLGetInfoW(connection, type, buffer.data(), room, &length))) return {};
-  return Platform::FromSqlWide(buffer.data(), -1);
-}
-
-// A text driver's columns are named without their table.
-bool IsTextDriver(KvOdbcHandle connection) {
-  const std::wstring description = InfoText(connection, SQL_DRIVER_NAME) + L" ( " + InfoText(connection, SQL_DRIVER_VER) +
-                                   L" ) " + InfoText(connection, SQL_DATABASE_NAME) + L" ( " +
-                                   InfoText(connection, SQL_DBMS_NAME) + L" " + InfoText(connection, SQL_DBMS_VER) +
-                                   L" )";
-  return description.find(L"TEXT") != std::wstring::npos || description.find(L"Text") != std::wstring::npos;
+// Whether the source's driver names its columns without their table: a text driver, told by its
+// whole description. Failed when a part of the description could not be read, which is no answer.
+Platform::Lookup<bool> IsTextDriver(KvOdbcHandle connection) {
+  const std::pair<SQLUSMALLINT, const wchar_t*> parts[] = {{SQL_DRIVER_NAME, L""},
+                                                           {SQL_DRIVER_VER, L" ( "},
+                                                           {SQL_DATABASE_NAME, L" ) "},
+                                                           {SQL_DBMS_NAME, L" ( "},
+                                                           {SQL_DBMS_VER, L" "}};
+  std::wstring description;
+  for (const auto& [type, before] : parts) {
+    const Platform::Lookup<std::wstring> part = DriverInformation(connection, type);
+    if (part.IsFailed()) return Platform::Lookup<bool>::FailedAs(part);
+    description += before + part.Value();
+  }
+  description += L" )";
+  return Platform::Lookup<bool>::Found(description.find(L"TEXT") != std::wstring::npos ||
+                                       description.find(L"Text") != std::wstring::npos);
 }
 
 }  // namespace
@@ -61,16 +61,27 @@ bool CObjLoadTeraCom::MakeOdbcTransfer(std::int32_t key, const std::wstring& tab
   if (connection.odbcSource.empty()) return Fail(L"No ODBC connection defined");
   const std::int32_t sequence = GetNextSequence();
   // The select list's texts as the road puts them in: the parameters, the sequence and the file
-  // name, in each form the source's answers may give it.
-  const auto substituted = [&](const std::wstring& text) {
-    return Platform::Replace(Platform::Replace(owner->SubstituteParameters(text), L"%SEQUENCE%",
-                                               Format(L"%d", sequence)),
-                             L"%FILE_NAME%", L"ODBC Load");
+  // name, in each form the source's answers may give it. False, failing the load, when a parameter
+  // cannot be read.
+  const auto substitute = [&](std::wstring& text) {
+    if (!SubstituteParameters(text)) return false;
+    text = Platform::Replace(Platform::Replace(text, L"%SEQUENCE%", Format(L"%d", sequence)), L"%FILE_NAME%",
+                             L"ODBC Load");
+    return true;
   };
+  // The source is asked first, before anything changes: its driver tells the one form its select
+  // items take (a text driver names columns without their table), its catalog which of the
+  // columns that need not be there it has.
+  if (!ConnectSource(run.source, connection, L"Unable to allocate an ODBC Connection for ")) return false;
   std::wstring insertColumns;
   if (row.transformIndicator != L"Y") {
-    run.selectList = substituted(row.sourceColumns);
+    run.selectList = row.sourceColumns;
+    if (!substitute(run.selectList)) return false;
   } else {
+    const Platform::Lookup<bool> textDriver = IsTextDriver(run.source.connection);
+    if (textDriver.IsFailed()) {
+      return Fail(L"Attempt to read the source driver's description has failed!\n" + textDriver.Failure());
+    }
     const std::wstring text = L"Select lc_col_name, lc_src_table, lc_src_column, lc_transform_type, lc_transform_code, "
                               L"lc_data_type  from " +
                               MetaPrefix() + L"kv_load_col where lc_obj_key = " + Format(L"%d ", key) +
@@ -80,34 +91,21 @@ bool CObjLoadTeraCom::MakeOdbcTransfer(std::int32_t key, const std::wstring& tab
     const std::size_t name = read.BindText(64), table = read.BindText(1024), column = read.BindText(1024),
                       transformType = read.BindText(1), transformCode = read.BindText(4000);
     read.BindText(256);
+    bool unsubstituted = false;
     const auto outcome = read.Run(text, [&] {
+      if (unsubstituted) return;
       if (!insertColumns.empty()) insertColumns += L", ";
       insertColumns += QuoteTeradataName(read.Text(name));
       const std::wstring code = Platform::Trim(RemoveDashComments(read.Text(transformCode)));
-      const bool isDerived = Platform::FirstCharacter(read.Text(transformType)) == L'D' && !code.empty();
-      // A text driver names its columns without their table.
-      for (const bool textDriver : {false, true}) {
-        const std::wstring sourceTable = read.Text(table), sourceColumn = read.Text(column);
-        SelectItem item;
-        item.loadColumn = read.Text(name);
-        item.sourceTable = sourceTable;
-        item.sourceColumn = sourceColumn;
-        item.asked = row.nonMandatoryIndicator == L"Y" && !sourceTable.empty() && !sourceColumn.empty();
-        if (isDerived) {
-          item.present = code;
-          item.missing = NullOutMissingColumn(code, textDriver ? sourceColumn : sourceTable + L"." + sourceColumn,
-                                              sourceColumn);
-        } else if (sourceColumn.empty()) {
-          item.present = item.missing = L"''";
-        } else {
-          item.present = (!sourceTable.empty() && !textDriver ? sourceTable + L"." : L"") + sourceColumn;
-          item.missing = L"''";
-        }
-        if (!item.asked) item.missing = item.present;
-        item.present = substituted(item.present);
-        item.missing = substituted(item.missing);
-        run.items[textDriver ? 1 : 0].push_back(std::move(item));
+      const bool derived = Platform::FirstCharacter(read.Text(transformType)) == L'D' && !code.empty();
+      std::optional<SelectItem> item = MakeSelectItem(read.Text(name), read.Text(table), read.Text(column),
+                                                      derived ? code : L"", row.nonMandatoryIndicator == L"Y",
+                                                      !textDriver.Value(), substitute);
+      if (!item) {
+        unsubstituted = true;
+        return;
       }
+      run.items.push_back(std::move(*item));
     });
     if (outcome == RepositoryRead::Outcome::ExecuteFailed) {
       return FailStatement(text, L"Attempt to find load columns has failed!\n" + read.Diagnostic().message);
@@ -115,11 +113,18 @@ bool CObjLoadTeraCom::MakeOdbcTransfer(std::int32_t key, const std::wstring& tab
     if (outcome == RepositoryRead::Outcome::FetchFailed) {
       return Fail(L"Attempt to read load columns has failed!\n" + read.Diagnostic().message);
     }
+    // The parameter's failure is the frame's last error.
+    if (unsubstituted) return false;
     if (read.RowCount() == 0) return Fail(L"The specified Load tables columns could not be found");
   }
   run.selectTail = L"\nFrom " + row.fromTable;
-  if (!row.whereClause.empty()) run.selectTail += L" " + owner->SubstituteParameters(row.whereClause);
-  if (!row.loadStatement.empty()) run.loadStatement = owner->SubstituteParameters(row.loadStatement);
+  if (!row.whereClause.empty()) {
+    std::wstring whereClause = row.whereClause;
+    if (!SubstituteParameters(whereClause)) return false;
+    run.selectTail += L" " + whereClause;
+  }
+  run.loadStatement = row.loadStatement;
+  if (!SubstituteParameters(run.loadStatement)) return false;
   run.audit = L"Insert into " + tableName + L"\r\n";
   if (!insertColumns.empty()) run.audit += L"(" + insertColumns + L")\r\n";
   run.insertHead = L"Insert into " + QuoteTeradataTableName(object.database, tableName) +
@@ -129,14 +134,8 @@ bool CObjLoadTeraCom::MakeOdbcTransfer(std::int32_t key, const std::wstring& tab
     return Fail(*refusal);
   }
 
-  // The source is asked now, before anything changes: whether its driver names columns without
-  // their table, and which of the columns that need not be there it has. The select is then made
-  // as it will be sent.
-  if (!ConnectSource(run.source, connection, L"Unable to allocate an ODBC Connection for ")) return false;
-  const bool textDriver = IsTextDriver(run.source.connection);
-  const std::vector<SelectItem>& items = run.items[textDriver ? 1 : 0];
   std::vector<bool> present;
-  if (!AskSourceColumns(run.source, row.sourceSchema, items,
+  if (!AskSourceColumns(run.source, row.sourceSchema, run.items,
                         L"The following column(s) were missing from the source system: ", present, run.missing)) {
     return false;
   }
@@ -144,11 +143,36 @@ bool CObjLoadTeraCom::MakeOdbcTransfer(std::int32_t key, const std::wstring& tab
     run.select = run.loadStatement;
   } else {
     const auto asPresent = [&present](std::size_t i) { return static_cast<bool>(present[i]); };
-    const std::wstring selectList = items.empty() ? run.selectList : JoinSelectItems(items, L",", asPresent);
+    const std::wstring selectList = run.items.empty() ? run.selectList : JoinSelectItems(run.items, L",", asPresent);
     run.select = L"Select\n" + selectList + run.selectTail;
   }
   const auto selectRefusal = StatementRefusal(L"Attempt to read source tables has failed!\n", run.select);
   return !selectRefusal || Fail(*selectRefusal);
+}
+
+std::optional<CObjLoadTeraCom::SelectItem> CObjLoadTeraCom::MakeSelectItem(
+    const std::wstring& loadColumn, const std::wstring& sourceTable, const std::wstring& sourceColumn,
+    const std::wstring& derivedCode, bool nonMandatory, bool qualified,
+    const std::function<bool(std::wstring&)>& substitute) {
+  SelectItem item;
+  item.loadColumn = loadColumn;
+  item.sourceTable = sourceTable;
+  item.sourceColumn = sourceColumn;
+  item.asked = nonMandatory && !sourceTable.empty() && !sourceColumn.empty();
+  const std::wstring qualifier = !sourceTable.empty() && qualified ? sourceTable + L"." : L"";
+  if (!derivedCode.empty()) {
+    // Every mention of a missing column in the code becomes NULL, qualified as the source names it.
+    item.present = derivedCode;
+    item.missing = NullOutMissingColumn(derivedCode, qualifier + sourceColumn, sourceColumn);
+  } else if (sourceColumn.empty()) {
+    item.present = item.missing = L"''";
+  } else {
+    item.present = qualifier + sourceColumn;
+    item.missing = L"''";
+  }
+  if (!item.asked) item.missing = item.present;
+  if (!substitute(item.present) || !substitute(item.missing)) return std::nullopt;
+  return item;
 }
 
 bool CObjLoadTeraCom::ConnectSource(OdbcSourceHandles& source, const structKvlConnection& connection,
@@ -176,18 +200,20 @@ bool CObjLoadTeraCom::AskSourceColumns(const OdbcSourceHandles& source, const st
                                        const std::vector<SelectItem>& items, const std::wstring& heading,
                                        std::vector<bool>& present, std::wstring& missing) {
   for (const SelectItem& item : items) {
-    std::optional<bool> found = true;
+    bool found = true;
     if (item.asked) {
-      std::wstring failure;
-      found = SourceHasColumn(source, schema, item.sourceTable, item.sourceColumn, failure);
+      const Platform::Lookup<Platform::Present> column =
+          SourceHasColumn(source, schema, item.sourceTable, item.sourceColumn);
       // A column that could not be looked up is not taken for a missing one.
-      if (!found) {
+      if (column.IsFailed()) {
         return Fail(L"Attempt to look up the source's columns has failed!\nThe source of the load column \"" +
-                    Platform::EscapeControlCharacters(item.loadColumn) + L"\" could not be looked up: " + failure);
+                    Platform::EscapeControlCharacters(item.loadColumn) + L"\" could not be looked up: " +
+                    column.Failure());
       }
+      found = column.IsFound();
     }
-    present.push_back(*found);
-    if (*found) continue;
+    present.push_back(found);
+    if (found) continue;
     missing += missing.empty() ? heading : L",";
     missing += item.sourceTable + L"." + item.sourceColumn;
   }

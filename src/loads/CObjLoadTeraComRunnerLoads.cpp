@@ -31,8 +31,10 @@ SsisRunnerCall SsisLoadCall(std::int32_t key, const std::wstring& name) { return
 
 }  // namespace
 
-bool CObjLoadTeraCom::ReadRunnerLog(const std::wstring& logPath, const std::wstring& name,
-                                    const std::wstring& category, std::int32_t runNumber) {
+Platform::Lookup<Platform::Present> CObjLoadTeraCom::ReadRunnerLog(const std::wstring& logPath,
+                                                                   const std::wstring& name,
+                                                                   const std::wstring& category,
+                                                                   std::int32_t runNumber) {
   const RunnerLog log = ReadRunnerLogFile(logPath, [&](std::int32_t outcome, const std::wstring& message) {
     const std::int32_t kind = outcome == kOutcomeSuccess ? 1 : outcome == kOutcomeWarning ? 3 : 4;
     reporter->WriteResultMessage(kind, name, category, message, runNumber);
@@ -40,7 +42,7 @@ bool CObjLoadTeraCom::ReadRunnerLog(const std::wstring& logPath, const std::wstr
   outcomeClass = log.outcomeClass;
   if (log.status) resultCode = *log.status;
   if (log.resultText) resultText = *log.resultText;
-  return log.opened;
+  return log.read;
 }
 
 std::int32_t CObjLoadTeraCom::NativeLoad(std::int32_t key, const std::wstring& name, std::int32_t, std::int32_t,
@@ -99,8 +101,8 @@ bool CObjLoadTeraCom::MakeNativeLoad(std::int32_t key, const std::wstring& name,
 std::int32_t CObjLoadTeraCom::RunNativeLoad(const std::wstring& name, const NativeLoadRun& run) {
   if (const std::optional<std::wstring> failure = run.shellFile.Write()) return Fail(*failure);
   const std::int32_t returned = RunRunnerCommand(run.start.command);
-  if (!ReadRunnerLog(run.logFile, name, L"Native Load", run.run)) {
-    return Fail(Format(L"KvlODL: Return code:%d. Unable to open log file(%s).", returned, run.logFile) + run.command);
+  if (const auto logRead = ReadRunnerLog(run.logFile, name, L"Native Load", run.run); !logRead.IsFound()) {
+    return Fail(RunnerLogUnread(L"KvlODL", returned, run.logFile, logRead, run.command));
   }
   if (outcomeClass == kOutcomeFailure) return Fail(L"Load Failed.");
   if (returned == kRunnerNotStarted) return Fail(Format(L"KvlODL: returned an unspecified failure code. %d.", returned));
@@ -131,9 +133,9 @@ bool CObjLoadTeraCom::MakeSsisLoad(std::int32_t key, const std::wstring& name, c
 
 std::int32_t CObjLoadTeraCom::RunSsisLoad(const std::wstring& name, SsisRunnerRun& run) {
   RunMadeSsisRunner(run);
-  const bool logOpened = ReadRunnerLog(run.logFile, name, L"Integration Services Load", run.run);
+  const auto logRead = ReadRunnerLog(run.logFile, name, L"Integration Services Load", run.run);
   if (const std::optional<std::wstring> failure =
-          SsisRunnerFailure(SsisLoadCall(0, name), run, logOpened, outcomeClass)) {
+          SsisRunnerFailure(SsisLoadCall(0, name), run, logRead, outcomeClass)) {
     return Fail(*failure);
   }
   return 1;

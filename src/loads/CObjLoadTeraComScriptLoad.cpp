@@ -27,7 +27,9 @@ bool CObjLoadTeraCom::UnixScriptLoad(std::int32_t key) {
 bool CObjLoadTeraCom::MakeUnixScriptLoad(std::int32_t key, UnixScriptRun& run) {
   structKvlObject object;
   object.objectKey = key;
-  if (frame->metaCom->LookupObject(object, false, false) != KvlObjectLookupResult::Found) return false;
+  if (frame->metaCom->LookupObject(object, false, false) != KvlObjectLookupResult::Found) {
+    return FailStatement(frame->metaCom->LastStatement, frame->metaCom->LastErrorWithDiagnostic());
+  }
   const std::int32_t sequence = GetNextSequence();
   const std::wstring base = Platform::Format(L"%s_%d", object.name, sequence);
   // The job's work folder when the command line names one.
@@ -61,7 +63,8 @@ bool CObjLoadTeraCom::RunUnixScriptLoad(const UnixScriptRun& run) {
   std::int32_t status = kOutcomeFailure;
   std::int32_t kind = 4;
   Platform::TextFileReader log;
-  if (log.Open(Platform::ToUtf8(run.logFile))) {
+  const auto logOpened = log.Open(Platform::ToUtf8(run.logFile));
+  if (logOpened.IsFound()) {
     std::wstring line;
     if (log.ReadLine(line, Platform::kLongestOutputLine)) {
       resultCode = ReadAttributeNumber(line);
@@ -79,10 +82,16 @@ bool CObjLoadTeraCom::RunUnixScriptLoad(const UnixScriptRun& run) {
       }
     }
   }
-  Platform::TextFileReader errors;
-  if (errors.Open(Platform::ToUtf8(run.errorFile))) {
-    for (std::wstring line; errors.ReadLine(line, Platform::kLongestOutputLine);) Report(0, line);
+  // A log that could not be read whole gives no outcome.
+  const std::wstring logUnread = logOpened.IsFailed() ? logOpened.Failure() : log.ReadFailure();
+  if (!logUnread.empty()) {
+    status = kOutcomeFailure;
+    resultCode = -3;
+    resultText = Platform::UnreadFileText(run.logFile, logUnread);
+    Report(4, resultText);
   }
+  ReportUnread(Platform::ForEachOutputLine(run.errorFile, [this](const std::wstring& line) { Report(0, line); }),
+               run.errorFile, 0);
   if (status != kOutcomeFailure) return true;
   Report(4, L"Load Failed");
   return false;

@@ -45,10 +45,10 @@ bool CObjLoadTeraCom::MakeTptLoad(FileLoadRun& run) {
                 made.variables->Descriptors()};
   // tbuild's and tlogview's options take the parameters a trigger found once the load runs may
   // write: all else of them is judged here.
-  const std::optional<MadeFile> shell = TbuildShellFile(run);
-  if (!shell) return false;
-  const std::optional<std::wstring> refusal = FirstRefusal(
-      {shell->Refusal(), made.start.Refusal(), TptViewerFile(run, L"").Refusal(), CommandRefusal(TptViewerStart(run))});
+  if (!SubstituteFileTbuildValues(run)) return false;
+  const std::optional<std::wstring> refusal =
+      FirstRefusal({TbuildShellFile(run).Refusal(), made.start.Refusal(), TptViewerFile(run, L"").Refusal(),
+                    CommandRefusal(TptViewerStart(run))});
   return !refusal || Fail(*refusal);
 }
 
@@ -83,40 +83,58 @@ MadeFile CObjLoadTeraCom::TptJobFile(const FileLoadRun& run, const std::wstring&
 }
 
 bool CObjLoadTeraCom::SubstituteTbuildText(std::wstring& text, std::wstring_view what) {
-  if (frame->metaCom->SubstituteParametersWithin(text, kLongestTbuildText)) return true;
+  // Substituted once: a parameter that cannot be read fails the load with its reason.
+  std::wstring substituted = text;
+  if (!SubstituteParameters(substituted)) return false;
+  if (substituted.size() <= static_cast<std::size_t>(kLongestTbuildText)) {
+    text = std::move(substituted);
+    return true;
+  }
   // Left as it stands, the text would reach tbuild with its parameters' tokens in place of them.
-  return Fail(frame->metaCom->LastError +
+  return Fail(CKvlMetaCom::SubstitutionTooLongText(kLongestTbuildText) +
               Format(L" The %s would be %d characters long with the repository's parameters put in: nothing is loaded.",
-                     std::wstring(what), static_cast<long long>(frame->metaCom->SubstituteParameters(text).size())));
+                     std::wstring(what), static_cast<long long>(substituted.size())));
 }
 
-std::optional<MadeFile> CObjLoadTeraCom::TbuildShellFile(const FileLoadRun& run) {
-  const structKvlLoadTable& table = run.loadTable;
-  // Each value that may hold parameters is substituted alone, before it is quoted for the shell.
-  std::wstring memorySize = run.options.memorySize;
-  std::wstring jobName = table.ljName.empty() ? run.object.name : table.ljName;
-  std::wstring options = table.tbOptions;
-  if (!SubstituteTbuildText(memorySize, L"memory size (MEM_SIZE=)") ||
-      (run.loadTableRead && (!SubstituteTbuildText(jobName, L"job name (LJNAME=)") ||
-                             !SubstituteTbuildText(options, L"tbuild options (TBOPT=)")))) {
-    return std::nullopt;
+bool CObjLoadTeraCom::SubstituteTbuildValues(const std::wstring& memorySize, const structKvlLoadTable& table,
+                                             const std::wstring& defaultJobName, bool loadTableRead,
+                                             TbuildValues& values) {
+  values = {memorySize, table.ljName.empty() ? defaultJobName : table.ljName, table.tbOptions, table.tlOptions};
+  return SubstituteTbuildText(values.memorySize, L"memory size (MEM_SIZE=)") &&
+         (!loadTableRead || (SubstituteTbuildText(values.jobName, L"job name (LJNAME=)") &&
+                             SubstituteTbuildText(values.options, L"tbuild options (TBOPT=)"))) &&
+         SubstituteTbuildText(values.viewerOptions, L"tlogview options (TLOPT=)");
+}
+
+std::wstring CObjLoadTeraCom::TbuildCommand(const std::wstring& script, const std::wstring& variablesFile,
+                                            const TbuildValues& values, bool loadTableRead,
+                                            const std::wstring& unreadJobName) {
+  std::wstring command = L"tbuild -f " + QuoteForShell(script) + L" -v " + QuoteForShell(variablesFile) + L" ";
+  if (!values.memorySize.empty()) command += L"-h " + QuoteForShell(values.memorySize) + L" ";
+  if (loadTableRead) {
+    command += L"-j " + QuoteForShell(values.jobName) + L" ";
+    if (!values.options.empty()) command += QuotedShellWords(values.options);
+  } else if (!unreadJobName.empty()) {
+    command += QuoteForShell(unreadJobName);
   }
-  std::wstring command = L"tbuild -f " + QuoteForShell(run.made.controlScript) + L" -v " +
-                         QuoteForShell(run.made.variables->Path()) + L" ";
-  if (!memorySize.empty()) command += L"-h " + QuoteForShell(memorySize) + L" ";
-  if (run.loadTableRead) {
-    command += L"-j " + QuoteForShell(jobName) + L" ";
-    if (!options.empty()) command += QuotedShellWords(options);
-  } else {
-    command += QuoteForShell(run.object.name);
-  }
-  return MakeWorkFile(run.made.shellFile, command + L"\n");
+  return command;
+}
+
+bool CObjLoadTeraCom::SubstituteFileTbuildValues(FileLoadRun& run) {
+  return SubstituteTbuildValues(run.options.memorySize, run.loadTable, run.object.name, run.loadTableRead,
+                                run.made.tbuild);
+}
+
+MadeFile CObjLoadTeraCom::TbuildShellFile(const FileLoadRun& run) {
+  return MakeWorkFile(run.made.shellFile, TbuildCommand(run.made.controlScript, run.made.variables->Path(),
+                                                        run.made.tbuild, run.loadTableRead, run.object.name) +
+                                              L"\n");
 }
 
 MadeFile CObjLoadTeraCom::TptViewerFile(const FileLoadRun& run, const std::wstring& jobLog) {
-  return MakeWorkFile(run.made.viewerFile, L"tlogview -l " + QuoteForShell(jobLog) + L" " +
-                                               QuotedShellWords(owner->SubstituteParameters(run.loadTable.tlOptions)) +
-                                               L"\n");
+  return MakeWorkFile(run.made.viewerFile,
+                      L"tlogview -l " + QuoteForShell(jobLog) + L" " + QuotedShellWords(run.made.tbuild.viewerOptions) +
+                          L"\n");
 }
 
 std::wstring CObjLoadTeraCom::TptViewerStart(const FileLoadRun& run) {
@@ -132,9 +150,8 @@ bool CObjLoadTeraCom::TptLoad(FileLoadRun& run) {
   const FoundDataFile& loaded = run.dataFiles.front();
   const std::wstring loadedFile = loaded.directory + loaded.name;
   if (const std::optional<std::wstring> refusal = TptJobRefusal(run, loadedFile)) return Fail(*refusal);
-  const std::optional<MadeFile> shell = TbuildShellFile(run);
-  if (!shell) return false;
-  for (const MadeFile& file : {TptJobFile(run, loadedFile), *shell}) {
+  if (!SubstituteFileTbuildValues(run)) return false;
+  for (const MadeFile& file : {TptJobFile(run, loadedFile), TbuildShellFile(run)}) {
     if (const std::optional<std::wstring> failure = file.Write()) return Fail(*failure);
   }
   int error = 0;
@@ -151,34 +168,33 @@ bool CObjLoadTeraCom::TptLoad(FileLoadRun& run) {
 
   // tbuild's and tlogview's output is read a line at a time, once for each use: it grows with the
   // job's rows.
-  std::wstring jobLog = FindTptJobLog(errorFile);
-  if (jobLog.empty()) jobLog = FindTptJobLog(outputFile);
-  if (jobLog.empty()) {
-    Report(4, L"No TPT error log file");
-    Platform::ForEachOutputLine(errorFile, [this](const std::wstring& line) { Report(4, line); });
+  auto jobLog = FindTptJobLog(errorFile);
+  if (jobLog.IsAbsent()) jobLog = FindTptJobLog(outputFile);
+  if (!jobLog.IsFound()) {
+    Report(4, jobLog.IsAbsent() ? L"No TPT error log file" : jobLog.Failure());
+    ReportUnread(Platform::ForEachOutputLine(errorFile, [this](const std::wstring& line) { Report(4, line); }),
+                 errorFile, 4);
     return true;
   }
 
-  if (const std::optional<std::wstring> failure = TptViewerFile(run, jobLog).Write()) return Fail(*failure);
+  if (const std::optional<std::wstring> failure = TptViewerFile(run, jobLog.Value()).Write()) return Fail(*failure);
   const std::optional<std::int32_t> viewed = RunSystemCommand(TptViewerStart(run), {}, error);
   const std::int32_t viewerCode = viewed.value_or(-1);
 
   TptJobCounts counts;
-  if (!Platform::ForEachOutputLine(outputFile, [&](const std::wstring& line) {
-        if (viewerCode != 0 || run.options.logDetail) Report(0, line);
-        ReadTptReportLine(line, counts);
-      })) {
+  const auto report = Platform::ForEachOutputLine(outputFile, [&](const std::wstring& line) {
+    if (viewerCode != 0 || run.options.logDetail) Report(0, line);
+    ReadTptReportLine(line, counts);
+  });
+  if (report.IsAbsent()) {
     Report(4, L"No return status");
+  } else if (report.IsFailed()) {
+    TellCountsUnread(Platform::UnreadFileText(outputFile, report.Failure()), run.options.failIncompleteLoad);
   } else if (viewerCode != 0) {
     // The counts are tlogview's: without them no count is known, nor whether every row sent arrived.
-    if (run.options.failIncompleteLoad) {
-      resultCode = -3;
-    } else if (resultCode == 1) {
-      resultCode = -1;
-    }
-    resultText += L" The row counts could not be read: " +
-                  (viewed ? Format(L"tlogview ended with return code %d.", viewerCode)
-                          : Format(L"tlogview could not be started (Errno %d).", error));
+    TellCountsUnread(viewed ? Format(L"tlogview ended with return code %d.", viewerCode)
+                            : Format(L"tlogview could not be started (Errno %d).", error),
+                     run.options.failIncompleteLoad);
   } else {
     rowsRead = counts.rowsSent;
     rowsInserted = counts.rowsInserted;
@@ -187,7 +203,8 @@ bool CObjLoadTeraCom::TptLoad(FileLoadRun& run) {
     if (rowsRead > rowsInserted + rowsUpdated + rowsDeleted + (counts.oldExecutor ? 1 : 0)) {
       if (run.options.failIncompleteLoad) {
         resultCode = -3;
-        Platform::ForEachOutputLine(outputFile, [this](const std::wstring& line) { Report(0, line); });
+        ReportUnread(Platform::ForEachOutputLine(outputFile, [this](const std::wstring& line) { Report(0, line); }),
+                     outputFile, 0);
       } else if (resultCode == 1) {
         resultCode = -1;
       }
@@ -197,9 +214,11 @@ bool CObjLoadTeraCom::TptLoad(FileLoadRun& run) {
     if (rowsUpdated > 0) resultText += Format(L" %d rows updated.", rowsUpdated);
     if (rowsDeleted > 0) resultText += Format(L" %d rows deleted.", rowsDeleted);
   }
-  Platform::ForEachOutputLine(errorFile, [this](const std::wstring& line) {
-    if (line.find(kTptJobLogMarker) == std::wstring::npos) Report(1, line);
-  });
+  ReportUnread(Platform::ForEachOutputLine(errorFile,
+                                           [this](const std::wstring& line) {
+                                             if (line.find(kTptJobLogMarker) == std::wstring::npos) Report(1, line);
+                                           }),
+               errorFile, 1);
   return true;
 }
 

@@ -53,14 +53,18 @@ std::wstring ChooseTptMode(const std::wstring& given, const std::wstring& reposi
 }
 
 // Removes the job's work files: every file named after the job script or the cleanup script,
-// whatever its extension.
-void RemoveJobFiles(const std::wstring& folder, const std::vector<std::wstring>& stems) {
-  for (const Platform::FoundFile& file : Platform::FindFiles(Platform::ToUtf8(folder), L"*")) {
+// whatever its extension. The search's answer, which a failure leaves the files behind with.
+Platform::Lookup<std::vector<Platform::FoundFile>> RemoveJobFiles(const std::wstring& folder,
+                                                                  const std::vector<std::wstring>& stems) {
+  auto found = Platform::FindFiles(Platform::ToUtf8(folder), L"*");
+  if (!found.IsFound()) return found;
+  for (const Platform::FoundFile& file : found.Value()) {
     const std::wstring stem = Platform::FromUtf8(file.path.stem().string());
     for (const std::wstring& name : stems) {
       if (stem == name) Platform::DeleteFile(file.path);
     }
   }
+  return found;
 }
 
 }  // namespace
@@ -127,7 +131,10 @@ bool CObjLoadTeraCom::MakeTptOdbcLoad(std::int32_t key, const std::wstring& tabl
   structKvlLoadTable& record = run.record;
   record.loadTableKey = key;
   record.targetDatabaseType = DatabaseType::Teradata;
-  const bool recordRead = frame->metaCom->GetLoadTableInfo(record);
+  // A load table without its row goes on with the defaults; one whose row cannot be read fails.
+  const Platform::Lookup<Platform::Present> read = frame->metaCom->GetLoadTableInfo(record);
+  if (read.IsFailed()) return Fail(read.Failure());
+  const bool recordRead = read.IsFound();
   if (!recordRead) {
     record = structKvlLoadTable{};
   }
@@ -146,8 +153,11 @@ bool CObjLoadTeraCom::MakeTptOdbcLoad(std::int32_t key, const std::wstring& tabl
   }
 
   const std::int32_t sequence = GetNextSequence();
-  const auto substituted = [&](const std::wstring& text) {
-    return Platform::Replace(owner->SubstituteParameters(text), L"%SEQUENCE%", Format(L"%d", sequence));
+  // The parameters and the sequence put in; false, failing the load, when a parameter cannot be read.
+  const auto substitute = [&](std::wstring& text) {
+    if (!SubstituteParameters(text)) return false;
+    text = Platform::Replace(text, L"%SEQUENCE%", Format(L"%d", sequence));
+    return true;
   };
   // The load columns, each select item in both forms the source's answer may give it when the
   // columns need not all be there.
@@ -163,33 +173,25 @@ bool CObjLoadTeraCom::MakeTptOdbcLoad(std::int32_t key, const std::wstring& tabl
     const std::size_t name = read.BindText(64), table = read.BindText(1024), column = read.BindText(1024),
                       transformType = read.BindText(1), transformCode = read.BindText(4000),
                       dataType = read.BindText(256);
+    bool unsubstituted = false;
     const auto outcome = read.Run(query, [&] {
+      if (unsubstituted) return;
       ++number;
       const std::wstring code = Platform::Trim(RemoveDashComments(read.Text(transformCode)));
       const std::wstring sourceTable = read.Text(table), sourceColumn = read.Text(column);
-      SelectItem item;
-      item.loadColumn = read.Text(name);
-      item.sourceTable = sourceTable;
-      item.sourceColumn = sourceColumn;
-      item.asked = row.nonMandatoryIndicator == L"Y" && !sourceTable.empty() && !sourceColumn.empty();
       const std::wstring type = read.Text(transformType);
       const bool noSource = (code.empty() || Platform::FirstCharacter(type) == L'A') && sourceTable.empty() &&
                             sourceColumn.empty();
       const bool duringLoad = !noSource && Platform::FirstCharacter(type) == L'D' && !code.empty();
       if (!noSource) {
-        if (duringLoad) {
-          item.present = code;
-          item.missing = NullOutMissingColumn(code, sourceTable + L"." + sourceColumn, sourceColumn);
-        } else if (sourceColumn.empty()) {
-          item.present = item.missing = L"''";
-        } else {
-          item.present = (sourceTable.empty() ? L"" : sourceTable + L".") + sourceColumn;
-          item.missing = L"''";
+        std::optional<SelectItem> item = MakeSelectItem(read.Text(name), sourceTable, sourceColumn,
+                                                        duringLoad ? code : L"", row.nonMandatoryIndicator == L"Y",
+                                                        true, substitute);
+        if (!item) {
+          unsubstituted = true;
+          return;
         }
-        if (!item.asked) item.missing = item.present;
-        item.present = substituted(item.present);
-        item.missing = substituted(item.missing);
-        run.items.push_back(std::move(item));
+        run.items.push_back(std::move(*item));
       }
       if (!Platform::Trim(sourceTable + sourceColumn + (duringLoad ? code : L"")).empty()) {
         columns.push_back({number, read.Text(name), read.Text(dataType)});
@@ -201,20 +203,28 @@ bool CObjLoadTeraCom::MakeTptOdbcLoad(std::int32_t key, const std::wstring& tabl
     if (outcome == RepositoryRead::Outcome::FetchFailed) {
       return FailStatement(query, L"Attempt to read load columns has failed!\n" + read.Diagnostic().message);
     }
+    // The parameter's failure is the frame's last error.
+    if (unsubstituted) return false;
     if (number == 0) return Fail(L"The specified Load tables columns could not be found");
   }
 
   const std::wstring folder = Platform::TrimRight(source.workDir);
   run.sourceColumnOverride = row.transformIndicator == L"N" && !row.sourceColumns.empty() && row.loadStatement.empty();
-  if (run.sourceColumnOverride) run.selectList = substituted(row.sourceColumns);
+  if (run.sourceColumnOverride) {
+    run.selectList = row.sourceColumns;
+    if (!substitute(run.selectList)) return false;
+  }
   if (row.loadStatement.empty()) {
     run.selectHead = std::wstring(L"SELECT ") + (HasAttributeText(options, L"DISTINCT;") ? L"DISTINCT " : L"");
     run.selectTail = L"\r\n" + std::wstring(kFromIndent, L' ') + L"FROM " + row.fromTable;
     if (!row.whereClause.empty()) {
-      run.selectTail += L"\r\n " + Platform::Replace(owner->SubstituteParameters(row.whereClause), L"\n", L"\n ");
+      std::wstring whereClause = row.whereClause;
+      if (!SubstituteParameters(whereClause)) return false;
+      run.selectTail += L"\r\n " + Platform::Replace(whereClause, L"\n", L"\n ");
     }
   } else {
-    run.loadStatement = owner->SubstituteParameters(row.loadStatement);
+    run.loadStatement = row.loadStatement;
+    if (!SubstituteParameters(run.loadStatement)) return false;
   }
 
   // Which of the columns that need not be there the source has is asked now, before anything
@@ -268,31 +278,17 @@ bool CObjLoadTeraCom::MakeTptOdbcLoad(std::int32_t key, const std::wstring& tabl
 
   // The passwords reach tbuild as job variables in a file in memory that only this run inherits;
   // each other value is substituted alone before it is quoted for the shell.
-  std::wstring memorySize = record.memorySize;
-  std::wstring jobName = record.ljName.empty() ? tableName : record.ljName;
-  std::wstring tbuildOptions = record.tbOptions;
-  if (!SubstituteTbuildText(memorySize, L"memory size (MEM_SIZE=)") ||
-      (recordRead && (!SubstituteTbuildText(jobName, L"job name (LJNAME=)") ||
-                      !SubstituteTbuildText(tbuildOptions, L"tbuild options (TBOPT=)")))) {
-    return false;
-  }
+  if (!SubstituteTbuildValues(record.memorySize, record, tableName, recordRead, run.tbuild)) return false;
   std::vector<std::pair<std::wstring, std::wstring>> jobVariables = {{L"TDPassword", frame->metaPassword}};
   if (!run.source.password.empty()) jobVariables.emplace_back(L"SRCPassword", run.source.password);
   run.variables = std::make_unique<TptJobVariablesFile>(jobVariables);
   if (!run.variables->Written()) return Fail(run.variables->Failure());
-  std::wstring command =
-      L"tbuild -f " + QuoteForShell(run.scriptFile) + L" -v " + QuoteForShell(run.variables->Path()) + L" ";
-  if (!memorySize.empty()) command += L"-h " + QuoteForShell(memorySize) + L" ";
-  if (recordRead) {
-    command += L"-j " + QuoteForShell(jobName) + L" ";
-    if (!tbuildOptions.empty()) command += QuotedShellWords(tbuildOptions);
-  }
-  command += L"> " + QuoteForShell(run.outputFile) + L" 2> " + QuoteForShell(run.errorFile);
+  const std::wstring command = TbuildCommand(run.scriptFile, run.variables->Path(), run.tbuild, recordRead, L"") +
+                               L"> " + QuoteForShell(run.outputFile) + L" 2> " + QuoteForShell(run.errorFile);
   run.start = {command, {}, run.variables->Descriptors()};
 
   // The job's scripts name the sessions the target answers, numbers that change nothing of what is
   // judged here; tlogview is given the job log that tbuild names.
-  run.viewerOptions = QuotedShellWords(owner->SubstituteParameters(record.tlOptions));
   const TptOdbcFiles files = MakeTptOdbcFiles(run);
   const std::optional<std::wstring> refusal =
       FirstRefusal({files.script.Refusal(), files.cleanup.Refusal(), run.emptyFile.Refusal(), run.start.Refusal(),
@@ -301,8 +297,8 @@ bool CObjLoadTeraCom::MakeTptOdbcLoad(std::int32_t key, const std::wstring& tabl
 }
 
 std::wstring CObjLoadTeraCom::TptOdbcViewer(const TptOdbcRun& run, const std::wstring& jobLog) {
-  return L"tlogview -l " + QuoteForShell(jobLog) + L" " + run.viewerOptions + L">> " + QuoteForShell(run.outputFile) +
-         L" 2>> " + QuoteForShell(run.errorFile);
+  return L"tlogview -l " + QuoteForShell(jobLog) + L" " + QuotedShellWords(run.tbuild.viewerOptions) + L">> " +
+         QuoteForShell(run.outputFile) + L" 2>> " + QuoteForShell(run.errorFile);
 }
 
 CObjLoadTeraCom::TptOdbcFiles CObjLoadTeraCom::MakeTptOdbcFiles(const TptOdbcRun& run) {
@@ -377,12 +373,12 @@ bool CObjLoadTeraCom::RunTptOdbcLoad(const LoadTableRow& row, TptOdbcRun& run) {
   std::int32_t exitCode = *ran;
 
   sleeper->Sleep(kToolOutputWait);
-  std::wstring jobLog = FindTptJobLog(errorFile);
-  if (jobLog.empty()) jobLog = FindTptJobLog(outputFile);
-  if (jobLog.empty()) {
-    Report(4, L"No TPT error log file");
+  auto jobLog = FindTptJobLog(errorFile);
+  if (jobLog.IsAbsent()) jobLog = FindTptJobLog(outputFile);
+  if (!jobLog.IsFound()) {
+    Report(4, jobLog.IsAbsent() ? L"No TPT error log file" : jobLog.Failure());
   } else {
-    const std::wstring viewer = TptOdbcViewer(run, jobLog);
+    const std::wstring viewer = TptOdbcViewer(run, jobLog.Value());
     frame->LastStatement() = viewer;
     const std::optional<std::int32_t> viewed = RunSystemCommand(viewer, {}, error);
     if (!viewed) {
@@ -396,10 +392,16 @@ bool CObjLoadTeraCom::RunTptOdbcLoad(const LoadTableRow& row, TptOdbcRun& run) {
   // The output is read a line at a time, once for each use: it grows with the job's rows.
   TptJobCounts counts;
   bool counted = false;
-  if (!ReadTptOdbcCounts(outputFile, counts, counted)) Report(4, L"Unable to open TPT audit log file");
-  if (!counted || counts.rowsSent == 0) {
+  // Counts read in part are none: the result says why there are none.
+  std::optional<std::wstring> countsUnread;
+  const auto countsRead = ReadTptOdbcCounts(outputFile, counts, counted);
+  if (countsRead.IsAbsent()) Report(4, L"Unable to open TPT audit log file");
+  if (countsRead.IsFailed()) countsUnread = Platform::UnreadFileText(outputFile, countsRead.Failure());
+  if (!countsUnread && (!counted || counts.rowsSent == 0)) {
     sleeper->Sleep(kToolOutputWait);
-    if (!ReadTptOdbcTotals(outputFile, counts)) Report(4, L"Unable to open TPT error log file");
+    const auto totalsRead = ReadTptOdbcTotals(outputFile, counts);
+    if (totalsRead.IsAbsent()) Report(4, L"Unable to open TPT error log file");
+    if (totalsRead.IsFailed()) countsUnread = Platform::UnreadFileText(outputFile, totalsRead.Failure());
   }
   rowsRead = counts.rowsSent;
   rowsInserted = counts.rowsInserted;
@@ -412,7 +414,7 @@ bool CObjLoadTeraCom::RunTptOdbcLoad(const LoadTableRow& row, TptOdbcRun& run) {
   if (exitCode == 0) {
     resultCode = missingFails ? -3 : missingWarns ? -1 : 1;
     resultText = L"Load Completed Normally.";
-    if (rowsInserted + rowsUpdated < rowsRead) {
+    if (!countsUnread && rowsInserted + rowsUpdated < rowsRead) {
       if (HasAttributeText(options, L"FAIL_INCOMPLETE_LOAD;")) resultCode = -3;
       resultText = L"Load Completed Normally, but not all rows loaded.";
       exitCode = 99;
@@ -425,22 +427,31 @@ bool CObjLoadTeraCom::RunTptOdbcLoad(const LoadTableRow& row, TptOdbcRun& run) {
     resultCode = -3;
     resultText = MapUtilityExitCode(exitCode, L"TPT").text;
   }
-  if (completed) {
+  if (completed && countsUnread) {
+    TellCountsUnread(*countsUnread, HasAttributeText(options, L"FAIL_INCOMPLETE_LOAD;"));
+  } else if (completed) {
     resultText += Format(L" %d rows sent.", rowsRead) + Format(L" %d rows inserted.", rowsInserted);
     if (rowsUpdated > 0) resultText += Format(L" %d rows updated.", rowsUpdated);
     if (rowsDeleted > 0) resultText += Format(L" %d rows deleted.", rowsDeleted);
   }
   if (rowsInserted == 0) Report(1, L"TPT: 0 rows loaded.");
   if (exitCode > 0) {
-    Platform::ForEachOutputLine(errorFile, [this](const std::wstring& line) {
-      if (!Platform::StartsWith(line, kTptJobLogMarker)) Report(0, L"Error Log: " + line);
-    });
-    Platform::ForEachOutputLine(outputFile, [this](const std::wstring& line) { Report(0, line); });
+    ReportUnread(Platform::ForEachOutputLine(errorFile,
+                                             [this](const std::wstring& line) {
+                                               if (!Platform::StartsWith(line, kTptJobLogMarker)) {
+                                                 Report(0, L"Error Log: " + line);
+                                               }
+                                             }),
+                 errorFile, 0);
+    ReportUnread(Platform::ForEachOutputLine(outputFile, [this](const std::wstring& line) { Report(0, line); }),
+                 outputFile, 0);
   }
   if (completed) {
-    RemoveJobFiles(run.folder,
-                   {Platform::FromUtf8(std::filesystem::path(Platform::ToUtf8(run.scriptFile)).stem().string()),
-                    Platform::FromUtf8(std::filesystem::path(Platform::ToUtf8(run.cleanupFile)).stem().string())});
+    const auto removed =
+        RemoveJobFiles(run.folder,
+                       {Platform::FromUtf8(std::filesystem::path(Platform::ToUtf8(run.scriptFile)).stem().string()),
+                        Platform::FromUtf8(std::filesystem::path(Platform::ToUtf8(run.cleanupFile)).stem().string())});
+    if (removed.IsFailed()) Report(1, L"Temporary Files not removed: " + removed.Failure());
   } else {
     Report(1, L"Temporary Files not removed as load failed.");
   }

@@ -33,7 +33,7 @@ namespace {
 
 using Platform::Format;
 
-// The remote hosts of a script load: the connections of the first file actions.
+// The places of a script load's remote hosts, one for each file action's connection.
 constexpr std::size_t kMostRemoteHosts = 19;
 constexpr std::int32_t kTabularDatabaseType = 13;
 
@@ -111,7 +111,9 @@ bool CObjLoadTeraCom::PrepareScriptLoad(std::int32_t key, std::int32_t sourceCon
     loadTable.emplace();
     loadTable->loadTableKey = object.objectKey;
     loadTable->targetDatabaseType = object.databaseType;
-    if (!meta.GetLoadTableInfo(*loadTable)) return Fail(L"The specified Load Information could not be found");
+    const Platform::Lookup<Platform::Present> read = meta.GetLoadTableInfo(*loadTable);
+    if (read.IsFailed()) return Fail(L"The specified Load Information could not be read: " + read.Failure());
+    if (read.IsAbsent()) return Fail(L"The specified Load Information could not be found");
   }
 
   run.settings = MakeScriptRunSettings(*frame, scriptConnection, workDirectoryOverride, GetNextSequence(), jobKey,
@@ -172,21 +174,34 @@ std::int32_t CObjLoadTeraCom::RunScriptLoad(const ScriptLoadRun& run, const std:
   const std::wstring loadLog = Platform::WorkFilePath(folder, Format(L"kvl_%s%d.aud", name, number));
   // The log is read a line at a time, as often as it is needed; of the audit file only its first
   // two lines count.
-  const bool logRead = AddLoadLogCounts(loadLog);
-  Platform::TextFileReader audit(Platform::ToUtf8(wrapper->auditPath));
+  const auto logRead = AddLoadLogCounts(loadLog);
+  Platform::TextFileReader audit;
+  const auto auditOpened = audit.Open(Platform::ToUtf8(wrapper->auditPath));
   std::wstring line;
-  const bool coded = audit.ReadLine(line, Platform::kLongestOutputLine);
+  const bool coded = auditOpened.IsFound() && audit.ReadLine(line, Platform::kLongestOutputLine);
   if (coded) resultCode = ReadAttributeNumber(line);
   if (coded && audit.ReadLine(line, Platform::kLongestOutputLine)) resultText = line;
-  if (coded && (resultCode == 1 || resultCode == 2)) {
-    if (rowsInserted > 0) resultText += Format(L" %d rows inserted.", rowsInserted);
-    if (rowsUpdated > 0) resultText += Format(L" %d rows updated.", rowsUpdated);
+  // An audit file that could not be read gives no outcome but its failure.
+  if (const std::wstring unread = auditOpened.IsFailed() ? auditOpened.Failure() : audit.ReadFailure();
+      !unread.empty()) {
+    resultCode = -3;
+    resultText = Platform::UnreadFileText(wrapper->auditPath, unread);
+  } else if (coded && (resultCode == 1 || resultCode == 2)) {
+    if (logRead.IsFailed()) {
+      TellCountsUnread(Platform::UnreadFileText(loadLog, logRead.Failure()), false);
+    } else {
+      if (rowsInserted > 0) resultText += Format(L" %d rows inserted.", rowsInserted);
+      if (rowsUpdated > 0) resultText += Format(L" %d rows updated.", rowsUpdated);
+    }
   }
-  if (!logRead) return 1;
+  if (logRead.IsAbsent()) return 1;
   if (interactive != 0) {
-    Platform::ForEachOutputLine(loadLog, [&](const std::wstring& logLine) {
+    const auto shown = Platform::ForEachOutputLine(loadLog, [&](const std::wstring& logLine) {
       reporter->WriteResultMessage(0, name, L"Load", logLine, 0);
     });
+    if (shown.IsFailed()) {
+      reporter->WriteResultMessage(0, name, L"Load", Platform::UnreadFileText(loadLog, shown.Failure()), 0);
+    }
     return 1;
   }
   return CopyUtilityLog(loadLog, taskKey, folder) ? 1 : 0;
@@ -210,8 +225,16 @@ bool CObjLoadTeraCom::ReadRemoteHosts(std::int32_t key, std::int32_t interactive
     if (interactive != 0) ShowOperatorNotice(*frame, failure);
     return FailStatement(text, failure);
   }
-  // The 20th and later actions take the last place.
-  if (keys.size() > kMostRemoteHosts) keys.erase(keys.begin() + kMostRemoteHosts - 1, keys.end() - 1);
+  // Each action's host has its own numbered place: a 20th would have to share one, and its script
+  // would act on one host with another's user and password.
+  if (keys.size() > kMostRemoteHosts) {
+    const std::wstring refusal =
+        Format(L"The load table has %zd file actions, more than the %zd remote hosts its script has places for "
+               L"(KVL_REMOTEHOST1 to KVL_REMOTEHOST%zd): nothing is loaded.",
+               keys.size(), kMostRemoteHosts, kMostRemoteHosts);
+    if (interactive != 0) ShowOperatorNotice(*frame, refusal);
+    return Fail(refusal);
+  }
   for (const std::int32_t connectionKey : keys) {
     structKvlConnection connection;
     // A file action without a connection (NULL, read as key 0) takes the warehouse's when there is
@@ -243,7 +266,7 @@ void CObjLoadTeraCom::ReadTabularScriptOutcome(const HostScriptWrapper& wrapper,
   std::size_t number = 0;
   bool resultRead = false;
   // Both files a line at a time, as they come.
-  Platform::ForEachOutputLine(wrapper.auditPath, [&](const std::wstring& read) {
+  const auto auditRead = Platform::ForEachOutputLine(wrapper.auditPath, [&](const std::wstring& read) {
     if (number++ == 0) {
       resultCode = ReadAttributeNumber(read);
       kind = resultCode == 1 ? 1 : resultCode == -1 ? 3 : 4;
@@ -259,9 +282,17 @@ void CObjLoadTeraCom::ReadTabularScriptOutcome(const HostScriptWrapper& wrapper,
     }
     report(line);
   });
-  Platform::ForEachOutputLine(wrapper.errorPath, [&](const std::wstring& line) {
+  // An audit file read in part gives no outcome but its failure.
+  if (auditRead.IsFailed()) {
+    resultCode = -3;
+    resultText = Platform::UnreadFileText(wrapper.auditPath, auditRead.Failure());
+    kind = 4;
+    report(resultText);
+  }
+  const auto errorsRead = Platform::ForEachOutputLine(wrapper.errorPath, [&](const std::wstring& line) {
     if (!Platform::Trim(line).empty()) report(Platform::Trim(line));
   });
+  if (errorsRead.IsFailed()) report(Platform::UnreadFileText(wrapper.errorPath, errorsRead.Failure()));
 }
 
 bool CObjLoadTeraCom::AddConnectionProperties(ScriptEnvironment& environment, const structKvlConnection& source,
@@ -278,17 +309,22 @@ bool CObjLoadTeraCom::AddConnectionProperties(ScriptEnvironment& environment, co
   if (!problems.empty()) return Fail(L"Unexpected error occured. " + problems.front());
   if (!document.empty()) ReadUiConfigValues(properties, document);
 
-  std::wstring configurationName, loadTableConfigurationName;
+  // The definition tells which properties are masked: one that cannot be read fails the load with
+  // its reason, never taken for none.
+  const Platform::Lookup<CKvlMetaCom::UiConfigNames> names = meta.GetUiConfigNames(source.connectionKey);
+  if (names.IsFailed()) {
+    return Fail(L"The Connection Properties Configuration could not be read: " + names.Failure());
+  }
+  const std::wstring& configurationName = names.Value().connectionProperties;
   std::wstring definition;
-  // True only when both kinds are assigned; the connection's own name is what counts here.
-  meta.GetUiConfigNames(source.connectionKey, configurationName, loadTableConfigurationName);
   if (!configurationName.empty()) {
     try {
       const std::optional<Dao::UIConfigurationsJsonTableRow> configuration =
           factory.CreateUIConfigurationsTable(nullptr)->GetByNameWithJson(configurationName);
       if (configuration && !configuration->configJson.IsNull()) definition = Rdbms::ToWString(configuration->configJson);
-    } catch (const std::exception&) {
-      // An unreadable configuration is an invalid one.
+    } catch (const std::exception& failure) {
+      return Fail(L"The Connection Properties Configuration \"" + configurationName +
+                  L"\" could not be read: " + Platform::FromUtf8(failure.what()));
     }
   }
   if (!ValidateUiConfigDefinition(definition, UiConfigType::ConnectionProperties, false).empty()) {

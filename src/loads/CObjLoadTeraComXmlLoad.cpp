@@ -33,10 +33,11 @@ bool CObjLoadTeraCom::FailAfterPrevious(const std::wstring& statement, const std
   return Fail(text + frame->lastError + diagnostic);
 }
 
-std::wstring CObjLoadTeraCom::SubstitutedFilePath(const std::wstring& folder, const std::wstring& name) {
-  std::wstring path = Platform::TrimRight(folder);
+bool CObjLoadTeraCom::SubstitutedFilePath(const std::wstring& folder, const std::wstring& name, std::wstring& path) {
+  path = Platform::TrimRight(folder);
   if (!Platform::EndsWith(path, L"/")) path += L"/";
-  return owner->SubstituteParameters(path + name);
+  path += name;
+  return SubstituteParameters(path);
 }
 
 std::int32_t CObjLoadTeraCom::XmlLoad(std::int32_t key, std::int32_t connectionKey, std::int32_t interactive) {
@@ -47,7 +48,9 @@ std::int32_t CObjLoadTeraCom::XmlLoad(std::int32_t key, std::int32_t connectionK
 bool CObjLoadTeraCom::MakeXmlLoad(std::int32_t key, std::int32_t connectionKey, XmlLoadRun& run) {
   structKvlObject& object = run.object;
   object.objectKey = key;
-  if (frame->metaCom->LookupObject(object, false, false) != KvlObjectLookupResult::Found) return false;
+  if (frame->metaCom->LookupObject(object, false, false) != KvlObjectLookupResult::Found) {
+    return FailStatement(frame->metaCom->LastStatement, frame->metaCom->LastErrorWithDiagnostic());
+  }
 
   const std::wstring p = MetaPrefix();
   const std::wstring tableText =
@@ -86,8 +89,10 @@ bool CObjLoadTeraCom::MakeXmlLoad(std::int32_t key, std::int32_t connectionKey, 
   run.triggerDelimiter = table.Text(triggerDelimiter);
   run.triggerPrefix = table.Text(triggerPrefix);
   // The file layer refuses a name that holds a NUL too, but only when the load opens it.
-  run.dataFile = SubstitutedFilePath(run.filePath, run.fileName);
-  run.triggerFile = SubstitutedFilePath(run.triggerPath, run.triggerName);
+  if (!SubstitutedFilePath(run.filePath, run.fileName, run.dataFile) ||
+      !SubstitutedFilePath(run.triggerPath, run.triggerName, run.triggerFile)) {
+    return false;
+  }
   const auto pathRefusal = [](const wchar_t* what, const std::wstring& path) {
     return Platform::PathNulRefusal(what, Platform::ToUtf8(path), L"nothing is loaded.");
   };

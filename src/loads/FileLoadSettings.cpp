@@ -86,7 +86,15 @@ std::vector<std::pair<std::wstring, std::wstring>> ReadLoadParameters(const std:
   refusal.reset();
   std::vector<std::pair<std::wstring, std::wstring>> parameters;
   Platform::TextFileReader reader;
-  if (!reader.Open(file, Platform::NonUtf8Bytes::Kept)) return parameters;
+  const Platform::Lookup<Platform::Present> opened = reader.Open(file, Platform::NonUtf8Bytes::Kept);
+  // Only a file that is not there is no parameters file: one there that cannot be read would leave
+  // its tokens in the load's folder and file names.
+  if (opened.IsAbsent()) return parameters;
+  if (opened.IsFailed()) {
+    refusal = L"The parameters file " + Platform::FromUtf8(file.string()) + L" could not be opened (" +
+              opened.Failure() + L"): nothing is loaded.";
+    return parameters;
+  }
   const std::wstring where = L" in the parameters file " + Platform::FromUtf8(file.string());
   for (std::wstring line; reader.ReadLine(line);) {
     auto assignment = Assignment(Platform::Trim(line));

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "metacom/RepositoryParameters.h"
+
 namespace Kelvarin {
 
 struct FileLoadOptions {
@@ -42,12 +44,11 @@ struct LoadColumn {
 // keyword alone. Each keyword counts at its first occurrence, case-sensitively.
 FileLoadOptions ParseFileLoadOptions(std::wstring_view text);
 
-// The longest value of the parameters file.
-inline constexpr std::size_t kLongestLoadParameterValue = 1000;
-
 // The parameters file: each line, trimmed, is "set NAME=value", "export NAME=value" or
 // "NAME=value" (a shell's quotes around the value of the last two taken off). Every other line
-// (blank, a comment, a command) is skipped. A file that cannot be opened gives none. A value
+// (blank, a comment, a command) is skipped. A file that is not there gives none; one that is there
+// but cannot be opened (nor one that is no regular file, which is not opened) is refused with the
+// system's reason, or what it is. A value
 // longer than kLongestLoadParameterValue, or one that holds a byte that is not UTF-8, is never
 // taken in part or altered: `refusal` then names the first such value (its name and length, or the
 // byte and its place), and the pairs before it are all that is returned. A file that could not be

@@ -2,10 +2,10 @@
 // A load's own connection to its ODBC source: the handles, freed on every way out of the load,
 // and the catalog's word on whether a source column exists.
 
-#include <optional>
 #include <string>
 
 #include "odbc_client/KvOdbcHandle.h"
+#include "platform/Lookup.h"
 
 namespace Kelvarin {
 
@@ -21,11 +21,15 @@ struct OdbcSourceHandles {
   ~OdbcSourceHandles();
 };
 
-// Whether the source's catalog lists the column (names compared ignoring case) in a table of the
-// schema ("%" when empty). Nothing, with the reason in `failure`, when the catalog could not be
-// asked or its answer not read: a name the catalog call refuses (KvOdbcDispatcher::
-// CatalogNameRefusal), or the driver's error. Only an answer says that a column is absent.
-std::optional<bool> SourceHasColumn(const OdbcSourceHandles& source, const std::wstring& schema,
-                                    const std::wstring& table, const std::wstring& column, std::wstring& failure);
+// Whether the source's catalog lists the column in the table, and in the schema when one is given
+// (any schema when it is empty). The names are asked for as names, "_" and "%" escaped with the
+// driver's search escape where it has one, and only rows of that table and schema are taken, each
+// name compared whole without regard to case: a table whose name the pattern would also match
+// (another character in the place of a "_") never answers. Found when a row names the column,
+// absent when the catalog's answer holds none; failed, with the reason, when the catalog could not
+// be asked or its answer not read: a name the catalog call refuses (KvOdbcDispatcher::
+// CatalogNameRefusal), the driver's search escape unread, or the driver's error.
+Platform::Lookup<Platform::Present> SourceHasColumn(const OdbcSourceHandles& source, const std::wstring& schema,
+                                                    const std::wstring& table, const std::wstring& column);
 
 }  // namespace Kelvarin

@@ -28,7 +28,7 @@ RunnerLog ReadRunnerLogFile(const std::wstring& path,
                             const std::function<void(std::int32_t outcomeClass, const std::wstring&)>& message) {
   RunnerLog log;
   std::size_t number = 0;
-  log.opened = Platform::ForEachOutputLine(path, [&](const std::wstring& line) {
+  log.read = Platform::ForEachOutputLine(path, [&](const std::wstring& line) {
     if (++number == 1) {
       log.status = ReadAttributeNumber(line);
       if (*log.status == -3 || *log.status == -2) {
@@ -128,12 +128,18 @@ std::optional<SsisRunnerRun> RunSsisRunner(CMainFrameShared& frame, const SsisRu
   return run;
 }
 
+std::wstring RunnerLogUnread(std::wstring_view program, std::int32_t returned, const std::wstring& logFile,
+                             const Platform::Lookup<Platform::Present>& logRead, const std::wstring& command) {
+  const std::wstring head = Platform::Format(L"%s: Return code:%d. ", std::wstring(program), returned);
+  if (logRead.IsFailed()) return head + Platform::UnreadFileText(logFile, logRead.Failure()) + command;
+  return head + Platform::Format(L"Unable to open log file(%s).", logFile) + command;
+}
+
 std::optional<std::wstring> SsisRunnerFailure(const SsisRunnerCall& call, const SsisRunnerRun& run,
-                                              bool logOpened, std::int32_t outcomeClass) {
+                                              const Platform::Lookup<Platform::Present>& logRead,
+                                              std::int32_t outcomeClass) {
   using Platform::Format;
-  if (!logOpened) {
-    return Format(L"KvlSSIS: Return code:%d. Unable to open log file(%s).", run.returned, run.logFile) + run.command;
-  }
+  if (!logRead.IsFound()) return RunnerLogUnread(L"KvlSSIS", run.returned, run.logFile, logRead, run.command);
   if (outcomeClass == kRunnerOutcomeFailure) return call.kind + L" Failed.";
   if (run.returned == kRunnerNotStarted) {
     return Format(L"KvlSSIS: returned an unspecified failure code. %d.", run.returned);

@@ -8,6 +8,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "platform/Lookup.h"
 
 namespace Kelvarin {
 
@@ -23,7 +26,8 @@ constexpr std::int32_t kRunnerOutcomeSuccess = 2;
 constexpr std::int32_t kRunnerNotStarted = -1;
 
 struct RunnerLog {
-  bool opened = false;
+  // Whether the log was read whole (Platform::ForEachOutputLine).
+  Platform::Lookup<Platform::Present> read = Platform::Lookup<Platform::Present>::Absent();
   std::optional<std::int32_t> status;
   std::optional<std::wstring> resultText;  // line 2 as read
   std::int32_t outcomeClass = kRunnerOutcomeFailure;
@@ -72,9 +76,15 @@ void RunMadeSsisRunner(SsisRunnerRun& run);
 std::optional<SsisRunnerRun> RunSsisRunner(CMainFrameShared& frame, const SsisRunnerCall& call,
                                            const structKvlConnection& connection,
                                            const std::function<std::int32_t()>& nextSequence);
-// The verdict on a runner's run after its log was read (or could not be opened): none when it
-// succeeded, else the failure text.
+// The verdict on a runner's run after its log was read (`logRead`: or was not there, or could not
+// be read): none when it succeeded, else the failure text.
 std::optional<std::wstring> SsisRunnerFailure(const SsisRunnerCall& call, const SsisRunnerRun& run,
-                                              bool logOpened, std::int32_t outcomeClass);
+                                              const Platform::Lookup<Platform::Present>& logRead,
+                                              std::int32_t outcomeClass);
+// The failure of a runner program (`program`: "KvlODL") whose log was not read whole: "<program>:
+// Return code:N. Unable to open log file(<path>)." when it is not there, else the reason it could
+// not be read; then the command line.
+std::wstring RunnerLogUnread(std::wstring_view program, std::int32_t returned, const std::wstring& logFile,
+                             const Platform::Lookup<Platform::Present>& logRead, const std::wstring& command);
 
 }  // namespace Kelvarin

@@ -214,12 +214,14 @@ std::vector<ScriptName> TptScriptNames(const TptJobInput& in) {
   return names;
 }
 
-std::wstring FindTptJobLog(const std::wstring& outputFile) {
+Platform::Lookup<std::wstring> FindTptJobLog(const std::wstring& outputFile) {
   std::wstring log;
-  Platform::ForEachOutputLine(outputFile, [&log](const std::wstring& line) {
+  const auto read = Platform::ForEachOutputLine(outputFile, [&log](const std::wstring& line) {
     if (Platform::StartsWith(line, kTptJobLogMarker)) log = line.substr(std::wstring_view(kTptJobLogMarker).size());
   });
-  return log;
+  using Answer = Platform::Lookup<std::wstring>;
+  if (read.IsFailed()) return Answer::Failed(Platform::UnreadFileText(outputFile, read.Failure()));
+  return log.empty() ? Answer::Absent() : Answer::Found(log);
 }
 
 std::wstring QuotedShellWords(const std::wstring& options) {

@@ -10,6 +10,7 @@
 #include "loads/FileLoadSettings.h"
 #include "loads/LoaderScript.h"
 #include "loads/UtilityScriptNames.h"
+#include "platform/Lookup.h"
 
 namespace Kelvarin {
 
@@ -64,8 +65,9 @@ struct TptJobCounts {
 // The line start after which tbuild names its job log.
 inline constexpr wchar_t kTptJobLogMarker[] = L"Job log: ";
 // The path after the last "Job log: " at the start of a line of the output file, read a line at a
-// time; empty when none.
-std::wstring FindTptJobLog(const std::wstring& outputFile);
+// time: absent when the file is not there or names none; failed ("The file ... could not be
+// read (...).") when it could not be read whole.
+Platform::Lookup<std::wstring> FindTptJobLog(const std::wstring& outputFile);
 // Extra options of a utility as single-quoted words, each followed by a blank, so that a value
 // can add options but no shell syntax.
 std::wstring QuotedShellWords(const std::wstring& options);

@@ -213,7 +213,8 @@ std::int32_t NumberAfter(const std::wstring& line, std::size_t at, std::size_t o
 
 }  // namespace
 
-bool ReadTptOdbcCounts(const std::wstring& outputFile, TptJobCounts& counts, bool& counted) {
+Platform::Lookup<Platform::Present> ReadTptOdbcCounts(const std::wstring& outputFile, TptJobCounts& counts,
+                                                      bool& counted) {
   counted = false;
   // The lines after the first of applied or deleted rows do not count.
   bool ended = false;
@@ -244,7 +245,7 @@ bool ReadTptOdbcCounts(const std::wstring& outputFile, TptJobCounts& counts, boo
   });
 }
 
-bool ReadTptOdbcTotals(const std::wstring& outputFile, TptJobCounts& counts) {
+Platform::Lookup<Platform::Present> ReadTptOdbcTotals(const std::wstring& outputFile, TptJobCounts& counts) {
   return Platform::ForEachOutputLine(outputFile, [&counts](const std::wstring& line) {
     if (const std::size_t at = line.find(L"Total Rows Sent"); at != std::wstring::npos) {
       counts.rowsSent += NumberAfter(line, at, 17);

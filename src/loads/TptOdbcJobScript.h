@@ -52,10 +52,11 @@ std::vector<ScriptName> TptOdbcScriptNames(const TptOdbcJobInput& input);
 std::wstring BuildTptOdbcCleanupScript(const TptOdbcJobInput& input);
 
 // The first pass over tbuild's and tlogview's output file, a line at a time; `counted` tells
-// whether it met a line of applied, inserted, updated or deleted rows. False when the file cannot
-// be read.
-bool ReadTptOdbcCounts(const std::wstring& outputFile, TptJobCounts& counts, bool& counted);
-// The second pass, over the totals of the job's summary lines; false when the file cannot be read.
-bool ReadTptOdbcTotals(const std::wstring& outputFile, TptJobCounts& counts);
+// whether it met a line of applied, inserted, updated or deleted rows. Whether the file was read
+// whole (Platform::ForEachOutputLine).
+Platform::Lookup<Platform::Present> ReadTptOdbcCounts(const std::wstring& outputFile, TptJobCounts& counts,
+                                                      bool& counted);
+// The second pass, over the totals of the job's summary lines; whether the file was read whole.
+Platform::Lookup<Platform::Present> ReadTptOdbcTotals(const std::wstring& outputFile, TptJobCounts& counts);
 
 }  // namespace Kelvarin

@@ -16,8 +16,16 @@ void TrimLeading(std::wstring& text) {
   text.erase(0, at);
 }
 
-// The text up to its first blank.
-std::wstring UpToBlank(const std::wstring& text) { return text.substr(0, text.find(L' ')); }
+// White space between an element's name and its attributes, or before the ">" of an end tag.
+bool IsXmlBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
+
+// The element name a tag's text begins with (leading blanks aside): up to a blank or a "/".
+std::wstring ElementName(const std::wstring& tag) {
+  const std::wstring text = Platform::TrimLeft(tag);
+  std::size_t end = 0;
+  while (end < text.size() && !IsXmlBlank(text[end]) && text[end] != L'/') ++end;
+  return text.substr(0, end);
+}
 
 // The text between the first "<" and the first ">" after it; nullopt when either is missing.
 std::optional<std::wstring> FirstTag(const std::wstring& text, std::size_t* end = nullptr) {
@@ -27,6 +35,52 @@ std::optional<std::wstring> FirstTag(const std::wstring& text, std::size_t* end 
   if (close == std::wstring::npos) return std::nullopt;
   if (end != nullptr) *end = close;
   return text.substr(open + 1, close - open - 1);
+}
+
+// Where the first start tag of the element `name` at or after `from` begins: "<" and the whole
+// name, followed by ">", a blank or "/", so that "<order" never takes "<order_id>" for its own.
+std::size_t FindStartTag(const std::wstring& text, const std::wstring& name, std::size_t from) {
+  // A column without an element name has no element: its value is missing.
+  if (name.empty()) return std::wstring::npos;
+  const std::wstring opening = L"<" + name;
+  for (std::size_t at = text.find(opening, from); at != std::wstring::npos; at = text.find(opening, at + 1)) {
+    const std::size_t after = at + opening.size();
+    if (after == text.size()) return std::wstring::npos;
+    if (text[after] == L'>' || text[after] == L'/' || IsXmlBlank(text[after])) return at;
+  }
+  return std::wstring::npos;
+}
+
+// Where the first end tag of the element `name` at or after `from` begins: "</", the whole name,
+// blanks and ">"; `end` is the place after its ">".
+std::size_t FindEndTag(const std::wstring& text, const std::wstring& name, std::size_t from, std::size_t& end) {
+  const std::wstring closing = L"</" + name;
+  for (std::size_t at = text.find(closing, from); at != std::wstring::npos; at = text.find(closing, at + 1)) {
+    std::size_t after = at + closing.size();
+    while (after < text.size() && IsXmlBlank(text[after])) ++after;
+    if (after < text.size() && text[after] == L'>') {
+      end = after + 1;
+      return at;
+    }
+  }
+  return std::wstring::npos;
+}
+
+// An element whose start tag is at `at`: its content (empty for an element that closes itself,
+// "<name/>") and the place after it, or nullopt when its start tag or end tag never closes.
+struct XmlElementSpan {
+  std::wstring content;
+  std::size_t end = 0;
+  bool closesItself = false;
+};
+std::optional<XmlElementSpan> ElementAt(const std::wstring& text, const std::wstring& name, std::size_t at) {
+  const std::size_t open = text.find(L'>', at);
+  if (open == std::wstring::npos) return std::nullopt;
+  if (text[open - 1] == L'/') return XmlElementSpan{{}, open + 1, true};
+  std::size_t end = 0;
+  const std::size_t close = FindEndTag(text, name, open + 1, end);
+  if (close == std::wstring::npos) return std::nullopt;
+  return XmlElementSpan{text.substr(open + 1, close - open - 1), end};
 }
 
 }  // namespace
@@ -56,7 +110,10 @@ bool XmlRecordScanner::FindRoot() {
   std::size_t close = 0;
   const std::optional<std::wstring> tag = FirstTag(text_, &close);
   if (!tag) return false;
-  rootName_ = UpToBlank(*tag);
+  rootName_ = ElementName(*tag);
+  // A root that closes itself holds no record: nothing may follow it.
+  rootClosed_ = tag->ends_with(L'/');
+  if (rootClosed_) recordNameKnown_ = ended_ = true;
   text_.erase(0, close + 1);
   return true;
 }
@@ -65,16 +122,17 @@ bool XmlRecordScanner::FindRecordName() {
   if (!SkipComments()) return false;
   std::optional<std::wstring> tag = FirstTag(text_);
   if (!tag) return false;
-  std::wstring name = Platform::TrimLeft(*tag);
+  std::wstring name = ElementName(*tag);
+  // An inline schema is told by its element's name; an attribute that mentions a schema (a
+  // namespace) leaves a record a record.
   if (name.find(L"Schema") != std::wstring::npos) {
-    const std::wstring endTag = L"</" + UpToBlank(name) + L">";
-    const std::size_t end = text_.find(endTag);
-    if (end == std::wstring::npos) return false;
-    text_.erase(0, end + endTag.size());
+    const std::optional<XmlElementSpan> schema = ElementAt(text_, name, text_.find(L'<'));
+    if (!schema) return false;
+    text_.erase(0, schema->end);
     if (!SkipComments()) return false;
     tag = FirstTag(text_);
     if (!tag) return false;
-    name = UpToBlank(*tag);
+    name = ElementName(*tag);
   }
   recordName_ = name;
   return !recordName_.empty();
@@ -89,10 +147,8 @@ std::optional<std::wstring> XmlRecordScanner::NextRecord() {
       return std::nullopt;
     }
   }
-  const std::wstring start = L"<" + recordName_;
-  const std::wstring endTag = L"</" + recordName_;
   for (;;) {
-    const std::size_t at = text_.find(start);
+    const std::size_t at = FindStartTag(text_, recordName_, 0);
     if (at == std::wstring::npos) break;
     // A record inside a comment is commented out: the comment goes, and the search starts again.
     const std::size_t comment = text_.find(kCommentStart);
@@ -103,28 +159,31 @@ std::optional<std::wstring> XmlRecordScanner::NextRecord() {
       TrimLeading(text_);
       continue;
     }
-    const std::size_t open = text_.find(L'>', at);
-    const std::size_t close = open == std::wstring::npos ? std::wstring::npos : text_.find(endTag, open);
-    if (close == std::wstring::npos) break;
-    std::wstring content = text_.substr(open + 1, close - open - 1);
-    text_.erase(0, std::min(text_.size(), close + endTag.size() + 1));
+    std::optional<XmlElementSpan> record = ElementAt(text_, recordName_, at);
+    if (!record) break;
+    text_.erase(0, record->end);
     TrimLeading(text_);
-    return content;
+    return std::move(record->content);
   }
   ended_ = true;
   return std::nullopt;
 }
 
-bool XmlRecordScanner::EndsWithRootEnd() const { return Platform::Trim(text_) == L"</" + rootName_ + L">"; }
+bool XmlRecordScanner::EndsWithRootEnd() const {
+  const std::wstring rest = Platform::Trim(text_);
+  if (rootClosed_) return rest.empty();
+  std::size_t end = 0;
+  return FindEndTag(rest, rootName_, 0, end) == 0 && end == rest.size();
+}
 
 XmlElementPresence FindXmlElement(const std::wstring& record, const std::wstring& element, std::wstring& value) {
-  const std::wstring startTag = L"<" + element + L">";
-  const std::size_t start = record.find(startTag);
-  if (start == std::wstring::npos) return XmlElementPresence::Missing;
-  const std::size_t from = start + startTag.size();
-  const std::size_t end = record.find(L"</" + element + L">", from);
-  if (end == std::wstring::npos) return XmlElementPresence::Unclosed;
-  value = record.substr(from, end - from);
+  const std::size_t at = FindStartTag(record, element, 0);
+  if (at == std::wstring::npos) return XmlElementPresence::Missing;
+  std::optional<XmlElementSpan> span = ElementAt(record, element, at);
+  if (!span) return XmlElementPresence::Unclosed;
+  // "<name/>" has always loaded as NULL, as an element that is not there: files rely on it.
+  if (span->closesItself) return XmlElementPresence::Missing;
+  value = std::move(span->content);
   return XmlElementPresence::Present;
 }
 

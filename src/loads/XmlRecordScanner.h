@@ -3,7 +3,9 @@
 // knows the declaration, comments, an optional inline schema, one root element, the repeated
 // record elements below it and, inside a record, one element per column. Every step moves
 // forward: what the scanner cannot close ends the scan, and the text it stopped at is left for
-// the caller's judgement (the document must end with the root's end tag).
+// the caller's judgement (the document must end with the root's end tag). Elements are matched by
+// their whole names: a start tag is "<" and the name followed by ">", a blank or "/" (attributes
+// and "<name/>" included), an end tag "</" and the name, blanks allowed before its ">".
 
 #include <cstdint>
 #include <optional>
@@ -22,7 +24,8 @@ class XmlRecordScanner {
   bool FindRoot();
   // The text between the next record's start and end tags; nullopt when no record follows.
   std::optional<std::wstring> NextRecord();
-  // The rest ends the document properly: exactly the root's end tag, blanks around it aside.
+  // The rest ends the document properly: exactly the root's end tag, blanks around it aside
+  // (nothing at all after a root that closes itself).
   bool EndsWithRootEnd() const;
 
   const std::wstring& RootName() const { return rootName_; }
@@ -37,6 +40,7 @@ class XmlRecordScanner {
   std::wstring text_;
   std::wstring rootName_;
   std::wstring recordName_;
+  bool rootClosed_ = false;
   bool recordNameKnown_ = false;
   bool ended_ = false;
 };
@@ -47,8 +51,9 @@ class XmlRecordScanner {
 void AddXmlColumnValue(DataStatement& insert, const std::wstring& dataType, const std::wstring& text,
                        std::int32_t databaseType);
 
-// Whether a record holds the element "<name>...</name>"; when it does, `value` is the text
-// between the tags. An element with a start tag only is Unclosed.
+// Whether a record holds the element "<name>...</name>"; when it does, `value` is the text between
+// the tags. An element with a start tag only is Unclosed; one that closes itself ("<name/>") is
+// Missing, as it has always been.
 enum class XmlElementPresence { Missing, Unclosed, Present };
 XmlElementPresence FindXmlElement(const std::wstring& record, const std::wstring& element, std::wstring& value);
 

@@ -2,9 +2,11 @@
 
 namespace Kelvarin {
 
-std::wstring ReplaceDollarTokens(const std::wstring& text, std::wstring_view tokenStart,
-                                 const std::function<std::optional<std::wstring>(const std::wstring&)>& lookup) {
-  if (text.find(tokenStart) == std::wstring::npos) return text;
+Platform::Lookup<std::wstring> ReplaceDollarTokens(
+    const std::wstring& text, std::wstring_view tokenStart,
+    const std::function<Platform::Lookup<std::wstring>(const std::wstring&)>& lookup) {
+  using Replaced = Platform::Lookup<std::wstring>;
+  if (text.find(tokenStart) == std::wstring::npos) return Replaced::Found(text);
   std::wstring output;
   std::wstring_view rest = text;
   for (std::size_t start; (start = rest.find(tokenStart)) != std::wstring_view::npos;) {
@@ -16,15 +18,17 @@ std::wstring ReplaceDollarTokens(const std::wstring& text, std::wstring_view tok
       break;
     }
     const std::wstring name(rest.substr(0, end));
-    if (std::optional<std::wstring> value = lookup(name)) {
-      output += *value;
+    const Replaced value = lookup(name);
+    if (value.IsFailed()) return value;
+    if (value.IsFound()) {
+      output += value.Value();
       rest.remove_prefix(end + 1);
     } else {
       output += std::wstring(tokenStart) + name;
       rest.remove_prefix(end);
     }
   }
-  return output + std::wstring(rest);
+  return Replaced::Found(output + std::wstring(rest));
 }
 
 }  // namespace Kelvarin

@@ -3,16 +3,20 @@
 // parameter, "$KVL_EXP_" name "$" for an extended property).
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/Lookup.h"
+
 namespace Kelvarin {
 
-// Every token replaced by the value `lookup` gives for its name. A name without a value leaves
-// its token as written, its closing "$" free to open the next token; a start without a closing
-// "$" ends the scan and stays with the rest of the text. Values put in are not scanned again.
-std::wstring ReplaceDollarTokens(const std::wstring& text, std::wstring_view tokenStart,
-                                 const std::function<std::optional<std::wstring>(const std::wstring&)>& lookup);
+// Every token replaced by the value `lookup` finds for its name. A name the lookup answers absent
+// for leaves its token as written, its closing "$" free to open the next token; a start without a
+// closing "$" ends the scan and stays with the rest of the text. Values put in are not scanned
+// again. The text with its tokens replaced, or the failure of the first lookup that failed: a
+// token whose value could not be read is never left in place as if it had none.
+Platform::Lookup<std::wstring> ReplaceDollarTokens(
+    const std::wstring& text, std::wstring_view tokenStart,
+    const std::function<Platform::Lookup<std::wstring>(const std::wstring&)>& lookup);
 
 }  // namespace Kelvarin

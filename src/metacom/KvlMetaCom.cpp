@@ -114,7 +114,11 @@ void CKvlMetaComBase::ClearLastError() {
   LastStatement.clear();
 }
 
-std::wstring CKvlMetaComBase::LastErrorWithDiagnostic() const { return WithDiagnostic(LastError, diagnosticMessage); }
+std::wstring CKvlMetaComBase::LastErrorWithDiagnostic() const {
+  // A check that appended the diagnostic has it in LastError already.
+  if (!diagnosticMessage.empty() && LastError.ends_with(diagnosticMessage)) return LastError;
+  return WithDiagnostic(LastError, diagnosticMessage);
+}
 
 // ---- Life ----
 
@@ -155,6 +159,8 @@ bool CKvlMetaCom::AcquireStatement(int& slotIndex, KvOdbcHandle& environment, Kv
   const auto free = std::find_if(slots_.begin(), slots_.end(), [](const Slot& slot) { return !slot.inUse; });
   if (free == slots_.end()) {
     LastError = kNoStatementsText;
+    // No call was made: an earlier one's diagnostic is not this failure's.
+    diagnosticMessage.clear();
     return false;
   }
   slotIndex = static_cast<int>(free - slots_.begin());
@@ -195,6 +201,7 @@ bool CKvlMetaCom::AcquireStatement(int& slotIndex, KvOdbcHandle& environment, Kv
 
   if (slot.statement.IsNull()) {
     LastError = L"The connection to the metadata database could not be established.";
+    diagnosticMessage.clear();
     return false;
   }
   slot.inUse = true;

@@ -40,6 +40,7 @@
 #include "metacom/VynAdapterService.h"
 #include "odbc_client/KvOdbcHandle.h"
 #include "odbc_client/OdbcTypes.h"
+#include "platform/Lookup.h"
 #include "platform/Time.h"
 
 namespace Kelvarin {
@@ -47,7 +48,8 @@ namespace Kelvarin {
 enum class KvlObjectLookupResult : std::int32_t {
   Found = 0,
   NotFound = 1,  // the source mapping or the object does not exist
-  Failed = 2,    // bad arguments, no statement, an ODBC failure or a missing detail row
+  Failed = 2,    // bad arguments, no statement, an ODBC failure, a missing detail row, or a Teradata
+                 // object's default database that could not be asked
 };
 
 // The plain data of the metadata access object.
@@ -88,7 +90,7 @@ class CKvlMetaComBase {
   // that the one before it left.
   void ClearLastError();
   // LastError followed by the driver's diagnostic of the last checked call, when it failed with one
-  // (the readers leave it out of LastError).
+  // (the readers leave it out of LastError; one whose check appended it is LastError alone).
   std::wstring LastErrorWithDiagnostic() const;
 
   // The diagnostic of the last checked call; the target operations copy them after a failed
@@ -171,14 +173,20 @@ class CKvlMetaCom : public CKvlMetaComBase, public ISpineDiagramDataAccess {
 
   // ---- Repository parameters ----
 
-  // The value of the parameter (names compared trimmed and upper-cased); found 1 or 0.
-  std::wstring GetParameterValue(std::wstring name, int& found);
+  // The value of the parameter (names compared trimmed and upper-cased): absent when no row has
+  // that name (or the name is empty), failed with the driver's reason when it cannot be read.
+  Platform::Lookup<std::wstring> GetParameterValue(const std::wstring& name);
   // Every parameter whose name matches the LIKE pattern, by name; each value whole, a NUL among it.
-  std::map<std::wstring, std::wstring> GetParametersLike(const std::wstring& pattern);
-  // "$P" name "$" replaced by the parameter's value for every stored parameter.
-  std::wstring SubstituteParameters(const std::wstring& text);
-  // As SubstituteParameters, refused (text unchanged, false) when the result is longer than `limit`.
+  // Found (empty when none matches), or failed with the driver's reason.
+  Platform::Lookup<std::map<std::wstring, std::wstring>> GetParametersLike(const std::wstring& pattern);
+  // "$P" name "$" replaced by the parameter's value for every stored parameter; failed when a
+  // parameter the text names cannot be read.
+  Platform::Lookup<std::wstring> SubstituteParameters(const std::wstring& text);
+  // As SubstituteParameters, refused (text unchanged, false, LastError saying why) when a parameter
+  // cannot be read or the result is longer than `limit`.
   bool SubstituteParametersWithin(std::wstring& text, int limit);
+  // What SubstituteParametersWithin says of a result longer than `limit`.
+  static std::wstring SubstitutionTooLongText(int limit);
 
   // ---- Readers ----
 
@@ -186,15 +194,20 @@ class CKvlMetaCom : public CKvlMetaComBase, public ISpineDiagramDataAccess {
   // By source-mapping key for a record of type 69, else by key or name.
   KvlObjectLookupResult LookupObject(structKvlObject& object, bool silent, bool headerOnly);
 
-  bool GetLoadTableInfo(structKvlLoadTable& loadTable);
+  // The load table's row with its source connection's credentials: absent when the table has no
+  // row ("The specified Load table could not be found"), failed when it, or its source connection's
+  // row, cannot be read; LastError says why in both.
+  Platform::Lookup<Platform::Present> GetLoadTableInfo(structKvlLoadTable& loadTable);
   bool GetTargetInfo(structKvlTarget& target);
   bool GetViewInfo(structKvlObject object, structKvlView& view, bool silent);
 
   bool GetScriptInfo(structKvlScript& script);
-  // The lines joined, each followed by "{KV_EOL}"; the lines read so far when a read fails.
-  std::wstring GetScriptLines(std::int32_t scriptKey);
-  // Appends the file extension of the script's kind to `extension`.
-  bool GetScriptFileKind(std::int32_t scriptKey, std::wstring& extension);
+  // The lines joined, each followed by "{KV_EOL}" (empty for a script without lines); failed, never
+  // cut short, when a read fails.
+  Platform::Lookup<std::wstring> GetScriptLines(std::int32_t scriptKey);
+  // The file extension of the script's kind; absent without a header row, failed when it (or a
+  // user-defined language's) cannot be read.
+  Platform::Lookup<std::wstring> GetScriptFileKind(std::int32_t scriptKey);
   bool GetScriptLanguageKey(std::int32_t scriptKey, std::int32_t& languageKey);
   bool GetScriptLanguageExtension(std::int32_t languageKey, std::wstring& extension);
 
@@ -210,19 +223,26 @@ class CKvlMetaCom : public CKvlMetaComBase, public ISpineDiagramDataAccess {
   // the target would read as one without a connection, whose work goes to the repository's own
   // data source.
   static std::wstring MissingTargetConnectionText(std::int32_t key);
-  // The database of a connection (key 0: the data-warehouse connection) as the target
-  // operations see it.
-  bool GetTargetConnectionDatabase(std::int32_t connectionKey, std::wstring& database);
+  // The database of a connection (key 0: the data-warehouse connection) as the target operations
+  // see it: absent when the connection tells no server and database; failed when it cannot be read
+  // or the driver that was to tell them cannot be reached.
+  Platform::Lookup<std::wstring> GetTargetConnectionDatabase(std::int32_t connectionKey);
   bool GetDefaultSchema(std::wstring& schema, std::int32_t databaseType, std::int32_t connectionKey);
 
-  // Attribute kinds 2 to 21 and 23 of kv_table_attributes; found tells whether a row existed.
-  bool GetTableAttributeText(std::int32_t objectKey, int kind, std::wstring& text, int& found);
-  // The repository-wide meta text, "<EOS>" when there is none.
-  std::wstring GetDefaultMetaText();
+  // Attribute kinds 2 to 21 and 23 of kv_table_attributes: the row's texts joined, absent when the
+  // object has no such row, failed (an unknown kind, or the read's reason) as LastError says.
+  Platform::Lookup<std::wstring> GetTableAttributeText(std::int32_t objectKey, int kind);
+  // The repository-wide meta text, "<EOS>" when there is none; failed when it cannot be read.
+  Platform::Lookup<std::wstring> GetDefaultMetaText();
   // The shared secret with the highest identifier.
   bool GetLatestSharedSecret(std::int32_t& secretId, std::wstring& secret);
-  bool GetUiConfigNames(std::int32_t objectKey, std::wstring& connectionPropertiesName,
-                        std::wstring& loadTablePropertiesName);
+  // The uiConfig definitions assigned to an object, by name; empty where none is assigned (or the
+  // assignment names a definition without a name or type). Failed when they cannot be read.
+  struct UiConfigNames {
+    std::wstring connectionProperties;
+    std::wstring loadTableProperties;
+  };
+  Platform::Lookup<UiConfigNames> GetUiConfigNames(std::int32_t objectKey);
   bool GetConnectionProperties(std::int32_t objectKey, std::wstring& json);
   // The kind-15 attribute of a connection read into name-value pairs. A connection without one
   // gives true and the map unchanged; a failure sets the text GetHadoopSettingsText gives.
@@ -232,18 +252,27 @@ class CKvlMetaCom : public CKvlMetaComBase, public ISpineDiagramDataAccess {
 
   // Expands the extended-property tokens, then the parameter tokens, then the object tokens
   // of `text` for the object; a `flag` other than 0 limits the object tokens to the table and
-  // index names.
-  void StringSubstitutions(const structKvlObject& object, std::wstring& text, int flag);
+  // index names. False, the text unchanged and LastError saying why, when a property or a
+  // parameter the text names cannot be read.
+  [[nodiscard]] bool StringSubstitutions(const structKvlObject& object, std::wstring& text, int flag);
+  // The first two steps of StringSubstitutions: the extended-property tokens for the object of that
+  // name, then the parameter tokens; failed when one cannot be read.
+  Platform::Lookup<std::wstring> ExpandPropertyAndParameterTokens(const std::wstring& text,
+                                                                  const std::wstring& objectName);
   // The object's database on Teradata and Hive, its schema elsewhere; when that is empty the
   // default schema of its database type.
   std::wstring GetObjectSchema(const structKvlObject& object);
   // "$KVL_EXP_" name "$" replaced by the property's value for the object; a token of an
-  // undefined property stays. Values put in are not scanned again.
-  std::wstring ExpandExtendedPropertyTokens(const std::wstring& text, const std::wstring& objectName);
+  // undefined property stays. Values put in are not scanned again. Failed when a property the
+  // text names cannot be read.
+  Platform::Lookup<std::wstring> ExpandExtendedPropertyTokens(const std::wstring& text,
+                                                              const std::wstring& objectName);
   // The value of the property for the object (its own, then that of its load table's source,
-  // its target's, its host script's or its procedure's connection); every failure reads as not
-  // found.
-  std::wstring GetExtendedPropertyValue(std::wstring propertyName, std::wstring objectName, bool& found);
+  // its target's, its host script's or its procedure's connection; empty when none has one):
+  // absent when no property of that name is defined, failed with the driver's reason when it
+  // cannot be read.
+  Platform::Lookup<std::wstring> GetExtendedPropertyValue(const std::wstring& propertyName,
+                                                          const std::wstring& objectName);
 
   // ---- Templates ----
 
@@ -263,8 +292,9 @@ class CKvlMetaCom : public CKvlMetaComBase, public ISpineDiagramDataAccess {
   // Fills the record for its object key, type and database type; `defaultHasPrimaryIndex` is a
   // Teradata table's has-primary-index value when the repository does not say.
   bool GetTableStorage(TableStorageInfo& storage, std::int32_t defaultHasPrimaryIndex);
-  // The object's kind-16 attribute; left untouched when the object has none.
-  void GetExtendedStorageAttributes(std::int32_t objectKey, ExtendedStorageAttributes& attributes);
+  // The object's kind-16 attribute; left untouched when the object has none, false (LastError saying
+  // why) when it cannot be read.
+  bool GetExtendedStorageAttributes(std::int32_t objectKey, ExtendedStorageAttributes& attributes);
   bool GetPrimaryIndex(std::int32_t objectType, std::int32_t objectKey, std::int32_t defaultHasPrimaryIndex,
                        std::int32_t& indexKey, std::wstring& indexName, std::int32_t& hasIndex,
                        std::int32_t& unique, std::wstring& columns);
@@ -312,9 +342,15 @@ class CKvlMetaCom : public CKvlMetaComBase, public ISpineDiagramDataAccess {
   static int GetLogLevelForObject(const structKvlConnection& connection);
   // Stamps the object's created and modified dates (an index's rebuilt date) with the time now.
   bool TouchObjectDates(structKvlObject object);
-  bool IsThereAnyHiveTargetConnection();
-  // The connection the adapter service is to use for an object, and whether that side is Hive.
-  bool GetAdapterConnectionKey(std::int32_t objectKey, std::int32_t& connectionKey, bool& targetIsHive);
+  // Found when some connection of a target is a Hive one; failed when that cannot be read.
+  Platform::Lookup<Platform::Present> IsThereAnyHiveTargetConnection();
+  // The connection the adapter service is to use for an object, and whether that side is Hive:
+  // absent when the object has none, failed when it cannot be read.
+  struct AdapterConnection {
+    std::int32_t connectionKey = 0;
+    bool targetIsHive = false;
+  };
+  Platform::Lookup<AdapterConnection> GetAdapterConnectionKey(std::int32_t objectKey);
   // Copies the adapter settings the connection's Hadoop attributes hold over the caller's
   // defaults; the result is that of the attribute read.
   bool GetAdapterServiceSettings(std::int32_t connectionKey, AdapterServiceSettings& settings);
@@ -364,7 +400,7 @@ class CKvlMetaCom : public CKvlMetaComBase, public ISpineDiagramDataAccess {
     KvOdbcHandle connection;
     KvOdbcHandle statement;
   };
-  enum class ConnectionReadOutcome { Read, Failed, CredentialsUnreadable };
+  enum class ConnectionReadOutcome { Read, Missing, Failed, CredentialsUnreadable };
 
   bool ConnectSlot(int slot);
   void DropSlotHandles(Slot& slot);
@@ -376,7 +412,9 @@ class CKvlMetaCom : public CKvlMetaComBase, public ISpineDiagramDataAccess {
   ConnectionReadOutcome ReadConnection(structKvlConnection& connection);
   bool ReadTargetKeys(structKvlConnection& connection);
   bool QueryDefaultSchemaOnTarget(std::wstring& schema, std::int32_t connectionKey, const std::wstring& query);
-  void ReadTeradataDefaultDatabase(structKvlObject& object);
+  // The default database of the warehouse user, asked of the target of `connectionKey`: absent when
+  // the target has no row of the user, failed with the driver's reason when it cannot be asked.
+  Platform::Lookup<std::wstring> ReadTeradataDefaultDatabase(std::int32_t connectionKey);
   // Runs a statement of one text column and joins the right-trimmed, non-empty values with ",".
   bool ReadColumnList(const std::wstring& text, const std::wstring& findMessage, const std::wstring& readMessage,
                       std::wstring& columns);

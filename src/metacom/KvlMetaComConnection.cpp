@@ -149,7 +149,7 @@ CKvlMetaCom::ConnectionReadOutcome CKvlMetaCom::ReadConnection(structKvlConnecti
   statement.Release();
   if (rows == 0) {
     LastError = kConnectionNotFound;
-    return ConnectionReadOutcome::Failed;
+    return ConnectionReadOutcome::Missing;
   }
 
   switch (c.connectionType) {
@@ -234,18 +234,25 @@ bool CKvlMetaCom::ReadTargetKeys(structKvlConnection& c) {
   return true;
 }
 
-bool CKvlMetaCom::GetTargetConnectionDatabase(std::int32_t connectionKey, std::wstring& database) {
+Platform::Lookup<std::wstring> CKvlMetaCom::GetTargetConnectionDatabase(std::int32_t connectionKey) {
+  using Database = Platform::Lookup<std::wstring>;
   structKvlConnection connection;
   connection.connectionKey = connectionKey;
-  if (!GetConnectionInfo(connection, false)) return false;
+  if (std::optional<std::wstring> unread = ReadNeededConnection(connection, L"connection")) {
+    return Database::Failed(*unread);
+  }
   if (targetOperations_ == nullptr) {
     LastError = L"No target operations are linked to the metadata access object.";
-    return false;
+    return Database::Failed(LastError);
   }
   const TargetAccess::ConnectionServerAndDatabase answer =
       targetOperations_->GetConnectionServerAndDatabase(connection);
-  database = answer.database;
-  return answer.Known();
+  // A connection that was to tell its database and could not be reached has told nothing.
+  if (!answer.connectFailure.empty()) {
+    return Database::Failed(L"The connection \"" + connection.name + L"\" could not be reached: " +
+                            answer.connectFailure);
+  }
+  return answer.Known() ? Database::Found(answer.database) : Database::Absent();
 }
 
 bool CKvlMetaCom::GetDefaultSchema(std::wstring& schema, std::int32_t databaseType, std::int32_t connectionKey) {

@@ -33,17 +33,29 @@ struct CubeTool {
   bool obsolete = false;
 };
 
-// Runs the query and reads its first row into the columns; false on an error or no row. The
-// cursor is closed whatever happened.
-bool FetchFirstRow(CKvlMetaCom::PooledStatement& statement, const std::wstring& text,
-                   std::initializer_list<ResultColumn*> columns) {
-  bool fetched = Succeeded(statement.Execute(text));
-  if (fetched) {
+using Row = Platform::Lookup<Platform::Present>;
+
+// A failed read writes its error row and keeps the statement for the next query; the driver's
+// reason follows the message.
+constexpr OdbcErrorCheck kCubeToolCheck{true, true, false, false, true};
+
+// Runs the query and reads its first row into the columns: absent without a row, failed with the
+// reason on an error. The cursor is closed whatever happened.
+Row FetchFirstRow(CKvlMetaCom& owner, CKvlMetaCom::PooledStatement& statement, const std::wstring& text,
+                  std::initializer_list<ResultColumn*> columns) {
+  const std::wstring message = L"Attempt to find the Cube tool has failed!\n";
+  Row row = Row::Absent();
+  if (statement.Failed(statement.Execute(text), text, message, kCubeToolCheck)) {
+    row = Row::Failed(owner.LastError);
+  } else {
     RowReader reader(statement.Handle(), columns);
-    fetched = Succeeded(reader.Fetch());
+    const SQLRETURN fetched = reader.Fetch();
+    if (fetched != SQL_NO_DATA) {
+      row = statement.Failed(fetched, text, message, kCubeToolCheck) ? Row::Failed(owner.LastError) : Row::Found({});
+    }
   }
   SQLFreeStmt(statement.Handle(), SQL_CLOSE);
-  return fetched;
+  return row;
 }
 
 std::wstring NoConnectionMessage(const std::wstring& objectName) {
@@ -54,7 +66,13 @@ std::wstring NoConnectionMessage(const std::wstring& objectName) {
 
 bool CheckCubeToolPresent(const CubeTool& tool, const std::wstring& programDirectory, const std::wstring& objectName,
                           std::wstring& message) {
-  if (Platform::StatusOfPath(Platform::ToUtf8(programDirectory + tool.fileName))) return true;
+  const auto status = Platform::StatusOfPath(Platform::ToUtf8(programDirectory + tool.fileName));
+  if (status.IsFound()) return true;
+  if (status.IsFailed()) {
+    message = Format(L"The Cube tool %s required by the object %s could not be looked at (%s).", tool.fileName,
+                     objectName, status.Failure());
+    return false;
+  }
   message = tool.obsolete
                 ? Format(L"The object %s requires an obsolete Cube tool (%s), which has been removed.", objectName,
                          tool.fileName)
@@ -64,19 +82,21 @@ bool CheckCubeToolPresent(const CubeTool& tool, const std::wstring& programDirec
 }
 
 // The key of the cube whose tool serves the cube: a virtual cube's base cube, named first in
-// its attributes.
-bool ResolveVirtualCubeKey(CKvlMetaCom::PooledStatement& statement, std::int32_t& key) {
+// its attributes; absent when the cube has no row or its base cube none.
+Platform::Lookup<std::int32_t> ResolveVirtualCubeKey(CKvlMetaCom& owner, CKvlMetaCom::PooledStatement& statement,
+                                                     std::int32_t key) {
+  using Key = Platform::Lookup<std::int32_t>;
   const MetadataSettings& settings = GetMetadataSettings();
   TextColumn spec(kLongText), attributes(kLongText);
-  if (!FetchFirstRow(statement,
-                     Format(L"SELECT ct_gen_spec, ct_attributes FROM %skv_cube_tab WHERE ct_obj_key = %d%s",
-                            settings.schemaPrefix, key, settings.statementTerminator),
-                     {&spec, &attributes})) {
-    return false;
-  }
+  const Row cube = FetchFirstRow(owner, statement,
+                                 Format(L"SELECT ct_gen_spec, ct_attributes FROM %skv_cube_tab WHERE ct_obj_key = %d%s",
+                                        settings.schemaPrefix, key, settings.statementTerminator),
+                                 {&spec, &attributes});
+  if (cube.IsFailed()) return Key::FailedAs(cube);
+  if (cube.IsAbsent()) return Key::Absent();
   if (spec.IsNull() || !Platform::StartsWith(Platform::ToLower(spec.Value()), L"virt") || attributes.IsNull() ||
       attributes.Value().empty()) {
-    return true;
+    return Key::Found(key);
   }
   const std::wstring base = DoubleSingleQuotesInData(attributes.Value().substr(0, attributes.Value().find(L',')));
   const std::wstring match =
@@ -84,30 +104,37 @@ bool ResolveVirtualCubeKey(CKvlMetaCom::PooledStatement& statement, std::int32_t
           ? Format(L"UPPER(TRIM(BOTH FROM oo_name)) = UPPER(TRIM(BOTH FROM '%s'))%s", base, settings.statementTerminator)
           : Format(L"LTRIM(RTRIM(UPPER(oo_name))) = LTRIM(RTRIM(UPPER('%s')))%s", base, settings.statementTerminator);
   IntegerColumn baseKey;
-  if (!FetchFirstRow(statement, Format(L"SELECT oo_obj_key FROM %skv_obj_object WHERE ", settings.schemaPrefix) + match,
-                     {&baseKey}) ||
-      baseKey.IsNull()) {
-    return false;
-  }
-  key = baseKey.Value();
-  return true;
+  const Row baseCube = FetchFirstRow(
+      owner, statement, Format(L"SELECT oo_obj_key FROM %skv_obj_object WHERE ", settings.schemaPrefix) + match,
+      {&baseKey});
+  if (baseCube.IsFailed()) return Key::FailedAs(baseCube);
+  if (baseCube.IsAbsent() || baseKey.IsNull()) return Key::Absent();
+  return Key::Found(baseKey.Value());
 }
 
-std::optional<CubeTool> FindCubeToolForCube(CKvlMetaCom::PooledStatement& statement, std::int32_t key) {
+// A cube's tool by its connection's type: absent without a connection.
+Platform::Lookup<CubeTool> FindCubeToolForCube(CKvlMetaCom& owner, CKvlMetaCom::PooledStatement& statement,
+                                               std::int32_t key) {
+  using Tool = Platform::Lookup<CubeTool>;
   const MetadataSettings& settings = GetMetadataSettings();
   TextColumn type(1);
-  if (!FetchFirstRow(statement,
-                     Format(L"SELECT dc_type FROM %skv_cube_tab, %skv_dbc_connect WHERE dc_obj_key = ct_connect_key AND "
-                            L"ct_obj_key = %d%s",
-                            settings.schemaPrefix, settings.schemaPrefix, key, settings.statementTerminator),
-                     {&type})) {
-    return std::nullopt;
+  const Row row = FetchFirstRow(owner, statement,
+                                Format(L"SELECT dc_type FROM %skv_cube_tab, %skv_dbc_connect WHERE dc_obj_key = "
+                                       L"ct_connect_key AND ct_obj_key = %d%s",
+                                       settings.schemaPrefix, settings.schemaPrefix, key, settings.statementTerminator),
+                                {&type});
+  if (row.IsFailed()) return Tool::FailedAs(row);
+  if (row.IsAbsent()) return Tool::Absent();
+  if (type.Value() == GetConnectionTypeLetter(ConnectionType::AnalysisServer2005)) {
+    return Tool::Found(CubeTool{L"KvlCube9", false});
   }
-  if (type.Value() == GetConnectionTypeLetter(ConnectionType::AnalysisServer2005)) return CubeTool{L"KvlCube9", false};
-  return CubeTool{L"KvlCube", true};
+  return Tool::Found(CubeTool{L"KvlCube", true});
 }
 
-std::optional<CubeTool> FindCubeToolForOlapObject(CKvlMetaCom::PooledStatement& statement, std::int32_t key, std::int32_t type) {
+// An OLAP object's tool by the client version its connection names: absent without a connection.
+Platform::Lookup<CubeTool> FindCubeToolForOlapObject(CKvlMetaCom& owner, CKvlMetaCom::PooledStatement& statement,
+                                                     std::int32_t key, std::int32_t type) {
+  using Tool = Platform::Lookup<CubeTool>;
   const MetadataSettings& settings = GetMetadataSettings();
   const std::wstring text =
       type == kOlapCubeType
@@ -118,46 +145,54 @@ std::optional<CubeTool> FindCubeToolForOlapObject(CKvlMetaCom::PooledStatement& 
                    L"od_obj_key = %d%s",
                    settings.schemaPrefix, settings.schemaPrefix, key, settings.statementTerminator);
   TextColumn attributes(kLongText);
-  if (!FetchFirstRow(statement, text, {&attributes})) return std::nullopt;
+  const Row row = FetchFirstRow(owner, statement, text, {&attributes});
+  if (row.IsFailed()) return Tool::FailedAs(row);
+  if (row.IsAbsent()) return Tool::Absent();
   const std::int32_t version =
       LookupSqlServerVersionByYear(GetAttributeValue(attributes.Value(), L"MsasDbClientVersion~", L""));
-  return CubeTool{version < 1 ? std::wstring(L"KvlCube10") : Format(L"KvlCube%d", version), false};
+  return Tool::Found(CubeTool{version < 1 ? std::wstring(L"KvlCube10") : Format(L"KvlCube%d", version), false});
 }
 
 }  // namespace
 
 bool CKvlMetaCom::GetCubeTool(const std::wstring& programDirectory, const std::wstring& objectName,
                               std::int32_t objectKey, std::wstring& toolName, std::wstring& message) {
+  // A read that fails is no answer: the object is never taken for one without a connection.
+  const auto unread = [&](const std::wstring& reason) {
+    message = Format(L"The Kelvarin Cube tool to run for the object %s could not be read: ", objectName) + reason;
+    return false;
+  };
   PooledStatement pooled(*this);
-  if (!pooled.Acquire()) return false;
+  if (!pooled.Acquire()) return unread(LastError);
   const MetadataSettings& settings = GetMetadataSettings();
   IntegerColumn typeColumn;
-  if (!FetchFirstRow(pooled,
-                     Format(L"SELECT oo_type_key FROM %skv_obj_object WHERE oo_obj_key = %d%s", settings.schemaPrefix,
-                            objectKey, settings.statementTerminator),
-                     {&typeColumn}) ||
-      typeColumn.IsNull()) {
-    return false;
-  }
+  const Row object = FetchFirstRow(*this, pooled,
+                                   Format(L"SELECT oo_type_key FROM %skv_obj_object WHERE oo_obj_key = %d%s",
+                                          settings.schemaPrefix, objectKey, settings.statementTerminator),
+                                   {&typeColumn});
+  if (object.IsFailed()) return unread(object.Failure());
+  if (object.IsAbsent() || typeColumn.IsNull()) return false;
   std::int32_t type = typeColumn.Value();
   if (type < -1 || type > kHighestObjectType) type = -1;
 
-  std::optional<CubeTool> tool;
+  Platform::Lookup<CubeTool> tool = Platform::Lookup<CubeTool>::Absent();
   if (type == kOlapCubeType || type == kOlapDimensionType) {
-    tool = FindCubeToolForOlapObject(pooled, objectKey, type);
+    tool = FindCubeToolForOlapObject(*this, pooled, objectKey, type);
   } else if (type == kCubeType || type == kVirtualCubeType) {
-    std::int32_t cubeKey = objectKey;
-    if (!ResolveVirtualCubeKey(pooled, cubeKey)) return false;
-    tool = FindCubeToolForCube(pooled, cubeKey);
+    const Platform::Lookup<std::int32_t> cubeKey = ResolveVirtualCubeKey(*this, pooled, objectKey);
+    if (cubeKey.IsFailed()) return unread(cubeKey.Failure());
+    if (cubeKey.IsAbsent()) return false;
+    tool = FindCubeToolForCube(*this, pooled, cubeKey.Value());
   } else {
     return false;
   }
-  if (!tool) {
+  if (tool.IsFailed()) return unread(tool.Failure());
+  if (tool.IsAbsent()) {
     message = NoConnectionMessage(objectName);
     return false;
   }
-  toolName = tool->fileName;
-  return CheckCubeToolPresent(*tool, programDirectory, objectName, message);
+  toolName = tool.Value().fileName;
+  return CheckCubeToolPresent(tool.Value(), programDirectory, objectName, message);
 }
 
 }  // namespace Kelvarin

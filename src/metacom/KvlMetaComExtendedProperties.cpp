@@ -41,11 +41,18 @@ DefaultColumnName NamedAndUsed(std::wstring name) {
 
 }  // namespace
 
-std::wstring CKvlMetaCom::GetExtendedPropertyValue(std::wstring propertyName, std::wstring objectName, bool& found) {
-  found = false;
-  if (propertyName.empty() || objectName.empty()) return propertyName;
+Platform::Lookup<std::wstring> CKvlMetaCom::GetExtendedPropertyValue(const std::wstring& propertyName,
+                                                                      const std::wstring& objectName) {
+  using Value = Platform::Lookup<std::wstring>;
+  if (propertyName.empty() || objectName.empty()) return Value::Absent();
+  // A read that fails is no answer: the token would stand in the text as if the property were not
+  // defined.
+  const auto failed = [&] {
+    return Value::Failed(L"The extended property \"" + propertyName + L"\" of " + objectName +
+                         L" could not be read: " + LastError);
+  };
   PooledStatement statement(*this);
-  if (!statement.Acquire()) return {};
+  if (!statement.Acquire()) return failed();
   const MetadataSettings& settings = GetMetadataSettings();
   const std::wstring& p = settings.schemaPrefix;
   const std::wstring o = DoubleSingleQuotesInData(objectName);
@@ -67,24 +74,22 @@ std::wstring CKvlMetaCom::GetExtendedPropertyValue(std::wstring propertyName, st
       L"kv_pro_header WHERE UPPER(ph_name) = UPPER('" + o + L"'))  AND pro.epv_def_key = def.epd_key " +
       L"WHERE UPPER(def.epd_variable_name) = UPPER('" + DoubleSingleQuotesInData(propertyName) + L"')" +
       settings.statementTerminator;
-  // Every failure reads as "not found": the token stays in the text.
-  if (!Succeeded(statement.Execute(text))) return {};
+  const std::wstring failure = L"Attempt to read extended property has failed!\n";
+  const OdbcErrorCheck check{true, true, true, false, true};
+  if (statement.Failed(statement.Execute(text), text, failure, check)) return failed();
   TextColumn value(4000);
   RowReader reader(statement.Handle(), {&value});
   const SQLRETURN fetched = reader.Fetch();
-  statement.Release();
-  if (!Succeeded(fetched)) return {};
-  found = true;
-  return value.Value();
+  // No row: no property of that name is defined.
+  if (fetched == SQL_NO_DATA) return Value::Absent();
+  if (statement.Failed(fetched, text, failure, check)) return failed();
+  return Value::Found(value.Value());
 }
 
-std::wstring CKvlMetaCom::ExpandExtendedPropertyTokens(const std::wstring& text, const std::wstring& objectName) {
-  return ReplaceDollarTokens(text, kPropertyTokenStart, [&](const std::wstring& name) -> std::optional<std::wstring> {
-    bool found = false;
-    std::wstring value = GetExtendedPropertyValue(name, objectName, found);
-    if (!found) return std::nullopt;
-    return value;
-  });
+Platform::Lookup<std::wstring> CKvlMetaCom::ExpandExtendedPropertyTokens(const std::wstring& text,
+                                                                          const std::wstring& objectName) {
+  return ReplaceDollarTokens(text, kPropertyTokenStart,
+                             [&](const std::wstring& name) { return GetExtendedPropertyValue(name, objectName); });
 }
 
 bool CKvlMetaCom::LoadDefaultColumnNames(DefaultColumnNames& names) {
@@ -99,12 +104,16 @@ bool CKvlMetaCom::LoadDefaultColumnNames(DefaultColumnNames& names) {
   TextColumn object(64), name(256), prefix(64), postfix(64);
   RowReader reader(statement.Handle(), {&object, &name, &prefix, &postfix});
 
-  // The key column of the table a name stands for, when it names a fact or dimension table.
-  const auto keyColumnOf = [this](const std::wstring& tableName) {
+  // The key column of the table a name stands for, when it names a fact or dimension table. A table
+  // that cannot be looked up is no answer: its failure is kept and ends the read.
+  std::optional<std::wstring> unread;
+  const auto keyColumnOf = [this, &unread](const std::wstring& tableName) {
     structKvlObject table;
     table.name = tableName;
     std::wstring key;
-    if (LookupObject(table, true, false) == KvlObjectLookupResult::Found &&
+    const KvlObjectLookupResult result = LookupObject(table, true, false);
+    if (result == KvlObjectLookupResult::Failed && !unread) unread = LastError;
+    if (result == KvlObjectLookupResult::Found &&
         IsOneOf(table.objectType, {ObjectType::KpiFactTable, ObjectType::FactTable, ObjectType::Dimension,
                                    ObjectType::DimensionView})) {
       key = table.keyColumnName;
@@ -113,6 +122,10 @@ bool CKvlMetaCom::LoadDefaultColumnNames(DefaultColumnNames& names) {
   };
   for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
     if (statement.Failed(code, text, message, check)) return false;
+    if (unread) {
+      LastError = *unread;
+      return false;
+    }
     const std::wstring kind = object.Value();
     const std::wstring value = name.Value();
     if (kind == L"dw_source_system") {
@@ -137,6 +150,10 @@ bool CKvlMetaCom::LoadDefaultColumnNames(DefaultColumnNames& names) {
         if (kind == column) names.*entry = Named(value);
       }
     }
+  }
+  if (unread) {
+    LastError = *unread;
+    return false;
   }
   return true;
 }

@@ -15,7 +15,8 @@
 
 namespace Kelvarin {
 
-bool CKvlMetaCom::GetLoadTableInfo(structKvlLoadTable& loadTable) {
+Platform::Lookup<Platform::Present> CKvlMetaCom::GetLoadTableInfo(structKvlLoadTable& loadTable) {
+  using Read = Platform::Lookup<Platform::Present>;
   const MetadataSettings& settings = GetMetadataSettings();
   const std::wstring& p = settings.schemaPrefix;
   const std::wstring text =
@@ -35,9 +36,9 @@ bool CKvlMetaCom::GetLoadTableInfo(structKvlLoadTable& loadTable) {
       Platform::Format(L"WHERE lt_obj_key = %d ", loadTable.loadTableKey) + settings.statementTerminator;
 
   PooledStatement statement(*this);
-  if (!statement.Acquire()) return false;
+  if (!statement.Acquire()) return Read::Failed(LastErrorWithDiagnostic());
   if (statement.Failed(statement.Execute(text), text, L"Attempt to find load table has failed!\n", kReaderCheck)) {
-    return false;
+    return Read::Failed(LastErrorWithDiagnostic());
   }
 
   // The widths of the repository's columns, the first read of each value; a longer one is read whole.
@@ -64,7 +65,9 @@ bool CKvlMetaCom::GetLoadTableInfo(structKvlLoadTable& loadTable) {
 
   int rows = 0;
   for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
-    if (statement.Failed(code, text, L"Attempt to read load table has failed!\n", kReaderCheck)) return false;
+    if (statement.Failed(code, text, L"Attempt to read load table has failed!\n", kReaderCheck)) {
+      return Read::Failed(LastErrorWithDiagnostic());
+    }
     ++rows;
     structKvlLoadTable& l = loadTable;
     l.loadType = loadType.Value();
@@ -119,7 +122,7 @@ bool CKvlMetaCom::GetLoadTableInfo(structKvlLoadTable& loadTable) {
   statement.Release();
   if (rows == 0) {
     LastError = L"The specified Load table could not be found";
-    return false;
+    return Read::Absent();
   }
 
   if (loadTable.sourceConnectionKey != 0) {
@@ -131,11 +134,12 @@ bool CKvlMetaCom::GetLoadTableInfo(structKvlLoadTable& loadTable) {
         loadTable.sourcePassword = source.credentials.plainExtractPassword;
         break;
       case ConnectionReadOutcome::CredentialsUnreadable:
+      case ConnectionReadOutcome::Failed:
         // The stored values are scrambled: never hand them on as if they were plain.
         loadTable.sourceUserId.clear();
         loadTable.sourcePassword.clear();
-        return false;
-      case ConnectionReadOutcome::Failed: break;  // the values of the row stay
+        return Read::Failed(LastErrorWithDiagnostic());
+      case ConnectionReadOutcome::Missing: break;  // the row's empty values stay
     }
   }
 
@@ -167,7 +171,7 @@ bool CKvlMetaCom::GetLoadTableInfo(structKvlLoadTable& loadTable) {
   if (!l.loadStatement.empty()) l.loadStatement = Platform::Replace(l.loadStatement, L"\n", L"\r\n");
   l.tptHadoopHost = GetAttributeValue(l.sourceConnectionAttributes, L"TPTHadoopHost~", l.sourceHostId);
   l.hasSplitBy = !l.sqoopSplitBy.empty();
-  return true;
+  return Read::Found({});
 }
 
 }  // namespace Kelvarin

@@ -85,24 +85,26 @@ bool CKvlMetaCom::TouchObjectDates(structKvlObject object) {
                            kReaderCheck);
 }
 
-bool CKvlMetaCom::IsThereAnyHiveTargetConnection() {
+Platform::Lookup<Platform::Present> CKvlMetaCom::IsThereAnyHiveTargetConnection() {
+  using Answer = Platform::Lookup<Platform::Present>;
   const MetadataSettings& settings = GetMetadataSettings();
   const std::wstring text = Format(L"SELECT 1 FROM %skv_dbc_connect\nJOIN %skv_dbc_target ON dt_connect_key = "
                                    L"dc_obj_key\nWHERE dc_db_type_ind = %d%s",
                                    settings.schemaPrefix, settings.schemaPrefix, DatabaseType::Hive,
                                    settings.statementTerminator);
   PooledStatement statement(*this);
-  if (!statement.Acquire()) return false;
+  if (!statement.Acquire()) return Answer::Failed(LastErrorWithDiagnostic());
   const std::wstring message = L"Attempt to find Hive target connections has failed!\n";
   const OdbcErrorCheck check{false, true, true, true, true};
   const std::u16string wide = Platform::ToSqlWide(text);
   if (statement.Failed(SQLExecDirectW(statement.Handle(), AsSqlWChar(wide), static_cast<SQLINTEGER>(wide.size())),
                        text, message, check)) {
-    return false;
+    return Answer::Failed(LastErrorWithDiagnostic());
   }
   const SQLRETURN fetched = SQLFetch(statement.Handle());
-  if (fetched == SQL_NO_DATA) return false;
-  return !statement.Failed(fetched, text, message, check);
+  if (fetched == SQL_NO_DATA) return Answer::Absent();
+  if (statement.Failed(fetched, text, message, check)) return Answer::Failed(LastErrorWithDiagnostic());
+  return Answer::Found({});
 }
 
 }  // namespace Kelvarin

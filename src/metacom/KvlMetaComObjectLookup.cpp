@@ -331,7 +331,15 @@ KvlObjectLookupResult CKvlMetaCom::GetObject(structKvlObject& o, const KvlObject
     }
   }
   if (workingType == DatabaseType::Teradata && o.database.empty() && o.storedDatabaseType == DatabaseType::Teradata) {
-    ReadTeradataDefaultDatabase(o);
+    // The warehouse user's default database; the user's own name when the target has no row of it.
+    const Platform::Lookup<std::wstring> database = ReadTeradataDefaultDatabase(o.connectionKey);
+    if (database.IsFailed()) {
+      LastError = database.Failure();
+      return KvlObjectLookupResult::Failed;
+    }
+    o.database = database.ValueOr(L"");
+    if (o.database.empty()) o.database = settings.warehouseUser;
+    o.database = TrimRight(o.database);
   }
   if (o.schema.empty() && (workingType == DatabaseType::SqlServer || workingType == DatabaseType::Oracle)) {
     GetDefaultSchema(o.schema, workingType, -1);
@@ -389,32 +397,43 @@ KvlObjectLookupResult CKvlMetaCom::GetObject(structKvlObject& o, const KvlObject
   return KvlObjectLookupResult::Found;
 }
 
-void CKvlMetaCom::ReadTeradataDefaultDatabase(structKvlObject& o) {
+Platform::Lookup<std::wstring> CKvlMetaCom::ReadTeradataDefaultDatabase(std::int32_t connectionKey) {
+  using Database = Platform::Lookup<std::wstring>;
   const MetadataSettings& settings = GetMetadataSettings();
+  const std::wstring message = L"Attempt to find default database has failed!\n";
+  // Only the target's answer may choose the database: one that could not be asked is no answer.
+  if (targetOperations_ == nullptr) return Database::Failed(message + L"No target connection can be leased.");
   int slot = 0;
   KvOdbcHandle environment, connection, statement;
-  if (targetOperations_ != nullptr &&
-      targetOperations_->AcquireTargetConnection(o.connectionKey, slot, environment, connection, statement)) {
-    const std::wstring text = Format(L"SELECT CASE WHEN DefaultDataBase IS NULL THEN UserName ELSE DefaultDataBase "
-                                     L"END FROM DBC.Users where UserName = '%s' ",
-                                     DoubleSingleQuotesInData(settings.warehouseUser)) +
-                              settings.statementTerminator;
-    // One execution whose rows are fetched gives the database; the lease is given back below,
-    // once, so the report does not release it.
-    const OdbcErrorCheck check{false, true, false, false, true};
-    TextColumn database(30);
-    const std::u16string wide = Platform::ToSqlWide(text);
-    const SQLRETURN executed = SQLExecDirectW(statement, AsSqlWChar(wide), SqlTextLength(wide));
-    if (!targetOperations_->ReportSqlError(slot, executed, text, L"Attempt to find default database has failed!\n",
-                                           check) &&
-        Succeeded(executed)) {
-      RowReader reader(statement, {&database});
-      while (Succeeded(reader.Fetch())) o.database = database.Value();
-    }
-    targetOperations_->ReleaseTargetConnection(slot);
+  if (!targetOperations_->AcquireTargetConnection(connectionKey, slot, environment, connection, statement)) {
+    return Database::Failed(message + targetOperations_->LastFailure());
   }
-  if (o.database.empty()) o.database = settings.warehouseUser;
-  o.database = TrimRight(o.database);
+  const std::wstring text = Format(L"SELECT CASE WHEN DefaultDataBase IS NULL THEN UserName ELSE DefaultDataBase "
+                                   L"END FROM DBC.Users where UserName = '%s' ",
+                                   DoubleSingleQuotesInData(settings.warehouseUser)) +
+                            settings.statementTerminator;
+  // One execution whose rows are fetched gives the database; the lease is given back below, once,
+  // so the report does not release it. The report keeps the driver's reason for the failure.
+  const OdbcErrorCheck check{true, true, false, false, true};
+  const auto failed = [&] {
+    const std::wstring reason = targetOperations_->LastFailure();
+    targetOperations_->ReleaseTargetConnection(slot);
+    return Database::Failed(reason);
+  };
+  const std::u16string wide = Platform::ToSqlWide(text);
+  if (targetOperations_->ReportSqlError(slot, SQLExecDirectW(statement, AsSqlWChar(wide), SqlTextLength(wide)), text,
+                                        message, check)) {
+    return failed();
+  }
+  TextColumn database(30);
+  RowReader reader(statement, {&database});
+  std::optional<std::wstring> found;
+  for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
+    if (targetOperations_->ReportSqlError(slot, code, text, message, check)) return failed();
+    found = database.Value();
+  }
+  targetOperations_->ReleaseTargetConnection(slot);
+  return found ? Database::Found(std::move(*found)) : Database::Absent();
 }
 
 }  // namespace Kelvarin

@@ -17,6 +17,9 @@ namespace {
 using Platform::Format;
 
 constexpr std::wstring_view kTokenStart = L"$P";
+// The reads write their error row and give their slot back on a failure; the driver's reason
+// follows the message in LastError.
+constexpr OdbcErrorCheck kParameterReadCheck{true, true, true, false, true};
 
 // "... FROM dw_parameter WHERE" + the name compared trimmed and upper-cased on both sides.
 std::wstring ParameterStatement(const std::wstring& columns, const std::wstring& comparison, const std::wstring& name) {
@@ -34,61 +37,74 @@ std::wstring ParameterStatement(const std::wstring& columns, const std::wstring&
 
 }  // namespace
 
-std::wstring CKvlMetaCom::GetParameterValue(std::wstring name, int& found) {
-  found = 0;
-  if (name.empty()) return {};
+Platform::Lookup<std::wstring> CKvlMetaCom::GetParameterValue(const std::wstring& name) {
+  using Value = Platform::Lookup<std::wstring>;
+  if (name.empty()) return Value::Absent();
+  // A read that fails is no answer: the token would stand in the text as if the parameter did not
+  // exist.
+  const auto failed = [&] {
+    return Value::Failed(L"The repository parameter \"" + name + L"\" could not be read: " + LastError);
+  };
   PooledStatement statement(*this);
-  if (!statement.Acquire()) return {};
-  // A failure here reads as "not found" and reports nothing.
-  if (!Succeeded(statement.Execute(ParameterStatement(L"dw_parameter_value", L"=", name)))) return {};
+  if (!statement.Acquire()) return failed();
+  const std::wstring text = ParameterStatement(L"dw_parameter_value", L"=", name);
+  const std::wstring failure = L"Attempt to read parameter has failed!\n";
+  if (statement.Failed(statement.Execute(text), text, failure, kParameterReadCheck)) return failed();
   TextColumn value(kParameterValueLength);
   RowReader reader(statement.Handle(), {&value});
   const SQLRETURN fetched = reader.Fetch();
-  statement.Release();
-  if (!Succeeded(fetched)) return {};
-  found = 1;
-  return value.Value();
+  if (fetched == SQL_NO_DATA) return Value::Absent();
+  if (statement.Failed(fetched, text, failure, kParameterReadCheck)) return failed();
+  return Value::Found(value.Value());
 }
 
-std::map<std::wstring, std::wstring> CKvlMetaCom::GetParametersLike(const std::wstring& pattern) {
-  if (pattern.empty()) return {};
+Platform::Lookup<std::map<std::wstring, std::wstring>> CKvlMetaCom::GetParametersLike(const std::wstring& pattern) {
+  using Parameters = Platform::Lookup<std::map<std::wstring, std::wstring>>;
+  if (pattern.empty()) return Parameters::Found({});
+  // A read that fails is no answer: the caller would go on as if no parameter matched.
+  const auto failed = [&] {
+    return Parameters::Failed(L"The repository parameters named like \"" + pattern +
+                              L"\" could not be read: " + LastError);
+  };
   PooledStatement statement(*this);
-  if (!statement.Acquire()) return {};
+  if (!statement.Acquire()) return failed();
   const std::wstring text = ParameterStatement(L"dw_parameter_name, dw_parameter_value", L"LIKE", pattern);
   const std::wstring failure = L"Attempt to read parameters has failed!\n";
-  const OdbcErrorCheck check{true, true, true, false, true};
-  if (statement.Failed(statement.Execute(text), text, failure, check)) return {};
-  TextColumn name(256);
+  if (statement.Failed(statement.Execute(text), text, failure, kParameterReadCheck)) return failed();
+  TextColumn name(kParameterNameLength);
   TextColumn value(kParameterValueLength);
   RowReader reader(statement.Handle(), {&name, &value});
   std::map<std::wstring, std::wstring> parameters;
   for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
-    if (statement.Failed(code, text, failure, check)) return {};
+    if (statement.Failed(code, text, failure, kParameterReadCheck)) return failed();
     if (name.IsNull()) continue;
     // Whole: a script's environment refuses a value that holds a NUL instead of carrying the part
     // before it.
     parameters[name.Value()] = value.Value();
   }
-  return parameters;
+  return Parameters::Found(std::move(parameters));
 }
 
-std::wstring CKvlMetaCom::SubstituteParameters(const std::wstring& text) {
-  return ReplaceDollarTokens(text, kTokenStart, [this](const std::wstring& name) -> std::optional<std::wstring> {
-    int found = 0;
-    std::wstring value = GetParameterValue(name, found);
-    if (!found) return std::nullopt;
-    return value;
-  });
+Platform::Lookup<std::wstring> CKvlMetaCom::SubstituteParameters(const std::wstring& text) {
+  return ReplaceDollarTokens(text, kTokenStart, [this](const std::wstring& name) { return GetParameterValue(name); });
 }
 
 bool CKvlMetaCom::SubstituteParametersWithin(std::wstring& text, int limit) {
-  std::wstring substituted = SubstituteParameters(text);
-  if (static_cast<long long>(substituted.size()) > limit) {
-    LastError = Format(L"Parameter substitution would have exceeded %d characters.", limit);
+  Platform::Lookup<std::wstring> substituted = SubstituteParameters(text);
+  if (substituted.IsFailed()) {
+    LastError = substituted.Failure();
     return false;
   }
-  text = std::move(substituted);
+  if (static_cast<long long>(substituted.Value().size()) > limit) {
+    LastError = SubstitutionTooLongText(limit);
+    return false;
+  }
+  text = std::move(substituted).Value();
   return true;
+}
+
+std::wstring CKvlMetaCom::SubstitutionTooLongText(int limit) {
+  return Format(L"Parameter substitution would have exceeded %d characters.", limit);
 }
 
 }  // namespace Kelvarin

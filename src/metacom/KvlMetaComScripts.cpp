@@ -15,6 +15,8 @@ namespace {
 using Platform::Format;
 
 constexpr wchar_t kQueryHeaderMessage[] = L"Attempt to query script header record has failed!\n";
+// The lookups whose failure their callers carry on: the driver's reason follows the message.
+constexpr OdbcErrorCheck kScriptReadCheck{true, true, true, false, true};
 
 // The extension of a script kind letter; nothing for an unknown or user-defined letter.
 const wchar_t* ExtensionOfKind(wchar_t letter) {
@@ -118,44 +120,52 @@ bool CKvlMetaCom::GetScriptInfo(structKvlScript& script) {
   return true;
 }
 
-std::wstring CKvlMetaCom::GetScriptLines(std::int32_t scriptKey) {
+Platform::Lookup<std::wstring> CKvlMetaCom::GetScriptLines(std::int32_t scriptKey) {
+  using Lines = Platform::Lookup<std::wstring>;
   const MetadataSettings& settings = GetMetadataSettings();
   const std::wstring text = L"SELECT sl_line FROM " + settings.schemaPrefix + L"kv_scr_line " +
                             Format(L"WHERE sl_obj_key = %d ", scriptKey) + L"ORDER BY sl_line_no" +
                             settings.statementTerminator;
-  std::wstring script;
+  // A script cut where its read failed is never taken for the whole.
   PooledStatement statement(*this);
-  if (!statement.Acquire()) return script;
-  if (statement.Failed(statement.Execute(text), text, L"Attempt to find Script code has failed!\n", kReaderCheck)) {
-    return script;
+  if (!statement.Acquire()) return Lines::Failed(LastError);
+  if (statement.Failed(statement.Execute(text), text, L"Attempt to find Script code has failed!\n", kScriptReadCheck)) {
+    return Lines::Failed(LastError);
   }
+  std::wstring script;
   TextColumn line(4000);
   RowReader reader(statement.Handle(), {&line});
   for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
-    if (statement.Failed(code, text, L"Attempt to read Script has failed!\n", kReaderCheck)) break;
+    if (statement.Failed(code, text, L"Attempt to read Script has failed!\n", kScriptReadCheck)) {
+      return Lines::Failed(LastError);
+    }
     AppendScriptLine(script, line.Value());
   }
-  return script;
+  return Lines::Found(std::move(script));
 }
 
-bool CKvlMetaCom::GetScriptFileKind(std::int32_t scriptKey, std::wstring& extension) {
-  if (scriptKey < 1) return false;
+Platform::Lookup<std::wstring> CKvlMetaCom::GetScriptFileKind(std::int32_t scriptKey) {
+  using Extension = Platform::Lookup<std::wstring>;
+  if (scriptKey < 1) return Extension::Absent();
   const MetadataSettings& settings = GetMetadataSettings();
   const std::wstring text = L"select * from " + settings.schemaPrefix + L"kv_scr_header where sh_obj_key = " +
                             Format(L"%ld", scriptKey) + settings.statementTerminator;
   PooledStatement statement(*this);
-  if (!statement.Acquire()) return false;
-  const SQLRETURN executed = statement.Execute(text);
-  if (statement.Failed(executed, text, kQueryHeaderMessage, kReaderCheck) || !Succeeded(executed)) return false;
+  if (!statement.Acquire()) return Extension::Failed(LastError);
+  if (statement.Failed(statement.Execute(text), text, kQueryHeaderMessage, kScriptReadCheck)) {
+    return Extension::Failed(LastError);
+  }
 
   // The fourth column of the header row is the script type letter.
   NarrowTextColumn letter(9);
   RowReader reader(statement.Handle(), {});
   reader.Add(letter, 4);
   bool found = false;
+  std::wstring extension;
   for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
-    if (statement.Failed(code, text, L"Attempt to read Script type has failed!\n", kReaderCheck)) return found;
-    if (!Succeeded(code)) continue;
+    if (statement.Failed(code, text, L"Attempt to read Script type has failed!\n", kScriptReadCheck)) {
+      return Extension::Failed(LastError);
+    }
     if (letter.IsNull()) {
       extension.clear();
       continue;
@@ -164,13 +174,16 @@ bool CKvlMetaCom::GetScriptFileKind(std::int32_t scriptKey, std::wstring& extens
     const std::wstring kind = letter.Value();
     if (kind.empty()) continue;
     if (kind.front() == L'X') {
+      // A user-defined language's extension that cannot be read is no answer either.
       std::int32_t languageKey = 0;
-      if (GetScriptLanguageKey(scriptKey, languageKey)) GetScriptLanguageExtension(languageKey, extension);
+      if (!GetScriptLanguageKey(scriptKey, languageKey) || !GetScriptLanguageExtension(languageKey, extension)) {
+        return Extension::Failed(LastError);
+      }
     } else {
       extension += ExtensionOfKind(kind.front());
     }
   }
-  return found;
+  return found ? Extension::Found(std::move(extension)) : Extension::Absent();
 }
 
 bool CKvlMetaCom::GetScriptLanguageKey(std::int32_t scriptKey, std::int32_t& languageKey) {
@@ -180,14 +193,14 @@ bool CKvlMetaCom::GetScriptLanguageKey(std::int32_t scriptKey, std::int32_t& lan
   PooledStatement statement(*this);
   if (!statement.Acquire()) return false;
   const SQLRETURN executed = statement.Execute(text);
-  if (statement.Failed(executed, text, kQueryHeaderMessage, kReaderCheck)) return false;
+  if (statement.Failed(executed, text, kQueryHeaderMessage, kScriptReadCheck)) return false;
   if (Succeeded(executed)) {
     // The 25th column of the header row is the script language key.
     IntegerColumn key;
     RowReader reader(statement.Handle(), {});
     reader.Add(key, 25);
     for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
-      if (statement.Failed(code, text, L"Attempt to read Script header table has failed!\n", kReaderCheck)) {
+      if (statement.Failed(code, text, L"Attempt to read Script header table has failed!\n", kScriptReadCheck)) {
         return false;
       }
       languageKey = key.Value();
@@ -203,7 +216,7 @@ bool CKvlMetaCom::GetScriptLanguageExtension(std::int32_t languageKey, std::wstr
   PooledStatement statement(*this);
   if (!statement.Acquire()) return false;
   const SQLRETURN executed = statement.Execute(text);
-  if (statement.Failed(executed, text, L"Attempt to query the kv_script_language has failed!\n", kReaderCheck)) {
+  if (statement.Failed(executed, text, L"Attempt to query the kv_script_language has failed!\n", kScriptReadCheck)) {
     return false;
   }
   if (Succeeded(executed)) {
@@ -212,7 +225,7 @@ bool CKvlMetaCom::GetScriptLanguageExtension(std::int32_t languageKey, std::wstr
     RowReader reader(statement.Handle(), {});
     reader.Add(fileExtension, 4);
     for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
-      if (statement.Failed(code, text, L"Attempt to read Script header table has failed!\n", kReaderCheck)) {
+      if (statement.Failed(code, text, L"Attempt to read Script header table has failed!\n", kScriptReadCheck)) {
         return false;
       }
       extension = fileExtension.Value();

@@ -21,15 +21,14 @@ constexpr int kHadoopAttributeKind = 15;
 
 bool CKvlMetaCom::GetHadoopConnectionAttributes(std::int32_t connectionKey,
                                                 std::map<std::wstring, std::wstring>& attributes) {
-  std::wstring text;
-  int found = 0;
-  if (!GetTableAttributeText(connectionKey, kHadoopAttributeKind, text, found)) {
-    SetHadoopSettingsText(LastError);
+  const Platform::Lookup<std::wstring> text = GetTableAttributeText(connectionKey, kHadoopAttributeKind);
+  if (text.IsFailed()) {
+    SetHadoopSettingsText(text.Failure());
     return false;
   }
-  if (!found) return true;
+  if (text.IsAbsent()) return true;
   std::wstring error;
-  const bool parsed = ParseHadoopConnectionAttributes(text, attributes, error);
+  const bool parsed = ParseHadoopConnectionAttributes(text.Value(), attributes, error);
   SetHadoopSettingsText(error);
   return parsed;
 }
@@ -48,9 +47,8 @@ bool CKvlMetaCom::GetAdapterServiceSettings(std::int32_t connectionKey, AdapterS
   return read;
 }
 
-bool CKvlMetaCom::GetAdapterConnectionKey(std::int32_t objectKey, std::int32_t& connectionKey, bool& targetIsHive) {
-  connectionKey = 0;
-  targetIsHive = false;
+Platform::Lookup<CKvlMetaCom::AdapterConnection> CKvlMetaCom::GetAdapterConnectionKey(std::int32_t objectKey) {
+  using Answer = Platform::Lookup<AdapterConnection>;
   const MetadataSettings& settings = GetMetadataSettings();
   const std::wstring& p = settings.schemaPrefix;
   const std::wstring hadoop = GetConnectionTypeLetter(ConnectionType::Hadoop);
@@ -86,21 +84,17 @@ bool CKvlMetaCom::GetAdapterConnectionKey(std::int32_t objectKey, std::int32_t& 
   const std::wstring text = fromSource + toHiveTarget + otherObject + settings.statementTerminator;
 
   PooledStatement statement(*this);
-  if (!statement.Acquire()) return false;
+  if (!statement.Acquire()) return Answer::Failed(LastError);
   IntegerColumn key, hiveFlag;
   RowReader reader(statement.Handle(), {&key, &hiveFlag});
   const std::wstring message = L"Attempt to get VYN connection key has failed!";
   const OdbcErrorCheck check{true, true, true, false, true};
-  if (statement.Failed(statement.Execute(text), text, message, check)) return false;
+  if (statement.Failed(statement.Execute(text), text, message, check)) return Answer::Failed(LastError);
   for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
-    if (statement.Failed(code, text, message, check)) return false;
-    if (key.Value() > 0) {
-      connectionKey = key.Value();
-      targetIsHive = hiveFlag.Value() != 0;
-      return true;
-    }
+    if (statement.Failed(code, text, message, check)) return Answer::Failed(LastError);
+    if (key.Value() > 0) return Answer::Found({key.Value(), hiveFlag.Value() != 0});
   }
-  return false;
+  return Answer::Absent();
 }
 
 }  // namespace Kelvarin

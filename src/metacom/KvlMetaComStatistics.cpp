@@ -65,7 +65,7 @@ bool CKvlMetaCom::GetObjectStatistics(structKvlObject object, std::int32_t kind,
 
   if (!stored.empty()) {
     if (index) object.schema = table.schema;
-    StringSubstitutions(object, stored, 0);
+    if (!StringSubstitutions(object, stored, 0)) return false;
     statement = std::move(stored);
   } else {
     const bool full = kind == kAnalyze || kind == 13;

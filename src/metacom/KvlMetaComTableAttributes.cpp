@@ -61,13 +61,12 @@ std::optional<AttributeKind> FindAttributeKind(int kind) {
 
 }  // namespace
 
-bool CKvlMetaCom::GetTableAttributeText(std::int32_t objectKey, int kind, std::wstring& text, int& found) {
-  text.clear();
-  found = 0;
+Platform::Lookup<std::wstring> CKvlMetaCom::GetTableAttributeText(std::int32_t objectKey, int kind) {
+  using Text = Platform::Lookup<std::wstring>;
   const std::optional<AttributeKind> attribute = FindAttributeKind(kind);
   if (!attribute) {
     LastError = Format(L"Unknown Attribute request Type(%d)", kind);
-    return false;
+    return Text::Failed(LastError);
   }
   const MetadataSettings& settings = GetMetadataSettings();
   std::wstring condition;
@@ -84,7 +83,7 @@ bool CKvlMetaCom::GetTableAttributeText(std::int32_t objectKey, int kind, std::w
       columns + L"FROM " + settings.schemaPrefix + L"kv_table_attributes " + condition + settings.statementTerminator;
 
   PooledStatement statement(*this);
-  if (!statement.Acquire()) return false;
+  if (!statement.Acquire()) return Text::Failed(LastError);
   std::vector<std::unique_ptr<TextColumn>> values;
   RowReader reader(statement.Handle(), {});
   for (int i = 0; i < attribute->columnCount; ++i) {
@@ -92,24 +91,23 @@ bool CKvlMetaCom::GetTableAttributeText(std::int32_t objectKey, int kind, std::w
     reader.Add(*values.back(), static_cast<SQLUSMALLINT>(i + 1));
   }
   if (statement.Failed(statement.Execute(statementText), statementText, kFindAttributesMessage, kAttributeCheck)) {
-    return false;
+    return Text::Failed(LastError);
   }
   const SQLRETURN fetched = reader.Fetch();
-  if (fetched != SQL_NO_DATA) {
-    if (statement.Failed(fetched, statementText, L"Attempt to read Table Attributes has failed!\n", kAttributeCheck)) {
-      return false;
-    }
-    found = 1;
-    for (const auto& value : values) text += value->Value();
+  if (fetched == SQL_NO_DATA) return Text::Absent();
+  if (statement.Failed(fetched, statementText, L"Attempt to read Table Attributes has failed!\n", kAttributeCheck)) {
+    return Text::Failed(LastError);
   }
-  return true;
+  std::wstring text;
+  for (const auto& value : values) text += value->Value();
+  return Text::Found(std::move(text));
 }
 
-std::wstring CKvlMetaCom::GetDefaultMetaText() {
-  std::wstring text;
-  int found = 0;
-  GetTableAttributeText(0, 18, text, found);
-  return text.empty() ? std::wstring(kEndOfMetaText) : text;
+Platform::Lookup<std::wstring> CKvlMetaCom::GetDefaultMetaText() {
+  const Platform::Lookup<std::wstring> text = GetTableAttributeText(0, 18);
+  if (text.IsFailed()) return text;
+  const std::wstring stored = text.ValueOr(L"");
+  return Platform::Lookup<std::wstring>::Found(stored.empty() ? std::wstring(kEndOfMetaText) : stored);
 }
 
 bool CKvlMetaCom::GetLatestSharedSecret(std::int32_t& secretId, std::wstring& secret) {
@@ -136,8 +134,8 @@ bool CKvlMetaCom::GetLatestSharedSecret(std::int32_t& secretId, std::wstring& se
   return true;
 }
 
-bool CKvlMetaCom::GetUiConfigNames(std::int32_t objectKey, std::wstring& connectionPropertiesName,
-                                   std::wstring& loadTablePropertiesName) {
+Platform::Lookup<CKvlMetaCom::UiConfigNames> CKvlMetaCom::GetUiConfigNames(std::int32_t objectKey) {
+  using Names = Platform::Lookup<UiConfigNames>;
   const MetadataSettings& settings = GetMetadataSettings();
   const std::wstring& p = settings.schemaPrefix;
   const std::wstring assignment =
@@ -146,23 +144,26 @@ bool CKvlMetaCom::GetUiConfigNames(std::int32_t objectKey, std::wstring& connect
                                    p, L"SELECT ta_val_1 " + assignment, L"SELECT ta_val_2 " + assignment) +
                             settings.statementTerminator;
   PooledStatement statement(*this);
-  if (!statement.Acquire()) return false;
+  if (!statement.Acquire()) return Names::Failed(LastError);
   TextColumn name(66), type(66);
   RowReader reader(statement.Handle(), {&name, &type});
-  if (statement.Failed(statement.Execute(text), text, kFindAttributesMessage, kAttributeCheck)) return false;
+  if (statement.Failed(statement.Execute(text), text, kFindAttributesMessage, kAttributeCheck)) {
+    return Names::Failed(LastError);
+  }
+  UiConfigNames names;
   for (int row = 0; row < 2; ++row) {
     const SQLRETURN fetched = reader.Fetch();
     if (fetched == SQL_NO_DATA) break;
     if (statement.Failed(fetched, text, L"Attempt to read Table Attributes for Source Mapping has failed!\n",
                          kAttributeCheck)) {
-      return false;
+      return Names::Failed(LastError);
     }
-    if (name.IsNull() || type.IsNull()) return false;
+    if (name.IsNull() || type.IsNull()) break;
     const std::wstring kind = type.Value();
-    if (kind == L"ConnectionProperties") connectionPropertiesName = name.Value();
-    if (kind == L"LoadTableProperties") loadTablePropertiesName = name.Value();
+    if (kind == L"ConnectionProperties") names.connectionProperties = name.Value();
+    if (kind == L"LoadTableProperties") names.loadTableProperties = name.Value();
   }
-  return !connectionPropertiesName.empty() && !loadTablePropertiesName.empty();
+  return Names::Found(std::move(names));
 }
 
 bool CKvlMetaCom::GetConnectionProperties(std::int32_t objectKey, std::wstring& json) {

@@ -258,12 +258,11 @@ bool CKvlMetaCom::GetHiveColumnLists(TableStorageInfo& storage) {
   return true;
 }
 
-void CKvlMetaCom::GetExtendedStorageAttributes(std::int32_t objectKey, ExtendedStorageAttributes& attributes) {
-  std::wstring text;
-  int found = 0;
-  if (GetTableAttributeText(objectKey, kExtendedStorageAttributeKind, text, found) && found) {
-    ParseExtendedStorageAttributes(text, attributes);
-  }
+bool CKvlMetaCom::GetExtendedStorageAttributes(std::int32_t objectKey, ExtendedStorageAttributes& attributes) {
+  const Platform::Lookup<std::wstring> text = GetTableAttributeText(objectKey, kExtendedStorageAttributeKind);
+  if (text.IsFailed()) return false;
+  if (text.IsFound()) ParseExtendedStorageAttributes(text.Value(), attributes);
+  return true;
 }
 
 bool CKvlMetaCom::GetTableStorage(TableStorageInfo& s, std::int32_t defaultHasPrimaryIndex) {
@@ -281,7 +280,8 @@ bool CKvlMetaCom::GetTableStorage(TableStorageInfo& s, std::int32_t defaultHasPr
 
   const bool view = IsViewObjectType(s.objectType);
   if (!view && !HasTableStorageOptions(s.objectType)) return false;
-  GetExtendedStorageAttributes(s.objectKey, s.extendedAttributes);
+  // Without them the object would be made with the default storage of its kind.
+  if (!GetExtendedStorageAttributes(s.objectKey, s.extendedAttributes)) return false;
   if (view) {
     s.found = true;
     return true;

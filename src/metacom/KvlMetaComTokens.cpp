@@ -7,11 +7,27 @@
 
 namespace Kelvarin {
 
-void CKvlMetaCom::StringSubstitutions(const structKvlObject& object, std::wstring& text, int flag) {
-  text = ExpandExtendedPropertyTokens(text, object.name);
-  text = SubstituteParameters(text);
+Platform::Lookup<std::wstring> CKvlMetaCom::ExpandPropertyAndParameterTokens(const std::wstring& text,
+                                                                              const std::wstring& objectName) {
+  const Platform::Lookup<std::wstring> properties = ExpandExtendedPropertyTokens(text, objectName);
+  if (properties.IsFailed()) return properties;
+  return SubstituteParameters(properties.Value());
+}
+
+bool CKvlMetaCom::StringSubstitutions(const structKvlObject& object, std::wstring& text, int flag) {
+  Platform::Lookup<std::wstring> expanded = ExpandPropertyAndParameterTokens(text, object.name);
+  if (expanded.IsFailed()) {
+    LastError = expanded.Failure();
+    return false;
+  }
   CKvlMetaComMetadataAccess access(*this);
-  MetadataReferenceTokenReplacer(access).ReplaceObjectDdlTokens(object, text, flag);
+  std::wstring replaced = std::move(expanded).Value();
+  if (std::optional<std::wstring> failure = MetadataReferenceTokenReplacer(access).ReplaceObjectDdlTokens(object, replaced, flag)) {
+    LastError = *failure;
+    return false;
+  }
+  text = std::move(replaced);
+  return true;
 }
 
 std::wstring CKvlMetaCom::GetObjectSchema(const structKvlObject& object) {

@@ -14,10 +14,11 @@ using Platform::Replace;
 
 constexpr std::wstring_view kClosing = L"]";
 
-std::optional<std::wstring> NonEmpty(const std::wstring& text) {
-  if (text.empty()) return std::nullopt;
-  return text;
-}
+using Name = Platform::Lookup<std::wstring>;
+
+// A name that is empty is no name: its token stays.
+Name NonEmpty(const std::wstring& text) { return text.empty() ? Name::Absent() : Name::Found(text); }
+Name NonEmpty(const Name& name) { return name.IsFound() ? NonEmpty(name.Value()) : name; }
 
 // "$OBJECT$": the schema-qualified name for views and dimension views (on a custom database
 // only for dimension views, on Teradata never), else the full name.
@@ -36,29 +37,45 @@ const std::wstring& ObjectTokenName(const structKvlObject& o) {
 }  // namespace
 
 template <typename Replacement>
-void MetadataReferenceTokenReplacer::ReplaceReferenceTokens(std::wstring& text, std::wstring_view opening,
-                                                            Replacement replacement) {
+std::optional<std::wstring> MetadataReferenceTokenReplacer::ReplaceReferenceTokens(std::wstring& text,
+                                                                                   std::wstring_view opening,
+                                                                                   Replacement replacement) {
   for (std::size_t search = 0;;) {
     const std::size_t start = text.find(opening, search);
-    if (start == std::wstring::npos) return;
+    if (start == std::wstring::npos) return std::nullopt;
     const std::size_t nameStart = start + opening.size();
     const std::size_t end = text.find(kClosing, nameStart);
-    if (end == std::wstring::npos) return;
+    if (end == std::wstring::npos) return std::nullopt;
     structKvlObject found;
     found.name = text.substr(nameStart, end - nameStart);
-    const std::wstring token = std::wstring(opening) + found.name + std::wstring(kClosing);
-    if (access_.FindObject(found, true, false, true)) {
-      if (std::optional<std::wstring> value = replacement(found)) text = Replace(text, token, *value);
-    }
     search = start + 1;
+    // No name names no object.
+    if (found.name.empty()) continue;
+    const std::wstring token = std::wstring(opening) + found.name + std::wstring(kClosing);
+    const Platform::Lookup<Platform::Present> lookup = access_.FindObject(found, true, false, true);
+    if (lookup.IsFailed()) return L"The object of the token " + token + L" could not be looked up: " + lookup.Failure();
+    if (lookup.IsFound()) {
+      Platform::Lookup<std::wstring> value = replacement(found);
+      if (value.IsFailed()) return L"The token " + token + L" could not be replaced: " + value.Failure();
+      if (value.IsFound()) text = Replace(text, token, value.Value());
+    }
   }
 }
 
-void MetadataReferenceTokenReplacer::ReplaceObjectDdlTokens(const structKvlObject& o, std::wstring& text, int flag) {
+std::optional<std::wstring> MetadataReferenceTokenReplacer::ReplaceObjectDdlTokens(const structKvlObject& object,
+                                                                                   std::wstring& text, int flag) {
+  std::wstring replaced = text;
+  if (std::optional<std::wstring> failure = ReplaceTokens(object, replaced, flag)) return failure;
+  text = std::move(replaced);
+  return std::nullopt;
+}
+
+std::optional<std::wstring> MetadataReferenceTokenReplacer::ReplaceTokens(const structKvlObject& o, std::wstring& text,
+                                                                          int flag) {
   const std::wstring& table = o.parentName.empty() ? o.name : o.parentName;
   text = Replace(text, L"$TABLE$", table);
   text = Replace(text, L"$INDEX$", table);
-  if (flag != 0) return;
+  if (flag != 0) return std::nullopt;
 
   text = Replace(text, L"$DATABASE$", o.database);
   const std::wstring schema = access_.GetObjectSchema(o);
@@ -83,34 +100,44 @@ void MetadataReferenceTokenReplacer::ReplaceObjectDdlTokens(const structKvlObjec
   const MetadataSettings& settings = GetMetadataSettings();
   if (settings.repositoryType == DatabaseType::SqlServer) {
     // The repository database of a SQL Server repository is the warehouse connection's.
-    std::wstring database;
-    if (access_.GetTargetConnection(0, database) && !database.empty()) text = Replace(text, L"[METABASE]", database);
+    if (text.find(L"[METABASE]") != std::wstring::npos) {
+      const Platform::Lookup<std::wstring> database = NonEmpty(access_.GetTargetConnection(0));
+      if (database.IsFailed()) return L"The token [METABASE] could not be replaced: " + database.Failure();
+      if (database.IsFound()) text = Replace(text, L"[METABASE]", database.Value());
+    }
   } else {
     text = Replace(text, L"[METABASE]", settings.database);
   }
 
   const bool sqlServerProcedure = o.objectType == ObjectType::Procedure && o.databaseType == DatabaseType::SqlServer;
   const auto fullName = [](const structKvlObject& found) { return NonEmpty(found.fullName); };
-  ReplaceReferenceTokens(text, L"[TABLEOWNER].[", fullName);
-  ReplaceReferenceTokens(text, L"[FUNCTIONOWNER].[", fullName);
-  ReplaceReferenceTokens(text, L"[PROCEDUREOWNER].[", [sqlServerProcedure](const structKvlObject& found) {
-    if (sqlServerProcedure) return std::optional<std::wstring>(found.database + L"." + found.schema + L"." + found.name);
+  const auto procedureName = [sqlServerProcedure](const structKvlObject& found) {
+    if (sqlServerProcedure) return Name::Found(found.database + L"." + found.schema + L"." + found.name);
     return NonEmpty(found.statementName);
-  });
-  if (o.databaseType == DatabaseType::Teradata) ReplaceReferenceTokens(text, L"[", fullName);
-  ReplaceReferenceTokens(text, L"[SEQUENCE.", [](const structKvlObject& found) { return NonEmpty(found.sequenceName); });
-  ReplaceReferenceTokens(text, L"[SCHEMA.", [sqlServerProcedure](const structKvlObject& found) {
-    if (sqlServerProcedure) return std::optional<std::wstring>(found.schema.empty() ? L"dbo" : found.schema);
+  };
+  const auto schemaName = [sqlServerProcedure](const structKvlObject& found) {
+    if (sqlServerProcedure) return Name::Found(found.schema.empty() ? L"dbo" : found.schema);
     return NonEmpty(found.schema);
-  });
-  ReplaceReferenceTokens(text, L"[DATABASE.", [this](const structKvlObject& found) {
-    if (!found.database.empty()) return std::optional<std::wstring>(found.database);
-    std::wstring database;
-    if (access_.GetTargetConnection(found.connectionKey, database) && !database.empty()) return NonEmpty(database);
-    return std::optional<std::wstring>();
-  });
+  };
+  const auto databaseName = [this](const structKvlObject& found) {
+    if (!found.database.empty()) return Name::Found(found.database);
+    return NonEmpty(access_.GetTargetConnection(found.connectionKey));
+  };
+  const auto sequenceName = [](const structKvlObject& found) { return NonEmpty(found.sequenceName); };
+  const auto replaceAll = [&](std::wstring_view opening, const auto& replacement) {
+    return ReplaceReferenceTokens(text, opening, replacement);
+  };
+  std::optional<std::wstring> failure = replaceAll(L"[TABLEOWNER].[", fullName);
+  if (!failure) failure = replaceAll(L"[FUNCTIONOWNER].[", fullName);
+  if (!failure) failure = replaceAll(L"[PROCEDUREOWNER].[", procedureName);
+  if (!failure && o.databaseType == DatabaseType::Teradata) failure = replaceAll(L"[", fullName);
+  if (!failure) failure = replaceAll(L"[SEQUENCE.", sequenceName);
+  if (!failure) failure = replaceAll(L"[SCHEMA.", schemaName);
+  if (!failure) failure = replaceAll(L"[DATABASE.", databaseName);
+  if (failure) return failure;
 
   text = Replace(text, L"$MAXDISPLAYDATA$", std::to_wstring(access_.GetMaxDisplayData()));
+  return std::nullopt;
 }
 
 }  // namespace Kelvarin

@@ -4,6 +4,14 @@
 
 namespace Kelvarin {
 
+std::optional<std::wstring> ParameterNameRefusal(std::wstring_view name, std::wstring_view outcome) {
+  if (name.size() <= kParameterNameLength) return std::nullopt;
+  return Platform::Format(L"The name of the parameter %s is %d characters long, more than the %d a repository "
+                          L"parameter's name holds: %s",
+                          Platform::EscapeControlCharacters(name), static_cast<long long>(name.size()),
+                          static_cast<long long>(kParameterNameLength), std::wstring(outcome));
+}
+
 std::optional<std::wstring> ParameterValueRefusal(std::wstring_view name, std::wstring_view value,
                                                   std::wstring_view outcome) {
   if (value.size() <= kParameterValueLength) return std::nullopt;

@@ -24,6 +24,8 @@ struct ConnectionServerAndDatabase {
   // Why the connection that was to tell the server or database could not be made; empty when it
   // was made or was not needed.
   std::wstring connectFailure;
+  // Why its driver could not tell them; empty when it told them or was not asked.
+  std::wstring askFailure;
 
   bool Known() const { return !server.empty() && !database.empty(); }
 };
@@ -42,6 +44,9 @@ class ITargetOperations {
   // with the slot's diagnostic.
   virtual bool ReportSqlError(int slot, SQLRETURN returnCode, const std::wstring& statementText,
                               const std::wstring& message, OdbcErrorCheck check) = 0;
+  // What the target side last failed with: why the last lease could not be had, or what the last
+  // failure ReportSqlError reported (with the driver's diagnostic when its check appends it).
+  virtual std::wstring LastFailure() const = 0;
   // Server, port, database, user and password of a connection, asking the driver for a server or
   // database the repository leaves empty.
   virtual ConnectionServerAndDatabase GetConnectionServerAndDatabase(const structKvlConnection& connection) = 0;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "odbc_client/DsnArchitecture.h"
+#include "platform/Lookup.h"
 
 namespace Kelvarin {
 
@@ -25,8 +26,9 @@ class IShmServer {
 class IShmServerFactory {
  public:
   virtual ~IShmServerFactory() = default;
-  // Whether the server program of that architecture is present.
-  virtual bool Exists(DsnArchitecture architecture) const = 0;
+  // Whether the server program of that architecture is present: found when it is a regular file;
+  // failed with the reason when it cannot be looked at or is not a regular file.
+  virtual Platform::Lookup<Platform::Present> Exists(DsnArchitecture architecture) const = 0;
   // Starts a server that serves the named management channel.
   virtual std::unique_ptr<IShmServer> Start(DsnArchitecture architecture, const std::string& managementChannelName) = 0;
 };

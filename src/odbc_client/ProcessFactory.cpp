@@ -9,6 +9,7 @@
 #include "odbc_bridge/OdbcCallError.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
+#include "platform/Text.h"
 
 namespace Kelvarin {
 
@@ -16,22 +17,25 @@ std::filesystem::path GetServerExecutablePath(const std::filesystem::path& folde
   return folder / (architecture == DsnArchitecture::Bits64 ? "KvOdbcShmServer64" : "KvOdbcShmServer32");
 }
 
-std::filesystem::path GetServerExecutablePath(DsnArchitecture architecture) {
-  return GetServerExecutablePath(Platform::ProgramFolder(), architecture);
-}
-
 ProcessFactory::ProcessFactory() : folder_(Platform::ProgramFolder()) {}
 
-ProcessFactory::ProcessFactory(std::filesystem::path folder) : folder_(std::move(folder)) {}
+ProcessFactory::ProcessFactory(std::filesystem::path folder)
+    : folder_(Platform::Lookup<std::filesystem::path>::Found(std::move(folder))) {}
 
-bool ProcessFactory::Exists(DsnArchitecture architecture) const {
-  const auto server = Platform::StatusOfPath(GetServerExecutablePath(folder_, architecture));
-  return server && server->isRegularFile;
+Platform::Lookup<Platform::Present> ProcessFactory::Exists(DsnArchitecture architecture) const {
+  using Answer = Platform::Lookup<Platform::Present>;
+  if (folder_.IsFailed()) return Answer::FailedAs(folder_);
+  const auto server = Platform::StatusOfPath(GetServerExecutablePath(folder_.Value(), architecture));
+  if (!server.IsFound()) return server.IsAbsent() ? Answer::Absent() : Answer::FailedAs(server);
+  if (!server.Value().IsRegularFile()) return Answer::Failed(Platform::NotRegularFileText(server.Value().kind));
+  return Answer::Found({});
 }
 
 std::unique_ptr<IShmServer> ProcessFactory::Start(DsnArchitecture architecture,
                                                   const std::string& managementChannelName) {
-  return std::make_unique<Process>(GetServerExecutablePath(folder_, architecture), managementChannelName);
+  // The server is the one beside this program: never one of that name in the current folder.
+  if (folder_.IsFailed()) throw std::runtime_error(Platform::ToUtf8(folder_.Failure()));
+  return std::make_unique<Process>(GetServerExecutablePath(folder_.Value(), architecture), managementChannelName);
 }
 
 namespace {

@@ -13,27 +13,27 @@
 #include <thread>
 
 #include "odbc_client/IShmServer.h"
+#include "platform/Lookup.h"
 
 namespace Kelvarin {
 
 // The server executable of an architecture in a folder: "KvOdbcShmServer64" for the 64-bit
 // architecture, "KvOdbcShmServer32" for any other value.
 std::filesystem::path GetServerExecutablePath(const std::filesystem::path& folder, DsnArchitecture architecture);
-// The same in the folder of the running program.
-std::filesystem::path GetServerExecutablePath(DsnArchitecture architecture);
 
 class ProcessFactory final : public IShmServerFactory {
  public:
-  // Servers from the running program's folder.
+  // Servers from the running program's folder; none can be started, and the start says why, when
+  // that folder cannot be read.
   ProcessFactory();
   // Servers from another folder.
   explicit ProcessFactory(std::filesystem::path folder);
 
-  bool Exists(DsnArchitecture architecture) const override;
+  Platform::Lookup<Platform::Present> Exists(DsnArchitecture architecture) const override;
   std::unique_ptr<IShmServer> Start(DsnArchitecture architecture, const std::string& managementChannelName) override;
 
  private:
-  std::filesystem::path folder_;
+  Platform::Lookup<std::filesystem::path> folder_;
 };
 
 class Process final : public IShmServer {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 
 #include "platform/Text.h"
@@ -40,45 +41,86 @@ int RefusedPair(const std::filesystem::path& from, const std::filesystem::path& 
 
 }  // namespace
 
-std::optional<PathStatus> StatusOfPath(const std::filesystem::path& path, std::wstring* refusal) {
-  if (Refused(L"file name", path, L"nothing was looked at.", refusal)) return std::nullopt;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-  return PathStatus{S_ISDIR(st.st_mode), S_ISREG(st.st_mode), st.st_dev,          st.st_ino,
-                    st.st_size,          st.st_mtim.tv_sec,   st.st_mtim.tv_nsec};
+std::wstring ErrorText(int error) { return FromUtf8(std::strerror(error)); }
+
+bool NamesNothing(int error) { return error == ENOENT || error == ENOTDIR; }
+
+FileKind KindOfFileMode(unsigned int mode) {
+  if (S_ISREG(mode)) return FileKind::Regular;
+  if (S_ISDIR(mode)) return FileKind::Directory;
+  if (S_ISFIFO(mode)) return FileKind::Fifo;
+  if (S_ISSOCK(mode)) return FileKind::Socket;
+  if (S_ISCHR(mode)) return FileKind::CharacterDevice;
+  if (S_ISBLK(mode)) return FileKind::BlockDevice;
+  return FileKind::Other;
 }
 
-std::vector<FoundFile> FindFiles(const std::filesystem::path& folder, std::wstring_view pattern,
-                                 std::wstring* refusal) {
-  std::vector<FoundFile> found;
+std::wstring NotRegularFileText(FileKind kind) {
+  const wchar_t* what = L"a file of another kind";
+  switch (kind) {
+    case FileKind::Regular: what = L"a regular file"; break;
+    case FileKind::Directory: what = L"a folder"; break;
+    case FileKind::Fifo: what = L"a FIFO"; break;
+    case FileKind::Socket: what = L"a socket"; break;
+    case FileKind::CharacterDevice: what = L"a character device"; break;
+    case FileKind::BlockDevice: what = L"a block device"; break;
+    case FileKind::Other: break;
+  }
+  return L"it is " + std::wstring(what) + L", not a regular file";
+}
+
+Lookup<PathStatus> StatusOfPath(const std::filesystem::path& path) {
+  if (auto refusal = PathNulRefusal(L"file name", path, L"nothing was looked at.")) {
+    return Lookup<PathStatus>::Failed(std::move(*refusal));
+  }
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    return NamesNothing(errno) ? Lookup<PathStatus>::Absent() : Lookup<PathStatus>::Failed(ErrorText(errno));
+  }
+  return Lookup<PathStatus>::Found(PathStatus{KindOfFileMode(st.st_mode), st.st_dev, st.st_ino, st.st_size,
+                                              st.st_mtim.tv_sec, st.st_mtim.tv_nsec});
+}
+
+Lookup<std::vector<FoundFile>> FindFiles(const std::filesystem::path& folder, std::wstring_view pattern) {
+  using Answer = Lookup<std::vector<FoundFile>>;
   const std::string narrowPattern = ToUtf8(pattern);
-  if (Refused(L"file name", folder / narrowPattern, L"no file was looked for.", refusal)) return found;
+  if (auto refusal = PathNulRefusal(L"file name", folder / narrowPattern, L"no file was looked for.")) {
+    return Answer::Failed(std::move(*refusal));
+  }
+  const std::filesystem::path listed = folder.empty() ? std::filesystem::path(".") : folder;
+  const auto failed = [](const std::filesystem::path& path, int error) {
+    return Answer::Failed(FromUtf8(path.string()) + L": " + ErrorText(error));
+  };
   std::error_code ec;
-  std::filesystem::directory_iterator it(folder.empty() ? std::filesystem::path(".") : folder, ec);
-  if (ec) return found;
+  std::filesystem::directory_iterator it(listed, ec);
+  if (ec) return NamesNothing(ec.value()) ? Answer::Absent() : failed(listed, ec.value());
+  std::vector<FoundFile> found;
   for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
     std::string name = it->path().filename().string();
     if (fnmatch(narrowPattern.c_str(), name.c_str(), FNM_PERIOD) != 0) continue;
-    const std::optional<PathStatus> status = StatusOfPath(it->path());
-    if (!status) continue;
+    const Lookup<PathStatus> status = StatusOfPath(it->path());
+    if (status.IsAbsent()) continue;
+    if (status.IsFailed()) return Answer::Failed(FromUtf8(it->path().string()) + L": " + status.Failure());
     FoundFile file;
     file.name = FromUtf8(name);
     file.path = folder / name;
-    file.lastWriteTime = static_cast<std::time_t>(status->writtenSeconds);
-    file.isDirectory = status->isDirectory;
+    file.lastWriteTime = static_cast<std::time_t>(status.Value().writtenSeconds);
+    file.kind = status.Value().kind;
     found.push_back(std::move(file));
   }
+  // A listing broken off part-way is no listing.
+  if (ec) return failed(listed, ec.value());
+  if (found.empty()) return Answer::Absent();
   std::sort(found.begin(), found.end(), [](const FoundFile& a, const FoundFile& b) { return a.name < b.name; });
-  return found;
+  return Answer::Found(std::move(found));
 }
 
-std::vector<FoundFile> FindFiles(std::wstring_view folderAndPattern, std::wstring* refusal) {
+Lookup<std::vector<FoundFile>> FindFiles(std::wstring_view folderAndPattern) {
   std::size_t slash = folderAndPattern.rfind(L'/');
-  if (slash == std::wstring_view::npos) return FindFiles(std::filesystem::path("."), folderAndPattern, refusal);
+  if (slash == std::wstring_view::npos) return FindFiles(std::filesystem::path("."), folderAndPattern);
   std::wstring folder(folderAndPattern.substr(0, slash));
   if (folder.empty()) folder = L"/";
-  return FindFiles(std::filesystem::path(ToUtf8(folder)), folderAndPattern.substr(slash + 1), refusal);
+  return FindFiles(std::filesystem::path(ToUtf8(folder)), folderAndPattern.substr(slash + 1));
 }
 
 bool IsFilePattern(std::wstring_view pattern) { return pattern.find_first_of(L"*?[\\") != std::wstring_view::npos; }
@@ -216,13 +258,19 @@ std::wstring JoinPath(std::wstring_view folder, std::wstring_view name) {
   return out;
 }
 
-std::filesystem::path ModulePath() {
+Lookup<std::filesystem::path> ModulePath() {
+  using Path = Lookup<std::filesystem::path>;
   std::error_code ec;
   auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::filesystem::path() : path;
+  if (ec) return Path::Failed(L"The program's own path (/proc/self/exe) could not be read: " + FromUtf8(ec.message()));
+  return Path::Found(std::move(path));
 }
 
-std::filesystem::path ProgramFolder() { return ModulePath().parent_path(); }
+Lookup<std::filesystem::path> ProgramFolder() {
+  Lookup<std::filesystem::path> program = ModulePath();
+  if (program.IsFailed()) return program;
+  return Lookup<std::filesystem::path>::Found(program.Value().parent_path());
+}
 
 std::filesystem::path CommonAppDataFolder() { return "/var/lib"; }
 

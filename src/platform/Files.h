@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Lookup.h"
+
 namespace Kelvarin::Platform {
 
 // The refusal of a path that holds a NUL, which the system takes for the path's end: it would act on
@@ -17,38 +19,57 @@ namespace Kelvarin::Platform {
 // written out; nothing when the path holds none. Every function of this layer that opens, tests,
 // searches, waits for, creates, renames, copies or removes a file or folder refuses such a path
 // with it and touches nothing: a caller that says why its work failed takes the refusal from there
-// (an out parameter `refusal`, or TextFileReader::Refusal).
+// (an out parameter `refusal`, or the failure of a lookup).
 std::optional<std::wstring> PathNulRefusal(std::wstring_view what, const std::filesystem::path& path,
                                            std::wstring_view outcome);
 
+// The system's text of an errno value ("Permission denied").
+std::wstring ErrorText(int error);
+
+// Whether the error of a call on a path says that the path names nothing: no such file (ENOENT),
+// or a part of it that should be a folder is none (ENOTDIR), so that nothing can be there. Only
+// this is an absence; every other error is a failure of the lookup.
+bool NamesNothing(int error);
+
+// What a path names. A link counts as what it leads to.
+enum class FileKind { Regular, Directory, Fifo, Socket, CharacterDevice, BlockDevice, Other };
+// The kind a stat mode (st_mode) tells.
+FileKind KindOfFileMode(unsigned int mode);
+// "it is a folder, not a regular file", "it is a FIFO, not a regular file", ...: why a file of
+// that kind is no file's contents (a FIFO waits for a writer, a device may act when opened).
+std::wstring NotRegularFileText(FileKind kind);
+
 // What a path names, as the system tells it.
 struct PathStatus {
-  bool isDirectory = false;
-  bool isRegularFile = false;
+  FileKind kind = FileKind::Other;
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   std::int64_t size = 0;
   std::int64_t writtenSeconds = 0;  // the last write, to the nanosecond
   std::int64_t writtenNanoseconds = 0;
+  bool IsDirectory() const { return kind == FileKind::Directory; }
+  bool IsRegularFile() const { return kind == FileKind::Regular; }
 };
-// Nothing when the path names nothing this process can look at, or holds a NUL (then `refusal`
-// says so).
-std::optional<PathStatus> StatusOfPath(const std::filesystem::path& path, std::wstring* refusal = nullptr);
+// Found; absent when the path names nothing (NamesNothing); failed with the system's text
+// ("Permission denied", "Too many levels of symbolic links"), or with the refusal of a path that
+// holds a NUL.
+Lookup<PathStatus> StatusOfPath(const std::filesystem::path& path);
 
 struct FoundFile {
   std::wstring name;            // the file name alone
   std::filesystem::path path;   // folder and name
   std::time_t lastWriteTime = 0;
-  bool isDirectory = false;
+  FileKind kind = FileKind::Other;
 };
 
-// Entries of `folder` whose names match the wildcard `pattern` (* and ?, case-sensitive),
-// sorted by name. A missing folder gives an empty list, and so does a folder or pattern that holds
-// a NUL, which `refusal` then names: it is searched nowhere.
-std::vector<FoundFile> FindFiles(const std::filesystem::path& folder, std::wstring_view pattern,
-                                 std::wstring* refusal = nullptr);
+// Entries of `folder` whose names match the wildcard `pattern` (* and ?, case-sensitive), sorted
+// by name: found with at least one; absent when none matches or the folder names nothing;
+// failed when the folder cannot be listed or a matching entry cannot be looked at (the path and
+// the system's text: "/in: Permission denied"), and for a folder or pattern that holds a NUL
+// (its refusal): it is searched nowhere. An entry that goes while it is looked at was not there.
+Lookup<std::vector<FoundFile>> FindFiles(const std::filesystem::path& folder, std::wstring_view pattern);
 // The same with the folder and the pattern in one text ("/data/in/*.csv").
-std::vector<FoundFile> FindFiles(std::wstring_view folderAndPattern, std::wstring* refusal = nullptr);
+Lookup<std::vector<FoundFile>> FindFiles(std::wstring_view folderAndPattern);
 // Whether FindFiles may take `pattern` for other names than itself: it holds a wildcard (*, ?, a
 // bracket) or a backslash, which escapes the character after it.
 bool IsFilePattern(std::wstring_view pattern);
@@ -86,9 +107,10 @@ std::wstring JoinPath(std::wstring_view folder, std::wstring_view name);
 // the folder and stays one line in the scripts and logs that name it.
 std::wstring WorkFilePath(std::wstring_view folder, std::wstring_view name);
 
-// The running executable and its folder.
-std::filesystem::path ModulePath();
-std::filesystem::path ProgramFolder();
+// The running executable and its folder, as /proc/self/exe names it; failed with the system's
+// reason when that cannot be read, never an empty path that would name the current folder.
+Lookup<std::filesystem::path> ModulePath();
+Lookup<std::filesystem::path> ProgramFolder();
 // The folder where all users' application data lives.
 std::filesystem::path CommonAppDataFolder();
 

@@ -124,11 +124,17 @@ bool PrepareImage(const SpawnOptions& options, ProgramImage& image, int& error, 
   image.environment.push_back(RunMarkEntry());
   std::string pathValue = LookupValue(image.environment, "PATH");
   if (pathValue.empty()) pathValue = "/usr/local/bin:/usr/bin:/bin";
-  image.program = FindExecutable(options.arguments.front(), pathValue);
-  if (image.program.empty()) {
-    error = ENOENT;
+  const Lookup<std::filesystem::path> program = FindExecutable(options.arguments.front(), pathValue);
+  if (!program.IsFound()) {
+    // A program that is on the path but may not be run, as a shell tells it.
+    error = program.IsAbsent() ? ENOENT : EACCES;
+    if (program.IsFailed() && refusal != nullptr) {
+      *refusal = L"The program " + FromUtf8(options.arguments.front()) + L" could not be looked for on the PATH (" +
+                 program.Failure() + L").";
+    }
     return false;
   }
+  image.program = program.Value();
   for (const auto& a : options.arguments) image.argv.push_back(const_cast<char*>(a.c_str()));
   image.argv.push_back(nullptr);
   for (const auto& e : image.environment) image.envp.push_back(const_cast<char*>(e.c_str()));
@@ -187,10 +193,15 @@ bool CancelEvent::IsSignalled() const {
   return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
 }
 
-std::filesystem::path FindExecutable(const std::string& name, const std::string& searchPath) {
+Lookup<std::filesystem::path> FindExecutable(const std::string& name, const std::string& searchPath) {
+  using Answer = Lookup<std::filesystem::path>;
   // A name that holds a NUL names, for exec, the program of the part before it.
-  if (name.empty() || PathNulRefusal(L"program", name, L"it was not looked for.")) return {};
-  if (name.find('/') != std::string::npos) return name;
+  if (name.empty()) return Answer::Absent();
+  if (auto refusal = PathNulRefusal(L"program", name, L"it was not looked for.")) return Answer::Failed(*refusal);
+  if (name.find('/') != std::string::npos) return Answer::Found(name);
+  // As a shell looks: a folder that cannot be searched, or a program there that may not be run, is
+  // passed over for a later folder, and told when none holds the program.
+  std::optional<std::wstring> passedOver;
   std::size_t start = 0;
   while (start <= searchPath.size()) {
     std::size_t end = searchPath.find(':', start);
@@ -198,11 +209,16 @@ std::filesystem::path FindExecutable(const std::string& name, const std::string&
     std::string folder = searchPath.substr(start, end - start);
     if (folder.empty()) folder = ".";
     std::filesystem::path candidate = std::filesystem::path(folder) / name;
-    const std::optional<PathStatus> status = StatusOfPath(candidate);
-    if (status && !status->isDirectory && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+    const Lookup<PathStatus> status = StatusOfPath(candidate);
+    const auto failure = [&](const std::wstring& reason) { return FromUtf8(candidate.string()) + L": " + reason; };
+    if (status.IsFailed() && !passedOver) passedOver = failure(status.Failure());
+    if (status.IsFound() && !status.Value().IsDirectory()) {
+      if (::access(candidate.c_str(), X_OK) == 0) return Answer::Found(candidate);
+      if (!passedOver) passedOver = failure(ErrorText(errno));
+    }
     start = end + 1;
   }
-  return {};
+  return passedOver ? Answer::Failed(*passedOver) : Answer::Absent();
 }
 
 void IgnoreFileSizeLimitSignal() { ::signal(SIGXFSZ, SIG_IGN); }

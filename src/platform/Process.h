@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "platform/FileDescriptor.h"
+#include "platform/Lookup.h"
 
 namespace Kelvarin::Platform {
 
@@ -91,10 +92,12 @@ enum class WaitResult { Failed, Exited, Timeout, Cancelled };
 class ChildProcess {
  public:
   // Starts the child. On failure returns nullptr and sets `error` to the errno
-  // (ENOENT for a missing program, or the reason exec failed in the child). A start whose child
-  // would be given a text that holds a NUL (an argument, a variable of its environment, its
-  // folder or a stream's file), which would end the text there, is refused with EINVAL before
-  // anything starts; `refusal`, when given, then says which text (never a variable's value).
+  // (ENOENT for a missing program, EACCES for one that could not be looked for on the path, with
+  // `refusal`, when given, saying why (FindExecutable), or the reason exec failed in the child). A
+  // start whose child would be given a text that holds a NUL (an argument, a variable of its
+  // environment, its folder or a stream's file), which would end the text there, is refused with
+  // EINVAL before anything starts; `refusal`, when given, then says which text (never a
+  // variable's value).
   static std::unique_ptr<ChildProcess> Spawn(const SpawnOptions& options, int& error,
                                              std::wstring* refusal = nullptr);
   // As above with pipes for the three standard streams (the files of `options` are not used);
@@ -170,8 +173,12 @@ class ChildProcess {
   std::optional<int> terminateCode_;
 };
 
-// The full path of an executable found on `searchPath` (":"-separated), or empty.
-std::filesystem::path FindExecutable(const std::string& name, const std::string& searchPath);
+// An executable found on `searchPath` (":"-separated) as a shell finds it: found with its full
+// path (a name that holds a "/" as it stands); absent when no folder holds it; failed when no
+// folder holds one that may be run, and a folder could not be searched or held it without the
+// right to run it (the first such path and the system's text: "/opt/bin/fastload: Permission
+// denied"), and for a name that holds a NUL (its refusal).
+Lookup<std::filesystem::path> FindExecutable(const std::string& name, const std::string& searchPath);
 
 // A write past the file-size limit (RLIMIT_FSIZE, "ulimit -f") then fails with EFBIG ("File too
 // large"), for its writer to tell, instead of ending this process by SIGXFSZ. Every program of

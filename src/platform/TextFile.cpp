@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,41 +16,52 @@
 namespace Kelvarin::Platform {
 namespace {
 
-// The file opened to be read, or nullptr; a name that holds a NUL is refused (`refusal`).
-std::FILE* OpenToRead(const std::filesystem::path& path, std::wstring& refusal) {
-  refusal = PathNulRefusal(L"file name", path, L"nothing was read.").value_or(L"");
-  if (!refusal.empty()) {
-    errno = EINVAL;
-    return nullptr;
-  }
-  // Close-on-exec ("e"): no child program inherits an open file of ours.
-  return std::fopen(path.c_str(), "rbe");
-}
+// The system's error text of `error`; by default of the call that just failed (errno), for Failure.
+std::wstring SystemFailure(int error = errno) { return ErrorText(error); }
 
-// The system's error of the call that just failed (errno), for Failure.
-std::wstring SystemFailure() { return FromUtf8(std::strerror(errno)); }
+// Opens a regular file to be read into `file`, as TextFileReader::Open tells.
+Lookup<Present> OpenToRead(const std::filesystem::path& path, std::FILE*& file) {
+  file = nullptr;
+  if (auto refusal = PathNulRefusal(L"file name", path, L"nothing was read.")) {
+    return Lookup<Present>::Failed(std::move(*refusal));
+  }
+  // What the name holds is looked at before anything is opened: opening a FIFO waits for a writer,
+  // and opening a device may act on it.
+  const Lookup<PathStatus> status = StatusOfPath(path);
+  if (!status.IsFound()) return status.IsAbsent() ? Lookup<Present>::Absent() : Lookup<Present>::FailedAs(status);
+  if (!status.Value().IsRegularFile()) return Lookup<Present>::Failed(NotRegularFileText(status.Value().kind));
+  // Without waiting and without taking a terminal, should the name have come to name another kind
+  // of file since; close-on-exec, so that no child program inherits an open file of ours.
+  FileDescriptor opened(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!opened.IsOpen()) {
+    return NamesNothing(errno) ? Lookup<Present>::Absent() : Lookup<Present>::Failed(SystemFailure());
+  }
+  struct stat st {};
+  if (::fstat(opened.Get(), &st) != 0) return Lookup<Present>::Failed(SystemFailure());
+  if (!S_ISREG(st.st_mode)) return Lookup<Present>::Failed(NotRegularFileText(KindOfFileMode(st.st_mode)));
+  const int flags = ::fcntl(opened.Get(), F_GETFL);
+  if (flags == -1 || ::fcntl(opened.Get(), F_SETFL, flags & ~O_NONBLOCK) == -1) {
+    return Lookup<Present>::Failed(SystemFailure());
+  }
+  file = ::fdopen(opened.Get(), "rb");
+  if (file == nullptr) return Lookup<Present>::Failed(SystemFailure());
+  opened.Release();
+  return Lookup<Present>::Found(Present{});
+}
 
 }  // namespace
 
-TextFileReader::TextFileReader(const std::filesystem::path& path) { Open(path); }
 TextFileReader::~TextFileReader() { Close(); }
 
-bool TextFileReader::Open(const std::filesystem::path& path, NonUtf8Bytes bytes) {
+Lookup<Present> TextFileReader::Open(const std::filesystem::path& path, NonUtf8Bytes bytes) {
   Close();
   bytes_ = bytes;
   readError_ = 0;
-  file_ = OpenToRead(path, refusal_);
-  openError_ = file_ == nullptr ? errno : 0;
-  return file_ != nullptr;
-}
-
-std::wstring TextFileReader::OpenFailure() const {
-  if (!refusal_.empty() || openError_ == 0) return refusal_;
-  return FromUtf8(std::strerror(openError_));
+  return OpenToRead(path, file_);
 }
 
 std::wstring TextFileReader::ReadFailure() const {
-  return readError_ == 0 ? std::wstring() : FromUtf8(std::strerror(readError_));
+  return readError_ == 0 ? std::wstring() : ErrorText(readError_);
 }
 
 bool TextFileReader::ReadLine(std::wstring& line, std::size_t longest) {
@@ -82,11 +94,17 @@ void TextFileReader::Close() {
   file_ = nullptr;
 }
 
-bool ForEachOutputLine(const std::wstring& path, const OutputLineVisitor& visit) {
-  TextFileReader reader(ToUtf8(path));
-  if (!reader.IsOpen()) return false;
+Lookup<Present> ForEachOutputLine(const std::wstring& path, const OutputLineVisitor& visit) {
+  TextFileReader reader;
+  Lookup<Present> opened = reader.Open(ToUtf8(path));
+  if (!opened.IsFound()) return opened;
   for (std::wstring line; reader.ReadLine(line, kLongestOutputLine);) visit(line);
-  return true;
+  if (const std::wstring failure = reader.ReadFailure(); !failure.empty()) return Lookup<Present>::Failed(failure);
+  return opened;
+}
+
+std::wstring UnreadFileText(std::wstring_view path, std::wstring_view reason) {
+  return L"The file " + std::wstring(path) + L" could not be read (" + std::wstring(reason) + L").";
 }
 
 std::optional<std::wstring> TextFileRefusal(const std::filesystem::path& path, std::wstring_view text,
@@ -167,61 +185,143 @@ bool TextFileWriter::Close() {
   return !failed_;
 }
 
+std::uint32_t AppendLockWait::PauseBeforeRetry(const FileId& file) {
+  // In slices, as no blocking wait for a lock has a limit.
+  constexpr std::uint32_t kSlice = 10;
+  std::lock_guard lock(mutex_);
+  const std::uint32_t now = clock_->TickCount();
+  if (held_ != file) {
+    held_ = file;
+    heldSince_ = now;
+    givenUp_ = false;
+  }
+  if (givenUp_) return 0;
+  const std::uint32_t waited = now - heldSince_;
+  if (waited >= kAppendLockLimitMilliseconds) {
+    givenUp_ = true;
+    return 0;
+  }
+  return std::min(kSlice, kAppendLockLimitMilliseconds - waited);
+}
+
+void AppendLockWait::SeenFree(const FileId& file) {
+  std::lock_guard lock(mutex_);
+  if (held_ == file) held_.reset();
+}
+
 bool TextFileAppender::Open(const std::filesystem::path& path) {
   Close();
   if (auto refusal = TextFileRefusal(path, {})) {
     errno = EINVAL;
-    return Fail(*refusal);
+    failure_ = *refusal;
+    return false;
   }
   // Close-on-exec: no child program inherits an open file of ours, a log least of all.
   file_ = FileDescriptor(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
-  if (!file_.IsOpen()) return Fail(SystemFailure());
+  struct stat status {};
+  if (!file_.IsOpen() || ::fstat(file_.Get(), &status) != 0) {
+    const int error = errno;
+    failure_ = SystemFailure(error);
+    file_.Close();
+    errno = error;
+    return false;
+  }
+  id_ = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
   return true;
 }
 
-bool TextFileAppender::Append(std::wstring_view text) {
-  if (!file_.IsOpen()) return false;
-  if (auto refusal = TextFileRefusal({}, text)) return Fail(*refusal);
+FileWritten TextFileAppender::Append(std::wstring_view text) {
+  if (auto refusal = TextFileRefusal({}, text)) return {*refusal};
   const std::string bytes = ToUtf8(text);
-  // Every appender of the file holds the lock while it writes: the end found here is where this
-  // text begins, and no other text follows a part of it that is taken back. A file system that
-  // keeps no locks, or a holder that keeps it past the limit, still has the text written, but a
-  // part of it is left as it is.
-  const bool locked = Lock();
-  struct stat before {};
-  const bool regular = ::fstat(file_.Get(), &before) == 0 && S_ISREG(before.st_mode);
-  std::size_t written = 0;
-  int error = 0;
-  while (written < bytes.size() && error == 0) {
-    const ssize_t n = ::write(file_.Get(), bytes.data() + written, bytes.size() - written);
+  for (;;) {
+    std::unique_lock hold(appendMutex_);
+    if (!file_.IsOpen()) return {SystemFailure(EBADF)};
+    // This descriptor holds the lock only while a text is written, under the mutex: found taken
+    // here, it is another's.
+    if (::flock(file_.Get(), LOCK_EX | LOCK_NB) == 0) {
+      lockWait_->SeenFree(id_);
+      FileWritten written = Write(bytes);
+      ::flock(file_.Get(), LOCK_UN);
+      return written;
+    }
+    // A file system that keeps no locks has the text written without one.
+    const std::uint32_t pause = errno == EWOULDBLOCK ? lockWait_->PauseBeforeRetry(id_) : 0;
+    if (pause == 0) return Write(bytes);
+    hold.unlock();
+    lockWait_->Pause(pause);
+  }
+}
+
+FileWritten TextFileAppender::Write(const std::string& bytes) {
+  struct stat status {};
+  if (::fstat(file_.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    // A device or a pipe takes what it takes; nothing of it can be taken back.
+    for (std::size_t written = 0; written < bytes.size();) {
+      const ssize_t n = ::write(file_.Get(), bytes.data() + written, bytes.size() - written);
+      if (n > 0) {
+        written += static_cast<std::size_t>(n);
+      } else if (n == 0 || errno != EINTR) {
+        return {SystemFailure(n == 0 ? ENOSPC : errno)};
+      }
+    }
+    return {};
+  }
+  // One write: a file opened to append takes it at its end in one piece, never amid another
+  // appender's text, with the lock or without it. Its room is reserved first, so that a disk that
+  // cannot take all of it takes nothing of it; the text is never taken back by cutting the file,
+  // as that would cut off whatever another appender wrote after it meanwhile.
+  if (const int refused = Reserve(static_cast<std::uint64_t>(status.st_size), bytes.size())) {
+    return {SystemFailure(refused)};
+  }
+  ssize_t n;
+  do {
+    n = ::write(file_.Get(), bytes.data(), bytes.size());
+  } while (n < 0 && errno == EINTR);
+  if (n == static_cast<ssize_t>(bytes.size())) return {};
+  if (n < 0) return {SystemFailure(errno)};
+  // The room ran out part-way: a file system that reserves none, or another appender took what was
+  // reserved. The rest would not join the part, as another text may follow it by now.
+  if (n > 0) Blank(static_cast<std::size_t>(n));
+  return {SystemFailure(ENOSPC)};
+}
+
+int TextFileAppender::Reserve(std::uint64_t size, std::size_t length) {
+  // A write past the file-size limit (ulimit -f) would take only what fits below it.
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size + length > limit.rlim_cur) {
+    return EFBIG;
+  }
+  // Beyond the file's end, which stays where it is until the text is written.
+  while (::fallocate(file_.Get(), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(size), static_cast<off_t>(length)) != 0) {
+    if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) return errno;
+    if (errno != EINTR) return 0;
+  }
+  return 0;
+}
+
+void TextFileAppender::Blank(std::size_t length) {
+  // The part is the last `length` bytes before where this descriptor's write ended; when the file
+  // is shorter now (cut by another), the part is gone with it.
+  const off_t end = ::lseek(file_.Get(), 0, SEEK_CUR);
+  struct stat status {};
+  if (end < static_cast<off_t>(length) || ::fstat(file_.Get(), &status) != 0 || status.st_size < end) return;
+  // Overwritten where it is, which takes no more room; a descriptor that appends writes only at the
+  // end, so it stops appending meanwhile (the threads of this process wait for the append's mutex).
+  const int flags = ::fcntl(file_.Get(), F_GETFL);
+  if (flags < 0 || ::fcntl(file_.Get(), F_SETFL, flags & ~O_APPEND) != 0) return;
+  std::string blank(length - 1, ' ');
+  blank.push_back('\n');
+  const off_t start = end - static_cast<off_t>(length);
+  for (std::size_t written = 0; written < blank.size();) {
+    const ssize_t n = ::pwrite(file_.Get(), blank.data() + written, blank.size() - written,
+                               start + static_cast<off_t>(written));
     if (n > 0) {
       written += static_cast<std::size_t>(n);
     } else if (n == 0 || errno != EINTR) {
-      error = n == 0 ? ENOSPC : errno;
+      break;
     }
   }
-  // A disk that filled part-way through the text: the part would join the next text to it. Should
-  // even that fail, the write's own error is the one to tell.
-  if (error != 0 && written > 0 && regular && locked) {
-    [[maybe_unused]] const int takenBack = ::ftruncate(file_.Get(), before.st_size);
-  }
-  if (locked) ::flock(file_.Get(), LOCK_UN);
-  if (error == 0) return true;
-  errno = error;
-  return Fail(SystemFailure());
-}
-
-bool TextFileAppender::Lock() {
-  // In slices, as no blocking wait for a lock has a limit.
-  constexpr std::uint32_t kSlice = 10;
-  const std::uint32_t start = clock_->TickCount();
-  while (::flock(file_.Get(), LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EWOULDBLOCK) return false;
-    const std::uint32_t waited = clock_->TickCount() - start;
-    if (waited >= kAppendLockLimitMilliseconds) return false;
-    sleeper_->Sleep(std::min(kSlice, kAppendLockLimitMilliseconds - waited));
-  }
-  return true;
+  ::fcntl(file_.Get(), F_SETFL, flags);
 }
 
 bool TextFileAppender::Unlinked() const {
@@ -229,25 +329,20 @@ bool TextFileAppender::Unlinked() const {
   return file_.IsOpen() && ::fstat(file_.Get(), &status) == 0 && status.st_nlink == 0;
 }
 
-bool TextFileAppender::Fail(const std::wstring& failure) {
-  failure_ = failure;
-  return false;
-}
-
-bool ReadTextFile(const std::filesystem::path& path, std::wstring& content, std::wstring* refusal) {
-  content.clear();
-  std::wstring refused;
-  std::FILE* f = OpenToRead(path, refused);
-  if (refusal != nullptr) *refusal = refused;
-  if (f == nullptr) return false;
+Lookup<std::wstring> ReadTextFile(const std::filesystem::path& path) {
+  std::FILE* f = nullptr;
+  const Lookup<Present> opened = OpenToRead(path, f);
+  if (!opened.IsFound()) {
+    return opened.IsAbsent() ? Lookup<std::wstring>::Absent() : Lookup<std::wstring>::FailedAs(opened);
+  }
   std::string bytes;
   char buffer[65536];
   std::size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
-  bool ok = std::ferror(f) == 0;
+  const int error = std::ferror(f) != 0 ? errno : 0;
   std::fclose(f);
-  content = FromUtf8(bytes);
-  return ok;
+  if (error != 0) return Lookup<std::wstring>::Failed(ErrorText(error));
+  return Lookup<std::wstring>::Found(FromUtf8(bytes));
 }
 
 FileWritten WriteTextFile(const std::filesystem::path& path, std::wstring_view content, LineEnd lineEnd) {

@@ -4,12 +4,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/FileDescriptor.h"
+#include "platform/Lookup.h"
 #include "platform/Time.h"
 
 namespace Kelvarin::Platform {
@@ -23,23 +26,18 @@ enum class NonUtf8Bytes { Replaced, Kept };
 class TextFileReader {
  public:
   TextFileReader() = default;
-  explicit TextFileReader(const std::filesystem::path& path);
   ~TextFileReader();
   TextFileReader(const TextFileReader&) = delete;
   TextFileReader& operator=(const TextFileReader&) = delete;
 
-  // False when the file cannot be opened, or its name holds a NUL, which would open the file named
-  // by the part before it (Refusal says so).
-  bool Open(const std::filesystem::path& path, NonUtf8Bytes bytes = NonUtf8Bytes::Replaced);
+  // Opens a regular file (or a link to one) to be read: found when it is open; absent when the
+  // path names nothing (NamesNothing); failed with the system's text ("Permission denied"), with
+  // the kind of what the path names when that is no regular file ("it is a FIFO, not a regular
+  // file"), which is never opened, as a FIFO would wait for a writer and a device may act when
+  // opened, and with the refusal of a name that holds a NUL, which would open the file named by the
+  // part before it.
+  Lookup<Present> Open(const std::filesystem::path& path, NonUtf8Bytes bytes = NonUtf8Bytes::Replaced);
   bool IsOpen() const { return file_ != nullptr; }
-  // Why the last Open refused its file's name; empty when it did not.
-  const std::wstring& Refusal() const { return refusal_; }
-  // Why the last Open failed: its refusal, else the system's error text ("File name too long");
-  // empty when it did not fail.
-  std::wstring OpenFailure() const;
-  // The system's error number of the last Open that failed (EINVAL for a refused name); 0 when it
-  // did not fail.
-  int OpenError() const { return openError_; }
   // Next line without its line end (LF, and a CR before it); false at the end of the file, and
   // when the file could not be read further (ReadFailure says so). At most `longest` characters of
   // a line are kept: the rest of a longer one is read past, so that memory does not grow with the
@@ -52,8 +50,6 @@ class TextFileReader {
 
  private:
   std::FILE* file_ = nullptr;
-  std::wstring refusal_;
-  int openError_ = 0;
   int readError_ = 0;
   NonUtf8Bytes bytes_ = NonUtf8Bytes::Replaced;
 };
@@ -95,18 +91,62 @@ class TextFileWriter {
   std::size_t lines_ = 1;  // the line the next text starts on
 };
 
+// What a write came to: true when it was written, else why not.
+struct FileWritten {
+  std::wstring failure;
+  explicit operator bool() const { return failure.empty(); }
+};
+
 // How long an appender waits for another's lock on its file. A process stopped or frozen while it
-// holds the lock must not stop every other: after this the text is written without it.
+// holds the lock must not stop every other: after this the text is written without it, and so is
+// every later text of that file until the lock is seen free again.
 inline constexpr std::uint32_t kAppendLockLimitMilliseconds = 3000;
 
-// A file that several processes append to, a text at a time, as the runners of an installation
-// share a log: each text lands whole, or nothing of it does (a disk that fills part-way through
-// it), and never amid another's. The appenders of every process take turns by a lock on the file;
-// the wait for it is timed by `clock` and `sleeper`.
+// What the appenders of one file in this process know of another's hold on its lock, whichever
+// thread appends and however often the file is opened: a hold that has lasted the limit is not
+// waited for again until the lock is seen free, so that a holder that never lets go costs one wait,
+// not one per text. The waits are timed by `clock` and `sleeper`.
+class AppendLockWait {
+ public:
+  explicit AppendLockWait(IClock& clock = SystemClock(), ISleeper& sleeper = SystemSleeper())
+      : clock_(&clock), sleeper_(&sleeper) {}
+  AppendLockWait(const AppendLockWait&) = delete;
+  AppendLockWait& operator=(const AppendLockWait&) = delete;
+
+ private:
+  friend class TextFileAppender;
+  // A file as the system knows it, whatever its name now.
+  struct FileId {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileId&) const = default;
+  };
+  // Another holds the lock of `file`: how long to pause before the next try, or 0 when the text is
+  // to be written without the lock now (the hold has lasted the limit, now or before).
+  std::uint32_t PauseBeforeRetry(const FileId& file);
+  // The lock of `file` was taken: a later hold is waited for again.
+  void SeenFree(const FileId& file);
+  void Pause(std::uint32_t milliseconds) { sleeper_->Sleep(milliseconds); }
+
+  IClock* clock_;
+  ISleeper* sleeper_;
+  std::mutex mutex_;
+  std::optional<FileId> held_;  // the file whose lock another was found holding
+  std::uint32_t heldSince_ = 0;
+  bool givenUp_ = false;  // that hold lasted the limit
+};
+
+// A file that several processes, and threads, append to, a text at a time, as the runners of an
+// installation share a log: each text lands whole, or nothing of it stays readable as a line (a
+// disk that fills part-way through it), and never amid another's; no appender takes out what
+// another wrote. The appenders of every process take turns by a lock on the file, waiting for it
+// as `lockWait` says.
 class TextFileAppender {
  public:
-  explicit TextFileAppender(IClock& clock = SystemClock(), ISleeper& sleeper = SystemSleeper())
-      : clock_(&clock), sleeper_(&sleeper) {}
+  // Waits for another's lock with a state of its own, timed by the system's clock.
+  TextFileAppender() : ownLockWait_(std::make_unique<AppendLockWait>()), lockWait_(ownLockWait_.get()) {}
+  // Waits for another's lock as the other appenders of its file in this process do.
+  explicit TextFileAppender(AppendLockWait& lockWait) : lockWait_(&lockWait) {}
   TextFileAppender(const TextFileAppender&) = delete;
   TextFileAppender& operator=(const TextFileAppender&) = delete;
 
@@ -115,25 +155,35 @@ class TextFileAppender {
   // it (Failure says why).
   bool Open(const std::filesystem::path& path);
   bool IsOpen() const { return file_.IsOpen(); }
-  // Appends the text (UTF-8) whole; false when the file did not take all of it (what of it had
-  // reached the file is taken back), and for a text that holds a NUL (nothing is written). A
-  // later text is tried afresh.
-  bool Append(std::wstring_view text);
+  // Appends the text (UTF-8) whole; else why not: the file had no room for all of it (nothing of
+  // it was written, or, where the room could not be reserved first, the part the file took is
+  // blanked out into a line of spaces), the write failed, or the text holds a NUL (nothing is
+  // written). A later text is tried afresh. Any thread may append while the file is open; a wait
+  // for another's lock holds up no other thread.
+  FileWritten Append(std::wstring_view text);
   // True when the open file has no name left (it was removed, or its folder): what is written to
   // it then reaches no one.
   bool Unlinked() const;
+  // Not while another thread appends.
   void Close() { file_.Close(); }
-  // Why the last Open or Append that failed did (the system's error, or the name or text that
-  // held a NUL).
+  // Why the last Open that failed did (the system's error, or the name that held a NUL).
   const std::wstring& Failure() const { return failure_; }
 
  private:
-  bool Fail(const std::wstring& failure);
-  bool Lock();
+  // Writes the text in one piece, with the lock or without it.
+  FileWritten Write(const std::string& bytes);
+  // Room for `length` bytes after the file's `size` bytes: 0 when it is there, or when the file
+  // system reserves none (the write then finds out); else the system's error (ENOSPC, EFBIG).
+  int Reserve(std::uint64_t size, std::size_t length);
+  // The `length` bytes that a write that ran out of room left at the end of its text, made into a
+  // line of spaces, so that the next text starts a line of its own.
+  void Blank(std::size_t length);
 
-  IClock* clock_;
-  ISleeper* sleeper_;
+  std::unique_ptr<AppendLockWait> ownLockWait_;
+  AppendLockWait* lockWait_;
   FileDescriptor file_;
+  AppendLockWait::FileId id_;
+  std::mutex appendMutex_;
   std::wstring failure_;
 };
 
@@ -145,26 +195,24 @@ class TextFileAppender {
 std::optional<std::wstring> TextFileRefusal(const std::filesystem::path& path, std::wstring_view text,
                                             std::size_t firstLine = 1);
 
-// What writing a whole file came to: true when it was written, else why not (TextFileWriter::
-// Failure); a file that was made but not written whole is removed.
-struct FileWritten {
-  std::wstring failure;
-  explicit operator bool() const { return failure.empty(); }
-};
-
 // The longest line kept of a child's output; no repository column holds even a tenth of it.
 inline constexpr std::size_t kLongestOutputLine = 16384;
 
 using OutputLineVisitor = std::function<void(const std::wstring&)>;
 
 // Calls `visit` with every line of a child's output file, one line in memory at a time, each cut
-// to kLongestOutputLine characters: memory stays the same whatever the child wrote. False when
-// the file cannot be opened.
-bool ForEachOutputLine(const std::wstring& path, const OutputLineVisitor& visit);
+// to kLongestOutputLine characters: memory stays the same whatever the child wrote. Found when
+// the file was read to its end; absent when there is no such file; failed (as TextFileReader::
+// Open, or with the system's text of a read that broke off, after the lines before it) otherwise.
+Lookup<Present> ForEachOutputLine(const std::wstring& path, const OutputLineVisitor& visit);
+// "The file <path> could not be read (<reason>).": what a reader tells in the place of what a
+// read that failed did not give.
+std::wstring UnreadFileText(std::wstring_view path, std::wstring_view reason);
 
-// Whole-file helpers. A reader is false when the file cannot be read; `refusal` says so when its
-// name holds a NUL (TextFileReader::Refusal).
-bool ReadTextFile(const std::filesystem::path& path, std::wstring& content, std::wstring* refusal = nullptr);
+// Whole-file helpers. The reader answers as TextFileReader::Open, and fails with the system's
+// text of a read that broke off. The writer writes a file whole (TextFileWriter::Failure when
+// not); one that was made but not written whole is removed.
+Lookup<std::wstring> ReadTextFile(const std::filesystem::path& path);
 FileWritten WriteTextFile(const std::filesystem::path& path, std::wstring_view content, LineEnd lineEnd = LineEnd::Lf);
 
 }  // namespace Kelvarin::Platform

@@ -12,6 +12,7 @@
 #include "metacom/MetadataSettings.h"
 #include "metacom/PasswordUnscrambler.h"
 #include "metacom/SqlLiteral.h"
+#include "odbc_client/DriverInformation.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Environment.h"
 #include "platform/ProcessTree.h"
@@ -383,13 +384,16 @@ std::int32_t CBroWnd::OdbcLogon() {
     ReportStartFailure(Platform::Format(attempt.failure, metaUserName) + diagnostic.state + L" " + diagnostic.message, 2);
     return 0;
   }
-  auto info = [&](SQLUSMALLINT type) {
-    SQLWCHAR buffer[64] = {};
-    SQLSMALLINT length = 0;
-    if (!Succeeded(SQLGetInfoW(connection1, type, buffer, sizeof buffer, &length))) return std::wstring();
-    return Platform::FromSqlWide(buffer, -1);
-  };
-  std::wstring dbms = L" ( " + info(SQL_DBMS_NAME) + L" " + info(SQL_DBMS_VER) + L" )";
+  // The DBMS the repository's driver names; a name it could not tell is no other DBMS.
+  const Platform::Lookup<std::wstring> dbmsName = DriverInformation(connection1, SQL_DBMS_NAME);
+  const Platform::Lookup<std::wstring> dbmsVersion = DriverInformation(connection1, SQL_DBMS_VER);
+  for (const Platform::Lookup<std::wstring>* told : {&dbmsName, &dbmsVersion}) {
+    if (told->IsFailed()) {
+      ReportStartFailure(L"Attempt to read the repository database's name and version has failed!\n" + told->Failure(), 2);
+      return 0;
+    }
+  }
+  std::wstring dbms = L" ( " + dbmsName.Value() + L" " + dbmsVersion.Value() + L" )";
   if (dbms.find(L"Teradata") == std::wstring::npos && dbms.find(L"TDATA") == std::wstring::npos) {
     ReportStartFailure(Platform::Format(L"Not a Teradata database %s", dbms), 2);
     return 0;

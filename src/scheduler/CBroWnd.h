@@ -20,6 +20,7 @@
 
 #include "odbc_client/DsnArchitecture.h"
 #include "odbc_client/KvOdbcHandle.h"
+#include "platform/Lookup.h"
 #include "platform/Time.h"
 #include "job_host/RepositoryStatement.h"
 #include "job_host/IBroWnd.h"
@@ -144,7 +145,7 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   std::wstring GetFirstColumnName(std::int32_t objectKey, std::int32_t objectType) override;
   bool RunObjectProcedure(std::int32_t objectKey, const std::wstring& objectName, std::int32_t objectType,
                           std::int32_t unused, std::int32_t runUpdate, std::int32_t keepStartTime) override;
-  std::wstring SubstituteParameters(const std::wstring& text) override;
+  Platform::Lookup<std::wstring> SubstituteParameters(const std::wstring& text) override;
   void ReportMessage(std::int32_t messageType, std::int32_t objectKey, const std::wstring& objectName,
                      const std::wstring& category, const std::wstring& message, const std::wstring& detail,
                      std::int32_t context) override;
@@ -426,8 +427,12 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   std::int32_t RunCubeTool(std::int32_t key, const std::wstring& name, std::int32_t action,
                            const std::wstring& logSuffix);
   // Reads a tool's result file a line at a time, each right-trimmed: line 1 is the result code,
-  // line 2 the result text; the further lines go to `furtherLine`. False when it cannot be opened.
-  bool ReadToolResult(const std::wstring& path, const std::function<void(const std::wstring&)>& furtherLine);
+  // line 2 the result text; the further lines go to `furtherLine`. Whether it was read whole.
+  Platform::Lookup<Platform::Present> ReadToolResult(const std::wstring& path,
+                                                     const std::function<void(const std::wstring&)>& furtherLine);
+  // "Failure to access audit file <path>. Errno 2" for a result file that is not there, else with
+  // the reason it could not be read (`read`, ReadToolResult's answer).
+  static std::wstring ToolResultUnread(const std::wstring& path, const Platform::Lookup<Platform::Present>& read);
   std::wstring ReadPrimaryIndexColumnList(KvOdbcHandle statement, const std::wstring& text,
                                           const wchar_t* readFailure, const wchar_t* scanFailure, bool& failed);
   std::int32_t ReadProcedureKey(std::int32_t objectType, std::int32_t objectKey, bool update);
@@ -439,7 +444,10 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   void WriteLookupFailure(const std::wstring& failure, const RepositoryRead& read, const std::wstring& text);
 
   // Index actions.
-  enum class IndexDrop { Dropped, Missing, Failed };
+  // Unreached: the target could not be reached, so that every other step on it would fail the same
+  // way; the reason is written once, as the index's failure, and the indexes after it are not tried.
+  enum class IndexDrop { Dropped, Missing, Failed, Unreached };
+  enum class IndexBuild { Built, Failed, Unreached };
   TargetAccess::TargetOperations& Target();
   // Logs the target operations' last error and statement and writes the error as an audit row.
   void LogTargetFailure(const std::wstring& auditStatus);
@@ -449,10 +457,19 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   bool LookupIndexedObject(structKvlObject& object);
   bool ReadIndexList(IndexList& list, bool byIndexKey, bool preDropOnly, bool dueOnly);
   IndexDrop DropListedIndex(const structKvlObject& object, std::int32_t indexKey, const std::wstring& name);
-  // Every index of the list dropped; a failure is logged and written as an audit row "E".
+  // Every index of the list dropped; a failure is logged and written as an audit row "E". Once the
+  // target could not be reached, the rest count as failed without being tried.
   void DropListedIndexes(const structKvlObject& object, const IndexList& list, std::uint32_t& dropped,
                          std::int32_t& failed);
-  bool CreateListedIndex(const structKvlObject& object, std::int32_t indexKey, const std::wstring& name);
+  // One index of a build's list, dropped first when `dropFirst` (a pre-dropped index is gone
+  // already), then created. A drop that fails is no failure of the build: it is logged and written
+  // as an audit row "W", always or with `warnOnDetail` only while the detail flag is set.
+  IndexBuild BuildListedIndex(const structKvlObject& object, std::int32_t indexKey, const std::wstring& name,
+                              bool dropFirst, bool warnOnDetail, std::int32_t& dropped);
+  // Every index of a build's list; once the target could not be reached, the rest count as failed
+  // without being tried.
+  void BuildListedIndexes(const structKvlObject& object, const IndexList& list, bool dropAll, bool warnOnDetail,
+                          std::int32_t& built, std::int32_t& failed, std::int32_t& dropped);
   // The index steps around the work of a process action: the pre-drop before it, the build after
   // it; an object without index support has neither, and a build that fails fails the task.
   void PreDropIndexesBeforeProcess();

@@ -40,6 +40,17 @@ const std::wstring kNoIndexSupport = L"Database type doesn't support indexes.";
 
 std::wstring Cut(const std::wstring& text) { return text.substr(0, kAuditCut); }
 
+// Takes the indexes of a list in turn until a step could not reach the target (`step` answers
+// false): every index of the list is on that target, so those after it count as failed untried.
+void TakeListedIndexes(const IndexList& list, std::int32_t& failed, const std::function<bool(std::size_t)>& step) {
+  for (std::size_t i = 0; i < list.keys.size(); ++i) {
+    if (!step(i)) {
+      failed += static_cast<std::int32_t>(list.keys.size() - i - 1);
+      return;
+    }
+  }
+}
+
 // The command as a shell would read it, for the log and the audit rows.
 std::wstring DescribeCommand(const std::vector<std::string>& arguments, const std::wstring& output) {
   std::wstring text;
@@ -246,18 +257,20 @@ std::int32_t CBroWnd::RunSqlBlock(const std::wstring& name, std::int32_t sequenc
   mainFrame->LastStatement().clear();
   resultText = L"No return information provided";
   resultCode = -3;
-  if (!ReadToolResult(resultFile, [this](const std::wstring& line) { WriteErrorRow(Cut(line), L"I"); })) {
-    resultText = Format(L"Failure to access audit file %s. Errno %d", resultFile, errno);
+  const auto resultRead =
+      ReadToolResult(resultFile, [this](const std::wstring& line) { WriteErrorRow(Cut(line), L"I"); });
+  if (!resultRead.IsFound()) {
+    resultText = ToolResultUnread(resultFile, resultRead);
     resultCode = -3;
     WriteAuditRow(Cut(command), L"E");
     return 0;
   }
   Platform::DeleteFile(Platform::ToUtf8(resultFile));
-  if (Platform::ForEachOutputLine(sqlOutput, [this](const std::wstring& line) {
-        WriteErrorRow(Cut(Platform::TrimRight(line)), L"I");
-      })) {
-    Platform::DeleteFile(Platform::ToUtf8(sqlOutput));
-  }
+  const auto outputRead = Platform::ForEachOutputLine(
+      sqlOutput, [this](const std::wstring& line) { WriteErrorRow(Cut(Platform::TrimRight(line)), L"I"); });
+  // Kept when it was not read whole, for the lines the error log lacks.
+  if (outputRead.IsFound()) Platform::DeleteFile(Platform::ToUtf8(sqlOutput));
+  if (outputRead.IsFailed()) WriteErrorRow(Cut(Platform::UnreadFileText(sqlOutput, outputRead.Failure())), L"I");
   return 1;
 }
 
@@ -372,8 +385,11 @@ std::int32_t CBroWnd::RunCubeTool(std::int32_t key, const std::wstring& name, st
     mainFrame->lastError = message;
     return 0;
   }
-  if (!ReadToolResult(logFile, [this](const std::wstring& line) { WriteAuditRow(Cut(line), L"I"); })) {
-    const std::wstring message = Format(L"Failure to access audit file %s. Errno %d", logFile, errno);
+  if (const auto read = ReadToolResult(logFile, [this](const std::wstring& line) { WriteAuditRow(Cut(line), L"I"); });
+      !read.IsFound()) {
+    const std::wstring message = ToolResultUnread(logFile, read);
+    // A result read in part is none.
+    resultCode = -3;
     Log(message, 2);
     WriteAuditRow(Cut(message), L"E");
     mainFrame->lastError = message;
@@ -382,7 +398,13 @@ std::int32_t CBroWnd::RunCubeTool(std::int32_t key, const std::wstring& name, st
   return 1;
 }
 
-bool CBroWnd::ReadToolResult(const std::wstring& path, const std::function<void(const std::wstring&)>& furtherLine) {
+std::wstring CBroWnd::ToolResultUnread(const std::wstring& path, const Platform::Lookup<Platform::Present>& read) {
+  if (read.IsFailed()) return Format(L"Failure to access audit file %s. %s", path, read.Failure());
+  return Format(L"Failure to access audit file %s. Errno %d", path, ENOENT);
+}
+
+Platform::Lookup<Platform::Present> CBroWnd::ReadToolResult(
+    const std::wstring& path, const std::function<void(const std::wstring&)>& furtherLine) {
   std::size_t number = 0;
   return Platform::ForEachOutputLine(path, [&](const std::wstring& read) {
     const std::wstring line = Platform::TrimRight(read);
@@ -419,7 +441,13 @@ std::int32_t CBroWnd::CreateJoinIndex(std::int32_t key) {
   WriteAuditRow(Cut(Platform::TrimRight(name) + L" created"), L"I");
   structKvlObject object;
   object.objectKey = key;
-  if (metaCom->LookupObject(object, false, false) == KvlObjectLookupResult::Found) {
+  const KvlObjectLookupResult lookup = metaCom->LookupObject(object, false, false);
+  // Statistics that cannot be run for want of the object's record are said, never passed over.
+  if (lookup == KvlObjectLookupResult::Failed) {
+    const std::wstring reason = L"The join index's statistics were not collected: " + metaCom->LastErrorWithDiagnostic();
+    Log(reason, 2);
+    WriteAuditRow(Cut(reason), L"W");
+  } else if (lookup == KvlObjectLookupResult::Found) {
     std::wstring report;
     TargetAccess::TargetOperations& target = Target();
     if (!target.RunObjectStatistics(object, true, report, false)) {
@@ -507,6 +535,7 @@ CBroWnd::IndexDrop CBroWnd::DropListedIndex(const structKvlObject& object, std::
     if (detailFlag) WriteErrorRow(Cut(Format(L"Index %s Dropped.", name)), L"I");
     return IndexDrop::Dropped;
   }
+  if (target.targetUnreached) return IndexDrop::Unreached;
   if (target.nativeError == kIndexDoesNotExist) {
     if (detailFlag) WriteErrorRow(Cut(Format(L"Index %s does not exist. No action.", name)), L"I");
     return IndexDrop::Missing;
@@ -514,27 +543,61 @@ CBroWnd::IndexDrop CBroWnd::DropListedIndex(const structKvlObject& object, std::
   return IndexDrop::Failed;
 }
 
-bool CBroWnd::CreateListedIndex(const structKvlObject& object, std::int32_t indexKey, const std::wstring& name) {
-  if (Target().CreateIndex(object, indexKey, true)) {
+CBroWnd::IndexBuild CBroWnd::BuildListedIndex(const structKvlObject& object, std::int32_t indexKey,
+                                              const std::wstring& name, bool dropFirst, bool warnOnDetail,
+                                              std::int32_t& dropped) {
+  TargetAccess::TargetOperations& target = Target();
+  if (dropFirst) {
+    switch (DropListedIndex(object, indexKey, name)) {
+      case IndexDrop::Dropped: ++dropped; break;
+      case IndexDrop::Missing: break;
+      case IndexDrop::Failed:
+        Log(target.LastError, 2);
+        Log(target.LastSql, 2);
+        if (!warnOnDetail || detailFlag) WriteAuditRow(Cut(target.LastError), L"W");
+        break;
+      // The create could not reach the target either.
+      case IndexDrop::Unreached: LogTargetFailure(L"E"); return IndexBuild::Unreached;
+    }
+  }
+  if (target.CreateIndex(object, indexKey, true)) {
     if (detailFlag) WriteErrorRow(Cut(Format(L"Index %s Created.", name)), L"I");
-    return true;
+    return IndexBuild::Built;
   }
   LogTargetFailure(L"E");
-  return false;
+  return target.targetUnreached ? IndexBuild::Unreached : IndexBuild::Failed;
+}
+
+void CBroWnd::BuildListedIndexes(const structKvlObject& object, const IndexList& list, bool dropAll,
+                                 bool warnOnDetail, std::int32_t& built, std::int32_t& failed,
+                                 std::int32_t& dropped) {
+  TakeListedIndexes(list, failed, [&](std::size_t i) {
+    const bool dropFirst = dropAll || list.preDropFlags[i] == 0;
+    switch (BuildListedIndex(object, static_cast<std::int32_t>(list.keys[i]), list.names[i], dropFirst, warnOnDetail,
+                             dropped)) {
+      case IndexBuild::Built: ++built; return true;
+      case IndexBuild::Failed: ++failed; return true;
+      case IndexBuild::Unreached: ++failed; return false;
+    }
+    return true;
+  });
 }
 
 void CBroWnd::DropListedIndexes(const structKvlObject& object, const IndexList& list, std::uint32_t& dropped,
                                 std::int32_t& failed) {
-  for (std::size_t i = 0; i < list.keys.size(); ++i) {
-    switch (DropListedIndex(object, static_cast<std::int32_t>(list.keys[i]), list.names[i])) {
+  TakeListedIndexes(list, failed, [&](std::size_t i) {
+    const IndexDrop drop = DropListedIndex(object, static_cast<std::int32_t>(list.keys[i]), list.names[i]);
+    switch (drop) {
       case IndexDrop::Dropped: ++dropped; break;
       case IndexDrop::Missing: break;
       case IndexDrop::Failed:
+      case IndexDrop::Unreached:
         LogTargetFailure(L"E");
         ++failed;
         break;
     }
-  }
+    return drop != IndexDrop::Unreached;
+  });
 }
 
 CBroWnd::IndexStep CBroWnd::PreDropIndexes(std::uint32_t& dropped, std::int32_t& failed) {
@@ -558,26 +621,10 @@ CBroWnd::IndexStep CBroWnd::BuildIndexes(std::uint32_t& built, std::int32_t& fai
   if (!SupportsIndexes(object.databaseType)) return IndexStep::NoIndexSupport;
   IndexList list;
   if (!ReadIndexList(list, objectType == ObjectType::Index, false, true)) return IndexStep::Failed;
-  for (std::size_t i = 0; i < list.keys.size(); ++i) {
-    const std::int32_t key = static_cast<std::int32_t>(list.keys[i]);
-    // A pre-dropped index is gone already; any other is dropped first, and a failed drop is no failure.
-    if (list.preDropFlags[i] == 0) {
-      switch (DropListedIndex(object, key, list.names[i])) {
-        case IndexDrop::Dropped: ++dropped; break;
-        case IndexDrop::Missing: break;
-        case IndexDrop::Failed:
-          Log(Target().LastError, 2);
-          Log(Target().LastSql, 2);
-          if (detailFlag) WriteAuditRow(Cut(Target().LastError), L"W");
-          break;
-      }
-    }
-    if (CreateListedIndex(object, key, list.names[i])) {
-      ++built;
-    } else {
-      ++failed;
-    }
-  }
+  // A pre-dropped index is gone already; any other is dropped first, and a failed drop is no failure.
+  std::int32_t builtCount = 0;
+  BuildListedIndexes(object, list, false, true, builtCount, failed, dropped);
+  built = static_cast<std::uint32_t>(builtCount);
   return IndexStep::Done;
 }
 
@@ -661,17 +708,11 @@ void CBroWnd::RebuildAllIndexesAction(TaskOutcome& outcome) {
     WriteAuditRow(Cut(Target().LastError), L"E");
     return outcome.Set(L"E", L"E", L"Failed to determine Build all indexes.");
   }
+  // Every index is dropped first; the drops are not counted.
   std::int32_t built = 0;
   std::int32_t failed = 0;
-  for (std::size_t i = 0; i < list.keys.size(); ++i) {
-    const std::int32_t key = static_cast<std::int32_t>(list.keys[i]);
-    if (DropListedIndex(object, key, list.names[i]) == IndexDrop::Failed) LogTargetFailure(L"W");
-    if (CreateListedIndex(object, key, list.names[i])) {
-      ++built;
-    } else {
-      ++failed;
-    }
-  }
+  std::int32_t dropped = 0;
+  BuildListedIndexes(object, list, true, false, built, failed, dropped);
   if (failed > 0) return outcome.Set(L"E", L"E", L"Build all indexes FAILED");
   outcome.Set(L"S", L"C", Format(L"Build all completed. %d indexes built.", built));
 }

@@ -165,13 +165,15 @@ void CBroWnd::RunHostScript(TaskOutcome& outcome) {
   if (result.status != 1 && result.status != -1) {
     FailHostScript(result.message, outcome);
     // The script's own error lines are the reason it failed; read as they come, as its output is.
-    Platform::ForEachOutputLine(errorPath, [&](const std::wstring& line) { WriteErrorRow(line, L"E"); });
+    const auto errorsRead =
+        Platform::ForEachOutputLine(errorPath, [&](const std::wstring& line) { WriteErrorRow(line, L"E"); });
+    if (errorsRead.IsFailed()) WriteErrorRow(Platform::UnreadFileText(errorPath, errorsRead.Failure()), L"E");
     return;
   }
 
   // Read as it comes, a line at a time: a script may write any amount.
   std::size_t lineNumber = 0;
-  const bool auditRead = Platform::ForEachOutputLine(auditPath, [&](const std::wstring& line) {
+  const auto auditRead = Platform::ForEachOutputLine(auditPath, [&](const std::wstring& line) {
     if (lineNumber == 0) {
       std::int32_t code = 0;
       const bool number = ParseLeadingInteger(Platform::Trim(line), code);
@@ -190,23 +192,31 @@ void CBroWnd::RunHostScript(TaskOutcome& outcome) {
     }
     ++lineNumber;
   });
-  if (!auditRead) {
+  if (auditRead.IsAbsent()) {
     FailHostScript(L"The audit file " + auditPath + L" of the script could not be read.", outcome);
+  } else if (auditRead.IsFailed()) {
+    // Its lines up to the failure are no outcome.
+    FailHostScript(L"The audit file " + auditPath + L" of the script could not be read (" + auditRead.Failure() + L").",
+                   outcome);
   } else if (lineNumber == 0) {
     FailHostScript(L"The script wrote no result into its audit file " + auditPath + L".", outcome);
   }
 
   std::wstring errorFile = errorPath;
-  if (!unixRoad && !Platform::StatusOfPath(Platform::ToUtf8(errorFile))) {
+  if (!unixRoad && Platform::StatusOfPath(Platform::ToUtf8(errorFile)).IsAbsent()) {
     const std::wstring taskPart = taskName.size() > 7 ? taskName.substr(7) : L"";
     const auto found = Platform::FindFiles(Platform::ToUtf8(normalisedWork),
                                            L"kvl_*" + taskPart + Format(L"%d", jobSequence) + L".aud");
-    errorFile = found.empty() ? L"" : Platform::FromUtf8(found.front().path.string());
+    if (found.IsFailed()) {
+      WriteErrorRow(L"The script's error file could not be looked for (" + found.Failure() + L").", L"I");
+    }
+    errorFile = found.IsFound() ? Platform::FromUtf8(found.Value().front().path.string()) : L"";
   }
-  if (!errorFile.empty() && Platform::StatusOfPath(Platform::ToUtf8(errorFile))) {
-    if (!unixRoad) Log(errorFile, 9);
-    Platform::ForEachOutputLine(errorFile, [&](const std::wstring& line) { WriteErrorRow(line, L"I"); });
-  }
+  if (errorFile.empty() || Platform::StatusOfPath(Platform::ToUtf8(errorFile)).IsAbsent()) return;
+  if (!unixRoad) Log(errorFile, 9);
+  const auto errorsRead =
+      Platform::ForEachOutputLine(errorFile, [&](const std::wstring& line) { WriteErrorRow(line, L"I"); });
+  if (errorsRead.IsFailed()) WriteErrorRow(Platform::UnreadFileText(errorFile, errorsRead.Failure()), L"I");
 }
 
 }  // namespace Kelvarin

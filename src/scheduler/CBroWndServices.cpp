@@ -318,7 +318,9 @@ bool CBroWnd::RunObjectProcedureCall(const std::wstring& name, const std::wstrin
   return true;
 }
 
-std::wstring CBroWnd::SubstituteParameters(const std::wstring& text) { return metaCom->SubstituteParameters(text); }
+Platform::Lookup<std::wstring> CBroWnd::SubstituteParameters(const std::wstring& text) {
+  return metaCom->SubstituteParameters(text);
+}
 
 void CBroWnd::ReportMessage(std::int32_t messageType, std::int32_t, const std::wstring&, const std::wstring&,
                             const std::wstring& message, const std::wstring& detail, std::int32_t) {
@@ -346,7 +348,9 @@ void CBroWnd::WriteObjectMessage(std::int32_t messageType, std::int32_t key, con
                                  const std::wstring& message, const std::wstring& detail, std::int32_t context) {
   structKvlObject object;
   object.objectKey = key;
-  if (metaCom->LookupObject(object, true, false) != KvlObjectLookupResult::Found) return;
+  // Only an object the repository does not have drops its message; one that could not be looked up
+  // keeps it, as the message does not name the object.
+  if (metaCom->LookupObject(object, true, false) == KvlObjectLookupResult::NotFound) return;
   WriteResultMessage(messageType, object.name, category, message, detail, context);
 }
 

@@ -499,10 +499,14 @@ CBroWnd::RunEnd CBroWnd::CompleteJob(KvOdbcHandle statement, bool dependencyLoop
     publishCommand = Platform::Replace(publishCommand, L"$JOB_SEQ$", sequenceText);
     publishCommand = Platform::Replace(publishCommand, L"$JOB_THREAD$", Format(L"%d", jobThreadNumber));
     publishCommand = Platform::Replace(publishCommand, L"$JOB_NAME$", PublishWord(scriptJobName));
-    publishCommand = SubstituteParameters(publishCommand);
-    // The interpreter would run the part before a NUL. Said here, while the repository is there
-    // for the audit row: the command runs once the job thread has logged off.
-    if (const auto refusal = Platform::NulRefusal(L"publish command", publishCommand, true, L"it is not run.")) {
+    // A parameter that cannot be read is never run as its token; the interpreter would run the part
+    // before a NUL. Said here, while the repository is there for the audit row: the command runs
+    // once the job thread has logged off.
+    const std::optional<std::wstring> unread = SubstituteParametersIn(publishCommand);
+    const std::optional<std::wstring> refusal =
+        unread ? std::optional<std::wstring>(L"The publish command is not run: " + *unread)
+               : Platform::NulRefusal(L"publish command", publishCommand, true, L"it is not run.");
+    if (refusal) {
       Log(*refusal, 1);
       WriteAuditRow(*refusal, L"E");
       publishCommand.clear();

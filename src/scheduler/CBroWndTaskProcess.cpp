@@ -73,13 +73,22 @@ std::int32_t CBroWnd::TaskProcess() {
   // Every row written on the task's behalf, by the job classes and the target operations too,
   // names its job, sequence and task.
   metaCom->SetJobContext(jobSequence, jobName, taskName, auditJobKey, auditTaskKey);
-  // Tasks on big-data targets belong to the adapter service, whatever their action.
-  std::int32_t adapterConnection = 0;
-  bool targetIsHive = false;
-  if (metaCom->IsThereAnyHiveTargetConnection() &&
-      metaCom->GetAdapterConnectionKey(objectKey, adapterConnection, targetIsHive) && targetIsHive) {
+  // Tasks on big-data targets belong to the adapter service, whatever their action. Which road a
+  // task takes is never guessed: a lookup that fails fails the task.
+  const Platform::Lookup<Platform::Present> anyHive = metaCom->IsThereAnyHiveTargetConnection();
+  const Platform::Lookup<CKvlMetaCom::AdapterConnection> adapter =
+      anyHive.IsFound() ? metaCom->GetAdapterConnectionKey(objectKey)
+                        : Platform::Lookup<CKvlMetaCom::AdapterConnection>::Absent();
+  const std::optional<std::wstring> unrouted = anyHive.IsFailed()   ? std::optional(anyHive.Failure())
+                                               : adapter.IsFailed() ? std::optional(adapter.Failure())
+                                                                    : std::nullopt;
+  if (unrouted) {
+    outcome.Set(L"E", L"E", L"Whether the task belongs to the adapter service could not be read: " + *unrouted);
+    Log(outcome.returnMessage, 2);
+    WriteAuditRow(outcome.returnMessage, L"E");
+  } else if (adapter.IsFound() && adapter.Value().targetIsHive) {
     Log(Format(L"Processing Task %s, Sequence %d, TaskKey %d", taskName, jobSequence, objectKey), 9);
-    if (!metaCom->RunVynJob(adapterConnection, objectKey, actionType, jobSequence, currentTaskKey,
+    if (!metaCom->RunVynJob(adapter.Value().connectionKey, objectKey, actionType, jobSequence, currentTaskKey,
                             outcome.auditStatus, outcome.runStatus, outcome.returnMessage)) {
       Log(outcome.returnMessage, 2);
       WriteAuditRow(outcome.returnMessage, L"E");

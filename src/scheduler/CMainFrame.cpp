@@ -29,7 +29,8 @@ constexpr std::int32_t kRepositoryTypeTeradata = 4;
 
 }  // namespace
 
-CMainFrame::CMainFrame() = default;
+CMainFrame::CMainFrame(Platform::IClock& clock, Platform::ISleeper& sleeper)
+    : logLockWait_(clock, sleeper), elsewhereLockWait_(clock, sleeper) {}
 
 CMainFrame::~CMainFrame() {
   KvOdbcDispatcher::SetFatalMessageSink(nullptr);
@@ -78,11 +79,17 @@ bool CMainFrame::PrepareCommon(DsnArchitecture dsnArchitecture, CBroWnd& jobThre
                              metaUserName, kRepositoryTypeTeradata, dsnArchitecture);
   statementTerminator = GetMetadataSettings().statementTerminator;
   // A failed read has reported itself through the repository's error procedure; the built-in
-  // names stay where the repository gave none.
+  // names stay where the repository gave none. The type names only name objects in messages; the
+  // load-date column's name that could not be read fails the loads that would use it.
   metaCom->LoadObjectTypeNames();
   DefaultColumnNames columnNames;
-  metaCom->LoadDefaultColumnNames(columnNames);
-  if (columnNames.loadDate && !columnNames.loadDate->name.empty()) loadDateColumnName = columnNames.loadDate->name;
+  if (!metaCom->LoadDefaultColumnNames(columnNames)) {
+    loadDateColumnName = Platform::Lookup<std::wstring>::Failed(
+        L"The repository's names of the system columns could not be read: " + metaCom->LastErrorWithDiagnostic());
+    WriteLog(loadDateColumnName.Failure(), 1);
+  } else if (columnNames.loadDate && !columnNames.loadDate->name.empty()) {
+    loadDateColumnName = Platform::Lookup<std::wstring>::Found(columnNames.loadDate->name);
+  }
   return true;
 }
 
@@ -135,7 +142,7 @@ std::wstring CMainFrame::LogPathForJob(const std::wstring& name, std::int32_t ke
 }
 
 void CMainFrame::WriteLog(const std::wstring& text, std::int32_t level) {
-  std::lock_guard lock(logMutex_);
+  std::unique_lock lock(logMutex_);
   if (logLevel < level) return;
   if (jobKey != 0) jobLogBegun_ = true;
   // One entry, one line, whatever the text holds: a line break or an escape sequence in a name
@@ -144,52 +151,64 @@ void CMainFrame::WriteLog(const std::wstring& text, std::int32_t level) {
   const std::wstring time = Platform::FormatLocalTimeNow(L"%d/%m/%y %H:%M:%S ");
   // A file removed while it is open (or its folder) would take lines that nobody reads: it is
   // opened again by its name, which makes it anew where its folder is still there.
-  if (logOpen && logFile_.Unlinked()) CloseLogLocked();
+  if (logOpen && logFile_->Unlinked()) CloseLogLocked();
   if (!logOpen) {
     logPath = LogPathForJob(logFileName, jobKey, jobThreadNumber);
+    auto file = std::make_shared<Platform::TextFileAppender>(logLockWait_);
     // Appends to an existing file, creates a missing one.
-    if (!logFile_.Open(Platform::ToUtf8(logPath))) {
+    if (!file->Open(Platform::ToUtf8(logPath))) {
       int error = errno;
       std::wstring event =
           Platform::Format(L"%s %s %s %d.%s", std::wstring(L"An attempt by Varnholt to create the file"), logPath,
                            std::wstring(L" Has Failed.!!! Error Number "), error, message);
       ReportEvent(kEventError, 0, event);
-      WriteElsewhere(time, message, logFile_.Failure());
+      WriteElsewhere(lock, logPath, time, message, file->Failure());
       return;
     }
+    logFile_ = std::move(file);
     logOpen = true;
   }
-  if (!logFile_.Append(time + message + L"\n")) {
+  const std::shared_ptr<Platform::TextFileAppender> file = logFile_;
+  const std::wstring path = logPath;
+  // Another's lock on the file may keep this line waiting: not the other threads' lines.
+  lock.unlock();
+  const Platform::FileWritten appended = file->Append(time + message + L"\n");
+  lock.lock();
+  const bool current = logFile_ == file;
+  if (!appended) {
     // A full disk, say, or a file that is a device: the next line opens the file by its name again.
-    const std::wstring failure = logFile_.Failure();
-    CloseLogLocked();
-    WriteElsewhere(time, message, failure);
+    if (current) CloseLogLocked();
+    WriteElsewhere(lock, path, time, message, appended.failure);
     return;
   }
   // Until the job key is known the file name is not final.
-  if (jobKey == 0) CloseLogLocked();
+  if (jobKey == 0 && current) CloseLogLocked();
 }
 
-void CMainFrame::WriteElsewhere(const std::wstring& time, const std::wstring& message, const std::wstring& failure) {
+void CMainFrame::WriteElsewhere(std::unique_lock<std::mutex>& held, const std::wstring& path,
+                                const std::wstring& time, const std::wstring& message, const std::wstring& failure) {
   const bool tell = !unwritableSaid_;
   unwritableSaid_ = true;
-  const std::wstring notice = Platform::Format(L"Varnholt cannot write its log file %s: %s.", logPath, failure);
+  const std::wstring notice = Platform::Format(L"Varnholt cannot write its log file %s: %s.", path, failure);
   const std::wstring elsewhere = ProgramFolderLog();
-  if (elsewhere == logPath) {
+  const std::wstring told = notice + Platform::Format(L" Its lines go to %s.", elsewhere);
+  const std::wstring prefix = time + Platform::EscapeControlCharacters(path) + L": ";
+  const bool same = elsewhere == path;
+  held.unlock();
+  if (same) {
     if (tell) WriteStandardErrorLine(notice);
     return;
   }
   // Opened for each line, as the log is before the job key is known: every runner of the
   // installation may write there.
-  const std::wstring told = notice + Platform::Format(L" Its lines go to %s.", elsewhere);
-  const std::wstring prefix = time + Platform::EscapeControlCharacters(logPath) + L": ";
-  Platform::TextFileAppender file;
-  const bool written =
-      file.Open(Platform::ToUtf8(elsewhere)) &&
-      file.Append((tell ? prefix + Platform::EscapeControlCharacters(told) + L"\n" : L"") + prefix + message + L"\n");
+  Platform::TextFileAppender file(elsewhereLockWait_);
+  const Platform::FileWritten written =
+      file.Open(Platform::ToUtf8(elsewhere))
+          ? file.Append((tell ? prefix + Platform::EscapeControlCharacters(told) + L"\n" : L"") + prefix + message + L"\n")
+          : Platform::FileWritten{file.Failure()};
   if (!tell) return;
   WriteStandardErrorLine(written ? told
-                                 : notice + Platform::Format(L" Nor can it write %s: %s.", elsewhere, file.Failure()));
+                                 : notice + Platform::Format(L" Nor can it write %s: %s.", elsewhere, written.failure));
 }
 
 void WriteStandardErrorLine(const std::wstring& text) {
@@ -203,7 +222,8 @@ void CMainFrame::CloseLog() {
 
 void CMainFrame::CloseLogLocked() {
   if (!logOpen) return;
-  logFile_.Close();
+  // Closed once the lines being written to it are.
+  logFile_.reset();
   logOpen = false;
 }
 

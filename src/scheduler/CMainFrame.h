@@ -44,7 +44,9 @@ class CMainFrame : public CMainFrameShared {
     LogCallback log_;
   };
 
-  CMainFrame();
+  // `clock` and `sleeper` time the log's waits for another's lock on its file.
+  explicit CMainFrame(Platform::IClock& clock = Platform::SystemClock(),
+                      Platform::ISleeper& sleeper = Platform::SystemSleeper());
   ~CMainFrame() override;
   CMainFrame(const CMainFrame&) = delete;
   CMainFrame& operator=(const CMainFrame&) = delete;
@@ -59,9 +61,9 @@ class CMainFrame : public CMainFrameShared {
 
   // Writes "<local time> <message>" when the log level reaches `level`, every control character
   // of the message written out ("\n", "\x1B"), so that an entry is always one line. Any thread
-  // may write (the child processes' watcher reports through it). A line is in the log whole or not
-  // at all: one the log file cannot take whole goes to the program folder's log, after the name of
-  // the file it was meant for.
+  // may write (the child processes' watcher reports through it); one waiting for another's lock on
+  // the file holds up no other. A line is in the log whole or not at all: one the log file cannot
+  // take whole goes to the program folder's log, after the name of the file it was meant for.
   void WriteLog(const std::wstring& message, std::int32_t level) override;
   void CloseLog();
   void ReportEvent(std::int32_t eventType, std::int32_t eventNumber, const std::wstring& text);
@@ -93,12 +95,18 @@ class CMainFrame : public CMainFrameShared {
 
  private:
   void CloseLogLocked();
-  // The line (its time and message) that the log file could not take, for `failure`, written to
-  // the program folder's log; the first time, also why, there and on standard error.
-  void WriteElsewhere(const std::wstring& time, const std::wstring& message, const std::wstring& failure);
+  // The line (its time and message) that the log file `path` could not take, for `failure`, written
+  // to the program folder's log; the first time, also why, there and on standard error. Lets go of
+  // `held` (the log mutex) before it writes.
+  void WriteElsewhere(std::unique_lock<std::mutex>& held, const std::wstring& path, const std::wstring& time,
+                      const std::wstring& message, const std::wstring& failure);
 
   std::mutex logMutex_;
-  Platform::TextFileAppender logFile_;
+  // Shared with the threads that write a line to it, so that a close leaves their line whole.
+  std::shared_ptr<Platform::TextFileAppender> logFile_;
+  // What this process knows of another's hold on the lock of the log file, and of the program
+  // folder's log (opened for each line).
+  Platform::AppendLockWait logLockWait_, elsewhereLockWait_;
   bool unwritableSaid_ = false;  // the log file's failure has been told
   // A line was meant for the job's log: its closing line follows, wherever the lines went (the
   // log, the program folder's log, the system log).

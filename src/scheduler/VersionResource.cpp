@@ -6,7 +6,9 @@
 namespace Kelvarin::Util {
 
 std::wstring GetOEMStringsFromVersionTable(const std::vector<VersionStrings>& table, OemStrings& out) {
-  std::wstring modulePath = Platform::FromUtf8(Platform::ModulePath().string());
+  const Platform::Lookup<std::filesystem::path> module = Platform::ModulePath();
+  if (module.IsFailed()) return L"Failure getting module path: " + module.Failure();
+  std::wstring modulePath = Platform::FromUtf8(module.Value().string());
   if (modulePath.empty()) return L"Failure getting module path";
   if (table.empty()) return L"Failure to enumerate the available version languages.";
   for (const auto& entry : table) {

@@ -157,16 +157,22 @@ std::optional<std::wstring> CommandRefusal(const std::wstring& command, const st
       InterpreterStart(Interpreter(), Platform::Trim(command), environment, descriptors));
 }
 
-std::filesystem::path FindProgramOnPath(std::wstring_view program) {
+Platform::Lookup<std::filesystem::path> FindProgramOnPath(std::wstring_view program) {
   return Platform::FindExecutable(Platform::ToUtf8(std::wstring(program)),
                                   Platform::ToUtf8(Platform::GetEnvironmentVariable(L"PATH").value_or(L"")));
 }
 
+std::optional<std::wstring> ProgramNotFound(const Platform::Lookup<std::filesystem::path>& found,
+                                            std::wstring_view program, std::wstring_view who) {
+  if (found.IsFound()) return std::nullopt;
+  const std::wstring needs = std::wstring(who) + L" the program " + std::wstring(program);
+  if (found.IsAbsent()) return needs + L", which is not on the PATH of the job runner.";
+  return needs + L", which could not be looked for on the PATH of the job runner (" + found.Failure() + L").";
+}
+
 std::optional<std::wstring> MissingProgram(std::initializer_list<std::wstring_view> programs, std::wstring_view who) {
   for (const std::wstring_view program : programs) {
-    if (FindProgramOnPath(program).empty()) {
-      return std::wstring(who) + L" the program " + std::wstring(program) + L", which is not on the PATH of the job runner.";
-    }
+    if (auto missing = ProgramNotFound(FindProgramOnPath(program), program, who)) return missing;
   }
   return std::nullopt;
 }

@@ -109,12 +109,16 @@ std::optional<std::wstring> CommandRefusal(const std::wstring& command,
                                            const std::vector<std::string>& environment = {},
                                            const std::vector<int>& descriptors = {});
 
-// Where the children of this process find `program` on their PATH; empty when they do not.
-std::filesystem::path FindProgramOnPath(std::wstring_view program);
+// Where the children of this process find `program` on their PATH (Platform::FindExecutable).
+Platform::Lookup<std::filesystem::path> FindProgramOnPath(std::wstring_view program);
 
-// Nothing when the children of this process find every one of `programs` on their PATH; else, for
-// the first they do not find, "<who> the program <name>, which is not on the PATH of the job
-// runner." (`who` ends in its verb: "This load needs").
+// Nothing when `found`, the lookup of `program` on the PATH, found it; else "<who> the program
+// <name>, which is not on the PATH of the job runner." (`who` ends in its verb: "This load
+// needs"), or, for a lookup that failed, "<who> the program <name>, which could not be looked
+// for on the PATH of the job runner (<reason>)."
+std::optional<std::wstring> ProgramNotFound(const Platform::Lookup<std::filesystem::path>& found,
+                                            std::wstring_view program, std::wstring_view who);
+// ProgramNotFound of the first of `programs` the children of this process do not find.
 std::optional<std::wstring> MissingProgram(std::initializer_list<std::wstring_view> programs, std::wstring_view who);
 
 }  // namespace Kelvarin

@@ -6,10 +6,10 @@
 #include <stdexcept>
 
 #include "metacom/KvlMetaCom.h"
+#include "metacom/KvlMetaComPooledStatement.h"
 #include "metacom/MetadataSettings.h"
 #include "metacom/RowReader.h"
 #include "metacom/SqlDialect.h"
-#include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Environment.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
@@ -24,8 +24,9 @@ using Platform::QuoteForShell;
 
 constexpr std::size_t kObjectNameLength = 255;
 constexpr std::int32_t kHostScriptObjectType = 3;
-
-bool Succeeded(SQLRETURN code) { return code == SQL_SUCCESS || code == SQL_SUCCESS_WITH_INFO; }
+// The look for an inlined script writes its error row and gives its slot back on a failure; the
+// driver's reason follows the message.
+constexpr OdbcErrorCheck kInlineScriptCheck{true, true, true, false, true};
 
 std::string Narrow(const std::wstring& text) { return Platform::ToUtf8(text); }
 
@@ -118,7 +119,10 @@ class WrapperWriter {
       while (!line.empty() && (line.back() == L'\r' || line.back() == L'\n')) line.pop_back();
       line = ReplaceInlineScriptTokens(line);
       if (sourceConfigTokens_) line = ReplaceSourceConfigTokens(line);
-      line = metadataAccess_.SubstituteParameters(metadataAccess_.ExpandExtendedPropertyTokens(line, objectName));
+      // A property or parameter that cannot be read is never written as its token.
+      Platform::Lookup<std::wstring> expanded = metadataAccess_.ExpandPropertyAndParameterTokens(line, objectName);
+      if (expanded.IsFailed()) throw std::runtime_error(Narrow(expanded.Failure()));
+      line = std::move(expanded).Value();
       // The shell would drop the NUL, or end the line there: named by the script's own line, which
       // a token (a parameter, a property) may have filled; the value itself is never shown.
       if (const auto refusal = Platform::NulRefusal(Platform::Format(L"script's line %d", number), line, false,
@@ -138,37 +142,46 @@ class WrapperWriter {
     std::wsmatch match;
     if (!std::regex_search(line, match, token)) return line;
     const std::wstring name = match[2].str();
-    const std::optional<std::int32_t> scriptKey = FindInlineScript(name);
-    if (!scriptKey) return line;
-    std::wstring extension;
-    metadataAccess_.GetScriptFileKind(*scriptKey, extension);
-    const std::wstring path = AddInlineScriptFile(name, extension, metadataAccess_.GetScriptLines(*scriptKey));
+    // A host script of that name, its kind or its code that cannot be read fails the script: the
+    // token never stays in its line as if no script had that name, nor is a cut code written.
+    const Platform::Lookup<std::int32_t> scriptKey = FindInlineScript(name);
+    if (scriptKey.IsFailed()) throw std::runtime_error(Narrow(scriptKey.Failure()));
+    if (scriptKey.IsAbsent()) return line;
+    const Platform::Lookup<std::wstring> extension = metadataAccess_.GetScriptFileKind(scriptKey.Value());
+    if (extension.IsFailed()) throw std::runtime_error(Narrow(extension.Failure()));
+    const Platform::Lookup<std::wstring> code = metadataAccess_.GetScriptLines(scriptKey.Value());
+    if (code.IsFailed()) throw std::runtime_error(Narrow(code.Failure()));
+    const std::wstring path = AddInlineScriptFile(name, extension.ValueOr(L""), code.Value());
     // The path is taken as it is: a "$" in it is no back-reference.
     return std::regex_replace(line, token, Platform::Replace(path, L"$", L"$$"));
   }
 
-  // The key of the host script of exactly that name (the last one when several match).
-  std::optional<std::int32_t> FindInlineScript(const std::wstring& name) {
-    int slot = 0;
-    KvOdbcHandle environment, connection, statement;
-    if (!metadataAccess_.AcquireStatement(slot, environment, connection, statement)) return std::nullopt;
+  // The key of the host script of exactly that name (the last one when several match); absent when
+  // none has it, failed with the read's reason.
+  Platform::Lookup<std::int32_t> FindInlineScript(const std::wstring& name) {
+    using Key = Platform::Lookup<std::int32_t>;
     const MetadataSettings& settings = GetMetadataSettings();
-    const std::u16string text = Platform::ToSqlWide(
+    const std::wstring text =
         ApplySqlDialect(L"SELECT * FROM " + settings.schemaPrefix + L"kv_obj_object where oo_type_key = " +
                         std::to_wstring(kHostScriptObjectType)) +
-        settings.statementTerminator);
+        settings.statementTerminator;
+    const auto failed = [&] {
+      return Key::Failed(L"The host script \"" + name + L"\" of the token $KVL_SCRIPT_" + name +
+                         L"_CODE$ could not be looked up: " + metadataAccess_.LastError);
+    };
+    const std::wstring failure = L"Attempt to find host script has failed!\n";
+    CKvlMetaCom::PooledStatement statement(metadataAccess_);
+    if (!statement.Acquire()) return failed();
+    if (statement.Failed(statement.Execute(text), text, failure, kInlineScriptCheck)) return failed();
     std::optional<std::int32_t> found;
-    if (Succeeded(SQLExecDirectW(statement, AsSqlWChar(text), SqlTextLength(text)))) {
-      IntegerColumn key;
-      TextColumn objectName(kObjectNameLength);
-      RowReader reader(statement, {&key, &objectName});
-      for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
-        if (!Succeeded(code)) break;
-        if (!objectName.IsNull() && objectName.Value() == name) found = key.Value();
-      }
+    IntegerColumn key;
+    TextColumn objectName(kObjectNameLength);
+    RowReader reader(statement.Handle(), {&key, &objectName});
+    for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
+      if (statement.Failed(code, text, failure, kInlineScriptCheck)) return failed();
+      if (!objectName.IsNull() && objectName.Value() == name) found = key.Value();
     }
-    metadataAccess_.ReleaseStatement(slot);
-    return found;
+    return found ? Key::Found(*found) : Key::Absent();
   }
 
   // The inlined script's file, written before the wrapper.
@@ -227,10 +240,11 @@ MadeHostScriptWrapper MakeHostScriptWrapper(const std::wstring& workDirectory, c
   // script language.
   std::optional<Dao::ScriptLanguageTableRow> language;
   if (wrapper.isPowerShell) {
-    if (const auto missing = MissingProgram({L"pwsh"}, L"PowerShell scripts need")) {
+    const auto pwsh = FindProgramOnPath(L"pwsh");
+    if (const auto missing = ProgramNotFound(pwsh, L"pwsh", L"PowerShell scripts need")) {
       throw std::runtime_error(Narrow(*missing));
     }
-    wrapper.program = Platform::FromUtf8(FindProgramOnPath(L"pwsh").string());
+    wrapper.program = Platform::FromUtf8(pwsh.Value().string());
   } else if (kind.IsUserDefined()) {
     const std::int32_t key = kind.LanguageKey().value_or(0);
     language = languages.GetByKey(key);

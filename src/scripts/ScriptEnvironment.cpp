@@ -44,6 +44,7 @@ ConnectionServerAndDatabase ScriptEnvironment::AskServerAndDatabase(const struct
   ConnectionServerAndDatabase answer;
   if (targetOperations != nullptr) answer = targetOperations->GetConnectionServerAndDatabase(copy);
   if (!answer.connectFailure.empty()) KeepUntoldRefusal(copy, role, L"could not be reached. " + answer.connectFailure);
+  if (!answer.askFailure.empty()) KeepUntoldRefusal(copy, role, L"could not tell them. " + answer.askFailure);
   if (copy.databaseType == DatabaseType::Teradata && !copy.credentials.plainWalletUser.empty()) {
     answer.user = copy.credentials.plainWalletUser;
     answer.password = copy.credentials.walletPassword;
@@ -144,8 +145,15 @@ void ScriptEnvironment::AddParameters(const structKvlObject& object, CKvlMetaCom
   const std::wstring upperPrefix = Platform::ToUpper(prefix);
   // The lookup is a LIKE, where "_" and "%" of a name would match any character: only the
   // parameters whose names really start with the prefix count.
+  const Platform::Lookup<std::map<std::wstring, std::wstring>> parameters =
+      metadataAccess.GetParametersLike(upperPrefix + L"%");
+  // Without them the script would run as if the object had no parameters.
+  if (parameters.IsFailed()) {
+    if (!refusal_) refusal_ = L"The script's environment could not be made: " + parameters.Failure();
+    return;
+  }
   int running = 0;
-  for (const auto& [storedName, value] : metadataAccess.GetParametersLike(upperPrefix + L"%")) {
+  for (const auto& [storedName, value] : parameters.Value()) {
     const std::wstring name = Platform::Trim(storedName);
     if (!Platform::StartsWith(Platform::ToUpper(name), upperPrefix)) continue;
     const std::wstring suffix =
@@ -164,7 +172,13 @@ void ScriptEnvironment::AddJob(std::int32_t sequence, std::int32_t jobKey, const
 }
 
 void ScriptEnvironment::AddDirectories(const std::wstring& workDirectory) {
-  const std::wstring program = Platform::FromUtf8(Platform::ModulePath().string());
+  const Platform::Lookup<std::filesystem::path> module = Platform::ModulePath();
+  // Without it the script would run without its KVL_BINDIR, as if there were none.
+  if (module.IsFailed()) {
+    if (!refusal_) refusal_ = L"The script's environment could not be made: " + module.Failure();
+    return;
+  }
+  const std::wstring program = Platform::FromUtf8(module.Value().string());
   if (!program.empty() && program.size() < kModulePathLimit) {
     const std::size_t slash = program.rfind(L'/');
     Add(L"KVL_BINDIR", slash == std::wstring::npos || slash == 0 ? program : program.substr(0, slash + 1));

@@ -42,7 +42,8 @@ class ScriptEnvironment {
   // Why no script may run with this environment, naming the first value or connection it concerns:
   // a user, password or database id given to a builder, or any value added, that the run could not
   // carry whole (it holds a NUL), a connection that was to tell a server and database and could
-  // not be reached, or a data-warehouse connection that names no data source to ask; nothing when
+  // not be reached, a data-warehouse connection that names no data source to ask, or repository
+  // parameters that could not be read; nothing when
   // the environment is whole. The wrapper's writer
   // (HostScriptWrapper.h) writes nothing while there is one.
   const std::optional<std::wstring>& Refusal() const { return refusal_; }
@@ -57,7 +58,8 @@ class ScriptEnvironment {
   // target operations the server and database they would give stay empty.
   void AddMetadataRepository(const structKvlConnection& connection,
                              TargetAccess::ITargetOperations* targetOperations);
-  // KVL_PARAM<suffix> for every repository parameter whose name starts with the object's name.
+  // KVL_PARAM<suffix> for every repository parameter whose name starts with the object's name; the
+  // read's failure is kept as the refusal.
   void AddParameters(const structKvlObject& object, CKvlMetaCom& metadataAccess);
   void AddJob(std::int32_t sequence, std::int32_t jobKey, const std::wstring& jobName, std::int32_t taskKey,
               const std::wstring& taskName);

@@ -210,8 +210,10 @@ ServiceConnection::ServiceConnection(MetadataParameters parameters, std::wstring
 
 void ServiceConnection::EnsureStarted() {
   if (handle_.IsRunning()) return;
-  const std::wstring executable =
-      Platform::JoinPath(Platform::ProgramFolder().wstring(), kServiceOperatorProgram);
+  // The operator program is the one beside this program: never one of that name elsewhere.
+  const Platform::Lookup<std::filesystem::path> folder = Platform::ProgramFolder();
+  if (folder.IsFailed()) throw std::runtime_error(Platform::ToUtf8(folder.Failure()));
+  const std::wstring executable = Platform::JoinPath(folder.Value().wstring(), kServiceOperatorProgram);
   const ServiceLaunch launch = BuildServiceLaunch(executable, parameters_, logLevel_, {L"--service", serviceName_});
   ServiceProcessHandle started = StartServiceProcess(launch, kServiceStopTimeout, outputCallback_);
   // The ended child is stopped and freed once its successor runs.

@@ -52,13 +52,17 @@ class KeptToolLines {
   std::size_t left_ = 0;
 };
 
+// The program's own folder with its "/".
+Platform::Lookup<std::wstring> ProgramDirectory() {
+  const Platform::Lookup<std::filesystem::path> folder = Platform::ProgramFolder();
+  if (folder.IsFailed()) return Platform::Lookup<std::wstring>::FailedAs(folder);
+  return Platform::Lookup<std::wstring>::Found(Platform::FromUtf8(folder.Value().string()) + L"/");
+}
+
 }  // namespace
 
 TabularToolRunner::TabularToolRunner(const structKvlObject& objectRecord, const structKvlTarget& targetRecord)
-    : object(&objectRecord), target(&targetRecord) {
-  const std::filesystem::path folder = Platform::ProgramFolder();
-  if (!folder.empty()) programDirectory = Platform::FromUtf8(folder.string()) + L"/";
-}
+    : programDirectory(ProgramDirectory()), object(&objectRecord), target(&targetRecord) {}
 
 std::wstring TabularToolRunner::ToolFileName() const {
   const std::int32_t version = LookupSqlServerVersionByYear(target->connection.attributeValues.msasClientVersion);
@@ -73,14 +77,13 @@ std::wstring TabularToolRunner::NotRunMessage() const {
 
 std::wstring TabularToolRunner::MissingMessage() const {
   return L"The Kelvarin MSAS Tabular executable was not found. " +
-         (programDirectory.empty() ? std::wstring(L"Looked in the process's current working directory.")
-                                   : Format(L"Looked in the %s directory.", programDirectory));
+         Format(L"Looked in the %s directory.", programDirectory.Value());
 }
 
 std::wstring TabularToolRunner::BuildCommandLine(std::wstring& detailLog, std::wstring& auditLog) const {
   detailLog = MakeTabularLogFileName(object->name, L"err");
   auditLog = MakeTabularLogFileName(object->name, L"aud");
-  std::wstring line = QuoteForShell(programDirectory + ToolFileName()) + L" --environment-meta-options " +
+  std::wstring line = QuoteForShell(programDirectory.Value() + ToolFileName()) + L" --environment-meta-options " +
                       Option(L"meta-dsn", MakeEnvironmentToken(L"ORV_META_DSN")) +
                       Option(L"meta-database", MakeEnvironmentToken(L"ORV_META_DB")) +
                       Option(L"meta-schema", MakeEnvironmentToken(L"ORV_META_SCHEMA")) +
@@ -93,8 +96,17 @@ std::wstring TabularToolRunner::BuildCommandLine(std::wstring& detailLog, std::w
 
 TabularToolOutcome TabularToolRunner::Run(const std::wstring& operation, std::int32_t timeoutMilliseconds) {
   if (object->name.empty() || dataSource.empty() || repositoryType == -1) return TabularToolOutcome::NotConfigured;
-  const auto tool = Platform::StatusOfPath(Platform::ToUtf8(programDirectory + ToolFileName()));
-  if (!tool || tool->isDirectory) return TabularToolOutcome::Missing;
+  if (programDirectory.IsFailed()) {
+    refusal = L"The Kelvarin MSAS Tabular executable could not be looked for: " + programDirectory.Failure();
+    return TabularToolOutcome::NotRun;
+  }
+  const std::wstring toolPath = programDirectory.Value() + ToolFileName();
+  const auto tool = Platform::StatusOfPath(Platform::ToUtf8(toolPath));
+  if (tool.IsFailed()) {
+    refusal = Format(L"The Kelvarin MSAS Tabular executable %s could not be looked at (%s).", toolPath, tool.Failure());
+    return TabularToolOutcome::NotRun;
+  }
+  if (tool.IsAbsent() || tool.Value().IsDirectory()) return TabularToolOutcome::Missing;
 
   std::wstring detailLog, auditLog;
   const std::wstring command = BuildCommandLine(detailLog, auditLog) + operation + L" " + QuoteForShell(object->name);
@@ -116,14 +128,22 @@ TabularToolOutcome TabularToolRunner::Run(const std::wstring& operation, std::in
   }
 
   KeptToolLines results(resultLines);
-  if (!ReadScriptResultFile(auditLog, status, closingText, std::ref(results), true)) {
+  const auto audit = ReadScriptResultFile(auditLog, status, closingText, std::ref(results), true);
+  if (audit.IsAbsent()) {
     resultLines.push_back(Format(L"Unable to open the audit file \"%s\"", auditLog));
+    return TabularToolOutcome::NotRun;
+  }
+  if (audit.IsFailed()) {
+    resultLines.push_back(Format(L"Unable to read the audit file \"%s\" (%s)", auditLog, audit.Failure()));
     return TabularToolOutcome::NotRun;
   }
   results.SayWhatIsLeft(auditLog);
   KeptToolLines log(logLines);
-  Platform::ForEachOutputLine(detailLog, std::ref(log));
+  const auto detail = Platform::ForEachOutputLine(detailLog, std::ref(log));
   log.SayWhatIsLeft(detailLog);
+  if (detail.IsFailed()) {
+    logLines.push_back(Format(L"Unable to read the log file \"%s\" (%s)", detailLog, detail.Failure()));
+  }
   return waited == Platform::WaitResult::Failed ? TabularToolOutcome::NotRun : TabularToolOutcome::Ran;
 }
 

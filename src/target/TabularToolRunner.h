@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include "platform/Lookup.h"
 #include <vector>
 
 #include "metacom/KvlConnection.h"
@@ -48,7 +50,9 @@ class TabularToolRunner {
   std::wstring NotRunMessage() const;
   std::wstring MissingMessage() const;
 
-  std::wstring programDirectory;  // ends with "/"; empty when the program's path is unknown
+  // Ends with "/"; failed when the program's own folder cannot be read, so that no tool of that name
+  // elsewhere is run.
+  Platform::Lookup<std::wstring> programDirectory;
   std::wstring dataSource;
   std::wstring user;
   std::wstring password;  // only tells whether the tool is to read one

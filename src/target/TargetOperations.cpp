@@ -77,6 +77,26 @@ void TargetOperations::CopyMetadataError() {
   diagnosticCallCode = metaCom_->diagnosticFetchResult;
 }
 
+bool TargetOperations::FailRepositoryLookup(const std::wstring& reason) {
+  CopyMetadataError();
+  LastError = reason;
+  return false;
+}
+
+bool TargetOperations::ExpandObjectTokens(const structKvlObject& object, std::wstring& text) {
+  if (metaCom_ == nullptr || metaCom_->StringSubstitutions(object, text, 0)) return true;
+  CopyMetadataError();
+  return false;
+}
+
+bool TargetOperations::ExpandParameterTokens(std::wstring& text) {
+  if (metaCom_ == nullptr) return true;
+  Platform::Lookup<std::wstring> expanded = metaCom_->SubstituteParameters(text);
+  if (expanded.IsFailed()) return FailRepositoryLookup(expanded.Failure());
+  text = std::move(expanded).Value();
+  return true;
+}
+
 void TargetOperations::ReadFirstDiagnostic(KvOdbcHandle environment, KvOdbcHandle connection,
                                            KvOdbcHandle statement) {
   std::array<SQLWCHAR, kSqlStateCharacters> state{};

@@ -21,6 +21,7 @@
 #include "metacom/TableStorageInfo.h"
 #include "metacom/TargetOperations.h"
 #include "metacom/TemplateEngineClientSupport.h"
+#include "platform/Lookup.h"
 #include "platform/Time.h"
 #include "target/IView.h"
 #include "target/TabularToolRunner.h"
@@ -45,7 +46,8 @@ struct TargetConnectionSlot {
   bool connected = false;
   bool leased = false;
   std::uint32_t lastUse = 0;  // tick count of the last lease
-  std::wstring dbmsVersion;
+  // The DBMS's version as the driver told it after the connect; absent before one.
+  Platform::Lookup<std::wstring> dbmsVersion = Platform::Lookup<std::wstring>::Absent();
   std::wstring initialDatabase;  // PDW: the database right after the connect, restored at each release
 };
 
@@ -80,6 +82,14 @@ class TargetOperations : public ITargetOperations {
   // The metadata access object's last error, statement and diagnostic, copied here after a
   // failed repository read.
   void CopyMetadataError();
+  // CopyMetadataError with `reason` (a failed lookup's) as LastError; false.
+  bool FailRepositoryLookup(const std::wstring& reason);
+  // The object's tokens expanded in `text` (CKvlMetaCom::StringSubstitutions, flag 0); false, the
+  // metadata access object's failure copied and `text` unchanged, when a property or parameter it
+  // names cannot be read.
+  bool ExpandObjectTokens(const structKvlObject& object, std::wstring& text);
+  // `text` with its parameter tokens replaced; false the same way when one cannot be read.
+  bool ExpandParameterTokens(std::wstring& text);
 
   // ---- Connection pool ----
 
@@ -96,15 +106,17 @@ class TargetOperations : public ITargetOperations {
 
   bool ReportSqlError(int slot, SQLRETURN returnCode, const std::wstring& label, const std::wstring& message,
                       OdbcErrorCheck check) override;
+  std::wstring LastFailure() const override { return LastError; }
 
   // ---- SQL blocks ----
 
-  // The block's statements after its tokens are expanded.
-  std::vector<std::wstring> SplitSqlBlock(const structKvlObject& object, const std::wstring& block,
-                                          bool expandObjectTokens);
+  // The block's statements after its tokens are expanded; failed when a property or parameter it
+  // names cannot be read.
+  Platform::Lookup<std::vector<std::wstring>> SplitSqlBlock(const structKvlObject& object, const std::wstring& block,
+                                                            bool expandObjectTokens);
   // Runs the statements one by one on one target connection; the context gets the result text and
-  // code of the last statement run. A statement that holds a NUL (SqlStatementsNulRefusal) fails the
-  // block before any of its statements runs.
+  // code of the last statement run. A statement that holds a NUL (SqlStatementsNulRefusal), or a
+  // token whose value cannot be read, fails the block before any of its statements runs.
   bool RunSqlBlock(std::int32_t connectionKey, structKvlObject object, const std::wstring& block, TaskContext& context,
                    bool quiet);
   // The same for a block already split.
@@ -208,8 +220,9 @@ class TargetOperations : public ITargetOperations {
     std::wstring reason;
   };
   // The refusal of a pre-load action: an "E" or "B" without a pre-SQL ("No Pre-SQL exists for load
-  // table!\n"), or a pre-SQL, split with its tokens put in, that SqlStatementsNulRefusal refuses
-  // ("Attempt to execute Pre-SQL for load table has failed!\n"); nothing otherwise, the statements
+  // table!\n"), or a pre-SQL whose tokens cannot be read or, split with its tokens put in, that
+  // SqlStatementsNulRefusal refuses ("Attempt to execute Pre-SQL for load table has failed!\n",
+  // the reason after it); nothing otherwise, the statements
   // then in `statements` when it is given. RunLoadPreAction judges with it before its truncate, and a
   // load judges its settings with it before anything of it is made.
   std::optional<PreActionRefusal> LoadPreActionRefusal(const structKvlObject& object, const std::wstring& action,
@@ -239,6 +252,10 @@ class TargetOperations : public ITargetOperations {
   SQLINTEGER nativeError = 0;
   SQLRETURN diagnosticCallCode = 0;
   bool completedWithWarnings = false;
+  // Whether the index create or drop that failed last never reached its target: its connection
+  // could not be read, was refused (a value that would be cut) or could not be made. Its statement
+  // was not sent, and any other statement on that connection would fail the same way.
+  bool targetUnreached = false;
   std::wstring LastError;
   std::wstring LastSql;
 
@@ -270,12 +287,14 @@ class TargetOperations : public ITargetOperations {
   bool ReadTargetRows(std::int32_t connectionKey, const std::wstring& text, int columns,
                       std::vector<std::vector<std::wstring>>& rows);
   std::wstring RunBlockStatement(int slot, const std::wstring& statement, std::int32_t& resultCode);
+  // Fails a SQL block before any of its statements runs, for `reason`, as RunSqlStatements reports.
+  bool RefuseSqlBlock(const structKvlObject& object, const std::wstring& reason, TaskContext& context, bool quiet);
   // The object's target record; false with LastError "Failed to get target info".
   bool ReadTargetRecord(const structKvlObject& object, structKvlTarget& target);
   // Runs the Tabular tool for the object; true when it ran with status 1 or -1.
   bool RunTabularOperation(const structKvlObject& object, const std::wstring& operation);
   // A custom connection's drop or truncate text (`DropTableSQL~` and the like), comments stripped
-  // and parameters expanded; false with LastError when the connection cannot be read.
+  // and parameters expanded; false with LastError when the connection or a parameter cannot be read.
   bool ReadCustomStatement(const structKvlObject& object, std::wstring ConnectionAttributeValues::*text,
                            std::wstring& statement);
   // TableExists, then "does not exist." in the report and LastError when the object is absent and

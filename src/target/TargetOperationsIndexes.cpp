@@ -180,7 +180,10 @@ bool TargetOperations::RunCheckedStatement(std::int32_t connectionKey, const std
                                            const std::wstring& message, const std::wstring& waitText) {
   int slot = 0;
   KvOdbcHandle environment, connection, handle;
-  if (!AcquireTargetConnection(connectionKey, slot, environment, connection, handle)) return false;
+  if (!AcquireTargetConnection(connectionKey, slot, environment, connection, handle)) {
+    targetUnreached = true;
+    return false;
+  }
   if (!waitText.empty()) view_.BeginWait(waitText, false);
   const SQLRETURN code = Execute(handle, statement);
   if (!waitText.empty()) view_.EndWait();
@@ -223,6 +226,7 @@ bool TargetOperations::CreateHiveIndex(const structKvlObject& table, std::int32_
 }
 
 bool TargetOperations::CreateIndex(structKvlObject table, std::int32_t indexKey, bool execute) {
+  targetUnreached = false;
   IndexHeader header;
   if (!ReadIndexHeader(indexKey, false, header) || !ResolveIndexTable(header, table, false)) return false;
   if (table.databaseType == DatabaseType::Hive) {
@@ -251,7 +255,8 @@ bool TargetOperations::CreateIndex(structKvlObject table, std::int32_t indexKey,
         LastError = Format(L"Index %s has no columns.", header.name);
         return false;
       }
-      statement = metaCom_->SubstituteParameters(ddl->statement);
+      statement = ddl->statement;
+      if (!ExpandParameterTokens(statement)) return false;
       followUps = std::move(ddl->followUps);
     }
     AddMessage(statement);
@@ -283,6 +288,7 @@ bool TargetOperations::CreateIndex(structKvlObject table, std::int32_t indexKey,
 }
 
 bool TargetOperations::DropIndex(structKvlObject table, std::int32_t indexKey, bool execute) {
+  targetUnreached = false;
   IndexHeader header;
   if (!ReadIndexHeader(indexKey, true, header) || !ResolveIndexTable(header, table, true)) return false;
   if (table.databaseType == DatabaseType::Hive) {
@@ -306,8 +312,8 @@ bool TargetOperations::DropIndex(structKvlObject table, std::int32_t indexKey, b
       // The same test as creation, so that the drop undoes what the create made.
       std::vector<std::wstring> partitions;
       const bool partitioned = table.databaseType == DatabaseType::Oracle && IsPartitioned(table, header, partitions);
-      statement = metaCom_->SubstituteParameters(
-          BuildDropIndexDdl(header, table, IsPrimaryKeyForm(header, table.databaseType, partitioned)));
+      statement = BuildDropIndexDdl(header, table, IsPrimaryKeyForm(header, table.databaseType, partitioned));
+      if (!ExpandParameterTokens(statement)) return false;
     }
     AddMessage(statement);
     if (execute && !RunCheckedStatement(table.connectionKey, statement,

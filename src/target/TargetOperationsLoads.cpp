@@ -42,13 +42,15 @@ std::optional<TargetOperations::PreActionRefusal> TargetOperations::LoadPreActio
   if (letter != L'E' && letter != L'B') return std::nullopt;
   const std::wstring sql = Platform::Trim(preSql);
   if (sql.empty()) return PreActionRefusal{L"No Pre-SQL exists for load table!\n", L""};
-  // The pre-SQL with its tokens put in: a statement that would be refused where it is sent leaves
-  // the table as it was.
-  std::vector<std::wstring> split = SplitSqlBlock(object, sql, true);
-  if (std::optional<std::wstring> refusal = SqlStatementsNulRefusal(split)) {
-    return PreActionRefusal{L"Attempt to execute Pre-SQL for load table has failed!\n", *refusal};
+  // The pre-SQL with its tokens put in: a token whose value cannot be read, or a statement that
+  // would be refused where it is sent, leaves the table as it was.
+  const std::wstring failed = L"Attempt to execute Pre-SQL for load table has failed!\n";
+  Platform::Lookup<std::vector<std::wstring>> split = SplitSqlBlock(object, sql, true);
+  if (split.IsFailed()) return PreActionRefusal{failed, split.Failure()};
+  if (std::optional<std::wstring> refusal = SqlStatementsNulRefusal(split.Value())) {
+    return PreActionRefusal{failed, *refusal};
   }
-  if (statements != nullptr) *statements = std::move(split);
+  if (statements != nullptr) *statements = std::move(split).Value();
   return std::nullopt;
 }
 

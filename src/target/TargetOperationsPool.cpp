@@ -8,6 +8,7 @@
 #include "metacom/MetadataSettings.h"
 #include "metacom/RowReader.h"
 #include "metacom/SqlLiteral.h"
+#include "odbc_client/DriverInformation.h"
 #include "odbc_client/KvOdbcDispatcher.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Text.h"
@@ -20,19 +21,14 @@ using Platform::Format;
 
 bool IsDeadOrAbsent(SQLRETURN code) { return code == SQL_ERROR || code == SQL_INVALID_HANDLE; }
 
-constexpr std::size_t kInfoBytes = 128;
-constexpr std::size_t kNameInfoBytes = 512;
+constexpr std::size_t kProbeBytes = 128;
 constexpr std::size_t kDatabaseNameCharacters = 255;
 
-// A text answer of SQLGetInfo; empty unless the call succeeded with a length above 0.
-std::wstring InfoText(KvOdbcHandle connection, SQLUSMALLINT type, std::size_t bytes, SQLRETURN* returned = nullptr) {
-  std::vector<SQLWCHAR> buffer(bytes / sizeof(SQLWCHAR), 0);
+// A session the server has dropped fails the driver-name probe: only its code counts.
+SQLRETURN ProbeConnection(KvOdbcHandle connection) {
+  std::vector<SQLWCHAR> buffer(kProbeBytes / sizeof(SQLWCHAR), 0);
   SQLSMALLINT length = 0;
-  const SQLRETURN code = SQLGetInfoW(connection, type, buffer.data(), static_cast<SQLSMALLINT>(bytes), &length);
-  if (returned != nullptr) *returned = code;
-  if (!Succeeded(code) || length <= 0) return {};
-  buffer.back() = 0;
-  return Platform::FromSqlWide(buffer.data(), -1);
+  return SQLGetInfoW(connection, SQL_DRIVER_NAME, buffer.data(), static_cast<SQLSMALLINT>(kProbeBytes), &length);
 }
 
 // The keep-alive statement of a database type; empty for the types kept alive by a catalog call.
@@ -99,7 +95,7 @@ bool TargetOperations::AcquireTargetConnection(std::int32_t connectionKey, int& 
 
   TargetConnectionSlot& slot = slots_[chosen];
   SQLRETURN code = SQL_INVALID_HANDLE;
-  if (!slot.connection.IsNull()) InfoText(slot.connection, SQL_DRIVER_NAME, kInfoBytes, &code);
+  if (!slot.connection.IsNull()) code = ProbeConnection(slot.connection);
   lastReturnCode = code;
   if (IsDeadOrAbsent(code)) {
     if (!ConnectSlot(chosen, connectionKey)) return false;
@@ -220,7 +216,7 @@ bool TargetOperations::ConnectSlot(int slotNumber, std::int32_t connectionKey) {
     return false;
   }
   slot.databaseType = settings.databaseType;
-  slot.dbmsVersion = InfoText(slot.connection, SQL_DBMS_VER, kInfoBytes);
+  slot.dbmsVersion = DriverInformation(slot.connection, SQL_DBMS_VER);
   slot.initialDatabase.clear();
   SQLSetConnectOptionW(slot.connection, SQL_LOGIN_TIMEOUT, 0);
   lastReturnCode = SQL_INVALID_HANDLE;
@@ -310,8 +306,18 @@ ConnectionServerAndDatabase TargetOperations::GetConnectionServerAndDatabase(con
     int slot = 0;
     KvOdbcHandle environment, connection, statement;
     if (AcquireTargetConnection(record.connectionKey, slot, environment, connection, statement)) {
-      if (answer.server.empty()) answer.server = InfoText(connection, SQL_SERVER_NAME, kNameInfoBytes);
-      if (answer.database.empty()) answer.database = InfoText(connection, SQL_DATABASE_NAME, kNameInfoBytes);
+      // A name the driver could not tell is no empty name.
+      const std::pair<SQLUSMALLINT, std::wstring*> names[] = {{SQL_SERVER_NAME, &answer.server},
+                                                              {SQL_DATABASE_NAME, &answer.database}};
+      for (const auto& [type, name] : names) {
+        if (!name->empty() || !answer.askFailure.empty()) continue;
+        const Platform::Lookup<std::wstring> told = DriverInformation(connection, type);
+        if (told.IsFailed()) {
+          answer.askFailure = told.Failure();
+        } else {
+          *name = told.Value();
+        }
+      }
       ReleaseTargetConnection(slot);
     } else {
       // Never empty: an empty text says the connection was made.

@@ -48,17 +48,25 @@ bool BeginsWithSelect(const std::wstring& statement) {
 
 }  // namespace
 
-std::vector<std::wstring> TargetOperations::SplitSqlBlock(const structKvlObject& object, const std::wstring& block,
-                                                          bool expandObjectTokens) {
+Platform::Lookup<std::vector<std::wstring>> TargetOperations::SplitSqlBlock(const structKvlObject& object,
+                                                                            const std::wstring& block,
+                                                                            bool expandObjectTokens) {
+  using Statements = Platform::Lookup<std::vector<std::wstring>>;
   std::wstring text = block;
   if (metaCom_ != nullptr) {
-    text = metaCom_->ExpandExtendedPropertyTokens(text, object.name);
-    text = metaCom_->SubstituteParameters(text);
-    if (expandObjectTokens) metaCom_->StringSubstitutions(object, text, 0);
+    Platform::Lookup<std::wstring> expanded = metaCom_->ExpandPropertyAndParameterTokens(text, object.name);
+    if (expanded.IsFailed()) return Statements::FailedAs(expanded);
+    text = std::move(expanded).Value();
+    if (expandObjectTokens && !metaCom_->StringSubstitutions(object, text, 0)) {
+      return Statements::Failed(metaCom_->LastError);
+    }
   }
   text += L"\n";
-  const std::wstring separator = metaCom_ != nullptr ? metaCom_->GetDefaultMetaText() : std::wstring(L"<EOS>");
-  return SplitStatements(text, separator);
+  if (metaCom_ == nullptr) return Statements::Found(SplitStatements(text, L"<EOS>"));
+  // Split at another text than the repository's, the block would be sent as other statements.
+  const Platform::Lookup<std::wstring> separator = metaCom_->GetDefaultMetaText();
+  if (separator.IsFailed()) return Statements::FailedAs(separator);
+  return Statements::Found(SplitStatements(text, separator.Value()));
 }
 
 bool TargetOperations::RunSqlBlockForObject(structKvlObject object, const std::wstring& block, TaskContext& context,
@@ -68,7 +76,12 @@ bool TargetOperations::RunSqlBlockForObject(structKvlObject object, const std::w
 
 bool TargetOperations::RunSqlBlock(std::int32_t connectionKey, structKvlObject object, const std::wstring& block,
                                    TaskContext& context, bool quiet) {
-  return RunSqlStatements(connectionKey, object, SplitSqlBlock(object, block, true), context, quiet);
+  const Platform::Lookup<std::vector<std::wstring>> statements = SplitSqlBlock(object, block, true);
+  if (statements.IsFailed()) {
+    CopyMetadataError();
+    return RefuseSqlBlock(object, statements.Failure(), context, quiet);
+  }
+  return RunSqlStatements(connectionKey, object, statements.Value(), context, quiet);
 }
 
 std::optional<std::wstring> TargetOperations::SqlStatementsNulRefusal(const std::vector<std::wstring>& statements) {
@@ -93,11 +106,7 @@ bool TargetOperations::RunSqlStatements(std::int32_t connectionKey, const struct
     return false;
   }
   if (const std::optional<std::wstring> refusal = SqlStatementsNulRefusal(statements)) {
-    context.resultCode = -3;
-    LastError = *refusal;
-    if (!quiet) context.resultText = *refusal;
-    view_.ReportTaskMessage(5, key, name, L"Update", *refusal, L"SQL Statement FAILED.", context.carried);
-    return false;
+    return RefuseSqlBlock(object, *refusal, context, quiet);
   }
   // The queue: every statement ends with the separator, so what is left after the block (the
   // statements not run after a failure) reads as whole messages.
@@ -155,6 +164,17 @@ bool TargetOperations::RunSqlStatements(std::int32_t connectionKey, const struct
     if (type == 5) return false;
     if (!more) return true;
   }
+}
+
+bool TargetOperations::RefuseSqlBlock(const structKvlObject& object, const std::wstring& reason, TaskContext& context,
+                                      bool quiet) {
+  const std::wstring name = !object.shortName.empty() ? object.shortName : object.name;
+  const std::int32_t key = object.parentKey >= 1 ? object.parentKey : object.objectKey;
+  context.resultCode = -3;
+  LastError = reason;
+  if (!quiet) context.resultText = reason;
+  view_.ReportTaskMessage(5, key, name, L"Update", reason, L"SQL Statement FAILED.", context.carried);
+  return false;
 }
 
 std::wstring TargetOperations::RunBlockStatement(int slotNumber, const std::wstring& statement,

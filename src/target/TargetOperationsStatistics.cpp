@@ -94,27 +94,34 @@ bool TargetOperations::RunObjectStatistics(structKvlObject object, bool execute,
   ClearErrorState();
   report.clear();
   if (metaCom_ == nullptr) return false;
-  std::wstring text;
-  int found = 0;
-  if (!metaCom_->GetTableAttributeText(object.objectKey, kStatisticsText, text, found)) {
+  const Platform::Lookup<std::wstring> stored = metaCom_->GetTableAttributeText(object.objectKey, kStatisticsText);
+  if (stored.IsFailed()) {
     CopyMetadataError();
     report = LastError;
     return false;
   }
-  text = StripSqlLineComments(Platform::Trim(text));
-  if (found == 0 || Platform::Trim(text).empty()) {
+  const std::wstring text = StripSqlLineComments(Platform::Trim(stored.ValueOr(L"")));
+  if (Platform::Trim(text).empty()) {
     LastError.clear();
     return true;
   }
   // An index is no table of its name: its statements find out themselves whether it is there.
   if (object.objectType != ObjectType::Index && !CheckObjectIsThere(object, execute, report)) return false;
 
-  bool result = true;
+  // Every statement's tokens are put in before the first runs: one whose value cannot be read
+  // fails them all.
+  std::vector<std::wstring> statements;
   for (const std::wstring& piece : Platform::Split(text, L';')) {
     std::wstring statement = piece;
     if (Platform::Trim(statement).empty()) continue;
-    if (execute || !keepTokens) metaCom_->StringSubstitutions(object, statement, 0);
-    statement += object.statementTerminator;
+    if ((execute || !keepTokens) && !ExpandObjectTokens(object, statement)) {
+      report = LastError;
+      return false;
+    }
+    statements.push_back(statement + object.statementTerminator);
+  }
+  bool result = true;
+  for (const std::wstring& statement : statements) {
     AddMessage(statement);
     if (!execute) continue;
     int slot = 0;

@@ -164,8 +164,8 @@ bool TargetOperations::ReadCustomStatement(const structKvlObject& object,
   }
   statement = connection.attributeValues.*text;
   if (statement.empty()) return true;
-  statement = metaCom_->SubstituteParameters(StripSqlLineComments(statement));
-  return true;
+  statement = StripSqlLineComments(statement);
+  return ExpandParameterTokens(statement);
 }
 
 bool TargetOperations::BuildTableDdl(const structKvlObject& object, const TableStorageInfo& storage,
@@ -185,7 +185,9 @@ bool TargetOperations::BuildTableDdl(const structKvlObject& object, const TableS
       return false;
     }
   }
-  ddl = BuildTableDdlText(object, storage, *columns, metaCom_->GetDefaultMetaText());
+  const Platform::Lookup<std::wstring> separator = metaCom_->GetDefaultMetaText();
+  if (separator.IsFailed()) return FailRepositoryLookup(separator.Failure());
+  ddl = BuildTableDdlText(object, storage, *columns, separator.Value());
   return true;
 }
 
@@ -203,11 +205,13 @@ bool TargetOperations::CreateTable(structKvlObject& object) {
     return true;
   }
   std::wstring ddl;
-  int found = 0;
-  if (metaCom_ != nullptr && metaCom_->GetTableAttributeText(object.objectKey, kStoredCreateDdl, ddl, found)) {
-    ddl = Platform::Trim(ddl);
+  if (metaCom_ != nullptr) {
+    // A stored DDL that cannot be read is never replaced by a generated one.
+    const Platform::Lookup<std::wstring> stored = metaCom_->GetTableAttributeText(object.objectKey, kStoredCreateDdl);
+    if (stored.IsFailed()) return FailRepositoryLookup(stored.Failure());
+    ddl = Platform::Trim(stored.ValueOr(L""));
   }
-  bool supplied = found != 0 && !ddl.empty();
+  bool supplied = !ddl.empty();
   if (!supplied) {
     ddl.clear();
     LastError.clear();
@@ -234,7 +238,7 @@ bool TargetOperations::CreateTable(structKvlObject& object) {
       if (!BuildTableDdl(object, storage, ddl)) return false;
       ddl = Platform::Replace(ddl, L"$OBJECT$", object.statementName);
     }
-    if (metaCom_ != nullptr) metaCom_->StringSubstitutions(object, ddl, 0);
+    if (!ExpandObjectTokens(object, ddl)) return false;
     AddMessage(ddl);
     TaskContext context = view_.GetTaskContext();
     view_.ShowSqlStatement(ddl);
@@ -292,7 +296,7 @@ bool TargetOperations::DropTable(structKvlObject& object) {
     return false;
   }
   if (!statement.empty()) {
-    metaCom_->StringSubstitutions(object, statement, 0);
+    if (!ExpandObjectTokens(object, statement)) return false;
   } else {
     statement = Format(L"DROP TABLE %s", object.statementName);
     if (object.databaseType == DatabaseType::Greenplum) statement += L" CASCADE";
@@ -300,8 +304,15 @@ bool TargetOperations::DropTable(structKvlObject& object) {
       int slot = 0;
       KvOdbcHandle environment, connection, handle;
       if (!AcquireTargetConnection(object.connectionKey, slot, environment, connection, handle)) return false;
-      const std::wstring version = Platform::ToUpper(slots_[static_cast<std::size_t>(slot)].dbmsVersion);
+      const Platform::Lookup<std::wstring> told = slots_[static_cast<std::size_t>(slot)].dbmsVersion;
       ReleaseTargetConnection(slot);
+      // The version chooses the statement: one that could not be read is no version.
+      if (told.IsFailed()) {
+        LastError = L"Drop failed!\n" + told.Failure();
+        view_.ShowError(LastError);
+        return false;
+      }
+      const std::wstring version = Platform::ToUpper(told.ValueOr(L""));
       if (version.find(L"ORACLE8") == std::wstring::npos && version.find(L"ORACLE9") == std::wstring::npos) {
         statement += L" PURGE";
       }
@@ -324,7 +335,7 @@ bool TargetOperations::TruncateTable(structKvlObject& object, const std::wstring
     return false;
   }
   if (!statement.empty()) {
-    metaCom_->StringSubstitutions(object, statement, 0);
+    if (!ExpandObjectTokens(object, statement)) return false;
   } else if (object.databaseType == DatabaseType::Db2) {
     statement = Format(L"DELETE FROM %s ", object.fullName) + object.statementTerminator;
   } else if (object.databaseType == DatabaseType::Teradata) {

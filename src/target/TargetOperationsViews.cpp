@@ -84,7 +84,7 @@ bool TargetOperations::CreateView(structKvlObject& object, const structKvlView& 
     }
   }
   if (ddl.empty() && !BuildViewDdl(object, view, exists, ddl)) return false;
-  if (metaCom_ != nullptr) metaCom_->StringSubstitutions(object, ddl, 0);
+  if (!ExpandObjectTokens(object, ddl)) return false;
   AddMessage(ddl);
   TaskContext context = view_.GetTaskContext();
   view_.ShowSqlStatement(ddl);
@@ -215,8 +215,7 @@ bool TargetOperations::DropViewStatement(const structKvlObject& view, const stru
   }
   structKvlObject expanded = target;
   if (&target != &view) ResetObjectRepositoryType(expanded);
-  if (metaCom_ != nullptr) metaCom_->StringSubstitutions(expanded, statement, 0);
-  return true;
+  return ExpandObjectTokens(expanded, statement);
 }
 
 bool TargetOperations::ReadReplicatedViews(const structKvlObject& view, std::vector<ReplicatedView>& copies) {
@@ -298,7 +297,9 @@ bool TargetOperations::CreateReplicatedViews(structKvlObject& object) {
     alias.parentType = object.objectType;
     std::wstring ddl;
     if (GenerateTemplateDdl(alias, TemplateEngine::OperationType(u'3', 1), ddl)) {
-      ddl = Platform::Replace(ddl, metaCom_->GetDefaultMetaText(), kMessageSeparator);
+      const Platform::Lookup<std::wstring> separator = metaCom_->GetDefaultMetaText();
+      if (separator.IsFailed()) return FailRepositoryLookup(separator.Failure());
+      ddl = Platform::Replace(ddl, separator.Value(), kMessageSeparator);
     } else if (!LastError.empty()) {
       return false;
     } else {
@@ -339,7 +340,7 @@ bool TargetOperations::CreateReplicatedViews(structKvlObject& object) {
     }
     structKvlObject expanded = copy;
     ResetObjectRepositoryType(expanded);
-    metaCom_->StringSubstitutions(expanded, ddl, 0);
+    if (!ExpandObjectTokens(expanded, ddl)) return false;
     if (!use.empty()) AddMessage(use);
     AddMessage(ddl);
     if (!RunReplicaStatements(object, copy, use, ddl, Format(L"Create %s %s has failed.\n", object.typeName,

@@ -26,15 +26,17 @@ bool ParseLeadingInteger(const std::wstring& text, std::int32_t& value) {
   return true;
 }
 
-bool ReadScriptResultFile(const std::wstring& fileName, std::int32_t& resultCode, std::wstring& resultText,
-                          const Platform::OutputLineVisitor& information, bool rewrite) {
+Platform::Lookup<Platform::Present> ReadScriptResultFile(const std::wstring& fileName, std::int32_t& resultCode,
+                                                         std::wstring& resultText,
+                                                         const Platform::OutputLineVisitor& information,
+                                                         bool rewrite) {
   const std::string path = Platform::ToUtf8(fileName);
   // The information lines go to a file beside it as they are read, which then takes its place.
   const std::string rewritten = path + ".rewritten";
   Platform::TextFileWriter writer;
   bool codeWasNumber = true;
   int counted = 0;
-  const bool opened = Platform::ForEachOutputLine(fileName, [&](const std::wstring& read) {
+  const auto answer = Platform::ForEachOutputLine(fileName, [&](const std::wstring& read) {
     const std::wstring line = Platform::Trim(read);
     if (line.empty()) return;
     ++counted;
@@ -56,15 +58,14 @@ bool ReadScriptResultFile(const std::wstring& fileName, std::int32_t& resultCode
       if (information) information(line);
     }
   });
-  if (!opened) return false;
-  if (rewrite && codeWasNumber) {
+  if (answer.IsFound() && rewrite && codeWasNumber) {
     // A file without a line is rewritten empty.
     if (!writer.IsOpen()) writer.Open(rewritten, Platform::TextFileWriter::Mode::Create);
     if (writer.Close()) Platform::ReplaceFile(rewritten, path);
   }
   // A rewrite that could not be finished leaves the file as the program wrote it.
   Platform::DeleteFile(rewritten);
-  return true;
+  return answer;
 }
 
 }  // namespace Kelvarin

@@ -26,6 +26,7 @@ constexpr int kIndex = 10;
 constexpr int kDropIndexes = 3;
 constexpr int kPreDropIndexes = 4;
 constexpr int kBuildIndexes = 9;
+constexpr int kRebuildAllIndexes = 10;
 constexpr char kWarehousePassword[] = "Dw'secret";
 
 SqlValue Number(std::int64_t value) { return SqlValue{value}; }
@@ -162,6 +163,64 @@ TEST_F(IndexJobTest, AWarehouseThatRefusesTheLogonFailsTheTaskAndNoPasswordIsSho
     EXPECT_EQ(rows.find(secret), std::string::npos) << secret;
     EXPECT_EQ(logs.find(secret), std::string::npos) << secret;
   }
+}
+
+// An index task that never reaches its target writes its reason once, as an index's failure "E",
+// and tries no other index of its table on that target: a password that holds a NUL, which the
+// logon would cut, and a password the warehouse refuses, for a build (its indexes dropped first,
+// or pre-dropped and only created), a rebuild of all indexes and a drop. The drop before a create
+// once wrote the same reason as a warning "W" too, and each index logged on again. Beside them the
+// control, whose password is right, builds its indexes.
+TEST_F(IndexJobTest, AnIndexTaskThatCannotReachItsTargetWritesItsReasonOnce) {
+  const auto nulRefusal = [](const std::string& table) {
+    return "The password of the target connection \"" + table +
+           "_dw\" holds a NUL (U+0000), which would cut it short: nothing was connected.";
+  };
+  const std::string logonRefusal =
+      "ODBC Tgt Connection failed. The error returned from the odbc connection attempt is:\n [unixODBC][tdlite]"
+      "[Teradata Database] The UserId, Password or Account is invalid.";
+  const std::string nul("Dw'sec\0ret", 10);
+  const Repository::ColumnValues preDropped = {{"ih_pre_drop_flag", std::string("Y")}};
+  struct Case {
+    std::string table;
+    std::string password;
+    int action;
+    Repository::ColumnValues indexValues;
+    Rows outcome;
+    Rows audit;  // the task's audit rows "W" and "E"
+  } cases[] = {
+      {"nul_pw", nul, kBuildIndexes, {}, {{"E", "E", "Build of indexes FAILED"}}, {{"E", nulRefusal("nul_pw")}}},
+      {"nul_pre_pw", nul, kBuildIndexes, preDropped, {{"E", "E", "Build of indexes FAILED"}},
+       {{"E", nulRefusal("nul_pre_pw")}}},
+      {"nul_all_pw", nul, kRebuildAllIndexes, {}, {{"E", "E", "Build all indexes FAILED"}},
+       {{"E", nulRefusal("nul_all_pw")}}},
+      {"nul_drop_pw", nul, kDropIndexes, {}, {{"E", "E", "Drop of indexes FAILED"}},
+       {{"E", nulRefusal("nul_drop_pw")}}},
+      {"wrong_pw", "WrongPw'd", kBuildIndexes, {}, {{"E", "E", "Build of indexes FAILED"}}, {{"E", logonRefusal}}},
+      {"wrong_all_pw", "WrongPw'd", kRebuildAllIndexes, {}, {{"E", "E", "Build all indexes FAILED"}},
+       {{"E", logonRefusal}}},
+      {"right_pw", kWarehousePassword, kBuildIndexes, {}, {{"S", "C", "Index build completed. 2 indexes built."}},
+       {}},
+  };
+  std::vector<JobRunnerFixture::JobTask> tasks;
+  for (const Case& c : cases) {
+    Warehouse("CREATE TABLE dw." + c.table + " (id INTEGER, day DATE, code VARCHAR(10)) PRIMARY INDEX (id)");
+    const int table = AddTable(c.table, c.password);
+    AddIndex(table, "ix_" + c.table + "_day", "day", c.indexValues);
+    AddIndex(table, "ix_" + c.table + "_code", "code", c.indexValues);
+    tasks.push_back({"INDEX_" + c.table, table, kStageTable, c.action});
+  }
+  RunJob("Unreached", tasks);
+  for (const Case& c : cases) {
+    const std::string task = "INDEX_" + c.table;
+    EXPECT_EQ(Outcome(task), c.outcome) << task << Logs();
+    EXPECT_EQ(fixture_.Query("SELECT wa_status, wa_message FROM kv_wrk_audit_log WHERE wa_task = '" + task +
+                             "' AND wa_status IN ('W', 'E') ORDER BY wa_row_number"),
+              c.audit)
+        << task;
+  }
+  EXPECT_EQ(Warehouse("SELECT DISTINCT IndexName FROM DBC.IndicesV WHERE TableName LIKE '%_pw' ORDER BY 1"),
+            (Rows{{"ix_right_pw_code"}, {"ix_right_pw_day"}}));
 }
 
 }  // namespace

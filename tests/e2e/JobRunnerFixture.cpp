@@ -139,6 +139,9 @@ JobRunnerFixture::JobRunnerFixture(const std::vector<std::string>& warehouseData
   other.emplace_back("DbmsName", "SQLite");
   other.emplace_back("DbmsVersion", "3.40");
   odbc_.AddDataSource("notteradata", "tdlite", other);
+  auto untelling = common;
+  untelling.emplace_back("FailingInformation", "17");
+  odbc_.AddDataSource("untellingdbms", "tdlite", untelling);
   // The same databases for every logon: the warehouse connection's (AddWarehouseConnection).
   odbc_.AddDataSource(kWarehouseDataSource, "tdlite", anyLogon);
   odbc_.Write();

@@ -56,6 +56,22 @@ TEST(StartUp, RepositoryThatIsNotTeradataIsRefused) {
   EXPECT_NE(log.find("Job Number: 42 failed ODBC logon to DataWarehouse\n"), std::string::npos) << log;
 }
 
+// A repository whose driver cannot tell its DBMS's name is no other DBMS: the start fails with the
+// driver's reason, never as "Not a Teradata database" (the test above is the control of the text).
+TEST(StartUp, ARepositoryWhoseDriverCannotTellItsDbmsFailsTheStartWithTheDriversReason) {
+  JobRunnerFixture fixture;
+  auto run = fixture.RunJobRunner(WithOptionValue(fixture.CommandLine(), "--meta-dsn", "untellingdbms"));
+  EXPECT_EQ(run.exitCode, 0);
+  std::string log = fixture.LogText(kJobLog);
+  EXPECT_NE(log.find("Attempt to read the repository database's name and version has failed!\\nThe driver's "
+                     "information of type 17 could not be read: [tdlite][Teradata Database] Information type 17 could not be read "
+                     "(FailingInformation).\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("Not a Teradata database"), std::string::npos) << log;
+  EXPECT_NE(log.find("Job Number: 42 failed ODBC logon to DataWarehouse\n"), std::string::npos) << log;
+}
+
 TEST(StartUp, WrongPasswordLogsTheConnectionFailure) {
   JobRunnerFixture fixture;
   auto run = fixture.RunJobRunner(WithOptionValue(fixture.CommandLine(), "--meta-password", "wrong"));

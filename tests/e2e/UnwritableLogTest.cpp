@@ -3,8 +3,10 @@
 // after the name of the file they were meant for, and the job runs as it would. A line is in the
 // log whole or not at all, and the lines go back to the log once it can be written again.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include <regex>
 #include <sstream>
 
+#include "platform/FileDescriptor.h"
 #include "platform/ScopeExit.h"
 #include "testing/repository/RepositorySeed.h"
 #include "tests/e2e/JobRunnerFixture.h"
@@ -198,9 +201,10 @@ TEST_F(UnwritableLogTest, ALogThatCanBeWrittenAgainTakesTheLinesFromThenOn) {
   EXPECT_EQ(log.back(), "Varnholt closing down");
 }
 
-// The log's disk (a small one of the test's own) fills in the middle of a line: the line is not in
-// the log, not even the part the disk took, but whole in the program folder's log, and the lines
-// after it that fit in the room left go to the log as before.
+// The log's disk (a small one of the test's own) fills in the middle of a line, with the log's lock
+// free or held all along by another process that never lets go: the line is not in the log, not
+// even the part the disk took, but whole in the program folder's log, and the lines after it that
+// fit in the room left go to the log as before, each a line of its own.
 TEST_F(UnwritableLogTest, ALineTheDiskTakesOnlyInPartIsNotInTheLog) {
   if (!MountPrivateFolder(Logs().string(), "1m")) GTEST_SKIP() << "needs root, to make a mount namespace";
   const auto unmount = Platform::MakeScopeExitThatSwallowsExceptions([&] { ::umount2(Logs().c_str(), MNT_DETACH); });
@@ -208,32 +212,43 @@ TEST_F(UnwritableLogTest, ALineTheDiskTakesOnlyInPartIsNotInTheLog) {
   const std::string answer(10000, 'x');
   fixture_.DefineProcedure("REPORT", {answer, "1"});
   constexpr char kReportCall[] = "call kvrepo.REPORT(";
-  auto runner = Start({JobRunnerFixture::StopBefore(kReportCall)});
-  ASSERT_TRUE(WaitFor([&] { return ProcessStopped(runner->Id()); }, std::chrono::minutes(2)));
-  // Room for one page more than the log's last page holds: less than the line, and some of it.
   const std::filesystem::path filler = Logs() / "filler";
-  ASSERT_TRUE(FillFileSystem(filler));
-  std::filesystem::resize_file(filler, std::filesystem::file_size(filler) - ::sysconf(_SC_PAGESIZE));
-  ASSERT_TRUE(RunsToItsEnd(*runner));
-  EXPECT_EQ(runner->ExitCode(), 0);
-  ExpectTheJobCompleted();
-  const std::string notice = Notice("No space left on device");
-  EXPECT_EQ(fixture_.LogText("stderr.txt"), notice + "\n");
-  // The line of the answer, whole, and no line that fitted.
-  const std::vector<std::string> elsewhere = LinesElsewhere();
-  ASSERT_GE(elsewhere.size(), 2u);
-  EXPECT_EQ(elsewhere[0], notice);
-  EXPECT_TRUE(elsewhere[1].starts_with(kReportCall)) << elsewhere[1].substr(0, 200);
-  EXPECT_TRUE(elsewhere[1].ends_with("Return Data : " + answer)) << elsewhere[1].substr(0, 200);
-  for (const std::string& line : elsewhere) {
-    EXPECT_TRUE(line == notice || line.find(answer) != std::string::npos) << line.substr(0, 200);
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "the lock held by another" : "the lock free");
+    for (const std::string& file : {JobLog(), filler.string(), Elsewhere()}) std::filesystem::remove(file);
+    fixture_.Query("DELETE FROM kv_wrk_job_log");
+    fixture_.Query("DELETE FROM kv_wrk_task_log");
+    const Platform::FileDescriptor holder(::open(JobLog().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_TRUE(holder.IsOpen());
+    if (held) {
+      ASSERT_EQ(::flock(holder.Get(), LOCK_EX), 0);
+    }
+    auto runner = Start({JobRunnerFixture::StopBefore(kReportCall)});
+    ASSERT_TRUE(WaitFor([&] { return ProcessStopped(runner->Id()); }, std::chrono::minutes(2)));
+    // Room for one page more than the log's last page holds: less than the line, and some of it.
+    ASSERT_TRUE(FillFileSystem(filler));
+    std::filesystem::resize_file(filler, std::filesystem::file_size(filler) - ::sysconf(_SC_PAGESIZE));
+    ASSERT_TRUE(RunsToItsEnd(*runner));
+    EXPECT_EQ(runner->ExitCode(), 0);
+    ExpectTheJobCompleted();
+    const std::string notice = Notice("No space left on device");
+    EXPECT_EQ(fixture_.LogText("stderr.txt"), notice + "\n");
+    // The line of the answer, whole, and no line that fitted.
+    const std::vector<std::string> elsewhere = LinesElsewhere();
+    ASSERT_GE(elsewhere.size(), 2u);
+    EXPECT_EQ(elsewhere[0], notice);
+    EXPECT_TRUE(elsewhere[1].starts_with(kReportCall)) << elsewhere[1].substr(0, 200);
+    EXPECT_TRUE(elsewhere[1].ends_with("Return Data : " + answer)) << elsewhere[1].substr(0, 200);
+    for (const std::string& line : elsewhere) {
+      EXPECT_TRUE(line == notice || line.find(answer) != std::string::npos) << line.substr(0, 200);
+    }
+    const std::vector<std::string> log = LogLines();
+    ASSERT_FALSE(log.empty());
+    for (const std::string& line : log) EXPECT_FALSE(line.starts_with(kReportCall)) << line.substr(0, 200);
+    EXPECT_NE(std::find_if(log.begin(), log.end(), [](const std::string& line) { return line.starts_with(kRunRemoval); }),
+              log.end());
+    EXPECT_EQ(log.back(), "Varnholt closing down");
   }
-  const std::vector<std::string> log = LogLines();
-  ASSERT_FALSE(log.empty());
-  for (const std::string& line : log) EXPECT_FALSE(line.starts_with(kReportCall)) << line.substr(0, 200);
-  EXPECT_NE(std::find_if(log.begin(), log.end(), [](const std::string& line) { return line.starts_with(kRunRemoval); }),
-            log.end());
-  EXPECT_EQ(log.back(), "Varnholt closing down");
 }
 
 // Under a file-size limit (ulimit -f) that the job log and the journal of the repository's data
@@ -280,7 +295,7 @@ TEST_F(UnwritableLogTest, AFileSizeLimitFailsTheWritesPastItAndEndsNoProcess) {
   EXPECT_EQ(runner->ExitCode(), 0);
   ExpectTheJobCompleted({{"EXTRACT", "C"}, {"REPORT", "C"}, {"SIGNALS", "C"}});
   ExpectToldOnceAndLinesElsewhere("File too large", "Scheduler log variable set as follows: ");
-  // The server program met the limit; a line's part the log took is out again.
+  // The server program met the limit; no part of a line that did not fit is in the log.
   EXPECT_EQ(std::filesystem::file_size(journal), kLimit);
   EXPECT_EQ(std::filesystem::file_size(JobLog()), kLimit - 1);
   const Rows signals = fixture_.TaskOutcome("SIGNALS");

@@ -143,6 +143,33 @@ TEST_F(FastExportTest, TurnsTheUtilitysExitCodeIntoTheResultAndStillRunsTheTrigg
   }
 }
 
+// The data file an export is to write is looked at before fexp runs, so that the file it writes can
+// be told from one an earlier run left: a path that cannot be looked at (a link that leads to
+// itself) or names what is no regular file (a folder) fails the export naming it, and fexp never
+// runs. The control, over a file an earlier run left, writes it anew.
+TEST_F(FastExportTest, ADataFileThatCannotBeLookedAtFailsTheExportBeforeFexpRuns) {
+  WriteScenario("[fexp]\nwork=yes\n");
+  const auto dataFile = [&](const std::string& name) { return Work() / ("kvl_" + name + "_3.dat"); };
+  std::filesystem::create_directories(dataFile("FOLDER"));
+  std::filesystem::create_symlink(dataFile("LOOP"), dataFile("LOOP"));
+  WriteFile(dataFile("LEFT"), "left by an earlier run\n");
+  const std::pair<std::string, std::wstring> cases[] = {
+      {"FOLDER", L"it is a folder, not a regular file"},
+      {"LOOP", L"Too many levels of symbolic links"},
+      {"LEFT", L""},
+  };
+  for (const auto& [name, reason] : cases) {
+    const int key = AddSalesExport(name, {{"et_export_format", std::string("T")}});
+    EXPECT_EQ(RunExport(key, name), reason.empty()) << name;
+    EXPECT_EQ(LastError(), reason.empty() ? L"" : L"The data file " + Platform::FromUtf8(dataFile(name).string()) +
+                                                      L" could not be looked at (" + reason + L"): nothing is exported.")
+        << name;
+  }
+  EXPECT_EQ(export_->resultCode, 1);
+  EXPECT_NE(FileText(dataFile("LEFT")), "left by an earlier run\n");
+  EXPECT_EQ(StandIns::ReadJournal(folder_ / "journal").size(), 1u) << "fexp ran for the control alone";
+}
+
 TEST_F(FastExportTest, RefusesWhatItCannotWriteBeforeWritingAFile) {
   std::vector<ExportColumnSeed> tooMany(501, {.name = "A", .sourceTable = "sales", .sourceColumn = "name"});
   const std::vector<ExportColumnSeed> sales = {{.name = "A", .sourceTable = "sales", .sourceColumn = "name"}};

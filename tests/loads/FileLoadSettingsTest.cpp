@@ -8,6 +8,8 @@
 #include "loads/FileLoadSettings.h"
 #include "platform/Text.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/UnwrittenFifo.h"
+#include "tests/support/WithoutFileRights.h"
 
 namespace Kelvarin {
 namespace {
@@ -50,16 +52,46 @@ TEST(FileLoadSettingsTest, FindsTheParametersFileByTheLogsExtensionOnly) {
   EXPECT_EQ(LoadParametersFilePath(L"/var/logs/nightly", L"/work/"), L"/var/logs/nightly.sh");
   EXPECT_EQ(LoadParametersFilePath(L"", L"/work/"), L"/work/parameters.sh");
   EXPECT_EQ(LoadParametersFilePath(L"", L""), L"parameters.sh");
+}
 
+// Only a parameters file that is not there is none: one there that cannot be opened, or is no
+// regular file, is refused with the system's reason or what it is, and a FIFO is refused without
+// waiting for a writer. Beside them a file that is read, and two that are not there (no such
+// file, and a folder of the path that is a file).
+TEST(FileLoadSettingsTest, OnlyAParametersFileThatIsNotThereIsNone) {
   Testing::TempFolder folder;
-  std::optional<std::wstring> refusal;
-  EXPECT_TRUE(ReadLoadParameters(folder / "missing.sh", refusal).empty());
-  EXPECT_FALSE(refusal);
-  // A file there that cannot be read is no file without parameters.
+  std::ofstream(folder / "job.sh") << "set FILES=/data/in\n";
+  std::ofstream(folder / "locked.sh") << "set FILES=/data/in\n";
+  std::filesystem::permissions(folder / "locked.sh", std::filesystem::perms::none);
   std::filesystem::create_directory(folder / "folder.sh");
-  EXPECT_TRUE(ReadLoadParameters(folder / "folder.sh", refusal).empty());
-  EXPECT_EQ(refusal, L"The parameters file " + Platform::FromUtf8((folder / "folder.sh").string()) +
-                         L" could not be read (Is a directory): nothing is loaded.");
+  std::filesystem::create_symlink("loop.sh", folder / "loop.sh");
+  ASSERT_TRUE(Testing::MakeFifo(folder / "fifo.sh"));
+  struct Case {
+    std::string name;
+    std::size_t parameters;
+    std::optional<std::wstring> reason;  // why it is refused
+  } cases[] = {
+      {"job.sh", 1, std::nullopt},
+      {"missing.sh", 0, std::nullopt},
+      {"job.sh/job.sh", 0, std::nullopt},
+      {"folder.sh", 0, L"it is a folder, not a regular file"},
+      {"loop.sh", 0, L"Too many levels of symbolic links"},
+      {"fifo.sh", 0, L"it is a FIFO, not a regular file"},
+      {"locked.sh", 0, L"Permission denied"},
+  };
+  for (const Case& c : cases) {
+    std::optional<std::wstring> refusal;
+    std::vector<std::pair<std::wstring, std::wstring>> parameters;
+    ASSERT_TRUE(Testing::EndsWithoutAWriter(folder / "fifo.sh", [&] {
+      const Testing::WithoutFileRights asAnOperator;
+      parameters = ReadLoadParameters(folder / c.name, refusal);
+    })) << c.name << " waited for a writer";
+    EXPECT_EQ(parameters.size(), c.parameters) << c.name;
+    EXPECT_EQ(refusal, c.reason ? std::optional(L"The parameters file " + Platform::FromUtf8((folder / c.name).string()) +
+                                                L" could not be opened (" + *c.reason + L"): nothing is loaded.")
+                                : std::nullopt)
+        << c.name;
+  }
 }
 
 // The scheduler's parameter file in the command interpreter's form or a shell's: every

@@ -331,6 +331,88 @@ TEST_F(FileLoadTest, EndsAsTheWaitActionSaysWhenAFileIsMissing) {
   EXPECT_EQ(time_.sleeps, 3);
 }
 
+// A trigger's values are judged before the parameters of the last trigger go: a value refused once
+// the trigger comes during the wait leaves them as they were. The control, a trigger of values
+// that are taken, replaces them.
+TEST_F(FileLoadTest, ARefusedTriggerValueLeavesTheLastTriggersParameters) {
+  WriteFile(Data() / "sales_1.dat", "1|A|1.00|2024-01-01\n");
+  struct Case {
+    std::string name;
+    std::string trigger;
+    Rows parameters;
+  } cases[] = {
+      {"REFUSED", "2024|b\xFF" "c\n", {{"P_0", "earlier"}, {"P_1", "earlier"}}},
+      {"TAKEN", "2024|next\n", {{"P_0", "2024"}, {"P_1", "next"}}},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(Data() / "sales.trg");
+    for (const char* name : {"P_0", "P_1"}) Seed().SetParameter(name, "earlier");
+    // The trigger comes while the load waits, after the pre-load action.
+    time_.whileSleeping = [&] { WriteFile(Data() / "sales.trg", c.trigger); };
+    const int key = AddFileLoad(c.name, "ROUTINE=0008 FastLoad;", "E", 65,
+                                {{"lt_trig_name", std::string("sales.trg")},
+                                 {"lt_trig_path", Data().string()},
+                                 {"lt_trig_delimiter", std::string("|")},
+                                 {"lt_trig_prefix", std::string("P")}});
+    EXPECT_EQ(RunLoad(key, c.name), c.name == "TAKEN") << Platform::ToUtf8(LastError());
+    EXPECT_EQ(Repository("SELECT dw_parameter_name, dw_parameter_value FROM dw_parameter ORDER BY 1"), c.parameters)
+        << c.name;
+  }
+  time_.whileSleeping = nullptr;
+}
+
+// A trigger value's parameter is named by the prefix, "_" and its number: a name longer than the
+// repository's parameter name holds, which it would store cut (two values' names cut to one), is
+// refused by its name and length before anything acts, the parameters of the last trigger kept.
+// The controls, whose names are exactly as long as a name may be, store their values.
+TEST_F(FileLoadTest, ATriggerValuesNameLongerThanAParameterNameHoldsIsRefusedBeforeAnythingActs) {
+  WriteFile(Data() / "sales_1.dat", "1|A|1.00|2024-01-01\n");
+  Warehouse("INSERT INTO dw.SALES_IN VALUES (9, 'kept', 0, NULL)");
+  const auto prefixOf = [](std::size_t length) { return std::string(length, 'p'); };
+  const auto refusal = [](const std::string& name) {
+    return L"The name of the parameter " + Platform::FromUtf8(name) + L" is " + std::to_wstring(name.size()) +
+           L" characters long, more than the 256 a repository parameter's name holds: nothing is loaded.";
+  };
+  struct Case {
+    std::string prefix;
+    std::string trigger;
+    std::optional<std::wstring> refusal;
+  } cases[] = {
+      {prefixOf(300), "a|b\n", refusal(prefixOf(300) + "_0")},
+      {prefixOf(254), "a|b|c|d|e|f|g|h|i|j|k\n", refusal(prefixOf(254) + "_10")},
+      {prefixOf(254), "a|b\n", std::nullopt},
+      {prefixOf(253), "a|b|c|d|e|f|g|h|i|j|k\n", std::nullopt},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    Seed().SetParameter(c.prefix + "_0", "earlier");
+    WriteFile(Data() / "sales.trg", c.trigger);
+    const std::string name = "NAMED_" + std::to_string(++number);
+    const int key = AddFileLoad(name, "ROUTINE=0008 FastLoad;", "E", 0,
+                                {{"lt_trig_name", std::string("sales.trg")},
+                                 {"lt_trig_path", Data().string()},
+                                 {"lt_trig_delimiter", std::string("|")},
+                                 {"lt_trig_prefix", c.prefix},
+                                 {"lt_pre_action", std::string("E")},
+                                 {"lt_pre_sql", std::string("DELETE FROM dw.SALES_IN WHERE ID = 9")}});
+    EXPECT_EQ(RunLoad(key, name), !c.refusal) << name << ": " << Platform::ToUtf8(LastError());
+    const Rows first = Repository("SELECT dw_parameter_value FROM dw_parameter WHERE dw_parameter_name = '" +
+                                  c.prefix + "_0'");
+    if (c.refusal) {
+      EXPECT_EQ(LastError(), *c.refusal) << name;
+      EXPECT_EQ(Warehouse("SELECT NAME FROM dw.SALES_IN WHERE ID = 9"), (Rows{{"kept"}})) << name;
+      EXPECT_EQ(first, (Rows{{"earlier"}})) << name;
+    } else {
+      EXPECT_EQ(first, (Rows{{"a"}})) << name;
+      EXPECT_EQ(Repository("SELECT COUNT(*) FROM dw_parameter WHERE dw_parameter_name LIKE '" + c.prefix + "\\_%' "
+                           "ESCAPE '\\'"),
+                (Rows{{std::to_string(std::count(c.trigger.begin(), c.trigger.end(), '|') + 1)}}))
+          << name;
+      Warehouse("INSERT INTO dw.SALES_IN VALUES (9, 'kept', 0, NULL)");
+    }
+  }
+}
+
 TEST_F(FileLoadTest, ChoosesTheLoaderByItsExactRoutineName) {
   WriteFile(Data() / "sales_1.dat", "1|A|1.00|2024-01-01\n");
   struct Case {
@@ -522,33 +604,35 @@ TEST_F(FileLoadTest, ATptLoadJudgesTheReportedCountsByTheExecutorsAge) {
   }
 }
 
-// A value of tbuild's command line is the text with the repository's parameters put in, up to the
-// 4,000 characters such a value may have: one that its parameters would make longer fails the load
-// by its length before any file is written or program started, instead of reaching tbuild with its
-// tokens left in. The control, its parameter making it exactly that long, reaches tbuild whole.
+// A value of tbuild's or tlogview's command line is the text with the repository's parameters put
+// in, up to the 4,000 characters such a value may have: one that its parameters would make longer
+// fails the load by its length before any file is written or program started, instead of reaching
+// tbuild or tlogview with its tokens left in. The controls, their parameter making them exactly that
+// long, reach tbuild and tlogview whole.
 TEST_F(FileLoadTest, ATbuildValueThatItsParametersWouldMakeTooLongFailsTheLoadBeforeAnythingActs) {
-  WriteFile(Data() / "tpt_1.dat", "1|a\n");
   Seed().SetParameter("JOB", std::string(4000, 'j'));
   struct Case {
     std::string name;
-    std::string jobName;
+    std::string option;  // with its value's length
     std::optional<std::wstring> refusal;
   } cases[] = {
-      {"TPT_LONG", "x$PJOB$",
+      {"TPT_LONG", "LJNAME=07 x$PJOB$",
        L"Parameter substitution would have exceeded 4000 characters. The job name (LJNAME=) would be 4001 characters "
        L"long with the repository's parameters put in: nothing is loaded."},
-      {"TPT_FITS", "$PJOB$", std::nullopt},
+      {"TPT_VIEW_LONG", "TLOPT=007 x$PJOB$",
+       L"Parameter substitution would have exceeded 4000 characters. The tlogview options (TLOPT=) would be 4001 "
+       L"characters long with the repository's parameters put in: nothing is loaded."},
+      {"TPT_FITS", "LJNAME=06 $PJOB$", std::nullopt},
+      {"TPT_VIEW_FITS", "TLOPT=006 $PJOB$", std::nullopt},
   };
   for (const Case& c : cases) {
+    WriteFile(Data() / "tpt_1.dat", "1|a\n");
     Warehouse("CREATE TABLE dw." + c.name + " (ID INTEGER, NAME VARCHAR(20))");
-    const std::string options =
-        "ROUTINE=0008 Load TPT;LJNAME=" + std::string(c.jobName.size() < 10 ? "0" : "") +
-        std::to_string(c.jobName.size()) + " " + c.jobName;
     const int key = Seed().AddLoadTable({.name = c.name,
                                          .loadType = "F",
                                          .connectionKey = WindowsConnection(),
                                          .database = "dw",
-                                         .loadOptions = options,
+                                         .loadOptions = "ROUTINE=0008 Load TPT;" + c.option,
                                          .fileName = "tpt_*.dat",
                                          .filePath = Data().string(),
                                          .fileDelimiter = "|",
@@ -563,9 +647,14 @@ TEST_F(FileLoadTest, ATbuildValueThatItsParametersWouldMakeTooLongFailsTheLoadBe
     }
   }
   const auto journal = StandIns::ReadJournal(folder_ / "journal");
-  ASSERT_FALSE(journal.empty());
-  EXPECT_EQ(journal[0].program, "tbuild");
-  EXPECT_THAT(journal[0].arguments, Contains(std::string(4000, 'j')));
+  const auto ranWith = [&journal](const std::string& program, const std::string& argument) {
+    return std::any_of(journal.begin(), journal.end(), [&](const StandIns::JournalEntry& run) {
+      return run.program == program &&
+             std::find(run.arguments.begin(), run.arguments.end(), argument) != run.arguments.end();
+    });
+  };
+  EXPECT_TRUE(ranWith("tbuild", std::string(4000, 'j')));
+  EXPECT_TRUE(ranWith("tlogview", std::string(4000, 'j')));
 }
 
 TEST_F(FileLoadTest, RunsTheFileActionsWithTheirTokensAndCopiesTheirOutput) {

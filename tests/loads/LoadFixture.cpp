@@ -105,6 +105,24 @@ void LoadFixture::TearDown() {
   if (repository_ != nullptr) sqlite3_close(repository_);
 }
 
+int LoadFixture::AddSourceDriver(const std::string& name, const OdbcTestEnvironment::Attributes& settings) {
+  const std::string dataSource = name + "_" + folder_.Path().filename().string();
+  OdbcTestEnvironment::Attributes attributes = {{"Databases", "src=" + (folder_ / "src.db").string()},
+                                                {"LogonUser", "srcuser"},
+                                                {"LogonPassword", kSourcePassword}};
+  attributes.insert(attributes.end(), settings.begin(), settings.end());
+  odbc_->AddDataSource(dataSource, TDLITE_DRIVER_PATH, attributes);
+  odbc_->Write();
+  return Seed().AddConnection({.name = name,
+                               .type = "O",
+                               .odbcSource = dataSource,
+                               .databaseId = "src",
+                               .workDir = Work().string(),
+                               .extractUser = "srcuser",
+                               .extractPassword = kSourcePassword,
+                               .attributes = "OdbcDsnArch~=2;64"});
+}
+
 Rows LoadFixture::Warehouse(const std::string& sql) {
   return EngineRows({{"dw", folder_ / "dw.db"}, {"kvrepo", folder_ / "kvrepo.db"}}, "kvuser", sql);
 }
@@ -127,6 +145,31 @@ void LoadFixture::WriteFile(const std::filesystem::path& path, const std::string
 }
 
 void LoadFixture::WriteScenario(const std::string& text) const { WriteFile(folder_ / "scenario.txt", text); }
+
+int LoadFixture::AddOrdersLoad(const std::string& name, const std::string& loadType, int connection) {
+  if (!ordersSource_) {
+    Source("CREATE TABLE src.load_orders (order_id INTEGER, region VARCHAR(10))");
+    Source("INSERT INTO src.load_orders VALUES (1, 'N')");
+    Source("INSERT INTO src.load_orders VALUES (2, 'S')");
+    ordersSource_ = true;
+  }
+  Warehouse("CREATE TABLE dw." + name + " (ORDER_ID INTEGER, REGIONX VARCHAR(10))");
+  Warehouse("INSERT INTO dw." + name + " VALUES (99, 'kept')");
+  return Seed().AddLoadTable(
+      {.name = name,
+       .loadType = loadType,
+       .connectionKey = connection,
+       .database = "dw",
+       .sourceSchema = "src",
+       .columns = {{.name = "ORDER_ID", .dataType = "INTEGER", .sourceTable = "load_orders", .sourceColumn = "order_id"},
+                   {.name = "REGIONX", .dataType = "VARCHAR(10)", .sourceTable = "load_orders",
+                    .sourceColumn = "regionx"}},
+       .otherColumns = {{"lt_from_table", std::string("load_orders")},
+                        {"lt_transform_ind", std::string("Y")},
+                        {"lt_non_mandatory_ind", std::string("Y")},
+                        {"lt_pre_action", std::string("E")},
+                        {"lt_pre_sql", "DELETE FROM dw." + name}}});
+}
 
 bool LoadFixture::RunLoad(int loadTableKey, const std::string& name) {
   frame_->lastError.clear();

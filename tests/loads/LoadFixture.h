@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,7 +29,8 @@ namespace Kelvarin::Testing {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-// A clock whose time moves only when the sleeper sleeps.
+// A clock whose time moves only when the sleeper sleeps; `whileSleeping`, when set, is what
+// happens in the world meanwhile.
 class SteppedTime final : public Platform::IClock, public Platform::ISleeper {
  public:
   std::uint32_t TickCount() override { return static_cast<std::uint32_t>(now * 1000); }
@@ -36,9 +38,11 @@ class SteppedTime final : public Platform::IClock, public Platform::ISleeper {
   void Sleep(std::uint32_t milliseconds) override {
     now += milliseconds / 1000;
     ++sleeps;
+    if (whileSleeping) whileSleeping();
   }
   std::time_t now = std::time(nullptr);
   int sleeps = 0;
+  std::function<void()> whileSleeping;
 };
 
 class LoadFixture : public ::testing::Test {
@@ -59,6 +63,10 @@ class LoadFixture : public ::testing::Test {
   int WarehouseConnection() const { return warehouse_; }
   int SourceConnection() const { return source_; }
   int WindowsConnection() const { return windows_; }
+  // A data source of the source's database whose driver has the test data source's further
+  // `settings` (TdLiteDriver.cpp: a text driver's name, a fault), and an ODBC connection to it named
+  // `name`, with the source's logon and the test's work folder.
+  int AddSourceDriver(const std::string& name, const OdbcTestEnvironment::Attributes& settings);
 
   // SQL on the warehouse or the source through the test data source's engine.
   Rows Warehouse(const std::string& sql);
@@ -69,6 +77,12 @@ class LoadFixture : public ::testing::Test {
   std::filesystem::path Data() const { return folder_ / "data"; }
   void WriteFile(const std::filesystem::path& path, const std::string& text) const;
   void WriteScenario(const std::string& text) const;
+
+  // The source's load_orders (order_id, region: two rows) and a load of it into dw.<name>, which
+  // holds one row (99, 'kept') that the load's pre-load action deletes; of type `loadType` ("O"
+  // the transfer, "T" the TPT load) over the connection. Its REGIONX comes from
+  // load_orders.regionx, a source column that need not be there, and is not.
+  int AddOrdersLoad(const std::string& name, const std::string& loadType, int connection);
 
   bool RunLoad(int loadTableKey, const std::string& name);
   std::wstring LastError() const { return harness_->frame.lastError; }
@@ -81,6 +95,7 @@ class LoadFixture : public ::testing::Test {
   int source_ = 0;
   int windows_ = 0;
   std::string tdpid_;
+  bool ordersSource_ = false;  // whether the source's load_orders is made
   SteppedTime time_;
   std::unique_ptr<LoadHarness> harness_;
   // The harness's parts, as the tests use them.

@@ -95,7 +95,7 @@ bool RecordingJobThread::RunObjectProcedure(std::int32_t objectKey, const std::w
   return true;
 }
 
-std::wstring RecordingJobThread::SubstituteParameters(const std::wstring& text) {
+Platform::Lookup<std::wstring> RecordingJobThread::SubstituteParameters(const std::wstring& text) {
   return metaCom->SubstituteParameters(text);
 }
 

@@ -37,7 +37,7 @@ class RecordingJobThread final : public IBroWnd, public IResultMessageReporter {
   // fields point elsewhere), as the job thread does.
   bool RunObjectProcedure(std::int32_t objectKey, const std::wstring&, std::int32_t, std::int32_t, std::int32_t,
                           std::int32_t) override;
-  std::wstring SubstituteParameters(const std::wstring& text) override;
+  Platform::Lookup<std::wstring> SubstituteParameters(const std::wstring& text) override;
   void ReportMessage(std::int32_t kind, std::int32_t, const std::wstring&, const std::wstring&,
                      const std::wstring& message, const std::wstring&, std::int32_t) override {
     reports.push_back({kind, message});

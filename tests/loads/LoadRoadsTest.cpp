@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 #include "platform/Text.h"
@@ -266,38 +267,70 @@ TEST_F(LoadRoadsTest, AScriptLoadOfDatabaseTypeThirteenReportsEveryLineOfItsOutp
   }
 }
 
-// A script load hands its script the hosts of the load table's file actions: at most 19, the last
-// action's host in the 19th place, none for an action whose connection names no host.
-TEST_F(LoadRoadsTest, AScriptLoadGetsTheHostsOfItsFileActionsUpToNineteen) {
+// A script load hands its script the hosts of the load table's file actions, each in its numbered
+// place, none for an action whose connection names no host. It has 19 places: a 20th action once
+// took the 19th place, so that the script acted on the 19th host with the last action's host, user
+// and password; more actions than places now fail the load naming their count, before its pre-load
+// action and before its script runs. Beside them 19 actions, which fill every place.
+TEST_F(LoadRoadsTest, AScriptLoadGetsTheHostOfEachFileActionInItsOwnPlaceOrIsRefused) {
   ReachWarehouseDirectly();
   const int script = Seed().AddScript(
       {.name = "hosts_script",
        .type = "W",
        .connectionKey = WindowsConnection(),
-       .lines = {"env | grep '^KVL_REMOTEHOST' | sort > \"$KVL_WORKDIR/hosts.txt\"", "echo 1", "echo hosts listed"}});
-  const int key = Seed().AddLoadTable(
-      {.name = "HOSTS", .loadType = "S", .connectionKey = WindowsConnection(), .database = "dw", .scriptKey = script});
-  for (int action = 1; action <= 25; ++action) {
-    const std::string host = action == 5 ? "" : "host" + std::to_string(action);
-    const int connection = Seed().AddConnection({.name = "Files" + std::to_string(action), .type = "U", .hostId = host});
-    Seed().Insert("kv_load_act", {{"la_obj_key", SqlValue{std::int64_t{key}}},
-                                  {"la_act_number", SqlValue{std::int64_t{action}}},
-                                  {"la_type", std::string("A")},
-                                  {"la_program", std::string("copy")},
-                                  {"la_connect_key", SqlValue{std::int64_t{connection}}}});
+       .lines = {"env | grep '^KVL_REMOTE' | sort > \"$KVL_WORKDIR/hosts.txt\"", "echo 1", "echo hosts listed"}});
+  for (const int actions : {19, 20, 21}) {
+    const std::string name = "HOSTS_" + std::to_string(actions);
+    Warehouse("CREATE TABLE dw." + name + " (ID INTEGER)");
+    Warehouse("INSERT INTO dw." + name + " VALUES (99)");
+    const int key = Seed().AddLoadTable({.name = name,
+                                         .loadType = "S",
+                                         .connectionKey = WindowsConnection(),
+                                         .database = "dw",
+                                         .scriptKey = script,
+                                         .otherColumns = {{"lt_pre_action", std::string("E")},
+                                                          {"lt_pre_sql", "DELETE FROM dw." + name}}});
+    for (int action = 1; action <= actions; ++action) {
+      const std::string number = std::to_string(action);
+      const int connection = Seed().AddConnection({.name = name + "_" + number,
+                                                   .type = "U",
+                                                   .hostId = action == 5 ? "" : "host" + number,
+                                                   .extractUser = "user" + number,
+                                                   .extractPassword = "pwd" + number});
+      Seed().Insert("kv_load_act", {{"la_obj_key", SqlValue{std::int64_t{key}}},
+                                    {"la_act_number", SqlValue{std::int64_t{action}}},
+                                    {"la_type", std::string("A")},
+                                    {"la_program", std::string("copy")},
+                                    {"la_connect_key", SqlValue{std::int64_t{connection}}}});
+    }
+    std::filesystem::remove(Work() / "hosts.txt");
+    const bool ran = RunLoad(key, name);
+    if (actions > 19) {
+      EXPECT_FALSE(ran) << name;
+      EXPECT_EQ(LastError(), L"The load table has " + std::to_wstring(actions) +
+                                 L" file actions, more than the 19 remote hosts its script has places for "
+                                 L"(KVL_REMOTEHOST1 to KVL_REMOTEHOST19): nothing is loaded.")
+          << name;
+      EXPECT_FALSE(std::filesystem::exists(Work() / "hosts.txt")) << name;
+      EXPECT_EQ(Warehouse("SELECT ID FROM dw." + name), (Rows{{"99"}})) << name;
+      continue;
+    }
+    ASSERT_TRUE(ran) << Platform::ToUtf8(LastError());
+    EXPECT_EQ(load_->resultText, L"hosts listed");
+    EXPECT_EQ(Warehouse("SELECT ID FROM dw." + name), Rows{}) << name;
+    std::vector<std::string> expected;
+    for (int place = 1; place <= 19; ++place) {
+      const std::string number = std::to_string(place);
+      if (place != 5) expected.push_back("KVL_REMOTEHOST" + number + "=host" + number);
+      expected.push_back("KVL_REMOTEPWD" + number + "=pwd" + number);
+      expected.push_back("KVL_REMOTEUSER" + number + "=user" + number);
+    }
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> listed;
+    std::istringstream lines(FileText(Work() / "hosts.txt"));
+    for (std::string line; std::getline(lines, line);) listed.push_back(line);
+    EXPECT_EQ(listed, expected);
   }
-  ASSERT_TRUE(RunLoad(key, "HOSTS")) << Platform::ToUtf8(LastError());
-  EXPECT_EQ(load_->resultText, L"hosts listed");
-  std::vector<std::string> expected;
-  for (int place = 1; place <= 19; ++place) {
-    if (place == 5) continue;
-    expected.push_back("KVL_REMOTEHOST" + std::to_string(place) + "=host" + std::to_string(place == 19 ? 25 : place));
-  }
-  std::sort(expected.begin(), expected.end());
-  std::vector<std::string> hosts;
-  std::istringstream listed(FileText(Work() / "hosts.txt"));
-  for (std::string line; std::getline(listed, line);) hosts.push_back(line);
-  EXPECT_EQ(hosts, expected);
 }
 
 // A script load's script gets the host, user and password of its file actions' connections and the
@@ -476,17 +509,7 @@ TEST_F(OdbcTransferTest, CopiesTheSourceRowsOneInsertEachWithQuotesDoubledAndEmp
 // told by its whole description, however long: a DBMS name of 300 characters and then "Text" is
 // one (cut to its first 255 characters it was not); the ordinary source, the control, is not.
 TEST_F(OdbcTransferTest, TellsATextDriverByItsWholeDescription) {
-  const std::string textSource = "text_" + folder_.Path().filename().string();
-  odbc_->AddDataSource(textSource, TDLITE_DRIVER_PATH,
-                       {{"Databases", "src=" + (folder_ / "src.db").string()},
-                        {"DbmsName", std::string(300, 'D') + " Text"},
-                        {"LogonUser", "srcuser"},
-                        {"LogonPassword", kSourcePassword}});
-  odbc_->Write();
-  const int textConnection = Seed().AddConnection({.name = "TextSource", .type = "O", .odbcSource = textSource,
-                                                   .databaseId = "src", .extractUser = "srcuser",
-                                                   .extractPassword = kSourcePassword,
-                                                   .attributes = "OdbcDsnArch~=2;64"});
+  const int textConnection = AddSourceDriver("TextSource", {{"DbmsName", std::string(300, 'D') + " Text"}});
   struct Case {
     std::string name;
     int connection;
@@ -559,6 +582,76 @@ TEST_F(OdbcTransferTest, ASourceColumnThatCannotBeLookedUpFailsTheLoadBeforeItsP
                          L"\"CUST_ID\" could not be looked up: The table name of the catalog call is 40000 characters "
                          L"long, more than the 32767 characters a catalog call carries: it was not sent.");
   EXPECT_EQ(Warehouse("SELECT CUST_ID FROM dw.CUSTOMERS"), (Rows{{"9"}}));
+}
+
+// A source column that need not be there is looked for by its table's and its own names, each
+// whole: a table beside it whose name the catalog's pattern would match as well ("_" stands for any
+// one character) never answers for it, whether the driver escapes its patterns (the names are sent
+// escaped) or has no escape and only the answer's rows of the table asked for count. The column is
+// missing, loaded as NULL, and the load completes, as without that table (the control).
+TEST_F(OdbcTransferTest, ASourceColumnIsLookedForInItsOwnTableNeverInOneOfALookAlikeName) {
+  const std::filesystem::path journal = folder_ / "escaping.journal";
+  const int escaping = AddSourceDriver("Escaping", {{"Journal", journal.string()}});
+  const int unescaped = AddSourceDriver("NoEscape", {{"NoSearchPatternEscape", "Yes"}});
+  struct Case {
+    std::string name;
+    int connection;
+    bool lookAlike;
+  } cases[] = {{"ORDERS_ALONE", SourceConnection(), false},
+               {"ORDERS_ESCAPED", escaping, true},
+               {"ORDERS_UNESCAPED", unescaped, true}};
+  for (const Case& c : cases) {
+    if (c.lookAlike && c.connection == escaping) Source("CREATE TABLE src.loadXorders (regionx VARCHAR(10))");
+    const int key = AddOrdersLoad(c.name, "O", c.connection);
+    owner_->messages.clear();
+    ASSERT_TRUE(RunLoad(key, c.name)) << c.name << ": " << Platform::ToUtf8(LastError());
+    EXPECT_EQ(load_->resultText, L"Load Completed Normally. 2 rows inserted.") << c.name;
+    EXPECT_EQ(Warehouse("SELECT ORDER_ID, REGIONX FROM dw." + c.name + " ORDER BY 1"),
+              (Rows{{"1", "<NULL>"}, {"2", "<NULL>"}}))
+        << c.name;
+    EXPECT_THAT(Messages(1), Contains(HasSubstr(L"The following column(s) were missing from the source system: "
+                                                L"load_orders.regionx")))
+        << c.name;
+  }
+  EXPECT_THAT(FileText(journal), HasSubstr("SQLColumns src|load\\_orders|regionx\n"));
+}
+
+// A source that cannot tell what the load asks of it fails the load before its pre-load action,
+// with the driver's reason, the target as it was: a catalog answer that cannot be fetched once the
+// catalog call succeeded, a search escape that cannot be read, a part of the driver's description
+// (which chooses the form of the select items) that cannot be read. None is taken for "the column
+// is missing" or "not a text driver". The control, the same load over the source that tells, loads.
+TEST_F(OdbcTransferTest, ASourceThatCannotTellWhatTheLoadAsksFailsItBeforeItsPreLoadAction) {
+  const std::wstring lookup =
+      L"Attempt to look up the source's columns has failed!\nThe source of the load column \"ORDER_ID\" could not "
+      L"be looked up: ";
+  struct Case {
+    std::string name;
+    int connection;
+    std::optional<std::wstring> failure;
+  } cases[] = {
+      {"ORDERS_FETCH", AddSourceDriver("FailingFetch", {{"FailingCatalogFetch", "Yes"}}),
+       lookup + L"[tdlite][Teradata Database] Communication link failure while the catalog's answer was read "
+                L"(FailingCatalogFetch)."},
+      {"ORDERS_ESCAPE", AddSourceDriver("FailingEscape", {{"FailingInformation", "14"}}),
+       lookup + L"The driver's information of type 14 could not be read: [tdlite][Teradata Database] Information "
+                L"type 14 could not be read (FailingInformation)."},
+      {"ORDERS_DBMS", AddSourceDriver("FailingDbms", {{"FailingInformation", "17"}}),
+       L"Attempt to read the source driver's description has failed!\nThe driver's information of type 17 could "
+       L"not be read: [tdlite][Teradata Database] Information type 17 could not be read (FailingInformation)."},
+      {"ORDERS_TOLD", SourceConnection(), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const int key = AddOrdersLoad(c.name, "O", c.connection);
+    EXPECT_EQ(RunLoad(key, c.name), !c.failure) << c.name << ": " << Platform::ToUtf8(LastError());
+    if (c.failure) {
+      EXPECT_EQ(LastError(), *c.failure) << c.name;
+      EXPECT_EQ(Warehouse("SELECT ORDER_ID, REGIONX FROM dw." + c.name), (Rows{{"99", "kept"}})) << c.name;
+    } else {
+      EXPECT_EQ(Warehouse("SELECT ORDER_ID, REGIONX FROM dw." + c.name + " ORDER BY 1"),
+                (Rows{{"1", "<NULL>"}, {"2", "<NULL>"}}));
+    }
+  }
 }
 
 class DatabaseLinkTest : public LoadFixture {
@@ -706,6 +799,18 @@ TEST_F(LoadRoadsTest, AppliesTransformsToTheLoadedRows) {
     EXPECT_THAT(Messages(1), Contains(L"0 rows updated")) << column;
   }
   EXPECT_EQ(Warehouse("SELECT * FROM dw.victim"), (Rows{{"1"}}));
+  EXPECT_EQ(Warehouse("SELECT ID, AMOUNT, NOTE FROM dw.SALES ORDER BY ID"),
+            (Rows{{"1", "11", "seen"}, {"2", "121", "seen"}}));
+
+  // The load-date column's name that the start could not read is no answer: an update is never made
+  // with the built-in name in its place, and the load fails with the reason.
+  frame_->loadDateColumnName = Platform::Lookup<std::wstring>::Failed(L"The names could not be read.");
+  const int unnamed = Seed().AddLoadTable(
+      {.name = "SALES_UNNAMED", .columns = {{.name = "AMOUNT", .transformType = "A", .transformCode = "AMOUNT + 1"}}});
+  owner_->messages.clear();
+  EXPECT_FALSE(load_->ApplyAfterLoadTransforms(unnamed, L"SALES", true, L"dw"));
+  EXPECT_EQ(LastError(), L"The names could not be read.");
+  EXPECT_TRUE(Messages(1).empty());
   EXPECT_EQ(Warehouse("SELECT ID, AMOUNT, NOTE FROM dw.SALES ORDER BY ID"),
             (Rows{{"1", "11", "seen"}, {"2", "121", "seen"}}));
 }

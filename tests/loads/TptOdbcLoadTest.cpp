@@ -104,10 +104,10 @@ TEST_F(TptOdbcLoadTest, CopiesTheSourceRowsWithOneJobAndRemovesItsWorkFiles) {
   EXPECT_THAT(Platform::ToUtf8(frame_->LastStatement()), Not(HasSubstr("Pa55")));
 }
 
-// tbuild's options are the text with the repository's parameters put in, up to the 4,000
-// characters such a value may have: options that their parameters would make longer fail the load
-// by their length before any file is written, instead of reaching tbuild with the token left in;
-// the control, made exactly that long, reaches tbuild whole.
+// tbuild's and tlogview's options are the text with the repository's parameters put in, up to the
+// 4,000 characters such a value may have: options that their parameters would make longer fail the
+// load by their length before any file is written, instead of reaching tbuild or tlogview with the
+// token left in; the controls, made exactly that long, reach them whole.
 TEST_F(TptOdbcLoadTest, TbuildOptionsThatTheirParametersWouldMakeTooLongFailTheLoadBeforeAnythingActs) {
   Seed().SetParameter("OPTS", std::string(4000, 'o'));
   struct Case {
@@ -117,10 +117,16 @@ TEST_F(TptOdbcLoadTest, TbuildOptionsThatTheirParametersWouldMakeTooLongFailTheL
       {"TBOPT=008 x$POPTS$",
        L"Parameter substitution would have exceeded 4000 characters. The tbuild options (TBOPT=) would be 4001 "
        L"characters long with the repository's parameters put in: nothing is loaded."},
+      // tlogview's options, which it gets once tbuild has run, are judged with them.
+      {"TLOPT=008 x$POPTS$",
+       L"Parameter substitution would have exceeded 4000 characters. The tlogview options (TLOPT=) would be 4001 "
+       L"characters long with the repository's parameters put in: nothing is loaded."},
       {"TBOPT=007 $POPTS$", std::nullopt},
+      {"TLOPT=007 $POPTS$", std::nullopt},
   };
   for (const Case& c : cases) {
-    const int key = AddCustomersLoad(c.options);
+    // Its missing column loaded as NULL, the job ends well and tlogview is run.
+    const int key = AddCustomersLoad(c.options, {{"lt_non_mandatory_ind", std::string("Y")}});
     EXPECT_EQ(RunLoad(key, "CUSTOMERS"), !c.refusal) << c.options << ": " << Platform::ToUtf8(LastError());
     if (c.refusal) {
       EXPECT_EQ(LastError(), *c.refusal);
@@ -132,6 +138,9 @@ TEST_F(TptOdbcLoadTest, TbuildOptionsThatTheirParametersWouldMakeTooLongFailTheL
   ASSERT_FALSE(journal.empty());
   EXPECT_EQ(journal[0].program, "tbuild");
   EXPECT_THAT(journal[0].arguments, Contains(std::string(4000, 'o')));
+  ASSERT_EQ(journal.size(), 4u);
+  EXPECT_EQ(journal[3].program, "tlogview");
+  EXPECT_THAT(journal[3].arguments, Contains(std::string(4000, 'o')));
 }
 
 TEST_F(TptOdbcLoadTest, WritesTheJobAndCleanupScriptsAndKeepsThemWhenTheJobFails) {
@@ -303,6 +312,90 @@ TEST_F(TptOdbcLoadTest, ADataSourceAttributeThatHoldsANulIsRefusedBeforeAnyFileI
                          L"character (U+0000), which would cut the value short: nothing is written, run or connected.");
   EXPECT_EQ(WorkFiles(), std::vector<std::filesystem::path>{});
   EXPECT_TRUE(StandIns::ReadJournal(folder_ / "journal").empty());
+}
+
+// The load asks the source's catalog for a column that need not be there as the transfer does: a
+// table beside its own whose name the catalog's pattern would match as well never answers for it,
+// whether the driver escapes its patterns or not (the column is missing, loaded as NULL, the load
+// completes after its pre-load action, as without that table); an answer that cannot be fetched
+// once the catalog call succeeded is no answer: the load fails with the driver's reason before its
+// pre-load action, nothing written or started, the target as it was.
+TEST_F(TptOdbcLoadTest, ASourceColumnIsAnsweredOnlyByItsOwnTableAndAnUnreadAnswerFailsTheLoad) {
+  const int escaping = AddSourceDriver("Escaping", {});
+  const int unescaped = AddSourceDriver("NoEscape", {{"NoSearchPatternEscape", "Yes"}});
+  const int unfetched = AddSourceDriver("FailingFetch", {{"FailingCatalogFetch", "Yes"}});
+  struct Case {
+    std::string name;
+    int connection;
+    std::optional<std::wstring> failure;
+  } cases[] = {
+      {"ORDERS_ALONE", tptSource_, std::nullopt},
+      {"ORDERS_ESCAPED", escaping, std::nullopt},
+      {"ORDERS_UNESCAPED", unescaped, std::nullopt},
+      {"ORDERS_FETCH", unfetched,
+       L"Attempt to look up the source's columns has failed!\nThe source of the load column \"ORDER_ID\" could not "
+       L"be looked up: [tdlite][Teradata Database] Communication link failure while the catalog's answer was read "
+       L"(FailingCatalogFetch)."},
+  };
+  for (const Case& c : cases) {
+    if (c.connection == escaping) Source("CREATE TABLE src.loadXorders (regionx VARCHAR(10))");
+    const int key = AddOrdersLoad(c.name, "T", c.connection);
+    owner_->messages.clear();
+    EXPECT_EQ(RunLoad(key, c.name), !c.failure) << c.name << ": " << Platform::ToUtf8(LastError());
+    if (c.failure) {
+      EXPECT_EQ(LastError(), *c.failure);
+      EXPECT_EQ(Warehouse("SELECT ORDER_ID, REGIONX FROM dw." + c.name), (Rows{{"99", "kept"}}));
+      EXPECT_EQ(WorkFiles(), std::vector<std::filesystem::path>{});
+      continue;
+    }
+    EXPECT_EQ(load_->resultText, L"Load Completed Normally. 2 rows sent. 2 rows inserted.") << c.name;
+    EXPECT_EQ(Warehouse("SELECT ORDER_ID, REGIONX FROM dw." + c.name + " ORDER BY 1"),
+              (Rows{{"1", "<NULL>"}, {"2", "<NULL>"}}))
+        << c.name;
+    EXPECT_THAT(Messages(1), Contains(L"The following column(s) where missing from the source system: "
+                                      L"load_orders.regionx"))
+        << c.name;
+    for (const auto& file : std::filesystem::directory_iterator(Work())) std::filesystem::remove(file.path());
+  }
+}
+
+// A load column's name with a line break would stand on a line of its own in the job script: the
+// load is refused where its job is made, before its pre-load action, with nothing written or
+// started and the target as it was. The control, the same load with the name as the target has
+// it, loads.
+TEST_F(TptOdbcLoadTest, AColumnNameWithALineBreakIsRefusedBeforeThePreLoadAction) {
+  struct Case {
+    std::string name;
+    std::optional<std::wstring> refusal;
+  } cases[] = {
+      {"CUST\nNAME", L"The column name \"CUST\\nNAME\" holds a line break, which would stand on a line of its own in "
+                     L"the utility's script: nothing is written or run."},
+      {"CUST_NAME", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    Warehouse("DELETE FROM dw.CUSTOMERS");
+    Warehouse("INSERT INTO dw.CUSTOMERS VALUES (9, 'kept', NULL, NULL)");
+    const int key = Seed().AddLoadTable(
+        {.name = "CUSTOMERS",
+         .loadType = "T",
+         .connectionKey = tptSource_,
+         .database = "dw",
+         .columns = {{.name = "CUST_ID", .dataType = "INTEGER", .sourceTable = "customers", .sourceColumn = "id"},
+                     {.name = c.name, .dataType = "VARCHAR(40)", .sourceTable = "customers", .sourceColumn = "name"}},
+         .otherColumns = {{"lt_from_table", std::string("customers")},
+                          {"lt_pre_action", std::string("E")},
+                          {"lt_pre_sql", std::string("DELETE FROM dw.CUSTOMERS")}}});
+    EXPECT_EQ(RunLoad(key, "CUSTOMERS"), !c.refusal) << Platform::ToUtf8(LastError());
+    if (c.refusal) {
+      EXPECT_EQ(LastError(), *c.refusal);
+      EXPECT_EQ(Warehouse("SELECT CUST_ID, CUST_NAME FROM dw.CUSTOMERS"), (Rows{{"9", "kept"}}));
+      EXPECT_EQ(WorkFiles(), std::vector<std::filesystem::path>{});
+      EXPECT_TRUE(StandIns::ReadJournal(folder_ / "journal").empty());
+    } else {
+      EXPECT_EQ(Warehouse("SELECT CUST_ID, CUST_NAME FROM dw.CUSTOMERS ORDER BY 1"),
+                (Rows{{"1", "O'Brien"}, {"2", "Smith"}, {"3", "<NULL>"}}));
+    }
+  }
 }
 
 }  // namespace

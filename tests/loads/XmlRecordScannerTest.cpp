@@ -80,6 +80,96 @@ TEST(XmlRecordScanner, EndsWhereItCannotCloseAndLeavesTheRestToBeJudged) {
   EXPECT_TRUE(Records(commentOverRecord).empty());
 }
 
+// Records are told by their element's whole name: a record element whose name begins a column's
+// (<order> and <order_id>) or an element at the record's level whose name begins with the
+// record's (<rowid_x>) once ended a record early or made one of its own, and a record whose start
+// tag carries attributes, closes itself or has blanks before its end tag's ">" was not taken for
+// one. Beside them the documents of plain names, and the documents that are not well-formed,
+// which still end the scan where they did, leaving a rest that is not the root's end.
+TEST(XmlRecordScanner, TakesRecordsByTheirWholeNames) {
+  struct Case {
+    std::string name;
+    std::wstring document;
+    std::vector<std::wstring> records;
+    bool endsWithRootEnd;
+  };
+  const std::vector<Case> cases = {
+      {"plain names", L"<codes><code><c>1</c></code>\n<code><c>2</c></code></codes>", {L"<c>1</c>", L"<c>2</c>"},
+       true},
+      {"record name begins a column's",
+       L"<orders><order><order_id>1</order_id><region>EU</region></order>"
+       L"<order><order_id>2</order_id><region>US</region></order></orders>",
+       {L"<order_id>1</order_id><region>EU</region>", L"<order_id>2</order_id><region>US</region>"}, true},
+      {"column name begins with the record's", L"<rows><row><rowid_x>7</rowid_x><id>1</id></row></rows>",
+       {L"<rowid_x>7</rowid_x><id>1</id>"}, true},
+      // Between records another element is passed over, whatever its name begins with.
+      {"look-alike element between records",
+       L"<rows><row><id>1</id></row><rowid_x>9</rowid_x><row><id>2</id></row></rows>", {L"<id>1</id>", L"<id>2</id>"},
+       true},
+      {"text before and between records", L"<rows>note <row><id>1</id></row> more <row><id>2</id></row>\n</rows>",
+       {L"<id>1</id>", L"<id>2</id>"}, true},
+      {"attributes, the first record's too",
+       L"<rows><row id=\"1\"><id>1</id></row><row\n\tid=\"2\"><id>2</id></row></rows>", {L"<id>1</id>", L"<id>2</id>"},
+       true},
+      {"records that close themselves", L"<rows><row/><row id=\"2\" /><row><id>3</id></row></rows>",
+       {L"", L"", L"<id>3</id>"}, true},
+      {"blanks before the end tags' >", L"<rows><row><id>1</id ></row\n></rows >", {L"<id>1</id >"}, true},
+      // A namespace attribute that mentions a schema leaves a record a record.
+      {"record with a schema namespace",
+       L"<rows><row xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><id>1</id></row></rows>", {L"<id>1</id>"},
+       true},
+      {"inline schema that closes itself", L"<rows><xs:Schema id=\"s\"/><row><id>1</id></row></rows>",
+       {L"<id>1</id>"}, true},
+      {"root that closes itself", L"<?xml version=\"1.0\"?>\n<rows />\n", {}, true},
+      {"no record", L"<rows>\n</rows>", {}, true},
+      // Not well-formed: the scan ends at what it cannot close.
+      {"record ended by a look-alike only", L"<orders><order><order_id>1</order_id></orders>", {}, false},
+      {"end tag without its >", L"<rows><row><id>1</id></row", {}, false},
+      {"text after a root that closes itself", L"<rows/> more", {}, false},
+      {"root ended by a look-alike", L"<rows><row><id>1</id></row></rows_x>", {L"<id>1</id>"}, false},
+  };
+  for (const Case& c : cases) {
+    XmlRecordScanner scanner(c.document);
+    ASSERT_TRUE(scanner.FindRoot()) << c.name;
+    EXPECT_EQ(Records(scanner), c.records) << c.name;
+    EXPECT_EQ(scanner.EndsWithRootEnd(), c.endsWithRootEnd) << c.name;
+  }
+}
+
+// A column's element is found by its whole name, in each form of a start and an end tag.
+TEST(XmlRecordScanner, FindsAColumnsElementByItsWholeName) {
+  using enum XmlElementPresence;
+  struct Case {
+    std::wstring record;
+    std::wstring element;
+    XmlElementPresence presence;
+    std::wstring value;
+  };
+  const std::wstring shared = L"<region_code>R1</region_code><region>EU</region>";
+  const std::vector<Case> cases = {
+      {shared, L"region", Present, L"EU"},
+      {shared, L"region_code", Present, L"R1"},
+      {L"<region>EU</region><region_code>R1</region_code>", L"region", Present, L"EU"},
+      {L"<region>EU</region><region_code>R1</region_code>", L"region_code", Present, L"R1"},
+      {L"<region_code>R1</region_code>", L"region", Missing, L""},
+      {L"<order_id>1</order_id>", L"order", Missing, L""},
+      {L"<region lang=\"en\">EU</region>", L"region", Present, L"EU"},
+      {L"<region\n>EU</region\t>", L"region", Present, L"EU"},
+      {L"<region/><code>1</code>", L"region", Missing, L""},
+      {L"<region /><code>1</code>", L"region", Missing, L""},
+      {L"<region></region><code>1</code>", L"region", Present, L""},
+      {L"<region>EU</region_code>", L"region", Unclosed, L""},
+      {L"<region>EU", L"region", Unclosed, L""},
+      // A column that names no element.
+      {L"<id>1</id>", L"", Missing, L""},
+  };
+  for (const Case& c : cases) {
+    std::wstring value;
+    EXPECT_EQ(FindXmlElement(c.record, c.element, value), c.presence) << c.record << L" " << c.element;
+    EXPECT_EQ(value, c.value) << c.record << L" " << c.element;
+  }
+}
+
 TEST(XmlRecordScanner, ElementsOfARecord) {
   std::wstring value;
   EXPECT_EQ(FindXmlElement(L"<A>1</A><B>2", L"A", value), XmlElementPresence::Present);

@@ -247,18 +247,17 @@ TEST_P(MetaComPoolTest, AThousandReadsMakeNoHandlesAndLeaveEverySlotFree) {
         EXPECT_TRUE(metaCom_->GetConnectionInfo(source, false));
         break;
       }
-      case 2: EXPECT_EQ(metaCom_->GetScriptLines(script), L"cp a b{KV_EOL}ls{KV_EOL}"); break;
+      case 2: EXPECT_EQ(metaCom_->GetScriptLines(script).Value(), L"cp a b{KV_EOL}ls{KV_EOL}"); break;
       case 3: {
         structKvlLoadTable table;
         table.loadTableKey = loadTable;
-        EXPECT_TRUE(metaCom_->GetLoadTableInfo(table));
+        EXPECT_TRUE(metaCom_->GetLoadTableInfo(table).IsFound());
         break;
       }
       case 4: {
-        std::wstring text;
-        int found = 0;
-        EXPECT_TRUE(metaCom_->GetTableAttributeText(loadTable, 10, text, found));
-        EXPECT_EQ(text, L"COLLECT STATISTICS");
+        const Platform::Lookup<std::wstring> text = metaCom_->GetTableAttributeText(loadTable, 10);
+        ASSERT_TRUE(text.IsFound());
+        EXPECT_EQ(text.Value(), L"COLLECT STATISTICS");
         break;
       }
       case 5: {

@@ -31,17 +31,23 @@ TEST_P(MetaComReadersTest, ParametersAreFoundByTrimmedUpperCasedNamesAndSubstitu
   Seed().SetParameter("REGION_LONG", "Europe");
   Seed().Insert("dw_parameter", {{"dw_parameter_name", Text("nothing")}, {"dw_parameter_value", nullptr}});
 
-  int found = 0;
-  EXPECT_EQ(metaCom_->GetParameterValue(L"  IT'S ", found), L"quoted");
-  EXPECT_EQ(found, 1);
-  EXPECT_EQ(metaCom_->GetParameterValue(L"absent", found), L"");
-  EXPECT_EQ(found, 0);
+  const Platform::Lookup<std::wstring> quoted = metaCom_->GetParameterValue(L"  IT'S ");
+  ASSERT_TRUE(quoted.IsFound());
+  EXPECT_EQ(quoted.Value(), L"quoted");
+  EXPECT_TRUE(metaCom_->GetParameterValue(L"absent").IsAbsent());
+  const Platform::Lookup<std::wstring> null = metaCom_->GetParameterValue(L"nothing");
+  ASSERT_TRUE(null.IsFound());
+  EXPECT_EQ(null.Value(), L"");
 
   // "a" is not stored: its closing "$" opens the next token. Lower-case "$p" is no token.
-  EXPECT_EQ(metaCom_->SubstituteParameters(L"$Pa$Pregion$ [$Pnothing$] $pregion$ $Pit's$ $Pdangling"),
-            L"$PaEU [] $pregion$ quoted $Pdangling");
+  const Platform::Lookup<std::wstring> substituted =
+      metaCom_->SubstituteParameters(L"$Pa$Pregion$ [$Pnothing$] $pregion$ $Pit's$ $Pdangling");
+  ASSERT_TRUE(substituted.IsFound());
+  EXPECT_EQ(substituted.Value(), L"$PaEU [] $pregion$ quoted $Pdangling");
 
-  EXPECT_THAT(metaCom_->GetParametersLike(L"reg%"), ElementsAre(Pair(L"REGION_LONG", L"Europe"), Pair(L"Region", L"EU")));
+  const auto like = metaCom_->GetParametersLike(L"reg%");
+  ASSERT_TRUE(like.IsFound());
+  EXPECT_THAT(like.Value(), ElementsAre(Pair(L"REGION_LONG", L"Europe"), Pair(L"Region", L"EU")));
 
   std::wstring text = L"$Pregion$";
   EXPECT_FALSE(metaCom_->SubstituteParametersWithin(text, 1));
@@ -244,12 +250,14 @@ TEST_P(MetaComReadersTest, ATeradataObjectWithoutDatabaseTakesTheWarehouseUsersD
   EXPECT_EQ(targets_.releases, 1);
   EXPECT_TRUE(targets_.reportedMessages.empty());
 
-  // Without a lease the warehouse user stands for its own database.
+  // Without a lease the default database cannot be asked: the lookup fails, saying why, and never
+  // takes the warehouse user's own database for it.
   targets_.UseDataSource(L"", L"", L"");
   structKvlObject again;
   again.objectKey = loadKey;
-  ASSERT_EQ(metaCom_->LookupObject(again, false, false), KvlObjectLookupResult::Found);
-  EXPECT_EQ(again.database, L"o'neil");
+  ASSERT_EQ(metaCom_->LookupObject(again, false, false), KvlObjectLookupResult::Failed);
+  EXPECT_EQ(metaCom_->LastError,
+            L"Attempt to find default database has failed!\nNo ODBC connection defined for the target database");
   EXPECT_EQ(targets_.releases, 1);
 }
 
@@ -284,7 +292,7 @@ TEST_P(MetaComLoadTableTest, ALoadTableReadsWithItsConnectionUnscrambledOptionsA
   structKvlLoadTable loadTable;
   loadTable.loadTableKey = SeedLoadTable();
   loadTable.targetDatabaseType = DatabaseType::Teradata;
-  ASSERT_TRUE(metaCom_->GetLoadTableInfo(loadTable)) << Platform::ToUtf8(metaCom_->LastError);
+  ASSERT_TRUE(metaCom_->GetLoadTableInfo(loadTable).IsFound()) << Platform::ToUtf8(metaCom_->LastError);
 
   EXPECT_EQ(loadTable.sourceConnectionName, L"Source DB");
   EXPECT_EQ(loadTable.sourceUserId, L"loader");
@@ -317,7 +325,7 @@ TEST_P(MetaComLoadTableTest, ALoadTablesTextsArriveWholeHoweverLong) {
   loadTable.loadTableKey =
       Seed().AddLoadTable({.name = "long_texts", .loadType = "D", .whereClause = where, .loadStatement = statement,
                            .otherColumns = {{"lt_pre_action", Text("E")}, {"lt_pre_sql", Text(preSql)}}});
-  ASSERT_TRUE(metaCom_->GetLoadTableInfo(loadTable)) << Platform::ToUtf8(metaCom_->LastError);
+  ASSERT_TRUE(metaCom_->GetLoadTableInfo(loadTable).IsFound()) << Platform::ToUtf8(metaCom_->LastError);
   EXPECT_EQ(Platform::ToUtf8(loadTable.preSql), preSql);
   EXPECT_EQ(Platform::ToUtf8(loadTable.whereClause), where);
   EXPECT_EQ(loadTable.loadStatement.size(), statement.size());
@@ -326,17 +334,30 @@ TEST_P(MetaComLoadTableTest, ALoadTablesTextsArriveWholeHoweverLong) {
 TEST_P(MetaComLoadTableTest, AScrambledPasswordThatCannotBeReadFailsTheReadAndIsNotHandedOn) {
   structKvlLoadTable loadTable;
   loadTable.loadTableKey = SeedLoadTable();
-  EXPECT_FALSE(metaCom_->GetLoadTableInfo(loadTable));
-  EXPECT_THAT(metaCom_->LastError, HasSubstr(L"The credentials of connection Source DB could not be read"));
+  const Platform::Lookup<Platform::Present> read = metaCom_->GetLoadTableInfo(loadTable);
+  ASSERT_TRUE(read.IsFailed());
+  EXPECT_THAT(read.Failure(), HasSubstr(L"The credentials of connection Source DB could not be read"));
   EXPECT_THAT(metaCom_->LastError, HasSubstr(L"extract password"));
   EXPECT_TRUE(loadTable.sourcePassword.empty());
+
+  // A source connection whose row cannot be read fails the read the same way: its stored (scrambled)
+  // values are never handed on as its credentials.
+  ScopedScrambleKey key;
+  structKvlLoadTable unread;
+  unread.loadTableKey = SeedLoadTable();
+  Repository::ExecuteSql(Db(), "DROP TABLE kv_dbc_target");
+  const Platform::Lookup<Platform::Present> failed = metaCom_->GetLoadTableInfo(unread);
+  ASSERT_TRUE(failed.IsFailed());
+  EXPECT_THAT(failed.Failure(), HasSubstr(L"kv_dbc_target"));
+  EXPECT_TRUE(unread.sourceUserId.empty());
+  EXPECT_TRUE(unread.sourcePassword.empty());
 }
 
 TEST_P(MetaComLoadTableTest, ALoadTableWithoutSourceConnectionReadsAsADatabaseSource) {
   structKvlLoadTable loadTable;
   loadTable.loadTableKey = Seed().AddLoadTable({.name = "plain", .loadType = "D"});
   loadTable.targetDatabaseType = DatabaseType::Oracle;
-  ASSERT_TRUE(metaCom_->GetLoadTableInfo(loadTable)) << Platform::ToUtf8(metaCom_->LastError);
+  ASSERT_TRUE(metaCom_->GetLoadTableInfo(loadTable).IsFound()) << Platform::ToUtf8(metaCom_->LastError);
   EXPECT_EQ(loadTable.sourceConnectionTypeLetter, L"D");
   EXPECT_EQ(loadTable.sourceUserId, L"");
   EXPECT_EQ(loadTable.minSessions, 1);
@@ -345,7 +366,7 @@ TEST_P(MetaComLoadTableTest, ALoadTableWithoutSourceConnectionReadsAsADatabaseSo
 
   structKvlLoadTable missing;
   missing.loadTableKey = 4242;
-  EXPECT_FALSE(metaCom_->GetLoadTableInfo(missing));
+  EXPECT_TRUE(metaCom_->GetLoadTableInfo(missing).IsAbsent());
   EXPECT_EQ(metaCom_->LastError, L"The specified Load table could not be found");
 }
 
@@ -402,8 +423,8 @@ TEST_P(MetaComReadersTest, AUserDefinedViewIsReadAndClassified) {
 
 TEST_P(MetaComReadersTest, ScriptLinesComeBackJoinedAndScriptsAreFoundByName) {
   const int script = Seed().AddScript({.name = "it's_script", .type = "U", .purpose = "Copies", .lines = {"echo a\r\n", "echo b", "x\ry"}});
-  EXPECT_EQ(metaCom_->GetScriptLines(script), L"echo a{KV_EOL}echo b{KV_EOL}x\ry{KV_EOL}");
-  EXPECT_EQ(metaCom_->GetScriptLines(script + 100), L"");
+  EXPECT_EQ(metaCom_->GetScriptLines(script).Value(), L"echo a{KV_EOL}echo b{KV_EOL}x\ry{KV_EOL}");
+  EXPECT_EQ(metaCom_->GetScriptLines(script + 100).Value(), L"");
 
   structKvlScript info;
   info.name = L"it's_script";
@@ -417,9 +438,10 @@ TEST_P(MetaComReadersTest, ScriptLinesComeBackJoinedAndScriptsAreFoundByName) {
   EXPECT_EQ(info.statementTerminator, L";");
   EXPECT_EQ(info.schema, IsTeradataRepository() ? L"kvrepo" : L"dbo") << "the default schema of a script without target";
 
-  std::wstring extension = L"script.";
-  EXPECT_TRUE(metaCom_->GetScriptFileKind(script, extension));
-  EXPECT_EQ(extension, L"script.sh");
+  const Platform::Lookup<std::wstring> extension = metaCom_->GetScriptFileKind(script);
+  ASSERT_TRUE(extension.IsFound());
+  EXPECT_EQ(extension.Value(), L"sh");
+  EXPECT_TRUE(metaCom_->GetScriptFileKind(script + 100).IsAbsent());
 
   structKvlScript missing;
   missing.name = L"none";
@@ -430,9 +452,9 @@ TEST_P(MetaComReadersTest, ScriptLinesComeBackJoinedAndScriptsAreFoundByName) {
 TEST_P(MetaComReadersTest, AUserDefinedScriptLanguageGivesItsOwnExtension) {
   const int language = Seed().AddScriptLanguage({.name = "Python", .fileExtension = "py"});
   const int script = Seed().AddScript({.name = "report", .type = "X", .languageKey = language});
-  std::wstring extension;
-  EXPECT_TRUE(metaCom_->GetScriptFileKind(script, extension));
-  EXPECT_EQ(extension, L"py");
+  const Platform::Lookup<std::wstring> extension = metaCom_->GetScriptFileKind(script);
+  ASSERT_TRUE(extension.IsFound());
+  EXPECT_EQ(extension.Value(), L"py");
 
   structKvlScript info;
   info.scriptKey = script;
@@ -576,9 +598,17 @@ TEST_P(MetaComReadersTest, TheDatabaseOfAConnectionComesFromTheTargetOperations)
                                                .odbcSource = "tgt",
                                                .databaseId = "tgt_db",
                                                .attributes = "DBServer~=5;tdsrv"});
-  std::wstring database;
-  EXPECT_TRUE(metaCom_->GetTargetConnectionDatabase(connection, database));
-  EXPECT_EQ(database, L"tgt_db");
+  const Platform::Lookup<std::wstring> database = metaCom_->GetTargetConnectionDatabase(connection);
+  ASSERT_TRUE(database.IsFound());
+  EXPECT_EQ(database.Value(), L"tgt_db");
+  // A connection without a server tells no database; one that is gone cannot be asked.
+  EXPECT_TRUE(metaCom_->GetTargetConnectionDatabase(Seed().AddConnection({.name = "No server", .odbcSource = "x",
+                                                                          .databaseId = "x_db"}))
+                  .IsAbsent());
+  const Platform::Lookup<std::wstring> gone = metaCom_->GetTargetConnectionDatabase(4242);
+  ASSERT_TRUE(gone.IsFailed());
+  EXPECT_EQ(gone.Failure(),
+            L"The connection (key 4242) could not be read: The specified connection could not be found.");
 }
 
 TEST_P(MetaComReadersTest, DefaultSchemasFollowTheDatabaseType) {
@@ -612,24 +642,28 @@ TEST_P(MetaComReadersTest, AttributeTextsAreReadByKind) {
     std::int32_t key;
     int kind;
     std::wstring text;
-    int found;
+    bool found;
   };
-  for (const Case& c : {Case{25, 3, L"abcdef", 1}, Case{25, 14, L"negative key", 1}, Case{26, 3, L"only four", 1},
-                        Case{27, 3, L"", 0}}) {
-    std::wstring text = L"stale";
-    int found = -1;
-    EXPECT_TRUE(metaCom_->GetTableAttributeText(c.key, c.kind, text, found)) << c.kind;
-    EXPECT_EQ(text, c.text) << c.kind;
-    EXPECT_EQ(found, c.found) << c.kind;
+  for (const Case& c : {Case{25, 3, L"abcdef", true}, Case{25, 14, L"negative key", true},
+                        Case{26, 3, L"only four", true}, Case{27, 3, L"", false}}) {
+    const Platform::Lookup<std::wstring> text = metaCom_->GetTableAttributeText(c.key, c.kind);
+    ASSERT_FALSE(text.IsFailed()) << c.kind;
+    EXPECT_EQ(text.IsFound(), c.found) << c.kind;
+    EXPECT_EQ(text.ValueOr(L""), c.text) << c.kind;
   }
-  std::wstring text;
-  int found = 0;
-  EXPECT_FALSE(metaCom_->GetTableAttributeText(25, 22, text, found));
+  const Platform::Lookup<std::wstring> unknown = metaCom_->GetTableAttributeText(25, 22);
+  ASSERT_TRUE(unknown.IsFailed());
+  EXPECT_EQ(unknown.Failure(), L"Unknown Attribute request Type(22)");
   EXPECT_EQ(metaCom_->LastError, L"Unknown Attribute request Type(22)");
 
-  EXPECT_EQ(metaCom_->GetDefaultMetaText(), L"<EOS>");
+  EXPECT_EQ(metaCom_->GetDefaultMetaText().Value(), L"<EOS>");
   Seed().AddTableAttributes(0, "M", {{"ta_text_3", Text("meta text")}});
-  EXPECT_EQ(metaCom_->GetDefaultMetaText(), L"meta text");
+  EXPECT_EQ(metaCom_->GetDefaultMetaText().Value(), L"meta text");
+  // A text that cannot be read is no answer: neither "<EOS>" nor an empty one.
+  Repository::ExecuteSql(Db(), "DROP TABLE kv_table_attributes");
+  const Platform::Lookup<std::wstring> unread = metaCom_->GetDefaultMetaText();
+  ASSERT_TRUE(unread.IsFailed());
+  EXPECT_THAT(Platform::ToUtf8(unread.Failure()), ::testing::StartsWith("Attempt to find Table Attributes"));
 }
 
 TEST_P(MetaComReadersTest, TheLatestSharedSecretIsTheOneWithTheHighestIdentifier) {
@@ -658,13 +692,14 @@ TEST_P(MetaComReadersTest, UiConfigNamesAndConnectionPropertiesOfAnObject) {
                                          {"oat_att_type", Text("ConnectionProperties")},
                                          {"oat_att_values_json", Text(R"({"host":"o'neil"})")}});
 
-  std::wstring connectionName, loadName;
-  EXPECT_TRUE(metaCom_->GetUiConfigNames(30, connectionName, loadName));
-  EXPECT_EQ(connectionName, L"Vendor connection");
-  EXPECT_EQ(loadName, L"Vendor load");
-  std::wstring onlyConnection, noLoad;
-  EXPECT_FALSE(metaCom_->GetUiConfigNames(31, onlyConnection, noLoad));
-  EXPECT_EQ(onlyConnection, L"Vendor connection");
+  const Platform::Lookup<CKvlMetaCom::UiConfigNames> both = metaCom_->GetUiConfigNames(30);
+  ASSERT_TRUE(both.IsFound());
+  EXPECT_EQ(both.Value().connectionProperties, L"Vendor connection");
+  EXPECT_EQ(both.Value().loadTableProperties, L"Vendor load");
+  const Platform::Lookup<CKvlMetaCom::UiConfigNames> onlyConnection = metaCom_->GetUiConfigNames(31);
+  ASSERT_TRUE(onlyConnection.IsFound());
+  EXPECT_EQ(onlyConnection.Value().connectionProperties, L"Vendor connection");
+  EXPECT_EQ(onlyConnection.Value().loadTableProperties, L"");
 
   std::wstring json = L"untouched";
   EXPECT_TRUE(metaCom_->GetConnectionProperties(31, json));

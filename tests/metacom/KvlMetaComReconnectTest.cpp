@@ -65,9 +65,9 @@ TEST(MetaComReconnectTest, ASlotWhoseConnectionWasDroppedIsConnectedAfresh) {
   EXPECT_NE(statement, firstStatement);
   metaCom.ReleaseStatement(slot);
 
-  int found = 0;
-  EXPECT_EQ(metaCom.GetParameterValue(L"region", found), L"EU");
-  EXPECT_EQ(found, 1);
+  const Platform::Lookup<std::wstring> region = metaCom.GetParameterValue(L"region");
+  ASSERT_TRUE(region.IsFound());
+  EXPECT_EQ(region.Value(), L"EU");
 }
 
 }  // namespace

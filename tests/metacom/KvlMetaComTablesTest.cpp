@@ -529,10 +529,13 @@ TEST_P(MetaComTablesTest, DatesAreStampedOnTheObjectsOwnTable) {
 
 TEST_P(MetaComTablesTest, HiveTargetsAreFoundOnlyWithATarget) {
   const int hive = Seed().AddConnection({.name = "hive", .databaseType = DatabaseType::Hive});
-  EXPECT_FALSE(metaCom_->IsThereAnyHiveTargetConnection());
+  EXPECT_TRUE(metaCom_->IsThereAnyHiveTargetConnection().IsAbsent());
   Seed().AddTarget({.name = "lake", .connectionKey = hive});
-  EXPECT_TRUE(metaCom_->IsThereAnyHiveTargetConnection());
+  EXPECT_TRUE(metaCom_->IsThereAnyHiveTargetConnection().IsFound());
   EXPECT_EQ(Count("SELECT COUNT(*) FROM kv_wrk_error_log"), 0);
+  // Targets that cannot be read are no answer either way.
+  Repository::ExecuteSql(Db(), "DROP TABLE kv_dbc_target");
+  EXPECT_TRUE(metaCom_->IsThereAnyHiveTargetConnection().IsFailed());
 }
 
 TEST_P(MetaComTablesTest, JoinsGroupIntoRelationships) {
@@ -685,6 +688,14 @@ TEST_P(MetaComTablesTest, TheCubeToolFollowsTheConnectionAndMustBeInstalled) {
     EXPECT_EQ(tool, c.tool) << c.key;
     EXPECT_EQ(message, c.message) << c.key;
   }
+
+  // A connection that cannot be read is no answer: the cube is not taken for one without a connection.
+  Repository::ExecuteSql(Db(), "DROP TABLE kv_dbc_connect");
+  std::wstring tool, message;
+  EXPECT_FALSE(metaCom_->GetCubeTool(directory, L"x", sales, tool, message));
+  EXPECT_THAT(Platform::ToUtf8(message), ::testing::StartsWith("The Kelvarin Cube tool to run for the object x could "
+                                                               "not be read: Attempt to find the Cube tool has failed!"));
+  EXPECT_THAT(Platform::ToUtf8(message), ::testing::HasSubstr("kv_dbc_connect"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Repositories, MetaComTablesTest, ::testing::Values(TdLiteRepository()),

@@ -49,16 +49,52 @@ TEST_P(MetaComTokensTest, PropertyParameterAndObjectTokensExpandInOneCall) {
   object.objectKey = loadKey;
   ASSERT_EQ(metaCom_->LookupObject(object, false, false), KvlObjectLookupResult::Found);
   std::wstring text = L"$PX$ $KVL_EXP_Y$ $TABLE$ $KVL_EXP_ON_CONNECTION$ [$KVL_EXP_EMPTY$] $KVL_EXP_NONE$ $DATABASE$";
-  metaCom_->StringSubstitutions(object, text, 0);
+  ASSERT_TRUE(metaCom_->StringSubstitutions(object, text, 0));
   EXPECT_EQ(text, L"from_parameter from_property from_parameter o'brien from_target_connection [] $KVL_EXP_NONE$ sales");
 
   // An extended-property value is not scanned for further properties; a token without its end stays.
   SetProperty(loadKey, AddProperty("NESTED"), "$KVL_EXP_Y$");
-  EXPECT_EQ(metaCom_->ExpandExtendedPropertyTokens(L"$KVL_EXP_NESTED$$KVL_EXP_Y$ $KVL_EXP_Y", L"o'brien"),
-            L"$KVL_EXP_Y$from_property $PX$ $KVL_EXP_Y");
+  const Platform::Lookup<std::wstring> nested =
+      metaCom_->ExpandExtendedPropertyTokens(L"$KVL_EXP_NESTED$$KVL_EXP_Y$ $KVL_EXP_Y", L"o'brien");
+  ASSERT_TRUE(nested.IsFound());
+  EXPECT_EQ(nested.Value(), L"$KVL_EXP_Y$from_property $PX$ $KVL_EXP_Y");
   text = L"$KVL_EXP_Y$ $TABLE$ $DATABASE$";
-  metaCom_->StringSubstitutions(object, text, 1);
+  ASSERT_TRUE(metaCom_->StringSubstitutions(object, text, 1));
   EXPECT_EQ(text, L"from_property from_parameter o'brien $DATABASE$");
+}
+
+// A property or parameter whose read fails is no answer: the expansion fails with the driver's
+// reason and the text keeps no token in place of a value, while one that is not defined stays.
+TEST_P(MetaComTokensTest, ATokenWhoseValueCannotBeReadFailsTheExpansion) {
+  Seed().SetParameter("X", "from_parameter");
+  const int loadKey = Seed().AddLoadTable({.name = "orders"});
+  SetProperty(loadKey, AddProperty("Y"), "from_property");
+  structKvlObject object;
+  object.objectKey = loadKey;
+  ASSERT_EQ(metaCom_->LookupObject(object, false, false), KvlObjectLookupResult::Found);
+  const std::wstring stored = L"$KVL_EXP_Y$ $PX$ $KVL_EXP_NONE$ $PNONE$";
+  std::wstring text = stored;
+  ASSERT_TRUE(metaCom_->StringSubstitutions(object, text, 0)) << Platform::ToUtf8(metaCom_->LastError);
+  EXPECT_EQ(text, L"from_property from_parameter $KVL_EXP_NONE$ $PNONE$");
+
+  struct Case {
+    const char* table;
+    std::wstring reason;
+  } cases[] = {{"dw_parameter", L"The repository parameter \"X\" could not be read: Attempt to read parameter has failed!\n"},
+               {"kv_ext_prop_def",
+                L"The extended property \"Y\" of orders could not be read: Attempt to read extended property has "
+                L"failed!\n"}};
+  for (const Case& c : cases) {
+    Repository::ExecuteSql(Db(), std::string("DROP TABLE ") + c.table);
+    text = stored;
+    EXPECT_FALSE(metaCom_->StringSubstitutions(object, text, 0)) << c.table;
+    EXPECT_EQ(text, stored) << c.table;
+    EXPECT_THAT(Platform::ToUtf8(metaCom_->LastError), ::testing::StartsWith(Platform::ToUtf8(c.reason))) << c.table;
+    EXPECT_THAT(Platform::ToUtf8(metaCom_->LastError), ::testing::HasSubstr(std::string(c.table))) << c.table;
+  }
+  const Platform::Lookup<std::wstring> parameter = metaCom_->GetParameterValue(L"X");
+  ASSERT_TRUE(parameter.IsFailed());
+  EXPECT_THAT(Platform::ToUtf8(parameter.Failure()), ::testing::HasSubstr("dw_parameter"));
 }
 
 TEST_P(MetaComTokensTest, TheSchemaOfAnObjectFallsBackToItsTypesDefault) {
@@ -184,14 +220,17 @@ TEST_P(MetaComTokensTest, TheAdapterServiceUsesTheHiveSideOfAnObject) {
       {"file export to Hive", fileExport, true, hive, true},
   };
   for (const auto& c : cases) {
-    std::int32_t key = -1;
-    bool targetIsHive = true;
-    EXPECT_EQ(metaCom_->GetAdapterConnectionKey(c.objectKey, key, targetIsHive), c.found)
-        << c.name << " " << Platform::ToUtf8(metaCom_->LastError);
-    EXPECT_EQ(key, c.connectionKey) << c.name;
-    EXPECT_EQ(targetIsHive, c.targetIsHive) << c.name;
+    const Platform::Lookup<CKvlMetaCom::AdapterConnection> adapter = metaCom_->GetAdapterConnectionKey(c.objectKey);
+    ASSERT_FALSE(adapter.IsFailed()) << c.name << " " << Platform::ToUtf8(adapter.Failure());
+    EXPECT_EQ(adapter.IsFound(), c.found) << c.name;
+    const CKvlMetaCom::AdapterConnection answer = adapter.ValueOr({});
+    EXPECT_EQ(answer.connectionKey, c.connectionKey) << c.name;
+    EXPECT_EQ(answer.targetIsHive, c.targetIsHive) << c.name;
   }
   EXPECT_TRUE(ErrorMessages().empty());
+  // An object whose side cannot be read has no answer.
+  Repository::ExecuteSql(Db(), "DROP TABLE kv_export_tab");
+  EXPECT_TRUE(metaCom_->GetAdapterConnectionKey(fileExport).IsFailed());
 }
 
 TEST_P(MetaComTokensTest, AdapterSettingsComeFromTheConnectionsHadoopAttributes) {

@@ -81,9 +81,9 @@ TEST(MetadataSettings, ChildProcessesSeeThePublishedValuesAndTheProcessEnvironme
   ASSERT_EQ(child->Wait(Platform::kInfinite), Platform::WaitResult::Exited);
   EXPECT_EQ(child->ExitCode(), 0);
 
-  std::wstring output;
-  ASSERT_TRUE(Platform::ReadTextFile(folder / "env.txt", output));
-  EXPECT_EQ(output, L"kvuser\np\u00e4ss 'w\"rd\nKV_REPO_DSN\nKVREPO.\nKVREPO\n64\n");
+  const auto output = Platform::ReadTextFile(folder / "env.txt");
+  ASSERT_TRUE(output.IsFound());
+  EXPECT_EQ(output.Value(), L"kvuser\np\u00e4ss 'w\"rd\nKV_REPO_DSN\nKVREPO.\nKVREPO\n64\n");
 
   const char* after = std::getenv("ORV_META_DSN_ARCH");
   EXPECT_EQ(after ? after : "", inherited) << "published through the overlay, not the process environment";

@@ -1,5 +1,7 @@
 #include "tests/metacom/TestTargetOperations.h"
 
+#include <array>
+
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Text.h"
 
@@ -59,8 +61,20 @@ bool TestTargetOperations::ReportSqlError(int, SQLRETURN returnCode, const std::
                                           OdbcErrorCheck check) {
   const bool failure = check.enabled && returnCode != SQL_SUCCESS &&
                        !(returnCode == SQL_SUCCESS_WITH_INFO && check.informationIsSuccess);
-  if (failure) reportedMessages.push_back(message);
-  return failure;
+  if (!failure) return false;
+  reportedMessages.push_back(message);
+  lastError = message;
+  if (check.appendDiagnostic) {
+    std::array<SQLWCHAR, 6> state{};
+    std::array<SQLWCHAR, 512> text{};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    SQLErrorW(environment_, connection_, statement_, state.data(), &native, text.data(),
+              static_cast<SQLSMALLINT>(text.size()), &length);
+    text.back() = 0;
+    lastError += L" " + Platform::FromSqlWide(text.data(), -1);
+  }
+  return true;
 }
 
 TargetAccess::ConnectionServerAndDatabase TestTargetOperations::GetConnectionServerAndDatabase(
@@ -74,7 +88,8 @@ TargetAccess::ConnectionServerAndDatabase TestTargetOperations::GetConnectionSer
           .database = connection.databaseId,
           .user = connection.credentials.plainExtractUserId,
           .password = connection.credentials.plainExtractPassword,
-          .connectFailure = L""};
+          .connectFailure = L"",
+          .askFailure = L""};
 }
 
 }  // namespace Kelvarin::Testing

@@ -1,7 +1,8 @@
 #pragma once
 // The target operations as the metadata access object sees them, for tests: one lease on a
-// real ODBC connection to a data source of the test's choice, reports that are only recorded,
-// and the server and database as the connection record gives them.
+// real ODBC connection to a data source of the test's choice, reports that are only recorded
+// (with the driver's diagnostic as the last error, when the check appends it), and the server
+// and database as the connection record gives them.
 
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@ class TestTargetOperations : public TargetAccess::ITargetOperations {
   bool ReleaseTargetConnection(int slot) override;
   bool ReportSqlError(int slot, SQLRETURN returnCode, const std::wstring& statementText, const std::wstring& message,
                       OdbcErrorCheck check) override;
+  std::wstring LastFailure() const override { return lastError; }
   TargetAccess::ConnectionServerAndDatabase GetConnectionServerAndDatabase(
       const structKvlConnection& connection) override;
 

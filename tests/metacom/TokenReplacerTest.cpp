@@ -15,21 +15,22 @@ namespace {
 class ObjectTable : public MetadataReferenceTokenReplacer::MetadataAccess {
  public:
   std::wstring GetObjectSchema(const structKvlObject& object) override { return object.schema; }
-  bool FindObject(structKvlObject& object, bool, bool, bool) override {
+  Platform::Lookup<Platform::Present> FindObject(structKvlObject& object, bool, bool, bool) override {
     lookups.push_back(object.name);
+    if (object.name == L"unreadable") return Platform::Lookup<Platform::Present>::Failed(L"The read failed.");
     const auto found = objects.find(object.name);
-    if (found == objects.end()) return false;
+    if (found == objects.end()) return Platform::Lookup<Platform::Present>::Absent();
     object = found->second;
-    return true;
+    return Platform::Lookup<Platform::Present>::Found({});
   }
   bool GetTableStorage(TableStorageInfo& storage, std::int32_t) override {
     storage.indexspace = L"IDXSPACE";
     return true;
   }
-  bool GetTargetConnection(std::int32_t connectionKey, std::wstring& database) override {
-    if (connectionKey != 5) return false;
-    database = L"CONNDB";
-    return true;
+  Platform::Lookup<std::wstring> GetTargetConnection(std::int32_t connectionKey) override {
+    if (connectionKey == 6) return Platform::Lookup<std::wstring>::Failed(L"The connection could not be read.");
+    if (connectionKey != 5) return Platform::Lookup<std::wstring>::Absent();
+    return Platform::Lookup<std::wstring>::Found(L"CONNDB");
   }
   std::int32_t GetMaxDisplayData() override { return 100; }
 
@@ -64,11 +65,14 @@ class TokenReplacerTest : public ::testing::Test {
     structKvlObject loose = Object(L"loose", ObjectType::FactTable, DatabaseType::SqlServer);
     loose.database.clear();
     loose.connectionKey = 5;
-    access_.objects = {{L"orders", orders}, {L"p", p}, {L"loose", loose}};
+    structKvlObject unread = loose;
+    unread.name = L"unread_connection";
+    unread.connectionKey = 6;
+    access_.objects = {{L"orders", orders}, {L"p", p}, {L"loose", loose}, {L"unread_connection", unread}};
   }
 
   std::wstring Replace(const structKvlObject& object, std::wstring text, int flag = 0) {
-    MetadataReferenceTokenReplacer(access_).ReplaceObjectDdlTokens(object, text, flag);
+    EXPECT_EQ(MetadataReferenceTokenReplacer(access_).ReplaceObjectDdlTokens(object, text, flag), std::nullopt);
     return text;
   }
 
@@ -136,6 +140,28 @@ TEST_F(TokenReplacerTest, ReferenceTokensAreLookedUpOncePerName) {
     EXPECT_EQ(Replace(c.object, c.text), c.expected) << c.name;
     EXPECT_EQ(access_.lookups, c.lookups) << c.name;
   }
+}
+
+// A lookup that fails is no answer: the replacement fails, the text as it was, while an object the
+// repository does not have leaves its token.
+TEST_F(TokenReplacerTest, ATokenWhoseLookupFailsFailsTheReplacement) {
+  const structKvlObject table = Object(L"t", ObjectType::FactTable, DatabaseType::SqlServer);
+  struct Case {
+    const char* name;
+    std::wstring text;
+    std::wstring reason;
+  } cases[] = {
+      {"the object", L"$TABLE$ [TABLEOWNER].[orders] [TABLEOWNER].[unreadable]",
+       L"The object of the token [TABLEOWNER].[unreadable] could not be looked up: The read failed."},
+      {"the object's connection", L"$TABLE$ [DATABASE.unread_connection]",
+       L"The token [DATABASE.unread_connection] could not be replaced: The connection could not be read."},
+  };
+  for (const Case& c : cases) {
+    std::wstring text = c.text;
+    EXPECT_EQ(MetadataReferenceTokenReplacer(access_).ReplaceObjectDdlTokens(table, text, 0), c.reason) << c.name;
+    EXPECT_EQ(text, c.text) << c.name;
+  }
+  EXPECT_EQ(Replace(table, L"[TABLEOWNER].[nobody] [DATABASE.nobody]"), L"[TABLEOWNER].[nobody] [DATABASE.nobody]");
 }
 
 }  // namespace

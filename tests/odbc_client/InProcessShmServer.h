@@ -42,7 +42,9 @@ struct ServerScript {
 class InProcessShmServerFactory final : public IShmServerFactory {
  public:
   explicit InProcessShmServerFactory(std::shared_ptr<ServerScript> script) : script_(std::move(script)) {}
-  bool Exists(DsnArchitecture) const override { return true; }
+  Platform::Lookup<Platform::Present> Exists(DsnArchitecture) const override {
+    return Platform::Lookup<Platform::Present>::Found({});
+  }
   std::unique_ptr<IShmServer> Start(DsnArchitecture architecture, const std::string& managementChannelName) override;
 
  private:

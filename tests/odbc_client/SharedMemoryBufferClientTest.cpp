@@ -40,7 +40,9 @@ class RecordingFactory final : public IShmServerFactory {
  public:
   RecordingFactory(std::filesystem::path folder, std::shared_ptr<std::vector<pid_t>> started)
       : launcher_(std::move(folder)), started_(std::move(started)) {}
-  bool Exists(DsnArchitecture architecture) const override { return launcher_.Exists(architecture); }
+  Platform::Lookup<Platform::Present> Exists(DsnArchitecture architecture) const override {
+    return launcher_.Exists(architecture);
+  }
   std::unique_ptr<IShmServer> Start(DsnArchitecture architecture, const std::string& name) override {
     std::unique_ptr<IShmServer> server = launcher_.Start(architecture, name);
     started_->push_back(server->ProcessId());
@@ -88,14 +90,17 @@ TEST(ProcessFactoryTest, TheServerOfEachArchitectureIsFoundInTheProgramsFolder) 
   EXPECT_EQ(GetServerExecutablePath("/opt/jobs/bin", DsnArchitecture::Bits32), "/opt/jobs/bin/KvOdbcShmServer32");
   EXPECT_EQ(GetServerExecutablePath("/opt/jobs/bin", DsnArchitecture::Bits64), "/opt/jobs/bin/KvOdbcShmServer64");
   EXPECT_EQ(GetServerExecutablePath("/opt/jobs/bin", static_cast<DsnArchitecture>(7)), "/opt/jobs/bin/KvOdbcShmServer32");
-  EXPECT_EQ(GetServerExecutablePath(DsnArchitecture::Bits32), Platform::ProgramFolder() / "KvOdbcShmServer32");
-  EXPECT_TRUE(ProcessFactory().Exists(DsnArchitecture::Bits32));
-  EXPECT_TRUE(ProcessFactory().Exists(DsnArchitecture::Bits64));
+  EXPECT_EQ(GetServerExecutablePath(Platform::ProgramFolder().Value(), DsnArchitecture::Bits32),
+            Platform::ProgramFolder().Value() / "KvOdbcShmServer32");
+  EXPECT_TRUE(ProcessFactory().Exists(DsnArchitecture::Bits32).IsFound());
+  EXPECT_TRUE(ProcessFactory().Exists(DsnArchitecture::Bits64).IsFound());
 
   Testing::TempFolder folder;
   std::filesystem::create_directory(GetServerExecutablePath(folder.Path(), DsnArchitecture::Bits32));
-  EXPECT_FALSE(ProcessFactory(folder.Path()).Exists(DsnArchitecture::Bits32));
-  EXPECT_FALSE(ProcessFactory(folder.Path()).Exists(DsnArchitecture::Bits64));
+  const auto folderNamedAsTheServer = ProcessFactory(folder.Path()).Exists(DsnArchitecture::Bits32);
+  ASSERT_TRUE(folderNamedAsTheServer.IsFailed());
+  EXPECT_EQ(folderNamedAsTheServer.Failure(), L"it is a folder, not a regular file");
+  EXPECT_TRUE(ProcessFactory(folder.Path()).Exists(DsnArchitecture::Bits64).IsAbsent());
 }
 
 TEST(ProcessFactoryTest, AMissingServerProgramCannotBeStartedAndLeavesNoChannelBehind) {
@@ -128,7 +133,7 @@ TEST(ProcessFactoryTest, AServerProgramTheSystemCannotStartFailsTheRequestAndLea
     EXPECT_EQ(error.State(), "HY000");
     EXPECT_EQ(error.SystemError(), E2BIG);
     EXPECT_EQ(std::string(error.what()), "CreateProcess failed: 7 (Argument list too long) starting " +
-                                             GetServerExecutablePath(DsnArchitecture::Bits32).string());
+                                             GetServerExecutablePath(Platform::ProgramFolder().Value(), DsnArchitecture::Bits32).string());
   }
   Platform::ResetChildEnvironmentVariable(L"KV_TEST_TOO_LARGE");
   EXPECT_EQ(Testing::ChannelObjectsOf(::getpid()), std::vector<std::string>{});
@@ -151,7 +156,7 @@ TEST(ProcessFactoryTest, DestroyingTheServerEndsItEvenWhenItNeverAnswers) {
 TEST(ProcessFactoryTest, TheServerProgramServesOnlyTheProcessThatStartedItsChannel) {
   auto exitCode = [](const std::string& channelName) {
     Platform::SpawnOptions options;
-    options.arguments = {GetServerExecutablePath(DsnArchitecture::Bits32).string(), channelName};
+    options.arguments = {GetServerExecutablePath(Platform::ProgramFolder().Value(), DsnArchitecture::Bits32).string(), channelName};
     options.standardError = "/dev/null";
     int error = 0;
     auto server = Platform::ChildProcess::Spawn(options, error);
@@ -166,7 +171,7 @@ TEST(ProcessFactoryTest, TheServerProgramServesOnlyTheProcessThatStartedItsChann
 TEST(SharedMemoryBufferClientTest, TwoThreadsRacingForTheirFirstRequestStartOneServer) {
   auto started = std::make_shared<std::vector<pid_t>>();
   KvOdbcShmBackEnd backEnd(DsnArchitecture::Bits32,
-                           std::make_unique<RecordingFactory>(Platform::ProgramFolder(), started));
+                           std::make_unique<RecordingFactory>(Platform::ProgramFolder().Value(), started));
   std::latch ready(2);
   KvOdbcHandle environments[2];
   SQLRETURN results[2] = {SQL_ERROR, SQL_ERROR};
@@ -188,7 +193,7 @@ TEST(SharedMemoryBufferClientTest, TwoThreadsRacingForTheirFirstRequestStartOneS
 TEST(SharedMemoryBufferClientTest, AThreadThatEndsGivesUpItsChannelAndItsServingThread) {
   auto started = std::make_shared<std::vector<pid_t>>();
   KvOdbcShmBackEnd backEnd(DsnArchitecture::Bits32,
-                           std::make_unique<RecordingFactory>(Platform::ProgramFolder(), started));
+                           std::make_unique<RecordingFactory>(Platform::ProgramFolder().Value(), started));
   KvOdbcHandle environment;
   ASSERT_EQ(backEnd.SQLAllocEnv(&environment), SQL_SUCCESS);
   const pid_t server = started->at(0);
@@ -246,7 +251,7 @@ TEST(SharedMemoryBufferClientDeathTest, AClientThatEndsTakesItsServerWithIt) {
       {
         auto started = std::make_shared<std::vector<pid_t>>();
         KvOdbcShmBackEnd backEnd(DsnArchitecture::Bits32,
-                                 std::make_unique<RecordingFactory>(Platform::ProgramFolder(), started));
+                                 std::make_unique<RecordingFactory>(Platform::ProgramFolder().Value(), started));
         KvOdbcHandle environment;
         backEnd.SQLAllocEnv(&environment);
         std::ofstream(ServerNoteOf(::getppid())) << started->at(0);

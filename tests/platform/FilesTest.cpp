@@ -9,6 +9,7 @@
 
 #include "platform/Text.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WithoutFileRights.h"
 
 namespace Kelvarin::Platform {
 namespace {
@@ -19,15 +20,65 @@ TEST(Files, WildcardSearchWithLastWriteTimes) {
   utimbuf times{1000000000, 1000000000};
   ::utime((folder / "load_2.csv").c_str(), &times);
 
-  auto found = FindFiles(folder.Path(), L"load_*.csv");
+  const auto search = FindFiles(folder.Path(), L"load_*.csv");
+  ASSERT_TRUE(search.IsFound());
+  const std::vector<FoundFile>& found = search.Value();
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(found[0].name, L"load_1.csv");
   EXPECT_EQ(found[1].name, L"load_2.csv");
   EXPECT_EQ(found[1].lastWriteTime, 1000000000);
   EXPECT_EQ(found[1].path, folder / "load_2.csv");
+  EXPECT_EQ(found[1].kind, FileKind::Regular);
 
-  EXPECT_EQ(FindFiles(FromUtf8((folder / "load_?.txt").string())).size(), 1u);
-  EXPECT_TRUE(FindFiles(folder / "missing", L"*").empty());
+  EXPECT_EQ(FindFiles(FromUtf8((folder / "load_?.txt").string())).Value().size(), 1u);
+  EXPECT_TRUE(FindFiles(folder / "missing", L"*").IsAbsent());
+  EXPECT_TRUE(FindFiles(folder.Path(), L"none_*").IsAbsent());
+}
+
+// Only "no such file" is absent: a path that names nothing, or goes through a file as if it were a
+// folder. A path the system cannot look at (a link that leads to itself, a folder this process may
+// not search or list) is a failure with the system's reason, never "not there"; what a path names
+// is told by its kind.
+TEST(Files, ALookupTellsWhatIsNotThereFromWhatCannotBeLookedAt) {
+  Testing::TempFolder folder;
+  std::ofstream(folder / "file") << "x";
+  std::filesystem::create_directory(folder / "in");
+  std::ofstream(folder / "in" / "sales_1.dat") << "x";
+  std::filesystem::create_symlink("loop", folder / "loop");
+  std::filesystem::create_directory(folder / "closed");
+  std::ofstream(folder / "closed" / "sales_1.dat") << "x";
+  std::filesystem::permissions(folder / "closed", static_cast<std::filesystem::perms>(0311));
+  std::filesystem::create_directory(folder / "shut");
+  std::filesystem::create_directory(folder / "shut" / "inner");
+  std::filesystem::permissions(folder / "shut", std::filesystem::perms::none);
+  ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0644), 0);
+  const Testing::WithoutFileRights asAnOperator;
+
+  const auto status = [&](const std::string& name) { return StatusOfPath(folder / name); };
+  EXPECT_EQ(status("file").Value().kind, FileKind::Regular);
+  EXPECT_EQ(status("in").Value().kind, FileKind::Directory);
+  EXPECT_EQ(status("fifo").Value().kind, FileKind::Fifo);
+  EXPECT_EQ(StatusOfPath("/dev/null").Value().kind, FileKind::CharacterDevice);
+  EXPECT_TRUE(status("missing").IsAbsent());
+  EXPECT_TRUE(status("file/missing").IsAbsent());
+  EXPECT_EQ(status("loop").Failure(), L"Too many levels of symbolic links");
+  EXPECT_EQ(status("shut/inner").Failure(), L"Permission denied");
+  EXPECT_EQ(NotRegularFileText(FileKind::Fifo), L"it is a FIFO, not a regular file");
+
+  const auto failure = [](const Lookup<std::vector<FoundFile>>& search) {
+    return search.IsFailed() ? ToUtf8(search.Failure()) : std::string("(not failed)");
+  };
+  EXPECT_TRUE(FindFiles(folder / "in", L"sales_*").IsFound());
+  EXPECT_TRUE(FindFiles(folder / "missing", L"sales_*").IsAbsent());
+  EXPECT_TRUE(FindFiles(folder / "file", L"sales_*").IsAbsent());
+  // A folder that may be searched but not listed holds what it holds all the same.
+  EXPECT_EQ(failure(FindFiles(folder / "closed", L"sales_1.dat")), (folder / "closed").string() + ": Permission denied");
+  EXPECT_EQ(failure(FindFiles(folder.Path(), L"lo*")), (folder / "loop").string() + ": Too many levels of symbolic links");
+  // A link that leads nowhere names nothing, and is passed over.
+  std::filesystem::create_symlink("nowhere", folder / "in" / "sales_2.dat");
+  const auto found = FindFiles(folder / "in", L"sales_*");
+  ASSERT_TRUE(found.IsFound());
+  EXPECT_EQ(found.Value().size(), 1u);
 }
 
 TEST(Files, MoveNeverReplacesAndCopyRespectsOverwrite) {
@@ -82,18 +133,19 @@ TEST(Files, APathThatHoldsANulIsRefusedNamingItAndNothingIsTouched) {
   EXPECT_EQ(why, refusal("c", L"nothing was removed."));
   EXPECT_EQ(MakeRunnableByOwnerAlone(c, &why), EINVAL);
   EXPECT_EQ(why, refusal("c", L"its permissions were not changed."));
-  EXPECT_FALSE(StatusOfPath(c, &why));
-  EXPECT_EQ(why, refusal("c", L"nothing was looked at."));
-  ASSERT_TRUE(StatusOfPath(folder / "c"));
-  EXPECT_TRUE(StatusOfPath(folder / "c")->isRegularFile);
+  ASSERT_TRUE(StatusOfPath(c).IsFailed());
+  EXPECT_EQ(StatusOfPath(c).Failure(), refusal("c", L"nothing was looked at."));
+  ASSERT_TRUE(StatusOfPath(folder / "c").IsFound());
+  EXPECT_TRUE(StatusOfPath(folder / "c").Value().IsRegularFile());
   // A search refuses a pattern or a folder that holds one alike.
-  EXPECT_TRUE(FindFiles(folder.Path(), L"c" + std::wstring(1, L'\0') + L"x", &why).empty());
-  EXPECT_EQ(why, refusal("c", L"no file was looked for."));
-  why.clear();
-  EXPECT_TRUE(FindFiles(FromUtf8(c.string()), &why).empty());
-  EXPECT_EQ(why, refusal("c", L"no file was looked for."));
-  EXPECT_TRUE(FindFiles(folder / ("c" + nul + "x"), L"*", &why).empty());
-  EXPECT_EQ(why, Replace(refusal("c", L"no file was looked for."), L"x\"", L"x/*\""));
+  const auto failure = [](const Lookup<std::vector<FoundFile>>& search) {
+    return search.IsFailed() ? search.Failure() : L"(not failed)";
+  };
+  EXPECT_EQ(failure(FindFiles(folder.Path(), L"c" + std::wstring(1, L'\0') + L"x")),
+            refusal("c", L"no file was looked for."));
+  EXPECT_EQ(failure(FindFiles(FromUtf8(c.string()))), refusal("c", L"no file was looked for."));
+  EXPECT_EQ(failure(FindFiles(folder / ("c" + nul + "x"), L"*")),
+            Replace(refusal("c", L"no file was looked for."), L"x\"", L"x/*\""));
   EXPECT_EQ(CanonicalPath(c.string()), c.string());
 
   std::vector<std::filesystem::path> left;
@@ -127,8 +179,8 @@ TEST(Files, JoinPathAndProgramFolders) {
   EXPECT_EQ(JoinPath(L"/work", L"file.txt"), L"/work/file.txt");
   EXPECT_EQ(JoinPath(L"/", L"x"), L"/x");
   EXPECT_EQ(JoinPath(L"", L"x"), L"x");
-  EXPECT_EQ(ModulePath().filename(), "platform_tests");
-  EXPECT_EQ(ProgramFolder(), ModulePath().parent_path());
+  EXPECT_EQ(ModulePath().Value().filename(), "platform_tests");
+  EXPECT_EQ(ProgramFolder().Value(), ModulePath().Value().parent_path());
   EXPECT_EQ(CommonAppDataFolder(), "/var/lib");
 }
 

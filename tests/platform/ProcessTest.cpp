@@ -645,6 +645,40 @@ TEST(ChildProcess, SpawnFailuresReportErrno) {
   EXPECT_EQ(error, EINVAL);
 }
 
+// A program is looked for on the path as a shell looks: a folder that holds it without the right to
+// run it, or a name there that cannot be looked at (a link that leads to itself), is passed over
+// for a later folder that holds one to run, and named when none does, never taken for a program
+// that is not there; a start then fails with EACCES and says why.
+TEST(ChildProcess, AProgramIsLookedForOnThePathAsAShellLooks) {
+  Testing::TempFolder folder;
+  for (const char* name : {"plain", "looped", "later"}) std::filesystem::create_directory(folder / name);
+  std::ofstream(folder / "plain" / "kv-tool") << "#!/bin/sh\n";
+  std::filesystem::permissions(folder / "plain" / "kv-tool", std::filesystem::perms::owner_read);
+  std::filesystem::create_symlink("kv-tool", folder / "looped" / "kv-tool");
+  std::ofstream(folder / "later" / "kv-tool") << "#!/bin/sh\n";
+  std::filesystem::permissions(folder / "later" / "kv-tool", std::filesystem::perms::owner_all);
+  const std::string plain = (folder / "plain").string(), looped = (folder / "looped").string();
+
+  const auto found = FindExecutable("kv-tool", plain + ":" + looped + ":" + (folder / "later").string());
+  ASSERT_TRUE(found.IsFound());
+  EXPECT_EQ(found.Value(), folder / "later" / "kv-tool");
+  EXPECT_TRUE(FindExecutable("kv-tool", (folder / "later" / "none").string()).IsAbsent());
+  const auto unrunnable = FindExecutable("kv-tool", plain + ":" + looped);
+  ASSERT_TRUE(unrunnable.IsFailed());
+  EXPECT_EQ(unrunnable.Failure(), FromUtf8(plain) + L"/kv-tool: Permission denied");
+  EXPECT_EQ(FindExecutable("kv-tool", looped).Failure(), FromUtf8(looped) + L"/kv-tool: Too many levels of symbolic links");
+
+  SpawnOptions options;
+  options.arguments = {"kv-tool"};
+  options.environment = {"PATH=" + looped};
+  int error = 0;
+  std::wstring refusal;
+  EXPECT_EQ(ChildProcess::Spawn(options, error, &refusal), nullptr);
+  EXPECT_EQ(error, EACCES);
+  EXPECT_EQ(refusal, L"The program kv-tool could not be looked for on the PATH (" + FromUtf8(looped) +
+                         L"/kv-tool: Too many levels of symbolic links).");
+}
+
 // exec and open would take a NUL for a text's end: the child would run with what stands before it.
 // Such a start is refused before anything runs, naming the text; a variable's value is never shown.
 TEST(ChildProcess, AStartThatWouldCarryANulIsRefusedNamingTheText) {

@@ -3,26 +3,37 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstddef>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "platform/ScopeExit.h"
 #include "platform/Text.h"
+#include "tests/support/PrivateSharedMemoryFolder.h"
 #include "tests/support/ProcessState.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/UnwrittenFifo.h"
+#include "tests/support/WithoutFileRights.h"
 #include "tests/support/WaitFor.h"
 
 namespace Kelvarin::Platform {
 namespace {
 
 std::vector<std::wstring> ReadAll(const std::filesystem::path& path) {
-  TextFileReader reader(path);
+  TextFileReader reader;
+  EXPECT_TRUE(reader.Open(path).IsFound()) << path;
   std::vector<std::wstring> lines;
   std::wstring line;
   while (reader.ReadLine(line)) lines.push_back(line);
@@ -103,14 +114,23 @@ class LockWaitTime final : public IClock, public ISleeper {
   int told_;
 };
 
+// A second descriptor of the file at `path`, made when missing, to append to it as another does;
+// holding its lock when `locked`.
+FileDescriptor AnotherAppender(const std::filesystem::path& path, bool locked) {
+  FileDescriptor other(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+  EXPECT_TRUE(other.IsOpen());
+  if (locked) {
+    EXPECT_EQ(::flock(other.Get(), LOCK_EX), 0);
+  }
+  return other;
+}
+
 // The appenders of a file take turns across processes: one appends only once another has written
 // its text whole, after it, however long that takes.
 TEST(TextFile, AnAppenderWaitsUntilAnotherProcessHasAppended) {
   Testing::TempFolder folder;
   const std::filesystem::path path = folder / "shared.log";
-  const FileDescriptor other(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
-  ASSERT_TRUE(other.IsOpen());
-  ASSERT_EQ(::flock(other.Get(), LOCK_EX), 0);
+  const FileDescriptor other = AnotherAppender(path, true);
   int sleeps[2];
   ASSERT_EQ(::pipe2(sleeps, O_CLOEXEC | O_NONBLOCK), 0);
   const FileDescriptor sleepsRead(sleeps[0]), sleepsWrite(sleeps[1]);
@@ -118,7 +138,8 @@ TEST(TextFile, AnAppenderWaitsUntilAnotherProcessHasAppended) {
   ASSERT_GE(appending, 0);
   if (appending == 0) {
     LockWaitTime time(true, sleepsWrite.Get());
-    TextFileAppender appender(time, time);
+    AppendLockWait wait(time, time);
+    TextFileAppender appender(wait);
     ::_exit(appender.Open(path) && appender.Append(L"second\n") ? 0 : 1);
   }
   // It sleeps once it has found the lock taken.
@@ -155,9 +176,11 @@ TEST(TextFile, AnAppenderWaitsForAStoppedHolderOfTheLockNoLongerThanItsLimit) {
   ASSERT_EQ(::waitpid(holder, &status, WUNTRACED), holder);
   ASSERT_TRUE(WIFSTOPPED(status)) << "the holder could not take the lock";
   LockWaitTime time(false);
-  TextFileAppender appender(time, time);
+  AppendLockWait wait(time, time);
+  TextFileAppender appender(wait);
   ASSERT_TRUE(appender.Open(path));
-  std::atomic<bool> appended = false, returned = false;
+  std::atomic<bool> returned = false;
+  FileWritten appended{L"not appended"};
   std::thread appending([&] {
     appended = appender.Append(L"text\n");
     returned = true;
@@ -167,21 +190,137 @@ TEST(TextFile, AnAppenderWaitsForAStoppedHolderOfTheLockNoLongerThanItsLimit) {
   if (!inTime) ::kill(holder, SIGKILL);
   appending.join();
   EXPECT_TRUE(inTime) << "the appender waited for the lock without a limit";
-  EXPECT_TRUE(appended) << ToUtf8(appender.Failure());
+  EXPECT_TRUE(appended) << ToUtf8(appended.failure);
   EXPECT_EQ(time.now, kAppendLockLimitMilliseconds);
   EXPECT_EQ(Bytes(path), "text\n");
 }
 
+// A holder that keeps the lock costs one wait, not one per text, also to an appender opened anew for
+// each text (as the program folder's log is); once the lock is seen free, a later hold is waited for
+// again.
+TEST(TextFile, AHolderThatKeepsTheLockCostsOneWaitUntilTheLockIsSeenFree) {
+  Testing::TempFolder folder;
+  const std::filesystem::path path = folder / "shared.log";
+  const FileDescriptor holder = AnotherAppender(path, true);
+  LockWaitTime time(false);
+  AppendLockWait wait(time, time);
+  TextFileAppender appender(wait);
+  ASSERT_TRUE(appender.Open(path));
+  EXPECT_TRUE(appender.Append(L"one\n"));
+  EXPECT_EQ(time.now, kAppendLockLimitMilliseconds);
+  EXPECT_TRUE(appender.Append(L"two\n"));
+  {
+    TextFileAppender anew(wait);
+    ASSERT_TRUE(anew.Open(path));
+    EXPECT_TRUE(anew.Append(L"three\n"));
+  }
+  EXPECT_EQ(time.now, kAppendLockLimitMilliseconds) << "a text waited again for the holder that was waited for";
+  ASSERT_EQ(::flock(holder.Get(), LOCK_UN), 0);
+  EXPECT_TRUE(appender.Append(L"four\n"));
+  ASSERT_EQ(::flock(holder.Get(), LOCK_EX | LOCK_NB), 0) << "the appender kept the lock";
+  EXPECT_TRUE(appender.Append(L"five\n"));
+  EXPECT_EQ(time.now, 2 * kAppendLockLimitMilliseconds) << "a new hold was not waited for";
+  EXPECT_EQ(Bytes(path), "one\ntwo\nthree\nfour\nfive\n");
+}
+
+// An appender lets go of the lock once its text is written: a second appender's text arrives at
+// once while the first stays open, and the first's next text after it.
+TEST(TextFile, ASecondAppendersTextArrivesAtOnceWhileTheFirstStaysOpen) {
+  Testing::TempFolder folder;
+  const std::filesystem::path path = folder / "shared.log";
+  LockWaitTime firstTime(false), secondTime(false);
+  AppendLockWait firstWait(firstTime, firstTime), secondWait(secondTime, secondTime);
+  TextFileAppender first(firstWait), second(secondWait);
+  ASSERT_TRUE(first.Open(path));
+  ASSERT_TRUE(second.Open(path));
+  EXPECT_TRUE(first.Append(L"first\n"));
+  EXPECT_TRUE(second.Append(L"second\n"));
+  EXPECT_TRUE(first.Append(L"third\n"));
+  EXPECT_EQ(secondTime.now, 0u) << "the second appender waited for the first's lock";
+  EXPECT_EQ(firstTime.now, 0u) << "the first appender waited for the second's lock";
+  EXPECT_EQ(Bytes(path), "first\nsecond\nthird\n");
+}
+
+// Runs `work` on a thread of its own on which the system refuses to reserve room in a file
+// (fallocate), as a file system that cannot do it does; false when the refusal cannot be set up.
+bool OnAThreadThatCannotReserveRoom(const std::function<void()>& work) {
+  bool refused = false;
+  std::thread thread([&] {
+    sock_filter program[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fallocate, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EOPNOTSUPP & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog filter{static_cast<unsigned short>(std::size(program)), program};
+    // For this thread alone, which ends with the work.
+    refused = ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+    if (refused) work();
+  });
+  thread.join();
+  return refused;
+}
+
+// The disk (a small one of the test's own) fills part-way through a text, whether the appender has
+// the lock or another holds it past the limit, and whether the file system reserves room or not:
+// nothing of the text stays readable as a line (the part written, where the room could not be
+// reserved, is a line of spaces), what another appender wrote before stays, and the next text,
+// once there is room, is a line of its own.
+TEST(TextFile, ATextTheDiskTakesOnlyInPartIsNotInTheFileHoweverTheLockWent) {
+  Testing::TempFolder folder;
+  if (!Testing::MountPrivateFolder(folder.Path().string(), "64k")) {
+    GTEST_SKIP() << "needs root, to make a mount namespace";
+  }
+  const auto unmount = MakeScopeExitThatSwallowsExceptions([&] { ::umount2(folder.Path().c_str(), MNT_DETACH); });
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::string other = "another's line\n";
+  for (const bool held : {false, true}) {
+    for (const bool reserving : {true, false}) {
+      SCOPED_TRACE(std::string(held ? "the lock held by another" : "the lock free") + ", " +
+                   (reserving ? "room reserved" : "no room reserved"));
+      const std::filesystem::path path = folder / "shared.log", filler = folder / "filler";
+      std::filesystem::remove(path);
+      std::filesystem::remove(filler);
+      const FileDescriptor holder = AnotherAppender(path, held);
+      ASSERT_EQ(::write(holder.Get(), other.data(), other.size()), static_cast<ssize_t>(other.size()));
+      // Room for one page more than the file's first: less than the text, and some of it.
+      ASSERT_TRUE(Testing::FillFileSystem(filler.string()));
+      std::filesystem::resize_file(filler, std::filesystem::file_size(filler) - page);
+      LockWaitTime time(false);
+      AppendLockWait wait(time, time);
+      TextFileAppender appender(wait);
+      ASSERT_TRUE(appender.Open(path));
+      const std::wstring text(2 * page, L'x');
+      FileWritten appended;
+      const auto append = [&] { appended = appender.Append(text + L"\n"); };
+      if (reserving) {
+        append();
+      } else if (!OnAThreadThatCannotReserveRoom(append)) {
+        GTEST_SKIP() << "a thread cannot be kept from reserving room (seccomp)";
+      }
+      EXPECT_EQ(appended.failure, L"No space left on device");
+      EXPECT_EQ(time.now, held ? kAppendLockLimitMilliseconds : 0u);
+      const std::string left = Bytes(path);
+      ASSERT_TRUE(left.starts_with(other)) << left.substr(0, 100);
+      EXPECT_EQ(left.substr(other.size()),
+                reserving ? "" : std::string(page * 2 - other.size() - 1, ' ') + "\n");
+      std::filesystem::remove(filler);
+      EXPECT_TRUE(appender.Append(L"next\n"));
+      EXPECT_EQ(Bytes(path), left + "next\n");
+    }
+  }
+}
+
 TEST(TextFile, MissingFilesAndFoldersFailCleanly) {
   Testing::TempFolder folder;
-  TextFileReader reader(folder / "none.txt");
+  TextFileReader reader;
+  EXPECT_TRUE(reader.Open(folder / "none.txt").IsAbsent());
   EXPECT_FALSE(reader.IsOpen());
   std::wstring line;
   EXPECT_FALSE(reader.ReadLine(line));
   EXPECT_FALSE(WriteTextFile(folder / "no/such/folder.txt", L"x"));
-  std::wstring content;
-  EXPECT_FALSE(ReadTextFile(folder / "none.txt", content));
-  EXPECT_FALSE(ForEachOutputLine(FromUtf8((folder / "none.txt").string()), [](const std::wstring&) {}));
+  EXPECT_TRUE(ReadTextFile(folder / "none.txt").IsAbsent());
+  EXPECT_TRUE(ForEachOutputLine(FromUtf8((folder / "none.txt").string()), [](const std::wstring&) {}).IsAbsent());
 }
 
 // A shell or a utility would take a NUL for an end: a line that holds one is refused, naming its
@@ -226,17 +365,52 @@ TEST(TextFile, AReaderRefusesANameThatHoldsANulAndReadsNothing) {
   const std::string cut = (folder / "codes.xml").string();
   const std::wstring refusal = L"The file name \"" + FromUtf8(cut) + L"\\x00junk\" holds a NUL (U+0000) at character " +
                                std::to_wstring(cut.size() + 1) + L", which would cut it short: nothing was read.";
-  TextFileReader reader(named);
+  TextFileReader reader;
+  const Lookup<Present> opened = reader.Open(named);
+  ASSERT_TRUE(opened.IsFailed());
+  EXPECT_EQ(opened.Failure(), refusal);
   EXPECT_FALSE(reader.IsOpen());
-  EXPECT_EQ(reader.Refusal(), refusal);
-  EXPECT_TRUE(reader.Open(folder / "codes.xml"));
-  EXPECT_EQ(reader.Refusal(), L"");
+  EXPECT_TRUE(reader.Open(folder / "codes.xml").IsFound());
 
-  std::wstring content = L"earlier", why;
-  EXPECT_FALSE(ReadTextFile(named, content, &why));
-  EXPECT_EQ(content, L"");
-  EXPECT_EQ(why, refusal);
-  EXPECT_FALSE(ForEachOutputLine(FromUtf8(named.string()), [](const std::wstring&) { ADD_FAILURE(); }));
+  const Lookup<std::wstring> content = ReadTextFile(named);
+  ASSERT_TRUE(content.IsFailed());
+  EXPECT_EQ(content.Failure(), refusal);
+  const auto lines = ForEachOutputLine(FromUtf8(named.string()), [](const std::wstring&) { ADD_FAILURE(); });
+  ASSERT_TRUE(lines.IsFailed());
+  EXPECT_EQ(lines.Failure(), refusal);
+}
+
+// A reader opens regular files alone: what is no regular file is refused by its kind without being
+// opened (a FIFO no one writes would hold the reader for ever), and a file it may not open is a
+// failure with the system's reason, never a file that is not there. Beside them a file it reads.
+TEST(TextFile, AReaderOpensRegularFilesAloneAndTellsWhyItCannotOpenOne) {
+  Testing::TempFolder folder;
+  std::ofstream(folder / "plain.txt") << "line\n";
+  std::ofstream(folder / "locked.txt") << "line\n";
+  std::filesystem::permissions(folder / "locked.txt", std::filesystem::perms::none);
+  std::filesystem::create_directory(folder / "folder.txt");
+  ASSERT_TRUE(Testing::MakeFifo(folder / "fifo.txt"));
+  const std::pair<std::string, std::wstring> cases[] = {
+      {"plain.txt", L""},
+      {"folder.txt", L"it is a folder, not a regular file"},
+      {"fifo.txt", L"it is a FIFO, not a regular file"},
+      {"locked.txt", L"Permission denied"},
+  };
+  for (const auto& [name, reason] : cases) {
+    const auto failure = [](const auto& lookup) { return lookup.IsFailed() ? lookup.Failure() : L""; };
+    TextFileReader reader;
+    std::wstring opened, whole, lines;
+    ASSERT_TRUE(Testing::EndsWithoutAWriter(folder / "fifo.txt", [&] {
+      const Testing::WithoutFileRights asAnOperator;
+      opened = failure(reader.Open(folder / name));
+      whole = failure(ReadTextFile(folder / name));
+      lines = failure(ForEachOutputLine(FromUtf8((folder / name).string()), [](const std::wstring&) {}));
+    })) << name << " waited for a writer";
+    EXPECT_EQ(opened, reason) << name;
+    EXPECT_EQ(reader.IsOpen(), reason.empty()) << name;
+    EXPECT_EQ(whole, reason) << name;
+    EXPECT_EQ(lines, reason) << name;
+  }
 }
 
 // A child's output reaches its reader a line at a time, each line cut to the longest kept.
@@ -246,7 +420,8 @@ TEST(TextFile, OutputLinesAreHandedOnCutToTheLongestKept) {
       << "first\r\n" << std::string(kLongestOutputLine + 5, 'x') << "\n\xC3\xA9nd";
   std::vector<std::wstring> lines;
   EXPECT_TRUE(ForEachOutputLine(FromUtf8((folder / "out.txt").string()),
-                                [&](const std::wstring& line) { lines.push_back(line); }));
+                                [&](const std::wstring& line) { lines.push_back(line); })
+                  .IsFound());
   EXPECT_EQ(lines, (std::vector<std::wstring>{L"first", std::wstring(kLongestOutputLine, L'x'), L"\u00e9nd"}));
 }
 

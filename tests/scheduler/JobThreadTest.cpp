@@ -85,6 +85,14 @@ class JobThreadTest : public ::testing::Test {
                                         {"Answers", file.string()}});
     LogOn("scripted");
   }
+  // LogOnWithAnswers with the metadata access object on the scripted data source too.
+  void LogOnWithAnswersForTheMetadataAccess(const std::string& answers) {
+    LogOnWithAnswers(answers);
+    frame_.metaDataSource = L"scripted";
+    frame_.PrepareCommon(DsnArchitecture::Bits64, job_);
+    job_.metaCom = frame_.metaCom.get();
+    job_.CreateJobClasses(frame_);
+  }
   void TearDown() override {
     Platform::ResetChildEnvironmentVariable(L"KV_STANDIN_SCENARIO");
     Platform::ResetChildEnvironmentVariable(L"KV_STANDIN_JOURNAL");
@@ -853,6 +861,56 @@ std::string Failing(const std::string& request) {
 std::string Unreadable(const std::string& request) { return "match contains " + request + "\nend\n"; }
 constexpr char kScanDiagnostic[] = "Invalid cursor state";
 constexpr char kErrorDiagnostic[] = "Scripted failure";
+
+// Which road a task takes is asked of the repository: a question that could not be asked is no
+// answer, and the task fails with the reason instead of taking the road of a task without a Hive
+// target. The same task runs where the repository answers.
+TEST_F(JobThreadTest, ATaskWhoseRoadCannotBeReadFailsWithTheReason) {
+  LogOnWithAnswersForTheMetadataAccess(Failing("WHERE dc_db_type_ind = 8"));
+  const int job = AddJob();
+  const int hive = Seed().AddConnection({.name = "lake", .type = "H", .databaseType = 8});
+  Seed().AddTarget({.name = "lake_target", .connectionKey = hive});
+  AddProcedureTask(job, "LOCAL", 10);
+  job_.RunJob();
+  const Rows outcome = Outcome("LOCAL");
+  ASSERT_EQ(outcome.size(), 1u);
+  EXPECT_EQ(outcome[0][0] + outcome[0][1], "EE");
+  EXPECT_THAT(outcome[0][2],
+              ::testing::StartsWith("Whether the task belongs to the adapter service could not be read: Attempt to "
+                                    "find Hive target connections has failed!\n"));
+  EXPECT_THAT(outcome[0][2], ::testing::HasSubstr(kErrorDiagnostic));
+}
+
+// A job class's message about an object is written unless the repository has no such object: one
+// whose lookup fails still says what it says.
+TEST_F(JobThreadTest, AnObjectMessageIsWrittenWhenItsObjectCannotBeLookedUp) {
+  LogOnWithAnswersForTheMetadataAccess(Failing("WHERE oo_obj_key = 4711"));
+  AddJob();
+  job_.WriteObjectMessage(1, 4711, L"Load", L"about an unread object", 0);
+  job_.WriteObjectMessage(1, 9999, L"Load", L"about nothing", 0);
+  EXPECT_EQ(Audit("I"), (Rows{{"about an unread object"}}));
+}
+
+// A publish command whose parameter cannot be read is never run with its token in place.
+TEST_F(JobThreadTest, APublishCommandWhoseParameterCannotBeReadIsNotRun) {
+  LogOnWithAnswersForTheMetadataAccess(Failing("TRIM(BOTH FROM 'TARGET')"));
+  const auto published = fixture_.Folder() / "published.txt";
+  const int job = Seed().AddJob({.name = "Nightly", .publishOkay = "echo $PTARGET$ > " + published.string()});
+  job_.jobKey = job;
+  job_.jobKeyText = std::to_wstring(job);
+  job_.auditJobKey = job;
+  AddProcedureTask(job, "ONLY", 10);
+  job_.currentLogLevel = 1;
+  job_.RunJob();
+  EXPECT_EQ(Tasks("kv_wrk_task_log"), (Rows{{"ONLY", "C", "S", "done"}}));
+  const Rows refused = Audit("E");
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_THAT(refused[0][0], ::testing::StartsWith("The publish command is not run: The repository parameter "
+                                                   "\"TARGET\" could not be read: Attempt to read parameter has "
+                                                   "failed!\n"));
+  EXPECT_THAT(Log(), ::testing::HasSubstr("The publish command is not run: "));
+  EXPECT_FALSE(std::filesystem::exists(published));
+}
 
 TEST_P(TaskLoopFailureTest, EndsTheLoopWithItsTextInTheLogAndAnAuditRow) {
   const LoopFailure& c = GetParam();

@@ -1,9 +1,15 @@
 #include "scheduler/CMainFrame.h"
 
+#include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <regex>
+#include <thread>
 
 #include "metacom/HadoopConnectorNames.h"
 #include "metacom/KvlMetaCom.h"
@@ -13,6 +19,7 @@
 #include "target/TargetOperations.h"
 #include "tests/e2e/JobRunnerFixture.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WaitFor.h"
 
 namespace Kelvarin {
 namespace {
@@ -116,6 +123,85 @@ TEST(LogFile, ALineTheLogCannotTakeGoesToTheProgramFoldersLog) {
   EXPECT_NE(ReadAll(folder / "later" / "x.log").find(" goes to the log\n"), std::string::npos);
 }
 
+// Time as the log sees it while it waits for another's lock on a file: it moves by the sleeps alone,
+// and each sleep lasts until the test lets the sleeps go.
+class HeldSleeps final : public Platform::IClock, public Platform::ISleeper {
+ public:
+  std::uint32_t TickCount() override {
+    std::lock_guard lock(mutex_);
+    return now_;
+  }
+  std::time_t Now() override { return 0; }
+  void Sleep(std::uint32_t milliseconds) override {
+    std::unique_lock lock(mutex_);
+    ++sleeping_;
+    ++sleeps_;
+    letGo_.wait(lock, [&] { return going_; });
+    --sleeping_;
+    now_ += milliseconds;
+  }
+  void LetGo() {
+    std::lock_guard lock(mutex_);
+    going_ = true;
+    letGo_.notify_all();
+  }
+  int Sleeping() {
+    std::lock_guard lock(mutex_);
+    return sleeping_;
+  }
+  int Sleeps() {
+    std::lock_guard lock(mutex_);
+    return sleeps_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable letGo_;
+  std::uint32_t now_ = 0;
+  int sleeping_ = 0, sleeps_ = 0;
+  bool going_ = false;
+};
+
+// Another process holds the lock of the log file, or of the program folder's log that takes the
+// lines of a log file that cannot be written, and never lets go: a thread that waits for it holds up
+// no other thread's line, and once the wait has run to its limit no line waits again.
+TEST(LogFile, AHeldLockCostsOneWaitAndHoldsUpNoOtherThread) {
+  for (const bool elsewhere : {false, true}) {
+    SCOPED_TRACE(elsewhere ? "the program folder's log" : "the log file");
+    Testing::TempFolder folder;
+    const std::filesystem::path log = folder / "run_000000000007_000.log";
+    const std::filesystem::path held = elsewhere ? folder / "Varnholt.log" : log;
+    const Platform::FileDescriptor holder(::open(held.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_TRUE(holder.IsOpen());
+    ASSERT_EQ(::flock(holder.Get(), LOCK_EX), 0);
+    HeldSleeps time;
+    {
+      CMainFrame frame(time, time);
+      frame.programDirectory = Platform::FromUtf8(folder.Path().string()) + L"/";
+      // A log file in a missing folder sends every line to the program folder's log.
+      frame.logFileName = Platform::FromUtf8((elsewhere ? folder / "missing" / "run.log" : folder / "run.log").string());
+      frame.jobKey = 7;
+      std::thread first([&] { frame.WriteLog(L"first", 9); });
+      const bool firstWaits = Testing::WaitFor([&] { return time.Sleeping() == 1; });
+      std::thread second([&] { frame.WriteLog(L"second", 9); });
+      const bool bothWait = Testing::WaitFor([&] { return time.Sleeping() == 2; });
+      time.LetGo();
+      first.join();
+      second.join();
+      EXPECT_TRUE(firstWaits) << "the line did not wait for the lock";
+      EXPECT_TRUE(bothWait) << "a line waited behind another line's wait for the lock";
+      const int sleeps = time.Sleeps();
+      frame.WriteLog(L"third", 9);
+      frame.WriteLog(L"fourth", 9);
+      EXPECT_EQ(time.Sleeps(), sleeps) << "a line waited again for the holder that was waited for";
+    }
+    const std::string text = ReadAll(held);
+    for (const char* line : {"first\n", "second\n", "third\n", "fourth\n", "Varnholt closing down\n"}) {
+      EXPECT_NE(text.find(line), std::string::npos) << line << " is missing: " << text;
+    }
+  }
+}
+
 TEST(MainFrame, HistoryKeepsThreeMessages) {
   CMainFrame frame;
   for (const wchar_t* m : {L"1", L"2", L"3", L"4"}) frame.RememberMessage(m);
@@ -175,17 +261,28 @@ TEST_F(PrepareCommonTest, LoadsTheRepositorysObjectTypeAndSystemColumnNames) {
   ASSERT_NE(frame_.targetOperations, nullptr);
   EXPECT_NE(frame_.metaCom->ObjectTypeNamesLoadedAt(), 0u);
   EXPECT_EQ(GetObjectTypeName(8), L"Staging Load");
-  EXPECT_EQ(frame_.loadDateColumnName, L"etl_loaded");
+  EXPECT_EQ(frame_.loadDateColumnName.Value(), L"etl_loaded");
   EXPECT_EQ(frame_.statementTerminator, L";");
   EXPECT_EQ(HadoopConnectorNames().size(), 3u);
   EXPECT_TRUE(fixture_.Query("SELECT * FROM kv_wrk_error_log").empty());
+}
+
+// Names that cannot be read are no answer: the built-in load-date column's name is never taken for
+// the repository's.
+TEST_F(PrepareCommonTest, SystemColumnNamesThatCannotBeReadAreKeptAsAFailure) {
+  Execute("DROP TABLE kv_meta_names");
+  ASSERT_TRUE(frame_.PrepareCommon(DsnArchitecture::Bits64, job_));
+  ASSERT_TRUE(frame_.loadDateColumnName.IsFailed());
+  EXPECT_THAT(Platform::ToUtf8(frame_.loadDateColumnName.Failure()),
+              ::testing::StartsWith("The repository's names of the system columns could not be read: Attempt to "
+                                    "fetch default names has failed! "));
 }
 
 TEST_F(PrepareCommonTest, ARepositoryWithoutNamesKeepsTheBuiltInOnes) {
   ASSERT_TRUE(frame_.PrepareCommon(DsnArchitecture::Bits64, job_));
   EXPECT_NE(frame_.metaCom->ObjectTypeNamesLoadedAt(), 0u);
   EXPECT_EQ(GetObjectTypeName(8), L"Load Table");
-  EXPECT_EQ(frame_.loadDateColumnName, L"dw_load_date");
+  EXPECT_EQ(frame_.loadDateColumnName.Value(), L"dw_load_date");
   EXPECT_TRUE(fixture_.Query("SELECT * FROM kv_wrk_error_log").empty());
 }
 

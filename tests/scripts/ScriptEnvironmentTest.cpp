@@ -192,6 +192,30 @@ class UnreachableTargets : public Testing::TestTargetOperations {
   }
 };
 
+// The test target operations, reaching a connection whose driver cannot tell its server.
+class UntellingTargets : public Testing::TestTargetOperations {
+ public:
+  TargetAccess::ConnectionServerAndDatabase GetConnectionServerAndDatabase(const structKvlConnection&) override {
+    TargetAccess::ConnectionServerAndDatabase answer;
+    answer.askFailure = L"The driver's information of type 13 could not be read: HY000 no server";
+    return answer;
+  }
+};
+
+// A connection whose driver cannot tell the server or database leaves the environment unmade as
+// one that cannot be reached does: its failure is not an empty name.
+TEST(ScriptEnvironment, ADriverThatCannotTellTheServerLeavesTheEnvironmentUnmade) {
+  UntellingTargets untelling;
+  structKvlConnection connection = Connection(4, L"warehouse");
+  connection.name = L"DW";
+  connection.connectionKey = 5;
+  ScriptEnvironment unmade;
+  unmade.AddMetadataRepository(connection, &untelling);
+  EXPECT_EQ(unmade.Refusal(), L"The script's environment could not be made: the data-warehouse connection \"DW\" "
+                              L"(key 5), which tells its server and database, could not tell them. The driver's "
+                              L"information of type 13 could not be read: HY000 no server");
+}
+
 // A connection that was to tell the server and database and could not be reached leaves the
 // environment unmade, naming the first such connection by what its variables are of; reached,
 // the environment is whole.
@@ -248,7 +272,7 @@ TEST(ScriptEnvironment, EmptyGroupsJobFoldersAndSourceConfiguration) {
   ScriptEnvironment job;
   job.AddJob(7, 40, L"Nightly", 812, L"COPY FILES");
   job.AddDirectories(L"/work/dir");
-  const std::wstring program = Platform::FromUtf8(Platform::ModulePath().string());
+  const std::wstring program = Platform::FromUtf8(Platform::ModulePath().Value().string());
   EXPECT_EQ(EntriesOf(job), (Entries{{L"KVL_SEQUENCE", L"7", false},
                                      {L"KVL_JOB_KEY", L"40", false},
                                      {L"KVL_JOB_NAME", L"Nightly", false},

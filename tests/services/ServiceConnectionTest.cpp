@@ -82,7 +82,7 @@ class ServiceProcessTest : public ::testing::Test {
   void Scenario(const std::string& lines) const {
     std::ofstream(folder_ / "scenario.txt") << "[KvlServiceOperator]\n" << lines;
   }
-  static std::wstring Operator() { return Platform::JoinPath(Platform::ProgramFolder().wstring(), L"KvlServiceOperator"); }
+  static std::wstring Operator() { return Platform::JoinPath(Platform::ProgramFolder().Value().wstring(), L"KvlServiceOperator"); }
   static ServiceLaunch Launch(const MetadataParameters& parameters) {
     return BuildServiceLaunch(Operator(), parameters, 3, {L"--service", L"TemplateEngine"});
   }

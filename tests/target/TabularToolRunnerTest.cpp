@@ -110,7 +110,7 @@ TEST(TabularToolRunner, EachOutcomeAndHowTheJobIsToldOfIt) {
     structKvlTarget target;
     target.connection.attributeValues.msasClientVersion = c.year;
     TabularToolRunner runner(object, target);
-    runner.programDirectory = directory;
+    runner.programDirectory = Platform::Lookup<std::wstring>::Found(directory);
     runner.dataSource = c.dataSource;
     runner.repositoryType = c.repositoryType;
     const TabularToolOutcome outcome = runner.Run(L"--create-or-recreate-table", 10000);
@@ -134,6 +134,31 @@ TEST(TabularToolRunner, EachOutcomeAndHowTheJobIsToldOfIt) {
   }
 }
 
+// A program folder that could not be read is no folder: the tool is not looked for in the current
+// one, where a program of its name would run instead.
+TEST(TabularToolRunner, AProgramFolderThatCouldNotBeReadRunsNoTool) {
+  Testing::TempFolder folder;
+  const OwnTemporaryDirectory temporary(folder.Path());
+  const std::filesystem::path ran = folder / "ran";
+  std::ofstream(folder / "KvlTab11") << "#!/bin/sh\ntouch '" << ran.string() << "'\n";
+  std::filesystem::permissions(folder / "KvlTab11", std::filesystem::perms::owner_all);
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder.Path());
+  structKvlObject object;
+  object.name = L"sales";
+  structKvlTarget target;
+  TabularToolRunner runner(object, target);
+  runner.programDirectory = Platform::Lookup<std::wstring>::Failed(L"The program's own path could not be read.");
+  runner.dataSource = L"kvrepo";
+  runner.repositoryType = 4;
+  const TabularToolOutcome outcome = runner.Run(L"--drop-table", TabularToolRunner::kTimeoutMilliseconds);
+  std::filesystem::current_path(before);
+  EXPECT_EQ(outcome, TabularToolOutcome::NotRun);
+  EXPECT_EQ(runner.NotRunMessage(),
+            L"The Kelvarin MSAS Tabular executable could not be looked for: The program's own path could not be read.");
+  EXPECT_FALSE(std::filesystem::exists(ran));
+}
+
 // A tool that exits with 130 was not interrupted: its code is said, no signal is named; what it
 // left running is ended with its run.
 TEST(TabularToolRunner, AnExitCodeAbove128NamesNoSignalAndTheToolsLeftoversEndWithItsRun) {
@@ -146,7 +171,7 @@ TEST(TabularToolRunner, AnExitCodeAbove128NamesNoSignalAndTheToolsLeftoversEndWi
   object.name = L"sales";
   structKvlTarget target;
   TabularToolRunner runner(object, target);
-  runner.programDirectory = Platform::FromUtf8(folder.Path().string()) + L"/";
+  runner.programDirectory = Platform::Lookup<std::wstring>::Found(Platform::FromUtf8(folder.Path().string()) + L"/");
   runner.dataSource = L"kvrepo";
   runner.repositoryType = 4;
   const TabularToolOutcome outcome = runner.Run(L"--drop-table", TabularToolRunner::kTimeoutMilliseconds);
@@ -180,7 +205,7 @@ TEST(TabularToolRunner, KeepsAToolsLinesUpToItsLimits) {
   structKvlTarget target;
   target.connection.attributeValues.msasClientVersion = L"2016";
   TabularToolRunner runner(object, target);
-  runner.programDirectory = Platform::FromUtf8(folder.Path().string()) + L"/";
+  runner.programDirectory = Platform::Lookup<std::wstring>::Found(Platform::FromUtf8(folder.Path().string()) + L"/");
   runner.dataSource = L"kvrepo";
   runner.repositoryType = 4;
   const long before = Testing::PeakKilobytes();

@@ -76,7 +76,7 @@ TEST_F(TargetPoolTest, LeasesOfOneKeyReuseOneSessionAndNestedLeasesTakeAnother) 
   EXPECT_EQ(third->slot, first->slot);
   Release(third);
   EXPECT_EQ(Count(WarehouseJournal(), "CONNECT dwuser"), 2);
-  EXPECT_EQ(target_->Slot(first->slot).dbmsVersion, L"17.20.03.09");
+  EXPECT_EQ(target_->Slot(first->slot).dbmsVersion.Value(), L"17.20.03.09");
 }
 
 TEST_F(TargetPoolTest, IdleLeasesGetTheKeepAliveOfTheirTypeFrom301000Milliseconds) {
@@ -301,6 +301,19 @@ TEST_F(TargetPoolTest, ServerAndDatabaseComeFromTheDriverWhenTheRepositoryHasNon
   EXPECT_FALSE(answer.Known());
   EXPECT_EQ(answer.connectFailure, L"Failed to retrieve Connection info. The target connection (key 99999) could not "
                                    L"be read: The specified connection could not be found.");
+  // A driver that cannot tell its server says why; its answer is not taken for an empty name.
+  odbc_->AddDataSource("untelling_" + suffix_, TDLITE_DRIVER_PATH,
+                       {{"Databases", "dw=" + (folder_ / "dw.db").string()}, {"FailingInformation", "13"}});
+  odbc_->Write();
+  record.connectionKey = Seed().AddConnection({.name = "untelling", .odbcSource = "untelling_" + suffix_,
+                                               .attributes = "OdbcDsnArch~=2;64"});
+  ASSERT_TRUE(metaCom_->GetConnectionInfo(record, false));
+  answer = target_->GetConnectionServerAndDatabase(record);
+  EXPECT_FALSE(answer.Known());
+  EXPECT_EQ(answer.server, L"");
+  EXPECT_EQ(answer.connectFailure, L"");
+  EXPECT_EQ(answer.askFailure, L"The driver's information of type 13 could not be read: [tdlite][Teradata Database] "
+                               L"Information type 13 could not be read (FailingInformation).");
 }
 
 TEST_F(TargetPoolTest, ReportSqlErrorJudgesACodeByItsFlags) {

@@ -1,6 +1,8 @@
 // Whole tables on the warehouse and in the other dialects: existence, create from built or stored
 // DDL, truncate, drop, statistics and the load pre-action.
 
+#include <algorithm>
+
 #include "metacom/EnumerationTexts.h"
 #include "metacom/ObjectTypes.h"
 #include "platform/Text.h"
@@ -125,6 +127,36 @@ TEST_F(TargetTablesTest, FlavoursOfDropAndTruncate) {
   EXPECT_EQ(JournalAfterConnect().back(), "EMPTY s.t");
   ASSERT_TRUE(target_->DropTable(custom)) << Platform::ToUtf8(target_->LastError);
   EXPECT_EQ(Platform::Trim(Platform::FromUtf8(JournalAfterConnect().back())), L"DROP s.t");
+}
+
+// An Oracle table's drop takes PURGE by the DBMS version its driver told at the connect: a version
+// the driver could not tell is no version, and the drop fails with the driver's reason, sending no
+// DROP. The control, over a driver that tells it, drops with PURGE.
+TEST_F(TargetTablesTest, AnOracleDropWhoseDbmsVersionCannotBeReadFailsSendingNothing) {
+  WriteAnswers("match contains COUNT(1)\nrow 1\nend\n" + std::string(kAnswerAnything));
+  odbc_->AddDataSource("unversioned_" + suffix_, TDLITE_DRIVER_PATH,
+                       {{"Databases", "scratch=" + (folder_ / "scratch.db").string()},
+                        {"CreateDatabases", "Yes"},
+                        {"Answers", (folder_ / "answers.txt").string()},
+                        {"Journal", (folder_ / "unversioned.journal").string()},
+                        {"FailingInformation", "18"}});
+  odbc_->Write();
+  structKvlObject unversioned = Scripted(DatabaseType::Oracle, L"s", L"t");
+  unversioned.connectionKey = Seed().AddConnection({.name = "unversioned",
+                                                    .databaseType = DatabaseType::Oracle,
+                                                    .odbcSource = "unversioned_" + suffix_,
+                                                    .databaseId = "scratch",
+                                                    .attributes = "OdbcDsnArch~=2;64"});
+  EXPECT_FALSE(target_->DropTable(unversioned));
+  EXPECT_EQ(target_->LastError, L"Drop failed!\nThe driver's information of type 18 could not be read: [tdlite][Teradata "
+                                L"Database] Information type 18 could not be read (FailingInformation).");
+  const std::vector<std::string> sent = JournalLines("unversioned.journal");
+  EXPECT_TRUE(std::any_of(sent.begin(), sent.end(), [](const std::string& line) { return line.find("COUNT(1)") != std::string::npos; }));
+  for (const std::string& line : sent) EXPECT_FALSE(line.starts_with("DROP")) << line;
+
+  structKvlObject told = Scripted(DatabaseType::Oracle, L"s", L"t");
+  ASSERT_TRUE(target_->DropTable(told)) << Platform::ToUtf8(target_->LastError);
+  EXPECT_EQ(JournalAfterConnect().back(), "DROP TABLE s.t PURGE;");
 }
 
 TEST_F(TargetTablesTest, BuiltWarehouseTableIsCreatedTruncatedAndDropped) {

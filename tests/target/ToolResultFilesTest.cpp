@@ -26,7 +26,7 @@ TEST(ReadScriptResultFile, NumberedFileIsReadAndRewritten) {
   std::int32_t code = 0;
   std::wstring text;
   std::vector<std::wstring> info;
-  ASSERT_TRUE(ReadScriptResultFile(Platform::FromUtf8(path.string()), code, text, Collect(info), true));
+  ASSERT_TRUE(ReadScriptResultFile(Platform::FromUtf8(path.string()), code, text, Collect(info), true).IsFound());
   EXPECT_EQ(code, 1);
   EXPECT_EQ(text, L"Loaded 3 rows");
   EXPECT_EQ(info, (std::vector<std::wstring>{L"more info"}));
@@ -41,14 +41,14 @@ TEST(ReadScriptResultFile, TextFirstLineGivesMinusTwoAndKeepsTheFile) {
   std::int32_t code = 0;
   std::wstring text;
   std::vector<std::wstring> info;
-  ASSERT_TRUE(ReadScriptResultFile(Platform::FromUtf8(path.string()), code, text, Collect(info), true));
+  ASSERT_TRUE(ReadScriptResultFile(Platform::FromUtf8(path.string()), code, text, Collect(info), true).IsFound());
   EXPECT_EQ(code, -2);
   EXPECT_EQ(text, L"tool crashed");
   EXPECT_EQ(info, (std::vector<std::wstring>{L"line a", L"line b"}));
   std::ifstream in(path);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "tool crashed\nline a\nline b\n");
   code = 99;
-  EXPECT_FALSE(ReadScriptResultFile(L"/no/such/file", code, text, nullptr, false));
+  EXPECT_TRUE(ReadScriptResultFile(L"/no/such/file", code, text, nullptr, false).IsAbsent());
   EXPECT_EQ(code, 99);
 }
 
@@ -69,7 +69,8 @@ TEST(ReadScriptResultFile, AResultFileOfAnySizeIsReadAndRewrittenALineAtATime) {
                                      ++lines;
                                      longest = std::max(longest, line.size());
                                    },
-                                   true));
+                                   true)
+                  .IsFound());
   const long grown = Testing::PeakKilobytes() - before;
   EXPECT_EQ(code, 1);
   EXPECT_EQ(text, L"Done");

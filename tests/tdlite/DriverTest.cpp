@@ -461,5 +461,72 @@ TEST_F(DriverTest, CatalogFunctionsListTablesAndColumns) {
   EXPECT_EQ(columns[1][17], "NO");
 }
 
+// The catalog calls' names are search patterns, as a driver takes them: "_" matches any one
+// character, so "load_orders" also finds "loadXorders", unless it is escaped with the search
+// escape SQLGetInfo tells ("\\"), or the names are identifiers (SQL_ATTR_METADATA_ID). A data
+// source without an escape (NoSearchPatternEscape) tells "" and takes "\\" as an ordinary
+// character. A data source's faults fail where they are asked: an information type of
+// FailingInformation, each fetch of a catalog answer with FailingCatalogFetch (the call itself
+// succeeds), while an ordinary query's rows are read as ever.
+TEST_F(DriverTest, CatalogNamesArePatternsEscapedAsTheDataSourceTellsAndItsFaultsFailWhereAsked) {
+  const auto escape = [](const OdbcConnection& connection) {
+    SQLWCHAR text[8] = {};
+    SQLSMALLINT length = 0;
+    EXPECT_EQ(SQLGetInfoW(connection.Handle(), SQL_SEARCH_PATTERN_ESCAPE, text, sizeof text, &length), SQL_SUCCESS);
+    return Narrow(text);
+  };
+  const auto tablesOf = [](OdbcStatement& s, const std::string& table, bool identifiers) {
+    SQLSetStmtAttr(s.Handle(), SQL_ATTR_METADATA_ID, reinterpret_cast<SQLPOINTER>(identifiers ? SQL_TRUE : SQL_FALSE),
+                   0);
+    std::u16string schema = Wide("dwh"), name = Wide(table), column = Wide("regionx");
+    EXPECT_EQ(SQLColumnsW(s.Handle(), nullptr, 0, reinterpret_cast<SQLWCHAR*>(schema.data()), SQL_NTS,
+                          reinterpret_cast<SQLWCHAR*>(name.data()), SQL_NTS, reinterpret_cast<SQLWCHAR*>(column.data()),
+                          SQL_NTS),
+              SQL_SUCCESS);
+    std::vector<std::string> tables;
+    for (const auto& row : s.FetchAll()) tables.push_back(row[2]);
+    SQLFreeStmt(s.Handle(), SQL_CLOSE);
+    return tables;
+  };
+  using Tables = std::vector<std::string>;
+  {
+    auto connection = Connect();
+    OdbcStatement s(*connection);
+    Run(s, "CREATE TABLE dwh.load_orders (regionx VARCHAR(10))");
+    Run(s, "CREATE TABLE dwh.loadXorders (regionx VARCHAR(10))");
+    EXPECT_EQ(escape(*connection), "\\");
+    EXPECT_EQ(tablesOf(s, "load_orders", false), (Tables{"loadXorders", "load_orders"}));
+    EXPECT_EQ(tablesOf(s, "load\\_orders", false), (Tables{"load_orders"}));
+    EXPECT_EQ(tablesOf(s, "load_orders", true), (Tables{"load_orders"}));
+  }
+  {
+    environment_.emplace(WriteDataSource(folder_.Path(), {{"NoSearchPatternEscape", "Yes"}}));
+    auto connection = Connect();
+    OdbcStatement s(*connection);
+    EXPECT_EQ(escape(*connection), "");
+    EXPECT_EQ(tablesOf(s, "load\\_orders", false), Tables{});
+    EXPECT_EQ(tablesOf(s, "load_orders", false), (Tables{"loadXorders", "load_orders"}));
+    EXPECT_EQ(tablesOf(s, "load_orders", true), (Tables{"load_orders"}));
+  }
+  environment_.emplace(WriteDataSource(folder_.Path(), {{"FailingInformation", "14, 17"}, {"FailingCatalogFetch", "Yes"}}));
+  auto connection = Connect();
+  SQLWCHAR text[64] = {};
+  SQLSMALLINT length = 0;
+  for (const SQLUSMALLINT type : {SQL_SEARCH_PATTERN_ESCAPE, SQL_DBMS_NAME}) {
+    EXPECT_EQ(SQLGetInfoW(connection->Handle(), type, text, sizeof text, &length), SQL_ERROR) << type;
+  }
+  EXPECT_EQ(SQLGetInfoW(connection->Handle(), SQL_DRIVER_NAME, text, sizeof text, &length), SQL_SUCCESS);
+  OdbcStatement s(*connection);
+  std::u16string table = Wide("load_orders");
+  ASSERT_EQ(SQLColumnsW(s.Handle(), nullptr, 0, nullptr, 0, reinterpret_cast<SQLWCHAR*>(table.data()), SQL_NTS, nullptr,
+                        0),
+            SQL_SUCCESS);
+  EXPECT_EQ(SQLFetch(s.Handle()), SQL_ERROR);
+  EXPECT_EQ(s.LastDiagnostic().sqlState, "08S01");
+  EXPECT_EQ(SQLFetch(s.Handle()), SQL_ERROR);
+  SQLFreeStmt(s.Handle(), SQL_CLOSE);
+  EXPECT_EQ(s.Query("SELECT regionx FROM dwh.load_orders"), Rows{});
+}
+
 }  // namespace
 }  // namespace Kelvarin::Testing::TdLite

@@ -6,7 +6,7 @@
 namespace Kelvarin::Dao {
 
 ColumnBindings DwParameterTableRow::GetColumnBindings() {
-  return {{L"dw_parameter_name", &name, 256, 0},
+  return {{L"dw_parameter_name", &name, kParameterNameLength, 0},
           {L"dw_parameter_value", &value, kParameterValueLength, 0},
           {L"dw_parameter_comments", &comments, 256, 0},
           {L"dw_parameter_type", &type, 1, 0}};

@@ -61,13 +61,16 @@ ColumnInfo ResultColumn(const char* name, TypeInfo type) {
 Value Text(const std::string& text) { return Value::Of(text); }
 Value Number(long long number) { return Value::Of(number); }
 
-// A catalog argument as an ODBC search pattern; with SQL_ATTR_METADATA_ID an identifier, matched as written.
-std::string PatternOf(const std::optional<std::string>& argument, bool identifier) {
+// A catalog argument as the engine's search pattern (MatchesPattern). With SQL_ATTR_METADATA_ID it is
+// an identifier, matched as written; else an ODBC search pattern, whose "\\" escapes the next
+// character only when the data source has a search escape (NoSearchPatternEscape): without one it
+// is an ordinary character, while "_" and "%" stay wildcards all the same.
+std::string PatternOf(const std::optional<std::string>& argument, bool identifier, bool searchEscape) {
   if (!argument) return "%";
-  if (!identifier) return *argument;
+  if (!identifier && searchEscape) return *argument;
   std::string escaped;
   for (char c : *argument) {
-    if (c == '%' || c == '_' || c == '\\') escaped += '\\';
+    if (c == '\\' || (identifier && (c == '%' || c == '_'))) escaped += '\\';
     escaped += c;
   }
   return escaped;
@@ -178,6 +181,9 @@ SQLRETURN DriverConnection::Disconnect() {
 
 SQLRETURN DriverConnection::GetInfo(SQLUSMALLINT type, SQLPOINTER value, SQLSMALLINT bufferLength,
                                     SQLSMALLINT* stringLength, Encoding encoding) {
+  if (settings.FailsInformation(type)) {
+    return diagnostics.Error("HY000", "Information type " + std::to_string(type) + " could not be read (FailingInformation).");
+  }
   auto info = LookupInfo(type, *this);
   if (!info) return diagnostics.Error("HY096", "Information type " + std::to_string(type) + " is not supported.");
   if (auto* text = std::get_if<std::string>(&*info)) {
@@ -273,6 +279,7 @@ void DriverStatement::Reset() {
   results_.clear();
   current_ = 0;
   cursorOpen_ = false;
+  catalogFetchFails_ = false;
   nextRow_ = 0;
   getDataColumn_ = 0;
   getDataOffset_ = 0;
@@ -422,6 +429,10 @@ void DriverStatement::HideTextLength(SQLSMALLINT cType, SQLLEN* indicator) const
 SQLRETURN DriverStatement::Fetch() {
   const ResultSet* rows = CurrentResultSet();
   if (!rows) return diagnostics.Error("24000", "Invalid cursor state: no result set is open.");
+  if (catalogFetchFails_) {
+    return diagnostics.Error("08S01", "Communication link failure while the catalog's answer was read "
+                                      "(FailingCatalogFetch).");
+  }
   if (nextRow_ >= rows->rows.size()) {
     if (rowsFetched_) *rowsFetched_ = 0;
     return SQL_NO_DATA;
@@ -596,6 +607,7 @@ SQLRETURN DriverStatement::ShowCatalog(ResultSet rows) {
   result.resultSet = std::move(rows);
   results_.push_back(std::move(result));
   cursorOpen_ = true;
+  catalogFetchFails_ = connection.settings.failingCatalogFetch;
   return SQL_SUCCESS;
 }
 
@@ -632,7 +644,9 @@ SQLRETURN DriverStatement::Tables(const std::optional<std::string>& catalog, con
       start = comma + 1;
     }
   }
-  std::string schemaPattern = PatternOf(schema, identifiers), tablePattern = PatternOf(table, identifiers);
+  const bool escapes = !connection.settings.noSearchPatternEscape;
+  std::string schemaPattern = PatternOf(schema, identifiers, escapes),
+              tablePattern = PatternOf(table, identifiers, escapes);
   try {
     for (const CatalogTable& t : connection.session->Tables()) {
       std::string type = t.kind == "V" ? "VIEW" : "TABLE";
@@ -649,6 +663,8 @@ SQLRETURN DriverStatement::Tables(const std::optional<std::string>& catalog, con
 SQLRETURN DriverStatement::Columns(const std::optional<std::string>& catalog, const std::optional<std::string>& schema,
                                    const std::optional<std::string>& table, const std::optional<std::string>& column) {
   if (!connection.session) return diagnostics.Error("08003", "The connection is not open.");
+  const auto argument = [](const std::optional<std::string>& name) { return name.value_or("<NULL>"); };
+  connection.Journal("SQLColumns " + argument(schema) + "|" + argument(table) + "|" + argument(column));
   ResultSet rows;
   rows.columns = {ResultColumn("TABLE_CAT", NameType()),         ResultColumn("TABLE_SCHEM", NameType()),
                   ResultColumn("TABLE_NAME", NameType()),        ResultColumn("COLUMN_NAME", NameType()),
@@ -661,8 +677,9 @@ SQLRETURN DriverStatement::Columns(const std::optional<std::string>& catalog, co
                   ResultColumn("ORDINAL_POSITION", IntegerType()), ResultColumn("IS_NULLABLE", NameType())};
   if (catalog && !catalog->empty() && *catalog != "%") return ShowCatalog(std::move(rows));
   bool identifiers = metadataId_ == SQL_TRUE;
-  std::string schemaPattern = PatternOf(schema, identifiers), tablePattern = PatternOf(table, identifiers),
-              columnPattern = PatternOf(column, identifiers);
+  const bool escapes = !connection.settings.noSearchPatternEscape;
+  std::string schemaPattern = PatternOf(schema, identifiers, escapes), tablePattern = PatternOf(table, identifiers, escapes),
+              columnPattern = PatternOf(column, identifiers, escapes);
   try {
     for (const CatalogTable& t : connection.session->Tables()) {
       if (!MatchesPattern(t.database, schemaPattern) || !MatchesPattern(t.name, tablePattern)) continue;

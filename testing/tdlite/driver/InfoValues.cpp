@@ -40,7 +40,7 @@ std::optional<InfoValue> LookupInfo(SQLUSMALLINT type, const DriverConnection& c
     case SQL_INTEGRITY: return std::string("N");
     case SQL_ROW_UPDATES: return std::string("N");
     case SQL_MAX_ROW_SIZE_INCLUDES_LONG: return std::string("N");
-    case SQL_SEARCH_PATTERN_ESCAPE: return std::string("\\");
+    case SQL_SEARCH_PATTERN_ESCAPE: return std::string(s.noSearchPatternEscape ? "" : "\\");
     case SQL_SPECIAL_CHARACTERS: return std::string("#$");
     case SQL_KEYWORDS: return std::string("BT,ET,SEL,INS,UPD,DEL,LOCKING,TOP,SAMPLE,QUALIFY,HASHAMP");
     case SQL_COLLATION_SEQ: return std::string("ASCII");

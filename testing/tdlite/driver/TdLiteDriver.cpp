@@ -17,8 +17,9 @@
 //   CreateDatabases  "Yes" creates missing database files; otherwise a missing file fails the logon.
 //   Answers          a file of scripted answers (testing/tdlite/engine/ScriptedAnswers.h): requests
 //                    that match one of its entries get its answer; the others go to the engine.
-//   Journal          a file that receives every request (one line each), every catalog call and
-//                    every logon ("CONNECT" and the user; never a password).
+//   Journal          a file that receives every request (one line each), every catalog call
+//                    ("SQLTables"; "SQLColumns" and its schema, table and column patterns, "|"
+//                    between them) and every logon ("CONNECT" and the user; never a password).
 //   UnknownLengths   "Yes": every text put into the application's buffer (a bound column at
 //                    SQLFetch, SQLGetData) reports SQL_NO_TOTAL in place of its length, as a driver
 //                    that cannot tell the length does; the text and its terminator are written as
@@ -30,6 +31,16 @@
 //   AscendingGetData "Yes": SQLGetData reads a row's columns in ascending order only, as a driver
 //                    without SQL_GD_ANY_ORDER does: a column before the last one read fails with
 //                    SQLSTATE 07009, and SQLGetInfo(SQL_GETDATA_EXTENSIONS) leaves SQL_GD_ANY_ORDER out.
+//   NoSearchPatternEscape  "Yes": the catalog calls' search patterns have no escape, as with a
+//                    driver that has none: SQLGetInfo(SQL_SEARCH_PATTERN_ESCAPE) answers "", and a
+//                    "\" in a pattern is an ordinary character ("_" and "%" stay wildcards). Without
+//                    it the escape is "\". Either way SQL_ATTR_METADATA_ID makes the names
+//                    identifiers, matched as written.
+//   FailingInformation  information types, as numbers separated by commas: SQLGetInfo of each
+//                    fails with SQLSTATE HY000, as a driver that cannot read it does.
+//   FailingCatalogFetch  "Yes": a catalog call (SQLTables, SQLColumns) succeeds, but every fetch
+//                    of its answer fails with SQLSTATE 08S01, as a connection lost while the
+//                    answer is read does.
 //
 // Environment, for fault-injection tests:
 //   KV_TDLITE_KILL_AT_STATEMENT   a number N above 0: the process that loaded the driver counts

@@ -74,7 +74,21 @@ void DataSourceSettings::Apply(const std::string& key, const std::string& value)
   else if (k == "UNKNOWNLENGTHS") unknownLengths = IsYes(value);
   else if (k == "WHOLECHARACTERPARTS") wholeCharacterParts = IsYes(value);
   else if (k == "ASCENDINGGETDATA") ascendingGetData = IsYes(value);
+  else if (k == "NOSEARCHPATTERNESCAPE") noSearchPatternEscape = IsYes(value);
+  else if (k == "FAILINGINFORMATION") failingInformation = value;
+  else if (k == "FAILINGCATALOGFETCH") failingCatalogFetch = IsYes(value);
   else if (k == "AMPCOUNT") ampCount = std::max(1, std::atoi(value.c_str()));
+}
+
+bool DataSourceSettings::FailsInformation(unsigned type) const {
+  const std::string wanted = std::to_string(type);
+  std::size_t start = 0;
+  while (start <= failingInformation.size()) {
+    const std::size_t comma = std::min(failingInformation.find(',', start), failingInformation.size());
+    if (Platform::Trim(failingInformation.substr(start, comma - start)) == wanted) return true;
+    start = comma + 1;
+  }
+  return false;
 }
 
 std::optional<DataSourceSettings> DataSourceSettings::Read(const std::string& name) {

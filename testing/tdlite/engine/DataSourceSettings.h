@@ -26,6 +26,12 @@ struct DataSourceSettings {
   bool unknownLengths = false;  // "UnknownLengths": texts put into the application's buffers report SQL_NO_TOTAL
   bool wholeCharacterParts = false;  // "WholeCharacterParts": a cut text ends before a character that does not fit
   bool ascendingGetData = false;     // "AscendingGetData": SQLGetData reads a row's columns in ascending order only
+  bool noSearchPatternEscape = false;  // "NoSearchPatternEscape": the catalog's patterns have no escape
+  std::string failingInformation;      // "FailingInformation": SQLGetInfo types that fail, "6,17"
+  bool failingCatalogFetch = false;    // "FailingCatalogFetch": a catalog call's answer cannot be fetched
+
+  // Whether SQLGetInfo of the type fails (FailingInformation).
+  bool FailsInformation(unsigned type) const;
 
   // Takes one attribute; unknown names are ignored, as a driver ignores what is not its own.
   void Apply(const std::string& key, const std::string& value);
