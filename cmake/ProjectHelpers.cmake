@@ -28,6 +28,15 @@ function(kv_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  # The test framework's headers, read by every test file, are precompiled once for all test
+  # programs, which compile alike; a program of their own makes them, so that no test program's
+  # own definitions are in them.
+  if(NOT TARGET kv_test_headers)
+    add_executable(kv_test_headers ${PROJECT_SOURCE_DIR}/cmake/test-headers.cpp)
+    target_link_libraries(kv_test_headers PRIVATE GTest::gtest GTest::gmock Threads::Threads)
+    target_precompile_headers(kv_test_headers PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
+  target_precompile_headers(${name} REUSE_FROM kv_test_headers)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "KV_TEST_BUILD_DIR=${PROJECT_BINARY_DIR}")
 endfunction()

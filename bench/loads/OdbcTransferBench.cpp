@@ -34,7 +34,8 @@ namespace {
 
 using namespace Kelvarin;
 
-constexpr int kRows = 100000;
+// A brief run (CI) shows that each transfer still runs: a twentieth of the rows does that.
+const int kRows = Bench::BriefRun() ? 5000 : 100000;
 const char* const kTransferName = "OdbcTransferLoad";
 const char* const kBridgeTransferName = "OdbcTransferThroughServerProgram";
 const char* const kDirectName = "SameInsertTextsSentDirectly";

@@ -276,4 +276,8 @@ std::wstring FromSqlWide(const void* units, std::ptrdiff_t count) {
   return FromSqlWide(std::u16string_view(p, n));
 }
 
+std::wstring FormatArguments(std::wstring_view templ, fmt::basic_format_args<fmt::wprintf_context> args) {
+  return fmt::vsprintf(templ, args);
+}
+
 }  // namespace Kelvarin::Platform

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include <fmt/printf.h>
-#include <fmt/xchar.h>
 
 namespace Kelvarin::Platform {
 
@@ -93,10 +92,12 @@ std::wstring FromSqlWide(std::u16string_view text);
 // From a buffer of 2-byte units as drivers fill it; `units` < 0 means null-terminated.
 std::wstring FromSqlWide(const void* units, std::ptrdiff_t count);
 
-// Printf-style formatting of wide templates; %s takes wide strings.
+// Printf-style formatting of wide templates; %s takes wide strings. The formatting itself is
+// compiled once, in Text.cpp: made in every file that formats, it was a large part of the build.
+std::wstring FormatArguments(std::wstring_view templ, fmt::basic_format_args<fmt::wprintf_context> args);
 template <typename... Args>
 std::wstring Format(std::wstring_view templ, const Args&... args) {
-  return fmt::sprintf(templ, args...);
+  return FormatArguments(templ, fmt::make_wprintf_args(args...));
 }
 
 }  // namespace Kelvarin::Platform
