@@ -37,19 +37,6 @@ std::string AnswerTooLarge() {
   return "the answer is larger than " + std::to_string(kLongestAnswer) + " bytes, the limit for a service's answer";
 }
 
-std::string UnableToParseJson(const char* reason) {
-  return std::string("Unable to parse JSON response (") + reason + ")";
-}
-
-Exception::Exception(const std::string& operation, const std::string& message)
-    : std::runtime_error(operation + ": " + message) {}
-
-LocalException::LocalException(const std::string& operation, const std::string& message, std::string details)
-    : Exception(operation, message), details(std::move(details)) {}
-
-RemoteException::RemoteException(const std::string& operation, ErrorDetail detail)
-    : Exception(operation, detail.message), detail(std::move(detail)) {}
-
 std::unique_ptr<detail::HttpClient> MakeRealHttpClient(const web::uri& baseUri) {
   return MakeRealHttpClientWithTimeout(baseUri, kRequestTimeout);
 }
@@ -128,22 +115,6 @@ std::future<ResponseData> InvokeCheckedRequest(const RequestAddress& address, co
     return std::async(std::launch::deferred, [refused]() -> ResponseData { throw refused; });
   }
   return InvokeCheckedRequest(web::uri(address.base), auth, factory, method, web::uri(address.path), body, operation);
-}
-
-ErrorDetail BuildErrorDetail(const ResponseData& response) {
-  if (response.contentType != L"application/json") {
-    return {response.statusCode, Platform::ToUtf8(response.reasonPhrase), Platform::ToUtf8(response.body)};
-  }
-  try {
-    const web::json::value json = web::json::value::parse(Platform::ToUtf8(response.body));
-    ErrorDetail detail;
-    detail.message = json.at("message").as_string();
-    detail.developerMessage = json.at("developerMessage").as_string();
-    detail.status = json.at("status").as_integer();
-    return detail;
-  } catch (const web::json::json_exception& failure) {
-    return {500, UnableToParseJson(failure.what()), {}};
-  }
 }
 
 }  // namespace Kelvarin::HttpClient

@@ -305,15 +305,6 @@ ServiceLaunch BuildServiceLaunch(const std::wstring& executable, const MetadataP
   return launch;
 }
 
-ServiceHandshake ParseServiceHandshake(const std::string& line) {
-  const web::json::value json = web::json::value::parse(line);
-  ServiceHandshake handshake;
-  handshake.success = json.at("success").as_bool();
-  handshake.message = Platform::FromUtf8(json.at("message").as_string());
-  handshake.token = Platform::FromUtf8(json.at("token").as_string());
-  return handshake;
-}
-
 std::string FormatWin32Error(const std::string& call) {
   const int code = errno;
   std::string text = call + " failed with error " + std::to_string(code);

@@ -13,20 +13,6 @@
 namespace Kelvarin::VYN {
 namespace {
 
-using HttpClient::LocalException;
-using HttpClient::ResponseData;
-
-// A JSON body, or a failure that carries the raw body.
-template <typename Read>
-void ReadJsonAnswer(const std::string& operation, const ResponseData& response, Read read) {
-  const std::string body = Platform::ToUtf8(response.body);
-  try {
-    read(web::json::value::parse(body), body);
-  } catch (const web::json::json_exception& failure) {
-    throw LocalException(operation, HttpClient::UnableToParseJson(failure.what()), body);
-  }
-}
-
 std::string BaseUriText(const ClientSettings& settings) {
   return "http://" + settings.host + ":" + std::to_string(settings.port);
 }
@@ -90,30 +76,6 @@ class RestAdapterService final : public AdapterService {
 
 void ClientSettings::SetSharedSecret(const SharedSecret& secret) {
   authMechanism = HttpClient::SharedSecretAuthMechanism(secret);
-}
-
-DDLResponse::DDLResponse(const std::string& operation, const ResponseData& response) {
-  ReadJsonAnswer(operation, response, [&](const web::json::value& json, const std::string& body) {
-    if (!json.is_array()) throw LocalException(operation, "Unexpected JSON response -- object is not an array", body);
-    for (const web::json::value& element : json.as_array()) statements.push_back(element.as_string());
-  });
-}
-
-Response::Response(const std::string& operation, const ResponseData& response) {
-  ReadJsonAnswer(operation, response, [&](const web::json::value& json, const std::string&) {
-    taskStatus = json.at("taskStatus").as_string();
-    runId = json.at("runId").as_number().to_int64();
-    sequenceId = json.at("sequenceId").as_integer();
-    taskId = json.at("taskId").as_integer();
-    actionType = json.at("actionType").as_integer();
-    objectId = json.at("objectId").as_integer();
-    if (json.has_array_field("messages")) {
-      for (const web::json::value& element : json.at("messages").as_array()) {
-        messages.push_back({element.at("messageTimestamp").as_string(), element.at("messageText").as_string(),
-                            element.at("messageStatus").as_string()});
-      }
-    }
-  });
 }
 
 ClientSettings MakeClient(CKvlMetaCom& metaCom, std::int32_t connectionKey, bool addSharedSecret) {

@@ -194,7 +194,7 @@ TEST_F(ShmBackEndTest, ARowThatEndsTheResultEndsItsReply) {
     }
   });
   EXPECT_THAT(ExceptionText([&] { backEnd_.SQLFetch(statement); }),
-              StartsWith("Precondition failed at src/odbc_client/SharedMemoryBufferClient.cpp:"));
+              StartsWith("Precondition failed at src/odbc_client/SharedMemoryReplies.cpp:"));
 }
 
 TEST_F(ShmBackEndTest, ExecuteSendsTheInputValuesAndStoresTheOutputValues) {
