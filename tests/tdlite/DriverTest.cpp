@@ -5,6 +5,8 @@
 #include <sqlucode.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/Text.h"
 #include "tests/support/TempFolder.h"
@@ -526,6 +528,37 @@ TEST_F(DriverTest, CatalogNamesArePatternsEscapedAsTheDataSourceTellsAndItsFault
   EXPECT_EQ(SQLFetch(s.Handle()), SQL_ERROR);
   SQLFreeStmt(s.Handle(), SQL_CLOSE);
   EXPECT_EQ(s.Query("SELECT regionx FROM dwh.load_orders"), Rows{});
+}
+
+// A scripted answer's "fetchfails" lets the execute succeed and the rows up to its count be read,
+// its own rows or the engine's, and fails every fetch after them, as a connection lost while an
+// answer is read does; a request it does not match is read whole.
+TEST_F(DriverTest, AScriptedFetchFailureComesAfterItsRowsOnceTheExecuteSucceeded) {
+  const std::filesystem::path answers = folder_.Path() / "answers.txt";
+  std::ofstream(answers) << "match contains FROM dwh.fetched\nengine\nfetchfails 2 08S01 0 Link lost while reading\nend\n"
+                            "match contains scripted_rows\nrow a\nrow b\nfetchfails 1 HY000 7 Gone\nend\n";
+  environment_.emplace(WriteDataSource(folder_.Path(), {{"Answers", answers.string()}}));
+  auto connection = Connect();
+  OdbcStatement s(*connection);
+  Run(s, "CREATE TABLE dwh.fetched (n INTEGER)");
+  Run(s, "INSERT INTO dwh.fetched VALUES (1)");
+  Run(s, "INSERT INTO dwh.fetched VALUES (2)");
+  Run(s, "INSERT INTO dwh.fetched VALUES (3)");
+  struct Case {
+    std::string request;
+    std::size_t rowsBeforeTheFailure;
+    std::string state;
+  } cases[] = {{"SELECT n FROM dwh.fetched ORDER BY n", 2, "08S01"}, {"SELECT scripted_rows", 1, "HY000"}};
+  for (const Case& c : cases) {
+    SQLFreeStmt(s.Handle(), SQL_CLOSE);
+    ASSERT_EQ(s.Execute(c.request), SQL_SUCCESS) << c.request;
+    for (std::size_t row = 0; row < c.rowsBeforeTheFailure; ++row) EXPECT_EQ(SQLFetch(s.Handle()), SQL_SUCCESS) << c.request;
+    EXPECT_EQ(SQLFetch(s.Handle()), SQL_ERROR) << c.request;
+    EXPECT_EQ(s.LastDiagnostic().sqlState, c.state);
+    EXPECT_EQ(SQLFetch(s.Handle()), SQL_ERROR) << c.request;
+  }
+  SQLFreeStmt(s.Handle(), SQL_CLOSE);
+  EXPECT_EQ(s.Query("SELECT COUNT(*) FROM dwh.fetched"), (Rows{{"3"}}));
 }
 
 }  // namespace

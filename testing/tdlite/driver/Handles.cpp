@@ -280,6 +280,7 @@ void DriverStatement::Reset() {
   current_ = 0;
   cursorOpen_ = false;
   catalogFetchFails_ = false;
+  fetchFails_.reset();
   nextRow_ = 0;
   getDataColumn_ = 0;
   getDataOffset_ = 0;
@@ -333,6 +334,7 @@ SQLRETURN DriverStatement::Run(const std::string& text) {
   } catch (const EngineError& error) {
     return diagnostics.Error(error);
   }
+  if (answer) fetchFails_ = answer->fetchFails;
   if (answer && !answer->engine) return Answer(*answer);
   try {
     results_ = connection.session->Execute(text, parameters);
@@ -439,6 +441,9 @@ SQLRETURN DriverStatement::Fetch() {
   if (catalogFetchFails_) {
     return diagnostics.Error("08S01", "Communication link failure while the catalog's answer was read "
                                       "(FailingCatalogFetch).");
+  }
+  if (fetchFails_ && nextRow_ >= fetchFails_->afterRows) {
+    return diagnostics.Error(fetchFails_->diagnostic.sqlState, fetchFails_->diagnostic.message, fetchFails_->diagnostic.nativeError);
   }
   if (nextRow_ >= rows->rows.size()) {
     if (rowsFetched_) *rowsFetched_ = 0;

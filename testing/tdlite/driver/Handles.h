@@ -129,6 +129,7 @@ class DriverStatement {
   std::size_t current_ = 0;
   bool cursorOpen_ = false;
   bool catalogFetchFails_ = false;  // FailingCatalogFetch: the open catalog answer cannot be read
+  std::optional<ScriptedAnswer::FetchFailure> fetchFails_;  // a scripted answer's "fetchfails"
   std::size_t nextRow_ = 0;  // the row that the next fetch reads
   std::map<SQLUSMALLINT, BoundColumn> columns_;
   std::map<SQLUSMALLINT, BoundParameter> parameters_;

@@ -106,6 +106,12 @@ ScriptedAnswers ScriptedAnswers::Parse(std::string_view text) {
       entry->count = std::atoll(rest.c_str());
     } else if (word == "engine") {
       entry->engine = true;
+    } else if (word == "fetchfails") {
+      const auto [rows, diagnostic] = SplitWord(rest);
+      if (rows.empty() || rows.find_first_not_of("0123456789") != std::string::npos) {
+        throw Malformed(lineNumber, "expected the number of rows fetched before the failure");
+      }
+      entry->fetchFails = ScriptedAnswer::FetchFailure{std::stoul(rows), ReadDiagnostic(diagnostic, lineNumber)};
     } else if (word == "first") {
       if (rest.empty()) throw Malformed(lineNumber, "expected the request to run first");
       entry->first.push_back(rest);

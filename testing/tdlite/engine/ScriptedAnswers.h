@@ -20,8 +20,11 @@
 // SQLSTATE native text" (a diagnostic of a success with information; repeatable), "engine" (run
 // the request through the engine as well; its results are the answer, the infos added), "first
 // <request>" (the engine runs that request in the matched one's session just before it, as another
-// writer's change between this session's requests would come; repeatable, in order). A matched
-// entry without rows, count or error answers success with no rows.
+// writer's change between this session's requests would come; repeatable, in order), "fetchfails N
+// SQLSTATE native text" (the answer's rows, its own or the engine's, are fetched up to N of them,
+// then every further fetch fails with that diagnostic, as a connection lost while an answer is
+// read would: the execute itself succeeded). A matched entry without rows, count or error answers
+// success with no rows.
 
 #include <cstddef>
 #include <filesystem>
@@ -51,6 +54,12 @@ struct ScriptedAnswer {
   std::optional<long long> count;
   bool engine = false;
   std::vector<std::string> first;
+  // The fetch after this many rows fails, and every one after it.
+  struct FetchFailure {
+    std::size_t afterRows = 0;
+    ScriptedDiagnostic diagnostic;
+  };
+  std::optional<FetchFailure> fetchFails;
 };
 
 class ScriptedAnswers {
