@@ -341,7 +341,7 @@ bool CKvlMetaCom::CheckReturnCode(DiagnosticSource source, int slotIndex, SQLRET
   diagnosticMessage = FromBuffer(text);
   nativeError = native;
   diagnosticMessageLength = length;
-  if (check.native100IsSuccess && nativeError == 100) return false;
+  if (IsAcceptedNoData(check, returnCode, nativeError)) return false;
 
   LastError = check.appendDiagnostic ? message + L" " + diagnosticMessage : message;
   const std::wstring codeText = Format(L"%d", nativeError);

@@ -227,7 +227,10 @@ class CKvlMetaCom : public CKvlMetaComBase, public ISpineDiagramDataAccess {
   // see it: absent when the connection tells no server and database; failed when it cannot be read
   // or the driver that was to tell them cannot be reached.
   Platform::Lookup<std::wstring> GetTargetConnectionDatabase(std::int32_t connectionKey);
-  bool GetDefaultSchema(std::wstring& schema, std::int32_t databaseType, std::int32_t connectionKey);
+  // The schema a database type takes when an object names none: fixed for most types, asked of the
+  // connection for Greenplum and PDW. Absent for a type without one (or a connection that answers no
+  // row), failed with the reason when the connection cannot be asked or its answer read.
+  Platform::Lookup<std::wstring> GetDefaultSchema(std::int32_t databaseType, std::int32_t connectionKey);
 
   // Attribute kinds 2 to 21 and 23 of kv_table_attributes: the row's texts joined, absent when the
   // object has no such row, failed (an unknown kind, or the read's reason) as LastError says.
@@ -260,8 +263,9 @@ class CKvlMetaCom : public CKvlMetaComBase, public ISpineDiagramDataAccess {
   Platform::Lookup<std::wstring> ExpandPropertyAndParameterTokens(const std::wstring& text,
                                                                   const std::wstring& objectName);
   // The object's database on Teradata and Hive, its schema elsewhere; when that is empty the
-  // default schema of its database type.
-  std::wstring GetObjectSchema(const structKvlObject& object);
+  // default schema of its database type (empty for a type without one); failed when that default
+  // cannot be asked.
+  Platform::Lookup<std::wstring> GetObjectSchema(const structKvlObject& object);
   // "$KVL_EXP_" name "$" replaced by the property's value for the object; a token of an
   // undefined property stays. Values put in are not scanned again. Failed when a property the
   // text names cannot be read.
@@ -312,7 +316,8 @@ class CKvlMetaCom : public CKvlMetaComBase, public ISpineDiagramDataAccess {
   bool GetIndexHeaders(bool byIndexKey, IndexList& list, bool preDropOnly, bool dueOnly, bool excludePrimary);
   // Turns a record holding an index key into the record of the object that owns the index.
   bool LookupIndexOwner(structKvlObject& object);
-  // The source tables of an export's columns, added to `tables`.
+  // The source tables of an export's columns, added to `tables`; false, LastError saying why, when they
+  // cannot be read.
   bool GetExportSourceTable(std::int32_t exportKey, std::set<std::wstring>& tables, bool clear);
 
   // ISpineDiagramDataAccess. More columns than the list holds are refused.
@@ -325,8 +330,7 @@ class CKvlMetaCom : public CKvlMetaComBase, public ISpineDiagramDataAccess {
   bool GetObjectStatistics(structKvlObject object, std::int32_t kind, std::wstring& statement);
 
   // The cube tool (a program beside this one) that serves a cube, virtual cube, OLAP cube or
-  // OLAP dimension; false when it cannot be told or is not installed, with the reason in
-  // `message` where there is one to give.
+  // OLAP dimension; false, with the reason in `message`, when it cannot be told or is not installed.
   bool GetCubeTool(const std::wstring& programDirectory, const std::wstring& objectName, std::int32_t objectKey,
                    std::wstring& toolName, std::wstring& message);
 
@@ -411,7 +415,11 @@ class CKvlMetaCom : public CKvlMetaComBase, public ISpineDiagramDataAccess {
   bool CallLogProcedure(const std::wstring& call, const std::wstring& failureMessage);
   ConnectionReadOutcome ReadConnection(structKvlConnection& connection);
   bool ReadTargetKeys(structKvlConnection& connection);
-  bool QueryDefaultSchemaOnTarget(std::wstring& schema, std::int32_t connectionKey, const std::wstring& query);
+  // The right-trimmed text of the last row of a one-column query asked of the target of
+  // `connectionKey`: absent without a row, failed with `message` and the reason when no connection
+  // can be leased or the query or any fetch of its rows fails.
+  Platform::Lookup<std::wstring> QueryTargetText(std::int32_t connectionKey, const std::wstring& query,
+                                                 const std::wstring& message);
   // The default database of the warehouse user, asked of the target of `connectionKey`: absent when
   // the target has no row of the user, failed with the driver's reason when it cannot be asked.
   Platform::Lookup<std::wstring> ReadTeradataDefaultDatabase(std::int32_t connectionKey);

@@ -255,45 +255,55 @@ Platform::Lookup<std::wstring> CKvlMetaCom::GetTargetConnectionDatabase(std::int
   return answer.Known() ? Database::Found(answer.database) : Database::Absent();
 }
 
-bool CKvlMetaCom::GetDefaultSchema(std::wstring& schema, std::int32_t databaseType, std::int32_t connectionKey) {
+Platform::Lookup<std::wstring> CKvlMetaCom::GetDefaultSchema(std::int32_t databaseType, std::int32_t connectionKey) {
+  using Schema = Platform::Lookup<std::wstring>;
   const MetadataSettings& settings = GetMetadataSettings();
+  const std::wstring message = L"Attempt to find the default schema has failed!\n";
   switch (databaseType) {
-    case DatabaseType::SqlServer: schema = L"dbo"; return true;
+    case DatabaseType::SqlServer: return Schema::Found(L"dbo");
     case DatabaseType::Db2:
-    case DatabaseType::Teradata: schema = settings.database; return true;
-    case DatabaseType::Oracle: schema = settings.userName; return true;
-    case DatabaseType::Hive: schema = L"default"; return true;
-    case DatabaseType::Greenplum: return QueryDefaultSchemaOnTarget(schema, connectionKey, L"SELECT current_schema ");
-    case DatabaseType::Pdw: return QueryDefaultSchemaOnTarget(schema, connectionKey, L"SELECT SCHEMA_NAME() ");
-    default: return false;
+    case DatabaseType::Teradata: return Schema::Found(settings.database);
+    case DatabaseType::Oracle: return Schema::Found(settings.userName);
+    case DatabaseType::Hive: return Schema::Found(L"default");
+    case DatabaseType::Greenplum: return QueryTargetText(connectionKey, L"SELECT current_schema ", message);
+    case DatabaseType::Pdw: return QueryTargetText(connectionKey, L"SELECT SCHEMA_NAME() ", message);
+    default: return Schema::Absent();
   }
 }
 
-bool CKvlMetaCom::QueryDefaultSchemaOnTarget(std::wstring& schema, std::int32_t connectionKey,
-                                             const std::wstring& query) {
-  if (targetOperations_ == nullptr) return false;
+Platform::Lookup<std::wstring> CKvlMetaCom::QueryTargetText(std::int32_t connectionKey, const std::wstring& query,
+                                                            const std::wstring& message) {
+  using Text = Platform::Lookup<std::wstring>;
+  // Only the target's answer may say it: one that could not be asked is no answer.
+  if (targetOperations_ == nullptr) return Text::Failed(message + L"No target connection can be leased.");
   int slot = 0;
   KvOdbcHandle environment, connection, statement;
   if (!targetOperations_->AcquireTargetConnection(connectionKey, slot, environment, connection, statement)) {
-    return false;
+    return Text::Failed(message + targetOperations_->LastFailure());
   }
-  // Failing codes are kept as 0: no error is reported for this query.
-  const auto keep = [this](SQLRETURN code) { lastReturnCode = Succeeded(code) ? code : SQLRETURN{0}; };
+  // The lease is given back below, once, so the report does not release it; it keeps the
+  // driver's reason for the failure.
+  const OdbcErrorCheck check{true, true, false, false, true};
+  const auto failed = [&] {
+    const std::wstring reason = targetOperations_->LastFailure();
+    targetOperations_->ReleaseTargetConnection(slot);
+    return Text::Failed(reason);
+  };
+  const std::wstring text = query + GetMetadataSettings().statementTerminator;
+  const std::u16string wide = Platform::ToSqlWide(text);
+  if (targetOperations_->ReportSqlError(slot, SQLExecDirectW(statement, AsSqlWChar(wide), SqlTextLength(wide)), text,
+                                        message, check)) {
+    return failed();
+  }
   TextColumn answer(30);
-  const std::u16string text = Platform::ToSqlWide(query + GetMetadataSettings().statementTerminator);
-  const SQLRETURN executed = SQLExecDirectW(statement, AsSqlWChar(text), SqlTextLength(text));
-  keep(executed);
-  if (Succeeded(executed)) {
-    RowReader reader(statement, {&answer});
-    for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
-      keep(code);
-      if (!Succeeded(code)) break;
-      schema = answer.Value();
-    }
+  RowReader reader(statement, {&answer});
+  std::optional<std::wstring> found;
+  for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
+    if (targetOperations_->ReportSqlError(slot, code, text, message, check)) return failed();
+    found = answer.Value();
   }
-  schema = Platform::TrimRight(schema);
   targetOperations_->ReleaseTargetConnection(slot);
-  return true;
+  return found ? Text::Found(Platform::TrimRight(*found)) : Text::Absent();
 }
 
 }  // namespace Kelvarin

@@ -58,6 +58,11 @@ Row FetchFirstRow(CKvlMetaCom& owner, CKvlMetaCom::PooledStatement& statement, c
   return row;
 }
 
+// Why no tool can be chosen for an object the repository does not hold as a cube or OLAP object.
+std::wstring NoCubeMessage(const std::wstring& objectName, const std::wstring& why) {
+  return Format(L"Unable to determine which Kelvarin Cube tool to run for the object %s: %s", objectName, why);
+}
+
 std::wstring NoConnectionMessage(const std::wstring& objectName) {
   return Format(L"Unable to determine which Kelvarin Cube tool to run for the object %s.\n\nCheck that a connection "
                 L"is chosen for this object.",
@@ -171,7 +176,11 @@ bool CKvlMetaCom::GetCubeTool(const std::wstring& programDirectory, const std::w
                                           settings.schemaPrefix, objectKey, settings.statementTerminator),
                                    {&typeColumn});
   if (object.IsFailed()) return unread(object.Failure());
-  if (object.IsAbsent() || typeColumn.IsNull()) return false;
+  const auto none = [&](const std::wstring& why) {
+    message = NoCubeMessage(objectName, why);
+    return false;
+  };
+  if (object.IsAbsent()) return none(Format(L"the repository has no object of key %d.", objectKey));
   std::int32_t type = typeColumn.Value();
   if (type < -1 || type > kHighestObjectType) type = -1;
 
@@ -181,10 +190,10 @@ bool CKvlMetaCom::GetCubeTool(const std::wstring& programDirectory, const std::w
   } else if (type == kCubeType || type == kVirtualCubeType) {
     const Platform::Lookup<std::int32_t> cubeKey = ResolveVirtualCubeKey(*this, pooled, objectKey);
     if (cubeKey.IsFailed()) return unread(cubeKey.Failure());
-    if (cubeKey.IsAbsent()) return false;
+    if (cubeKey.IsAbsent()) return none(L"the repository holds no cube of it, or none of its base cube.");
     tool = FindCubeToolForCube(*this, pooled, cubeKey.Value());
   } else {
-    return false;
+    return none(L"it is neither a cube nor an OLAP object.");
   }
   if (tool.IsFailed()) return unread(tool.Failure());
   if (tool.IsAbsent()) {

@@ -134,10 +134,13 @@ bool CKvlMetaCom::GetExportSourceTable(std::int32_t exportKey, std::set<std::wst
                             settings.statementTerminator;
   TextColumn table(64);
   RowReader reader(statement.Handle(), {&table});
-  const SQLRETURN executed = statement.Execute(text);
-  if (executed != SQL_SUCCESS && executed != SQL_SUCCESS_WITH_INFO) return false;
+  // The caller says which read failed; the driver's reason follows, never one an earlier read left.
+  const OdbcErrorCheck check{true, true, true, false, true};
+  if (statement.Failed(statement.Execute(text), text, L"Attempt to find export columns has failed!\n", check)) {
+    return false;
+  }
   for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
-    if (code != SQL_SUCCESS && code != SQL_SUCCESS_WITH_INFO) return false;
+    if (statement.Failed(code, text, L"Attempt to read export columns has failed!\n", check)) return false;
     if (!table.Value().empty()) tables.insert(table.Value());
   }
   return true;

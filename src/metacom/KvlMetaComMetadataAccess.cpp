@@ -1,10 +1,11 @@
 #include "metacom/KvlMetaComMetadataAccess.h"
 
 #include "metacom/KvlMetaCom.h"
+#include "metacom/ObjectTypes.h"
 
 namespace Kelvarin {
 
-std::wstring CKvlMetaComMetadataAccess::GetObjectSchema(const structKvlObject& object) {
+Platform::Lookup<std::wstring> CKvlMetaComMetadataAccess::GetObjectSchema(const structKvlObject& object) {
   return metaCom_->GetObjectSchema(object);
 }
 
@@ -24,8 +25,12 @@ Platform::Lookup<Platform::Present> CKvlMetaComMetadataAccess::FindObject(struct
   return Found::Failed(metaCom_->LastErrorWithDiagnostic());
 }
 
-bool CKvlMetaComMetadataAccess::GetTableStorage(TableStorageInfo& storage, std::int32_t defaultHasPrimaryIndex) {
-  return metaCom_->GetTableStorage(storage, defaultHasPrimaryIndex);
+Platform::Lookup<Platform::Present> CKvlMetaComMetadataAccess::GetTableStorage(TableStorageInfo& storage,
+                                                                              std::int32_t defaultHasPrimaryIndex) {
+  using Read = Platform::Lookup<Platform::Present>;
+  if (!IsViewObjectType(storage.objectType) && !HasTableStorageOptions(storage.objectType)) return Read::Absent();
+  if (metaCom_->GetTableStorage(storage, defaultHasPrimaryIndex)) return Read::Found({});
+  return Read::Failed(metaCom_->LastErrorWithDiagnostic());
 }
 
 Platform::Lookup<std::wstring> CKvlMetaComMetadataAccess::GetTargetConnection(std::int32_t connectionKey) {

@@ -12,12 +12,13 @@ class CKvlMetaComMetadataAccess : public MetadataReferenceTokenReplacer::Metadat
  public:
   explicit CKvlMetaComMetadataAccess(CKvlMetaCom& metaCom) : metaCom_(&metaCom) {}
 
-  std::wstring GetObjectSchema(const structKvlObject& object) override;
+  Platform::Lookup<std::wstring> GetObjectSchema(const structKvlObject& object) override;
   // A lookup by key or name; failed, with LastError, when the lookup fails (a missing detail row
   // among its failures).
   Platform::Lookup<Platform::Present> FindObject(structKvlObject& object, bool silent, bool headerOnly,
                                                  bool resolveDatabase) override;
-  bool GetTableStorage(TableStorageInfo& storage, std::int32_t defaultHasPrimaryIndex) override;
+  Platform::Lookup<Platform::Present> GetTableStorage(TableStorageInfo& storage,
+                                                      std::int32_t defaultHasPrimaryIndex) override;
   Platform::Lookup<std::wstring> GetTargetConnection(std::int32_t connectionKey) override;
   // Always 100.
   std::int32_t GetMaxDisplayData() override { return 100; }

@@ -321,9 +321,20 @@ KvlObjectLookupResult CKvlMetaCom::GetObject(structKvlObject& o, const KvlObject
     }
   }
 
+  // The default schema of the object's database type where it takes one; a default that cannot
+  // be asked fails the lookup, never leaving the schema another one.
+  const auto takeDefaultSchema = [&](std::int32_t connectionKey) {
+    const Platform::Lookup<std::wstring> schema = GetDefaultSchema(workingType, connectionKey);
+    if (schema.IsFailed()) {
+      LastError = schema.Failure();
+      return false;
+    }
+    if (schema.IsFound()) o.schema = schema.Value();
+    return true;
+  };
   if (o.targetKey <= 0) {
     if (workingType != DatabaseType::Teradata) {
-      GetDefaultSchema(o.schema, workingType, -1);
+      if (!takeDefaultSchema(-1)) return KvlObjectLookupResult::Failed;
     } else {
       o.tempDatabase = o.objectType == ObjectType::Export ? o.tablespace : o.secondTablespace;
       o.database = o.tablespace;
@@ -341,10 +352,13 @@ KvlObjectLookupResult CKvlMetaCom::GetObject(structKvlObject& o, const KvlObject
     if (o.database.empty()) o.database = settings.warehouseUser;
     o.database = TrimRight(o.database);
   }
-  if (o.schema.empty() && (workingType == DatabaseType::SqlServer || workingType == DatabaseType::Oracle)) {
-    GetDefaultSchema(o.schema, workingType, -1);
+  if (o.schema.empty() && (workingType == DatabaseType::SqlServer || workingType == DatabaseType::Oracle) &&
+      !takeDefaultSchema(-1)) {
+    return KvlObjectLookupResult::Failed;
   }
-  if (workingType == DatabaseType::Greenplum && o.schema.empty()) GetDefaultSchema(o.schema, workingType, o.connectionKey);
+  if (workingType == DatabaseType::Greenplum && o.schema.empty() && !takeDefaultSchema(o.connectionKey)) {
+    return KvlObjectLookupResult::Failed;
+  }
 
   if (HasArtificialKey(o.objectType)) {
     const std::wstring keyText = RewriteGenericObjectSqlPair(
@@ -398,42 +412,12 @@ KvlObjectLookupResult CKvlMetaCom::GetObject(structKvlObject& o, const KvlObject
 }
 
 Platform::Lookup<std::wstring> CKvlMetaCom::ReadTeradataDefaultDatabase(std::int32_t connectionKey) {
-  using Database = Platform::Lookup<std::wstring>;
   const MetadataSettings& settings = GetMetadataSettings();
-  const std::wstring message = L"Attempt to find default database has failed!\n";
-  // Only the target's answer may choose the database: one that could not be asked is no answer.
-  if (targetOperations_ == nullptr) return Database::Failed(message + L"No target connection can be leased.");
-  int slot = 0;
-  KvOdbcHandle environment, connection, statement;
-  if (!targetOperations_->AcquireTargetConnection(connectionKey, slot, environment, connection, statement)) {
-    return Database::Failed(message + targetOperations_->LastFailure());
-  }
-  const std::wstring text = Format(L"SELECT CASE WHEN DefaultDataBase IS NULL THEN UserName ELSE DefaultDataBase "
-                                   L"END FROM DBC.Users where UserName = '%s' ",
-                                   DoubleSingleQuotesInData(settings.warehouseUser)) +
-                            settings.statementTerminator;
-  // One execution whose rows are fetched gives the database; the lease is given back below, once,
-  // so the report does not release it. The report keeps the driver's reason for the failure.
-  const OdbcErrorCheck check{true, true, false, false, true};
-  const auto failed = [&] {
-    const std::wstring reason = targetOperations_->LastFailure();
-    targetOperations_->ReleaseTargetConnection(slot);
-    return Database::Failed(reason);
-  };
-  const std::u16string wide = Platform::ToSqlWide(text);
-  if (targetOperations_->ReportSqlError(slot, SQLExecDirectW(statement, AsSqlWChar(wide), SqlTextLength(wide)), text,
-                                        message, check)) {
-    return failed();
-  }
-  TextColumn database(30);
-  RowReader reader(statement, {&database});
-  std::optional<std::wstring> found;
-  for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
-    if (targetOperations_->ReportSqlError(slot, code, text, message, check)) return failed();
-    found = database.Value();
-  }
-  targetOperations_->ReleaseTargetConnection(slot);
-  return found ? Database::Found(std::move(*found)) : Database::Absent();
+  return QueryTargetText(connectionKey,
+                         Format(L"SELECT CASE WHEN DefaultDataBase IS NULL THEN UserName ELSE DefaultDataBase "
+                                L"END FROM DBC.Users where UserName = '%s' ",
+                                DoubleSingleQuotesInData(settings.warehouseUser)),
+                         L"Attempt to find default database has failed!\n");
 }
 
 }  // namespace Kelvarin

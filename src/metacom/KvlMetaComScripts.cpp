@@ -116,7 +116,14 @@ bool CKvlMetaCom::GetScriptInfo(structKvlScript& script) {
     LastError = L"The specified script could not be found.";
     return false;
   }
-  if (script.targetKey < 1) GetDefaultSchema(script.schema, script.storedDatabaseType, -1);
+  if (script.targetKey < 1) {
+    const Platform::Lookup<std::wstring> schema = GetDefaultSchema(script.storedDatabaseType, -1);
+    if (schema.IsFailed()) {
+      LastError = schema.Failure();
+      return false;
+    }
+    if (schema.IsFound()) script.schema = schema.Value();
+  }
   return true;
 }
 

@@ -30,11 +30,13 @@ bool CKvlMetaCom::StringSubstitutions(const structKvlObject& object, std::wstrin
   return true;
 }
 
-std::wstring CKvlMetaCom::GetObjectSchema(const structKvlObject& object) {
+Platform::Lookup<std::wstring> CKvlMetaCom::GetObjectSchema(const structKvlObject& object) {
+  using Schema = Platform::Lookup<std::wstring>;
   const std::int32_t type = object.storedDatabaseType;
-  std::wstring schema = type == DatabaseType::Teradata || type == DatabaseType::Hive ? object.database : object.schema;
-  if (schema.empty()) GetDefaultSchema(schema, type, object.connectionKey);
-  return schema;
+  const std::wstring& own = type == DatabaseType::Teradata || type == DatabaseType::Hive ? object.database : object.schema;
+  if (!own.empty()) return Schema::Found(own);
+  const Schema schema = GetDefaultSchema(type, object.connectionKey);
+  return schema.IsFailed() ? schema : Schema::Found(schema.ValueOr(L""));
 }
 
 }  // namespace Kelvarin

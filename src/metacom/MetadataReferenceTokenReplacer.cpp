@@ -78,22 +78,28 @@ std::optional<std::wstring> MetadataReferenceTokenReplacer::ReplaceTokens(const 
   if (flag != 0) return std::nullopt;
 
   text = Replace(text, L"$DATABASE$", o.database);
-  const std::wstring schema = access_.GetObjectSchema(o);
   switch (o.databaseType) {
     case DatabaseType::SqlServer: text = Replace(text, L"$FILEGROUP$", o.tablespace); break;
     case DatabaseType::Db2: {
       text = Replace(text, L"$TABLESPACE$", o.tablespace);
+      if (text.find(L"$INDEXSPACE$") == std::wstring::npos) break;
       TableStorageInfo storage;
       storage.objectKey = o.parentKey < 1 ? o.objectKey : o.parentKey;
       storage.objectType = o.parentType < 1 ? o.objectType : o.parentType;
       storage.databaseType = o.databaseType;
-      if (access_.GetTableStorage(storage, 1)) text = Replace(text, L"$INDEXSPACE$", storage.indexspace);
+      const Platform::Lookup<Platform::Present> read = access_.GetTableStorage(storage, 1);
+      if (read.IsFailed()) return L"The token $INDEXSPACE$ could not be replaced: " + read.Failure();
+      if (read.IsFound()) text = Replace(text, L"$INDEXSPACE$", storage.indexspace);
       break;
     }
     case DatabaseType::Teradata: break;
     default: text = Replace(text, L"$TABLESPACE$", o.tablespace); break;
   }
-  text = Replace(text, L"$SCHEMA$", schema);
+  if (text.find(L"$SCHEMA$") != std::wstring::npos) {
+    const Platform::Lookup<std::wstring> schema = access_.GetObjectSchema(o);
+    if (schema.IsFailed()) return L"The token $SCHEMA$ could not be replaced: " + schema.Failure();
+    text = Replace(text, L"$SCHEMA$", schema.Value());
+  }
   text = Replace(text, L"$OBJECT$", ObjectTokenName(o));
   text = Replace(text, L"$OWNER$", o.targetOwner);
 

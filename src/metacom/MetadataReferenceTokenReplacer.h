@@ -22,13 +22,17 @@ class MetadataReferenceTokenReplacer {
   class MetadataAccess {
    public:
     virtual ~MetadataAccess() = default;
-    // The schema (owner) of the object as its target names it.
-    virtual std::wstring GetObjectSchema(const structKvlObject& object) = 0;
+    // The schema (owner) of the object as its target names it (empty when it has none); failed
+    // with the reason when the default of its database type cannot be asked.
+    virtual Platform::Lookup<std::wstring> GetObjectSchema(const structKvlObject& object) = 0;
     // Looks the object named in the record up and fills the record: absent when the repository has
     // no such object, failed with the reason when it cannot be looked up.
     virtual Platform::Lookup<Platform::Present> FindObject(structKvlObject& object, bool silent, bool headerOnly,
                                                            bool resolveDatabase) = 0;
-    virtual bool GetTableStorage(TableStorageInfo& storage, std::int32_t defaultHasPrimaryIndex) = 0;
+    // Fills the storage record of the object it names: absent when the object's type keeps no
+    // storage settings, failed with the reason when they cannot be read.
+    virtual Platform::Lookup<Platform::Present> GetTableStorage(TableStorageInfo& storage,
+                                                                std::int32_t defaultHasPrimaryIndex) = 0;
     // The database of a connection (key 0: the data-warehouse connection): absent when the connection
     // tells none, failed when it cannot be read or reached.
     virtual Platform::Lookup<std::wstring> GetTargetConnection(std::int32_t connectionKey) = 0;

@@ -58,6 +58,9 @@ SQLRETURN RowReader::Fetch() {
   if (!Succeeded(fetched)) return fetched;
   for (auto& [number, column] : columns_) {
     const SQLRETURN read = column->Read(statement_, number);
+    // A row that was fetched has every column: a column without data is a failed read, never the
+    // end of the rows.
+    if (read == SQL_NO_DATA) return SQL_ERROR;
     if (!Succeeded(read)) return read;
   }
   return fetched;

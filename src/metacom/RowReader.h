@@ -69,8 +69,9 @@ class RowReader {
   // Column `number` of the result, above those read so far.
   void Add(ResultColumn& column, SQLUSMALLINT number);
 
-  // Fetches the next row and reads its columns: SQL_NO_DATA after the last row, else the fetch's
-  // code or that of the first read that failed (its diagnostic is the statement's).
+  // Fetches the next row and reads its columns: SQL_NO_DATA after the last row only, else the
+  // fetch's code or that of the first read that failed (its diagnostic is the statement's; a read
+  // that found no data is SQL_ERROR).
   SQLRETURN Fetch();
 
  private:

@@ -141,7 +141,7 @@ bool TargetOperations::ReportSqlError(int slot, SQLRETURN returnCode, const std:
     const TargetConnectionSlot& s = slots_[static_cast<std::size_t>(slot)];
     ReadFirstDiagnostic(s.environment, s.connection, s.statement);
   }
-  if (check.native100IsSuccess && nativeError == 100) return false;
+  if (IsAcceptedNoData(check, returnCode, nativeError)) return false;
 
   view_.ShowSqlStatement(label);
   LastError = check.appendDiagnostic ? message + L" " + diagnosticText : message;

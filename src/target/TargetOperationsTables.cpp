@@ -113,8 +113,10 @@ bool TargetOperations::TableExists(structKvlObject& object) {
       return false;
     }
     case DatabaseType::Hive: {
-      const std::wstring text = Format(L"SHOW TABLES IN %s '%s'", metaCom_ != nullptr ? metaCom_->GetObjectSchema(object) : object.schema,
-                                       DoubleSingleQuotesInData(object.name));
+      const Platform::Lookup<std::wstring> schema = metaCom_ != nullptr ? metaCom_->GetObjectSchema(object)
+                                                                          : Platform::Lookup<std::wstring>::Found(object.schema);
+      if (schema.IsFailed()) return FailRepositoryLookup(schema.Failure());
+      const std::wstring text = Format(L"SHOW TABLES IN %s '%s'", schema.Value(), DoubleSingleQuotesInData(object.name));
       int slot = 0;
       KvOdbcHandle environment, connection, statement;
       if (!AcquireTargetConnection(object.connectionKey, slot, environment, connection, statement)) return false;

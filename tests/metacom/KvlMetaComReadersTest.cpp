@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "metacom/EnumerationTexts.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/LoadTableAttributes.h"
@@ -619,17 +621,60 @@ TEST_P(MetaComReadersTest, DefaultSchemasFollowTheDatabaseType) {
   };
   for (const Case& c : {Case{DatabaseType::SqlServer, true, L"dbo"}, Case{DatabaseType::Db2, true, L"kvrepo"},
                         Case{DatabaseType::Teradata, true, L"kvrepo"}, Case{DatabaseType::Oracle, true, L"kv_user"},
-                        Case{DatabaseType::Hive, true, L"default"}, Case{DatabaseType::Netezza, false, L"before"}}) {
-    std::wstring schema = L"before";
-    EXPECT_EQ(metaCom_->GetDefaultSchema(schema, c.databaseType, -1), c.known) << c.databaseType;
-    EXPECT_EQ(schema, c.schema) << c.databaseType;
+                        Case{DatabaseType::Hive, true, L"default"}, Case{DatabaseType::Netezza, false, L""}}) {
+    const Platform::Lookup<std::wstring> schema = metaCom_->GetDefaultSchema(c.databaseType, -1);
+    ASSERT_FALSE(schema.IsFailed()) << c.databaseType;
+    EXPECT_EQ(schema.IsFound(), c.known) << c.databaseType;
+    EXPECT_EQ(schema.ValueOr(L""), c.schema) << c.databaseType;
   }
-  // Greenplum asks the connection itself; the lease is given back whatever the answer.
-  std::wstring schema = L"public  ";
-  EXPECT_TRUE(metaCom_->GetDefaultSchema(schema, DatabaseType::Greenplum, 17));
-  EXPECT_EQ(schema, L"public");
-  EXPECT_THAT(targets_.leasedConnectionKeys, ElementsAre(17));
-  EXPECT_EQ(targets_.releases, 1);
+  EXPECT_EQ(targets_.acquisitions, 0);
+}
+
+// Greenplum and PDW ask the connection itself: its answer is the schema, no row is none, and a
+// query or a fetch that fails is no answer, never the schema left as it was; the lease is given
+// back whatever the answer. An object without a schema on such a target fails its lookup then.
+TEST_P(MetaComReadersTest, ADefaultSchemaAskedOfTheConnectionIsItsAnswerOrItsFailure) {
+  if (!IsTeradataRepository()) GTEST_SKIP() << "the answers are scripted by the test data source";
+  std::ofstream(ScriptedAnswersFile(folder_.Path()))
+      << "match contains current_schema\ntimes 1\nrow public  |\nend\n"
+         "match contains SCHEMA_NAME()\ntimes 1\ncolumns schema_name\nend\n"
+         "match contains current_schema\ntimes 1\nerror 42000 3706 Syntax error: current_schema unknown.\nend\n"
+         "match contains SCHEMA_NAME()\ntimes 1\nrow dbo\nfetchfails 0 08S01 0 Link lost while reading.\nend\n"
+         "match contains current_schema\nrow public\nfetchfails 0 08S01 0 Link lost while reading.\nend\n";
+  struct Case {
+    std::int32_t databaseType;
+    const char* answer;     // "found", "absent" or "failed"
+    std::wstring expected;  // the schema found or the reason of the failure
+  } cases[] = {
+      {DatabaseType::Greenplum, "found", L"public"},
+      {DatabaseType::Pdw, "absent", L""},
+      {DatabaseType::Greenplum, "failed",
+       L"Attempt to find the default schema has failed!\n Syntax error: current_schema "
+       L"unknown."},
+      {DatabaseType::Pdw, "failed",
+       L"Attempt to find the default schema has failed!\n [tdlite][Teradata Database] Link lost while reading."},
+  };
+  int releases = 0;
+  for (const Case& c : cases) {
+    const Platform::Lookup<std::wstring> schema = metaCom_->GetDefaultSchema(c.databaseType, 17);
+    const std::string answer = schema.IsFound() ? "found" : schema.IsAbsent() ? "absent" : "failed";
+    EXPECT_EQ(answer, c.answer) << c.databaseType;
+    EXPECT_EQ(schema.IsFound() ? schema.Value() : schema.IsFailed() ? schema.Failure() : L"", c.expected)
+        << c.databaseType;
+    EXPECT_EQ(targets_.releases, ++releases) << c.databaseType;
+  }
+  EXPECT_THAT(targets_.leasedConnectionKeys, ElementsAre(17, 17, 17, 17));
+
+  const int connection =
+      Seed().AddConnection({.name = "Greenplum", .databaseType = DatabaseType::Greenplum, .odbcSource = "gp"});
+  const int loadKey =
+      Seed().AddLoadTable({.name = "gp_orders", .targetKey = Seed().AddTarget({.name = "gp", .connectionKey = connection})});
+  structKvlObject object;
+  object.objectKey = loadKey;
+  ASSERT_EQ(metaCom_->LookupObject(object, false, false), KvlObjectLookupResult::Failed);
+  EXPECT_EQ(metaCom_->LastError,
+            L"Attempt to find the default schema has failed!\n [tdlite][Teradata Database] Link lost while reading.");
+  EXPECT_EQ(targets_.leasedConnectionKeys.back(), connection);
 }
 
 // ---- Table attributes ----

@@ -678,9 +678,15 @@ TEST_P(MetaComTablesTest, TheCubeToolFollowsTheConnectionAndMustBeInstalled) {
       {lonely, false, L"",
        L"Unable to determine which Kelvarin Cube tool to run for the object x.\n\nCheck that a connection is chosen "
        L"for this object."},
-      {rowless, false, L"", L""},
-      {table, false, L"", L""},
-      {4711, false, L"", L""},
+      {rowless, false, L"",
+       L"Unable to determine which Kelvarin Cube tool to run for the object x: the repository holds no cube of it, or "
+       L"none of its base cube."},
+      {table, false, L"",
+       L"Unable to determine which Kelvarin Cube tool to run for the object x: it is neither a cube nor an OLAP "
+       L"object."},
+      {4711, false, L"",
+       L"Unable to determine which Kelvarin Cube tool to run for the object x: the repository has no object of key "
+       L"4711."},
   };
   for (const Case& c : cases) {
     std::wstring tool, message;

@@ -113,7 +113,9 @@ TEST_P(MetaComTokensTest, TheSchemaOfAnObjectFallsBackToItsTypesDefault) {
     object.storedDatabaseType = c.storedDatabaseType;
     object.database = c.database;
     object.schema = c.schema;
-    EXPECT_EQ(metaCom_->GetObjectSchema(object), c.expected) << c.storedDatabaseType;
+    const Platform::Lookup<std::wstring> schema = metaCom_->GetObjectSchema(object);
+    ASSERT_TRUE(schema.IsFound()) << c.storedDatabaseType;
+    EXPECT_EQ(schema.Value(), c.expected) << c.storedDatabaseType;
   }
 }
 

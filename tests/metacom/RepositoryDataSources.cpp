@@ -1,5 +1,7 @@
 #include "tests/metacom/RepositoryDataSources.h"
 
+#include <fstream>
+
 #include "metacom/EnumerationTexts.h"
 #include "platform/Text.h"
 #include "testing/odbc_env/OdbcTestEnvironment.h"
@@ -49,12 +51,17 @@ RepositoryDataSource TdLiteRepository() {
     const std::filesystem::path file = folder / "kvrepo.db";
     Repository::CreateRepositoryDatabase(file);
     const std::string dataSource = "tdlite_" + folder.filename().string();
+    // Answers a test scripts are read at each connect: none until a test writes some.
+    std::ofstream(ScriptedAnswersFile(folder));
     // Any user may log on: the targets are reached as the warehouse user, the repository as its own.
-    WriteDataSource(folder, dataSource, TDLITE_DRIVER_PATH, {{"Databases", "kvrepo=" + file.string()}});
+    WriteDataSource(folder, dataSource, TDLITE_DRIVER_PATH,
+                    {{"Databases", "kvrepo=" + file.string()}, {"Answers", ScriptedAnswersFile(folder).string()}});
     return PreparedRepository{Platform::FromUtf8(dataSource), L"kv_user", L"kv_password", file};
   };
   return source;
 }
+
+std::filesystem::path ScriptedAnswersFile(const std::filesystem::path& folder) { return folder / "answers.txt"; }
 
 std::vector<RepositoryDataSource> RepositoryDataSources() { return {SqliteRepository(), TdLiteRepository()}; }
 

@@ -32,8 +32,10 @@ struct RepositoryDataSource {
 // described as a SQL Server one (whose parameter SQL is portable) and the procedures are absent.
 RepositoryDataSource SqliteRepository();
 
-// The Teradata test data source over the repository file attached as "kvrepo".
+// The Teradata test data source over the repository file attached as "kvrepo". Its connections
+// made after a test writes ScriptedAnswersFile take the answers scripted there.
 RepositoryDataSource TdLiteRepository();
+std::filesystem::path ScriptedAnswersFile(const std::filesystem::path& folder);
 
 std::vector<RepositoryDataSource> RepositoryDataSources();
 

@@ -11,10 +11,16 @@
 namespace Kelvarin {
 namespace {
 
+// The key of an object whose storage settings cannot be read.
+constexpr std::int32_t kUnreadStorage = 66;
+
 // Objects by name; every lookup is counted.
 class ObjectTable : public MetadataReferenceTokenReplacer::MetadataAccess {
  public:
-  std::wstring GetObjectSchema(const structKvlObject& object) override { return object.schema; }
+  Platform::Lookup<std::wstring> GetObjectSchema(const structKvlObject& object) override {
+    if (object.name == L"unasked") return Platform::Lookup<std::wstring>::Failed(L"The schema could not be asked.");
+    return Platform::Lookup<std::wstring>::Found(object.schema);
+  }
   Platform::Lookup<Platform::Present> FindObject(structKvlObject& object, bool, bool, bool) override {
     lookups.push_back(object.name);
     if (object.name == L"unreadable") return Platform::Lookup<Platform::Present>::Failed(L"The read failed.");
@@ -23,9 +29,12 @@ class ObjectTable : public MetadataReferenceTokenReplacer::MetadataAccess {
     object = found->second;
     return Platform::Lookup<Platform::Present>::Found({});
   }
-  bool GetTableStorage(TableStorageInfo& storage, std::int32_t) override {
+  Platform::Lookup<Platform::Present> GetTableStorage(TableStorageInfo& storage, std::int32_t) override {
+    if (storage.objectKey == kUnreadStorage) {
+      return Platform::Lookup<Platform::Present>::Failed(L"The storage could not be read.");
+    }
     storage.indexspace = L"IDXSPACE";
-    return true;
+    return Platform::Lookup<Platform::Present>::Found({});
   }
   Platform::Lookup<std::wstring> GetTargetConnection(std::int32_t connectionKey) override {
     if (connectionKey == 6) return Platform::Lookup<std::wstring>::Failed(L"The connection could not be read.");
@@ -146,22 +155,33 @@ TEST_F(TokenReplacerTest, ReferenceTokensAreLookedUpOncePerName) {
 // repository does not have leaves its token.
 TEST_F(TokenReplacerTest, ATokenWhoseLookupFailsFailsTheReplacement) {
   const structKvlObject table = Object(L"t", ObjectType::FactTable, DatabaseType::SqlServer);
+  structKvlObject unreadStorage = Object(L"t", ObjectType::FactTable, DatabaseType::Db2);
+  unreadStorage.objectKey = kUnreadStorage;
   struct Case {
     const char* name;
+    structKvlObject object;
     std::wstring text;
     std::wstring reason;
   } cases[] = {
-      {"the object", L"$TABLE$ [TABLEOWNER].[orders] [TABLEOWNER].[unreadable]",
+      {"the object", table, L"$TABLE$ [TABLEOWNER].[orders] [TABLEOWNER].[unreadable]",
        L"The object of the token [TABLEOWNER].[unreadable] could not be looked up: The read failed."},
-      {"the object's connection", L"$TABLE$ [DATABASE.unread_connection]",
+      {"the object's connection", table, L"$TABLE$ [DATABASE.unread_connection]",
        L"The token [DATABASE.unread_connection] could not be replaced: The connection could not be read."},
+      {"the object's schema", Object(L"unasked", ObjectType::FactTable, DatabaseType::Greenplum), L"$TABLE$ $SCHEMA$",
+       L"The token $SCHEMA$ could not be replaced: The schema could not be asked."},
+      {"the object's storage", unreadStorage, L"$TABLE$ $INDEXSPACE$",
+       L"The token $INDEXSPACE$ could not be replaced: The storage could not be read."},
   };
   for (const Case& c : cases) {
     std::wstring text = c.text;
-    EXPECT_EQ(MetadataReferenceTokenReplacer(access_).ReplaceObjectDdlTokens(table, text, 0), c.reason) << c.name;
+    EXPECT_EQ(MetadataReferenceTokenReplacer(access_).ReplaceObjectDdlTokens(c.object, text, 0), c.reason) << c.name;
     EXPECT_EQ(text, c.text) << c.name;
   }
   EXPECT_EQ(Replace(table, L"[TABLEOWNER].[nobody] [DATABASE.nobody]"), L"[TABLEOWNER].[nobody] [DATABASE.nobody]");
+  // What a text does not name is not asked.
+  EXPECT_EQ(Replace(Object(L"unasked", ObjectType::FactTable, DatabaseType::Greenplum), L"$TABLE$ $DATABASE$"),
+            L"unasked DB");
+  EXPECT_EQ(Replace(unreadStorage, L"$TABLE$ $TABLESPACE$"), L"t TS");
 }
 
 }  // namespace

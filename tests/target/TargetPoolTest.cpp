@@ -337,6 +337,8 @@ TEST_F(TargetPoolTest, ReportSqlErrorJudgesACodeByItsFlags) {
       {"no data with native 100 accepted", L"no data", SQLRETURN{SQL_NO_DATA}, kEvery, false, true},
       {"no data with native 100 not accepted", L"no data", SQLRETURN{SQL_NO_DATA}, {true, true, true, false, true},
        true, true},
+      // A call that failed outright delivered nothing, whatever its native error.
+      {"an error with native 100", L"no data", std::nullopt, {true, true, false, true, true}, true, true},
       {"base table missing, released", L"missing", std::nullopt, kEvery, true, false},
       {"base table missing, kept", L"missing", std::nullopt, {true, true, false, false, true}, true, true},
       {"disabled", L"missing", std::nullopt, {true, true, true, true, false}, false, true},
