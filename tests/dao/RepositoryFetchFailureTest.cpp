@@ -8,17 +8,21 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "dao/Objects/ObjObjectTable.h"
+#include "dao/RowSet.h"
 #include "dao/Scripts/ScrLineTable.h"
 #include "dao/Scripts/ScriptLanguageTable.h"
+#include "dao/TwoConnectionMetadataDaoFactory.h"
 #include "dao/WorkTables/WrkJobRunTable.h"
 #include "platform/Text.h"
 #include "rdbms/CompoundDataType.h"
+#include "testing/repository/RepositorySeed.h"
 #include "tests/dao/RepositoryDaoTest.h"
 
 namespace Kelvarin::Dao {
