@@ -12,7 +12,9 @@
 //
 // Statements are text with every value written as a literal (SqlText.h); none uses parameter
 // markers. Queries return row sets already on their first row; a single-row lookup returns an
-// optional row. Nothing is caught here.
+// optional row. Nothing is caught here: a failed execute, and a failed fetch whether it is the
+// first or any after it, throw the driver's reason, so that no row set ends and no lookup says
+// "no row" where the answer broke off.
 
 #include <cstdint>
 #include <memory>

@@ -1,5 +1,8 @@
 #include "tests/dao/DaoDataSources.h"
 
+#include <fstream>
+#include <string>
+
 #include "platform/Text.h"
 #include "testing/odbc_env/OdbcTestEnvironment.h"
 
@@ -32,17 +35,22 @@ DaoDataSource SqliteDaoDataSource() {
   return description;
 }
 
-DaoDataSource TdLiteDaoDataSource() {
+DaoDataSource TdLiteDaoDataSource(const std::string& answers) {
   DaoDataSource description;
   description.name = "TdLite";
-  description.prepare = [](const std::filesystem::path& folder) {
+  description.prepare = [answers](const std::filesystem::path& folder) {
     std::string dataSource = DataSourceName(folder);
     OdbcTestEnvironment odbc(folder);
-    odbc.AddDataSource(dataSource, TDLITE_DRIVER_PATH,
-                       {{"Databases", "kvrepo=" + (folder / "kvrepo.db").string()},
-                        {"CreateDatabases", "Yes"},
-                        {"LogonUser", "kvuser"},
-                        {"LogonPassword", "kv_secret"}});
+    OdbcTestEnvironment::Attributes settings = {{"Databases", "kvrepo=" + (folder / "kvrepo.db").string()},
+                                                {"CreateDatabases", "Yes"},
+                                                {"LogonUser", "kvuser"},
+                                                {"LogonPassword", "kv_secret"}};
+    if (!answers.empty()) {
+      const std::filesystem::path file = folder / "answers.txt";
+      std::ofstream(file) << answers;
+      settings.emplace_back("Answers", file.string());
+    }
+    odbc.AddDataSource(dataSource, TDLITE_DRIVER_PATH, settings);
     odbc.Write();
     return DaoConnectionSettings{Platform::FromUtf8(dataSource), L"kvuser", L"kv_secret", DsnArchitecture::Bits64};
   };

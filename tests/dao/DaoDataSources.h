@@ -36,8 +36,9 @@ struct DaoDataSource {
 
 // Debian's SQLite ODBC driver over a database file in the folder; the qualifier is "main.".
 DaoDataSource SqliteDaoDataSource();
-// The Teradata-dialect test data source with its repository database "kvrepo".
-DaoDataSource TdLiteDaoDataSource();
+// The Teradata-dialect test data source with its repository database "kvrepo"; `answers`, when
+// given, are its scripted answers (testing/tdlite/engine/ScriptedAnswers.h), written into the folder.
+DaoDataSource TdLiteDaoDataSource(const std::string& answers = {});
 
 inline void PrintTo(const DaoDataSource& dataSource, std::ostream* out) { *out << dataSource.name; }
 

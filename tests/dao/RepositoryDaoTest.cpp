@@ -12,7 +12,7 @@ namespace Kelvarin::Testing {
 void TdLiteRepositoryTest::SetUp() {
   const std::filesystem::path file = folder_ / "kvrepo.db";  // the file the data source attaches as kvrepo
   Repository::CreateRepositoryDatabase(file);
-  settings_ = TdLiteDaoDataSource().prepare(folder_.Path());
+  settings_ = TdLiteDaoDataSource(answers_).prepare(folder_.Path());
   handles_ = std::make_unique<CallerHandles>(settings_);
   factory_ = MakeFactory(kTeradata);
   sqlite3* raw = nullptr;

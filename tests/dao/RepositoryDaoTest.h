@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "rdbms/ColumnBinding.h"
@@ -35,6 +36,8 @@ namespace Kelvarin::Testing {
 
 class TdLiteRepositoryTest : public ::testing::Test {
  protected:
+  // `answers`: the data source's scripted answers (TdLiteDaoDataSource), none by default.
+  explicit TdLiteRepositoryTest(std::string answers = {}) : answers_(std::move(answers)) {}
   void SetUp() override;
 
   TwoConnectionMetadataDaoFactory& Factory() { return *factory_; }
@@ -53,6 +56,7 @@ class TdLiteRepositoryTest : public ::testing::Test {
   std::int64_t Count(const std::string& table) const;
 
  private:
+  std::string answers_;
   TempFolder folder_;
   DaoConnectionSettings settings_;
   std::unique_ptr<sqlite3, int (*)(sqlite3*)> db_{nullptr, sqlite3_close};

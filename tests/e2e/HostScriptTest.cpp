@@ -29,6 +29,7 @@ namespace ActionType = Repository::ActionType;
 namespace ObjectType = Repository::ObjectType;
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using Rows = std::vector<std::vector<std::string>>;
 
@@ -426,6 +427,58 @@ TEST_F(HostScriptTest, LongUsersAndPasswordsReachTheScriptWhole) {
 
   EXPECT_EQ(TaskOutcomes(), (Rows{{"LONG_ADMIN", "S", "C", user + " 100"}, {"LONG_REMOTE", "S", "C", user + " 100"}}))
       << Logs();
+}
+
+// Stored script lines whose read breaks off after its first rows (the execute succeeded) are no
+// script: a host-script task and a script load whose lines' fetch fails end with the driver's
+// reason and run nothing, neither wrapper written. Beside them the same scripts read whole run.
+TEST_F(HostScriptTest, AScriptWhoseLinesCannotBeReadWholeDoesNotRun) {
+  const auto lines = [](const std::string& name) {
+    return std::vector<std::string>{"touch \"$KVL_WORKDIR/" + name + ".ran\"", "echo 1", "echo " + name + " ran"};
+  };
+  const auto addScriptLoad = [&](const std::string& name) {
+    const int script = Seed().AddScript(
+        {.name = name + "_lines", .type = "W", .connectionKey = windowsHost_, .lines = lines(name)});
+    const int load = Seed().AddLoadTable(
+        {.name = name, .loadType = "S", .connectionKey = windowsHost_, .database = "dw", .scriptKey = script});
+    Seed().AddTask(job_, {.name = name, .objectKey = load, .objectType = ObjectType::LoadTable,
+                          .actionType = ActionType::Load, .order = ++order_});
+    return script;
+  };
+  const auto scriptKeyOf = [&](const std::string& name) {
+    return Query("SELECT oo_obj_key FROM kv_obj_object WHERE oo_name = '" + name + "'")[0][0];
+  };
+  AddScriptTask("TASK_WHOLE", "W", windowsHost_, lines("TASK_WHOLE"));
+  addScriptLoad("LOAD_WHOLE");
+  // Added last, their scripts have the highest keys: no other script's key begins with theirs.
+  AddScriptTask("TASK_CUT", "W", windowsHost_, lines("TASK_CUT"));
+  const int cutLoadScript = addScriptLoad("LOAD_CUT");
+  std::string answers;
+  for (const std::string& key : {scriptKeyOf("TASK_CUT"), std::to_string(cutLoadScript)}) {
+    answers += "match contains sl_obj_key = " + key +
+               "\nengine\nfetchfails 2 08S01 0 Link lost while reading the script\nend\n";
+  }
+  std::ofstream(fixture_.Folder() / "answers.txt") << answers;
+  fixture_.AddDataSource("cutting", {{"Databases", "kvrepo=" + fixture_.RepositoryFile().string()},
+                                     {"LogonUser", "kvuser"},
+                                     {"LogonPassword", kRepositoryPassword},
+                                     {"Answers", (fixture_.Folder() / "answers.txt").string()}});
+
+  RunJob("/usr/bin:/bin", "cutting");
+
+  EXPECT_THAT(TaskOutcomes(),
+              ElementsAre(ElementsAre("LOAD_CUT", "E", "E", HasSubstr("Link lost while reading the script")),
+                          ElementsAre("LOAD_WHOLE", "S", "C", "LOAD_WHOLE ran"),
+                          ElementsAre("TASK_CUT", "E", "E", HasSubstr("Link lost while reading the script")),
+                          ElementsAre("TASK_WHOLE", "S", "C", "TASK_WHOLE ran")))
+      << Logs();
+  for (const std::string name : {"TASK_WHOLE", "LOAD_WHOLE"}) {
+    EXPECT_TRUE(std::filesystem::exists(Work() / (name + ".ran"))) << name;
+  }
+  for (const std::string name : {"TASK_CUT", "LOAD_CUT"}) {
+    EXPECT_FALSE(std::filesystem::exists(Work() / (name + ".ran"))) << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(Work() / "kvla_TASK_CUT1a.sh"));
 }
 
 // The variable the runner took its password from is not handed on to the programs it starts.
