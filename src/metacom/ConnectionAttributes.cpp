@@ -8,6 +8,8 @@
 namespace Kelvarin {
 namespace {
 
+constexpr std::wstring_view kDataWarehouseMark = L"DataWarehouse;";
+
 constexpr std::int32_t kScrambled = 1;
 constexpr std::size_t kModeWidth = 2;
 constexpr std::size_t kCredentialLengthWidth = 3;
@@ -59,6 +61,17 @@ std::optional<std::wstring> ReadConnectString(std::wstring_view text, std::wstri
 }
 
 }  // namespace
+
+bool HasDataWarehouseMark(std::wstring_view attributes) {
+  if (attributes.starts_with(kDataWarehouseMark)) return true;
+  return attributes.find(std::wstring(L";") + std::wstring(kDataWarehouseMark)) != std::wstring_view::npos;
+}
+
+std::wstring DataWarehouseMarkCondition(std::wstring_view column) {
+  // The mark holds no LIKE wildcard, so it stands for itself.
+  const std::wstring name(column), mark(kDataWarehouseMark);
+  return L"(" + name + L" LIKE '" + mark + L"%' OR " + name + L" LIKE '%;" + mark + L"%')";
+}
 
 bool ParseCredentialAttributes(ConnectionCredentials& c, std::wstring& error) {
   c.defaultOdbcUser = 0;
@@ -135,7 +148,7 @@ void ParseConnectionAttributes(structKvlConnection& connection) {
   ConnectionAttributeValues& v = connection.attributeValues;
   const std::wstring_view text = v.attributes;
 
-  v.isDataWarehouse = HasAttributeFlag(text, L"DataWarehouse");
+  v.isDataWarehouse = HasDataWarehouseMark(text);
   v.notes = GetAttributeValue(text, L"Notes~", L"");
   v.defaultLoadType = GetAttributeValue(text, L"DefLoad~", L"");
   v.defaultLoadScriptConnection = GetAttributeValue(text, L"DefLoadScriptCon~", L"");

@@ -4,10 +4,18 @@
 // (dc_connect_string). Missing or malformed items leave their defaults.
 
 #include <string>
+#include <string_view>
 
 #include "metacom/KvlConnection.h"
 
 namespace Kelvarin {
+
+// The warehouse's connection is the one marked "DataWarehouse;" in its attribute list, as a whole
+// item: at the start of the list or right after a ";", never the end of a longer word
+// ("NotDataWarehouse;").
+bool HasDataWarehouseMark(std::wstring_view attributes);
+// The same test as an SQL condition on the attribute column `column` of a connection row.
+std::wstring DataWarehouseMarkCondition(std::wstring_view column);
 
 // Fills the wallet and JDBC values, the security modes and the plain fields from
 // `authentication` and the stored values, unscrambling every value whose mode is 1. False when

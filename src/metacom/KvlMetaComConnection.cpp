@@ -75,7 +75,7 @@ CKvlMetaCom::ConnectionReadOutcome CKvlMetaCom::ReadConnection(structKvlConnecti
 
   std::wstring condition;
   if (byWarehouseMark) {
-    condition = L"WHERE dc_attributes LIKE '%DataWarehouse;%' ";
+    condition = L"WHERE " + DataWarehouseMarkCondition(L"dc_attributes") + L" ";
   } else if (byName) {
     c.name = Platform::ToUpper(c.name);
     condition = Format(L"WHERE UPPER(dc_name) = '%s' ", DoubleSingleQuotesInData(c.name));

@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "metacom/ConnectionAttributes.h"
 #include "metacom/EnumerationTexts.h"
 #include "metacom/GenericObjectSql.h"
 #include "metacom/KvlMetaCom.h"
@@ -172,9 +173,9 @@ KvlObjectLookupResult CKvlMetaCom::GetObject(structKvlObject& o, const KvlObject
   std::wstring databaseColumn = L", dt_database";
   if (parameters.resolveDatabase) {
     databaseColumn = repositoryType == DatabaseType::SqlServer
-                         ? L", CASE WHEN dt_target_key IS NOT NULL THEN CASE WHEN COALESCE(dt_database,'') = '' AND "
-                           L"dc_attributes LIKE '%DataWarehouse;%' THEN db_name() ELSE dt_database END ELSE db_name() "
-                           L"END"
+                         ? L", CASE WHEN dt_target_key IS NOT NULL THEN CASE WHEN COALESCE(dt_database,'') = '' AND " +
+                               DataWarehouseMarkCondition(L"dc_attributes") +
+                               L" THEN db_name() ELSE dt_database END ELSE db_name() END"
                          : L", CASE WHEN dt_target_key IS NOT NULL THEN dt_database ELSE '' END";
   }
   std::wstring condition;

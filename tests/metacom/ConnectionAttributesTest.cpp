@@ -176,6 +176,10 @@ TEST_F(ConnectionAttributesTest, Items) {
          EXPECT_EQ(v.loadPortEnd, 5000);
        }},
       {L"LoadPortStart~=5000;LoadPortEnd~=5010;", [](auto& v) { EXPECT_EQ(v.loadPortEnd, 5010); }},
+      // The warehouse mark is a whole item: at the start or after a ";", never a longer word's end.
+      {L"LoadPortStart~=5000;DataWarehouse;", [](auto& v) { EXPECT_TRUE(v.isDataWarehouse); }},
+      {L"NotDataWarehouse;", [](auto& v) { EXPECT_FALSE(v.isDataWarehouse); }},
+      {L"LoadPortStart~=5000;NotDataWarehouse;", [](auto& v) { EXPECT_FALSE(v.isDataWarehouse); }},
       {L"DataWarehouse;Notes~=7;a;b=c;dDefLoad~=1;FDefLoadScriptCon~=2;c1DefUpdateScriptCon~=2;c2", [](auto& v) {
          EXPECT_TRUE(v.isDataWarehouse);
          EXPECT_EQ(v.notes, L"a;b=c;d");

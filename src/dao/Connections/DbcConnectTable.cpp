@@ -4,6 +4,7 @@
 
 #include "dao/OptionalColumns.h"
 #include "dao/SqlText.h"
+#include "metacom/ConnectionAttributes.h"
 
 namespace Kelvarin::Dao {
 namespace {
@@ -151,7 +152,7 @@ std::int32_t DbcConnectTable::CountByWizardSetKey(std::int32_t setKey) {
 }
 
 std::shared_ptr<IRowSet<DbcConnectTableRow>> DbcConnectTable::GetDataWarehouseConnections() {
-  return Select(L"WHERE dc_attributes LIKE '%DataWarehouse;%'");
+  return Select(L"WHERE " + DataWarehouseMarkCondition(L"dc_attributes"));
 }
 
 void DbcConnectTable::Update(std::int32_t objKey, const OptionalColumns& columns) {

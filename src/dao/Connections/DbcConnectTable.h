@@ -116,7 +116,7 @@ class IDbcConnectTable {
   virtual std::shared_ptr<IRowSet<DbcConnectTableRow>> GetByTypesOrderedByName(
       const std::vector<std::wstring>& types) = 0;
   virtual std::int32_t CountByWizardSetKey(std::int32_t setKey) = 0;
-  // Every connection whose attributes hold "DataWarehouse;".
+  // Every connection marked "DataWarehouse;" in its attributes, as a whole item of the list.
   virtual std::shared_ptr<IRowSet<DbcConnectTableRow>> GetDataWarehouseConnections() = 0;
   // Writes the set members only; runs nothing when none is set.
   virtual void Update(std::int32_t objKey, const OptionalColumns& columns) = 0;

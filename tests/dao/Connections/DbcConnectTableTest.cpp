@@ -83,6 +83,7 @@ TEST_F(DbcConnectTableTest, ReadsByKeyNameTypesRuleSetAndTheDataWarehouseMarker)
   warehouse.dbTypeInd = 4;
   table->Insert(1, L"O'Hara Warehouse", warehouse);
   IDbcConnectTable::OptionalColumns files = TypeAndSet(L"W", 5);
+  files.attributes = L"NotDataWarehouse;";  // not the marker: the end of a longer word
   files.dbTypeInd = 4;
   table->Insert(2, L"Files", files);
   IDbcConnectTable::OptionalColumns odbc = TypeAndSet(L"O", 6);
