@@ -478,7 +478,9 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
                          std::int32_t& failed);
   // One index of a build's list, dropped first when `dropFirst` (a pre-dropped index is gone
   // already), then created. A drop that fails is no failure of the build: it is logged and written
-  // as an audit row "W", always or with `warnOnDetail` only while the detail flag is set.
+  // as an audit row "W", always or with `warnOnDetail` only while the detail flag is set. A drop
+  // that could not read what it drops (its header, its table, its partitions) fails the index, the
+  // reason an audit row "E", and the create is not tried.
   IndexBuild BuildListedIndex(const structKvlObject& object, std::int32_t indexKey, const std::wstring& name,
                               bool dropFirst, bool warnOnDetail, std::int32_t& dropped);
   // Every index of a build's list; once the target could not be reached, the rest count as failed

@@ -279,10 +279,16 @@ std::int32_t CBroWnd::RunTabularUpdate(std::wstring& auditStatus, std::wstring& 
   structKvlObject object;
   object.objectKey = objectKey;
   object.objectType = objectType;
-  if (metaCom->LookupObject(object, false, false) != KvlObjectLookupResult::Found) {
+  const KvlObjectLookupResult lookup = metaCom->LookupObject(object, false, false);
+  if (lookup != KvlObjectLookupResult::Found) {
     auditStatus = L"E";
     runStatus = L"E";
     returnMessage = L"Unable to retrieve the object's info so that an update can be run";
+    if (lookup == KvlObjectLookupResult::Failed) {
+      returnMessage += L": " + metaCom->LastErrorWithDiagnostic();
+      Log(returnMessage, 2);
+      WriteAuditRow(Cut(returnMessage), L"E");
+    }
     return 1;
   }
   if (object.databaseType != kTabularDatabaseType) return 2;
@@ -310,7 +316,8 @@ bool CBroWnd::RunTabularUpdateTool(const structKvlObject& object) {
   structKvlTarget target;
   target.targetKey = object.targetKey;
   if (!metaCom->GetTargetInfo(target)) {
-    errorLines.push_back(L"Failed to get target info");
+    const std::wstring reason = metaCom->LastErrorWithDiagnostic();
+    errorLines.push_back(reason.empty() ? L"Failed to get target info" : L"Failed to get target info: " + reason);
   } else {
     TabularToolRunner runner = Target().MakeTabularToolRunner(object, target);
     switch (runner.Run(L"--update-table", TabularToolRunner::kTimeoutMilliseconds)) {
@@ -552,6 +559,12 @@ CBroWnd::IndexBuild CBroWnd::BuildListedIndex(const structKvlObject& object, std
       case IndexDrop::Dropped: ++dropped; break;
       case IndexDrop::Missing: break;
       case IndexDrop::Failed:
+        // A drop that could not read what it drops sent nothing: the index is not created over
+        // one that may still be there.
+        if (target.indexUnread) {
+          LogTargetFailure(L"E");
+          return IndexBuild::Failed;
+        }
         Log(target.LastError, 2);
         Log(target.LastSql, 2);
         if (!warnOnDetail || detailFlag) WriteAuditRow(Cut(target.LastError), L"W");
@@ -657,9 +670,12 @@ void CBroWnd::DropIndexesAction(TaskOutcome& outcome) {
     ReportNoIndexSupport();
     return outcome.Set(L"E", L"E", kNoIndexSupport);
   }
-  // A list that cannot be read counts as empty.
+  // A list that cannot be read is no empty list: nothing was dropped.
   IndexList list;
-  ReadIndexList(list, false, false, false);
+  if (!ReadIndexList(list, false, false, false)) {
+    LogTargetFailure(L"E");
+    return outcome.Set(L"E", L"E", L"Drop of indexes FAILED");
+  }
   std::uint32_t dropped = 0;
   std::int32_t failed = 0;
   DropListedIndexes(object, list, dropped, failed);
