@@ -216,12 +216,21 @@ bool CBroWnd::RunRetroLoad() {
 
 std::int32_t CBroWnd::RunSqlBlock(const std::wstring& name, std::int32_t sequence, std::int32_t, std::int32_t) {
   const std::optional<std::wstring> refusal = ProcedureNameRefusal(name);
-  const std::int32_t key = refusal ? 0 : GetObjectKeyByName(name);
+  const Platform::Lookup<std::int32_t> found =
+      refusal ? Platform::Lookup<std::int32_t>::Absent() : GetObjectKeyByName(name);
+  const std::int32_t key = found.IsFound() ? found.Value() : 0;
   if (key <= 0) {
     mainFrame->lastError.clear();
     mainFrame->LastStatement().clear();
-    resultText = refusal.value_or(Format(L"Failed to locate procedure %s.", name));
+    resultText = refusal ? *refusal
+                 : found.IsFailed()
+                     ? Format(L"Procedure %s could not be looked up: %s", name, found.Failure())
+                     : Format(L"Failed to locate procedure %s.", name);
     resultCode = -3;
+    if (found.IsFailed()) {
+      Log(resultText, 2);
+      WriteAuditRow(Cut(resultText), L"E");
+    }
     return 0;
   }
   std::wstring work = workDirectory;
@@ -431,7 +440,9 @@ Platform::Lookup<Platform::Present> CBroWnd::ReadToolResult(
 // ---- Join indexes ----
 
 std::int32_t CBroWnd::CreateJoinIndex(std::int32_t key) {
-  const std::wstring name = GetObjectName(key);
+  const Platform::Lookup<std::wstring> found = GetObjectName(key);
+  if (found.IsFailed()) return FailJoinIndexTask(L"The join index's name could not be read: " + found.Failure());
+  const std::wstring name = found.ValueOr(L"");
   const std::wstring text = teradataObject->CreateJoinIndex(key, name, ObjectType::JoinIndex);
   if (text.empty()) return FailJoinIndexTask(mainFrame->lastError);
   KvOdbcHandle statement = NewStatement(connection2);
