@@ -500,7 +500,9 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
                           std::int32_t& built, std::int32_t& failed, std::int32_t& dropped);
   // The index steps around the work of a process action: the pre-drop before it, the build after
   // it; an object without index support has neither, and a build that fails fails the task.
-  void PreDropIndexesBeforeProcess();
+  // The pre-drop of a process action: false, the task's outcome set ("E", the reason), when the
+  // object or its list of indexes could not be read, so that its work does not run.
+  bool PreDropIndexesBeforeProcess(TaskOutcome& outcome);
   // "Database type doesn't support indexes." in the log and as an audit row "E".
   void ReportNoIndexSupport();
   // An index step that did not get through its list says why (in the log and an audit row "E");

@@ -652,10 +652,14 @@ CBroWnd::IndexStep CBroWnd::BuildIndexes(std::uint32_t& built, std::int32_t& fai
   return IndexStep::Done;
 }
 
-void CBroWnd::PreDropIndexesBeforeProcess() {
+bool CBroWnd::PreDropIndexesBeforeProcess(TaskOutcome& outcome) {
   std::uint32_t dropped = 0;
   std::int32_t failed = 0;
-  if (PreDropIndexes(dropped, failed) == IndexStep::Failed) LogTargetFailure(L"E");
+  if (PreDropIndexes(dropped, failed) != IndexStep::Failed) return true;
+  // Which indexes the work would find in its way is not known: it does not run.
+  LogTargetFailure(L"E");
+  outcome.Set(L"E", L"E", L"Failed to identify Pre drop Indexes: " + Target().LastError);
+  return false;
 }
 
 void CBroWnd::BuildIndexesAfterProcess(TaskOutcome& outcome) {

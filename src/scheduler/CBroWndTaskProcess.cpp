@@ -172,7 +172,7 @@ void CBroWnd::DispatchTask(TaskOutcome& outcome) {
         return MapJobClassOutcome(ProcessCube(objectKey, taskName, Action::Process) != 0, true, outcome);
       }
       if (objectType == Type::LoadTable) {
-        PreDropIndexesBeforeProcess();
+        if (!PreDropIndexesBeforeProcess(outcome)) return;
         MapJobClassOutcome(RunLoad(), false, outcome);
         if (resultCode >= -1) BuildIndexesAfterProcess(outcome);
         return;
@@ -248,7 +248,7 @@ void CBroWnd::RunProcedureAction(TaskOutcome& outcome) {
     }
   }
   if (type.IsFailed()) return failLookup(Format(L"Procedure %s was not run: %s", name, type.Failure()));
-  if (actionType == Action::Process) PreDropIndexesBeforeProcess();
+  if (actionType == Action::Process && !PreDropIndexesBeforeProcess(outcome)) return;
 
   std::int32_t status = 0;
   // A procedure without a header row is a stored procedure.

@@ -28,6 +28,7 @@ constexpr int kStageTable = 7;
 constexpr int kIndex = 10;
 constexpr int kDropIndexes = 3;
 constexpr int kPreDropIndexes = 4;
+constexpr int kProcess = 8;
 constexpr int kBuildIndexes = 9;
 constexpr int kRebuildAllIndexes = 10;
 constexpr char kWarehousePassword[] = "Dw'secret";
@@ -232,7 +233,8 @@ TEST_F(IndexJobTest, AnIndexTaskThatCannotReachItsTargetWritesItsReasonOnce) {
 // failed drop, which only warns, the build created both indexes and said "2 indexes built". So for a
 // build and a rebuild of all indexes; beside them the control, whose reads answer, builds its two.
 // The list of a drop of indexes that cannot be read fails the drop, where it said "0 indexes
-// dropped".
+// dropped", and the pre-drop list of a process action fails it before its work runs, where the
+// work ran with the indexes it should not meet.
 TEST_F(IndexJobTest, AnIndexWhoseDropCannotReadItsHeaderIsNotBuilt) {
   const std::string badCharacter = "22018 2620 The format or data contains a bad character.";
   // The header read of a drop, by the index's key.
@@ -274,6 +276,21 @@ TEST_F(IndexJobTest, AnIndexWhoseDropCannotReadItsHeaderIsNotBuilt) {
   Warehouse("CREATE INDEX ix_list_fails_day (day) ON dw.list_fails");
   answers += "match contains WHERE  ih_obj_key = " + std::to_string(listed) + " \nerror " + badCharacter + "\nend\n";
   tasks.push_back({"INDEX_list_fails", listed, kStageTable, kDropIndexes});
+  // A process whose pre-drop list cannot be read, beside one whose list answers: its work (the
+  // table's update procedure) does not run.
+  for (const std::string table : {"predrop_fails", "predrop_answers"}) {
+    Warehouse("CREATE TABLE dw." + table + " (id INTEGER, day DATE) PRIMARY INDEX (id)");
+    const int key = AddTable(table, kWarehousePassword);
+    AddIndex(key, "ix_" + table + "_day", "day", {{"ih_pre_drop_flag", std::string("Y")}});
+    fixture_.DefineProcedure("UPDATE_" + table, {"called", "1"});
+    const int procedure = Seed().AddProcedure({.name = "UPDATE_" + table, .type = "P"});
+    fixture_.Query("UPDATE kv_stage_tab SET st_update_key = " + std::to_string(procedure) +
+                   " WHERE st_obj_key = " + std::to_string(key));
+    if (table == "predrop_fails") {
+      answers += "match contains WHERE  ih_obj_key = " + std::to_string(key) + " \nerror " + badCharacter + "\nend\n";
+    }
+    tasks.push_back({"INDEX_" + table, key, kStageTable, kProcess});
+  }
   fixture_.AddAnsweringDataSource("lookups", answers);
 
   ASSERT_TRUE(fixture_.RunJobOfTasks("HeaderLookups", tasks, "lookups"));
@@ -304,6 +321,12 @@ TEST_F(IndexJobTest, AnIndexWhoseDropCannotReadItsHeaderIsNotBuilt) {
               ElementsAre(ElementsAre("E", HasSubstr("bad character"))));
   EXPECT_EQ(Warehouse("SELECT DISTINCT IndexName FROM DBC.IndicesV WHERE TableName = 'list_fails'"),
             (Rows{{"ix_list_fails_day"}}));
+  EXPECT_THAT(Outcome("INDEX_predrop_fails"),
+              ElementsAre(ElementsAre("E", "E", AllOf(StartsWith("Failed to identify Pre drop Indexes: "),
+                                                      HasSubstr("bad character")))));
+  EXPECT_EQ(FileText(fixture_.AnsweringJournal("lookups")).find("call kvrepo.UPDATE_predrop_fails("),
+            std::string::npos);
+  EXPECT_EQ(Outcome("INDEX_predrop_answers"), (Rows{{"S", "C", "called"}}));
 }
 
 }  // namespace
