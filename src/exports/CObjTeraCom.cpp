@@ -2,6 +2,7 @@
 
 #include "metacom/KvlMetaCom.h"
 #include "metacom/SqlLiteral.h"
+#include "platform/Lookup.h"
 #include "platform/Text.h"
 #include "job_host/CMainFrameShared.h"
 #include "job_host/IBroWnd.h"
@@ -41,7 +42,10 @@ std::wstring CObjTeraCom::FailStatement(const std::wstring& statement, const std
 
 std::wstring CObjTeraCom::CreateJoinIndex(std::int32_t objectKey, const std::wstring& objectName,
                                           std::int32_t objectType) {
-  const std::wstring primaryIndexColumns = owner->GetPrimaryIndexColumns(objectKey, objectType);
+  // What the primary index is made of is read before anything is built: a read that failed is no
+  // "no primary index", which would create the join index with another one.
+  const Platform::Lookup<std::wstring> primaryIndexColumns = owner->GetPrimaryIndexColumns(objectKey, objectType);
+  if (primaryIndexColumns.IsFailed()) return Fail(primaryIndexColumns.Failure());
   const std::wstring p = frame->metaDatabasePrefix;
   const std::wstring keyText = Format(L"%d ", objectKey);
 
@@ -72,7 +76,16 @@ std::wstring CObjTeraCom::CreateJoinIndex(std::int32_t objectKey, const std::wst
     return FailStatement(frame->metaCom->LastStatement,
                          kJoinTableNotFound + L": " + frame->metaCom->LastErrorWithDiagnostic());
   }
-  const std::wstring primaryIndexName = owner->GetPrimaryIndexName(objectType, objectKey, objectName);
+  Platform::Lookup<std::wstring> primaryIndexName = Platform::Lookup<std::wstring>::Absent();
+  Platform::Lookup<std::wstring> firstColumn = Platform::Lookup<std::wstring>::Absent();
+  if (primaryIndexColumns.IsFound()) {
+    primaryIndexName = owner->GetPrimaryIndexName(objectType, objectKey, objectName);
+    if (primaryIndexName.IsFailed()) return Fail(primaryIndexName.Failure());
+  } else {
+    // The first join column, named as its alias is.
+    firstColumn = owner->GetFirstColumnName(objectKey, objectType);
+    if (firstColumn.IsFailed()) return Fail(firstColumn.Failure());
+  }
 
   std::wstring sql = L"CREATE JOIN INDEX " + object.statementName + L" \nAS \n";
   if (Platform::StartsWith(Platform::ToLower(Platform::TrimLeft(condition)), L"select")) {
@@ -164,12 +177,12 @@ std::wstring CObjTeraCom::CreateJoinIndex(std::int32_t objectKey, const std::wst
   }
 
   sql += L"PRIMARY INDEX ";
-  std::wstring indexColumns = primaryIndexColumns;
-  if (!indexColumns.empty()) {
-    sql += primaryIndexName;
+  std::wstring indexColumns;
+  if (primaryIndexColumns.IsFound()) {
+    sql += primaryIndexName.ValueOr(L"");
+    indexColumns = primaryIndexColumns.Value();
   } else {
-    // The first join column, named as its alias is.
-    indexColumns = owner->GetFirstColumnName(objectKey, objectType);
+    indexColumns = firstColumn.ValueOr(L"");
     if (!indexColumns.empty()) indexColumns = QuoteTeradataName(indexColumns);
   }
   sql += L" (" + indexColumns + L")";

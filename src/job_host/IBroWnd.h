@@ -17,14 +17,19 @@ class IBroWnd {
  public:
   virtual ~IBroWnd() = default;
 
-  // The name of the object's primary index; the object type and the text are not read.
-  virtual std::wstring GetPrimaryIndexName(std::int32_t objectType, std::int32_t objectKey,
-                                           const std::wstring& unused) = 0;
-  // The primary index's columns joined by ",", or "KV_NOPI" when it is switched off.
-  virtual std::wstring GetPrimaryIndexColumns(std::int32_t objectKey, std::int32_t objectType) = 0;
-  virtual std::wstring GetFirstColumnName(std::int32_t objectKey, std::int32_t objectType) = 0;
+  // Each lookup answers found, absent or failed with the read's reason, which the caller fails with.
+  // The name of the object's primary index (empty for a NULL name), absent when it has none; the
+  // object type and the text are not read.
+  virtual Platform::Lookup<std::wstring> GetPrimaryIndexName(std::int32_t objectType, std::int32_t objectKey,
+                                                             const std::wstring& unused) = 0;
+  // The primary index's columns joined by ",", or "KV_NOPI" when it is switched off; absent when
+  // no column is its (and for a join index, type 20, whose primary index is switched off).
+  virtual Platform::Lookup<std::wstring> GetPrimaryIndexColumns(std::int32_t objectKey, std::int32_t objectType) = 0;
+  // The name of the object's first column, absent when it has none.
+  virtual Platform::Lookup<std::wstring> GetFirstColumnName(std::int32_t objectKey, std::int32_t objectType) = 0;
   // Runs the object's update procedure (runUpdate 1) or build procedure; its outcome is left in
-  // the result text and code of the job thread, or of the load or export object.
+  // the result text and code of the job thread, or of the load or export object. False when the
+  // object's procedures could not be read (the reason left there, result code -2), or it has none.
   virtual bool RunObjectProcedure(std::int32_t objectKey, const std::wstring& objectName, std::int32_t objectType,
                                   std::int32_t unused, std::int32_t runUpdate, std::int32_t keepStartTime) = 0;
   // The text with its repository parameters filled in; failed, with the reason, when one it names

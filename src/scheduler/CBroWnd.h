@@ -139,10 +139,10 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
 
   // ---- Services for the job classes ----
 
-  std::wstring GetPrimaryIndexName(std::int32_t objectType, std::int32_t objectKey,
-                                   const std::wstring& unused) override;
-  std::wstring GetPrimaryIndexColumns(std::int32_t objectKey, std::int32_t objectType) override;
-  std::wstring GetFirstColumnName(std::int32_t objectKey, std::int32_t objectType) override;
+  Platform::Lookup<std::wstring> GetPrimaryIndexName(std::int32_t objectType, std::int32_t objectKey,
+                                                     const std::wstring& unused) override;
+  Platform::Lookup<std::wstring> GetPrimaryIndexColumns(std::int32_t objectKey, std::int32_t objectType) override;
+  Platform::Lookup<std::wstring> GetFirstColumnName(std::int32_t objectKey, std::int32_t objectType) override;
   bool RunObjectProcedure(std::int32_t objectKey, const std::wstring& objectName, std::int32_t objectType,
                           std::int32_t unused, std::int32_t runUpdate, std::int32_t keepStartTime) override;
   Platform::Lookup<std::wstring> SubstituteParameters(const std::wstring& text) override;
@@ -168,14 +168,15 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
 
   bool RunBteqProcedure(const std::wstring& procedureName, std::int32_t sequence, std::int32_t procedureObjectKey,
                         std::int32_t number);
-  // The build (custom) or update procedure key of an object, -1 when there is none.
-  std::int32_t GetCustomProcedureKey(std::int32_t objectType, std::int32_t objectKey);
-  std::int32_t GetUpdateProcedureKey(std::int32_t objectType, std::int32_t objectKey);
-  // One upper-case letter; "P" when the procedure has no type or cannot be read.
-  std::wstring GetProcedureType(std::int32_t procedureKey);
-  std::wstring GetObjectName(std::int32_t key);
-  // -2 when no object has the name.
-  std::int32_t GetObjectKeyByName(const std::wstring& name);
+  // The build (custom) or update procedure key of an object (0 for a NULL key); absent when the
+  // object has no row, or its type no such procedure.
+  Platform::Lookup<std::int32_t> GetCustomProcedureKey(std::int32_t objectType, std::int32_t objectKey);
+  Platform::Lookup<std::int32_t> GetUpdateProcedureKey(std::int32_t objectType, std::int32_t objectKey);
+  // One upper-case letter, "P" for a procedure without a type; absent when it has no row.
+  Platform::Lookup<std::wstring> GetProcedureType(std::int32_t procedureKey);
+  Platform::Lookup<std::wstring> GetObjectName(std::int32_t key);
+  // The key of the first object of the name, compared trimmed and without regard to case.
+  Platform::Lookup<std::int32_t> GetObjectKeyByName(const std::wstring& name);
 
   // ---- Actions run outside the job thread ----
 
@@ -448,15 +449,25 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   // "Failure to access audit file <path>. Errno 2" for a result file that is not there, else with
   // the reason it could not be read (`read`, ReadToolResult's answer).
   static std::wstring ToolResultUnread(const std::wstring& path, const Platform::Lookup<Platform::Present>& read);
-  std::wstring ReadPrimaryIndexColumnList(KvOdbcHandle statement, const std::wstring& text,
-                                          const wchar_t* readFailure, const wchar_t* scanFailure, bool& failed);
-  std::int32_t ReadProcedureKey(std::int32_t objectType, std::int32_t objectKey, bool update);
-  // The first row's value of a one-column read on connection 1; nullopt when the read failed or
-  // gave no row.
-  std::optional<std::wstring> ReadFirstText(const std::wstring& text, std::size_t characters);
+  // The names of a primary-index read joined by ","; absent when it gave none.
+  Platform::Lookup<std::wstring> ReadPrimaryIndexColumnList(KvOdbcHandle statement, const std::wstring& text,
+                                                            const wchar_t* readFailure, const wchar_t* scanFailure);
+  Platform::Lookup<std::int32_t> ReadProcedureKey(std::int32_t objectType, std::int32_t objectKey, bool update);
+  // "Attempt to read <what> has failed!\n" (the execute) or "Attempt to scan <what> has failed!\n"
+  // (a fetch), then the driver's message.
+  static std::wstring ReadFailureText(RepositoryRead::Outcome outcome, const wchar_t* what, const RepositoryRead& read);
+  // The first row's value of a one-column read on connection 1 (every row fetched); absent when it
+  // gave no row, failed (ReadFailureText of `what`) when the execute or any fetch failed.
+  Platform::Lookup<std::wstring> ReadFirstText(const std::wstring& text, std::size_t characters, const wchar_t* what);
   bool RunObjectProcedureCall(const std::wstring& name, const std::wstring& type, std::int32_t objectKey,
                               const std::wstring& objectName, std::int32_t objectType);
-  void WriteLookupFailure(const std::wstring& failure, const RepositoryRead& read, const std::wstring& text);
+  // A procedure's outcome where the job class that asked for the run reads it: the load object's
+  // (type 8), the export object's (13), else the job thread's own.
+  void KeepProcedureOutcome(std::int32_t objectTypeOfCall, const std::wstring& text, std::int32_t code);
+  // A primary-index lookup's failure (`failure` and the read's diagnostic) logged with its statement
+  // at level 2 and written as an audit row "w"; that failure.
+  Platform::Lookup<std::wstring> LookupFailure(const std::wstring& failure, const RepositoryRead& read,
+                                               const std::wstring& text);
 
   // Index actions.
   // Unreached: the target could not be reached, so that every other step on it would fail the same
@@ -478,7 +489,9 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
                          std::int32_t& failed);
   // One index of a build's list, dropped first when `dropFirst` (a pre-dropped index is gone
   // already), then created. A drop that fails is no failure of the build: it is logged and written
-  // as an audit row "W", always or with `warnOnDetail` only while the detail flag is set.
+  // as an audit row "W", always or with `warnOnDetail` only while the detail flag is set. A drop
+  // that could not read what it drops (its header, its table, its partitions) fails the index, the
+  // reason an audit row "E", and the create is not tried.
   IndexBuild BuildListedIndex(const structKvlObject& object, std::int32_t indexKey, const std::wstring& name,
                               bool dropFirst, bool warnOnDetail, std::int32_t& dropped);
   // Every index of a build's list; once the target could not be reached, the rest count as failed
@@ -487,7 +500,9 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
                           std::int32_t& built, std::int32_t& failed, std::int32_t& dropped);
   // The index steps around the work of a process action: the pre-drop before it, the build after
   // it; an object without index support has neither, and a build that fails fails the task.
-  void PreDropIndexesBeforeProcess();
+  // The pre-drop of a process action: false, the task's outcome set ("E", the reason), when the
+  // object or its list of indexes could not be read, so that its work does not run.
+  bool PreDropIndexesBeforeProcess(TaskOutcome& outcome);
   // "Database type doesn't support indexes." in the log and as an audit row "E".
   void ReportNoIndexSupport();
   // An index step that did not get through its list says why (in the log and an audit row "E");

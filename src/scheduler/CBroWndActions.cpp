@@ -216,12 +216,21 @@ bool CBroWnd::RunRetroLoad() {
 
 std::int32_t CBroWnd::RunSqlBlock(const std::wstring& name, std::int32_t sequence, std::int32_t, std::int32_t) {
   const std::optional<std::wstring> refusal = ProcedureNameRefusal(name);
-  const std::int32_t key = refusal ? 0 : GetObjectKeyByName(name);
+  const Platform::Lookup<std::int32_t> found =
+      refusal ? Platform::Lookup<std::int32_t>::Absent() : GetObjectKeyByName(name);
+  const std::int32_t key = found.IsFound() ? found.Value() : 0;
   if (key <= 0) {
     mainFrame->lastError.clear();
     mainFrame->LastStatement().clear();
-    resultText = refusal.value_or(Format(L"Failed to locate procedure %s.", name));
+    resultText = refusal ? *refusal
+                 : found.IsFailed()
+                     ? Format(L"Procedure %s could not be looked up: %s", name, found.Failure())
+                     : Format(L"Failed to locate procedure %s.", name);
     resultCode = -3;
+    if (found.IsFailed()) {
+      Log(resultText, 2);
+      WriteAuditRow(Cut(resultText), L"E");
+    }
     return 0;
   }
   std::wstring work = workDirectory;
@@ -279,10 +288,16 @@ std::int32_t CBroWnd::RunTabularUpdate(std::wstring& auditStatus, std::wstring& 
   structKvlObject object;
   object.objectKey = objectKey;
   object.objectType = objectType;
-  if (metaCom->LookupObject(object, false, false) != KvlObjectLookupResult::Found) {
+  const KvlObjectLookupResult lookup = metaCom->LookupObject(object, false, false);
+  if (lookup != KvlObjectLookupResult::Found) {
     auditStatus = L"E";
     runStatus = L"E";
     returnMessage = L"Unable to retrieve the object's info so that an update can be run";
+    if (lookup == KvlObjectLookupResult::Failed) {
+      returnMessage += L": " + metaCom->LastErrorWithDiagnostic();
+      Log(returnMessage, 2);
+      WriteAuditRow(Cut(returnMessage), L"E");
+    }
     return 1;
   }
   if (object.databaseType != kTabularDatabaseType) return 2;
@@ -310,7 +325,8 @@ bool CBroWnd::RunTabularUpdateTool(const structKvlObject& object) {
   structKvlTarget target;
   target.targetKey = object.targetKey;
   if (!metaCom->GetTargetInfo(target)) {
-    errorLines.push_back(L"Failed to get target info");
+    const std::wstring reason = metaCom->LastErrorWithDiagnostic();
+    errorLines.push_back(reason.empty() ? L"Failed to get target info" : L"Failed to get target info: " + reason);
   } else {
     TabularToolRunner runner = Target().MakeTabularToolRunner(object, target);
     switch (runner.Run(L"--update-table", TabularToolRunner::kTimeoutMilliseconds)) {
@@ -424,7 +440,9 @@ Platform::Lookup<Platform::Present> CBroWnd::ReadToolResult(
 // ---- Join indexes ----
 
 std::int32_t CBroWnd::CreateJoinIndex(std::int32_t key) {
-  const std::wstring name = GetObjectName(key);
+  const Platform::Lookup<std::wstring> found = GetObjectName(key);
+  if (found.IsFailed()) return FailJoinIndexTask(L"The join index's name could not be read: " + found.Failure());
+  const std::wstring name = found.ValueOr(L"");
   const std::wstring text = teradataObject->CreateJoinIndex(key, name, ObjectType::JoinIndex);
   if (text.empty()) return FailJoinIndexTask(mainFrame->lastError);
   KvOdbcHandle statement = NewStatement(connection2);
@@ -552,6 +570,12 @@ CBroWnd::IndexBuild CBroWnd::BuildListedIndex(const structKvlObject& object, std
       case IndexDrop::Dropped: ++dropped; break;
       case IndexDrop::Missing: break;
       case IndexDrop::Failed:
+        // A drop that could not read what it drops sent nothing: the index is not created over
+        // one that may still be there.
+        if (target.indexUnread) {
+          LogTargetFailure(L"E");
+          return IndexBuild::Failed;
+        }
         Log(target.LastError, 2);
         Log(target.LastSql, 2);
         if (!warnOnDetail || detailFlag) WriteAuditRow(Cut(target.LastError), L"W");
@@ -628,10 +652,14 @@ CBroWnd::IndexStep CBroWnd::BuildIndexes(std::uint32_t& built, std::int32_t& fai
   return IndexStep::Done;
 }
 
-void CBroWnd::PreDropIndexesBeforeProcess() {
+bool CBroWnd::PreDropIndexesBeforeProcess(TaskOutcome& outcome) {
   std::uint32_t dropped = 0;
   std::int32_t failed = 0;
-  if (PreDropIndexes(dropped, failed) == IndexStep::Failed) LogTargetFailure(L"E");
+  if (PreDropIndexes(dropped, failed) != IndexStep::Failed) return true;
+  // Which indexes the work would find in its way is not known: it does not run.
+  LogTargetFailure(L"E");
+  outcome.Set(L"E", L"E", L"Failed to identify Pre drop Indexes: " + Target().LastError);
+  return false;
 }
 
 void CBroWnd::BuildIndexesAfterProcess(TaskOutcome& outcome) {
@@ -657,9 +685,12 @@ void CBroWnd::DropIndexesAction(TaskOutcome& outcome) {
     ReportNoIndexSupport();
     return outcome.Set(L"E", L"E", kNoIndexSupport);
   }
-  // A list that cannot be read counts as empty.
+  // A list that cannot be read is no empty list: nothing was dropped.
   IndexList list;
-  ReadIndexList(list, false, false, false);
+  if (!ReadIndexList(list, false, false, false)) {
+    LogTargetFailure(L"E");
+    return outcome.Set(L"E", L"E", L"Drop of indexes FAILED");
+  }
   std::uint32_t dropped = 0;
   std::int32_t failed = 0;
   DropListedIndexes(object, list, dropped, failed);

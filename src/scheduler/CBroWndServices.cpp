@@ -90,14 +90,16 @@ std::optional<ObjectTable> ColumnTable(std::int32_t objectType, bool withExports
 
 }  // namespace
 
-void CBroWnd::WriteLookupFailure(const std::wstring& failure, const RepositoryRead& read, const std::wstring& text) {
+Platform::Lookup<std::wstring> CBroWnd::LookupFailure(const std::wstring& failure, const RepositoryRead& read,
+                                           const std::wstring& text) {
   std::wstring message = failure + read.Diagnostic().message;
   Log(message, 2);
   Log(text, 2);
   WriteAuditRow(message.substr(0, kLookupAuditLength), L"w");
+  return Platform::Lookup<std::wstring>::Failed(message);
 }
 
-std::wstring CBroWnd::GetPrimaryIndexName(std::int32_t, std::int32_t key, const std::wstring&) {
+Platform::Lookup<std::wstring> CBroWnd::GetPrimaryIndexName(std::int32_t, std::int32_t key, const std::wstring&) {
   const std::wstring text = L"Select ih_index_name from " + metaDatabasePrefix +
                             L"kv_index_header where ih_obj_key = " + Format(L"%d", key) + L" and ih_index_type = 'P'";
   KvOdbcHandle statement = NewStatement(connection2);
@@ -106,17 +108,18 @@ std::wstring CBroWnd::GetPrimaryIndexName(std::int32_t, std::int32_t key, const 
   auto outcome = read.Run(text);
   FreeStatement(statement);
   if (outcome != RepositoryRead::Outcome::Done) {
-    WriteLookupFailure(outcome == RepositoryRead::Outcome::ExecuteFailed
-                           ? L"Attempt to read primary index name has failed!\n"
-                           : L"Attempt to scan primary index name has failed!\n",
-                       read, text);
-    return L"";
+    return LookupFailure(outcome == RepositoryRead::Outcome::ExecuteFailed
+                                           ? L"Attempt to read primary index name has failed!\n"
+                                           : L"Attempt to scan primary index name has failed!\n",
+                                       read, text);
   }
-  return read.Text(1);
+  if (read.RowCount() == 0) return Platform::Lookup<std::wstring>::Absent();
+  return Platform::Lookup<std::wstring>::Found(read.Text(1));
 }
 
-std::wstring CBroWnd::ReadPrimaryIndexColumnList(KvOdbcHandle statement, const std::wstring& text,
-                                                 const wchar_t* readFailure, const wchar_t* scanFailure, bool& failed) {
+Platform::Lookup<std::wstring> CBroWnd::ReadPrimaryIndexColumnList(KvOdbcHandle statement, const std::wstring& text,
+                                                                   const wchar_t* readFailure,
+                                                                   const wchar_t* scanFailure) {
   std::wstring list;
   RepositoryRead read = NewRead(statement, connection2);
   read.BindText(64);
@@ -128,15 +131,15 @@ std::wstring CBroWnd::ReadPrimaryIndexColumnList(KvOdbcHandle statement, const s
     }
     list = Platform::TrimRight(list);
   });
-  failed = outcome != RepositoryRead::Outcome::Done;
-  if (failed) {
-    WriteLookupFailure(outcome == RepositoryRead::Outcome::ExecuteFailed ? readFailure : scanFailure, read, text);
-    return L"";
+  if (outcome != RepositoryRead::Outcome::Done) {
+    return LookupFailure(outcome == RepositoryRead::Outcome::ExecuteFailed ? readFailure : scanFailure,
+                                       read, text);
   }
-  return list;
+  if (list.empty()) return Platform::Lookup<std::wstring>::Absent();
+  return Platform::Lookup<std::wstring>::Found(list);
 }
 
-std::wstring CBroWnd::GetPrimaryIndexColumns(std::int32_t key, std::int32_t type) {
+Platform::Lookup<std::wstring> CBroWnd::GetPrimaryIndexColumns(std::int32_t key, std::int32_t type) {
   const std::wstring keyText = Format(L"%d", key);
   KvOdbcHandle statement = NewStatement(connection2);
   const std::wstring activeText = L"SELECT ih_active FROM " + metaDatabasePrefix +
@@ -146,24 +149,23 @@ std::wstring CBroWnd::GetPrimaryIndexColumns(std::int32_t key, std::int32_t type
   auto outcome = active.Run(activeText);
   if (outcome != RepositoryRead::Outcome::Done) {
     FreeStatement(statement);
-    WriteLookupFailure(outcome == RepositoryRead::Outcome::ExecuteFailed
-                           ? L"Attempt to get index primary Active status has failed"
-                           : L"Attempt to browse index primary Active status has failed!\n",
-                       active, activeText);
-    return L"";
+    return LookupFailure(outcome == RepositoryRead::Outcome::ExecuteFailed
+                                           ? L"Attempt to get index primary Active status has failed"
+                                           : L"Attempt to browse index primary Active status has failed!\n",
+                                       active, activeText);
   }
   if (active.RowCount() > 0 && active.Text(1) == L"N") {
     FreeStatement(statement);
-    return type == 20 ? L"" : L"KV_NOPI";
+    // A join index whose primary index is switched off has none: it takes its first column.
+    return type == 20 ? Platform::Lookup<std::wstring>::Absent() : Platform::Lookup<std::wstring>::Found(L"KV_NOPI");
   }
   const std::wstring indexText = L"Select ic_column from " + metaDatabasePrefix + L"kv_index_col where ic_obj_key = " +
                                  keyText + L" and ic_index_key = (Select max(ih_index_key) from " + metaDatabasePrefix +
                                  L"kv_index_header where ih_obj_key = " + keyText +
                                  L" and ih_index_type = 'P') order by ic_column_no";
-  bool failed = false;
-  std::wstring list = ReadPrimaryIndexColumnList(statement, indexText, L"Attempt to read primary key has failed!\n",
-                                                 L"Attempt to scan primary key has failed!\n", failed);
-  if (!failed && list.empty()) {
+  Platform::Lookup<std::wstring> list = ReadPrimaryIndexColumnList(
+      statement, indexText, L"Attempt to read primary key has failed!\n", L"Attempt to scan primary key has failed!\n");
+  if (list.IsAbsent()) {
     std::wstring flaggedText = indexText;
     if (auto table = ColumnTable(type, false)) {
       const std::wstring c = table->prefix;
@@ -173,13 +175,13 @@ std::wstring CBroWnd::GetPrimaryIndexColumns(std::int32_t key, std::int32_t type
                     L"_primary_index_ind),'N') <> '' order by " + c + L"_primary_index_ind";
     }
     list = ReadPrimaryIndexColumnList(statement, flaggedText, L"Attempt to read primary key column has failed!\n",
-                                      L"Attempt to scan primary key column has failed!\n", failed);
+                                      L"Attempt to scan primary key column has failed!\n");
   }
   FreeStatement(statement);
   return list;
 }
 
-std::wstring CBroWnd::GetFirstColumnName(std::int32_t key, std::int32_t type) {
+Platform::Lookup<std::wstring> CBroWnd::GetFirstColumnName(std::int32_t key, std::int32_t type) {
   std::wstring text = L";";
   if (auto table = ColumnTable(type, true)) {
     const std::wstring c = table->prefix;
@@ -198,47 +200,55 @@ std::wstring CBroWnd::GetFirstColumnName(std::int32_t key, std::int32_t type) {
     // Nobody waits at a screen for this program: the failure goes to the log.
     mainFrame->LastStatement() = text;
     mainFrame->lastError = read.Diagnostic().message;
-    Log((outcome == RepositoryRead::Outcome::ExecuteFailed ? L"Attempt to read first column has failed!\n"
-                                                           : L"Attempt to scan first column has failed!\n") +
-            read.Diagnostic().message,
-        2);
-    return L"";
+    const std::wstring failure = (outcome == RepositoryRead::Outcome::ExecuteFailed
+                                      ? L"Attempt to read first column has failed!\n"
+                                      : L"Attempt to scan first column has failed!\n") +
+                                 read.Diagnostic().message;
+    Log(failure, 2);
+    return Platform::Lookup<std::wstring>::Failed(failure);
   }
-  return first.value_or(L"");
+  if (!first) return Platform::Lookup<std::wstring>::Absent();
+  return Platform::Lookup<std::wstring>::Found(*first);
 }
 
 bool CBroWnd::RunObjectProcedure(std::int32_t key, const std::wstring& objectName, std::int32_t type, std::int32_t,
                                  std::int32_t runUpdate, std::int32_t) {
   resultText = L"Unable to execute procedure";
   resultCode = -2;
-  std::wstring text = L";";
-  if (type != 18 && type != 26 && !(type >= 27 && type <= 32)) {
-    if (auto table = ProcedureTable(type)) {
-      const std::wstring p = table->prefix;
-      const bool noBuildKey = type == 8 || type == 13;
-      const std::wstring updateColumn = p + (noBuildKey ? L"_procedure_key" : L"_update_key");
-      text = L"Select a.ph_name, b.ph_name, b.ph_type from " + metaDatabasePrefix + table->table +
-             L" LEFT OUTER JOIN " + metaDatabasePrefix + L"kv_pro_header a ON " +
-             (noBuildKey ? std::wstring(L"0") : p + L"_build_key") + L" = a.ph_obj_key LEFT OUTER JOIN " +
-             metaDatabasePrefix + L"kv_pro_header b ON " + updateColumn + L" = b.ph_obj_key where " + p +
-             L"_obj_key = " + Format(L"%d", key) + L";";
-    }
-  }
+  std::optional<ObjectTable> table;
+  if (type != 18 && type != 26 && !(type >= 27 && type <= 32)) table = ProcedureTable(type);
   KvOdbcHandle readStatement = NewStatement(connection1);
   RepositoryRead read = NewRead(readStatement, connection1);
   const std::size_t build = read.BindText(64);
   const std::size_t update = read.BindText(64);
   const std::size_t updateType = read.BindText(1);
-  auto outcome = read.Run(text);
-  FreeStatement(readStatement);
-  if (outcome == RepositoryRead::Outcome::ExecuteFailed) {
-    mainFrame->LastStatement() = text;
-    resultText = L"Attempt to find table has failed!\n" + read.Diagnostic().message;
-  } else if (outcome == RepositoryRead::Outcome::FetchFailed) {
-    resultText = L"Attempt to read table has failed!\n" + read.Diagnostic().message;
-  } else if (read.RowCount() == 0) {
-    resultText = L"The specified load table could not be found";
+  // A type without a procedure table has no procedure: nothing to read.
+  auto outcome = RepositoryRead::Outcome::Done;
+  if (table) {
+    const std::wstring p = table->prefix;
+    const bool noBuildKey = type == 8 || type == 13;
+    const std::wstring updateColumn = p + (noBuildKey ? L"_procedure_key" : L"_update_key");
+    const std::wstring text = L"Select a.ph_name, b.ph_name, b.ph_type from " + metaDatabasePrefix + table->table +
+                              L" LEFT OUTER JOIN " + metaDatabasePrefix + L"kv_pro_header a ON " +
+                              (noBuildKey ? std::wstring(L"0") : p + L"_build_key") + L" = a.ph_obj_key LEFT OUTER JOIN " +
+                              metaDatabasePrefix + L"kv_pro_header b ON " + updateColumn + L" = b.ph_obj_key where " +
+                              p + L"_obj_key = " + Format(L"%d", key) + L";";
+    outcome = read.Run(text);
+    if (outcome == RepositoryRead::Outcome::ExecuteFailed) mainFrame->LastStatement() = text;
   }
+  FreeStatement(readStatement);
+  if (outcome != RepositoryRead::Outcome::Done) {
+    // Which procedure runs, and in which form, is never taken from a read that failed: the caller
+    // fails with the reason.
+    const std::wstring failure = (outcome == RepositoryRead::Outcome::ExecuteFailed
+                                      ? L"Attempt to find table has failed!\n"
+                                      : L"Attempt to read table has failed!\n") +
+                                 read.Diagnostic().message;
+    KeepProcedureOutcome(type, failure, -2);
+    ReportMessage(5, key, objectName, L"Update", failure, L"Update Failed", 0);
+    return false;
+  }
+  if (read.RowCount() == 0) resultText = L"The specified load table could not be found";
   const std::wstring buildName = read.Text(build);
   const std::wstring updateName = read.Text(update);
   if (runUpdate != 0 && updateName.empty()) {
@@ -252,6 +262,19 @@ bool CBroWnd::RunObjectProcedure(std::int32_t key, const std::wstring& objectNam
     return false;
   }
   return RunObjectProcedureCall(runUpdate != 0 ? updateName : buildName, read.Text(updateType), key, objectName, type);
+}
+
+void CBroWnd::KeepProcedureOutcome(std::int32_t objectTypeOfCall, const std::wstring& text, std::int32_t code) {
+  if (objectTypeOfCall == 8) {
+    loadObject->resultText = text;
+    loadObject->resultCode = code;
+  } else if (objectTypeOfCall == 13) {
+    exportObject->resultText = text;
+    exportObject->resultCode = code;
+  } else {
+    resultText = text;
+    resultCode = code;
+  }
 }
 
 bool CBroWnd::RunObjectProcedureCall(const std::wstring& name, const std::wstring& type, std::int32_t key,
@@ -378,7 +401,8 @@ bool CBroWnd::RunBteqProcedure(const std::wstring& procedureName, std::int32_t s
   return result;
 }
 
-std::int32_t CBroWnd::ReadProcedureKey(std::int32_t type, std::int32_t key, bool update) {
+Platform::Lookup<std::int32_t> CBroWnd::ReadProcedureKey(std::int32_t type, std::int32_t key, bool update) {
+  using Key = Platform::Lookup<std::int32_t>;
   std::wstring text;
   if (type == 69) {
     text = std::wstring(L"SELECT ") + (update ? L"smt_update_key" : L"smt_build_key") + L" FROM " + metaDatabasePrefix +
@@ -386,7 +410,7 @@ std::int32_t CBroWnd::ReadProcedureKey(std::int32_t type, std::int32_t key, bool
   } else {
     auto table = ProcedureTable(type);
     // Exports have no build or update procedure here; load tables only an update procedure.
-    if (!table || type == 13 || (type == 8 && !update)) return -1;
+    if (!table || type == 13 || (type == 8 && !update)) return Key::Absent();
     const std::wstring p = table->prefix;
     text = L"Select " + p +
            (type == 8 ? L"_procedure_key"
@@ -397,21 +421,34 @@ std::int32_t CBroWnd::ReadProcedureKey(std::int32_t type, std::int32_t key, bool
   KvOdbcHandle statement = NewStatement(connection1);
   RepositoryRead read = NewRead(statement, connection1);
   read.BindInteger();
-  auto outcome = read.Run(text);
+  std::optional<std::int32_t> first;
+  auto outcome = read.Run(text, [&] {
+    if (!first) first = read.Integer(1);
+  });
   FreeStatement(statement);
-  if (outcome != RepositoryRead::Outcome::Done || read.RowCount() == 0) return -1;
-  return read.Integer(1);
+  const wchar_t* what = update ? L"update procedure key" : L"custom procedure key";
+  if (outcome != RepositoryRead::Outcome::Done) return Key::Failed(ReadFailureText(outcome, what, read));
+  return first ? Key::Found(*first) : Key::Absent();
 }
 
-std::int32_t CBroWnd::GetCustomProcedureKey(std::int32_t type, std::int32_t key) {
+Platform::Lookup<std::int32_t> CBroWnd::GetCustomProcedureKey(std::int32_t type, std::int32_t key) {
   return ReadProcedureKey(type, key, false);
 }
 
-std::int32_t CBroWnd::GetUpdateProcedureKey(std::int32_t type, std::int32_t key) {
+Platform::Lookup<std::int32_t> CBroWnd::GetUpdateProcedureKey(std::int32_t type, std::int32_t key) {
   return ReadProcedureKey(type, key, true);
 }
 
-std::optional<std::wstring> CBroWnd::ReadFirstText(const std::wstring& text, std::size_t characters) {
+std::wstring CBroWnd::ReadFailureText(RepositoryRead::Outcome outcome, const wchar_t* what,
+                                      const RepositoryRead& read) {
+  return Format(outcome == RepositoryRead::Outcome::ExecuteFailed ? L"Attempt to read %s has failed!\n"
+                                                                  : L"Attempt to scan %s has failed!\n",
+                what) +
+         read.Diagnostic().message;
+}
+
+Platform::Lookup<std::wstring> CBroWnd::ReadFirstText(const std::wstring& text, std::size_t characters,
+                                                      const wchar_t* what) {
   KvOdbcHandle statement = NewStatement(connection1);
   RepositoryRead read = NewRead(statement, connection1);
   read.BindText(characters);
@@ -420,25 +457,29 @@ std::optional<std::wstring> CBroWnd::ReadFirstText(const std::wstring& text, std
     if (!first) first = read.Text(1);
   });
   FreeStatement(statement);
-  return outcome == RepositoryRead::Outcome::Done ? first : std::nullopt;
+  if (outcome != RepositoryRead::Outcome::Done) {
+    return Platform::Lookup<std::wstring>::Failed(ReadFailureText(outcome, what, read));
+  }
+  return first ? Platform::Lookup<std::wstring>::Found(*first) : Platform::Lookup<std::wstring>::Absent();
 }
 
-std::wstring CBroWnd::GetProcedureType(std::int32_t procedureKey) {
-  std::optional<std::wstring> type = ReadFirstText(
+Platform::Lookup<std::wstring> CBroWnd::GetProcedureType(std::int32_t procedureKey) {
+  Platform::Lookup<std::wstring> type = ReadFirstText(
       L"Select ph_type from " + metaDatabasePrefix + L"kv_pro_header where ph_obj_key = " + Format(L"%d", procedureKey),
-      1);
-  if (!type || Platform::Trim(*type).empty()) return L"P";
-  return Platform::ToUpper(*type);
+      1, L"procedure type");
+  if (!type.IsFound()) return type;
+  // A procedure without a type is a stored procedure.
+  if (Platform::Trim(type.Value()).empty()) return Platform::Lookup<std::wstring>::Found(L"P");
+  return Platform::Lookup<std::wstring>::Found(Platform::ToUpper(type.Value()));
 }
 
-std::wstring CBroWnd::GetObjectName(std::int32_t key) {
+Platform::Lookup<std::wstring> CBroWnd::GetObjectName(std::int32_t key) {
   return ReadFirstText(
-             L"Select oo_name from " + metaDatabasePrefix + L"kv_obj_object where oo_obj_key = " + Format(L"%d", key),
-             64)
-      .value_or(L"");
+      L"Select oo_name from " + metaDatabasePrefix + L"kv_obj_object where oo_obj_key = " + Format(L"%d", key), 64,
+      L"object name");
 }
 
-std::int32_t CBroWnd::GetObjectKeyByName(const std::wstring& name) {
+Platform::Lookup<std::int32_t> CBroWnd::GetObjectKeyByName(const std::wstring& name) {
   const std::wstring text = L"Select oo_obj_key from " + metaDatabasePrefix +
                             L"kv_obj_object where upper( TRIM ( BOTH FROM oo_name)) = upper( TRIM ( BOTH FROM '" +
                             DoubleSingleQuotesInData(name) + L"'))";
@@ -450,7 +491,10 @@ std::int32_t CBroWnd::GetObjectKeyByName(const std::wstring& name) {
     if (!first) first = read.Integer(1);
   });
   FreeStatement(statement);
-  return outcome == RepositoryRead::Outcome::Done ? first.value_or(-2) : -2;
+  if (outcome != RepositoryRead::Outcome::Done) {
+    return Platform::Lookup<std::int32_t>::Failed(ReadFailureText(outcome, L"object key", read));
+  }
+  return first ? Platform::Lookup<std::int32_t>::Found(*first) : Platform::Lookup<std::int32_t>::Absent();
 }
 
 }  // namespace Kelvarin

@@ -61,8 +61,13 @@ void CBroWnd::CreateTargetObject(TaskOutcome& outcome) {
   created = created && target.CommentsCanBeSet(object);
   if (created) {
     structKvlView definition;
-    if (viewObject) metaCom->GetViewInfo(object, definition, false);
-    created = view ? target.CreateView(object, definition) : target.CreateTable(object);
+    // A view made without its definition would be another view.
+    if (viewObject && !metaCom->GetViewInfo(object, definition, false)) {
+      target.CopyMetadataError();
+      created = false;
+    } else {
+      created = view ? target.CreateView(object, definition) : target.CreateTable(object);
+    }
   }
   // The steps after the create start from a clear error state: the create's warning must outlive
   // them.
@@ -129,7 +134,7 @@ void CBroWnd::CreateAndLoadRetroCopy(TaskOutcome& outcome) {
 }
 
 void CBroWnd::ReportLookupFailure(const std::wstring& message) {
-  const std::wstring text = message + metaCom->LastError;
+  const std::wstring text = message + metaCom->LastErrorWithDiagnostic();
   Log(text, 3);
   WriteAuditRow(text.substr(0, kTargetAuditCut), L"E");
   Log(metaCom->LastStatement, 3);

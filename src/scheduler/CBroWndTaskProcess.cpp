@@ -53,6 +53,7 @@ constexpr std::int32_t OlapDimension = 24;
 }  // namespace Type
 
 const std::wstring kNotSupported = L"This action is not supported";
+constexpr std::size_t kAuditCharacters = 1024;
 
 }  // namespace
 
@@ -171,7 +172,7 @@ void CBroWnd::DispatchTask(TaskOutcome& outcome) {
         return MapJobClassOutcome(ProcessCube(objectKey, taskName, Action::Process) != 0, true, outcome);
       }
       if (objectType == Type::LoadTable) {
-        PreDropIndexesBeforeProcess();
+        if (!PreDropIndexesBeforeProcess(outcome)) return;
         MapJobClassOutcome(RunLoad(), false, outcome);
         if (resultCode >= -1) BuildIndexesAfterProcess(outcome);
         return;
@@ -209,30 +210,50 @@ void CBroWnd::MapJobClassOutcome(bool returned, bool cubeCall, TaskOutcome& outc
 }
 
 void CBroWnd::RunProcedureAction(TaskOutcome& outcome) {
+  // A lookup that failed fails the task with its reason before anything runs: a default would
+  // choose another procedure, or another form of its run.
+  const auto failLookup = [&](const std::wstring& message) {
+    Log(message, 2);
+    WriteAuditRow(message.substr(0, kAuditCharacters), L"E");
+    outcome.Set(L"E", L"E", message);
+  };
   std::wstring name;
-  std::wstring type;
+  Platform::Lookup<std::wstring> type = Platform::Lookup<std::wstring>::Absent();
   std::int32_t key = 0;
   if (actionType == Action::Execute) {
     name = taskName;
     key = objectKey;
     type = GetProcedureType(objectKey);
   } else {
-    key = actionType == Action::Custom ? GetCustomProcedureKey(objectType, objectKey)
-                                       : GetUpdateProcedureKey(objectType, objectKey);
+    const wchar_t* kind = actionType == Action::Custom ? L"custom" : L"update";
+    const Platform::Lookup<std::int32_t> procedure = actionType == Action::Custom
+                                                         ? GetCustomProcedureKey(objectType, objectKey)
+                                                         : GetUpdateProcedureKey(objectType, objectKey);
+    if (procedure.IsFailed()) {
+      return failLookup(Format(L"The %s procedure for this object could not be looked up: %s", kind,
+                               procedure.Failure()));
+    }
+    key = procedure.ValueOr(-1);
     if (key > 0) {
-      name = GetObjectName(key);
+      const Platform::Lookup<std::wstring> found = GetObjectName(key);
+      if (found.IsFailed()) {
+        return failLookup(Format(L"The %s procedure for this object (key %d) could not be looked up: %s", kind, key,
+                                 found.Failure()));
+      }
+      name = found.ValueOr(L"");
       type = GetProcedureType(key);
     }
     if (key < 1 || name.empty()) {
-      return outcome.Set(L"E", L"E",
-                         actionType == Action::Custom ? L"The custom procedure for this object could not be found"
-                                                      : L"The update procedure for this object could not be found");
+      return outcome.Set(L"E", L"E", Format(L"The %s procedure for this object could not be found", kind));
     }
   }
-  if (actionType == Action::Process) PreDropIndexesBeforeProcess();
+  if (type.IsFailed()) return failLookup(Format(L"Procedure %s was not run: %s", name, type.Failure()));
+  if (actionType == Action::Process && !PreDropIndexesBeforeProcess(outcome)) return;
 
   std::int32_t status = 0;
-  const wchar_t letter = type.empty() ? L'P' : type.front();
+  // A procedure without a header row is a stored procedure.
+  const std::wstring letters = type.ValueOr(L"P");
+  const wchar_t letter = letters.empty() ? L'P' : letters.front();
   if (letter == L'T' || letter == L'B') {
     if (letter == L'T') {
       Log(Format(L"Processing Task %s, Sequence %d, TaskKey %d", name, jobSequence, key), 9);
@@ -245,7 +266,7 @@ void CBroWnd::RunProcedureAction(TaskOutcome& outcome) {
     MapJobClassOutcome(true, false, outcome);
     outcome.returnMessage = resultText;
   } else {
-    status = CallRepositoryProcedure(name, type, outcome);
+    status = CallRepositoryProcedure(name, letters, outcome);
   }
   if (actionType == Action::Process && (status == 1 || status == -1)) BuildIndexesAfterProcess(outcome);
 }

@@ -68,7 +68,8 @@ void TargetOperations::ClearTaskState() {
 void TargetOperations::CopyMetadataError() {
   if (metaCom_ == nullptr) return;
   LastSql = metaCom_->LastStatement;
-  LastError = metaCom_->LastError;
+  // The driver's words are the reason a read failed: they go with the failure text.
+  LastError = metaCom_->LastErrorWithDiagnostic();
   lastReturnCode = metaCom_->lastReturnCode;
   sqlState = metaCom_->sqlState.substr(0, kSqlStateCharacters);
   diagnosticText = metaCom_->diagnosticMessage.substr(0, kDiagnosticCharacters);

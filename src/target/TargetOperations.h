@@ -79,8 +79,8 @@ class TargetOperations : public ITargetOperations {
   // The message text, the last error and statement, the error state and the warning flag back to
   // none: a task starts without what the one before it left.
   void ClearTaskState();
-  // The metadata access object's last error, statement and diagnostic, copied here after a
-  // failed repository read.
+  // The metadata access object's last error (with its diagnostic), statement and diagnostic,
+  // copied here after a failed repository read.
   void CopyMetadataError();
   // CopyMetadataError with `reason` (a failed lookup's) as LastError; false.
   bool FailRepositoryLookup(const std::wstring& reason);
@@ -138,9 +138,13 @@ class TargetOperations : public ITargetOperations {
   // An empty column comments on the table or view itself.
   bool SetObjectComment(structKvlObject object, const std::wstring& column, const std::wstring& comment,
                         bool execute);
-  bool GetOraclePartitionNames(structKvlObject object, std::int32_t& count, std::vector<std::wstring>& names);
-  bool GetSqlServerPartitionNames(structKvlObject object, std::vector<std::wstring>& functions,
-                                  std::vector<std::wstring>& schemes);
+  // Whether the table has partitions on its target (their names added once each); failed with
+  // LastError when the target could not be asked or its answer broke off.
+  Platform::Lookup<Platform::Present> GetOraclePartitionNames(structKvlObject object, std::int32_t& count,
+                                                              std::vector<std::wstring>& names);
+  Platform::Lookup<Platform::Present> GetSqlServerPartitionNames(structKvlObject object,
+                                                                 std::vector<std::wstring>& functions,
+                                                                 std::vector<std::wstring>& schemes);
   bool CreateSqlServerPartitionObjects(structKvlObject object, const TableStorageInfo& storage, bool execute);
 
   // ---- Indexes ----
@@ -256,6 +260,10 @@ class TargetOperations : public ITargetOperations {
   // could not be read, was refused (a value that would be cut) or could not be made. Its statement
   // was not sent, and any other statement on that connection would fail the same way.
   bool targetUnreached = false;
+  // Whether the index create or drop that failed last could not read what its statement is made
+  // of (the index's header or its table from the repository, its table's partitions from the
+  // target): its statement was not sent, and one built without it would be another statement.
+  bool indexUnread = false;
   std::wstring LastError;
   std::wstring LastSql;
 
@@ -282,14 +290,17 @@ class TargetOperations : public ITargetOperations {
   bool CreateHiveIndex(const structKvlObject& table, std::int32_t indexKey, const std::wstring& indexName,
                        bool execute);
   bool ReadIndexColumns(std::int32_t indexKey, bool sqlServer, bool included, std::wstring& columns);
-  bool IsPartitioned(const structKvlObject& table, const IndexHeader& header, std::vector<std::wstring>& partitions);
-  // Reads (text columns of `capacity` characters) every row of a statement on a lease.
+  Platform::Lookup<Platform::Present> IsPartitioned(const structKvlObject& table, const IndexHeader& header,
+                                                    std::vector<std::wstring>& partitions);
+  // Reads every row of a statement on a lease (text columns); false, reported, when the statement
+  // or any fetch failed.
   bool ReadTargetRows(std::int32_t connectionKey, const std::wstring& text, int columns,
                       std::vector<std::vector<std::wstring>>& rows);
   std::wstring RunBlockStatement(int slot, const std::wstring& statement, std::int32_t& resultCode);
   // Fails a SQL block before any of its statements runs, for `reason`, as RunSqlStatements reports.
   bool RefuseSqlBlock(const structKvlObject& object, const std::wstring& reason, TaskContext& context, bool quiet);
-  // The object's target record; false with LastError "Failed to get target info".
+  // The object's target record; false with LastError "Failed to get target info" and the read's
+  // reason after ": ".
   bool ReadTargetRecord(const structKvlObject& object, structKvlTarget& target);
   // Runs the Tabular tool for the object; true when it ran with status 1 or -1.
   bool RunTabularOperation(const structKvlObject& object, const std::wstring& operation);

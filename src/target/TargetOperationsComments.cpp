@@ -27,6 +27,14 @@ constexpr std::size_t kColumnCommentCharacters = 2048;
 constexpr std::size_t kPartitionNameCharacters = 127;
 constexpr wchar_t kFindDescription[] = L"Attempt to find object description has failed!\n";
 constexpr wchar_t kReadDescription[] = L"Attempt to read object description has failed!\n";
+constexpr wchar_t kFindPartitions[] = L"Attempt to find the table's partitions has failed!\n";
+constexpr wchar_t kReadPartitions[] = L"Attempt to read the table's partitions has failed!\n";
+// A read of the target fails on any failure, its diagnostic appended, its lease given back.
+constexpr OdbcErrorCheck kTargetReadCheck{true, true, true, false, true};
+
+Platform::Lookup<Platform::Present> PresentWhen(bool present) {
+  return present ? Platform::Lookup<Platform::Present>::Found({}) : Platform::Lookup<Platform::Present>::Absent();
+}
 
 bool IsViewType(std::int32_t objectType) {
   return objectType == ObjectType::DimensionView || objectType == ObjectType::View;
@@ -83,6 +91,10 @@ bool TargetOperations::ReadObjectComments(const structKvlObject& object, std::ve
     TextColumn description(kDescriptionCharacters);
     RowReader reader(statement.Handle(), {&description});
     const SQLRETURN fetched = reader.Fetch();
+    if (fetched != SQL_NO_DATA && statement.Failed(fetched, text, kReadDescription, kReaderCheck)) {
+      CopyMetadataError();
+      return false;
+    }
     const std::wstring value = description.Value();
     statement.Release();
     if (fetched != SQL_NO_DATA && !value.empty()) comments.push_back({L"", value});
@@ -230,36 +242,39 @@ bool TargetOperations::ReadTargetRows(std::int32_t connectionKey, const std::wst
     bound.push_back(std::make_unique<TextColumn>(kPartitionNameCharacters));
     reader.Add(*bound.back(), static_cast<SQLUSMALLINT>(i + 1));
   }
-  if (Succeeded(Execute(statement, text))) {
-    while (Succeeded(reader.Fetch())) {
-      std::vector<std::wstring> row;
-      for (const auto& column : bound) row.push_back(column->Value());
-      rows.push_back(std::move(row));
-    }
+  // The rows so far are no answer: a read that breaks off fails as one that never ran.
+  if (ReportSqlError(slot, Execute(statement, text), text, kFindPartitions, kTargetReadCheck)) return false;
+  for (SQLRETURN fetched; (fetched = reader.Fetch()) != SQL_NO_DATA;) {
+    if (ReportSqlError(slot, fetched, text, kReadPartitions, kTargetReadCheck)) return false;
+    std::vector<std::wstring> row;
+    for (const auto& column : bound) row.push_back(column->Value());
+    rows.push_back(std::move(row));
   }
   ReleaseTargetConnection(slot);
   return true;
 }
 
-bool TargetOperations::GetOraclePartitionNames(structKvlObject object, std::int32_t& count,
-                                               std::vector<std::wstring>& names) {
+Platform::Lookup<Platform::Present> TargetOperations::GetOraclePartitionNames(structKvlObject object,
+                                                                               std::int32_t& count,
+                                                                               std::vector<std::wstring>& names) {
   const std::wstring text =
       L"SELECT partition_name " + std::wstring(L"FROM   all_tab_partitions ") +
       Format(L"WHERE  UPPER(table_owner) =  UPPER('%s') ", DoubleSingleQuotesInData(object.schema)) +
       Format(L"AND    UPPER(table_name) =  UPPER('%s') ", DoubleSingleQuotesInData(object.name)) +
       L"ORDER BY partition_position " + object.statementTerminator;
   std::vector<std::vector<std::wstring>> rows;
-  if (!ReadTargetRows(object.connectionKey, text, 1, rows)) return false;
+  if (!ReadTargetRows(object.connectionKey, text, 1, rows)) return Platform::Lookup<Platform::Present>::Failed(LastError);
   for (const auto& row : rows) {
     if (std::find(names.begin(), names.end(), row[0]) != names.end()) continue;
     names.push_back(row[0]);
     ++count;
   }
-  return count > 0;
+  return PresentWhen(count > 0);
 }
 
-bool TargetOperations::GetSqlServerPartitionNames(structKvlObject object, std::vector<std::wstring>& functions,
-                                                  std::vector<std::wstring>& schemes) {
+Platform::Lookup<Platform::Present> TargetOperations::GetSqlServerPartitionNames(structKvlObject object,
+                                                                                  std::vector<std::wstring>& functions,
+                                                                                  std::vector<std::wstring>& schemes) {
   const std::wstring text = L"SELECT DISTINCT pf.name, ps.name " + std::wstring(L"FROM   sys.tables AS t ") +
                             L"INNER JOIN sys.indexes AS i " + L"ON    (t.object_id = i.object_id) " +
                             L"INNER JOIN sys.partition_schemes AS ps " +
@@ -269,12 +284,12 @@ bool TargetOperations::GetSqlServerPartitionNames(structKvlObject object, std::v
                                    DoubleSingleQuotesInData(object.statementName)) +
                             object.statementTerminator;
   std::vector<std::vector<std::wstring>> rows;
-  if (!ReadTargetRows(object.connectionKey, text, 2, rows)) return false;
+  if (!ReadTargetRows(object.connectionKey, text, 2, rows)) return Platform::Lookup<Platform::Present>::Failed(LastError);
   for (const auto& row : rows) {
     AddOnce(functions, row[0]);
     AddOnce(schemes, row[1]);
   }
-  return !functions.empty() || !schemes.empty();
+  return PresentWhen(!functions.empty() || !schemes.empty());
 }
 
 bool TargetOperations::CreateSqlServerPartitionObjects(structKvlObject object, const TableStorageInfo& storage,

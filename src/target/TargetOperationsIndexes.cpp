@@ -50,6 +50,7 @@ bool TargetOperations::ReadIndexHeader(std::int32_t indexKey, bool forDrop, Inde
   CKvlMetaCom::PooledStatement statement(*metaCom_);
   if (!statement.Run(text, L"Attempt to find index header has failed!\n", kReaderCheck)) {
     CopyMetadataError();
+    indexUnread = true;
     return false;
   }
   TextColumn name(kNameCharacters), indexType(1), keyType(1), foreign(1), unique(1), tablespace(kNameCharacters),
@@ -68,6 +69,7 @@ bool TargetOperations::ReadIndexHeader(std::int32_t indexKey, bool forDrop, Inde
   for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
     if (statement.Failed(code, text, L"Attempt to read index header has failed!\n", kReaderCheck)) {
       CopyMetadataError();
+      indexUnread = true;
       return false;
     }
     ++rows;
@@ -111,8 +113,10 @@ bool TargetOperations::ResolveIndexTable(const IndexHeader& header, structKvlObj
   if (header.tableKey != table.objectKey) {
     table.objectKey = header.tableKey;
     table.name.clear();
-    if (metaCom_->LookupObject(table, false, false) != KvlObjectLookupResult::Found) {
+    const KvlObjectLookupResult lookup = metaCom_->LookupObject(table, false, false);
+    if (lookup != KvlObjectLookupResult::Found) {
       CopyMetadataError();
+      indexUnread = lookup == KvlObjectLookupResult::Failed;
       return false;
     }
   }
@@ -162,18 +166,18 @@ bool TargetOperations::ReadIndexColumns(std::int32_t indexKey, bool sqlServer, b
   return true;
 }
 
-bool TargetOperations::IsPartitioned(const structKvlObject& table, const IndexHeader& header,
-                                     std::vector<std::wstring>& partitions) {
-  if (header.partitionType.empty()) return false;
-  if (table.databaseType == DatabaseType::SqlServer) {
+Platform::Lookup<Platform::Present> TargetOperations::IsPartitioned(const structKvlObject& table,
+                                                                     const IndexHeader& header,
+                                                                     std::vector<std::wstring>& partitions) {
+  if (!header.partitionType.empty() && table.databaseType == DatabaseType::SqlServer) {
     std::vector<std::wstring> functions, schemes;
     return GetSqlServerPartitionNames(table, functions, schemes);
   }
-  if (table.databaseType == DatabaseType::Oracle) {
+  if (!header.partitionType.empty() && table.databaseType == DatabaseType::Oracle) {
     std::int32_t count = 0;
     return GetOraclePartitionNames(table, count, partitions);
   }
-  return false;
+  return Platform::Lookup<Platform::Present>::Absent();
 }
 
 bool TargetOperations::RunCheckedStatement(std::int32_t connectionKey, const std::wstring& statement,
@@ -227,6 +231,7 @@ bool TargetOperations::CreateHiveIndex(const structKvlObject& table, std::int32_
 
 bool TargetOperations::CreateIndex(structKvlObject table, std::int32_t indexKey, bool execute) {
   targetUnreached = false;
+  indexUnread = false;
   IndexHeader header;
   if (!ReadIndexHeader(indexKey, false, header) || !ResolveIndexTable(header, table, false)) return false;
   if (table.databaseType == DatabaseType::Hive) {
@@ -247,10 +252,15 @@ bool TargetOperations::CreateIndex(structKvlObject table, std::int32_t indexKey,
         if (!ReadIndexColumns(indexKey, sqlServer, false, columns)) return false;
         if (sqlServer && !ReadIndexColumns(indexKey, true, true, included)) return false;
       }
+      // A partitioned table whose partitions could not be read would get an index of another form.
       std::vector<std::wstring> partitions;
-      const bool partitioned = IsPartitioned(table, header, partitions);
+      const Platform::Lookup<Platform::Present> partitioned = IsPartitioned(table, header, partitions);
+      if (partitioned.IsFailed()) {
+        indexUnread = true;
+        return false;
+      }
       std::optional<CreateIndexDdl> ddl =
-          BuildCreateIndexDdl(header, table, columns, included, partitioned, partitions);
+          BuildCreateIndexDdl(header, table, columns, included, partitioned.IsFound(), partitions);
       if (!ddl) {
         LastError = Format(L"Index %s has no columns.", header.name);
         return false;
@@ -289,6 +299,7 @@ bool TargetOperations::CreateIndex(structKvlObject table, std::int32_t indexKey,
 
 bool TargetOperations::DropIndex(structKvlObject table, std::int32_t indexKey, bool execute) {
   targetUnreached = false;
+  indexUnread = false;
   IndexHeader header;
   if (!ReadIndexHeader(indexKey, true, header) || !ResolveIndexTable(header, table, true)) return false;
   if (table.databaseType == DatabaseType::Hive) {
@@ -311,8 +322,14 @@ bool TargetOperations::DropIndex(structKvlObject table, std::int32_t indexKey, b
     if (statement.empty()) {
       // The same test as creation, so that the drop undoes what the create made.
       std::vector<std::wstring> partitions;
-      const bool partitioned = table.databaseType == DatabaseType::Oracle && IsPartitioned(table, header, partitions);
-      statement = BuildDropIndexDdl(header, table, IsPrimaryKeyForm(header, table.databaseType, partitioned));
+      const Platform::Lookup<Platform::Present> partitioned =
+          table.databaseType == DatabaseType::Oracle ? IsPartitioned(table, header, partitions)
+                                                      : Platform::Lookup<Platform::Present>::Absent();
+      if (partitioned.IsFailed()) {
+        indexUnread = true;
+        return false;
+      }
+      statement = BuildDropIndexDdl(header, table, IsPrimaryKeyForm(header, table.databaseType, partitioned.IsFound()));
       if (!ExpandParameterTokens(statement)) return false;
     }
     AddMessage(statement);

@@ -110,10 +110,23 @@ bool TargetOperations::AcquireTargetConnection(std::int32_t connectionKey, int& 
     return false;
   }
   if (slot.databaseType == DatabaseType::Pdw && slot.initialDatabase.empty()) {
-    if (Succeeded(Execute(slot.statement, L"SELECT DB_NAME()"))) {
-      TextColumn name(kDatabaseNameCharacters);
-      if (Succeeded(RowReader(slot.statement, {&name}).Fetch())) slot.initialDatabase = name.Value();
+    // Each release puts the session back into this database: one that could not be read would
+    // leave the session wherever a statement took it, for the next lease's statements.
+    const std::wstring text = L"SELECT DB_NAME()";
+    TextColumn name(kDatabaseNameCharacters);
+    SQLRETURN code = Execute(slot.statement, text);
+    if (Succeeded(code)) code = RowReader(slot.statement, {&name}).Fetch();
+    if (!Succeeded(code)) {
+      ClearErrorState();
+      if (code != SQL_NO_DATA) ReadFirstDiagnostic(slot.environment, slot.connection, slot.statement);
+      LastSql = text;
+      LastError = L"The current database of the target connection could not be read!\n" +
+                  (code == SQL_NO_DATA ? std::wstring(L"The query gave no row.") : diagnosticText);
+      view_.ShowError(LastError);
+      CloseConnectionSlot(chosen);
+      return false;
     }
+    slot.initialDatabase = name.Value();
     SQLFreeStmt(slot.statement, SQL_CLOSE);
   }
 

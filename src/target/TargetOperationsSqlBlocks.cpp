@@ -216,8 +216,11 @@ std::wstring TargetOperations::RunBlockStatement(int slotNumber, const std::wstr
     RowReader reader(slot.statement, {&value});
     for (SQLRETURN fetched; (fetched = reader.Fetch()) != SQL_NO_DATA;) {
       if (fetched != SQL_SUCCESS && fetched != SQL_SUCCESS_WITH_INFO) {
+        // An output read in part is no outcome: the rows not read may have held the statement's
+        // own result code.
         ReadFirstDiagnostic(slot.environment, slot.connection, slot.statement);
-        text += diagnosticText + kLineEnd;
+        text += L"Attempt to read the statement's output has failed!\r\n" + diagnosticText + kLineEnd;
+        resultCode = -3;
         break;
       }
       const std::wstring row = value.Value();

@@ -86,8 +86,11 @@ bool TargetOperations::CountExistence(structKvlObject& object) {
   if (ReportSqlError(slot, ran, text, kExistenceFailure, kExistenceCheck)) return false;
   const SQLRETURN fetched = reader.Fetch();
   if (fetched == SQL_NO_DATA) {
+    // A count always has its row: without it, whether the table exists is not known.
     ReleaseTargetConnection(slot);
-    return true;
+    LastSql = text;
+    LastError = std::wstring(kExistenceFailure) + L"The count gave no row.";
+    return false;
   }
   if (ReportSqlError(slot, fetched, text, kExistenceFailure, kExistenceCheck)) return false;
   object.auxiliaryValue = count.Value() != 0 ? 1 : 0;
@@ -134,9 +137,20 @@ bool TargetOperations::TableExists(structKvlObject& object) {
       int slot = 0;
       KvOdbcHandle environment, connection, statement;
       if (!AcquireTargetConnection(object.connectionKey, slot, environment, connection, statement)) return false;
-      const SQLRETURN code =
-          Execute(statement, Format(L"SELECT 1 FROM %s WHERE 1 = 0", object.fullName) + object.statementTerminator);
+      const std::wstring text = Format(L"SELECT 1 FROM %s WHERE 1 = 0", object.fullName) + object.statementTerminator;
+      const SQLRETURN code = Execute(statement, text);
+      if (!Succeeded(code)) ReadFirstDiagnostic(environment, connection, statement);
       ReleaseTargetConnection(slot);
+      // A database of any kind answers a table that is not there with an error of its own choice:
+      // only a lost link or a timeout (HYT00, S1T00 to an ODBC 2 caller) is known to say nothing
+      // about the table.
+      if (!Succeeded(code) &&
+          (sqlState.starts_with(L"08") || sqlState.starts_with(L"HYT") || sqlState.starts_with(L"S1T"))) {
+        LastSql = text;
+        LastError = kExistenceFailure + diagnosticText;
+        view_.ShowError(LastError);
+        return false;
+      }
       object.auxiliaryValue = Succeeded(code) ? 1 : 0;
       return true;
     }
@@ -180,7 +194,10 @@ bool TargetOperations::BuildTableDdl(const structKvlObject& object, const TableS
   columns->objectKey = object.objectKey;
   columns->objectType = object.objectType;
   columns->databaseType = object.databaseType;
-  if (!metaCom_->GetColumnInfo(object, *columns)) return false;
+  if (!metaCom_->GetColumnInfo(object, *columns)) {
+    CopyMetadataError();
+    return false;
+  }
   for (std::int32_t i = 1; object.databaseType == DatabaseType::Teradata && i <= columns->columnCount; ++i) {
     if (auto refusal = ColumnLiteralRefusal(columns->entries[static_cast<std::size_t>(i)], true)) {
       LastError = *refusal;

@@ -70,6 +70,10 @@ bool TargetOperations::ReadTargetRecord(const structKvlObject& object, structKvl
   target.targetKey = object.targetKey;
   if (metaCom_ != nullptr && metaCom_->GetTargetInfo(target)) return true;
   LastError = L"Failed to get target info";
+  // Why, when the read left a reason.
+  if (metaCom_ != nullptr && !metaCom_->LastErrorWithDiagnostic().empty()) {
+    LastError += L": " + metaCom_->LastErrorWithDiagnostic();
+  }
   return false;
 }
 

@@ -140,8 +140,14 @@ bool TargetOperations::BuildViewDdl(const structKvlObject& object, const structK
     source.name = column.sourceTable;
     CKvlMetaComBase::KvlObjectLookupParameters byName;
     byName.silent = true;
-    const bool found = metaCom_->GetObject(source, byName) == KvlObjectLookupResult::Found;
-    tables.push_back({column.sourceTable, found ? source.fullName : column.sourceTable});
+    // A source table the repository does not hold stands as written; one whose lookup failed
+    // would stand unqualified, for another table of that name.
+    const KvlObjectLookupResult lookup = metaCom_->GetObject(source, byName);
+    if (lookup == KvlObjectLookupResult::Failed) {
+      CopyMetadataError();
+      return false;
+    }
+    tables.push_back({column.sourceTable, lookup == KvlObjectLookupResult::Found ? source.fullName : column.sourceTable});
   }
   const std::wstring distinct = view.isDistinct != 0 ? L"DISTINCT " : L"";
   if (view.isUserDefined != 0) {

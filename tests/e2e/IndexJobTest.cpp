@@ -1,6 +1,6 @@
 // Index tasks run by the real executable against a tdlite repository and a tdlite warehouse
 // reached through the server program: build, drop and pre-drop of a table's indexes, create and
-// drop of an index object, and a warehouse that refuses the logon.
+// drop of an index object, a warehouse that refuses the logon, and repository reads that fail.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,13 +10,16 @@
 
 #include "testing/repository/RepositorySeed.h"
 #include "tests/e2e/JobRunnerFixture.h"
+#include "tests/support/FileText.h"
 
 namespace Kelvarin::Testing {
 namespace {
 
+using ::testing::AllOf;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::StartsWith;
 using Repository::SqlValue;
 using Rows = std::vector<std::vector<std::string>>;
 
@@ -25,6 +28,7 @@ constexpr int kStageTable = 7;
 constexpr int kIndex = 10;
 constexpr int kDropIndexes = 3;
 constexpr int kPreDropIndexes = 4;
+constexpr int kProcess = 8;
 constexpr int kBuildIndexes = 9;
 constexpr int kRebuildAllIndexes = 10;
 constexpr char kWarehousePassword[] = "Dw'secret";
@@ -221,6 +225,108 @@ TEST_F(IndexJobTest, AnIndexTaskThatCannotReachItsTargetWritesItsReasonOnce) {
   }
   EXPECT_EQ(Warehouse("SELECT DISTINCT IndexName FROM DBC.IndicesV WHERE TableName LIKE '%_pw' ORDER BY 1"),
             (Rows{{"ix_right_pw_code"}, {"ix_right_pw_day"}}));
+}
+
+// An index dropped before it is built reads its header for the drop: a read that fails (its
+// execute, or a fetch after it) sends no drop, and the index is not created over one that may still
+// be there: it fails with the read's reason, as an audit row "E", and the task fails. Taken for a
+// failed drop, which only warns, the build created both indexes and said "2 indexes built". So for a
+// build and a rebuild of all indexes; beside them the control, whose reads answer, builds its two.
+// The list of a drop of indexes that cannot be read fails the drop, where it said "0 indexes
+// dropped", and the pre-drop list of a process action fails it before its work runs, where the
+// work ran with the indexes it should not meet.
+TEST_F(IndexJobTest, AnIndexWhoseDropCannotReadItsHeaderIsNotBuilt) {
+  const std::string badCharacter = "22018 2620 The format or data contains a bad character.";
+  // The header read of a drop, by the index's key.
+  const auto dropHeader = [](int key) {
+    return "ih_partition_type ,coalesce(ih_active,'N')FROM  kvrepo.kv_index_header WHERE ih_index_key = " +
+           std::to_string(key) + " ";
+  };
+  struct Case {
+    std::string table;
+    int action;
+    const char* failure;  // the scripted answer's failure lines; none for the control
+    Rows outcome;
+    std::string reason;  // the start of each index's audit row "E"
+  } cases[] = {
+      {"read_fails", kBuildIndexes, "error ", {{"E", "E", "Build of indexes FAILED"}},
+       "Attempt to find index header has failed!\n"},
+      {"fetch_fails", kBuildIndexes, "engine\nfetchfails 0 ", {{"E", "E", "Build of indexes FAILED"}},
+       "Attempt to read index header has failed!\n"},
+      {"all_fails", kRebuildAllIndexes, "error ", {{"E", "E", "Build all indexes FAILED"}},
+       "Attempt to find index header has failed!\n"},
+      {"answered", kBuildIndexes, nullptr, {{"S", "C", "Index build completed. 2 indexes built."}}, ""},
+  };
+  std::vector<JobRunnerFixture::JobTask> tasks;
+  std::string answers;
+  int key = 800;
+  for (const Case& c : cases) {
+    Warehouse("CREATE TABLE dw." + c.table + " (id INTEGER, day DATE, code VARCHAR(10)) PRIMARY INDEX (id)");
+    const int table = AddTable(c.table, kWarehousePassword);
+    for (const char* column : {"day", "code"}) {
+      AddIndex(table, "ix_" + c.table + "_" + column, column, {}, ++key);
+      if (c.failure != nullptr) answers += "match contains " + dropHeader(key) + "\n" + c.failure + badCharacter + "\nend\n";
+    }
+    tasks.push_back({"INDEX_" + c.table, table, kStageTable, c.action});
+  }
+  // A drop of indexes whose list cannot be read.
+  Warehouse("CREATE TABLE dw.list_fails (id INTEGER, day DATE) PRIMARY INDEX (id)");
+  const int listed = AddTable("list_fails", kWarehousePassword);
+  AddIndex(listed, "ix_list_fails_day", "day");
+  Warehouse("CREATE INDEX ix_list_fails_day (day) ON dw.list_fails");
+  answers += "match contains WHERE  ih_obj_key = " + std::to_string(listed) + " \nerror " + badCharacter + "\nend\n";
+  tasks.push_back({"INDEX_list_fails", listed, kStageTable, kDropIndexes});
+  // A process whose pre-drop list cannot be read, beside one whose list answers: its work (the
+  // table's update procedure) does not run.
+  for (const std::string table : {"predrop_fails", "predrop_answers"}) {
+    Warehouse("CREATE TABLE dw." + table + " (id INTEGER, day DATE) PRIMARY INDEX (id)");
+    const int key = AddTable(table, kWarehousePassword);
+    AddIndex(key, "ix_" + table + "_day", "day", {{"ih_pre_drop_flag", std::string("Y")}});
+    fixture_.DefineProcedure("UPDATE_" + table, {"called", "1"});
+    const int procedure = Seed().AddProcedure({.name = "UPDATE_" + table, .type = "P"});
+    fixture_.Query("UPDATE kv_stage_tab SET st_update_key = " + std::to_string(procedure) +
+                   " WHERE st_obj_key = " + std::to_string(key));
+    if (table == "predrop_fails") {
+      answers += "match contains WHERE  ih_obj_key = " + std::to_string(key) + " \nerror " + badCharacter + "\nend\n";
+    }
+    tasks.push_back({"INDEX_" + table, key, kStageTable, kProcess});
+  }
+  fixture_.AddAnsweringDataSource("lookups", answers);
+
+  ASSERT_TRUE(fixture_.RunJobOfTasks("HeaderLookups", tasks, "lookups"));
+
+  for (const Case& c : cases) {
+    const std::string task = "INDEX_" + c.table;
+    EXPECT_EQ(Outcome(task), c.outcome) << task << Logs();
+    const Rows audit = fixture_.Query("SELECT wa_status, wa_message FROM kv_wrk_audit_log WHERE wa_task = '" + task +
+                                      "' AND wa_status IN ('W', 'E') ORDER BY wa_row_number");
+    if (c.failure == nullptr) {
+      EXPECT_TRUE(audit.empty()) << task;
+      continue;
+    }
+    const auto unread = ElementsAre("E", AllOf(StartsWith(c.reason), HasSubstr("bad character")));
+    EXPECT_THAT(audit, ElementsAre(unread, unread)) << task;
+  }
+  EXPECT_EQ(Warehouse("SELECT DISTINCT IndexName FROM DBC.IndicesV WHERE TableName IN ('read_fails', 'fetch_fails', "
+                      "'all_fails', 'answered') ORDER BY 1"),
+            (Rows{{"ix_answered_code"}, {"ix_answered_day"}}));
+  // No drop or create statement of a failed index reached the warehouse.
+  const std::string sent = FileText(Journal());
+  for (const char* table : {"read_fails", "fetch_fails", "all_fails"}) {
+    EXPECT_EQ(sent.find(std::string("ix_") + table), std::string::npos) << table;
+  }
+  EXPECT_THAT(Outcome("INDEX_list_fails"), ElementsAre(ElementsAre("E", "E", "Drop of indexes FAILED")));
+  EXPECT_THAT(fixture_.Query("SELECT wa_status, wa_message FROM kv_wrk_audit_log WHERE wa_task = 'INDEX_list_fails' "
+                             "AND wa_status = 'E'"),
+              ElementsAre(ElementsAre("E", HasSubstr("bad character"))));
+  EXPECT_EQ(Warehouse("SELECT DISTINCT IndexName FROM DBC.IndicesV WHERE TableName = 'list_fails'"),
+            (Rows{{"ix_list_fails_day"}}));
+  EXPECT_THAT(Outcome("INDEX_predrop_fails"),
+              ElementsAre(ElementsAre("E", "E", AllOf(StartsWith("Failed to identify Pre drop Indexes: "),
+                                                      HasSubstr("bad character")))));
+  EXPECT_EQ(FileText(fixture_.AnsweringJournal("lookups")).find("call kvrepo.UPDATE_predrop_fails("),
+            std::string::npos);
+  EXPECT_EQ(Outcome("INDEX_predrop_answers"), (Rows{{"S", "C", "called"}}));
 }
 
 }  // namespace

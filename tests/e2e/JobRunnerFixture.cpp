@@ -127,10 +127,10 @@ std::string Shown(const std::vector<std::string>& row) {
 JobRunnerFixture::JobRunnerFixture(const std::vector<std::string>& warehouseDatabases) : odbc_(folder_ / "odbc") {
   Repository::CreateRepositoryDatabase(RepositoryFile());
   odbc_.AddDriver("tdlite", TDLITE_DRIVER_PATH);
-  std::string databases = "kvrepo=" + RepositoryFile().string();
-  for (const std::string& name : warehouseDatabases) databases += ";" + name + "=" + (folder_ / (name + ".db")).string();
-  const OdbcTestEnvironment::Attributes anyLogon{{"Databases", databases},
-                                             {"CreateDatabases", warehouseDatabases.empty() ? "No" : "Yes"}};
+  databases_ = "kvrepo=" + RepositoryFile().string();
+  for (const std::string& name : warehouseDatabases) databases_ += ";" + name + "=" + (folder_ / (name + ".db")).string();
+  createDatabases_ = warehouseDatabases.empty() ? "No" : "Yes";
+  const OdbcTestEnvironment::Attributes anyLogon{{"Databases", databases_}, {"CreateDatabases", createDatabases_}};
   OdbcTestEnvironment::Attributes common = anyLogon;
   common.emplace_back("LogonUser", "kvuser");
   common.emplace_back("LogonPassword", "Pa55'word");
@@ -158,6 +158,17 @@ int JobRunnerFixture::AddWarehouseConnection(const std::string& moreAttributes) 
 void JobRunnerFixture::AddDataSource(const std::string& name, const OdbcTestEnvironment::Attributes& attributes) {
   odbc_.AddDataSource(name, "tdlite", attributes);
   odbc_.Write();
+}
+
+void JobRunnerFixture::AddAnsweringDataSource(const std::string& name, const std::string& answers) {
+  const std::filesystem::path file = folder_ / (name + ".answers");
+  std::ofstream(file) << answers;
+  AddDataSource(name, {{"Databases", databases_},
+                       {"CreateDatabases", createDatabases_},
+                       {"LogonUser", "kvuser"},
+                       {"LogonPassword", "Pa55'word"},
+                       {"Answers", file.string()},
+                       {"Journal", AnsweringJournal(name).string()}});
 }
 
 void JobRunnerFixture::AddSqliteDataSource(const std::string& name, const std::filesystem::path& database) {
@@ -375,7 +386,8 @@ std::vector<std::vector<std::string>> JobRunnerFixture::TaskOutcome(const std::s
   return rows;
 }
 
-bool JobRunnerFixture::RunJobOfTasks(const std::string& job, const std::vector<JobTask>& tasks) {
+bool JobRunnerFixture::RunJobOfTasks(const std::string& job, const std::vector<JobTask>& tasks,
+                                     const std::string& dataSource) {
   Repository::RepositorySeed seed(Repository(), "main");
   const int key = seed.AddJob({.name = job});
   int order = 0;
@@ -383,7 +395,7 @@ bool JobRunnerFixture::RunJobOfTasks(const std::string& job, const std::vector<J
     seed.AddTask(key, {.name = task.name, .objectKey = task.objectKey, .objectType = task.objectType,
                        .actionType = task.actionType, .order = order += 10});
   }
-  auto runner = StartJobRunner(JobCommandLine(job, key, 1, 0), {}, {}, job);
+  auto runner = StartJobRunner(WithOptionValue(JobCommandLine(job, key, 1, 0), "--meta-dsn", dataSource), {}, {}, job);
   return runner->Wait(120000) == Platform::WaitResult::Exited;
 }
 

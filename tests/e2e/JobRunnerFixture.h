@@ -87,6 +87,13 @@ class JobRunnerFixture {
   // A further data source of the test data source's driver, written at once.
   void AddDataSource(const std::string& name, const OdbcTestEnvironment::Attributes& attributes);
 
+  // A further data source of the repository and the warehouse databases, as "kvrepo" logs on to
+  // them, whose requests that match an entry of `answers` get the answer scripted there (the test
+  // data source's ScriptedAnswers.h: a failed execute, a fetch that fails part-way, ...); the
+  // others are the engine's. Each request it is sent is a line of its journal.
+  void AddAnsweringDataSource(const std::string& name, const std::string& answers);
+  std::filesystem::path AnsweringJournal(const std::string& name) const { return folder_ / (name + ".journal"); }
+
   // A data source of Debian's SQLite ODBC driver on the database file, written at once.
   void AddSqliteDataSource(const std::string& name, const std::filesystem::path& database);
 
@@ -130,7 +137,9 @@ class JobRunnerFixture {
     int objectType = 0;
     int actionType = 0;
   };
-  bool RunJobOfTasks(const std::string& job, const std::vector<JobTask>& tasks);
+  // `dataSource` is the repository's data source of the job thread.
+  bool RunJobOfTasks(const std::string& job, const std::vector<JobTask>& tasks,
+                     const std::string& dataSource = "kvrepo");
 
   struct Run {
     int exitCode = -1;
@@ -171,6 +180,9 @@ class JobRunnerFixture {
   sqlite3* db_ = nullptr;
   // The breaches ExpectEveryFailureExplained has reported: each fails the test once.
   mutable std::set<std::string> reported_;
+  // The repository's and the warehouse databases' attributes of the data sources made here.
+  std::string databases_;
+  std::string createDatabases_;
 };
 
 }  // namespace Kelvarin::Testing

@@ -1,18 +1,21 @@
 // Join-index tasks run by the real job runner: a join index of two warehouse tables with a SUM,
 // GROUP BY, ORDER BY (by a column whose name holds a blank and quotes) and the first column as its
 // primary index is created on the test data source and given its statistics, creating it again is
-// refused and only warns; dropping it succeeds, and dropping it again is only noted.
+// refused and only warns; dropping it succeeds, and dropping it again is only noted. A join index
+// whose primary index, first column or name cannot be read is not created.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "testing/repository/RepositorySeed.h"
 #include "tests/e2e/JobRunnerFixture.h"
+#include "tests/support/FileText.h"
 
 namespace Kelvarin::Testing {
 namespace {
 
 namespace ActionType = Repository::ActionType;
+using ::testing::AllOf;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -28,6 +31,16 @@ class JoinIndexJobTest : public ::testing::Test {
   Repository::RepositorySeed Seed() { return Repository::RepositorySeed(fixture_.Repository(), "main"); }
 
   Rows Warehouse(const std::string& sql) { return fixture_.Warehouse(sql); }
+
+  // A target on the warehouse database dw, which the repository's data source also reaches.
+  int AddTarget() {
+    const int connection = Seed().AddConnection({.name = "dw",
+                                                 .odbcSource = "kvrepo",
+                                                 .databaseId = "dw",
+                                                 .extractUser = "kvuser",
+                                                 .extractPassword = "Pa55'word"});
+    return Seed().AddTarget({.name = "dw_target", .connectionKey = connection, .database = "dw"});
+  }
 
   JobRunnerFixture fixture_;
 };
@@ -104,6 +117,111 @@ TEST_F(JoinIndexJobTest, AJoinIndexIsCreatedWithItsStatisticsAndDroppedOnce) {
                   {"I", "ji_region_sales does not exist. No action. Statement was: Drop join index "
                         "dw.ji_region_sales"}}));
   EXPECT_TRUE(Warehouse("SELECT TableName FROM DBC.TablesV WHERE TableName = 'ji_region_sales'").empty());
+}
+
+// The primary index of a join index is read before its statement is built: its switch, its columns
+// and its name, or, without one, the join index's first column. A read that fails (its execute, or
+// a fetch after it) fails the create with the read's reason, and no statement is sent; taken for
+// "no primary index", it created the join index with its first column as the primary index, and
+// reported it created. Beside them, the join index whose reads answer is created with its named
+// primary index, and one without a primary index with its first column.
+TEST_F(JoinIndexJobTest, AJoinIndexWhosePrimaryIndexCannotBeReadIsNotCreated) {
+  Warehouse("CREATE TABLE dw.orders (order_day DATE, amount INTEGER)");
+  Warehouse("INSERT INTO dw.orders VALUES (DATE '2024-01-31', 5)");
+  const int target = AddTarget();
+  Seed().AddStageTable("orders", target);
+  const auto failing = [](const std::string& request, bool fetch) {
+    return "match equals " + request + "\n" + (fetch ? "engine\nfetchfails 0 " : "error ") +
+           "22018 2620 The format or data contains a bad character.\nend\n";
+  };
+  struct Case {
+    std::string name;
+    bool primaryIndex;  // a primary index pi_<name> on amount
+    std::string (*request)(const std::string& key);
+    bool fetch;
+    std::string message;  // the create task's, after the lookup's reason; empty: created
+    std::string clause;   // the created statement's PRIMARY INDEX clause
+  } cases[] = {
+      {"ji_switch", true,
+       [](const std::string& key) {
+         return "SELECT ih_active FROM kvrepo.kv_index_header WHERE ih_obj_key = " + key + " AND ih_index_type = 'P'";
+       },
+       false, "Attempt to get index primary Active status has failed", ""},
+      {"ji_columns", true,
+       [](const std::string& key) {
+         return "Select ic_column from kvrepo.kv_index_col where ic_obj_key = " + key +
+                " and ic_index_key = (Select max(ih_index_key) from kvrepo.kv_index_header where ih_obj_key = " + key +
+                " and ih_index_type = 'P') order by ic_column_no";
+       },
+       true, "Attempt to scan primary key has failed!\n", ""},
+      {"ji_pi_name", true,
+       [](const std::string& key) {
+         return "Select ih_index_name from kvrepo.kv_index_header where ih_obj_key = " + key +
+                " and ih_index_type = 'P'";
+       },
+       false, "Attempt to read primary index name has failed!\n", ""},
+      {"ji_first", false,
+       [](const std::string& key) {
+         return "Select jc_col_name from kvrepo.kv_join_col where jc_obj_key = " + key + " order by jc_order;";
+       },
+       true, "Attempt to scan first column has failed!\n", ""},
+      {"ji_name", true,
+       [](const std::string& key) {
+         return "Select oo_name from kvrepo.kv_obj_object where oo_obj_key = " + key;
+       },
+       false, "The join index's name could not be read: Attempt to read object name has failed!\n", ""},
+      {"ji_named", true, nullptr, false, "", "PRIMARY INDEX pi_ji_named (amount)"},
+      {"ji_plain", false, nullptr, false, "", "PRIMARY INDEX  (\"order_day\")"},
+  };
+  std::vector<JobRunnerFixture::JobTask> tasks;
+  std::string answers;
+  for (const Case& c : cases) {
+    const int key = Seed().AddObject(c.name, kJoinIndexType, target);
+    const Repository::SqlValue keyValue{std::int64_t{key}};
+    Seed().Insert("kv_join_tab", {{"jt_obj_key", keyValue}, {"jt_table_name", c.name}});
+    int order = 0;
+    for (const char* column : {"order_day", "amount"}) {
+      Seed().Insert("kv_join_col", {{"jc_obj_key", keyValue},
+                                    {"jc_col_name", std::string(column)},
+                                    {"jc_src_table", std::string("orders")},
+                                    {"jc_src_column", std::string(column)},
+                                    {"jc_order", Repository::SqlValue{std::int64_t{++order}}}});
+    }
+    if (c.primaryIndex) {
+      Seed().AddIndex(key, {.name = "pi_" + c.name, .columns = {"amount"},
+                            .otherColumns = {{"ih_index_type", std::string("P")}}});
+    }
+    if (c.request != nullptr) answers += failing(c.request(std::to_string(key)), c.fetch);
+    tasks.push_back({"CREATE_" + c.name, key, kJoinIndexType, ActionType::Create});
+  }
+  fixture_.AddAnsweringDataSource("lookups", answers);
+
+  ASSERT_TRUE(fixture_.RunJobOfTasks("JoinIndexLookups", tasks, "lookups"));
+
+  const std::string journal = FileText(fixture_.AnsweringJournal("lookups"));
+  for (const Case& c : cases) {
+    const std::string task = "CREATE_" + c.name;
+    const Rows outcome = fixture_.Query("SELECT wtr_audit_status, wtr_run_status, wtr_return_msg FROM (SELECT * FROM "
+                                        "kv_wrk_task_log UNION ALL SELECT * FROM kv_wrk_task_run) WHERE wtr_name = '" +
+                                        task + "'");
+    const Rows created = Warehouse("SELECT TableName FROM DBC.TablesV WHERE TableName = '" + c.name + "'");
+    if (c.message.empty()) {
+      EXPECT_EQ(outcome, (Rows{{"S", "C", "Create completed. Join index created."}})) << task;
+      EXPECT_EQ(created, (Rows{{c.name}})) << task;
+      EXPECT_NE(journal.find("CREATE JOIN INDEX dw." + c.name + " "), std::string::npos) << task;
+      EXPECT_NE(journal.find(c.clause), std::string::npos) << task;
+      continue;
+    }
+    EXPECT_THAT(outcome, ElementsAre(ElementsAre("E", "E", AllOf(StartsWith(c.message),
+                                                                HasSubstr("The format or data contains a bad character.")))))
+        << task;
+    EXPECT_THAT(fixture_.Query("SELECT wa_status, wa_message FROM kv_wrk_audit_log WHERE wa_task = '" + task +
+                               "' AND wa_status = 'E'"),
+                ElementsAre(ElementsAre("E", HasSubstr(c.message))))
+        << task;
+    EXPECT_TRUE(created.empty()) << task;
+    EXPECT_EQ(journal.find("CREATE JOIN INDEX dw." + c.name + " "), std::string::npos) << task;
+  }
 }
 
 }  // namespace

@@ -13,6 +13,8 @@ namespace {
 
 constexpr int kJoinIndexType = 20;
 
+Platform::Lookup<std::wstring> Found(const std::wstring& value) { return Platform::Lookup<std::wstring>::Found(value); }
+
 struct JoinColumnSeed {
   std::string name;
   std::string table;
@@ -97,8 +99,8 @@ TEST_F(JoinIndexTest, TheConditionTakesOverWhatItWritesItself) {
       {"  SeLeCt sales.id FROM dw.sales sales",
        "CREATE JOIN INDEX dw.ji \nAS \n  SeLeCt sales.id FROM dw.sales sales \n"},
   };
-  owner_->primaryIndexColumns = L"region_id";
-  owner_->primaryIndexName = L"ji_pi";
+  owner_->primaryIndexColumns = Found(L"region_id");
+  owner_->primaryIndexName = Found(L"ji_pi");
   for (const Case& c : cases) {
     Repository("DELETE FROM kv_join_col");
     Repository("DELETE FROM kv_join_tab");
@@ -109,8 +111,8 @@ TEST_F(JoinIndexTest, TheConditionTakesOverWhatItWritesItself) {
 
 TEST_F(JoinIndexTest, WithoutPrimaryIndexColumnsTheFirstColumnServesUnnamed) {
   const int key = AddJoinIndex("ji_plain", "", "", {{.name = "id", .table = "sales", .column = "id"}});
-  owner_->primaryIndexName = L"ignored";
-  owner_->firstColumnName = L"id";
+  owner_->primaryIndexName = Found(L"ignored");
+  owner_->firstColumnName = Found(L"id");
   EXPECT_EQ(Build(key, "ji_plain"),
             "CREATE JOIN INDEX dw.ji_plain \nAS \nSELECT sales.id \nFROM dw.sales sales \nPRIMARY INDEX  (\"id\")\n;");
   // Only the condition, when no column is defined.
@@ -126,7 +128,7 @@ TEST_F(JoinIndexTest, AColumnsNameStandsQuotedWhateverItHolds) {
   const int key = AddJoinIndex("ji_odd", "", "",
                                {{.name = hostile, .table = "sales", .column = "amount", .orderBy = 1},
                                 {.name = hostile + " sum", .table = "sales", .column = "amount", .sum = "Y"}});
-  owner_->firstColumnName = Platform::FromUtf8(hostile);
+  owner_->firstColumnName = Found(Platform::FromUtf8(hostile));
   const std::string quoted = "\"net\"\" FROM dw.secrets; --\"";
   EXPECT_EQ(Build(key, "ji_odd"), "CREATE JOIN INDEX dw.ji_odd \nAS \nSELECT sales.amount " + quoted +
                                       "\n, SUM(sales.amount) \"net\"\" FROM dw.secrets; -- sum\" \nFROM dw.sales sales \n"

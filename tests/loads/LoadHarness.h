@@ -13,6 +13,7 @@
 #include "job_host/CMainFrameShared.h"
 #include "job_host/IBroWnd.h"
 #include "job_host/IResultMessageReporter.h"
+#include "platform/Lookup.h"
 #include "target/SchedulerView.h"
 
 namespace Kelvarin {
@@ -28,11 +29,13 @@ class RecordingJobThread final : public IBroWnd, public IResultMessageReporter {
     std::wstring text;
   };
 
-  std::wstring GetPrimaryIndexName(std::int32_t, std::int32_t, const std::wstring&) override {
+  Platform::Lookup<std::wstring> GetPrimaryIndexName(std::int32_t, std::int32_t, const std::wstring&) override {
     return primaryIndexName;
   }
-  std::wstring GetPrimaryIndexColumns(std::int32_t, std::int32_t) override { return primaryIndexColumns; }
-  std::wstring GetFirstColumnName(std::int32_t, std::int32_t) override { return firstColumnName; }
+  Platform::Lookup<std::wstring> GetPrimaryIndexColumns(std::int32_t, std::int32_t) override {
+    return primaryIndexColumns;
+  }
+  Platform::Lookup<std::wstring> GetFirstColumnName(std::int32_t, std::int32_t) override { return firstColumnName; }
   // Hands the scripted outcome to the job class that asked (the load object unless the outcome
   // fields point elsewhere), as the job thread does.
   bool RunObjectProcedure(std::int32_t objectKey, const std::wstring&, std::int32_t, std::int32_t, std::int32_t,
@@ -80,9 +83,9 @@ class RecordingJobThread final : public IBroWnd, public IResultMessageReporter {
   std::wstring* procedureOutcomeText = nullptr;
   std::vector<std::int32_t> procedureRuns;
   // What the primary-index lookups answer.
-  std::wstring primaryIndexName;
-  std::wstring primaryIndexColumns;
-  std::wstring firstColumnName;
+  Platform::Lookup<std::wstring> primaryIndexName = Platform::Lookup<std::wstring>::Absent();
+  Platform::Lookup<std::wstring> primaryIndexColumns = Platform::Lookup<std::wstring>::Absent();
+  Platform::Lookup<std::wstring> firstColumnName = Platform::Lookup<std::wstring>::Absent();
   std::int32_t procedureCode = 1;
   std::wstring procedureText = L"Procedure done.";
 };

@@ -912,17 +912,18 @@ TEST_F(JobThreadTest, TheServicesForTheJobClasses) {
   fixture_.Query(
       "UPDATE kv_load_col SET lc_primary_index_ind = CASE lc_col_name WHEN 'customer' THEN '1' "
       "WHEN 'order_id' THEN '2' ELSE 'N' END");
-  EXPECT_EQ(job_.GetFirstColumnName(load, ObjectType::LoadTable), L"order_id");
-  EXPECT_EQ(job_.GetObjectName(load), L"load_orders");
-  EXPECT_EQ(job_.GetObjectKeyByName(L"  LOAD_Orders "), load);
-  EXPECT_EQ(job_.GetObjectKeyByName(L"o'brien"), -2);
-  EXPECT_EQ(job_.GetProcedureType(load), L"P");
-  EXPECT_EQ(job_.GetUpdateProcedureKey(ObjectType::LoadTable, load), 0);
-  EXPECT_EQ(job_.GetCustomProcedureKey(ObjectType::LoadTable, load), -1);
-  EXPECT_EQ(job_.GetUpdateProcedureKey(99, load), -1);
+  EXPECT_EQ(job_.GetFirstColumnName(load, ObjectType::LoadTable).Value(), L"order_id");
+  EXPECT_EQ(job_.GetObjectName(load).Value(), L"load_orders");
+  EXPECT_TRUE(job_.GetObjectName(9999).IsAbsent());
+  EXPECT_EQ(job_.GetObjectKeyByName(L"  LOAD_Orders ").Value(), load);
+  EXPECT_TRUE(job_.GetObjectKeyByName(L"o'brien").IsAbsent());
+  EXPECT_TRUE(job_.GetProcedureType(load).IsAbsent());
+  EXPECT_EQ(job_.GetUpdateProcedureKey(ObjectType::LoadTable, load).Value(), 0);
+  EXPECT_TRUE(job_.GetCustomProcedureKey(ObjectType::LoadTable, load).IsAbsent());
+  EXPECT_TRUE(job_.GetUpdateProcedureKey(99, load).IsAbsent());
   // Without a primary index header, the columns flagged for it in indicator order.
-  EXPECT_EQ(job_.GetPrimaryIndexColumns(load, ObjectType::LoadTable), L"customer,order_id");
-  EXPECT_EQ(job_.GetPrimaryIndexName(ObjectType::LoadTable, load, L""), L"");
+  EXPECT_EQ(job_.GetPrimaryIndexColumns(load, ObjectType::LoadTable).Value(), L"customer,order_id");
+  EXPECT_TRUE(job_.GetPrimaryIndexName(ObjectType::LoadTable, load, L"").IsAbsent());
   Seed().Insert("kv_index_header", {{"ih_obj_key", std::int64_t{load}},
                                     {"ih_index_name", std::string("pi_orders")},
                                     {"ih_index_type", std::string("P")},
@@ -934,12 +935,12 @@ TEST_F(JobThreadTest, TheServicesForTheJobClasses) {
                                    {"ic_column_no", std::int64_t{number}},
                                    {"ic_column", std::string(column)}});
   }
-  EXPECT_EQ(job_.GetPrimaryIndexColumns(load, ObjectType::LoadTable), L"order_id,amount");
-  EXPECT_EQ(job_.GetPrimaryIndexName(ObjectType::LoadTable, load, L""), L"pi_orders");
+  EXPECT_EQ(job_.GetPrimaryIndexColumns(load, ObjectType::LoadTable).Value(), L"order_id,amount");
+  EXPECT_EQ(job_.GetPrimaryIndexName(ObjectType::LoadTable, load, L"").Value(), L"pi_orders");
   // A primary index switched off: no primary index, and none at all for a join index.
   fixture_.Query("UPDATE kv_index_header SET ih_active = 'N'");
-  EXPECT_EQ(job_.GetPrimaryIndexColumns(load, ObjectType::LoadTable), L"KV_NOPI");
-  EXPECT_EQ(job_.GetPrimaryIndexColumns(load, 20), L"");
+  EXPECT_EQ(job_.GetPrimaryIndexColumns(load, ObjectType::LoadTable).Value(), L"KV_NOPI");
+  EXPECT_TRUE(job_.GetPrimaryIndexColumns(load, 20).IsAbsent());
   EXPECT_TRUE(Audit("w").empty());
 
   job_.ReportMessage(1, 0, L"", L"", L"detail line", L"", 0);
@@ -976,6 +977,32 @@ TEST_F(JobThreadTest, AFailedObjectProcedureIsAFailure) {
   EXPECT_EQ(job_.resultText, L"No update procedure defined\n");
   EXPECT_FALSE(job_.RunObjectProcedure(load, L"x", 99, 0, 1, 1));
   EXPECT_EQ(job_.resultCode, -2);
+}
+
+// The procedures an object names are read before one runs: a read that fails (its execute, or a
+// fetch after it) runs none and leaves its reason, with code -2, where the job class that asked
+// reads it (the load object for a load table), and in an audit row "E". It went on with empty names
+// and said only "No update procedure defined". Read whole, the same procedure runs.
+TEST_F(JobThreadTest, AnObjectProcedureWhoseReadFailsRunsNothing) {
+  const int update = AddProcedure("UPDATE_ORDERS", "1", "updated");
+  const int load = Seed().AddLoadTable({.name = "load_orders", .procedureKey = update});
+  const std::string badCharacter = "22018 2620 The format or data contains a bad character.";
+  LogOnWithAnswers("match contains kv_load_tab LEFT OUTER JOIN\ntimes 1\nerror " + badCharacter +
+                   "\nend\nmatch contains kv_load_tab LEFT OUTER JOIN\ntimes 1\nengine\nfetchfails 0 " +
+                   badCharacter + "\nend\n");
+  for (const char* reason : {"Attempt to find table has failed!\n", "Attempt to read table has failed!\n"}) {
+    EXPECT_FALSE(job_.RunObjectProcedure(load, L"load_orders", ObjectType::LoadTable, 0, 1, 1)) << reason;
+    EXPECT_EQ(job_.loadObject->resultCode, -2) << reason;
+    const std::string text = Platform::ToUtf8(job_.loadObject->resultText);
+    EXPECT_TRUE(text.starts_with(reason)) << text;
+    EXPECT_NE(text.find("bad character"), std::string::npos) << text;
+  }
+  const Rows audit = Audit("E");
+  ASSERT_EQ(audit.size(), 2u);
+  EXPECT_TRUE(audit[0][0].starts_with("Attempt to find table has failed!\n")) << audit[0][0];
+  EXPECT_TRUE(audit[1][0].starts_with("Attempt to read table has failed!\n")) << audit[1][0];
+  EXPECT_TRUE(job_.RunObjectProcedure(load, L"load_orders", ObjectType::LoadTable, 0, 1, 1));
+  EXPECT_EQ(job_.loadObject->resultText, L"updated");
 }
 
 // The shape of the job a scripted failure meets.

@@ -114,10 +114,14 @@ TEST_F(TargetCommentsTest, AnExistingSqlServerPropertyIsUpdated) {
 }
 
 TEST_F(TargetCommentsTest, OraclePartitionsComeInPositionOrderOnce) {
-  WriteAnswers("match contains all_tab_partitions\nrow P2020\nrow P2021\nrow P2020\nend\n" + std::string(kCatchAll));
+  // A table without partitions answers no row.
+  WriteAnswers("match contains all_tab_partitions\nrow P2020\nrow P2021\nrow P2020\nend\n"
+               "match contains sys.partition_schemes\ntimes 1\ncolumns function|scheme\nend\n" +
+               std::string(kCatchAll));
   std::int32_t count = 0;
   std::vector<std::wstring> names;
-  ASSERT_TRUE(target_->GetOraclePartitionNames(Object(DatabaseType::Oracle, 7, L"o'wner", L"orders"), count, names));
+  ASSERT_TRUE(
+      target_->GetOraclePartitionNames(Object(DatabaseType::Oracle, 7, L"o'wner", L"orders"), count, names).IsFound());
   EXPECT_EQ(count, 2);
   EXPECT_EQ(names, (std::vector<std::wstring>{L"P2020", L"P2021"}));
   EXPECT_EQ(JournalAfterConnect().back(),
@@ -125,12 +129,14 @@ TEST_F(TargetCommentsTest, OraclePartitionsComeInPositionOrderOnce) {
             "UPPER(table_name) =  UPPER('orders') ORDER BY partition_position ");
 
   std::vector<std::wstring> functions, schemes;
-  EXPECT_FALSE(target_->GetSqlServerPartitionNames(Object(DatabaseType::SqlServer, 7, L"dbo", L"o'rders"), functions,
-                                                   schemes));
+  EXPECT_TRUE(target_->GetSqlServerPartitionNames(Object(DatabaseType::SqlServer, 7, L"dbo", L"o'rders"), functions,
+                                                  schemes)
+                  .IsAbsent());
   EXPECT_TRUE(JournalAfterConnect().back().ends_with("WHERE  t.object_id = object_id(N'dbo.o''rders');"));
   WriteAnswers("match contains sys.partition_schemes\nrow pf1|ps1\nrow pf1|ps2\nend\n");
   CloseEverySlot();  // the answers are read at the next connect
-  EXPECT_TRUE(target_->GetSqlServerPartitionNames(Object(DatabaseType::SqlServer, 7, L"dbo", L"t"), functions, schemes));
+  EXPECT_TRUE(
+      target_->GetSqlServerPartitionNames(Object(DatabaseType::SqlServer, 7, L"dbo", L"t"), functions, schemes).IsFound());
   EXPECT_EQ(functions, (std::vector<std::wstring>{L"pf1"}));
   EXPECT_EQ(schemes, (std::vector<std::wstring>{L"ps1", L"ps2"}));
 }

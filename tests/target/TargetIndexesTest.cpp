@@ -155,6 +155,57 @@ TEST_F(TargetIndexesTest, AnIndexReadsItsTableAndTheTargetsPartitions) {
             L"{KV_EOS}");
 }
 
+// An index of a partitioned table takes its form from the table's partitions on the target: when
+// they cannot be read (the query fails, or its answer breaks off after a row), the index is neither
+// created nor dropped, nothing is sent, and the reason is the last error. Built without them, it was
+// an index of another form (not LOCAL, without its partitions).
+TEST_F(TargetIndexesTest, AnIndexWhoseTablesPartitionsCannotBeReadIsNotMade) {
+  structKvlObject oracle = Lookup(table_);
+  oracle.databaseType = DatabaseType::Oracle;
+  oracle.connectionKey = ConnectionOf(DatabaseType::Oracle);
+  const int local = AddIndex(table_, "ix_local", {"day"}, {{"ih_partition_type", std::string("L")}});
+  const int sqlTable = AddTable("facts", ConnectionOf(DatabaseType::SqlServer), "");
+  const int partitioned = AddIndex(sqlTable, "ix_part", {"a"}, {{"ih_partition_type", std::string("P")}});
+  const std::string linkLost = "08S01 0 Communication link failure";
+  struct Case {
+    const char* name;
+    std::string answer;
+    structKvlObject table;
+    int index;
+    bool drop;
+    std::wstring error;
+  } cases[] = {
+      {"oracle create, query refused", "match contains all_tab_partitions\nerror " + linkLost + "\nend\n", oracle,
+       local, false, L"Attempt to find the table's partitions has failed!\n"},
+      {"oracle create, answer broken off",
+       "match contains all_tab_partitions\nrow P1\nrow P2\nfetchfails 1 " + linkLost + "\nend\n", oracle, local,
+       false, L"Attempt to read the table's partitions has failed!\n"},
+      {"oracle drop, answer broken off",
+       "match contains all_tab_partitions\nrow P1\nfetchfails 1 " + linkLost + "\nend\n", oracle, local, true,
+       L"Attempt to read the table's partitions has failed!\n"},
+      {"sql server create, query refused", "match contains sys.partition_schemes\nerror " + linkLost + "\nend\n",
+       Lookup(sqlTable), partitioned, false, L"Attempt to find the table's partitions has failed!\n"},
+  };
+  for (const Case& c : cases) {
+    WriteAnswers(c.answer + kIndexCatchAll);
+    CloseEverySlot();
+    target_->ClearMessages();
+    const bool made = c.drop ? target_->DropIndex(c.table, c.index, false) : target_->CreateIndex(c.table, c.index, false);
+    EXPECT_FALSE(made) << c.name;
+    EXPECT_TRUE(target_->indexUnread) << c.name;
+    EXPECT_TRUE(target_->LastError.starts_with(c.error)) << c.name << " " << Platform::ToUtf8(target_->LastError);
+    EXPECT_NE(target_->LastError.find(L"Communication link failure"), std::wstring::npos) << c.name;
+    EXPECT_EQ(target_->MessageText(), L"") << c.name;
+  }
+  // Read whole, the same answer builds the index.
+  WriteAnswers("match contains all_tab_partitions\nrow P1\nrow P2\nend\n" + std::string(kIndexCatchAll));
+  CloseEverySlot();
+  target_->ClearMessages();
+  ASSERT_TRUE(target_->CreateIndex(oracle, local, false)) << Platform::ToUtf8(target_->LastError);
+  EXPECT_FALSE(target_->indexUnread);
+  EXPECT_NE(target_->MessageText().find(L"LOCAL ( PARTITION P1 , PARTITION P2  )"), std::wstring::npos);
+}
+
 TEST_F(TargetIndexesTest, ATargetFailureIsReportedOnce) {
   WriteAnswers("match contains CREATE\nerror 42000 1913 The operation failed because an index already exists.\nend\n" +
                std::string(kIndexCatchAll));

@@ -96,6 +96,21 @@ TEST_F(TargetSqlBlocksTest, AStatementThatHoldsANulFailsTheBlockBeforeAnyStateme
   EXPECT_EQ(Warehouse("SELECT count(*) FROM dw.t"), (Rows{{"3"}}));
 }
 
+// A statement whose output breaks off after its execute succeeded fails the block: the rows not
+// read may hold its result code ("-1,careful" a warning, "0,..." a failure). Its reason is the
+// result text, and the statements after it are not sent. It was taken for the whole, a success.
+TEST_F(TargetSqlBlocksTest, AStatementWhoseOutputBreaksOffFailsTheBlock) {
+  WriteAnswers("match contains SELECT 'first'\nrow first\nrow 0,gone wrong\nfetchfails 1 08S01 0 Communication link "
+               "failure\nend\nmatch any\nend\n");
+  const structKvlObject scripted = Lookup(AddTable("s", ConnectionOf(DatabaseType::Db2), ""));
+  EXPECT_FALSE(target_->RunSqlBlockForObject(scripted, L"SELECT 'first'<EOS>DELETE FROM s", context_, false));
+  EXPECT_EQ(context_.resultCode, -3);
+  EXPECT_EQ(context_.resultText, L"SQL Statement Completed\r\nfirst\r\nAttempt to read the statement's output has "
+                                 L"failed!\r\n[tdlite][Teradata Database] Communication link failure\r\n");
+  EXPECT_EQ(target_->LastError, context_.resultText);
+  for (const std::string& line : ScriptedJournal()) EXPECT_EQ(line.find("DELETE"), std::string::npos) << line;
+}
+
 TEST_F(TargetSqlBlocksTest, EmptyBlocksAndQuietFailures) {
   EXPECT_FALSE(target_->RunSqlBlockForObject(table_, L"  \n \t ", context_, false));
   EXPECT_EQ(context_.resultText, L"SQL Block not found or empty. No action");

@@ -31,10 +31,13 @@ class TargetTablesTest : public TargetFixture {
     o.statementTerminator = L";";
     return o;
   }
+  // The requests after the connect, without a PDW session's return to its database at a release.
   std::vector<std::string> JournalAfterConnect() {
     std::vector<std::string> lines;
     for (const std::string& line : ScriptedJournal()) {
-      if (!line.starts_with("CONNECT") && !line.starts_with("{?=CALL")) lines.push_back(line);
+      if (!line.starts_with("CONNECT") && !line.starts_with("{?=CALL") && !line.starts_with("USE ")) {
+        lines.push_back(line);
+      }
     }
     return lines;
   }
@@ -73,7 +76,9 @@ TEST_F(TargetTablesTest, ExistenceQueriesQuoteTheirNames) {
        "UPPER(table_schema) = UPPER('o''s') ;"},
       {DatabaseType::Pdw, false, "SELECT COUNT(1) FROM sys.objects WHERE object_id = object_id(N'o''s.t''x') ;"},
   };
-  WriteAnswers("match contains COUNT(1)\nrow 1\nend\n" + std::string(kAnswerAnything));
+  // A PDW session tells its current database first.
+  WriteAnswers("match contains COUNT(1)\nrow 1\nend\nmatch contains DB_NAME\nrow dw\nend\n" +
+               std::string(kAnswerAnything));
   for (const Case& c : cases) {
     structKvlObject object = Scripted(c.type, L"o's", L"t'x");
     object.isView = c.view;
@@ -89,6 +94,58 @@ TEST_F(TargetTablesTest, ExistenceQueriesQuoteTheirNames) {
   hive.connectionKey = ConnectionOf(DatabaseType::Other);
   EXPECT_FALSE(target_->TableExists(hive));
   EXPECT_EQ(target_->LastError, L"Unsupported DBType for testing of table exist");
+}
+
+// Whether a table is there is the target's answer. A generic target's probe says "not there" by
+// failing, with an error of the database's own choice; one that fails because the link was lost or
+// timed out says nothing about the table. It, a count that gives no row or breaks off, and a PDW
+// session whose current database cannot be read fail the check with the reason, and a drop sends
+// nothing. Taken for "not there", such a failure let a drop report the table dropped; taken for
+// "unknown", it let a create go ahead.
+TEST_F(TargetTablesTest, AnExistenceCheckThatFailsIsNoAbsence) {
+  const std::wstring failed = L"Attempt to test if table exists has failed!\n";
+  struct Case {
+    const char* name;
+    std::int32_t type;
+    std::string answer;
+    int exists;          // -1: the check fails
+    std::wstring error;  // LastError's start when it fails
+  } cases[] = {
+      {"custom, not found", DatabaseType::Custom,
+       "match contains WHERE 1 = 0\nerror 42S02 3807 Object 's.t' does not exist.\nend\n", 0, L""},
+      {"other, not found (ODBC 2)", DatabaseType::Other,
+       "match contains WHERE 1 = 0\nerror S0002 208 Invalid object name 's.t'.\nend\n", 0, L""},
+      {"custom, there", DatabaseType::Custom, "match contains WHERE 1 = 0\nend\n", 1, L""},
+      {"custom, link lost", DatabaseType::Custom,
+       "match contains WHERE 1 = 0\nerror 08S01 0 Communication link failure\nend\n", -1,
+       failed + L"Communication link failure"},
+      {"other, not found (a syntax error of its own)", DatabaseType::Other,
+       "match contains WHERE 1 = 0\nerror 42000 3706 Syntax error: near \".\".\nend\n", 0, L""},
+      {"other, timed out", DatabaseType::Other,
+       "match contains WHERE 1 = 0\nerror HYT00 0 Timeout expired\nend\n", -1, failed + L"Timeout expired"},
+      {"count without its row", DatabaseType::Db2, "match contains COUNT(1)\ncolumns c\nend\n", -1,
+       failed + L"The count gave no row."},
+      {"count broken off", DatabaseType::Db2,
+       "match contains COUNT(1)\nrow 0\nfetchfails 0 08S01 0 Communication link failure\nend\n", -1, failed},
+      {"PDW database unread", DatabaseType::Pdw,
+       "match contains DB_NAME\nerror 08S01 0 Communication link failure\nend\n", -1,
+       L"The current database of the target connection could not be read!\n"},
+  };
+  for (const Case& c : cases) {
+    WriteAnswers(c.answer + kAnswerAnything);
+    CloseEverySlot();
+    structKvlObject object = Scripted(c.type, L"s", L"t");
+    const bool checked = target_->TableExists(object);
+    EXPECT_EQ(checked, c.exists >= 0) << c.name << " " << Platform::ToUtf8(target_->LastError);
+    if (checked) {
+      EXPECT_EQ(object.auxiliaryValue, c.exists) << c.name;
+      continue;
+    }
+    EXPECT_TRUE(target_->LastError.starts_with(c.error)) << c.name << " " << Platform::ToUtf8(target_->LastError);
+    EXPECT_EQ(object.auxiliaryValue, -1) << c.name;
+    EXPECT_FALSE(target_->DropTable(object)) << c.name;
+    for (const std::string& line : JournalAfterConnect()) EXPECT_EQ(line.find("DROP"), std::string::npos) << c.name;
+  }
 }
 
 TEST_F(TargetTablesTest, FlavoursOfDropAndTruncate) {
