@@ -25,10 +25,16 @@ std::wstring Option(const wchar_t* name, const std::wstring& value) {
 }
 
 // Empty when the system names none: the files then go to the current directory.
-std::wstring TemporaryDirectory() {
+// The folder of the tool's log files; failed when TMPDIR (or /tmp) is no folder, so that the files
+// are never written to whatever the current folder is.
+Platform::Lookup<std::wstring> TemporaryDirectory() {
   std::error_code error;
   const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
-  return error ? std::wstring() : Platform::FromUtf8(folder.string());
+  if (error) {
+    return Platform::Lookup<std::wstring>::Failed(L"the temporary folder could not be found: " +
+                                                  Platform::FromUtf8(error.message()));
+  }
+  return Platform::Lookup<std::wstring>::Found(Platform::FromUtf8(folder.string()));
 }
 
 // Keeps a tool file's lines up to the runner's limits and counts the rest, so that memory does
@@ -80,9 +86,13 @@ std::wstring TabularToolRunner::MissingMessage() const {
          Format(L"Looked in the %s directory.", programDirectory.Value());
 }
 
-std::wstring TabularToolRunner::BuildCommandLine(std::wstring& detailLog, std::wstring& auditLog) const {
-  detailLog = MakeTabularLogFileName(object->name, L"err");
-  auditLog = MakeTabularLogFileName(object->name, L"aud");
+Platform::Lookup<std::wstring> TabularToolRunner::BuildCommandLine(std::wstring& detailLog, std::wstring& auditLog) const {
+  const Platform::Lookup<std::wstring> detail = MakeTabularLogFileName(object->name, L"err");
+  const Platform::Lookup<std::wstring> audit = MakeTabularLogFileName(object->name, L"aud");
+  if (detail.IsFailed()) return detail;
+  if (audit.IsFailed()) return audit;
+  detailLog = detail.Value();
+  auditLog = audit.Value();
   std::wstring line = QuoteForShell(programDirectory.Value() + ToolFileName()) + L" --environment-meta-options " +
                       Option(L"meta-dsn", MakeEnvironmentToken(L"ORV_META_DSN")) +
                       Option(L"meta-database", MakeEnvironmentToken(L"ORV_META_DB")) +
@@ -91,7 +101,8 @@ std::wstring TabularToolRunner::BuildCommandLine(std::wstring& detailLog, std::w
                       Option(L"detail-log", detailLog);
   if (!user.empty()) line += Option(L"meta-user", MakeEnvironmentToken(L"ORV_META_USER"));
   if (!password.empty()) line += Option(L"meta-password", MakeEnvironmentToken(L"ORV_META_PWD"));
-  return line + Option(L"meta-dsn-arch", MakeEnvironmentToken(L"ORV_META_DSN_ARCH"));
+  return Platform::Lookup<std::wstring>::Found(line +
+                                               Option(L"meta-dsn-arch", MakeEnvironmentToken(L"ORV_META_DSN_ARCH")));
 }
 
 TabularToolOutcome TabularToolRunner::Run(const std::wstring& operation, std::int32_t timeoutMilliseconds) {
@@ -109,10 +120,14 @@ TabularToolOutcome TabularToolRunner::Run(const std::wstring& operation, std::in
   if (tool.IsAbsent() || tool.Value().IsDirectory()) return TabularToolOutcome::Missing;
 
   std::wstring detailLog, auditLog;
-  const std::wstring command = BuildCommandLine(detailLog, auditLog) + operation + L" " + QuoteForShell(object->name);
+  const Platform::Lookup<std::wstring> line = BuildCommandLine(detailLog, auditLog);
+  if (line.IsFailed()) {
+    refusal = L"The Kelvarin MSAS Tabular executable was not run: its log files have no folder, as " + line.Failure();
+    return TabularToolOutcome::NotRun;
+  }
   std::shared_ptr<ICommandInterpreterProcess> process;
   try {
-    process = CreateCommandInterpreterProcess(command);
+    process = CreateCommandInterpreterProcess(line.Value() + operation + L" " + QuoteForShell(object->name));
   } catch (const CommandInterpreterProcessException& e) {
     refusal = e.GetPayload().refusal;
     return TabularToolOutcome::NotRun;
@@ -147,9 +162,11 @@ TabularToolOutcome TabularToolRunner::Run(const std::wstring& operation, std::in
   return waited == Platform::WaitResult::Failed ? TabularToolOutcome::NotRun : TabularToolOutcome::Ran;
 }
 
-std::wstring MakeTabularLogFileName(const std::wstring& objectName, const std::wstring& extension) {
-  return Platform::WorkFilePath(TemporaryDirectory(),
-                                Format(L"kvl_tabular_%s_%d.%s", objectName, Platform::TickCount32(), extension));
+Platform::Lookup<std::wstring> MakeTabularLogFileName(const std::wstring& objectName, const std::wstring& extension) {
+  const Platform::Lookup<std::wstring> folder = TemporaryDirectory();
+  if (folder.IsFailed()) return folder;
+  return Platform::Lookup<std::wstring>::Found(Platform::WorkFilePath(
+      folder.Value(), Format(L"kvl_tabular_%s_%d.%s", objectName, Platform::TickCount32(), extension)));
 }
 
 }  // namespace Kelvarin

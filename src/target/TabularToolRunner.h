@@ -10,13 +10,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-
-#include "platform/Lookup.h"
 #include <vector>
 
 #include "metacom/KvlConnection.h"
 #include "metacom/KvlObject.h"
 #include "odbc_client/DsnArchitecture.h"
+#include "platform/Lookup.h"
 
 namespace Kelvarin {
 
@@ -42,8 +41,8 @@ class TabularToolRunner {
   // file read as it stands); whatever the tool started is ended before this returns. Never throws.
   TabularToolOutcome Run(const std::wstring& operation, std::int32_t timeoutMilliseconds);
   // The command line without the operation and the object name; every value single-quoted for
-  // the shell.
-  std::wstring BuildCommandLine(std::wstring& detailLog, std::wstring& auditLog) const;
+  // the shell. Failed when the log files have no folder.
+  Platform::Lookup<std::wstring> BuildCommandLine(std::wstring& detailLog, std::wstring& auditLog) const;
   // "KvlTab<N>" of the target connection's client version year, "KvlTab11" without one.
   std::wstring ToolFileName() const;
   // What an outcome other than Ran means, in the words the job reports it with.
@@ -74,7 +73,8 @@ class TabularToolRunner {
 };
 
 // A log file of the Tabular tool in the temporary directory: "kvl_tabular_<object>_<tick>.<ext>",
-// the object's name unable to lead out of that directory.
-std::wstring MakeTabularLogFileName(const std::wstring& objectName, const std::wstring& extension);
+// the object's name unable to lead out of that directory. Failed when there is no temporary
+// directory (TMPDIR, else /tmp, is no folder).
+Platform::Lookup<std::wstring> MakeTabularLogFileName(const std::wstring& objectName, const std::wstring& extension);
 
 }  // namespace Kelvarin

@@ -51,7 +51,7 @@ TEST(TabularToolRunner, CommandLineNamesVariablesAndQuotesEveryValue) {
   runner.password = L"se'cret";
   EXPECT_EQ(runner.ToolFileName(), L"KvlTab13");
   std::wstring detail, audit;
-  const std::wstring line = runner.BuildCommandLine(detail, audit);
+  const std::wstring line = runner.BuildCommandLine(detail, audit).Value();
   EXPECT_EQ(line.find(L"se'cret"), std::wstring::npos);
   EXPECT_NE(line.find(L"--meta-password='KVENV~ORV_META_PWD~' "), std::wstring::npos) << Platform::ToUtf8(line);
   EXPECT_EQ(line.find(L"--meta-user"), std::wstring::npos);
@@ -63,6 +63,29 @@ TEST(TabularToolRunner, CommandLineNamesVariablesAndQuotesEveryValue) {
   }
   target.connection.attributeValues.msasClientVersion.clear();
   EXPECT_EQ(runner.ToolFileName(), L"KvlTab11");
+}
+
+// Without a temporary directory the tool's log files have no folder: the tool is not started, and
+// the job is told why, rather than its files going to the current folder.
+TEST(TabularToolRunner, NoTemporaryDirectoryStartsNoTool) {
+  Testing::TempFolder folder;
+  const OwnTemporaryDirectory temporary(folder.Path() / "gone");
+  std::ofstream(folder / "KvlTab11") << "#!/bin/sh\ntouch \"$0.ran\"\n";
+  std::filesystem::permissions(folder / "KvlTab11", std::filesystem::perms::owner_all);
+  structKvlObject object;
+  object.name = L"sales";
+  structKvlTarget target;
+  TabularToolRunner runner(object, target);
+  runner.programDirectory = Platform::Lookup<std::wstring>::Found(Platform::FromUtf8(folder.Path().string()) + L"/");
+  runner.dataSource = L"kvrepo";
+  runner.repositoryType = 4;
+  std::wstring detail, audit;
+  EXPECT_TRUE(runner.BuildCommandLine(detail, audit).IsFailed());
+  EXPECT_EQ(runner.Run(L"--create-or-recreate-table", 10000), TabularToolOutcome::NotRun);
+  EXPECT_NE(runner.NotRunMessage().find(L"its log files have no folder, as the temporary folder could not be found: "),
+            std::wstring::npos)
+      << Platform::ToUtf8(runner.NotRunMessage());
+  EXPECT_FALSE(std::filesystem::exists(folder / "KvlTab11.ran"));
 }
 
 // What a run of the tool comes to, and how the target operations word it for the job: a runner
