@@ -522,6 +522,9 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   void CreateTargetObject(TaskOutcome& outcome);
   // The statistics stored with an object, run after its create succeeded; a failure only warns.
   void RunStatisticsAfterCreate(const structKvlObject& object);
+  // Sets the comments of an object just created; comments that cannot be read or set leave it
+  // without them, which the task reports as a warning instead of a whole create.
+  void ApplyCommentsAfterCreate(const structKvlObject& object);
   // Action 15 of a retro copy: its table, then its load.
   void CreateAndLoadRetroCopy(TaskOutcome& outcome);
   void TruncateTargetObject(TaskOutcome& outcome);

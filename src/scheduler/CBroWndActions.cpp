@@ -776,9 +776,7 @@ void CBroWnd::CreateIndexObject(TaskOutcome& outcome) {
   // that does not exist.
   bool created = found && target.CommentsCanBeSet(object) && target.CreateIndex(object, objectKey, true);
   if (created) {
-    bool tableCommented = false;
-    std::int32_t columnCount = 0;
-    target.ApplyObjectComments(object, true, tableCommented, columnCount);
+    ApplyCommentsAfterCreate(object);
     std::int32_t built = 0, failed = 0, dropped = 0;
     created = target.BuildIndexes(object, false, true, built, failed, dropped, false, false);
   }

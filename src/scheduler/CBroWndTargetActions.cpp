@@ -81,9 +81,7 @@ void CBroWnd::CreateTargetObject(TaskOutcome& outcome) {
     }
   }
   if (created) {
-    bool tableCommented = false;
-    std::int32_t columnCount = 0;
-    target.ApplyObjectComments(object, true, tableCommented, columnCount);
+    ApplyCommentsAfterCreate(object);
     if (viewObject) created = target.CreateReplicatedViews(object);
   }
   if (created && SupportsIndexes(object.databaseType)) {
@@ -104,6 +102,15 @@ void CBroWnd::CreateTargetObject(TaskOutcome& outcome) {
   outcome.Set(L"E", L"E", L"Create of object FAILED");
 }
 
+void CBroWnd::ApplyCommentsAfterCreate(const structKvlObject& object) {
+  TargetAccess::TargetOperations& target = Target();
+  bool tableCommented = false;
+  std::int32_t columnCount = 0;
+  if (target.ApplyObjectComments(object, true, tableCommented, columnCount)) return;
+  target.completedWithWarnings = true;
+  LogTargetFailure(L"W");
+}
+
 void CBroWnd::RunStatisticsAfterCreate(const structKvlObject& object) {
   std::wstring report;
   if (!Target().RunObjectStatistics(object, true, report, false)) LogTargetFailure(L"W");
@@ -115,9 +122,7 @@ void CBroWnd::CreateAndLoadRetroCopy(TaskOutcome& outcome) {
   structKvlObject object;
   bool created = LookupIndexedObject(object) && target.CommentsCanBeSet(object) && target.CreateTable(object);
   if (created) {
-    bool tableCommented = false;
-    std::int32_t columnCount = 0;
-    target.ApplyObjectComments(object, true, tableCommented, columnCount);
+    ApplyCommentsAfterCreate(object);
     if (SupportsIndexes(object.databaseType)) {
       std::int32_t built = 0, failed = 0, dropped = 0;
       target.BuildIndexes(object, false, true, built, failed, dropped, false, false);

@@ -123,6 +123,24 @@ TEST_F(TargetJobTest, ABuiltTableIsCreatedTruncatedGivenStatisticsAndDropped) {
   EXPECT_TRUE(Warehouse("SELECT TableName FROM DBC.TablesV WHERE TableName = 'orders'").empty());
 }
 
+// The comments are read again to be set once the table is made: when that read breaks off, the
+// table stands without them, and the task says so as a warning with the read's reason instead of
+// reporting a whole create; the same create read whole sets them.
+TEST_F(TargetJobTest, ACreateWhoseCommentsCannotBeReadAfterItWarnsWithTheReason) {
+  const int orders = AddBuiltTable("orders");
+  fixture_.AddAnsweringDataSource("comments", "match contains SELECT sc_col_name, sc_src_strategy FROM\ntimes 1\nengine\nend\n"
+                                              "match contains SELECT sc_col_name, sc_src_strategy FROM\nengine\n"
+                                              "fetchfails 1 08S01 0 Link lost while the comments were read\nend\n");
+  ASSERT_TRUE(fixture_.RunJobOfTasks("Create", {{"CREATE_ORDERS", orders, ObjectType::StageTable, ActionType::Create}},
+                                     "comments"));
+  EXPECT_EQ(Outcomes(), (Rows{{"CREATE_ORDERS", "W", "C", "Create completed with warning(s)."}}));
+  const Rows warnings = fixture_.Query("SELECT wa_message FROM kv_wrk_audit_log WHERE wa_status = 'W'");
+  ASSERT_FALSE(warnings.empty());
+  EXPECT_THAT(warnings.front().front(), ::testing::HasSubstr("Link lost while the comments were read"));
+  EXPECT_EQ(Warehouse("SELECT TableName, CommentString FROM DBC.TablesV WHERE TableName = 'orders'"),
+            (Rows{{"orders", "<NULL>"}}));
+}
+
 TEST_F(TargetJobTest, ACustomTypeTableIsCreatedFromItsLinkedTemplate) {
   const int connection = Seed().AddConnection({.name = "custom_dw",
                                                .databaseType = 13,
