@@ -202,11 +202,18 @@ bool CBroWnd::RunRetroLoad() {
   if (outcome != RepositoryRead::Outcome::Done) {
     // An unattended job thread shows no message box: the log and the last error carry it.
     mainFrame->LastStatement() = text;
-    mainFrame->lastError = read.Diagnostic().message;
-    Log((outcome == RepositoryRead::Outcome::ExecuteFailed ? L"Attempt to read retro connect key has failed!\n"
-                                                           : L"Attempt to scan retro connect key has failed!\n") +
-            read.Diagnostic().message,
-        2);
+    mainFrame->lastError = (outcome == RepositoryRead::Outcome::ExecuteFailed
+                                ? L"Attempt to read retro connect key has failed!\n"
+                                : L"Attempt to scan retro connect key has failed!\n") +
+                           read.Diagnostic().message;
+    Log(mainFrame->lastError, 2);
+    return false;
+  }
+  // Without its row there is no source connection to copy from: the copy is not started.
+  if (read.RowCount() == 0) {
+    resultText = Format(L"The retro copy's row (kv_retro_tab, rt_obj_key = %d) could not be found: nothing was run.",
+                        objectKey);
+    Log(resultText, 2);
     return false;
   }
   const bool returned = RunNativeLoadTask(objectKey, taskName, 1, 0, read.Integer(1), 22) != 0;

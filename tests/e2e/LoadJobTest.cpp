@@ -1407,6 +1407,10 @@ TEST_F(LoadJobTest, NativeLoadsAndRetroCopiesTakeTheirOutcomeFromTheRemoteProgra
                                  {"rt_source_connect_key", Repository::SqlValue{std::int64_t{source}}}});
   Seed().AddTask(job_, {.name = "RETRO_ORDERS", .objectKey = retro, .objectType = ObjectType::RetroCopy,
                         .actionType = ActionType::Load, .order = ++order_});
+  // One without its row has no source to copy from: nothing is run.
+  const int lost = Seed().AddObject("RETRO_LOST", ObjectType::RetroCopy);
+  Seed().AddTask(job_, {.name = "RETRO_LOST", .objectKey = lost, .objectType = ObjectType::RetroCopy,
+                        .actionType = ActionType::Load, .order = ++order_});
   fixture_.WriteScenario("[KvlOdl]\nmatch=RETRO_ORDERS\nstdout=1\nstdout=Retro copy of RETRO_ORDERS completed\n\n"
                          "[KvlOdl]\nmatch=NATIVE_OK\nstdout=1\nstdout=Native load of NATIVE_OK completed\n"
                          "stdout=12 rows copied\n\n"
@@ -1421,6 +1425,11 @@ TEST_F(LoadJobTest, NativeLoadsAndRetroCopiesTakeTheirOutcomeFromTheRemoteProgra
   EXPECT_EQ(Outcome("NATIVE_OK"), (Rows{{"S", "C", "Native load of NATIVE_OK completed", "<NULL>"}}));
   EXPECT_THAT(Messages("kv_wrk_audit_log", "wa", "NATIVE_OK"), Contains("I 12 rows copied"));
   EXPECT_EQ(Outcome("RETRO_ORDERS"), (Rows{{"S", "C", "Retro copy of RETRO_ORDERS completed", "<NULL>"}}));
+  EXPECT_EQ(Outcome("RETRO_LOST"),
+            (Rows{{"E", "E",
+                   "The retro copy's row (kv_retro_tab, rt_obj_key = " + std::to_string(lost) +
+                       ") could not be found: nothing was run.",
+                   "<NULL>"}}));
   const Rows bad = Outcome("NATIVE_BAD");
   ASSERT_EQ(bad.size(), 1u);
   EXPECT_EQ(bad[0][0] + bad[0][1], "EE");
