@@ -1384,6 +1384,62 @@ TEST_F(LoadJobTest, AnXmlLoadKeepsNamesThatHoldSqlAsNames) {
   EXPECT_EQ(Warehouse("SELECT * FROM dw.victim"), (Rows{{"1"}}));
 }
 
+// An XML file's inline schema is the element named "schema" (any case, any prefix), and a comment
+// is no content: a standard "<xs:schema ...>" before the records once became a row of NULLs after
+// the table was emptied and the task ended E, records named "<SchemaChange>" lost their first, and
+// a column element commented out inside a record gave its old value. Each loads every record as
+// written and completes, as the control, a file of plain records, does.
+TEST_F(LoadJobTest, AnXmlLoadSkipsOnlyTheInlineSchemaAndReadsNoCommentAsAValue) {
+  const std::string schema =
+      "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n"
+      "  <xs:element name=\"order\"><xs:complexType><xs:sequence>\n"
+      "    <xs:element name=\"code\" type=\"xs:string\"/><xs:element name=\"name\" type=\"xs:string\"/>\n"
+      "  </xs:sequence></xs:complexType></xs:element>\n</xs:schema>\n";
+  const auto records = [](const std::string& element, const std::string& firstName) {
+    return "  <" + element + "><code>A</code>" + firstName + "</" + element + ">\n  <" + element +
+           "><code>B</code><name>two</name></" + element + ">\n";
+  };
+  struct Case {
+    std::string task;
+    std::string document;
+    Rows rows;
+  } cases[] = {
+      {"X_SCHEMA", "<?xml version=\"1.0\"?>\n<orders>\n" + schema + records("order", "<name>one</name>") + "</orders>\n",
+       {{"A", "one"}, {"B", "two"}}},
+      {"X_CHANGES", "<changes>\n" + records("SchemaChange", "<name>one</name>") +
+                        "  <SchemaChange><code>C</code><name>three</name></SchemaChange>\n</changes>\n",
+       {{"A", "one"}, {"B", "two"}, {"C", "three"}}},
+      {"X_COMMENT", "<orders>\n" + records("order", "<!-- <name>old</name> --><name>new</name>") +
+                        "  <!-- <order><code>Z</code></order> -->\n</orders>\n<!-- end of file -->\n",
+       {{"A", "new"}, {"B", "two"}}},
+      {"X_PLAIN", "<orders>\n" + records("order", "<name>one</name>") + "</orders>\n", {{"A", "one"}, {"B", "two"}}},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(Data() / (c.task + ".xml")) << c.document;
+    Warehouse("CREATE TABLE dw." + c.task + " (CODE VARCHAR(5), NAME VARCHAR(40))");
+    Warehouse("INSERT INTO dw." + c.task + " VALUES ('K', 'kept')");
+    AddTask(c.task, Seed().AddLoadTable({.name = c.task,
+                                         .loadType = "X",
+                                         .connectionKey = fileHost_,
+                                         .database = "dw",
+                                         .fileName = c.task + ".xml",
+                                         .filePath = Data().string(),
+                                         .columns = {{.name = "CODE", .dataType = "VARCHAR(5)", .sourceColumn = "code"},
+                                                     {.name = "NAME", .dataType = "VARCHAR(40)",
+                                                      .sourceColumn = "name"}},
+                                         .otherColumns = {{"lt_pre_action", std::string("E")},
+                                                          {"lt_pre_sql", "DELETE FROM dw." + c.task}}}));
+  }
+
+  RunJob();
+
+  for (const Case& c : cases) {
+    const std::string loaded = "Load Completed Normally. " + std::to_string(c.rows.size()) + " rows inserted.";
+    EXPECT_EQ(Outcome(c.task), (Rows{{"S", "C", loaded, std::to_string(c.rows.size())}})) << c.task;
+    EXPECT_EQ(Warehouse("SELECT CODE, NAME FROM dw." + c.task + " ORDER BY 1"), c.rows) << c.task;
+  }
+}
+
 TEST_F(LoadJobTest, NativeLoadsAndRetroCopiesTakeTheirOutcomeFromTheRemoteProgramsLog) {
   const int source = Seed().AddConnection({.name = "NativeSource", .type = "O", .odbcSource = "crm",
                                            .workDir = Work().string(), .extractUser = "crmuser",
