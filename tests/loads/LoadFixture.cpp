@@ -1,5 +1,6 @@
 #include "tests/loads/LoadFixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -107,9 +108,10 @@ void LoadFixture::TearDown() {
 
 int LoadFixture::AddSourceDriver(const std::string& name, const OdbcTestEnvironment::Attributes& settings) {
   const std::string dataSource = name + "_" + folder_.Path().filename().string();
-  OdbcTestEnvironment::Attributes attributes = {{"Databases", "src=" + (folder_ / "src.db").string()},
-                                                {"LogonUser", "srcuser"},
-                                                {"LogonPassword", kSourcePassword}};
+  OdbcTestEnvironment::Attributes attributes = {{"LogonUser", "srcuser"}, {"LogonPassword", kSourcePassword}};
+  if (std::none_of(settings.begin(), settings.end(), [](const auto& setting) { return setting.first == "Databases"; })) {
+    attributes.emplace_back("Databases", SourceDatabases({"src"}));
+  }
   attributes.insert(attributes.end(), settings.begin(), settings.end());
   odbc_->AddDataSource(dataSource, TDLITE_DRIVER_PATH, attributes);
   odbc_->Write();
@@ -127,7 +129,21 @@ Rows LoadFixture::Warehouse(const std::string& sql) {
   return EngineRows({{"dw", folder_ / "dw.db"}, {"kvrepo", folder_ / "kvrepo.db"}}, "kvuser", sql);
 }
 
-Rows LoadFixture::Source(const std::string& sql) { return EngineRows({{"src", folder_ / "src.db"}}, "srcuser", sql); }
+std::string LoadFixture::SourceDatabases(const std::vector<std::string>& names) const {
+  std::string databases;
+  for (const std::string& name : names) {
+    databases += (databases.empty() ? "" : ";") + name + "=" + (folder_ / (name + ".db")).string();
+  }
+  return databases;
+}
+
+Rows LoadFixture::Source(const std::string& sql) { return Source({"src"}, sql); }
+
+Rows LoadFixture::Source(const std::vector<std::string>& databases, const std::string& sql) {
+  std::vector<TdLite::DatabaseFile> files;
+  for (const std::string& name : databases) files.push_back({name, folder_ / (name + ".db")});
+  return EngineRows(files, "srcuser", sql);
+}
 
 Rows LoadFixture::Repository(const std::string& sql) {
   Repository::SqliteStatement statement(repository_, sql);
@@ -146,7 +162,8 @@ void LoadFixture::WriteFile(const std::filesystem::path& path, const std::string
 
 void LoadFixture::WriteScenario(const std::string& text) const { WriteFile(folder_ / "scenario.txt", text); }
 
-int LoadFixture::AddOrdersLoad(const std::string& name, const std::string& loadType, int connection) {
+int LoadFixture::AddOrdersLoad(const std::string& name, const std::string& loadType, int connection,
+                               const std::string& sourceSchema) {
   if (!ordersSource_) {
     Source("CREATE TABLE src.load_orders (order_id INTEGER, region VARCHAR(10))");
     Source("INSERT INTO src.load_orders VALUES (1, 'N')");
@@ -160,7 +177,7 @@ int LoadFixture::AddOrdersLoad(const std::string& name, const std::string& loadT
        .loadType = loadType,
        .connectionKey = connection,
        .database = "dw",
-       .sourceSchema = "src",
+       .sourceSchema = sourceSchema,
        .columns = {{.name = "ORDER_ID", .dataType = "INTEGER", .sourceTable = "load_orders", .sourceColumn = "order_id"},
                    {.name = "REGIONX", .dataType = "VARCHAR(10)", .sourceTable = "load_orders",
                     .sourceColumn = "regionx"}},

@@ -654,6 +654,68 @@ TEST_F(OdbcTransferTest, ASourceThatCannotTellWhatTheLoadAsksFailsItBeforeItsPre
   }
 }
 
+// A source column that need not be there is looked for in the schema the load's select reads. With
+// none named, that is the source's current database, which its driver tells (a Teradata source's
+// default database), never another schema whose table of the same name has the column: that one was
+// taken for the select's, the target emptied, and the load failed at the source. A driver that tells
+// no database, with more than one schema holding the table, leaves which one the select reads
+// untold: the load fails before its pre-load action, naming them. A schema the transfer names is
+// compared whole with the catalog's rows, also where the driver's pattern matches more ("_" stands
+// for any one character without an escape); the TPT load names none. Both ODBC roads, beside the
+// controls: a named schema, and a source whose one schema holds the table, told or not, load NULL
+// and complete.
+TEST_F(OdbcTransferTest, AnUnnamedSourceSchemaIsTheSourcesCurrentDatabaseNeverAnotherSchema) {
+  for (const char* schema : {"stage", "s_c"}) {
+    const std::string table = std::string(schema) + ".load_orders";
+    Source({schema}, "CREATE TABLE " + table + " (order_id INTEGER, region VARCHAR(10))");
+    Source({schema}, "INSERT INTO " + table + " VALUES (1, 'N')");
+    Source({schema}, "INSERT INTO " + table + " VALUES (2, 'S')");
+  }
+  for (const char* schema : {"sales", "sxc"}) {
+    Source({schema}, std::string("CREATE TABLE ") + schema + ".load_orders (order_id INTEGER, regionx VARCHAR(10))");
+  }
+  const std::string both = SourceDatabases({"stage", "sales"});
+  const std::wstring untold =
+      L"Attempt to look up the source's columns has failed!\nThe source of the load column \"ORDER_ID\" could not be "
+      L"looked up: No source schema is named, the source's driver tells no current database, and the table "
+      L"load_orders stands in more than one schema (sales, stage): which one the load reads cannot be told.";
+  struct Case {
+    std::string name;
+    OdbcTestEnvironment::Attributes settings;
+    std::string schema;  // the transfer's alone
+    std::optional<std::wstring> refusal;
+  } cases[] = {
+      {"TOLD", {{"Databases", both}}, "", std::nullopt},
+      {"UNTOLD", {{"Databases", both}, {"UntoldDatabase", "Yes"}}, "", untold},
+      {"NAMED", {{"Databases", both}, {"UntoldDatabase", "Yes"}}, "stage", std::nullopt},
+      {"ALIKE", {{"Databases", SourceDatabases({"s_c", "sxc"})}, {"NoSearchPatternEscape", "Yes"}}, "s_c",
+       std::nullopt},
+      {"ONE", {{"Databases", SourceDatabases({"stage"})}}, "", std::nullopt},
+      {"ONE_UNTOLD", {{"Databases", SourceDatabases({"stage"})}, {"UntoldDatabase", "Yes"}}, "", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    // A data source's name has at most 32 characters.
+    const int connection = AddSourceDriver("S_" + c.name, c.settings);
+    for (const std::string road : {"O", "T"}) {
+      if (road == "T" && !c.schema.empty()) continue;
+      const std::string name = "ORDERS_" + road + "_" + c.name;
+      const int key = AddOrdersLoad(name, road, connection, c.schema);
+      owner_->messages.clear();
+      EXPECT_EQ(RunLoad(key, name), !c.refusal) << name << ": " << Platform::ToUtf8(LastError());
+      if (c.refusal) {
+        EXPECT_EQ(LastError(), *c.refusal) << name;
+        EXPECT_EQ(Warehouse("SELECT ORDER_ID, REGIONX FROM dw." + name), (Rows{{"99", "kept"}})) << name;
+        continue;
+      }
+      EXPECT_EQ(load_->resultCode, 1) << name;
+      EXPECT_EQ(Warehouse("SELECT ORDER_ID, COALESCE(REGIONX, '') FROM dw." + name + " ORDER BY 1"),
+                (Rows{{"1", ""}, {"2", ""}}))
+          << name;
+      EXPECT_THAT(Messages(1), Contains(HasSubstr(L"missing from the source system: load_orders.regionx"))) << name;
+    }
+  }
+}
+
 class DatabaseLinkTest : public LoadFixture {
  protected:
   void SetUp() override {
