@@ -559,6 +559,46 @@ TEST_F(OdbcTransferTest, ReportsASourceItCannotReadOrAnInsertThatFails) {
   EXPECT_EQ(LastError(), L"No ODBC connection defined");
 }
 
+// A source whose rows stop coming part-way (the select ran, a fetch after the first row failed, as
+// a connection lost while the answer is read) fails the transfer with the driver's reason: the rows
+// read so far are never reported as the whole, nor counted for the task. The control, the same
+// load over the source that answers whole, copies both rows.
+TEST_F(OdbcTransferTest, ASourceWhoseRowsStopComingPartWayFailsTheTransfer) {
+  const std::filesystem::path answers = folder_ / "fetch-breaks.txt";
+  WriteFile(answers, "match contains From customers\nengine\nfetchfails 1 08S01 0 Link lost while the rows were "
+                     "read\nend\n");
+  struct Case {
+    std::string name;
+    int connection;
+    bool whole;
+  } cases[] = {{"CUT_SHORT", AddSourceDriver("FetchBreaks", {{"Answers", answers.string()}}), false},
+               {"WHOLE", SourceConnection(), true}};
+  for (const Case& c : cases) {
+    Warehouse("CREATE TABLE dw." + c.name + " (CUST_ID INTEGER)");
+    const int key = Seed().AddLoadTable(
+        {.name = c.name,
+         .loadType = "O",
+         .connectionKey = c.connection,
+         .database = "dw",
+         .columns = {{.name = "CUST_ID", .sourceTable = "customers", .sourceColumn = "id"}},
+         .otherColumns = {{"lt_from_table", std::string("customers")}, {"lt_transform_ind", std::string("Y")}}});
+    Repository("UPDATE kv_wrk_task_run SET wtr_inserted = NULL");
+    owner_->messages.clear();
+    EXPECT_EQ(RunLoad(key, c.name), c.whole) << c.name << ": " << Platform::ToUtf8(LastError());
+    if (c.whole) {
+      EXPECT_EQ(load_->resultText, L"Load Completed Normally. 2 rows inserted.");
+      EXPECT_EQ(Repository("SELECT wtr_inserted FROM kv_wrk_task_run"), (Rows{{"2"}}));
+      continue;
+    }
+    EXPECT_EQ(LastError(), L"Unexpected error during data fetch. Aborting...\n[tdlite][Teradata Database] Link lost "
+                           L"while the rows were read");
+    EXPECT_THAT(Messages(1), Not(Contains(HasSubstr(L"Load Completed Normally"))));
+    EXPECT_EQ(Repository("SELECT wtr_inserted FROM kv_wrk_task_run"), (Rows{{"<NULL>"}}));
+    // The row read before the failure stays, as every insert is committed as it runs.
+    EXPECT_EQ(Warehouse("SELECT CUST_ID FROM dw.CUT_SHORT"), (Rows{{"1"}}));
+  }
+}
+
 // Whether the source has a column that need not be there is asked of its catalog before the
 // pre-load action; a question that cannot be asked is no answer: a name longer than the catalog
 // call's 16-bit lengths carry, once looked up as missing and loaded as NULL, fails the load with
