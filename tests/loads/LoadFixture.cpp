@@ -33,12 +33,14 @@ void LoadFixture::SetUp() {
   std::filesystem::create_directories(Data());
   Repository::CreateRepositoryDatabase(folder_ / "kvrepo.db");
   odbc_ = std::make_unique<OdbcTestEnvironment>(folder_ / "odbc");
-  odbc_->AddDataSource(tdpid_, TDLITE_DRIVER_PATH,
-                       {{"Databases", "kvrepo=" + (folder_ / "kvrepo.db").string() + ";dw=" + (folder_ / "dw.db").string()},
-                        {"CreateDatabases", "Yes"},
-                        {"LogonUser", "kvuser"},
-                        {"LogonPassword", kRepositoryPassword},
-                        {"AmpCount", "21"}});
+  OdbcTestEnvironment::Attributes repository = {
+      {"Databases", "kvrepo=" + (folder_ / "kvrepo.db").string() + ";dw=" + (folder_ / "dw.db").string()},
+      {"CreateDatabases", "Yes"},
+      {"LogonUser", "kvuser"},
+      {"LogonPassword", kRepositoryPassword},
+      {"AmpCount", "21"}};
+  if (std::filesystem::exists(RepositoryAnswers())) repository.emplace_back("Answers", RepositoryAnswers().string());
+  odbc_->AddDataSource(tdpid_, TDLITE_DRIVER_PATH, repository);
   odbc_->AddDataSource("source_" + suffix, TDLITE_DRIVER_PATH,
                        {{"Databases", "src=" + (folder_ / "src.db").string()},
                         {"CreateDatabases", "Yes"},

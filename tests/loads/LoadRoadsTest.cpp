@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -839,6 +840,64 @@ TEST_F(DatabaseLinkTest, NamesItsTableAndItsColumnsQuoted) {
                                        L"2 rows inserted."));
   EXPECT_EQ(Warehouse("SELECT * FROM dw.\"" + table + "\" ORDER BY 1"), (Rows{{"1", "10.5"}, {"2", "20"}}));
   EXPECT_EQ(Warehouse("SELECT * FROM dw.victim"), (Rows{{"1"}}));
+}
+
+// The database-link load's source, as the repository's scripted answers give it: the count of
+// user_tab_columns for each source column asked.
+class DatabaseLinkQuestionTest : public DatabaseLinkTest {
+ protected:
+  void SetUp() override {
+    std::ofstream(RepositoryAnswers())
+        << "match contains upper('ORDER_ID')\nrow 1\nend\n"
+           "match contains upper('AMOUNT')\nrow 1\nend\n"
+           "match contains upper('GONE')\nrow 0\nend\n"
+           "match contains upper('BROKEN')\nrow 1\nfetchfails 0 08S01 0 Link lost while the count was read\nend\n"
+           "match contains upper('REFUSED')\nerror 42000 3807 Object 'user_tab_columns' does not exist.\nend\n";
+    DatabaseLinkTest::SetUp();
+  }
+};
+
+// Whether the source has a column that need not be there is asked of it before the pre-load action,
+// as it changes nothing: a question whose execute fails, or whose answer cannot be fetched once it
+// ran, fails the load with the reason and the target as it was (once asked after the target was
+// emptied). A column the source has is selected, one it has not loaded as NULL.
+TEST_F(DatabaseLinkQuestionTest, AsksTheSourceForItsColumnsBeforeThePreLoadAction) {
+  struct Case {
+    std::string column;
+    std::optional<std::wstring> failure;
+    Rows rows;
+  } cases[] = {
+      {"AMOUNT", std::nullopt, {{"1", "10.5"}, {"2", "20"}}},
+      {"GONE", std::nullopt, {{"1", "<NULL>"}, {"2", "<NULL>"}}},
+      {"BROKEN",
+       L"Attempt to validate source column has failed!\n[tdlite][Teradata Database] Link lost while the count was read",
+       {{"99", "0"}}},
+      {"REFUSED", L"Attempt to check source column has failed!\n", {{"99", "0"}}},
+  };
+  for (const Case& c : cases) {
+    const std::string name = "LINK_" + c.column;
+    Warehouse("CREATE TABLE dw." + name + " (ORDER_ID INTEGER, AMOUNT DECIMAL(10,2))");
+    Warehouse("INSERT INTO dw." + name + " VALUES (99, 0)");
+    const int key = Seed().AddLoadTable(
+        {.name = name,
+         .loadType = "D",
+         .connectionKey = WarehouseConnection(),
+         .database = "dw",
+         .columns = {{.name = "ORDER_ID", .sourceTable = "STAGE_ORDERS", .sourceColumn = "ORDER_ID"},
+                     {.name = "AMOUNT", .sourceTable = "STAGE_ORDERS", .sourceColumn = c.column}},
+         .otherColumns = {{"lt_transform_ind", std::string("Y")},
+                          {"lt_non_mandatory_ind", std::string("Y")},
+                          {"lt_from_table", std::string("dw.STAGE_ORDERS")},
+                          {"lt_pre_action", std::string("E")},
+                          {"lt_pre_sql", "DELETE FROM dw." + name}}});
+    owner_->messages.clear();
+    EXPECT_EQ(RunLoad(key, name), !c.failure) << name << ": " << Platform::ToUtf8(LastError());
+    if (c.failure) {
+      EXPECT_THAT(LastError(), ::testing::StartsWith(*c.failure)) << name;
+    }
+    EXPECT_EQ(Warehouse("SELECT ORDER_ID, AMOUNT FROM dw." + name + " ORDER BY 1"), c.rows) << name;
+  }
+  EXPECT_THAT(LastError(), HasSubstr(L"Object 'user_tab_columns' does not exist."));
 }
 
 TEST_F(LoadRoadsTest, DrawsASequenceOfItsOwnWithoutAJobSequence) {
