@@ -12,6 +12,7 @@
 #include "loads/LoadTexts.h"
 #include "loads/UtilityLogon.h"
 #include "metacom/AttributeOptions.h"
+#include "metacom/EnumerationTexts.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/RepositoryParameters.h"
 #include "metacom/SqlComments.h"
