@@ -540,6 +540,11 @@ std::optional<std::int32_t> CObjLoadTeraCom::NextFileSequence() {
       return std::nullopt;
     case RepositoryRead::Outcome::Done: break;
   }
+  // The row just inserted answers; without it the renamed files would take a sequence of 0.
+  if (read.RowCount() == 0 || read.IsNull(1)) {
+    FailStatement(select, L"Attempt to read kv_file_sequence has failed!\nThe sequence just added could not be found.");
+    return std::nullopt;
+  }
   return read.Integer(1);
 }
 

@@ -2,6 +2,7 @@
 // whose load operator writes them into the load table; its job log read through tlogview for the
 // row counts, its output copied into the error log when it did not end well.
 
+#include <cerrno>
 #include <filesystem>
 #include <initializer_list>
 
@@ -125,8 +126,11 @@ bool CObjLoadTeraCom::MakeTptOdbcLoad(std::int32_t key, const std::wstring& tabl
   const structKvlConnection& source = run.source.connection;
   structKvlObject& object = run.object;
   object.objectKey = key;
-  if (frame->metaCom->LookupObject(object, false, false) != KvlObjectLookupResult::Found) {
-    return Fail(L"Could not retrieve object information");
+  if (const KvlObjectLookupResult found = frame->metaCom->LookupObject(object, false, false);
+      found != KvlObjectLookupResult::Found) {
+    // One that could not be looked up says why.
+    return Fail(L"Could not retrieve object information" +
+                (found == KvlObjectLookupResult::Failed ? L"\n" + frame->metaCom->LastErrorWithDiagnostic() : L""));
   }
   structKvlLoadTable& record = run.record;
   record.loadTableKey = key;
@@ -395,7 +399,11 @@ bool CObjLoadTeraCom::RunTptOdbcLoad(const LoadTableRow& row, TptOdbcRun& run) {
   // Counts read in part are none: the result says why there are none.
   std::optional<std::wstring> countsUnread;
   const auto countsRead = ReadTptOdbcCounts(outputFile, counts, counted);
-  if (countsRead.IsAbsent()) Report(4, L"Unable to open TPT audit log file");
+  if (countsRead.IsAbsent()) {
+    Report(4, L"Unable to open TPT audit log file");
+    // No output is no count of 0 rows.
+    countsUnread = Platform::UnreadFileText(outputFile, Platform::ErrorText(ENOENT));
+  }
   if (countsRead.IsFailed()) countsUnread = Platform::UnreadFileText(outputFile, countsRead.Failure());
   if (!countsUnread && (!counted || counts.rowsSent == 0)) {
     sleeper->Sleep(kToolOutputWait);
