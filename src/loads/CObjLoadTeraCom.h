@@ -312,9 +312,9 @@ class CObjLoadTeraCom {
     std::wstring user;
     std::wstring password;
   };
-  // A TPT load from an ODBC source as made: the job's input but for the sessions the target answers,
-  // the select's parts, the items the source has and the source columns found missing, the work
-  // files, tbuild's start and job variables, and tlogview's options.
+  // A TPT load from an ODBC source as made: the job's input (the sessions the target offers
+  // included), the select's parts, the items the source has and the source columns found missing,
+  // the work files, tbuild's start and job variables, and tlogview's options.
   struct TptOdbcRun {
     TptOdbcSource source;
     structKvlObject object;
@@ -520,7 +520,7 @@ class CObjLoadTeraCom {
   // carry. False, with the reason, otherwise.
   bool ReadTptOdbcSource(std::int32_t sourceConnectionKey, TptOdbcSource& source);
   // The TPT job from the source made and judged: the source's catalog asked for the columns that
-  // need not be there, and its scripts as the source's answers give them.
+  // need not be there, the target for its sessions, and its scripts as their answers give them.
   bool MakeTptOdbcLoad(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row, TptOdbcRun& run);
   TptOdbcFiles MakeTptOdbcFiles(const TptOdbcRun& run);
   // tlogview's command line on the job log.
