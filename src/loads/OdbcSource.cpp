@@ -123,33 +123,49 @@ Platform::Lookup<Platform::Present> SourceHasColumn(const OdbcSourceHandles& sou
   }
 
   // No schema named: the select's unqualified name reads the connection's current database, which
-  // the driver tells where a database is a schema (a Teradata source). Every column of the table in
-  // every schema is asked for, so that the schemas holding it are known.
+  // the driver tells where a database is a schema (a Teradata source's default database). The
+  // table's columns there are asked for; only where the driver tells none, or the one it tells
+  // holds no such table (its database is a catalog or a file, no schema), in every schema, where
+  // the one schema that holds the table answers.
   const Platform::Lookup<std::wstring> current = DriverInformation(source.connection, SQL_DATABASE_NAME);
   if (current.IsFailed()) return Answer::FailedAs(current);
-  std::vector<CatalogColumn> rows;
-  std::vector<std::wstring> schemas;
-  const Answer read = ReadCatalogColumns(source, {L"%", tablePattern, L"%"}, [&](const CatalogColumn& row) {
-    if (!Platform::EqualsNoCase(row.table, table)) return;
-    if (!row.schema.empty() && std::none_of(schemas.begin(), schemas.end(), [&](const std::wstring& known) {
-          return Platform::EqualsNoCase(known, row.schema);
-        })) {
-      schemas.push_back(row.schema);
-    }
-    rows.push_back(row);
-  });
-  if (read.IsFailed()) return read;
-  // The current database when it holds the table; else (the driver cannot tell, or its database is
-  // no schema: a catalog, a file) the one schema that holds it. With more, which one the select
-  // reads cannot be told, and the answer of another schema's table would empty the target for a
-  // load that then fails at the source, or load NULL for a column that is there.
   const std::wstring& told = current.Value();
-  const bool inCurrent = std::any_of(schemas.begin(), schemas.end(),
-                                     [&](const std::wstring& name) { return Platform::EqualsNoCase(name, told); });
-  if (!inCurrent && schemas.size() > 1) {
-    std::sort(schemas.begin(), schemas.end());
+  struct TableColumns {
+    bool held = false;                  // a row of the table answered
+    bool found = false;                 // one of them names the column
+    std::vector<std::wstring> schemas;  // the schemas that hold the table
+  };
+  // Every column of the table in the schemas the pattern matches, of `only` when it is not empty; a
+  // driver without schemas names none.
+  const auto readTable = [&](const std::wstring& schemaPattern, const std::wstring& only, TableColumns& answer) {
+    return ReadCatalogColumns(source, {schemaPattern, tablePattern, L"%"}, [&](const CatalogColumn& row) {
+      if (!Platform::EqualsNoCase(row.table, table)) return;
+      if (!only.empty() && !row.schema.empty() && !Platform::EqualsNoCase(row.schema, only)) return;
+      answer.held = true;
+      answer.found = answer.found || Platform::EqualsNoCase(row.column, column);
+      if (!row.schema.empty() && std::none_of(answer.schemas.begin(), answer.schemas.end(),
+                                              [&](const std::wstring& known) {
+                                                return Platform::EqualsNoCase(known, row.schema);
+                                              })) {
+        answer.schemas.push_back(row.schema);
+      }
+    });
+  };
+  if (!told.empty()) {
+    TableColumns answer;
+    const Answer read = readTable(NamePattern(told, escape.Value()), told, answer);
+    if (read.IsFailed()) return read;
+    if (answer.held) return answer.found ? Answer::Found({}) : Answer::Absent();
+  }
+  TableColumns answer;
+  const Answer read = readTable(L"%", L"", answer);
+  if (read.IsFailed()) return read;
+  // With more than one, the answer of another schema's table would empty the target for a load that
+  // then fails at the source, or load NULL for a column that is there.
+  if (answer.schemas.size() > 1) {
+    std::sort(answer.schemas.begin(), answer.schemas.end());
     std::wstring names;
-    for (const std::wstring& name : schemas) names += (names.empty() ? L"" : L", ") + name;
+    for (const std::wstring& name : answer.schemas) names += (names.empty() ? L"" : L", ") + name;
     const std::wstring currentText =
         told.empty() ? L"the source's driver tells no current database"
                      : L"the current database the source's driver tells (" + Platform::EscapeControlCharacters(told) +
@@ -158,10 +174,7 @@ Platform::Lookup<Platform::Present> SourceHasColumn(const OdbcSourceHandles& sou
                           Platform::EscapeControlCharacters(table) + L" stands in more than one schema (" +
                           Platform::EscapeControlCharacters(names) + L"): which one the load reads cannot be told.");
   }
-  const bool found = std::any_of(rows.begin(), rows.end(), [&](const CatalogColumn& row) {
-    return Platform::EqualsNoCase(row.column, column) && (!inCurrent || Platform::EqualsNoCase(row.schema, told));
-  });
-  return found ? Answer::Found({}) : Answer::Absent();
+  return answer.found ? Answer::Found({}) : Answer::Absent();
 }
 
 }  // namespace Kelvarin

@@ -28,7 +28,8 @@ struct OdbcSourceHandles {
 // of a "_") never answers, nor does the table of another schema. The schema is the one given; else
 // the connection's current database, which the driver tells, when it holds the table (a Teradata
 // source's default database), and otherwise the one schema that holds it (a driver that tells no
-// database, or whose database is no schema). A driver without schemas names none. Found when a row
+// database, or whose database is no schema), which only then is looked for in every schema. A
+// driver without schemas names none. Found when a row
 // names the column, absent when the catalog's answer holds none; failed, with the reason, when the
 // catalog could not be asked or its answer not read (a name the catalog call refuses,
 // KvOdbcDispatcher::CatalogNameRefusal; the driver's search escape or current database unread; the

@@ -700,9 +700,10 @@ TEST_F(OdbcTransferTest, ASourceThatCannotTellWhatTheLoadAsksFailsItBeforeItsPre
 // default database), never another schema whose table of the same name has the column: that one was
 // taken for the select's, the target emptied, and the load failed at the source. A driver that tells
 // no database, with more than one schema holding the table, leaves which one the select reads
-// untold: the load fails before its pre-load action, naming them. A schema the transfer names is
-// compared whole with the catalog's rows, also where the driver's pattern matches more ("_" stands
-// for any one character without an escape); the TPT load names none. Both ODBC roads, beside the
+// untold: the load fails before its pre-load action, naming them. A schema the transfer names, and
+// the one the driver tells, is compared whole with the catalog's rows, also where the driver's
+// pattern matches more ("_" stands for any one character without an escape); the TPT load names
+// none. Both ODBC roads, beside the
 // controls: a named schema, and a source whose one schema holds the table, told or not, load NULL
 // and complete.
 TEST_F(OdbcTransferTest, AnUnnamedSourceSchemaIsTheSourcesCurrentDatabaseNeverAnotherSchema) {
@@ -730,6 +731,8 @@ TEST_F(OdbcTransferTest, AnUnnamedSourceSchemaIsTheSourcesCurrentDatabaseNeverAn
       {"UNTOLD", {{"Databases", both}, {"UntoldDatabase", "Yes"}}, "", untold},
       {"NAMED", {{"Databases", both}, {"UntoldDatabase", "Yes"}}, "stage", std::nullopt},
       {"ALIKE", {{"Databases", SourceDatabases({"s_c", "sxc"})}, {"NoSearchPatternEscape", "Yes"}}, "s_c",
+       std::nullopt},
+      {"ALIKE_TOLD", {{"Databases", SourceDatabases({"s_c", "sxc"})}, {"NoSearchPatternEscape", "Yes"}}, "",
        std::nullopt},
       {"ONE", {{"Databases", SourceDatabases({"stage"})}}, "", std::nullopt},
       {"ONE_UNTOLD", {{"Databases", SourceDatabases({"stage"})}, {"UntoldDatabase", "Yes"}}, "", std::nullopt},
