@@ -76,6 +76,9 @@ class CObjExportTeraCom {
   void Report(std::int32_t kind, const std::wstring& text);
 
   // The steps the utility-run file exports share.
+  // The export's source object not found: "Cannot find source object information!"; one that could
+  // not be looked up (`lookupFailed`): the same with the lookup's reason after it.
+  bool FailSourceLookup(bool lookupFailed);
   // A read that did not end well fails the export with the step's text and the driver's message;
   // true then.
   bool ReadFailed(const RepositoryRead& read, RepositoryRead::Outcome outcome, const std::wstring& query,

@@ -63,8 +63,10 @@ std::int32_t CObjExportTeraCom::FastExport(std::int32_t objectKey, std::int32_t 
 
   structKvlObject source;
   source.name = input.columns.empty() ? std::wstring() : input.columns.back().sourceTable;
-  if (source.name.empty() || frame->metaCom->LookupObject(source, false, false) != KvlObjectLookupResult::Found) {
-    return Fail(L"Cannot find source object information!\n");
+  if (source.name.empty()) return Fail(L"Cannot find source object information!\n");
+  if (const KvlObjectLookupResult found = frame->metaCom->LookupObject(source, false, false);
+      found != KvlObjectLookupResult::Found) {
+    return FailSourceLookup(found == KvlObjectLookupResult::Failed);
   }
   input.workDatabase = exportObject.tempDatabase.empty() ? exportObject.database : exportObject.tempDatabase;
   input.sourceShortName = source.shortName;

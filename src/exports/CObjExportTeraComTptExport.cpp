@@ -73,8 +73,9 @@ bool CObjExportTeraCom::TptExport(std::int32_t objectKey, std::int32_t connectio
 
   structKvlObject source;
   source.name = sourceTable;
-  if (frame->metaCom->LookupObject(source, false, false) != KvlObjectLookupResult::Found) {
-    return Fail(L"Cannot find source object information!\n");
+  if (const KvlObjectLookupResult found = frame->metaCom->LookupObject(source, false, false);
+      found != KvlObjectLookupResult::Found) {
+    return FailSourceLookup(found == KvlObjectLookupResult::Failed);
   }
   input.sourceName = source.name;
   input.sourceShortName = source.shortName;

@@ -5,6 +5,7 @@
 #include "exports/CObjExportTeraCom.h"
 #include "exports/FastExportScript.h"
 #include "loads/UtilityLogon.h"
+#include "metacom/KvlMetaCom.h"
 #include "platform/Text.h"
 #include "platform/TextFile.h"
 #include "job_host/CMainFrameShared.h"
@@ -21,6 +22,12 @@ bool CObjExportTeraCom::ReadFailed(const RepositoryRead& read, RepositoryRead::O
   FailStatement(query, (outcome == RepositoryRead::Outcome::ExecuteFailed ? executeFailure : fetchFailure) +
                            read.Diagnostic().message);
   return true;
+}
+
+bool CObjExportTeraCom::FailSourceLookup(bool lookupFailed) {
+  const std::wstring text = L"Cannot find source object information!\n";
+  if (!lookupFailed) return Fail(text);
+  return FailStatement(frame->metaCom->LastStatement, text + frame->metaCom->LastErrorWithDiagnostic());
 }
 
 std::optional<std::wstring> CObjExportTeraCom::ReadWorkDirectory(const std::wstring& query,

@@ -281,12 +281,14 @@ class CObjLoadTeraCom {
     bool asked = false;
     std::wstring question;  // the statement that asks, where the road asks with one
   };
-  // A database-link load as made: its statement is `head`, the items in the forms the answers
-  // choose, and `tail`.
+  // A database-link load as made: its statement is `head`, the items in the forms the source's
+  // answers chose (`present`), and `tail`; `missing` names the source columns found missing.
   struct LinkLoadRun {
     std::wstring head;
     std::vector<SelectItem> items;
     std::wstring tail;
+    std::vector<bool> present;
+    std::wstring missing;
   };
   // An ODBC transfer as made: its connection to the source, the items in the form its driver gives
   // them, the source columns found missing, its select (the designer's statement, else the select
@@ -310,9 +312,9 @@ class CObjLoadTeraCom {
     std::wstring user;
     std::wstring password;
   };
-  // A TPT load from an ODBC source as made: the job's input but for the sessions the target answers,
-  // the select's parts, the items the source has and the source columns found missing, the work
-  // files, tbuild's start and job variables, and tlogview's options.
+  // A TPT load from an ODBC source as made: the job's input (the sessions the target offers
+  // included), the select's parts, the items the source has and the source columns found missing,
+  // the work files, tbuild's start and job variables, and tlogview's options.
   struct TptOdbcRun {
     TptOdbcSource source;
     structKvlObject object;
@@ -518,14 +520,15 @@ class CObjLoadTeraCom {
   // carry. False, with the reason, otherwise.
   bool ReadTptOdbcSource(std::int32_t sourceConnectionKey, TptOdbcSource& source);
   // The TPT job from the source made and judged: the source's catalog asked for the columns that
-  // need not be there, and its scripts as the source's answers give them.
+  // need not be there, the target for its sessions, and its scripts as their answers give them.
   bool MakeTptOdbcLoad(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row, TptOdbcRun& run);
   TptOdbcFiles MakeTptOdbcFiles(const TptOdbcRun& run);
   // tlogview's command line on the job log.
   static std::wstring TptOdbcViewer(const TptOdbcRun& run, const std::wstring& jobLog);
   bool RunTptOdbcLoad(const LoadTableRow& row, TptOdbcRun& run);
-  // The insert-select made and judged: its questions to the source and the statement in every form
-  // their answers may give it.
+  // The insert-select made and judged: its questions to the source, judged and asked (their answers
+  // choose the statement's form; a question that cannot be asked or answered fails the load), and
+  // the statement in every form their answers may give it.
   bool MakeDatabaseLinkLoad(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,
                             const structKvlObject& object, const structKvlConnection& connection, LinkLoadRun& run);
   bool RunDatabaseLinkLoad(const LoadTableRow& row, const LinkLoadRun& run);

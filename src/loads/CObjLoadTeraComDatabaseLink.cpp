@@ -131,33 +131,37 @@ bool CObjLoadTeraCom::MakeDatabaseLinkLoad(std::int32_t key, const std::wstring&
       return Fail(*refusal);
     }
   }
-  return true;
-}
-
-bool CObjLoadTeraCom::RunDatabaseLinkLoad(const LoadTableRow& row, const LinkLoadRun& run) {
-  std::vector<bool> present;
-  std::wstring missing;
+  // The source is asked now, as it changes nothing: a question it cannot answer fails the load
+  // before the pre-load action.
   for (const SelectItem& item : run.items) {
-    present.push_back(true);
+    run.present.push_back(true);
     if (!item.asked) continue;
     OwnedStatement countHandle(frame->connection2);
     RepositoryRead count(frame->environment, frame->connection2, countHandle.Handle());
     count.BindInteger();
     switch (count.Run(item.question)) {
       case RepositoryRead::Outcome::ExecuteFailed:
-        return Fail(L"Attempt to check source column has failed!\n" + count.Diagnostic().message);
+        return FailStatement(item.question,
+                             L"Attempt to check source column has failed!\n" + count.Diagnostic().message);
       case RepositoryRead::Outcome::FetchFailed:
-        return Fail(L"Attempt to validate source column has failed!\n" + count.Diagnostic().message);
+        return FailStatement(item.question,
+                             L"Attempt to validate source column has failed!\n" + count.Diagnostic().message);
       case RepositoryRead::Outcome::Done: break;
     }
+    // The count's one row: NULL reads 0, and only 1 is the column.
     if (count.Integer(1) != 1) {
-      present.back() = false;
-      missing += missing.empty() ? L"The following column(s) where missing from the source system: " : L",";
-      missing += item.sourceTable + L"." + item.sourceColumn;
+      run.present.back() = false;
+      run.missing += run.missing.empty() ? L"The following column(s) where missing from the source system: " : L",";
+      run.missing += item.sourceTable + L"." + item.sourceColumn;
     }
   }
+  return true;
+}
+
+bool CObjLoadTeraCom::RunDatabaseLinkLoad(const LoadTableRow& row, const LinkLoadRun& run) {
+  const std::wstring& missing = run.missing;
   const std::wstring statement =
-      run.head + JoinSelectItems(run.items, L",", [&present](std::size_t i) { return present[i]; }) + run.tail;
+      run.head + JoinSelectItems(run.items, L",", [&run](std::size_t i) { return run.present[i]; }) + run.tail;
 
   if (!missing.empty()) {
     Report(1, L"Source columns that the source system does not have are loaded as NULL.");

@@ -12,6 +12,7 @@
 #include "loads/LoadTexts.h"
 #include "loads/UtilityLogon.h"
 #include "metacom/AttributeOptions.h"
+#include "metacom/EnumerationTexts.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/RepositoryParameters.h"
 #include "metacom/SqlComments.h"
@@ -538,6 +539,11 @@ std::optional<std::int32_t> CObjLoadTeraCom::NextFileSequence() {
       FailStatement(select, L"Attempt to read kv_file_sequence has failed!\n" + read.Diagnostic().message);
       return std::nullopt;
     case RepositoryRead::Outcome::Done: break;
+  }
+  // The row just inserted answers; without it the renamed files would take a sequence of 0.
+  if (read.RowCount() == 0 || read.IsNull(1)) {
+    FailStatement(select, L"Attempt to read kv_file_sequence has failed!\nThe sequence just added could not be found.");
+    return std::nullopt;
   }
   return read.Integer(1);
 }

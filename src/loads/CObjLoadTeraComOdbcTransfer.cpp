@@ -233,7 +233,11 @@ bool CObjLoadTeraCom::OdbcTransferLoad(const LoadTableRow& row, TransferRun& run
     return Fail(L"Attempt to read source tables has failed!\n" + diagnostic.message);
   }
   SQLSMALLINT columnCount = 0;
-  SQLNumResultCols(source.statement, &columnCount);
+  // A count that cannot be read is no select without columns, whose rows would never be read.
+  if (!Succeeded(SQLNumResultCols(source.statement, &columnCount))) {
+    return Fail(L"Attempt to read source tables has failed!\n" +
+                ReadFirstDiagnostic(source.environment, source.connection, source.statement).message);
+  }
   if (columnCount > kMostSourceColumns) return Fail(Format(L"Sorry can only process %d columns max.", kMostSourceColumns));
   std::vector<std::unique_ptr<TextColumn>> values;
   RowReader reader(source.statement, {});

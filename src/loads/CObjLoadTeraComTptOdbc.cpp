@@ -2,6 +2,7 @@
 // whose load operator writes them into the load table; its job log read through tlogview for the
 // row counts, its output copied into the error log when it did not end well.
 
+#include <cerrno>
 #include <filesystem>
 #include <initializer_list>
 
@@ -125,8 +126,11 @@ bool CObjLoadTeraCom::MakeTptOdbcLoad(std::int32_t key, const std::wstring& tabl
   const structKvlConnection& source = run.source.connection;
   structKvlObject& object = run.object;
   object.objectKey = key;
-  if (frame->metaCom->LookupObject(object, false, false) != KvlObjectLookupResult::Found) {
-    return Fail(L"Could not retrieve object information");
+  if (const KvlObjectLookupResult found = frame->metaCom->LookupObject(object, false, false);
+      found != KvlObjectLookupResult::Found) {
+    // One that could not be looked up says why.
+    return Fail(L"Could not retrieve object information" +
+                (found == KvlObjectLookupResult::Failed ? L"\n" + frame->metaCom->LastErrorWithDiagnostic() : L""));
   }
   structKvlLoadTable& record = run.record;
   record.loadTableKey = key;
@@ -287,8 +291,31 @@ bool CObjLoadTeraCom::MakeTptOdbcLoad(std::int32_t key, const std::wstring& tabl
                                L"> " + QuoteForShell(run.outputFile) + L" 2> " + QuoteForShell(run.errorFile);
   run.start = {command, {}, run.variables->Descriptors()};
 
-  // The job's scripts name the sessions the target answers, numbers that change nothing of what is
-  // judged here; tlogview is given the job log that tbuild names.
+  // The sessions the target offers are asked now, as asking changes nothing: a count of its AMPs
+  // that cannot be read fails the load before its pre-load action.
+  {
+    int slot = 0;
+    KvOdbcHandle environment, connection, statement;
+    if (!frame->targetOperations->AcquireTargetConnection(object.connectionKey, slot, environment, connection,
+                                                          statement)) {
+      return Fail(frame->targetOperations->LastError);
+    }
+    Teradata::CTptMinMaxSessionOptions sessions(connection, environment, statement, &frame->lastError,
+                                                &frame->LastStatement());
+    frame->targetOperations->ReleaseTargetConnection(slot);
+    if (input.minSessions.empty()) {
+      sessions.GetMinSessions(input.minSessions);
+      Report(1, L"Minimum Sessions is not set on the table. Defaulting to 1 session.");
+    }
+    if (input.maxSessions.empty()) {
+      if (!sessions.GetMaxSessions(input.maxSessions)) return false;
+      Report(1, L"Maximum Sessions is not set on the table. " +
+                    Format(L"System has %d AMPs, ", sessions.GetAmpCount()) + L"so defaulting to " +
+                    input.maxSessions + L" sessions.");
+    }
+  }
+
+  // tlogview is given the job log that tbuild names.
   const TptOdbcFiles files = MakeTptOdbcFiles(run);
   const std::optional<std::wstring> refusal =
       FirstRefusal({files.script.Refusal(), files.cleanup.Refusal(), run.emptyFile.Refusal(), run.start.Refusal(),
@@ -320,32 +347,7 @@ CObjLoadTeraCom::TptOdbcFiles CObjLoadTeraCom::MakeTptOdbcFiles(const TptOdbcRun
 
 bool CObjLoadTeraCom::RunTptOdbcLoad(const LoadTableRow& row, TptOdbcRun& run) {
   if (const auto missing = MissingProgram({L"tbuild", L"tlogview"}, L"This load needs")) return Fail(*missing);
-  const structKvlObject& object = run.object;
-  const structKvlLoadTable& record = run.record;
-  const std::wstring& options = record.loadOptions;
-  TptOdbcJobInput& input = run.input;
-  {
-    int slot = 0;
-    KvOdbcHandle environment, connection, statement;
-    if (!frame->targetOperations->AcquireTargetConnection(object.connectionKey, slot, environment, connection,
-                                                          statement)) {
-      return Fail(frame->targetOperations->LastError);
-    }
-    Teradata::CTptMinMaxSessionOptions sessions(connection, environment, statement, &frame->lastError,
-                                                &frame->LastStatement());
-    frame->targetOperations->ReleaseTargetConnection(slot);
-    if (input.minSessions.empty()) {
-      sessions.GetMinSessions(input.minSessions);
-      Report(1, L"Minimum Sessions is not set on the table. Defaulting to 1 session.");
-    }
-    if (input.maxSessions.empty()) {
-      if (!sessions.GetMaxSessions(input.maxSessions)) return false;
-      Report(1, L"Maximum Sessions is not set on the table. " +
-                    Format(L"System has %d AMPs, ", sessions.GetAmpCount()) + L"so defaulting to " +
-                    input.maxSessions + L" sessions.");
-    }
-  }
-
+  const std::wstring& options = run.record.loadOptions;
   const std::wstring& missing = run.missing;
   if (!missing.empty()) {
     Report(row.missingColumnAction == L"W" ? 3 : row.missingColumnAction == L"E" ? 4 : 1, missing);
@@ -395,7 +397,11 @@ bool CObjLoadTeraCom::RunTptOdbcLoad(const LoadTableRow& row, TptOdbcRun& run) {
   // Counts read in part are none: the result says why there are none.
   std::optional<std::wstring> countsUnread;
   const auto countsRead = ReadTptOdbcCounts(outputFile, counts, counted);
-  if (countsRead.IsAbsent()) Report(4, L"Unable to open TPT audit log file");
+  if (countsRead.IsAbsent()) {
+    Report(4, L"Unable to open TPT audit log file");
+    // No output is no count of 0 rows.
+    countsUnread = Platform::UnreadFileText(outputFile, Platform::ErrorText(ENOENT));
+  }
   if (countsRead.IsFailed()) countsUnread = Platform::UnreadFileText(outputFile, countsRead.Failure());
   if (!countsUnread && (!counted || counts.rowsSent == 0)) {
     sleeper->Sleep(kToolOutputWait);

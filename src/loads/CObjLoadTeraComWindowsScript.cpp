@@ -100,12 +100,17 @@ bool CObjLoadTeraCom::PrepareScriptLoad(std::int32_t key, std::int32_t sourceCon
   if (!ReadNeededConnection(0, L"data-warehouse connection", warehouse)) return false;
   structKvlObject& object = run.object;
   object.objectKey = key;
-  if (meta.LookupObject(object, true, false) != KvlObjectLookupResult::Found) {
-    return Fail(L"The specified Object Information could not be found");
+  if (const KvlObjectLookupResult found = meta.LookupObject(object, true, false); found != KvlObjectLookupResult::Found) {
+    // One that could not be looked up says why.
+    return Fail(L"The specified Object Information could not be found" +
+                (found == KvlObjectLookupResult::Failed ? L"\n" + meta.LastErrorWithDiagnostic() : L""));
   }
   structKvlTarget target;
   target.targetKey = object.targetKey;
-  if (!meta.GetTargetInfo(target)) return Fail(L"The specified Target Information could not be found");
+  if (!meta.GetTargetInfo(target)) {
+    frame->RememberMessage(meta.LastStatement);
+    return Fail(L"The specified Target Information could not be found\n" + meta.LastError);
+  }
   std::optional<structKvlLoadTable> loadTable;
   if (object.objectType == 8) {
     loadTable.emplace();
@@ -237,11 +242,13 @@ bool CObjLoadTeraCom::ReadRemoteHosts(std::int32_t key, std::int32_t interactive
   }
   for (const std::int32_t connectionKey : keys) {
     structKvlConnection connection;
-    // A file action without a connection (NULL, read as key 0) takes the warehouse's when there is
-    // one, as before; a connection it names must be read, or the script would log on without it.
-    if (connectionKey == 0) {
-      frame->metaCom->GetConnectionInfo(connection, true);
-    } else if (!ReadNeededConnection(connectionKey, L"connection of a file action", connection)) {
+    // A file action without a connection (NULL, read as key 0) takes the warehouse's, which the run
+    // has read already; as a connection it names, it must be read, or the script would log on
+    // without it.
+    if (!ReadNeededConnection(connectionKey,
+                              connectionKey == 0 ? L"data-warehouse connection of a file action"
+                                                 : L"connection of a file action",
+                              connection)) {
       if (interactive != 0) ShowOperatorNotice(*frame, frame->lastError);
       return false;
     }

@@ -8,6 +8,7 @@
 #include "loads/LoadTexts.h"
 #include "loads/UtilityScriptNames.h"
 #include "loads/XmlRecordScanner.h"
+#include "metacom/EnumerationTexts.h"
 #include "metacom/KvlMetaCom.h"
 #include "platform/Files.h"
 #include "platform/Text.h"

@@ -1,5 +1,10 @@
 #include "loads/OdbcSource.h"
 
+#include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "job_host/RepositoryStatement.h"
 #include "metacom/RowReader.h"
 #include "odbc_client/DriverInformation.h"
@@ -30,27 +35,32 @@ std::wstring NamePattern(const std::wstring& name, const std::wstring& escape) {
   return pattern;
 }
 
-}  // namespace
+// The search patterns of a catalog call: the schema, the table and the column.
+struct CatalogPatterns {
+  std::wstring schema;
+  std::wstring table;
+  std::wstring column;
+};
 
-OdbcSourceHandles::~OdbcSourceHandles() {
-  if (!statement.IsNull()) SQLFreeStmt(statement, SQL_DROP);
-  if (connected) SQLDisconnect(connection);
-  if (!connection.IsNull()) SQLFreeConnect(connection);
-  if (!environment.IsNull()) SQLFreeEnv(environment);
-}
+// A row of the catalog's column list: its schema (empty from a driver without schemas, which names
+// none or an empty one), table and column.
+struct CatalogColumn {
+  std::wstring schema;
+  std::wstring table;
+  std::wstring column;
+};
 
-Platform::Lookup<Platform::Present> SourceHasColumn(const OdbcSourceHandles& source, const std::wstring& schema,
-                                                    const std::wstring& table, const std::wstring& column) {
+// Asks the source's catalog for the columns the patterns match and hands `onRow` each row: found
+// when the answer was read to its end, failed with the reason when the call could not be made or a
+// fetch of its answer failed (KvOdbcDispatcher::CatalogNameRefusal for a pattern the call refuses).
+Platform::Lookup<Platform::Present> ReadCatalogColumns(const OdbcSourceHandles& source,
+                                                       const CatalogPatterns& patterns,
+                                                       const std::function<void(const CatalogColumn&)>& onRow) {
   using Answer = Platform::Lookup<Platform::Present>;
-  const Platform::Lookup<std::wstring> escape = DriverInformation(source.connection, SQL_SEARCH_PATTERN_ESCAPE);
-  if (escape.IsFailed()) return Answer::FailedAs(escape);
-  const std::wstring schemaPattern = schema.empty() ? L"%" : NamePattern(schema, escape.Value());
-  const std::wstring tablePattern = NamePattern(table, escape.Value());
-  const std::wstring columnPattern = NamePattern(column, escape.Value());
   // The call's own check, judged here too: a name longer than its 16-bit lengths could not even
   // be handed to it.
   const std::pair<const wchar_t*, const std::wstring*> names[] = {
-      {L"schema", &schemaPattern}, {L"table", &tablePattern}, {L"column", &columnPattern}};
+      {L"schema", &patterns.schema}, {L"table", &patterns.table}, {L"column", &patterns.column}};
   for (const auto& [kind, name] : names) {
     if (auto refusal = KvOdbcDispatcher::CatalogNameRefusal(kind, *name)) return Answer::Failed(*refusal);
   }
@@ -60,9 +70,9 @@ Platform::Lookup<Platform::Present> SourceHasColumn(const OdbcSourceHandles& sou
   };
   if (!Succeeded(SQLAllocStmt(source.connection, &statement))) return driverFailure();
   auto drop = Platform::MakeScopeExitThatSwallowsExceptions([statement] { SQLFreeStmt(statement, SQL_DROP); });
-  const std::u16string schemaText = Platform::ToSqlWide(schemaPattern);
-  const std::u16string tableText = Platform::ToSqlWide(tablePattern);
-  const std::u16string columnText = Platform::ToSqlWide(columnPattern);
+  const std::u16string schemaText = Platform::ToSqlWide(patterns.schema);
+  const std::u16string tableText = Platform::ToSqlWide(patterns.table);
+  const std::u16string columnText = Platform::ToSqlWide(patterns.column);
   // With their lengths, so that the call itself refuses a name that holds a NUL.
   const auto length = [](const std::u16string& text) { return static_cast<SQLSMALLINT>(text.size()); };
   if (!Succeeded(SQLColumnsW(statement, nullptr, 0, AsSqlWChar(schemaText), length(schemaText), AsSqlWChar(tableText),
@@ -77,16 +87,94 @@ Platform::Lookup<Platform::Present> SourceHasColumn(const OdbcSourceHandles& sou
   reader.Add(rowColumn, 4);
   for (;;) {
     const SQLRETURN fetched = reader.Fetch();
-    if (fetched == SQL_NO_DATA) return Answer::Absent();
+    if (fetched == SQL_NO_DATA) return Answer::Found({});
     if (!Succeeded(fetched)) return driverFailure();
-    // A driver without schemas names none.
-    const bool schemaMatches =
-        schema.empty() || rowSchema.IsNull() || Platform::EqualsNoCase(rowSchema.Value(), schema);
-    const bool tableMatches = !rowTable.IsNull() && Platform::EqualsNoCase(rowTable.Value(), table);
-    if (schemaMatches && tableMatches && !rowColumn.IsNull() && Platform::EqualsNoCase(rowColumn.Value(), column)) {
-      return Answer::Found({});
-    }
+    // A row without its table or column names nothing.
+    if (rowTable.IsNull() || rowColumn.IsNull()) continue;
+    onRow({rowSchema.Value(), rowTable.Value(), rowColumn.Value()});
   }
+}
+
+}  // namespace
+
+OdbcSourceHandles::~OdbcSourceHandles() {
+  if (!statement.IsNull()) SQLFreeStmt(statement, SQL_DROP);
+  if (connected) SQLDisconnect(connection);
+  if (!connection.IsNull()) SQLFreeConnect(connection);
+  if (!environment.IsNull()) SQLFreeEnv(environment);
+}
+
+Platform::Lookup<Platform::Present> SourceHasColumn(const OdbcSourceHandles& source, const std::wstring& schema,
+                                                    const std::wstring& table, const std::wstring& column) {
+  using Answer = Platform::Lookup<Platform::Present>;
+  const Platform::Lookup<std::wstring> escape = DriverInformation(source.connection, SQL_SEARCH_PATTERN_ESCAPE);
+  if (escape.IsFailed()) return Answer::FailedAs(escape);
+  const std::wstring tablePattern = NamePattern(table, escape.Value());
+  if (!schema.empty()) {
+    bool found = false;
+    const Answer read = ReadCatalogColumns(
+        source, {NamePattern(schema, escape.Value()), tablePattern, NamePattern(column, escape.Value())},
+        [&](const CatalogColumn& row) {
+          found = found || (Platform::EqualsNoCase(row.table, table) && Platform::EqualsNoCase(row.column, column) &&
+                            (row.schema.empty() || Platform::EqualsNoCase(row.schema, schema)));
+        });
+    if (read.IsFailed()) return read;
+    return found ? Answer::Found({}) : Answer::Absent();
+  }
+
+  // No schema named: the select's unqualified name reads the connection's current database, which
+  // the driver tells where a database is a schema (a Teradata source's default database). The
+  // table's columns there are asked for; only where the driver tells none, or the one it tells
+  // holds no such table (its database is a catalog or a file, no schema), in every schema, where
+  // the one schema that holds the table answers.
+  const Platform::Lookup<std::wstring> current = DriverInformation(source.connection, SQL_DATABASE_NAME);
+  if (current.IsFailed()) return Answer::FailedAs(current);
+  const std::wstring& told = current.Value();
+  struct TableColumns {
+    bool held = false;                  // a row of the table answered
+    bool found = false;                 // one of them names the column
+    std::vector<std::wstring> schemas;  // the schemas that hold the table
+  };
+  // Every column of the table in the schemas the pattern matches, of `only` when it is not empty; a
+  // driver without schemas names none.
+  const auto readTable = [&](const std::wstring& schemaPattern, const std::wstring& only, TableColumns& answer) {
+    return ReadCatalogColumns(source, {schemaPattern, tablePattern, L"%"}, [&](const CatalogColumn& row) {
+      if (!Platform::EqualsNoCase(row.table, table)) return;
+      if (!only.empty() && !row.schema.empty() && !Platform::EqualsNoCase(row.schema, only)) return;
+      answer.held = true;
+      answer.found = answer.found || Platform::EqualsNoCase(row.column, column);
+      if (!row.schema.empty() && std::none_of(answer.schemas.begin(), answer.schemas.end(),
+                                              [&](const std::wstring& known) {
+                                                return Platform::EqualsNoCase(known, row.schema);
+                                              })) {
+        answer.schemas.push_back(row.schema);
+      }
+    });
+  };
+  if (!told.empty()) {
+    TableColumns answer;
+    const Answer read = readTable(NamePattern(told, escape.Value()), told, answer);
+    if (read.IsFailed()) return read;
+    if (answer.held) return answer.found ? Answer::Found({}) : Answer::Absent();
+  }
+  TableColumns answer;
+  const Answer read = readTable(L"%", L"", answer);
+  if (read.IsFailed()) return read;
+  // With more than one, the answer of another schema's table would empty the target for a load that
+  // then fails at the source, or load NULL for a column that is there.
+  if (answer.schemas.size() > 1) {
+    std::sort(answer.schemas.begin(), answer.schemas.end());
+    std::wstring names;
+    for (const std::wstring& name : answer.schemas) names += (names.empty() ? L"" : L", ") + name;
+    const std::wstring currentText =
+        told.empty() ? L"the source's driver tells no current database"
+                     : L"the current database the source's driver tells (" + Platform::EscapeControlCharacters(told) +
+                           L") holds no such table";
+    return Answer::Failed(L"No source schema is named, " + currentText + L", and the table " +
+                          Platform::EscapeControlCharacters(table) + L" stands in more than one schema (" +
+                          Platform::EscapeControlCharacters(names) + L"): which one the load reads cannot be told.");
+  }
+  return answer.found ? Answer::Found({}) : Answer::Absent();
 }
 
 }  // namespace Kelvarin

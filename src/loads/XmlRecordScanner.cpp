@@ -27,9 +27,46 @@ std::wstring ElementName(const std::wstring& tag) {
   return text.substr(0, end);
 }
 
-// The text between the first "<" and the first ">" after it; nullopt when either is missing.
+// Where `needle` first stands at or after `from` (itself outside any comment) outside comments: a
+// comment is no content, whatever it holds. Nothing after a comment that never ends is found.
+std::size_t FindOutsideComments(const std::wstring& text, std::wstring_view needle, std::size_t from) {
+  for (std::size_t at = from;;) {
+    const std::size_t found = text.find(needle, at);
+    if (found == std::wstring::npos) return found;
+    const std::size_t comment = text.find(kCommentStart, at);
+    if (comment == std::wstring::npos || found < comment) return found;
+    const std::size_t end = text.find(kCommentEnd, comment);
+    if (end == std::wstring::npos) return end;
+    at = end + kCommentEnd.size();
+  }
+}
+
+// The text without its comments; one that never ends stays, so that the text is judged with it.
+std::wstring WithoutComments(const std::wstring& text) {
+  std::wstring kept;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t comment = text.find(kCommentStart, at);
+    const std::size_t end = comment == std::wstring::npos ? comment : text.find(kCommentEnd, comment);
+    if (end == std::wstring::npos) return kept.append(text, at);
+    kept.append(text, at, comment - at);
+    at = end + kCommentEnd.size();
+  }
+}
+
+// An inline schema is told by its element's name: "schema" in any case, after a prefix or not
+// ("xs:schema", "Schema"); an element whose name merely holds the word ("SchemaChange") is a record.
+bool IsInlineSchemaName(const std::wstring& name) {
+  const std::size_t colon = name.rfind(L':');
+  return Platform::EqualsNoCase(colon == std::wstring::npos ? std::wstring_view(name)
+                                                            : std::wstring_view(name).substr(colon + 1),
+                                L"schema");
+}
+
+// The text between the first "<" outside comments and the first ">" after it; nullopt when either
+// is missing.
 std::optional<std::wstring> FirstTag(const std::wstring& text, std::size_t* end = nullptr) {
-  const std::size_t open = text.find(L'<');
+  const std::size_t open = FindOutsideComments(text, L"<", 0);
   if (open == std::wstring::npos) return std::nullopt;
   const std::size_t close = text.find(L'>', open);
   if (close == std::wstring::npos) return std::nullopt;
@@ -37,13 +74,15 @@ std::optional<std::wstring> FirstTag(const std::wstring& text, std::size_t* end 
   return text.substr(open + 1, close - open - 1);
 }
 
-// Where the first start tag of the element `name` at or after `from` begins: "<" and the whole
-// name, followed by ">", a blank or "/", so that "<order" never takes "<order_id>" for its own.
+// Where the first start tag of the element `name` at or after `from` begins, outside comments: "<"
+// and the whole name, followed by ">", a blank or "/", so that "<order" never takes "<order_id>"
+// for its own.
 std::size_t FindStartTag(const std::wstring& text, const std::wstring& name, std::size_t from) {
   // A column without an element name has no element: its value is missing.
   if (name.empty()) return std::wstring::npos;
   const std::wstring opening = L"<" + name;
-  for (std::size_t at = text.find(opening, from); at != std::wstring::npos; at = text.find(opening, at + 1)) {
+  for (std::size_t at = FindOutsideComments(text, opening, from); at != std::wstring::npos;
+       at = FindOutsideComments(text, opening, at + 1)) {
     const std::size_t after = at + opening.size();
     if (after == text.size()) return std::wstring::npos;
     if (text[after] == L'>' || text[after] == L'/' || IsXmlBlank(text[after])) return at;
@@ -51,11 +90,12 @@ std::size_t FindStartTag(const std::wstring& text, const std::wstring& name, std
   return std::wstring::npos;
 }
 
-// Where the first end tag of the element `name` at or after `from` begins: "</", the whole name,
-// blanks and ">"; `end` is the place after its ">".
+// Where the first end tag of the element `name` at or after `from` begins, outside comments: "</",
+// the whole name, blanks and ">"; `end` is the place after its ">".
 std::size_t FindEndTag(const std::wstring& text, const std::wstring& name, std::size_t from, std::size_t& end) {
   const std::wstring closing = L"</" + name;
-  for (std::size_t at = text.find(closing, from); at != std::wstring::npos; at = text.find(closing, at + 1)) {
+  for (std::size_t at = FindOutsideComments(text, closing, from); at != std::wstring::npos;
+       at = FindOutsideComments(text, closing, at + 1)) {
     std::size_t after = at + closing.size();
     while (after < text.size() && IsXmlBlank(text[after])) ++after;
     if (after < text.size() && text[after] == L'>') {
@@ -66,8 +106,9 @@ std::size_t FindEndTag(const std::wstring& text, const std::wstring& name, std::
   return std::wstring::npos;
 }
 
-// An element whose start tag is at `at`: its content (empty for an element that closes itself,
-// "<name/>") and the place after it, or nullopt when its start tag or end tag never closes.
+// An element whose start tag is at `at`: its content, comments and all (empty for an element that
+// closes itself, "<name/>"), and the place after it, or nullopt when its start tag or end tag never
+// closes.
 struct XmlElementSpan {
   std::wstring content;
   std::size_t end = 0;
@@ -123,10 +164,9 @@ bool XmlRecordScanner::FindRecordName() {
   std::optional<std::wstring> tag = FirstTag(text_);
   if (!tag) return false;
   std::wstring name = ElementName(*tag);
-  // An inline schema is told by its element's name; an attribute that mentions a schema (a
-  // namespace) leaves a record a record.
-  if (name.find(L"Schema") != std::wstring::npos) {
-    const std::optional<XmlElementSpan> schema = ElementAt(text_, name, text_.find(L'<'));
+  // An attribute that mentions a schema (a namespace) leaves a record a record.
+  if (IsInlineSchemaName(name)) {
+    const std::optional<XmlElementSpan> schema = ElementAt(text_, name, FindOutsideComments(text_, L"<", 0));
     if (!schema) return false;
     text_.erase(0, schema->end);
     if (!SkipComments()) return false;
@@ -147,30 +187,21 @@ std::optional<std::wstring> XmlRecordScanner::NextRecord() {
       return std::nullopt;
     }
   }
-  for (;;) {
-    const std::size_t at = FindStartTag(text_, recordName_, 0);
-    if (at == std::wstring::npos) break;
-    // A record inside a comment is commented out: the comment goes, and the search starts again.
-    const std::size_t comment = text_.find(kCommentStart);
-    if (comment != std::wstring::npos && comment < at) {
-      const std::size_t commentEnd = text_.find(kCommentEnd, comment);
-      if (commentEnd == std::wstring::npos) break;
-      text_.erase(0, commentEnd + kCommentEnd.size());
-      TrimLeading(text_);
-      continue;
-    }
-    std::optional<XmlElementSpan> record = ElementAt(text_, recordName_, at);
-    if (!record) break;
-    text_.erase(0, record->end);
-    TrimLeading(text_);
-    return std::move(record->content);
+  // A record inside a comment is commented out.
+  const std::size_t at = FindStartTag(text_, recordName_, 0);
+  std::optional<XmlElementSpan> record;
+  if (at != std::wstring::npos) record = ElementAt(text_, recordName_, at);
+  if (!record) {
+    ended_ = true;
+    return std::nullopt;
   }
-  ended_ = true;
-  return std::nullopt;
+  text_.erase(0, record->end);
+  TrimLeading(text_);
+  return std::move(record->content);
 }
 
 bool XmlRecordScanner::EndsWithRootEnd() const {
-  const std::wstring rest = Platform::Trim(text_);
+  const std::wstring rest = Platform::Trim(WithoutComments(text_));
   if (rootClosed_) return rest.empty();
   std::size_t end = 0;
   return FindEndTag(rest, rootName_, 0, end) == 0 && end == rest.size();
@@ -183,7 +214,7 @@ XmlElementPresence FindXmlElement(const std::wstring& record, const std::wstring
   if (!span) return XmlElementPresence::Unclosed;
   // "<name/>" has always loaded as NULL, as an element that is not there: files rely on it.
   if (span->closesItself) return XmlElementPresence::Missing;
-  value = std::move(span->content);
+  value = WithoutComments(span->content);
   return XmlElementPresence::Present;
 }
 

@@ -586,6 +586,86 @@ TEST_F(LoadJobTest, AnOdbcTransferTaskCopiesTheRowsOfASecondDataSource) {
                                  "customers.segment")));
 }
 
+// A load that names no source schema looks for a column that need not be there in the schema its
+// select reads, on both ODBC roads: the source's current database, which its driver tells, and never
+// another schema whose table of the same name has the column (taken for the select's, it emptied the
+// target before the load failed at the source). A driver that tells no database, with two schemas
+// holding the table, fails the task naming them before the pre-load action. The control, a source
+// whose one schema holds the table, loads NULL and completes, as the told source does.
+TEST_F(LoadJobTest, AnOdbcLoadThatNamesNoSourceSchemaReadsTheSourcesCurrentDatabase) {
+  const auto database = [&](const std::string& name) { return name + "=" + (fixture_.Folder() / (name + ".db")).string(); };
+  Engine({{"stage", fixture_.Folder() / "stage.db"}}, "CREATE TABLE stage.load_orders (order_id INTEGER, region VARCHAR(10))");
+  Engine({{"stage", fixture_.Folder() / "stage.db"}}, "INSERT INTO stage.load_orders VALUES (1, 'N')");
+  Engine({{"stage", fixture_.Folder() / "stage.db"}}, "INSERT INTO stage.load_orders VALUES (2, 'S')");
+  Engine({{"sales", fixture_.Folder() / "sales.db"}}, "CREATE TABLE sales.load_orders (order_id INTEGER, regionx VARCHAR(10))");
+  struct Source {
+    std::string name;
+    OdbcTestEnvironment::Attributes settings;
+    bool loads;
+  } sources[] = {{"TOLD", {{"Databases", database("stage") + ";" + database("sales")}}, true},
+                 {"UNTOLD", {{"Databases", database("stage") + ";" + database("sales")}, {"UntoldDatabase", "Yes"}}, false},
+                 {"ALONE", {{"Databases", database("stage")}, {"UntoldDatabase", "Yes"}}, true}};
+  for (const Source& source : sources) {
+    OdbcTestEnvironment::Attributes attributes = source.settings;
+    attributes.insert(attributes.end(), {{"LogonUser", "crmuser"}, {"LogonPassword", kSourcePassword}});
+    fixture_.AddDataSource("staged_" + source.name, attributes);
+    const int connection = Seed().AddConnection({.name = "Staged_" + source.name,
+                                                 .type = "O",
+                                                 .odbcSource = "staged_" + source.name,
+                                                 .workDir = Work().string(),
+                                                 .extractUser = "crmuser",
+                                                 .extractPassword = kSourcePassword,
+                                                 .attributes = "OdbcDsnArch~=2;64"});
+    for (const char* road : {"O", "T"}) {
+      const std::string task = std::string("ORDERS_") + road + "_" + source.name;
+      Warehouse("CREATE TABLE dw." + task + " (ORDER_ID INTEGER, REGIONX VARCHAR(10))");
+      Warehouse("INSERT INTO dw." + task + " VALUES (99, 'kept')");
+      AddTask(task, Seed().AddLoadTable(
+                        {.name = task,
+                         .loadType = road,
+                         .connectionKey = connection,
+                         .database = "dw",
+                         .columns = {{.name = "ORDER_ID", .dataType = "INTEGER", .sourceTable = "load_orders",
+                                      .sourceColumn = "order_id"},
+                                     {.name = "REGIONX", .dataType = "VARCHAR(10)", .sourceTable = "load_orders",
+                                      .sourceColumn = "regionx"}},
+                         .otherColumns = {{"lt_from_table", std::string("load_orders")},
+                                          {"lt_transform_ind", std::string("Y")},
+                                          {"lt_non_mandatory_ind", std::string("Y")},
+                                          {"lt_pre_action", std::string("E")},
+                                          {"lt_pre_sql", "DELETE FROM dw." + task}}}));
+    }
+  }
+
+  RunJob();
+
+  for (const Source& source : sources) {
+    for (const char* road : {"O", "T"}) {
+      const std::string task = std::string("ORDERS_") + road + "_" + source.name;
+      const Rows outcome = Outcome(task);
+      ASSERT_EQ(outcome.size(), 1u) << task;
+      if (source.loads) {
+        EXPECT_EQ(outcome[0][1], "C") << task << ": " << outcome[0][2];
+        EXPECT_EQ(Warehouse("SELECT ORDER_ID, COALESCE(REGIONX, '') FROM dw." + task + " ORDER BY 1"),
+                  (Rows{{"1", ""}, {"2", ""}}))
+            << task;
+        EXPECT_THAT(Messages("kv_wrk_audit_log", "wa", task),
+                    Contains(HasSubstr("missing from the source system: load_orders.regionx")))
+            << task;
+      } else {
+        EXPECT_EQ(outcome[0][1], "E") << task;
+        EXPECT_EQ(outcome[0][2],
+                  "Attempt to look up the source's columns has failed!\nThe source of the load column \"ORDER_ID\" "
+                  "could not be looked up: No source schema is named, the source's driver tells no current database, "
+                  "and the table load_orders stands in more than one schema (sales, stage): which one the load reads "
+                  "cannot be told.")
+            << task;
+        EXPECT_EQ(Warehouse("SELECT ORDER_ID, REGIONX FROM dw." + task), (Rows{{"99", "kept"}})) << task;
+      }
+    }
+  }
+}
+
 // The source's user and password reach its ODBC logon, in this process or through the server
 // program, as texts that end at their first NUL: the right value with more after it logged on and
 // loaded. Such a value, plain or scrambled, fails its task with the connection named and the
@@ -1382,6 +1462,62 @@ TEST_F(LoadJobTest, AnXmlLoadKeepsNamesThatHoldSqlAsNames) {
   EXPECT_EQ(Warehouse("SELECT * FROM dw.XR ORDER BY 1"), (Rows{{"q", "<NULL>", "x"}, {"r", "<NULL>", "y"}}));
   EXPECT_EQ(Warehouse("SELECT * FROM dw.\"" + table + "\" ORDER BY 1"), (Rows{{"q", "x"}, {"r", "y"}}));
   EXPECT_EQ(Warehouse("SELECT * FROM dw.victim"), (Rows{{"1"}}));
+}
+
+// An XML file's inline schema is the element named "schema" (any case, any prefix), and a comment
+// is no content: a standard "<xs:schema ...>" before the records once became a row of NULLs after
+// the table was emptied and the task ended E, records named "<SchemaChange>" lost their first, and
+// a column element commented out inside a record gave its old value. Each loads every record as
+// written and completes, as the control, a file of plain records, does.
+TEST_F(LoadJobTest, AnXmlLoadSkipsOnlyTheInlineSchemaAndReadsNoCommentAsAValue) {
+  const std::string schema =
+      "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n"
+      "  <xs:element name=\"order\"><xs:complexType><xs:sequence>\n"
+      "    <xs:element name=\"code\" type=\"xs:string\"/><xs:element name=\"name\" type=\"xs:string\"/>\n"
+      "  </xs:sequence></xs:complexType></xs:element>\n</xs:schema>\n";
+  const auto records = [](const std::string& element, const std::string& firstName) {
+    return "  <" + element + "><code>A</code>" + firstName + "</" + element + ">\n  <" + element +
+           "><code>B</code><name>two</name></" + element + ">\n";
+  };
+  struct Case {
+    std::string task;
+    std::string document;
+    Rows rows;
+  } cases[] = {
+      {"X_SCHEMA", "<?xml version=\"1.0\"?>\n<orders>\n" + schema + records("order", "<name>one</name>") + "</orders>\n",
+       {{"A", "one"}, {"B", "two"}}},
+      {"X_CHANGES", "<changes>\n" + records("SchemaChange", "<name>one</name>") +
+                        "  <SchemaChange><code>C</code><name>three</name></SchemaChange>\n</changes>\n",
+       {{"A", "one"}, {"B", "two"}, {"C", "three"}}},
+      {"X_COMMENT", "<orders>\n" + records("order", "<!-- <name>old</name> --><name>new</name>") +
+                        "  <!-- <order><code>Z</code></order> -->\n</orders>\n<!-- end of file -->\n",
+       {{"A", "new"}, {"B", "two"}}},
+      {"X_PLAIN", "<orders>\n" + records("order", "<name>one</name>") + "</orders>\n", {{"A", "one"}, {"B", "two"}}},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(Data() / (c.task + ".xml")) << c.document;
+    Warehouse("CREATE TABLE dw." + c.task + " (CODE VARCHAR(5), NAME VARCHAR(40))");
+    Warehouse("INSERT INTO dw." + c.task + " VALUES ('K', 'kept')");
+    AddTask(c.task, Seed().AddLoadTable({.name = c.task,
+                                         .loadType = "X",
+                                         .connectionKey = fileHost_,
+                                         .database = "dw",
+                                         .fileName = c.task + ".xml",
+                                         .filePath = Data().string(),
+                                         .columns = {{.name = "CODE", .dataType = "VARCHAR(5)", .sourceColumn = "code"},
+                                                     {.name = "NAME", .dataType = "VARCHAR(40)",
+                                                      .sourceColumn = "name"}},
+                                         .otherColumns = {{"lt_pre_action", std::string("E")},
+                                                          {"lt_pre_sql", "DELETE FROM dw." + c.task}}}));
+  }
+
+  RunJob();
+
+  for (const Case& c : cases) {
+    const std::string loaded = "Load Completed Normally. " + std::to_string(c.rows.size()) + " rows inserted.";
+    EXPECT_EQ(Outcome(c.task), (Rows{{"S", "C", loaded, std::to_string(c.rows.size())}})) << c.task;
+    EXPECT_EQ(Warehouse("SELECT CODE, NAME FROM dw." + c.task + " ORDER BY 1"), c.rows) << c.task;
+  }
 }
 
 TEST_F(LoadJobTest, NativeLoadsAndRetroCopiesTakeTheirOutcomeFromTheRemoteProgramsLog) {

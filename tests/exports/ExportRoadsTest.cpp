@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "platform/Text.h"
 #include "tests/exports/ExportFixture.h"
 
@@ -54,6 +56,38 @@ TEST_F(ExportRoadsTest, RefusesWhatItCannotRunWithItsMessages) {
   }
   EXPECT_FALSE(RunExport(9999, "MISSING"));
   EXPECT_EQ(LastError(), L"The specified export table was not found.");
+}
+
+// The repository's answer to the look-up of the source object LOST breaks off once the query ran.
+class ExportSourceLookupTest : public ExportFixture {
+ protected:
+  void SetUp() override {
+    std::ofstream(RepositoryAnswers())
+        << "match contains WHERE UPPER(oo_name) = 'LOST'\nengine\nfetchfails 0 08S01 0 Link lost while the object "
+           "was read\nend\n";
+    ExportFixture::SetUp();
+  }
+};
+
+// The source object of a FastExport or TPT export that cannot be looked up fails the export with the
+// lookup's reason; one that is not there fails it as before, without a reason of a read.
+TEST_F(ExportSourceLookupTest, ASourceObjectThatCannotBeLookedUpFailsTheExportWithTheReason) {
+  const std::wstring notFound = L"Cannot find source object information!\n";
+  for (const char* routine : {"", "TPT Data Connector"}) {
+    for (const char* source : {"lost", "nowhere"}) {
+      const std::string name = std::string(source) + (*routine == '\0' ? "_FEXP" : "_TPT");
+      const int key = AddExport(
+          {.name = name, .connectionKey = WindowsConnection(), .routine = routine},
+          {{.name = "NAME", .dataType = "VARCHAR(20)", .sourceTable = source, .sourceColumn = "name"}});
+      EXPECT_FALSE(RunExport(key, name)) << name;
+      if (std::string(source) == "nowhere") {
+        EXPECT_EQ(LastError(), notFound) << name;
+      } else {
+        EXPECT_THAT(LastError(), ::testing::StartsWith(notFound)) << name;
+        EXPECT_THAT(LastError(), HasSubstr(L"Link lost while the object was read")) << name;
+      }
+    }
+  }
 }
 
 TEST_F(ExportRoadsTest, RunsThePreSqlAndReportsAFailedOneWithItsText) {

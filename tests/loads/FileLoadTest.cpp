@@ -361,6 +361,24 @@ TEST_F(FileLoadTest, ARefusedTriggerValueLeavesTheLastTriggersParameters) {
   time_.whileSleeping = nullptr;
 }
 
+// Before a trigger's values are written, the parameters an earlier trigger of its prefix wrote go:
+// the prefix, "_" and a number, the prefix's own "_" and the one after it each standing for itself.
+// A parameter whose name matches only when a "_" stands for any one character stays, as does one
+// of the prefix and "_" without a number after them.
+TEST_F(FileLoadTest, ATriggerClearsOnlyTheParametersItsPrefixWrote) {
+  WriteFile(Data() / "sales_1.dat", "1|A|1.00|2024-01-01\n");
+  WriteFile(Data() / "sales.trg", "new\n");
+  for (const char* name : {"P_Q_7", "PxQ_7", "P_QA7", "P_Q_x"}) Seed().SetParameter(name, "earlier");
+  const int key = AddFileLoad("SALES_IN", "ROUTINE=0008 FastLoad;", "E", 0,
+                              {{"lt_trig_name", std::string("sales.trg")},
+                               {"lt_trig_path", Data().string()},
+                               {"lt_trig_delimiter", std::string("|")},
+                               {"lt_trig_prefix", std::string("P_Q")}});
+  ASSERT_TRUE(RunLoad(key, "SALES_IN")) << Platform::ToUtf8(LastError());
+  EXPECT_EQ(Repository("SELECT dw_parameter_name, dw_parameter_value FROM dw_parameter ORDER BY 1"),
+            (Rows{{"P_Q_0", "new"}, {"P_Q_x", "earlier"}, {"P_QA7", "earlier"}, {"PxQ_7", "earlier"}}));
+}
+
 // A trigger value's parameter is named by the prefix, "_" and its number: a name longer than the
 // repository's parameter name holds, which it would store cut (two values' names cut to one), is
 // refused by its name and length before anything acts, the parameters of the last trigger kept.

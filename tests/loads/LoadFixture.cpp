@@ -1,5 +1,6 @@
 #include "tests/loads/LoadFixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -32,12 +33,14 @@ void LoadFixture::SetUp() {
   std::filesystem::create_directories(Data());
   Repository::CreateRepositoryDatabase(folder_ / "kvrepo.db");
   odbc_ = std::make_unique<OdbcTestEnvironment>(folder_ / "odbc");
-  odbc_->AddDataSource(tdpid_, TDLITE_DRIVER_PATH,
-                       {{"Databases", "kvrepo=" + (folder_ / "kvrepo.db").string() + ";dw=" + (folder_ / "dw.db").string()},
-                        {"CreateDatabases", "Yes"},
-                        {"LogonUser", "kvuser"},
-                        {"LogonPassword", kRepositoryPassword},
-                        {"AmpCount", "21"}});
+  OdbcTestEnvironment::Attributes repository = {
+      {"Databases", "kvrepo=" + (folder_ / "kvrepo.db").string() + ";dw=" + (folder_ / "dw.db").string()},
+      {"CreateDatabases", "Yes"},
+      {"LogonUser", "kvuser"},
+      {"LogonPassword", kRepositoryPassword},
+      {"AmpCount", "21"}};
+  if (std::filesystem::exists(RepositoryAnswers())) repository.emplace_back("Answers", RepositoryAnswers().string());
+  odbc_->AddDataSource(tdpid_, TDLITE_DRIVER_PATH, repository);
   odbc_->AddDataSource("source_" + suffix, TDLITE_DRIVER_PATH,
                        {{"Databases", "src=" + (folder_ / "src.db").string()},
                         {"CreateDatabases", "Yes"},
@@ -107,9 +110,10 @@ void LoadFixture::TearDown() {
 
 int LoadFixture::AddSourceDriver(const std::string& name, const OdbcTestEnvironment::Attributes& settings) {
   const std::string dataSource = name + "_" + folder_.Path().filename().string();
-  OdbcTestEnvironment::Attributes attributes = {{"Databases", "src=" + (folder_ / "src.db").string()},
-                                                {"LogonUser", "srcuser"},
-                                                {"LogonPassword", kSourcePassword}};
+  OdbcTestEnvironment::Attributes attributes = {{"LogonUser", "srcuser"}, {"LogonPassword", kSourcePassword}};
+  if (std::none_of(settings.begin(), settings.end(), [](const auto& setting) { return setting.first == "Databases"; })) {
+    attributes.emplace_back("Databases", SourceDatabases({"src"}));
+  }
   attributes.insert(attributes.end(), settings.begin(), settings.end());
   odbc_->AddDataSource(dataSource, TDLITE_DRIVER_PATH, attributes);
   odbc_->Write();
@@ -127,7 +131,21 @@ Rows LoadFixture::Warehouse(const std::string& sql) {
   return EngineRows({{"dw", folder_ / "dw.db"}, {"kvrepo", folder_ / "kvrepo.db"}}, "kvuser", sql);
 }
 
-Rows LoadFixture::Source(const std::string& sql) { return EngineRows({{"src", folder_ / "src.db"}}, "srcuser", sql); }
+std::string LoadFixture::SourceDatabases(const std::vector<std::string>& names) const {
+  std::string databases;
+  for (const std::string& name : names) {
+    databases += (databases.empty() ? "" : ";") + name + "=" + (folder_ / (name + ".db")).string();
+  }
+  return databases;
+}
+
+Rows LoadFixture::Source(const std::string& sql) { return Source({"src"}, sql); }
+
+Rows LoadFixture::Source(const std::vector<std::string>& databases, const std::string& sql) {
+  std::vector<TdLite::DatabaseFile> files;
+  for (const std::string& name : databases) files.push_back({name, folder_ / (name + ".db")});
+  return EngineRows(files, "srcuser", sql);
+}
 
 Rows LoadFixture::Repository(const std::string& sql) {
   Repository::SqliteStatement statement(repository_, sql);
@@ -146,7 +164,8 @@ void LoadFixture::WriteFile(const std::filesystem::path& path, const std::string
 
 void LoadFixture::WriteScenario(const std::string& text) const { WriteFile(folder_ / "scenario.txt", text); }
 
-int LoadFixture::AddOrdersLoad(const std::string& name, const std::string& loadType, int connection) {
+int LoadFixture::AddOrdersLoad(const std::string& name, const std::string& loadType, int connection,
+                               const std::string& sourceSchema) {
   if (!ordersSource_) {
     Source("CREATE TABLE src.load_orders (order_id INTEGER, region VARCHAR(10))");
     Source("INSERT INTO src.load_orders VALUES (1, 'N')");
@@ -160,7 +179,7 @@ int LoadFixture::AddOrdersLoad(const std::string& name, const std::string& loadT
        .loadType = loadType,
        .connectionKey = connection,
        .database = "dw",
-       .sourceSchema = "src",
+       .sourceSchema = sourceSchema,
        .columns = {{.name = "ORDER_ID", .dataType = "INTEGER", .sourceTable = "load_orders", .sourceColumn = "order_id"},
                    {.name = "REGIONX", .dataType = "VARCHAR(10)", .sourceTable = "load_orders",
                     .sourceColumn = "regionx"}},

@@ -63,16 +63,25 @@ class LoadFixture : public ::testing::Test {
   int WarehouseConnection() const { return warehouse_; }
   int SourceConnection() const { return source_; }
   int WindowsConnection() const { return windows_; }
-  // A data source of the source's database whose driver has the test data source's further
-  // `settings` (TdLiteDriver.cpp: a text driver's name, a fault), and an ODBC connection to it named
-  // `name`, with the source's logon and the test's work folder.
+  // A data source of the source's database (or of the databases its own "Databases" names) whose
+  // driver has the test data source's further `settings` (TdLiteDriver.cpp: a text driver's name, a
+  // fault), and an ODBC connection to it named `name`, with the source's logon and the test's work
+  // folder.
   int AddSourceDriver(const std::string& name, const OdbcTestEnvironment::Attributes& settings);
+  // The "Databases" setting of a data source of the source databases of the names, each the file
+  // <name>.db of the test's folder.
+  std::string SourceDatabases(const std::vector<std::string>& names) const;
 
   // SQL on the warehouse or the source through the test data source's engine.
   Rows Warehouse(const std::string& sql);
   Rows Source(const std::string& sql);
+  // SQL through the engine on the source databases of the names (SourceDatabases).
+  Rows Source(const std::vector<std::string>& databases, const std::string& sql);
   Rows Repository(const std::string& sql);
 
+  // The scripted answers (testing/tdlite/engine/ScriptedAnswers.h) of the repository's data source,
+  // when a test writes the file before this fixture's SetUp connects.
+  std::filesystem::path RepositoryAnswers() const { return folder_ / "repository-answers.txt"; }
   std::filesystem::path Work() const { return folder_ / "work"; }
   std::filesystem::path Data() const { return folder_ / "data"; }
   void WriteFile(const std::filesystem::path& path, const std::string& text) const;
@@ -80,9 +89,10 @@ class LoadFixture : public ::testing::Test {
 
   // The source's load_orders (order_id, region: two rows) and a load of it into dw.<name>, which
   // holds one row (99, 'kept') that the load's pre-load action deletes; of type `loadType` ("O"
-  // the transfer, "T" the TPT load) over the connection. Its REGIONX comes from
-  // load_orders.regionx, a source column that need not be there, and is not.
-  int AddOrdersLoad(const std::string& name, const std::string& loadType, int connection);
+  // the transfer, "T" the TPT load) over the connection, from the source schema `sourceSchema`.
+  // Its REGIONX comes from load_orders.regionx, a source column that need not be there, and is not.
+  int AddOrdersLoad(const std::string& name, const std::string& loadType, int connection,
+                    const std::string& sourceSchema = "src");
 
   bool RunLoad(int loadTableKey, const std::string& name);
   std::wstring LastError() const { return harness_->frame.lastError; }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -559,6 +560,46 @@ TEST_F(OdbcTransferTest, ReportsASourceItCannotReadOrAnInsertThatFails) {
   EXPECT_EQ(LastError(), L"No ODBC connection defined");
 }
 
+// A source whose rows stop coming part-way (the select ran, a fetch after the first row failed, as
+// a connection lost while the answer is read) fails the transfer with the driver's reason: the rows
+// read so far are never reported as the whole, nor counted for the task. The control, the same
+// load over the source that answers whole, copies both rows.
+TEST_F(OdbcTransferTest, ASourceWhoseRowsStopComingPartWayFailsTheTransfer) {
+  const std::filesystem::path answers = folder_ / "fetch-breaks.txt";
+  WriteFile(answers, "match contains From customers\nengine\nfetchfails 1 08S01 0 Link lost while the rows were "
+                     "read\nend\n");
+  struct Case {
+    std::string name;
+    int connection;
+    bool whole;
+  } cases[] = {{"CUT_SHORT", AddSourceDriver("FetchBreaks", {{"Answers", answers.string()}}), false},
+               {"WHOLE", SourceConnection(), true}};
+  for (const Case& c : cases) {
+    Warehouse("CREATE TABLE dw." + c.name + " (CUST_ID INTEGER)");
+    const int key = Seed().AddLoadTable(
+        {.name = c.name,
+         .loadType = "O",
+         .connectionKey = c.connection,
+         .database = "dw",
+         .columns = {{.name = "CUST_ID", .sourceTable = "customers", .sourceColumn = "id"}},
+         .otherColumns = {{"lt_from_table", std::string("customers")}, {"lt_transform_ind", std::string("Y")}}});
+    Repository("UPDATE kv_wrk_task_run SET wtr_inserted = NULL");
+    owner_->messages.clear();
+    EXPECT_EQ(RunLoad(key, c.name), c.whole) << c.name << ": " << Platform::ToUtf8(LastError());
+    if (c.whole) {
+      EXPECT_EQ(load_->resultText, L"Load Completed Normally. 2 rows inserted.");
+      EXPECT_EQ(Repository("SELECT wtr_inserted FROM kv_wrk_task_run"), (Rows{{"2"}}));
+      continue;
+    }
+    EXPECT_EQ(LastError(), L"Unexpected error during data fetch. Aborting...\n[tdlite][Teradata Database] Link lost "
+                           L"while the rows were read");
+    EXPECT_THAT(Messages(1), Not(Contains(HasSubstr(L"Load Completed Normally"))));
+    EXPECT_EQ(Repository("SELECT wtr_inserted FROM kv_wrk_task_run"), (Rows{{"<NULL>"}}));
+    // The row read before the failure stays, as every insert is committed as it runs.
+    EXPECT_EQ(Warehouse("SELECT CUST_ID FROM dw.CUT_SHORT"), (Rows{{"1"}}));
+  }
+}
+
 // Whether the source has a column that need not be there is asked of its catalog before the
 // pre-load action; a question that cannot be asked is no answer: a name longer than the catalog
 // call's 16-bit lengths carry, once looked up as missing and loaded as NULL, fails the load with
@@ -654,6 +695,71 @@ TEST_F(OdbcTransferTest, ASourceThatCannotTellWhatTheLoadAsksFailsItBeforeItsPre
   }
 }
 
+// A source column that need not be there is looked for in the schema the load's select reads. With
+// none named, that is the source's current database, which its driver tells (a Teradata source's
+// default database), never another schema whose table of the same name has the column: that one was
+// taken for the select's, the target emptied, and the load failed at the source. A driver that tells
+// no database, with more than one schema holding the table, leaves which one the select reads
+// untold: the load fails before its pre-load action, naming them. A schema the transfer names, and
+// the one the driver tells, is compared whole with the catalog's rows, also where the driver's
+// pattern matches more ("_" stands for any one character without an escape); the TPT load names
+// none. Both ODBC roads, beside the
+// controls: a named schema, and a source whose one schema holds the table, told or not, load NULL
+// and complete.
+TEST_F(OdbcTransferTest, AnUnnamedSourceSchemaIsTheSourcesCurrentDatabaseNeverAnotherSchema) {
+  for (const char* schema : {"stage", "s_c"}) {
+    const std::string table = std::string(schema) + ".load_orders";
+    Source({schema}, "CREATE TABLE " + table + " (order_id INTEGER, region VARCHAR(10))");
+    Source({schema}, "INSERT INTO " + table + " VALUES (1, 'N')");
+    Source({schema}, "INSERT INTO " + table + " VALUES (2, 'S')");
+  }
+  for (const char* schema : {"sales", "sxc"}) {
+    Source({schema}, std::string("CREATE TABLE ") + schema + ".load_orders (order_id INTEGER, regionx VARCHAR(10))");
+  }
+  const std::string both = SourceDatabases({"stage", "sales"});
+  const std::wstring untold =
+      L"Attempt to look up the source's columns has failed!\nThe source of the load column \"ORDER_ID\" could not be "
+      L"looked up: No source schema is named, the source's driver tells no current database, and the table "
+      L"load_orders stands in more than one schema (sales, stage): which one the load reads cannot be told.";
+  struct Case {
+    std::string name;
+    OdbcTestEnvironment::Attributes settings;
+    std::string schema;  // the transfer's alone
+    std::optional<std::wstring> refusal;
+  } cases[] = {
+      {"TOLD", {{"Databases", both}}, "", std::nullopt},
+      {"UNTOLD", {{"Databases", both}, {"UntoldDatabase", "Yes"}}, "", untold},
+      {"NAMED", {{"Databases", both}, {"UntoldDatabase", "Yes"}}, "stage", std::nullopt},
+      {"ALIKE", {{"Databases", SourceDatabases({"s_c", "sxc"})}, {"NoSearchPatternEscape", "Yes"}}, "s_c",
+       std::nullopt},
+      {"ALIKE_TOLD", {{"Databases", SourceDatabases({"s_c", "sxc"})}, {"NoSearchPatternEscape", "Yes"}}, "",
+       std::nullopt},
+      {"ONE", {{"Databases", SourceDatabases({"stage"})}}, "", std::nullopt},
+      {"ONE_UNTOLD", {{"Databases", SourceDatabases({"stage"})}, {"UntoldDatabase", "Yes"}}, "", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    // A data source's name has at most 32 characters.
+    const int connection = AddSourceDriver("S_" + c.name, c.settings);
+    for (const std::string road : {"O", "T"}) {
+      if (road == "T" && !c.schema.empty()) continue;
+      const std::string name = "ORDERS_" + road + "_" + c.name;
+      const int key = AddOrdersLoad(name, road, connection, c.schema);
+      owner_->messages.clear();
+      EXPECT_EQ(RunLoad(key, name), !c.refusal) << name << ": " << Platform::ToUtf8(LastError());
+      if (c.refusal) {
+        EXPECT_EQ(LastError(), *c.refusal) << name;
+        EXPECT_EQ(Warehouse("SELECT ORDER_ID, REGIONX FROM dw." + name), (Rows{{"99", "kept"}})) << name;
+        continue;
+      }
+      EXPECT_EQ(load_->resultCode, 1) << name;
+      EXPECT_EQ(Warehouse("SELECT ORDER_ID, COALESCE(REGIONX, '') FROM dw." + name + " ORDER BY 1"),
+                (Rows{{"1", ""}, {"2", ""}}))
+          << name;
+      EXPECT_THAT(Messages(1), Contains(HasSubstr(L"missing from the source system: load_orders.regionx"))) << name;
+    }
+  }
+}
+
 class DatabaseLinkTest : public LoadFixture {
  protected:
   void SetUp() override {
@@ -737,6 +843,64 @@ TEST_F(DatabaseLinkTest, NamesItsTableAndItsColumnsQuoted) {
                                        L"2 rows inserted."));
   EXPECT_EQ(Warehouse("SELECT * FROM dw.\"" + table + "\" ORDER BY 1"), (Rows{{"1", "10.5"}, {"2", "20"}}));
   EXPECT_EQ(Warehouse("SELECT * FROM dw.victim"), (Rows{{"1"}}));
+}
+
+// The database-link load's source, as the repository's scripted answers give it: the count of
+// user_tab_columns for each source column asked.
+class DatabaseLinkQuestionTest : public DatabaseLinkTest {
+ protected:
+  void SetUp() override {
+    std::ofstream(RepositoryAnswers())
+        << "match contains upper('ORDER_ID')\nrow 1\nend\n"
+           "match contains upper('AMOUNT')\nrow 1\nend\n"
+           "match contains upper('GONE')\nrow 0\nend\n"
+           "match contains upper('BROKEN')\nrow 1\nfetchfails 0 08S01 0 Link lost while the count was read\nend\n"
+           "match contains upper('REFUSED')\nerror 42000 3807 Object 'user_tab_columns' does not exist.\nend\n";
+    DatabaseLinkTest::SetUp();
+  }
+};
+
+// Whether the source has a column that need not be there is asked of it before the pre-load action,
+// as it changes nothing: a question whose execute fails, or whose answer cannot be fetched once it
+// ran, fails the load with the reason and the target as it was (once asked after the target was
+// emptied). A column the source has is selected, one it has not loaded as NULL.
+TEST_F(DatabaseLinkQuestionTest, AsksTheSourceForItsColumnsBeforeThePreLoadAction) {
+  struct Case {
+    std::string column;
+    std::optional<std::wstring> failure;
+    Rows rows;
+  } cases[] = {
+      {"AMOUNT", std::nullopt, {{"1", "10.5"}, {"2", "20"}}},
+      {"GONE", std::nullopt, {{"1", "<NULL>"}, {"2", "<NULL>"}}},
+      {"BROKEN",
+       L"Attempt to validate source column has failed!\n[tdlite][Teradata Database] Link lost while the count was read",
+       {{"99", "0"}}},
+      {"REFUSED", L"Attempt to check source column has failed!\n", {{"99", "0"}}},
+  };
+  for (const Case& c : cases) {
+    const std::string name = "LINK_" + c.column;
+    Warehouse("CREATE TABLE dw." + name + " (ORDER_ID INTEGER, AMOUNT DECIMAL(10,2))");
+    Warehouse("INSERT INTO dw." + name + " VALUES (99, 0)");
+    const int key = Seed().AddLoadTable(
+        {.name = name,
+         .loadType = "D",
+         .connectionKey = WarehouseConnection(),
+         .database = "dw",
+         .columns = {{.name = "ORDER_ID", .sourceTable = "STAGE_ORDERS", .sourceColumn = "ORDER_ID"},
+                     {.name = "AMOUNT", .sourceTable = "STAGE_ORDERS", .sourceColumn = c.column}},
+         .otherColumns = {{"lt_transform_ind", std::string("Y")},
+                          {"lt_non_mandatory_ind", std::string("Y")},
+                          {"lt_from_table", std::string("dw.STAGE_ORDERS")},
+                          {"lt_pre_action", std::string("E")},
+                          {"lt_pre_sql", "DELETE FROM dw." + name}}});
+    owner_->messages.clear();
+    EXPECT_EQ(RunLoad(key, name), !c.failure) << name << ": " << Platform::ToUtf8(LastError());
+    if (c.failure) {
+      EXPECT_THAT(LastError(), ::testing::StartsWith(*c.failure)) << name;
+    }
+    EXPECT_EQ(Warehouse("SELECT ORDER_ID, AMOUNT FROM dw." + name + " ORDER BY 1"), c.rows) << name;
+  }
+  EXPECT_THAT(LastError(), HasSubstr(L"Object 'user_tab_columns' does not exist."));
 }
 
 TEST_F(LoadRoadsTest, DrawsASequenceOfItsOwnWithoutAJobSequence) {

@@ -398,5 +398,51 @@ TEST_F(TptOdbcLoadTest, AColumnNameWithALineBreakIsRefusedBeforeThePreLoadAction
   }
 }
 
+// The sessions the target offers are asked before the pre-load action, as asking changes nothing: a
+// count of its AMPs that cannot be made or read (its execute fails; a fetch fails once it ran)
+// fails the load with the reason, its target as it was and nothing run. The control, the count
+// that answers, loads.
+TEST_F(TptOdbcLoadTest, AnAmpCountThatCannotBeReadFailsTheLoadBeforeItsPreLoadAction) {
+  // A target whose connection's count fails the first time and the second, and answers after.
+  const std::filesystem::path answers = folder_ / "amps.txt";
+  WriteFile(answers, "match contains hashamp()\ntimes 1\nerror HY000 2646 No more spool space\nend\n"
+                     "match contains hashamp()\ntimes 1\ncolumns amps\nrow 21\n"
+                     "fetchfails 0 08S01 0 Link lost while the AMPs were counted\nend\n");
+  const std::string dataSource = "counting_" + folder_.Path().filename().string();
+  odbc_->AddDataSource(dataSource, TDLITE_DRIVER_PATH,
+                       {{"Databases", "dw=" + (folder_ / "dw.db").string()},
+                        {"LogonUser", "kvuser"},
+                        {"LogonPassword", kRepositoryPassword},
+                        {"Answers", answers.string()}});
+  odbc_->Write();
+  const int connection = Seed().AddConnection({.name = "Counting", .odbcSource = dataSource, .databaseId = dataSource,
+                                               .extractUser = "kvuser", .extractPassword = kRepositoryPassword,
+                                               .attributes = "OdbcDsnArch~=2;64"});
+  const int target = Seed().AddTarget({.name = "counting", .connectionKey = connection, .database = "dw"});
+  const int key = AddCustomersLoad("", {{"lt_non_mandatory_ind", std::string("Y")},
+                                        {"lt_pre_action", std::string("E")},
+                                        {"lt_pre_sql", std::string("DELETE FROM dw.CUSTOMERS")}});
+  Repository("UPDATE kv_obj_object SET oo_target_key = " + std::to_string(target) +
+             " WHERE oo_obj_key = " + std::to_string(key));
+  const std::optional<std::wstring> outcomes[] = {
+      L"Attempt to count AMPS has failed!\nNo more spool space",
+      L"Attempt to count AMPS has failed!\n[tdlite][Teradata Database] Link lost while the AMPs were counted",
+      std::nullopt};
+  for (const std::optional<std::wstring>& failure : outcomes) {
+    Warehouse("DELETE FROM dw.CUSTOMERS");
+    Warehouse("INSERT INTO dw.CUSTOMERS (CUST_ID, CUST_NAME) VALUES (9, 'kept')");
+    EXPECT_EQ(RunLoad(key, "CUSTOMERS"), !failure) << Platform::ToUtf8(LastError());
+    if (failure) {
+      EXPECT_EQ(LastError(), *failure);
+      EXPECT_EQ(Warehouse("SELECT CUST_ID, CUST_NAME FROM dw.CUSTOMERS"), (Rows{{"9", "kept"}}));
+      EXPECT_TRUE(StandIns::ReadJournal(folder_ / "journal").empty());
+    } else {
+      EXPECT_EQ(load_->resultCode, 1) << Platform::ToUtf8(load_->resultText);
+      EXPECT_EQ(Warehouse("SELECT CUST_ID, CUST_NAME FROM dw.CUSTOMERS ORDER BY 1"),
+                (Rows{{"1", "O'Brien"}, {"2", "Smith"}, {"3", "<NULL>"}}));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace Kelvarin::Testing

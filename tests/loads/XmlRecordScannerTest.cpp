@@ -136,6 +136,54 @@ TEST(XmlRecordScanner, TakesRecordsByTheirWholeNames) {
   }
 }
 
+// The inline schema before the records is the element named "schema", in any case, with a prefix
+// or without: a standard "<xs:schema ...>" was once taken for the first record (a row of NULLs),
+// and records named "<SchemaChange>" for a schema (their first record lost). A comment is no
+// content wherever it stands: a record, a record's end tag or the root's end tag inside one does
+// not count, nor does one between the root and the first record, and comments after the root's end
+// tag leave the document well-formed.
+TEST(XmlRecordScanner, TellsTheInlineSchemaByItsNameAndTakesNoCommentForContent) {
+  struct Case {
+    std::string name;
+    std::wstring document;
+    std::vector<std::wstring> records;
+    bool endsWithRootEnd;
+  };
+  const std::wstring schemaBody = L"><xs:element name=\"row\"/></";
+  const std::vector<Case> cases = {
+      {"records named SchemaChange",
+       L"<rows><SchemaChange><id>1</id></SchemaChange><SchemaChange><id>2</id></SchemaChange>"
+       L"<SchemaChange><id>3</id></SchemaChange></rows>",
+       {L"<id>1</id>", L"<id>2</id>", L"<id>3</id>"}, true},
+      {"xs:schema", L"<rows><xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"" + schemaBody +
+                        L"xs:schema><row><id>1</id></row></rows>", {L"<id>1</id>"}, true},
+      {"xsd:schema", L"<rows>\n<xsd:schema" + schemaBody + L"xsd:schema>\n<row><id>1</id></row></rows>",
+       {L"<id>1</id>"}, true},
+      {"Schema", L"<rows><Schema" + schemaBody + L"Schema><row><id>1</id></row></rows>", {L"<id>1</id>"}, true},
+      {"SCHEMA after a comment", L"<rows><!-- s --><SCHEMA" + schemaBody + L"SCHEMA><!-- r --><row><id>1</id></row></rows>",
+       {L"<id>1</id>"}, true},
+      {"prefixed record holding the word", L"<rows><xs:schemaRow><id>1</id></xs:schemaRow></rows>", {L"<id>1</id>"},
+       true},
+      {"commented-out schema", L"<rows><!-- <xs:schema/> --><row><id>1</id></row></rows>", {L"<id>1</id>"}, true},
+      {"comment after text before the first record",
+       L"<rows>note <!-- <row><id>9</id></row> --> <row><id>1</id></row></rows>", {L"<id>1</id>"}, true},
+      {"record's end tag in a comment", L"<rows><row><!-- </row> --><id>1</id></row><row><id>2</id></row></rows>",
+       {L"<!-- </row> --><id>1</id>", L"<id>2</id>"}, true},
+      {"comments around the root's end tag", L"<rows><row><id>1</id></row><!-- last --></rows>\n<!-- end -->\n",
+       {L"<id>1</id>"}, true},
+      // Not well-formed.
+      {"root's end tag only in a comment", L"<rows><row><id>1</id></row><!-- </rows> -->", {L"<id>1</id>"}, false},
+      {"comment that never ends after the root", L"<rows><row><id>1</id></row></rows><!-- end", {L"<id>1</id>"},
+       false},
+  };
+  for (const Case& c : cases) {
+    XmlRecordScanner scanner(c.document);
+    ASSERT_TRUE(scanner.FindRoot()) << c.name;
+    EXPECT_EQ(Records(scanner), c.records) << c.name;
+    EXPECT_EQ(scanner.EndsWithRootEnd(), c.endsWithRootEnd) << c.name;
+  }
+}
+
 // A column's element is found by its whole name, in each form of a start and an end tag.
 TEST(XmlRecordScanner, FindsAColumnsElementByItsWholeName) {
   using enum XmlElementPresence;
@@ -162,6 +210,13 @@ TEST(XmlRecordScanner, FindsAColumnsElementByItsWholeName) {
       {L"<region>EU", L"region", Unclosed, L""},
       // A column that names no element.
       {L"<id>1</id>", L"", Missing, L""},
+      // A comment is no content: an element commented out is not the element, and a value is read
+      // without the comments in it.
+      {L"<!-- <c>old</c> --><c>new</c>", L"c", Present, L"new"},
+      {L"<!-- <c>old</c> -->", L"c", Missing, L""},
+      {L"<c>a<!-- x -->b<!---->c</c>", L"c", Present, L"abc"},
+      {L"<c>a<!-- </c> -->b</c>", L"c", Present, L"ab"},
+      {L"<c>a<!-- never ends</c>", L"c", Unclosed, L""},
   };
   for (const Case& c : cases) {
     std::wstring value;

@@ -15,7 +15,8 @@ std::optional<InfoValue> LookupInfo(SQLUSMALLINT type, const DriverConnection& c
     case SQL_DBMS_VER: return s.dbmsVersion;
     case SQL_DATA_SOURCE_NAME: return s.name;
     case SQL_SERVER_NAME: return std::string("tdlite");
-    case SQL_DATABASE_NAME: return database;
+    // The session's default database, which unqualified names read, as a Teradata driver tells it.
+    case SQL_DATABASE_NAME: return s.untoldDatabase ? std::string() : database;
     case SQL_USER_NAME: return connection.userName;
     case SQL_DATA_SOURCE_READ_ONLY: return std::string("N");
     case SQL_IDENTIFIER_QUOTE_CHAR: return std::string("\"");

@@ -45,6 +45,9 @@
 //   FailingCatalogFetch  "Yes": a catalog call (SQLTables, SQLColumns) succeeds, but every fetch
 //                    of its answer fails with SQLSTATE 08S01, as a connection lost while the
 //                    answer is read does.
+//   UntoldDatabase   "Yes": SQLGetInfo(SQL_DATABASE_NAME) answers "", as a driver that cannot tell
+//                    the connection's current database does; otherwise it answers the session's
+//                    default database, the one its unqualified names read.
 //
 // Environment, for fault-injection tests:
 //   KV_TDLITE_KILL_AT_STATEMENT   a number N above 0: the process that loaded the driver counts

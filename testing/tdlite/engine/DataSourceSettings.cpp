@@ -78,6 +78,7 @@ void DataSourceSettings::Apply(const std::string& key, const std::string& value)
   else if (k == "NOSEARCHPATTERNESCAPE") noSearchPatternEscape = IsYes(value);
   else if (k == "FAILINGINFORMATION") failingInformation = value;
   else if (k == "FAILINGCATALOGFETCH") failingCatalogFetch = IsYes(value);
+  else if (k == "UNTOLDDATABASE") untoldDatabase = IsYes(value);
   else if (k == "AMPCOUNT") ampCount = std::max(1, std::atoi(value.c_str()));
 }
 

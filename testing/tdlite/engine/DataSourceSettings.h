@@ -30,6 +30,7 @@ struct DataSourceSettings {
   bool noSearchPatternEscape = false;  // "NoSearchPatternEscape": the catalog's patterns have no escape
   std::string failingInformation;      // "FailingInformation": SQLGetInfo types that fail, "6,17"
   bool failingCatalogFetch = false;    // "FailingCatalogFetch": a catalog call's answer cannot be fetched
+  bool untoldDatabase = false;         // "UntoldDatabase": SQLGetInfo(SQL_DATABASE_NAME) answers ""
 
   // Whether SQLGetInfo of the type fails (FailingInformation).
   bool FailsInformation(unsigned type) const;
