@@ -238,8 +238,8 @@ TEST_F(ExactValueJobTest, AFileThereThatCannotBeUsedFailsTheLoadBeforeItsPreLoad
        .message = "The data file " + Path("DATA_FOLDER", "rows.dat") +
                   " cannot be used (it is a folder, not a regular file): nothing is loaded."},
       {.task = "DATA_LOOP",
-       .message = "The data file " + Path("DATA_LOOP", "rows.dat") + " could not be looked for (" +
-                  Path("DATA_LOOP", "rows.dat") + ": Too many levels of symbolic links): nothing is loaded."},
+       .message = "The data file " + Path("DATA_LOOP", "rows.dat") +
+                  " could not be opened (Too many levels of symbolic links): nothing is loaded."},
       {.task = "TRIGGER_LOCKED", .trigger = true,
        .message = "The trigger file " + Path("TRIGGER_LOCKED", "go.trg") +
                   " could not be opened (Permission denied): nothing is loaded."},
