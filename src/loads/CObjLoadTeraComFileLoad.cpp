@@ -49,8 +49,7 @@ Platform::Lookup<Platform::Present> OpenLoadFile(const std::wstring& path, std::
   Platform::TextFileReader reader;
   const Platform::Lookup<Platform::Present> opened = reader.Open(Platform::ToUtf8(path));
   if (!opened.IsFailed()) return opened;
-  return Platform::Lookup<Platform::Present>::Failed(
-      Format(L"The %s %s could not be opened (%s): nothing is loaded.", std::wstring(what), path, opened.Failure()));
+  return Platform::Lookup<Platform::Present>::Failed(UnopenedLoadFileText(what, path, opened.Failure()));
 }
 
 // The files `name` (wildcards allowed) finds in `folder`, each a regular file (or a link to one):
@@ -60,13 +59,20 @@ Platform::Lookup<Platform::Present> OpenLoadFile(const std::wstring& path, std::
 Platform::Lookup<std::vector<Platform::FoundFile>> FindLoadFiles(const std::wstring& folder, const std::wstring& name,
                                                                  std::wstring_view what) {
   using Answer = Platform::Lookup<std::vector<Platform::FoundFile>>;
+  const bool pattern = Platform::IsFilePattern(name);
+  // A file named whole that cannot be looked at (a link that leads to itself) is told as every
+  // other file of the load that cannot be opened.
+  if (!pattern) {
+    const auto status = Platform::StatusOfPath(Platform::ToUtf8(folder + name));
+    if (status.IsFailed()) return Answer::Failed(UnopenedLoadFileText(what, folder + name, status.Failure()));
+    if (status.IsAbsent()) return Answer::Absent();
+  }
   Answer found = Platform::FindFiles(Platform::ToUtf8(folder.empty() ? L"." : folder), name);
   if (found.IsFailed()) {
     return Answer::Failed(Format(L"The %s %s could not be looked for (%s): nothing is loaded.", std::wstring(what),
                                  folder + name, found.Failure()));
   }
   if (found.IsAbsent()) return found;
-  const bool pattern = Platform::IsFilePattern(name);
   std::vector<Platform::FoundFile> files;
   for (Platform::FoundFile& file : std::move(found).Value()) {
     if (pattern && file.kind == Platform::FileKind::Directory) continue;
@@ -376,8 +382,7 @@ bool CObjLoadTeraCom::ReadDataFile(const std::wstring& file, std::wstring_view w
   const auto opened = reader.Open(Platform::ToUtf8(file), Platform::NonUtf8Bytes::Kept);
   if (opened.IsAbsent() && missingIsEmpty) return true;
   if (!opened.IsFound()) {
-    return Fail(Format(L"The %s %s could not be opened (%s): nothing is loaded.", std::wstring(what), file,
-                       opened.IsAbsent() ? Platform::ErrorText(ENOENT) : opened.Failure()));
+    return Fail(UnopenedLoadFileText(what, file, opened.IsAbsent() ? Platform::ErrorText(ENOENT) : opened.Failure()));
   }
   for (std::wstring line; reader.ReadLine(line);) contents += line + L"\n";
   if (const std::wstring failure = reader.ReadFailure(); !failure.empty()) {

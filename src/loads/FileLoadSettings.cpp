@@ -4,6 +4,7 @@
 #include <cwctype>
 #include <optional>
 
+#include "loads/LoadTexts.h"
 #include "metacom/AttributeOptions.h"
 #include "platform/Text.h"
 #include "platform/TextFile.h"
@@ -91,8 +92,7 @@ std::vector<std::pair<std::wstring, std::wstring>> ReadLoadParameters(const std:
   // its tokens in the load's folder and file names.
   if (opened.IsAbsent()) return parameters;
   if (opened.IsFailed()) {
-    refusal = L"The parameters file " + Platform::FromUtf8(file.string()) + L" could not be opened (" +
-              opened.Failure() + L"): nothing is loaded.";
+    refusal = UnopenedLoadFileText(L"parameters file", Platform::FromUtf8(file.string()), opened.Failure());
     return parameters;
   }
   const std::wstring where = L" in the parameters file " + Platform::FromUtf8(file.string());

@@ -12,6 +12,11 @@ constexpr std::int32_t kLongestTriggerPiece = 63;
 
 }  // namespace
 
+std::wstring UnopenedLoadFileText(std::wstring_view what, std::wstring_view path, std::wstring_view reason) {
+  return Platform::Format(L"The %s %s could not be opened (%s): nothing is loaded.", std::wstring(what),
+                          std::wstring(path), std::wstring(reason));
+}
+
 std::wstring NullOutMissingColumn(std::wstring code, const std::wstring& qualified, const std::wstring& column) {
   for (const std::wstring& name : {qualified, column}) {
     for (const std::wstring& spelling : {name, Platform::ToUpper(name), Platform::ToLower(name)}) {

@@ -13,6 +13,10 @@ namespace Kelvarin {
 // `column`, each as written, upper-cased and lower-cased) replaced by NULL.
 std::wstring NullOutMissingColumn(std::wstring code, const std::wstring& qualified, const std::wstring& column);
 
+// "The <what> <path> could not be opened (<reason>): nothing is loaded.": a data, trigger, XML or
+// parameters file of a load (`what`: "data file") that is there but cannot be opened or looked at.
+std::wstring UnopenedLoadFileText(std::wstring_view what, std::wstring_view path, std::wstring_view reason);
+
 // The statement's lines (split at line feeds), each longer than 90 characters cut after the
 // first "," at or after position 70 (else the first blank there) as often as that finds one;
 // empty pieces are left out.

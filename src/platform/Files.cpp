@@ -1,7 +1,6 @@
 #include "platform/Files.h"
 
 #include <fcntl.h>
-#include <fnmatch.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -97,7 +96,8 @@ Lookup<std::vector<FoundFile>> FindFiles(const std::filesystem::path& folder, st
   std::vector<FoundFile> found;
   for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
     std::string name = it->path().filename().string();
-    if (fnmatch(narrowPattern.c_str(), name.c_str(), FNM_PERIOD) != 0) continue;
+    // A byte of the name that is not UTF-8 is matched by "?" alone, never by a character.
+    if (!FileNameMatches(FromUtf8KeepingBytes(name), pattern)) continue;
     const Lookup<PathStatus> status = StatusOfPath(it->path());
     if (status.IsAbsent()) continue;
     if (status.IsFailed()) return Answer::Failed(FromUtf8(it->path().string()) + L": " + status.Failure());
@@ -123,7 +123,31 @@ Lookup<std::vector<FoundFile>> FindFiles(std::wstring_view folderAndPattern) {
   return FindFiles(std::filesystem::path(ToUtf8(folder)), folderAndPattern.substr(slash + 1));
 }
 
-bool IsFilePattern(std::wstring_view pattern) { return pattern.find_first_of(L"*?[\\") != std::wstring_view::npos; }
+bool FileNameMatches(std::wstring_view name, std::wstring_view pattern) {
+  if (!name.empty() && name.front() == L'.' && (pattern.empty() || pattern.front() != L'.')) return false;
+  // The last "*" seen, and where in the name its run ends for now: a mismatch after it lets the run
+  // take one more character and tries again from there.
+  std::size_t star = std::wstring_view::npos, runEnd = 0;
+  std::size_t at = 0, in = 0;
+  while (at < name.size()) {
+    if (in < pattern.size() && pattern[in] == L'*') {
+      star = in++;
+      runEnd = at;
+    } else if (in < pattern.size() && (pattern[in] == L'?' || pattern[in] == name[at])) {
+      ++in;
+      ++at;
+    } else if (star != std::wstring_view::npos) {
+      in = star + 1;
+      at = ++runEnd;
+    } else {
+      return false;
+    }
+  }
+  while (in < pattern.size() && pattern[in] == L'*') ++in;
+  return in == pattern.size();
+}
+
+bool IsFilePattern(std::wstring_view pattern) { return pattern.find_first_of(L"*?") != std::wstring_view::npos; }
 
 namespace {
 

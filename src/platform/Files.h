@@ -62,17 +62,23 @@ struct FoundFile {
   FileKind kind = FileKind::Other;
 };
 
-// Entries of `folder` whose names match the wildcard `pattern` (* and ?, case-sensitive), sorted
-// by name: found with at least one; absent when none matches or the folder names nothing;
-// failed when the folder cannot be listed or a matching entry cannot be looked at (the path and
-// the system's text: "/in: Permission denied"), and for a folder or pattern that holds a NUL
-// (its refusal): it is searched nowhere. An entry that goes while it is looked at was not there.
+// Whether the file name `name` matches the stored file name `pattern`, whose only wildcards are
+// "*" (any run of characters, none too) and "?" (any one character): every other character,
+// brackets and the backslash too, stands for itself, letter case included. A name that begins with
+// "." is matched only by a pattern that begins with it, as a shell leaves such files out.
+bool FileNameMatches(std::wstring_view name, std::wstring_view pattern);
+// Whether `pattern` holds a wildcard ("*" or "?"), so that FindFiles may take it for other names
+// than itself.
+bool IsFilePattern(std::wstring_view pattern);
+
+// Entries of `folder` whose names match `pattern` (FileNameMatches), sorted by name: found with at
+// least one; absent when none matches or the folder names nothing; failed when the folder cannot
+// be listed, also part-way, or a matching entry cannot be looked at (the path and the system's
+// text: "/in: Permission denied"), and for a folder or pattern that holds a NUL (its refusal): it
+// is searched nowhere. An entry that goes while it is looked at was not there.
 Lookup<std::vector<FoundFile>> FindFiles(const std::filesystem::path& folder, std::wstring_view pattern);
 // The same with the folder and the pattern in one text ("/data/in/*.csv").
 Lookup<std::vector<FoundFile>> FindFiles(std::wstring_view folderAndPattern);
-// Whether FindFiles may take `pattern` for other names than itself: it holds a wildcard (*, ?, a
-// bracket) or a backslash, which escapes the character after it.
-bool IsFilePattern(std::wstring_view pattern);
 
 // Moves a file without replacing an existing target; across file systems it copies and
 // removes the source. Returns 0 or the errno of the failure (EEXIST when the target exists, EINVAL

@@ -98,15 +98,18 @@ std::string ReadProcessFile(pid_t pid, const char* name, std::size_t limit, int&
     return content;
   }
   std::error_code listing;
-  for (const auto& task : std::filesystem::directory_iterator(folder + "/task", listing)) {
-    if (task.path().filename() == std::to_string(pid)) continue;
+  std::filesystem::directory_iterator task(folder + "/task", listing);
+  for (; !listing && task != std::filesystem::directory_iterator(); task.increment(listing)) {
+    if (task->path().filename() == std::to_string(pid)) continue;
     int taskError = 0;
-    std::string taskContent = ReadFileUpTo(task.path() / name, limit, taskError);
+    std::string taskContent = ReadFileUpTo(task->path() / name, limit, taskError);
     if (!taskContent.empty()) {
       error = 0;
       return taskContent;
     }
   }
+  // Threads that could not all be looked at tell nothing of what the process holds.
+  if (listing && listing.value() != ENOENT) error = listing.value();
   return content;
 }
 

@@ -27,40 +27,48 @@ std::size_t WriteDecimal(unsigned long value, char* text) {
 
 }  // namespace
 
-int OpenOwnProc() {
+int OpenOwnProc(int* error) {
+  const auto failed = [error](int why) {
+    if (error != nullptr) *error = why;
+    return -1;
+  };
   const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (proc < 0) return -1;
+  if (proc < 0) return failed(errno);
   // "self" names this process by its number in the namespace the /proc was mounted for.
   char self[24];
   const ssize_t length = ::readlinkat(proc, "self", self, sizeof self);
+  // A /proc of another namespace has no "self" for this process; any other failure tells nothing.
+  const int readError = length < 0 && errno != ENOENT ? errno : 0;
   char own[24];
   const std::size_t ownLength = WriteDecimal(static_cast<unsigned long>(::getpid()), own);
   bool same = length == static_cast<ssize_t>(ownLength);
   for (std::size_t i = 0; same && i < ownLength; ++i) same = self[i] == own[i];
   if (!same) {
     ::close(proc);
-    return -1;
+    return failed(readError);
   }
   return proc;
 }
 
-bool ReadProcessStatus(int proc, pid_t pid, ProcessStatus& status) {
+int ReadProcessStatusOf(int proc, pid_t pid, ProcessStatus& status) {
   // "<pid>/stat", written by hand: no formatting function is safe in a forked process.
   char path[32];
   std::size_t length = WriteDecimal(static_cast<unsigned long>(pid), path);
   for (const char c : "/stat") path[length++] = c;
   const int fd = ::openat(proc, path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return errno == ENOENT || errno == ESRCH ? ESRCH : errno;
   char text[1024];
   const ssize_t n = ::read(fd, text, sizeof text - 1);
+  const int readError = n < 0 ? errno : 0;
   ::close(fd);
-  if (n <= 0) return false;
+  if (n == 0 || readError == ESRCH) return ESRCH;
+  if (n < 0) return readError;
   // "pid (name) state ppid pgrp ... flags ... starttime ...": the name may hold anything, so the
   // last ")" ends it; the group is the 2nd field after the state, the flags the 6th, the start
   // time the 19th, the end of the code the 24th.
   ssize_t at = n - 1;
   while (at >= 0 && text[at] != ')') --at;
-  if (at < 0 || at + 2 >= n) return false;
+  if (at < 0 || at + 2 >= n) return EIO;
   at += 2;
   status.state = text[at];
   unsigned long long fields[24] = {};
@@ -78,7 +86,7 @@ bool ReadProcessStatus(int proc, pid_t pid, ProcessStatus& status) {
   status.kernelThread = (fields[5] & kKernelThread) != 0;
   status.startTime = fields[18];
   status.codeEnd = fields[23];
-  return true;
+  return 0;
 }
 
 bool ReadProcessStatus(pid_t pid, ProcessStatus& status) {
@@ -89,9 +97,20 @@ bool ReadProcessStatus(pid_t pid, ProcessStatus& status) {
   return read;
 }
 
-bool ProcessRuns(pid_t pid, unsigned long long startTime) {
+Liveness ProcessLiveness(pid_t pid, unsigned long long startTime, int& error) {
+  error = 0;
+  const int proc = OpenOwnProc(&error);
+  if (proc < 0) return Liveness::Unknown;
   ProcessStatus status;
-  return ReadProcessStatus(pid, status) && status.startTime == startTime && !IsEndingOrEnded(status) && status.state != 'X';
+  const int read = ReadProcessStatusOf(proc, pid, status);
+  ::close(proc);
+  if (read == ESRCH) return Liveness::Gone;
+  if (read != 0) {
+    error = read;
+    return Liveness::Unknown;
+  }
+  return status.startTime == startTime && !IsEndingOrEnded(status) && status.state != 'X' ? Liveness::Runs
+                                                                                          : Liveness::Gone;
 }
 
 long long MonotonicMilliseconds() {

@@ -43,17 +43,28 @@ struct ProcessStatus {
 // A zombie, or a process on its way to become one (or a first thread that ended before others).
 inline bool IsEndingOrEnded(const ProcessStatus& status) { return status.state == 'Z' || status.exiting; }
 
-// /proc, open (close-on-exec), when it shows this process's own PID namespace; else -1.
-int OpenOwnProc();
+// /proc, open (close-on-exec), when it shows this process's own PID namespace; else -1, with
+// `error` (when asked for) 0 for a /proc of another namespace, or the errno of the open or of the
+// look at it that failed.
+int OpenOwnProc(int* error = nullptr);
 
-// Reads /proc/<pid>/stat below the open /proc folder `proc`; false once the process is gone.
-bool ReadProcessStatus(int proc, pid_t pid, ProcessStatus& status);
+// Reads /proc/<pid>/stat below the open /proc folder `proc`: 0 once read; ESRCH once the process is
+// gone (nothing of it there, or nothing left to read of it); else the errno of the open or the read
+// that failed, which tells nothing of whether the process is there.
+int ReadProcessStatusOf(int proc, pid_t pid, ProcessStatus& status);
+// As above, true when read.
+inline bool ReadProcessStatus(int proc, pid_t pid, ProcessStatus& status) {
+  return ReadProcessStatusOf(proc, pid, status) == 0;
+}
 
 // As above, opening /proc itself; false also when /proc is not of this process's namespace.
 bool ReadProcessStatus(pid_t pid, ProcessStatus& status);
 
-// True while the process `pid` started at `startTime` runs (a zombie has ended).
-bool ProcessRuns(pid_t pid, unsigned long long startTime);
+// Whether the process `pid` started at `startTime` runs: Runs; Gone once it has ended (a zombie
+// has) or its id names another process; Unknown when /proc could not tell, `error` then saying why
+// (0: /proc is not of this process's namespace; else an errno).
+enum class Liveness { Runs, Gone, Unknown };
+Liveness ProcessLiveness(pid_t pid, unsigned long long startTime, int& error);
 
 // Milliseconds of the monotonic clock.
 long long MonotonicMilliseconds();
@@ -114,11 +125,13 @@ inline int WaitForProcess(int processDescriptor, siginfo_t& info, int options = 
 }
 
 // Calls `visit(proc, pid)` for every process, `proc` being the open /proc folder; for none when
-// /proc is not of this process's namespace.
+// /proc is not of this process's namespace. 0 when every process was visited (or none, so); else
+// the errno of the open or of the listing that failed, also part-way, after the processes before it.
 template <typename Visit>
-void ForEachProcess(Visit visit) {
-  const int proc = OpenOwnProc();
-  if (proc < 0) return;
+int ForEachProcess(Visit visit) {
+  int error = 0;
+  const int proc = OpenOwnProc(&error);
+  if (proc < 0) return error;
   alignas(dirent64) char entries[4096];
   ssize_t n;
   while ((n = ::getdents64(proc, entries, sizeof entries)) > 0) {
@@ -131,13 +144,15 @@ void ForEachProcess(Visit visit) {
       if (*name == '\0' && pid > 0) visit(proc, pid);
     }
   }
+  error = n < 0 ? errno : 0;
   ::close(proc);
+  return error;
 }
 
-// Calls `visit(proc, pid)` for every child of `parent`.
+// Calls `visit(proc, pid)` for every child of `parent`; what ForEachProcess answers.
 template <typename Visit>
-void ForEachChildOf(pid_t parent, Visit visit) {
-  ForEachProcess([&](int proc, pid_t pid) {
+int ForEachChildOf(pid_t parent, Visit visit) {
+  return ForEachProcess([&](int proc, pid_t pid) {
     ProcessStatus status;
     if (ReadProcessStatus(proc, pid, status) && status.parent == parent) visit(proc, pid);
   });

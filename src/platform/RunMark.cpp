@@ -15,8 +15,10 @@
 #include <unordered_set>
 
 #include "platform/FileDescriptor.h"
+#include "platform/Files.h"
 #include "platform/ProcessReports.h"
 #include "platform/ProcessTree.h"
+#include "platform/Text.h"
 
 extern char** environ;
 
@@ -38,17 +40,48 @@ RunName& TheRunName() {
   return *name;
 }
 
+// What could not be looked at while looking for leftovers: the first "<what>: <the system's
+// text>", so that a look that could not judge every process is never taken for a whole one.
+class Unlooked {
+ public:
+  void Tell(const std::string& what, int error) {
+    if (text_.empty()) text_ = FromUtf8(what) + L": " + ErrorText(error);
+  }
+  const std::wstring& Text() const { return text_; }
+
+ private:
+  std::wstring text_;
+};
+
 // Read anew each time: a forked process is another runner. Without its start time or its
-// namespace (no /proc of its own namespace), a runner names neither.
-RunMark ThisRunner() {
+// namespace (no /proc of its own namespace, or one that could not be read: `unread`, when asked
+// for, then names the file and the system's text), a runner names neither.
+RunMark ThisRunner(std::string* unread = nullptr) {
   RunMark mark;
   mark.runner = ::getpid();
-  ProcessStatus status;
-  struct stat space {};
-  if (ReadProcessStatus(mark.runner, status) && ::stat("/proc/self/ns/pid", &space) == 0) {
-    mark.runnerStart = status.startTime;
-    mark.pidNamespace = space.st_ino;
+  const auto tell = [&](const std::string& file, int error) {
+    if (unread != nullptr && error != 0) *unread = file + ": " + ToUtf8(ErrorText(error));
+  };
+  int error = 0;
+  const int proc = OpenOwnProc(&error);
+  if (proc < 0) {
+    tell("/proc", error);
+    return mark;
   }
+  ProcessStatus status;
+  error = ReadProcessStatusOf(proc, mark.runner, status);
+  ::close(proc);
+  if (error != 0) {
+    tell("/proc/" + std::to_string(mark.runner) + "/stat", error);
+    return mark;
+  }
+  struct stat space {};
+  if (::stat("/proc/self/ns/pid", &space) != 0) {
+    tell("/proc/self/ns/pid", errno);
+    return mark;
+  }
+  mark.runnerStart = status.startTime;
+  mark.pidNamespace = space.st_ino;
   return mark;
 }
 
@@ -115,12 +148,21 @@ uid_t OwnerOf(int proc, pid_t pid) {
 // A runner of `self`'s namespace that is gone there. A mark that does not say when its runner
 // started never names one, nor does one of another namespace. The earlier build's mark names no
 // namespace: that build judged its runner in its reader's own, and so it is judged here, for a
-// process of this namespace alone (a runner's programs live in its namespace).
-bool NamesGoneRunner(int proc, pid_t pid, const RunMark& mark, const RunMark& self) {
+// process of this namespace alone (a runner's programs live in its namespace). A runner whose
+// state cannot be read is none: what it left may be of a runner that runs.
+bool NamesGoneRunner(int proc, pid_t pid, const RunMark& mark, const RunMark& self, Unlooked& unlooked) {
   if (!mark.runnerStart) return false;
   const bool ofThisNamespace = IsEarlierBuildsMark(mark) ? NamespaceOf(proc, pid) == self.pidNamespace
                                                           : mark.pidNamespace == self.pidNamespace;
-  return ofThisNamespace && !ProcessRuns(mark.runner, *mark.runnerStart);
+  if (!ofThisNamespace) return false;
+  int error = 0;
+  switch (ProcessLiveness(mark.runner, *mark.runnerStart, error)) {
+    case Liveness::Gone: return true;
+    case Liveness::Runs: return false;
+    case Liveness::Unknown: break;
+  }
+  unlooked.Tell("/proc/" + std::to_string(mark.runner) + "/stat", error != 0 ? error : ESRCH);
+  return false;
 }
 
 // True when the process runs the runner's program: its file, also one deleted since (a runner of
@@ -155,14 +197,18 @@ struct Leftover {
   int openError;
 };
 
-// One look at every process of this namespace for what FindWhatGoneRunnersLeft finds.
-std::vector<Leftover> LookForLeftovers(const RunFilter& isOfJob, const RunMark& self, RunMarkReader& reader) {
+// One look at every process of this namespace for what FindWhatGoneRunnersLeft finds; what could
+// not be looked at is told to `unlooked`.
+std::vector<Leftover> LookForLeftovers(const RunFilter& isOfJob, const RunMark& self, RunMarkReader& reader,
+                                       Unlooked& unlooked) {
   std::unordered_map<pid_t, pid_t> parents;
   std::vector<pid_t> runners{::getpid()};  // this one, and the runners that forgot an inherited mark
   std::vector<Leftover> found;
-  ForEachProcess([&](int proc, pid_t pid) {
+  const int listing = ForEachProcess([&](int proc, pid_t pid) {
     ProcessStatus status;
-    if (!ReadProcessStatus(proc, pid, status) || status.kernelThread) return;
+    const int read = ReadProcessStatusOf(proc, pid, status);
+    if (read != 0 && read != ESRCH) unlooked.Tell("/proc/" + std::to_string(pid) + "/stat", read);
+    if (read != 0 || status.kernelThread) return;
     parents.emplace(pid, status.parent);
     if (pid == ::getpid()) return;
     FileDescriptor process(OpenProcessDescriptor(pid));
@@ -171,8 +217,14 @@ std::vector<Leftover> LookForLeftovers(const RunFilter& isOfJob, const RunMark& 
     RunMark mark;
     int error = 0;
     const MarkReading reading = reader.Read(pid, mark, error);
+    // Another user's process keeps its environment to itself, and is none of this runner's job's;
+    // any other process whose mark could not be read may be.
+    if (reading == MarkReading::Unreadable && error != EACCES && error != EPERM) {
+      unlooked.Tell("/proc/" + std::to_string(pid) + "/environ", error);
+    }
     if (reading == MarkReading::Forgotten && RunsRunnerProgram(proc, pid)) runners.push_back(pid);
-    if (reading != MarkReading::Found || !isOfJob(mark, OwnerOf(proc, pid)) || !NamesGoneRunner(proc, pid, mark, self)) {
+    if (reading != MarkReading::Found || !isOfJob(mark, OwnerOf(proc, pid)) ||
+        !NamesGoneRunner(proc, pid, mark, self, unlooked)) {
       return;
     }
     // What was read is of the descriptor's process while that one has not ended: until it is
@@ -180,6 +232,7 @@ std::vector<Leftover> LookForLeftovers(const RunFilter& isOfJob, const RunMark& 
     if (process.IsOpen() && HasProcessEnded(process.Get())) return;
     found.push_back({pid, status.startTime, std::move(process), std::move(mark), openError});
   });
+  if (listing != 0) unlooked.Tell("/proc", listing);
   // Ending what a runner that runs was started from would end what waits for it.
   std::unordered_set<pid_t> spared;
   for (const pid_t runner : runners) AddLineOf(runner, parents, spared);
@@ -285,20 +338,33 @@ bool IsThisProcess(const RunMark& mark) {
   return mark.runner == self.runner && mark.runnerStart == self.runnerStart && mark.pidNamespace == self.pidNamespace;
 }
 
-std::vector<LeftProcess> FindWhatGoneRunnersLeft(const RunFilter& isOfJob) {
-  const RunMark self = ThisRunner();
-  if (!self.runnerStart) return {};  // no /proc of its own namespace to judge others by
+std::vector<LeftProcess> FindWhatGoneRunnersLeft(const RunFilter& isOfJob, std::wstring* unlooked) {
+  std::string unread;
+  const RunMark self = ThisRunner(&unread);
+  if (!self.runnerStart) {
+    // No /proc of its own namespace to judge others by, or one that could not be read.
+    if (unlooked != nullptr) *unlooked = FromUtf8(unread);
+    return {};
+  }
+  Unlooked notLooked;
   RunMarkReader reader;
   std::vector<LeftProcess> found;
-  for (Leftover& left : LookForLeftovers(isOfJob, self, reader)) {
+  for (Leftover& left : LookForLeftovers(isOfJob, self, reader, notLooked)) {
     found.push_back({left.pid, CommandLineOf(left.pid), std::move(left.mark), 0});
   }
+  if (unlooked != nullptr) *unlooked = notLooked.Text();
   return found;
 }
 
-std::vector<LeftProcess> EndWhatGoneRunnersLeft(const RunFilter& isOfJob) {
-  const RunMark self = ThisRunner();
-  if (!self.runnerStart) return {};  // no /proc of its own namespace to judge others by
+std::vector<LeftProcess> EndWhatGoneRunnersLeft(const RunFilter& isOfJob, std::wstring* unlooked) {
+  std::string unread;
+  const RunMark self = ThisRunner(&unread);
+  if (!self.runnerStart) {
+    // No /proc of its own namespace to judge others by, or one that could not be read.
+    if (unlooked != nullptr) *unlooked = FromUtf8(unread);
+    return {};
+  }
+  Unlooked notLooked;
   // What was found, in the order found; told once it was seen to end (error 0) or given up.
   struct Found {
     LeftProcess left;
@@ -318,7 +384,7 @@ std::vector<LeftProcess> EndWhatGoneRunnersLeft(const RunFilter& isOfJob) {
   RunMarkReader reader;
   EndRoundByRound(
       [&](const auto& waitedFor, const auto& end) {
-        for (Leftover& left : LookForLeftovers(isOfJob, self, reader)) {
+        for (Leftover& left : LookForLeftovers(isOfJob, self, reader, notLooked)) {
           if (waitedFor(left.pid, left.startTime)) continue;
           // Its command line while it runs.
           if (entry(left.pid, left.startTime) == found.end()) {
@@ -329,6 +395,7 @@ std::vector<LeftProcess> EndWhatGoneRunnersLeft(const RunFilter& isOfJob) {
       },
       [&](pid_t pid, unsigned long long startTime, int) { tell(pid, startTime, 0); },
       [&](pid_t pid, unsigned long long startTime, int error) { tell(pid, startTime, error); }, EndingDeadline());
+  if (unlooked != nullptr) *unlooked = notLooked.Text();
   // Every one is told but one whose signal was refused as it ended by itself.
   std::vector<LeftProcess> told;
   for (Found& one : found) {

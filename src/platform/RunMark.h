@@ -91,12 +91,16 @@ using RunFilter = std::function<bool(const RunMark& mark, uid_t owner)>;
 // The processes whose mark `isOfJob` takes and names a runner of this PID namespace that is gone
 // there (error 0, nothing done to them); never this process, the processes it was started from,
 // a runner that runs, nor the processes a runner that runs was started from (the processes of the
-// runner's program whose mark reads empty: they forgot an inherited one).
-std::vector<LeftProcess> FindWhatGoneRunnersLeft(const RunFilter& isOfJob);
+// runner's program whose mark reads empty: they forgot an inherited one). A runner whose state
+// cannot be read is taken for none that is gone. What could not be looked at (this process's own
+// state, the listing of /proc, also one that broke off part-way, a process's or a runner's state)
+// goes to `unlooked`, when given, as the first "<file>: <the system's text>" ("/proc: Input/output
+// error", "/proc/1234/stat: Too many open files"); empty when everything was.
+std::vector<LeftProcess> FindWhatGoneRunnersLeft(const RunFilter& isOfJob, std::wstring* unlooked = nullptr);
 
 // Kills what FindWhatGoneRunnersLeft finds, round by round, as such a process may have started
 // another before it was killed. Returns once they are gone, or the limit for an ending has
-// passed, with what it found.
-std::vector<LeftProcess> EndWhatGoneRunnersLeft(const RunFilter& isOfJob);
+// passed, with what it found; `unlooked` as above, of every round.
+std::vector<LeftProcess> EndWhatGoneRunnersLeft(const RunFilter& isOfJob, std::wstring* unlooked = nullptr);
 
 }  // namespace Kelvarin::Platform

@@ -190,15 +190,12 @@ std::uint32_t AppendLockWait::PauseBeforeRetry(const FileId& file) {
   constexpr std::uint32_t kSlice = 10;
   std::lock_guard lock(mutex_);
   const std::uint32_t now = clock_->TickCount();
-  if (held_ != file) {
-    held_ = file;
-    heldSince_ = now;
-    givenUp_ = false;
-  }
-  if (givenUp_) return 0;
-  const std::uint32_t waited = now - heldSince_;
+  auto hold = std::find_if(holds_.begin(), holds_.end(), [&](const Hold& one) { return one.file == file; });
+  if (hold == holds_.end()) hold = holds_.insert(holds_.end(), Hold{file, now, false});
+  if (hold->givenUp) return 0;
+  const std::uint32_t waited = now - hold->since;
   if (waited >= kAppendLockLimitMilliseconds) {
-    givenUp_ = true;
+    hold->givenUp = true;
     return 0;
   }
   return std::min(kSlice, kAppendLockLimitMilliseconds - waited);
@@ -206,7 +203,7 @@ std::uint32_t AppendLockWait::PauseBeforeRetry(const FileId& file) {
 
 void AppendLockWait::SeenFree(const FileId& file) {
   std::lock_guard lock(mutex_);
-  if (held_ == file) held_.reset();
+  std::erase_if(holds_, [&](const Hold& one) { return one.file == file; });
 }
 
 bool TextFileAppender::Open(const std::filesystem::path& path) {

@@ -102,10 +102,12 @@ struct FileWritten {
 // every later text of that file until the lock is seen free again.
 inline constexpr std::uint32_t kAppendLockLimitMilliseconds = 3000;
 
-// What the appenders of one file in this process know of another's hold on its lock, whichever
+// What the appenders of a file in this process know of another's hold on its lock, whichever
 // thread appends and however often the file is opened: a hold that has lasted the limit is not
 // waited for again until the lock is seen free, so that a holder that never lets go costs one wait,
-// not one per text. The waits are timed by `clock` and `sleeper`.
+// not one per text. It is known of each file apart (the appenders of a log that changes its name
+// share one), so that a hold on one file neither spares another's wait nor restarts its own. The
+// waits are timed by `clock` and `sleeper`.
 class AppendLockWait {
  public:
   explicit AppendLockWait(IClock& clock = SystemClock(), ISleeper& sleeper = SystemSleeper())
@@ -128,12 +130,17 @@ class AppendLockWait {
   void SeenFree(const FileId& file);
   void Pause(std::uint32_t milliseconds) { sleeper_->Sleep(milliseconds); }
 
+  // A file whose lock another was found holding, until it is seen free.
+  struct Hold {
+    FileId file;
+    std::uint32_t since = 0;
+    bool givenUp = false;  // it lasted the limit
+  };
+
   IClock* clock_;
   ISleeper* sleeper_;
   std::mutex mutex_;
-  std::optional<FileId> held_;  // the file whose lock another was found holding
-  std::uint32_t heldSince_ = 0;
-  bool givenUp_ = false;  // that hold lasted the limit
+  std::vector<Hold> holds_;
 };
 
 // A file that several processes, and threads, append to, a text at a time, as the runners of an

@@ -49,8 +49,16 @@ std::wstring CBroWnd::RunMarkText() const {
 void CBroWnd::EndWhatGoneRunnersLeft() {
   const JobMark job(jobName, metaDatabase, metaDataSource);
   const auto isOfJob = [&](const Platform::RunMark& mark, uid_t owner) { return job.IsOfJob(mark, owner); };
-  for (const Platform::LeftProcess& left : Platform::EndWhatGoneRunnersLeft(isOfJob)) {
+  std::wstring unlooked;
+  for (const Platform::LeftProcess& left : Platform::EndWhatGoneRunnersLeft(isOfJob, &unlooked)) {
     const std::wstring message = JobMark::EndingReport(left);
+    Log(message, 1);
+    WriteAuditRow(message, L"W");
+  }
+  // What could not be looked at may hold what a gone runner left: the start goes on, as it does
+  // past a process it could not end, and says so.
+  if (!unlooked.empty()) {
+    const std::wstring message = JobMark::UnlookedReport(unlooked);
     Log(message, 1);
     WriteAuditRow(message, L"W");
   }

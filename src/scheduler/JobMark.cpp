@@ -109,6 +109,12 @@ std::wstring JobMark::RunOf(const Platform::RunMark& mark) {
                          " thread=" + std::string(MarkWord(mark.run, "thread").value_or(""))));
 }
 
+std::wstring JobMark::UnlookedReport(const std::wstring& unlooked) {
+  return Format(L"Processes left running by a runner of this job that is gone may have been missed: not every "
+                L"process could be looked at (%s)",
+                unlooked);
+}
+
 std::wstring JobMark::EndingReport(const Platform::LeftProcess& left) {
   const std::wstring runner = Format(L"Process %d left running by a runner of this job that is gone (process %d, %s)",
                                      left.pid, left.mark.runner, RunOf(left.mark));

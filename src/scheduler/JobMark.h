@@ -35,6 +35,9 @@ class JobMark {
   // this job that is gone (process R, sequence=S thread=T) was ended: COMMAND". Its control
   // characters are written out, so that the log line, the audit row and the terminal read alike.
   static std::wstring EndingReport(const Platform::LeftProcess& left);
+  // What a start says when not every process could be looked at for what a gone runner left
+  // (`unlooked` as EndWhatGoneRunnersLeft tells it).
+  static std::wstring UnlookedReport(const std::wstring& unlooked);
 
  private:
   std::wstring jobName_;

@@ -112,16 +112,22 @@ int Run(int argc, char** argv) {
   const JobMark job(jobName, database, dataSource);
   const auto isOfJob = [&](const Platform::RunMark& mark, uid_t owner) { return job.IsOfJob(mark, owner); };
   int exitCode = 0;
+  std::wstring unlooked;
   if (end) {
-    for (const Platform::LeftProcess& left : Platform::EndWhatGoneRunnersLeft(isOfJob)) {
+    for (const Platform::LeftProcess& left : Platform::EndWhatGoneRunnersLeft(isOfJob, &unlooked)) {
       Say(Platform::ToUtf8(JobMark::EndingReport(left)) + "\n");
       if (left.error != 0) exitCode = 1;
     }
   } else {
-    for (const Platform::LeftProcess& left : Platform::FindWhatGoneRunnersLeft(isOfJob)) {
+    for (const Platform::LeftProcess& left : Platform::FindWhatGoneRunnersLeft(isOfJob, &unlooked)) {
       Say(std::to_string(left.pid) + " " + std::to_string(left.mark.runner) + " " +
           Platform::ToUtf8(JobMark::RunOf(left.mark)) + " " + Platform::ToUtf8(left.command) + "\n");
     }
+  }
+  // A list that may lack some is not the whole list.
+  if (!unlooked.empty()) {
+    std::cerr << "kvl-left-running: " << Platform::ToUtf8(JobMark::UnlookedReport(unlooked)) << "\n";
+    exitCode = 1;
   }
   return exitCode;
 }

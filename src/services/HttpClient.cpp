@@ -73,7 +73,16 @@ pplx::task<ResponseData> InvokeRequestTask(const web::uri& baseUri, const AuthMe
       data->reasonPhrase = Platform::FromUtf8(response.reason_phrase());
       const auto contentType = response.headers().find(web::http::header_names::content_type);
       if (contentType != response.headers().end()) data->contentType = Platform::FromUtf8(contentType->second);
-      return response.extract_string().then([data](const std::string& text) {
+      return response.extract_string().then([data, operation](const std::string& text) {
+        // An answer to be used is used as the service sent it or not at all: a byte that is not
+        // UTF-8 would become another character in a statement or a generated text. A failure's
+        // text is only shown.
+        if (data->statusCode < 400) {
+          if (auto refusal = Platform::NonUtf8ByteRefusal(L"answer", Platform::FromUtf8KeepingBytes(text),
+                                                          L"it was not used.")) {
+            throw LocalException(operation, Platform::ToUtf8(*refusal), text);
+          }
+        }
         data->body = Platform::FromUtf8(text);
         return *data;
       });

@@ -79,7 +79,8 @@ Response::Response(const std::string& operation, const ResponseData& response) {
     taskId = json.at("taskId").as_integer();
     actionType = json.at("actionType").as_integer();
     objectId = json.at("objectId").as_integer();
-    if (json.has_array_field("messages")) {
+    // No messages, or null, is none; messages of another kind are an answer that cannot be read.
+    if (json.has_field("messages") && !json.at("messages").is_null()) {
       for (const web::json::value& element : json.at("messages").as_array()) {
         messages.push_back({element.at("messageTimestamp").as_string(), element.at("messageText").as_string(),
                             element.at("messageStatus").as_string()});

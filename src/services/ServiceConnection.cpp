@@ -46,8 +46,8 @@ std::string LoggableHandshake(const std::string& line) {
   return line;
 }
 
-// Reads standard output until a CR LF, the end of the output, the deadline, or more than a
-// handshake line can hold.
+}  // namespace
+
 std::string ReadHandshakeLine(int descriptor, std::uint32_t timeoutMilliseconds) {
   std::string buffer;
   const std::uint32_t start = Platform::TickCount32();
@@ -72,10 +72,14 @@ std::string ReadHandshakeLine(int descriptor, std::uint32_t timeoutMilliseconds)
     char chunk[kChunkSize];
     const ssize_t count = ::read(descriptor, chunk, sizeof chunk);
     if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return buffer;
+    // Output that could not be read on is no line, nor the end of one.
+    if (count < 0) throw std::runtime_error(FormatWin32Error("read"));
+    if (count == 0) return buffer;
     buffer.append(chunk, static_cast<std::size_t>(count));
   }
 }
+
+namespace {
 
 void AddQuotedOption(ServiceOperatorArguments& result, std::wstring_view option, std::wstring_view variable) {
   const std::wstring token = MakeEnvironmentToken(variable);
@@ -329,6 +333,14 @@ void PumpChildOutput(int descriptor, OutputCallback callback) {
   while (true) {
     const ssize_t count = ::read(descriptor, chunk, sizeof chunk);
     if (count < 0 && errno == EINTR) continue;
+    if (count < 0 && callback) {
+      // Whoever reads on sees that what follows is missing, not that the output ended there.
+      const std::string notice = "\nThe rest of the output could not be read: " + FormatWin32Error("read") + "\n";
+      try {
+        callback(notice.data(), notice.size());
+      } catch (...) {
+      }
+    }
     if (count <= 0) break;
     if (!callback) continue;
     try {

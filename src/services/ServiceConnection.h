@@ -128,6 +128,12 @@ class ServiceConnection {
 // variable KVL_SERVICE_HANDSHAKE_SECONDS (a positive number), else 120.
 std::uint32_t ServiceHandshakeTimeoutMilliseconds();
 
+// The child's handshake line from `descriptor` (its standard output): what comes before the first
+// CR LF, or all there is once its writers have closed it. Throws std::runtime_error when no line
+// end comes within the time-out, when more comes without one than a line holds, and when the
+// output cannot be read ("read failed with error 21: Is a directory").
+std::string ReadHandshakeLine(int descriptor, std::uint32_t timeoutMilliseconds);
+
 // Starts the child and reads its handshake; a child that fails it (no line within the
 // handshake time-out, an unreadable line, success false) is stopped and the failure thrown.
 ServiceProcessHandle StartServiceProcess(const ServiceLaunch& launch, std::uint32_t stopTimeoutMilliseconds,
@@ -148,8 +154,10 @@ std::string FormatWin32Error(const std::string& call);
 // Copies the bytes to this program's standard error; throws std::runtime_error when a write fails.
 void WriteToStandardError(const char* bytes, std::size_t count);
 
-// Hands every chunk read from the descriptor to the callback until the writers have closed it.
-// A callback that throws is not called again; the pipe is still read to its end.
+// Hands every chunk read from the descriptor to the callback until the writers have closed it, or a
+// read fails: the callback is then handed a line that says so ("The rest of the output could not
+// be read: read failed with error 5: Input/output error"). A callback that throws is not called
+// again; the pipe is still read to its end.
 void PumpChildOutput(int descriptor, OutputCallback callback);
 
 }  // namespace Kelvarin

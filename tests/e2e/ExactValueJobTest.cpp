@@ -63,15 +63,18 @@ class ExactValueJobTest : public ::testing::Test {
   }
 
   // A load of dw.<task> (CODE), which holds the row "kept" that its pre-load action deletes: of type
-  // "X" from the XML file `dataFile`, or "F" through fastload from rows.dat, with a trigger go.trg
-  // of values split at "|" whose parameters are named after the task, when `trigger` is set.
+  // "X" from the XML file `dataFile`, or "F" through the loader `routine` names from `dataFile`,
+  // with a trigger (`triggerName`) of values split at "|" whose parameters are named after the
+  // task, when `trigger` is set.
   JobRunnerFixture::JobTask Load(const std::string& task, const std::string& type, const std::string& dataFile,
-                                 bool trigger, const std::string& waitAction = "E") {
+                                 bool trigger, const std::string& waitAction = "E",
+                                 const std::string& routine = "ROUTINE=0008 FastLoad;",
+                                 const std::string& triggerName = "go.trg") {
     fixture_.Warehouse("CREATE TABLE dw." + task + " (CODE VARCHAR(40))");
     fixture_.Warehouse("INSERT INTO dw." + task + " VALUES ('kept')");
     Repository::ColumnValues more = {{"lt_pre_action", std::string("E")}, {"lt_pre_sql", "DELETE FROM dw." + task}};
     if (trigger) {
-      more.insert(more.end(), {{"lt_trig_name", std::string("go.trg")},
+      more.insert(more.end(), {{"lt_trig_name", triggerName},
                                {"lt_trig_path", Folder(task).string()},
                                {"lt_trig_delimiter", std::string("|")},
                                {"lt_trig_prefix", task}});
@@ -81,7 +84,7 @@ class ExactValueJobTest : public ::testing::Test {
                                        .loadType = type,
                                        .connectionKey = fileHost_,
                                        .database = "dw",
-                                       .loadOptions = "ROUTINE=0008 FastLoad;",
+                                       .loadOptions = routine,
                                        .fileName = dataFile,
                                        .filePath = Folder(task).string(),
                                        .fileDelimiter = "|",
@@ -235,8 +238,8 @@ TEST_F(ExactValueJobTest, AFileThereThatCannotBeUsedFailsTheLoadBeforeItsPreLoad
        .message = "The data file " + Path("DATA_FOLDER", "rows.dat") +
                   " cannot be used (it is a folder, not a regular file): nothing is loaded."},
       {.task = "DATA_LOOP",
-       .message = "The data file " + Path("DATA_LOOP", "rows.dat") + " could not be looked for (" +
-                  Path("DATA_LOOP", "rows.dat") + ": Too many levels of symbolic links): nothing is loaded."},
+       .message = "The data file " + Path("DATA_LOOP", "rows.dat") +
+                  " could not be opened (Too many levels of symbolic links): nothing is loaded."},
       {.task = "TRIGGER_LOCKED", .trigger = true,
        .message = "The trigger file " + Path("TRIGGER_LOCKED", "go.trg") +
                   " could not be opened (Permission denied): nothing is loaded."},
@@ -276,6 +279,47 @@ TEST_F(ExactValueJobTest, AFileThereThatCannotBeUsedFailsTheLoadBeforeItsPreLoad
 
   for (const Case& c : cases) ExpectOutcome(c.task, c.message);
   std::filesystem::permissions(Folder("INBOX_CLOSED"), std::filesystem::perms::owner_all);
+}
+
+// A stored file name's only wildcards are "*" and "?". A data file named with a bracket or a
+// backslash, on the FastLoad road and on the TPT road, and a trigger so named, are the files of
+// that name, never the decoy beside them that the name would find as a pattern (which once loaded
+// its one row and ended "1 rows inserted", or gave the parameters its values). Beside them the
+// control, whose "?" stands for each bracket and finds the file, not the decoy.
+TEST_F(ExactValueJobTest, AStoredFileNameTakesOnlyStarAndQuestionMarkAsWildcards) {
+  const std::string fastLoad = "ROUTINE=0008 FastLoad;", tpt = "ROUTINE=0008 Load TPT;";
+  const struct Case {
+    std::string task, routine, dataFile, file, decoy;
+    std::string trigger = {};  // the trigger's name, when the decoy is a trigger
+  } cases[] = {
+      {"FAST_BRACKET", fastLoad, "rows[1].dat", "rows[1].dat", "rows1.dat"},
+      {"FAST_BACKSLASH", fastLoad, "rows\\q.dat", "rows\\q.dat", "rowsq.dat"},
+      {"TPT_BRACKET", tpt, "rows[1].dat", "rows[1].dat", "rows1.dat"},
+      {"TPT_BACKSLASH", tpt, "rows\\q.dat", "rows\\q.dat", "rowsq.dat"},
+      {"TRIGGER_BRACKET", fastLoad, "rows.dat", "rows.dat", "go1.trg", "go[1].trg"},
+      {"FAST_QUESTION", fastLoad, "rows?1?.dat", "rows[1].dat", "rows1.dat"},
+  };
+  std::vector<JobRunnerFixture::JobTask> tasks;
+  for (const Case& c : cases) {
+    Write(Folder(c.task) / c.file, "1\n2\n");
+    if (!c.trigger.empty()) Write(Folder(c.task) / c.trigger, "2024|named\n");
+    Write(Folder(c.task) / c.decoy, c.trigger.empty() ? "9\n" : "1999|decoy\n");
+    tasks.push_back(Load(c.task, "F", c.dataFile, !c.trigger.empty(), "E", c.routine, c.trigger));
+  }
+
+  ASSERT_TRUE(fixture_.RunJobOfTasks("Names", tasks));
+
+  for (const Case& c : cases) {
+    const Rows outcome = fixture_.TaskOutcome(c.task);
+    ASSERT_EQ(outcome.size(), 1u) << c.task;
+    EXPECT_EQ(outcome[0][0], "C") << c.task;
+    EXPECT_EQ(outcome[0][1], c.routine == tpt ? "Load Completed Normally. 2 rows sent. 2 rows inserted." : kLoaded)
+        << c.task;
+    EXPECT_EQ(fixture_.Warehouse("SELECT CODE FROM dw." + c.task + " ORDER BY 1"), (Rows{{"1"}, {"2"}})) << c.task;
+  }
+  EXPECT_EQ(fixture_.Query("SELECT dw_parameter_name, dw_parameter_value FROM dw_parameter WHERE "
+                           "dw_parameter_name LIKE 'TRIGGER\\_BRACKET\\_%' ESCAPE '\\' ORDER BY 1"),
+            (Rows{{"TRIGGER_BRACKET_0", "2024"}, {"TRIGGER_BRACKET_1", "named"}}));
 }
 
 // The job's parameters file, beside its log, names the folders of its loads: one there that cannot

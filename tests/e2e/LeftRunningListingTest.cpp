@@ -16,6 +16,7 @@
 #include "platform/RunMark.h"
 #include "tests/e2e/JobRunnerFixture.h"
 #include "tests/support/GoneRunner.h"
+#include "tests/support/ProcessState.h"
 #include "tests/support/TempFolder.h"
 
 namespace Kelvarin::Testing {
@@ -143,6 +144,38 @@ TEST(LeftRunningListing, TheWordsOfAMarkReachTheTerminalWrittenOut) {
   for (const std::string* output : {&listing, &report}) {
     EXPECT_EQ(output->find_first_of("\x1B\x07"), std::string::npos) << *output;
   }
+}
+
+// A listing that could not look at every process (here: it may open too few files, ulimit -n, to
+// read the state of the leftover's runner in /proc) is not the whole list, and takes no runner it
+// could not judge for gone: it says what it could not look at and why, and exits with 1, listing
+// and ending alike, the leftover left alone. Beside it the control, which lists the leftover and
+// exits 0.
+TEST(LeftRunningListing, AListingThatCouldNotLookAtEveryProcessSaysSo) {
+  TempFolder folder;
+  std::ofstream(folder / "odbc.ini").close();
+  const std::string odbcIni = std::filesystem::canonical(folder / "odbc.ini").string();
+  const std::vector<std::string> environment = {"ODBCINI=" + odbcIni, "ODBCSYSINI=" + folder.Path().string()};
+  const Leftover leftover("sequence=1 thread=0 job=NIGHTLY repository=KVREPO@KVREPO odbcini=" +
+                          Platform::MarkValue(odbcIni) + " odbcsysini=" +
+                          Platform::MarkValue(std::filesystem::canonical(folder.Path()).string()));
+  std::vector<std::string> ending = kListedJob;
+  ending.push_back("--end");
+  // One file more than it is started with (the shell counts the pipe of the count among its own):
+  // enough to load the program and open /proc, not more.
+  const std::string fewFiles = "ulimit -n $(ls /proc/$$/fd | wc -l) && exec \"$0\" \"$@\"";
+  for (const std::vector<std::string>& words : {kListedJob, ending}) {
+    const auto [exitCode, said] = JobRunnerFixture::RunLeftRunning(words, environment, folder / "said", fewFiles);
+    EXPECT_EQ(exitCode, 1) << said;
+    EXPECT_THAT(said, ::testing::MatchesRegex(
+                          "kvl-left-running: Processes left running by a runner of this job that is gone may have been "
+                          "missed: not every process could be looked at \\(/proc/[0-9]+/stat: Too many open "
+                          "files\\)\n"));
+    EXPECT_FALSE(ProcessEnded(leftover.Pid()));
+  }
+  const auto [exitCode, listing] = JobRunnerFixture::RunLeftRunning(kListedJob, environment, folder / "listing");
+  EXPECT_EQ(exitCode, 0) << listing;
+  EXPECT_THAT(listing, ::testing::StartsWith(std::to_string(leftover.Pid()) + " "));
 }
 
 // Output it cannot write, to a full disk or past the file-size limit it runs under (ulimit -f), is

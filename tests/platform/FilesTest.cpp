@@ -6,8 +6,10 @@
 
 #include <cerrno>
 #include <fstream>
+#include <optional>
 
 #include "platform/Text.h"
+#include "tests/support/AnsweredSystemCalls.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WithoutFileRights.h"
 
@@ -33,6 +35,61 @@ TEST(Files, WildcardSearchWithLastWriteTimes) {
   EXPECT_EQ(FindFiles(FromUtf8((folder / "load_?.txt").string())).Value().size(), 1u);
   EXPECT_TRUE(FindFiles(folder / "missing", L"*").IsAbsent());
   EXPECT_TRUE(FindFiles(folder.Path(), L"none_*").IsAbsent());
+}
+
+// A stored file name's only wildcards are "*" and "?": a bracket or a backslash stands for itself,
+// so that "orders[1].csv" never finds the "orders1.csv" beside it. Beside them the wildcards at
+// work, a "*" that must give back what it took, and what a name that begins with "." needs.
+TEST(Files, AFileNameTakesOnlyStarAndQuestionMarkAsWildcards) {
+  const struct {
+    std::wstring name, pattern;
+    bool matches;
+  } cases[] = {
+      {L"orders[1].csv", L"orders[1].csv", true},
+      {L"orders1.csv", L"orders[1].csv", false},
+      {L"go1.trg", L"go[1].trg", false},
+      {L"ordersa.csv", L"orders[a-z].csv", false},
+      {L"orders!.csv", L"orders[!1].csv", false},
+      {L"orders\\q.csv", L"orders\\q.csv", true},
+      {L"ordersq.csv", L"orders\\q.csv", false},
+      {L"orders*.csv", L"orders\\*.csv", false},
+      {L"orders[1].csv", L"orders?1?.csv", true},
+      {L"orders_1.csv", L"orders_*.csv", true},
+      {L"orders_.csv", L"orders_*.csv", true},
+      {L"orders_12.csv", L"orders_?.csv", false},
+      {L"Gr\u00fc\u00dfe.csv", L"Gr??e.csv", true},
+      {L"orders.csv.bak", L"*.csv", false},
+      {L"abcabd", L"*abd", true},
+      {L"aaab", L"a*a*b", true},
+      {L"ab", L"a*a*b", false},
+      {L"ORDERS.csv", L"orders.csv", false},
+      {L".hidden.csv", L"*.csv", false},
+      {L".hidden.csv", L"?hidden.csv", false},
+      {L".hidden.csv", L".*.csv", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FileNameMatches(c.name, c.pattern), c.matches) << ToUtf8(c.name) << " by " << ToUtf8(c.pattern);
+  }
+  for (const auto& [pattern, wild] : {std::pair{L"orders[1].csv", false}, std::pair{L"orders\\q.csv", false},
+                                      std::pair{L"orders_*.csv", true}, std::pair{L"orders_?.csv", true}}) {
+    EXPECT_EQ(IsFilePattern(pattern), wild) << ToUtf8(pattern);
+  }
+
+  // A search finds the file of the name alone; a byte of a name that is not UTF-8 is one character
+  // to "?" and no character of the pattern's.
+  Testing::TempFolder folder;
+  for (const char* name : {"orders[1].csv", "orders1.csv", "a\xFF.csv"}) std::ofstream(folder / name) << "x";
+  const auto names = [&](std::wstring_view pattern) {
+    std::vector<std::wstring> found;
+    const auto search = FindFiles(folder.Path(), pattern);
+    if (search.IsFound()) {
+      for (const FoundFile& file : search.Value()) found.push_back(file.name);
+    }
+    return found;
+  };
+  EXPECT_EQ(names(L"orders[1].csv"), std::vector<std::wstring>{L"orders[1].csv"});
+  EXPECT_EQ(names(L"a?.csv"), std::vector<std::wstring>{L"a\uFFFD.csv"});
+  EXPECT_EQ(names(L"a\uFFFD.csv"), std::vector<std::wstring>{});
 }
 
 // Only "no such file" is absent: a path that names nothing, or goes through a file as if it were a
@@ -79,6 +136,31 @@ TEST(Files, ALookupTellsWhatIsNotThereFromWhatCannotBeLookedAt) {
   const auto found = FindFiles(folder / "in", L"sales_*");
   ASSERT_TRUE(found.IsFound());
   EXPECT_EQ(found.Value().size(), 1u);
+}
+
+// A listing that breaks off part-way (the disk's read error on the folder's second read) is no
+// listing: the search fails naming the folder and the system's reason, never finding only the
+// names read before, nor none. Beside it the control, listed whole.
+TEST(Files, AListingThatBreaksOffPartWayFailsTheSearch) {
+  Testing::TempFolder folder;
+  const std::string padding(40, 'p');
+  for (int i = 0; i < 3000; ++i) std::ofstream(folder / ("entry_" + std::to_string(i) + padding)) << "x";
+  for (const bool breaksOff : {true, false}) {
+    SCOPED_TRACE(breaksOff ? "the second read of the folder fails" : "every read succeeds");
+    std::optional<Lookup<std::vector<FoundFile>>> search;
+    const std::vector<long> listings{SYS_getdents64};
+    ASSERT_TRUE(Testing::RunWithSystemCallsAnswered(
+        listings, breaksOff ? Testing::FailingAfter(1, EIO) : Testing::SystemCallAnswer([](const seccomp_data&) { return 0; }),
+        [&] { search = FindFiles(folder.Path(), L"entry_*"); }))
+        << "a thread's system calls cannot be handed to the test (seccomp)";
+    if (breaksOff) {
+      ASSERT_TRUE(search->IsFailed());
+      EXPECT_EQ(search->Failure(), FromUtf8(folder.Path().string()) + L": Input/output error");
+    } else {
+      ASSERT_TRUE(search->IsFound());
+      EXPECT_EQ(search->Value().size(), 3000u);
+    }
+  }
 }
 
 TEST(Files, MoveNeverReplacesAndCopyRespectsOverwrite) {

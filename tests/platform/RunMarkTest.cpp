@@ -19,7 +19,9 @@
 
 #include "platform/Process.h"
 #include "platform/ProcessTree.h"
+#include "platform/ScopeExit.h"
 #include "platform/Text.h"
+#include "tests/support/AnsweredSystemCalls.h"
 #include "tests/support/FrozenCgroup.h"
 #include "tests/support/EndingLimit.h"
 #include "tests/support/FileText.h"
@@ -186,6 +188,65 @@ TEST(RunMark, WhatGoneRunnersOfTheJobLeftIsEndedAndNothingElse) {
   ::kill(running, SIGKILL);
   ASSERT_EQ(::waitpid(running, nullptr, 0), running);
   EXPECT_TRUE(Testing::WaitFor([&] { return Testing::ProcessEnded(runningLeft.front()); }, std::chrono::minutes(2)));
+}
+
+// A look for what gone runners left that could not look at everything says what it could not, and
+// never takes a runner whose state it could not read for gone: what a runner that runs left is not
+// found when the runner's state cannot be read (too many open files); a process whose mark cannot
+// be read, and a listing of /proc that fails, are told as such, never taken for processes of no
+// job. Beside them the control, which finds what the gone runner left and nothing of the runner
+// that runs.
+TEST(RunMark, WhatCouldNotBeLookedAtIsToldAndNoRunnerItCouldNotJudgeIsTakenForGone) {
+  Testing::TempFolder folder;
+  const std::string job = JobOf(folder);
+  const pid_t gone = StartRunner("sequence=1 thread=0 " + job, Leaves(folder / "gone", 1) + "wait",
+                                 folder / "gone.supervisor");
+  const pid_t running = StartRunner("sequence=1 thread=1 " + job, Leaves(folder / "running", 1) + "wait",
+                                    folder / "running.supervisor");
+  const std::vector<pid_t> goneLeft = Pids(folder / "gone", 1);
+  const std::vector<pid_t> runningLeft = Pids(folder / "running", 1);
+  Testing::EndedWithTheTest leftovers;
+  for (const auto* pids : {&goneLeft, &runningLeft}) leftovers.Add(*pids);
+  ASSERT_EQ(goneLeft.size() + runningLeft.size(), 2u);
+  KillWithItsSupervisor(gone, folder / "gone.supervisor");
+  const auto reap = MakeScopeExitThatSwallowsExceptions([&] {
+    ::kill(running, SIGKILL);
+    ::waitpid(running, nullptr, 0);
+  });
+
+  const std::string runnerState = std::to_string(running) + "/stat";
+  const std::string leftoverMark = "/proc/" + std::to_string(goneLeft.front()) + "/environ";
+  // Fails the open of the file `path` names with too many open files.
+  const auto failingOpen = [](const std::string& path) {
+    return [path](const seccomp_data& call) { return reinterpret_cast<const char*>(call.args[1]) == path ? EMFILE : 0; };
+  };
+  const struct Case {
+    const char* what;
+    std::vector<long> calls;
+    Testing::SystemCallAnswer answer;
+    std::wstring unlooked;
+    std::vector<pid_t> found;
+  } cases[] = {
+      {"the runner's state cannot be read", {SYS_openat}, failingOpen(runnerState),
+       L"/proc/" + std::to_wstring(running) + L"/stat: Too many open files", goneLeft},
+      {"a leftover's mark cannot be read", {SYS_openat}, failingOpen(leftoverMark),
+       FromUtf8(leftoverMark) + L": Too many open files", {}},
+      {"the listing of /proc fails", {SYS_getdents64}, Testing::FailingAfter(0, EIO), L"/proc: Input/output error", {}},
+      {"the control", {}, [](const seccomp_data&) { return 0; }, L"", goneLeft},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::wstring unlooked = L"not looked";
+    std::vector<pid_t> found;
+    ASSERT_TRUE(Testing::RunWithSystemCallsAnswered(c.calls, c.answer, [&] {
+      for (const LeftProcess& left : FindWhatGoneRunnersLeft(Testing::RunOfJob(job), &unlooked)) {
+        found.push_back(left.pid);
+      }
+    })) << "a thread's system calls cannot be handed to the test (seccomp)";
+    EXPECT_EQ(ToUtf8(unlooked), ToUtf8(c.unlooked));
+    EXPECT_EQ(found, c.found);
+  }
+  for (pid_t pid : runningLeft) EXPECT_FALSE(Testing::ProcessEnded(pid)) << pid;
 }
 
 // A start says that it ended what a gone runner left only once it is seen to end: one that cannot

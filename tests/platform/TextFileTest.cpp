@@ -21,6 +21,7 @@
 
 #include "platform/ScopeExit.h"
 #include "platform/Text.h"
+#include "tests/support/AnsweredSystemCalls.h"
 #include "tests/support/PrivateSharedMemoryFolder.h"
 #include "tests/support/ProcessState.h"
 #include "tests/support/TempFolder.h"
@@ -223,6 +224,28 @@ TEST(TextFile, AHolderThatKeepsTheLockCostsOneWaitUntilTheLockIsSeenFree) {
   EXPECT_EQ(Bytes(path), "one\ntwo\nthree\nfour\nfive\n");
 }
 
+// What is known of a held lock is known of each file apart, as one wait serves the appenders of a
+// log whose name changes: holders that keep the locks of two files cost one wait each, however the
+// texts of the two take turns, and the wait given up on one file spares none on the other.
+TEST(TextFile, AHeldLockIsWaitedForOnceOnEachFileApart) {
+  Testing::TempFolder folder;
+  const std::filesystem::path first = folder / "first.log", second = folder / "second.log";
+  const FileDescriptor firstHolder = AnotherAppender(first, true), secondHolder = AnotherAppender(second, true);
+  LockWaitTime time(false);
+  AppendLockWait wait(time, time);
+  TextFileAppender toFirst(wait), toSecond(wait);
+  ASSERT_TRUE(toFirst.Open(first));
+  ASSERT_TRUE(toSecond.Open(second));
+  EXPECT_TRUE(toFirst.Append(L"one\n"));
+  EXPECT_TRUE(toSecond.Append(L"one\n"));
+  EXPECT_EQ(time.now, 2 * kAppendLockLimitMilliseconds) << "the second file's holder was not waited for";
+  EXPECT_TRUE(toFirst.Append(L"two\n"));
+  EXPECT_TRUE(toSecond.Append(L"two\n"));
+  EXPECT_EQ(time.now, 2 * kAppendLockLimitMilliseconds) << "a holder was waited for again";
+  EXPECT_EQ(Bytes(first), "one\ntwo\n");
+  EXPECT_EQ(Bytes(second), "one\ntwo\n");
+}
+
 // An appender lets go of the lock once its text is written: a second appender's text arrives at
 // once while the first stays open, and the first's next text after it.
 TEST(TextFile, ASecondAppendersTextArrivesAtOnceWhileTheFirstStaysOpen) {
@@ -309,6 +332,54 @@ TEST(TextFile, ATextTheDiskTakesOnlyInPartIsNotInTheFileHoweverTheLockWent) {
       EXPECT_EQ(Bytes(path), left + "next\n");
     }
   }
+}
+
+// Another appender's text lands between a write that ran out of room part-way and the blanking of
+// that part (the disk has room again by then): the part is blanked where its write ended, so that
+// the other's text stays whole after it, and the appender appends again, its next text at the
+// file's end, after the other's.
+TEST(TextFile, APartBlankedOutIsWhereItsWriteEndedAndTheNextTextFollowsAnothers) {
+  Testing::TempFolder folder;
+  if (!Testing::MountPrivateFolder(folder.Path().string(), "64k")) {
+    GTEST_SKIP() << "needs root, to make a mount namespace";
+  }
+  const auto unmount = MakeScopeExitThatSwallowsExceptions([&] { ::umount2(folder.Path().c_str(), MNT_DETACH); });
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::filesystem::path path = folder / "shared.log", filler = folder / "filler";
+  const std::string other = "another's line\n", between = "another's line in between\n";
+  const FileDescriptor holder = AnotherAppender(path, false);
+  ASSERT_EQ(::write(holder.Get(), other.data(), other.size()), static_cast<ssize_t>(other.size()));
+  // Room for one page more than the file's first: less than the text, and some of it.
+  ASSERT_TRUE(Testing::FillFileSystem(filler.string()));
+  std::filesystem::resize_file(filler, std::filesystem::file_size(filler) - page);
+  LockWaitTime time(false);
+  AppendLockWait wait(time, time);
+  TextFileAppender appender(wait);
+  ASSERT_TRUE(appender.Open(path));
+  const std::wstring text = std::wstring(2 * page, L'x') + L"\n";
+  // The file system reserves no room; once the text's write has returned, the other appends before
+  // the appender's next call.
+  bool written = false, appendedBetween = false;
+  const auto answer = [&](const seccomp_data& call) {
+    if (call.nr == SYS_fallocate) return EOPNOTSUPP;
+    if (call.nr == SYS_write && call.args[2] == text.size()) {
+      written = true;
+    } else if (written && !appendedBetween) {
+      std::filesystem::remove(filler);
+      appendedBetween = ::write(holder.Get(), between.data(), between.size()) == static_cast<ssize_t>(between.size());
+    }
+    return 0;
+  };
+  FileWritten appended;
+  if (!Testing::RunWithSystemCallsAnswered(
+          {SYS_write, SYS_fallocate, SYS_lseek, SYS_fstat, SYS_newfstatat, SYS_fcntl, SYS_pwrite64}, answer,
+          [&] { appended = appender.Append(text); })) {
+    GTEST_SKIP() << "a thread's system calls cannot be handed to the test (seccomp)";
+  }
+  ASSERT_TRUE(appendedBetween) << "the text's write was never followed by another call";
+  EXPECT_EQ(appended.failure, L"No space left on device");
+  EXPECT_TRUE(appender.Append(L"next\n"));
+  EXPECT_EQ(Bytes(path), other + std::string(page * 2 - other.size() - 1, ' ') + "\n" + between + "next\n");
 }
 
 TEST(TextFile, MissingFilesAndFoldersFailCleanly) {
@@ -410,6 +481,72 @@ TEST(TextFile, AReaderOpensRegularFilesAloneAndTellsWhyItCannotOpenOne) {
     EXPECT_EQ(reader.IsOpen(), reason.empty()) << name;
     EXPECT_EQ(whole, reason) << name;
     EXPECT_EQ(lines, reason) << name;
+  }
+}
+
+// A read that breaks off part-way (the disk's read error on the read after the first) is no end of
+// the file: the reader hands on the whole lines before it, never the line it cut, and it, the
+// whole-file read and the output reader fail with the system's reason. Beside them the control,
+// read whole.
+TEST(TextFile, AReadThatBreaksOffPartWayFailsWithItsReason) {
+  Testing::TempFolder folder;
+  const std::filesystem::path path = folder / "out.txt";
+  std::vector<std::wstring> written;
+  {
+    std::ofstream out(path, std::ios::binary);
+    for (int i = 0; i < 4000; ++i) {
+      written.push_back(L"line " + std::to_wstring(i) + std::wstring(40, L'.'));
+      out << ToUtf8(written.back()) << "\n";
+    }
+  }
+  // Each reads the file on a thread of its own, handing on its lines and telling its failure.
+  using Reader = std::function<std::wstring(std::vector<std::wstring>&)>;
+  const std::pair<const char*, Reader> readers[] = {
+      {"the line reader",
+       [&](std::vector<std::wstring>& lines) {
+         TextFileReader reader;
+         if (!reader.Open(path).IsFound()) return std::wstring(L"not opened");
+         for (std::wstring line; reader.ReadLine(line);) lines.push_back(line);
+         return reader.ReadFailure();
+       }},
+      {"the whole-file read",
+       [&](std::vector<std::wstring>& lines) {
+         const Lookup<std::wstring> whole = ReadTextFile(path);
+         if (whole.IsFound()) {
+           lines = Split(whole.Value(), L'\n');
+           lines.pop_back();  // after the last line end
+         }
+         return whole.IsFailed() ? whole.Failure() : L"";
+       }},
+      {"the output reader",
+       [&](std::vector<std::wstring>& lines) {
+         const Lookup<Present> output =
+             ForEachOutputLine(FromUtf8(path.string()), [&](const std::wstring& line) { lines.push_back(line); });
+         return output.IsFailed() ? output.Failure() : L"";
+       }},
+  };
+  for (const bool breaksOff : {true, false}) {
+    for (const auto& [name, read] : readers) {
+      SCOPED_TRACE(std::string(name) + (breaksOff ? ", the second read failing" : ", every read succeeding"));
+      std::vector<std::wstring> lines;
+      std::wstring failure = L"not run";
+      const Testing::SystemCallAnswer answer =
+          breaksOff ? Testing::FailingAfter(1, EIO) : [](const seccomp_data&) { return 0; };
+      if (!Testing::RunWithSystemCallsAnswered({SYS_read}, answer, [&] { failure = read(lines); })) {
+        GTEST_SKIP() << "a thread's system calls cannot be handed to the test (seccomp)";
+      }
+      EXPECT_EQ(failure, breaksOff ? L"Input/output error" : L"");
+      // What the whole-file read could not read whole, it hands on none of.
+      const bool handsOnPart = std::string(name) != "the whole-file read";
+      if (breaksOff) {
+        EXPECT_EQ(!lines.empty(), handsOnPart);
+        EXPECT_LT(lines.size(), written.size());
+      } else {
+        EXPECT_EQ(lines.size(), written.size());
+      }
+      const std::vector<std::wstring> first(written.begin(), written.begin() + std::min(lines.size(), written.size()));
+      EXPECT_EQ(lines, first) << "a line the read cut was handed on";
+    }
   }
 }
 

@@ -62,10 +62,11 @@ DataSourceDescription SqliteDataSource() {
 
 namespace {
 
-DataSourceDescription TdLite(std::string name, OdbcTestEnvironment::Attributes more) {
+// `answers`, when given, is the data source's file of scripted answers.
+DataSourceDescription TdLite(std::string name, OdbcTestEnvironment::Attributes more, std::string answers = {}) {
   DataSourceDescription description;
   description.name = std::move(name);
-  description.prepare = [more = std::move(more)](const std::filesystem::path& folder) {
+  description.prepare = [more = std::move(more), answers = std::move(answers)](const std::filesystem::path& folder) {
     std::string dataSource = "kv_" + folder.filename().string();
     OdbcTestEnvironment odbc(folder);
     OdbcTestEnvironment::Attributes attributes = {{"Databases", "kvrepo=" + (folder / "kvrepo.db").string()},
@@ -73,6 +74,10 @@ DataSourceDescription TdLite(std::string name, OdbcTestEnvironment::Attributes m
                                                   {"LogonUser", "probe_user"},
                                                   {"LogonPassword", "probe_password"}};
     attributes.insert(attributes.end(), more.begin(), more.end());
+    if (!answers.empty()) {
+      std::ofstream(folder / "answers.txt") << answers;
+      attributes.emplace_back("Answers", (folder / "answers.txt").string());
+    }
     odbc.AddDataSource(dataSource, TDLITE_DRIVER_PATH, attributes);
     odbc.Write();
     return ConnectionSettings{Platform::FromUtf8(dataSource), L"probe_user", L"probe_password",
@@ -106,6 +111,11 @@ DataSourceDescription WarningTdLiteDataSource() {
   DataSourceDescription description = TdLite("TdLiteWarns", {{"WholeTextWarning", "Yes"}});
   description.warnsOfWholeTexts = true;
   return description;
+}
+
+DataSourceDescription FetchFailingTdLiteDataSource() {
+  return TdLite("TdLiteFetchFails", {},
+                "match contains ORDER BY id DESC\nengine\nfetchfails 2 08S01 0 Link lost while reading\nend\n");
 }
 
 DataSourceDescription ThroughServerProgram(DataSourceDescription direct) {

@@ -57,6 +57,11 @@ DataSourceDescription StricterTdLiteDataSource(bool reportsLengths);
 // information of SQLSTATE 01000 (not 01004: nothing is left), named "TdLiteWarns".
 DataSourceDescription WarningTdLiteDataSource();
 
+// The same, as a driver whose answer to a request that holds "ORDER BY id DESC" gives its first two
+// rows and then fails every fetch with SQLSTATE 08S01 "Link lost while reading", as a connection
+// lost while an answer is read does (the execute succeeded); named "TdLiteFetchFails".
+DataSourceDescription FetchFailingTdLiteDataSource();
+
 // The same data source reached through the shared-memory server program (architecture "32"),
 // named after it with "32" appended.
 DataSourceDescription ThroughServerProgram(DataSourceDescription direct);

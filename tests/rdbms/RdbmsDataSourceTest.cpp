@@ -498,6 +498,45 @@ TEST_P(WholeValueTest, TheStatementReadsTwoTextsItsFetchCutAgainInColumnOrder) {
   EXPECT_TRUE(ToWString(second) == texts[0]) << "of " << ToWString(second).size() << " characters";
 }
 
+// A fetch that fails after some rows (a connection lost while the answer is read) fails the
+// statement's fetch with the driver's reason once the rows before it are read, in this process and
+// through the server program, which fetches rows ahead of them: neither the failure nor the rows
+// not yet read are taken for the answer's end. Beside it the control, a request read whole.
+class FetchFailureTest : public RdbmsDataSourceTest {};
+
+TEST_P(FetchFailureTest, AFetchThatFailsAfterSomeRowsThrowsTheDriversReason) {
+  auto connection = Connect();
+  CreateProbeTable(*connection);
+  for (std::int32_t id = 1; id <= 5; ++id) InsertProbe(*connection, id, L"row " + std::to_wstring(id), kLeapDay);
+  auto statement = connection->CreateStatement();
+  ProbeRow row;
+  for (const bool failing : {true, false}) {
+    SCOPED_TRACE(failing ? "the third fetch fails" : "the control");
+    statement->Execute(L"SELECT id, label, stamp FROM " + Table() + (failing ? L" ORDER BY id DESC" : L" ORDER BY id"));
+    statement->BindColumns(row.GetColumnBindings());
+    std::vector<std::int32_t> ids;
+    std::string failure;
+    try {
+      while (statement->Fetch() != StatementResult::NoData) ids.push_back(row.id.Value());
+    } catch (const ExceptionBase& error) {
+      failure = error.what();
+    }
+    if (failing) {
+      EXPECT_EQ(ids, (std::vector<std::int32_t>{5, 4}));
+      EXPECT_THAT(failure, AllOf(HasSubstr("Fetching results from the Server returned an error"),
+                                 HasSubstr("State=08S01"), HasSubstr("Link lost while reading")));
+    } else {
+      EXPECT_EQ(ids, (std::vector<std::int32_t>{1, 2, 3, 4, 5}));
+      EXPECT_EQ(failure, "");
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(DataSources, FetchFailureTest,
+                         ::testing::Values(Testing::FetchFailingTdLiteDataSource(),
+                                           Testing::ThroughServerProgram(Testing::FetchFailingTdLiteDataSource())),
+                         [](const auto& info) { return info.param.name; });
+
 INSTANTIATE_TEST_SUITE_P(DataSources, WholeValueTest,
                          ::testing::Values(Testing::SqliteDataSource(),
                                            Testing::ThroughServerProgram(Testing::SqliteDataSource()),

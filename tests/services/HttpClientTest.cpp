@@ -119,6 +119,20 @@ TEST_F(HttpClientTest, AnUnreadableAnswerKeepsItsBodyAndAThreeHundredIsASuccess)
       EXPECT_EQ(failure.details, R"({"not":"a list"})");
     }
   }
+  // A statement the service sent with a byte that is not UTF-8 is not run with another character in
+  // its place.
+  {
+    TestListener listener = Listen({200, "OK", "application/json", "[\"DROP TABLE dw.t\xFF\"]"});
+    try {
+      Send(listener.BaseUri()).get();
+      ADD_FAILURE();
+    } catch (const LocalException& failure) {
+      EXPECT_STREQ(failure.what(),
+                   "get drop DDL: The answer holds the byte 0xFF at its byte 18, which is not UTF-8, so that it "
+                   "cannot be carried as it stands: it was not used.");
+      EXPECT_EQ(failure.details, "[\"DROP TABLE dw.t\xFF\"]");
+    }
+  }
   TestListener listener = Listen({302, "Found", "application/json", R"(["a"])"});
   EXPECT_EQ(Send(listener.BaseUri()).get().statements, std::vector<std::string>{"a"});
 }

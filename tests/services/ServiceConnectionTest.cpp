@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <fstream>
 #include <mutex>
 
 #include "platform/Environment.h"
+#include "platform/FileDescriptor.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
 #include "services/AuthMechanism.h"
@@ -210,6 +214,34 @@ TEST_F(ServiceProcessTest, AConnectionRestartsAnEndedChildOnly) {
   while (shortLived.Handle().IsRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   shortLived.EnsureStarted();
   EXPECT_NE(shortLived.Handle().ProcessId(), ended);
+}
+
+// Output that cannot be read (a folder's descriptor, which no read takes) is neither a handshake
+// line nor the output's end: the handshake fails with the system's reason, and the pump tells its
+// receiver that the rest is missing. Beside them the control, a line and the rest read from a pipe.
+TEST(PumpChildOutputTest, OutputThatCannotBeReadIsNoLineAndNoEnd) {
+  Testing::TempFolder folder;
+  const Platform::FileDescriptor unreadable(::open(folder.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  ASSERT_TRUE(unreadable.IsOpen());
+  const std::string reason = "read failed with error 21: Is a directory";
+  EXPECT_EQ(Testing::ExceptionText([&] { ReadHandshakeLine(unreadable.Get(), 60000); }), reason);
+  std::string told;
+  PumpChildOutput(unreadable.Get(), [&](const char* bytes, std::size_t count) { told.append(bytes, count); });
+  EXPECT_EQ(told, "\nThe rest of the output could not be read: " + reason + "\n");
+
+  // What a pipe gives, its writer gone.
+  const auto written = [](const std::string& bytes) {
+    int ends[2];
+    EXPECT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    const Platform::FileDescriptor writing(ends[1]);
+    EXPECT_EQ(::write(writing.Get(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    return Platform::FileDescriptor(ends[0]);
+  };
+  EXPECT_EQ(ReadHandshakeLine(written("{\"success\":true}\r\n").Get(), 60000), "{\"success\":true}");
+  told.clear();
+  PumpChildOutput(written("operator says hello\n").Get(),
+                  [&](const char* bytes, std::size_t count) { told.append(bytes, count); });
+  EXPECT_EQ(told, "operator says hello\n");
 }
 
 TEST(PumpChildOutputTest, AFailingReceiverDoesNotStopTheDraining) {

@@ -237,11 +237,16 @@ TEST(VynClientTest, PortsPathsAndAnswers) {
   EXPECT_TRUE(
       answer(R"({"taskStatus":"C","runId":1,"sequenceId":2,"taskId":3,"actionType":4,"objectId":5,"messages":null})")
           .messages.empty());
-  try {
-    answer(R"({"taskStatus":"C","sequenceId":2,"taskId":3,"actionType":4,"objectId":5})");
-    ADD_FAILURE();
-  } catch (const HttpClient::LocalException& failure) {
-    EXPECT_EQ(std::string(failure.what()).rfind("get job status: Unable to parse JSON response (", 0), 0u);
+  // An answer without a member it must hold, or with messages that are no list, cannot be read.
+  for (const char* body : {R"({"taskStatus":"C","sequenceId":2,"taskId":3,"actionType":4,"objectId":5})",
+                           R"({"taskStatus":"C","runId":1,"sequenceId":2,"taskId":3,"actionType":4,"objectId":5,)"
+                           R"("messages":"lost"})"}) {
+    try {
+      answer(body);
+      ADD_FAILURE() << body;
+    } catch (const HttpClient::LocalException& failure) {
+      EXPECT_EQ(std::string(failure.what()).rfind("get job status: Unable to parse JSON response (", 0), 0u) << body;
+    }
   }
   EXPECT_TRUE(VYN::DDLResponse("d", {200, L"OK", L"application/json", L"[]"}).statements.empty());
 }
