@@ -321,7 +321,13 @@ void CBroWnd::StartJobThread(CMainFrame& frame) {
   }
   Log(Platform::Format(L"Job Number: %d ODBC logon to DataWarehouse complete", jobKey), 9);
 
-  ReadSessionNumber();
+  if (!ReadSessionNumber()) {
+    ReportStartFailure(Platform::Format(L"Job Number: %d could not start: its repository session could not be read",
+                                        jobKey),
+                       1);
+    OdbcLogoff();
+    return;
+  }
   frame.dataWarehouseDatabase = GetDataWarehouseDatabase();
   frame.PrepareCommon(dsnArchitecture, *this);
   metaCom = frame.metaCom.get();
@@ -404,38 +410,32 @@ std::int32_t CBroWnd::OdbcLogon() {
   return 1;
 }
 
-void CBroWnd::ReadSessionNumber() {
+bool CBroWnd::ReadSessionNumber() {
   const std::wstring text = L"select CAST(session as integer)";
-  KvOdbcHandle statement;
-  if (!Succeeded(SQLAllocStmt(connection1, &statement))) return;
-  SQLINTEGER value = 0;
-  SQLLEN indicator = 0;
-  auto sql = Platform::ToSqlWide(text);
-  if (!Succeeded(SQLExecDirectW(statement, AsSqlWChar(sql), SqlTextLength(sql)))) {
-    Log(L"Attempt to read session info has failed!\n" + ReadFirstDiagnostic(environment, connection1, statement).message, 2);
+  const OwnedStatement statement(connection1);
+  RepositoryRead read = NewRead(statement.Handle(), connection1);
+  const std::size_t number = read.BindInteger();
+  const RepositoryRead::Outcome outcome = read.Run(text);
+  if (outcome != RepositoryRead::Outcome::Done) {
+    // The job thread's row names its session: without the number there is no row to write.
+    ReportStartFailure((outcome == RepositoryRead::Outcome::ExecuteFailed ? L"Attempt to read session info has failed!\n"
+                                                                          : L"Attempt to scan session info has failed!\n") +
+                           read.Diagnostic().message,
+                       2);
     Log(text, 2);
-    return;
+    return false;
   }
-  SQLBindCol(statement, 1, SQL_C_SLONG, &value, sizeof value, &indicator);
-  std::int32_t number = 0;
-  while (true) {
-    SQLRETURN rc = SQLFetch(statement);
-    if (rc == SQL_NO_DATA) break;
-    if (!Succeeded(rc)) {
-      Log(L"Attempt to scan session info has failed!\n" + ReadFirstDiagnostic(environment, connection1, statement).message, 2);
-      Log(text, 2);
-      return;
-    }
-    number = indicator == SQL_NULL_DATA ? 0 : value;
-  }
-  SQLFreeStmt(statement, SQL_CLOSE);
-  SQLFreeStmt(statement, SQL_DROP);
-  sessionNumber = number;
+  // The last row's; none, or a NULL, is session 0, which only this thread's own row carries.
+  sessionNumber = read.IsNull(number) ? 0 : read.Integer(number);
+  return true;
 }
 
 std::wstring CBroWnd::GetDataWarehouseDatabase() {
-  const std::wstring text =
-      L"Select dc_database_id from " + metaDatabasePrefix + L"kv_dbc_connect where dc_attributes LIKE '%DataWarehouse;%' ";
+  // The attribute as a whole item of the list, at its start or after a ";": never the end of
+  // another item ("NotDataWarehouse;"). Of several such connections the last row read wins.
+  const std::wstring text = L"Select dc_database_id from " + metaDatabasePrefix +
+                            L"kv_dbc_connect where (dc_attributes LIKE 'DataWarehouse;%' or dc_attributes LIKE "
+                            L"'%;DataWarehouse;%') ";
   KvOdbcHandle statement = NewStatement(connection1);
   RepositoryRead read = NewRead(statement, connection1);
   const std::size_t id = read.BindText(256);

@@ -52,7 +52,8 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   void CreateJobClasses(CMainFrame& mainFrame);
 
   std::int32_t OdbcLogon();
-  void ReadSessionNumber();
+  // False when the read failed (said on standard error and in the log, with the statement).
+  bool ReadSessionNumber();
   std::wstring GetDataWarehouseDatabase();
   void OdbcLogoff();
 

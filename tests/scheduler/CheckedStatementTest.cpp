@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Text.h"
 #include "scheduler/CBroWnd.h"
@@ -93,8 +98,8 @@ TEST_F(CheckedStatementTest, AFailedWarehouseReadTakesTheNewestMessageWithoutMov
   job_.metaDatabasePrefix = L"nosuchdb.";
   EXPECT_EQ(job_.GetDataWarehouseDatabase(), L"");
   EXPECT_EQ(frame_.messageHistory,
-            (std::array<std::wstring, 3>{L"Select dc_database_id from nosuchdb.kv_dbc_connect where dc_attributes LIKE "
-                                         L"'%DataWarehouse;%' ",
+            (std::array<std::wstring, 3>{L"Select dc_database_id from nosuchdb.kv_dbc_connect where (dc_attributes "
+                                         L"LIKE 'DataWarehouse;%' or dc_attributes LIKE '%;DataWarehouse;%') ",
                                          L"middle", L"oldest"}));
   // The tasks whose utilities would log on with the id say why it is not there.
   const std::string failure = Platform::ToUtf8(frame_.dataWarehouseDatabaseFailure);
@@ -113,6 +118,62 @@ TEST_F(CheckedStatementTest, TheWarehouseIdArrivesWholeWithItsNul) {
   frame_.dataWarehouseDatabaseFailure = L"an earlier failure";
   EXPECT_EQ(job_.GetDataWarehouseDatabase(), std::wstring(L"kvrepo\0;x", 9));
   EXPECT_EQ(frame_.dataWarehouseDatabaseFailure, L"");
+}
+
+// The warehouse's connection is the one whose attributes hold "DataWarehouse;" as a whole item of
+// the list, at its start or after a ";", never as the end of another item; of several such
+// connections the last row read is the one, and of none the id is empty.
+TEST_F(CheckedStatementTest, TheWarehouseConnectionIsMarkedByAWholeItemOfItsAttributes) {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> connections;  // attributes, database id; in order
+    std::wstring id;
+  } cases[] = {
+      {{{"DataWarehouse;", "dwprod"}, {"NotDataWarehouse;", "decoydb"}}, L"dwprod"},
+      {{{"Port=1025;DataWarehouse;", "dwprod"}, {"Port=1;NotDataWarehouse;", "decoydb"}}, L"dwprod"},
+      {{{"DataWarehouse;Port=1025;", "dwprod"}, {"DataWarehouseCopy;", "decoydb"}}, L"dwprod"},
+      {{{"NotDataWarehouse;", "decoydb"}}, L""},
+      {{{"DataWarehouse;", "dwprod"}, {"Port=1;DataWarehouse;", "dwnext"}}, L"dwnext"},
+  };
+  for (const Case& c : cases) {
+    fixture_.Query("DELETE FROM kv_dbc_connect");
+    int number = 0;
+    for (const auto& [attributes, id] : c.connections) {
+      Testing::Repository::RepositorySeed(fixture_.Repository(), "main")
+          .AddConnection({.name = "Connection" + std::to_string(++number), .databaseId = id, .attributes = attributes});
+    }
+    EXPECT_EQ(job_.GetDataWarehouseDatabase(), c.id) << c.connections.back().first;
+    EXPECT_EQ(frame_.dataWarehouseDatabaseFailure, L"");
+  }
+}
+
+// A fetch that fails once the read's statement succeeded fails the read as a refused statement
+// does: the id of the row read before it is not taken for the warehouse's.
+TEST_F(CheckedStatementTest, AWarehouseReadWhoseFetchFailsIsAFailedRead) {
+  Testing::Repository::RepositorySeed seed(fixture_.Repository(), "main");
+  seed.AddConnection({.name = "First", .databaseId = "dwfirst", .attributes = "DataWarehouse;"});
+  seed.AddConnection({.name = "Second", .databaseId = "dwsecond", .attributes = "DataWarehouse;"});
+  const auto answers = fixture_.Folder() / "answers.txt";
+  std::ofstream(answers) << "match contains kv_dbc_connect\nengine\nfetchfails 1 08S01 -1 Link lost while reading\n"
+                            "end\n";
+  fixture_.AddDataSource("scripted", {{"Databases", "kvrepo=" + fixture_.RepositoryFile().string()},
+                                      {"LogonUser", "kvuser"},
+                                      {"LogonPassword", "Pa55'word"},
+                                      {"Answers", answers.string()}});
+  CBroWnd scripted;
+  scripted.mainFrame = &frame_;
+  scripted.metaDataSource = L"scripted";
+  scripted.metaUserName = L"kvuser";
+  scripted.metaPassword = L"Pa55'word";
+  scripted.dsnArchitecture = DsnArchitecture::Bits64;
+  scripted.metaDatabasePrefix = L"kvrepo.";
+  ASSERT_EQ(scripted.OdbcLogon(), 1);
+  EXPECT_EQ(scripted.GetDataWarehouseDatabase(), L"");
+  const std::string failure = Platform::ToUtf8(frame_.dataWarehouseDatabaseFailure);
+  EXPECT_TRUE(failure.starts_with("The data-warehouse database id, which names the system a utility logs on to, could "
+                                  "not be read: "))
+      << failure;
+  EXPECT_NE(failure.find("Link lost while reading"), std::string::npos) << failure;
+  scripted.OdbcLogoff();
 }
 
 TEST_F(CheckedStatementTest, AtLevelOneTheAuditRowStillArrives) {

@@ -67,7 +67,7 @@ class JobThreadTest : public ::testing::Test {
     job_.backgroundTaskNumber = -1;
     job_.sleeper = &sleeper_;
     ASSERT_EQ(job_.OdbcLogon(), 1);
-    job_.ReadSessionNumber();
+    ASSERT_TRUE(job_.ReadSessionNumber());
     frame_.PrepareCommon(DsnArchitecture::Bits64, job_);
     job_.metaCom = frame_.metaCom.get();
     job_.CreateJobClasses(frame_);
