@@ -615,11 +615,10 @@ CBroWnd::LabelledStep CBroWnd::ThreadRowRemoval(const wchar_t* label) const {
 }
 
 std::wstring CBroWnd::UnownedRunningTasks() const {
+  // Correlated to the task row by its thread: a task that names no thread is no registered one's.
   return L"select count(*) from " + metaDatabasePrefix + L"kv_wrk_task_run where wtr_job_key = " + jobKeyText +
-         L" and wtr_sequence = " + sequenceText +
-         L" and wtr_run_status = 'R' and wtr_thread not in (select wjt_thread from " + metaDatabasePrefix +
-         L"kv_wrk_job_thread where wjt_job_key = " + jobKeyText + L" and wjt_sequence = " + sequenceText +
-         Format(L" and wjt_thread <> %d)", jobThreadNumber);
+         L" and wtr_sequence = " + sequenceText + L" and wtr_run_status = 'R' and not exists (select 1" +
+         RegisteredThreadRows(jobKeyText, sequenceText, jobThreadNumber) + L" and wjt_thread = wtr_thread)";
 }
 
 CBroWnd::RunEnd CBroWnd::LeaveRun(KvOdbcHandle statement, const LabelledStep& removal) {
@@ -630,9 +629,8 @@ CBroWnd::RunEnd CBroWnd::LeaveRun(KvOdbcHandle statement, const LabelledStep& re
   const std::wstring runningText = StartLock() + L"select count(*) from " + prefix +
                                    L"kv_wrk_job_run where wjr_job_key = " + jobKeyText + L" and wjr_sequence = " +
                                    sequenceText + L" and wjr_status = 'R'";
-  const std::wstring othersText = L"select count(*) from " + prefix + L"kv_wrk_job_thread where wjt_job_key = " +
-                                  jobKeyText + L" and wjt_sequence = " + sequenceText +
-                                  Format(L" and wjt_thread <> %d", jobThreadNumber);
+  const std::wstring othersText =
+      L"select count(*)" + RegisteredThreadRows(jobKeyText, sequenceText, jobThreadNumber);
   const wchar_t* readFailure = L"Attempt to read who else finishes the run has failed!\n";
   const wchar_t* scanFailure = L"Attempt to scan who else finishes the run has failed!\n";
   RunEnd end = RunEnd::Stays;

@@ -5,6 +5,11 @@
 // blocked behind a run stays blocked until no run of the job is left running. Each case is held at
 // its moment by the test data source's driver, and the starts that follow come back to back.
 
+#include <optional>
+#include <tuple>
+
+#include "testing/tdlite/engine/Session.h"
+#include "testing/tdlite/engine/Value.h"
 #include "tests/e2e/JobStartFixture.h"
 
 namespace Kelvarin::Testing {
@@ -371,6 +376,56 @@ TEST_F(RunOwnerTest, ABlockedStartStaysBlockedWhileANewerRunRuns) {
   EXPECT_EQ(RunOf(3), (Rows{{"log C", "0"}}));
   EXPECT_EQ(ThreadRows(), "0");
 }
+
+// A row of kv_wrk_job_thread without the run's sequence or the thread's number was written by no
+// job thread (an operator's): it registers none, so that beside it the failed sequence 1 is given
+// up by a NEW start of sequence 2, or taken up by a RESTART, each of two threads, as without it.
+// Read as a registration, it refused the give-up and the restart's take-up, or blocked the NEW
+// start. The operations guide's statements then find it and remove it.
+class OperatorsThreadRowTest
+    : public RunOwnerTest,
+      public ::testing::WithParamInterface<std::tuple<std::optional<std::string>, std::string>> {};
+
+TEST_P(OperatorsThreadRowTest, RegistersNoThreadAndTheRecoveryRemovesIt) {
+  const auto& [row, flag] = GetParam();
+  FailTheFirstRun();
+  if (HasFatalFailure()) return;
+  if (row) Query("INSERT INTO kv_wrk_job_thread VALUES (" + std::to_string(job_) + ", " + *row + ", 0, 0)");
+
+  const bool restart = flag == "RESTART";
+  RunBothThreads(flag, restart ? 1 : 2);
+  if (HasFatalFailure()) return;
+  if (restart) {
+    EXPECT_EQ(RunOf(1), (Rows{{"log C", "1"}})) << LogOf(flag + "1_0", 0);
+  } else {
+    EXPECT_EQ(RunOf(1), (Rows{{"log G", "0"}}));
+    EXPECT_EQ(RunOf(2), (Rows{{"log C", "0"}})) << LogOf(flag + "2_0", 0);
+  }
+  EXPECT_EQ(Query("SELECT name, count(*) FROM task_runs GROUP BY name ORDER BY name"),
+            (Rows{{"EXTRACT", "1"}, {"LOAD", "1"}, {"REPORT", "1"}}));
+
+  // As an operator sends them to the repository.
+  TdLite::SessionOptions options;
+  options.databases = {{"kvrepo", fixture_.RepositoryFile()}};
+  options.userName = "kvuser";
+  TdLite::Session session(options);
+  const std::string withoutKey =
+      " FROM kvrepo.kv_wrk_job_thread WHERE wjt_job_key IS NULL OR wjt_sequence IS NULL OR wjt_thread IS NULL;";
+  EXPECT_EQ(TdLite::TextRows(session.Execute("SELECT wjt_job_key, wjt_sequence, wjt_thread, wjt_sid, wjt_serial" +
+                                             withoutKey))
+                .size(),
+            row ? 1u : 0u);
+  session.Execute("DELETE" + withoutKey);
+  EXPECT_EQ(ThreadRows(), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, OperatorsThreadRowTest,
+    ::testing::Combine(::testing::Values(std::nullopt, "NULL, 1", "1, NULL"), ::testing::Values("NEW", "RESTART")),
+    [](const auto& info) {
+      const std::optional<std::string>& row = std::get<0>(info.param);
+      return std::string(!row ? "NoRow" : *row == "NULL, 1" ? "NullSequence" : "NullThread") + std::get<1>(info.param);
+    });
 
 }  // namespace
 }  // namespace Kelvarin::Testing
