@@ -390,10 +390,12 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   bool CountTasksByStatus(KvOdbcHandle statement, bool atCompletion, std::int32_t& running, std::int32_t& waiting,
                           std::int32_t& halted, std::int32_t& failed);
   // Where a thread's look at the end of its work on the run got to: it left the run (its row
-  // removed), it stays on it and goes on with the loop (no other registered job thread would
-  // finish the run), it ends with its row kept on the run (a task of its own is still marked
-  // running), or a read or a step failed (reported).
-  enum class RunEnd { Left, Stays, Kept, Failed };
+  // removed), it stays on it and goes on with the loop as no other registered job thread would
+  // finish the run (Stays: beside running tasks that no such thread runs; StaysToFinish: the run
+  // runs with no task running and no other thread registered on it, which this one then
+  // finishes), it ends with its row kept on the run (a task of its own is still marked running),
+  // or a read or a step failed (reported).
+  enum class RunEnd { Left, Stays, StaysToFinish, Kept, Failed };
   RunEnd CompleteJob(KvOdbcHandle statement, bool dependencyLoop);
   // The removal of this job thread's row, under the label of the step that leaves.
   LabelledStep ThreadRowRemoval(const wchar_t* label) const;

@@ -110,17 +110,22 @@ std::int32_t CBroWnd::RunTaskLoop() {
   const std::wstring scan = L"Select wtr_task_key, wtr_name from " + metaDatabasePrefix + L"kv_wrk_task_run" + run +
                             L" and wtr_run_status = 'W' " + Format(L"ORDER BY wtr_order, RANDOM(1,%d) ", maxThreads);
   // A thread that stays on the run looks again after the idle-thread wait, as beside running tasks;
-  // it says once why it waits.
+  // it says once why it waits, and again only when the reason changes.
   bool stayed = false;
+  std::optional<RunEnd> saidStay;
   auto staysOrEnds = [&](RunEnd end) -> std::optional<std::int32_t> {
     // A thread that keeps its row ends as after a failure, which says so.
-    if (end != RunEnd::Stays) return end == RunEnd::Left ? 1 : 0;
-    if (!stayed) {
-      Log(Format(L"Job %s sequence %s has running tasks that no other job thread registered on the run runs: this "
-                 L"thread stays on the run until they end",
+    if (end != RunEnd::Stays && end != RunEnd::StaysToFinish) return end == RunEnd::Left ? 1 : 0;
+    if (saidStay != end) {
+      Log(Format(end == RunEnd::Stays
+                     ? L"Job %s sequence %s has running tasks that no other job thread registered on the run runs: "
+                       L"this thread stays on the run until they end"
+                     : L"Job %s sequence %s runs with no task running and no other job thread registered on it: "
+                       L"this thread stays on the run to finish it",
                  jobName, sequenceText),
           4);
     }
+    saidStay = end;
     stayed = true;
     idlePasses = 0;
     sleeper->Sleep(static_cast<std::uint32_t>(std::max(idleThreadWait, 0)) * 1000u);
@@ -647,10 +652,15 @@ CBroWnd::RunEnd CBroWnd::LeaveRun(KvOdbcHandle statement, const LabelledStep& re
     if (running > 0) {
       std::int32_t others = 0;
       if (auto failure = TryCount(statement, othersText, readFailure, scanFailure, others)) return failure;
-      if (others == 0) return std::nullopt;
       std::int32_t unowned = 0;
       if (auto failure = TryCount(statement, UnownedRunningTasks(), readFailure, scanFailure, unowned)) return failure;
       if (unowned > 0) return std::nullopt;
+      // Nothing of it runs, yet it runs (an operator set it running again, say): the last thread
+      // on it finishes it.
+      if (others == 0) {
+        end = RunEnd::StaysToFinish;
+        return std::nullopt;
+      }
     }
     end = RunEnd::Left;
     return TryStep(removal, statement);

@@ -377,6 +377,31 @@ TEST_F(RunOwnerTest, ABlockedStartStaysBlockedWhileANewerRunRuns) {
   EXPECT_EQ(ThreadRows(), "0");
 }
 
+// The closer of a failed run is held as it goes to leave the run, when the run is set running
+// again, as an operator may: no task of it runs and no other thread is registered on it, so the
+// closer stays on it and says that, never that tasks run; after the idle wait it closes the run
+// again, failed, and leaves it.
+TEST_F(RunOwnerTest, ACloserWhoseFailedRunIsSetRunningAgainStaysAndFinishesIt) {
+  DefineProcedure("EXTRACT", "-2");
+  Runner closer = Start(0, "NEW", "closer", {kStartLock});
+  ASSERT_TRUE(HeldAfter(*closer, "closer", 0, "Job Twice cleaning up job"));
+  ASSERT_EQ(RunOf(1), (Rows{{"F", "0"}}));
+  Query("UPDATE kv_wrk_job_run SET wjr_status = 'R'");
+  ReleaseUntilEnded({closer.get()});
+
+  const std::string log = LogOf("closer", 0);
+  const std::string stays = "Job Twice sequence 1 runs with no task running and no other job thread registered on it: "
+                            "this thread stays on the run to finish it";
+  const std::size_t said = log.find(stays);
+  ASSERT_NE(said, std::string::npos) << log;
+  EXPECT_EQ(log.find(stays, said + 1), std::string::npos) << log;
+  EXPECT_EQ(log.find("has running tasks"), std::string::npos) << log;
+  EXPECT_EQ(RunOf(1), (Rows{{"F", "0"}}));
+  EXPECT_EQ(Query("SELECT count(*) FROM kv_wrk_audit_log WHERE wa_message = 'Job Twice sequence 1 FAILED. '"),
+            (Rows{{"2"}}));
+  EXPECT_EQ(ThreadRows(), "0");
+}
+
 // A row of kv_wrk_job_thread without the run's sequence or the thread's number was written by no
 // job thread (an operator's): it registers none, so that beside it the failed sequence 1 is given
 // up by a NEW start of sequence 2, or taken up by a RESTART, each of two threads, as without it.
