@@ -510,7 +510,13 @@ std::optional<std::wstring> CBroWnd::TryStatement(const std::wstring& statementT
     SQLFreeStmt(statement, SQL_UNBIND);
     return failure;
   };
-  if (rowCount != nullptr && Succeeded(rc) && !Succeeded(SQLRowCount(statement, rowCount))) *rowCount = 0;
+  if (rowCount != nullptr && Succeeded(rc) && !Succeeded(SQLRowCount(statement, rowCount))) {
+    // What the caller decides by the count (a guard's refusal, an election) cannot be decided: the
+    // statement ran, and it is a failure all the same.
+    *rowCount = -1;
+    return finish(L"Attempt to " + label + L" has failed!\nThe rows it wrote could not be counted: " +
+                  ReadFirstDiagnostic(environment, connection1, statement).message);
+  }
   // A searched update or delete that touches no row is a success, whatever the driver says.
   if (Succeeded(rc) || rc == SQL_NO_DATA) return finish(std::nullopt);
   OdbcDiagnostic diagnostic = ReadFirstDiagnostic(environment, connection1, statement);

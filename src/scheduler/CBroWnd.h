@@ -303,7 +303,8 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   RepositoryRead NewRead(KvOdbcHandle statement, KvOdbcHandle connection);
   // The failure text of a labelled statement ("Attempt to <label> has failed!" and the
   // diagnostic), nothing when it succeeded or counts as succeeded; nothing is reported. With
-  // `rowCount`, the rows the statement wrote as the driver counts them (0 unless it succeeded).
+  // `rowCount`, the rows the statement wrote as the driver counts them (0 unless it succeeded); a
+  // count that cannot be read is a failure, the statement having run, and reads -1.
   std::optional<std::wstring> TryStatement(const std::wstring& statementText, KvOdbcHandle statement,
                                            const std::wstring& label, SQLLEN* rowCount = nullptr);
   // TryStatement for a labelled step, which fails with its refusal when it must write a row and

@@ -480,6 +480,9 @@ CBroWnd::RunEnd CBroWnd::CompleteJob(KvOdbcHandle statement, bool dependencyLoop
                                 Format(L", wjr_elapsed_mi = %d", jobThreadNumber) + run + L" and wjr_status = 'R'";
   SQLLEN elected = 0;
   if (const auto failure = TryStatement(election, statement, L"update job result (JN0151)", &elected)) {
+    // A count that could not be read leaves open whether this thread closed the run: it keeps its
+    // row, as a closer that cannot finish the run does.
+    if (elected < 0) closingRun = true;
     ReportFailedStep(*failure, election, 2, L"F");
     return RunEnd::Failed;
   }

@@ -5,6 +5,7 @@
 // blocked behind a run stays blocked until no run of the job is left running. Each case is held at
 // its moment by the test data source's driver, and the starts that follow come back to back.
 
+#include <fstream>
 #include <optional>
 #include <tuple>
 
@@ -400,6 +401,36 @@ TEST_F(RunOwnerTest, ACloserWhoseFailedRunIsSetRunningAgainStaysAndFinishesIt) {
   EXPECT_EQ(Query("SELECT count(*) FROM kv_wrk_audit_log WHERE wa_message = 'Job Twice sequence 1 FAILED. '"),
             (Rows{{"2"}}));
   EXPECT_EQ(ThreadRows(), "0");
+}
+
+// The closer's election ran, but the count of the rows it changed cannot be read: whether this
+// thread closed the run cannot be told, so it does not leave it as one that lost the election
+// would. It keeps its row on the run and says so, and the run, closed by it, waits for its
+// recovery. Taken for a lost election (no row changed), the run stayed closed with no thread on it
+// and its outcome was never written.
+TEST_F(RunOwnerTest, ACloserThatCannotCountWhatItsElectionChangedKeepsItsRow) {
+  const auto answers = fixture_.Folder() / "answers.txt";
+  std::ofstream(answers) << "match contains wjr_elapsed_hh = 9999\nengine\nrowcountfails HY000 0 Count lost\nend\n";
+  fixture_.AddDataSource("scripted", {{"Databases", "kvrepo=" + fixture_.RepositoryFile().string()},
+                                      {"LogonUser", "kvuser"},
+                                      {"LogonPassword", "Pa55'word"},
+                                      {"Answers", answers.string()}});
+  const auto words = WithOptionValue(WithOptionValue(fixture_.JobCommandLine(kJob, job_, 1, 0), "--log-file-name",
+                                                     (fixture_.Folder() / "closer.log").string()),
+                                     "--meta-dsn", "scripted");
+  Runner closer = fixture_.StartJobRunner(words, {}, {}, "closer");
+  ReleaseUntilEnded({closer.get()});
+
+  const std::string log = LogOf("closer", 0);
+  EXPECT_NE(log.find("Attempt to update job result (JN0151) has failed!\\nThe rows it wrote could not be counted: "),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Job Twice sequence 1 is not finished, and job thread 0 cannot leave it to another: its row stays "
+                     "in kv_wrk_job_thread until the run is recovered."),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(RunOf(1), (Rows{{"C", "0"}}));
+  EXPECT_EQ(ThreadRows(), "1");
 }
 
 // A row of kv_wrk_job_thread without the run's sequence or the thread's number was written by no
