@@ -114,11 +114,14 @@ inline int WaitForProcess(int processDescriptor, siginfo_t& info, int options = 
 }
 
 // Calls `visit(proc, pid)` for every process, `proc` being the open /proc folder; for none when
-// /proc is not of this process's namespace.
+// /proc is not of this process's namespace. Returns 0 once every process was visited, else why
+// they could not all be (an errno; ESRCH for a /proc of another namespace): those visited are
+// then only some of them.
 template <typename Visit>
-void ForEachProcess(Visit visit) {
+int ForEachProcess(Visit visit) {
+  errno = 0;
   const int proc = OpenOwnProc();
-  if (proc < 0) return;
+  if (proc < 0) return errno != 0 ? errno : ESRCH;
   alignas(dirent64) char entries[4096];
   ssize_t n;
   while ((n = ::getdents64(proc, entries, sizeof entries)) > 0) {
@@ -131,7 +134,9 @@ void ForEachProcess(Visit visit) {
       if (*name == '\0' && pid > 0) visit(proc, pid);
     }
   }
+  const int error = n < 0 ? errno : 0;
   ::close(proc);
+  return error;
 }
 
 // Calls `visit(proc, pid)` for every child of `parent`.

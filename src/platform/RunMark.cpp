@@ -15,6 +15,7 @@
 #include <unordered_set>
 
 #include "platform/FileDescriptor.h"
+#include "platform/Files.h"
 #include "platform/ProcessReports.h"
 #include "platform/ProcessTree.h"
 
@@ -155,12 +156,20 @@ struct Leftover {
   int openError;
 };
 
-// One look at every process of this namespace for what FindWhatGoneRunnersLeft finds.
-std::vector<Leftover> LookForLeftovers(const RunFilter& isOfJob, const RunMark& self, RunMarkReader& reader) {
+// Why no process can be judged: `self` tells no start time or namespace.
+std::wstring NoOwnProcReason() {
+  return L"this process's /proc is not of its own PID namespace, or its own entry there cannot be read: no other "
+         L"process can be judged by it";
+}
+
+// One look at every process of this namespace for what FindWhatGoneRunnersLeft finds; `unlisted`
+// says why, when not every process could be looked at.
+std::vector<Leftover> LookForLeftovers(const RunFilter& isOfJob, const RunMark& self, RunMarkReader& reader,
+                                       std::optional<std::wstring>& unlisted) {
   std::unordered_map<pid_t, pid_t> parents;
   std::vector<pid_t> runners{::getpid()};  // this one, and the runners that forgot an inherited mark
   std::vector<Leftover> found;
-  ForEachProcess([&](int proc, pid_t pid) {
+  const int listing = ForEachProcess([&](int proc, pid_t pid) {
     ProcessStatus status;
     if (!ReadProcessStatus(proc, pid, status) || status.kernelThread) return;
     parents.emplace(pid, status.parent);
@@ -180,6 +189,9 @@ std::vector<Leftover> LookForLeftovers(const RunFilter& isOfJob, const RunMark& 
     if (process.IsOpen() && HasProcessEnded(process.Get())) return;
     found.push_back({pid, status.startTime, std::move(process), std::move(mark), openError});
   });
+  if (listing != 0 && !unlisted) {
+    unlisted = L"the processes of this PID namespace could not all be listed: " + ErrorText(listing);
+  }
   // Ending what a runner that runs was started from would end what waits for it.
   std::unordered_set<pid_t> spared;
   for (const pid_t runner : runners) AddLineOf(runner, parents, spared);
@@ -285,20 +297,21 @@ bool IsThisProcess(const RunMark& mark) {
   return mark.runner == self.runner && mark.runnerStart == self.runnerStart && mark.pidNamespace == self.pidNamespace;
 }
 
-std::vector<LeftProcess> FindWhatGoneRunnersLeft(const RunFilter& isOfJob) {
+LeftProcesses FindWhatGoneRunnersLeft(const RunFilter& isOfJob) {
   const RunMark self = ThisRunner();
-  if (!self.runnerStart) return {};  // no /proc of its own namespace to judge others by
+  if (!self.runnerStart) return {{}, NoOwnProcReason()};
   RunMarkReader reader;
-  std::vector<LeftProcess> found;
-  for (Leftover& left : LookForLeftovers(isOfJob, self, reader)) {
-    found.push_back({left.pid, CommandLineOf(left.pid), std::move(left.mark), 0});
+  LeftProcesses left;
+  for (Leftover& one : LookForLeftovers(isOfJob, self, reader, left.unlisted)) {
+    left.found.push_back({one.pid, CommandLineOf(one.pid), std::move(one.mark), 0});
   }
-  return found;
+  return left;
 }
 
-std::vector<LeftProcess> EndWhatGoneRunnersLeft(const RunFilter& isOfJob) {
+LeftProcesses EndWhatGoneRunnersLeft(const RunFilter& isOfJob) {
   const RunMark self = ThisRunner();
-  if (!self.runnerStart) return {};  // no /proc of its own namespace to judge others by
+  if (!self.runnerStart) return {{}, NoOwnProcReason()};
+  std::optional<std::wstring> unlisted;
   // What was found, in the order found; told once it was seen to end (error 0) or given up.
   struct Found {
     LeftProcess left;
@@ -318,7 +331,7 @@ std::vector<LeftProcess> EndWhatGoneRunnersLeft(const RunFilter& isOfJob) {
   RunMarkReader reader;
   EndRoundByRound(
       [&](const auto& waitedFor, const auto& end) {
-        for (Leftover& left : LookForLeftovers(isOfJob, self, reader)) {
+        for (Leftover& left : LookForLeftovers(isOfJob, self, reader, unlisted)) {
           if (waitedFor(left.pid, left.startTime)) continue;
           // Its command line while it runs.
           if (entry(left.pid, left.startTime) == found.end()) {
@@ -330,9 +343,9 @@ std::vector<LeftProcess> EndWhatGoneRunnersLeft(const RunFilter& isOfJob) {
       [&](pid_t pid, unsigned long long startTime, int) { tell(pid, startTime, 0); },
       [&](pid_t pid, unsigned long long startTime, int error) { tell(pid, startTime, error); }, EndingDeadline());
   // Every one is told but one whose signal was refused as it ended by itself.
-  std::vector<LeftProcess> told;
+  LeftProcesses told{{}, std::move(unlisted)};
   for (Found& one : found) {
-    if (one.told) told.push_back(std::move(one.left));
+    if (one.told) told.found.push_back(std::move(one.left));
   }
   return told;
 }

@@ -88,15 +88,23 @@ struct LeftProcess {
 // Whether a mark, read from a process of the user `owner`, is of a run of the job looked for.
 using RunFilter = std::function<bool(const RunMark& mark, uid_t owner)>;
 
+// What a look for what gone runners left found and, when the processes of this PID namespace could
+// not all be looked at (a /proc of another namespace, a listing that failed), why: what was found
+// is then only part of what may be there, never the whole.
+struct LeftProcesses {
+  std::vector<LeftProcess> found;
+  std::optional<std::wstring> unlisted;
+};
+
 // The processes whose mark `isOfJob` takes and names a runner of this PID namespace that is gone
 // there (error 0, nothing done to them); never this process, the processes it was started from,
 // a runner that runs, nor the processes a runner that runs was started from (the processes of the
 // runner's program whose mark reads empty: they forgot an inherited one).
-std::vector<LeftProcess> FindWhatGoneRunnersLeft(const RunFilter& isOfJob);
+[[nodiscard]] LeftProcesses FindWhatGoneRunnersLeft(const RunFilter& isOfJob);
 
 // Kills what FindWhatGoneRunnersLeft finds, round by round, as such a process may have started
 // another before it was killed. Returns once they are gone, or the limit for an ending has
 // passed, with what it found.
-std::vector<LeftProcess> EndWhatGoneRunnersLeft(const RunFilter& isOfJob);
+[[nodiscard]] LeftProcesses EndWhatGoneRunnersLeft(const RunFilter& isOfJob);
 
 }  // namespace Kelvarin::Platform

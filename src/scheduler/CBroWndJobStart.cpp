@@ -49,8 +49,16 @@ std::wstring CBroWnd::RunMarkText() const {
 void CBroWnd::EndWhatGoneRunnersLeft() {
   const JobMark job(jobName, metaDatabase, metaDataSource);
   const auto isOfJob = [&](const Platform::RunMark& mark, uid_t owner) { return job.IsOfJob(mark, owner); };
-  for (const Platform::LeftProcess& left : Platform::EndWhatGoneRunnersLeft(isOfJob)) {
-    const std::wstring message = JobMark::EndingReport(left);
+  const Platform::LeftProcesses left = Platform::EndWhatGoneRunnersLeft(isOfJob);
+  for (const Platform::LeftProcess& process : left.found) {
+    const std::wstring message = JobMark::EndingReport(process);
+    Log(message, 1);
+    WriteAuditRow(message, L"W");
+  }
+  // Said, never taken for "nothing left": the tasks run beside whatever may still run, as a host
+  // whose processes cannot be looked at leaves no other way than to go on.
+  if (left.unlisted) {
+    const std::wstring message = JobMark::UnlistedReport(*left.unlisted);
     Log(message, 1);
     WriteAuditRow(message, L"W");
   }

@@ -117,4 +117,8 @@ std::wstring JobMark::EndingReport(const Platform::LeftProcess& left) {
              : Format(L"%s could not be ended (%s): %s", runner, Platform::EndingFailureText(left.error), left.command);
 }
 
+std::wstring JobMark::UnlistedReport(const std::wstring& reason) {
+  return L"What runners of this job that are gone left running could not all be looked for: " + reason + L".";
+}
+
 }  // namespace Kelvarin

@@ -35,6 +35,10 @@ class JobMark {
   // this job that is gone (process R, sequence=S thread=T) was ended: COMMAND". Its control
   // characters are written out, so that the log line, the audit row and the terminal read alike.
   static std::wstring EndingReport(const Platform::LeftProcess& left);
+  // What a start and the listing say when not every process could be looked at (`reason`,
+  // Platform::LeftProcesses::unlisted): "What runners of this job that are gone left running could
+  // not all be looked for: REASON."
+  static std::wstring UnlistedReport(const std::wstring& reason);
 
  private:
   std::wstring jobName_;

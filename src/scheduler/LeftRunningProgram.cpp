@@ -43,6 +43,9 @@ int Refuse(const std::string& reason) {
 // The exit code of output that could not be written, said on standard error: a listing or report
 // cut short must not pass for the whole one.
 constexpr int kOutputUnwritten = 3;
+// The exit code of a look that could not reach every process, said on standard error after what
+// it found: an empty or short listing must not pass for "nothing left".
+constexpr int kProcessesUnlisted = 4;
 
 // Why the first output that failed did (an errno), 0 while none has.
 int theOutputError = 0;
@@ -112,16 +115,20 @@ int Run(int argc, char** argv) {
   const JobMark job(jobName, database, dataSource);
   const auto isOfJob = [&](const Platform::RunMark& mark, uid_t owner) { return job.IsOfJob(mark, owner); };
   int exitCode = 0;
-  if (end) {
-    for (const Platform::LeftProcess& left : Platform::EndWhatGoneRunnersLeft(isOfJob)) {
-      Say(Platform::ToUtf8(JobMark::EndingReport(left)) + "\n");
-      if (left.error != 0) exitCode = 1;
+  const Platform::LeftProcesses left =
+      end ? Platform::EndWhatGoneRunnersLeft(isOfJob) : Platform::FindWhatGoneRunnersLeft(isOfJob);
+  for (const Platform::LeftProcess& process : left.found) {
+    if (end) {
+      Say(Platform::ToUtf8(JobMark::EndingReport(process)) + "\n");
+      if (process.error != 0) exitCode = 1;
+    } else {
+      Say(std::to_string(process.pid) + " " + std::to_string(process.mark.runner) + " " +
+          Platform::ToUtf8(JobMark::RunOf(process.mark)) + " " + Platform::ToUtf8(process.command) + "\n");
     }
-  } else {
-    for (const Platform::LeftProcess& left : Platform::FindWhatGoneRunnersLeft(isOfJob)) {
-      Say(std::to_string(left.pid) + " " + std::to_string(left.mark.runner) + " " +
-          Platform::ToUtf8(JobMark::RunOf(left.mark)) + " " + Platform::ToUtf8(left.command) + "\n");
-    }
+  }
+  if (left.unlisted) {
+    std::cerr << "kvl-left-running: " << Platform::ToUtf8(JobMark::UnlistedReport(*left.unlisted)) << "\n";
+    return kProcessesUnlisted;
   }
   return exitCode;
 }

@@ -43,7 +43,9 @@ using namespace Kelvarin::Platform;
 
 int EndGoneRunners(const char* job) {
   ForgetInheritedRunMark();
-  for (const LeftProcess& left : EndWhatGoneRunnersLeft(Kelvarin::Testing::RunOfJob(job))) std::printf("%d %d\n", left.pid, left.error);
+  for (const LeftProcess& left : EndWhatGoneRunnersLeft(Kelvarin::Testing::RunOfJob(job)).found) {
+    std::printf("%d %d\n", left.pid, left.error);
+  }
   return 0;
 }
 

@@ -169,7 +169,7 @@ TEST(RunMark, WhatGoneRunnersOfTheJobLeftIsEndedAndNothingElse) {
   KillWithItsSupervisor(otherJob, folder / "other.supervisor");
   for (pid_t pid : goneLeft) ASSERT_FALSE(Testing::ProcessEnded(pid)) << "nothing should have ended " << pid << " yet";
 
-  const std::vector<LeftProcess> ended = EndWhatGoneRunnersLeft(Testing::RunOfJob(job));
+  const std::vector<LeftProcess> ended = EndWhatGoneRunnersLeft(Testing::RunOfJob(job)).found;
   std::vector<pid_t> endedIds;
   for (const LeftProcess& left : ended) {
     endedIds.push_back(left.pid);
@@ -203,7 +203,7 @@ TEST(RunMark, WhatAGoneRunnerLeftIsSaidToBeEndedOnlyOnceItHasEnded) {
   KillWithItsSupervisor(gone, folder / "supervisor");
   const Testing::EndingLimit limit(1);
   std::vector<LeftProcess> ended;
-  EXPECT_TRUE(frozen.EndsWithin([&] { ended = EndWhatGoneRunnersLeft(Testing::RunOfJob(job)); }, std::chrono::seconds(30)))
+  EXPECT_TRUE(frozen.EndsWithin([&] { ended = EndWhatGoneRunnersLeft(Testing::RunOfJob(job)).found; }, std::chrono::seconds(30)))
       << "the start waited beyond its limit";
   const auto stuck = std::find_if(ended.begin(), ended.end(), [&](const LeftProcess& one) { return one.pid == left[0]; });
   ASSERT_NE(stuck, ended.end());
@@ -332,7 +332,7 @@ TEST(RunMark, ARunnerIsJudgedOnlyInItsOwnPidNamespaceAndByItsStartTime) {
       ::_exit(0);
     }
     if (successor != runner) return 4;
-    const std::vector<LeftProcess> ended = EndWhatGoneRunnersLeft(Testing::RunOfJob(job));
+    const std::vector<LeftProcess> ended = EndWhatGoneRunnersLeft(Testing::RunOfJob(job)).found;
     ::kill(successor, SIGKILL);
     // The runner's script itself may still be dying of its supervising process's end.
     if (std::none_of(ended.begin(), ended.end(), [&](const LeftProcess& one) { return one.pid == left[0]; }) ||
@@ -344,7 +344,7 @@ TEST(RunMark, ARunnerIsJudgedOnlyInItsOwnPidNamespaceAndByItsStartTime) {
   ASSERT_TRUE(Testing::WaitFor([&] { return std::filesystem::exists(folder / "started"); }, std::chrono::minutes(2)));
   std::vector<pid_t> left;
   ASSERT_TRUE(Testing::WaitFor([&] { return (left = Testing::ProcessesWithEnvironmentEntry(leftBy)).size() == 1; }));
-  EXPECT_TRUE(EndWhatGoneRunnersLeft(Testing::RunOfJob(job)).empty()) << "a runner of another PID namespace was judged from here";
+  EXPECT_TRUE(EndWhatGoneRunnersLeft(Testing::RunOfJob(job)).found.empty()) << "a runner of another PID namespace was judged from here";
   EXPECT_FALSE(Testing::ProcessEnded(left[0]));
   std::ofstream(folder / "judged").close();
   EXPECT_EQ(ExitCodeOf(inside), 0);
@@ -381,7 +381,7 @@ TEST(RunMark, AMarkOfTheEarlierBuildNamesARunnerOfTheReadersNamespace) {
     ASSERT_TRUE(Testing::WaitFor([&] { return (otherNamespace = Testing::ProcessesWithEnvironmentEntry(entry)).size() == 1; }));
   }
 
-  const std::vector<LeftProcess> ended = EndWhatGoneRunnersLeft(Testing::RunOfJob(job));
+  const std::vector<LeftProcess> ended = EndWhatGoneRunnersLeft(Testing::RunOfJob(job)).found;
   ASSERT_EQ(ended.size(), 1u);
   EXPECT_EQ(ended[0].pid, goneLeft);
   EXPECT_EQ(ended[0].error, 0);
@@ -396,7 +396,7 @@ TEST(RunMark, AMarkOfTheEarlierBuildNamesARunnerOfTheReadersNamespace) {
 
 // A process whose /proc shows another PID namespace than its own (a namespace made without
 // mounting /proc anew) cannot tell its start time nor judge others: its children's mark says
-// neither, and a start ends nothing.
+// neither, and a start ends nothing and says that it could not look.
 TEST(RunMark, AProcessWhoseProcIsOfAnotherNamespaceJudgesNothing) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to make a PID namespace";
   Testing::TempFolder folder;
@@ -404,7 +404,8 @@ TEST(RunMark, AProcessWhoseProcIsOfAnotherNamespaceJudgesNothing) {
     std::ofstream(folder / "entry") << RunMarkEntry();
     int seen = 0;
     ForEachProcess([&](int, pid_t) { ++seen; });
-    return seen == 0 && EndWhatGoneRunnersLeft(Testing::RunOfJob("job=ANY")).empty() ? 0 : 1;
+    const LeftProcesses left = EndWhatGoneRunnersLeft(Testing::RunOfJob("job=ANY"));
+    return seen == 0 && left.found.empty() && left.unlisted ? 0 : 1;
   });
   EXPECT_EQ(ExitCodeOf(inside), 0);
   EXPECT_EQ(Testing::FileText(folder / "entry"), "KVL_RUN_MARK=runner=1");
