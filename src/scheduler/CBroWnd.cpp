@@ -418,8 +418,9 @@ bool CBroWnd::ReadSessionNumber() {
   const RepositoryRead::Outcome outcome = read.Run(text);
   if (outcome != RepositoryRead::Outcome::Done) {
     // The job thread's row names its session: without the number there is no row to write.
-    ReportStartFailure((outcome == RepositoryRead::Outcome::ExecuteFailed ? L"Attempt to read session info has failed!\n"
-                                                                          : L"Attempt to scan session info has failed!\n") +
+    const bool executeFailed = outcome == RepositoryRead::Outcome::ExecuteFailed;
+    ReportStartFailure((executeFailed ? L"Attempt to read session info has failed!\n"
+                                      : L"Attempt to scan session info has failed!\n") +
                            read.Diagnostic().message,
                        2);
     Log(text, 2);

@@ -359,9 +359,10 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
                          const wchar_t* scanFailure, bool& ok);
   // " from ... where ..." of the rows of kv_wrk_job_thread that register a job thread on the run
   // of `job` and `sequence` (numbers, or the columns of a run row that the statement around it
-  // reads), `exceptThread`'s row aside. A row registers a job thread only with the run's sequence
-  // and the thread's number, as a job thread writes it: one that lacks either (never a job
-  // thread's) registers none, for every start, wait and leave alike.
+  // reads, named by their table or correlation name), `exceptThread`'s row aside. A row registers
+  // a job thread only with the run's sequence and the thread's number, as a job thread writes it:
+  // one that lacks either (never a job thread's) registers none, for every start, wait and leave
+  // alike.
   std::wstring RegisteredThreadRows(const std::wstring& job, const std::wstring& sequence,
                                     std::optional<std::int32_t> exceptThread = std::nullopt) const;
   // The condition on a run of the job (a row of kv_wrk_job_run) that a job thread is registered on

@@ -273,10 +273,11 @@ std::wstring CBroWnd::RegisteredThreadRows(const std::wstring& job, const std::w
 }
 
 std::wstring CBroWnd::RegisteredRunCondition(bool registered, std::optional<std::int32_t> exceptThread) const {
-  // Correlated to the run row by its sequence: a NOT IN over the sequences would be false for
-  // every run beside a row without one.
+  // Correlated to the run row by its sequence, named by its table as an outer reference must be: a
+  // NOT IN over the sequences would be false for every run beside a row without one.
+  const std::wstring sequence = metaDatabasePrefix + L"kv_wrk_job_run.wjr_sequence";
   return std::wstring(registered ? L"exists" : L"not exists") + L" (select 1" +
-         RegisteredThreadRows(jobKeyText, L"wjr_sequence", exceptThread) + L")";
+         RegisteredThreadRows(jobKeyText, sequence, exceptThread) + L")";
 }
 
 std::wstring CBroWnd::HeldRunCondition() const {

@@ -626,7 +626,8 @@ std::wstring CBroWnd::UnownedRunningTasks() const {
   // Correlated to the task row by its thread: a task that names no thread is no registered one's.
   return L"select count(*) from " + metaDatabasePrefix + L"kv_wrk_task_run where wtr_job_key = " + jobKeyText +
          L" and wtr_sequence = " + sequenceText + L" and wtr_run_status = 'R' and not exists (select 1" +
-         RegisteredThreadRows(jobKeyText, sequenceText, jobThreadNumber) + L" and wjt_thread = wtr_thread)";
+         RegisteredThreadRows(jobKeyText, sequenceText, jobThreadNumber) + L" and wjt_thread = " + metaDatabasePrefix +
+         L"kv_wrk_task_run.wtr_thread)";
 }
 
 CBroWnd::RunEnd CBroWnd::LeaveRun(KvOdbcHandle statement, const LabelledStep& removal) {
