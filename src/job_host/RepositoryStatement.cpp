@@ -93,7 +93,15 @@ bool DataStatement::Execute(KvOdbcHandle environment, KvOdbcHandle connection, K
   if (Succeeded(result)) result = ExecuteText(statement, text_);
   // Read before the bindings go: undoing them clears the statement's diagnostics.
   if (!Succeeded(result) && failure != nullptr) *failure = ReadFirstDiagnostic(environment, connection, statement);
-  if (Succeeded(result) && rowCount != nullptr && !Succeeded(SQLRowCount(statement, rowCount))) *rowCount = 0;
+  if (Succeeded(result) && rowCount != nullptr && !Succeeded(SQLRowCount(statement, rowCount))) {
+    // The statement ran, but what it did cannot be told: no count passes for 0.
+    result = SQL_ERROR;
+    *rowCount = -1;
+    if (failure != nullptr) {
+      *failure = ReadFirstDiagnostic(environment, connection, statement);
+      failure->message = L"The rows it touched could not be counted: " + failure->message;
+    }
+  }
   // The values live in this object only: the statement must not keep them bound.
   if (!bound_.empty()) SQLFreeStmt(statement, SQL_RESET_PARAMS);
   return Succeeded(result);

@@ -74,7 +74,8 @@ class DataStatement {
 
   // Executes it on `statement` (of `connection`), its values bound for this execution only; false
   // when it failed, with the first diagnostic in `failure` when asked for. `rowCount`, when asked
-  // for, gets the statement's row count (0 when none can be read).
+  // for, gets the statement's row count; a count that cannot be read is a failure (-1, false, its
+  // diagnostic in `failure`), the statement having run.
   bool Execute(KvOdbcHandle environment, KvOdbcHandle connection, KvOdbcHandle statement, OdbcDiagnostic* failure,
                SQLLEN* rowCount = nullptr) const;
 

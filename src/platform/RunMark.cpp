@@ -65,6 +65,8 @@ RunMark ThisRunner(std::string* unread = nullptr) {
   int error = 0;
   const int proc = OpenOwnProc(&error);
   if (proc < 0) {
+    // Error 0: a /proc of another PID namespace, whose processes judge none of this one's.
+    if (unread != nullptr) *unread = error == 0 ? "/proc: it shows another PID namespace's processes" : "";
     tell("/proc", error);
     return mark;
   }

@@ -7,6 +7,7 @@
 #include "exports/CObjExportTeraCom.h"
 #include "exports/CObjTeraCom.h"
 #include "loads/CObjLoadTeraCom.h"
+#include "metacom/ConnectionAttributes.h"
 #include "metacom/EnvironmentToken.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/MetadataSettings.h"
@@ -321,7 +322,13 @@ void CBroWnd::StartJobThread(CMainFrame& frame) {
   }
   Log(Platform::Format(L"Job Number: %d ODBC logon to DataWarehouse complete", jobKey), 9);
 
-  ReadSessionNumber();
+  if (!ReadSessionNumber()) {
+    ReportStartFailure(Platform::Format(L"Job Number: %d could not start: its repository session could not be read",
+                                        jobKey),
+                       1);
+    OdbcLogoff();
+    return;
+  }
   frame.dataWarehouseDatabase = GetDataWarehouseDatabase();
   frame.PrepareCommon(dsnArchitecture, *this);
   metaCom = frame.metaCom.get();
@@ -404,38 +411,31 @@ std::int32_t CBroWnd::OdbcLogon() {
   return 1;
 }
 
-void CBroWnd::ReadSessionNumber() {
+bool CBroWnd::ReadSessionNumber() {
   const std::wstring text = L"select CAST(session as integer)";
-  KvOdbcHandle statement;
-  if (!Succeeded(SQLAllocStmt(connection1, &statement))) return;
-  SQLINTEGER value = 0;
-  SQLLEN indicator = 0;
-  auto sql = Platform::ToSqlWide(text);
-  if (!Succeeded(SQLExecDirectW(statement, AsSqlWChar(sql), SqlTextLength(sql)))) {
-    Log(L"Attempt to read session info has failed!\n" + ReadFirstDiagnostic(environment, connection1, statement).message, 2);
+  const OwnedStatement statement(connection1);
+  RepositoryRead read = NewRead(statement.Handle(), connection1);
+  const std::size_t number = read.BindInteger();
+  const RepositoryRead::Outcome outcome = read.Run(text);
+  if (outcome != RepositoryRead::Outcome::Done) {
+    // The job thread's row names its session: without the number there is no row to write.
+    const bool executeFailed = outcome == RepositoryRead::Outcome::ExecuteFailed;
+    ReportStartFailure((executeFailed ? L"Attempt to read session info has failed!\n"
+                                      : L"Attempt to scan session info has failed!\n") +
+                           read.Diagnostic().message,
+                       2);
     Log(text, 2);
-    return;
+    return false;
   }
-  SQLBindCol(statement, 1, SQL_C_SLONG, &value, sizeof value, &indicator);
-  std::int32_t number = 0;
-  while (true) {
-    SQLRETURN rc = SQLFetch(statement);
-    if (rc == SQL_NO_DATA) break;
-    if (!Succeeded(rc)) {
-      Log(L"Attempt to scan session info has failed!\n" + ReadFirstDiagnostic(environment, connection1, statement).message, 2);
-      Log(text, 2);
-      return;
-    }
-    number = indicator == SQL_NULL_DATA ? 0 : value;
-  }
-  SQLFreeStmt(statement, SQL_CLOSE);
-  SQLFreeStmt(statement, SQL_DROP);
-  sessionNumber = number;
+  // The last row's; none, or a NULL, is session 0, which only this thread's own row carries.
+  sessionNumber = read.IsNull(number) ? 0 : read.Integer(number);
+  return true;
 }
 
 std::wstring CBroWnd::GetDataWarehouseDatabase() {
-  const std::wstring text =
-      L"Select dc_database_id from " + metaDatabasePrefix + L"kv_dbc_connect where dc_attributes LIKE '%DataWarehouse;%' ";
+  // Of several connections so marked the last row read wins.
+  const std::wstring text = L"Select dc_database_id from " + metaDatabasePrefix + L"kv_dbc_connect where " +
+                            DataWarehouseMarkCondition(L"dc_attributes") + L" ";
   KvOdbcHandle statement = NewStatement(connection1);
   RepositoryRead read = NewRead(statement, connection1);
   const std::size_t id = read.BindText(256);
@@ -510,7 +510,13 @@ std::optional<std::wstring> CBroWnd::TryStatement(const std::wstring& statementT
     SQLFreeStmt(statement, SQL_UNBIND);
     return failure;
   };
-  if (rowCount != nullptr && Succeeded(rc) && !Succeeded(SQLRowCount(statement, rowCount))) *rowCount = 0;
+  if (rowCount != nullptr && Succeeded(rc) && !Succeeded(SQLRowCount(statement, rowCount))) {
+    // What the caller decides by the count (a guard's refusal, an election) cannot be decided: the
+    // statement ran, and it is a failure all the same.
+    *rowCount = -1;
+    return finish(L"Attempt to " + label + L" has failed!\nThe rows it wrote could not be counted: " +
+                  ReadFirstDiagnostic(environment, connection1, statement).message);
+  }
   // A searched update or delete that touches no row is a success, whatever the driver says.
   if (Succeeded(rc) || rc == SQL_NO_DATA) return finish(std::nullopt);
   OdbcDiagnostic diagnostic = ReadFirstDiagnostic(environment, connection1, statement);

@@ -52,7 +52,8 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   void CreateJobClasses(CMainFrame& mainFrame);
 
   std::int32_t OdbcLogon();
-  void ReadSessionNumber();
+  // False when the read failed (said on standard error and in the log, with the statement).
+  bool ReadSessionNumber();
   std::wstring GetDataWarehouseDatabase();
   void OdbcLogoff();
 
@@ -303,7 +304,8 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   RepositoryRead NewRead(KvOdbcHandle statement, KvOdbcHandle connection);
   // The failure text of a labelled statement ("Attempt to <label> has failed!" and the
   // diagnostic), nothing when it succeeded or counts as succeeded; nothing is reported. With
-  // `rowCount`, the rows the statement wrote as the driver counts them (0 unless it succeeded).
+  // `rowCount`, the rows the statement wrote as the driver counts them (0 unless it succeeded); a
+  // count that cannot be read is a failure, the statement having run, and reads -1.
   std::optional<std::wstring> TryStatement(const std::wstring& statementText, KvOdbcHandle statement,
                                            const std::wstring& label, SQLLEN* rowCount = nullptr);
   // TryStatement for a labelled step, which fails with its refusal when it must write a row and
@@ -356,6 +358,14 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   // TryCount, its failure reported (level 2, an audit row "F").
   std::int32_t CountRows(KvOdbcHandle statement, const std::wstring& text, const wchar_t* readFailure,
                          const wchar_t* scanFailure, bool& ok);
+  // " from ... where ..." of the rows of kv_wrk_job_thread that register a job thread on the run
+  // of `job` and `sequence` (numbers, or the columns of a run row that the statement around it
+  // reads, named by their table or correlation name), `exceptThread`'s row aside. A row registers
+  // a job thread only with the run's sequence and the thread's number, as a job thread writes it:
+  // one that lacks either (never a job thread's) registers none, for every start, wait and leave
+  // alike.
+  std::wstring RegisteredThreadRows(const std::wstring& job, const std::wstring& sequence,
+                                    std::optional<std::int32_t> exceptThread = std::nullopt) const;
   // The condition on a run of the job (a row of kv_wrk_job_run) that a job thread is registered on
   // it (`registered`), or that none is; `exceptThread`'s row does not count. A run with a thread
   // registered on it is that thread's, whatever its status.
@@ -383,10 +393,12 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   bool CountTasksByStatus(KvOdbcHandle statement, bool atCompletion, std::int32_t& running, std::int32_t& waiting,
                           std::int32_t& halted, std::int32_t& failed);
   // Where a thread's look at the end of its work on the run got to: it left the run (its row
-  // removed), it stays on it and goes on with the loop (no other registered job thread would
-  // finish the run), it ends with its row kept on the run (a task of its own is still marked
-  // running), or a read or a step failed (reported).
-  enum class RunEnd { Left, Stays, Kept, Failed };
+  // removed), it stays on it and goes on with the loop as no other registered job thread would
+  // finish the run (Stays: beside running tasks that no such thread runs; StaysToFinish: the run
+  // runs with no task running and no other thread registered on it, which this one then
+  // finishes), it ends with its row kept on the run (a task of its own is still marked running),
+  // or a read or a step failed (reported).
+  enum class RunEnd { Left, Stays, StaysToFinish, Kept, Failed };
   RunEnd CompleteJob(KvOdbcHandle statement, bool dependencyLoop);
   // The removal of this job thread's row, under the label of the step that leaves.
   LabelledStep ThreadRowRemoval(const wchar_t* label) const;

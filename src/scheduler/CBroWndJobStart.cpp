@@ -136,9 +136,8 @@ std::int32_t CBroWnd::RestartJobPrimary(KvOdbcHandle statement) {
     const std::size_t firstThread = registered.BindInteger();
     const std::size_t threadRows = registered.BindInteger();
     failure = TryRead(registered,
-                      L"select min(wjt_thread), count(*) from " + metaDatabasePrefix +
-                          L"kv_wrk_job_thread where wjt_job_key = " + jobKeyText + L" and wjt_sequence = " +
-                          sequenceText + Format(L" and wjt_thread <> %d", jobThreadNumber),
+                      L"select min(wjt_thread), count(*)" +
+                          RegisteredThreadRows(jobKeyText, sequenceText, jobThreadNumber),
                       L"Attempt to read the run's job threads has failed!\n",
                       L"Attempt to scan the run's job threads has failed!\n");
     if (failure) return failure;
@@ -192,11 +191,9 @@ std::int32_t CBroWnd::WaitForRunningJob(KvOdbcHandle statement, bool restart) {
   // The thread rows are counted by a subquery correlated to the run through its correlation name.
   const std::wstring text =
       L"select wjr_status, wjr_job_key, COALESCE(wjr_idle_thread_wait,30), "
-      L"COALESCE(wjr_max_threads,9), (select count(*) from " +
-      metaDatabasePrefix +
-      L"kv_wrk_job_thread where wjt_job_key = jr.wjr_job_key and wjt_sequence = jr.wjr_sequence) "
-      L"from " +
-      metaDatabasePrefix + L"kv_wrk_job_run as jr" + RunByNameCondition(jobName, sequenceText);
+      L"COALESCE(wjr_max_threads,9), (select count(*)" +
+      RegisteredThreadRows(L"jr.wjr_job_key", L"jr.wjr_sequence") + L") from " + metaDatabasePrefix +
+      L"kv_wrk_job_run as jr" + RunByNameCondition(jobName, sequenceText);
   for (int poll = 1;; ++poll) {
     idleThreadWait = 30;
     maxThreads = 9;
@@ -269,10 +266,18 @@ std::int32_t CBroWnd::CountRows(KvOdbcHandle statement, const std::wstring& text
   return count;
 }
 
+std::wstring CBroWnd::RegisteredThreadRows(const std::wstring& job, const std::wstring& sequence,
+                                          std::optional<std::int32_t> exceptThread) const {
+  return L" from " + metaDatabasePrefix + L"kv_wrk_job_thread where wjt_job_key = " + job + L" and wjt_sequence = " +
+         sequence + (exceptThread ? Format(L" and wjt_thread <> %d", *exceptThread) : L" and wjt_thread is not null");
+}
+
 std::wstring CBroWnd::RegisteredRunCondition(bool registered, std::optional<std::int32_t> exceptThread) const {
-  return std::wstring(registered ? L"wjr_sequence in" : L"wjr_sequence not in") + L" (select wjt_sequence from " +
-         metaDatabasePrefix + L"kv_wrk_job_thread where wjt_job_key = " + jobKeyText +
-         (exceptThread ? Format(L" and wjt_thread <> %d", *exceptThread) : std::wstring()) + L")";
+  // Correlated to the run row by its sequence, named by its table as an outer reference must be: a
+  // NOT IN over the sequences would be false for every run beside a row without one.
+  const std::wstring sequence = metaDatabasePrefix + L"kv_wrk_job_run.wjr_sequence";
+  return std::wstring(registered ? L"exists" : L"not exists") + L" (select 1" +
+         RegisteredThreadRows(jobKeyText, sequence, exceptThread) + L")";
 }
 
 std::wstring CBroWnd::HeldRunCondition() const {

@@ -110,17 +110,22 @@ std::int32_t CBroWnd::RunTaskLoop() {
   const std::wstring scan = L"Select wtr_task_key, wtr_name from " + metaDatabasePrefix + L"kv_wrk_task_run" + run +
                             L" and wtr_run_status = 'W' " + Format(L"ORDER BY wtr_order, RANDOM(1,%d) ", maxThreads);
   // A thread that stays on the run looks again after the idle-thread wait, as beside running tasks;
-  // it says once why it waits.
+  // it says once why it waits, and again only when the reason changes.
   bool stayed = false;
+  std::optional<RunEnd> saidStay;
   auto staysOrEnds = [&](RunEnd end) -> std::optional<std::int32_t> {
     // A thread that keeps its row ends as after a failure, which says so.
-    if (end != RunEnd::Stays) return end == RunEnd::Left ? 1 : 0;
-    if (!stayed) {
-      Log(Format(L"Job %s sequence %s has running tasks that no other job thread registered on the run runs: this "
-                 L"thread stays on the run until they end",
+    if (end != RunEnd::Stays && end != RunEnd::StaysToFinish) return end == RunEnd::Left ? 1 : 0;
+    if (saidStay != end) {
+      Log(Format(end == RunEnd::Stays
+                     ? L"Job %s sequence %s has running tasks that no other job thread registered on the run runs: "
+                       L"this thread stays on the run until they end"
+                     : L"Job %s sequence %s runs with no task running and no other job thread registered on it: "
+                       L"this thread stays on the run to finish it",
                  jobName, sequenceText),
           4);
     }
+    saidStay = end;
     stayed = true;
     idlePasses = 0;
     sleeper->Sleep(static_cast<std::uint32_t>(std::max(idleThreadWait, 0)) * 1000u);
@@ -475,6 +480,9 @@ CBroWnd::RunEnd CBroWnd::CompleteJob(KvOdbcHandle statement, bool dependencyLoop
                                 Format(L", wjr_elapsed_mi = %d", jobThreadNumber) + run + L" and wjr_status = 'R'";
   SQLLEN elected = 0;
   if (const auto failure = TryStatement(election, statement, L"update job result (JN0151)", &elected)) {
+    // A count that could not be read leaves open whether this thread closed the run: it keeps its
+    // row, as a closer that cannot finish the run does.
+    if (elected < 0) closingRun = true;
     ReportFailedStep(*failure, election, 2, L"F");
     return RunEnd::Failed;
   }
@@ -615,11 +623,11 @@ CBroWnd::LabelledStep CBroWnd::ThreadRowRemoval(const wchar_t* label) const {
 }
 
 std::wstring CBroWnd::UnownedRunningTasks() const {
+  // Correlated to the task row by its thread: a task that names no thread is no registered one's.
   return L"select count(*) from " + metaDatabasePrefix + L"kv_wrk_task_run where wtr_job_key = " + jobKeyText +
-         L" and wtr_sequence = " + sequenceText +
-         L" and wtr_run_status = 'R' and wtr_thread not in (select wjt_thread from " + metaDatabasePrefix +
-         L"kv_wrk_job_thread where wjt_job_key = " + jobKeyText + L" and wjt_sequence = " + sequenceText +
-         Format(L" and wjt_thread <> %d)", jobThreadNumber);
+         L" and wtr_sequence = " + sequenceText + L" and wtr_run_status = 'R' and not exists (select 1" +
+         RegisteredThreadRows(jobKeyText, sequenceText, jobThreadNumber) + L" and wjt_thread = " + metaDatabasePrefix +
+         L"kv_wrk_task_run.wtr_thread)";
 }
 
 CBroWnd::RunEnd CBroWnd::LeaveRun(KvOdbcHandle statement, const LabelledStep& removal) {
@@ -630,9 +638,8 @@ CBroWnd::RunEnd CBroWnd::LeaveRun(KvOdbcHandle statement, const LabelledStep& re
   const std::wstring runningText = StartLock() + L"select count(*) from " + prefix +
                                    L"kv_wrk_job_run where wjr_job_key = " + jobKeyText + L" and wjr_sequence = " +
                                    sequenceText + L" and wjr_status = 'R'";
-  const std::wstring othersText = L"select count(*) from " + prefix + L"kv_wrk_job_thread where wjt_job_key = " +
-                                  jobKeyText + L" and wjt_sequence = " + sequenceText +
-                                  Format(L" and wjt_thread <> %d", jobThreadNumber);
+  const std::wstring othersText =
+      L"select count(*)" + RegisteredThreadRows(jobKeyText, sequenceText, jobThreadNumber);
   const wchar_t* readFailure = L"Attempt to read who else finishes the run has failed!\n";
   const wchar_t* scanFailure = L"Attempt to scan who else finishes the run has failed!\n";
   RunEnd end = RunEnd::Stays;
@@ -649,10 +656,15 @@ CBroWnd::RunEnd CBroWnd::LeaveRun(KvOdbcHandle statement, const LabelledStep& re
     if (running > 0) {
       std::int32_t others = 0;
       if (auto failure = TryCount(statement, othersText, readFailure, scanFailure, others)) return failure;
-      if (others == 0) return std::nullopt;
       std::int32_t unowned = 0;
       if (auto failure = TryCount(statement, UnownedRunningTasks(), readFailure, scanFailure, unowned)) return failure;
       if (unowned > 0) return std::nullopt;
+      // Nothing of it runs, yet it runs (an operator set it running again, say): the last thread
+      // on it finishes it.
+      if (others == 0) {
+        end = RunEnd::StaysToFinish;
+        return std::nullopt;
+      }
     }
     end = RunEnd::Left;
     return TryStep(removal, statement);

@@ -43,6 +43,9 @@ int Refuse(const std::string& reason) {
 // The exit code of output that could not be written, said on standard error: a listing or report
 // cut short must not pass for the whole one.
 constexpr int kOutputUnwritten = 3;
+// The exit code of a look that could not reach every process, said on standard error after what
+// it found: an empty or short listing must not pass for "nothing left".
+constexpr int kProcessesUnlooked = 4;
 
 // Why the first output that failed did (an errno), 0 while none has.
 int theOutputError = 0;
@@ -127,7 +130,8 @@ int Run(int argc, char** argv) {
   // A list that may lack some is not the whole list.
   if (!unlooked.empty()) {
     std::cerr << "kvl-left-running: " << Platform::ToUtf8(JobMark::UnlookedReport(unlooked)) << "\n";
-    exitCode = 1;
+    // A process that could not be ended is the more pressing news.
+    if (exitCode == 0) exitCode = kProcessesUnlooked;
   }
   return exitCode;
 }

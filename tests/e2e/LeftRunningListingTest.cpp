@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/RunMark.h"
+#include "testing/repository/RepositorySeed.h"
 #include "tests/e2e/JobRunnerFixture.h"
 #include "tests/support/GoneRunner.h"
 #include "tests/support/ProcessState.h"
@@ -148,7 +149,7 @@ TEST(LeftRunningListing, TheWordsOfAMarkReachTheTerminalWrittenOut) {
 
 // A listing that could not look at every process (here: it may open too few files, ulimit -n, to
 // read the state of the leftover's runner in /proc) is not the whole list, and takes no runner it
-// could not judge for gone: it says what it could not look at and why, and exits with 1, listing
+// could not judge for gone: it says what it could not look at and why, and exits with 4, listing
 // and ending alike, the leftover left alone. Beside it the control, which lists the leftover and
 // exits 0.
 TEST(LeftRunningListing, AListingThatCouldNotLookAtEveryProcessSaysSo) {
@@ -166,7 +167,7 @@ TEST(LeftRunningListing, AListingThatCouldNotLookAtEveryProcessSaysSo) {
   const std::string fewFiles = "ulimit -n $(ls /proc/$$/fd | wc -l) && exec \"$0\" \"$@\"";
   for (const std::vector<std::string>& words : {kListedJob, ending}) {
     const auto [exitCode, said] = JobRunnerFixture::RunLeftRunning(words, environment, folder / "said", fewFiles);
-    EXPECT_EQ(exitCode, 1) << said;
+    EXPECT_EQ(exitCode, 4) << said;
     EXPECT_THAT(said, ::testing::MatchesRegex(
                           "kvl-left-running: Processes left running by a runner of this job that is gone may have been "
                           "missed: not every process could be looked at \\(/proc/[0-9]+/stat: Too many open "
@@ -204,6 +205,79 @@ TEST(LeftRunningListing, OutputItCannotWriteIsToldWithWhy) {
     EXPECT_EQ(said, "kvl-left-running: cannot write to standard output: " + c.reason + "\n");
   }
   EXPECT_EQ(std::filesystem::file_size(listing), 512u);
+}
+
+// A listing run where it cannot look at the processes of its PID namespace (a namespace of its own
+// whose /proc is still the one outside it) says so on standard error with why, exit code 4, for
+// the listing and for --end alike, instead of an empty listing that would pass for "nothing left";
+// beside it, the same in its own namespace lists its leftover, exit code 0.
+TEST(LeftRunningListing, AListingThatCannotLookAtTheProcessesSaysSoWithWhy) {
+  TempFolder folder;
+  const std::string ownNamespace = "exec unshare --user --map-root-user --pid --fork \"$0\" \"$@\"";
+  if (const auto [code, said] = JobRunnerFixture::RunLeftRunning({"--help"}, {}, folder / "probe", ownNamespace);
+      code != 0) {
+    GTEST_SKIP() << "this host lets no user make a PID namespace: " << said;
+  }
+  std::ofstream(folder / "odbc.ini").close();
+  const std::string odbcIni = std::filesystem::canonical(folder / "odbc.ini").string();
+  const std::vector<std::string> environment = {"ODBCINI=" + odbcIni, "ODBCSYSINI=" + folder.Path().string()};
+  const Leftover leftover("sequence=1 thread=0 job=NIGHTLY repository=KVREPO@KVREPO odbcini=" +
+                          Platform::MarkValue(odbcIni) + " odbcsysini=" +
+                          Platform::MarkValue(std::filesystem::canonical(folder.Path()).string()));
+  const auto [listed, listing] = JobRunnerFixture::RunLeftRunning(kListedJob, environment, folder / "listing");
+  EXPECT_EQ(listed, 0) << listing;
+  EXPECT_THAT(listing, HasSubstr(std::to_string(leftover.Pid()) + " "));
+
+  std::vector<std::string> end = kListedJob;
+  end.push_back("--end");
+  for (const std::vector<std::string>& words : {kListedJob, end}) {
+    const auto [code, said] = JobRunnerFixture::RunLeftRunning(words, environment, folder / "said", ownNamespace);
+    EXPECT_EQ(code, 4) << said;
+    EXPECT_EQ(said, "kvl-left-running: Processes left running by a runner of this job that is gone may have been "
+                    "missed: not every process could be looked at (/proc: it shows another PID namespace's "
+                    "processes)\n");
+  }
+  EXPECT_FALSE(ProcessEnded(leftover.Pid()));
+}
+
+// A start of a job that cannot look at the processes of its PID namespace (run in a namespace of
+// its own whose /proc is still the one outside it) cannot end what gone runners of the job left:
+// it says so, in its log and an audit row "W", and runs its task all the same. Beside it, the next
+// sequence in the runner's own namespace says nothing of the kind.
+TEST(LeftRunningListing, AStartThatCannotLookAtTheProcessesSaysSoAndRunsItsJob) {
+  JobRunnerFixture fixture;
+  const std::filesystem::path inOwnNamespace = fixture.Folder() / "in-own-namespace";
+  std::ofstream(inOwnNamespace) << "#!/bin/sh\nexec unshare --user --map-root-user --pid --fork '"
+                                << (JobRunnerFixture::RunnerFolder() / Platform::kRunnerProgram).string()
+                                << "' \"$@\"\n";
+  std::filesystem::permissions(inOwnNamespace, std::filesystem::perms::owner_all);
+  if (const auto [code, said] = JobRunnerFixture::RunLeftRunning({"--help"}, {}, fixture.Folder() / "probe",
+                                                                 "exec unshare --user --map-root-user --pid --fork "
+                                                                 "\"$0\" \"$@\"");
+      code != 0) {
+    GTEST_SKIP() << "this host lets no user make a PID namespace: " << said;
+  }
+  Repository::RepositorySeed seed(fixture.Repository(), "main");
+  const int job = seed.AddJob({.name = "Looked"});
+  fixture.DefineProcedure("ONLY", {"done", "1"});
+  fixture.AddProcedureChain(job, {"ONLY"});
+  const std::string unlisted = "Processes left running by a runner of this job that is gone may have been missed: not "
+                               "every process could be looked at (/proc: it shows another PID namespace's processes)";
+  for (const int sequence : {1, 2}) {
+    auto runner = fixture.StartJobRunner(fixture.JobCommandLine("Looked", job, sequence, 0),
+                                         sequence == 1 ? inOwnNamespace : std::filesystem::path(), {},
+                                         "run" + std::to_string(sequence));
+    ASSERT_EQ(runner->Wait(120000), Platform::WaitResult::Exited);
+    EXPECT_EQ(fixture.Query("SELECT wa_status, wa_message FROM kv_wrk_audit_log WHERE wa_sequence = " +
+                            std::to_string(sequence) + " AND wa_message LIKE 'Processes left running by a runner of this job that is gone may%'"),
+              (sequence == 1 ? std::vector<std::vector<std::string>>{{"W", unlisted}}
+                             : std::vector<std::vector<std::string>>{}))
+        << fixture.JobLogText(job);
+    EXPECT_EQ(fixture.Query("SELECT wtr_run_status FROM kv_wrk_task_log WHERE wtr_sequence = " +
+                            std::to_string(sequence)),
+              (std::vector<std::vector<std::string>>{{"C"}}))
+        << fixture.JobLogText(job);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,12 @@
 // blocked behind a run stays blocked until no run of the job is left running. Each case is held at
 // its moment by the test data source's driver, and the starts that follow come back to back.
 
+#include <fstream>
+#include <optional>
+#include <tuple>
+
+#include "testing/tdlite/engine/Session.h"
+#include "testing/tdlite/engine/Value.h"
 #include "tests/e2e/JobStartFixture.h"
 
 namespace Kelvarin::Testing {
@@ -371,6 +377,111 @@ TEST_F(RunOwnerTest, ABlockedStartStaysBlockedWhileANewerRunRuns) {
   EXPECT_EQ(RunOf(3), (Rows{{"log C", "0"}}));
   EXPECT_EQ(ThreadRows(), "0");
 }
+
+// The closer of a failed run is held as it goes to leave the run, when the run is set running
+// again, as an operator may: no task of it runs and no other thread is registered on it, so the
+// closer stays on it and says that, never that tasks run; after the idle wait it closes the run
+// again, failed, and leaves it.
+TEST_F(RunOwnerTest, ACloserWhoseFailedRunIsSetRunningAgainStaysAndFinishesIt) {
+  DefineProcedure("EXTRACT", "-2");
+  Runner closer = Start(0, "NEW", "closer", {kStartLock});
+  ASSERT_TRUE(HeldAfter(*closer, "closer", 0, "Job Twice cleaning up job"));
+  ASSERT_EQ(RunOf(1), (Rows{{"F", "0"}}));
+  Query("UPDATE kv_wrk_job_run SET wjr_status = 'R'");
+  ReleaseUntilEnded({closer.get()});
+
+  const std::string log = LogOf("closer", 0);
+  const std::string stays = "Job Twice sequence 1 runs with no task running and no other job thread registered on it: "
+                            "this thread stays on the run to finish it";
+  const std::size_t said = log.find(stays);
+  ASSERT_NE(said, std::string::npos) << log;
+  EXPECT_EQ(log.find(stays, said + 1), std::string::npos) << log;
+  EXPECT_EQ(log.find("has running tasks"), std::string::npos) << log;
+  EXPECT_EQ(RunOf(1), (Rows{{"F", "0"}}));
+  EXPECT_EQ(Query("SELECT count(*) FROM kv_wrk_audit_log WHERE wa_message = 'Job Twice sequence 1 FAILED. '"),
+            (Rows{{"2"}}));
+  EXPECT_EQ(ThreadRows(), "0");
+}
+
+// The closer's election ran, but the count of the rows it changed cannot be read: whether this
+// thread closed the run cannot be told, so it does not leave it as one that lost the election
+// would. It keeps its row on the run and says so, and the run, closed by it, waits for its
+// recovery. Taken for a lost election (no row changed), the run stayed closed with no thread on it
+// and its outcome was never written.
+TEST_F(RunOwnerTest, ACloserThatCannotCountWhatItsElectionChangedKeepsItsRow) {
+  const auto answers = fixture_.Folder() / "answers.txt";
+  std::ofstream(answers) << "match contains wjr_elapsed_hh = 9999\nengine\nrowcountfails HY000 0 Count lost\nend\n";
+  fixture_.AddDataSource("scripted", {{"Databases", "kvrepo=" + fixture_.RepositoryFile().string()},
+                                      {"LogonUser", "kvuser"},
+                                      {"LogonPassword", "Pa55'word"},
+                                      {"Answers", answers.string()}});
+  const auto words = WithOptionValue(WithOptionValue(fixture_.JobCommandLine(kJob, job_, 1, 0), "--log-file-name",
+                                                     (fixture_.Folder() / "closer.log").string()),
+                                     "--meta-dsn", "scripted");
+  Runner closer = fixture_.StartJobRunner(words, {}, {}, "closer");
+  ReleaseUntilEnded({closer.get()});
+
+  const std::string log = LogOf("closer", 0);
+  EXPECT_NE(log.find("Attempt to update job result (JN0151) has failed!\\nThe rows it wrote could not be counted: "),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Job Twice sequence 1 is not finished, and job thread 0 cannot leave it to another: its row stays "
+                     "in kv_wrk_job_thread until the run is recovered."),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(RunOf(1), (Rows{{"C", "0"}}));
+  EXPECT_EQ(ThreadRows(), "1");
+}
+
+// A row of kv_wrk_job_thread without the run's sequence or the thread's number was written by no
+// job thread (an operator's): it registers none, so that beside it the failed sequence 1 is given
+// up by a NEW start of sequence 2, or taken up by a RESTART, each of two threads, as without it.
+// Read as a registration, it refused the give-up and the restart's take-up, or blocked the NEW
+// start. The operations guide's statements then find it and remove it.
+class OperatorsThreadRowTest
+    : public RunOwnerTest,
+      public ::testing::WithParamInterface<std::tuple<std::optional<std::string>, std::string>> {};
+
+TEST_P(OperatorsThreadRowTest, RegistersNoThreadAndTheRecoveryRemovesIt) {
+  const auto& [row, flag] = GetParam();
+  FailTheFirstRun();
+  if (HasFatalFailure()) return;
+  if (row) Query("INSERT INTO kv_wrk_job_thread VALUES (" + std::to_string(job_) + ", " + *row + ", 0, 0)");
+
+  const bool restart = flag == "RESTART";
+  RunBothThreads(flag, restart ? 1 : 2);
+  if (HasFatalFailure()) return;
+  if (restart) {
+    EXPECT_EQ(RunOf(1), (Rows{{"log C", "1"}})) << LogOf(flag + "1_0", 0);
+  } else {
+    EXPECT_EQ(RunOf(1), (Rows{{"log G", "0"}}));
+    EXPECT_EQ(RunOf(2), (Rows{{"log C", "0"}})) << LogOf(flag + "2_0", 0);
+  }
+  EXPECT_EQ(Query("SELECT name, count(*) FROM task_runs GROUP BY name ORDER BY name"),
+            (Rows{{"EXTRACT", "1"}, {"LOAD", "1"}, {"REPORT", "1"}}));
+
+  // As an operator sends them to the repository.
+  TdLite::SessionOptions options;
+  options.databases = {{"kvrepo", fixture_.RepositoryFile()}};
+  options.userName = "kvuser";
+  TdLite::Session session(options);
+  const std::string withoutKey =
+      " FROM kvrepo.kv_wrk_job_thread WHERE wjt_job_key IS NULL OR wjt_sequence IS NULL OR wjt_thread IS NULL;";
+  EXPECT_EQ(TdLite::TextRows(session.Execute("SELECT wjt_job_key, wjt_sequence, wjt_thread, wjt_sid, wjt_serial" +
+                                             withoutKey))
+                .size(),
+            row ? 1u : 0u);
+  session.Execute("DELETE" + withoutKey);
+  EXPECT_EQ(ThreadRows(), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, OperatorsThreadRowTest,
+    ::testing::Combine(::testing::Values(std::nullopt, "NULL, 1", "1, NULL"), ::testing::Values("NEW", "RESTART")),
+    [](const auto& info) {
+      const std::optional<std::string>& row = std::get<0>(info.param);
+      return std::string(!row ? "NoRow" : *row == "NULL, 1" ? "NullSequence" : "NullThread") + std::get<1>(info.param);
+    });
 
 }  // namespace
 }  // namespace Kelvarin::Testing

@@ -82,17 +82,24 @@ TEST(StartUp, WrongPasswordLogsTheConnectionFailure) {
   EXPECT_EQ(log.find("wrong"), std::string::npos) << "the password reached the log";
 }
 
-// The session number is read right after the logon; a read that fails is logged with its
-// statement, and the start goes on without it.
-TEST(StartUp, AFailedSessionNumberReadIsLoggedAndTheStartGoesOn) {
+// The session number is read right after the logon, and every row the job thread writes of itself
+// names its session: a read that fails, its statement refused or a fetch after it, ends the start
+// with its reason, on standard error and in the log with its statement, before the job is looked
+// at. A session number read whole is the control: the job's start goes on.
+TEST(StartUp, AFailedSessionNumberReadEndsTheStartWithItsReason) {
   const std::string request = "match contains select CAST(session as integer)\n";
   struct Case {
     std::string answer;
-    std::string failure;
+    std::string failure;  // empty: the read succeeds
+    std::string reason;
   } cases[] = {
-      {request + "error 42000 3706 Scripted failure\nend\n", "Attempt to read session info has failed!\\n"},
+      {request + "error 42000 3706 Scripted failure\nend\n", "Attempt to read session info has failed!\\n",
+       "Scripted failure"},
       // Success without rows: the fetch fails.
-      {request + "end\n", "Attempt to scan session info has failed!\\n"},
+      {request + "end\n", "Attempt to scan session info has failed!\\n", ""},
+      {request + "engine\nfetchfails 0 08S01 -1 Connection lost while reading\nend\n",
+       "Attempt to scan session info has failed!\\n", "Connection lost while reading"},
+      {request + "engine\nend\n", "", ""},
   };
   for (const Case& c : cases) {
     JobRunnerFixture fixture;
@@ -105,11 +112,21 @@ TEST(StartUp, AFailedSessionNumberReadIsLoggedAndTheStartGoesOn) {
     EXPECT_EQ(run.exitCode, 0);
     const std::string log = fixture.LogText(kJobLog);
     const std::size_t logon = log.find("Job Number: 42 ODBC logon to DataWarehouse complete\n");
+    ASSERT_NE(logon, std::string::npos) << log;
+    const std::string ended = "Job Number: 42 could not start: its repository session could not be read";
+    if (c.failure.empty()) {
+      EXPECT_EQ(log.find(ended), std::string::npos) << log;
+      EXPECT_NE(log.find("New job: Nightly\n", logon), std::string::npos) << log;
+      continue;
+    }
     const std::size_t failure = log.find(c.failure);
     ASSERT_NE(failure, std::string::npos) << log;
     EXPECT_LT(logon, failure) << log;
+    EXPECT_NE(log.find(c.reason, failure), std::string::npos) << log;
     EXPECT_NE(log.find("select CAST(session as integer)\n", failure), std::string::npos) << log;
-    EXPECT_NE(log.find("New job: Nightly\n", failure), std::string::npos) << log;
+    EXPECT_NE(log.find(ended + "\n", failure), std::string::npos) << log;
+    EXPECT_EQ(log.find("New job: Nightly"), std::string::npos) << log;
+    EXPECT_NE(run.standardError.find(ended), std::string::npos) << run.standardError;
   }
 }
 

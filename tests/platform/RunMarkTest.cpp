@@ -457,7 +457,7 @@ TEST(RunMark, AMarkOfTheEarlierBuildNamesARunnerOfTheReadersNamespace) {
 
 // A process whose /proc shows another PID namespace than its own (a namespace made without
 // mounting /proc anew) cannot tell its start time nor judge others: its children's mark says
-// neither, and a start ends nothing.
+// neither, and a start ends nothing and says that it could not look.
 TEST(RunMark, AProcessWhoseProcIsOfAnotherNamespaceJudgesNothing) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to make a PID namespace";
   Testing::TempFolder folder;
@@ -465,7 +465,9 @@ TEST(RunMark, AProcessWhoseProcIsOfAnotherNamespaceJudgesNothing) {
     std::ofstream(folder / "entry") << RunMarkEntry();
     int seen = 0;
     ForEachProcess([&](int, pid_t) { ++seen; });
-    return seen == 0 && EndWhatGoneRunnersLeft(Testing::RunOfJob("job=ANY")).empty() ? 0 : 1;
+    std::wstring unlooked;
+    const bool endedNone = EndWhatGoneRunnersLeft(Testing::RunOfJob("job=ANY"), &unlooked).empty();
+    return seen == 0 && endedNone && unlooked == L"/proc: it shows another PID namespace's processes" ? 0 : 1;
   });
   EXPECT_EQ(ExitCodeOf(inside), 0);
   EXPECT_EQ(Testing::FileText(folder / "entry"), "KVL_RUN_MARK=runner=1");

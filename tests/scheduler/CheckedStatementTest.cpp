@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Text.h"
 #include "scheduler/CBroWnd.h"
@@ -33,6 +38,27 @@ class CheckedStatementTest : public ::testing::Test {
   void TearDown() override {
     SQLFreeStmt(statement_, SQL_DROP);
     job_.OdbcLogoff();
+  }
+
+  // `other` logged on, as `job_` is, through a data source of the repository that gives the
+  // scripted answers `answers` (the test data source's ScriptedAnswers.h) to the requests they match.
+  void LogOnWithAnswers(CBroWnd& other, const std::string& answers) {
+    const auto file = fixture_.Folder() / "answers.txt";
+    std::ofstream(file) << answers;
+    fixture_.AddDataSource("scripted", {{"Databases", "kvrepo=" + fixture_.RepositoryFile().string()},
+                                        {"LogonUser", "kvuser"},
+                                        {"LogonPassword", "Pa55'word"},
+                                        {"Answers", file.string()}});
+    other.mainFrame = &frame_;
+    other.metaDataSource = L"scripted";
+    other.metaUserName = L"kvuser";
+    other.metaPassword = L"Pa55'word";
+    other.dsnArchitecture = DsnArchitecture::Bits64;
+    other.metaDatabasePrefix = L"kvrepo.";
+    other.jobName = job_.jobName;
+    other.auditJobKey = job_.auditJobKey;
+    other.currentLogLevel = 9;
+    ASSERT_EQ(other.OdbcLogon(), 1);
   }
 
   Testing::JobRunnerFixture fixture_;
@@ -93,8 +119,8 @@ TEST_F(CheckedStatementTest, AFailedWarehouseReadTakesTheNewestMessageWithoutMov
   job_.metaDatabasePrefix = L"nosuchdb.";
   EXPECT_EQ(job_.GetDataWarehouseDatabase(), L"");
   EXPECT_EQ(frame_.messageHistory,
-            (std::array<std::wstring, 3>{L"Select dc_database_id from nosuchdb.kv_dbc_connect where dc_attributes LIKE "
-                                         L"'%DataWarehouse;%' ",
+            (std::array<std::wstring, 3>{L"Select dc_database_id from nosuchdb.kv_dbc_connect where (dc_attributes "
+                                         L"LIKE 'DataWarehouse;%' OR dc_attributes LIKE '%;DataWarehouse;%') ",
                                          L"middle", L"oldest"}));
   // The tasks whose utilities would log on with the id say why it is not there.
   const std::string failure = Platform::ToUtf8(frame_.dataWarehouseDatabaseFailure);
@@ -113,6 +139,89 @@ TEST_F(CheckedStatementTest, TheWarehouseIdArrivesWholeWithItsNul) {
   frame_.dataWarehouseDatabaseFailure = L"an earlier failure";
   EXPECT_EQ(job_.GetDataWarehouseDatabase(), std::wstring(L"kvrepo\0;x", 9));
   EXPECT_EQ(frame_.dataWarehouseDatabaseFailure, L"");
+}
+
+// The warehouse's connection is the one whose attributes hold "DataWarehouse;" as a whole item of
+// the list, at its start or after a ";", never as the end of another item; of several such
+// connections the last row read is the one, and of none the id is empty.
+TEST_F(CheckedStatementTest, TheWarehouseConnectionIsMarkedByAWholeItemOfItsAttributes) {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> connections;  // attributes, database id; in order
+    std::wstring id;
+  } cases[] = {
+      {{{"DataWarehouse;", "dwprod"}, {"NotDataWarehouse;", "decoydb"}}, L"dwprod"},
+      {{{"Port=1025;DataWarehouse;", "dwprod"}, {"Port=1;NotDataWarehouse;", "decoydb"}}, L"dwprod"},
+      {{{"DataWarehouse;Port=1025;", "dwprod"}, {"DataWarehouseCopy;", "decoydb"}}, L"dwprod"},
+      {{{"NotDataWarehouse;", "decoydb"}}, L""},
+      {{{"DataWarehouse;", "dwprod"}, {"Port=1;DataWarehouse;", "dwnext"}}, L"dwnext"},
+  };
+  for (const Case& c : cases) {
+    fixture_.Query("DELETE FROM kv_dbc_connect");
+    int number = 0;
+    for (const auto& [attributes, id] : c.connections) {
+      Testing::Repository::RepositorySeed(fixture_.Repository(), "main")
+          .AddConnection({.name = "Connection" + std::to_string(++number), .databaseId = id, .attributes = attributes});
+    }
+    EXPECT_EQ(job_.GetDataWarehouseDatabase(), c.id) << c.connections.back().first;
+    EXPECT_EQ(frame_.dataWarehouseDatabaseFailure, L"");
+  }
+}
+
+// A fetch that fails once the read's statement succeeded fails the read as a refused statement
+// does: the id of the row read before it is not taken for the warehouse's.
+TEST_F(CheckedStatementTest, AWarehouseReadWhoseFetchFailsIsAFailedRead) {
+  Testing::Repository::RepositorySeed seed(fixture_.Repository(), "main");
+  seed.AddConnection({.name = "First", .databaseId = "dwfirst", .attributes = "DataWarehouse;"});
+  seed.AddConnection({.name = "Second", .databaseId = "dwsecond", .attributes = "DataWarehouse;"});
+  CBroWnd scripted;
+  LogOnWithAnswers(scripted, "match contains kv_dbc_connect\nengine\nfetchfails 1 08S01 -1 Link lost while reading\nend\n");
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(scripted.GetDataWarehouseDatabase(), L"");
+  const std::string failure = Platform::ToUtf8(frame_.dataWarehouseDatabaseFailure);
+  EXPECT_TRUE(failure.starts_with("The data-warehouse database id, which names the system a utility logs on to, could "
+                                  "not be read: "))
+      << failure;
+  EXPECT_NE(failure.find("Link lost while reading"), std::string::npos) << failure;
+  scripted.OdbcLogoff();
+}
+
+// A count of the rows a statement wrote that cannot be read is a failure with the reason, the
+// statement having run: a guarded write is not taken for one that found what it guards against
+// (its refusal), nor a data statement's count for 0. Beside each, the same on the repository's own
+// data source, whose count is read.
+TEST_F(CheckedStatementTest, ACountOfTheRowsWrittenThatCannotBeReadIsAFailure) {
+  CBroWnd scripted;
+  LogOnWithAnswers(scripted, "match contains kv_wrk_job_thread values\nengine\nrowcountfails HY000 0 Count lost\nend\n");
+  if (HasFatalFailure()) return;
+  KvOdbcHandle statement;
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocStmt(scripted.connection1, &statement)));
+  const std::wstring refusal = L"Job thread 1 of job O'Neil's job, sequence 3, is already running.";
+  const auto guarded = [&](int sequence) {
+    return CBroWnd::LabelledStep{
+        L"insert into kvrepo.kv_wrk_job_thread values (42, " + std::to_wstring(sequence) + L", 1, 0, 0)",
+        L"create thread record (JN0008)", refusal};
+  };
+  EXPECT_EQ(job_.ExecuteStep(guarded(1), statement_, 2, L"F"), 1);
+  EXPECT_EQ(scripted.ExecuteStep(guarded(2), statement, 2, L"F"), 0);
+  const auto audit = fixture_.Query("SELECT wa_message FROM kv_wrk_audit_log");
+  ASSERT_EQ(audit.size(), 1u);
+  EXPECT_TRUE(audit[0][0].starts_with("Attempt to create thread record (JN0008) has failed!\nThe rows it wrote could "
+                                      "not be counted: "))
+      << audit[0][0];
+  EXPECT_NE(audit[0][0].find("Count lost"), std::string::npos) << audit[0][0];
+
+  OdbcDiagnostic failure;
+  SQLLEN rows = 0;
+  EXPECT_TRUE(DataStatement(L"insert into kvrepo.kv_wrk_job_thread values (42, 3, 1, 0, 0)")
+                  .Execute(job_.environment, job_.connection1, statement_, &failure, &rows));
+  EXPECT_EQ(rows, 1);
+  EXPECT_FALSE(DataStatement(L"insert into kvrepo.kv_wrk_job_thread values (42, 4, 1, 0, 0)")
+                   .Execute(scripted.environment, scripted.connection1, statement, &failure, &rows));
+  EXPECT_EQ(rows, -1);
+  EXPECT_TRUE(failure.message.starts_with(L"The rows it touched could not be counted: ")) << failure.message;
+  EXPECT_NE(failure.message.find(L"Count lost"), std::wstring::npos) << failure.message;
+  SQLFreeStmt(statement, SQL_DROP);
+  scripted.OdbcLogoff();
 }
 
 TEST_F(CheckedStatementTest, AtLevelOneTheAuditRowStillArrives) {

@@ -67,7 +67,7 @@ class JobThreadTest : public ::testing::Test {
     job_.backgroundTaskNumber = -1;
     job_.sleeper = &sleeper_;
     ASSERT_EQ(job_.OdbcLogon(), 1);
-    job_.ReadSessionNumber();
+    ASSERT_TRUE(job_.ReadSessionNumber());
     frame_.PrepareCommon(DsnArchitecture::Bits64, job_);
     job_.metaCom = frame_.metaCom.get();
     job_.CreateJobClasses(frame_);
@@ -809,7 +809,8 @@ TEST_F(JobThreadTest, ASecondaryThreadGivesUpAfterThirteenPolls) {
 
 // A run "R" is taken up only with a row of a job thread of its sequence beside it: without one, it
 // is a run whose threads died, which job thread 0 has not yet reset. The row need not be thread
-// 0's: a thread started late joins a run whose thread 0 has left it to the others.
+// 0's: a thread started late joins a run whose thread 0 has left it to the others. A row of the
+// sequence without a thread's number is no job thread's.
 TEST_F(JobThreadTest, ASecondaryThreadRegistersOnceAThreadOfTheSequenceHasTakenTheRunUp) {
   AddJob();
   job_.jobThreadNumber = 1;
@@ -820,6 +821,7 @@ TEST_F(JobThreadTest, ASecondaryThreadRegistersOnceAThreadOfTheSequenceHasTakenT
           "INSERT INTO kv_wrk_job_run (wjr_job_key, wjr_name, wjr_sequence, wjr_status, wjr_max_threads) "
           "VALUES (" + key + ", 'NIGHTLY  ', 1, 'R', 4)");
       fixture_.Query("INSERT INTO kv_wrk_job_thread VALUES (" + key + ", 2, 0, 1, 1)");
+      fixture_.Query("INSERT INTO kv_wrk_job_thread VALUES (" + key + ", 1, NULL, 0, 0)");
     } else if (sleeper_.waits.size() == 3) {
       fixture_.Query("INSERT INTO kv_wrk_job_thread VALUES (" + key + ", 1, 2, 7, 7)");
     }
@@ -829,7 +831,7 @@ TEST_F(JobThreadTest, ASecondaryThreadRegistersOnceAThreadOfTheSequenceHasTakenT
   EXPECT_EQ(job_.maxThreads, 4);
   EXPECT_EQ(job_.idleThreadWait, 30);
   EXPECT_EQ(Query("SELECT wjt_sequence, wjt_thread FROM kv_wrk_job_thread ORDER BY 1, 2"),
-            (Rows{{"1", "1"}, {"1", "2"}, {"2", "0"}}));
+            (Rows{{"1", "<NULL>"}, {"1", "1"}, {"1", "2"}, {"2", "0"}}));
 }
 
 TEST_F(JobThreadTest, RestartPutsStoppedTasksBackAndKeepsCompletedOnes) {

@@ -281,6 +281,7 @@ void DriverStatement::Reset() {
   cursorOpen_ = false;
   catalogFetchFails_ = false;
   fetchFails_.reset();
+  rowCountFails_.reset();
   nextRow_ = 0;
   getDataColumn_ = 0;
   getDataOffset_ = 0;
@@ -334,7 +335,10 @@ SQLRETURN DriverStatement::Run(const std::string& text) {
   } catch (const EngineError& error) {
     return diagnostics.Error(error);
   }
-  if (answer) fetchFails_ = answer->fetchFails;
+  if (answer) {
+    fetchFails_ = answer->fetchFails;
+    rowCountFails_ = answer->rowCountFails;
+  }
   if (answer && !answer->engine) return Answer(*answer);
   try {
     results_ = connection.session->Execute(text, parameters);
@@ -519,14 +523,16 @@ SQLRETURN DriverStatement::NumResultColumns(SQLSMALLINT* count) {
 }
 
 SQLRETURN DriverStatement::RowCount(SQLLEN* count) {
-  SQLLEN n = -1;
-  if (current_ < results_.size()) {
-    const StatementResult& result = results_[current_];
-    // Like Teradata's activity count, a query counts the rows it selected.
-    n = result.resultSet ? static_cast<SQLLEN>(result.resultSet->rows.size()) : static_cast<SQLLEN>(result.rowCount);
-  }
-  if (count) *count = n;
+  if (rowCountFails_) return diagnostics.Error(rowCountFails_->sqlState, rowCountFails_->message, rowCountFails_->nativeError);
+  if (count) *count = RowsTouched();
   return SQL_SUCCESS;
+}
+
+SQLLEN DriverStatement::RowsTouched() const {
+  if (current_ >= results_.size()) return -1;
+  const StatementResult& result = results_[current_];
+  // Like Teradata's activity count, a query counts the rows it selected.
+  return result.resultSet ? static_cast<SQLLEN>(result.resultSet->rows.size()) : static_cast<SQLLEN>(result.rowCount);
 }
 
 SQLRETURN DriverStatement::MoreResults() {

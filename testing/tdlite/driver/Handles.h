@@ -92,6 +92,8 @@ class DriverStatement {
   SQLRETURN GetData(SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER target, SQLLEN bufferLength, SQLLEN* indicator);
   SQLRETURN NumResultColumns(SQLSMALLINT* count);
   SQLRETURN RowCount(SQLLEN* count);
+  // The count RowCount gives, as a diagnostic field reads it (it never fails).
+  SQLLEN RowsTouched() const;
   SQLRETURN MoreResults();
   SQLRETURN DescribeColumn(SQLUSMALLINT column, SQLPOINTER name, SQLSMALLINT bufferLength, SQLSMALLINT* nameLength,
                            SQLSMALLINT* dataType, SQLULEN* columnSize, SQLSMALLINT* decimalDigits, SQLSMALLINT* nullable,
@@ -130,6 +132,7 @@ class DriverStatement {
   bool cursorOpen_ = false;
   bool catalogFetchFails_ = false;  // FailingCatalogFetch: the open catalog answer cannot be read
   std::optional<ScriptedAnswer::FetchFailure> fetchFails_;  // a scripted answer's "fetchfails"
+  std::optional<ScriptedDiagnostic> rowCountFails_;         // a scripted answer's "rowcountfails"
   std::size_t nextRow_ = 0;  // the row that the next fetch reads
   std::map<SQLUSMALLINT, BoundColumn> columns_;
   std::map<SQLUSMALLINT, BoundParameter> parameters_;

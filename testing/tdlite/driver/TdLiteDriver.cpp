@@ -172,8 +172,7 @@ SQLRETURN DiagField(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT number
     case SQL_DIAG_ROW_COUNT:
     case SQL_DIAG_CURSOR_ROW_COUNT: {
       if (handleType != SQL_HANDLE_STMT) return SQL_ERROR;
-      SQLLEN count = 0;
-      Stmt(handle)->RowCount(&count);
+      const SQLLEN count = Stmt(handle)->RowsTouched();
       if (value) std::memcpy(value, &count, sizeof count);
       return SQL_SUCCESS;
     }

@@ -23,8 +23,9 @@
 // writer's change between this session's requests would come; repeatable, in order), "fetchfails N
 // SQLSTATE native text" (the answer's rows, its own or the engine's, are fetched up to N of them,
 // then every further fetch fails with that diagnostic, as a connection lost while an answer is
-// read would: the execute itself succeeded). A matched entry without rows, count or error answers
-// success with no rows.
+// read would: the execute itself succeeded), "rowcountfails SQLSTATE native text" (the request
+// runs, and the count of the rows it touched cannot be read: SQLRowCount fails with that
+// diagnostic). A matched entry without rows, count or error answers success with no rows.
 
 #include <cstddef>
 #include <filesystem>
@@ -60,6 +61,7 @@ struct ScriptedAnswer {
     ScriptedDiagnostic diagnostic;
   };
   std::optional<FetchFailure> fetchFails;
+  std::optional<ScriptedDiagnostic> rowCountFails;
 };
 
 class ScriptedAnswers {
