@@ -38,7 +38,7 @@ void CObjExportTeraCom::Report(std::int32_t kind, const std::wstring& text) {
   owner->ReportMessage(kind, objectKey_, taskName, L"Export", text, L"", 0);
 }
 
-std::int32_t CObjExportTeraCom::GetNextSequence() { return NextJobSequence(*frame, jobSequence); }
+Platform::Lookup<std::int32_t> CObjExportTeraCom::GetNextSequence() { return NextJobSequence(*frame, jobSequence); }
 
 bool CObjExportTeraCom::Export(std::int32_t objectKey, const std::wstring& exportTaskName, std::int32_t, std::int32_t) {
   objectKey_ = objectKey;

@@ -27,7 +27,9 @@ std::int32_t CObjExportTeraCom::FastExport(std::int32_t objectKey, std::int32_t 
   if (frame->metaCom->LookupObject(exportObject, false, false) != KvlObjectLookupResult::Found) {
     return FailStatement(frame->metaCom->LastStatement, frame->metaCom->LastErrorWithDiagnostic());
   }
-  const std::int32_t sequence = GetNextSequence();
+  const Platform::Lookup<std::int32_t> drawn = GetNextSequence();
+  if (drawn.IsFailed()) return Fail(drawn.Failure());
+  const std::int32_t sequence = drawn.Value();
   const std::wstring p = frame->metaDatabasePrefix;
 
   FastExportInput input;

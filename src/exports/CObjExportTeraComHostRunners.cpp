@@ -56,7 +56,9 @@ std::int32_t CObjExportTeraCom::ExpWinScript(std::int32_t key, std::int32_t conn
     return failWithMeta(L"Attempt to find meta-repository connection has failed!\n");
   }
 
-  const ScriptRunSettings settings = MakeScriptRunSettings(*frame, connection, workDirectoryOverride, GetNextSequence(),
+  const Platform::Lookup<std::int32_t> sequence = GetNextSequence();
+  if (sequence.IsFailed()) return Fail(sequence.Failure());
+  const ScriptRunSettings settings = MakeScriptRunSettings(*frame, connection, workDirectoryOverride, sequence.Value(),
                                                            auditJobKey, jobName, auditTaskKey, taskName, key, name);
   ScriptEnvironment environment;
   AddScriptRunConnections(environment, *frame, settings, connection, warehouse);

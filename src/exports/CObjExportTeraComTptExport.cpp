@@ -120,7 +120,9 @@ bool CObjExportTeraCom::TptExport(std::int32_t objectKey, std::int32_t connectio
   }
   names.workDirectory = ExportFolderPrefix(*workDirectory);
   names.exportName = input.exportName;
-  names.sequence = GetNextSequence();
+  const Platform::Lookup<std::int32_t> sequence = GetNextSequence();
+  if (sequence.IsFailed()) return Fail(sequence.Failure());
+  names.sequence = sequence.Value();
   names.when = std::time(nullptr);
   names.keepEmptyTokens = true;
   names.createFailedEnd = L"\nhas failed!";

@@ -415,7 +415,7 @@ bool CObjLoadTeraCom::FailPreLoadAction(const std::wstring& resultText, const st
   return Fail(message);
 }
 
-std::int32_t CObjLoadTeraCom::GetNextSequence() { return NextJobSequence(*frame, jobSequence); }
+Platform::Lookup<std::int32_t> CObjLoadTeraCom::GetNextSequence() { return NextJobSequence(*frame, jobSequence); }
 
 bool CObjLoadTeraCom::ApplyAfterLoadTransforms(std::int32_t key, const std::wstring& tableName, bool transformsOn,
                                                const std::wstring& targetDatabase) {

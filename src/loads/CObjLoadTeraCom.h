@@ -119,7 +119,7 @@ class CObjLoadTeraCom {
 
   // The job sequence when there is one, else a new sequence of this session from the repository
   // (0 when it cannot be drawn).
-  std::int32_t GetNextSequence();
+  Platform::Lookup<std::int32_t> GetNextSequence();
   // The load table's settings of its action before the load; false, with the read's reason, when
   // they cannot be read.
   bool ReadPreLoadSettings(const structKvlObject& object, structKvlLoadTable& loadTable);

@@ -61,7 +61,9 @@ bool CObjLoadTeraCom::FastLoad(FileLoadRun& run) { return LoaderUtilityLoad(run,
 bool CObjLoadTeraCom::MultiLoad(FileLoadRun& run) { return LoaderUtilityLoad(run, true); }
 
 bool CObjLoadTeraCom::MakeLoaderUtilityLoad(FileLoadRun& run, bool multiLoad) {
-  run.sequence = GetNextSequence();
+  const Platform::Lookup<std::int32_t> sequence = GetNextSequence();
+  if (sequence.IsFailed()) return Fail(sequence.Failure());
+  run.sequence = sequence.Value();
   LoaderRun& made = run.made;
   // The name and the number apart, so that no two loads' work files share a name.
   const std::wstring base = Format(L"kvl_%s_%d", run.object.name, run.sequence);

@@ -59,7 +59,9 @@ bool CObjLoadTeraCom::MakeOdbcTransfer(std::int32_t key, const std::wstring& tab
                                        const structKvlObject& object, const structKvlConnection& connection,
                                        TransferRun& run) {
   if (connection.odbcSource.empty()) return Fail(L"No ODBC connection defined");
-  const std::int32_t sequence = GetNextSequence();
+  const Platform::Lookup<std::int32_t> drawn = GetNextSequence();
+  if (drawn.IsFailed()) return Fail(drawn.Failure());
+  const std::int32_t sequence = drawn.Value();
   // The select list's texts as the road puts them in: the parameters, the sequence and the file
   // name, in each form the source's answers may give it. False, failing the load, when a parameter
   // cannot be read.

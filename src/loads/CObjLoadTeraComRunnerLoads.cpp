@@ -80,7 +80,9 @@ bool CObjLoadTeraCom::ReadNativeLoadFolder(std::int32_t connectionKey, std::wstr
 
 bool CObjLoadTeraCom::MakeNativeLoad(std::int32_t key, const std::wstring& name, const std::wstring& work,
                                      std::int32_t loadObjectType, NativeLoadRun& run) {
-  run.run = GetNextSequence();
+  const Platform::Lookup<std::int32_t> sequence = GetNextSequence();
+  if (sequence.IsFailed()) return Fail(sequence.Failure());
+  run.run = sequence.Value();
   const std::wstring base = Format(L"kvl_%s_%d", name, run.run);
   run.logFile = Platform::WorkFilePath(work, base + L".log");
   const std::wstring shellFile = Platform::WorkFilePath(work, base + L".sh");

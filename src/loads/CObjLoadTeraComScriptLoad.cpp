@@ -30,7 +30,9 @@ bool CObjLoadTeraCom::MakeUnixScriptLoad(std::int32_t key, UnixScriptRun& run) {
   if (frame->metaCom->LookupObject(object, false, false) != KvlObjectLookupResult::Found) {
     return FailStatement(frame->metaCom->LastStatement, frame->metaCom->LastErrorWithDiagnostic());
   }
-  const std::int32_t sequence = GetNextSequence();
+  const Platform::Lookup<std::int32_t> drawn = GetNextSequence();
+  if (drawn.IsFailed()) return Fail(drawn.Failure());
+  const std::int32_t sequence = drawn.Value();
   const std::wstring base = Platform::Format(L"%s_%d", object.name, sequence);
   // The job's work folder when the command line names one.
   const std::wstring& work =

@@ -24,7 +24,9 @@ constexpr int kLongestTbuildText = 4000;
 }  // namespace
 
 bool CObjLoadTeraCom::MakeTptLoad(FileLoadRun& run) {
-  run.sequence = GetNextSequence();
+  const Platform::Lookup<std::int32_t> sequence = GetNextSequence();
+  if (sequence.IsFailed()) return Fail(sequence.Failure());
+  run.sequence = sequence.Value();
   LoaderRun& made = run.made;
   const std::wstring base = Format(L"kvl_%s_%d", run.object.name, run.sequence);
   made.controlScript = Platform::WorkFilePath(run.workDirectory, base + L".ctl");

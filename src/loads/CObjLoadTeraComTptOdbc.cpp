@@ -156,7 +156,9 @@ bool CObjLoadTeraCom::MakeTptOdbcLoad(std::int32_t key, const std::wstring& tabl
     Report(1, L"Character set is not set on the table. Defaulting to a ASCII.");
   }
 
-  const std::int32_t sequence = GetNextSequence();
+  const Platform::Lookup<std::int32_t> drawn = GetNextSequence();
+  if (drawn.IsFailed()) return Fail(drawn.Failure());
+  const std::int32_t sequence = drawn.Value();
   // The parameters and the sequence put in; false, failing the load, when a parameter cannot be read.
   const auto substitute = [&](std::wstring& text) {
     if (!SubstituteParameters(text)) return false;

@@ -121,7 +121,9 @@ bool CObjLoadTeraCom::PrepareScriptLoad(std::int32_t key, std::int32_t sourceCon
     if (read.IsAbsent()) return Fail(L"The specified Load Information could not be found");
   }
 
-  run.settings = MakeScriptRunSettings(*frame, scriptConnection, workDirectoryOverride, GetNextSequence(), jobKey,
+  const Platform::Lookup<std::int32_t> sequence = GetNextSequence();
+  if (sequence.IsFailed()) return Fail(sequence.Failure());
+  run.settings = MakeScriptRunSettings(*frame, scriptConnection, workDirectoryOverride, sequence.Value(), jobKey,
                                        jobName, taskKey, taskName, key, name);
 
   std::vector<RemoteHost> remoteHosts;

@@ -70,7 +70,7 @@ bool ReadSsisRunnerConnection(CMainFrameShared& frame, const std::wstring& conne
 
 std::optional<SsisRunnerRun> MakeSsisRunner(CMainFrameShared& frame, const SsisRunnerCall& call,
                                             const structKvlConnection& connection,
-                                            const std::function<std::int32_t()>& nextSequence) {
+                                            const std::function<Platform::Lookup<std::int32_t>()>& nextSequence) {
   std::wstring work = connection.workDir;
   if (!Platform::EndsWith(work, L"/")) work += L"/";
   const std::wstring text = L"SELECT ta_text_1, ta_text_4 FROM " + frame.metaDatabasePrefix +
@@ -91,7 +91,12 @@ std::optional<SsisRunnerRun> MakeSsisRunner(CMainFrameShared& frame, const SsisR
     return std::nullopt;
   }
   SsisRunnerRun run;
-  run.run = nextSequence();
+  const Platform::Lookup<std::int32_t> sequence = nextSequence();
+  if (sequence.IsFailed()) {
+    frame.lastError = sequence.Failure();
+    return std::nullopt;
+  }
+  run.run = sequence.Value();
   const std::int32_t edition = LookupSsisVersionByName(read.Text(editionColumn));
   if (edition < 1) {
     frame.lastError = L"An Integration Services " + call.kind +
@@ -122,7 +127,7 @@ void RunMadeSsisRunner(SsisRunnerRun& run) { run.returned = RunRunnerCommand(run
 
 std::optional<SsisRunnerRun> RunSsisRunner(CMainFrameShared& frame, const SsisRunnerCall& call,
                                            const structKvlConnection& connection,
-                                           const std::function<std::int32_t()>& nextSequence) {
+                                           const std::function<Platform::Lookup<std::int32_t>()>& nextSequence) {
   std::optional<SsisRunnerRun> run = MakeSsisRunner(frame, call, connection, nextSequence);
   if (run) RunMadeSsisRunner(*run);
   return run;

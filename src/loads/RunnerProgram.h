@@ -69,13 +69,13 @@ bool ReadSsisRunnerConnection(CMainFrameShared& frame, const std::wstring& conne
 // error (and a failed statement in its last statement), when it may not be run.
 std::optional<SsisRunnerRun> MakeSsisRunner(CMainFrameShared& frame, const SsisRunnerCall& call,
                                             const structKvlConnection& connection,
-                                            const std::function<std::int32_t()>& nextSequence);
+                                            const std::function<Platform::Lookup<std::int32_t>()>& nextSequence);
 // Runs the made runner; its return value in `run`.
 void RunMadeSsisRunner(SsisRunnerRun& run);
 // The two above at once.
 std::optional<SsisRunnerRun> RunSsisRunner(CMainFrameShared& frame, const SsisRunnerCall& call,
                                            const structKvlConnection& connection,
-                                           const std::function<std::int32_t()>& nextSequence);
+                                           const std::function<Platform::Lookup<std::int32_t>()>& nextSequence);
 // The verdict on a runner's run after its log was read (`logRead`: or was not there, or could not
 // be read): none when it succeeded, else the failure text.
 std::optional<std::wstring> SsisRunnerFailure(const SsisRunnerCall& call, const SsisRunnerRun& run,

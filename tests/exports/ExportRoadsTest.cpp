@@ -114,10 +114,10 @@ TEST_F(ExportRoadsTest, RunsThePreSqlAndReportsAFailedOneWithItsText) {
 }
 
 TEST_F(ExportRoadsTest, TakesTheKnownSequenceElseDrawsANewOneEachTime) {
-  EXPECT_EQ(export_->GetNextSequence(), kSequence);
+  EXPECT_EQ(export_->GetNextSequence().Value(), kSequence);
   export_->jobSequence = 0;
-  const std::int32_t first = export_->GetNextSequence();
-  const std::int32_t second = export_->GetNextSequence();
+  const std::int32_t first = export_->GetNextSequence().Value();
+  const std::int32_t second = export_->GetNextSequence().Value();
   EXPECT_GT(first, 0);
   EXPECT_GT(second, first);
   EXPECT_EQ(export_->jobSequence, 0);

@@ -903,15 +903,34 @@ TEST_F(DatabaseLinkQuestionTest, AsksTheSourceForItsColumnsBeforeThePreLoadActio
   EXPECT_THAT(LastError(), HasSubstr(L"Object 'user_tab_columns' does not exist."));
 }
 
+// Without a job sequence each load draws one of its own; one that cannot be drawn fails the load
+// before its work files are named or its program runs, never named with a number nobody drew.
 TEST_F(LoadRoadsTest, DrawsASequenceOfItsOwnWithoutAJobSequence) {
   load_->jobSequence = 0;
-  const std::int32_t first = load_->GetNextSequence();
-  const std::int32_t second = load_->GetNextSequence();
+  const std::int32_t first = load_->GetNextSequence().Value();
+  const std::int32_t second = load_->GetNextSequence().Value();
   EXPECT_GT(first, 0);
   EXPECT_EQ(second, first + 1);
   EXPECT_EQ(Repository("SELECT COUNT(*) FROM kv_wrk_sequence"), (Rows{{"2"}}));
   load_->jobSequence = 9;
-  EXPECT_EQ(load_->GetNextSequence(), 9);
+  EXPECT_EQ(load_->GetNextSequence().Value(), 9);
+
+  frame_->programDirectory = ProgramsBeside(folder_ / "programs", {"KvlOdl"});
+  const int unix = Seed().AddConnection({.name = "UnixHost", .type = "U", .hostId = "localhost"});
+  const int script = Seed().AddScript({.name = "unix_load", .type = "U", .lines = {"true"}});
+  WriteScenario("[KvlOdl]\nstdout=1\nstdout=Loaded\n");
+  const int key = Seed().AddLoadTable({.name = "UNDRAWN", .loadType = "S", .connectionKey = unix, .database = "dw",
+                                       .scriptKey = script});
+  load_->jobSequence = 0;
+  Repository("DROP TABLE kv_wrk_sequence");
+  ::testing::internal::CaptureStderr();
+  const Platform::Lookup<std::int32_t> undrawn = load_->GetNextSequence();
+  ASSERT_TRUE(undrawn.IsFailed());
+  EXPECT_THAT(undrawn.Failure(), ::testing::StartsWith(L"Attempt to add to kv_wrk_sequence has failed!\n"));
+  EXPECT_FALSE(RunLoad(key, "UNDRAWN"));
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_THAT(LastError(), ::testing::StartsWith(L"Attempt to add to kv_wrk_sequence has failed!\n"));
+  EXPECT_TRUE(StandIns::ReadJournal(folder_ / "journal").empty());
 }
 
 TEST_F(LoadRoadsTest, AppliesTransformsToTheLoadedRows) {
