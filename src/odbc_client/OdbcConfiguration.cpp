@@ -4,23 +4,35 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <vector>
 
+#include "platform/Files.h"
+#include "platform/Text.h"
+
 namespace Kelvarin {
 
-std::string DefaultUserDataSourcesFile(uid_t user) {
-  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+Platform::Lookup<std::string> DefaultUserDataSourcesFile(uid_t user) {
+  const long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
   std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
   passwd entry{};
   passwd* found = nullptr;
-  // An empty home folder stays empty: the file is then "/.odbc.ini".
-  const char* home = "/home";
-  if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-      found->pw_dir != nullptr) {
-    home = found->pw_dir;
+  int error = 0;
+  // An entry longer than the room asked for is read again with more.
+  while ((error = ::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found)) == ERANGE) {
+    buffer.resize(buffer.size() * 2);
   }
-  return std::string(home) + "/.odbc.ini";
+  // These say only that the user has no entry.
+  const bool unknown = error == 0 || error == ENOENT || error == ESRCH || error == EBADF || error == EPERM;
+  if (!unknown) {
+    return Platform::Lookup<std::string>::Failed(
+        Platform::Format(L"the password database could not be read for the user %d: %s", static_cast<int>(user),
+                         Platform::ErrorText(error)));
+  }
+  // An empty home folder stays empty: the file is then "/.odbc.ini".
+  const char* home = error == 0 && found != nullptr && found->pw_dir != nullptr ? found->pw_dir : "/home";
+  return Platform::Lookup<std::string>::Found(std::string(home) + "/.odbc.ini");
 }
 
 std::string DefaultSystemConfigurationFolder() {

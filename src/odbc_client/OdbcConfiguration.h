@@ -6,12 +6,16 @@
 
 #include <string>
 
+#include "platform/Lookup.h"
+
 namespace Kelvarin {
 
 // The user's data sources when ODBCINI is not set (or empty): .odbc.ini in the home folder that
 // the password database gives `user` (the driver manager does not read $HOME), in "/home" for a
-// user it has no entry for (a container's arbitrary user), as the driver manager reads it.
-std::string DefaultUserDataSourcesFile(uid_t user);
+// user it has no entry for (a container's arbitrary user), as the driver manager reads it. Failed
+// when the password database cannot be read (too many open files, say): "/home" would then name
+// another configuration than the one the driver manager reads.
+Platform::Lookup<std::string> DefaultUserDataSourcesFile(uid_t user);
 
 // The folder of the system's data sources and drivers when ODBCSYSINI is not set: the one the
 // driver manager was built with. The installer library answers with that folder only while the

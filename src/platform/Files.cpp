@@ -228,12 +228,19 @@ int MakeRunnableByOwnerAlone(const std::filesystem::path& path, std::wstring* re
   return ::chmod(path.c_str(), S_IRWXU) == 0 ? 0 : errno;
 }
 
-std::string CanonicalPath(const std::string& path) {
-  if (path.empty() || PathNulRefusal(L"file name", path, L"it was not resolved.")) return path;
+Lookup<std::string> CanonicalPath(const std::string& path) {
+  if (path.empty()) return Lookup<std::string>::Found(path);
+  if (auto refusal = PathNulRefusal(L"file name", path, L"it was not resolved.")) {
+    return Lookup<std::string>::Failed(*refusal);
+  }
   std::error_code error;
   std::filesystem::path canonical = std::filesystem::absolute(path, error);
   if (!error) canonical = std::filesystem::weakly_canonical(canonical, error);
-  return error ? path : canonical.string();
+  if (error) {
+    return Lookup<std::string>::Failed(L"\"" + FromUtf8(path) + L"\" could not be resolved: " +
+                                       FromUtf8(error.message()));
+  }
+  return Lookup<std::string>::Found(canonical.string());
 }
 
 int CreateInMemoryFile(const char* name, std::string_view content) {

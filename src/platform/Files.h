@@ -103,8 +103,10 @@ int DeleteFile(const std::filesystem::path& path, std::wstring* refusal = nullpt
 // Lets the file's owner alone read, write and run it. Returns 0 or an errno.
 int MakeRunnableByOwnerAlone(const std::filesystem::path& path, std::wstring* refusal = nullptr);
 // The path of a file or folder however it is spelled (absolute, links followed as far as they
-// exist). Empty stays empty; a path that cannot be resolved, or holds a NUL, stays as written.
-std::string CanonicalPath(const std::string& path);
+// exist; what does not exist yet is kept as spelled). Empty stays empty. Failed, with the reason,
+// when it cannot be resolved (a folder on the way that may not be looked into, a link loop) or holds
+// a NUL: two spellings of one path would then not be known for one.
+Lookup<std::string> CanonicalPath(const std::string& path);
 
 // Joins two path texts with exactly one "/" between them.
 std::wstring JoinPath(std::wstring_view folder, std::wstring_view name);

@@ -21,6 +21,7 @@
 #include "platform/Text.h"
 #include "scheduler/CMainFrame.h"
 #include "scheduler/CommandLine.h"
+#include "scheduler/JobMark.h"
 #include "target/ToolResultFiles.h"
 
 namespace Kelvarin {
@@ -302,6 +303,12 @@ void CBroWnd::StartJobThread(CMainFrame& frame) {
     return;
   }
 
+  // A mark that cannot name its ODBC configuration would let a later start take another job's
+  // processes for this one's, or miss this one's.
+  if (const std::optional<std::wstring> failure = JobMark(jobName, metaDatabase, metaDataSource).Failure()) {
+    ReportStartFailure(L"The run's mark cannot name the ODBC configuration: " + *failure + L". Aborting....", 1);
+    return;
+  }
   // Every program started from here on carries the run's mark, which no program could be started
   // with were it longer than an environment entry may be.
   Platform::SetRunName(Platform::ToUtf8(RunMarkText()));

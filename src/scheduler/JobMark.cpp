@@ -61,6 +61,12 @@ std::optional<std::string_view> MarkWord(std::string_view run, std::string_view 
   return std::nullopt;
 }
 
+// The canonical path of `user`'s data sources where ODBCINI does not name them.
+Platform::Lookup<std::string> DefaultCanonicalIni(uid_t user) {
+  const Platform::Lookup<std::string> file = DefaultUserDataSourcesFile(user);
+  return file.IsFound() ? Platform::CanonicalPath(file.Value()) : file;
+}
+
 }  // namespace
 
 JobMark::JobMark(const std::wstring& jobName, const std::wstring& database, const std::wstring& dataSource)
@@ -72,11 +78,17 @@ JobMark::JobMark(const std::wstring& jobName, const std::wstring& database, cons
   // folder ("/odbc.ini").
   const std::string odbcIni = Platform::ToUtf8(Platform::GetEnvironmentVariable(L"ODBCINI").value_or(L""));
   const std::optional<std::wstring> odbcSysIni = Platform::GetEnvironmentVariable(L"ODBCSYSINI");
-  odbcIni_ = Platform::CanonicalPath(odbcIni.empty() ? DefaultUserDataSourcesFile(::getuid()) : odbcIni);
-  defaultSysIni_ = Platform::CanonicalPath(DefaultSystemConfigurationFolder());
+  // The first path that could not be read is the mark's failure.
+  const auto resolved = [&](const Platform::Lookup<std::string>& path) {
+    if (path.IsFound()) return path.Value();
+    if (!failure_) failure_ = path.Failure();
+    return std::string();
+  };
+  odbcIni_ = odbcIni.empty() ? resolved(DefaultCanonicalIni(::getuid())) : resolved(Platform::CanonicalPath(odbcIni));
+  defaultSysIni_ = resolved(Platform::CanonicalPath(DefaultSystemConfigurationFolder()));
   odbcSysIni_ = !odbcSysIni          ? defaultSysIni_
                 : odbcSysIni->empty() ? "/"
-                                      : Platform::CanonicalPath(Platform::ToUtf8(*odbcSysIni));
+                                      : resolved(Platform::CanonicalPath(Platform::ToUtf8(*odbcSysIni)));
   text_ = Platform::FromUtf8("job=" + MarkName(jobName_) + " repository=" + MarkName(database_) + "@" +
                              MarkName(dataSource_) + " odbcini=" + Platform::MarkValue(odbcIni_) +
                              " odbcsysini=" + Platform::MarkValue(odbcSysIni_));
@@ -91,15 +103,21 @@ bool JobMark::IsOfJob(const Platform::RunMark& mark, uid_t owner) const {
   }
   // A configuration the mark does not name was the driver manager's default for the runner's
   // user, which its programs run as.
-  const auto configuration = [&](std::string_view key, const auto& unnamed) {
+  // A path that could not be read names no configuration: such a process is not judged of the job,
+  // and so is left alone.
+  const auto configuration = [&](std::string_view key, const auto& unnamed) -> Platform::Lookup<std::string> {
     const auto word = MarkWord(mark.run, key);
     if (!word) return unnamed();
     // The earlier builds wrote the variable as it was spelled.
-    return earlier ? Platform::CanonicalPath(EarlierMarkText(*word)) : Platform::MarkText(*word);
+    return earlier ? Platform::CanonicalPath(EarlierMarkText(*word))
+                   : Platform::Lookup<std::string>::Found(Platform::MarkText(*word));
   };
-  const auto defaultIni = [&] { return Platform::CanonicalPath(DefaultUserDataSourcesFile(owner)); };
-  return configuration("odbcini", defaultIni) == odbcIni_ &&
-         configuration("odbcsysini", [&] { return defaultSysIni_; }) == odbcSysIni_;
+  const auto named = [](const Platform::Lookup<std::string>& path, const std::string& ours) {
+    return path.IsFound() && path.Value() == ours;
+  };
+  return named(configuration("odbcini", [&] { return DefaultCanonicalIni(owner); }), odbcIni_) &&
+         named(configuration("odbcsysini", [&] { return Platform::Lookup<std::string>::Found(defaultSysIni_); }),
+               odbcSysIni_);
 }
 
 std::wstring JobMark::RunOf(const Platform::RunMark& mark) {

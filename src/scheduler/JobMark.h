@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/RunMark.h"
@@ -22,6 +23,10 @@ class JobMark {
   // the repository compares them, the configuration by its canonical paths, each value one word
   // (Platform::MarkValue).
   const std::wstring& Text() const { return text_; }
+  // Why the ODBC configuration could not be named, when it could not (the password database or a
+  // path that could not be read): the mark then names no configuration surely, and neither a
+  // start nor a listing may judge other processes by it.
+  const std::optional<std::wstring>& Failure() const { return failure_; }
 
   // True when `mark`, read from a process of the user `owner`, is of a run of this job: in this
   // build's form, or in the form of the builds before it (no configuration named where its
@@ -47,6 +52,7 @@ class JobMark {
   std::string odbcSysIni_;  // canonical path
   std::string defaultSysIni_;
   std::wstring text_;
+  std::optional<std::wstring> failure_;
 };
 
 }  // namespace Kelvarin

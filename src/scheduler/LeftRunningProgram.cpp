@@ -113,6 +113,12 @@ int Run(int argc, char** argv) {
   }
 
   const JobMark job(jobName, database, dataSource);
+  if (job.Failure()) {
+    std::cerr << "kvl-left-running: the job's mark cannot name the ODBC configuration, so no process can be judged "
+                 "by it: "
+              << Platform::ToUtf8(*job.Failure()) << "\n";
+    return kProcessesUnlooked;
+  }
   const auto isOfJob = [&](const Platform::RunMark& mark, uid_t owner) { return job.IsOfJob(mark, owner); };
   int exitCode = 0;
   std::wstring unlooked;

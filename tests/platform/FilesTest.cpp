@@ -228,7 +228,8 @@ TEST(Files, APathThatHoldsANulIsRefusedNamingItAndNothingIsTouched) {
   EXPECT_EQ(failure(FindFiles(FromUtf8(c.string()))), refusal("c", L"no file was looked for."));
   EXPECT_EQ(failure(FindFiles(folder / ("c" + nul + "x"), L"*")),
             Replace(refusal("c", L"no file was looked for."), L"x\"", L"x/*\""));
-  EXPECT_EQ(CanonicalPath(c.string()), c.string());
+  ASSERT_TRUE(CanonicalPath(c.string()).IsFailed());
+  EXPECT_EQ(CanonicalPath(c.string()).Failure(), refusal("c", L"it was not resolved."));
 
   std::vector<std::filesystem::path> left;
   for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) left.push_back(entry.path());

@@ -9,7 +9,9 @@
 #include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -175,7 +177,7 @@ std::pair<std::string, std::string> UserDataSourcesFiles(uid_t user, const std::
       ::_exit(1);
     }
     ::unsetenv("ODBCINI");
-    const std::string ours = DefaultUserDataSourcesFile(user);
+    const std::string ours = DefaultUserDataSourcesFile(user).Value();
     if (::setresgid(user, user, user) != 0 || ::setresuid(user, user, user) != 0) ::_exit(2);
     using UserFile = int (*)(char*, int);
     void* library = ::dlopen("libodbcinst.so.2", RTLD_NOW);
@@ -215,6 +217,45 @@ TEST(JobMark, TheUsersDataSourcesAreTheFileTheDriverManagerReadsForThatUser) {
   variables.Set("/home/.odbc.ini", "/etc");
   const std::string named = "job=NIGHTLY repository=KVREPO@REPO_DSN";
   EXPECT_TRUE(JobMark(L"Nightly", L"kvrepo", L"repo_dsn").IsOfJob(Mark("sequence=1 thread=0 " + named + " odbcsysini=/etc"), 54321));
+}
+
+// A password database that cannot be read (here: no file may be opened any more, as under too low
+// a limit of open files) names no configuration: the user's data sources fail with the reason, and
+// so does the mark, by which neither a start nor a listing then judges; "/home" would name another.
+TEST(JobMark, APasswordDatabaseThatCannotBeReadNamesNoConfiguration) {
+  int answers[2];
+  ASSERT_EQ(::pipe(answers), 0);
+  const pid_t asking = ::fork();
+  if (asking == 0) {
+    ::close(answers[0]);
+    ::unsetenv("ODBCINI");
+    int highest = 0;
+    for (int fd = 0; fd < 4096; ++fd) {
+      if (::fcntl(fd, F_GETFD) != -1) highest = fd;
+    }
+    // The free numbers below it taken too, so that no number is left for a file.
+    for (int fd = 0; fd < highest; ++fd) {
+      if (::fcntl(fd, F_GETFD) == -1 && ::dup2(answers[1], fd) != fd) ::_exit(3);
+    }
+    const rlimit none{static_cast<rlim_t>(highest + 1), static_cast<rlim_t>(highest + 1)};
+    if (::setrlimit(RLIMIT_NOFILE, &none) != 0) ::_exit(1);
+    const Platform::Lookup<std::string> file = DefaultUserDataSourcesFile(::getuid());
+    const JobMark mark(L"Nightly", L"kvrepo", L"kvrepo");
+    const std::string text = (file.IsFailed() ? Platform::ToUtf8(file.Failure()) : "found") + "\n" +
+                             (mark.Failure() ? Platform::ToUtf8(*mark.Failure()) : "none");
+    ::_exit(::write(answers[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 2);
+  }
+  ::close(answers[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(answers[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  ::close(answers[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(asking, &status, 0), asking);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const std::string failure = "the password database could not be read for the user " + std::to_string(::getuid()) +
+                              ": Too many open files";
+  EXPECT_EQ(text, failure + "\n" + failure);
 }
 
 }  // namespace
