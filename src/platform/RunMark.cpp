@@ -340,14 +340,24 @@ bool IsThisProcess(const RunMark& mark) {
   return mark.runner == self.runner && mark.runnerStart == self.runnerStart && mark.pidNamespace == self.pidNamespace;
 }
 
-std::vector<LeftProcess> FindWhatGoneRunnersLeft(const RunFilter& isOfJob, std::wstring* unlooked) {
+namespace {
+
+// This runner's mark, by which others are judged; none, with why in `unlooked` when asked for, when
+// there is no /proc of its own namespace to judge others by, or it could not be read.
+std::optional<RunMark> JudgingRunner(std::wstring* unlooked) {
   std::string unread;
-  const RunMark self = ThisRunner(&unread);
-  if (!self.runnerStart) {
-    // No /proc of its own namespace to judge others by, or one that could not be read.
-    if (unlooked != nullptr) *unlooked = FromUtf8(unread);
-    return {};
-  }
+  RunMark self = ThisRunner(&unread);
+  if (self.runnerStart) return self;
+  if (unlooked != nullptr) *unlooked = FromUtf8(unread);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<LeftProcess> FindWhatGoneRunnersLeft(const RunFilter& isOfJob, std::wstring* unlooked) {
+  const std::optional<RunMark> judging = JudgingRunner(unlooked);
+  if (!judging) return {};
+  const RunMark& self = *judging;
   Unlooked notLooked;
   RunMarkReader reader;
   std::vector<LeftProcess> found;
@@ -359,13 +369,9 @@ std::vector<LeftProcess> FindWhatGoneRunnersLeft(const RunFilter& isOfJob, std::
 }
 
 std::vector<LeftProcess> EndWhatGoneRunnersLeft(const RunFilter& isOfJob, std::wstring* unlooked) {
-  std::string unread;
-  const RunMark self = ThisRunner(&unread);
-  if (!self.runnerStart) {
-    // No /proc of its own namespace to judge others by, or one that could not be read.
-    if (unlooked != nullptr) *unlooked = FromUtf8(unread);
-    return {};
-  }
+  const std::optional<RunMark> judging = JudgingRunner(unlooked);
+  if (!judging) return {};
+  const RunMark& self = *judging;
   Unlooked notLooked;
   // What was found, in the order found; told once it was seen to end (error 0) or given up.
   struct Found {

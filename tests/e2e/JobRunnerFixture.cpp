@@ -373,6 +373,15 @@ std::vector<std::vector<std::string>> JobRunnerFixture::Query(const std::string&
   return TakeRows(statement);
 }
 
+std::vector<std::string> JobRunnerFixture::AuditMessages(const std::string& task) {
+  std::vector<std::string> messages;
+  for (const auto& row : Query("SELECT wa_status || ' ' || wa_message FROM kv_wrk_audit_log WHERE wa_task = '" +
+                               task + "' ORDER BY rowid")) {
+    messages.push_back(row[0]);
+  }
+  return messages;
+}
+
 std::vector<std::vector<std::string>> JobRunnerFixture::TaskOutcome(const std::string& task) {
   std::vector<std::vector<std::string>> rows;
   for (const char* table : {"kv_wrk_task_log", "kv_wrk_task_run"}) {

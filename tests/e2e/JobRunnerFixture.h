@@ -166,6 +166,8 @@ class JobRunnerFixture {
   // The log that a job thread of the command lines above writes, named after the job's key.
   std::string JobLogText(int jobKey, int jobThread = 0) const;
   std::vector<std::vector<std::string>> Query(const std::string& sql);
+  // The audit rows of the task named `task`, each "<status> <message>", in the order written.
+  std::vector<std::string> AuditMessages(const std::string& task);
   // The run status, return message and task key of the task of that name, from the run table or the
   // log.
   std::vector<std::vector<std::string>> TaskOutcome(const std::string& task);

@@ -53,6 +53,20 @@ class Leftover {
   pid_t pid_;
 };
 
+// The ODBC configuration of a listing's own in `folder` (an empty odbc.ini there, ODBCINI and
+// ODBCSYSINI naming it), and the words its job's marks end with: the listed job, named in it.
+struct ListedConfiguration {
+  explicit ListedConfiguration(const std::filesystem::path& folder) {
+    std::ofstream(folder / "odbc.ini").close();
+    const std::string odbcIni = std::filesystem::canonical(folder / "odbc.ini").string();
+    environment = {"ODBCINI=" + odbcIni, "ODBCSYSINI=" + folder.string()};
+    jobWords = "job=NIGHTLY repository=KVREPO@KVREPO odbcini=" + Platform::MarkValue(odbcIni) +
+               " odbcsysini=" + Platform::MarkValue(std::filesystem::canonical(folder).string());
+  }
+  std::vector<std::string> environment;
+  std::string jobWords;
+};
+
 // A command line the listing cannot take is refused with what is wrong with it (and nothing that
 // it was given reaches the terminal as it is), and exit code 2.
 TEST(LeftRunningListing, ACommandLineItCannotTakeIsRefusedWithWhatIsWrong) {
@@ -125,13 +139,9 @@ TEST(LeftRunningListing, AMarkIsJudgedInTheConfigurationTheListingReallyRunsIn) 
 // command line are written out as the log writes text, in the listing and in what --end says.
 TEST(LeftRunningListing, TheWordsOfAMarkReachTheTerminalWrittenOut) {
   TempFolder folder;
-  std::ofstream(folder / "odbc.ini").close();
-  const std::string odbcIni = std::filesystem::canonical(folder / "odbc.ini").string();
-  const std::vector<std::string> environment = {"ODBCINI=" + odbcIni, "ODBCSYSINI=" + folder.Path().string()};
-  const Leftover leftover("sequence=\x1B[2J thread=1\x07 job=NIGHTLY repository=KVREPO@KVREPO odbcini=" +
-                          Platform::MarkValue(odbcIni) + " odbcsysini=" +
-                          Platform::MarkValue(std::filesystem::canonical(folder.Path()).string()),
-                          "sleep\x1B[31mRED\x07");
+  const ListedConfiguration configuration(folder.Path());
+  const std::vector<std::string>& environment = configuration.environment;
+  const Leftover leftover("sequence=\x1B[2J thread=1\x07 " + configuration.jobWords, "sleep\x1B[31mRED\x07");
   const std::string run = "sequence=\\x1B[2J thread=1\\x07", command = "sleep\\x1B[31mRED\\x07 300";
   const auto [listed, listing] = JobRunnerFixture::RunLeftRunning(kListedJob, environment, folder / "listing");
   EXPECT_EQ(listed, 0) << listing;
@@ -154,12 +164,9 @@ TEST(LeftRunningListing, TheWordsOfAMarkReachTheTerminalWrittenOut) {
 // exits 0.
 TEST(LeftRunningListing, AListingThatCouldNotLookAtEveryProcessSaysSo) {
   TempFolder folder;
-  std::ofstream(folder / "odbc.ini").close();
-  const std::string odbcIni = std::filesystem::canonical(folder / "odbc.ini").string();
-  const std::vector<std::string> environment = {"ODBCINI=" + odbcIni, "ODBCSYSINI=" + folder.Path().string()};
-  const Leftover leftover("sequence=1 thread=0 job=NIGHTLY repository=KVREPO@KVREPO odbcini=" +
-                          Platform::MarkValue(odbcIni) + " odbcsysini=" +
-                          Platform::MarkValue(std::filesystem::canonical(folder.Path()).string()));
+  const ListedConfiguration configuration(folder.Path());
+  const std::vector<std::string>& environment = configuration.environment;
+  const Leftover leftover("sequence=1 thread=0 " + configuration.jobWords);
   std::vector<std::string> ending = kListedJob;
   ending.push_back("--end");
   // One file more than it is started with (the shell counts the pipe of the count among its own):
@@ -184,12 +191,9 @@ TEST(LeftRunningListing, AListingThatCouldNotLookAtEveryProcessSaysSo) {
 // for the whole one, and the limit's signal does not end the listing.
 TEST(LeftRunningListing, OutputItCannotWriteIsToldWithWhy) {
   TempFolder folder;
-  std::ofstream(folder / "odbc.ini").close();
-  const std::string odbcIni = std::filesystem::canonical(folder / "odbc.ini").string();
-  const std::vector<std::string> environment = {"ODBCINI=" + odbcIni, "ODBCSYSINI=" + folder.Path().string()};
-  const Leftover leftover("sequence=1 thread=0 job=NIGHTLY repository=KVREPO@KVREPO odbcini=" +
-                          Platform::MarkValue(odbcIni) + " odbcsysini=" +
-                          Platform::MarkValue(std::filesystem::canonical(folder.Path()).string()));
+  const ListedConfiguration configuration(folder.Path());
+  const std::vector<std::string>& environment = configuration.environment;
+  const Leftover leftover("sequence=1 thread=0 " + configuration.jobWords);
   // A listing that has reached the limit of one block.
   const std::filesystem::path listing = folder / "listing";
   std::ofstream(listing) << std::string(512, 'x');
@@ -218,12 +222,9 @@ TEST(LeftRunningListing, AListingThatCannotLookAtTheProcessesSaysSoWithWhy) {
       code != 0) {
     GTEST_SKIP() << "this host lets no user make a PID namespace: " << said;
   }
-  std::ofstream(folder / "odbc.ini").close();
-  const std::string odbcIni = std::filesystem::canonical(folder / "odbc.ini").string();
-  const std::vector<std::string> environment = {"ODBCINI=" + odbcIni, "ODBCSYSINI=" + folder.Path().string()};
-  const Leftover leftover("sequence=1 thread=0 job=NIGHTLY repository=KVREPO@KVREPO odbcini=" +
-                          Platform::MarkValue(odbcIni) + " odbcsysini=" +
-                          Platform::MarkValue(std::filesystem::canonical(folder.Path()).string()));
+  const ListedConfiguration configuration(folder.Path());
+  const std::vector<std::string>& environment = configuration.environment;
+  const Leftover leftover("sequence=1 thread=0 " + configuration.jobWords);
   const auto [listed, listing] = JobRunnerFixture::RunLeftRunning(kListedJob, environment, folder / "listing");
   EXPECT_EQ(listed, 0) << listing;
   EXPECT_THAT(listing, HasSubstr(std::to_string(leftover.Pid()) + " "));

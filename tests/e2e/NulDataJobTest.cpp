@@ -68,14 +68,7 @@ class NulDataJobTest : public ::testing::Test {
                           "wtr_name = '" + task + "' UNION ALL SELECT wtr_audit_status, wtr_run_status, "
                           "wtr_return_msg FROM kv_wrk_task_run WHERE wtr_name = '" + task + "'");
   }
-  std::vector<std::string> Audit(const std::string& task) {
-    std::vector<std::string> messages;
-    for (const auto& row : fixture_.Query("SELECT wa_status || ' ' || wa_message FROM kv_wrk_audit_log WHERE "
-                                          "wa_task = '" + task + "'")) {
-      messages.push_back(row[0]);
-    }
-    return messages;
-  }
+  std::vector<std::string> Audit(const std::string& task) { return fixture_.AuditMessages(task); }
 
   JobRunnerFixture fixture_;
   int job_ = 0;

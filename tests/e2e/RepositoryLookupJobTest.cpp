@@ -196,14 +196,7 @@ class RepositoryLookupJobTest : public ::testing::Test {
   }
 
   // The audit rows of a task, each its status and message.
-  std::vector<std::string> Audit(const std::string& task) {
-    std::vector<std::string> messages;
-    for (const auto& row : fixture_.Query("SELECT wa_status || ' ' || wa_message FROM kv_wrk_audit_log WHERE "
-                                          "wa_task = '" + task + "'")) {
-      messages.push_back(row[0]);
-    }
-    return messages;
-  }
+  std::vector<std::string> Audit(const std::string& task) { return fixture_.AuditMessages(task); }
 
   // The columns of a warehouse table of dw, none when it is not there.
   Rows Columns(const std::string& table) {

@@ -455,6 +455,17 @@ class OdbcTransferTest : public LoadFixture {
         "CREATE TABLE dw.CUSTOMERS (CUST_ID INTEGER, CUST_NAME VARCHAR(40), CITY VARCHAR(40), REGION VARCHAR(10), "
         "NOTES VARCHAR(5000), LOAD_NOTE VARCHAR(40), dw_load_date DATE)");
   }
+  // A warehouse table `name` and an ODBC transfer into it of the source's customers' ids.
+  int AddCustomersTransfer(const std::string& name, int connection) {
+    Warehouse("CREATE TABLE dw." + name + " (CUST_ID INTEGER)");
+    return Seed().AddLoadTable(
+        {.name = name,
+         .loadType = "O",
+         .connectionKey = connection,
+         .database = "dw",
+         .columns = {{.name = "CUST_ID", .sourceTable = "customers", .sourceColumn = "id"}},
+         .otherColumns = {{"lt_from_table", std::string("customers")}, {"lt_transform_ind", std::string("Y")}}});
+  }
 };
 
 TEST_F(OdbcTransferTest, CopiesTheSourceRowsOneInsertEachWithQuotesDoubledAndEmptyValuesNull) {
@@ -518,14 +529,7 @@ TEST_F(OdbcTransferTest, TellsATextDriverByItsWholeDescription) {
   } cases[] = {{"FROM_TEXT", textConnection, L"Select\nid\nFrom customers"},
                {"FROM_TABLE", SourceConnection(), L"Select\ncustomers.id\nFrom customers"}};
   for (const Case& c : cases) {
-    Warehouse("CREATE TABLE dw." + c.name + " (CUST_ID INTEGER)");
-    const int key = Seed().AddLoadTable(
-        {.name = c.name,
-         .loadType = "O",
-         .connectionKey = c.connection,
-         .database = "dw",
-         .columns = {{.name = "CUST_ID", .sourceTable = "customers", .sourceColumn = "id"}},
-         .otherColumns = {{"lt_from_table", std::string("customers")}, {"lt_transform_ind", std::string("Y")}}});
+    const int key = AddCustomersTransfer(c.name, c.connection);
     owner_->messages.clear();
     ASSERT_TRUE(RunLoad(key, c.name)) << Platform::ToUtf8(LastError());
     EXPECT_THAT(Messages(1), Contains(HasSubstr(c.select))) << c.name;
@@ -575,14 +579,7 @@ TEST_F(OdbcTransferTest, ASourceWhoseRowsStopComingPartWayFailsTheTransfer) {
   } cases[] = {{"CUT_SHORT", AddSourceDriver("FetchBreaks", {{"Answers", answers.string()}}), false},
                {"WHOLE", SourceConnection(), true}};
   for (const Case& c : cases) {
-    Warehouse("CREATE TABLE dw." + c.name + " (CUST_ID INTEGER)");
-    const int key = Seed().AddLoadTable(
-        {.name = c.name,
-         .loadType = "O",
-         .connectionKey = c.connection,
-         .database = "dw",
-         .columns = {{.name = "CUST_ID", .sourceTable = "customers", .sourceColumn = "id"}},
-         .otherColumns = {{"lt_from_table", std::string("customers")}, {"lt_transform_ind", std::string("Y")}}});
+    const int key = AddCustomersTransfer(c.name, c.connection);
     Repository("UPDATE kv_wrk_task_run SET wtr_inserted = NULL");
     owner_->messages.clear();
     EXPECT_EQ(RunLoad(key, c.name), c.whole) << c.name << ": " << Platform::ToUtf8(LastError());

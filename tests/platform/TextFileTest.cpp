@@ -126,6 +126,14 @@ FileDescriptor AnotherAppender(const std::filesystem::path& path, bool locked) {
   return other;
 }
 
+// Fills the file system of `filler` but for one page: room for one page more than a file's first,
+// less than a text of two pages, and some of it. False when it cannot be filled.
+bool LeaveRoomOfOnePage(const std::filesystem::path& filler, std::size_t page) {
+  if (!Testing::FillFileSystem(filler.string())) return false;
+  std::filesystem::resize_file(filler, std::filesystem::file_size(filler) - page);
+  return true;
+}
+
 // The appenders of a file take turns across processes: one appends only once another has written
 // its text whole, after it, however long that takes.
 TEST(TextFile, AnAppenderWaitsUntilAnotherProcessHasAppended) {
@@ -306,9 +314,7 @@ TEST(TextFile, ATextTheDiskTakesOnlyInPartIsNotInTheFileHoweverTheLockWent) {
       std::filesystem::remove(filler);
       const FileDescriptor holder = AnotherAppender(path, held);
       ASSERT_EQ(::write(holder.Get(), other.data(), other.size()), static_cast<ssize_t>(other.size()));
-      // Room for one page more than the file's first: less than the text, and some of it.
-      ASSERT_TRUE(Testing::FillFileSystem(filler.string()));
-      std::filesystem::resize_file(filler, std::filesystem::file_size(filler) - page);
+      ASSERT_TRUE(LeaveRoomOfOnePage(filler, page));
       LockWaitTime time(false);
       AppendLockWait wait(time, time);
       TextFileAppender appender(wait);
@@ -349,9 +355,7 @@ TEST(TextFile, APartBlankedOutIsWhereItsWriteEndedAndTheNextTextFollowsAnothers)
   const std::string other = "another's line\n", between = "another's line in between\n";
   const FileDescriptor holder = AnotherAppender(path, false);
   ASSERT_EQ(::write(holder.Get(), other.data(), other.size()), static_cast<ssize_t>(other.size()));
-  // Room for one page more than the file's first: less than the text, and some of it.
-  ASSERT_TRUE(Testing::FillFileSystem(filler.string()));
-  std::filesystem::resize_file(filler, std::filesystem::file_size(filler) - page);
+  ASSERT_TRUE(LeaveRoomOfOnePage(filler, page));
   LockWaitTime time(false);
   AppendLockWait wait(time, time);
   TextFileAppender appender(wait);

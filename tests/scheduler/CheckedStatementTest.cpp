@@ -43,12 +43,7 @@ class CheckedStatementTest : public ::testing::Test {
   // `other` logged on, as `job_` is, through a data source of the repository that gives the
   // scripted answers `answers` (the test data source's ScriptedAnswers.h) to the requests they match.
   void LogOnWithAnswers(CBroWnd& other, const std::string& answers) {
-    const auto file = fixture_.Folder() / "answers.txt";
-    std::ofstream(file) << answers;
-    fixture_.AddDataSource("scripted", {{"Databases", "kvrepo=" + fixture_.RepositoryFile().string()},
-                                        {"LogonUser", "kvuser"},
-                                        {"LogonPassword", "Pa55'word"},
-                                        {"Answers", file.string()}});
+    fixture_.AddAnsweringDataSource("scripted", answers);
     other.mainFrame = &frame_;
     other.metaDataSource = L"scripted";
     other.metaUserName = L"kvuser";

@@ -77,12 +77,7 @@ class JobThreadTest : public ::testing::Test {
   // Logged on through a data source of the repository that gives the scripted answers (see the
   // test data source's ScriptedAnswers.h) to the requests they match.
   void LogOnWithAnswers(const std::string& answers) {
-    const auto file = fixture_.Folder() / "answers.txt";
-    std::ofstream(file) << answers;
-    fixture_.AddDataSource("scripted", {{"Databases", "kvrepo=" + fixture_.RepositoryFile().string()},
-                                        {"LogonUser", "kvuser"},
-                                        {"LogonPassword", "Pa55'word"},
-                                        {"Answers", file.string()}});
+    fixture_.AddAnsweringDataSource("scripted", answers);
     LogOn("scripted");
   }
   // LogOnWithAnswers with the metadata access object on the scripted data source too.

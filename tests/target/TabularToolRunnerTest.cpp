@@ -41,6 +41,22 @@ class OwnTemporaryDirectory {
   std::optional<std::string> previous_;
 };
 
+// A tool of that name in `folder`: a shell script of `body`.
+void WriteTool(const std::filesystem::path& folder, const std::string& name, const std::string& body) {
+  std::ofstream(folder / name) << "#!/bin/sh\n" << body;
+  std::filesystem::permissions(folder / name, std::filesystem::perms::owner_all);
+}
+
+// A runner of the tools in `folder` for `object`, with its repository settings.
+TabularToolRunner RunnerOfToolsIn(const std::filesystem::path& folder, const structKvlObject& object,
+                                  const structKvlTarget& target) {
+  TabularToolRunner runner(object, target);
+  runner.programDirectory = Platform::Lookup<std::wstring>::Found(Platform::FromUtf8(folder.string()) + L"/");
+  runner.dataSource = L"kvrepo";
+  runner.repositoryType = 4;
+  return runner;
+}
+
 TEST(TabularToolRunner, CommandLineNamesVariablesAndQuotesEveryValue) {
   structKvlObject object;
   object.name = L"../it's\n$(rm -rf x)";
@@ -70,15 +86,11 @@ TEST(TabularToolRunner, CommandLineNamesVariablesAndQuotesEveryValue) {
 TEST(TabularToolRunner, NoTemporaryDirectoryStartsNoTool) {
   Testing::TempFolder folder;
   const OwnTemporaryDirectory temporary(folder.Path() / "gone");
-  std::ofstream(folder / "KvlTab11") << "#!/bin/sh\ntouch \"$0.ran\"\n";
-  std::filesystem::permissions(folder / "KvlTab11", std::filesystem::perms::owner_all);
+  WriteTool(folder.Path(), "KvlTab11", "touch \"$0.ran\"\n");
   structKvlObject object;
   object.name = L"sales";
   structKvlTarget target;
-  TabularToolRunner runner(object, target);
-  runner.programDirectory = Platform::Lookup<std::wstring>::Found(Platform::FromUtf8(folder.Path().string()) + L"/");
-  runner.dataSource = L"kvrepo";
-  runner.repositoryType = 4;
+  TabularToolRunner runner = RunnerOfToolsIn(folder.Path(), object, target);
   std::wstring detail, audit;
   EXPECT_TRUE(runner.BuildCommandLine(detail, audit).IsFailed());
   EXPECT_EQ(runner.Run(L"--create-or-recreate-table", 10000), TabularToolOutcome::NotRun);
@@ -95,10 +107,7 @@ TEST(TabularToolRunner, NoTemporaryDirectoryStartsNoTool) {
 TEST(TabularToolRunner, EachOutcomeAndHowTheJobIsToldOfIt) {
   Testing::TempFolder folder;
   const OwnTemporaryDirectory temporary(folder.Path());
-  const auto tool = [&](const std::string& name, const std::string& body) {
-    std::ofstream(folder / name) << "#!/bin/sh\n" << body;
-    std::filesystem::permissions(folder / name, std::filesystem::perms::owner_all);
-  };
+  const auto tool = [&](const std::string& name, const std::string& body) { WriteTool(folder.Path(), name, body); };
   // The 2014 tool ends without an audit file; the 2016 one writes its files.
   tool("KvlTab12", "echo 'no audit' >&2\nexit 3\n");
   tool("KvlTab13",
@@ -188,15 +197,11 @@ TEST(TabularToolRunner, AnExitCodeAbove128NamesNoSignalAndTheToolsLeftoversEndWi
   Testing::TempFolder folder;
   const OwnTemporaryDirectory temporary(folder.Path());
   const std::filesystem::path pid = folder / "pid";
-  std::ofstream(folder / "KvlTab11") << "#!/bin/sh\nsleep 60 & echo $! > '" << pid.string() << "'\nexit 130\n";
-  std::filesystem::permissions(folder / "KvlTab11", std::filesystem::perms::owner_all);
+  WriteTool(folder.Path(), "KvlTab11", "sleep 60 & echo $! > '" + pid.string() + "'\nexit 130\n");
   structKvlObject object;
   object.name = L"sales";
   structKvlTarget target;
-  TabularToolRunner runner(object, target);
-  runner.programDirectory = Platform::Lookup<std::wstring>::Found(Platform::FromUtf8(folder.Path().string()) + L"/");
-  runner.dataSource = L"kvrepo";
-  runner.repositoryType = 4;
+  TabularToolRunner runner = RunnerOfToolsIn(folder.Path(), object, target);
   const TabularToolOutcome outcome = runner.Run(L"--drop-table", TabularToolRunner::kTimeoutMilliseconds);
   EXPECT_TRUE(Testing::ProcessGone(static_cast<pid_t>(std::stoi(Testing::FileText(pid)))));
   ASSERT_EQ(outcome, TabularToolOutcome::NotRun);
