@@ -38,7 +38,7 @@ class CObjExportTeraCom {
   // this program shows no message boxes.
   bool Export(std::int32_t objectKey, const std::wstring& taskName, std::int32_t first, std::int32_t second);
   // The job sequence when there is one, else a new sequence of this session from the repository
-  // (0 when it cannot be drawn).
+  // (failed, with the reason, when it cannot be drawn).
   Platform::Lookup<std::int32_t> GetNextSequence();
   // The file export through fexp: 1 when the utility ran (its outcome in the result code and
   // text), 0 when the export could not be prepared or run.

@@ -4,6 +4,7 @@
 // trigger steps, and the tools' output copied into the log.
 
 #include <ctime>
+#include <optional>
 
 #include "exports/CObjExportTeraCom.h"
 #include "exports/TptExportScript.h"
@@ -157,17 +158,11 @@ bool CObjExportTeraCom::TptExport(std::int32_t objectKey, std::int32_t connectio
   input.minSessions = option(L"MINSESSION=");
   input.maxSessions = option(L"MAXSESSION=");
   {
-    int slot = 0;
-    KvOdbcHandle environment, connection, statement;
-    if (!frame->targetOperations->AcquireTargetConnection(exportObject.connectionKey, slot, environment, connection,
-                                                          statement)) {
-      return Fail(frame->targetOperations->LastError);
-    }
-    Teradata::CTptMinMaxSessionOptions sessions(connection, environment, statement, &frame->lastError,
-                                                &frame->LastStatement());
-    frame->targetOperations->ReleaseTargetConnection(slot);
-    if (input.minSessions.empty()) sessions.GetMinSessions(input.minSessions);
-    if (input.maxSessions.empty() && !sessions.GetMaxSessions(input.maxSessions)) return false;
+    std::optional<Teradata::CTptMinMaxSessionOptions> sessions = Teradata::CTptMinMaxSessionOptions::OfTarget(
+        *frame->targetOperations, exportObject.connectionKey, &frame->lastError, &frame->LastStatement());
+    if (!sessions) return Fail(frame->targetOperations->LastError);
+    if (input.minSessions.empty()) sessions->GetMinSessions(input.minSessions);
+    if (input.maxSessions.empty() && !sessions->GetMaxSessions(input.maxSessions)) return false;
   }
 
   if (!WriteWorkFile(files, files.control, BuildTptExportScript(input))) return false;

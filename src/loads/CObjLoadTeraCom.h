@@ -118,7 +118,7 @@ class CObjLoadTeraCom {
                             const std::wstring& name, std::int32_t interactive, Dao::MetadataDaoFactory& factory);
 
   // The job sequence when there is one, else a new sequence of this session from the repository
-  // (0 when it cannot be drawn).
+  // (failed, with the reason, when it cannot be drawn).
   Platform::Lookup<std::int32_t> GetNextSequence();
   // The load table's settings of its action before the load; false, with the read's reason, when
   // they cannot be read.

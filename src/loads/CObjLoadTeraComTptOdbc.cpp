@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 
 #include "loads/CObjLoadTeraCom.h"
 #include "loads/CTeradataMinMaxSessionOptions.h"
@@ -296,23 +297,17 @@ bool CObjLoadTeraCom::MakeTptOdbcLoad(std::int32_t key, const std::wstring& tabl
   // The sessions the target offers are asked now, as asking changes nothing: a count of its AMPs
   // that cannot be read fails the load before its pre-load action.
   {
-    int slot = 0;
-    KvOdbcHandle environment, connection, statement;
-    if (!frame->targetOperations->AcquireTargetConnection(object.connectionKey, slot, environment, connection,
-                                                          statement)) {
-      return Fail(frame->targetOperations->LastError);
-    }
-    Teradata::CTptMinMaxSessionOptions sessions(connection, environment, statement, &frame->lastError,
-                                                &frame->LastStatement());
-    frame->targetOperations->ReleaseTargetConnection(slot);
+    std::optional<Teradata::CTptMinMaxSessionOptions> sessions = Teradata::CTptMinMaxSessionOptions::OfTarget(
+        *frame->targetOperations, object.connectionKey, &frame->lastError, &frame->LastStatement());
+    if (!sessions) return Fail(frame->targetOperations->LastError);
     if (input.minSessions.empty()) {
-      sessions.GetMinSessions(input.minSessions);
+      sessions->GetMinSessions(input.minSessions);
       Report(1, L"Minimum Sessions is not set on the table. Defaulting to 1 session.");
     }
     if (input.maxSessions.empty()) {
-      if (!sessions.GetMaxSessions(input.maxSessions)) return false;
+      if (!sessions->GetMaxSessions(input.maxSessions)) return false;
       Report(1, L"Maximum Sessions is not set on the table. " +
-                    Format(L"System has %d AMPs, ", sessions.GetAmpCount()) + L"so defaulting to " +
+                    Format(L"System has %d AMPs, ", sessions->GetAmpCount()) + L"so defaulting to " +
                     input.maxSessions + L" sessions.");
     }
   }

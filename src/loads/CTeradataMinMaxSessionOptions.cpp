@@ -1,5 +1,6 @@
 #include "loads/CTeradataMinMaxSessionOptions.h"
 
+#include "metacom/TargetOperations.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "odbc_client/OdbcTypes.h"
 #include "platform/Text.h"
@@ -60,6 +61,18 @@ void CTeradataMinMaxSessionOptions::ReportFailedCount(const std::wstring& reason
 bool CTeradataMinMaxSessionOptions::GetMinSessions(std::wstring& sessions) {
   sessions = Platform::Format(L"%d", minSessions_);
   return true;
+}
+
+std::optional<CTptMinMaxSessionOptions> CTptMinMaxSessionOptions::OfTarget(TargetAccess::ITargetOperations& target,
+                                                                          std::int32_t connectionKey,
+                                                                          std::wstring* errorText,
+                                                                          std::wstring* statementText) {
+  int slot = 0;
+  KvOdbcHandle environment, connection, statement;
+  if (!target.AcquireTargetConnection(connectionKey, slot, environment, connection, statement)) return std::nullopt;
+  CTptMinMaxSessionOptions sessions(connection, environment, statement, errorText, statementText);
+  target.ReleaseTargetConnection(slot);
+  return sessions;
 }
 
 bool CTptMinMaxSessionOptions::GetMaxSessions(std::wstring& sessions) {

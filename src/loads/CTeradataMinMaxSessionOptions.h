@@ -5,9 +5,14 @@
 // outlives the lease.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "odbc_client/KvOdbcHandle.h"
+
+namespace Kelvarin::TargetAccess {
+class ITargetOperations;
+}
 
 namespace Kelvarin::Teradata {
 
@@ -45,6 +50,12 @@ class CTptMinMaxSessionOptions final : public CTeradataMinMaxSessionOptions {
  public:
   using CTeradataMinMaxSessionOptions::CTeradataMinMaxSessionOptions;
   ~CTptMinMaxSessionOptions() = default;
+
+  // The AMPs of the target of connection `connectionKey`, counted on a statement leased from it
+  // and given back at once; nullopt when the lease failed (`target`'s LastFailure says why).
+  static std::optional<CTptMinMaxSessionOptions> OfTarget(TargetAccess::ITargetOperations& target,
+                                                          std::int32_t connectionKey, std::wstring* errorText,
+                                                          std::wstring* statementText);
 
   // "4" up to 20 AMPs, "20" from 21; false (the text unchanged) when the AMPs are not known.
   bool GetMaxSessions(std::wstring& sessions) override;

@@ -29,6 +29,7 @@
 #include "tests/metacom/TestScrambler.h"
 #include "tests/support/FileText.h"
 #include "tests/support/LogonRefusalTexts.h"
+#include "tests/support/OrdersLoadTable.h"
 #include "tests/support/ProcessState.h"
 #include "tests/support/WaitFor.h"
 
@@ -620,20 +621,7 @@ TEST_F(LoadJobTest, AnOdbcLoadThatNamesNoSourceSchemaReadsTheSourcesCurrentDatab
       const std::string task = std::string("ORDERS_") + road + "_" + source.name;
       Warehouse("CREATE TABLE dw." + task + " (ORDER_ID INTEGER, REGIONX VARCHAR(10))");
       Warehouse("INSERT INTO dw." + task + " VALUES (99, 'kept')");
-      AddTask(task, Seed().AddLoadTable(
-                        {.name = task,
-                         .loadType = road,
-                         .connectionKey = connection,
-                         .database = "dw",
-                         .columns = {{.name = "ORDER_ID", .dataType = "INTEGER", .sourceTable = "load_orders",
-                                      .sourceColumn = "order_id"},
-                                     {.name = "REGIONX", .dataType = "VARCHAR(10)", .sourceTable = "load_orders",
-                                      .sourceColumn = "regionx"}},
-                         .otherColumns = {{"lt_from_table", std::string("load_orders")},
-                                          {"lt_transform_ind", std::string("Y")},
-                                          {"lt_non_mandatory_ind", std::string("Y")},
-                                          {"lt_pre_action", std::string("E")},
-                                          {"lt_pre_sql", "DELETE FROM dw." + task}}}));
+      AddTask(task, Seed().AddLoadTable(OrdersLoadTable(task, road, connection, "")));
     }
   }
 

@@ -11,6 +11,7 @@
 #include "testing/repository/SqliteStatement.h"
 #include "testing/standins/StandInJournal.h"
 #include "testing/tdlite/engine/Session.h"
+#include "tests/support/OrdersLoadTable.h"
 
 namespace Kelvarin::Testing {
 namespace {
@@ -174,20 +175,7 @@ int LoadFixture::AddOrdersLoad(const std::string& name, const std::string& loadT
   }
   Warehouse("CREATE TABLE dw." + name + " (ORDER_ID INTEGER, REGIONX VARCHAR(10))");
   Warehouse("INSERT INTO dw." + name + " VALUES (99, 'kept')");
-  return Seed().AddLoadTable(
-      {.name = name,
-       .loadType = loadType,
-       .connectionKey = connection,
-       .database = "dw",
-       .sourceSchema = sourceSchema,
-       .columns = {{.name = "ORDER_ID", .dataType = "INTEGER", .sourceTable = "load_orders", .sourceColumn = "order_id"},
-                   {.name = "REGIONX", .dataType = "VARCHAR(10)", .sourceTable = "load_orders",
-                    .sourceColumn = "regionx"}},
-       .otherColumns = {{"lt_from_table", std::string("load_orders")},
-                        {"lt_transform_ind", std::string("Y")},
-                        {"lt_non_mandatory_ind", std::string("Y")},
-                        {"lt_pre_action", std::string("E")},
-                        {"lt_pre_sql", "DELETE FROM dw." + name}}});
+  return Seed().AddLoadTable(OrdersLoadTable(name, loadType, connection, sourceSchema));
 }
 
 bool LoadFixture::RunLoad(int loadTableKey, const std::string& name) {

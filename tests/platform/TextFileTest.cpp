@@ -292,34 +292,48 @@ bool OnAThreadThatCannotReserveRoom(const std::function<void()>& work) {
   return refused;
 }
 
+// A folder on a small disk of the test's own, for a text the disk takes only in part.
+class TextFileOnASmallDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!Testing::MountPrivateFolder(folder_.Path().string(), "64k")) {
+      GTEST_SKIP() << "needs root, to make a mount namespace";
+    }
+    mounted_ = true;
+  }
+  void TearDown() override {
+    if (mounted_) ::umount2(folder_.Path().c_str(), MNT_DETACH);
+  }
+
+  Testing::TempFolder folder_;
+  const std::size_t page_ = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+
+ private:
+  bool mounted_ = false;
+};
+
 // The disk (a small one of the test's own) fills part-way through a text, whether the appender has
 // the lock or another holds it past the limit, and whether the file system reserves room or not:
 // nothing of the text stays readable as a line (the part written, where the room could not be
 // reserved, is a line of spaces), what another appender wrote before stays, and the next text,
 // once there is room, is a line of its own.
-TEST(TextFile, ATextTheDiskTakesOnlyInPartIsNotInTheFileHoweverTheLockWent) {
-  Testing::TempFolder folder;
-  if (!Testing::MountPrivateFolder(folder.Path().string(), "64k")) {
-    GTEST_SKIP() << "needs root, to make a mount namespace";
-  }
-  const auto unmount = MakeScopeExitThatSwallowsExceptions([&] { ::umount2(folder.Path().c_str(), MNT_DETACH); });
-  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+TEST_F(TextFileOnASmallDisk, ATextTheDiskTakesOnlyInPartIsNotInTheFileHoweverTheLockWent) {
   const std::string other = "another's line\n";
   for (const bool held : {false, true}) {
     for (const bool reserving : {true, false}) {
       SCOPED_TRACE(std::string(held ? "the lock held by another" : "the lock free") + ", " +
                    (reserving ? "room reserved" : "no room reserved"));
-      const std::filesystem::path path = folder / "shared.log", filler = folder / "filler";
+      const std::filesystem::path path = folder_ / "shared.log", filler = folder_ / "filler";
       std::filesystem::remove(path);
       std::filesystem::remove(filler);
       const FileDescriptor holder = AnotherAppender(path, held);
       ASSERT_EQ(::write(holder.Get(), other.data(), other.size()), static_cast<ssize_t>(other.size()));
-      ASSERT_TRUE(LeaveRoomOfOnePage(filler, page));
+      ASSERT_TRUE(LeaveRoomOfOnePage(filler, page_));
       LockWaitTime time(false);
       AppendLockWait wait(time, time);
       TextFileAppender appender(wait);
       ASSERT_TRUE(appender.Open(path));
-      const std::wstring text(2 * page, L'x');
+      const std::wstring text(2 * page_, L'x');
       FileWritten appended;
       const auto append = [&] { appended = appender.Append(text + L"\n"); };
       if (reserving) {
@@ -332,7 +346,7 @@ TEST(TextFile, ATextTheDiskTakesOnlyInPartIsNotInTheFileHoweverTheLockWent) {
       const std::string left = Bytes(path);
       ASSERT_TRUE(left.starts_with(other)) << left.substr(0, 100);
       EXPECT_EQ(left.substr(other.size()),
-                reserving ? "" : std::string(page * 2 - other.size() - 1, ' ') + "\n");
+                reserving ? "" : std::string(page_ * 2 - other.size() - 1, ' ') + "\n");
       std::filesystem::remove(filler);
       EXPECT_TRUE(appender.Append(L"next\n"));
       EXPECT_EQ(Bytes(path), left + "next\n");
@@ -344,23 +358,17 @@ TEST(TextFile, ATextTheDiskTakesOnlyInPartIsNotInTheFileHoweverTheLockWent) {
 // that part (the disk has room again by then): the part is blanked where its write ended, so that
 // the other's text stays whole after it, and the appender appends again, its next text at the
 // file's end, after the other's.
-TEST(TextFile, APartBlankedOutIsWhereItsWriteEndedAndTheNextTextFollowsAnothers) {
-  Testing::TempFolder folder;
-  if (!Testing::MountPrivateFolder(folder.Path().string(), "64k")) {
-    GTEST_SKIP() << "needs root, to make a mount namespace";
-  }
-  const auto unmount = MakeScopeExitThatSwallowsExceptions([&] { ::umount2(folder.Path().c_str(), MNT_DETACH); });
-  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  const std::filesystem::path path = folder / "shared.log", filler = folder / "filler";
+TEST_F(TextFileOnASmallDisk, APartBlankedOutIsWhereItsWriteEndedAndTheNextTextFollowsAnothers) {
+  const std::filesystem::path path = folder_ / "shared.log", filler = folder_ / "filler";
   const std::string other = "another's line\n", between = "another's line in between\n";
   const FileDescriptor holder = AnotherAppender(path, false);
   ASSERT_EQ(::write(holder.Get(), other.data(), other.size()), static_cast<ssize_t>(other.size()));
-  ASSERT_TRUE(LeaveRoomOfOnePage(filler, page));
+  ASSERT_TRUE(LeaveRoomOfOnePage(filler, page_));
   LockWaitTime time(false);
   AppendLockWait wait(time, time);
   TextFileAppender appender(wait);
   ASSERT_TRUE(appender.Open(path));
-  const std::wstring text = std::wstring(2 * page, L'x') + L"\n";
+  const std::wstring text = std::wstring(2 * page_, L'x') + L"\n";
   // The file system reserves no room; once the text's write has returned, the other appends before
   // the appender's next call.
   bool written = false, appendedBetween = false;
@@ -383,7 +391,7 @@ TEST(TextFile, APartBlankedOutIsWhereItsWriteEndedAndTheNextTextFollowsAnothers)
   ASSERT_TRUE(appendedBetween) << "the text's write was never followed by another call";
   EXPECT_EQ(appended.failure, L"No space left on device");
   EXPECT_TRUE(appender.Append(L"next\n"));
-  EXPECT_EQ(Bytes(path), other + std::string(page * 2 - other.size() - 1, ' ') + "\n" + between + "next\n");
+  EXPECT_EQ(Bytes(path), other + std::string(page_ * 2 - other.size() - 1, ' ') + "\n" + between + "next\n");
 }
 
 TEST(TextFile, MissingFilesAndFoldersFailCleanly) {

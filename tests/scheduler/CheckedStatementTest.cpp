@@ -20,19 +20,12 @@ class CheckedStatementTest : public ::testing::Test {
   void SetUp() override {
     frame_.logFileName = Platform::FromUtf8((fixture_.Folder() / "unit.log").string());
     frame_.jobKey = 42;
-    job_.mainFrame = &frame_;
-    job_.metaDataSource = L"kvrepo";
-    job_.metaUserName = L"kvuser";
-    job_.metaPassword = L"Pa55'word";
-    job_.dsnArchitecture = DsnArchitecture::Bits64;
-    job_.metaDatabasePrefix = L"kvrepo.";
     job_.jobName = L"O'Neil's job";
     job_.taskName = L"LOAD";
     job_.jobSequence = 3;
     job_.auditJobKey = 42;
     job_.auditTaskKey = 7;
-    job_.currentLogLevel = 9;
-    ASSERT_EQ(job_.OdbcLogon(), 1);
+    LogOn(job_, L"kvrepo");
     ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocStmt(job_.connection1, &statement_)));
   }
   void TearDown() override {
@@ -40,20 +33,25 @@ class CheckedStatementTest : public ::testing::Test {
     job_.OdbcLogoff();
   }
 
+  // `runner` logged on to the repository through the data source `dataSource`.
+  void LogOn(CBroWnd& runner, const std::wstring& dataSource) {
+    runner.mainFrame = &frame_;
+    runner.metaDataSource = dataSource;
+    runner.metaUserName = L"kvuser";
+    runner.metaPassword = L"Pa55'word";
+    runner.dsnArchitecture = DsnArchitecture::Bits64;
+    runner.metaDatabasePrefix = L"kvrepo.";
+    runner.currentLogLevel = 9;
+    ASSERT_EQ(runner.OdbcLogon(), 1);
+  }
+
   // `other` logged on, as `job_` is, through a data source of the repository that gives the
   // scripted answers `answers` (the test data source's ScriptedAnswers.h) to the requests they match.
   void LogOnWithAnswers(CBroWnd& other, const std::string& answers) {
     fixture_.AddAnsweringDataSource("scripted", answers);
-    other.mainFrame = &frame_;
-    other.metaDataSource = L"scripted";
-    other.metaUserName = L"kvuser";
-    other.metaPassword = L"Pa55'word";
-    other.dsnArchitecture = DsnArchitecture::Bits64;
-    other.metaDatabasePrefix = L"kvrepo.";
     other.jobName = job_.jobName;
     other.auditJobKey = job_.auditJobKey;
-    other.currentLogLevel = 9;
-    ASSERT_EQ(other.OdbcLogon(), 1);
+    LogOn(other, L"scripted");
   }
 
   Testing::JobRunnerFixture fixture_;

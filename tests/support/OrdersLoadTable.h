@@ -1,0 +1,30 @@
+#pragma once
+// The load of a source's load_orders into dw.<name> that tests of a column missing at the source
+// share: ORDER_ID from order_id, and REGIONX from regionx, a column that need not be there (the
+// load is a non-mandatory transform), after a pre-load action that deletes every row of dw.<name>.
+
+#include <string>
+
+#include "testing/repository/RepositorySeed.h"
+
+namespace Kelvarin::Testing {
+
+inline Repository::LoadTableSeed OrdersLoadTable(const std::string& name, const std::string& loadType, int connection,
+                                                 const std::string& sourceSchema) {
+  return {.name = name,
+          .loadType = loadType,
+          .connectionKey = connection,
+          .database = "dw",
+          .sourceSchema = sourceSchema,
+          .columns = {{.name = "ORDER_ID", .dataType = "INTEGER", .sourceTable = "load_orders",
+                       .sourceColumn = "order_id"},
+                      {.name = "REGIONX", .dataType = "VARCHAR(10)", .sourceTable = "load_orders",
+                       .sourceColumn = "regionx"}},
+          .otherColumns = {{"lt_from_table", std::string("load_orders")},
+                           {"lt_transform_ind", std::string("Y")},
+                           {"lt_non_mandatory_ind", std::string("Y")},
+                           {"lt_pre_action", std::string("E")},
+                           {"lt_pre_sql", "DELETE FROM dw." + name}}};
+}
+
+}  // namespace Kelvarin::Testing
