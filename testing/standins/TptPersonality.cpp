@@ -18,7 +18,7 @@
 //   rows, in the reader schema's field order, go through the APPLY's INSERT (columns and VALUES
 //   of ":SourceCol_<n>" fields) into the TargetTable of the load operator (the one with
 //   "SCHEMA *"). Its output: "Rows sent:", "Rows Applied:" lines at TPT's offsets, "Job log: ".
-//   A failed connect or select ends with 12.
+//   A failed connect, select or fetch of the select's rows ends with 12, nothing loaded.
 //
 // A script with export operators ("TYPE EXPORT") is a file export instead: its STEPs run in order,
 //   each "APPLY TO OPERATOR (<writer>()) SELECT * FROM OPERATOR (<exporter>());". The exporter's
@@ -42,6 +42,7 @@
 #include <map>
 #include <ostream>
 #include <sstream>
+#include <string>
 
 #include "testing/standins/DataFileLoad.h"
 #include "testing/standins/Personality.h"
@@ -108,7 +109,7 @@ void ReadInsert(const std::string& script, DataFileLoad& load) {
 }
 
 // The rows of a select on an ODBC data source, every value as text (NULL as empty); false with
-// the driver's message in `failure`.
+// the driver's message in `failure` when the connect, the select or a fetch of its rows fails.
 bool SelectRows(const std::string& dsn, const std::string& user, const std::string& password, const std::string& select,
                 std::vector<std::vector<std::string>>& rows, std::string& failure) {
   SQLHENV environment = SQL_NULL_HENV;
@@ -135,7 +136,17 @@ bool SelectRows(const std::string& dsn, const std::string& user, const std::stri
   if (ok) {
     SQLSMALLINT columns = 0;
     SQLNumResultCols(statement, &columns);
-    while (SQL_SUCCEEDED(SQLFetch(statement))) {
+    for (;;) {
+      const SQLRETURN fetched = SQLFetch(statement);
+      if (fetched == SQL_NO_DATA) break;
+      // A source lost part-way fails the job, as the utility's ODBC reader does: the rows read are
+      // never sent as the whole.
+      if (!SQL_SUCCEEDED(fetched)) {
+        failure = "ODBC fetch failed after " + std::to_string(rows.size()) +
+                  " rows: " + diagnostic(SQL_HANDLE_STMT, statement);
+        ok = false;
+        break;
+      }
       std::vector<std::string>& row = rows.emplace_back();
       for (SQLUSMALLINT i = 1; i <= columns; ++i) {
         char value[4096] = {};

@@ -42,13 +42,14 @@ class TptOdbcLoadTest : public LoadFixture {
                                  .attributes = attributes});
   }
 
-  int AddCustomersLoad(const std::string& options, const Repository::ColumnValues& more = {}) {
+  // The load of the source's customers, over the connection `connection` (0: the test's source).
+  int AddCustomersLoad(const std::string& options, const Repository::ColumnValues& more = {}, int connection = 0) {
     Repository::ColumnValues other = {{"lt_from_table", std::string("customers")}};
     other.insert(other.end(), more.begin(), more.end());
     return Seed().AddLoadTable(
         {.name = "CUSTOMERS",
          .loadType = "T",
-         .connectionKey = tptSource_,
+         .connectionKey = connection == 0 ? tptSource_ : connection,
          .database = "dw",
          .loadOptions = options,
          .columns = {{.name = "CUST_ID", .dataType = "INTEGER", .sourceTable = "customers", .sourceColumn = "id"},
@@ -180,6 +181,39 @@ TEST_F(TptOdbcLoadTest, WritesTheJobAndCleanupScriptsAndKeepsThemWhenTheJobFails
   EXPECT_THAT(cleanup, HasSubstr("SELECT * FROM OPERATOR ( CUSTOMERS_FILE_OPERATOR[1] );"));
   EXPECT_TRUE(std::filesystem::exists(Work() / "kvl_CUSTOMERS_3_2.emp"));
   EXPECT_FALSE(std::filesystem::exists(Work() / "kvl_CUSTOMERS_3.vars"));
+}
+
+// A source whose rows stop coming part-way (the select ran, a fetch after its first row failed, as
+// a connection lost while the rows are read) fails the TPT job, as the utility's ODBC reader does:
+// the load fails with the reader's reason in the error log, and neither the rows read before nor
+// any count is taken for the whole. The control, the same load over the source that answers whole,
+// loads every row.
+TEST_F(TptOdbcLoadTest, ASourceLostPartWayFailsTheJob) {
+  const std::filesystem::path answers = folder_ / "fetch-breaks.txt";
+  WriteFile(answers, "match contains FROM customers\nengine\nfetchfails 1 08S01 0 Link lost while the rows were "
+                     "read\nend\n");
+  struct Case {
+    std::string name;
+    int connection;
+    bool whole;
+  } cases[] = {{"CUT_SHORT", AddSourceDriver("FetchBreaks", {{"Answers", answers.string()}}), false},
+               {"WHOLE", tptSource_, true}};
+  for (const Case& c : cases) {
+    Warehouse("DELETE FROM dw.CUSTOMERS");
+    owner_->messages.clear();
+    const int key = AddCustomersLoad("", {{"lt_non_mandatory_ind", std::string("Y")}}, c.connection);
+    ASSERT_TRUE(RunLoad(key, "CUSTOMERS")) << c.name << ": " << Platform::ToUtf8(LastError());
+    if (c.whole) {
+      EXPECT_EQ(load_->resultText, L"Load Completed Normally. 3 rows sent. 3 rows inserted.");
+      EXPECT_EQ(Warehouse("SELECT COUNT(*) FROM dw.CUSTOMERS"), (Rows{{"3"}}));
+      continue;
+    }
+    EXPECT_EQ(load_->resultCode, -3);
+    EXPECT_EQ(load_->resultText, L"Load Failed.  A fatal error occurred in TPT.");
+    EXPECT_THAT(Messages(0), Contains(L"Error Log: TPT_INFRA: ODBC fetch failed after 1 rows: 08S01 [tdlite][Teradata "
+                                      L"Database] Link lost while the rows were read"));
+    EXPECT_EQ(Warehouse("SELECT COUNT(*) FROM dw.CUSTOMERS"), (Rows{{"0"}}));
+  }
 }
 
 TEST_F(TptOdbcLoadTest, JudgesTheCountsAndStopsOnAnUnknownMode) {
