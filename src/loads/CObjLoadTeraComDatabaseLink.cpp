@@ -2,9 +2,11 @@
 // reached through the connection's database link or written by the designer.
 
 #include <algorithm>
+#include <optional>
 
 #include "loads/CObjLoadTeraCom.h"
 #include "loads/LoadTexts.h"
+#include "loads/SourceTablePlace.h"
 #include "loads/UtilityScriptNames.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/SqlComments.h"
@@ -62,6 +64,8 @@ bool CObjLoadTeraCom::MakeDatabaseLinkLoad(std::int32_t key, const std::wstring&
                                 MetaPrefix() + L"kv_load_col where lc_obj_key = " + Format(L"%d ", key) +
                                 L"order by lc_order " + Terminator();
       std::wstring insertColumns;
+      // A lt_source_schema that names another schema than the From's, which refuses the load.
+      std::optional<std::wstring> otherSchema;
       OwnedStatement statementHandle(frame->connection1);
       RepositoryRead read(frame->environment, frame->connection1, statementHandle.Handle());
       const std::size_t name = read.BindText(64), table = read.BindText(1024), column = read.BindText(1024),
@@ -84,17 +88,25 @@ bool CObjLoadTeraCom::MakeDatabaseLinkLoad(std::int32_t key, const std::wstring&
           item.present = (item.sourceTable.empty() ? L"" : item.sourceTable + L".") + item.sourceColumn;
           item.missing = L"NULL";
         }
-        // Whether the source has the column is asked of it through the link.
+        // Whether the source has the column is asked of it through the link, of the schema the
+        // select reads: the one that qualifies the table in its From, else the one lt_source_schema
+        // names, else the link's user's own.
         item.asked = row.nonMandatoryIndicator == L"Y" && !item.sourceTable.empty() && !item.sourceColumn.empty();
         if (item.asked) {
+          std::wstring owner = row.sourceSchema;
+          const SourceTablePlace place = PlaceOfSourceTable(row.fromTable, item.sourceTable, true);
+          if (place.kind == SourceTablePlace::Kind::Qualified) {
+            if (!owner.empty() && !Platform::EqualsNoCase(owner, place.schema) && !otherSchema) {
+              otherSchema = OtherSourceSchemaRefusal(owner, item.sourceTable, place.schema, L"", place);
+            }
+            owner = place.schema;
+          }
           item.question =
-              std::wstring(row.sourceSchema.empty() ? L"select count(*) from user_tab_columns"
-                                                    : L"select count(*) from all_tab_columns") +
+              std::wstring(owner.empty() ? L"select count(*) from user_tab_columns"
+                                         : L"select count(*) from all_tab_columns") +
               atLink + L" where table_name = upper('" + DoubleSingleQuotesInData(item.sourceTable) +
               L"') and column_name = upper('" + DoubleSingleQuotesInData(item.sourceColumn) + L"')";
-          if (!row.sourceSchema.empty()) {
-            item.question += L" and owner = upper('" + DoubleSingleQuotesInData(row.sourceSchema) + L"')";
-          }
+          if (!owner.empty()) item.question += L" and owner = upper('" + DoubleSingleQuotesInData(owner) + L"')";
         } else {
           item.missing = item.present;
         }
@@ -107,6 +119,7 @@ bool CObjLoadTeraCom::MakeDatabaseLinkLoad(std::int32_t key, const std::wstring&
         return Fail(L"Attempt to read load columns has failed!\n" + read.Diagnostic().message);
       }
       if (read.RowCount() == 0) return Fail(L"The specified Load tables columns could not be found");
+      if (otherSchema) return Fail(L"Attempt to check source column has failed!\n" + *otherSchema);
       if (!insertColumns.empty()) run.head += L"\n(" + insertColumns + L")";
       run.head += L"\nSELECT\n";
       run.tail = L"\nFrom " + row.fromTable;

@@ -4,6 +4,7 @@
 // need not be there, which the TPT load from an ODBC source shares.
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "loads/CObjLoadTeraCom.h"
@@ -137,7 +138,9 @@ bool CObjLoadTeraCom::MakeOdbcTransfer(std::int32_t key, const std::wstring& tab
   }
 
   std::vector<bool> present;
-  if (!AskSourceColumns(run.source, row.sourceSchema, run.items,
+  const std::optional<std::wstring> from =
+      row.loadStatement.empty() ? std::optional<std::wstring>(row.fromTable) : std::nullopt;
+  if (!AskSourceColumns(run.source, row.sourceSchema, from, run.items,
                         L"The following column(s) were missing from the source system: ", present, run.missing)) {
     return false;
   }
@@ -198,14 +201,16 @@ bool CObjLoadTeraCom::ConnectSource(OdbcSourceHandles& source, const structKvlCo
   return true;
 }
 
-bool CObjLoadTeraCom::AskSourceColumns(const OdbcSourceHandles& source, const std::wstring& schema,
-                                       const std::vector<SelectItem>& items, const std::wstring& heading,
-                                       std::vector<bool>& present, std::wstring& missing) {
+bool CObjLoadTeraCom::AskSourceColumns(const OdbcSourceHandles& source, const std::wstring& namedSchema,
+                                       const std::optional<std::wstring>& from, const std::vector<SelectItem>& items,
+                                       const std::wstring& heading, std::vector<bool>& present,
+                                       std::wstring& missing) {
   for (const SelectItem& item : items) {
     bool found = true;
     if (item.asked) {
       const Platform::Lookup<Platform::Present> column =
-          SourceHasColumn(source, schema, item.sourceTable, item.sourceColumn);
+          SourceHasColumn(source, PlaceOfSourceTable(from, item.sourceTable, false), namedSchema, item.sourceTable,
+                          item.sourceColumn);
       // A column that could not be looked up is not taken for a missing one.
       if (column.IsFailed()) {
         return Fail(L"Attempt to look up the source's columns has failed!\nThe source of the load column \"" +

@@ -104,32 +104,33 @@ OdbcSourceHandles::~OdbcSourceHandles() {
   if (!environment.IsNull()) SQLFreeEnv(environment);
 }
 
-Platform::Lookup<Platform::Present> SourceHasColumn(const OdbcSourceHandles& source, const std::wstring& schema,
-                                                    const std::wstring& table, const std::wstring& column) {
+Platform::Lookup<Platform::Present> SourceHasColumn(const OdbcSourceHandles& source, const SourceTablePlace& place,
+                                                    const std::wstring& namedSchema, const std::wstring& table,
+                                                    const std::wstring& column) {
   using Answer = Platform::Lookup<Platform::Present>;
+  using Kind = SourceTablePlace::Kind;
   const Platform::Lookup<std::wstring> escape = DriverInformation(source.connection, SQL_SEARCH_PATTERN_ESCAPE);
   if (escape.IsFailed()) return Answer::FailedAs(escape);
-  const std::wstring tablePattern = NamePattern(table, escape.Value());
-  if (!schema.empty()) {
+  const auto pattern = [&](const std::wstring& name) { return NamePattern(name, escape.Value()); };
+  // `lt_source_schema` may name only the schema the select reads: where it names another, the
+  // column would be asked of a table the select never reads.
+  const auto otherNamed = [&](const std::wstring& schema) {
+    return !namedSchema.empty() && !schema.empty() && !Platform::EqualsNoCase(namedSchema, schema);
+  };
+  if (place.kind == Kind::Qualified) {
+    if (otherNamed(place.schema)) {
+      return Answer::Failed(OtherSourceSchemaRefusal(namedSchema, table, place.schema, L"", place));
+    }
     bool found = false;
     const Answer read = ReadCatalogColumns(
-        source, {NamePattern(schema, escape.Value()), tablePattern, NamePattern(column, escape.Value())},
-        [&](const CatalogColumn& row) {
+        source, {pattern(place.schema), pattern(table), pattern(column)}, [&](const CatalogColumn& row) {
           found = found || (Platform::EqualsNoCase(row.table, table) && Platform::EqualsNoCase(row.column, column) &&
-                            (row.schema.empty() || Platform::EqualsNoCase(row.schema, schema)));
+                            (row.schema.empty() || Platform::EqualsNoCase(row.schema, place.schema)));
         });
     if (read.IsFailed()) return read;
     return found ? Answer::Found({}) : Answer::Absent();
   }
 
-  // No schema named: the select's unqualified name reads the connection's current database, which
-  // the driver tells where a database is a schema (a Teradata source's default database). The
-  // table's columns there are asked for; only where the driver tells none, or the one it tells
-  // holds no such table (its database is a catalog or a file, no schema), in every schema, where
-  // the one schema that holds the table answers.
-  const Platform::Lookup<std::wstring> current = DriverInformation(source.connection, SQL_DATABASE_NAME);
-  if (current.IsFailed()) return Answer::FailedAs(current);
-  const std::wstring& told = current.Value();
   struct TableColumns {
     bool held = false;                  // a row of the table answered
     bool found = false;                 // one of them names the column
@@ -138,7 +139,7 @@ Platform::Lookup<Platform::Present> SourceHasColumn(const OdbcSourceHandles& sou
   // Every column of the table in the schemas the pattern matches, of `only` when it is not empty; a
   // driver without schemas names none.
   const auto readTable = [&](const std::wstring& schemaPattern, const std::wstring& only, TableColumns& answer) {
-    return ReadCatalogColumns(source, {schemaPattern, tablePattern, L"%"}, [&](const CatalogColumn& row) {
+    return ReadCatalogColumns(source, {schemaPattern, pattern(table), L"%"}, [&](const CatalogColumn& row) {
       if (!Platform::EqualsNoCase(row.table, table)) return;
       if (!only.empty() && !row.schema.empty() && !Platform::EqualsNoCase(row.schema, only)) return;
       answer.held = true;
@@ -151,11 +152,32 @@ Platform::Lookup<Platform::Present> SourceHasColumn(const OdbcSourceHandles& sou
       }
     });
   };
-  if (!told.empty()) {
-    TableColumns answer;
-    const Answer read = readTable(NamePattern(told, escape.Value()), told, answer);
-    if (read.IsFailed()) return read;
-    if (answer.held) return answer.found ? Answer::Found({}) : Answer::Absent();
+  const auto asFound = [](const TableColumns& answer) { return answer.found ? Answer::Found({}) : Answer::Absent(); };
+
+  // A table named alone is read from the connection's current database, which the driver tells
+  // where a database is a schema (a Teradata source's default database); only where the driver
+  // tells none, or the one it tells holds no such table (its database is a catalog or a file, no
+  // schema), is it looked for in every schema, where the one schema that holds it answers.
+  std::wstring untoldDatabase;
+  if (place.kind == Kind::Unqualified) {
+    const Platform::Lookup<std::wstring> current = DriverInformation(source.connection, SQL_DATABASE_NAME);
+    if (current.IsFailed()) return Answer::FailedAs(current);
+    const std::wstring& told = current.Value();
+    if (!told.empty()) {
+      TableColumns answer;
+      const Answer read = readTable(pattern(told), told, answer);
+      if (read.IsFailed()) return read;
+      if (answer.held) {
+        if (!answer.schemas.empty() && otherNamed(told)) {
+          return Answer::Failed(OtherSourceSchemaRefusal(
+              namedSchema, table, told, L", the current database the source's driver tells", place));
+        }
+        return asFound(answer);
+      }
+    }
+    untoldDatabase = told.empty() ? L"the source's driver tells no current database"
+                                  : L"the current database the source's driver tells (" +
+                                        Platform::EscapeControlCharacters(told) + L") holds no such table";
   }
   TableColumns answer;
   const Answer read = readTable(L"%", L"", answer);
@@ -164,17 +186,13 @@ Platform::Lookup<Platform::Present> SourceHasColumn(const OdbcSourceHandles& sou
   // then fails at the source, or load NULL for a column that is there.
   if (answer.schemas.size() > 1) {
     std::sort(answer.schemas.begin(), answer.schemas.end());
-    std::wstring names;
-    for (const std::wstring& name : answer.schemas) names += (names.empty() ? L"" : L", ") + name;
-    const std::wstring currentText =
-        told.empty() ? L"the source's driver tells no current database"
-                     : L"the current database the source's driver tells (" + Platform::EscapeControlCharacters(told) +
-                           L") holds no such table";
-    return Answer::Failed(L"No source schema is named, " + currentText + L", and the table " +
-                          Platform::EscapeControlCharacters(table) + L" stands in more than one schema (" +
-                          Platform::EscapeControlCharacters(names) + L"): which one the load reads cannot be told.");
+    return Answer::Failed(UntoldSourceSchemaRefusal(table, place, untoldDatabase, answer.schemas, namedSchema));
   }
-  return answer.found ? Answer::Found({}) : Answer::Absent();
+  if (answer.schemas.size() == 1 && otherNamed(answer.schemas.front())) {
+    return Answer::Failed(OtherSourceSchemaRefusal(namedSchema, table, answer.schemas.front(),
+                                                   L", the one schema that holds it", place));
+  }
+  return asFound(answer);
 }
 
 }  // namespace Kelvarin

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <thread>
 #include <tuple>
+#include <variant>
 
 #include "platform/Text.h"
 #include "platform/Time.h"
@@ -95,6 +96,32 @@ class LoadJobTest : public ::testing::Test {
     return TdLite::TextRows(session.Execute(sql));
   }
   Rows Warehouse(const std::string& sql) { return fixture_.Warehouse(sql); }
+
+  // The source database `name` of the test's folder, as the engine opens it.
+  std::vector<TdLite::DatabaseFile> Staged(const std::string& name) const {
+    return {{name, fixture_.Folder() / (name + ".db")}};
+  }
+  // A data source of the source databases of the names (Staged), the first its default, with the
+  // test data source's further `settings` (TdLiteDriver.cpp), and the ODBC connection
+  // "Staged_<name>" to it with the source's logon.
+  int AddStagedSource(const std::string& name, const std::vector<std::string>& databases,
+                      const OdbcTestEnvironment::Attributes& settings) {
+    std::string files;
+    for (const std::string& database : databases) {
+      files += (files.empty() ? "" : ";") + database + "=" + (fixture_.Folder() / (database + ".db")).string();
+    }
+    OdbcTestEnvironment::Attributes attributes = {
+        {"Databases", files}, {"LogonUser", "crmuser"}, {"LogonPassword", kSourcePassword}};
+    attributes.insert(attributes.end(), settings.begin(), settings.end());
+    fixture_.AddDataSource("staged_" + name, attributes);
+    return Seed().AddConnection({.name = "Staged_" + name,
+                                 .type = "O",
+                                 .odbcSource = "staged_" + name,
+                                 .workDir = Work().string(),
+                                 .extractUser = "crmuser",
+                                 .extractPassword = kSourcePassword,
+                                 .attributes = "OdbcDsnArch~=2;64"});
+  }
 
   void AddSalesLoad(const std::string& name, const std::string& files, const std::string& options,
                     const Repository::ColumnValues& more = {}) {
@@ -594,29 +621,20 @@ TEST_F(LoadJobTest, AnOdbcTransferTaskCopiesTheRowsOfASecondDataSource) {
 // holding the table, fails the task naming them before the pre-load action. The control, a source
 // whose one schema holds the table, loads NULL and completes, as the told source does.
 TEST_F(LoadJobTest, AnOdbcLoadThatNamesNoSourceSchemaReadsTheSourcesCurrentDatabase) {
-  const auto database = [&](const std::string& name) { return name + "=" + (fixture_.Folder() / (name + ".db")).string(); };
-  Engine({{"stage", fixture_.Folder() / "stage.db"}}, "CREATE TABLE stage.load_orders (order_id INTEGER, region VARCHAR(10))");
-  Engine({{"stage", fixture_.Folder() / "stage.db"}}, "INSERT INTO stage.load_orders VALUES (1, 'N')");
-  Engine({{"stage", fixture_.Folder() / "stage.db"}}, "INSERT INTO stage.load_orders VALUES (2, 'S')");
-  Engine({{"sales", fixture_.Folder() / "sales.db"}}, "CREATE TABLE sales.load_orders (order_id INTEGER, regionx VARCHAR(10))");
+  Engine(Staged("stage"), "CREATE TABLE stage.load_orders (order_id INTEGER, region VARCHAR(10))");
+  Engine(Staged("stage"), "INSERT INTO stage.load_orders VALUES (1, 'N')");
+  Engine(Staged("stage"), "INSERT INTO stage.load_orders VALUES (2, 'S')");
+  Engine(Staged("sales"), "CREATE TABLE sales.load_orders (order_id INTEGER, regionx VARCHAR(10))");
   struct Source {
     std::string name;
+    std::vector<std::string> databases;
     OdbcTestEnvironment::Attributes settings;
     bool loads;
-  } sources[] = {{"TOLD", {{"Databases", database("stage") + ";" + database("sales")}}, true},
-                 {"UNTOLD", {{"Databases", database("stage") + ";" + database("sales")}, {"UntoldDatabase", "Yes"}}, false},
-                 {"ALONE", {{"Databases", database("stage")}, {"UntoldDatabase", "Yes"}}, true}};
+  } sources[] = {{"TOLD", {"stage", "sales"}, {}, true},
+                 {"UNTOLD", {"stage", "sales"}, {{"UntoldDatabase", "Yes"}}, false},
+                 {"ALONE", {"stage"}, {{"UntoldDatabase", "Yes"}}, true}};
   for (const Source& source : sources) {
-    OdbcTestEnvironment::Attributes attributes = source.settings;
-    attributes.insert(attributes.end(), {{"LogonUser", "crmuser"}, {"LogonPassword", kSourcePassword}});
-    fixture_.AddDataSource("staged_" + source.name, attributes);
-    const int connection = Seed().AddConnection({.name = "Staged_" + source.name,
-                                                 .type = "O",
-                                                 .odbcSource = "staged_" + source.name,
-                                                 .workDir = Work().string(),
-                                                 .extractUser = "crmuser",
-                                                 .extractPassword = kSourcePassword,
-                                                 .attributes = "OdbcDsnArch~=2;64"});
+    const int connection = AddStagedSource(source.name, source.databases, source.settings);
     for (const char* road : {"O", "T"}) {
       const std::string task = std::string("ORDERS_") + road + "_" + source.name;
       Warehouse("CREATE TABLE dw." + task + " (ORDER_ID INTEGER, REGIONX VARCHAR(10))");
@@ -644,13 +662,85 @@ TEST_F(LoadJobTest, AnOdbcLoadThatNamesNoSourceSchemaReadsTheSourcesCurrentDatab
         EXPECT_EQ(outcome[0][1], "E") << task;
         EXPECT_EQ(outcome[0][2],
                   "Attempt to look up the source's columns has failed!\nThe source of the load column \"ORDER_ID\" "
-                  "could not be looked up: No source schema is named, the source's driver tells no current database, "
-                  "and the table load_orders stands in more than one schema (sales, stage): which one the load reads "
-                  "cannot be told.")
+                  "could not be looked up: The load's select reads load_orders from a schema that cannot be told, as "
+                  "its From (load_orders) names no schema, the source's driver tells no current database and the "
+                  "table stands in more than one schema (sales, stage); the From alone says which schema is read "
+                  "(schema.table).")
             << task;
         EXPECT_EQ(Warehouse("SELECT ORDER_ID, REGIONX FROM dw." + task), (Rows{{"99", "kept"}})) << task;
       }
     }
+  }
+}
+
+// A load column that need not be there is asked of the very table the load's select reads, the job
+// run by the real program: the schema that qualifies the table in its From, else the source's
+// current database, else the one schema that holds it. A lt_source_schema that names another, or
+// a select whose schema cannot be told while two hold the table, fails the task before its pre-load
+// action, the target as it was: once stage's regions were lost to sales' table without the column
+// (LOST), stage's rows loaded for sales' (UNTOLD), and stage's table without the column selected for
+// sales' failed after the target was emptied (SHIP). Each beside its control, whose From names the
+// schema, on both ODBC roads where they apply (the TPT load names no lt_source_schema).
+TEST_F(LoadJobTest, AnOdbcLoadAsksItsColumnsOfTheTableItsSelectReadsWhateverLtSourceSchemaNames) {
+  Engine(Staged("stage"), "CREATE TABLE stage.load_orders (order_id INTEGER, region VARCHAR(10))");
+  Engine(Staged("stage"), "INSERT INTO stage.load_orders VALUES (1, 'N')");
+  Engine(Staged("stage"), "INSERT INTO stage.load_orders VALUES (2, 'S')");
+  Engine(Staged("stage"), "CREATE TABLE stage.ship_orders (order_id INTEGER)");
+  Engine(Staged("stage"), "INSERT INTO stage.ship_orders VALUES (3)");
+  Engine(Staged("sales"), "CREATE TABLE sales.load_orders (order_id INTEGER)");
+  Engine(Staged("sales"), "INSERT INTO sales.load_orders VALUES (7)");
+  Engine(Staged("sales"), "CREATE TABLE sales.ship_orders (order_id INTEGER, region VARCHAR(10))");
+  Engine(Staged("sales"), "INSERT INTO sales.ship_orders VALUES (8, 'W')");
+  const int told = AddStagedSource("TOLD", {"stage", "sales"}, {});
+  const int untold = AddStagedSource("UNTOLD", {"stage", "sales"}, {{"UntoldDatabase", "Yes"}});
+  const std::string lookup = "Attempt to look up the source's columns has failed!\nThe source of the load column "
+                             "\"ORDER_ID\" could not be looked up: ";
+  const std::string wayOut = "; the From alone says which schema is read (schema.table).";
+  struct Case {
+    std::string name;
+    std::string road;
+    int connection;
+    OrdersSource source;
+    std::string schema;                       // lt_source_schema
+    std::variant<std::string, Rows> outcome;  // the refusal, or what the target holds
+  } cases[] = {
+      {"LOST", "O", told, {"load_orders", "load_orders", "region"}, "sales",
+       lookup + "lt_source_schema names sales, but the load's select reads load_orders from stage, the current "
+                "database the source's driver tells, as its From (load_orders) names no schema" + wayOut},
+      {"LOST_STAGE", "O", told, {"load_orders", "stage.load_orders", "region"}, "stage", Rows{{"1", "N"}, {"2", "S"}}},
+      {"UNTOLD", "O", untold, {"load_orders", "load_orders", "region"}, "sales",
+       lookup + "The load's select reads load_orders from a schema that cannot be told, as its From (load_orders) "
+                "names no schema, the source's driver tells no current database and the table stands in more than "
+                "one schema (sales, stage), and lt_source_schema (sales) does not choose it" + wayOut},
+      {"UNTOLD_SALES", "O", untold, {"load_orders", "sales.load_orders", "region"}, "sales", Rows{{"7", ""}}},
+      {"UNTOLD_SALES_TPT", "T", untold, {"load_orders", "sales.load_orders", "region"}, "", Rows{{"7", ""}}},
+      {"SHIP", "O", told, {"ship_orders", "ship_orders", "region"}, "sales",
+       lookup + "lt_source_schema names sales, but the load's select reads ship_orders from stage, the current "
+                "database the source's driver tells, as its From (ship_orders) names no schema" + wayOut},
+      {"SHIP_SALES", "O", told, {"ship_orders", "sales.ship_orders", "region"}, "sales", Rows{{"8", "W"}}},
+      {"SHIP_SALES_TPT", "T", told, {"ship_orders", "sales.ship_orders", "region"}, "", Rows{{"8", "W"}}},
+  };
+  for (const Case& c : cases) {
+    Warehouse("CREATE TABLE dw." + c.name + " (ORDER_ID INTEGER, REGIONX VARCHAR(10))");
+    Warehouse("INSERT INTO dw." + c.name + " VALUES (99, 'kept')");
+    AddTask(c.name, Seed().AddLoadTable(OrdersLoadTable(c.name, c.road, c.connection, c.schema, c.source)));
+  }
+
+  RunJob();
+
+  for (const Case& c : cases) {
+    const Rows outcome = Outcome(c.name);
+    ASSERT_EQ(outcome.size(), 1u) << c.name;
+    if (const auto* refusal = std::get_if<std::string>(&c.outcome)) {
+      EXPECT_EQ(outcome[0][1], "E") << c.name;
+      EXPECT_EQ(outcome[0][2], *refusal) << c.name;
+      EXPECT_EQ(Warehouse("SELECT ORDER_ID, REGIONX FROM dw." + c.name), (Rows{{"99", "kept"}})) << c.name;
+      continue;
+    }
+    EXPECT_EQ(outcome[0][1], "C") << c.name << ": " << outcome[0][2];
+    EXPECT_EQ(Warehouse("SELECT ORDER_ID, COALESCE(REGIONX, '') FROM dw." + c.name + " ORDER BY 1"),
+              std::get<Rows>(c.outcome))
+        << c.name;
   }
 }
 

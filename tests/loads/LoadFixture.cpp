@@ -166,7 +166,7 @@ void LoadFixture::WriteFile(const std::filesystem::path& path, const std::string
 void LoadFixture::WriteScenario(const std::string& text) const { WriteFile(folder_ / "scenario.txt", text); }
 
 int LoadFixture::AddOrdersLoad(const std::string& name, const std::string& loadType, int connection,
-                               const std::string& sourceSchema) {
+                               const std::string& sourceSchema, const OrdersSource& source) {
   if (!ordersSource_) {
     Source("CREATE TABLE src.load_orders (order_id INTEGER, region VARCHAR(10))");
     Source("INSERT INTO src.load_orders VALUES (1, 'N')");
@@ -175,7 +175,7 @@ int LoadFixture::AddOrdersLoad(const std::string& name, const std::string& loadT
   }
   Warehouse("CREATE TABLE dw." + name + " (ORDER_ID INTEGER, REGIONX VARCHAR(10))");
   Warehouse("INSERT INTO dw." + name + " VALUES (99, 'kept')");
-  return Seed().AddLoadTable(OrdersLoadTable(name, loadType, connection, sourceSchema));
+  return Seed().AddLoadTable(OrdersLoadTable(name, loadType, connection, sourceSchema, source));
 }
 
 bool LoadFixture::RunLoad(int loadTableKey, const std::string& name) {

@@ -23,6 +23,7 @@
 #include "testing/repository/RepositorySeed.h"
 #include "tests/loads/LoadHarness.h"
 #include "tests/support/FileText.h"
+#include "tests/support/OrdersLoadTable.h"
 #include "tests/support/TempFolder.h"
 
 namespace Kelvarin::Testing {
@@ -90,9 +91,10 @@ class LoadFixture : public ::testing::Test {
   // The source's load_orders (order_id, region: two rows) and a load of it into dw.<name>, which
   // holds one row (99, 'kept') that the load's pre-load action deletes; of type `loadType` ("O"
   // the transfer, "T" the TPT load) over the connection, from the source schema `sourceSchema`.
-  // Its REGIONX comes from load_orders.regionx, a source column that need not be there, and is not.
+  // Its REGIONX comes from load_orders.regionx, a source column that need not be there, and is not;
+  // or as `source` says, read through its From.
   int AddOrdersLoad(const std::string& name, const std::string& loadType, int connection,
-                    const std::string& sourceSchema = "src");
+                    const std::string& sourceSchema = "src", const OrdersSource& source = {});
 
   bool RunLoad(int loadTableKey, const std::string& name);
   std::wstring LastError() const { return harness_->frame.lastError; }

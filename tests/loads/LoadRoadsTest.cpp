@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <sstream>
+#include <variant>
 
 #include "platform/Text.h"
 #include "platform/TextFile.h"
@@ -640,7 +641,8 @@ TEST_F(OdbcTransferTest, ASourceColumnIsLookedForInItsOwnTableNeverInOneOfALookA
                {"ORDERS_UNESCAPED", unescaped, true}};
   for (const Case& c : cases) {
     if (c.lookAlike && c.connection == escaping) Source("CREATE TABLE src.loadXorders (regionx VARCHAR(10))");
-    const int key = AddOrdersLoad(c.name, "O", c.connection);
+    // Its From names the schema, which the column is asked in by name.
+    const int key = AddOrdersLoad(c.name, "O", c.connection, "src", {.from = "src.load_orders"});
     owner_->messages.clear();
     ASSERT_TRUE(RunLoad(key, c.name)) << c.name << ": " << Platform::ToUtf8(LastError());
     EXPECT_EQ(load_->resultText, L"Load Completed Normally. 2 rows inserted.") << c.name;
@@ -697,12 +699,12 @@ TEST_F(OdbcTransferTest, ASourceThatCannotTellWhatTheLoadAsksFailsItBeforeItsPre
 // default database), never another schema whose table of the same name has the column: that one was
 // taken for the select's, the target emptied, and the load failed at the source. A driver that tells
 // no database, with more than one schema holding the table, leaves which one the select reads
-// untold: the load fails before its pre-load action, naming them. A schema the transfer names, and
-// the one the driver tells, is compared whole with the catalog's rows, also where the driver's
-// pattern matches more ("_" stands for any one character without an escape); the TPT load names
-// none. Both ODBC roads, beside the
-// controls: a named schema, and a source whose one schema holds the table, told or not, load NULL
-// and complete.
+// untold: the load fails before its pre-load action, naming them, whatever schema the transfer
+// names. A schema the transfer names, and the one the driver tells, is compared whole with the
+// catalog's rows, also where the driver's pattern matches more ("_" stands for any one character
+// without an escape); the TPT load names none. Both ODBC roads, beside the controls: a named schema
+// that is the one told, and a source whose one schema holds the table, told or not, load NULL and
+// complete.
 TEST_F(OdbcTransferTest, AnUnnamedSourceSchemaIsTheSourcesCurrentDatabaseNeverAnotherSchema) {
   for (const char* schema : {"stage", "s_c"}) {
     const std::string table = std::string(schema) + ".load_orders";
@@ -716,8 +718,10 @@ TEST_F(OdbcTransferTest, AnUnnamedSourceSchemaIsTheSourcesCurrentDatabaseNeverAn
   const std::string both = SourceDatabases({"stage", "sales"});
   const std::wstring untold =
       L"Attempt to look up the source's columns has failed!\nThe source of the load column \"ORDER_ID\" could not be "
-      L"looked up: No source schema is named, the source's driver tells no current database, and the table "
-      L"load_orders stands in more than one schema (sales, stage): which one the load reads cannot be told.";
+      L"looked up: The load's select reads load_orders from a schema that cannot be told, as its From (load_orders) "
+      L"names no schema, the source's driver tells no current database and the table stands in more than one schema "
+      L"(sales, stage)";
+  const std::wstring wayOut = L"; the From alone says which schema is read (schema.table).";
   struct Case {
     std::string name;
     OdbcTestEnvironment::Attributes settings;
@@ -725,8 +729,10 @@ TEST_F(OdbcTransferTest, AnUnnamedSourceSchemaIsTheSourcesCurrentDatabaseNeverAn
     std::optional<std::wstring> refusal;
   } cases[] = {
       {"TOLD", {{"Databases", both}}, "", std::nullopt},
-      {"UNTOLD", {{"Databases", both}, {"UntoldDatabase", "Yes"}}, "", untold},
-      {"NAMED", {{"Databases", both}, {"UntoldDatabase", "Yes"}}, "stage", std::nullopt},
+      {"UNTOLD", {{"Databases", both}, {"UntoldDatabase", "Yes"}}, "", untold + wayOut},
+      // A schema the transfer names does not choose the table its select reads by its name alone.
+      {"NAMED", {{"Databases", both}, {"UntoldDatabase", "Yes"}}, "stage",
+       untold + L", and lt_source_schema (stage) does not choose it" + wayOut},
       {"ALIKE", {{"Databases", SourceDatabases({"s_c", "sxc"})}, {"NoSearchPatternEscape", "Yes"}}, "s_c",
        std::nullopt},
       {"ALIKE_TOLD", {{"Databases", SourceDatabases({"s_c", "sxc"})}, {"NoSearchPatternEscape", "Yes"}}, "",
@@ -753,6 +759,84 @@ TEST_F(OdbcTransferTest, AnUnnamedSourceSchemaIsTheSourcesCurrentDatabaseNeverAn
                 (Rows{{"1", ""}, {"2", ""}}))
           << name;
       EXPECT_THAT(Messages(1), Contains(HasSubstr(L"missing from the source system: load_orders.regionx"))) << name;
+    }
+  }
+}
+
+// A source column that need not be there is asked of the very table the load's select reads: the
+// schema that qualifies the table in its From (lt_from_table), in any case and quoted; else the
+// source's current database, else the one schema that holds it. lt_source_schema never chooses
+// another: one that names another schema than the select reads, or a select whose schema cannot
+// be told while more than one holds the table, fails the load before its pre-load action, the
+// target as it was. Each such case once loaded the wrong rows or failed at the source after the
+// target was emptied: stage's regions lost to sales' table without the column (LOST), stage's rows
+// loaded as sales' (UNTOLD), stage's table without the column selected for sales' (SHIP). Beside
+// them the controls that name the schema in the From load what that schema holds, on both ODBC
+// roads (the TPT load names no lt_source_schema).
+TEST_F(OdbcTransferTest, ASourceColumnIsAskedOfTheTableTheSelectReadsWhateverLtSourceSchemaNames) {
+  Source({"stage"}, "CREATE TABLE stage.load_orders (order_id INTEGER, region VARCHAR(10))");
+  Source({"stage"}, "INSERT INTO stage.load_orders VALUES (1, 'N')");
+  Source({"stage"}, "INSERT INTO stage.load_orders VALUES (2, 'S')");
+  Source({"stage"}, "CREATE TABLE stage.ship_orders (order_id INTEGER)");
+  Source({"stage"}, "INSERT INTO stage.ship_orders VALUES (3)");
+  Source({"sales"}, "CREATE TABLE sales.load_orders (order_id INTEGER)");
+  Source({"sales"}, "INSERT INTO sales.load_orders VALUES (7)");
+  Source({"sales"}, "CREATE TABLE sales.ship_orders (order_id INTEGER, region VARCHAR(10))");
+  Source({"sales"}, "INSERT INTO sales.ship_orders VALUES (8, 'W')");
+  const std::string both = SourceDatabases({"stage", "sales"});
+  const int told = AddSourceDriver("Told", {{"Databases", both}});
+  const int untold = AddSourceDriver("Untold", {{"Databases", both}, {"UntoldDatabase", "Yes"}});
+  const std::wstring wayOut = L"; the From alone says which schema is read (schema.table).";
+  const Rows stageRegions = {{"1", "N"}, {"2", "S"}};
+  struct Case {
+    std::string name;
+    int connection;
+    OrdersSource source;
+    std::string schema;  // lt_source_schema, which only the transfer reads
+    std::variant<std::wstring, Rows> outcome;  // the refusal, or what the target holds
+  } cases[] = {
+      {"LOST", told, {"load_orders", "load_orders", "region"}, "sales",
+       L"lt_source_schema names sales, but the load's select reads load_orders from stage, the current database the "
+       L"source's driver tells, as its From (load_orders) names no schema" + wayOut},
+      {"LOST_STAGE", told, {"load_orders", "stage.load_orders", "region"}, "stage", stageRegions},
+      {"LOST_ALONE", told, {"load_orders", "load_orders", "region"}, "", stageRegions},
+      {"LOST_SALES", told, {"load_orders", "sales.load_orders", "region"}, "", Rows{{"7", ""}}},
+      {"UNTOLD", untold, {"load_orders", "load_orders", "region"}, "sales",
+       L"The load's select reads load_orders from a schema that cannot be told, as its From (load_orders) names no "
+       L"schema, the source's driver tells no current database and the table stands in more than one schema (sales, "
+       L"stage), and lt_source_schema (sales) does not choose it" + wayOut},
+      {"UNTOLD_QUOTED", untold, {"load_orders", "\"STAGE\".\"Load_Orders\"", "region"}, "stage", stageRegions},
+      {"UNTOLD_SALES", untold, {"load_orders", "sales.load_orders", "region"}, "", Rows{{"7", ""}}},
+      {"SHIP", told, {"ship_orders", "ship_orders", "region"}, "sales",
+       L"lt_source_schema names sales, but the load's select reads ship_orders from stage, the current database the "
+       L"source's driver tells, as its From (ship_orders) names no schema" + wayOut},
+      {"SHIP_SALES", told, {"ship_orders", "sales.ship_orders", "region"}, "SALES", Rows{{"8", "W"}}},
+      {"SHIP_STAGE", told, {"ship_orders", "stage.ship_orders", "region"}, "", Rows{{"3", ""}}},
+      {"QUALIFIED", told, {"load_orders", "stage.load_orders", "region"}, "sales",
+       L"lt_source_schema names sales, but the load's select reads load_orders from stage, as its From "
+       L"(stage.load_orders) names that schema" + wayOut},
+      {"COMMENTED", told, {"load_orders", "load_orders /* stage's */", "region"}, "",
+       L"The load's select reads load_orders from a schema that cannot be told, as its From (load_orders /* stage's "
+       L"*/) is not one table's name and the table stands in more than one schema (sales, stage)" + wayOut},
+  };
+  for (const Case& c : cases) {
+    for (const std::string road : {"O", "T"}) {
+      if (road == "T" && !c.schema.empty()) continue;
+      const std::string name = c.name + "_" + road;
+      const int key = AddOrdersLoad(name, road, c.connection, c.schema, c.source);
+      const bool refused = std::holds_alternative<std::wstring>(c.outcome);
+      EXPECT_EQ(RunLoad(key, name), !refused) << name << ": " << Platform::ToUtf8(LastError());
+      if (refused) {
+        EXPECT_EQ(LastError(), L"Attempt to look up the source's columns has failed!\nThe source of the load column "
+                               L"\"ORDER_ID\" could not be looked up: " + std::get<std::wstring>(c.outcome))
+            << name;
+        EXPECT_EQ(Warehouse("SELECT ORDER_ID, REGIONX FROM dw." + name), (Rows{{"99", "kept"}})) << name;
+        continue;
+      }
+      EXPECT_EQ(load_->resultCode, 1) << name;
+      EXPECT_EQ(Warehouse("SELECT ORDER_ID, COALESCE(REGIONX, '') FROM dw." + name + " ORDER BY 1"),
+                std::get<Rows>(c.outcome))
+          << name;
     }
   }
 }
@@ -847,8 +931,12 @@ TEST_F(DatabaseLinkTest, NamesItsTableAndItsColumnsQuoted) {
 class DatabaseLinkQuestionTest : public DatabaseLinkTest {
  protected:
   void SetUp() override {
+    // The link's user's own schema holds no STAGE_ORDERS with AMOUNT; dw does.
     std::ofstream(RepositoryAnswers())
-        << "match contains upper('ORDER_ID')\nrow 1\nend\n"
+        << "match contains user_tab_columns where table_name = upper('STAGE_ORDERS') and column_name = "
+           "upper('AMOUNT')\nrow 0\nend\n"
+           "match contains owner = upper('sales')\nrow 0\nend\n"
+           "match contains upper('ORDER_ID')\nrow 1\nend\n"
            "match contains upper('AMOUNT')\nrow 1\nend\n"
            "match contains upper('GONE')\nrow 0\nend\n"
            "match contains upper('BROKEN')\nrow 1\nfetchfails 0 08S01 0 Link lost while the count was read\nend\n"
@@ -898,6 +986,48 @@ TEST_F(DatabaseLinkQuestionTest, AsksTheSourceForItsColumnsBeforeThePreLoadActio
     EXPECT_EQ(Warehouse("SELECT ORDER_ID, AMOUNT FROM dw." + name + " ORDER BY 1"), c.rows) << name;
   }
   EXPECT_THAT(LastError(), HasSubstr(L"Object 'user_tab_columns' does not exist."));
+}
+
+// The column is counted in the schema the insert-select reads: the one that qualifies the table in
+// its From, whatever the case, never the link's user's own (where AMOUNT was found missing and the
+// amounts loaded NULL); a lt_source_schema that names another fails the load before its pre-load
+// action, the target as it was.
+TEST_F(DatabaseLinkQuestionTest, CountsTheColumnInTheSchemaItsFromNames) {
+  struct Case {
+    std::string name;
+    std::string schema;  // lt_source_schema
+    std::optional<std::wstring> refusal;
+  } cases[] = {
+      {"LINK_FROM", "", std::nullopt},
+      {"LINK_NAMED", "DW", std::nullopt},
+      {"LINK_OTHER", "sales",
+       L"Attempt to check source column has failed!\nlt_source_schema names sales, but the load's select reads "
+       L"STAGE_ORDERS from dw, as its From (dw.STAGE_ORDERS) names that schema; the From alone says which schema is "
+       L"read (schema.table)."},
+  };
+  for (const Case& c : cases) {
+    Warehouse("CREATE TABLE dw." + c.name + " (ORDER_ID INTEGER, AMOUNT DECIMAL(10,2))");
+    Warehouse("INSERT INTO dw." + c.name + " VALUES (99, 0)");
+    const int key = Seed().AddLoadTable(
+        {.name = c.name,
+         .loadType = "D",
+         .connectionKey = WarehouseConnection(),
+         .database = "dw",
+         .sourceSchema = c.schema,
+         .columns = {{.name = "ORDER_ID", .sourceTable = "STAGE_ORDERS", .sourceColumn = "ORDER_ID"},
+                     {.name = "AMOUNT", .sourceTable = "STAGE_ORDERS", .sourceColumn = "AMOUNT"}},
+         .otherColumns = {{"lt_transform_ind", std::string("Y")},
+                          {"lt_non_mandatory_ind", std::string("Y")},
+                          {"lt_from_table", std::string("dw.STAGE_ORDERS")},
+                          {"lt_pre_action", std::string("E")},
+                          {"lt_pre_sql", "DELETE FROM dw." + c.name}}});
+    EXPECT_EQ(RunLoad(key, c.name), !c.refusal) << c.name << ": " << Platform::ToUtf8(LastError());
+    if (c.refusal) {
+      EXPECT_EQ(LastError(), *c.refusal);
+    }
+    const Rows loaded = c.refusal ? Rows{{"99", "0"}} : Rows{{"1", "10.5"}, {"2", "20"}};
+    EXPECT_EQ(Warehouse("SELECT ORDER_ID, AMOUNT FROM dw." + c.name + " ORDER BY 1"), loaded) << c.name;
+  }
 }
 
 // Without a job sequence each load draws one of its own; one that cannot be drawn fails the load

@@ -2,6 +2,7 @@
 // The load of a source's load_orders into dw.<name> that tests of a column missing at the source
 // share: ORDER_ID from order_id, and REGIONX from regionx, a column that need not be there (the
 // load is a non-mandatory transform), after a pre-load action that deletes every row of dw.<name>.
+// The source's table, the From that reads it and the column that need not be there may be others.
 
 #include <string>
 
@@ -9,18 +10,24 @@
 
 namespace Kelvarin::Testing {
 
+struct OrdersSource {
+  std::string table = "load_orders";
+  std::string from = "load_orders";  // lt_from_table
+  std::string column = "regionx";
+};
+
 inline Repository::LoadTableSeed OrdersLoadTable(const std::string& name, const std::string& loadType, int connection,
-                                                 const std::string& sourceSchema) {
+                                                 const std::string& sourceSchema, const OrdersSource& source = {}) {
   return {.name = name,
           .loadType = loadType,
           .connectionKey = connection,
           .database = "dw",
           .sourceSchema = sourceSchema,
-          .columns = {{.name = "ORDER_ID", .dataType = "INTEGER", .sourceTable = "load_orders",
+          .columns = {{.name = "ORDER_ID", .dataType = "INTEGER", .sourceTable = source.table,
                        .sourceColumn = "order_id"},
-                      {.name = "REGIONX", .dataType = "VARCHAR(10)", .sourceTable = "load_orders",
-                       .sourceColumn = "regionx"}},
-          .otherColumns = {{"lt_from_table", std::string("load_orders")},
+                      {.name = "REGIONX", .dataType = "VARCHAR(10)", .sourceTable = source.table,
+                       .sourceColumn = source.column}},
+          .otherColumns = {{"lt_from_table", source.from},
                            {"lt_transform_ind", std::string("Y")},
                            {"lt_non_mandatory_ind", std::string("Y")},
                            {"lt_pre_action", std::string("E")},
