@@ -10,6 +10,36 @@ namespace {
 constexpr std::wstring_view kCommentStart = L"<!--";
 constexpr std::wstring_view kCommentEnd = L"-->";
 
+// The sections that hold text, in which no tag counts: a comment, which is no content at all, and a
+// CDATA section and a processing instruction, which a value keeps as the file holds them.
+struct XmlTextSectionKind {
+  std::wstring_view start;
+  std::wstring_view end;
+  bool isComment;
+};
+constexpr XmlTextSectionKind kXmlTextSections[] = {
+    {kCommentStart, kCommentEnd, true}, {L"<![CDATA[", L"]]>", false}, {L"<?", L"?>", false}};
+
+// One such section: where it starts, and the place after its end (npos when it never ends).
+struct XmlTextSection {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  bool isComment = false;
+};
+
+// The first section that starts at or after `from`, and at or before `last`.
+std::optional<XmlTextSection> NextTextSection(const std::wstring& text, std::size_t from,
+                                              std::size_t last = std::wstring::npos) {
+  for (std::size_t at = text.find(L'<', from); at != std::wstring::npos && at <= last; at = text.find(L'<', at + 1)) {
+    for (const XmlTextSectionKind& kind : kXmlTextSections) {
+      if (!std::wstring_view(text).substr(at).starts_with(kind.start)) continue;
+      const std::size_t end = text.find(kind.end, at);
+      return XmlTextSection{at, end == std::wstring::npos ? end : end + kind.end.size(), kind.isComment};
+    }
+  }
+  return std::nullopt;
+}
+
 void TrimLeading(std::wstring& text) {
   std::size_t at = 0;
   while (at < text.size() && std::iswspace(static_cast<wint_t>(text[at])) != 0) ++at;
@@ -27,31 +57,32 @@ std::wstring ElementName(const std::wstring& tag) {
   return text.substr(0, end);
 }
 
-// Where `needle` first stands at or after `from` (itself outside any comment) outside comments: a
-// comment is no content, whatever it holds. Nothing after a comment that never ends is found.
-std::size_t FindOutsideComments(const std::wstring& text, std::wstring_view needle, std::size_t from) {
+// Where `needle` first stands at or after `from` (itself outside any section) outside the sections
+// that hold text: no tag inside one counts, whatever it holds. Nothing after a section that never
+// ends is found.
+std::size_t FindOutsideTextSections(const std::wstring& text, std::wstring_view needle, std::size_t from) {
   for (std::size_t at = from;;) {
     const std::size_t found = text.find(needle, at);
     if (found == std::wstring::npos) return found;
-    const std::size_t comment = text.find(kCommentStart, at);
-    if (comment == std::wstring::npos || found < comment) return found;
-    const std::size_t end = text.find(kCommentEnd, comment);
-    if (end == std::wstring::npos) return end;
-    at = end + kCommentEnd.size();
+    const std::optional<XmlTextSection> section = NextTextSection(text, at, found);
+    if (!section) return found;
+    if (section->end == std::wstring::npos) return section->end;
+    at = section->end;
   }
 }
 
-// The text without its comments; one that never ends stays, so that the text is judged with it.
+// The text without its comments. CDATA sections and processing instructions stay as the file holds
+// them, a comment's marks inside one included; a section that never ends stays, so that the text is
+// judged with it.
 std::wstring WithoutComments(const std::wstring& text) {
   std::wstring kept;
   std::size_t at = 0;
-  for (;;) {
-    const std::size_t comment = text.find(kCommentStart, at);
-    const std::size_t end = comment == std::wstring::npos ? comment : text.find(kCommentEnd, comment);
-    if (end == std::wstring::npos) return kept.append(text, at);
-    kept.append(text, at, comment - at);
-    at = end + kCommentEnd.size();
+  for (std::optional<XmlTextSection> section = NextTextSection(text, 0);
+       section && section->end != std::wstring::npos; section = NextTextSection(text, at)) {
+    kept.append(text, at, (section->isComment ? section->start : section->end) - at);
+    at = section->end;
   }
+  return kept.append(text, at);
 }
 
 // An inline schema is told by its element's name: "schema" in any case, after a prefix or not
@@ -63,10 +94,10 @@ bool IsInlineSchemaName(const std::wstring& name) {
                                 L"schema");
 }
 
-// The text between the first "<" outside comments and the first ">" after it; nullopt when either
-// is missing.
-std::optional<std::wstring> FirstTag(const std::wstring& text, std::size_t* end = nullptr) {
-  const std::size_t open = FindOutsideComments(text, L"<", 0);
+// The text between the first "<" at or after `from` outside the sections that hold text and the
+// first ">" after it; nullopt when either is missing.
+std::optional<std::wstring> FirstTag(const std::wstring& text, std::size_t from = 0, std::size_t* end = nullptr) {
+  const std::size_t open = FindOutsideTextSections(text, L"<", from);
   if (open == std::wstring::npos) return std::nullopt;
   const std::size_t close = text.find(L'>', open);
   if (close == std::wstring::npos) return std::nullopt;
@@ -81,8 +112,8 @@ std::size_t FindStartTag(const std::wstring& text, const std::wstring& name, std
   // A column without an element name has no element: its value is missing.
   if (name.empty()) return std::wstring::npos;
   const std::wstring opening = L"<" + name;
-  for (std::size_t at = FindOutsideComments(text, opening, from); at != std::wstring::npos;
-       at = FindOutsideComments(text, opening, at + 1)) {
+  for (std::size_t at = FindOutsideTextSections(text, opening, from); at != std::wstring::npos;
+       at = FindOutsideTextSections(text, opening, at + 1)) {
     const std::size_t after = at + opening.size();
     if (after == text.size()) return std::wstring::npos;
     if (text[after] == L'>' || text[after] == L'/' || IsXmlBlank(text[after])) return at;
@@ -94,8 +125,8 @@ std::size_t FindStartTag(const std::wstring& text, const std::wstring& name, std
 // the whole name, blanks and ">"; `end` is the place after its ">".
 std::size_t FindEndTag(const std::wstring& text, const std::wstring& name, std::size_t from, std::size_t& end) {
   const std::wstring closing = L"</" + name;
-  for (std::size_t at = FindOutsideComments(text, closing, from); at != std::wstring::npos;
-       at = FindOutsideComments(text, closing, at + 1)) {
+  for (std::size_t at = FindOutsideTextSections(text, closing, from); at != std::wstring::npos;
+       at = FindOutsideTextSections(text, closing, at + 1)) {
     std::size_t after = at + closing.size();
     while (after < text.size() && IsXmlBlank(text[after])) ++after;
     if (after < text.size() && text[after] == L'>') {
@@ -149,7 +180,7 @@ bool XmlRecordScanner::FindRoot() {
   }
   if (!SkipComments()) return false;
   std::size_t close = 0;
-  const std::optional<std::wstring> tag = FirstTag(text_, &close);
+  const std::optional<std::wstring> tag = FirstTag(text_, 0, &close);
   if (!tag) return false;
   rootName_ = ElementName(*tag);
   // A root that closes itself holds no record: nothing may follow it.
@@ -161,20 +192,21 @@ bool XmlRecordScanner::FindRoot() {
 
 bool XmlRecordScanner::FindRecordName() {
   if (!SkipComments()) return false;
-  std::optional<std::wstring> tag = FirstTag(text_);
+  const std::optional<std::wstring> tag = FirstTag(text_);
   if (!tag) return false;
-  std::wstring name = ElementName(*tag);
+  recordName_ = ElementName(*tag);
   // An attribute that mentions a schema (a namespace) leaves a record a record.
-  if (IsInlineSchemaName(name)) {
-    const std::optional<XmlElementSpan> schema = ElementAt(text_, name, FindOutsideComments(text_, L"<", 0));
+  if (IsInlineSchemaName(recordName_)) {
+    const std::optional<XmlElementSpan> schema =
+        ElementAt(text_, recordName_, FindOutsideTextSections(text_, L"<", 0));
     if (!schema) return false;
+    // Followed by an element of its own name, it is the first of the records, which are named so.
+    const std::optional<std::wstring> next = FirstTag(text_, schema->end);
+    if (next && ElementName(*next) == recordName_) return true;
     text_.erase(0, schema->end);
-    if (!SkipComments()) return false;
-    tag = FirstTag(text_);
-    if (!tag) return false;
-    name = ElementName(*tag);
+    if (!next) return false;
+    recordName_ = ElementName(*next);
   }
-  recordName_ = name;
   return !recordName_.empty();
 }
 

@@ -5,10 +5,12 @@
 // forward: what the scanner cannot close ends the scan, and the text it stopped at is left for
 // the caller's judgement (the document must end with the root's end tag). Elements are matched by
 // their whole names: a start tag is "<" and the name followed by ">", a blank or "/" (attributes
-// and "<name/>" included), an end tag "</" and the name, blanks allowed before its ">". A comment
-// is no content wherever it stands: no tag inside one counts, and a value is read without them.
-// The inline schema is the element before the first record whose name is "schema" in any case,
-// with a prefix or without ("<xs:schema>", "<Schema>").
+// and "<name/>" included), an end tag "</" and the name, blanks allowed before its ">". A comment,
+// a CDATA section and a processing instruction hold text, wherever they stand: no tag inside one
+// counts. A comment is no content, and a value is read without it; a CDATA section and a processing
+// instruction stay in a value as the file holds them, like its entities. The inline schema is the
+// element before the first record whose name is "schema" in any case, with a prefix or without
+// ("<xs:schema>", "<Schema>"), unless an element of its own name follows it: then they are records.
 
 #include <cstdint>
 #include <optional>
@@ -55,7 +57,7 @@ void AddXmlColumnValue(DataStatement& insert, const std::wstring& dataType, cons
                        std::int32_t databaseType);
 
 // Whether a record holds the element "<name>...</name>"; when it does, `value` is the text between
-// the tags, its comments left out. An element with a start tag only is Unclosed; one that closes
+// the tags, its comments left out (its CDATA sections and processing instructions kept). An element with a start tag only is Unclosed; one that closes
 // itself ("<name/>") is Missing, as it has always been.
 enum class XmlElementPresence { Missing, Unclosed, Present };
 XmlElementPresence FindXmlElement(const std::wstring& record, const std::wstring& element, std::wstring& value);

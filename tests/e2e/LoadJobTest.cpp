@@ -1547,7 +1547,9 @@ TEST_F(LoadJobTest, AnXmlLoadKeepsNamesThatHoldSqlAsNames) {
 // the table was emptied and the task ended E, records named "<SchemaChange>" lost their first, and
 // a column element commented out inside a record gave its old value. Each loads every record as
 // written and completes, as the control, a file of plain records, does.
-TEST_F(LoadJobTest, AnXmlLoadSkipsOnlyTheInlineSchemaAndReadsNoCommentAsAValue) {
+// Records named "Schema" are records, the first one too; a CDATA section or a processing
+// instruction holds no tag, and a value keeps a CDATA section as the file holds it.
+TEST_F(LoadJobTest, AnXmlLoadSkipsOnlyTheInlineSchemaAndFindsNoTagInACommentCdataSectionOrInstruction) {
   const std::string schema =
       "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">\n"
       "  <xs:element name=\"order\"><xs:complexType><xs:sequence>\n"
@@ -1570,6 +1572,12 @@ TEST_F(LoadJobTest, AnXmlLoadSkipsOnlyTheInlineSchemaAndReadsNoCommentAsAValue) 
       {"X_COMMENT", "<orders>\n" + records("order", "<!-- <name>old</name> --><name>new</name>") +
                         "  <!-- <order><code>Z</code></order> -->\n</orders>\n<!-- end of file -->\n",
        {{"A", "new"}, {"B", "two"}}},
+      {"X_SCHEMA_ROWS", "<changes>\n" + records("Schema", "<name>one</name>") + "</changes>\n",
+       {{"A", "one"}, {"B", "two"}}},
+      {"X_SECTIONS",
+       "<orders>\n  <order><?skip <code>Z</code>?><code>A</code><name><![CDATA[a</order>b]]></name></order>\n"
+       "  <order><name><![CDATA[<code>Y</code></order>]]></name><code>B</code></order>\n</orders>\n",
+       {{"A", "<![CDATA[a</order>b]]>"}, {"B", "<![CDATA[<code>Y</code></order>]]>"}}},
       {"X_PLAIN", "<orders>\n" + records("order", "<name>one</name>") + "</orders>\n", {{"A", "one"}, {"B", "two"}}},
   };
   for (const Case& c : cases) {

@@ -137,12 +137,13 @@ TEST(XmlRecordScanner, TakesRecordsByTheirWholeNames) {
 }
 
 // The inline schema before the records is the element named "schema", in any case, with a prefix
-// or without: a standard "<xs:schema ...>" was once taken for the first record (a row of NULLs),
-// and records named "<SchemaChange>" for a schema (their first record lost). A comment is no
-// content wherever it stands: a record, a record's end tag or the root's end tag inside one does
-// not count, nor does one between the root and the first record, and comments after the root's end
-// tag leave the document well-formed.
-TEST(XmlRecordScanner, TellsTheInlineSchemaByItsNameAndTakesNoCommentForContent) {
+// or without, unless an element of its own name follows it: a standard "<xs:schema ...>" was once
+// taken for the first record (a row of NULLs), and records named "<SchemaChange>" or "<Schema>"
+// for a schema (their first record lost). A comment, a CDATA section and a processing instruction
+// hold text wherever they stand: a record, a record's end tag or the root's end tag inside one
+// does not count, nor does one between the root and the first record, and comments after the
+// root's end tag leave the document well-formed.
+TEST(XmlRecordScanner, TellsTheInlineSchemaByItsNameAndTakesNoTextSectionForContent) {
   struct Case {
     std::string name;
     std::wstring document;
@@ -164,6 +165,20 @@ TEST(XmlRecordScanner, TellsTheInlineSchemaByItsNameAndTakesNoCommentForContent)
        {L"<id>1</id>"}, true},
       {"prefixed record holding the word", L"<rows><xs:schemaRow><id>1</id></xs:schemaRow></rows>", {L"<id>1</id>"},
        true},
+      {"records named Schema", L"<rows><Schema><id>1</id></Schema>\n<!-- c --><Schema><id>2</id></Schema></rows>",
+       {L"<id>1</id>", L"<id>2</id>"}, true},
+      {"Schema before records named schema",
+       L"<rows><Schema" + schemaBody + L"Schema><schema><id>1</id></schema></rows>", {L"<id>1</id>"}, true},
+      {"schema and no record", L"<rows><xs:schema" + schemaBody + L"xs:schema></rows>", {}, true},
+      {"record's end tag in a CDATA section",
+       L"<codes><code><c><![CDATA[a</code>b]]></c></code><code><c>2</c></code></codes>",
+       {L"<c><![CDATA[a</code>b]]></c>", L"<c>2</c>"}, true},
+      {"records in a CDATA section and a processing instruction",
+       L"<codes><![CDATA[<code><c>x</c></code>]]><?pi <code><c>y</c></code>?><code><c>q</c></code></codes>",
+       {L"<c>q</c>"}, true},
+      {"processing instruction before the root",
+       L"<?xml version=\"1.0\"?>\n<?xml-stylesheet href=\"s.xsl\"?>\n<codes><code><c>q</c></code></codes>",
+       {L"<c>q</c>"}, true},
       {"commented-out schema", L"<rows><!-- <xs:schema/> --><row><id>1</id></row></rows>", {L"<id>1</id>"}, true},
       {"comment after text before the first record",
        L"<rows>note <!-- <row><id>9</id></row> --> <row><id>1</id></row></rows>", {L"<id>1</id>"}, true},
@@ -173,6 +188,10 @@ TEST(XmlRecordScanner, TellsTheInlineSchemaByItsNameAndTakesNoCommentForContent)
        {L"<id>1</id>"}, true},
       // Not well-formed.
       {"root's end tag only in a comment", L"<rows><row><id>1</id></row><!-- </rows> -->", {L"<id>1</id>"}, false},
+      {"root's end tag only in a CDATA section", L"<rows><row><id>1</id></row><![CDATA[</rows>]]>", {L"<id>1</id>"},
+       false},
+      {"root's end tag only in a processing instruction", L"<rows><row><id>1</id></row><?pi </rows>?>",
+       {L"<id>1</id>"}, false},
       {"comment that never ends after the root", L"<rows><row><id>1</id></row></rows><!-- end", {L"<id>1</id>"},
        false},
   };
@@ -217,6 +236,16 @@ TEST(XmlRecordScanner, FindsAColumnsElementByItsWholeName) {
       {L"<c>a<!-- x -->b<!---->c</c>", L"c", Present, L"abc"},
       {L"<c>a<!-- </c> -->b</c>", L"c", Present, L"ab"},
       {L"<c>a<!-- never ends</c>", L"c", Unclosed, L""},
+      // A CDATA section and a processing instruction hold no tag either, and a value keeps them as
+      // the file holds them, a comment's marks inside one included.
+      {L"<c><![CDATA[a</code>b]]></c>", L"c", Present, L"<![CDATA[a</code>b]]>"},
+      {L"<n><![CDATA[<code><c>z</c></code>]]></n>", L"n", Present, L"<![CDATA[<code><c>z</c></code>]]>"},
+      {L"<n><![CDATA[<c>z</c>]]></n>", L"c", Missing, L""},
+      {L"<?pi <c>z</c>?><c>q</c>", L"c", Present, L"q"},
+      {L"<c>a<?pi x?>b</c>", L"c", Present, L"a<?pi x?>b"},
+      {L"<c><![CDATA[a<!-- x -->b]]></c>", L"c", Present, L"<![CDATA[a<!-- x -->b]]>"},
+      {L"<c><!-- <![CDATA[ -->a</c>", L"c", Present, L"a"},
+      {L"<c><![CDATA[a</c>", L"c", Unclosed, L""},
   };
   for (const Case& c : cases) {
     std::wstring value;

@@ -39,7 +39,8 @@ TEST(Files, WildcardSearchWithLastWriteTimes) {
 
 // A stored file name's only wildcards are "*" and "?": a bracket or a backslash stands for itself,
 // so that "orders[1].csv" never finds the "orders1.csv" beside it. Beside them the wildcards at
-// work, a "*" that must give back what it took, and what a name that begins with "." needs.
+// work, a "*" that must give back what it took or take nothing, and what a name that begins with
+// "." needs.
 TEST(Files, AFileNameTakesOnlyStarAndQuestionMarkAsWildcards) {
   const struct {
     std::wstring name, pattern;
@@ -56,6 +57,9 @@ TEST(Files, AFileNameTakesOnlyStarAndQuestionMarkAsWildcards) {
       {L"orders[1].csv", L"orders?1?.csv", true},
       {L"orders_1.csv", L"orders_*.csv", true},
       {L"orders_.csv", L"orders_*.csv", true},
+      // A "*" matches the empty text at the end of the pattern too.
+      {L"orders", L"orders*", true},
+      {L"order", L"orders*", false},
       {L"orders_12.csv", L"orders_?.csv", false},
       {L"Gr\u00fc\u00dfe.csv", L"Gr??e.csv", true},
       {L"orders.csv.bak", L"*.csv", false},

@@ -561,5 +561,33 @@ TEST_F(DriverTest, AScriptedFetchFailureComesAfterItsRowsOnceTheExecuteSucceeded
   EXPECT_EQ(s.Query("SELECT COUNT(*) FROM dwh.fetched"), (Rows{{"3"}}));
 }
 
+// A scripted answer's "rowcountfails" fails the count of the statement it matched only: the next
+// statement on that handle, and one on another handle, count their rows.
+TEST_F(DriverTest, AScriptedRowCountFailureBelongsToTheStatementItMatched) {
+  const std::filesystem::path answers = folder_.Path() / "answers.txt";
+  std::ofstream(answers) << "match contains SET n = n + 1\nengine\nrowcountfails HY000 7 Count lost\nend\n";
+  environment_.emplace(WriteDataSource(folder_.Path(), {{"Answers", answers.string()}}));
+  auto connection = Connect();
+  OdbcStatement s(*connection);
+  OdbcStatement other(*connection);
+  Run(s, "CREATE TABLE dwh.counted (n INTEGER)");
+  Run(s, "INSERT INTO dwh.counted VALUES (1)");
+  Run(s, "INSERT INTO dwh.counted VALUES (2)");
+  SQLLEN rows = -1;
+  Run(s, "UPDATE dwh.counted SET n = n + 1");
+  EXPECT_EQ(SQLRowCount(s.Handle(), &rows), SQL_ERROR);
+  EXPECT_EQ(s.LastDiagnostic().sqlState, "HY000");
+  struct Case {
+    OdbcStatement& statement;
+    std::string request;
+    SQLLEN rows;
+  } cases[] = {{s, "UPDATE dwh.counted SET n = n - 1 WHERE n > 2", 1}, {other, "DELETE FROM dwh.counted", 2}};
+  for (const Case& c : cases) {
+    Run(c.statement, c.request);
+    EXPECT_EQ(SQLRowCount(c.statement.Handle(), &rows), SQL_SUCCESS) << c.request;
+    EXPECT_EQ(rows, c.rows) << c.request;
+  }
+}
+
 }  // namespace
 }  // namespace Kelvarin::Testing::TdLite
