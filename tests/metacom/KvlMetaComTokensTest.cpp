@@ -154,7 +154,6 @@ TEST_P(MetaComTokensTest, ATemplateWhoseLinesTheDatabaseDidNotAllStoreIsNotSaved
 // The rows each statement stored are counted: a count that cannot be read fails the save with the
 // driver's reason, never as lines the database dropped nor as lines saved.
 TEST_P(MetaComTokensTest, ATemplateWhoseStoredLinesCannotBeCountedIsNotSaved) {
-  if (!IsTeradataRepository()) GTEST_SKIP() << "the answers are scripted by the test data source";
   std::ofstream(ScriptedAnswersFile(folder_.Path()))
       << "match contains kv_tem_line (tl_obj_key\nengine\nrowcountfails 08S01 0 Link lost while counting\nend\n";
   metaCom_ = MakeMetaCom();
