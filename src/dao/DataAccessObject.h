@@ -119,7 +119,7 @@ class DataAccessObject {
   // An insert, update or delete; false when it touched no row. An ODBC 3 driver says so with "no
   // data"; under the ODBC 2 behaviour of the job thread's environment (SQLAllocEnv) a statement
   // that matched nothing succeeds with a row count of 0, which says the same. A driver that
-  // cannot tell the count leaves it at success.
+  // cannot tell the count leaves it at success; a count that cannot be read throws.
   bool ExecuteChange(const std::wstring& sql) const {
     if (statement_->Execute(sql) == Rdbms::StatementResult::NoData) return false;
     return statement_->RowCount() != 0;

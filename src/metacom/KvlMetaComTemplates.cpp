@@ -48,13 +48,22 @@ bool CKvlMetaCom::SaveProcedure(std::int32_t objectKey, std::wstring text) {
     // Every statement of the batch must have stored its row, the first one too: a line the
     // database dropped is never reported as saved.
     SQLLEN saved = 0;
+    // A count that cannot be read says neither that the lines were stored nor that one was
+    // dropped: the save fails with the driver's reason.
     const auto addRowCount = [&] {
       SQLLEN count = 0;
-      if (Succeeded(SQLRowCount(statement.Handle(), &count)) && count >= 0) saved += count;
+      if (statement.Failed(SQLRowCount(statement.Handle(), &count), batch.text,
+                           L"Attempt to count the saved template lines has failed!\n", check)) {
+        return false;
+      }
+      if (count >= 0) saved += count;
+      return true;
     };
-    addRowCount();
+    if (!addRowCount()) return false;
     SQLRETURN more;
-    while ((more = SQLMoreResults(statement.Handle())) == SQL_SUCCESS) addRowCount();
+    while ((more = SQLMoreResults(statement.Handle())) == SQL_SUCCESS) {
+      if (!addRowCount()) return false;
+    }
     if (saved != batch.lastLine - batch.firstLine + 1 &&
         statement.Failed(more, batch.text,
                          L"Attempt to insert template line has failed, not all rows saved. Please retry to save.\n",

@@ -53,7 +53,7 @@ class IStatement {
   virtual void CloseCursor() = 0;
   virtual DiagnosticRecords GetDiagnostics() const = 0;
   virtual ErrorRecord GetLastError() const = 0;
-  // No value when the driver cannot tell.
+  // No value when the driver cannot tell; throws when the count cannot be read.
   virtual std::optional<std::int32_t> RowCount() = 0;
   virtual std::shared_ptr<IConnection> GetConnection() const = 0;
   // Unbinds every column, then binds the holders of the list as columns 1, 2, ...

@@ -120,7 +120,11 @@ ErrorRecord Statement::GetLastError() const {
 
 std::optional<std::int32_t> Statement::RowCount() {
   SQLLEN count = 0;
-  if (!Succeeded(Kelvarin::SQLRowCount(handle_, &count)) || count == -1) return std::nullopt;
+  // A count that cannot be read is a failure, never a count the driver does not know: a change
+  // would pass for made.
+  SQLRETURN result = Kelvarin::SQLRowCount(handle_, &count);
+  if (!Succeeded(result)) throw ExceptionBase(result, L"Error executing SQLRowCount", *this);
+  if (count == -1) return std::nullopt;
   return static_cast<std::int32_t>(count);
 }
 

@@ -487,7 +487,8 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   enum class IndexDrop { Dropped, Missing, Failed, Unreached };
   enum class IndexBuild { Built, Failed, Unreached };
   TargetAccess::TargetOperations& Target();
-  // Logs the target operations' last error and statement and writes the error as an audit row.
+  // Logs the target operations' last error and statement and writes the error, when there is one,
+  // as an audit row.
   void LogTargetFailure(const std::wstring& auditStatus);
   // Whether the target operations build indexes on the database type.
   static bool SupportsIndexes(std::int32_t databaseType);
@@ -535,8 +536,12 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   // The statistics stored with an object, run after its create succeeded; a failure only warns.
   void RunStatisticsAfterCreate(const structKvlObject& object);
   // Sets the comments of an object just created; comments that cannot be read or set leave it
-  // without them, which the task reports as a warning instead of a whole create.
-  void ApplyCommentsAfterCreate(const structKvlObject& object);
+  // without them, which the task reports as a warning instead of a whole create: false then, its
+  // reason written as an audit row "W".
+  bool ApplyCommentsAfterCreate(const structKvlObject& object);
+  // Whether the target operations' last step ended with a warning, its reason then written as an
+  // audit row "W" before a later step clears it.
+  bool ReportTargetWarning();
   // Action 15 of a retro copy: its table, then its load.
   void CreateAndLoadRetroCopy(TaskOutcome& outcome);
   void TruncateTargetObject(TaskOutcome& outcome);

@@ -534,7 +534,8 @@ void CBroWnd::LogTargetFailure(const std::wstring& auditStatus) {
   TargetAccess::TargetOperations& target = Target();
   Log(target.LastError, 2);
   Log(target.LastSql, 2);
-  WriteAuditRow(Cut(target.LastError), auditStatus);
+  // A row without its reason tells an operator nothing.
+  if (!target.LastError.empty()) WriteAuditRow(Cut(target.LastError), auditStatus);
 }
 
 bool CBroWnd::LookupIndexedObject(structKvlObject& object) {
@@ -782,24 +783,25 @@ void CBroWnd::CreateIndexObject(TaskOutcome& outcome) {
   // Built on the target, as the drop is; built only as text, the task would report an index
   // that does not exist.
   bool created = found && target.CommentsCanBeSet(object) && target.CreateIndex(object, objectKey, true);
+  // As after the create of a table: each warning is written when it arises and outlives the
+  // steps after it, and a step that fails after one fails the create.
+  bool warned = ReportTargetWarning();
   if (created) {
-    ApplyCommentsAfterCreate(object);
+    if (!ApplyCommentsAfterCreate(object)) warned = true;
     std::int32_t built = 0, failed = 0, dropped = 0;
     created = target.BuildIndexes(object, false, true, built, failed, dropped, false, false);
   }
-  // As after every create that succeeded.
   if (created) RunStatisticsAfterCreate(object);
-  if (target.completedWithWarnings) {
+  if (!created) {
+    LogTargetFailure(L"E");
+    return outcome.Set(L"E", L"E", L"Create of object FAILED");
+  }
+  if (warned) {
     Log(L"Create completed with warning(s).", 2);
-    LogTargetFailure(L"W");
     return outcome.Set(L"W", L"C", L"Create completed with warning(s).");
   }
-  if (created) {
-    WriteAuditRow(Cut(Platform::TrimRight(taskName) + L" created"), L"I");
-    return outcome.Set(L"S", L"C", L"Create completed. Index built.");
-  }
-  LogTargetFailure(L"E");
-  outcome.Set(L"E", L"E", L"Create of object FAILED");
+  WriteAuditRow(Cut(Platform::TrimRight(taskName) + L" created"), L"I");
+  outcome.Set(L"S", L"C", L"Create completed. Index built.");
 }
 
 }  // namespace Kelvarin

@@ -150,7 +150,7 @@ Platform::Lookup<std::wstring> CBroWnd::GetPrimaryIndexColumns(std::int32_t key,
   if (outcome != RepositoryRead::Outcome::Done) {
     FreeStatement(statement);
     return LookupFailure(outcome == RepositoryRead::Outcome::ExecuteFailed
-                                           ? L"Attempt to get index primary Active status has failed"
+                                           ? L"Attempt to get index primary Active status has failed!\n"
                                            : L"Attempt to browse index primary Active status has failed!\n",
                                        active, activeText);
   }

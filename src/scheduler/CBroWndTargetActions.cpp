@@ -69,9 +69,9 @@ void CBroWnd::CreateTargetObject(TaskOutcome& outcome) {
       created = view ? target.CreateView(object, definition) : target.CreateTable(object);
     }
   }
-  // The steps after the create start from a clear error state: the create's warning must outlive
-  // them.
-  const bool createWarned = target.completedWithWarnings;
+  // The steps after the create start from a clear error state: a warning, the create's own or a
+  // step's after it, is written when it arises and outlives them.
+  bool warned = ReportTargetWarning();
   // A Tabular tool's check would empty the message text, losing what its create reported; the
   // tool has judged its own create.
   if (created && object.databaseType != DatabaseType::Tabular) {
@@ -81,7 +81,7 @@ void CBroWnd::CreateTargetObject(TaskOutcome& outcome) {
     }
   }
   if (created) {
-    ApplyCommentsAfterCreate(object);
+    if (!ApplyCommentsAfterCreate(object)) warned = true;
     if (viewObject) created = target.CreateReplicatedViews(object);
   }
   if (created && SupportsIndexes(object.databaseType)) {
@@ -89,26 +89,31 @@ void CBroWnd::CreateTargetObject(TaskOutcome& outcome) {
     created = target.BuildIndexes(object, false, true, built, failed, dropped, false, false);
   }
   if (created) RunStatisticsAfterCreate(object);
-  if (createWarned || target.completedWithWarnings) {
+  // A step that failed after a warning fails the create: the warning never hides it.
+  if (!created) {
+    LogTargetFailure(L"E");
+    return outcome.Set(L"E", L"E", L"Create of object FAILED");
+  }
+  if (warned) {
     Log(L"Create completed with warning(s).", 2);
-    LogTargetFailure(L"W");
     return outcome.Set(L"W", L"C", L"Create completed with warning(s).");
   }
-  if (created) {
-    WriteAuditRow((Platform::TrimRight(taskName) + L" created").substr(0, kTargetAuditCut), L"I");
-    return outcome.Set(L"S", L"C", view ? L"Create completed. View created." : L"Create completed. Table created.");
-  }
-  LogTargetFailure(L"E");
-  outcome.Set(L"E", L"E", L"Create of object FAILED");
+  WriteAuditRow((Platform::TrimRight(taskName) + L" created").substr(0, kTargetAuditCut), L"I");
+  outcome.Set(L"S", L"C", view ? L"Create completed. View created." : L"Create completed. Table created.");
 }
 
-void CBroWnd::ApplyCommentsAfterCreate(const structKvlObject& object) {
-  TargetAccess::TargetOperations& target = Target();
+bool CBroWnd::ReportTargetWarning() {
+  if (!Target().completedWithWarnings) return false;
+  LogTargetFailure(L"W");
+  return true;
+}
+
+bool CBroWnd::ApplyCommentsAfterCreate(const structKvlObject& object) {
   bool tableCommented = false;
   std::int32_t columnCount = 0;
-  if (target.ApplyObjectComments(object, true, tableCommented, columnCount)) return;
-  target.completedWithWarnings = true;
+  if (Target().ApplyObjectComments(object, true, tableCommented, columnCount)) return true;
   LogTargetFailure(L"W");
+  return false;
 }
 
 void CBroWnd::RunStatisticsAfterCreate(const structKvlObject& object) {
@@ -120,17 +125,18 @@ void CBroWnd::CreateAndLoadRetroCopy(TaskOutcome& outcome) {
   TargetAccess::TargetOperations& target = Target();
   target.ClearMessages();
   structKvlObject object;
-  bool created = LookupIndexedObject(object) && target.CommentsCanBeSet(object) && target.CreateTable(object);
+  const bool created =
+      LookupIndexedObject(object) && target.CommentsCanBeSet(object) && target.CreateTable(object);
+  bool warned = ReportTargetWarning();
   if (created) {
-    ApplyCommentsAfterCreate(object);
+    if (!ApplyCommentsAfterCreate(object)) warned = true;
     if (SupportsIndexes(object.databaseType)) {
       std::int32_t built = 0, failed = 0, dropped = 0;
       target.BuildIndexes(object, false, true, built, failed, dropped, false, false);
     }
   }
-  if (target.completedWithWarnings) {
+  if (warned) {
     Log(L"Create completed with warning(s).", 2);
-    LogTargetFailure(L"W");
   } else if (!created) {
     LogTargetFailure(L"E");
     return outcome.Set(L"E", L"E", L"Create of object FAILED");

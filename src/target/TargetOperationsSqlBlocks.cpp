@@ -18,6 +18,8 @@ constexpr std::size_t kDiagnosticRecordCharacters = 1024;
 // The width of a row of a statement's output: the first read of it, a longer one read whole.
 constexpr std::size_t kRowCharacters = 4000;
 constexpr wchar_t kLineEnd[] = L"\r\n";
+constexpr wchar_t kOutputFailure[] = L"Attempt to read the statement's output has failed!\r\n";
+constexpr wchar_t kRowCountFailure[] = L"Attempt to count the rows the statement affected has failed!\r\n";
 
 template <std::size_t N>
 std::wstring TextFromBuffer(std::array<SQLWCHAR, N>& buffer) {
@@ -209,20 +211,21 @@ std::wstring TargetOperations::RunBlockStatement(int slotNumber, const std::wstr
     text += L"SQL Statement Completed\r\n";
   }
 
+  // An output read in part, or not at all, is no outcome: what was not read may have held the
+  // statement's own result code, and a count not read is no count.
+  const auto failRead = [&](const wchar_t* failure) {
+    ReadFirstDiagnostic(slot.environment, slot.connection, slot.statement);
+    text += failure + diagnosticText + kLineEnd;
+    resultCode = -3;
+    return text;
+  };
   SQLSMALLINT columns = 0;
-  SQLNumResultCols(slot.statement, &columns);
+  if (!Succeeded(SQLNumResultCols(slot.statement, &columns))) return failRead(kOutputFailure);
   if (columns > 0) {
     TextColumn value(kRowCharacters);
     RowReader reader(slot.statement, {&value});
     for (SQLRETURN fetched; (fetched = reader.Fetch()) != SQL_NO_DATA;) {
-      if (fetched != SQL_SUCCESS && fetched != SQL_SUCCESS_WITH_INFO) {
-        // An output read in part is no outcome: the rows not read may have held the statement's
-        // own result code.
-        ReadFirstDiagnostic(slot.environment, slot.connection, slot.statement);
-        text += L"Attempt to read the statement's output has failed!\r\n" + diagnosticText + kLineEnd;
-        resultCode = -3;
-        break;
-      }
+      if (fetched != SQL_SUCCESS && fetched != SQL_SUCCESS_WITH_INFO) return failRead(kOutputFailure);
       const std::wstring row = value.Value();
       const std::size_t comma = row.find(L',');
       if (comma == std::wstring::npos) {
@@ -235,9 +238,9 @@ std::wstring TargetOperations::RunBlockStatement(int slotNumber, const std::wstr
   }
   if (!BeginsWithSelect(statement)) {
     SQLLEN rows = -1;
-    if (SQLRowCount(slot.statement, &rows) != SQL_ERROR && rows >= 0) {
-      text += Format(L"%d rows affected\r\n", static_cast<long long>(rows));
-    }
+    if (!Succeeded(SQLRowCount(slot.statement, &rows))) return failRead(kRowCountFailure);
+    // -1: the driver does not know the count.
+    if (rows >= 0) text += Format(L"%d rows affected\r\n", static_cast<long long>(rows));
   }
   return text;
 }

@@ -146,7 +146,7 @@ TEST_F(JoinIndexJobTest, AJoinIndexWhosePrimaryIndexCannotBeReadIsNotCreated) {
        [](const std::string& key) {
          return "SELECT ih_active FROM kvrepo.kv_index_header WHERE ih_obj_key = " + key + " AND ih_index_type = 'P'";
        },
-       false, "Attempt to get index primary Active status has failed", ""},
+       false, "Attempt to get index primary Active status has failed!\n", ""},
       {"ji_columns", true,
        [](const std::string& key) {
          return "Select ic_column from kvrepo.kv_index_col where ic_obj_key = " + key +

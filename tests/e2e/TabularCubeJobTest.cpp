@@ -16,6 +16,7 @@ namespace Kelvarin::Testing {
 namespace {
 
 using ::testing::Contains;
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using Repository::SqlValue;
 using Rows = std::vector<std::vector<std::string>>;
@@ -81,6 +82,9 @@ TEST_F(TabularCubeJobTest, ATabularTableIsCreatedUpdatedAndDroppedThroughItsTool
   EXPECT_EQ(Outcome("CREATE_SALES"), (Rows{{"W", "C", "Create completed with warning(s)."}}));
   const Rows errors = LogRows("kv_wrk_error_log", "wd", "TabCreate");
   EXPECT_THAT(errors, Contains(Rows::value_type{"I", "Partition p1 was skipped"}));
+  // The tool's warning is the create's audit row "W", written before the steps after it.
+  EXPECT_THAT(fixture_.Query("SELECT wa_message FROM kv_wrk_audit_log WHERE wa_job = 'TabCreate' AND wa_status = 'W'"),
+              ElementsAre(ElementsAre(HasSubstr("Partition p1 was skipped"))));
   EXPECT_THAT(errors, Contains(Rows::value_type{"I", "Reading the model"}));
   EXPECT_THAT(errors, Contains(Rows::value_type{"I", "Created with warnings"}));
   for (const auto& row : errors) EXPECT_EQ(row[0], "I") << row[1];

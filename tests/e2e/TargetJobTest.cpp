@@ -1,13 +1,15 @@
 // Table and view tasks run by the real job runner against a tdlite repository and warehouse: a
 // built table created with its comments and indexes (and refused the second time), truncated,
 // given statistics (and refused sampled ones) and dropped; a table made by its stored DDL; a view
-// over two tables with its replicated copy, created and dropped.
+// over two tables with its replicated copy, created and dropped; creates whose comments cannot be
+// read warn.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "testing/repository/RepositorySeed.h"
 #include "tests/e2e/JobRunnerFixture.h"
@@ -18,6 +20,8 @@ namespace {
 namespace ActionType = Repository::ActionType;
 namespace ObjectType = Repository::ObjectType;
 using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using Rows = std::vector<std::vector<std::string>>;
 
 constexpr int kTemplate = 4;
@@ -75,6 +79,39 @@ class TargetJobTest : public ::testing::Test {
     return key;
   }
 
+  // The warehouse tables the views read.
+  void CreateViewSources() {
+    Warehouse("CREATE TABLE dw.orders (id INTEGER, amount INTEGER)");
+    Warehouse("CREATE TABLE dw.notes (id INTEGER, note VARCHAR(20))");
+    Warehouse("INSERT INTO dw.orders VALUES (1, 10)");
+    Warehouse("INSERT INTO dw.notes VALUES (1, 'it''s')");
+  }
+
+  // A view over the orders and their notes with a replicated copy, "<name>_copy".
+  int AddViewWithCopy(const std::string& name) {
+    const int key = Seed().AddObject(name, kView, AddTarget("dw_target"));
+    Seed().Insert("kv_view_tab", {{"vt_obj_key", Repository::SqlValue{std::int64_t{key}}},
+                                  {"vt_table_name", name},
+                                  {"vt_view_where", std::string("WHERE orders.id = notes.id")},
+                                  {"vt_lock_mode", std::string("LOCK ROW FOR ACCESS")}});
+    int order = 0;
+    for (const auto& [column, table] : std::vector<std::pair<std::string, std::string>>{
+             {"id", "orders"}, {"amount", "orders"}, {"note", "notes"}}) {
+      Seed().Insert("kv_view_col", {{"vc_obj_key", Repository::SqlValue{std::int64_t{key}}},
+                                    {"vc_col_name", column},
+                                    {"vc_src_table", table},
+                                    {"vc_src_column", column},
+                                    {"vc_order", Repository::SqlValue{std::int64_t{++order}}}});
+    }
+    // The copy goes through a target of its own; it stays in the view's database, as the test
+    // data source cannot hold a view that reads another database.
+    Seed().Insert("kv_view_repl", {{"vr_obj_key", Repository::SqlValue{std::int64_t{key}}},
+                                   {"vr_view_name", name + "_copy"},
+                                   {"vr_target_key", Repository::SqlValue{std::int64_t{AddTarget("copy_target")}}},
+                                   {"vr_lock_mode", std::string("LOCK ROW FOR ACCESS")}});
+    return key;
+  }
+
   void RunJob(const std::string& job, const std::vector<JobRunnerFixture::JobTask>& tasks) {
     ASSERT_TRUE(fixture_.RunJobOfTasks(job, tasks));
   }
@@ -123,22 +160,88 @@ TEST_F(TargetJobTest, ABuiltTableIsCreatedTruncatedGivenStatisticsAndDropped) {
   EXPECT_TRUE(Warehouse("SELECT TableName FROM DBC.TablesV WHERE TableName = 'orders'").empty());
 }
 
-// The comments are read again to be set once the table is made: when that read breaks off, the
-// table stands without them, and the task says so as a warning with the read's reason instead of
-// reporting a whole create; the same create read whole sets them.
+// The comments are read again to be set once the object is made: when that read breaks off, the
+// object stands without them, and the task says so as a warning with the read's reason (one audit
+// row, none without text) instead of reporting a whole create, whatever steps follow it: the
+// statistics stored with a table and the replicated copy of a view both ask afresh whether the
+// object is there, which once cleared the warning. The same creates read whole set the comments.
 TEST_F(TargetJobTest, ACreateWhoseCommentsCannotBeReadAfterItWarnsWithTheReason) {
-  const int orders = AddBuiltTable("orders");
-  fixture_.AddAnsweringDataSource("comments", "match contains SELECT sc_col_name, sc_src_strategy FROM\ntimes 1\nengine\nend\n"
-                                              "match contains SELECT sc_col_name, sc_src_strategy FROM\nengine\n"
-                                              "fetchfails 1 08S01 0 Link lost while the comments were read\nend\n");
-  ASSERT_TRUE(fixture_.RunJobOfTasks("Create", {{"CREATE_ORDERS", orders, ObjectType::StageTable, ActionType::Create}},
-                                     "comments"));
-  EXPECT_EQ(Outcomes(), (Rows{{"CREATE_ORDERS", "W", "C", "Create completed with warning(s)."}}));
-  const Rows warnings = fixture_.Query("SELECT wa_message FROM kv_wrk_audit_log WHERE wa_status = 'W'");
-  ASSERT_FALSE(warnings.empty());
-  EXPECT_THAT(warnings.front().front(), ::testing::HasSubstr("Link lost while the comments were read"));
-  EXPECT_EQ(Warehouse("SELECT TableName, CommentString FROM DBC.TablesV WHERE TableName = 'orders'"),
-            (Rows{{"orders", "<NULL>"}}));
+  CreateViewSources();
+  struct Case {
+    std::string name;
+    bool view;
+    bool statistics;
+    bool commentsBreakOff;
+    bool copyFails = false;  // a table holds the copy's name
+  } cases[] = {
+      {"daily", false, false, true},        {"daily_stats", false, true, true},
+      {"notes_view", true, false, true},    {"notes_broken", true, false, true, true},
+      {"daily_ok", false, false, false},    {"daily_stats_ok", false, true, false},
+      {"notes_view_ok", true, false, false},
+  };
+  const std::string lost = "Link lost while the comments were read";
+  std::string answers;
+  std::vector<JobRunnerFixture::JobTask> tasks;
+  for (const Case& c : cases) {
+    const int key = c.view ? AddViewWithCopy(c.name) : AddBuiltTable(c.name);
+    if (c.copyFails) Warehouse("CREATE TABLE dw." + c.name + "_copy (id INTEGER)");
+    if (c.statistics) {
+      Seed().AddTableAttributes(key, "S", {{"ta_text_12", std::string("COLLECT STATISTICS ON $OBJECT$ COLUMN (id)")}});
+    }
+    if (c.commentsBreakOff) {
+      // The check before the create reads them whole; the read that sets them breaks off.
+      const std::string read =
+          (c.view ? "vc_src_strategy FROM kvrepo.kv_view_col WHERE vc" : "sc_src_strategy FROM kvrepo.kv_stage_col WHERE sc") +
+          std::string("_obj_key = ") + std::to_string(key) + " ";
+      answers += "match contains " + read + "\ntimes 1\nengine\nend\nmatch contains " + read +
+                 "\nengine\nfetchfails 1 08S01 0 " + lost + "\nend\n";
+    }
+    tasks.push_back({"CREATE_" + c.name, key, c.view ? kView : ObjectType::StageTable, ActionType::Create});
+  }
+  fixture_.AddAnsweringDataSource("comments", answers);
+  ASSERT_TRUE(fixture_.RunJobOfTasks("Create", tasks, "comments"));
+  std::ostringstream read;
+  read << std::ifstream(Journal()).rdbuf();
+  const std::string journal = read.str();
+
+  for (const Case& c : cases) {
+    const std::string task = "CREATE_" + c.name;
+    const Rows outcome = fixture_.Query("SELECT wtr_audit_status, wtr_run_status, wtr_return_msg FROM (SELECT * FROM "
+                                        "kv_wrk_task_log UNION ALL SELECT * FROM kv_wrk_task_run) WHERE wtr_name = '" +
+                                        task + "'");
+    const Rows warnings =
+        fixture_.Query("SELECT wa_message FROM kv_wrk_audit_log WHERE wa_task = '" + task + "' AND wa_status = 'W'");
+    EXPECT_EQ(Warehouse("SELECT TableName FROM DBC.TablesV WHERE TableName = '" + c.name + "'"), (Rows{{c.name}}))
+        << task;
+    if (c.copyFails) {
+      // The warning never hides a step that failed after it.
+      EXPECT_EQ(outcome, (Rows{{"E", "E", "Create of object FAILED"}})) << task;
+      EXPECT_THAT(fixture_.Query("SELECT wa_message FROM kv_wrk_audit_log WHERE wa_task = '" + task +
+                                 "' AND wa_status = 'E'"),
+                  ElementsAre(ElementsAre(HasSubstr("Create View dw." + c.name + " has failed."))))
+          << task;
+      EXPECT_THAT(warnings, ElementsAre(ElementsAre(HasSubstr(lost)))) << task;
+      continue;
+    }
+    if (c.commentsBreakOff) {
+      EXPECT_EQ(outcome, (Rows{{"W", "C", "Create completed with warning(s)."}})) << task;
+      EXPECT_THAT(warnings, ElementsAre(ElementsAre(HasSubstr(lost)))) << task;
+    } else {
+      EXPECT_EQ(outcome, (Rows{{"S", "C", c.view ? "Create completed. View created." : "Create completed. Table created."}}))
+          << task;
+      EXPECT_EQ(warnings, Rows{}) << task;
+    }
+    if (c.statistics) {
+      EXPECT_NE(journal.find("COLLECT STATISTICS ON dw." + c.name + " COLUMN (id)"), std::string::npos) << task;
+    }
+    if (c.view) {
+      EXPECT_EQ(Warehouse("SELECT id, amount, note FROM dw." + c.name + "_copy"), (Rows{{"1", "10", "it's"}})) << task;
+    } else {
+      EXPECT_EQ(Warehouse("SELECT CommentString FROM DBC.TablesV WHERE TableName = '" + c.name + "'"),
+                (Rows{{c.commentsBreakOff ? "<NULL>" : "Orders of the day"}}))
+          << task;
+    }
+  }
 }
 
 TEST_F(TargetJobTest, ACustomTypeTableIsCreatedFromItsLinkedTemplate) {
@@ -204,30 +307,8 @@ TEST_F(TargetJobTest, AStoredCreateDdlRunsInsteadOfTheBuiltOne) {
 }
 
 TEST_F(TargetJobTest, AViewAndItsReplicatedCopyAreCreatedAndDroppedCopyFirst) {
-  Warehouse("CREATE TABLE dw.orders (id INTEGER, amount INTEGER)");
-  Warehouse("CREATE TABLE dw.notes (id INTEGER, note VARCHAR(20))");
-  Warehouse("INSERT INTO dw.orders VALUES (1, 10)");
-  Warehouse("INSERT INTO dw.notes VALUES (1, 'it''s')");
-  const int key = Seed().AddObject("order_notes", kView, AddTarget("dw_target"));
-  Seed().Insert("kv_view_tab", {{"vt_obj_key", Repository::SqlValue{std::int64_t{key}}},
-                                {"vt_table_name", std::string("order_notes")},
-                                {"vt_view_where", std::string("WHERE orders.id = notes.id")},
-                                {"vt_lock_mode", std::string("LOCK ROW FOR ACCESS")}});
-  int order = 0;
-  for (const auto& [column, table] : std::vector<std::pair<std::string, std::string>>{
-           {"id", "orders"}, {"amount", "orders"}, {"note", "notes"}}) {
-    Seed().Insert("kv_view_col", {{"vc_obj_key", Repository::SqlValue{std::int64_t{key}}},
-                                  {"vc_col_name", column},
-                                  {"vc_src_table", table},
-                                  {"vc_src_column", column},
-                                  {"vc_order", Repository::SqlValue{std::int64_t{++order}}}});
-  }
-  // The copy goes through a target of its own; it stays in the view's database, as the test data
-  // source cannot hold a view that reads another database.
-  Seed().Insert("kv_view_repl", {{"vr_obj_key", Repository::SqlValue{std::int64_t{key}}},
-                                 {"vr_view_name", std::string("order_notes_copy")},
-                                 {"vr_target_key", Repository::SqlValue{std::int64_t{AddTarget("copy_target")}}},
-                                 {"vr_lock_mode", std::string("LOCK ROW FOR ACCESS")}});
+  CreateViewSources();
+  const int key = AddViewWithCopy("order_notes");
 
   RunJob("Views", {{"CREATE_VIEW", key, kView, ActionType::Create}});
   EXPECT_EQ(Outcomes(), (Rows{{"CREATE_VIEW", "S", "C", "Create completed. View created."}}))

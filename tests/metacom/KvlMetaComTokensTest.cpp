@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "metacom/EnumerationTexts.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/ObjectTypes.h"
@@ -147,6 +149,18 @@ TEST_P(MetaComTokensTest, ATemplateWhoseLinesTheDatabaseDidNotAllStoreIsNotSaved
     EXPECT_EQ(Count("SELECT COUNT(*) FROM kv_tem_line WHERE tl_obj_key = " + std::to_string(key)), 2);
     Repository::ExecuteSql(Db(), "DROP TRIGGER " + trigger);
   }
+}
+
+// The rows each statement stored are counted: a count that cannot be read fails the save with the
+// driver's reason, never as lines the database dropped nor as lines saved.
+TEST_P(MetaComTokensTest, ATemplateWhoseStoredLinesCannotBeCountedIsNotSaved) {
+  std::ofstream(ScriptedAnswersFile(folder_.Path()))
+      << "match contains kv_tem_line (tl_obj_key\nengine\nrowcountfails 08S01 0 Link lost while counting\nend\n";
+  metaCom_ = MakeMetaCom();
+  const int key = Seed().AddObject("tpl", ObjectType::Template);
+  EXPECT_FALSE(metaCom_->SaveProcedure(key, L"line 1\nline 2"));
+  EXPECT_EQ(metaCom_->LastErrorWithDiagnostic(), L"Attempt to count the saved template lines has failed!\n"
+                                                 L"[tdlite][Teradata Database] Link lost while counting");
 }
 
 TEST_P(MetaComTokensTest, ObjectTypeNamesComeFromTheRepository) {

@@ -115,7 +115,9 @@ DataSourceDescription WarningTdLiteDataSource() {
 
 DataSourceDescription FetchFailingTdLiteDataSource() {
   return TdLite("TdLiteFetchFails", {},
-                "match contains ORDER BY id DESC\nengine\nfetchfails 2 08S01 0 Link lost while reading\nend\n");
+                "match contains ORDER BY id DESC\nengine\nfetchfails 2 08S01 0 Link lost while reading\nend\n"
+                "match contains 'uncounted'\nengine\nrowcountfails 08S01 0 Link lost while counting\nend\n"
+                "match contains AS uncounted\nengine\ncolumncountfails 08S01 0 Link lost while counting\nend\n");
 }
 
 DataSourceDescription ThroughServerProgram(DataSourceDescription direct) {

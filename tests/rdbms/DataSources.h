@@ -59,7 +59,9 @@ DataSourceDescription WarningTdLiteDataSource();
 
 // The same, as a driver whose answer to a request that holds "ORDER BY id DESC" gives its first two
 // rows and then fails every fetch with SQLSTATE 08S01 "Link lost while reading", as a connection
-// lost while an answer is read does (the execute succeeded); named "TdLiteFetchFails".
+// lost while an answer is read does (the execute succeeded), and whose answers to requests that
+// hold "'uncounted'" or "AS uncounted" cannot tell the rows they touched or the columns of their
+// result ("Link lost while counting"); named "TdLiteFetchFails".
 DataSourceDescription FetchFailingTdLiteDataSource();
 
 // The same data source reached through the shared-memory server program (architecture "32"),

@@ -532,6 +532,46 @@ TEST_P(FetchFailureTest, AFetchThatFailsAfterSomeRowsThrowsTheDriversReason) {
   }
 }
 
+// A count that cannot be read, of the rows a statement touched or of its result's columns, throws
+// the driver's reason, also through the server program, which forwards the call's failure: it is
+// never taken for a count the driver does not know (a change then passes for made) or for no
+// columns. Beside each the control, counted.
+TEST_P(FetchFailureTest, ACountThatCannotBeReadThrowsTheDriversReason) {
+  auto connection = Connect();
+  CreateProbeTable(*connection);
+  InsertProbe(*connection, 1, L"row", kLeapDay);
+  auto statement = connection->CreateStatement();
+  struct Case {
+    std::wstring request;
+    bool columns;  // the result's columns are counted, else the rows touched
+    bool failing;
+  } cases[] = {
+      {L"UPDATE " + Table() + L" SET label = 'uncounted'", false, true},
+      {L"UPDATE " + Table() + L" SET label = 'counted'", false, false},
+      {L"SELECT id AS uncounted FROM " + Table(), true, true},
+      {L"SELECT id AS counted FROM " + Table(), true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Platform::ToUtf8(c.request));
+    statement->CloseCursor();
+    statement->Execute(c.request);
+    std::int32_t count = -1;
+    std::string failure;
+    try {
+      count = c.columns ? statement->NumResultCols() : statement->RowCount().value_or(-1);
+    } catch (const ExceptionBase& error) {
+      failure = error.what();
+    }
+    if (c.failing) {
+      EXPECT_THAT(failure, AllOf(HasSubstr(c.columns ? "Error executing SQLNumResultCols" : "Error executing SQLRowCount"),
+                                 HasSubstr("State=08S01"), HasSubstr("Link lost while counting")));
+    } else {
+      EXPECT_EQ(failure, "");
+      EXPECT_EQ(count, 1);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(DataSources, FetchFailureTest,
                          ::testing::Values(Testing::FetchFailingTdLiteDataSource(),
                                            Testing::ThroughServerProgram(Testing::FetchFailingTdLiteDataSource())),

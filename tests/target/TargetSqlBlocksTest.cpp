@@ -96,19 +96,52 @@ TEST_F(TargetSqlBlocksTest, AStatementThatHoldsANulFailsTheBlockBeforeAnyStateme
   EXPECT_EQ(Warehouse("SELECT count(*) FROM dw.t"), (Rows{{"3"}}));
 }
 
-// A statement whose output breaks off after its execute succeeded fails the block: the rows not
-// read may hold its result code ("-1,careful" a warning, "0,..." a failure). Its reason is the
-// result text, and the statements after it are not sent. It was taken for the whole, a success.
-TEST_F(TargetSqlBlocksTest, AStatementWhoseOutputBreaksOffFailsTheBlock) {
-  WriteAnswers("match contains SELECT 'first'\nrow first\nrow 0,gone wrong\nfetchfails 1 08S01 0 Communication link "
-               "failure\nend\nmatch any\nend\n");
+// A statement whose output cannot be read whole after its execute succeeded fails the block: its
+// rows break off, its columns cannot be counted (the rows were never read), or the rows it touched
+// cannot be counted. The rows not read may hold its result code ("-1,careful" a warning, "0,..." a
+// failure). Its reason is the result text, and the statements after it are not sent. Each was
+// taken for the whole, a success. Beside them the control, whose "N,text" rows are read.
+TEST_F(TargetSqlBlocksTest, AStatementWhoseOutputCannotBeReadWholeFailsTheBlock) {
+  WriteAnswers("match contains SELECT 'broken'\nrow first\nrow 0,gone wrong\nfetchfails 1 08S01 0 Communication link "
+               "failure\nend\n"
+               "match contains SELECT 'uncounted'\nrow 0,gone wrong\ncolumncountfails HY000 0 Columns lost\nend\n"
+               "match contains UPDATE s SET\ncount 3\nrowcountfails HY000 0 Count lost\nend\n"
+               "match contains SELECT 'whole'\nrow first\nrow -1,careful\nend\n"
+               "match any\nend\n");
   const structKvlObject scripted = Lookup(AddTable("s", ConnectionOf(DatabaseType::Db2), ""));
-  EXPECT_FALSE(target_->RunSqlBlockForObject(scripted, L"SELECT 'first'<EOS>DELETE FROM s", context_, false));
-  EXPECT_EQ(context_.resultCode, -3);
-  EXPECT_EQ(context_.resultText, L"SQL Statement Completed\r\nfirst\r\nAttempt to read the statement's output has "
-                                 L"failed!\r\n[tdlite][Teradata Database] Communication link failure\r\n");
-  EXPECT_EQ(target_->LastError, context_.resultText);
-  for (const std::string& line : ScriptedJournal()) EXPECT_EQ(line.find("DELETE"), std::string::npos) << line;
+  struct Case {
+    std::wstring statement;
+    std::wstring text;  // the result text
+  } cases[] = {
+      {L"SELECT 'broken'", L"SQL Statement Completed\r\nfirst\r\nAttempt to read the statement's output has failed!\r\n"
+                          L"[tdlite][Teradata Database] Communication link failure\r\n"},
+      {L"SELECT 'uncounted'", L"SQL Statement Completed\r\nAttempt to read the statement's output has failed!\r\n"
+                             L"[tdlite][Teradata Database] Columns lost\r\n"},
+      {L"UPDATE s SET k = 1", L"SQL Statement Completed\r\nAttempt to count the rows the statement affected has "
+                             L"failed!\r\n[tdlite][Teradata Database] Count lost\r\n"},
+      {L"SELECT 'whole'", L"SQL Statement Completed\r\nfirst\r\ncareful"},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    const std::string next = "DELETE FROM s WHERE k = " + std::to_string(++number);
+    const bool whole = target_->RunSqlBlockForObject(scripted, c.statement + L"<EOS>" + Platform::FromUtf8(next),
+                                                     context_, false);
+    const bool control = c.statement == L"SELECT 'whole'";
+    EXPECT_EQ(whole, control) << Platform::ToUtf8(c.statement);
+    if (control) {
+      // The last statement run is the one after it.
+      EXPECT_EQ(context_.resultCode, 1);
+      EXPECT_EQ(ScriptedJournal().back(), next);
+      const auto& messages = view_->taskMessages;
+      ASSERT_GE(messages.size(), 3u);
+      EXPECT_EQ(messages[messages.size() - 3].detail, L"Status: -1\n\r" + c.text);
+      continue;
+    }
+    EXPECT_EQ(context_.resultCode, -3) << Platform::ToUtf8(c.statement);
+    EXPECT_EQ(context_.resultText, c.text) << Platform::ToUtf8(c.statement);
+    EXPECT_EQ(target_->LastError, context_.resultText) << Platform::ToUtf8(c.statement);
+    for (const std::string& line : ScriptedJournal()) EXPECT_NE(line, next);
+  }
 }
 
 TEST_F(TargetSqlBlocksTest, EmptyBlocksAndQuietFailures) {

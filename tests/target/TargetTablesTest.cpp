@@ -99,9 +99,10 @@ TEST_F(TargetTablesTest, ExistenceQueriesQuoteTheirNames) {
 // Whether a table is there is the target's answer. A generic target's probe says "not there" by
 // failing, with an error of the database's own choice; one that fails because the link was lost or
 // timed out says nothing about the table. It, a count that gives no row or breaks off, and a PDW
-// session whose current database cannot be read fail the check with the reason, and a drop sends
-// nothing. Taken for "not there", such a failure let a drop report the table dropped; taken for
-// "unknown", it let a create go ahead.
+// session whose current database cannot be read (a failure, or no row) fail the check with the
+// reason, and a drop sends nothing. Taken for "not there", such a failure let a drop report the
+// table dropped; taken for "unknown", it let a create go ahead; a PDW session's database taken
+// for "", its statements would run wherever the last lease left it.
 TEST_F(TargetTablesTest, AnExistenceCheckThatFailsIsNoAbsence) {
   const std::wstring failed = L"Attempt to test if table exists has failed!\n";
   struct Case {
@@ -130,6 +131,9 @@ TEST_F(TargetTablesTest, AnExistenceCheckThatFailsIsNoAbsence) {
       {"PDW database unread", DatabaseType::Pdw,
        "match contains DB_NAME\nerror 08S01 0 Communication link failure\nend\n", -1,
        L"The current database of the target connection could not be read!\n"},
+      {"PDW database without its row", DatabaseType::Pdw,
+       "match contains DB_NAME\ncolumns name\nend\nmatch contains COUNT(1)\nrow 1\nend\n", -1,
+       L"The current database of the target connection could not be read!\nThe query gave no row."},
   };
   for (const Case& c : cases) {
     WriteAnswers(c.answer + kAnswerAnything);

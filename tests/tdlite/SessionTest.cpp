@@ -221,7 +221,7 @@ TEST(ScriptedAnswersTest, EntriesMatchInOrderAndRunOutOfUses) {
   EXPECT_EQ(rows->columns, (std::vector<std::string>{"name", "size"}));
   EXPECT_EQ(rows->rows, (std::vector<std::vector<std::optional<std::string>>>{{"dw", std::nullopt}}));
   for (const char* malformed : {"row x\n", "match sometimes x\nend\n", "match any\nerror 42\nend\n",
-                                "match any\nshout\nend\n", "match any\n"}) {
+                                "match any\nshout\nend\n", "match any\n", "match any\ncolumncountfails 42\nend\n"}) {
     EXPECT_THROW(ScriptedAnswers::Parse(malformed), EngineError) << malformed;
   }
 }

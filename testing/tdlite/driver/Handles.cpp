@@ -282,6 +282,7 @@ void DriverStatement::Reset() {
   catalogFetchFails_ = false;
   fetchFails_.reset();
   rowCountFails_.reset();
+  columnCountFails_.reset();
   nextRow_ = 0;
   getDataColumn_ = 0;
   getDataOffset_ = 0;
@@ -338,6 +339,7 @@ SQLRETURN DriverStatement::Run(const std::string& text) {
   if (answer) {
     fetchFails_ = answer->fetchFails;
     rowCountFails_ = answer->rowCountFails;
+    columnCountFails_ = answer->columnCountFails;
   }
   if (answer && !answer->engine) return Answer(*answer);
   try {
@@ -514,6 +516,9 @@ SQLRETURN DriverStatement::GetData(SQLUSMALLINT column, SQLSMALLINT cType, SQLPO
 }
 
 SQLRETURN DriverStatement::NumResultColumns(SQLSMALLINT* count) {
+  if (columnCountFails_) {
+    return diagnostics.Error(columnCountFails_->sqlState, columnCountFails_->message, columnCountFails_->nativeError);
+  }
   SQLSMALLINT n = 0;
   if (current_ < results_.size() && results_[current_].resultSet) {
     n = static_cast<SQLSMALLINT>(results_[current_].resultSet->columns.size());

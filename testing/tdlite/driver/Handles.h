@@ -133,6 +133,7 @@ class DriverStatement {
   bool catalogFetchFails_ = false;  // FailingCatalogFetch: the open catalog answer cannot be read
   std::optional<ScriptedAnswer::FetchFailure> fetchFails_;  // a scripted answer's "fetchfails"
   std::optional<ScriptedDiagnostic> rowCountFails_;         // a scripted answer's "rowcountfails"
+  std::optional<ScriptedDiagnostic> columnCountFails_;      // a scripted answer's "columncountfails"
   std::size_t nextRow_ = 0;  // the row that the next fetch reads
   std::map<SQLUSMALLINT, BoundColumn> columns_;
   std::map<SQLUSMALLINT, BoundParameter> parameters_;

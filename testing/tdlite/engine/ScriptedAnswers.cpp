@@ -114,6 +114,8 @@ ScriptedAnswers ScriptedAnswers::Parse(std::string_view text) {
       entry->fetchFails = ScriptedAnswer::FetchFailure{std::stoul(rows), ReadDiagnostic(diagnostic, lineNumber)};
     } else if (word == "rowcountfails") {
       entry->rowCountFails = ReadDiagnostic(rest, lineNumber);
+    } else if (word == "columncountfails") {
+      entry->columnCountFails = ReadDiagnostic(rest, lineNumber);
     } else if (word == "first") {
       if (rest.empty()) throw Malformed(lineNumber, "expected the request to run first");
       entry->first.push_back(rest);

@@ -25,7 +25,9 @@
 // then every further fetch fails with that diagnostic, as a connection lost while an answer is
 // read would: the execute itself succeeded), "rowcountfails SQLSTATE native text" (the request
 // runs, and the count of the rows it touched cannot be read: SQLRowCount fails with that
-// diagnostic). A matched entry without rows, count or error answers success with no rows.
+// diagnostic), "columncountfails SQLSTATE native text" (the request runs, and the count of its
+// result's columns cannot be read: SQLNumResultCols fails with that diagnostic). A matched entry
+// without rows, count or error answers success with no rows.
 
 #include <cstddef>
 #include <filesystem>
@@ -62,6 +64,7 @@ struct ScriptedAnswer {
   };
   std::optional<FetchFailure> fetchFails;
   std::optional<ScriptedDiagnostic> rowCountFails;
+  std::optional<ScriptedDiagnostic> columnCountFails;
 };
 
 class ScriptedAnswers {
