@@ -40,6 +40,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -108,6 +109,24 @@ void ReadInsert(const std::string& script, DataFileLoad& load) {
   }
 }
 
+// A column of the current row as text, read whole however long it is (NULL as empty); nothing
+// when the driver fails the read.
+std::optional<std::string> ColumnText(SQLHSTMT statement, SQLUSMALLINT column) {
+  std::string text;
+  for (;;) {
+    char piece[4096] = {};
+    SQLLEN indicator = 0;
+    const SQLRETURN read = SQLGetData(statement, column, SQL_C_CHAR, piece, sizeof piece, &indicator);
+    if (read == SQL_NO_DATA) return text;
+    if (!SQL_SUCCEEDED(read)) return std::nullopt;
+    if (indicator == SQL_NULL_DATA) return text;
+    // A piece that filled the buffer (its length unknown, or beyond what the buffer held) has more.
+    const bool more = indicator == SQL_NO_TOTAL || indicator >= static_cast<SQLLEN>(sizeof piece);
+    text.append(piece, more ? sizeof piece - 1 : static_cast<std::size_t>(indicator));
+    if (!more) return text;
+  }
+}
+
 // The rows of a select on an ODBC data source, every value as text (NULL as empty); false with
 // the driver's message in `failure` when the connect, the select or a fetch of its rows fails.
 bool SelectRows(const std::string& dsn, const std::string& user, const std::string& password, const std::string& select,
@@ -135,8 +154,11 @@ bool SelectRows(const std::string& dsn, const std::string& user, const std::stri
   }
   if (ok) {
     SQLSMALLINT columns = 0;
-    SQLNumResultCols(statement, &columns);
-    for (;;) {
+    if (!SQL_SUCCEEDED(SQLNumResultCols(statement, &columns))) {
+      failure = "ODBC select's columns could not be counted: " + diagnostic(SQL_HANDLE_STMT, statement);
+      ok = false;
+    }
+    while (ok) {
       const SQLRETURN fetched = SQLFetch(statement);
       if (fetched == SQL_NO_DATA) break;
       // A source lost part-way fails the job, as the utility's ODBC reader does: the rows read are
@@ -148,11 +170,15 @@ bool SelectRows(const std::string& dsn, const std::string& user, const std::stri
         break;
       }
       std::vector<std::string>& row = rows.emplace_back();
-      for (SQLUSMALLINT i = 1; i <= columns; ++i) {
-        char value[4096] = {};
-        SQLLEN indicator = 0;
-        SQLGetData(statement, i, SQL_C_CHAR, value, sizeof value, &indicator);
-        row.emplace_back(indicator == SQL_NULL_DATA ? "" : value);
+      for (SQLUSMALLINT i = 1; ok && i <= columns; ++i) {
+        std::optional<std::string> value = ColumnText(statement, i);
+        if (!value) {
+          failure = "ODBC read of column " + std::to_string(i) + " failed after " + std::to_string(rows.size() - 1) +
+                    " rows: " + diagnostic(SQL_HANDLE_STMT, statement);
+          ok = false;
+        } else {
+          row.push_back(std::move(*value));
+        }
       }
     }
     SQLFreeHandle(SQL_HANDLE_STMT, statement);

@@ -189,29 +189,36 @@ TEST_F(TptOdbcLoadTest, WritesTheJobAndCleanupScriptsAndKeepsThemWhenTheJobFails
 // any count is taken for the whole. The control, the same load over the source that answers whole,
 // loads every row.
 TEST_F(TptOdbcLoadTest, ASourceLostPartWayFailsTheJob) {
-  const std::filesystem::path answers = folder_ / "fetch-breaks.txt";
-  WriteFile(answers, "match contains FROM customers\nengine\nfetchfails 1 08S01 0 Link lost while the rows were "
-                     "read\nend\n");
+  const std::filesystem::path fetchBreaks = folder_ / "fetch-breaks.txt";
+  WriteFile(fetchBreaks, "match contains FROM customers\nengine\nfetchfails 1 08S01 0 Link lost while the rows were "
+                         "read\nend\n");
+  const std::filesystem::path columnsLost = folder_ / "columns-lost.txt";
+  WriteFile(columnsLost, "match contains FROM customers\nengine\ncolumncountfails 08S01 0 Link lost while the "
+                         "columns were counted\nend\n");
   struct Case {
     std::string name;
     int connection;
-    bool whole;
-  } cases[] = {{"CUT_SHORT", AddSourceDriver("FetchBreaks", {{"Answers", answers.string()}}), false},
-               {"WHOLE", tptSource_, true}};
+    std::wstring reason;  // empty: the rows arrive whole
+  } cases[] = {{"CUT_SHORT", AddSourceDriver("FetchBreaks", {{"Answers", fetchBreaks.string()}}),
+                L"ODBC fetch failed after 1 rows: 08S01 [tdlite][Teradata Database] Link lost while the rows were "
+                L"read"},
+               {"UNCOUNTED", AddSourceDriver("ColumnsLost", {{"Answers", columnsLost.string()}}),
+                L"ODBC select's columns could not be counted: 08S01 [tdlite][Teradata Database] Link lost while the "
+                L"columns were counted"},
+               {"WHOLE", tptSource_, L""}};
   for (const Case& c : cases) {
     Warehouse("DELETE FROM dw.CUSTOMERS");
     owner_->messages.clear();
     const int key = AddCustomersLoad("", {{"lt_non_mandatory_ind", std::string("Y")}}, c.connection);
     ASSERT_TRUE(RunLoad(key, "CUSTOMERS")) << c.name << ": " << Platform::ToUtf8(LastError());
-    if (c.whole) {
+    if (c.reason.empty()) {
       EXPECT_EQ(load_->resultText, L"Load Completed Normally. 3 rows sent. 3 rows inserted.");
       EXPECT_EQ(Warehouse("SELECT COUNT(*) FROM dw.CUSTOMERS"), (Rows{{"3"}}));
       continue;
     }
     EXPECT_EQ(load_->resultCode, -3);
     EXPECT_EQ(load_->resultText, L"Load Failed.  A fatal error occurred in TPT.");
-    EXPECT_THAT(Messages(0), Contains(L"Error Log: TPT_INFRA: ODBC fetch failed after 1 rows: 08S01 [tdlite][Teradata "
-                                      L"Database] Link lost while the rows were read"));
+    EXPECT_THAT(Messages(0), Contains(L"Error Log: TPT_INFRA: " + c.reason)) << c.name;
     EXPECT_EQ(Warehouse("SELECT COUNT(*) FROM dw.CUSTOMERS"), (Rows{{"0"}}));
   }
 }
