@@ -852,15 +852,16 @@ class DatabaseLinkQuestionTest : public DatabaseLinkTest {
            "match contains upper('AMOUNT')\nrow 1\nend\n"
            "match contains upper('GONE')\nrow 0\nend\n"
            "match contains upper('BROKEN')\nrow 1\nfetchfails 0 08S01 0 Link lost while the count was read\nend\n"
+           "match contains upper('UNCOUNTED')\ncolumns c\nend\n"
            "match contains upper('REFUSED')\nerror 42000 3807 Object 'user_tab_columns' does not exist.\nend\n";
     DatabaseLinkTest::SetUp();
   }
 };
 
 // Whether the source has a column that need not be there is asked of it before the pre-load action,
-// as it changes nothing: a question whose execute fails, or whose answer cannot be fetched once it
-// ran, fails the load with the reason and the target as it was (once asked after the target was
-// emptied). A column the source has is selected, one it has not loaded as NULL.
+// as it changes nothing: a question whose execute fails, whose answer cannot be fetched once it ran,
+// or whose answer holds no count, fails the load with the reason and the target as it was (once
+// asked after the target was emptied). A column the source has is selected, one it has not loaded as NULL.
 TEST_F(DatabaseLinkQuestionTest, AsksTheSourceForItsColumnsBeforeThePreLoadAction) {
   struct Case {
     std::string column;
@@ -872,6 +873,8 @@ TEST_F(DatabaseLinkQuestionTest, AsksTheSourceForItsColumnsBeforeThePreLoadActio
       {"BROKEN",
        L"Attempt to validate source column has failed!\n[tdlite][Teradata Database] Link lost while the count was read",
        {{"99", "0"}}},
+      // An answer without a count, taken for 0, would load the column as NULL.
+      {"UNCOUNTED", L"Attempt to validate source column has failed!\nThe count answered no row.", {{"99", "0"}}},
       {"REFUSED", L"Attempt to check source column has failed!\n", {{"99", "0"}}},
   };
   for (const Case& c : cases) {
