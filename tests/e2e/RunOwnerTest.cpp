@@ -378,6 +378,34 @@ TEST_F(RunOwnerTest, ABlockedStartStaysBlockedWhileANewerRunRuns) {
   EXPECT_EQ(ThreadRows(), "0");
 }
 
+// A failed run with two job threads registered on it, its closer and the thread that lost the
+// election, holds the next sequence's start blocked until both have left it: the first to leave
+// lets nothing go, as the other still holds the run, and the last lets the start go.
+TEST_F(RunOwnerTest, AStartBlockedBehindAFailedRunIsLetGoByTheLastThreadToLeaveIt) {
+  DefineProcedure("EXTRACT", "-2");
+  const std::string election = "wjr_elapsed_hh = 9999";
+  Runner closer = Start(0, "NEW", "closer", {kTaskScan, election, kStartLock});
+  Runner loser = Start(1, "NEW", "loser", {kTaskScan, election});
+  ASSERT_TRUE(HeldAfter(*closer, "closer", 0, "Executing Job"));
+  ASSERT_TRUE(HeldAfter(*loser, "loser", 1, "Executing Job"));
+  // Thread 0 runs the job, closes the run failed, and is held as it goes to leave it.
+  ASSERT_TRUE(HeldAfter(*closer, "closer", 0, "Job Twice cleaning up job"));
+  ASSERT_EQ(RunOf(1), (Rows{{"F", "0"}}));
+  ASSERT_EQ(ThreadRows(), "2");
+
+  Runner blocked = Start(0, "NEW", "blocked", {}, 2);
+  ReleaseUntilEnded({blocked.get()});
+  ASSERT_EQ(ControlStatus(), (Rows{{"B"}})) << LogOf("blocked", 0);
+
+  ReleaseUntilEnded({loser.get()});
+  EXPECT_EQ(ThreadRows(), "1") << LogOf("loser", 1);
+  EXPECT_EQ(ControlStatus(), (Rows{{"B"}})) << "let go while the closer still holds the run";
+  ReleaseUntilEnded({closer.get()});
+  EXPECT_EQ(ThreadRows(), "0");
+  EXPECT_EQ(ControlStatus(), (Rows{{"W"}}));
+  EXPECT_EQ(RunOf(1), (Rows{{"F", "0"}}));
+}
+
 // The closer of a failed run is held as it goes to leave the run, when the run is set running
 // again, as an operator may: no task of it runs and no other thread is registered on it, so the
 // closer stays on it and says that, never that tasks run; after the idle wait it closes the run

@@ -933,6 +933,38 @@ TEST_F(LoadRoadsTest, DrawsASequenceOfItsOwnWithoutAJobSequence) {
   EXPECT_TRUE(StandIns::ReadJournal(folder_ / "journal").empty());
 }
 
+// The read of the sequence just drawn answers no number: no row, then a NULL, once each. Each fails
+// the load with the reason before its work files are named or its program runs, never taking 0 for
+// the number; the next draw, answered, has its number.
+class UnansweredSequenceTest : public LoadRoadsTest {
+ protected:
+  void SetUp() override {
+    std::ofstream(RepositoryAnswers()) << "match contains Select MAX(kv_sequence)\ntimes 1\ncolumns s\nend\n"
+                                          "match contains Select MAX(kv_sequence)\ntimes 1\ncolumns s\nrow \\N\nend\n";
+    LoadRoadsTest::SetUp();
+  }
+};
+
+TEST_F(UnansweredSequenceTest, AReadOfTheDrawnSequenceWithoutANumberFailsTheLoad) {
+  frame_->programDirectory = ProgramsBeside(folder_ / "programs", {"KvlOdl"});
+  const int unix = Seed().AddConnection({.name = "UnixHost", .type = "U", .hostId = "localhost"});
+  const int script = Seed().AddScript({.name = "unix_load", .type = "U", .lines = {"true"}});
+  WriteScenario("[KvlOdl]\nstdout=1\nstdout=Loaded\n");
+  const int key = Seed().AddLoadTable({.name = "UNDRAWN", .loadType = "S", .connectionKey = unix, .database = "dw",
+                                       .scriptKey = script});
+  load_->jobSequence = 0;
+  ::testing::internal::CaptureStderr();
+  for (const char* answer : {"no row", "NULL"}) {
+    EXPECT_FALSE(RunLoad(key, "UNDRAWN")) << answer;
+    EXPECT_EQ(LastError(), L"No sequence of this session was found in kv_wrk_sequence after one was added.") << answer;
+  }
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(StandIns::ReadJournal(folder_ / "journal").empty());
+  const Platform::Lookup<std::int32_t> drawn = load_->GetNextSequence();
+  ASSERT_TRUE(drawn.IsFound());
+  EXPECT_EQ(drawn.Value(), 3);
+}
+
 TEST_F(LoadRoadsTest, AppliesTransformsToTheLoadedRows) {
   Warehouse("CREATE TABLE dw.SALES (ID INTEGER, AMOUNT INTEGER, NOTE VARCHAR(20), dw_load_date DATE)");
   Warehouse("INSERT INTO dw.SALES VALUES (1, 10, NULL, DATE '2020-01-01')");
