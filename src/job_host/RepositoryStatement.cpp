@@ -176,6 +176,12 @@ bool RepositoryRead::IsNull(std::size_t column) const {
   return rows_ == 0 || (c.width > 0 ? c.text.isNull : c.integer.isNull);
 }
 
+std::optional<std::wstring> CountNotAnswered(const RepositoryRead& read, std::size_t column) {
+  if (read.RowCount() == 0) return L"The count answered no row.";
+  if (read.IsNull(column)) return L"The count answered NULL.";
+  return std::nullopt;
+}
+
 ProcedureOutputs::Room::Room() {
   std::vector<std::unique_ptr<SQLWCHAR[]>>& kept = KeptOutputRooms();
   if (kept.empty()) {

@@ -126,6 +126,11 @@ class RepositoryRead {
   OdbcDiagnostic diagnostic_;
 };
 
+// Why a read of a count (`select count(*)`) holds none in `column`, when it holds none: a count
+// answers one row, never NULL, and no row or a NULL would pass for 0 ("The count answered no row.",
+// "The count answered NULL.").
+std::optional<std::wstring> CountNotAnswered(const RepositoryRead& read, std::size_t column);
+
 // The wide-text output parameters of a procedure call, bound as VARCHAR outputs 1, 2, ... in
 // order, each preset to its starting value. An output cannot be read in parts: each has room for
 // the longest VARCHAR of the repository's database (64,000 characters), and one that the call

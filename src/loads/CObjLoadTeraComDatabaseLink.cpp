@@ -152,16 +152,20 @@ bool CObjLoadTeraCom::MakeDatabaseLinkLoad(std::int32_t key, const std::wstring&
     OwnedStatement countHandle(frame->connection2);
     RepositoryRead count(frame->environment, frame->connection2, countHandle.Handle());
     count.BindInteger();
+    const wchar_t* unvalidated = L"Attempt to validate source column has failed!\n";
     switch (count.Run(item.question)) {
       case RepositoryRead::Outcome::ExecuteFailed:
         return FailStatement(item.question,
                              L"Attempt to check source column has failed!\n" + count.Diagnostic().message);
       case RepositoryRead::Outcome::FetchFailed:
-        return FailStatement(item.question,
-                             L"Attempt to validate source column has failed!\n" + count.Diagnostic().message);
+        return FailStatement(item.question, unvalidated + count.Diagnostic().message);
       case RepositoryRead::Outcome::Done: break;
     }
-    // The count's one row: NULL reads 0, and only 1 is the column.
+    // Taken for 0, an answer without a count would load the column as NULL.
+    if (const std::optional<std::wstring> none = CountNotAnswered(count, 1)) {
+      return FailStatement(item.question, unvalidated + *none);
+    }
+    // Only a count of 1 is the column.
     if (count.Integer(1) != 1) {
       run.present.back() = false;
       run.missing += run.missing.empty() ? L"The following column(s) where missing from the source system: " : L",";

@@ -517,12 +517,15 @@ std::optional<std::wstring> CBroWnd::TryStatement(const std::wstring& statementT
     SQLFreeStmt(statement, SQL_UNBIND);
     return failure;
   };
-  if (rowCount != nullptr && Succeeded(rc) && !Succeeded(SQLRowCount(statement, rowCount))) {
-    // What the caller decides by the count (a guard's refusal, an election) cannot be decided: the
-    // statement ran, and it is a failure all the same.
+  // What the caller decides by the count (a guard's refusal, an election) cannot be decided without
+  // it: the statement may have written rows, and it is a failure all the same.
+  const auto uncounted = [&](const OdbcDiagnostic& diagnostic) {
     *rowCount = -1;
     return finish(L"Attempt to " + label + L" has failed!\nThe rows it wrote could not be counted: " +
-                  ReadFirstDiagnostic(environment, connection1, statement).message);
+                  diagnostic.message);
+  };
+  if (rowCount != nullptr && Succeeded(rc) && !Succeeded(SQLRowCount(statement, rowCount))) {
+    return uncounted(ReadFirstDiagnostic(environment, connection1, statement));
   }
   // A searched update or delete that touches no row is a success, whatever the driver says.
   if (Succeeded(rc) || rc == SQL_NO_DATA) return finish(std::nullopt);
@@ -531,6 +534,8 @@ std::optional<std::wstring> CBroWnd::TryStatement(const std::wstring& statementT
   // (lost connection, missing driver) also carries 0 and must not pass.
   bool warningOnly = diagnostic.state.starts_with(L"01") || diagnostic.state.starts_with(L"02");
   if (diagnostic.found && (diagnostic.nativeError == kIgnoredNativeError || (diagnostic.nativeError == 0 && warningOnly))) {
+    // Such an answer counts no rows: a guarded write answered so is not taken for one that wrote none.
+    if (rowCount != nullptr) return uncounted(diagnostic);
     return finish(std::nullopt);
   }
   return finish(L"Attempt to " + label + L" has failed!\n" + diagnostic.message);

@@ -305,7 +305,8 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   // The failure text of a labelled statement ("Attempt to <label> has failed!" and the
   // diagnostic), nothing when it succeeded or counts as succeeded; nothing is reported. With
   // `rowCount`, the rows the statement wrote as the driver counts them (0 unless it succeeded); a
-  // count that cannot be read is a failure, the statement having run, and reads -1.
+  // count that cannot be read is a failure, the statement having run, and reads -1, and so is an
+  // answer that counts as success only where no count is asked for (native error 10510, a warning).
   std::optional<std::wstring> TryStatement(const std::wstring& statementText, KvOdbcHandle statement,
                                            const std::wstring& label, SQLLEN* rowCount = nullptr);
   // TryStatement for a labelled step, which fails with its refusal when it must write a row and
@@ -352,7 +353,8 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   // table, as no row is there for every start to lock: a first start finds no run, and a job that
   // runs once has no control row left after its start.
   std::wstring StartLock() const;
-  // The count of a `select count(*)`, and the failure when the read failed (nothing is reported).
+  // The count of a `select count(*)`, and the failure when the read failed or answered no count (no
+  // row, or a NULL: `readFailure` and why), never 0 in its place (nothing is reported).
   std::optional<StepFailure> TryCount(KvOdbcHandle statement, const std::wstring& text, const wchar_t* readFailure,
                                       const wchar_t* scanFailure, std::int32_t& count);
   // TryCount, its failure reported (level 2, an audit row "F").
@@ -381,7 +383,10 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   // audit row "E".
   void ReleaseBlockedStarts(KvOdbcHandle statement);
   void ClearOldLogs(std::int32_t avgCount);
-  bool RescheduleJob(KvOdbcHandle statement);
+  // The job's next start as the repository's Kv_Job_Get_Start gives it, written to its control row.
+  // A failure of either is logged and written as an audit row "W", and the start goes on: its run
+  // is made and running.
+  void RescheduleJob(KvOdbcHandle statement);
 
   // The task loop.
   // False when a read or a step failed (reported); the loop then ends.

@@ -135,12 +135,15 @@ std::int32_t CBroWnd::RestartJobPrimary(KvOdbcHandle statement) {
     RepositoryRead registered = NewRead(statement, connection1);
     const std::size_t firstThread = registered.BindInteger();
     const std::size_t threadRows = registered.BindInteger();
-    failure = TryRead(registered,
-                      L"select min(wjt_thread), count(*)" +
-                          RegisteredThreadRows(jobKeyText, sequenceText, jobThreadNumber),
-                      L"Attempt to read the run's job threads has failed!\n",
+    const std::wstring registeredText =
+        L"select min(wjt_thread), count(*)" + RegisteredThreadRows(jobKeyText, sequenceText, jobThreadNumber);
+    const wchar_t* registeredFailure = L"Attempt to read the run's job threads has failed!\n";
+    failure = TryRead(registered, registeredText, registeredFailure,
                       L"Attempt to scan the run's job threads has failed!\n");
     if (failure) return failure;
+    if (const std::optional<std::wstring> none = CountNotAnswered(registered, threadRows)) {
+      return StepFailure{registeredFailure + *none, registeredText};
+    }
     if (registered.Integer(threadRows) > 0) {
       NoteRefusedStart();
       return StepFailure{Format(L"Job %s Sequence %d could not restart. Its job thread %d is registered on the run: it "
@@ -242,9 +245,12 @@ std::int32_t CBroWnd::WaitForRunningJob(KvOdbcHandle statement, bool restart) {
     sleeper->Sleep(kPollWait);
   }
   Log(L"Secondary thread okay to go", 9);
-  return ExecuteStep(
-      ThreadRegistration(restart ? L"create thread record (JR0007)" : L"create thread record (JN0033)"), statement,
-      2, L"F");
+  // A transaction of its own, as thread 0's registration is one with its start: a registration that
+  // fails once its row is written (its count unread) takes the row back, which would otherwise hold
+  // the run for a thread that never works on it.
+  const LabelledStep registration[] = {
+      ThreadRegistration(restart ? L"create thread record (JR0007)" : L"create thread record (JN0033)")};
+  return ExecuteTransaction(registration, statement, 2, L"F", L"register the job thread");
 }
 
 std::optional<CBroWnd::StepFailure> CBroWnd::TryCount(KvOdbcHandle statement, const std::wstring& text,
@@ -252,9 +258,10 @@ std::optional<CBroWnd::StepFailure> CBroWnd::TryCount(KvOdbcHandle statement, co
                                                       std::int32_t& count) {
   RepositoryRead read = NewRead(statement, connection1);
   read.BindInteger();
-  std::optional<StepFailure> failure = TryRead(read, text, readFailure, scanFailure);
+  if (std::optional<StepFailure> failure = TryRead(read, text, readFailure, scanFailure)) return failure;
+  if (const std::optional<std::wstring> none = CountNotAnswered(read, 1)) return StepFailure{readFailure + *none, text};
   count = read.Integer(1);
-  return failure;
+  return std::nullopt;
 }
 
 std::int32_t CBroWnd::CountRows(KvOdbcHandle statement, const std::wstring& text, const wchar_t* readFailure,
@@ -475,7 +482,8 @@ std::int32_t CBroWnd::StartNewJobPrimary(KvOdbcHandle statement) {
   WriteAuditRow(Format(L"Job %s sequence %s Started.", jobName, sequenceText), L"B");
   if (avgCount > 0) ClearOldLogs(avgCount);
   Log(L"Rescheduling/deleting or Holding control job", 9);
-  return jobType == L"O" || RescheduleJob(statement) ? 1 : 0;
+  if (jobType != L"O") RescheduleJob(statement);
+  return 1;
 }
 
 void CBroWnd::ClearOldLogs(std::int32_t avgCount) {
@@ -502,7 +510,7 @@ void CBroWnd::ClearOldLogs(std::int32_t avgCount) {
   FreeStatement(statement);
 }
 
-bool CBroWnd::RescheduleJob(KvOdbcHandle statement) {
+void CBroWnd::RescheduleJob(KvOdbcHandle statement) {
   KvOdbcHandle callStatement = NewStatement(connection1);
   const std::wstring call = L"CALL " + metaDatabasePrefix + L"Kv_Job_Get_Start" + Format(L"(%s,?,?,?,?)", jobKeyText);
   ProcedureOutputs outputs(
@@ -521,7 +529,7 @@ bool CBroWnd::RescheduleJob(KvOdbcHandle statement) {
     Log(failure, 3);
     Log(call, 3);
     WriteAuditRow(failure, L"W");
-    return true;
+    return;
   }
   const std::wstring startAfter = Platform::TrimRight(outputs.Value(0));
   const std::wstring status = Platform::TrimRight(outputs.Value(1));
@@ -534,14 +542,23 @@ bool CBroWnd::RescheduleJob(KvOdbcHandle statement) {
   Log(L"po_return_msg is: " + message, 9);
   if (resultCode == 0) WriteAuditRow(message, L"E");
   // Without a start time and status there is nothing to write: the control row keeps its own.
-  if (startAfter.empty() || status.empty()) return true;
+  if (startAfter.empty() || status.empty()) return;
   // A Blocked status here was written by a start refused behind this run after this start's
   // transaction (StartNewJobPrimary released any older one): it stays until the run ends.
-  return ExecuteStatement(L"Update " + metaDatabasePrefix +
-                              L"kv_wrk_job_ctrl Set wjc_status = CASE WHEN wjc_status = 'B' THEN 'B' ELSE '" +
-                              DoubleSingleQuotesInRecord(status) + L"' END, wjc_start_after = '" +
-                              DoubleSingleQuotesInRecord(startAfter) + L"' where wjc_job_key = " + jobKeyText,
-                          statement, 2, L"F", L"reset job start time (JN0016)") != 0;
+  const std::optional<StepFailure> unwritten =
+      TryStep({L"Update " + metaDatabasePrefix +
+                   L"kv_wrk_job_ctrl Set wjc_status = CASE WHEN wjc_status = 'B' THEN 'B' ELSE '" +
+                   DoubleSingleQuotesInRecord(status) + L"' END, wjc_start_after = '" +
+                   DoubleSingleQuotesInRecord(startAfter) + L"' where wjc_job_key = " + jobKeyText,
+               L"reset job start time (JN0016)"},
+              statement);
+  if (unwritten) {
+    // As when the start time could not be had: the run is created and running with this thread
+    // registered on it, and ending the start here would leave it so with no thread at work.
+    Log(unwritten->text, 2);
+    Log(unwritten->statementText, 2);
+    WriteAuditRow(unwritten->text, L"W");
+  }
 }
 
 }  // namespace Kelvarin

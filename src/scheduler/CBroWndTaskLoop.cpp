@@ -223,18 +223,11 @@ std::int32_t CBroWnd::RunTaskLoop() {
 bool CBroWnd::CheckParents(KvOdbcHandle statement, std::int32_t task, bool& free, bool& halt) {
   const std::wstring dependencies = L" from " + metaDatabasePrefix + L"kv_wrk_dependency where wdp_job_key = " +
                                     jobKeyText + Format(L" and wdp_child_task_key = %d", task);
-  const std::wstring countText = L"Select count(*)" + dependencies;
-  RepositoryRead count = NewRead(statement, connection1);
-  count.BindInteger();
-  auto outcome = count.Run(countText);
-  if (outcome != RepositoryRead::Outcome::Done) {
-    ReportFailedRead(outcome == RepositoryRead::Outcome::ExecuteFailed
-                         ? L"Attempt to read child dependencies has failed (JN0102)!\n"
-                         : L"Attempt to scan child dependencies has failed (JN0103)!\n",
-                     count, countText, 2, L"F");
-    return false;
-  }
-  const std::int32_t parentCount = count.Integer(1);
+  bool counted = false;
+  const std::int32_t parentCount = CountRows(statement, L"Select count(*)" + dependencies,
+                                             L"Attempt to read child dependencies has failed (JN0102)!\n",
+                                             L"Attempt to scan child dependencies has failed (JN0103)!\n", counted);
+  if (!counted) return false;
   if (parentCount <= 0) {
     free = true;
     return true;
@@ -243,7 +236,7 @@ bool CBroWnd::CheckParents(KvOdbcHandle statement, std::int32_t task, bool& free
   std::vector<std::int32_t> parents;
   RepositoryRead keys = NewRead(statement, connection1);
   keys.BindInteger();
-  outcome = keys.Run(parentsText, [&] { AddKey(parents, keys.Integer(1)); });
+  auto outcome = keys.Run(parentsText, [&] { AddKey(parents, keys.Integer(1)); });
   if (outcome != RepositoryRead::Outcome::Done) {
     ReportFailedRead(outcome == RepositoryRead::Outcome::ExecuteFailed
                          ? L"Attempt to read parent dependencies has failed (JN0104)!\n"
@@ -496,6 +489,9 @@ CBroWnd::RunEnd CBroWnd::CompleteJob(KvOdbcHandle statement, bool dependencyLoop
   for (int i = 0; i < 4; ++i) marker.BindInteger();
   outcome = marker.Run(markerText);
   if (outcome != RepositoryRead::Outcome::Done) {
+    // This thread closed the run, which no other thread finishes: it keeps its row, as a closer that
+    // cannot finish the run does, instead of leaving the run closed with no thread on it.
+    if (elected == 1) closingRun = true;
     ReportFailedRead(outcome == RepositoryRead::Outcome::ExecuteFailed
                          ? L"Attempt to read run update status has failed (JN0152)!\n"
                          : L"Attempt to scan run update status has failed (JN0153)!\n",

@@ -175,5 +175,123 @@ INSTANTIATE_TEST_SUITE_P(
                       HeldInTransaction{"RestartOfARunWhoseThreadsDied", "RESTART", "Set wtr_started = NULL"}),
     [](const ::testing::TestParamInfo<HeldInTransaction>& info) { return info.param.name; });
 
+// The data source of a job thread whose registration writes its row and cannot count it.
+constexpr char kUncounted[] = "uncounted";
+constexpr char kUncountedRegistration[] =
+    "match contains Insert into kvrepo.kv_wrk_job_thread\nengine\nrowcountfails HY000 0 Count lost\nend\n";
+// As standard error shows it, a line break written out.
+constexpr char kRegistrationUncounted[] =
+    "Attempt to create thread record (JN0033) has failed!\\nThe rows it wrote could not be counted: ";
+
+class UncountedRegistrationTest : public JobThreadRegistrationTest {
+ protected:
+  void SetUp() override {
+    JobThreadRegistrationTest::SetUp();
+    fixture_.AddAnsweringDataSource(kUncounted, kUncountedRegistration);
+  }
+
+  // Job thread 0 of a NEW start held at its first look for a task (on `threadZeroSource`) while
+  // job thread 1 registers (also held there once registered), its count read or not: the thread 1
+  // that cannot count its registration has ended on it, its row taken back with it.
+  void StartBothThreads(bool counted, Runner& thread0, Runner& thread1,
+                        const std::string& threadZeroSource = "kvrepo") {
+    thread0 = Start(0, "NEW", "thread0", {kTaskScan}, 1, threadZeroSource);
+    ASSERT_TRUE(WaitFor([&] { return ProcessStopped(thread0->Id()); }, std::chrono::seconds(120)));
+    thread1 = Start(1, "NEW", "thread1", {kTaskScan}, 1, counted ? "kvrepo" : kUncounted);
+    if (counted) {
+      ASSERT_TRUE(WaitFor([&] { return ProcessStopped(thread1->Id()); }, std::chrono::seconds(120)));
+      ASSERT_EQ(ThreadRows("wjt_thread = 1"), "1");
+      return;
+    }
+    ASSERT_EQ(thread1->Wait(120000), Platform::WaitResult::Exited);
+    EXPECT_NE(fixture_.LogText("thread1err.txt").find(kRegistrationUncounted), std::string::npos)
+        << fixture_.LogText("thread1err.txt");
+    EXPECT_NE(LogOf("thread1", 1).find("Count lost"), std::string::npos) << LogOf("thread1", 1);
+    EXPECT_EQ(ThreadRows("wjt_thread = 1"), "0");
+  }
+
+  Rows RunOf(int sequence) {
+    const std::string where = " WHERE wjr_sequence = " + std::to_string(sequence);
+    return fixture_.Query("SELECT wjr_status, wjr_restart FROM kv_wrk_job_run" + where +
+                          " UNION ALL SELECT 'log ' || wjr_status, wjr_restart FROM kv_wrk_job_log" + where);
+  }
+};
+
+// What comes after job thread 1's registration: its count read (the control) or not, and the start
+// that follows the failed run.
+struct AfterTheRegistration {
+  std::string name;
+  bool counted;
+  std::string next;  // "RESTART" of the failed run, or "NEW" of the next sequence
+  friend void PrintTo(const AfterTheRegistration& c, std::ostream* out) { *out << c.name; }
+};
+
+class RegistrationBeforeAFailedRunTest : public UncountedRegistrationTest,
+                                         public ::testing::WithParamInterface<AfterTheRegistration> {};
+
+// The run fails (EXTRACT fails) with no row of thread 1 left on it, so that it is nobody's: the next
+// RESTART takes it up and completes it, or the next sequence's NEW start gives it up and runs. Left,
+// the row refused the one and blocked the other until an operator removed it.
+TEST_P(RegistrationBeforeAFailedRunTest, NoRowOfTheThreadIsLeftToHoldTheRun) {
+  const AfterTheRegistration& c = GetParam();
+  DefineProcedure("EXTRACT", "-2");
+  Runner thread0, thread1;
+  StartBothThreads(c.counted, thread0, thread1);
+  if (HasFatalFailure()) return;
+  ReleaseUntilEnded({thread0.get(), thread1.get()});
+  EXPECT_EQ(RunOf(1), (Rows{{"F", "0"}})) << LogOf("thread0", 0);
+  EXPECT_EQ(ThreadRows(), "0");
+
+  DefineProcedure("EXTRACT", "1");
+  const bool restart = c.next == "RESTART";
+  Runner next = Start(0, c.next, "next", {}, restart ? 1 : 2);
+  ReleaseUntilEnded({next.get()});
+  if (restart) {
+    EXPECT_EQ(RunOf(1), (Rows{{"log C", "1"}})) << LogOf("next", 0);
+  } else {
+    EXPECT_EQ(RunOf(1), (Rows{{"log G", "0"}})) << LogOf("next", 0);
+    EXPECT_EQ(RunOf(2), (Rows{{"log C", "0"}}));
+  }
+  EXPECT_EQ(ThreadRows(), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, RegistrationBeforeAFailedRunTest,
+    ::testing::Values(AfterTheRegistration{"UncountedThenRestart", false, "RESTART"},
+                      AfterTheRegistration{"UncountedThenNextSequence", false, "NEW"},
+                      AfterTheRegistration{"CountedThenRestart", true, "RESTART"}),
+    [](const auto& info) { return info.param.name; });
+
+class RegistrationBeforeAFailureTest : public UncountedRegistrationTest,
+                                       public ::testing::WithParamInterface<bool> {};
+
+// Job thread 0 fails at its first claim after job thread 1's registration. Beside a registered
+// thread 1 (the control) it leaves the run to it, which finishes it. Beside no row of thread 1, it
+// is the run's last thread: it keeps its row and says so, instead of leaving the run running with
+// no thread, which a leftover row of thread 1 would have let it do.
+TEST_P(RegistrationBeforeAFailureTest, ThreadZeroLeavesTheRunOnlyToARegisteredThread) {
+  const bool counted = GetParam();
+  fixture_.AddAnsweringDataSource("claimfails", "match contains " + std::string(kClaim) +
+                                                    "\nerror 42000 3706 Scripted failure\nend\n");
+  Runner thread0, thread1;
+  StartBothThreads(counted, thread0, thread1, "claimfails");
+  if (HasFatalFailure()) return;
+  ReleaseUntilEnded({thread0.get()});
+  const std::string kept = "Job Twice sequence 1 is not finished, and job thread 0 cannot leave it to another";
+  EXPECT_EQ(LogOf("thread0", 0).find(kept) != std::string::npos, !counted) << LogOf("thread0", 0);
+  EXPECT_EQ(ThreadRows("wjt_thread = 0"), counted ? "0" : "1");
+  if (!counted) {
+    EXPECT_EQ(RunOf(1), (Rows{{"R", "0"}}));
+    EXPECT_EQ(ThreadRows(), "1");
+    return;
+  }
+  ReleaseUntilEnded({thread1.get()});
+  EXPECT_EQ(RunOf(1), (Rows{{"log C", "0"}})) << LogOf("thread1", 1);
+  EXPECT_EQ(ThreadRows(), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(ThreadOne, RegistrationBeforeAFailureTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Registered" : "Uncounted"; });
+
 }  // namespace
 }  // namespace Kelvarin::Testing

@@ -10,9 +10,16 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
 
 #include "testing/repository/RepositorySeed.h"
 #include "tests/e2e/JobRunnerFixture.h"
+#include "tests/support/ProcessState.h"
+#include "tests/support/WaitFor.h"
 
 namespace Kelvarin::Testing {
 namespace {
@@ -172,6 +179,64 @@ TEST_P(KilledJobThreadTest, TheRecoveryCompletesTheJobOnceAndTheNextSequenceStar
 }
 
 INSTANTIATE_TEST_SUITE_P(KillPoints, KilledJobThreadTest, ::testing::Range(0, kCases));
+
+// The README's command that lists the runners of one job thread (job key 42, job thread 1) on a
+// machine that runs others: it picks them out by the job key and the job thread of their command
+// lines, written with long options or legacy switches, and no runner of another job thread or job.
+// The runners are held after their logon, before they read anything of a job.
+TEST(JobThreadRunners, TheReadmesListingNamesTheRunnersOfOneJobThreadOnly) {
+  JobRunnerFixture fixture;
+  struct Runner {
+    std::vector<std::pair<std::string, std::string>> options;  // each replacing its long option
+    bool listed;
+  };
+  const Runner cases[] = {
+      {{{"--job-key", "42"}, {"--job-thread-no", "1"}}, true},
+      {{{"--job-key=42", ""}, {"--job-thread-no=1", ""}}, true},
+      {{{"-JB", "42"}, {"-JT", "1"}}, true},
+      {{{"/jb", "42"}, {"-jt", "1"}}, true},
+      {{{"--job-key", "42"}, {"--job-thread-no", "10"}}, false},
+      {{{"-JB", "42"}, {"-JT", "0"}}, false},
+      {{{"--job-key", "142"}, {"--job-thread-no", "1"}}, false},
+      {{{"-JB", "4"}, {"-JT", "1"}}, false},
+  };
+  std::vector<std::unique_ptr<Platform::ChildProcess>> runners;
+  for (const Runner& c : cases) {
+    const std::string name = "runner" + std::to_string(runners.size());
+    std::vector<std::string> words =
+        WithoutOption(WithoutOption(fixture.CommandLine(name + ".log"), "--job-key"), "--job-thread-no");
+    for (const auto& [option, value] : c.options) {
+      words.push_back(option);
+      if (!value.empty()) words.push_back(value);
+    }
+    runners.push_back(fixture.StartJobRunner(words, {}, {JobRunnerFixture::StopBefore("select CAST(session")}, name));
+  }
+  for (const auto& runner : runners) {
+    ASSERT_TRUE(WaitFor([&] { return ProcessStopped(runner->Id()); }, std::chrono::seconds(120)));
+  }
+
+  // As the README gives it.
+  FILE* listing = ::popen("pgrep -af varnholt-td-runner | grep -iE '(^| )(--job-key[= ]|[-/]*jb )0*42( |$)' \\\n"
+                          "    | grep -iE '(^| )(--job-thread-no[= ]|[-/]*jt )0*1( |$)'",
+                          "r");
+  ASSERT_NE(listing, nullptr);
+  std::string output;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, listing)) > 0;) output.append(buffer, n);
+  EXPECT_EQ(::pclose(listing), 0) << output;
+  // Runners of other tests may be listed beside these: only these are judged.
+  std::vector<pid_t> listed;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) listed.push_back(std::stoi(line.substr(0, line.find(' '))));
+  for (std::size_t i = 0; i < runners.size(); ++i) {
+    const bool found = std::find(listed.begin(), listed.end(), runners[i]->Id()) != listed.end();
+    EXPECT_EQ(found, cases[i].listed) << "runner " << i << "\n" << output;
+  }
+  for (const auto& runner : runners) {
+    ::kill(runner->Id(), SIGKILL);
+    runner->Wait(120000);
+  }
+}
 
 }  // namespace
 }  // namespace Kelvarin::Testing

@@ -281,5 +281,51 @@ TEST(LeftRunningListing, AStartThatCannotLookAtTheProcessesSaysSoAndRunsItsJob) 
   }
 }
 
+// A configuration the mark cannot name, ODBCINI or ODBCSYSINI a path that cannot be resolved (a link
+// that names itself), fails the start before its logon and the listing (exit code 4), each with the
+// reason: taken as it is written, the path would name no configuration for certain, and a start
+// would judge other processes by it. Beside them, the start and the listing in the configuration
+// they can name run.
+TEST(LeftRunningListing, AConfigurationTheMarkCannotNameFailsTheStartAndTheListing) {
+  JobRunnerFixture fixture;
+  Repository::RepositorySeed seed(fixture.Repository(), "main");
+  const int job = seed.AddJob({.name = "Nightly"});
+  fixture.DefineProcedure("ONLY", {"done", "1"});
+  fixture.AddProcedureChain(job, {"ONLY"});
+  const std::filesystem::path loop = fixture.Folder() / "loop";
+  std::filesystem::create_symlink(loop, loop);
+  const std::string reason = "\"" + loop.string() + "\" could not be resolved: Too many levels of symbolic links";
+  int sequence = 0;
+  for (const char* variable : {"ODBCINI", "ODBCSYSINI"}) {
+    const std::string unresolved = std::string(variable) + "=" + loop.string();
+    const std::string name = "unnamed" + std::to_string(++sequence);
+    auto runner = fixture.StartJobRunner(fixture.JobCommandLine("Nightly", job, sequence, 0), {}, {unresolved}, name);
+    ASSERT_EQ(runner->Wait(120000), Platform::WaitResult::Exited);
+    EXPECT_EQ(fixture.LogText(name + "err.txt"),
+              "The run's mark cannot name the ODBC configuration: " + reason + ". Aborting....\n")
+        << variable;
+    EXPECT_EQ(fixture.Query("SELECT (SELECT count(*) FROM kv_wrk_job_run) + (SELECT count(*) FROM kv_wrk_job_log)"),
+              (std::vector<std::vector<std::string>>{{"0"}}))
+        << variable;
+
+    std::vector<std::string> environment{unresolved};
+    for (const std::string& entry : fixture.OdbcEnvironment()) {
+      if (!entry.starts_with(std::string(variable) + "=")) environment.push_back(entry);
+    }
+    const auto [exitCode, said] = JobRunnerFixture::RunLeftRunning(kListedJob, environment, fixture.Folder() / "said");
+    EXPECT_EQ(exitCode, 4) << variable;
+    EXPECT_EQ(said, "kvl-left-running: the job's mark cannot name the ODBC configuration, so no process can be judged "
+                    "by it: " + reason + "\n")
+        << variable;
+  }
+  auto runner = fixture.StartJobRunner(fixture.JobCommandLine("Nightly", job, ++sequence, 0), {}, {}, "named");
+  ASSERT_EQ(runner->Wait(120000), Platform::WaitResult::Exited);
+  EXPECT_EQ(fixture.Query("SELECT wtr_run_status FROM kv_wrk_task_log"), (std::vector<std::vector<std::string>>{{"C"}}))
+      << fixture.JobLogText(job);
+  const auto [exitCode, listing] =
+      JobRunnerFixture::RunLeftRunning(kListedJob, fixture.OdbcEnvironment(), fixture.Folder() / "listing");
+  EXPECT_EQ(exitCode, 0) << listing;
+}
+
 }  // namespace
 }  // namespace Kelvarin::Testing

@@ -378,6 +378,34 @@ TEST_F(RunOwnerTest, ABlockedStartStaysBlockedWhileANewerRunRuns) {
   EXPECT_EQ(ThreadRows(), "0");
 }
 
+// A failed run with two job threads registered on it, its closer and the thread that lost the
+// election, holds the next sequence's start blocked until both have left it: the first to leave
+// lets nothing go, as the other still holds the run, and the last lets the start go.
+TEST_F(RunOwnerTest, AStartBlockedBehindAFailedRunIsLetGoByTheLastThreadToLeaveIt) {
+  DefineProcedure("EXTRACT", "-2");
+  const std::string election = "wjr_elapsed_hh = 9999";
+  Runner closer = Start(0, "NEW", "closer", {kTaskScan, election, kStartLock});
+  Runner loser = Start(1, "NEW", "loser", {kTaskScan, election});
+  ASSERT_TRUE(HeldAfter(*closer, "closer", 0, "Executing Job"));
+  ASSERT_TRUE(HeldAfter(*loser, "loser", 1, "Executing Job"));
+  // Thread 0 runs the job, closes the run failed, and is held as it goes to leave it.
+  ASSERT_TRUE(HeldAfter(*closer, "closer", 0, "Job Twice cleaning up job"));
+  ASSERT_EQ(RunOf(1), (Rows{{"F", "0"}}));
+  ASSERT_EQ(ThreadRows(), "2");
+
+  Runner blocked = Start(0, "NEW", "blocked", {}, 2);
+  ReleaseUntilEnded({blocked.get()});
+  ASSERT_EQ(ControlStatus(), (Rows{{"B"}})) << LogOf("blocked", 0);
+
+  ReleaseUntilEnded({loser.get()});
+  EXPECT_EQ(ThreadRows(), "1") << LogOf("loser", 1);
+  EXPECT_EQ(ControlStatus(), (Rows{{"B"}})) << "let go while the closer still holds the run";
+  ReleaseUntilEnded({closer.get()});
+  EXPECT_EQ(ThreadRows(), "0");
+  EXPECT_EQ(ControlStatus(), (Rows{{"W"}}));
+  EXPECT_EQ(RunOf(1), (Rows{{"F", "0"}}));
+}
+
 // The closer of a failed run is held as it goes to leave the run, when the run is set running
 // again, as an operator may: no task of it runs and no other thread is registered on it, so the
 // closer stays on it and says that, never that tasks run; after the idle wait it closes the run
@@ -403,14 +431,25 @@ TEST_F(RunOwnerTest, ACloserWhoseFailedRunIsSetRunningAgainStaysAndFinishesIt) {
   EXPECT_EQ(ThreadRows(), "0");
 }
 
-// The closer's election ran, but the count of the rows it changed cannot be read: whether this
-// thread closed the run cannot be told, so it does not leave it as one that lost the election
-// would. It keeps its row on the run and says so, and the run, closed by it, waits for its
-// recovery. Taken for a lost election (no row changed), the run stayed closed with no thread on it
-// and its outcome was never written.
-TEST_F(RunOwnerTest, ACloserThatCannotCountWhatItsElectionChangedKeepsItsRow) {
+// An election whose count of the rows it changed cannot be had (its count cannot be read; an answer
+// that counts as success where no count is asked for, native error 10510, with no count): whether this
+// thread closed the run cannot be told, so it does not leave it as one that lost the election would.
+// It keeps its row on the run and says so, and the run, closed by it or not, waits for its
+// recovery. Taken for a lost election (no row changed), the run stayed with no thread on it and its
+// outcome was never written.
+struct UncountedElection {
+  std::string name;
+  std::string answer;  // of the election
+  std::string run;     // its status afterwards
+  friend void PrintTo(const UncountedElection& c, std::ostream* out) { *out << c.name; }
+};
+
+class UncountedElectionTest : public RunOwnerTest, public ::testing::WithParamInterface<UncountedElection> {};
+
+TEST_P(UncountedElectionTest, ACloserThatCannotCountWhatItsElectionChangedKeepsItsRow) {
+  const UncountedElection& c = GetParam();
   const auto answers = fixture_.Folder() / "answers.txt";
-  std::ofstream(answers) << "match contains wjr_elapsed_hh = 9999\nengine\nrowcountfails HY000 0 Count lost\nend\n";
+  std::ofstream(answers) << "match contains wjr_elapsed_hh = 9999\n" << c.answer << "end\n";
   fixture_.AddDataSource("scripted", {{"Databases", "kvrepo=" + fixture_.RepositoryFile().string()},
                                       {"LogonUser", "kvuser"},
                                       {"LogonPassword", "Pa55'word"},
@@ -429,9 +468,16 @@ TEST_F(RunOwnerTest, ACloserThatCannotCountWhatItsElectionChangedKeepsItsRow) {
                      "in kv_wrk_job_thread until the run is recovered."),
             std::string::npos)
       << log;
-  EXPECT_EQ(RunOf(1), (Rows{{"C", "0"}}));
+  EXPECT_EQ(RunOf(1), (Rows{{c.run, "0"}}));
   EXPECT_EQ(ThreadRows(), "1");
 }
+
+// Taken for lost once, the election after it would close the run: once only.
+INSTANTIATE_TEST_SUITE_P(
+    Answers, UncountedElectionTest,
+    ::testing::Values(UncountedElection{"CountLost", "engine\nrowcountfails HY000 0 Count lost\n", "C"},
+                      UncountedElection{"NativeError10510", "times 1\nerror 02000 10510 Scripted completion\n", "R"}),
+    [](const auto& info) { return info.param.name; });
 
 // A row of kv_wrk_job_thread without the run's sequence or the thread's number was written by no
 // job thread (an operator's): it registers none, so that beside it the failed sequence 1 is given

@@ -940,15 +940,16 @@ class DatabaseLinkQuestionTest : public DatabaseLinkTest {
            "match contains upper('AMOUNT')\nrow 1\nend\n"
            "match contains upper('GONE')\nrow 0\nend\n"
            "match contains upper('BROKEN')\nrow 1\nfetchfails 0 08S01 0 Link lost while the count was read\nend\n"
+           "match contains upper('UNCOUNTED')\ncolumns c\nend\n"
            "match contains upper('REFUSED')\nerror 42000 3807 Object 'user_tab_columns' does not exist.\nend\n";
     DatabaseLinkTest::SetUp();
   }
 };
 
 // Whether the source has a column that need not be there is asked of it before the pre-load action,
-// as it changes nothing: a question whose execute fails, or whose answer cannot be fetched once it
-// ran, fails the load with the reason and the target as it was (once asked after the target was
-// emptied). A column the source has is selected, one it has not loaded as NULL.
+// as it changes nothing: a question whose execute fails, whose answer cannot be fetched once it ran,
+// or whose answer holds no count, fails the load with the reason and the target as it was (once
+// asked after the target was emptied). A column the source has is selected, one it has not loaded as NULL.
 TEST_F(DatabaseLinkQuestionTest, AsksTheSourceForItsColumnsBeforeThePreLoadAction) {
   struct Case {
     std::string column;
@@ -960,6 +961,8 @@ TEST_F(DatabaseLinkQuestionTest, AsksTheSourceForItsColumnsBeforeThePreLoadActio
       {"BROKEN",
        L"Attempt to validate source column has failed!\n[tdlite][Teradata Database] Link lost while the count was read",
        {{"99", "0"}}},
+      // An answer without a count, taken for 0, would load the column as NULL.
+      {"UNCOUNTED", L"Attempt to validate source column has failed!\nThe count answered no row.", {{"99", "0"}}},
       {"REFUSED", L"Attempt to check source column has failed!\n", {{"99", "0"}}},
   };
   for (const Case& c : cases) {
@@ -1058,6 +1061,38 @@ TEST_F(LoadRoadsTest, DrawsASequenceOfItsOwnWithoutAJobSequence) {
   ::testing::internal::GetCapturedStderr();
   EXPECT_THAT(LastError(), ::testing::StartsWith(L"Attempt to add to kv_wrk_sequence has failed!\n"));
   EXPECT_TRUE(StandIns::ReadJournal(folder_ / "journal").empty());
+}
+
+// The read of the sequence just drawn answers no number: no row, then a NULL, once each. Each fails
+// the load with the reason before its work files are named or its program runs, never taking 0 for
+// the number; the next draw, answered, has its number.
+class UnansweredSequenceTest : public LoadRoadsTest {
+ protected:
+  void SetUp() override {
+    std::ofstream(RepositoryAnswers()) << "match contains Select MAX(kv_sequence)\ntimes 1\ncolumns s\nend\n"
+                                          "match contains Select MAX(kv_sequence)\ntimes 1\ncolumns s\nrow \\N\nend\n";
+    LoadRoadsTest::SetUp();
+  }
+};
+
+TEST_F(UnansweredSequenceTest, AReadOfTheDrawnSequenceWithoutANumberFailsTheLoad) {
+  frame_->programDirectory = ProgramsBeside(folder_ / "programs", {"KvlOdl"});
+  const int unix = Seed().AddConnection({.name = "UnixHost", .type = "U", .hostId = "localhost"});
+  const int script = Seed().AddScript({.name = "unix_load", .type = "U", .lines = {"true"}});
+  WriteScenario("[KvlOdl]\nstdout=1\nstdout=Loaded\n");
+  const int key = Seed().AddLoadTable({.name = "UNDRAWN", .loadType = "S", .connectionKey = unix, .database = "dw",
+                                       .scriptKey = script});
+  load_->jobSequence = 0;
+  ::testing::internal::CaptureStderr();
+  for (const char* answer : {"no row", "NULL"}) {
+    EXPECT_FALSE(RunLoad(key, "UNDRAWN")) << answer;
+    EXPECT_EQ(LastError(), L"No sequence of this session was found in kv_wrk_sequence after one was added.") << answer;
+  }
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(StandIns::ReadJournal(folder_ / "journal").empty());
+  const Platform::Lookup<std::int32_t> drawn = load_->GetNextSequence();
+  ASSERT_TRUE(drawn.IsFound());
+  EXPECT_EQ(drawn.Value(), 3);
 }
 
 TEST_F(LoadRoadsTest, AppliesTransformsToTheLoadedRows) {

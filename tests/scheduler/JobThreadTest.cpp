@@ -1033,6 +1033,17 @@ std::string Failing(const std::string& request) {
   return "match contains " + request + "\nerror 42000 3706 Scripted failure\nend\n";
 }
 std::string Unreadable(const std::string& request) { return "match contains " + request + "\nend\n"; }
+// An answer of rows, none among them.
+std::string NoRow(const std::string& request) { return "match contains " + request + "\ncolumns c\nend\n"; }
+// An answer the job thread takes for success where it does not count what a write wrote: an error
+// with Teradata's native code 10510, or a warning.
+std::string Completion(const std::string& request, const std::string& times = "") {
+  return "match contains " + request + "\n" + times + "error 02000 10510 Scripted completion\nend\n";
+}
+std::string Warning(const std::string& request) {
+  return "match contains " + request + "\nerror 01000 0 Scripted warning\nend\n";
+}
+constexpr char kNoCount[] = "The rows it wrote could not be counted: ";
 constexpr char kScanDiagnostic[] = "Invalid cursor state";
 constexpr char kErrorDiagnostic[] = "Scripted failure";
 
@@ -1053,6 +1064,22 @@ TEST_F(JobThreadTest, ATaskWhoseRoadCannotBeReadFailsWithTheReason) {
               ::testing::StartsWith("Whether the task belongs to the adapter service could not be read: Attempt to "
                                     "find Hive target connections has failed!\n"));
   EXPECT_THAT(outcome[0][2], ::testing::HasSubstr(kErrorDiagnostic));
+}
+
+// The job's next start that cannot be written once the run is made and running, this thread on it,
+// does not end the start: ended there, it would leave the run running with this thread's row and no
+// thread at work on it. The thread says so and runs the job.
+TEST_F(JobThreadTest, ANextStartThatCannotBeWrittenLeavesTheRunToItsThread) {
+  LogOnWithAnswers(Failing("wjc_start_after = '"));
+  const int job = AddJob();
+  AddProcedureTask(job, "ONLY", 10);
+  job_.RunJob();
+  EXPECT_EQ(Tasks("kv_wrk_task_log"), (Rows{{"ONLY", "C", "S", "done"}})) << Log();
+  EXPECT_EQ(Query("SELECT count(*) FROM kv_wrk_job_thread"), (Rows{{"0"}}));
+  const Rows warned = Audit("W");
+  ASSERT_EQ(warned.size(), 1u) << Log();
+  EXPECT_THAT(warned[0][0], ::testing::StartsWith("Attempt to reset job start time (JN0016) has failed!\n"));
+  EXPECT_THAT(warned[0][0], ::testing::HasSubstr(kErrorDiagnostic));
 }
 
 // A job class's message about an object is written unless the repository has no such object: one
@@ -1084,6 +1111,20 @@ TEST_F(JobThreadTest, APublishCommandWhoseParameterCannotBeReadIsNotRun) {
                                                    "failed!\n"));
   EXPECT_THAT(Log(), ::testing::HasSubstr("The publish command is not run: "));
   EXPECT_FALSE(std::filesystem::exists(published));
+}
+
+// The thread won the election, and the read of the marker it left fails: it closed the run, which no
+// other thread finishes, so it keeps its row on it and says so, as a closer that cannot finish the
+// run does. Left, the run stayed closed in the run tables with no thread on it.
+TEST_F(JobThreadTest, AWinnerOfTheElectionWhoseMarkerCannotBeReadKeepsItsRow) {
+  LogOnWithAnswers(Failing("Select wjr_elapsed_hh, wjr_elapsed_mi"));
+  const int job = AddJob();
+  AddProcedureTask(job, "ONLY", 10);
+  job_.RunJob();
+  EXPECT_EQ(Query("SELECT wjr_status FROM kv_wrk_job_run"), (Rows{{"C"}}));
+  EXPECT_EQ(Query("SELECT count(*) FROM kv_wrk_job_thread"), (Rows{{"1"}}));
+  EXPECT_THAT(Log(), ::testing::HasSubstr("Job Nightly sequence 1 is not finished, and job thread 0 cannot leave it to "
+                                          "another"));
 }
 
 TEST_P(TaskLoopFailureTest, EndsTheLoopWithItsTextInTheLogAndAnAuditRow) {
@@ -1142,6 +1183,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "Attempt to read child dependencies has failed (JN0102)!\n", kErrorDiagnostic},
         LoopFailure{"JN0103", Unreadable(kParentCount), JobShape::Chain, 0,
                     "Attempt to scan child dependencies has failed (JN0103)!\n", kScanDiagnostic},
+        // A count that answers no row is no count: taken for 0, the child would run without its parent.
+        LoopFailure{"JN0102_no_row", NoRow(kParentCount), JobShape::Chain, 0,
+                    "Attempt to read child dependencies has failed (JN0102)!\nThe count answered no row.", ""},
         LoopFailure{"JN0104", Failing(kParents), JobShape::Chain, 0,
                     "Attempt to read parent dependencies has failed (JN0104)!\n", kErrorDiagnostic},
         LoopFailure{"JN0105", Unreadable(kParents), JobShape::Chain, 0,
@@ -1187,6 +1231,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "Attempt to read run update status has failed (JN0152)!\n", kErrorDiagnostic},
         LoopFailure{"JN0153", Unreadable(kElection), JobShape::Chain, 0,
                     "Attempt to scan run update status has failed (JN0153)!\n", kScanDiagnostic},
+        // An election answered so counts no rows: it is not taken for one that another thread won.
+        // (Once only: taken for lost, the next election would close the run.)
+        LoopFailure{"JN0151_native_10510", Completion("wjr_elapsed_hh = 9999", "times 1\n"), JobShape::Chain, 0,
+                    std::string("Attempt to update job result (JN0151) has failed!\n") + kNoCount,
+                    "Scripted completion"},
         // A task's final status that cannot be written is written again with a fixed message; when
         // that fails too the task stays running, and the thread, which can leave it to no other
         // thread nor wait for it, ends.
@@ -1290,6 +1339,24 @@ INSTANTIATE_TEST_SUITE_P(
                       ChangedBefore("Set wjr_status = 'P'", kThreadRegistered), Change::Restart,
                       "Job Nightly Sequence 1 could not restart. Its run is no longer there as it was found", "F",
                       Rows{{"F0", "E0", "0", "0", "0"}}},
+        // A count that answers no row, or a guarded write answered without a count, is a failure
+        // with its reason, never a count of 0 or a write that found what it guards against.
+        ChangeFailure{"start_count_without_row", NoRow("select count(*) from kvrepo.kv_wrk_job_run where"),
+                      Change::Start, "Attempt to read job run has failed!\nThe count answered no row.", "F",
+                      Rows{{"<NULL>", "<NULL>", "0", "0", "0"}}},
+        ChangeFailure{"start_count_of_null", "match contains select count(*) from kvrepo.kv_wrk_job_run where\n"
+                                             "columns c\nrow \\N\nend\n",
+                      Change::Start, "Attempt to read job run has failed!\nThe count answered NULL.", "F",
+                      Rows{{"<NULL>", "<NULL>", "0", "0", "0"}}},
+        ChangeFailure{"registration_answered_without_a_count", Completion("Insert into kvrepo.kv_wrk_job_thread"),
+                      Change::Start, std::string("Attempt to create thread record (JN0008) has failed!\n") + kNoCount,
+                      "F", Rows{{"<NULL>", "<NULL>", "0", "0", "0"}}},
+        ChangeFailure{"give_up_answered_without_a_count", Warning("Set wjr_status = 'G'"), Change::GiveUp,
+                      std::string("Attempt to fail job (JN0002) has failed!\n") + kNoCount, "F",
+                      Rows{{"F0", "E0", "0", "0", "0"}}},
+        ChangeFailure{"restart_count_of_threads_without_row", NoRow("select min(wjt_thread), count(*)"),
+                      Change::Restart, "Attempt to read the run's job threads has failed!\nThe count answered no row.",
+                      "F", Rows{{"F0", "E0", "0", "0", "0"}}},
         ChangeFailure{"close_tasks", Failing("Delete from kvrepo.kv_wrk_task_run"), Change::Close,
                       "Attempt to cleanup task run (JN0161) has failed!\n", "E",
                       Rows{{"C0", "C0", "1", "0", "0"}}}),
