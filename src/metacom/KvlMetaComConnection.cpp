@@ -75,7 +75,7 @@ CKvlMetaCom::ConnectionReadOutcome CKvlMetaCom::ReadConnection(structKvlConnecti
 
   std::wstring condition;
   if (byWarehouseMark) {
-    condition = L"WHERE " + DataWarehouseMarkCondition(L"dc_attributes") + L" ";
+    condition = L"WHERE " + std::wstring(kDataWarehouseCandidates) + L" ";
   } else if (byName) {
     c.name = Platform::ToUpper(c.name);
     condition = Format(L"WHERE UPPER(dc_name) = '%s' ", DoubleSingleQuotesInData(c.name));
@@ -94,7 +94,9 @@ CKvlMetaCom::ConnectionReadOutcome CKvlMetaCom::ReadConnection(structKvlConnecti
 
   PooledStatement statement(*this);
   if (!statement.Acquire()) return ConnectionReadOutcome::Failed;
-  if (statement.Failed(statement.Execute(text), text, kFindMessage, kReaderCheck)) return ConnectionReadOutcome::Failed;
+  if (statement.Failed(statement.Execute(text), text, kFindMessage, kReaderCheck)) {
+    return ConnectionReadOutcome::Failed;
+  }
 
   IntegerColumn key, wizardSetKey, databaseType;
   TextColumn name(64), type(1), method(64), hostId(64), dblinkId(1024), databaseId(1024), odbcSource(64);
@@ -113,6 +115,7 @@ CKvlMetaCom::ConnectionReadOutcome CKvlMetaCom::ReadConnection(structKvlConnecti
     if (statement.Failed(code, text, L"Attempt to read connection info has failed!\n", kReaderCheck)) {
       return ConnectionReadOutcome::Failed;
     }
+    if (byWarehouseMark && !HasDataWarehouseMark(attributes.Value())) continue;
     ++rows;
     // The last row wins when a name or the warehouse mark is not unique.
     c.connectionKey = key.Value();
@@ -228,7 +231,9 @@ bool CKvlMetaCom::ReadTargetKeys(structKvlConnection& c) {
   IntegerColumn targetKey;
   RowReader reader(statement.Handle(), {&targetKey});
   for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
-    if (statement.Failed(code, text, L"Attempt to read connection targets has failed!\n", kReaderCheck)) return false;
+    if (statement.Failed(code, text, L"Attempt to read connection targets has failed!\n", kReaderCheck)) {
+      return false;
+    }
     if (!targetKey.IsNull()) c.targetKeys.insert(targetKey.Value());
   }
   return true;

@@ -169,15 +169,19 @@ KvlObjectLookupResult CKvlMetaCom::GetObject(structKvlObject& o, const KvlObject
     o.name.clear();
   }
 
-  // The object row with its target and connection.
+  // The object row with its target and connection. Resolved on a SQL Server repository, a target
+  // without a database whose connection is the warehouse's takes the repository's database: the
+  // row brings that database and the connection's attributes, which the mark's rule judges.
+  const bool resolvesWarehouseDatabase = parameters.resolveDatabase && repositoryType == DatabaseType::SqlServer;
   std::wstring databaseColumn = L", dt_database";
   if (parameters.resolveDatabase) {
-    databaseColumn = repositoryType == DatabaseType::SqlServer
-                         ? L", CASE WHEN dt_target_key IS NOT NULL THEN CASE WHEN COALESCE(dt_database,'') = '' AND " +
-                               DataWarehouseMarkCondition(L"dc_attributes") +
-                               L" THEN db_name() ELSE dt_database END ELSE db_name() END"
-                         : L", CASE WHEN dt_target_key IS NOT NULL THEN dt_database ELSE '' END";
+    databaseColumn = L", CASE WHEN dt_target_key IS NOT NULL THEN dt_database ELSE " +
+                     std::wstring(resolvesWarehouseDatabase ? L"db_name()" : L"''") + L" END";
   }
+  const std::wstring warehouseColumns =
+      resolvesWarehouseDatabase
+          ? L", CASE WHEN dt_target_key IS NOT NULL AND COALESCE(dt_database,'') = '' THEN db_name() END, dc_attributes"
+          : L"";
   std::wstring condition;
   if (o.objectKey > 0) {
     condition = Format(L"WHERE oo_obj_key = %ld ", o.objectKey);
@@ -189,7 +193,8 @@ KvlObjectLookupResult CKvlMetaCom::GetObject(structKvlObject& o, const KvlObject
   const std::wstring objectText =
       ApplySqlDialect(L"SELECT oo_obj_key, oo_name, oo_type_key, %KVCOALESCE%(dt_target_key,0)  , dc_obj_key, "
                       L"dc_db_type_ind" +
-                      databaseColumn + L", dt_schema, dc_database_id, dt_tgt_attributes , dt_connect_key FROM " +
+                      databaseColumn + L", dt_schema, dc_database_id, dt_tgt_attributes , dt_connect_key" +
+                      warehouseColumns + L" FROM " +
                       prefix + L"kv_obj_object LEFT JOIN " + prefix +
                       L"kv_dbc_target ON dt_target_key = oo_target_key LEFT JOIN " + prefix +
                       L"kv_dbc_connect ON dc_obj_key = dt_connect_key ") +
@@ -210,6 +215,11 @@ KvlObjectLookupResult CKvlMetaCom::GetObject(structKvlObject& o, const KvlObject
         attributes(kLongTextLength);
     RowReader reader(statement.Handle(), {&key, &name, &type, &targetKey, &connectionKey, &databaseType, &database,
                                           &schema, &databaseId, &attributes, &targetConnectionKey});
+    TextColumn warehouseDatabase(kLocationLength), connectionAttributes(kLongTextLength);
+    if (resolvesWarehouseDatabase) {
+      reader.Add(warehouseDatabase, 12);
+      reader.Add(connectionAttributes, 13);
+    }
     int rows = 0;
     std::wstring databaseIdText;
     std::int32_t missingConnectionKey = 0;
@@ -225,6 +235,9 @@ KvlObjectLookupResult CKvlMetaCom::GetObject(structKvlObject& o, const KvlObject
       o.connectionKey = connectionKey.Value();
       workingType = databaseType.Value() != 0 ? databaseType.Value() : repositoryType;
       o.database = database.Value();
+      if (!warehouseDatabase.IsNull() && HasDataWarehouseMark(connectionAttributes.Value())) {
+        o.database = warehouseDatabase.Value();
+      }
       o.schema = schema.Value();
       databaseIdText = databaseId.Value();
       target.attributes = attributes.Value();
