@@ -94,7 +94,7 @@ CKvlMetaCom::ConnectionReadOutcome CKvlMetaCom::ReadConnection(structKvlConnecti
 
   PooledStatement statement(*this);
   if (!statement.Acquire()) return ConnectionReadOutcome::Failed;
-  if (statement.Failed(statement.Execute(text), text, kFindMessage, kReaderCheck)) {
+  if (statement.Failed(statement.Execute(text), text, kFindMessage, kReasonedReaderCheck)) {
     return ConnectionReadOutcome::Failed;
   }
 
@@ -112,7 +112,7 @@ CKvlMetaCom::ConnectionReadOutcome CKvlMetaCom::ReadConnection(structKvlConnecti
 
   int rows = 0;
   for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
-    if (statement.Failed(code, text, L"Attempt to read connection info has failed!\n", kReaderCheck)) {
+    if (statement.Failed(code, text, L"Attempt to read connection info has failed!\n", kReasonedReaderCheck)) {
       return ConnectionReadOutcome::Failed;
     }
     if (byWarehouseMark && !HasDataWarehouseMark(attributes.Value())) continue;
@@ -227,11 +227,11 @@ bool CKvlMetaCom::ReadTargetKeys(structKvlConnection& c) {
                             Format(L"WHERE dt_connect_key = %d ", c.connectionKey) + settings.statementTerminator;
   PooledStatement statement(*this);
   if (!statement.Acquire()) return false;
-  if (statement.Failed(statement.Execute(text), text, kFindMessage, kReaderCheck)) return false;
+  if (statement.Failed(statement.Execute(text), text, kFindMessage, kReasonedReaderCheck)) return false;
   IntegerColumn targetKey;
   RowReader reader(statement.Handle(), {&targetKey});
   for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
-    if (statement.Failed(code, text, L"Attempt to read connection targets has failed!\n", kReaderCheck)) {
+    if (statement.Failed(code, text, L"Attempt to read connection targets has failed!\n", kReasonedReaderCheck)) {
       return false;
     }
     if (!targetKey.IsNull()) c.targetKeys.insert(targetKey.Value());

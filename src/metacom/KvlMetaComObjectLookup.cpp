@@ -138,7 +138,7 @@ KvlObjectLookupResult CKvlMetaCom::GetObject(structKvlObject& o, const KvlObject
     PooledStatement statement(*this);
     if (!statement.Acquire()) return KvlObjectLookupResult::Failed;
     if (statement.Failed(statement.Execute(text), text, L"Attempt to find source mapping has failed!\n",
-                         kReaderCheck)) {
+                         kReasonedReaderCheck)) {
       return KvlObjectLookupResult::Failed;
     }
     IntegerColumn parentKey, buildKey, updateKey;
@@ -148,7 +148,7 @@ KvlObjectLookupResult CKvlMetaCom::GetObject(structKvlObject& o, const KvlObject
     std::int32_t parent = 0, build = 0, update = 0;
     std::wstring table, shortText, descriptionText;
     for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
-      if (statement.Failed(code, text, L"Attempt to read source mapping has failed!\n", kReaderCheck)) {
+      if (statement.Failed(code, text, L"Attempt to read source mapping has failed!\n", kReasonedReaderCheck)) {
         return KvlObjectLookupResult::Failed;
       }
       ++rows;
@@ -205,7 +205,7 @@ KvlObjectLookupResult CKvlMetaCom::GetObject(structKvlObject& o, const KvlObject
     PooledStatement statement(*this);
     if (!statement.Acquire()) return KvlObjectLookupResult::Failed;
     if (statement.Failed(statement.Execute(objectText), objectText,
-                         L"Attempt to find object target info has failed!\n", kReaderCheck)) {
+                         L"Attempt to find object target info has failed!\n", kReasonedReaderCheck)) {
       return KvlObjectLookupResult::Failed;
     }
     // The target's own connection key besides the key of the row it names: 0 or NULL names none,
@@ -224,7 +224,7 @@ KvlObjectLookupResult CKvlMetaCom::GetObject(structKvlObject& o, const KvlObject
     std::wstring databaseIdText;
     std::int32_t missingConnectionKey = 0;
     for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
-      if (statement.Failed(code, objectText, L"Attempt to read object info has failed!\n", kReaderCheck)) {
+      if (statement.Failed(code, objectText, L"Attempt to read object info has failed!\n", kReasonedReaderCheck)) {
         return KvlObjectLookupResult::Failed;
       }
       ++rows;
@@ -289,7 +289,7 @@ KvlObjectLookupResult CKvlMetaCom::GetObject(structKvlObject& o, const KvlObject
     PooledStatement statement(*this);
     if (!statement.Acquire()) return KvlObjectLookupResult::Failed;
     if (statement.Failed(statement.Execute(detailText), detailText,
-                         L"Attempt to find object additional info has failed!\n", kReaderCheck)) {
+                         L"Attempt to find object additional info has failed!\n", kReasonedReaderCheck)) {
       return KvlObjectLookupResult::Failed;
     }
     TextColumn shortName(kObjectNameLength), displayName(kObjectNameLength), description(kDescriptionLength),
@@ -306,7 +306,7 @@ KvlObjectLookupResult CKvlMetaCom::GetObject(structKvlObject& o, const KvlObject
     int rows = 0;
     for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
       if (statement.Failed(code, detailText, L"Attempt to read object additional info has failed!\n",
-                           kReaderCheck)) {
+                           kReasonedReaderCheck)) {
         return KvlObjectLookupResult::Failed;
       }
       ++rows;
@@ -383,7 +383,7 @@ KvlObjectLookupResult CKvlMetaCom::GetObject(structKvlObject& o, const KvlObject
     PooledStatement statement(*this);
     if (!statement.Acquire()) return KvlObjectLookupResult::Failed;
     if (statement.Failed(statement.Execute(keyText), keyText, L"Attempt to find artificial key column has failed!\n",
-                         kReaderCheck)) {
+                         kReasonedReaderCheck)) {
       return KvlObjectLookupResult::Failed;
     }
     TextColumn columnName(kObjectNameLength), dataType(kDescriptionLength), sequence(kLongTextLength);
@@ -392,7 +392,7 @@ KvlObjectLookupResult CKvlMetaCom::GetObject(structKvlObject& o, const KvlObject
     std::wstring sequenceText;
     for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
       if (statement.Failed(code, keyText, L"Attempt to read artificial key column info has failed!\n",
-                           kReaderCheck)) {
+                           kReasonedReaderCheck)) {
         return KvlObjectLookupResult::Failed;
       }
       ++rows;

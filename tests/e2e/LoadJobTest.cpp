@@ -1773,7 +1773,7 @@ TEST_F(LoadJobTest, ABteqProcedureWhoseConnectionCannotBeReadFailsBeforeAnything
   EXPECT_EQ(unreadable[0][0] + unreadable[0][1], "EE");
   EXPECT_THAT(unreadable[0][2], ::testing::StartsWith("The procedure's connection \"WordType\" (key " + wordTypeKey +
                                                       ") could not be read: Attempt to read connection info has "
-                                                      "failed!\n[tdlite]"));
+                                                      "failed!\n [tdlite]"));
   EXPECT_THAT(unreadable[0][2], HasSubstr("'four'"));
   EXPECT_THAT(Messages("kv_wrk_error_log", "wd", "WORD_TYPE"), Contains("E " + unreadable[0][2]));
   for (const auto& entry : std::filesystem::directory_iterator(Work())) {

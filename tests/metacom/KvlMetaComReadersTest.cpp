@@ -594,7 +594,9 @@ TEST_P(MetaComReadersTest, AConnectionThatCannotBeReadIsNamedBeforeTheReasonOfTh
               ::testing::StartsWith("The source connection \"Bteq\\nHost\" (key " + std::to_string(wordType) +
                                     ") could not be read: Attempt to read connection info has failed!\n"));
   EXPECT_THAT(Platform::ToUtf8(*failure), HasSubstr("'four'")) << "the driver's diagnostic";
-  EXPECT_EQ(metaCom_->LastError, L"Attempt to read connection info has failed!\n");
+  // The reason goes with the failure, for the callers that pass it on as it is.
+  EXPECT_THAT(Platform::ToUtf8(metaCom_->LastError),
+              ::testing::StartsWith("Attempt to read connection info has failed!\n [tdlite]"));
 }
 
 // A NUL stays in a stored user or password, plain or scrambled, so that a logon can refuse it:
