@@ -144,4 +144,50 @@ auto TransformRowSet(std::shared_ptr<Source> source, Accessor accessor) {
   return std::shared_ptr<IRowSet<T>>(std::move(transformed));
 }
 
+// A row set of the rows of `source` (which must already stand on its first row) for which `keep`
+// (a function object taking a const row) holds, in their order. The result stands on the first of
+// them.
+template <typename Source, typename Predicate>
+auto FilterRowSet(std::shared_ptr<Source> source, Predicate keep) {
+  using Row = typename Source::ValueType;
+
+  class Filtered final : public IRowSet<Row> {
+   public:
+    Filtered(Predicate keep, std::shared_ptr<IRowSet<Row>> source)
+        : keep_(std::move(keep)), source_(std::move(source)) {}
+
+    bool IsEnd() const override { return source_->IsEnd(); }
+    bool IsEmpty() const override { return empty_; }
+    void MoveFirst() override {
+      SkipUnkept();
+      empty_ = source_->IsEnd();
+    }
+    void MoveNext() override {
+      source_->MoveNext();
+      SkipUnkept();
+    }
+    Row& Current() override {
+      if (IsEnd()) throw std::runtime_error(kReadAtEndText);
+      return source_->Current();
+    }
+    const Row& Current() const override {
+      if (IsEnd()) throw std::runtime_error(kReadAtEndText);
+      return std::as_const(*source_).Current();
+    }
+
+   private:
+    void SkipUnkept() {
+      while (!source_->IsEnd() && !std::invoke(keep_, std::as_const(*source_).Current())) source_->MoveNext();
+    }
+
+    Predicate keep_;
+    std::shared_ptr<IRowSet<Row>> source_;
+    bool empty_ = false;
+  };
+
+  auto filtered = std::make_shared<Filtered>(std::move(keep), std::move(source));
+  filtered->MoveFirst();
+  return std::shared_ptr<IRowSet<Row>>(std::move(filtered));
+}
+
 }  // namespace Kelvarin::Dao

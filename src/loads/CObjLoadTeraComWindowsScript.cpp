@@ -312,7 +312,7 @@ bool CObjLoadTeraCom::AddConnectionProperties(ScriptEnvironment& environment, co
   std::wstring document;
   if (!meta.GetConnectionProperties(source.connectionKey, document)) {
     frame->RememberMessage(meta.LastStatement);
-    return Fail(L"Unexpected error occured while fetching UI Config Fields.");
+    return Fail(L"Unexpected error occured while fetching UI Config Fields.\n" + meta.LastError);
   }
   const UiConfigMessages problems = ValidateUiConfigValues(document, UiConfigType::ConnectionProperties);
   if (!problems.empty()) return Fail(L"Unexpected error occured. " + problems.front());

@@ -68,14 +68,17 @@ AttributeItem FindAttributeItem(std::wstring_view text, std::wstring_view key) {
   const std::wstring keyWithEquals = KeyWith(key, L'=');
   std::size_t at = text.find(keyWithEquals);
   if (at == npos) return {};
-  std::size_t lengthStart = at + keyWithEquals.size();
+  return ReadCountedItem(text, at, at + keyWithEquals.size());
+}
+
+AttributeItem ReadCountedItem(std::wstring_view text, std::size_t itemStart, std::size_t lengthStart) {
   std::size_t end = text.find(L';', lengthStart);
   if (end == npos) return {};
   std::int32_t length = ReadAttributeNumber(text.substr(lengthStart, end - lengthStart));
   if (length <= 0) return {};
   std::size_t valueStart = end + 1;
   std::size_t valueLength = std::min(static_cast<std::size_t>(length), text.size() - valueStart);
-  return {ToInt32(at), ToInt32(valueStart), ToInt32(valueLength), ToInt32(valueStart + valueLength + 1)};
+  return {ToInt32(itemStart), ToInt32(valueStart), ToInt32(valueLength), ToInt32(valueStart + valueLength + 1)};
 }
 
 std::wstring GetAttributeValue(std::wstring_view text, std::wstring_view key, std::wstring_view defaultValue) {

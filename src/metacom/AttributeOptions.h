@@ -45,6 +45,9 @@ struct AttributeItem {
 // The counted value of K; not found when K "=" is absent, no ";" follows or the length is not
 // above 0.
 AttributeItem FindAttributeItem(std::wstring_view text, std::wstring_view key);
+// The counted value of an item that begins at `itemStart` and whose length begins at
+// `lengthStart` (right after its "="), read as FindAttributeItem reads it.
+AttributeItem ReadCountedItem(std::wstring_view text, std::size_t itemStart, std::size_t lengthStart);
 std::wstring GetAttributeValue(std::wstring_view text, std::wstring_view key, std::wstring_view defaultValue);
 
 // The fixed-width counted value of `key` (which carries its own "="); no value when the key is

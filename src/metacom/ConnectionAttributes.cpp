@@ -1,5 +1,9 @@
 #include "metacom/ConnectionAttributes.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "metacom/AttributeOptions.h"
 #include "metacom/EnumerationTexts.h"
 #include "metacom/PasswordUnscrambler.h"
@@ -8,7 +12,7 @@
 namespace Kelvarin {
 namespace {
 
-constexpr std::wstring_view kDataWarehouseMark = L"DataWarehouse;";
+constexpr std::wstring_view kDataWarehouseKey = L"DataWarehouse";
 
 constexpr std::int32_t kScrambled = 1;
 constexpr std::size_t kModeWidth = 2;
@@ -25,10 +29,6 @@ std::int32_t ReadMode(std::wstring_view text, std::wstring_view key) {
 // The lengths of this text read like its other numbers (blanks and a sign allowed).
 void ReadCredential(std::wstring_view text, std::wstring_view key, std::wstring& field) {
   if (auto value = GetFixedWidthValue(text, key, kCredentialLengthWidth, ReadAttributeNumber)) field = std::move(*value);
-}
-
-DsnArchitecture ReadArchitecture(std::wstring_view text, std::wstring_view key) {
-  return DsnArchitectureFromText(GetAttributeValue(text, key, L"")).value_or(DsnArchitecture::Bits32);
 }
 
 std::wstring DefaultSchema(const structKvlConnection& connection) {
@@ -51,6 +51,156 @@ std::wstring DefaultScriptShell(const std::wstring& connectionName) {
   return name.find(L"UNIX") != std::wstring::npos ? L"/bin/ksh" : L"/bin/sh";
 }
 
+// ---- The keys of the attribute list ----
+
+enum class ItemShape { Flag, Number, CountedValue };
+
+// A key of the attribute list, the shape its value is written in, and how the parser stores it.
+struct ConnectionAttributeKey {
+  std::wstring_view key;
+  ItemShape shape;
+  void (*read)(structKvlConnection& connection, std::wstring_view text, std::wstring_view key);
+};
+
+template <std::wstring ConnectionAttributeValues::*field>
+void ReadCountedText(structKvlConnection& connection, std::wstring_view text, std::wstring_view key) {
+  connection.attributeValues.*field = GetAttributeValue(text, key, L"");
+}
+
+// "32" or "64"; anything else, and no value, is 32.
+template <DsnArchitecture ConnectionAttributeValues::*field>
+void ReadCountedArchitecture(structKvlConnection& connection, std::wstring_view text, std::wstring_view key) {
+  connection.attributeValues.*field =
+      DsnArchitectureFromText(GetAttributeValue(text, key, L"")).value_or(DsnArchitecture::Bits32);
+}
+
+template <std::int32_t ConnectionAttributeValues::*field>
+void ReadNumberItem(structKvlConnection& connection, std::wstring_view text, std::wstring_view key) {
+  connection.attributeValues.*field = GetAttributeNumber(text, key, -1);
+}
+
+template <bool ConnectionAttributeValues::*field>
+void ReadFlagItem(structKvlConnection& connection, std::wstring_view text, std::wstring_view key) {
+  connection.attributeValues.*field = HasAttributeFlag(text, key);
+}
+
+void ReadWarehouseMark(structKvlConnection& connection, std::wstring_view text, std::wstring_view) {
+  connection.attributeValues.isDataWarehouse = HasDataWarehouseMark(text);
+}
+
+void ReadCreateIndexes(structKvlConnection& connection, std::wstring_view text, std::wstring_view key) {
+  connection.attributeValues.createIndexes = !HasAttributeFlag(text, key);
+}
+
+// The stored schema whenever the key is there, even with a length that gives no value.
+void ReadDefaultSchema(structKvlConnection& connection, std::wstring_view text, std::wstring_view key) {
+  connection.attributeValues.defaultSchema =
+      HasAttributeKey(text, key) ? GetAttributeValue(text, key, L"") : DefaultSchema(connection);
+}
+
+// Only UNIX/Linux and Hadoop connections run scripts through a shell; other connections keep theirs.
+void ReadScriptShell(structKvlConnection& connection, std::wstring_view text, std::wstring_view key) {
+  if (connection.connectionType == ConnectionType::UnixLinux || connection.connectionType == ConnectionType::Hadoop) {
+    connection.attributeValues.scriptShell = GetAttributeValue(text, key, DefaultScriptShell(connection.name));
+  }
+}
+
+using AttributeFields = ConnectionAttributeValues;
+
+// In the order the parser reads them. The warehouse mark reads this table too: a counted value's
+// text holds no item.
+constexpr ConnectionAttributeKey kConnectionAttributeKeys[] = {
+    {kDataWarehouseKey, ItemShape::Flag, ReadWarehouseMark},
+    {L"Notes~", ItemShape::CountedValue, ReadCountedText<&AttributeFields::notes>},
+    {L"DefLoad~", ItemShape::CountedValue, ReadCountedText<&AttributeFields::defaultLoadType>},
+    {L"DefLoadScriptCon~", ItemShape::CountedValue, ReadCountedText<&AttributeFields::defaultLoadScriptConnection>},
+    {L"DefUpdateScriptCon~", ItemShape::CountedValue, ReadCountedText<&AttributeFields::defaultUpdateScriptConnection>},
+    {L"DefPreLoadAct~", ItemShape::CountedValue, ReadCountedText<&AttributeFields::defaultPreLoadAction>},
+    {L"DisplayDataSQL~", ItemShape::CountedValue, ReadCountedText<&AttributeFields::displayDataSql>},
+    {L"RowCountSQL~", ItemShape::CountedValue, ReadCountedText<&AttributeFields::rowCountSql>},
+    {L"RowCountSQLBulk~", ItemShape::CountedValue, ReadCountedText<&AttributeFields::rowCountSqlBulk>},
+    {L"DropTableSQL~", ItemShape::CountedValue, ReadCountedText<&AttributeFields::dropTableSql>},
+    {L"DropViewSQL~", ItemShape::CountedValue, ReadCountedText<&AttributeFields::dropViewSql>},
+    {L"TruncateSQL~", ItemShape::CountedValue, ReadCountedText<&AttributeFields::truncateSql>},
+    {L"DBServer~", ItemShape::CountedValue, ReadCountedText<&AttributeFields::dbServer>},
+    {L"DBPort~", ItemShape::CountedValue, ReadCountedText<&AttributeFields::dbPort>},
+    {L"FuncSet~", ItemShape::CountedValue, ReadCountedText<&AttributeFields::functionSet>},
+    {L"LoadHosts~", ItemShape::CountedValue, ReadCountedText<&AttributeFields::loadHosts>},
+    {L"LoadPortStart~", ItemShape::Number, ReadNumberItem<&AttributeFields::loadPortStart>},
+    {L"LoadPortEnd~", ItemShape::Number, ReadNumberItem<&AttributeFields::loadPortEnd>},
+    {L"SSISStageDB~", ItemShape::CountedValue, ReadCountedText<&AttributeFields::ssisStageDatabase>},
+    {L"SSISUSECOLNAME=TRUE", ItemShape::Flag, ReadFlagItem<&AttributeFields::ssisUseColumnNames>},
+    {L"OdbcDsnArch~", ItemShape::CountedValue, ReadCountedArchitecture<&AttributeFields::odbcDsnArchitecture>},
+    {L"DefSch~", ItemShape::CountedValue, ReadDefaultSchema},
+    {L"ScriptShell~", ItemShape::CountedValue, ReadScriptShell},
+    {L"TPTHadoopHost~", ItemShape::CountedValue, ReadCountedText<&AttributeFields::tptHadoopHost>},
+    {L"TptODBCSource~", ItemShape::CountedValue, ReadCountedText<&AttributeFields::tptOdbcSource>},
+    {L"TptLoadScriptArch~", ItemShape::CountedValue,
+     ReadCountedArchitecture<&AttributeFields::tptLoadScriptArchitecture>},
+    {L"MsasDbClientVersion~", ItemShape::CountedValue, ReadCountedText<&AttributeFields::msasClientVersion>},
+    {kDoNotCreateIndexesKey, ItemShape::Flag, ReadCreateIndexes},
+    {kCreateProceduresInTableTargetKey, ItemShape::Flag, ReadFlagItem<&AttributeFields::createProceduresInTableTarget>},
+};
+
+// ---- The warehouse mark ----
+
+// Where a counted value's text lies: [start, end).
+struct CountedValueText {
+  std::size_t start;
+  std::size_t end;
+};
+
+// The texts of the counted values of the list's own keys, found left to right: a key that stands
+// inside an item already found (a note holding "DefLoad~=50;") is that item's text, no item.
+std::vector<CountedValueText> CountedValueTexts(std::wstring_view text) {
+  std::vector<std::pair<std::size_t, std::size_t>> keys;  // where each key starts, where its length starts
+  for (const ConnectionAttributeKey& entry : kConnectionAttributeKeys) {
+    if (entry.shape != ItemShape::CountedValue) continue;
+    const std::wstring keyWithEquals = std::wstring(entry.key) + L'=';
+    for (std::size_t at = text.find(keyWithEquals); at != std::wstring_view::npos;
+         at = text.find(keyWithEquals, at + 1)) {
+      keys.emplace_back(at, at + keyWithEquals.size());
+    }
+  }
+  std::sort(keys.begin(), keys.end());
+  std::vector<CountedValueText> values;
+  std::size_t itemsEnd = 0;
+  for (const auto& [keyStart, lengthStart] : keys) {
+    if (keyStart < itemsEnd) continue;
+    const AttributeItem item = ReadCountedItem(text, keyStart, lengthStart);
+    if (!item.Found()) continue;
+    const auto start = static_cast<std::size_t>(item.valueStart);
+    values.push_back({start, start + static_cast<std::size_t>(item.valueLength)});
+    itemsEnd = values.back().end;
+  }
+  return values;
+}
+
+bool IsInsideACountedValue(const std::vector<CountedValueText>& values, std::size_t at) {
+  return std::any_of(values.begin(), values.end(),
+                     [at](const CountedValueText& value) { return value.start <= at && at < value.end; });
+}
+
+// Whether a counted value of any key, known to the list or not ("~=", a length, ";" and that many
+// characters), ends right before `at`. Neither the text of a counted value of the list's own keys
+// nor a number of theirs ("LoadPortStart~=5;") is one.
+bool EndsACountedValue(std::wstring_view text, std::size_t at, const std::vector<CountedValueText>& values) {
+  for (std::size_t tilde = text.find(L"~="); tilde != std::wstring_view::npos && tilde < at;
+       tilde = text.find(L"~=", tilde + 1)) {
+    if (IsInsideACountedValue(values, tilde)) continue;
+    const std::wstring_view keyEnd = text.substr(0, tilde + 1);
+    if (std::any_of(std::begin(kConnectionAttributeKeys), std::end(kConnectionAttributeKeys),
+                    [keyEnd](const ConnectionAttributeKey& entry) {
+                      return entry.shape == ItemShape::Number && keyEnd.ends_with(entry.key);
+                    })) {
+      continue;
+    }
+    const AttributeItem item = ReadCountedItem(text, tilde, tilde + 2);
+    if (item.Found() && static_cast<std::size_t>(item.valueStart + item.valueLength) == at) return true;
+  }
+  return false;
+}
+
 // The value after a four-digit length of `key`, trimmed; no value when the key is absent or
 // the length is not above 0. `present` tells whether the key occurs at all.
 std::optional<std::wstring> ReadConnectString(std::wstring_view text, std::wstring_view key, bool& present) {
@@ -63,14 +213,13 @@ std::optional<std::wstring> ReadConnectString(std::wstring_view text, std::wstri
 }  // namespace
 
 bool HasDataWarehouseMark(std::wstring_view attributes) {
-  if (attributes.starts_with(kDataWarehouseMark)) return true;
-  return attributes.find(std::wstring(L";") + std::wstring(kDataWarehouseMark)) != std::wstring_view::npos;
-}
-
-std::wstring DataWarehouseMarkCondition(std::wstring_view column) {
-  // The mark holds no LIKE wildcard, so it stands for itself.
-  const std::wstring name(column), mark(kDataWarehouseMark);
-  return L"(" + name + L" LIKE '" + mark + L"%' OR " + name + L" LIKE '%;" + mark + L"%')";
+  const std::wstring mark = std::wstring(kDataWarehouseKey) + L';';
+  const std::vector<CountedValueText> values = CountedValueTexts(attributes);
+  for (std::size_t at = attributes.find(mark); at != std::wstring_view::npos; at = attributes.find(mark, at + 1)) {
+    if (IsInsideACountedValue(values, at)) continue;
+    if (at == 0 || attributes[at - 1] == L';' || EndsACountedValue(attributes, at, values)) return true;
+  }
+  return false;
 }
 
 bool ParseCredentialAttributes(ConnectionCredentials& c, std::wstring& error) {
@@ -145,44 +294,11 @@ bool ParseCredentialAttributes(ConnectionCredentials& c, std::wstring& error) {
 }
 
 void ParseConnectionAttributes(structKvlConnection& connection) {
+  // The readers fill the record the text is kept in: they read a copy.
+  const std::wstring text = connection.attributeValues.attributes;
+  for (const ConnectionAttributeKey& entry : kConnectionAttributeKeys) entry.read(connection, text, entry.key);
   ConnectionAttributeValues& v = connection.attributeValues;
-  const std::wstring_view text = v.attributes;
-
-  v.isDataWarehouse = HasDataWarehouseMark(text);
-  v.notes = GetAttributeValue(text, L"Notes~", L"");
-  v.defaultLoadType = GetAttributeValue(text, L"DefLoad~", L"");
-  v.defaultLoadScriptConnection = GetAttributeValue(text, L"DefLoadScriptCon~", L"");
-  v.defaultUpdateScriptConnection = GetAttributeValue(text, L"DefUpdateScriptCon~", L"");
-  v.defaultPreLoadAction = GetAttributeValue(text, L"DefPreLoadAct~", L"");
-  v.displayDataSql = GetAttributeValue(text, L"DisplayDataSQL~", L"");
-  v.rowCountSql = GetAttributeValue(text, L"RowCountSQL~", L"");
-  v.rowCountSqlBulk = GetAttributeValue(text, L"RowCountSQLBulk~", L"");
-  v.dropTableSql = GetAttributeValue(text, L"DropTableSQL~", L"");
-  v.dropViewSql = GetAttributeValue(text, L"DropViewSQL~", L"");
-  v.truncateSql = GetAttributeValue(text, L"TruncateSQL~", L"");
-  v.dbServer = GetAttributeValue(text, L"DBServer~", L"");
-  v.dbPort = GetAttributeValue(text, L"DBPort~", L"");
-  v.functionSet = GetAttributeValue(text, L"FuncSet~", L"");
-  v.loadHosts = GetAttributeValue(text, L"LoadHosts~", L"");
-  v.loadPortStart = GetAttributeNumber(text, L"LoadPortStart~", -1);
-  v.loadPortEnd = GetAttributeNumber(text, L"LoadPortEnd~", -1);
-  v.ssisStageDatabase = GetAttributeValue(text, L"SSISStageDB~", L"");
-  v.ssisUseColumnNames = HasAttributeFlag(text, L"SSISUSECOLNAME=TRUE");
-  v.odbcDsnArchitecture = ReadArchitecture(text, L"OdbcDsnArch~");
-
-  v.defaultSchema = HasAttributeKey(text, L"DefSch~") ? GetAttributeValue(text, L"DefSch~", L"")
-                                                       : DefaultSchema(connection);
   if (v.loadPortEnd < v.loadPortStart) v.loadPortEnd = v.loadPortStart;
-  if (connection.connectionType == ConnectionType::UnixLinux || connection.connectionType == ConnectionType::Hadoop) {
-    v.scriptShell = GetAttributeValue(text, L"ScriptShell~", DefaultScriptShell(connection.name));
-  }
-
-  v.tptHadoopHost = GetAttributeValue(text, L"TPTHadoopHost~", L"");
-  v.tptOdbcSource = GetAttributeValue(text, L"TptODBCSource~", L"");
-  v.tptLoadScriptArchitecture = ReadArchitecture(text, L"TptLoadScriptArch~");
-  v.msasClientVersion = GetAttributeValue(text, L"MsasDbClientVersion~", L"");
-  v.createIndexes = !HasAttributeFlag(text, kDoNotCreateIndexesKey);
-  v.createProceduresInTableTarget = HasAttributeFlag(text, kCreateProceduresInTableTargetKey);
 }
 
 void ParseConnectStrings(ConnectStrings& s) {

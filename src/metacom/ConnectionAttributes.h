@@ -10,12 +10,16 @@
 
 namespace Kelvarin {
 
-// The warehouse's connection is the one marked "DataWarehouse;" in its attribute list, as a whole
-// item: at the start of the list or right after a ";", never the end of a longer word
+// The warehouse's connection is the one marked "DataWarehouse;" in its attribute list, read by the
+// list's grammar and case-sensitively: the item where it begins the list, follows a ";" or follows
+// the last character of a counted value ("Notes~=2;abDataWarehouse;"), never the text of a
+// counted value of the list's own keys ("Notes~=14;DataWarehouse;") nor the end of a longer word
 // ("NotDataWarehouse;").
 bool HasDataWarehouseMark(std::wstring_view attributes);
-// The same test as an SQL condition on the attribute column `column` of a connection row.
-std::wstring DataWarehouseMarkCondition(std::wstring_view column);
+// The connection rows that may be so marked, as an SQL condition on kv_dbc_connect. A repository
+// compares without regard to case and a pattern cannot count: each row it gives is judged by
+// HasDataWarehouseMark, and of those marked the last row read is the warehouse's.
+inline constexpr std::wstring_view kDataWarehouseCandidates = L"dc_attributes LIKE '%DataWarehouse;%'";
 
 // Fills the wallet and JDBC values, the security modes and the plain fields from
 // `authentication` and the stored values, unscrambling every value whose mode is 1. False when

@@ -75,7 +75,7 @@ CKvlMetaCom::ConnectionReadOutcome CKvlMetaCom::ReadConnection(structKvlConnecti
 
   std::wstring condition;
   if (byWarehouseMark) {
-    condition = L"WHERE " + DataWarehouseMarkCondition(L"dc_attributes") + L" ";
+    condition = L"WHERE " + std::wstring(kDataWarehouseCandidates) + L" ";
   } else if (byName) {
     c.name = Platform::ToUpper(c.name);
     condition = Format(L"WHERE UPPER(dc_name) = '%s' ", DoubleSingleQuotesInData(c.name));
@@ -94,7 +94,9 @@ CKvlMetaCom::ConnectionReadOutcome CKvlMetaCom::ReadConnection(structKvlConnecti
 
   PooledStatement statement(*this);
   if (!statement.Acquire()) return ConnectionReadOutcome::Failed;
-  if (statement.Failed(statement.Execute(text), text, kFindMessage, kReaderCheck)) return ConnectionReadOutcome::Failed;
+  if (statement.Failed(statement.Execute(text), text, kFindMessage, kReasonedReaderCheck)) {
+    return ConnectionReadOutcome::Failed;
+  }
 
   IntegerColumn key, wizardSetKey, databaseType;
   TextColumn name(64), type(1), method(64), hostId(64), dblinkId(1024), databaseId(1024), odbcSource(64);
@@ -110,9 +112,10 @@ CKvlMetaCom::ConnectionReadOutcome CKvlMetaCom::ReadConnection(structKvlConnecti
 
   int rows = 0;
   for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
-    if (statement.Failed(code, text, L"Attempt to read connection info has failed!\n", kReaderCheck)) {
+    if (statement.Failed(code, text, L"Attempt to read connection info has failed!\n", kReasonedReaderCheck)) {
       return ConnectionReadOutcome::Failed;
     }
+    if (byWarehouseMark && !HasDataWarehouseMark(attributes.Value())) continue;
     ++rows;
     // The last row wins when a name or the warehouse mark is not unique.
     c.connectionKey = key.Value();
@@ -224,11 +227,13 @@ bool CKvlMetaCom::ReadTargetKeys(structKvlConnection& c) {
                             Format(L"WHERE dt_connect_key = %d ", c.connectionKey) + settings.statementTerminator;
   PooledStatement statement(*this);
   if (!statement.Acquire()) return false;
-  if (statement.Failed(statement.Execute(text), text, kFindMessage, kReaderCheck)) return false;
+  if (statement.Failed(statement.Execute(text), text, kFindMessage, kReasonedReaderCheck)) return false;
   IntegerColumn targetKey;
   RowReader reader(statement.Handle(), {&targetKey});
   for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
-    if (statement.Failed(code, text, L"Attempt to read connection targets has failed!\n", kReaderCheck)) return false;
+    if (statement.Failed(code, text, L"Attempt to read connection targets has failed!\n", kReasonedReaderCheck)) {
+      return false;
+    }
     if (!targetKey.IsNull()) c.targetKeys.insert(targetKey.Value());
   }
   return true;

@@ -75,7 +75,7 @@ Platform::Lookup<std::wstring> CKvlMetaCom::GetExtendedPropertyValue(const std::
       L"WHERE UPPER(def.epd_variable_name) = UPPER('" + DoubleSingleQuotesInData(propertyName) + L"')" +
       settings.statementTerminator;
   const std::wstring failure = L"Attempt to read extended property has failed!\n";
-  const OdbcErrorCheck check{true, true, true, false, true};
+  const OdbcErrorCheck check = kReasonedReaderCheck;
   if (statement.Failed(statement.Execute(text), text, failure, check)) return failed();
   TextColumn value(4000);
   RowReader reader(statement.Handle(), {&value});

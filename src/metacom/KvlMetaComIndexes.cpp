@@ -135,7 +135,7 @@ bool CKvlMetaCom::GetExportSourceTable(std::int32_t exportKey, std::set<std::wst
   TextColumn table(64);
   RowReader reader(statement.Handle(), {&table});
   // The caller says which read failed; the driver's reason follows, never one an earlier read left.
-  const OdbcErrorCheck check{true, true, true, false, true};
+  const OdbcErrorCheck check = kReasonedReaderCheck;
   if (statement.Failed(statement.Execute(text), text, L"Attempt to find export columns has failed!\n", check)) {
     return false;
   }

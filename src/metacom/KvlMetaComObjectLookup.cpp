@@ -138,7 +138,7 @@ KvlObjectLookupResult CKvlMetaCom::GetObject(structKvlObject& o, const KvlObject
     PooledStatement statement(*this);
     if (!statement.Acquire()) return KvlObjectLookupResult::Failed;
     if (statement.Failed(statement.Execute(text), text, L"Attempt to find source mapping has failed!\n",
-                         kReaderCheck)) {
+                         kReasonedReaderCheck)) {
       return KvlObjectLookupResult::Failed;
     }
     IntegerColumn parentKey, buildKey, updateKey;
@@ -148,7 +148,7 @@ KvlObjectLookupResult CKvlMetaCom::GetObject(structKvlObject& o, const KvlObject
     std::int32_t parent = 0, build = 0, update = 0;
     std::wstring table, shortText, descriptionText;
     for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
-      if (statement.Failed(code, text, L"Attempt to read source mapping has failed!\n", kReaderCheck)) {
+      if (statement.Failed(code, text, L"Attempt to read source mapping has failed!\n", kReasonedReaderCheck)) {
         return KvlObjectLookupResult::Failed;
       }
       ++rows;
@@ -169,15 +169,19 @@ KvlObjectLookupResult CKvlMetaCom::GetObject(structKvlObject& o, const KvlObject
     o.name.clear();
   }
 
-  // The object row with its target and connection.
+  // The object row with its target and connection. Resolved on a SQL Server repository, a target
+  // without a database whose connection is the warehouse's takes the repository's database: the
+  // row brings that database and the connection's attributes, which the mark's rule judges.
+  const bool resolvesWarehouseDatabase = parameters.resolveDatabase && repositoryType == DatabaseType::SqlServer;
   std::wstring databaseColumn = L", dt_database";
   if (parameters.resolveDatabase) {
-    databaseColumn = repositoryType == DatabaseType::SqlServer
-                         ? L", CASE WHEN dt_target_key IS NOT NULL THEN CASE WHEN COALESCE(dt_database,'') = '' AND " +
-                               DataWarehouseMarkCondition(L"dc_attributes") +
-                               L" THEN db_name() ELSE dt_database END ELSE db_name() END"
-                         : L", CASE WHEN dt_target_key IS NOT NULL THEN dt_database ELSE '' END";
+    databaseColumn = L", CASE WHEN dt_target_key IS NOT NULL THEN dt_database ELSE " +
+                     std::wstring(resolvesWarehouseDatabase ? L"db_name()" : L"''") + L" END";
   }
+  const std::wstring warehouseColumns =
+      resolvesWarehouseDatabase
+          ? L", CASE WHEN dt_target_key IS NOT NULL AND COALESCE(dt_database,'') = '' THEN db_name() END, dc_attributes"
+          : L"";
   std::wstring condition;
   if (o.objectKey > 0) {
     condition = Format(L"WHERE oo_obj_key = %ld ", o.objectKey);
@@ -189,7 +193,8 @@ KvlObjectLookupResult CKvlMetaCom::GetObject(structKvlObject& o, const KvlObject
   const std::wstring objectText =
       ApplySqlDialect(L"SELECT oo_obj_key, oo_name, oo_type_key, %KVCOALESCE%(dt_target_key,0)  , dc_obj_key, "
                       L"dc_db_type_ind" +
-                      databaseColumn + L", dt_schema, dc_database_id, dt_tgt_attributes , dt_connect_key FROM " +
+                      databaseColumn + L", dt_schema, dc_database_id, dt_tgt_attributes , dt_connect_key" +
+                      warehouseColumns + L" FROM " +
                       prefix + L"kv_obj_object LEFT JOIN " + prefix +
                       L"kv_dbc_target ON dt_target_key = oo_target_key LEFT JOIN " + prefix +
                       L"kv_dbc_connect ON dc_obj_key = dt_connect_key ") +
@@ -200,7 +205,7 @@ KvlObjectLookupResult CKvlMetaCom::GetObject(structKvlObject& o, const KvlObject
     PooledStatement statement(*this);
     if (!statement.Acquire()) return KvlObjectLookupResult::Failed;
     if (statement.Failed(statement.Execute(objectText), objectText,
-                         L"Attempt to find object target info has failed!\n", kReaderCheck)) {
+                         L"Attempt to find object target info has failed!\n", kReasonedReaderCheck)) {
       return KvlObjectLookupResult::Failed;
     }
     // The target's own connection key besides the key of the row it names: 0 or NULL names none,
@@ -210,11 +215,16 @@ KvlObjectLookupResult CKvlMetaCom::GetObject(structKvlObject& o, const KvlObject
         attributes(kLongTextLength);
     RowReader reader(statement.Handle(), {&key, &name, &type, &targetKey, &connectionKey, &databaseType, &database,
                                           &schema, &databaseId, &attributes, &targetConnectionKey});
+    TextColumn warehouseDatabase(kLocationLength), connectionAttributes(kLongTextLength);
+    if (resolvesWarehouseDatabase) {
+      reader.Add(warehouseDatabase, 12);
+      reader.Add(connectionAttributes, 13);
+    }
     int rows = 0;
     std::wstring databaseIdText;
     std::int32_t missingConnectionKey = 0;
     for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
-      if (statement.Failed(code, objectText, L"Attempt to read object info has failed!\n", kReaderCheck)) {
+      if (statement.Failed(code, objectText, L"Attempt to read object info has failed!\n", kReasonedReaderCheck)) {
         return KvlObjectLookupResult::Failed;
       }
       ++rows;
@@ -225,6 +235,9 @@ KvlObjectLookupResult CKvlMetaCom::GetObject(structKvlObject& o, const KvlObject
       o.connectionKey = connectionKey.Value();
       workingType = databaseType.Value() != 0 ? databaseType.Value() : repositoryType;
       o.database = database.Value();
+      if (!warehouseDatabase.IsNull() && HasDataWarehouseMark(connectionAttributes.Value())) {
+        o.database = warehouseDatabase.Value();
+      }
       o.schema = schema.Value();
       databaseIdText = databaseId.Value();
       target.attributes = attributes.Value();
@@ -276,7 +289,7 @@ KvlObjectLookupResult CKvlMetaCom::GetObject(structKvlObject& o, const KvlObject
     PooledStatement statement(*this);
     if (!statement.Acquire()) return KvlObjectLookupResult::Failed;
     if (statement.Failed(statement.Execute(detailText), detailText,
-                         L"Attempt to find object additional info has failed!\n", kReaderCheck)) {
+                         L"Attempt to find object additional info has failed!\n", kReasonedReaderCheck)) {
       return KvlObjectLookupResult::Failed;
     }
     TextColumn shortName(kObjectNameLength), displayName(kObjectNameLength), description(kDescriptionLength),
@@ -293,7 +306,7 @@ KvlObjectLookupResult CKvlMetaCom::GetObject(structKvlObject& o, const KvlObject
     int rows = 0;
     for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
       if (statement.Failed(code, detailText, L"Attempt to read object additional info has failed!\n",
-                           kReaderCheck)) {
+                           kReasonedReaderCheck)) {
         return KvlObjectLookupResult::Failed;
       }
       ++rows;
@@ -370,7 +383,7 @@ KvlObjectLookupResult CKvlMetaCom::GetObject(structKvlObject& o, const KvlObject
     PooledStatement statement(*this);
     if (!statement.Acquire()) return KvlObjectLookupResult::Failed;
     if (statement.Failed(statement.Execute(keyText), keyText, L"Attempt to find artificial key column has failed!\n",
-                         kReaderCheck)) {
+                         kReasonedReaderCheck)) {
       return KvlObjectLookupResult::Failed;
     }
     TextColumn columnName(kObjectNameLength), dataType(kDescriptionLength), sequence(kLongTextLength);
@@ -379,7 +392,7 @@ KvlObjectLookupResult CKvlMetaCom::GetObject(structKvlObject& o, const KvlObject
     std::wstring sequenceText;
     for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
       if (statement.Failed(code, keyText, L"Attempt to read artificial key column info has failed!\n",
-                           kReaderCheck)) {
+                           kReasonedReaderCheck)) {
         return KvlObjectLookupResult::Failed;
       }
       ++rows;

@@ -17,9 +17,6 @@ namespace {
 using Platform::Format;
 
 constexpr std::wstring_view kTokenStart = L"$P";
-// The reads write their error row and give their slot back on a failure; the driver's reason
-// follows the message in LastError.
-constexpr OdbcErrorCheck kParameterReadCheck{true, true, true, false, true};
 
 // "... FROM dw_parameter WHERE" + the name compared trimmed and upper-cased on both sides.
 std::wstring ParameterStatement(const std::wstring& columns, const std::wstring& comparison, const std::wstring& name) {
@@ -49,12 +46,12 @@ Platform::Lookup<std::wstring> CKvlMetaCom::GetParameterValue(const std::wstring
   if (!statement.Acquire()) return failed();
   const std::wstring text = ParameterStatement(L"dw_parameter_value", L"=", name);
   const std::wstring failure = L"Attempt to read parameter has failed!\n";
-  if (statement.Failed(statement.Execute(text), text, failure, kParameterReadCheck)) return failed();
+  if (statement.Failed(statement.Execute(text), text, failure, kReasonedReaderCheck)) return failed();
   TextColumn value(kParameterValueLength);
   RowReader reader(statement.Handle(), {&value});
   const SQLRETURN fetched = reader.Fetch();
   if (fetched == SQL_NO_DATA) return Value::Absent();
-  if (statement.Failed(fetched, text, failure, kParameterReadCheck)) return failed();
+  if (statement.Failed(fetched, text, failure, kReasonedReaderCheck)) return failed();
   return Value::Found(value.Value());
 }
 
@@ -70,13 +67,13 @@ Platform::Lookup<std::map<std::wstring, std::wstring>> CKvlMetaCom::GetParameter
   if (!statement.Acquire()) return failed();
   const std::wstring text = ParameterStatement(L"dw_parameter_name, dw_parameter_value", L"LIKE", pattern);
   const std::wstring failure = L"Attempt to read parameters has failed!\n";
-  if (statement.Failed(statement.Execute(text), text, failure, kParameterReadCheck)) return failed();
+  if (statement.Failed(statement.Execute(text), text, failure, kReasonedReaderCheck)) return failed();
   TextColumn name(kParameterNameLength);
   TextColumn value(kParameterValueLength);
   RowReader reader(statement.Handle(), {&name, &value});
   std::map<std::wstring, std::wstring> parameters;
   for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
-    if (statement.Failed(code, text, failure, kParameterReadCheck)) return failed();
+    if (statement.Failed(code, text, failure, kReasonedReaderCheck)) return failed();
     if (name.IsNull()) continue;
     // Whole: a script's environment refuses a value that holds a NUL instead of carrying the part
     // before it.

@@ -15,8 +15,6 @@ namespace {
 using Platform::Format;
 
 constexpr wchar_t kQueryHeaderMessage[] = L"Attempt to query script header record has failed!\n";
-// The lookups whose failure their callers carry on: the driver's reason follows the message.
-constexpr OdbcErrorCheck kScriptReadCheck{true, true, true, false, true};
 
 // The extension of a script kind letter; nothing for an unknown or user-defined letter.
 const wchar_t* ExtensionOfKind(wchar_t letter) {
@@ -69,7 +67,7 @@ bool CKvlMetaCom::GetScriptInfo(structKvlScript& script) {
   PooledStatement statement(*this);
   if (!statement.Acquire()) return false;
   if (statement.Failed(statement.Execute(text), text, L"Attempt to find Procedure info has failed!\n",
-                       kReaderCheck)) {
+                       kReasonedReaderCheck)) {
     return false;
   }
   IntegerColumn key, templateKey, connectionKey, firstDatabaseType, secondDatabaseType, targetKey, languageKey;
@@ -83,7 +81,9 @@ bool CKvlMetaCom::GetScriptInfo(structKvlScript& script) {
                     &languageName});
   int rows = 0;
   for (SQLRETURN fetched; (fetched = reader.Fetch()) != SQL_NO_DATA;) {
-    if (statement.Failed(fetched, text, L"Attempt to read Script info has failed!\n", kReaderCheck)) return false;
+    if (statement.Failed(fetched, text, L"Attempt to read Script info has failed!\n", kReasonedReaderCheck)) {
+      return false;
+    }
     ++rows;
     const auto typeOrRepository = [&settings](const IntegerColumn& column) {
       return column.Value() != 0 ? column.Value() : settings.repositoryType;
@@ -136,14 +136,15 @@ Platform::Lookup<std::wstring> CKvlMetaCom::GetScriptLines(std::int32_t scriptKe
   // A script cut where its read failed is never taken for the whole.
   PooledStatement statement(*this);
   if (!statement.Acquire()) return Lines::Failed(LastError);
-  if (statement.Failed(statement.Execute(text), text, L"Attempt to find Script code has failed!\n", kScriptReadCheck)) {
+  if (statement.Failed(statement.Execute(text), text, L"Attempt to find Script code has failed!\n",
+                       kReasonedReaderCheck)) {
     return Lines::Failed(LastError);
   }
   std::wstring script;
   TextColumn line(4000);
   RowReader reader(statement.Handle(), {&line});
   for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
-    if (statement.Failed(code, text, L"Attempt to read Script has failed!\n", kScriptReadCheck)) {
+    if (statement.Failed(code, text, L"Attempt to read Script has failed!\n", kReasonedReaderCheck)) {
       return Lines::Failed(LastError);
     }
     AppendScriptLine(script, line.Value());
@@ -159,7 +160,7 @@ Platform::Lookup<std::wstring> CKvlMetaCom::GetScriptFileKind(std::int32_t scrip
                             Format(L"%ld", scriptKey) + settings.statementTerminator;
   PooledStatement statement(*this);
   if (!statement.Acquire()) return Extension::Failed(LastError);
-  if (statement.Failed(statement.Execute(text), text, kQueryHeaderMessage, kScriptReadCheck)) {
+  if (statement.Failed(statement.Execute(text), text, kQueryHeaderMessage, kReasonedReaderCheck)) {
     return Extension::Failed(LastError);
   }
 
@@ -170,7 +171,7 @@ Platform::Lookup<std::wstring> CKvlMetaCom::GetScriptFileKind(std::int32_t scrip
   bool found = false;
   std::wstring extension;
   for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
-    if (statement.Failed(code, text, L"Attempt to read Script type has failed!\n", kScriptReadCheck)) {
+    if (statement.Failed(code, text, L"Attempt to read Script type has failed!\n", kReasonedReaderCheck)) {
       return Extension::Failed(LastError);
     }
     if (letter.IsNull()) {
@@ -200,14 +201,14 @@ bool CKvlMetaCom::GetScriptLanguageKey(std::int32_t scriptKey, std::int32_t& lan
   PooledStatement statement(*this);
   if (!statement.Acquire()) return false;
   const SQLRETURN executed = statement.Execute(text);
-  if (statement.Failed(executed, text, kQueryHeaderMessage, kScriptReadCheck)) return false;
+  if (statement.Failed(executed, text, kQueryHeaderMessage, kReasonedReaderCheck)) return false;
   if (Succeeded(executed)) {
     // The 25th column of the header row is the script language key.
     IntegerColumn key;
     RowReader reader(statement.Handle(), {});
     reader.Add(key, 25);
     for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
-      if (statement.Failed(code, text, L"Attempt to read Script header table has failed!\n", kScriptReadCheck)) {
+      if (statement.Failed(code, text, L"Attempt to read Script header table has failed!\n", kReasonedReaderCheck)) {
         return false;
       }
       languageKey = key.Value();
@@ -223,7 +224,8 @@ bool CKvlMetaCom::GetScriptLanguageExtension(std::int32_t languageKey, std::wstr
   PooledStatement statement(*this);
   if (!statement.Acquire()) return false;
   const SQLRETURN executed = statement.Execute(text);
-  if (statement.Failed(executed, text, L"Attempt to query the kv_script_language has failed!\n", kScriptReadCheck)) {
+  if (statement.Failed(executed, text, L"Attempt to query the kv_script_language has failed!\n",
+                       kReasonedReaderCheck)) {
     return false;
   }
   if (Succeeded(executed)) {
@@ -232,7 +234,7 @@ bool CKvlMetaCom::GetScriptLanguageExtension(std::int32_t languageKey, std::wstr
     RowReader reader(statement.Handle(), {});
     reader.Add(fileExtension, 4);
     for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
-      if (statement.Failed(code, text, L"Attempt to read Script header table has failed!\n", kScriptReadCheck)) {
+      if (statement.Failed(code, text, L"Attempt to read Script header table has failed!\n", kReasonedReaderCheck)) {
         return false;
       }
       extension = fileExtension.Value();

@@ -88,7 +88,7 @@ Platform::Lookup<CKvlMetaCom::AdapterConnection> CKvlMetaCom::GetAdapterConnecti
   IntegerColumn key, hiveFlag;
   RowReader reader(statement.Handle(), {&key, &hiveFlag});
   const std::wstring message = L"Attempt to get VYN connection key has failed!";
-  const OdbcErrorCheck check{true, true, true, false, true};
+  const OdbcErrorCheck check = kReasonedReaderCheck;
   if (statement.Failed(statement.Execute(text), text, message, check)) return Answer::Failed(LastError);
   for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
     if (statement.Failed(code, text, message, check)) return Answer::Failed(LastError);

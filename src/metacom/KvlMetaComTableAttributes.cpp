@@ -117,7 +117,7 @@ bool CKvlMetaCom::GetLatestSharedSecret(std::int32_t& secretId, std::wstring& se
   const std::wstring text = L"SELECT ta_val_1 AS secret_id, ta_text_1 AS secret   FROM " +
                             GetMetadataSettings().schemaPrefix +
                             L"kv_table_attributes  WHERE ta_type = 'Z'    AND ta_obj_key = 0 ORDER BY ta_val_1 DESC";
-  const OdbcErrorCheck check{true, true, true, false, true};
+  const OdbcErrorCheck check = kReasonedReaderCheck;
   IntegerColumn id;
   TextColumn value(kAttributeTextLength);
   RowReader reader(statement.Handle(), {&id, &value});
@@ -175,14 +175,16 @@ bool CKvlMetaCom::GetConnectionProperties(std::int32_t objectKey, std::wstring& 
   PooledStatement statement(*this);
   if (!statement.Acquire()) return false;
   if (statement.Failed(statement.Execute(text), text, L"Attempt to find UI config fields has failed!\n",
-                       kReaderCheck)) {
+                       kReasonedReaderCheck)) {
     return false;
   }
   TextColumn document(capacity);
   RowReader reader(statement.Handle(), {&document});
   const SQLRETURN fetched = reader.Fetch();
   if (fetched == SQL_NO_DATA) return true;
-  if (statement.Failed(fetched, text, L"Attempt to read UI config fields has failed!\n", kReaderCheck)) return false;
+  if (statement.Failed(fetched, text, L"Attempt to read UI config fields has failed!\n", kReasonedReaderCheck)) {
+    return false;
+  }
   json = document.Value();
   return true;
 }

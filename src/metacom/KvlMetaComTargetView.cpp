@@ -33,7 +33,7 @@ bool CKvlMetaCom::GetTargetInfo(structKvlTarget& target) {
     PooledStatement statement(*this);
     if (!statement.Acquire()) return false;
     if (statement.Failed(statement.Execute(text), text, L"Attempt to find object target info has failed!\n",
-                         kReaderCheck)) {
+                         kReasonedReaderCheck)) {
       return false;
     }
     TextColumn name(64), database(1024), schema(1024), workUrl(1024), workDir(1024), attributes(4000);
@@ -41,7 +41,9 @@ bool CKvlMetaCom::GetTargetInfo(structKvlTarget& target) {
     RowReader reader(statement.Handle(), {&name, &connectionKey, &database, &schema, &workUrl, &workDir, &attributes});
     int rows = 0;
     for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
-      if (statement.Failed(code, text, L"Attempt to read target info has failed!\n", kReaderCheck)) return false;
+      if (statement.Failed(code, text, L"Attempt to read target info has failed!\n", kReasonedReaderCheck)) {
+        return false;
+      }
       ++rows;
       target.connection.connectionKey = connectionKey.Value();
       target.name = name.Value();

@@ -23,9 +23,11 @@ inline bool IsAcceptedNoData(const OdbcErrorCheck& check, SQLRETURN returnCode, 
 }
 
 // The usual judgements: of the repository readers (no diagnostic appended, the slot given back),
-// of the pool's connects (diagnostic appended, the slot kept), of the log writers and of the
-// target operations' own statements.
+// of the readers whose failure text carries the driver's reason (a lookup whose callers pass that
+// text on), of the pool's connects (diagnostic appended, the slot kept), of the log writers and of
+// the target operations' own statements.
 inline constexpr OdbcErrorCheck kReaderCheck{false, true, true, false, true};
+inline constexpr OdbcErrorCheck kReasonedReaderCheck{true, true, true, false, true};
 inline constexpr OdbcErrorCheck kConnectCheck{true, true, false, false, true};
 inline constexpr OdbcErrorCheck kWriterCheck{false, true, true, false, true};
 // Of the statements the target operations run on their own leases: every option set.

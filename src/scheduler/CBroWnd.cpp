@@ -440,15 +440,18 @@ bool CBroWnd::ReadSessionNumber() {
 }
 
 std::wstring CBroWnd::GetDataWarehouseDatabase() {
-  // Of several connections so marked the last row read wins.
-  const std::wstring text = L"Select dc_database_id from " + metaDatabasePrefix + L"kv_dbc_connect where " +
-                            DataWarehouseMarkCondition(L"dc_attributes") + L" ";
+  const std::wstring text = L"Select dc_database_id, dc_attributes from " + metaDatabasePrefix +
+                            L"kv_dbc_connect where " + std::wstring(kDataWarehouseCandidates) + L" ";
   KvOdbcHandle statement = NewStatement(connection1);
   RepositoryRead read = NewRead(statement, connection1);
   const std::size_t id = read.BindText(256);
-  const RepositoryRead::Outcome outcome = read.Run(text);
-  // Whole, so that a NUL in it is refused by a logon instead of cutting the name.
-  std::wstring value = read.Text(id);
+  const std::size_t attributes = read.BindText(4000);
+  // Of several connections so marked the last row read wins. Whole, so that a NUL in it is refused
+  // by a logon instead of cutting the name.
+  std::wstring value;
+  const RepositoryRead::Outcome outcome = read.Run(text, [&] {
+    if (HasDataWarehouseMark(read.Text(attributes))) value = read.Text(id);
+  });
   FreeStatement(statement);
   mainFrame->dataWarehouseDatabaseFailure.clear();
   if (outcome != RepositoryRead::Outcome::Done) {

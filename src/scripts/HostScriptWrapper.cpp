@@ -24,9 +24,6 @@ using Platform::QuoteForShell;
 
 constexpr std::size_t kObjectNameLength = 255;
 constexpr std::int32_t kHostScriptObjectType = 3;
-// The look for an inlined script writes its error row and gives its slot back on a failure; the
-// driver's reason follows the message.
-constexpr OdbcErrorCheck kInlineScriptCheck{true, true, true, false, true};
 
 std::string Narrow(const std::wstring& text) { return Platform::ToUtf8(text); }
 
@@ -172,13 +169,13 @@ class WrapperWriter {
     const std::wstring failure = L"Attempt to find host script has failed!\n";
     CKvlMetaCom::PooledStatement statement(metadataAccess_);
     if (!statement.Acquire()) return failed();
-    if (statement.Failed(statement.Execute(text), text, failure, kInlineScriptCheck)) return failed();
+    if (statement.Failed(statement.Execute(text), text, failure, kReasonedReaderCheck)) return failed();
     std::optional<std::int32_t> found;
     IntegerColumn key;
     TextColumn objectName(kObjectNameLength);
     RowReader reader(statement.Handle(), {&key, &objectName});
     for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
-      if (statement.Failed(code, text, failure, kInlineScriptCheck)) return failed();
+      if (statement.Failed(code, text, failure, kReasonedReaderCheck)) return failed();
       if (!objectName.IsNull() && objectName.Value() == name) found = key.Value();
     }
     return found ? Key::Found(*found) : Key::Absent();

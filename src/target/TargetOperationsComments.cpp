@@ -29,8 +29,6 @@ constexpr wchar_t kFindDescription[] = L"Attempt to find object description has 
 constexpr wchar_t kReadDescription[] = L"Attempt to read object description has failed!\n";
 constexpr wchar_t kFindPartitions[] = L"Attempt to find the table's partitions has failed!\n";
 constexpr wchar_t kReadPartitions[] = L"Attempt to read the table's partitions has failed!\n";
-// A read of the target fails on any failure, its diagnostic appended, its lease given back.
-constexpr OdbcErrorCheck kTargetReadCheck{true, true, true, false, true};
 
 Platform::Lookup<Platform::Present> PresentWhen(bool present) {
   return present ? Platform::Lookup<Platform::Present>::Found({}) : Platform::Lookup<Platform::Present>::Absent();
@@ -243,9 +241,9 @@ bool TargetOperations::ReadTargetRows(std::int32_t connectionKey, const std::wst
     reader.Add(*bound.back(), static_cast<SQLUSMALLINT>(i + 1));
   }
   // The rows so far are no answer: a read that breaks off fails as one that never ran.
-  if (ReportSqlError(slot, Execute(statement, text), text, kFindPartitions, kTargetReadCheck)) return false;
+  if (ReportSqlError(slot, Execute(statement, text), text, kFindPartitions, kReasonedReaderCheck)) return false;
   for (SQLRETURN fetched; (fetched = reader.Fetch()) != SQL_NO_DATA;) {
-    if (ReportSqlError(slot, fetched, text, kReadPartitions, kTargetReadCheck)) return false;
+    if (ReportSqlError(slot, fetched, text, kReadPartitions, kReasonedReaderCheck)) return false;
     std::vector<std::wstring> row;
     for (const auto& column : bound) row.push_back(column->Value());
     rows.push_back(std::move(row));

@@ -379,7 +379,7 @@ TEST_F(HostScriptTest, AScriptWhoseEnvironmentCannotBeMadeDoesNotStart) {
                        "The error returned from the odbc connection attempt is:\n [unixODBC][tdlite]"},
       {"Unread", "dc_db_type_ind = 'abc'",
        "Failed to find meta-repository connection. The data-warehouse connection could not be read: Attempt to read "
-       "connection info has failed!\n[tdlite]"},
+       "connection info has failed!\n [tdlite]"},
   };
   for (const Case& c : cases) {
     Query("UPDATE kv_dbc_connect SET " + c.change + " WHERE dc_obj_key = " + warehouse);

@@ -1126,8 +1126,8 @@ TEST_F(LoadJobTest, ALoadThatCannotRunLeavesItsTargetAsItWas) {
   RunJob();
   Query("UPDATE kv_dbc_connect SET dc_odbc_source = NULL WHERE dc_name = 'DataWarehouse'");
   const std::filesystem::path answers = fixture_.Folder() / "unread_id.txt";
-  std::ofstream(answers) << "match contains Select dc_database_id from\nerror 42000 3807 Object 'kv_dbc_connect' "
-                            "does not exist.\nend\n";
+  std::ofstream(answers) << "match contains Select dc_database_id, dc_attributes from\nerror 42000 3807 Object "
+                            "'kv_dbc_connect' does not exist.\nend\n";
   fixture_.AddDataSource("unread_id", {{"Databases", "kvrepo=" + fixture_.RepositoryFile().string() +
                                                          ";dw=" + (fixture_.Folder() / "dw.db").string()},
                                        {"LogonUser", "kvuser"},
@@ -1871,7 +1871,7 @@ TEST_F(LoadJobTest, ABteqProcedureWhoseConnectionCannotBeReadFailsBeforeAnything
   EXPECT_EQ(unreadable[0][0] + unreadable[0][1], "EE");
   EXPECT_THAT(unreadable[0][2], ::testing::StartsWith("The procedure's connection \"WordType\" (key " + wordTypeKey +
                                                       ") could not be read: Attempt to read connection info has "
-                                                      "failed!\n[tdlite]"));
+                                                      "failed!\n [tdlite]"));
   EXPECT_THAT(unreadable[0][2], HasSubstr("'four'"));
   EXPECT_THAT(Messages("kv_wrk_error_log", "wd", "WORD_TYPE"), Contains("E " + unreadable[0][2]));
   for (const auto& entry : std::filesystem::directory_iterator(Work())) {

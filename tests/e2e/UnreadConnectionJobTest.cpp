@@ -80,7 +80,7 @@ TEST_F(UnreadConnectionJobTest, TasksOnATargetWhoseConnectionIsGoneOrUnreadableF
 
   const std::string missing = "The target connection (key " + std::to_string(gone) +
                               ") could not be read: The specified connection could not be found.";
-  const std::string unreadable = "Attempt to read object info has failed!\n[tdlite]";
+  const std::string unreadable = "Attempt to read object info has failed!\n [tdlite]";
   // The task's reason, then the look at the task's object that follows every task.
   const Rows missingRows{{"E", missing}, {"E", "Attempt to find object info!\n" + missing}};
   EXPECT_EQ(Outcome("BUILD_GONE"), (Rows{{"E", "E", "Build of indexes FAILED"}}));

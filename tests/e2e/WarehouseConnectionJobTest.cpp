@@ -1,10 +1,13 @@
 // The system a utility logs on to is the database id of the connection marked as the data
-// warehouse: the one whose attributes hold the item "DataWarehouse;" whole, at the start of the
-// list or after a ";". Run by the real job runner, a FastLoad task beside a second connection whose
-// row is read last: one whose own item merely ends so ("NotDataWarehouse;") marks nothing, and
-// FastLoad logs on to the warehouse and loads (matched as a pattern, it logged on to the second
-// one's system and the load failed); one that holds the item whole is the warehouse by the order
-// of the rows, and FastLoad logs on to its system, which does not exist, and fails.
+// warehouse, and a script is told of that connection: the last one read whose attributes hold the
+// item "DataWarehouse;" by the list's grammar, case-sensitively. Run by the real job runner, a
+// FastLoad task and a script beside a second connection whose row is read after the warehouse's.
+// A second connection whose own item merely ends so ("NotDataWarehouse;"), whose note holds the
+// mark's text, or whose mark is in lower case marks nothing: FastLoad logs on to the warehouse and
+// loads, and the script is told of the warehouse (taken by a pattern, they went to the second one's
+// system and the load failed). The warehouse's own mark right after a counted value is its mark
+// (taken for none, the script found no warehouse connection). One that holds the item whole is the
+// warehouse by the order of the rows: FastLoad logs on to its system, which does not exist, and fails.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +20,7 @@
 #include "testing/repository/RepositorySeed.h"
 #include "testing/standins/StandInJournal.h"
 #include "tests/e2e/JobRunnerFixture.h"
+#include "tests/support/FileText.h"
 
 namespace Kelvarin::Testing {
 namespace {
@@ -25,41 +29,57 @@ namespace ActionType = Repository::ActionType;
 namespace ObjectType = Repository::ObjectType;
 using Rows = std::vector<std::vector<std::string>>;
 
-struct SecondConnection {
+struct Connections {
   std::string name;
-  std::string attributes;
-  // The system FastLoad logs on to, and whether the load completes there.
-  std::string logsOnTo;
-  bool loads;
-  friend void PrintTo(const SecondConnection& connection, std::ostream* out) { *out << connection.name; }
+  std::string warehouse;  // the attributes of the warehouse's connection, database id "kvrepo"
+  std::string second;     // those of the connection read after it, database id "decoydb"
+  // The database id of the connection taken: FastLoad logs on to it and the script is told of it.
+  std::string taken;
+  friend void PrintTo(const Connections& connections, std::ostream* out) { *out << connections.name; }
 };
 
-class WarehouseConnectionJobTest : public ::testing::TestWithParam<SecondConnection> {
+class WarehouseConnectionJobTest : public ::testing::TestWithParam<Connections> {
  protected:
   WarehouseConnectionJobTest() : fixture_({"dw"}) {}
 
   JobRunnerFixture fixture_;
 };
 
-TEST_P(WarehouseConnectionJobTest, TheUtilityLogsOnToTheConnectionThatHoldsTheWholeItem) {
-  const SecondConnection& second = GetParam();
+TEST_P(WarehouseConnectionJobTest, TheUtilityAndTheScriptTakeTheConnectionMarkedByAnItemOfItsAttributes) {
+  const Connections& connections = GetParam();
   fixture_.ShortenWaits(5);
   fixture_.WriteScenario("");
   const std::filesystem::path data = fixture_.Folder() / "data";
+  const std::filesystem::path work = fixture_.Folder() / "work";
   std::filesystem::create_directories(data);
+  std::filesystem::create_directories(work);
   std::ofstream(data / "sales_1.dat") << "1|2.50\n2|3.75\n";
-  fixture_.AddWarehouseConnection();
   Repository::RepositorySeed seed(fixture_.Repository(), "main");
-  seed.AddConnection({.name = "Second", .databaseId = "decoydb", .attributes = second.attributes});
-  const int fileHost = seed.AddConnection({.name = "FileHost", .type = "W", .workDir = "/nowhere"});
+  const struct {
+    std::string name, attributes, id;
+  } rows[] = {{"DataWarehouse", connections.warehouse, "kvrepo"}, {"Second", connections.second, "decoydb"}};
+  for (const auto& row : rows) {
+    seed.AddConnection({.name = row.name,
+                        .odbcSource = JobRunnerFixture::kWarehouseDataSource,
+                        .databaseId = row.id,
+                        .attributes = row.attributes});
+  }
+  const int fileHost = seed.AddConnection({.name = "FileHost", .type = "W", .workDir = work.string()});
   const int sales = fixture_.AddSalesFastLoad(fileHost, data);
+  const int script = seed.AddScript({.name = "TOLD",
+                                     .type = "W",
+                                     .connectionKey = fileHost,
+                                     .lines = {"printf '%s' \"$KVL_META_DBID\" > \"$KVL_WORKDIR/told.txt\"", "echo 1",
+                                               "echo told of $KVL_META_DBID"}});
   const int job = seed.AddJob({.name = "Warehouse"});
   seed.AddTask(job, {.name = "SALES", .objectKey = sales, .objectType = ObjectType::LoadTable,
                      .actionType = ActionType::Load, .order = 10});
+  seed.AddTask(job, {.name = "TOLD", .objectKey = script, .objectType = ObjectType::HostScript,
+                     .actionType = ActionType::Execute, .order = 20});
 
   auto runner =
       fixture_.StartJobRunner(WithOptionValue(fixture_.JobCommandLine("Warehouse", job, 1, 0), "--work-dir",
-                                              fixture_.Folder().string()),
+                                              work.string()),
                               {}, {"PATH=" + std::string(KV_STANDIN_BIN) + ":/usr/bin:/bin"});
   ASSERT_EQ(runner->Wait(180000), Platform::WaitResult::Exited);
 
@@ -69,18 +89,25 @@ TEST_P(WarehouseConnectionJobTest, TheUtilityLogsOnToTheConnectionThatHoldsTheWh
     const std::size_t at = entry.standardInput->find(".LOGON ");
     if (at != std::string::npos) logons.push_back(entry.standardInput->substr(at, entry.standardInput->find('/', at) - at));
   }
-  EXPECT_EQ(logons, std::vector<std::string>{".LOGON " + second.logsOnTo});
-  const Rows outcome = fixture_.Query(
-      "SELECT wtr_run_status FROM kv_wrk_task_log WHERE wtr_name = 'SALES' UNION ALL SELECT wtr_run_status FROM "
-      "kv_wrk_task_run WHERE wtr_name = 'SALES'");
-  EXPECT_EQ(outcome, (Rows{{second.loads ? "C" : "E"}}));
-  EXPECT_EQ(fixture_.Warehouse("SELECT COUNT(*) FROM dw.SALES"), (Rows{{second.loads ? "2" : "0"}}));
+  EXPECT_EQ(logons, std::vector<std::string>{".LOGON " + connections.taken});
+  const bool loads = connections.taken == "kvrepo";
+  const auto outcome = [&](const std::string& task) {
+    return fixture_.Query("SELECT wtr_run_status FROM kv_wrk_task_log WHERE wtr_name = '" + task +
+                          "' UNION ALL SELECT wtr_run_status FROM kv_wrk_task_run WHERE wtr_name = '" + task + "'");
+  };
+  EXPECT_EQ(outcome("SALES"), (Rows{{loads ? "C" : "E"}}));
+  EXPECT_EQ(fixture_.Warehouse("SELECT COUNT(*) FROM dw.SALES"), (Rows{{loads ? "2" : "0"}}));
+  EXPECT_EQ(outcome("TOLD"), (Rows{{"C"}})) << ::testing::PrintToString(fixture_.AuditMessages("TOLD"));
+  EXPECT_EQ(FileText(work / "told.txt"), connections.taken);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Attributes, WarehouseConnectionJobTest,
-    ::testing::Values(SecondConnection{"EndingAnItemOfItsOwn", "NotDataWarehouse;", "kvrepo", true},
-                      SecondConnection{"HoldingTheItemWhole", "Port=1025;DataWarehouse;", "decoydb", false}),
+    ::testing::Values(Connections{"EndingAnItemOfItsOwn", "DataWarehouse;", "NotDataWarehouse;", "kvrepo"},
+                      Connections{"HoldingTheItemWhole", "DataWarehouse;", "Port=1025;DataWarehouse;", "decoydb"},
+                      Connections{"MarkedRightAfterACountedValue", "Notes~=2;abDataWarehouse;", "", "kvrepo"},
+                      Connections{"ANoteHoldingTheMarksText", "DataWarehouse;", "Notes~=16;x;DataWarehouse;", "kvrepo"},
+                      Connections{"AMarkInLowerCase", "DataWarehouse;", "datawarehouse;", "kvrepo"}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -176,10 +176,6 @@ TEST_F(ConnectionAttributesTest, Items) {
          EXPECT_EQ(v.loadPortEnd, 5000);
        }},
       {L"LoadPortStart~=5000;LoadPortEnd~=5010;", [](auto& v) { EXPECT_EQ(v.loadPortEnd, 5010); }},
-      // The warehouse mark is a whole item: at the start or after a ";", never a longer word's end.
-      {L"LoadPortStart~=5000;DataWarehouse;", [](auto& v) { EXPECT_TRUE(v.isDataWarehouse); }},
-      {L"NotDataWarehouse;", [](auto& v) { EXPECT_FALSE(v.isDataWarehouse); }},
-      {L"LoadPortStart~=5000;NotDataWarehouse;", [](auto& v) { EXPECT_FALSE(v.isDataWarehouse); }},
       {L"DataWarehouse;Notes~=7;a;b=c;dDefLoad~=1;FDefLoadScriptCon~=2;c1DefUpdateScriptCon~=2;c2", [](auto& v) {
          EXPECT_TRUE(v.isDataWarehouse);
          EXPECT_EQ(v.notes, L"a;b=c;d");
@@ -222,6 +218,47 @@ TEST_F(ConnectionAttributesTest, Items) {
     structKvlConnection connection = Connection(c.attributes);
     ParseConnectionAttributes(connection);
     c.check(connection.attributeValues);
+  }
+}
+
+// The warehouse's mark is the item "DataWarehouse;", read by the list's grammar and
+// case-sensitively: where the list begins, after a ";", or right after the last character of a
+// counted value of any key; never inside the text of a counted value of the list's own keys, nor
+// the end of a longer word. After a ";" inside the value of a key the list does not know, the rule
+// cannot tell, and the item stands.
+TEST_F(ConnectionAttributesTest, TheWarehouseMarkIsAnItemOfTheList) {
+  struct Case {
+    std::wstring attributes;
+    bool marked;
+  } cases[] = {
+      {L"DataWarehouse;", true},
+      {L"Notes~=2;abDataWarehouse;", true},
+      {L"DataWarehouse;Notes~=2;ab", true},
+      {L"Notes~=16;x;DataWarehouse;", false},
+      {L"Notes~=14;DataWarehouse;", false},
+      {L"Notes~=99;xDataWarehouse;", false},  // a note cut at the end of the text holds the rest
+      {L"datawarehouse;", false},
+      {L"DATAWAREHOUSE;", false},
+      {L"NotDataWarehouse;", false},
+      {L"DataWarehouse", false},
+      {L"", false},
+      {L"LoadPortStart~=5000;DataWarehouse;", true},
+      {L"LoadPortStart~=5000;NotDataWarehouse;", false},
+      {L"LoadPortStart~=1;xDataWarehouse;", false},  // a number, no counted value, ends before the x
+      {L"MsasDbClientVersion~=2;15DataWarehouse;", true},
+      {L"Foo~=3;abcDataWarehouse;", true},  // a key the list does not know
+      {L"Foo~=3;ab\ncDataWarehouse;", false},
+      {L"Foo~=20;ab;DataWarehouse;and more", true},
+      // A note's text is no item: a key in it opens no value, a counted value in it ends none.
+      {L"Notes~=12;DefLoad~=50;DataWarehouse;", true},
+      {L"Notes~=6;x~=2;abDataWarehouse;", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.attributes);
+    EXPECT_EQ(HasDataWarehouseMark(c.attributes), c.marked);
+    structKvlConnection connection = Connection(c.attributes);
+    ParseConnectionAttributes(connection);
+    EXPECT_EQ(connection.attributeValues.isDataWarehouse, c.marked);
   }
 }
 

@@ -198,6 +198,66 @@ TEST_P(MetaComFetchFailureTest, AReadWhoseFetchFailsAfterItsRowsFailsWithTheReas
   }
 }
 
+// The reads whose callers pass their failure text on as it is (a job class's message, its audit
+// row) carry the driver's reason in it, after the read's own message.
+TEST_P(MetaComFetchFailureTest, AReadWhoseCallersPassItsFailureOnCarriesTheReasonInIt) {
+  const int connection = Seed().AddConnection({.name = "Source", .odbcSource = "src"});
+  const int target = Seed().AddTarget({.name = "sales", .connectionKey = connection});
+  const int table = Seed().AddStageTable("orders", target);
+  const int script = Seed().AddScript({.name = "copy", .lines = {"cp a b"}});
+  Seed().Insert("kv_object_attributes", {{"oat_obj_key", Number(connection)},
+                                         {"oat_att_type", Text("ConnectionProperties")},
+                                         {"oat_att_values_json", Text("{}")}});
+  const auto lookup = [&] {
+    structKvlObject object;
+    object.objectKey = table;
+    return metaCom_->LookupObject(object, true, false) == KvlObjectLookupResult::Found;
+  };
+  const auto readConnection = [&] {
+    structKvlConnection record;
+    record.connectionKey = connection;
+    return metaCom_->GetConnectionInfo(record, true);
+  };
+  struct Case {
+    std::string match;  // a text of the read's statement
+    std::function<bool()> run;
+    std::string message;
+  } cases[] = {
+      {"kv_obj_object LEFT JOIN", lookup, "Attempt to read object info has failed!\n"},
+      {"kv_stage_tab WHERE st_obj_key", lookup, "Attempt to read object additional info has failed!\n"},
+      {"dc_authentication FROM", readConnection, "Attempt to read connection info has failed!\n"},
+      {"SELECT dt_target_key FROM", readConnection, "Attempt to read connection targets has failed!\n"},
+      {"dt_tgt_attributes FROM",
+       [&] {
+         structKvlTarget record;
+         record.targetKey = target;
+         return metaCom_->GetTargetInfo(record);
+       },
+       "Attempt to read target info has failed!\n"},
+      {"kv_scr_header JOIN",
+       [&] {
+         structKvlScript record;
+         record.scriptKey = script;
+         return metaCom_->GetScriptInfo(record);
+       },
+       "Attempt to read Script info has failed!\n"},
+      {"'ConnectionProperties'",
+       [&] {
+         std::wstring json;
+         return metaCom_->GetConnectionProperties(connection, json);
+       },
+       "Attempt to read UI config fields has failed!\n"},
+  };
+  for (const Case& c : cases) {
+    FailNothing();
+    EXPECT_TRUE(c.run()) << c.message << Platform::ToUtf8(metaCom_->LastError);
+    FailFetchesOf(c.match, 0, 0);
+    EXPECT_FALSE(c.run()) << c.message;
+    EXPECT_THAT(Platform::ToUtf8(metaCom_->LastError), StartsWith(c.message + " [tdlite]")) << c.message;
+    EXPECT_THAT(Platform::ToUtf8(metaCom_->LastError), HasSubstr(kLinkLost)) << c.message;
+  }
+}
+
 // A row that was fetched has every column: a column that reads no data fails its row, never ends
 // the rows, which a reader would take for all there are.
 TEST_P(MetaComFetchFailureTest, AColumnThatReadsNoDataFailsItsRow) {

@@ -8,12 +8,14 @@
 
 #include "metacom/EnumerationTexts.h"
 #include "metacom/KvlMetaCom.h"
+#include "metacom/KvlMetaComMetadataAccess.h"
 #include "metacom/LoadTableAttributes.h"
 #include "metacom/ObjectTypes.h"
 #include "platform/Text.h"
 #include "testing/repository/SqliteStatement.h"
 #include "tests/metacom/MetaComRepositoryTest.h"
 #include "tests/metacom/TestScrambler.h"
+#include "tests/support/WarehouseMarkCases.h"
 
 namespace Kelvarin::Testing {
 namespace {
@@ -508,6 +510,63 @@ TEST_P(MetaComReadersTest, ConnectionsAreReadByKeyNameOrWarehouseMark) {
   EXPECT_EQ(metaCom_->LastError, L"The specified connection could not be found.");
 }
 
+// Key 0 and no name read the last connection read whose attributes hold the item "DataWarehouse;"
+// by the list's grammar; none such is no connection.
+TEST_P(MetaComReadersTest, TheWarehouseConnectionIsTheLastOneMarkedByAnItemOfItsAttributes) {
+  for (const WarehouseMarkCase& c : WarehouseMarkCases()) {
+    Repository::ExecuteSql(Db(), "DELETE FROM kv_dbc_connect");
+    std::vector<int> keys;
+    for (const auto& connection : c.connections) {
+      keys.push_back(Seed().AddConnection(
+          {.name = "Connection" + std::to_string(keys.size()), .attributes = connection.attributes}));
+    }
+    structKvlConnection warehouse;
+    const bool read = metaCom_->GetConnectionInfo(warehouse, false);
+    SCOPED_TRACE(c.connections.back().attributes);
+    if (c.Warehouse() < 0) {
+      EXPECT_FALSE(read);
+      EXPECT_EQ(metaCom_->LastError, L"The specified connection could not be found.");
+      continue;
+    }
+    ASSERT_TRUE(read) << Platform::ToUtf8(metaCom_->LastError);
+    EXPECT_EQ(warehouse.connectionKey, keys[c.Warehouse()]);
+    EXPECT_TRUE(warehouse.attributeValues.isDataWarehouse);
+  }
+}
+
+// Resolved on a SQL Server repository, the database of an object whose target names none is the
+// repository's own (db_name()) where the target's connection is marked as the warehouse's, by the
+// list's grammar, and its connection's database id where it is not; a target that names one keeps
+// it, and an object without a target takes the repository's.
+using MetaComSqlServerReadersTest = MetaComRepositoryTest;
+
+TEST_P(MetaComSqlServerReadersTest, AResolvedDatabaseIsTheRepositorysOnTheTargetsOfTheWarehouseConnection) {
+  CKvlMetaComMetadataAccess access(*metaCom_);
+  int number = 0;
+  const auto resolved = [&](const std::string& attributes, const std::string& targetDatabase) {
+    const std::string name = "object" + std::to_string(++number);
+    const int connection = Seed().AddConnection(
+        {.name = name, .databaseType = DatabaseType::SqlServer, .databaseId = "own_db", .attributes = attributes});
+    structKvlObject object;
+    object.objectKey = Seed().AddObject(
+        name, ObjectType::HostScript,
+        Seed().AddTarget({.name = name, .connectionKey = connection, .database = targetDatabase}));
+    const Platform::Lookup<Platform::Present> found = access.FindObject(object, true, true, true);
+    EXPECT_TRUE(found.IsFound()) << Platform::ToUtf8(metaCom_->LastError);
+    return object.database;
+  };
+  for (const WarehouseMarkCase& c : WarehouseMarkCases()) {
+    for (const auto& connection : c.connections) {
+      EXPECT_EQ(resolved(connection.attributes, ""), connection.marked ? L"main" : L"own_db") << connection.attributes;
+    }
+  }
+  EXPECT_EQ(resolved("DataWarehouse;", "tgt_db"), L"tgt_db");
+  structKvlObject untargeted;
+  untargeted.objectKey = Seed().AddObject("untargeted", ObjectType::HostScript);
+  ASSERT_TRUE(access.FindObject(untargeted, true, true, true).IsFound()) << Platform::ToUtf8(metaCom_->LastError);
+  EXPECT_EQ(untargeted.database, L"main");
+}
+
 // A connection that a run cannot do without and cannot read is named (by its name when its row
 // has one, and its key) before the read's reason.
 TEST_P(MetaComReadersTest, AConnectionThatCannotBeReadIsNamedBeforeTheReasonOfTheRead) {
@@ -535,7 +594,9 @@ TEST_P(MetaComReadersTest, AConnectionThatCannotBeReadIsNamedBeforeTheReasonOfTh
               ::testing::StartsWith("The source connection \"Bteq\\nHost\" (key " + std::to_string(wordType) +
                                     ") could not be read: Attempt to read connection info has failed!\n"));
   EXPECT_THAT(Platform::ToUtf8(*failure), HasSubstr("'four'")) << "the driver's diagnostic";
-  EXPECT_EQ(metaCom_->LastError, L"Attempt to read connection info has failed!\n");
+  // The reason goes with the failure, for the callers that pass it on as it is.
+  EXPECT_THAT(Platform::ToUtf8(metaCom_->LastError),
+              ::testing::StartsWith("Attempt to read connection info has failed!\n [tdlite]"));
 }
 
 // A NUL stays in a stored user or password, plain or scrambled, so that a logon can refuse it:
@@ -754,6 +815,9 @@ TEST_P(MetaComReadersTest, UiConfigNamesAndConnectionPropertiesOfAnObject) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Repositories, MetaComReadersTest, ::testing::ValuesIn(RepositoryDataSources()),
+                         [](const auto& info) { return info.param.name; });
+// A database is resolved so on a SQL Server repository only.
+INSTANTIATE_TEST_SUITE_P(Repositories, MetaComSqlServerReadersTest, ::testing::Values(SqliteRepository()),
                          [](const auto& info) { return info.param.name; });
 INSTANTIATE_TEST_SUITE_P(Repositories, MetaComLoadTableTest, ::testing::ValuesIn(RepositoryDataSources()),
                          [](const auto& info) { return info.param.name; });

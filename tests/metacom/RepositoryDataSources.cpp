@@ -35,7 +35,7 @@ RepositoryDataSource SqliteRepository() {
     // while, and tests run in one process must not see each other's data sources.
     const std::string dataSource = "kvrepo_" + folder.filename().string();
     WriteDataSource(folder, dataSource, OdbcTestEnvironment::SqliteDriverLibrary(),
-                    {{"Database", file.string()}, {"Timeout", "10000"}});
+                    {{"Database", file.string()}, {"Timeout", "10000"}, {"LoadExt", SQL_SERVER_FUNCTIONS_PATH}});
     return PreparedRepository{Platform::FromUtf8(dataSource), L"kv_user", L"kv_password", file};
   };
   return source;

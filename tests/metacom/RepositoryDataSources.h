@@ -29,7 +29,8 @@ struct RepositoryDataSource {
 };
 
 // Debian's SQLite driver over the repository file. It speaks no Teradata: the repository is
-// described as a SQL Server one (whose parameter SQL is portable) and the procedures are absent.
+// described as a SQL Server one (whose parameter SQL is portable; the driver loads SQL Server's
+// db_name(), which names the file's database "main") and the procedures are absent.
 RepositoryDataSource SqliteRepository();
 
 // The Teradata test data source over the repository file attached as "kvrepo". Its connections

@@ -11,6 +11,7 @@
 #include "scheduler/CMainFrame.h"
 #include "testing/repository/RepositorySeed.h"
 #include "tests/e2e/JobRunnerFixture.h"
+#include "tests/support/WarehouseMarkCases.h"
 
 namespace Kelvarin {
 namespace {
@@ -112,8 +113,8 @@ TEST_F(CheckedStatementTest, AFailedWarehouseReadTakesTheNewestMessageWithoutMov
   job_.metaDatabasePrefix = L"nosuchdb.";
   EXPECT_EQ(job_.GetDataWarehouseDatabase(), L"");
   EXPECT_EQ(frame_.messageHistory,
-            (std::array<std::wstring, 3>{L"Select dc_database_id from nosuchdb.kv_dbc_connect where (dc_attributes "
-                                         L"LIKE 'DataWarehouse;%' OR dc_attributes LIKE '%;DataWarehouse;%') ",
+            (std::array<std::wstring, 3>{L"Select dc_database_id, dc_attributes from nosuchdb.kv_dbc_connect "
+                                         L"where dc_attributes LIKE '%DataWarehouse;%' ",
                                          L"middle", L"oldest"}));
   // The tasks whose utilities would log on with the id say why it is not there.
   const std::string failure = Platform::ToUtf8(frame_.dataWarehouseDatabaseFailure);
@@ -134,28 +135,20 @@ TEST_F(CheckedStatementTest, TheWarehouseIdArrivesWholeWithItsNul) {
   EXPECT_EQ(frame_.dataWarehouseDatabaseFailure, L"");
 }
 
-// The warehouse's connection is the one whose attributes hold "DataWarehouse;" as a whole item of
-// the list, at its start or after a ";", never as the end of another item; of several such
-// connections the last row read is the one, and of none the id is empty.
-TEST_F(CheckedStatementTest, TheWarehouseConnectionIsMarkedByAWholeItemOfItsAttributes) {
-  struct Case {
-    std::vector<std::pair<std::string, std::string>> connections;  // attributes, database id; in order
-    std::wstring id;
-  } cases[] = {
-      {{{"DataWarehouse;", "dwprod"}, {"NotDataWarehouse;", "decoydb"}}, L"dwprod"},
-      {{{"Port=1025;DataWarehouse;", "dwprod"}, {"Port=1;NotDataWarehouse;", "decoydb"}}, L"dwprod"},
-      {{{"DataWarehouse;Port=1025;", "dwprod"}, {"DataWarehouseCopy;", "decoydb"}}, L"dwprod"},
-      {{{"NotDataWarehouse;", "decoydb"}}, L""},
-      {{{"DataWarehouse;", "dwprod"}, {"Port=1;DataWarehouse;", "dwnext"}}, L"dwnext"},
-  };
-  for (const Case& c : cases) {
+// The warehouse's id is the one of the last connection read whose attributes hold the item
+// "DataWarehouse;" by the list's grammar; of none the id is empty.
+TEST_F(CheckedStatementTest, TheWarehouseConnectionIsMarkedByAnItemOfItsAttributes) {
+  for (const Testing::WarehouseMarkCase& c : Testing::WarehouseMarkCases()) {
     fixture_.Query("DELETE FROM kv_dbc_connect");
-    int number = 0;
-    for (const auto& [attributes, id] : c.connections) {
+    std::vector<std::wstring> ids;
+    for (const auto& connection : c.connections) {
+      const std::string id = "db" + std::to_string(ids.size());
       Testing::Repository::RepositorySeed(fixture_.Repository(), "main")
-          .AddConnection({.name = "Connection" + std::to_string(++number), .databaseId = id, .attributes = attributes});
+          .AddConnection({.name = "Connection" + id, .databaseId = id, .attributes = connection.attributes});
+      ids.push_back(Platform::FromUtf8(id));
     }
-    EXPECT_EQ(job_.GetDataWarehouseDatabase(), c.id) << c.connections.back().first;
+    EXPECT_EQ(job_.GetDataWarehouseDatabase(), c.Warehouse() < 0 ? L"" : ids[c.Warehouse()])
+        << c.connections.back().attributes;
     EXPECT_EQ(frame_.dataWarehouseDatabaseFailure, L"");
   }
 }

@@ -152,7 +152,9 @@ std::int32_t DbcConnectTable::CountByWizardSetKey(std::int32_t setKey) {
 }
 
 std::shared_ptr<IRowSet<DbcConnectTableRow>> DbcConnectTable::GetDataWarehouseConnections() {
-  return Select(L"WHERE " + DataWarehouseMarkCondition(L"dc_attributes"));
+  return FilterRowSet(Select(L"WHERE " + std::wstring(kDataWarehouseCandidates)), [](const DbcConnectTableRow& row) {
+    return HasDataWarehouseMark(Rdbms::ToWString(row.attributes));
+  });
 }
 
 void DbcConnectTable::Update(std::int32_t objKey, const OptionalColumns& columns) {

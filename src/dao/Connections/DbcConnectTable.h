@@ -2,7 +2,8 @@
 // kv_dbc_connect: one row per connection of the data warehouse to a source or target system, and
 // its version twin kv_dbc_connect_v. The key is the connection's object key, given by the caller.
 // A connection names the mapping rule set it uses (dc_wizard_set_key); the data-warehouse
-// connection carries "DataWarehouse;" in its attributes. No statement differs by repository.
+// connection is marked "DataWarehouse;" in its attributes (HasDataWarehouseMark). No statement
+// differs by repository.
 
 #include <array>
 #include <cstdint>
@@ -116,7 +117,8 @@ class IDbcConnectTable {
   virtual std::shared_ptr<IRowSet<DbcConnectTableRow>> GetByTypesOrderedByName(
       const std::vector<std::wstring>& types) = 0;
   virtual std::int32_t CountByWizardSetKey(std::int32_t setKey) = 0;
-  // Every connection marked "DataWarehouse;" in its attributes, as a whole item of the list.
+  // Every connection marked "DataWarehouse;" in its attributes, by the list's grammar
+  // (HasDataWarehouseMark), in the order read.
   virtual std::shared_ptr<IRowSet<DbcConnectTableRow>> GetDataWarehouseConnections() = 0;
   // Writes the set members only; runs nothing when none is set.
   virtual void Update(std::int32_t objKey, const OptionalColumns& columns) = 0;

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "dao/Connections/DbcConnectTable.h"
+#include "platform/Text.h"
 #include "rdbms/CompoundDataType.h"
 #include "tests/dao/RepositoryDaoTest.h"
 #include "tests/support/RecordingStatement.h"
+#include "tests/support/WarehouseMarkCases.h"
 
 namespace Kelvarin::Dao {
 namespace {
@@ -117,6 +119,27 @@ TEST_F(DbcConnectTableTest, ReadsByKeyNameTypesRuleSetAndTheDataWarehouseMarker)
   EXPECT_EQ(Rdbms::ToWString(row.attributes), L"Port=1025;DataWarehouse;");
   EXPECT_EQ(row.wizardSetKey.Value(), 5);
   EXPECT_TRUE(row.docs[0].IsNull());
+}
+
+// Every connection marked by an item of its attribute list, in the order read; the others, and a
+// list without any, give none.
+TEST_F(DbcConnectTableTest, TheWarehouseConnectionsAreThoseMarkedByAnItemOfTheirAttributes) {
+  auto table = Factory().CreateDbcConnectTable(nullptr);
+  for (const Testing::WarehouseMarkCase& c : Testing::WarehouseMarkCases()) {
+    Rows("DELETE FROM kv_dbc_connect");
+    std::vector<std::wstring> marked;
+    std::int32_t key = 0;
+    for (const auto& connection : c.connections) {
+      IDbcConnectTable::OptionalColumns columns;
+      columns.attributes = Platform::FromUtf8(connection.attributes);
+      const std::wstring name = L"Connection" + std::to_wstring(++key);
+      table->Insert(key, name, columns);
+      if (connection.marked) marked.push_back(name);
+    }
+    const auto rows = table->GetDataWarehouseConnections();
+    EXPECT_EQ(rows->IsEmpty(), marked.empty()) << c.connections.back().attributes;
+    EXPECT_EQ(ConnectionNames(rows), marked) << c.connections.back().attributes;
+  }
 }
 
 TEST_F(DbcConnectTableTest, RenamesEveryMatchCopiesVersionsClearsARuleSetAndDeletes) {

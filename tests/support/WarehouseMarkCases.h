@@ -1,0 +1,49 @@
+#pragma once
+// Connections whose attribute lists a reader of the warehouse's mark judges, in the order it reads
+// them, each with whether it is marked: the item "DataWarehouse;" read by the list's grammar,
+// case-sensitively. A repository compares without regard to case, so the rows a pattern chooses
+// hold the lower- and upper-case ones too. Of several marked connections the last one read is the
+// warehouse's.
+
+#include <string>
+#include <vector>
+
+namespace Kelvarin::Testing {
+
+struct WarehouseMarkCase {
+  struct Connection {
+    std::string attributes;
+    bool marked;
+  };
+  std::vector<Connection> connections;
+
+  // The index of the warehouse's connection, -1 when none is marked.
+  int Warehouse() const {
+    int last = -1;
+    for (int i = 0; i < static_cast<int>(connections.size()); ++i) {
+      if (connections[i].marked) last = i;
+    }
+    return last;
+  }
+};
+
+inline const std::vector<WarehouseMarkCase>& WarehouseMarkCases() {
+  static const std::vector<WarehouseMarkCase> cases = {
+      // Right after a counted value, and before one.
+      {{{"Notes~=2;abDataWarehouse;", true}}},
+      {{{"DataWarehouse;Notes~=2;ab", true}}},
+      // A note's text, and letter cases the list does not know.
+      {{{"DataWarehouse;", true}, {"Notes~=16;x;DataWarehouse;", false}}},
+      {{{"DataWarehouse;", true}, {"datawarehouse;", false}}},
+      {{{"DataWarehouse;", true}, {"DATAWAREHOUSE;", false}}},
+      // The end of a longer word, and the start of one.
+      {{{"Port=1025;DataWarehouse;", true}, {"Port=1;NotDataWarehouse;", false}}},
+      {{{"DataWarehouse;Port=1025;", true}, {"DataWarehouseCopy;", false}}},
+      {{{"NotDataWarehouse;", false}}},
+      // Two marked: the last one read.
+      {{{"DataWarehouse;", true}, {"Port=1;DataWarehouse;", true}}},
+  };
+  return cases;
+}
+
+}  // namespace Kelvarin::Testing
