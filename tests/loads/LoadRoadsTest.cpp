@@ -30,12 +30,29 @@ using ::testing::Not;
 using Repository::LoadColumnSeed;
 using Repository::SqlValue;
 
+// The companion programs beside "the program": the stand-in under the names the loads run.
+std::wstring ProgramsBeside(const std::filesystem::path& folder, const std::vector<std::string>& names) {
+  std::filesystem::create_directories(folder);
+  for (const std::string& name : names) std::filesystem::create_symlink(KV_STANDIN_PROGRAM, folder / name);
+  return Platform::FromUtf8(folder.string()) + L"/";
+}
+
 class LoadRoadsTest : public LoadFixture {
  protected:
   // A script's environment asks the warehouse for its server, here over this program's own driver.
   void ReachWarehouseDirectly() {
     Repository("UPDATE kv_dbc_connect SET dc_attributes = 'DataWarehouse;OdbcDsnArch~=2;64' WHERE dc_obj_key = " +
                std::to_string(WarehouseConnection()));
+  }
+
+  // A script load over a Unix connection, named `name`, whose remote program reports it loaded.
+  int AddRemoteScriptLoad(const std::string& name) {
+    frame_->programDirectory = ProgramsBeside(folder_ / "programs", {"KvlOdl"});
+    const int unix = Seed().AddConnection({.name = "UnixHost", .type = "U", .hostId = "localhost"});
+    const int script = Seed().AddScript({.name = "unix_load", .type = "U", .lines = {"true"}});
+    WriteScenario("[KvlOdl]\nstdout=1\nstdout=Loaded\n");
+    return Seed().AddLoadTable({.name = name, .loadType = "S", .connectionKey = unix, .database = "dw",
+                                .scriptKey = script});
   }
 };
 
@@ -131,13 +148,6 @@ TEST_F(LoadRoadsTest, RoadlessLoadsRunTheAfterLoadStepsAndThePostLoadProcedure) 
   EXPECT_THAT(owner_->procedureRuns, ElementsAre(external));
   EXPECT_EQ(load_->resultCode, -3);
   EXPECT_EQ(load_->resultText, L"No return information provided Procedure warned.");
-}
-
-// The companion programs beside "the program": the stand-in under the names the loads run.
-std::wstring ProgramsBeside(const std::filesystem::path& folder, const std::vector<std::string>& names) {
-  std::filesystem::create_directories(folder);
-  for (const std::string& name : names) std::filesystem::create_symlink(KV_STANDIN_PROGRAM, folder / name);
-  return Platform::FromUtf8(folder.string()) + L"/";
 }
 
 // A script load over a Unix connection takes its outcome from the remote program's log: the
@@ -1045,12 +1055,7 @@ TEST_F(LoadRoadsTest, DrawsASequenceOfItsOwnWithoutAJobSequence) {
   load_->jobSequence = 9;
   EXPECT_EQ(load_->GetNextSequence().Value(), 9);
 
-  frame_->programDirectory = ProgramsBeside(folder_ / "programs", {"KvlOdl"});
-  const int unix = Seed().AddConnection({.name = "UnixHost", .type = "U", .hostId = "localhost"});
-  const int script = Seed().AddScript({.name = "unix_load", .type = "U", .lines = {"true"}});
-  WriteScenario("[KvlOdl]\nstdout=1\nstdout=Loaded\n");
-  const int key = Seed().AddLoadTable({.name = "UNDRAWN", .loadType = "S", .connectionKey = unix, .database = "dw",
-                                       .scriptKey = script});
+  const int key = AddRemoteScriptLoad("UNDRAWN");
   load_->jobSequence = 0;
   Repository("DROP TABLE kv_wrk_sequence");
   ::testing::internal::CaptureStderr();
@@ -1076,12 +1081,7 @@ class UnansweredSequenceTest : public LoadRoadsTest {
 };
 
 TEST_F(UnansweredSequenceTest, AReadOfTheDrawnSequenceWithoutANumberFailsTheLoad) {
-  frame_->programDirectory = ProgramsBeside(folder_ / "programs", {"KvlOdl"});
-  const int unix = Seed().AddConnection({.name = "UnixHost", .type = "U", .hostId = "localhost"});
-  const int script = Seed().AddScript({.name = "unix_load", .type = "U", .lines = {"true"}});
-  WriteScenario("[KvlOdl]\nstdout=1\nstdout=Loaded\n");
-  const int key = Seed().AddLoadTable({.name = "UNDRAWN", .loadType = "S", .connectionKey = unix, .database = "dw",
-                                       .scriptKey = script});
+  const int key = AddRemoteScriptLoad("UNDRAWN");
   load_->jobSequence = 0;
   ::testing::internal::CaptureStderr();
   for (const char* answer : {"no row", "NULL"}) {
