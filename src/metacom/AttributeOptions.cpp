@@ -58,7 +58,10 @@ std::int32_t GetAttributeNumber(std::wstring_view text, std::wstring_view key, s
   const std::wstring keyWithEquals = KeyWith(key, L'=');
   std::size_t at = text.find(keyWithEquals);
   if (at == npos) return defaultValue;
-  std::size_t numberStart = at + keyWithEquals.size();
+  return ReadNumberItem(text, at + keyWithEquals.size(), defaultValue);
+}
+
+std::int32_t ReadNumberItem(std::wstring_view text, std::size_t numberStart, std::int32_t defaultValue) {
   std::size_t end = text.find(L';', numberStart);
   if (end == npos) return defaultValue;
   return ReadLeadingDigits(text.substr(numberStart, end - numberStart));
@@ -82,7 +85,10 @@ AttributeItem ReadCountedItem(std::wstring_view text, std::size_t itemStart, std
 }
 
 std::wstring GetAttributeValue(std::wstring_view text, std::wstring_view key, std::wstring_view defaultValue) {
-  AttributeItem item = FindAttributeItem(text, key);
+  return CountedValueOf(text, FindAttributeItem(text, key), defaultValue);
+}
+
+std::wstring CountedValueOf(std::wstring_view text, const AttributeItem& item, std::wstring_view defaultValue) {
   if (!item.Found()) return std::wstring(defaultValue);
   return std::wstring(text.substr(static_cast<std::size_t>(item.valueStart), static_cast<std::size_t>(item.valueLength)));
 }

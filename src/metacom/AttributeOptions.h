@@ -2,7 +2,9 @@
 // Readers of the option texts that the repository stores with connections, targets, tables and
 // load tables. Such a text is a run of items found by plain, case-sensitive substring search
 // (the first occurrence anywhere wins, also inside a longer word); there is no grammar for
-// the text as a whole, so a malformed item only ever leaves a default.
+// the text as a whole, so a malformed item only ever leaves a default. A connection's attribute
+// list is read by its grammar instead (ConnectionAttributes.h), its values by the readers below
+// that start where its item begins.
 //
 // Item forms, K being the key:
 //   flag                       K ";"
@@ -34,6 +36,9 @@ bool HasAttributeKey(std::wstring_view text, std::wstring_view key);
 bool HasAttributeFlag(std::wstring_view text, std::wstring_view key);
 // The number (leading digits) between K "=" and the next ";", else `defaultValue`.
 std::int32_t GetAttributeNumber(std::wstring_view text, std::wstring_view key, std::int32_t defaultValue);
+// The number of an item whose digits begin at `numberStart` (right after its "="), read as
+// GetAttributeNumber reads it.
+std::int32_t ReadNumberItem(std::wstring_view text, std::size_t numberStart, std::int32_t defaultValue);
 
 struct AttributeItem {
   std::int32_t itemStart = -1;
@@ -48,6 +53,8 @@ AttributeItem FindAttributeItem(std::wstring_view text, std::wstring_view key);
 // The counted value of an item that begins at `itemStart` and whose length begins at
 // `lengthStart` (right after its "="), read as FindAttributeItem reads it.
 AttributeItem ReadCountedItem(std::wstring_view text, std::size_t itemStart, std::size_t lengthStart);
+// The text of a counted value read from `text`, else `defaultValue`.
+std::wstring CountedValueOf(std::wstring_view text, const AttributeItem& item, std::wstring_view defaultValue);
 std::wstring GetAttributeValue(std::wstring_view text, std::wstring_view key, std::wstring_view defaultValue);
 
 // The fixed-width counted value of `key` (which carries its own "="); no value when the key is

@@ -1,6 +1,7 @@
 #include "metacom/ConnectionAttributes.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -51,6 +52,40 @@ std::wstring DefaultScriptShell(const std::wstring& connectionName) {
   return name.find(L"UNIX") != std::wstring::npos ? L"/bin/ksh" : L"/bin/sh";
 }
 
+// ---- The attribute list, read by its grammar ----
+
+// Where a counted value's text lies: [start, end).
+struct CountedValueText {
+  std::size_t start;
+  std::size_t end;
+};
+
+// The attribute list as its items stand. An item begins the list, follows a ";" or follows the
+// last character of a counted value ("Notes~=2;abDoNotCreateIndexes;"); the text of a counted
+// value of the list's own keys holds none ("Notes~=19;DoNotCreateIndexes;"), nor does the end of a
+// longer word ("XDoNotCreateIndexes;"). Inside the value of a key the list does not know the
+// grammar cannot tell: after a ";" there, the item stands.
+class ConnectionAttributeList {
+ public:
+  explicit ConnectionAttributeList(std::wstring_view text);
+
+  // Where the first item written as `item` (a key with its "=", a flag with its ";") begins;
+  // npos when none does.
+  std::size_t FindItem(std::wstring_view item) const;
+  bool HasFlag(std::wstring_view key) const;
+  bool HasKey(std::wstring_view key) const;
+  // The values of the item of `key`, read as GetAttributeNumber and GetAttributeValue read them.
+  std::int32_t Number(std::wstring_view key, std::int32_t defaultValue) const;
+  std::wstring Value(std::wstring_view key, std::wstring_view defaultValue) const;
+
+ private:
+  bool IsInsideACountedValue(std::size_t at) const;
+
+  std::wstring_view text_;
+  std::vector<CountedValueText> values_;  // of the list's own keys, in order, none inside another
+  std::vector<std::size_t> valueEnds_;     // where a counted value of any key ends, in order
+};
+
 // ---- The keys of the attribute list ----
 
 enum class ItemShape { Flag, Number, CountedValue };
@@ -59,58 +94,53 @@ enum class ItemShape { Flag, Number, CountedValue };
 struct ConnectionAttributeKey {
   std::wstring_view key;
   ItemShape shape;
-  void (*read)(structKvlConnection& connection, std::wstring_view text, std::wstring_view key);
+  void (*read)(structKvlConnection& connection, const ConnectionAttributeList& list, std::wstring_view key);
 };
 
 template <std::wstring ConnectionAttributeValues::*field>
-void ReadCountedText(structKvlConnection& connection, std::wstring_view text, std::wstring_view key) {
-  connection.attributeValues.*field = GetAttributeValue(text, key, L"");
+void ReadCountedText(structKvlConnection& connection, const ConnectionAttributeList& list, std::wstring_view key) {
+  connection.attributeValues.*field = list.Value(key, L"");
 }
 
 // "32" or "64"; anything else, and no value, is 32.
 template <DsnArchitecture ConnectionAttributeValues::*field>
-void ReadCountedArchitecture(structKvlConnection& connection, std::wstring_view text, std::wstring_view key) {
-  connection.attributeValues.*field =
-      DsnArchitectureFromText(GetAttributeValue(text, key, L"")).value_or(DsnArchitecture::Bits32);
+void ReadCountedArchitecture(structKvlConnection& connection, const ConnectionAttributeList& list,
+                             std::wstring_view key) {
+  connection.attributeValues.*field = DsnArchitectureFromText(list.Value(key, L"")).value_or(DsnArchitecture::Bits32);
 }
 
 template <std::int32_t ConnectionAttributeValues::*field>
-void ReadNumberItem(structKvlConnection& connection, std::wstring_view text, std::wstring_view key) {
-  connection.attributeValues.*field = GetAttributeNumber(text, key, -1);
+void ReadNumberValue(structKvlConnection& connection, const ConnectionAttributeList& list, std::wstring_view key) {
+  connection.attributeValues.*field = list.Number(key, -1);
 }
 
 template <bool ConnectionAttributeValues::*field>
-void ReadFlagItem(structKvlConnection& connection, std::wstring_view text, std::wstring_view key) {
-  connection.attributeValues.*field = HasAttributeFlag(text, key);
+void ReadFlagValue(structKvlConnection& connection, const ConnectionAttributeList& list, std::wstring_view key) {
+  connection.attributeValues.*field = list.HasFlag(key);
 }
 
-void ReadWarehouseMark(structKvlConnection& connection, std::wstring_view text, std::wstring_view) {
-  connection.attributeValues.isDataWarehouse = HasDataWarehouseMark(text);
-}
-
-void ReadCreateIndexes(structKvlConnection& connection, std::wstring_view text, std::wstring_view key) {
-  connection.attributeValues.createIndexes = !HasAttributeFlag(text, key);
+void ReadCreateIndexes(structKvlConnection& connection, const ConnectionAttributeList& list, std::wstring_view key) {
+  connection.attributeValues.createIndexes = !list.HasFlag(key);
 }
 
 // The stored schema whenever the key is there, even with a length that gives no value.
-void ReadDefaultSchema(structKvlConnection& connection, std::wstring_view text, std::wstring_view key) {
-  connection.attributeValues.defaultSchema =
-      HasAttributeKey(text, key) ? GetAttributeValue(text, key, L"") : DefaultSchema(connection);
+void ReadDefaultSchema(structKvlConnection& connection, const ConnectionAttributeList& list, std::wstring_view key) {
+  connection.attributeValues.defaultSchema = list.HasKey(key) ? list.Value(key, L"") : DefaultSchema(connection);
 }
 
 // Only UNIX/Linux and Hadoop connections run scripts through a shell; other connections keep theirs.
-void ReadScriptShell(structKvlConnection& connection, std::wstring_view text, std::wstring_view key) {
+void ReadScriptShell(structKvlConnection& connection, const ConnectionAttributeList& list, std::wstring_view key) {
   if (connection.connectionType == ConnectionType::UnixLinux || connection.connectionType == ConnectionType::Hadoop) {
-    connection.attributeValues.scriptShell = GetAttributeValue(text, key, DefaultScriptShell(connection.name));
+    connection.attributeValues.scriptShell = list.Value(key, DefaultScriptShell(connection.name));
   }
 }
 
 using AttributeFields = ConnectionAttributeValues;
 
-// In the order the parser reads them. The warehouse mark reads this table too: a counted value's
-// text holds no item.
+// In the order the parser reads them. The list's grammar reads this table too: a counted value's
+// text holds no item, and a number ends no counted value.
 constexpr ConnectionAttributeKey kConnectionAttributeKeys[] = {
-    {kDataWarehouseKey, ItemShape::Flag, ReadWarehouseMark},
+    {kDataWarehouseKey, ItemShape::Flag, ReadFlagValue<&AttributeFields::isDataWarehouse>},
     {L"Notes~", ItemShape::CountedValue, ReadCountedText<&AttributeFields::notes>},
     {L"DefLoad~", ItemShape::CountedValue, ReadCountedText<&AttributeFields::defaultLoadType>},
     {L"DefLoadScriptCon~", ItemShape::CountedValue, ReadCountedText<&AttributeFields::defaultLoadScriptConnection>},
@@ -126,10 +156,10 @@ constexpr ConnectionAttributeKey kConnectionAttributeKeys[] = {
     {L"DBPort~", ItemShape::CountedValue, ReadCountedText<&AttributeFields::dbPort>},
     {L"FuncSet~", ItemShape::CountedValue, ReadCountedText<&AttributeFields::functionSet>},
     {L"LoadHosts~", ItemShape::CountedValue, ReadCountedText<&AttributeFields::loadHosts>},
-    {L"LoadPortStart~", ItemShape::Number, ReadNumberItem<&AttributeFields::loadPortStart>},
-    {L"LoadPortEnd~", ItemShape::Number, ReadNumberItem<&AttributeFields::loadPortEnd>},
+    {L"LoadPortStart~", ItemShape::Number, ReadNumberValue<&AttributeFields::loadPortStart>},
+    {L"LoadPortEnd~", ItemShape::Number, ReadNumberValue<&AttributeFields::loadPortEnd>},
     {L"SSISStageDB~", ItemShape::CountedValue, ReadCountedText<&AttributeFields::ssisStageDatabase>},
-    {L"SSISUSECOLNAME=TRUE", ItemShape::Flag, ReadFlagItem<&AttributeFields::ssisUseColumnNames>},
+    {L"SSISUSECOLNAME=TRUE", ItemShape::Flag, ReadFlagValue<&AttributeFields::ssisUseColumnNames>},
     {L"OdbcDsnArch~", ItemShape::CountedValue, ReadCountedArchitecture<&AttributeFields::odbcDsnArchitecture>},
     {L"DefSch~", ItemShape::CountedValue, ReadDefaultSchema},
     {L"ScriptShell~", ItemShape::CountedValue, ReadScriptShell},
@@ -139,20 +169,21 @@ constexpr ConnectionAttributeKey kConnectionAttributeKeys[] = {
      ReadCountedArchitecture<&AttributeFields::tptLoadScriptArchitecture>},
     {L"MsasDbClientVersion~", ItemShape::CountedValue, ReadCountedText<&AttributeFields::msasClientVersion>},
     {kDoNotCreateIndexesKey, ItemShape::Flag, ReadCreateIndexes},
-    {kCreateProceduresInTableTargetKey, ItemShape::Flag, ReadFlagItem<&AttributeFields::createProceduresInTableTarget>},
+    {kCreateProceduresInTableTargetKey, ItemShape::Flag, ReadFlagValue<&AttributeFields::createProceduresInTableTarget>},
 };
 
-// ---- The warehouse mark ----
+// Whether the key whose "~=" stands at `tilde` is one of the list's numbers ("LoadPortStart~=5;").
+bool IsNumberKeyEndingAt(std::wstring_view text, std::size_t tilde) {
+  const std::wstring_view keyEnd = text.substr(0, tilde + 1);
+  return std::any_of(std::begin(kConnectionAttributeKeys), std::end(kConnectionAttributeKeys),
+                     [keyEnd](const ConnectionAttributeKey& entry) {
+                       return entry.shape == ItemShape::Number && keyEnd.ends_with(entry.key);
+                     });
+}
 
-// Where a counted value's text lies: [start, end).
-struct CountedValueText {
-  std::size_t start;
-  std::size_t end;
-};
-
-// The texts of the counted values of the list's own keys, found left to right: a key that stands
-// inside an item already found (a note holding "DefLoad~=50;") is that item's text, no item.
-std::vector<CountedValueText> CountedValueTexts(std::wstring_view text) {
+ConnectionAttributeList::ConnectionAttributeList(std::wstring_view text) : text_(text) {
+  // The counted values of the list's own keys, found left to right: a key that stands inside an
+  // item already found (a note holding "DefLoad~=50;") is that item's text, no item.
   std::vector<std::pair<std::size_t, std::size_t>> keys;  // where each key starts, where its length starts
   for (const ConnectionAttributeKey& entry : kConnectionAttributeKeys) {
     if (entry.shape != ItemShape::CountedValue) continue;
@@ -163,42 +194,62 @@ std::vector<CountedValueText> CountedValueTexts(std::wstring_view text) {
     }
   }
   std::sort(keys.begin(), keys.end());
-  std::vector<CountedValueText> values;
   std::size_t itemsEnd = 0;
   for (const auto& [keyStart, lengthStart] : keys) {
     if (keyStart < itemsEnd) continue;
     const AttributeItem item = ReadCountedItem(text, keyStart, lengthStart);
     if (!item.Found()) continue;
     const auto start = static_cast<std::size_t>(item.valueStart);
-    values.push_back({start, start + static_cast<std::size_t>(item.valueLength)});
-    itemsEnd = values.back().end;
+    values_.push_back({start, start + static_cast<std::size_t>(item.valueLength)});
+    itemsEnd = values_.back().end;
   }
-  return values;
-}
-
-bool IsInsideACountedValue(const std::vector<CountedValueText>& values, std::size_t at) {
-  return std::any_of(values.begin(), values.end(),
-                     [at](const CountedValueText& value) { return value.start <= at && at < value.end; });
-}
-
-// Whether a counted value of any key, known to the list or not ("~=", a length, ";" and that many
-// characters), ends right before `at`. Neither the text of a counted value of the list's own keys
-// nor a number of theirs ("LoadPortStart~=5;") is one.
-bool EndsACountedValue(std::wstring_view text, std::size_t at, const std::vector<CountedValueText>& values) {
-  for (std::size_t tilde = text.find(L"~="); tilde != std::wstring_view::npos && tilde < at;
-       tilde = text.find(L"~=", tilde + 1)) {
-    if (IsInsideACountedValue(values, tilde)) continue;
-    const std::wstring_view keyEnd = text.substr(0, tilde + 1);
-    if (std::any_of(std::begin(kConnectionAttributeKeys), std::end(kConnectionAttributeKeys),
-                    [keyEnd](const ConnectionAttributeKey& entry) {
-                      return entry.shape == ItemShape::Number && keyEnd.ends_with(entry.key);
-                    })) {
-      continue;
-    }
+  // The counted values of any key, known to the list or not ("~=", a length, ";" and that many
+  // characters). A key in the text of a counted value of the list's own keys opens none, nor does a
+  // number of theirs.
+  for (std::size_t tilde = text.find(L"~="); tilde != std::wstring_view::npos; tilde = text.find(L"~=", tilde + 1)) {
+    if (IsInsideACountedValue(tilde) || IsNumberKeyEndingAt(text, tilde)) continue;
     const AttributeItem item = ReadCountedItem(text, tilde, tilde + 2);
-    if (item.Found() && static_cast<std::size_t>(item.valueStart + item.valueLength) == at) return true;
+    if (item.Found()) valueEnds_.push_back(static_cast<std::size_t>(item.valueStart + item.valueLength));
   }
-  return false;
+  std::sort(valueEnds_.begin(), valueEnds_.end());
+}
+
+bool ConnectionAttributeList::IsInsideACountedValue(std::size_t at) const {
+  const auto after = std::upper_bound(values_.begin(), values_.end(), at,
+                                      [](std::size_t position, const CountedValueText& value) {
+                                        return position < value.start;
+                                      });
+  return after != values_.begin() && at < std::prev(after)->end;
+}
+
+std::size_t ConnectionAttributeList::FindItem(std::wstring_view item) const {
+  for (std::size_t at = text_.find(item); at != std::wstring_view::npos; at = text_.find(item, at + 1)) {
+    if (IsInsideACountedValue(at)) continue;
+    if (at == 0 || text_[at - 1] == L';' || std::binary_search(valueEnds_.begin(), valueEnds_.end(), at)) return at;
+  }
+  return std::wstring_view::npos;
+}
+
+bool ConnectionAttributeList::HasFlag(std::wstring_view key) const {
+  return FindItem(std::wstring(key) + L';') != std::wstring_view::npos;
+}
+
+bool ConnectionAttributeList::HasKey(std::wstring_view key) const {
+  return FindItem(std::wstring(key) + L'=') != std::wstring_view::npos;
+}
+
+std::int32_t ConnectionAttributeList::Number(std::wstring_view key, std::int32_t defaultValue) const {
+  const std::wstring keyWithEquals = std::wstring(key) + L'=';
+  const std::size_t at = FindItem(keyWithEquals);
+  if (at == std::wstring_view::npos) return defaultValue;
+  return ReadNumberItem(text_, at + keyWithEquals.size(), defaultValue);
+}
+
+std::wstring ConnectionAttributeList::Value(std::wstring_view key, std::wstring_view defaultValue) const {
+  const std::wstring keyWithEquals = std::wstring(key) + L'=';
+  const std::size_t at = FindItem(keyWithEquals);
+  if (at == std::wstring_view::npos) return std::wstring(defaultValue);
+  return CountedValueOf(text_, ReadCountedItem(text_, at, at + keyWithEquals.size()), defaultValue);
 }
 
 // The value after a four-digit length of `key`, trimmed; no value when the key is absent or
@@ -213,13 +264,12 @@ std::optional<std::wstring> ReadConnectString(std::wstring_view text, std::wstri
 }  // namespace
 
 bool HasDataWarehouseMark(std::wstring_view attributes) {
-  const std::wstring mark = std::wstring(kDataWarehouseKey) + L';';
-  const std::vector<CountedValueText> values = CountedValueTexts(attributes);
-  for (std::size_t at = attributes.find(mark); at != std::wstring_view::npos; at = attributes.find(mark, at + 1)) {
-    if (IsInsideACountedValue(values, at)) continue;
-    if (at == 0 || attributes[at - 1] == L';' || EndsACountedValue(attributes, at, values)) return true;
-  }
-  return false;
+  return ConnectionAttributeList(attributes).HasFlag(kDataWarehouseKey);
+}
+
+std::wstring GetConnectionAttributeValue(std::wstring_view attributes, std::wstring_view key,
+                                         std::wstring_view defaultValue) {
+  return ConnectionAttributeList(attributes).Value(key, defaultValue);
 }
 
 bool ParseCredentialAttributes(ConnectionCredentials& c, std::wstring& error) {
@@ -296,7 +346,8 @@ bool ParseCredentialAttributes(ConnectionCredentials& c, std::wstring& error) {
 void ParseConnectionAttributes(structKvlConnection& connection) {
   // The readers fill the record the text is kept in: they read a copy.
   const std::wstring text = connection.attributeValues.attributes;
-  for (const ConnectionAttributeKey& entry : kConnectionAttributeKeys) entry.read(connection, text, entry.key);
+  const ConnectionAttributeList list(text);
+  for (const ConnectionAttributeKey& entry : kConnectionAttributeKeys) entry.read(connection, list, entry.key);
   ConnectionAttributeValues& v = connection.attributeValues;
   if (v.loadPortEnd < v.loadPortStart) v.loadPortEnd = v.loadPortStart;
 }

@@ -10,12 +10,17 @@
 
 namespace Kelvarin {
 
-// The warehouse's connection is the one marked "DataWarehouse;" in its attribute list, read by the
-// list's grammar and case-sensitively: the item where it begins the list, follows a ";" or follows
-// the last character of a counted value ("Notes~=2;abDataWarehouse;"), never the text of a
-// counted value of the list's own keys ("Notes~=14;DataWarehouse;") nor the end of a longer word
-// ("NotDataWarehouse;").
+// Every key of the attribute list is read by the list's grammar, case-sensitively: its first
+// item, where it begins the list, follows a ";" or follows the last character of a counted value
+// ("Notes~=2;abDoNotCreateIndexes;"); never the text of a counted value of the list's own keys
+// ("Notes~=19;DoNotCreateIndexes;") nor the end of a longer word ("XDoNotCreateIndexes;").
+
+// The warehouse's connection is the one marked "DataWarehouse;" in its attribute list.
 bool HasDataWarehouseMark(std::wstring_view attributes);
+// The counted value of `key` (without its "=") in a connection's attribute list, read as
+// ParseConnectionAttributes reads it; `defaultValue` when the list holds no such item.
+std::wstring GetConnectionAttributeValue(std::wstring_view attributes, std::wstring_view key,
+                                         std::wstring_view defaultValue);
 // The connection rows that may be so marked, as an SQL condition on kv_dbc_connect. A repository
 // compares without regard to case and a pattern cannot count: each row it gives is judged by
 // HasDataWarehouseMark, and of those marked the last row read is the warehouse's.

@@ -5,7 +5,7 @@
 #include <optional>
 #include <system_error>
 
-#include "metacom/AttributeOptions.h"
+#include "metacom/ConnectionAttributes.h"
 #include "metacom/EnumerationTexts.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/KvlMetaComPooledStatement.h"
@@ -154,7 +154,7 @@ Platform::Lookup<CubeTool> FindCubeToolForOlapObject(CKvlMetaCom& owner, CKvlMet
   if (row.IsFailed()) return Tool::FailedAs(row);
   if (row.IsAbsent()) return Tool::Absent();
   const std::int32_t version =
-      LookupSqlServerVersionByYear(GetAttributeValue(attributes.Value(), L"MsasDbClientVersion~", L""));
+      LookupSqlServerVersionByYear(GetConnectionAttributeValue(attributes.Value(), L"MsasDbClientVersion~", L""));
   return Tool::Found(CubeTool{version < 1 ? std::wstring(L"KvlCube10") : Format(L"KvlCube%d", version), false});
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "metacom/AttributeOptions.h"
+#include "metacom/ConnectionAttributes.h"
 #include "metacom/EnumerationTexts.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/KvlMetaComPooledStatement.h"
@@ -169,7 +170,7 @@ Platform::Lookup<Platform::Present> CKvlMetaCom::GetLoadTableInfo(structKvlLoadT
         l.targetDatabaseType == DatabaseType::Db2 || l.targetDatabaseType == DatabaseType::Oracle ? 1 : 3;
   }
   if (!l.loadStatement.empty()) l.loadStatement = Platform::Replace(l.loadStatement, L"\n", L"\r\n");
-  l.tptHadoopHost = GetAttributeValue(l.sourceConnectionAttributes, L"TPTHadoopHost~", l.sourceHostId);
+  l.tptHadoopHost = GetConnectionAttributeValue(l.sourceConnectionAttributes, L"TPTHadoopHost~", l.sourceHostId);
   l.hasSplitBy = !l.sqoopSplitBy.empty();
   return Read::Found({});
 }

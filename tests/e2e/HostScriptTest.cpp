@@ -481,6 +481,24 @@ TEST_F(HostScriptTest, AScriptWhoseLinesCannotBeReadWholeDoesNotRun) {
   EXPECT_FALSE(std::filesystem::exists(Work() / "kvla_TASK_CUT1a.sh"));
 }
 
+// A script is told the data-source architecture of the warehouse's connection by the item
+// "OdbcDsnArch~" of its attributes; the same text in the connection's note is the note's, and the
+// architecture stays the one the list gives without it.
+TEST_F(HostScriptTest, AScriptIsToldTheWarehousesArchitectureByItsItemNeverByANotesText) {
+  struct Case {
+    std::string name, attributes, told;
+  } cases[] = {{"ITEM", "DataWarehouse;OdbcDsnArch~=2;64", "64"},
+               {"NOTE", "DataWarehouse;Notes~=17;OdbcDsnArch~=2;64", "32"}};
+  for (const Case& c : cases) {
+    Query("UPDATE kv_dbc_connect SET dc_attributes = '" + c.attributes + "' WHERE dc_name = 'DataWarehouse'");
+    job_ = Seed().AddJob({.name = "Told_" + c.name});
+    AddScriptTask("TOLD_" + c.name, "W", windowsHost_,
+                  {"printf '%s' \"$KVL_META_DSN_ARCH\" > \"$KVL_WORKDIR/" + c.name + ".txt\"", "echo 1", "echo told"});
+    RunJob("/usr/bin:/bin", "kvrepo", "Told_" + c.name);
+    EXPECT_EQ(FileText(Work() / (c.name + ".txt")), c.told) << ::testing::PrintToString(TaskOutcomes()) << Logs();
+  }
+}
+
 // The variable the runner took its password from is not handed on to the programs it starts.
 TEST_F(HostScriptTest, TheRepositoryPasswordsVariableStaysWithTheRunner) {
   AddScriptTask("SHOW_ENV", "W", windowsHost_, {"env > \"$KVL_WORKDIR/environment.txt\"", "echo 1", "echo shown"});

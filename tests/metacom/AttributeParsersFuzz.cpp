@@ -66,6 +66,8 @@ void FuzzConnection(const std::wstring& text, std::uint8_t selector) {
   std::wstring error;
   if (!ParseCredentialAttributes(connection.credentials, error)) Check(!error.empty());
   ParseConnectionAttributes(connection);
+  Check(GetConnectionAttributeValue(text, L"Notes~", L"").size() <= text.size());
+  HasDataWarehouseMark(text);
   ParseConnectStrings(connection.connectStrings);
   DecryptPassword(text);
 }

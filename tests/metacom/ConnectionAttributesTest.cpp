@@ -262,6 +262,64 @@ TEST_F(ConnectionAttributesTest, TheWarehouseMarkIsAnItemOfTheList) {
   }
 }
 
+// Every key is read as the warehouse's mark is: its first item by the list's grammar, never the
+// text of a note nor the end of a longer word. Each key is put in each place of a list around it.
+TEST_F(ConnectionAttributesTest, EveryKeyIsReadAsAnItemOfTheList) {
+  using Field = std::function<std::wstring(const ConnectionAttributeValues&)>;
+  const auto flag = [](bool set) { return std::wstring(set ? L"set" : L"unset"); };
+  struct Key {
+    std::wstring item;   // as the list's editor writes it
+    std::wstring other;  // the same key with another value
+    Field field;
+    std::wstring read, absent;
+  } keys[] = {
+      {L"DoNotCreateIndexes;", L"DoNotCreateIndexes;", [&](auto& v) { return flag(!v.createIndexes); }, L"set",
+       L"unset"},
+      {L"CreateProcsInTableTgt;", L"CreateProcsInTableTgt;",
+       [&](auto& v) { return flag(v.createProceduresInTableTarget); }, L"set", L"unset"},
+      {L"SSISUSECOLNAME=TRUE;", L"SSISUSECOLNAME=TRUE;", [&](auto& v) { return flag(v.ssisUseColumnNames); }, L"set",
+       L"unset"},
+      {L"LoadPortStart~=5000;", L"LoadPortStart~=7;", [](auto& v) { return std::to_wstring(v.loadPortStart); },
+       L"5000", L"-1"},
+      {L"LoadPortEnd~=6000;", L"LoadPortEnd~=7;", [](auto& v) { return std::to_wstring(v.loadPortEnd); }, L"6000",
+       L"-1"},
+      {L"DefSch~=5;sales", L"DefSch~=4;hold", [](auto& v) { return v.defaultSchema; }, L"sales", L"effective"},
+      {L"OdbcDsnArch~=2;64", L"OdbcDsnArch~=2;32",
+       [](auto& v) { return DsnArchitectureToText(v.odbcDsnArchitecture); }, L"64", L"32"},
+      {L"TruncateSQL~=6;DELETE", L"TruncateSQL~=4;DROP", [](auto& v) { return v.truncateSql; }, L"DELETE", L""},
+      {L"TptODBCSource~=3;dsn", L"TptODBCSource~=5;decoy", [](auto& v) { return v.tptOdbcSource; }, L"dsn", L""},
+  };
+  const auto counted = [](std::wstring_view key, const std::wstring& text) {
+    return std::wstring(key) + L"=" + std::to_wstring(text.size()) + L";" + text;
+  };
+  struct Place {
+    std::wstring name;
+    std::function<std::wstring(const Key&)> list;
+    bool read;
+  } places[] = {
+      {L"at the start", [](auto& k) { return k.item + L"Notes~=2;ab"; }, true},
+      {L"after a flag", [](auto& k) { return L"DataWarehouse;" + k.item; }, true},
+      {L"right after a note", [](auto& k) { return L"Notes~=2;ab" + k.item; }, true},
+      {L"right after a version", [](auto& k) { return L"MsasDbClientVersion~=2;15" + k.item; }, true},
+      {L"a note's text", [&](auto& k) { return counted(L"Notes~", k.item); }, false},
+      {L"after a \";\" in a note", [&](auto& k) { return counted(L"Notes~", L"x;" + k.item); }, false},
+      {L"the end of a longer word", [](auto& k) { return L"X" + k.item; }, false},
+      {L"after one in a note", [&](auto& k) { return counted(L"Notes~", k.other) + k.item; }, true},
+      // The value of a key the list does not know: after a ";" the item stands, as in a plain text.
+      {L"after a \";\" in an unknown value", [&](auto& k) { return counted(L"Foo~", L"x;" + k.item); }, true},
+      {L"in a word of an unknown value", [&](auto& k) { return counted(L"Foo~", L"x" + k.item); }, false},
+  };
+  for (const Key& key : keys) {
+    for (const Place& place : places) {
+      const std::wstring attributes = place.list(key);
+      SCOPED_TRACE(place.name + L": " + attributes);
+      structKvlConnection connection = Connection(attributes);
+      ParseConnectionAttributes(connection);
+      EXPECT_EQ(key.field(connection.attributeValues), place.read ? key.read : key.absent);
+    }
+  }
+}
+
 TEST_F(ConnectionAttributesTest, DefaultSchemaByDatabaseType) {
   struct Case {
     std::wstring attributes;

@@ -357,6 +357,25 @@ TEST_P(MetaComLoadTableTest, AScrambledPasswordThatCannotBeReadFailsTheReadAndIs
   EXPECT_TRUE(unread.sourcePassword.empty());
 }
 
+// The Hadoop host of a load's source is the item "TPTHadoopHost~" of its connection's attributes,
+// read as the connection reader reads it: the same text in the connection's note is the note's,
+// and the source's host id stands.
+TEST_P(MetaComLoadTableTest, ASourcesHadoopHostIsAnItemOfItsConnectionsAttributesNeverANotesText) {
+  struct Case {
+    std::string attributes;
+    std::wstring host;
+  } cases[] = {{"TPTHadoopHost~=9;hadoop-01", L"hadoop-01"}, {"Notes~=26;TPTHadoopHost~=9;hadoop-01", L"srchost"}};
+  for (const Case& c : cases) {
+    const int source = Seed().AddConnection(
+        {.name = "Source " + c.attributes, .type = "O", .hostId = "srchost", .attributes = c.attributes});
+    structKvlLoadTable loadTable;
+    loadTable.loadTableKey =
+        Seed().AddLoadTable({.name = "load " + c.attributes, .loadType = "F", .connectionKey = source});
+    ASSERT_TRUE(metaCom_->GetLoadTableInfo(loadTable).IsFound()) << Platform::ToUtf8(metaCom_->LastError);
+    EXPECT_EQ(loadTable.tptHadoopHost, c.host) << c.attributes;
+  }
+}
+
 TEST_P(MetaComLoadTableTest, ALoadTableWithoutSourceConnectionReadsAsADatabaseSource) {
   structKvlLoadTable loadTable;
   loadTable.loadTableKey = Seed().AddLoadTable({.name = "plain", .loadType = "D"});

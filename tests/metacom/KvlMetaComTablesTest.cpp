@@ -644,6 +644,9 @@ TEST_P(MetaComTablesTest, TheCubeToolFollowsTheConnectionAndMustBeInstalled) {
   const int legacy = Seed().AddConnection({.name = "olap2000", .type = "A"});
   const int olap2019 = Seed().AddConnection({.name = "msas19", .type = "M", .attributes = "MsasDbClientVersion~=4;2019"});
   const int olapPlain = Seed().AddConnection({.name = "msas_plain", .type = "M"});
+  // A version in the connection's note is the note's text.
+  const int olapNoted =
+      Seed().AddConnection({.name = "msas_noted", .type = "M", .attributes = "Notes~=27;MsasDbClientVersion~=4;2019"});
   auto addCube = [&](const std::string& name, int type, int connection, const std::string& spec,
                      const std::string& attributes) {
     const int key = Seed().AddObject(name, type);
@@ -661,6 +664,8 @@ TEST_P(MetaComTablesTest, TheCubeToolFollowsTheConnectionAndMustBeInstalled) {
   Seed().Insert("kv_olap_cube", {{"oc_obj_key", Number(olapCube)}, {"oc_connect_key", Number(olap2019)}});
   const int olapDim = Seed().AddObject("olap_dim", 24);
   Seed().Insert("kv_olap_dim", {{"od_obj_key", Number(olapDim)}, {"od_connect_key", Number(olapPlain)}});
+  const int notedDim = Seed().AddObject("noted_dim", 24);
+  Seed().Insert("kv_olap_dim", {{"od_obj_key", Number(notedDim)}, {"od_connect_key", Number(olapNoted)}});
   const int table = Seed().AddObject("plain_table", ObjectType::StageTable);
 
   struct Case {
@@ -675,6 +680,7 @@ TEST_P(MetaComTablesTest, TheCubeToolFollowsTheConnectionAndMustBeInstalled) {
       {olapCube, false, L"KvlCube15",
        L"The Cube tool KvlCube15 required by the object x is missing. Please repair your installation."},
       {olapDim, true, L"KvlCube10", L""},
+      {notedDim, true, L"KvlCube10", L""},
       {lonely, false, L"",
        L"Unable to determine which Kelvarin Cube tool to run for the object x.\n\nCheck that a connection is chosen "
        L"for this object."},
