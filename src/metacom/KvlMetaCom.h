@@ -214,6 +214,9 @@ class CKvlMetaCom : public CKvlMetaComBase, public ISpineDiagramDataAccess {
   // By key, else by name (upper-cased in the record), else (key 0, no name) the connection
   // marked "DataWarehouse;". Unscrambles the stored credentials; false when one cannot be read.
   bool GetConnectionInfo(structKvlConnection& connection, bool quiet);
+  // GetConnectionInfo that tells a connection the repository does not hold (absent) from one that
+  // could not be read or whose credentials could not be unscrambled (failed, with the reason).
+  Platform::Lookup<Platform::Present> LookupConnectionInfo(structKvlConnection& connection);
   // GetConnectionInfo for a run that cannot go on without the connection: nothing when it was
   // read; else why not, naming the connection by its `role` ("procedure's connection"), its name
   // when its row has one and its key, followed by the read's reason (LastErrorWithDiagnostic; the
@@ -283,10 +286,11 @@ class CKvlMetaCom : public CKvlMetaComBase, public ISpineDiagramDataAccess {
   // Stores the text as the template's numbered lines, batched into as few statements as the
   // size limit allows. Batches sent before a failure stay stored.
   bool SaveProcedure(std::int32_t objectKey, std::wstring text);
-  // The template's header with its 'F' attribute row and script language; false when the key is
-  // below 1, the template is missing, it has neither script kind nor type letter, or a script
-  // template's database type is out of range.
-  bool ReadTemplateInfo(std::int32_t templateKey, TemplateInfo& info);
+  // The template's header with its 'F' attribute row and script language: absent when the key is
+  // below 1 or the repository holds no header of it; failed, with the reason, when it cannot be
+  // read, or cannot be opened as read (neither script kind nor type letter, or a script template
+  // whose database type is out of range).
+  Platform::Lookup<TemplateInfo> ReadTemplateInfo(std::int32_t templateKey);
   // Replaces the object's template links: a table-like object's 'L' attribute row is rewritten,
   // a source mapping (which takes only an update and a custom link) has its attribute row set.
   bool WriteTemplateLinks(std::int32_t objectKey, std::int32_t objectType, const TemplateLinks& links);

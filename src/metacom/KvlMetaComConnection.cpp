@@ -67,6 +67,17 @@ bool CKvlMetaCom::GetConnectionInfo(structKvlConnection& connection, bool /*quie
   return ReadConnection(connection) == ConnectionReadOutcome::Read;
 }
 
+Platform::Lookup<Platform::Present> CKvlMetaCom::LookupConnectionInfo(structKvlConnection& connection) {
+  using Answer = Platform::Lookup<Platform::Present>;
+  switch (ReadConnection(connection)) {
+    case ConnectionReadOutcome::Read: return Answer::Found({});
+    case ConnectionReadOutcome::Missing: return Answer::Absent();
+    case ConnectionReadOutcome::Failed:
+    case ConnectionReadOutcome::CredentialsUnreadable: break;
+  }
+  return Answer::Failed(LastErrorWithDiagnostic());
+}
+
 CKvlMetaCom::ConnectionReadOutcome CKvlMetaCom::ReadConnection(structKvlConnection& c) {
   const MetadataSettings& settings = GetMetadataSettings();
   const bool byWarehouseMark = c.connectionKey <= 0 && c.name.empty();

@@ -1,6 +1,8 @@
 // The text of a template saved as its numbered lines, its header read, and the links of an
 // object to its templates written.
 
+#include <utility>
+
 #include "metacom/RowReader.h"
 #include "metacom/EnumerationTexts.h"
 #include "metacom/KvlMetaCom.h"
@@ -76,8 +78,9 @@ bool CKvlMetaCom::SaveProcedure(std::int32_t objectKey, std::wstring text) {
   return true;
 }
 
-bool CKvlMetaCom::ReadTemplateInfo(std::int32_t templateKey, TemplateInfo& info) {
-  if (templateKey < 1) return false;
+Platform::Lookup<TemplateInfo> CKvlMetaCom::ReadTemplateInfo(std::int32_t templateKey) {
+  using Answer = Platform::Lookup<TemplateInfo>;
+  if (templateKey < 1) return Answer::Absent();
   const MetadataSettings& settings = GetMetadataSettings();
   const std::wstring& p = settings.schemaPrefix;
   const std::wstring text =
@@ -89,7 +92,7 @@ bool CKvlMetaCom::ReadTemplateInfo(std::int32_t templateKey, TemplateInfo& info)
       settings.statementTerminator;
 
   PooledStatement statement(*this);
-  if (!statement.Acquire()) return false;
+  if (!statement.Acquire()) return Answer::Failed(LastErrorWithDiagnostic());
   TextColumn name(64), type(1), author(4000), purpose(4000), created(64), updated(64);
   IntegerColumn userKey;
   TextColumn status(64);
@@ -100,15 +103,18 @@ bool CKvlMetaCom::ReadTemplateInfo(std::int32_t templateKey, TemplateInfo& info)
   RowReader reader(statement.Handle(), {&name, &type, &author, &purpose, &created, &updated, &userKey, &status,
                                         &languageKey, &access, &databaseType, &languageName});
   if (statement.Failed(statement.Execute(text), text, L"Attempt to find the template has failed!\n", kReaderCheck)) {
-    return false;
+    return Answer::Failed(LastErrorWithDiagnostic());
   }
   bool found = false;
   for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
-    if (statement.Failed(code, text, L"Attempt to read template info has failed!\n", kReaderCheck)) return false;
+    if (statement.Failed(code, text, L"Attempt to read template info has failed!\n", kReaderCheck)) {
+      return Answer::Failed(LastErrorWithDiagnostic());
+    }
     found = true;
   }
-  if (!found) return false;
+  if (!found) return Answer::Absent();
 
+  TemplateInfo info;
   info.key = templateKey;
   info.name = name.Value();
   info.purpose = purpose.Value();
@@ -122,17 +128,23 @@ bool CKvlMetaCom::ReadTemplateInfo(std::int32_t templateKey, TemplateInfo& info)
                                                   languageName.Value());
   info.scriptType = code.scriptType;
   info.typeLetter = code.typeLetter;
+  // A header that is there but cannot be opened is no missing template: what it was to generate
+  // would otherwise be replaced by what the caller builds without it.
+  const std::wstring unopened = Format(L"The template %s (key %d) cannot be opened: ", info.name, templateKey);
   if (!(info.scriptType == TemplateScriptType::None())) {
     const std::int32_t stored = databaseType.IsNull() ? -1 : databaseType.Value();
-    if (!IsValidDataTypeCode(stored)) return false;
+    if (!IsValidDataTypeCode(stored)) {
+      return Answer::Failed(unopened + Format(L"its database type %d is no database type.", stored));
+    }
     info.databaseType = stored;
-    return true;
+    return Answer::Found(std::move(info));
   }
   if (info.typeLetter != 0) {
     info.databaseType = -1;
-    return true;
+    return Answer::Found(std::move(info));
   }
-  return false;
+  return Answer::Failed(unopened + (type.Value().empty() ? std::wstring(L"it has no type.")
+                                                          : Format(L"its type \"%s\" is no template type.", type.Value())));
 }
 
 bool CKvlMetaCom::WriteTemplateLinks(std::int32_t objectKey, std::int32_t objectType, const TemplateLinks& links) {

@@ -208,8 +208,9 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   enum class IndexStep { Done, NoIndexSupport, Failed };
   // The pre-drop indexes of the task's object dropped.
   IndexStep PreDropIndexes(std::uint32_t& dropped, std::int32_t& failed);
-  // The indexes due today (or the task's index) dropped and created again.
-  IndexStep BuildIndexes(std::uint32_t& built, std::int32_t& failed, std::int32_t& dropped);
+  // The indexes due today (or the task's index) dropped and created again; `warned` as for
+  // BuildListedIndexes.
+  IndexStep BuildIndexes(std::uint32_t& built, std::int32_t& failed, std::int32_t& dropped, bool& warned);
 
   // The sleeper of every fixed wait of the job (2,000 ms after a task, 200 ms between idle
   // scans, the idle-thread wait, the secondary threads' polls); tests replace it.
@@ -490,7 +491,8 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   // Unreached: the target could not be reached, so that every other step on it would fail the same
   // way; the reason is written once, as the index's failure, and the indexes after it are not tried.
   enum class IndexDrop { Dropped, Missing, Failed, Unreached };
-  enum class IndexBuild { Built, Failed, Unreached };
+  // BuiltWithWarning: built, its warning's reason written as an audit row "W".
+  enum class IndexBuild { Built, BuiltWithWarning, Failed, Unreached };
   TargetAccess::TargetOperations& Target();
   // Logs the target operations' last error and statement and writes the error, when there is one,
   // as an audit row.
@@ -513,9 +515,9 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   IndexBuild BuildListedIndex(const structKvlObject& object, std::int32_t indexKey, const std::wstring& name,
                               bool dropFirst, bool warnOnDetail, std::int32_t& dropped);
   // Every index of a build's list; once the target could not be reached, the rest count as failed
-  // without being tried.
+  // without being tried. `warned` tells whether an index was built with a warning.
   void BuildListedIndexes(const structKvlObject& object, const IndexList& list, bool dropAll, bool warnOnDetail,
-                          std::int32_t& built, std::int32_t& failed, std::int32_t& dropped);
+                          std::int32_t& built, std::int32_t& failed, std::int32_t& dropped, bool& warned);
   // The index steps around the work of a process action: the pre-drop before it, the build after
   // it; an object without index support has neither, and a build that fails fails the task.
   // The pre-drop of a process action: false, the task's outcome set ("E", the reason), when the

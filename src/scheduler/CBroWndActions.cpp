@@ -299,12 +299,11 @@ std::int32_t CBroWnd::RunTabularUpdate(std::wstring& auditStatus, std::wstring& 
   if (lookup != KvlObjectLookupResult::Found) {
     auditStatus = L"E";
     runStatus = L"E";
-    returnMessage = L"Unable to retrieve the object's info so that an update can be run";
-    if (lookup == KvlObjectLookupResult::Failed) {
-      returnMessage += L": " + metaCom->LastErrorWithDiagnostic();
-      Log(returnMessage, 2);
-      WriteAuditRow(Cut(returnMessage), L"E");
-    }
+    // An object the repository does not hold says so as much as one that could not be read.
+    returnMessage = L"Unable to retrieve the object's info so that an update can be run: " +
+                    metaCom->LastErrorWithDiagnostic();
+    Log(returnMessage, 2);
+    WriteAuditRow(Cut(returnMessage), L"E");
     return 1;
   }
   if (object.databaseType != kTabularDatabaseType) return 2;
@@ -594,7 +593,7 @@ CBroWnd::IndexBuild CBroWnd::BuildListedIndex(const structKvlObject& object, std
   }
   if (target.CreateIndex(object, indexKey, true)) {
     if (detailFlag) WriteErrorRow(Cut(Format(L"Index %s Created.", name)), L"I");
-    return IndexBuild::Built;
+    return ReportTargetWarning() ? IndexBuild::BuiltWithWarning : IndexBuild::Built;
   }
   LogTargetFailure(L"E");
   return target.targetUnreached ? IndexBuild::Unreached : IndexBuild::Failed;
@@ -602,12 +601,16 @@ CBroWnd::IndexBuild CBroWnd::BuildListedIndex(const structKvlObject& object, std
 
 void CBroWnd::BuildListedIndexes(const structKvlObject& object, const IndexList& list, bool dropAll,
                                  bool warnOnDetail, std::int32_t& built, std::int32_t& failed,
-                                 std::int32_t& dropped) {
+                                 std::int32_t& dropped, bool& warned) {
   TakeListedIndexes(list, failed, [&](std::size_t i) {
     const bool dropFirst = dropAll || list.preDropFlags[i] == 0;
     switch (BuildListedIndex(object, static_cast<std::int32_t>(list.keys[i]), list.names[i], dropFirst, warnOnDetail,
                              dropped)) {
       case IndexBuild::Built: ++built; return true;
+      case IndexBuild::BuiltWithWarning:
+        ++built;
+        warned = true;
+        return true;
       case IndexBuild::Failed: ++failed; return true;
       case IndexBuild::Unreached: ++failed; return false;
     }
@@ -644,10 +647,12 @@ CBroWnd::IndexStep CBroWnd::PreDropIndexes(std::uint32_t& dropped, std::int32_t&
   return IndexStep::Done;
 }
 
-CBroWnd::IndexStep CBroWnd::BuildIndexes(std::uint32_t& built, std::int32_t& failed, std::int32_t& dropped) {
+CBroWnd::IndexStep CBroWnd::BuildIndexes(std::uint32_t& built, std::int32_t& failed, std::int32_t& dropped,
+                                          bool& warned) {
   built = 0;
   failed = 0;
   dropped = 0;
+  warned = false;
   structKvlObject object;
   if (!LookupIndexedObject(object)) return IndexStep::Failed;
   if (!SupportsIndexes(object.databaseType)) return IndexStep::NoIndexSupport;
@@ -655,7 +660,7 @@ CBroWnd::IndexStep CBroWnd::BuildIndexes(std::uint32_t& built, std::int32_t& fai
   if (!ReadIndexList(list, objectType == ObjectType::Index, false, true)) return IndexStep::Failed;
   // A pre-dropped index is gone already; any other is dropped first, and a failed drop is no failure.
   std::int32_t builtCount = 0;
-  BuildListedIndexes(object, list, false, true, builtCount, failed, dropped);
+  BuildListedIndexes(object, list, false, true, builtCount, failed, dropped, warned);
   built = static_cast<std::uint32_t>(builtCount);
   return IndexStep::Done;
 }
@@ -674,8 +679,13 @@ void CBroWnd::BuildIndexesAfterProcess(TaskOutcome& outcome) {
   std::uint32_t built = 0;
   std::int32_t failed = 0;
   std::int32_t dropped = 0;
-  // Nothing to build is no failure: the outcome of the work stands.
-  if (BuildIndexes(built, failed, dropped) != IndexStep::Failed) return;
+  bool warned = false;
+  // Nothing to build is no failure: the outcome of the work stands, a whole one as a warning when an
+  // index was built with one (its reason written as an audit row "W").
+  if (BuildIndexes(built, failed, dropped, warned) != IndexStep::Failed) {
+    if (warned && outcome.auditStatus == L"S") outcome.auditStatus = L"W";
+    return;
+  }
   outcome.auditStatus = L"E";
   outcome.runStatus = L"E";
   WriteAuditRow(L"Build of indexes FAILED", L"E");
@@ -729,10 +739,11 @@ void CBroWnd::BuildIndexesAction(TaskOutcome& outcome) {
   std::uint32_t built = 0;
   std::int32_t failed = 0;
   std::int32_t dropped = 0;
-  if (ReportFailedIndexStep(BuildIndexes(built, failed, dropped)) || failed > 0) {
+  bool warned = false;
+  if (ReportFailedIndexStep(BuildIndexes(built, failed, dropped, warned)) || failed > 0) {
     return outcome.Set(L"E", L"E", L"Build of indexes FAILED");
   }
-  outcome.Set(L"S", L"C", Format(L"Index build completed. %d indexes built.", built));
+  outcome.Set(warned ? L"W" : L"S", L"C", Format(L"Index build completed. %d indexes built.", built));
 }
 
 void CBroWnd::RebuildAllIndexesAction(TaskOutcome& outcome) {
@@ -751,9 +762,10 @@ void CBroWnd::RebuildAllIndexesAction(TaskOutcome& outcome) {
   std::int32_t built = 0;
   std::int32_t failed = 0;
   std::int32_t dropped = 0;
-  BuildListedIndexes(object, list, true, false, built, failed, dropped);
+  bool warned = false;
+  BuildListedIndexes(object, list, true, false, built, failed, dropped, warned);
   if (failed > 0) return outcome.Set(L"E", L"E", L"Build all indexes FAILED");
-  outcome.Set(L"S", L"C", Format(L"Build all completed. %d indexes built.", built));
+  outcome.Set(warned ? L"W" : L"S", L"C", Format(L"Build all completed. %d indexes built.", built));
 }
 
 void CBroWnd::DropIndexObject(TaskOutcome& outcome) {
@@ -790,6 +802,7 @@ void CBroWnd::CreateIndexObject(TaskOutcome& outcome) {
     if (!ApplyCommentsAfterCreate(object)) warned = true;
     std::int32_t built = 0, failed = 0, dropped = 0;
     created = target.BuildIndexes(object, false, true, built, failed, dropped, false, false);
+    if (ReportTargetWarning()) warned = true;
   }
   if (created) RunStatisticsAfterCreate(object);
   if (!created) {

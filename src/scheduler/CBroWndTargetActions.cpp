@@ -21,6 +21,12 @@ bool IsViewObject(std::int32_t objectType) {
   return objectType == ObjectType::DimensionView || objectType == ObjectType::View;
 }
 
+// Why a truncate or statistics step failed: the driver's words when a statement failed; a step
+// that failed before any statement (a refusal, a repository read) has only its last error to say.
+std::wstring TargetFailureReason(const TargetAccess::TargetOperations& target) {
+  return target.diagnosticText.empty() ? target.LastError : target.diagnosticText;
+}
+
 }  // namespace
 
 void CBroWnd::DropTargetObject(TaskOutcome& outcome) {
@@ -87,6 +93,7 @@ void CBroWnd::CreateTargetObject(TaskOutcome& outcome) {
   if (created && SupportsIndexes(object.databaseType)) {
     std::int32_t built = 0, failed = 0, dropped = 0;
     created = target.BuildIndexes(object, false, true, built, failed, dropped, false, false);
+    if (ReportTargetWarning()) warned = true;
   }
   if (created) RunStatisticsAfterCreate(object);
   // A step that failed after a warning fails the create: the warning never hides it.
@@ -133,6 +140,7 @@ void CBroWnd::CreateAndLoadRetroCopy(TaskOutcome& outcome) {
     if (SupportsIndexes(object.databaseType)) {
       std::int32_t built = 0, failed = 0, dropped = 0;
       target.BuildIndexes(object, false, true, built, failed, dropped, false, false);
+      if (ReportTargetWarning()) warned = true;
     }
   }
   if (warned) {
@@ -169,7 +177,8 @@ void CBroWnd::TruncateTargetObject(TaskOutcome& outcome) {
     return outcome.Set(L"W", L"C", message);
   }
   if (truncated) return outcome.Set(L"S", L"C", L"Truncate Completed okay");
-  const std::wstring message = (L"Attempt to truncate table has failed!\n" + target.diagnosticText).substr(0, kTargetAuditCut);
+  const std::wstring message =
+      (L"Attempt to truncate table has failed!\n" + TargetFailureReason(target)).substr(0, kTargetAuditCut);
   Log(message, 3);
   Log(target.LastSql, 3);
   WriteAuditRow(message, L"E");
@@ -189,9 +198,8 @@ void CBroWnd::UpdateTargetStatistics(TaskOutcome& outcome) {
     if (!report.empty()) WriteAuditRow(report.substr(0, kTargetAuditCut), L"I");
     return outcome.Set(L"S", L"C", L"Statistics Gathering Completed okay");
   }
-  // A refusal leaves no diagnostic: its reason is the report.
-  const std::wstring reason = target.diagnosticText.empty() ? target.LastError : target.diagnosticText;
-  const std::wstring message = (L"Attempt to update stats failed!\n" + reason).substr(0, kTargetAuditCut);
+  const std::wstring message =
+      (L"Attempt to update stats failed!\n" + TargetFailureReason(target)).substr(0, kTargetAuditCut);
   Log(message, 3);
   WriteAuditRow(message, L"E");
   Log(target.LastSql, 3);

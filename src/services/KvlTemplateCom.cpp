@@ -85,22 +85,24 @@ CKvlTemplateCom::CKvlTemplateCom(CKvlMetaCom& metaCom, TemplateInfo info) : meta
 
 CKvlTemplateCom::~CKvlTemplateCom() { Save(); }
 
-std::unique_ptr<IKvlTemplateCom> CKvlTemplateCom::FindTemplateForObject(CKvlMetaCom& metaCom, std::int32_t objectKey,
-                                                                        std::int32_t objectType,
-                                                                        OperationType operation) {
-  if (operation == OperationType::None) return nullptr;
+CKvlTemplateCom::OpenedTemplate CKvlTemplateCom::FindTemplateForObject(CKvlMetaCom& metaCom, std::int32_t objectKey,
+                                                                       std::int32_t objectType,
+                                                                       OperationType operation) {
+  if (operation == OperationType::None || objectKey < 1) return OpenedTemplate::Absent();
   TemplateLinks links;
-  if (!ReadTemplateLinks(metaCom, objectKey, objectType, links)) return nullptr;
+  if (!ReadTemplateLinks(metaCom, objectKey, objectType, links)) {
+    return OpenedTemplate::Failed(metaCom.LastErrorWithDiagnostic());
+  }
   const auto link = links.find(operation);
-  if (link == links.end() || link->second <= 0) return nullptr;
+  if (link == links.end() || link->second <= 0) return OpenedTemplate::Absent();
   return OpenTemplate(metaCom, link->second);
 }
 
-std::unique_ptr<IKvlTemplateCom> CKvlTemplateCom::OpenTemplate(CKvlMetaCom& metaCom, std::int32_t templateKey) {
-  if (templateKey < 1) return nullptr;
-  TemplateInfo info;
-  if (!metaCom.ReadTemplateInfo(templateKey, info)) return nullptr;
-  return std::make_unique<CKvlTemplateCom>(metaCom, std::move(info));
+CKvlTemplateCom::OpenedTemplate CKvlTemplateCom::OpenTemplate(CKvlMetaCom& metaCom, std::int32_t templateKey) {
+  Platform::Lookup<TemplateInfo> info = metaCom.ReadTemplateInfo(templateKey);
+  if (info.IsFailed()) return OpenedTemplate::FailedAs(info);
+  if (info.IsAbsent()) return OpenedTemplate::Absent();
+  return OpenedTemplate::Found(std::make_unique<CKvlTemplateCom>(metaCom, std::move(info).Value()));
 }
 
 bool CKvlTemplateCom::ReadTemplateLinks(CKvlMetaCom& metaCom, std::int32_t objectKey, std::int32_t objectType,

@@ -14,6 +14,7 @@
 #include "metacom/TemplateEngineClientSupport.h"
 #include "metacom/TemplateInfo.h"
 #include "metacom/TemplateScriptType.h"
+#include "platform/Lookup.h"
 
 namespace Kelvarin {
 
@@ -78,13 +79,15 @@ class IKvlTemplateCom {
 
 class CKvlTemplateCom final : public IKvlTemplateCom {
  public:
-  // The template the object links for the operation; none when there is no such link or the
-  // template cannot be opened.
-  static std::unique_ptr<IKvlTemplateCom> FindTemplateForObject(CKvlMetaCom& metaCom, std::int32_t objectKey,
-                                                                std::int32_t objectType,
-                                                                TemplateEngine::OperationType operation);
-  // None for a key below 1 or a header that cannot be read.
-  static std::unique_ptr<IKvlTemplateCom> OpenTemplate(CKvlMetaCom& metaCom, std::int32_t templateKey);
+  // The template the object links for the operation: absent when there is no such link (or the
+  // object's key is below 1) or the linked template is missing; failed, with the reason, when the
+  // links or the template's header cannot be read, or the header cannot be opened.
+  using OpenedTemplate = Platform::Lookup<std::unique_ptr<IKvlTemplateCom>>;
+  static OpenedTemplate FindTemplateForObject(CKvlMetaCom& metaCom, std::int32_t objectKey, std::int32_t objectType,
+                                              TemplateEngine::OperationType operation);
+  // Absent for a key below 1 or a template the repository does not hold; failed as the header's
+  // read (CKvlMetaCom::ReadTemplateInfo).
+  static OpenedTemplate OpenTemplate(CKvlMetaCom& metaCom, std::int32_t templateKey);
   // Adds the object's links that are valid for its type's group; an entry already present stays.
   static bool ReadTemplateLinks(CKvlMetaCom& metaCom, std::int32_t objectKey, std::int32_t objectType,
                                 TemplateLinks& links);

@@ -98,6 +98,14 @@ bool TargetOperations::ExpandParameterTokens(std::wstring& text) {
   return true;
 }
 
+void TargetOperations::StampObjectDates(const structKvlObject& object) {
+  if (metaCom_ == nullptr || metaCom_->TouchObjectDates(object)) return;
+  const std::wstring earlier = completedWithWarnings ? LastError : L"";
+  CopyMetadataError();
+  if (!earlier.empty()) LastError = Platform::TrimRight(earlier) + L"\n" + LastError;
+  completedWithWarnings = true;
+}
+
 void TargetOperations::ReadFirstDiagnostic(KvOdbcHandle environment, KvOdbcHandle connection,
                                            KvOdbcHandle statement) {
   std::array<SQLWCHAR, kSqlStateCharacters> state{};

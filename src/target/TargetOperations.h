@@ -149,19 +149,23 @@ class TargetOperations : public ITargetOperations {
 
   // ---- Indexes ----
 
-  // Without `execute` the statements are only added to the message text.
+  // Without `execute` the statements are only added to the message text. A created index whose
+  // dates could not be stamped leaves the warning flag set (StampObjectDates).
   bool CreateIndex(structKvlObject table, std::int32_t indexKey, bool execute);
   bool DropIndex(structKvlObject table, std::int32_t indexKey, bool execute);
   // Drops (when asked) and creates every active non-primary index of the object, or the one index
-  // whose key the object carries; false only when the list cannot be read.
+  // whose key the object carries; false only when the list cannot be read. When an index was
+  // created with a warning, the warning flag is set and LastError holds the first such reason.
   bool BuildIndexes(structKvlObject object, bool dropFirst, bool execute, std::int32_t& created,
                     std::int32_t& failed, std::int32_t& dropped, bool singleIndex, bool dueOnly);
 
   // ---- Generated DDL ----
 
   // The text the object's template of `kind` generates (an index finds its owner's template).
-  // False with an empty LastError: the object has no template, and the caller builds its own
-  // DDL; false with a LastError: the template failed. `ddl` must be empty on entry.
+  // False with an empty LastError: the object has no template (no link, or a link to a template
+  // the repository does not hold), and the caller builds its own DDL; false with a LastError: the
+  // links or the template could not be read or opened (the reason), or the template failed.
+  // `ddl` must be empty on entry.
   bool GenerateTemplateDdl(const structKvlObject& object, TemplateEngine::OperationType kind, std::wstring& ddl);
   // Has the adapter service run an action (1 drop, 2 create, 19 truncate, 22 comments) for an
   // object of a Hive connection; its error and lines land in LastError and the message text.
@@ -305,7 +309,9 @@ class TargetOperations : public ITargetOperations {
   // Runs the Tabular tool for the object; true when it ran with status 1 or -1.
   bool RunTabularOperation(const structKvlObject& object, const std::wstring& operation);
   // A custom connection's drop or truncate text (`DropTableSQL~` and the like), comments stripped
-  // and parameters expanded; false with LastError when the connection or a parameter cannot be read.
+  // and parameters expanded; false with LastError when the connection or a parameter cannot be read:
+  // "Failed to retrieve Connection info." alone for a connection the repository does not hold, and
+  // followed by the read's reason on a line of its own for one that could not be read.
   bool ReadCustomStatement(const structKvlObject& object, std::wstring ConnectionAttributeValues::*text,
                            std::wstring& statement);
   // TableExists, then "does not exist." in the report and LastError when the object is absent and
@@ -313,6 +319,10 @@ class TargetOperations : public ITargetOperations {
   bool CheckObjectIsThere(structKvlObject& object, bool execute, std::wstring& report);
   // The error state and the warning flag back to none.
   void ClearTableErrorState();
+  // Stamps the dates of an object just made (CKvlMetaCom::TouchObjectDates). The object stays
+  // made when they cannot be written: the step then ends with a warning (the warning flag set)
+  // whose reason, the repository's failure, follows any earlier warning's in LastError.
+  void StampObjectDates(const structKvlObject& object);
   // Runs one statement on a lease for the object's connection, judged with kStatementCheck and
   // reported with `message`; false has been reported.
   bool RunReportedStatement(const structKvlObject& object, const std::wstring& statement, const std::wstring& message);

@@ -29,18 +29,17 @@ bool TargetOperations::GenerateTemplateDdl(const structKvlObject& object, Templa
   const std::int32_t ownerType = owned && object.parentType >= 1 ? object.parentType : object.objectType;
   LastError.clear();
   if (metaCom_ == nullptr) return false;
-  metaCom_->LastError.clear();
-  const std::unique_ptr<IKvlTemplateCom> linked =
+  // Only a template that is not there lets the caller build its own DDL: one that could not be
+  // read would have generated other DDL.
+  const CKvlTemplateCom::OpenedTemplate linked =
       CKvlTemplateCom::FindTemplateForObject(*metaCom_, ownerKey, ownerType, kind);
-  if (!linked) {
-    if (!metaCom_->LastError.empty()) LastError = metaCom_->LastError;
-    return false;
-  }
+  if (linked.IsFailed()) return FailRepositoryLookup(linked.Failure());
+  if (linked.IsAbsent()) return false;
   std::vector<std::wstring> lines;
   bool generated = false;
   try {
     generated = metaCom_->GetTemplateEngineSupport().EvaluateSynchronous(
-        linked->GetName(), object.objectKey, object.objectType, L"", kind, ddl, LastError, lines);
+        linked.Value()->GetName(), object.objectKey, object.objectType, L"", kind, ddl, LastError, lines);
   } catch (const std::exception& failure) {
     LastError = Platform::FromUtf8(failure.what());
   }

@@ -2,6 +2,7 @@
 // columns in kv_index_col) created and dropped on the table's target.
 
 #include <memory>
+#include <optional>
 
 #include "metacom/EnumerationTexts.h"
 #include "metacom/IndexList.h"
@@ -232,6 +233,7 @@ bool TargetOperations::CreateHiveIndex(const structKvlObject& table, std::int32_
 bool TargetOperations::CreateIndex(structKvlObject table, std::int32_t indexKey, bool execute) {
   targetUnreached = false;
   indexUnread = false;
+  completedWithWarnings = false;
   IndexHeader header;
   if (!ReadIndexHeader(indexKey, false, header) || !ResolveIndexTable(header, table, false)) return false;
   if (table.databaseType == DatabaseType::Hive) {
@@ -291,7 +293,7 @@ bool TargetOperations::CreateIndex(structKvlObject table, std::int32_t indexKey,
     structKvlObject index;
     index.objectKey = indexKey;
     index.objectType = ObjectType::Index;
-    metaCom_->TouchObjectDates(index);
+    StampObjectDates(index);
   }
   WriteErrorRow(L"I", Format(L"%s created.", header.name), L"", L"");
   return true;
@@ -347,21 +349,27 @@ bool TargetOperations::DropIndex(structKvlObject table, std::int32_t indexKey, b
 bool TargetOperations::BuildIndexes(structKvlObject object, bool dropFirst, bool execute, std::int32_t& created,
                                     std::int32_t& failed, std::int32_t& dropped, bool singleIndex, bool dueOnly) {
   created = failed = dropped = 0;
+  completedWithWarnings = false;
   IndexList list;
   list.key = object.objectKey;
   if (metaCom_ == nullptr || !metaCom_->GetIndexHeaders(singleIndex, list, false, dueOnly, true)) {
     CopyMetadataError();
     return false;
   }
+  // Each create starts without a warning: the first one's reason is kept for the caller to report.
+  std::optional<std::wstring> warning;
   for (std::size_t i = 0; i < list.keys.size(); ++i) {
     const std::int32_t key = static_cast<std::int32_t>(list.keys[i]);
     if (dropFirst && DropIndex(object, key, execute)) ++dropped;
     if (CreateIndex(object, key, execute)) {
       ++created;
+      if (completedWithWarnings && !warning) warning = LastError;
     } else {
       ++failed;
     }
   }
+  if (warning) LastError = *warning;
+  completedWithWarnings = warning.has_value();
   return true;
 }
 

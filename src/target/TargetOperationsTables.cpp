@@ -173,8 +173,14 @@ bool TargetOperations::ReadCustomStatement(const structKvlObject& object,
                                            std::wstring ConnectionAttributeValues::*text, std::wstring& statement) {
   structKvlConnection connection;
   connection.connectionKey = object.connectionKey;
-  if (metaCom_ == nullptr || !metaCom_->GetConnectionInfo(connection, true)) {
-    LastError = kNoConnectionInfo;
+  const Platform::Lookup<Platform::Present> read =
+      metaCom_ != nullptr ? metaCom_->LookupConnectionInfo(connection) : Platform::Lookup<Platform::Present>::Absent();
+  if (!read.IsFound()) {
+    // A connection that could not be read says why, after the fixed text and on a line of its own
+    // (the driver's words alone would read as the target's); one the repository does not hold has
+    // nothing more to say.
+    if (read.IsFailed()) LastSql = metaCom_->LastStatement;
+    LastError = read.IsFailed() ? std::wstring(kNoConnectionInfo) + L"\n" + read.Failure() : kNoConnectionInfo;
     view_.ShowError(LastError);
     return false;
   }
@@ -220,7 +226,7 @@ bool TargetOperations::CreateTable(structKvlObject& object) {
   if (object.databaseType == DatabaseType::Tabular) {
     if (!RunTabularOperation(object, L"--create-or-recreate-table")) return false;
     object.auxiliaryValue = 1;
-    if (metaCom_ != nullptr) metaCom_->TouchObjectDates(object);
+    StampObjectDates(object);
     return true;
   }
   std::wstring ddl;
@@ -277,7 +283,7 @@ bool TargetOperations::CreateTable(structKvlObject& object) {
   }
   view_.ShowSqlStatement(lastStatement);
   object.auxiliaryValue = 1;
-  if (metaCom_ != nullptr) metaCom_->TouchObjectDates(object);
+  StampObjectDates(object);
   return true;
 }
 

@@ -79,7 +79,7 @@ bool TargetOperations::CreateView(structKvlObject& object, const structKvlView& 
     if (ddl.empty() && object.databaseType == DatabaseType::Hive) {
       if (!RunAdapterServiceAction(object.connectionKey, object.objectKey, 2)) return false;
       object.auxiliaryValue = 1;
-      if (metaCom_ != nullptr) metaCom_->TouchObjectDates(object);
+      StampObjectDates(object);
       return true;
     }
   }
@@ -90,7 +90,7 @@ bool TargetOperations::CreateView(structKvlObject& object, const structKvlView& 
   view_.ShowSqlStatement(ddl);
   if (!RunSqlBlockForObject(object, ddl, context, false)) return false;
   object.auxiliaryValue = 1;
-  if (metaCom_ != nullptr) metaCom_->TouchObjectDates(object);
+  StampObjectDates(object);
   return true;
 }
 

@@ -113,6 +113,70 @@ TEST_F(TabularCubeJobTest, ATabularTableIsCreatedUpdatedAndDroppedThroughItsTool
   EXPECT_FALSE(std::filesystem::exists("hacked"));
 }
 
+// A Tabular table's dates are stamped once its tool has made it: when the repository refuses them,
+// the table stays made and the create warns with the reason, after the tool's own warning when it
+// had one (one audit row "W" with both). The control stamps its dates.
+TEST_F(TabularCubeJobTest, ATabularTableWhoseDatesCannotBeStampedWarnsWithTheReason) {
+  const std::string refusal = "Attempt to update Meta Timestamps has failed!\nNo UPDATE access to the dates";
+  std::string answers;
+  std::vector<JobRunnerFixture::JobTask> tasks;
+  for (const std::string name : {"stamped", "refused", "warned"}) {
+    const int table = AddTabularTable(name, "2016");
+    if (name != "stamped") {
+      answers += "match contains WHERE  st_obj_key = " + std::to_string(table) +
+                 " \nerror 42000 3523 No UPDATE access to the dates\nend\n";
+    }
+    tasks.push_back({"CREATE_" + name, table, ObjectType::StageTable, ActionType::Create});
+  }
+  fixture_.WriteScenario("[KvlTab13]\nmatch=--create-or-recreate-table warned\nstatus=-1\nresult=Partition p1 was skipped\n");
+  fixture_.AddAnsweringDataSource("dates", answers);
+  ASSERT_TRUE(fixture_.RunJobOfTasks("TabDates", tasks, "dates"));
+  EXPECT_EQ(Outcome("CREATE_stamped"), (Rows{{"S", "C", "Create completed. Table created."}}));
+  for (const std::string task : {"CREATE_refused", "CREATE_warned"}) {
+    EXPECT_EQ(Outcome(task), (Rows{{"W", "C", "Create completed with warning(s)."}})) << task;
+  }
+  const auto warnings = [this](const std::string& task) {
+    return fixture_.Query("SELECT wa_message FROM kv_wrk_audit_log WHERE wa_task = '" + task + "' AND wa_status = 'W'");
+  };
+  EXPECT_EQ(warnings("CREATE_stamped"), Rows{});
+  EXPECT_EQ(warnings("CREATE_refused"), (Rows{{refusal}}));
+  EXPECT_THAT(warnings("CREATE_warned"),
+              ElementsAre(ElementsAre(::testing::AllOf(HasSubstr("Partition p1 was skipped"), HasSubstr(refusal)))));
+  EXPECT_EQ(fixture_.Query("SELECT st_table_name FROM kv_stage_tab WHERE st_dbcreated_dt IS NOT NULL"),
+            (Rows{{"stamped"}}));
+}
+
+// An update task first looks its object up to learn whether it is a Tabular table: an object the
+// repository does not hold fails the task as one whose lookup breaks off does, each with its
+// reason in the return message and an audit row. The control updates its table.
+TEST_F(TabularCubeJobTest, AnUpdateWhoseObjectCannotBeLookedUpSaysWhy) {
+  const int updated = AddTabularTable("updated", "2016");
+  const int unread = AddTabularTable("unread", "2016");
+  const int gone = updated + unread + 1000;
+  fixture_.AddAnsweringDataSource(
+      "lookups", "match contains WHERE oo_obj_key = " + std::to_string(unread) +
+                     " ;\nengine\nfetchfails 0 08S01 -1 Link lost while the object was read\nend\n");
+  ASSERT_TRUE(fixture_.RunJobOfTasks("Lookups",
+                                     {{"CREATE_updated", updated, ObjectType::StageTable, ActionType::Create},
+                                      {"UPDATE_updated", updated, ObjectType::StageTable, ActionType::Update},
+                                      {"UPDATE_unread", unread, ObjectType::StageTable, ActionType::Update},
+                                      {"UPDATE_gone", gone, ObjectType::StageTable, ActionType::Update}},
+                                     "lookups"));
+  EXPECT_EQ(Outcome("UPDATE_updated"), (Rows{{"S", "C", "Tabular update successful."}}));
+  const std::string unable = "Unable to retrieve the object's info so that an update can be run: ";
+  for (const auto& [task, reason] :
+       {std::pair<std::string, std::string>{"UPDATE_unread",
+                                            "Attempt to read object info has failed!\n [tdlite][Teradata Database] "
+                                            "Link lost while the object was read"},
+        std::pair<std::string, std::string>{"UPDATE_gone",
+                                            "Referenced object (key - " + std::to_string(gone) + ") could not be found."}}) {
+    EXPECT_EQ(Outcome(task), (Rows{{"E", "E", unable + reason}})) << task;
+    EXPECT_THAT(fixture_.Query("SELECT wa_status, wa_message FROM kv_wrk_audit_log WHERE wa_task = '" + task + "'"),
+                Contains(ElementsAre("E", unable + reason)))
+        << task;
+  }
+}
+
 // A Tabular create ends with warnings and the tool's texts; the drop after it, of an object the
 // repository does not have, fails on its own terms: no warning, no text of the create.
 TEST_F(TabularCubeJobTest, NoTaskInheritsTheWarningsOrTextsOfTheTaskBeforeIt) {

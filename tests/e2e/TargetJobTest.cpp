@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -25,6 +26,9 @@ using ::testing::HasSubstr;
 using Rows = std::vector<std::vector<std::string>>;
 
 constexpr int kTemplate = 4;
+constexpr int kIndexObjectType = 10;
+constexpr int kRebuildEveryIndex = 10;
+constexpr int kCreateAndLoad = 15;
 constexpr int kView = 18;
 constexpr int kAnalyze = 11;
 constexpr int kQuickStatistics = 14;
@@ -244,6 +248,127 @@ TEST_F(TargetJobTest, ACreateWhoseCommentsCannotBeReadAfterItWarnsWithTheReason)
   }
 }
 
+// The repository's dates of an object are stamped once it is made on its target: when that write
+// fails, the object stays made and the task ends with a warning whose audit row says why, for a
+// table, a view, an index made with its table, an index object of its own and an index build,
+// instead of reporting a whole create over dates that were not written. The controls stamp theirs.
+TEST_F(TargetJobTest, AnObjectWhoseDatesCannotBeStampedIsMadeWithAWarning) {
+  CreateViewSources();
+  const std::string refused = "No UPDATE access to the dates";
+  const std::string warned = "W Attempt to update Meta Timestamps has failed!\n" + refused;
+  std::string answers;
+  const auto refuse = [&](const std::string& column, int key) {
+    answers += "match contains WHERE  " + column + " = " + std::to_string(key) + " \nerror 42000 3523 " + refused +
+               "\nend\n";
+  };
+  const auto indexOf = [&](int table) {
+    return std::stoi(fixture_.Query("SELECT ih_index_key FROM kv_index_header WHERE ih_obj_key = " +
+                                    std::to_string(table))[0][0]);
+  };
+  const int stamped = AddBuiltTable("stamped");
+  const int unstamped = AddBuiltTable("unstamped");
+  refuse("st_obj_key", unstamped);
+  const int indexUnstamped = AddBuiltTable("index_unstamped");
+  refuse("ih_index_key", indexOf(indexUnstamped));
+  const int view = AddViewWithCopy("view_unstamped");
+  refuse("vt_obj_key", view);
+  // An index object of its own on a table that is there: its key is the index's.
+  const int solo = 900;
+  const int soloTable = Seed().AddStageTable("solo_orders", AddTarget("dw_target"));
+  Warehouse("CREATE TABLE dw.solo_orders (id INTEGER, code VARCHAR(10))");
+  Seed().Insert("kv_obj_object", {{"oo_obj_key", Repository::SqlValue{std::int64_t{solo}}},
+                                  {"oo_name", std::string("ix_solo")},
+                                  {"oo_type_key", Repository::SqlValue{std::int64_t{kIndexObjectType}}},
+                                  {"oo_target_key", Repository::SqlValue{std::int64_t{AddTarget("dw_target")}}}});
+  Seed().AddIndex(soloTable, {.name = "ix_solo", .columns = {"code"},
+                              .otherColumns = {{"ih_index_key", Repository::SqlValue{std::int64_t{solo}}}}});
+  refuse("ih_index_key", solo);
+  // Index builds on tables that are there: by the build action, the rebuild of all, and after the
+  // table's update procedure has run.
+  std::vector<int> builds;
+  for (const std::string name : {"built_stamped", "built_unstamped", "rebuilt_unstamped", "processed_unstamped"}) {
+    Warehouse("CREATE TABLE dw." + name + " (id INTEGER, code VARCHAR(10))");
+    builds.push_back(Seed().AddStageTable(name, AddTarget("dw_target")));
+    Seed().AddIndex(builds.back(), {.name = "ix_" + name, .columns = {"code"}});
+    if (name != "built_stamped") refuse("ih_index_key", indexOf(builds.back()));
+  }
+  // A retro copy made before its load, with an index: its create's warning is written and the load
+  // goes on, deciding the task's outcome.
+  const int retro = Seed().AddObject("retro_unstamped", ObjectType::RetroCopy, AddTarget("dw_target"));
+  Seed().Insert("kv_retro_tab", {{"rt_obj_key", Repository::SqlValue{std::int64_t{retro}}},
+                                 {"rt_table_name", std::string("retro_unstamped")},
+                                 {"rt_source_connect_key",
+                                  Repository::SqlValue{std::int64_t{Seed().AddConnection(
+                                      {.name = "retro_source", .type = "O", .odbcSource = "warehouse",
+                                       .workDir = fixture_.Folder().string()})}}}});
+  Seed().Insert("kv_retro_col", {{"rc_obj_key", Repository::SqlValue{std::int64_t{retro}}},
+                                 {"rc_col_name", std::string("code")},
+                                 {"rc_data_type", std::string("VARCHAR(10)")},
+                                 {"rc_order", Repository::SqlValue{std::int64_t{1}}}});
+  Seed().AddIndex(retro, {.name = "ix_retro_unstamped", .columns = {"code"}});
+  refuse("ih_index_key", indexOf(retro));
+  fixture_.WriteScenario("[KvlOdl]\nstdout=1\nstdout=Retro copy of retro_unstamped completed\n");
+  fixture_.DefineProcedure("UPDATE_processed", {"called", "1"});
+  fixture_.Query("UPDATE kv_stage_tab SET st_update_key = " +
+                 std::to_string(Seed().AddProcedure({.name = "UPDATE_processed", .type = "P"})) +
+                 " WHERE st_obj_key = " + std::to_string(builds[3]));
+  fixture_.AddAnsweringDataSource("dates", answers);
+  ASSERT_TRUE(fixture_.RunJobOfTasks(
+      "Dates", {{"CREATE_stamped", stamped, ObjectType::StageTable, ActionType::Create},
+                {"CREATE_unstamped", unstamped, ObjectType::StageTable, ActionType::Create},
+                {"CREATE_index_unstamped", indexUnstamped, ObjectType::StageTable, ActionType::Create},
+                {"CREATE_view_unstamped", view, kView, ActionType::Create},
+                {"CREATE_solo_unstamped", solo, kIndexObjectType, ActionType::Create},
+                {"BUILD_stamped", builds[0], ObjectType::StageTable, ActionType::BuildIndexes},
+                {"BUILD_unstamped", builds[1], ObjectType::StageTable, ActionType::BuildIndexes},
+                {"REBUILD_unstamped", builds[2], ObjectType::StageTable, kRebuildEveryIndex},
+                {"PROCESS_unstamped", builds[3], ObjectType::StageTable, ActionType::Process},
+                {"RETRO_unstamped", retro, ObjectType::RetroCopy, kCreateAndLoad}},
+      "dates"));
+
+  const std::string createWarned = "Create completed with warning(s).";
+  const std::string oneBuilt = "Index build completed. 1 indexes built.";
+  struct Case {
+    std::string task;
+    std::string status;
+    std::string message;
+  } cases[] = {
+      {"CREATE_stamped", "S", "Create completed. Table created."},
+      {"CREATE_unstamped", "W", createWarned},
+      {"CREATE_index_unstamped", "W", createWarned},
+      {"CREATE_view_unstamped", "W", createWarned},
+      {"CREATE_solo_unstamped", "W", createWarned},
+      {"BUILD_stamped", "S", oneBuilt},
+      {"BUILD_unstamped", "W", oneBuilt},
+      {"REBUILD_unstamped", "W", "Build all completed. 1 indexes built."},
+      // The procedure's own outcome stands, a warning now.
+      {"PROCESS_unstamped", "W", "called"},
+      {"RETRO_unstamped", "S", "Retro copy of retro_unstamped completed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.task);
+    EXPECT_EQ(fixture_.Query("SELECT wtr_audit_status, wtr_run_status, wtr_return_msg FROM (SELECT * FROM "
+                             "kv_wrk_task_log UNION ALL SELECT * FROM kv_wrk_task_run) WHERE wtr_name = '" + c.task + "'"),
+              (Rows{{c.status, "C", c.message}}));
+    const std::vector<std::string> audit = fixture_.AuditMessages(c.task);
+    EXPECT_EQ(std::count(audit.begin(), audit.end(), warned), c.task.ends_with("_unstamped") ? 1 : 0)
+        << ::testing::PrintToString(audit);
+  }
+  // The objects are made; only the dates the repository refused are missing.
+  for (const std::string name : {"stamped", "unstamped", "index_unstamped", "view_unstamped"}) {
+    EXPECT_EQ(Warehouse("SELECT TableName FROM DBC.TablesV WHERE TableName = '" + name + "'"), (Rows{{name}}));
+  }
+  EXPECT_EQ(Warehouse("SELECT DISTINCT IndexName FROM DBC.IndicesV WHERE TableName IN ('solo_orders', 'built_stamped', "
+                      "'built_unstamped', 'rebuilt_unstamped', 'processed_unstamped') ORDER BY 1"),
+            (Rows{{"ix_built_stamped"}, {"ix_built_unstamped"}, {"ix_processed_unstamped"}, {"ix_rebuilt_unstamped"},
+                  {"ix_solo"}}));
+  EXPECT_EQ(fixture_.Query("SELECT st_table_name FROM kv_stage_tab WHERE st_dbcreated_dt IS NOT NULL AND "
+                           "st_dbmodified_dt IS NOT NULL ORDER BY 1"),
+            (Rows{{"index_unstamped"}, {"stamped"}}));
+  EXPECT_EQ(fixture_.Query("SELECT ih_index_name FROM kv_index_header WHERE ih_rebuilt IS NOT NULL ORDER BY 1"),
+            (Rows{{"ix_built_stamped"}, {"ix_note"}, {"ix_note"}}));
+}
+
 TEST_F(TargetJobTest, ACustomTypeTableIsCreatedFromItsLinkedTemplate) {
   const int connection = Seed().AddConnection({.name = "custom_dw",
                                                .databaseType = 13,
@@ -273,6 +398,76 @@ TEST_F(TargetJobTest, ACustomTypeTableIsCreatedFromItsLinkedTemplate) {
             (Rows{{"id"}, {"note"}}));
 }
 
+// A table whose create DDL a linked template generates is never created from the built DDL
+// instead when the template cannot be had: a link or a header whose read breaks off, or a header
+// that cannot be opened, fails the create with the reason and creates nothing. Only a template
+// the repository does not hold lets the built DDL stand in. The control is made by its template.
+TEST_F(TargetJobTest, ACreateWhoseTemplateCannotBeReadFailsWithTheReason) {
+  const std::string lost = "Link lost while the template was read";
+  struct Case {
+    std::string name;
+    enum { Read, HeaderLost, LinksLost, Unopenable, Missing } kind;
+    std::string error;  // the start of the audit row "E"; empty: the table is made
+    std::string ending = "";
+  } cases[] = {
+      {"tpl_made", Case::Read, ""},
+      {"tpl_header_lost", Case::HeaderLost, "Attempt to read template info has failed!\n[tdlite][Teradata Database] " + lost},
+      {"tpl_links_lost", Case::LinksLost,
+       "Attempt to read template link record has failed!\n[tdlite][Teradata Database] " + lost},
+      {"tpl_unopenable", Case::Unopenable, "The template tpl_unopenable's ddl (key ",
+       ") cannot be opened: it has no type."},
+      {"tpl_missing", Case::Missing, ""},
+  };
+  std::string answers;
+  std::vector<JobRunnerFixture::JobTask> tasks;
+  for (const Case& c : cases) {
+    const int table = AddBuiltTable(c.name);
+    int ddl = 0;
+    if (c.kind == Case::Missing) {
+      ddl = table + 1000;
+    } else {
+      ddl = Seed().AddObject(c.name + "'s ddl", kTemplate);
+      Repository::ColumnValues header = {{"th_obj_key", Repository::SqlValue{std::int64_t{ddl}}},
+                                         {"th_name", c.name + "'s ddl"}};
+      if (c.kind != Case::Unopenable) header.emplace_back("th_type", std::string("3"));
+      Seed().Insert("kv_tem_header", header);
+      Seed().Insert("kv_tem_line", {{"tl_obj_key", Repository::SqlValue{std::int64_t{ddl}}},
+                                    {"tl_line_no", Repository::SqlValue{std::int64_t{1}}},
+                                    {"tl_line", "CREATE TABLE dw." + c.name +
+                                                    " (id INTEGER, amount DECIMAL(10,2), note VARCHAR(20), by_template "
+                                                    "INTEGER)"}});
+    }
+    Seed().AddTableAttributes(table, "L", {{"ta_ind_1", std::string("3")},
+                                           {"ta_val_1", Repository::SqlValue{std::int64_t{ddl}}}});
+    const std::string breaks = "\nengine\nfetchfails 0 08S01 0 " + lost + "\nend\n";
+    if (c.kind == Case::HeaderLost) answers += "match contains WHERE th_obj_key = " + std::to_string(ddl) + ";" + breaks;
+    if (c.kind == Case::LinksLost) {
+      answers += "match contains ta_type = 'L' AND ta_obj_key = " + std::to_string(table) + ";" + breaks;
+    }
+    tasks.push_back({"CREATE_" + c.name, table, ObjectType::StageTable, ActionType::Create});
+  }
+  fixture_.WriteScenario("");
+  fixture_.AddAnsweringDataSource("templates", answers);
+  ASSERT_TRUE(fixture_.RunJobOfTasks("Templates", tasks, "templates"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string task = "CREATE_" + c.name;
+    const Rows columns =
+        Warehouse("SELECT ColumnName FROM DBC.ColumnsV WHERE TableName = '" + c.name + "' AND ColumnName = 'by_template'");
+    const Rows tables = Warehouse("SELECT TableName FROM DBC.TablesV WHERE TableName = '" + c.name + "'");
+    if (c.error.empty()) {
+      EXPECT_EQ(fixture_.TaskOutcome(task)[0][0], "C") << ::testing::PrintToString(fixture_.AuditMessages(task));
+      EXPECT_EQ(tables, (Rows{{c.name}}));
+      EXPECT_EQ(columns.size(), c.kind == Case::Read ? 1u : 0u);
+      continue;
+    }
+    EXPECT_THAT(fixture_.TaskOutcome(task)[0], ElementsAre("E", "Create of object FAILED", ::testing::_));
+    EXPECT_THAT(fixture_.AuditMessages(task),
+                Contains(::testing::AllOf(::testing::StartsWith("E " + c.error), ::testing::EndsWith(c.ending))));
+    EXPECT_EQ(tables, Rows{});
+  }
+}
+
 TEST_F(TargetJobTest, ACustomTruncateStatementLosesItsCommentsButNeverTheTextOfALiteral) {
   const std::string truncate =
       "DELETE FROM dw.custom_notes /* all but the kept */ WHERE note <> '/* kept */' -- nothing else";
@@ -293,6 +488,45 @@ TEST_F(TargetJobTest, ACustomTruncateStatementLosesItsCommentsButNeverTheTextOfA
   EXPECT_EQ(Outcomes(), (Rows{{"TRUNCATE_NOTES", "S", "C", "Truncate Completed okay"}}))
       << ::testing::PrintToString(fixture_.Query("SELECT wa_status, wa_message FROM kv_wrk_audit_log"));
   EXPECT_EQ(Warehouse("SELECT note FROM dw.custom_notes"), (Rows{{"/* kept */"}}));
+}
+
+// A custom connection's truncate statement is read with the connection when the task runs: when
+// that read breaks off, the task fails with the read's reason in its audit row (no statement of the
+// target failed, so no driver diagnostic of one stands for it) and nothing is deleted. The control,
+// on a connection read whole, runs its own statement.
+TEST_F(TargetJobTest, ACustomTruncateWhoseConnectionCannotBeReadFailsWithTheReason) {
+  std::string answers;
+  std::vector<JobRunnerFixture::JobTask> tasks;
+  for (const std::string name : {"kept_notes", "emptied_notes"}) {
+    const std::string truncate = "DELETE FROM dw." + name;
+    const int connection = Seed().AddConnection({.name = name,
+                                                 .databaseType = 13,
+                                                 .odbcSource = "warehouse",
+                                                 .databaseId = "dw",
+                                                 .extractUser = "dwuser",
+                                                 .extractPassword = kDwPassword,
+                                                 .attributes = "TruncateSQL~=" + std::to_string(truncate.size()) +
+                                                               ";" + truncate + ";"});
+    const int table = Seed().AddStageTable(name, Seed().AddTarget({.name = name, .connectionKey = connection,
+                                                                   .database = "dw"}));
+    Warehouse("CREATE TABLE dw." + name + " (note VARCHAR(20))");
+    Warehouse("INSERT INTO dw." + name + " VALUES ('it''s here')");
+    if (name == "kept_notes") {
+      answers += "match contains dc_authentication FROM kvrepo.kv_dbc_connect WHERE dc_obj_key = " +
+                 std::to_string(connection) + " \nengine\nfetchfails 0 08S01 0 Link lost while the connection was read\nend\n";
+    }
+    tasks.push_back({"TRUNCATE_" + name, table, ObjectType::StageTable, kTruncate});
+  }
+  fixture_.AddAnsweringDataSource("connections", answers);
+  ASSERT_TRUE(fixture_.RunJobOfTasks("Custom", tasks, "connections"));
+  EXPECT_EQ(Outcomes(), (Rows{{"TRUNCATE_kept_notes", "E", "E", "Truncate Failed"},
+                              {"TRUNCATE_emptied_notes", "S", "C", "Truncate Completed okay"}}));
+  EXPECT_THAT(fixture_.Query("SELECT wa_status, wa_message FROM kv_wrk_audit_log WHERE wa_task = 'TRUNCATE_kept_notes'"),
+              ElementsAre(ElementsAre("E", "Attempt to truncate table has failed!\nFailed to retrieve Connection "
+                                           "info.\nAttempt to read connection info has failed!\n [tdlite][Teradata "
+                                           "Database] Link lost while the connection was read")));
+  EXPECT_EQ(Warehouse("SELECT note FROM dw.kept_notes"), (Rows{{"it's here"}}));
+  EXPECT_TRUE(Warehouse("SELECT note FROM dw.emptied_notes").empty());
 }
 
 TEST_F(TargetJobTest, AStoredCreateDdlRunsInsteadOfTheBuiltOne) {

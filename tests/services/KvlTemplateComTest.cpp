@@ -5,13 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dao/Templates/TemHeaderTable.h"
 #include "dao/Templates/TemLineTable.h"
 #include "dao/TwoConnectionMetadataDaoFactory.h"
 #include "metacom/ObjectTypes.h"
+#include "platform/Text.h"
 #include "services/KvlTemplateCom.h"
 #include "tests/dao/CallerHandles.h"
 #include "tests/metacom/MetaComRepositoryTest.h"
@@ -52,7 +56,17 @@ class TemplateMetadataTest : public MetaComRepositoryTest {
                                             {"sma_custom_template_key", custom ? Number(*custom) : nullptr}});
     return key;
   }
-  std::unique_ptr<IKvlTemplateCom> Open(int key) { return CKvlTemplateCom::OpenTemplate(*metaCom_, key); }
+  // The template of the key, none unless it could be opened.
+  std::unique_ptr<IKvlTemplateCom> Open(int key) {
+    auto opened = CKvlTemplateCom::OpenTemplate(*metaCom_, key);
+    return opened.IsFound() ? std::move(opened).Value() : nullptr;
+  }
+  // The template the object links for `operation`: its key, 0 when there is none; a failure throws.
+  int FoundKey(int objectKey, std::int32_t objectType, OperationType operation) {
+    auto found = CKvlTemplateCom::FindTemplateForObject(*metaCom_, objectKey, objectType, operation);
+    if (found.IsFailed()) throw std::runtime_error(Platform::ToUtf8(found.Failure()));
+    return found.IsFound() ? found.Value()->GetKey() : 0;
+  }
   std::vector<std::string> Rows(const std::string& sql, int columns) const {
     std::vector<std::string> rows;
     Repository::SqliteStatement statement(Db(), sql);
@@ -92,22 +106,29 @@ TEST_P(TemplateMetadataTest, HeadersReadAsScriptKindOrTypeLetterWithTheirDatabas
   for (const Case& c : cases) {
     SCOPED_TRACE(index);
     const int key = AddTemplate("t" + std::to_string(index++), c.header, c.attributes);
-    TemplateInfo info;
-    ASSERT_EQ(metaCom_->ReadTemplateInfo(key, info), c.opens);
-    if (!c.opens) continue;
+    const Platform::Lookup<TemplateInfo> read = metaCom_->ReadTemplateInfo(key);
+    // A header that is there but cannot be opened is no missing template.
+    ASSERT_EQ(read.IsFound(), c.opens);
+    if (!c.opens) {
+      EXPECT_TRUE(read.IsFailed());
+      EXPECT_THAT(Platform::ToUtf8(read.Failure()), HasSubstr("cannot be opened"));
+      continue;
+    }
+    const TemplateInfo& info = read.Value();
     EXPECT_EQ(info.scriptType.Code(), c.code);
     EXPECT_EQ(info.typeLetter, c.letter);
     EXPECT_EQ(info.databaseType, c.databaseType);
     EXPECT_EQ(info.author, L"ann");
     EXPECT_EQ(info.userKey, -1);
   }
-  TemplateInfo info;
-  EXPECT_FALSE(metaCom_->ReadTemplateInfo(0, info));
-  EXPECT_FALSE(metaCom_->ReadTemplateInfo(9999, info));
+  EXPECT_TRUE(metaCom_->ReadTemplateInfo(0).IsAbsent());
+  EXPECT_TRUE(metaCom_->ReadTemplateInfo(9999).IsAbsent());
   const int readOnly = AddTemplate("ro", {{"th_type", Text("x")}, {"th_script_language_key", Number(language)},
                                           {"th_user_key", Number(0)}});
   Seed().Insert("kv_table_attributes", {{"ta_obj_key", Number(readOnly)}, {"ta_type", Text("Z")}});
-  ASSERT_TRUE(metaCom_->ReadTemplateInfo(readOnly, info));
+  const Platform::Lookup<TemplateInfo> read = metaCom_->ReadTemplateInfo(readOnly);
+  ASSERT_TRUE(read.IsFound());
+  const TemplateInfo& info = read.Value();
   EXPECT_EQ(info.scriptType.Number(), language);
   EXPECT_EQ(info.scriptType.Name(), L"Py");
   EXPECT_EQ(info.userKey, 0);
@@ -121,34 +142,23 @@ TEST_P(TemplateMetadataTest, TheTemplateAnObjectLinksForAPurposeIsFoundAndOpened
   AddLinks(table, {{1, {"6", other}}, {2, {"3", ddl}}, {3, {"3", other}}, {4, {"1", 0}}});
   const auto found = CKvlTemplateCom::FindTemplateForObject(*metaCom_, table, ObjectType::FactTable,
                                                             OperationType::CreateDdl);
-  ASSERT_NE(found, nullptr);
-  EXPECT_EQ(found->GetKey(), ddl);
-  EXPECT_EQ(found->GetName(), L"ddl");
-  EXPECT_EQ(CKvlTemplateCom::FindTemplateForObject(*metaCom_, table, ObjectType::FactTable,
-                                                   OperationType::UpdateProcedure),
-            nullptr);  // key 0
-  EXPECT_EQ(CKvlTemplateCom::FindTemplateForObject(*metaCom_, table, ObjectType::FactTable,
-                                                   OperationType::IndexCreateDdl),
-            nullptr);
-  EXPECT_EQ(CKvlTemplateCom::FindTemplateForObject(*metaCom_, table, ObjectType::FactTable, OperationType::None),
-            nullptr);
+  ASSERT_TRUE(found.IsFound());
+  EXPECT_EQ(found.Value()->GetKey(), ddl);
+  EXPECT_EQ(found.Value()->GetName(), L"ddl");
+  EXPECT_EQ(FoundKey(table, ObjectType::FactTable, OperationType::UpdateProcedure), 0);  // key 0
+  EXPECT_EQ(FoundKey(table, ObjectType::FactTable, OperationType::IndexCreateDdl), 0);
+  EXPECT_EQ(FoundKey(table, ObjectType::FactTable, OperationType::None), 0);
 
   TemplateLinks links;
   ASSERT_TRUE(CKvlTemplateCom::ReadTemplateLinks(*metaCom_, table, ObjectType::FactTable, links));
   EXPECT_EQ(links.size(), 2u);  // '6' is no purpose of a table, the second '3' loses to the first
   const int gone = Seed().AddObject("gone", ObjectType::FactTable);
   AddLinks(gone, {{1, {"3", 4242}}});
-  EXPECT_EQ(CKvlTemplateCom::FindTemplateForObject(*metaCom_, gone, ObjectType::FactTable, OperationType::CreateDdl),
-            nullptr);
+  EXPECT_EQ(FoundKey(gone, ObjectType::FactTable, OperationType::CreateDdl), 0);
 
   const int mapping = AddSourceMapping(0, ddl);
-  const auto custom = CKvlTemplateCom::FindTemplateForObject(*metaCom_, mapping, ObjectType::SourceMapping,
-                                                             OperationType::CustomProcedure);
-  ASSERT_NE(custom, nullptr);
-  EXPECT_EQ(custom->GetKey(), ddl);
-  EXPECT_EQ(CKvlTemplateCom::FindTemplateForObject(*metaCom_, mapping, ObjectType::SourceMapping,
-                                                   OperationType::UpdateProcedure),
-            nullptr);
+  EXPECT_EQ(FoundKey(mapping, ObjectType::SourceMapping, OperationType::CustomProcedure), ddl);
+  EXPECT_EQ(FoundKey(mapping, ObjectType::SourceMapping, OperationType::UpdateProcedure), 0);
 }
 
 TEST_P(TemplateMetadataTest, SettersGuardTheirValuesAndASaveWritesBackOnlyWhatChanged) {

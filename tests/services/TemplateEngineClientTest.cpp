@@ -166,8 +166,8 @@ class TemplateEngineTest : public MetaComRepositoryTest {
   bool EvaluateTableDdl(std::wstring& result, std::wstring& error, std::vector<std::wstring>& lines) {
     const auto found =
         CKvlTemplateCom::FindTemplateForObject(*metaCom_, table_, ObjectType::FactTable, OperationType::CreateDdl);
-    if (found == nullptr) throw std::runtime_error("no template");
-    return metaCom_->GetTemplateEngineSupport().EvaluateSynchronous(found->GetName(), table_, ObjectType::FactTable,
+    if (!found.IsFound()) throw std::runtime_error("no template");
+    return metaCom_->GetTemplateEngineSupport().EvaluateSynchronous(found.Value()->GetName(), table_, ObjectType::FactTable,
                                                                     L"", OperationType::CreateDdl, result, error,
                                                                     lines);
   }

@@ -2,6 +2,7 @@
 // DDL, truncate, drop, statistics and the load pre-action.
 
 #include <algorithm>
+#include <functional>
 
 #include "metacom/EnumerationTexts.h"
 #include "metacom/ObjectTypes.h"
@@ -188,6 +189,74 @@ TEST_F(TargetTablesTest, FlavoursOfDropAndTruncate) {
   EXPECT_EQ(JournalAfterConnect().back(), "EMPTY s.t");
   ASSERT_TRUE(target_->DropTable(custom)) << Platform::ToUtf8(target_->LastError);
   EXPECT_EQ(Platform::Trim(Platform::FromUtf8(JournalAfterConnect().back())), L"DROP s.t");
+}
+
+// A custom connection's own drop and truncate statements are read with the connection when the
+// statement is made: a connection the repository does not hold fails with the fixed text alone, one
+// whose read breaks off with the read's reason on a line after it, and neither sends anything. The
+// control's statements run.
+TEST_F(TargetTablesTest, ACustomStatementWhoseConnectionCannotBeReadFailsWithTheReason) {
+  WriteAnswers(kAnswerAnything);
+  const auto attribute = [](const std::string& name, const std::string& value) {
+    return name + "~=" + std::to_string(value.size()) + ";" + value + ";";
+  };
+  const std::string attributes = "OdbcDsnArch~=2;64;" + attribute("DropTableSQL", "DROP $OBJECT$") +
+                                 attribute("TruncateSQL", "EMPTY $OBJECT$") + attribute("DropViewSQL", "UNVIEW $OBJECT$");
+  const auto addConnection = [&](const std::string& name) {
+    return Seed().AddConnection({.name = name,
+                                 .databaseType = DatabaseType::Custom,
+                                 .odbcSource = "scripted_" + suffix_,
+                                 .databaseId = "scratch",
+                                 .attributes = attributes});
+  };
+  const int readable = addConnection("readable");
+  const int unreadable = addConnection("unreadable");
+  // A type the reader cannot take as a number: the read of the row breaks off.
+  Repository("UPDATE kv_dbc_connect SET dc_db_type_ind = 'thirteen' WHERE dc_obj_key = " + std::to_string(unreadable));
+  const std::wstring fixed = L"Failed to retrieve Connection info.";
+  struct Case {
+    const char* name;
+    int connectionKey;
+    bool exact;          // the whole error, else its beginning, which a reason follows
+    std::wstring error;  // empty: the statement runs
+  } cases[] = {
+      {"readable", readable, true, L""},
+      {"gone", readable + unreadable + 1000, true, fixed},
+      {"unreadable", unreadable, false, fixed + L"\nAttempt to read connection info has failed!\n"},
+  };
+  struct Operation {
+    const char* name;
+    std::string statement;
+    std::function<bool(structKvlObject&)> run;
+  } operations[] = {
+      {"drop table", "DROP s.t", [this](structKvlObject& o) { return target_->DropTable(o); }},
+      {"truncate", "EMPTY s.t", [this](structKvlObject& o) { return target_->TruncateTable(o, L""); }},
+      {"drop view", "UNVIEW s.t", [this](structKvlObject& o) { return target_->DropView(o); }},
+  };
+  for (const Case& c : cases) {
+    for (const Operation& operation : operations) {
+      SCOPED_TRACE(std::string(c.name) + ", " + operation.name);
+      structKvlObject custom = Scripted(DatabaseType::Custom, L"s", L"t");
+      custom.connectionKey = c.connectionKey;
+      custom.auxiliaryValue = 1;
+      const std::size_t sent = JournalAfterConnect().size();
+      const bool done = operation.run(custom);
+      if (c.error.empty()) {
+        ASSERT_TRUE(done) << Platform::ToUtf8(target_->LastError);
+        EXPECT_EQ(Platform::Trim(Platform::FromUtf8(JournalAfterConnect().back())), Platform::FromUtf8(operation.statement));
+        continue;
+      }
+      EXPECT_FALSE(done);
+      if (c.exact) {
+        EXPECT_EQ(target_->LastError, c.error);
+      } else {
+        EXPECT_TRUE(target_->LastError.starts_with(c.error)) << Platform::ToUtf8(target_->LastError);
+        // The driver's own words say why.
+        EXPECT_NE(target_->LastError.find(L"[tdlite]", c.error.size()), std::wstring::npos);
+      }
+      EXPECT_EQ(JournalAfterConnect().size(), sent);
+    }
+  }
 }
 
 // An Oracle table's drop takes PURGE by the DBMS version its driver told at the connect: a version
