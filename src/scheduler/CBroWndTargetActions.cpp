@@ -81,10 +81,8 @@ void CBroWnd::CreateTargetObject(TaskOutcome& outcome) {
   // A Tabular tool's check would empty the message text, losing what its create reported; the
   // tool has judged its own create.
   if (created && object.databaseType != DatabaseType::Tabular) {
-    object.auxiliaryValue = -1;
-    if (target.TableExists(object) && object.auxiliaryValue == 0) {
-      WriteAuditRow(L"The create DDL statement succeeded but the table doesn't actually exist!", L"W");
-    }
+    target.ConfirmCreated(object);
+    if (ReportTargetWarning()) warned = true;
   }
   if (created) {
     if (!ApplyCommentsAfterCreate(object)) warned = true;

@@ -184,6 +184,10 @@ class TargetOperations : public ITargetOperations {
   bool TableExists(structKvlObject& object);
   // The stored create DDL, else a template's, else the built-in DDL, then its follow-up ALTERs.
   bool CreateTable(structKvlObject& object);
+  // Asks afresh, after a create that succeeded, whether the object is there. A check that fails,
+  // or finds no object, sets the warning flag with its reason in LastError: the create is not
+  // whole, whatever it reported, and what it made stays.
+  void ConfirmCreated(structKvlObject& object);
   // True also when the table does not exist (LastError says so).
   bool DropTable(structKvlObject& object);
   // `extraClause` follows the table name of a built TRUNCATE TABLE statement.

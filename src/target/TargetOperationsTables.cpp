@@ -24,6 +24,7 @@ using Platform::Format;
 
 constexpr wchar_t kExistenceFailure[] = L"Attempt to test if table exists has failed!\n";
 constexpr wchar_t kNoConnectionInfo[] = L"Failed to retrieve Connection info.";
+constexpr wchar_t kCreatedButMissing[] = L"The create DDL statement succeeded but the table doesn't actually exist!";
 constexpr std::int32_t kStoredCreateDdl = 12;
 // The existence check's failure text goes without the diagnostic.
 constexpr OdbcErrorCheck kExistenceCheck{false, true, true, true, true};
@@ -156,6 +157,14 @@ bool TargetOperations::TableExists(structKvlObject& object) {
     }
     default: return CountExistence(object);
   }
+}
+
+void TargetOperations::ConfirmCreated(structKvlObject& object) {
+  object.auxiliaryValue = -1;
+  if (TableExists(object) && object.auxiliaryValue != 0) return;
+  // A check that failed has said why; one that found nothing says so.
+  if (object.auxiliaryValue == 0) LastError = kCreatedButMissing;
+  completedWithWarnings = true;
 }
 
 bool TargetOperations::RunReportedStatement(const structKvlObject& object, const std::wstring& statement,

@@ -43,11 +43,17 @@ class TargetJobTest : public ::testing::Test {
                                          {"CreateDatabases", "Yes"},
                                          {"LogonUser", "dwuser"},
                                          {"LogonPassword", kDwPassword},
-                                         {"Journal", Journal().string()}});
+                                         {"Journal", Journal().string()},
+                                         {"Answers", WarehouseAnswers().string()}});
+    ScriptWarehouse("");
   }
 
   Repository::RepositorySeed Seed() { return Repository::RepositorySeed(fixture_.Repository(), "main"); }
   std::filesystem::path Journal() const { return fixture_.Folder() / "warehouse.journal"; }
+  // The warehouse's scripted answers (the test data source's ScriptedAnswers.h), read at each
+  // connect; none unless a test writes them.
+  std::filesystem::path WarehouseAnswers() const { return fixture_.Folder() / "warehouse.answers"; }
+  void ScriptWarehouse(const std::string& answers) const { std::ofstream(WarehouseAnswers()) << answers; }
 
   // A target of the given name on the warehouse database.
   int AddTarget(const std::string& name) {
@@ -369,14 +375,67 @@ TEST_F(TargetJobTest, AnObjectWhoseDatesCannotBeStampedIsMadeWithAWarning) {
             (Rows{{"ix_built_stamped"}, {"ix_note"}, {"ix_note"}}));
 }
 
+// A create that succeeded asks afresh whether its table is there: a check that fails (its count
+// breaks off) or finds no table (a create the warehouse answered without making one) ends the
+// task with a warning whose audit row says why, where both ended "Table created.", the first
+// without a word. The control's check finds its table.
+TEST_F(TargetJobTest, ACreateWhoseTableIsNotFoundAfterItWarnsWithTheReason) {
+  const std::string lost = "Link lost while the table was counted";
+  const auto count = [](const std::string& name) {
+    return "match contains UPPER(TableName) = UPPER('" + name + "')\n";
+  };
+  struct Case {
+    std::string name;
+    std::string answers;
+    std::string warning;  // the audit row "W"; none for the control
+    bool made = true;
+  } cases[] = {
+      {"found", "", ""},
+      // The count before the create answers; the one after it breaks off.
+      {"count_lost",
+       count("count_lost") + "times 1\nengine\nend\n" + count("count_lost") +
+           "times 1\nengine\nfetchfails 0 08S01 0 " + lost + "\nend\n",
+       "Attempt to test if table exists has failed!\n"},
+      {"never_made", "match contains TABLE dw.never_made\ntimes 1\nend\n",
+       "The create DDL statement succeeded but the table doesn't actually exist!", false},
+  };
+  std::string answers;
+  std::vector<JobRunnerFixture::JobTask> tasks;
+  for (const Case& c : cases) {
+    const int key = Seed().AddStageTable(c.name, AddTarget("dw_target"));
+    Seed().Insert("kv_stage_col", {{"sc_obj_key", Repository::SqlValue{std::int64_t{key}}},
+                                   {"sc_col_name", std::string("id")},
+                                   {"sc_data_type", std::string("INTEGER")},
+                                   {"sc_order", Repository::SqlValue{std::int64_t{1}}}});
+    answers += c.answers;
+    tasks.push_back({"CREATE_" + c.name, key, ObjectType::StageTable, ActionType::Create});
+  }
+  ScriptWarehouse(answers);
+  RunJob("Checked", tasks);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string task = "CREATE_" + c.name;
+    EXPECT_EQ(Warehouse("SELECT TableName FROM DBC.TablesV WHERE TableName = '" + c.name + "'"),
+              c.made ? Rows{{c.name}} : Rows{});
+    EXPECT_EQ(fixture_.Query("SELECT wtr_audit_status, wtr_run_status, wtr_return_msg FROM (SELECT * FROM "
+                             "kv_wrk_task_log UNION ALL SELECT * FROM kv_wrk_task_run) WHERE wtr_name = '" + task + "'"),
+              (c.warning.empty() ? Rows{{"S", "C", "Create completed. Table created."}}
+                                 : Rows{{"W", "C", "Create completed with warning(s)."}}));
+    EXPECT_EQ(fixture_.Query("SELECT wa_message FROM kv_wrk_audit_log WHERE wa_task = '" + task +
+                             "' AND wa_status = 'W'"),
+              c.warning.empty() ? Rows{} : Rows{{c.warning}});
+  }
+}
+
 TEST_F(TargetJobTest, ACustomTypeTableIsCreatedFromItsLinkedTemplate) {
+  // Its tables are named by their schema alone, as the test data source reads a name
+  // ("dw..custom_orders" it cannot).
   const int connection = Seed().AddConnection({.name = "custom_dw",
                                                .databaseType = 13,
                                                .odbcSource = "warehouse",
-                                               .databaseId = "dw",
                                                .extractUser = "dwuser",
                                                .extractPassword = kDwPassword});
-  const int target = Seed().AddTarget({.name = "custom_target", .connectionKey = connection, .database = "dw"});
+  const int target = Seed().AddTarget({.name = "custom_target", .connectionKey = connection, .schema = "dw"});
   const int table = Seed().AddStageTable("custom_orders", target);
   const int ddl = Seed().AddObject("custom's ddl", kTemplate);
   Seed().Insert("kv_tem_header", {{"th_obj_key", Repository::SqlValue{std::int64_t{ddl}}},
