@@ -381,7 +381,8 @@ class CKvlMetaCom : public CKvlMetaComBase, public ISpineDiagramDataAccess {
                  std::int32_t taskId, std::wstring& status, std::wstring& result, std::wstring& message);
   // As RunVynJob for sequence and task 0; appends the last answer's messages to `lines`
   // ("<timestamp>: [<status>] <line>") and keeps the text of its last "E" message, or the
-  // failure's, in `error`.
+  // failure's, in `error`; a job that did not complete without an "E" message that says anything
+  // leaves there the status it ended with.
   bool RunVynJobWithMessages(std::int32_t connectionKey, std::int32_t objectId, std::wstring& error,
                              std::vector<std::wstring>& lines, std::int32_t action);
   // The same on a client made before, so that a caller can learn that the service cannot be used

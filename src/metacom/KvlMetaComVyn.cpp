@@ -143,6 +143,12 @@ bool CKvlMetaCom::RunVynJobWithMessages(VYN::AdapterService& service, std::int32
         start = end + 1;
       }
     }
+    // A job that did not complete is a failure, and a failure says why: the service's status is
+    // all there is to say when its messages say nothing.
+    if (!completed && error.empty()) {
+      error = Platform::Format(L"The adapter service's job ended with status \"%s\" and gave no error message.",
+                               Platform::EscapeControlCharacters(state.taskStatus));
+    }
     return completed;
   });
 }

@@ -159,5 +159,55 @@ TEST_F(AdapterServiceTest, AnIndexOfAHiveTableIsCreatedByAServiceJob) {
             "{\"actionType\":2,\"objectId\":" + std::to_string(index) + ",\"sequenceId\":0,\"taskId\":0}");
 }
 
+// A service job that ends other than completed says why: its answer's last "E" message, or, when
+// none came, the status it ended with, its control characters written out. So in the audit row of
+// an index's create, which had none, and in the return message of a load of type "A", which said
+// only "Load failed".
+TEST_F(AdapterServiceTest, AJobThatFailsWithoutAnErrorMessageSaysTheStatusItEndedWith) {
+  Seed().AddSharedSecret(21, kSecret);
+  const auto silent = [](const std::string& status) {
+    return "The adapter service's job ended with status \"" + status + "\" and gave no error message.";
+  };
+  struct Case {
+    std::string name;
+    bool load;
+    std::string status;
+    std::vector<VynPeerMessage> messages;
+    std::string reason;
+  } cases[] = {
+      {"INDEX_SILENT", false, "F", {{"t", "working", "I"}}, silent("F")},
+      {"INDEX_CONTROL", false, "E\n\x01", {}, silent("E\\n\\x01")},
+      {"INDEX_TOLD", false, "F", {{"t", "Disk full", "E"}, {"u", "cleaned up", "I"}}, "Disk full"},
+      {"LOAD_SILENT", true, "F", {}, silent("F")},
+      {"LOAD_TOLD", true, "F", {{"t", "Disk full", "E"}}, "Disk full"},
+  };
+  std::vector<std::unique_ptr<VynPeer>> peers;
+  for (const Case& c : cases) {
+    peers.push_back(std::make_unique<VynPeer>(Secret(), VynPeerScenario{.statuses = {c.status}, .messages = c.messages}));
+    const int connection = HiveConnection(c.name, peers.back().get());
+    if (c.load) {
+      const int table = Seed().AddLoadTable({.name = c.name, .loadType = "A", .connectionKey = connection,
+                                             .database = "kvrepo"});
+      Seed().AddTask(job_, {.name = c.name, .objectKey = table, .objectType = ObjectType::LoadTable,
+                            .actionType = ActionType::Load, .order = ++order_});
+      continue;
+    }
+    const int table = Seed().AddStageTable(c.name, Seed().AddTarget({.name = c.name, .connectionKey = connection}));
+    // The index object's key is its index's.
+    const int index = Seed().AddObject("ix_" + c.name, kIndexObject);
+    Seed().AddIndex(table, {.name = "ix_" + c.name,
+                            .columns = {"code"},
+                            .otherColumns = {{"ih_index_key", Repository::SqlValue{std::int64_t{index}}}}});
+    Seed().AddTask(job_, {.name = c.name, .objectKey = index, .objectType = kIndexObject,
+                          .actionType = ActionType::Create, .order = ++order_});
+  }
+  RunJob();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Outcome(c.name), (Rows{{"E", "E", c.load ? c.reason : "Create of object FAILED"}}));
+    EXPECT_THAT(fixture_.AuditMessages(c.name), Contains("E " + c.reason));
+  }
+}
+
 }  // namespace
 }  // namespace Kelvarin::Testing
