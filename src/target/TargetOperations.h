@@ -270,7 +270,9 @@ class TargetOperations : public ITargetOperations {
   bool targetUnreached = false;
   // Whether the index create or drop that failed last could not read what its statement is made
   // of (the index's header or its table from the repository, its table's partitions from the
-  // target): its statement was not sent, and one built without it would be another statement.
+  // target), or a drop could not make its statement (its template could not be read or
+  // generated, a parameter of it read): its statement was not sent, and one built without it
+  // would be another statement.
   bool indexUnread = false;
   std::wstring LastError;
   std::wstring LastSql;

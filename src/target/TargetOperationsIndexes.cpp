@@ -314,11 +314,13 @@ bool TargetOperations::DropIndex(structKvlObject table, std::int32_t indexKey, b
       if (!done) return false;
     }
   } else {
+    // A statement that could not be made was not sent: the index may still be there.
     std::wstring statement;
     if (table.databaseType == DatabaseType::Custom &&
         !GenerateTemplateDdl(IndexTemplateObject(table, indexKey), TemplateEngine::OperationType::IndexDropDdl,
                              statement) &&
         !LastError.empty()) {
+      indexUnread = true;
       return false;
     }
     if (statement.empty()) {
@@ -332,7 +334,10 @@ bool TargetOperations::DropIndex(structKvlObject table, std::int32_t indexKey, b
         return false;
       }
       statement = BuildDropIndexDdl(header, table, IsPrimaryKeyForm(header, table.databaseType, partitioned.IsFound()));
-      if (!ExpandParameterTokens(statement)) return false;
+      if (!ExpandParameterTokens(statement)) {
+        indexUnread = true;
+        return false;
+      }
     }
     AddMessage(statement);
     if (execute && !RunCheckedStatement(table.connectionKey, statement,

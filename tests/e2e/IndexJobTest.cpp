@@ -329,5 +329,95 @@ TEST_F(IndexJobTest, AnIndexWhoseDropCannotReadItsHeaderIsNotBuilt) {
   EXPECT_EQ(Outcome("INDEX_predrop_answers"), (Rows{{"S", "C", "called"}}));
 }
 
+// An index of a custom database is dropped and created by statements its table's templates make:
+// a drop whose statement cannot be made (a link or template header whose read breaks off, a header
+// that cannot be opened, a template service that fails; on any database a parameter of the
+// statement whose read breaks off) sends nothing, and the index is not created over the one still
+// there: it fails with the reason, as an audit row "E", where the failed drop only warned and the
+// create went ahead. The control's templates drop and build it.
+TEST_F(IndexJobTest, AnIndexWhoseDropStatementCannotBeMadeIsNotBuilt) {
+  const std::string lost = "Link lost while the repository was read";
+  struct Case {
+    std::string table;
+    enum { Read, HeaderLost, LinksLost, Unopenable, EngineFails, ParameterLost } kind;
+    std::string reason;  // the start of the audit row "E"; empty for the control
+  } cases[] = {
+      {"tpl_read", Case::Read, ""},
+      {"tpl_header_lost", Case::HeaderLost, "Attempt to read template info has failed!\n"},
+      {"tpl_links_lost", Case::LinksLost, "Attempt to read template link record has failed!\n"},
+      {"tpl_unopenable", Case::Unopenable, "The template tpl_unopenable_drop (key "},
+      {"tpl_engine_fails", Case::EngineFails, "evaluate: "},
+      {"param_lost", Case::ParameterLost, "The repository parameter \"SUFFIX\" could not be read: "},
+  };
+  // Its tables are named by their schema alone, as the test data source reads a name.
+  const int connection = Seed().AddConnection({.name = "custom_dw",
+                                               .databaseType = 13,
+                                               .odbcSource = "warehouse",
+                                               .extractUser = "dwuser",
+                                               .extractPassword = kWarehousePassword});
+  const int target = Seed().AddTarget({.name = "custom_target", .connectionKey = connection, .schema = "dw"});
+  const auto addTemplate = [&](const std::string& name, const std::string& type, const std::string& text) {
+    const int key = Seed().AddObject(name, 4);
+    Repository::ColumnValues header = {{"th_obj_key", Number(key)}, {"th_name", name}};
+    if (!type.empty()) header.emplace_back("th_type", type);
+    Seed().Insert("kv_tem_header", header);
+    Seed().Insert("kv_tem_line", {{"tl_obj_key", Number(key)}, {"tl_line_no", Number(1)}, {"tl_line", text}});
+    return key;
+  };
+  std::string answers;
+  std::vector<JobRunnerFixture::JobTask> tasks, engineTasks;
+  for (const Case& c : cases) {
+    Warehouse("CREATE TABLE dw." + c.table + " (id INTEGER, day DATE) PRIMARY INDEX (id)");
+    Warehouse("CREATE INDEX ix_" + c.table + " (day) ON dw." + c.table);
+    const std::string breaks = "\nengine\nfetchfails 0 08S01 0 " + lost + "\nend\n";
+    if (c.kind == Case::ParameterLost) {
+      // A Teradata table whose index's name holds a parameter.
+      const int table = AddTable(c.table, kWarehousePassword);
+      AddIndex(table, "ix_" + c.table + "$PSUFFIX$", "day");
+      answers += "match contains BOTH FROM 'SUFFIX'" + breaks;
+      tasks.push_back({"INDEX_" + c.table, table, kStageTable, kBuildIndexes});
+      continue;
+    }
+    const int table = Seed().AddStageTable(c.table, target);
+    AddIndex(table, "ix_" + c.table, "day");
+    const int create = addTemplate(c.table + "_create", "7", "CREATE INDEX ix_" + c.table + " (day) ON dw." + c.table);
+    const int drop = addTemplate(c.table + "_drop", c.kind == Case::Unopenable ? "" : "8",
+                                 "DROP INDEX ix_" + c.table + " ON dw." + c.table);
+    Seed().AddTableAttributes(table, "L", {{"ta_ind_1", std::string("7")}, {"ta_val_1", Number(create)},
+                                           {"ta_ind_2", std::string("8")}, {"ta_val_2", Number(drop)}});
+    if (c.kind == Case::HeaderLost) answers += "match contains WHERE th_obj_key = " + std::to_string(drop) + ";" + breaks;
+    if (c.kind == Case::LinksLost) {
+      answers += "match contains ta_type = 'L' AND ta_obj_key = " + std::to_string(table) + ";" + breaks;
+    }
+    (c.kind == Case::EngineFails ? engineTasks : tasks).push_back({"INDEX_" + c.table, table, kStageTable, kBuildIndexes});
+  }
+  fixture_.AddAnsweringDataSource("templates", answers);
+  fixture_.WriteScenario("");
+  ASSERT_TRUE(fixture_.RunJobOfTasks("Templates", tasks, "templates"));
+  // The template service fails every evaluation of its run: a run of its own.
+  fixture_.WriteScenario("[KvlServiceOperator]\nevaluate=error\n");
+  ASSERT_TRUE(fixture_.RunJobOfTasks("EngineFails", engineTasks));
+
+  const std::string sent = FileText(Journal());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    const std::string task = "INDEX_" + c.table;
+    const Rows audit = fixture_.Query("SELECT wa_status, wa_message FROM kv_wrk_audit_log WHERE wa_task = '" + task +
+                                      "' AND wa_status IN ('W', 'E') ORDER BY wa_row_number");
+    EXPECT_EQ(Warehouse("SELECT DISTINCT IndexName FROM DBC.IndicesV WHERE TableName = '" + c.table + "'"),
+              (Rows{{"ix_" + c.table}}));
+    if (c.reason.empty()) {
+      EXPECT_EQ(Outcome(task), (Rows{{"S", "C", "Index build completed. 1 indexes built."}})) << Logs();
+      EXPECT_TRUE(audit.empty());
+      EXPECT_NE(sent.find("DROP INDEX ix_" + c.table + " ON dw." + c.table), std::string::npos);
+      EXPECT_NE(sent.find("CREATE INDEX ix_" + c.table + " (day) ON dw." + c.table), std::string::npos);
+      continue;
+    }
+    EXPECT_EQ(Outcome(task), (Rows{{"E", "E", "Build of indexes FAILED"}})) << Logs();
+    EXPECT_THAT(audit, ElementsAre(ElementsAre("E", StartsWith(c.reason))));
+    EXPECT_EQ(sent.find("ix_" + c.table), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace Kelvarin::Testing
