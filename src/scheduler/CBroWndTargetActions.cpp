@@ -137,8 +137,13 @@ void CBroWnd::CreateAndLoadRetroCopy(TaskOutcome& outcome) {
     if (!ApplyCommentsAfterCreate(object)) warned = true;
     if (SupportsIndexes(object.databaseType)) {
       std::int32_t built = 0, failed = 0, dropped = 0;
-      target.BuildIndexes(object, false, true, built, failed, dropped, false, false);
-      if (ReportTargetWarning()) warned = true;
+      // Indexes whose list cannot be read are not built: the copy stands without them, a warning.
+      if (!target.BuildIndexes(object, false, true, built, failed, dropped, false, false)) {
+        LogTargetFailure(L"W");
+        warned = true;
+      } else if (ReportTargetWarning()) {
+        warned = true;
+      }
     }
   }
   if (warned) {

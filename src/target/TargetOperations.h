@@ -129,6 +129,9 @@ class TargetOperations : public ITargetOperations {
 
   // ---- Comments and partitions ----
 
+  // Puts the repository's descriptions of the object and its columns on the target as comments
+  // (none on a custom database); false when they cannot be read, or when one of them could not be
+  // set (every one is tried), LastError the first such reason.
   bool ApplyObjectComments(structKvlObject object, bool execute, bool& tableCommented, std::int32_t& columnCount);
   // Whether the object's comments can go on the target as the repository holds them: false, with
   // LastError naming it, when one holds a NUL, which a comment's literal cannot carry (or when
@@ -154,8 +157,10 @@ class TargetOperations : public ITargetOperations {
   bool CreateIndex(structKvlObject table, std::int32_t indexKey, bool execute);
   bool DropIndex(structKvlObject table, std::int32_t indexKey, bool execute);
   // Drops (when asked) and creates every active non-primary index of the object, or the one index
-  // whose key the object carries; false only when the list cannot be read. When an index was
-  // created with a warning, the warning flag is set and LastError holds the first such reason.
+  // whose key the object carries; false only when the list cannot be read. An index whose drop
+  // could not make its statement (indexUnread) is not created. When an index was created with a
+  // warning, or could not be made, the warning flag is set and LastError holds the first such
+  // reason.
   bool BuildIndexes(structKvlObject object, bool dropFirst, bool execute, std::int32_t& created,
                     std::int32_t& failed, std::int32_t& dropped, bool singleIndex, bool dueOnly);
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "metacom/EnumerationTexts.h"
 #include "metacom/GenericObjectSql.h"
@@ -40,6 +41,13 @@ bool IsViewType(std::int32_t objectType) {
 
 void AddOnce(std::vector<std::wstring>& names, const std::wstring& name) {
   if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+}
+
+// "comment of <type> <name>", or of one of its columns, as the messages about it name it.
+std::wstring CommentName(const structKvlObject& object, const std::wstring& column) {
+  return column.empty() ? Format(L"comment of %s %s", object.typeName, object.fullName)
+                        : Format(L"comment of the column \"%s\" of %s %s", Platform::EscapeControlCharacters(column),
+                                 object.typeName, object.fullName);
 }
 
 // Every spelling of "create partition" turned into "DROP PARTITION".
@@ -129,11 +137,7 @@ bool TargetOperations::CommentsCanBeSet(const structKvlObject& object) {
   std::vector<ObjectComment> comments;
   if (!ReadObjectComments(object, comments)) return false;
   for (const ObjectComment& comment : comments) {
-    const std::wstring what =
-        comment.column.empty()
-            ? Format(L"comment of %s %s", object.typeName, object.fullName)
-            : Format(L"comment of the column \"%s\" of %s %s", Platform::EscapeControlCharacters(comment.column),
-                     object.typeName, object.fullName);
+    const std::wstring what = CommentName(object, comment.column);
     if (auto refusal = Platform::NulRefusal(what, comment.text, true, L"nothing was created.")) {
       LastError = *refusal;
       return false;
@@ -157,17 +161,25 @@ bool TargetOperations::ApplyObjectComments(structKvlObject object, bool execute,
     for (const std::wstring& statement : statements) AddMessage(statement);
     return done;
   }
+  // A custom database takes no comments.
+  if (object.databaseType == DatabaseType::Custom) return true;
   std::vector<ObjectComment> comments;
   if (!ReadObjectComments(object, comments)) return false;
+  // Every comment is tried; one that could not be set leaves the object without it, which the
+  // first such one's reason says.
+  std::optional<std::wstring> unset;
   for (const ObjectComment& comment : comments) {
     const bool set = SetObjectComment(object, comment.column, comment.text, execute);
+    if (!set && !unset) unset = L"The " + CommentName(object, comment.column) + L" could not be set: " + LastError;
     if (!comment.column.empty()) {
       if (set) ++columnCount;
     } else {
       tableCommented = set;
     }
   }
-  return true;
+  if (!unset) return true;
+  LastError = *unset;
+  return false;
 }
 
 bool TargetOperations::SetObjectComment(structKvlObject object, const std::wstring& column,

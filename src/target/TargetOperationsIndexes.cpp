@@ -361,16 +361,28 @@ bool TargetOperations::BuildIndexes(structKvlObject object, bool dropFirst, bool
     CopyMetadataError();
     return false;
   }
-  // Each create starts without a warning: the first one's reason is kept for the caller to report.
+  // Each create starts without a warning: the first one's reason, or the first failure's, is kept
+  // for the caller to report. An index that could not be made leaves its table without it: the
+  // table stands, with a warning.
   std::optional<std::wstring> warning;
   for (std::size_t i = 0; i < list.keys.size(); ++i) {
     const std::int32_t key = static_cast<std::int32_t>(list.keys[i]);
-    if (dropFirst && DropIndex(object, key, execute)) ++dropped;
+    if (dropFirst) {
+      if (DropIndex(object, key, execute)) {
+        ++dropped;
+      } else if (indexUnread) {
+        // Nothing was sent: the index may still be there, and is not created over.
+        ++failed;
+        if (!warning) warning = LastError;
+        continue;
+      }
+    }
     if (CreateIndex(object, key, execute)) {
       ++created;
       if (completedWithWarnings && !warning) warning = LastError;
     } else {
       ++failed;
+      if (!warning) warning = LastError;
     }
   }
   if (warning) LastError = *warning;

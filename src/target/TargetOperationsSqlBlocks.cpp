@@ -104,6 +104,7 @@ bool TargetOperations::RunSqlStatements(std::int32_t connectionKey, const struct
   if (statements.empty()) {
     context.resultText = L"SQL Block not found or empty. No action";
     context.resultCode = -2;
+    LastError = context.resultText;
     view_.ReportTaskMessage(5, key, name, L"Update", context.resultText, L"SQL Statement Failed", context.carried);
     return false;
   }

@@ -126,7 +126,11 @@ bool TargetOperations::RunObjectStatistics(structKvlObject object, bool execute,
     if (!execute) continue;
     int slot = 0;
     KvOdbcHandle environment, connection, handle;
-    if (!AcquireTargetConnection(object.connectionKey, slot, environment, connection, handle)) break;
+    // No statement after it could reach the target either; none of them ran.
+    if (!AcquireTargetConnection(object.connectionKey, slot, environment, connection, handle)) {
+      result = false;
+      break;
+    }
     const SQLRETURN code = Execute(handle, statement);
     LastSql = statement;
     LastError.clear();

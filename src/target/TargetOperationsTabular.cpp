@@ -59,6 +59,14 @@ void TargetOperations::ApplyTabularResult(TabularToolOutcome outcome, const Tabu
           LastError += line + L"\r\n";
           AddMessage(line);
         }
+        // A tool that gave no result lines says why in its closing text, or by its status alone.
+        if (LastError.empty()) {
+          LastError = !runner.closingText.empty()
+                          ? runner.closingText
+                          : Platform::Format(L"The Kelvarin MSAS Tabular executable ended with the status %d and "
+                                             L"gave no reason.",
+                                             runner.status);
+        }
       }
       for (const std::wstring& line : runner.logLines) AddMessage(line);
       AddMessage(runner.closingText);

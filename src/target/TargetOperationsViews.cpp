@@ -283,7 +283,11 @@ bool TargetOperations::ReadReplicatedViews(const structKvlObject& view, std::vec
 
 bool TargetOperations::CreateReplicatedViews(structKvlObject& object) {
   ClearErrorState();
-  if (!TableExists(object) || object.auxiliaryValue == 0) return false;
+  if (!TableExists(object)) return false;
+  if (object.auxiliaryValue == 0) {
+    LastError = Format(L"%s %s does not exist.", object.typeName, object.fullName);
+    return false;
+  }
   std::unique_ptr<ColumnDefinitionList> columns;
   if (!ReadViewColumns(object, columns)) return false;
   std::vector<ReplicatedView> copies;
@@ -362,8 +366,16 @@ bool TargetOperations::RunReplicaStatements(const structKvlObject& view, const s
   int slot = 0;
   KvOdbcHandle environment, connection, handle;
   if (!AcquireTargetConnection(copy.connectionKey, slot, environment, connection, handle)) return false;
+  // Failures close the slot rather than release it: the copy's session may be left in another
+  // database.
+  constexpr OdbcErrorCheck kReplicaCheck{true, true, false, true, true};
   if (!use.empty()) {
-    Execute(handle, use);
+    // Its statements name the copy without its database: a switch that failed would make it in
+    // whatever database the session is in.
+    if (ReportSqlError(slot, Execute(handle, use), use, message, kReplicaCheck)) {
+      CloseConnectionSlot(slot);
+      return false;
+    }
     SQLFreeStmt(handle, SQL_CLOSE);
   } else if (copy.databaseType == DatabaseType::Pdw) {
     RestoreInitialDatabase(slot, copy.database);
@@ -371,9 +383,6 @@ bool TargetOperations::RunReplicaStatements(const structKvlObject& view, const s
   if (view.storedDatabaseType == DatabaseType::SqlServer || view.storedDatabaseType == DatabaseType::Teradata) {
     ddl = Platform::Replace(Platform::Replace(ddl, L"\r", L""), L"\n", L"\r\n");
   }
-  // Failures close the slot rather than release it: the copy's session may be left in another
-  // database.
-  constexpr OdbcErrorCheck kReplicaCheck{true, true, false, true, true};
   std::wstring rest = ddl;
   while (!rest.empty()) {
     const std::size_t separator = rest.find(kMessageSeparator);

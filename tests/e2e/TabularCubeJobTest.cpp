@@ -194,6 +194,43 @@ TEST_F(TabularCubeJobTest, NoTaskInheritsTheWarningsOrTextsOfTheTaskBeforeIt) {
   EXPECT_EQ(fixture_.Query("SELECT wd_status, wd_message FROM kv_wrk_error_log WHERE wd_task = 'DROP_GONE'"), Rows{});
 }
 
+// A Tabular tool that fails, or warns, without result lines says why by its closing text, or by its
+// status alone, in the create's audit row, where the row was left out for want of text. The control
+// fails with its result line.
+TEST_F(TabularCubeJobTest, ATabularToolThatGivesNoResultLinesSaysWhyByItsStatus) {
+  struct Case {
+    std::string name;
+    std::string settings;  // of the tool's create
+    Rows audit;            // the task's audit rows "W" and "E"
+  } cases[] = {
+      {"closed", "status=0\nclosing=The model is locked\n", {{"E", "The model is locked"}}},
+      {"silent", "status=0\nclosing=\n",
+       {{"E", "The Kelvarin MSAS Tabular executable ended with the status 0 and gave no reason."}}},
+      {"warned", "status=-1\nclosing=\n",
+       {{"W", "The Kelvarin MSAS Tabular executable ended with the status -1 and gave no reason."}}},
+      {"told", "status=0\nclosing=Not created\nresult=The model is read-only\n",
+       {{"E", "The model is read-only\r\n"}}},
+  };
+  std::string scenario;
+  std::vector<JobRunnerFixture::JobTask> tasks;
+  for (const Case& c : cases) {
+    scenario += "[KvlTab13]\nmatch=--create-or-recreate-table " + c.name + "\n" + c.settings;
+    tasks.push_back({"CREATE_" + c.name, AddTabularTable(c.name, "2016"), ObjectType::StageTable, ActionType::Create});
+  }
+  fixture_.WriteScenario(scenario);
+  RunJob("TabSilent", tasks);
+  for (const Case& c : cases) {
+    const std::string task = "CREATE_" + c.name;
+    EXPECT_EQ(Outcome(task), (c.audit[0][0] == "W" ? Rows{{"W", "C", "Create completed with warning(s)."}}
+                                                   : Rows{{"E", "E", "Create of object FAILED"}}))
+        << task;
+    EXPECT_EQ(fixture_.Query("SELECT wa_status, wa_message FROM kv_wrk_audit_log WHERE wa_task = '" + task +
+                             "' AND wa_status IN ('W', 'E') ORDER BY rowid"),
+              c.audit)
+        << task;
+  }
+}
+
 TEST_F(TabularCubeJobTest, ATabularToolThatIsNotInstalledFailsTheCreate) {
   const int old = AddTabularTable("old_model", "2012");
   RunJob("TabMissing", {{"CREATE_OLD", old, ObjectType::StageTable, ActionType::Create}});

@@ -122,6 +122,23 @@ class TargetJobTest : public ::testing::Test {
     return key;
   }
 
+  // A retro copy of one column, code, with an index on it, copied from the warehouse.
+  int AddRetroCopy(const std::string& name) {
+    const int retro = Seed().AddObject(name, ObjectType::RetroCopy, AddTarget("dw_target"));
+    Seed().Insert("kv_retro_tab", {{"rt_obj_key", Repository::SqlValue{std::int64_t{retro}}},
+                                   {"rt_table_name", name},
+                                   {"rt_source_connect_key",
+                                    Repository::SqlValue{std::int64_t{Seed().AddConnection(
+                                        {.name = name + "_source", .type = "O", .odbcSource = "warehouse",
+                                         .workDir = fixture_.Folder().string()})}}}});
+    Seed().Insert("kv_retro_col", {{"rc_obj_key", Repository::SqlValue{std::int64_t{retro}}},
+                                   {"rc_col_name", std::string("code")},
+                                   {"rc_data_type", std::string("VARCHAR(10)")},
+                                   {"rc_order", Repository::SqlValue{std::int64_t{1}}}});
+    Seed().AddIndex(retro, {.name = "ix_" + name, .columns = {"code"}});
+    return retro;
+  }
+
   void RunJob(const std::string& job, const std::vector<JobRunnerFixture::JobTask>& tasks) {
     ASSERT_TRUE(fixture_.RunJobOfTasks(job, tasks));
   }
@@ -300,18 +317,7 @@ TEST_F(TargetJobTest, AnObjectWhoseDatesCannotBeStampedIsMadeWithAWarning) {
   }
   // A retro copy made before its load, with an index: its create's warning is written and the load
   // goes on, deciding the task's outcome.
-  const int retro = Seed().AddObject("retro_unstamped", ObjectType::RetroCopy, AddTarget("dw_target"));
-  Seed().Insert("kv_retro_tab", {{"rt_obj_key", Repository::SqlValue{std::int64_t{retro}}},
-                                 {"rt_table_name", std::string("retro_unstamped")},
-                                 {"rt_source_connect_key",
-                                  Repository::SqlValue{std::int64_t{Seed().AddConnection(
-                                      {.name = "retro_source", .type = "O", .odbcSource = "warehouse",
-                                       .workDir = fixture_.Folder().string()})}}}});
-  Seed().Insert("kv_retro_col", {{"rc_obj_key", Repository::SqlValue{std::int64_t{retro}}},
-                                 {"rc_col_name", std::string("code")},
-                                 {"rc_data_type", std::string("VARCHAR(10)")},
-                                 {"rc_order", Repository::SqlValue{std::int64_t{1}}}});
-  Seed().AddIndex(retro, {.name = "ix_retro_unstamped", .columns = {"code"}});
+  const int retro = AddRetroCopy("retro_unstamped");
   refuse("ih_index_key", indexOf(retro));
   fixture_.WriteScenario("[KvlOdl]\nstdout=1\nstdout=Retro copy of retro_unstamped completed\n");
   fixture_.DefineProcedure("UPDATE_processed", {"called", "1"});
@@ -425,6 +431,82 @@ TEST_F(TargetJobTest, ACreateWhoseTableIsNotFoundAfterItWarnsWithTheReason) {
                              "' AND wa_status = 'W'"),
               c.warning.empty() ? Rows{} : Rows{{c.warning}});
   }
+}
+
+// What a create does after its statement says when it fails: an index the warehouse refuses and a
+// comment it refuses leave the table made without them, and the task ends with a warning whose
+// audit row says why, where both ended "Table created." without a word; a retro copy whose indexes
+// cannot be listed writes the reason as a warning and goes on to its load, which decides the
+// outcome, where it was passed over; a view that is not there after its create fails its
+// replicated copies with that reason, where the failure had none. The control is made whole.
+TEST_F(TargetJobTest, AStepAfterACreateThatFailsSaysWhy) {
+  CreateViewSources();
+  const std::string badCharacter = "22018 2620 The format or data contains a bad character.";
+  const std::string warned = "Create completed with warning(s).";
+  struct Case {
+    std::string name;
+    enum { Table, View, Retro } kind;
+    std::string warehouseAnswers;
+    Rows outcome;
+    std::vector<std::string> warnings;  // the start of each audit row "W"
+    std::vector<std::string> errors;    // the start of each audit row "E"
+  } cases[] = {
+      {"made_whole", Case::Table, "", {{"S", "C", "Create completed. Table created."}}, {}, {}},
+      {"index_refused", Case::Table,
+       "match contains (note) ON dw.index_refused\nerror 42000 3534 Another index already exists\nend\n",
+       {{"W", "C", warned}},
+       {"Attempt to create index ix_note on Stage Table dw.index_refused has failed.\n"}, {}},
+      {"comment_refused", Case::Table,
+       "match contains COMMENT ON COLUMN dw.comment_refused.id\nerror 42000 3523 No COMMENT access\nend\n",
+       {{"W", "C", warned}},
+       {"The comment of the column \"id\" of Stage Table dw.comment_refused could not be set: No COMMENT access"},
+       {}},
+      {"view_never_made", Case::View, "match contains VIEW dw.view_never_made\ntimes 1\nend\n",
+       {{"E", "E", "Create of object FAILED"}},
+       {"The create DDL statement succeeded but the table doesn't actually exist!"},
+       {"View dw.view_never_made does not exist."}},
+      {"retro_unindexed", Case::Retro, "", {{"S", "C", "Retro copy of retro_unindexed completed"}},
+       {"Attempt to find all indexes has failed!\nThe format or data contains a bad character."}, {}},
+  };
+  std::string warehouseAnswers, repositoryAnswers;
+  std::vector<JobRunnerFixture::JobTask> tasks;
+  for (const Case& c : cases) {
+    warehouseAnswers += c.warehouseAnswers;
+    const std::string task = "CREATE_" + c.name;
+    switch (c.kind) {
+      case Case::Table:
+        tasks.push_back({task, AddBuiltTable(c.name), ObjectType::StageTable, ActionType::Create});
+        break;
+      case Case::View: tasks.push_back({task, AddViewWithCopy(c.name), kView, ActionType::Create}); break;
+      case Case::Retro: {
+        const int retro = AddRetroCopy(c.name);
+        repositoryAnswers += "match contains WHERE  ih_obj_key = " + std::to_string(retro) + " \nerror " +
+                             badCharacter + "\nend\n";
+        tasks.push_back({task, retro, ObjectType::RetroCopy, kCreateAndLoad});
+        fixture_.WriteScenario("[KvlOdl]\nstdout=1\nstdout=Retro copy of " + c.name + " completed\n");
+        break;
+      }
+    }
+  }
+  ScriptWarehouse(warehouseAnswers);
+  fixture_.AddAnsweringDataSource("steps", repositoryAnswers);
+  ASSERT_TRUE(fixture_.RunJobOfTasks("Steps", tasks, "steps"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string task = "CREATE_" + c.name;
+    EXPECT_EQ(fixture_.Query("SELECT wtr_audit_status, wtr_run_status, wtr_return_msg FROM (SELECT * FROM "
+                             "kv_wrk_task_log UNION ALL SELECT * FROM kv_wrk_task_run) WHERE wtr_name = '" + task + "'"),
+              c.outcome);
+    for (const auto& [status, starts] : {std::pair{"W", c.warnings}, std::pair{"E", c.errors}}) {
+      const Rows rows = fixture_.Query("SELECT wa_message FROM kv_wrk_audit_log WHERE wa_task = '" + task +
+                                       "' AND wa_status = '" + status + "' ORDER BY wa_row_number");
+      ASSERT_EQ(rows.size(), starts.size()) << status << ::testing::PrintToString(rows);
+      for (std::size_t i = 0; i < starts.size(); ++i) EXPECT_THAT(rows[i][0], ::testing::StartsWith(starts[i]));
+    }
+  }
+  EXPECT_EQ(Warehouse("SELECT TableName FROM DBC.TablesV WHERE TableName IN ('made_whole', 'index_refused', "
+                      "'comment_refused', 'retro_unindexed') ORDER BY 1"),
+            (Rows{{"comment_refused"}, {"index_refused"}, {"made_whole"}, {"retro_unindexed"}}));
 }
 
 TEST_F(TargetJobTest, ACustomTypeTableIsCreatedFromItsLinkedTemplate) {

@@ -54,10 +54,14 @@ TEST_F(TargetCommentsTest, DescriptionsLandOnTheWarehouseWithTheirQuotes) {
             L"COMMENT ON COLUMN dw.orders.id IS 'The key' ;{KV_EOS}"
             L"COMMENT ON COLUMN dw.orders.amount IS 'it''s money' ;{KV_EOS}");
 
-  // A table the warehouse does not have: the statement is shown, no row is written.
+  // A table the warehouse does not have: the statement is shown, no row is written, and the comment
+  // that could not be set is the call's failure, with the warehouse's reason.
   const int missing = AddTable("absent", ConnectionOf(DatabaseType::Teradata), "Nowhere");
   const std::size_t errors = ErrorRows().size();
-  EXPECT_TRUE(target_->ApplyObjectComments(Lookup(missing), true, tableCommented, columns));
+  EXPECT_FALSE(target_->ApplyObjectComments(Lookup(missing), true, tableCommented, columns));
+  EXPECT_TRUE(target_->LastError.starts_with(L"The comment of " + GetObjectTypeName(7) +
+                                             L" dw.absent could not be set: [tdlite]"))
+      << Platform::ToUtf8(target_->LastError);
   EXPECT_FALSE(tableCommented);
   EXPECT_EQ(view_->lines.back(), L"sql: COMMENT ON TABLE dw.absent IS 'Nowhere' ;");
   EXPECT_EQ(ErrorRows().size(), errors);

@@ -248,5 +248,29 @@ TEST_F(TargetIndexesTest, ACustomTargetsIndexComesFromItsTablesTemplates) {
   EXPECT_EQ(engine.calls.size(), 2u);
 }
 
+// A build that drops first creates no index whose drop could not make its statement (its template
+// failed): nothing was dropped, so it may still be there. The index counts as failed, its reason
+// the build's warning. With the template answering, the same build drops and creates it.
+TEST_F(TargetIndexesTest, ABuildCreatesNoIndexWhoseDropCouldNotBeMade) {
+  ScriptedTemplateEngine engine{.text = L"DROP INDEX ix_custom", .error = L"evaluate: template failed"};
+  UseTemplateEngine(engine);
+  const int table = AddTable("custom", ConnectionOf(DatabaseType::Custom), "");
+  AddIndex(table, "ix_custom", {"k"});
+  LinkTemplate(table, "index create", "7");
+  LinkTemplate(table, "index drop", "8");
+  std::int32_t created = 0, failed = 0, dropped = 0;
+  ASSERT_TRUE(target_->BuildIndexes(Lookup(table), true, false, created, failed, dropped, false, false));
+  EXPECT_EQ(std::vector<std::int32_t>({created, failed, dropped}), std::vector<std::int32_t>({0, 1, 0}));
+  EXPECT_TRUE(target_->completedWithWarnings);
+  EXPECT_EQ(target_->LastError, L"evaluate: template failed");
+  ASSERT_EQ(engine.calls.size(), 1u);
+  EXPECT_EQ(engine.calls[0].templateName, L"index drop");
+
+  engine.error.clear();
+  ASSERT_TRUE(target_->BuildIndexes(Lookup(table), true, false, created, failed, dropped, false, false));
+  EXPECT_EQ(std::vector<std::int32_t>({created, failed, dropped}), std::vector<std::int32_t>({1, 0, 1}));
+  EXPECT_FALSE(target_->completedWithWarnings);
+}
+
 }  // namespace
 }  // namespace Kelvarin::Testing

@@ -148,6 +148,8 @@ TEST_F(TargetSqlBlocksTest, EmptyBlocksAndQuietFailures) {
   EXPECT_FALSE(target_->RunSqlBlockForObject(table_, L"  \n \t ", context_, false));
   EXPECT_EQ(context_.resultText, L"SQL Block not found or empty. No action");
   EXPECT_EQ(context_.resultCode, -2);
+  // The caller's failure says why.
+  EXPECT_EQ(target_->LastError, context_.resultText);
   EXPECT_EQ(TaskMessages(), (Messages{{5, L"SQL Block not found or empty. No action", L"SQL Statement Failed"}}));
 
   EXPECT_FALSE(target_->RunSqlBlockForObject(table_, L"SELECT * FROM dw.missing", context_, true));

@@ -395,6 +395,27 @@ TEST_F(TargetTablesTest, StatisticsRefusalsAndStoredStatements) {
             L"COLLECT STATISTICS ON $OBJECT$ COLUMN a;{KV_EOS}SELECT nothing FROM dw.nowhere;{KV_EOS}");
 }
 
+// Statistics stored with a table run after its create: when their target cannot be reached (a
+// logon the warehouse refuses) none of them ran, which fails them with the logon's reason, where
+// they passed for run. The same statements on a logon that works run.
+TEST_F(TargetTablesTest, StatisticsThatCannotReachTheirTargetFail) {
+  Warehouse("CREATE TABLE dw.facts (a INTEGER)");
+  for (const std::string password : {"Wrong'pw", kWarehousePassword}) {
+    const int key = AddTable("facts", AddWarehouseConnection("dw_" + password, password), "", {{"a", ""}});
+    Seed().AddTableAttributes(key, "S", {{"ta_text_12", std::string("COLLECT STATISTICS ON $OBJECT$ COLUMN a")}});
+    structKvlObject made = Lookup(key);
+    made.auxiliaryValue = 1;  // as its create leaves it
+    std::wstring report;
+    const bool ran = target_->RunObjectStatistics(made, true, report, false);
+    if (password == kWarehousePassword) {
+      EXPECT_TRUE(ran) << Platform::ToUtf8(target_->LastError);
+      continue;
+    }
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(target_->LastError.starts_with(L"ODBC Tgt Connection failed.")) << Platform::ToUtf8(target_->LastError);
+  }
+}
+
 TEST_F(TargetTablesTest, LoadPreActionTruncatesUnlessTheTableIsBeingLoaded) {
   Warehouse("CREATE TABLE dw.landing (a INTEGER)");
   Warehouse("INSERT INTO dw.landing VALUES (1)");

@@ -1,6 +1,8 @@
 // Views on the warehouse: a generated view over two tables with its locking clause, its
 // replicated copy, and their drops.
 
+#include <algorithm>
+
 #include "metacom/EnumerationTexts.h"
 #include "metacom/KvlView.h"
 #include "metacom/ObjectTypes.h"
@@ -101,6 +103,51 @@ TEST_F(TargetViewsTest, ACopyOnATargetWhoseConnectionIsGoneIsRefused) {
   EXPECT_TRUE(Warehouse("SELECT TableName FROM DBC.TablesV WHERE TableName = 'order_ids_copy'").empty());
   EXPECT_FALSE(target_->DropReplicatedViews(view));
   EXPECT_EQ(target_->LastError, missing);
+}
+
+// A SQL Server view without a target of its own has its copy on another target made after a switch
+// to that target's database, which the copy's statement does not name: a switch that fails fails
+// the copy with the database's reason, and its statement is not sent into whatever database the
+// session is in. The control's switch answers and its copy is made.
+TEST_F(TargetViewsTest, ACopyWhoseDatabaseCannotBeSwitchedToIsNotMade) {
+  const int copyTarget = Seed().AddTarget({.name = "copies", .connectionKey = ConnectionOf(DatabaseType::SqlServer),
+                                           .database = "other_db", .schema = "dbo"});
+  const int key = Seed().AddObject("v", ObjectType::View);
+  Seed().Insert("kv_view_col", {{"vc_obj_key", SqlValue{std::int64_t{key}}},
+                                {"vc_col_name", std::string("id")},
+                                {"vc_order", SqlValue{std::int64_t{1}}}});
+  Seed().Insert("kv_view_repl", {{"vr_obj_key", SqlValue{std::int64_t{key}}},
+                                 {"vr_view_name", std::string("v_copy")},
+                                 {"vr_target_key", SqlValue{std::int64_t{copyTarget}}}});
+  // The view as the lookup of an object without a target gives it on a SQL Server repository.
+  structKvlObject view;
+  view.objectKey = key;
+  view.objectType = ObjectType::View;
+  view.typeName = L"View";
+  view.isView = true;
+  view.databaseType = view.storedDatabaseType = DatabaseType::SqlServer;
+  view.connectionKey = ConnectionOf(DatabaseType::SqlServer);
+  view.name = L"v";
+  view.schema = L"dbo";
+  view.statementName = view.fullName = L"dbo.v";
+  view.statementTerminator = L";";
+  view.auxiliaryValue = 1;
+  for (const bool switched : {false, true}) {
+    WriteAnswers(std::string(switched ? "" : "match contains USE other_db\nerror 08004 911 Database 'other_db' does "
+                                              "not exist.\nend\n") +
+                 "match contains COUNT(1)\nrow 0\nend\nmatch any\nend\n");
+    CloseEverySlot();
+    const std::size_t before = ScriptedJournal().size();
+    const bool made = target_->CreateReplicatedViews(view);
+    const std::vector<std::string> journal = ScriptedJournal();
+    const bool sent = std::any_of(journal.begin() + static_cast<std::ptrdiff_t>(before), journal.end(),
+                                  [](const std::string& line) { return line.starts_with("CREATE VIEW"); });
+    EXPECT_EQ(made, switched) << Platform::ToUtf8(target_->LastError);
+    EXPECT_EQ(sent, switched);
+    if (!switched) {
+      EXPECT_EQ(target_->LastError, L"Create View dbo.v has failed.\n Database 'other_db' does not exist.");
+    }
+  }
 }
 
 TEST_F(TargetViewsTest, AViewWithoutSourceTablesIsRefused) {
