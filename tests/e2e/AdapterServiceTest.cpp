@@ -1,5 +1,6 @@
 // Tasks the VYN adapter service runs, by the real job runner against the VYN peer: tasks on a
-// Hive target, and a load of type "A" from a Hive source.
+// Hive target, a load of type "A" from a Hive source, and jobs that fail with or without an error
+// message.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // Index tasks run by the real executable against a tdlite repository and a tdlite warehouse
 // reached through the server program: build, drop and pre-drop of a table's indexes, create and
-// drop of an index object, a warehouse that refuses the logon, and repository reads that fail.
+// drop of an index object, a warehouse that refuses the logon, repository reads that fail, and
+// drop statements that cannot be made.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

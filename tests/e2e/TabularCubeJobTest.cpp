@@ -1,7 +1,7 @@
 // Tabular and cube tasks run by the real job runner against a tdlite repository, through the
 // Tabular tool and cube tool stand-ins beside it: a Tabular table created (with warnings),
-// updated and dropped, a Tabular tool that is not installed, a cube created and processed, and an
-// OLAP cube whose tool is missing. No password is on any tool's argument list.
+// updated and dropped, a Tabular tool that is not installed or fails without result lines, a cube
+// created and processed, and an OLAP cube whose tool is missing. No password is on any tool's argument list.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // built table created with its comments and indexes (and refused the second time), truncated,
 // given statistics (and refused sampled ones) and dropped; a table made by its stored DDL; a view
 // over two tables with its replicated copy, created and dropped; creates whose comments cannot be
-// read warn.
+// read, whose table is not found after them, or whose steps after them fail, say why.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
