@@ -55,6 +55,22 @@ class TargetJobTest : public ::testing::Test {
   std::filesystem::path WarehouseAnswers() const { return fixture_.Folder() / "warehouse.answers"; }
   void ScriptWarehouse(const std::string& answers) const { std::ofstream(WarehouseAnswers()) << answers; }
 
+  // A connection of a custom database type to the warehouse, with the given attribute list.
+  int AddCustomConnection(const std::string& name, const std::string& databaseId = "",
+                          const std::string& attributes = "") {
+    return Seed().AddConnection({.name = name,
+                                 .databaseType = 13,
+                                 .odbcSource = "warehouse",
+                                 .databaseId = databaseId,
+                                 .extractUser = "dwuser",
+                                 .extractPassword = kDwPassword,
+                                 .attributes = attributes});
+  }
+  // ... on the warehouse's database "dw", whose truncate statement is `truncate`.
+  int AddCustomTruncateConnection(const std::string& name, const std::string& truncate) {
+    return AddCustomConnection(name, "dw", "TruncateSQL~=" + std::to_string(truncate.size()) + ";" + truncate + ";");
+  }
+
   // A target of the given name on the warehouse database.
   int AddTarget(const std::string& name) {
     if (connection_ == 0) {
@@ -512,11 +528,7 @@ TEST_F(TargetJobTest, AStepAfterACreateThatFailsSaysWhy) {
 TEST_F(TargetJobTest, ACustomTypeTableIsCreatedFromItsLinkedTemplate) {
   // Its tables are named by their schema alone, as the test data source reads a name
   // ("dw..custom_orders" it cannot).
-  const int connection = Seed().AddConnection({.name = "custom_dw",
-                                               .databaseType = 13,
-                                               .odbcSource = "warehouse",
-                                               .extractUser = "dwuser",
-                                               .extractPassword = kDwPassword});
+  const int connection = AddCustomConnection("custom_dw");
   const int target = Seed().AddTarget({.name = "custom_target", .connectionKey = connection, .schema = "dw"});
   const int table = Seed().AddStageTable("custom_orders", target);
   const int ddl = Seed().AddObject("custom's ddl", kTemplate);
@@ -612,14 +624,7 @@ TEST_F(TargetJobTest, ACreateWhoseTemplateCannotBeReadFailsWithTheReason) {
 TEST_F(TargetJobTest, ACustomTruncateStatementLosesItsCommentsButNeverTheTextOfALiteral) {
   const std::string truncate =
       "DELETE FROM dw.custom_notes /* all but the kept */ WHERE note <> '/* kept */' -- nothing else";
-  const int connection = Seed().AddConnection({.name = "custom_dw",
-                                               .databaseType = 13,
-                                               .odbcSource = "warehouse",
-                                               .databaseId = "dw",
-                                               .extractUser = "dwuser",
-                                               .extractPassword = kDwPassword,
-                                               .attributes = "TruncateSQL~=" + std::to_string(truncate.size()) +
-                                                             ";" + truncate + ";"});
+  const int connection = AddCustomTruncateConnection("custom_dw", truncate);
   const int target = Seed().AddTarget({.name = "custom_target", .connectionKey = connection, .database = "dw"});
   const int table = Seed().AddStageTable("custom_notes", target);
   Warehouse("CREATE TABLE dw.custom_notes (note VARCHAR(20))");
@@ -640,14 +645,7 @@ TEST_F(TargetJobTest, ACustomTruncateWhoseConnectionCannotBeReadFailsWithTheReas
   std::vector<JobRunnerFixture::JobTask> tasks;
   for (const std::string name : {"kept_notes", "emptied_notes"}) {
     const std::string truncate = "DELETE FROM dw." + name;
-    const int connection = Seed().AddConnection({.name = name,
-                                                 .databaseType = 13,
-                                                 .odbcSource = "warehouse",
-                                                 .databaseId = "dw",
-                                                 .extractUser = "dwuser",
-                                                 .extractPassword = kDwPassword,
-                                                 .attributes = "TruncateSQL~=" + std::to_string(truncate.size()) +
-                                                               ";" + truncate + ";"});
+    const int connection = AddCustomTruncateConnection(name, truncate);
     const int table = Seed().AddStageTable(name, Seed().AddTarget({.name = name, .connectionKey = connection,
                                                                    .database = "dw"}));
     Warehouse("CREATE TABLE dw." + name + " (note VARCHAR(20))");
