@@ -98,6 +98,9 @@ class TargetOperations : public ITargetOperations {
   bool ReleaseTargetConnection(int slot) override;
   // Frees the slot's handles and empties it; true when it was connected or a handle was freed.
   bool CloseConnectionSlot(int slot);
+  // Switches a PDW slot's session to the database (nothing on other slots). A switch that fails
+  // leaves the session wherever it was, where what follows would run: the slot is closed and false
+  // carries the reason in LastError.
   bool RestoreInitialDatabase(int slot, const std::wstring& database);
   ConnectionServerAndDatabase GetConnectionServerAndDatabase(const structKvlConnection& connection) override;
   const TargetConnectionSlot& Slot(int slot) const { return slots_.at(static_cast<std::size_t>(slot)); }

@@ -9,6 +9,7 @@
 #include "metacom/RowReader.h"
 #include "metacom/SqlLiteral.h"
 #include "odbc_client/DriverInformation.h"
+#include "odbc_client/OdbcDiagnostic.h"
 #include "odbc_client/KvOdbcDispatcher.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Text.h"
@@ -263,7 +264,12 @@ bool TargetOperations::ReleaseTargetConnection(int slotNumber) {
     SQLFreeStmt(slot.statement, SQL_CLOSE);
     SQLFreeStmt(slot.statement, SQL_UNBIND);
     SQLFreeStmt(slot.statement, SQL_RESET_PARAMS);
+    // A session that cannot go back is closed (the next lease connects afresh); the work done on
+    // the lease stands, and what it reported is not touched.
+    const std::wstring error = LastError, sql = LastSql;
     RestoreInitialDatabase(slotNumber, slot.initialDatabase);
+    LastError = error;
+    LastSql = sql;
   }
   slot.leased = false;
   return true;
@@ -298,7 +304,15 @@ bool TargetOperations::CloseConnectionSlot(int slotNumber) {
 bool TargetOperations::RestoreInitialDatabase(int slotNumber, const std::wstring& database) {
   TargetConnectionSlot& slot = slots_[slotNumber];
   if (slot.databaseType != DatabaseType::Pdw || database.empty() || slot.statement.IsNull()) return true;
-  Execute(slot.statement, Format(L"USE %s", database));
+  const std::wstring use = Format(L"USE %s", database);
+  const SQLRETURN code = Execute(slot.statement, use);
+  if (!Succeeded(code)) {
+    LastSql = use;
+    LastError = Format(L"Attempt to switch to database %s has failed!\n", database) +
+                Kelvarin::ReadFirstDiagnostic(slot.environment, slot.connection, slot.statement).message;
+    CloseConnectionSlot(slotNumber);
+    return false;
+  }
   SQLFreeStmt(slot.statement, SQL_CLOSE);
   SQLFreeStmt(slot.statement, SQL_UNBIND);
   return true;

@@ -80,7 +80,7 @@ bool TargetOperations::CountExistence(structKvlObject& object) {
   int slot = 0;
   KvOdbcHandle environment, connection, statement;
   if (!AcquireTargetConnection(object.connectionKey, slot, environment, connection, statement)) return false;
-  if (object.databaseType == DatabaseType::Pdw) RestoreInitialDatabase(slot, object.database);
+  if (object.databaseType == DatabaseType::Pdw && !RestoreInitialDatabase(slot, object.database)) return false;
   IntegerColumn count;
   RowReader reader(statement, {&count});
   const SQLRETURN ran = Execute(statement, text);

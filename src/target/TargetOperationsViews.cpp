@@ -200,7 +200,7 @@ bool TargetOperations::DropView(structKvlObject& object) {
   int slot = 0;
   KvOdbcHandle environment, connection, handle;
   if (!AcquireTargetConnection(object.connectionKey, slot, environment, connection, handle)) return false;
-  if (object.databaseType == DatabaseType::Pdw) RestoreInitialDatabase(slot, object.database);
+  if (object.databaseType == DatabaseType::Pdw && !RestoreInitialDatabase(slot, object.database)) return false;
   if (ReportSqlError(slot, Execute(handle, statement), statement, L"Drop view failed!\n", kStatementCheck)) return false;
   ReleaseTargetConnection(slot);
   object.auxiliaryValue = 0;
@@ -377,8 +377,9 @@ bool TargetOperations::RunReplicaStatements(const structKvlObject& view, const s
       return false;
     }
     SQLFreeStmt(handle, SQL_CLOSE);
-  } else if (copy.databaseType == DatabaseType::Pdw) {
-    RestoreInitialDatabase(slot, copy.database);
+  } else if (copy.databaseType == DatabaseType::Pdw && !RestoreInitialDatabase(slot, copy.database)) {
+    LastError = message + LastError;
+    return false;
   }
   if (view.storedDatabaseType == DatabaseType::SqlServer || view.storedDatabaseType == DatabaseType::Teradata) {
     ddl = Platform::Replace(Platform::Replace(ddl, L"\r", L""), L"\n", L"\r\n");

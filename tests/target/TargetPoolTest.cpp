@@ -278,6 +278,32 @@ TEST_F(TargetPoolTest, OracleAndPdwSessionsArePreparedAtConnect) {
             (std::vector<std::string>{"SELECT DB_NAME()", "USE elsewhere", "USE dwdb", "USE dwdb"}));
 }
 
+// A PDW session that cannot go back to its database is closed, never leased again wherever the
+// last statements left it: the next lease connects afresh. The work of the lease stands.
+TEST_F(TargetPoolTest, APdwSessionThatCannotGoBackToItsDatabaseIsNotLeasedAgain) {
+  WriteAnswers("match equals SELECT DB_NAME()\nrow dwdb\nend\nmatch equals USE dwdb\nerror 42000 3802 "
+               "Database 'dwdb' does not exist.\nend\n" + std::string(kPoolCatchAll));
+  const int pdwKey = ConnectionOf(DatabaseType::Pdw);
+  auto pdw = Acquire(pdwKey);
+  ASSERT_TRUE(pdw);
+  Execute(pdw->statement, L"USE elsewhere");
+  target_->LastError.clear();
+  Release(pdw);
+  EXPECT_FALSE(target_->Slot(pdw->slot).connected);
+  EXPECT_EQ(target_->LastError, L"");
+  auto again = Acquire(pdwKey);
+  ASSERT_TRUE(again);
+  Release(again);
+  std::vector<std::string> journal = ScriptedJournal();
+  ASSERT_GE(journal.size(), 5U);
+  journal.erase(journal.begin(), journal.end() - 5);
+  EXPECT_EQ(journal[0], "USE elsewhere");
+  EXPECT_EQ(journal[1], "USE dwdb");
+  EXPECT_TRUE(journal[2].starts_with("CONNECT")) << journal[2];
+  EXPECT_EQ(journal[3], "SELECT DB_NAME()");
+  EXPECT_EQ(journal[4], "USE dwdb");
+}
+
 TEST_F(TargetPoolTest, ServerAndDatabaseComeFromTheDriverWhenTheRepositoryHasNone) {
   structKvlConnection record;
   record.connectionKey = ConnectionOf(DatabaseType::Teradata);

@@ -100,10 +100,11 @@ TEST_F(TargetTablesTest, ExistenceQueriesQuoteTheirNames) {
 // Whether a table is there is the target's answer. A generic target's probe says "not there" by
 // failing, with an error of the database's own choice; one that fails because the link was lost or
 // timed out says nothing about the table. It, a count that gives no row or breaks off, and a PDW
-// session whose current database cannot be read (a failure, or no row) fail the check with the
-// reason, and a drop sends nothing. Taken for "not there", such a failure let a drop report the
-// table dropped; taken for "unknown", it let a create go ahead; a PDW session's database taken
-// for "", its statements would run wherever the last lease left it.
+// session whose current database cannot be read (a failure, or no row) or that cannot be switched
+// to the table's fail the check with the reason, and a drop sends nothing. Taken for "not there",
+// such a failure let a drop report the table dropped; taken for "unknown", it let a create go
+// ahead; a PDW session's database taken for "", or a switch that failed, and its statements would
+// run wherever the last lease left it.
 TEST_F(TargetTablesTest, AnExistenceCheckThatFailsIsNoAbsence) {
   const std::wstring failed = L"Attempt to test if table exists has failed!\n";
   struct Case {
@@ -135,6 +136,12 @@ TEST_F(TargetTablesTest, AnExistenceCheckThatFailsIsNoAbsence) {
       {"PDW database without its row", DatabaseType::Pdw,
        "match contains DB_NAME\ncolumns name\nend\nmatch contains COUNT(1)\nrow 1\nend\n", -1,
        L"The current database of the target connection could not be read!\nThe query gave no row."},
+      {"PDW database that cannot be switched to", DatabaseType::Pdw,
+       "match contains DB_NAME\nrow dwdb\nend\nmatch equals USE d'b\nerror 42000 2010 Database 'd''b' does not "
+       "exist.\nend\nmatch contains COUNT(1)\nrow 1\nend\n",
+       -1, L"Attempt to switch to database d'b has failed!\n"},
+      {"PDW database switched to", DatabaseType::Pdw,
+       "match contains DB_NAME\nrow dwdb\nend\nmatch contains COUNT(1)\nrow 1\nend\n", 1, L""},
   };
   for (const Case& c : cases) {
     WriteAnswers(c.answer + kAnswerAnything);

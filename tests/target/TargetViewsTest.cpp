@@ -106,16 +106,17 @@ TEST_F(TargetViewsTest, ACopyOnATargetWhoseConnectionIsGoneIsRefused) {
 }
 
 // A SQL Server view without a target of its own has its copy on another target made after a switch
-// to that target's database, which the copy's statement does not name: a switch that fails fails
-// the copy with the database's reason, and its statement is not sent into whatever database the
-// session is in. The control's switch answers and its copy is made.
+// to that target's database, which the copy's statement does not name, as is a copy on a PDW target
+// (its session switched afresh after the copy's existence check): a switch that fails fails the copy
+// with the database's reason, and its statement is not sent into whatever database the session is
+// in. The controls' switches answer and their copies are made.
 TEST_F(TargetViewsTest, ACopyWhoseDatabaseCannotBeSwitchedToIsNotMade) {
-  const int copyTarget = Seed().AddTarget({.name = "copies", .connectionKey = ConnectionOf(DatabaseType::SqlServer),
-                                           .database = "other_db", .schema = "dbo"});
   const int key = Seed().AddObject("v", ObjectType::View);
   Seed().Insert("kv_view_col", {{"vc_obj_key", SqlValue{std::int64_t{key}}},
                                 {"vc_col_name", std::string("id")},
                                 {"vc_order", SqlValue{std::int64_t{1}}}});
+  const int copyTarget = Seed().AddTarget({.name = "copies", .connectionKey = ConnectionOf(DatabaseType::SqlServer),
+                                           .database = "other_db", .schema = "dbo"});
   Seed().Insert("kv_view_repl", {{"vr_obj_key", SqlValue{std::int64_t{key}}},
                                  {"vr_view_name", std::string("v_copy")},
                                  {"vr_target_key", SqlValue{std::int64_t{copyTarget}}}});
@@ -132,20 +133,34 @@ TEST_F(TargetViewsTest, ACopyWhoseDatabaseCannotBeSwitchedToIsNotMade) {
   view.statementName = view.fullName = L"dbo.v";
   view.statementTerminator = L";";
   view.auxiliaryValue = 1;
-  for (const bool switched : {false, true}) {
-    WriteAnswers(std::string(switched ? "" : "match contains USE other_db\nerror 08004 911 Database 'other_db' does "
-                                              "not exist.\nend\n") +
-                 "match contains COUNT(1)\nrow 0\nend\nmatch any\nend\n");
-    CloseEverySlot();
-    const std::size_t before = ScriptedJournal().size();
-    const bool made = target_->CreateReplicatedViews(view);
-    const std::vector<std::string> journal = ScriptedJournal();
-    const bool sent = std::any_of(journal.begin() + static_cast<std::ptrdiff_t>(before), journal.end(),
-                                  [](const std::string& line) { return line.starts_with("CREATE VIEW"); });
-    EXPECT_EQ(made, switched) << Platform::ToUtf8(target_->LastError);
-    EXPECT_EQ(sent, switched);
-    if (!switched) {
-      EXPECT_EQ(target_->LastError, L"Create View dbo.v has failed.\n Database 'other_db' does not exist.");
+  const std::string refusal = "error 08004 911 Database 'other_db' does not exist.\nend\n";
+  for (const bool pdw : {false, true}) {
+    if (pdw) {
+      // A PDW view and its copy on another PDW target.
+      Repository("UPDATE kv_dbc_target SET dt_connect_key = " + std::to_string(ConnectionOf(DatabaseType::Pdw)) +
+                 " WHERE dt_target_key = " + std::to_string(copyTarget));
+      view.databaseType = view.storedDatabaseType = DatabaseType::Pdw;
+      view.connectionKey = ConnectionOf(DatabaseType::Pdw);
+    }
+    for (const bool switched : {false, true}) {
+      // A PDW copy's existence check switches first, and answers; the switch for its statement fails.
+      const std::string failure = pdw ? "match equals USE other_db\ntimes 1\nend\nmatch equals USE other_db\n" + refusal
+                                      : "match contains USE other_db\n" + refusal;
+      WriteAnswers("match equals SELECT DB_NAME()\nrow dwdb\nend\n" + (switched ? "" : failure) +
+                   "match contains COUNT(1)\nrow 0\nend\nmatch any\nend\n");
+      CloseEverySlot();
+      const std::size_t before = ScriptedJournal().size();
+      const bool made = target_->CreateReplicatedViews(view);
+      const std::vector<std::string> journal = ScriptedJournal();
+      const bool sent = std::any_of(journal.begin() + static_cast<std::ptrdiff_t>(before), journal.end(),
+                                    [](const std::string& line) { return line.starts_with("CREATE VIEW"); });
+      EXPECT_EQ(made, switched) << pdw << " " << Platform::ToUtf8(target_->LastError);
+      EXPECT_EQ(sent, switched) << pdw;
+      if (!switched) {
+        EXPECT_EQ(target_->LastError, pdw ? L"Create View dbo.v has failed.\nAttempt to switch to database other_db has "
+                                            L"failed!\nDatabase 'other_db' does not exist."
+                                          : L"Create View dbo.v has failed.\n Database 'other_db' does not exist.");
+      }
     }
   }
 }
