@@ -40,6 +40,12 @@ class JobRunnerFixture {
   ~JobRunnerFixture();
 
   const std::filesystem::path& Folder() const { return folder_.Path(); }
+  // A folder of that name made in it (a load's data, a connection's work folder).
+  std::filesystem::path MadeFolder(const std::string& name) const {
+    const std::filesystem::path folder = Folder() / name;
+    std::filesystem::create_directories(folder);
+    return folder;
+  }
   // The folder of the runners' ODBC configuration (odbcinst.ini, odbc.ini).
   const std::filesystem::path& OdbcFolder() const { return odbc_.Folder(); }
   // ODBCSYSINI and ODBCINI ("NAME=value") as every job runner started here has them.

@@ -47,10 +47,8 @@ class ObjectLookupJobTest : public ::testing::Test {
 TEST_F(ObjectLookupJobTest, ALoadWhoseObjectLookupFailsAtAFetchSaysWhyInItsMessageAndAuditRow) {
   fixture_.ShortenWaits(5);
   fixture_.WriteScenario("");
-  const std::filesystem::path data = fixture_.Folder() / "data";
-  const std::filesystem::path work = fixture_.Folder() / "work";
-  std::filesystem::create_directories(data);
-  std::filesystem::create_directories(work);
+  const std::filesystem::path data = fixture_.MadeFolder("data");
+  const std::filesystem::path work = fixture_.MadeFolder("work");
   std::ofstream(data / "orders.dat") << "1|N\n2|S\n";
   fixture_.AddWarehouseConnection();
   const int fileHost = Seed().AddConnection({.name = "FileHost", .type = "W", .workDir = work.string()});

@@ -47,8 +47,7 @@ TEST(UnendedProcessReportTest, WhatCannotBeEndedIsReportedAtATasksEndAndAtTheRun
   const std::filesystem::path ready = fixture.Folder() / "fastload.ready", release = fixture.Folder() / "release";
   fixture.WriteScenario("[fastload]\nwork=yes\nleave-running=" + freeze + "301\nready-file=" + ready.string() +
                         "\nwait-for-file=" + release.string() + "\n");
-  const std::filesystem::path data = fixture.Folder() / "data";
-  std::filesystem::create_directories(data);
+  const std::filesystem::path data = fixture.MadeFolder("data");
   std::ofstream(data / "sales_1.dat") << "1|10.25\n";
   Repository::RepositorySeed seed(fixture.Repository(), "main");
   fixture.AddWarehouseConnection();

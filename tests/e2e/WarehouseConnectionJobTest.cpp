@@ -49,10 +49,8 @@ TEST_P(WarehouseConnectionJobTest, TheUtilityAndTheScriptTakeTheConnectionMarked
   const Connections& connections = GetParam();
   fixture_.ShortenWaits(5);
   fixture_.WriteScenario("");
-  const std::filesystem::path data = fixture_.Folder() / "data";
-  const std::filesystem::path work = fixture_.Folder() / "work";
-  std::filesystem::create_directories(data);
-  std::filesystem::create_directories(work);
+  const std::filesystem::path data = fixture_.MadeFolder("data");
+  const std::filesystem::path work = fixture_.MadeFolder("work");
   std::ofstream(data / "sales_1.dat") << "1|2.50\n2|3.75\n";
   Repository::RepositorySeed seed(fixture_.Repository(), "main");
   const struct {
