@@ -38,7 +38,9 @@ std::optional<std::wstring> ReadName(std::wstring_view text, std::size_t& at) {
 }
 
 // The load's From as the messages show it.
-std::wstring ShownFrom(const std::wstring& from) { return L"its From (" + Platform::EscapeControlCharacters(from) + L")"; }
+std::wstring ShownFrom(const std::wstring& from) {
+  return L"its From (" + Platform::EscapeControlCharacters(from) + L")";
+}
 
 const wchar_t kWayOut[] = L"; the From alone says which schema is read (schema.table).";
 

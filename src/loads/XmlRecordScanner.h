@@ -57,8 +57,9 @@ void AddXmlColumnValue(DataStatement& insert, const std::wstring& dataType, cons
                        std::int32_t databaseType);
 
 // Whether a record holds the element "<name>...</name>"; when it does, `value` is the text between
-// the tags, its comments left out (its CDATA sections and processing instructions kept). An element with a start tag only is Unclosed; one that closes
-// itself ("<name/>") is Missing, as it has always been.
+// the tags, its comments left out (its CDATA sections and processing instructions kept). An
+// element with a start tag only is Unclosed; one that closes itself ("<name/>") is Missing, as it
+// has always been.
 enum class XmlElementPresence { Missing, Unclosed, Present };
 XmlElementPresence FindXmlElement(const std::wstring& record, const std::wstring& element, std::wstring& value);
 

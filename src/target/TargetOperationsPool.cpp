@@ -9,9 +9,9 @@
 #include "metacom/RowReader.h"
 #include "metacom/SqlLiteral.h"
 #include "odbc_client/DriverInformation.h"
-#include "odbc_client/OdbcDiagnostic.h"
 #include "odbc_client/KvOdbcDispatcher.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
+#include "odbc_client/OdbcDiagnostic.h"
 #include "platform/Text.h"
 #include "target/TargetOperations.h"
 
