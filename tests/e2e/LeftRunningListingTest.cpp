@@ -169,9 +169,10 @@ TEST(LeftRunningListing, AListingThatCouldNotLookAtEveryProcessSaysSo) {
   const Leftover leftover("sequence=1 thread=0 " + configuration.jobWords);
   std::vector<std::string> ending = kListedJob;
   ending.push_back("--end");
-  // One file more than it is started with (the shell counts the pipe of the count among its own):
-  // enough to load the program and open /proc, not more.
-  const std::string fewFiles = "ulimit -n $(ls /proc/$$/fd | wc -l) && exec \"$0\" \"$@\"";
+  // One free number below the limit, the lowest one the listing starts without, whatever else it
+  // inherits above it: enough to load the program and open /proc, not more.
+  const std::string fewFiles =
+      "n=0; while [ -e /proc/$$/fd/$n ]; do n=$((n + 1)); done; ulimit -n $((n + 1)) && exec \"$0\" \"$@\"";
   for (const std::vector<std::string>& words : {kListedJob, ending}) {
     const auto [exitCode, said] = JobRunnerFixture::RunLeftRunning(words, environment, folder / "said", fewFiles);
     EXPECT_EQ(exitCode, 4) << said;
