@@ -75,14 +75,13 @@ Platform::Lookup<std::wstring> CKvlMetaCom::GetExtendedPropertyValue(const std::
       L"WHERE UPPER(def.epd_variable_name) = UPPER('" + DoubleSingleQuotesInData(propertyName) + L"')" +
       settings.statementTerminator;
   const std::wstring failure = L"Attempt to read extended property has failed!\n";
-  const OdbcErrorCheck check = kReasonedReaderCheck;
-  if (statement.Failed(statement.Execute(text), text, failure, check)) return failed();
+  if (statement.Failed(statement.Execute(text), text, failure, kReasonedReaderCheck)) return failed();
   TextColumn value(4000);
   RowReader reader(statement.Handle(), {&value});
   const SQLRETURN fetched = reader.Fetch();
   // No row: no property of that name is defined.
   if (fetched == SQL_NO_DATA) return Value::Absent();
-  if (statement.Failed(fetched, text, failure, check)) return failed();
+  if (statement.Failed(fetched, text, failure, kReasonedReaderCheck)) return failed();
   return Value::Found(value.Value());
 }
 

@@ -135,12 +135,14 @@ bool CKvlMetaCom::GetExportSourceTable(std::int32_t exportKey, std::set<std::wst
   TextColumn table(64);
   RowReader reader(statement.Handle(), {&table});
   // The caller says which read failed; the driver's reason follows, never one an earlier read left.
-  const OdbcErrorCheck check = kReasonedReaderCheck;
-  if (statement.Failed(statement.Execute(text), text, L"Attempt to find export columns has failed!\n", check)) {
+  if (statement.Failed(statement.Execute(text), text, L"Attempt to find export columns has failed!\n",
+                       kReasonedReaderCheck)) {
     return false;
   }
   for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
-    if (statement.Failed(code, text, L"Attempt to read export columns has failed!\n", check)) return false;
+    if (statement.Failed(code, text, L"Attempt to read export columns has failed!\n", kReasonedReaderCheck)) {
+      return false;
+    }
     if (!table.Value().empty()) tables.insert(table.Value());
   }
   return true;

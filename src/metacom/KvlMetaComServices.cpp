@@ -88,10 +88,9 @@ Platform::Lookup<CKvlMetaCom::AdapterConnection> CKvlMetaCom::GetAdapterConnecti
   IntegerColumn key, hiveFlag;
   RowReader reader(statement.Handle(), {&key, &hiveFlag});
   const std::wstring message = L"Attempt to get VYN connection key has failed!";
-  const OdbcErrorCheck check = kReasonedReaderCheck;
-  if (statement.Failed(statement.Execute(text), text, message, check)) return Answer::Failed(LastError);
+  if (statement.Failed(statement.Execute(text), text, message, kReasonedReaderCheck)) return Answer::Failed(LastError);
   for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
-    if (statement.Failed(code, text, message, check)) return Answer::Failed(LastError);
+    if (statement.Failed(code, text, message, kReasonedReaderCheck)) return Answer::Failed(LastError);
     if (key.Value() > 0) return Answer::Found({key.Value(), hiveFlag.Value() != 0});
   }
   return Answer::Absent();

@@ -117,17 +117,18 @@ bool CKvlMetaCom::GetLatestSharedSecret(std::int32_t& secretId, std::wstring& se
   const std::wstring text = L"SELECT ta_val_1 AS secret_id, ta_text_1 AS secret   FROM " +
                             GetMetadataSettings().schemaPrefix +
                             L"kv_table_attributes  WHERE ta_type = 'Z'    AND ta_obj_key = 0 ORDER BY ta_val_1 DESC";
-  const OdbcErrorCheck check = kReasonedReaderCheck;
   IntegerColumn id;
   TextColumn value(kAttributeTextLength);
   RowReader reader(statement.Handle(), {&id, &value});
-  if (statement.Failed(statement.Execute(text), text, L"latest shared secret lookup failed", check)) return false;
+  if (statement.Failed(statement.Execute(text), text, L"latest shared secret lookup failed", kReasonedReaderCheck)) {
+    return false;
+  }
   const SQLRETURN fetched = reader.Fetch();
   if (fetched == SQL_NO_DATA) {
     LastError = L"No shared secret found";
     return false;
   }
-  if (statement.Failed(fetched, text, L"latest shared secret lookup failed", check)) return false;
+  if (statement.Failed(fetched, text, L"latest shared secret lookup failed", kReasonedReaderCheck)) return false;
   secretId = id.Value();
   secret = value.Value();
   LastError.clear();
