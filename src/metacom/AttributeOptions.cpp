@@ -4,6 +4,8 @@
 #include <cwctype>
 #include <limits>
 
+#include "platform/Text.h"
+
 namespace Kelvarin {
 namespace {
 
@@ -79,8 +81,11 @@ AttributeItem ReadCountedItem(std::wstring_view text, std::size_t itemStart, std
   if (end == npos) return {};
   std::int32_t length = ReadAttributeNumber(text.substr(lengthStart, end - lengthStart));
   if (length <= 0) return {};
-  std::size_t valueStart = end + 1;
-  std::size_t valueLength = std::min(static_cast<std::size_t>(length), text.size() - valueStart);
+  const std::size_t valueStart = end + 1;
+  const std::optional<std::wstring_view> value =
+      Platform::Utf16Prefix(text.substr(valueStart), static_cast<std::size_t>(length));
+  if (!value) return {};
+  const std::size_t valueLength = value->size();
   return {ToInt32(itemStart), ToInt32(valueStart), ToInt32(valueLength), ToInt32(valueStart + valueLength + 1)};
 }
 
@@ -103,7 +108,10 @@ std::optional<std::wstring> GetFixedWidthValue(std::wstring_view text, std::wstr
   // The separator after the length is skipped whatever it is.
   std::size_t valueStart = lengthStart + width + 1;
   if (valueStart >= text.size()) return std::wstring();
-  return std::wstring(text.substr(valueStart, static_cast<std::size_t>(length)));
+  const std::optional<std::wstring_view> value =
+      Platform::Utf16Prefix(text.substr(valueStart), static_cast<std::size_t>(length));
+  if (!value) return std::nullopt;
+  return std::wstring(*value);
 }
 
 std::optional<std::wstring> GetDelimitedValue(std::wstring_view text, std::wstring_view key) {

@@ -11,6 +11,9 @@
 //   number                     K "=" digits ";"
 //   counted value              K "=" length ";" then exactly `length` characters
 //   fixed-width counted value  K (with its own "="), a length of w digits, one separator, the value
+//
+// A length counts UTF-16 units, as the product wrote it (Platform::Utf16Prefix): a character beyond
+// U+FFFF counts 2, and a length that ends inside one gives no value, as a length of 0 does.
 //   delimited value            K (with its own "="), the value, ";"
 
 #include <cstdint>
@@ -43,12 +46,12 @@ std::int32_t ReadNumberItem(std::wstring_view text, std::size_t numberStart, std
 struct AttributeItem {
   std::int32_t itemStart = -1;
   std::int32_t valueStart = -1;
-  std::int32_t valueLength = 0;  // cut to what the text still holds
+  std::int32_t valueLength = 0;  // in characters, cut to what the text still holds
   std::int32_t itemEnd = -1;     // one past the position after the value
   bool Found() const { return itemStart >= 0; }
 };
-// The counted value of K; not found when K "=" is absent, no ";" follows or the length is not
-// above 0.
+// The counted value of K; not found when K "=" is absent, no ";" follows, the length is not above 0
+// or it ends inside a character.
 AttributeItem FindAttributeItem(std::wstring_view text, std::wstring_view key);
 // The counted value of an item that begins at `itemStart` and whose length begins at
 // `lengthStart` (right after its "="), read as FindAttributeItem reads it.
@@ -58,8 +61,8 @@ std::wstring CountedValueOf(std::wstring_view text, const AttributeItem& item, s
 std::wstring GetAttributeValue(std::wstring_view text, std::wstring_view key, std::wstring_view defaultValue);
 
 // The fixed-width counted value of `key` (which carries its own "="); no value when the key is
-// absent or the length, read by `readLength`, is not above 0. A value running past the end of
-// the text is cut there.
+// absent or the length, read by `readLength`, is not above 0 or ends inside a character. A value
+// running past the end of the text is cut there.
 std::optional<std::wstring> GetFixedWidthValue(std::wstring_view text, std::wstring_view key, std::size_t width,
                                                std::int32_t (*readLength)(std::wstring_view) = ReadLeadingDigits);
 

@@ -1,7 +1,6 @@
 #include "metacom/ConnectionAttributes.h"
 
-#include <algorithm>
-#include <iterator>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -54,36 +53,38 @@ std::wstring DefaultScriptShell(const std::wstring& connectionName) {
 
 // ---- The attribute list, read by its grammar ----
 
-// Where a counted value's text lies: [start, end).
-struct CountedValueText {
+// An item of the attribute list: a flag, its text up to its ";" ("DataWarehouse;"), or a key up to
+// and with its "~", its "=" and its value ("Notes~=2;ab", "LoadPortStart~=5000;").
+struct AttributeListItem {
   std::size_t start;
-  std::size_t end;
+  std::wstring_view key;    // a flag's whole text, a valued item's key with its "~"
+  bool valued;              // "~=" follows the key
+  std::size_t lengthStart;  // valued: where its number or length begins, after the "="
 };
 
-// The attribute list as its items stand. An item begins the list, follows a ";" or follows the
-// last character of a counted value ("Notes~=2;abDoNotCreateIndexes;"); the text of a counted
-// value of the list's own keys holds none ("Notes~=19;DoNotCreateIndexes;"), nor does the end of a
-// longer word ("XDoNotCreateIndexes;"). Inside the value of a key the list does not know the
-// grammar cannot tell: after a ";" there, the item stands.
+// The attribute list as its items stand, walked from its start: each item begins where the one
+// before it ends, a flag or a number after its ";", a counted value after the last character its
+// length counts (Platform::Utf16Prefix). A key is a key only where an item begins: never inside a
+// counted value, nor at the end of a longer key ("XNotes~=" is a key of its own). The list may hold
+// keys it does not know; one of them followed by "~=", a length and ";" may be a counted value or a
+// number, which the grammar cannot tell, so the walk goes on from both of its ends, as the text's
+// plain reading would find an item at either.
 class ConnectionAttributeList {
  public:
   explicit ConnectionAttributeList(std::wstring_view text);
 
-  // Where the first item written as `item` (a key with its "=", a flag with its ";") begins;
-  // npos when none does.
-  std::size_t FindItem(std::wstring_view item) const;
-  bool HasFlag(std::wstring_view key) const;
-  bool HasKey(std::wstring_view key) const;
+  bool HasFlag(std::wstring_view key) const { return Find(key, false) != nullptr; }
+  bool HasKey(std::wstring_view key) const { return Find(key, true) != nullptr; }
   // The values of the item of `key`, read as GetAttributeNumber and GetAttributeValue read them.
   std::int32_t Number(std::wstring_view key, std::int32_t defaultValue) const;
   std::wstring Value(std::wstring_view key, std::wstring_view defaultValue) const;
 
  private:
-  bool IsInsideACountedValue(std::size_t at) const;
+  // The first item of `key` the walk reached; null when none.
+  const AttributeListItem* Find(std::wstring_view key, bool valued) const;
 
   std::wstring_view text_;
-  std::vector<CountedValueText> values_;  // of the list's own keys, in order, none inside another
-  std::vector<std::size_t> valueEnds_;     // where a counted value of any key ends, in order
+  std::vector<AttributeListItem> items_;  // in the order of their places
 };
 
 // ---- The keys of the attribute list ----
@@ -172,84 +173,69 @@ constexpr ConnectionAttributeKey kConnectionAttributeKeys[] = {
     {kCreateProceduresInTableTargetKey, ItemShape::Flag, ReadFlagValue<&AttributeFields::createProceduresInTableTarget>},
 };
 
-// Whether the key whose "~=" stands at `tilde` is one of the list's numbers ("LoadPortStart~=5;").
-bool IsNumberKeyEndingAt(std::wstring_view text, std::size_t tilde) {
-  const std::wstring_view keyEnd = text.substr(0, tilde + 1);
-  return std::any_of(std::begin(kConnectionAttributeKeys), std::end(kConnectionAttributeKeys),
-                     [keyEnd](const ConnectionAttributeKey& entry) {
-                       return entry.shape == ItemShape::Number && keyEnd.ends_with(entry.key);
-                     });
+// The shape of the valued item whose key (with its "~") is `key`; nothing for a key the list does
+// not know.
+std::optional<ItemShape> ValuedKeyShape(std::wstring_view key) {
+  for (const ConnectionAttributeKey& entry : kConnectionAttributeKeys) {
+    if (entry.shape != ItemShape::Flag && entry.key == key) return entry.shape;
+  }
+  return std::nullopt;
 }
 
 ConnectionAttributeList::ConnectionAttributeList(std::wstring_view text) : text_(text) {
-  // The counted values of the list's own keys, found left to right: a key that stands inside an
-  // item already found (a note holding "DefLoad~=50;") is that item's text, no item.
-  std::vector<std::pair<std::size_t, std::size_t>> keys;  // where each key starts, where its length starts
-  for (const ConnectionAttributeKey& entry : kConnectionAttributeKeys) {
-    if (entry.shape != ItemShape::CountedValue) continue;
-    const std::wstring keyWithEquals = std::wstring(entry.key) + L'=';
-    for (std::size_t at = text.find(keyWithEquals); at != std::wstring_view::npos;
-         at = text.find(keyWithEquals, at + 1)) {
-      keys.emplace_back(at, at + keyWithEquals.size());
+  constexpr auto npos = std::wstring_view::npos;
+  std::vector<bool> begins(text.size() + 1, false);  // where an item of some reading begins
+  begins[0] = true;
+  // The next ";" and "~=" at or after the place looked at, kept as the places grow, so that a long
+  // list is walked in one pass.
+  std::size_t semicolon = text.find(L';');
+  std::size_t tilde = text.find(L"~=");
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (!begins[at]) continue;
+    if (semicolon < at) semicolon = text.find(L';', at);
+    if (tilde < at) tilde = text.find(L"~=", at);
+    if (tilde == npos || tilde > semicolon) {
+      // A flag; without its ";" the text ends in no item.
+      if (semicolon == npos) continue;
+      items_.push_back({at, text.substr(at, semicolon - at), false, 0});
+      begins[semicolon + 1] = true;
+      continue;
     }
+    const std::size_t lengthStart = tilde + 2;
+    items_.push_back({at, text.substr(at, tilde + 1 - at), true, lengthStart});
+    const std::size_t lengthEnd = text.find(L';', lengthStart);
+    if (lengthEnd == npos) continue;  // nothing follows a number or length without its ";"
+    const std::optional<ItemShape> shape = ValuedKeyShape(items_.back().key);
+    bool counted = false;
+    if (shape != ItemShape::Number) {
+      const AttributeItem value = ReadCountedItem(text, at, lengthStart);
+      if (value.Found()) {
+        begins[static_cast<std::size_t>(value.valueStart + value.valueLength)] = true;
+        counted = true;
+      }
+    }
+    // A number ends at its ";", and so does a counted value whose length gives none.
+    if (!counted || !shape) begins[lengthEnd + 1] = true;
   }
-  std::sort(keys.begin(), keys.end());
-  std::size_t itemsEnd = 0;
-  for (const auto& [keyStart, lengthStart] : keys) {
-    if (keyStart < itemsEnd) continue;
-    const AttributeItem item = ReadCountedItem(text, keyStart, lengthStart);
-    if (!item.Found()) continue;
-    const auto start = static_cast<std::size_t>(item.valueStart);
-    values_.push_back({start, start + static_cast<std::size_t>(item.valueLength)});
-    itemsEnd = values_.back().end;
-  }
-  // The counted values of any key, known to the list or not ("~=", a length, ";" and that many
-  // characters). A key in the text of a counted value of the list's own keys opens none, nor does a
-  // number of theirs.
-  for (std::size_t tilde = text.find(L"~="); tilde != std::wstring_view::npos; tilde = text.find(L"~=", tilde + 1)) {
-    if (IsInsideACountedValue(tilde) || IsNumberKeyEndingAt(text, tilde)) continue;
-    const AttributeItem item = ReadCountedItem(text, tilde, tilde + 2);
-    if (item.Found()) valueEnds_.push_back(static_cast<std::size_t>(item.valueStart + item.valueLength));
-  }
-  std::sort(valueEnds_.begin(), valueEnds_.end());
 }
 
-bool ConnectionAttributeList::IsInsideACountedValue(std::size_t at) const {
-  const auto after = std::upper_bound(values_.begin(), values_.end(), at,
-                                      [](std::size_t position, const CountedValueText& value) {
-                                        return position < value.start;
-                                      });
-  return after != values_.begin() && at < std::prev(after)->end;
-}
-
-std::size_t ConnectionAttributeList::FindItem(std::wstring_view item) const {
-  for (std::size_t at = text_.find(item); at != std::wstring_view::npos; at = text_.find(item, at + 1)) {
-    if (IsInsideACountedValue(at)) continue;
-    if (at == 0 || text_[at - 1] == L';' || std::binary_search(valueEnds_.begin(), valueEnds_.end(), at)) return at;
+const AttributeListItem* ConnectionAttributeList::Find(std::wstring_view key, bool valued) const {
+  for (const AttributeListItem& item : items_) {
+    if (item.valued == valued && item.key == key) return &item;
   }
-  return std::wstring_view::npos;
-}
-
-bool ConnectionAttributeList::HasFlag(std::wstring_view key) const {
-  return FindItem(std::wstring(key) + L';') != std::wstring_view::npos;
-}
-
-bool ConnectionAttributeList::HasKey(std::wstring_view key) const {
-  return FindItem(std::wstring(key) + L'=') != std::wstring_view::npos;
+  return nullptr;
 }
 
 std::int32_t ConnectionAttributeList::Number(std::wstring_view key, std::int32_t defaultValue) const {
-  const std::wstring keyWithEquals = std::wstring(key) + L'=';
-  const std::size_t at = FindItem(keyWithEquals);
-  if (at == std::wstring_view::npos) return defaultValue;
-  return ReadNumberItem(text_, at + keyWithEquals.size(), defaultValue);
+  const AttributeListItem* item = Find(key, true);
+  if (item == nullptr) return defaultValue;
+  return ReadNumberItem(text_, item->lengthStart, defaultValue);
 }
 
 std::wstring ConnectionAttributeList::Value(std::wstring_view key, std::wstring_view defaultValue) const {
-  const std::wstring keyWithEquals = std::wstring(key) + L'=';
-  const std::size_t at = FindItem(keyWithEquals);
-  if (at == std::wstring_view::npos) return std::wstring(defaultValue);
-  return CountedValueOf(text_, ReadCountedItem(text_, at, at + keyWithEquals.size()), defaultValue);
+  const AttributeListItem* item = Find(key, true);
+  if (item == nullptr) return std::wstring(defaultValue);
+  return CountedValueOf(text_, ReadCountedItem(text_, item->start, item->lengthStart), defaultValue);
 }
 
 // The value after a four-digit length of `key`, trimmed; no value when the key is absent or

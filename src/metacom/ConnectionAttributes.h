@@ -10,10 +10,13 @@
 
 namespace Kelvarin {
 
-// Every key of the attribute list is read by the list's grammar, case-sensitively: its first
-// item, where it begins the list, follows a ";" or follows the last character of a counted value
-// ("Notes~=2;abDoNotCreateIndexes;"); never the text of a counted value of the list's own keys
-// ("Notes~=19;DoNotCreateIndexes;") nor the end of a longer word ("XDoNotCreateIndexes;").
+// Every key of the attribute list is read by the list's grammar, case-sensitively: the list is
+// walked item by item from its start, and a key is the first item that begins with it, where the
+// list begins, after a ";" or right after the last character of a counted value, whose length
+// counts UTF-16 units ("Notes~=2;abDoNotCreateIndexes;"); never the text of a counted value
+// ("Notes~=19;DoNotCreateIndexes;", "Foo~=10;Notes~=20;") nor the end of a longer key
+// ("XDoNotCreateIndexes;", "XNotes~="). A key the list does not know may be a counted value or a
+// number: after it both readings are walked.
 
 // The warehouse's connection is the one marked "DataWarehouse;" in its attribute list.
 bool HasDataWarehouseMark(std::wstring_view attributes);

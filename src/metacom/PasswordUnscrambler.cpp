@@ -5,32 +5,35 @@
 #include <optional>
 
 #include "platform/Environment.h"
+#include "platform/Text.h"
 
 namespace Kelvarin {
 namespace {
 
 constexpr std::size_t kPlainFromLength = 250;
 constexpr std::uint32_t kModulus = 126;
-constexpr wchar_t kEscapedMarker = L'z';
+constexpr char16_t kEscapedMarker = u'z';
 constexpr std::size_t kEscapedHeaderLength = 3;
 
-std::optional<std::wstring> CipherCharacters(std::wstring_view stored) {
+// The product scrambles a text's UTF-16 units, one keystream value each, and counts them: so is it
+// read here.
+std::optional<std::u16string> CipherUnits(std::u16string_view stored) {
   if (!stored.empty() && stored.front() == kEscapedMarker) {
     if (stored.size() <= kEscapedHeaderLength) return std::nullopt;
-    const wchar_t placeholder = stored[2];
-    std::wstring cipher(stored.substr(kEscapedHeaderLength));
-    for (wchar_t& c : cipher) {
-      if (c == placeholder) c = L'\0';
+    const char16_t placeholder = stored[2];
+    std::u16string cipher(stored.substr(kEscapedHeaderLength));
+    for (char16_t& c : cipher) {
+      if (c == placeholder) c = u'\0';
     }
     return cipher;
   }
   if (stored.size() < 2) return std::nullopt;
-  return std::wstring(stored.substr(1));
+  return std::u16string(stored.substr(1));
 }
 
 // A keystream cipher whose state and arithmetic are reduced modulo 126; XOR with the
 // keystream undoes the scrambling.
-void ApplyKeystream(std::wstring& text, std::wstring_view key) {
+void ApplyKeystream(std::u16string& text, std::wstring_view key) {
   std::array<std::uint32_t, 256> s{};
   std::array<std::uint32_t, 256> k{};
   for (std::uint32_t i = 0; i < s.size(); ++i) {
@@ -44,13 +47,13 @@ void ApplyKeystream(std::wstring& text, std::wstring_view key) {
   }
   std::uint32_t i = 0;
   j = 0;
-  for (wchar_t& c : text) {
+  for (char16_t& c : text) {
     i = (i + 1) % kModulus;
     const std::uint32_t b = s[i];
     j = (j + b) % kModulus;
     s[i] = s[j];
     s[j] = b;
-    c = static_cast<wchar_t>(static_cast<std::uint32_t>(c) ^ s[(b + s[i]) % kModulus]);
+    c = static_cast<char16_t>(static_cast<std::uint32_t>(c) ^ s[(b + s[i]) % kModulus]);
   }
 }
 
@@ -86,8 +89,8 @@ void TakeScrambleKeyFromEnvironment() {
 }
 
 DecryptedText DecryptPassword(std::wstring_view stored) {
-  if (stored.size() >= kPlainFromLength) return {true, std::wstring(stored), {}};
-  std::optional<std::wstring> content = CipherCharacters(stored);
+  if (Platform::Utf16Length(stored) >= kPlainFromLength) return {true, std::wstring(stored), {}};
+  std::optional<std::u16string> content = CipherUnits(Platform::ToSqlWide(stored));
   if (!content) return {true, {}, {}};
 
   const std::optional<std::wstring> key =
@@ -101,12 +104,16 @@ DecryptedText DecryptPassword(std::wstring_view stored) {
   }
 
   ApplyKeystream(*content, *key);
-  // The first character counts the value plus one; the end of the text cuts it short. A 0 inside
+  // The first unit counts the value's units plus one; the end of the text cuts it short. A 0 inside
   // the value stays, so that a logon refuses it instead of carrying the part before it.
-  const std::size_t length = static_cast<std::uint32_t>(content->front());
-  std::wstring_view rest = std::wstring_view(*content).substr(1);
-  rest = rest.substr(0, length == 0 ? 0 : length - 1);
-  return {true, std::wstring(rest), {}};
+  const std::size_t length = content->front();
+  const std::wstring rest = Platform::FromSqlWide(std::u16string_view(*content).substr(1));
+  const std::optional<std::wstring_view> value = Platform::Utf16Prefix(rest, length == 0 ? 0 : length - 1);
+  if (!value) {
+    return Unreadable(L"the length it unscrambles to ends inside a character, which no scrambled value holds (a "
+                      L"scrambling key other than the one it was scrambled with, or a damaged value)");
+  }
+  return {true, std::wstring(*value), {}};
 }
 
 }  // namespace Kelvarin

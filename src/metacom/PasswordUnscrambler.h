@@ -24,7 +24,9 @@ struct DecryptedText {
 // Stored forms: a marker character then the cipher characters; or "z", one ignored character,
 // a placeholder standing for the character 0, then the cipher characters. A text of 250
 // characters or more is plain and comes back unchanged. The unscrambled content is a length
-// L (the value's length plus one), the value, and filler; a 0 within the value is kept.
+// L (the value's length plus one), the value, and filler; a 0 within the value is kept. Its
+// characters and lengths are UTF-16 units, as the product scrambles them (a character beyond
+// U+FFFF is two); a length that ends inside a character makes the value unreadable.
 DecryptedText DecryptPassword(std::wstring_view stored);
 
 }  // namespace Kelvarin

@@ -276,6 +276,30 @@ std::wstring FromSqlWide(const void* units, std::ptrdiff_t count) {
   return FromSqlWide(std::u16string_view(p, n));
 }
 
+namespace {
+
+// What a character counts in UTF-16 units; one the encoding cannot carry is written as U+FFFD.
+std::size_t Utf16Units(wchar_t c) {
+  const auto code = static_cast<char32_t>(c);
+  return code > 0xFFFF && code <= 0x10FFFF ? 2 : 1;
+}
+
+}  // namespace
+
+std::size_t Utf16Length(std::wstring_view text) {
+  std::size_t units = 0;
+  for (wchar_t c : text) units += Utf16Units(c);
+  return units;
+}
+
+std::optional<std::wstring_view> Utf16Prefix(std::wstring_view text, std::size_t units) {
+  std::size_t counted = 0;
+  std::size_t characters = 0;
+  while (characters < text.size() && counted < units) counted += Utf16Units(text[characters++]);
+  if (counted > units) return std::nullopt;
+  return text.substr(0, characters);
+}
+
 std::wstring FormatArguments(std::wstring_view templ, fmt::basic_format_args<fmt::wprintf_context> args) {
   return fmt::vsprintf(templ, args);
 }

@@ -92,6 +92,17 @@ std::wstring FromSqlWide(std::u16string_view text);
 // From a buffer of 2-byte units as drivers fill it; `units` < 0 means null-terminated.
 std::wstring FromSqlWide(const void* units, std::ptrdiff_t count);
 
+// A length stored inside a repository text (a counted value's, a fixed-width value's, a scrambled
+// value's own) counts UTF-16 units, as the product that writes the repository counts them: a
+// character beyond U+FFFF counts 2. These two measure and cut by that count; every other count of
+// the program counts characters.
+std::size_t Utf16Length(std::wstring_view text);
+// The beginning of `text` that its first `units` UTF-16 units hold, the whole text when it holds
+// fewer. Nothing when the count ends between the two halves of a character beyond U+FFFF: the
+// product never writes such a count, and half a character is no text, so the value it counts is
+// not there.
+std::optional<std::wstring_view> Utf16Prefix(std::wstring_view text, std::size_t units);
+
 // Printf-style formatting of wide templates; %s takes wide strings. The formatting itself is
 // compiled once, in Text.cpp: made in every file that formats, it was a large part of the build.
 std::wstring FormatArguments(std::wstring_view templ, fmt::basic_format_args<fmt::wprintf_context> args);

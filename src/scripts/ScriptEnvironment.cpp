@@ -328,7 +328,13 @@ void ScriptEnvironment::AddSourceConfig(std::wstring_view connection, const std:
     if (!property.setEnvVarForScripts) continue;
     const std::wstring name = L"KVL_SRCCFG_" + property.name;
     if (property.encryption == L"kelvarin") {
-      AddOf(connection, name, DecryptPassword(property.value).value, true);
+      DecryptedText plain = DecryptPassword(property.value);
+      if (!plain.readable && !refusal_) {
+        refusal_ = L"The script's environment could not be made: the value of the property \"" +
+                   Platform::EscapeControlCharacters(property.name) + L"\" of the " + std::wstring(connection) +
+                   L" cannot be unscrambled: " + plain.error;
+      }
+      AddOf(connection, name, std::move(plain.value), true);
     } else {
       AddOf(connection, name, property.value, maskedNames.count(property.name) != 0);
     }

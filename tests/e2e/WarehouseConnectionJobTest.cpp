@@ -8,6 +8,10 @@
 // system and the load failed). The warehouse's own mark right after a counted value is its mark
 // (taken for none, the script found no warehouse connection). One that holds the item whole is the
 // warehouse by the order of the rows: FastLoad logs on to its system, which does not exist, and fails.
+// A note's length counts UTF-16 units, as the product wrote it: a note of an emoji and a letter
+// before the mark leaves the mark an item, and a note of an emoji alone before a value that holds the
+// mark's text leaves that text the value's (counted by characters, the first found no warehouse and
+// the second was taken for it).
 
 #include <gtest/gtest.h>
 
@@ -105,7 +109,14 @@ INSTANTIATE_TEST_SUITE_P(
                       Connections{"HoldingTheItemWhole", "DataWarehouse;", "Port=1025;DataWarehouse;", "decoydb"},
                       Connections{"MarkedRightAfterACountedValue", "Notes~=2;abDataWarehouse;", "", "kvrepo"},
                       Connections{"ANoteHoldingTheMarksText", "DataWarehouse;", "Notes~=16;x;DataWarehouse;", "kvrepo"},
-                      Connections{"AMarkInLowerCase", "DataWarehouse;", "datawarehouse;", "kvrepo"}),
+                      Connections{"AMarkInLowerCase", "DataWarehouse;", "datawarehouse;", "kvrepo"},
+                      // A note's length counts UTF-16 units: the emoji counts 2.
+                      Connections{"MarkedAfterANoteOfAnEmojiAndALetter",
+                                  "Notes~=3;\xF0\x9F\x98\x80" "bDataWarehouse;", "", "kvrepo"},
+                      Connections{"MarkedAfterANoteOfAnAccentAndALetter", "Notes~=2;\xC3\xA9" "bDataWarehouse;", "",
+                                  "kvrepo"},
+                      Connections{"AValueAfterANoteOfAnEmojiHoldingTheMarksText", "DataWarehouse;",
+                                  "Notes~=2;\xF0\x9F\x98\x80" "DefLoad~=15;;DataWarehouse;", "kvrepo"}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -108,6 +108,30 @@ TEST(AttributeOptions, FixedWidthValuesSkipOneSeparatorWhateverItIs) {
   }
 }
 
+// Lengths count UTF-16 units, as the product writes them: a character beyond U+FFFF counts 2, one
+// inside U+FFFF 1; a length that ends between the halves of a pair gives no value, as 0 does.
+TEST(AttributeOptions, LengthsCountUtf16Units) {
+  const std::wstring grin = L"\U0001F600";
+  struct Case {
+    std::wstring text;
+    std::optional<std::wstring> counted;     // SQOOPTEMPDIR's counted value
+    std::optional<std::wstring> fixedWidth;  // OPTIONS='s four-digit one
+  } cases[] = {
+      {L"SQOOPTEMPDIR=3;" + grin + L"aX OPTIONS=0003 " + grin + L"bY", grin + L"a", grin + L"b"},
+      {L"SQOOPTEMPDIR=3;\u00e9aX OPTIONS=0003 \u00e9bY", L"\u00e9aX", L"\u00e9bY"},
+      {L"SQOOPTEMPDIR=2;" + grin + L"aX OPTIONS=0002 " + grin + L"bY", grin, grin},
+      {L"SQOOPTEMPDIR=1;" + grin + L"aX OPTIONS=0001 " + grin + L"bY", std::nullopt, std::nullopt},
+      {L"SQOOPTEMPDIR=4;a" + grin + L"OPTIONS=0004 b" + grin, L"a" + grin + L"O", L"b" + grin},  // cut at the end
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const AttributeItem item = FindAttributeItem(c.text, L"SQOOPTEMPDIR");
+    EXPECT_EQ(item.Found(), c.counted.has_value());
+    EXPECT_EQ(GetAttributeValue(c.text, L"SQOOPTEMPDIR", L"default"), c.counted.value_or(L"default"));
+    EXPECT_EQ(GetFixedWidthValue(c.text, L"OPTIONS=", 4), c.fixedWidth);
+  }
+}
+
 TEST(AttributeOptions, DelimitedValuesNeedAClosingSemicolonAndOneCharacter) {
   struct Case {
     std::wstring text;

@@ -120,6 +120,46 @@ TEST(CredentialAttributes, Items) {
   }
 }
 
+// The widths of the credential and connect-string texts count UTF-16 units, as the product writes
+// them: a character beyond U+FFFF counts 2; a width that ends between its halves stores nothing, as
+// a width of 0 does.
+TEST(CredentialAttributes, WidthsCountUtf16Units) {
+  const std::wstring grin = L"\U0001F600";
+  struct Case {
+    std::wstring authentication;
+    std::wstring walletUser;
+  } cases[] = {
+      {L"TDWalletUser~=003;" + grin + L"uX", grin + L"u"},
+      {L"TDWalletUser~=003;\u00e9uX", L"\u00e9uX"},
+      {L"TDWalletUser~=002;" + grin + L"uX", grin},
+      {L"TDWalletUser~=001;" + grin + L"uX", L""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.authentication);
+    ConnectionCredentials credentials = StoredCredentials(c.authentication);
+    std::wstring error;
+    EXPECT_TRUE(ParseCredentialAttributes(credentials, error));
+    EXPECT_EQ(credentials.walletUser, c.walletUser);
+  }
+  const struct {
+    std::wstring text;
+    std::wstring ssas;
+    std::wstring named;
+  } strings[] = {
+      {L"SSASCON=0003;" + grin + L"aX SSISCON1=4;n:" + grin + L"X", grin + L"a", grin},
+      {L"SSASCON=0003;\u00e9aX SSISCON1=3;n:\u00e9X", L"\u00e9aX", L"\u00e9"},
+      {L"SSASCON=0001;" + grin + L"aX SSISCON1=3;n:" + grin + L"X", L"", L""},
+  };
+  for (const auto& c : strings) {
+    SCOPED_TRACE(c.text);
+    ConnectStrings parsed;
+    parsed.connectString = c.text;
+    ParseConnectStrings(parsed);
+    EXPECT_EQ(parsed.ssasConnectString, c.ssas);
+    EXPECT_EQ(parsed.namedConnectStrings.contains("n") ? parsed.namedConnectStrings.at("n") : L"", c.named);
+  }
+}
+
 TEST(CredentialAttributes, WithoutTheScramblingKeyAScrambledPasswordIsAFailureNotAGarbledPassword) {
   ScopedScrambleKey noKey(L"");
   ConnectionCredentials c = StoredCredentials(
@@ -212,6 +252,28 @@ TEST_F(ConnectionAttributesTest, Items) {
          EXPECT_TRUE(v.createProceduresInTableTarget);
        }},
       {L"Notes~=", [](auto& v) { EXPECT_EQ(v.notes, L""); }},
+      // A length counts UTF-16 units, so a note holding a character beyond U+FFFF shifts no item
+      // after it.
+      {L"Notes~=2;\U0001F600DoNotCreateIndexes;DefSch~=4;\U00020000dw", [](auto& v) {
+         EXPECT_EQ(v.notes, L"\U0001F600");
+         EXPECT_FALSE(v.createIndexes);
+         EXPECT_EQ(v.defaultSchema, L"\U00020000dw");
+       }},
+      {L"Notes~=2;\U0001F600DefLoad~=15;;DataWarehouse;", [](auto& v) {
+         EXPECT_EQ(v.notes, L"\U0001F600");
+         EXPECT_EQ(v.defaultLoadType, L";DataWarehouse;");
+         EXPECT_FALSE(v.isDataWarehouse);
+       }},
+      {L"Notes~=1;\U0001F600DoNotCreateIndexes;", [](auto& v) {
+         EXPECT_EQ(v.notes, L"");  // a length ending inside a pair counts no text
+         EXPECT_TRUE(v.createIndexes);
+       }},
+      // A known key is found only where an item begins.
+      {L"XNotes~=2;abDoNotCreateIndexes;XLoadPortStart~=7;", [](auto& v) {
+         EXPECT_FALSE(v.createIndexes);
+         EXPECT_EQ(v.notes, L"");
+         EXPECT_EQ(v.loadPortStart, -1);
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.attributes);
@@ -223,9 +285,9 @@ TEST_F(ConnectionAttributesTest, Items) {
 
 // The warehouse's mark is the item "DataWarehouse;", read by the list's grammar and
 // case-sensitively: where the list begins, after a ";", or right after the last character of a
-// counted value of any key; never inside the text of a counted value of the list's own keys, nor
-// the end of a longer word. After a ";" inside the value of a key the list does not know, the rule
-// cannot tell, and the item stands.
+// counted value of any key, its length counting UTF-16 units; never inside the text of a counted
+// value, nor the end of a longer word. Whether a key the list does not know holds a counted value or
+// a number the rule cannot tell: after either end of it the item stands.
 TEST_F(ConnectionAttributesTest, TheWarehouseMarkIsAnItemOfTheList) {
   struct Case {
     std::wstring attributes;
@@ -252,6 +314,23 @@ TEST_F(ConnectionAttributesTest, TheWarehouseMarkIsAnItemOfTheList) {
       // A note's text is no item: a key in it opens no value, a counted value in it ends none.
       {L"Notes~=12;DefLoad~=50;DataWarehouse;", true},
       {L"Notes~=6;x~=2;abDataWarehouse;", false},
+      // A length counts UTF-16 units: a character beyond U+FFFF counts 2, one inside it 1.
+      {L"Notes~=3;\U0001F600bDataWarehouse;", true},
+      {L"Notes~=2;\U0001F600bDataWarehouse;", false},  // the note is the emoji alone
+      {L"Notes~=2;\U0001F600DataWarehouse;", true},
+      {L"Notes~=2;\u00e9bDataWarehouse;", true},
+      {L"Notes~=2;\U0001F600DefLoad~=15;;DataWarehouse;", false},  // DefLoad's value is ";DataWarehouse;"
+      // A length that ends between the halves of a pair gives no value: the note ends at its ";".
+      {L"Notes~=1;\U0001F600DataWarehouse;", false},
+      {L"Notes~=1;\U0001F600;DataWarehouse;", true},
+      // A key is one only where an item begins: never inside another key's counted value, nor at
+      // the end of a longer key, which is a key the list does not know.
+      {L"Foo~=10;Notes~=20;DataWarehouse;", true},
+      {L"Notes~=10;Foo~=3;abcDataWarehouse;", true},
+      {L"Notes~=7;Foo~=3;abcDataWarehouse;", false},
+      {L"XNotes~=2;abDataWarehouse;", true},
+      {L"XLoadPortStart~=1;xDataWarehouse;", true},
+      {L"XLoadPortStart~=1;xyDataWarehouse;", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.attributes);
@@ -308,6 +387,14 @@ TEST_F(ConnectionAttributesTest, EveryKeyIsReadAsAnItemOfTheList) {
       // The value of a key the list does not know: after a ";" the item stands, as in a plain text.
       {L"after a \";\" in an unknown value", [&](auto& k) { return counted(L"Foo~", L"x;" + k.item); }, true},
       {L"in a word of an unknown value", [&](auto& k) { return counted(L"Foo~", L"x" + k.item); }, false},
+      {L"right after a note of a character beyond U+FFFF", [](auto& k) { return L"Notes~=3;\U0001F600b" + k.item; },
+       true},
+      {L"in a word after a note of a character beyond U+FFFF",
+       [](auto& k) { return L"Notes~=2;\U0001F600b" + k.item; }, false},
+      {L"right after an unknown value that holds a note's key", [&](auto& k) {
+         return counted(L"Foo~", L"Notes~=" + std::to_wstring(k.item.size()) + L";") + k.item;
+       },
+       true},
   };
   for (const Key& key : keys) {
     for (const Place& place : places) {

@@ -83,6 +83,9 @@ TEST(LoadTableAttributes, OptionItems) {
       {L"UTF8_NOBOM;", [](auto& t) { EXPECT_EQ(t.unicodeMode, 1); }},
       {L"utf8;", [](auto& t) { EXPECT_EQ(t.unicodeMode, 0); }},
       {L"LDOPTIONS=0003;-ab", [](auto& t) { EXPECT_EQ(t.loaderOptions, L"-ab"); }},
+      // Lengths count UTF-16 units, as the product writes them: an emoji counts 2.
+      {L"ENCLOSED=0002;\U0001F600x", [](auto& t) { EXPECT_EQ(t.enclosingText, L"\U0001F600"); }},
+      {L"NULLASNS=3;\U0001F600NX", [](auto& t) { EXPECT_EQ(t.nullTextNs, L"\U0001F600N"); }},
       {L"OPTIONS_DELIM=00;", [](auto& t) { EXPECT_EQ(t.optionsDelimiter, L""); }},
       {L"OPTIONS_DELIM=01;|", [](auto& t) { EXPECT_EQ(t.optionsDelimiter, L"|"); }},
       {L"ENCTYPE=7;", [](auto& t) { EXPECT_EQ(t.enclosingType, 7); }},

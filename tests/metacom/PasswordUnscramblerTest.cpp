@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "platform/Text.h"
+
 #include "tests/metacom/TestScrambler.h"
 
 namespace Kelvarin {
@@ -37,7 +41,7 @@ TEST(PasswordUnscrambler, AStoredTextWorkedOutByHandFromTheCipherSteps) {
   ScopedScrambleKey key;
   // The test key's schedule gives the keystream 71, 74, 107, 2. The content of "Pw1" is 4 (its
   // length plus one), 'P' (80), 'w' (119), '1' (49); XORed: 67, 26, 28, 51, after the marker "A".
-  EXPECT_EQ(Keystream(4), (std::wstring{71, 74, 107, 2}));
+  EXPECT_EQ(Keystream(4), (std::u16string{71, 74, 107, 2}));
   const std::wstring stored{L'A', 67, 26, 28, 51};
   EXPECT_EQ(Decrypted(stored), L"Pw1");
 }
@@ -60,7 +64,8 @@ TEST(PasswordUnscrambler, EdgeCasesOfTheStoredForm) {
       {L"L of 0", Scramble(L"", L"abc", 0), L""},
       {L"L beyond the content", Scramble(L"abc", L"", 200), L"abc"},
       {L"249 characters", Scramble(value247), value247},  // marker, L and 247 value characters
-      {L"250 characters are plain", L"A" + Cipher(value247, L"f"), L"A" + Cipher(value247, L"f")},
+      {L"250 characters are plain", L"A" + Platform::FromSqlWide(Cipher(value247, L"f")),
+       L"A" + Platform::FromSqlWide(Cipher(value247, L"f"))},
       // A logon refuses the zero; cut there, the value would log on with "ab".
       {L"a zero stays in the value", Scramble(std::wstring(L"ab\0cd", 5)), std::wstring(L"ab\0cd", 5)},
   };
@@ -72,7 +77,7 @@ TEST(PasswordUnscrambler, EdgeCasesOfTheStoredForm) {
 TEST(PasswordUnscrambler, AZeroCipherCharacterIsStoredThroughThePlaceholderOfTheEscapedForm) {
   ScopedScrambleKey key;
   // A value character equal to its keystream character scrambles to 0.
-  const std::wstring stream = Keystream(8);
+  const std::u16string stream = Keystream(8);
   std::wstring value = L"abcdefg";
   std::size_t zeroAt = 1;
   while (stream[zeroAt + 1] == 0) ++zeroAt;
@@ -82,6 +87,46 @@ TEST(PasswordUnscrambler, AZeroCipherCharacterIsStoredThroughThePlaceholderOfThe
   ASSERT_EQ(stored.front(), L'z');
   EXPECT_EQ(stored[3 + zeroAt + 1], stored[2]) << "the placeholder stands where the cipher has its 0";
   EXPECT_EQ(Decrypted(stored), value);
+}
+
+// The product scrambles and counts UTF-16 units: a character beyond U+FFFF is two of them, in the
+// cipher, in the length and in the 250 units from which a text is plain.
+TEST(PasswordUnscrambler, ACharacterBeyondUFFFFIsTwoUnitsAsTheProductScramblesIt) {
+  ScopedScrambleKey key;
+  const std::wstring grin = L"\U0001F600";
+  const std::wstring ideograph = L"\U00020000";
+  const std::wstring units123 = [&] {
+    std::wstring value;
+    for (int i = 0; i < 123; ++i) value += grin;
+    return value;
+  }();
+  struct Case {
+    std::wstring name;
+    std::wstring stored;
+    std::optional<std::wstring> expected;  // nothing: unreadable
+  } cases[] = {
+      {L"round trip", Scramble(L"p" + grin + L"w" + ideograph), L"p" + grin + L"w" + ideograph},
+      {L"a length of three units takes the pair and one more", Scramble(grin + L"ab", L"", 4), grin + L"a"},
+      {L"control: three characters inside U+FFFF", Scramble(L"\u00e9ab", L"", 4), L"\u00e9ab"},
+      {L"a length of two units takes the pair", Scramble(grin + L"ab", L"", 3), grin},
+      {L"a length ending between its halves", Scramble(grin + L"ab", L"", 2), std::nullopt},
+      {L"a length ending between the halves of the last", Scramble(L"ab" + grin, L"", 4), std::nullopt},
+      // 249 units (126 characters) are scrambled; 250 units (127 characters) are plain.
+      {L"249 units", Scramble(units123 + L"\u00e9"), units123 + L"\u00e9"},
+      {L"250 units are plain", L"A" + Platform::FromSqlWide(Cipher(units123 + L"\u00e9", L"f")),
+       L"A" + Platform::FromSqlWide(Cipher(units123 + L"\u00e9", L"f"))},
+  };
+  ASSERT_EQ(cases[6].stored.size(), 126u);
+  ASSERT_EQ(cases[7].stored.size(), 127u);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DecryptedText result = DecryptPassword(c.stored);
+    EXPECT_EQ(result.readable, c.expected.has_value());
+    EXPECT_EQ(result.value, c.expected.value_or(L""));
+    if (!c.expected) {
+      EXPECT_NE(result.error.find(L"ends inside a character"), std::wstring::npos) << result.error;
+    }
+  }
 }
 
 TEST(PasswordUnscrambler, WithoutAUsableKeyAScrambledValueIsReportedUnreadable) {

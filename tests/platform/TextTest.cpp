@@ -28,6 +28,32 @@ TEST(TextConversion, Utf16RoundTripKeepsCharactersAboveTheBasicPlane) {
   EXPECT_EQ(FromSqlWide(std::u16string(u"x\xD800y")), L"x\uFFFDy");
 }
 
+// A stored length counts UTF-16 units: a character beyond U+FFFF is 2, any other 1 (one that UTF-16
+// cannot carry is written as U+FFFD); a count that ends between the two halves of a pair measures
+// no text.
+TEST(TextConversion, StoredLengthsMeasureAndCutByUtf16Units) {
+  const std::wstring text = L"a\u00e9\U0001F600\uFFFFz";
+  EXPECT_EQ(Utf16Length(text), ToSqlWide(text).size());
+  EXPECT_EQ(Utf16Length(text), 6u);
+  EXPECT_EQ(Utf16Length(std::wstring(1, static_cast<wchar_t>(0x110000))), 1u);
+  struct Case {
+    std::size_t units;
+    std::optional<std::wstring> prefix;
+  } cases[] = {
+      {0, L""},
+      {2, L"a\u00e9"},
+      {3, std::nullopt},  // between the halves of the emoji
+      {4, L"a\u00e9\U0001F600"},
+      {5, L"a\u00e9\U0001F600\uFFFF"},
+      {6, text},
+      {99, text},
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::wstring_view> prefix = Utf16Prefix(text, c.units);
+    EXPECT_EQ(prefix ? std::optional<std::wstring>(*prefix) : std::nullopt, c.prefix) << c.units << " units";
+  }
+}
+
 TEST(TextConversion, Utf8RoundTripAndInvalidBytes) {
   std::wstring text = L"Grüße \U0001F600 日本";
   EXPECT_EQ(FromUtf8(ToUtf8(text)), text);

@@ -401,6 +401,42 @@ TEST(ScriptEnvironment, AnyValueThatHoldsANulIsRefusedWithItsVariableNamed) {
   }
 }
 
+// A property stored scrambled that cannot be unscrambled (no scrambling key, or a length that ends
+// inside a character) is the environment's refusal, naming the property, its connection and why,
+// never an empty value handed to the script.
+TEST(ScriptEnvironment, AScrambledPropertyThatCannotBeUnscrambledIsRefusedWithItsReason) {
+  const std::wstring api = L"source connection \"Api\"";
+  const std::wstring grin = L"\U0001F600";
+  struct Case {
+    std::wstring name;
+    std::wstring key;  // empty: none
+    std::wstring stored;
+    std::optional<std::wstring> reason;  // nothing: the value is set
+  } cases[] = {
+      {L"control", std::wstring(Testing::kTestScrambleKey), Testing::Scramble(grin + L"t"), std::nullopt},
+      {L"no key", L"", Testing::Scramble(L"t0ken"), L"KVL_SCRAMBLE_KEY, which holds the scrambling key, is not set"},
+      {L"a length inside a character", std::wstring(Testing::kTestScrambleKey), Testing::Scramble(grin + L"t", L"", 2),
+       L"the length it unscrambles to ends inside a character"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Testing::ScopedScrambleKey key(c.key);
+    ScriptEnvironment environment;
+    environment.AddSourceConfig(api, {{L"to\nken", c.stored, L"kelvarin", true}}, {});
+    if (!c.reason) {
+      EXPECT_EQ(environment.Refusal(), std::nullopt);
+      EXPECT_EQ(environment.LastValue(L"KVL_SRCCFG_to\nken"), grin + L"t");
+      continue;
+    }
+    ASSERT_TRUE(environment.Refusal().has_value());
+    EXPECT_TRUE(environment.Refusal()->starts_with(
+        L"The script's environment could not be made: the value of the property \"to\\nken\" of the " + api +
+        L" cannot be unscrambled: "))
+        << *environment.Refusal();
+    EXPECT_NE(environment.Refusal()->find(*c.reason), std::wstring::npos) << *environment.Refusal();
+  }
+}
+
 class ScriptParametersTest : public Testing::MetaComRepositoryTest {};
 
 // "_" and "%" of an object name match only themselves; names equal to the prefix apart from

@@ -42,6 +42,12 @@ inline const std::vector<WarehouseMarkCase>& WarehouseMarkCases() {
       {{{"NotDataWarehouse;", false}}},
       // Two marked: the last one read.
       {{{"DataWarehouse;", true}, {"Port=1;DataWarehouse;", true}}},
+      // A length counts UTF-16 units, as the product writes it: an emoji counts 2, an "é" 1.
+      {{{"Notes~=3;\xF0\x9F\x98\x80" "bDataWarehouse;", true}}},
+      {{{"Notes~=2;\xC3\xA9" "bDataWarehouse;", true}}},
+      {{{"DataWarehouse;", true}, {"Notes~=2;\xF0\x9F\x98\x80" "DefLoad~=15;;DataWarehouse;", false}}},
+      // A key inside another key's counted value is none: the mark after it is an item.
+      {{{"DataWarehouse;", true}, {"Foo~=10;Notes~=20;DataWarehouse;", true}}},
   };
   return cases;
 }
