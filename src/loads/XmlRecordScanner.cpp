@@ -9,22 +9,61 @@ namespace {
 
 constexpr std::wstring_view kCommentStart = L"<!--";
 constexpr std::wstring_view kCommentEnd = L"-->";
+constexpr std::wstring_view kInstructionStart = L"<?";
+constexpr std::wstring_view kInstructionEnd = L"?>";
 
-// The sections that hold text, in which no tag counts: a comment, which is no content at all, and a
-// CDATA section and a processing instruction, which a value keeps as the file holds them.
+// The place after the ">" that ends a document type declaration whose text goes on at `from`, npos
+// when it never ends. A quoted literal (of its external id, or of a declaration in its internal
+// subset "[...]") and a comment or a processing instruction in that subset may hold "[", "]" and ">".
+std::size_t DocumentTypeEnd(const std::wstring& text, std::size_t from) {
+  bool inSubset = false;
+  for (std::size_t at = from; at < text.size(); ++at) {
+    const std::wstring_view rest = std::wstring_view(text).substr(at);
+    std::wstring_view opening;
+    std::wstring_view closing;
+    if (rest[0] == L'"' || rest[0] == L'\'') {
+      opening = closing = rest.substr(0, 1);
+    } else if (inSubset && rest.starts_with(kCommentStart)) {
+      opening = kCommentStart;
+      closing = kCommentEnd;
+    } else if (inSubset && rest.starts_with(kInstructionStart)) {
+      opening = kInstructionStart;
+      closing = kInstructionEnd;
+    }
+    if (!opening.empty()) {
+      const std::size_t end = text.find(closing, at + opening.size());
+      if (end == std::wstring::npos) return end;
+      at = end + closing.size() - 1;
+    } else if (rest[0] == L'[') {
+      inSubset = true;
+    } else if (rest[0] == L']') {
+      inSubset = false;
+    } else if (rest[0] == L'>' && !inSubset) {
+      return at + 1;
+    }
+  }
+  return std::wstring::npos;
+}
+
+// The sections that hold text, in which no tag counts: a comment, which is no content at all, a
+// CDATA section and a processing instruction, which a value keeps as the file holds them, and a
+// document type declaration, whose end its own grammar tells.
+enum class XmlSection { Comment, Cdata, Instruction, DocumentType };
 struct XmlTextSectionKind {
   std::wstring_view start;
   std::wstring_view end;
-  bool isComment;
+  XmlSection kind;
 };
-constexpr XmlTextSectionKind kXmlTextSections[] = {
-    {kCommentStart, kCommentEnd, true}, {L"<![CDATA[", L"]]>", false}, {L"<?", L"?>", false}};
+constexpr XmlTextSectionKind kXmlTextSections[] = {{kCommentStart, kCommentEnd, XmlSection::Comment},
+                                                   {L"<![CDATA[", L"]]>", XmlSection::Cdata},
+                                                   {kInstructionStart, kInstructionEnd, XmlSection::Instruction},
+                                                   {L"<!DOCTYPE", L"", XmlSection::DocumentType}};
 
 // One such section: where it starts, and the place after its end (npos when it never ends).
 struct XmlTextSection {
   std::size_t start = 0;
   std::size_t end = 0;
-  bool isComment = false;
+  XmlSection kind = XmlSection::Comment;
 };
 
 // The first section that starts at or after `from`, and at or before `last`.
@@ -33,8 +72,11 @@ std::optional<XmlTextSection> NextTextSection(const std::wstring& text, std::siz
   for (std::size_t at = text.find(L'<', from); at != std::wstring::npos && at <= last; at = text.find(L'<', at + 1)) {
     for (const XmlTextSectionKind& kind : kXmlTextSections) {
       if (!std::wstring_view(text).substr(at).starts_with(kind.start)) continue;
+      if (kind.kind == XmlSection::DocumentType) {
+        return XmlTextSection{at, DocumentTypeEnd(text, at + kind.start.size()), kind.kind};
+      }
       const std::size_t end = text.find(kind.end, at);
-      return XmlTextSection{at, end == std::wstring::npos ? end : end + kind.end.size(), kind.isComment};
+      return XmlTextSection{at, end == std::wstring::npos ? end : end + kind.end.size(), kind.kind};
     }
   }
   return std::nullopt;
@@ -79,7 +121,7 @@ std::wstring WithoutComments(const std::wstring& text) {
   std::size_t at = 0;
   for (std::optional<XmlTextSection> section = NextTextSection(text, 0);
        section && section->end != std::wstring::npos; section = NextTextSection(text, at)) {
-    kept.append(text, at, (section->isComment ? section->start : section->end) - at);
+    kept.append(text, at, (section->kind == XmlSection::Comment ? section->start : section->end) - at);
     at = section->end;
   }
   return kept.append(text, at);
@@ -157,41 +199,27 @@ std::optional<XmlElementSpan> ElementAt(const std::wstring& text, const std::wst
 
 }  // namespace
 
-bool XmlRecordScanner::SkipComments() {
-  TrimLeading(text_);
-  while (text_.starts_with(kCommentStart)) {
-    const std::size_t end = text_.find(kCommentEnd);
-    if (end == std::wstring::npos) {
-      text_.clear();
-      return false;
-    }
-    text_.erase(0, end + kCommentEnd.size());
-    TrimLeading(text_);
-  }
-  return true;
-}
-
 bool XmlRecordScanner::FindRoot() {
-  TrimLeading(text_);
-  if (text_.starts_with(L"<?xml")) {
-    const std::size_t end = text_.find(L"?>");
-    if (end == std::wstring::npos) return false;
-    text_.erase(0, end + 2);
-  }
-  if (!SkipComments()) return false;
+  // The prolog holds no element: the root is the first tag outside its sections.
   std::size_t close = 0;
   const std::optional<std::wstring> tag = FirstTag(text_, 0, &close);
   if (!tag) return false;
   rootName_ = ElementName(*tag);
-  // A root that closes itself holds no record: nothing may follow it.
+  // A root that closes itself holds no record: nothing but what may follow the root may follow it.
   rootClosed_ = tag->ends_with(L'/');
   if (rootClosed_) recordNameKnown_ = ended_ = true;
   text_.erase(0, close + 1);
+  // The root ends at its last end tag, so that an element of its name inside it is no end.
+  if (!rootClosed_) {
+    for (std::size_t end = 0, at = FindEndTag(text_, rootName_, 0, end); at != std::wstring::npos;
+         at = FindEndTag(text_, rootName_, end, end)) {
+      rootEndFromBack_ = text_.size() - at;
+    }
+  }
   return true;
 }
 
 bool XmlRecordScanner::FindRecordName() {
-  if (!SkipComments()) return false;
   const std::optional<std::wstring> tag = FirstTag(text_);
   if (!tag) return false;
   recordName_ = ElementName(*tag);
@@ -223,7 +251,8 @@ std::optional<std::wstring> XmlRecordScanner::NextRecord() {
   const std::size_t at = FindStartTag(text_, recordName_, 0);
   std::optional<XmlElementSpan> record;
   if (at != std::wstring::npos) record = ElementAt(text_, recordName_, at);
-  if (!record) {
+  // What follows the root's end holds no record.
+  if (!record || record->end + rootEndFromBack_ > text_.size()) {
     ended_ = true;
     return std::nullopt;
   }
@@ -233,10 +262,19 @@ std::optional<std::wstring> XmlRecordScanner::NextRecord() {
 }
 
 bool XmlRecordScanner::EndsWithRootEnd() const {
-  const std::wstring rest = Platform::Trim(WithoutComments(text_));
-  if (rootClosed_) return rest.empty();
-  std::size_t end = 0;
-  return FindEndTag(rest, rootName_, 0, end) == 0 && end == rest.size();
+  std::wstring rest = Platform::TrimLeft(WithoutComments(text_));
+  if (!rootClosed_) {
+    std::size_t end = 0;
+    if (FindEndTag(rest, rootName_, 0, end) != 0) return false;
+    rest = Platform::TrimLeft(std::wstring_view(rest).substr(end));
+  }
+  // After the root, its comments gone, only processing instructions and white space may stand.
+  while (!rest.empty()) {
+    const std::optional<XmlTextSection> section = NextTextSection(rest, 0, 0);
+    if (!section || section->end == std::wstring::npos || section->kind != XmlSection::Instruction) return false;
+    rest = Platform::TrimLeft(std::wstring_view(rest).substr(section->end));
+  }
+  return true;
 }
 
 XmlElementPresence FindXmlElement(const std::wstring& record, const std::wstring& element, std::wstring& value) {

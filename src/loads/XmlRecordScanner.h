@@ -1,14 +1,16 @@
 #pragma once
 // The records of an XML load file, read by a scanner of its own rather than an XML library: it
-// knows the declaration, comments, an optional inline schema, one root element, the repeated
-// record elements below it and, inside a record, one element per column. Every step moves
-// forward: what the scanner cannot close ends the scan, and the text it stopped at is left for
-// the caller's judgement (the document must end with the root's end tag). Elements are matched by
-// their whole names: a start tag is "<" and the name followed by ">", a blank or "/" (attributes
-// and "<name/>" included), an end tag "</" and the name, blanks allowed before its ">". A comment,
-// a CDATA section and a processing instruction hold text, wherever they stand: no tag inside one
-// counts. A comment is no content, and a value is read without it; a CDATA section and a processing
-// instruction stay in a value as the file holds them, like its entities. The inline schema is the
+// knows the prolog before the root element (a declaration, a document type declaration, comments,
+// processing instructions), one root element, an optional inline schema and the repeated record
+// elements below it, inside a record one element per column, and what may follow the root's end
+// (comments, processing instructions). Every step moves forward: what the scanner cannot close ends
+// the scan, and the text it stopped at is left for the caller's judgement (the document must end
+// with the root's end tag). Elements are matched by their whole names: a start tag is "<" and the
+// name followed by ">", a blank or "/" (attributes and "<name/>" included), an end tag "</" and the
+// name, blanks allowed before its ">". A comment, a CDATA section, a processing instruction and a
+// document type declaration (its literals and internal subset included) hold text, wherever they
+// stand: no tag inside one counts. A comment is no content, and a value is read without it; the
+// others stay in a value as the file holds them, like its entities. The inline schema is the
 // element before the first record whose name is "schema" in any case, with a prefix or without
 // ("<xs:schema>", "<Schema>"), unless an element of its own name follows it: then they are records.
 
@@ -24,27 +26,29 @@ class XmlRecordScanner {
  public:
   explicit XmlRecordScanner(std::wstring text) : text_(std::move(text)) {}
 
-  // Skips the declaration and the leading comments and takes the root element; false when there
-  // is no root element (or a leading comment or declaration never ends).
+  // Takes the root element: the first tag after the prolog (text there is passed over); false when
+  // there is none, or when a section before it never ends.
   bool FindRoot();
-  // The text between the next record's start and end tags; nullopt when no record follows.
+  // The text between the next record's start and end tags; nullopt when no record follows before
+  // the root's end (its last end tag).
   std::optional<std::wstring> NextRecord();
-  // The rest ends the document properly: exactly the root's end tag, blanks around it aside
-  // (nothing at all after a root that closes itself).
+  // The rest ends the document properly: the root's end tag (none after a root that closes
+  // itself), only comments and blanks before it, only comments, processing instructions and
+  // blanks after it.
   bool EndsWithRootEnd() const;
 
   const std::wstring& RootName() const { return rootName_; }
   const std::wstring& RecordName() const { return recordName_; }
 
  private:
-  // Drops leading white space and comments; false when a comment never ends (the rest is dropped).
-  bool SkipComments();
   // Takes the record name after the root (skipping an inline schema); false when there is none.
   bool FindRecordName();
 
   std::wstring text_;
   std::wstring rootName_;
   std::wstring recordName_;
+  // How far the root's end tag starts from the text's end (0 without one): records stop there.
+  std::size_t rootEndFromBack_ = 0;
   bool rootClosed_ = false;
   bool recordNameKnown_ = false;
   bool ended_ = false;

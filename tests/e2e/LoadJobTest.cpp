@@ -1606,6 +1606,61 @@ TEST_F(LoadJobTest, AnXmlLoadSkipsOnlyTheInlineSchemaAndFindsNoTagInACommentCdat
   }
 }
 
+// An XML file's prolog and what follows its root hold no record. A document type declaration was
+// once taken for the root: the whole root became one record, a row the file does not hold was
+// inserted after the pre-load action, and the task failed; a processing instruction after the root
+// failed a file whose rows were all in. Each now loads the rows it holds and completes. Text or a
+// record after the root still fails the task, the pre-load action run and the records inside the
+// root inserted, as before; the record after the root, which once became a row, no longer does. A
+// declaration that never ends leaves no root: the task fails as for a file without one.
+TEST_F(LoadJobTest, AnXmlLoadFindsNoRecordBeforeOrAfterTheRoot) {
+  const std::string codes = "<codes>\n  <code><c>q</c><n>x</n></code>\n  <code><c>r</c><n>y</n></code>\n</codes>\n";
+  const Rows both = {{"q", "x"}, {"r", "y"}};
+  const Rows loaded = {{"S", "C", "Load Completed Normally. 2 rows inserted.", "2"}};
+  const Rows failed = {{"E", "E", "Xml file load failed", "2"}};
+  struct Case {
+    std::string task;
+    std::string document;
+    Rows outcome;
+    Rows rows;
+  } cases[] = {
+      {"X_DOCTYPE", "<!DOCTYPE codes><codes><code><c>q</c></code><code><n>y</n></code></codes>",
+       loaded, {{"<NULL>", "y"}, {"q", "<NULL>"}}},
+      {"X_SUBSET",
+       "<?xml version=\"1.0\"?>\n<!DOCTYPE codes SYSTEM \"codes[1].dtd\" [\n  <!ELEMENT codes (code*)>\n"
+       "  <!ENTITY note \"]><code><c>z</c></code>\">\n  <!-- ]> <code> -->\n]>\n" +
+           codes,
+       loaded, both},
+      {"X_AFTER_PI", codes + "<?done at 12:00?>\n<!-- end -->\n", loaded, both},
+      {"X_AFTER_TEXT", codes + "trailing text\n", failed, both},
+      {"X_AFTER_RECORD", codes + "<code><c>s</c><n>z</n></code>\n", failed, both},
+      {"X_UNENDED_DOCTYPE", "<!DOCTYPE codes [\n  <!ELEMENT codes (code*)>\n" + codes,
+       {{"E", "E", "The root element of the xml file could not be found", "<NULL>"}}, {}},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(Data() / (c.task + ".xml")) << c.document;
+    Warehouse("CREATE TABLE dw." + c.task + " (CODE VARCHAR(5), NAME VARCHAR(5))");
+    Warehouse("INSERT INTO dw." + c.task + " VALUES ('K', 'kept')");
+    AddTask(c.task, Seed().AddLoadTable({.name = c.task,
+                                         .loadType = "X",
+                                         .connectionKey = fileHost_,
+                                         .database = "dw",
+                                         .fileName = c.task + ".xml",
+                                         .filePath = Data().string(),
+                                         .columns = {{.name = "CODE", .dataType = "VARCHAR(5)", .sourceColumn = "c"},
+                                                     {.name = "NAME", .dataType = "VARCHAR(5)", .sourceColumn = "n"}},
+                                         .otherColumns = {{"lt_pre_action", std::string("E")},
+                                                          {"lt_pre_sql", "DELETE FROM dw." + c.task}}}));
+  }
+
+  RunJob();
+
+  for (const Case& c : cases) {
+    EXPECT_EQ(Outcome(c.task), c.outcome) << c.task;
+    EXPECT_EQ(Warehouse("SELECT CODE, NAME FROM dw." + c.task + " ORDER BY 1, 2"), c.rows) << c.task;
+  }
+}
+
 TEST_F(LoadJobTest, NativeLoadsAndRetroCopiesTakeTheirOutcomeFromTheRemoteProgramsLog) {
   const int source = Seed().AddConnection({.name = "NativeSource", .type = "O", .odbcSource = "crm",
                                            .workDir = Work().string(), .extractUser = "crmuser",

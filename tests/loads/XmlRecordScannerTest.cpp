@@ -203,6 +203,76 @@ TEST(XmlRecordScanner, TellsTheInlineSchemaByItsNameAndTakesNoTextSectionForCont
   }
 }
 
+// The prolog before the root and what follows the root's end are read as XML has them: a document
+// type declaration was once taken for the root, so that the whole root was read as one record
+// (rows the file does not hold, then a failure), and a processing instruction after the root's end
+// failed a well-formed file. Nothing inside the declaration's literals, its internal subset's
+// comments and processing instructions, counts as a tag or ends it. Beside them the files that
+// always loaded, and those that stay refused: a declaration that never ends leaves no root, and
+// after the root's end only comments, processing instructions and blanks may stand (a record there
+// once became a row before the failure; the root ends at its last end tag).
+TEST(XmlRecordScanner, ReadsThePrologAndWhatFollowsTheRootAsXmlHasThem) {
+  struct Case {
+    std::string name;
+    std::wstring document;
+    bool rootFound;
+    std::vector<std::wstring> records;
+    bool endsWithRootEnd;
+  };
+  const std::wstring codes = L"<codes><code><c>q</c><n>x</n></code>\n<code><c>r</c><n>y</n></code></codes>\n";
+  const std::vector<std::wstring> both = {L"<c>q</c><n>x</n>", L"<c>r</c><n>y</n>"};
+  const std::vector<Case> cases = {
+      {"document type", L"<!DOCTYPE codes><codes><code><c>q</c></code><code><n>y</n></code></codes>", true,
+       {L"<c>q</c>", L"<n>y</n>"}, true},
+      {"declaration and internal subset",
+       L"<?xml version=\"1.0\"?>\n<!DOCTYPE codes [\n  <!ELEMENT codes (code*)>\n  <!ELEMENT code (c, n)>\n]>\n" +
+           codes,
+       true, both, true},
+      {"literals holding [ and >", L"<!DOCTYPE codes PUBLIC \"-//x//[y]>\" 'codes>.dtd'>" + codes, true, both, true},
+      {"subset's literals, comment and instruction holding ]> and tags",
+       L"<!DOCTYPE codes [<!ENTITY e \"]><code><c>z</c></code>\"><!ATTLIST code k CDATA '>]'>"
+       L"<!-- ]> <codes> --><?pi ]> <code>?>%p;]  >" +
+           codes,
+       true, both, true},
+      {"comments and instructions around the document type",
+       L"<?xml version=\"1.0\"?><!-- a --><?pi a?>\n<!DOCTYPE codes SYSTEM \"codes.dtd\"><!-- b --><?pi b?>" + codes,
+       true, both, true},
+      {"processing instruction after the root", codes + L"<?pi done?>\n", true, both, true},
+      {"comments, instructions and blanks after the root", codes + L"<!-- a -->\n<?pi b?> <?pi c?><!-- d -->\n", true,
+       both, true},
+      {"element of the root's name between records",
+       L"<codes><code><c>q</c><n>x</n></code><codes>z</codes><code><c>r</c><n>y</n></code></codes>", true, both,
+       true},
+      {"instruction after a root that closes itself", L"<codes/>\n<?pi done?>\n", true, {}, true},
+      {"one Schema element after a document type", L"<!DOCTYPE codes><codes><Schema><c>q</c></Schema></codes>", true,
+       {}, true},
+      // Not allowed there, passed over: no record and no tag comes from them.
+      {"text before the root, a byte order mark first", L"\uFEFFnote " + codes, true, both, true},
+      {"second document type", L"<!DOCTYPE a><!DOCTYPE b [<!ENTITY e \"<code>\">]>" + codes, true, both, true},
+      {"document type between records",
+       L"<codes><code><c>q</c><n>x</n></code><!DOCTYPE x [<!ENTITY e \"<code><c>z</c></code>\">]>"
+       L"<code><c>r</c><n>y</n></code></codes>",
+       true, both, true},
+      // Refused, as they were.
+      {"text after the root", codes + L"<?pi done?> more", true, both, false},
+      {"element after the root", codes + L"<code><c>s</c></code>", true, both, false},
+      {"CDATA section after the root", codes + L"<![CDATA[x]]>", true, both, false},
+      {"document type after the root", codes + L"<!DOCTYPE codes>", true, both, false},
+      {"instruction that never ends after the root", codes + L"<?pi done", true, both, false},
+      {"document type that never ends", L"<!DOCTYPE codes [<!ELEMENT codes ANY>" + codes, false, {}, false},
+      {"literal that never ends", L"<!DOCTYPE codes SYSTEM \"codes.dtd>" + codes, false, {}, false},
+      {"subset's comment that never ends", L"<!DOCTYPE codes [<!-- ]>" + codes, false, {}, false},
+  };
+  for (const Case& c : cases) {
+    XmlRecordScanner scanner(c.document);
+    ASSERT_EQ(scanner.FindRoot(), c.rootFound) << c.name;
+    if (!c.rootFound) continue;
+    EXPECT_EQ(scanner.RootName(), L"codes") << c.name;
+    EXPECT_EQ(Records(scanner), c.records) << c.name;
+    EXPECT_EQ(scanner.EndsWithRootEnd(), c.endsWithRootEnd) << c.name;
+  }
+}
+
 // A column's element is found by its whole name, in each form of a start and an end tag.
 TEST(XmlRecordScanner, FindsAColumnsElementByItsWholeName) {
   using enum XmlElementPresence;
