@@ -262,19 +262,25 @@ std::optional<std::wstring> XmlRecordScanner::NextRecord() {
 }
 
 bool XmlRecordScanner::EndsWithRootEnd() const {
-  std::wstring rest = Platform::TrimLeft(WithoutComments(text_));
+  // Comments gone, processing instructions and white space may stand before the root's end tag,
+  // inside the root, and after it, outside.
+  const auto dropInstructions = [](std::wstring& rest) {
+    for (rest = Platform::TrimLeft(rest);;) {
+      const std::optional<XmlTextSection> section = NextTextSection(rest, 0, 0);
+      if (!section || section->kind != XmlSection::Instruction) return true;
+      if (section->end == std::wstring::npos) return false;
+      rest = Platform::TrimLeft(std::wstring_view(rest).substr(section->end));
+    }
+  };
+  std::wstring rest = WithoutComments(text_);
+  if (!dropInstructions(rest)) return false;
   if (!rootClosed_) {
     std::size_t end = 0;
     if (FindEndTag(rest, rootName_, 0, end) != 0) return false;
-    rest = Platform::TrimLeft(std::wstring_view(rest).substr(end));
+    rest.erase(0, end);
+    if (!dropInstructions(rest)) return false;
   }
-  // After the root, its comments gone, only processing instructions and white space may stand.
-  while (!rest.empty()) {
-    const std::optional<XmlTextSection> section = NextTextSection(rest, 0, 0);
-    if (!section || section->end == std::wstring::npos || section->kind != XmlSection::Instruction) return false;
-    rest = Platform::TrimLeft(std::wstring_view(rest).substr(section->end));
-  }
-  return true;
+  return rest.empty();
 }
 
 XmlElementPresence FindXmlElement(const std::wstring& record, const std::wstring& element, std::wstring& value) {

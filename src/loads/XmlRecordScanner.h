@@ -33,8 +33,7 @@ class XmlRecordScanner {
   // the root's end (its last end tag).
   std::optional<std::wstring> NextRecord();
   // The rest ends the document properly: the root's end tag (none after a root that closes
-  // itself), only comments and blanks before it, only comments, processing instructions and
-  // blanks after it.
+  // itself), with only comments, processing instructions and blanks before and after it.
   bool EndsWithRootEnd() const;
 
   const std::wstring& RootName() const { return rootName_; }

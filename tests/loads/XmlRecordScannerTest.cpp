@@ -244,6 +244,11 @@ TEST(XmlRecordScanner, ReadsThePrologAndWhatFollowsTheRootAsXmlHasThem) {
        L"<codes><code><c>q</c><n>x</n></code><codes>z</codes><code><c>r</c><n>y</n></code></codes>", true, both,
        true},
       {"instruction after a root that closes itself", L"<codes/>\n<?pi done?>\n", true, {}, true},
+      {"instructions and comments before the root's end tag",
+       L"<codes><code><c>q</c><n>x</n></code><?pi a?><!-- b --> <?pi c?>\n</codes>", true, {L"<c>q</c><n>x</n>"},
+       true},
+      {"text before the root's end tag", L"<codes><code><c>q</c><n>x</n></code><?pi a?> z</codes>", true,
+       {L"<c>q</c><n>x</n>"}, false},
       {"one Schema element after a document type", L"<!DOCTYPE codes><codes><Schema><c>q</c></Schema></codes>", true,
        {}, true},
       // Not allowed there, passed over: no record and no tag comes from them.
@@ -265,7 +270,7 @@ TEST(XmlRecordScanner, ReadsThePrologAndWhatFollowsTheRootAsXmlHasThem) {
   };
   for (const Case& c : cases) {
     XmlRecordScanner scanner(c.document);
-    ASSERT_EQ(scanner.FindRoot(), c.rootFound) << c.name;
+    EXPECT_EQ(scanner.FindRoot(), c.rootFound) << c.name;
     if (!c.rootFound) continue;
     EXPECT_EQ(scanner.RootName(), L"codes") << c.name;
     EXPECT_EQ(Records(scanner), c.records) << c.name;
