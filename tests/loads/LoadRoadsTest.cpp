@@ -1093,19 +1093,26 @@ TEST_F(DatabaseLinkQuestionTest, AsksTheSourceForItsColumnsBeforeThePreLoadActio
 // The column is counted in the schema the insert-select reads: the one that qualifies the table in
 // its From, whatever the case, never the link's user's own (where AMOUNT was found missing and the
 // amounts loaded NULL); a lt_source_schema that names another fails the load before its pre-load
-// action, the target as it was.
+// action, the target as it was. Where the From cannot tell (a comment), the schema lt_source_schema
+// names is counted in, sales' columns missing and loaded NULL, and without one the link's user's own.
 TEST_F(DatabaseLinkQuestionTest, CountsTheColumnInTheSchemaItsFromNames) {
+  const std::string commented = "dw.STAGE_ORDERS /* staged */";
+  const Rows amounts = {{"1", "10.5"}, {"2", "20"}};
   struct Case {
     std::string name;
-    std::string schema;  // lt_source_schema
-    std::optional<std::wstring> refusal;
+    std::string from;
+    std::string schema;                       // lt_source_schema
+    std::variant<std::wstring, Rows> outcome;  // the refusal, or the target's rows
   } cases[] = {
-      {"LINK_FROM", "", std::nullopt},
-      {"LINK_NAMED", "DW", std::nullopt},
-      {"LINK_OTHER", "sales",
+      {"LINK_FROM", "dw.STAGE_ORDERS", "", amounts},
+      {"LINK_NAMED", "dw.STAGE_ORDERS", "DW", amounts},
+      {"LINK_OTHER", "dw.STAGE_ORDERS", "sales",
        L"Attempt to check source column has failed!\nlt_source_schema names sales, but the load's select reads "
        L"STAGE_ORDERS from dw, as its From (dw.STAGE_ORDERS) names that schema; the From alone says which schema is "
        L"read (schema.table)."},
+      {"LINK_UNTOLD_NAMED", commented, "DW", amounts},
+      {"LINK_UNTOLD_OTHER", commented, "sales", Rows{{"<NULL>", "<NULL>"}, {"<NULL>", "<NULL>"}}},
+      {"LINK_UNTOLD", commented, "", Rows{{"1", "<NULL>"}, {"2", "<NULL>"}}},
   };
   for (const Case& c : cases) {
     Warehouse("CREATE TABLE dw." + c.name + " (ORDER_ID INTEGER, AMOUNT DECIMAL(10,2))");
@@ -1120,14 +1127,15 @@ TEST_F(DatabaseLinkQuestionTest, CountsTheColumnInTheSchemaItsFromNames) {
                      {.name = "AMOUNT", .sourceTable = "STAGE_ORDERS", .sourceColumn = "AMOUNT"}},
          .otherColumns = {{"lt_transform_ind", std::string("Y")},
                           {"lt_non_mandatory_ind", std::string("Y")},
-                          {"lt_from_table", std::string("dw.STAGE_ORDERS")},
+                          {"lt_from_table", c.from},
                           {"lt_pre_action", std::string("E")},
                           {"lt_pre_sql", "DELETE FROM dw." + c.name}}});
-    EXPECT_EQ(RunLoad(key, c.name), !c.refusal) << c.name << ": " << Platform::ToUtf8(LastError());
-    if (c.refusal) {
-      EXPECT_EQ(LastError(), *c.refusal);
+    const auto* refusal = std::get_if<std::wstring>(&c.outcome);
+    EXPECT_EQ(RunLoad(key, c.name), !refusal) << c.name << ": " << Platform::ToUtf8(LastError());
+    if (refusal) {
+      EXPECT_EQ(LastError(), *refusal);
     }
-    const Rows loaded = c.refusal ? Rows{{"99", "0"}} : Rows{{"1", "10.5"}, {"2", "20"}};
+    const Rows loaded = refusal ? Rows{{"99", "0"}} : std::get<Rows>(c.outcome);
     EXPECT_EQ(Warehouse("SELECT ORDER_ID, AMOUNT FROM dw." + c.name + " ORDER BY 1"), loaded) << c.name;
   }
 }
