@@ -162,7 +162,7 @@ Platform::Lookup<Platform::Present> SourceHasColumn(const OdbcSourceHandles& sou
   // A table named alone is read from the connection's current database, which the driver tells
   // where a database is a schema (a Teradata source's default database). Where the driver tells
   // none, or the one it tells holds no such table (its database is a catalog or a file, no schema),
-  // the From tells no more than one that is not a table's name.
+  // the From cannot tell, as one that is not a table's name cannot.
   std::wstring untoldDatabase;
   if (place.kind == Kind::Unqualified) {
     const Platform::Lookup<std::wstring> current = DriverInformation(source.connection, SQL_DATABASE_NAME);
