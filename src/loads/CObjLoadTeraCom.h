@@ -484,10 +484,11 @@ class CObjLoadTeraCom {
                                                   const std::function<bool(std::wstring&)>& substitute);
   // The items that need not be there asked of the source's catalog, each in the table the select
   // reads, as its From (`from`, as written; nothing when the select is the load's statement) and
-  // `lt_source_schema` (`namedSchema`) say (SourceHasColumn): `present` says which are there (an
-  // item not asked is), `missing` names those that are not, after `heading`. False, with the
-  // reason, when a column cannot be looked up or the table the select reads cannot be told.
-  bool AskSourceColumns(const OdbcSourceHandles& source, const std::wstring& namedSchema,
+  // `lt_source_schema` (`namedSchema`; nothing for a load that reads none) say (SourceHasColumn):
+  // `present` says which are there (an item not asked is), `missing` names those that are not,
+  // after `heading`. False, with the reason, when a column cannot be looked up or the table the
+  // select reads cannot be told.
+  bool AskSourceColumns(const OdbcSourceHandles& source, const std::optional<std::wstring>& namedSchema,
                         const std::optional<std::wstring>& from, const std::vector<SelectItem>& items,
                         const std::wstring& heading, std::vector<bool>& present, std::wstring& missing);
   bool OdbcTransferLoad(const LoadTableRow& row, TransferRun& run);

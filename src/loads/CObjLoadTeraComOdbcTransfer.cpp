@@ -201,7 +201,7 @@ bool CObjLoadTeraCom::ConnectSource(OdbcSourceHandles& source, const structKvlCo
   return true;
 }
 
-bool CObjLoadTeraCom::AskSourceColumns(const OdbcSourceHandles& source, const std::wstring& namedSchema,
+bool CObjLoadTeraCom::AskSourceColumns(const OdbcSourceHandles& source, const std::optional<std::wstring>& namedSchema,
                                        const std::optional<std::wstring>& from, const std::vector<SelectItem>& items,
                                        const std::wstring& heading, std::vector<bool>& present,
                                        std::wstring& missing) {

@@ -239,7 +239,7 @@ bool CObjLoadTeraCom::MakeTptOdbcLoad(std::int32_t key, const std::wstring& tabl
   if (row.nonMandatoryIndicator == L"Y") {
     OdbcSourceHandles checked;
     if (!ConnectSource(checked, source, L"Unable to allocate a source ODBC Connection") ||
-        !AskSourceColumns(checked, L"",
+        !AskSourceColumns(checked, std::nullopt,
                           row.loadStatement.empty() ? std::optional<std::wstring>(row.fromTable) : std::nullopt,
                           run.items, L"The following column(s) where missing from the source system: ",
                           run.present, run.missing)) {

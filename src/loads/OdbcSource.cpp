@@ -105,30 +105,35 @@ OdbcSourceHandles::~OdbcSourceHandles() {
 }
 
 Platform::Lookup<Platform::Present> SourceHasColumn(const OdbcSourceHandles& source, const SourceTablePlace& place,
-                                                    const std::wstring& namedSchema, const std::wstring& table,
-                                                    const std::wstring& column) {
+                                                    const std::optional<std::wstring>& namedSchema,
+                                                    const std::wstring& table, const std::wstring& column) {
   using Answer = Platform::Lookup<Platform::Present>;
   using Kind = SourceTablePlace::Kind;
   const Platform::Lookup<std::wstring> escape = DriverInformation(source.connection, SQL_SEARCH_PATTERN_ESCAPE);
   if (escape.IsFailed()) return Answer::FailedAs(escape);
   const auto pattern = [&](const std::wstring& name) { return NamePattern(name, escape.Value()); };
-  // `lt_source_schema` may name only the schema the select reads: where it names another, the
-  // column would be asked of a table the select never reads.
+  // Where the From or the driver tells the schema, `lt_source_schema` may name only that one: where
+  // it names another, the column would be asked of a table the select never reads.
+  const std::wstring named = namedSchema.value_or(L"");
   const auto otherNamed = [&](const std::wstring& schema) {
-    return !namedSchema.empty() && !schema.empty() && !Platform::EqualsNoCase(namedSchema, schema);
+    return !named.empty() && !schema.empty() && !Platform::EqualsNoCase(named, schema);
   };
-  if (place.kind == Kind::Qualified) {
-    if (otherNamed(place.schema)) {
-      return Answer::Failed(OtherSourceSchemaRefusal(namedSchema, table, place.schema, L"", place));
-    }
+  // The column of the table in `schema` alone; a driver without schemas names none.
+  const auto askOf = [&](const std::wstring& schema) {
     bool found = false;
     const Answer read = ReadCatalogColumns(
-        source, {pattern(place.schema), pattern(table), pattern(column)}, [&](const CatalogColumn& row) {
+        source, {pattern(schema), pattern(table), pattern(column)}, [&](const CatalogColumn& row) {
           found = found || (Platform::EqualsNoCase(row.table, table) && Platform::EqualsNoCase(row.column, column) &&
-                            (row.schema.empty() || Platform::EqualsNoCase(row.schema, place.schema)));
+                            (row.schema.empty() || Platform::EqualsNoCase(row.schema, schema)));
         });
     if (read.IsFailed()) return read;
     return found ? Answer::Found({}) : Answer::Absent();
+  };
+  if (place.kind == Kind::Qualified) {
+    if (otherNamed(place.schema)) {
+      return Answer::Failed(OtherSourceSchemaRefusal(named, table, place.schema, L"", place));
+    }
+    return askOf(place.schema);
   }
 
   struct TableColumns {
@@ -155,9 +160,9 @@ Platform::Lookup<Platform::Present> SourceHasColumn(const OdbcSourceHandles& sou
   const auto asFound = [](const TableColumns& answer) { return answer.found ? Answer::Found({}) : Answer::Absent(); };
 
   // A table named alone is read from the connection's current database, which the driver tells
-  // where a database is a schema (a Teradata source's default database); only where the driver
-  // tells none, or the one it tells holds no such table (its database is a catalog or a file, no
-  // schema), is it looked for in every schema, where the one schema that holds it answers.
+  // where a database is a schema (a Teradata source's default database). Where the driver tells
+  // none, or the one it tells holds no such table (its database is a catalog or a file, no schema),
+  // the From cannot tell, as one that is not a table's name cannot.
   std::wstring untoldDatabase;
   if (place.kind == Kind::Unqualified) {
     const Platform::Lookup<std::wstring> current = DriverInformation(source.connection, SQL_DATABASE_NAME);
@@ -170,7 +175,7 @@ Platform::Lookup<Platform::Present> SourceHasColumn(const OdbcSourceHandles& sou
       if (answer.held) {
         if (!answer.schemas.empty() && otherNamed(told)) {
           return Answer::Failed(OtherSourceSchemaRefusal(
-              namedSchema, table, told, L", the current database the source's driver tells", place));
+              named, table, told, L", the current database the source's driver tells", place));
         }
         return asFound(answer);
       }
@@ -179,6 +184,9 @@ Platform::Lookup<Platform::Present> SourceHasColumn(const OdbcSourceHandles& sou
                                   : L"the current database the source's driver tells (" +
                                         Platform::EscapeControlCharacters(told) + L") holds no such table";
   }
+  // Where the From cannot tell, the schema the load names is the one its select reads, as its
+  // operator says; only without one is the table looked for in every schema.
+  if (!named.empty()) return askOf(named);
   TableColumns answer;
   const Answer read = readTable(L"%", L"", answer);
   if (read.IsFailed()) return read;
@@ -186,11 +194,8 @@ Platform::Lookup<Platform::Present> SourceHasColumn(const OdbcSourceHandles& sou
   // then fails at the source, or load NULL for a column that is there.
   if (answer.schemas.size() > 1) {
     std::sort(answer.schemas.begin(), answer.schemas.end());
-    return Answer::Failed(UntoldSourceSchemaRefusal(table, place, untoldDatabase, answer.schemas, namedSchema));
-  }
-  if (answer.schemas.size() == 1 && otherNamed(answer.schemas.front())) {
-    return Answer::Failed(OtherSourceSchemaRefusal(namedSchema, table, answer.schemas.front(),
-                                                   L", the one schema that holds it", place));
+    return Answer::Failed(
+        UntoldSourceSchemaRefusal(table, place, untoldDatabase, answer.schemas, namedSchema.has_value()));
   }
   return asFound(answer);
 }

@@ -42,8 +42,6 @@ std::wstring ShownFrom(const std::wstring& from) {
   return L"its From (" + Platform::EscapeControlCharacters(from) + L")";
 }
 
-const wchar_t kWayOut[] = L"; the From alone says which schema is read (schema.table).";
-
 }  // namespace
 
 std::optional<TableName> ReadTableName(std::wstring_view text, bool linked) {
@@ -84,22 +82,20 @@ std::wstring OtherSourceSchemaRefusal(const std::wstring& named, const std::wstr
                                       const std::wstring& where, const SourceTablePlace& place) {
   return L"lt_source_schema names " + Platform::EscapeControlCharacters(named) + L", but the load's select reads " +
          Platform::EscapeControlCharacters(table) + L" from " + Platform::EscapeControlCharacters(schema) + where +
-         L", as " + place.said + kWayOut;
+         L", as " + place.said + L"; the From alone says which schema is read (schema.table).";
 }
 
 std::wstring UntoldSourceSchemaRefusal(const std::wstring& table, const SourceTablePlace& place,
                                        const std::wstring& untoldDatabase, const std::vector<std::wstring>& schemas,
-                                       const std::wstring& named) {
+                                       bool named) {
   std::wstring names;
   for (const std::wstring& schema : schemas) names += (names.empty() ? L"" : L", ") + schema;
   return L"The load's select reads " + Platform::EscapeControlCharacters(table) +
          L" from a schema that cannot be told, as " + place.said +
          (untoldDatabase.empty() ? L"" : L", " + untoldDatabase) +
          L" and the table stands in more than one schema (" + Platform::EscapeControlCharacters(names) + L")" +
-         (named.empty() ? L""
-                        : L", and lt_source_schema (" + Platform::EscapeControlCharacters(named) +
-                              L") does not choose it") +
-         kWayOut;
+         (named ? L"; the From (schema.table) or lt_source_schema says which schema is read."
+                : L"; the From alone says which schema is read (schema.table).");
 }
 
 }  // namespace Kelvarin

@@ -44,16 +44,17 @@ SourceTablePlace PlaceOfSourceTable(const std::optional<std::wstring>& from, con
                                     bool linked);
 
 // The refusal of a load whose `lt_source_schema` (`named`) is not `schema`, where the select reads
-// `table` from (`where`: ", the one schema that holds it" and the like, or empty).
+// `table` from (`where`: ", the current database the source's driver tells", or empty).
 std::wstring OtherSourceSchemaRefusal(const std::wstring& named, const std::wstring& table, const std::wstring& schema,
                                       const std::wstring& where, const SourceTablePlace& place);
 
-// The refusal of a load whose select reads `table` from a schema that cannot be told, as `place`
-// says, the source's current database did not tell (`untoldDatabase`: "the source's driver tells
-// no current database" and the like; empty for a place the current database has no say in) and
-// more than one schema holds the table (`schemas`); `named` is `lt_source_schema`.
+// The refusal of a load that names no schema and whose select reads `table` from a schema that
+// cannot be told, as `place` says, the source's current database did not tell (`untoldDatabase`:
+// "the source's driver tells no current database" and the like; empty for a place the current
+// database has no say in) and more than one schema holds the table (`schemas`); `named` says whether
+// the load reads `lt_source_schema`, which then could say it.
 std::wstring UntoldSourceSchemaRefusal(const std::wstring& table, const SourceTablePlace& place,
                                        const std::wstring& untoldDatabase, const std::vector<std::wstring>& schemas,
-                                       const std::wstring& named);
+                                       bool named);
 
 }  // namespace Kelvarin

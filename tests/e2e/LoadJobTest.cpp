@@ -618,8 +618,10 @@ TEST_F(LoadJobTest, AnOdbcTransferTaskCopiesTheRowsOfASecondDataSource) {
 // select reads, on both ODBC roads: the source's current database, which its driver tells, and never
 // another schema whose table of the same name has the column (taken for the select's, it emptied the
 // target before the load failed at the source). A driver that tells no database, with two schemas
-// holding the table, fails the task naming them before the pre-load action. The control, a source
-// whose one schema holds the table, loads NULL and completes, as the told source does.
+// holding the table, fails the task naming them before the pre-load action, pointing the transfer to
+// its From or lt_source_schema and the TPT load, which reads no lt_source_schema, to its From. The
+// control, a source whose one schema holds the table, loads NULL and completes, as the told source
+// does.
 TEST_F(LoadJobTest, AnOdbcLoadThatNamesNoSourceSchemaReadsTheSourcesCurrentDatabase) {
   Engine(Staged("stage"), "CREATE TABLE stage.load_orders (order_id INTEGER, region VARCHAR(10))");
   Engine(Staged("stage"), "INSERT INTO stage.load_orders VALUES (1, 'N')");
@@ -664,8 +666,10 @@ TEST_F(LoadJobTest, AnOdbcLoadThatNamesNoSourceSchemaReadsTheSourcesCurrentDatab
                   "Attempt to look up the source's columns has failed!\nThe source of the load column \"ORDER_ID\" "
                   "could not be looked up: The load's select reads load_orders from a schema that cannot be told, as "
                   "its From (load_orders) names no schema, the source's driver tells no current database and the "
-                  "table stands in more than one schema (sales, stage); the From alone says which schema is read "
-                  "(schema.table).")
+                  "table stands in more than one schema (sales, stage)" +
+                      std::string(road == std::string("O")
+                                      ? "; the From (schema.table) or lt_source_schema says which schema is read."
+                                      : "; the From alone says which schema is read (schema.table)."))
             << task;
         EXPECT_EQ(Warehouse("SELECT ORDER_ID, REGIONX FROM dw." + task), (Rows{{"99", "kept"}})) << task;
       }
@@ -675,18 +679,22 @@ TEST_F(LoadJobTest, AnOdbcLoadThatNamesNoSourceSchemaReadsTheSourcesCurrentDatab
 
 // A load column that need not be there is asked of the very table the load's select reads, the job
 // run by the real program: the schema that qualifies the table in its From, else the source's
-// current database, else the one schema that holds it. A lt_source_schema that names another, or
-// a select whose schema cannot be told while two hold the table, fails the task before its pre-load
-// action, the target as it was: once stage's regions were lost to sales' table without the column
-// (LOST), stage's rows loaded for sales' (UNTOLD), and stage's table without the column selected for
-// sales' failed after the target was emptied (SHIP). Each beside its control, whose From names the
-// schema, on both ODBC roads where they apply (the TPT load names no lt_source_schema).
+// current database; where neither tells, the one lt_source_schema names: a driver that tells no
+// database (UNTOLD), a From that is a list (LISTED), which two schemas hold and which once failed
+// though lt_source_schema named stage. A lt_source_schema that names another than the From or the
+// driver tells fails the task before its pre-load action, the target as it was: once stage's
+// regions were lost to sales' table without the column (LOST), and stage's table without the column
+// selected for sales' failed after the target was emptied (SHIP). Each beside its control, whose
+// From names the schema, on both ODBC roads where they apply (the TPT load names no
+// lt_source_schema).
 TEST_F(LoadJobTest, AnOdbcLoadAsksItsColumnsOfTheTableItsSelectReadsWhateverLtSourceSchemaNames) {
   Engine(Staged("stage"), "CREATE TABLE stage.load_orders (order_id INTEGER, region VARCHAR(10))");
   Engine(Staged("stage"), "INSERT INTO stage.load_orders VALUES (1, 'N')");
   Engine(Staged("stage"), "INSERT INTO stage.load_orders VALUES (2, 'S')");
   Engine(Staged("stage"), "CREATE TABLE stage.ship_orders (order_id INTEGER)");
   Engine(Staged("stage"), "INSERT INTO stage.ship_orders VALUES (3)");
+  Engine(Staged("stage"), "CREATE TABLE stage.one_row (one INTEGER)");
+  Engine(Staged("stage"), "INSERT INTO stage.one_row VALUES (1)");
   Engine(Staged("sales"), "CREATE TABLE sales.load_orders (order_id INTEGER)");
   Engine(Staged("sales"), "INSERT INTO sales.load_orders VALUES (7)");
   Engine(Staged("sales"), "CREATE TABLE sales.ship_orders (order_id INTEGER, region VARCHAR(10))");
@@ -708,10 +716,9 @@ TEST_F(LoadJobTest, AnOdbcLoadAsksItsColumnsOfTheTableItsSelectReadsWhateverLtSo
        lookup + "lt_source_schema names sales, but the load's select reads load_orders from stage, the current "
                 "database the source's driver tells, as its From (load_orders) names no schema" + wayOut},
       {"LOST_STAGE", "O", told, {"load_orders", "stage.load_orders", "region"}, "stage", Rows{{"1", "N"}, {"2", "S"}}},
-      {"UNTOLD", "O", untold, {"load_orders", "load_orders", "region"}, "sales",
-       lookup + "The load's select reads load_orders from a schema that cannot be told, as its From (load_orders) "
-                "names no schema, the source's driver tells no current database and the table stands in more than "
-                "one schema (sales, stage), and lt_source_schema (sales) does not choose it" + wayOut},
+      {"UNTOLD", "O", untold, {"load_orders", "load_orders", "region"}, "stage", Rows{{"1", "N"}, {"2", "S"}}},
+      {"LISTED", "O", told, {"load_orders", "stage.load_orders, stage.one_row", "region"}, "stage",
+       Rows{{"1", "N"}, {"2", "S"}}},
       {"UNTOLD_SALES", "O", untold, {"load_orders", "sales.load_orders", "region"}, "sales", Rows{{"7", ""}}},
       {"UNTOLD_SALES_TPT", "T", untold, {"load_orders", "sales.load_orders", "region"}, "", Rows{{"7", ""}}},
       {"SHIP", "O", told, {"ship_orders", "ship_orders", "region"}, "sales",

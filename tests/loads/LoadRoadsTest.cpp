@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <variant>
@@ -709,12 +710,13 @@ TEST_F(OdbcTransferTest, ASourceThatCannotTellWhatTheLoadAsksFailsItBeforeItsPre
 // default database), never another schema whose table of the same name has the column: that one was
 // taken for the select's, the target emptied, and the load failed at the source. A driver that tells
 // no database, with more than one schema holding the table, leaves which one the select reads
-// untold: the load fails before its pre-load action, naming them, whatever schema the transfer
-// names. A schema the transfer names, and the one the driver tells, is compared whole with the
-// catalog's rows, also where the driver's pattern matches more ("_" stands for any one character
-// without an escape); the TPT load names none. Both ODBC roads, beside the controls: a named schema
-// that is the one told, and a source whose one schema holds the table, told or not, load NULL and
-// complete.
+// untold: the load fails before its pre-load action, naming them, unless the transfer names the
+// schema, which then says it (stage: sales' regionx is missing there). A schema the transfer names,
+// and the one the driver tells, is compared whole with the catalog's rows, also where the driver's
+// pattern matches more ("_" stands for any one character without an escape); the TPT load names
+// none, and its refusal says only the From can tell. Both ODBC roads, beside the controls: a named
+// schema that is the one told, and a source whose one schema holds the table, told or not, load
+// NULL and complete.
 TEST_F(OdbcTransferTest, AnUnnamedSourceSchemaIsTheSourcesCurrentDatabaseNeverAnotherSchema) {
   for (const char* schema : {"stage", "s_c"}) {
     const std::string table = std::string(schema) + ".load_orders";
@@ -731,18 +733,20 @@ TEST_F(OdbcTransferTest, AnUnnamedSourceSchemaIsTheSourcesCurrentDatabaseNeverAn
       L"looked up: The load's select reads load_orders from a schema that cannot be told, as its From (load_orders) "
       L"names no schema, the source's driver tells no current database and the table stands in more than one schema "
       L"(sales, stage)";
-  const std::wstring wayOut = L"; the From alone says which schema is read (schema.table).";
+  // The way out each road has: only the transfer reads lt_source_schema.
+  const std::map<std::string, std::wstring> wayOut = {
+      {"O", L"; the From (schema.table) or lt_source_schema says which schema is read."},
+      {"T", L"; the From alone says which schema is read (schema.table)."}};
   struct Case {
     std::string name;
     OdbcTestEnvironment::Attributes settings;
     std::string schema;  // the transfer's alone
-    std::optional<std::wstring> refusal;
+    std::optional<std::wstring> refusal;  // before the road's way out
   } cases[] = {
       {"TOLD", {{"Databases", both}}, "", std::nullopt},
-      {"UNTOLD", {{"Databases", both}, {"UntoldDatabase", "Yes"}}, "", untold + wayOut},
-      // A schema the transfer names does not choose the table its select reads by its name alone.
-      {"NAMED", {{"Databases", both}, {"UntoldDatabase", "Yes"}}, "stage",
-       untold + L", and lt_source_schema (stage) does not choose it" + wayOut},
+      {"UNTOLD", {{"Databases", both}, {"UntoldDatabase", "Yes"}}, "", untold},
+      // A schema the transfer names chooses the table its select reads by its name alone.
+      {"NAMED", {{"Databases", both}, {"UntoldDatabase", "Yes"}}, "stage", std::nullopt},
       {"ALIKE", {{"Databases", SourceDatabases({"s_c", "sxc"})}, {"NoSearchPatternEscape", "Yes"}}, "s_c",
        std::nullopt},
       {"ALIKE_TOLD", {{"Databases", SourceDatabases({"s_c", "sxc"})}, {"NoSearchPatternEscape", "Yes"}}, "",
@@ -760,7 +764,7 @@ TEST_F(OdbcTransferTest, AnUnnamedSourceSchemaIsTheSourcesCurrentDatabaseNeverAn
       owner_->messages.clear();
       EXPECT_EQ(RunLoad(key, name), !c.refusal) << name << ": " << Platform::ToUtf8(LastError());
       if (c.refusal) {
-        EXPECT_EQ(LastError(), *c.refusal) << name;
+        EXPECT_EQ(LastError(), *c.refusal + wayOut.at(road)) << name;
         EXPECT_EQ(Warehouse("SELECT ORDER_ID, REGIONX FROM dw." + name), (Rows{{"99", "kept"}})) << name;
         continue;
       }
@@ -775,14 +779,15 @@ TEST_F(OdbcTransferTest, AnUnnamedSourceSchemaIsTheSourcesCurrentDatabaseNeverAn
 
 // A source column that need not be there is asked of the very table the load's select reads: the
 // schema that qualifies the table in its From (lt_from_table), in any case and quoted; else the
-// source's current database, else the one schema that holds it. lt_source_schema never chooses
-// another: one that names another schema than the select reads, or a select whose schema cannot
-// be told while more than one holds the table, fails the load before its pre-load action, the
-// target as it was. Each such case once loaded the wrong rows or failed at the source after the
-// target was emptied: stage's regions lost to sales' table without the column (LOST), stage's rows
-// loaded as sales' (UNTOLD), stage's table without the column selected for sales' (SHIP). Beside
-// them the controls that name the schema in the From load what that schema holds, on both ODBC
-// roads (the TPT load names no lt_source_schema).
+// source's current database; where neither tells, the one lt_source_schema names (UNTOLD), else the
+// one schema that holds it. lt_source_schema never chooses another than the From or the driver
+// tells: one that names another schema, or a select whose schema cannot be told while more than one
+// holds the table, fails the load before its pre-load action, the target as it was. Each such case
+// once loaded the wrong rows or failed at the source after the target was emptied: stage's regions
+// lost to sales' table without the column (LOST), stage's table without the column selected for
+// sales' (SHIP). Beside them the controls that name the schema in the From load what that schema
+// holds, on both ODBC roads (the TPT load names no lt_source_schema, and its refusal points to the
+// From alone).
 TEST_F(OdbcTransferTest, ASourceColumnIsAskedOfTheTableTheSelectReadsWhateverLtSourceSchemaNames) {
   Source({"stage"}, "CREATE TABLE stage.load_orders (order_id INTEGER, region VARCHAR(10))");
   Source({"stage"}, "INSERT INTO stage.load_orders VALUES (1, 'N')");
@@ -797,6 +802,7 @@ TEST_F(OdbcTransferTest, ASourceColumnIsAskedOfTheTableTheSelectReadsWhateverLtS
   const int told = AddSourceDriver("Told", {{"Databases", both}});
   const int untold = AddSourceDriver("Untold", {{"Databases", both}, {"UntoldDatabase", "Yes"}});
   const std::wstring wayOut = L"; the From alone says which schema is read (schema.table).";
+  const std::wstring namedWayOut = L"; the From (schema.table) or lt_source_schema says which schema is read.";
   const Rows stageRegions = {{"1", "N"}, {"2", "S"}};
   struct Case {
     std::string name;
@@ -811,10 +817,7 @@ TEST_F(OdbcTransferTest, ASourceColumnIsAskedOfTheTableTheSelectReadsWhateverLtS
       {"LOST_STAGE", told, {"load_orders", "stage.load_orders", "region"}, "stage", stageRegions},
       {"LOST_ALONE", told, {"load_orders", "load_orders", "region"}, "", stageRegions},
       {"LOST_SALES", told, {"load_orders", "sales.load_orders", "region"}, "", Rows{{"7", ""}}},
-      {"UNTOLD", untold, {"load_orders", "load_orders", "region"}, "sales",
-       L"The load's select reads load_orders from a schema that cannot be told, as its From (load_orders) names no "
-       L"schema, the source's driver tells no current database and the table stands in more than one schema (sales, "
-       L"stage), and lt_source_schema (sales) does not choose it" + wayOut},
+      {"UNTOLD", untold, {"load_orders", "load_orders", "region"}, "stage", stageRegions},
       {"UNTOLD_QUOTED", untold, {"load_orders", "\"STAGE\".\"Load_Orders\"", "region"}, "stage", stageRegions},
       {"UNTOLD_SALES", untold, {"load_orders", "sales.load_orders", "region"}, "", Rows{{"7", ""}}},
       {"SHIP", told, {"ship_orders", "ship_orders", "region"}, "sales",
@@ -827,7 +830,7 @@ TEST_F(OdbcTransferTest, ASourceColumnIsAskedOfTheTableTheSelectReadsWhateverLtS
        L"(stage.load_orders) names that schema" + wayOut},
       {"COMMENTED", told, {"load_orders", "load_orders /* stage's */", "region"}, "",
        L"The load's select reads load_orders from a schema that cannot be told, as its From (load_orders /* stage's "
-       L"*/) is not one table's name and the table stands in more than one schema (sales, stage)" + wayOut},
+       L"*/) is not one table's name and the table stands in more than one schema (sales, stage)" + namedWayOut},
   };
   for (const Case& c : cases) {
     for (const std::string road : {"O", "T"}) {
@@ -837,8 +840,94 @@ TEST_F(OdbcTransferTest, ASourceColumnIsAskedOfTheTableTheSelectReadsWhateverLtS
       const bool refused = std::holds_alternative<std::wstring>(c.outcome);
       EXPECT_EQ(RunLoad(key, name), !refused) << name << ": " << Platform::ToUtf8(LastError());
       if (refused) {
+        const std::wstring refusal = std::get<std::wstring>(c.outcome);
         EXPECT_EQ(LastError(), L"Attempt to look up the source's columns has failed!\nThe source of the load column "
-                               L"\"ORDER_ID\" could not be looked up: " + std::get<std::wstring>(c.outcome))
+                               L"\"ORDER_ID\" could not be looked up: " +
+                                   (road == "T" ? Platform::Replace(refusal, namedWayOut, wayOut) : refusal))
+            << name;
+        EXPECT_EQ(Warehouse("SELECT ORDER_ID, REGIONX FROM dw." + name), (Rows{{"99", "kept"}})) << name;
+        continue;
+      }
+      EXPECT_EQ(load_->resultCode, 1) << name;
+      EXPECT_EQ(Warehouse("SELECT ORDER_ID, COALESCE(REGIONX, '') FROM dw." + name + " ORDER BY 1"),
+                std::get<Rows>(c.outcome))
+          << name;
+    }
+  }
+}
+
+// Where the From cannot tell which schema its select reads (a list, a join, a comment), the source
+// column is asked of the schema lt_source_schema names, in any case, and of no other: with two
+// schemas holding load_orders and stage named, stage's region is found and sales' regionx is
+// missing, though sales is also the driver's current database. Named where nothing holds the
+// table, the columns are missing; named nowhere, the load fails before its pre-load action naming
+// both holders, on both ODBC roads. A catalog row counts only for the schema asked, also where the
+// driver's pattern matches more (no escape: s_c matches sxc, whose table alone has regionx): a
+// From that names s_c, or a named s_c, finds regionx missing, never taken from sxc.
+TEST_F(OdbcTransferTest, WhereTheFromCannotTellTheSourceColumnIsAskedOfTheSchemaLtSourceSchemaNames) {
+  for (const char* schema : {"stage", "s_c"}) {
+    const std::string table = std::string(schema) + ".load_orders";
+    Source({schema}, "CREATE TABLE " + table + " (order_id INTEGER, region VARCHAR(10))");
+    Source({schema}, "INSERT INTO " + table + " VALUES (1, 'N')");
+    Source({schema}, "INSERT INTO " + table + " VALUES (2, 'S')");
+  }
+  Source({"stage"}, "CREATE TABLE stage.one_row (one INTEGER)");
+  Source({"stage"}, "INSERT INTO stage.one_row VALUES (1)");
+  for (const char* schema : {"sales", "sxc"}) {
+    Source({schema}, std::string("CREATE TABLE ") + schema + ".load_orders (order_id INTEGER, regionx VARCHAR(10))");
+    Source({schema}, std::string("INSERT INTO ") + schema + ".load_orders VALUES (7, 'W')");
+  }
+  const int holders = AddSourceDriver("Holders", {{"Databases", SourceDatabases({"sales", "stage"})}});
+  const int alike =
+      AddSourceDriver("Alike", {{"Databases", SourceDatabases({"s_c", "sxc"})}, {"NoSearchPatternEscape", "Yes"}});
+  const std::string list = "stage.load_orders, stage.one_row";
+  const std::string join = "stage.load_orders INNER JOIN stage.one_row ON one_row.one = 1";
+  const std::string comment = "stage.load_orders /* staged */";
+  const auto untold = [](const std::string& from) {
+    return L"The load's select reads load_orders from a schema that cannot be told, as its From (" +
+           Platform::FromUtf8(from) + L") is not one table's name and the table stands in more than one schema "
+           L"(sales, stage)";
+  };
+  // The way out each road has: only the transfer reads lt_source_schema.
+  const std::map<std::string, std::wstring> wayOut = {
+      {"O", L"; the From (schema.table) or lt_source_schema says which schema is read."},
+      {"T", L"; the From alone says which schema is read (schema.table)."}};
+  const Rows regions = {{"1", "N"}, {"2", "S"}};
+  const Rows missing = {{"1", ""}, {"2", ""}};
+  struct Case {
+    std::string name;
+    int connection;
+    std::string from;
+    std::string column;
+    std::string schema;                        // lt_source_schema, which only the transfer reads
+    std::variant<std::wstring, Rows> outcome;  // the refusal before the road's way out, or the target's rows
+  } cases[] = {
+      {"LIST", holders, list, "region", "stage", regions},
+      {"LIST_OTHER", holders, list, "regionx", "stage", missing},
+      {"LIST_UNNAMED", holders, list, "region", "", untold(list)},
+      {"JOIN", holders, join, "region", "STAGE", regions},
+      {"JOIN_OTHER", holders, join, "regionx", "stage", missing},
+      {"JOIN_UNNAMED", holders, join, "region", "", untold(join)},
+      {"COMMENT", holders, comment, "region", "stage", regions},
+      {"COMMENT_OTHER", holders, comment, "regionx", "stage", missing},
+      {"COMMENT_UNNAMED", holders, comment, "region", "", untold(comment)},
+      // Every column is missing there, order_id too.
+      {"NAMED_NONE", holders, list, "region", "misc", Rows{{"<NULL>", ""}, {"<NULL>", ""}}},
+      {"SLIP", alike, "s_c.load_orders", "regionx", "", missing},
+      {"SLIP_FOUND", alike, "s_c.load_orders", "region", "", regions},
+      {"SLIP_NAMED", alike, "s_c.load_orders /* alike */", "regionx", "s_c", missing},
+  };
+  for (const Case& c : cases) {
+    for (const std::string road : {"O", "T"}) {
+      if (road == "T" && !c.schema.empty()) continue;
+      const std::string name = c.name + "_" + road;
+      const int key = AddOrdersLoad(name, road, c.connection, c.schema, {"load_orders", c.from, c.column});
+      const bool refused = std::holds_alternative<std::wstring>(c.outcome);
+      EXPECT_EQ(RunLoad(key, name), !refused) << name << ": " << Platform::ToUtf8(LastError());
+      if (refused) {
+        EXPECT_EQ(LastError(), L"Attempt to look up the source's columns has failed!\nThe source of the load column "
+                               L"\"ORDER_ID\" could not be looked up: " +
+                                   std::get<std::wstring>(c.outcome) + wayOut.at(road))
             << name;
         EXPECT_EQ(Warehouse("SELECT ORDER_ID, REGIONX FROM dw." + name), (Rows{{"99", "kept"}})) << name;
         continue;
@@ -1004,19 +1093,26 @@ TEST_F(DatabaseLinkQuestionTest, AsksTheSourceForItsColumnsBeforeThePreLoadActio
 // The column is counted in the schema the insert-select reads: the one that qualifies the table in
 // its From, whatever the case, never the link's user's own (where AMOUNT was found missing and the
 // amounts loaded NULL); a lt_source_schema that names another fails the load before its pre-load
-// action, the target as it was.
+// action, the target as it was. Where the From cannot tell (a comment), the schema lt_source_schema
+// names is counted in, sales' columns missing and loaded NULL, and without one the link's user's own.
 TEST_F(DatabaseLinkQuestionTest, CountsTheColumnInTheSchemaItsFromNames) {
+  const std::string commented = "dw.STAGE_ORDERS /* staged */";
+  const Rows amounts = {{"1", "10.5"}, {"2", "20"}};
   struct Case {
     std::string name;
-    std::string schema;  // lt_source_schema
-    std::optional<std::wstring> refusal;
+    std::string from;
+    std::string schema;                       // lt_source_schema
+    std::variant<std::wstring, Rows> outcome;  // the refusal, or the target's rows
   } cases[] = {
-      {"LINK_FROM", "", std::nullopt},
-      {"LINK_NAMED", "DW", std::nullopt},
-      {"LINK_OTHER", "sales",
+      {"LINK_FROM", "dw.STAGE_ORDERS", "", amounts},
+      {"LINK_NAMED", "dw.STAGE_ORDERS", "DW", amounts},
+      {"LINK_OTHER", "dw.STAGE_ORDERS", "sales",
        L"Attempt to check source column has failed!\nlt_source_schema names sales, but the load's select reads "
        L"STAGE_ORDERS from dw, as its From (dw.STAGE_ORDERS) names that schema; the From alone says which schema is "
        L"read (schema.table)."},
+      {"LINK_UNTOLD_NAMED", commented, "DW", amounts},
+      {"LINK_UNTOLD_OTHER", commented, "sales", Rows{{"<NULL>", "<NULL>"}, {"<NULL>", "<NULL>"}}},
+      {"LINK_UNTOLD", commented, "", Rows{{"1", "<NULL>"}, {"2", "<NULL>"}}},
   };
   for (const Case& c : cases) {
     Warehouse("CREATE TABLE dw." + c.name + " (ORDER_ID INTEGER, AMOUNT DECIMAL(10,2))");
@@ -1031,14 +1127,15 @@ TEST_F(DatabaseLinkQuestionTest, CountsTheColumnInTheSchemaItsFromNames) {
                      {.name = "AMOUNT", .sourceTable = "STAGE_ORDERS", .sourceColumn = "AMOUNT"}},
          .otherColumns = {{"lt_transform_ind", std::string("Y")},
                           {"lt_non_mandatory_ind", std::string("Y")},
-                          {"lt_from_table", std::string("dw.STAGE_ORDERS")},
+                          {"lt_from_table", c.from},
                           {"lt_pre_action", std::string("E")},
                           {"lt_pre_sql", "DELETE FROM dw." + c.name}}});
-    EXPECT_EQ(RunLoad(key, c.name), !c.refusal) << c.name << ": " << Platform::ToUtf8(LastError());
-    if (c.refusal) {
-      EXPECT_EQ(LastError(), *c.refusal);
+    const auto* refusal = std::get_if<std::wstring>(&c.outcome);
+    EXPECT_EQ(RunLoad(key, c.name), !refusal) << c.name << ": " << Platform::ToUtf8(LastError());
+    if (refusal) {
+      EXPECT_EQ(LastError(), *refusal);
     }
-    const Rows loaded = c.refusal ? Rows{{"99", "0"}} : Rows{{"1", "10.5"}, {"2", "20"}};
+    const Rows loaded = refusal ? Rows{{"99", "0"}} : std::get<Rows>(c.outcome);
     EXPECT_EQ(Warehouse("SELECT ORDER_ID, AMOUNT FROM dw." + c.name + " ORDER BY 1"), loaded) << c.name;
   }
 }
