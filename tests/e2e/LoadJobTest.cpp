@@ -97,6 +97,27 @@ class LoadJobTest : public ::testing::Test {
   }
   Rows Warehouse(const std::string& sql) { return fixture_.Warehouse(sql); }
 
+  // A task loading the XML file `document` into a table dw.<task> (CODE VARCHAR(5), NAME
+  // VARCHAR(nameWidth)) that holds a row before the load, which its pre-load action deletes; the
+  // columns take the elements `code` and `name` of each record.
+  void AddXmlLoad(const std::string& task, const std::string& document, const std::string& nameWidth,
+                  const std::string& code, const std::string& name) {
+    std::ofstream(Data() / (task + ".xml")) << document;
+    Warehouse("CREATE TABLE dw." + task + " (CODE VARCHAR(5), NAME VARCHAR(" + nameWidth + "))");
+    Warehouse("INSERT INTO dw." + task + " VALUES ('K', 'kept')");
+    AddTask(task, Seed().AddLoadTable({.name = task,
+                                       .loadType = "X",
+                                       .connectionKey = fileHost_,
+                                       .database = "dw",
+                                       .fileName = task + ".xml",
+                                       .filePath = Data().string(),
+                                       .columns = {{.name = "CODE", .dataType = "VARCHAR(5)", .sourceColumn = code},
+                                                   {.name = "NAME", .dataType = "VARCHAR(" + nameWidth + ")",
+                                                    .sourceColumn = name}},
+                                       .otherColumns = {{"lt_pre_action", std::string("E")},
+                                                        {"lt_pre_sql", "DELETE FROM dw." + task}}}));
+  }
+
   // The source database `name` of the test's folder, as the engine opens it.
   std::vector<TdLite::DatabaseFile> Staged(const std::string& name) const {
     return {{name, fixture_.Folder() / (name + ".db")}};
@@ -1587,22 +1608,7 @@ TEST_F(LoadJobTest, AnXmlLoadSkipsOnlyTheInlineSchemaAndFindsNoTagInACommentCdat
        {{"A", "<![CDATA[a</order>b]]>"}, {"B", "<![CDATA[<code>Y</code></order>]]>"}}},
       {"X_PLAIN", "<orders>\n" + records("order", "<name>one</name>") + "</orders>\n", {{"A", "one"}, {"B", "two"}}},
   };
-  for (const Case& c : cases) {
-    std::ofstream(Data() / (c.task + ".xml")) << c.document;
-    Warehouse("CREATE TABLE dw." + c.task + " (CODE VARCHAR(5), NAME VARCHAR(40))");
-    Warehouse("INSERT INTO dw." + c.task + " VALUES ('K', 'kept')");
-    AddTask(c.task, Seed().AddLoadTable({.name = c.task,
-                                         .loadType = "X",
-                                         .connectionKey = fileHost_,
-                                         .database = "dw",
-                                         .fileName = c.task + ".xml",
-                                         .filePath = Data().string(),
-                                         .columns = {{.name = "CODE", .dataType = "VARCHAR(5)", .sourceColumn = "code"},
-                                                     {.name = "NAME", .dataType = "VARCHAR(40)",
-                                                      .sourceColumn = "name"}},
-                                         .otherColumns = {{"lt_pre_action", std::string("E")},
-                                                          {"lt_pre_sql", "DELETE FROM dw." + c.task}}}));
-  }
+  for (const Case& c : cases) AddXmlLoad(c.task, c.document, "40", "code", "name");
 
   RunJob();
 
@@ -1644,21 +1650,7 @@ TEST_F(LoadJobTest, AnXmlLoadFindsNoRecordBeforeOrAfterTheRoot) {
       {"X_UNENDED_DOCTYPE", "<!DOCTYPE codes [\n  <!ELEMENT codes (code*)>\n" + codes,
        {{"E", "E", "The root element of the xml file could not be found", "<NULL>"}}, {}},
   };
-  for (const Case& c : cases) {
-    std::ofstream(Data() / (c.task + ".xml")) << c.document;
-    Warehouse("CREATE TABLE dw." + c.task + " (CODE VARCHAR(5), NAME VARCHAR(5))");
-    Warehouse("INSERT INTO dw." + c.task + " VALUES ('K', 'kept')");
-    AddTask(c.task, Seed().AddLoadTable({.name = c.task,
-                                         .loadType = "X",
-                                         .connectionKey = fileHost_,
-                                         .database = "dw",
-                                         .fileName = c.task + ".xml",
-                                         .filePath = Data().string(),
-                                         .columns = {{.name = "CODE", .dataType = "VARCHAR(5)", .sourceColumn = "c"},
-                                                     {.name = "NAME", .dataType = "VARCHAR(5)", .sourceColumn = "n"}},
-                                         .otherColumns = {{"lt_pre_action", std::string("E")},
-                                                          {"lt_pre_sql", "DELETE FROM dw." + c.task}}}));
-  }
+  for (const Case& c : cases) AddXmlLoad(c.task, c.document, "5", "c", "n");
 
   RunJob();
 

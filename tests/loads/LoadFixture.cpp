@@ -185,4 +185,22 @@ bool LoadFixture::RunLoad(int loadTableKey, const std::string& name) {
   return load_->Load(loadTableKey, Platform::FromUtf8(name), 1, 0);
 }
 
+void LoadFixture::ExpectOrdersLoad(int loadTableKey, const std::string& name,
+                                   const std::variant<std::wstring, Rows>& outcome) {
+  const bool refused = std::holds_alternative<std::wstring>(outcome);
+  EXPECT_EQ(RunLoad(loadTableKey, name), !refused) << name << ": " << Platform::ToUtf8(LastError());
+  if (refused) {
+    EXPECT_EQ(LastError(), L"Attempt to look up the source's columns has failed!\nThe source of the load column "
+                           L"\"ORDER_ID\" could not be looked up: " +
+                               std::get<std::wstring>(outcome))
+        << name;
+    EXPECT_EQ(Warehouse("SELECT ORDER_ID, REGIONX FROM dw." + name), (Rows{{"99", "kept"}})) << name;
+    return;
+  }
+  EXPECT_EQ(load_->resultCode, 1) << name;
+  EXPECT_EQ(Warehouse("SELECT ORDER_ID, COALESCE(REGIONX, '') FROM dw." + name + " ORDER BY 1"),
+            std::get<Rows>(outcome))
+      << name;
+}
+
 }  // namespace Kelvarin::Testing

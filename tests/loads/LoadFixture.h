@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "loads/CObjLoadTeraCom.h"
@@ -97,6 +98,10 @@ class LoadFixture : public ::testing::Test {
                     const std::string& sourceSchema = "src", const OrdersSource& source = {});
 
   bool RunLoad(int loadTableKey, const std::string& name);
+  // Runs the orders load `name` and checks what it did: refused before its pre-load action with
+  // the look-up failure of its ORDER_ID column, whose reason is `outcome`'s text, dw.<name> keeping
+  // its row; or loaded, dw.<name> holding `outcome`'s rows (a missing REGIONX read as '').
+  void ExpectOrdersLoad(int loadTableKey, const std::string& name, const std::variant<std::wstring, Rows>& outcome);
   std::wstring LastError() const { return harness_->frame.lastError; }
   std::vector<std::wstring> Messages(std::int32_t kind) const { return harness_->owner.Texts(kind); }
 

@@ -837,21 +837,11 @@ TEST_F(OdbcTransferTest, ASourceColumnIsAskedOfTheTableTheSelectReadsWhateverLtS
       if (road == "T" && !c.schema.empty()) continue;
       const std::string name = c.name + "_" + road;
       const int key = AddOrdersLoad(name, road, c.connection, c.schema, c.source);
-      const bool refused = std::holds_alternative<std::wstring>(c.outcome);
-      EXPECT_EQ(RunLoad(key, name), !refused) << name << ": " << Platform::ToUtf8(LastError());
-      if (refused) {
-        const std::wstring refusal = std::get<std::wstring>(c.outcome);
-        EXPECT_EQ(LastError(), L"Attempt to look up the source's columns has failed!\nThe source of the load column "
-                               L"\"ORDER_ID\" could not be looked up: " +
-                                   (road == "T" ? Platform::Replace(refusal, namedWayOut, wayOut) : refusal))
-            << name;
-        EXPECT_EQ(Warehouse("SELECT ORDER_ID, REGIONX FROM dw." + name), (Rows{{"99", "kept"}})) << name;
-        continue;
+      std::variant<std::wstring, Rows> outcome = c.outcome;
+      if (road == "T" && std::holds_alternative<std::wstring>(outcome)) {
+        outcome = Platform::Replace(std::get<std::wstring>(outcome), namedWayOut, wayOut);
       }
-      EXPECT_EQ(load_->resultCode, 1) << name;
-      EXPECT_EQ(Warehouse("SELECT ORDER_ID, COALESCE(REGIONX, '') FROM dw." + name + " ORDER BY 1"),
-                std::get<Rows>(c.outcome))
-          << name;
+      ExpectOrdersLoad(key, name, outcome);
     }
   }
 }
@@ -922,20 +912,9 @@ TEST_F(OdbcTransferTest, WhereTheFromCannotTellTheSourceColumnIsAskedOfTheSchema
       if (road == "T" && !c.schema.empty()) continue;
       const std::string name = c.name + "_" + road;
       const int key = AddOrdersLoad(name, road, c.connection, c.schema, {"load_orders", c.from, c.column});
-      const bool refused = std::holds_alternative<std::wstring>(c.outcome);
-      EXPECT_EQ(RunLoad(key, name), !refused) << name << ": " << Platform::ToUtf8(LastError());
-      if (refused) {
-        EXPECT_EQ(LastError(), L"Attempt to look up the source's columns has failed!\nThe source of the load column "
-                               L"\"ORDER_ID\" could not be looked up: " +
-                                   std::get<std::wstring>(c.outcome) + wayOut.at(road))
-            << name;
-        EXPECT_EQ(Warehouse("SELECT ORDER_ID, REGIONX FROM dw." + name), (Rows{{"99", "kept"}})) << name;
-        continue;
-      }
-      EXPECT_EQ(load_->resultCode, 1) << name;
-      EXPECT_EQ(Warehouse("SELECT ORDER_ID, COALESCE(REGIONX, '') FROM dw." + name + " ORDER BY 1"),
-                std::get<Rows>(c.outcome))
-          << name;
+      std::variant<std::wstring, Rows> outcome = c.outcome;
+      if (std::holds_alternative<std::wstring>(outcome)) outcome = std::get<std::wstring>(outcome) + wayOut.at(road);
+      ExpectOrdersLoad(key, name, outcome);
     }
   }
 }
