@@ -694,7 +694,7 @@ void CBroWnd::LeaveAfterFailure() {
 }
 
 void CBroWnd::ReportRowStays() {
-  // Its row shows the run's owner that did not finish it, as a thread that died leaves it.
+  // Its row shows a thread that did not leave its run, as a thread that died leaves it.
   const std::wstring message =
       runMovedToLogs
           ? Format(L"Job %s sequence %s is completed and moved to the logs, but job thread %d could not leave it: its "
