@@ -558,13 +558,15 @@ std::optional<CBroWnd::StepFailure> CBroWnd::TrySteps(std::span<const LabelledSt
   return std::nullopt;
 }
 
-std::int32_t CBroWnd::ExecuteTransaction(std::span<const LabelledStep> steps, KvOdbcHandle statement,
-                                         std::int32_t level, const std::wstring& status, const std::wstring& purpose) {
+CBroWnd::TransactionEnd CBroWnd::ExecuteTransaction(std::span<const LabelledStep> steps, KvOdbcHandle statement,
+                                                    std::int32_t level, const std::wstring& status,
+                                                    const std::wstring& purpose) {
   return RunTransaction([&] { return TrySteps(steps, statement); }, statement, level, status, purpose);
 }
 
-std::int32_t CBroWnd::RunTransaction(const std::function<std::optional<StepFailure>()>& work, KvOdbcHandle statement,
-                                     std::int32_t level, const std::wstring& status, const std::wstring& purpose) {
+CBroWnd::TransactionEnd CBroWnd::RunTransaction(const std::function<std::optional<StepFailure>()>& work,
+                                                KvOdbcHandle statement, std::int32_t level,
+                                                const std::wstring& status, const std::wstring& purpose) {
   const std::wstring transaction = L"the transaction to " + purpose;
   auto connectionDiagnostic = [&] { return ReadFirstDiagnostic(environment, connection1, KvOdbcHandle()).message; };
   auto failedWithDiagnostic = [&](const wchar_t* action) {
@@ -572,7 +574,7 @@ std::int32_t CBroWnd::RunTransaction(const std::function<std::optional<StepFailu
   };
   if (!SetAutoCommit(connection1, SQL_AUTOCOMMIT_OFF)) {
     ReportFailedStep(failedWithDiagnostic(L"begin"), L"", level, status);
-    return 0;
+    return TransactionEnd::Failed;
   }
   std::optional<StepFailure> failure = work();
   if (!failure && !Succeeded(SQLEndTran(SQL_HANDLE_DBC, connection1, SQL_COMMIT))) {
@@ -588,9 +590,9 @@ std::int32_t CBroWnd::RunTransaction(const std::function<std::optional<StepFailu
   const bool rollbackFailed = failure && !Succeeded(SQLEndTran(SQL_HANDLE_DBC, connection1, SQL_ROLLBACK));
   const bool endedInOrder = !rollbackFailed && SetAutoCommit(connection1, SQL_AUTOCOMMIT_ON);
   if (endedInOrder) {
-    if (!failure) return 1;
+    if (!failure) return TransactionEnd::Committed;
     reportFailure();
-    return 0;
+    return TransactionEnd::Failed;
   }
   const std::wstring unended = UnendedTransactionAttempt(transaction, rollbackFailed, failure.has_value());
   const std::wstring diagnostic = connectionDiagnostic();
@@ -603,7 +605,7 @@ std::int32_t CBroWnd::RunTransaction(const std::function<std::optional<StepFailu
     // The job thread ends on it: logged at the level of failed statements at most.
     ReportFailedStep(unended + ClosedConnectionNote(rollbackFailed) + diagnostic, L"", std::min(level, 2), status);
   }
-  return 0;
+  return failure ? TransactionEnd::Failed : TransactionEnd::CommittedConnectionClosed;
 }
 
 std::optional<std::wstring> CBroWnd::CloseConnection1(KvOdbcHandle statement) {

@@ -83,15 +83,21 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   // ExecuteStatement for a labelled step, its refusal included.
   std::int32_t ExecuteStep(const LabelledStep& step, KvOdbcHandle statement, std::int32_t level,
                            const std::wstring& status);
+  // How a transaction ended: committed; failed (rolled back, or its open work undone by closing
+  // its connection); or committed, but its connection could not be switched back to autocommit,
+  // so that what it wrote holds and connection 1 is closed.
+  enum class TransactionEnd { Committed, Failed, CommittedConnectionClosed };
   // Runs the labelled steps on connection 1 as one transaction, so that a job thread that dies
-  // half-way leaves all of them done or none. 1 once they are committed; 0 when one failed or the
-  // transaction could not be begun or committed: it is then rolled back, and the failure is
+  // half-way leaves all of them done or none. Committed once they are; Failed when one failed or
+  // the transaction could not be begun or committed: it is then rolled back, and the failure is
   // logged and written as an audit row afterwards, so that the row stays. When the rollback or
   // the switch back to autocommit fails, connection 1 is closed (which rolls open work back) and
   // is null from then on: the caller ends the job thread, and audit rows go through connection 2.
-  // `purpose` names the whole in the failure text ("start the run").
-  std::int32_t ExecuteTransaction(std::span<const LabelledStep> steps, KvOdbcHandle statement, std::int32_t level,
-                                  const std::wstring& status, const std::wstring& purpose);
+  // A switch that fails after the commit is reported as a failure too, and the caller says what
+  // the committed work leaves (CommittedConnectionClosed). `purpose` names the whole in the failure
+  // text ("start the run").
+  TransactionEnd ExecuteTransaction(std::span<const LabelledStep> steps, KvOdbcHandle statement, std::int32_t level,
+                                    const std::wstring& status, const std::wstring& purpose);
   // A statement's or read's failure, or a refusal (no statement): its text, the statement to log
   // with it, and whether it is written as an audit row too.
   struct StepFailure {
@@ -102,8 +108,8 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   // ExecuteTransaction for any work on `statement` (reads and steps, each decided on what the reads
   // before it found): the work returns the failure or refusal that rolls the transaction back, which
   // is reported as a failed step once the transaction has ended, or nothing to commit.
-  std::int32_t RunTransaction(const std::function<std::optional<StepFailure>()>& work, KvOdbcHandle statement,
-                              std::int32_t level, const std::wstring& status, const std::wstring& purpose);
+  TransactionEnd RunTransaction(const std::function<std::optional<StepFailure>()>& work, KvOdbcHandle statement,
+                                std::int32_t level, const std::wstring& status, const std::wstring& purpose);
   void WriteAuditRow(const std::wstring& message, const std::wstring& status);
   void WriteErrorRow(const std::wstring& message, const std::wstring& status);
   // A process that an ending could not end, reported on the thread that ended it: when that is
@@ -283,6 +289,8 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   // A task this thread ran stays marked running, as its final status could not be written: no
   // other thread can end it, and this one cannot wait for it.
   bool taskLeftRunning = false;
+  // This thread moved its run to the logs, but lost connection 1 before it could leave it.
+  bool runMovedToLogs = false;
 
  private:
   // The width of wtr_return_msg: a longer message would make a task's final update fail and leave
@@ -420,8 +428,12 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   std::wstring UnownedRunningTasks() const;
   // After a failure that ends this thread's work on the run: it leaves the run as LeaveRun
   // decides, and, when it cannot (or it was closing the run, which no other thread finishes),
-  // says that its row stays.
+  // says that its row stays (ReportRowStays).
   void LeaveAfterFailure();
+  // This job thread ends with its row left in kv_wrk_job_thread, which it cannot remove: says so
+  // at level 2 and in an audit row "W", for the README's recovery. Its run is not finished, or it
+  // is, moved to the logs by this thread (runMovedToLogs).
+  void ReportRowStays();
   // A task this thread claimed but could not read back fails with the read's reason where its
   // claim set it running, and stays as it is where another thread had taken it; false when the
   // update failed (reported).

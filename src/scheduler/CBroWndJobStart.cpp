@@ -178,8 +178,14 @@ std::int32_t CBroWnd::RestartJobPrimary(KvOdbcHandle statement) {
     };
     return TrySteps(steps, statement);
   };
-  if (RunTransaction(restart, statement, 2, L"F", L"restart the run") == 0) return 0;
+  const TransactionEnd restarted = RunTransaction(restart, statement, 2, L"F", L"restart the run");
+  if (restarted == TransactionEnd::Failed) return 0;
   WriteAuditRow(Format(L"Job %s sequence %s Restarted.", jobName, sequenceText), L"B");
+  // The run is taken up with this thread registered on it, which has lost its connection.
+  if (restarted == TransactionEnd::CommittedConnectionClosed) {
+    ReportRowStays();
+    return 0;
+  }
   return 1;
 }
 
@@ -250,7 +256,10 @@ std::int32_t CBroWnd::WaitForRunningJob(KvOdbcHandle statement, bool restart) {
   // the run for a thread that never works on it.
   const LabelledStep registration[] = {
       ThreadRegistration(restart ? L"create thread record (JR0007)" : L"create thread record (JN0033)")};
-  return ExecuteTransaction(registration, statement, 2, L"F", L"register the job thread");
+  const TransactionEnd registered = ExecuteTransaction(registration, statement, 2, L"F", L"register the job thread");
+  // Registered, but without its connection: it can neither work on the run nor leave it.
+  if (registered == TransactionEnd::CommittedConnectionClosed) ReportRowStays();
+  return registered == TransactionEnd::Committed ? 1 : 0;
 }
 
 std::optional<CBroWnd::StepFailure> CBroWnd::TryCount(KvOdbcHandle statement, const std::wstring& text,
@@ -304,7 +313,16 @@ std::wstring CBroWnd::ReleaseBlockedStatus(bool besideThisRun) const {
 }
 
 void CBroWnd::ReleaseBlockedStarts(KvOdbcHandle statement) {
-  ExecuteStatement(ReleaseBlockedStatus(false), statement, 4, L"E", L"release any blocked jobs (JN0162)");
+  const std::wstring release = ReleaseBlockedStatus(false);
+  const wchar_t* label = L"release any blocked jobs (JN0162)";
+  // Connection 1 is gone once a transaction on it could not be ended in order: the starts blocked
+  // behind the run stay blocked.
+  if (connection1.IsNull()) {
+    ReportFailedStep(L"Attempt to " + std::wstring(label) + L" has failed!\nIts connection was closed.", release, 4,
+                     L"E");
+    return;
+  }
+  ExecuteStatement(release, statement, 4, L"E", label);
 }
 
 std::int32_t CBroWnd::StartNewJobPrimary(KvOdbcHandle statement) {
@@ -466,7 +484,8 @@ std::int32_t CBroWnd::StartNewJobPrimary(KvOdbcHandle statement) {
     }
     return TrySteps(steps, statement);
   };
-  if (RunTransaction(start, statement, 2, L"F", L"start the run") == 0) return 0;
+  const TransactionEnd started = RunTransaction(start, statement, 2, L"F", L"start the run");
+  if (started == TransactionEnd::Failed) return 0;
   if (blocked) {
     std::wstring message = Format(L"Job %s already has a running sequence. %s", jobName,
                                   std::wstring(L"Job Blocked until current job completes."));
@@ -480,6 +499,12 @@ std::int32_t CBroWnd::StartNewJobPrimary(KvOdbcHandle statement) {
     WriteAuditRow(message, L"W");
   }
   WriteAuditRow(Format(L"Job %s sequence %s Started.", jobName, sequenceText), L"B");
+  // The run is started with this thread registered on it, which has lost its connection: it
+  // neither clears old logs nor asks for the job's next start.
+  if (started == TransactionEnd::CommittedConnectionClosed) {
+    ReportRowStays();
+    return 0;
+  }
   if (avgCount > 0) ClearOldLogs(avgCount);
   Log(L"Rescheduling/deleting or Holding control job", 9);
   if (jobType != L"O") RescheduleJob(statement);

@@ -559,7 +559,13 @@ CBroWnd::RunEnd CBroWnd::CompleteJob(KvOdbcHandle statement, bool dependencyLoop
       changedUnderIt = failure && failure->statementText.empty();
       return failure;
     };
-    if (RunTransaction(move, statement, 4, L"E", L"move the run to the logs") == 0) {
+    const TransactionEnd moved = RunTransaction(move, statement, 4, L"E", L"move the run to the logs");
+    if (moved == TransactionEnd::CommittedConnectionClosed) {
+      // The run is in the logs, and this thread's row stays on it (LeaveAfterFailure says so).
+      runMovedToLogs = true;
+      return RunEnd::Failed;
+    }
+    if (moved == TransactionEnd::Failed) {
       if (!changedUnderIt || connection1.IsNull()) return RunEnd::Failed;
       // Whoever changed the run has it now: this thread leaves it to them, so that a RESTART can
       // take it up (or a NEW start give it up, when it is failed).
@@ -665,27 +671,38 @@ CBroWnd::RunEnd CBroWnd::LeaveRun(KvOdbcHandle statement, const LabelledStep& re
     end = RunEnd::Left;
     return TryStep(removal, statement);
   };
-  if (RunTransaction(leave, statement, 2, L"F", L"leave the run") == 0) return RunEnd::Failed;
+  const TransactionEnd decided = RunTransaction(leave, statement, 2, L"F", L"leave the run");
+  if (decided == TransactionEnd::Failed) return RunEnd::Failed;
+  // Without its connection a thread that stays on the run ends there, its row left.
+  if (decided == TransactionEnd::CommittedConnectionClosed && end != RunEnd::Left) return RunEnd::Failed;
   // The last thread to leave a run that runs no more lets the starts blocked behind it go.
   if (end == RunEnd::Left && running == 0) ReleaseBlockedStarts(statement);
   return end;
 }
 
 void CBroWnd::LeaveAfterFailure() {
-  // While a connection keeps open work nothing reaches the repository.
-  if (transactionLeftOpen) return;
   RunEnd end = RunEnd::Stays;
+  // Connection 1 is gone once a transaction on it could not be ended in order; while it keeps open
+  // work nothing reaches the repository, and the row that stays is told of in the log alone.
   if (!closingRun && !connection1.IsNull()) {
     KvOdbcHandle statement = NewStatement(connection1);
     end = LeaveRun(statement, ThreadRowRemoval(L"remove job thread (JN0163)"));
     if (!connection1.IsNull()) FreeStatement(statement);
   }
   if (end == RunEnd::Left) return;
-  // Its row shows the run's owner that did not finish it, as a thread that died leaves it.
+  ReportRowStays();
+}
+
+void CBroWnd::ReportRowStays() {
+  // Its row shows a thread that did not leave its run, as a thread that died leaves it.
   const std::wstring message =
-      Format(L"Job %s sequence %s is not finished, and job thread %d cannot leave it to another: its row stays in "
-             L"kv_wrk_job_thread until the run is recovered.",
-             jobName, sequenceText, jobThreadNumber);
+      runMovedToLogs
+          ? Format(L"Job %s sequence %s is completed and moved to the logs, but job thread %d could not leave it: its "
+                   L"row stays in kv_wrk_job_thread until it is removed.",
+                   jobName, sequenceText, jobThreadNumber)
+          : Format(L"Job %s sequence %s is not finished, and job thread %d cannot leave it to another: its row stays "
+                   L"in kv_wrk_job_thread until the run is recovered.",
+                   jobName, sequenceText, jobThreadNumber);
   Log(message, 2);
   WriteAuditRow(message, L"W");
 }

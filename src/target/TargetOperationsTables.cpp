@@ -94,6 +94,13 @@ bool TargetOperations::CountExistence(structKvlObject& object) {
     return false;
   }
   if (ReportSqlError(slot, fetched, text, kExistenceFailure, kExistenceCheck)) return false;
+  if (count.IsNull()) {
+    // Nor does a NULL tell it: taken for 0, it would say the table is not there.
+    ReleaseTargetConnection(slot);
+    LastSql = text;
+    LastError = std::wstring(kExistenceFailure) + L"The count gave NULL.";
+    return false;
+  }
   object.auxiliaryValue = count.Value() != 0 ? 1 : 0;
   ReleaseTargetConnection(slot);
   return true;

@@ -55,15 +55,14 @@ class JobStartFixture : public ::testing::Test {
 
   // Job thread `thread` of the job's sequence `sequence`, held before each request that holds one
   // of `holdBefore`; its output and its log named after `name`; its repository's data source
-  // `dataSource`.
+  // `dataSource`; `environment` added to its own.
   Runner Start(int thread, const std::string& flag, const std::string& name,
                const std::vector<std::string>& holdBefore = {}, int sequence = 1,
-               const std::string& dataSource = "kvrepo") {
+               const std::string& dataSource = "kvrepo", std::vector<std::string> environment = {}) {
     const auto words = WithOptionValue(
         WithOptionValue(fixture_.JobCommandLine(kJob, job_, sequence, thread, flag), "--log-file-name",
                         (fixture_.Folder() / (name + ".log")).string()),
         "--meta-dsn", dataSource);
-    std::vector<std::string> environment;
     if (!holdBefore.empty()) {
       std::string texts;
       for (const std::string& text : holdBefore) texts += text + "\n";

@@ -293,5 +293,69 @@ TEST_P(RegistrationBeforeAFailureTest, ThreadZeroLeavesTheRunOnlyToARegisteredTh
 INSTANTIATE_TEST_SUITE_P(ThreadOne, RegistrationBeforeAFailureTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Registered" : "Uncounted"; });
 
+// A registration of job thread 1 that is committed, after which its connection cannot be switched
+// back to autocommit (the driver refuses it, KV_TDLITE_FAIL_CALL), or can (the control).
+struct CommittedRegistration {
+  std::string name;
+  std::string flag;
+  bool switchFails;
+  friend void PrintTo(const CommittedRegistration& c, std::ostream* out) { *out << c.name; }
+};
+
+class RegistrationBeforeALostConnectionTest : public JobThreadRegistrationTest,
+                                              public ::testing::WithParamInterface<CommittedRegistration> {};
+
+// Without its connection thread 1 can neither work on the run nor leave it: it ends, its row left,
+// and says so as thread 0 does, in its log and an audit row, for the README's recovery. The run
+// goes on with thread 0, which completes it beside that row. The control goes to work and says
+// nothing of it.
+TEST_P(RegistrationBeforeALostConnectionTest, TheThreadSaysItsRowStays) {
+  const CommittedRegistration& c = GetParam();
+  const bool restart = c.flag == "RESTART";
+  if (restart) FailTheFirstRun();
+  if (HasFatalFailure()) return;
+  Runner thread0 = Start(0, c.flag, "thread0", {kTaskScan});
+  ASSERT_TRUE(WaitFor([&] { return ProcessStopped(thread0->Id()); }, std::chrono::seconds(120)));
+  std::vector<std::string> environment;
+  if (c.switchFails) environment.push_back("KV_TDLITE_FAIL_CALL=autocommit-on");
+  Runner thread1 = Start(1, c.flag, "thread1", {kTaskScan}, 1, "kvrepo", environment);
+  // Registered, the control is held at its first look for a task.
+  ASSERT_TRUE(WaitFor([&] { return thread1->HasExited() || ProcessStopped(thread1->Id()); },
+                      std::chrono::seconds(120)));
+  EXPECT_EQ(thread1->HasExited(), c.switchFails) << LogOf("thread1", 1);
+  EXPECT_EQ(ThreadRows("wjt_thread = 1"), "1");
+
+  const std::string lost =
+      "Attempt to switch autocommit back on after committing the transaction to register the job thread has failed! "
+      "Its connection was closed.";
+  const std::string stays =
+      "Job Twice sequence 1 is not finished, and job thread 1 cannot leave it to another: its row stays in "
+      "kv_wrk_job_thread until the run is recovered.";
+  const std::string log = LogOf("thread1", 1);
+  EXPECT_EQ(log.find(lost) != std::string::npos, c.switchFails) << log;
+  EXPECT_EQ(log.find(stays) != std::string::npos, c.switchFails) << log;
+  EXPECT_EQ(fixture_.Query("SELECT wa_status FROM kv_wrk_audit_log WHERE wa_message = '" + stays + "'"),
+            c.switchFails ? (Rows{{"W"}}) : Rows{});
+  if (c.switchFails) {
+    EXPECT_NE(fixture_.LogText("thread1err.txt")
+                  .find(std::string("Job ") + (restart ? "restart" : "initialization") + " failed for job Twice"),
+              std::string::npos)
+        << fixture_.LogText("thread1err.txt");
+  }
+
+  ReleaseUntilEnded({thread0.get(), thread1.get()});
+  EXPECT_EQ(ThreadRows("wjt_thread = 1"), c.switchFails ? "1" : "0");
+  // The README's recovery of a run in the logs: the row is removed.
+  fixture_.Query("DELETE FROM kv_wrk_job_thread WHERE wjt_thread = 1");
+  ExpectTheRunCompletedWithEachTaskOnce(restart ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ThreadOne, RegistrationBeforeALostConnectionTest,
+    ::testing::Values(CommittedRegistration{"NewSwitchFails", "NEW", true},
+                      CommittedRegistration{"NewSwitchSucceeds", "NEW", false},
+                      CommittedRegistration{"RestartSwitchFails", "RESTART", true}),
+    [](const auto& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace Kelvarin::Testing

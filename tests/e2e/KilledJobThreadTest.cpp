@@ -182,7 +182,8 @@ INSTANTIATE_TEST_SUITE_P(KillPoints, KilledJobThreadTest, ::testing::Range(0, kC
 
 // The README's command that lists the runners of one job thread (job key 42, job thread 1) on a
 // machine that runs others: it picks them out by the job key and the job thread of their command
-// lines, written with long options or legacy switches, and no runner of another job thread or job.
+// lines, in each form the runner accepts (long options or legacy switches, the number with a sign or
+// leading zeros), and no runner of another job thread or job.
 // The runners are held after their logon, before they read anything of a job.
 TEST(JobThreadRunners, TheReadmesListingNamesTheRunnersOfOneJobThreadOnly) {
   JobRunnerFixture fixture;
@@ -199,6 +200,15 @@ TEST(JobThreadRunners, TheReadmesListingNamesTheRunnersOfOneJobThreadOnly) {
       {{{"-JB", "42"}, {"-JT", "0"}}, false},
       {{{"--job-key", "142"}, {"--job-thread-no", "1"}}, false},
       {{{"-JB", "4"}, {"-JT", "1"}}, false},
+      // The number with a sign or leading zeros, the legacy switch after any run of "-" and "/" or
+      // none: each a form the runner accepts.
+      {{{"--job-key", "+42"}, {"--job-thread-no", "+1"}}, true},
+      {{{"--job-key=+042", ""}, {"--job-thread-no=+01", ""}}, true},
+      {{{"--JB", "+42"}, {"-/jt", "01"}}, true},
+      {{{"jb", "042"}, {"JT", "+1"}}, true},
+      {{{"--job-key=+142", ""}, {"--job-thread-no", "1"}}, false},
+      {{{"-JB", "+4"}, {"-JT", "+1"}}, false},
+      {{{"--job-key", "+42"}, {"--job-thread-no", "+10"}}, false},
   };
   std::vector<std::unique_ptr<Platform::ChildProcess>> runners;
   for (const Runner& c : cases) {
@@ -216,8 +226,8 @@ TEST(JobThreadRunners, TheReadmesListingNamesTheRunnersOfOneJobThreadOnly) {
   }
 
   // As the README gives it.
-  FILE* listing = ::popen("pgrep -af varnholt-td-runner | grep -iE '(^| )(--job-key[= ]|[-/]*jb )0*42( |$)' \\\n"
-                          "    | grep -iE '(^| )(--job-thread-no[= ]|[-/]*jt )0*1( |$)'",
+  FILE* listing = ::popen("pgrep -af varnholt-td-runner | grep -iE '(^| )(--job-key[= ]|[-/]*jb )[+]?0*42( |$)' \\\n"
+                          "    | grep -iE '(^| )(--job-thread-no[= ]|[-/]*jt )[+]?0*1( |$)'",
                           "r");
   ASSERT_NE(listing, nullptr);
   std::string output;

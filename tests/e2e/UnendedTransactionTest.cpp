@@ -1,11 +1,11 @@
-// Transactions that cannot be ended in order: the start, the restart and the move of a run to the
-// logs each run as one transaction, and here the test data source's driver fails, for the job
-// thread under test only (KV_TDLITE_FAIL_CALL), the rollback of a transaction whose step failed,
-// or the switch back to autocommit, or also the disconnect of a connection with open work. The
-// failing step is a scripted answer of the data source that thread uses. Nothing of a transaction
-// that failed may stay (switching autocommit on would have committed it), the failure is in the
-// log and, where the repository can take it, in an audit row, and the README's recovery still
-// completes the job.
+// Transactions that cannot be ended in order: the start, the restart, the move of a run to the
+// logs and a thread's leaving of its run each run as one transaction, and here the test data
+// source's driver fails, for the job thread under test only (KV_TDLITE_FAIL_CALL), the rollback of
+// a transaction whose step failed, or the switch back to autocommit, or also the disconnect of a
+// connection with open work. The failing step is a scripted answer of the data source that thread
+// uses. Nothing of a transaction that failed may stay (switching autocommit on would have
+// committed it); what one that was committed leaves is said; the failure is in the log and, where
+// the repository can take it, in an audit row, and the README's recovery still completes the job.
 
 #include <gtest/gtest.h>
 
@@ -32,9 +32,10 @@ const std::string kRunState =
     "ORDER BY wtr_order)), (SELECT count(*) FROM kv_wrk_job_thread), "
     "(SELECT group_concat(wjr_status) FROM kv_wrk_job_log), (SELECT count(*) FROM kv_wrk_task_log)";
 
-enum class Transaction { Start, Restart, Close };
+// Leave: the run fails (its first task fails), and its one thread leaves it.
+enum class Transaction { Start, Restart, Close, Leave };
 // What the README tells the operator to do with what the thread left.
-enum class Recovery { StartAgain, Restart, RemoveThreadRowAndRestart };
+enum class Recovery { StartAgain, Restart, RemoveThreadRowAndRestart, RemoveThreadRow };
 
 // An audit row: the first line of its message, and a part of the diagnostic that follows it.
 struct Failure {
@@ -48,7 +49,7 @@ struct UnendedCase {
   std::string failingStep;  // a text of the request that fails; empty when none fails
   std::string failCalls;    // KV_TDLITE_FAIL_CALL of the job thread under test
   Rows after;               // kRunState once that thread has ended
-  std::vector<Failure> audit;         // its audit rows "F" and "E", in order
+  std::vector<Failure> audit;         // its audit rows "F", "E" and "W", in order
   std::vector<std::string> logLines;  // what its log holds at the default level, in order
   std::string standardError;          // what its standard error holds besides
   Recovery recovery;
@@ -64,6 +65,14 @@ const Failure kRolledBackStart{
     "Communication link failure: the rollback did not reach the database (KV_TDLITE_FAIL_CALL)."};
 const std::string kRefusedClose =
     "Its connection could not be closed: its open work is rolled back when this process ends, which it does now.";
+const std::string kAutocommitRefused = "Auto-commit could not be switched on (KV_TDLITE_FAIL_CALL).";
+// What a thread says that ends with its row left on its run (level 2, an audit row "W").
+const Failure kRowStays{"Job Nightly sequence 1 is not finished, and job thread 0 cannot leave it to another: its row "
+                        "stays in kv_wrk_job_thread until the run is recovered.",
+                        ""};
+const Failure kMovedRunRowStays{"Job Nightly sequence 1 is completed and moved to the logs, but job thread 0 could not "
+                                "leave it: its row stays in kv_wrk_job_thread until it is removed.",
+                                ""};
 
 class UnendedTransactionTest : public ::testing::TestWithParam<UnendedCase> {
  protected:
@@ -72,8 +81,10 @@ class UnendedTransactionTest : public ::testing::TestWithParam<UnendedCase> {
     Repository::RepositorySeed seed(fixture_.Repository(), "main");
     job_ = seed.AddJob(
         {.name = "Nightly", .maxThreads = 1, .publishOkay = "echo $JOB_SEQ$ >> " + Published().string()});
-    // The first task fails before a restart, so that there is a failed run to take up.
-    DefineFirstProcedure(GetParam().transaction == Transaction::Restart ? "-2" : "1");
+    // The first task fails before a restart, so that there is a failed run to take up, and in the
+    // run that its thread leaves failed.
+    const Transaction transaction = GetParam().transaction;
+    DefineFirstProcedure(transaction == Transaction::Restart || transaction == Transaction::Leave ? "-2" : "1");
     fixture_.DefineProcedure("REPORT", {"reported", "1"});
     fixture_.AddProcedureChain(job_, {"EXTRACT", "REPORT"});
     const std::filesystem::path answers = fixture_.Folder() / "answers.txt";
@@ -123,7 +134,7 @@ TEST_P(UnendedTransactionTest, NothingOfTheFailedTransactionStaysItIsReportedAnd
 
   EXPECT_EQ(Query(kRunState), c.after) << fixture_.JobLogText(job_);
   const Rows audit =
-      Query("SELECT wa_message FROM kv_wrk_audit_log WHERE wa_status IN ('F', 'E') ORDER BY wa_time_stamp, rowid");
+      Query("SELECT wa_message FROM kv_wrk_audit_log WHERE wa_status IN ('F', 'E', 'W') ORDER BY wa_time_stamp, rowid");
   ASSERT_EQ(audit.size(), c.audit.size()) << fixture_.JobLogText(job_);
   for (std::size_t i = 0; i < audit.size(); ++i) {
     EXPECT_EQ(audit[i][0].substr(0, audit[i][0].find('\n')), c.audit[i].firstLine);
@@ -140,15 +151,20 @@ TEST_P(UnendedTransactionTest, NothingOfTheFailedTransactionStaysItIsReportedAnd
       << fixture_.LogText("failingerr.txt");
   EXPECT_EQ(PublishedText(), c.published ? "1\n" : "");
 
-  if (c.recovery == Recovery::RemoveThreadRowAndRestart) {
+  if (c.recovery == Recovery::RemoveThreadRowAndRestart || c.recovery == Recovery::RemoveThreadRow) {
     fixture_.Query("DELETE FROM kv_wrk_job_thread WHERE wjt_job_key = " + std::to_string(job_) +
                    " AND wjt_sequence = 1 AND wjt_thread = 0");
   }
-  ASSERT_TRUE(RunThread(c.recovery == Recovery::StartAgain ? "NEW" : "RESTART"));
+  // A run in the logs needs no more.
+  const bool runAgain = c.recovery != Recovery::RemoveThreadRow;
+  if (runAgain) {
+    DefineFirstProcedure("1");
+    ASSERT_TRUE(RunThread(c.recovery == Recovery::StartAgain ? "NEW" : "RESTART"));
+  }
   EXPECT_EQ(Query(kRunState), (Rows{{"<NULL>", "<NULL>", "0", "C", "2"}})) << fixture_.JobLogText(job_);
   EXPECT_EQ(Query("SELECT wtr_name, wtr_run_status FROM kv_wrk_task_log ORDER BY wtr_order"),
             (Rows{{"EXTRACT", "C"}, {"REPORT", "C"}}));
-  EXPECT_EQ(PublishedText(), c.published ? "1\n1\n" : "1\n");
+  EXPECT_EQ(PublishedText(), std::string(c.published ? "1\n" : "") + (runAgain ? "1\n" : ""));
 }
 
 // Switching autocommit on would have committed the thread row and a run without tasks.
@@ -194,14 +210,25 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Attempt to switch autocommit back on after rolling back the transaction to start the run",
                      "Job initialization failed for job Nightly"},
                     "", Recovery::StartAgain},
-        // The start was committed: the run waits for its threads, this one's row stays.
+        // The start was committed: the run waits for its threads, this one's row stays, and it says so.
         UnendedCase{"start_autocommit_after_commit", Transaction::Start, "", "autocommit-on",
                     Rows{{"R0", "W0,W0", "1", "<NULL>", "0"}},
                     {{"Attempt to switch autocommit back on after committing the transaction to start the run has "
                       "failed! Its connection was closed.",
-                      "Auto-commit could not be switched on (KV_TDLITE_FAIL_CALL)."}},
+                      kAutocommitRefused},
+                     kRowStays},
                     {"Attempt to switch autocommit back on after committing the transaction to start the run",
-                     "Job initialization failed for job Nightly"},
+                     kRowStays.firstLine, "Job initialization failed for job Nightly"},
+                    "", Recovery::RemoveThreadRowAndRestart},
+        // The restart was committed: the run is taken up again, this thread's row stays.
+        UnendedCase{"restart_autocommit_after_commit", Transaction::Restart, "", "autocommit-on",
+                    Rows{{"R1", "W1,W1", "1", "<NULL>", "0"}},
+                    {{"Attempt to switch autocommit back on after committing the transaction to restart the run has "
+                      "failed! Its connection was closed.",
+                      kAutocommitRefused},
+                     kRowStays},
+                    {"Attempt to switch autocommit back on after committing the transaction to restart the run",
+                     kRowStays.firstLine, "Job restart failed for job Nightly"},
                     "", Recovery::RemoveThreadRowAndRestart},
         // Switching autocommit on would have committed the thread row and the run pending again.
         UnendedCase{"restart_rollback", Transaction::Restart, "Set wtr_started = NULL", "rollback",
@@ -220,14 +247,39 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"Attempt to cleanup job run (JN0158) has failed!", kScriptedFailure},
                      {"Attempt to roll back the transaction to move the run to the logs has failed! Its connection "
                       "was closed to roll it back.",
-                      "Communication link failure"}},
-                    {"Attempt to roll back the transaction to move the run to the logs has failed!"}, "",
-                    Recovery::RemoveThreadRowAndRestart, true},
+                      "Communication link failure"},
+                     kRowStays},
+                    {"Attempt to roll back the transaction to move the run to the logs has failed!", kRowStays.firstLine},
+                    "", Recovery::RemoveThreadRowAndRestart, true},
+        // The move was committed (the start's switch back went through): the run is in the logs,
+        // and the closer's row stays beside it.
+        UnendedCase{"close_autocommit_after_commit", Transaction::Close, "", "autocommit-on@2",
+                    Rows{{"<NULL>", "<NULL>", "1", "C", "2"}},
+                    {{"Attempt to switch autocommit back on after committing the transaction to move the run to the "
+                      "logs has failed! Its connection was closed.",
+                      kAutocommitRefused},
+                     kMovedRunRowStays},
+                    {"Attempt to switch autocommit back on after committing the transaction to move the run to the "
+                     "logs",
+                     kMovedRunRowStays.firstLine},
+                    "", Recovery::RemoveThreadRow, true},
+        // The failed run's last thread left it: its row is gone, and it says nothing of it staying; the
+        // starts blocked behind the run could not be let go without its connection.
+        UnendedCase{"leave_autocommit_after_commit", Transaction::Leave, "", "autocommit-on@2",
+                    Rows{{"F0", "E0,H0", "0", "<NULL>", "0"}},
+                    {{"Job Nightly sequence 1 FAILED. ", ""},
+                     {"Attempt to switch autocommit back on after committing the transaction to leave the run has "
+                      "failed! Its connection was closed.",
+                      kAutocommitRefused},
+                     {"Attempt to release any blocked jobs (JN0162) has failed!", "Its connection was closed."}},
+                    {"Attempt to switch autocommit back on after committing the transaction to leave the run"}, "",
+                    Recovery::Restart},
         // The session whose connection could not be closed holds the run's locks until the process
         // ends: the publish command, which may reach the repository, does not run before.
         UnendedCase{"close_rollback_open_connection", Transaction::Close, "Delete from kvrepo.kv_wrk_job_run where",
                     "rollback,disconnect", Rows{{"C0", "C0,C0", "1", "<NULL>", "0"}}, {},
-                    {"Attempt to roll back the transaction to move the run to the logs has failed!\\n", kRefusedClose},
+                    {"Attempt to roll back the transaction to move the run to the logs has failed!\\n", kRefusedClose,
+                     kRowStays.firstLine},
                     kRefusedClose, Recovery::RemoveThreadRowAndRestart}),
     [](const auto& info) { return info.param.name; });
 

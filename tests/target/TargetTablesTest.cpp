@@ -99,9 +99,9 @@ TEST_F(TargetTablesTest, ExistenceQueriesQuoteTheirNames) {
 
 // Whether a table is there is the target's answer. A generic target's probe says "not there" by
 // failing, with an error of the database's own choice; one that fails because the link was lost or
-// timed out says nothing about the table. It, a count that gives no row or breaks off, and a PDW
-// session whose current database cannot be read (a failure, or no row) or that cannot be switched
-// to the table's fail the check with the reason, and a drop sends nothing. Taken for "not there",
+// timed out says nothing about the table. It, a count that gives no row or NULL or breaks off, and
+// a PDW session whose current database cannot be read (a failure, or no row) or that cannot be
+// switched to the table's fail the check with the reason, and a drop sends nothing. Taken for "not there",
 // such a failure let a drop report the table dropped; taken for "unknown", it let a create go
 // ahead; a PDW session's database taken for "", or a switch that failed, and its statements would
 // run wherever the last lease left it.
@@ -128,6 +128,8 @@ TEST_F(TargetTablesTest, AnExistenceCheckThatFailsIsNoAbsence) {
        "match contains WHERE 1 = 0\nerror HYT00 0 Timeout expired\nend\n", -1, failed + L"Timeout expired"},
       {"count without its row", DatabaseType::Db2, "match contains COUNT(1)\ncolumns c\nend\n", -1,
        failed + L"The count gave no row."},
+      {"count of NULL", DatabaseType::Db2, "match contains COUNT(1)\nrow \\N\nend\n", -1,
+       failed + L"The count gave NULL."},
       {"count broken off", DatabaseType::Db2,
        "match contains COUNT(1)\nrow 0\nfetchfails 0 08S01 0 Communication link failure\nend\n", -1, failed},
       {"PDW database unread", DatabaseType::Pdw,

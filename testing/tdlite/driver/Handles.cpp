@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string_view>
 
 #include "platform/Text.h"
@@ -108,13 +110,33 @@ void StopBeforeMatchingRequest(std::string_view request) {
   }
 }
 
-// KV_TDLITE_FAIL_CALL (TdLiteDriver.cpp): whether this process fails every call of the kind named.
+// KV_TDLITE_FAIL_CALL (TdLiteDriver.cpp): whether this process fails this call of the kind named,
+// each of which it counts: every one, or ("NAME@N") the N-th and every later one.
 bool FailsCall(std::string_view call) {
-  static const std::string calls = [] {
-    const char* text = std::getenv("KV_TDLITE_FAIL_CALL");
-    return text == nullptr ? std::string() : "," + std::string(text) + ",";
+  struct Failing {
+    std::string name;
+    long from = 1;
+  };
+  static const std::vector<Failing> failing = [] {
+    std::vector<Failing> items;
+    const char* variable = std::getenv("KV_TDLITE_FAIL_CALL");
+    std::string_view text = variable == nullptr ? std::string_view() : std::string_view(variable);
+    while (!text.empty()) {
+      const std::string_view item = text.substr(0, text.find(','));
+      text.remove_prefix(std::min(text.size(), item.size() + 1));
+      const std::size_t at = item.find('@');
+      items.push_back({std::string(item.substr(0, at)),
+                       at == std::string_view::npos ? 1 : std::atol(std::string(item.substr(at + 1)).c_str())});
+    }
+    return items;
   }();
-  return calls.find("," + std::string(call) + ",") != std::string::npos;
+  // The driver's calls may come from several threads.
+  static std::mutex mutex;
+  static std::map<std::string, long, std::less<>> made;
+  std::lock_guard lock(mutex);
+  const long ordinal = ++made[std::string(call)];
+  return std::any_of(failing.begin(), failing.end(),
+                     [&](const Failing& item) { return item.name == call && ordinal >= item.from; });
 }
 
 }  // namespace

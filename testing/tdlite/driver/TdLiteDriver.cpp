@@ -64,7 +64,9 @@
 //                    with SQLSTATE 08S01 and leaves the transaction open), "autocommit-on"
 //                    (switching auto-commit from off to on fails with HY000, nothing is committed)
 //                    and "disconnect" (SQLDisconnect refuses with 25000 while a transaction is
-//                    open, as ODBC lets a driver do). The diagnostic names the variable.
+//                    open, as ODBC lets a driver do). "NAME@N" fails only the N-th such call of
+//                    the process and those after it ("autocommit-on@2": the first switch back
+//                    to auto-commit succeeds). The diagnostic names the variable.
 
 #include <sql.h>
 #include <sqlext.h>
