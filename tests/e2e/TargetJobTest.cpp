@@ -515,10 +515,12 @@ TEST_F(TargetJobTest, AStepAfterACreateThatFailsSaysWhy) {
                              "kv_wrk_task_log UNION ALL SELECT * FROM kv_wrk_task_run) WHERE wtr_name = '" + task + "'"),
               c.outcome);
     for (const auto& [status, starts] : {std::pair{"W", c.warnings}, std::pair{"E", c.errors}}) {
-      const Rows rows = fixture_.Query("SELECT wa_message FROM kv_wrk_audit_log WHERE wa_task = '" + task +
-                                       "' AND wa_status = '" + status + "' ORDER BY wa_row_number");
-      ASSERT_EQ(rows.size(), starts.size()) << status << ::testing::PrintToString(rows);
-      for (std::size_t i = 0; i < starts.size(); ++i) EXPECT_THAT(rows[i][0], ::testing::StartsWith(starts[i]));
+      std::vector<::testing::Matcher<Rows::value_type>> rows;
+      for (const std::string& start : starts) rows.push_back(ElementsAre(::testing::StartsWith(start)));
+      EXPECT_THAT(fixture_.Query("SELECT wa_message FROM kv_wrk_audit_log WHERE wa_task = '" + task +
+                                 "' AND wa_status = '" + status + "' ORDER BY wa_row_number"),
+                  ::testing::ElementsAreArray(rows))
+          << "audit rows " << status;
     }
   }
   EXPECT_EQ(Warehouse("SELECT TableName FROM DBC.TablesV WHERE TableName IN ('made_whole', 'index_refused', "
@@ -610,12 +612,13 @@ TEST_F(TargetJobTest, ACreateWhoseTemplateCannotBeReadFailsWithTheReason) {
         Warehouse("SELECT ColumnName FROM DBC.ColumnsV WHERE TableName = '" + c.name + "' AND ColumnName = 'by_template'");
     const Rows tables = Warehouse("SELECT TableName FROM DBC.TablesV WHERE TableName = '" + c.name + "'");
     if (c.error.empty()) {
-      EXPECT_EQ(fixture_.TaskOutcome(task)[0][0], "C") << ::testing::PrintToString(fixture_.AuditMessages(task));
+      EXPECT_THAT(fixture_.TaskOutcome(task), ElementsAre(ElementsAre("C", ::testing::_, ::testing::_)))
+          << ::testing::PrintToString(fixture_.AuditMessages(task));
       EXPECT_EQ(tables, (Rows{{c.name}}));
       EXPECT_EQ(columns.size(), c.kind == Case::Read ? 1u : 0u);
       continue;
     }
-    EXPECT_THAT(fixture_.TaskOutcome(task)[0], ElementsAre("E", "Create of object FAILED", ::testing::_));
+    EXPECT_THAT(fixture_.TaskOutcome(task), ElementsAre(ElementsAre("E", "Create of object FAILED", ::testing::_)));
     EXPECT_THAT(fixture_.AuditMessages(task),
                 Contains(::testing::AllOf(::testing::StartsWith("E " + c.error), ::testing::EndsWith(c.ending))));
     EXPECT_EQ(tables, Rows{});
