@@ -34,6 +34,8 @@ namespace {
 
 namespace ActionType = Repository::ActionType;
 namespace ObjectType = Repository::ObjectType;
+using ::testing::_;
+using ::testing::ElementsAre;
 using Rows = std::vector<std::vector<std::string>>;
 
 const std::string kLoaded = "Load Completed Normally. 2 rows inserted.";
@@ -123,10 +125,8 @@ class ExactValueJobTest : public ::testing::Test {
   // The task failed with `message` and its target kept its row, or, for kLoaded, it loaded rows.dat's
   // two rows.
   void ExpectOutcome(const std::string& task, const std::string& message) {
-    const Rows outcome = fixture_.TaskOutcome(task);
-    ASSERT_EQ(outcome.size(), 1u) << task;
-    EXPECT_EQ(outcome[0][0], message == kLoaded ? "C" : "E") << task;
-    EXPECT_EQ(outcome[0][1], message) << task;
+    EXPECT_THAT(fixture_.TaskOutcome(task), ElementsAre(ElementsAre(message == kLoaded ? "C" : "E", message, _)))
+        << task;
     EXPECT_EQ(fixture_.Warehouse("SELECT CODE FROM dw." + task + " ORDER BY 1"),
               (message == kLoaded ? Rows{{"1"}, {"2"}} : Rows{{"kept"}}))
         << task;
@@ -206,10 +206,8 @@ TEST_F(ExactValueJobTest, AValueThatCannotBeCarriedAsItStandsFailsItsTaskNamingI
   ASSERT_TRUE(fixture_.RunJobOfTasks("Exact", tasks));
 
   for (const Case& c : cases) {
-    const Rows outcome = fixture_.TaskOutcome(c.task);
-    ASSERT_EQ(outcome.size(), 1u) << c.task;
-    EXPECT_EQ(outcome[0][0], c.message == kLoaded ? "C" : "E") << c.task;
-    EXPECT_EQ(outcome[0][1], c.message) << c.task;
+    EXPECT_THAT(fixture_.TaskOutcome(c.task), ElementsAre(ElementsAre(c.message == kLoaded ? "C" : "E", c.message, _)))
+        << c.task;
     EXPECT_EQ(fixture_.Warehouse("SELECT CODE FROM dw." + c.task + " ORDER BY 1"), c.target) << c.task;
     EXPECT_EQ(fixture_.Query("SELECT dw_parameter_name, dw_parameter_value FROM dw_parameter WHERE "
                              "dw_parameter_name LIKE '" + c.task + "\\_%' ESCAPE '\\' ORDER BY 1"),
@@ -310,10 +308,9 @@ TEST_F(ExactValueJobTest, AStoredFileNameTakesOnlyStarAndQuestionMarkAsWildcards
   ASSERT_TRUE(fixture_.RunJobOfTasks("Names", tasks));
 
   for (const Case& c : cases) {
-    const Rows outcome = fixture_.TaskOutcome(c.task);
-    ASSERT_EQ(outcome.size(), 1u) << c.task;
-    EXPECT_EQ(outcome[0][0], "C") << c.task;
-    EXPECT_EQ(outcome[0][1], c.routine == tpt ? "Load Completed Normally. 2 rows sent. 2 rows inserted." : kLoaded)
+    EXPECT_THAT(fixture_.TaskOutcome(c.task),
+                ElementsAre(ElementsAre(
+                    "C", c.routine == tpt ? "Load Completed Normally. 2 rows sent. 2 rows inserted." : kLoaded, _)))
         << c.task;
     EXPECT_EQ(fixture_.Warehouse("SELECT CODE FROM dw." + c.task + " ORDER BY 1"), (Rows{{"1"}, {"2"}})) << c.task;
   }
@@ -355,8 +352,9 @@ TEST_F(ExactValueJobTest, AParametersFileThereThatCannotBeReadFailsTheLoadBefore
     fixture_.Query("UPDATE kv_load_tab SET lt_file_path = '%FILES%' WHERE lt_obj_key = " +
                    std::to_string(task.objectKey));
 
-    ASSERT_TRUE(RunJobWithoutFileRights("Parameters" + c.task, {task}))
-        << c.task << ": the job thread waited for a FIFO's writer";
+    const bool ended = RunJobWithoutFileRights("Parameters" + c.task, {task});
+    EXPECT_TRUE(ended) << c.task << ": the job thread waited for a FIFO's writer";
+    if (!ended) continue;
 
     ExpectOutcome(c.task, c.reason.empty() ? kLoaded
                                            : "The parameters file " + parameters.string() + " could not be opened (" +
@@ -420,10 +418,7 @@ TEST_F(ExactValueJobTest, AnXmlLoadTakesItsRecordsAndColumnsByTheirWholeNames) {
   ASSERT_TRUE(fixture_.RunJobOfTasks("Names", tasks));
 
   for (const Case& c : cases) {
-    const Rows outcome = fixture_.TaskOutcome(c.task);
-    ASSERT_EQ(outcome.size(), 1u) << c.task;
-    EXPECT_EQ(outcome[0][0], c.status) << c.task;
-    EXPECT_EQ(outcome[0][1], c.message) << c.task;
+    EXPECT_THAT(fixture_.TaskOutcome(c.task), ElementsAre(ElementsAre(c.status, c.message, _))) << c.task;
     EXPECT_EQ(fixture_.Warehouse("SELECT ID, REGION, CODE FROM dw." + c.task + " ORDER BY 1"), c.target) << c.task;
   }
 }

@@ -222,7 +222,9 @@ TEST_F(ExportJobTest, FastExportExitCodesGiveTheTasksOutcomeAndTheUtilitysLinesR
     fixture_.WriteScenario("[fexp]\nwork=" + std::string(c.exports ? "yes" : "no") + "\n" + c.ending +
                            "\nstdout=fexp told " + c.name + "\nstderr=fexp says " + c.name + "\n");
 
-    ASSERT_TRUE(fixture_.RunJobOfTasks("Export_" + c.name, {{c.name, key, kExportType, kExportAction}}));
+    const bool ended = fixture_.RunJobOfTasks("Export_" + c.name, {{c.name, key, kExportType, kExportAction}});
+    EXPECT_TRUE(ended) << c.name << ": the job thread did not end";
+    if (!ended) continue;
 
     EXPECT_EQ(Outcome(c.name), c.outcome) << c.name;
     EXPECT_EQ(fixture_.Query("SELECT wa_status, wa_message FROM kv_wrk_audit_log WHERE wa_task = '" + c.name +

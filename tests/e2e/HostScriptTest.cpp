@@ -391,8 +391,7 @@ TEST_F(HostScriptTest, AScriptWhoseEnvironmentCannotBeMadeDoesNotStart) {
     for (const Rows::value_type& row : TaskOutcomes()) {
       if (row[0] == task) outcome.push_back({row[1], row[2], row[3]});
     }
-    ASSERT_EQ(outcome.size(), 1u) << c.job << Logs();
-    EXPECT_THAT(outcome[0], ElementsAre("E", "E", StartsWith(c.reason))) << c.job;
+    EXPECT_THAT(outcome, ElementsAre(ElementsAre("E", "E", StartsWith(c.reason)))) << c.job << Logs();
     // An audit row holds the start of the reason.
     EXPECT_THAT(AuditRows(task), Contains(ElementsAre("F", StartsWith(c.reason.substr(0, 80))))) << c.job;
     EXPECT_FALSE(std::filesystem::exists(Work() / (c.job + ".ran"))) << c.job;
@@ -526,6 +525,9 @@ TEST_F(HostScriptTest, TheRunnersPeakMemoryDoesNotGrowWithAScriptsOutput) {
   for (const Road& road : roads) {
     long peakKilobytes[2] = {0, 0};
     const int megabytes[2] = {1, 100};
+    // A run that did not end, or whose peak could not be had, leaves its road nothing to compare;
+    // the other road is measured all the same.
+    bool measured = true;
     for (int i = 0; i < 2; ++i) {
       const std::string size = std::to_string(megabytes[i]);
       const std::string name = road.name + "_" + size + "_MB";
@@ -540,11 +542,21 @@ TEST_F(HostScriptTest, TheRunnersPeakMemoryDoesNotGrowWithAScriptsOutput) {
       auto words =
           WithOptionValue(fixture_.JobCommandLine("Output_" + name, job, 1, 0), "--work-dir", Work().string());
       auto runner = fixture_.StartJobRunner(words, {}, {}, name, Platform::ChildLifetime::DirectChild);
-      ASSERT_EQ(runner->Wait(120000), Platform::WaitResult::Exited);
+      const Platform::WaitResult ended = runner->Wait(120000);
+      EXPECT_EQ(ended, Platform::WaitResult::Exited) << name;
+      if (ended != Platform::WaitResult::Exited) {
+        measured = false;
+        break;
+      }
       // Reaped here, with its own peak (and that of the children it reaped, a few shells).
       rusage usage{};
       int status = 0;
-      ASSERT_EQ(::wait4(runner->Id(), &status, 0, &usage), runner->Id());
+      const pid_t reaped = ::wait4(runner->Id(), &status, 0, &usage);
+      EXPECT_EQ(reaped, runner->Id()) << name;
+      if (reaped != runner->Id()) {
+        measured = false;
+        break;
+      }
       peakKilobytes[i] = usage.ru_maxrss;
       // A failed job's task stays in the run table, a completed one's is moved to the log.
       EXPECT_EQ(Query("SELECT wtr_audit_status, wtr_run_status, wtr_return_msg FROM kv_wrk_task_log WHERE wtr_name "
@@ -562,6 +574,7 @@ TEST_F(HostScriptTest, TheRunnersPeakMemoryDoesNotGrowWithAScriptsOutput) {
                 (Rows{{size, road.fails ? "1024" : "256"}}))
           << name;
     }
+    if (!measured) continue;
     EXPECT_LT(peakKilobytes[1] - peakKilobytes[0], 4096) << road.name << ": " << peakKilobytes[0] << " KB, then "
                                                          << peakKilobytes[1];
     RecordProperty("peak_kilobytes_" + road.name + "_1_mb", std::to_string(peakKilobytes[0]));

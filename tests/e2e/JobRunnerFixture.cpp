@@ -408,10 +408,10 @@ bool JobRunnerFixture::RunJobOfTasks(const std::string& job, const std::vector<J
   return runner->Wait(120000) == Platform::WaitResult::Exited;
 }
 
-std::vector<std::vector<std::string>> JobRunnerFixture::Warehouse(const std::string& sql,
-                                                                const std::string& userName) const {
+std::vector<std::vector<std::string>> JobRunnerFixture::Warehouse(const std::string& sql, const std::string& userName,
+                                                                const std::string& database) const {
   TdLite::SessionOptions options;
-  options.databases = {{"dw", Folder() / "dw.db"}};
+  options.databases = {{database, Folder() / (database + ".db")}};
   options.createMissingDatabases = true;
   options.userName = userName;
   TdLite::Session session(options);

@@ -178,8 +178,9 @@ class JobRunnerFixture {
   // log.
   std::vector<std::vector<std::string>> TaskOutcome(const std::string& task);
   // `sql` run by `userName` in a session of the test data source over the warehouse database
-  // "dw" (dw.db in the folder, made when missing); its rows as text.
-  std::vector<std::vector<std::string>> Warehouse(const std::string& sql, const std::string& userName = "kvuser") const;
+  // "dw", or another of the folder's (<name>.db, made when missing); its rows as text.
+  std::vector<std::vector<std::string>> Warehouse(const std::string& sql, const std::string& userName = "kvuser",
+                                                  const std::string& database = "dw") const;
 
  private:
   TempFolder folder_;

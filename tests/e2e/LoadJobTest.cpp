@@ -39,6 +39,7 @@ namespace {
 
 namespace ActionType = Repository::ActionType;
 namespace ObjectType = Repository::ObjectType;
+using ::testing::_;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -672,9 +673,8 @@ TEST_F(LoadJobTest, AnOdbcLoadThatNamesNoSourceSchemaReadsTheSourcesCurrentDatab
     for (const char* road : {"O", "T"}) {
       const std::string task = std::string("ORDERS_") + road + "_" + source.name;
       const Rows outcome = Outcome(task);
-      ASSERT_EQ(outcome.size(), 1u) << task;
       if (source.loads) {
-        EXPECT_EQ(outcome[0][1], "C") << task << ": " << outcome[0][2];
+        EXPECT_THAT(outcome, ElementsAre(ElementsAre(_, "C", _, _))) << task;
         EXPECT_EQ(Warehouse("SELECT ORDER_ID, COALESCE(REGIONX, '') FROM dw." + task + " ORDER BY 1"),
                   (Rows{{"1", ""}, {"2", ""}}))
             << task;
@@ -682,15 +682,17 @@ TEST_F(LoadJobTest, AnOdbcLoadThatNamesNoSourceSchemaReadsTheSourcesCurrentDatab
                     Contains(HasSubstr("missing from the source system: load_orders.regionx")))
             << task;
       } else {
-        EXPECT_EQ(outcome[0][1], "E") << task;
-        EXPECT_EQ(outcome[0][2],
-                  "Attempt to look up the source's columns has failed!\nThe source of the load column \"ORDER_ID\" "
-                  "could not be looked up: The load's select reads load_orders from a schema that cannot be told, as "
-                  "its From (load_orders) names no schema, the source's driver tells no current database and the "
-                  "table stands in more than one schema (sales, stage)" +
-                      std::string(road == std::string("O")
-                                      ? "; the From (schema.table) or lt_source_schema says which schema is read."
-                                      : "; the From alone says which schema is read (schema.table)."))
+        EXPECT_THAT(outcome,
+                    ElementsAre(ElementsAre(
+                        _, "E",
+                        "Attempt to look up the source's columns has failed!\nThe source of the load column "
+                        "\"ORDER_ID\" could not be looked up: The load's select reads load_orders from a schema that "
+                        "cannot be told, as its From (load_orders) names no schema, the source's driver tells no "
+                        "current database and the table stands in more than one schema (sales, stage)" +
+                            std::string(road == std::string("O")
+                                            ? "; the From (schema.table) or lt_source_schema says which schema is read."
+                                            : "; the From alone says which schema is read (schema.table)."),
+                        _)))
             << task;
         EXPECT_EQ(Warehouse("SELECT ORDER_ID, REGIONX FROM dw." + task), (Rows{{"99", "kept"}})) << task;
       }
@@ -758,14 +760,12 @@ TEST_F(LoadJobTest, AnOdbcLoadAsksItsColumnsOfTheTableItsSelectReadsWhateverLtSo
 
   for (const Case& c : cases) {
     const Rows outcome = Outcome(c.name);
-    ASSERT_EQ(outcome.size(), 1u) << c.name;
     if (const auto* refusal = std::get_if<std::string>(&c.outcome)) {
-      EXPECT_EQ(outcome[0][1], "E") << c.name;
-      EXPECT_EQ(outcome[0][2], *refusal) << c.name;
+      EXPECT_THAT(outcome, ElementsAre(ElementsAre(_, "E", *refusal, _))) << c.name;
       EXPECT_EQ(Warehouse("SELECT ORDER_ID, REGIONX FROM dw." + c.name), (Rows{{"99", "kept"}})) << c.name;
       continue;
     }
-    EXPECT_EQ(outcome[0][1], "C") << c.name << ": " << outcome[0][2];
+    EXPECT_THAT(outcome, ElementsAre(ElementsAre(_, "C", _, _))) << c.name;
     EXPECT_EQ(Warehouse("SELECT ORDER_ID, COALESCE(REGIONX, '') FROM dw." + c.name + " ORDER BY 1"),
               std::get<Rows>(c.outcome))
         << c.name;
@@ -1166,9 +1166,8 @@ TEST_F(LoadJobTest, ALoadThatCannotRunLeavesItsTargetAsItWas) {
   std::vector<Case> all(std::begin(cases), std::end(cases));
   all.insert(all.end(), std::begin(unreadWarehouseCases), std::end(unreadWarehouseCases));
   for (const Case& c : all) {
-    const Rows outcome = Outcome(c.name);
-    ASSERT_EQ(outcome.size(), 1u) << c.name;
-    EXPECT_THAT(outcome[0], ElementsAre("E", "E", StartsWith(Platform::ToUtf8(c.reason)), "<NULL>")) << c.name;
+    EXPECT_THAT(Outcome(c.name), ElementsAre(ElementsAre("E", "E", StartsWith(Platform::ToUtf8(c.reason)), "<NULL>")))
+        << c.name;
     EXPECT_EQ(Warehouse("SELECT ID FROM dw." + c.name), (Rows{{"1"}})) << c.name << ": its pre-load action ran";
     EXPECT_THAT(Messages("kv_wrk_audit_log", "wa", c.name), Not(Contains(HasSubstr("PreSQL")))) << c.name;
     if (c.unreadable) {
@@ -1226,13 +1225,12 @@ TEST_F(LoadJobTest, AStoredDataFileNameTheScriptCannotCarryIsRefusedBeforeThePre
 
   for (const Case& c : cases) {
     const Rows outcome = Outcome(c.name);
-    ASSERT_EQ(outcome.size(), 1u) << c.name;
     if (c.reason.empty()) {
-      EXPECT_EQ(outcome[0][0], "S") << c.name << ": " << outcome[0][2];
+      EXPECT_THAT(outcome, ElementsAre(ElementsAre("S", _, _, _))) << c.name;
       EXPECT_EQ(Warehouse("SELECT ID FROM dw." + c.name + " ORDER BY 1"), (Rows{{"1"}, {"2"}})) << c.name;
       continue;
     }
-    EXPECT_THAT(outcome[0], ElementsAre("E", "E", c.reason, "<NULL>")) << c.name;
+    EXPECT_THAT(outcome, ElementsAre(ElementsAre("E", "E", c.reason, "<NULL>"))) << c.name;
     EXPECT_EQ(Warehouse("SELECT ID FROM dw." + c.name), (Rows{{"99"}})) << c.name << ": its pre-load action ran";
     EXPECT_THAT(Messages("kv_wrk_audit_log", "wa", c.name), Not(Contains(HasSubstr("PreSQL")))) << c.name;
   }

@@ -23,7 +23,9 @@ namespace {
 
 namespace ActionType = Repository::ActionType;
 namespace ObjectType = Repository::ObjectType;
+using ::testing::_;
 using ::testing::Contains;
+using ::testing::ElementsAre;
 using ::testing::StartsWith;
 using Rows = std::vector<std::vector<std::string>>;
 
@@ -195,14 +197,10 @@ TEST_F(LongValueJobTest, AStoredTextOfAnyLengthIsReadWholeAndActsWholeOrIsRefuse
 
   for (const LongRoad& road : roads) {
     SCOPED_TRACE(road.task);
-    const Rows outcome = fixture_.TaskOutcome(road.task);
-    ASSERT_EQ(outcome.size(), 1u);
-    EXPECT_EQ(outcome[0][0], road.status) << outcome[0][1];
-    EXPECT_THAT(outcome[0][1], StartsWith(road.message));
-    const Rows control = fixture_.TaskOutcome(road.task + kControlSuffix);
-    ASSERT_EQ(control.size(), 1u);
-    EXPECT_EQ(control[0][0], "C") << control[0][1];
-    EXPECT_THAT(control[0][1], StartsWith(road.done));
+    EXPECT_THAT(fixture_.TaskOutcome(road.task), ElementsAre(ElementsAre(road.status, StartsWith(road.message), _)));
+    EXPECT_THAT(fixture_.TaskOutcome(road.task + kControlSuffix),
+                ElementsAre(ElementsAre("C", StartsWith(road.done), _)))
+        << "its control";
     if (road.work) {
       // Compared whole, shown by their lengths.
       const auto shown = [](const Rows& rows) {

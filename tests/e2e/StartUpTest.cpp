@@ -89,19 +89,21 @@ TEST(StartUp, WrongPasswordLogsTheConnectionFailure) {
 TEST(StartUp, AFailedSessionNumberReadEndsTheStartWithItsReason) {
   const std::string request = "match contains select CAST(session as integer)\n";
   struct Case {
+    std::string name;
     std::string answer;
     std::string failure;  // empty: the read succeeds
     std::string reason;
   } cases[] = {
-      {request + "error 42000 3706 Scripted failure\nend\n", "Attempt to read session info has failed!\\n",
+      {"refused", request + "error 42000 3706 Scripted failure\nend\n", "Attempt to read session info has failed!\\n",
        "Scripted failure"},
       // Success without rows: the fetch fails.
-      {request + "end\n", "Attempt to scan session info has failed!\\n", ""},
-      {request + "engine\nfetchfails 0 08S01 -1 Connection lost while reading\nend\n",
+      {"no row", request + "end\n", "Attempt to scan session info has failed!\\n", ""},
+      {"fetch fails", request + "engine\nfetchfails 0 08S01 -1 Connection lost while reading\nend\n",
        "Attempt to scan session info has failed!\\n", "Connection lost while reading"},
-      {request + "engine\nend\n", "", ""},
+      {"read whole", request + "engine\nend\n", "", ""},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     JobRunnerFixture fixture;
     std::ofstream(fixture.Folder() / "answers.txt") << c.answer;
     fixture.AddDataSource("scripted", {{"Databases", "kvrepo=" + fixture.RepositoryFile().string()},
@@ -112,7 +114,8 @@ TEST(StartUp, AFailedSessionNumberReadEndsTheStartWithItsReason) {
     EXPECT_EQ(run.exitCode, 0);
     const std::string log = fixture.LogText(kJobLog);
     const std::size_t logon = log.find("Job Number: 42 ODBC logon to DataWarehouse complete\n");
-    ASSERT_NE(logon, std::string::npos) << log;
+    EXPECT_NE(logon, std::string::npos) << log;
+    if (logon == std::string::npos) continue;
     const std::string ended = "Job Number: 42 could not start: its repository session could not be read";
     if (c.failure.empty()) {
       EXPECT_EQ(log.find(ended), std::string::npos) << log;
@@ -120,7 +123,8 @@ TEST(StartUp, AFailedSessionNumberReadEndsTheStartWithItsReason) {
       continue;
     }
     const std::size_t failure = log.find(c.failure);
-    ASSERT_NE(failure, std::string::npos) << log;
+    EXPECT_NE(failure, std::string::npos) << log;
+    if (failure == std::string::npos) continue;
     EXPECT_LT(logon, failure) << log;
     EXPECT_NE(log.find(c.reason, failure), std::string::npos) << log;
     EXPECT_NE(log.find("select CAST(session as integer)\n", failure), std::string::npos) << log;

@@ -1,8 +1,9 @@
 // Table and view tasks run by the real job runner against a tdlite repository and warehouse: a
 // built table created with its comments and indexes (and refused the second time), truncated,
 // given statistics (and refused sampled ones) and dropped; a table made by its stored DDL; a view
-// over two tables with its replicated copy, created and dropped; creates whose comments cannot be
-// read, whose table is not found after them, or whose steps after them fail, say why.
+// over two tables with its replicated copy, created and dropped; a PDW view whose database cannot
+// be switched to, not dropped; creates whose comments cannot be read, whose table is not found
+// after them, or whose steps after them fail, say why.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -514,10 +515,12 @@ TEST_F(TargetJobTest, AStepAfterACreateThatFailsSaysWhy) {
                              "kv_wrk_task_log UNION ALL SELECT * FROM kv_wrk_task_run) WHERE wtr_name = '" + task + "'"),
               c.outcome);
     for (const auto& [status, starts] : {std::pair{"W", c.warnings}, std::pair{"E", c.errors}}) {
-      const Rows rows = fixture_.Query("SELECT wa_message FROM kv_wrk_audit_log WHERE wa_task = '" + task +
-                                       "' AND wa_status = '" + status + "' ORDER BY wa_row_number");
-      ASSERT_EQ(rows.size(), starts.size()) << status << ::testing::PrintToString(rows);
-      for (std::size_t i = 0; i < starts.size(); ++i) EXPECT_THAT(rows[i][0], ::testing::StartsWith(starts[i]));
+      std::vector<::testing::Matcher<Rows::value_type>> rows;
+      for (const std::string& start : starts) rows.push_back(ElementsAre(::testing::StartsWith(start)));
+      EXPECT_THAT(fixture_.Query("SELECT wa_message FROM kv_wrk_audit_log WHERE wa_task = '" + task +
+                                 "' AND wa_status = '" + status + "' ORDER BY wa_row_number"),
+                  ::testing::ElementsAreArray(rows))
+          << "audit rows " << status;
     }
   }
   EXPECT_EQ(Warehouse("SELECT TableName FROM DBC.TablesV WHERE TableName IN ('made_whole', 'index_refused', "
@@ -609,12 +612,13 @@ TEST_F(TargetJobTest, ACreateWhoseTemplateCannotBeReadFailsWithTheReason) {
         Warehouse("SELECT ColumnName FROM DBC.ColumnsV WHERE TableName = '" + c.name + "' AND ColumnName = 'by_template'");
     const Rows tables = Warehouse("SELECT TableName FROM DBC.TablesV WHERE TableName = '" + c.name + "'");
     if (c.error.empty()) {
-      EXPECT_EQ(fixture_.TaskOutcome(task)[0][0], "C") << ::testing::PrintToString(fixture_.AuditMessages(task));
+      EXPECT_THAT(fixture_.TaskOutcome(task), ElementsAre(ElementsAre("C", ::testing::_, ::testing::_)))
+          << ::testing::PrintToString(fixture_.AuditMessages(task));
       EXPECT_EQ(tables, (Rows{{c.name}}));
       EXPECT_EQ(columns.size(), c.kind == Case::Read ? 1u : 0u);
       continue;
     }
-    EXPECT_THAT(fixture_.TaskOutcome(task)[0], ElementsAre("E", "Create of object FAILED", ::testing::_));
+    EXPECT_THAT(fixture_.TaskOutcome(task), ElementsAre(ElementsAre("E", "Create of object FAILED", ::testing::_)));
     EXPECT_THAT(fixture_.AuditMessages(task),
                 Contains(::testing::AllOf(::testing::StartsWith("E " + c.error), ::testing::EndsWith(c.ending))));
     EXPECT_EQ(tables, Rows{});
@@ -708,6 +712,102 @@ TEST_F(TargetJobTest, AViewAndItsReplicatedCopyAreCreatedAndDroppedCopyFirst) {
   ASSERT_EQ(drops.size(), 2u);
   EXPECT_NE(drops[0].find("dw.order_notes_copy"), std::string::npos) << drops[0];
   EXPECT_NE(drops[1].find("dw.order_notes"), std::string::npos) << drops[1];
+}
+
+// A PDW session is switched to a view's database before each statement about it, which names the
+// view by its schema alone: its existence check and its drop, and the same for each replicated
+// copy, dropped first. A switch that fails, for any of them, fails the task with the reason and the
+// driver's words, and no drop is sent: neither the view and its copy nor the objects of their
+// names in the session's own database, where the session stayed, are dropped. The control's
+// switches answer, and its copy and view are dropped where they are.
+TEST_F(TargetJobTest, APdwViewWhoseDatabaseCannotBeSwitchedToIsNotDropped) {
+  CreateViewSources();
+  // The PDW target's data source: the views' databases are the warehouse, the session's own
+  // database is "home". The test data source has no switch: a drop it is sent is carried out, by
+  // its answer, on the view of that name where the session is, in the view's database after the
+  // switch answered, in the session's own after it failed.
+  const std::filesystem::path pdwJournal = fixture_.Folder() / "pdw.journal";
+  const std::filesystem::path pdwAnswers = fixture_.Folder() / "pdw.answers";
+  fixture_.AddDataSource("pdw", {{"Databases", "dw=" + (fixture_.Folder() / "dw.db").string() + ";home=" +
+                                                   (fixture_.Folder() / "home.db").string()},
+                                 {"CreateDatabases", "Yes"},
+                                 {"LogonUser", "dwuser"},
+                                 {"LogonPassword", kDwPassword},
+                                 {"Journal", pdwJournal.string()},
+                                 {"Answers", pdwAnswers.string()}});
+  const auto home = [&](const std::string& sql) { return fixture_.Warehouse(sql, "dwuser", "home"); };
+  home("CREATE TABLE home.orders (id INTEGER)");
+  const int pdw = Seed().AddConnection({.name = "pdw",
+                                        .databaseType = 11,
+                                        .odbcSource = "pdw",
+                                        .extractUser = "dwuser",
+                                        .extractPassword = kDwPassword});
+  struct Case {
+    std::string name;
+    bool copy;
+    std::string refused;  // the database whose switch fails, after as many switches to it answer
+    int answeredSwitches;
+  } cases[] = {
+      {"pdw_dropped", true, "", 0},
+      {"pdw_unchecked", false, "pdw_unchecked", 0},
+      {"pdw_kept", false, "pdw_kept", 1},
+      {"pdw_copy_kept", true, "pdw_copy_kept_copies", 1},
+  };
+  const std::string unavailable = "Database is not available.";
+  // Each release puts the session back into its own database; every existence check finds its view.
+  std::string answers = "match equals SELECT DB_NAME()\nrow home\nend\nmatch equals USE home\nend\n"
+                        "match contains FROM sys.objects\nrow 1\nend\n";
+  std::vector<JobRunnerFixture::JobTask> tasks;
+  for (const Case& c : cases) {
+    const auto view = [&](const std::string& name, const std::string& database) {
+      Warehouse("CREATE VIEW dw." + name + " AS SELECT id FROM dw.orders");
+      home("CREATE VIEW home." + name + " AS SELECT id FROM home.orders");
+      const bool refused = database == c.refused;
+      if (refused && c.answeredSwitches > 0) answers += "match equals USE " + database + "\ntimes 1\nend\n";
+      answers += "match equals USE " + database + "\n" + (refused ? "error 08004 911 " + unavailable + "\n" : "") +
+                 "end\nmatch equals DROP VIEW dbo." + name + ";\nfirst DROP VIEW " + (refused ? "home." : "dw.") +
+                 name + "\nend\n";
+      return Seed().AddTarget({.name = database, .connectionKey = pdw, .database = database, .schema = "dbo"});
+    };
+    const int key = Seed().AddObject(c.name, kView, view(c.name, c.name));
+    Seed().Insert("kv_view_tab", {{"vt_obj_key", Repository::SqlValue{std::int64_t{key}}}, {"vt_table_name", c.name}});
+    if (c.copy) {
+      const int copyTarget = view(c.name + "_copy", c.name + "_copies");
+      Seed().Insert("kv_view_repl", {{"vr_obj_key", Repository::SqlValue{std::int64_t{key}}},
+                                     {"vr_view_name", c.name + "_copy"},
+                                     {"vr_target_key", Repository::SqlValue{std::int64_t{copyTarget}}}});
+    }
+    tasks.push_back({"DROP_" + c.name, key, kView, ActionType::Drop});
+  }
+  std::ofstream(pdwAnswers) << answers;
+  RunJob("PdwDrops", tasks);
+  std::vector<std::string> drops;
+  std::ifstream journal(pdwJournal);
+  for (std::string line; std::getline(journal, line);) {
+    if (line.starts_with("DROP")) drops.push_back(line);
+  }
+  const auto named = [](const std::string& name) {
+    return "SELECT TableName FROM DBC.TablesV WHERE TableName LIKE '" + name + "%' ORDER BY 1";
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string task = "DROP_" + c.name;
+    const Rows views = c.copy ? Rows{{c.name}, {c.name + "_copy"}} : Rows{{c.name}};
+    EXPECT_EQ(home(named(c.name)), views);
+    if (c.refused.empty()) {
+      EXPECT_THAT(fixture_.TaskOutcome(task),
+                  ElementsAre(ElementsAre("C", "Drop completed. View dropped.", ::testing::_)));
+      EXPECT_EQ(Warehouse(named(c.name)), Rows{});
+      continue;
+    }
+    EXPECT_THAT(fixture_.TaskOutcome(task), ElementsAre(ElementsAre("E", "Drop of object FAILED", ::testing::_)));
+    EXPECT_EQ(fixture_.AuditMessages(task),
+              std::vector<std::string>{"E " + std::string(c.copy ? "Drop view failed!\n" : "") +
+                                       "Attempt to switch to database " + c.refused + " has failed!\n" + unavailable});
+    EXPECT_EQ(Warehouse(named(c.name)), views);
+  }
+  // Only the control's drops were sent, its copy first.
+  EXPECT_EQ(drops, (std::vector<std::string>{"DROP VIEW dbo.pdw_dropped_copy;", "DROP VIEW dbo.pdw_dropped;"}));
 }
 
 // What a create makes follows the task's object type: a view task on an object the repository

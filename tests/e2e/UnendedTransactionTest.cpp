@@ -144,8 +144,10 @@ TEST_P(UnendedTransactionTest, NothingOfTheFailedTransactionStaysItIsReportedAnd
   const std::string logged = fixture_.JobLogText(job_).substr(log.size());
   std::size_t at = 0;
   for (const std::string& line : c.logLines) {
-    at = logged.find(line, at);
-    ASSERT_NE(at, std::string::npos) << line << " is missing from:\n" << logged;
+    // A line that is missing is told, and the next ones are looked for after the last one found.
+    const std::size_t found = logged.find(line, at);
+    EXPECT_NE(found, std::string::npos) << line << " is missing from:\n" << logged;
+    if (found != std::string::npos) at = found;
   }
   EXPECT_NE(fixture_.LogText("failingerr.txt").find(c.standardError), std::string::npos)
       << fixture_.LogText("failingerr.txt");

@@ -137,7 +137,9 @@ TEST_F(UnwritableLogTest, ALogThatCannotBeWrittenIsToldOnceAndItsLinesGoToThePro
       std::filesystem::create_symlink("/dev/full", JobLog());
     }
     auto runner = Start();
-    ASSERT_EQ(runner->Wait(120000), Platform::WaitResult::Exited);
+    const Platform::WaitResult ended = runner->Wait(120000);
+    EXPECT_EQ(ended, Platform::WaitResult::Exited);
+    if (ended != Platform::WaitResult::Exited) continue;
     EXPECT_EQ(runner->ExitCode(), 0);
     ExpectTheJobCompleted();
     ExpectToldOnceAndLinesElsewhere(c.reason, "Scheduler log variable set as follows: ");
