@@ -76,16 +76,22 @@ AttributeItem FindAttributeItem(std::wstring_view text, std::wstring_view key) {
   return ReadCountedItem(text, at, at + keyWithEquals.size());
 }
 
-AttributeItem ReadCountedItem(std::wstring_view text, std::size_t itemStart, std::size_t lengthStart) {
+AttributeItem ReadCountedItem(std::wstring_view text, std::size_t itemStart, std::size_t lengthStart,
+                              const Platform::Utf16Offsets* measured) {
   std::size_t end = text.find(L';', lengthStart);
   if (end == npos) return {};
   std::int32_t length = ReadAttributeNumber(text.substr(lengthStart, end - lengthStart));
   if (length <= 0) return {};
   const std::size_t valueStart = end + 1;
-  const std::optional<std::wstring_view> value =
-      Platform::Utf16Prefix(text.substr(valueStart), static_cast<std::size_t>(length));
-  if (!value) return {};
-  const std::size_t valueLength = value->size();
+  const auto units = static_cast<std::size_t>(length);
+  std::optional<std::size_t> characters;
+  if (measured != nullptr) {
+    characters = measured->Characters(valueStart, units);
+  } else if (const std::optional<std::wstring_view> value = Platform::Utf16Prefix(text.substr(valueStart), units)) {
+    characters = value->size();
+  }
+  if (!characters) return {};
+  const std::size_t valueLength = *characters;
   return {ToInt32(itemStart), ToInt32(valueStart), ToInt32(valueLength), ToInt32(valueStart + valueLength + 1)};
 }
 

@@ -23,6 +23,10 @@
 
 namespace Kelvarin {
 
+namespace Platform {
+class Utf16Offsets;
+}
+
 // A decimal integer from the start of `text`: leading blanks and a sign allowed, reading stops
 // at the first non-digit, no digits give 0; values beyond 32 bits saturate.
 std::int32_t ReadAttributeNumber(std::wstring_view text);
@@ -54,8 +58,10 @@ struct AttributeItem {
 // or it ends inside a character.
 AttributeItem FindAttributeItem(std::wstring_view text, std::wstring_view key);
 // The counted value of an item that begins at `itemStart` and whose length begins at
-// `lengthStart` (right after its "="), read as FindAttributeItem reads it.
-AttributeItem ReadCountedItem(std::wstring_view text, std::size_t itemStart, std::size_t lengthStart);
+// `lengthStart` (right after its "="), read as FindAttributeItem reads it. `measured`, when given,
+// is `text` measured once, for a reader of many items of one text.
+AttributeItem ReadCountedItem(std::wstring_view text, std::size_t itemStart, std::size_t lengthStart,
+                              const Platform::Utf16Offsets* measured = nullptr);
 // The text of a counted value read from `text`, else `defaultValue`.
 std::wstring CountedValueOf(std::wstring_view text, const AttributeItem& item, std::wstring_view defaultValue);
 std::wstring GetAttributeValue(std::wstring_view text, std::wstring_view key, std::wstring_view defaultValue);

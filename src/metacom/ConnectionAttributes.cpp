@@ -186,8 +186,10 @@ ConnectionAttributeList::ConnectionAttributeList(std::wstring_view text) : text_
   constexpr auto npos = std::wstring_view::npos;
   std::vector<bool> begins(text.size() + 1, false);  // where an item of some reading begins
   begins[0] = true;
-  // The next ";" and "~=" at or after the place looked at, kept as the places grow, so that a long
-  // list is walked in one pass.
+  // Measured once, and the next ";" and "~=" at or after the place looked at kept as the places
+  // grow, so that a long list, many values of keys it does not know included, is walked in a time
+  // that grows with its length.
+  const Platform::Utf16Offsets measured(text);
   std::size_t semicolon = text.find(L';');
   std::size_t tilde = text.find(L"~=");
   for (std::size_t at = 0; at < text.size(); ++at) {
@@ -203,12 +205,12 @@ ConnectionAttributeList::ConnectionAttributeList(std::wstring_view text) : text_
     }
     const std::size_t lengthStart = tilde + 2;
     items_.push_back({at, text.substr(at, tilde + 1 - at), true, lengthStart});
-    const std::size_t lengthEnd = text.find(L';', lengthStart);
-    if (lengthEnd == npos) continue;  // nothing follows a number or length without its ";"
+    const std::size_t lengthEnd = semicolon;  // the first ";" after the "~="
+    if (lengthEnd == npos) continue;          // nothing follows a number or length without its ";"
     const std::optional<ItemShape> shape = ValuedKeyShape(items_.back().key);
     bool counted = false;
     if (shape != ItemShape::Number) {
-      const AttributeItem value = ReadCountedItem(text, at, lengthStart);
+      const AttributeItem value = ReadCountedItem(text, at, lengthStart, &measured);
       if (value.Found()) {
         begins[static_cast<std::size_t>(value.valueStart + value.valueLength)] = true;
         counted = true;

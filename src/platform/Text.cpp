@@ -292,12 +292,24 @@ std::size_t Utf16Length(std::wstring_view text) {
   return units;
 }
 
+Utf16Offsets::Utf16Offsets(std::wstring_view text) : offsets_(text.size() + 1, 0) {
+  for (std::size_t i = 0; i < text.size(); ++i) offsets_[i + 1] = offsets_[i] + Utf16Units(text[i]);
+}
+
+std::optional<std::size_t> Utf16Offsets::Characters(std::size_t from, std::size_t units) const {
+  const std::size_t end = offsets_[from] + units;
+  if (end >= offsets_.back()) return offsets_.size() - 1 - from;
+  const auto after = std::lower_bound(offsets_.begin() + static_cast<std::ptrdiff_t>(from), offsets_.end(), end);
+  if (*after != end) return std::nullopt;
+  return static_cast<std::size_t>(after - offsets_.begin()) - from;
+}
+
 std::optional<std::wstring_view> Utf16Prefix(std::wstring_view text, std::size_t units) {
-  std::size_t counted = 0;
-  std::size_t characters = 0;
-  while (characters < text.size() && counted < units) counted += Utf16Units(text[characters++]);
-  if (counted > units) return std::nullopt;
-  return text.substr(0, characters);
+  // Each character counts at least one unit: no more characters than units are measured.
+  const std::wstring_view measured = text.substr(0, std::min(units, text.size()));
+  const std::optional<std::size_t> characters = Utf16Offsets(measured).Characters(0, units);
+  if (!characters) return std::nullopt;
+  return text.substr(0, *characters);
 }
 
 std::wstring FormatArguments(std::wstring_view templ, fmt::basic_format_args<fmt::wprintf_context> args) {

@@ -94,13 +94,24 @@ std::wstring FromSqlWide(const void* units, std::ptrdiff_t count);
 
 // A length stored inside a repository text (a counted value's, a fixed-width value's, a scrambled
 // value's own) counts UTF-16 units, as the product that writes the repository counts them: a
-// character beyond U+FFFF counts 2. These two measure and cut by that count; every other count of
-// the program counts characters.
+// character beyond U+FFFF counts 2. These measure and cut by that count; every other count of the
+// program counts characters.
 std::size_t Utf16Length(std::wstring_view text);
-// The beginning of `text` that its first `units` UTF-16 units hold, the whole text when it holds
-// fewer. Nothing when the count ends between the two halves of a character beyond U+FFFF: the
-// product never writes such a count, and half a character is no text, so the value it counts is
-// not there.
+// A text measured once, for a reader that cuts it at many places.
+class Utf16Offsets {
+ public:
+  explicit Utf16Offsets(std::wstring_view text);
+  // How many characters from character `from` the next `units` UTF-16 units hold, all the rest
+  // when it holds fewer. Nothing when the count ends between the two halves of a character beyond
+  // U+FFFF: the product never writes such a count, and half a character is no text, so the value
+  // it counts is not there.
+  std::optional<std::size_t> Characters(std::size_t from, std::size_t units) const;
+
+ private:
+  std::vector<std::size_t> offsets_;  // the units before each character, and after the last
+};
+// The beginning of `text` that its first `units` UTF-16 units hold, as Utf16Offsets::Characters
+// tells.
 std::optional<std::wstring_view> Utf16Prefix(std::wstring_view text, std::size_t units);
 
 // Printf-style formatting of wide templates; %s takes wide strings. The formatting itself is
