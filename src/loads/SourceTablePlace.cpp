@@ -42,6 +42,8 @@ std::wstring ShownFrom(const std::wstring& from) {
   return L"its From (" + Platform::EscapeControlCharacters(from) + L")";
 }
 
+const wchar_t kFromAloneWayOut[] = L"; the From alone says which schema is read (schema.table).";
+
 }  // namespace
 
 std::optional<TableName> ReadTableName(std::wstring_view text, bool linked) {
@@ -82,7 +84,7 @@ std::wstring OtherSourceSchemaRefusal(const std::wstring& named, const std::wstr
                                       const std::wstring& where, const SourceTablePlace& place) {
   return L"lt_source_schema names " + Platform::EscapeControlCharacters(named) + L", but the load's select reads " +
          Platform::EscapeControlCharacters(table) + L" from " + Platform::EscapeControlCharacters(schema) + where +
-         L", as " + place.said + L"; the From alone says which schema is read (schema.table).";
+         L", as " + place.said + kFromAloneWayOut;
 }
 
 std::wstring UntoldSourceSchemaRefusal(const std::wstring& table, const SourceTablePlace& place,
@@ -95,7 +97,7 @@ std::wstring UntoldSourceSchemaRefusal(const std::wstring& table, const SourceTa
          (untoldDatabase.empty() ? L"" : L", " + untoldDatabase) +
          L" and the table stands in more than one schema (" + Platform::EscapeControlCharacters(names) + L")" +
          (named ? L"; the From (schema.table) or lt_source_schema says which schema is read."
-                : L"; the From alone says which schema is read (schema.table).");
+                : kFromAloneWayOut);
 }
 
 }  // namespace Kelvarin

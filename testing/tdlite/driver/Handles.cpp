@@ -9,7 +9,9 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Text.h"
 #include "testing/tdlite/driver/InfoValues.h"
