@@ -284,8 +284,15 @@ class CObjLoadTeraCom {
   // A database-link load as made: its statement is `head`, the items in the forms the source's
   // answers chose (`present`), and `tail`; `missing` names the source columns found missing.
   struct LinkLoadRun {
+    // Where an item's source table is asked of the link's catalog: the schema (`owner`; empty for the
+    // link's user's own) and why the select reads it there.
+    struct Place {
+      std::wstring owner;
+      std::wstring why;
+    };
     std::wstring head;
     std::vector<SelectItem> items;
+    std::vector<Place> places;  // one per item
     std::wstring tail;
     std::vector<bool> present;
     std::wstring missing;

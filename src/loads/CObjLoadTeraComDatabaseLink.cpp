@@ -40,6 +40,22 @@ std::wstring QualifyBracketedNames(std::wstring text, const std::wstring& target
   }
 }
 
+// The link's catalog of the schema `owner` names, else of the link's user's own.
+const wchar_t* LinkCatalog(const std::wstring& owner) {
+  return owner.empty() ? L"user_tab_columns" : L"all_tab_columns";
+}
+
+// The start of a question to the link's `catalog` about `table`.
+std::wstring LinkCatalogQuestion(const std::wstring& what, const wchar_t* catalog, const std::wstring& atLink,
+                                 const std::wstring& table) {
+  return L"select " + what + L" from " + catalog + atLink + L" where table_name = upper('" +
+         DoubleSingleQuotesInData(table) + L"')";
+}
+
+std::wstring OwnerCondition(const std::wstring& owner) {
+  return owner.empty() ? L"" : L" and owner = upper('" + DoubleSingleQuotesInData(owner) + L"')";
+}
+
 }  // namespace
 
 bool CObjLoadTeraCom::MakeDatabaseLinkLoad(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,
@@ -92,25 +108,28 @@ bool CObjLoadTeraCom::MakeDatabaseLinkLoad(std::int32_t key, const std::wstring&
         // select reads: the one that qualifies the table in its From, else the one lt_source_schema
         // names, else the link's user's own.
         item.asked = row.nonMandatoryIndicator == L"Y" && !item.sourceTable.empty() && !item.sourceColumn.empty();
+        LinkLoadRun::Place where;
         if (item.asked) {
-          std::wstring owner = row.sourceSchema;
+          where.owner = row.sourceSchema;
           const SourceTablePlace place = PlaceOfSourceTable(row.fromTable, item.sourceTable, true);
           if (place.kind == SourceTablePlace::Kind::Qualified) {
-            if (!owner.empty() && !Platform::EqualsNoCase(owner, place.schema) && !otherSchema) {
-              otherSchema = OtherSourceSchemaRefusal(owner, item.sourceTable, place.schema, L"", place);
+            if (!where.owner.empty() && !Platform::EqualsNoCase(where.owner, place.schema) && !otherSchema) {
+              otherSchema = OtherSourceSchemaRefusal(where.owner, item.sourceTable, place.schema, L"", place);
             }
-            owner = place.schema;
+            where.owner = place.schema;
+            where.why = place.said;
+          } else {
+            where.why = where.owner.empty() ? place.said + L" and the link's user's own schema holds no such table"
+                                            : L"lt_source_schema names that schema and " + place.said;
           }
-          item.question =
-              std::wstring(owner.empty() ? L"select count(*) from user_tab_columns"
-                                         : L"select count(*) from all_tab_columns") +
-              atLink + L" where table_name = upper('" + DoubleSingleQuotesInData(item.sourceTable) +
-              L"') and column_name = upper('" + DoubleSingleQuotesInData(item.sourceColumn) + L"')";
-          if (!owner.empty()) item.question += L" and owner = upper('" + DoubleSingleQuotesInData(owner) + L"')";
+          item.question = LinkCatalogQuestion(L"count(*)", LinkCatalog(where.owner), atLink, item.sourceTable) +
+                          L" and column_name = upper('" + DoubleSingleQuotesInData(item.sourceColumn) + L"')" +
+                          OwnerCondition(where.owner);
         } else {
           item.missing = item.present;
         }
         run.items.push_back(std::move(item));
+        run.places.push_back(std::move(where));
       });
       if (outcome == RepositoryRead::Outcome::ExecuteFailed) {
         return FailStatement(text, L"Attempt to find load columns has failed!\n" + read.Diagnostic().message);
@@ -146,31 +165,65 @@ bool CObjLoadTeraCom::MakeDatabaseLinkLoad(std::int32_t key, const std::wstring&
   }
   // The source is asked now, as it changes nothing: a question it cannot answer fails the load
   // before the pre-load action.
-  for (const SelectItem& item : run.items) {
-    run.present.push_back(true);
-    if (!item.asked) continue;
+  const wchar_t* unchecked = L"Attempt to check source column has failed!\n";
+  const wchar_t* unvalidated = L"Attempt to validate source column has failed!\n";
+  // The count a question answers; nothing when it fails the load, which it then has said.
+  const auto countOf = [&](const std::wstring& question) -> std::optional<std::int32_t> {
     OwnedStatement countHandle(frame->connection2);
     RepositoryRead count(frame->environment, frame->connection2, countHandle.Handle());
     count.BindInteger();
-    const wchar_t* unvalidated = L"Attempt to validate source column has failed!\n";
-    switch (count.Run(item.question)) {
+    switch (count.Run(question)) {
       case RepositoryRead::Outcome::ExecuteFailed:
-        return FailStatement(item.question,
-                             L"Attempt to check source column has failed!\n" + count.Diagnostic().message);
+        FailStatement(question, unchecked + count.Diagnostic().message);
+        return std::nullopt;
       case RepositoryRead::Outcome::FetchFailed:
-        return FailStatement(item.question, unvalidated + count.Diagnostic().message);
+        FailStatement(question, unvalidated + count.Diagnostic().message);
+        return std::nullopt;
       case RepositoryRead::Outcome::Done: break;
     }
     // Taken for 0, an answer without a count would load the column as NULL.
     if (const std::optional<std::wstring> none = CountNotAnswered(count, 1)) {
-      return FailStatement(item.question, unvalidated + *none);
+      FailStatement(question, unvalidated + *none);
+      return std::nullopt;
     }
+    return count.Integer(1);
+  };
+  for (std::size_t i = 0; i < run.items.size(); ++i) {
+    const SelectItem& item = run.items[i];
+    run.present.push_back(true);
+    if (!item.asked) continue;
+    const std::optional<std::int32_t> columns = countOf(item.question);
+    if (!columns) return false;
     // Only a count of 1 is the column.
-    if (count.Integer(1) != 1) {
-      run.present.back() = false;
-      run.missing += run.missing.empty() ? L"The following column(s) where missing from the source system: " : L",";
-      run.missing += item.sourceTable + L"." + item.sourceColumn;
+    if (*columns == 1) continue;
+    // A schema that holds no such table would have every column missing, and the load empty its
+    // target to load NULL or to fail at its source: it is refused, naming the schemas that hold it.
+    const LinkLoadRun::Place& where = run.places[i];
+    const std::wstring tableQuestion =
+        LinkCatalogQuestion(L"count(*)", LinkCatalog(where.owner), atLink, item.sourceTable) +
+        OwnerCondition(where.owner);
+    const std::optional<std::int32_t> tableColumns = countOf(tableQuestion);
+    if (!tableColumns) return false;
+    if (*tableColumns == 0) {
+      const std::wstring holdersQuestion =
+          LinkCatalogQuestion(L"owner", L"all_tab_columns", atLink, item.sourceTable) +
+          L" group by owner order by owner";
+      std::vector<std::wstring> holders;
+      OwnedStatement holdersHandle(frame->connection2);
+      RepositoryRead holderRead(frame->environment, frame->connection2, holdersHandle.Handle());
+      const std::size_t owner = holderRead.BindText(128);
+      switch (holderRead.Run(holdersQuestion, [&] { holders.push_back(holderRead.Text(owner)); })) {
+        case RepositoryRead::Outcome::ExecuteFailed:
+          return FailStatement(holdersQuestion, unchecked + holderRead.Diagnostic().message);
+        case RepositoryRead::Outcome::FetchFailed:
+          return FailStatement(holdersQuestion, unvalidated + holderRead.Diagnostic().message);
+        case RepositoryRead::Outcome::Done: break;
+      }
+      return Fail(unchecked + AbsentSourceTableRefusal(item.sourceTable, where.owner, where.why, holders));
     }
+    run.present.back() = false;
+    run.missing += run.missing.empty() ? L"The following column(s) where missing from the source system: " : L",";
+    run.missing += item.sourceTable + L"." + item.sourceColumn;
   }
   return true;
 }

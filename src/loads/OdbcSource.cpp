@@ -118,24 +118,6 @@ Platform::Lookup<Platform::Present> SourceHasColumn(const OdbcSourceHandles& sou
   const auto otherNamed = [&](const std::wstring& schema) {
     return !named.empty() && !schema.empty() && !Platform::EqualsNoCase(named, schema);
   };
-  // The column of the table in `schema` alone; a driver without schemas names none.
-  const auto askOf = [&](const std::wstring& schema) {
-    bool found = false;
-    const Answer read = ReadCatalogColumns(
-        source, {pattern(schema), pattern(table), pattern(column)}, [&](const CatalogColumn& row) {
-          found = found || (Platform::EqualsNoCase(row.table, table) && Platform::EqualsNoCase(row.column, column) &&
-                            (row.schema.empty() || Platform::EqualsNoCase(row.schema, schema)));
-        });
-    if (read.IsFailed()) return read;
-    return found ? Answer::Found({}) : Answer::Absent();
-  };
-  if (place.kind == Kind::Qualified) {
-    if (otherNamed(place.schema)) {
-      return Answer::Failed(OtherSourceSchemaRefusal(named, table, place.schema, L"", place));
-    }
-    return askOf(place.schema);
-  }
-
   struct TableColumns {
     bool held = false;                  // a row of the table answered
     bool found = false;                 // one of them names the column
@@ -158,6 +140,31 @@ Platform::Lookup<Platform::Present> SourceHasColumn(const OdbcSourceHandles& sou
     });
   };
   const auto asFound = [](const TableColumns& answer) { return answer.found ? Answer::Found({}) : Answer::Absent(); };
+  // The schemas that hold the table, named in order.
+  const auto readHolders = [&](TableColumns& answer) {
+    const Answer read = readTable(L"%", L"", answer);
+    std::sort(answer.schemas.begin(), answer.schemas.end());
+    return read;
+  };
+  // The column of the table in `schema` alone, which the select reads as `why` says. A schema that
+  // holds no such table is refused, naming those that do: every column would be missing there, and
+  // the load would empty its target to load NULL, or to fail at its source.
+  const auto askOf = [&](const std::wstring& schema, const std::wstring& why) {
+    TableColumns answer;
+    const Answer read = readTable(pattern(schema), schema, answer);
+    if (read.IsFailed()) return read;
+    if (answer.held) return asFound(answer);
+    TableColumns holders;
+    const Answer all = readHolders(holders);
+    if (all.IsFailed()) return all;
+    return Answer::Failed(AbsentSourceTableRefusal(table, schema, why, holders.schemas));
+  };
+  if (place.kind == Kind::Qualified) {
+    if (otherNamed(place.schema)) {
+      return Answer::Failed(OtherSourceSchemaRefusal(named, table, place.schema, L"", place));
+    }
+    return askOf(place.schema, place.said);
+  }
 
   // A table named alone is read from the connection's current database, which the driver tells
   // where a database is a schema (a Teradata source's default database). Where the driver tells
@@ -186,17 +193,18 @@ Platform::Lookup<Platform::Present> SourceHasColumn(const OdbcSourceHandles& sou
   }
   // Where the From cannot tell, the schema the load names is the one its select reads, as its
   // operator says; only without one is the table looked for in every schema.
-  if (!named.empty()) return askOf(named);
+  const std::wstring untold = place.said + (untoldDatabase.empty() ? L"" : L", " + untoldDatabase);
+  if (!named.empty()) return askOf(named, L"lt_source_schema names that schema and " + untold);
   TableColumns answer;
-  const Answer read = readTable(L"%", L"", answer);
+  const Answer read = readHolders(answer);
   if (read.IsFailed()) return read;
   // With more than one, the answer of another schema's table would empty the target for a load that
-  // then fails at the source, or load NULL for a column that is there.
+  // then fails at the source, or load NULL for a column that is there; with none, every column.
   if (answer.schemas.size() > 1) {
-    std::sort(answer.schemas.begin(), answer.schemas.end());
     return Answer::Failed(
         UntoldSourceSchemaRefusal(table, place, untoldDatabase, answer.schemas, namedSchema.has_value()));
   }
+  if (!answer.held) return Answer::Failed(AbsentSourceTableRefusal(table, L"", untold, {}));
   return asFound(answer);
 }
 

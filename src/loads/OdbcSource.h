@@ -38,8 +38,11 @@ struct OdbcSourceHandles {
 // catalog could not be asked or its answer not read (a name the catalog call refuses,
 // KvOdbcDispatcher::CatalogNameRefusal; the driver's search escape or current database unread; the
 // driver's error), when no schema is named and which one the select reads cannot be told as more
-// than one holds the table, naming them, and when `namedSchema` names another schema than the From
-// or the driver tells, naming both: the column would be asked of a table the select does not read.
+// than one holds the table, naming them, when `namedSchema` names another schema than the From or
+// the driver tells, naming both: the column would be asked of a table the select does not read, and
+// when the schema the select reads holds no such table (or, where none tells, no schema does), naming
+// those that hold it: the catalog tells a missing table from a missing column, and every column of a
+// table that is not there would be taken for missing.
 Platform::Lookup<Platform::Present> SourceHasColumn(const OdbcSourceHandles& source, const SourceTablePlace& place,
                                                     const std::optional<std::wstring>& namedSchema,
                                                     const std::wstring& table, const std::wstring& column);

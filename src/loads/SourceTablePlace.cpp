@@ -43,6 +43,17 @@ std::wstring ShownFrom(const std::wstring& from) {
 }
 
 const wchar_t kFromAloneWayOut[] = L"; the From alone says which schema is read (schema.table).";
+// Where the From cannot tell and the load reads no lt_source_schema, the ways out its operator has.
+const wchar_t kUntoldWayOutWithoutSchemaSetting[] =
+    L"; this load reads no lt_source_schema, so only a From of one table's name says which schema is read "
+    L"(schema.table, where a view may hold the list or join), or no column is looked up where none need be there "
+    L"(lt_non_mandatory_ind other than Y).";
+
+std::wstring JoinedNames(const std::vector<std::wstring>& names) {
+  std::wstring joined;
+  for (const std::wstring& name : names) joined += (joined.empty() ? L"" : L", ") + name;
+  return Platform::EscapeControlCharacters(joined);
+}
 
 }  // namespace
 
@@ -90,14 +101,25 @@ std::wstring OtherSourceSchemaRefusal(const std::wstring& named, const std::wstr
 std::wstring UntoldSourceSchemaRefusal(const std::wstring& table, const SourceTablePlace& place,
                                        const std::wstring& untoldDatabase, const std::vector<std::wstring>& schemas,
                                        bool named) {
-  std::wstring names;
-  for (const std::wstring& schema : schemas) names += (names.empty() ? L"" : L", ") + schema;
   return L"The load's select reads " + Platform::EscapeControlCharacters(table) +
          L" from a schema that cannot be told, as " + place.said +
-         (untoldDatabase.empty() ? L"" : L", " + untoldDatabase) +
-         L" and the table stands in more than one schema (" + Platform::EscapeControlCharacters(names) + L")" +
+         (untoldDatabase.empty() ? L"" : L", " + untoldDatabase) + L" and the table stands in more than one schema (" +
+         JoinedNames(schemas) + L")" +
          (named ? L"; the From (schema.table) or lt_source_schema says which schema is read."
-                : kFromAloneWayOut);
+                : kUntoldWayOutWithoutSchemaSetting);
+}
+
+std::wstring AbsentSourceTableRefusal(const std::wstring& table, const std::wstring& schema, const std::wstring& why,
+                                      const std::vector<std::wstring>& holders) {
+  const std::wstring shownTable = Platform::EscapeControlCharacters(table);
+  const std::wstring where = holders.empty() ? L"no schema of the source holds it."
+                                             : L"it stands in " + JoinedNames(holders) + L".";
+  if (schema.empty()) {
+    return L"The load's select reads " + shownTable + L" from a schema that cannot be told, as " + why + L"; " + where;
+  }
+  const std::wstring shownSchema = L"\"" + Platform::EscapeControlCharacters(schema) + L"\"";
+  return L"The load's select reads " + shownTable + L" from " + shownSchema + L", as " + why +
+         L", but the source holds no table " + shownTable + L" in " + shownSchema + L"; " + where;
 }
 
 }  // namespace Kelvarin

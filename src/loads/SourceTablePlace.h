@@ -57,4 +57,12 @@ std::wstring UntoldSourceSchemaRefusal(const std::wstring& table, const SourceTa
                                        const std::wstring& untoldDatabase, const std::vector<std::wstring>& schemas,
                                        bool named);
 
+// The refusal of a load whose select reads `table` from `schema`, as `why` says ("its From
+// (sales.orders) names that schema", ...), where the source holds no such table there: the column
+// check would find every column missing, and the load would empty its target to load NULL or to fail
+// at its source. `holders` are the schemas that hold the table. An empty `schema` is one that cannot
+// be told, where no schema holds the table.
+std::wstring AbsentSourceTableRefusal(const std::wstring& table, const std::wstring& schema, const std::wstring& why,
+                                      const std::vector<std::wstring>& holders);
+
 }  // namespace Kelvarin

@@ -92,7 +92,11 @@ AttributeItem ReadCountedItem(std::wstring_view text, std::size_t itemStart, std
   }
   if (!characters) return {};
   const std::size_t valueLength = *characters;
-  return {ToInt32(itemStart), ToInt32(valueStart), ToInt32(valueLength), ToInt32(valueStart + valueLength + 1)};
+  const std::size_t valueEnd = valueStart + valueLength;
+  const bool cut = valueEnd == text.size() &&
+                   (measured != nullptr ? measured->Units(valueStart, valueEnd)
+                                        : Platform::Utf16Length(text.substr(valueStart))) < units;
+  return {ToInt32(itemStart), ToInt32(valueStart), ToInt32(valueLength), ToInt32(valueEnd + 1), cut};
 }
 
 std::wstring GetAttributeValue(std::wstring_view text, std::wstring_view key, std::wstring_view defaultValue) {

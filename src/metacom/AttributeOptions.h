@@ -52,6 +52,7 @@ struct AttributeItem {
   std::int32_t valueStart = -1;
   std::int32_t valueLength = 0;  // in characters, cut to what the text still holds
   std::int32_t itemEnd = -1;     // one past the position after the value
+  bool cut = false;              // the length counts more than the text still holds
   bool Found() const { return itemStart >= 0; }
 };
 // The counted value of K; not found when K "=" is absent, no ";" follows, the length is not above 0

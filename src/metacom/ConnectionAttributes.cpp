@@ -1,5 +1,6 @@
 #include "metacom/ConnectionAttributes.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -68,7 +69,12 @@ struct AttributeListItem {
 // counted value, nor at the end of a longer key ("XNotes~=" is a key of its own). The list may hold
 // keys it does not know; one of them followed by "~=", a length and ";" may be a counted value or a
 // number, which the grammar cannot tell, so the walk goes on from both of its ends, as the text's
-// plain reading would find an item at either.
+// plain reading would find an item at either; but an end of such a reading that falls inside the
+// key or the value of a known key's item, read by the other, is no end: a reading that honours the
+// known key's count says that text is the known key's own. A known key's count that cannot be
+// honoured (a length of 0 or none, one that ends inside a character or runs past the text's end,
+// none of which the product writes) damages the list: after it no item is read, as where its value
+// ends cannot be told.
 class ConnectionAttributeList {
  public:
   explicit ConnectionAttributeList(std::wstring_view text);
@@ -173,19 +179,26 @@ constexpr ConnectionAttributeKey kConnectionAttributeKeys[] = {
     {kCreateProceduresInTableTargetKey, ItemShape::Flag, ReadFlagValue<&AttributeFields::createProceduresInTableTarget>},
 };
 
-// The shape of the valued item whose key (with its "~") is `key`; nothing for a key the list does
-// not know.
-std::optional<ItemShape> ValuedKeyShape(std::wstring_view key) {
+// The shape of the known key `key`: a flag's text, or a valued item's key with its "~"; nothing for a
+// key the list does not know.
+std::optional<ItemShape> KnownKeyShape(std::wstring_view key, bool valued) {
   for (const ConnectionAttributeKey& entry : kConnectionAttributeKeys) {
-    if (entry.shape != ItemShape::Flag && entry.key == key) return entry.shape;
+    if ((entry.shape != ItemShape::Flag) == valued && entry.key == key) return entry.shape;
   }
   return std::nullopt;
 }
 
 ConnectionAttributeList::ConnectionAttributeList(std::wstring_view text) : text_(text) {
   constexpr auto npos = std::wstring_view::npos;
-  std::vector<bool> begins(text.size() + 1, false);  // where an item of some reading begins
-  begins[0] = true;
+  // How the walk reached a place: by the grammar (the list's start, the end of a flag or of a
+  // known key's item), or only by a reading of a key the list does not know.
+  enum Reach : unsigned char { kUnreached, kByUnknownReading, kByGrammar };
+  std::vector<Reach> reached(text.size() + 1, kUnreached);
+  reached[0] = kByGrammar;
+  const auto reach = [&](std::size_t at, Reach how) { reached[at] = std::max(reached[at], how); };
+  // The end of the known keys' items (key and value) that begin before the place looked at: the
+  // places are looked at in order, so every item that could hold the place is known by then.
+  std::size_t knownUntil = 0;
   // Measured once, and the next ";" and "~=" at or after the place looked at kept as the places
   // grow, so that a long list, many values of keys it does not know included, is walked in a time
   // that grows with its length.
@@ -193,31 +206,40 @@ ConnectionAttributeList::ConnectionAttributeList(std::wstring_view text) : text_
   std::size_t semicolon = text.find(L';');
   std::size_t tilde = text.find(L"~=");
   for (std::size_t at = 0; at < text.size(); ++at) {
-    if (!begins[at]) continue;
+    if (reached[at] == kUnreached) continue;
+    if (reached[at] == kByUnknownReading && at < knownUntil) continue;
     if (semicolon < at) semicolon = text.find(L';', at);
     if (tilde < at) tilde = text.find(L"~=", at);
     if (tilde == npos || tilde > semicolon) {
       // A flag; without its ";" the text ends in no item.
       if (semicolon == npos) continue;
       items_.push_back({at, text.substr(at, semicolon - at), false, 0});
-      begins[semicolon + 1] = true;
+      reach(semicolon + 1, kByGrammar);
+      if (KnownKeyShape(items_.back().key, false)) knownUntil = std::max(knownUntil, semicolon + 1);
       continue;
     }
     const std::size_t lengthStart = tilde + 2;
     items_.push_back({at, text.substr(at, tilde + 1 - at), true, lengthStart});
     const std::size_t lengthEnd = semicolon;  // the first ";" after the "~="
     if (lengthEnd == npos) continue;          // nothing follows a number or length without its ";"
-    const std::optional<ItemShape> shape = ValuedKeyShape(items_.back().key);
-    bool counted = false;
-    if (shape != ItemShape::Number) {
-      const AttributeItem value = ReadCountedItem(text, at, lengthStart, &measured);
-      if (value.Found()) {
-        begins[static_cast<std::size_t>(value.valueStart + value.valueLength)] = true;
-        counted = true;
-      }
+    const std::optional<ItemShape> shape = KnownKeyShape(items_.back().key, true);
+    if (shape == ItemShape::Number) {
+      reach(lengthEnd + 1, kByGrammar);
+      knownUntil = std::max(knownUntil, lengthEnd + 1);
+      continue;
     }
-    // A number ends at its ";", and so does a counted value whose length gives none.
-    if (!counted || !shape) begins[lengthEnd + 1] = true;
+    const AttributeItem value = ReadCountedItem(text, at, lengthStart, &measured);
+    const bool honoured = value.Found() && !value.cut;
+    const std::size_t valueEnd = honoured ? static_cast<std::size_t>(value.valueStart + value.valueLength) : 0;
+    if (shape) {
+      // A count that cannot be honoured ends the walk of this reading: its item holds its key.
+      knownUntil = std::max(knownUntil, honoured ? valueEnd : lengthEnd + 1);
+      if (honoured) reach(valueEnd, kByGrammar);
+      continue;
+    }
+    // A key the list does not know: a number, or a counted value.
+    reach(lengthEnd + 1, kByUnknownReading);
+    if (honoured) reach(valueEnd, kByUnknownReading);
   }
 }
 

@@ -16,7 +16,10 @@ namespace Kelvarin {
 // counts UTF-16 units ("Notes~=2;abDoNotCreateIndexes;"); never the text of a counted value
 // ("Notes~=19;DoNotCreateIndexes;", "Foo~=10;Notes~=20;") nor the end of a longer key
 // ("XDoNotCreateIndexes;", "XNotes~="). A key the list does not know may be a counted value or a
-// number: after it both readings are walked.
+// number: after it both readings are walked, but an item neither begins inside the key or value of
+// a known key's item ("Foo~=3;Notes~=14;DataWarehouse;" holds a note, no mark). A known key's count
+// that cannot be honoured (a length of 0 or none, one ending inside a character or past the text's
+// end) damages the list: nothing after it is an item ("Notes~=1;\U0001F600DataWarehouse;").
 
 // The warehouse's connection is the one marked "DataWarehouse;" in its attribute list.
 bool HasDataWarehouseMark(std::wstring_view attributes);

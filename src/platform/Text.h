@@ -106,6 +106,8 @@ class Utf16Offsets {
   // U+FFFF: the product never writes such a count, and half a character is no text, so the value
   // it counts is not there.
   std::optional<std::size_t> Characters(std::size_t from, std::size_t units) const;
+  // The UTF-16 units of the characters from `from` up to `to`.
+  std::size_t Units(std::size_t from, std::size_t to) const { return offsets_[to] - offsets_[from]; }
 
  private:
   std::vector<std::size_t> offsets_;  // the units before each character, and after the last

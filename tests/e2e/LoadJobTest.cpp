@@ -641,7 +641,8 @@ TEST_F(LoadJobTest, AnOdbcTransferTaskCopiesTheRowsOfASecondDataSource) {
 // another schema whose table of the same name has the column (taken for the select's, it emptied the
 // target before the load failed at the source). A driver that tells no database, with two schemas
 // holding the table, fails the task naming them before the pre-load action, pointing the transfer to
-// its From or lt_source_schema and the TPT load, which reads no lt_source_schema, to its From. The
+// its From or lt_source_schema and the TPT load, which reads no lt_source_schema, to a From of one
+// table's name or to columns that are not looked up. The
 // control, a source whose one schema holds the table, loads NULL and completes, as the told source
 // does.
 TEST_F(LoadJobTest, AnOdbcLoadThatNamesNoSourceSchemaReadsTheSourcesCurrentDatabase) {
@@ -691,7 +692,10 @@ TEST_F(LoadJobTest, AnOdbcLoadThatNamesNoSourceSchemaReadsTheSourcesCurrentDatab
                         "current database and the table stands in more than one schema (sales, stage)" +
                             std::string(road == std::string("O")
                                             ? "; the From (schema.table) or lt_source_schema says which schema is read."
-                                            : "; the From alone says which schema is read (schema.table)."),
+                                            : "; this load reads no lt_source_schema, so only a From of one "
+                                              "table's name says which schema is read (schema.table, where a view "
+                                              "may hold the list or join), or no column is looked up where none "
+                                              "need be there (lt_non_mandatory_ind other than Y)."),
                         _)))
             << task;
         EXPECT_EQ(Warehouse("SELECT ORDER_ID, REGIONX FROM dw." + task), (Rows{{"99", "kept"}})) << task;
@@ -707,7 +711,9 @@ TEST_F(LoadJobTest, AnOdbcLoadThatNamesNoSourceSchemaReadsTheSourcesCurrentDatab
 // though lt_source_schema named stage. A lt_source_schema that names another than the From or the
 // driver tells fails the task before its pre-load action, the target as it was: once stage's
 // regions were lost to sales' table without the column (LOST), and stage's table without the column
-// selected for sales' failed after the target was emptied (SHIP). Each beside its control, whose
+// selected for sales' failed after the target was emptied (SHIP). So does one that holds no such
+// table where a list From reads it (LISTED_NOSUCH: the target was emptied and NULL rows loaded, the
+// task complete). Each beside its control, whose
 // From names the schema, on both ODBC roads where they apply (the TPT load names no
 // lt_source_schema).
 TEST_F(LoadJobTest, AnOdbcLoadAsksItsColumnsOfTheTableItsSelectReadsWhateverLtSourceSchemaNames) {
@@ -742,6 +748,10 @@ TEST_F(LoadJobTest, AnOdbcLoadAsksItsColumnsOfTheTableItsSelectReadsWhateverLtSo
       {"UNTOLD", "O", untold, {"load_orders", "load_orders", "region"}, "stage", Rows{{"1", "N"}, {"2", "S"}}},
       {"LISTED", "O", told, {"load_orders", "stage.load_orders, stage.one_row", "region"}, "stage",
        Rows{{"1", "N"}, {"2", "S"}}},
+      {"LISTED_NOSUCH", "O", told, {"load_orders", "stage.load_orders, stage.one_row", "region"}, "nosuch",
+       lookup + "The load's select reads load_orders from \"nosuch\", as lt_source_schema names that schema and its "
+                "From (stage.load_orders, stage.one_row) is not one table's name, but the source holds no table "
+                "load_orders in \"nosuch\"; it stands in sales, stage."},
       {"UNTOLD_SALES", "O", untold, {"load_orders", "sales.load_orders", "region"}, "sales", Rows{{"7", ""}}},
       {"UNTOLD_SALES_TPT", "T", untold, {"load_orders", "sales.load_orders", "region"}, "", Rows{{"7", ""}}},
       {"SHIP", "O", told, {"ship_orders", "ship_orders", "region"}, "sales",

@@ -11,7 +11,10 @@
 // A note's length counts UTF-16 units, as the product wrote it: a note of an emoji and a letter
 // before the mark leaves the mark an item, and a note of an emoji alone before a value that holds the
 // mark's text leaves that text the value's (counted by characters, the first found no warehouse and
-// the second was taken for it).
+// the second was taken for it). A count that cannot be honoured (ending inside the emoji, or 0)
+// damages the list: the mark after it is no item, whereas the emoji counted whole leaves it one. A key
+// the list does not know whose counted reading ends inside a note's key is no key: the note's count,
+// honoured, says the mark is its text (each of these was taken for the warehouse).
 
 #include <gtest/gtest.h>
 
@@ -116,7 +119,15 @@ INSTANTIATE_TEST_SUITE_P(
                       Connections{"MarkedAfterANoteOfAnAccentAndALetter", "Notes~=2;\xC3\xA9" "bDataWarehouse;", "",
                                   "kvrepo"},
                       Connections{"AValueAfterANoteOfAnEmojiHoldingTheMarksText", "DataWarehouse;",
-                                  "Notes~=2;\xF0\x9F\x98\x80" "DefLoad~=15;;DataWarehouse;", "kvrepo"}),
+                                  "Notes~=2;\xF0\x9F\x98\x80" "DefLoad~=15;;DataWarehouse;", "kvrepo"},
+                      Connections{"ANoteWhoseCountEndsInsideAnEmoji", "DataWarehouse;",
+                                  "Notes~=1;\xF0\x9F\x98\x80" "DefLoad~=15;;DataWarehouse;", "kvrepo"},
+                      Connections{"ANoteOfLengthZeroBeforeAnEmoji", "DataWarehouse;",
+                                  "Notes~=0;\xF0\x9F\x98\x80" "DefLoad~=15;;DataWarehouse;", "kvrepo"},
+                      Connections{"MarkedAfterANoteOfAnEmojiCountedWhole", "DataWarehouse;",
+                                  "Notes~=2;\xF0\x9F\x98\x80;DataWarehouse;", "decoydb"},
+                      Connections{"AnUnknownValueEndingInsideANotesKey", "DataWarehouse;",
+                                  "Foo~=3;Notes~=14;DataWarehouse;", "kvrepo"}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -24,6 +24,12 @@
 namespace Kelvarin::Testing {
 namespace {
 
+// The way out of a load that reads no lt_source_schema, where its From cannot tell the schema.
+const std::wstring kUntoldWayOutWithoutSchemaSetting =
+    L"; this load reads no lt_source_schema, so only a From of one table's name says which schema is read "
+    L"(schema.table, where a view may hold the list or join), or no column is looked up where none need be there "
+    L"(lt_non_mandatory_ind other than Y).";
+
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -664,7 +670,7 @@ TEST_F(OdbcTransferTest, ASourceColumnIsLookedForInItsOwnTableNeverInOneOfALookA
                                                 L"load_orders.regionx")))
         << c.name;
   }
-  EXPECT_THAT(FileText(journal), HasSubstr("SQLColumns src|load\\_orders|regionx\n"));
+  EXPECT_THAT(FileText(journal), HasSubstr("SQLColumns src|load\\_orders|%\n"));
 }
 
 // A source that cannot tell what the load asks of it fails the load before its pre-load action,
@@ -736,7 +742,7 @@ TEST_F(OdbcTransferTest, AnUnnamedSourceSchemaIsTheSourcesCurrentDatabaseNeverAn
   // The way out each road has: only the transfer reads lt_source_schema.
   const std::map<std::string, std::wstring> wayOut = {
       {"O", L"; the From (schema.table) or lt_source_schema says which schema is read."},
-      {"T", L"; the From alone says which schema is read (schema.table)."}};
+      {"T", kUntoldWayOutWithoutSchemaSetting}};
   struct Case {
     std::string name;
     OdbcTestEnvironment::Attributes settings;
@@ -839,7 +845,7 @@ TEST_F(OdbcTransferTest, ASourceColumnIsAskedOfTheTableTheSelectReadsWhateverLtS
       const int key = AddOrdersLoad(name, road, c.connection, c.schema, c.source);
       std::variant<std::wstring, Rows> outcome = c.outcome;
       if (road == "T" && std::holds_alternative<std::wstring>(outcome)) {
-        outcome = Platform::Replace(std::get<std::wstring>(outcome), namedWayOut, wayOut);
+        outcome = Platform::Replace(std::get<std::wstring>(outcome), namedWayOut, kUntoldWayOutWithoutSchemaSetting);
       }
       ExpectOrdersLoad(key, name, outcome);
     }
@@ -849,9 +855,8 @@ TEST_F(OdbcTransferTest, ASourceColumnIsAskedOfTheTableTheSelectReadsWhateverLtS
 // Where the From cannot tell which schema its select reads (a list, a join, a comment), the source
 // column is asked of the schema lt_source_schema names, in any case, and of no other: with two
 // schemas holding load_orders and stage named, stage's region is found and sales' regionx is
-// missing, though sales is also the driver's current database. Named where nothing holds the
-// table, the columns are missing; named nowhere, the load fails before its pre-load action naming
-// both holders, on both ODBC roads. A catalog row counts only for the schema asked, also where the
+// missing, though sales is also the driver's current database. Named nowhere, the load fails before
+// its pre-load action naming both holders, on both ODBC roads. A catalog row counts only for the schema asked, also where the
 // driver's pattern matches more (no escape: s_c matches sxc, whose table alone has regionx): a
 // From that names s_c, or a named s_c, finds regionx missing, never taken from sxc.
 TEST_F(OdbcTransferTest, WhereTheFromCannotTellTheSourceColumnIsAskedOfTheSchemaLtSourceSchemaNames) {
@@ -881,7 +886,7 @@ TEST_F(OdbcTransferTest, WhereTheFromCannotTellTheSourceColumnIsAskedOfTheSchema
   // The way out each road has: only the transfer reads lt_source_schema.
   const std::map<std::string, std::wstring> wayOut = {
       {"O", L"; the From (schema.table) or lt_source_schema says which schema is read."},
-      {"T", L"; the From alone says which schema is read (schema.table)."}};
+      {"T", kUntoldWayOutWithoutSchemaSetting}};
   const Rows regions = {{"1", "N"}, {"2", "S"}};
   const Rows missing = {{"1", ""}, {"2", ""}};
   struct Case {
@@ -901,8 +906,6 @@ TEST_F(OdbcTransferTest, WhereTheFromCannotTellTheSourceColumnIsAskedOfTheSchema
       {"COMMENT", holders, comment, "region", "stage", regions},
       {"COMMENT_OTHER", holders, comment, "regionx", "stage", missing},
       {"COMMENT_UNNAMED", holders, comment, "region", "", untold(comment)},
-      // Every column is missing there, order_id too.
-      {"NAMED_NONE", holders, list, "region", "misc", Rows{{"<NULL>", ""}, {"<NULL>", ""}}},
       {"SLIP", alike, "s_c.load_orders", "regionx", "", missing},
       {"SLIP_FOUND", alike, "s_c.load_orders", "region", "", regions},
       {"SLIP_NAMED", alike, "s_c.load_orders /* alike */", "regionx", "s_c", missing},
@@ -915,6 +918,94 @@ TEST_F(OdbcTransferTest, WhereTheFromCannotTellTheSourceColumnIsAskedOfTheSchema
       std::variant<std::wstring, Rows> outcome = c.outcome;
       if (std::holds_alternative<std::wstring>(outcome)) outcome = std::get<std::wstring>(outcome) + wayOut.at(road);
       ExpectOrdersLoad(key, name, outcome);
+    }
+  }
+}
+
+// The schema the load's select reads, as its From or lt_source_schema says, is asked for the table
+// before the column: one that holds no such table is refused before the pre-load action, naming it
+// and the schemas that hold the table, the target as it was. Asked for the column alone, such a
+// schema answered "missing" for every column: the pre-load emptied the target and NULL rows were
+// loaded, the task reported as complete. A list, a join, a comment and a subquery From with a
+// lt_source_schema that holds nothing, or the right name with a blank or quotes around it; a table
+// named alone where the driver tells no database, or one that holds no such table; a From that
+// names a schema holding nothing; a From that cannot tell, no schema named, and no schema holding the
+// table. Each beside a control that loads.
+TEST_F(OdbcTransferTest, ASchemaThatHoldsNoSuchTableIsRefusedBeforeThePreLoadAction) {
+  Source({"stage"}, "CREATE TABLE stage.load_orders (order_id INTEGER, region VARCHAR(10))");
+  Source({"stage"}, "INSERT INTO stage.load_orders VALUES (1, 'N')");
+  Source({"stage"}, "INSERT INTO stage.load_orders VALUES (2, 'S')");
+  Source({"stage"}, "CREATE TABLE stage.one_row (one INTEGER)");
+  Source({"stage"}, "INSERT INTO stage.one_row VALUES (1)");
+  Source({"sales"}, "CREATE TABLE sales.load_orders (order_id INTEGER, regionx VARCHAR(10))");
+  Source({"misc"}, "CREATE TABLE misc.other (one INTEGER)");
+  const int two = AddSourceDriver("Two", {{"Databases", SourceDatabases({"sales", "stage"})}});
+  const int one = AddSourceDriver("One", {{"Databases", SourceDatabases({"misc", "stage"})}});
+  const int untold =
+      AddSourceDriver("Untold", {{"Databases", SourceDatabases({"misc", "stage"})}, {"UntoldDatabase", "Yes"}});
+  const std::string list = "stage.load_orders, stage.one_row";
+  const std::string join = "stage.load_orders INNER JOIN stage.one_row ON one_row.one = 1";
+  const std::string comment = "stage.load_orders /* staged */";
+  const std::string subquery = "(SELECT * FROM stage.load_orders) load_orders";
+  const Rows regions = {{"1", "N"}, {"2", "S"}};
+  const auto absent = [](const std::string& schema, const std::wstring& why, const std::wstring& holders) {
+    const std::wstring shown = L"\"" + Platform::FromUtf8(schema) + L"\"";
+    return L"The load's select reads load_orders from " + shown + L", as " + why +
+           L", but the source holds no table load_orders in " + shown + L"; it stands in " + holders + L".";
+  };
+  const auto named = [&](const std::string& schema, const std::string& from, const std::wstring& holders) {
+    return absent(schema, L"lt_source_schema names that schema and its From (" + Platform::FromUtf8(from) +
+                              L") is not one table's name",
+                  holders);
+  };
+  struct Case {
+    std::string name;
+    int connection;
+    OrdersSource source;
+    std::string schema;                        // lt_source_schema, which only the transfer reads
+    std::variant<std::wstring, Rows> outcome;  // the refusal, or the target's rows
+  } cases[] = {
+      {"LIST", two, {"load_orders", list, "region"}, "nosuch", named("nosuch", list, L"sales, stage")},
+      {"LIST_ONE", one, {"load_orders", list, "region"}, "nosuch", named("nosuch", list, L"stage")},
+      {"LIST_MISC", one, {"load_orders", list, "region"}, "misc", named("misc", list, L"stage")},
+      {"LIST_STAGE", two, {"load_orders", list, "region"}, "STAGE", regions},
+      {"JOIN", two, {"load_orders", join, "region"}, "nosuch", named("nosuch", join, L"sales, stage")},
+      {"JOIN_STAGE", two, {"load_orders", join, "region"}, "stage", regions},
+      {"COMMENT", one, {"load_orders", comment, "region"}, "nosuch", named("nosuch", comment, L"stage")},
+      {"COMMENT_STAGE", one, {"load_orders", comment, "region"}, "stage", regions},
+      {"SUBQUERY", two, {"load_orders", subquery, "region"}, "nosuch", named("nosuch", subquery, L"sales, stage")},
+      {"SUBQUERY_STAGE", two, {"load_orders", subquery, "region"}, "stage", regions},
+      // The right name with a blank or quotes around it names another schema.
+      {"BLANK_AFTER", two, {"load_orders", list, "region"}, "stage ", named("stage ", list, L"sales, stage")},
+      {"BLANK_BEFORE", two, {"load_orders", list, "region"}, " stage", named(" stage", list, L"sales, stage")},
+      {"QUOTED", two, {"load_orders", list, "region"}, "\"stage\"", named("\"stage\"", list, L"sales, stage")},
+      // A table named alone, where the driver tells no database or one that holds no such table.
+      {"ALONE_UNTOLD", untold, {}, "nosuch",
+       absent("nosuch",
+              L"lt_source_schema names that schema and its From (load_orders) names no schema, the source's driver "
+              L"tells no current database",
+              L"stage")},
+      {"ALONE_UNTOLD_STAGE", untold, {"load_orders", "load_orders", "region"}, "stage", regions},
+      {"ALONE_MISC", one, {}, "nosuch",
+       absent("nosuch",
+              L"lt_source_schema names that schema and its From (load_orders) names no schema, the current database "
+              L"the source's driver tells (misc) holds no such table",
+              L"stage")},
+      {"ALONE_MISC_STAGE", one, {"load_orders", "load_orders", "region"}, "stage", regions},
+      // A From that names a schema holding nothing, on both roads.
+      {"FROM", two, {"load_orders", "nosuch.load_orders", "region"}, "",
+       absent("nosuch", L"its From (nosuch.load_orders) names that schema", L"sales, stage")},
+      {"FROM_STAGE", two, {"load_orders", "stage.load_orders", "region"}, "", regions},
+      // Where nothing tells and no schema holds the table, on both roads.
+      {"NOWHERE", two, {"gone_orders", "gone_orders /* gone */", "region"}, "",
+       L"The load's select reads gone_orders from a schema that cannot be told, as its From (gone_orders /* gone */) "
+       L"is not one table's name; no schema of the source holds it."},
+  };
+  for (const Case& c : cases) {
+    for (const std::string road : {"O", "T"}) {
+      if (road == "T" && !c.schema.empty()) continue;
+      const std::string name = c.name + "_" + road;
+      ExpectOrdersLoad(AddOrdersLoad(name, road, c.connection, c.schema, c.source), name, c.outcome);
     }
   }
 }
@@ -1005,13 +1096,18 @@ TEST_F(DatabaseLinkTest, NamesItsTableAndItsColumnsQuoted) {
 }
 
 // The database-link load's source, as the repository's scripted answers give it: the count of
-// user_tab_columns for each source column asked.
+// user_tab_columns for each source column asked, the count of a table's columns, and the schemas that
+// hold a table.
 class DatabaseLinkQuestionTest : public DatabaseLinkTest {
  protected:
   void SetUp() override {
-    // The link's user's own schema holds no STAGE_ORDERS with AMOUNT; dw does.
+    // The link's user's own schema holds STAGE_ORDERS without AMOUNT; dw holds it whole; sales holds no
+    // STAGE_ORDERS, and no schema a GONE_ORDERS.
     std::ofstream(RepositoryAnswers())
-        << "match contains user_tab_columns where table_name = upper('STAGE_ORDERS') and column_name = "
+        << "match contains upper('GONE_ORDERS') group by owner\ncolumns owner\nend\n"
+           "match contains group by owner\ncolumns owner\nrow DW\nend\n"
+           "match contains upper('GONE_ORDERS')\nrow 0\nend\n"
+           "match contains user_tab_columns where table_name = upper('STAGE_ORDERS') and column_name = "
            "upper('AMOUNT')\nrow 0\nend\n"
            "match contains owner = upper('sales')\nrow 0\nend\n"
            "match contains upper('ORDER_ID')\nrow 1\nend\n"
@@ -1019,7 +1115,8 @@ class DatabaseLinkQuestionTest : public DatabaseLinkTest {
            "match contains upper('GONE')\nrow 0\nend\n"
            "match contains upper('BROKEN')\nrow 1\nfetchfails 0 08S01 0 Link lost while the count was read\nend\n"
            "match contains upper('UNCOUNTED')\ncolumns c\nend\n"
-           "match contains upper('REFUSED')\nerror 42000 3807 Object 'user_tab_columns' does not exist.\nend\n";
+           "match contains upper('REFUSED')\nerror 42000 3807 Object 'user_tab_columns' does not exist.\nend\n"
+           "match contains where table_name = upper('STAGE_ORDERS')\nrow 2\nend\n";
     DatabaseLinkTest::SetUp();
   }
 };
@@ -1073,15 +1170,20 @@ TEST_F(DatabaseLinkQuestionTest, AsksTheSourceForItsColumnsBeforeThePreLoadActio
 // its From, whatever the case, never the link's user's own (where AMOUNT was found missing and the
 // amounts loaded NULL); a lt_source_schema that names another fails the load before its pre-load
 // action, the target as it was. Where the From cannot tell (a comment), the schema lt_source_schema
-// names is counted in, sales' columns missing and loaded NULL, and without one the link's user's own.
+// names is counted in, and without one the link's user's own. A column found missing is one of a
+// table that is there: a schema that holds no such table (sales, whose every column was taken for
+// missing and loaded NULL) fails the load before its pre-load action, naming the schemas that hold
+// it, as does a table that no schema holds.
 TEST_F(DatabaseLinkQuestionTest, CountsTheColumnInTheSchemaItsFromNames) {
   const std::string commented = "dw.STAGE_ORDERS /* staged */";
   const Rows amounts = {{"1", "10.5"}, {"2", "20"}};
+  const std::wstring unchecked = L"Attempt to check source column has failed!\n";
   struct Case {
     std::string name;
     std::string from;
     std::string schema;                       // lt_source_schema
     std::variant<std::wstring, Rows> outcome;  // the refusal, or the target's rows
+    std::string table = "STAGE_ORDERS";
   } cases[] = {
       {"LINK_FROM", "dw.STAGE_ORDERS", "", amounts},
       {"LINK_NAMED", "dw.STAGE_ORDERS", "DW", amounts},
@@ -1090,8 +1192,19 @@ TEST_F(DatabaseLinkQuestionTest, CountsTheColumnInTheSchemaItsFromNames) {
        L"STAGE_ORDERS from dw, as its From (dw.STAGE_ORDERS) names that schema; the From alone says which schema is "
        L"read (schema.table)."},
       {"LINK_UNTOLD_NAMED", commented, "DW", amounts},
-      {"LINK_UNTOLD_OTHER", commented, "sales", Rows{{"<NULL>", "<NULL>"}, {"<NULL>", "<NULL>"}}},
+      {"LINK_UNTOLD_OTHER", commented, "sales",
+       unchecked + L"The load's select reads STAGE_ORDERS from \"sales\", as lt_source_schema names that schema and "
+                   L"its From (dw.STAGE_ORDERS /* staged */) is not one table's name, but the source holds no table "
+                   L"STAGE_ORDERS in \"sales\"; it stands in DW."},
       {"LINK_UNTOLD", commented, "", Rows{{"1", "<NULL>"}, {"2", "<NULL>"}}},
+      {"LINK_FROM_NONE", "sales.STAGE_ORDERS", "",
+       unchecked + L"The load's select reads STAGE_ORDERS from \"sales\", as its From (sales.STAGE_ORDERS) names "
+                   L"that schema, but the source holds no table STAGE_ORDERS in \"sales\"; it stands in DW."},
+      {"LINK_NOWHERE", "GONE_ORDERS /* gone */", "",
+       unchecked + L"The load's select reads GONE_ORDERS from a schema that cannot be told, as its From (GONE_ORDERS "
+                   L"/* gone */) is not one table's name and the link's user's own schema holds no such table; no "
+                   L"schema of the source holds it.",
+       "GONE_ORDERS"},
   };
   for (const Case& c : cases) {
     Warehouse("CREATE TABLE dw." + c.name + " (ORDER_ID INTEGER, AMOUNT DECIMAL(10,2))");
@@ -1102,8 +1215,8 @@ TEST_F(DatabaseLinkQuestionTest, CountsTheColumnInTheSchemaItsFromNames) {
          .connectionKey = WarehouseConnection(),
          .database = "dw",
          .sourceSchema = c.schema,
-         .columns = {{.name = "ORDER_ID", .sourceTable = "STAGE_ORDERS", .sourceColumn = "ORDER_ID"},
-                     {.name = "AMOUNT", .sourceTable = "STAGE_ORDERS", .sourceColumn = "AMOUNT"}},
+         .columns = {{.name = "ORDER_ID", .sourceTable = c.table, .sourceColumn = "ORDER_ID"},
+                     {.name = "AMOUNT", .sourceTable = c.table, .sourceColumn = "AMOUNT"}},
          .otherColumns = {{"lt_transform_ind", std::string("Y")},
                           {"lt_non_mandatory_ind", std::string("Y")},
                           {"lt_from_table", c.from},

@@ -268,6 +268,20 @@ TEST_F(ConnectionAttributesTest, Items) {
          EXPECT_EQ(v.notes, L"");  // a length ending inside a pair counts no text
          EXPECT_TRUE(v.createIndexes);
        }},
+      // Nothing after a count that cannot be honoured is an item; the item itself is.
+      {L"LoadPortStart~=7;DefSch~=0;Notes~=2;abDoNotCreateIndexes;", [](auto& v) {
+         EXPECT_EQ(v.loadPortStart, 7);
+         EXPECT_EQ(v.defaultSchema, L"");
+         EXPECT_EQ(v.notes, L"");
+         EXPECT_TRUE(v.createIndexes);
+       }},
+      {L"Notes~=5;ab", [](auto& v) { EXPECT_EQ(v.notes, L"ab"); }},  // cut at the end of the text
+      // An unknown key's reading that ends inside DefSch's key reads no note out of its value.
+      {L"Foo~=3;DefSch~=9;Notes~=2;zz", [](auto& v) {
+         EXPECT_EQ(v.defaultSchema, L"Notes~=2;");
+         EXPECT_EQ(v.notes, L"");
+       }},
+      {L"Foo~=3;abcNotes~=2;zz", [](auto& v) { EXPECT_EQ(v.notes, L"zz"); }},
       // A known key is found only where an item begins.
       {L"XNotes~=2;abDoNotCreateIndexes;XLoadPortStart~=7;", [](auto& v) {
          EXPECT_FALSE(v.createIndexes);
@@ -320,12 +334,25 @@ TEST_F(ConnectionAttributesTest, TheWarehouseMarkIsAnItemOfTheList) {
       {L"Notes~=2;\U0001F600DataWarehouse;", true},
       {L"Notes~=2;\u00e9bDataWarehouse;", true},
       {L"Notes~=2;\U0001F600DefLoad~=15;;DataWarehouse;", false},  // DefLoad's value is ";DataWarehouse;"
-      // A length that ends between the halves of a pair gives no value: the note ends at its ";".
+      // A known key's count that cannot be honoured damages the list: no item follows it. The
+      // product writes none: a length ending between the halves of a pair, of 0 or of no digits.
       {L"Notes~=1;\U0001F600DataWarehouse;", false},
-      {L"Notes~=1;\U0001F600;DataWarehouse;", true},
+      {L"Notes~=1;\U0001F600;DataWarehouse;", false},
+      {L"Notes~=2;\U0001F600;DataWarehouse;", true},
+      {L"Notes~=1;\U0001F600DefLoad~=15;;DataWarehouse;", false},
+      {L"Notes~=0;\U0001F600DefLoad~=15;;DataWarehouse;", false},
+      {L"Notes~=0;DataWarehouse;", false},
+      {L"Notes~=;DataWarehouse;", false},
+      {L"DataWarehouse;Notes~=0;", true},
       // A key is one only where an item begins: never inside another key's counted value, nor at
       // the end of a longer key, which is a key the list does not know.
-      {L"Foo~=10;Notes~=20;DataWarehouse;", true},
+      {L"Foo~=10;Notes~=20;DataWarehouse;", true},  // a count past the end tells no value's end
+      // A reading of an unknown key that ends inside a known key's item is none: Notes' count,
+      // honoured, says the rest is its text.
+      {L"Foo~=3;Notes~=14;DataWarehouse;", false},
+      {L"Foo~=10;Notes~=14;DataWarehouse;", false},
+      {L"Foo~=7;Notes~=14;DataWarehouse;", false},
+      {L"Foo~=3;abcNotes~=14;DataWarehouse;", false},
       {L"Notes~=10;Foo~=3;abcDataWarehouse;", true},
       {L"Notes~=7;Foo~=3;abcDataWarehouse;", false},
       {L"XNotes~=2;abDataWarehouse;", true},
@@ -391,10 +418,16 @@ TEST_F(ConnectionAttributesTest, EveryKeyIsReadAsAnItemOfTheList) {
        true},
       {L"in a word after a note of a character beyond U+FFFF",
        [](auto& k) { return L"Notes~=2;\U0001F600b" + k.item; }, false},
+      // Honoured, the note's count says the item is its text; past the text's end it says nothing.
       {L"right after an unknown value that holds a note's key", [&](auto& k) {
          return counted(L"Foo~", L"Notes~=" + std::to_wstring(k.item.size()) + L";") + k.item;
        },
+       false},
+      {L"right after an unknown value that holds a note's key counting past the end", [&](auto& k) {
+         return counted(L"Foo~", L"Notes~=" + std::to_wstring(k.item.size() + 1) + L";") + k.item;
+       },
        true},
+      {L"after a count that cannot be honoured", [](auto& k) { return L"Notes~=0;" + k.item; }, false},
   };
   for (const Key& key : keys) {
     for (const Place& place : places) {

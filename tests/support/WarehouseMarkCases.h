@@ -48,6 +48,14 @@ inline const std::vector<WarehouseMarkCase>& WarehouseMarkCases() {
       {{{"DataWarehouse;", true}, {"Notes~=2;\xF0\x9F\x98\x80" "DefLoad~=15;;DataWarehouse;", false}}},
       // A key inside another key's counted value is none: the mark after it is an item.
       {{{"DataWarehouse;", true}, {"Foo~=10;Notes~=20;DataWarehouse;", true}}},
+      // A count that cannot be honoured (ending inside a character, or 0) damages the list: nothing
+      // after it is an item.
+      {{{"DataWarehouse;", true}, {"Notes~=1;\xF0\x9F\x98\x80" "DefLoad~=15;;DataWarehouse;", false}}},
+      {{{"DataWarehouse;", true}, {"Notes~=0;\xF0\x9F\x98\x80" "DefLoad~=15;;DataWarehouse;", false}}},
+      {{{"Notes~=2;\xF0\x9F\x98\x80;DataWarehouse;", true}}},
+      // A reading of an unknown key that ends inside a known key's item is none.
+      {{{"DataWarehouse;", true}, {"Foo~=3;Notes~=14;DataWarehouse;", false}}},
+      {{{"Foo~=3;abcDataWarehouse;", true}}},
   };
   return cases;
 }
