@@ -771,8 +771,13 @@ void CBroWnd::RebuildAllIndexesAction(TaskOutcome& outcome) {
 void CBroWnd::DropIndexObject(TaskOutcome& outcome) {
   TargetAccess::TargetOperations& target = Target();
   structKvlObject object;
-  const bool dropped =
-      LookupIndexedObject(object) && SupportsIndexes(object.databaseType) && target.DropIndex(object, objectKey, true);
+  const bool found = LookupIndexedObject(object);
+  // No drop is sent to a database type without indexes, so no failure of the target's says why.
+  if (found && !SupportsIndexes(object.databaseType)) {
+    ReportNoIndexSupport();
+    return outcome.Set(L"E", L"E", kNoIndexSupport);
+  }
+  const bool dropped = found && target.DropIndex(object, objectKey, true);
   if (target.completedWithWarnings) {
     Log(L"Drop completed with warning(s).", 2);
     LogTargetFailure(L"W");

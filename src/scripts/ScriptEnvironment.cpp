@@ -327,7 +327,8 @@ void ScriptEnvironment::AddSourceConfig(std::wstring_view connection, const std:
                property.value);
     if (!property.setEnvVarForScripts) continue;
     const std::wstring name = L"KVL_SRCCFG_" + property.name;
-    if (property.encryption == L"kelvarin") {
+    // The value document's check takes the encryption's name in any case: "Kelvarin" is scrambled too.
+    if (Platform::EqualsNoCase(property.encryption, L"kelvarin")) {
       DecryptedText plain = DecryptPassword(property.value);
       if (!plain.readable && !refusal_) {
         refusal_ = L"The script's environment could not be made: the value of the property \"" +

@@ -228,6 +228,59 @@ TEST_F(IndexJobTest, AnIndexTaskThatCannotReachItsTargetWritesItsReasonOnce) {
             (Rows{{"ix_right_pw_code"}, {"ix_right_pw_day"}}));
 }
 
+// An index object on a database type without indexes (Netezza, Multidimensional, Tabular) is
+// dropped by nothing: its drop sends no statement and fails with that reason, in its return
+// message and an audit row "E", where it failed saying nothing. The task before it, whose drop
+// the warehouse refused, keeps its own failure, none of whose rows reaches the next tasks. The
+// control, on the warehouse, drops its index.
+TEST_F(IndexJobTest, AnIndexObjectsDropOnADatabaseTypeWithoutIndexesSaysWhyAndNothingOfTheTaskBefore) {
+  const int orders = AddTable("orders", kWarehousePassword);
+  const int warehouseTarget = target_;
+  // An index object of its own: its key is the index's.
+  const auto addIndexObject = [&](int table, int target, const std::string& name) {
+    const int key = Seed().AddObject(name, kIndex, target);
+    AddIndex(table, name, "code", {}, key);
+    return key;
+  };
+  const auto auditRows = [&](const std::string& task) {
+    return fixture_.Query("SELECT wa_status, wa_message FROM kv_wrk_audit_log WHERE wa_task = '" + task +
+                          "' AND wa_status IN ('W', 'E') ORDER BY wa_row_number");
+  };
+  // Never created on the warehouse: its drop fails there.
+  std::vector<JobRunnerFixture::JobTask> tasks = {
+      {"DROP_ABSENT", addIndexObject(orders, warehouseTarget, "ix_absent"), kIndex, 1}};
+  const std::string noIndexes = "Database type doesn't support indexes.";
+  const std::pair<std::string, int> kinds[] = {{"netezza", 6}, {"cube", 9}, {"tabular", 12}};
+  for (const auto& [kind, databaseType] : kinds) {
+    const int connection = Seed().AddConnection({.name = kind + "_dw",
+                                                 .databaseType = databaseType,
+                                                 .odbcSource = "warehouse",
+                                                 .databaseId = "dw",
+                                                 .extractUser = "dwuser",
+                                                 .extractPassword = kWarehousePassword});
+    const int target = Seed().AddTarget({.name = kind + "_target", .connectionKey = connection, .database = "dw"});
+    const int table = Seed().AddStageTable(kind, target);
+    tasks.push_back({"DROP_" + kind, addIndexObject(table, target, "ix_" + kind), kIndex, 1});
+  }
+  Warehouse("CREATE INDEX ix_kept (code) ON dw.orders");
+  tasks.push_back({"DROP_KEPT", addIndexObject(orders, warehouseTarget, "ix_kept"), kIndex, 1});
+
+  RunJob("NoIndexes", tasks);
+
+  EXPECT_EQ(Outcome("DROP_ABSENT"), (Rows{{"E", "E", "Drop of object FAILED"}})) << Logs();
+  EXPECT_THAT(auditRows("DROP_ABSENT"), ElementsAre(ElementsAre("E", HasSubstr("ix_absent"))));
+  for (const auto& [kind, databaseType] : kinds) {
+    const std::string task = "DROP_" + kind;
+    EXPECT_EQ(Outcome(task), (Rows{{"E", "E", noIndexes}})) << task << Logs();
+    EXPECT_EQ(auditRows(task), (Rows{{"E", noIndexes}})) << task;
+  }
+  EXPECT_EQ(Outcome("DROP_KEPT"), (Rows{{"S", "C", "Drop completed. Index dropped."}})) << Logs();
+  EXPECT_EQ(auditRows("DROP_KEPT"), Rows{});
+  EXPECT_TRUE(Indexes().empty());
+  const std::string sent = FileText(Journal());
+  for (const auto& [kind, databaseType] : kinds) EXPECT_EQ(sent.find("ix_" + kind), std::string::npos) << kind;
+}
+
 // An index dropped before it is built reads its header for the drop: a read that fails (its
 // execute, or a fetch after it) sends no drop, and the index is not created over one that may still
 // be there: it fails with the read's reason, as an audit row "E", and the task fails. Taken for a

@@ -32,8 +32,10 @@ const std::string kRunState =
     "ORDER BY wtr_order)), (SELECT count(*) FROM kv_wrk_job_thread), "
     "(SELECT group_concat(wjr_status) FROM kv_wrk_job_log), (SELECT count(*) FROM kv_wrk_task_log)";
 
-// Leave: the run fails (its first task fails), and its one thread leaves it.
-enum class Transaction { Start, Restart, Close, Leave };
+// Leave: the run fails (its first task fails), and its one thread leaves it. Stay: the failed run
+// is restarted beside its first task, which a job thread that died (its row removed) left marked
+// running, so that its one thread, with nothing else to run, stays on it.
+enum class Transaction { Start, Restart, Close, Leave, Stay };
 // What the README tells the operator to do with what the thread left.
 enum class Recovery { StartAgain, Restart, RemoveThreadRowAndRestart, RemoveThreadRow };
 
@@ -84,7 +86,7 @@ class UnendedTransactionTest : public ::testing::TestWithParam<UnendedCase> {
     // The first task fails before a restart, so that there is a failed run to take up, and in the
     // run that its thread leaves failed.
     const Transaction transaction = GetParam().transaction;
-    DefineFirstProcedure(transaction == Transaction::Restart || transaction == Transaction::Leave ? "-2" : "1");
+    DefineFirstProcedure(transaction == Transaction::Start || transaction == Transaction::Close ? "1" : "-2");
     fixture_.DefineProcedure("REPORT", {"reported", "1"});
     fixture_.AddProcedureChain(job_, {"EXTRACT", "REPORT"});
     const std::filesystem::path answers = fixture_.Folder() / "answers.txt";
@@ -122,14 +124,19 @@ class UnendedTransactionTest : public ::testing::TestWithParam<UnendedCase> {
 
 TEST_P(UnendedTransactionTest, NothingOfTheFailedTransactionStaysItIsReportedAndTheRecoveryCompletesTheJob) {
   const UnendedCase& c = GetParam();
-  if (c.transaction == Transaction::Restart) {
+  const bool restart = c.transaction == Transaction::Restart || c.transaction == Transaction::Stay;
+  if (restart) {
     ASSERT_TRUE(RunThread("NEW"));
     ASSERT_EQ(Query(kRunState), (Rows{{"F0", "E0,H0", "0", "<NULL>", "0"}}));
     fixture_.Query("DELETE FROM kv_wrk_audit_log");
     DefineFirstProcedure("1");
   }
+  if (c.transaction == Transaction::Stay) {
+    fixture_.Query("UPDATE kv_wrk_task_run SET wtr_run_status = 'R', wtr_thread = 2 WHERE wtr_name = 'EXTRACT'");
+    fixture_.Query("UPDATE kv_wrk_task_run SET wtr_run_status = 'C', wtr_audit_status = 'S' WHERE wtr_name = 'REPORT'");
+  }
   const std::string log = fixture_.JobLogText(job_);
-  ASSERT_TRUE(RunThread(c.transaction == Transaction::Restart ? "RESTART" : "NEW", "scripted",
+  ASSERT_TRUE(RunThread(restart ? "RESTART" : "NEW", "scripted",
                         {std::string(kFailCallVariable) + "=" + c.failCalls}, "failing", c.architecture));
 
   EXPECT_EQ(Query(kRunState), c.after) << fixture_.JobLogText(job_);
@@ -154,6 +161,9 @@ TEST_P(UnendedTransactionTest, NothingOfTheFailedTransactionStaysItIsReportedAnd
   EXPECT_EQ(PublishedText(), c.published ? "1\n" : "");
 
   if (c.recovery == Recovery::RemoveThreadRowAndRestart || c.recovery == Recovery::RemoveThreadRow) {
+    // As after a thread that died: a task left marked running is marked failed, then the row goes.
+    fixture_.Query("UPDATE kv_wrk_task_run SET wtr_run_status = 'E', wtr_return_msg = 'Its job thread died' "
+                   "WHERE wtr_job_key = " + std::to_string(job_) + " AND wtr_sequence = 1 AND wtr_run_status = 'R'");
     fixture_.Query("DELETE FROM kv_wrk_job_thread WHERE wjt_job_key = " + std::to_string(job_) +
                    " AND wjt_sequence = 1 AND wjt_thread = 0");
   }
@@ -276,6 +286,18 @@ INSTANTIATE_TEST_SUITE_P(
                      {"Attempt to release any blocked jobs (JN0162) has failed!", "Its connection was closed."}},
                     {"Attempt to switch autocommit back on after committing the transaction to leave the run"}, "",
                     Recovery::Restart},
+        // The thread stays beside the dead thread's task, its leaving committed with nothing written:
+        // its row stays on the run, which it says, and it ends, without its connection, instead of
+        // waiting on the run.
+        UnendedCase{"stay_autocommit_after_commit", Transaction::Stay, "", "autocommit-on@2",
+                    Rows{{"R1", "R1,C1", "1", "<NULL>", "0"}},
+                    {{"Attempt to switch autocommit back on after committing the transaction to leave the run has "
+                      "failed! Its connection was closed.",
+                      kAutocommitRefused},
+                     kRowStays},
+                    {"Attempt to switch autocommit back on after committing the transaction to leave the run",
+                     kRowStays.firstLine},
+                    "", Recovery::RemoveThreadRowAndRestart},
         // The session whose connection could not be closed holds the run's locks until the process
         // ends: the publish command, which may reach the repository, does not run before.
         UnendedCase{"close_rollback_open_connection", Transaction::Close, "Delete from kvrepo.kv_wrk_job_run where",

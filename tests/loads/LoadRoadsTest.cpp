@@ -1636,6 +1636,17 @@ int AddConfiguredSource(Repository::RepositorySeed seed, const std::string& name
   return configured;
 }
 
+// A value as a JSON string's text, every character below a blank escaped: scrambled values hold
+// any character.
+std::string JsonText(const std::wstring& value) {
+  std::string text;
+  for (const wchar_t c : value) {
+    text += c < L' ' || c == L'"' || c == L'\\' ? Platform::ToUtf8(Platform::Format(L"\\u%04x", static_cast<int>(c)))
+                                              : Platform::ToUtf8(std::wstring(1, c));
+  }
+  return text;
+}
+
 // A property of a value document.
 std::string PropertyValue(const std::string& name, const std::string& value, const std::string& encryption,
                           bool forScripts) {
@@ -1643,28 +1654,45 @@ std::string PropertyValue(const std::string& name, const std::string& value, con
          R"(","setEnvVarForScripts":)" + (forScripts ? "true" : "false") + "}";
 }
 
-TEST_F(LoadRoadsTest, ScriptLoadsOverConfiguredSourcesGetTheConnectionPropertiesMaskedOnesAsSecrets) {
+// A property stored scrambled ("encryption" kelvarin, in any case, as the definition's check reads
+// it) is a secret whether its definition masks it or not: unscrambled, it reaches the script in
+// its environment only, never in its wrapper.
+TEST_F(LoadRoadsTest, ScriptLoadsOverConfiguredSourcesGetTheConnectionPropertiesMaskedAndScrambledOnesAsSecrets) {
   ReachWarehouseDirectly();
+  const ScopedScrambleKey scrambleKey;
   AddPropertiesDefinition(Seed());
-  const int configured =
-      AddConfiguredSource(Seed(), "Configured", Work(),
-                          PropertyValue("host", "api.example", "none", true) + "," +
-                              PropertyValue("token", "T0ken'9", "none", true));
-  const int script = Seed().AddScript({.name = "api_load", .type = "W", .connectionKey = WindowsConnection(),
-                                       .lines = {"echo \"$KVL_SRCCFG_host\"", "echo 'at $KVL_SRCCFG_host$'"}});
+  const int configured = AddConfiguredSource(
+      Seed(), "Configured", Work(),
+      PropertyValue("host", "api.example", "none", true) + "," + PropertyValue("token", "T0ken'9", "none", true) +
+          "," + PropertyValue("key", JsonText(Scramble(L"K3y'9")), "kelvarin", true) + "," +
+          PropertyValue("pin", JsonText(Scramble(L"P1n'9")), "Kelvarin", true));
+  const std::filesystem::path received = folder_ / "received.txt";
+  const int script = Seed().AddScript(
+      {.name = "api_load",
+       .type = "W",
+       .connectionKey = WindowsConnection(),
+       .lines = {"echo \"$KVL_SRCCFG_host\"", "echo 'at $KVL_SRCCFG_host$'",
+                 "printf '%s|%s|%s' \"$KVL_SRCCFG_token\" \"$KVL_SRCCFG_key\" \"$KVL_SRCCFG_pin\" > '" +
+                     received.string() + "'"}});
   const int key = Seed().AddLoadTable(
       {.name = "API_ROWS", .loadType = "S", .connectionKey = configured, .database = "dw", .scriptKey = script});
 
   ASSERT_TRUE(RunLoad(key, "API_ROWS")) << Platform::ToUtf8(LastError());
 
-  // The plain property stands in the wrapper; the masked one reaches the script in its environment only.
+  // The plain property stands in the wrapper; the masked and the scrambled ones reach the script in
+  // its environment only.
   const std::string wrapper = FileText(Work() / "kvla_API_ROWS3a.sh");
   EXPECT_THAT(wrapper, HasSubstr("export KVL_SRCCFG_host='api.example'\n"));
-  EXPECT_THAT(wrapper, HasSubstr("export KVL_SRCCFG_token\n"));
+  for (const char* secret : {"token", "key", "pin"}) {
+    EXPECT_THAT(wrapper, HasSubstr("export KVL_SRCCFG_" + std::string(secret) + "\n"));
+  }
   // The script's own property tokens are written as the values.
   EXPECT_THAT(wrapper, HasSubstr("echo 'at api.example'\n"));
+  EXPECT_EQ(FileText(received), "T0ken'9|K3y'9|P1n'9");
   for (const auto& entry : std::filesystem::recursive_directory_iterator(Work())) {
-    EXPECT_THAT(FileText(entry.path()), Not(HasSubstr("T0ken"))) << entry.path();
+    for (const char* secret : {"T0ken", "K3y", "P1n"}) {
+      EXPECT_THAT(FileText(entry.path()), Not(HasSubstr(secret))) << entry.path();
+    }
   }
 
   // A connection whose properties do not follow their configuration's definition stops the load.
@@ -1687,15 +1715,6 @@ TEST_F(LoadRoadsTest, AScriptLoadRefusesAConnectionPropertyThatHoldsANul) {
   Warehouse("INSERT INTO dw.KEPT VALUES (1)");
   const int script = Seed().AddScript({.name = "api_load", .type = "W", .connectionKey = WindowsConnection(),
                                        .lines = {"echo \"at $KVL_SRCCFG_host$\" > ran.txt", "echo 1", "echo ran"}});
-  // A JSON text of the value, every character below a blank escaped.
-  const auto json = [](const std::wstring& value) {
-    std::string text;
-    for (const wchar_t c : value) {
-      text += c < L' ' || c == L'"' || c == L'\\' ? Platform::ToUtf8(Platform::Format(L"\\u%04x", static_cast<int>(c)))
-                                                : Platform::ToUtf8(std::wstring(1, c));
-    }
-    return text;
-  };
   const std::wstring nul(1, L'\0');
   const std::wstring cut = L" holds a control character (U+0000), which would cut the value short: nothing is "
                            L"written, run or connected.";
@@ -1706,10 +1725,10 @@ TEST_F(LoadRoadsTest, AScriptLoadRefusesAConnectionPropertyThatHoldsANul) {
   } cases[] = {
       {"ENCRYPTED",
        PropertyValue("host", "api.example", "none", false) + "," +
-           PropertyValue("token", json(Scramble(L"T0ken" + nul + L"9")), "kelvarin", true),
+           PropertyValue("token", JsonText(Scramble(L"T0ken" + nul + L"9")), "kelvarin", true),
        L"The value of the variable KVL_SRCCFG_token of the source connection \"Api_ENCRYPTED\"" + cut},
       // Not a variable, the property still reaches the wrapper through its token.
-      {"TOKEN", PropertyValue("host", json(L"api" + nul + L".example"), "none", false),
+      {"TOKEN", PropertyValue("host", JsonText(L"api" + nul + L".example"), "none", false),
        L"The value of the property \"host\" of the source connection \"Api_TOKEN\"" + cut},
   };
   for (const Case& c : cases) {

@@ -579,6 +579,7 @@ TEST_F(JobThreadTest, IndexRoadsWithoutIndexesOrWithoutIndexSupport) {
       {"CREATE_NO_INDEX", 99999, 10, ActionType::Create, {{"E", "E", "Create of object FAILED"}}},
       {"DROP_NO_INDEX", 99999, 10, ActionType::Drop, {{"E", "E", "Drop of object FAILED"}}},
       {"CREATE_ON_APPLIANCE", netezzaIndex, 10, ActionType::Create, {{"E", "E", "Create of object FAILED"}}},
+      {"DROP_ON_APPLIANCE", netezzaIndex, 10, ActionType::Drop, {{"E", "E", "Database type doesn't support indexes."}}},
   };
   int order = 0;
   for (const auto& c : cases) AddTask(job, c.name, c.objectKey, c.objectType, c.action, order += 10);
@@ -587,7 +588,7 @@ TEST_F(JobThreadTest, IndexRoadsWithoutIndexesOrWithoutIndexSupport) {
   // Every index task on the appliance says why in an audit row.
   EXPECT_EQ(Query("SELECT count(*) FROM kv_wrk_audit_log WHERE wa_status = 'E' AND "
                   "wa_message = 'Database type doesn''t support indexes.'"),
-            (Rows{{"5"}}));
+            (Rows{{"6"}}));
 }
 
 // No task reports what the task before it left: the failed truncate's reason stays with the
