@@ -772,10 +772,11 @@ void CBroWnd::DropIndexObject(TaskOutcome& outcome) {
   TargetAccess::TargetOperations& target = Target();
   structKvlObject object;
   const bool found = LookupIndexedObject(object);
-  // No drop is sent to a database type without indexes, so no failure of the target's says why.
+  // No drop is sent to a database type without indexes, so no failure of the target's says why: the
+  // reason is reported as a create of such an index reports it.
   if (found && !SupportsIndexes(object.databaseType)) {
     ReportNoIndexSupport();
-    return outcome.Set(L"E", L"E", kNoIndexSupport);
+    return outcome.Set(L"E", L"E", L"Drop of object FAILED");
   }
   const bool dropped = found && target.DropIndex(object, objectKey, true);
   if (target.completedWithWarnings) {

@@ -229,8 +229,8 @@ TEST_F(IndexJobTest, AnIndexTaskThatCannotReachItsTargetWritesItsReasonOnce) {
 }
 
 // An index object on a database type without indexes (Netezza, Multidimensional, Tabular) is
-// dropped by nothing: its drop sends no statement and fails with that reason, in its return
-// message and an audit row "E", where it failed saying nothing. The task before it, whose drop
+// dropped by nothing: its drop sends no statement and fails as the create of such an index does,
+// the reason in an audit row "E", where it failed saying nothing. The task before it, whose drop
 // the warehouse refused, keeps its own failure, none of whose rows reaches the next tasks. The
 // control, on the warehouse, drops its index.
 TEST_F(IndexJobTest, AnIndexObjectsDropOnADatabaseTypeWithoutIndexesSaysWhyAndNothingOfTheTaskBefore) {
@@ -271,7 +271,7 @@ TEST_F(IndexJobTest, AnIndexObjectsDropOnADatabaseTypeWithoutIndexesSaysWhyAndNo
   EXPECT_THAT(auditRows("DROP_ABSENT"), ElementsAre(ElementsAre("E", HasSubstr("ix_absent"))));
   for (const auto& [kind, databaseType] : kinds) {
     const std::string task = "DROP_" + kind;
-    EXPECT_EQ(Outcome(task), (Rows{{"E", "E", noIndexes}})) << task << Logs();
+    EXPECT_EQ(Outcome(task), (Rows{{"E", "E", "Drop of object FAILED"}})) << task << Logs();
     EXPECT_EQ(auditRows(task), (Rows{{"E", noIndexes}})) << task;
   }
   EXPECT_EQ(Outcome("DROP_KEPT"), (Rows{{"S", "C", "Drop completed. Index dropped."}})) << Logs();

@@ -579,7 +579,7 @@ TEST_F(JobThreadTest, IndexRoadsWithoutIndexesOrWithoutIndexSupport) {
       {"CREATE_NO_INDEX", 99999, 10, ActionType::Create, {{"E", "E", "Create of object FAILED"}}},
       {"DROP_NO_INDEX", 99999, 10, ActionType::Drop, {{"E", "E", "Drop of object FAILED"}}},
       {"CREATE_ON_APPLIANCE", netezzaIndex, 10, ActionType::Create, {{"E", "E", "Create of object FAILED"}}},
-      {"DROP_ON_APPLIANCE", netezzaIndex, 10, ActionType::Drop, {{"E", "E", "Database type doesn't support indexes."}}},
+      {"DROP_ON_APPLIANCE", netezzaIndex, 10, ActionType::Drop, {{"E", "E", "Drop of object FAILED"}}},
   };
   int order = 0;
   for (const auto& c : cases) AddTask(job, c.name, c.objectKey, c.objectType, c.action, order += 10);
