@@ -154,7 +154,7 @@ bool CObjLoadTeraCom::ReadXmlDocument(XmlLoadRun& run) {
   XmlRecordScanner scanner(run.document);
   if (!scanner.FindRoot()) return true;
   std::int32_t record = 0;
-  while (const std::optional<std::wstring> text = scanner.NextRecord()) {
+  while (const std::optional<std::wstring_view> text = scanner.NextRecord()) {
     ++record;
     for (const XmlLoadColumn& column : run.columns) {
       std::wstring value;
@@ -180,7 +180,7 @@ std::int32_t CObjLoadTeraCom::RunXmlLoad(const XmlLoadRun& run, std::int32_t int
   if (!scanner.FindRoot()) return Fail(L"The root element of the xml file could not be found");
   const std::wstring& target = run.target;
   std::int32_t rows = 0;
-  while (const std::optional<std::wstring> record = scanner.NextRecord()) {
+  while (const std::optional<std::wstring_view> record = scanner.NextRecord()) {
     std::wstring names;
     DataStatement values;
     for (const XmlLoadColumn& column : run.columns) {
