@@ -357,8 +357,13 @@ class CObjLoadTeraCom {
     std::wstring dataType;
     std::wstring sourceColumn;
   };
+  // Where a record's content stands in an XML load's document: its first character and length.
+  struct XmlRecordPlace {
+    std::size_t start = 0;
+    std::size_t length = 0;
+  };
   // An XML load as made: its object, its files' and trigger's settings, its columns and the table
-  // its rows go into.
+  // its rows go into, and what the one scan of its document found.
   struct XmlLoadRun {
     structKvlObject object;
     std::wstring loadTableName;
@@ -374,6 +379,9 @@ class CObjLoadTeraCom {
     std::wstring target;
     std::vector<TriggerValue> triggerValues;  // the trigger file's, when its values become parameters
     std::wstring document;                    // the data file's text, each byte that is not UTF-8 kept
+    bool rootFound = false;
+    std::vector<XmlRecordPlace> records;  // in the document, not copied from it
+    bool endsWithRootEnd = false;         // the root's end follows the last record, and only what may follow it
   };
   enum class LoadRoad {
     None,  // a load type and connection with no road: the after-load steps alone
@@ -545,8 +553,9 @@ class CObjLoadTeraCom {
   // The XML load's settings and columns read, its statements' own parts judged, and its files read
   // and their values judged.
   bool MakeXmlLoad(std::int32_t key, std::int32_t connectionKey, XmlLoadRun& run);
-  // The data file read into the run; false, with the reason, when it cannot be opened or read, or a
-  // value its records give holds a byte that is not UTF-8.
+  // The data file read into the run and scanned, once: its root, its records' places and how it
+  // ends; false, with the reason, when it cannot be opened or read, or a value its records give
+  // holds a byte that is not UTF-8.
   bool ReadXmlDocument(XmlLoadRun& run);
   std::int32_t RunXmlLoad(const XmlLoadRun& run, std::int32_t interactive);
   // A script load on a Unix or Hadoop host made and judged, and run.

@@ -152,18 +152,21 @@ bool CObjLoadTeraCom::ReadXmlDocument(XmlLoadRun& run) {
   // Only the records' values are judged here: a document without a root element fails where the
   // load looks for it, after the trigger's values are written.
   XmlRecordScanner scanner(run.document);
-  if (!scanner.FindRoot()) return true;
-  std::int32_t record = 0;
-  while (const std::optional<std::wstring> text = scanner.NextRecord()) {
-    ++record;
+  run.rootFound = scanner.FindRoot();
+  if (!run.rootFound) return true;
+  while (const std::optional<std::wstring_view> text = scanner.NextRecord()) {
+    // The record is a view of the document: its place is kept, for the load to read it there.
+    run.records.push_back({static_cast<std::size_t>(text->data() - run.document.data()), text->size()});
     for (const XmlLoadColumn& column : run.columns) {
       std::wstring value;
       if (FindXmlElement(*text, column.sourceColumn, value) != XmlElementPresence::Present) continue;
-      const std::wstring what = Format(L"value of %s in record %d of the xml file %s",
-                                       Platform::EscapeControlCharacters(column.name), record, run.dataFile);
+      const std::wstring what =
+          Format(L"value of %s in record %zu of the xml file %s", Platform::EscapeControlCharacters(column.name),
+                 run.records.size(), run.dataFile);
       if (auto refusal = Platform::NonUtf8ByteRefusal(what, value, L"nothing is loaded.")) return Fail(*refusal);
     }
   }
+  run.endsWithRootEnd = scanner.EndsWithRootEnd();
   return true;
 }
 
@@ -176,16 +179,16 @@ std::int32_t CObjLoadTeraCom::RunXmlLoad(const XmlLoadRun& run, std::int32_t int
     return 0;
   }
 
-  XmlRecordScanner scanner(run.document);
-  if (!scanner.FindRoot()) return Fail(L"The root element of the xml file could not be found");
+  if (!run.rootFound) return Fail(L"The root element of the xml file could not be found");
   const std::wstring& target = run.target;
   std::int32_t rows = 0;
-  while (const std::optional<std::wstring> record = scanner.NextRecord()) {
+  for (const XmlRecordPlace& place : run.records) {
+    const std::wstring_view record = std::wstring_view(run.document).substr(place.start, place.length);
     std::wstring names;
     DataStatement values;
     for (const XmlLoadColumn& column : run.columns) {
       std::wstring text;
-      const XmlElementPresence presence = FindXmlElement(*record, column.sourceColumn, text);
+      const XmlElementPresence presence = FindXmlElement(record, column.sourceColumn, text);
       // An element without its end tag leaves the column to its default.
       if (presence == XmlElementPresence::Unclosed) continue;
       if (!names.empty()) {
@@ -211,7 +214,7 @@ std::int32_t CObjLoadTeraCom::RunXmlLoad(const XmlLoadRun& run, std::int32_t int
   if (interactive == 0 && rows > 0) CallTaskCounts(rows, 0);
   Report(1, Format(L"\n%d rows successfully loaded into %s.%s", rows, object.database, loadTableName));
   outcomeClass = kOutcomeSuccess;
-  if (scanner.EndsWithRootEnd()) {
+  if (run.endsWithRootEnd) {
     resultCode = 1;
     resultText = Format(L"Load Completed Normally. %d rows inserted.", rows);
   } else {

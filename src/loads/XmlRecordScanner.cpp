@@ -1,12 +1,13 @@
 #include "loads/XmlRecordScanner.h"
 
-#include <cwctype>
+#include <algorithm>
 
 #include "platform/Text.h"
 
 namespace Kelvarin {
 namespace {
 
+constexpr std::size_t kNoEnd = std::wstring_view::npos;
 constexpr std::wstring_view kCommentStart = L"<!--";
 constexpr std::wstring_view kCommentEnd = L"-->";
 constexpr std::wstring_view kInstructionStart = L"<?";
@@ -15,10 +16,10 @@ constexpr std::wstring_view kInstructionEnd = L"?>";
 // The place after the ">" that ends a document type declaration whose text goes on at `from`, npos
 // when it never ends. A quoted literal (of its external id, or of a declaration in its internal
 // subset "[...]") and a comment or a processing instruction in that subset may hold "[", "]" and ">".
-std::size_t DocumentTypeEnd(const std::wstring& text, std::size_t from) {
+std::size_t DocumentTypeEnd(std::wstring_view text, std::size_t from) {
   bool inSubset = false;
   for (std::size_t at = from; at < text.size(); ++at) {
-    const std::wstring_view rest = std::wstring_view(text).substr(at);
+    const std::wstring_view rest = text.substr(at);
     std::wstring_view opening;
     std::wstring_view closing;
     if (rest[0] == L'"' || rest[0] == L'\'') {
@@ -32,7 +33,7 @@ std::size_t DocumentTypeEnd(const std::wstring& text, std::size_t from) {
     }
     if (!opening.empty()) {
       const std::size_t end = text.find(closing, at + opening.size());
-      if (end == std::wstring::npos) return end;
+      if (end == kNoEnd) return end;
       at = end + closing.size() - 1;
     } else if (rest[0] == L'[') {
       inSubset = true;
@@ -42,89 +43,165 @@ std::size_t DocumentTypeEnd(const std::wstring& text, std::size_t from) {
       return at + 1;
     }
   }
-  return std::wstring::npos;
+  return kNoEnd;
 }
 
-// The sections that hold text, in which no tag counts: a comment, which is no content at all, a
-// CDATA section and a processing instruction, which a value keeps as the file holds them, and a
-// document type declaration, whose end its own grammar tells.
-enum class XmlSection { Comment, Cdata, Instruction, DocumentType };
-struct XmlTextSectionKind {
+// What the text holds at one place: text, a tag, or one of the sections that hold text, in which
+// no tag counts: a comment, which is no content at all, a CDATA section and a processing
+// instruction, which a value keeps as the file holds them, and a document type declaration, whose
+// end its own grammar tells.
+enum class XmlTokenKind { Text, Tag, Comment, Cdata, Instruction, DocumentType };
+struct XmlToken {
+  XmlTokenKind kind = XmlTokenKind::Text;
+  std::size_t start = 0;
+  std::size_t end = 0;  // the place after it; npos for a section or tag that never ends
+
+  bool Ended() const { return end != kNoEnd; }
+  // Its text, to the text's end for one that never ends.
+  std::wstring_view In(std::wstring_view text) const {
+    return text.substr(start, Ended() ? end - start : kNoEnd);
+  }
+};
+
+struct XmlSectionKind {
   std::wstring_view start;
   std::wstring_view end;
-  XmlSection kind;
+  XmlTokenKind kind;
 };
-constexpr XmlTextSectionKind kXmlTextSections[] = {{kCommentStart, kCommentEnd, XmlSection::Comment},
-                                                   {L"<![CDATA[", L"]]>", XmlSection::Cdata},
-                                                   {kInstructionStart, kInstructionEnd, XmlSection::Instruction},
-                                                   {L"<!DOCTYPE", L"", XmlSection::DocumentType}};
+constexpr XmlSectionKind kXmlSections[] = {{kCommentStart, kCommentEnd, XmlTokenKind::Comment},
+                                           {L"<![CDATA[", L"]]>", XmlTokenKind::Cdata},
+                                           {kInstructionStart, kInstructionEnd, XmlTokenKind::Instruction},
+                                           {L"<!DOCTYPE", L"", XmlTokenKind::DocumentType}};
 
-// One such section: where it starts, and the place after its end (npos when it never ends).
-struct XmlTextSection {
-  std::size_t start = 0;
-  std::size_t end = 0;
-  XmlSection kind = XmlSection::Comment;
-};
-
-// The first section that starts at or after `from`, and at or before `last`.
-std::optional<XmlTextSection> NextTextSection(const std::wstring& text, std::size_t from,
-                                              std::size_t last = std::wstring::npos) {
-  for (std::size_t at = text.find(L'<', from); at != std::wstring::npos && at <= last; at = text.find(L'<', at + 1)) {
-    for (const XmlTextSectionKind& kind : kXmlTextSections) {
-      if (!std::wstring_view(text).substr(at).starts_with(kind.start)) continue;
-      if (kind.kind == XmlSection::DocumentType) {
-        return XmlTextSection{at, DocumentTypeEnd(text, at + kind.start.size()), kind.kind};
-      }
-      const std::size_t end = text.find(kind.end, at);
-      return XmlTextSection{at, end == std::wstring::npos ? end : end + kind.end.size(), kind.kind};
+// The token that begins at `at`, inside the text: the characters up to its end are looked at once.
+XmlToken TokenAt(std::wstring_view text, std::size_t at) {
+  if (text[at] != L'<') return {XmlTokenKind::Text, at, std::min(text.find(L'<', at), text.size())};
+  const std::wstring_view rest = text.substr(at);
+  for (const XmlSectionKind& section : kXmlSections) {
+    if (!rest.starts_with(section.start)) continue;
+    if (section.kind == XmlTokenKind::DocumentType) {
+      return {section.kind, at, DocumentTypeEnd(text, at + section.start.size())};
     }
+    // The end is looked for from the section's start, as it always was: "<!-->" is a comment.
+    const std::size_t end = text.find(section.end, at);
+    return {section.kind, at, end == kNoEnd ? end : end + section.end.size()};
   }
-  return std::nullopt;
+  // A tag runs to its ">"; a "<" before that makes this one text, as no tag holds a "<".
+  const std::size_t close = text.find_first_of(L"<>", at + 1);
+  if (close == kNoEnd) return {XmlTokenKind::Tag, at, kNoEnd};
+  if (text[close] == L'<') return {XmlTokenKind::Text, at, close};
+  return {XmlTokenKind::Tag, at, close + 1};
 }
 
-void TrimLeading(std::wstring& text) {
-  std::size_t at = 0;
-  while (at < text.size() && std::iswspace(static_cast<wint_t>(text[at])) != 0) ++at;
-  text.erase(0, at);
-}
+// The tokens of a text one after the other from a place on: none after one that never ends.
+class XmlTokens {
+ public:
+  XmlTokens(std::wstring_view text, std::size_t from) : text_(text), at_(from) {}
+
+  std::optional<XmlToken> Next() {
+    if (at_ >= text_.size()) return std::nullopt;
+    const XmlToken token = TokenAt(text_, at_);
+    at_ = token.end;
+    return token;
+  }
+
+ private:
+  std::wstring_view text_;
+  std::size_t at_;
+};
 
 // White space between an element's name and its attributes, or before the ">" of an end tag.
 bool IsXmlBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
 
-// The element name a tag's text begins with (leading blanks aside): up to a blank or a "/".
-std::wstring ElementName(const std::wstring& tag) {
-  const std::wstring text = Platform::TrimLeft(tag);
+// The element name a tag begins with (leading blanks aside): up to a blank or a "/"; empty for an
+// end tag.
+std::wstring ElementName(std::wstring_view text, const XmlToken& tag) {
+  const std::wstring_view whole = tag.In(text);
+  const std::wstring inner = Platform::TrimLeft(whole.substr(1, whole.size() - 2));
   std::size_t end = 0;
-  while (end < text.size() && !IsXmlBlank(text[end]) && text[end] != L'/') ++end;
-  return text.substr(0, end);
+  while (end < inner.size() && !IsXmlBlank(inner[end]) && inner[end] != L'/') ++end;
+  return inner.substr(0, end);
 }
 
-// Where `needle` first stands at or after `from` (itself outside any section) outside the sections
-// that hold text: no tag inside one counts, whatever it holds. Nothing after a section that never
-// ends is found.
-std::size_t FindOutsideTextSections(const std::wstring& text, std::wstring_view needle, std::size_t from) {
-  for (std::size_t at = from;;) {
-    const std::size_t found = text.find(needle, at);
-    if (found == std::wstring::npos) return found;
-    const std::optional<XmlTextSection> section = NextTextSection(text, at, found);
-    if (!section) return found;
-    if (section->end == std::wstring::npos) return section->end;
-    at = section->end;
+// "<name/>": a tag whose ">" follows a "/".
+bool ClosesItself(std::wstring_view text, const XmlToken& tag) {
+  return tag.kind == XmlTokenKind::Tag && tag.Ended() && tag.end - tag.start > 2 && text[tag.end - 2] == L'/';
+}
+
+// A start tag of the element `name`: "<" and the whole name, followed by ">", a blank or "/", so
+// that "<order" never takes "<order_id>" for its own. One that never ends is told too, so that an
+// element whose start tag runs to the record's end is known for one.
+bool IsStartTagOf(std::wstring_view text, const XmlToken& tag, std::wstring_view name) {
+  // A column without an element name has no element: its value is missing.
+  if (tag.kind != XmlTokenKind::Tag || name.empty()) return false;
+  const std::wstring_view whole = tag.In(text).substr(1);
+  if (whole.size() <= name.size() || !whole.starts_with(name)) return false;
+  const wchar_t after = whole[name.size()];
+  return after == L'>' || after == L'/' || IsXmlBlank(after);
+}
+
+// An end tag of the element `name`: "</", the whole name, blanks and ">".
+bool IsEndTagOf(std::wstring_view text, const XmlToken& tag, std::wstring_view name) {
+  if (tag.kind != XmlTokenKind::Tag || !tag.Ended()) return false;
+  const std::wstring_view whole = tag.In(text);
+  if (!whole.starts_with(L"</") || !whole.substr(2).starts_with(name)) return false;
+  for (std::size_t at = 2 + name.size(); at + 1 < whole.size(); ++at) {
+    if (!IsXmlBlank(whole[at])) return false;
   }
+  return whole.size() > 2 + name.size();
+}
+
+// What may stand between the last record and the root's end tag, and after it: a comment, a
+// processing instruction, blanks.
+bool IsMiscellaneous(std::wstring_view text, const XmlToken& token) {
+  if (!token.Ended()) return false;
+  switch (token.kind) {
+    case XmlTokenKind::Comment:
+    case XmlTokenKind::Instruction: return true;
+    case XmlTokenKind::Text: return Platform::TrimLeft(token.In(text)).empty();
+    default: return false;
+  }
+}
+
+bool OnlyMiscellaneousFrom(std::wstring_view text, std::size_t from) {
+  XmlTokens tokens(text, from);
+  while (const std::optional<XmlToken> token = tokens.Next()) {
+    if (!IsMiscellaneous(text, *token)) return false;
+  }
+  return true;
+}
+
+// The first tag at or after `from`, text and sections passed over; nullopt when none comes before
+// the text's end or a section or tag that never ends.
+std::optional<XmlToken> NextTag(std::wstring_view text, std::size_t from) {
+  XmlTokens tokens(text, from);
+  while (const std::optional<XmlToken> token = tokens.Next()) {
+    if (!token->Ended()) return std::nullopt;
+    if (token->kind == XmlTokenKind::Tag) return token;
+  }
+  return std::nullopt;
+}
+
+// The first end tag of the element `name` at or after `from`, outside the sections that hold
+// text; nullopt when none comes before the text's end or a section or tag that never ends.
+std::optional<XmlToken> FindEndTag(std::wstring_view text, std::wstring_view name, std::size_t from) {
+  XmlTokens tokens(text, from);
+  while (const std::optional<XmlToken> token = tokens.Next()) {
+    if (IsEndTagOf(text, *token, name)) return token;
+  }
+  return std::nullopt;
 }
 
 // The text without its comments. CDATA sections and processing instructions stay as the file holds
 // them, a comment's marks inside one included; a section that never ends stays, so that the text is
 // judged with it.
-std::wstring WithoutComments(const std::wstring& text) {
+std::wstring WithoutComments(std::wstring_view text) {
   std::wstring kept;
-  std::size_t at = 0;
-  for (std::optional<XmlTextSection> section = NextTextSection(text, 0);
-       section && section->end != std::wstring::npos; section = NextTextSection(text, at)) {
-    kept.append(text, at, (section->kind == XmlSection::Comment ? section->start : section->end) - at);
-    at = section->end;
+  XmlTokens tokens(text, 0);
+  while (const std::optional<XmlToken> token = tokens.Next()) {
+    if (token->kind != XmlTokenKind::Comment || !token->Ended()) kept.append(token->In(text));
   }
-  return kept.append(text, at);
+  return kept;
 }
 
 // An inline schema is told by its element's name: "schema" in any case, after a prefix or not
@@ -136,162 +213,107 @@ bool IsInlineSchemaName(const std::wstring& name) {
                                 L"schema");
 }
 
-// The text between the first "<" at or after `from` outside the sections that hold text and the
-// first ">" after it; nullopt when either is missing.
-std::optional<std::wstring> FirstTag(const std::wstring& text, std::size_t from = 0, std::size_t* end = nullptr) {
-  const std::size_t open = FindOutsideTextSections(text, L"<", from);
-  if (open == std::wstring::npos) return std::nullopt;
-  const std::size_t close = text.find(L'>', open);
-  if (close == std::wstring::npos) return std::nullopt;
-  if (end != nullptr) *end = close;
-  return text.substr(open + 1, close - open - 1);
-}
-
-// Where the first start tag of the element `name` at or after `from` begins, outside comments: "<"
-// and the whole name, followed by ">", a blank or "/", so that "<order" never takes "<order_id>"
-// for its own.
-std::size_t FindStartTag(const std::wstring& text, const std::wstring& name, std::size_t from) {
-  // A column without an element name has no element: its value is missing.
-  if (name.empty()) return std::wstring::npos;
-  const std::wstring opening = L"<" + name;
-  for (std::size_t at = FindOutsideTextSections(text, opening, from); at != std::wstring::npos;
-       at = FindOutsideTextSections(text, opening, at + 1)) {
-    const std::size_t after = at + opening.size();
-    if (after == text.size()) return std::wstring::npos;
-    if (text[after] == L'>' || text[after] == L'/' || IsXmlBlank(text[after])) return at;
-  }
-  return std::wstring::npos;
-}
-
-// Where the first end tag of the element `name` at or after `from` begins, outside comments: "</",
-// the whole name, blanks and ">"; `end` is the place after its ">".
-std::size_t FindEndTag(const std::wstring& text, const std::wstring& name, std::size_t from, std::size_t& end) {
-  const std::wstring closing = L"</" + name;
-  for (std::size_t at = FindOutsideTextSections(text, closing, from); at != std::wstring::npos;
-       at = FindOutsideTextSections(text, closing, at + 1)) {
-    std::size_t after = at + closing.size();
-    while (after < text.size() && IsXmlBlank(text[after])) ++after;
-    if (after < text.size() && text[after] == L'>') {
-      end = after + 1;
-      return at;
-    }
-  }
-  return std::wstring::npos;
-}
-
-// An element whose start tag is at `at`: its content, comments and all (empty for an element that
-// closes itself, "<name/>"), and the place after it, or nullopt when its start tag or end tag never
-// closes.
-struct XmlElementSpan {
-  std::wstring content;
-  std::size_t end = 0;
-  bool closesItself = false;
-};
-std::optional<XmlElementSpan> ElementAt(const std::wstring& text, const std::wstring& name, std::size_t at) {
-  const std::size_t open = text.find(L'>', at);
-  if (open == std::wstring::npos) return std::nullopt;
-  if (text[open - 1] == L'/') return XmlElementSpan{{}, open + 1, true};
-  std::size_t end = 0;
-  const std::size_t close = FindEndTag(text, name, open + 1, end);
-  if (close == std::wstring::npos) return std::nullopt;
-  return XmlElementSpan{text.substr(open + 1, close - open - 1), end};
-}
-
 }  // namespace
 
 bool XmlRecordScanner::FindRoot() {
   // The prolog holds no element: the root is the first tag outside its sections.
-  std::size_t close = 0;
-  const std::optional<std::wstring> tag = FirstTag(text_, 0, &close);
-  if (!tag) return false;
-  rootName_ = ElementName(*tag);
+  const std::optional<XmlToken> root = NextTag(text_, 0);
+  if (!root) return false;
+  rootName_ = ElementName(text_, *root);
   // A root that closes itself holds no record: nothing but what may follow the root may follow it.
-  rootClosed_ = tag->ends_with(L'/');
-  if (rootClosed_) recordNameKnown_ = ended_ = true;
-  text_.erase(0, close + 1);
-  // The root ends at its last end tag, so that an element of its name inside it is no end.
-  if (!rootClosed_) {
-    for (std::size_t end = 0, at = FindEndTag(text_, rootName_, 0, end); at != std::wstring::npos;
-         at = FindEndTag(text_, rootName_, end, end)) {
-      rootEndFromBack_ = text_.size() - at;
-    }
-  }
+  rootClosed_ = ClosesItself(text_, *root);
+  at_ = recordsFrom_ = root->end;
   return true;
 }
 
-bool XmlRecordScanner::FindRecordName() {
-  const std::optional<std::wstring> tag = FirstTag(text_);
-  if (!tag) return false;
-  recordName_ = ElementName(*tag);
+void XmlRecordScanner::FindRecordName() {
+  recordNameKnown_ = true;
+  const std::optional<XmlToken> first = NextTag(text_, at_);
+  if (!first) return;
+  recordName_ = ElementName(text_, *first);
   // An attribute that mentions a schema (a namespace) leaves a record a record.
-  if (IsInlineSchemaName(recordName_)) {
-    const std::optional<XmlElementSpan> schema =
-        ElementAt(text_, recordName_, FindOutsideTextSections(text_, L"<", 0));
-    if (!schema) return false;
-    // Followed by an element of its own name, it is the first of the records, which are named so.
-    const std::optional<std::wstring> next = FirstTag(text_, schema->end);
-    if (next && ElementName(*next) == recordName_) return true;
-    text_.erase(0, schema->end);
-    if (!next) return false;
-    recordName_ = ElementName(*next);
+  if (!IsInlineSchemaName(recordName_)) return;
+  std::optional<std::size_t> schemaEnd;
+  if (ClosesItself(text_, *first)) {
+    schemaEnd = first->end;
+  } else if (const std::optional<XmlToken> end = FindEndTag(text_, recordName_, first->end)) {
+    schemaEnd = end->end;
   }
-  return !recordName_.empty();
+  // A schema that never ends leaves no record: the walk finds its start tag where only the root's
+  // end may stand.
+  if (!schemaEnd) {
+    recordName_.clear();
+    return;
+  }
+  const std::optional<XmlToken> next = NextTag(text_, *schemaEnd);
+  const std::wstring nextName = next ? ElementName(text_, *next) : std::wstring();
+  // Followed by an element of its own name, it is the first of the records, which are named so.
+  if (nextName == recordName_) return;
+  recordName_ = nextName;
+  recordsFrom_ = *schemaEnd;
 }
 
-std::optional<std::wstring> XmlRecordScanner::NextRecord() {
+std::nullopt_t XmlRecordScanner::End(bool endsWithRootEnd) {
+  ended_ = true;
+  endsWithRootEnd_ = endsWithRootEnd;
+  return std::nullopt;
+}
+
+std::optional<std::wstring_view> XmlRecordScanner::NextRecord() {
   if (ended_) return std::nullopt;
-  if (!recordNameKnown_) {
-    recordNameKnown_ = true;
-    if (!FindRecordName()) {
-      ended_ = true;
-      return std::nullopt;
+  if (rootClosed_) return End(OnlyMiscellaneousFrom(text_, at_));
+  if (!recordNameKnown_) FindRecordName();
+  std::optional<std::size_t> contentStart;  // inside a record: where its content starts
+  XmlTokens tokens(text_, at_);
+  while (const std::optional<XmlToken> token = tokens.Next()) {
+    // A section or tag that never ends hides the rest: neither the root nor a record begun ends.
+    if (!token->Ended()) break;
+    // The elements of the root's name are counted wherever they stand, so that the root ends at
+    // the end tag that matches its start, not at one of an element inside it.
+    if (IsStartTagOf(text_, *token, rootName_) && !ClosesItself(text_, *token)) ++rootDepth_;
+    if (IsEndTagOf(text_, *token, rootName_)) --rootDepth_;
+    const bool rootEnds = rootDepth_ == 0;
+    if (contentStart) {
+      if (IsEndTagOf(text_, *token, recordName_)) {
+        at_ = token->end;
+        tidySinceRecord_ = true;
+        return text_.substr(*contentStart, token->start - *contentStart);
+      }
+      // A record that does not close before the root's end is no record.
+      if (rootEnds) break;
+      continue;
+    }
+    if (rootEnds) return End(tidySinceRecord_ && OnlyMiscellaneousFrom(text_, token->end));
+    // What stands before the records (an inline schema) counts for neither.
+    if (token->start < recordsFrom_) continue;
+    if (!IsStartTagOf(text_, *token, recordName_)) {
+      // Between records anything is passed over; between the last one and the root's end only
+      // what may follow the root may stand.
+      tidySinceRecord_ = tidySinceRecord_ && IsMiscellaneous(text_, *token);
+    } else if (ClosesItself(text_, *token)) {
+      at_ = token->end;
+      tidySinceRecord_ = true;
+      return text_.substr(token->end, 0);
+    } else {
+      contentStart = token->end;
     }
   }
-  // A record inside a comment is commented out.
-  const std::size_t at = FindStartTag(text_, recordName_, 0);
-  std::optional<XmlElementSpan> record;
-  if (at != std::wstring::npos) record = ElementAt(text_, recordName_, at);
-  // What follows the root's end holds no record.
-  if (!record || record->end + rootEndFromBack_ > text_.size()) {
-    ended_ = true;
-    return std::nullopt;
-  }
-  text_.erase(0, record->end);
-  TrimLeading(text_);
-  return std::move(record->content);
+  return End(false);
 }
 
-bool XmlRecordScanner::EndsWithRootEnd() const {
-  // Comments gone, processing instructions and white space may stand before the root's end tag,
-  // inside the root, and after it, outside.
-  const auto dropInstructions = [](std::wstring& rest) {
-    for (rest = Platform::TrimLeft(rest);;) {
-      const std::optional<XmlTextSection> section = NextTextSection(rest, 0, 0);
-      if (!section || section->kind != XmlSection::Instruction) return true;
-      if (section->end == std::wstring::npos) return false;
-      rest = Platform::TrimLeft(std::wstring_view(rest).substr(section->end));
-    }
-  };
-  std::wstring rest = WithoutComments(text_);
-  if (!dropInstructions(rest)) return false;
-  if (!rootClosed_) {
-    std::size_t end = 0;
-    if (FindEndTag(rest, rootName_, 0, end) != 0) return false;
-    rest.erase(0, end);
-    if (!dropInstructions(rest)) return false;
+XmlElementPresence FindXmlElement(std::wstring_view record, std::wstring_view element, std::wstring& value) {
+  XmlTokens tokens(record, 0);
+  while (const std::optional<XmlToken> token = tokens.Next()) {
+    if (!IsStartTagOf(record, *token, element)) continue;
+    if (!token->Ended()) return XmlElementPresence::Unclosed;
+    // "<name/>" has always loaded as NULL, as an element that is not there: files rely on it.
+    if (ClosesItself(record, *token)) return XmlElementPresence::Missing;
+    const std::optional<XmlToken> end = FindEndTag(record, element, token->end);
+    if (!end) return XmlElementPresence::Unclosed;
+    value = WithoutComments(record.substr(token->end, end->start - token->end));
+    return XmlElementPresence::Present;
   }
-  return rest.empty();
-}
-
-XmlElementPresence FindXmlElement(const std::wstring& record, const std::wstring& element, std::wstring& value) {
-  const std::size_t at = FindStartTag(record, element, 0);
-  if (at == std::wstring::npos) return XmlElementPresence::Missing;
-  std::optional<XmlElementSpan> span = ElementAt(record, element, at);
-  if (!span) return XmlElementPresence::Unclosed;
-  // "<name/>" has always loaded as NULL, as an element that is not there: files rely on it.
-  if (span->closesItself) return XmlElementPresence::Missing;
-  value = WithoutComments(span->content);
-  return XmlElementPresence::Present;
+  return XmlElementPresence::Missing;
 }
 
 void AddXmlColumnValue(DataStatement& insert, const std::wstring& dataType, const std::wstring& text,

@@ -3,20 +3,27 @@
 // knows the prolog before the root element (a declaration, a document type declaration, comments,
 // processing instructions), one root element, an optional inline schema and the repeated record
 // elements below it, inside a record one element per column, and what may follow the root's end
-// (comments, processing instructions). Every step moves forward: what the scanner cannot close ends
-// the scan, and the text it stopped at is left for the caller's judgement (the document must end
-// with the root's end tag). Elements are matched by their whole names: a start tag is "<" and the
-// name followed by ">", a blank or "/" (attributes and "<name/>" included), an end tag "</" and the
-// name, blanks allowed before its ">". A comment, a CDATA section, a processing instruction and a
-// document type declaration (its literals and internal subset included) hold text, wherever they
-// stand: no tag inside one counts. A comment is no content, and a value is read without it; the
-// others stay in a value as the file holds them, like its entities. The inline schema is the
-// element before the first record whose name is "schema" in any case, with a prefix or without
-// ("<xs:schema>", "<Schema>"), unless an element of its own name follows it: then they are records.
+// (comments, processing instructions). It reads the text once, from its start to its end, so that a
+// file of any size takes a time that grows with its size: one tokenizer tells the markup (a
+// comment, a CDATA section, a processing instruction, a document type declaration, a tag) from
+// the text between, and the records and their columns are read from its tokens. A section or tag
+// that never ends hides everything after it and ends the scan; whether the document ended properly
+// is told at the end (it must end with the root's end tag). Elements are matched by their whole
+// names: a start tag is "<" and the name followed by ">", a blank or "/" (attributes and "<name/>"
+// included), an end tag "</" and the name, blanks allowed before its ">"; a tag runs to the first
+// ">", and a "<" before that ">" is text. A comment, a CDATA section, a processing instruction and
+// a document type declaration (its literals and internal subset included) hold text, wherever
+// they stand: no tag inside one counts. A comment is no content, and a value is read without it;
+// the others stay in a value as the file holds them, like its entities. The root ends at the end
+// tag that matches its start: the elements of the root's name inside it, in records too, are
+// counted. The inline schema is the element before the first record whose name is "schema" in any
+// case, with a prefix or without ("<xs:schema>", "<Schema>"), unless an element of its own name
+// follows it: then they are records.
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "job_host/RepositoryStatement.h"
 
@@ -24,33 +31,45 @@ namespace Kelvarin {
 
 class XmlRecordScanner {
  public:
-  explicit XmlRecordScanner(std::wstring text) : text_(std::move(text)) {}
+  // The scanner reads the text in place: it must outlive the scanner.
+  explicit XmlRecordScanner(std::wstring_view text) : text_(text) {}
 
   // Takes the root element: the first tag after the prolog (text there is passed over); false when
   // there is none, or when a section before it never ends.
   bool FindRoot();
-  // The text between the next record's start and end tags; nullopt when no record follows before
-  // the root's end (its last end tag).
-  std::optional<std::wstring> NextRecord();
-  // The rest ends the document properly: the root's end tag (none after a root that closes
-  // itself), with only comments, processing instructions and blanks before and after it.
-  bool EndsWithRootEnd() const;
+  // The content of the next record, between its start and end tags, as it stands in the text;
+  // nullopt when no record follows before the root's end (the end tag matching its start).
+  std::optional<std::wstring_view> NextRecord();
+  // Once NextRecord has given nullopt: whether the document ended properly, with the root's end
+  // tag (none after a root that closes itself), only comments, processing instructions and blanks
+  // between the last record and it, and only those after it.
+  bool EndsWithRootEnd() const { return endsWithRootEnd_; }
 
   const std::wstring& RootName() const { return rootName_; }
   const std::wstring& RecordName() const { return recordName_; }
 
  private:
-  // Takes the record name after the root (skipping an inline schema); false when there is none.
-  bool FindRecordName();
+  // Takes the record name after the root, skipping an inline schema (none: no record follows),
+  // and where records may begin.
+  void FindRecordName();
+  // The scan is over; `endsWithRootEnd` tells how the document ended.
+  std::nullopt_t End(bool endsWithRootEnd);
 
-  std::wstring text_;
+  std::wstring_view text_;
   std::wstring rootName_;
   std::wstring recordName_;
-  // How far the root's end tag starts from the text's end (0 without one): records stop there.
-  std::size_t rootEndFromBack_ = 0;
+  // Where the scan goes on: after the root's start tag, then after each record.
+  std::size_t at_ = 0;
+  // Where records may begin: after the root's start tag, or after the inline schema.
+  std::size_t recordsFrom_ = 0;
+  // How many elements of the root's name are open, the root itself included.
+  std::size_t rootDepth_ = 1;
+  // Whether only comments, processing instructions and blanks stood since the last record.
+  bool tidySinceRecord_ = true;
   bool rootClosed_ = false;
   bool recordNameKnown_ = false;
   bool ended_ = false;
+  bool endsWithRootEnd_ = false;
 };
 
 // Adds the value list entry of one column of a record to the insert: "date" on DB2 (3) and Oracle
@@ -62,8 +81,8 @@ void AddXmlColumnValue(DataStatement& insert, const std::wstring& dataType, cons
 // Whether a record holds the element "<name>...</name>"; when it does, `value` is the text between
 // the tags, its comments left out (its CDATA sections and processing instructions kept). An
 // element with a start tag only is Unclosed; one that closes itself ("<name/>") is Missing, as it
-// has always been.
+// has always been. The record is read once, from its start to the element's end.
 enum class XmlElementPresence { Missing, Unclosed, Present };
-XmlElementPresence FindXmlElement(const std::wstring& record, const std::wstring& element, std::wstring& value);
+XmlElementPresence FindXmlElement(std::wstring_view record, std::wstring_view element, std::wstring& value);
 
 }  // namespace Kelvarin

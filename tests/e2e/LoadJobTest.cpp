@@ -1633,7 +1633,10 @@ TEST_F(LoadJobTest, AnXmlLoadSkipsOnlyTheInlineSchemaAndFindsNoTagInACommentCdat
 // failed a file whose rows were all in. Each now loads the rows it holds and completes. Text or a
 // record after the root still fails the task, the pre-load action run and the records inside the
 // root inserted, as before; the record after the root, which once became a row, no longer does. A
-// declaration that never ends leaves no root: the task fails as for a file without one.
+// declaration that never ends leaves no root: the task fails as for a file without one. The root
+// ends at the end tag that matches its start: two roots joined, or text, a record and a stray end
+// tag after the root, once loaded the record after the root and completed; they fail with the
+// first root's rows, while elements of the root's name inside it, in a record too, end nothing.
 TEST_F(LoadJobTest, AnXmlLoadFindsNoRecordBeforeOrAfterTheRoot) {
   const std::string codes = "<codes>\n  <code><c>q</c><n>x</n></code>\n  <code><c>r</c><n>y</n></code>\n</codes>\n";
   const Rows both = {{"q", "x"}, {"r", "y"}};
@@ -1655,6 +1658,12 @@ TEST_F(LoadJobTest, AnXmlLoadFindsNoRecordBeforeOrAfterTheRoot) {
       {"X_AFTER_PI", codes + "<?done at 12:00?>\n<!-- end -->\n", loaded, both},
       {"X_AFTER_TEXT", codes + "trailing text\n", failed, both},
       {"X_AFTER_RECORD", codes + "<code><c>s</c><n>z</n></code>\n", failed, both},
+      {"X_TWO_ROOTS", codes + "<codes>\n  <code><c>s</c><n>z</n></code>\n</codes>\n", failed, both},
+      {"X_STRAY_END", codes + "more\n  <code><c>s</c><n>z</n></code>\n</codes>\n", failed, both},
+      {"X_NESTED_ROOT",
+       "<codes>\n  <code><c>q</c><codes>w</codes><n>x</n></code>\n  <codes><codes/></codes>\n"
+       "  <code><c>r</c><n>y</n></code>\n</codes>\n",
+       loaded, both},
       {"X_UNENDED_DOCTYPE", "<!DOCTYPE codes [\n  <!ELEMENT codes (code*)>\n" + codes,
        {{"E", "E", "The root element of the xml file could not be found", "<NULL>"}}, {}},
   };

@@ -42,7 +42,7 @@ TEST(AddXmlColumnValue, FragmentsByDatabaseType) {
 
 std::vector<std::wstring> Records(XmlRecordScanner& scanner) {
   std::vector<std::wstring> records;
-  while (auto record = scanner.NextRecord()) records.push_back(*record);
+  while (auto record = scanner.NextRecord()) records.emplace_back(*record);
   return records;
 }
 
@@ -210,7 +210,7 @@ TEST(XmlRecordScanner, TellsTheInlineSchemaByItsNameAndTakesNoTextSectionForCont
 // comments and processing instructions, counts as a tag or ends it. Beside them the files that
 // always loaded, and those that stay refused: a declaration that never ends leaves no root, and
 // after the root's end only comments, processing instructions and blanks may stand (a record there
-// once became a row before the failure; the root ends at its last end tag).
+// once became a row before the failure). A literal's quotes, single or double, hide what it holds.
 TEST(XmlRecordScanner, ReadsThePrologAndWhatFollowsTheRootAsXmlHasThem) {
   struct Case {
     std::string name;
@@ -229,6 +229,14 @@ TEST(XmlRecordScanner, ReadsThePrologAndWhatFollowsTheRootAsXmlHasThem) {
            codes,
        true, both, true},
       {"literals holding [ and >", L"<!DOCTYPE codes PUBLIC \"-//x//[y]>\" 'codes>.dtd'>" + codes, true, both, true},
+      {"single-quoted literal holding > and a tag", L"<!DOCTYPE codes SYSTEM 'a><code><c>z</c></code>'>" + codes, true,
+       both, true},
+      {"double-quoted literal holding > and a tag", L"<!DOCTYPE codes SYSTEM \"a><code><c>z</c></code>\">" + codes,
+       true, both, true},
+      {"single-quoted literal holding [", L"<!DOCTYPE codes SYSTEM 'a[b'>" + codes, true, both, true},
+      {"double-quoted literal holding [", L"<!DOCTYPE codes SYSTEM \"a[b\">" + codes, true, both, true},
+      {"subset's single-quoted literal holding ]> and a tag",
+       L"<!DOCTYPE codes [<!ATTLIST code k CDATA ']><code>'>]>" + codes, true, both, true},
       {"subset's literals, comment and instruction holding ]> and tags",
        L"<!DOCTYPE codes [<!ENTITY e \"]><code><c>z</c></code>\"><!ATTLIST code k CDATA '>]'>"
        L"<!-- ]> <codes> --><?pi ]> <code>?>%p;]  >" +
@@ -278,6 +286,49 @@ TEST(XmlRecordScanner, ReadsThePrologAndWhatFollowsTheRootAsXmlHasThem) {
   }
 }
 
+// The root ends at the end tag that matches its start: the elements of the root's name inside it,
+// in a record too, are counted. It once ended at the file's last end tag of its name, so that two
+// roots joined, or a record and a stray end tag after the root, loaded the records after the root's
+// end and completed, and a root whose only end tag closed an element of its name inside it
+// completed too. Beside them the files whose nesting is right.
+TEST(XmlRecordScanner, EndsTheRootAtTheEndTagThatMatchesItsStart) {
+  struct Case {
+    std::string name;
+    std::wstring document;
+    std::vector<std::wstring> records;
+    bool endsWithRootEnd;
+  };
+  const std::wstring codes = L"<codes><code><c>q</c><n>x</n></code>\n<code><c>r</c><n>y</n></code></codes>\n";
+  const std::vector<std::wstring> both = {L"<c>q</c><n>x</n>", L"<c>r</c><n>y</n>"};
+  const std::vector<Case> cases = {
+      {"elements of the root's name nested between records",
+       L"<codes><code><c>q</c><n>x</n></code><codes><codes>z</codes><codes/></codes>\n"
+       L"<code><c>r</c><n>y</n></code></codes>",
+       both, true},
+      {"element of the root's name inside a record",
+       L"<codes><code><c>q</c><codes><codes/>z</codes><n>x</n></code><code><c>r</c></code></codes>",
+       {L"<c>q</c><codes><codes/>z</codes><n>x</n>", L"<c>r</c>"}, true},
+      {"records of the root's name", L"<codes><codes><c>q</c></codes>\n<codes><c>r</c></codes></codes>",
+       {L"<c>q</c>", L"<c>r</c>"}, true},
+      {"two roots joined", codes + L"<codes><code><c>s</c><n>z</n></code></codes>\n", both, false},
+      {"text, a record and a stray end tag after the root", codes + L"more <code><c>s</c><n>z</n></code></codes>\n",
+       both, false},
+      {"text and a stray end tag after the root", codes + L"more </codes>\n", both, false},
+      {"root that never ends", L"<codes><code><c>q</c><n>x</n></code>\n<code><c>r</c><n>y</n></code>\n", both, false},
+      {"root whose only end tag closes an element of its name",
+       L"<codes><code><c>q</c><n>x</n></code><codes>\n<code><c>r</c><n>y</n></code></codes>\n", both, false},
+      {"root's end tag inside a record",
+       L"<codes><code><c>q</c><n>x</n></code><code><c>r</c></codes><n>y</n></code></codes>", {L"<c>q</c><n>x</n>"},
+       false},
+  };
+  for (const Case& c : cases) {
+    XmlRecordScanner scanner(c.document);
+    ASSERT_TRUE(scanner.FindRoot()) << c.name;
+    EXPECT_EQ(Records(scanner), c.records) << c.name;
+    EXPECT_EQ(scanner.EndsWithRootEnd(), c.endsWithRootEnd) << c.name;
+  }
+}
+
 // A column's element is found by its whole name, in each form of a start and an end tag.
 TEST(XmlRecordScanner, FindsAColumnsElementByItsWholeName) {
   using enum XmlElementPresence;
@@ -302,6 +353,8 @@ TEST(XmlRecordScanner, FindsAColumnsElementByItsWholeName) {
       {L"<region></region><code>1</code>", L"region", Present, L""},
       {L"<region>EU</region_code>", L"region", Unclosed, L""},
       {L"<region>EU", L"region", Unclosed, L""},
+      // A "<" that no ">" follows before the next "<" is text, not a tag that hides the end tag.
+      {L"<c>a < b</c>", L"c", Present, L"a < b"},
       // A column that names no element.
       {L"<id>1</id>", L"", Missing, L""},
       // A comment is no content: an element commented out is not the element, and a value is read
