@@ -46,6 +46,23 @@ std::vector<std::wstring> Records(XmlRecordScanner& scanner) {
   return records;
 }
 
+// A document, the records its scan reads and whether it ends with the root's end.
+struct ScanCase {
+  std::string name;
+  std::wstring document;
+  std::vector<std::wstring> records;
+  bool endsWithRootEnd;
+};
+
+void ExpectScans(const std::vector<ScanCase>& cases) {
+  for (const ScanCase& c : cases) {
+    XmlRecordScanner scanner(c.document);
+    ASSERT_TRUE(scanner.FindRoot()) << c.name;
+    EXPECT_EQ(Records(scanner), c.records) << c.name;
+    EXPECT_EQ(scanner.EndsWithRootEnd(), c.endsWithRootEnd) << c.name;
+  }
+}
+
 TEST(XmlRecordScanner, SkipsDeclarationCommentsAndSchemaAndReadsTheRecords) {
   XmlRecordScanner scanner(
       L"  <?xml version=\"1.0\"?>\n<!-- first -->\n<!-- second -->\n<root a=\"1\">\n"
@@ -87,13 +104,7 @@ TEST(XmlRecordScanner, EndsWhereItCannotCloseAndLeavesTheRestToBeJudged) {
 // one. Beside them the documents of plain names, and the documents that are not well-formed,
 // which still end the scan where they did, leaving a rest that is not the root's end.
 TEST(XmlRecordScanner, TakesRecordsByTheirWholeNames) {
-  struct Case {
-    std::string name;
-    std::wstring document;
-    std::vector<std::wstring> records;
-    bool endsWithRootEnd;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<ScanCase> cases = {
       {"plain names", L"<codes><code><c>1</c></code>\n<code><c>2</c></code></codes>", {L"<c>1</c>", L"<c>2</c>"},
        true},
       {"record name begins a column's",
@@ -128,12 +139,7 @@ TEST(XmlRecordScanner, TakesRecordsByTheirWholeNames) {
       {"text after a root that closes itself", L"<rows/> more", {}, false},
       {"root ended by a look-alike", L"<rows><row><id>1</id></row></rows_x>", {L"<id>1</id>"}, false},
   };
-  for (const Case& c : cases) {
-    XmlRecordScanner scanner(c.document);
-    ASSERT_TRUE(scanner.FindRoot()) << c.name;
-    EXPECT_EQ(Records(scanner), c.records) << c.name;
-    EXPECT_EQ(scanner.EndsWithRootEnd(), c.endsWithRootEnd) << c.name;
-  }
+  ExpectScans(cases);
 }
 
 // The inline schema before the records is the element named "schema", in any case, with a prefix
@@ -144,14 +150,8 @@ TEST(XmlRecordScanner, TakesRecordsByTheirWholeNames) {
 // does not count, nor does one between the root and the first record, and comments after the
 // root's end tag leave the document well-formed.
 TEST(XmlRecordScanner, TellsTheInlineSchemaByItsNameAndTakesNoTextSectionForContent) {
-  struct Case {
-    std::string name;
-    std::wstring document;
-    std::vector<std::wstring> records;
-    bool endsWithRootEnd;
-  };
   const std::wstring schemaBody = L"><xs:element name=\"row\"/></";
-  const std::vector<Case> cases = {
+  const std::vector<ScanCase> cases = {
       {"records named SchemaChange",
        L"<rows><SchemaChange><id>1</id></SchemaChange><SchemaChange><id>2</id></SchemaChange>"
        L"<SchemaChange><id>3</id></SchemaChange></rows>",
@@ -195,12 +195,7 @@ TEST(XmlRecordScanner, TellsTheInlineSchemaByItsNameAndTakesNoTextSectionForCont
       {"comment that never ends after the root", L"<rows><row><id>1</id></row></rows><!-- end", {L"<id>1</id>"},
        false},
   };
-  for (const Case& c : cases) {
-    XmlRecordScanner scanner(c.document);
-    ASSERT_TRUE(scanner.FindRoot()) << c.name;
-    EXPECT_EQ(Records(scanner), c.records) << c.name;
-    EXPECT_EQ(scanner.EndsWithRootEnd(), c.endsWithRootEnd) << c.name;
-  }
+  ExpectScans(cases);
 }
 
 // The prolog before the root and what follows the root's end are read as XML has them: a document
@@ -292,15 +287,9 @@ TEST(XmlRecordScanner, ReadsThePrologAndWhatFollowsTheRootAsXmlHasThem) {
 // end and completed, and a root whose only end tag closed an element of its name inside it
 // completed too. Beside them the files whose nesting is right.
 TEST(XmlRecordScanner, EndsTheRootAtTheEndTagThatMatchesItsStart) {
-  struct Case {
-    std::string name;
-    std::wstring document;
-    std::vector<std::wstring> records;
-    bool endsWithRootEnd;
-  };
   const std::wstring codes = L"<codes><code><c>q</c><n>x</n></code>\n<code><c>r</c><n>y</n></code></codes>\n";
   const std::vector<std::wstring> both = {L"<c>q</c><n>x</n>", L"<c>r</c><n>y</n>"};
-  const std::vector<Case> cases = {
+  const std::vector<ScanCase> cases = {
       {"elements of the root's name nested between records",
        L"<codes><code><c>q</c><n>x</n></code><codes><codes>z</codes><codes/></codes>\n"
        L"<code><c>r</c><n>y</n></code></codes>",
@@ -321,12 +310,7 @@ TEST(XmlRecordScanner, EndsTheRootAtTheEndTagThatMatchesItsStart) {
        L"<codes><code><c>q</c><n>x</n></code><code><c>r</c></codes><n>y</n></code></codes>", {L"<c>q</c><n>x</n>"},
        false},
   };
-  for (const Case& c : cases) {
-    XmlRecordScanner scanner(c.document);
-    ASSERT_TRUE(scanner.FindRoot()) << c.name;
-    EXPECT_EQ(Records(scanner), c.records) << c.name;
-    EXPECT_EQ(scanner.EndsWithRootEnd(), c.endsWithRootEnd) << c.name;
-  }
+  ExpectScans(cases);
 }
 
 // A column's element is found by its whole name, in each form of a start and an end tag.
