@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/ProcessTree.h"
 #include "platform/SupervisingProcess.h"
 #include "testing/repository/RepositorySeed.h"
 #include "tests/e2e/JobRunnerFixture.h"
@@ -106,11 +107,16 @@ class RunnerKilledWithItsSupervisorsTest : public ::testing::Test {
     return ::poll(&ended, 1, milliseconds) == 1;
   }
 
-  // Each runner and the supervising process of its program, killed by their ids together.
+  // Each runner and the supervising process of its program, killed by their ids together; returns
+  // once the runners have ended (a killed runner runs on until it is given the processor, and a look
+  // meanwhile finds a runner that runs), zombies where this process has yet to wait for them.
   void KillRunnersWithTheirSupervisors() {
     std::vector<pid_t> victims;
+    std::vector<Platform::FileDescriptor> runnerEnds;
     for (const auto& runner : runners_) {
       victims.push_back(runner->Id());
+      runnerEnds.emplace_back(Platform::OpenProcessDescriptor(runner->Id()));
+      ASSERT_TRUE(runnerEnds.back().IsOpen());
       for (pid_t pid : ProcessesWithEnvironmentEntry(mark_)) {
         if (ParentOf(pid) == runner->Id() && FileText("/proc/" + std::to_string(pid) + "/comm") ==
                                                   std::string(Platform::kSupervisorName) + "\n") {
@@ -120,6 +126,10 @@ class RunnerKilledWithItsSupervisorsTest : public ::testing::Test {
     }
     ASSERT_EQ(victims.size(), 4u);
     KillTogether(victims);
+    ASSERT_TRUE(WaitFor([&] {
+      return std::all_of(runnerEnds.begin(), runnerEnds.end(),
+                         [](const Platform::FileDescriptor& end) { return Platform::HasProcessEnded(end.Get()); });
+    }));
   }
 
   // The operator's listing of what gone runners of the job left, run as the README shows it, with
@@ -246,7 +256,6 @@ TEST_F(RunnerKilledWithItsSupervisorsTest, TheOperatorsListingFindsWhatDeadRunne
   ASSERT_NO_FATAL_FAILURE(KillRunnersWithTheirSupervisors());
   const pid_t earlier = EarlierBuildsLeftover();
   for (const auto& runner : runners_) {
-    ASSERT_TRUE(WaitFor([&] { return ProcessEnded(runner->Id()); }));
     ASSERT_FALSE(ProcessGone(runner->Id())) << "a zombie until this process waits for it";
   }
   const std::string ticks = TickCount();

@@ -36,7 +36,6 @@ namespace Kelvarin::Platform {
 namespace {
 
 using ::testing::HasSubstr;
-using ::testing::IsSupersetOf;
 
 std::vector<pid_t> Pids(const std::filesystem::path& file, std::size_t count) {
   std::vector<pid_t> pids;
@@ -113,7 +112,8 @@ TEST(RunMark, AValueIsOneWordThatNoOtherValueGives) {
   EXPECT_NE(MarkValue("A@B") + "@" + MarkValue("C"), MarkValue("A") + "@" + MarkValue("B@C"));
 }
 
-// A runner stand-in: forked, it names its run and starts a child; it then waits to be killed.
+// A runner stand-in: forked, it names its run and starts a child, writing the ids of the child's
+// supervising process and of the child into `supervisorFile`; it then waits to be killed.
 pid_t StartRunner(const std::string& run, const std::string& script, const std::filesystem::path& supervisorFile) {
   const pid_t runner = Testing::ForkEndingWithThisProcess();
   if (runner != 0) return runner;
@@ -125,15 +125,21 @@ pid_t StartRunner(const std::string& run, const std::string& script, const std::
   int error = 0;
   auto child = ChildProcess::Spawn(options, error);
   if (!child) ::_exit(2);
-  std::ofstream(supervisorFile) << Testing::ParentOf(child->Id()) << "\n";
+  std::ofstream(supervisorFile) << Testing::ParentOf(child->Id()) << "\n" << child->Id() << "\n";
   while (true) ::pause();
 }
 
 // Kills a runner stand-in together with the supervising process of its child, as a kill of both
-// by their ids does, and reaps it.
-void KillWithItsSupervisor(pid_t runner, const std::filesystem::path& supervisorFile) {
-  Testing::KillTogether({runner, Pids(supervisorFile, 1).front()});
+// by their ids does, and reaps it; true once the child has died of its supervising process's end
+// too (it is killed as that process ends, and may run on for a while on a busy machine), so that
+// what the child left runs on and nothing else of the run.
+bool KillWithItsSupervisor(pid_t runner, const std::filesystem::path& supervisorFile) {
+  const std::vector<pid_t> supervised = Pids(supervisorFile, 2);  // the supervising process, the child
+  if (supervised.size() != 2) return false;
+  const FileDescriptor child(OpenProcessDescriptor(supervised[1]));
+  Testing::KillTogether({runner, supervised[0]});
   ::waitpid(runner, nullptr, 0);
+  return child.IsOpen() && Testing::WaitFor([&] { return HasProcessEnded(child.Get()); });
 }
 
 // A script that leaves `count` processes in sessions of their own, each writing its id into
@@ -167,8 +173,8 @@ TEST(RunMark, WhatGoneRunnersOfTheJobLeftIsEndedAndNothingElse) {
   Testing::EndedWithTheTest leftovers;
   for (const auto* pids : {&goneLeft, &runningLeft, &otherLeft}) leftovers.Add(*pids);
   ASSERT_EQ(goneLeft.size() + runningLeft.size() + otherLeft.size(), 5u);
-  KillWithItsSupervisor(gone, folder / "gone.supervisor");
-  KillWithItsSupervisor(otherJob, folder / "other.supervisor");
+  ASSERT_TRUE(KillWithItsSupervisor(gone, folder / "gone.supervisor"));
+  ASSERT_TRUE(KillWithItsSupervisor(otherJob, folder / "other.supervisor"));
   for (pid_t pid : goneLeft) ASSERT_FALSE(Testing::ProcessEnded(pid)) << "nothing should have ended " << pid << " yet";
 
   const std::vector<LeftProcess> ended = EndWhatGoneRunnersLeft(Testing::RunOfJob(job));
@@ -179,8 +185,7 @@ TEST(RunMark, WhatGoneRunnersOfTheJobLeftIsEndedAndNothingElse) {
     EXPECT_EQ(left.mark.runner, gone);
     EXPECT_EQ(left.mark.run, "sequence=1 thread=0 " + job);
   }
-  // The dead runner's script itself may still be dying of its supervising process's end.
-  EXPECT_THAT(endedIds, IsSupersetOf(goneLeft));
+  EXPECT_THAT(endedIds, ::testing::UnorderedElementsAreArray(goneLeft));
   for (pid_t pid : goneLeft) EXPECT_TRUE(Testing::ProcessEnded(pid)) << pid;
   for (pid_t pid : runningLeft) EXPECT_FALSE(Testing::ProcessEnded(pid)) << pid << " of a runner that runs";
   for (pid_t pid : otherLeft) EXPECT_FALSE(Testing::ProcessEnded(pid)) << pid << " of another job";
@@ -208,7 +213,7 @@ TEST(RunMark, WhatCouldNotBeLookedAtIsToldAndNoRunnerItCouldNotJudgeIsTakenForGo
   Testing::EndedWithTheTest leftovers;
   for (const auto* pids : {&goneLeft, &runningLeft}) leftovers.Add(*pids);
   ASSERT_EQ(goneLeft.size() + runningLeft.size(), 2u);
-  KillWithItsSupervisor(gone, folder / "gone.supervisor");
+  ASSERT_TRUE(KillWithItsSupervisor(gone, folder / "gone.supervisor"));
   const auto reap = MakeScopeExitThatSwallowsExceptions([&] {
     ::kill(running, SIGKILL);
     ::waitpid(running, nullptr, 0);
@@ -261,7 +266,7 @@ TEST(RunMark, WhatAGoneRunnerLeftIsSaidToBeEndedOnlyOnceItHasEnded) {
   ASSERT_EQ(left.size(), 1u);
   ASSERT_TRUE(frozen.Freeze(left[0]));
   ASSERT_TRUE(Testing::WaitFor([&] { return frozen.HoldsFrozen(1); }));
-  KillWithItsSupervisor(gone, folder / "supervisor");
+  ASSERT_TRUE(KillWithItsSupervisor(gone, folder / "supervisor"));
   const Testing::EndingLimit limit(1);
   std::vector<LeftProcess> ended;
   EXPECT_TRUE(frozen.EndsWithin([&] { ended = EndWhatGoneRunnersLeft(Testing::RunOfJob(job)); }, std::chrono::seconds(30)))
@@ -319,7 +324,7 @@ TEST(RunMark, AStartEndsNeitherItselfNorWhatItWasStartedFromNorARunnerThatRunsNo
       return RunMarkReader().Read(pid, mark, error) == MarkReading::Forgotten;
     })) << pid;
   }
-  KillWithItsSupervisor(runner, folder / "supervisor");
+  ASSERT_TRUE(KillWithItsSupervisor(runner, folder / "supervisor"));
 
   std::ofstream(folder / "go").close();
   ASSERT_TRUE(Testing::WaitFor([&] { return !Testing::FileText(folder / "status").empty(); }, std::chrono::minutes(2)))
@@ -385,7 +390,7 @@ TEST(RunMark, ARunnerIsJudgedOnlyInItsOwnPidNamespaceAndByItsStartTime) {
     if (left.empty()) return 1;
     std::ofstream(folder / "started").close();
     if (!Testing::WaitFor([&] { return std::filesystem::exists(folder / "judged"); }, std::chrono::minutes(2))) return 2;
-    KillWithItsSupervisor(runner, folder / "supervisor");
+    if (!KillWithItsSupervisor(runner, folder / "supervisor")) return 7;
     if (!NextProcessIdIs(runner)) return 3;
     const pid_t successor = ::fork();
     if (successor == 0) {
@@ -395,11 +400,7 @@ TEST(RunMark, ARunnerIsJudgedOnlyInItsOwnPidNamespaceAndByItsStartTime) {
     if (successor != runner) return 4;
     const std::vector<LeftProcess> ended = EndWhatGoneRunnersLeft(Testing::RunOfJob(job));
     ::kill(successor, SIGKILL);
-    // The runner's script itself may still be dying of its supervising process's end.
-    if (std::none_of(ended.begin(), ended.end(), [&](const LeftProcess& one) { return one.pid == left[0]; }) ||
-        std::any_of(ended.begin(), ended.end(), [](const LeftProcess& one) { return one.error != 0; })) {
-      return 5;
-    }
+    if (ended.size() != 1 || ended[0].pid != left[0] || ended[0].error != 0) return 5;
     return Testing::ProcessEnded(left[0]) ? 0 : 6;
   });
   ASSERT_TRUE(Testing::WaitFor([&] { return std::filesystem::exists(folder / "started"); }, std::chrono::minutes(2)));
