@@ -13,6 +13,7 @@
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "platform/FileDescriptor.h"
 #include "platform/Files.h"
@@ -307,19 +308,30 @@ void ForgetInheritedRunMark() {
   }
 }
 
-RunMarkReader::RunMarkReader() : execLooksEnd_(MonotonicMilliseconds() + kExecLooksMilliseconds) {}
+RunMarkReader::RunMarkReader() : RunMarkReader(kExecLooksMilliseconds, {}) {}
+
+RunMarkReader::RunMarkReader(long long execLooksMilliseconds, ProgramReader programOf)
+    : execLooksEnd_(MonotonicMilliseconds() + execLooksMilliseconds),
+      programOf_(programOf ? std::move(programOf) : ProgramReader(ProgramOf)) {}
 
 MarkReading RunMarkReader::Read(pid_t pid, RunMark& mark, int& error) {
   std::string environment = ReadProcessFile(pid, "environ", kLongestEnvironment, error);
   // A process that starts a new program shows no environment from the moment its old memory goes
   // until the new program has been given one. An empty one is the program's own only when one
-  // program, loaded, ran from before the read until after it.
-  while (error == 0 && environment.empty() && MonotonicMilliseconds() < execLooksEnd_) {
-    const std::optional<unsigned long long> before = ProgramOf(pid);
+  // program, loaded, ran from before the read until after it. One still between two programs once
+  // the looks are spent could not be read: taken for one without a mark, a gone runner's leftover
+  // starting a program would be passed by unsaid.
+  while (error == 0 && environment.empty()) {
+    const std::optional<unsigned long long> before = programOf_(pid);
     if (!before) break;
     environment = ReadProcessFile(pid, "environ", kLongestEnvironment, error);
-    if (*before != 0 && ProgramOf(pid) == before) break;
-    if (environment.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (*before != 0 && programOf_(pid) == before) break;
+    if (!environment.empty() || error != 0) break;
+    if (MonotonicMilliseconds() >= execLooksEnd_) {
+      error = EAGAIN;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   if (error != 0) return error == ENOENT || error == ESRCH ? MarkReading::Missing : MarkReading::Unreadable;
   const std::string name = std::string(kRunMarkVariable) + "=";

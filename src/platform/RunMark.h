@@ -60,18 +60,27 @@ void ForgetInheritedRunMark();
 // Forgotten: the mark is there and empty, as a runner started with a mark leaves it.
 enum class MarkReading { Found, Missing, Unreadable, Forgotten };
 
+// What tells one program of a process from the next it starts; nothing once the process is ending
+// or has ended, or for a kernel thread.
+using ProgramReader = std::function<std::optional<unsigned long long>(pid_t pid)>;
+
 // Reads the marks of processes. A process between two programs shows no environment for a
 // moment: it is looked at again, within one limit for all that one reader reads.
 class RunMarkReader {
  public:
   RunMarkReader();
+  // With a limit of its own, and a way of telling programs apart (none: the system's word): a
+  // process held between two programs cannot be made at will.
+  RunMarkReader(long long execLooksMilliseconds, ProgramReader programOf);
   // The mark in the environment of process `pid`; Unreadable (`error` says why) when its
-  // environment cannot be read (a process of another user), Missing when it has none (also a
+  // environment cannot be read (a process of another user, EAGAIN for one still between two
+  // programs when the limit is spent: it may carry a mark), Missing when it has none (also a
   // process that has ended).
   MarkReading Read(pid_t pid, RunMark& mark, int& error);
 
  private:
   long long execLooksEnd_;  // monotonic milliseconds
+  ProgramReader programOf_;
 };
 
 // True when the mark names this process as its runner.

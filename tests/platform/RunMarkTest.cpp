@@ -94,6 +94,55 @@ TEST(RunMark, EveryChildCarriesTheMarkOfThisProcessAndItsRun) {
   SetRunName("");
 }
 
+// A process that shows no environment has no mark only where one program ran from before the read
+// until after it. One still between two programs when the reader's looks are spent could not be
+// read: it may carry a mark (a gone runner's leftover starting a program), and taken for one without
+// any it was passed by, the look saying nothing of it. Such a process is made here by a reader told
+// that each look finds another program; a process with an empty environment of its own, read by
+// the system's word, is one without a mark whatever the limit, and a marked one is read at once.
+TEST(RunMark, AProcessStillBetweenTwoProgramsWhenTheLooksAreSpentIsUnreadNeverUnmarked) {
+  SpawnOptions options;
+  options.arguments = {"/usr/bin/env", "-i", "/bin/sleep", "60"};
+  int error = 0;
+  auto empty = ChildProcess::Spawn(options, error);
+  ASSERT_TRUE(empty) << error;
+  options.arguments = {"/bin/sleep", "60"};
+  auto marked = ChildProcess::Spawn(options, error);
+  ASSERT_TRUE(marked) << error;
+  // Each past its last exec, sleep loaded with its environment, as the system's word tells.
+  const auto readsAs = [](pid_t pid, MarkReading reading) {
+    RunMark mark;
+    int readError = 0;
+    return RunMarkReader().Read(pid, mark, readError) == reading;
+  };
+  ASSERT_TRUE(Testing::WaitFor([&] { return readsAs(empty->Id(), MarkReading::Missing); }));
+  ASSERT_TRUE(Testing::WaitFor([&] { return readsAs(marked->Id(), MarkReading::Found); }));
+  unsigned long long looks = 0;
+  const ProgramReader another = [&](pid_t) { return std::optional<unsigned long long>(++looks); };
+  struct Case {
+    const char* name;
+    pid_t pid;
+    long long limit;
+    bool systemsWord;
+    MarkReading reading;
+    int error;
+  } cases[] = {
+      {"between programs, the looks spent", empty->Id(), 0, false, MarkReading::Unreadable, EAGAIN},
+      {"its own empty environment, the looks spent", empty->Id(), 0, true, MarkReading::Missing, 0},
+      {"its own empty environment", empty->Id(), 60000, true, MarkReading::Missing, 0},
+      {"marked, the looks spent", marked->Id(), 0, false, MarkReading::Found, 0},
+  };
+  for (const Case& c : cases) {
+    RunMarkReader reader(c.limit, c.systemsWord ? ProgramReader() : another);
+    RunMark mark;
+    int readError = 0;
+    EXPECT_EQ(reader.Read(c.pid, mark, readError), c.reading) << c.name;
+    EXPECT_EQ(readError, c.error) << c.name;
+  }
+  empty->Terminate(1);
+  marked->Terminate(1);
+}
+
 // A value stands in the mark as one word, and two values never as the same word.
 TEST(RunMark, AValueIsOneWordThatNoOtherValueGives) {
   const std::pair<std::string, std::string> cases[] = {
