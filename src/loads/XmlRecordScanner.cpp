@@ -73,6 +73,33 @@ constexpr XmlSectionKind kXmlSections[] = {{kCommentStart, kCommentEnd, XmlToken
                                            {kInstructionStart, kInstructionEnd, XmlTokenKind::Instruction},
                                            {L"<!DOCTYPE", L"", XmlTokenKind::DocumentType}};
 
+// White space between an element's name and its attributes, or before the ">" of an end tag.
+bool IsXmlBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
+
+// The tag that begins with the "<" at `at`. It ends at the first ">" outside its attribute values,
+// each quoted ("..." or '...') after its "=", which may hold ">" and "/>". A "<" before that ">"
+// makes this one text, as no tag holds a "<"; one inside a value, where XML allows none, leaves the
+// tag without an end, as a value whose quote never closes does: the rest is not read as tags.
+XmlToken TagAt(std::wstring_view text, std::size_t at) {
+  bool afterEquals = false;  // blanks aside: a quote here opens a value
+  for (std::size_t i = at + 1; i < text.size(); ++i) {
+    const wchar_t c = text[i];
+    if (c == L'<') return {XmlTokenKind::Text, at, i};
+    if (c == L'>') return {XmlTokenKind::Tag, at, i + 1};
+    if (afterEquals && (c == L'"' || c == L'\'')) {
+      const std::size_t close = text.find_first_of(c == L'"' ? L"\"<" : L"'<", i + 1);
+      if (close == kNoEnd || text[close] == L'<') break;
+      i = close;
+      afterEquals = false;
+    } else if (c == L'=') {
+      afterEquals = true;
+    } else if (!IsXmlBlank(c)) {
+      afterEquals = false;
+    }
+  }
+  return {XmlTokenKind::Tag, at, kNoEnd};
+}
+
 // The token that begins at `at`, inside the text: the characters up to its end are looked at once.
 XmlToken TokenAt(std::wstring_view text, std::size_t at) {
   if (text[at] != L'<') return {XmlTokenKind::Text, at, std::min(text.find(L'<', at), text.size())};
@@ -86,11 +113,7 @@ XmlToken TokenAt(std::wstring_view text, std::size_t at) {
     const std::size_t end = text.find(section.end, at);
     return {section.kind, at, end == kNoEnd ? end : end + section.end.size()};
   }
-  // A tag runs to its ">"; a "<" before that makes this one text, as no tag holds a "<".
-  const std::size_t close = text.find_first_of(L"<>", at + 1);
-  if (close == kNoEnd) return {XmlTokenKind::Tag, at, kNoEnd};
-  if (text[close] == L'<') return {XmlTokenKind::Text, at, close};
-  return {XmlTokenKind::Tag, at, close + 1};
+  return TagAt(text, at);
 }
 
 // The tokens of a text one after the other from a place on: none after one that never ends.
@@ -109,9 +132,6 @@ class XmlTokens {
   std::wstring_view text_;
   std::size_t at_;
 };
-
-// White space between an element's name and its attributes, or before the ">" of an end tag.
-bool IsXmlBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
 
 // The element name a tag begins with (leading blanks aside): up to a blank or a "/"; empty for an
 // end tag.
@@ -163,23 +183,70 @@ bool IsMiscellaneous(std::wstring_view text, const XmlToken& token) {
   }
 }
 
-bool OnlyMiscellaneousFrom(std::wstring_view text, std::size_t from) {
+// The first token at or after `from` that is not miscellaneous; nullopt when only such tokens follow.
+std::optional<XmlToken> FirstNotMiscellaneous(std::wstring_view text, std::size_t from) {
   XmlTokens tokens(text, from);
   while (const std::optional<XmlToken> token = tokens.Next()) {
-    if (!IsMiscellaneous(text, *token)) return false;
-  }
-  return true;
-}
-
-// The first tag at or after `from`, text and sections passed over; nullopt when none comes before
-// the text's end or a section or tag that never ends.
-std::optional<XmlToken> NextTag(std::wstring_view text, std::size_t from) {
-  XmlTokens tokens(text, from);
-  while (const std::optional<XmlToken> token = tokens.Next()) {
-    if (!token->Ended()) return std::nullopt;
-    if (token->kind == XmlTokenKind::Tag) return token;
+    if (!IsMiscellaneous(text, *token)) return token;
   }
   return std::nullopt;
+}
+
+// The first tag at or after `from`, text and sections passed over, or a section or tag that never
+// ends before it; nullopt when neither comes before the text's end.
+std::optional<XmlToken> NextTagOrUnended(std::wstring_view text, std::size_t from) {
+  XmlTokens tokens(text, from);
+  while (const std::optional<XmlToken> token = tokens.Next()) {
+    if (!token->Ended() || token->kind == XmlTokenKind::Tag) return token;
+  }
+  return std::nullopt;
+}
+
+// The first tag at or after `from`; nullopt when none comes before the text's end or a section or
+// tag that never ends.
+std::optional<XmlToken> NextTag(std::wstring_view text, std::size_t from) {
+  const std::optional<XmlToken> token = NextTagOrUnended(text, from);
+  return token && token->Ended() ? token : std::nullopt;
+}
+
+// Why a document is none, said with the line a place of it stands on (from 1), so that an operator
+// finds it. Counted only then: the scan itself never looks back.
+std::size_t LineAt(std::wstring_view text, std::size_t at) {
+  return 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), L'\n'));
+}
+
+std::wstring_view WhatItIs(std::wstring_view text, const XmlToken& token) {
+  switch (token.kind) {
+    case XmlTokenKind::Text: return L"text";
+    case XmlTokenKind::Tag:
+      if (!token.Ended()) return L"a tag";
+      return token.In(text).starts_with(L"</") ? L"an end tag" : L"an element";
+    case XmlTokenKind::Comment: return L"a comment";
+    case XmlTokenKind::Cdata: return L"a CDATA section";
+    case XmlTokenKind::Instruction: return L"a processing instruction";
+    case XmlTokenKind::DocumentType: return L"a document type declaration";
+  }
+  return L"text";
+}
+
+// "a comment that begins at line 3 never ends"
+std::wstring NeverEnds(std::wstring_view text, const XmlToken& token) {
+  return Platform::Format(L"%s that begins at line %zu never ends", WhatItIs(text, token), LineAt(text, token.start));
+}
+
+// "text stands after the root element, at line 9", the line of its first character that is no
+// blank; or that it never ends.
+std::wstring OutOfPlace(std::wstring_view text, const XmlToken& token, std::wstring_view where) {
+  if (!token.Ended()) return NeverEnds(text, token);
+  std::size_t at = token.start;
+  while (at + 1 < token.end && IsXmlBlank(text[at])) ++at;
+  return Platform::Format(L"%s stands %s, at line %zu", WhatItIs(text, token), where, LineAt(text, at));
+}
+
+// Why what follows the root's end at `from` leaves no document; empty when only what may follow it does.
+std::wstring AfterTheRoot(std::wstring_view text, std::size_t from) {
+  const std::optional<XmlToken> token = FirstNotMiscellaneous(text, from);
+  return token ? OutOfPlace(text, *token, L"after the root element") : std::wstring();
 }
 
 // The first end tag of the element `name` at or after `from`, outside the sections that hold
@@ -217,9 +284,13 @@ bool IsInlineSchemaName(const std::wstring& name) {
 
 bool XmlRecordScanner::FindRoot() {
   // The prolog holds no element: the root is the first tag outside its sections.
-  const std::optional<XmlToken> root = NextTag(text_, 0);
-  if (!root) return false;
+  const std::optional<XmlToken> root = NextTagOrUnended(text_, 0);
+  if (!root || !root->Ended()) {
+    End(root ? NeverEnds(text_, *root) : L"it holds no element");
+    return false;
+  }
   rootName_ = ElementName(text_, *root);
+  rootStart_ = root->start;
   // A root that closes itself holds no record: nothing but what may follow the root may follow it.
   rootClosed_ = ClosesItself(text_, *root);
   at_ = recordsFrom_ = root->end;
@@ -253,52 +324,69 @@ void XmlRecordScanner::FindRecordName() {
   recordsFrom_ = *schemaEnd;
 }
 
-std::nullopt_t XmlRecordScanner::End(bool endsWithRootEnd) {
+std::nullopt_t XmlRecordScanner::End(std::wstring fault) {
   ended_ = true;
-  endsWithRootEnd_ = endsWithRootEnd;
+  fault_ = std::move(fault);
   return std::nullopt;
 }
 
 std::optional<std::wstring_view> XmlRecordScanner::NextRecord() {
   if (ended_) return std::nullopt;
-  if (rootClosed_) return End(OnlyMiscellaneousFrom(text_, at_));
+  if (rootClosed_) return End(AfterTheRoot(text_, at_));
   if (!recordNameKnown_) FindRecordName();
-  std::optional<std::size_t> contentStart;  // inside a record: where its content starts
+  std::optional<std::size_t> recordStart;  // inside a record: where its start tag begins
+  std::size_t contentStart = 0;
   XmlTokens tokens(text_, at_);
   while (const std::optional<XmlToken> token = tokens.Next()) {
     // A section or tag that never ends hides the rest: neither the root nor a record begun ends.
-    if (!token->Ended()) break;
+    if (!token->Ended()) return End(NeverEnds(text_, *token));
     // The elements of the root's name are counted wherever they stand, so that the root ends at
     // the end tag that matches its start, not at one of an element inside it.
     if (IsStartTagOf(text_, *token, rootName_) && !ClosesItself(text_, *token)) ++rootDepth_;
     if (IsEndTagOf(text_, *token, rootName_)) --rootDepth_;
     const bool rootEnds = rootDepth_ == 0;
-    if (contentStart) {
+    if (recordStart) {
       if (IsEndTagOf(text_, *token, recordName_)) {
         at_ = token->end;
-        tidySinceRecord_ = true;
-        return text_.substr(*contentStart, token->start - *contentStart);
+        outOfPlaceSinceRecord_ = kNoEnd;
+        recordRead_ = true;
+        return text_.substr(contentStart, token->start - contentStart);
       }
       // A record that does not close before the root's end is no record.
-      if (rootEnds) break;
+      if (rootEnds) {
+        return End(Platform::Format(L"the record that begins at line %zu has no end tag before the root's end tag",
+                                    LineAt(text_, *recordStart)));
+      }
       continue;
     }
-    if (rootEnds) return End(tidySinceRecord_ && OnlyMiscellaneousFrom(text_, token->end));
+    if (rootEnds) {
+      if (outOfPlaceSinceRecord_ == kNoEnd) return End(AfterTheRoot(text_, token->end));
+      // Found again where it stands: its place alone was kept.
+      return End(OutOfPlace(text_, TokenAt(text_, outOfPlaceSinceRecord_),
+                            recordRead_ ? L"after the last record, before the root's end tag"
+                                        : L"before the root's end tag, in a root that holds no record"));
+    }
     // What stands before the records (an inline schema) counts for neither.
     if (token->start < recordsFrom_) continue;
     if (!IsStartTagOf(text_, *token, recordName_)) {
       // Between records anything is passed over; between the last one and the root's end only
       // what may follow the root may stand.
-      tidySinceRecord_ = tidySinceRecord_ && IsMiscellaneous(text_, *token);
+      if (outOfPlaceSinceRecord_ == kNoEnd && !IsMiscellaneous(text_, *token)) outOfPlaceSinceRecord_ = token->start;
     } else if (ClosesItself(text_, *token)) {
       at_ = token->end;
-      tidySinceRecord_ = true;
+      outOfPlaceSinceRecord_ = kNoEnd;
+      recordRead_ = true;
       return text_.substr(token->end, 0);
     } else {
+      recordStart = token->start;
       contentStart = token->end;
     }
   }
-  return End(false);
+  if (recordStart) {
+    return End(
+        Platform::Format(L"the file ends inside the record that begins at line %zu", LineAt(text_, *recordStart)));
+  }
+  return End(Platform::Format(L"the root element that begins at line %zu never ends", LineAt(text_, rootStart_)));
 }
 
 XmlElementPresence FindXmlElement(std::wstring_view record, std::wstring_view element, std::wstring& value) {

@@ -186,6 +186,7 @@ TEST(XmlRecordScanner, TellsTheInlineSchemaByItsNameAndTakesNoTextSectionForCont
        {L"<!-- </row> --><id>1</id>", L"<id>2</id>"}, true},
       {"comments around the root's end tag", L"<rows><row><id>1</id></row><!-- last --></rows>\n<!-- end -->\n",
        {L"<id>1</id>"}, true},
+      {"<!--> as a whole comment", L"<rows><!--><row><id>1</id></row><!--></rows><!-->", {L"<id>1</id>"}, true},
       // Not well-formed.
       {"root's end tag only in a comment", L"<rows><row><id>1</id></row><!-- </rows> -->", {L"<id>1</id>"}, false},
       {"root's end tag only in a CDATA section", L"<rows><row><id>1</id></row><![CDATA[</rows>]]>", {L"<id>1</id>"},
@@ -346,6 +347,9 @@ TEST(XmlRecordScanner, FindsAColumnsElementByItsWholeName) {
       {L"<!-- <c>old</c> --><c>new</c>", L"c", Present, L"new"},
       {L"<!-- <c>old</c> -->", L"c", Missing, L""},
       {L"<c>a<!-- x -->b<!---->c</c>", L"c", Present, L"abc"},
+      // Its end is looked for from its start, as it always was: "<!-->" is a whole comment.
+      {L"<c>a<!-->b</c>", L"c", Present, L"ab"},
+      {L"<!--><c>q</c><!-->", L"c", Present, L"q"},
       {L"<c>a<!-- </c> -->b</c>", L"c", Present, L"ab"},
       {L"<c>a<!-- never ends</c>", L"c", Unclosed, L""},
       // A CDATA section and a processing instruction hold no tag either, and a value keeps them as
@@ -363,6 +367,123 @@ TEST(XmlRecordScanner, FindsAColumnsElementByItsWholeName) {
     std::wstring value;
     EXPECT_EQ(FindXmlElement(c.record, c.element, value), c.presence) << c.record << L" " << c.element;
     EXPECT_EQ(value, c.value) << c.record << L" " << c.element;
+  }
+}
+
+// Every tag, the root's, a record's, a column's or one between records, ends at the first ">"
+// outside its quoted attribute values and closes itself when "/" stands just before that ">". A
+// tag once ended at its first ">" whatever the quotes: an element of the root's name whose value
+// held ">" never closed, so that the root never ended and the load failed after inserting the
+// records; one whose value held "/>" seemed to close itself, so that its end tag ended the root
+// after the first record; a record whose value held "/>" became a row of NULLs, a column whose
+// value held ">" gave the rest of its start tag as its value, and a root whose value held "/>"
+// held no record. Beside them the same tags without those characters in their values. A quote
+// opens a value only after an "=", so that text that is no tag keeps an apostrophe; a tag whose
+// value never closes, or holds a "<" (which XML allows in none), never ends, and neither does the
+// document.
+TEST(XmlRecordScanner, EndsEveryTagAtTheFirstGreaterThanOutsideItsQuotedValues) {
+  const std::wstring q = L"<code><c>q</c></code>", r = L"<code><c>r</c></code>";
+  const std::vector<std::wstring> both = {L"<c>q</c>", L"<c>r</c>"};
+  const std::vector<ScanCase> cases = {
+      {"root's name between records", L"<codes>" + q + L"<codes a=\"1\"/>" + r + L"</codes>", both, true},
+      {"root's name between records, > in its value", L"<codes>" + q + L"<codes a=\"1>2\"/>" + r + L"</codes>", both,
+       true},
+      {"the same, single quotes", L"<codes>" + q + L"<codes a='1>2'/>" + r + L"</codes>", both, true},
+      {"root's name inside a record, > in its value",
+       L"<codes><code><c>q</c><codes a=\"1>2\"/></code>" + r + L"</codes>",
+       {L"<c>q</c><codes a=\"1>2\"/>", L"<c>r</c>"}, true},
+      {"root's name between records, /> in its value",
+       L"<codes>" + q + L"<codes a=\"x/>y\">z</codes>" + r + L"</codes>", both, true},
+      {"the same, single quotes", L"<codes>" + q + L"<codes a='x/>y'>z</codes>" + r + L"</codes>", both, true},
+      {"record, /> in its value", L"<codes><code note=\"a/>b\"><c>q</c></code>" + r + L"</codes>", both, true},
+      {"the same, single quotes and blanks around =", L"<codes><code note = 'a/>b'><c>q</c></code>" + r + L"</codes>",
+       both, true},
+      {"record that closes itself, > in its value", L"<codes><code note=\"a>b\"/>" + r + L"</codes>",
+       {L"", L"<c>r</c>"}, true},
+      {"root, /> in its value", L"<codes note=\"a/>b\">" + q + r + L"</codes>", both, true},
+      {"root, > in its value, single quotes", L"<codes note='a>b'>" + q + r + L"</codes>", both, true},
+      {"values holding the other quote",
+       L"<codes><code a=\"it's > 3\" b='say \"/>\"'><c>q</c></code>" + r + L"</codes>", both, true},
+      // Not well-formed: the tag never ends, and the scan ends there.
+      {"value that never closes", L"<codes>" + q + L"<code note=\"a><c>r</c></code></codes>", {L"<c>q</c>"}, false},
+      {"value holding <", L"<codes>" + q + L"<code note='a<b'><c>r</c></code></codes>", {L"<c>q</c>"}, false},
+  };
+  ExpectScans(cases);
+
+  using enum XmlElementPresence;
+  struct Column {
+    std::wstring record;
+    XmlElementPresence presence;
+    std::wstring value;
+  };
+  const std::vector<Column> columns = {
+      {L"<c k=\"1\">q</c>", Present, L"q"},
+      {L"<c k=\"1>2\">q</c>", Present, L"q"},
+      {L"<c k='1>2'>q</c>", Present, L"q"},
+      {L"<c k=\"a/>b\">q</c>", Present, L"q"},
+      {L"<c k=\"a>b\"/><c>q</c>", Missing, L""},
+      {L"<c>a > b</c>", Present, L"a > b"},
+      // A quote that follows no "=" opens no value: text that is no tag keeps it.
+      {L"<c>Tom < Jerry's</c>", Present, L"Tom < Jerry's"},
+      {L"<c k=\"<\">q</c>", Unclosed, L""},
+  };
+  for (const Column& c : columns) {
+    std::wstring value;
+    EXPECT_EQ(FindXmlElement(c.record, L"c", value), c.presence) << c.record;
+    EXPECT_EQ(value, c.value) << c.record;
+  }
+}
+
+// A text that is no document, or does not end as one, says why and on which line, so that the
+// load that refuses it can tell an operator; one that ends properly has no fault.
+TEST(XmlRecordScanner, SaysWhyATextIsNoDocumentAndWhere) {
+  const std::wstring codes = L"<codes>\n<code><c>q</c></code>\n<code><c>r</c></code>\n</codes>\n";
+  const std::vector<std::pair<std::wstring, std::wstring>> cases = {
+      {codes, L""},
+      {codes + L"<!-- end -->\n<?pi done?>\n", L""},
+      {L"<codes/>\n", L""},
+      {codes + L"<codes>\n<code><c>s</c></code>\n</codes>\n", L"an element stands after the root element, at line 5"},
+      {codes + L"\nmore\n<code><c>s</c></code>\n</codes>\n", L"text stands after the root element, at line 6"},
+      {codes + L"</codes>\n", L"an end tag stands after the root element, at line 5"},
+      {codes + L"<![CDATA[x]]>", L"a CDATA section stands after the root element, at line 5"},
+      {codes + L"<!DOCTYPE codes>", L"a document type declaration stands after the root element, at line 5"},
+      {codes + L"<!-- end", L"a comment that begins at line 5 never ends"},
+      {L"<codes/>\n more", L"text stands after the root element, at line 2"},
+      {L"<codes>\n<code><c>q</c></code>\n", L"the root element that begins at line 1 never ends"},
+      {L"\n<codes>\n<code><c>q</c></code>\n<codes>\n</codes>\n", L"the root element that begins at line 2 never ends"},
+      {L"<codes>\n<code><c>q</c></code>\n<code><c>r</c>\n</codes>\n",
+       L"the record that begins at line 3 has no end tag before the root's end tag"},
+      {L"<codes>\n<code><c>q</c></code>\n<code><c>r</c>\n", L"the file ends inside the record that begins at line 3"},
+      {L"<codes>\n<code><c>q</c></code>\n last\n</codes>\n",
+       L"text stands after the last record, before the root's end tag, at line 3"},
+      {L"<codes>\n<code><c>q</c></code>\n<other/></codes>\n",
+       L"an element stands after the last record, before the root's end tag, at line 3"},
+      {L"<codes>\n only text\n</codes>\n",
+       L"text stands before the root's end tag, in a root that holds no record, at line 2"},
+      {L"<codes>\n<code><c>q</c></code>\n<code note=\"a>\n<c>r</c></code>\n</codes>\n",
+       L"a tag that begins at line 3 never ends"},
+      {L"<codes>\n<code><c>q</c></code>\n<?pi\n", L"a processing instruction that begins at line 3 never ends"},
+  };
+  for (const auto& [document, fault] : cases) {
+    XmlRecordScanner scanner(document);
+    ASSERT_TRUE(scanner.FindRoot()) << document;
+    Records(scanner);
+    EXPECT_EQ(scanner.EndsWithRootEnd(), fault.empty()) << document;
+    EXPECT_EQ(scanner.Fault(), fault) << document;
+  }
+
+  const std::vector<std::pair<std::wstring, std::wstring>> noRoot = {
+      {L"", L"it holds no element"},
+      {L"just text\n<!-- and a comment -->\n", L"it holds no element"},
+      {L"<?xml version=\"1.0\"?>\n<!DOCTYPE codes [\n<!ELEMENT codes ANY>\n" + codes,
+       L"a document type declaration that begins at line 2 never ends"},
+      {L"<!-- first\n" + codes, L"a comment that begins at line 1 never ends"},
+      {L"\n<codes note='a>\n<code><c>q</c></code></codes>\n", L"a tag that begins at line 2 never ends"},
+  };
+  for (const auto& [document, fault] : noRoot) {
+    XmlRecordScanner scanner(document);
+    EXPECT_FALSE(scanner.FindRoot()) << document;
+    EXPECT_EQ(scanner.Fault(), fault) << document;
   }
 }
 
