@@ -144,6 +144,42 @@ class CObjLoadTeraCom {
   // succeeded or ended with warnings.
   bool UnixScriptLoad(std::int32_t objectKey);
 
+  // A load column of an XML load.
+  struct XmlLoadColumn {
+    std::wstring name;
+    std::wstring dataType;
+    std::wstring sourceColumn;
+  };
+  // Where a record's content stands in an XML load's document: its first character and length.
+  struct XmlRecordPlace {
+    std::size_t start = 0;
+    std::size_t length = 0;
+  };
+  // An XML load as made: its object, its files' and trigger's settings, its columns and the table
+  // its rows go into, and what the one scan of its document found.
+  struct XmlLoadRun {
+    structKvlObject object;
+    std::wstring loadTableName;
+    std::wstring fileName;
+    std::wstring filePath;
+    std::wstring triggerName;
+    std::wstring triggerPath;
+    std::wstring triggerDelimiter;
+    std::wstring triggerPrefix;
+    std::wstring dataFile;     // the folder and name as the load opens them, the parameters put in
+    std::wstring triggerFile;  // the same of the trigger
+    std::vector<XmlLoadColumn> columns;
+    std::wstring target;
+    std::vector<TriggerValue> triggerValues;  // the trigger file's, when its values become parameters
+    std::wstring document;                    // the data file's text, each byte that is not UTF-8 kept
+    std::vector<XmlRecordPlace> records;      // in the document, not copied from it
+  };
+  // The XML load's data file read into the run and scanned, once, before the pre-load action: its
+  // root and its records' places; false, with the reason, when it cannot be opened or read, holds no
+  // XML document or does not end as one, or a value its records give holds a byte that is not UTF-8.
+  // It needs no repository, and its time can be measured on its own.
+  bool ReadXmlDocument(XmlLoadRun& run);
+
   CMainFrameShared* frame = nullptr;
   IBroWnd* owner = nullptr;
   std::wstring resultText;
@@ -351,38 +387,6 @@ class CObjLoadTeraCom {
     MadeFile script;
     MadeFile cleanup;
   };
-  // A load column of an XML load.
-  struct XmlLoadColumn {
-    std::wstring name;
-    std::wstring dataType;
-    std::wstring sourceColumn;
-  };
-  // Where a record's content stands in an XML load's document: its first character and length.
-  struct XmlRecordPlace {
-    std::size_t start = 0;
-    std::size_t length = 0;
-  };
-  // An XML load as made: its object, its files' and trigger's settings, its columns and the table
-  // its rows go into, and what the one scan of its document found.
-  struct XmlLoadRun {
-    structKvlObject object;
-    std::wstring loadTableName;
-    std::wstring fileName;
-    std::wstring filePath;
-    std::wstring triggerName;
-    std::wstring triggerPath;
-    std::wstring triggerDelimiter;
-    std::wstring triggerPrefix;
-    std::wstring dataFile;     // the folder and name as the load opens them, the parameters put in
-    std::wstring triggerFile;  // the same of the trigger
-    std::vector<XmlLoadColumn> columns;
-    std::wstring target;
-    std::vector<TriggerValue> triggerValues;  // the trigger file's, when its values become parameters
-    std::wstring document;                    // the data file's text, each byte that is not UTF-8 kept
-    bool rootFound = false;
-    std::vector<XmlRecordPlace> records;  // in the document, not copied from it
-    bool endsWithRootEnd = false;         // the root's end follows the last record, and only what may follow it
-  };
   enum class LoadRoad {
     None,  // a load type and connection with no road: the after-load steps alone
     UnixScript,
@@ -553,10 +557,6 @@ class CObjLoadTeraCom {
   // The XML load's settings and columns read, its statements' own parts judged, and its files read
   // and their values judged.
   bool MakeXmlLoad(std::int32_t key, std::int32_t connectionKey, XmlLoadRun& run);
-  // The data file read into the run and scanned, once: its root, its records' places and how it
-  // ends; false, with the reason, when it cannot be opened or read, or a value its records give
-  // holds a byte that is not UTF-8.
-  bool ReadXmlDocument(XmlLoadRun& run);
   std::int32_t RunXmlLoad(const XmlLoadRun& run, std::int32_t interactive);
   // A script load on a Unix or Hadoop host made and judged, and run.
   bool MakeUnixScriptLoad(std::int32_t key, UnixScriptRun& run);

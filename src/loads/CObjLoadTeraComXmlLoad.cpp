@@ -1,8 +1,9 @@
 // XML file loads: the records of an XML file become rows of the load table, one INSERT each on
 // the repository connection (the load tables live in the warehouse that holds the repository),
 // after the load table's trigger file has been turned into repository parameters. Both files are
-// read before the pre-load action, each byte as it stands: a file that cannot be opened, and a
-// value that holds a byte that is not UTF-8, stop the load before anything is changed.
+// read before the pre-load action, each byte as it stands: a file that cannot be opened, one that
+// is no XML document or does not end as one, and a value that holds a byte that is not UTF-8, stop
+// the load before anything is changed.
 
 #include "loads/CObjLoadTeraCom.h"
 #include "loads/LoadTexts.h"
@@ -149,11 +150,14 @@ bool CObjLoadTeraCom::MakeXmlLoad(std::int32_t key, std::int32_t connectionKey, 
 
 bool CObjLoadTeraCom::ReadXmlDocument(XmlLoadRun& run) {
   if (!ReadDataFile(run.dataFile, L"xml file", false, run.document)) return false;
-  // Only the records' values are judged here: a document without a root element fails where the
-  // load looks for it, after the trigger's values are written.
+  // A file that is no document, or does not end as one, is refused here, before the pre-load
+  // action: the target keeps its rows, and no record before the fault is inserted.
   XmlRecordScanner scanner(run.document);
-  run.rootFound = scanner.FindRoot();
-  if (!run.rootFound) return true;
+  if (!scanner.FindRoot()) {
+    return Fail(Format(L"The root element of the xml file could not be found\nThe xml file %s holds no XML document "
+                       L"(%s): nothing is loaded.",
+                       run.dataFile, scanner.Fault()));
+  }
   while (const std::optional<std::wstring_view> text = scanner.NextRecord()) {
     // The record is a view of the document: its place is kept, for the load to read it there.
     run.records.push_back({static_cast<std::size_t>(text->data() - run.document.data()), text->size()});
@@ -166,7 +170,11 @@ bool CObjLoadTeraCom::ReadXmlDocument(XmlLoadRun& run) {
       if (auto refusal = Platform::NonUtf8ByteRefusal(what, value, L"nothing is loaded.")) return Fail(*refusal);
     }
   }
-  run.endsWithRootEnd = scanner.EndsWithRootEnd();
+  if (!scanner.EndsWithRootEnd()) {
+    return Fail(Format(L"Xml file load failed\nThe xml file %s does not end as an XML document (%s): nothing is "
+                       L"loaded.",
+                       run.dataFile, scanner.Fault()));
+  }
   return true;
 }
 
@@ -179,7 +187,6 @@ std::int32_t CObjLoadTeraCom::RunXmlLoad(const XmlLoadRun& run, std::int32_t int
     return 0;
   }
 
-  if (!run.rootFound) return Fail(L"The root element of the xml file could not be found");
   const std::wstring& target = run.target;
   std::int32_t rows = 0;
   for (const XmlRecordPlace& place : run.records) {
@@ -214,13 +221,8 @@ std::int32_t CObjLoadTeraCom::RunXmlLoad(const XmlLoadRun& run, std::int32_t int
   if (interactive == 0 && rows > 0) CallTaskCounts(rows, 0);
   Report(1, Format(L"\n%d rows successfully loaded into %s.%s", rows, object.database, loadTableName));
   outcomeClass = kOutcomeSuccess;
-  if (run.endsWithRootEnd) {
-    resultCode = 1;
-    resultText = Format(L"Load Completed Normally. %d rows inserted.", rows);
-  } else {
-    resultCode = -3;
-    resultText = L"Xml file load failed";
-  }
+  resultCode = 1;
+  resultText = Format(L"Load Completed Normally. %d rows inserted.", rows);
   return 1;
 }
 

@@ -367,7 +367,7 @@ TEST_F(ExactValueJobTest, AParametersFileThereThatCannotBeReadFailsTheLoadBefore
 // end tag: rows of NULLs were inserted after the pre-load action had emptied the target, and the
 // task failed "Xml file load failed". So did a column whose name begins with the record's
 // (<rowid_x> in <row>). Beside them the control of plain names, and a file whose record never
-// ends, which still fails as it did (its pre-load action has run, as for any such file).
+// ends, which is refused before the pre-load action, its target kept.
 TEST_F(ExactValueJobTest, AnXmlLoadTakesItsRecordsAndColumnsByTheirWholeNames) {
   struct Case {
     std::string task;
@@ -391,7 +391,11 @@ TEST_F(ExactValueJobTest, AnXmlLoadTakesItsRecordsAndColumnsByTheirWholeNames) {
        "  <item><id>2</id><region>US</region><code>B8</code></item>\n</items>\n",
        "C", kLoaded, {{"1", "EU", "A7"}, {"2", "US", "B8"}}},
       {"XML_UNENDED", {"order_id", "region", "region_code"},
-       "<orders>\n  <order><order_id>1</order_id><region>EU</region>\n</orders>\n", "E", "Xml file load failed", {}},
+       "<orders>\n  <order><order_id>1</order_id><region>EU</region>\n</orders>\n", "E",
+       "Xml file load failed\nThe xml file " + (Folder("XML_UNENDED") / "orders.xml").string() +
+           " does not end as an XML document (the record that begins at line 2 has no end tag before the root's end "
+           "tag): nothing is loaded.",
+       {{"99", "kept", "kept"}}},
   };
   std::vector<JobRunnerFixture::JobTask> tasks;
   for (const Case& c : cases) {

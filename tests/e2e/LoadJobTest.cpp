@@ -1630,18 +1630,25 @@ TEST_F(LoadJobTest, AnXmlLoadSkipsOnlyTheInlineSchemaAndFindsNoTagInACommentCdat
 // An XML file's prolog and what follows its root hold no record. A document type declaration was
 // once taken for the root: the whole root became one record, a row the file does not hold was
 // inserted after the pre-load action, and the task failed; a processing instruction after the root
-// failed a file whose rows were all in. Each now loads the rows it holds and completes. Text or a
-// record after the root still fails the task, the pre-load action run and the records inside the
-// root inserted, as before; the record after the root, which once became a row, no longer does. A
-// declaration that never ends leaves no root: the task fails as for a file without one. The root
-// ends at the end tag that matches its start: two roots joined, or text, a record and a stray end
-// tag after the root, once loaded the record after the root and completed; they fail with the
-// first root's rows, while elements of the root's name inside it, in a record too, end nothing.
-TEST_F(LoadJobTest, AnXmlLoadFindsNoRecordBeforeOrAfterTheRoot) {
+// failed a file whose rows were all in. Each now loads the rows it holds and completes. The root
+// ends at the end tag that matches its start, elements of the root's name inside it, in a record
+// too, ending nothing. A file that does not end as a document (text, a record, a second root or a
+// stray end tag after the root, a root that never ends) is refused before the pre-load action,
+// saying why and where, and its target keeps its rows: such files once emptied the target and
+// inserted the records before the fault, and two roots joined, or a record and a stray end tag
+// after the root, once loaded the record after the root too. A file without a root (its document
+// type declaration never ends) is refused there as well, where it once emptied the target.
+TEST_F(LoadJobTest, AnXmlLoadFindsNoRecordBeforeOrAfterTheRootAndRefusesAFileThatEndsNoDocument) {
   const std::string codes = "<codes>\n  <code><c>q</c><n>x</n></code>\n  <code><c>r</c><n>y</n></code>\n</codes>\n";
   const Rows both = {{"q", "x"}, {"r", "y"}};
+  const Rows kept = {{"K", "kept"}};
   const Rows loaded = {{"S", "C", "Load Completed Normally. 2 rows inserted.", "2"}};
-  const Rows failed = {{"E", "E", "Xml file load failed", "2"}};
+  const auto refused = [&](const std::string& task, const std::string& fault) {
+    return Rows{{"E", "E",
+                 "Xml file load failed\nThe xml file " + (Data() / (task + ".xml")).string() +
+                     " does not end as an XML document (" + fault + "): nothing is loaded.",
+                 "<NULL>"}};
+  };
   struct Case {
     std::string task;
     std::string document;
@@ -1656,18 +1663,38 @@ TEST_F(LoadJobTest, AnXmlLoadFindsNoRecordBeforeOrAfterTheRoot) {
            codes,
        loaded, both},
       {"X_AFTER_PI", codes + "<?done at 12:00?>\n<!-- end -->\n", loaded, both},
-      {"X_AFTER_TEXT", codes + "trailing text\n", failed, both},
-      {"X_AFTER_RECORD", codes + "<code><c>s</c><n>z</n></code>\n", failed, both},
-      {"X_TWO_ROOTS", codes + "<codes>\n  <code><c>s</c><n>z</n></code>\n</codes>\n", failed, both},
-      {"X_STRAY_END", codes + "more\n  <code><c>s</c><n>z</n></code>\n</codes>\n", failed, both},
+      {"X_AFTER_TEXT", codes + "trailing text\n",
+       refused("X_AFTER_TEXT", "text stands after the root element, at line 5"), kept},
+      {"X_AFTER_RECORD", codes + "<code><c>s</c><n>z</n></code>\n",
+       refused("X_AFTER_RECORD", "an element stands after the root element, at line 5"), kept},
+      {"X_TWO_ROOTS", codes + "<codes>\n  <code><c>s</c><n>z</n></code>\n</codes>\n",
+       refused("X_TWO_ROOTS", "an element stands after the root element, at line 5"), kept},
+      {"X_STRAY_END", codes + "more\n  <code><c>s</c><n>z</n></code>\n</codes>\n",
+       refused("X_STRAY_END", "text stands after the root element, at line 5"), kept},
+      {"X_UNENDED_ROOT", "<codes>\n  <code><c>q</c><n>x</n></code>\n  <code><c>r</c><n>y</n></code>\n",
+       refused("X_UNENDED_ROOT", "the root element that begins at line 1 never ends"), kept},
       {"X_NESTED_ROOT",
        "<codes>\n  <code><c>q</c><codes>w</codes><n>x</n></code>\n  <codes><codes/></codes>\n"
        "  <code><c>r</c><n>y</n></code>\n</codes>\n",
        loaded, both},
       {"X_UNENDED_DOCTYPE", "<!DOCTYPE codes [\n  <!ELEMENT codes (code*)>\n" + codes,
-       {{"E", "E", "The root element of the xml file could not be found", "<NULL>"}}, {}},
+       {{"E", "E",
+         "The root element of the xml file could not be found\nThe xml file " +
+             (Data() / "X_UNENDED_DOCTYPE.xml").string() +
+             " holds no XML document (a document type declaration that begins at line 1 never ends): nothing is "
+             "loaded.",
+         "<NULL>"}},
+       kept},
   };
   for (const Case& c : cases) AddXmlLoad(c.task, c.document, "5", "c", "n");
+  // A refused file writes no trigger value either, and leaves the earlier ones as they were, as a
+  // file that cannot be opened does; the control writes its own.
+  std::ofstream(Data() / "go.trg") << "a|b\n";
+  for (const auto& [task, prefix] : {std::pair{"X_TWO_ROOTS", "XTWO"}, std::pair{"X_AFTER_PI", "XPI"}}) {
+    Seed().SetParameter(std::string(prefix) + "_9", "earlier");
+    Query("UPDATE kv_load_tab SET lt_trig_name = 'go.trg', lt_trig_path = " + Literal(Data().string()) +
+          ", lt_trig_delimiter = '|', lt_trig_prefix = '" + prefix + "' WHERE lt_table_name = '" + task + "'");
+  }
 
   RunJob();
 
@@ -1675,6 +1702,50 @@ TEST_F(LoadJobTest, AnXmlLoadFindsNoRecordBeforeOrAfterTheRoot) {
     EXPECT_EQ(Outcome(c.task), c.outcome) << c.task;
     EXPECT_EQ(Warehouse("SELECT CODE, NAME FROM dw." + c.task + " ORDER BY 1, 2"), c.rows) << c.task;
   }
+  EXPECT_EQ(Query("SELECT dw_parameter_name, dw_parameter_value FROM dw_parameter WHERE dw_parameter_name LIKE 'X%' "
+                  "ORDER BY 1"),
+            (Rows{{"XPI_0", "a"}, {"XPI_1", "b"}, {"XPI_9", "<NULL>"}, {"XTWO_9", "earlier"}}));
+}
+
+// Every tag of an XML file ends at the first ">" outside its quoted attribute values. An element
+// of the root's name whose value held ">" (<codes a="1>2"/>), between records or inside one, once
+// left the root without its end: the load failed after the pre-load action with both records in.
+// One whose value held "/>" (<codes a="x/>y">z</codes>) between records ended the root at its end
+// tag: only the first record was loaded, then the load failed. A record whose value held "/>" gave
+// a row of NULLs, a column whose value held ">" gave the rest of its start tag as its value, and a
+// root whose value held "/>" gave no row at all. Each now loads both records and completes, as the
+// control without those characters does; a value whose quote never closes leaves a tag that never
+// ends, and the file is refused before the pre-load action, its target kept.
+TEST_F(LoadJobTest, AnXmlTagEndsAtTheFirstGreaterThanOutsideItsQuotedValues) {
+  const std::string q = "  <code><c>q</c><n>x</n></code>\n", r = "  <code><c>r</c><n>y</n></code>\n";
+  const Rows both = {{"q", "x"}, {"r", "y"}};
+  struct Case {
+    std::string task;
+    std::string document;
+  } cases[] = {
+      {"XQ_PLAIN", "<codes>\n" + q + "  <codes a=\"1\"/>\n" + r + "</codes>\n"},
+      {"XQ_GT_BETWEEN", "<codes>\n" + q + "  <codes a=\"1>2\"/>\n" + r + "</codes>\n"},
+      {"XQ_GT_INSIDE", "<codes>\n  <code><c>q</c><codes a='1>2'/><n>x</n></code>\n" + r + "</codes>\n"},
+      {"XQ_SLASH_BETWEEN", "<codes>\n" + q + "  <codes a=\"x/>y\">z</codes>\n" + r + "</codes>\n"},
+      {"XQ_RECORD", "<codes>\n  <code note=\"a/>b\"><c>q</c><n>x</n></code>\n" + r + "</codes>\n"},
+      {"XQ_COLUMN", "<codes>\n  <code><c k=\"1>2\">q</c><n k='/>'>x</n></code>\n" + r + "</codes>\n"},
+      {"XQ_ROOT", "<codes note=\"a/>b\">\n" + q + r + "</codes>\n"},
+  };
+  for (const Case& c : cases) AddXmlLoad(c.task, c.document, "5", "c", "n");
+  AddXmlLoad("XQ_UNCLOSED", "<codes>\n" + q + "  <code note=\"a><c>r</c><n>y</n></code>\n</codes>\n", "5", "c", "n");
+
+  RunJob();
+
+  for (const Case& c : cases) {
+    EXPECT_EQ(Outcome(c.task), (Rows{{"S", "C", "Load Completed Normally. 2 rows inserted.", "2"}})) << c.task;
+    EXPECT_EQ(Warehouse("SELECT CODE, NAME FROM dw." + c.task + " ORDER BY 1, 2"), both) << c.task;
+  }
+  EXPECT_EQ(Outcome("XQ_UNCLOSED"),
+            (Rows{{"E", "E",
+                   "Xml file load failed\nThe xml file " + (Data() / "XQ_UNCLOSED.xml").string() +
+                       " does not end as an XML document (a tag that begins at line 3 never ends): nothing is loaded.",
+                   "<NULL>"}}));
+  EXPECT_EQ(Warehouse("SELECT CODE, NAME FROM dw.XQ_UNCLOSED"), (Rows{{"K", "kept"}}));
 }
 
 TEST_F(LoadJobTest, NativeLoadsAndRetroCopiesTakeTheirOutcomeFromTheRemoteProgramsLog) {
