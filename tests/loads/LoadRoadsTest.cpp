@@ -1232,6 +1232,72 @@ TEST_F(DatabaseLinkQuestionTest, CountsTheColumnInTheSchemaItsFromNames) {
   }
 }
 
+// The link's catalog as its tables hold it, answered by the engine: user_tab_columns, the link's
+// user's own columns, has no owner column; all_tab_columns has every schema's. Only the answer of
+// the schemas that hold a table is scripted, for the link lost while it is read.
+class DatabaseLinkCatalogTest : public DatabaseLinkTest {
+ protected:
+  void SetUp() override {
+    std::ofstream(RepositoryAnswers())
+        << "match contains upper('CUT_ORDERS') group by owner\nengine\n"
+           "fetchfails 1 08S01 0 Link lost while the schemas were read\nend\n";
+    DatabaseLinkTest::SetUp();
+    Repository("CREATE TABLE user_tab_columns (table_name TEXT, column_name TEXT)");
+    Repository("CREATE TABLE all_tab_columns (owner TEXT, table_name TEXT, column_name TEXT)");
+    Repository("INSERT INTO user_tab_columns VALUES ('STAGE_ORDERS', 'ORDER_ID'), ('STAGE_ORDERS', 'AMOUNT')");
+    Repository("INSERT INTO all_tab_columns VALUES ('LINKUSER', 'STAGE_ORDERS', 'ORDER_ID'), "
+               "('LINKUSER', 'STAGE_ORDERS', 'AMOUNT'), ('SALES', 'ELSEWHERE_ORDERS', 'ORDER_ID'), "
+               "('SA' || char(10) || 'LES', 'ELSEWHERE_ORDERS', 'ORDER_ID'), ('DW', 'CUT_ORDERS', 'ORDER_ID'), "
+               "('SALES', 'CUT_ORDERS', 'ORDER_ID')");
+  }
+};
+
+// A From that cannot tell its schema, and no lt_source_schema: the columns are counted in the link's
+// user's own schema. Where it holds no such table, the schemas that hold it are asked of
+// all_tab_columns (user_tab_columns has no owner to answer), and a name among them that holds a line
+// end is shown escaped, the refusal one line. An answer of those schemas that breaks off fails the
+// load with its reason, never read as the schemas fetched before. Each refused load keeps its target.
+TEST_F(DatabaseLinkCatalogTest, AsksTheSchemasThatHoldATableOfEverySchemasCatalog) {
+  const std::wstring unchecked = L"Attempt to check source column has failed!\n";
+  struct Case {
+    std::string name;
+    std::string table;
+    std::variant<std::wstring, Rows> outcome;  // the refusal, or the target's rows
+  } cases[] = {
+      {"LINK_OWN", "STAGE_ORDERS", Rows{{"1", "10.5"}, {"2", "20"}}},
+      {"LINK_ELSEWHERE", "ELSEWHERE_ORDERS",
+       unchecked + L"The load's select reads ELSEWHERE_ORDERS from a schema that cannot be told, as its From "
+                   L"(dw.ELSEWHERE_ORDERS /* untold */) is not one table's name and the link's user's own schema "
+                   L"holds no such table; it stands in SA\\nLES, SALES."},
+      {"LINK_CUT", "CUT_ORDERS",
+       L"Attempt to validate source column has failed!\n[tdlite][Teradata Database] Link lost while the schemas were "
+       L"read"},
+  };
+  for (const Case& c : cases) {
+    Warehouse("CREATE TABLE dw." + c.name + " (ORDER_ID INTEGER, AMOUNT DECIMAL(10,2))");
+    Warehouse("INSERT INTO dw." + c.name + " VALUES (99, 0)");
+    const int key = Seed().AddLoadTable(
+        {.name = c.name,
+         .loadType = "D",
+         .connectionKey = WarehouseConnection(),
+         .database = "dw",
+         .columns = {{.name = "ORDER_ID", .sourceTable = c.table, .sourceColumn = "ORDER_ID"},
+                     {.name = "AMOUNT", .sourceTable = c.table, .sourceColumn = "AMOUNT"}},
+         .otherColumns = {{"lt_transform_ind", std::string("Y")},
+                          {"lt_non_mandatory_ind", std::string("Y")},
+                          {"lt_from_table", "dw." + c.table + " /* untold */"},
+                          {"lt_pre_action", std::string("E")},
+                          {"lt_pre_sql", "DELETE FROM dw." + c.name}}});
+    const auto* refusal = std::get_if<std::wstring>(&c.outcome);
+    EXPECT_EQ(RunLoad(key, c.name), !refusal) << c.name << ": " << Platform::ToUtf8(LastError());
+    if (refusal) {
+      EXPECT_EQ(LastError(), *refusal) << c.name;
+    }
+    const Rows loaded = refusal ? Rows{{"99", "0"}} : std::get<Rows>(c.outcome);
+    EXPECT_EQ(Warehouse("SELECT ORDER_ID, AMOUNT FROM dw." + c.name + " ORDER BY 1"), loaded) << c.name;
+  }
+}
+
 // Without a job sequence each load draws one of its own; one that cannot be drawn fails the load
 // before its work files are named or its program runs, never named with a number nobody drew.
 TEST_F(LoadRoadsTest, DrawsASequenceOfItsOwnWithoutAJobSequence) {
