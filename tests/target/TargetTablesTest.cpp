@@ -101,7 +101,8 @@ TEST_F(TargetTablesTest, ExistenceQueriesQuoteTheirNames) {
 // failing, with an error of the database's own choice; one that fails because the link was lost or
 // timed out says nothing about the table. It, a count that gives no row or NULL or breaks off, and
 // a PDW session whose current database cannot be read (a failure, or no row) or that cannot be
-// switched to the table's fail the check with the reason, and a drop sends nothing. Taken for "not there",
+// switched to the table's fail the check with the reason, its connection given back to the pool, and a drop
+// sends nothing. Taken for "not there",
 // such a failure let a drop report the table dropped; taken for "unknown", it let a create go
 // ahead; a PDW session's database taken for "", or a switch that failed, and its statements would
 // run wherever the last lease left it.
@@ -151,6 +152,8 @@ TEST_F(TargetTablesTest, AnExistenceCheckThatFailsIsNoAbsence) {
     structKvlObject object = Scripted(c.type, L"s", L"t");
     const bool checked = target_->TableExists(object);
     EXPECT_EQ(checked, c.exists >= 0) << c.name << " " << Platform::ToUtf8(target_->LastError);
+    // Every way out gives the connection back: held, each failed check would take a slot for good.
+    EXPECT_EQ(LeasedSlots(), 0) << c.name;
     if (checked) {
       EXPECT_EQ(object.auxiliaryValue, c.exists) << c.name;
       continue;
