@@ -407,6 +407,35 @@ TEST_F(TargetTablesTest, StatisticsRefusalsAndStoredStatements) {
             L"COLLECT STATISTICS ON $OBJECT$ COLUMN a;{KV_EOS}SELECT nothing FROM dw.nowhere;{KV_EOS}");
 }
 
+// A statistics statement the target refuses fails with the target's words after what failed, in
+// the failure and in its error row, whose message says what failed also where the driver gives no
+// text (the row had none of its own: a driver without words left it empty).
+TEST_F(TargetTablesTest, AStatisticsStatementThatFailsSaysWhatFailedInItsErrorRow) {
+  const std::wstring failed = L"Failure during Stats Collection";
+  struct Case {
+    const char* name;
+    std::string answer;
+    std::string detail;  // the row's diagnostic
+  } cases[] = {
+      {"with words", "error 42000 2706 Cannot find the object s.t", "Cannot find the object s.t"},
+      {"without words", "error 42000 2706", ""},
+  };
+  for (const Case& c : cases) {
+    WriteAnswers("match contains COUNT(1)\nrow 1\nend\nmatch contains UPDATE STATISTICS\n" + c.answer + "\nend\n" +
+                 kAnswerAnything);
+    CloseEverySlot();
+    Repository("DELETE FROM kv_wrk_error_log");
+    std::wstring report;
+    structKvlObject object = Scripted(DatabaseType::SqlServer, L"s", L"t");
+    ASSERT_FALSE(target_->UpdateStatistics(object, 11, true, report)) << c.name;
+    EXPECT_EQ(JournalAfterConnect().back(), "UPDATE STATISTICS s.t WITH FULLSCAN ;") << c.name;
+    EXPECT_EQ(target_->LastError, failed + L" " + Platform::FromUtf8(c.detail)) << c.name;
+    EXPECT_EQ(Repository("SELECT wd_status, wd_message, wd_db_msg_code, wd_db_msg_desc FROM kv_wrk_error_log"),
+              (Rows{{"E", Platform::ToUtf8(failed), "2706", c.detail}}))
+        << c.name;
+  }
+}
+
 // Statistics stored with a table run after its create: when their target cannot be reached (a
 // logon the warehouse refuses) none of them ran, which fails them with the logon's reason, where
 // they passed for run. The same statements on a logon that works run.
