@@ -506,12 +506,16 @@ class CBroWnd : public IBroWnd, public IResultMessageReporter {
   // BuiltWithWarning: built, its warning's reason written as an audit row "W".
   enum class IndexBuild { Built, BuiltWithWarning, Failed, Unreached };
   TargetAccess::TargetOperations& Target();
-  // Logs the target operations' last error and statement and writes the error, when there is one,
-  // as an audit row.
+  // What the target operations said of their last failure or warning; where they said nothing, which
+  // task's target operation it was, so that no audit row of it goes without a reason.
+  std::wstring TargetFailureText();
+  // Logs the target operations' last failure (TargetFailureText) and statement and writes the
+  // failure as an audit row.
   void LogTargetFailure(const std::wstring& auditStatus);
   // Whether the target operations build indexes on the database type.
   static bool SupportsIndexes(std::int32_t databaseType);
-  // The task's object; on failure the repository's error is the target operations' last error.
+  // The task's object; on failure the repository's error is the target operations' last error, or,
+  // where the lookup said nothing, that the object of the key could not be looked up.
   bool LookupIndexedObject(structKvlObject& object);
   bool ReadIndexList(IndexList& list, bool byIndexKey, bool preDropOnly, bool dueOnly);
   IndexDrop DropListedIndex(const structKvlObject& object, std::int32_t indexKey, const std::wstring& name);

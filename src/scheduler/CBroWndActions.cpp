@@ -475,10 +475,11 @@ std::int32_t CBroWnd::CreateJoinIndex(std::int32_t key) {
     std::wstring report;
     TargetAccess::TargetOperations& target = Target();
     if (!target.RunObjectStatistics(object, true, report, false)) {
-      Log(target.LastError, 2);
+      const std::wstring reason = TargetFailureText();
+      Log(reason, 2);
       Log(target.LastSql, 2);
       Log(report, 2);
-      WriteAuditRow(Cut(target.LastError), L"W");
+      WriteAuditRow(Cut(reason), L"W");
     }
   }
   return 1;
@@ -529,21 +530,30 @@ bool CBroWnd::SupportsIndexes(std::int32_t databaseType) {
 
 TargetAccess::TargetOperations& CBroWnd::Target() { return *mainFrame->targetOperations; }
 
+std::wstring CBroWnd::TargetFailureText() {
+  const std::wstring& said = Target().LastError;
+  if (!Platform::Trim(said).empty()) return said;
+  return Format(L"The %s of task %s got no reason from its target operation.", TaskRoad(), taskName);
+}
+
 void CBroWnd::LogTargetFailure(const std::wstring& auditStatus) {
-  TargetAccess::TargetOperations& target = Target();
-  Log(target.LastError, 2);
-  Log(target.LastSql, 2);
-  // A row without its reason tells an operator nothing.
-  if (!target.LastError.empty()) WriteAuditRow(Cut(target.LastError), auditStatus);
+  const std::wstring reason = TargetFailureText();
+  Log(reason, 2);
+  Log(Target().LastSql, 2);
+  WriteAuditRow(Cut(reason), auditStatus);
 }
 
 bool CBroWnd::LookupIndexedObject(structKvlObject& object) {
   object.objectKey = objectKey;
-  if (metaCom->LookupObject(object, false, false) != KvlObjectLookupResult::Found) {
-    Target().CopyMetadataError();
-    return false;
+  if (metaCom->LookupObject(object, false, false) == KvlObjectLookupResult::Found) return true;
+  TargetAccess::TargetOperations& target = Target();
+  target.CopyMetadataError();
+  // A lookup that failed without a word still names what could not be read.
+  if (Platform::Trim(target.LastError).empty()) {
+    target.LastError =
+        Format(L"The object (key - %d) could not be looked up, and the lookup gave no reason.", objectKey);
   }
-  return true;
+  return false;
 }
 
 bool CBroWnd::ReadIndexList(IndexList& list, bool byIndexKey, bool preDropOnly, bool dueOnly) {
@@ -576,17 +586,19 @@ CBroWnd::IndexBuild CBroWnd::BuildListedIndex(const structKvlObject& object, std
     switch (DropListedIndex(object, indexKey, name)) {
       case IndexDrop::Dropped: ++dropped; break;
       case IndexDrop::Missing: break;
-      case IndexDrop::Failed:
+      case IndexDrop::Failed: {
         // A drop that could not read what it drops sent nothing: the index is not created over
         // one that may still be there.
         if (target.indexUnread) {
           LogTargetFailure(L"E");
           return IndexBuild::Failed;
         }
-        Log(target.LastError, 2);
+        const std::wstring reason = TargetFailureText();
+        Log(reason, 2);
         Log(target.LastSql, 2);
-        if (!warnOnDetail || detailFlag) WriteAuditRow(Cut(target.LastError), L"W");
+        if (!warnOnDetail || detailFlag) WriteAuditRow(Cut(reason), L"W");
         break;
+      }
       // The create could not reach the target either.
       case IndexDrop::Unreached: LogTargetFailure(L"E"); return IndexBuild::Unreached;
     }
@@ -755,7 +767,7 @@ void CBroWnd::RebuildAllIndexesAction(TaskOutcome& outcome) {
   }
   IndexList list;
   if (!ReadIndexList(list, false, false, false)) {
-    WriteAuditRow(Cut(Target().LastError), L"E");
+    WriteAuditRow(Cut(TargetFailureText()), L"E");
     return outcome.Set(L"E", L"E", L"Failed to determine Build all indexes.");
   }
   // Every index is dropped first; the drops are not counted.

@@ -347,8 +347,10 @@ Platform::Lookup<std::wstring> CBroWnd::SubstituteParameters(const std::wstring&
 
 void CBroWnd::ReportMessage(std::int32_t messageType, std::int32_t, const std::wstring&, const std::wstring&,
                             const std::wstring& message, const std::wstring& detail, std::int32_t) {
-  // A report whose message is empty (a statement's status line) says it in its detail.
+  // A report whose message is empty (a statement's status line) says it in its detail. One that says
+  // nothing at all (a driver's diagnostic without text) is no row: the row before it says what failed.
   const std::wstring& text = message.empty() ? detail : message;
+  if (text.empty()) return;
   switch (messageType) {
     case 1:
       return WriteErrorRow(text, L"I");

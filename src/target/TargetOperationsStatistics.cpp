@@ -76,9 +76,10 @@ bool TargetOperations::UpdateStatistics(structKvlObject& object, std::int32_t ki
   ReadFirstDiagnostic(environment, connection, handle);
   if (IsStatementFailure(code) && nativeError != 100) {
     view_.ShowSqlStatement(statement);
-    LastError = L" " + diagnosticText;
+    // As a stored statement's failure: the row says what failed also where the driver says nothing.
+    LastError = std::wstring(kStatsFailure) + L" " + diagnosticText;
     view_.ShowError(LastError);
-    WriteErrorRow(L"E", L"", Format(L"%d", nativeError), diagnosticText);
+    WriteErrorRow(L"E", kStatsFailure, Format(L"%d", nativeError), diagnosticText);
     ReleaseTargetConnection(slot);
     if (sqlState == L"S0002" || sqlState == L"08S01") CloseConnectionSlot(slot);
     report = NoticeText(diagnosticText);

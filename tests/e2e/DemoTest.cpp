@@ -87,6 +87,15 @@ TEST(DemoTest, TheDemoJobCompletesEveryTaskAndRunsAgainFromScratch) {
       EXPECT_NE(demo.output.find(path.string()), std::string::npos) << demo.output;
       EXPECT_TRUE(std::filesystem::exists(path));
     }
+    // Each job-thread process's standard output and error, listed when it holds anything.
+    for (const char* out : {"thread0.out", "thread1.out"}) {
+      const auto path = work / "logs" / out;
+      EXPECT_TRUE(std::filesystem::is_regular_file(path)) << out;
+      if (!FileText(path).empty()) {
+        EXPECT_NE(demo.output.find(path.string()), std::string::npos) << demo.output;
+      }
+    }
+    EXPECT_TRUE(demo.output.ends_with("\nWork files: " + (work / "files").string() + "\n")) << demo.output;
     // The files the scripts made and moved.
     EXPECT_EQ(FileText(work / "files" / "outbox" / "regions_2024-01-31.csv"),
               "east,837\nnorth,615\nsouth,726\nwest,948\n");

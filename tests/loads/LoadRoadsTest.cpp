@@ -1019,6 +1019,37 @@ class DatabaseLinkTest : public LoadFixture {
     Warehouse("INSERT INTO dw.STAGE_ORDERS VALUES (2, 20.00)");
     Warehouse("CREATE TABLE dw.ORDERS (ORDER_ID INTEGER, AMOUNT DECIMAL(10,2))");
   }
+  // dw.<name>, holding (99, 0), and a load of it on the warehouse connection whose ORDER_ID and
+  // AMOUNT are `table`'s ORDER_ID and `amount`, read through `from`: columns that need not be
+  // there. Its pre-load action empties dw.<name>.
+  int AddLinkLoad(const std::string& name, const std::string& table, const std::string& amount,
+                  const std::string& from, const std::string& sourceSchema = "") {
+    Warehouse("CREATE TABLE dw." + name + " (ORDER_ID INTEGER, AMOUNT DECIMAL(10,2))");
+    Warehouse("INSERT INTO dw." + name + " VALUES (99, 0)");
+    return Seed().AddLoadTable({.name = name,
+                                .loadType = "D",
+                                .connectionKey = WarehouseConnection(),
+                                .database = "dw",
+                                .sourceSchema = sourceSchema,
+                                .columns = {{.name = "ORDER_ID", .sourceTable = table, .sourceColumn = "ORDER_ID"},
+                                            {.name = "AMOUNT", .sourceTable = table, .sourceColumn = amount}},
+                                .otherColumns = {{"lt_transform_ind", std::string("Y")},
+                                                 {"lt_non_mandatory_ind", std::string("Y")},
+                                                 {"lt_from_table", from},
+                                                 {"lt_pre_action", std::string("E")},
+                                                 {"lt_pre_sql", "DELETE FROM dw." + name}}});
+  }
+  // Runs the load of AddLinkLoad: refused with `outcome`'s text, dw.<name> keeping its row, or
+  // loaded, dw.<name> holding `outcome`'s rows.
+  void ExpectLinkLoad(int key, const std::string& name, const std::variant<std::wstring, Rows>& outcome) {
+    const auto* refusal = std::get_if<std::wstring>(&outcome);
+    EXPECT_EQ(RunLoad(key, name), !refusal) << name << ": " << Platform::ToUtf8(LastError());
+    if (refusal) {
+      EXPECT_EQ(LastError(), *refusal) << name;
+    }
+    const Rows loaded = refusal ? Rows{{"99", "0"}} : std::get<Rows>(outcome);
+    EXPECT_EQ(Warehouse("SELECT ORDER_ID, AMOUNT FROM dw." + name + " ORDER BY 1"), loaded) << name;
+  }
 };
 
 TEST_F(DatabaseLinkTest, RunsTheDesignersStatementWithItsNamesResolved) {
@@ -1142,20 +1173,7 @@ TEST_F(DatabaseLinkQuestionTest, AsksTheSourceForItsColumnsBeforeThePreLoadActio
   };
   for (const Case& c : cases) {
     const std::string name = "LINK_" + c.column;
-    Warehouse("CREATE TABLE dw." + name + " (ORDER_ID INTEGER, AMOUNT DECIMAL(10,2))");
-    Warehouse("INSERT INTO dw." + name + " VALUES (99, 0)");
-    const int key = Seed().AddLoadTable(
-        {.name = name,
-         .loadType = "D",
-         .connectionKey = WarehouseConnection(),
-         .database = "dw",
-         .columns = {{.name = "ORDER_ID", .sourceTable = "STAGE_ORDERS", .sourceColumn = "ORDER_ID"},
-                     {.name = "AMOUNT", .sourceTable = "STAGE_ORDERS", .sourceColumn = c.column}},
-         .otherColumns = {{"lt_transform_ind", std::string("Y")},
-                          {"lt_non_mandatory_ind", std::string("Y")},
-                          {"lt_from_table", std::string("dw.STAGE_ORDERS")},
-                          {"lt_pre_action", std::string("E")},
-                          {"lt_pre_sql", "DELETE FROM dw." + name}}});
+    const int key = AddLinkLoad(name, "STAGE_ORDERS", c.column, "dw.STAGE_ORDERS");
     owner_->messages.clear();
     EXPECT_EQ(RunLoad(key, name), !c.failure) << name << ": " << Platform::ToUtf8(LastError());
     if (c.failure) {
@@ -1207,28 +1225,53 @@ TEST_F(DatabaseLinkQuestionTest, CountsTheColumnInTheSchemaItsFromNames) {
        "GONE_ORDERS"},
   };
   for (const Case& c : cases) {
-    Warehouse("CREATE TABLE dw." + c.name + " (ORDER_ID INTEGER, AMOUNT DECIMAL(10,2))");
-    Warehouse("INSERT INTO dw." + c.name + " VALUES (99, 0)");
-    const int key = Seed().AddLoadTable(
-        {.name = c.name,
-         .loadType = "D",
-         .connectionKey = WarehouseConnection(),
-         .database = "dw",
-         .sourceSchema = c.schema,
-         .columns = {{.name = "ORDER_ID", .sourceTable = c.table, .sourceColumn = "ORDER_ID"},
-                     {.name = "AMOUNT", .sourceTable = c.table, .sourceColumn = "AMOUNT"}},
-         .otherColumns = {{"lt_transform_ind", std::string("Y")},
-                          {"lt_non_mandatory_ind", std::string("Y")},
-                          {"lt_from_table", c.from},
-                          {"lt_pre_action", std::string("E")},
-                          {"lt_pre_sql", "DELETE FROM dw." + c.name}}});
-    const auto* refusal = std::get_if<std::wstring>(&c.outcome);
-    EXPECT_EQ(RunLoad(key, c.name), !refusal) << c.name << ": " << Platform::ToUtf8(LastError());
-    if (refusal) {
-      EXPECT_EQ(LastError(), *refusal);
-    }
-    const Rows loaded = refusal ? Rows{{"99", "0"}} : std::get<Rows>(c.outcome);
-    EXPECT_EQ(Warehouse("SELECT ORDER_ID, AMOUNT FROM dw." + c.name + " ORDER BY 1"), loaded) << c.name;
+    ExpectLinkLoad(AddLinkLoad(c.name, c.table, "AMOUNT", c.from, c.schema), c.name, c.outcome);
+  }
+}
+
+// The link's catalog as its tables hold it, answered by the engine: user_tab_columns, the link's
+// user's own columns, has no owner column; all_tab_columns has every schema's. Only the answer of
+// the schemas that hold a table is scripted, for the link lost while it is read.
+class DatabaseLinkCatalogTest : public DatabaseLinkTest {
+ protected:
+  void SetUp() override {
+    std::ofstream(RepositoryAnswers())
+        << "match contains upper('CUT_ORDERS') group by owner\nengine\n"
+           "fetchfails 1 08S01 0 Link lost while the schemas were read\nend\n";
+    DatabaseLinkTest::SetUp();
+    Repository("CREATE TABLE user_tab_columns (table_name TEXT, column_name TEXT)");
+    Repository("CREATE TABLE all_tab_columns (owner TEXT, table_name TEXT, column_name TEXT)");
+    Repository("INSERT INTO user_tab_columns VALUES ('STAGE_ORDERS', 'ORDER_ID'), ('STAGE_ORDERS', 'AMOUNT')");
+    Repository("INSERT INTO all_tab_columns VALUES ('LINKUSER', 'STAGE_ORDERS', 'ORDER_ID'), "
+               "('LINKUSER', 'STAGE_ORDERS', 'AMOUNT'), ('SALES', 'ELSEWHERE_ORDERS', 'ORDER_ID'), "
+               "('SA' || char(10) || 'LES', 'ELSEWHERE_ORDERS', 'ORDER_ID'), ('DW', 'CUT_ORDERS', 'ORDER_ID'), "
+               "('SALES', 'CUT_ORDERS', 'ORDER_ID')");
+  }
+};
+
+// A From that cannot tell its schema, and no lt_source_schema: the columns are counted in the link's
+// user's own schema. Where it holds no such table, the schemas that hold it are asked of
+// all_tab_columns (user_tab_columns has no owner to answer), and a name among them that holds a line
+// end is shown escaped, the refusal one line. An answer of those schemas that breaks off fails the
+// load with its reason, never read as the schemas fetched before. Each refused load keeps its target.
+TEST_F(DatabaseLinkCatalogTest, AsksTheSchemasThatHoldATableOfEverySchemasCatalog) {
+  const std::wstring unchecked = L"Attempt to check source column has failed!\n";
+  struct Case {
+    std::string name;
+    std::string table;
+    std::variant<std::wstring, Rows> outcome;  // the refusal, or the target's rows
+  } cases[] = {
+      {"LINK_OWN", "STAGE_ORDERS", Rows{{"1", "10.5"}, {"2", "20"}}},
+      {"LINK_ELSEWHERE", "ELSEWHERE_ORDERS",
+       unchecked + L"The load's select reads ELSEWHERE_ORDERS from a schema that cannot be told, as its From "
+                   L"(dw.ELSEWHERE_ORDERS /* untold */) is not one table's name and the link's user's own schema "
+                   L"holds no such table; it stands in SA\\nLES, SALES."},
+      {"LINK_CUT", "CUT_ORDERS",
+       L"Attempt to validate source column has failed!\n[tdlite][Teradata Database] Link lost while the schemas were "
+       L"read"},
+  };
+  for (const Case& c : cases) {
+    ExpectLinkLoad(AddLinkLoad(c.name, c.table, "AMOUNT", "dw." + c.table + " /* untold */"), c.name, c.outcome);
   }
 }
 

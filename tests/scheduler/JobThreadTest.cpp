@@ -944,6 +944,9 @@ TEST_F(JobThreadTest, TheServicesForTheJobClasses) {
   job_.ReportMessage(1, 0, L"", L"", L"detail line", L"", 0);
   job_.ReportMessage(4, 0, L"", L"", L"careful", L"", 0);
   job_.ReportMessage(0, 0, L"", L"", L"zero is an error", L"", 0);
+  // A report without text (a driver's diagnostic that had none) writes no empty row.
+  job_.ReportMessage(4, 0, L"", L"", L"", L"", 0);
+  job_.ReportMessage(1, 0, L"", L"", L"", L"", 0);
   job_.WriteResultMessage(0, L"x", L"Load", L"result detail", 0);
   job_.WriteObjectMessage(1, load, L"Load", L"about the table", 0);
   job_.WriteObjectMessage(1, 9999, L"Load", L"about nothing", 0);
@@ -1091,6 +1094,60 @@ TEST_F(JobThreadTest, AnObjectMessageIsWrittenWhenItsObjectCannotBeLookedUp) {
   job_.WriteObjectMessage(1, 4711, L"Load", L"about an unread object", 0);
   job_.WriteObjectMessage(1, 9999, L"Load", L"about nothing", 0);
   EXPECT_EQ(Audit("I"), (Rows{{"about an unread object"}}));
+}
+
+// An index task whose object cannot be looked up says why in its audit rows "E", each with the
+// lookup's reason (the read's failure for an object whose read fails, "could not be found" for a key
+// that names none), never a row without it: the index road's own row where it writes one (the drop
+// and create of an index object, the pre-drop and build of a table's indexes), and the row of the
+// task's end, which looks the object up again. The control, a table without indexes, drops none and
+// says nothing.
+TEST_F(JobThreadTest, AnIndexTaskWhoseObjectCannotBeLookedUpSaysWhyInItsAuditRows) {
+  constexpr int kUnread = 4711;
+  constexpr int kIndexObject = 10;
+  LogOnWithAnswersForTheMetadataAccess(Failing("WHERE oo_obj_key = " + std::to_string(kUnread)));
+  const int job = AddJob();
+  const int connection = Seed().AddConnection({.name = "bare_connection", .databaseType = 4});
+  const int target = Seed().AddTarget({.name = "bare_target", .connectionKey = connection, .database = "dw"});
+  const int bare = Seed().AddObject("bare", ObjectType::StageTable, target);
+  Seed().Insert("kv_stage_tab", {{"st_obj_key", Testing::Repository::SqlValue{std::int64_t{bare}}},
+                                 {"st_table_name", std::string("bare")}});
+  const std::string unread = "Attempt to find object target info has failed!\n Scripted failure";
+  const std::string gone = "Referenced object (key - 99999) could not be found.";
+  struct Case {
+    std::string name;
+    int objectKey;
+    int objectType;
+    int action;
+    std::string outcome;
+    std::string reason;  // the lookup's; none for the control
+    bool ownRow;         // whether the road writes the reason itself, before the task's end does
+  } cases[] = {
+      {"DROP_INDEX_UNREAD", kUnread, kIndexObject, ActionType::Drop, "Drop of object FAILED", unread, true},
+      {"DROP_INDEX_GONE", 99999, kIndexObject, ActionType::Drop, "Drop of object FAILED", gone, true},
+      {"CREATE_INDEX_UNREAD", kUnread, kIndexObject, ActionType::Create, "Create of object FAILED", unread, true},
+      {"DROP_INDEXES_UNREAD", kUnread, ObjectType::StageTable, 3, "Drop of indexes FAILED", unread, false},
+      {"DROP_INDEXES_GONE", 99999, ObjectType::StageTable, 3, "Drop of indexes FAILED", gone, false},
+      {"PREDROP_UNREAD", kUnread, ObjectType::StageTable, 4, "Failed to identify Pre drop Indexes", unread, true},
+      {"BUILD_UNREAD", kUnread, ObjectType::StageTable, 9, "Build of indexes FAILED", unread, true},
+      {"REBUILD_UNREAD", kUnread, ObjectType::StageTable, 10, "Build all indexes FAILED", unread, false},
+      {"REBUILD_GONE", 99999, ObjectType::StageTable, 10, "Build all indexes FAILED", gone, false},
+      {"DROP_BARE", bare, ObjectType::StageTable, 3, "Index drop completed. 0 indexes dropped.", "", false},
+  };
+  int order = 0;
+  for (const Case& c : cases) AddTask(job, c.name, c.objectKey, c.objectType, c.action, order += 10);
+  job_.RunJob();
+  for (const Case& c : cases) {
+    const bool failed = !c.reason.empty();
+    EXPECT_EQ(Outcome(c.name), (Rows{{failed ? "E" : "S", failed ? "E" : "C", c.outcome}})) << c.name;
+    Rows reasons;
+    if (c.ownRow) reasons.push_back({c.reason});
+    if (failed) reasons.push_back({"Attempt to find object info!\n" + c.reason});
+    EXPECT_EQ(Query("SELECT wa_message FROM kv_wrk_audit_log WHERE wa_task = '" + c.name +
+                    "' AND wa_status = 'E' ORDER BY rowid"),
+              reasons)
+        << c.name;
+  }
 }
 
 // A publish command whose parameter cannot be read is never run with its token in place.

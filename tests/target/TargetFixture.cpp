@@ -94,6 +94,9 @@ void TargetFixture::SetUp() {
 }
 
 void TargetFixture::TearDown() {
+  if (target_) {
+    EXPECT_EQ(LeasedSlots(), 0) << "a lease outlived its operation";
+  }
   target_.reset();
   view_.reset();
   metaCom_.reset();
@@ -211,6 +214,12 @@ int TargetFixture::AddIndex(int tableKey, const std::string& name, const std::ve
 
 void TargetFixture::CloseEverySlot() {
   for (int slot = 0; slot < TargetAccess::TargetOperations::kPoolSize; ++slot) target_->CloseConnectionSlot(slot);
+}
+
+int TargetFixture::LeasedSlots() const {
+  int leased = 0;
+  for (int slot = 0; slot < TargetAccess::TargetOperations::kPoolSize; ++slot) leased += target_->Slot(slot).leased;
+  return leased;
 }
 
 SQLRETURN TargetFixture::Run(std::int32_t connectionKey, const std::wstring& statement) {

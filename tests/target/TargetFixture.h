@@ -118,6 +118,8 @@ class TargetFixture : public ::testing::Test {
 
   // Every pool slot closed: the next leases connect afresh (and read the answers anew).
   void CloseEverySlot();
+  // How many pool slots are leased: none once an operation has returned, whatever its outcome.
+  int LeasedSlots() const;
   // One statement on a lease of the connection; its code.
   SQLRETURN Run(std::int32_t connectionKey, const std::wstring& statement);
 

@@ -101,7 +101,8 @@ TEST_F(TargetTablesTest, ExistenceQueriesQuoteTheirNames) {
 // failing, with an error of the database's own choice; one that fails because the link was lost or
 // timed out says nothing about the table. It, a count that gives no row or NULL or breaks off, and
 // a PDW session whose current database cannot be read (a failure, or no row) or that cannot be
-// switched to the table's fail the check with the reason, and a drop sends nothing. Taken for "not there",
+// switched to the table's fail the check with the reason, its connection given back to the pool, and a drop
+// sends nothing. Taken for "not there",
 // such a failure let a drop report the table dropped; taken for "unknown", it let a create go
 // ahead; a PDW session's database taken for "", or a switch that failed, and its statements would
 // run wherever the last lease left it.
@@ -151,6 +152,8 @@ TEST_F(TargetTablesTest, AnExistenceCheckThatFailsIsNoAbsence) {
     structKvlObject object = Scripted(c.type, L"s", L"t");
     const bool checked = target_->TableExists(object);
     EXPECT_EQ(checked, c.exists >= 0) << c.name << " " << Platform::ToUtf8(target_->LastError);
+    // Every way out gives the connection back: held, each failed check would take a slot for good.
+    EXPECT_EQ(LeasedSlots(), 0) << c.name;
     if (checked) {
       EXPECT_EQ(object.auxiliaryValue, c.exists) << c.name;
       continue;
@@ -402,6 +405,35 @@ TEST_F(TargetTablesTest, StatisticsRefusalsAndStoredStatements) {
   ASSERT_TRUE(target_->RunObjectStatistics(Lookup(key), false, report, true));
   EXPECT_EQ(target_->MessageText(),
             L"COLLECT STATISTICS ON $OBJECT$ COLUMN a;{KV_EOS}SELECT nothing FROM dw.nowhere;{KV_EOS}");
+}
+
+// A statistics statement the target refuses fails with the target's words after what failed, in
+// the failure and in its error row, whose message says what failed also where the driver gives no
+// text (the row had none of its own: a driver without words left it empty).
+TEST_F(TargetTablesTest, AStatisticsStatementThatFailsSaysWhatFailedInItsErrorRow) {
+  const std::wstring failed = L"Failure during Stats Collection";
+  struct Case {
+    const char* name;
+    std::string answer;
+    std::string detail;  // the row's diagnostic
+  } cases[] = {
+      {"with words", "error 42000 2706 Cannot find the object s.t", "Cannot find the object s.t"},
+      {"without words", "error 42000 2706", ""},
+  };
+  for (const Case& c : cases) {
+    WriteAnswers("match contains COUNT(1)\nrow 1\nend\nmatch contains UPDATE STATISTICS\n" + c.answer + "\nend\n" +
+                 kAnswerAnything);
+    CloseEverySlot();
+    Repository("DELETE FROM kv_wrk_error_log");
+    std::wstring report;
+    structKvlObject object = Scripted(DatabaseType::SqlServer, L"s", L"t");
+    ASSERT_FALSE(target_->UpdateStatistics(object, 11, true, report)) << c.name;
+    EXPECT_EQ(JournalAfterConnect().back(), "UPDATE STATISTICS s.t WITH FULLSCAN ;") << c.name;
+    EXPECT_EQ(target_->LastError, failed + L" " + Platform::FromUtf8(c.detail)) << c.name;
+    EXPECT_EQ(Repository("SELECT wd_status, wd_message, wd_db_msg_code, wd_db_msg_desc FROM kv_wrk_error_log"),
+              (Rows{{"E", Platform::ToUtf8(failed), "2706", c.detail}}))
+        << c.name;
+  }
 }
 
 // Statistics stored with a table run after its create: when their target cannot be reached (a
