@@ -20,6 +20,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -106,6 +107,62 @@ TEST_P(WarehouseConnectionJobTest, TheUtilityAndTheScriptTakeTheConnectionMarked
   EXPECT_EQ(FileText(work / "told.txt"), connections.taken);
 }
 
+// Where no connection is marked, a script that needs the warehouse's connection fails, and the
+// failure names each connection whose list holds the mark's text with why it is none: a damaged list
+// tells the damage, a note its value. The control beside it, the same row with an empty note
+// before the mark, runs (its count of 0 was taken for damage, and the script failed). The task's
+// message holds the whole failure.
+TEST(WarehouseConnectionFailureTest, WhereNoConnectionIsMarkedTheFailureNamesThoseHoldingTheMarksTextAndWhy) {
+  struct Case {
+    std::string name, warehouse;
+    std::optional<std::string> failure;
+  } cases[] = {
+      {"DAMAGED", "Notes~=1;\xF0\x9F\x98\x80" "DataWarehouse;",
+       "Failed to find meta-repository connection. The data-warehouse connection could not be read: The specified "
+       "connection could not be found.\nNo connection's attribute list holds the item \"DataWarehouse;\" that marks "
+       "the data warehouse's; where these hold its text, it is no item:\nThe connection \"DataWarehouse\" (key 1): "
+       "\"DataWarehouse;\" at character 11 follows damage at character 10: the length of \"Notes~\" (the item at "
+       "character 1) ends inside a character.\nThe connection \"Second\" (key 2): \"DataWarehouse;\" at character 13 "
+       "stands inside the value of \"Notes~\" (the item at character 1)."},
+      {"EMPTY_NOTE", "Notes~=0;DataWarehouse;", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    JobRunnerFixture fixture({"dw"});
+    fixture.ShortenWaits(5);
+    const std::filesystem::path work = fixture.MadeFolder("work");
+    Repository::RepositorySeed seed(fixture.Repository(), "main");
+    seed.AddConnection({.name = "DataWarehouse",
+                        .odbcSource = JobRunnerFixture::kWarehouseDataSource,
+                        .databaseId = "kvrepo",
+                        .attributes = c.warehouse});
+    seed.AddConnection({.name = "Second",
+                        .odbcSource = JobRunnerFixture::kWarehouseDataSource,
+                        .databaseId = "decoydb",
+                        .attributes = "Notes~=16;x;DataWarehouse;"});
+    const int fileHost = seed.AddConnection({.name = "FileHost", .type = "W", .workDir = work.string()});
+    const int script = seed.AddScript(
+        {.name = "TOLD", .type = "W", .connectionKey = fileHost, .lines = {"echo 1", "echo told of $KVL_META_DBID"}});
+    const int job = seed.AddJob({.name = "Warehouse"});
+    seed.AddTask(job, {.name = "TOLD", .objectKey = script, .objectType = ObjectType::HostScript,
+                       .actionType = ActionType::Execute, .order = 10});
+    auto runner = fixture.StartJobRunner(
+        WithOptionValue(fixture.JobCommandLine("Warehouse", job, 1, 0), "--work-dir", work.string()));
+    ASSERT_EQ(runner->Wait(180000), Platform::WaitResult::Exited);
+    const Rows outcome = fixture.TaskOutcome("TOLD");
+    ASSERT_EQ(outcome.size(), 1u);
+    if (!c.failure) {
+      EXPECT_EQ(outcome[0][0], "C") << ::testing::PrintToString(fixture.AuditMessages("TOLD"));
+      EXPECT_EQ(outcome[0][1], "told of kvrepo");
+      continue;
+    }
+    EXPECT_EQ(outcome[0][0], "E");
+    EXPECT_EQ(outcome[0][1], *c.failure);
+    // The audit row holds its first 256 characters, the first line whole.
+    EXPECT_EQ(fixture.AuditMessages("TOLD"), std::vector<std::string>{"F " + c.failure->substr(0, 256)});
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Attributes, WarehouseConnectionJobTest,
     ::testing::Values(Connections{"EndingAnItemOfItsOwn", "DataWarehouse;", "NotDataWarehouse;", "kvrepo"},
@@ -122,8 +179,20 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Notes~=2;\xF0\x9F\x98\x80" "DefLoad~=15;;DataWarehouse;", "kvrepo"},
                       Connections{"ANoteWhoseCountEndsInsideAnEmoji", "DataWarehouse;",
                                   "Notes~=1;\xF0\x9F\x98\x80" "DefLoad~=15;;DataWarehouse;", "kvrepo"},
-                      Connections{"ANoteOfLengthZeroBeforeAnEmoji", "DataWarehouse;",
+                      // A length of 0 or of no digits is the key's empty value: the mark after it is an
+                      // item (taken for none, the script found no warehouse and FastLoad never started).
+                      Connections{"MarkedAfterAnEmptyNote", "Notes~=0;DataWarehouse;", "", "kvrepo"},
+                      Connections{"MarkedAfterAnEmptyDefaultSchema", "DefSch~=0;DataWarehouse;", "", "kvrepo"},
+                      Connections{"MarkedAfterANoteOfNoDigits", "Notes~=;DataWarehouse;", "", "kvrepo"},
+                      Connections{"TextAfterAnEmptyNoteEndingInTheMark", "DataWarehouse;", "Notes~=0;xDataWarehouse;",
+                                  "kvrepo"},
+                      // Text before a "~=" that holds a character beyond ASCII is no key: the list is
+                      // damaged there (the second was taken for the warehouse after FastLoad's
+                      // pre-load, and FastLoad logged on to it).
+                      Connections{"AKeyBeyondAsciiAfterAnEmptyNote", "DataWarehouse;",
                                   "Notes~=0;\xF0\x9F\x98\x80" "DefLoad~=15;;DataWarehouse;", "kvrepo"},
+                      Connections{"AKeyBeyondAsciiAfterAnUnknownNumber", "DataWarehouse;",
+                                  "Foo~=1;\xF0\x9F\x98\x80" "Notes~=14;DataWarehouse;", "kvrepo"},
                       Connections{"MarkedAfterANoteOfAnEmojiCountedWhole", "DataWarehouse;",
                                   "Notes~=2;\xF0\x9F\x98\x80;DataWarehouse;", "decoydb"},
                       Connections{"AnUnknownValueEndingInsideANotesKey", "DataWarehouse;",
