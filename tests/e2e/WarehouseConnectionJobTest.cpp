@@ -11,10 +11,12 @@
 // A note's length counts UTF-16 units, as the product wrote it: a note of an emoji and a letter
 // before the mark leaves the mark an item, and a note of an emoji alone before a value that holds the
 // mark's text leaves that text the value's (counted by characters, the first found no warehouse and
-// the second was taken for it). A count that cannot be honoured (ending inside the emoji, or 0)
-// damages the list: the mark after it is no item, whereas the emoji counted whole leaves it one. A key
-// the list does not know whose counted reading ends inside a note's key is no key: the note's count,
-// honoured, says the mark is its text (each of these was taken for the warehouse).
+// the second was taken for it). A count of 0 or of no digits is the key's empty value: the mark
+// after it is an item. A count ending inside the emoji damages the list: the mark after it is no
+// item, whereas the emoji counted whole leaves it one; so does text before a "~=" that holds the
+// emoji, which is no key. A key the list does not know whose counted reading ends inside a note's
+// key is no key: the note's count, honoured, says the mark is its text (each of these was taken for
+// the warehouse).
 
 #include <gtest/gtest.h>
 
@@ -187,8 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Connections{"TextAfterAnEmptyNoteEndingInTheMark", "DataWarehouse;", "Notes~=0;xDataWarehouse;",
                                   "kvrepo"},
                       // Text before a "~=" that holds a character beyond ASCII is no key: the list is
-                      // damaged there (the second was taken for the warehouse after FastLoad's
-                      // pre-load, and FastLoad logged on to it).
+                      // damaged there (after an unknown key's number, the second was taken for the
+                      // warehouse, and FastLoad logged on to it).
                       Connections{"AKeyBeyondAsciiAfterAnEmptyNote", "DataWarehouse;",
                                   "Notes~=0;\xF0\x9F\x98\x80" "DefLoad~=15;;DataWarehouse;", "kvrepo"},
                       Connections{"AKeyBeyondAsciiAfterAnUnknownNumber", "DataWarehouse;",
