@@ -81,7 +81,7 @@ AttributeItem ReadCountedItem(std::wstring_view text, std::size_t itemStart, std
   std::size_t end = text.find(L';', lengthStart);
   if (end == npos) return {};
   std::int32_t length = ReadAttributeNumber(text.substr(lengthStart, end - lengthStart));
-  if (length <= 0) return {};
+  if (length <= 0) return {.length = CountedLength::NotAboveZero};
   const std::size_t valueStart = end + 1;
   const auto units = static_cast<std::size_t>(length);
   std::optional<std::size_t> characters;
@@ -90,13 +90,14 @@ AttributeItem ReadCountedItem(std::wstring_view text, std::size_t itemStart, std
   } else if (const std::optional<std::wstring_view> value = Platform::Utf16Prefix(text.substr(valueStart), units)) {
     characters = value->size();
   }
-  if (!characters) return {};
+  if (!characters) return {.length = CountedLength::InsideCharacter};
   const std::size_t valueLength = *characters;
   const std::size_t valueEnd = valueStart + valueLength;
   const bool cut = valueEnd == text.size() &&
                    (measured != nullptr ? measured->Units(valueStart, valueEnd)
                                         : Platform::Utf16Length(text.substr(valueStart))) < units;
-  return {ToInt32(itemStart), ToInt32(valueStart), ToInt32(valueLength), ToInt32(valueEnd + 1), cut};
+  return {ToInt32(itemStart), ToInt32(valueStart), ToInt32(valueLength), ToInt32(valueEnd + 1),
+          cut ? CountedLength::PastTheEnd : CountedLength::Whole};
 }
 
 std::wstring GetAttributeValue(std::wstring_view text, std::wstring_view key, std::wstring_view defaultValue) {

@@ -11,10 +11,10 @@
 //   number                     K "=" digits ";"
 //   counted value              K "=" length ";" then exactly `length` characters
 //   fixed-width counted value  K (with its own "="), a length of w digits, one separator, the value
+//   delimited value            K (with its own "="), the value, ";"
 //
 // A length counts UTF-16 units, as the product wrote it (Platform::Utf16Prefix): a character beyond
 // U+FFFF counts 2, and a length that ends inside one gives no value, as a length of 0 does.
-//   delimited value            K (with its own "="), the value, ";"
 
 #include <cstdint>
 #include <optional>
@@ -47,16 +47,26 @@ std::int32_t GetAttributeNumber(std::wstring_view text, std::wstring_view key, s
 // GetAttributeNumber reads it.
 std::int32_t ReadNumberItem(std::wstring_view text, std::size_t numberStart, std::int32_t defaultValue);
 
+// How the length of a counted value reads. Only a length that counts a value (Whole or PastTheEnd)
+// finds one; a reader of a whole list tells the others apart, as where the item ends differs.
+enum class CountedLength {
+  Missing,          // no K "=", or no ";" after the length
+  NotAboveZero,     // 0, no digits, or below 0: no value, the item ends at the length's ";"
+  InsideCharacter,  // ends between the two halves of a character beyond U+FFFF
+  Whole,            // the text holds every unit it counts
+  PastTheEnd,       // counts more than the text still holds: the value is cut at the end
+};
+
 struct AttributeItem {
   std::int32_t itemStart = -1;
   std::int32_t valueStart = -1;
   std::int32_t valueLength = 0;  // in characters, cut to what the text still holds
   std::int32_t itemEnd = -1;     // one past the position after the value
-  bool cut = false;              // the length counts more than the text still holds
+  CountedLength length = CountedLength::Missing;
   bool Found() const { return itemStart >= 0; }
 };
 // The counted value of K; not found when K "=" is absent, no ";" follows, the length is not above 0
-// or it ends inside a character.
+// or it ends inside a character (`length` says which).
 AttributeItem FindAttributeItem(std::wstring_view text, std::wstring_view key);
 // The counted value of an item that begins at `itemStart` and whose length begins at
 // `lengthStart` (right after its "="), read as FindAttributeItem reads it. `measured`, when given,

@@ -1,6 +1,7 @@
 #include "metacom/ConnectionAttributes.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -54,27 +55,41 @@ std::wstring DefaultScriptShell(const std::wstring& connectionName) {
 
 // ---- The attribute list, read by its grammar ----
 
+enum class ItemShape : unsigned char { Flag, Number, CountedValue };
+
 // An item of the attribute list: a flag, its text up to its ";" ("DataWarehouse;"), or a key up to
-// and with its "~", its "=" and its value ("Notes~=2;ab", "LoadPortStart~=5000;").
+// and with its "~", its "=" and its value ("Notes~=2;ab", "LoadPortStart~=5000;", "Notes~=0;").
+// Kept small: a long list holds many.
 struct AttributeListItem {
   std::size_t start;
-  std::wstring_view key;    // a flag's whole text, a valued item's key with its "~"
-  bool valued;              // "~=" follows the key
-  std::size_t lengthStart;  // valued: where its number or length begins, after the "="
+  std::size_t end;                 // one past its last character, by its longest reading
+  std::wstring_view key;           // a flag's whole text, a valued item's key with its "~"
+  bool valued;                     // "~=" follows the key
+  std::optional<ItemShape> shape;  // valued: nothing for a key the list does not know
+  // Valued: where its number or length begins, after the "=".
+  std::size_t LengthStart() const { return start + key.size() + 1; }
+};
+
+// A place where the list is damaged: the reading that met it reads no item after it.
+struct AttributeListDamage {
+  std::size_t place;
+  std::wstring what;
 };
 
 // The attribute list as its items stand, walked from its start: each item begins where the one
 // before it ends, a flag or a number after its ";", a counted value after the last character its
-// length counts (Platform::Utf16Prefix). A key is a key only where an item begins: never inside a
-// counted value, nor at the end of a longer key ("XNotes~=" is a key of its own). The list may hold
-// keys it does not know; one of them followed by "~=", a length and ";" may be a counted value or a
-// number, which the grammar cannot tell, so the walk goes on from both of its ends, as the text's
-// plain reading would find an item at either; but an end of such a reading that falls inside the
-// key or the value of a known key's item, read by the other, is no end: a reading that honours the
-// known key's count says that text is the known key's own. A known key's count that cannot be
-// honoured (a length of 0 or none, one that ends inside a character or runs past the text's end,
-// none of which the product writes) damages the list: after it no item is read, as where its value
-// ends cannot be told.
+// length counts (Platform::Utf16Prefix), and a length that is not above 0 is the key's empty value,
+// its item ending at that ";". A key is a key only where an item begins: never inside a counted
+// value, nor at the end of a longer key ("XNotes~=" is a key of its own). The list may hold keys it
+// does not know; one of them followed by "~=", a length and ";" may be a counted value or a number,
+// which the grammar cannot tell, so the walk goes on from both of its ends, as the text's plain
+// reading would find an item at either; but an end of such a reading that falls inside the key or
+// the value of a known key's item, read by the other, is no end: a reading that honours the known
+// key's count says that text is the known key's own. Two things the product never writes damage
+// the list, as where the item ends cannot be told: a known key's length that ends inside a
+// character, and text before a "~=" that holds a character no key holds (beyond ASCII, or a control
+// character), which is no key. The reading that meets the damage reads no item after it. A known
+// key's length that runs past the text's end tells where no value ends: its item holds the rest.
 class ConnectionAttributeList {
  public:
   explicit ConnectionAttributeList(std::wstring_view text);
@@ -84,6 +99,9 @@ class ConnectionAttributeList {
   // The values of the item of `key`, read as GetAttributeNumber and GetAttributeValue read them.
   std::int32_t Number(std::wstring_view key, std::int32_t defaultValue) const;
   std::wstring Value(std::wstring_view key, std::wstring_view defaultValue) const;
+  // Why the walk began no item at `place`, where one did not begin: the item that holds the place,
+  // or the damage before it.
+  std::wstring WhyNoItemBeginsAt(std::size_t place) const;
 
  private:
   // The first item of `key` the walk reached; null when none.
@@ -91,11 +109,10 @@ class ConnectionAttributeList {
 
   std::wstring_view text_;
   std::vector<AttributeListItem> items_;  // in the order of their places
+  std::vector<AttributeListDamage> damages_;
 };
 
 // ---- The keys of the attribute list ----
-
-enum class ItemShape { Flag, Number, CountedValue };
 
 // A key of the attribute list, the shape its value is written in, and how the parser stores it.
 struct ConnectionAttributeKey {
@@ -188,6 +205,16 @@ std::optional<ItemShape> KnownKeyShape(std::wstring_view key, bool valued) {
   return std::nullopt;
 }
 
+// A character no key of the list holds: keys are ASCII text, without control characters.
+constexpr bool IsUnkeyedCharacter(wchar_t c) { return c < L' ' || c >= 0x7F; }
+
+std::size_t FindUnkeyedCharacter(std::wstring_view text, std::size_t from) {
+  const auto found = std::find_if(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), IsUnkeyedCharacter);
+  return static_cast<std::size_t>(found - text.begin());
+}
+
+std::wstring ItemAt(std::size_t start) { return Platform::Format(L"the item at character %d", start + 1); }
+
 ConnectionAttributeList::ConnectionAttributeList(std::wstring_view text) : text_(text) {
   constexpr auto npos = std::wstring_view::npos;
   // How the walk reached a place: by the grammar (the list's start, the end of a flag or of a
@@ -199,12 +226,13 @@ ConnectionAttributeList::ConnectionAttributeList(std::wstring_view text) : text_
   // The end of the known keys' items (key and value) that begin before the place looked at: the
   // places are looked at in order, so every item that could hold the place is known by then.
   std::size_t knownUntil = 0;
-  // Measured once, and the next ";" and "~=" at or after the place looked at kept as the places
-  // grow, so that a long list, many values of keys it does not know included, is walked in a time
-  // that grows with its length.
+  // Measured once, and the next ";", "~=" and character no key holds at or after the place looked
+  // at kept as the places grow, so that a long list, many values of keys it does not know
+  // included, is walked in a time that grows with its length.
   const Platform::Utf16Offsets measured(text);
   std::size_t semicolon = text.find(L';');
   std::size_t tilde = text.find(L"~=");
+  std::size_t unkeyed = FindUnkeyedCharacter(text, 0);
   for (std::size_t at = 0; at < text.size(); ++at) {
     if (reached[at] == kUnreached) continue;
     if (reached[at] == kByUnknownReading && at < knownUntil) continue;
@@ -213,33 +241,55 @@ ConnectionAttributeList::ConnectionAttributeList(std::wstring_view text) : text_
     if (tilde == npos || tilde > semicolon) {
       // A flag; without its ";" the text ends in no item.
       if (semicolon == npos) continue;
-      items_.push_back({at, text.substr(at, semicolon - at), false, 0});
+      items_.push_back({at, semicolon + 1, text.substr(at, semicolon - at), false, std::nullopt});
       reach(semicolon + 1, kByGrammar);
       if (KnownKeyShape(items_.back().key, false)) knownUntil = std::max(knownUntil, semicolon + 1);
       continue;
     }
+    if (unkeyed < at) unkeyed = FindUnkeyedCharacter(text, at);
+    if (unkeyed < tilde) {
+      const wchar_t c = text[unkeyed];
+      damages_.push_back({at, Platform::Format(L"the text before the \"~=\" at character %d is no key: it holds "
+                                               L"U+%04X (%s) at character %d",
+                                               tilde + 1, static_cast<std::uint32_t>(c),
+                                               c < 0x80 ? L"a control character" : L"beyond ASCII", unkeyed + 1)});
+      continue;
+    }
     const std::size_t lengthStart = tilde + 2;
-    items_.push_back({at, text.substr(at, tilde + 1 - at), true, lengthStart});
     const std::size_t lengthEnd = semicolon;  // the first ";" after the "~="
-    if (lengthEnd == npos) continue;          // nothing follows a number or length without its ";"
-    const std::optional<ItemShape> shape = KnownKeyShape(items_.back().key, true);
+    const std::wstring_view key = text.substr(at, tilde + 1 - at);
+    const std::optional<ItemShape> shape = KnownKeyShape(key, true);
+    // Nothing follows a number or length without its ";": the item holds the rest.
+    items_.push_back({at, text.size(), key, true, shape});
+    if (lengthEnd == npos) continue;
+    AttributeListItem& item = items_.back();
     if (shape == ItemShape::Number) {
+      item.end = lengthEnd + 1;
       reach(lengthEnd + 1, kByGrammar);
       knownUntil = std::max(knownUntil, lengthEnd + 1);
       continue;
     }
     const AttributeItem value = ReadCountedItem(text, at, lengthStart, &measured);
-    const bool honoured = value.Found() && !value.cut;
-    const std::size_t valueEnd = honoured ? static_cast<std::size_t>(value.valueStart + value.valueLength) : 0;
+    // Where the counted reading ends the item, when its length tells: one not above 0 is an empty
+    // value.
+    std::optional<std::size_t> valueEnd;
+    if (value.length == CountedLength::NotAboveZero) valueEnd = lengthEnd + 1;
+    if (value.length == CountedLength::Whole) valueEnd = static_cast<std::size_t>(value.valueStart + value.valueLength);
+    item.end = value.length == CountedLength::PastTheEnd ? text.size() : valueEnd.value_or(lengthEnd + 1);
     if (shape) {
-      // A count that cannot be honoured ends the walk of this reading: its item holds its key.
-      knownUntil = std::max(knownUntil, honoured ? valueEnd : lengthEnd + 1);
-      if (honoured) reach(valueEnd, kByGrammar);
+      // A length that tells no end ends the walk of this reading: its item holds its key.
+      knownUntil = std::max(knownUntil, valueEnd.value_or(lengthEnd + 1));
+      if (valueEnd) reach(*valueEnd, kByGrammar);
+      if (value.length == CountedLength::InsideCharacter) {
+        damages_.push_back({lengthEnd + 1, Platform::Format(L"the length of \"%s\" (%s) ends inside a character",
+                                                            std::wstring(key), ItemAt(at))});
+      }
       continue;
     }
-    // A key the list does not know: a number, or a counted value.
+    // A key the list does not know: a number, or a counted value (none, where its length ends
+    // inside a character).
     reach(lengthEnd + 1, kByUnknownReading);
-    if (honoured) reach(valueEnd, kByUnknownReading);
+    if (valueEnd) reach(*valueEnd, kByUnknownReading);
   }
 }
 
@@ -253,13 +303,39 @@ const AttributeListItem* ConnectionAttributeList::Find(std::wstring_view key, bo
 std::int32_t ConnectionAttributeList::Number(std::wstring_view key, std::int32_t defaultValue) const {
   const AttributeListItem* item = Find(key, true);
   if (item == nullptr) return defaultValue;
-  return ReadNumberItem(text_, item->lengthStart, defaultValue);
+  return ReadNumberItem(text_, item->LengthStart(), defaultValue);
 }
 
 std::wstring ConnectionAttributeList::Value(std::wstring_view key, std::wstring_view defaultValue) const {
   const AttributeListItem* item = Find(key, true);
   if (item == nullptr) return std::wstring(defaultValue);
-  return CountedValueOf(text_, ReadCountedItem(text_, item->start, item->lengthStart), defaultValue);
+  return CountedValueOf(text_, ReadCountedItem(text_, item->start, item->LengthStart()), defaultValue);
+}
+
+std::wstring ConnectionAttributeList::WhyNoItemBeginsAt(std::size_t place) const {
+  // The items are in the order of their places: the last one that holds the place is the innermost.
+  const AttributeListItem* holder = nullptr;
+  for (const AttributeListItem& item : items_) {
+    if (item.start < place && place < item.end) holder = &item;
+  }
+  if (holder != nullptr && !holder->valued) return L"ends a longer word, " + ItemAt(holder->start);
+  if (holder != nullptr) {
+    const wchar_t* part = L"value";
+    // Its value begins after the ";" that ends its number or length (which, without one, holds the rest).
+    if (place <= text_.find(L';', holder->LengthStart())) {
+      part = !holder->shape ? L"number or length" : holder->shape == ItemShape::Number ? L"number" : L"length";
+    }
+    return Platform::Format(L"stands inside the %s of \"%s\" (%s)", part, std::wstring(holder->key),
+                            ItemAt(holder->start));
+  }
+  // Every place the walk reached begins an item or lies in a known key's item, so that a place no
+  // item holds lies after a damage of the reading that would have reached it.
+  const AttributeListDamage* before = nullptr;
+  for (const AttributeListDamage& damage : damages_) {
+    if (damage.place <= place && (before == nullptr || damage.place >= before->place)) before = &damage;
+  }
+  if (before == nullptr) return L"is no item";
+  return Platform::Format(L"follows damage at character %d: %s", before->place + 1, before->what);
 }
 
 // The value after a four-digit length of `key`, trimmed; no value when the key is absent or
@@ -275,6 +351,26 @@ std::optional<std::wstring> ReadConnectString(std::wstring_view text, std::wstri
 
 bool HasDataWarehouseMark(std::wstring_view attributes) {
   return ConnectionAttributeList(attributes).HasFlag(kDataWarehouseKey);
+}
+
+DataWarehouseMark ReadDataWarehouseMark(std::wstring_view attributes) {
+  const ConnectionAttributeList list(attributes);
+  if (list.HasFlag(kDataWarehouseKey)) return {true, std::nullopt};
+  constexpr std::wstring_view mark = L"DataWarehouse;";
+  constexpr std::size_t kExplainedPlaces = 3;
+  std::wstring why;
+  std::size_t places = 0;
+  for (std::size_t at = attributes.find(mark); at != std::wstring_view::npos; at = attributes.find(mark, at + 1)) {
+    if (++places > kExplainedPlaces) continue;
+    if (!why.empty()) why += L"; ";
+    why += Platform::Format(L"\"%s\" at character %d %s", std::wstring(mark), at + 1, list.WhyNoItemBeginsAt(at));
+  }
+  if (places > kExplainedPlaces) why += Platform::Format(L"; and %d more places", places - kExplainedPlaces);
+  if (places > 0) return {false, why};
+  const std::size_t other = Platform::FindNoCase(attributes, mark);
+  if (other == std::wstring_view::npos) return {false, std::nullopt};
+  return {false, Platform::Format(L"\"%s\" at character %d is the mark in another letter case, which marks nothing",
+                                  std::wstring(attributes.substr(other, mark.size())), other + 1)};
 }
 
 std::wstring GetConnectionAttributeValue(std::wstring_view attributes, std::wstring_view key,

@@ -3,6 +3,7 @@
 // (dc_authentication), the attribute list (dc_attributes) and the connect string
 // (dc_connect_string). Missing or malformed items leave their defaults.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,14 +16,28 @@ namespace Kelvarin {
 // list begins, after a ";" or right after the last character of a counted value, whose length
 // counts UTF-16 units ("Notes~=2;abDoNotCreateIndexes;"); never the text of a counted value
 // ("Notes~=19;DoNotCreateIndexes;", "Foo~=10;Notes~=20;") nor the end of a longer key
-// ("XDoNotCreateIndexes;", "XNotes~="). A key the list does not know may be a counted value or a
-// number: after it both readings are walked, but an item neither begins inside the key or value of
-// a known key's item ("Foo~=3;Notes~=14;DataWarehouse;" holds a note, no mark). A known key's count
-// that cannot be honoured (a length of 0 or none, one ending inside a character or past the text's
-// end) damages the list: nothing after it is an item ("Notes~=1;\U0001F600DataWarehouse;").
+// ("XDoNotCreateIndexes;", "XNotes~="). A length of 0, or of no digits, is the key's empty value: its
+// item ends at its ";" and the walk goes on ("Notes~=0;DataWarehouse;" is marked, "DefSch~=0;" is
+// a default schema that is there and empty). A key the list does not know may be a counted value or
+// a number: after it both readings are walked, but an item neither begins inside the key or value of
+// a known key's item ("Foo~=3;Notes~=14;DataWarehouse;" holds a note, no mark). Keys are ASCII
+// text: text before a "~=" that holds a character beyond ASCII or a control character is no key.
+// That, and a known key's length that ends inside a character, damage the list: the reading that
+// meets the damage reads nothing after it as an item ("Notes~=1;\U0001F600DataWarehouse;",
+// "Foo~=1;\U0001F600Notes~=14;DataWarehouse;"). A known key's length past the text's end gives it
+// the rest of the text.
 
 // The warehouse's connection is the one marked "DataWarehouse;" in its attribute list.
 bool HasDataWarehouseMark(std::wstring_view attributes);
+// Whether an attribute list is so marked and, where it is not but holds the mark's text (in any
+// letter case, as a repository's pattern finds it), why that text is no mark, read by the same walk:
+// at each place, the item that holds it or the damage before it ("\"DataWarehouse;\" at character
+// 10 stands inside the value of \"Notes~\" (the item at character 1)").
+struct DataWarehouseMark {
+  bool marked = false;
+  std::optional<std::wstring> whyNot;
+};
+DataWarehouseMark ReadDataWarehouseMark(std::wstring_view attributes);
 // The counted value of `key` (without its "=") in a connection's attribute list, read as
 // ParseConnectionAttributes reads it; `defaultValue` when the list holds no such item.
 std::wstring GetConnectionAttributeValue(std::wstring_view attributes, std::wstring_view key,

@@ -122,11 +122,20 @@ CKvlMetaCom::ConnectionReadOutcome CKvlMetaCom::ReadConnection(structKvlConnecti
                     &wizardSetKey, &databaseType, &authentication});
 
   int rows = 0;
+  // The rows the warehouse's pattern gave that are not marked, each with why: where none is, an
+  // operator can tell a damaged list from one without the mark.
+  std::wstring unmarked;
   for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
     if (statement.Failed(code, text, L"Attempt to read connection info has failed!\n", kReasonedReaderCheck)) {
       return ConnectionReadOutcome::Failed;
     }
-    if (byWarehouseMark && !HasDataWarehouseMark(attributes.Value())) continue;
+    if (byWarehouseMark) {
+      const DataWarehouseMark mark = ReadDataWarehouseMark(attributes.Value());
+      if (mark.whyNot) {
+        unmarked += L"\n" + NamedConnection(L"The connection", name.Value(), key.Value()) + L": " + *mark.whyNot + L".";
+      }
+      if (!mark.marked) continue;
+    }
     ++rows;
     // The last row wins when a name or the warehouse mark is not unique.
     c.connectionKey = key.Value();
@@ -163,6 +172,10 @@ CKvlMetaCom::ConnectionReadOutcome CKvlMetaCom::ReadConnection(structKvlConnecti
   statement.Release();
   if (rows == 0) {
     LastError = kConnectionNotFound;
+    if (!unmarked.empty()) {
+      LastError += L"\nNo connection's attribute list holds the item \"DataWarehouse;\" that marks the data "
+                   L"warehouse's; where these hold its text, it is no item:" + unmarked;
+    }
     return ConnectionReadOutcome::Missing;
   }
 

@@ -482,12 +482,16 @@ TEST_F(HostScriptTest, AScriptWhoseLinesCannotBeReadWholeDoesNotRun) {
 
 // A script is told the data-source architecture of the warehouse's connection by the item
 // "OdbcDsnArch~" of its attributes; the same text in the connection's note is the note's, and the
-// architecture stays the one the list gives without it.
+// architecture stays the one the list gives without it. After an empty note ("Notes~=0;") the item
+// is read (it was lost, and the script told 32); after a note whose length ends inside a character
+// nothing is.
 TEST_F(HostScriptTest, AScriptIsToldTheWarehousesArchitectureByItsItemNeverByANotesText) {
   struct Case {
     std::string name, attributes, told;
   } cases[] = {{"ITEM", "DataWarehouse;OdbcDsnArch~=2;64", "64"},
-               {"NOTE", "DataWarehouse;Notes~=17;OdbcDsnArch~=2;64", "32"}};
+               {"NOTE", "DataWarehouse;Notes~=17;OdbcDsnArch~=2;64", "32"},
+               {"AFTER_EMPTY_NOTE", "DataWarehouse;Notes~=0;OdbcDsnArch~=2;64;", "64"},
+               {"AFTER_DAMAGE", "DataWarehouse;Notes~=1;\xF0\x9F\x98\x80" "OdbcDsnArch~=2;64;", "32"}};
   for (const Case& c : cases) {
     Query("UPDATE kv_dbc_connect SET dc_attributes = '" + c.attributes + "' WHERE dc_name = 'DataWarehouse'");
     job_ = Seed().AddJob({.name = "Told_" + c.name});

@@ -11,15 +11,18 @@
 // A note's length counts UTF-16 units, as the product wrote it: a note of an emoji and a letter
 // before the mark leaves the mark an item, and a note of an emoji alone before a value that holds the
 // mark's text leaves that text the value's (counted by characters, the first found no warehouse and
-// the second was taken for it). A count that cannot be honoured (ending inside the emoji, or 0)
-// damages the list: the mark after it is no item, whereas the emoji counted whole leaves it one. A key
-// the list does not know whose counted reading ends inside a note's key is no key: the note's count,
-// honoured, says the mark is its text (each of these was taken for the warehouse).
+// the second was taken for it). A count of 0 or of no digits is the key's empty value: the mark
+// after it is an item. A count ending inside the emoji damages the list: the mark after it is no
+// item, whereas the emoji counted whole leaves it one; so does text before a "~=" that holds the
+// emoji, which is no key. A key the list does not know whose counted reading ends inside a note's
+// key is no key: the note's count, honoured, says the mark is its text (each of these was taken for
+// the warehouse).
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -106,6 +109,62 @@ TEST_P(WarehouseConnectionJobTest, TheUtilityAndTheScriptTakeTheConnectionMarked
   EXPECT_EQ(FileText(work / "told.txt"), connections.taken);
 }
 
+// Where no connection is marked, a script that needs the warehouse's connection fails, and the
+// failure names each connection whose list holds the mark's text with why it is none: a damaged list
+// tells the damage, a note its value. The control beside it, the same row with an empty note
+// before the mark, runs (its count of 0 was taken for damage, and the script failed). The task's
+// message holds the whole failure.
+TEST(WarehouseConnectionFailureTest, WhereNoConnectionIsMarkedTheFailureNamesThoseHoldingTheMarksTextAndWhy) {
+  struct Case {
+    std::string name, warehouse;
+    std::optional<std::string> failure;
+  } cases[] = {
+      {"DAMAGED", "Notes~=1;\xF0\x9F\x98\x80" "DataWarehouse;",
+       "Failed to find meta-repository connection. The data-warehouse connection could not be read: The specified "
+       "connection could not be found.\nNo connection's attribute list holds the item \"DataWarehouse;\" that marks "
+       "the data warehouse's; where these hold its text, it is no item:\nThe connection \"DataWarehouse\" (key 1): "
+       "\"DataWarehouse;\" at character 11 follows damage at character 10: the length of \"Notes~\" (the item at "
+       "character 1) ends inside a character.\nThe connection \"Second\" (key 2): \"DataWarehouse;\" at character 13 "
+       "stands inside the value of \"Notes~\" (the item at character 1)."},
+      {"EMPTY_NOTE", "Notes~=0;DataWarehouse;", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    JobRunnerFixture fixture({"dw"});
+    fixture.ShortenWaits(5);
+    const std::filesystem::path work = fixture.MadeFolder("work");
+    Repository::RepositorySeed seed(fixture.Repository(), "main");
+    seed.AddConnection({.name = "DataWarehouse",
+                        .odbcSource = JobRunnerFixture::kWarehouseDataSource,
+                        .databaseId = "kvrepo",
+                        .attributes = c.warehouse});
+    seed.AddConnection({.name = "Second",
+                        .odbcSource = JobRunnerFixture::kWarehouseDataSource,
+                        .databaseId = "decoydb",
+                        .attributes = "Notes~=16;x;DataWarehouse;"});
+    const int fileHost = seed.AddConnection({.name = "FileHost", .type = "W", .workDir = work.string()});
+    const int script = seed.AddScript(
+        {.name = "TOLD", .type = "W", .connectionKey = fileHost, .lines = {"echo 1", "echo told of $KVL_META_DBID"}});
+    const int job = seed.AddJob({.name = "Warehouse"});
+    seed.AddTask(job, {.name = "TOLD", .objectKey = script, .objectType = ObjectType::HostScript,
+                       .actionType = ActionType::Execute, .order = 10});
+    auto runner = fixture.StartJobRunner(
+        WithOptionValue(fixture.JobCommandLine("Warehouse", job, 1, 0), "--work-dir", work.string()));
+    ASSERT_EQ(runner->Wait(180000), Platform::WaitResult::Exited);
+    const Rows outcome = fixture.TaskOutcome("TOLD");
+    ASSERT_EQ(outcome.size(), 1u);
+    if (!c.failure) {
+      EXPECT_EQ(outcome[0][0], "C") << ::testing::PrintToString(fixture.AuditMessages("TOLD"));
+      EXPECT_EQ(outcome[0][1], "told of kvrepo");
+      continue;
+    }
+    EXPECT_EQ(outcome[0][0], "E");
+    EXPECT_EQ(outcome[0][1], *c.failure);
+    // The audit row holds its first 256 characters, the first line whole.
+    EXPECT_EQ(fixture.AuditMessages("TOLD"), std::vector<std::string>{"F " + c.failure->substr(0, 256)});
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Attributes, WarehouseConnectionJobTest,
     ::testing::Values(Connections{"EndingAnItemOfItsOwn", "DataWarehouse;", "NotDataWarehouse;", "kvrepo"},
@@ -122,8 +181,20 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Notes~=2;\xF0\x9F\x98\x80" "DefLoad~=15;;DataWarehouse;", "kvrepo"},
                       Connections{"ANoteWhoseCountEndsInsideAnEmoji", "DataWarehouse;",
                                   "Notes~=1;\xF0\x9F\x98\x80" "DefLoad~=15;;DataWarehouse;", "kvrepo"},
-                      Connections{"ANoteOfLengthZeroBeforeAnEmoji", "DataWarehouse;",
+                      // A length of 0 or of no digits is the key's empty value: the mark after it is an
+                      // item (taken for none, the script found no warehouse and FastLoad never started).
+                      Connections{"MarkedAfterAnEmptyNote", "Notes~=0;DataWarehouse;", "", "kvrepo"},
+                      Connections{"MarkedAfterAnEmptyDefaultSchema", "DefSch~=0;DataWarehouse;", "", "kvrepo"},
+                      Connections{"MarkedAfterANoteOfNoDigits", "Notes~=;DataWarehouse;", "", "kvrepo"},
+                      Connections{"TextAfterAnEmptyNoteEndingInTheMark", "DataWarehouse;", "Notes~=0;xDataWarehouse;",
+                                  "kvrepo"},
+                      // Text before a "~=" that holds a character beyond ASCII is no key: the list is
+                      // damaged there (after an unknown key's number, the second was taken for the
+                      // warehouse, and FastLoad logged on to it).
+                      Connections{"AKeyBeyondAsciiAfterAnEmptyNote", "DataWarehouse;",
                                   "Notes~=0;\xF0\x9F\x98\x80" "DefLoad~=15;;DataWarehouse;", "kvrepo"},
+                      Connections{"AKeyBeyondAsciiAfterAnUnknownNumber", "DataWarehouse;",
+                                  "Foo~=1;\xF0\x9F\x98\x80" "Notes~=14;DataWarehouse;", "kvrepo"},
                       Connections{"MarkedAfterANoteOfAnEmojiCountedWhole", "DataWarehouse;",
                                   "Notes~=2;\xF0\x9F\x98\x80;DataWarehouse;", "decoydb"},
                       Connections{"AnUnknownValueEndingInsideANotesKey", "DataWarehouse;",

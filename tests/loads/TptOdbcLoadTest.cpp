@@ -343,6 +343,34 @@ TEST_F(TptOdbcLoadTest, ASourcePasswordThatTheLogonCannotCarryIsRefusedBeforeThe
 }
 
 // tbuild reads the data source that its job script names: the one the connection's TptODBCSource~
+// item names, read by the list's grammar. After an empty note ("Notes~=0;") the item is read (it
+// was lost, and the job read the connection's own data source); after a note whose length ends
+// inside a character nothing is, and the job reads the connection's own.
+TEST_F(TptOdbcLoadTest, TheJobReadsTheDataSourceItsConnectionsItemNamesAfterAnEmptyNote) {
+  const std::string own = "source_" + folder_.Path().filename().string();
+  const struct {
+    std::string attributes, dataSource;
+  } cases[] = {
+      {"OdbcDsnArch~=2;64TptODBCSource~=9;elsewhere", "elsewhere"},
+      {"OdbcDsnArch~=2;64Notes~=0;TptODBCSource~=9;elsewhere", "elsewhere"},
+      {"OdbcDsnArch~=2;64Notes~=;TptODBCSource~=9;elsewhere", "elsewhere"},
+      {"OdbcDsnArch~=2;64Notes~=1;\xF0\x9F\x98\x80" "TptODBCSource~=9;elsewhere", own},
+  };
+  // The job fails, so that its script is kept.
+  WriteScenario("[tbuild]\nexit=12\nstdout=TPT_INFRA: fatal\n");
+  int number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.attributes);
+    for (const auto& file : std::filesystem::directory_iterator(Work())) std::filesystem::remove(file.path());
+    tptSource_ = AddSourceConnection("Named" + std::to_string(++number), c.attributes);
+    const int key = AddCustomersLoad("");
+    ASSERT_TRUE(RunLoad(key, "CUSTOMERS")) << Platform::ToUtf8(LastError());
+    EXPECT_EQ(load_->resultText, L"Load Failed.  A fatal error occurred in TPT.");
+    EXPECT_THAT(FileText(Work() / "kvl_CUSTOMERS_3.ctl"), HasSubstr("VARCHAR DSNName = '" + c.dataSource + "',"));
+  }
+}
+
+// tbuild reads the data source that its job script names: the one the connection's TptODBCSource~
 // attribute names, when it names one. Cut at a NUL, it would name another ("src"): refused, the
 // connection named, before any file is written, and tbuild never starts.
 TEST_F(TptOdbcLoadTest, ADataSourceAttributeThatHoldsANulIsRefusedBeforeAnyFileIsWritten) {

@@ -67,7 +67,12 @@ void FuzzConnection(const std::wstring& text, std::uint8_t selector) {
   if (!ParseCredentialAttributes(connection.credentials, error)) Check(!error.empty());
   ParseConnectionAttributes(connection);
   Check(GetConnectionAttributeValue(text, L"Notes~", L"").size() <= text.size());
-  HasDataWarehouseMark(text);
+  // Judged by one walk: a list is marked, or where it holds the mark's text, every place of it is
+  // explained by the item that holds it or the damage before it.
+  const DataWarehouseMark mark = ReadDataWarehouseMark(text);
+  Check(mark.marked == HasDataWarehouseMark(text) && mark.marked == connection.attributeValues.isDataWarehouse);
+  Check(!mark.marked || !mark.whyNot);
+  Check(!mark.whyNot || mark.whyNot->find(L" is no item") == std::wstring::npos);
   ParseConnectStrings(connection.connectStrings);
   DecryptPassword(text);
 }

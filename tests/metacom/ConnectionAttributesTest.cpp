@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "platform/Text.h"
 #include "tests/metacom/TestScrambler.h"
@@ -268,13 +269,43 @@ TEST_F(ConnectionAttributesTest, Items) {
          EXPECT_EQ(v.notes, L"");  // a length ending inside a pair counts no text
          EXPECT_TRUE(v.createIndexes);
        }},
-      // Nothing after a count that cannot be honoured is an item; the item itself is.
+      // A length of 0, of no digits or below 0 is the key's empty value: its item ends at its ";"
+      // and every item after it is read.
       {L"LoadPortStart~=7;DefSch~=0;Notes~=2;abDoNotCreateIndexes;", [](auto& v) {
+         EXPECT_EQ(v.loadPortStart, 7);
+         EXPECT_EQ(v.defaultSchema, L"");
+         EXPECT_EQ(v.notes, L"ab");
+         EXPECT_FALSE(v.createIndexes);
+       }},
+      {L"DataWarehouse;Notes~=0;OdbcDsnArch~=2;64;", [](auto& v) {
+         EXPECT_TRUE(v.isDataWarehouse);
+         EXPECT_EQ(v.notes, L"");
+         EXPECT_EQ(v.odbcDsnArchitecture, DsnArchitecture::Bits64);
+       }},
+      {L"DataWarehouse;Notes~=0;DefLoad~=8;FastLoad", [](auto& v) { EXPECT_EQ(v.defaultLoadType, L"FastLoad"); }},
+      {L"Notes~=;TptODBCSource~=3;dsnDefSch~= ;", [](auto& v) {
+         EXPECT_EQ(v.tptOdbcSource, L"dsn");
+         EXPECT_EQ(v.defaultSchema, L"");
+       }},
+      {L"Notes~=-1;DefLoad~=1;FFoo~=0;DoNotCreateIndexes;", [](auto& v) {
+         EXPECT_EQ(v.defaultLoadType, L"F");
+         EXPECT_FALSE(v.createIndexes);
+       }},
+      // Only a length that ends inside a character damages the list: nothing after it is an item,
+      // the item itself is.
+      {L"LoadPortStart~=7;DefSch~=1;\U0001F600Notes~=2;abDoNotCreateIndexes;", [](auto& v) {
          EXPECT_EQ(v.loadPortStart, 7);
          EXPECT_EQ(v.defaultSchema, L"");
          EXPECT_EQ(v.notes, L"");
          EXPECT_TRUE(v.createIndexes);
        }},
+      // So does text before a "~=" that no key holds: a key is ASCII text without control characters.
+      {L"Notes~=0;\U0001F600DefLoad~=1;FTptODBCSource~=3;dsn", [](auto& v) {
+         EXPECT_EQ(v.defaultLoadType, L"");
+         EXPECT_EQ(v.tptOdbcSource, L"");
+       }},
+      {L"Notes~=0;\tDefLoad~=1;FTptODBCSource~=3;dsn", [](auto& v) { EXPECT_EQ(v.tptOdbcSource, L""); }},
+      {L"Foo Bar-1.x~=0;TptODBCSource~=3;dsn", [](auto& v) { EXPECT_EQ(v.tptOdbcSource, L"dsn"); }},
       {L"Notes~=5;ab", [](auto& v) { EXPECT_EQ(v.notes, L"ab"); }},  // cut at the end of the text
       // An unknown key's reading that ends inside DefSch's key reads no note out of its value.
       {L"Foo~=3;DefSch~=9;Notes~=2;zz", [](auto& v) {
@@ -334,16 +365,35 @@ TEST_F(ConnectionAttributesTest, TheWarehouseMarkIsAnItemOfTheList) {
       {L"Notes~=2;\U0001F600DataWarehouse;", true},
       {L"Notes~=2;\u00e9bDataWarehouse;", true},
       {L"Notes~=2;\U0001F600DefLoad~=15;;DataWarehouse;", false},  // DefLoad's value is ";DataWarehouse;"
-      // A known key's count that cannot be honoured damages the list: no item follows it. The
-      // product writes none: a length ending between the halves of a pair, of 0 or of no digits.
+      // A length of 0 or of no digits is the key's empty value: its item ends at its ";".
+      {L"Notes~=0;DataWarehouse;", true},
+      {L"DefSch~=0;DataWarehouse;", true},
+      {L"Notes~=;DataWarehouse;", true},
+      {L"Notes~=-3;DataWarehouse;", true},
+      {L"Foo~=0;DataWarehouse;", true},
+      {L"DataWarehouse;Notes~=0;", true},
+      {L"Notes~=0;xDataWarehouse;", false},
+      // A known key's length that ends between the halves of a pair, which the product never
+      // writes, damages the list: no item follows it.
       {L"Notes~=1;\U0001F600DataWarehouse;", false},
       {L"Notes~=1;\U0001F600;DataWarehouse;", false},
       {L"Notes~=2;\U0001F600;DataWarehouse;", true},
       {L"Notes~=1;\U0001F600DefLoad~=15;;DataWarehouse;", false},
+      // So does text before a "~=" that holds a character beyond ASCII or a control character: it is
+      // no key. Every key of ASCII text is one, known or not; a flag is any text.
       {L"Notes~=0;\U0001F600DefLoad~=15;;DataWarehouse;", false},
-      {L"Notes~=0;DataWarehouse;", false},
-      {L"Notes~=;DataWarehouse;", false},
-      {L"DataWarehouse;Notes~=0;", true},
+      {L"Foo~=1;\U0001F600Notes~=14;DataWarehouse;", false},
+      {L"\U0001F600Foo~=2;abDataWarehouse;", false},
+      {L"\u00e9~=2;abDataWarehouse;", false},
+      {L"\tFoo~=2;abDataWarehouse;", false},
+      {L"Foo\x7f~=2;abDataWarehouse;", false},
+      {std::wstring(L"Notes~=0;\0Foo~=2;abDataWarehouse;", 33), false},
+      {std::wstring(L"Notes~=1;\0Foo~=2;abDataWarehouse;", 33), true},  // the NUL is the note
+      {L"Foo~=2;abDataWarehouse;", true},
+      {L"Foo Bar(1)~=2;abDataWarehouse;", true},
+      {L"Foo~=1;\U0001F600;DataWarehouse;", true},
+      {L"\U0001F600;DataWarehouse;", true},
+      {L"Foo~=2;\U0001F600Notes~=14;DataWarehouse;", false},  // Foo's value is the emoji, Notes' the rest
       // A key is one only where an item begins: never inside another key's counted value, nor at
       // the end of a longer key, which is a key the list does not know.
       {L"Foo~=10;Notes~=20;DataWarehouse;", true},  // a count past the end tells no value's end
@@ -365,6 +415,61 @@ TEST_F(ConnectionAttributesTest, TheWarehouseMarkIsAnItemOfTheList) {
     structKvlConnection connection = Connection(c.attributes);
     ParseConnectionAttributes(connection);
     EXPECT_EQ(connection.attributeValues.isDataWarehouse, c.marked);
+  }
+}
+
+// A list that holds the mark's text but no mark says why at each place, from the walk that judged
+// it: the item that holds the text, or the damage before it, so that an operator can tell a damaged
+// list from one without the mark. A marked list, and one without the text, say nothing.
+TEST_F(ConnectionAttributesTest, AnUnmarkedListSaysWhyTheMarksTextIsNoItem) {
+  struct Case {
+    std::wstring attributes;
+    bool marked;
+    std::optional<std::wstring> whyNot;
+  } cases[] = {
+      {L"DataWarehouse;", true, std::nullopt},
+      {L"Notes~=0;DataWarehouse;", true, std::nullopt},
+      {L"Notes~=5;abc", false, std::nullopt},
+      {L"Notes~=16;x;DataWarehouse;", false,
+       L"\"DataWarehouse;\" at character 13 stands inside the value of \"Notes~\" (the item at character 1)"},
+      {L"Notes~=99;xDataWarehouse;", false,
+       L"\"DataWarehouse;\" at character 12 stands inside the value of \"Notes~\" (the item at character 1)"},
+      {L"Foo~=3;Notes~=14;DataWarehouse;", false,
+       L"\"DataWarehouse;\" at character 18 stands inside the value of \"Notes~\" (the item at character 8)"},
+      {L"Notes~=DataWarehouse;", false,
+       L"\"DataWarehouse;\" at character 8 stands inside the length of \"Notes~\" (the item at character 1)"},
+      {L"LoadPortStart~=DataWarehouse;", false,
+       L"\"DataWarehouse;\" at character 16 stands inside the number of \"LoadPortStart~\" (the item at character "
+       L"1)"},
+      {L"Foo~=DataWarehouse;", false,
+       L"\"DataWarehouse;\" at character 6 stands inside the number or length of \"Foo~\" (the item at character 1)"},
+      {L"Port=1;NotDataWarehouse;", false,
+       L"\"DataWarehouse;\" at character 11 ends a longer word, the item at character 8"},
+      {L"Notes~=1;\U0001F600DataWarehouse;", false,
+       L"\"DataWarehouse;\" at character 11 follows damage at character 10: the length of \"Notes~\" (the item at "
+       L"character 1) ends inside a character"},
+      {L"Foo~=1;\U0001F600Notes~=14;DataWarehouse;", false,
+       L"\"DataWarehouse;\" at character 19 follows damage at character 8: the text before the \"~=\" at character 14 "
+       L"is no key: it holds U+1F600 (beyond ASCII) at character 8"},
+      {L"Notes~=0;De\nfLoad~=15;;DataWarehouse;", false,
+       L"\"DataWarehouse;\" at character 24 follows damage at character 10: the text before the \"~=\" at character 18 "
+       L"is no key: it holds U+000A (a control character) at character 12"},
+      {L"datawarehouse;DATAWAREHOUSE;", false,
+       L"\"datawarehouse;\" at character 1 is the mark in another letter case, which marks nothing"},
+      {L"Notes~=14;DataWarehouse;XDataWarehouse;", false,
+       L"\"DataWarehouse;\" at character 11 stands inside the value of \"Notes~\" (the item at character 1); "
+       L"\"DataWarehouse;\" at character 26 ends a longer word, the item at character 25"},
+      {L"ADataWarehouse;BDataWarehouse;CDataWarehouse;DDataWarehouse;EDataWarehouse;", false,
+       L"\"DataWarehouse;\" at character 2 ends a longer word, the item at character 1; \"DataWarehouse;\" at "
+       L"character 17 ends a longer word, the item at character 16; \"DataWarehouse;\" at character 32 ends a longer "
+       L"word, the item at character 31; and 2 more places"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.attributes);
+    const DataWarehouseMark mark = ReadDataWarehouseMark(c.attributes);
+    EXPECT_EQ(mark.marked, c.marked);
+    EXPECT_EQ(mark.marked, HasDataWarehouseMark(c.attributes));
+    EXPECT_EQ(mark.whyNot, c.whyNot);
   }
 }
 
@@ -427,7 +532,14 @@ TEST_F(ConnectionAttributesTest, EveryKeyIsReadAsAnItemOfTheList) {
          return counted(L"Foo~", L"Notes~=" + std::to_wstring(k.item.size() + 1) + L";") + k.item;
        },
        true},
-      {L"after a count that cannot be honoured", [](auto& k) { return L"Notes~=0;" + k.item; }, false},
+      // A length of 0 or of no digits is an empty value; one that ends inside a character, or text no
+      // key holds before a "~=", damages the list.
+      {L"after an empty note", [](auto& k) { return L"Notes~=0;" + k.item; }, true},
+      {L"after a note of no digits", [](auto& k) { return L"Notes~=;" + k.item; }, true},
+      {L"after an empty unknown value", [](auto& k) { return L"Foo~=0;" + k.item; }, true},
+      {L"after a count ending inside a character", [](auto& k) { return L"Notes~=1;\U0001F600" + k.item; }, false},
+      {L"after a key beyond ASCII", [](auto& k) { return L"\U0001F600Foo~=0;" + k.item; }, false},
+      {L"after a key with a control character", [](auto& k) { return L"F\noo~=0;" + k.item; }, false},
   };
   for (const Key& key : keys) {
     for (const Place& place : places) {
@@ -453,7 +565,10 @@ TEST_F(ConnectionAttributesTest, DefaultSchemaByDatabaseType) {
       {L"", 5, L"REPO_DSN", L"effective"},
       {L"", 2, L"REPO_DSN", L""},
       {L"DefSch~=3;dbo", 5, L"REPO_DSN", L"dbo"},
-      {L"DefSch~=0;", 4, L"REPO_DSN", L""},  // present but unusable: empty, no default
+      {L"DefSch~=0;", 4, L"REPO_DSN", L""},  // present and empty: no default
+      {L"DefSch~=;Notes~=0;", 4, L"REPO_DSN", L""},
+      {L"Notes~=0;DefSch~=3;dbo", 4, L"REPO_DSN", L"dbo"},
+      {L"Notes~=1;\U0001F600DefSch~=3;dbo", 4, L"REPO_DSN", L"KVREPO"},  // no item after the damage
   };
   for (const auto& c : cases) {
     structKvlConnection connection = Connection(c.attributes, 1, c.workingType, L"conn", c.odbcSource);
@@ -471,6 +586,8 @@ TEST_F(ConnectionAttributesTest, ScriptShellOfUnixAndHadoopConnections) {
       {4, 3, L"linux box", L"", L"/bin/sh"},
       {4, 7, L"cluster", L"", L"/bin/sh"},
       {4, 3, L"unix", L"ScriptShell~=9;/bin/bash", L"/bin/bash"},
+      {4, 3, L"unix", L"ScriptShell~=0;", L"/bin/ksh"},  // an empty value takes the default
+      {4, 3, L"unix", L"Notes~=0;ScriptShell~=9;/bin/bash", L"/bin/bash"},
       {3, 3, L"Linux box", L"", L"/bin/sh"},
       {5, 3, L"unix box", L"", L"/bin/ksh"},
       {4, 4, L"unix", L"ScriptShell~=9;/bin/bash", L"untouched"},  // Windows connection

@@ -530,7 +530,8 @@ TEST_P(MetaComReadersTest, ConnectionsAreReadByKeyNameOrWarehouseMark) {
 }
 
 // Key 0 and no name read the last connection read whose attributes hold the item "DataWarehouse;"
-// by the list's grammar; none such is no connection.
+// by the list's grammar; none such is no connection, and the failure names each connection whose
+// list holds the mark's text in any letter case, a line each, with why it is no mark.
 TEST_P(MetaComReadersTest, TheWarehouseConnectionIsTheLastOneMarkedByAnItemOfItsAttributes) {
   for (const WarehouseMarkCase& c : WarehouseMarkCases()) {
     Repository::ExecuteSql(Db(), "DELETE FROM kv_dbc_connect");
@@ -544,7 +545,30 @@ TEST_P(MetaComReadersTest, TheWarehouseConnectionIsTheLastOneMarkedByAnItemOfIts
     SCOPED_TRACE(c.connections.back().attributes);
     if (c.Warehouse() < 0) {
       EXPECT_FALSE(read);
-      EXPECT_EQ(metaCom_->LastError, L"The specified connection could not be found.");
+      std::vector<std::string> lines{"The specified connection could not be found."};
+      for (std::size_t i = 0; i < c.connections.size(); ++i) {
+        if (Platform::FindNoCase(Platform::FromUtf8(c.connections[i].attributes), L"DataWarehouse;") ==
+            std::wstring::npos) {
+          continue;
+        }
+        if (lines.size() == 1) {
+          lines.push_back("No connection's attribute list holds the item \"DataWarehouse;\" that marks the data "
+                          "warehouse's; where these hold its text, it is no item:");
+        }
+        lines.push_back("The connection \"Connection" + std::to_string(i) + "\" (key " + std::to_string(keys[i]) +
+                        "): \"");
+      }
+      const std::string error = Platform::ToUtf8(metaCom_->LastError);
+      std::vector<std::string> said;
+      for (std::size_t start = 0; start <= error.size();) {
+        const std::size_t end = std::min(error.find('\n', start), error.size());
+        said.push_back(error.substr(start, end - start));
+        start = end + 1;
+      }
+      ASSERT_EQ(said.size(), lines.size()) << error;
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_TRUE(said[i].starts_with(lines[i]) && (i < 2 ? said[i] == lines[i] : said[i].ends_with("."))) << said[i];
+      }
       continue;
     }
     ASSERT_TRUE(read) << Platform::ToUtf8(metaCom_->LastError);

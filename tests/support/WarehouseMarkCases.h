@@ -40,6 +40,11 @@ inline const std::vector<WarehouseMarkCase>& WarehouseMarkCases() {
       {{{"Port=1025;DataWarehouse;", true}, {"Port=1;NotDataWarehouse;", false}}},
       {{{"DataWarehouse;Port=1025;", true}, {"DataWarehouseCopy;", false}}},
       {{{"NotDataWarehouse;", false}}},
+      // None marked, each for its own reason.
+      {{{"Notes~=16;x;DataWarehouse;", false},
+        {"Notes~=1;\xF0\x9F\x98\x80" "DataWarehouse;", false},
+        {"Port=1;", false},
+        {"datawarehouse;", false}}},
       // Two marked: the last one read.
       {{{"DataWarehouse;", true}, {"Port=1;DataWarehouse;", true}}},
       // A length counts UTF-16 units, as the product writes it: an emoji counts 2, an "é" 1.
@@ -48,11 +53,19 @@ inline const std::vector<WarehouseMarkCase>& WarehouseMarkCases() {
       {{{"DataWarehouse;", true}, {"Notes~=2;\xF0\x9F\x98\x80" "DefLoad~=15;;DataWarehouse;", false}}},
       // A key inside another key's counted value is none: the mark after it is an item.
       {{{"DataWarehouse;", true}, {"Foo~=10;Notes~=20;DataWarehouse;", true}}},
-      // A count that cannot be honoured (ending inside a character, or 0) damages the list: nothing
-      // after it is an item.
+      // A length of 0 or of no digits is the key's empty value: the walk goes on after its ";".
+      {{{"Notes~=0;DataWarehouse;", true}}},
+      {{{"DefSch~=0;DataWarehouse;", true}}},
+      {{{"Notes~=;DataWarehouse;", true}}},
+      {{{"DataWarehouse;", true}, {"Notes~=0;xDataWarehouse;", false}}},
+      // A length that ends inside a character damages the list: nothing after it is an item.
       {{{"DataWarehouse;", true}, {"Notes~=1;\xF0\x9F\x98\x80" "DefLoad~=15;;DataWarehouse;", false}}},
-      {{{"DataWarehouse;", true}, {"Notes~=0;\xF0\x9F\x98\x80" "DefLoad~=15;;DataWarehouse;", false}}},
       {{{"Notes~=2;\xF0\x9F\x98\x80;DataWarehouse;", true}}},
+      // So does text before a "~=" that holds a character beyond ASCII or a control character: no key.
+      {{{"DataWarehouse;", true}, {"Notes~=0;\xF0\x9F\x98\x80" "DefLoad~=15;;DataWarehouse;", false}}},
+      {{{"DataWarehouse;", true}, {"Foo~=1;\xF0\x9F\x98\x80" "Notes~=14;DataWarehouse;", false}}},
+      {{{"DataWarehouse;", true}, {"\tFoo~=2;abDataWarehouse;", false}}},
+      {{{"Foo Bar~=2;abDataWarehouse;", true}}},
       // A reading of an unknown key that ends inside a known key's item is none.
       {{{"DataWarehouse;", true}, {"Foo~=3;Notes~=14;DataWarehouse;", false}}},
       {{{"Foo~=3;abcDataWarehouse;", true}}},
