@@ -204,7 +204,9 @@ SourceCatalog::Answer SourceCatalog::HasColumn(const std::wstring& tableText, co
   };
   if (place.kind == Kind::Qualified) {
     const SqlName schema{place.schema, place.schemaQuoted};
-    if (otherNamed(schema)) return Answer::Failed(OtherSourceSchemaRefusal(named, table.text, place.schema, L"", place));
+    if (otherNamed(schema)) {
+      return Answer::Failed(OtherSourceSchemaRefusal(named, table.text, place.schema, L"", place));
+    }
     return AskOf(schema, table, column, place.said);
   }
 

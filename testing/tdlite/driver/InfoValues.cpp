@@ -101,8 +101,8 @@ std::optional<InfoValue> LookupInfo(SQLUSMALLINT type, const DriverConnection& c
       }
     // A quoted name is stored as written; it is compared by case where plain names are folded.
     case SQL_QUOTED_IDENTIFIER_CASE:
-      return static_cast<SQLUSMALLINT>(s.identifierCase == DataSourceSettings::IdentifierCase::Mixed ? SQL_IC_MIXED
-                                                                                                      : SQL_IC_SENSITIVE);
+      return static_cast<SQLUSMALLINT>(
+          s.identifierCase == DataSourceSettings::IdentifierCase::Mixed ? SQL_IC_MIXED : SQL_IC_SENSITIVE);
     case SQL_CORRELATION_NAME: return SQLUSMALLINT{SQL_CN_ANY};
     case SQL_NON_NULLABLE_COLUMNS: return SQLUSMALLINT{SQL_NNC_NON_NULL};
     case SQL_FILE_USAGE: return SQLUSMALLINT{SQL_FILE_NOT_SUPPORTED};
