@@ -503,7 +503,8 @@ class CObjLoadTeraCom {
                                                   const std::function<bool(std::wstring&)>& substitute);
   // The items that need not be there asked of the source's catalog, each in the table the select
   // reads, as its From (`from`, as written; nothing when the select is the load's statement) and
-  // `lt_source_schema` (`namedSchema`; nothing for a load that reads none) say (SourceHasColumn):
+  // `lt_source_schema` (`namedSchema`; nothing for a load that reads none) say (SourceCatalog, which
+  // reads each table once):
   // `present` says which are there (an item not asked is), `missing` names those that are not,
   // after `heading`. False, with the reason, when a column cannot be looked up or the table the
   // select reads cannot be told.

@@ -205,12 +205,11 @@ bool CObjLoadTeraCom::AskSourceColumns(const OdbcSourceHandles& source, const st
                                        const std::optional<std::wstring>& from, const std::vector<SelectItem>& items,
                                        const std::wstring& heading, std::vector<bool>& present,
                                        std::wstring& missing) {
+  SourceCatalog catalog(source, namedSchema, from);
   for (const SelectItem& item : items) {
     bool found = true;
     if (item.asked) {
-      const Platform::Lookup<Platform::Present> column =
-          SourceHasColumn(source, PlaceOfSourceTable(from, item.sourceTable, false), namedSchema, item.sourceTable,
-                          item.sourceColumn);
+      const Platform::Lookup<Platform::Present> column = catalog.HasColumn(item.sourceTable, item.sourceColumn);
       // A column that could not be looked up is not taken for a missing one.
       if (column.IsFailed()) {
         return Fail(L"Attempt to look up the source's columns has failed!\nThe source of the load column \"" +

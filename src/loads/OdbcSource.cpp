@@ -104,87 +104,131 @@ OdbcSourceHandles::~OdbcSourceHandles() {
   if (!environment.IsNull()) SQLFreeEnv(environment);
 }
 
-Platform::Lookup<Platform::Present> SourceHasColumn(const OdbcSourceHandles& source, const SourceTablePlace& place,
-                                                    const std::optional<std::wstring>& namedSchema,
-                                                    const std::wstring& table, const std::wstring& column) {
-  using Answer = Platform::Lookup<Platform::Present>;
+namespace {
+
+SourceNameCase::Rule RuleOfIdentifierCase(SQLUSMALLINT identifierCase) {
+  switch (identifierCase) {
+    case SQL_IC_UPPER: return SourceNameCase::Rule::Upper;
+    case SQL_IC_LOWER: return SourceNameCase::Rule::Lower;
+    case SQL_IC_SENSITIVE: return SourceNameCase::Rule::Sensitive;
+    default: return SourceNameCase::Rule::Mixed;
+  }
+}
+
+}  // namespace
+
+SourceCatalog::SourceCatalog(const OdbcSourceHandles& source, std::optional<std::wstring> namedSchema,
+                             const std::optional<std::wstring>& from)
+    : source_(source), namedSchema_(std::move(namedSchema)), from_(from, false) {}
+
+SourceCatalog::Answer SourceCatalog::ReadDriver() {
+  if (!driver_) driver_ = [&] {
+    const Platform::Lookup<std::wstring> escape = DriverInformation(source_.connection, SQL_SEARCH_PATTERN_ESCAPE);
+    if (escape.IsFailed()) return Answer::FailedAs(escape);
+    const Platform::Lookup<SQLUSMALLINT> plain = DriverSmallNumber(source_.connection, SQL_IDENTIFIER_CASE);
+    if (plain.IsFailed()) return Answer::FailedAs(plain);
+    const Platform::Lookup<SQLUSMALLINT> quoted = DriverSmallNumber(source_.connection, SQL_QUOTED_IDENTIFIER_CASE);
+    if (quoted.IsFailed()) return Answer::FailedAs(quoted);
+    escape_ = escape.Value();
+    names_.plain = RuleOfIdentifierCase(plain.Value());
+    names_.quoted = RuleOfIdentifierCase(quoted.Value());
+    return Answer::Found({});
+  }();
+  return *driver_;
+}
+
+SourceCatalog::TableRead SourceCatalog::Read(const std::optional<SqlName>& schema, const SqlName& table) {
+  const std::wstring storedSchema = schema ? names_.Stored(*schema) : L"";
+  const std::wstring storedTable = names_.Stored(table);
+  const auto key = std::make_tuple(storedSchema, schema.has_value(), schema && schema->quoted, storedTable,
+                                   table.quoted);
+  if (const auto known = reads_.find(key); known != reads_.end()) return TableRead::Found(&known->second);
+  TableColumns answer;
+  const auto onRow = [&](const CatalogColumn& row) {
+    if (!names_.Holds(row.table, table)) return;
+    if (schema && !row.schema.empty() && !names_.Holds(row.schema, *schema)) return;
+    answer.held = true;
+    answer.columns.insert(row.column);
+    answer.upperColumns.insert(Platform::ToUpper(row.column));
+    if (!row.schema.empty() && std::none_of(answer.schemas.begin(), answer.schemas.end(),
+                                            [&](const std::wstring& known) {
+                                              return names_.Holds(known, {row.schema, true});
+                                            })) {
+      answer.schemas.push_back(row.schema);
+    }
+  };
+  const Answer read = ReadCatalogColumns(
+      source_, {schema ? NamePattern(storedSchema, escape_) : L"%", NamePattern(storedTable, escape_), L"%"}, onRow);
+  if (read.IsFailed()) return TableRead::FailedAs(read);
+  std::sort(answer.schemas.begin(), answer.schemas.end());
+  return TableRead::Found(&reads_.emplace(key, std::move(answer)).first->second);
+}
+
+SourceCatalog::Answer SourceCatalog::ColumnOf(const TableColumns& read, const SqlName& column) const {
+  const std::wstring stored = names_.Stored(column);
+  const bool found = names_.WithoutCase(column) ? read.upperColumns.count(Platform::ToUpper(stored)) > 0
+                                                : read.columns.count(stored) > 0;
+  return found ? Answer::Found({}) : Answer::Absent();
+}
+
+// A schema that holds no such table is refused, naming those that do: every column would be
+// missing there, and the load would empty its target to load NULL, or to fail at its source. A
+// driver without schemas, which may answer nothing for a schema it has not, answers the table's rows
+// without one for every schema: the table is there.
+SourceCatalog::Answer SourceCatalog::AskOf(const SqlName& schema, const SqlName& table, const SqlName& column,
+                                           const std::wstring& why) {
+  const TableRead read = Read(schema, table);
+  if (read.IsFailed()) return Answer::FailedAs(read);
+  if (read.Value()->held) return ColumnOf(*read.Value(), column);
+  const TableRead holders = Read(std::nullopt, table);
+  if (holders.IsFailed()) return Answer::FailedAs(holders);
+  if (holders.Value()->held && holders.Value()->schemas.empty()) return ColumnOf(*holders.Value(), column);
+  return Answer::Failed(
+      AbsentSourceTableRefusal(names_.Stored(table), names_.Stored(schema), why, holders.Value()->schemas));
+}
+
+SourceCatalog::Answer SourceCatalog::HasColumn(const std::wstring& tableText, const std::wstring& columnText) {
   using Kind = SourceTablePlace::Kind;
-  const Platform::Lookup<std::wstring> escape = DriverInformation(source.connection, SQL_SEARCH_PATTERN_ESCAPE);
-  if (escape.IsFailed()) return Answer::FailedAs(escape);
-  const auto pattern = [&](const std::wstring& name) { return NamePattern(name, escape.Value()); };
+  if (const Answer driver = ReadDriver(); driver.IsFailed()) return driver;
+  const SourceTablePlace place = from_.PlaceOf(tableText, names_);
+  if (place.kind == Kind::Unaskable) return Answer::Failed(place.said);
+  const SqlName& table = place.table;
+  const SqlName column = ReadSelectItemName(columnText);
   // Where the From or the driver tells the schema, `lt_source_schema` may name only that one: where
-  // it names another, the column would be asked of a table the select never reads.
-  const std::wstring named = namedSchema.value_or(L"");
-  const auto otherNamed = [&](const std::wstring& schema) {
-    return !named.empty() && !schema.empty() && !Platform::EqualsNoCase(named, schema);
-  };
-  struct TableColumns {
-    bool held = false;                  // a row of the table answered
-    bool found = false;                 // one of them names the column
-    std::vector<std::wstring> schemas;  // the schemas that hold the table
-  };
-  // Every column of the table in the schemas the pattern matches, of `only` when it is not empty; a
-  // driver without schemas names none.
-  const auto readTable = [&](const std::wstring& schemaPattern, const std::wstring& only, TableColumns& answer) {
-    return ReadCatalogColumns(source, {schemaPattern, pattern(table), L"%"}, [&](const CatalogColumn& row) {
-      if (!Platform::EqualsNoCase(row.table, table)) return;
-      if (!only.empty() && !row.schema.empty() && !Platform::EqualsNoCase(row.schema, only)) return;
-      answer.held = true;
-      answer.found = answer.found || Platform::EqualsNoCase(row.column, column);
-      if (!row.schema.empty() && std::none_of(answer.schemas.begin(), answer.schemas.end(),
-                                              [&](const std::wstring& known) {
-                                                return Platform::EqualsNoCase(known, row.schema);
-                                              })) {
-        answer.schemas.push_back(row.schema);
-      }
-    });
-  };
-  const auto asFound = [](const TableColumns& answer) { return answer.found ? Answer::Found({}) : Answer::Absent(); };
-  // The schemas that hold the table, named in order.
-  const auto readHolders = [&](TableColumns& answer) {
-    const Answer read = readTable(L"%", L"", answer);
-    std::sort(answer.schemas.begin(), answer.schemas.end());
-    return read;
-  };
-  // The column of the table in `schema` alone, which the select reads as `why` says. A schema that
-  // holds no such table is refused, naming those that do: every column would be missing there, and
-  // the load would empty its target to load NULL, or to fail at its source.
-  const auto askOf = [&](const std::wstring& schema, const std::wstring& why) {
-    TableColumns answer;
-    const Answer read = readTable(pattern(schema), schema, answer);
-    if (read.IsFailed()) return read;
-    if (answer.held) return asFound(answer);
-    TableColumns holders;
-    const Answer all = readHolders(holders);
-    if (all.IsFailed()) return all;
-    return Answer::Failed(AbsentSourceTableRefusal(table, schema, why, holders.schemas));
+  // it names another, the column would be asked of a table the select never reads. The setting
+  // names a schema as a plain name does.
+  const std::wstring named = namedSchema_.value_or(L"");
+  const SqlName namedName{named, false};
+  const auto otherNamed = [&](const SqlName& schema) {
+    return !named.empty() && !schema.text.empty() && !names_.Same(namedName, schema);
   };
   if (place.kind == Kind::Qualified) {
-    if (otherNamed(place.schema)) {
-      return Answer::Failed(OtherSourceSchemaRefusal(named, table, place.schema, L"", place));
+    const SqlName schema{place.schema, place.schemaQuoted};
+    if (otherNamed(schema)) {
+      return Answer::Failed(OtherSourceSchemaRefusal(named, table.text, place.schema, L"", place));
     }
-    return askOf(place.schema, place.said);
+    return AskOf(schema, table, column, place.said);
   }
 
   // A table named alone is read from the connection's current database, which the driver tells
-  // where a database is a schema (a Teradata source's default database). Where the driver tells
-  // none, or the one it tells holds no such table (its database is a catalog or a file, no schema),
-  // the From cannot tell, as one that is not a table's name cannot.
+  // where a database is a schema (a Teradata source's default database), as its catalog holds it.
+  // Where the driver tells none, or the one it tells holds no such table (its database is a catalog
+  // or a file, no schema), the From cannot tell, as one that cannot be read cannot.
   std::wstring untoldDatabase;
   if (place.kind == Kind::Unqualified) {
-    const Platform::Lookup<std::wstring> current = DriverInformation(source.connection, SQL_DATABASE_NAME);
-    if (current.IsFailed()) return Answer::FailedAs(current);
-    const std::wstring& told = current.Value();
+    if (!currentDatabase_) currentDatabase_ = DriverInformation(source_.connection, SQL_DATABASE_NAME);
+    if (currentDatabase_->IsFailed()) return Answer::FailedAs(*currentDatabase_);
+    const std::wstring& told = currentDatabase_->Value();
     if (!told.empty()) {
-      TableColumns answer;
-      const Answer read = readTable(pattern(told), told, answer);
-      if (read.IsFailed()) return read;
-      if (answer.held) {
-        if (!answer.schemas.empty() && otherNamed(told)) {
+      const SqlName toldName{told, true};
+      const TableRead read = Read(toldName, table);
+      if (read.IsFailed()) return Answer::FailedAs(read);
+      if (read.Value()->held) {
+        if (!read.Value()->schemas.empty() && otherNamed(toldName)) {
           return Answer::Failed(OtherSourceSchemaRefusal(
-              named, table, told, L", the current database the source's driver tells", place));
+              named, table.text, told, L", the current database the source's driver tells", place));
         }
-        return asFound(answer);
+        return ColumnOf(*read.Value(), column);
       }
     }
     untoldDatabase = told.empty() ? L"the source's driver tells no current database"
@@ -194,18 +238,17 @@ Platform::Lookup<Platform::Present> SourceHasColumn(const OdbcSourceHandles& sou
   // Where the From cannot tell, the schema the load names is the one its select reads, as its
   // operator says; only without one is the table looked for in every schema.
   const std::wstring untold = place.said + (untoldDatabase.empty() ? L"" : L", " + untoldDatabase);
-  if (!named.empty()) return askOf(named, L"lt_source_schema names that schema and " + untold);
-  TableColumns answer;
-  const Answer read = readHolders(answer);
-  if (read.IsFailed()) return read;
+  if (!named.empty()) return AskOf(namedName, table, column, L"lt_source_schema names that schema and " + untold);
+  const TableRead holders = Read(std::nullopt, table);
+  if (holders.IsFailed()) return Answer::FailedAs(holders);
   // With more than one, the answer of another schema's table would empty the target for a load that
   // then fails at the source, or load NULL for a column that is there; with none, every column.
-  if (answer.schemas.size() > 1) {
-    return Answer::Failed(
-        UntoldSourceSchemaRefusal(table, place, untoldDatabase, answer.schemas, namedSchema.has_value()));
+  if (holders.Value()->schemas.size() > 1) {
+    return Answer::Failed(UntoldSourceSchemaRefusal(names_.Stored(table), place, untoldDatabase,
+                                                    holders.Value()->schemas, namedSchema_.has_value()));
   }
-  if (!answer.held) return Answer::Failed(AbsentSourceTableRefusal(table, L"", untold, {}));
-  return asFound(answer);
+  if (!holders.Value()->held) return Answer::Failed(AbsentSourceTableRefusal(names_.Stored(table), L"", untold, {}));
+  return ColumnOf(*holders.Value(), column);
 }
 
 }  // namespace Kelvarin

@@ -1,7 +1,9 @@
 #include "loads/SourceTablePlace.h"
 
 #include <cstdint>
+#include <initializer_list>
 
+#include "metacom/SqlLiteral.h"
 #include "platform/Text.h"
 
 namespace Kelvarin {
@@ -14,28 +16,219 @@ bool IsPlainNameCharacter(wchar_t c) {
 }
 
 // Reads a plain or quoted name at `at`, blanks before it skipped; nothing when none stands there.
-std::optional<std::wstring> ReadName(std::wstring_view text, std::size_t& at) {
+std::optional<SqlName> ReadName(std::wstring_view text, std::size_t& at) {
   while (at < text.size() && IsNameBlank(text[at])) ++at;
   if (at == text.size()) return std::nullopt;
-  std::wstring name;
+  SqlName name;
   if (text[at] != L'"') {
-    while (at < text.size() && IsPlainNameCharacter(text[at])) name += text[at++];
-    if (name.empty()) return std::nullopt;
+    while (at < text.size() && IsPlainNameCharacter(text[at])) name.text += text[at++];
+    if (name.text.empty()) return std::nullopt;
     return name;
   }
+  name.quoted = true;
   for (++at; at < text.size(); ++at) {
     if (text[at] != L'"') {
-      name += text[at];
+      name.text += text[at];
     } else if (at + 1 < text.size() && text[at + 1] == L'"') {
-      name += text[++at];
+      name.text += text[++at];
     } else {
       ++at;
-      if (name.empty()) return std::nullopt;
+      if (name.text.empty()) return std::nullopt;
       return name;
     }
   }
   return std::nullopt;  // a quote left open
 }
+
+// A piece of a From: a name, ".", ",", a parenthesis, or anything else a join's condition holds
+// (an operator, a literal).
+struct FromToken {
+  enum class Kind { Name, Dot, Comma, Open, Close, Other };
+  Kind kind;
+  SqlName name;  // Name
+};
+
+// The From's pieces, in one pass; nothing where it holds a comment (which may end the line the
+// select goes on after it) or a quote left open.
+std::optional<std::vector<FromToken>> FromTokens(std::wstring_view text) {
+  using Kind = FromToken::Kind;
+  std::vector<FromToken> tokens;
+  for (std::size_t at = 0; at < text.size();) {
+    const wchar_t c = text[at];
+    const wchar_t next = at + 1 < text.size() ? text[at + 1] : L'\0';
+    if (IsNameBlank(c)) {
+      ++at;
+    } else if (c == L'"' || IsPlainNameCharacter(c)) {
+      std::optional<SqlName> name = ReadName(text, at);
+      if (!name) return std::nullopt;
+      tokens.push_back({Kind::Name, std::move(*name)});
+    } else if (c == L'\'') {
+      // A literal, a doubled quote inside it standing for one.
+      for (++at;; ++at) {
+        if (at == text.size()) return std::nullopt;
+        if (text[at] != L'\'') continue;
+        if (at + 1 < text.size() && text[at + 1] == L'\'') {
+          ++at;
+          continue;
+        }
+        ++at;
+        break;
+      }
+      tokens.push_back({Kind::Other, {}});
+    } else if ((c == L'-' && next == L'-') || (c == L'/' && next == L'*')) {
+      return std::nullopt;
+    } else {
+      tokens.push_back({c == L'.'   ? Kind::Dot
+                        : c == L',' ? Kind::Comma
+                        : c == L'(' ? Kind::Open
+                        : c == L')' ? Kind::Close
+                                    : Kind::Other,
+                        {}});
+      ++at;
+    }
+  }
+  return tokens;
+}
+
+// The words that join tables.
+constexpr std::initializer_list<const wchar_t*> kJoinWords = {L"NATURAL", L"INNER", L"CROSS", L"LEFT",
+                                                              L"RIGHT",   L"FULL",  L"OUTER", L"JOIN"};
+// The words that are never a table's name or an alias in a From, and end it or stand in no join's
+// condition outside parentheses: a From that holds one there is not read.
+constexpr std::initializer_list<const wchar_t*> kClauseWords = {
+    L"ON",    L"USING",  L"AS",     L"WHERE", L"GROUP",  L"HAVING", L"QUALIFY", L"ORDER",
+    L"SAMPLE", L"UNION", L"MINUS",  L"EXCEPT", L"INTERSECT", L"SELECT", L"SEL", L"FROM",
+    L"WITH",  L"EXPAND", L"TOP",    L"LIMIT", L"WINDOW", L"TABLE",  L"LATERAL"};
+
+bool IsWord(const FromToken& token, const wchar_t* word) {
+  return token.kind == FromToken::Kind::Name && !token.name.quoted && Platform::EqualsNoCase(token.name.text, word);
+}
+
+bool IsOneOf(const FromToken& token, std::initializer_list<const wchar_t*> words) {
+  for (const wchar_t* word : words) {
+    if (IsWord(token, word)) return true;
+  }
+  return false;
+}
+
+// Reads a From's pieces as a list or join of tables, each read once: nothing where they are not one.
+class FromReader {
+ public:
+  explicit FromReader(std::vector<FromToken> tokens) : tokens_(std::move(tokens)) {}
+
+  std::optional<std::vector<FromTable>> Read() {
+    std::vector<FromTable> tables;
+    if (!ReadTable(tables)) return std::nullopt;
+    while (at_ < tokens_.size()) {
+      if (Is(FromToken::Kind::Comma)) {
+        ++at_;
+        if (!ReadTable(tables)) return std::nullopt;
+        continue;
+      }
+      const std::optional<std::size_t> joined = AfterJoin(at_);
+      if (!joined) return std::nullopt;
+      at_ = *joined;
+      if (!ReadTable(tables)) return std::nullopt;
+      if (At(L"ON")) {
+        ++at_;
+        if (!SkipCondition()) return std::nullopt;
+      } else if (At(L"USING")) {
+        ++at_;
+        if (!SkipGroup()) return std::nullopt;
+      }
+    }
+    return tables;
+  }
+
+ private:
+  bool Is(FromToken::Kind kind) const { return at_ < tokens_.size() && tokens_[at_].kind == kind; }
+  bool At(const wchar_t* word) const { return at_ < tokens_.size() && IsWord(tokens_[at_], word); }
+  // A name that may name a table or be an alias: not one of the From's own words.
+  bool AtName() const {
+    return Is(FromToken::Kind::Name) && !IsOneOf(tokens_[at_], kJoinWords) && !IsOneOf(tokens_[at_], kClauseWords);
+  }
+
+  // Where the words of a join that start at `from` end ([NATURAL] [INNER | CROSS | LEFT, RIGHT or
+  // FULL [OUTER]] JOIN); nothing where none start there.
+  std::optional<std::size_t> AfterJoin(std::size_t from) const {
+    std::size_t at = from;
+    const auto word = [&](const wchar_t* expected) {
+      if (at < tokens_.size() && IsWord(tokens_[at], expected)) {
+        ++at;
+        return true;
+      }
+      return false;
+    };
+    word(L"NATURAL");
+    if (!word(L"INNER") && !word(L"CROSS") && (word(L"LEFT") || word(L"RIGHT") || word(L"FULL"))) word(L"OUTER");
+    if (!word(L"JOIN")) return std::nullopt;
+    return at;
+  }
+
+  // A parenthesis and what it holds, to its own closing one.
+  bool SkipGroup() {
+    if (!Is(FromToken::Kind::Open)) return false;
+    std::size_t depth = 0;
+    for (; at_ < tokens_.size(); ++at_) {
+      if (tokens_[at_].kind == FromToken::Kind::Open) ++depth;
+      if (tokens_[at_].kind == FromToken::Kind::Close && --depth == 0) {
+        ++at_;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // A join's condition, to the next table of the list or join or the From's end.
+  bool SkipCondition() {
+    const std::size_t start = at_;
+    std::size_t depth = 0;
+    for (; at_ < tokens_.size(); ++at_) {
+      const FromToken& token = tokens_[at_];
+      if (depth == 0 && (token.kind == FromToken::Kind::Comma || AfterJoin(at_))) break;
+      if (depth == 0 && IsOneOf(token, kClauseWords)) return false;
+      if (token.kind == FromToken::Kind::Open) ++depth;
+      if (token.kind == FromToken::Kind::Close && depth-- == 0) return false;
+    }
+    return depth == 0 && at_ > start;
+  }
+
+  // An alias, after AS or alone; false for AS with none after it.
+  bool ReadAlias(std::optional<SqlName>& alias) {
+    const bool as = At(L"AS");
+    if (as) ++at_;
+    if (AtName()) alias = tokens_[at_++].name;
+    return alias || !as;
+  }
+
+  bool ReadTable(std::vector<FromTable>& tables) {
+    FromTable table;
+    if (Is(FromToken::Kind::Open)) {
+      // A subquery, or a join between parentheses: known only by its alias, and its columns' names
+      // may follow that.
+      if (!SkipGroup() || !ReadAlias(table.alias) || !table.alias) return false;
+      if (Is(FromToken::Kind::Open) && !SkipGroup()) return false;
+    } else {
+      if (!AtName()) return false;
+      TableName name;
+      name.table = tokens_[at_++].name;
+      if (Is(FromToken::Kind::Dot)) {
+        ++at_;
+        if (!AtName()) return false;
+        name.schema = std::move(name.table);
+        name.table = tokens_[at_++].name;
+      }
+      if (Is(FromToken::Kind::Dot)) return false;
+      table.name = std::move(name);
+      if (!ReadAlias(table.alias)) return false;
+    }
+    tables.push_back(std::move(table));
+    return true;
+  }
+
+  std::vector<FromToken> tokens_;
+  std::size_t at_ = 0;
+};
 
 // The load's From as the messages show it.
 std::wstring ShownFrom(const std::wstring& from) {
@@ -45,8 +238,8 @@ std::wstring ShownFrom(const std::wstring& from) {
 const wchar_t kFromAloneWayOut[] = L"; the From alone says which schema is read (schema.table).";
 // Where the From cannot tell and the load reads no lt_source_schema, the ways out its operator has.
 const wchar_t kUntoldWayOutWithoutSchemaSetting[] =
-    L"; this load reads no lt_source_schema, so only a From of one table's name says which schema is read "
-    L"(schema.table, where a view may hold the list or join), or no column is looked up where none need be there "
+    L"; this load reads no lt_source_schema, so only a From that names the table with its schema (schema.table, in "
+    L"a list or join too) says which schema is read, or no column is looked up where none need be there "
     L"(lt_non_mandatory_ind other than Y).";
 
 std::wstring JoinedNames(const std::vector<std::wstring>& names) {
@@ -57,15 +250,23 @@ std::wstring JoinedNames(const std::vector<std::wstring>& names) {
 
 }  // namespace
 
+SqlName ReadSelectItemName(std::wstring_view text) {
+  std::size_t at = 0;
+  std::optional<SqlName> name = ReadName(text, at);
+  while (name && at < text.size() && IsNameBlank(text[at])) ++at;
+  if (name && at == text.size()) return *name;
+  return {std::wstring(text), false};
+}
+
 std::optional<TableName> ReadTableName(std::wstring_view text, bool linked) {
   std::size_t at = 0;
   TableName name;
-  std::optional<std::wstring> first = ReadName(text, at);
+  std::optional<SqlName> first = ReadName(text, at);
   if (!first) return std::nullopt;
   while (at < text.size() && IsNameBlank(text[at])) ++at;
   if (at < text.size() && text[at] == L'.') {
     ++at;
-    std::optional<std::wstring> second = ReadName(text, at);
+    std::optional<SqlName> second = ReadName(text, at);
     if (!second) return std::nullopt;
     name.schema = std::move(first);
     name.table = std::move(*second);
@@ -79,16 +280,74 @@ std::optional<TableName> ReadTableName(std::wstring_view text, bool linked) {
   return std::nullopt;
 }
 
+std::wstring SourceNameCase::Stored(const SqlName& name) const {
+  switch (name.quoted ? quoted : plain) {
+    case Rule::Upper: return Platform::ToUpper(name.text);
+    case Rule::Lower: return Platform::ToLower(name.text);
+    default: return name.text;
+  }
+}
+
+bool SourceNameCase::WithoutCase(const SqlName& name) const { return (name.quoted ? quoted : plain) == Rule::Mixed; }
+
+bool SourceNameCase::Holds(const std::wstring& stored, const SqlName& name) const {
+  return WithoutCase(name) ? Platform::EqualsNoCase(stored, Stored(name)) : stored == Stored(name);
+}
+
+bool SourceNameCase::Same(const SqlName& a, const SqlName& b) const {
+  return WithoutCase(a) || WithoutCase(b) ? Platform::EqualsNoCase(Stored(a), Stored(b)) : Stored(a) == Stored(b);
+}
+
+SourceFrom::SourceFrom(const std::optional<std::wstring>& from, bool linked) : from_(from), linked_(linked) {
+  if (!from) return;
+  if (linked) {
+    if (std::optional<TableName> name = ReadTableName(*from, true)) tables_ = {{std::move(name), std::nullopt}};
+    return;
+  }
+  if (std::optional<std::vector<FromToken>> tokens = FromTokens(*from)) tables_ = FromReader(std::move(*tokens)).Read();
+}
+
+SourceTablePlace SourceFrom::PlaceOf(const std::wstring& table, const SourceNameCase& names) const {
+  using Kind = SourceTablePlace::Kind;
+  const SqlName item = ReadSelectItemName(table);
+  if (!from_) return {Kind::Untold, L"", false, item, L"its select is the load statement"};
+  const std::wstring shown = ShownFrom(*from_);
+  if (!tables_) {
+    return {Kind::Untold, L"", false, item,
+            shown + (linked_ ? L" is not one table's name" : L" cannot be read as a list or join of tables' names")};
+  }
+  // A table the From gives an alias is known by that alone.
+  const FromTable* named = nullptr;
+  std::size_t matches = 0;
+  for (const FromTable& candidate : *tables_) {
+    const bool names_it = candidate.alias ? names.Same(*candidate.alias, item)
+                                          : candidate.name && names.Same(candidate.name->table, item);
+    if (!names_it) continue;
+    named = &candidate;
+    ++matches;
+  }
+  if (matches == 0) {
+    return {Kind::Unqualified, L"", false, item,
+            shown + (tables_->size() == 1 ? L" names another table" : L" names other tables")};
+  }
+  if (matches > 1) {
+    return {Kind::Untold, L"", false, item,
+            shown + L" names " + Platform::EscapeControlCharacters(item.text) + L" more than once"};
+  }
+  if (!named->name) {
+    return {Kind::Unaskable, L"", false, item,
+            L"The load's select reads " + Platform::EscapeControlCharacters(item.text) + L", the alias " + shown +
+                L" gives to a subquery or another item that is not a table's name; such a load's columns can be "
+                L"checked only through a table's name or a view, or not at all (lt_non_mandatory_ind other than Y)."};
+  }
+  const TableName& name = *named->name;
+  if (!name.schema) return {Kind::Unqualified, L"", false, name.table, shown + L" names no schema"};
+  return {Kind::Qualified, name.schema->text, name.schema->quoted, name.table, shown + L" names that schema"};
+}
+
 SourceTablePlace PlaceOfSourceTable(const std::optional<std::wstring>& from, const std::wstring& table,
                                     bool linked) {
-  if (!from) return {SourceTablePlace::Kind::Untold, L"", L"its select is the load statement"};
-  const std::optional<TableName> name = ReadTableName(*from, linked);
-  if (!name) return {SourceTablePlace::Kind::Untold, L"", ShownFrom(*from) + L" is not one table's name"};
-  if (!Platform::EqualsNoCase(name->table, table)) {
-    return {SourceTablePlace::Kind::Unqualified, L"", ShownFrom(*from) + L" names another table"};
-  }
-  if (!name->schema) return {SourceTablePlace::Kind::Unqualified, L"", ShownFrom(*from) + L" names no schema"};
-  return {SourceTablePlace::Kind::Qualified, *name->schema, ShownFrom(*from) + L" names that schema"};
+  return SourceFrom(from, linked).PlaceOf(table, SourceNameCase{});
 }
 
 std::wstring OtherSourceSchemaRefusal(const std::wstring& named, const std::wstring& table, const std::wstring& schema,
@@ -117,7 +376,7 @@ std::wstring AbsentSourceTableRefusal(const std::wstring& table, const std::wstr
   if (schema.empty()) {
     return L"The load's select reads " + shownTable + L" from a schema that cannot be told, as " + why + L"; " + where;
   }
-  const std::wstring shownSchema = L"\"" + Platform::EscapeControlCharacters(schema) + L"\"";
+  const std::wstring shownSchema = Platform::EscapeControlCharacters(QuoteTeradataName(schema));
   return L"The load's select reads " + shownTable + L" from " + shownSchema + L", as " + why +
          L", but the source holds no table " + shownTable + L" in " + shownSchema + L"; " + where;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Where a load's select reads a source table, as its From writes it, and the refusals of a look at
-// the source's catalog that would ask about another table than the one the select reads.
+// Where a load's select reads a source table, as its From writes it, how the source reads the
+// names it is written with, and the refusals of a look at the source's catalog that would ask about
+// another table than the one the select reads.
 
 #include <optional>
 #include <string>
@@ -9,37 +10,97 @@
 
 namespace Kelvarin {
 
-// A table's name as SQL writes it: the table's own name, or a schema's and the table's joined by
-// ".". Each is a plain name (ASCII letters, digits, "_", "$", "#" and any character past U+007F)
-// or a quoted one ("...", a doubled quote inside standing for one), with blanks around it.
-struct TableName {
-  std::optional<std::wstring> schema;
-  std::wstring table;
+// A name as SQL writes it: a plain name (ASCII letters, digits, "_", "$", "#" and any character
+// past U+007F), or a quoted one ("...", a doubled quote inside standing for one), kept without its
+// quotes.
+struct SqlName {
+  std::wstring text;
+  bool quoted = false;
 };
 
-// The text read as one table's name, the names as they name (a quoted one without its quotes);
-// nothing for any other text (a join, a list, an alias, a comment, a name of three parts). With
-// `linked`, the name may be followed by "@" and a database link's name, as a remote table is
-// written.
+// A load column's source table or column as its select item writes it: one name, plain or quoted,
+// blanks around it; any other text is taken as it stands, as a plain name.
+SqlName ReadSelectItemName(std::wstring_view text);
+
+// A table's name as SQL writes it: the table's own name, or a schema's and the table's joined by
+// ".", with blanks around each.
+struct TableName {
+  std::optional<SqlName> schema;
+  SqlName table;
+};
+
+// The text read as one table's name; nothing for any other text (a join, a list, an alias, a
+// comment, a name of three parts). With `linked`, the name may be followed by "@" and a database
+// link's name, as a remote table is written.
 std::optional<TableName> ReadTableName(std::wstring_view text, bool linked);
+
+// How the source reads a name, as its driver tells for a plain name (SQL_IDENTIFIER_CASE) and for
+// a quoted one (SQL_QUOTED_IDENTIFIER_CASE): stored in upper or in lower case, so that the name
+// stands in its catalog folded so and is compared by case once folded; compared by case as
+// written; or stored as written and compared without regard to case (Mixed, which is how names
+// are compared where no driver was asked).
+struct SourceNameCase {
+  enum class Rule { Upper, Lower, Sensitive, Mixed };
+  Rule plain = Rule::Mixed;
+  Rule quoted = Rule::Mixed;
+
+  // The name as the source's catalog holds it, as far as its driver tells.
+  std::wstring Stored(const SqlName& name) const;
+  // Whether the source compares the name without regard to case.
+  bool WithoutCase(const SqlName& name) const;
+  // Whether a name of the source's catalog (`stored`, as its catalog answers it) is `name`.
+  bool Holds(const std::wstring& stored, const SqlName& name) const;
+  // Whether two names of a statement name the same thing.
+  bool Same(const SqlName& a, const SqlName& b) const;
+};
 
 // Where a load's select reads a source table, as its From says.
 struct SourceTablePlace {
   enum class Kind {
     Qualified,    // in the schema that qualifies the table's name in the From
     Unqualified,  // by its name alone: in the connection's current database
-    Untold,       // the From is not one table's name, or the select is the load's statement
+    Untold,       // the From cannot be read for it, or the select is the load statement
+    Unaskable,    // the From's alias of what is not a table's name: no catalog can be asked of it
   };
   Kind kind = Kind::Unqualified;
-  std::wstring schema;  // Qualified: the From's schema
-  // "its From (load_orders) names no schema" and the like: why the select reads it there.
+  std::wstring schema;        // Qualified: the From's schema, as it names
+  bool schemaQuoted = false;  // Qualified: written between quotes
+  SqlName table;              // the table asked about: the load column's own, or the one its alias names
+  // "its From (load_orders) names no schema" and the like: why the select reads it there; for
+  // Unaskable, the refusal.
   std::wstring said;
 };
 
-// The place of `table`, a load column's source table, in a select whose From is `from` as written
-// (nothing: the select is the load's own statement, whose From is its own). A From that names
-// another table leaves the load column's table to be read by its name alone, as the select item
-// names it; names are compared without regard to case, as the source compares them.
+// One table of a From: a table's name, or an item that is none (a subquery, a join between
+// parentheses), and the alias the From gives it.
+struct FromTable {
+  std::optional<TableName> name;  // nothing: not a table's name
+  std::optional<SqlName> alias;
+};
+
+// A load's From as written (nothing: the select is the load's own statement), read once: a list
+// or join of tables' names and subqueries, each with or without an alias (`AS` or not), a join's
+// condition after ON or USING. A From that holds anything else (a comment, a clause of its own, a
+// name of three parts, a table function) is not read: which table it reads for a name cannot be
+// told. With `linked`, the From is read as one table's name at a database link, as a remote table
+// is written.
+class SourceFrom {
+ public:
+  SourceFrom(const std::optional<std::wstring>& from, bool linked);
+
+  // The place of `table`, a load column's source table as its select item writes it, the names
+  // compared as `names` says: the table the From names so, or whose alias it is; a From that names
+  // it nowhere has it read by its name alone, as Teradata reads a table the From does not name.
+  SourceTablePlace PlaceOf(const std::wstring& table, const SourceNameCase& names) const;
+
+ private:
+  std::optional<std::wstring> from_;
+  bool linked_;
+  std::optional<std::vector<FromTable>> tables_;  // nothing: not read
+};
+
+// The place of `table` in a select whose From is `from` (SourceFrom), names compared without regard
+// to case.
 SourceTablePlace PlaceOfSourceTable(const std::optional<std::wstring>& from, const std::wstring& table,
                                     bool linked);
 
@@ -61,7 +122,8 @@ std::wstring UntoldSourceSchemaRefusal(const std::wstring& table, const SourceTa
 // (sales.orders) names that schema", ...), where the source holds no such table there: the column
 // check would find every column missing, and the load would empty its target to load NULL or to fail
 // at its source. `holders` are the schemas that hold the table. An empty `schema` is one that cannot
-// be told, where no schema holds the table.
+// be told, where no schema holds the table. The schema is shown between double quotes as SQL quotes
+// a name, a quote inside it doubled.
 std::wstring AbsentSourceTableRefusal(const std::wstring& table, const std::wstring& schema, const std::wstring& why,
                                       const std::vector<std::wstring>& holders);
 

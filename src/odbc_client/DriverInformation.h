@@ -15,4 +15,8 @@ namespace Kelvarin {
 // reason. A driver that does not know the type fails the call, so it is never absent.
 Platform::Lookup<std::wstring> DriverInformation(KvOdbcHandle connection, SQLUSMALLINT type);
 
+// The 16-bit number the driver answers for the information type (SQL_IDENTIFIER_CASE and the
+// like): found with it, or failed with the driver's reason.
+Platform::Lookup<SQLUSMALLINT> DriverSmallNumber(KvOdbcHandle connection, SQLUSMALLINT type);
+
 }  // namespace Kelvarin

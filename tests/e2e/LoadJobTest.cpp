@@ -641,8 +641,8 @@ TEST_F(LoadJobTest, AnOdbcTransferTaskCopiesTheRowsOfASecondDataSource) {
 // another schema whose table of the same name has the column (taken for the select's, it emptied the
 // target before the load failed at the source). A driver that tells no database, with two schemas
 // holding the table, fails the task naming them before the pre-load action, pointing the transfer to
-// its From or lt_source_schema and the TPT load, which reads no lt_source_schema, to a From of one
-// table's name or to columns that are not looked up. The
+// its From or lt_source_schema and the TPT load, which reads no lt_source_schema, to a From that names
+// the table with its schema or to columns that are not looked up. The
 // control, a source whose one schema holds the table, loads NULL and completes, as the told source
 // does.
 TEST_F(LoadJobTest, AnOdbcLoadThatNamesNoSourceSchemaReadsTheSourcesCurrentDatabase) {
@@ -692,10 +692,10 @@ TEST_F(LoadJobTest, AnOdbcLoadThatNamesNoSourceSchemaReadsTheSourcesCurrentDatab
                         "current database and the table stands in more than one schema (sales, stage)" +
                             std::string(road == std::string("O")
                                             ? "; the From (schema.table) or lt_source_schema says which schema is read."
-                                            : "; this load reads no lt_source_schema, so only a From of one "
-                                              "table's name says which schema is read (schema.table, where a view "
-                                              "may hold the list or join), or no column is looked up where none "
-                                              "need be there (lt_non_mandatory_ind other than Y)."),
+                                            : "; this load reads no lt_source_schema, so only a From that names "
+                                              "the table with its schema (schema.table, in a list or join too) says "
+                                              "which schema is read, or no column is looked up where none need be "
+                                              "there (lt_non_mandatory_ind other than Y)."),
                         _)))
             << task;
         EXPECT_EQ(Warehouse("SELECT ORDER_ID, REGIONX FROM dw." + task), (Rows{{"99", "kept"}})) << task;
@@ -705,16 +705,16 @@ TEST_F(LoadJobTest, AnOdbcLoadThatNamesNoSourceSchemaReadsTheSourcesCurrentDatab
 }
 
 // A load column that need not be there is asked of the very table the load's select reads, the job
-// run by the real program: the schema that qualifies the table in its From, else the source's
-// current database; where neither tells, the one lt_source_schema names: a driver that tells no
-// database (UNTOLD), a From that is a list (LISTED), which two schemas hold and which once failed
-// though lt_source_schema named stage. A lt_source_schema that names another than the From or the
-// driver tells fails the task before its pre-load action, the target as it was: once stage's
-// regions were lost to sales' table without the column (LOST), and stage's table without the column
-// selected for sales' failed after the target was emptied (SHIP). So does one that holds no such
-// table where a list From reads it (LISTED_NOSUCH: the target was emptied and NULL rows loaded, the
-// task complete). Each beside its control, whose
-// From names the schema, on both ODBC roads where they apply (the TPT load names no
+// run by the real program: the schema that qualifies the table in its From, a list too (LISTED,
+// which two schemas hold and which once failed though lt_source_schema named stage), else the
+// source's current database; where neither tells, the one lt_source_schema names (a driver that
+// tells no database: UNTOLD). A lt_source_schema that names another than the From or the driver
+// tells fails the task before its pre-load action, the target as it was: once stage's regions were
+// lost to sales' table without the column (LOST, and LISTED_SALES, where the list once could not
+// tell), and stage's table without the column selected for sales' failed after the target was
+// emptied (SHIP). So does one that holds no such table where a From that cannot be read reads it
+// (LISTED_NOSUCH: the target was emptied and NULL rows loaded, the task complete). Each beside its
+// control, whose From names the schema, on both ODBC roads where they apply (the TPT load names no
 // lt_source_schema).
 TEST_F(LoadJobTest, AnOdbcLoadAsksItsColumnsOfTheTableItsSelectReadsWhateverLtSourceSchemaNames) {
   Engine(Staged("stage"), "CREATE TABLE stage.load_orders (order_id INTEGER, region VARCHAR(10))");
@@ -748,10 +748,14 @@ TEST_F(LoadJobTest, AnOdbcLoadAsksItsColumnsOfTheTableItsSelectReadsWhateverLtSo
       {"UNTOLD", "O", untold, {"load_orders", "load_orders", "region"}, "stage", Rows{{"1", "N"}, {"2", "S"}}},
       {"LISTED", "O", told, {"load_orders", "stage.load_orders, stage.one_row", "region"}, "stage",
        Rows{{"1", "N"}, {"2", "S"}}},
-      {"LISTED_NOSUCH", "O", told, {"load_orders", "stage.load_orders, stage.one_row", "region"}, "nosuch",
+      {"LISTED_NOSUCH", "O", told, {"load_orders", "stage.load_orders /* listed */, stage.one_row", "region"},
+       "nosuch",
        lookup + "The load's select reads load_orders from \"nosuch\", as lt_source_schema names that schema and its "
-                "From (stage.load_orders, stage.one_row) is not one table's name, but the source holds no table "
-                "load_orders in \"nosuch\"; it stands in sales, stage."},
+                "From (stage.load_orders /* listed */, stage.one_row) cannot be read as a list or join of tables' "
+                "names, but the source holds no table load_orders in \"nosuch\"; it stands in sales, stage."},
+      {"LISTED_SALES", "O", told, {"load_orders", "stage.load_orders, stage.one_row", "region"}, "sales",
+       lookup + "lt_source_schema names sales, but the load's select reads load_orders from stage, as its From "
+                "(stage.load_orders, stage.one_row) names that schema" + wayOut},
       {"UNTOLD_SALES", "O", untold, {"load_orders", "sales.load_orders", "region"}, "sales", Rows{{"7", ""}}},
       {"UNTOLD_SALES_TPT", "T", untold, {"load_orders", "sales.load_orders", "region"}, "", Rows{{"7", ""}}},
       {"SHIP", "O", told, {"ship_orders", "ship_orders", "region"}, "sales",
@@ -779,6 +783,69 @@ TEST_F(LoadJobTest, AnOdbcLoadAsksItsColumnsOfTheTableItsSelectReadsWhateverLtSo
     EXPECT_EQ(Warehouse("SELECT ORDER_ID, COALESCE(REGIONX, '') FROM dw." + c.name + " ORDER BY 1"),
               std::get<Rows>(c.outcome))
         << c.name;
+  }
+}
+
+// A load column whose table is an alias its From gives is asked as the table the alias names, the
+// job run by the real program: alone or in a join, the load's columns that need not be there load as
+// the load that checks nothing does (lt_non_mandatory_ind N, the control), where once such a load
+// was refused as one of a table no schema holds. An alias of a subquery fails its task before its
+// pre-load action, the target as it was, naming the ways out. A source whose driver stores names in
+// lower case and matches its catalog by case is asked STAGE.LOAD_ORDERS as stage.load_orders, which
+// it once did not find. On both ODBC roads.
+TEST_F(LoadJobTest, AnOdbcLoadAsksAnAliasAsItsTableAndNamesAsTheSourceReadsThem) {
+  Engine(Staged("stage"), "CREATE TABLE stage.load_orders (order_id INTEGER, region VARCHAR(10))");
+  Engine(Staged("stage"), "INSERT INTO stage.load_orders VALUES (1, 'N')");
+  Engine(Staged("stage"), "INSERT INTO stage.load_orders VALUES (2, 'S')");
+  Engine(Staged("stage"), "CREATE TABLE stage.one_row (one INTEGER)");
+  Engine(Staged("stage"), "INSERT INTO stage.one_row VALUES (1)");
+  Engine(Staged("sales"), "CREATE TABLE sales.load_orders (order_id INTEGER, regionx VARCHAR(10))");
+  const int told = AddStagedSource("TOLD", {"sales", "stage"}, {});
+  const int lower = AddStagedSource("LOWER", {"stage"}, {{"IdentifierCase", "Lower"}});
+  const std::string subquery = "(SELECT * FROM stage.load_orders) o";
+  const Rows regions = {{"1", "N"}, {"2", "S"}};
+  struct Case {
+    std::string name;
+    int connection;
+    OrdersSource source;
+    std::variant<std::string, Rows> outcome;  // the refusal, or what the target holds
+  } cases[] = {
+      {"ALIAS", told, {"o", "stage.load_orders o", "region"}, regions},
+      {"ALIAS_JOIN", told, {"o", "stage.one_row r INNER JOIN stage.load_orders AS o ON o.order_id >= r.one", "region"},
+       regions},
+      {"SUBQUERY_CONTROL", told, {"o", subquery, "region", false}, regions},
+      {"SUBQUERY", told, {"o", subquery, "region"},
+       "Attempt to look up the source's columns has failed!\nThe source of the load column \"ORDER_ID\" could not be "
+       "looked up: The load's select reads o, the alias its From (" + subquery + ") gives to a subquery or another "
+       "item that is not a table's name; such a load's columns can be checked only through a table's name or a view, "
+       "or not at all (lt_non_mandatory_ind other than Y)."},
+      {"FOLDED", lower, {"LOAD_ORDERS", "STAGE.LOAD_ORDERS", "REGION"}, regions},
+  };
+  for (const Case& c : cases) {
+    for (const char* road : {"O", "T"}) {
+      const std::string task = c.name + "_" + road;
+      Warehouse("CREATE TABLE dw." + task + " (ORDER_ID INTEGER, REGIONX VARCHAR(10))");
+      Warehouse("INSERT INTO dw." + task + " VALUES (99, 'kept')");
+      AddTask(task, Seed().AddLoadTable(OrdersLoadTable(task, road, c.connection, "", c.source)));
+    }
+  }
+
+  RunJob();
+
+  for (const Case& c : cases) {
+    for (const char* road : {"O", "T"}) {
+      const std::string task = c.name + "_" + road;
+      const Rows outcome = Outcome(task);
+      if (const auto* refusal = std::get_if<std::string>(&c.outcome)) {
+        EXPECT_THAT(outcome, ElementsAre(ElementsAre(_, "E", *refusal, _))) << task;
+        EXPECT_EQ(Warehouse("SELECT ORDER_ID, REGIONX FROM dw." + task), (Rows{{"99", "kept"}})) << task;
+        continue;
+      }
+      EXPECT_THAT(outcome, ElementsAre(ElementsAre(_, "C", _, _))) << task;
+      EXPECT_EQ(Warehouse("SELECT ORDER_ID, COALESCE(REGIONX, '') FROM dw." + task + " ORDER BY 1"),
+                std::get<Rows>(c.outcome))
+          << task;
+    }
   }
 }
 

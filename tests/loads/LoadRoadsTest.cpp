@@ -26,8 +26,8 @@ namespace {
 
 // The way out of a load that reads no lt_source_schema, where its From cannot tell the schema.
 const std::wstring kUntoldWayOutWithoutSchemaSetting =
-    L"; this load reads no lt_source_schema, so only a From of one table's name says which schema is read "
-    L"(schema.table, where a view may hold the list or join), or no column is looked up where none need be there "
+    L"; this load reads no lt_source_schema, so only a From that names the table with its schema (schema.table, in "
+    L"a list or join too) says which schema is read, or no column is looked up where none need be there "
     L"(lt_non_mandatory_ind other than Y).";
 
 using ::testing::Contains;
@@ -675,9 +675,10 @@ TEST_F(OdbcTransferTest, ASourceColumnIsLookedForInItsOwnTableNeverInOneOfALookA
 
 // A source that cannot tell what the load asks of it fails the load before its pre-load action,
 // with the driver's reason, the target as it was: a catalog answer that cannot be fetched once the
-// catalog call succeeded, a search escape that cannot be read, a part of the driver's description
-// (which chooses the form of the select items) that cannot be read. None is taken for "the column
-// is missing" or "not a text driver". The control, the same load over the source that tells, loads.
+// catalog call succeeded, a search escape or the case its names are stored in that cannot be read,
+// a part of the driver's description (which chooses the form of the select items) that cannot be
+// read. None is taken for "the column is missing" or "not a text driver". The control, the same load
+// over the source that tells, loads.
 TEST_F(OdbcTransferTest, ASourceThatCannotTellWhatTheLoadAsksFailsItBeforeItsPreLoadAction) {
   const std::wstring lookup =
       L"Attempt to look up the source's columns has failed!\nThe source of the load column \"ORDER_ID\" could not "
@@ -693,6 +694,9 @@ TEST_F(OdbcTransferTest, ASourceThatCannotTellWhatTheLoadAsksFailsItBeforeItsPre
       {"ORDERS_ESCAPE", AddSourceDriver("FailingEscape", {{"FailingInformation", "14"}}),
        lookup + L"The driver's information of type 14 could not be read: [tdlite][Teradata Database] Information "
                 L"type 14 could not be read (FailingInformation)."},
+      {"ORDERS_CASE", AddSourceDriver("FailingCase", {{"FailingInformation", "28"}}),
+       lookup + L"The driver's information of type 28 could not be read: [tdlite][Teradata Database] Information "
+                L"type 28 could not be read (FailingInformation)."},
       {"ORDERS_DBMS", AddSourceDriver("FailingDbms", {{"FailingInformation", "17"}}),
        L"Attempt to read the source driver's description has failed!\nThe driver's information of type 17 could "
        L"not be read: [tdlite][Teradata Database] Information type 17 could not be read (FailingInformation)."},
@@ -836,7 +840,8 @@ TEST_F(OdbcTransferTest, ASourceColumnIsAskedOfTheTableTheSelectReadsWhateverLtS
        L"(stage.load_orders) names that schema" + wayOut},
       {"COMMENTED", told, {"load_orders", "load_orders /* stage's */", "region"}, "",
        L"The load's select reads load_orders from a schema that cannot be told, as its From (load_orders /* stage's "
-       L"*/) is not one table's name and the table stands in more than one schema (sales, stage)" + namedWayOut},
+       L"*/) cannot be read as a list or join of tables' names and the table stands in more than one schema (sales, "
+       L"stage)" + namedWayOut},
   };
   for (const Case& c : cases) {
     for (const std::string road : {"O", "T"}) {
@@ -852,14 +857,20 @@ TEST_F(OdbcTransferTest, ASourceColumnIsAskedOfTheTableTheSelectReadsWhateverLtS
   }
 }
 
-// Where the From cannot tell which schema its select reads (a list, a join, a comment), the source
-// column is asked of the schema lt_source_schema names, in any case, and of no other: with two
+// A From that is a list or a join tells the schema of each table it names, as one table's name
+// does: the source column is asked of that schema, with lt_source_schema empty or naming it, and a
+// lt_source_schema that names another fails the load before its pre-load action. Such a From once
+// could not tell: sales named was asked, and stage's regions were loaded as missing (LIST_SALES), or
+// sales' regionx was taken for stage's table, which the select then failed to read after the target
+// was emptied (LIST_SALESX). Where the From cannot be read (a comment, a clause of its own), the
+// source column is asked of the schema lt_source_schema names, in any case, and of no other: with two
 // schemas holding load_orders and stage named, stage's region is found and sales' regionx is
 // missing, though sales is also the driver's current database. Named nowhere, the load fails before
-// its pre-load action naming both holders, on both ODBC roads. A catalog row counts only for the schema asked, also where the
-// driver's pattern matches more (no escape: s_c matches sxc, whose table alone has regionx): a
-// From that names s_c, or a named s_c, finds regionx missing, never taken from sxc.
-TEST_F(OdbcTransferTest, WhereTheFromCannotTellTheSourceColumnIsAskedOfTheSchemaLtSourceSchemaNames) {
+// its pre-load action naming both holders, on both ODBC roads. A catalog row counts only for the
+// schema asked, also where the driver's pattern matches more (no escape: s_c matches sxc, whose
+// table alone has regionx): a From that names s_c, or a named s_c, finds regionx missing, never taken
+// from sxc.
+TEST_F(OdbcTransferTest, AListOrJoinTellsItsTablesSchemaAndWhereTheFromCannotTellLtSourceSchemaDoes) {
   for (const char* schema : {"stage", "s_c"}) {
     const std::string table = std::string(schema) + ".load_orders";
     Source({schema}, "CREATE TABLE " + table + " (order_id INTEGER, region VARCHAR(10))");
@@ -878,15 +889,17 @@ TEST_F(OdbcTransferTest, WhereTheFromCannotTellTheSourceColumnIsAskedOfTheSchema
   const std::string list = "stage.load_orders, stage.one_row";
   const std::string join = "stage.load_orders INNER JOIN stage.one_row ON one_row.one = 1";
   const std::string comment = "stage.load_orders /* staged */";
-  const auto untold = [](const std::string& from) {
+  const std::string clause = "stage.load_orders WHERE order_id > 0";
+  const std::wstring namedWayOut = L"; the From (schema.table) or lt_source_schema says which schema is read.";
+  const auto untold = [&](const std::string& from) {
     return L"The load's select reads load_orders from a schema that cannot be told, as its From (" +
-           Platform::FromUtf8(from) + L") is not one table's name and the table stands in more than one schema "
-           L"(sales, stage)";
+           Platform::FromUtf8(from) + L") cannot be read as a list or join of tables' names and the table stands in "
+           L"more than one schema (sales, stage)" + namedWayOut;
   };
-  // The way out each road has: only the transfer reads lt_source_schema.
-  const std::map<std::string, std::wstring> wayOut = {
-      {"O", L"; the From (schema.table) or lt_source_schema says which schema is read."},
-      {"T", kUntoldWayOutWithoutSchemaSetting}};
+  const auto otherNamed = [](const std::string& from) {
+    return L"lt_source_schema names sales, but the load's select reads load_orders from stage, as its From (" +
+           Platform::FromUtf8(from) + L") names that schema; the From alone says which schema is read (schema.table).";
+  };
   const Rows regions = {{"1", "N"}, {"2", "S"}};
   const Rows missing = {{"1", ""}, {"2", ""}};
   struct Case {
@@ -895,17 +908,21 @@ TEST_F(OdbcTransferTest, WhereTheFromCannotTellTheSourceColumnIsAskedOfTheSchema
     std::string from;
     std::string column;
     std::string schema;                        // lt_source_schema, which only the transfer reads
-    std::variant<std::wstring, Rows> outcome;  // the refusal before the road's way out, or the target's rows
+    std::variant<std::wstring, Rows> outcome;  // the refusal, or the target's rows
   } cases[] = {
-      {"LIST", holders, list, "region", "stage", regions},
+      {"LIST", holders, list, "region", "", regions},
+      {"LIST_NAMED", holders, list, "region", "stage", regions},
       {"LIST_OTHER", holders, list, "regionx", "stage", missing},
-      {"LIST_UNNAMED", holders, list, "region", "", untold(list)},
-      {"JOIN", holders, join, "region", "STAGE", regions},
+      {"LIST_SALES", holders, list, "region", "sales", otherNamed(list)},
+      {"LIST_SALESX", holders, list, "regionx", "sales", otherNamed(list)},
+      {"JOIN", holders, join, "region", "", regions},
+      {"JOIN_NAMED", holders, join, "region", "STAGE", regions},
       {"JOIN_OTHER", holders, join, "regionx", "stage", missing},
-      {"JOIN_UNNAMED", holders, join, "region", "", untold(join)},
       {"COMMENT", holders, comment, "region", "stage", regions},
       {"COMMENT_OTHER", holders, comment, "regionx", "stage", missing},
       {"COMMENT_UNNAMED", holders, comment, "region", "", untold(comment)},
+      {"CLAUSE", holders, clause, "region", "Stage", regions},
+      {"CLAUSE_UNNAMED", holders, clause, "region", "", untold(clause)},
       {"SLIP", alike, "s_c.load_orders", "regionx", "", missing},
       {"SLIP_FOUND", alike, "s_c.load_orders", "region", "", regions},
       {"SLIP_NAMED", alike, "s_c.load_orders /* alike */", "regionx", "s_c", missing},
@@ -916,7 +933,9 @@ TEST_F(OdbcTransferTest, WhereTheFromCannotTellTheSourceColumnIsAskedOfTheSchema
       const std::string name = c.name + "_" + road;
       const int key = AddOrdersLoad(name, road, c.connection, c.schema, {"load_orders", c.from, c.column});
       std::variant<std::wstring, Rows> outcome = c.outcome;
-      if (std::holds_alternative<std::wstring>(outcome)) outcome = std::get<std::wstring>(outcome) + wayOut.at(road);
+      if (road == "T" && std::holds_alternative<std::wstring>(outcome)) {
+        outcome = Platform::Replace(std::get<std::wstring>(outcome), namedWayOut, kUntoldWayOutWithoutSchemaSetting);
+      }
       ExpectOrdersLoad(key, name, outcome);
     }
   }
@@ -926,11 +945,13 @@ TEST_F(OdbcTransferTest, WhereTheFromCannotTellTheSourceColumnIsAskedOfTheSchema
 // before the column: one that holds no such table is refused before the pre-load action, naming it
 // and the schemas that hold the table, the target as it was. Asked for the column alone, such a
 // schema answered "missing" for every column: the pre-load emptied the target and NULL rows were
-// loaded, the task reported as complete. A list, a join, a comment and a subquery From with a
-// lt_source_schema that holds nothing, or the right name with a blank or quotes around it; a table
-// named alone where the driver tells no database, or one that holds no such table; a From that
-// names a schema holding nothing; a From that cannot tell, no schema named, and no schema holding the
-// table. Each beside a control that loads.
+// loaded, the task reported as complete. A From that cannot be read (a comment) with a
+// lt_source_schema that holds nothing, or the right name with a blank or quotes around it (shown
+// as SQL quotes a name, so that its own quotes are told from those around it); a table named alone
+// where the driver tells no database, or one that holds no such table; a From, alone, listed or
+// joined, that names a schema holding nothing; a From that cannot tell, no schema named, and no
+// schema holding the table. Each beside a control that loads. A subquery's alias is no table whose
+// schema can be named: its load is refused, whatever lt_source_schema names.
 TEST_F(OdbcTransferTest, ASchemaThatHoldsNoSuchTableIsRefusedBeforeThePreLoadAction) {
   Source({"stage"}, "CREATE TABLE stage.load_orders (order_id INTEGER, region VARCHAR(10))");
   Source({"stage"}, "INSERT INTO stage.load_orders VALUES (1, 'N')");
@@ -943,21 +964,28 @@ TEST_F(OdbcTransferTest, ASchemaThatHoldsNoSuchTableIsRefusedBeforeThePreLoadAct
   const int one = AddSourceDriver("One", {{"Databases", SourceDatabases({"misc", "stage"})}});
   const int untold =
       AddSourceDriver("Untold", {{"Databases", SourceDatabases({"misc", "stage"})}, {"UntoldDatabase", "Yes"}});
-  const std::string list = "stage.load_orders, stage.one_row";
-  const std::string join = "stage.load_orders INNER JOIN stage.one_row ON one_row.one = 1";
   const std::string comment = "stage.load_orders /* staged */";
+  const std::string list = "nosuch.load_orders, stage.one_row";
+  const std::string join = "stage.one_row INNER JOIN nosuch.load_orders ON one_row.one = 1";
   const std::string subquery = "(SELECT * FROM stage.load_orders) load_orders";
   const Rows regions = {{"1", "N"}, {"2", "S"}};
   const auto absent = [](const std::string& schema, const std::wstring& why, const std::wstring& holders) {
-    const std::wstring shown = L"\"" + Platform::FromUtf8(schema) + L"\"";
+    const std::wstring shown = L"\"" + Platform::Replace(Platform::FromUtf8(schema), L"\"", L"\"\"") + L"\"";
     return L"The load's select reads load_orders from " + shown + L", as " + why +
            L", but the source holds no table load_orders in " + shown + L"; it stands in " + holders + L".";
   };
-  const auto named = [&](const std::string& schema, const std::string& from, const std::wstring& holders) {
-    return absent(schema, L"lt_source_schema names that schema and its From (" + Platform::FromUtf8(from) +
-                              L") is not one table's name",
+  const auto named = [&](const std::string& schema, const std::wstring& holders) {
+    return absent(schema, L"lt_source_schema names that schema and its From (" + Platform::FromUtf8(comment) +
+                              L") cannot be read as a list or join of tables' names",
                   holders);
   };
+  const auto fromNames = [&](const std::string& from) {
+    return absent("nosuch", L"its From (" + Platform::FromUtf8(from) + L") names that schema", L"sales, stage");
+  };
+  const std::wstring subqueryAlias =
+      L"The load's select reads load_orders, the alias its From (" + Platform::FromUtf8(subquery) +
+      L") gives to a subquery or another item that is not a table's name; such a load's columns can be checked only "
+      L"through a table's name or a view, or not at all (lt_non_mandatory_ind other than Y).";
   struct Case {
     std::string name;
     int connection;
@@ -965,20 +993,14 @@ TEST_F(OdbcTransferTest, ASchemaThatHoldsNoSuchTableIsRefusedBeforeThePreLoadAct
     std::string schema;                        // lt_source_schema, which only the transfer reads
     std::variant<std::wstring, Rows> outcome;  // the refusal, or the target's rows
   } cases[] = {
-      {"LIST", two, {"load_orders", list, "region"}, "nosuch", named("nosuch", list, L"sales, stage")},
-      {"LIST_ONE", one, {"load_orders", list, "region"}, "nosuch", named("nosuch", list, L"stage")},
-      {"LIST_MISC", one, {"load_orders", list, "region"}, "misc", named("misc", list, L"stage")},
-      {"LIST_STAGE", two, {"load_orders", list, "region"}, "STAGE", regions},
-      {"JOIN", two, {"load_orders", join, "region"}, "nosuch", named("nosuch", join, L"sales, stage")},
-      {"JOIN_STAGE", two, {"load_orders", join, "region"}, "stage", regions},
-      {"COMMENT", one, {"load_orders", comment, "region"}, "nosuch", named("nosuch", comment, L"stage")},
-      {"COMMENT_STAGE", one, {"load_orders", comment, "region"}, "stage", regions},
-      {"SUBQUERY", two, {"load_orders", subquery, "region"}, "nosuch", named("nosuch", subquery, L"sales, stage")},
-      {"SUBQUERY_STAGE", two, {"load_orders", subquery, "region"}, "stage", regions},
+      {"COMMENT", two, {"load_orders", comment, "region"}, "nosuch", named("nosuch", L"sales, stage")},
+      {"COMMENT_ONE", one, {"load_orders", comment, "region"}, "nosuch", named("nosuch", L"stage")},
+      {"COMMENT_MISC", one, {"load_orders", comment, "region"}, "misc", named("misc", L"stage")},
+      {"COMMENT_STAGE", two, {"load_orders", comment, "region"}, "STAGE", regions},
       // The right name with a blank or quotes around it names another schema.
-      {"BLANK_AFTER", two, {"load_orders", list, "region"}, "stage ", named("stage ", list, L"sales, stage")},
-      {"BLANK_BEFORE", two, {"load_orders", list, "region"}, " stage", named(" stage", list, L"sales, stage")},
-      {"QUOTED", two, {"load_orders", list, "region"}, "\"stage\"", named("\"stage\"", list, L"sales, stage")},
+      {"BLANK_AFTER", two, {"load_orders", comment, "region"}, "stage ", named("stage ", L"sales, stage")},
+      {"BLANK_BEFORE", two, {"load_orders", comment, "region"}, " stage", named(" stage", L"sales, stage")},
+      {"QUOTED", two, {"load_orders", comment, "region"}, "\"stage\"", named("\"stage\"", L"sales, stage")},
       // A table named alone, where the driver tells no database or one that holds no such table.
       {"ALONE_UNTOLD", untold, {}, "nosuch",
        absent("nosuch",
@@ -992,14 +1014,19 @@ TEST_F(OdbcTransferTest, ASchemaThatHoldsNoSuchTableIsRefusedBeforeThePreLoadAct
               L"the source's driver tells (misc) holds no such table",
               L"stage")},
       {"ALONE_MISC_STAGE", one, {"load_orders", "load_orders", "region"}, "stage", regions},
-      // A From that names a schema holding nothing, on both roads.
-      {"FROM", two, {"load_orders", "nosuch.load_orders", "region"}, "",
-       absent("nosuch", L"its From (nosuch.load_orders) names that schema", L"sales, stage")},
+      // A From that names a schema holding nothing, alone, in a list or a join, on both roads.
+      {"FROM", two, {"load_orders", "nosuch.load_orders", "region"}, "", fromNames("nosuch.load_orders")},
       {"FROM_STAGE", two, {"load_orders", "stage.load_orders", "region"}, "", regions},
+      {"LIST", two, {"load_orders", list, "region"}, "", fromNames(list)},
+      {"JOIN", two, {"load_orders", join, "region"}, "", fromNames(join)},
+      // A subquery's alias.
+      {"SUBQUERY", two, {"load_orders", subquery, "region"}, "nosuch", subqueryAlias},
+      {"SUBQUERY_STAGE", two, {"load_orders", subquery, "region"}, "stage", subqueryAlias},
+      {"SUBQUERY_UNNAMED", two, {"load_orders", subquery, "region"}, "", subqueryAlias},
       // Where nothing tells and no schema holds the table, on both roads.
       {"NOWHERE", two, {"gone_orders", "gone_orders /* gone */", "region"}, "",
        L"The load's select reads gone_orders from a schema that cannot be told, as its From (gone_orders /* gone */) "
-       L"is not one table's name; no schema of the source holds it."},
+       L"cannot be read as a list or join of tables' names; no schema of the source holds it."},
   };
   for (const Case& c : cases) {
     for (const std::string road : {"O", "T"}) {

@@ -18,11 +18,12 @@ TEST(SourceTablePlaceTest, ReadsAFromAsOneTablesNameOnlyWhereItIsOne) {
     bool linked;
     std::optional<std::wstring> schema;
     std::optional<std::wstring> table;  // nothing: not one table's name
+    bool quoted = false;                // both names between quotes
   } cases[] = {
       {L"load_orders", false, std::nullopt, L"load_orders"},
       {L" stage.load_orders\r\n", false, L"stage", L"load_orders"},
       {L"stage . load_orders", false, L"stage", L"load_orders"},
-      {L"\"my schema\".\"t\"\"x.y\"", false, L"my schema", L"t\"x.y"},
+      {L"\"my schema\".\"t\"\"x.y\"", false, L"my schema", L"t\"x.y", true},
       {L"$ales#1.Bestellungen_\u00e4", false, L"$ales#1", L"Bestellungen_\u00e4"},
       {L"sales.orders@remote.world", true, L"sales", L"orders"},
       {L"orders@remote", true, std::nullopt, L"orders"},
@@ -42,34 +43,129 @@ TEST(SourceTablePlaceTest, ReadsAFromAsOneTablesNameOnlyWhereItIsOne) {
     const std::optional<TableName> name = ReadTableName(c.text, c.linked);
     EXPECT_EQ(name.has_value(), c.table.has_value()) << shown;
     if (!name || !c.table) continue;
-    EXPECT_EQ(name->schema, c.schema) << shown;
-    EXPECT_EQ(name->table, *c.table) << shown;
+    EXPECT_EQ(name->schema.has_value(), c.schema.has_value()) << shown;
+    if (name->schema && c.schema) {
+      EXPECT_EQ(name->schema->text, *c.schema) << shown;
+      EXPECT_EQ(name->schema->quoted, c.quoted) << shown;
+    }
+    EXPECT_EQ(name->table.text, *c.table) << shown;
+    EXPECT_EQ(name->table.quoted, c.quoted) << shown;
   }
 }
 
-// The From's schema counts for its own table, named in any case; a load column of another table
-// reads it by its name alone, and a From that is not one table's name, or a load statement, tells
-// nothing.
-TEST(SourceTablePlaceTest, TheFromsSchemaIsTheOneOfItsOwnTable) {
+// The table the From names for a load column's table, by its own name or as the alias the From
+// gives it, in a list or a join, `AS` or not, quoted or not: its schema is the From's where it names
+// one, else its name alone is read; an alias of a subquery is no table the catalog can be asked of.
+// A From that holds what is not read (a comment, a clause of its own, a third part, a parenthesis
+// left open) tells nothing, nor does a load statement.
+TEST(SourceTablePlaceTest, TheFromsSchemaIsTheOneOfTheTableItNamesForTheColumnsTable) {
   using Kind = SourceTablePlace::Kind;
+  const std::wstring unread = L" cannot be read as a list or join of tables' names";
   struct Case {
     std::optional<std::wstring> from;
+    std::wstring item;  // the load column's source table
     Kind kind;
     std::wstring schema;
-    std::wstring said;
+    std::wstring table;  // the table asked about
+    std::wstring said;   // after "its From (<from>)"; for Unaskable and the load statement, whole
   } cases[] = {
-      {L"Stage.LOAD_ORDERS", Kind::Qualified, L"Stage", L"its From (Stage.LOAD_ORDERS) names that schema"},
-      {L"load_orders", Kind::Unqualified, L"", L"its From (load_orders) names no schema"},
-      {L"stage.customers", Kind::Unqualified, L"", L"its From (stage.customers) names another table"},
-      {L"load_orders\nlo", Kind::Untold, L"", L"its From (load_orders\\nlo) is not one table's name"},
-      {std::nullopt, Kind::Untold, L"", L"its select is the load statement"},
+      // One table's name, as before.
+      {L"Stage.LOAD_ORDERS", L"load_orders", Kind::Qualified, L"Stage", L"LOAD_ORDERS", L" names that schema"},
+      {L"load_orders", L"load_orders", Kind::Unqualified, L"", L"load_orders", L" names no schema"},
+      {L"stage.customers", L"load_orders", Kind::Unqualified, L"", L"load_orders", L" names another table"},
+      {std::nullopt, L"load_orders", Kind::Untold, L"", L"load_orders", L"its select is the load statement"},
+      // An alias of a table's name, alone, in a list or a join.
+      {L"stage.load_orders o", L"o", Kind::Qualified, L"stage", L"load_orders", L" names that schema"},
+      {L"stage.load_orders AS o", L"O", Kind::Qualified, L"stage", L"load_orders", L" names that schema"},
+      {L"load_orders\no", L"o", Kind::Unqualified, L"", L"load_orders", L" names no schema"},
+      {L"stage.one_row r, stage.load_orders o", L"o", Kind::Qualified, L"stage", L"load_orders",
+       L" names that schema"},
+      {L"stage.one_row r INNER JOIN stage.load_orders o ON o.order_id = r.one AND o.note <> 'a, b JOIN c'", L"o",
+       Kind::Qualified, L"stage", L"load_orders", L" names that schema"},
+      {L"stage.one_row r LEFT OUTER JOIN \"Stage\".\"load_orders\" AS \"o x\" ON LEFT(r.one, 1) = (o.order_id)",
+       L"\"o x\"", Kind::Qualified, L"Stage", L"load_orders", L" names that schema"},
+      {L"stage.one_row CROSS JOIN sales.load_orders o", L"o", Kind::Qualified, L"sales", L"load_orders",
+       L" names that schema"},
+      {L"stage.one_row r JOIN stage.load_orders o USING (order_id)", L"o", Kind::Qualified, L"stage", L"load_orders",
+       L" names that schema"},
+      // A table's own name in a list or a join, which its alias hides.
+      {L"stage.load_orders, stage.one_row", L"load_orders", Kind::Qualified, L"stage", L"load_orders",
+       L" names that schema"},
+      {L"stage.load_orders o", L"load_orders", Kind::Unqualified, L"", L"load_orders", L" names another table"},
+      {L"stage.one_row, stage.other", L"load_orders", Kind::Unqualified, L"", L"load_orders", L" names other tables"},
+      // An alias of what is not a table's name.
+      {L"(SELECT * FROM stage.load_orders) o", L"o", Kind::Unaskable, L"", L"o",
+       L"The load's select reads o, the alias its From ((SELECT * FROM stage.load_orders) o) gives to a subquery or "
+       L"another item that is not a table's name; such a load's columns can be checked only through a table's name "
+       L"or a view, or not at all (lt_non_mandatory_ind other than Y)."},
+      {L"stage.one_row r, (SELECT a, b FROM x JOIN y ON x.i = y.i) AS o (c, d)", L"o", Kind::Unaskable, L"", L"o", L""},
+      {L"(stage.a JOIN stage.b ON a.i = b.i) o", L"o", Kind::Unaskable, L"", L"o", L""},
+      // What is not read.
+      {L"stage.load_orders o /* staged */", L"o", Kind::Untold, L"", L"o", unread},
+      {L"stage.load_orders o -- staged", L"o", Kind::Untold, L"", L"o", unread},
+      {L"stage.load_orders o WHERE o.order_id > 1", L"o", Kind::Untold, L"", L"o", unread},
+      {L"stage.load_orders o UNION SELECT * FROM sales.load_orders o", L"o", Kind::Untold, L"", L"o", unread},
+      {L"stage.load_orders o, db.stage.one_row", L"o", Kind::Untold, L"", L"o", unread},
+      {L"stage.load_orders AS", L"load_orders", Kind::Untold, L"", L"load_orders", unread},
+      {L"stage.load_orders 'o'", L"o", Kind::Untold, L"", L"o", unread},
+      {L"stage.load_orders o JOIN stage.one_row r ON", L"o", Kind::Untold, L"", L"o", unread},
+      {L"stage.load_orders o JOIN stage.one_row r ON (o.i = r.i", L"o", Kind::Untold, L"", L"o", unread},
+      {L"stage.load_orders o, stage.one_row r ON o.i = r.i", L"o", Kind::Untold, L"", L"o", unread},
+      {L"(SELECT 1 FROM stage.load_orders)", L"o", Kind::Untold, L"", L"o", unread},
+      {L"TABLE (f(1)) AS o", L"o", Kind::Untold, L"", L"o", unread},
+      {L"stage.load_orders o, sales.load_orders O", L"o", Kind::Untold, L"", L"o", L" names o more than once"},
   };
   for (const Case& c : cases) {
-    const SourceTablePlace place = PlaceOfSourceTable(c.from, L"load_orders", false);
-    EXPECT_EQ(place.kind, c.kind) << Platform::ToUtf8(c.said);
-    EXPECT_EQ(place.schema, c.schema) << Platform::ToUtf8(c.said);
-    EXPECT_EQ(place.said, c.said);
+    const std::string shown = Platform::ToUtf8(c.from.value_or(L"<load statement>") + L" / " + c.item);
+    const SourceTablePlace place = PlaceOfSourceTable(c.from, c.item, false);
+    EXPECT_EQ(place.kind, c.kind) << shown;
+    EXPECT_EQ(place.schema, c.schema) << shown;
+    EXPECT_EQ(place.table.text, c.table) << shown;
+    if (c.said.empty()) continue;
+    const bool whole = c.kind == Kind::Unaskable || !c.from;
+    EXPECT_EQ(place.said, whole ? c.said : L"its From (" + Platform::EscapeControlCharacters(*c.from) + L")" + c.said)
+        << shown;
   }
+  // A linked From is one table's name at its link, as before: its alias is no part of it.
+  const SourceTablePlace linked = PlaceOfSourceTable(L"stage.orders@remote o", L"o", true);
+  EXPECT_EQ(linked.kind, Kind::Unqualified);
+  EXPECT_EQ(linked.said, L"its From (stage.orders@remote o) names another table");
+  EXPECT_EQ(PlaceOfSourceTable(L"stage.a, stage.b", L"a", true).said,
+            L"its From (stage.a, stage.b) is not one table's name");
+}
+
+// A name as the source stores and compares it, as its driver says: a plain name folded where the
+// source stores names in one case, a quoted one as written; compared without regard to case only
+// where the source compares names so.
+TEST(SourceTablePlaceTest, ANameIsComparedAsTheSourceReadsIt) {
+  using Rule = SourceNameCase::Rule;
+  const SqlName plain{L"Load_Orders", false};
+  const SqlName quoted{L"Load_Orders", true};
+  struct Case {
+    SourceNameCase names;
+    std::wstring plainStored, quotedStored;
+    bool plainHoldsLower, quotedHoldsLower;  // whether the catalog's load_orders is each
+    bool same;                               // whether the two name one thing
+  } cases[] = {
+      {{Rule::Mixed, Rule::Mixed}, L"Load_Orders", L"Load_Orders", true, true, true},
+      {{Rule::Lower, Rule::Sensitive}, L"load_orders", L"Load_Orders", true, false, false},
+      {{Rule::Upper, Rule::Sensitive}, L"LOAD_ORDERS", L"Load_Orders", false, false, false},
+      {{Rule::Sensitive, Rule::Sensitive}, L"Load_Orders", L"Load_Orders", false, false, true},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = Platform::ToUtf8(c.plainStored + L" " + c.quotedStored);
+    EXPECT_EQ(c.names.Stored(plain), c.plainStored) << shown;
+    EXPECT_EQ(c.names.Stored(quoted), c.quotedStored) << shown;
+    EXPECT_EQ(c.names.Holds(L"load_orders", plain), c.plainHoldsLower) << shown;
+    EXPECT_EQ(c.names.Holds(L"load_orders", quoted), c.quotedHoldsLower) << shown;
+    EXPECT_TRUE(c.names.Holds(c.plainStored, plain)) << shown;
+    EXPECT_EQ(c.names.Same(plain, quoted), c.same) << shown;
+  }
+  // An alias is the column's table as the source compares the two.
+  const SourceNameCase byCase{Rule::Sensitive, Rule::Sensitive};
+  EXPECT_EQ(SourceFrom(L"stage.load_orders o", false).PlaceOf(L"O", byCase).said,
+            L"its From (stage.load_orders o) names another table");
+  EXPECT_EQ(SourceFrom(L"stage.load_orders o", false).PlaceOf(L"o", byCase).kind, SourceTablePlace::Kind::Qualified);
 }
 
 }  // namespace

@@ -14,6 +14,9 @@ struct OrdersSource {
   std::string table = "load_orders";
   std::string from = "load_orders";  // lt_from_table
   std::string column = "regionx";
+  // lt_non_mandatory_ind Y: the source columns need not be there, and the source is asked which are;
+  // otherwise the select reads them all.
+  bool checked = true;
 };
 
 inline Repository::LoadTableSeed OrdersLoadTable(const std::string& name, const std::string& loadType, int connection,
@@ -29,7 +32,7 @@ inline Repository::LoadTableSeed OrdersLoadTable(const std::string& name, const 
                        .sourceColumn = source.column}},
           .otherColumns = {{"lt_from_table", source.from},
                            {"lt_transform_ind", std::string("Y")},
-                           {"lt_non_mandatory_ind", std::string("Y")},
+                           {"lt_non_mandatory_ind", std::string(source.checked ? "Y" : "N")},
                            {"lt_pre_action", std::string("E")},
                            {"lt_pre_sql", "DELETE FROM dw." + name}}};
 }

@@ -80,6 +80,21 @@ std::string PatternOf(const std::optional<std::string>& argument, bool identifie
   return escaped;
 }
 
+// How the catalog calls match and name a table, as the data source says (IdentifierCase,
+// NoSchemas): a table of a data source without schemas stands in none, which only a pattern that
+// matches an empty name matches.
+struct CatalogNames {
+  explicit CatalogNames(const DataSourceSettings& settings)
+      : byCase(settings.identifierCase != DataSourceSettings::IdentifierCase::Mixed), noSchemas(settings.noSchemas) {}
+  bool Matches(const CatalogTable& table, const std::string& schemaPattern, const std::string& tablePattern) const {
+    return MatchesPattern(noSchemas ? std::string() : table.database, schemaPattern, byCase) &&
+           MatchesPattern(table.name, tablePattern, byCase);
+  }
+  Value Schema(const CatalogTable& table) const { return noSchemas ? Value::Null() : Text(table.database); }
+  bool byCase;
+  bool noSchemas;
+};
+
 // KV_TDLITE_KILL_AT_STATEMENT (TdLiteDriver.cpp): the process dies just before its N-th request.
 void CountRequestOrDie() {
   static const long long killAt = [] {
@@ -698,12 +713,13 @@ SQLRETURN DriverStatement::Tables(const std::optional<std::string>& catalog, con
   const bool escapes = !connection.settings.noSearchPatternEscape;
   std::string schemaPattern = PatternOf(schema, identifiers, escapes),
               tablePattern = PatternOf(table, identifiers, escapes);
+  const CatalogNames names(connection.settings);
   try {
     for (const CatalogTable& t : connection.session->Tables()) {
       std::string type = t.kind == "V" ? "VIEW" : "TABLE";
-      if (!MatchesPattern(t.database, schemaPattern) || !MatchesPattern(t.name, tablePattern)) continue;
+      if (!names.Matches(t, schemaPattern, tablePattern)) continue;
       if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), type) == wanted.end()) continue;
-      rows.rows.push_back({Value::Null(), Text(t.database), Text(t.name), Text(type), Value::Null()});
+      rows.rows.push_back({Value::Null(), names.Schema(t), Text(t.name), Text(type), Value::Null()});
     }
   } catch (const EngineError& error) {
     return diagnostics.Error(error);
@@ -731,14 +747,15 @@ SQLRETURN DriverStatement::Columns(const std::optional<std::string>& catalog, co
   const bool escapes = !connection.settings.noSearchPatternEscape;
   std::string schemaPattern = PatternOf(schema, identifiers, escapes), tablePattern = PatternOf(table, identifiers, escapes),
               columnPattern = PatternOf(column, identifiers, escapes);
+  const CatalogNames names(connection.settings);
   try {
     for (const CatalogTable& t : connection.session->Tables()) {
-      if (!MatchesPattern(t.database, schemaPattern) || !MatchesPattern(t.name, tablePattern)) continue;
+      if (!names.Matches(t, schemaPattern, tablePattern)) continue;
       for (const CatalogColumn& c : connection.session->Columns(t)) {
-        if (!MatchesPattern(c.name, columnPattern)) continue;
+        if (!MatchesPattern(c.name, columnPattern, names.byCase)) continue;
         OdbcType type = DescribeType(c.type, Odbc3());
         bool dateTime = type.verboseType == SQL_DATETIME;
-        rows.rows.push_back({Value::Null(), Text(c.database), Text(c.table), Text(c.name), Number(type.sqlType),
+        rows.rows.push_back({Value::Null(), names.Schema(t), Text(c.table), Text(c.name), Number(type.sqlType),
                              Text(type.typeName), Number(static_cast<long long>(type.columnSize)), Number(type.octetLength),
                              type.numericRadix || dateTime ? Number(type.decimalDigits) : Value::Null(),
                              type.numericRadix ? Number(type.numericRadix) : Value::Null(),

@@ -23,7 +23,7 @@ std::optional<InfoValue> LookupInfo(SQLUSMALLINT type, const DriverConnection& c
     case SQL_CATALOG_NAME_SEPARATOR: return std::string(".");
     case SQL_CATALOG_TERM: return std::string("");
     case SQL_CATALOG_NAME: return std::string("N");
-    case SQL_SCHEMA_TERM: return std::string("database");
+    case SQL_SCHEMA_TERM: return std::string(s.noSchemas ? "" : "database");
     case SQL_TABLE_TERM: return std::string("table");
     case SQL_PROCEDURE_TERM: return std::string("procedure");
     case SQL_PROCEDURES: return std::string("Y");
@@ -92,8 +92,17 @@ std::optional<InfoValue> LookupInfo(SQLUSMALLINT type, const DriverConnection& c
     case SQL_PARAM_ARRAY_SELECTS: return SQLUINTEGER{SQL_PAS_NO_SELECT};
     case SQL_CONCAT_NULL_BEHAVIOR: return SQLUSMALLINT{SQL_CB_NULL};
     case SQL_NULL_COLLATION: return SQLUSMALLINT{SQL_NC_LOW};
-    case SQL_IDENTIFIER_CASE: return SQLUSMALLINT{SQL_IC_MIXED};
-    case SQL_QUOTED_IDENTIFIER_CASE: return SQLUSMALLINT{SQL_IC_MIXED};
+    case SQL_IDENTIFIER_CASE:
+      switch (s.identifierCase) {
+        case DataSourceSettings::IdentifierCase::Upper: return SQLUSMALLINT{SQL_IC_UPPER};
+        case DataSourceSettings::IdentifierCase::Lower: return SQLUSMALLINT{SQL_IC_LOWER};
+        case DataSourceSettings::IdentifierCase::Sensitive: return SQLUSMALLINT{SQL_IC_SENSITIVE};
+        default: return SQLUSMALLINT{SQL_IC_MIXED};
+      }
+    // A quoted name is stored as written; it is compared by case where plain names are folded.
+    case SQL_QUOTED_IDENTIFIER_CASE:
+      return static_cast<SQLUSMALLINT>(
+          s.identifierCase == DataSourceSettings::IdentifierCase::Mixed ? SQL_IC_MIXED : SQL_IC_SENSITIVE);
     case SQL_CORRELATION_NAME: return SQLUSMALLINT{SQL_CN_ANY};
     case SQL_NON_NULLABLE_COLUMNS: return SQLUSMALLINT{SQL_NNC_NON_NULL};
     case SQL_FILE_USAGE: return SQLUSMALLINT{SQL_FILE_NOT_SUPPORTED};
@@ -101,7 +110,8 @@ std::optional<InfoValue> LookupInfo(SQLUSMALLINT type, const DriverConnection& c
     case SQL_CATALOG_LOCATION: return SQLUSMALLINT{0};
     case SQL_CATALOG_USAGE: return SQLUINTEGER{0};
     case SQL_SCHEMA_USAGE:
-      return SQLUINTEGER{SQL_SU_DML_STATEMENTS | SQL_SU_PROCEDURE_INVOCATION | SQL_SU_TABLE_DEFINITION};
+      return s.noSchemas ? SQLUINTEGER{0}
+                         : SQLUINTEGER{SQL_SU_DML_STATEMENTS | SQL_SU_PROCEDURE_INVOCATION | SQL_SU_TABLE_DEFINITION};
     case SQL_ODBC_INTERFACE_CONFORMANCE: return SQLUINTEGER{SQL_OIC_CORE};
     case SQL_SQL_CONFORMANCE: return SQLUINTEGER{SQL_SC_SQL92_ENTRY};
     case SQL_ODBC_SQL_CONFORMANCE: return SQLUSMALLINT{SQL_OSC_CORE};

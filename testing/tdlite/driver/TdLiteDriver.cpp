@@ -48,6 +48,15 @@
 //   UntoldDatabase   "Yes": SQLGetInfo(SQL_DATABASE_NAME) answers "", as a driver that cannot tell
 //                    the connection's current database does; otherwise it answers the session's
 //                    default database, the one its unqualified names read.
+//   IdentifierCase   "Upper", "Lower" or "Sensitive": SQLGetInfo(SQL_IDENTIFIER_CASE) answers
+//                    SQL_IC_UPPER, SQL_IC_LOWER or SQL_IC_SENSITIVE, SQL_QUOTED_IDENTIFIER_CASE
+//                    answers SQL_IC_SENSITIVE, and the catalog calls' patterns match by case, as a
+//                    driver whose database stores names so does; the engine reads names without
+//                    regard to case all the same. Otherwise both answer SQL_IC_MIXED and the
+//                    patterns match without regard to case.
+//   NoSchemas        "Yes": the catalog calls name no schema (TABLE_SCHEM is NULL) and a schema
+//                    pattern matches only as it matches an empty name ("%", ""), as a driver whose
+//                    tables stand in no schema does; SQL_SCHEMA_USAGE answers 0.
 //
 // Environment, for fault-injection tests:
 //   KV_TDLITE_KILL_AT_STATEMENT   a number N above 0: the process that loaded the driver counts

@@ -228,10 +228,12 @@ void Catalog::Materialize(const std::string& view, const std::string& userName, 
   }
 }
 
-bool MatchesPattern(std::string_view text, std::string_view pattern) {
+bool MatchesPattern(std::string_view text, std::string_view pattern, bool byCase) {
   if (pattern.empty()) return true;
   std::size_t t = 0, p = 0, starP = std::string_view::npos, starT = 0;
-  auto same = [](char a, char b) { return EqualsNoCaseAscii(std::string_view(&a, 1), std::string_view(&b, 1)); };
+  auto same = [byCase](char a, char b) {
+    return byCase ? a == b : EqualsNoCaseAscii(std::string_view(&a, 1), std::string_view(&b, 1));
+  };
   while (t < text.size()) {
     if (p < pattern.size() && pattern[p] == '\\' && p + 1 < pattern.size() && same(pattern[p + 1], text[t])) {
       p += 2;

@@ -45,7 +45,8 @@ class Catalog {
   std::vector<std::string> databases_;
 };
 
-// An ODBC search pattern ('%' any text, '_' one character, '\' escapes) matched without regard to case.
-bool MatchesPattern(std::string_view text, std::string_view pattern);
+// An ODBC search pattern ('%' any text, '_' one character, '\' escapes) matched without regard to
+// case, or by case with `byCase`.
+bool MatchesPattern(std::string_view text, std::string_view pattern, bool byCase = false);
 
 }  // namespace Kelvarin::Testing::TdLite

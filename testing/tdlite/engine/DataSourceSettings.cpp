@@ -79,6 +79,13 @@ void DataSourceSettings::Apply(const std::string& key, const std::string& value)
   else if (k == "FAILINGINFORMATION") failingInformation = value;
   else if (k == "FAILINGCATALOGFETCH") failingCatalogFetch = IsYes(value);
   else if (k == "UNTOLDDATABASE") untoldDatabase = IsYes(value);
+  else if (k == "IDENTIFIERCASE") {
+    const std::string v = UpperAscii(value);
+    identifierCase = v == "UPPER"       ? IdentifierCase::Upper
+                     : v == "LOWER"     ? IdentifierCase::Lower
+                     : v == "SENSITIVE" ? IdentifierCase::Sensitive
+                                        : IdentifierCase::Mixed;
+  } else if (k == "NOSCHEMAS") noSchemas = IsYes(value);
   else if (k == "AMPCOUNT") ampCount = std::max(1, std::atoi(value.c_str()));
 }
 

@@ -31,6 +31,11 @@ struct DataSourceSettings {
   std::string failingInformation;      // "FailingInformation": SQLGetInfo types that fail, "6,17"
   bool failingCatalogFetch = false;    // "FailingCatalogFetch": a catalog call's answer cannot be fetched
   bool untoldDatabase = false;         // "UntoldDatabase": SQLGetInfo(SQL_DATABASE_NAME) answers ""
+  // "IdentifierCase": how the data source says it stores and compares names (SQLGetInfo of
+  // SQL_IDENTIFIER_CASE); other than Mixed, its catalog's patterns match by case.
+  enum class IdentifierCase { Mixed, Upper, Lower, Sensitive };
+  IdentifierCase identifierCase = IdentifierCase::Mixed;
+  bool noSchemas = false;  // "NoSchemas": the catalog's tables stand in no schema
 
   // Whether SQLGetInfo of the type fails (FailingInformation).
   bool FailsInformation(unsigned type) const;

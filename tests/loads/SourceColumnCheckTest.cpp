@@ -1,0 +1,232 @@
+// The check of the ODBC roads' source columns that need not be there, over real drivers: names asked
+// for as the source reads them, a driver whose tables stand in no schema, a load column's table that
+// is an alias its From gives, and each table read once however many of its columns are asked.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <tuple>
+#include <variant>
+#include <vector>
+
+#include "platform/Text.h"
+#include "tests/loads/LoadFixture.h"
+#include "tests/support/FileText.h"
+
+namespace Kelvarin::Testing {
+namespace {
+
+class SourceColumnCheckTest : public LoadFixture {
+ protected:
+  void SetUp() override {
+    LoadFixture::SetUp();
+    Source({"stage"}, "CREATE TABLE stage.load_orders (order_id INTEGER, region VARCHAR(10))");
+    Source({"stage"}, "INSERT INTO stage.load_orders VALUES (1, 'N')");
+    Source({"stage"}, "INSERT INTO stage.load_orders VALUES (2, 'S')");
+    Source({"stage"}, "CREATE TABLE stage.one_row (one INTEGER)");
+    Source({"stage"}, "INSERT INTO stage.one_row VALUES (1)");
+    Source({"sales"}, "CREATE TABLE sales.load_orders (order_id INTEGER, regionx VARCHAR(10))");
+    Source({"sales"}, "INSERT INTO sales.load_orders VALUES (7, 'W')");
+  }
+
+  // Each case's load on both ODBC roads, the TPT load only where it names no lt_source_schema,
+  // which it never reads.
+  struct Case {
+    std::string name;
+    int connection;
+    OrdersSource source;
+    std::string schema;                        // lt_source_schema
+    std::variant<std::wstring, Rows> outcome;  // the refusal, or the target's rows
+  };
+  void ExpectLoads(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+      for (const std::string road : {"O", "T"}) {
+        if (road == "T" && !c.schema.empty()) continue;
+        const std::string name = c.name + "_" + road;
+        ExpectOrdersLoad(AddOrdersLoad(name, road, c.connection, c.schema, c.source), name, c.outcome);
+      }
+    }
+  }
+
+  // An ODBC connection to a data source of Debian's SQLite driver over a file of its own that holds
+  // load_orders as stage's does.
+  int AddSqliteSource() {
+    const std::filesystem::path file = folder_ / "sqlite_source.db";
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE load_orders (order_id INTEGER, region VARCHAR(10));"
+                           "INSERT INTO load_orders VALUES (1, 'N'); INSERT INTO load_orders VALUES (2, 'S');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    const std::string dataSource = "sqlite_" + folder_.Path().filename().string();
+    odbc_->AddDriver("SQLite3", OdbcTestEnvironment::SqliteDriverLibrary());
+    odbc_->AddDataSource(dataSource, "SQLite3", {{"Database", file.string()}});
+    odbc_->Write();
+    return Seed().AddConnection({.name = "SqliteSource",
+                                 .type = "O",
+                                 .odbcSource = dataSource,
+                                 .workDir = Work().string(),
+                                 .attributes = "OdbcDsnArch~=2;64"});
+  }
+
+  const Rows regions_ = {{"1", "N"}, {"2", "S"}};
+  const Rows missing_ = {{"1", ""}, {"2", ""}};
+};
+
+// The catalog is asked for the names the select reads as the source reads them, and its rows are
+// compared without regard to case only where the driver says the source compares names so: a
+// driver that stores plain names in lower case (its catalog matching by case, as such catalogs do)
+// finds STAGE.LOAD_ORDERS in stage.load_orders, which once answered nothing, so that the load was
+// refused as one of a table no schema holds; a quoted name is asked as written. Where the driver
+// compares by case, a name in another case is another name. The test driver's own way, names
+// stored as written and compared without regard to case, finds the table and column named in any
+// case. A driver without schemas (its rows name none, and a schema asked of it answers nothing)
+// answers the table for every schema, which once refused the load as one of a table no schema holds;
+// Debian's SQLite driver, which names no schema and says it compares names by case, finds the table
+// by its own name and refuses another case.
+TEST_F(SourceColumnCheckTest, NamesAreAskedForAsTheSourceReadsThem) {
+  const std::string stage = SourceDatabases({"stage"});
+  const int mixed = AddSourceDriver("Mixed", {{"Databases", stage}});
+  const int lower = AddSourceDriver("Lower", {{"Databases", stage}, {"IdentifierCase", "Lower"}});
+  const int upper = AddSourceDriver("Upper", {{"Databases", stage}, {"IdentifierCase", "Upper"}});
+  const int sensitive = AddSourceDriver("Sensitive", {{"Databases", stage}, {"IdentifierCase", "Sensitive"}});
+  const int none = AddSourceDriver("NoSchemas", {{"Databases", stage}, {"NoSchemas", "Yes"}});
+  const int sqlite = AddSqliteSource();
+  const auto absent = [](const std::wstring& table, const std::wstring& schema, const std::wstring& from) {
+    return L"The load's select reads " + table + L" from \"" + schema + L"\", as its From (" + from +
+           L") names that schema, but the source holds no table " + table + L" in \"" + schema +
+           L"\"; no schema of the source holds it.";
+  };
+  const std::wstring sqliteFile = Platform::FromUtf8((folder_ / "sqlite_source.db").string());
+  ExpectLoads({
+      {"MIXED_UPPER", mixed, {"LOAD_ORDERS", "STAGE.LOAD_ORDERS", "REGION"}, "", regions_},
+      {"MIXED_QUOTED", mixed, {"\"Load_Orders\"", "\"Stage\".\"Load_Orders\"", "\"Region\""}, "", regions_},
+      {"LOWER_UPPER", lower, {"LOAD_ORDERS", "STAGE.LOAD_ORDERS", "REGION"}, "", regions_},
+      {"LOWER_QUOTED", lower, {"\"LOAD_ORDERS\"", "\"STAGE\".\"LOAD_ORDERS\"", "region"}, "",
+       absent(L"LOAD_ORDERS", L"STAGE", L"\"STAGE\".\"LOAD_ORDERS\"")},
+      {"LOWER_QUOTED_STORED", lower, {"load_orders", "\"stage\".\"load_orders\"", "\"region\""}, "", regions_},
+      {"LOWER_NAMED", lower, {"LOAD_ORDERS", "STAGE.LOAD_ORDERS /* staged */", "REGION"}, "STAGE", regions_},
+      {"UPPER_PLAIN", upper, {"load_orders", "stage.load_orders", "region"}, "",
+       absent(L"LOAD_ORDERS", L"STAGE", L"stage.load_orders")},
+      // The plain order_id is ORDER_ID there, which the table does not have.
+      {"UPPER_QUOTED", upper, {"\"load_orders\"", "\"stage\".\"load_orders\"", "\"region\""}, "",
+       Rows{{"<NULL>", "N"}, {"<NULL>", "S"}}},
+      {"SENSITIVE", sensitive, {"load_orders", "stage.load_orders", "region"}, "", regions_},
+      {"SENSITIVE_UPPER", sensitive, {"LOAD_ORDERS", "STAGE.LOAD_ORDERS", "region"}, "",
+       absent(L"LOAD_ORDERS", L"STAGE", L"STAGE.LOAD_ORDERS")},
+      {"SENSITIVE_COLUMN", sensitive, {"load_orders", "stage.load_orders", "REGION"}, "", missing_},
+      {"NO_SCHEMAS", none, {"load_orders", "stage.load_orders", "region"}, "", regions_},
+      {"NO_SCHEMAS_MISSING", none, {"load_orders", "stage.load_orders", "regionx"}, "", missing_},
+      {"NO_SCHEMAS_NAMED", none, {"load_orders", "stage.load_orders /* staged */", "region"}, "stage", regions_},
+      {"NO_SCHEMAS_ALONE", none, {"load_orders", "load_orders", "region"}, "", regions_},
+      {"NO_SCHEMAS_GONE", none, {"gone_orders", "stage.gone_orders", "region"}, "",
+       absent(L"gone_orders", L"stage", L"stage.gone_orders")},
+      {"DEBIAN_SQLITE", sqlite, {"load_orders", "load_orders", "region"}, "", regions_},
+      {"DEBIAN_SQLITE_MISSING", sqlite, {"load_orders", "load_orders", "regionx"}, "", missing_},
+      {"DEBIAN_SQLITE_NAMED", sqlite, {"load_orders", "load_orders /* one */", "region"}, "stage", regions_},
+      {"DEBIAN_SQLITE_UPPER", sqlite, {"LOAD_ORDERS", "LOAD_ORDERS", "region"}, "",
+       L"The load's select reads LOAD_ORDERS from a schema that cannot be told, as its From (LOAD_ORDERS) names no "
+       L"schema, the current database the source's driver tells (" + sqliteFile +
+           L") holds no such table; no schema of the source holds it."},
+  });
+}
+
+// A load column's table that is an alias its From gives is asked as the table the alias names:
+// alone, with AS, in a list or a join, quoted, in the schema the From names, else in the current
+// database the driver tells (sales, whose load_orders has regionx). Such a load was refused as one
+// of a table no schema holds, naming no way out, though the load that checks nothing (the control,
+// lt_non_mandatory_ind N) loads. A lt_source_schema that names another schema than the From's is
+// refused as for the table's own name. An alias of a subquery is refused before the pre-load action,
+// naming the ways out; a From that cannot be read has its alias looked for as a table's name, which
+// no schema holds, and is refused: never is another table taken for the alias's.
+TEST_F(SourceColumnCheckTest, ALoadColumnsAliasIsAskedAsTheTableItNames) {
+  const int two = AddSourceDriver("Two", {{"Databases", SourceDatabases({"sales", "stage"})}});
+  const std::string subquery = "(SELECT * FROM stage.load_orders) o";
+  const std::string commented = "stage.load_orders o /* staged */";
+  ExpectLoads({
+      {"CONTROL", two, {"o", "stage.load_orders o", "region", false}, "", regions_},
+      {"ALIAS", two, {"o", "stage.load_orders o", "region"}, "", regions_},
+      {"ALIAS_AS", two, {"O", "stage.load_orders AS o", "region"}, "", regions_},
+      {"ALIAS_MISSING", two, {"o", "stage.load_orders o", "regionx"}, "", missing_},
+      {"ALIAS_LIST", two, {"o", "stage.one_row r, stage.load_orders o", "region"}, "", regions_},
+      {"ALIAS_JOIN", two, {"o", "stage.one_row r INNER JOIN stage.load_orders AS o ON o.order_id >= r.one", "region"},
+       "", regions_},
+      {"ALIAS_QUOTED", two, {"\"o x\"", "stage.load_orders \"o x\"", "region"}, "", regions_},
+      {"ALIAS_NAMED", two, {"o", "stage.load_orders o", "region"}, "STAGE", regions_},
+      {"ALIAS_ALONE", two, {"o", "load_orders o", "regionx"}, "", Rows{{"7", "W"}}},
+      {"ALIAS_SALES", two, {"o", "stage.load_orders o", "region"}, "sales",
+       L"lt_source_schema names sales, but the load's select reads load_orders from stage, as its From "
+       L"(stage.load_orders o) names that schema; the From alone says which schema is read (schema.table)."},
+      {"ALIAS_NOSUCH", two, {"o", "nosuch.load_orders o", "region"}, "",
+       L"The load's select reads load_orders from \"nosuch\", as its From (nosuch.load_orders o) names that schema, "
+       L"but the source holds no table load_orders in \"nosuch\"; it stands in sales, stage."},
+      {"SUBQUERY_CONTROL", two, {"o", subquery, "region", false}, "", regions_},
+      {"SUBQUERY", two, {"o", subquery, "region"}, "",
+       L"The load's select reads o, the alias its From (" + Platform::FromUtf8(subquery) +
+           L") gives to a subquery or another item that is not a table's name; such a load's columns can be checked "
+           L"only through a table's name or a view, or not at all (lt_non_mandatory_ind other than Y)."},
+      {"COMMENTED_CONTROL", two, {"o", commented, "region", false}, "", regions_},
+      {"COMMENTED", two, {"o", commented, "region"}, "",
+       L"The load's select reads o from a schema that cannot be told, as its From (" + Platform::FromUtf8(commented) +
+           L") cannot be read as a list or join of tables' names; no schema of the source holds it."},
+  });
+}
+
+// The catalog is read once for each table, in each schema, the load asks about, however many of its
+// columns it asks: once a catalog call was made for every column, each reading every column of the
+// table, so that the check took a time that grew with the square of the columns. The every-schema
+// question of a From that cannot tell is read once too.
+TEST_F(SourceColumnCheckTest, EachTableIsReadOnceHoweverManyOfItsColumnsTheLoadAsks) {
+  const std::filesystem::path journal = folder_ / "catalog.journal";
+  const int journaled =
+      AddSourceDriver("Journaled", {{"Databases", SourceDatabases({"stage"})}, {"Journal", journal.string()}});
+  Warehouse("CREATE TABLE dw.WIDE (A INTEGER, B VARCHAR(10), C VARCHAR(10), D INTEGER, E INTEGER, F INTEGER)");
+  struct Case {
+    std::string from;
+    std::string orders;  // the load columns' name of load_orders
+    std::vector<std::string> questions;  // the journal's catalog calls, in order
+  } cases[] = {
+      {"stage.load_orders o, stage.one_row", "o",
+       {"SQLColumns stage|load\\_orders|%", "SQLColumns stage|one\\_row|%"}},
+      // Named alone, the tables are asked of the current database.
+      {"load_orders o CROSS JOIN one_row", "o", {"SQLColumns stage|load\\_orders|%", "SQLColumns stage|one\\_row|%"}},
+      // Where the From cannot tell, the one schema that holds each table is found by one question.
+      {"stage.load_orders /* staged */, stage.one_row", "load_orders",
+       {"SQLColumns %|load\\_orders|%", "SQLColumns %|one\\_row|%"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Repository::LoadColumnSeed> columns;
+    for (const auto& [name, table, column] : std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"A", c.orders, "order_id"}, {"B", c.orders, "region"}, {"C", c.orders, "regionx"},
+             {"D", c.orders, "ORDER_ID"}, {"E", "one_row", "one"}, {"F", "one_row", "two"}}) {
+      columns.push_back({.name = name, .sourceTable = table, .sourceColumn = column});
+    }
+    const int key = Seed().AddLoadTable({.name = "WIDE",
+                                         .loadType = "O",
+                                         .connectionKey = journaled,
+                                         .database = "dw",
+                                         .columns = columns,
+                                         .otherColumns = {{"lt_from_table", c.from},
+                                                          {"lt_transform_ind", std::string("Y")},
+                                                          {"lt_non_mandatory_ind", std::string("Y")},
+                                                          {"lt_pre_action", std::string("E")},
+                                                          {"lt_pre_sql", std::string("DELETE FROM dw.WIDE")}}});
+    std::filesystem::remove(journal);
+    ASSERT_TRUE(RunLoad(key, "WIDE")) << c.from << ": " << Platform::ToUtf8(LastError());
+    EXPECT_EQ(Warehouse("SELECT A, B, C, D, E, F FROM dw.WIDE ORDER BY 1"),
+              (Rows{{"1", "N", "<NULL>", "1", "1", "<NULL>"}, {"2", "S", "<NULL>", "2", "1", "<NULL>"}}))
+        << c.from;
+    std::vector<std::string> questions;
+    for (const std::string& line : FileLines(journal)) {
+      if (line.starts_with("SQLColumns ")) questions.push_back(line);
+    }
+    EXPECT_EQ(questions, c.questions) << c.from;
+  }
+}
+
+}  // namespace
+}  // namespace Kelvarin::Testing
