@@ -145,7 +145,10 @@ SourceCatalog::TableRead SourceCatalog::Read(const std::optional<SqlName>& schem
   if (const auto known = reads_.find(key); known != reads_.end()) return TableRead::Found(&known->second);
   TableColumns answer;
   const auto onRow = [&](const CatalogColumn& row) {
-    if (!names_.Holds(row.table, table)) return;
+    if (!names_.Holds(row.table, table)) {
+      if (!answer.otherCase && Platform::EqualsNoCase(row.table, storedTable)) answer.otherCase = row.table;
+      return;
+    }
     if (schema && !row.schema.empty() && !names_.Holds(row.schema, *schema)) return;
     answer.held = true;
     answer.columns.insert(row.column);
@@ -184,7 +187,20 @@ SourceCatalog::Answer SourceCatalog::AskOf(const SqlName& schema, const SqlName&
   if (holders.IsFailed()) return Answer::FailedAs(holders);
   if (holders.Value()->held && holders.Value()->schemas.empty()) return ColumnOf(*holders.Value(), column);
   return Answer::Failed(
-      AbsentSourceTableRefusal(names_.Stored(table), names_.Stored(schema), why, holders.Value()->schemas));
+      AbsentTable(table, names_.Stored(schema), why, holders.Value()->schemas, {read.Value(), holders.Value()}));
+}
+
+std::wstring SourceCatalog::AbsentTable(const SqlName& table, const std::wstring& schema, const std::wstring& why,
+                                        const std::vector<std::wstring>& holders,
+                                        std::initializer_list<const TableColumns*> reads) const {
+  std::wstring refusal = AbsentSourceTableRefusal(names_.Stored(table), schema, why, holders);
+  for (const TableColumns* read : reads) {
+    if (!read->otherCase) continue;
+    return refusal + L" Its catalog answers " + Platform::EscapeControlCharacters(*read->otherCase) +
+           L", which differs only in letter case and is another name, as the source's driver says it compares "
+           L"names by case.";
+  }
+  return refusal;
 }
 
 SourceCatalog::Answer SourceCatalog::HasColumn(const std::wstring& tableText, const std::wstring& columnText) {
@@ -247,7 +263,7 @@ SourceCatalog::Answer SourceCatalog::HasColumn(const std::wstring& tableText, co
     return Answer::Failed(UntoldSourceSchemaRefusal(names_.Stored(table), place, untoldDatabase,
                                                     holders.Value()->schemas, namedSchema_.has_value()));
   }
-  if (!holders.Value()->held) return Answer::Failed(AbsentSourceTableRefusal(names_.Stored(table), L"", untold, {}));
+  if (!holders.Value()->held) return Answer::Failed(AbsentTable(table, L"", untold, {}, {holders.Value()}));
   return ColumnOf(*holders.Value(), column);
 }
 

@@ -2,6 +2,7 @@
 // A load's own connection to its ODBC source: the handles, freed on every way out of the load,
 // and the catalog's word on whether a source column exists in the table the load's select reads.
 
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -71,6 +72,10 @@ class SourceCatalog {
     std::vector<std::wstring> schemas;             // the schemas that hold it, named in order
     std::unordered_set<std::wstring> columns;      // its columns' names as the catalog answers them
     std::unordered_set<std::wstring> upperColumns;  // and in upper case, for names compared without it
+    // The table's name as the catalog answered it where it differs from the one asked only in letter
+    // case, which the driver says makes it another name: a driver whose catalog matches without
+    // regard to case, whatever it says, is told from a source without the table.
+    std::optional<std::wstring> otherCase;
   };
   using Answer = Platform::Lookup<Platform::Present>;
   using TableRead = Platform::Lookup<const TableColumns*>;
@@ -80,6 +85,11 @@ class SourceCatalog {
   // The table's rows in `schema` alone, or, without one, in every schema: read once each.
   TableRead Read(const std::optional<SqlName>& schema, const SqlName& table);
   Answer ColumnOf(const TableColumns& read, const SqlName& column) const;
+  // The refusal of a table that no schema asked holds (AbsentSourceTableRefusal), saying where the
+  // catalog answered it in another letter case only (`reads`).
+  std::wstring AbsentTable(const SqlName& table, const std::wstring& schema, const std::wstring& why,
+                           const std::vector<std::wstring>& holders,
+                           std::initializer_list<const TableColumns*> reads) const;
   // The column of the table in `schema` alone, which the select reads as `why` says.
   Answer AskOf(const SqlName& schema, const SqlName& table, const SqlName& column, const std::wstring& why);
 

@@ -131,7 +131,8 @@ TEST_F(SourceColumnCheckTest, NamesAreAskedForAsTheSourceReadsThem) {
       {"DEBIAN_SQLITE_UPPER", sqlite, {"LOAD_ORDERS", "LOAD_ORDERS", "region"}, "",
        L"The load's select reads LOAD_ORDERS from a schema that cannot be told, as its From (LOAD_ORDERS) names no "
        L"schema, the current database the source's driver tells (" + sqliteFile +
-           L") holds no such table; no schema of the source holds it."},
+           L") holds no such table; no schema of the source holds it. Its catalog answers load_orders, which differs "
+           L"only in letter case and is another name, as the source's driver says it compares names by case."},
   });
 }
 
