@@ -203,4 +203,29 @@ void LoadFixture::ExpectOrdersLoad(int loadTableKey, const std::string& name,
       << name;
 }
 
+void LoadFixture::AddStageAndSalesOrders() {
+  Source({"stage"}, "CREATE TABLE stage.load_orders (order_id INTEGER, region VARCHAR(10))");
+  Source({"stage"}, "INSERT INTO stage.load_orders VALUES (1, 'N')");
+  Source({"stage"}, "INSERT INTO stage.load_orders VALUES (2, 'S')");
+  Source({"stage"}, "CREATE TABLE stage.one_row (one INTEGER)");
+  Source({"stage"}, "INSERT INTO stage.one_row VALUES (1)");
+  Source({"sales"}, "CREATE TABLE sales.load_orders (order_id INTEGER, regionx VARCHAR(10))");
+  Source({"sales"}, "INSERT INTO sales.load_orders VALUES (7, 'W')");
+}
+
+void LoadFixture::ExpectOrdersLoads(const std::vector<OrdersLoadCase>& cases,
+                                    const std::function<std::wstring(const std::wstring&)>& tptRefusal) {
+  for (const OrdersLoadCase& c : cases) {
+    for (const std::string road : {"O", "T"}) {
+      if (road == "T" && !c.schema.empty()) continue;
+      const std::string name = c.name + "_" + road;
+      std::variant<std::wstring, Rows> outcome = c.outcome;
+      if (road == "T" && tptRefusal && std::holds_alternative<std::wstring>(outcome)) {
+        outcome = tptRefusal(std::get<std::wstring>(outcome));
+      }
+      ExpectOrdersLoad(AddOrdersLoad(name, road, c.connection, c.schema, c.source), name, outcome);
+    }
+  }
+}
+
 }  // namespace Kelvarin::Testing

@@ -102,6 +102,22 @@ class LoadFixture : public ::testing::Test {
   // the look-up failure of its ORDER_ID column, whose reason is `outcome`'s text, dw.<name> keeping
   // its row; or loaded, dw.<name> holding `outcome`'s rows (a missing REGIONX read as '').
   void ExpectOrdersLoad(int loadTableKey, const std::string& name, const std::variant<std::wstring, Rows>& outcome);
+  // The source's stage.load_orders (order_id, region: (1, N), (2, S)) and stage.one_row (one: 1),
+  // and sales.load_orders (order_id, regionx: (7, W)), the same table's name in another schema.
+  void AddStageAndSalesOrders();
+  // A case of the orders load on the ODBC roads.
+  struct OrdersLoadCase {
+    std::string name;
+    int connection;
+    OrdersSource source;
+    std::string schema;                        // lt_source_schema, which only the transfer reads
+    std::variant<std::wstring, Rows> outcome;  // the refusal, or the target's rows
+  };
+  // Each case's orders load as ExpectOrdersLoad checks it, on the transfer ("O") and, where the case
+  // names no lt_source_schema, which it never reads, on the TPT load ("T"), whose refusal is the
+  // transfer's as `tptRefusal` makes it (the way out it names may differ).
+  void ExpectOrdersLoads(const std::vector<OrdersLoadCase>& cases,
+                         const std::function<std::wstring(const std::wstring&)>& tptRefusal = {});
   std::wstring LastError() const { return harness_->frame.lastError; }
   std::vector<std::wstring> Messages(std::int32_t kind) const { return harness_->owner.Texts(kind); }
 

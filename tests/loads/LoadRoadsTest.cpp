@@ -814,13 +814,8 @@ TEST_F(OdbcTransferTest, ASourceColumnIsAskedOfTheTableTheSelectReadsWhateverLtS
   const std::wstring wayOut = L"; the From alone says which schema is read (schema.table).";
   const std::wstring namedWayOut = L"; the From (schema.table) or lt_source_schema says which schema is read.";
   const Rows stageRegions = {{"1", "N"}, {"2", "S"}};
-  struct Case {
-    std::string name;
-    int connection;
-    OrdersSource source;
-    std::string schema;  // lt_source_schema, which only the transfer reads
-    std::variant<std::wstring, Rows> outcome;  // the refusal, or what the target holds
-  } cases[] = {
+  ExpectOrdersLoads(
+      {
       {"LOST", told, {"load_orders", "load_orders", "region"}, "sales",
        L"lt_source_schema names sales, but the load's select reads load_orders from stage, the current database the "
        L"source's driver tells, as its From (load_orders) names no schema" + wayOut},
@@ -842,19 +837,10 @@ TEST_F(OdbcTransferTest, ASourceColumnIsAskedOfTheTableTheSelectReadsWhateverLtS
        L"The load's select reads load_orders from a schema that cannot be told, as its From (load_orders /* stage's "
        L"*/) cannot be read as a list or join of tables' names and the table stands in more than one schema (sales, "
        L"stage)" + namedWayOut},
-  };
-  for (const Case& c : cases) {
-    for (const std::string road : {"O", "T"}) {
-      if (road == "T" && !c.schema.empty()) continue;
-      const std::string name = c.name + "_" + road;
-      const int key = AddOrdersLoad(name, road, c.connection, c.schema, c.source);
-      std::variant<std::wstring, Rows> outcome = c.outcome;
-      if (road == "T" && std::holds_alternative<std::wstring>(outcome)) {
-        outcome = Platform::Replace(std::get<std::wstring>(outcome), namedWayOut, kUntoldWayOutWithoutSchemaSetting);
-      }
-      ExpectOrdersLoad(key, name, outcome);
-    }
-  }
+      },
+      [&](const std::wstring& refusal) {
+        return Platform::Replace(refusal, namedWayOut, kUntoldWayOutWithoutSchemaSetting);
+      });
 }
 
 // A From that is a list or a join tells the schema of each table it names, as one table's name
@@ -953,12 +939,7 @@ TEST_F(OdbcTransferTest, AListOrJoinTellsItsTablesSchemaAndWhereTheFromCannotTel
 // schema holding the table. Each beside a control that loads. A subquery's alias is no table whose
 // schema can be named: its load is refused, whatever lt_source_schema names.
 TEST_F(OdbcTransferTest, ASchemaThatHoldsNoSuchTableIsRefusedBeforeThePreLoadAction) {
-  Source({"stage"}, "CREATE TABLE stage.load_orders (order_id INTEGER, region VARCHAR(10))");
-  Source({"stage"}, "INSERT INTO stage.load_orders VALUES (1, 'N')");
-  Source({"stage"}, "INSERT INTO stage.load_orders VALUES (2, 'S')");
-  Source({"stage"}, "CREATE TABLE stage.one_row (one INTEGER)");
-  Source({"stage"}, "INSERT INTO stage.one_row VALUES (1)");
-  Source({"sales"}, "CREATE TABLE sales.load_orders (order_id INTEGER, regionx VARCHAR(10))");
+  AddStageAndSalesOrders();
   Source({"misc"}, "CREATE TABLE misc.other (one INTEGER)");
   const int two = AddSourceDriver("Two", {{"Databases", SourceDatabases({"sales", "stage"})}});
   const int one = AddSourceDriver("One", {{"Databases", SourceDatabases({"misc", "stage"})}});
@@ -986,13 +967,7 @@ TEST_F(OdbcTransferTest, ASchemaThatHoldsNoSuchTableIsRefusedBeforeThePreLoadAct
       L"The load's select reads load_orders, the alias its From (" + Platform::FromUtf8(subquery) +
       L") gives to a subquery or another item that is not a table's name; such a load's columns can be checked only "
       L"through a table's name or a view, or not at all (lt_non_mandatory_ind other than Y).";
-  struct Case {
-    std::string name;
-    int connection;
-    OrdersSource source;
-    std::string schema;                        // lt_source_schema, which only the transfer reads
-    std::variant<std::wstring, Rows> outcome;  // the refusal, or the target's rows
-  } cases[] = {
+  ExpectOrdersLoads({
       {"COMMENT", two, {"load_orders", comment, "region"}, "nosuch", named("nosuch", L"sales, stage")},
       {"COMMENT_ONE", one, {"load_orders", comment, "region"}, "nosuch", named("nosuch", L"stage")},
       {"COMMENT_MISC", one, {"load_orders", comment, "region"}, "misc", named("misc", L"stage")},
@@ -1027,14 +1002,7 @@ TEST_F(OdbcTransferTest, ASchemaThatHoldsNoSuchTableIsRefusedBeforeThePreLoadAct
       {"NOWHERE", two, {"gone_orders", "gone_orders /* gone */", "region"}, "",
        L"The load's select reads gone_orders from a schema that cannot be told, as its From (gone_orders /* gone */) "
        L"cannot be read as a list or join of tables' names; no schema of the source holds it."},
-  };
-  for (const Case& c : cases) {
-    for (const std::string road : {"O", "T"}) {
-      if (road == "T" && !c.schema.empty()) continue;
-      const std::string name = c.name + "_" + road;
-      ExpectOrdersLoad(AddOrdersLoad(name, road, c.connection, c.schema, c.source), name, c.outcome);
-    }
-  }
+  });
 }
 
 class DatabaseLinkTest : public LoadFixture {

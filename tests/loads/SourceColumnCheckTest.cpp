@@ -22,32 +22,7 @@ class SourceColumnCheckTest : public LoadFixture {
  protected:
   void SetUp() override {
     LoadFixture::SetUp();
-    Source({"stage"}, "CREATE TABLE stage.load_orders (order_id INTEGER, region VARCHAR(10))");
-    Source({"stage"}, "INSERT INTO stage.load_orders VALUES (1, 'N')");
-    Source({"stage"}, "INSERT INTO stage.load_orders VALUES (2, 'S')");
-    Source({"stage"}, "CREATE TABLE stage.one_row (one INTEGER)");
-    Source({"stage"}, "INSERT INTO stage.one_row VALUES (1)");
-    Source({"sales"}, "CREATE TABLE sales.load_orders (order_id INTEGER, regionx VARCHAR(10))");
-    Source({"sales"}, "INSERT INTO sales.load_orders VALUES (7, 'W')");
-  }
-
-  // Each case's load on both ODBC roads, the TPT load only where it names no lt_source_schema,
-  // which it never reads.
-  struct Case {
-    std::string name;
-    int connection;
-    OrdersSource source;
-    std::string schema;                        // lt_source_schema
-    std::variant<std::wstring, Rows> outcome;  // the refusal, or the target's rows
-  };
-  void ExpectLoads(const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
-      for (const std::string road : {"O", "T"}) {
-        if (road == "T" && !c.schema.empty()) continue;
-        const std::string name = c.name + "_" + road;
-        ExpectOrdersLoad(AddOrdersLoad(name, road, c.connection, c.schema, c.source), name, c.outcome);
-      }
-    }
+    AddStageAndSalesOrders();
   }
 
   // An ODBC connection to a data source of Debian's SQLite driver over a file of its own that holds
@@ -102,7 +77,7 @@ TEST_F(SourceColumnCheckTest, NamesAreAskedForAsTheSourceReadsThem) {
            L"\"; no schema of the source holds it.";
   };
   const std::wstring sqliteFile = Platform::FromUtf8((folder_ / "sqlite_source.db").string());
-  ExpectLoads({
+  ExpectOrdersLoads({
       {"MIXED_UPPER", mixed, {"LOAD_ORDERS", "STAGE.LOAD_ORDERS", "REGION"}, "", regions_},
       {"MIXED_QUOTED", mixed, {"\"Load_Orders\"", "\"Stage\".\"Load_Orders\"", "\"Region\""}, "", regions_},
       {"LOWER_UPPER", lower, {"LOAD_ORDERS", "STAGE.LOAD_ORDERS", "REGION"}, "", regions_},
@@ -148,7 +123,7 @@ TEST_F(SourceColumnCheckTest, ALoadColumnsAliasIsAskedAsTheTableItNames) {
   const int two = AddSourceDriver("Two", {{"Databases", SourceDatabases({"sales", "stage"})}});
   const std::string subquery = "(SELECT * FROM stage.load_orders) o";
   const std::string commented = "stage.load_orders o /* staged */";
-  ExpectLoads({
+  ExpectOrdersLoads({
       {"CONTROL", two, {"o", "stage.load_orders o", "region", false}, "", regions_},
       {"ALIAS", two, {"o", "stage.load_orders o", "region"}, "", regions_},
       {"ALIAS_AS", two, {"O", "stage.load_orders AS o", "region"}, "", regions_},
