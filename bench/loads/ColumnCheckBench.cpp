@@ -1,9 +1,10 @@
-// An ODBC transfer whose columns need not all be there asks the source's catalog which are: each
-// table once, every column answered from that read, so that the load takes a time that grows with
-// its number of columns (once each column was a catalog call that read every column of the table, a
-// time that grew with their square). Measured: the whole load of one row, its From a qualified
-// table of the test data source and every eighth column missing there, with N columns beside one of
-// 8N. Prints the ratio.
+// A load whose columns need not all be there asks its source's catalog which are: each table once,
+// every column answered from that read, so that the load takes a time that grows with its number of
+// columns (once each column was a question of its own, each reading the table's rows in the catalog,
+// a time that grew with their square). Measured on both roads that ask so: the ODBC transfer, whose
+// driver's catalog is asked, and the database-link load, whose link's catalog (all_tab_columns) is
+// asked with a statement. Each is the whole load of one row, its From a qualified table and every
+// eighth column missing there, with N columns beside one of 8N. Prints the ratios.
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +21,7 @@
 #include "testing/odbc_env/OdbcTestEnvironment.h"
 #include "testing/repository/RepositorySchema.h"
 #include "testing/repository/RepositorySeed.h"
+#include "testing/repository/SqliteStatement.h"
 #include "testing/tdlite/engine/Session.h"
 #include "tests/loads/LoadHarness.h"
 #include "tests/support/TempFolder.h"
@@ -28,16 +30,18 @@ namespace {
 
 using namespace Kelvarin;
 
-// A brief run (CI) shows that the load still runs: fewer columns do that.
+// A brief run (CI) shows that the loads still run: fewer columns do that.
 const int kColumns = Bench::BriefRun() ? 25 : 200;
-const char* const kFewName = "CheckAndLoadNColumns";
-const char* const kManyName = "CheckAndLoadEightTimesAsMany";
+
+// The roads measured, each a load of N columns and one of 8N.
+enum class Road { Transfer, Link };
 
 struct BenchCheck {
   Testing::TempFolder folder;
   std::unique_ptr<Testing::OdbcTestEnvironment> odbc;
   std::unique_ptr<Testing::LoadHarness> harness;
-  int connection = 0;
+  int transferConnection = 0;
+  int linkConnection = 0;
 
   BenchCheck() {
     Testing::Repository::CreateRepositoryDatabase(folder / "kvrepo.db");
@@ -52,44 +56,64 @@ struct BenchCheck {
     if (sqlite3_open((folder / "kvrepo.db").c_str(), &repository) != SQLITE_OK) {
       throw std::runtime_error("cannot open the repository");
     }
+    // The link's catalog, in the repository's database, which the link load's questions reach; its
+    // rows found by their schema and table, as a database's own catalog finds them.
+    Testing::Repository::ExecuteSql(repository,
+                                 "CREATE TABLE all_tab_columns (owner TEXT, table_name TEXT, column_name TEXT)");
+    Testing::Repository::ExecuteSql(repository, "CREATE INDEX all_tab_columns_table ON all_tab_columns (owner, table_name)");
     Testing::Repository::RepositorySeed seed(repository, "main");
-    connection = seed.AddConnection({.name = "CheckSource", .type = "O", .odbcSource = "kv_check_source",
-                                     .attributes = "OdbcDsnArch~=2;64"});
-    for (const int columns : {kColumns, 8 * kColumns}) AddLoad(seed, columns);
+    transferConnection = seed.AddConnection({.name = "CheckSource", .type = "O", .odbcSource = "kv_check_source",
+                                             .attributes = "OdbcDsnArch~=2;64"});
+    linkConnection = seed.AddConnection({.name = "CheckLink", .type = "D"});
+    Testing::Repository::ExecuteSql(repository, "BEGIN");
+    for (const Road road : {Road::Transfer, Road::Link}) {
+      for (const int columns : {kColumns, 8 * kColumns}) AddLoad(seed, repository, road, columns);
+    }
+    Testing::Repository::ExecuteSql(repository, "COMMIT");
     sqlite3_close(repository);
     harness = std::make_unique<Testing::LoadHarness>("kv_check_repository", "bench", "bench");
     harness->load->jobSequence = 1;
   }
 
-  static std::string TableName(int columns) { return "WIDE_" + std::to_string(columns); }
+  static std::string TableName(Road road, int columns) {
+    return (road == Road::Transfer ? "WIDE_" : "LINKED_") + std::to_string(columns);
+  }
 
-  // The source's stage.wide_<n> with the columns c1..cn of one row, the warehouse's WIDE_<n> and a
-  // transfer between them whose every eighth column the source has not.
-  void AddLoad(Testing::Repository::RepositorySeed& seed, int columns) {
-    const std::string table = TableName(columns);
-    const std::string sourceTable = "wide_" + std::to_string(columns);
+  // The warehouse's table of the road and number of columns (C1..Cn), the source's table of one row
+  // whose every eighth column the load asks for is not there, and the load between them: the
+  // transfer's source is the source data source's stage.wide_<n>, the link load's the warehouse's
+  // dw.SOURCE_<n>, which the link's catalog holds.
+  void AddLoad(Testing::Repository::RepositorySeed& seed, sqlite3* repository, Road road, int columns) {
+    const std::string table = TableName(road, columns);
+    const bool transfer = road == Road::Transfer;
+    const std::string sourceTable = (transfer ? "wide_" : "SOURCE_") + std::to_string(columns);
+    const std::string schema = transfer ? "stage" : "dw";
     std::string source, target, values;
     std::vector<Testing::Repository::LoadColumnSeed> loadColumns;
     for (int i = 1; i <= columns; ++i) {
-      const std::string column = "c" + std::to_string(i);
+      const std::string column = (transfer ? "c" : "C") + std::to_string(i);
       target += std::string(i == 1 ? "" : ", ") + "C" + std::to_string(i) + " INTEGER";
       loadColumns.push_back({.name = "C" + std::to_string(i),
                              .sourceTable = sourceTable,
                              .sourceColumn = i % 8 == 0 ? "gone" + std::to_string(i) : column});
       source += std::string(i == 1 ? "" : ", ") + column + " INTEGER";
       values += std::string(i == 1 ? "" : ", ") + std::to_string(i);
+      if (!transfer) {
+        Testing::Repository::ExecuteSql(repository, "INSERT INTO all_tab_columns VALUES ('DW', '" + sourceTable +
+                                                     "', '" + column + "')");
+      }
     }
-    Session("stage", "stage.db", "CREATE TABLE stage." + sourceTable + " (" + source + ")");
-    Session("stage", "stage.db", "INSERT INTO stage." + sourceTable + " VALUES (" + values + ")");
+    Session(schema, schema + ".db", "CREATE TABLE " + schema + "." + sourceTable + " (" + source + ")");
+    Session(schema, schema + ".db", "INSERT INTO " + schema + "." + sourceTable + " VALUES (" + values + ")");
     Session("dw", "dw.db", "CREATE TABLE dw." + table + " (" + target + ")");
-    tables[columns] = seed.AddLoadTable({.name = table,
-                                         .loadType = "O",
-                                         .connectionKey = connection,
-                                         .database = "dw",
-                                         .columns = loadColumns,
-                                         .otherColumns = {{"lt_from_table", "stage." + sourceTable},
-                                                          {"lt_transform_ind", std::string("Y")},
-                                                          {"lt_non_mandatory_ind", std::string("Y")}}});
+    tables[table] = seed.AddLoadTable({.name = table,
+                                       .loadType = transfer ? "O" : "D",
+                                       .connectionKey = transfer ? transferConnection : linkConnection,
+                                       .database = "dw",
+                                       .columns = loadColumns,
+                                       .otherColumns = {{"lt_from_table", schema + "." + sourceTable},
+                                                        {"lt_transform_ind", std::string("Y")},
+                                                        {"lt_non_mandatory_ind", std::string("Y")}}});
   }
 
   void Session(const std::string& database, const std::string& file, const std::string& sql) {
@@ -99,20 +123,20 @@ struct BenchCheck {
     Testing::TdLite::Session(options).Execute(sql);
   }
 
-  std::map<int, int> tables;  // the load table of each number of columns
+  std::map<std::string, int> tables;  // the load table of each road and number of columns
 };
 
 BenchCheck* bench = nullptr;
 
-void CheckAndLoad(benchmark::State& state, int columns) {
-  const std::string table = BenchCheck::TableName(columns);
+void CheckAndLoad(benchmark::State& state, Road road, int columns) {
+  const std::string table = BenchCheck::TableName(road, columns);
   const std::wstring expected = L"Load Completed Normally. 1 rows inserted.";
   for (auto _ : state) {
     state.PauseTiming();
     bench->Session("dw", "dw.db", "DELETE FROM dw." + table);
     state.ResumeTiming();
     Testing::LoadHarness& harness = *bench->harness;
-    const bool loaded = harness.load->Load(bench->tables.at(columns), Platform::FromUtf8(table), 1, 0);
+    const bool loaded = harness.load->Load(bench->tables.at(table), Platform::FromUtf8(table), 1, 0);
     if (!loaded || harness.load->resultText != expected) {
       state.SkipWithError(Platform::ToUtf8(loaded ? harness.load->resultText : harness.frame.lastError).c_str());
       return;
@@ -121,20 +145,26 @@ void CheckAndLoad(benchmark::State& state, int columns) {
   state.SetItemsProcessed(state.iterations() * columns);
 }
 
-void CheckAndLoadNColumns(benchmark::State& state) { CheckAndLoad(state, kColumns); }
-void CheckAndLoadEightTimesAsMany(benchmark::State& state) { CheckAndLoad(state, 8 * kColumns); }
+void CheckAndLoadNColumns(benchmark::State& state) { CheckAndLoad(state, Road::Transfer, kColumns); }
+void CheckAndLoadEightTimesAsMany(benchmark::State& state) { CheckAndLoad(state, Road::Transfer, 8 * kColumns); }
+void LinkCheckAndLoadNColumns(benchmark::State& state) { CheckAndLoad(state, Road::Link, kColumns); }
+void LinkCheckAndLoadEightTimesAsMany(benchmark::State& state) { CheckAndLoad(state, Road::Link, 8 * kColumns); }
 
 }  // namespace
 
 BENCHMARK(CheckAndLoadNColumns)->Unit(benchmark::kMillisecond)->Repetitions(Bench::Repeated(5));
 BENCHMARK(CheckAndLoadEightTimesAsMany)->Unit(benchmark::kMillisecond)->Repetitions(Bench::Repeated(5));
+BENCHMARK(LinkCheckAndLoadNColumns)->Unit(benchmark::kMillisecond)->Repetitions(Bench::Repeated(5));
+BENCHMARK(LinkCheckAndLoadEightTimesAsMany)->Unit(benchmark::kMillisecond)->Repetitions(Bench::Repeated(5));
 
 int main(int argc, char** argv) {
   BenchCheck check;
   bench = &check;
   return Bench::RunInterleaved(argc, argv, [](const Bench::RatioReporter& reporter) {
-    reporter.PrintRatio("ODBC transfer whose columns are checked: 8N columns / N columns, N = " +
-                            std::to_string(kColumns),
-                        kManyName, kFewName, "12");
+    const std::string columns = ", N = " + std::to_string(kColumns);
+    reporter.PrintRatio("ODBC transfer whose columns are checked: 8N columns / N columns" + columns,
+                        "CheckAndLoadEightTimesAsMany", "CheckAndLoadNColumns", "12");
+    reporter.PrintRatio("Database-link load whose columns are checked: 8N columns / N columns" + columns,
+                        "LinkCheckAndLoadEightTimesAsMany", "LinkCheckAndLoadNColumns", "12");
   });
 }
