@@ -60,7 +60,8 @@ struct BenchCheck {
     // rows found by their schema and table, as a database's own catalog finds them.
     Testing::Repository::ExecuteSql(repository,
                                  "CREATE TABLE all_tab_columns (owner TEXT, table_name TEXT, column_name TEXT)");
-    Testing::Repository::ExecuteSql(repository, "CREATE INDEX all_tab_columns_table ON all_tab_columns (owner, table_name)");
+    Testing::Repository::ExecuteSql(repository,
+                                    "CREATE INDEX all_tab_columns_table ON all_tab_columns (owner, table_name)");
     Testing::Repository::RepositorySeed seed(repository, "main");
     transferConnection = seed.AddConnection({.name = "CheckSource", .type = "O", .odbcSource = "kv_check_source",
                                              .attributes = "OdbcDsnArch~=2;64"});

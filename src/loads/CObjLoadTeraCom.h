@@ -32,6 +32,7 @@
 #include "loads/LoadTexts.h"
 #include "loads/OdbcSource.h"
 #include "loads/RunnerProgram.h"
+#include "loads/SourceTablePlace.h"
 #include "loads/TptJobScript.h"
 #include "loads/TptJobVariablesFile.h"
 #include "loads/TptOdbcJobScript.h"
@@ -315,20 +316,23 @@ class CObjLoadTeraCom {
     std::wstring sourceTable;
     std::wstring sourceColumn;
     bool asked = false;
-    std::wstring question;  // the statement that asks, where the road asks with one
   };
   // A database-link load as made: its statement is `head`, the items in the forms the source's
   // answers chose (`present`), and `tail`; `missing` names the source columns found missing.
   struct LinkLoadRun {
-    // Where an item's source table is asked of the link's catalog: the schema (`owner`; empty for the
-    // link's user's own) and why the select reads it there.
-    struct Place {
-      std::wstring owner;
+    // A table whose columns the link's catalog is asked for, once however many of them the load asks:
+    // the schema (`owner`; nothing for the link's user's own) and the table as the select reads them,
+    // why it reads them there, and the question that reads the table's columns' names.
+    struct Table {
+      std::optional<SqlName> owner;
+      SqlName name;
       std::wstring why;
+      std::wstring question;
     };
     std::wstring head;
     std::vector<SelectItem> items;
-    std::vector<Place> places;  // one per item
+    std::vector<Table> tables;
+    std::vector<std::optional<std::size_t>> tableOf;  // one per item: its table's place in `tables`, if asked
     std::wstring tail;
     std::vector<bool> present;
     std::wstring missing;

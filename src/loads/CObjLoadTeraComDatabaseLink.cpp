@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "loads/CObjLoadTeraCom.h"
 #include "loads/LoadTexts.h"
@@ -40,20 +43,39 @@ std::wstring QualifyBracketedNames(std::wstring text, const std::wstring& target
   }
 }
 
-// The link's catalog of the schema `owner` names, else of the link's user's own.
-const wchar_t* LinkCatalog(const std::wstring& owner) {
-  return owner.empty() ? L"user_tab_columns" : L"all_tab_columns";
+// The link's source reads a plain name folded to upper case and a quoted one as written, and its
+// catalog holds each so: once so, names are compared by case.
+const SourceNameCase kLinkNames{SourceNameCase::Rule::Upper, SourceNameCase::Rule::Sensitive};
+
+// A name as the link's catalog is asked for it: a plain one folded by the source itself, as the
+// select has it folded, a quoted one as written.
+std::wstring LinkCatalogName(const SqlName& name) {
+  const std::wstring literal = L"'" + DoubleSingleQuotesInData(name.text) + L"'";
+  return name.quoted ? literal : L"upper(" + literal + L")";
 }
 
-// The start of a question to the link's `catalog` about `table`.
+// The start of a question to the link's `catalog` about `table`: `what` of its rows.
 std::wstring LinkCatalogQuestion(const std::wstring& what, const wchar_t* catalog, const std::wstring& atLink,
-                                 const std::wstring& table) {
-  return L"select " + what + L" from " + catalog + atLink + L" where table_name = upper('" +
-         DoubleSingleQuotesInData(table) + L"')";
+                                 const SqlName& table) {
+  return L"select " + what + L" from " + catalog + atLink + L" where table_name = " + LinkCatalogName(table);
 }
 
-std::wstring OwnerCondition(const std::wstring& owner) {
-  return owner.empty() ? L"" : L" and owner = upper('" + DoubleSingleQuotesInData(owner) + L"')";
+// The question that reads the table's columns: their table's and their own names, and their schema's
+// where `owner` names one; else in the link's user's own (user_tab_columns, which has no owner).
+std::wstring LinkColumnsQuestion(const std::optional<SqlName>& owner, const std::wstring& atLink,
+                                 const SqlName& table) {
+  if (!owner) return LinkCatalogQuestion(L"table_name, column_name", L"user_tab_columns", atLink, table);
+  return LinkCatalogQuestion(L"table_name, column_name, owner", L"all_tab_columns", atLink, table) +
+         L" and owner = " + LinkCatalogName(*owner);
+}
+
+// A row a question to the link's catalog answers: its columns' texts, nothing for a NULL.
+using LinkCatalogRow = std::vector<std::optional<std::wstring>>;
+
+// Whether a row's text is `name` as the link's catalog holds it: only a row of the very table and
+// schema asked answers, whatever a catalog whose comparisons ignore case matched.
+bool IsLinkCatalogName(const std::optional<std::wstring>& text, const SqlName& name) {
+  return text && kLinkNames.Holds(*text, name);
 }
 
 }  // namespace
@@ -80,8 +102,37 @@ bool CObjLoadTeraCom::MakeDatabaseLinkLoad(std::int32_t key, const std::wstring&
                                 MetaPrefix() + L"kv_load_col where lc_obj_key = " + Format(L"%d ", key) +
                                 L"order by lc_order " + Terminator();
       std::wstring insertColumns;
-      // A lt_source_schema that names another schema than the From's, which refuses the load.
-      std::optional<std::wstring> otherSchema;
+      // The load's first refusal of a column's check: a lt_source_schema that names another schema
+      // than the From's, or a column's table that is the From's alias of a subquery.
+      std::optional<std::wstring> refusal;
+      // The select's From, read once, and the place in run.tables of each question asked.
+      const SourceFrom from(row.fromTable, true);
+      std::unordered_map<std::wstring, std::size_t> tableOfQuestion;
+      const std::optional<SqlName> namedSchema =
+          row.sourceSchema.empty() ? std::nullopt : std::optional<SqlName>(SqlName{row.sourceSchema, false});
+      // The place in run.tables of the table `place` says the select reads, in the schema it reads it
+      // from: the one that qualifies the table in its From, else the one lt_source_schema names (a
+      // name as a plain name is), else the link's user's own.
+      const auto tableOfPlace = [&](const SourceTablePlace& place) {
+        LinkLoadRun::Table table;
+        table.owner = namedSchema;
+        table.name = place.table;
+        if (place.kind == SourceTablePlace::Kind::Qualified) {
+          const SqlName schema{place.schema, place.schemaQuoted};
+          if (namedSchema && !kLinkNames.Same(*namedSchema, schema) && !refusal) {
+            refusal = OtherSourceSchemaRefusal(row.sourceSchema, place.table.text, place.schema, L"", place);
+          }
+          table.owner = schema;
+          table.why = place.said;
+        } else {
+          table.why = namedSchema ? L"lt_source_schema names that schema and " + place.said
+                                  : place.said + L" and the link's user's own schema holds no such table";
+        }
+        table.question = LinkColumnsQuestion(table.owner, atLink, table.name);
+        const auto [known, added] = tableOfQuestion.emplace(table.question, run.tables.size());
+        if (added) run.tables.push_back(std::move(table));
+        return known->second;
+      };
       OwnedStatement statementHandle(frame->connection1);
       RepositoryRead read(frame->environment, frame->connection1, statementHandle.Handle());
       const std::size_t name = read.BindText(64), table = read.BindText(1024), column = read.BindText(1024),
@@ -104,32 +155,23 @@ bool CObjLoadTeraCom::MakeDatabaseLinkLoad(std::int32_t key, const std::wstring&
           item.present = (item.sourceTable.empty() ? L"" : item.sourceTable + L".") + item.sourceColumn;
           item.missing = L"NULL";
         }
-        // Whether the source has the column is asked of it through the link, of the schema the
-        // select reads: the one that qualifies the table in its From, else the one lt_source_schema
-        // names, else the link's user's own.
+        // Whether the source has the column is asked of it through the link, of the table the select
+        // reads: an alias the From gives is asked as the table it names; that of a subquery refuses
+        // the load.
         item.asked = row.nonMandatoryIndicator == L"Y" && !item.sourceTable.empty() && !item.sourceColumn.empty();
-        LinkLoadRun::Place where;
+        std::optional<std::size_t> tableAt;
         if (item.asked) {
-          where.owner = row.sourceSchema;
-          const SourceTablePlace place = PlaceOfSourceTable(row.fromTable, item.sourceTable, true);
-          if (place.kind == SourceTablePlace::Kind::Qualified) {
-            if (!where.owner.empty() && !Platform::EqualsNoCase(where.owner, place.schema) && !otherSchema) {
-              otherSchema = OtherSourceSchemaRefusal(where.owner, item.sourceTable, place.schema, L"", place);
-            }
-            where.owner = place.schema;
-            where.why = place.said;
-          } else {
-            where.why = where.owner.empty() ? place.said + L" and the link's user's own schema holds no such table"
-                                            : L"lt_source_schema names that schema and " + place.said;
+          const SourceTablePlace place = from.PlaceOf(item.sourceTable, kLinkNames);
+          if (place.kind != SourceTablePlace::Kind::Unaskable) {
+            tableAt = tableOfPlace(place);
+          } else if (!refusal) {
+            refusal = place.said;
           }
-          item.question = LinkCatalogQuestion(L"count(*)", LinkCatalog(where.owner), atLink, item.sourceTable) +
-                          L" and column_name = upper('" + DoubleSingleQuotesInData(item.sourceColumn) + L"')" +
-                          OwnerCondition(where.owner);
         } else {
           item.missing = item.present;
         }
         run.items.push_back(std::move(item));
-        run.places.push_back(std::move(where));
+        run.tableOf.push_back(tableAt);
       });
       if (outcome == RepositoryRead::Outcome::ExecuteFailed) {
         return FailStatement(text, L"Attempt to find load columns has failed!\n" + read.Diagnostic().message);
@@ -138,7 +180,7 @@ bool CObjLoadTeraCom::MakeDatabaseLinkLoad(std::int32_t key, const std::wstring&
         return Fail(L"Attempt to read load columns has failed!\n" + read.Diagnostic().message);
       }
       if (read.RowCount() == 0) return Fail(L"The specified Load tables columns could not be found");
-      if (otherSchema) return Fail(L"Attempt to check source column has failed!\n" + *otherSchema);
+      if (refusal) return Fail(L"Attempt to check source column has failed!\n" + *refusal);
       if (!insertColumns.empty()) run.head += L"\n(" + insertColumns + L")";
       run.head += L"\nSELECT\n";
       run.tail = L"\nFrom " + row.fromTable;
@@ -149,12 +191,12 @@ bool CObjLoadTeraCom::MakeDatabaseLinkLoad(std::int32_t key, const std::wstring&
       }
     }
   }
-  // Each question, and the insert in each form the answers may give it.
-  for (const SelectItem& item : run.items) {
-    if (!item.asked) continue;
-    if (auto refusal = StatementRefusal(L"Attempt to check source column has failed!\n", item.question)) {
-      return Fail(*refusal);
-    }
+  const wchar_t* unchecked = L"Attempt to check source column has failed!\n";
+  const wchar_t* unvalidated = L"Attempt to validate source column has failed!\n";
+  // Each question, and the insert in each form the answers may give it. The holders' question of a
+  // table holds no name its table's question does not.
+  for (const LinkLoadRun::Table& table : run.tables) {
+    if (auto refusal = StatementRefusal(unchecked, table.question)) return Fail(*refusal);
   }
   for (const bool present : {true, false}) {
     const std::wstring statement =
@@ -164,63 +206,71 @@ bool CObjLoadTeraCom::MakeDatabaseLinkLoad(std::int32_t key, const std::wstring&
     }
   }
   // The source is asked now, as it changes nothing: a question it cannot answer fails the load
-  // before the pre-load action.
-  const wchar_t* unchecked = L"Attempt to check source column has failed!\n";
-  const wchar_t* unvalidated = L"Attempt to validate source column has failed!\n";
-  // The count a question answers; nothing when it fails the load, which it then has said.
-  const auto countOf = [&](const std::wstring& question) -> std::optional<std::int32_t> {
-    OwnedStatement countHandle(frame->connection2);
-    RepositoryRead count(frame->environment, frame->connection2, countHandle.Handle());
-    count.BindInteger();
-    switch (count.Run(question)) {
+  // before the pre-load action. The rows of a question whose answer has `columns` texts; nothing
+  // when it fails the load, which it then has said.
+  const auto rowsOf = [&](const std::wstring& question,
+                          std::size_t columns) -> std::optional<std::vector<LinkCatalogRow>> {
+    OwnedStatement handle(frame->connection2);
+    RepositoryRead read(frame->environment, frame->connection2, handle.Handle());
+    for (std::size_t column = 0; column < columns; ++column) read.BindText(128);
+    std::vector<LinkCatalogRow> rows;
+    const auto outcome = read.Run(question, [&] {
+      LinkCatalogRow& row = rows.emplace_back();
+      for (std::size_t column = 1; column <= columns; ++column) {
+        row.push_back(read.IsNull(column) ? std::nullopt : std::optional<std::wstring>(read.Text(column)));
+      }
+    });
+    switch (outcome) {
       case RepositoryRead::Outcome::ExecuteFailed:
-        FailStatement(question, unchecked + count.Diagnostic().message);
+        FailStatement(question, unchecked + read.Diagnostic().message);
         return std::nullopt;
       case RepositoryRead::Outcome::FetchFailed:
-        FailStatement(question, unvalidated + count.Diagnostic().message);
+        FailStatement(question, unvalidated + read.Diagnostic().message);
         return std::nullopt;
       case RepositoryRead::Outcome::Done: break;
     }
-    // Taken for 0, an answer without a count would load the column as NULL.
-    if (const std::optional<std::wstring> none = CountNotAnswered(count, 1)) {
-      FailStatement(question, unvalidated + *none);
-      return std::nullopt;
-    }
-    return count.Integer(1);
+    return rows;
   };
+  // The names of each table's columns as its catalog holds them, read once, at its first column
+  // asked, and every column of it answered from them.
+  std::vector<std::optional<std::unordered_set<std::wstring>>> columnsOf(run.tables.size());
   for (std::size_t i = 0; i < run.items.size(); ++i) {
     const SelectItem& item = run.items[i];
     run.present.push_back(true);
-    if (!item.asked) continue;
-    const std::optional<std::int32_t> columns = countOf(item.question);
-    if (!columns) return false;
-    // Only a count of 1 is the column.
-    if (*columns == 1) continue;
-    // A schema that holds no such table would have every column missing, and the load empty its
-    // target to load NULL or to fail at its source: it is refused, naming the schemas that hold it.
-    const LinkLoadRun::Place& where = run.places[i];
-    const std::wstring tableQuestion =
-        LinkCatalogQuestion(L"count(*)", LinkCatalog(where.owner), atLink, item.sourceTable) +
-        OwnerCondition(where.owner);
-    const std::optional<std::int32_t> tableColumns = countOf(tableQuestion);
-    if (!tableColumns) return false;
-    if (*tableColumns == 0) {
-      const std::wstring holdersQuestion =
-          LinkCatalogQuestion(L"owner", L"all_tab_columns", atLink, item.sourceTable) +
-          L" group by owner order by owner";
-      std::vector<std::wstring> holders;
-      OwnedStatement holdersHandle(frame->connection2);
-      RepositoryRead holderRead(frame->environment, frame->connection2, holdersHandle.Handle());
-      const std::size_t owner = holderRead.BindText(128);
-      switch (holderRead.Run(holdersQuestion, [&] { holders.push_back(holderRead.Text(owner)); })) {
-        case RepositoryRead::Outcome::ExecuteFailed:
-          return FailStatement(holdersQuestion, unchecked + holderRead.Diagnostic().message);
-        case RepositoryRead::Outcome::FetchFailed:
-          return FailStatement(holdersQuestion, unvalidated + holderRead.Diagnostic().message);
-        case RepositoryRead::Outcome::Done: break;
+    if (!run.tableOf[i]) continue;
+    const std::size_t at = *run.tableOf[i];
+    const LinkLoadRun::Table& table = run.tables[at];
+    if (!columnsOf[at]) {
+      const std::optional<std::vector<LinkCatalogRow>> rows = rowsOf(table.question, table.owner ? 3 : 2);
+      if (!rows) return false;
+      bool held = false;
+      std::unordered_set<std::wstring> columns;
+      for (const LinkCatalogRow& row : *rows) {
+        if (!IsLinkCatalogName(row[0], table.name) || (table.owner && !IsLinkCatalogName(row[2], *table.owner))) {
+          continue;
+        }
+        // A row whose column's name is NULL names none, of a table that is there.
+        held = true;
+        if (row[1]) columns.insert(*row[1]);
       }
-      return Fail(unchecked + AbsentSourceTableRefusal(item.sourceTable, where.owner, where.why, holders));
+      // A schema that holds no such table would have every column missing, and the load empty its
+      // target to load NULL or to fail at its source: it is refused, naming the schemas that hold it.
+      if (!held) {
+        const std::optional<std::vector<LinkCatalogRow>> holderRows =
+            rowsOf(LinkCatalogQuestion(L"owner, table_name", L"all_tab_columns", atLink, table.name) +
+                       L" group by owner, table_name order by owner",
+                   2);
+        if (!holderRows) return false;
+        std::vector<std::wstring> holders;
+        for (const LinkCatalogRow& row : *holderRows) {
+          if (row[0] && IsLinkCatalogName(row[1], table.name)) holders.push_back(*row[0]);
+        }
+        return Fail(unchecked + AbsentSourceTableRefusal(table.name.text, table.owner ? table.owner->text : L"",
+                                                         table.why, holders));
+      }
+      columnsOf[at] = std::move(columns);
     }
+    if (columnsOf[at]->count(kLinkNames.Stored(ReadSelectItemName(item.sourceColumn))) > 0) continue;
     run.present.back() = false;
     run.missing += run.missing.empty() ? L"The following column(s) where missing from the source system: " : L",";
     run.missing += item.sourceTable + L"." + item.sourceColumn;

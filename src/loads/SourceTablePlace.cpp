@@ -40,17 +40,35 @@ std::optional<SqlName> ReadName(std::wstring_view text, std::size_t& at) {
   return std::nullopt;  // a quote left open
 }
 
-// A piece of a From: a name, ".", ",", a parenthesis, or anything else a join's condition holds
-// (an operator, a literal).
+// A piece of a From: a name, ".", ",", a parenthesis, a database link's "@" and name, or anything
+// else a join's condition holds (an operator, a literal).
 struct FromToken {
-  enum class Kind { Name, Dot, Comma, Open, Close, Other };
+  enum class Kind { Name, Dot, Comma, Open, Close, Link, Other };
   Kind kind;
   SqlName name;  // Name
 };
 
+bool IsLinkNameCharacter(wchar_t c) { return Platform::IsAsciiWordCharacter(c) || c == L'$' || c == L'#'; }
+
+// Where a database link's name that starts at `at` ends: ASCII letters, digits, "_", "$" and "#", its
+// parts joined by "." (a domain) or "@" (a connection qualifier), as a link is named (never quoted);
+// nothing where no such name stands there, ended by the From's end, a blank, a comma or a closing
+// parenthesis.
+std::optional<std::size_t> LinkNameEnd(std::wstring_view text, std::size_t at) {
+  for (;;) {
+    const std::size_t part = at;
+    while (at < text.size() && IsLinkNameCharacter(text[at])) ++at;
+    if (at == part) return std::nullopt;
+    if (at == text.size() || IsNameBlank(text[at]) || text[at] == L',' || text[at] == L')') return at;
+    if (text[at] != L'.' && text[at] != L'@') return std::nullopt;
+    ++at;
+  }
+}
+
 // The From's pieces, in one pass; nothing where it holds a comment (which may end the line the
-// select goes on after it) or a quote left open.
-std::optional<std::vector<FromToken>> FromTokens(std::wstring_view text) {
+// select goes on after it), a quote left open, or, read `linked`, an "@" that no link's name follows
+// (unlinked, an "@" is no piece of a table's name).
+std::optional<std::vector<FromToken>> FromTokens(std::wstring_view text, bool linked) {
   using Kind = FromToken::Kind;
   std::vector<FromToken> tokens;
   for (std::size_t at = 0; at < text.size();) {
@@ -58,6 +76,11 @@ std::optional<std::vector<FromToken>> FromTokens(std::wstring_view text) {
     const wchar_t next = at + 1 < text.size() ? text[at + 1] : L'\0';
     if (IsNameBlank(c)) {
       ++at;
+    } else if (linked && c == L'@') {
+      const std::optional<std::size_t> end = LinkNameEnd(text, at + 1);
+      if (!end) return std::nullopt;
+      tokens.push_back({Kind::Link, {}});
+      at = *end;
     } else if (c == L'"' || IsPlainNameCharacter(c)) {
       std::optional<SqlName> name = ReadName(text, at);
       if (!name) return std::nullopt;
@@ -219,6 +242,8 @@ class FromReader {
         name.table = tokens_[at_++].name;
       }
       if (Is(FromToken::Kind::Dot)) return false;
+      // A remote table's link says where the table is, not which: its name is the table's.
+      if (Is(FromToken::Kind::Link)) ++at_;
       table.name = std::move(name);
       if (!ReadAlias(table.alias)) return false;
     }
@@ -298,13 +323,16 @@ bool SourceNameCase::Same(const SqlName& a, const SqlName& b) const {
   return WithoutCase(a) || WithoutCase(b) ? Platform::EqualsNoCase(Stored(a), Stored(b)) : Stored(a) == Stored(b);
 }
 
-SourceFrom::SourceFrom(const std::optional<std::wstring>& from, bool linked) : from_(from), linked_(linked) {
+SourceFrom::SourceFrom(const std::optional<std::wstring>& from, bool linked) : from_(from) {
   if (!from) return;
-  if (linked) {
-    if (std::optional<TableName> name = ReadTableName(*from, true)) tables_ = {{std::move(name), std::nullopt}};
-    return;
+  if (std::optional<std::vector<FromToken>> tokens = FromTokens(*from, linked)) {
+    tables_ = FromReader(std::move(*tokens)).Read();
   }
-  if (std::optional<std::vector<FromToken>> tokens = FromTokens(*from)) tables_ = FromReader(std::move(*tokens)).Read();
+  // A linked From that cannot be read so (a comment after the table, a link's name between quotes)
+  // is read as one table's name whose link's name takes the rest, whatever it holds.
+  if (!tables_ && linked) {
+    if (std::optional<TableName> name = ReadTableName(*from, true)) tables_ = {{std::move(name), std::nullopt}};
+  }
 }
 
 SourceTablePlace SourceFrom::PlaceOf(const std::wstring& table, const SourceNameCase& names) const {
@@ -313,8 +341,7 @@ SourceTablePlace SourceFrom::PlaceOf(const std::wstring& table, const SourceName
   if (!from_) return {Kind::Untold, L"", false, item, L"its select is the load statement"};
   const std::wstring shown = ShownFrom(*from_);
   if (!tables_) {
-    return {Kind::Untold, L"", false, item,
-            shown + (linked_ ? L" is not one table's name" : L" cannot be read as a list or join of tables' names")};
+    return {Kind::Untold, L"", false, item, shown + L" cannot be read as a list or join of tables' names"};
   }
   // A table the From gives an alias is known by that alone.
   const FromTable* named = nullptr;
@@ -343,11 +370,6 @@ SourceTablePlace SourceFrom::PlaceOf(const std::wstring& table, const SourceName
   const TableName& name = *named->name;
   if (!name.schema) return {Kind::Unqualified, L"", false, name.table, shown + L" names no schema"};
   return {Kind::Qualified, name.schema->text, name.schema->quoted, name.table, shown + L" names that schema"};
-}
-
-SourceTablePlace PlaceOfSourceTable(const std::optional<std::wstring>& from, const std::wstring& table,
-                                    bool linked) {
-  return SourceFrom(from, linked).PlaceOf(table, SourceNameCase{});
 }
 
 std::wstring OtherSourceSchemaRefusal(const std::wstring& named, const std::wstring& table, const std::wstring& schema,

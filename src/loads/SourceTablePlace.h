@@ -82,8 +82,9 @@ struct FromTable {
 // or join of tables' names and subqueries, each with or without an alias (`AS` or not), a join's
 // condition after ON or USING. A From that holds anything else (a comment, a clause of its own, a
 // name of three parts, a table function) is not read: which table it reads for a name cannot be
-// told. With `linked`, the From is read as one table's name at a database link, as a remote table
-// is written.
+// told. With `linked`, a table's name may be followed by "@" and a database link's name, as a
+// remote table is written (`sales.orders@remote.world o`); a From that cannot be read so is read as
+// one table's name whose link's name takes the rest of it (ReadTableName), as it always was.
 class SourceFrom {
  public:
   SourceFrom(const std::optional<std::wstring>& from, bool linked);
@@ -95,14 +96,8 @@ class SourceFrom {
 
  private:
   std::optional<std::wstring> from_;
-  bool linked_;
   std::optional<std::vector<FromTable>> tables_;  // nothing: not read
 };
-
-// The place of `table` in a select whose From is `from` (SourceFrom), names compared without regard
-// to case.
-SourceTablePlace PlaceOfSourceTable(const std::optional<std::wstring>& from, const std::wstring& table,
-                                    bool linked);
 
 // The refusal of a load whose `lt_source_schema` (`named`) is not `schema`, where the select reads
 // `table` from (`where`: ", the current database the source's driver tells", or empty).

@@ -41,6 +41,7 @@ void LoadFixture::SetUp() {
       {"LogonPassword", kRepositoryPassword},
       {"AmpCount", "21"}};
   if (std::filesystem::exists(RepositoryAnswers())) repository.emplace_back("Answers", RepositoryAnswers().string());
+  if (std::filesystem::exists(RepositoryJournal())) repository.emplace_back("Journal", RepositoryJournal().string());
   odbc_->AddDataSource(tdpid_, TDLITE_DRIVER_PATH, repository);
   odbc_->AddDataSource("source_" + suffix, TDLITE_DRIVER_PATH,
                        {{"Databases", "src=" + (folder_ / "src.db").string()},

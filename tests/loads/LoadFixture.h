@@ -84,6 +84,9 @@ class LoadFixture : public ::testing::Test {
   // The scripted answers (testing/tdlite/engine/ScriptedAnswers.h) of the repository's data source,
   // when a test writes the file before this fixture's SetUp connects.
   std::filesystem::path RepositoryAnswers() const { return folder_ / "repository-answers.txt"; }
+  // The journal of every request of the repository's data source, when a test makes the file before
+  // this fixture's SetUp connects.
+  std::filesystem::path RepositoryJournal() const { return folder_ / "repository.journal"; }
   std::filesystem::path Work() const { return folder_ / "work"; }
   std::filesystem::path Data() const { return folder_ / "data"; }
   void WriteFile(const std::filesystem::path& path, const std::string& text) const;

@@ -117,7 +117,7 @@ TEST(SourceTablePlaceTest, TheFromsSchemaIsTheOneOfTheTableItNamesForTheColumnsT
   };
   for (const Case& c : cases) {
     const std::string shown = Platform::ToUtf8(c.from.value_or(L"<load statement>") + L" / " + c.item);
-    const SourceTablePlace place = PlaceOfSourceTable(c.from, c.item, false);
+    const SourceTablePlace place = SourceFrom(c.from, false).PlaceOf(c.item, SourceNameCase{});
     EXPECT_EQ(place.kind, c.kind) << shown;
     EXPECT_EQ(place.schema, c.schema) << shown;
     EXPECT_EQ(place.table.text, c.table) << shown;
@@ -126,12 +126,69 @@ TEST(SourceTablePlaceTest, TheFromsSchemaIsTheOneOfTheTableItNamesForTheColumnsT
     EXPECT_EQ(place.said, whole ? c.said : L"its From (" + Platform::EscapeControlCharacters(*c.from) + L")" + c.said)
         << shown;
   }
-  // A linked From is one table's name at its link, as before: its alias is no part of it.
-  const SourceTablePlace linked = PlaceOfSourceTable(L"stage.orders@remote o", L"o", true);
-  EXPECT_EQ(linked.kind, Kind::Unqualified);
-  EXPECT_EQ(linked.said, L"its From (stage.orders@remote o) names another table");
-  EXPECT_EQ(PlaceOfSourceTable(L"stage.a, stage.b", L"a", true).said,
-            L"its From (stage.a, stage.b) is not one table's name");
+  // Unlinked, an "@" is no piece of a From.
+  EXPECT_EQ(SourceFrom(L"stage.orders@remote o", false).PlaceOf(L"o", SourceNameCase{}).kind, Kind::Untold);
+}
+
+// A linked From is read as an unlinked one is, each table's name followed or not by "@" and a
+// database link's name: ASCII letters, digits, "_", "$" and "#", parts joined by "." and "@", ended by
+// a blank, a comma or a parenthesis. A From that is not read so is one table's name whose link takes
+// the rest of it, as it always was, whatever the rest holds. Names are compared as the link's source
+// reads them: a plain name folded to upper case, a quoted one as written.
+TEST(SourceTablePlaceTest, ALinkedFromIsAListOrJoinOfRemoteTables) {
+  using Kind = SourceTablePlace::Kind;
+  using Rule = SourceNameCase::Rule;
+  const SourceNameCase linkNames{Rule::Upper, Rule::Sensitive};
+  const std::wstring unread = L" cannot be read as a list or join of tables' names";
+  const std::wstring subquery =
+      L"The load's select reads o, the alias its From ((SELECT * FROM stage.orders@remote) o) gives to a subquery or "
+      L"another item that is not a table's name; such a load's columns can be checked only through a table's name or "
+      L"a view, or not at all (lt_non_mandatory_ind other than Y).";
+  struct Case {
+    std::wstring from;
+    std::wstring item;  // the load column's source table
+    Kind kind;
+    std::wstring schema;
+    std::wstring table;  // the table asked about
+    std::wstring said;   // after "its From (<from>)"; for Unaskable, whole
+  } cases[] = {
+      {L"orders@remote", L"orders", Kind::Unqualified, L"", L"orders", L" names no schema"},
+      {L"sales.orders@remote", L"ORDERS", Kind::Qualified, L"sales", L"orders", L" names that schema"},
+      // An alias, alone, after AS, in a list or a join, the link named with its domain and its
+      // connection qualifier.
+      {L"sales.orders@remote o", L"o", Kind::Qualified, L"sales", L"orders", L" names that schema"},
+      {L"sales.orders@remote AS o", L"O", Kind::Qualified, L"sales", L"orders", L" names that schema"},
+      {L"sales.orders@remote.world@inst_1 o", L"o", Kind::Qualified, L"sales", L"orders", L" names that schema"},
+      {L"sales.orders @r$1#x.eu o", L"o", Kind::Qualified, L"sales", L"orders", L" names that schema"},
+      {L"stage.one_row@remote r,sales.orders@remote o", L"o", Kind::Qualified, L"sales", L"orders",
+       L" names that schema"},
+      {L"stage.one_row@remote r JOIN sales.orders@remote AS o ON o.id = r.id", L"o", Kind::Qualified, L"sales",
+       L"orders", L" names that schema"},
+      {L"stage.a, stage.b", L"a", Kind::Qualified, L"stage", L"a", L" names that schema"},
+      {L"\"Sales\".\"Orders\"@remote \"o\"", L"\"o\"", Kind::Qualified, L"Sales", L"Orders", L" names that schema"},
+      // Names as the source reads them: a quoted alias in lower case is not the plain one.
+      {L"sales.orders@remote \"o\"", L"o", Kind::Unqualified, L"", L"o", L" names another table"},
+      {L"sales.orders@remote o", L"orders", Kind::Unqualified, L"", L"orders", L" names another table"},
+      {L"(SELECT * FROM stage.orders@remote) o", L"o", Kind::Unaskable, L"", L"o", subquery},
+      // A link's name that is not read: the From is one table's name, its link taking the rest.
+      {L"sales.orders@remote /* staged */", L"orders", Kind::Qualified, L"sales", L"orders", L" names that schema"},
+      {L"sales.orders@\"remote\" o", L"o", Kind::Unqualified, L"", L"o", L" names another table"},
+      {L"sales.orders@remote. o", L"o", Kind::Unqualified, L"", L"o", L" names another table"},
+      {L"sales.orders@ remote", L"orders", Kind::Qualified, L"sales", L"orders", L" names that schema"},
+      {L"sales.orders@r\u00e9mote o", L"o", Kind::Unqualified, L"", L"o", L" names another table"},
+      {L"stage.a@remote o WHERE o.i > 0 /* x */", L"o", Kind::Unqualified, L"", L"o", L" names another table"},
+      // Nor one table's name so.
+      {L"sales.orders@", L"orders", Kind::Untold, L"", L"orders", unread},
+      {L"stage.a /* x */", L"a", Kind::Untold, L"", L"a", unread},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = Platform::ToUtf8(c.from + L" / " + c.item);
+    const SourceTablePlace place = SourceFrom(c.from, true).PlaceOf(c.item, linkNames);
+    EXPECT_EQ(place.kind, c.kind) << shown;
+    EXPECT_EQ(place.schema, c.schema) << shown;
+    EXPECT_EQ(place.table.text, c.table) << shown;
+    EXPECT_EQ(place.said, c.kind == Kind::Unaskable ? c.said : L"its From (" + c.from + L")" + c.said) << shown;
+  }
 }
 
 // A name as the source stores and compares it, as its driver says: a plain name folded where the
