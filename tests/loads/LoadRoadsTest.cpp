@@ -1,7 +1,7 @@
 // The load of a load table over real ODBC: refusals of the load dispatch, the script, BTEQ and XML
-// roads with the stand-ins of their programs, the ODBC transfer from a second data source, the
-// database-link insert-select, after-load transforms, the post-load procedure and the row counts
-// the task receives.
+// roads with the stand-ins of their programs, the ODBC transfer from a second data source,
+// after-load transforms, the post-load procedure and the row counts the task receives (the
+// database-link insert-select: DatabaseLinkLoadTest.cpp).
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
