@@ -328,6 +328,7 @@ class CObjLoadTeraCom {
       SqlName name;
       std::wstring why;
       std::wstring question;
+      std::wstring unreadAlias;  // SourceTablePlace::unreadAlias
     };
     std::wstring head;
     std::vector<SelectItem> items;

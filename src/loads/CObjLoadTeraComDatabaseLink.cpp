@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <optional>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "loads/CObjLoadTeraCom.h"
@@ -127,6 +126,7 @@ bool CObjLoadTeraCom::MakeDatabaseLinkLoad(std::int32_t key, const std::wstring&
         } else {
           table.why = namedSchema ? L"lt_source_schema names that schema and " + place.said
                                   : place.said + L" and the link's user's own schema holds no such table";
+          table.unreadAlias = place.unreadAlias;
         }
         table.question = LinkColumnsQuestion(table.owner, atLink, table.name);
         const auto [known, added] = tableOfQuestion.emplace(table.question, run.tables.size());
@@ -141,6 +141,7 @@ bool CObjLoadTeraCom::MakeDatabaseLinkLoad(std::int32_t key, const std::wstring&
         if (!insertColumns.empty()) insertColumns += L", ";
         insertColumns += QuoteTeradataName(object.name) + L"." + QuoteTeradataName(read.Text(name));
         SelectItem item;
+        item.loadColumn = read.Text(name);
         item.sourceTable = read.Text(table);
         item.sourceColumn = read.Text(column);
         const std::wstring code = read.Text(transformCode);
@@ -233,7 +234,7 @@ bool CObjLoadTeraCom::MakeDatabaseLinkLoad(std::int32_t key, const std::wstring&
   };
   // The names of each table's columns as its catalog holds them, read once, at its first column
   // asked, and every column of it answered from them.
-  std::vector<std::optional<std::unordered_set<std::wstring>>> columnsOf(run.tables.size());
+  std::vector<std::optional<SourceColumnNames>> columnsOf(run.tables.size());
   for (std::size_t i = 0; i < run.items.size(); ++i) {
     const SelectItem& item = run.items[i];
     run.present.push_back(true);
@@ -244,14 +245,14 @@ bool CObjLoadTeraCom::MakeDatabaseLinkLoad(std::int32_t key, const std::wstring&
       const std::optional<std::vector<LinkCatalogRow>> rows = rowsOf(table.question, table.owner ? 3 : 2);
       if (!rows) return false;
       bool held = false;
-      std::unordered_set<std::wstring> columns;
+      SourceColumnNames columns;
       for (const LinkCatalogRow& row : *rows) {
         if (!IsLinkCatalogName(row[0], table.name) || (table.owner && !IsLinkCatalogName(row[2], *table.owner))) {
           continue;
         }
         // A row whose column's name is NULL names none, of a table that is there.
         held = true;
-        if (row[1]) columns.insert(*row[1]);
+        if (row[1]) columns.Add(*row[1]);
       }
       // A schema that holds no such table would have every column missing, and the load empty its
       // target to load NULL or to fail at its source: it is refused, naming the schemas that hold it.
@@ -265,12 +266,18 @@ bool CObjLoadTeraCom::MakeDatabaseLinkLoad(std::int32_t key, const std::wstring&
         for (const LinkCatalogRow& row : *holderRows) {
           if (row[0] && IsLinkCatalogName(row[1], table.name)) holders.push_back(*row[0]);
         }
+        if (holders.empty() && !table.unreadAlias.empty()) return Fail(unchecked + table.unreadAlias);
         return Fail(unchecked + AbsentSourceTableRefusal(table.name.text, table.owner ? table.owner->text : L"",
                                                          table.why, holders));
       }
       columnsOf[at] = std::move(columns);
     }
-    if (columnsOf[at]->count(kLinkNames.Stored(ReadSelectItemName(item.sourceColumn))) > 0) continue;
+    const Platform::Lookup<Platform::Present> column =
+        columnsOf[at]->Find(ReadSelectItemName(item.sourceColumn), kLinkNames.Stored(table.name), kLinkNames);
+    if (column.IsFailed()) {
+      return Fail(unchecked + LoadColumnLookupFailure(item.loadColumn, column.Failure()));
+    }
+    if (column.IsFound()) continue;
     run.present.back() = false;
     run.missing += run.missing.empty() ? L"The following column(s) where missing from the source system: " : L",";
     run.missing += item.sourceTable + L"." + item.sourceColumn;

@@ -212,9 +212,8 @@ bool CObjLoadTeraCom::AskSourceColumns(const OdbcSourceHandles& source, const st
       const Platform::Lookup<Platform::Present> column = catalog.HasColumn(item.sourceTable, item.sourceColumn);
       // A column that could not be looked up is not taken for a missing one.
       if (column.IsFailed()) {
-        return Fail(L"Attempt to look up the source's columns has failed!\nThe source of the load column \"" +
-                    Platform::EscapeControlCharacters(item.loadColumn) + L"\" could not be looked up: " +
-                    column.Failure());
+        return Fail(L"Attempt to look up the source's columns has failed!\n" +
+                    LoadColumnLookupFailure(item.loadColumn, column.Failure()));
       }
       found = column.IsFound();
     }

@@ -42,9 +42,10 @@ struct CatalogPatterns {
   std::wstring column;
 };
 
-// A row of the catalog's column list: its schema (empty from a driver without schemas, which names
-// none or an empty one), table and column.
+// A row of the catalog's column list: its catalog (empty where it names none), schema (empty from a
+// driver without schemas, which names none or an empty one), table and column.
 struct CatalogColumn {
+  std::wstring catalog;
   std::wstring schema;
   std::wstring table;
   std::wstring column;
@@ -79,9 +80,10 @@ Platform::Lookup<Platform::Present> ReadCatalogColumns(const OdbcSourceHandles& 
                              length(tableText), AsSqlWChar(columnText), length(columnText)))) {
     return driverFailure();
   }
-  // The catalog's second, third and fourth columns: the schema, the table and the column.
-  TextColumn rowSchema(128), rowTable(128), rowColumn(128);
+  // The catalog's first four columns: the catalog, the schema, the table and the column.
+  TextColumn rowCatalog(128), rowSchema(128), rowTable(128), rowColumn(128);
   RowReader reader(statement, {});
+  reader.Add(rowCatalog, 1);
   reader.Add(rowSchema, 2);
   reader.Add(rowTable, 3);
   reader.Add(rowColumn, 4);
@@ -91,7 +93,7 @@ Platform::Lookup<Platform::Present> ReadCatalogColumns(const OdbcSourceHandles& 
     if (!Succeeded(fetched)) return driverFailure();
     // A row without its table or column names nothing.
     if (rowTable.IsNull() || rowColumn.IsNull()) continue;
-    onRow({rowSchema.Value(), rowTable.Value(), rowColumn.Value()});
+    onRow({rowCatalog.Value(), rowSchema.Value(), rowTable.Value(), rowColumn.Value()});
   }
 }
 
@@ -151,8 +153,15 @@ SourceCatalog::TableRead SourceCatalog::Read(const std::optional<SqlName>& schem
     }
     if (schema && !row.schema.empty() && !names_.Holds(row.schema, *schema)) return;
     answer.held = true;
-    answer.columns.insert(row.column);
-    answer.upperColumns.insert(Platform::ToUpper(row.column));
+    answer.columns.Add(row.column);
+    if (row.schema.empty()) {
+      if (std::find(answer.catalogs.begin(), answer.catalogs.end(), row.catalog) == answer.catalogs.end()) {
+        answer.catalogs.push_back(row.catalog);
+      }
+      if (!answer.schemalessColumns.emplace(row.catalog, row.column).second && answer.twice.empty()) {
+        answer.twice = row.column;
+      }
+    }
     if (!row.schema.empty() && std::none_of(answer.schemas.begin(), answer.schemas.end(),
                                             [&](const std::wstring& known) {
                                               return names_.Holds(known, {row.schema, true});
@@ -164,14 +173,16 @@ SourceCatalog::TableRead SourceCatalog::Read(const std::optional<SqlName>& schem
       source_, {schema ? NamePattern(storedSchema, escape_) : L"%", NamePattern(storedTable, escape_), L"%"}, onRow);
   if (read.IsFailed()) return TableRead::FailedAs(read);
   std::sort(answer.schemas.begin(), answer.schemas.end());
+  std::sort(answer.catalogs.begin(), answer.catalogs.end());
   return TableRead::Found(&reads_.emplace(key, std::move(answer)).first->second);
 }
 
-SourceCatalog::Answer SourceCatalog::ColumnOf(const TableColumns& read, const SqlName& column) const {
-  const std::wstring stored = names_.Stored(column);
-  const bool found = names_.WithoutCase(column) ? read.upperColumns.count(Platform::ToUpper(stored)) > 0
-                                                : read.columns.count(stored) > 0;
-  return found ? Answer::Found({}) : Answer::Absent();
+SourceCatalog::Answer SourceCatalog::ColumnOf(const TableColumns& read, const SqlName& table,
+                                              const SqlName& column) const {
+  if (read.catalogs.size() > 1 || !read.twice.empty()) {
+    return Answer::Failed(PooledSourceTablesRefusal(names_.Stored(table), read.catalogs, read.twice));
+  }
+  return read.columns.Find(column, names_.Stored(table), names_);
 }
 
 // A schema that holds no such table is refused, naming those that do: every column would be
@@ -179,20 +190,21 @@ SourceCatalog::Answer SourceCatalog::ColumnOf(const TableColumns& read, const Sq
 // driver without schemas, which may answer nothing for a schema it has not, answers the table's rows
 // without one for every schema: the table is there.
 SourceCatalog::Answer SourceCatalog::AskOf(const SqlName& schema, const SqlName& table, const SqlName& column,
-                                           const std::wstring& why) {
+                                           const std::wstring& why, const SourceTablePlace& place) {
   const TableRead read = Read(schema, table);
   if (read.IsFailed()) return Answer::FailedAs(read);
-  if (read.Value()->held) return ColumnOf(*read.Value(), column);
+  if (read.Value()->held) return ColumnOf(*read.Value(), table, column);
   const TableRead holders = Read(std::nullopt, table);
   if (holders.IsFailed()) return Answer::FailedAs(holders);
-  if (holders.Value()->held && holders.Value()->schemas.empty()) return ColumnOf(*holders.Value(), column);
-  return Answer::Failed(
-      AbsentTable(table, names_.Stored(schema), why, holders.Value()->schemas, {read.Value(), holders.Value()}));
+  if (holders.Value()->held && holders.Value()->schemas.empty()) return ColumnOf(*holders.Value(), table, column);
+  return Answer::Failed(AbsentTable(table, names_.Stored(schema), why, holders.Value()->schemas, place,
+                                    {read.Value(), holders.Value()}));
 }
 
 std::wstring SourceCatalog::AbsentTable(const SqlName& table, const std::wstring& schema, const std::wstring& why,
-                                        const std::vector<std::wstring>& holders,
+                                        const std::vector<std::wstring>& holders, const SourceTablePlace& place,
                                         std::initializer_list<const TableColumns*> reads) const {
+  if (holders.empty() && !place.unreadAlias.empty()) return place.unreadAlias;
   std::wstring refusal = AbsentSourceTableRefusal(names_.Stored(table), schema, why, holders);
   for (const TableColumns* read : reads) {
     if (!read->otherCase) continue;
@@ -223,7 +235,7 @@ SourceCatalog::Answer SourceCatalog::HasColumn(const std::wstring& tableText, co
     if (otherNamed(schema)) {
       return Answer::Failed(OtherSourceSchemaRefusal(named, table.text, place.schema, L"", place));
     }
-    return AskOf(schema, table, column, place.said);
+    return AskOf(schema, table, column, place.said, place);
   }
 
   // A table named alone is read from the connection's current database, which the driver tells
@@ -244,7 +256,7 @@ SourceCatalog::Answer SourceCatalog::HasColumn(const std::wstring& tableText, co
           return Answer::Failed(OtherSourceSchemaRefusal(
               named, table.text, told, L", the current database the source's driver tells", place));
         }
-        return ColumnOf(*read.Value(), column);
+        return ColumnOf(*read.Value(), table, column);
       }
     }
     untoldDatabase = told.empty() ? L"the source's driver tells no current database"
@@ -254,7 +266,9 @@ SourceCatalog::Answer SourceCatalog::HasColumn(const std::wstring& tableText, co
   // Where the From cannot tell, the schema the load names is the one its select reads, as its
   // operator says; only without one is the table looked for in every schema.
   const std::wstring untold = place.said + (untoldDatabase.empty() ? L"" : L", " + untoldDatabase);
-  if (!named.empty()) return AskOf(namedName, table, column, L"lt_source_schema names that schema and " + untold);
+  if (!named.empty()) {
+    return AskOf(namedName, table, column, L"lt_source_schema names that schema and " + untold, place);
+  }
   const TableRead holders = Read(std::nullopt, table);
   if (holders.IsFailed()) return Answer::FailedAs(holders);
   // With more than one, the answer of another schema's table would empty the target for a load that
@@ -263,8 +277,8 @@ SourceCatalog::Answer SourceCatalog::HasColumn(const std::wstring& tableText, co
     return Answer::Failed(UntoldSourceSchemaRefusal(names_.Stored(table), place, untoldDatabase,
                                                     holders.Value()->schemas, namedSchema_.has_value()));
   }
-  if (!holders.Value()->held) return Answer::Failed(AbsentTable(table, L"", untold, {}, {holders.Value()}));
-  return ColumnOf(*holders.Value(), column);
+  if (!holders.Value()->held) return Answer::Failed(AbsentTable(table, L"", untold, {}, place, {holders.Value()}));
+  return ColumnOf(*holders.Value(), table, column);
 }
 
 }  // namespace Kelvarin

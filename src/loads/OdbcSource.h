@@ -6,8 +6,9 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <set>
 #include <tuple>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "loads/SourceTablePlace.h"
@@ -45,7 +46,8 @@ struct OdbcSourceHandles {
 // taken, each name compared whole, without regard to case only where the driver says the source
 // compares the name so: a table whose name the pattern would also match (another character in the
 // place of a "_", another letter case on a driver that compares by case) never answers, nor does the
-// table of another schema. A driver without schemas names none: its rows answer for any schema.
+// table of another schema. A driver without schemas names none: its rows answer for any schema, where
+// they come from one table.
 class SourceCatalog {
  public:
   SourceCatalog(const OdbcSourceHandles& source, std::optional<std::wstring> namedSchema,
@@ -68,14 +70,18 @@ class SourceCatalog {
  private:
   // A table's rows in the schemas one question matched.
   struct TableColumns {
-    bool held = false;                             // a row of the table answered
-    std::vector<std::wstring> schemas;             // the schemas that hold it, named in order
-    std::unordered_set<std::wstring> columns;      // its columns' names as the catalog answers them
-    std::unordered_set<std::wstring> upperColumns;  // and in upper case, for names compared without it
+    bool held = false;                  // a row of the table answered
+    std::vector<std::wstring> schemas;  // the schemas that hold it, named in order
+    SourceColumnNames columns;          // its columns' names as the catalog answers them
     // The table's name as the catalog answered it where it differs from the one asked only in letter
     // case, which the driver says makes it another name: a driver whose catalog matches without
     // regard to case, whatever it says, is told from a source without the table.
     std::optional<std::wstring> otherCase;
+    // Of the rows that name no schema: the catalogs they name, in order, and a column that stands
+    // twice in one of them (empty: none). Either shows rows of more than one table.
+    std::vector<std::wstring> catalogs;
+    std::wstring twice;
+    std::set<std::pair<std::wstring, std::wstring>> schemalessColumns;  // (catalog, column)
   };
   using Answer = Platform::Lookup<Platform::Present>;
   using TableRead = Platform::Lookup<const TableColumns*>;
@@ -84,14 +90,18 @@ class SourceCatalog {
   Answer ReadDriver();
   // The table's rows in `schema` alone, or, without one, in every schema: read once each.
   TableRead Read(const std::optional<SqlName>& schema, const SqlName& table);
-  Answer ColumnOf(const TableColumns& read, const SqlName& column) const;
+  // The column of the table whose rows `read` holds: refused where they may come from more than one
+  // table, which a driver without schemas answers for any schema.
+  Answer ColumnOf(const TableColumns& read, const SqlName& table, const SqlName& column) const;
   // The refusal of a table that no schema asked holds (AbsentSourceTableRefusal), saying where the
-  // catalog answered it in another letter case only (`reads`).
+  // catalog answered it in another letter case only (`reads`); where no schema holds it and `place`
+  // is a From that cannot be read and gives the name as an alias, that alias's refusal.
   std::wstring AbsentTable(const SqlName& table, const std::wstring& schema, const std::wstring& why,
-                           const std::vector<std::wstring>& holders,
+                           const std::vector<std::wstring>& holders, const SourceTablePlace& place,
                            std::initializer_list<const TableColumns*> reads) const;
   // The column of the table in `schema` alone, which the select reads as `why` says.
-  Answer AskOf(const SqlName& schema, const SqlName& table, const SqlName& column, const std::wstring& why);
+  Answer AskOf(const SqlName& schema, const SqlName& table, const SqlName& column, const std::wstring& why,
+               const SourceTablePlace& place);
 
   const OdbcSourceHandles& source_;
   const std::optional<std::wstring> namedSchema_;

@@ -1,5 +1,6 @@
 #include "loads/SourceTablePlace.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 
@@ -67,8 +68,9 @@ std::optional<std::size_t> LinkNameEnd(std::wstring_view text, std::size_t at) {
 
 // The From's pieces, in one pass; nothing where it holds a comment (which may end the line the
 // select goes on after it), a quote left open, or, read `linked`, an "@" that no link's name follows
-// (unlinked, an "@" is no piece of a table's name).
-std::optional<std::vector<FromToken>> FromTokens(std::wstring_view text, bool linked) {
+// (unlinked, an "@" is no piece of a table's name). `skippingComments`, a comment is passed by
+// instead: the pieces then only show which words stand where.
+std::optional<std::vector<FromToken>> FromTokens(std::wstring_view text, bool linked, bool skippingComments = false) {
   using Kind = FromToken::Kind;
   std::vector<FromToken> tokens;
   for (std::size_t at = 0; at < text.size();) {
@@ -99,7 +101,9 @@ std::optional<std::vector<FromToken>> FromTokens(std::wstring_view text, bool li
       }
       tokens.push_back({Kind::Other, {}});
     } else if ((c == L'-' && next == L'-') || (c == L'/' && next == L'*')) {
-      return std::nullopt;
+      if (!skippingComments) return std::nullopt;
+      const std::size_t end = c == L'-' ? text.find(L'\n', at) : text.find(L"*/", at + 2);
+      at = end == std::wstring_view::npos ? text.size() : end + (c == L'-' ? 1 : 2);
     } else {
       tokens.push_back({c == L'.'   ? Kind::Dot
                         : c == L',' ? Kind::Comma
@@ -255,6 +259,27 @@ class FromReader {
   std::size_t at_ = 0;
 };
 
+// The names that stand as aliases among a From's pieces: after a table's name, a link, a closing
+// parenthesis or AS, and before no ".".
+std::vector<SqlName> AliasesAmong(const std::vector<FromToken>& tokens) {
+  std::vector<SqlName> aliases;
+  const auto isWord = [](const FromToken& token) {
+    return token.kind == FromToken::Kind::Name && !IsOneOf(token, kJoinWords) && !IsOneOf(token, kClauseWords);
+  };
+  for (std::size_t at = 1; at < tokens.size(); ++at) {
+    const FromToken& before = tokens[at - 1];
+    if (!isWord(tokens[at]) || (at + 1 < tokens.size() && tokens[at + 1].kind == FromToken::Kind::Dot)) continue;
+    if (isWord(before) || IsWord(before, L"AS") || before.kind == FromToken::Kind::Close ||
+        before.kind == FromToken::Kind::Link) {
+      aliases.push_back(tokens[at].name);
+    }
+  }
+  return aliases;
+}
+
+// A name as the From writes it.
+std::wstring WrittenName(const SqlName& name) { return name.quoted ? QuoteTeradataName(name.text) : name.text; }
+
 // The load's From as the messages show it.
 std::wstring ShownFrom(const std::wstring& from) {
   return L"its From (" + Platform::EscapeControlCharacters(from) + L")";
@@ -323,6 +348,40 @@ bool SourceNameCase::Same(const SqlName& a, const SqlName& b) const {
   return WithoutCase(a) || WithoutCase(b) ? Platform::EqualsNoCase(Stored(a), Stored(b)) : Stored(a) == Stored(b);
 }
 
+std::wstring SourceNameCase::Written(const std::wstring& stored) const {
+  const bool plain = !stored.empty() && std::all_of(stored.begin(), stored.end(), IsPlainNameCharacter) &&
+                     (stored.front() < L'0' || stored.front() > L'9') && Stored({stored, false}) == stored;
+  return plain ? stored : QuoteTeradataName(stored);
+}
+
+void SourceColumnNames::Add(const std::wstring& name) {
+  if (!names_.insert(name).second) return;
+  byUpperCase_[Platform::ToUpper(name)].push_back(name);
+}
+
+Platform::Lookup<Platform::Present> SourceColumnNames::Find(const SqlName& column, const std::wstring& table,
+                                                            const SourceNameCase& names) const {
+  using Answer = Platform::Lookup<Platform::Present>;
+  const std::wstring stored = names.Stored(column);
+  const auto inAnyCase = byUpperCase_.find(Platform::ToUpper(stored));
+  if (names.WithoutCase(column)) return inAnyCase == byUpperCase_.end() ? Answer::Absent() : Answer::Found({});
+  if (names_.count(stored) > 0) return Answer::Found({});
+  if (inAnyCase == byUpperCase_.end()) return Answer::Absent();
+  std::wstring held, written;
+  for (const std::wstring& name : inAnyCase->second) {
+    held += (held.empty() ? L"" : L", ") + name;
+    written += (written.empty() ? L"" : L" or ") + names.Written(name);
+  }
+  const std::wstring asked =
+      WrittenName(column) + (stored == column.text ? L"" : L" (" + stored + L" as the source reads it)");
+  return Answer::Failed(
+      L"The source's catalog holds no column " + Platform::EscapeControlCharacters(asked) + L" in " +
+      Platform::EscapeControlCharacters(table) + L" but holds " + Platform::EscapeControlCharacters(held) +
+      L", which differs only in letter case and is another name, as the source's driver says it compares names by "
+      L"case; name the column as its catalog holds it (" + Platform::EscapeControlCharacters(written) +
+      L") or load without the check (lt_non_mandatory_ind other than Y).");
+}
+
 SourceFrom::SourceFrom(const std::optional<std::wstring>& from, bool linked) : from_(from) {
   if (!from) return;
   if (std::optional<std::vector<FromToken>> tokens = FromTokens(*from, linked)) {
@@ -333,6 +392,10 @@ SourceFrom::SourceFrom(const std::optional<std::wstring>& from, bool linked) : f
   if (!tables_ && linked) {
     if (std::optional<TableName> name = ReadTableName(*from, true)) tables_ = {{std::move(name), std::nullopt}};
   }
+  if (tables_) return;
+  if (std::optional<std::vector<FromToken>> tokens = FromTokens(*from, linked, true)) {
+    unreadAliases_ = AliasesAmong(*tokens);
+  }
 }
 
 SourceTablePlace SourceFrom::PlaceOf(const std::wstring& table, const SourceNameCase& names) const {
@@ -341,7 +404,17 @@ SourceTablePlace SourceFrom::PlaceOf(const std::wstring& table, const SourceName
   if (!from_) return {Kind::Untold, L"", false, item, L"its select is the load statement"};
   const std::wstring shown = ShownFrom(*from_);
   if (!tables_) {
-    return {Kind::Untold, L"", false, item, shown + L" cannot be read as a list or join of tables' names"};
+    SourceTablePlace place{Kind::Untold, L"", false, item, shown + L" cannot be read as a list or join of tables' names"};
+    if (std::any_of(unreadAliases_.begin(), unreadAliases_.end(),
+                    [&](const SqlName& alias) { return names.Same(alias, item); })) {
+      place.unreadAlias = L"The load's select reads " + Platform::EscapeControlCharacters(item.text) +
+                          L", which no schema of the source holds as a table and " + shown +
+                          L" gives as an alias; that From cannot be read as a list or join of tables' names, so the "
+                          L"table the alias names cannot be told: such a load's columns can be checked only through "
+                          L"a From that is a list or join of tables' names, each with or without its alias (no "
+                          L"comment, no clause of its own), or not at all (lt_non_mandatory_ind other than Y).";
+    }
+    return place;
   }
   // A table the From gives an alias is known by that alone.
   const FromTable* named = nullptr;
@@ -354,6 +427,21 @@ SourceTablePlace SourceFrom::PlaceOf(const std::wstring& table, const SourceName
     ++matches;
   }
   if (matches == 0) {
+    // A table the From names only under an alias is no table of that name there: the source reads
+    // the name as one more table, joined again, or as one the From does not hold.
+    std::vector<std::wstring> aliases;
+    for (const FromTable& candidate : *tables_) {
+      if (candidate.alias && candidate.name && names.Same(candidate.name->table, item)) {
+        aliases.push_back(WrittenName(*candidate.alias));
+      }
+    }
+    if (!aliases.empty()) {
+      const std::wstring shownItem = Platform::EscapeControlCharacters(item.text);
+      return {Kind::Unaskable, L"", false, item,
+              L"The load's select reads " + shownItem + L", a table " + shown + L" calls only by its " +
+                  (aliases.size() == 1 ? L"alias " : L"aliases ") + JoinedNames(aliases) + L": the source reads " +
+                  shownItem + L" there as one more table, not the From's; name the alias as the load column's table."};
+    }
     return {Kind::Unqualified, L"", false, item,
             shown + (tables_->size() == 1 ? L" names another table" : L" names other tables")};
   }
@@ -401,6 +489,26 @@ std::wstring AbsentSourceTableRefusal(const std::wstring& table, const std::wstr
   const std::wstring shownSchema = Platform::EscapeControlCharacters(QuoteTeradataName(schema));
   return L"The load's select reads " + shownTable + L" from " + shownSchema + L", as " + why +
          L", but the source holds no table " + shownTable + L" in " + shownSchema + L"; " + where;
+}
+
+std::wstring LoadColumnLookupFailure(const std::wstring& loadColumn, const std::wstring& reason) {
+  return L"The source of the load column \"" + Platform::EscapeControlCharacters(loadColumn) +
+         L"\" could not be looked up: " + reason;
+}
+
+std::wstring PooledSourceTablesRefusal(const std::wstring& table, const std::vector<std::wstring>& catalogs,
+                                       const std::wstring& twice) {
+  std::vector<std::wstring> shown;
+  for (const std::wstring& catalog : catalogs) shown.push_back(catalog.empty() ? L"(none)" : catalog);
+  const std::wstring where = catalogs.size() > 1 ? L"its catalogs " + JoinedNames(shown)
+                                                 : L"more than one table (its column " +
+                                                       Platform::EscapeControlCharacters(twice) +
+                                                       L" stands in more than one of its rows)";
+  return L"The load's select reads " + Platform::EscapeControlCharacters(table) +
+         L", which the source's catalog, naming no schema, answers from " + where +
+         L": which table the select reads cannot be told, and another's columns would be taken for its own; such a "
+         L"load's columns can be checked only where one table of that name answers, or not at all "
+         L"(lt_non_mandatory_ind other than Y).";
 }
 
 }  // namespace Kelvarin

@@ -6,7 +6,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
+
+#include "platform/Lookup.h"
 
 namespace Kelvarin {
 
@@ -52,6 +56,27 @@ struct SourceNameCase {
   bool Holds(const std::wstring& stored, const SqlName& name) const;
   // Whether two names of a statement name the same thing.
   bool Same(const SqlName& a, const SqlName& b) const;
+  // A name of the source's catalog (`stored`) as a statement writes it so that the source reads it
+  // so: plain where a plain name is read as written, else between quotes.
+  std::wstring Written(const std::wstring& stored) const;
+};
+
+// The names of one source table's columns as its catalog answers them, a load column's name looked
+// up among them as the source reads it: found, or absent where no name of the catalog is it in any
+// letter case. A name that the source compares by case and that the catalog holds only in another
+// letter case is neither: the source would read another name, or the driver says so of a source
+// that reads it without regard to case (Debian's SQLite driver), so the lookup fails, naming the
+// catalog's spelling and the ways on; taken for missing, it would load NULL with success.
+class SourceColumnNames {
+ public:
+  void Add(const std::wstring& name);
+  // `column` of `table` (as the load column names it), the names compared as `names` says.
+  Platform::Lookup<Platform::Present> Find(const SqlName& column, const std::wstring& table,
+                                           const SourceNameCase& names) const;
+
+ private:
+  std::unordered_set<std::wstring> names_;
+  std::unordered_map<std::wstring, std::vector<std::wstring>> byUpperCase_;  // each name as the catalog has it
 };
 
 // Where a load's select reads a source table, as its From says.
@@ -69,6 +94,10 @@ struct SourceTablePlace {
   // "its From (load_orders) names no schema" and the like: why the select reads it there; for
   // Unaskable, the refusal.
   std::wstring said;
+  // Untold by a From that cannot be read and gives the table's name as an alias: the refusal of a
+  // load whose source holds no table of that name, which is then the alias of a table that cannot
+  // be told.
+  std::wstring unreadAlias = {};
 };
 
 // One table of a From: a table's name, or an item that is none (a subquery, a join between
@@ -97,6 +126,7 @@ class SourceFrom {
  private:
   std::optional<std::wstring> from_;
   std::optional<std::vector<FromTable>> tables_;  // nothing: not read
+  std::vector<SqlName> unreadAliases_;            // of a From not read: the names that stand as aliases in it
 };
 
 // The refusal of a load whose `lt_source_schema` (`named`) is not `schema`, where the select reads
@@ -121,5 +151,15 @@ std::wstring UntoldSourceSchemaRefusal(const std::wstring& table, const SourceTa
 // a name, a quote inside it doubled.
 std::wstring AbsentSourceTableRefusal(const std::wstring& table, const std::wstring& schema, const std::wstring& why,
                                       const std::vector<std::wstring>& holders);
+
+// A load column's check that failed, as a load says it: the load column and the lookup's reason.
+std::wstring LoadColumnLookupFailure(const std::wstring& loadColumn, const std::wstring& reason);
+
+// The refusal of a load whose select reads `table` where the source's catalog names no schema and
+// answers the table's name from more than one table: from each of `catalogs` (more than one), or,
+// with one, twice in it (its column `twice` stands in two of its rows). Which one the select reads
+// cannot be told, and another table's columns would be taken for its own.
+std::wstring PooledSourceTablesRefusal(const std::wstring& table, const std::vector<std::wstring>& catalogs,
+                                       const std::wstring& twice);
 
 }  // namespace Kelvarin

@@ -849,6 +849,98 @@ TEST_F(LoadJobTest, AnOdbcLoadAsksAnAliasAsItsTableAndNamesAsTheSourceReadsThem)
   }
 }
 
+// The check of a load column that need not be there refuses, before the pre-load action, what it
+// cannot tell from a missing column, the job run by the real program on both ODBC roads, each case
+// beside a control that loads: a column that the source's driver says it compares by case and that
+// the catalog holds only in another letter case (Debian's SQLite driver, and the test driver set to
+// Sensitive: once loaded NULL with success); rows of one table's name from two databases that the
+// catalog names as catalogs, no schema (once the other database's column was found, the target
+// emptied and the select failed); a table that the From gives only under an alias; an alias of a
+// From that cannot be read (once refused as a table that no schema holds, naming no way out).
+TEST_F(LoadJobTest, AnOdbcLoadRefusesWhatItsColumnCheckCannotTellFromAMissingColumn) {
+  for (const char* database : {"stage", "sales"}) {
+    Engine(Staged(database), std::string("CREATE TABLE ") + database + ".load_orders (order_id INTEGER, region "
+                                                                       "VARCHAR(10))");
+    Engine(Staged(database), std::string("INSERT INTO ") + database + ".load_orders VALUES (1, 'N'), (2, 'S')");
+  }
+  sqlite3* shop = nullptr;
+  ASSERT_EQ(sqlite3_open((fixture_.Folder() / "shop.db").c_str(), &shop), SQLITE_OK);
+  sqlite3_exec(shop, "CREATE TABLE load_orders (order_id INTEGER, region TEXT); INSERT INTO load_orders VALUES (1, 'N'), "
+                     "(2, 'S');", nullptr, nullptr, nullptr);
+  sqlite3_close(shop);
+  fixture_.AddSqliteDataSource("shop", fixture_.Folder() / "shop.db");
+  const int sqlite = Seed().AddConnection({.name = "Shop", .type = "O", .odbcSource = "shop",
+                                           .workDir = Work().string(), .extractUser = "shopper",
+                                           .extractPassword = "Pa55shop"});
+  const int sensitive = AddStagedSource("SENSITIVE", {"stage"}, {{"IdentifierCase", "Sensitive"}});
+  const int pooled = AddStagedSource("POOLED", {"sales", "stage"}, {{"NoSchemas", "Yes"}});
+  const int one = AddStagedSource("ONE", {"stage"}, {{"NoSchemas", "Yes"}});
+  const int told = AddStagedSource("TOLD", {"stage"}, {});
+  const std::string lookup = "Attempt to look up the source's columns has failed!\nThe source of the load column ";
+  const std::string otherCase =
+      lookup + "\"REGIONX\" could not be looked up: The source's catalog holds no column REGION in load_orders but "
+               "holds region, which differs only in letter case and is another name, as the source's driver says it "
+               "compares names by case; name the column as its catalog holds it (region) or load without the check "
+               "(lt_non_mandatory_ind other than Y).";
+  const Rows regions = {{"1", "N"}, {"2", "S"}};
+  struct Case {
+    std::string name;
+    int connection;
+    OrdersSource source;
+    std::variant<std::string, Rows> outcome;  // the refusal, or what the target holds
+  } cases[] = {
+      {"SHOP_CASE", sqlite, {"load_orders", "load_orders", "REGION"}, otherCase},
+      {"SHOP_CONTROL", sqlite, {"load_orders", "load_orders", "region"}, regions},
+      {"SENSITIVE_CASE", sensitive, {"load_orders", "stage.load_orders", "REGION"}, otherCase},
+      {"SENSITIVE_CONTROL", sensitive, {"load_orders", "stage.load_orders", "region"}, regions},
+      {"POOLED", pooled, {"load_orders", "stage.load_orders", "regionx"},
+       lookup + "\"ORDER_ID\" could not be looked up: The load's select reads load_orders, which the source's "
+                "catalog, naming no schema, answers from its catalogs sales, stage: which table the select reads "
+                "cannot be told, and another's columns would be taken for its own; such a load's columns can be "
+                "checked only where one table of that name answers, or not at all (lt_non_mandatory_ind other than "
+                "Y)."},
+      {"POOLED_CONTROL", one, {"load_orders", "stage.load_orders", "region"}, regions},
+      {"ALIASED", told, {"load_orders", "stage.load_orders o", "region"},
+       lookup + "\"ORDER_ID\" could not be looked up: The load's select reads load_orders, a table its From "
+                "(stage.load_orders o) calls only by its alias o: the source reads load_orders there as one more "
+                "table, not the From's; name the alias as the load column's table."},
+      {"ALIASED_CONTROL", told, {"o", "stage.load_orders o", "region"}, regions},
+      {"UNREAD_ALIAS", told, {"o", "stage.load_orders o -- staged", "region"},
+       lookup + "\"ORDER_ID\" could not be looked up: The load's select reads o, which no schema of the source holds "
+                "as a table and its From (stage.load_orders o -- staged) gives as an alias; that From cannot be read "
+                "as a list or join of tables' names, so the table the alias names cannot be told: such a load's "
+                "columns can be checked only through a From that is a list or join of tables' names, each with or "
+                "without its alias (no comment, no clause of its own), or not at all (lt_non_mandatory_ind other than "
+                "Y)."},
+  };
+  for (const Case& c : cases) {
+    for (const char* road : {"O", "T"}) {
+      const std::string task = c.name + "_" + road;
+      Warehouse("CREATE TABLE dw." + task + " (ORDER_ID INTEGER, REGIONX VARCHAR(10))");
+      Warehouse("INSERT INTO dw." + task + " VALUES (99, 'kept')");
+      AddTask(task, Seed().AddLoadTable(OrdersLoadTable(task, road, c.connection, "", c.source)));
+    }
+  }
+
+  RunJob();
+
+  for (const Case& c : cases) {
+    for (const char* road : {"O", "T"}) {
+      const std::string task = c.name + "_" + road;
+      const Rows outcome = Outcome(task);
+      if (const auto* refusal = std::get_if<std::string>(&c.outcome)) {
+        EXPECT_THAT(outcome, ElementsAre(ElementsAre(_, "E", *refusal, _))) << task;
+        EXPECT_EQ(Warehouse("SELECT ORDER_ID, REGIONX FROM dw." + task), (Rows{{"99", "kept"}})) << task;
+        continue;
+      }
+      EXPECT_THAT(outcome, ElementsAre(ElementsAre(_, "C", _, _))) << task;
+      EXPECT_EQ(Warehouse("SELECT ORDER_ID, COALESCE(REGIONX, '') FROM dw." + task + " ORDER BY 1"),
+                std::get<Rows>(c.outcome))
+          << task;
+    }
+  }
+}
+
 // The source's user and password reach its ODBC logon, in this process or through the server
 // program, as texts that end at their first NUL: the right value with more after it logged on and
 // loaded. Such a value, plain or scrambled, fails its task with the connection named and the

@@ -316,6 +316,7 @@ TEST_F(DatabaseLinkCatalogTest, AsksTheTableItsAliasNames) {
     std::variant<std::wstring, Rows> outcome;  // the refusal, or the target's rows
     std::string schema = "";                   // lt_source_schema
     bool checked = true;                       // whether its columns need not be there
+    std::string table = "o";                   // the load columns' source table
   } cases[] = {
       {"LINK_ALIAS", "dw.STAGE_ORDERS o", amounts_},
       {"LINK_ALIAS_AS", "dw.STAGE_ORDERS AS o", amounts_},
@@ -326,21 +327,35 @@ TEST_F(DatabaseLinkCatalogTest, AsksTheTableItsAliasNames) {
                     L"(dw.STAGE_ORDERS o) names that schema; the From alone says which schema is read (schema.table).",
        "sales"},
       {"LINK_SUBQUERY_CONTROL", subquery, amounts_, "", false},
+      // The table's own name where the From gives it only under an alias; a From that cannot be read.
+      {"LINK_ALIASED_TABLE", "dw.STAGE_ORDERS o",
+       unchecked_ + L"The load's select reads STAGE_ORDERS, a table its From (dw.STAGE_ORDERS o) calls only by its "
+                    L"alias o: the source reads STAGE_ORDERS there as one more table, not the From's; name the alias "
+                    L"as the load column's table.",
+       "", true, "STAGE_ORDERS"},
+      {"LINK_UNREAD_ALIAS", "dw.STAGE_ORDERS o /* staged */",
+       unchecked_ + L"The load's select reads o, which no schema of the source holds as a table and its From "
+                    L"(dw.STAGE_ORDERS o /* staged */) gives as an alias; that From cannot be read as a list or join "
+                    L"of tables' names, so the table the alias names cannot be told: such a load's columns can be "
+                    L"checked only through a From that is a list or join of tables' names, each with or without its "
+                    L"alias (no comment, no clause of its own), or not at all (lt_non_mandatory_ind other than Y)."},
       {"LINK_SUBQUERY", subquery,
        unchecked_ + L"The load's select reads o, the alias its From (" + Platform::FromUtf8(subquery) +
            L") gives to a subquery or another item that is not a table's name; such a load's columns can be checked "
            L"only through a table's name or a view, or not at all (lt_non_mandatory_ind other than Y)."},
   };
   for (const Case& c : cases) {
-    ExpectLinkLoad(AddLinkLoad(c.name, "o", "AMOUNT", c.from, c.schema, c.checked), c.name, c.outcome);
+    ExpectLinkLoad(AddLinkLoad(c.name, c.table, "AMOUNT", c.from, c.schema, c.checked), c.name, c.outcome);
   }
 }
 
 // The catalog is asked for a name as the link's remote reads it, and answers it as it holds it: a
 // plain name folded to upper case (upper()), a quoted one as written, a doubled quote in it undone.
 // A quoted column in mixed case is found (once it was asked upper('"Amount"') and loaded NULL); the
-// same name plain is AMOUNT, which the table has not. A schema quoted in another case than the
-// catalog's is another schema, which lt_source_schema, a plain name, does not name.
+// same name plain is AMOUNT, which the table holds only as Amount: the load is refused before its
+// pre-load action, naming the catalog's spelling (once it was loaded NULL with success). A schema
+// quoted in another case than the catalog's is another schema, which lt_source_schema, a plain
+// name, does not name.
 TEST_F(DatabaseLinkCatalogTest, AsksANameAsTheRemoteReadsIt) {
   struct Case {
     std::string name;
@@ -351,7 +366,12 @@ TEST_F(DatabaseLinkCatalogTest, AsksANameAsTheRemoteReadsIt) {
     std::string schema = "";                   // lt_source_schema
   } cases[] = {
       {"LINK_QUOTED_COLUMN", "\"Mixed_Orders\"", "\"Amount\"", "dw.\"Mixed_Orders\"", amounts_},
-      {"LINK_PLAIN_COLUMN", "\"Mixed_Orders\"", "Amount", "dw.\"Mixed_Orders\"", noAmounts_},
+      {"LINK_PLAIN_COLUMN", "\"Mixed_Orders\"", "Amount", "dw.\"Mixed_Orders\"",
+       unchecked_ + L"The source of the load column \"AMOUNT\" could not be looked up: The source's catalog holds no "
+                    L"column Amount (AMOUNT as the source reads it) in Mixed_Orders but holds Amount, which differs "
+                    L"only in letter case and is another name, as the source's driver says it compares names by "
+                    L"case; name the column as its catalog holds it (\"Amount\") or load without the check "
+                    L"(lt_non_mandatory_ind other than Y)."},
       {"LINK_QUOTES", "\"Odd'\"\"Orders\"", "AMOUNT", "dw.\"Odd'\"\"Orders\"", amounts_},
       {"LINK_PLAIN_TABLE", "Mixed_Orders", "\"Amount\"", "dw.Mixed_Orders",
        unchecked_ + L"The load's select reads Mixed_Orders from \"dw\", as its From (dw.Mixed_Orders) names that "
@@ -368,6 +388,35 @@ TEST_F(DatabaseLinkCatalogTest, AsksANameAsTheRemoteReadsIt) {
   };
   for (const Case& c : cases) {
     ExpectLinkLoad(AddLinkLoad(c.name, c.table, c.amount, c.from, c.schema), c.name, c.outcome);
+  }
+}
+
+// A quoted name is asked as written, never through upper(), and of the rows answered only those of
+// the very table and owner asked count, compared by case: the modelled catalog, as the engine, matches
+// without regard to case, so that the rows of dw, a schema whose quoted name differs from DW only in
+// letter case, come back with DW's, and its AMOUNT is no column of DW's OWNED_ORDERS.
+TEST_F(DatabaseLinkCatalogTest, AsksAQuotedNameAsWrittenAndTakesOnlyTheRowsOfItsOwner) {
+  Warehouse("CREATE TABLE dw.OWNED_ORDERS (ORDER_ID INTEGER, AMOUNT DECIMAL(10,2))");
+  Warehouse("INSERT INTO dw.OWNED_ORDERS VALUES (1, 10.50), (2, 20.00)");
+  Repository("INSERT INTO all_tab_columns VALUES ('DW', 'OWNED_ORDERS', 'ORDER_ID'), ('dw', 'OWNED_ORDERS', 'AMOUNT')");
+  const std::string question = "select table_name, column_name, owner from all_tab_columns where table_name = ";
+  struct Case {
+    std::string name;
+    std::string table;   // the load columns' source table
+    std::string amount;  // AMOUNT's source column
+    std::string from;
+    Rows loaded;
+    std::string asked;  // the catalog's question
+  } cases[] = {
+      {"LINK_ASKED_QUOTED", "\"Mixed_Orders\"", "\"Amount\"", "\"DW\".\"Mixed_Orders\"", amounts_,
+       question + "'Mixed_Orders' and owner = 'DW'"},
+      {"LINK_OWNER_ONLY", "OWNED_ORDERS", "AMOUNT", "dw.OWNED_ORDERS", noAmounts_,
+       question + "upper('OWNED_ORDERS') and owner = upper('dw')"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::resize_file(RepositoryJournal(), 0);
+    ExpectLinkLoad(AddLinkLoad(c.name, c.table, c.amount, c.from), c.name, c.loaded);
+    EXPECT_THAT(CatalogQuestions(), ElementsAre(HasSubstr(c.asked))) << c.name;
   }
 }
 

@@ -187,12 +187,12 @@ bool LoadFixture::RunLoad(int loadTableKey, const std::string& name) {
 }
 
 void LoadFixture::ExpectOrdersLoad(int loadTableKey, const std::string& name,
-                                   const std::variant<std::wstring, Rows>& outcome) {
+                                   const std::variant<std::wstring, Rows>& outcome, const std::string& refusedColumn) {
   const bool refused = std::holds_alternative<std::wstring>(outcome);
   EXPECT_EQ(RunLoad(loadTableKey, name), !refused) << name << ": " << Platform::ToUtf8(LastError());
   if (refused) {
-    EXPECT_EQ(LastError(), L"Attempt to look up the source's columns has failed!\nThe source of the load column "
-                           L"\"ORDER_ID\" could not be looked up: " +
+    EXPECT_EQ(LastError(), L"Attempt to look up the source's columns has failed!\nThe source of the load column \"" +
+                               Platform::FromUtf8(refusedColumn) + L"\" could not be looked up: " +
                                std::get<std::wstring>(outcome))
         << name;
     EXPECT_EQ(Warehouse("SELECT ORDER_ID, REGIONX FROM dw." + name), (Rows{{"99", "kept"}})) << name;
@@ -224,7 +224,7 @@ void LoadFixture::ExpectOrdersLoads(const std::vector<OrdersLoadCase>& cases,
       if (road == "T" && tptRefusal && std::holds_alternative<std::wstring>(outcome)) {
         outcome = tptRefusal(std::get<std::wstring>(outcome));
       }
-      ExpectOrdersLoad(AddOrdersLoad(name, road, c.connection, c.schema, c.source), name, outcome);
+      ExpectOrdersLoad(AddOrdersLoad(name, road, c.connection, c.schema, c.source), name, outcome, c.refusedColumn);
     }
   }
 }

@@ -102,9 +102,10 @@ class LoadFixture : public ::testing::Test {
 
   bool RunLoad(int loadTableKey, const std::string& name);
   // Runs the orders load `name` and checks what it did: refused before its pre-load action with
-  // the look-up failure of its ORDER_ID column, whose reason is `outcome`'s text, dw.<name> keeping
+  // the look-up failure of its `refusedColumn`, whose reason is `outcome`'s text, dw.<name> keeping
   // its row; or loaded, dw.<name> holding `outcome`'s rows (a missing REGIONX read as '').
-  void ExpectOrdersLoad(int loadTableKey, const std::string& name, const std::variant<std::wstring, Rows>& outcome);
+  void ExpectOrdersLoad(int loadTableKey, const std::string& name, const std::variant<std::wstring, Rows>& outcome,
+                        const std::string& refusedColumn = "ORDER_ID");
   // The source's stage.load_orders (order_id, region: (1, N), (2, S)) and stage.one_row (one: 1),
   // and sales.load_orders (order_id, regionx: (7, W)), the same table's name in another schema.
   void AddStageAndSalesOrders();
@@ -115,6 +116,7 @@ class LoadFixture : public ::testing::Test {
     OrdersSource source;
     std::string schema;                        // lt_source_schema, which only the transfer reads
     std::variant<std::wstring, Rows> outcome;  // the refusal, or the target's rows
+    std::string refusedColumn = "ORDER_ID";    // the load column whose look-up a refusal names
   };
   // Each case's orders load as ExpectOrdersLoad checks it, on the transfer ("O") and, where the case
   // names no lt_source_schema, which it never reads, on the TPT load ("T"), whose refusal is the

@@ -48,6 +48,17 @@ class SourceColumnCheckTest : public LoadFixture {
                                  .attributes = "OdbcDsnArch~=2;64"});
   }
 
+  // The refusal of a column that the catalog of `table` holds only as `held`, in another letter
+  // case, which the driver says makes it another name: `asked` as the load writes it (and as the
+  // source reads it), `written` as the load is to write it.
+  static std::wstring OtherCaseColumn(const std::wstring& asked, const std::wstring& table, const std::wstring& held,
+                                      const std::wstring& written) {
+    return L"The source's catalog holds no column " + asked + L" in " + table + L" but holds " + held +
+           L", which differs only in letter case and is another name, as the source's driver says it compares names "
+           L"by case; name the column as its catalog holds it (" + written +
+           L") or load without the check (lt_non_mandatory_ind other than Y).";
+  }
+
   const Rows regions_ = {{"1", "N"}, {"2", "S"}};
   const Rows missing_ = {{"1", ""}, {"2", ""}};
 };
@@ -87,13 +98,15 @@ TEST_F(SourceColumnCheckTest, NamesAreAskedForAsTheSourceReadsThem) {
       {"LOWER_NAMED", lower, {"LOAD_ORDERS", "STAGE.LOAD_ORDERS /* staged */", "REGION"}, "STAGE", regions_},
       {"UPPER_PLAIN", upper, {"load_orders", "stage.load_orders", "region"}, "",
        absent(L"LOAD_ORDERS", L"STAGE", L"stage.load_orders")},
-      // The plain order_id is ORDER_ID there, which the table does not have.
+      // The plain order_id is ORDER_ID there, which the table holds only as order_id: once it was
+      // loaded NULL.
       {"UPPER_QUOTED", upper, {"\"load_orders\"", "\"stage\".\"load_orders\"", "\"region\""}, "",
-       Rows{{"<NULL>", "N"}, {"<NULL>", "S"}}},
+       OtherCaseColumn(L"order_id (ORDER_ID as the source reads it)", L"load_orders", L"order_id", L"\"order_id\"")},
       {"SENSITIVE", sensitive, {"load_orders", "stage.load_orders", "region"}, "", regions_},
       {"SENSITIVE_UPPER", sensitive, {"LOAD_ORDERS", "STAGE.LOAD_ORDERS", "region"}, "",
        absent(L"LOAD_ORDERS", L"STAGE", L"STAGE.LOAD_ORDERS")},
-      {"SENSITIVE_COLUMN", sensitive, {"load_orders", "stage.load_orders", "REGION"}, "", missing_},
+      {"SENSITIVE_COLUMN", sensitive, {"load_orders", "stage.load_orders", "REGION"}, "",
+       OtherCaseColumn(L"REGION", L"load_orders", L"region", L"region"), "REGIONX"},
       {"NO_SCHEMAS", none, {"load_orders", "stage.load_orders", "region"}, "", regions_},
       {"NO_SCHEMAS_MISSING", none, {"load_orders", "stage.load_orders", "regionx"}, "", missing_},
       {"NO_SCHEMAS_NAMED", none, {"load_orders", "stage.load_orders /* staged */", "region"}, "stage", regions_},
@@ -147,8 +160,95 @@ TEST_F(SourceColumnCheckTest, ALoadColumnsAliasIsAskedAsTheTableItNames) {
            L"only through a table's name or a view, or not at all (lt_non_mandatory_ind other than Y)."},
       {"COMMENTED_CONTROL", two, {"o", commented, "region", false}, "", regions_},
       {"COMMENTED", two, {"o", commented, "region"}, "",
-       L"The load's select reads o from a schema that cannot be told, as its From (" + Platform::FromUtf8(commented) +
-           L") cannot be read as a list or join of tables' names; no schema of the source holds it."},
+       L"The load's select reads o, which no schema of the source holds as a table and its From (" +
+           Platform::FromUtf8(commented) +
+           L") gives as an alias; that From cannot be read as a list or join of tables' names, so the table the alias "
+           L"names cannot be told: such a load's columns can be checked only through a From that is a list or join of "
+           L"tables' names, each with or without its alias (no comment, no clause of its own), or not at all "
+           L"(lt_non_mandatory_ind other than Y)."},
+      // The table's own name, which the From gives only under an alias: the source would read it as one
+      // more table (here, the current database's load_orders, joined again).
+      {"ALIASED_TABLE", two, {"load_orders", "stage.load_orders o", "region"}, "",
+       L"The load's select reads load_orders, a table its From (stage.load_orders o) calls only by its alias o: the "
+       L"source reads load_orders there as one more table, not the From's; name the alias as the load column's "
+       L"table."},
+      {"ALIASED_TABLE_QUOTED", two, {"load_orders", "\"stage\".\"load_orders\" AS \"O\"", "region"}, "",
+       L"The load's select reads load_orders, a table its From (\"stage\".\"load_orders\" AS \"O\") calls only by its "
+       L"alias \"O\": the source reads load_orders there as one more table, not the From's; name the alias as the "
+       L"load column's table."},
+      {"ALIASED_TABLE_ALSO_NAMED", two, {"load_orders", "stage.load_orders o, sales.load_orders", "regionx"}, "",
+       Rows{{"7", "W"}, {"7", "W"}}},
+  });
+}
+
+// A column that the source's driver says it compares by case, and that the catalog holds only in
+// another letter case, is refused before the pre-load action, naming the catalog's spelling and the
+// way to write it: once it was taken for missing and loaded NULL with success, though a source that
+// reads names without regard to case (Debian's SQLite driver, whatever its driver says; the test
+// driver set to Sensitive) would have loaded its values. The controls: the same column named as its
+// catalog holds it, a driver that compares without regard to case, a column in no case (missing, as
+// ever), the same load unchecked.
+TEST_F(SourceColumnCheckTest, AColumnHeldOnlyInAnotherLetterCaseIsRefusedNamingTheCatalogsSpelling) {
+  Source({"stage"}, "CREATE TABLE stage.UPPER_ORDERS (ORDER_ID INTEGER, REGION VARCHAR(10))");
+  Source({"stage"}, "INSERT INTO stage.UPPER_ORDERS VALUES (1, 'N')");
+  Source({"stage"}, "INSERT INTO stage.UPPER_ORDERS VALUES (2, 'S')");
+  const std::string stage = SourceDatabases({"stage"});
+  const int mixed = AddSourceDriver("Mixed", {{"Databases", stage}});
+  const int lower = AddSourceDriver("Lower", {{"Databases", stage}, {"IdentifierCase", "Lower"}});
+  const int upper = AddSourceDriver("Upper", {{"Databases", stage}, {"IdentifierCase", "Upper"}});
+  const int sensitive = AddSourceDriver("Sensitive", {{"Databases", stage}, {"IdentifierCase", "Sensitive"}});
+  const int sqlite = AddSqliteSource();
+  const std::string upperFrom = "\"stage\".UPPER_ORDERS";
+  ExpectOrdersLoads({
+      {"MIXED", mixed, {"load_orders", "stage.load_orders", "REGION"}, "", regions_},
+      {"MIXED_QUOTED", mixed, {"load_orders", "stage.load_orders", "\"REGION\""}, "", regions_},
+      {"LOWER", lower, {"load_orders", "stage.load_orders", "REGION"}, "", regions_},
+      {"LOWER_QUOTED", lower, {"load_orders", "stage.load_orders", "\"REGION\""}, "",
+       OtherCaseColumn(L"\"REGION\"", L"load_orders", L"region", L"region"), "REGIONX"},
+      {"UPPER", upper, {"UPPER_ORDERS", upperFrom, "region"}, "", regions_},
+      {"UPPER_QUOTED", upper, {"UPPER_ORDERS", upperFrom, "\"Region\""}, "",
+       OtherCaseColumn(L"\"Region\"", L"UPPER_ORDERS", L"REGION", L"REGION"), "REGIONX"},
+      {"UPPER_NONE", upper, {"UPPER_ORDERS", upperFrom, "regionx"}, "", missing_},
+      {"SENSITIVE", sensitive, {"load_orders", "stage.load_orders", "Region"}, "",
+       OtherCaseColumn(L"Region", L"load_orders", L"region", L"region"), "REGIONX"},
+      {"SENSITIVE_QUOTED", sensitive, {"load_orders", "stage.load_orders", "\"REGION\""}, "",
+       OtherCaseColumn(L"\"REGION\"", L"load_orders", L"region", L"region"), "REGIONX"},
+      {"SENSITIVE_STORED", sensitive, {"load_orders", "stage.load_orders", "region"}, "", regions_},
+      {"SENSITIVE_NONE", sensitive, {"load_orders", "stage.load_orders", "REGIONX"}, "", missing_},
+      {"SENSITIVE_UNCHECKED", sensitive, {"load_orders", "stage.load_orders", "REGION", false}, "", regions_},
+      {"DEBIAN_SQLITE", sqlite, {"load_orders", "load_orders", "REGION"}, "",
+       OtherCaseColumn(L"REGION", L"load_orders", L"region", L"region"), "REGIONX"},
+      {"DEBIAN_SQLITE_STORED", sqlite, {"load_orders", "load_orders", "region"}, "", regions_},
+      {"DEBIAN_SQLITE_UNCHECKED", sqlite, {"load_orders", "load_orders", "REGION", false}, "", regions_},
+  });
+}
+
+// Where the source's catalog names no schema, rows of one table's name that come from more than one
+// table (its databases named as catalogs, or named alike) cannot be told apart: the load is refused
+// before the pre-load action, naming them, where once the column another database's table holds was
+// found, the target emptied and the select failed at the source. Rows of one table answer as ever.
+TEST_F(SourceColumnCheckTest, RowsOfMoreThanOneTableWithoutASchemaAreRefusedNeverPooled) {
+  Source({"misc"}, "CREATE TABLE misc.other_rows (one INTEGER)");
+  const std::string both = SourceDatabases({"sales", "stage"});
+  const int catalogs = AddSourceDriver("Catalogs", {{"Databases", both}, {"NoSchemas", "Yes"}});
+  const int unnamed = AddSourceDriver("Unnamed", {{"Databases", both}, {"NoSchemas", "Yes"}, {"NoCatalogs", "Yes"}});
+  const int one = AddSourceDriver("One", {{"Databases", SourceDatabases({"misc", "stage"})}, {"NoSchemas", "Yes"}});
+  const std::wstring pooled =
+      L"The load's select reads load_orders, which the source's catalog, naming no schema, answers from ";
+  const std::wstring wayOut =
+      L": which table the select reads cannot be told, and another's columns would be taken for its own; such a "
+      L"load's columns can be checked only where one table of that name answers, or not at all "
+      L"(lt_non_mandatory_ind other than Y).";
+  ExpectOrdersLoads({
+      {"CATALOGS", catalogs, {"load_orders", "stage.load_orders", "regionx"}, "",
+       pooled + L"its catalogs sales, stage" + wayOut},
+      {"CATALOGS_ALONE", catalogs, {"load_orders", "load_orders", "region"}, "",
+       pooled + L"its catalogs sales, stage" + wayOut},
+      {"CATALOGS_UNCHECKED", catalogs, {"load_orders", "stage.load_orders", "region", false}, "", regions_},
+      {"UNNAMED", unnamed, {"load_orders", "stage.load_orders", "region"}, "",
+       pooled + L"more than one table (its column order_id stands in more than one of its rows)" + wayOut},
+      {"ONE", one, {"load_orders", "stage.load_orders", "region"}, "", regions_},
+      {"ONE_MISSING", one, {"load_orders", "stage.load_orders", "regionx"}, "", missing_},
   });
 }
 

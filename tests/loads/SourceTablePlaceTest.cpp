@@ -88,10 +88,21 @@ TEST(SourceTablePlaceTest, TheFromsSchemaIsTheOneOfTheTableItNamesForTheColumnsT
        L" names that schema"},
       {L"stage.one_row r JOIN stage.load_orders o USING (order_id)", L"o", Kind::Qualified, L"stage", L"load_orders",
        L" names that schema"},
-      // A table's own name in a list or a join, which its alias hides.
+      // A table's own name in a list or a join; where the From names it only under an alias, the
+      // source would read the name as one more table (once asked of the current database).
       {L"stage.load_orders, stage.one_row", L"load_orders", Kind::Qualified, L"stage", L"load_orders",
        L" names that schema"},
-      {L"stage.load_orders o", L"load_orders", Kind::Unqualified, L"", L"load_orders", L" names another table"},
+      {L"stage.load_orders o", L"load_orders", Kind::Unaskable, L"", L"load_orders",
+       L"The load's select reads load_orders, a table its From (stage.load_orders o) calls only by its alias o: the "
+       L"source reads load_orders there as one more table, not the From's; name the alias as the load column's "
+       L"table."},
+      {L"\"stage\".\"load_orders\" AS \"O x\" JOIN stage.load_orders p ON p.i = \"O x\".i", L"LOAD_ORDERS",
+       Kind::Unaskable, L"", L"LOAD_ORDERS",
+       L"The load's select reads LOAD_ORDERS, a table its From (\"stage\".\"load_orders\" AS \"O x\" JOIN "
+       L"stage.load_orders p ON p.i = \"O x\".i) calls only by its aliases \"O x\", p: the source reads LOAD_ORDERS "
+       L"there as one more table, not the From's; name the alias as the load column's table."},
+      {L"stage.load_orders o, sales.load_orders", L"load_orders", Kind::Qualified, L"sales", L"load_orders",
+       L" names that schema"},
       {L"stage.one_row, stage.other", L"load_orders", Kind::Unqualified, L"", L"load_orders", L" names other tables"},
       // An alias of what is not a table's name.
       {L"(SELECT * FROM stage.load_orders) o", L"o", Kind::Unaskable, L"", L"o",
@@ -105,6 +116,10 @@ TEST(SourceTablePlaceTest, TheFromsSchemaIsTheOneOfTheTableItNamesForTheColumnsT
       {L"stage.load_orders o -- staged", L"o", Kind::Untold, L"", L"o", unread},
       {L"stage.load_orders o WHERE o.order_id > 1", L"o", Kind::Untold, L"", L"o", unread},
       {L"stage.load_orders o UNION SELECT * FROM sales.load_orders o", L"o", Kind::Untold, L"", L"o", unread},
+      // A join's condition ends at a clause of the select's own, which the From does not read.
+      {L"stage.one_row r JOIN stage.load_orders o ON o.i = r.i UNION SELECT * FROM sales.t o", L"o", Kind::Untold,
+       L"", L"o", unread},
+      {L"stage.one_row r JOIN stage.load_orders o ON o.i = r.i WHERE o.i > 1", L"o", Kind::Untold, L"", L"o", unread},
       {L"stage.load_orders o, db.stage.one_row", L"o", Kind::Untold, L"", L"o", unread},
       {L"stage.load_orders AS", L"load_orders", Kind::Untold, L"", L"load_orders", unread},
       {L"stage.load_orders 'o'", L"o", Kind::Untold, L"", L"o", unread},
@@ -128,6 +143,43 @@ TEST(SourceTablePlaceTest, TheFromsSchemaIsTheOneOfTheTableItNamesForTheColumnsT
   }
   // Unlinked, an "@" is no piece of a From.
   EXPECT_EQ(SourceFrom(L"stage.orders@remote o", false).PlaceOf(L"o", SourceNameCase{}).kind, Kind::Untold);
+}
+
+// Where a From that cannot be read gives the load column's table as an alias (after a table's name,
+// AS or a parenthesis, outside its comments), the refusal of a source that holds no table of that
+// name says so and names the ways out; a name that stands in it otherwise is no alias.
+TEST(SourceTablePlaceTest, AnAliasOfAFromThatCannotBeReadIsSaidToBeOne) {
+  struct Case {
+    std::wstring from;
+    std::wstring item;
+    bool alias;
+  } cases[] = {
+      {L"stage.load_orders o /* staged */", L"o", true},
+      {L"stage.load_orders AS \"o x\" -- staged", L"\"o x\"", true},
+      {L"(stage.load_orders o JOIN stage.one_row r ON o.i = r.i)", L"r", true},
+      {L"(SELECT 1 AS one FROM stage.t) AS o WHERE o.one = 1", L"O", true},
+      // Controls: a table's name or a schema's, a column of a condition, a word of a comment.
+      {L"stage.load_orders /* o */", L"o", false},
+      {L"stage.load_orders /* x */", L"load_orders", false},
+      {L"stage.load_orders /* x */", L"stage", false},
+      {L"(stage.load_orders o JOIN stage.one_row r ON o.i = r.i)", L"i", false},
+  };
+  for (const Case& c : cases) {
+    const SourceTablePlace place = SourceFrom(c.from, false).PlaceOf(c.item, SourceNameCase{});
+    const std::string shown = Platform::ToUtf8(c.from + L" / " + c.item);
+    EXPECT_EQ(place.kind, SourceTablePlace::Kind::Untold) << shown;
+    if (!c.alias) {
+      EXPECT_EQ(place.unreadAlias, L"") << shown;
+      continue;
+    }
+    EXPECT_EQ(place.unreadAlias,
+              L"The load's select reads " + place.table.text + L", which no schema of the source holds as a table and "
+              L"its From (" + c.from + L") gives as an alias; that From cannot be read as a list or join of tables' "
+              L"names, so the table the alias names cannot be told: such a load's columns can be checked only through "
+              L"a From that is a list or join of tables' names, each with or without its alias (no comment, no clause "
+              L"of its own), or not at all (lt_non_mandatory_ind other than Y).")
+        << shown;
+  }
 }
 
 // A linked From is read as an unlinked one is, each table's name followed or not by "@" and a
@@ -168,7 +220,10 @@ TEST(SourceTablePlaceTest, ALinkedFromIsAListOrJoinOfRemoteTables) {
       {L"\"Sales\".\"Orders\"@remote \"o\"", L"\"o\"", Kind::Qualified, L"Sales", L"Orders", L" names that schema"},
       // Names as the source reads them: a quoted alias in lower case is not the plain one.
       {L"sales.orders@remote \"o\"", L"o", Kind::Unqualified, L"", L"o", L" names another table"},
-      {L"sales.orders@remote o", L"orders", Kind::Unqualified, L"", L"orders", L" names another table"},
+      {L"sales.orders@remote o", L"orders", Kind::Unaskable, L"", L"orders",
+       L"The load's select reads orders, a table its From (sales.orders@remote o) calls only by its alias o: the "
+       L"source reads orders there as one more table, not the From's; name the alias as the load column's table."},
+      {L"sales.orders@remote o", L"o", Kind::Qualified, L"sales", L"orders", L" names that schema"},
       {L"(SELECT * FROM stage.orders@remote) o", L"o", Kind::Unaskable, L"", L"o", subquery},
       // A link's name that is not read: the From is one table's name, its link taking the rest.
       {L"sales.orders@remote /* staged */", L"orders", Kind::Qualified, L"sales", L"orders", L" names that schema"},

@@ -532,28 +532,28 @@ TEST_F(DriverTest, CatalogNamesArePatternsEscapedAsTheDataSourceTellsAndItsFault
 
 // How a data source says it stores names (IdentifierCase) is what SQLGetInfo tells of plain and
 // quoted names and how its catalog matches them: without regard to case as ever, or by case. A data
-// source without schemas (NoSchemas) names none in the catalog's rows, and a schema asked of it
-// matches nothing; "%" matches its tables.
+// source without schemas (NoSchemas) names none in the catalog's rows but its database as their
+// catalog (none with NoCatalogs), and a schema asked of it matches nothing; "%" matches its tables.
 TEST_F(DriverTest, TheCatalogMatchesNamesAsTheDataSourceSaysItStoresThem) {
   const auto information = [](const OdbcConnection& connection, SQLUSMALLINT type) {
     SQLUSMALLINT value = 0;
     EXPECT_EQ(SQLGetInfoW(connection.Handle(), type, &value, sizeof value, nullptr), SQL_SUCCESS);
     return value;
   };
-  // The schema and table of each row that SQLColumns answers for the schema and table asked.
+  // The catalog, schema and table of each row that SQLColumns answers for the schema and table asked.
   const auto rowsOf = [](OdbcStatement& s, const std::string& schema, const std::string& table) {
     std::u16string schemaText = Wide(schema), tableText = Wide(table);
     EXPECT_EQ(SQLColumnsW(s.Handle(), nullptr, 0, reinterpret_cast<SQLWCHAR*>(schemaText.data()), SQL_NTS,
                           reinterpret_cast<SQLWCHAR*>(tableText.data()), SQL_NTS, nullptr, 0),
               SQL_SUCCESS);
     Rows rows;
-    for (const auto& row : s.FetchAll()) rows.push_back({row[1], row[2], row[3]});
+    for (const auto& row : s.FetchAll()) rows.push_back({row[0], row[1], row[2], row[3]});
     SQLFreeStmt(s.Handle(), SQL_CLOSE);
     return rows;
   };
-  const Rows stored = {{"dwh", "load_orders", "region"}};
+  const Rows stored = {{"<NULL>", "dwh", "load_orders", "region"}};
   struct Case {
-    std::string setting;  // IdentifierCase, or NoSchemas
+    std::string setting;  // IdentifierCase, or NoSchemas and NoCatalogs
     SQLUSMALLINT plain, quoted;
     Rows otherCase;  // for DWH.LOAD_ORDERS
     Rows asStored;   // for dwh.load_orders
@@ -563,7 +563,8 @@ TEST_F(DriverTest, TheCatalogMatchesNamesAsTheDataSourceSaysItStoresThem) {
       {"Lower", SQL_IC_LOWER, SQL_IC_SENSITIVE, {}, stored, stored},
       {"Upper", SQL_IC_UPPER, SQL_IC_SENSITIVE, {}, stored, stored},
       {"Sensitive", SQL_IC_SENSITIVE, SQL_IC_SENSITIVE, {}, stored, stored},
-      {"NoSchemas", SQL_IC_MIXED, SQL_IC_MIXED, {}, {}, {{"<NULL>", "load_orders", "region"}}},
+      {"NoSchemas", SQL_IC_MIXED, SQL_IC_MIXED, {}, {}, {{"dwh", "<NULL>", "load_orders", "region"}}},
+      {"NoCatalogs", SQL_IC_MIXED, SQL_IC_MIXED, {}, {}, {{"<NULL>", "<NULL>", "load_orders", "region"}}},
   };
   {
     auto connection = Connect();
@@ -571,9 +572,10 @@ TEST_F(DriverTest, TheCatalogMatchesNamesAsTheDataSourceSaysItStoresThem) {
     Run(s, "CREATE TABLE dwh.load_orders (region VARCHAR(10))");
   }
   for (const Case& c : cases) {
-    environment_.emplace(WriteDataSource(folder_.Path(), c.setting == "NoSchemas"
-                                                             ? OdbcTestEnvironment::Attributes{{"NoSchemas", "Yes"}}
-                                                             : OdbcTestEnvironment::Attributes{{"IdentifierCase", c.setting}}));
+    OdbcTestEnvironment::Attributes settings = {{"IdentifierCase", c.setting}};
+    if (c.setting == "NoSchemas") settings = {{"NoSchemas", "Yes"}};
+    if (c.setting == "NoCatalogs") settings = {{"NoSchemas", "Yes"}, {"NoCatalogs", "Yes"}};
+    environment_.emplace(WriteDataSource(folder_.Path(), settings));
     auto connection = Connect();
     OdbcStatement s(*connection);
     EXPECT_EQ(information(*connection, SQL_IDENTIFIER_CASE), c.plain) << c.setting;

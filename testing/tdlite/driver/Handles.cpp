@@ -81,18 +81,24 @@ std::string PatternOf(const std::optional<std::string>& argument, bool identifie
 }
 
 // How the catalog calls match and name a table, as the data source says (IdentifierCase,
-// NoSchemas): a table of a data source without schemas stands in none, which only a pattern that
+// NoSchemas, NoCatalogs): a table of a data source without schemas stands in none, which only a pattern that
 // matches an empty name matches.
 struct CatalogNames {
   explicit CatalogNames(const DataSourceSettings& settings)
-      : byCase(settings.identifierCase != DataSourceSettings::IdentifierCase::Mixed), noSchemas(settings.noSchemas) {}
+      : byCase(settings.identifierCase != DataSourceSettings::IdentifierCase::Mixed),
+        noSchemas(settings.noSchemas),
+        namedCatalogs(settings.noSchemas && !settings.noCatalogs) {}
   bool Matches(const CatalogTable& table, const std::string& schemaPattern, const std::string& tablePattern) const {
     return MatchesPattern(noSchemas ? std::string() : table.database, schemaPattern, byCase) &&
            MatchesPattern(table.name, tablePattern, byCase);
   }
   Value Schema(const CatalogTable& table) const { return noSchemas ? Value::Null() : Text(table.database); }
+  // Without schemas, each database is a catalog, as a driver whose databases are catalogs names it,
+  // unless the data source names no catalogs either.
+  Value Catalog(const CatalogTable& table) const { return namedCatalogs ? Text(table.database) : Value::Null(); }
   bool byCase;
   bool noSchemas;
+  bool namedCatalogs;
 };
 
 // KV_TDLITE_KILL_AT_STATEMENT (TdLiteDriver.cpp): the process dies just before its N-th request.
@@ -719,7 +725,7 @@ SQLRETURN DriverStatement::Tables(const std::optional<std::string>& catalog, con
       std::string type = t.kind == "V" ? "VIEW" : "TABLE";
       if (!names.Matches(t, schemaPattern, tablePattern)) continue;
       if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), type) == wanted.end()) continue;
-      rows.rows.push_back({Value::Null(), names.Schema(t), Text(t.name), Text(type), Value::Null()});
+      rows.rows.push_back({names.Catalog(t), names.Schema(t), Text(t.name), Text(type), Value::Null()});
     }
   } catch (const EngineError& error) {
     return diagnostics.Error(error);
@@ -755,7 +761,7 @@ SQLRETURN DriverStatement::Columns(const std::optional<std::string>& catalog, co
         if (!MatchesPattern(c.name, columnPattern, names.byCase)) continue;
         OdbcType type = DescribeType(c.type, Odbc3());
         bool dateTime = type.verboseType == SQL_DATETIME;
-        rows.rows.push_back({Value::Null(), names.Schema(t), Text(c.table), Text(c.name), Number(type.sqlType),
+        rows.rows.push_back({names.Catalog(t), names.Schema(t), Text(c.table), Text(c.name), Number(type.sqlType),
                              Text(type.typeName), Number(static_cast<long long>(type.columnSize)), Number(type.octetLength),
                              type.numericRadix || dateTime ? Number(type.decimalDigits) : Value::Null(),
                              type.numericRadix ? Number(type.numericRadix) : Value::Null(),

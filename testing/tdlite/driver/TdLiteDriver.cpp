@@ -56,7 +56,10 @@
 //                    patterns match without regard to case.
 //   NoSchemas        "Yes": the catalog calls name no schema (TABLE_SCHEM is NULL) and a schema
 //                    pattern matches only as it matches an empty name ("%", ""), as a driver whose
-//                    tables stand in no schema does; SQL_SCHEMA_USAGE answers 0.
+//                    tables stand in no schema does; SQL_SCHEMA_USAGE answers 0. Each row names its
+//                    database as its catalog (TABLE_CAT), as a driver whose databases are catalogs does.
+//   NoCatalogs       "Yes", with NoSchemas: the rows name no catalog either (TABLE_CAT is NULL), as a
+//                    driver that names neither does: tables of one name in two databases answer alike.
 //
 // Environment, for fault-injection tests:
 //   KV_TDLITE_KILL_AT_STATEMENT   a number N above 0: the process that loaded the driver counts

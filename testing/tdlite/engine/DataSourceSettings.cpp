@@ -86,6 +86,7 @@ void DataSourceSettings::Apply(const std::string& key, const std::string& value)
                      : v == "SENSITIVE" ? IdentifierCase::Sensitive
                                         : IdentifierCase::Mixed;
   } else if (k == "NOSCHEMAS") noSchemas = IsYes(value);
+  else if (k == "NOCATALOGS") noCatalogs = IsYes(value);
   else if (k == "AMPCOUNT") ampCount = std::max(1, std::atoi(value.c_str()));
 }
 

@@ -36,6 +36,7 @@ struct DataSourceSettings {
   enum class IdentifierCase { Mixed, Upper, Lower, Sensitive };
   IdentifierCase identifierCase = IdentifierCase::Mixed;
   bool noSchemas = false;  // "NoSchemas": the catalog's tables stand in no schema
+  bool noCatalogs = false;  // "NoCatalogs": with NoSchemas, the catalog's rows name no catalog either
 
   // Whether SQLGetInfo of the type fails (FailingInformation).
   bool FailsInformation(unsigned type) const;
