@@ -145,6 +145,46 @@ class LoadJobTest : public ::testing::Test {
                                  .attributes = "OdbcDsnArch~=2;64"});
   }
 
+  // A case of the orders load (OrdersLoadTable) run as a task of the job on both ODBC roads: the
+  // refusal its task ends with before its pre-load action, or what its target holds.
+  struct OrdersTaskCase {
+    std::string name;
+    int connection;
+    OrdersSource source;
+    std::variant<std::string, Rows> outcome;
+  };
+  // Runs the job with a task <name>_O (the transfer) and <name>_T (the TPT ODBC load) for each case,
+  // each into a table dw.<task> that holds (99, 'kept') before it, and checks each outcome: a refused
+  // task ends E with its refusal and its target as it was, a loaded one completes with its rows.
+  void ExpectOrdersTasksOnBothRoads(const std::vector<OrdersTaskCase>& cases) {
+    for (const OrdersTaskCase& c : cases) {
+      for (const char* road : {"O", "T"}) {
+        const std::string task = c.name + "_" + road;
+        Warehouse("CREATE TABLE dw." + task + " (ORDER_ID INTEGER, REGIONX VARCHAR(10))");
+        Warehouse("INSERT INTO dw." + task + " VALUES (99, 'kept')");
+        AddTask(task, Seed().AddLoadTable(OrdersLoadTable(task, road, c.connection, "", c.source)));
+      }
+    }
+
+    RunJob();
+
+    for (const OrdersTaskCase& c : cases) {
+      for (const char* road : {"O", "T"}) {
+        const std::string task = c.name + "_" + road;
+        const Rows outcome = Outcome(task);
+        if (const auto* refusal = std::get_if<std::string>(&c.outcome)) {
+          EXPECT_THAT(outcome, ElementsAre(ElementsAre(_, "E", *refusal, _))) << task;
+          EXPECT_EQ(Warehouse("SELECT ORDER_ID, REGIONX FROM dw." + task), (Rows{{"99", "kept"}})) << task;
+          continue;
+        }
+        EXPECT_THAT(outcome, ElementsAre(ElementsAre(_, "C", _, _))) << task;
+        EXPECT_EQ(Warehouse("SELECT ORDER_ID, COALESCE(REGIONX, '') FROM dw." + task + " ORDER BY 1"),
+                  std::get<Rows>(c.outcome))
+            << task;
+      }
+    }
+  }
+
   void AddSalesLoad(const std::string& name, const std::string& files, const std::string& options,
                     const Repository::ColumnValues& more = {}) {
     const int key = Seed().AddLoadTable({.name = name,
@@ -804,12 +844,7 @@ TEST_F(LoadJobTest, AnOdbcLoadAsksAnAliasAsItsTableAndNamesAsTheSourceReadsThem)
   const int lower = AddStagedSource("LOWER", {"stage"}, {{"IdentifierCase", "Lower"}});
   const std::string subquery = "(SELECT * FROM stage.load_orders) o";
   const Rows regions = {{"1", "N"}, {"2", "S"}};
-  struct Case {
-    std::string name;
-    int connection;
-    OrdersSource source;
-    std::variant<std::string, Rows> outcome;  // the refusal, or what the target holds
-  } cases[] = {
+  ExpectOrdersTasksOnBothRoads(std::vector<OrdersTaskCase>({
       {"ALIAS", told, {"o", "stage.load_orders o", "region"}, regions},
       {"ALIAS_JOIN", told, {"o", "stage.one_row r INNER JOIN stage.load_orders AS o ON o.order_id >= r.one", "region"},
        regions},
@@ -820,33 +855,7 @@ TEST_F(LoadJobTest, AnOdbcLoadAsksAnAliasAsItsTableAndNamesAsTheSourceReadsThem)
        "item that is not a table's name; such a load's columns can be checked only through a table's name or a view, "
        "or not at all (lt_non_mandatory_ind other than Y)."},
       {"FOLDED", lower, {"LOAD_ORDERS", "STAGE.LOAD_ORDERS", "REGION"}, regions},
-  };
-  for (const Case& c : cases) {
-    for (const char* road : {"O", "T"}) {
-      const std::string task = c.name + "_" + road;
-      Warehouse("CREATE TABLE dw." + task + " (ORDER_ID INTEGER, REGIONX VARCHAR(10))");
-      Warehouse("INSERT INTO dw." + task + " VALUES (99, 'kept')");
-      AddTask(task, Seed().AddLoadTable(OrdersLoadTable(task, road, c.connection, "", c.source)));
-    }
-  }
-
-  RunJob();
-
-  for (const Case& c : cases) {
-    for (const char* road : {"O", "T"}) {
-      const std::string task = c.name + "_" + road;
-      const Rows outcome = Outcome(task);
-      if (const auto* refusal = std::get_if<std::string>(&c.outcome)) {
-        EXPECT_THAT(outcome, ElementsAre(ElementsAre(_, "E", *refusal, _))) << task;
-        EXPECT_EQ(Warehouse("SELECT ORDER_ID, REGIONX FROM dw." + task), (Rows{{"99", "kept"}})) << task;
-        continue;
-      }
-      EXPECT_THAT(outcome, ElementsAre(ElementsAre(_, "C", _, _))) << task;
-      EXPECT_EQ(Warehouse("SELECT ORDER_ID, COALESCE(REGIONX, '') FROM dw." + task + " ORDER BY 1"),
-                std::get<Rows>(c.outcome))
-          << task;
-    }
-  }
+  }));
 }
 
 // The check of a load column that need not be there refuses, before the pre-load action, what it
@@ -883,12 +892,7 @@ TEST_F(LoadJobTest, AnOdbcLoadRefusesWhatItsColumnCheckCannotTellFromAMissingCol
                "compares names by case; name the column as its catalog holds it (region) or load without the check "
                "(lt_non_mandatory_ind other than Y).";
   const Rows regions = {{"1", "N"}, {"2", "S"}};
-  struct Case {
-    std::string name;
-    int connection;
-    OrdersSource source;
-    std::variant<std::string, Rows> outcome;  // the refusal, or what the target holds
-  } cases[] = {
+  ExpectOrdersTasksOnBothRoads(std::vector<OrdersTaskCase>({
       {"SHOP_CASE", sqlite, {"load_orders", "load_orders", "REGION"}, otherCase},
       {"SHOP_CONTROL", sqlite, {"load_orders", "load_orders", "region"}, regions},
       {"SENSITIVE_CASE", sensitive, {"load_orders", "stage.load_orders", "REGION"}, otherCase},
@@ -912,33 +916,7 @@ TEST_F(LoadJobTest, AnOdbcLoadRefusesWhatItsColumnCheckCannotTellFromAMissingCol
                 "columns can be checked only through a From that is a list or join of tables' names, each with or "
                 "without its alias (no comment, no clause of its own), or not at all (lt_non_mandatory_ind other than "
                 "Y)."},
-  };
-  for (const Case& c : cases) {
-    for (const char* road : {"O", "T"}) {
-      const std::string task = c.name + "_" + road;
-      Warehouse("CREATE TABLE dw." + task + " (ORDER_ID INTEGER, REGIONX VARCHAR(10))");
-      Warehouse("INSERT INTO dw." + task + " VALUES (99, 'kept')");
-      AddTask(task, Seed().AddLoadTable(OrdersLoadTable(task, road, c.connection, "", c.source)));
-    }
-  }
-
-  RunJob();
-
-  for (const Case& c : cases) {
-    for (const char* road : {"O", "T"}) {
-      const std::string task = c.name + "_" + road;
-      const Rows outcome = Outcome(task);
-      if (const auto* refusal = std::get_if<std::string>(&c.outcome)) {
-        EXPECT_THAT(outcome, ElementsAre(ElementsAre(_, "E", *refusal, _))) << task;
-        EXPECT_EQ(Warehouse("SELECT ORDER_ID, REGIONX FROM dw." + task), (Rows{{"99", "kept"}})) << task;
-        continue;
-      }
-      EXPECT_THAT(outcome, ElementsAre(ElementsAre(_, "C", _, _))) << task;
-      EXPECT_EQ(Warehouse("SELECT ORDER_ID, COALESCE(REGIONX, '') FROM dw." + task + " ORDER BY 1"),
-                std::get<Rows>(c.outcome))
-          << task;
-    }
-  }
+  }));
 }
 
 // The source's user and password reach its ODBC logon, in this process or through the server
