@@ -1,10 +1,12 @@
 #pragma once
 // The console reporter of the benchmark programs: it keeps the median time of each benchmark (or
 // its single run when it is not repeated), prints the ratio of two of them at the end, and notes
-// a benchmark that failed. And how such a program runs, in full or briefly.
+// a benchmark that failed. And how such a program runs, in full or briefly, and where its memory
+// comes from.
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +32,15 @@ inline bool BriefRun() {
 
 // How many times a benchmark runs: `times`, or once in a brief run.
 inline int Repeated(int times) { return BriefRun() ? 1 : times; }
+
+// Keeps every block in the allocator's heap. A block that outgrows the sizes the allocator takes
+// from its heap would be mapped fresh on each run and unmapped after it, while a smaller one reuses
+// the heap's pages: a cost of the repeated measurement that no single run of the program pays more
+// than once, which would make a run of 8N seem to grow faster than one of N.
+inline void KeepBlocksInTheHeap() {
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+}
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:

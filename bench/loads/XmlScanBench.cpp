@@ -8,8 +8,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
 #include <fstream>
 #include <map>
 #include <string>
@@ -74,11 +72,8 @@ BENCHMARK(BM_ReadAFileOfEightTimesAsMany)->Unit(benchmark::kMillisecond)->Repeti
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The document of 8N records outgrows the sizes the allocator takes from its heap: each read
-  // would map fresh pages for it and unmap them after, while the smaller one reuses its heap's, a
-  // cost of the repeated measurement that no single load pays more than once. Both stay in the heap.
-  mallopt(M_MMAP_THRESHOLD, 1 << 30);
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  // The document of 8N records outgrows the sizes the allocator takes from its heap.
+  Bench::KeepBlocksInTheHeap();
   return Bench::RunInterleaved(argc, argv, [](const Bench::RatioReporter& reporter) {
     reporter.PrintRatio("The XML load's read of a file of 8N records / of N records", "BM_ReadAFileOfEightTimesAsMany",
                         "BM_ReadAFileOfNRecords", "12");

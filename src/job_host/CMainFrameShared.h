@@ -38,7 +38,9 @@ class CMainFrameShared {
   std::int32_t indentationWidth = 0;  // the indentation unit of the scripts the job classes write
   std::wstring metaDatabase;
   std::wstring dataWarehouseDatabase;  // dc_database_id of the connection marked "DataWarehouse;"
-  // Why dataWarehouseDatabase could not be read; empty when it was (or no connection is marked).
+  // Why dataWarehouseDatabase could not be read: its read failed, or no connection is marked but a
+  // list holds the mark's text. Empty when it was read, or when no list holds that text (the id is
+  // then empty: a utility logs on to its default system).
   std::wstring dataWarehouseDatabaseFailure;
   std::wstring metaDataSource;
   std::wstring metaUserName;

@@ -3,6 +3,7 @@
 
 #include "metacom/RowReader.h"
 #include "metacom/ConnectionAttributes.h"
+#include "metacom/DataWarehouseCandidates.h"
 #include "metacom/EnumerationTexts.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/KvlMetaComPooledStatement.h"
@@ -122,20 +123,12 @@ CKvlMetaCom::ConnectionReadOutcome CKvlMetaCom::ReadConnection(structKvlConnecti
                     &wizardSetKey, &databaseType, &authentication});
 
   int rows = 0;
-  // The rows the warehouse's pattern gave that are not marked, each with why: where none is, an
-  // operator can tell a damaged list from one without the mark.
-  std::wstring unmarked;
+  DataWarehouseCandidates candidates;
   for (SQLRETURN code; (code = reader.Fetch()) != SQL_NO_DATA;) {
     if (statement.Failed(code, text, L"Attempt to read connection info has failed!\n", kReasonedReaderCheck)) {
       return ConnectionReadOutcome::Failed;
     }
-    if (byWarehouseMark) {
-      const DataWarehouseMark mark = ReadDataWarehouseMark(attributes.Value());
-      if (mark.whyNot) {
-        unmarked += L"\n" + NamedConnection(L"The connection", name.Value(), key.Value()) + L": " + *mark.whyNot + L".";
-      }
-      if (!mark.marked) continue;
-    }
+    if (byWarehouseMark && !candidates.Judge(name.Value(), key.Value(), attributes.Value())) continue;
     ++rows;
     // The last row wins when a name or the warehouse mark is not unique.
     c.connectionKey = key.Value();
@@ -172,10 +165,7 @@ CKvlMetaCom::ConnectionReadOutcome CKvlMetaCom::ReadConnection(structKvlConnecti
   statement.Release();
   if (rows == 0) {
     LastError = kConnectionNotFound;
-    if (!unmarked.empty()) {
-      LastError += L"\nNo connection's attribute list holds the item \"DataWarehouse;\" that marks the data "
-                   L"warehouse's; where these hold its text, it is no item:" + unmarked;
-    }
+    if (const std::optional<std::wstring> unmarked = candidates.Unmarked()) LastError += L"\n" + *unmarked;
     return ConnectionReadOutcome::Missing;
   }
 

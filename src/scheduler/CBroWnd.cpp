@@ -8,6 +8,7 @@
 #include "exports/CObjTeraCom.h"
 #include "loads/CObjLoadTeraCom.h"
 #include "metacom/ConnectionAttributes.h"
+#include "metacom/DataWarehouseCandidates.h"
 #include "metacom/EnvironmentToken.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/MetadataSettings.h"
@@ -440,30 +441,39 @@ bool CBroWnd::ReadSessionNumber() {
 }
 
 std::wstring CBroWnd::GetDataWarehouseDatabase() {
-  const std::wstring text = L"Select dc_database_id, dc_attributes from " + metaDatabasePrefix +
+  const std::wstring text = L"Select dc_obj_key, dc_name, dc_database_id, dc_attributes from " + metaDatabasePrefix +
                             L"kv_dbc_connect where " + std::wstring(kDataWarehouseCandidates) + L" ";
   KvOdbcHandle statement = NewStatement(connection1);
   RepositoryRead read = NewRead(statement, connection1);
+  const std::size_t key = read.BindInteger();
+  const std::size_t name = read.BindText(64);
   const std::size_t id = read.BindText(256);
   const std::size_t attributes = read.BindText(4000);
   // Of several connections so marked the last row read wins. Whole, so that a NUL in it is refused
   // by a logon instead of cutting the name.
   std::wstring value;
+  DataWarehouseCandidates candidates;
   const RepositoryRead::Outcome outcome = read.Run(text, [&] {
-    if (HasDataWarehouseMark(read.Text(attributes))) value = read.Text(id);
+    if (candidates.Judge(read.Text(name), read.Integer(key), read.Text(attributes))) value = read.Text(id);
   });
   FreeStatement(statement);
+  // Without the id a utility would log on to its default system: the tasks that log on say why.
+  const auto notRead = [&](const std::wstring& reason) {
+    mainFrame->dataWarehouseDatabaseFailure =
+        L"The data-warehouse database id, which names the system a utility logs on to, could not be read: " + reason;
+    Log(mainFrame->dataWarehouseDatabaseFailure, 2);
+  };
   mainFrame->dataWarehouseDatabaseFailure.clear();
   if (outcome != RepositoryRead::Outcome::Done) {
     // The failed statement goes straight into the newest entry; the history does not move.
     mainFrame->LastStatement() = text;
     value.clear();
-    // Without the id a utility would log on to its default system: the tasks that log on say why.
-    mainFrame->dataWarehouseDatabaseFailure =
-        L"The data-warehouse database id, which names the system a utility logs on to, could not be read: " +
-        read.Diagnostic().message;
-    Log(mainFrame->dataWarehouseDatabaseFailure, 2);
+    notRead(read.Diagnostic().message);
     Log(text, 2);
+  } else if (const std::optional<std::wstring> unmarked = candidates.Unmarked()) {
+    // A list that holds the mark's text but is damaged, or holds it in a value or another letter
+    // case, may have been meant for the warehouse's: its default system may be another one.
+    notRead(*unmarked);
   }
   return value;
 }

@@ -1301,8 +1301,8 @@ TEST_F(LoadJobTest, ALoadThatCannotRunLeavesItsTargetAsItWas) {
   RunJob();
   Query("UPDATE kv_dbc_connect SET dc_odbc_source = NULL WHERE dc_name = 'DataWarehouse'");
   const std::filesystem::path answers = fixture_.Folder() / "unread_id.txt";
-  std::ofstream(answers) << "match contains Select dc_database_id, dc_attributes from\nerror 42000 3807 Object "
-                            "'kv_dbc_connect' does not exist.\nend\n";
+  std::ofstream(answers) << "match contains Select dc_obj_key, dc_name, dc_database_id, dc_attributes from\nerror "
+                            "42000 3807 Object 'kv_dbc_connect' does not exist.\nend\n";
   fixture_.AddDataSource("unread_id", {{"Databases", "kvrepo=" + fixture_.RepositoryFile().string() +
                                                          ";dw=" + (fixture_.Folder() / "dw.db").string()},
                                        {"LogonUser", "kvuser"},

@@ -18,6 +18,7 @@
 // key is no key: the note's count, honoured, says the mark is its text (each of these was taken for
 // the warehouse).
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -38,6 +39,9 @@ namespace {
 namespace ActionType = Repository::ActionType;
 namespace ObjectType = Repository::ObjectType;
 using Rows = std::vector<std::vector<std::string>>;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 struct Connections {
   std::string name;
@@ -162,6 +166,99 @@ TEST(WarehouseConnectionFailureTest, WhereNoConnectionIsMarkedTheFailureNamesTho
     EXPECT_EQ(outcome[0][1], *c.failure);
     // The audit row holds its first 256 characters, the first line whole.
     EXPECT_EQ(fixture.AuditMessages("TOLD"), std::vector<std::string>{"F " + c.failure->substr(0, 256)});
+  }
+}
+
+// Where no connection is marked but the warehouse's own list holds the mark's text (damaged, or in
+// another letter case), the id the utilities log on to counts as not read, as a failed read does:
+// the FastLoad task fails before its pre-load action (a truncate) and before fastload starts, its
+// target keeps its row, its message names the connection and why, and the job's log says it once
+// at its start (read empty, the table was emptied and fastload logged on to its default system).
+// Beside them, a marked list loads, and a list without the text keeps the empty id: fastload, and
+// bteq that copies its output, log on to their default system (none here), after the truncate.
+TEST(WarehouseIdNotReadTest, AListHoldingTheMarksTextWithoutTheMarkStartsNoUtility) {
+  constexpr char kNotReadLine[] = "The data-warehouse database id, which names the system a utility logs on to, could "
+                                  "not be read: ";
+  const std::string notRead = std::string(kNotReadLine) +
+                              "No connection's attribute list holds the item \"DataWarehouse;\" that marks the data "
+                              "warehouse's; where these hold its text, it is no item:\nThe connection "
+                              "\"DataWarehouse\" (key 1): ";
+  struct Case {
+    std::string name, warehouse;
+    std::string status, message;      // the task's: its message whole where the id is not read, else its start
+    Rows ids;                         // dw.SALES's, which held 99
+    std::vector<std::string> logons;  // each utility run's program and system
+  } cases[] = {
+      {"DAMAGED", "Foo~=1;\xF0\x9F\x98\x80" "Notes~=14;DataWarehouse;", "E",
+       notRead + "\"DataWarehouse;\" at character 19 follows damage at character 8: the text before the \"~=\" at "
+                 "character 14 is no key: it holds U+1F600 (beyond ASCII) at character 8.",
+       {{"99"}}, {}},
+      {"LOWER_CASE", "datawarehouse;", "E",
+       notRead + "\"datawarehouse;\" at character 1 is the mark in another letter case, which marks nothing.",
+       {{"99"}}, {}},
+      {"MARKED", "DataWarehouse;", "C", "Load Completed Normally. 2 rows inserted.", {{"1"}, {"2"}},
+       {"fastload .LOGON kvrepo"}},
+      {"NO_MARK_TEXT", "Port=1025;", "E", "Load Failed.", {}, {"fastload .LOGON ", "bteq .Logon "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    JobRunnerFixture fixture({"dw"});
+    fixture.ShortenWaits(5);
+    fixture.WriteScenario("");
+    const std::filesystem::path data = fixture.MadeFolder("data");
+    const std::filesystem::path work = fixture.MadeFolder("work");
+    std::ofstream(data / "sales_1.dat") << "1|2.50\n2|3.75\n";
+    Repository::RepositorySeed seed(fixture.Repository(), "main");
+    seed.AddConnection({.name = "DataWarehouse",
+                        .odbcSource = JobRunnerFixture::kWarehouseDataSource,
+                        .databaseId = "kvrepo",
+                        .attributes = c.warehouse});
+    const int fileHost = seed.AddConnection({.name = "FileHost", .type = "W", .workDir = work.string()});
+    const int sales = fixture.AddSalesFastLoad(fileHost, data);
+    fixture.Query("UPDATE kv_load_tab SET lt_pre_action = 'T' WHERE lt_obj_key = " + std::to_string(sales));
+    fixture.Warehouse("INSERT INTO dw.SALES VALUES (99, 0)");
+    const int job = seed.AddJob({.name = "Warehouse"});
+    seed.AddTask(job, {.name = "SALES", .objectKey = sales, .objectType = ObjectType::LoadTable,
+                       .actionType = ActionType::Load, .order = 10});
+
+    auto runner =
+        fixture.StartJobRunner(WithOptionValue(fixture.JobCommandLine("Warehouse", job, 1, 0), "--work-dir",
+                                               work.string()),
+                               {}, {"PATH=" + std::string(KV_STANDIN_BIN) + ":/usr/bin:/bin"});
+    ASSERT_EQ(runner->Wait(180000), Platform::WaitResult::Exited);
+
+    std::vector<std::string> logons;
+    for (const StandIns::JournalEntry& entry : StandIns::ReadJournal(fixture.JournalFolder())) {
+      const std::string input = entry.standardInput.value_or("");
+      logons.push_back(entry.program + " " + input.substr(0, input.find('/')));
+    }
+    EXPECT_EQ(logons, c.logons);
+    EXPECT_EQ(fixture.Warehouse("SELECT ID FROM dw.SALES ORDER BY 1"), c.ids);
+    const Rows outcome = fixture.TaskOutcome("SALES");
+    ASSERT_EQ(outcome.size(), 1u);
+    EXPECT_EQ(outcome[0][0], c.status);
+    const bool unread = c.message.starts_with(notRead);
+    EXPECT_TRUE(unread ? outcome[0][1] == c.message : outcome[0][1].starts_with(c.message)) << outcome[0][1];
+    const std::vector<std::string> audit = fixture.AuditMessages("SALES");
+    if (unread) {
+      // The audit row holds the message's first 256 characters.
+      EXPECT_THAT(audit, Contains("E " + c.message.substr(0, 256)));
+      EXPECT_THAT(audit, Not(Contains(HasSubstr("Truncated"))));
+    } else {
+      EXPECT_THAT(audit, Contains("I Truncated table dw.SALES. \n"));
+    }
+    // Said once before the job's first statement, its line break written out.
+    const std::string log = fixture.JobLogText(job, 0);
+    const std::string start = log.substr(0, log.find("New job: Warehouse"));
+    std::size_t said = 0;
+    for (std::size_t at = start.find(kNotReadLine); at != std::string::npos; at = start.find(kNotReadLine, at + 1)) {
+      ++said;
+    }
+    EXPECT_EQ(said, unread ? 1u : 0u) << start;
+    if (!unread) continue;
+    std::string logged = c.message;
+    logged.replace(logged.find('\n'), 1, "\\n");
+    EXPECT_NE(start.find(" " + logged + "\n"), std::string::npos) << start;
   }
 }
 

@@ -436,6 +436,9 @@ TEST_F(ConnectionAttributesTest, AnUnmarkedListSaysWhyTheMarksTextIsNoItem) {
        L"\"DataWarehouse;\" at character 12 stands inside the value of \"Notes~\" (the item at character 1)"},
       {L"Foo~=3;Notes~=14;DataWarehouse;", false,
        L"\"DataWarehouse;\" at character 18 stands inside the value of \"Notes~\" (the item at character 8)"},
+      // Inside a note that stands inside an unknown key's value: the innermost holder is named.
+      {L"Foo~=24;Notes~=14;DataWarehouse;", false,
+       L"\"DataWarehouse;\" at character 19 stands inside the value of \"Notes~\" (the item at character 9)"},
       {L"Notes~=DataWarehouse;", false,
        L"\"DataWarehouse;\" at character 8 stands inside the length of \"Notes~\" (the item at character 1)"},
       {L"LoadPortStart~=DataWarehouse;", false,

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "metacom/ConnectionAttributes.h"
 #include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Text.h"
 #include "scheduler/CBroWnd.h"
@@ -113,7 +114,8 @@ TEST_F(CheckedStatementTest, AFailedWarehouseReadTakesTheNewestMessageWithoutMov
   job_.metaDatabasePrefix = L"nosuchdb.";
   EXPECT_EQ(job_.GetDataWarehouseDatabase(), L"");
   EXPECT_EQ(frame_.messageHistory,
-            (std::array<std::wstring, 3>{L"Select dc_database_id, dc_attributes from nosuchdb.kv_dbc_connect "
+            (std::array<std::wstring, 3>{L"Select dc_obj_key, dc_name, dc_database_id, dc_attributes from "
+                                         L"nosuchdb.kv_dbc_connect "
                                          L"where dc_attributes LIKE '%DataWarehouse;%' ",
                                          L"middle", L"oldest"}));
   // The tasks whose utilities would log on with the id say why it is not there.
@@ -136,20 +138,36 @@ TEST_F(CheckedStatementTest, TheWarehouseIdArrivesWholeWithItsNul) {
 }
 
 // The warehouse's id is the one of the last connection read whose attributes hold the item
-// "DataWarehouse;" by the list's grammar; of none the id is empty.
+// "DataWarehouse;" by the list's grammar. Where none is marked but lists hold the mark's text, the id
+// is not read, and the failure names each of those connections with why its text is no mark, as
+// the lookup of the warehouse's connection does; where no list holds the text, the id is empty.
 TEST_F(CheckedStatementTest, TheWarehouseConnectionIsMarkedByAnItemOfItsAttributes) {
-  for (const Testing::WarehouseMarkCase& c : Testing::WarehouseMarkCases()) {
+  std::vector<Testing::WarehouseMarkCase> cases = Testing::WarehouseMarkCases();
+  cases.push_back({{{"Port=1;", false}, {"Notes~=4;Data", false}}});
+  for (const Testing::WarehouseMarkCase& c : cases) {
+    SCOPED_TRACE(c.connections.back().attributes);
     fixture_.Query("DELETE FROM kv_dbc_connect");
     std::vector<std::wstring> ids;
+    std::wstring unmarked;
     for (const auto& connection : c.connections) {
       const std::string id = "db" + std::to_string(ids.size());
-      Testing::Repository::RepositorySeed(fixture_.Repository(), "main")
-          .AddConnection({.name = "Connection" + id, .databaseId = id, .attributes = connection.attributes});
+      const int key = Testing::Repository::RepositorySeed(fixture_.Repository(), "main")
+                          .AddConnection({.name = "Connection" + id,
+                                          .databaseId = id,
+                                          .attributes = connection.attributes});
       ids.push_back(Platform::FromUtf8(id));
+      if (const auto whyNot = ReadDataWarehouseMark(Platform::FromUtf8(connection.attributes)).whyNot) {
+        unmarked += Platform::Format(L"\nThe connection \"Connection%s\" (key %d): %s.", ids.back(), key, *whyNot);
+      }
     }
-    EXPECT_EQ(job_.GetDataWarehouseDatabase(), c.Warehouse() < 0 ? L"" : ids[c.Warehouse()])
-        << c.connections.back().attributes;
-    EXPECT_EQ(frame_.dataWarehouseDatabaseFailure, L"");
+    EXPECT_EQ(job_.GetDataWarehouseDatabase(), c.Warehouse() < 0 ? L"" : ids[c.Warehouse()]);
+    const bool notRead = c.Warehouse() < 0 && !unmarked.empty();
+    EXPECT_EQ(frame_.dataWarehouseDatabaseFailure,
+              notRead ? L"The data-warehouse database id, which names the system a utility logs on to, could not be "
+                        L"read: No connection's attribute list holds the item \"DataWarehouse;\" that marks the data "
+                        L"warehouse's; where these hold its text, it is no item:" +
+                            unmarked
+                      : L"");
   }
 }
 
