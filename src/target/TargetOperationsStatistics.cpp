@@ -122,16 +122,16 @@ bool TargetOperations::RunObjectStatistics(structKvlObject object, bool execute,
     statements.push_back(statement + object.statementTerminator);
   }
   bool result = true;
+  // The last refused statement and its reason: the run's failure, whatever the statements after it
+  // (and the connects they make) leave in LastSql and LastError.
+  std::wstring refused, refusal;
   for (const std::wstring& statement : statements) {
     AddMessage(statement);
     if (!execute) continue;
     int slot = 0;
     KvOdbcHandle environment, connection, handle;
     // No statement after it could reach the target either; none of them ran.
-    if (!AcquireTargetConnection(object.connectionKey, slot, environment, connection, handle)) {
-      result = false;
-      break;
-    }
+    if (!AcquireTargetConnection(object.connectionKey, slot, environment, connection, handle)) return false;
     const SQLRETURN code = Execute(handle, statement);
     LastSql = statement;
     LastError.clear();
@@ -146,11 +146,17 @@ bool TargetOperations::RunObjectStatistics(structKvlObject object, bool execute,
       ReleaseTargetConnection(slot);
       if (sqlState == L"S0002" || sqlState == L"08S01") CloseConnectionSlot(slot);
       report += Format(L"%s Failed %s\r\n", statement, LastError);
+      refused = statement;
+      refusal = LastError;
       result = false;
       continue;
     }
     report += Format(L"%s executed successfully.\r\n", statement);
     ReleaseTargetConnection(slot);
+  }
+  if (!result) {
+    LastSql = refused;
+    LastError = refusal;
   }
   return result;
 }

@@ -37,6 +37,8 @@ class JobStartFixture : public ::testing::Test {
   static constexpr char kStartLock[] = "LOCKING TABLE kvrepo.kv_wrk_job_run FOR WRITE";
   // A job thread's claim of a task, after its start.
   static constexpr char kClaim[] = "wtr_started = current_timestamp, wtr_run_status = 'R'";
+  // The line a job thread logs as it goes on from its start, registered, to its task loop.
+  static constexpr char kTaskLoop[] = "Executing Job";
 
  protected:
   void SetUp() override {
@@ -89,6 +91,15 @@ class JobStartFixture : public ::testing::Test {
 
   std::string ThreadRows(const std::string& condition = "1 = 1") {
     return fixture_.Query("SELECT count(*) FROM kv_wrk_job_thread WHERE " + condition)[0][0];
+  }
+
+  // Whether the runner `name`, job thread `thread`, has joined its run, as its log tells once it has
+  // or once the runner has ended. Its row is no proof that stays: a thread that finds the run's work
+  // left to it takes it, ends the run and removes its row again, however soon a test looks.
+  bool Joined(Platform::ChildProcess& runner, const std::string& name, int thread) const {
+    const auto joined = [&] { return LogOf(name, thread).find(kTaskLoop) != std::string::npos; };
+    WaitFor([&] { return joined() || runner.HasExited(); }, std::chrono::seconds(120));
+    return joined();
   }
 
   // Lets the runner `name` (job thread `thread`) go on from each hold until it is held after its

@@ -163,8 +163,8 @@ TEST_P(ThreadZeroRegistrationTest, ThreadZeroIsRegisteredOnlyWithTheRunItStartsO
   EXPECT_EQ(LogOf("thread1", 1).find(going), std::string::npos) << "thread 1 went to work before thread 0's start";
 
   // Thread 0 goes on to its first look for a task, where it waits for thread 1 to join.
-  ASSERT_TRUE(HeldAfter(*thread0, "thread0", 0, "Executing Job"));
-  ASSERT_TRUE(WaitFor([&] { return ThreadRows("wjt_thread = 1") == "1"; }));
+  ASSERT_TRUE(HeldAfter(*thread0, "thread0", 0, kTaskLoop));
+  ASSERT_TRUE(Joined(*thread1, "thread1", 1)) << LogOf("thread1", 1);
   ReleaseUntilEnded({thread0.get(), thread1.get()});
   ExpectTheRunCompletedWithEachTaskOnce(restart ? 1 : 0);
 }

@@ -216,7 +216,8 @@ TEST_P(RunRemovedTest, AThreadWhoseRunIsGoneDoesNotReportItCompleted) {
 
 INSTANTIATE_TEST_SUITE_P(
     Held, RunRemovedTest,
-    ::testing::Values(RunRemoved{"AtItsFirstLookForATask", JobStartFixture::kTaskScan, "Executing Job", "0"},
+    ::testing::Values(RunRemoved{"AtItsFirstLookForATask", JobStartFixture::kTaskScan, JobStartFixture::kTaskLoop,
+                                 "0"},
                       RunRemoved{"AtItsElection", "wjr_elapsed_hh = 9999", "wjr_elapsed_hh = 9999", "3"}),
     [](const ::testing::TestParamInfo<RunRemoved>& info) { return info.param.name; });
 
@@ -226,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(OneRunAtATimeTest, AThreadWhoseRunAnotherThreadClosedLeavesWithoutAWarning) {
   Runner thread1 = Start(1, "NEW", "second", {kTaskScan});
   Runner thread0 = Start(0, "NEW", "first", {kTaskScan});
-  ASSERT_TRUE(HeldAfter(*thread1, "second", 1, "Executing Job"));
+  ASSERT_TRUE(HeldAfter(*thread1, "second", 1, kTaskLoop));
   ReleaseUntilEnded({thread0.get()});
   ReleaseUntilEnded({thread1.get()});
 

@@ -59,7 +59,7 @@ class RunOwnerTest : public JobStartFixture {
     ASSERT_TRUE(WaitFor([&] { return thread0->HasExited() || ProcessStopped(thread0->Id()); },
                         std::chrono::seconds(120)));
     ASSERT_FALSE(thread0->HasExited()) << LogOf(name + "0", 0);
-    ASSERT_TRUE(WaitFor([&] { return ThreadRows("wjt_thread = 1") == "1"; }, std::chrono::seconds(120)));
+    ASSERT_TRUE(Joined(*thread1, name + "1", 1)) << LogOf(name + "1", 1);
     ReleaseUntilEnded({thread0.get(), thread1.get()});
   }
 
@@ -152,7 +152,7 @@ TEST_F(RunOwnerTest, AClaimThatFindsItsTaskTakenAndCannotReadItBackLeavesItToIts
 // after it finds no run to restart.
 TEST_F(RunOwnerTest, ARestartBesideAThreadThatClosesTheRunIsRefused) {
   Runner thread0 = Start(0, "NEW", "leaver", {kTaskScan});
-  ASSERT_TRUE(HeldAfter(*thread0, "leaver", 0, "Executing Job"));
+  ASSERT_TRUE(HeldAfter(*thread0, "leaver", 0, kTaskLoop));
   Runner thread1 = Start(1, "NEW", "closer", {"call kvrepo.REPORT(", kMove});
   ASSERT_TRUE(WaitFor([&] { return ProcessStopped(thread1->Id()); }, std::chrono::seconds(120)));
   ReleaseUntilEnded({thread0.get()});
@@ -386,8 +386,8 @@ TEST_F(RunOwnerTest, AStartBlockedBehindAFailedRunIsLetGoByTheLastThreadToLeaveI
   const std::string election = "wjr_elapsed_hh = 9999";
   Runner closer = Start(0, "NEW", "closer", {kTaskScan, election, kStartLock});
   Runner loser = Start(1, "NEW", "loser", {kTaskScan, election});
-  ASSERT_TRUE(HeldAfter(*closer, "closer", 0, "Executing Job"));
-  ASSERT_TRUE(HeldAfter(*loser, "loser", 1, "Executing Job"));
+  ASSERT_TRUE(HeldAfter(*closer, "closer", 0, kTaskLoop));
+  ASSERT_TRUE(HeldAfter(*loser, "loser", 1, kTaskLoop));
   // Thread 0 runs the job, closes the run failed, and is held as it goes to leave it.
   ASSERT_TRUE(HeldAfter(*closer, "closer", 0, "Job Twice cleaning up job"));
   ASSERT_EQ(RunOf(1), (Rows{{"F", "0"}}));

@@ -98,8 +98,10 @@ TEST(RunMark, EveryChildCarriesTheMarkOfThisProcessAndItsRun) {
 // until after it. One still between two programs when the reader's looks are spent could not be
 // read: it may carry a mark (a gone runner's leftover starting a program), and taken for one without
 // any it was passed by, the look saying nothing of it. Such a process is made here by a reader told
-// that each look finds another program; a process with an empty environment of its own, read by
-// the system's word, is one without a mark whatever the limit, and a marked one is read at once.
+// that each look finds another program, or none loaded yet on either look (a new program's memory
+// before its code is mapped, where the system shows no end of code); a process with an empty
+// environment of its own, read by the system's word, is one without a mark whatever the limit, and a
+// marked one is read at once.
 TEST(RunMark, AProcessStillBetweenTwoProgramsWhenTheLooksAreSpentIsUnreadNeverUnmarked) {
   SpawnOptions options;
   options.arguments = {"/usr/bin/env", "-i", "/bin/sleep", "60"};
@@ -119,21 +121,24 @@ TEST(RunMark, AProcessStillBetweenTwoProgramsWhenTheLooksAreSpentIsUnreadNeverUn
   ASSERT_TRUE(Testing::WaitFor([&] { return readsAs(marked->Id(), MarkReading::Found); }));
   unsigned long long looks = 0;
   const ProgramReader another = [&](pid_t) { return std::optional<unsigned long long>(++looks); };
+  const ProgramReader noneLoaded = [](pid_t) { return std::optional<unsigned long long>(0); };
   struct Case {
     const char* name;
     pid_t pid;
     long long limit;
-    bool systemsWord;
+    ProgramReader programOf;  // none: the system's word
     MarkReading reading;
     int error;
   } cases[] = {
-      {"between programs, the looks spent", empty->Id(), 0, false, MarkReading::Unreadable, EAGAIN},
-      {"its own empty environment, the looks spent", empty->Id(), 0, true, MarkReading::Missing, 0},
-      {"its own empty environment", empty->Id(), 60000, true, MarkReading::Missing, 0},
-      {"marked, the looks spent", marked->Id(), 0, false, MarkReading::Found, 0},
+      {"between programs, the looks spent", empty->Id(), 0, another, MarkReading::Unreadable, EAGAIN},
+      {"no program loaded on either look, the looks spent", empty->Id(), 0, noneLoaded, MarkReading::Unreadable,
+       EAGAIN},
+      {"its own empty environment, the looks spent", empty->Id(), 0, {}, MarkReading::Missing, 0},
+      {"its own empty environment", empty->Id(), 60000, {}, MarkReading::Missing, 0},
+      {"marked, the looks spent", marked->Id(), 0, another, MarkReading::Found, 0},
   };
   for (const Case& c : cases) {
-    RunMarkReader reader(c.limit, c.systemsWord ? ProgramReader() : another);
+    RunMarkReader reader(c.limit, c.programOf);
     RunMark mark;
     int readError = 0;
     EXPECT_EQ(reader.Read(c.pid, mark, readError), c.reading) << c.name;

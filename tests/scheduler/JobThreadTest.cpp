@@ -12,9 +12,11 @@
 #include "loads/CObjLoadTeraCom.h"
 #include "metacom/KvlMetaCom.h"
 #include "platform/Environment.h"
+#include "platform/ScopeExit.h"
 #include "platform/Text.h"
 #include "scheduler/CBroWnd.h"
 #include "scheduler/CMainFrame.h"
+#include "target/TargetOperations.h"
 #include "testing/repository/RepositorySeed.h"
 #include "testing/standins/StandInJournal.h"
 #include "tests/e2e/JobRunnerFixture.h"
@@ -1147,6 +1149,129 @@ TEST_F(JobThreadTest, AnIndexTaskWhoseObjectCannotBeLookedUpSaysWhyInItsAuditRow
                     "' AND wa_status = 'E' ORDER BY rowid"),
               reasons)
         << c.name;
+  }
+}
+
+// What the target operations read of a failed lookup: nothing, or blanks alone.
+class WordlessLookupTest : public JobThreadTest, public ::testing::WithParamInterface<std::string> {};
+
+// An index task whose object's lookup failed without a word names the object it could not look up
+// in its own audit row "E", never a row without a reason nor one that blames its target. No lookup
+// of the repository fails without words here: the target operations copy the failure from a
+// metadata access whose last failure said only this.
+TEST_P(WordlessLookupTest, AnIndexTaskNamesTheObjectItCouldNotLookUp) {
+  constexpr int kGone = 99999;
+  constexpr int kIndexObject = 10;
+  CKvlMetaCom wordless;
+  wordless.LastError = Platform::FromUtf8(GetParam());
+  frame_.targetOperations->SetMetaCom(&wordless);
+  Platform::ScopeExit relinked([&] { frame_.targetOperations->SetMetaCom(frame_.metaCom.get()); });
+  const int job = AddJob();
+  struct Case {
+    std::string name;
+    int objectType;
+    int action;
+    std::string outcome;
+  } cases[] = {
+      {"DROP_INDEX", kIndexObject, ActionType::Drop, "Drop of object FAILED"},
+      {"CREATE_INDEX", kIndexObject, ActionType::Create, "Create of object FAILED"},
+      {"PREDROP", ObjectType::StageTable, 4, "Failed to identify Pre drop Indexes"},
+      {"BUILD", ObjectType::StageTable, 9, "Build of indexes FAILED"},
+  };
+  int order = 0;
+  for (const Case& c : cases) AddTask(job, c.name, kGone, c.objectType, c.action, order += 10);
+  job_.RunJob();
+  for (const Case& c : cases) {
+    EXPECT_EQ(Outcome(c.name), (Rows{{"E", "E", c.outcome}})) << c.name;
+    // Its own row, then the task end's, which looks the object up again.
+    EXPECT_EQ(Query("SELECT wa_message FROM kv_wrk_audit_log WHERE wa_task = '" + c.name +
+                    "' AND wa_status = 'E' ORDER BY rowid"),
+              (Rows{{"The object (key - 99999) could not be looked up, and the lookup gave no reason."},
+                    {"Attempt to find object info!\nReferenced object (key - 99999) could not be found."}}))
+        << c.name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Said, WordlessLookupTest, ::testing::Values("", "   "),
+                         [](const auto& info) { return info.param.empty() ? "Nothing" : "Blanks"; });
+
+// Where the target operations fail without a word, each road of an index task, and the statistics
+// of a join index just created, write an audit row that names the task's step, never an empty row
+// nor none: a table's indexes dropped, pre-dropped, built, rebuilt (the drop before each rebuild
+// warns, the create fails) or listed where the list cannot be read; an index object dropped or
+// created; the join index's statistics, which only warn. No target failure is without words here
+// (each names what failed): the target operations are cut off from the repository, so that each
+// of their reads fails without one.
+TEST_F(JobThreadTest, AnIndexTaskWhoseTargetSaysNothingNamesItsStep) {
+  constexpr int kIndexObject = 10;
+  constexpr int kJoinIndex = 20;
+  const int connection = Seed().AddConnection({.name = "wordless_connection", .databaseType = 4});
+  const int target = Seed().AddTarget({.name = "wordless_target", .connectionKey = connection, .database = "kvrepo"});
+  const int indexed = Seed().AddStageTable("indexed", target);
+  const int index = Seed().AddObject("ix_indexed", kIndexObject, target);
+  Seed().AddIndex(indexed, {.name = "ix_indexed",
+                            .columns = {"a"},
+                            .otherColumns = {{"ih_index_key", Testing::Repository::SqlValue{std::int64_t{index}}},
+                                             {"ih_pre_drop_flag", std::string("Y")}}});
+  const int unlisted = Seed().AddStageTable("unlisted", target);
+  fixture_.Query("CREATE TABLE orders (order_day DATE, amount INTEGER)");
+  Seed().AddStageTable("orders", target);
+  const int joinIndex = Seed().AddObject("ji_orders", kJoinIndex, target);
+  const Testing::Repository::SqlValue joinIndexKey{std::int64_t{joinIndex}};
+  Seed().Insert("kv_join_tab", {{"jt_obj_key", joinIndexKey}, {"jt_table_name", std::string("ji_orders")}});
+  int column = 0;
+  for (const char* name : {"order_day", "amount"}) {
+    Seed().Insert("kv_join_col", {{"jc_obj_key", joinIndexKey},
+                                  {"jc_col_name", std::string(name)},
+                                  {"jc_src_table", std::string("orders")},
+                                  {"jc_src_column", std::string(name)},
+                                  {"jc_order", Testing::Repository::SqlValue{std::int64_t{++column}}}});
+  }
+  LogOnWithAnswersForTheMetadataAccess(Failing("ih_obj_key = " + std::to_string(unlisted) + " "));
+  frame_.targetOperations->SetMetaCom(nullptr);
+  const int job = AddJob();
+  const auto step = [](const std::string& road, const std::string& task) {
+    return "The " + road + " of task " + task + " got no reason from its target operation.";
+  };
+  struct Case {
+    std::string name;
+    int objectKey;
+    int objectType;
+    int action;
+    Rows outcome;
+    Rows warnings;  // its audit rows "W"
+    Rows errors;    // its audit rows "E"
+  } cases[] = {
+      {"DROP_ALL", indexed, ObjectType::StageTable, 3, {{"E", "E", "Drop of indexes FAILED"}}, {},
+       {{step("drop of indexes", "DROP_ALL")}}},
+      {"PREDROP", indexed, ObjectType::StageTable, 4, {{"E", "E", "Pre drop of indexes FAILED"}}, {},
+       {{step("pre-drop of indexes", "PREDROP")}}},
+      {"BUILD", indexed, ObjectType::StageTable, 9, {{"E", "E", "Build of indexes FAILED"}}, {},
+       {{step("build of indexes", "BUILD")}}},
+      {"REBUILD", indexed, ObjectType::StageTable, 10, {{"E", "E", "Build all indexes FAILED"}},
+       {{step("rebuild of all indexes", "REBUILD")}}, {{step("rebuild of all indexes", "REBUILD")}}},
+      {"DROP_UNLISTED", unlisted, ObjectType::StageTable, 3, {{"E", "E", "Drop of indexes FAILED"}}, {},
+       {{step("drop of indexes", "DROP_UNLISTED")}}},
+      {"REBUILD_UNLISTED", unlisted, ObjectType::StageTable, 10, {{"E", "E", "Failed to determine Build all indexes."}},
+       {}, {{step("rebuild of all indexes", "REBUILD_UNLISTED")}}},
+      {"DROP_INDEX", index, kIndexObject, ActionType::Drop, {{"E", "E", "Drop of object FAILED"}}, {},
+       {{step("drop", "DROP_INDEX")}}},
+      {"CREATE_INDEX", index, kIndexObject, ActionType::Create, {{"E", "E", "Create of object FAILED"}}, {},
+       {{step("create", "CREATE_INDEX")}}},
+      {"CREATE_JI", joinIndex, kJoinIndex, ActionType::Create, {{"S", "C", "Create completed. Join index created."}},
+       {{step("create", "CREATE_JI")}}, {}},
+  };
+  int order = 0;
+  for (const Case& c : cases) AddTask(job, c.name, c.objectKey, c.objectType, c.action, order += 10);
+  job_.RunJob();
+  const auto audit = [&](const std::string& task, const std::string& status) {
+    return Query("SELECT wa_message FROM kv_wrk_audit_log WHERE wa_task = '" + task + "' AND wa_status = '" + status +
+                 "' ORDER BY rowid");
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Outcome(c.name), c.outcome) << c.name;
+    EXPECT_EQ(audit(c.name, "W"), c.warnings) << c.name;
+    EXPECT_EQ(audit(c.name, "E"), c.errors) << c.name;
   }
 }
 

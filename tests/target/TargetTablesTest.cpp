@@ -436,6 +436,27 @@ TEST_F(TargetTablesTest, AStatisticsStatementThatFailsSaysWhatFailedInItsErrorRo
   }
 }
 
+// A stored statistics statement that the target refuses is the run's failure, its statement and
+// reason, also where a statement that runs follows it (and connects afresh, the refusal having
+// closed the session): wiped by what came after, the failure gave its caller no reason, and the
+// audit row of a join index's statistics said the target had given none.
+TEST_F(TargetTablesTest, AStatisticsStatementThatFailsIsTheFailureWhateverRunsAfterIt) {
+  Warehouse("CREATE TABLE dw.facts (a INTEGER)");
+  const std::string runs = "COLLECT STATISTICS ON $OBJECT$ COLUMN a;";
+  const std::string refused = "COLLECT STATISTICS ON dw.nowhere COLUMN a;";
+  for (const std::string& stored : {refused + runs, runs + refused}) {
+    const int key = AddTable("facts", ConnectionOf(DatabaseType::Teradata), "", {{"a", ""}});
+    Seed().AddTableAttributes(key, "S", {{"ta_text_12", stored}});
+    std::wstring report;
+    ASSERT_FALSE(target_->RunObjectStatistics(Lookup(key), true, report, false)) << stored;
+    EXPECT_NE(report.find(L"COLLECT STATISTICS ON dw.facts COLUMN a; executed successfully."), std::wstring::npos)
+        << stored;
+    EXPECT_EQ(target_->LastSql, L"COLLECT STATISTICS ON dw.nowhere COLUMN a;") << stored;
+    EXPECT_TRUE(target_->LastError.starts_with(L"Failure during Stats Collection ")) << stored;
+    EXPECT_NE(target_->LastError.find(L"nowhere"), std::wstring::npos) << Platform::ToUtf8(target_->LastError);
+  }
+}
+
 // Statistics stored with a table run after its create: when their target cannot be reached (a
 // logon the warehouse refuses) none of them ran, which fails them with the logon's reason, where
 // they passed for run. The same statements on a logon that works run.
