@@ -404,7 +404,8 @@ SourceTablePlace SourceFrom::PlaceOf(const std::wstring& table, const SourceName
   if (!from_) return {Kind::Untold, L"", false, item, L"its select is the load statement"};
   const std::wstring shown = ShownFrom(*from_);
   if (!tables_) {
-    SourceTablePlace place{Kind::Untold, L"", false, item, shown + L" cannot be read as a list or join of tables' names"};
+    SourceTablePlace place{Kind::Untold, L"", false, item,
+                           shown + L" cannot be read as a list or join of tables' names"};
     if (std::any_of(unreadAliases_.begin(), unreadAliases_.end(),
                     [&](const SqlName& alias) { return names.Same(alias, item); })) {
       place.unreadAlias = L"The load's select reads " + Platform::EscapeControlCharacters(item.text) +

@@ -26,6 +26,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testing/repository/RepositorySeed.h"
@@ -52,6 +53,37 @@ struct Connections {
   friend void PrintTo(const Connections& connections, std::ostream* out) { *out << connections.name; }
 };
 
+// A connection to the warehouse's data source named `name`, its database id `id`.
+void AddWarehouseConnection(Repository::RepositorySeed& seed, const std::string& name, const std::string& id,
+                            const std::string& attributes) {
+  seed.AddConnection({.name = name,
+                      .odbcSource = JobRunnerFixture::kWarehouseDataSource,
+                      .databaseId = id,
+                      .attributes = attributes});
+}
+
+// A job "Warehouse" whose task SALES (order 10) loads two records of `data`/sales_1.dat with
+// FastLoad through the host connection `fileHost`, into dw.SALES: the job's key and the load
+// table's.
+std::pair<int, int> AddSalesJob(JobRunnerFixture& fixture, Repository::RepositorySeed& seed, int fileHost,
+                                const std::filesystem::path& data) {
+  std::ofstream(data / "sales_1.dat") << "1|2.50\n2|3.75\n";
+  const int sales = fixture.AddSalesFastLoad(fileHost, data);
+  const int job = seed.AddJob({.name = "Warehouse"});
+  seed.AddTask(job, {.name = "SALES", .objectKey = sales, .objectType = ObjectType::LoadTable,
+                     .actionType = ActionType::Load, .order = 10});
+  return {job, sales};
+}
+
+// Whether the job `job` of `fixture` ran to its end, its work folder `work` and the stand-ins of
+// the utilities first on PATH.
+bool RanToItsEnd(JobRunnerFixture& fixture, int job, const std::filesystem::path& work) {
+  auto runner = fixture.StartJobRunner(
+      WithOptionValue(fixture.JobCommandLine("Warehouse", job, 1, 0), "--work-dir", work.string()), {},
+      {"PATH=" + std::string(KV_STANDIN_BIN) + ":/usr/bin:/bin"});
+  return runner->Wait(180000) == Platform::WaitResult::Exited;
+}
+
 class WarehouseConnectionJobTest : public ::testing::TestWithParam<Connections> {
  protected:
   WarehouseConnectionJobTest() : fixture_({"dw"}) {}
@@ -65,35 +97,24 @@ TEST_P(WarehouseConnectionJobTest, TheUtilityAndTheScriptTakeTheConnectionMarked
   fixture_.WriteScenario("");
   const std::filesystem::path data = fixture_.MadeFolder("data");
   const std::filesystem::path work = fixture_.MadeFolder("work");
-  std::ofstream(data / "sales_1.dat") << "1|2.50\n2|3.75\n";
   Repository::RepositorySeed seed(fixture_.Repository(), "main");
   const struct {
     std::string name, attributes, id;
   } rows[] = {{"DataWarehouse", connections.warehouse, "kvrepo"}, {"Second", connections.second, "decoydb"}};
   for (const auto& row : rows) {
-    seed.AddConnection({.name = row.name,
-                        .odbcSource = JobRunnerFixture::kWarehouseDataSource,
-                        .databaseId = row.id,
-                        .attributes = row.attributes});
+    AddWarehouseConnection(seed, row.name, row.id, row.attributes);
   }
   const int fileHost = seed.AddConnection({.name = "FileHost", .type = "W", .workDir = work.string()});
-  const int sales = fixture_.AddSalesFastLoad(fileHost, data);
+  const int job = AddSalesJob(fixture_, seed, fileHost, data).first;
   const int script = seed.AddScript({.name = "TOLD",
                                      .type = "W",
                                      .connectionKey = fileHost,
                                      .lines = {"printf '%s' \"$KVL_META_DBID\" > \"$KVL_WORKDIR/told.txt\"", "echo 1",
                                                "echo told of $KVL_META_DBID"}});
-  const int job = seed.AddJob({.name = "Warehouse"});
-  seed.AddTask(job, {.name = "SALES", .objectKey = sales, .objectType = ObjectType::LoadTable,
-                     .actionType = ActionType::Load, .order = 10});
   seed.AddTask(job, {.name = "TOLD", .objectKey = script, .objectType = ObjectType::HostScript,
                      .actionType = ActionType::Execute, .order = 20});
 
-  auto runner =
-      fixture_.StartJobRunner(WithOptionValue(fixture_.JobCommandLine("Warehouse", job, 1, 0), "--work-dir",
-                                              work.string()),
-                              {}, {"PATH=" + std::string(KV_STANDIN_BIN) + ":/usr/bin:/bin"});
-  ASSERT_EQ(runner->Wait(180000), Platform::WaitResult::Exited);
+  ASSERT_TRUE(RanToItsEnd(fixture_, job, work));
 
   std::vector<std::string> logons;
   for (const StandIns::JournalEntry& entry : StandIns::ReadJournal(fixture_.JournalFolder())) {
@@ -138,23 +159,15 @@ TEST(WarehouseConnectionFailureTest, WhereNoConnectionIsMarkedTheFailureNamesTho
     fixture.ShortenWaits(5);
     const std::filesystem::path work = fixture.MadeFolder("work");
     Repository::RepositorySeed seed(fixture.Repository(), "main");
-    seed.AddConnection({.name = "DataWarehouse",
-                        .odbcSource = JobRunnerFixture::kWarehouseDataSource,
-                        .databaseId = "kvrepo",
-                        .attributes = c.warehouse});
-    seed.AddConnection({.name = "Second",
-                        .odbcSource = JobRunnerFixture::kWarehouseDataSource,
-                        .databaseId = "decoydb",
-                        .attributes = "Notes~=16;x;DataWarehouse;"});
+    AddWarehouseConnection(seed, "DataWarehouse", "kvrepo", c.warehouse);
+    AddWarehouseConnection(seed, "Second", "decoydb", "Notes~=16;x;DataWarehouse;");
     const int fileHost = seed.AddConnection({.name = "FileHost", .type = "W", .workDir = work.string()});
     const int script = seed.AddScript(
         {.name = "TOLD", .type = "W", .connectionKey = fileHost, .lines = {"echo 1", "echo told of $KVL_META_DBID"}});
     const int job = seed.AddJob({.name = "Warehouse"});
     seed.AddTask(job, {.name = "TOLD", .objectKey = script, .objectType = ObjectType::HostScript,
                        .actionType = ActionType::Execute, .order = 10});
-    auto runner = fixture.StartJobRunner(
-        WithOptionValue(fixture.JobCommandLine("Warehouse", job, 1, 0), "--work-dir", work.string()));
-    ASSERT_EQ(runner->Wait(180000), Platform::WaitResult::Exited);
+    ASSERT_TRUE(RanToItsEnd(fixture, job, work));
     const Rows outcome = fixture.TaskOutcome("TOLD");
     ASSERT_EQ(outcome.size(), 1u);
     if (!c.failure) {
@@ -207,25 +220,14 @@ TEST(WarehouseIdNotReadTest, AListHoldingTheMarksTextWithoutTheMarkStartsNoUtili
     fixture.WriteScenario("");
     const std::filesystem::path data = fixture.MadeFolder("data");
     const std::filesystem::path work = fixture.MadeFolder("work");
-    std::ofstream(data / "sales_1.dat") << "1|2.50\n2|3.75\n";
     Repository::RepositorySeed seed(fixture.Repository(), "main");
-    seed.AddConnection({.name = "DataWarehouse",
-                        .odbcSource = JobRunnerFixture::kWarehouseDataSource,
-                        .databaseId = "kvrepo",
-                        .attributes = c.warehouse});
+    AddWarehouseConnection(seed, "DataWarehouse", "kvrepo", c.warehouse);
     const int fileHost = seed.AddConnection({.name = "FileHost", .type = "W", .workDir = work.string()});
-    const int sales = fixture.AddSalesFastLoad(fileHost, data);
+    const auto [job, sales] = AddSalesJob(fixture, seed, fileHost, data);
     fixture.Query("UPDATE kv_load_tab SET lt_pre_action = 'T' WHERE lt_obj_key = " + std::to_string(sales));
     fixture.Warehouse("INSERT INTO dw.SALES VALUES (99, 0)");
-    const int job = seed.AddJob({.name = "Warehouse"});
-    seed.AddTask(job, {.name = "SALES", .objectKey = sales, .objectType = ObjectType::LoadTable,
-                       .actionType = ActionType::Load, .order = 10});
 
-    auto runner =
-        fixture.StartJobRunner(WithOptionValue(fixture.JobCommandLine("Warehouse", job, 1, 0), "--work-dir",
-                                               work.string()),
-                               {}, {"PATH=" + std::string(KV_STANDIN_BIN) + ":/usr/bin:/bin"});
-    ASSERT_EQ(runner->Wait(180000), Platform::WaitResult::Exited);
+    ASSERT_TRUE(RanToItsEnd(fixture, job, work));
 
     std::vector<std::string> logons;
     for (const StandIns::JournalEntry& entry : StandIns::ReadJournal(fixture.JournalFolder())) {
