@@ -328,7 +328,6 @@ class CObjLoadTeraCom {
       SqlName name;
       std::wstring why;
       std::wstring question;
-      std::wstring unreadAlias;  // SourceTablePlace::unreadAlias
     };
     std::wstring head;
     std::vector<SelectItem> items;
@@ -560,6 +559,17 @@ class CObjLoadTeraCom {
   bool MakeDatabaseLinkLoad(std::int32_t key, const std::wstring& tableName, const LoadTableRow& row,
                             const structKvlObject& object, const structKvlConnection& connection, LinkLoadRun& run);
   bool RunDatabaseLinkLoad(const LoadTableRow& row, const LinkLoadRun& run);
+  // A row a question to the link's catalog answers: its columns' texts, nothing for a NULL.
+  using LinkCatalogRow = std::vector<std::optional<std::wstring>>;
+  // The rows of a question to the link's catalog whose answer has `columns` texts; nothing when it
+  // fails the load, which it then has said.
+  std::optional<std::vector<LinkCatalogRow>> LinkCatalogRows(const std::wstring& question, std::size_t columns);
+  // The names of `table`'s columns as the link's catalog holds them; nothing when the load fails, as
+  // where the schema asked holds no such table, which it then has said.
+  std::optional<SourceColumnNames> ReadLinkTableColumns(const std::wstring& atLink, const LinkLoadRun::Table& table);
+  // Asks the link's catalog whether the source has each column of `run` that need not be there, before
+  // the pre-load action: fills `present` and `missing`, or fails the load.
+  bool CheckLinkSourceColumns(const std::wstring& atLink, LinkLoadRun& run);
   // The XML load's settings and columns read, its statements' own parts judged, and its files read
   // and their values judged.
   bool MakeXmlLoad(std::int32_t key, std::int32_t connectionKey, XmlLoadRun& run);

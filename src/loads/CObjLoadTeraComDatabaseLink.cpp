@@ -44,7 +44,9 @@ std::wstring QualifyBracketedNames(std::wstring text, const std::wstring& target
 
 // The link's source reads a plain name folded to upper case and a quoted one as written, and its
 // catalog holds each so: once so, names are compared by case.
-const SourceNameCase kLinkNames{SourceNameCase::Rule::Upper, SourceNameCase::Rule::Sensitive};
+const SourceNameCase kLinkNames{
+    SourceNameCase::Rule::Upper, SourceNameCase::Rule::Sensitive,
+    L"as the link's source reads a plain name in upper case and a quoted one as written, and compares names by case"};
 
 // A name as the link's catalog is asked for it: a plain one folded by the source itself, as the
 // select has it folded, a quoted one as written.
@@ -68,8 +70,7 @@ std::wstring LinkColumnsQuestion(const std::optional<SqlName>& owner, const std:
          L" and owner = " + LinkCatalogName(*owner);
 }
 
-// A row a question to the link's catalog answers: its columns' texts, nothing for a NULL.
-using LinkCatalogRow = std::vector<std::optional<std::wstring>>;
+const std::wstring kLinkUnchecked = L"Attempt to check source column has failed!\n";
 
 // Whether a row's text is `name` as the link's catalog holds it: only a row of the very table and
 // schema asked answers, whatever a catalog whose comparisons ignore case matched.
@@ -126,7 +127,6 @@ bool CObjLoadTeraCom::MakeDatabaseLinkLoad(std::int32_t key, const std::wstring&
         } else {
           table.why = namedSchema ? L"lt_source_schema names that schema and " + place.said
                                   : place.said + L" and the link's user's own schema holds no such table";
-          table.unreadAlias = place.unreadAlias;
         }
         table.question = LinkColumnsQuestion(table.owner, atLink, table.name);
         const auto [known, added] = tableOfQuestion.emplace(table.question, run.tables.size());
@@ -181,7 +181,7 @@ bool CObjLoadTeraCom::MakeDatabaseLinkLoad(std::int32_t key, const std::wstring&
         return Fail(L"Attempt to read load columns has failed!\n" + read.Diagnostic().message);
       }
       if (read.RowCount() == 0) return Fail(L"The specified Load tables columns could not be found");
-      if (refusal) return Fail(L"Attempt to check source column has failed!\n" + *refusal);
+      if (refusal) return Fail(kLinkUnchecked + *refusal);
       if (!insertColumns.empty()) run.head += L"\n(" + insertColumns + L")";
       run.head += L"\nSELECT\n";
       run.tail = L"\nFrom " + row.fromTable;
@@ -192,12 +192,10 @@ bool CObjLoadTeraCom::MakeDatabaseLinkLoad(std::int32_t key, const std::wstring&
       }
     }
   }
-  const wchar_t* unchecked = L"Attempt to check source column has failed!\n";
-  const wchar_t* unvalidated = L"Attempt to validate source column has failed!\n";
   // Each question, and the insert in each form the answers may give it. The holders' question of a
   // table holds no name its table's question does not.
   for (const LinkLoadRun::Table& table : run.tables) {
-    if (auto refusal = StatementRefusal(unchecked, table.question)) return Fail(*refusal);
+    if (auto refusal = StatementRefusal(kLinkUnchecked, table.question)) return Fail(*refusal);
   }
   for (const bool present : {true, false}) {
     const std::wstring statement =
@@ -206,34 +204,68 @@ bool CObjLoadTeraCom::MakeDatabaseLinkLoad(std::int32_t key, const std::wstring&
       return Fail(*refusal);
     }
   }
-  // The source is asked now, as it changes nothing: a question it cannot answer fails the load
-  // before the pre-load action. The rows of a question whose answer has `columns` texts; nothing
-  // when it fails the load, which it then has said.
-  const auto rowsOf = [&](const std::wstring& question,
-                          std::size_t columns) -> std::optional<std::vector<LinkCatalogRow>> {
-    OwnedStatement handle(frame->connection2);
-    RepositoryRead read(frame->environment, frame->connection2, handle.Handle());
-    for (std::size_t column = 0; column < columns; ++column) read.BindText(128);
-    std::vector<LinkCatalogRow> rows;
-    const auto outcome = read.Run(question, [&] {
-      LinkCatalogRow& row = rows.emplace_back();
-      for (std::size_t column = 1; column <= columns; ++column) {
-        row.push_back(read.IsNull(column) ? std::nullopt : std::optional<std::wstring>(read.Text(column)));
-      }
-    });
-    switch (outcome) {
-      case RepositoryRead::Outcome::ExecuteFailed:
-        FailStatement(question, unchecked + read.Diagnostic().message);
-        return std::nullopt;
-      case RepositoryRead::Outcome::FetchFailed:
-        FailStatement(question, unvalidated + read.Diagnostic().message);
-        return std::nullopt;
-      case RepositoryRead::Outcome::Done: break;
+  return CheckLinkSourceColumns(atLink, run);
+}
+
+std::optional<std::vector<CObjLoadTeraCom::LinkCatalogRow>> CObjLoadTeraCom::LinkCatalogRows(
+    const std::wstring& question, std::size_t columns) {
+  OwnedStatement handle(frame->connection2);
+  RepositoryRead read(frame->environment, frame->connection2, handle.Handle());
+  for (std::size_t column = 0; column < columns; ++column) read.BindText(128);
+  std::vector<LinkCatalogRow> rows;
+  const auto outcome = read.Run(question, [&] {
+    LinkCatalogRow& row = rows.emplace_back();
+    for (std::size_t column = 1; column <= columns; ++column) {
+      row.push_back(read.IsNull(column) ? std::nullopt : std::optional<std::wstring>(read.Text(column)));
     }
-    return rows;
-  };
-  // The names of each table's columns as its catalog holds them, read once, at its first column
-  // asked, and every column of it answered from them.
+  });
+  switch (outcome) {
+    case RepositoryRead::Outcome::ExecuteFailed:
+      FailStatement(question, kLinkUnchecked + read.Diagnostic().message);
+      return std::nullopt;
+    case RepositoryRead::Outcome::FetchFailed:
+      FailStatement(question, L"Attempt to validate source column has failed!\n" + read.Diagnostic().message);
+      return std::nullopt;
+    case RepositoryRead::Outcome::Done: break;
+  }
+  return rows;
+}
+
+std::optional<SourceColumnNames> CObjLoadTeraCom::ReadLinkTableColumns(const std::wstring& atLink,
+                                                                       const LinkLoadRun::Table& table) {
+  const std::optional<std::vector<LinkCatalogRow>> rows = LinkCatalogRows(table.question, table.owner ? 3 : 2);
+  if (!rows) return std::nullopt;
+  bool held = false;
+  SourceColumnNames columns;
+  for (const LinkCatalogRow& row : *rows) {
+    if (!IsLinkCatalogName(row[0], table.name) || (table.owner && !IsLinkCatalogName(row[2], *table.owner))) {
+      continue;
+    }
+    // A row whose column's name is NULL names none, of a table that is there.
+    held = true;
+    if (row[1]) columns.Add(*row[1]);
+  }
+  if (held) return columns;
+  // A schema that holds no such table would have every column missing, and the load empty its
+  // target to load NULL or to fail at its source: it is refused, naming the schemas that hold it.
+  const std::optional<std::vector<LinkCatalogRow>> holderRows =
+      LinkCatalogRows(LinkCatalogQuestion(L"owner, table_name", L"all_tab_columns", atLink, table.name) +
+                          L" group by owner, table_name order by owner",
+                      2);
+  if (!holderRows) return std::nullopt;
+  std::vector<std::wstring> holders;
+  for (const LinkCatalogRow& row : *holderRows) {
+    if (row[0] && IsLinkCatalogName(row[1], table.name)) holders.push_back(*row[0]);
+  }
+  Fail(kLinkUnchecked +
+       AbsentSourceTableRefusal(table.name.text, table.owner ? table.owner->text : L"", table.why, holders));
+  return std::nullopt;
+}
+
+// The source is asked now, as it changes nothing: a question it cannot answer fails the load before
+// the pre-load action. The names of each table's columns as its catalog holds them are read once,
+// at its first column asked, and every column of it answered from them.
+bool CObjLoadTeraCom::CheckLinkSourceColumns(const std::wstring& atLink, LinkLoadRun& run) {
   std::vector<std::optional<SourceColumnNames>> columnsOf(run.tables.size());
   for (std::size_t i = 0; i < run.items.size(); ++i) {
     const SelectItem& item = run.items[i];
@@ -242,40 +274,13 @@ bool CObjLoadTeraCom::MakeDatabaseLinkLoad(std::int32_t key, const std::wstring&
     const std::size_t at = *run.tableOf[i];
     const LinkLoadRun::Table& table = run.tables[at];
     if (!columnsOf[at]) {
-      const std::optional<std::vector<LinkCatalogRow>> rows = rowsOf(table.question, table.owner ? 3 : 2);
-      if (!rows) return false;
-      bool held = false;
-      SourceColumnNames columns;
-      for (const LinkCatalogRow& row : *rows) {
-        if (!IsLinkCatalogName(row[0], table.name) || (table.owner && !IsLinkCatalogName(row[2], *table.owner))) {
-          continue;
-        }
-        // A row whose column's name is NULL names none, of a table that is there.
-        held = true;
-        if (row[1]) columns.Add(*row[1]);
-      }
-      // A schema that holds no such table would have every column missing, and the load empty its
-      // target to load NULL or to fail at its source: it is refused, naming the schemas that hold it.
-      if (!held) {
-        const std::optional<std::vector<LinkCatalogRow>> holderRows =
-            rowsOf(LinkCatalogQuestion(L"owner, table_name", L"all_tab_columns", atLink, table.name) +
-                       L" group by owner, table_name order by owner",
-                   2);
-        if (!holderRows) return false;
-        std::vector<std::wstring> holders;
-        for (const LinkCatalogRow& row : *holderRows) {
-          if (row[0] && IsLinkCatalogName(row[1], table.name)) holders.push_back(*row[0]);
-        }
-        if (holders.empty() && !table.unreadAlias.empty()) return Fail(unchecked + table.unreadAlias);
-        return Fail(unchecked + AbsentSourceTableRefusal(table.name.text, table.owner ? table.owner->text : L"",
-                                                         table.why, holders));
-      }
-      columnsOf[at] = std::move(columns);
+      columnsOf[at] = ReadLinkTableColumns(atLink, table);
+      if (!columnsOf[at]) return false;
     }
     const Platform::Lookup<Platform::Present> column =
         columnsOf[at]->Find(ReadSelectItemName(item.sourceColumn), kLinkNames.Stored(table.name), kLinkNames);
     if (column.IsFailed()) {
-      return Fail(unchecked + LoadColumnLookupFailure(item.loadColumn, column.Failure()));
+      return Fail(kLinkUnchecked + LoadColumnLookupFailure(item.loadColumn, column.Failure()));
     }
     if (column.IsFound()) continue;
     run.present.back() = false;

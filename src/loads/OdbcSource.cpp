@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <span>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -139,6 +142,14 @@ SourceCatalog::Answer SourceCatalog::ReadDriver() {
   return *driver_;
 }
 
+std::vector<std::wstring> SourceCatalog::TableColumns::Names(bool catalogs) const {
+  std::vector<std::wstring> names;
+  for (const PlaceRows& place : places) {
+    if (place.catalog == catalogs) names.push_back(place.name);
+  }
+  return names;
+}
+
 SourceCatalog::TableRead SourceCatalog::Read(const std::optional<SqlName>& schema, const SqlName& table) {
   const std::wstring storedSchema = schema ? names_.Stored(*schema) : L"";
   const std::wstring storedTable = names_.Stored(table);
@@ -146,71 +157,82 @@ SourceCatalog::TableRead SourceCatalog::Read(const std::optional<SqlName>& schem
                                    table.quoted);
   if (const auto known = reads_.find(key); known != reads_.end()) return TableRead::Found(&known->second);
   TableColumns answer;
+  // Each place's rows by its name as the source compares it (a catalog's as it stands), so that a
+  // table of many places is read in a time that grows with its rows.
+  std::map<std::pair<bool, std::wstring>, std::size_t> placeOf;
   const auto onRow = [&](const CatalogColumn& row) {
     if (!names_.Holds(row.table, table)) {
       if (!answer.otherCase && Platform::EqualsNoCase(row.table, storedTable)) answer.otherCase = row.table;
       return;
     }
-    if (schema && !row.schema.empty() && !names_.Holds(row.schema, *schema)) return;
-    answer.held = true;
-    answer.columns.Add(row.column);
-    if (row.schema.empty()) {
-      if (std::find(answer.catalogs.begin(), answer.catalogs.end(), row.catalog) == answer.catalogs.end()) {
-        answer.catalogs.push_back(row.catalog);
-      }
-      if (!answer.schemalessColumns.emplace(row.catalog, row.column).second && answer.twice.empty()) {
-        answer.twice = row.column;
-      }
-    }
-    if (!row.schema.empty() && std::none_of(answer.schemas.begin(), answer.schemas.end(),
-                                            [&](const std::wstring& known) {
-                                              return names_.Holds(known, {row.schema, true});
-                                            })) {
-      answer.schemas.push_back(row.schema);
-    }
+    const bool catalog = row.schema.empty();
+    const std::wstring& place = catalog ? row.catalog : row.schema;
+    if (schema && !place.empty() && !names_.Holds(place, *schema)) return;
+    const SqlName placeName{place, true};
+    const std::wstring compared = !catalog && names_.WithoutCase(placeName) ? Platform::ToUpper(place) : place;
+    const auto [known, added] = placeOf.emplace(std::make_pair(catalog, compared), answer.places.size());
+    if (added) answer.places.push_back({place, catalog, {}, {}});
+    PlaceRows& rows = answer.places[known->second];
+    if (!rows.columns.Add(row.column) && catalog && rows.twice.empty()) rows.twice = row.column;
   };
   const Answer read = ReadCatalogColumns(
       source_, {schema ? NamePattern(storedSchema, escape_) : L"%", NamePattern(storedTable, escape_), L"%"}, onRow);
   if (read.IsFailed()) return TableRead::FailedAs(read);
-  std::sort(answer.schemas.begin(), answer.schemas.end());
-  std::sort(answer.catalogs.begin(), answer.catalogs.end());
+  std::sort(answer.places.begin(), answer.places.end(), [](const PlaceRows& a, const PlaceRows& b) {
+    return std::tie(a.catalog, a.name) < std::tie(b.catalog, b.name);
+  });
   return TableRead::Found(&reads_.emplace(key, std::move(answer)).first->second);
 }
 
-SourceCatalog::Answer SourceCatalog::ColumnOf(const TableColumns& read, const SqlName& table,
-                                              const SqlName& column) const {
-  if (read.catalogs.size() > 1 || !read.twice.empty()) {
-    return Answer::Failed(PooledSourceTablesRefusal(names_.Stored(table), read.catalogs, read.twice));
+const SourceCatalog::PlaceRows* SourceCatalog::CatalogRows(const TableColumns& holders, const SqlName& schema) const {
+  for (const PlaceRows& place : holders.places) {
+    if (place.catalog && !place.name.empty() && names_.Holds(place.name, schema)) return &place;
   }
-  return read.columns.Find(column, names_.Stored(table), names_);
+  return nullptr;
+}
+
+SourceCatalog::Answer SourceCatalog::ColumnOf(std::span<const PlaceRows> places, const SqlName& table,
+                                              const SqlName& column) const {
+  if (places.size() > 1) {
+    std::vector<std::wstring> shown;
+    for (const PlaceRows& place : places) shown.push_back(place.name);
+    return Answer::Failed(PooledSourceTablesRefusal(names_.Stored(table), shown, L""));
+  }
+  if (!places.front().twice.empty()) {
+    return Answer::Failed(PooledSourceTablesRefusal(names_.Stored(table), {places.front().name}, places.front().twice));
+  }
+  return places.front().columns.Find(column, names_.Stored(table), names_);
 }
 
 // A schema that holds no such table is refused, naming those that do: every column would be
 // missing there, and the load would empty its target to load NULL, or to fail at its source. A
 // driver without schemas, which may answer nothing for a schema it has not, answers the table's rows
-// without one for every schema: the table is there.
+// without one: those of the catalog the schema names, or, where its rows name no catalog either,
+// those of the one table they come from.
 SourceCatalog::Answer SourceCatalog::AskOf(const SqlName& schema, const SqlName& table, const SqlName& column,
-                                           const std::wstring& why, const SourceTablePlace& place) {
+                                           const std::wstring& why) {
   const TableRead read = Read(schema, table);
   if (read.IsFailed()) return Answer::FailedAs(read);
-  if (read.Value()->held) return ColumnOf(*read.Value(), table, column);
+  if (read.Value()->Held()) return ColumnOf(read.Value()->places, table, column);
   const TableRead holders = Read(std::nullopt, table);
   if (holders.IsFailed()) return Answer::FailedAs(holders);
-  if (holders.Value()->held && holders.Value()->schemas.empty()) return ColumnOf(*holders.Value(), table, column);
-  return Answer::Failed(AbsentTable(table, names_.Stored(schema), why, holders.Value()->schemas, place,
-                                    {read.Value(), holders.Value()}));
+  if (const PlaceRows* rows = CatalogRows(*holders.Value(), schema)) return ColumnOf({rows, 1}, table, column);
+  std::vector<std::wstring> places = holders.Value()->Names(false);
+  for (const std::wstring& catalog : holders.Value()->Names(true)) {
+    if (!catalog.empty()) places.push_back(catalog);
+  }
+  if (holders.Value()->Held() && places.empty()) return ColumnOf(holders.Value()->places, table, column);
+  return Answer::Failed(AbsentTable(table, names_.Stored(schema), why, places, {read.Value(), holders.Value()}));
 }
 
 std::wstring SourceCatalog::AbsentTable(const SqlName& table, const std::wstring& schema, const std::wstring& why,
-                                        const std::vector<std::wstring>& holders, const SourceTablePlace& place,
+                                        const std::vector<std::wstring>& holders,
                                         std::initializer_list<const TableColumns*> reads) const {
-  if (holders.empty() && !place.unreadAlias.empty()) return place.unreadAlias;
   std::wstring refusal = AbsentSourceTableRefusal(names_.Stored(table), schema, why, holders);
   for (const TableColumns* read : reads) {
     if (!read->otherCase) continue;
     return refusal + L" Its catalog answers " + Platform::EscapeControlCharacters(*read->otherCase) +
-           L", which differs only in letter case and is another name, as the source's driver says it compares "
-           L"names by case.";
+           L", which differs only in letter case and is another name, " + std::wstring(names_.byCase) + L".";
   }
   return refusal;
 }
@@ -235,13 +257,13 @@ SourceCatalog::Answer SourceCatalog::HasColumn(const std::wstring& tableText, co
     if (otherNamed(schema)) {
       return Answer::Failed(OtherSourceSchemaRefusal(named, table.text, place.schema, L"", place));
     }
-    return AskOf(schema, table, column, place.said, place);
+    return AskOf(schema, table, column, place.said);
   }
 
   // A table named alone is read from the connection's current database, which the driver tells
-  // where a database is a schema (a Teradata source's default database), as its catalog holds it.
-  // Where the driver tells none, or the one it tells holds no such table (its database is a catalog
-  // or a file, no schema), the From cannot tell, as one that cannot be read cannot.
+  // where a database is a schema (a Teradata source's default database), or a catalog that stands for
+  // one, as its catalog holds it. Where the driver tells none, or the one it tells holds no such table
+  // (its database is a file, no schema), the From cannot tell, as one that cannot be read cannot.
   std::wstring untoldDatabase;
   if (place.kind == Kind::Unqualified) {
     if (!currentDatabase_) currentDatabase_ = DriverInformation(source_.connection, SQL_DATABASE_NAME);
@@ -251,12 +273,20 @@ SourceCatalog::Answer SourceCatalog::HasColumn(const std::wstring& tableText, co
       const SqlName toldName{told, true};
       const TableRead read = Read(toldName, table);
       if (read.IsFailed()) return Answer::FailedAs(read);
-      if (read.Value()->held) {
-        if (!read.Value()->schemas.empty() && otherNamed(toldName)) {
+      std::span<const PlaceRows> rows = read.Value()->places;
+      if (rows.empty()) {
+        const TableRead holders = Read(std::nullopt, table);
+        if (holders.IsFailed()) return Answer::FailedAs(holders);
+        if (const PlaceRows* inCatalog = CatalogRows(*holders.Value(), toldName)) rows = {inCatalog, 1};
+      }
+      if (!rows.empty()) {
+        // Rows that name neither a schema nor a catalog say nothing of the database they stand in.
+        const bool placed = std::any_of(rows.begin(), rows.end(), [](const PlaceRows& p) { return !p.name.empty(); });
+        if (placed && otherNamed(toldName)) {
           return Answer::Failed(OtherSourceSchemaRefusal(
               named, table.text, told, L", the current database the source's driver tells", place));
         }
-        return ColumnOf(*read.Value(), table, column);
+        return ColumnOf(rows, table, column);
       }
     }
     untoldDatabase = told.empty() ? L"the source's driver tells no current database"
@@ -267,18 +297,19 @@ SourceCatalog::Answer SourceCatalog::HasColumn(const std::wstring& tableText, co
   // operator says; only without one is the table looked for in every schema.
   const std::wstring untold = place.said + (untoldDatabase.empty() ? L"" : L", " + untoldDatabase);
   if (!named.empty()) {
-    return AskOf(namedName, table, column, L"lt_source_schema names that schema and " + untold, place);
+    return AskOf(namedName, table, column, L"lt_source_schema names that schema and " + untold);
   }
   const TableRead holders = Read(std::nullopt, table);
   if (holders.IsFailed()) return Answer::FailedAs(holders);
   // With more than one, the answer of another schema's table would empty the target for a load that
   // then fails at the source, or load NULL for a column that is there; with none, every column.
-  if (holders.Value()->schemas.size() > 1) {
-    return Answer::Failed(UntoldSourceSchemaRefusal(names_.Stored(table), place, untoldDatabase,
-                                                    holders.Value()->schemas, namedSchema_.has_value()));
+  const std::vector<std::wstring> schemas = holders.Value()->Names(false);
+  if (schemas.size() > 1) {
+    return Answer::Failed(
+        UntoldSourceSchemaRefusal(names_.Stored(table), place, untoldDatabase, schemas, namedSchema_.has_value()));
   }
-  if (!holders.Value()->held) return Answer::Failed(AbsentTable(table, L"", untold, {}, place, {holders.Value()}));
-  return ColumnOf(*holders.Value(), table, column);
+  if (!holders.Value()->Held()) return Answer::Failed(AbsentTable(table, L"", untold, {}, {holders.Value()}));
+  return ColumnOf(holders.Value()->places, table, column);
 }
 
 }  // namespace Kelvarin

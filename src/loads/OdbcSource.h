@@ -5,8 +5,8 @@
 #include <initializer_list>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
-#include <set>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -46,8 +46,10 @@ struct OdbcSourceHandles {
 // taken, each name compared whole, without regard to case only where the driver says the source
 // compares the name so: a table whose name the pattern would also match (another character in the
 // place of a "_", another letter case on a driver that compares by case) never answers, nor does the
-// table of another schema. A driver without schemas names none: its rows answer for any schema, where
-// they come from one table.
+// table of another schema. A driver without schemas names none: where its rows name their catalog,
+// as a driver whose databases are catalogs does, the catalog stands for the schema, and a schema
+// named (by the From, lt_source_schema or the current database) takes the rows of the catalog so
+// named; rows that name neither answer for any schema, where they come from one table.
 class SourceCatalog {
  public:
   SourceCatalog(const OdbcSourceHandles& source, std::optional<std::wstring> namedSchema,
@@ -68,40 +70,46 @@ class SourceCatalog {
   Platform::Lookup<Platform::Present> HasColumn(const std::wstring& table, const std::wstring& column);
 
  private:
-  // A table's rows in the schemas one question matched.
+  // The rows of a table's name that stand in one place: a schema, or, for rows that name none, their
+  // catalog (empty: they name neither).
+  struct PlaceRows {
+    std::wstring name;
+    bool catalog = false;       // named by the rows' catalog: they name no schema
+    SourceColumnNames columns;  // its columns' names as the catalog answers them
+    std::wstring twice;         // of rows naming no schema: a column that stands twice, of two tables
+  };
+  // A table's rows that one question matched, by their places, in order.
   struct TableColumns {
-    bool held = false;                  // a row of the table answered
-    std::vector<std::wstring> schemas;  // the schemas that hold it, named in order
-    SourceColumnNames columns;          // its columns' names as the catalog answers them
+    std::vector<PlaceRows> places;
     // The table's name as the catalog answered it where it differs from the one asked only in letter
     // case, which the driver says makes it another name: a driver whose catalog matches without
     // regard to case, whatever it says, is told from a source without the table.
     std::optional<std::wstring> otherCase;
-    // Of the rows that name no schema: the catalogs they name, in order, and a column that stands
-    // twice in one of them (empty: none). Either shows rows of more than one table.
-    std::vector<std::wstring> catalogs;
-    std::wstring twice;
-    std::set<std::pair<std::wstring, std::wstring>> schemalessColumns;  // (catalog, column)
+
+    bool Held() const { return !places.empty(); }
+    // The places' names of the rows that name a schema (`catalogs` false), or of those that name none.
+    std::vector<std::wstring> Names(bool catalogs) const;
   };
   using Answer = Platform::Lookup<Platform::Present>;
   using TableRead = Platform::Lookup<const TableColumns*>;
 
   // What the driver tells of its names (its search escape and how it stores them), asked once.
   Answer ReadDriver();
-  // The table's rows in `schema` alone, or, without one, in every schema: read once each.
+  // The table's rows in `schema` alone (those naming no schema, where they name a catalog, in the
+  // catalog so named), or, without one, in every schema: read once each.
   TableRead Read(const std::optional<SqlName>& schema, const SqlName& table);
-  // The column of the table whose rows `read` holds: refused where they may come from more than one
+  // The rows of every schema's table that stand in the catalog `schema` names; null where none do.
+  const PlaceRows* CatalogRows(const TableColumns& holders, const SqlName& schema) const;
+  // The column of the table whose rows `places` holds: refused where they may come from more than one
   // table, which a driver without schemas answers for any schema.
-  Answer ColumnOf(const TableColumns& read, const SqlName& table, const SqlName& column) const;
+  Answer ColumnOf(std::span<const PlaceRows> places, const SqlName& table, const SqlName& column) const;
   // The refusal of a table that no schema asked holds (AbsentSourceTableRefusal), saying where the
-  // catalog answered it in another letter case only (`reads`); where no schema holds it and `place`
-  // is a From that cannot be read and gives the name as an alias, that alias's refusal.
+  // catalog answered it in another letter case only (`reads`).
   std::wstring AbsentTable(const SqlName& table, const std::wstring& schema, const std::wstring& why,
-                           const std::vector<std::wstring>& holders, const SourceTablePlace& place,
+                           const std::vector<std::wstring>& holders,
                            std::initializer_list<const TableColumns*> reads) const;
   // The column of the table in `schema` alone, which the select reads as `why` says.
-  Answer AskOf(const SqlName& schema, const SqlName& table, const SqlName& column, const std::wstring& why,
-               const SourceTablePlace& place);
+  Answer AskOf(const SqlName& schema, const SqlName& table, const SqlName& column, const std::wstring& why);
 
   const OdbcSourceHandles& source_;
   const std::optional<std::wstring> namedSchema_;

@@ -127,6 +127,13 @@ constexpr std::initializer_list<const wchar_t*> kClauseWords = {
     L"SAMPLE", L"UNION", L"MINUS",  L"EXCEPT", L"INTERSECT", L"SELECT", L"SEL", L"FROM",
     L"WITH",  L"EXPAND", L"TOP",    L"LIMIT", L"WINDOW", L"TABLE",  L"LATERAL"};
 
+// The words of a condition or a clause's expression, where a From that cannot be read goes on: never
+// a table's name or an alias, nor does a name after one stand as an alias.
+constexpr std::initializer_list<const wchar_t*> kExpressionWords = {
+    L"AND",  L"OR",   L"NOT",  L"IS",   L"NULL", L"IN",  L"LIKE", L"BETWEEN", L"EXISTS", L"ANY",  L"SOME",
+    L"ALL",  L"ESCAPE", L"CASE", L"WHEN", L"THEN", L"ELSE", L"END", L"BY",     L"ASC",    L"DESC", L"DISTINCT",
+    L"TRUE", L"FALSE", L"EQ",   L"NE",   L"LT",   L"LE",   L"GT",  L"GE",     L"MOD",    L"OVER", L"PARTITION"};
+
 bool IsWord(const FromToken& token, const wchar_t* word) {
   return token.kind == FromToken::Kind::Name && !token.name.quoted && Platform::EqualsNoCase(token.name.text, word);
 }
@@ -259,22 +266,54 @@ class FromReader {
   std::size_t at_ = 0;
 };
 
-// The names that stand as aliases among a From's pieces: after a table's name, a link, a closing
-// parenthesis or AS, and before no ".".
-std::vector<SqlName> AliasesAmong(const std::vector<FromToken>& tokens) {
-  std::vector<SqlName> aliases;
-  const auto isWord = [](const FromToken& token) {
-    return token.kind == FromToken::Kind::Name && !IsOneOf(token, kJoinWords) && !IsOneOf(token, kClauseWords);
+// What the words of a From that cannot be read say of its tables: each name that stands as an alias
+// (after a table's name, a link, a closing parenthesis or AS, and before no "."), with the table's
+// name before it; and each table's name that stands where a table does (at the From's start, after a
+// comma, JOIN, FROM or an opening parenthesis) without an alias after it.
+struct FromWords {
+  std::vector<FromAlias> aliases;
+  std::vector<SqlName> tables;
+};
+
+FromWords WordsOf(const std::vector<FromToken>& tokens) {
+  using Kind = FromToken::Kind;
+  const auto isName = [&](std::size_t at) {
+    return at < tokens.size() && tokens[at].kind == Kind::Name && !IsOneOf(tokens[at], kJoinWords) &&
+           !IsOneOf(tokens[at], kClauseWords) && !IsOneOf(tokens[at], kExpressionWords);
   };
-  for (std::size_t at = 1; at < tokens.size(); ++at) {
+  const auto is = [&](std::size_t at, Kind kind) { return at < tokens.size() && tokens[at].kind == kind; };
+  // A name that stands as an alias at `at`.
+  const auto isAlias = [&](std::size_t at) {
+    if (at == 0 || !isName(at) || is(at + 1, Kind::Dot)) return false;
     const FromToken& before = tokens[at - 1];
-    if (!isWord(tokens[at]) || (at + 1 < tokens.size() && tokens[at + 1].kind == FromToken::Kind::Dot)) continue;
-    if (isWord(before) || IsWord(before, L"AS") || before.kind == FromToken::Kind::Close ||
-        before.kind == FromToken::Kind::Link) {
-      aliases.push_back(tokens[at].name);
+    return isName(at - 1) || IsWord(before, L"AS") || before.kind == Kind::Close || before.kind == Kind::Link;
+  };
+  FromWords words;
+  for (std::size_t at = 1; at < tokens.size(); ++at) {
+    if (!isAlias(at)) continue;
+    FromAlias alias{tokens[at].name, std::nullopt};
+    // The table's name before it: [schema "."] table [link] [AS].
+    std::size_t before = at - 1;
+    if (IsWord(tokens[before], L"AS") && before > 0) --before;
+    if (is(before, Kind::Link) && before > 0) --before;
+    if (isName(before)) {
+      alias.table = TableName{std::nullopt, tokens[before].name};
+      if (before >= 2 && is(before - 1, Kind::Dot) && isName(before - 2)) alias.table->schema = tokens[before - 2].name;
+    }
+    words.aliases.push_back(std::move(alias));
+  }
+  for (std::size_t at = 0; at < tokens.size(); ++at) {
+    const bool tablesPlace = at == 0 || is(at - 1, Kind::Comma) || is(at - 1, Kind::Open) ||
+                             IsWord(tokens[at - 1], L"JOIN") || IsWord(tokens[at - 1], L"FROM");
+    if (!tablesPlace || !isName(at)) continue;
+    std::size_t table = at;
+    if (is(at + 1, Kind::Dot) && isName(at + 2)) table = at + 2;
+    const std::size_t after = is(table + 1, Kind::Link) ? table + 2 : table + 1;
+    if (!isAlias(after) && !(after < tokens.size() && IsWord(tokens[after], L"AS"))) {
+      words.tables.push_back(tokens[table].name);
     }
   }
-  return aliases;
+  return words;
 }
 
 // A name as the From writes it.
@@ -296,6 +335,25 @@ std::wstring JoinedNames(const std::vector<std::wstring>& names) {
   std::wstring joined;
   for (const std::wstring& name : names) joined += (joined.empty() ? L"" : L", ") + name;
   return Platform::EscapeControlCharacters(joined);
+}
+
+// The refusal of a load column's table that `shown` (its From) gives as an alias where the From
+// cannot be read: which table the alias names cannot be told, and no other table of that name is it.
+std::wstring UnreadAliasRefusal(const SqlName& item, const std::wstring& shown) {
+  return L"The load's select reads " + Platform::EscapeControlCharacters(item.text) + L", which " + shown +
+         L" gives as an alias; that From cannot be read as a list or join of tables' names, so the table the alias "
+         L"names cannot be told: such a load's columns can be checked only through a From that is a list or join of "
+         L"tables' names, each with or without its alias (no comment, no clause of its own), or not at all "
+         L"(lt_non_mandatory_ind other than Y).";
+}
+
+// The refusal of a load column's table that `shown` (its From) names only under `aliases`.
+std::wstring AliasedTableRefusal(const SqlName& item, const std::wstring& shown,
+                                 const std::vector<std::wstring>& aliases) {
+  const std::wstring shownItem = Platform::EscapeControlCharacters(item.text);
+  return L"The load's select reads " + shownItem + L", a table " + shown + L" calls only by its " +
+         (aliases.size() == 1 ? L"alias " : L"aliases ") + JoinedNames(aliases) + L": the source reads " + shownItem +
+         L" there as one more table, not the From's; name the alias as the load column's table.";
 }
 
 }  // namespace
@@ -354,9 +412,10 @@ std::wstring SourceNameCase::Written(const std::wstring& stored) const {
   return plain ? stored : QuoteTeradataName(stored);
 }
 
-void SourceColumnNames::Add(const std::wstring& name) {
-  if (!names_.insert(name).second) return;
+bool SourceColumnNames::Add(const std::wstring& name) {
+  if (!names_.insert(name).second) return false;
   byUpperCase_[Platform::ToUpper(name)].push_back(name);
+  return true;
 }
 
 Platform::Lookup<Platform::Present> SourceColumnNames::Find(const SqlName& column, const std::wstring& table,
@@ -377,8 +436,8 @@ Platform::Lookup<Platform::Present> SourceColumnNames::Find(const SqlName& colum
   return Answer::Failed(
       L"The source's catalog holds no column " + Platform::EscapeControlCharacters(asked) + L" in " +
       Platform::EscapeControlCharacters(table) + L" but holds " + Platform::EscapeControlCharacters(held) +
-      L", which differs only in letter case and is another name, as the source's driver says it compares names by "
-      L"case; name the column as its catalog holds it (" + Platform::EscapeControlCharacters(written) +
+      L", which differs only in letter case and is another name, " + std::wstring(names.byCase) +
+      L"; name the column as its catalog holds it (" + Platform::EscapeControlCharacters(written) +
       L") or load without the check (lt_non_mandatory_ind other than Y).");
 }
 
@@ -387,36 +446,70 @@ SourceFrom::SourceFrom(const std::optional<std::wstring>& from, bool linked) : f
   if (std::optional<std::vector<FromToken>> tokens = FromTokens(*from, linked)) {
     tables_ = FromReader(std::move(*tokens)).Read();
   }
+  read_ = tables_.has_value();
+  if (read_) return;
+  if (std::optional<std::vector<FromToken>> tokens = FromTokens(*from, linked, true)) {
+    FromWords words = WordsOf(*tokens);
+    wordAliases_ = std::move(words.aliases);
+    wordTables_ = std::move(words.tables);
+  }
   // A linked From that cannot be read so (a comment after the table, a link's name between quotes)
   // is read as one table's name whose link's name takes the rest, whatever it holds.
-  if (!tables_ && linked) {
+  if (linked) {
     if (std::optional<TableName> name = ReadTableName(*from, true)) tables_ = {{std::move(name), std::nullopt}};
-  }
-  if (tables_) return;
-  if (std::optional<std::vector<FromToken>> tokens = FromTokens(*from, linked, true)) {
-    unreadAliases_ = AliasesAmong(*tokens);
   }
 }
 
 SourceTablePlace SourceFrom::PlaceOf(const std::wstring& table, const SourceNameCase& names) const {
-  using Kind = SourceTablePlace::Kind;
   const SqlName item = ReadSelectItemName(table);
-  if (!from_) return {Kind::Untold, L"", false, item, L"its select is the load statement"};
-  const std::wstring shown = ShownFrom(*from_);
-  if (!tables_) {
-    SourceTablePlace place{Kind::Untold, L"", false, item,
-                           shown + L" cannot be read as a list or join of tables' names"};
-    if (std::any_of(unreadAliases_.begin(), unreadAliases_.end(),
-                    [&](const SqlName& alias) { return names.Same(alias, item); })) {
-      place.unreadAlias = L"The load's select reads " + Platform::EscapeControlCharacters(item.text) +
-                          L", which no schema of the source holds as a table and " + shown +
-                          L" gives as an alias; that From cannot be read as a list or join of tables' names, so the "
-                          L"table the alias names cannot be told: such a load's columns can be checked only through "
-                          L"a From that is a list or join of tables' names, each with or without its alias (no "
-                          L"comment, no clause of its own), or not at all (lt_non_mandatory_ind other than Y).";
-    }
-    return place;
+  if (!from_) return {SourceTablePlace::Kind::Untold, L"", false, item, L"its select is the load statement"};
+  if (!read_) {
+    if (std::optional<SourceTablePlace> place = PlaceInWords(item, names)) return *place;
   }
+  if (!tables_) {
+    return {SourceTablePlace::Kind::Untold, L"", false, item,
+            ShownFrom(*from_) + L" cannot be read as a list or join of tables' names"};
+  }
+  return PlaceInTables(item, names);
+}
+
+std::optional<SourceTablePlace> SourceFrom::PlaceInWords(const SqlName& item, const SourceNameCase& names) const {
+  using Kind = SourceTablePlace::Kind;
+  const std::wstring shown = ShownFrom(*from_);
+  std::vector<const FromAlias*> given;
+  for (const FromAlias& alias : wordAliases_) {
+    if (names.Same(alias.alias, item)) given.push_back(&alias);
+  }
+  if (!given.empty()) {
+    // An alias that is its own table's name names that table, wherever the words give it.
+    const std::optional<TableName>& first = given.front()->table;
+    const bool own = std::all_of(given.begin(), given.end(), [&](const FromAlias* alias) {
+      const std::optional<TableName>& its = alias->table;
+      return its && names.Same(its->table, alias->alias) && names.Same(its->table, first->table) &&
+             its->schema.has_value() == first->schema.has_value() &&
+             (!its->schema || names.Same(*its->schema, *first->schema));
+    });
+    if (!own) return SourceTablePlace{Kind::Unaskable, L"", false, item, UnreadAliasRefusal(item, shown)};
+    if (!first->schema) return std::nullopt;
+    return SourceTablePlace{Kind::Qualified, first->schema->text, first->schema->quoted, first->table,
+                            shown + L" names that schema"};
+  }
+  std::vector<std::wstring> aliases;
+  for (const FromAlias& alias : wordAliases_) {
+    if (alias.table && Platform::EqualsNoCase(alias.table->table.text, item.text)) {
+      aliases.push_back(WrittenName(alias.alias));
+    }
+  }
+  const bool alsoNamed = std::any_of(wordTables_.begin(), wordTables_.end(), [&](const SqlName& table) {
+    return Platform::EqualsNoCase(table.text, item.text);
+  });
+  if (aliases.empty() || alsoNamed) return std::nullopt;
+  return SourceTablePlace{Kind::Unaskable, L"", false, item, AliasedTableRefusal(item, shown, aliases)};
+}
+
+SourceTablePlace SourceFrom::PlaceInTables(const SqlName& item, const SourceNameCase& names) const {
+  using Kind = SourceTablePlace::Kind;
+  const std::wstring shown = ShownFrom(*from_);
   // A table the From gives an alias is known by that alone.
   const FromTable* named = nullptr;
   std::size_t matches = 0;
@@ -429,20 +522,15 @@ SourceTablePlace SourceFrom::PlaceOf(const std::wstring& table, const SourceName
   }
   if (matches == 0) {
     // A table the From names only under an alias is no table of that name there: the source reads
-    // the name as one more table, joined again, or as one the From does not hold.
+    // the name as one more table, joined again, or as one the From does not hold; in another letter
+    // case too, whichever way the source reads the two names.
     std::vector<std::wstring> aliases;
     for (const FromTable& candidate : *tables_) {
-      if (candidate.alias && candidate.name && names.Same(candidate.name->table, item)) {
+      if (candidate.alias && candidate.name && Platform::EqualsNoCase(candidate.name->table.text, item.text)) {
         aliases.push_back(WrittenName(*candidate.alias));
       }
     }
-    if (!aliases.empty()) {
-      const std::wstring shownItem = Platform::EscapeControlCharacters(item.text);
-      return {Kind::Unaskable, L"", false, item,
-              L"The load's select reads " + shownItem + L", a table " + shown + L" calls only by its " +
-                  (aliases.size() == 1 ? L"alias " : L"aliases ") + JoinedNames(aliases) + L": the source reads " +
-                  shownItem + L" there as one more table, not the From's; name the alias as the load column's table."};
-    }
+    if (!aliases.empty()) return {Kind::Unaskable, L"", false, item, AliasedTableRefusal(item, shown, aliases)};
     return {Kind::Unqualified, L"", false, item,
             shown + (tables_->size() == 1 ? L" names another table" : L" names other tables")};
   }

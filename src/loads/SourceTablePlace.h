@@ -47,6 +47,8 @@ struct SourceNameCase {
   enum class Rule { Upper, Lower, Sensitive, Mixed };
   Rule plain = Rule::Mixed;
   Rule quoted = Rule::Mixed;
+  // Why two names that differ only in letter case are two, as the refusals say it.
+  std::wstring_view byCase = L"as the source's driver says it compares names by case";
 
   // The name as the source's catalog holds it, as far as its driver tells.
   std::wstring Stored(const SqlName& name) const;
@@ -69,7 +71,8 @@ struct SourceNameCase {
 // catalog's spelling and the ways on; taken for missing, it would load NULL with success.
 class SourceColumnNames {
  public:
-  void Add(const std::wstring& name);
+  // False where the name was there already.
+  bool Add(const std::wstring& name);
   // `column` of `table` (as the load column names it), the names compared as `names` says.
   Platform::Lookup<Platform::Present> Find(const SqlName& column, const std::wstring& table,
                                            const SourceNameCase& names) const;
@@ -85,7 +88,9 @@ struct SourceTablePlace {
     Qualified,    // in the schema that qualifies the table's name in the From
     Unqualified,  // by its name alone: in the connection's current database
     Untold,       // the From cannot be read for it, or the select is the load statement
-    Unaskable,    // the From's alias of what is not a table's name: no catalog can be asked of it
+    // No catalog can be asked of it: the From's alias of what is not a table's name, an alias of a
+    // From that cannot be read, or a table's name that the From gives only under an alias.
+    Unaskable,
   };
   Kind kind = Kind::Unqualified;
   std::wstring schema;        // Qualified: the From's schema, as it names
@@ -94,10 +99,6 @@ struct SourceTablePlace {
   // "its From (load_orders) names no schema" and the like: why the select reads it there; for
   // Unaskable, the refusal.
   std::wstring said;
-  // Untold by a From that cannot be read and gives the table's name as an alias: the refusal of a
-  // load whose source holds no table of that name, which is then the alias of a table that cannot
-  // be told.
-  std::wstring unreadAlias = {};
 };
 
 // One table of a From: a table's name, or an item that is none (a subquery, a join between
@@ -107,26 +108,47 @@ struct FromTable {
   std::optional<SqlName> alias;
 };
 
+// A name that a From gives as an alias, and the table's name before it (nothing where none stands
+// there: a subquery's, or a join's between parentheses).
+struct FromAlias {
+  SqlName alias;
+  std::optional<TableName> table;
+};
+
 // A load's From as written (nothing: the select is the load's own statement), read once: a list
 // or join of tables' names and subqueries, each with or without an alias (`AS` or not), a join's
 // condition after ON or USING. A From that holds anything else (a comment, a clause of its own, a
 // name of three parts, a table function) is not read: which table it reads for a name cannot be
-// told. With `linked`, a table's name may be followed by "@" and a database link's name, as a
-// remote table is written (`sales.orders@remote.world o`); a From that cannot be read so is read as
-// one table's name whose link's name takes the rest of it (ReadTableName), as it always was.
+// told, but its words still show the names it gives as aliases, each with the table's name before
+// it, and the tables' names it gives none. With `linked`, a table's name may be followed by "@" and
+// a database link's name, as a remote table is written (`sales.orders@remote.world o`); a From that
+// cannot be read so is read as one table's name whose link's name takes the rest of it
+// (ReadTableName), as it always was, for a name its words give as no alias.
 class SourceFrom {
  public:
   SourceFrom(const std::optional<std::wstring>& from, bool linked);
 
   // The place of `table`, a load column's source table as its select item writes it, the names
   // compared as `names` says: the table the From names so, or whose alias it is; a From that names
-  // it nowhere has it read by its name alone, as Teradata reads a table the From does not name.
+  // it nowhere has it read by its name alone, as Teradata reads a table the From does not name. A
+  // name that the From's words give as an alias is never answered by another table of that name:
+  // where the From cannot be read, it is Unaskable, unless it is its own table's name; and a table's
+  // name that the From gives only under an alias, compared without regard to letter case, whichever
+  // way the source reads the two, is Unaskable: the source would read it as one more table.
   SourceTablePlace PlaceOf(const std::wstring& table, const SourceNameCase& names) const;
 
  private:
+  // The place of `item` in a From that was not read as a list or join; nothing where its words say
+  // nothing of it.
+  std::optional<SourceTablePlace> PlaceInWords(const SqlName& item, const SourceNameCase& names) const;
+  // The place of `item` in the From's tables, as read.
+  SourceTablePlace PlaceInTables(const SqlName& item, const SourceNameCase& names) const;
+
   std::optional<std::wstring> from_;
-  std::optional<std::vector<FromTable>> tables_;  // nothing: not read
-  std::vector<SqlName> unreadAliases_;            // of a From not read: the names that stand as aliases in it
+  bool read_ = false;                             // read as a list or join
+  std::optional<std::vector<FromTable>> tables_;  // as read, or a linked From's one table
+  std::vector<FromAlias> wordAliases_;            // of a From not read: the aliases its words give
+  std::vector<SqlName> wordTables_;               // of a From not read: the tables' names its words give no alias
 };
 
 // The refusal of a load whose `lt_source_schema` (`named`) is not `schema`, where the select reads

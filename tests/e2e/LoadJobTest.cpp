@@ -863,9 +863,11 @@ TEST_F(LoadJobTest, AnOdbcLoadAsksAnAliasAsItsTableAndNamesAsTheSourceReadsThem)
 // beside a control that loads: a column that the source's driver says it compares by case and that
 // the catalog holds only in another letter case (Debian's SQLite driver, and the test driver set to
 // Sensitive: once loaded NULL with success); rows of one table's name from two databases that the
-// catalog names as catalogs, no schema (once the other database's column was found, the target
-// emptied and the select failed); a table that the From gives only under an alias; an alias of a
-// From that cannot be read (once refused as a table that no schema holds, naming no way out).
+// catalog names as catalogs, no schema, where nothing names the one the select reads (once the other
+// database's column was found, the target emptied and the select failed), while the From's qualifier
+// names the catalog whose rows answer; a table that the From gives only under an alias, where the
+// From can be read or not, and in another letter case; an alias of a From that cannot be read, also
+// where the source holds a real table of that name (once asked there: every value loaded blank).
 TEST_F(LoadJobTest, AnOdbcLoadRefusesWhatItsColumnCheckCannotTellFromAMissingColumn) {
   for (const char* database : {"stage", "sales"}) {
     Engine(Staged(database), std::string("CREATE TABLE ") + database + ".load_orders (order_id INTEGER, region "
@@ -881,6 +883,8 @@ TEST_F(LoadJobTest, AnOdbcLoadRefusesWhatItsColumnCheckCannotTellFromAMissingCol
   const int sqlite = Seed().AddConnection({.name = "Shop", .type = "O", .odbcSource = "shop",
                                            .workDir = Work().string(), .extractUser = "shopper",
                                            .extractPassword = "Pa55shop"});
+  Engine(Staged("stage"), "CREATE TABLE stage.one_row (k INTEGER)");
+  Engine(Staged("stage"), "INSERT INTO stage.one_row VALUES (1)");
   const int sensitive = AddStagedSource("SENSITIVE", {"stage"}, {{"IdentifierCase", "Sensitive"}});
   const int pooled = AddStagedSource("POOLED", {"sales", "stage"}, {{"NoSchemas", "Yes"}});
   const int one = AddStagedSource("ONE", {"stage"}, {{"NoSchemas", "Yes"}});
@@ -892,30 +896,43 @@ TEST_F(LoadJobTest, AnOdbcLoadRefusesWhatItsColumnCheckCannotTellFromAMissingCol
                "compares names by case; name the column as its catalog holds it (region) or load without the check "
                "(lt_non_mandatory_ind other than Y).";
   const Rows regions = {{"1", "N"}, {"2", "S"}};
+  // The refusal of a load whose From, which cannot be read, gives `item` as an alias.
+  const auto unreadAlias = [&](const std::string& item, const std::string& from) {
+    return lookup + "\"ORDER_ID\" could not be looked up: The load's select reads " + item + ", which its From (" +
+           from + ") gives as an alias; that From cannot be read as a list or join of tables' names, so the table the "
+           "alias names cannot be told: such a load's columns can be checked only through a From that is a list or "
+           "join of tables' names, each with or without its alias (no comment, no clause of its own), or not at all "
+           "(lt_non_mandatory_ind other than Y).";
+  };
+  // The refusal of a load column's table load_orders that `from` calls only by its alias o.
+  const auto aliased = [&](const std::string& from) {
+    return lookup + "\"ORDER_ID\" could not be looked up: The load's select reads load_orders, a table its From (" +
+           from + ") calls only by its alias o: the source reads load_orders there as one more table, not the From's; "
+           "name the alias as the load column's table.";
+  };
+  const std::string oneRow = "stage.load_orders one_row WHERE one_row.order_id > 0";
   ExpectOrdersTasksOnBothRoads(std::vector<OrdersTaskCase>({
       {"SHOP_CASE", sqlite, {"load_orders", "load_orders", "REGION"}, otherCase},
       {"SHOP_CONTROL", sqlite, {"load_orders", "load_orders", "region"}, regions},
       {"SENSITIVE_CASE", sensitive, {"load_orders", "stage.load_orders", "REGION"}, otherCase},
       {"SENSITIVE_CONTROL", sensitive, {"load_orders", "stage.load_orders", "region"}, regions},
-      {"POOLED", pooled, {"load_orders", "stage.load_orders", "regionx"},
+      {"POOLED", pooled, {"load_orders", "load_orders /* c */", "regionx"},
        lookup + "\"ORDER_ID\" could not be looked up: The load's select reads load_orders, which the source's "
                 "catalog, naming no schema, answers from its catalogs sales, stage: which table the select reads "
                 "cannot be told, and another's columns would be taken for its own; such a load's columns can be "
                 "checked only where one table of that name answers, or not at all (lt_non_mandatory_ind other than "
                 "Y)."},
+      {"POOLED_NAMED", pooled, {"load_orders", "stage.load_orders", "region"}, regions},
       {"POOLED_CONTROL", one, {"load_orders", "stage.load_orders", "region"}, regions},
-      {"ALIASED", told, {"load_orders", "stage.load_orders o", "region"},
-       lookup + "\"ORDER_ID\" could not be looked up: The load's select reads load_orders, a table its From "
-                "(stage.load_orders o) calls only by its alias o: the source reads load_orders there as one more "
-                "table, not the From's; name the alias as the load column's table."},
+      {"ALIASED", told, {"load_orders", "stage.load_orders o", "region"}, aliased("stage.load_orders o")},
+      {"ALIASED_UNREAD", told, {"load_orders", "stage.load_orders o /* c */", "region"},
+       aliased("stage.load_orders o /* c */")},
+      {"ALIASED_CASE", sensitive, {"load_orders", "stage.LOAD_ORDERS o", "region"}, aliased("stage.LOAD_ORDERS o")},
       {"ALIASED_CONTROL", told, {"o", "stage.load_orders o", "region"}, regions},
       {"UNREAD_ALIAS", told, {"o", "stage.load_orders o -- staged", "region"},
-       lookup + "\"ORDER_ID\" could not be looked up: The load's select reads o, which no schema of the source holds "
-                "as a table and its From (stage.load_orders o -- staged) gives as an alias; that From cannot be read "
-                "as a list or join of tables' names, so the table the alias names cannot be told: such a load's "
-                "columns can be checked only through a From that is a list or join of tables' names, each with or "
-                "without its alias (no comment, no clause of its own), or not at all (lt_non_mandatory_ind other than "
-                "Y)."},
+       unreadAlias("o", "stage.load_orders o -- staged")},
+      {"ONE_ROW", told, {"one_row", oneRow, "region"}, unreadAlias("one_row", oneRow)},
+      {"ONE_ROW_CONTROL", told, {"one_row", oneRow, "region", false}, regions},
   }));
 }
 

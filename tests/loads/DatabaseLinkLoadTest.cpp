@@ -197,6 +197,15 @@ class DatabaseLinkCatalogTest : public DatabaseLinkTest {
     return questions;
   }
 
+  // The refusal of a load whose From, which cannot be read, gives `item` as an alias.
+  static std::wstring UnreadAlias(const std::wstring& item, const std::wstring& from) {
+    return L"The load's select reads " + item + L", which its From (" + from +
+           L") gives as an alias; that From cannot be read as a list or join of tables' names, so the table the alias "
+           L"names cannot be told: such a load's columns can be checked only through a From that is a list or join "
+           L"of tables' names, each with or without its alias (no comment, no clause of its own), or not at all "
+           L"(lt_non_mandatory_ind other than Y).";
+  }
+
   const Rows amounts_ = {{"1", "10.5"}, {"2", "20"}};
   const Rows noAmounts_ = {{"1", "<NULL>"}, {"2", "<NULL>"}};
   const std::wstring unchecked_ = L"Attempt to check source column has failed!\n";
@@ -334,11 +343,7 @@ TEST_F(DatabaseLinkCatalogTest, AsksTheTableItsAliasNames) {
                     L"as the load column's table.",
        "", true, "STAGE_ORDERS"},
       {"LINK_UNREAD_ALIAS", "dw.STAGE_ORDERS o /* staged */",
-       unchecked_ + L"The load's select reads o, which no schema of the source holds as a table and its From "
-                    L"(dw.STAGE_ORDERS o /* staged */) gives as an alias; that From cannot be read as a list or join "
-                    L"of tables' names, so the table the alias names cannot be told: such a load's columns can be "
-                    L"checked only through a From that is a list or join of tables' names, each with or without its "
-                    L"alias (no comment, no clause of its own), or not at all (lt_non_mandatory_ind other than Y)."},
+       unchecked_ + UnreadAlias(L"o", L"dw.STAGE_ORDERS o /* staged */")},
       {"LINK_SUBQUERY", subquery,
        unchecked_ + L"The load's select reads o, the alias its From (" + Platform::FromUtf8(subquery) +
            L") gives to a subquery or another item that is not a table's name; such a load's columns can be checked "
@@ -346,6 +351,41 @@ TEST_F(DatabaseLinkCatalogTest, AsksTheTableItsAliasNames) {
   };
   for (const Case& c : cases) {
     ExpectLinkLoad(AddLinkLoad(c.name, c.table, "AMOUNT", c.from, c.schema, c.checked), c.name, c.outcome);
+  }
+}
+
+// The link road asks the same judgement of its From as the ODBC roads: a name that the From's words
+// give as an alias is never answered by another table of that name (the link's catalog holds a real
+// ONE_ROW, which once answered for the alias ONE_ROW of a From that cannot be read, every column
+// missing, the amounts loaded NULL); a linked From whose comment once left it read as one table, its
+// alias then asked as a table of the link's user's own schema, gives the alias's refusal and its ways
+// out; a table's name given only under an alias is refused, in any letter case. Each beside a control.
+TEST_F(DatabaseLinkCatalogTest, ANameTheFromGivesAsAnAliasIsNeverAnsweredByAnotherTable) {
+  const std::string where = "dw.STAGE_ORDERS one_row WHERE one_row.ORDER_ID > 0";
+  const std::string linked = "dw.STAGE_ORDERS@remote o /* staged */";
+  const std::string beside = "dw.STAGE_ORDERS o /* staged */";
+  struct Case {
+    std::string name;
+    std::string table;  // the load columns' source table
+    std::string from;
+    std::variant<std::wstring, Rows> outcome;  // the refusal, or the target's rows
+    bool checked = true;
+  } cases[] = {
+      {"LINK_WHERE", "one_row", where, unchecked_ + UnreadAlias(L"one_row", Platform::FromUtf8(where))},
+      {"LINK_WHERE_CONTROL", "one_row", where, amounts_, false},
+      {"LINK_LINKED", "o", linked, unchecked_ + UnreadAlias(L"o", Platform::FromUtf8(linked))},
+      {"LINK_BESIDE", "stage_orders", beside,
+       unchecked_ + L"The load's select reads stage_orders, a table its From (" + Platform::FromUtf8(beside) +
+           L") calls only by its alias o: the source reads stage_orders there as one more table, not the From's; name "
+           L"the alias as the load column's table."},
+      {"LINK_BESIDE_CASE", "\"stage_orders\"", "dw.STAGE_ORDERS o",
+       unchecked_ + L"The load's select reads stage_orders, a table its From (dw.STAGE_ORDERS o) calls only by its "
+                    L"alias o: the source reads stage_orders there as one more table, not the From's; name the alias "
+                    L"as the load column's table."},
+      {"LINK_BESIDE_CONTROL", "o", "dw.STAGE_ORDERS o", amounts_},
+  };
+  for (const Case& c : cases) {
+    ExpectLinkLoad(AddLinkLoad(c.name, c.table, "AMOUNT", c.from, "", c.checked), c.name, c.outcome);
   }
 }
 
@@ -369,9 +409,9 @@ TEST_F(DatabaseLinkCatalogTest, AsksANameAsTheRemoteReadsIt) {
       {"LINK_PLAIN_COLUMN", "\"Mixed_Orders\"", "Amount", "dw.\"Mixed_Orders\"",
        unchecked_ + L"The source of the load column \"AMOUNT\" could not be looked up: The source's catalog holds no "
                     L"column Amount (AMOUNT as the source reads it) in Mixed_Orders but holds Amount, which differs "
-                    L"only in letter case and is another name, as the source's driver says it compares names by "
-                    L"case; name the column as its catalog holds it (\"Amount\") or load without the check "
-                    L"(lt_non_mandatory_ind other than Y)."},
+                    L"only in letter case and is another name, as the link's source reads a plain name in upper case "
+                    L"and a quoted one as written, and compares names by case; name the column as its catalog holds "
+                    L"it (\"Amount\") or load without the check (lt_non_mandatory_ind other than Y)."},
       {"LINK_QUOTES", "\"Odd'\"\"Orders\"", "AMOUNT", "dw.\"Odd'\"\"Orders\"", amounts_},
       {"LINK_PLAIN_TABLE", "Mixed_Orders", "\"Amount\"", "dw.Mixed_Orders",
        unchecked_ + L"The load's select reads Mixed_Orders from \"dw\", as its From (dw.Mixed_Orders) names that "

@@ -59,6 +59,21 @@ class SourceColumnCheckTest : public LoadFixture {
            L") or load without the check (lt_non_mandatory_ind other than Y).";
   }
 
+  // The refusal of a load whose From, which cannot be read, gives `item` as an alias.
+  static std::wstring UnreadAlias(const std::wstring& item, const std::string& from) {
+    return L"The load's select reads " + item + L", which its From (" + Platform::FromUtf8(from) +
+           L") gives as an alias; that From cannot be read as a list or join of tables' names, so the table the alias "
+           L"names cannot be told: such a load's columns can be checked only through a From that is a list or join "
+           L"of tables' names, each with or without its alias (no comment, no clause of its own), or not at all "
+           L"(lt_non_mandatory_ind other than Y).";
+  }
+  // The refusal of a load column's table load_orders that `from` calls only by its alias o.
+  static std::wstring AliasedOrders(const std::string& from) {
+    return L"The load's select reads load_orders, a table its From (" + Platform::FromUtf8(from) +
+           L") calls only by its alias o: the source reads load_orders there as one more table, not the From's; name "
+           L"the alias as the load column's table.";
+  }
+
   const Rows regions_ = {{"1", "N"}, {"2", "S"}};
   const Rows missing_ = {{"1", ""}, {"2", ""}};
 };
@@ -130,8 +145,8 @@ TEST_F(SourceColumnCheckTest, NamesAreAskedForAsTheSourceReadsThem) {
 // of a table no schema holds, naming no way out, though the load that checks nothing (the control,
 // lt_non_mandatory_ind N) loads. A lt_source_schema that names another schema than the From's is
 // refused as for the table's own name. An alias of a subquery is refused before the pre-load action,
-// naming the ways out; a From that cannot be read has its alias looked for as a table's name, which
-// no schema holds, and is refused: never is another table taken for the alias's.
+// naming the ways out, as is the alias of a From that cannot be read: never is another table taken for
+// the alias's.
 TEST_F(SourceColumnCheckTest, ALoadColumnsAliasIsAskedAsTheTableItNames) {
   const int two = AddSourceDriver("Two", {{"Databases", SourceDatabases({"sales", "stage"})}});
   const std::string subquery = "(SELECT * FROM stage.load_orders) o";
@@ -159,13 +174,7 @@ TEST_F(SourceColumnCheckTest, ALoadColumnsAliasIsAskedAsTheTableItNames) {
            L") gives to a subquery or another item that is not a table's name; such a load's columns can be checked "
            L"only through a table's name or a view, or not at all (lt_non_mandatory_ind other than Y)."},
       {"COMMENTED_CONTROL", two, {"o", commented, "region", false}, "", regions_},
-      {"COMMENTED", two, {"o", commented, "region"}, "",
-       L"The load's select reads o, which no schema of the source holds as a table and its From (" +
-           Platform::FromUtf8(commented) +
-           L") gives as an alias; that From cannot be read as a list or join of tables' names, so the table the alias "
-           L"names cannot be told: such a load's columns can be checked only through a From that is a list or join of "
-           L"tables' names, each with or without its alias (no comment, no clause of its own), or not at all "
-           L"(lt_non_mandatory_ind other than Y)."},
+      {"COMMENTED", two, {"o", commented, "region"}, "", UnreadAlias(L"o", commented)},
       // The table's own name, which the From gives only under an alias: the source would read it as one
       // more table (here, the current database's load_orders, joined again).
       {"ALIASED_TABLE", two, {"load_orders", "stage.load_orders o", "region"}, "",
@@ -178,6 +187,52 @@ TEST_F(SourceColumnCheckTest, ALoadColumnsAliasIsAskedAsTheTableItNames) {
        L"load column's table."},
       {"ALIASED_TABLE_ALSO_NAMED", two, {"load_orders", "stage.load_orders o, sales.load_orders", "regionx"}, "",
        Rows{{"7", "W"}, {"7", "W"}}},
+  });
+}
+
+// A name that the From's words give as an alias is never answered by another table of that name: the
+// source holds a real stage.one_row, which once answered for the alias one_row of a From that cannot
+// be read (its WHERE, its comment, a subquery's alias): none of the load's columns was found there,
+// and the load completed with every value blank. Such a load is refused before the pre-load action
+// with the alias's refusal and its ways out, lt_source_schema or not; an alias that is its own table's
+// name names that table. A table that the From gives only under an alias is refused where the From
+// cannot be read too, and in another letter case on a driver that compares names by case (once the
+// current database's table was asked, the target emptied and the select failed). Each beside a
+// control that loads unchecked.
+TEST_F(SourceColumnCheckTest, ANameTheFromGivesAsAnAliasIsNeverAnsweredByAnotherTable) {
+  const int two = AddSourceDriver("Two", {{"Databases", SourceDatabases({"sales", "stage"})}});
+  const int sensitive =
+      AddSourceDriver("Sensitive", {{"Databases", SourceDatabases({"stage"})}, {"IdentifierCase", "Sensitive"}});
+  const int sqlite = AddSqliteSource();
+  const std::string where = "stage.load_orders one_row WHERE one_row.order_id > 0";
+  const std::string comment = "stage.load_orders one_row /* c */";
+  const std::string subquery = "(SELECT * FROM stage.load_orders) one_row /* c */";
+  const std::string own = "stage.one_row one_row WHERE one_row.one > 0";
+  const std::string beside = "stage.load_orders o /* c */";
+  const std::string upper = "stage.LOAD_ORDERS o";
+  const std::string sqliteUpper = "LOAD_ORDERS o";
+  const std::string sqliteWhere = "load_orders one_row WHERE one_row.order_id > 0";
+  ExpectOrdersLoads({
+      {"WHERE", two, {"one_row", where, "region"}, "", UnreadAlias(L"one_row", where)},
+      {"WHERE_CONTROL", two, {"one_row", where, "region", false}, "", regions_},
+      {"COMMENT", two, {"one_row", comment, "region"}, "", UnreadAlias(L"one_row", comment)},
+      {"COMMENT_NAMED", two, {"one_row", comment, "region"}, "stage", UnreadAlias(L"one_row", comment)},
+      {"COMMENT_CONTROL", two, {"one_row", comment, "region", false}, "", regions_},
+      {"SUBQUERY", two, {"one_row", subquery, "region"}, "", UnreadAlias(L"one_row", subquery)},
+      {"SUBQUERY_CONTROL", two, {"one_row", subquery, "region", false}, "", regions_},
+      {"LITE", sqlite, {"one_row", sqliteWhere, "region"}, "", UnreadAlias(L"one_row", sqliteWhere)},
+      {"LITE_CONTROL", sqlite, {"one_row", sqliteWhere, "region", false}, "", regions_},
+      // Its own table's name: stage.one_row, whose one stands for the orders' region and which has no
+      // order_id.
+      {"OWN", two, {"one_row", own, "one"}, "", Rows{{"<NULL>", "1"}}},
+      // The table's own name beside its alias.
+      {"BESIDE", two, {"load_orders", beside, "region"}, "", AliasedOrders(beside)},
+      {"BESIDE_CONTROL", two, {"o", beside, "region"}, "", UnreadAlias(L"o", beside)},
+      {"BESIDE_UNCHECKED", two, {"o", beside, "region", false}, "", regions_},
+      {"BESIDE_CASE", sensitive, {"load_orders", upper, "region"}, "", AliasedOrders(upper)},
+      {"BESIDE_CASE_CONTROL", sensitive, {"o", upper, "region", false}, "", regions_},
+      {"LITE_CASE", sqlite, {"load_orders", sqliteUpper, "region"}, "", AliasedOrders(sqliteUpper)},
+      {"LITE_CASE_CONTROL", sqlite, {"o", sqliteUpper, "region", false}, "", regions_},
   });
 }
 
@@ -223,32 +278,71 @@ TEST_F(SourceColumnCheckTest, AColumnHeldOnlyInAnotherLetterCaseIsRefusedNamingT
   });
 }
 
-// Where the source's catalog names no schema, rows of one table's name that come from more than one
-// table (its databases named as catalogs, or named alike) cannot be told apart: the load is refused
-// before the pre-load action, naming them, where once the column another database's table holds was
-// found, the target emptied and the select failed at the source. Rows of one table answer as ever.
-TEST_F(SourceColumnCheckTest, RowsOfMoreThanOneTableWithoutASchemaAreRefusedNeverPooled) {
+// Where the source's catalog names no schema but each row names its catalog (a driver whose databases
+// are catalogs), the catalog stands for the schema: the From's qualifier, lt_source_schema or, for a
+// table named alone, the current database the driver tells names the rows that are the select's,
+// where the round before refused such loads as rows of more than one table. A name that is no catalog
+// holding the table is refused as a schema without it is, naming those that do, where the rows of one
+// catalog once answered for any schema and the select then failed at the source. Only where nothing
+// names one and more than one answers is the load refused, never pooled; rows that name no catalog
+// either are told apart by nothing, and a column standing twice in them shows two tables.
+TEST_F(SourceColumnCheckTest, RowsWithoutASchemaAreToldApartByTheirCatalog) {
   Source({"misc"}, "CREATE TABLE misc.other_rows (one INTEGER)");
   const std::string both = SourceDatabases({"sales", "stage"});
-  const int catalogs = AddSourceDriver("Catalogs", {{"Databases", both}, {"NoSchemas", "Yes"}});
+  const int catalogs =
+      AddSourceDriver("Catalogs", {{"Databases", both}, {"NoSchemas", "Yes"}, {"DefaultDatabase", "stage"}});
+  const int untold = AddSourceDriver(
+      "Untold", {{"Databases", both}, {"NoSchemas", "Yes"}, {"DefaultDatabase", "stage"}, {"UntoldDatabase", "Yes"}});
   const int unnamed = AddSourceDriver("Unnamed", {{"Databases", both}, {"NoSchemas", "Yes"}, {"NoCatalogs", "Yes"}});
   const int one = AddSourceDriver("One", {{"Databases", SourceDatabases({"misc", "stage"})}, {"NoSchemas", "Yes"}});
+  // Drivers that take no notice of a schema asked: the current database's question answers every
+  // catalog's rows, or rows of two tables that name none.
+  const int any = AddSourceDriver(
+      "Any", {{"Databases", both}, {"NoSchemas", "Yes"}, {"DefaultDatabase", "stage"}, {"AnySchema", "Yes"}});
+  const int anyUnnamed = AddSourceDriver("AnyUnnamed", {{"Databases", both},
+                                                        {"NoSchemas", "Yes"},
+                                                        {"DefaultDatabase", "stage"},
+                                                        {"AnySchema", "Yes"},
+                                                        {"NoCatalogs", "Yes"}});
   const std::wstring pooled =
       L"The load's select reads load_orders, which the source's catalog, naming no schema, answers from ";
   const std::wstring wayOut =
       L": which table the select reads cannot be told, and another's columns would be taken for its own; such a "
       L"load's columns can be checked only where one table of that name answers, or not at all "
       L"(lt_non_mandatory_ind other than Y).";
+  const Rows sales = {{"7", "W"}};
   ExpectOrdersLoads({
-      {"CATALOGS", catalogs, {"load_orders", "stage.load_orders", "regionx"}, "",
+      {"CATALOGS", catalogs, {"load_orders", "stage.load_orders", "region"}, "", regions_},
+      {"CATALOGS_MISSING", catalogs, {"load_orders", "stage.load_orders", "regionx"}, "", missing_},
+      {"CATALOGS_SALES", catalogs, {"load_orders", "sales.load_orders", "regionx"}, "", sales},
+      {"CATALOGS_ALIAS", catalogs, {"o", "sales.load_orders o", "regionx"}, "", sales},
+      {"CATALOGS_ALONE", catalogs, {"load_orders", "load_orders", "region"}, "", regions_},
+      {"CATALOGS_NAMED", catalogs, {"load_orders", "load_orders /* c */", "region"}, "stage", regions_},
+      {"CATALOGS_NAMED_OTHER", catalogs, {"load_orders", "load_orders", "region"}, "sales",
+       L"lt_source_schema names sales, but the load's select reads load_orders from stage, the current database the "
+       L"source's driver tells, as its From (load_orders) names no schema; the From alone says which schema is read "
+       L"(schema.table)."},
+      {"CATALOGS_NEITHER", catalogs, {"load_orders", "misc.load_orders", "region"}, "",
+       L"The load's select reads load_orders from \"misc\", as its From (misc.load_orders) names that schema, but the "
+       L"source holds no table load_orders in \"misc\"; it stands in sales, stage."},
+      {"CATALOGS_UNTOLD", catalogs, {"load_orders", "load_orders /* c */", "region"}, "",
        pooled + L"its catalogs sales, stage" + wayOut},
-      {"CATALOGS_ALONE", catalogs, {"load_orders", "load_orders", "region"}, "",
+      {"CATALOGS_UNTOLD_DATABASE", untold, {"load_orders", "load_orders", "region"}, "",
        pooled + L"its catalogs sales, stage" + wayOut},
-      {"CATALOGS_UNCHECKED", catalogs, {"load_orders", "stage.load_orders", "region", false}, "", regions_},
+      {"CATALOGS_UNCHECKED", catalogs, {"load_orders", "load_orders /* c */", "region", false}, "", regions_},
       {"UNNAMED", unnamed, {"load_orders", "stage.load_orders", "region"}, "",
        pooled + L"more than one table (its column order_id stands in more than one of its rows)" + wayOut},
+      {"UNNAMED_UNCHECKED", unnamed, {"load_orders", "stage.load_orders", "region", false}, "", regions_},
+      {"ANY_ALONE", any, {"load_orders", "load_orders", "region"}, "", regions_},
+      {"ANY_SALES", any, {"load_orders", "sales.load_orders", "regionx"}, "", sales},
+      {"ANY_UNNAMED_ALONE", anyUnnamed, {"load_orders", "load_orders", "region"}, "",
+       pooled + L"more than one table (its column order_id stands in more than one of its rows)" + wayOut},
+      {"ANY_UNNAMED_UNCHECKED", anyUnnamed, {"load_orders", "load_orders", "region", false}, "", regions_},
       {"ONE", one, {"load_orders", "stage.load_orders", "region"}, "", regions_},
       {"ONE_MISSING", one, {"load_orders", "stage.load_orders", "regionx"}, "", missing_},
+      {"ONE_NEITHER", one, {"load_orders", "sales.load_orders", "region"}, "",
+       L"The load's select reads load_orders from \"sales\", as its From (sales.load_orders) names that schema, but "
+       L"the source holds no table load_orders in \"sales\"; it stands in stage."},
   });
 }
 

@@ -111,23 +111,25 @@ TEST(SourceTablePlaceTest, TheFromsSchemaIsTheOneOfTheTableItNamesForTheColumnsT
        L"or a view, or not at all (lt_non_mandatory_ind other than Y)."},
       {L"stage.one_row r, (SELECT a, b FROM x JOIN y ON x.i = y.i) AS o (c, d)", L"o", Kind::Unaskable, L"", L"o", L""},
       {L"(stage.a JOIN stage.b ON a.i = b.i) o", L"o", Kind::Unaskable, L"", L"o", L""},
-      // What is not read.
-      {L"stage.load_orders o /* staged */", L"o", Kind::Untold, L"", L"o", unread},
-      {L"stage.load_orders o -- staged", L"o", Kind::Untold, L"", L"o", unread},
-      {L"stage.load_orders o WHERE o.order_id > 1", L"o", Kind::Untold, L"", L"o", unread},
-      {L"stage.load_orders o UNION SELECT * FROM sales.load_orders o", L"o", Kind::Untold, L"", L"o", unread},
+      // What is not read: a name its words give no alias nor table is read from where no From tells;
+      // one they give as an alias is no table the catalog can be asked of (AnAliasOfAFromThatCannotBeRead...).
+      {L"stage.load_orders o /* staged */", L"x", Kind::Untold, L"", L"x", unread},
+      {L"stage.load_orders o -- staged", L"o", Kind::Unaskable, L"", L"o", L""},
+      {L"stage.load_orders o WHERE o.order_id > 1", L"o", Kind::Unaskable, L"", L"o", L""},
+      {L"stage.load_orders o UNION SELECT * FROM sales.load_orders o", L"o", Kind::Unaskable, L"", L"o", L""},
       // A join's condition ends at a clause of the select's own, which the From does not read.
-      {L"stage.one_row r JOIN stage.load_orders o ON o.i = r.i UNION SELECT * FROM sales.t o", L"o", Kind::Untold,
-       L"", L"o", unread},
-      {L"stage.one_row r JOIN stage.load_orders o ON o.i = r.i WHERE o.i > 1", L"o", Kind::Untold, L"", L"o", unread},
-      {L"stage.load_orders o, db.stage.one_row", L"o", Kind::Untold, L"", L"o", unread},
+      {L"stage.one_row r JOIN stage.load_orders o ON o.i = r.i UNION SELECT * FROM sales.t o", L"r", Kind::Unaskable,
+       L"", L"r", L""},
+      {L"stage.one_row r JOIN stage.load_orders o ON o.i = r.i WHERE o.i > 1", L"one", Kind::Untold, L"", L"one",
+       unread},
+      {L"stage.load_orders o, db.stage.one_row", L"one_row", Kind::Untold, L"", L"one_row", unread},
       {L"stage.load_orders AS", L"load_orders", Kind::Untold, L"", L"load_orders", unread},
       {L"stage.load_orders 'o'", L"o", Kind::Untold, L"", L"o", unread},
-      {L"stage.load_orders o JOIN stage.one_row r ON", L"o", Kind::Untold, L"", L"o", unread},
-      {L"stage.load_orders o JOIN stage.one_row r ON (o.i = r.i", L"o", Kind::Untold, L"", L"o", unread},
-      {L"stage.load_orders o, stage.one_row r ON o.i = r.i", L"o", Kind::Untold, L"", L"o", unread},
+      {L"stage.load_orders o JOIN stage.one_row r ON", L"o", Kind::Unaskable, L"", L"o", L""},
+      {L"stage.load_orders o JOIN stage.one_row r ON (o.i = r.i", L"i", Kind::Untold, L"", L"i", unread},
+      {L"stage.load_orders o, stage.one_row r ON o.i = r.i", L"o", Kind::Unaskable, L"", L"o", L""},
       {L"(SELECT 1 FROM stage.load_orders)", L"o", Kind::Untold, L"", L"o", unread},
-      {L"TABLE (f(1)) AS o", L"o", Kind::Untold, L"", L"o", unread},
+      {L"TABLE (f(1)) AS o", L"o", Kind::Unaskable, L"", L"o", L""},
       {L"stage.load_orders o, sales.load_orders O", L"o", Kind::Untold, L"", L"o", L" names o more than once"},
   };
   for (const Case& c : cases) {
@@ -142,44 +144,121 @@ TEST(SourceTablePlaceTest, TheFromsSchemaIsTheOneOfTheTableItNamesForTheColumnsT
         << shown;
   }
   // Unlinked, an "@" is no piece of a From.
-  EXPECT_EQ(SourceFrom(L"stage.orders@remote o", false).PlaceOf(L"o", SourceNameCase{}).kind, Kind::Untold);
+  EXPECT_EQ(SourceFrom(L"stage.orders@remote", false).PlaceOf(L"orders", SourceNameCase{}).kind, Kind::Untold);
+}
+
+// The refusal of a load column's table `item` that the From `from`, which cannot be read, gives as
+// an alias.
+std::wstring UnreadAlias(const std::wstring& item, const std::wstring& from) {
+  return L"The load's select reads " + item + L", which its From (" + from +
+         L") gives as an alias; that From cannot be read as a list or join of tables' names, so the table the alias "
+         L"names cannot be told: such a load's columns can be checked only through a From that is a list or join of "
+         L"tables' names, each with or without its alias (no comment, no clause of its own), or not at all "
+         L"(lt_non_mandatory_ind other than Y).";
+}
+
+// The refusal of a load column's table `item` that the From `from` gives only under `aliases`.
+std::wstring AliasedTable(const std::wstring& item, const std::wstring& from, const std::wstring& aliases) {
+  return L"The load's select reads " + item + L", a table its From (" + from + L") calls only by its " + aliases +
+         L": the source reads " + item + L" there as one more table, not the From's; name the alias as the load "
+         L"column's table.";
 }
 
 // Where a From that cannot be read gives the load column's table as an alias (after a table's name,
-// AS or a parenthesis, outside its comments), the refusal of a source that holds no table of that
-// name says so and names the ways out; a name that stands in it otherwise is no alias.
-TEST(SourceTablePlaceTest, AnAliasOfAFromThatCannotBeReadIsSaidToBeOne) {
+// AS or a parenthesis, outside its comments, never after a word of a condition nor before a "."), no
+// other table of that name answers for it: the load is refused, saying so and naming the ways out,
+// whatever tables of that name the source holds (once a real table one_row was asked, and every value
+// loaded blank), unless the alias is its own table's name. A table's name that it gives only under an
+// alias is refused as in a From that is read, its letter case aside. Names its words give otherwise
+// are read from where no From tells.
+TEST(SourceTablePlaceTest, AnAliasOfAFromThatCannotBeReadIsNeverAnsweredByAnotherTable) {
+  using Kind = SourceTablePlace::Kind;
+  using Rule = SourceNameCase::Rule;
+  const SourceNameCase mixed;
+  const SourceNameCase sensitive{Rule::Sensitive, Rule::Sensitive};
   struct Case {
     std::wstring from;
     std::wstring item;
-    bool alias;
+    Kind kind;
+    std::wstring said;  // Unaskable: the refusal; else empty, the From's place
+    std::wstring schema = L"";
+    const SourceNameCase* names = nullptr;  // mixed where none
   } cases[] = {
-      {L"stage.load_orders o /* staged */", L"o", true},
-      {L"stage.load_orders AS \"o x\" -- staged", L"\"o x\"", true},
-      {L"(stage.load_orders o JOIN stage.one_row r ON o.i = r.i)", L"r", true},
-      {L"(SELECT 1 AS one FROM stage.t) AS o WHERE o.one = 1", L"O", true},
-      // Controls: a table's name or a schema's, a column of a condition, a word of a comment.
-      {L"stage.load_orders /* o */", L"o", false},
-      {L"stage.load_orders /* x */", L"load_orders", false},
-      {L"stage.load_orders /* x */", L"stage", false},
-      {L"(stage.load_orders o JOIN stage.one_row r ON o.i = r.i)", L"i", false},
+      {L"stage.load_orders o /* staged */", L"o", Kind::Unaskable, UnreadAlias(L"o", L"stage.load_orders o /* staged */")},
+      {L"stage.load_orders one_row WHERE one_row.order_id > 0", L"one_row", Kind::Unaskable,
+       UnreadAlias(L"one_row", L"stage.load_orders one_row WHERE one_row.order_id > 0")},
+      {L"stage.load_orders AS \"o x\" -- staged", L"\"O X\"", Kind::Untold, L"", L"", &sensitive},
+      {L"stage.load_orders AS \"o x\" -- staged", L"\"o x\"", Kind::Unaskable,
+       UnreadAlias(L"o x", L"stage.load_orders AS \"o x\" -- staged")},
+      {L"(stage.load_orders o JOIN stage.one_row r ON o.i = r.i)", L"r", Kind::Unaskable,
+       UnreadAlias(L"r", L"(stage.load_orders o JOIN stage.one_row r ON o.i = r.i)")},
+      // After a closing parenthesis, AS or not; on the line after a line comment.
+      {L"(SELECT 1 AS one FROM stage.t) AS o WHERE o.one = 1", L"O", Kind::Unaskable,
+       UnreadAlias(L"O", L"(SELECT 1 AS one FROM stage.t) AS o WHERE o.one = 1")},
+      {L"(SELECT * FROM stage.load_orders) o WHERE o.order_id > 0", L"o", Kind::Unaskable,
+       UnreadAlias(L"o", L"(SELECT * FROM stage.load_orders) o WHERE o.order_id > 0")},
+      {L"(SELECT * FROM stage.load_orders) one_row /* c */", L"one_row", Kind::Unaskable,
+       UnreadAlias(L"one_row", L"(SELECT * FROM stage.load_orders) one_row /* c */")},
+      {L"stage.load_orders -- note\no", L"o", Kind::Unaskable, UnreadAlias(L"o", L"stage.load_orders -- note\\no")},
+      // Its own table's name: that table.
+      {L"stage.one_row one_row WHERE one_row.one > 0", L"one_row", Kind::Qualified, L"", L"stage"},
+      {L"one_row AS one_row /* c */", L"one_row", Kind::Untold, L""},
+      // A table's name given only under an alias, in any letter case.
+      {L"stage.load_orders o /* c */", L"load_orders", Kind::Unaskable,
+       AliasedTable(L"load_orders", L"stage.load_orders o /* c */", L"alias o")},
+      {L"stage.LOAD_ORDERS o /* c */", L"load_orders", Kind::Unaskable,
+       AliasedTable(L"load_orders", L"stage.LOAD_ORDERS o /* c */", L"alias o"), L"", &sensitive},
+      {L"stage.load_orders o WHERE o.i > 0 UNION SELECT * FROM sales.load_orders p", L"LOAD_ORDERS", Kind::Unaskable,
+       AliasedTable(L"LOAD_ORDERS", L"stage.load_orders o WHERE o.i > 0 UNION SELECT * FROM sales.load_orders p",
+                    L"aliases o, p")},
+      // Controls: a table's name also given without an alias, a table's name or a schema's, a column of
+      // a condition, a word of a comment, a name after a condition's word or before a ".".
+      {L"stage.load_orders o, stage.load_orders WHERE o.i = 1", L"load_orders", Kind::Untold, L""},
+      {L"stage.load_orders /* o */", L"o", Kind::Untold, L""},
+      {L"stage.load_orders /* x */", L"load_orders", Kind::Untold, L""},
+      {L"stage.load_orders /* x */", L"stage", Kind::Untold, L""},
+      {L"(stage.load_orders o JOIN stage.one_row r ON o.i = r.i)", L"i", Kind::Untold, L""},
+      {L"stage.load_orders o WHERE o.order_id > 0 AND region IS NOT NULL", L"region", Kind::Untold, L""},
+      {L"stage.load_orders o WHERE o.order_id > 0 AND region IS NOT NULL", L"NULL", Kind::Untold, L""},
+      {L"stage.load_orders o WHERE o.region LIKE 'N%' OR NOT o.region IN ('S') GROUP BY region", L"region",
+       Kind::Untold, L""},
+      {L"stage.one_row r JOIN stage.load_orders o ON o.i = r.i AND x.i = 1 /* c */", L"x", Kind::Untold, L""},
   };
   for (const Case& c : cases) {
-    const SourceTablePlace place = SourceFrom(c.from, false).PlaceOf(c.item, SourceNameCase{});
     const std::string shown = Platform::ToUtf8(c.from + L" / " + c.item);
-    EXPECT_EQ(place.kind, SourceTablePlace::Kind::Untold) << shown;
-    if (!c.alias) {
-      EXPECT_EQ(place.unreadAlias, L"") << shown;
-      continue;
-    }
-    EXPECT_EQ(place.unreadAlias,
-              L"The load's select reads " + place.table.text + L", which no schema of the source holds as a table and "
-              L"its From (" + c.from + L") gives as an alias; that From cannot be read as a list or join of tables' "
-              L"names, so the table the alias names cannot be told: such a load's columns can be checked only through "
-              L"a From that is a list or join of tables' names, each with or without its alias (no comment, no clause "
-              L"of its own), or not at all (lt_non_mandatory_ind other than Y).")
+    const SourceTablePlace place = SourceFrom(c.from, false).PlaceOf(c.item, c.names ? *c.names : mixed);
+    EXPECT_EQ(place.kind, c.kind) << shown;
+    EXPECT_EQ(place.schema, c.schema) << shown;
+    EXPECT_EQ(place.said, c.kind == Kind::Unaskable ? c.said
+                          : c.kind == Kind::Qualified
+                              ? L"its From (" + c.from + L") names that schema"
+                              : L"its From (" + Platform::EscapeControlCharacters(c.from) +
+                                    L") cannot be read as a list or join of tables' names")
         << shown;
   }
+}
+
+// The names of a table's columns as its catalog answers them, two of them differing only in letter
+// case: a name the source compares by case finds its own, and where it finds none of them the
+// refusal names each, and how to write each.
+TEST(SourceTablePlaceTest, AColumnHeldInTwoOtherLetterCasesNamesBoth) {
+  using Rule = SourceNameCase::Rule;
+  const SourceNameCase sensitive{Rule::Sensitive, Rule::Sensitive};
+  SourceColumnNames columns;
+  EXPECT_TRUE(columns.Add(L"Region"));
+  EXPECT_TRUE(columns.Add(L"REGION"));
+  EXPECT_FALSE(columns.Add(L"Region"));
+  EXPECT_TRUE(columns.Find({L"Region", false}, L"load_orders", sensitive).IsFound());
+  EXPECT_TRUE(columns.Find({L"REGION", true}, L"load_orders", sensitive).IsFound());
+  EXPECT_TRUE(columns.Find({L"REGIONX", false}, L"load_orders", sensitive).IsAbsent());
+  EXPECT_TRUE(columns.Find({L"region", false}, L"load_orders", SourceNameCase{}).IsFound());
+  const Platform::Lookup<Platform::Present> other = columns.Find({L"region", false}, L"load_orders", sensitive);
+  ASSERT_TRUE(other.IsFailed());
+  EXPECT_EQ(other.Failure(),
+            L"The source's catalog holds no column region in load_orders but holds Region, REGION, which differs only "
+            L"in letter case and is another name, as the source's driver says it compares names by case; name the "
+            L"column as its catalog holds it (Region or REGION) or load without the check (lt_non_mandatory_ind "
+            L"other than Y).");
 }
 
 // A linked From is read as an unlinked one is, each table's name followed or not by "@" and a
@@ -231,7 +310,14 @@ TEST(SourceTablePlaceTest, ALinkedFromIsAListOrJoinOfRemoteTables) {
       {L"sales.orders@remote. o", L"o", Kind::Unqualified, L"", L"o", L" names another table"},
       {L"sales.orders@ remote", L"orders", Kind::Qualified, L"sales", L"orders", L" names that schema"},
       {L"sales.orders@r\u00e9mote o", L"o", Kind::Unqualified, L"", L"o", L" names another table"},
-      {L"stage.a@remote o WHERE o.i > 0 /* x */", L"o", Kind::Unqualified, L"", L"o", L" names another table"},
+      // Its words still give its aliases: an alias, or a table's name given only under one, is no table
+      // the catalog can be asked of.
+      {L"stage.a@remote o WHERE o.i > 0 /* x */", L"o", Kind::Unaskable, L"", L"o",
+       UnreadAlias(L"o", L"stage.a@remote o WHERE o.i > 0 /* x */")},
+      {L"stage.load_orders@remote o /* staged */", L"o", Kind::Unaskable, L"", L"o",
+       UnreadAlias(L"o", L"stage.load_orders@remote o /* staged */")},
+      {L"stage.load_orders@remote o /* staged */", L"LOAD_ORDERS", Kind::Unaskable, L"", L"LOAD_ORDERS",
+       AliasedTable(L"LOAD_ORDERS", L"stage.load_orders@remote o /* staged */", L"alias o")},
       // Nor one table's name so.
       {L"sales.orders@", L"orders", Kind::Untold, L"", L"orders", unread},
       {L"stage.a /* x */", L"a", Kind::Untold, L"", L"a", unread},

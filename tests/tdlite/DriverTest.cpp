@@ -533,7 +533,8 @@ TEST_F(DriverTest, CatalogNamesArePatternsEscapedAsTheDataSourceTellsAndItsFault
 // How a data source says it stores names (IdentifierCase) is what SQLGetInfo tells of plain and
 // quoted names and how its catalog matches them: without regard to case as ever, or by case. A data
 // source without schemas (NoSchemas) names none in the catalog's rows but its database as their
-// catalog (none with NoCatalogs), and a schema asked of it matches nothing; "%" matches its tables.
+// catalog (none with NoCatalogs), and a schema asked of it matches nothing (every table with AnySchema,
+// as a driver that takes no notice of it); "%" matches its tables.
 TEST_F(DriverTest, TheCatalogMatchesNamesAsTheDataSourceSaysItStoresThem) {
   const auto information = [](const OdbcConnection& connection, SQLUSMALLINT type) {
     SQLUSMALLINT value = 0;
@@ -553,7 +554,7 @@ TEST_F(DriverTest, TheCatalogMatchesNamesAsTheDataSourceSaysItStoresThem) {
   };
   const Rows stored = {{"<NULL>", "dwh", "load_orders", "region"}};
   struct Case {
-    std::string setting;  // IdentifierCase, or NoSchemas and NoCatalogs
+    std::string setting;  // IdentifierCase, or NoSchemas, NoCatalogs and AnySchema
     SQLUSMALLINT plain, quoted;
     Rows otherCase;  // for DWH.LOAD_ORDERS
     Rows asStored;   // for dwh.load_orders
@@ -565,6 +566,8 @@ TEST_F(DriverTest, TheCatalogMatchesNamesAsTheDataSourceSaysItStoresThem) {
       {"Sensitive", SQL_IC_SENSITIVE, SQL_IC_SENSITIVE, {}, stored, stored},
       {"NoSchemas", SQL_IC_MIXED, SQL_IC_MIXED, {}, {}, {{"dwh", "<NULL>", "load_orders", "region"}}},
       {"NoCatalogs", SQL_IC_MIXED, SQL_IC_MIXED, {}, {}, {{"<NULL>", "<NULL>", "load_orders", "region"}}},
+      {"AnySchema", SQL_IC_MIXED, SQL_IC_MIXED, {{"dwh", "<NULL>", "load_orders", "region"}},
+       {{"dwh", "<NULL>", "load_orders", "region"}}, {{"dwh", "<NULL>", "load_orders", "region"}}},
   };
   {
     auto connection = Connect();
@@ -575,6 +578,7 @@ TEST_F(DriverTest, TheCatalogMatchesNamesAsTheDataSourceSaysItStoresThem) {
     OdbcTestEnvironment::Attributes settings = {{"IdentifierCase", c.setting}};
     if (c.setting == "NoSchemas") settings = {{"NoSchemas", "Yes"}};
     if (c.setting == "NoCatalogs") settings = {{"NoSchemas", "Yes"}, {"NoCatalogs", "Yes"}};
+    if (c.setting == "AnySchema") settings = {{"NoSchemas", "Yes"}, {"AnySchema", "Yes"}};
     environment_.emplace(WriteDataSource(folder_.Path(), settings));
     auto connection = Connect();
     OdbcStatement s(*connection);

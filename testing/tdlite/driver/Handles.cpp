@@ -81,15 +81,16 @@ std::string PatternOf(const std::optional<std::string>& argument, bool identifie
 }
 
 // How the catalog calls match and name a table, as the data source says (IdentifierCase,
-// NoSchemas, NoCatalogs): a table of a data source without schemas stands in none, which only a pattern that
-// matches an empty name matches.
+// NoSchemas, NoCatalogs, AnySchema): a table of a data source without schemas stands in none, which
+// only a pattern that matches an empty name matches, or, AnySchema, every pattern.
 struct CatalogNames {
   explicit CatalogNames(const DataSourceSettings& settings)
       : byCase(settings.identifierCase != DataSourceSettings::IdentifierCase::Mixed),
         noSchemas(settings.noSchemas),
-        namedCatalogs(settings.noSchemas && !settings.noCatalogs) {}
+        namedCatalogs(settings.noSchemas && !settings.noCatalogs),
+        anySchema(settings.noSchemas && settings.anySchema) {}
   bool Matches(const CatalogTable& table, const std::string& schemaPattern, const std::string& tablePattern) const {
-    return MatchesPattern(noSchemas ? std::string() : table.database, schemaPattern, byCase) &&
+    return (anySchema || MatchesPattern(noSchemas ? std::string() : table.database, schemaPattern, byCase)) &&
            MatchesPattern(table.name, tablePattern, byCase);
   }
   Value Schema(const CatalogTable& table) const { return noSchemas ? Value::Null() : Text(table.database); }
@@ -99,6 +100,7 @@ struct CatalogNames {
   bool byCase;
   bool noSchemas;
   bool namedCatalogs;
+  bool anySchema;
 };
 
 // KV_TDLITE_KILL_AT_STATEMENT (TdLiteDriver.cpp): the process dies just before its N-th request.

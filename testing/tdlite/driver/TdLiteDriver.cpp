@@ -60,6 +60,8 @@
 //                    database as its catalog (TABLE_CAT), as a driver whose databases are catalogs does.
 //   NoCatalogs       "Yes", with NoSchemas: the rows name no catalog either (TABLE_CAT is NULL), as a
 //                    driver that names neither does: tables of one name in two databases answer alike.
+//   AnySchema        "Yes", with NoSchemas: a catalog call's schema pattern matches every table,
+//                    as a driver without schemas that takes no notice of it does (Debian's SQLite driver).
 //
 // Environment, for fault-injection tests:
 //   KV_TDLITE_KILL_AT_STATEMENT   a number N above 0: the process that loaded the driver counts
