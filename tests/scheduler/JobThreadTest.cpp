@@ -1159,9 +1159,9 @@ class WordlessReadTest : public JobThreadTest, public ::testing::WithParamInterf
 // audit row "E", never a row without a reason nor one that blames its target: the object it could
 // not look up (the task's end, which looks it up again, adds its own row); or, where the list of
 // the object's indexes could not be read, the task's step: the drop, pre-drop, build and rebuild of
-// a table's indexes, and the pre-drop before a process, whose work does not run and whose return
-// message gives the same reason. No read of the repository fails without words here: the target
-// operations copy the failure from a metadata access whose last failure said only this.
+// a table's indexes, and the pre-drop before a process, whose return message gives the same
+// reason. No read of the repository fails without words here: the target operations copy the
+// failure from a metadata access whose last failure said only this.
 TEST_P(WordlessReadTest, AnIndexTaskSaysWhatItCouldNotRead) {
   constexpr int kGone = 99999;
   constexpr int kIndexObject = 10;
@@ -1204,6 +1204,9 @@ TEST_P(WordlessReadTest, AnIndexTaskSaysWhatItCouldNotRead) {
        {{step("build of indexes", "BUILD_UNLISTED")}}},
       {"REBUILD_UNLISTED", unlisted, ObjectType::StageTable, 10, "Failed to determine Build all indexes.",
        {{step("rebuild of all indexes", "REBUILD_UNLISTED")}}},
+      {"PROCESS_UNLISTED", unlisted, ObjectType::StageTable, ActionType::Process,
+       "Failed to identify Pre drop Indexes: " + step("process", "PROCESS_UNLISTED"),
+       {{step("process", "PROCESS_UNLISTED")}}},
   };
   int order = 0;
   for (const Case& c : cases) AddTask(job, c.name, c.objectKey, c.objectType, c.action, order += 10);
