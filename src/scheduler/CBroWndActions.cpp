@@ -681,9 +681,10 @@ bool CBroWnd::PreDropIndexesBeforeProcess(TaskOutcome& outcome) {
   std::uint32_t dropped = 0;
   std::int32_t failed = 0;
   if (PreDropIndexes(dropped, failed) != IndexStep::Failed) return true;
-  // Which indexes the work would find in its way is not known: it does not run.
+  // Which indexes the work would find in its way is not known: it does not run. The return message
+  // gives the audit row's reason, never a failure that said nothing.
   LogTargetFailure(L"E");
-  outcome.Set(L"E", L"E", L"Failed to identify Pre drop Indexes: " + Target().LastError);
+  outcome.Set(L"E", L"E", L"Failed to identify Pre drop Indexes: " + TargetFailureText());
   return false;
 }
 

@@ -1152,48 +1152,77 @@ TEST_F(JobThreadTest, AnIndexTaskWhoseObjectCannotBeLookedUpSaysWhyInItsAuditRow
   }
 }
 
-// What the target operations read of a failed lookup: nothing, or blanks alone.
-class WordlessLookupTest : public JobThreadTest, public ::testing::WithParamInterface<std::string> {};
+// What the target operations copy of a failed read of the repository: nothing, or whitespace alone.
+class WordlessReadTest : public JobThreadTest, public ::testing::WithParamInterface<std::string> {};
 
-// An index task whose object's lookup failed without a word names the object it could not look up
-// in its own audit row "E", never a row without a reason nor one that blames its target. No lookup
-// of the repository fails without words here: the target operations copy the failure from a
-// metadata access whose last failure said only this.
-TEST_P(WordlessLookupTest, AnIndexTaskNamesTheObjectItCouldNotLookUp) {
+// An index task whose read of the repository failed without a word says what failed in its own
+// audit row "E", never a row without a reason nor one that blames its target: the object it could
+// not look up (the task's end, which looks it up again, adds its own row); or, where the list of
+// the object's indexes could not be read, the task's step: the drop, pre-drop, build and rebuild of
+// a table's indexes, and the pre-drop before a process, whose return message gives the same
+// reason. No read of the repository fails without words here: the target operations copy the
+// failure from a metadata access whose last failure said only this.
+TEST_P(WordlessReadTest, AnIndexTaskSaysWhatItCouldNotRead) {
   constexpr int kGone = 99999;
   constexpr int kIndexObject = 10;
+  const int connection = Seed().AddConnection({.name = "unread_connection", .databaseType = 4});
+  const int target = Seed().AddTarget({.name = "unread_target", .connectionKey = connection, .database = "kvrepo"});
+  const int unlisted = Seed().AddStageTable("unlisted", target);
+  fixture_.DefineProcedure("UPDATE_unlisted", {"called", "1"});
+  const int update = Seed().AddProcedure({.name = "UPDATE_unlisted", .type = "P"});
+  Query("UPDATE kv_stage_tab SET st_update_key = " + std::to_string(update) +
+        " WHERE st_obj_key = " + std::to_string(unlisted));
+  LogOnWithAnswersForTheMetadataAccess(Failing("ih_obj_key = " + std::to_string(unlisted) + " "));
   CKvlMetaCom wordless;
   wordless.LastError = Platform::FromUtf8(GetParam());
   frame_.targetOperations->SetMetaCom(&wordless);
   Platform::ScopeExit relinked([&] { frame_.targetOperations->SetMetaCom(frame_.metaCom.get()); });
   const int job = AddJob();
+  const std::string unread = "The object (key - 99999) could not be looked up, and the lookup gave no reason.";
+  const std::string gone = "Attempt to find object info!\nReferenced object (key - 99999) could not be found.";
+  const auto step = [](const std::string& road, const std::string& task) {
+    return "The " + road + " of task " + task + " got no reason from its target operation.";
+  };
   struct Case {
     std::string name;
+    int objectKey;
     int objectType;
     int action;
     std::string outcome;
+    Rows errors;  // its audit rows "E"
   } cases[] = {
-      {"DROP_INDEX", kIndexObject, ActionType::Drop, "Drop of object FAILED"},
-      {"CREATE_INDEX", kIndexObject, ActionType::Create, "Create of object FAILED"},
-      {"PREDROP", ObjectType::StageTable, 4, "Failed to identify Pre drop Indexes"},
-      {"BUILD", ObjectType::StageTable, 9, "Build of indexes FAILED"},
+      {"DROP_INDEX", kGone, kIndexObject, ActionType::Drop, "Drop of object FAILED", {{unread}, {gone}}},
+      {"CREATE_INDEX", kGone, kIndexObject, ActionType::Create, "Create of object FAILED", {{unread}, {gone}}},
+      {"PREDROP", kGone, ObjectType::StageTable, ActionType::PreDropIndexes, "Failed to identify Pre drop Indexes",
+       {{unread}, {gone}}},
+      {"BUILD", kGone, ObjectType::StageTable, ActionType::BuildIndexes, "Build of indexes FAILED", {{unread}, {gone}}},
+      {"DROP_UNLISTED", unlisted, ObjectType::StageTable, ActionType::DropIndexes, "Drop of indexes FAILED",
+       {{step("drop of indexes", "DROP_UNLISTED")}}},
+      {"PREDROP_UNLISTED", unlisted, ObjectType::StageTable, ActionType::PreDropIndexes,
+       "Failed to identify Pre drop Indexes", {{step("pre-drop of indexes", "PREDROP_UNLISTED")}}},
+      {"BUILD_UNLISTED", unlisted, ObjectType::StageTable, ActionType::BuildIndexes, "Build of indexes FAILED",
+       {{step("build of indexes", "BUILD_UNLISTED")}}},
+      {"REBUILD_UNLISTED", unlisted, ObjectType::StageTable, 10, "Failed to determine Build all indexes.",
+       {{step("rebuild of all indexes", "REBUILD_UNLISTED")}}},
+      {"PROCESS_UNLISTED", unlisted, ObjectType::StageTable, ActionType::Process,
+       "Failed to identify Pre drop Indexes: " + step("process", "PROCESS_UNLISTED"),
+       {{step("process", "PROCESS_UNLISTED")}}},
   };
   int order = 0;
-  for (const Case& c : cases) AddTask(job, c.name, kGone, c.objectType, c.action, order += 10);
+  for (const Case& c : cases) AddTask(job, c.name, c.objectKey, c.objectType, c.action, order += 10);
   job_.RunJob();
   for (const Case& c : cases) {
     EXPECT_EQ(Outcome(c.name), (Rows{{"E", "E", c.outcome}})) << c.name;
-    // Its own row, then the task end's, which looks the object up again.
     EXPECT_EQ(Query("SELECT wa_message FROM kv_wrk_audit_log WHERE wa_task = '" + c.name +
                     "' AND wa_status = 'E' ORDER BY rowid"),
-              (Rows{{"The object (key - 99999) could not be looked up, and the lookup gave no reason."},
-                    {"Attempt to find object info!\nReferenced object (key - 99999) could not be found."}}))
+              c.errors)
         << c.name;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Said, WordlessLookupTest, ::testing::Values("", "   "),
-                         [](const auto& info) { return info.param.empty() ? "Nothing" : "Blanks"; });
+INSTANTIATE_TEST_SUITE_P(Said, WordlessReadTest, ::testing::Values("", "   ", "\t \n"), [](const auto& info) {
+  return info.param.empty() ? "Nothing" : info.param == "   " ? "Blanks" : "TabAndLineEnd";
+});
 
 // Where the target operations fail without a word, each road of an index task, and the statistics
 // of a join index just created, write an audit row that names the task's step, never an empty row
