@@ -15,6 +15,7 @@ namespace Kelvarin {
 namespace {
 
 constexpr std::wstring_view kDataWarehouseKey = L"DataWarehouse";
+constexpr std::wstring_view kDataWarehouseMarkText = L"DataWarehouse;";
 
 constexpr std::int32_t kScrambled = 1;
 constexpr std::size_t kModeWidth = 2;
@@ -356,7 +357,8 @@ bool HasDataWarehouseMark(std::wstring_view attributes) {
 DataWarehouseMark ReadDataWarehouseMark(std::wstring_view attributes) {
   const ConnectionAttributeList list(attributes);
   if (list.HasFlag(kDataWarehouseKey)) return {true, std::nullopt};
-  constexpr std::wstring_view mark = L"DataWarehouse;";
+  if (!HoldsDataWarehouseMarkText(attributes)) return {false, std::nullopt};
+  constexpr std::wstring_view mark = kDataWarehouseMarkText;
   constexpr std::size_t kExplainedPlaces = 3;
   std::wstring why;
   std::size_t places = 0;
@@ -368,9 +370,12 @@ DataWarehouseMark ReadDataWarehouseMark(std::wstring_view attributes) {
   if (places > kExplainedPlaces) why += Platform::Format(L"; and %d more places", places - kExplainedPlaces);
   if (places > 0) return {false, why};
   const std::size_t other = Platform::FindNoCase(attributes, mark);
-  if (other == std::wstring_view::npos) return {false, std::nullopt};
   return {false, Platform::Format(L"\"%s\" at character %d is the mark in another letter case, which marks nothing",
                                   std::wstring(attributes.substr(other, mark.size())), other + 1)};
+}
+
+bool HoldsDataWarehouseMarkText(std::wstring_view attributes) {
+  return Platform::FindNoCase(attributes, kDataWarehouseMarkText) != std::wstring_view::npos;
 }
 
 std::wstring GetConnectionAttributeValue(std::wstring_view attributes, std::wstring_view key,

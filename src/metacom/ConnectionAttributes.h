@@ -38,6 +38,9 @@ struct DataWarehouseMark {
   std::optional<std::wstring> whyNot;
 };
 DataWarehouseMark ReadDataWarehouseMark(std::wstring_view attributes);
+// Whether an attribute list holds the mark's text in any letter case: one that does but is not
+// marked is one ReadDataWarehouseMark says why of.
+bool HoldsDataWarehouseMarkText(std::wstring_view attributes);
 // The counted value of `key` (without its "=") in a connection's attribute list, read as
 // ParseConnectionAttributes reads it; `defaultValue` when the list holds no such item.
 std::wstring GetConnectionAttributeValue(std::wstring_view attributes, std::wstring_view key,

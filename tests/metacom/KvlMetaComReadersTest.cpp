@@ -577,6 +577,25 @@ TEST_P(MetaComReadersTest, TheWarehouseConnectionIsTheLastOneMarkedByAnItemOfIts
   }
 }
 
+// Of many connections whose lists hold the mark's text without the mark, the failure names the
+// first ten read and says how many more.
+TEST_P(MetaComReadersTest, WhereManyListsHoldTheMarksTextTheFailureNamesTenAndHowManyMore) {
+  std::wstring named;
+  for (int i = 1; i <= 12; ++i) {
+    const int key = Seed().AddConnection({.name = "Lower" + std::to_string(i), .attributes = "datawarehouse;"});
+    if (i > 10) continue;
+    named += Platform::Format(L"\nThe connection \"Lower%d\" (key %d): \"datawarehouse;\" at character 1 is the mark "
+                              L"in another letter case, which marks nothing.",
+                              i, key);
+  }
+  structKvlConnection warehouse;
+  EXPECT_FALSE(metaCom_->GetConnectionInfo(warehouse, false));
+  EXPECT_EQ(metaCom_->LastError, L"The specified connection could not be found.\nNo connection's attribute list holds "
+                                 L"the item \"DataWarehouse;\" that marks the data warehouse's; where these hold its "
+                                 L"text, it is no item:" +
+                                     named + L"\n... and 2 more connections whose lists hold its text.");
+}
+
 // Resolved on a SQL Server repository, the database of an object whose target names none is the
 // repository's own (db_name()) where the target's connection is marked as the warehouse's, by the
 // list's grammar, and its connection's database id where it is not; a target that names one keeps

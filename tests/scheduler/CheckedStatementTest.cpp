@@ -171,6 +171,30 @@ TEST_F(CheckedStatementTest, TheWarehouseConnectionIsMarkedByAnItemOfItsAttribut
   }
 }
 
+// Of many lists holding the mark's text without the mark, the failure names the first ten read and
+// says how many more; a marked row read after them is the warehouse's, and nothing of them is said.
+TEST_F(CheckedStatementTest, OfManyUnmarkedListsTheFailureNamesTenAndHowManyMoreUntilOneIsMarked) {
+  Testing::Repository::RepositorySeed seed(fixture_.Repository(), "main");
+  std::wstring named;
+  for (int i = 1; i <= 13; ++i) {
+    const int key = seed.AddConnection(
+        {.name = "Noted" + std::to_string(i), .databaseId = "noted", .attributes = "Notes~=16;x;DataWarehouse;"});
+    if (i > 10) continue;
+    named += Platform::Format(L"\nThe connection \"Noted%d\" (key %d): \"DataWarehouse;\" at character 13 stands "
+                              L"inside the value of \"Notes~\" (the item at character 1).",
+                              i, key);
+  }
+  EXPECT_EQ(job_.GetDataWarehouseDatabase(), L"");
+  EXPECT_EQ(frame_.dataWarehouseDatabaseFailure,
+            L"The data-warehouse database id, which names the system a utility logs on to, could not be read: No "
+            L"connection's attribute list holds the item \"DataWarehouse;\" that marks the data warehouse's; where "
+            L"these hold its text, it is no item:" +
+                named + L"\n... and 3 more connections whose lists hold its text.");
+  seed.AddConnection({.name = "Marked", .databaseId = "dw", .attributes = "DataWarehouse;"});
+  EXPECT_EQ(job_.GetDataWarehouseDatabase(), L"dw");
+  EXPECT_EQ(frame_.dataWarehouseDatabaseFailure, L"");
+}
+
 // A fetch that fails once the read's statement succeeded fails the read as a refused statement
 // does: the id of the row read before it is not taken for the warehouse's.
 TEST_F(CheckedStatementTest, AWarehouseReadWhoseFetchFailsIsAFailedRead) {
