@@ -45,10 +45,11 @@ bool HoldsDataWarehouseMarkText(std::wstring_view attributes);
 // ParseConnectionAttributes reads it; `defaultValue` when the list holds no such item.
 std::wstring GetConnectionAttributeValue(std::wstring_view attributes, std::wstring_view key,
                                          std::wstring_view defaultValue);
-// The connection rows that may be so marked, as an SQL condition on kv_dbc_connect. A repository
-// compares without regard to case and a pattern cannot count: each row it gives is judged by
+// The connection rows that may be so marked, as an SQL condition on kv_dbc_connect: those whose
+// list holds the mark's text in any letter case, upper-cased so that a repository whose LIKE
+// compares by case gives them too. A pattern cannot count: each row it gives is judged by
 // HasDataWarehouseMark, and of those marked the last row read is the warehouse's.
-inline constexpr std::wstring_view kDataWarehouseCandidates = L"dc_attributes LIKE '%DataWarehouse;%'";
+inline constexpr std::wstring_view kDataWarehouseCandidates = L"UPPER(dc_attributes) LIKE '%DATAWAREHOUSE;%'";
 
 // Fills the wallet and JDBC values, the security modes and the plain fields from
 // `authentication` and the stored values, unscrambling every value whose mode is 1. False when

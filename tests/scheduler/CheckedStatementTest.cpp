@@ -116,7 +116,7 @@ TEST_F(CheckedStatementTest, AFailedWarehouseReadTakesTheNewestMessageWithoutMov
   EXPECT_EQ(frame_.messageHistory,
             (std::array<std::wstring, 3>{L"Select dc_obj_key, dc_name, dc_database_id, dc_attributes from "
                                          L"nosuchdb.kv_dbc_connect "
-                                         L"where dc_attributes LIKE '%DataWarehouse;%' ",
+                                         L"where UPPER(dc_attributes) LIKE '%DATAWAREHOUSE;%' ",
                                          L"middle", L"oldest"}));
   // The tasks whose utilities would log on with the id say why it is not there.
   const std::string failure = Platform::ToUtf8(frame_.dataWarehouseDatabaseFailure);
