@@ -3,6 +3,7 @@
 // (dc_authentication), the attribute list (dc_attributes) and the connect string
 // (dc_connect_string). Missing or malformed items leave their defaults.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,6 +46,10 @@ bool HoldsDataWarehouseMarkText(std::wstring_view attributes);
 // ParseConnectionAttributes reads it; `defaultValue` when the list holds no such item.
 std::wstring GetConnectionAttributeValue(std::wstring_view attributes, std::wstring_view key,
                                          std::wstring_view defaultValue);
+// The characters the walk of an attribute list looks at in its searches for the next ";", "~=" and
+// character no key holds. Each search goes on from the place the one before it found, so that the
+// count grows with the list's length, which a test can hold where a time could not tell.
+std::size_t AttributeListSearchedCharacters(std::wstring_view attributes);
 // The connection rows that may be so marked, as an SQL condition on kv_dbc_connect: those whose
 // list holds the mark's text in any letter case, upper-cased so that a repository whose LIKE
 // compares by case gives them too. A pattern cannot count: each row it gives is judged by
