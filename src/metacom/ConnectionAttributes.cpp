@@ -114,6 +114,9 @@ class ConnectionAttributeList {
   // characters it looked at.
   std::size_t SearchFrom(std::size_t from, std::wstring_view what);
   std::size_t SearchUnkeyedCharacterFrom(std::size_t from);
+  // The counted reading of the length from `lengthStart` to its ";" at `lengthEnd` (where its value
+  // lies, whichever item it belongs to), counting the characters it looks at.
+  AttributeItem ReadLength(std::size_t lengthStart, std::size_t lengthEnd, const Platform::Utf16Offsets& measured);
 
   std::wstring_view text_;
   std::vector<AttributeListItem> items_;  // in the order of their places
@@ -238,6 +241,10 @@ ConnectionAttributeList::ConnectionAttributeList(std::wstring_view text) : text_
   std::size_t semicolon = SearchFrom(0, L";");
   std::size_t tilde = SearchFrom(0, L"~=");
   std::size_t unkeyed = SearchUnkeyedCharacterFrom(0);
+  // The counted reading of the length after the "~=" last read: every place before that "~=" that
+  // begins an item has the same length, however many readings reach places there.
+  std::size_t lengthRead = npos;
+  AttributeItem value;
   for (std::size_t at = 0; at < text.size(); ++at) {
     if (reached[at] == kUnreached) continue;
     if (reached[at] == kByUnknownReading && at < knownUntil) continue;
@@ -274,7 +281,10 @@ ConnectionAttributeList::ConnectionAttributeList(std::wstring_view text) : text_
       knownUntil = std::max(knownUntil, lengthEnd + 1);
       continue;
     }
-    const AttributeItem value = ReadCountedItem(text, at, lengthStart, &measured);
+    if (lengthRead != lengthStart) {
+      value = ReadLength(lengthStart, lengthEnd, measured);
+      lengthRead = lengthStart;
+    }
     // Where the counted reading ends the item, when its length tells: one not above 0 is an empty
     // value.
     std::optional<std::size_t> valueEnd;
@@ -309,6 +319,12 @@ std::size_t ConnectionAttributeList::SearchUnkeyedCharacterFrom(std::size_t from
   const auto at = static_cast<std::size_t>(found - text_.begin());
   searched_ += std::min(at + 1, text_.size()) - from;
   return at;
+}
+
+AttributeItem ConnectionAttributeList::ReadLength(std::size_t lengthStart, std::size_t lengthEnd,
+                                                  const Platform::Utf16Offsets& measured) {
+  searched_ += lengthEnd + 1 - lengthStart;
+  return ReadCountedItem(text_, lengthStart, lengthStart, &measured);
 }
 
 const AttributeListItem* ConnectionAttributeList::Find(std::wstring_view key, bool valued) const {
