@@ -15,6 +15,7 @@ namespace Kelvarin {
 namespace {
 
 constexpr std::wstring_view kDataWarehouseKey = L"DataWarehouse";
+constexpr std::wstring_view kDataWarehouseMarkText = L"DataWarehouse;";
 
 constexpr std::int32_t kScrambled = 1;
 constexpr std::size_t kModeWidth = 2;
@@ -102,14 +103,25 @@ class ConnectionAttributeList {
   // Why the walk began no item at `place`, where one did not begin: the item that holds the place,
   // or the damage before it.
   std::wstring WhyNoItemBeginsAt(std::size_t place) const;
+  // The characters the walk's searches for the next ";", "~=" and character no key holds looked at.
+  std::size_t SearchedCharacters() const { return searched_; }
 
  private:
   // The first item of `key` the walk reached; null when none.
   const AttributeListItem* Find(std::wstring_view key, bool valued) const;
+  // The first place at or after `from` where `what` begins (npos when none), and the first
+  // character at or after `from` that no key holds (the text's size when none). Each counts the
+  // characters it looked at.
+  std::size_t SearchFrom(std::size_t from, std::wstring_view what);
+  std::size_t SearchUnkeyedCharacterFrom(std::size_t from);
+  // The counted reading of the length from `lengthStart` to its ";" at `lengthEnd` (where its value
+  // lies, whichever item it belongs to), counting the characters it looks at.
+  AttributeItem ReadLength(std::size_t lengthStart, std::size_t lengthEnd, const Platform::Utf16Offsets& measured);
 
   std::wstring_view text_;
   std::vector<AttributeListItem> items_;  // in the order of their places
   std::vector<AttributeListDamage> damages_;
+  std::size_t searched_ = 0;
 };
 
 // ---- The keys of the attribute list ----
@@ -208,11 +220,6 @@ std::optional<ItemShape> KnownKeyShape(std::wstring_view key, bool valued) {
 // A character no key of the list holds: keys are ASCII text, without control characters.
 constexpr bool IsUnkeyedCharacter(wchar_t c) { return c < L' ' || c >= 0x7F; }
 
-std::size_t FindUnkeyedCharacter(std::wstring_view text, std::size_t from) {
-  const auto found = std::find_if(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), IsUnkeyedCharacter);
-  return static_cast<std::size_t>(found - text.begin());
-}
-
 std::wstring ItemAt(std::size_t start) { return Platform::Format(L"the item at character %d", start + 1); }
 
 ConnectionAttributeList::ConnectionAttributeList(std::wstring_view text) : text_(text) {
@@ -228,16 +235,21 @@ ConnectionAttributeList::ConnectionAttributeList(std::wstring_view text) : text_
   std::size_t knownUntil = 0;
   // Measured once, and the next ";", "~=" and character no key holds at or after the place looked
   // at kept as the places grow, so that a long list, many values of keys it does not know
-  // included, is walked in a time that grows with its length.
+  // included, is walked in a time that grows with its length; the searches count what they look
+  // at, so that this holds where no time is taken.
   const Platform::Utf16Offsets measured(text);
-  std::size_t semicolon = text.find(L';');
-  std::size_t tilde = text.find(L"~=");
-  std::size_t unkeyed = FindUnkeyedCharacter(text, 0);
+  std::size_t semicolon = SearchFrom(0, L";");
+  std::size_t tilde = SearchFrom(0, L"~=");
+  std::size_t unkeyed = SearchUnkeyedCharacterFrom(0);
+  // The counted reading of the length after the "~=" last read: every place before that "~=" that
+  // begins an item has the same length, however many readings reach places there.
+  std::size_t lengthRead = npos;
+  AttributeItem value;
   for (std::size_t at = 0; at < text.size(); ++at) {
     if (reached[at] == kUnreached) continue;
     if (reached[at] == kByUnknownReading && at < knownUntil) continue;
-    if (semicolon < at) semicolon = text.find(L';', at);
-    if (tilde < at) tilde = text.find(L"~=", at);
+    if (semicolon < at) semicolon = SearchFrom(at, L";");
+    if (tilde < at) tilde = SearchFrom(at, L"~=");
     if (tilde == npos || tilde > semicolon) {
       // A flag; without its ";" the text ends in no item.
       if (semicolon == npos) continue;
@@ -246,7 +258,7 @@ ConnectionAttributeList::ConnectionAttributeList(std::wstring_view text) : text_
       if (KnownKeyShape(items_.back().key, false)) knownUntil = std::max(knownUntil, semicolon + 1);
       continue;
     }
-    if (unkeyed < at) unkeyed = FindUnkeyedCharacter(text, at);
+    if (unkeyed < at) unkeyed = SearchUnkeyedCharacterFrom(at);
     if (unkeyed < tilde) {
       const wchar_t c = text[unkeyed];
       damages_.push_back({at, Platform::Format(L"the text before the \"~=\" at character %d is no key: it holds "
@@ -269,7 +281,10 @@ ConnectionAttributeList::ConnectionAttributeList(std::wstring_view text) : text_
       knownUntil = std::max(knownUntil, lengthEnd + 1);
       continue;
     }
-    const AttributeItem value = ReadCountedItem(text, at, lengthStart, &measured);
+    if (lengthRead != lengthStart) {
+      value = ReadLength(lengthStart, lengthEnd, measured);
+      lengthRead = lengthStart;
+    }
     // Where the counted reading ends the item, when its length tells: one not above 0 is an empty
     // value.
     std::optional<std::size_t> valueEnd;
@@ -291,6 +306,25 @@ ConnectionAttributeList::ConnectionAttributeList(std::wstring_view text) : text_
     reach(lengthEnd + 1, kByUnknownReading);
     if (valueEnd) reach(*valueEnd, kByUnknownReading);
   }
+}
+
+std::size_t ConnectionAttributeList::SearchFrom(std::size_t from, std::wstring_view what) {
+  const std::size_t found = text_.find(what, from);
+  searched_ += (found == std::wstring_view::npos ? text_.size() : found + what.size()) - from;
+  return found;
+}
+
+std::size_t ConnectionAttributeList::SearchUnkeyedCharacterFrom(std::size_t from) {
+  const auto found = std::find_if(text_.begin() + static_cast<std::ptrdiff_t>(from), text_.end(), IsUnkeyedCharacter);
+  const auto at = static_cast<std::size_t>(found - text_.begin());
+  searched_ += std::min(at + 1, text_.size()) - from;
+  return at;
+}
+
+AttributeItem ConnectionAttributeList::ReadLength(std::size_t lengthStart, std::size_t lengthEnd,
+                                                  const Platform::Utf16Offsets& measured) {
+  searched_ += lengthEnd + 1 - lengthStart;
+  return ReadCountedItem(text_, lengthStart, lengthStart, &measured);
 }
 
 const AttributeListItem* ConnectionAttributeList::Find(std::wstring_view key, bool valued) const {
@@ -353,10 +387,15 @@ bool HasDataWarehouseMark(std::wstring_view attributes) {
   return ConnectionAttributeList(attributes).HasFlag(kDataWarehouseKey);
 }
 
+std::size_t AttributeListSearchedCharacters(std::wstring_view attributes) {
+  return ConnectionAttributeList(attributes).SearchedCharacters();
+}
+
 DataWarehouseMark ReadDataWarehouseMark(std::wstring_view attributes) {
   const ConnectionAttributeList list(attributes);
   if (list.HasFlag(kDataWarehouseKey)) return {true, std::nullopt};
-  constexpr std::wstring_view mark = L"DataWarehouse;";
+  if (!HoldsDataWarehouseMarkText(attributes)) return {false, std::nullopt};
+  constexpr std::wstring_view mark = kDataWarehouseMarkText;
   constexpr std::size_t kExplainedPlaces = 3;
   std::wstring why;
   std::size_t places = 0;
@@ -368,9 +407,12 @@ DataWarehouseMark ReadDataWarehouseMark(std::wstring_view attributes) {
   if (places > kExplainedPlaces) why += Platform::Format(L"; and %d more places", places - kExplainedPlaces);
   if (places > 0) return {false, why};
   const std::size_t other = Platform::FindNoCase(attributes, mark);
-  if (other == std::wstring_view::npos) return {false, std::nullopt};
   return {false, Platform::Format(L"\"%s\" at character %d is the mark in another letter case, which marks nothing",
                                   std::wstring(attributes.substr(other, mark.size())), other + 1)};
+}
+
+bool HoldsDataWarehouseMarkText(std::wstring_view attributes) {
+  return Platform::FindNoCase(attributes, kDataWarehouseMarkText) != std::wstring_view::npos;
 }
 
 std::wstring GetConnectionAttributeValue(std::wstring_view attributes, std::wstring_view key,

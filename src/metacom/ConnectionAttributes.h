@@ -3,6 +3,7 @@
 // (dc_authentication), the attribute list (dc_attributes) and the connect string
 // (dc_connect_string). Missing or malformed items leave their defaults.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,14 +39,22 @@ struct DataWarehouseMark {
   std::optional<std::wstring> whyNot;
 };
 DataWarehouseMark ReadDataWarehouseMark(std::wstring_view attributes);
+// Whether an attribute list holds the mark's text in any letter case: one that does but is not
+// marked is one ReadDataWarehouseMark says why of.
+bool HoldsDataWarehouseMarkText(std::wstring_view attributes);
 // The counted value of `key` (without its "=") in a connection's attribute list, read as
 // ParseConnectionAttributes reads it; `defaultValue` when the list holds no such item.
 std::wstring GetConnectionAttributeValue(std::wstring_view attributes, std::wstring_view key,
                                          std::wstring_view defaultValue);
-// The connection rows that may be so marked, as an SQL condition on kv_dbc_connect. A repository
-// compares without regard to case and a pattern cannot count: each row it gives is judged by
+// The characters the walk of an attribute list looks at in its searches for the next ";", "~=" and
+// character no key holds. Each search goes on from the place the one before it found, so that the
+// count grows with the list's length, which a test can hold where a time could not tell.
+std::size_t AttributeListSearchedCharacters(std::wstring_view attributes);
+// The connection rows that may be so marked, as an SQL condition on kv_dbc_connect: those whose
+// list holds the mark's text in any letter case, upper-cased so that a repository whose LIKE
+// compares by case gives them too. A pattern cannot count: each row it gives is judged by
 // HasDataWarehouseMark, and of those marked the last row read is the warehouse's.
-inline constexpr std::wstring_view kDataWarehouseCandidates = L"dc_attributes LIKE '%DataWarehouse;%'";
+inline constexpr std::wstring_view kDataWarehouseCandidates = L"UPPER(dc_attributes) LIKE '%DATAWAREHOUSE;%'";
 
 // Fills the wallet and JDBC values, the security modes and the plain fields from
 // `authentication` and the stored values, unscrambling every value whose mode is 1. False when

@@ -188,7 +188,8 @@ TEST(WarehouseConnectionFailureTest, WhereNoConnectionIsMarkedTheFailureNamesTho
 // target keeps its row, its message names the connection and why, and the job's log says it once
 // at its start (read empty, the table was emptied and fastload logged on to its default system).
 // Beside them, a marked list loads, and a list without the text keeps the empty id: fastload, and
-// bteq that copies its output, log on to their default system (none here), after the truncate.
+// bteq that copies its output, log on to their default system (none here), after the truncate. Of
+// 25 connections holding the text the first ten read are named, and the others counted.
 TEST(WarehouseIdNotReadTest, AListHoldingTheMarksTextWithoutTheMarkStartsNoUtility) {
   constexpr char kNotReadLine[] = "The data-warehouse database id, which names the system a utility logs on to, could "
                                   "not be read: ";
@@ -196,11 +197,20 @@ TEST(WarehouseIdNotReadTest, AListHoldingTheMarksTextWithoutTheMarkStartsNoUtili
                               "No connection's attribute list holds the item \"DataWarehouse;\" that marks the data "
                               "warehouse's; where these hold its text, it is no item:\nThe connection "
                               "\"DataWarehouse\" (key 1): ";
+  constexpr int kNotedConnections = 24;
+  constexpr char kNote[] = "Notes~=16;x;DataWarehouse;";
+  std::string notedLines;  // of the nine named after the warehouse's, made right after it
+  for (int key = 2; key <= 10; ++key) {
+    notedLines += "\nThe connection \"Noted" + std::to_string(key) + "\" (key " + std::to_string(key) +
+                  "): \"DataWarehouse;\" at character 13 stands inside the value of \"Notes~\" (the item at "
+                  "character 1).";
+  }
   struct Case {
     std::string name, warehouse;
     std::string status, message;      // the task's: its message whole where the id is not read, else its start
     Rows ids;                         // dw.SALES's, which held 99
     std::vector<std::string> logons;  // each utility run's program and system
+    int noted = 0;                    // connections after the warehouse's whose notes hold the mark's text
   } cases[] = {
       {"DAMAGED", "Foo~=1;\xF0\x9F\x98\x80" "Notes~=14;DataWarehouse;", "E",
        notRead + "\"DataWarehouse;\" at character 19 follows damage at character 8: the text before the \"~=\" at "
@@ -212,6 +222,10 @@ TEST(WarehouseIdNotReadTest, AListHoldingTheMarksTextWithoutTheMarkStartsNoUtili
       {"MARKED", "DataWarehouse;", "C", "Load Completed Normally. 2 rows inserted.", {{"1"}, {"2"}},
        {"fastload .LOGON kvrepo"}},
       {"NO_MARK_TEXT", "Port=1025;", "E", "Load Failed.", {}, {"fastload .LOGON ", "bteq .Logon "}},
+      {"MANY_UNMARKED", "datawarehouse;", "E",
+       notRead + "\"datawarehouse;\" at character 1 is the mark in another letter case, which marks nothing." +
+           notedLines + "\n... and 15 more connections whose lists hold its text.",
+       {{"99"}}, {}, kNotedConnections},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -222,6 +236,9 @@ TEST(WarehouseIdNotReadTest, AListHoldingTheMarksTextWithoutTheMarkStartsNoUtili
     const std::filesystem::path work = fixture.MadeFolder("work");
     Repository::RepositorySeed seed(fixture.Repository(), "main");
     AddWarehouseConnection(seed, "DataWarehouse", "kvrepo", c.warehouse);
+    for (int key = 2; key <= c.noted + 1; ++key) {
+      AddWarehouseConnection(seed, "Noted" + std::to_string(key), "decoydb", kNote);
+    }
     const int fileHost = seed.AddConnection({.name = "FileHost", .type = "W", .workDir = work.string()});
     const auto [job, sales] = AddSalesJob(fixture, seed, fileHost, data);
     fixture.Query("UPDATE kv_load_tab SET lt_pre_action = 'T' WHERE lt_obj_key = " + std::to_string(sales));
@@ -240,7 +257,9 @@ TEST(WarehouseIdNotReadTest, AListHoldingTheMarksTextWithoutTheMarkStartsNoUtili
     ASSERT_EQ(outcome.size(), 1u);
     EXPECT_EQ(outcome[0][0], c.status);
     const bool unread = c.message.starts_with(notRead);
-    EXPECT_TRUE(unread ? outcome[0][1] == c.message : outcome[0][1].starts_with(c.message)) << outcome[0][1];
+    // The task's row holds the message's first 1,024 characters, the log all of it.
+    EXPECT_TRUE(unread ? outcome[0][1] == c.message.substr(0, 1024) : outcome[0][1].starts_with(c.message))
+        << outcome[0][1];
     const std::vector<std::string> audit = fixture.AuditMessages("SALES");
     if (unread) {
       // The audit row holds the message's first 256 characters.
@@ -259,7 +278,9 @@ TEST(WarehouseIdNotReadTest, AListHoldingTheMarksTextWithoutTheMarkStartsNoUtili
     EXPECT_EQ(said, unread ? 1u : 0u) << start;
     if (!unread) continue;
     std::string logged = c.message;
-    logged.replace(logged.find('\n'), 1, "\\n");
+    for (std::size_t at = logged.find('\n'); at != std::string::npos; at = logged.find('\n', at)) {
+      logged.replace(at, 1, "\\n");
+    }
     EXPECT_NE(start.find(" " + logged + "\n"), std::string::npos) << start;
   }
 }

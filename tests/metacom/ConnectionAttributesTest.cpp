@@ -476,6 +476,60 @@ TEST_F(ConnectionAttributesTest, AnUnmarkedListSaysWhyTheMarksTextIsNoItem) {
   }
 }
 
+// About `characters` characters of `item` repeated.
+std::wstring RepeatedItems(std::wstring_view item, std::size_t characters) {
+  std::wstring list;
+  while (list.size() < characters) list += item;
+  return list;
+}
+
+// `items` items of keys the list does not know ("F~=" and a length, the key padded so that each item
+// has the same width) whose counted values end one after another after the first characters of
+// `tail`: the walk reaches each of those places.
+std::wstring ValuesEndingIn(std::size_t items, const std::wstring& tail) {
+  constexpr std::size_t kWidth = 12;
+  const std::size_t tailStart = items * kWidth;
+  std::wstring list;
+  for (std::size_t i = 0; i < items; ++i) {
+    const std::wstring length = std::to_wstring(tailStart + i + 1 - (i + 1) * kWidth);
+    list += L"F" + std::wstring(kWidth - 4 - length.size(), L'x') + L"~=" + length + L";";
+  }
+  return list + tail;
+}
+
+// Each search of the walk goes on from the place the one before it found, and a length is read once
+// however many places before its "~=" begin an item, so that what the walk looks at grows with the
+// list's length, lists of ASCII text alone included (where a search for the next character no key
+// holds finds none): searched or read afresh from each place, a list of N characters took as long as
+// one of many times N. A list of about N and one of 8N characters are walked: items of a key the
+// list does not know, flags, values ending in a tail without ";" or "~=" (whose places a search
+// begun there would read to the end), and values ending before a "~=" with a long length.
+TEST(ConnectionAttributeWalk, WhatItLooksAtGrowsWithTheListsLength) {
+  constexpr std::size_t kCharacters = 2000;
+  const struct {
+    const char* name;
+    std::function<std::wstring(std::size_t)> make;
+  } lists[] = {
+      {"unknown keys", [](std::size_t n) { return RepeatedItems(L"Foo~=99999999;", n); }},
+      {"flags", [](std::size_t n) { return RepeatedItems(L"Flag;", n); }},
+      {"values ending in a tail", [](std::size_t n) { return ValuesEndingIn(n / 24, std::wstring(n / 2, L'x')); }},
+      {"values ending before a long length",
+       [](std::size_t n) {
+         return ValuesEndingIn(n / 24, std::wstring(n / 24 + 1, L'x') + L"~=" + std::wstring(n / 2, L'0') + L"1;");
+       }},
+  };
+  for (const auto& list : lists) {
+    SCOPED_TRACE(list.name);
+    const std::wstring n = list.make(kCharacters);
+    const std::size_t searched = AttributeListSearchedCharacters(n);
+    EXPECT_LE(searched, 4 * n.size());
+    EXPECT_LE(AttributeListSearchedCharacters(list.make(8 * kCharacters)), 10 * searched);
+  }
+  // The first value ends after the tail's first character, the second after its second.
+  EXPECT_EQ(ValuesEndingIn(2, L"xy"), L"Fxxxxxx~=13;Fxxxxxxx~=2;xy");
+  EXPECT_EQ(GetConnectionAttributeValue(ValuesEndingIn(2, L"xy"), L"Fxxxxxx~", L""), L"Fxxxxxxx~=2;x");
+}
+
 // Every key is read as the warehouse's mark is: its first item by the list's grammar, never the
 // text of a note nor the end of a longer word. Each key is put in each place of a list around it.
 TEST_F(ConnectionAttributesTest, EveryKeyIsReadAsAnItemOfTheList) {

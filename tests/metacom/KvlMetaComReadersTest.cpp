@@ -6,11 +6,13 @@
 
 #include <fstream>
 
+#include "metacom/ConnectionAttributes.h"
 #include "metacom/EnumerationTexts.h"
 #include "metacom/KvlMetaCom.h"
 #include "metacom/KvlMetaComMetadataAccess.h"
 #include "metacom/LoadTableAttributes.h"
 #include "metacom/ObjectTypes.h"
+#include "odbc_client/KvOdbcEntryPoints.h"
 #include "platform/Text.h"
 #include "testing/repository/SqliteStatement.h"
 #include "tests/metacom/MetaComRepositoryTest.h"
@@ -577,6 +579,64 @@ TEST_P(MetaComReadersTest, TheWarehouseConnectionIsTheLastOneMarkedByAnItemOfIts
   }
 }
 
+// Of many connections whose lists hold the mark's text without the mark, the failure names the
+// first ten read and says how many more.
+TEST_P(MetaComReadersTest, WhereManyListsHoldTheMarksTextTheFailureNamesTenAndHowManyMore) {
+  std::wstring named;
+  for (int i = 1; i <= 12; ++i) {
+    const int key = Seed().AddConnection({.name = "Lower" + std::to_string(i), .attributes = "datawarehouse;"});
+    if (i > 10) continue;
+    named += Platform::Format(L"\nThe connection \"Lower%d\" (key %d): \"datawarehouse;\" at character 1 is the mark "
+                              L"in another letter case, which marks nothing.",
+                              i, key);
+  }
+  structKvlConnection warehouse;
+  EXPECT_FALSE(metaCom_->GetConnectionInfo(warehouse, false));
+  EXPECT_EQ(metaCom_->LastError, L"The specified connection could not be found.\nNo connection's attribute list holds "
+                                 L"the item \"DataWarehouse;\" that marks the data warehouse's; where these hold its "
+                                 L"text, it is no item:" +
+                                     named + L"\n... and 2 more connections whose lists hold its text.");
+}
+
+// The rows of kv_dbc_connect that `condition` chooses, read through the driver.
+int ConnectionRowsChosen(CKvlMetaCom& metaCom, const std::wstring& condition) {
+  int slot = -1;
+  KvOdbcHandle environment, connection, statement;
+  if (!metaCom.AcquireStatement(slot, environment, connection, statement)) return -1;
+  const std::u16string text = Platform::ToSqlWide(L"SELECT dc_obj_key FROM main.kv_dbc_connect WHERE " + condition);
+  int rows = -1;
+  if (SQL_SUCCEEDED(SQLExecDirectW(statement, AsSqlWChar(text), SQL_NTS))) {
+    for (rows = 0; SQL_SUCCEEDED(SQLFetch(statement));) ++rows;
+  }
+  SQLFreeStmt(statement, SQL_CLOSE);
+  metaCom.ReleaseStatement(slot);
+  return rows;
+}
+
+// On a repository whose LIKE compares by case, a pattern of the mark's text misses a list that
+// holds it only in another letter case: the warehouse's candidates are chosen upper-cased, so that
+// such a list is judged and named (chosen by the pattern, none was, and the lookup failed without
+// saying why).
+using MetaComByCaseReadersTest = MetaComRepositoryTest;
+
+TEST_P(MetaComByCaseReadersTest, AListHoldingTheMarksTextInAnotherLetterCaseIsJudgedAndNamed) {
+  const int lower = Seed().AddConnection({.name = "Lower", .attributes = "Port=1;datawarehouse;"});
+  Seed().AddConnection({.name = "Plain", .attributes = "Port=1;"});
+  EXPECT_EQ(ConnectionRowsChosen(*metaCom_, L"dc_attributes LIKE '%DataWarehouse;%'"), 0);
+  EXPECT_EQ(ConnectionRowsChosen(*metaCom_, std::wstring(kDataWarehouseCandidates)), 1);
+  structKvlConnection warehouse;
+  EXPECT_FALSE(metaCom_->GetConnectionInfo(warehouse, false));
+  EXPECT_EQ(metaCom_->LastError,
+            Platform::Format(L"The specified connection could not be found.\nNo connection's attribute list holds the "
+                             L"item \"DataWarehouse;\" that marks the data warehouse's; where these hold its text, it "
+                             L"is no item:\nThe connection \"Lower\" (key %d): \"datawarehouse;\" at character 8 is "
+                             L"the mark in another letter case, which marks nothing.",
+                             lower));
+  Seed().AddConnection({.name = "Marked", .databaseId = "dw", .attributes = "DataWarehouse;"});
+  ASSERT_TRUE(metaCom_->GetConnectionInfo(warehouse, false)) << Platform::ToUtf8(metaCom_->LastError);
+  EXPECT_EQ(warehouse.databaseId, L"dw");
+}
+
 // Resolved on a SQL Server repository, the database of an object whose target names none is the
 // repository's own (db_name()) where the target's connection is marked as the warehouse's, by the
 // list's grammar, and its connection's database id where it is not; a target that names one keeps
@@ -861,6 +921,8 @@ INSTANTIATE_TEST_SUITE_P(Repositories, MetaComReadersTest, ::testing::ValuesIn(R
                          [](const auto& info) { return info.param.name; });
 // A database is resolved so on a SQL Server repository only.
 INSTANTIATE_TEST_SUITE_P(Repositories, MetaComSqlServerReadersTest, ::testing::Values(SqliteRepository()),
+                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Repositories, MetaComByCaseReadersTest, ::testing::Values(SqliteRepositoryComparingByCase()),
                          [](const auto& info) { return info.param.name; });
 INSTANTIATE_TEST_SUITE_P(Repositories, MetaComLoadTableTest, ::testing::ValuesIn(RepositoryDataSources()),
                          [](const auto& info) { return info.param.name; });

@@ -1,6 +1,7 @@
 #include "tests/metacom/RepositoryDataSources.h"
 
 #include <fstream>
+#include <utility>
 
 #include "metacom/EnumerationTexts.h"
 #include "platform/Text.h"
@@ -20,25 +21,34 @@ void WriteDataSource(const std::filesystem::path& folder, const std::string& nam
   odbc.Write();
 }
 
-}  // namespace
-
-RepositoryDataSource SqliteRepository() {
+// Debian's SQLite driver over a repository file described as a SQL Server one, its connections
+// loading the SQLite extensions `extensions` (paths separated by ",").
+RepositoryDataSource SqliteRepositoryLoading(std::string name, std::string extensions) {
   RepositoryDataSource source;
-  source.name = "Sqlite";
+  source.name = std::move(name);
   source.repositoryType = DatabaseType::SqlServer;
   source.schemaPrefix = L"main.";
   source.runsRepositoryProcedures = false;
-  source.prepare = [](const std::filesystem::path& folder) {
+  source.prepare = [extensions](const std::filesystem::path& folder) {
     const std::filesystem::path file = folder / "kvrepo.sqlite";
     Repository::CreateRepositoryDatabase(file);
     // Named after the folder: the driver manager keeps what it read of a configuration for a
     // while, and tests run in one process must not see each other's data sources.
     const std::string dataSource = "kvrepo_" + folder.filename().string();
     WriteDataSource(folder, dataSource, OdbcTestEnvironment::SqliteDriverLibrary(),
-                    {{"Database", file.string()}, {"Timeout", "10000"}, {"LoadExt", SQL_SERVER_FUNCTIONS_PATH}});
+                    {{"Database", file.string()}, {"Timeout", "10000"}, {"LoadExt", extensions}});
     return PreparedRepository{Platform::FromUtf8(dataSource), L"kv_user", L"kv_password", file};
   };
   return source;
+}
+
+}  // namespace
+
+RepositoryDataSource SqliteRepository() { return SqliteRepositoryLoading("Sqlite", SQL_SERVER_FUNCTIONS_PATH); }
+
+RepositoryDataSource SqliteRepositoryComparingByCase() {
+  return SqliteRepositoryLoading("SqliteComparingByCase",
+                                 std::string(SQL_SERVER_FUNCTIONS_PATH) + "," + CASE_SENSITIVE_LIKE_PATH);
 }
 
 RepositoryDataSource TdLiteRepository() {

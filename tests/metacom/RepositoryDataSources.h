@@ -32,6 +32,9 @@ struct RepositoryDataSource {
 // described as a SQL Server one (whose parameter SQL is portable; the driver loads SQL Server's
 // db_name(), which names the file's database "main") and the procedures are absent.
 RepositoryDataSource SqliteRepository();
+// The same, its LIKE comparing by case, as on a SQL Server repository of a case-sensitive
+// collation.
+RepositoryDataSource SqliteRepositoryComparingByCase();
 
 // The Teradata test data source over the repository file attached as "kvrepo". Its connections
 // made after a test writes ScriptedAnswersFile take the answers scripted there.

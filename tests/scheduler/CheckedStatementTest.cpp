@@ -116,7 +116,7 @@ TEST_F(CheckedStatementTest, AFailedWarehouseReadTakesTheNewestMessageWithoutMov
   EXPECT_EQ(frame_.messageHistory,
             (std::array<std::wstring, 3>{L"Select dc_obj_key, dc_name, dc_database_id, dc_attributes from "
                                          L"nosuchdb.kv_dbc_connect "
-                                         L"where dc_attributes LIKE '%DataWarehouse;%' ",
+                                         L"where UPPER(dc_attributes) LIKE '%DATAWAREHOUSE;%' ",
                                          L"middle", L"oldest"}));
   // The tasks whose utilities would log on with the id say why it is not there.
   const std::string failure = Platform::ToUtf8(frame_.dataWarehouseDatabaseFailure);
@@ -169,6 +169,30 @@ TEST_F(CheckedStatementTest, TheWarehouseConnectionIsMarkedByAnItemOfItsAttribut
                             unmarked
                       : L"");
   }
+}
+
+// Of many lists holding the mark's text without the mark, the failure names the first ten read and
+// says how many more; a marked row read after them is the warehouse's, and nothing of them is said.
+TEST_F(CheckedStatementTest, OfManyUnmarkedListsTheFailureNamesTenAndHowManyMoreUntilOneIsMarked) {
+  Testing::Repository::RepositorySeed seed(fixture_.Repository(), "main");
+  std::wstring named;
+  for (int i = 1; i <= 13; ++i) {
+    const int key = seed.AddConnection(
+        {.name = "Noted" + std::to_string(i), .databaseId = "noted", .attributes = "Notes~=16;x;DataWarehouse;"});
+    if (i > 10) continue;
+    named += Platform::Format(L"\nThe connection \"Noted%d\" (key %d): \"DataWarehouse;\" at character 13 stands "
+                              L"inside the value of \"Notes~\" (the item at character 1).",
+                              i, key);
+  }
+  EXPECT_EQ(job_.GetDataWarehouseDatabase(), L"");
+  EXPECT_EQ(frame_.dataWarehouseDatabaseFailure,
+            L"The data-warehouse database id, which names the system a utility logs on to, could not be read: No "
+            L"connection's attribute list holds the item \"DataWarehouse;\" that marks the data warehouse's; where "
+            L"these hold its text, it is no item:" +
+                named + L"\n... and 3 more connections whose lists hold its text.");
+  seed.AddConnection({.name = "Marked", .databaseId = "dw", .attributes = "DataWarehouse;"});
+  EXPECT_EQ(job_.GetDataWarehouseDatabase(), L"dw");
+  EXPECT_EQ(frame_.dataWarehouseDatabaseFailure, L"");
 }
 
 // A fetch that fails once the read's statement succeeded fails the read as a refused statement

@@ -1,9 +1,9 @@
 #pragma once
 // Connections whose attribute lists a reader of the warehouse's mark judges, in the order it reads
 // them, each with whether it is marked: the item "DataWarehouse;" read by the list's grammar,
-// case-sensitively. A repository compares without regard to case, so the rows a pattern chooses
-// hold the lower- and upper-case ones too. Of several marked connections the last one read is the
-// warehouse's.
+// case-sensitively. The warehouse's pattern chooses the rows holding the mark's text in any letter
+// case, so the lower- and upper-case ones are judged too. Of several marked connections the last one
+// read is the warehouse's.
 
 #include <string>
 #include <vector>
